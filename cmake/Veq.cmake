@@ -1,0 +1,52 @@
+# Helpers shared by every folder's CMakeLists.
+
+# The project's own code is built warning-free.
+function(veq_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# veq_tests(LIBS lib...): every tests/*_test.cpp of the calling folder becomes
+# its own test program (so one broken area does not hide the others),
+# registered with CTest through gtest_discover_tests.
+function(veq_tests)
+  if(NOT VEQ_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+      VEQ_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+      VEQ_STAGE_DIR="${VEQ_STAGE}")
+    veq_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
+  endforeach()
+endfunction()
+
+# veq_fuzz(name source LIBS lib...): a libFuzzer target, built only with VEQ_FUZZ.
+function(veq_fuzz name src)
+  if(NOT VEQ_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${src})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
+# veq_bench(name source LIBS lib...): a Google Benchmark program in build/bench.
+function(veq_bench name src)
+  if(NOT VEQ_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${src})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
