@@ -1,0 +1,302 @@
+// TLV items and TLV buffers of veqcomp2: the byte format in which every
+// program keeps and exchanges data, the buffer handle over a block of items,
+// and hash-indexed buffers.
+//
+// Item layout (offsets from the item's first byte; all of it is bytes in
+// memory, in files and on pipes, read and written with explicit offsets):
+//   0     type byte  bit 7 unprotect, bits 6-5 data class, bit 4 constructor,
+//                    bit 3 named ("fid"), bits 2-0 data type
+//   1     number     ("nid") names an unnamed item; free for named ones
+//   2-3   length     big-endian; counts header, name, name pad and value,
+//                    not the trailing pad byte
+//   4     name       only when named: the name and its NUL; a named
+//                    constructor adds one zero byte when the name length
+//                    (without NUL) is even, so its value starts even
+//   ...   value      constructor: further items; data types 6 and 7: a
+//                    NUL-terminated text, maybe with spare room behind it;
+//                    other data types: raw bytes (5 marks a deleted item)
+// Items start on even offsets: an item of odd length is followed by one zero
+// byte its length does not count. The 16-bit item type used by every
+// operation is type byte << 8 | number.
+//
+// Buffer zones (TLV_ADM): start <= protected end, dynamic start <= end <=
+// limit. [start, protected end) is the protected area (never deleted or
+// overwritten), [start, dynamic start) the fixed area (never moved by
+// compaction; in an indexed buffer the indexed front area). A buffer holds at
+// most TLV_MAXBUF bytes.
+//
+// Contents that come from files or pipes are not trusted: every walk checks
+// each item's length against the end of its buffer and stops with
+// TLV_ECORRUPT instead of reading outside it.
+#pragma once
+
+#include <cstdint>
+
+#include "veq/api.h"
+#include "veq/com.h"
+#include "veq/lst.h"
+
+extern "C" {
+
+typedef uint8_t TLV_ITEM;  // an item is addressed by its first header byte
+
+// Masks of the 16-bit item type.
+inline constexpr uint16_t TLV_T_UNPROTECT = 0x8000;
+inline constexpr uint16_t TLV_T_CLASS = 0x6000;
+inline constexpr uint16_t TLV_T_CONSTR = 0x1000;
+inline constexpr uint16_t TLV_T_FID = 0x0800;
+inline constexpr uint16_t TLV_T_DATA = 0x0700;
+inline constexpr uint16_t TLV_T_NID = 0x00FF;
+
+// Data types (bits 2-0 of the type byte).
+inline constexpr int TLV_DT_DELETED = 5;
+inline constexpr int TLV_DT_NUMTEXT = 6;  // signed decimal text such as "+0"
+inline constexpr int TLV_DT_TEXT = 7;
+
+// Well-known 16-bit types.
+inline constexpr uint16_t TLV_DELETED = 0x85FF;   // deleted item
+inline constexpr uint16_t TLV_DELNAMED = 0x8DFF;  // deleted named item of an indexed front area
+inline constexpr uint16_t TLV_BYTES = 0xCC00;     // named bytes; key for a named item of any type
+inline constexpr uint16_t TLV_NUMBER = 0xCE00;    // named number as decimal text
+inline constexpr uint16_t TLV_TEXT = 0xCF00;      // named text
+inline constexpr uint16_t TLV_NAMEDCONS = 0xDC00; // named constructor
+inline constexpr uint16_t TLV_NAMELIST = 0xC402;  // unnamed list of NUL-separated names
+inline constexpr uint16_t TLV_HINDEX = 0xC420;    // hash index at the front of a buffer
+inline constexpr uint16_t TLV_PROTOBJ = 0xBC55;   // protected-object wrapper
+
+inline constexpr uint32_t TLV_MAXBUF = 65520;  // largest buffer, in bytes
+inline constexpr uint32_t TLV_DEFSIZE = 512;   // own memory asked below 4 bytes
+
+// Handle flags (TLV_ADM::flags). Bits not listed are free for callers.
+inline constexpr uint16_t TLV_F_CALLERMEM = 0x0001;  // memory is the caller's: never freed or grown
+inline constexpr uint16_t TLV_F_ALIASSELF = 0x0008;  // alias returned as itself by lookups
+inline constexpr uint16_t TLV_F_CHANGED = 0x0020;    // set by writes and deletes
+inline constexpr uint16_t TLV_F_OWNLEVEL = 0x0040;   // write level opened without a parent
+inline constexpr uint16_t TLV_F_READLEVEL = 0x0080;  // read-only nested level
+inline constexpr uint16_t TLV_F_INDEXED = 0x0400;    // indexed front area present
+inline constexpr uint16_t TLV_F_NOCOMPACT = 0x2000;  // compaction does nothing
+
+// Error numbers of the package (tlvgerrno).
+inline constexpr int TLV_EARG = 1;       // bad argument
+inline constexpr int TLV_ENOCUR = 2;     // no current item or cursor
+inline constexpr int TLV_ENOCONS = 3;    // a constructor type is required
+inline constexpr int TLV_EPROT = 4;      // protected area (or areas present for tlv_wall)
+inline constexpr int TLV_EREADONLY = 5;  // read-only level or memory that cannot be resized
+inline constexpr int TLV_ENOROOM = 6;    // no room
+inline constexpr int TLV_ETRUNC = 7;     // value truncated on read
+inline constexpr int TLV_ENOFATHER = 8;  // ending a level that has no parent
+inline constexpr int TLV_ECORRUPT = 9;   // an item runs past its buffer or constructor, or is shorter than its header
+inline constexpr int TLV_ENOMEM = 20;    // no memory
+inline constexpr int TLV_EFULL = 21;     // buffer full
+
+// Events passed to access procedures.
+inline constexpr int TLV_EV_WRITE = 1;
+inline constexpr int TLV_EV_DELETE = 2;
+inline constexpr int TLV_EV_WALL = 4;
+inline constexpr int TLV_EV_DALL = 5;
+
+// The handle's item reference: names the current item. Valid until the next
+// operation on the same handle.
+struct TLV_ITEMREF {
+  int32_t reserved;
+  TLV_ITEM *item;   // the current item
+  uint8_t *value;   // its value address
+};
+
+struct TLV_ADM;
+
+// Called with (old start, new start, growth in bytes) when the memory moves
+// or compaction changes the contents ((start, start, 0)).
+typedef void (*TLV_RESIZEPROC)(uint8_t *oldStart, uint8_t *newStart, int32_t grow);
+// Called as (event, handle, item, value, user data) for every active record.
+typedef void (*TLV_ACCPROC)(int event, TLV_ADM *h, TLV_ITEM *item, uint8_t *value, int32_t user);
+
+// Access procedure record (from the context's pool).
+struct TLV_ACCE {
+  COM_LINK link;  // first member: in the handle's list of access procedures
+  TLV_ACCPROC proc;
+  int32_t data;
+  uint16_t active;  // 1 on, 0 off
+};
+
+// Buffer handle, one per open buffer, from the context's handle pool.
+struct TLV_ADM {
+  COM_LINK link;  // first member: registry list of its name, or the unnamed list
+  uint8_t kind;          // 0 for every buffer handle
+
+  // Named-buffer registry.
+  char *name;            // NULL when unnamed; nameStore or context memory
+  char *comment;         // context memory or NULL; an alias's reference text
+  int32_t bufNum;        // dialogue number of a scoped buffer
+  COM_DLL *ctx;          // owner context
+  uint8_t scope;         // 0 plain, 1 common, 2 instance, 3 local
+  uint16_t aliasMark;    // 1 for an alias
+  TLV_ADM *aliasTarget;  // the buffer an alias stands for; NULL once closed
+  COM_LINK aliases;      // head: the aliases that stand for this buffer
+  COM_LINK aliasLink;    // an alias: its place in its target's list
+  COM_LINK accessProcs;  // head: TLV_ACCE records, front called first
+  int32_t lockCount;     // tlv_close refuses while above 0
+  char nameStore[20];    // names of at most 19 characters
+
+  uint16_t flags;  // TLV_F_...
+
+  // Zones.
+  uint8_t *start;    // first item
+  uint8_t *cursor;   // item at which scans continue; NULL when none
+  uint8_t *end;      // behind the last item and its pad byte
+  uint8_t *dynamic;  // [start, dynamic) is the fixed area
+  uint8_t *protEnd;  // [start, protEnd) is the protected area
+  uint8_t *limit;    // end of the memory
+  uint32_t openSize; // size at open
+  uint32_t size;     // current size of the memory
+
+  TLV_ITEMREF ref;   // current item
+
+  // Nested levels.
+  TLV_ADM *father;   // parent handle of a nested level, else NULL
+  uint8_t *block;    // TLV_F_OWNLEVEL: the block's first byte (the constructor's
+                     // header); the memory that is grown and released
+
+  TLV_RESIZEPROC resize;
+  uint16_t compactMark;  // 1: no deleted item, compaction would gain nothing
+  uint16_t slots;        // slot count of the front index
+  int32_t boxId;         // dialog box that shows the buffer (0 none)
+};
+
+struct TLV_BIDROOT;  // package state of the tlv slot
+
+// ---------------------------------------------------------------------------
+// Items. These work on an item address, never check it, and take no context.
+VEQ_API int tlv_typeUnprotect(const TLV_ITEM *item);
+VEQ_API int tlv_typeDataClass(const TLV_ITEM *item);
+VEQ_API int tlv_typeConstructor(const TLV_ITEM *item);
+VEQ_API int tlv_typeFid(const TLV_ITEM *item);
+VEQ_API int tlv_typeData(const TLV_ITEM *item);
+VEQ_API int tlv_typeNid(const TLV_ITEM *item);
+VEQ_API uint16_t tlv_typeGet(const TLV_ITEM *item);
+VEQ_API TLV_ITEM *tlv_typePUnprotect(TLV_ITEM *item, int bit);
+VEQ_API TLV_ITEM *tlv_typePDataClass(TLV_ITEM *item, int cls);
+VEQ_API TLV_ITEM *tlv_typePConstructor(TLV_ITEM *item, int bit);
+VEQ_API TLV_ITEM *tlv_typePFid(TLV_ITEM *item, int bit);
+VEQ_API TLV_ITEM *tlv_typePData(TLV_ITEM *item, int dataType);
+VEQ_API TLV_ITEM *tlv_typePNid(TLV_ITEM *item, int nid);
+VEQ_API TLV_ITEM *tlv_typePut(TLV_ITEM *item, uint16_t type);
+VEQ_API uint16_t tlv_typget(uint16_t word);
+VEQ_API uint16_t tlv_length(const TLV_ITEM *item);
+VEQ_API uint8_t *tlv_pLength(TLV_ITEM *item, uint16_t length);
+VEQ_API char *tlv_dataFid(TLV_ITEM *item);
+VEQ_API uint8_t *tlv_dataValue(TLV_ITEM *item);
+VEQ_API int tlv_csgn(const char *text, int term, int n);
+
+// ---------------------------------------------------------------------------
+// Opening and closing.
+VEQ_API TLV_ADM *tlvopen(COM_DLL *ctx, void *memory, int32_t size, int32_t used,
+                         const char *name, int sep, const char *comment);
+VEQ_API int tlv_reopen(TLV_ADM *h, void *memory, int32_t size, int32_t used);
+VEQ_API int tlv_close(TLV_ADM *h);
+
+// Writing.
+VEQ_API TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value);
+VEQ_API TLV_ITEMREF *tlv_wnid(TLV_ADM *h, uint16_t type, int32_t length, const void *value);
+VEQ_API TLV_ITEMREF *tlv_iwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
+                                int32_t ignored);
+VEQ_API TLV_ITEMREF *tlv_wapp(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value);
+VEQ_API TLV_ITEMREF *tlv_wcur(TLV_ADM *h, int32_t length, const void *value);
+VEQ_API TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value);
+VEQ_API int tlv_wall(TLV_ADM *h, int32_t length, const void *block);
+VEQ_API TLV_ITEMREF *tlv_mvlast(TLV_ADM *h);
+
+// Reading.
+VEQ_API int32_t tlv_ritem(TLV_ADM *h, uint16_t type, const char *name, int32_t room, void *dest);
+VEQ_API int32_t tlv_rnid(TLV_ADM *h, uint16_t type, int32_t room, void *dest);
+VEQ_API int32_t tlv_rfid(TLV_ADM *h, const char *name, int32_t room, void *dest);
+VEQ_API uint8_t *tlv_sfval(TLV_ADM *h, const char *name);
+VEQ_API uint8_t *tlv_snval(TLV_ADM *h, uint16_t type);
+VEQ_API int32_t tlv_copy(TLV_ADM *h, uint16_t type, const char *name, void **result);
+VEQ_API int32_t tlv_admItemEffSize(TLV_ADM *h);
+VEQ_API int32_t tlv_admItemMaxSize(TLV_ADM *h);
+VEQ_API char *tlv_gfidnm(TLV_ADM *h, char *dest);
+
+// Searching and scanning.
+VEQ_API TLV_ITEMREF *tlv_sitem(TLV_ADM *h, uint16_t type, const char *name);
+VEQ_API TLV_ITEMREF *tlv_isitem(TLV_ADM *h, uint16_t type, const char *name, int32_t ignored);
+VEQ_API TLV_ITEMREF *tlv_hsitem(TLV_ADM *h, uint16_t type, const char *name, int32_t ignored);
+VEQ_API TLV_ITEMREF *tlv_srch(TLV_ADM *h, TLV_ITEM *from, uint16_t type, const char *name);
+VEQ_API TLV_ITEMREF *tlv_tsitem(TLV_ADM *h, uint16_t type, const char *name);
+VEQ_API TLV_ITEMREF *tlv_tsrch(TLV_ADM *h, TLV_ITEM *from, uint16_t type, const char *name);
+VEQ_API TLV_ITEMREF *tlv_sntlv(TLV_ADM *h);
+VEQ_API TLV_ITEMREF *tlv_sstart(TLV_ADM *h);
+VEQ_API TLV_ITEMREF *tlv_snext(TLV_ADM *h);
+VEQ_API TLV_ITEMREF *tlv_sprev(TLV_ADM *h);
+VEQ_API TLV_ITEMREF *tlv_send(TLV_ADM *h);
+VEQ_API TLV_ITEMREF *tlv_six(TLV_ADM *h, int32_t n);
+VEQ_API int32_t tlv_fix(TLV_ADM *h, TLV_ITEM *item);
+VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);
+VEQ_API int tlv_updcur(TLV_ADM *h, TLV_ITEM *item);
+VEQ_API TLV_ITEM *tlv_cur(TLV_ADM *h);
+
+// Deleting.
+VEQ_API int tlv_dcur(TLV_ADM *h);
+VEQ_API int tlv_ditem(TLV_ADM *h, uint16_t type, const char *name);
+VEQ_API int tlv_iditem(TLV_ADM *h, uint16_t type, const char *name, int32_t ignored);
+VEQ_API TLV_ADM *tlv_dall(TLV_ADM *h);
+VEQ_API uint8_t *tlv_dempty(TLV_ADM *h);
+VEQ_API int tlv_dlst(TLV_ADM *h);
+
+// Size and layout.
+VEQ_API int32_t tlv_opt(TLV_ADM *h);
+VEQ_API int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep);
+VEQ_API int32_t tlv_mxesiz(TLV_ADM *h);
+VEQ_API int tlv_prot(TLV_ADM *h, uint16_t type, const char *name);
+VEQ_API void tlv_space(TLV_ADM *h, uint8_t **value, uint8_t **limit);
+VEQ_API uint8_t *tlv_admBufStart(TLV_ADM *h);
+VEQ_API int32_t tlv_admEffSize(TLV_ADM *h);
+VEQ_API uint32_t tlv_admBufSize(TLV_ADM *h);
+VEQ_API uint32_t tlv_admOrigBufSize(TLV_ADM *h);
+VEQ_API uint8_t *tlv_admBufDynamic(TLV_ADM *h);
+VEQ_API void tlv_admSetBufDynamic(TLV_ADM *h, uint8_t *dynamic);
+VEQ_API TLV_ADM *tlv_admFather(TLV_ADM *h);
+VEQ_API int32_t tlv_admFastSize(TLV_ADM *h);
+VEQ_API void tlv_admSetResizeProc(TLV_ADM *h, TLV_RESIZEPROC proc);
+VEQ_API TLV_ADM *tlv_admResizeToOrg(TLV_ADM *h);
+VEQ_API uint16_t tlv_admBufType(TLV_ADM *h, uint16_t mask);
+VEQ_API void tlv_admSetBufType(TLV_ADM *h, uint16_t bits);
+VEQ_API void tlv_admResetBufType(TLV_ADM *h, uint16_t bits);
+VEQ_API int tlv_btyp(TLV_ADM *h, int op, uint16_t bits);
+
+// Access procedures.
+VEQ_API TLV_ACCE *tlv_acce_newAccessProc(TLV_ADM *h, TLV_ACCPROC proc, int32_t data);
+VEQ_API void tlv_acce_deleteAccessProc(TLV_ADM *h, TLV_ACCE *rec);
+VEQ_API void tlv_acce_setData(TLV_ACCE *rec, int32_t data);
+VEQ_API int32_t tlv_acce_data(TLV_ACCE *rec);
+VEQ_API void tlv_acce_accessOn(TLV_ACCE *rec);
+VEQ_API void tlv_acce_accessOff(TLV_ACCE *rec);
+
+// Error number and package.
+VEQ_API int tlvgerrno(COM_DLL *ctx);
+VEQ_API void tlvserrno(COM_DLL *ctx, int n);
+VEQ_API void tlvcerrno(COM_DLL *ctx);
+VEQ_API TLV_BIDROOT *tlvbidroot(COM_DLL *ctx);
+VEQ_API intptr_t tlvcfile(COM_DLL *ctx, int op, int32_t a, int32_t b, int c);
+VEQ_API int tlvcbproc(COM_DLL *ctx, void *a, void *b);
+VEQ_API void tlv_gcase(TLV_ADM *h);
+VEQ_API int tlv_stoggle(TLV_ADM *h);
+VEQ_API int tlv_sopen(TLV_ADM *h);
+VEQ_API int tlv_swsect(TLV_ADM *h);
+VEQ_API int tlv_ctempl(TLV_ADM *h);
+VEQ_API int tlv_chbuf(TLV_ADM *h);
+VEQ_API int tlv_csect(TLV_ADM *h);
+VEQ_API char *tlv_gcom(TLV_ADM *h);
+
+// ---------------------------------------------------------------------------
+// Hash-indexed buffers. Results 0, 90 (NULL argument or unusable index) or
+// 51 (no memory).
+VEQ_API int tlv_hmv(const void *source, int32_t length, const void *frontEnd, int compactMark, TLV_ADM *h);
+VEQ_API int tlv_hload(TLV_ADM *h, TLV_ITEM *constructor, int *result);
+VEQ_API int tlv_hcpbuf(TLV_ADM *source, TLV_ADM *target);
+VEQ_API int tlv_dfdecl(TLV_ADM *h);
+
+// Named buffers, nested levels and buffer copies are declared by their
+// modules below.
+
+}  // extern "C"

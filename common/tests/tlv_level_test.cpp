@@ -1,0 +1,317 @@
+// Nested levels: writing and reading constructors through levels, growth
+// through nested parents, levels without a parent, handles on constructor
+// values, and constructors whose lengths do not fit their buffers.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tlv_fixture.h"
+#include "veq/tlv_bid.h"
+#include "veq/tlv_levl.h"
+
+namespace {
+
+using tlvtest::Bytes;
+using tlvtest::Ctx;
+using tlvtest::item;
+using tlvtest::text;
+using tlvtest::used;
+
+class TlvLevel : public Ctx {
+ protected:
+  // A buffer on the caller's memory holding exactly the given bytes.
+  TLV_ADM *onBytes(Bytes &b) {
+    TLV_ADM *h = tlvopen(ctx, b.data(), static_cast<int32_t>(b.size()), static_cast<int32_t>(b.size()), nullptr,
+                         0, nullptr);
+    EXPECT_NE(h, nullptr);
+    return h;
+  }
+  // Texts of the live items of h, in order.
+  static std::vector<std::string> texts(TLV_ADM *h) {
+    std::vector<std::string> out;
+    for (TLV_ITEMREF *r = tlv_sstart(h); r; r = tlv_snext(h)) out.push_back(reinterpret_cast<char *>(r->value));
+    return out;
+  }
+};
+
+TEST_F(TlvLevel, WriteLevelBuildsConstructorAtTheEnd) {
+  TLV_ADM *parent = open();
+  ASSERT_NE(tlv_witem(parent, TLV_TEXT, "first", 0, "1"), nullptr);
+  TLV_ADM *level = tlvloa(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(tlv_admFather(level), parent);
+  ASSERT_NE(tlv_witem(level, TLV_TEXT, "a", 0, "xy"), nullptr);
+  ASSERT_NE(tlv_wnid(level, 0xC401, 3, "\x01\x02\x03"), nullptr);
+
+  Bytes inner, expect;
+  item(inner, TLV_TEXT, "a", text("xy"));
+  item(inner, 0xC401, "", {1, 2, 3});
+  item(expect, TLV_TEXT, "first", text("1"));
+  item(expect, TLV_NAMEDCONS, "ob", inner);
+  // 4 + "ob", NUL, pad + the two items, each rounded up to even.
+  EXPECT_EQ(tlv_lend(level), 4 + 4 + 10 + 8);
+  EXPECT_EQ(used(parent), expect);
+  ASSERT_NE(parent->ref.item, nullptr);
+  EXPECT_EQ(tlv_typeGet(parent->ref.item), TLV_NAMEDCONS);
+  EXPECT_EQ(tlv_admFather(level), nullptr);
+  EXPECT_EQ(tlv_close(level), 0);
+  // Further writes go behind the constructor.
+  ASSERT_NE(tlv_witem(parent, TLV_TEXT, "last", 0, "z"), nullptr);
+  item(expect, TLV_TEXT, "last", text("z"));
+  EXPECT_EQ(used(parent), expect);
+}
+
+TEST_F(TlvLevel, ReopenedExistingConstructorKeepsItsItems) {
+  Bytes inner, b;
+  item(inner, TLV_TEXT, "x", text("old"));
+  item(b, TLV_NAMEDCONS, "ob", inner);
+  item(b, TLV_TEXT, "y", text("after"));
+  TLV_ADM *parent = open();
+  ASSERT_EQ(tlv_wall(parent, static_cast<int32_t>(b.size()), b.data()), 0);
+
+  TLV_ADM *level = tlvlow(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(texts(level), (std::vector<std::string>{"old"}));
+  ASSERT_NE(tlv_witem(level, TLV_TEXT, "z", 0, "new"), nullptr);
+  EXPECT_EQ(tlv_lcl(level), 4 + 4 + 10 + 10);
+
+  // The constructor moved to the end and grew by the new item.
+  Bytes grown, expect;
+  item(grown, TLV_TEXT, "x", text("old"));
+  item(grown, TLV_TEXT, "z", text("new"));
+  item(expect, TLV_TEXT, "y", text("after"));
+  item(expect, TLV_NAMEDCONS, "ob", grown);
+  EXPECT_EQ(used(parent), expect);
+}
+
+TEST_F(TlvLevel, UnnamedConstructorFoundByNid) {
+  TLV_ADM *parent = open();
+  TLV_ADM *level = tlvloa(ctx, parent, 0xD403, "ignored", nullptr);
+  ASSERT_NE(level, nullptr);
+  tlv_witem(level, TLV_TEXT, "p0", 0, "v");
+  EXPECT_EQ(tlv_lcl(level), 4 + 10);  // no name written
+  TLV_ADM *again = tlvlow(ctx, parent, 0xD403, nullptr, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(texts(again), (std::vector<std::string>{"v"}));
+  tlv_lcl(again);
+  EXPECT_EQ(tlv_admEffSize(parent), 4 + 10);  // still the one constructor
+}
+
+TEST_F(TlvLevel, ReadLevel) {
+  Bytes inner, b;
+  item(inner, TLV_TEXT, "x", text("one"));
+  item(inner, TLV_TEXT, "y", text("two"));
+  item(b, TLV_NAMEDCONS, "ob", inner);
+  TLV_ADM *parent = open();
+  tlv_wall(parent, static_cast<int32_t>(b.size()), b.data());
+
+  EXPECT_EQ(tlv_lor(parent, TLV_NAMEDCONS, "none", nullptr), nullptr);
+  EXPECT_EQ(tlv_lor(parent, TLV_TEXT, "ob", nullptr), nullptr);
+  EXPECT_EQ(err(), TLV_ENOCONS);
+
+  TLV_ADM *level = tlv_lor(parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(tlv_admEffSize(level), static_cast<int32_t>(inner.size()));
+  EXPECT_EQ(texts(level), (std::vector<std::string>{"one", "two"}));
+  // A read level never grows and never compacts the parent's constructor.
+  EXPECT_EQ(tlv_witem(level, TLV_TEXT, "z", 0, "three"), nullptr);
+  EXPECT_EQ(err(), TLV_EREADONLY);
+  EXPECT_EQ(tlv_opt(level), static_cast<int32_t>(inner.size()));
+  EXPECT_EQ(used(parent), b);
+  EXPECT_EQ(tlv_lcl(level), static_cast<int32_t>(b.size()));
+  EXPECT_EQ(used(parent), b);
+}
+
+TEST_F(TlvLevel, TypeAndFatherErrors) {
+  TLV_ADM *parent = open();
+  EXPECT_EQ(tlvloa(ctx, parent, TLV_TEXT, "x", nullptr), nullptr);
+  EXPECT_EQ(err(), TLV_ENOCONS);
+  EXPECT_EQ(tlvlow(ctx, parent, 0xC401, nullptr, nullptr), nullptr);
+  EXPECT_EQ(err(), TLV_ENOCONS);
+  EXPECT_EQ(tlv_lend(parent), -1);
+  EXPECT_EQ(err(), TLV_ENOFATHER);
+  EXPECT_EQ(tlv_lcl(parent), -1);
+  // A protected constructor is not reopened for writing; a named text of the
+  // same name is no constructor.
+  tlv_witem(parent, TLV_TEXT, "t", 0, "text");
+  TLV_ADM *level = tlvloa(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  tlv_lcl(level);
+  ASSERT_EQ(tlv_prot(parent, TLV_NAMEDCONS, "ob"), 0);
+  EXPECT_EQ(tlvlow(ctx, parent, TLV_NAMEDCONS, "ob", nullptr), nullptr);
+  EXPECT_EQ(err(), TLV_EPROT);
+  EXPECT_EQ(tlvlow(ctx, parent, TLV_NAMEDCONS, "t", nullptr), nullptr);
+  EXPECT_EQ(err(), TLV_ENOCONS);
+}
+
+TEST_F(TlvLevel, LevelOnCallerMemoryStopsAtItsLimit) {
+  Bytes mem(64, 0);
+  TLV_ADM *parent = tlvopen(ctx, mem.data(), 64, 0, nullptr, 0, nullptr);
+  TLV_ADM *level = tlvloa(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(tlv_witem(level, TLV_TEXT, "a", 0, std::string(40, 'a').c_str()), nullptr);
+  EXPECT_EQ(tlv_witem(level, TLV_TEXT, "b", 0, std::string(20, 'b').c_str()), nullptr);
+  EXPECT_EQ(err(), TLV_EFULL);
+  EXPECT_GT(tlv_lcl(level), 0);
+  EXPECT_EQ(tlv_mxesiz(parent), tlv_admEffSize(parent));
+}
+
+// Levels two deep whose items need far more than the parent's first memory:
+// the parent grows (and moves) under both levels.
+TEST_F(TlvLevel, NestedLevelsGrowTheParent) {
+  TLV_ADM *parent = open(16);
+  TLV_ADM *outer = tlvloa(ctx, parent, TLV_NAMEDCONS, "outer", nullptr);
+  ASSERT_NE(outer, nullptr);
+  tlv_witem(outer, TLV_TEXT, "head", 0, "h");
+  TLV_ADM *inner = tlvloa(ctx, outer, 0xD401, nullptr, nullptr);
+  ASSERT_NE(inner, nullptr);
+  std::vector<std::string> want;
+  for (int i = 0; i < 60; ++i) {
+    want.push_back(std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    ASSERT_NE(tlv_witem(inner, TLV_TEXT, ("n" + std::to_string(i)).c_str(), 0, want.back().c_str()), nullptr) << i;
+  }
+  ASSERT_GT(tlv_lcl(inner), 0);
+  tlv_witem(outer, TLV_TEXT, "tail", 0, "t");
+  ASSERT_GT(tlv_lcl(outer), 0);
+  EXPECT_GT(tlv_admBufSize(parent), 3000u);
+
+  TLV_ADM *r1 = tlv_lor(parent, TLV_NAMEDCONS, "outer", nullptr);
+  ASSERT_NE(r1, nullptr);
+  EXPECT_EQ(tlv_admEffSize(r1) + 4 + 6, tlv_admEffSize(parent));
+  TLV_ADM *r2 = tlv_lor(r1, 0xD401, nullptr, nullptr);
+  ASSERT_NE(r2, nullptr);
+  EXPECT_EQ(texts(r2), want);
+  EXPECT_EQ(tlv_sfval(r1, "tail") != nullptr, true);
+  tlv_lcl(r2);
+  tlv_lcl(r1);
+}
+
+TEST_F(TlvLevel, LevelWithoutParent) {
+  TLV_ADM *level = tlvloa(ctx, nullptr, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  std::vector<std::string> want;
+  for (int i = 0; i < 30; ++i) {  // beyond the first 512 bytes: the block moves
+    want.push_back(std::string(30, 'v') + std::to_string(i));
+    ASSERT_NE(tlv_witem(level, TLV_TEXT, ("i" + std::to_string(i)).c_str(), 0, want.back().c_str()), nullptr);
+  }
+  const int32_t len = tlv_lend(level);
+  ASSERT_GT(len, 512);
+  uint8_t *block = tlv_admBufStart(level);
+  EXPECT_EQ(tlv_typeGet(block), TLV_NAMEDCONS);
+  EXPECT_EQ(tlv_length(block), len);
+  EXPECT_STREQ(reinterpret_cast<char *>(block + 4), "ob");
+  EXPECT_EQ(tlv_admEffSize(level), len);
+  EXPECT_EQ(level->ref.item, block);
+  EXPECT_EQ(tlv_close(level), 0);  // the block stays: it is the caller's now
+
+  TLV_ADM *view = tlviopen(ctx, nullptr, block, nullptr, 0, nullptr);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(texts(view), want);
+  tlv_close(view);
+  comfree(ctx, block);
+}
+
+TEST_F(TlvLevel, GivenHandleIsReopenedAsLevel) {
+  TLV_ADM *parent = open();
+  TLV_ADM *reuse = open();
+  EXPECT_EQ(tlvloa(ctx, parent, TLV_NAMEDCONS, "a", reuse), reuse);
+  tlv_witem(reuse, TLV_TEXT, "x", 0, "1");
+  EXPECT_GT(tlv_lend(reuse), 0);
+  EXPECT_EQ(tlv_lor(parent, TLV_NAMEDCONS, "a", reuse), reuse);
+  EXPECT_EQ(texts(reuse), (std::vector<std::string>{"1"}));
+  EXPECT_GT(tlv_lend(reuse), 0);
+}
+
+TEST_F(TlvLevel, IndexedParentLosesItsIndex) {
+  Bytes b;
+  const uint16_t slot = static_cast<uint16_t>(tlv_csgn("k", 0, 2));
+  Bytes index = {0, 0, 0, 0};
+  index[slot * 2 + 1] = 8;  // offset of the item behind the 8-byte index
+  item(b, TLV_HINDEX, "", index);
+  item(b, TLV_TEXT, "k", text("v"));
+  TLV_ADM *parent = open();
+  ASSERT_EQ(tlv_hmv(b.data(), static_cast<int32_t>(b.size()), nullptr, 1, parent), 0);
+  ASSERT_TRUE(tlv_admBufType(parent, TLV_F_INDEXED));
+  TLV_ADM *level = tlvloa(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(level, nullptr);
+  EXPECT_FALSE(tlv_admBufType(parent, TLV_F_INDEXED));
+  tlv_lcl(level);
+  EXPECT_NE(tlv_sfval(parent, "k"), nullptr);
+}
+
+TEST_F(TlvLevel, PlainHandleOnConstructorValue) {
+  Bytes inner, b;
+  item(inner, TLV_TEXT, "x", text("one"));
+  item(b, TLV_NAMEDCONS, "ob", inner);
+  TLV_ADM *h = tlviopen(ctx, nullptr, b.data(), "view", 0, "on ob");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(tlv_admFather(h), nullptr);
+  EXPECT_STREQ(tlv_admBufName(h), "view");
+  EXPECT_EQ(texts(h), (std::vector<std::string>{"one"}));
+  // It cannot grow.
+  EXPECT_EQ(tlv_witem(h, TLV_TEXT, "y", 0, "more"), nullptr);
+  EXPECT_EQ(err(), TLV_EFULL);
+  // tlv_ireop takes any item.
+  Bytes raw;
+  item(raw, 0xC401, "", {1, 2, 3, 4, 5, 6});
+  EXPECT_EQ(tlv_ireop(h, raw.data()), 0);
+  EXPECT_EQ(tlv_admBufStart(h), raw.data() + 4);
+  EXPECT_EQ(tlv_ireop(h, nullptr), -1);
+  EXPECT_EQ(err(), TLV_EARG);
+}
+
+// Constructors whose lengths do not fit: the open fails with the library's
+// error and nothing outside the bytes is read (the buffers are exactly sized,
+// so a sanitizer build sees any read beyond).
+TEST_F(TlvLevel, CorruptConstructorsAreRefused) {
+  struct Case {
+    const char *what;
+    Bytes bytes;
+    int error;
+  } cases[] = {
+      {"length past the parent's end", {0xD0, 0x01, 0x01, 0x00, 0xC4, 0x02, 0x00, 0x04}, TLV_ECORRUPT},
+      {"length shorter than the header", {0xD0, 0x01, 0x00, 0x02, 0, 0, 0, 0}, TLV_ECORRUPT},
+      {"item behind runs past the end", {0xD0, 0x01, 0x00, 0x04, 0xC4, 0x05, 0x00, 0x40}, TLV_ECORRUPT},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = c.bytes;
+    TLV_ADM *parent = onBytes(b);
+    tlvcerrno(ctx);
+    EXPECT_EQ(tlv_lor(parent, 0xD005, nullptr, nullptr), nullptr);
+    EXPECT_EQ(tlvlow(ctx, parent, 0xD005, nullptr, nullptr), nullptr);
+    EXPECT_EQ(err(), c.error);
+    tlv_close(parent);
+  }
+  // Inner items that overrun their constructor: the level opens, its walk
+  // stops with the error.
+  Bytes b = {0xD0, 0x01, 0x00, 0x08, 0xC4, 0x02, 0x00, 0x40, 0xCC, 0xCC, 0xCC, 0xCC};
+  TLV_ADM *parent = onBytes(b);
+  TLV_ADM *level = tlv_lor(parent, 0xD001, nullptr, nullptr);
+  ASSERT_NE(level, nullptr);
+  tlvcerrno(ctx);
+  EXPECT_EQ(tlv_sstart(level), nullptr);
+  EXPECT_EQ(err(), TLV_ECORRUPT);
+  tlv_lcl(level);
+}
+
+TEST_F(TlvLevel, HandleOnItemRefusesBadItems) {
+  struct Case {
+    const char *what;
+    Bytes bytes;  // empty: NULL item
+    int error;
+  } cases[] = {
+      {"no item", {}, TLV_EARG},
+      {"not a constructor", {0xCF, 0x00, 0x00, 0x06, 'a', 0}, TLV_ENOCONS},
+      {"name without NUL in its length", {0xDC, 0x00, 0x00, 0x06, 'o', 'b'}, TLV_ECORRUPT},
+      {"value shorter than 4 bytes", {0xD0, 0x01, 0x00, 0x06, 0, 0}, TLV_ENOROOM},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    tlvcerrno(ctx);
+    EXPECT_EQ(tlviopen(ctx, nullptr, c.bytes.empty() ? nullptr : c.bytes.data(), nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(err(), c.error);
+  }
+}
+
+}  // namespace

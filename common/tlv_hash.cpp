@@ -1,0 +1,117 @@
+// Hash-indexed TLV buffers: a front index answers name lookups in the front
+// area [start, dynamic start) without walking every item.
+//
+// Index item, the first item of the buffer:
+//   0-1   type 0xC420
+//   2-3   length, big-endian: 4 + 2 x slot count
+//   4...  slots, u16 big-endian each: offset of a named item from the
+//         buffer's start (the index item is offset 0), 0 for an empty slot
+// A name sits in slot tlv_csgn(name, 0, slot count) or, when that is taken,
+// in the next free slot (linear probing, wrapping to slot 0). Items of the
+// front area never move, so the offsets stay valid; a deleted named item of
+// the front area keeps its name (0x8DFF) so that its slot still ends a lookup.
+//
+// The index is read from files: a slot that is odd, points outside the front
+// area or at an unsound item is passed over like an item of another name,
+// and a probe visits each slot at most once.
+#include <cstring>
+
+#include "tlv_int.h"
+
+void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit) {
+  *hit = nullptr;
+  TLV_BIDROOT *r = tlv_root(h->ctx);
+  if (r && r->statOn) ++r->searches;
+  const uint32_t slots = h->slots;
+  const uint8_t *table = h->start + 4;
+  const size_t n = std::strlen(name);
+  const uint32_t front = static_cast<uint32_t>(h->dynamic - h->start);
+  if (slots && 4 + 2 * slots <= front) {
+    uint32_t i = static_cast<uint32_t>(tlv_csgn(name, 0, static_cast<int>(slots)));
+    for (uint32_t k = 0; k < slots; ++k, i = (i + 1) % slots) {
+      uint32_t off = tlv_be16(table + 2 * i);
+      if (off == 0) break;
+      if ((off & 1) || off >= front) continue;
+      uint8_t *p = h->start + off;
+      uint32_t len = tlv_okLen(p, h->dynamic);
+      if (len && tlv_nameIs(p, len, name, n)) {
+        *hit = p;
+        return;
+      }
+    }
+  }
+  if (r && r->statOn) ++r->misses;
+}
+
+extern "C" {
+
+int tlv_hmv(const void *source, int32_t length, const void *frontEnd, int compactMark, TLV_ADM *h) {
+  if (!source || !h || length < 0 || static_cast<uint32_t>(length) > TLV_MAXBUF) return 90;
+  const auto *src = static_cast<const uint8_t *>(source);
+  const uint32_t len = static_cast<uint32_t>(length);
+  const uint32_t used = len + (len & 1);
+  uint32_t front = 0;    // end of the front area, from the start
+  uint16_t slots = 0;
+  if (len >= 4 && tlv_be16(src) == TLV_HINDEX) {
+    const uint32_t ilen = tlv_be16(src + 2);
+    if (ilen < 4 || (ilen & 1) || ilen > len) return 90;  // index runs past the data
+    if (!frontEnd) {
+      front = used;
+    } else {
+      const auto *fe = static_cast<const uint8_t *>(frontEnd);
+      if (fe < src || fe > src + used) return 90;
+      front = static_cast<uint32_t>(fe - src);
+      if (front < ilen) front = 0;  // no front area: the index is not used
+    }
+    slots = static_cast<uint16_t>((ilen - 4) / 2);
+  }
+  uint32_t size = used + 512;
+  if (size > TLV_MAXBUF) size = TLV_MAXBUF;
+  auto *mem = static_cast<uint8_t *>(commem(h->ctx, size));
+  if (!mem) return 51;
+  std::memcpy(mem, src, len);
+  if (len & 1) mem[len] = 0;  // the last item's pad byte
+  if (h->flags & TLV_F_OWNLEVEL)
+    comfree(h->ctx, h->block);
+  else if (!(h->flags & TLV_F_CALLERMEM) && !h->father)
+    comfree(h->ctx, h->start);
+  tlv_setZones(h, mem, size, used);
+  tlv_setCur(h, nullptr);
+  h->flags &= static_cast<uint16_t>(~TLV_F_CALLERMEM);
+  h->compactMark = static_cast<uint16_t>(compactMark);
+  if (front) {
+    h->dynamic = mem + front;
+    h->flags |= TLV_F_INDEXED;
+    h->slots = slots;
+  }
+  return 0;
+}
+
+int tlv_hload(TLV_ADM *h, TLV_ITEM *constructor, int *result) {
+  if (!h || !constructor) return 90;
+  const uint32_t len = tlv_be16(constructor + 2);
+  uint8_t *v = len >= 4 ? tlv_valOf(constructor, len) : nullptr;
+  if (!v) return 90;
+  const uint32_t vlen = static_cast<uint32_t>(constructor + len - v);
+  if (vlen < 4 || tlv_be16(v) != TLV_HINDEX) {
+    if (result) *result = 3;
+    return 0;
+  }
+  if (result) *result = 0;
+  return tlv_hmv(v, static_cast<int32_t>(vlen), nullptr, 1, h);
+}
+
+int tlv_hcpbuf(TLV_ADM *source, TLV_ADM *target) {
+  if (!source || !target) return 90;
+  return tlv_hmv(source->start, static_cast<int32_t>(source->end - source->start), source->dynamic,
+                 source->compactMark, target);
+}
+
+int tlv_dfdecl(TLV_ADM *h) {
+  if (!h) return 90;
+  h->flags &= static_cast<uint16_t>(~TLV_F_INDEXED);
+  h->dynamic = h->start;
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,361 @@
+// Writing items into TLV buffers.
+//
+// An item is written as: type (2 bytes), big-endian length, the name field
+// (name, NUL and, for a constructor whose name field would be odd, one zero
+// byte), the value, and a zero pad byte behind an odd length. Text types (data
+// types 6, 7) written without a value get an empty text.
+//
+// A write that replaces an item whose room is too small appends the new item
+// and marks the old one deleted. The old item is marked only once the room
+// for the new one is assured (by compaction, by counting the old item's own
+// room, or by growth), so a write that fails for want of room or memory
+// leaves the old item in place.
+//
+// Values and names may lie in the very buffer they are written to; they are
+// copied aside before anything can move that memory.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tlv_int.h"
+
+namespace {
+
+constexpr uint32_t kStackStage = 100;  // items up to 98 bytes are staged here
+
+// Whether p lies in memory that growth or compaction of h may move: the
+// memory of h's topmost parent.
+bool movable(TLV_ADM *h, const void *p) {
+  if (!p) return false;
+  TLV_ADM *top = h;
+  while (top->father && !(top->flags & TLV_F_OWNLEVEL)) top = top->father;
+  const uint8_t *lo = (top->flags & TLV_F_OWNLEVEL) ? top->block : top->start;
+  auto a = reinterpret_cast<uintptr_t>(p);
+  return a >= reinterpret_cast<uintptr_t>(lo) && a < reinterpret_cast<uintptr_t>(top->limit);
+}
+
+// Value length as written: 0 with a value means a text (not for a
+// constructor); a text type without value is an empty text.
+uint32_t valueLength(uint16_t type, uint32_t length, const void *value) {
+  if (length == 0 && value && !(type & TLV_T_CONSTR))
+    return static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
+  if (!value && tlv_isText(type) && length < 1) return 1;
+  return length;
+}
+
+// Writes the item at dst. The value goes first: it may lie at dst + 4 already
+// (built there through tlv_space).
+void build(uint8_t *dst, uint16_t type, const char *name, uint32_t nf, uint32_t total, const void *value) {
+  const uint32_t vlen = total - 4 - nf;
+  if (value)
+    std::memmove(dst + 4 + nf, value, vlen);
+  else
+    std::memset(dst + 4 + nf, 0, vlen);
+  if (nf) {
+    size_t n = std::strlen(name) + 1;
+    std::memmove(dst + 4, name, n);
+    if (nf > n) dst[4 + n] = 0;
+  }
+  tlv_pbe16(dst, type);
+  tlv_pbe16(dst + 2, static_cast<uint16_t>(total));
+  if (total & 1) dst[total] = 0;
+}
+
+uint32_t freeRoom(TLV_ADM *h) { return static_cast<uint32_t>(h->limit - h->end); }
+
+// Replaces old, a sound unprotected item of h, by a new item at the end.
+TLV_ITEMREF *replace(TLV_ADM *h, uint8_t *old, uint16_t type, const char *name, uint32_t length,
+                     const void *value) {
+  std::string nameCopy;
+  std::vector<uint8_t> valueCopy;
+  if (name && movable(h, name)) name = (nameCopy = name).c_str();
+  if (value && movable(h, value)) {
+    const auto *v = static_cast<const uint8_t *>(value);
+    valueCopy.assign(v, v + length);
+    value = valueCopy.data();
+  }
+  const uint32_t need = tlv_step(4 + tlv_nameField(type, name) + length);
+  if (need > TLV_MAXBUF) {
+    tlv_err(h, TLV_EFULL);
+    return nullptr;
+  }
+  if (freeRoom(h) < need) {
+    const bool reclaim = old >= h->dynamic && !(h->flags & TLV_F_NOCOMPACT);
+    h->cursor = old;  // compaction and growth carry the cursor item along
+    if (h->compactMark == 0 && !(h->flags & TLV_F_NOCOMPACT)) {
+      if (tlv_opt(h) < 0) return nullptr;
+      old = h->cursor;
+    }
+    const uint32_t oldRoom = reclaim ? tlv_step(tlv_be16(old + 2)) : 0;
+    if (freeRoom(h) + oldRoom < need) {
+      if (tlv_lexp(h, static_cast<int32_t>(need - oldRoom), 0) != 0) return nullptr;
+      old = h->cursor;
+    }
+  }
+  tlv_pbe16(old, TLV_DELETED);
+  h->compactMark = 0;
+  return tlv_append(h, type, name, static_cast<int32_t>(length), value);
+}
+
+}  // namespace
+
+TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value) {
+  if (length < 0 || ((type & TLV_T_FID) && !name)) {
+    tlv_err(h, TLV_EARG);
+    return nullptr;
+  }
+  const uint32_t nf = tlv_nameField(type, name);
+  const uint32_t total = 4 + nf + valueLength(type, static_cast<uint32_t>(length), value);
+  if (total > TLV_MAXBUF) {
+    tlv_err(h, TLV_EFULL);
+    return nullptr;
+  }
+  uint8_t local[kStackStage];
+  uint8_t *stage = nullptr;
+  while (freeRoom(h) < tlv_step(total)) {
+    if (!stage) {
+      stage = total + 2 <= kStackStage ? local : static_cast<uint8_t *>(commem(h->ctx, total + 1));
+      if (!stage) {
+        tlv_err(h, TLV_ENOMEM);
+        return nullptr;
+      }
+      build(stage, type, name, nf, total, value);
+    }
+    const bool grow = h->compactMark == 1 || (h->flags & TLV_F_NOCOMPACT);
+    if (grow ? tlv_lexp(h, static_cast<int32_t>(tlv_step(total)), 0) != 0 : tlv_opt(h) < 0) {
+      if (stage != local) comfree(h->ctx, stage);
+      return nullptr;
+    }
+  }
+  uint8_t *p = h->end;
+  if (stage) {
+    std::memcpy(p, stage, tlv_step(total));
+    if (stage != local) comfree(h->ctx, stage);
+  } else {
+    build(p, type, name, nf, total, value);
+  }
+  h->end = p + tlv_step(total);
+  h->flags |= TLV_F_CHANGED;
+  TLV_ITEMREF *ref = tlv_setCur(h, p);
+  if (ref) tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
+  return ref;
+}
+
+extern "C" {
+
+TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value) {
+  if (!h) return nullptr;
+  if (type == 0 || length < 0 || ((type & TLV_T_FID) && !name)) {
+    tlv_err(h, TLV_EARG);
+    return nullptr;
+  }
+  bool bad = false;
+  uint8_t *old = tlv_find(h, nullptr, type, name, (h->flags & TLV_F_INDEXED) != 0, &bad);
+  if (bad) return nullptr;
+  if (!old) return tlv_append(h, type, name, length, value);
+  if (old < h->protEnd) {
+    tlv_err(h, TLV_EPROT);
+    return nullptr;
+  }
+  const uint32_t olen = tlv_be16(old + 2);
+  uint8_t *oval = (type & TLV_T_FID) ? tlv_valOf(old, olen) : old + 4;
+  if (!oval) {
+    tlv_err(h, TLV_ECORRUPT);
+    return nullptr;
+  }
+  uint32_t len = static_cast<uint32_t>(length);
+  if (len == 0 && value && !(type & TLV_T_CONSTR))
+    len = static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
+  const uint32_t room = static_cast<uint32_t>(old + olen - oval);
+  const uint16_t otype = tlv_be16(old);
+  if (room >= len && (tlv_isText(otype) || (otype == TLV_DELNAMED && tlv_isText(type)))) {
+    if (value) {
+      std::memmove(oval, value, len);
+      tlv_pbe16(old, type);  // also revives a deleted named item of an index
+    } else if (room) {
+      *oval = 0;
+    }
+    h->flags |= TLV_F_CHANGED;
+    TLV_ITEMREF *ref = tlv_setCur(h, old);
+    if (!ref) return nullptr;
+    ref->value = oval;
+    tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
+    return ref;
+  }
+  if (!value && !tlv_isDeleted(old)) type = tlv_be16(old);
+  if ((type & TLV_T_FID) && !name) name = reinterpret_cast<const char *>(old + 4);
+  return replace(h, old, type, name, valueLength(type, len, value), value);
+}
+
+TLV_ITEMREF *tlv_wnid(TLV_ADM *h, uint16_t type, int32_t length, const void *value) {
+  return tlv_witem(h, type, nullptr, length, value);
+}
+
+TLV_ITEMREF *tlv_iwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
+                        int32_t) {
+  return tlv_witem(h, type, name, length, value);
+}
+
+TLV_ITEMREF *tlv_wapp(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value) {
+  if (!h) return nullptr;
+  if (h->flags & TLV_F_INDEXED) return tlv_witem(h, type, name, length, value);
+  return tlv_append(h, type, name, length, value);
+}
+
+TLV_ITEMREF *tlv_wcur(TLV_ADM *h, int32_t length, const void *value) {
+  if (!h) return nullptr;
+  uint8_t *cur = h->ref.item;
+  if (!cur) {
+    tlv_err(h, TLV_ENOCUR);
+    return nullptr;
+  }
+  if (cur < h->protEnd) {
+    tlv_err(h, TLV_EPROT);
+    return nullptr;
+  }
+  if (length < 0) {
+    tlv_err(h, TLV_EARG);
+    return nullptr;
+  }
+  uint32_t len = static_cast<uint32_t>(length);
+  if (len == 0 && value) len = static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
+  uint8_t *val = h->ref.value;
+  const uint32_t room = static_cast<uint32_t>(cur + tlv_be16(cur + 2) - val);
+  if (len > room) {
+    const char *name = (cur[0] & 0x08) ? reinterpret_cast<const char *>(cur + 4) : nullptr;
+    return replace(h, cur, tlv_be16(cur), name, len, value);
+  }
+  if (value) std::memmove(val, value, len);
+  std::memset(val + (value ? len : 0), 0, room - (value ? len : 0));
+  h->flags |= TLV_F_CHANGED;
+  tlv_event(h, TLV_EV_WRITE, cur, val);
+  return &h->ref;
+}
+
+TLV_ITEMREF *tlv_mvlast(TLV_ADM *h) {
+  if (!h) return nullptr;
+  uint8_t *cur = h->ref.item;
+  if (!cur) {
+    tlv_err(h, TLV_ENOCUR);
+    return nullptr;
+  }
+  if (cur < h->protEnd) {
+    tlv_err(h, TLV_EPROT);
+    return nullptr;
+  }
+  const uint32_t len = tlv_be16(cur + 2);
+  const uint32_t step = tlv_step(len);
+  if (cur + step >= h->end) return &h->ref;  // already the last item
+  auto *copy = static_cast<uint8_t *>(commem(h->ctx, len));
+  if (!copy) {
+    tlv_err(h, TLV_ENOMEM);
+    return nullptr;
+  }
+  std::memcpy(copy, cur, len);
+  const bool reclaim = cur >= h->dynamic && !(h->flags & TLV_F_NOCOMPACT);
+  if (!reclaim && freeRoom(h) < step) {
+    h->cursor = cur;
+    if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) {
+      comfree(h->ctx, copy);
+      return nullptr;
+    }
+    cur = h->cursor;
+  }
+  // Plain deleted type even in an index's front area: the moved item must
+  // stay reachable by name through the walk behind the front area.
+  tlv_pbe16(cur, TLV_DELETED);
+  h->compactMark = 0;
+  if (reclaim && tlv_opt(h) < 0) {
+    comfree(h->ctx, copy);
+    return nullptr;
+  }
+  uint8_t *p = h->end;
+  std::memcpy(p, copy, len);
+  if (len & 1) p[len] = 0;
+  comfree(h->ctx, copy);
+  h->end = p + step;
+  h->flags |= TLV_F_CHANGED;
+  return tlv_setCur(h, p);
+}
+
+TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value) {
+  if (!h) return nullptr;
+  if (length < 0) {
+    tlv_err(h, TLV_EARG);
+    return nullptr;
+  }
+  std::vector<uint8_t> valueCopy;
+  if (value && movable(h, value)) {
+    const auto *v = static_cast<const uint8_t *>(value);
+    size_t n = length ? static_cast<size_t>(length) : std::strlen(reinterpret_cast<const char *>(v)) + 1;
+    valueCopy.assign(v, v + n);
+    value = valueCopy.data();
+  }
+  if (!tlv_mvlast(h)) return nullptr;
+  uint8_t *cur = h->ref.item;
+  const uint32_t olen = tlv_be16(cur + 2);
+  const bool text = tlv_isText(tlv_be16(cur));
+  uint32_t len = static_cast<uint32_t>(length);
+  if (len == 0) {
+    if (!text || !value) return &h->ref;
+    len = static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
+  }
+  uint32_t at = text ? static_cast<uint32_t>(h->ref.value - cur) + tlv_textLen(cur, olen, h->ref.value) : olen;
+  const uint32_t nlen = at + len;
+  if (nlen > TLV_MAXBUF) {
+    tlv_err(h, TLV_EFULL);
+    return nullptr;
+  }
+  if (cur + tlv_step(nlen) > h->limit) {
+    if (tlv_lexp(h, static_cast<int32_t>(cur + tlv_step(nlen) - h->end), 0) != 0) return nullptr;
+    cur = h->cursor;
+  }
+  if (value)
+    std::memmove(cur + at, value, len);
+  else
+    std::memset(cur + at, 0, len);
+  tlv_pbe16(cur + 2, static_cast<uint16_t>(nlen));
+  if (nlen & 1) cur[nlen] = 0;
+  h->end = cur + tlv_step(nlen);
+  h->flags |= TLV_F_CHANGED;
+  return tlv_setCur(h, cur);
+}
+
+int tlv_wall(TLV_ADM *h, int32_t length, const void *block) {
+  if (!h) return -1;
+  if (length == 0) {
+    tlv_dall(h);
+    return 0;
+  }
+  if (length < 0 || !block) {
+    tlv_err(h, TLV_EARG);
+    return -1;
+  }
+  if (static_cast<uint32_t>(length) > TLV_MAXBUF) {
+    tlv_err(h, TLV_EFULL);
+    return -1;
+  }
+  if (h->protEnd != h->start || h->dynamic != h->start) {
+    tlv_err(h, TLV_EPROT);
+    return -1;
+  }
+  std::vector<uint8_t> copy;
+  if (movable(h, block)) {
+    const auto *b = static_cast<const uint8_t *>(block);
+    copy.assign(b, b + length);
+    block = copy.data();
+  }
+  const uint32_t used = static_cast<uint32_t>(length) + (length & 1);
+  if (h->size < used && tlv_lexp(h, static_cast<int32_t>(used - (h->end - h->start)), 0) != 0) return -1;
+  std::memmove(h->start, block, static_cast<size_t>(length));
+  if (length & 1) h->start[length] = 0;
+  h->end = h->start + used;
+  h->compactMark = 0;
+  if (h->resize) h->resize(h->start, h->start, 0);
+  tlv_event(h, TLV_EV_WALL, nullptr, nullptr);
+  tlv_setCur(h, h->start);
+  h->flags |= TLV_F_CHANGED;
+  return 0;
+}
+
+}  // extern "C"
