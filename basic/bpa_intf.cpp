@@ -1,0 +1,349 @@
+// Compiler interface: the compile context, the exported entry points, the
+// hooks, the format number and the label list.
+//
+// Label list: a ring of entries (name, line index of the defining line),
+// built by a pass over the whole routine before its lines are compiled. The
+// head is the first entry ever inserted; a new entry goes behind the first
+// entry whose name is not smaller, the walk never comparing with the last
+// entry of the ring. A name defined twice has two entries, which lets the
+// compile pass refuse the first definition.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "bpa_int.h"
+
+namespace {
+
+const BPA_FIELD kNoFields[1] = {{nullptr, 0}};
+
+// Points the cursor holder at the context's own text pointer.
+void holdOwn(BPA_CTX *ctx, const char *text) {
+  ctx->ownCursor = text;
+  ctx->cursor = &ctx->ownCursor;
+}
+
+const BPA_KW *tableOf(int kind) {
+  switch (kind) {
+    case BPA_KIND_FIELD: return bpa_field;
+    case 2: case 3: case 4: return bpa_step;
+    case BPA_KIND_GUARD: return bpa_guard;
+    default: return bpa_subr;
+  }
+}
+
+// The lines of a routine text, split at '\n' (the last may lack it).
+struct Lines {
+  const char *p;
+  bool more() const { return *p != 0; }
+  // The next line as [from, to); p moves behind its '\n'.
+  void next(const char **from, const char **to) {
+    *from = p;
+    const char *nl = std::strchr(p, '\n');
+    *to = nl ? nl : p + std::strlen(p);
+    p = nl ? nl + 1 : *to;
+  }
+};
+
+// Copies a source line into the context's work copy; false when it is
+// longer than a source line may be.
+bool workCopy(BPA_CTX *ctx, const char *from, const char *to) {
+  size_t n = size_t(to - from);
+  if (n > size_t(BPA_LINE_MAX)) return false;
+  std::memcpy(ctx->work, from, n);
+  ctx->work[n] = 0;
+  return true;
+}
+
+void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
+  e->prev = at;
+  e->next = at->next;
+  at->next->prev = e;
+  at->next = e;
+}
+
+}  // namespace
+
+int bpa_fail(BPA_CTX *ctx, const char *pos, int code) {
+  if (ctx->cursor) *ctx->cursor = pos;
+  return code;
+}
+
+void bpa_raise_format(BPA_CTX *ctx, int level) {
+  if (*ctx->formatNo < level) *ctx->formatNo = uint16_t(level);
+}
+
+// ---------------------------------------------------------------------------
+// Context.
+
+BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
+                  const BPA_FIELD *fieldTable, int32_t fieldType) {
+  BPA_CTX *ctx = new (std::nothrow) BPA_CTX{};
+  if (!ctx) return nullptr;
+  ctx->kwtab = tableOf(kind);
+  ctx->kind = kind;
+  ctx->formatNo = formatNo ? formatNo : &ctx->ownFormat;
+  *ctx->formatNo = 1;
+  ctx->fields = fieldTable ? fieldTable : kNoFields;
+  ctx->fieldType = fieldType;
+  if (hooks) {
+    ctx->labelHook = hooks->label;
+    ctx->serverHook = hooks->server;
+    ctx->textHook = hooks->textfile;
+    ctx->objectHook = hooks->object;
+    ctx->varHook = hooks->variable;
+    ctx->progHook = hooks->program;
+  }
+  holdOwn(ctx, nullptr);
+  return ctx;
+}
+
+// The label list goes with the context: nobody could free it afterwards.
+uint16_t bpa_close(BPA_CTX *ctx) {
+  if (!ctx) return BPA_E_NOCTX;
+  bpa_remove_label_list(ctx);
+  delete ctx;
+  return BPA_OK;
+}
+
+uint16_t bpa_formatNo(BPA_CTX *ctx) { return ctx ? *ctx->formatNo : 0; }
+
+BPA_CTX *bpa_remrem(BPA_CTX *ctx, int flag) {
+  if (ctx) ctx->dropRem = flag;
+  return ctx;
+}
+
+int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
+  if (!ctx) return 0;
+  BPA_HOOK h = nullptr;
+  switch (kind) {
+    case BPA_HOOK_LABEL: h = ctx->labelHook; break;
+    case BPA_HOOK_SERVER: h = ctx->serverHook; break;
+    case BPA_HOOK_TEXTFILE: h = ctx->textHook; break;
+    case BPA_HOOK_OBJECT: h = ctx->objectHook; break;
+    case BPA_HOOK_PROGRAM: h = ctx->progHook; break;
+    case BPA_HOOK_LABELDEF: h = ctx->labelDefHook; break;
+    case BPA_HOOK_VARIABLE: h = ctx->varHook; break;
+    default: break;
+  }
+  if (!h) return 0;
+  BPA_HOOKREC rec{uint8_t(code), text, end};
+  return h(&rec, ctx);
+}
+
+// ---------------------------------------------------------------------------
+// Label list.
+
+int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
+  BPA_LABEL *e = new (std::nothrow) BPA_LABEL{};
+  if (!e) return BPA_E_NOMEM;
+  std::strncpy(e->name, rec->text, BPA_SYM_SIZE - 1);
+  e->index = ctx->lineIndex;
+  BPA_LABEL *head = ctx->labels;
+  if (!head) {
+    e->next = e->prev = e;
+    ctx->labels = e;
+    return BPA_OK;
+  }
+  BPA_LABEL *last = head->prev, *at = head;
+  while (at != last && std::strcmp(e->name, at->name) > 0) {
+    at = at->next;
+    if (at == last) break;
+  }
+  linkBehind(at, e);
+  return BPA_OK;
+}
+
+int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
+  BPA_LABEL *head = ctx->labels;
+  if (!head) return 0;
+  BPA_LABEL *e = head;
+  do {
+    if (std::strcmp(e->name, rec->text) == 0) {
+      std::snprintf(rec->text, BPA_SYM_SIZE, "%d", int(e->index));
+      return 0;
+    }
+    e = e->next;
+  } while (e != head);
+  return 0;
+}
+
+int bpa_label_count(const BPA_CTX *ctx, const char *name) {
+  const BPA_LABEL *head = ctx->labels;
+  if (!head) return 0;
+  int n = 0;
+  const BPA_LABEL *e = head;
+  do {
+    if (std::strcmp(e->name, name) == 0) ++n;
+    e = e->next;
+  } while (e != head);
+  return n;
+}
+
+void bpa_remove_label_list(BPA_CTX *ctx) {
+  if (!ctx || !ctx->labels) return;
+  BPA_LABEL *e = ctx->labels;
+  e->prev->next = nullptr;
+  while (e) {
+    BPA_LABEL *n = e->next;
+    delete e;
+    e = n;
+  }
+  ctx->labels = nullptr;
+}
+
+uint16_t bpa_bld_label_list(BPA_CTX *ctx, const char *text) {
+  if (!ctx) return BPA_E_NOCTX;
+  // The label-definition hook is the compiler's own only during this pass,
+  // whichever way the pass ends.
+  struct Restore {
+    BPA_CTX *ctx;
+    BPA_HOOK saved;
+    ~Restore() { ctx->labelDefHook = saved; }
+  } restore{ctx, ctx->labelDefHook};
+  ctx->labelDefHook = bpa_no_to_label;
+  ctx->labelMode = 1;
+
+  uint8_t scratch[BPA_LINE_MAX + 6];
+  uint16_t index = 0;
+  for (Lines ls{text ? text : ""}; ls.more();) {
+    const char *from, *to;
+    ls.next(&from, &to);
+    if (!workCopy(ctx, from, to)) {
+      holdOwn(ctx, from + BPA_LINE_MAX);
+      return BPA_E_LONG;
+    }
+    ctx->lineIndex = index;
+    holdOwn(ctx, ctx->work);
+    if (bpa_p00_pack(ctx, &ctx->ownCursor, scratch) != BPA_EMPTY) ++index;
+  }
+  ctx->labelHook = bpa_chg_label;
+  return BPA_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Compiling.
+
+uint16_t bpa_line(BPA_CTX *ctx, const char **cursor, uint8_t *lineOut) {
+  if (!ctx || !cursor || !*cursor || !lineOut) return BPA_E_NOCTX;
+  ctx->cursor = cursor;
+  return uint16_t(bpa_p00_pack(ctx, cursor, lineOut));
+}
+
+int bpa_stm(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *line) {
+  if (!ctx) return BPA_E_NOCTX;
+  ctx->cursor = cursor;
+  int rc = bpa_p21_statement_to_obj(ctx, *cursor, end, line);
+  if (rc == BPA_OK) *cursor = end;
+  return rc;
+}
+
+uint16_t bpa_routine(BPA_CTX *ctx, const char *text, uint8_t *out, uint16_t *size) {
+  if (!ctx || !out || !size) return BPA_E_NOCTX;
+  int rc = bpa_bld_label_list(ctx, text);
+  if (rc) return uint16_t(rc);
+  if (!text || !*text) return BPA_EMPTY;
+
+  const size_t cap = *size;
+  size_t used = 0;
+  uint16_t index = 0;
+  // Each line is compiled into a scratch line and copied out with its pad
+  // byte, so that a line never writes past the caller's area.
+  uint8_t line[BPA_LINE_MAX + 6];
+  for (Lines ls{text}; ls.more();) {
+    if (cap < used + BPA_LINE_MAX) return BPA_E_AREA;
+    const char *from, *to;
+    ls.next(&from, &to);
+    if (!workCopy(ctx, from, to)) {
+      holdOwn(ctx, from + BPA_LINE_MAX);
+      return BPA_E_LONG;
+    }
+    ctx->lineIndex = index;
+    holdOwn(ctx, ctx->work);
+    rc = bpa_p00_pack(ctx, &ctx->ownCursor, line);
+    if (rc == BPA_EMPTY) continue;
+    if (rc != BPA_OK) return uint16_t(rc);
+    size_t len = bpa_line_pad(line);
+    if (cap < used + len) return BPA_E_AREA;
+    std::memcpy(out + used, line, len);
+    used += len;
+    ++index;
+  }
+  *size = uint16_t(used);
+  bpa_remove_label_list(ctx);
+  return BPA_OK;
+}
+
+uint16_t bpa_expr(BPA_CTX *ctx, const char **cursor, const char *end, int flags, int *type,
+                  uint8_t *out, uint16_t *outLen) {
+  if (!ctx || !cursor || !*cursor || !end || !type || !out || !outLen) return BPA_E_NOCTX;
+  ctx->cursor = cursor;
+  const uint16_t cap = *outLen;
+  if (bpa_skip_white(*cursor, end) >= end) {
+    *outLen = 0;
+    return BPA_OK;
+  }
+  BpaCode code;
+  int rc;
+  if (bpa_expr_isForEach(*cursor, end))
+    rc = bpa_p8c_foreach_to_obj(ctx, cursor, end, code.b, &code.n);
+  else
+    rc = bpa_p80_expression_to_obj(ctx, cursor, end, flags, type, code.b, &code.n);
+  if (rc) return uint16_t(rc);
+  // A ')' that closed the expression early leaves text behind it.
+  if (const char *rest = bpa_skip_white(*cursor, end); rest < end)
+    return uint16_t(bpa_fail(ctx, rest, BPA_E_PAREN));
+  if (code.n > cap) return BPA_E_AREA;
+  std::memcpy(out, code.b, code.n);
+  *outLen = code.n;
+  return BPA_OK;
+}
+
+uint16_t bpa_forEach(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *out,
+                     uint16_t *outLen) {
+  if (!ctx || !cursor || !*cursor || !end || !out || !outLen) return BPA_E_NOCTX;
+  ctx->cursor = cursor;
+  const uint16_t cap = *outLen;
+  if (bpa_skip_white(*cursor, end) >= end) {
+    *outLen = 0;
+    return BPA_OK;
+  }
+  BpaCode code;
+  int rc = bpa_p8c_foreach_to_obj(ctx, cursor, end, code.b, &code.n);
+  if (rc) return uint16_t(rc);
+  if (code.n > cap) return BPA_E_AREA;
+  std::memcpy(out, code.b, code.n);
+  *outLen = code.n;
+  return BPA_OK;
+}
+
+uint16_t bpa_gosub(BPA_CTX *ctx, const char **cursor, const char *end) {
+  if (!ctx || !cursor || !*cursor || !end) return BPA_E_NOCTX;
+  ctx->cursor = cursor;
+  BpaCode code;
+  return uint16_t(bpa_p83_ref_to_obj(ctx, cursor, end, 1, code.b, &code.n));
+}
+
+uint16_t bpa_symbol(BPA_CTX *ctx, const char *text, int *type) {
+  if (!ctx || !text) return BPA_E_NOCTX;
+  holdOwn(ctx, text);
+  const char *next;
+  char sym[BPA_SYM_SIZE];
+  const BPA_KW *entry;
+  int t;
+  int rc = bpa_p84_get_symbol(ctx, &ctx->ownCursor, text + std::strlen(text), &next, sym, &t,
+                              &entry, 1);
+  if (type) *type = t;
+  return uint16_t(rc);
+}
+
+// Graph programs are compiled by a later stage of the compiler; until then
+// no text is taken for a graph program.
+uint16_t bpa_graph(BPA_CTX *ctx, const char *, uint8_t **out, uint32_t *outLen, int, int) {
+  if (out) *out = nullptr;
+  if (outLen) *outLen = 0;
+  (void)ctx;
+  return BPA_E_NOCTX;
+}
+
+void bpa_free(void *buffer) { std::free(buffer); }

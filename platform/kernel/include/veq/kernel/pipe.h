@@ -1,0 +1,190 @@
+// Named pipes in message mode over Unix stream sockets.
+//
+// Names: "\PIPE\a\b\c" ('/' accepted for '\', letters compared without case)
+// is the socket $VEQ_RUNDIR/pipe/a!b!c; a name whose socket path would not
+// fit a socket address is replaced by "h-" and a 64-bit hash in hex. Empty
+// parts and the names "." and ".." are invalid.
+// Remote names are not served yet: a node-form name ("\node\N\rest", or
+// "\\N\PIPE\rest" as a client opens it) gives err::unreachable, which callers
+// report as "cannot connect".
+//
+// Bytes on the socket:
+//   - when a server instance takes a client it sends one byte 0x01; the
+//     client's open returns only after it has that byte;
+//   - then every message, in both directions, is a 4-byte big-endian length
+//     followed by that many bytes. Zero-length writes send nothing.
+// Message mode as callers expect it: a read returns bytes of one message
+// only; a read shorter than the waiting message returns that many bytes and
+// leaves the rest for the next read (`more` tells that some is left); a peer
+// that closed (or reset) its end reads as 0 bytes.
+//
+// Server: a pipe_listener owns the name and at most max_instances (1..200)
+// pipe_instance objects; an instance waits for one client with connect(),
+// serves it, and is free again after disconnect(). A client's open waits
+// (up to its time-out) while no instance waits for a client, and gives
+// err::busy when the time-out passes first.
+// Both sides check the peer with SO_PEERCRED (see base.h): a refused client
+// is dropped by the server before it is served, a refused server gives
+// err::denied to the client.
+//
+// Pipe semaphore: a pipe_sem attaches pipe ends, each with a 16-bit key, to
+// an event semaphore. A poll thread (with an eventfd for changes) posts the
+// semaphore when data arrives on an attached end or its peer closes it; after
+// a report an end is watched again at the next query(). query() gives one
+// record per attached, connected end: "data" with the bytes waiting when the
+// end can be read, else "closed" when the peer closed it, and "write space"
+// when it can be written. Data is reported before a close, so a message that
+// a client sent just before closing is never lost.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "veq/kernel/base.h"
+#include "veq/kernel/clock.h"
+#include "veq/kernel/sem.h"
+
+namespace veq::kernel {
+
+inline constexpr unsigned pipe_max_instances = 200;
+
+// The socket path of a local pipe name; unreachable for node-form names.
+VEQ_API err pipe_path(std::string_view name, std::string &path);
+
+// One connected end of a pipe (a client's end, or the base of an instance).
+// read and write may run at the same time in two threads; two readers may
+// not.
+class VEQ_API pipe_end {
+ public:
+  pipe_end();
+  virtual ~pipe_end();
+  pipe_end(pipe_end &&) noexcept;
+  pipe_end &operator=(pipe_end &&) noexcept;
+
+  // Up to n bytes of the current message into buf. ok with got > 0: bytes
+  // read, *more = true when the message has more; ok with got == 0: the peer
+  // closed its end. closed: this end is not connected. timeout.
+  err read(void *buf, std::size_t n, std::size_t &got, bool *more = nullptr,
+           nanos timeout = forever, clock &c = system_clock());
+  // One message of n bytes (n < 4 GiB). closed: not connected or the peer
+  // is gone (the end stays open until closed or disconnected).
+  err write(const void *buf, std::size_t n);
+  bool connected() const;
+  // The socket (for poll loops); -1 when not connected.
+  int fd() const;
+  // Credentials of the peer, taken when the connection was made.
+  pid_t peer_pid() const;
+  uid_t peer_uid() const;
+  // Closes this end (a client's disconnect).
+  void close();
+
+  struct impl;
+
+ protected:
+  friend class pipe_sem;
+  friend VEQ_API err pipe_open(std::string_view name, pipe_end &out,
+                               nanos busy_timeout, clock &c);
+  std::unique_ptr<impl> p_;
+};
+
+class pipe_instance;
+
+class VEQ_API pipe_listener {
+ public:
+  pipe_listener();
+  ~pipe_listener();  // stops; instances still alive report closed
+  pipe_listener(pipe_listener &&) noexcept;
+  pipe_listener &operator=(pipe_listener &&) noexcept;
+
+  // Serves `name` with at most max_instances instances (0 means 200, more
+  // than 200 is 200). exists when a live server has the name; a socket left
+  // by a dead server is replaced. unreachable for node-form names.
+  static err create(std::string_view name, unsigned max_instances,
+                    pipe_listener &out);
+  // A new free instance; busy when max_instances instances exist (an
+  // instance counts until it is destroyed).
+  err new_instance(pipe_instance &out);
+  unsigned max_instances() const;
+  unsigned instances() const;
+  // Ends every wait in connect (they return closed), refuses new clients
+  // and removes the socket. Safe to call from any thread.
+  void stop();
+  bool running() const;
+  const std::string &path() const;
+
+  struct state;
+
+ private:
+  std::shared_ptr<state> s_;
+};
+
+class VEQ_API pipe_instance : public pipe_end {
+ public:
+  pipe_instance();
+  ~pipe_instance() override;
+  pipe_instance(pipe_instance &&) noexcept;
+  pipe_instance &operator=(pipe_instance &&) noexcept;
+
+  // Waits for the next client: ok (connected), timeout, closed (listener
+  // stopped), invalid (already connected or no listener). Clients that
+  // have gone or whose credentials are refused are dropped on the way.
+  err connect(nanos timeout = forever, clock &c = system_clock());
+  // Drops the client; the instance is free for connect again.
+  err disconnect();
+
+ private:
+  friend class pipe_listener;
+  std::shared_ptr<pipe_listener::state> s_;
+};
+
+// Opens a client end of `name`, waiting up to busy_timeout while every
+// instance is busy. not_found: no server; busy: time-out while busy;
+// denied: the server's credentials are refused; unreachable: remote name.
+VEQ_API err pipe_open(std::string_view name, pipe_end &out,
+                      nanos busy_timeout = forever,
+                      clock &c = system_clock());
+
+// One state record of an attached pipe end (status, flag, key, count).
+struct pipe_state {
+  uint8_t status;
+  uint8_t flag;    // 0
+  uint16_t key;
+  uint16_t avail;  // bytes waiting (framing included) or writable, <= 65535
+};
+enum : uint8_t {
+  pipe_state_end = 0,
+  pipe_state_data = 1,
+  pipe_state_space = 2,
+  pipe_state_closed = 3,
+};
+
+class VEQ_API pipe_sem {
+ public:
+  // Posts `sem`, which must outlive this object.
+  explicit pipe_sem(event_sem &sem);
+  ~pipe_sem();  // detaches every end
+  pipe_sem(const pipe_sem &) = delete;
+  pipe_sem &operator=(const pipe_sem &) = delete;
+
+  // Attaches an end (connected or not; an instance stays attached across
+  // connect and disconnect) with a key. invalid: attached to another
+  // pipe_sem. Attaching again changes the key. The attachment moves with
+  // the end; a destroyed end is detached.
+  err attach(pipe_end &end, uint16_t key);
+  void detach(pipe_end &end);
+  // Records of the attached ends (attach order), and re-arms the reports.
+  err query(std::vector<pipe_state> &out);
+
+  struct impl;
+
+ private:
+  std::shared_ptr<impl> p_;
+};
+
+}  // namespace veq::kernel

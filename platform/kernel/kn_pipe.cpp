@@ -1,0 +1,421 @@
+// Named pipes in message mode: names, ends, listeners, instances, client
+// opens (see pipe.h for the names and the bytes on the socket).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "kn_internal.h"
+#include "kn_pipe.h"
+
+namespace veq::kernel {
+
+namespace {
+
+constexpr uint8_t greeting = 0x01;
+
+err make_addr(const std::string &path, sockaddr_un &a) {
+  if (path.size() >= sizeof a.sun_path) return detail::fail(err::invalid, ENAMETOOLONG);
+  std::memset(&a, 0, sizeof a);
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  return err::ok;
+}
+
+bool node_form(std::string_view name) {
+  return detail::starts_with_nocase(name, "\\\\") ||
+         detail::starts_with_nocase(name, "\\node\\");
+}
+
+// Waits until fd is ready for `events` or the deadline passes; false on
+// time-out.
+bool wait_fd(int fd, short events, const deadline &dl) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = poll(&p, 1, dl.next_poll_ms());
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // let the call report it
+    if (dl.passed()) return false;
+  }
+}
+
+}  // namespace
+
+err pipe_path(std::string_view name, std::string &path) {
+  if (node_form(name)) return detail::fail(err::unreachable);
+  std::string leaf;
+  if (err e = detail::join_name(name, "\\PIPE\\", leaf); e != err::ok) return e;
+  std::string dir;
+  if (err e = rundir_sub("pipe", dir); e != err::ok) return e;
+  return detail::fit_path(dir, leaf, sizeof(sockaddr_un::sun_path), path);
+}
+
+// ---- ends ----
+
+pipe_end::impl::~impl() {
+  if (sem) sem->remove(this);
+}
+
+void pipe_end::impl::set_fd(int newfd) {
+  if (sem) sem->update(this, newfd);
+  fd.reset(newfd);
+  left = 0;
+  hdr_got = 0;
+}
+
+pipe_end::pipe_end() : p_(std::make_unique<impl>()) {}
+pipe_end::~pipe_end() = default;
+pipe_end::pipe_end(pipe_end &&) noexcept = default;
+pipe_end &pipe_end::operator=(pipe_end &&) noexcept = default;
+
+bool pipe_end::connected() const { return p_ && p_->fd; }
+int pipe_end::fd() const { return p_ ? p_->fd.get() : -1; }
+pid_t pipe_end::peer_pid() const { return p_ && p_->fd ? p_->peer.pid : 0; }
+uid_t pipe_end::peer_uid() const {
+  return p_ && p_->fd ? p_->peer.uid : static_cast<uid_t>(-1);
+}
+
+void pipe_end::close() {
+  if (p_ && p_->fd) p_->set_fd(-1);
+}
+
+err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos timeout,
+                   clock &c) {
+  got = 0;
+  if (more) *more = false;
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  if (n == 0 || !buf) return detail::fail(err::invalid);
+  impl &e = *p_;
+  const int fd = e.fd.get();
+  deadline dl(timeout, c);
+
+  // The length of the next message, unless one is being read.
+  while (e.left == 0) {
+    if (!wait_fd(fd, POLLIN, dl)) return detail::fail(err::timeout);
+    ssize_t r = recv(fd, e.hdr + e.hdr_got, 4 - e.hdr_got, MSG_DONTWAIT);
+    if (r == 0) return err::ok;  // the peer closed its end
+    if (r < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno == ECONNRESET || errno == EPIPE) return err::ok;
+      return detail::from_errno(errno);
+    }
+    e.hdr_got += static_cast<unsigned>(r);
+    if (e.hdr_got == 4) {
+      e.left = static_cast<uint32_t>(e.hdr[0]) << 24 | static_cast<uint32_t>(e.hdr[1]) << 16 |
+               static_cast<uint32_t>(e.hdr[2]) << 8 | e.hdr[3];
+      e.hdr_got = 0;
+    }
+  }
+
+  // Bytes of that message: as many as asked and left; they are all on
+  // their way, so wait for them (a peer that closes midway ends it).
+  const std::size_t want = std::min<std::size_t>(n, e.left);
+  auto *out = static_cast<uint8_t *>(buf);
+  while (got < want) {
+    if (!wait_fd(fd, POLLIN, dl)) break;
+    ssize_t r = recv(fd, out + got, want - got, MSG_DONTWAIT);
+    if (r == 0) break;
+    if (r < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno == ECONNRESET || errno == EPIPE) break;
+      if (got == 0) return detail::from_errno(errno);
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+    e.left -= static_cast<uint32_t>(r);
+  }
+  if (got == 0 && dl.passed() && e.left != 0) return detail::fail(err::timeout);
+  if (more) *more = e.left != 0;
+  return err::ok;
+}
+
+err pipe_end::write(const void *buf, std::size_t n) {
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  if (n == 0) return err::ok;
+  if (!buf || n > 0xffffffffu) return detail::fail(err::invalid);
+  impl &e = *p_;
+  std::lock_guard<std::mutex> lk(e.wmu);
+  const int fd = e.fd.get();
+  uint8_t hdr[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                    static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  iovec iov[2] = {{hdr, 4}, {const_cast<void *>(buf), n}};
+  std::size_t sent = 0;
+  const std::size_t total = 4 + n;
+  while (sent < total) {
+    iovec v[2];
+    int cnt = 0;
+    if (sent < 4) {
+      v[cnt++] = {hdr + sent, 4 - sent};
+      v[cnt++] = iov[1];
+    } else {
+      v[cnt++] = {static_cast<uint8_t *>(const_cast<void *>(buf)) + (sent - 4), total - sent};
+    }
+    msghdr m{};
+    m.msg_iov = v;
+    m.msg_iovlen = static_cast<std::size_t>(cnt);
+    ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL);
+    if (r > 0) {
+      sent += static_cast<std::size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+      continue;
+    }
+    if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)
+      return detail::fail(err::closed, errno);
+    return detail::from_errno(errno);
+  }
+  return err::ok;
+}
+
+// ---- listener ----
+
+struct pipe_listener::state {
+  std::string path;
+  ino_t ino = 0;
+  unique_fd lfd;
+  unique_fd stopfd;  // eventfd, readable once stopped
+  mutable std::mutex mu;
+  std::condition_variable cv;
+  unsigned max = 0;
+  unsigned count = 0;    // instances that exist
+  unsigned waiters = 0;  // instances inside connect
+  bool running = false;
+
+  void stop() {
+    std::unique_lock<std::mutex> lk(mu);
+    if (!running) return;
+    running = false;
+    uint64_t one = 1;
+    ssize_t r = ::write(stopfd.get(), &one, sizeof one);
+    (void)r;
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && st.st_ino == ino) unlink(path.c_str());
+    cv.wait(lk, [&] { return waiters == 0; });
+    // Clients still queued for an instance see their connection closed.
+    lfd.reset();
+  }
+};
+
+pipe_listener::pipe_listener() = default;
+pipe_listener::~pipe_listener() {
+  if (s_) s_->stop();
+}
+pipe_listener::pipe_listener(pipe_listener &&) noexcept = default;
+pipe_listener &pipe_listener::operator=(pipe_listener &&o) noexcept {
+  if (this != &o) {
+    if (s_) s_->stop();
+    s_ = std::move(o.s_);
+  }
+  return *this;
+}
+
+err pipe_listener::create(std::string_view name, unsigned max_instances, pipe_listener &out) {
+  auto st = std::make_shared<state>();
+  if (err e = pipe_path(name, st->path); e != err::ok) return e;
+  sockaddr_un a;
+  if (err e = make_addr(st->path, a); e != err::ok) return e;
+  st->lfd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!st->lfd) return detail::from_errno(errno);
+  if (bind(st->lfd.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (errno != EADDRINUSE) return detail::from_errno(errno);
+    // A live server answers; a socket left by a dead one refuses.
+    unique_fd probe(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!probe) return detail::from_errno(errno);
+    if (connect(probe.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 ||
+        errno == EAGAIN)
+      return detail::fail(err::exists, EADDRINUSE);
+    unlink(st->path.c_str());
+    if (bind(st->lfd.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+      return detail::from_errno(errno);
+  }
+  chmod(st->path.c_str(), std::getenv("VEQ_PEERGROUP") ? 0660 : 0600);
+  struct stat sb{};
+  if (stat(st->path.c_str(), &sb) == 0) st->ino = sb.st_ino;
+  if (listen(st->lfd.get(), SOMAXCONN) != 0) {
+    int e = errno;
+    unlink(st->path.c_str());
+    return detail::from_errno(e);
+  }
+  st->stopfd.reset(eventfd(0, EFD_CLOEXEC));
+  if (!st->stopfd) {
+    int e = errno;
+    unlink(st->path.c_str());
+    return detail::from_errno(e);
+  }
+  st->max = max_instances == 0 ? pipe_max_instances
+                               : std::min(max_instances, pipe_max_instances);
+  st->running = true;
+  out = pipe_listener();
+  out.s_ = std::move(st);
+  return err::ok;
+}
+
+err pipe_listener::new_instance(pipe_instance &out) {
+  if (!s_) return detail::fail(err::invalid);
+  {
+    std::lock_guard<std::mutex> lk(s_->mu);
+    if (!s_->running) return detail::fail(err::closed);
+    if (s_->count >= s_->max) return detail::fail(err::busy);
+    ++s_->count;
+  }
+  pipe_instance inst;
+  inst.s_ = s_;
+  out = std::move(inst);
+  return err::ok;
+}
+
+unsigned pipe_listener::max_instances() const { return s_ ? s_->max : 0; }
+unsigned pipe_listener::instances() const {
+  if (!s_) return 0;
+  std::lock_guard<std::mutex> lk(s_->mu);
+  return s_->count;
+}
+void pipe_listener::stop() {
+  if (s_) s_->stop();
+}
+bool pipe_listener::running() const {
+  if (!s_) return false;
+  std::lock_guard<std::mutex> lk(s_->mu);
+  return s_->running;
+}
+const std::string &pipe_listener::path() const {
+  static const std::string none;
+  return s_ ? s_->path : none;
+}
+
+// ---- instances ----
+
+pipe_instance::pipe_instance() = default;
+
+pipe_instance::~pipe_instance() {
+  if (!s_) return;
+  close();
+  std::lock_guard<std::mutex> lk(s_->mu);
+  --s_->count;
+}
+
+pipe_instance::pipe_instance(pipe_instance &&o) noexcept
+    : pipe_end(std::move(o)), s_(std::move(o.s_)) {}
+
+pipe_instance &pipe_instance::operator=(pipe_instance &&o) noexcept {
+  if (this != &o) {
+    if (s_) {
+      close();
+      std::lock_guard<std::mutex> lk(s_->mu);
+      --s_->count;
+    }
+    pipe_end::operator=(std::move(o));
+    s_ = std::move(o.s_);
+  }
+  return *this;
+}
+
+err pipe_instance::connect(nanos timeout, clock &c) {
+  if (!s_ || !p_ || p_->fd) return detail::fail(err::invalid);
+  pipe_listener::state &st = *s_;
+  int lfd, stopfd;
+  {
+    std::lock_guard<std::mutex> lk(st.mu);
+    if (!st.running) return detail::fail(err::closed);
+    ++st.waiters;
+    lfd = st.lfd.get();
+    stopfd = st.stopfd.get();
+  }
+  struct leave {
+    pipe_listener::state &st;
+    ~leave() {
+      std::lock_guard<std::mutex> lk(st.mu);
+      --st.waiters;
+      st.cv.notify_all();
+    }
+  } guard{st};
+
+  deadline dl(timeout, c);
+  for (;;) {
+    pollfd p[2] = {{stopfd, POLLIN, 0}, {lfd, POLLIN, 0}};
+    int n = poll(p, 2, dl.next_poll_ms());
+    if (n < 0 && errno != EINTR) return detail::from_errno(errno);
+    if (n > 0 && p[0].revents) return detail::fail(err::closed);
+    if (n > 0 && (p[1].revents & POLLIN)) {
+      unique_fd cf(accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (!cf) {
+        if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+        return detail::from_errno(errno);
+      }
+      ucred cred{};
+      if (detail::check_peer(cf.get(), cred) != err::ok) continue;
+      // A client that gave up waiting has closed its end already.
+      pollfd q{cf.get(), POLLRDHUP, 0};
+      if (poll(&q, 1, 0) > 0 && (q.revents & (POLLRDHUP | POLLHUP | POLLERR))) continue;
+      if (send(cf.get(), &greeting, 1, MSG_NOSIGNAL) != 1) continue;
+      p_->peer = cred;
+      p_->set_fd(cf.release());
+      return err::ok;
+    }
+    if (dl.passed()) return detail::fail(err::timeout);
+  }
+}
+
+err pipe_instance::disconnect() {
+  close();
+  return err::ok;
+}
+
+// ---- clients ----
+
+err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c) {
+  std::string path;
+  if (err e = pipe_path(name, path); e != err::ok) return e;
+  sockaddr_un a;
+  if (err e = make_addr(path, a); e != err::ok) return e;
+  deadline dl(busy_timeout, c);
+  for (;;) {
+    unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!s) return detail::from_errno(errno);
+    if (connect(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      if (errno == EAGAIN) {
+        // The server's queue of waiting clients is full.
+        if (dl.passed()) return detail::fail(err::busy, EAGAIN);
+        sleep_for(std::chrono::milliseconds(10), c);
+        continue;
+      }
+      if (errno == ENOENT || errno == ECONNREFUSED) return detail::fail(err::not_found, errno);
+      return detail::from_errno(errno);
+    }
+    ucred cred{};
+    if (err e = detail::check_peer(s.get(), cred); e != err::ok) return e;
+    // An instance greets when it takes this client.
+    for (;;) {
+      pollfd p{s.get(), POLLIN, 0};
+      int n = poll(&p, 1, dl.next_poll_ms());
+      if (n > 0) {
+        uint8_t b = 0;
+        ssize_t r = recv(s.get(), &b, 1, MSG_DONTWAIT);
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (r <= 0) return detail::fail(err::closed, r < 0 ? errno : 0);
+        if (b != greeting) return detail::fail(err::io, EPROTO);
+        pipe_end end;
+        end.p_->peer = cred;
+        end.p_->set_fd(s.release());
+        out = std::move(end);
+        return err::ok;
+      }
+      if (n < 0 && errno != EINTR) return detail::from_errno(errno);
+      if (dl.passed()) return detail::fail(err::busy, ETIMEDOUT);
+    }
+  }
+}
+
+}  // namespace veq::kernel

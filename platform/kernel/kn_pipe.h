@@ -1,0 +1,61 @@
+// Inner records of pipe ends and pipe semaphores (shared by kn_pipe.cpp and
+// kn_pipesem.cpp; not exported).
+#pragma once
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "veq/kernel/pipe.h"
+
+namespace veq::kernel {
+
+struct pipe_end::impl {
+  unique_fd fd;
+  std::mutex wmu;                 // one message at a time on the wire
+  std::atomic<uint32_t> left{0};  // bytes left of the message being read
+  uint8_t hdr[4] = {};            // a length header read in pieces
+  unsigned hdr_got = 0;
+  ucred peer{0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+  std::shared_ptr<pipe_sem::impl> sem;  // attachment, if any
+
+  ~impl();
+  // Installs a connected socket (or none: -1, closing the old one) and
+  // tells the pipe semaphore, which stops watching the old descriptor
+  // before it is closed.
+  void set_fd(int newfd);
+};
+
+struct pipe_sem::impl {
+  struct entry {
+    pipe_end::impl *end;
+    uint16_t key;
+    int fd;
+    bool armed;
+  };
+
+  event_sem *sem = nullptr;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<entry> entries;
+  unique_fd wake;     // eventfd: entries changed or quit
+  uint64_t gen = 0;   // bumped on every change of entries
+  uint64_t built = 0; // the generation the poll thread watches
+  bool quit = false;
+  thread poller;
+
+  void run();
+  void kick();
+  // Waits until the poll thread watches generation >= the current one.
+  void sync(std::unique_lock<std::mutex> &lk);
+  // The end's descriptor changed (-1: none).
+  void update(pipe_end::impl *end, int fd);
+  void remove(pipe_end::impl *end);
+};
+
+}  // namespace veq::kernel
