@@ -245,7 +245,7 @@ int operand(BPA_CTX *ctx, const BPA_SYM &sym, const char *segEnd, int flags, int
 int compile(BPA_CTX *ctx, const char **cursor, const char *end, int flags, int *type,
             uint8_t *out, uint16_t *outLength, bool nested, bool *closed) {
   const bool cond = (flags & BPA_F_COND) != 0;
-  const char *const first = *cursor;
+  const char *const first = bpa_skip_white(*cursor, end);
   const char *p = *cursor;
   const char *segEnd = cond ? p : end;  // condition mode: find the first segment
   Postfix list;

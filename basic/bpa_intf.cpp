@@ -8,14 +8,24 @@
 // entry of the ring. A name defined twice has two entries, which lets the
 // compile pass refuse the first definition.
 #include <cstdio>
-#include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include "bpa_int.h"
+#include "veq/bind.h"
 
 namespace {
 
 const BPA_FIELD kNoFields[1] = {{nullptr, 0}};
+
+// The library's common-library context is opened by the first bpa_open of
+// the process (and again by a later one if that failed); contexts and label
+// entries come from its memory.
+bool commonOpen() {
+  static std::mutex m;
+  std::lock_guard<std::mutex> lock(m);
+  return comGetDllHandle() || comOpenDll();
+}
 
 // Points the cursor holder at the context's own text pointer.
 void holdOwn(BPA_CTX *ctx, const char *text) {
@@ -78,8 +88,10 @@ void bpa_raise_format(BPA_CTX *ctx, int level) {
 
 BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
                   const BPA_FIELD *fieldTable, int32_t fieldType) {
-  BPA_CTX *ctx = new (std::nothrow) BPA_CTX{};
-  if (!ctx) return nullptr;
+  if (!commonOpen()) return nullptr;
+  void *mem = com_mem(sizeof(BPA_CTX));
+  if (!mem) return nullptr;
+  BPA_CTX *ctx = new (mem) BPA_CTX{};
   ctx->kwtab = tableOf(kind);
   ctx->kind = kind;
   ctx->formatNo = formatNo ? formatNo : &ctx->ownFormat;
@@ -102,7 +114,7 @@ BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
 uint16_t bpa_close(BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   bpa_remove_label_list(ctx);
-  delete ctx;
+  com_free(ctx);
   return BPA_OK;
 }
 
@@ -135,8 +147,9 @@ int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
 // Label list.
 
 int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
-  BPA_LABEL *e = new (std::nothrow) BPA_LABEL{};
-  if (!e) return BPA_E_NOMEM;
+  void *mem = com_mem(sizeof(BPA_LABEL));
+  if (!mem) return BPA_E_NOMEM;
+  BPA_LABEL *e = new (mem) BPA_LABEL{};
   std::strncpy(e->name, rec->text, BPA_SYM_SIZE - 1);
   e->index = ctx->lineIndex;
   BPA_LABEL *head = ctx->labels;
@@ -186,7 +199,7 @@ void bpa_remove_label_list(BPA_CTX *ctx) {
   e->prev->next = nullptr;
   while (e) {
     BPA_LABEL *n = e->next;
-    delete e;
+    com_free(e);
     e = n;
   }
   ctx->labels = nullptr;
@@ -346,4 +359,6 @@ uint16_t bpa_graph(BPA_CTX *ctx, const char *, uint8_t **out, uint32_t *outLen, 
   return BPA_E_NOCTX;
 }
 
-void bpa_free(void *buffer) { std::free(buffer); }
+void bpa_free(void *buffer) {
+  if (buffer) com_free(buffer);
+}

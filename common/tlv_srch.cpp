@@ -215,10 +215,20 @@ TLV_ITEMREF *tlv_sprev(TLV_ADM *h) {
   return last ? tlv_setCur(h, last) : nullptr;
 }
 
+// The last live item; none when the walk meets corrupt contents, since the
+// last item cannot be told then.
 TLV_ITEMREF *tlv_send(TLV_ADM *h) {
   if (!h) return nullptr;
   uint8_t *last = nullptr;
-  for (uint8_t *p = h->start; (p = liveFrom(h, p)); p += tlv_step(tlv_be16(p + 2))) last = p;
+  for (uint8_t *p = h->start; p < h->end;) {
+    uint32_t len = tlv_okLen(p, h->end);
+    if (!len) {
+      tlv_err(h, TLV_ECORRUPT);
+      return tlv_setCur(h, nullptr);
+    }
+    if (!tlv_isDeleted(p)) last = p;
+    p += tlv_step(len);
+  }
   return tlv_setCur(h, last);
 }
 

@@ -221,6 +221,11 @@ TEST(BpaExpr, MalformedTextIsRefused) {
   for (int i = 0; i < 300; ++i) nestedFn += "abs(";
   nestedFn += "1";
   nestedFn += std::string(300, ')');
+  std::string longSum, longCond;
+  while (longSum.size() < 10000) longSum += "a + ";
+  longSum += "a";
+  while (longCond.size() < 10000) longCond += "a = 1 and ";
+  longCond += "b";
   const Case cases[] = {
       {deep + "x", V, 0, 16, BPA_DEPTH_MAX},
       {deep + "x", C, -1, 16, BPA_DEPTH_MAX},
@@ -231,6 +236,8 @@ TEST(BpaExpr, MalformedTextIsRefused) {
       {"abs(x", V, 0, 9, 4},
       {"abs x)", V, 0, 9, 4},
       {"\"unterminated", V, 1, 0, 13},  // a literal runs to the end of the text
+      {longSum, V, 0, 16, 0},              // 10,000 characters: code too long
+      {longCond, C, -1, 16, 0},
   };
   for (const Case &k : cases) {
     Expr e;

@@ -34,7 +34,7 @@ Bytes indexed(int slots, const std::vector<std::pair<std::string, std::string>> 
 // The first names of the form nN whose home slot among `slots` is `home`.
 std::vector<std::string> namesAt(int slots, int home, size_t count) {
   std::vector<std::string> out;
-  for (int i = 0; out.size() < count; ++i) {
+  for (int i = 0; out.size() < count && i < 100000; ++i) {
     std::string n = "n" + std::to_string(i);
     if (tlv_csgn(n.c_str(), 0, slots) == home) out.push_back(n);
   }
@@ -54,14 +54,19 @@ class TlvHash : public tlvtest::Ctx {
   long misses() { return root()->misses; }
 };
 
+// The hash is a square, so with 4 slots no name has home slot 3 (squares
+// are 0 or 1 modulo 4); 5 slots and home slot 4 show the wrap instead.
 TEST_F(TlvHash, ProbeWrapsToSlotZero) {
-  const auto names = namesAt(4, 3, 2);
-  const Bytes image = indexed(4, {{names[0], "first"}, {names[1], "second"}});
-  EXPECT_EQ(image[4 + 2 * 3] << 8 | image[5 + 2 * 3], 12);  // home slot 3
+  EXPECT_TRUE(namesAt(4, 3, 1).empty());
+  const auto names = namesAt(5, 4, 2);
+  ASSERT_EQ(names.size(), 2u);
+  const Bytes image = indexed(5, {{names[0], "first"}, {names[1], "second"}});
+  EXPECT_EQ(image[4 + 2 * 4] << 8 | image[5 + 2 * 4], 14);  // home slot 4, behind the 14-byte index
   const int second = image[4] << 8 | image[5];              // slot 0 after the wrap
+  EXPECT_GT(second, 14);
   TLV_ADM *h = load(image);
   EXPECT_TRUE(tlv_admBufType(h, TLV_F_INDEXED));
-  EXPECT_EQ(h->slots, 4);
+  EXPECT_EQ(h->slots, 5);
   EXPECT_EQ(h->dynamic, h->end);
   TLV_ITEMREF *ref = tlv_sitem(h, TLV_TEXT, names[1].c_str());
   ASSERT_NE(ref, nullptr);

@@ -99,11 +99,14 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
 
   // The length of the next message, unless one is being read.
   while (e.left == 0) {
-    if (!wait_fd(fd, POLLIN, dl)) return detail::fail(err::timeout);
     ssize_t r = recv(fd, e.hdr + e.hdr_got, 4 - e.hdr_got, MSG_DONTWAIT);
     if (r == 0) return err::ok;  // the peer closed its end
     if (r < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        if (!wait_fd(fd, POLLIN, dl)) return detail::fail(err::timeout);
+        continue;
+      }
       if (errno == ECONNRESET || errno == EPIPE) return err::ok;
       return detail::from_errno(errno);
     }
@@ -120,11 +123,14 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
   const std::size_t want = std::min<std::size_t>(n, e.left);
   auto *out = static_cast<uint8_t *>(buf);
   while (got < want) {
-    if (!wait_fd(fd, POLLIN, dl)) break;
     ssize_t r = recv(fd, out + got, want - got, MSG_DONTWAIT);
     if (r == 0) break;
     if (r < 0) {
-      if (errno == EAGAIN || errno == EINTR) continue;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        if (!wait_fd(fd, POLLIN, dl)) break;
+        continue;
+      }
       if (errno == ECONNRESET || errno == EPIPE) break;
       if (got == 0) return detail::from_errno(errno);
       break;

@@ -247,6 +247,9 @@ err spawn(const spawn_options &o, child &out) {
   if (o.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&fa, o.stdout_fd, 1);
   if (o.stderr_fd >= 0) posix_spawn_file_actions_adddup2(&fa, o.stderr_fd, 2);
   if (!o.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, o.cwd.c_str());
+  // Only 0, 1 and 2 go to the child, whatever this process left open
+  // without close-on-exec.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   // The child starts with default signal actions and no blocked signals,
   // whatever this process ignores or blocks.
   sigset_t none, all;

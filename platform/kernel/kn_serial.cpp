@@ -98,15 +98,13 @@ err serial_port::open(std::string_view name, serial_port &out) {
   return err::ok;
 }
 
-err serial_port::configure(const serial_config &cfg) {
-  if (!fd_) return detail::fail(err::closed);
+err serial_line_fields(const serial_config &cfg, termios &out) {
   speed_t sp;
   if (!speed_of(cfg.baud, sp) || cfg.data_bits < 5 || cfg.data_bits > 8 ||
       (cfg.stop_bits != 1 && cfg.stop_bits != 2) || cfg.par > parity::space ||
       cfg.fl > flow::xon_xoff)
     return detail::fail(err::invalid);
-  termios t{};
-  if (tcgetattr(fd_.get(), &t) != 0) return detail::from_errno(errno);
+  termios t = out;
   cfsetispeed(&t, sp);
   cfsetospeed(&t, sp);
   static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
@@ -124,6 +122,15 @@ err serial_port::configure(const serial_config &cfg) {
   if (cfg.stop_bits == 2) t.c_cflag |= CSTOPB;
   if (cfg.fl == flow::rts_cts) t.c_cflag |= CRTSCTS;
   if (cfg.fl == flow::xon_xoff) t.c_iflag |= IXON | IXOFF;
+  out = t;
+  return err::ok;
+}
+
+err serial_port::configure(const serial_config &cfg) {
+  if (!fd_) return detail::fail(err::closed);
+  termios t{};
+  if (tcgetattr(fd_.get(), &t) != 0) return detail::from_errno(errno);
+  if (err e = serial_line_fields(cfg, t); e != err::ok) return e;
   if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return detail::from_errno(errno);
   return err::ok;
 }

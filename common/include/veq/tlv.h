@@ -296,7 +296,7 @@ VEQ_API int tlv_hload(TLV_ADM *h, TLV_ITEM *constructor, int *result);
 VEQ_API int tlv_hcpbuf(TLV_ADM *source, TLV_ADM *target);
 VEQ_API int tlv_dfdecl(TLV_ADM *h);
 
-// Named buffers, nested levels and buffer copies are declared by their
-// modules below.
+// Named buffers: veq/tlv_bid.h. Nested levels and buffer copies:
+// veq/tlv_levl.h.
 
 }  // extern "C"

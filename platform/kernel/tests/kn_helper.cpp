@@ -2,6 +2,7 @@
 // on standard output is read by the test. Modes that hold something print a
 // line once they hold it and then wait until standard input ends (the test
 // closes it, or kills the helper).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ int main(int argc, char **argv) {
   std::string mode = argv[1];
   if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
   if (mode == "crash") {
+    signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler would turn it into an exit
     raise(SIGSEGV);
     return 101;
   }
@@ -60,6 +62,19 @@ int main(int argc, char **argv) {
   if (mode == "pwd") {
     char buf[4096];
     say(getcwd(buf, sizeof buf) ? buf : "?");
+    return 0;
+  }
+  if (mode == "fds") {
+    // Descriptors above 2 (the directory being read is left out).
+    DIR *d = opendir("/proc/self/fd");
+    if (!d) return 107;
+    std::string list;
+    while (dirent *e = readdir(d)) {
+      int fd = std::atoi(e->d_name);
+      if (e->d_name[0] != '.' && fd > 2 && fd != dirfd(d)) list += std::to_string(fd) + " ";
+    }
+    closedir(d);
+    say(list.empty() ? "none" : list);
     return 0;
   }
   if (mode == "wait") {

@@ -61,6 +61,13 @@ TEST(KnProcess, TheChildGetsExactlyTheGivenEnvironment) {
   EXPECT_EQ(run(so), "<unset>\n");
 }
 
+TEST(KnProcess, TheChildGetsOnlyItsStandardDescriptors) {
+  int leak = open("/dev/null", O_RDONLY);  // no close-on-exec
+  ASSERT_GE(leak, 3);
+  EXPECT_EQ(run(helper_opts({"fds"})), "none\n");
+  close(leak);
+}
+
 TEST(KnProcess, ExitCodesAndCrashesAreSeenAsEnds) {
   k::exit_status st;
   run(helper_opts({"exit", "7"}), &st);

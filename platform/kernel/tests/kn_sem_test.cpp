@@ -66,8 +66,12 @@ TEST(KnEventSem, WaitTimesOutOnTheGivenClock) {
       EXPECT_EQ(ev.wait(std::chrono::minutes(5), stepped), k::err::timeout);
       done = true;
     });
-    stepped.advance(std::chrono::minutes(4));
-    stepped.advance(std::chrono::minutes(1));
+    // The waiter may start before or after any advance: keep moving time
+    // on until it has seen its deadline pass.
+    for (int i = 0; i < 100000 && !done; ++i) {
+      stepped.advance(std::chrono::minutes(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     t.join();
     EXPECT_TRUE(done);
   }

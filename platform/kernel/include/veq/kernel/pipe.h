@@ -98,7 +98,8 @@ class pipe_instance;
 class VEQ_API pipe_listener {
  public:
   pipe_listener();
-  ~pipe_listener();  // stops; instances still alive report closed
+  // Stops (see stop); connected instances keep their clients.
+  ~pipe_listener();
   pipe_listener(pipe_listener &&) noexcept;
   pipe_listener &operator=(pipe_listener &&) noexcept;
 

@@ -4,7 +4,8 @@
 // never through a shell; run_command_line is the one place where a command
 // line is the job, and it runs /bin/sh -c with the line as one argument.
 // A started child is watched through a pidfd, so a child that crashed is
-// seen as ended (with its signal) like one that exited.
+// seen as ended (with its signal) like one that exited. A child gets only
+// the descriptors 0, 1 and 2.
 #pragma once
 
 #include <sys/types.h>

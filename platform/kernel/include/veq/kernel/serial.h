@@ -6,7 +6,14 @@
 // controlling terminal and is put in raw mode (no echo, no line editing, no
 // character translation, reads return what has arrived). Reads and writes
 // wait with poll, up to their time-out.
+//
+// A Linux pty keeps the speed, stop bits, flow control and modes it is
+// given but always reports 8 data bits and no parity (its driver forces
+// them), so simulators on ptys see those fields as 8N; serial_line_fields
+// shows what a port asks of a real device.
 #pragma once
+
+#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +58,11 @@ struct serial_counts {
 // The device of a port name ("COM2" -> $VEQ_COM2 or /dev/ttyS1; a path
 // stays); invalid for anything else.
 VEQ_API err serial_device(std::string_view name, std::string &device);
+
+// Sets the line fields of `t` (speed, data bits, parity, stop bits, flow
+// control) for `cfg`, leaving the rest; invalid for values out of range
+// (t unchanged).
+VEQ_API err serial_line_fields(const serial_config &cfg, termios &t);
 
 class VEQ_API serial_port {
  public:

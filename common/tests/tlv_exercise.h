@@ -1,0 +1,81 @@
+// Runs every scan, search and read operation of a TLV buffer over bytes that
+// may be corrupt, then the writes that walk it. Shared by the corrupt-input
+// tests and the fuzz target: whatever the bytes, nothing may read outside
+// them or loop forever.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "veq/mem.h"
+#include "veq/tlv.h"
+
+namespace tlvtest {
+
+// Opens the bytes as the caller's memory of exactly their size (so a
+// sanitizer sees any read past them) and runs the operations; also loads
+// them as an indexed buffer. Returns the number of items the scan visited.
+inline int exercise(COM_DLL *ctx, const uint8_t *data, size_t size) {
+  if (size > TLV_MAXBUF) size = TLV_MAXBUF;
+  const size_t even = size & ~size_t{1};
+  std::vector<uint8_t> mem(data, data + even);
+  int visited = 0;
+  TLV_ADM *h = tlvopen(ctx, mem.empty() ? nullptr : mem.data(), static_cast<int32_t>(even),
+                       static_cast<int32_t>(even), nullptr, 0, nullptr);
+  if (!h) return 0;
+  std::vector<char> out(TLV_MAXBUF + 32);  // a name and its sizes
+  uint8_t room[32];
+  auto reads = [&](TLV_ADM *b) {
+    for (TLV_ITEMREF *r = tlv_sstart(b); r && visited < 40000; r = tlv_snext(b)) {
+      ++visited;
+      tlv_admItemEffSize(b);
+      tlv_admItemMaxSize(b);
+      tlv_gfidnm(b, out.data());
+    }
+    tlv_send(b);
+    tlv_sprev(b);
+    tlv_six(b, 3);
+    tlv_fix(b, nullptr);
+    tlv_sitem(b, TLV_TEXT, "a");
+    tlv_sntlv(b);
+    tlv_sitem(b, 0xC401, nullptr);
+    tlv_sntlv(b);
+    tlv_tsitem(b, TLV_TEXT, "ob");
+    tlv_srch(b, b->start, TLV_TEXT, "missing");
+    tlv_ritem(b, TLV_BYTES, "a", sizeof room, room);
+    tlv_rnid(b, 0xC400, sizeof room, room);
+    tlv_sfval(b, "b");
+    tlv_snval(b, 0xC402);
+    void *copy = nullptr;
+    tlv_copy(b, 0xC401, nullptr, &copy);
+    comfree(ctx, copy);
+    tlv_copy(b, TLV_TEXT, "a", &copy);
+    comfree(ctx, copy);
+    tlv_mxesiz(b);
+  };
+  reads(h);
+  // Writes walk the buffer too; the caller's memory cannot grow, so they
+  // stay inside it or fail.
+  tlv_witem(h, TLV_TEXT, "a", 0, "x");
+  tlv_dempty(h);
+  tlv_dlst(h);
+  tlv_opt(h);
+  reads(h);
+  tlv_close(h);
+
+  // The same bytes as an indexed buffer in own memory.
+  if ((h = tlvopen(ctx, nullptr, 0, 0, nullptr, 0, nullptr))) {
+    if (tlv_hmv(data, static_cast<int32_t>(size), nullptr, 1, h) == 0) {
+      reads(h);
+      tlv_witem(h, TLV_TEXT, "ob", 0, "value");
+      tlv_ditem(h, TLV_TEXT, "a");
+      tlv_dall(h);
+      reads(h);
+    }
+    tlv_close(h);
+  }
+  return visited;
+}
+
+}  // namespace tlvtest

@@ -1,0 +1,321 @@
+// Named pipes: names, message mode, closed peers, instance limits, clients
+// waiting while every instance is busy, the pipe semaphore's state records,
+// and peers in another process.
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "kn_test_util.h"
+#include "veq/kernel/pipe.h"
+
+namespace k = veq::kernel;
+using kn_test::helper;
+using kn_test::patience;
+
+namespace {
+
+std::string pipe_name(const char *what) {
+  return std::string("\\PIPE\\KNTEST\\") + what + "\\" + std::to_string(getpid());
+}
+
+std::string text(const char *b, std::size_t n) { return std::string(b, n); }
+
+// A connected pair: a server instance and a client end.
+struct pair {
+  k::pipe_listener lis;
+  k::pipe_instance inst;
+  k::pipe_end client;
+
+  explicit pair(const std::string &name, unsigned max = 1) {
+    EXPECT_EQ(k::pipe_listener::create(name, max, lis), k::err::ok);
+    EXPECT_EQ(lis.new_instance(inst), k::err::ok);
+    connect(name);
+  }
+  void connect(const std::string &name) {
+    auto server = std::async(std::launch::async, [&] { return inst.connect(patience); });
+    EXPECT_EQ(k::pipe_open(name, client, patience), k::err::ok);
+    EXPECT_EQ(server.get(), k::err::ok);
+  }
+};
+
+std::string read_all(k::pipe_end &e, std::size_t piece, bool *more = nullptr) {
+  char buf[256];
+  std::size_t got = 0;
+  EXPECT_EQ(e.read(buf, std::min(piece, sizeof buf), got, more, patience), k::err::ok);
+  return text(buf, got);
+}
+
+}  // namespace
+
+TEST(KnPipeName, NamesMapToSocketsInTheRunDirectory) {
+  std::string dir, path;
+  ASSERT_EQ(k::rundir_sub("pipe", dir), k::err::ok);
+  struct { const char *name; const char *leaf; } ok[] = {
+      {"\\PIPE\\a\\b\\c", "a!b!c"},
+      {"\\pipe\\Usr\\TMP\\KozPort\\KOZ_TAM", "usr!tmp!kozport!koz_tam"},
+      {"/PIPE/x/y", "x!y"},
+  };
+  for (const auto &c : ok) {
+    ASSERT_EQ(k::pipe_path(c.name, path), k::err::ok) << c.name;
+    EXPECT_EQ(path, dir + "/" + c.leaf);
+  }
+  for (const char *bad : {"\\PIPE\\", "\\PIPE\\a\\\\b", "\\PIPE\\a\\", "\\PIPE\\..", "\\PIPE\\.",
+                          "\\SEM32\\a", "PIPE\\a"})
+    EXPECT_EQ(k::pipe_path(bad, path), k::err::invalid) << bad;
+  // Remote names have no gateway yet: "cannot connect".
+  for (const char *remote : {"\\\\NODE1\\PIPE\\x", "\\node\\NODE1\\x"}) {
+    EXPECT_EQ(k::pipe_path(remote, path), k::err::unreachable);
+    k::pipe_end e;
+    EXPECT_EQ(k::pipe_open(remote, e, patience), k::err::unreachable);
+    k::pipe_listener l;
+    EXPECT_EQ(k::pipe_listener::create(remote, 1, l), k::err::unreachable);
+  }
+  // A name too long for a socket address is hashed, and still served.
+  std::string longname = "\\PIPE\\" + std::string(150, 'q') + "\\" + std::to_string(getpid());
+  ASSERT_EQ(k::pipe_path(longname, path), k::err::ok);
+  EXPECT_LT(path.size(), sizeof(sockaddr_un::sun_path));
+  pair p(longname);
+  EXPECT_TRUE(p.client.connected());
+}
+
+TEST(KnPipe, ShortReadsLeaveTheRestOfTheMessage) {
+  pair p(pipe_name("short"));
+  ASSERT_EQ(p.client.write("hello world", 11), k::err::ok);
+  ASSERT_EQ(p.client.write("", 0), k::err::ok);  // sends nothing
+  ASSERT_EQ(p.client.write("second", 6), k::err::ok);
+  bool more = false;
+  EXPECT_EQ(read_all(p.inst, 5, &more), "hello");
+  EXPECT_TRUE(more);
+  EXPECT_EQ(read_all(p.inst, 100, &more), " world");  // the rest, not "second"
+  EXPECT_FALSE(more);
+  EXPECT_EQ(read_all(p.inst, 100, &more), "second");
+  // And the other way.
+  ASSERT_EQ(p.inst.write("reply", 5), k::err::ok);
+  EXPECT_EQ(read_all(p.client, 3), "rep");
+  EXPECT_EQ(read_all(p.client, 3), "ly");
+}
+
+TEST(KnPipe, LargeMessagesKeepTheirBounds) {
+  pair p(pipe_name("large"));
+  std::vector<uint8_t> big(1 << 20);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + (i >> 12));
+  auto writer = std::async(std::launch::async, [&] {
+    EXPECT_EQ(p.client.write(big.data(), big.size()), k::err::ok);
+    EXPECT_EQ(p.client.write("tail", 4), k::err::ok);
+  });
+  // Should a check below fail, the writer must not block for ever.
+  struct unblock {
+    k::pipe_instance &i;
+    ~unblock() { i.close(); }
+  } guard{p.inst};
+  std::vector<uint8_t> in;
+  bool more = true;
+  while (more) {
+    uint8_t buf[65536];
+    std::size_t got = 0;
+    ASSERT_EQ(p.inst.read(buf, sizeof buf, got, &more, patience), k::err::ok);
+    ASSERT_GT(got, 0u);
+    in.insert(in.end(), buf, buf + got);
+  }
+  writer.get();
+  EXPECT_EQ(in, big);
+  EXPECT_EQ(read_all(p.inst, 100), "tail");
+}
+
+TEST(KnPipe, AClosedPeerReadsAsZeroBytes) {
+  pair p(pipe_name("closed"));
+  char buf[16];
+  std::size_t got = 99;
+  k::manual_clock fast;
+  EXPECT_EQ(p.inst.read(buf, sizeof buf, got, nullptr, std::chrono::minutes(1), fast),
+            k::err::timeout);
+  ASSERT_EQ(p.client.write("last", 4), k::err::ok);
+  p.client.close();
+  EXPECT_EQ(read_all(p.inst, 16), "last");  // what came before the close
+  EXPECT_EQ(p.inst.read(buf, sizeof buf, got, nullptr, patience), k::err::ok);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(p.inst.write("x", 1), k::err::closed);
+  EXPECT_EQ(p.client.read(buf, sizeof buf, got), k::err::closed);  // not connected
+
+  // The server drops its client: the client reads 0 bytes.
+  ASSERT_EQ(p.inst.disconnect(), k::err::ok);
+  p.connect(pipe_name("closed"));
+  ASSERT_EQ(p.inst.disconnect(), k::err::ok);
+  EXPECT_EQ(p.client.read(buf, sizeof buf, got, nullptr, patience), k::err::ok);
+  EXPECT_EQ(got, 0u);
+}
+
+TEST(KnPipe, AListenerKeepsAtMost200Instances) {
+  k::pipe_listener l;
+  ASSERT_EQ(k::pipe_listener::create(pipe_name("max"), 500, l), k::err::ok);
+  EXPECT_EQ(l.max_instances(), 200u);
+  std::vector<k::pipe_instance> inst(200);
+  for (auto &i : inst) ASSERT_EQ(l.new_instance(i), k::err::ok);
+  k::pipe_instance extra;
+  EXPECT_EQ(l.new_instance(extra), k::err::busy);
+  inst.pop_back();
+  EXPECT_EQ(l.new_instance(extra), k::err::ok);
+  EXPECT_EQ(l.instances(), 200u);
+
+  k::pipe_listener l0;
+  ASSERT_EQ(k::pipe_listener::create(pipe_name("max0"), 0, l0), k::err::ok);
+  EXPECT_EQ(l0.max_instances(), 200u);
+}
+
+TEST(KnPipe, ClientWaitsWhileEveryInstanceIsBusy) {
+  const std::string name = pipe_name("busy");
+  k::pipe_listener l;
+  ASSERT_EQ(k::pipe_listener::create(name, 200, l), k::err::ok);
+  std::vector<k::pipe_instance> inst(200);
+  for (auto &i : inst) ASSERT_EQ(l.new_instance(i), k::err::ok);
+  auto server = std::async(std::launch::async, [&] {
+    for (auto &i : inst)
+      if (i.connect(patience) != k::err::ok) return false;
+    return true;
+  });
+  std::vector<k::pipe_end> clients(200);
+  for (auto &c : clients) ASSERT_EQ(k::pipe_open(name, c, patience), k::err::ok);
+  ASSERT_TRUE(server.get());
+
+  // The 201st: no instance takes it; its time-out passes at once.
+  k::manual_clock fast;
+  k::pipe_end late;
+  EXPECT_EQ(k::pipe_open(name, late, std::chrono::minutes(5), fast), k::err::busy);
+
+  // Another waits without limit until an instance is free again.
+  auto waiting = std::async(std::launch::async, [&] { return k::pipe_open(name, late, patience); });
+  clients[0].close();
+  ASSERT_EQ(inst[0].disconnect(), k::err::ok);
+  ASSERT_EQ(inst[0].connect(patience), k::err::ok);  // skips the client that gave up
+  ASSERT_EQ(waiting.get(), k::err::ok);
+  ASSERT_EQ(late.write("201", 3), k::err::ok);
+  EXPECT_EQ(read_all(inst[0], 10), "201");
+}
+
+TEST(KnPipe, NamesInUseLeftoversAndStop) {
+  const std::string name = pipe_name("names");
+  k::pipe_listener a, b;
+  ASSERT_EQ(k::pipe_listener::create(name, 1, a), k::err::ok);
+  EXPECT_EQ(k::pipe_listener::create(name, 1, b), k::err::exists);
+
+  // Stop ends a wait for a client, removes the name and refuses instances.
+  k::pipe_instance i;
+  ASSERT_EQ(a.new_instance(i), k::err::ok);
+  auto waiting = std::async(std::launch::async, [&] { return i.connect(patience); });
+  a.stop();
+  EXPECT_EQ(waiting.get(), k::err::closed);
+  EXPECT_EQ(i.connect(patience), k::err::closed);
+  k::pipe_end c;
+  EXPECT_EQ(k::pipe_open(name, c, patience), k::err::not_found);
+
+  // A socket left by a server that died is replaced.
+  std::string path;
+  ASSERT_EQ(k::pipe_path(name, path), k::err::ok);
+  {
+    k::unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(s.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  }
+  EXPECT_EQ(k::pipe_open(name, c, patience), k::err::not_found);
+  pair p(name);
+  EXPECT_TRUE(p.inst.connected());
+}
+
+TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
+  const std::string name = pipe_name("sem");
+  k::pipe_listener l;
+  ASSERT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
+  k::pipe_instance one, two;
+  ASSERT_EQ(l.new_instance(one), k::err::ok);
+  ASSERT_EQ(l.new_instance(two), k::err::ok);
+  k::event_sem ev;
+  k::pipe_sem ps(ev);
+  // Attached before they connect; they stay attached.
+  ASSERT_EQ(ps.attach(one, 1), k::err::ok);
+  ASSERT_EQ(ps.attach(two, 2), k::err::ok);
+  std::vector<k::pipe_state> st;
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  EXPECT_TRUE(st.empty());  // nothing connected
+
+  k::pipe_end c1, c2;
+  for (auto [inst, c] : {std::pair{&one, &c1}, std::pair{&two, &c2}}) {
+    auto server = std::async(std::launch::async, [inst] { return inst->connect(patience); });
+    ASSERT_EQ(k::pipe_open(name, *c, patience), k::err::ok);
+    ASSERT_EQ(server.get(), k::err::ok);
+  }
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  ASSERT_EQ(st.size(), 2u);
+  for (const auto &r : st) EXPECT_EQ(r.status, k::pipe_state_space);
+  EXPECT_FALSE(ev.posted());
+
+  ASSERT_EQ(c2.write("abc", 3), k::err::ok);
+  ASSERT_EQ(ev.wait(patience), k::err::ok);
+  ev.reset();
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  ASSERT_EQ(st.size(), 3u);
+  EXPECT_EQ(st[0].status, k::pipe_state_space);
+  EXPECT_EQ(st[0].key, 1);
+  EXPECT_EQ(st[1].status, k::pipe_state_data);
+  EXPECT_EQ(st[1].key, 2);
+  EXPECT_EQ(st[1].avail, 7);  // length header and bytes
+  EXPECT_EQ(st[2].status, k::pipe_state_space);
+  EXPECT_EQ(read_all(two, 10), "abc");
+
+  // A message sent just before the close is reported as data first.
+  ASSERT_EQ(c1.write("bye", 3), k::err::ok);
+  c1.close();
+  ASSERT_EQ(ev.wait(patience), k::err::ok);
+  ev.reset();
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  ASSERT_GE(st.size(), 1u);
+  EXPECT_EQ(st[0].status, k::pipe_state_data);
+  EXPECT_EQ(st[0].key, 1);
+  EXPECT_EQ(read_all(one, 10), "bye");
+  ASSERT_EQ(ev.wait(patience), k::err::ok);  // watched again after the query
+  ev.reset();
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  ASSERT_GE(st.size(), 1u);
+  EXPECT_EQ(st[0].status, k::pipe_state_closed);
+  EXPECT_EQ(st[0].key, 1);
+
+  // A disconnected instance gives no record; a destroyed one is detached.
+  ASSERT_EQ(one.disconnect(), k::err::ok);
+  two = k::pipe_instance();
+  ASSERT_EQ(ps.query(st), k::err::ok);
+  EXPECT_TRUE(st.empty());
+}
+
+TEST(KnPipe, PeersAreCheckedAndServedAcrossProcesses) {
+  const std::string name = pipe_name("peer");
+  k::pipe_listener l;
+  ASSERT_EQ(k::pipe_listener::create(name, 1, l), k::err::ok);
+  k::pipe_instance i;
+  ASSERT_EQ(l.new_instance(i), k::err::ok);
+  helper h = helper::start({"pipe-echo", name});
+  ASSERT_EQ(i.connect(patience), k::err::ok);
+  EXPECT_EQ(i.peer_pid(), h.proc.pid());
+  EXPECT_EQ(i.peer_uid(), geteuid());
+  EXPECT_EQ(read_all(i, 100), "from helper");
+  ASSERT_EQ(i.write("echoed", 6), k::err::ok);
+  EXPECT_EQ(h.line(), "echoed");
+  EXPECT_TRUE(h.finish().exited);
+
+  // Another user is served only when the peer group names its group.
+  uid_t other = geteuid() + 4242;
+  unsetenv("VEQ_PEERGROUP");
+  EXPECT_TRUE(k::peer_allowed(geteuid(), getegid()));
+  EXPECT_FALSE(k::peer_allowed(other, getegid()));
+  group *g = getgrgid(getegid());
+  ASSERT_NE(g, nullptr);
+  setenv("VEQ_PEERGROUP", g->gr_name, 1);
+  EXPECT_TRUE(k::peer_allowed(other, getegid()));
+  EXPECT_FALSE(k::peer_allowed(other, getegid() + 4242));
+  unsetenv("VEQ_PEERGROUP");
+}
