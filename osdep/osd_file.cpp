@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -205,6 +207,7 @@ int osd_file_read(int fd, void *buf, unsigned len) {
     errno = EINVAL;
     return -1;
   }
+  len = std::min(len, static_cast<unsigned>(INT_MAX));  // the count must fit the result
   if (isText(fd)) return textRead(fd, static_cast<char *>(buf), len);
   ssize_t n = readRetry(fd, buf, len);
   return n < 0 ? -1 : static_cast<int>(n);
@@ -214,6 +217,10 @@ int osd_hfile_read(int fd, void *buf, unsigned len) { return osd_file_read(fd, b
 // A text write reports the caller's bytes, not the CRs added.
 int osd_file_write(int fd, const void *buf, unsigned len) {
   if (!buf) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (len > static_cast<unsigned>(INT_MAX)) {
     errno = EINVAL;
     return -1;
   }

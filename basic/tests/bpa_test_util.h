@@ -28,7 +28,10 @@ inline Bytes cat(std::initializer_list<B> parts) {
 // A statement: opcode, length, operands.
 inline Bytes stm(int op, std::initializer_list<B> operands = {}) {
   Bytes ops = cat(operands);
-  Bytes out{uint8_t(op), uint8_t(ops.size() + 2)};
+  Bytes out;
+  out.reserve(ops.size() + 2);
+  out.push_back(uint8_t(op));
+  out.push_back(uint8_t(ops.size() + 2));
   out.insert(out.end(), ops.begin(), ops.end());
   return out;
 }

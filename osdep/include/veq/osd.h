@@ -55,7 +55,8 @@ VEQ_API char *osdtnsfile(COM_DLL *ctx, char *buf, int n);
 // application directory from the default context.
 VEQ_API char *osdradaze(COM_DLL *ctx, char *buf, int n);
 // "<dir>\<name>", name = pattern formatted with the process id (at most 49
-// characters, e.g. "osd%d.ini"), dir the temporary or user directory.
+// characters, e.g. "osd%d.ini"), dir the temporary or user directory. A
+// pattern with any conversion but one integer conversion gives null.
 // Callers that create such a file must create it exclusively (O_EXCL).
 VEQ_API char *osdtmpfile(COM_DLL *ctx, char *buf, int n, const char *pattern);
 VEQ_API char *osdusrfile(COM_DLL *ctx, char *buf, int n, const char *pattern);
