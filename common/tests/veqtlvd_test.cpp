@@ -1,6 +1,7 @@
 // The staged veqtlvd program on the sample buffer and on files it must refuse.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,11 @@ std::string scratch(const std::string &leaf) {
 
 Outcome run(const std::string &args) {
   Outcome r;
-  const std::string errFile = scratch("veqtlvd.err");
+  // CTest runs the cases of this program in parallel in one run directory:
+  // each run gets its own error file.
+  static int serial = 0;
+  const std::string errFile =
+      scratch("veqtlvd." + std::to_string(getpid()) + "." + std::to_string(++serial) + ".err");
   FILE *p = popen((kProgram + " " + args + " 2>'" + errFile + "'").c_str(), "r");
   if (!p) return r;
   char buf[512];
@@ -41,6 +46,7 @@ Outcome run(const std::string &args) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream e(errFile);
   r.err.assign(std::istreambuf_iterator<char>(e), {});
+  std::remove(errFile.c_str());
   return r;
 }
 
