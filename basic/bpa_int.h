@@ -211,6 +211,8 @@ struct BPA_CTX {
   // Added for the expression compilers (bpa_expr.cpp): nesting of brackets
   // and function arguments they are compiling now (BPA_DEPTH_MAX at most).
   int nest;
+  // Where the last bpa_graph failed in its text (bpa_grph.cpp), or null.
+  const char *graphErr;
 };
 
 // Stores pos through the cursor holder and returns code.
@@ -380,6 +382,59 @@ int bpa_p3j_illegal_stm(BPA_CTX *ctx, const char *keyword, const char **cursor,
                         const char *end, uint8_t *line);
 
 // ---------------------------------------------------------------------------
+// Table-driven operand lists (bpa_opls.cpp), for the statements whose
+// sub-operation word selects a fixed list of operands.
+
+constexpr int BPA_K_END = -100;    // ends an operand list
+enum : unsigned {
+  BPA_O_OPT = 1,      // optional: the list may end in front of it
+  BPA_O_SCAN = 2,     // a reference that ends where the operand scan ends
+  BPA_O_STRUCT = 4,   // a structure expression is taken in its place
+  BPA_O_EMPTY = 8     // may be empty (a ',' follows its ','): only byte 1
+};
+// One operand: its kind (BPA_K_...), flags, the hook its source text goes
+// to (0 none) with the code, and the words the symbol behind its ',' must
+// be one of (null-ended; 15 at the symbol otherwise), or null.
+struct BPA_OPND {
+  int kind = BPA_K_END;
+  unsigned flags = 0;
+  int hook = 0;
+  int code = 0;
+  const char *const *words = nullptr;
+};
+// One sub-operation: word, code, format number (0 not raised), operands.
+struct BPA_OPSTM {
+  const char *word;
+  uint8_t code;
+  uint8_t level;
+  BPA_OPND op[5];
+};
+constexpr BPA_OPND bpa_op(int kind, unsigned flags = 0, int hook = 0, int code = 0,
+                          const char *const *words = nullptr) {
+  return BPA_OPND{kind, flags, hook, code, words};
+}
+// Reads the sub-operation word (no option words) and finds its row of the
+// table (ended by a null word): 11 at the word when there is none.
+int bpa_opword(BPA_CTX *ctx, const char **cursor, const char *end, const BPA_OPSTM *table,
+               const BPA_OPSTM **row);
+// Compiles one operand (its ',' already read) into work, followed by 1.
+int bpa_opnd_one(BPA_CTX *ctx, const char **cursor, const char *end, const BPA_OPND &op,
+                 BpaCode &work);
+// Compiles the operands ops (up to BPA_K_END or count), each introduced by ','.
+int bpa_oplist(BPA_CTX *ctx, const char **cursor, const char *end, const BPA_OPND *ops,
+               BpaCode &work, int count = 5);
+// Writes [op][length] work into line (16 at errpos when the work area ran
+// full or the line would pass 255 bytes) and raises the format to level.
+int bpa_opemit(BPA_CTX *ctx, uint8_t *line, uint8_t op, const BpaCode &work, const char *errpos,
+               int level);
+// The whole statement from its table: word, operands, write.
+int bpa_opstm(BPA_CTX *ctx, uint8_t op, const BPA_OPSTM *table, const char **cursor,
+              const char *end, uint8_t *line);
+// Reports [from, to), white space trimmed at both ends, to the hook of that
+// kind with code.
+void bpa_hook_text(BPA_CTX *ctx, int kind, int code, const char *from, const char *to);
+
+// ---------------------------------------------------------------------------
 // Statement compilers (all of the BPA_STMFN form).
 
 // Control flow (bpa_ctrl.cpp).
@@ -406,8 +461,9 @@ int bpa_p3b_warn_to_obj(BPA_CTX *, const char *, const char **, const char *, ui
 int bpa_p3k_msgop_to_obj(BPA_CTX *, const char *, const char **, const char *, uint8_t *);
 int bpa_p3l_stsop_to_obj(BPA_CTX *, const char *, const char **, const char *, uint8_t *);
 
-// Statements of the second compiler stage; until it is built they are
-// refused with 6 at the keyword (bpa_pend.cpp).
+// Buffer, key and object statements (bpa_bufs.cpp); dialogue and screen
+// statements (bpa_dial.cpp); external calls (bpa_xcal.cpp); dialog-box and
+// graph-control statements (bpa_dbox.cpp).
 int bpa_p35_call_to_obj(BPA_CTX *, const char *, const char **, const char *, uint8_t *);
 int bpa_p36_sect_to_obj(BPA_CTX *, const char *, const char **, const char *, uint8_t *);
 int bpa_p37_attr_to_obj(BPA_CTX *, const char *, const char **, const char *, uint8_t *);

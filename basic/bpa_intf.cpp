@@ -350,15 +350,3 @@ uint16_t bpa_symbol(BPA_CTX *ctx, const char *text, int *type) {
   return uint16_t(rc);
 }
 
-// Graph programs are compiled by a later stage of the compiler; until then
-// no text is taken for a graph program.
-uint16_t bpa_graph(BPA_CTX *ctx, const char *, uint8_t **out, uint32_t *outLen, int, int) {
-  if (out) *out = nullptr;
-  if (outLen) *outLen = 0;
-  (void)ctx;
-  return BPA_E_NOCTX;
-}
-
-void bpa_free(void *buffer) {
-  if (buffer) com_free(buffer);
-}

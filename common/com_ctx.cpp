@@ -8,6 +8,7 @@
 
 #include "com_pkg.h"
 #include "veq/bind.h"
+#include "veq/env.h"
 #include "veq/osd.h"
 
 namespace {
@@ -140,6 +141,8 @@ void ftsFree(COM_DLL *ctx) {
 
 COM_DLL *comSetenviron(COM_DLL *ctx, char **env) {
   if (!ctx) return ctx;
+  // A copy the context made on an earlier change is its own: release it.
+  if (COM_GSTATE *st = comGstate(ctx); st && !st->env_not_copied) compenv(ctx, nullptr, nullptr);
   ctx->environ = env ? env : g_emptyEnv;
   if (COM_GSTATE *st = comGstate(ctx)) {
     st->env_not_copied = 1;

@@ -1,16 +1,8 @@
-// Object-file handler package state (the fih slot of a context).
-//
-// Least form: comOpenAll makes an empty state and comCloseAll frees it; the
-// object-file handler fills it with its search lists and read status.
+// Object-file package state (the fih slot of a context): permission bits,
+// the nesting of opens, the name copy areas and the default request.
 #include <new>
 
-#include "com_pkg.h"
-
-namespace {
-struct FIH_STATE {
-  int reserved = 0;
-};
-}  // namespace
+#include "fih_int.h"
 
 extern "C" {
 
@@ -21,8 +13,19 @@ int fihAlloc(COM_DLL *ctx) {
 }
 
 void fihFree(COM_DLL *ctx) {
-  delete static_cast<FIH_STATE *>(*comDllFih(ctx));
+  FIH_STATE *st = fihState(ctx);
+  if (st && st->defreq) {  // the work-file state (freed after us) still points at it
+    if (WFH_BD *root = wfhbdroot(ctx); root && root->req == st->defreq) root->req = nullptr;
+    comfree(ctx, st->defreq);
+  }
+  delete st;
   *comDllFih(ctx) = nullptr;
+}
+
+void *fihsperm(COM_DLL *ctx, uint32_t bits) {
+  FIH_STATE *st = fihState(ctx);
+  if (st) st->perm = bits;
+  return st;
 }
 
 }  // extern "C"

@@ -89,8 +89,9 @@ TEST(BpaLine, DispatchByFirstSymbol) {
   EXPECT_EQ(subr.err("1 goto 5;  + 1").first, 9);
   // !inp is a target in a subroutine (field type -1: never numeric).
   EXPECT_EQ(subr.ok("1 !inp = 1"), line(1, 252, {stm(BPA_OP_ASSIGN_A, {{40}, "+1", {1}, {0, 0}})}));
-  // Later statements are refused for now, at the keyword.
-  EXPECT_EQ(subr.err("1 goto 5; buf_op clear").first, 6);
+  // A later statement of the line is compiled by its own compiler: the
+  // error lies behind the keyword of the second statement.
+  EXPECT_EQ(subr.err("1 goto 5; buf_op clear"), std::make_pair(11, 22));
 }
 
 TEST(BpaLine, LineLimitOf255Bytes) {

@@ -129,11 +129,18 @@ VEQ_API uint16_t bpa_formatNo(BPA_CTX *ctx);
 // returns its result, 0 when the kind has no hook.
 VEQ_API int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end);
 
-// Graph programs: compiles the graph text into an SDP packet returned in
-// *out (freed with bpa_free). Built by a later stage of the compiler: until
-// then it returns 90 (not a graph program) and sets *out to null.
+// Graph programs: compiles the NUL-terminated graph text (layout in
+// basic/bpa_grph.cpp) into an SDP packet returned in *out (freed with
+// bpa_free) and *outLen. dropRem: the drop-rem flag for the Basic leaves;
+// convert 1: the packet's Basic code in the other byte order (com_pcbas).
+// 0 compiled; 90 not a graph program or a malformed text; 51 no memory or
+// a Basic leaf that does not compile; 4..17 a condition leaf that does not
+// compile. On every failure *out is null and *outLen 0.
 VEQ_API uint16_t bpa_graph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outLen,
                            int dropRem, int convert);
+// After a bpa_graph that failed: the position in its text where the error
+// lies; null after a success and after a failure for lack of memory.
+VEQ_API const char *bpa_graph_errpos(BPA_CTX *ctx);
 VEQ_API void bpa_free(void *buffer);
 
 }  // extern "C"
