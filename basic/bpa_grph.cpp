@@ -40,6 +40,7 @@
 // escape, a NUL in a text leaf. A Basic leaf that does not compile gives
 // 51, a condition the condition compiler's code.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -318,11 +319,15 @@ class Graph {
   const char *sourcePos(const char *src, const std::string &source) const {
     const char *at = ctx_->cursor ? *ctx_->cursor : nullptr;
     if (!at) return nullptr;
+    const auto inside = [at](const char *b, size_t n) {
+      const auto a = reinterpret_cast<uintptr_t>(at), lo = reinterpret_cast<uintptr_t>(b);
+      return a >= lo && a - lo <= n;
+    };
     const char *copy = source.c_str();
-    if (at >= copy && at <= copy + source.size()) return src + (at - copy);
+    if (inside(copy, source.size())) return src + (at - copy);
     const char *work = ctx_->work;
-    if (at < work || at > work + std::strlen(work)) return nullptr;
     const size_t wlen = std::strlen(work);
+    if (!inside(work, wlen)) return nullptr;
     for (size_t from = 0; from <= source.size();) {
       size_t to = source.find('\n', from);
       if (to == std::string::npos) to = source.size();
@@ -404,10 +409,11 @@ uint16_t bpa_graph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outL
     *out = nullptr;
     *outLen = 0;
     ctx->graphErr = errpos;
-    // The cursor holder points at the error, as after every compile call.
-    ctx->ownCursor = errpos;
-    ctx->cursor = &ctx->ownCursor;
   }
+  // The cursor holder points at the error, as after every compile call
+  // (and no longer at a cursor of the leaf compiles).
+  ctx->ownCursor = errpos;
+  ctx->cursor = &ctx->ownCursor;
   return uint16_t(rc);
 }
 

@@ -1,8 +1,15 @@
 # Helpers shared by every folder's CMakeLists.
 
 # The project's own code is built warning-free.
+# GCC 12's flow-based bounds warnings misfire inside inlined libstdc++ vector
+# code in optimised builds; they stay warnings there, and the sanitizer and
+# fuzz builds check bounds for real.
 function(veq_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      -Wno-error=array-bounds -Wno-error=stringop-overflow -Wno-error=restrict)
+  endif()
 endfunction()
 
 # veq_tests(LIBS lib...): every tests/*_test.cpp of the calling folder becomes

@@ -1,9 +1,13 @@
 // File commands on one file: status, access test, whole-file read, write
 // and append, removal, permissions.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cfh_int.h"
 #include "veq/osd.h"
@@ -38,11 +42,45 @@ bool writeAll(CFH_CB *cb, int fd) {
   return true;
 }
 
+// Replaces a file without ever leaving it half written: the bytes go to a
+// new file beside it, which is renamed over the old one only when complete.
+// A failed write (disk full) leaves the old file as it was. The new file
+// gets the permissions the mode bits allow (as a create under the umask
+// made of them would).
+int replaceFile(CFH_CB *cb) {
+  char native[4096];
+  if (!osd_path_map(cb->path, native, sizeof native)) return cfhFail(cb, ENAMETOOLONG);
+  std::string tmp = std::string(native) + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return cfhFail(cb, errno);
+  // An existing file keeps its permissions, as a rewrite in place would.
+  struct stat old;
+  mode_t perm = stat(native, &old) == 0 ? (old.st_mode & 07777) : static_cast<mode_t>(0666 & cb->mode);
+  bool ok = fchmod(fd, perm) == 0;
+  if (!ok) cb->err = errno;
+  ok = ok && writeAll(cb, fd);
+  if (ok && fsync(fd) != 0) {
+    cb->err = errno;
+    ok = false;
+  }
+  if (close(fd) != 0 && ok) {
+    cb->err = errno;
+    ok = false;
+  }
+  if (ok && std::rename(tmp.c_str(), native) != 0) {
+    cb->err = errno;
+    ok = false;
+  }
+  if (!ok) unlink(tmp.c_str());
+  return ok ? 0 : -1;
+}
+
 // Opens with the umask made of the mode bits, for the time of the open only
 // (the umask is process-wide). append: create a missing file, write at end.
 int putFile(CFH_CB *cb, bool append) {
   if (!cb) return -1;
   if (!cb->path || (cb->size > 0 && !cb->data)) return cfhFail(cb, EINVAL);
+  if (!append) return replaceFile(cb);
   int old = osd_file_umask(~cb->mode & 0777);
   int fd = append ? osd_file_openCreate(cb->path, 2) : osd_hfile_openCreate(cb->path);
   int openErr = errno;

@@ -5,7 +5,6 @@
 // of 2 bytes in lower-case hex with a blank behind each group, the same
 // bytes as characters from column 42 ('.' for codes outside 32..126), and
 // blanks up to the line feed.
-#include <cinttypes>
 #include <cstring>
 #include <string>
 

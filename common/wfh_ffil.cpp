@@ -7,7 +7,8 @@
 // ("\.\", "\x\..\"); candidates that do not exist as directories are
 // skipped. Object files are candidate\name.TT (TT the two-letter type).
 // Reads expand a versioned entry component "name.<n>--<m>" into name.<n>
-// down to name.<m> (m absent: 1).
+// down to name.<m> (m absent: 1). A listing gives each directory's names
+// sorted, the directories in list order, joined by '\n'.
 //
 // Object lengths written come from the object itself, all big-endian:
 //   "DS" data section     u16 length at offset 6

@@ -104,7 +104,7 @@ TEST(BpaGrph, EveryNodeType) {
       "\t<5>\n\t\t<102 c>lib.sub\n\t</5>\n"
       "\t<6 U>\n\t\t<7 s></7>\n\t</6>\n"
       "\t<7>\n\t\t<20 c>f\n\t\t<21 o>[\nab\\]\\5c]\n\t</7>\n"
-      "\t<8>\n\t\t<30 a>s.t</30>\n\t</8>\n"
+      "\t<8 n>\n\t\t<30 a>s.t</30>\n\t</8>\n"  // a newline behind the tag: a constructor
       "\t<9 x>\n\t\t<100 b></100>\n\t</9>\n"
       "</1024>\n";
   Graph g;

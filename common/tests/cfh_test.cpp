@@ -190,6 +190,36 @@ TEST_F(Cfh, WriteUsesTheModeAndAppendExtends) {
   EXPECT_EQ(cfh_chmod(cb), -1);
 }
 
+TEST_F(Cfh, FailedReplaceLeavesTheOldFileAndNoLeftovers) {
+  put(root / "keep", "old contents");
+  fs::permissions(root / "keep", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::string text = "new";
+  cb->data = text.data();
+  cb->size = static_cast<int32_t>(text.size());
+  cb->mode = 0600;
+  at(root / "keep");
+  ASSERT_EQ(cfh_write(cb), 0);
+  EXPECT_EQ(slurp(root / "keep"), "new");
+  EXPECT_EQ(fs::status(root / "keep").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+      << "a replaced file keeps its permissions";
+
+  // The final rename cannot put a file over a directory: the write fails,
+  // the directory and its contents stay, and no scratch file is left.
+  fs::create_directory(root / "adir");
+  put(root / "adir" / "inner", "x");
+  at(root / "adir");
+  EXPECT_EQ(cfh_write(cb), -1);
+  EXPECT_TRUE(fs::is_directory(root / "adir"));
+  EXPECT_EQ(slurp(root / "adir" / "inner"), "x");
+  int entries = 0;
+  for (const auto &e : fs::directory_iterator(root)) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "only keep and adir";
+}
+
 TEST_F(Cfh, ListingNamesEntriesButNotDotsOrUnderscoreD) {
   put(root / "A", "a");
   fs::create_directory(root / "B");

@@ -162,6 +162,30 @@ TEST_F(Sdp, LevelsNestAndEndWithTheirLengths) {
   EXPECT_EQ(sdp_erdlev(h), root);
 }
 
+// A level constructor of Type 2 keeps its one filler too: before its
+// content when that would start odd, else behind it once the level ends.
+TEST_F(Sdp, TypeTwoLevels) {
+  for (int lead : {0, 1}) {
+    SCOPED_TRACE(lead ? "odd start" : "even start");
+    SDP_ADM *h = open(8);
+    if (lead) sdp_append(h, 0, 0, 0, 7, 9, 1, "o");  // 5 bytes
+    SDP_ITEM *c = sdp_naplev(h, 0, 1, 2, 1);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(sdp_append(h, 0, 0, 0, 7, 2, 3, "abc"), nullptr);
+    c = sdp_eaplev(h);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(sdp_length(c), 8u + 1u + 7u);
+    EXPECT_EQ(sdp_dlength(c), 7u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(sdp_data(c)) % 2, 0u);
+    EXPECT_EQ(sdp_bufused(h), uint32_t(lead ? 5 : 0) + 16u);
+    EXPECT_EQ(sdp_search(h, SDP_ANY, 1), c);
+    SDP_ITEM *in = sdp_nrdlev(h);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(sdp_nid(in), 2);
+    EXPECT_EQ(sdp_next(h, SDP_ANY), nullptr);  // the filler is no item
+  }
+}
+
 TEST_F(Sdp, AtMostThirtyNineLevels) {
   SDP_ADM *h = open(16);
   for (int i = 0; i < SDP_MAXLEVEL; ++i) ASSERT_NE(sdp_naplev(h, 0, 0, 4, i), nullptr) << i;
@@ -477,6 +501,10 @@ TEST_F(Sdp, CorruptPacketsAreNeverReadPastTheirEnd) {
       }
       std::fclose(out);
       std::free(text);
+      // Only a whole first item is ever written back.
+      uint32_t first = c.packet.size() >= 4 ? sdp_length(c.packet.data()) : 0;
+      bool whole = first >= 4 && first <= c.packet.size() && c.topItems > 0;
+      EXPECT_EQ(sdp_bwrite(h, d.c_str(), "out.sdp"), whole ? 0 : -1);
       SDP_ADM *w = open(8);
       if (sdp_first(h)) {
         EXPECT_NE(sdp_apbid(h, w), nullptr);

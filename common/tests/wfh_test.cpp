@@ -29,8 +29,12 @@ using Bytes = std::vector<uint8_t>;
 // four header bytes; an odd length gets a pad byte in the buffer only).
 Bytes tlvObject(const std::string &text) {
   auto len = static_cast<uint16_t>(4 + text.size());
-  Bytes b = {0xC4, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
-  b.insert(b.end(), text.begin(), text.end());
+  Bytes b(4 + text.size());
+  b[0] = 0xC4;
+  b[1] = 0x00;
+  b[2] = static_cast<uint8_t>(len >> 8);
+  b[3] = static_cast<uint8_t>(len);
+  std::copy(text.begin(), text.end(), b.begin() + 4);
   return b;
 }
 

@@ -135,7 +135,10 @@ VEQ_API int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *en
 // convert 1: the packet's Basic code in the other byte order (com_pcbas).
 // 0 compiled; 90 not a graph program or a malformed text; 51 no memory or
 // a Basic leaf that does not compile; 4..17 a condition leaf that does not
-// compile. On every failure *out is null and *outLen 0.
+// compile; convert 1 on a packet that is not a graph program in stored form
+// (root Nid 1024) gives 90. On every failure *out is null and *outLen 0.
+// The Basic leaves are compiled as routines: the context is in label mode
+// afterwards (see bpa_bld_label_list).
 VEQ_API uint16_t bpa_graph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outLen,
                            int dropRem, int convert);
 // After a bpa_graph that failed: the position in its text where the error

@@ -116,8 +116,9 @@ struct WFH_BD {
 
 // Stores op and flags (action bits | path bits << 8) into req, clears result
 // and status and serves it. Returns the result (also left in req->result).
-// After operations 2, 4, 5 and 6 req->buf and req->bufsize hold the possibly
-// moved or grown buffer; a buffer's record follows it.
+// After operations 4, 5 and 6 req->buf holds the possibly moved or grown
+// buffer (a buffer's record follows it) and req->bufsize its size, after a
+// read the byte count of the object.
 VEQ_API int wfhfunc(COM_DLL *ctx, int op, int flags, WFH_REQ *req);
 
 // Buffer registry. type 1: a new buffer of max(size, 256) bytes with its
