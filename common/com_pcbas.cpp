@@ -15,7 +15,20 @@ void swap32(uint8_t *p) {
   p[3] = a;
 }
 
-// Converts every code item of the current level and the levels below.
+// Plain code: a sequence of lines, each starting with its length byte; a
+// length of 4 or less ends the code.
+void convertLines(uint8_t *c, uint32_t length) {
+  for (uint32_t pos = 0; pos < length;) {
+    uint32_t len = c[pos];
+    if (len <= 4) break;
+    if (len > length - pos) len = length - pos;
+    com_bali(c + pos, len);
+    pos += (uint32_t(c[pos]) + 1) & ~1u;
+  }
+}
+
+// Converts every code item (all of its lines) of the current level and the
+// levels below.
 int walkProgram(SDP_ADM *h) {
   for (SDP_ITEM *p = sdp_first(h); p; p = sdp_next(h, SDP_ANY)) {
     if (sdp_constr(p)) {
@@ -24,7 +37,7 @@ int walkProgram(SDP_ADM *h) {
       sdp_erdlev(h);
       if (rc) return rc;
     } else if (sdp_type(p) == 2 && sdp_nid(p) == 100) {
-      com_bali(sdp_data(p), sdp_dlength(p));
+      convertLines(static_cast<uint8_t *>(sdp_data(p)), sdp_dlength(p));
     }
   }
   return 0;
@@ -73,13 +86,7 @@ int com_pcbas(void *code, uint32_t length) {
     sdp_close(h);
     return rc;
   }
-  for (uint32_t pos = 0; pos < length;) {
-    uint32_t len = c[pos];
-    if (len <= 4) break;
-    if (len > length - pos) len = length - pos;
-    com_bali(c + pos, len);
-    pos += (uint32_t(c[pos]) + 1) & ~1u;
-  }
+  convertLines(c, length);
   return 0;
 }
 

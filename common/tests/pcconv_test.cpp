@@ -104,6 +104,20 @@ TEST_F(PcConv, GraphProgramCodeItemsAreConverted) {
   ASSERT_EQ(com_pcbas(prog.data(), uint32_t(prog.size())), 0);
   EXPECT_EQ(prog, orig);
 
+  // A code item of several lines has every line converted.
+  sdp_close(h);
+  h = sdp_open(nullptr, 16);
+  Bytes two = l;
+  two.insert(two.end(), l.begin(), l.end());
+  ASSERT_EQ(com_bconv(two.data(), uint32_t(two.size()), h), 0);
+  Bytes prog2(sdp_buffer(h), sdp_buffer(h) + sdp_bufused(h));
+  const Bytes orig2 = prog2;
+  ASSERT_EQ(com_pcbas(prog2.data(), uint32_t(prog2.size())), 0);
+  EXPECT_EQ(Bytes(prog2.begin() + 28, prog2.begin() + 48), swapped);
+  EXPECT_EQ(Bytes(prog2.begin() + 48, prog2.begin() + 68), swapped) << "the second line too";
+  ASSERT_EQ(com_pcbas(prog2.data(), uint32_t(prog2.size())), 0);
+  EXPECT_EQ(prog2, orig2);
+
   // An empty constructor, or one whose content overruns it, ends with 51.
   sdp_close(h);
   h = sdp_open(nullptr, 16);
