@@ -14,25 +14,11 @@
 #include <string>
 
 #include "osd_int.h"
+#include "veq/env.h"
 
 namespace {
 
 using osdi::OsdDir;
-
-// '/' to '\', "\.\" to "\", and "\..\" folded with the component before it
-// (from the start of the path when there is none).
-void cleanPath(char *path) {
-  std::string s(path);
-  for (char &c : s)
-    if (c == '/') c = '\\';
-  for (size_t p; (p = s.find("\\.\\")) != std::string::npos;) s.erase(p, 2);
-  for (size_t p; (p = s.find("\\..\\")) != std::string::npos;) {
-    size_t start = p ? s.rfind('\\', p - 1) : std::string::npos;
-    if (start == std::string::npos) start = 0;
-    s.erase(start, p + 3 - start);
-  }
-  std::memcpy(path, s.c_str(), s.size() + 1);  // never longer than before
-}
 
 std::string defaultOf(COM_DLL *ctx, OsdDir which) {
   switch (which) {
@@ -71,7 +57,7 @@ char *base(const char *dir, char *buf, int n) {
   // The measured pattern keeps two characters for "%s": room for the NUL.
   if (n < static_cast<int>(std::strlen(dir) + std::strlen("%s\\OBJBASE"))) return nullptr;
   std::snprintf(buf, static_cast<size_t>(n), "%s\\OBJBASE", dir);
-  cleanPath(buf);
+  com_clpath(buf);
   return buf;
 }
 
@@ -100,7 +86,7 @@ char *fileIn(const char *dir, char *buf, int n, const char *pattern) {
   std::snprintf(name, sizeof name, pattern, static_cast<int>(getpid()));
   if (static_cast<int>(std::strlen(dir) + std::strlen("%s\\%s") + std::strlen(name)) >= n) return nullptr;
   std::snprintf(buf, static_cast<size_t>(n), "%s\\%s", dir, name);
-  cleanPath(buf);
+  com_clpath(buf);
   return buf;
 }
 
