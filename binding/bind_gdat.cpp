@@ -1,13 +1,18 @@
 // Forwarders of the data references; they add the parameter buffer of the
 // runtime-stack record.
 #include "veq/bind_gdat.h"
+#include "veq/bind_rtb.h"
 
 namespace {
 
 // The parameter buffer of the top buffer-set frame of the runtime-stack
-// record (comGetVeqStack). Least form: the object stack that gives records
-// their frames comes with the runtime; until then no record names one.
-TLV_ADM *paramBuffer() { return nullptr; }
+// record (comGetVeqStack), asked of the runtime's object stack through its
+// bridge (veq/bind_rtb.h); none without a runtime or a record.
+TLV_ADM *paramBuffer() {
+  const COM_RTBRIDGE *b = comGetRtBridge();
+  void *record = comGetVeqStack();
+  return b && b->stkParamId && record ? b->stkParamId(record) : nullptr;
+}
 
 }  // namespace
 

@@ -30,6 +30,9 @@ function(veq_tests)
       VEQ_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       VEQ_STAGE_DIR="${VEQ_STAGE}")
     veq_warnings(${name})
+    # The cases of one program run in parallel as separate processes and
+    # share this directory: it exists before any of them starts.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
   endforeach()

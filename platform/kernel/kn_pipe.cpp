@@ -382,6 +382,17 @@ err pipe_instance::disconnect() {
 // ---- clients ----
 
 err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c) {
+  if (node_form(name)) {
+    // Another host's pipe, through its gateway; the peer was authenticated
+    // by the shared secret, it has no local credentials.
+    unique_fd s;
+    if (err e = detail::gateway_connect(name, s, busy_timeout); e != err::ok) return e;
+    pipe_end end;
+    end.p_->peer = ucred{0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
+    end.p_->set_fd(s.release());
+    out = std::move(end);
+    return err::ok;
+  }
   std::string path;
   if (err e = pipe_path(name, path); e != err::ok) return e;
   sockaddr_un a;

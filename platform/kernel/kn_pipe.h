@@ -58,4 +58,13 @@ struct pipe_sem::impl {
   void remove(pipe_end::impl *end);
 };
 
+namespace detail {
+// A connection to the pipe of another host named by a node-form name,
+// through that host's gateway (kn_pipenet.cpp): after ok, `out` carries pipe
+// messages. invalid: malformed name; unreachable: no node entry, no secret
+// or no gateway answering; denied: the gateway refused us or failed to prove
+// the secret; not_found or busy as the pipe there gave them.
+err gateway_connect(std::string_view name, unique_fd &out, nanos busy_timeout);
+}  // namespace detail
+
 }  // namespace veq::kernel

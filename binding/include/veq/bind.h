@@ -28,9 +28,14 @@ void comSetDllHandle(COM_DLL *ctx);
 void *comGetVeqStack(void);
 void comSetVeqStack(void *record);
 
-// Runs a command line and catches what it writes into out (at most outlen
-// bytes, NUL-terminated); 0, -1 on failure, -2 without memory. The context's
-// pipe-command hook at creation.
+// Runs a command line through the command processor (COMSPEC, else
+// /bin/sh, with "-c" and the line as one argument) and catches what it writes
+// on its standard output into out: at most outlen bytes, NUL-terminated (on
+// the last byte when full), carriage returns removed and tabs turned into
+// blanks; the rest is read and dropped. The error stream is discarded unless
+// the line holds "2>". 0; -1 when the command cannot run or ends with a
+// result other than 0; -2 without memory. The context's pipe-command hook at
+// creation.
 int com_pipcmd(const char *cmd, char *out, int outlen);
 
 // Context.

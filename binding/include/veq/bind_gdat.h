@@ -3,9 +3,10 @@
 // the parameter buffer of the runtime-stack record's top buffer-set frame
 // (comSetVeqStack), which "##" references name.
 //
-// The runtime's object stack is not part of this library: until it is
-// built, no record names a parameter buffer and buffer 4 is always NULL, so
-// "##field" is looked for in the dialogue buffer only.
+// The runtime's object stack is not part of this library: the parameter
+// buffer is asked of it through the runtime bridge (veq/bind_rtb.h). Without
+// a bridge or a record buffer 4 is NULL, so "##field" is looked for in the
+// dialogue buffer only.
 #pragma once
 
 #include <cstdint>

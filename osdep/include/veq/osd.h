@@ -182,6 +182,28 @@ VEQ_API OSD_SIGNAL *osd_signal_unregister(OSD_SIGNAL *reg);
 // has no queue or the write failed.
 VEQ_API int osd_signal(int32_t pid, int32_t signo);
 
+// --- network names and printer queues (osd_net) ----------------------------
+
+// The workstation's node (host) name, user, LAN group and logon domain, each
+// in a static buffer made once per process (node and domain at most 15
+// characters, user and group 20), without trailing blanks. A name the
+// system does not give is an empty text, on every call.
+VEQ_API const char *osd_net_getNodeName(void);
+VEQ_API const char *osd_net_getUserName(void);
+VEQ_API const char *osd_net_getGroupName(void);
+VEQ_API const char *osd_net_getDomainName(void);
+// Print queues of the spooler (CUPS). A printer text is the queue's
+// description, ';' and its driver, cut to size bytes with the last byte NUL.
+// getDefault: the default queue's text; getOne: the text of the first queue
+// whose description equals the given one. Both leave buf unchanged when no
+// queue matches and return 0, or -1 when there is no queue at all.
+VEQ_API int osd_prnt_getDefault(char *buf, int size);
+VEQ_API int osd_prnt_getOne(const char *description, char *buf, int size);
+// The descriptions of all queues, each followed by a NUL; the first
+// min(total, size) bytes are placed and their number returned. No server or
+// no queue is an empty list: 0.
+VEQ_API int osd_prnt_getAll(char *buf, int size);
+
 // --- characters, strings, time, small services (osd_char, osd_str, ...) ---
 
 // Code pages 437 and 850 convert to and from ISO 8859-1 ("ANSI") with fixed

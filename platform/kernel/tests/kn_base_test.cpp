@@ -67,6 +67,8 @@ TEST_F(KnRunDir, TakenFromTheSettingsAndMadePrivate) {
 }
 
 TEST_F(KnRunDir, AnExistingDirectoryMustBePrivate) {
+  std::string base;  // the cases run as separate processes: make the parent here
+  ASSERT_EQ(k::rundir(base), k::err::ok);
   std::string dir = given_ + "/open-" + std::to_string(getpid());
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   setenv("VEQ_RUNDIR", dir.c_str(), 1);

@@ -183,5 +183,33 @@ int main(int argc, char **argv) {
     say(std::string(buf, got));
     return 0;
   }
+  if (mode == "pipe-serve" && argc > 2) {
+    // Serves one client of a pipe: answers every message with "echo:" and
+    // the message, prints "closed" once the client has gone.
+    k::pipe_listener lis;
+    k::pipe_instance inst;
+    if (k::err e = k::pipe_listener::create(argv[2], 1, lis); e != k::err::ok) return 110 + code(e);
+    if (k::err e = lis.new_instance(inst); e != k::err::ok) return 110 + code(e);
+    say("ready");
+    if (inst.connect(std::chrono::seconds(20)) != k::err::ok) return 105;
+    for (int i = 0; i < 1000; ++i) {
+      std::string msg;
+      bool more = true;
+      while (more) {
+        char buf[4096];
+        std::size_t got = 0;
+        if (inst.read(buf, sizeof buf, got, &more, std::chrono::seconds(20)) != k::err::ok)
+          return 106;
+        if (got == 0) {
+          say("closed");
+          return 0;
+        }
+        msg.append(buf, got);
+      }
+      std::string reply = "echo:" + msg;
+      if (inst.write(reply.data(), reply.size()) != k::err::ok) return 107;
+    }
+    return 108;
+  }
   return 100;
 }

@@ -67,7 +67,8 @@ TEST(KnPipeName, NamesMapToSocketsInTheRunDirectory) {
   for (const char *bad : {"\\PIPE\\", "\\PIPE\\a\\\\b", "\\PIPE\\a\\", "\\PIPE\\..", "\\PIPE\\.",
                           "\\SEM32\\a", "PIPE\\a"})
     EXPECT_EQ(k::pipe_path(bad, path), k::err::invalid) << bad;
-  // Remote names have no gateway yet: "cannot connect".
+  // Remote names have no socket here and cannot be served here; without an
+  // entry in the node table they cannot be opened either: "cannot connect".
   for (const char *remote : {"\\\\NODE1\\PIPE\\x", "\\node\\NODE1\\x"}) {
     EXPECT_EQ(k::pipe_path(remote, path), k::err::unreachable);
     k::pipe_end e;

@@ -5,6 +5,7 @@
 #include "veq/kernel/clock.h"
 #include "veq/kernel/module.h"
 #include "veq/kernel/pipe.h"
+#include "veq/kernel/pipenet.h"
 #include "veq/kernel/process.h"
 #include "veq/kernel/sem.h"
 #include "veq/kernel/serial.h"

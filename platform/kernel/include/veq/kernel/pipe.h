@@ -4,9 +4,10 @@
 // is the socket $VEQ_RUNDIR/pipe/a!b!c; a name whose socket path would not
 // fit a socket address is replaced by "h-" and a 64-bit hash in hex. Empty
 // parts and the names "." and ".." are invalid.
-// Remote names are not served yet: a node-form name ("\node\N\rest", or
-// "\\N\PIPE\rest" as a client opens it) gives err::unreachable, which callers
-// report as "cannot connect".
+// Remote names: a node-form name ("\node\N\rest", or "\\N\PIPE\rest" as a
+// client opens it) names the pipe "\PIPE\rest" on host N. pipe_open reaches
+// it through the pipe gateway of N (pipenet.h); it has no socket path here
+// and cannot be served here (both give err::unreachable).
 //
 // Bytes on the socket:
 //   - when a server instance takes a client it sends one byte 0x01; the
@@ -146,7 +147,11 @@ class VEQ_API pipe_instance : public pipe_end {
 
 // Opens a client end of `name`, waiting up to busy_timeout while every
 // instance is busy. not_found: no server; busy: time-out while busy;
-// denied: the server's credentials are refused; unreachable: remote name.
+// denied: the server's credentials are refused. A node-form name goes
+// through the gateway of its node (pipenet.h): invalid when malformed,
+// unreachable when the node has no entry or gateway, denied when the
+// shared secrets differ; its waits run on the real clock, not on `c`. The
+// end of such a pipe has no peer credentials (peer_pid 0, peer_uid -1).
 VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                       nanos busy_timeout = forever,
                       clock &c = system_clock());

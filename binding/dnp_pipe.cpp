@@ -1,0 +1,391 @@
+// Pipe layer: client ends, the listener thread with its instance table, and
+// reads and writes of message pieces (names, codes and semaphores in
+// veq/dnp.h).
+//
+// The listener and the reader share the instance table. The listener
+// creates an instance, attaches it to the pipe semaphore with its table
+// index + 1 as key and waits in its connect; the reader marks instances
+// whose key the semaphore reports, reads them and frees them again. A
+// record's fields are only changed under the listener's mutex, which is
+// never held across a blocking call; an instance is touched by the listener
+// only while it is free (0) and by the reader only while it is connected (2).
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "veq/dnp.h"
+#include "veq/kernel/clock.h"
+#include "veq/kernel/pipe.h"
+#include "veq/kernel/sem.h"
+
+namespace {
+
+namespace kn = veq::kernel;
+using namespace std::chrono_literals;
+
+constexpr int32_t kMaxInstances = 200;
+constexpr rlim_t kFileHandles = 256;        // room for 200 instances and the process's own files
+constexpr std::size_t kListenerStack = 61440;
+constexpr std::size_t kStateRecords = 601;  // state records the semaphore reports at most
+
+struct Listener {
+  char name[DNP_NAMELEN] = {};
+  kn::event_sem startstop;  // posted when the thread has started, and when it has stopped
+  pid_t tid = 0;
+  std::atomic<uint32_t> current{0};
+  std::atomic<int> running{0};
+  int32_t maximum = 0;
+  std::atomic<int32_t> created{0};
+  std::vector<DNP_CONN> table;
+  std::vector<std::unique_ptr<kn::pipe_instance>> inst;
+  std::vector<kn::pipe_state> states;
+  std::mutex mu;  // record fields
+  kn::pipe_listener pipe;
+  std::unique_ptr<kn::pipe_sem> psem;
+  kn::thread thread;
+};
+
+struct Process {
+  std::mutex mu;  // enable, disable and the listener pointer
+  std::shared_ptr<Listener> lst;
+  bool sems = false;
+  kn::event_sem sys;  // "\SEM32\DNPSYS\pid"
+  kn::event_sem max;  // "\SEM32\DNPMAX\pid"
+  std::atomic<uint32_t> handles{0};
+};
+
+Process &proc() {
+  static Process *p = new Process;  // kept for the life of the process, like its semaphores
+  return *p;
+}
+
+uint32_t newHandle() {
+  uint32_t h = ++proc().handles;
+  return h ? h : ++proc().handles;
+}
+
+std::shared_ptr<Listener> listener() {
+  Process &p = proc();
+  std::lock_guard<std::mutex> lk(p.mu);
+  return p.lst;
+}
+
+kn::pipe_end *endOf(DNP_CONN *c) { return static_cast<kn::pipe_end *>(c->end); }
+
+int makeSems(Process &p) {
+  if (p.sems) return 0;
+  char sys[64], max[64];
+  std::snprintf(sys, sizeof sys, "%s%X", "\\SEM32\\DNPSYS\\", static_cast<unsigned>(getpid()));
+  std::snprintf(max, sizeof max, "%s%X", "\\SEM32\\DNPMAX\\", static_cast<unsigned>(getpid()));
+  if (kn::event_sem::create(sys, false, p.sys) != kn::err::ok) return -41;
+  if (kn::event_sem::create(max, false, p.max) != kn::err::ok) {
+    p.sys = kn::event_sem();
+    return -41;
+  }
+  p.sems = true;
+  return 0;
+}
+
+void raiseFileLimit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur >= kFileHandles) return;
+  r.rlim_cur = r.rlim_max == RLIM_INFINITY || r.rlim_max >= kFileHandles ? kFileHandles : r.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &r);
+}
+
+// Disconnects a server instance from its client: free again for the next
+// client (and the listener told), flags cleared. 0 or -41.
+int freeInstance(Listener &L, DNP_CONN *c) {
+  auto *inst = static_cast<kn::pipe_instance *>(c->end);
+  const bool ok = inst->disconnect() == kn::err::ok;
+  {
+    std::lock_guard<std::mutex> lk(L.mu);
+    c->data_pending = 0;
+    c->close_pending = 0;
+    if (ok) c->state = DNP_FREE;
+  }
+  if (!ok) return -41;
+  proc().max.post();
+  return 0;
+}
+
+// A client left instance c: it becomes the current handle and the partner,
+// and is freed for the next client.
+int release(Listener &L, DNP_CONN *c, DNP_CONN **partner) {
+  L.current = c->handle;
+  if (partner) *partner = c;
+  freeInstance(L, c);
+  return -42;
+}
+
+DNP_CONN *firstFlagged(Listener &L, int32_t DNP_CONN::*flag) {
+  std::lock_guard<std::mutex> lk(L.mu);
+  const int32_t n = L.created;
+  for (int32_t i = 0; i < n; ++i)
+    if (L.table[i].*flag && L.table[i].handle) return &L.table[i];
+  return nullptr;
+}
+
+void listen(Listener &L) {
+  L.tid = kn::thread_id();
+  L.startstop.post();
+  Process &p = proc();
+  while (L.running) {
+    int32_t idx = -1;
+    {
+      std::lock_guard<std::mutex> lk(L.mu);
+      for (int32_t i = 0; i < L.created; ++i)
+        if (L.table[i].state == DNP_FREE && L.table[i].handle) {
+          idx = i;
+          break;
+        }
+    }
+    if (idx < 0) {
+      if (L.created < L.maximum) {
+        auto inst = std::make_unique<kn::pipe_instance>();
+        if (L.pipe.new_instance(*inst) != kn::err::ok) break;
+        std::lock_guard<std::mutex> lk(L.mu);
+        idx = L.created;
+        L.table[idx] = DNP_CONN{newHandle(), DNP_SERVER, DNP_FREE, 0, 0, inst.get()};
+        L.inst[idx] = std::move(inst);
+        ++L.created;
+      } else {
+        p.max.wait();
+        p.max.reset();
+        continue;
+      }
+    }
+    kn::pipe_instance &inst = *L.inst[idx];
+    if (L.psem->attach(inst, static_cast<uint16_t>(idx + 1)) != kn::err::ok) break;
+    {
+      std::lock_guard<std::mutex> lk(L.mu);
+      L.table[idx].data_pending = 0;
+      L.table[idx].close_pending = 0;
+    }
+    const bool ok = inst.connect() == kn::err::ok;
+    {
+      std::lock_guard<std::mutex> lk(L.mu);
+      if (ok) {
+        L.table[idx].state = DNP_CONNECTED;
+      } else {
+        L.table[idx].state = DNP_DEAD;
+        L.table[idx].handle = 0;
+      }
+    }
+    if (!ok) {
+      inst.close();
+      if (L.running) kn::sleep_for(1s);
+    }
+  }
+  L.running = 0;
+  for (int32_t i = 0; i < L.created; ++i) {
+    DNP_CONN &c = L.table[i];
+    if (!c.handle) continue;
+    if (c.state == DNP_CONNECTED) L.inst[i]->disconnect();
+    L.inst[i]->close();
+    std::lock_guard<std::mutex> lk(L.mu);
+    c.state = DNP_DEAD;
+    c.handle = 0;
+  }
+  L.startstop.post();
+}
+
+// Waits until some connected instance has data or was closed, and marks it.
+// 0, or -41 when the listener stopped or the pipe states cannot be read.
+int awaitClient(Listener &L) {
+  Process &p = proc();
+  for (;;) {
+    if (!L.running) return -41;
+    p.sys.wait();
+    p.sys.reset();
+    if (L.psem->query(L.states) != kn::err::ok) {
+      L.running = 0;
+      return -41;
+    }
+    bool seen = false;
+    std::lock_guard<std::mutex> lk(L.mu);
+    for (const kn::pipe_state &s : L.states) {
+      if (s.status == kn::pipe_state_end) break;
+      if (s.key == 0 || s.key > L.created) continue;
+      DNP_CONN &c = L.table[s.key - 1];
+      // An instance still inside its connect is marked at the next report.
+      if (c.state != DNP_CONNECTED) continue;
+      if (s.status == kn::pipe_state_data) {
+        c.data_pending = 1;
+        seen = true;
+      } else if (s.status == kn::pipe_state_closed) {
+        c.close_pending = 1;
+        seen = true;
+      }
+    }
+    if (seen) return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int dnp_enable(const char *port, int32_t instances) {
+  Process &p = proc();
+  std::lock_guard<std::mutex> lk(p.mu);
+  if (p.lst) return -59;
+  char name[DNP_NAMELEN];
+  if (dnp_pipename(port, name, 1) != 0) return -41;
+  const int32_t n = instances <= 0 || instances > kMaxInstances ? kMaxInstances : instances;
+  raiseFileLimit();
+  std::shared_ptr<Listener> L;
+  try {
+    L = std::make_shared<Listener>();
+    L->table.assign(n, DNP_CONN{});
+    L->inst.resize(n);
+    L->states.reserve(kStateRecords);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  std::memcpy(L->name, name, sizeof name);
+  L->maximum = n;
+  if (makeSems(p) != 0) return -41;
+  // The pipe is made here rather than by the thread, so that a name in use
+  // by a live server is an enable failure and not a listener that stops.
+  if (kn::pipe_listener::create(name, static_cast<unsigned>(n), L->pipe) != kn::err::ok) return -41;
+  L->psem = std::make_unique<kn::pipe_sem>(p.sys);
+  L->startstop.reset();
+  L->running = 1;
+  Listener *raw = L.get();
+  if (L->thread.start([raw] { listen(*raw); }, kListenerStack) != kn::err::ok) {
+    L->pipe.stop();
+    return -41;
+  }
+  L->startstop.wait();
+  p.lst = std::move(L);
+  return 0;
+}
+
+int dnp_disable(void) {
+  Process &p = proc();
+  std::shared_ptr<Listener> L;
+  {
+    std::lock_guard<std::mutex> lk(p.mu);
+    L = std::move(p.lst);
+  }
+  if (!L) return 0;
+  if (L->running) {
+    L->startstop.reset();
+    L->running = 0;
+    p.sys.post();
+    p.max.post();
+    // Ends the wait of the instance that waits for a client.
+    L->pipe.stop();
+    L->startstop.wait();
+  }
+  L->thread.join();
+  L->pipe.stop();
+  return 0;
+}
+
+int dnp_free_mem(void) { return dnp_disable(); }
+
+DNP_CONN *dnp_connect(const char *port) {
+  char name[DNP_NAMELEN];
+  if (!port || dnp_pipename(port, name, 0) != 0) return nullptr;
+  auto end = std::make_unique<kn::pipe_end>();
+  // Waits without limit while every instance is busy.
+  if (kn::pipe_open(name, *end) != kn::err::ok) return nullptr;
+  auto *c = new (std::nothrow) DNP_CONN{newHandle(), DNP_CLIENT, DNP_OPEN, 0, 0, end.get()};
+  if (!c) return nullptr;
+  end.release();
+  return c;
+}
+
+int dnp_disconnect(DNP_CONN **conn) {
+  if (!conn || !*conn) return -41;
+  DNP_CONN *c = *conn;
+  if (c->kind == DNP_SERVER) {
+    if (!c->handle) return -41;
+    std::shared_ptr<Listener> L = listener();
+    return L ? freeInstance(*L, c) : -41;
+  }
+  // A client end whose handle was lost is freed too, so that its record
+  // does not outlive the connection.
+  const int rc = c->handle ? 0 : -41;
+  endOf(c)->close();
+  delete endOf(c);
+  delete c;
+  *conn = nullptr;
+  return rc;
+}
+
+int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count) {
+  if (!conn || !conn->handle || count < 0) return -41;
+  kn::pipe_end *end = endOf(conn);
+  const kn::err e = end->write(bytes, static_cast<std::size_t>(count));
+  if (e == kn::err::ok) return 0;
+  if (e != kn::err::closed) return -41;
+  if (conn->kind == DNP_SERVER) {
+    std::shared_ptr<Listener> L = listener();
+    if (L) freeInstance(*L, conn);
+  } else {
+    end->close();
+    conn->handle = 0;
+  }
+  return -42;
+}
+
+int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32_t exchTimeout,
+             int32_t exchRetries) {
+  (void)exchTimeout;  // reads wait without a time limit
+  (void)exchRetries;
+  if (partner) *partner = conn;
+  std::shared_ptr<Listener> L = listener();
+  if (L && conn && conn->kind == DNP_SERVER && conn->close_pending) return release(*L, conn, partner);
+  if (L && !conn) {
+    if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
+    if (!firstFlagged(*L, &DNP_CONN::data_pending)) {
+      if (int rc = awaitClient(*L)) return rc;
+      if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
+    }
+    conn = firstFlagged(*L, &DNP_CONN::data_pending);
+  }
+  if (!conn || !conn->handle || count < 0) return -41;
+  if (L && conn->kind == DNP_SERVER) {
+    L->current = conn->handle;
+    std::lock_guard<std::mutex> lk(L->mu);
+    conn->data_pending = 0;
+  }
+  if (partner) *partner = conn;
+  kn::pipe_end *end = endOf(conn);
+  std::size_t got = 0;
+  bool more = false;
+  const kn::err e = end->read(buf, static_cast<std::size_t>(count), got, &more);
+  if (e == kn::err::ok && got > 0) return static_cast<int>(got);
+  if (e == kn::err::ok || e == kn::err::closed) {
+    // The peer left (0 bytes) or the end is no longer connected.
+    if (conn->kind == DNP_SERVER) {
+      if (L) freeInstance(*L, conn);
+      return e == kn::err::ok ? -70 : -42;
+    }
+    end->close();
+    conn->handle = 0;
+    return -42;
+  }
+  return -41;
+}
+
+int dnp_instances(int32_t *maximum, uint32_t *current) {
+  std::shared_ptr<Listener> L = listener();
+  if (!L) return -1;
+  if (maximum) *maximum = L->maximum;
+  if (current) *current = L->current;
+  return L->created;
+}
+
+}  // extern "C"

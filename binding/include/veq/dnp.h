@@ -1,0 +1,74 @@
+// Pipe layer of the named-pipe transport: owns the pipe ends of this process
+// on the kernel's message-mode pipes (veq/kernel/pipe.h).
+//
+// Pipe names: a port name that does not begin with "\node" becomes "\PIPE"
+// followed by the port name; "\node\" node "\" rest names the pipe rest on
+// another workstation, which a client opens as "\\" node "\PIPE\" rest. A
+// node-form name without the '\' that ends the node (or with an empty node)
+// is refused. Names are at most 127 characters.
+//
+// A server process has at most one listener: a thread that keeps up to 200
+// pipe instances, one at a time waiting for a new client. The reader (the
+// thread that calls dnp_read without a record) sleeps on the named event
+// semaphore "\SEM32\DNPSYS\" + the process id in upper-case hex, which the
+// pipes post when a client sent data or closed its end; the listener sleeps
+// on "\SEM32\DNPMAX\" + pid when every instance exists and is busy, and is
+// woken when one becomes free. Both semaphores are made at the first enable
+// and kept for the life of the process.
+//
+// Results: byte counts or 0, or the transport codes -1 (no memory), -41
+// (resource error: bad name, lost handle, listener not running), -42 (pipe
+// closed or not connected), -59 (listener already enabled), -70 (partner
+// gone). Nothing is printed.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Room for a pipe name, NUL included.
+enum : int { DNP_NAMELEN = 128 };
+
+enum : int32_t { DNP_CLIENT = 0, DNP_SERVER = 1 };
+enum : int16_t {
+  DNP_FREE = 0,       // server instance: created or back from its last client
+  DNP_OPEN = 1,       // client end: open
+  DNP_CONNECTED = 2,  // server instance: serving a client
+  DNP_DEAD = 5,       // its connect failed, or the listener closed it
+};
+
+// Connection record: one per pipe end that this process holds. Client ends
+// are allocated by dnp_connect and freed by dnp_disconnect; server instances
+// live in the listener's table until dnp_disable.
+struct DNP_CONN {
+  uint32_t handle;         // 0 once closed
+  int32_t kind;            // DNP_SERVER or DNP_CLIENT
+  int16_t state;           // DNP_FREE ... DNP_DEAD
+  int32_t data_pending;    // 1: the pipe semaphore reported data, not read yet
+  int32_t close_pending;   // 1: the pipe semaphore reported that the client closed
+  void *end;               // the kernel's pipe end (owned by this layer)
+};
+
+// Builds the pipe name of a port name into out (DNP_NAMELEN bytes): the name
+// to create when server is 1, to open when 0. 0, or -41 for a missing,
+// refused or too long name. A server refuses node-form names: a pipe of
+// another workstation cannot be served here.
+int dnp_pipename(const char *port, char *out, int server);
+
+int dnp_enable(const char *port, int32_t instances);
+int dnp_disable(void);
+DNP_CONN *dnp_connect(const char *port);
+int dnp_disconnect(DNP_CONN **conn);
+int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count);
+// conn null on a server: the next message from any client. *partner is set
+// to the record read from (or found closed), or null.
+int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32_t exchTimeout,
+             int32_t exchRetries);
+int dnp_free_mem(void);
+
+// The listener's figures (for servers and tests): the maximum number of
+// instances, the number created so far and the handle last read from or
+// found closed; -1 without a listener.
+int dnp_instances(int32_t *maximum, uint32_t *current);
+
+}  // extern "C"
