@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctx_fixture.h"
 #include "../com_pkg.h"
 #include "veq/com.h"
 
@@ -14,17 +15,11 @@ namespace {
 int printSeven(FILE *, const char *, ...) { return 7; }
 
 // A context with its packages, closed at the end of the test.
-class Ctx : public ::testing::Test {
+class Ctx : public veqtest::CtxTest {
  protected:
   void SetUp() override {
     unsetenv("VEQ_OPT");
-    ctx = comxOpenDll();
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(comOpenAll(ctx), nullptr);
-  }
-  void TearDown() override {
-    comCloseAll(ctx);
-    EXPECT_EQ(comxCloseDll(ctx), nullptr);
+    CtxTest::SetUp();
   }
   void args(std::vector<const char *> a) {
     argv.assign(a.begin(), a.end());
@@ -35,7 +30,6 @@ class Ctx : public ::testing::Test {
     envv.push_back(nullptr);
     comSetenviron(ctx, const_cast<char **>(envv.data()));
   }
-  COM_DLL *ctx = nullptr;
   std::vector<const char *> argv, envv;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctx_fixture.h"
 #include "../com_pkg.h"
 #include "veq/bind.h"
 #include "veq/bind_env.h"
@@ -21,17 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Env : public ::testing::Test {
+class Env : public veqtest::CtxTest {
  protected:
   void SetUp() override {
     unsetenv("VEQ_OPT");
-    ctx = comxOpenDll();
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(comOpenAll(ctx), nullptr);
-  }
-  void TearDown() override {
-    comCloseAll(ctx);
-    EXPECT_EQ(comxCloseDll(ctx), nullptr);
+    CtxTest::SetUp();
   }
   void args(std::vector<const char *> a) {
     argv.assign(a.begin(), a.end());
@@ -54,7 +49,6 @@ class Env : public ::testing::Test {
     COM_GSTATE *st = comGstate(ctx);
     return static_cast<size_t>(st->chunks_used) + st->direct.size();
   }
-  COM_DLL *ctx = nullptr;
   std::vector<const char *> argv;
   std::vector<std::string> strs;
   std::vector<char *> envv;

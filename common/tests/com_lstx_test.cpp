@@ -8,24 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ctx_fixture.h"
 #include "veq/com_lstx.h"
 #include "veq/tlv_bid.h"
 #include "veq/tlv_levl.h"
 
 namespace {
 
-class ListText : public ::testing::Test {
+class ListText : public veqtest::CtxTest {
  protected:
-  void SetUp() override {
-    ctx = comxOpenDll();
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(comOpenAll(ctx), nullptr);
-  }
-  void TearDown() override {
-    comCloseAll(ctx);
-    comxCloseDll(ctx);
-  }
-  COM_DLL *ctx = nullptr;
 };
 
 using Opt = std::optional<std::string>;

@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ctx_fixture.h"
 #include "veq/com_unit.h"
 #include "veq/osd.h"
 
 namespace {
 
-class TextUnit : public ::testing::Test {
+class TextUnit : public veqtest::CtxTest {
  protected:
-  void SetUp() override {
-    ctx = comxOpenDll();
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(comOpenAll(ctx), nullptr);
-  }
-  void TearDown() override {
-    comCloseAll(ctx);
-    comxCloseDll(ctx);
-  }
 
   // All lines of unit converted with mode and an output of size bytes. The
   // output area is guarded behind size: nothing may be written there.
@@ -37,7 +29,6 @@ class TextUnit : public ::testing::Test {
     }
     return got;
   }
-  COM_DLL *ctx = nullptr;
 };
 
 using Lines = std::vector<std::string>;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctx_fixture.h"
 #include "../com_pkg.h"
 #include "../tlv_int.h"
 #include "veq/tlv.h"
@@ -17,17 +18,8 @@ namespace tlvtest {
 
 using Bytes = std::vector<uint8_t>;
 
-class Ctx : public ::testing::Test {
+class Ctx : public veqtest::CtxTest {
  protected:
-  void SetUp() override {
-    ctx = comxOpenDll();
-    ASSERT_NE(ctx, nullptr);
-    ASSERT_NE(comOpenAll(ctx), nullptr);
-  }
-  void TearDown() override {
-    comCloseAll(ctx);
-    comxCloseDll(ctx);
-  }
   int err() const { return tlvgerrno(ctx); }
   // An own-memory unnamed buffer.
   TLV_ADM *open(int32_t size = 0) {
@@ -35,7 +27,6 @@ class Ctx : public ::testing::Test {
     EXPECT_NE(h, nullptr);
     return h;
   }
-  COM_DLL *ctx = nullptr;
 };
 
 // Appends one item to b: header, name field (with a constructor's pad),
