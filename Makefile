@@ -33,7 +33,7 @@ check-sanitize: deps
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF -DVEQ_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS)
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
 	@scripts/fuzz.sh $(FUZZ) $(FUZZTIME)
 
 bench: build

@@ -48,6 +48,7 @@ function(veq_fuzz name src)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VEQ_FUZZ_TARGETS ${name})
 endfunction()
 
 # veq_bench(name source LIBS lib...): a Google Benchmark program in build/bench.
