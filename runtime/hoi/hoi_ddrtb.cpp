@@ -1,0 +1,50 @@
+// Readers of a dialogue descriptor for the binding library's runtime bridge.
+// Interface: veq/hoi_ddrtb.h.
+#include "veq/hoi_ddrtb.h"
+
+#include "veq/hoi_dd.h"
+
+namespace {
+
+HOI_DD *asDd(void *dd) { return static_cast<HOI_DD *>(dd); }
+
+KOZ_PB *blockOf(void *dd) { return dd != nullptr ? asDd(dd)->pb : nullptr; }
+
+TLV_ADM *dataLevel(void *dd) { return dd != nullptr ? asDd(dd)->level : nullptr; }
+
+const char *dirPath(void *dd) { return dd != nullptr ? asDd(dd)->dirPath : nullptr; }
+
+const char *sec(void *dd) {
+  KOZ_PB *pb = blockOf(dd);
+  return pb != nullptr ? reinterpret_cast<const char *>(pb->bytes + HOI_SEC) : nullptr;
+}
+
+uint16_t secType(void *dd) {
+  KOZ_PB *pb = blockOf(dd);
+  return pb != nullptr ? hoi_pbu16(pb, HOI_SEC_TYPE) : 0;
+}
+
+uint32_t subFun(void *dd) {
+  KOZ_PB *pb = blockOf(dd);
+  return pb != nullptr ? hoi_pbu32(pb, HOI_SUB_FUN) : 0;
+}
+
+void setExtRc(void *dd, int32_t rc) {
+  if (KOZ_PB *pb = blockOf(dd)) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(rc));
+}
+
+}  // namespace
+
+extern "C" {
+
+void hoi_ddrtb(COM_RTBRIDGE *bridge) {
+  if (bridge == nullptr) return;
+  bridge->ddDataLevel = dataLevel;
+  bridge->ddDirPath = dirPath;
+  bridge->pbSec = sec;
+  bridge->pbSecType = secType;
+  bridge->pbSubFun = subFun;
+  bridge->pbSetExtRc = setExtRc;
+}
+
+}  // extern "C"
