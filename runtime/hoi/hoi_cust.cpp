@@ -1,0 +1,88 @@
+// Customizing texts, signals and runtime hooks. Customizing texts are read
+// from the root record's "customizing" buffer and copied into one result
+// string, so neither a long key nor a long text can overrun a fixed area.
+#include "veq/hoi_cust.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "veq/bind_gdat.h"
+#include "veq/hoi_dd.h"
+#include "veq/tlv.h"
+
+namespace {
+
+constexpr std::string_view kNotFound = "Customizing text not found";
+constexpr size_t kKeyArea = 7;  // the key and ':' fill the first eight places
+
+std::string &result() {
+  static std::string text = [] {
+    std::string s;
+    s.reserve(256);
+    return s;
+  }();
+  return text;
+}
+
+HOI_NOTIFYPROC g_notify = nullptr;
+
+// The value of the item named key as a text that ends inside the item, or
+// null (no such item, or its value holds no NUL).
+const char *itemText(TLV_ADM *h, const char *key) {
+  TLV_ITEMREF *ref = tlv_hsitem(h, TLV_BYTES, key, 0);
+  if (ref == nullptr) return nullptr;
+  const uint8_t *end = reinterpret_cast<const uint8_t *>(ref->item) + tlv_length(ref->item);
+  if (ref->value > end) return nullptr;
+  if (std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value)) == nullptr) return nullptr;
+  return reinterpret_cast<const char *>(ref->value);
+}
+
+// The text of key, or null when it is missing or does not resolve.
+const char *lookup(const char *key) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->customizing == nullptr || key[0] == '\0') return nullptr;
+  const char *text = itemText(root->customizing, key);
+  if (text == nullptr || text[0] != '%') return text;
+  const char *resolved = com_gfid(text, root->customizing, root->customizing, root->dial);
+  // An unresolved chain hands back the reference itself.
+  if (resolved == nullptr || resolved == text || resolved[0] == '%') return nullptr;
+  return resolved;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *hoi_custom(const char *key) {
+  if (key == nullptr) key = "";
+  std::string &out = result();
+  const char *text = lookup(key);
+  if (text != nullptr) {
+    out.assign(text);  // copied before the buffer can change
+    return out.c_str();
+  }
+  out.assign(key);
+  out.push_back(':');
+  if (out.size() < kKeyArea + 1) out.resize(kKeyArea + 1, ' ');
+  out.append(kNotFound);
+  return out.c_str();
+}
+
+int hoi_signal(int signo) { return hoi_xsignal(signo); }
+
+int hoi_xsignal(int signo) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->signal != 0) return 0;
+  root->signal = static_cast<int16_t>(signo);
+  return 1;
+}
+
+int hoi_proc(int kind, HOI_NOTIFYPROC proc) {
+  if (kind == 6) g_notify = proc;
+  return 0;
+}
+
+HOI_NOTIFYPROC hoi_procNotify(void) { return g_notify; }
+
+}  // extern "C"

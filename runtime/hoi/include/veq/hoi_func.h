@@ -1,0 +1,82 @@
+// Central dispatch of the runtime host and its two tables.
+//
+// hoi_func is the one entry of every runtime operation. The low byte of
+// main_fun selects the operation: 0 init, 1 kill, 2 open, 3 close,
+// 4 receive, 5 send, 7 attach, 8 delete, 9 print, 10-12 dialogue-model
+// execute, receive and send; 6 and 13 or more answer 99. Receive and send
+// reach the handler row main_fun >> 11 of the handler table, whose fourteen
+// rows init, kill, open and close call in table order.
+//
+// Present in their least form until the services they need are built:
+//  - operations 7 to 12 (section manager and interpreter forwarders) answer
+//    0 without doing anything;
+//  - every handler row whose handler is not built yet (section manager,
+//    dialogue buffers, message and status lines, object files, user and
+//    text buffers, help, soft keys, window handler, VEQ-Basic) holds
+//    operations that succeed and do nothing, except the slots that are never
+//    implemented, which answer 99;
+//  - the dispatcher does not yet raise the "activate_dialog" event, call the
+//    focus hooks, hand data items between dialogues and their event
+//    dialogues, end event dialogues after a model execute, run the event
+//    check or turn a pending signal into a result;
+//  - hoi_init writes no "curr" items and does not open the windows;
+//    event dialogues above a closed dialogue are closed without ending their
+//    model, and closing a group of dialogues (sub_fun 0x8000) answers 99.
+#pragma once
+
+#include <cstdint>
+
+#include "veq/hoi_dd.h"
+#include "veq/hoi_pb.h"
+
+extern "C" {
+
+// An operation of the operation table or of a handler row: takes the
+// dialogue descriptor, returns a 16-bit result code.
+typedef int (*HOI_OPF)(HOI_DD *dd);
+
+enum : int {
+  HOI_FSIZ = 13,  // entries of the operation table
+  HOI_ESIZ = 14,  // rows of the handler table
+  HOI_HOPS = 6,   // slots of a row: init, kill, open, close, receiv, send
+};
+
+// One row of the handler table.
+struct HOI_HROW {
+  HOI_OPF op[HOI_HOPS];
+};
+
+// Performs the operation main_fun (0xFFFF keeps the block's own main_fun and
+// sub_fun) on the dialogue that *pb names and returns the block's rc. *pb may
+// be replaced by the block of the dialogue actually addressed (the top event
+// dialogue of a covered dialogue); callers use the block found there after
+// the call. 99 unknown operation, 97 handlers not initialised or no
+// dialogue open, 90 refused external call on a model-driven dialogue (unless
+// VEQ_OPT holds 'W'), 26 no such dialogue or not the current one, 51 no
+// memory.
+int hoi_func(uint16_t main_fun, uint32_t sub_fun, KOZ_PB **pb);
+// The call depth: 0 outside hoi_func, 1 for an external call.
+int hoi_fdepth(void);
+
+// The runtime's own operations 0 to 5 (handler rows in table order).
+int hoi_init(HOI_DD *dd);
+int hoi_kill(HOI_DD *dd);
+int hoi_open(HOI_DD *dd);
+int hoi_close(HOI_DD *dd);
+int hoi_receiv(HOI_DD *dd);
+int hoi_send(HOI_DD *dd);
+
+// The operation of entry code of the operation table (null for 13 or more).
+HOI_OPF hoi_ftab(int code);
+// Row row of the handler table, or null for 14 or more.
+const HOI_HROW *hoi_etab(int row);
+// Replaces row row by ops (null: the row's built-in operations again); used
+// when a handler registers itself and by tests. 0, or 99 for a row of 14 or
+// more.
+int hoi_esetrow(int row, const HOI_HROW *ops);
+// The handlers-opened switch: 1 after the first dialogue open has opened
+// every row, 0 again when every dialogue was closed.
+int hoi_hod(void);
+void hoi_sethod(int opened);
+
+}  // extern "C"
