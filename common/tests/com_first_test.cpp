@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../com_pkg.h"
+#include "mem_probe.h"
 #include "veq/com.h"
 #include "veq/lst.h"
 
@@ -19,22 +20,7 @@ int cycleLength(COM_LINK *rec) {
   return n;
 }
 
-// Blocks of a context's memory manager in use.
-size_t blocksInUse(COM_GSTATE *st) {
-  if (!st->direct.empty() || st->chunks_used == 0) return st->direct.size();
-  size_t n = 0;
-  for (int i = 0; i < st->chunks_used; ++i) {
-    const COM_CHUNK &c = st->chunks[i];
-    for (uint32_t off = 0; off != c.size - 8;) {
-      uint32_t next, link;
-      std::memcpy(&next, c.base + off, 4);
-      std::memcpy(&link, c.base + off + 4, 4);
-      n += link == 0xFFFFFFFFu;
-      off = next;
-    }
-  }
-  return n;
-}
+using veqtest::blocksInUse;
 
 TEST(ComFirstOpen, FirstCallCreatesTwoContextsSecondOne) {
   COM_DLL *a = comxOpenDll();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../com_pkg.h"
+#include "ctx_fixture.h"
 #include "veq/mem.h"
 #include "veq/tlv.h"
 
@@ -28,18 +29,13 @@ constexpr bool kDirect = false;
   if (kDirect) GTEST_SKIP() << "chunk internals: blocks come straight from malloc"
 
 // A context with its packages.
-class Mem : public ::testing::Test {
+class Mem : public veqtest::CtxTest {
  protected:
   void SetUp() override {
-    ctx = comxOpenDll();
-    ASSERT_NE(comOpenAll(ctx), nullptr);
+    CtxTest::SetUp();
+    if (HasFatalFailure()) return;
     st = comGstate(ctx);
   }
-  void TearDown() override {
-    comCloseAll(ctx);
-    comxCloseDll(ctx);
-  }
-  COM_DLL *ctx = nullptr;
   COM_GSTATE *st = nullptr;
 };
 

@@ -7,38 +7,20 @@
 #include <gtest/gtest.h>
 
 #include "../com_pkg.h"
+#include "ctx_fixture.h"
+#include "mem_probe.h"
 #include "veq/mem.h"
 
 namespace {
 
-class Pool : public ::testing::Test {
+class Pool : public veqtest::CtxTest {
  protected:
   void SetUp() override {
-    ctx = comxOpenDll();
-    ASSERT_NE(comOpenAll(ctx), nullptr);
+    CtxTest::SetUp();
+    if (HasFatalFailure()) return;
     st = comGstate(ctx);
   }
-  void TearDown() override {
-    comCloseAll(ctx);
-    comxCloseDll(ctx);
-  }
-  // Blocks of the context's memory manager in use.
-  size_t blocksInUse() {
-    if (!st->direct.empty() || st->chunks_used == 0) return st->direct.size();
-    size_t n = 0;
-    for (int i = 0; i < st->chunks_used; ++i) {
-      const COM_CHUNK &c = st->chunks[i];
-      for (uint32_t off = 0; off != c.size - 8;) {
-        uint32_t next, link;
-        std::memcpy(&next, c.base + off, 4);
-        std::memcpy(&link, c.base + off + 4, 4);
-        n += link == 0xFFFFFFFFu;
-        off = next;
-      }
-    }
-    return n;
-  }
-  COM_DLL *ctx = nullptr;
+  size_t blocksInUse() const { return veqtest::blocksInUse(st); }
   COM_GSTATE *st = nullptr;
 };
 

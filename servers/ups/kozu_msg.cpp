@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ups_int.h"
+#include "veq/tai.h"
 #include "veq/bind.h"
 #include "veq/tlv_levl.h"
 
@@ -39,46 +40,20 @@ const uint8_t *valueOf(const TLV_ITEMREF *ref, int32_t *len) {
   return ref->value;
 }
 
-// Text of the named item, cut at its NUL or its end and to room - 1.
+// Control items are read and written with the item helpers the server and
+// ambassador clients use, so both ends of a request agree on their form.
 void readText(TLV_ADM *lvl, const char *name, char *dst, std::size_t room) {
-  dst[0] = 0;
-  if (!lvl) return;
-  TLV_ITEMREF *ref = tlv_sitem(lvl, TLV_BYTES, name);
-  if (!ref) return;
-  int32_t len = 0;
-  const uint8_t *v = valueOf(ref, &len);
-  std::size_t n = 0;
-  while (n + 1 < room && n < static_cast<std::size_t>(len) && v[n]) {
-    dst[n] = static_cast<char>(v[n]);
-    ++n;
-  }
-  dst[n] = 0;
+  if (lvl) tai_rtxt(lvl, name, dst, room);
+  else if (room) dst[0] = 0;
 }
 
-// Decimal value of the named item: optional sign, then digits up to the
-// first other character; 0 when missing.
-int64_t readNumber(TLV_ADM *lvl, const char *name) {
-  char text[24];
-  readText(lvl, name, text, sizeof text);
-  const char *p = text;
-  bool neg = false;
-  if (*p == '+' || *p == '-') neg = *p++ == '-';
-  int64_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + (*p - '0')) & 0xFFFFFFFFFFLL;
-  return neg ? -v : v;
-}
+int64_t readNumber(TLV_ADM *lvl, const char *name) { return lvl ? tai_rnum(lvl, name) : 0; }
 
 bool writeNumber(TLV_ADM *lvl, const char *name, int64_t value) {
-  if (!value) return true;
-  char text[24];
-  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-  return tlv_wapp(lvl, TLV_NUMBER, name, 0, text) != nullptr;
+  return tai_wnum(lvl, name, static_cast<long>(value)) == 0;
 }
 
-bool writeText(TLV_ADM *lvl, const char *name, const char *value) {
-  if (!value[0]) return true;
-  return tlv_wapp(lvl, TLV_TEXT, name, 0, value) != nullptr;
-}
+bool writeText(TLV_ADM *lvl, const char *name, const char *value) { return tai_wtxt(lvl, name, value) == 0; }
 
 // A copy of n bytes and a NUL, kept until the end of the request.
 char *keep(const uint8_t *bytes, std::size_t n) {
