@@ -1,0 +1,30 @@
+// The runtime's object stack: frames that say which object (model, step,
+// dialog box, subroutine) the runtime is working on, with their buffer sets.
+#pragma once
+
+#include "veq/tlv.h"
+
+extern "C" {
+
+struct STK_VEQ;
+
+// A new, empty object stack; null without memory.
+STK_VEQ *stk_veq_new(void);
+// Pops every frame and frees the stack.
+void stk_veq_delete(STK_VEQ *stack);
+// The process's current object stack (set when a dialogue becomes current).
+STK_VEQ *stk_veq_current(void);
+void stk_veq_setCurrent(STK_VEQ *stack);
+// Pops the top frame of stack (null: the current one): 1, or 0 when empty.
+int stk_veq_pop(STK_VEQ *stack);
+int stk_veq_popDebug(STK_VEQ *stack);
+// Pushes an event-subroutine frame on the current stack: 1 on success.
+int stk_veq_pushEventSubr(void);
+// Pushes an event-model frame named directory '.' model: 1 on success.
+int stk_veq_pushEventModel(STK_VEQ *stack, const char *directory, const char *model);
+// Pushes a start-model frame named directory '.' model: 1 on success.
+int stk_veq_pushStartModel(STK_VEQ *stack, const char *directory, const char *model);
+// The number of frames on stack (null: the current one).
+int stk_veq_depth(STK_VEQ *stack);
+
+}  // extern "C"

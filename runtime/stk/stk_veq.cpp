@@ -1,0 +1,74 @@
+// The runtime's object stack: a vector of named frames per stack.
+#include "veq/stk_veq.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+struct STK_VEQ {
+  struct Frame {
+    int kind;
+    std::string name;
+  };
+  std::vector<Frame> frames;
+};
+
+namespace {
+
+STK_VEQ *g_current = nullptr;
+
+enum : int { kStartModel = 1, kEventModel = 2, kEventSubr = 5 };
+
+int push(STK_VEQ *stack, int kind, std::string name) {
+  if (stack == nullptr) stack = g_current;
+  if (stack == nullptr) return 0;
+  try {
+    stack->frames.push_back({kind, std::move(name)});
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  return 1;
+}
+
+std::string joined(const char *directory, const char *model) {
+  std::string name = directory != nullptr ? directory : "";
+  name += '.';
+  name += model != nullptr ? model : "";
+  return name;
+}
+
+}  // namespace
+
+extern "C" {
+
+STK_VEQ *stk_veq_new(void) { return new (std::nothrow) STK_VEQ; }
+
+void stk_veq_delete(STK_VEQ *stack) {
+  if (stack == g_current) g_current = nullptr;
+  delete stack;
+}
+
+STK_VEQ *stk_veq_current(void) { return g_current; }
+void stk_veq_setCurrent(STK_VEQ *stack) { g_current = stack; }
+
+int stk_veq_pop(STK_VEQ *stack) {
+  if (stack == nullptr) stack = g_current;
+  if (stack == nullptr || stack->frames.empty()) return 0;
+  stack->frames.pop_back();
+  return 1;
+}
+
+int stk_veq_popDebug(STK_VEQ *stack) { return stk_veq_pop(stack); }
+int stk_veq_pushEventSubr(void) { return push(nullptr, kEventSubr, std::string()); }
+int stk_veq_pushEventModel(STK_VEQ *stack, const char *directory, const char *model) {
+  return push(stack, kEventModel, joined(directory, model));
+}
+int stk_veq_pushStartModel(STK_VEQ *stack, const char *directory, const char *model) {
+  return push(stack, kStartModel, joined(directory, model));
+}
+int stk_veq_depth(STK_VEQ *stack) {
+  if (stack == nullptr) stack = g_current;
+  return stack != nullptr ? static_cast<int>(stack->frames.size()) : 0;
+}
+
+}  // extern "C"
