@@ -1,0 +1,342 @@
+// Logical fonts: face names mapped to DejaVu fonts through fontconfig, metrics
+// computed from the font files' design units, code-page tables, and the list
+// of fonts offered by size.
+//
+// Metrics (for a maximum baseline extent H in pixels and the font's hhea
+// ascender A, descender D and units per em U):
+//   ascender  = round(H * A / (A + D)),  descender = H - ascender,
+//   em height = round(H * U / (A + D)),  internal leading = H - em height,
+//   average width = round(OS/2 xAvgCharWidth * emX / U), or the width asked
+//   for (the glyphs are then stretched horizontally by emX / emY);
+//   advances  = round(design advance * emX / U); every advance of a
+//   monospaced face equals the average width, so grids line up.
+// No hinted value enters a metric, so they are equal on every machine with
+// the same font files. Glyphs are rendered by cairo with grey antialiasing,
+// slight hinting and unhinted metrics (see text_font_options in gpi_text).
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+#include <cairo-ft.h>
+
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "gpi_internal.h"
+
+namespace veq::pm::gpi {
+
+namespace {
+
+// Upper halves (0x80..0xFF) of the PC code pages, as Unicode.
+const uint16_t kCp437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+const uint16_t kCp850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+uint32_t to_unicode(int32_t cp, uint8_t b) {
+  if (b < 0x20) return 0;  // control: no glyph
+  if (b < 0x7F) return b;
+  if (cp == 437 || cp == 850) return b == 0x7F ? 0x2302 : (cp == 437 ? kCp437 : kCp850)[b - 0x80];
+  if (b < 0xA0) return 0;  // ISO 8859-1 controls
+  return b;
+}
+
+// One font file: a face for cairo's rendering and a twin for our own
+// metric lookups (FreeType faces are not shared between threads).
+struct FaceFile {
+  FT_Face render = nullptr;
+  FT_Face metric = nullptr;
+  cairo_font_face_t *cface = nullptr;
+};
+
+struct FaceCache {
+  std::mutex m;  // guards everything here and every FaceFile::metric
+  FT_Library lib = nullptr;
+  std::map<std::string, FaceFile *> byKey;  // "family|bold|italic"
+};
+
+FaceCache &faces() {
+  static FaceCache *c = new FaceCache;  // kept until process end with its faces
+  return *c;
+}
+
+// The file fontconfig chooses for a family and style; empty if none.
+std::string find_file(const char *family, bool bold, bool italic) {
+  static std::once_flag once;
+  std::call_once(once, [] { FcInit(); });
+  FcPattern *pat = FcPatternCreate();
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcPattern *match = FcFontMatch(nullptr, pat, &res);
+  std::string file;
+  FcChar8 *f = nullptr;
+  if (match && FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch) file = reinterpret_cast<char *>(f);
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(pat);
+  return file;
+}
+
+// Called with faces().m held.
+FaceFile *load_face(const char *family, bool bold, bool italic) {
+  FaceCache &c = faces();
+  std::string key = std::string(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+  auto it = c.byKey.find(key);
+  if (it != c.byKey.end()) return it->second;
+  if (!c.lib && FT_Init_FreeType(&c.lib) != 0) return nullptr;
+  std::string file = find_file(family, bold, italic);
+  if (file.empty()) return nullptr;
+  auto *ff = new FaceFile;
+  if (FT_New_Face(c.lib, file.c_str(), 0, &ff->render) != 0 ||
+      FT_New_Face(c.lib, file.c_str(), 0, &ff->metric) != 0 || !FT_IS_SCALABLE(ff->metric)) {
+    if (ff->render) FT_Done_Face(ff->render);
+    if (ff->metric) FT_Done_Face(ff->metric);
+    delete ff;
+    return nullptr;
+  }
+  ff->cface = cairo_ft_font_face_create_for_ft_face(ff->render, 0);
+  c.byKey.emplace(key, ff);
+  return ff;
+}
+
+struct FaceName {
+  const char *name;
+  const char *family;
+};
+// Faces the system names, and the font each one is drawn with.
+const FaceName kFaces[] = {
+    {"System", "DejaVu Sans Mono"},
+    {"System Monospaced", "DejaVu Sans Mono"},
+    {"System VIO", "DejaVu Sans Mono"},
+    {"Courier", "DejaVu Sans Mono"},
+    {"Courier New", "DejaVu Sans Mono"},
+    {"Helv", "DejaVu Sans"},
+    {"Helvetica", "DejaVu Sans"},
+    {"Tms Rmn", "DejaVu Sans"},
+    {"Times New Roman", "DejaVu Sans"},
+    {"Arial", "DejaVu Sans"},
+};
+
+// The faces that pm_gpiQueryFonts lists, at these heights.
+const char *const kListed[] = {"System Monospaced", "Courier", "System", "Helv"};
+const int32_t kListedHeights[] = {8, 10, 12, 14, 16, 20, 24};
+
+}  // namespace
+
+bool valid_code_page(int32_t cp) {
+  return cp == 437 || cp == 850 || cp == 819 || cp == 1004 || cp == 1252;
+}
+
+std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width, uint32_t flags) {
+  if (height == 0) height = 16;
+  if (height < 1 || height > 1000 || width < 0 || width > 1000) return nullptr;
+  const char *family = "DejaVu Sans Mono";
+  bool matched = false;
+  if (face) {
+    for (const FaceName &f : kFaces)
+      if (strcasecmp(face, f.name) == 0) {
+        family = f.family;
+        matched = true;
+        break;
+      }
+  }
+  auto font = std::make_shared<Font>();
+  font->face = face ? std::string(face).substr(0, 31) : std::string("System");
+  font->height = height;
+  font->width = width;
+  font->flags = flags;
+  font->matched = matched;
+
+  FaceCache &c = faces();
+  std::lock_guard lock(c.m);
+  FaceFile *regular = load_face(family, false, false);
+  if (!regular) return nullptr;
+  FaceFile *render = load_face(family, flags & FATTR_SEL_BOLD, flags & FATTR_SEL_ITALIC);
+  if (!render) render = regular;
+  font->cface = render->cface;
+
+  FT_Face f = regular->metric;
+  double U = f->units_per_EM, A = f->ascender, D = -f->descender;
+  if (A + D <= 0 || U <= 0) return nullptr;
+  double emY = height * U / (A + D);
+  TT_OS2 *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+  double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : U / 2;
+  bool fixed = FT_IS_FIXED_WIDTH(f);
+  if (fixed) {
+    FT_Fixed adv = 0;
+    FT_UInt g = FT_Get_Char_Index(f, '0');
+    if (g && FT_Get_Advance(f, g, FT_LOAD_NO_SCALE, &adv) == 0 && adv > 0) avgUnits = adv;
+  }
+  double naturalAvg = avgUnits * emY / U;
+  double emX = width > 0 ? emY * width / naturalAvg : emY;
+  font->emX = emX;
+  font->emY = emY;
+
+  PM_FONTMETRICS &m = font->metrics;
+  std::snprintf(m.face, sizeof m.face, "%s", font->face.c_str());
+  m.maxBaselineExt = height;
+  m.maxAscender = static_cast<int32_t>(std::lround(height * A / (A + D)));
+  m.maxDescender = height - m.maxAscender;
+  m.emHeight = static_cast<int32_t>(std::lround(emY));
+  m.internalLeading = height - m.emHeight;
+  m.avgCharWidth = width > 0 ? width : std::max<int32_t>(1, std::lround(naturalAvg));
+  m.maxCharInc = fixed ? m.avgCharWidth
+                       : std::max<int32_t>(m.avgCharWidth, std::lround(f->max_advance_width * emX / U));
+  m.underscoreSize = std::max<int32_t>(1, std::lround(f->underline_thickness * emY / U));
+  m.underscorePosition = std::max<int32_t>(1, std::lround(-f->underline_position * emY / U));
+  if (m.maxDescender > 0)
+    m.underscorePosition = std::min(m.underscorePosition, std::max(1, m.maxDescender - m.underscoreSize + 1));
+  m.type = fixed ? PM_FONT_FIXED : 0;
+  return font;
+}
+
+const Font::Map &Font::map_for(int32_t codePage) {
+  std::lock_guard lock(mapsMutex);
+  auto it = maps.find(codePage);
+  if (it != maps.end()) return it->second;
+  Map mp;
+  const char *family = "DejaVu Sans Mono";
+  for (const FaceName &f : kFaces)
+    if (strcasecmp(face.c_str(), f.name) == 0) family = f.family;
+  FaceCache &c = faces();
+  std::lock_guard flock(c.m);
+  FaceFile *regular = load_face(family, false, false);
+  FaceFile *render = load_face(family, flags & FATTR_SEL_BOLD, flags & FATTR_SEL_ITALIC);
+  if (!render) render = regular;
+  bool fixed = metrics.type & PM_FONT_FIXED;
+  for (int b = 0; b < 256; ++b) {
+    uint32_t u = to_unicode(codePage, static_cast<uint8_t>(b));
+    mp.glyph[b] = u && render ? FT_Get_Char_Index(render->metric, u) : 0;
+    if (fixed || !regular) {
+      mp.advance[b] = metrics.avgCharWidth;
+      continue;
+    }
+    FT_UInt g = FT_Get_Char_Index(regular->metric, u ? u : ' ');
+    FT_Fixed adv = 0;
+    if (g == 0 || FT_Get_Advance(regular->metric, g, FT_LOAD_NO_SCALE, &adv) != 0) {
+      g = FT_Get_Char_Index(regular->metric, ' ');
+      if (FT_Get_Advance(regular->metric, g, FT_LOAD_NO_SCALE, &adv) != 0) adv = 0;
+    }
+    mp.advance[b] = static_cast<int32_t>(std::lround(adv * emX / regular->metric->units_per_EM));
+  }
+  return maps.emplace(codePage, mp).first->second;
+}
+
+}  // namespace veq::pm::gpi
+
+using namespace veq::pm::gpi;
+
+extern "C" {
+
+int pm_gpiCreateLogFontSized(PM_HPS h, int32_t id, const char *face, int32_t height,
+                             int32_t avgWidth, uint32_t flags) {
+  auto ps = find<PS>(h);
+  if (!ps || id < 1 || id > 254) return FONT_ERROR;
+  auto font = make_font(face, height, avgWidth, flags);
+  if (!font) return FONT_ERROR;
+  ps->fonts[id] = font;
+  return font->matched ? FONT_MATCH : FONT_DEFAULT;
+}
+
+int pm_gpiCreateLogFont(PM_HPS h, int32_t id, const char *face, int32_t height, uint32_t flags) {
+  return pm_gpiCreateLogFontSized(h, id, face, height, 0, flags);
+}
+
+int pm_gpiSetCharSet(PM_HPS h, int32_t id) {
+  auto ps = find<PS>(h);
+  if (!ps || (id != LCID_DEFAULT && !ps->fonts.count(id))) return 0;
+  ps->charSet = id;
+  return 1;
+}
+
+int32_t pm_gpiQueryCharSet(PM_HPS h) {
+  auto ps = find<PS>(h);
+  return ps ? ps->charSet : -1;
+}
+
+int pm_gpiDeleteSetId(PM_HPS h, int32_t id) {
+  auto ps = find<PS>(h);
+  if (!ps || !ps->fonts.erase(id)) return 0;
+  if (ps->charSet == id) ps->charSet = LCID_DEFAULT;
+  return 1;
+}
+
+int pm_gpiQueryFontMetrics(PM_HPS h, PM_FONTMETRICS *metrics) {
+  auto ps = find<PS>(h);
+  if (!ps || !metrics) return 0;
+  *metrics = ps->font().metrics;
+  return 1;
+}
+
+int32_t pm_gpiQueryFonts(const char *face, PM_FONTINFO *fonts, int32_t max) {
+  int32_t n = 0;
+  for (const char *name : kListed) {
+    if (face && strcasecmp(face, name) != 0) continue;
+    for (int32_t height : kListedHeights) {
+      if (fonts && n < max) {
+        auto f = make_font(name, height, 0, 0);
+        if (!f) return n;
+        PM_FONTINFO &fi = fonts[n];
+        std::memset(&fi, 0, sizeof fi);
+        std::snprintf(fi.face, sizeof fi.face, "%s", name);
+        fi.maxBaselineExt = f->metrics.maxBaselineExt;
+        fi.avgCharWidth = f->metrics.avgCharWidth;
+        fi.type = f->metrics.type;
+      }
+      ++n;
+    }
+  }
+  return n;
+}
+
+int pm_gpiSetCodePage(PM_HPS h, int32_t codePage) {
+  auto ps = find<PS>(h);
+  if (!ps || !valid_code_page(codePage)) return 0;
+  ps->codePage = codePage;
+  return 1;
+}
+
+int32_t pm_gpiQueryCodePage(PM_HPS h) {
+  auto ps = find<PS>(h);
+  return ps ? ps->codePage : 0;
+}
+
+}  // extern "C"

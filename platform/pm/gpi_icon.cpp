@@ -1,0 +1,280 @@
+// Icons and pointers from icon and cursor files.
+//
+// File layout (little-endian): u16 0, u16 type (1 icon, 2 cursor), u16 count,
+// then count entries of 16 bytes: u8 width, u8 height (0 = 256), u8 colours,
+// u8 0, u16 planes (cursor: hot spot x), u16 bit count (cursor: hot spot y,
+// from the top), u32 size of the image, u32 offset of the image. An image is
+// either a PNG file or a bitmap information header (12 or 40 bytes, height
+// counting the image and its mask: twice the icon's height), the colour
+// table, the image bits (XOR) and the 1-bit AND mask, rows bottom-up and
+// padded to 4 bytes. A pointer keeps the image and the mask as bitmaps; the
+// mask is white where the icon is transparent.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gpi_internal.h"
+
+namespace veq::pm::gpi {
+
+namespace {
+
+uint16_t u16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+struct Pointer : Object {
+  int32_t cx = 0, cy = 0, xHot = 0, yHot = 0;
+  PM_HBM color = 0, mask = 0;
+  ~Pointer() override {
+    if (color) remove_object(color);
+    if (mask) remove_object(mask);
+  }
+};
+
+struct Image {
+  std::shared_ptr<Bitmap> color, mask;
+};
+
+const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct PngReader {
+  const uint8_t *p;
+  size_t left;
+};
+
+cairo_status_t png_read(void *closure, unsigned char *data, unsigned int length) {
+  auto *r = static_cast<PngReader *>(closure);
+  if (length > r->left) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, r->p, length);
+  r->p += length;
+  r->left -= length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+bool decode_png(const uint8_t *p, size_t n, Image &out) {
+  PngReader rd{p, n};
+  SurfaceRef s(cairo_image_surface_create_from_png_stream(png_read, &rd));
+  if (cairo_surface_status(s.s) != CAIRO_STATUS_SUCCESS) return false;
+  int w = cairo_image_surface_get_width(s.s), h = cairo_image_surface_get_height(s.s);
+  out.color = new_bitmap(w, h);
+  out.mask = new_bitmap(w, h);
+  if (!out.color || !out.mask) return false;
+  cairo_format_t f = cairo_image_surface_get_format(s.s);
+  cairo_surface_flush(s.s);
+  const uint8_t *d = cairo_image_surface_get_data(s.s);
+  int st = cairo_image_surface_get_stride(s.s);
+  Pixels c(out.color->surface.s), m(out.mask->surface.s);
+  if (!c.ok() || !m.ok()) return false;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t v;
+      if (f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24)
+        v = reinterpret_cast<const uint32_t *>(d + y * st)[x];
+      else if (f == CAIRO_FORMAT_A8)
+        v = static_cast<uint32_t>(d[y * st + x]) << 24;
+      else
+        return false;
+      uint32_t a = f == CAIRO_FORMAT_RGB24 ? 255 : v >> 24;
+      if (a >= 128) {
+        // premultiplied: scale the colour back
+        uint32_t r = ((v >> 16) & 0xFF) * 255 / a, g = ((v >> 8) & 0xFF) * 255 / a, b = (v & 0xFF) * 255 / a;
+        c.set(x, y, (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u));
+        m.set(x, y, 0);
+      } else {
+        c.set(x, y, 0);
+        m.set(x, y, 0xFFFFFF);
+      }
+    }
+  return true;
+}
+
+// Size and bit count of an entry's image without decoding it.
+bool peek(const uint8_t *p, size_t n, int32_t &cx, int32_t &cy, int32_t &bits) {
+  if (n >= 24 && std::memcmp(p, kPng, 8) == 0) {
+    if (std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+    auto be32 = [](const uint8_t *q) {
+      return (static_cast<uint32_t>(q[0]) << 24) | (q[1] << 16) | (q[2] << 8) | q[3];
+    };
+    cx = static_cast<int32_t>(be32(p + 16));
+    cy = static_cast<int32_t>(be32(p + 20));
+    bits = 32;
+    return cx > 0 && cy > 0;
+  }
+  if (n < 16) return false;
+  uint32_t hl = u32(p);
+  if (hl == 12) {
+    cx = u16(p + 4);
+    cy = u16(p + 6) / 2;
+    bits = u16(p + 10);
+  } else if (hl == 40 || hl == 108 || hl == 124) {
+    cx = static_cast<int32_t>(u32(p + 4));
+    cy = static_cast<int32_t>(u32(p + 8)) / 2;
+    bits = u16(p + 14);
+  } else {
+    return false;
+  }
+  return cx > 0 && cy > 0;
+}
+
+bool decode_dib(const uint8_t *p, size_t n, Image &out) {
+  if (n >= 8 && std::memcmp(p, kPng, 8) == 0) return decode_png(p, n, out);
+  if (n < 16) return false;
+  uint32_t hl = u32(p);
+  if (hl > n || hl < 12) return false;
+  // The header with the height of the image alone.
+  std::vector<uint8_t> info(p, p + n);
+  int32_t cy;
+  if (hl == 12) {
+    cy = u16(p + 6) / 2;
+    info[6] = static_cast<uint8_t>(cy);
+    info[7] = static_cast<uint8_t>(cy >> 8);
+  } else {
+    if (hl < 16) return false;
+    cy = static_cast<int32_t>(u32(p + 8)) / 2;
+    if (cy <= 0) return false;
+    put32(info.data() + 8, static_cast<uint32_t>(cy));
+    if (hl >= 24) put32(info.data() + 20, 0);  // image size: not used
+  }
+  int32_t bits = 0;
+  size_t infoLen = bitmap_info_length(info.data(), info.size(), &bits);
+  if (infoLen == 0) return false;
+  int32_t cx = hl == 12 ? u16(p + 4) : static_cast<int32_t>(u32(p + 4));
+  if (cx <= 0 || cx > 1024 || cy > 1024) return false;
+  size_t row = ((static_cast<size_t>(cx) * bits + 31) / 32) * 4;
+  size_t xorLen = row * static_cast<size_t>(cy);
+  size_t maskRow = ((static_cast<size_t>(cx) + 31) / 32) * 4;
+  size_t andLen = maskRow * static_cast<size_t>(cy);
+  if (n - infoLen < xorLen) return false;
+  out.color = bitmap_from_info(info.data(), infoLen, p + infoLen, xorLen);
+  if (!out.color) return false;
+  out.mask = new_bitmap(cx, cy);
+  if (!out.mask) return false;
+  Pixels c(out.color->surface.s), m(out.mask->surface.s);
+  if (!c.ok() || !m.ok()) return false;
+  bool haveMask = n - infoLen - xorLen >= andLen;
+  const uint8_t *andBits = p + infoLen + xorLen;
+  // 32-bit images carry alpha; when any alpha is set it decides.
+  bool alpha = false;
+  if (bits == 32) {
+    for (int32_t y = 0; y < cy && !alpha; ++y)
+      for (int32_t x = 0; x < cx; ++x)
+        if (p[infoLen + y * row + x * 4 + 3]) {
+          alpha = true;
+          break;
+        }
+  }
+  for (int32_t r = 0; r < cy; ++r) {
+    int y = cy - 1 - r;
+    for (int32_t x = 0; x < cx; ++x) {
+      bool transparent;
+      if (alpha)
+        transparent = p[infoLen + r * row + x * 4 + 3] < 128;
+      else
+        transparent = haveMask && ((andBits[r * maskRow + x / 8] >> (7 - x % 8)) & 1);
+      m.set(x, y, transparent ? 0xFFFFFF : 0);
+      if (transparent && alpha) c.set(x, y, 0);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+}  // namespace veq::pm::gpi
+
+using namespace veq::pm::gpi;
+
+extern "C" {
+
+PM_HPTR pm_gpiLoadIcon(const void *data, size_t len) {
+  const uint8_t *p = static_cast<const uint8_t *>(data);
+  if (!p || len < 6 || u16(p) != 0) return 0;
+  uint16_t type = u16(p + 2), count = u16(p + 4);
+  if ((type != 1 && type != 2) || count == 0 || len < 6 + 16u * count) return 0;
+  int best = -1;
+  int64_t bestScore = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t *e = p + 6 + 16 * i;
+    uint32_t size = u32(e + 8), off = u32(e + 12);
+    if (off > len || size > len - off) continue;
+    int32_t cx, cy, bits;
+    if (!peek(p + off, size, cx, cy, bits)) continue;
+    int64_t score = (std::abs(cx - 32) + std::abs(cy - 32)) * 64 - bits;
+    if (best < 0 || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  if (best < 0) return 0;
+  const uint8_t *e = p + 6 + 16 * best;
+  Image img;
+  if (!decode_dib(p + u32(e + 12), u32(e + 8), img)) return 0;
+  auto ptr = std::make_shared<Pointer>();
+  ptr->cx = cairo_image_surface_get_width(img.color->surface.s);
+  ptr->cy = cairo_image_surface_get_height(img.color->surface.s);
+  if (type == 2) {
+    ptr->xHot = std::min<int32_t>(u16(e + 4), ptr->cx - 1);
+    ptr->yHot = ptr->cy - 1 - std::min<int32_t>(u16(e + 6), ptr->cy - 1);
+  } else {
+    ptr->xHot = ptr->cx / 2;
+    ptr->yHot = ptr->cy / 2;
+  }
+  ptr->color = add_object(img.color);
+  ptr->mask = add_object(img.mask);
+  return add_object(ptr);
+}
+
+PM_HPTR pm_gpiLoadIconFile(const char *path) {
+  if (!path || !*path) return 0;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<uint8_t> buf;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (16 << 20)) {
+    buf.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < buf.size()) {
+      ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    buf.resize(got);
+  }
+  ::close(fd);
+  return pm_gpiLoadIcon(buf.data(), buf.size());
+}
+
+int pm_gpiQueryPointerInfo(PM_HPTR h, PM_POINTERINFO *info) {
+  auto ptr = find<Pointer>(h);
+  if (!ptr || !info) return 0;
+  *info = PM_POINTERINFO{ptr->cx, ptr->cy, ptr->xHot, ptr->yHot, ptr->color, ptr->mask};
+  return 1;
+}
+
+int pm_gpiDrawPointer(PM_HPS ps, int32_t x, int32_t y, PM_HPTR h) {
+  auto ptr = find<Pointer>(h);
+  if (!ptr) return 0;
+  PM_RECT t{x, y, x + ptr->cx, y + ptr->cy};
+  return pm_gpiDrawBitmap(ps, ptr->mask, &t, ROP_SRCAND) &&
+                 pm_gpiDrawBitmap(ps, ptr->color, &t, ROP_SRCINVERT)
+             ? 1
+             : 0;
+}
+
+int pm_gpiDestroyPointer(PM_HPTR h) {
+  auto ptr = find<Pointer>(h);
+  if (!ptr) return 0;
+  remove_object(h);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,137 @@
+// Input and screen changes reported by the back ends (and injected by
+// tests), turned into messages on the threads that own the windows.
+#include <cstring>
+
+#include "pm_internal.h"
+
+namespace veq::pm {
+namespace {
+
+bool is_button_down(uint32_t msg) {
+  return msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN;
+}
+
+// Runs fn on the thread owning hwnd; false when the window is not known.
+bool on_owner(PM_HWND hwnd, std::function<void()> fn) {
+  std::shared_ptr<queue> q;
+  {
+    std::lock_guard lk(core().mu);
+    window *w = find(hwnd);
+    if (!w || !w->q) return false;
+    q = w->q;
+  }
+  run_on(q, std::move(fn));
+  return true;
+}
+
+}  // namespace
+
+void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
+  core().set_pointer(PM_POINT{x, y});
+  if (!msg) return;
+  std::lock_guard lk(core().mu);
+  core_state &s = core();
+  window *desk = find(PM_HWND_DESKTOP);
+  if (!desk) return;
+  PM_HWND target = s.capture;
+  if (!target) {
+    target = window_from_point_locked(desk, PM_POINT{x, y}, true);
+    window *t = find(target);
+    // No window there, or a disabled one: the input is dropped.
+    if (!t || target == PM_HWND_DESKTOP || !enabled_chain(t)) return;
+  }
+  window *t = find(target);
+  if (!t || !t->q) return;
+  if (is_button_down(msg)) {
+    // A click activates the top-level window it lands in, before the click
+    // itself is handled.
+    window *top = top_of(t);
+    if (top && top->hwnd != s.active) {
+      PM_HWND th = top->hwnd;
+      run_on(t->q, [th] { pm_setActiveWindow(th); });
+    }
+  }
+  PM_POINT o = origin_of(t);
+  PM_MP mp1 = static_cast<uint16_t>(x - o.x) | static_cast<PM_MP>(static_cast<uint16_t>(y - o.y)) << 16;
+  PM_MP mp2 = static_cast<PM_MP>(kc) << 16;
+  post_local(t, msg, mp1, mp2);
+}
+
+void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_t vk) {
+  std::lock_guard lk(core().mu);
+  core_state &s = core();
+  if ((flags & KC_VIRTUALKEY) && vk < 256) {
+    if (flags & KC_KEYUP) {
+      s.key_down[vk] = 0;
+    } else {
+      if (!s.key_down[vk]) ++s.key_toggle[vk];
+      s.key_down[vk] = 1;
+    }
+  }
+  window *t = find(s.focus ? s.focus : s.active);
+  if (!t || !enabled_chain(t)) return;
+  PM_MP mp1 = flags | static_cast<PM_MP>(repeat) << 16 | static_cast<PM_MP>(scan) << 24;
+  PM_MP mp2 = ch | static_cast<PM_MP>(vk) << 16;
+  post_local(t, WM_CHAR, mp1, mp2);
+}
+
+void back_configure(PM_HWND hwnd, const PM_RECT &rect) {
+  PM_RECT r = rect;
+  on_owner(hwnd, [hwnd, r] {
+    set_window_pos(hwnd, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
+                   SWP_MOVE | SWP_SIZE, true);
+  });
+}
+
+void back_close(PM_HWND hwnd) { pm_postMsg(hwnd, WM_CLOSE, 0, 0); }
+
+void back_activate(PM_HWND hwnd, bool active) {
+  on_owner(hwnd, [hwnd, active] {
+    if (active)
+      pm_setActiveWindow(hwnd);
+    else if (pm_queryActiveWindow() == hwnd)
+      deactivate_all();
+  });
+}
+
+void back_expose(PM_HWND hwnd, const PM_RECT *rect) {
+  PM_RECT r{0, 0, 0, 0};
+  bool all = rect == nullptr;
+  if (rect) r = *rect;
+  on_owner(hwnd, [hwnd, r, all] {
+    PM_RECT area = r;
+    if (all) {
+      std::lock_guard lk(core().mu);
+      window *w = find(hwnd);
+      if (!w) return;
+      area = PM_RECT{0, 0, w->cx, w->cy};
+    }
+    present(hwnd, area);
+  });
+}
+
+}  // namespace veq::pm
+
+using namespace veq::pm;
+
+extern "C" {
+
+VEQ_API int pm_headlessMouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
+  if (!core_start()) return 0;
+  back_mouse(msg, x, y, kc);
+  return 1;
+}
+
+VEQ_API int pm_headlessKey(uint16_t flags, uint8_t scan, uint16_t ch, uint16_t vk) {
+  if (!core_start()) return 0;
+  back_key(flags, 1, scan, ch, vk);
+  return 1;
+}
+
+VEQ_API int pm_headlessChars(const char *text) {
+  if (!text || !core_start()) return 0;
+  for (const char *p = text; *p; ++p) back_key(KC_CHAR, 1, 0, static_cast<uint8_t>(*p), 0);
+  return 1;
+}
+
+}  // extern "C"

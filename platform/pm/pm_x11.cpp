@@ -1,0 +1,671 @@
+// The X11 back end: each top-level window is an X window showing the core's
+// image surface.
+//
+// Pixels: present() copies the dirty part of the surface with XPutImage
+// into a server-side pixmap of the window's size and from there to the
+// window, so the screen shows exactly the bytes the headless back end would
+// write to PNG, and the reading thread repaints exposed parts from the pixmap
+// without asking the core. present() waits until the server has drawn
+// (XSync), so that whoever learns of a paint afterwards sees it on screen.
+//
+// Threads: every Xlib call is made under the connection's mutex. One thread
+// reads the connection: it takes the events under the mutex, turns them into
+// calls of the back_* functions and makes those calls after releasing it,
+// so it never holds the mutex while it waits for the core's lock (the core
+// calls the back end with its lock held in some places). Any call that
+// reads or writes the socket may move events into Xlib's (or XCB's) queue,
+// where poll() on the socket cannot see them: the reading thread checks the
+// queue before it sleeps, and another thread that left events there wakes
+// it through an eventfd.
+//
+// Coordinates: the desktop's origin is the bottom-left of the X screen, so a
+// window at desktop (x, y) of height cy has its top row at screen row
+// H - y - cy, and screen pixel (px, py) is desktop point (px, H - 1 - py).
+#include "pm_internal.h"
+
+// Xlib after the core's headers: it defines macros such as None and Bool.
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "pm_x11.h"
+
+namespace veq::pm {
+namespace {
+
+struct x_window;
+
+// The display connection, shared by the back end and its windows.
+struct x_conn {
+  Display *dpy = nullptr;
+  int screen = 0;
+  Window root = 0;
+  Visual *visual = nullptr;
+  int depth = 0;
+  int screen_w = 0, screen_h = 0;
+  // The image layout of the screen equals cairo's ARGB32 in memory (32 bits
+  // per pixel, 0xRRGGBB masks, the host's byte order): surfaces go out as
+  // they are; otherwise each pixel is converted.
+  bool direct_pixels = false;
+  // Keys are numbered as by the Linux input layer (gives scan codes).
+  bool evdev = false;
+  Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0, veq_hwnd = 0;
+
+  std::mutex mu;
+  int wake_fd = -1;
+  std::unordered_map<Window, x_window *> windows;  // under mu
+
+  // Keyboard state of the reading thread.
+  bool key_down[256] = {};
+  uint32_t last_pressed = 0;
+  // Double-click detection of the reading thread (per button 1..3).
+  Time last_click_time[4] = {};
+  int last_click_x[4] = {}, last_click_y[4] = {};
+  bool last_click_valid[4] = {};
+
+  std::thread reader;
+  std::thread::id reader_id;
+  std::atomic<bool> stop{false};
+  std::once_flag stopped;
+
+  void wake() {
+    uint64_t one = 1;
+    ssize_t n = ::write(wake_fd, &one, sizeof one);
+    (void)n;
+  }
+  // Ends the reading thread (idempotent; not from the thread itself).
+  void stop_reader() {
+    std::call_once(stopped, [this] {
+      stop = true;
+      wake();
+      if (reader.joinable()) {
+        if (std::this_thread::get_id() == reader_id)
+          reader.detach();
+        else
+          reader.join();
+      }
+    });
+  }
+};
+
+// Holds the connection's mutex; on release wakes the reading thread when a
+// reply read under it left events in Xlib's queue.
+class x_lock {
+ public:
+  explicit x_lock(x_conn &c) : c_(c), lk_(c.mu) {}
+  ~x_lock() {
+    // Xlib over XCB may keep events read with a reply in XCB's own queue,
+    // out of QLength's sight: moving them over without blocking finds them.
+    bool queued = XEventsQueued(c_.dpy, QueuedAfterReading) > 0;
+    lk_.unlock();
+    if (queued) c_.wake();
+  }
+  x_lock(const x_lock &) = delete;
+  x_lock &operator=(const x_lock &) = delete;
+
+ private:
+  x_conn &c_;
+  std::unique_lock<std::mutex> lk_;
+};
+
+struct x_window final : back_window {
+  std::shared_ptr<x_conn> c;
+  PM_HWND hwnd = 0;
+  Window xid = 0;
+  Window parent = 0;  // the X parent (root, or a window manager's frame)
+  Pixmap pix = 0;
+  int pix_w = 0, pix_h = 0;
+  GC gc = nullptr;
+  // Desktop rectangles the core asked for with move() whose ConfigureNotify
+  // has not come yet: those notifications are the echo of the core's own
+  // change and are not reported back. Under c->mu.
+  std::deque<PM_RECT> pending;
+
+  ~x_window() override {
+    x_lock lk(*c);
+    c->windows.erase(xid);
+    if (pix) XFreePixmap(c->dpy, pix);
+    if (gc) XFreeGC(c->dpy, gc);
+    XDestroyWindow(c->dpy, xid);
+    XFlush(c->dpy);
+  }
+};
+
+// The process's connection, for the exit handler (see x11_open).
+x_conn *g_exit_conn = nullptr;
+std::mutex g_exit_mu;
+
+void stop_at_exit() {
+  std::lock_guard lk(g_exit_mu);
+  if (g_exit_conn) g_exit_conn->stop_reader();
+}
+
+// An X protocol error must not end the process (Xlib's default handler
+// exits): a window that went away between two calls is normal.
+int on_x_error(Display *dpy, XErrorEvent *e) {
+  char text[128] = "";
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "veqpm x11: X error %d (%s) on request %d\n", e->error_code, text,
+               e->request_code);
+  return 0;
+}
+
+// The double-click time, as pm_querySysValue(SV_DBLCLKTIME) answers (the
+// reading thread must not wait for the core's lock while it holds the
+// connection's).
+constexpr Time kDoubleClickMs = 500;
+
+int clamp_size(int32_t v) { return std::clamp(v, 1, 32767); }
+
+bool rect_equal(const PM_RECT &a, const PM_RECT &b) {
+  return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+}
+
+// Replaces the window's pixmap by one of w x h (mu held), white until the
+// next present.
+void make_pixmap(x_conn &c, x_window &xw, int w, int h) {
+  if (xw.pix) XFreePixmap(c.dpy, xw.pix);
+  xw.pix = XCreatePixmap(c.dpy, xw.xid, static_cast<unsigned>(clamp_size(w)),
+                         static_cast<unsigned>(clamp_size(h)), static_cast<unsigned>(c.depth));
+  xw.pix_w = w;
+  xw.pix_h = h;
+  XSetForeground(c.dpy, xw.gc, WhitePixel(c.dpy, c.screen));
+  XFillRectangle(c.dpy, xw.pix, xw.gc, 0, 0, static_cast<unsigned>(clamp_size(w)),
+                 static_cast<unsigned>(clamp_size(h)));
+}
+
+// Pixel value of an RGB colour for a TrueColor visual of any masks.
+unsigned long pixel_of(const Visual *v, uint32_t rgb) {
+  auto put = [](unsigned long mask, uint32_t c8) -> unsigned long {
+    if (!mask) return 0;
+    int shift = __builtin_ctzl(mask);
+    unsigned long span = mask >> shift;
+    return ((static_cast<unsigned long>(c8) * span + 127) / 255) << shift;
+  };
+  return put(v->red_mask, (rgb >> 16) & 0xFF) | put(v->green_mask, (rgb >> 8) & 0xFF) |
+         put(v->blue_mask, rgb & 0xFF);
+}
+
+// Sends the rows [sy, sy + h) and columns [sx, sx + w) of the surface to
+// the window's pixmap at the same place (mu held).
+void put_area(x_conn &c, x_window &xw, cairo_surface_t *s, int sx, int sy, int w, int h) {
+  unsigned char *data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  int sw = cairo_image_surface_get_width(s);
+  int sh = cairo_image_surface_get_height(s);
+  if (!data || w <= 0 || h <= 0) return;
+  if (c.direct_pixels) {
+    XImage *img = XCreateImage(c.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
+                               reinterpret_cast<char *>(data), static_cast<unsigned>(sw),
+                               static_cast<unsigned>(sh), 32, stride);
+    if (!img) return;
+    XPutImage(c.dpy, xw.pix, xw.gc, img, sx, sy, sx, sy, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    img->data = nullptr;  // the surface's memory stays the surface's
+    XDestroyImage(img);
+    return;
+  }
+  XImage *img = XCreateImage(c.dpy, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
+                             nullptr, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+  if (!img) return;
+  img->data = static_cast<char *>(std::malloc(static_cast<size_t>(img->bytes_per_line) * h));
+  if (!img->data) {
+    XDestroyImage(img);
+    return;
+  }
+  for (int y = 0; y < h; ++y) {
+    const uint32_t *row = reinterpret_cast<const uint32_t *>(data + (sy + y) * stride) + sx;
+    for (int x = 0; x < w; ++x) XPutPixel(img, x, y, pixel_of(c.visual, row[x] & 0xFFFFFF));
+  }
+  XPutImage(c.dpy, xw.pix, xw.gc, img, 0, 0, sx, sy, static_cast<unsigned>(w),
+            static_cast<unsigned>(h));
+  XDestroyImage(img);  // frees the converted pixels
+}
+
+uint16_t kc_of_state(unsigned state) {
+  uint16_t kc = 0;
+  if (state & ShiftMask) kc |= KC_SHIFT;
+  if (state & ControlMask) kc |= KC_CTRL;
+  if (state & Mod1Mask) kc |= KC_ALT;
+  return kc;
+}
+
+class x11_backend final : public backend {
+ public:
+  explicit x11_backend(std::shared_ptr<x_conn> c) : c_(std::move(c)) {
+    c_->reader = std::thread([conn = c_] { read_loop(*conn); });
+    c_->reader_id = c_->reader.get_id();
+  }
+  ~x11_backend() override {
+    {
+      std::lock_guard lk(g_exit_mu);
+      if (g_exit_conn == c_.get()) g_exit_conn = nullptr;
+    }
+    c_->stop_reader();
+    // Windows still alive keep the connection; the last one closes it.
+  }
+
+  const char *name() const override { return "x11"; }
+
+  PM_SIZE screen_size() override { return PM_SIZE{c_->screen_w, c_->screen_h}; }
+
+  std::unique_ptr<back_window> create(PM_HWND hwnd, const PM_RECT &rect,
+                                      const std::string &title) override {
+    auto xw = std::make_unique<x_window>();
+    xw->c = c_;
+    xw->hwnd = hwnd;
+    x_conn &c = *c_;
+    x_lock lk(c);
+    int w = clamp_size(rect.xRight - rect.xLeft), h = clamp_size(rect.yTop - rect.yBottom);
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;  // the pixmap repaints; no flash of background
+    a.border_pixel = 0;
+    a.colormap = DefaultColormap(c.dpy, c.screen);
+    a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+    xw->xid = XCreateWindow(c.dpy, c.root, rect.xLeft, c.screen_h - rect.yTop,
+                            static_cast<unsigned>(w), static_cast<unsigned>(h), 0, c.depth,
+                            InputOutput, c.visual,
+                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &a);
+    if (!xw->xid) return nullptr;
+    xw->parent = c.root;
+    XGCValues gv{};
+    gv.graphics_exposures = False;
+    xw->gc = XCreateGC(c.dpy, xw->xid, GCGraphicsExposures, &gv);
+    make_pixmap(c, *xw, rect.xRight - rect.xLeft, rect.yTop - rect.yBottom);
+
+    XSetWMProtocols(c.dpy, xw->xid, &c.wm_delete, 1);
+    XSizeHints *sh = XAllocSizeHints();
+    if (sh) {
+      // The program placed the window: a window manager keeps the place.
+      sh->flags = USPosition | PPosition | PSize;
+      sh->x = rect.xLeft;
+      sh->y = c.screen_h - rect.yTop;
+      sh->width = w;
+      sh->height = h;
+      XSetWMNormalHints(c.dpy, xw->xid, sh);
+      XFree(sh);
+    }
+    XWMHints *wh = XAllocWMHints();
+    if (wh) {
+      wh->flags = InputHint;
+      wh->input = True;
+      XSetWMHints(c.dpy, xw->xid, wh);
+      XFree(wh);
+    }
+    XClassHint *ch = XAllocClassHint();
+    if (ch) {
+      char res_name[] = "veq", res_class[] = "Veq";
+      ch->res_name = res_name;
+      ch->res_class = res_class;
+      XSetClassHint(c.dpy, xw->xid, ch);
+      XFree(ch);
+    }
+    // The window handle, so that tools (and the screenshot test) can find
+    // the X window of a window of the system.
+    unsigned long h32 = hwnd;
+    XChangeProperty(c.dpy, xw->xid, c.veq_hwnd, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&h32), 1);
+    set_title_locked(*xw, title);
+    c.windows[xw->xid] = xw.get();
+    XFlush(c.dpy);
+    return xw;
+  }
+
+  void show(back_window &bw, bool visible) override {
+    auto &xw = static_cast<x_window &>(bw);
+    x_lock lk(*c_);
+    if (visible)
+      XMapWindow(c_->dpy, xw.xid);
+    else
+      XUnmapWindow(c_->dpy, xw.xid);
+    XFlush(c_->dpy);
+  }
+
+  void move(back_window &bw, const PM_RECT &rect) override {
+    auto &xw = static_cast<x_window &>(bw);
+    x_lock lk(*c_);
+    xw.pending.push_back(rect);
+    if (xw.pending.size() > 64) xw.pending.pop_front();
+    XMoveResizeWindow(c_->dpy, xw.xid, rect.xLeft, c_->screen_h - rect.yTop,
+                      static_cast<unsigned>(clamp_size(rect.xRight - rect.xLeft)),
+                      static_cast<unsigned>(clamp_size(rect.yTop - rect.yBottom)));
+    XFlush(c_->dpy);
+  }
+
+  void restack(back_window &bw, back_window *above) override {
+    auto &xw = static_cast<x_window &>(bw);
+    x_lock lk(*c_);
+    if (!above) {
+      XRaiseWindow(c_->dpy, xw.xid);
+    } else {
+      XWindowChanges ch{};
+      ch.sibling = static_cast<x_window *>(above)->xid;
+      ch.stack_mode = Below;
+      // Goes through the window manager when there is one (the windows are
+      // then not siblings).
+      XReconfigureWMWindow(c_->dpy, xw.xid, c_->screen, CWSibling | CWStackMode, &ch);
+    }
+    XFlush(c_->dpy);
+  }
+
+  void set_title(back_window &bw, const std::string &title) override {
+    auto &xw = static_cast<x_window &>(bw);
+    x_lock lk(*c_);
+    set_title_locked(xw, title);
+    XFlush(c_->dpy);
+  }
+
+  void present(back_window &bw, cairo_surface_t *s, const PM_RECT &dirty) override {
+    auto &xw = static_cast<x_window &>(bw);
+    int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    x_lock lk(*c_);
+    PM_RECT d = dirty;
+    if (xw.pix_w != sw || xw.pix_h != sh) {
+      make_pixmap(*c_, xw, sw, sh);
+      d = PM_RECT{0, 0, sw, sh};  // a new pixmap holds nothing yet
+    }
+    // Window coordinates (bottom-left origin) to surface rows.
+    int x0 = std::max(d.xLeft, 0), x1 = std::min(d.xRight, sw);
+    int y0 = std::max(sh - d.yTop, 0), y1 = std::min(sh - d.yBottom, sh);
+    if (x1 <= x0 || y1 <= y0) return;
+    put_area(*c_, xw, s, x0, y0, x1 - x0, y1 - y0);
+    XCopyArea(c_->dpy, xw.pix, xw.xid, xw.gc, x0, y0, static_cast<unsigned>(x1 - x0),
+              static_cast<unsigned>(y1 - y0), x0, y0);
+    XSync(c_->dpy, False);
+  }
+
+  void capture(back_window *bw) override {
+    x_lock lk(*c_);
+    if (bw)
+      XGrabPointer(c_->dpy, static_cast<x_window *>(bw)->xid, False,
+                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+    else
+      XUngrabPointer(c_->dpy, CurrentTime);
+    XFlush(c_->dpy);
+  }
+
+  bool pointer_pos(PM_POINT &pt) override {
+    x_lock lk(*c_);
+    Window r, ch;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(c_->dpy, c_->root, &r, &ch, &rx, &ry, &wx, &wy, &mask)) return false;
+    pt = PM_POINT{rx, c_->screen_h - 1 - ry};
+    return true;
+  }
+
+  void set_pointer_pos(const PM_POINT &pt) override {
+    x_lock lk(*c_);
+    XWarpPointer(c_->dpy, None, c_->root, 0, 0, 0, 0, pt.x, c_->screen_h - 1 - pt.y);
+    XFlush(c_->dpy);
+  }
+
+  void beep() override {
+    x_lock lk(*c_);
+    XBell(c_->dpy, 0);
+    XFlush(c_->dpy);
+  }
+
+ private:
+  void set_title_locked(x_window &xw, const std::string &title) {
+    std::string latin1 = x11::pc850_to_latin1(title);
+    std::string utf8 = x11::pc850_to_utf8(title);
+    XChangeProperty(c_->dpy, xw.xid, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    XChangeProperty(c_->dpy, xw.xid, c_->net_wm_name, c_->utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+  }
+
+  // Turns one event into work for after the lock (mu held).
+  static void handle(x_conn &c, XEvent &ev, std::vector<std::function<void()>> &out) {
+    if (ev.type == MappingNotify) {
+      XRefreshKeyboardMapping(&ev.xmapping);
+      return;
+    }
+    auto it = c.windows.find(ev.xany.window);
+    if (it == c.windows.end()) return;
+    x_window &xw = *it->second;
+    PM_HWND hwnd = xw.hwnd;
+    switch (ev.type) {
+      case Expose: {
+        const XExposeEvent &e = ev.xexpose;
+        XCopyArea(c.dpy, xw.pix, xw.xid, xw.gc, e.x, e.y, static_cast<unsigned>(e.width),
+                  static_cast<unsigned>(e.height), e.x, e.y);
+        break;
+      }
+      case ReparentNotify:
+        xw.parent = ev.xreparent.parent;
+        break;
+      case ConfigureNotify: {
+        const XConfigureEvent &e = ev.xconfigure;
+        int rx = e.x, ry = e.y;
+        if (!e.send_event && xw.parent != c.root) {
+          // Relative to a window manager's frame: ask where that is.
+          Window child;
+          if (!XTranslateCoordinates(c.dpy, xw.xid, c.root, 0, 0, &rx, &ry, &child)) break;
+        }
+        PM_RECT r{rx, c.screen_h - (ry + e.height), rx + e.width, c.screen_h - ry};
+        auto p = std::find_if(xw.pending.begin(), xw.pending.end(),
+                              [&](const PM_RECT &q) { return rect_equal(q, r); });
+        if (p != xw.pending.end()) {
+          xw.pending.erase(xw.pending.begin(), p + 1);
+          break;  // the echo of the core's own move
+        }
+        out.push_back([hwnd, r] { back_configure(hwnd, r); });
+        break;
+      }
+      case FocusIn:
+      case FocusOut: {
+        const XFocusChangeEvent &e = ev.xfocus;
+        if (e.mode == NotifyGrab || e.mode == NotifyUngrab) break;
+        if (e.detail == NotifyPointer || e.detail == NotifyInferior) break;
+        bool active = ev.type == FocusIn;
+        out.push_back([hwnd, active] { back_activate(hwnd, active); });
+        break;
+      }
+      case ClientMessage:
+        if (ev.xclient.message_type == c.wm_protocols && ev.xclient.format == 32 &&
+            static_cast<Atom>(ev.xclient.data.l[0]) == c.wm_delete)
+          out.push_back([hwnd] { back_close(hwnd); });
+        break;
+      case KeyPress:
+      case KeyRelease: {
+        XKeyEvent &e = ev.xkey;
+        KeySym sym = NoSymbol;
+        char buf[16];
+        XLookupString(&e, buf, sizeof buf, &sym, nullptr);
+        bool release = ev.type == KeyRelease;
+        uint32_t code = e.keycode & 0xFF;
+        bool repeat = !release && c.key_down[code];
+        bool lone = release && c.last_pressed == code;
+        c.key_down[code] = !release;
+        if (!release) c.last_pressed = code;
+        // The modifiers after this transition.
+        x11::key_mods m;
+        m.shift = (e.state & ShiftMask) != 0;
+        m.ctrl = (e.state & ControlMask) != 0;
+        m.alt = (e.state & Mod1Mask) != 0;
+        if (sym == XK_Shift_L || sym == XK_Shift_R) m.shift = !release;
+        if (sym == XK_Control_L || sym == XK_Control_R) m.ctrl = !release;
+        if (sym == XK_Alt_L || sym == XK_Alt_R || sym == XK_Meta_L || sym == XK_Meta_R)
+          m.alt = !release;
+        x11::key_msg k = x11::translate_key(static_cast<uint32_t>(sym), code, c.evdev, m,
+                                            release, repeat, lone);
+        // A key that is neither a character of the code page, nor a virtual
+        // key, nor a key of the PC keyboard tells the program nothing.
+        if (!(k.flags & (KC_VIRTUALKEY | KC_SCANCODE)) && !k.ch) break;
+        out.push_back([k] { back_key(k.flags, 1, k.scan, k.ch, k.vk); });
+        break;
+      }
+      case ButtonPress:
+      case ButtonRelease: {
+        const XButtonEvent &e = ev.xbutton;
+        // The system's second button is the right one, the third the middle.
+        int b = e.button == Button1 ? 1 : e.button == Button3 ? 2 : e.button == Button2 ? 3 : 0;
+        if (!b) break;  // wheel and extra buttons
+        static const uint32_t down[4] = {0, WM_BUTTON1DOWN, WM_BUTTON2DOWN, WM_BUTTON3DOWN};
+        static const uint32_t up[4] = {0, WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
+        static const uint32_t dbl[4] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
+        uint32_t msg;
+        if (ev.type == ButtonRelease) {
+          msg = up[b];
+        } else if (c.last_click_valid[b] && e.time - c.last_click_time[b] <= kDoubleClickMs &&
+                   std::abs(e.x_root - c.last_click_x[b]) <= 4 &&
+                   std::abs(e.y_root - c.last_click_y[b]) <= 4) {
+          msg = dbl[b];
+          c.last_click_valid[b] = false;  // a third click starts anew
+        } else {
+          msg = down[b];
+          c.last_click_valid[b] = true;
+          c.last_click_time[b] = e.time;
+          c.last_click_x[b] = e.x_root;
+          c.last_click_y[b] = e.y_root;
+        }
+        int32_t x = e.x_root, y = c.screen_h - 1 - e.y_root;
+        uint16_t kc = kc_of_state(e.state);
+        out.push_back([msg, x, y, kc] { back_mouse(msg, x, y, kc); });
+        break;
+      }
+      case MotionNotify: {
+        const XMotionEvent &e = ev.xmotion;
+        int32_t x = e.x_root, y = c.screen_h - 1 - e.y_root;
+        uint16_t kc = kc_of_state(e.state);
+        out.push_back([x, y, kc] { back_mouse(WM_MOUSEMOVE, x, y, kc); });
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  static void read_loop(x_conn &c) {
+    std::vector<std::function<void()>> work;
+    while (!c.stop) {
+      work.clear();
+      bool more;
+      {
+        std::lock_guard lk(c.mu);
+        while (XPending(c.dpy) > 0) {
+          XEvent ev;
+          XNextEvent(c.dpy, &ev);
+          // Only the last of a run of pointer motions counts.
+          if (ev.type == MotionNotify && XPending(c.dpy) > 0) {
+            XEvent next;
+            XPeekEvent(c.dpy, &next);
+            if (next.type == MotionNotify && next.xmotion.window == ev.xmotion.window) continue;
+          }
+          handle(c, ev, work);
+        }
+        XFlush(c.dpy);
+        // Writing may have read events too (XCB reads while it writes):
+        // those are no longer on the socket for poll() to see.
+        more = XEventsQueued(c.dpy, QueuedAfterReading) > 0;
+      }
+      for (auto &fn : work) fn();
+      if (more || !work.empty()) continue;
+      pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wake_fd, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        uint64_t n;
+        ssize_t r = ::read(c.wake_fd, &n, sizeof n);
+        (void)r;
+      }
+      if (fds[0].revents & (POLLHUP | POLLERR)) {
+        // The server went away: Xlib's I/O error handler ends the process
+        // on the next read, as for any X program.
+        std::lock_guard lk(c.mu);
+        XPending(c.dpy);
+      }
+    }
+  }
+
+  std::shared_ptr<x_conn> c_;
+};
+
+// Closes the display when the last user of the connection goes.
+struct x_conn_closer {
+  void operator()(x_conn *c) const {
+    c->stop_reader();
+    if (c->dpy) XCloseDisplay(c->dpy);
+    if (c->wake_fd >= 0) ::close(c->wake_fd);
+    delete c;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<backend> x11_open(std::string &error) {
+  XSetErrorHandler(on_x_error);
+  std::shared_ptr<x_conn> c(new x_conn, x_conn_closer{});
+  c->dpy = XOpenDisplay(nullptr);
+  if (!c->dpy) {
+    const char *d = std::getenv("DISPLAY");
+    error = std::string("cannot open the X display ") + (d ? d : "(DISPLAY not set)");
+    return nullptr;
+  }
+  c->screen = DefaultScreen(c->dpy);
+  c->root = RootWindow(c->dpy, c->screen);
+  c->screen_w = DisplayWidth(c->dpy, c->screen);
+  c->screen_h = DisplayHeight(c->dpy, c->screen);
+  c->visual = DefaultVisual(c->dpy, c->screen);
+  c->depth = DefaultDepth(c->dpy, c->screen);
+  if (c->visual->c_class != TrueColor) {
+    error = "the X display has no TrueColor visual";
+    return nullptr;
+  }
+  int bpp = 0, count = 0;
+  if (XPixmapFormatValues *f = XListPixmapFormats(c->dpy, &count)) {
+    for (int i = 0; i < count; ++i)
+      if (f[i].depth == c->depth) bpp = f[i].bits_per_pixel;
+    XFree(f);
+  }
+  const int host_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  c->direct_pixels = bpp == 32 && (c->depth == 24 || c->depth == 32) &&
+                     c->visual->red_mask == 0xFF0000 && c->visual->green_mask == 0xFF00 &&
+                     c->visual->blue_mask == 0xFF && ImageByteOrder(c->dpy) == host_order;
+  c->evdev = XKeysymToKeycode(c->dpy, XK_Escape) == 9 && XKeysymToKeycode(c->dpy, XK_a) == 38;
+  c->wm_protocols = XInternAtom(c->dpy, "WM_PROTOCOLS", False);
+  c->wm_delete = XInternAtom(c->dpy, "WM_DELETE_WINDOW", False);
+  c->net_wm_name = XInternAtom(c->dpy, "_NET_WM_NAME", False);
+  c->utf8_string = XInternAtom(c->dpy, "UTF8_STRING", False);
+  c->veq_hwnd = XInternAtom(c->dpy, "_VEQ_HWND", False);
+  // A held key repeats as presses without releases in between.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(c->dpy, True, &supported);
+  c->wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (c->wake_fd < 0) {
+    error = "cannot make the wake-up descriptor of the X reader";
+    return nullptr;
+  }
+  auto b = std::make_unique<x11_backend>(c);
+  // The reading thread calls into the core; it stops before the core's
+  // state is destroyed at exit (handlers run before the destructors of
+  // statics made earlier, and the core exists before its back end).
+  {
+    std::lock_guard lk(g_exit_mu);
+    static bool registered = false;
+    g_exit_conn = c.get();
+    if (!registered) {
+      registered = true;
+      std::atexit(stop_at_exit);
+    }
+  }
+  return b;
+}
+
+}  // namespace veq::pm
