@@ -10,8 +10,8 @@
 // page 437 adds look-alikes, some of them below 128 (167 to 21, ...).
 //
 // The process code page is 850. Other code pages would go through the
-// window system's code-page translation, which this library does not have
-// yet: until then their characters are returned unchanged.
+// window system's code-page translation, which the window manager does not
+// offer: their characters are returned unchanged.
 #include <cstdint>
 
 #include "veq/osd.h"

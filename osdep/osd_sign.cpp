@@ -3,24 +3,48 @@
 //
 // A registration owns the process's queue and its reading thread. Without a
 // window the reading thread calls the callback with each number. With a
-// window the numbers are for that window (1 to 6, 10 and 15 close it, others
-// arrive as the registered message); posting to windows needs the window
-// system, which this library does not have yet, so until then such numbers
-// are not delivered. The termination signals SIGTERM and SIGINT of a
-// registered process arrive as the numbers 15 and 2.
+// window the numbers are for that window: 1 to 6, 10 and 15 post WM_CLOSE,
+// others post the registered message with the number, so the program sees
+// them on the window's thread and the reading thread never calls into it.
+// The termination signals SIGTERM and SIGINT of a registered process arrive
+// as the numbers 15 and 2.
+//
+// The same queue carries the window messages that other processes post to
+// windows of this process (datagrams other than 4 bytes); they are handed to
+// the window manager, which queues them for the windows' threads.
 #include <new>
 
 #include "veq/kernel/clock.h"
 #include "veq/kernel/sigqueue.h"
 #include "veq/osd.h"
+#include "veq/pm.h"
 
 namespace kn = veq::kernel;
 
 namespace {
 
+bool closesWindow(int32_t number) {
+  switch (number) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 10: case 15:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void deliver(const OSD_SIGNAL *reg, int32_t number) {
-  if (reg->hwnd) return;  // window posting comes with the window system
+  if (reg->hwnd) {
+    if (closesWindow(number))
+      pm_postMsg(reg->hwnd, WM_CLOSE, 0, 0);
+    else
+      pm_postMsg(reg->hwnd, reg->msg, static_cast<PM_MP>(static_cast<intptr_t>(number)), 0);
+    return;
+  }
   if (reg->fn) reg->fn(number);
+}
+
+void deliverPost(std::span<const uint8_t> bytes, pid_t) {
+  pm_deliverRemotePost(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -30,7 +54,8 @@ extern "C" {
 OSD_SIGNAL *osd_signal_register(OSD_SIGFN fn, uint32_t hwnd, uint32_t msg) {
   auto *reg = new (std::nothrow) OSD_SIGNAL{fn, 0, nullptr, hwnd, msg};
   auto *q = new (std::nothrow) kn::signal_queue;
-  if (!reg || !q || kn::signal_queue::create([reg](int32_t n) { deliver(reg, n); }, *q) != kn::err::ok) {
+  auto onSignal = [reg](int32_t n) { deliver(reg, n); };
+  if (!reg || !q || kn::signal_queue::create(onSignal, *q, deliverPost) != kn::err::ok) {
     delete q;
     delete reg;
     return nullptr;

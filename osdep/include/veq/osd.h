@@ -12,6 +12,9 @@
 // named by VEQ_DRIVE_X (the file-system root when unset), and a name that is
 // missing as spelled is looked for without regard to case. osd_path_map
 // does that mapping; every file access of the library goes through it.
+//
+// Windows, messages, bitmaps, icons, regions and window timers are declared
+// in veq/osd_win.h (they need the window manager's types).
 #pragma once
 
 #include <sys/stat.h>
@@ -171,9 +174,13 @@ VEQ_API int osd_lib_free(OSD_HMODULE mod);
 
 // Signals: a 32-bit number sent to another process's queue
 // "\QUEUES\SIGNAL_<pid>". Registration creates the own queue and a reading
-// thread, which calls fn with each number (without a window). Null on
-// failure, also when the queue exists already. Once registered, SIGTERM and
-// SIGINT arrive as the numbers 15 and 2.
+// thread. With a window (hwnd not 0) the numbers 1 to 6, 10 and 15 post
+// WM_CLOSE to it and every other number posts `msg` with the number as mp1
+// and 0 as mp2, so the program handles them on the window's thread; without
+// a window the reading thread calls fn (if any) with each number. The queue
+// also carries the window messages other processes post to this process's
+// windows. Null on failure, also when the queue exists already. Once
+// registered, SIGTERM and SIGINT arrive as the numbers 15 and 2.
 VEQ_API OSD_SIGNAL *osd_signal_register(OSD_SIGFN fn, uint32_t hwnd, uint32_t msg);
 // Ends the reading thread, removes the queue, frees reg; returns null. Not
 // to be called from the callback.
