@@ -5,7 +5,9 @@
 
 extern "C" {
 
-const char *veq_ident(int code) {
+// The default ident record; weak, so that a deliverable that carries its own
+// (a strong veq_ident of its own) replaces it.
+__attribute__((weak)) const char *veq_ident(int code) {
   switch (code) {
     case 1:
     case 2: return "VEQ";

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "veq/bind_gdat.h"
+#include "veq/evt.h"
 #include "veq/hoi_dd.h"
 #include "veq/tlv.h"
+#include "veq/vth_evme.h"
 
 namespace {
 
@@ -73,8 +75,11 @@ int hoi_signal(int signo) { return hoi_xsignal(signo); }
 
 int hoi_xsignal(int signo) {
   HOI_ROOT *root = hoi_cddr();
-  if (root == nullptr || root->signal != 0) return 0;
+  if (root == nullptr) return 0;
+  if (evt_signal(signo) != 0) return 2;  // handled by the application
+  if (root->signal != 0) return 0;
   root->signal = static_cast<int16_t>(signo);
+  vth_ssig(1);
   return 1;
 }
 

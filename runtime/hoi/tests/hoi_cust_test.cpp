@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "../../evt/tests/evt_fake.h"
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/tlv.h"
+#include "veq/vth_evme.h"
 
 namespace {
 
@@ -90,6 +92,43 @@ TEST_F(HoiCust, SecondSignalWhilePendingIsDropped) {
   hoi_cddr()->signal = 0;  // delivered by the dispatcher
   EXPECT_EQ(hoi_xsignal(23), 1);
   EXPECT_EQ(hoi_cddr()->signal, 23);
+}
+
+TEST_F(HoiCust, ASignalHandledByItsSubroutineIsNotPending) {
+  TLV_ADM *curr = tlv_openUsr("curr", 0, 256);
+  TLV_ADM *event = tlv_openUsr("veqevent", 0, 256);
+  ASSERT_TRUE(curr && event);
+  hoi_cddr()->curr = curr;
+  hoi_cddr()->veqevent = event;
+  evttest::Fake fake;
+  std::string signo;
+  fake.body = [&](evttest::SubRun &run) {
+    TLV_ITEMREF *r = tlv_sitem(run.sect, TLV_NUMBER, "signo");
+    signo = r != nullptr ? reinterpret_cast<const char *>(r->value) : "";
+  };
+  evttest::g_fake = &fake;
+  const COM_RTBRIDGE bridge = evttest::makeBridge();
+  comSetRtBridge(&bridge);
+  vth_ssig(0);
+
+  ASSERT_NE(tlv_witem(curr, TLV_TEXT, "SIGSUB", 0, "APPL.onSignal"), nullptr);
+  EXPECT_EQ(hoi_xsignal(12), 2);
+  EXPECT_EQ(signo, "+12");
+  EXPECT_EQ(hoi_cddr()->signal, 0);
+  EXPECT_EQ(vth_ssig_get(), 0);
+  // Without a subroutine the signal becomes pending and wakes the window
+  // handler.
+  tlv_ditem(curr, TLV_TEXT, "SIGSUB");
+  EXPECT_EQ(hoi_xsignal(12), 1);
+  EXPECT_EQ(hoi_cddr()->signal, 12);
+  EXPECT_EQ(vth_ssig_get(), 1);
+  EXPECT_EQ(fake.runs, 1);
+
+  comSetRtBridge(nullptr);
+  evttest::g_fake = nullptr;
+  hoi_cddr()->curr = hoi_cddr()->veqevent = nullptr;
+  tlv_close(curr);
+  tlv_close(event);
 }
 
 void notifyProc(int) {}

@@ -9,6 +9,9 @@ extern "C" {
 typedef int (*BAS_HOOK)(...);
 
 // Installs proc in hook slot number (1 to 14); null removes it. 0.
+// A hook is stored as BAS_HOOK and called with its own type: hook 12 (a
+// user buffer was opened) as int (*)(TLV_ADM *buffer, int scope), which the
+// runtime host fills with hoi_ddBuf_insert.
 int bas_proc(int number, BAS_HOOK proc);
 // The procedure in hook slot number, or null.
 BAS_HOOK bas_hook(int number);

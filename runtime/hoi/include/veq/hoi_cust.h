@@ -5,11 +5,13 @@
 // start-up); hoi_signal/hoi_xsignal take a signal for the running dialogue;
 // hoi_proc installs the notification hook of the external main.
 //
-// Least forms of services that are not built yet: the system event "signal"
-// is not raised (no subroutine can handle a signal yet, so every signal goes
-// the pending-signal way) and the window handler is not woken (its wake-up
-// is a no-op until the window handler exists). The notification hook is
-// only kept; the external main that calls it comes later.
+// A signal first raises the system event "signal"; only a signal that no
+// subroutine handled becomes the pending signal. Least forms of services
+// that are not built yet: no event subroutine can run before the VEQ-Basic
+// interpreter exists (so every signal goes the pending-signal way), and the
+// window handler's wake-up only stores the number (veq/vth_evme.h). The
+// notification hook is only kept; the external main that calls it comes
+// later.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +32,12 @@ const char *hoi_custom(const char *key);
 
 // Accepts a signal for the running dialogue: hoi_xsignal.
 int hoi_signal(int signo);
-// Makes signo the root record's pending signal when none is pending yet (a
-// further signal while one is pending is dropped). Returns 1 when it became
-// pending, 0 when it was dropped or there is no root record.
+// Raises the event "signal" with signo; when its subroutine handled it (a
+// non-zero answer) nothing else happens and 2 is returned. Otherwise signo
+// becomes the root record's pending signal when none is pending yet and the
+// window handler is woken (vth_ssig 1); a further signal while one is
+// pending is dropped. Returns 1 when it became pending, 0 when it was
+// dropped or there is no root record.
 int hoi_xsignal(int signo);
 
 // The notification hook of the external main: called with 1 before and 0

@@ -7,21 +7,35 @@
 // reach the handler row main_fun >> 11 of the handler table, whose fourteen
 // rows init, kill, open and close call in table order.
 //
+// Around the operation the dispatcher raises the "activate_dialog" event
+// when a model execute switches dialogues, calls the section manager's focus
+// hooks, hands data items between an event dialogue and its base, ends an
+// event dialogue whose model has ended (hoi_kmod), runs the event check that
+// starts an event dialogue model (hoi_imod) and turns a pending signal into
+// the result rc 4, ext_rc 5, exit_no = signal number.
+//
 // Present in their least form until the services they need are built:
-//  - operations 7 to 12 (section manager and interpreter forwarders) answer
-//    0 without doing anything;
+//  - operations 7 to 12 reach the section manager's forwarders in their
+//    least forms (hoi_tab.cpp); components register their operations with
+//    hoi_fsetop;
 //  - every handler row whose handler is not built yet (section manager,
 //    dialogue buffers, message and status lines, object files, user and
 //    text buffers, help, soft keys, window handler, VEQ-Basic) holds
 //    operations that succeed and do nothing, except the slots that are never
 //    implemented, which answer 99;
-//  - the dispatcher does not yet raise the "activate_dialog" event, call the
-//    focus hooks, hand data items between dialogues and their event
-//    dialogues, end event dialogues after a model execute, run the event
-//    check or turn a pending signal into a result;
+//  - the focus hooks run only once the section manager installs them
+//    (hoi_fsethooks) and only for dialogues with interpreter state;
 //  - hoi_init writes no "curr" items and does not open the windows;
 //    event dialogues above a closed dialogue are closed without ending their
 //    model, and closing a group of dialogues (sub_fun 0x8000) answers 99.
+//
+// Differences from the plain rules, kept on purpose: the close-all switch
+// of the root record (set by an event model answering "quit" or "exit") is
+// cleared once the event dialogues of the group have been ended, so that a
+// later, unrelated event dialogue ends normally; an event dialogue model
+// that could not be started is not started again within the same call; a
+// refused switch back to a dialogue without reference name is queued by its
+// number.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +71,12 @@ struct HOI_HROW {
 int hoi_func(uint16_t main_fun, uint32_t sub_fun, KOZ_PB **pb);
 // The call depth: 0 outside hoi_func, 1 for an external call.
 int hoi_fdepth(void);
+// Registers op for operation code over the operation table's own entry
+// (null: the table's entry again); used when a component registers its
+// operation and by tests. 0, or 99 for a code of 13 or more.
+int hoi_fsetop(int code, HOI_OPF op);
+// Installs the section manager's focus hook and standard hook (null: none).
+void hoi_fsethooks(HOI_OPF focus, HOI_OPF standard);
 
 // The runtime's own operations 0 to 5 (handler rows in table order).
 int hoi_init(HOI_DD *dd);

@@ -1,0 +1,42 @@
+// Window handler: setting up and taking down the window system for the
+// runtime, the procedure instances handed to the common-library context, the
+// keyboard test window and the saved window state of parallel dialogues.
+//
+// Least form until the window handler is built: there is no window system
+// yet. vth_pmin only records that the runtime's window system is set up and
+// gives the root record the terminal size (20 rows, 80 columns) unless the
+// runtime runs without a terminal; vth_pmex forgets it. vth_kblay shows
+// nothing. The parallel window state is a marker in the dialogue descriptor
+// and the number of the dialogue in front; no status text, title, task-list
+// entry or icon is refreshed.
+#pragma once
+
+#include "veq/com.h"
+
+extern "C" {
+
+// Sets up the window system for the runtime: 0, or -1 when it is set up
+// already.
+int vth_pmin(void);
+// Takes the window system down: 1; nothing happens when it was never set up.
+int vth_pmex(void);
+// 1 while the window system is set up.
+int vth_pmup(void);
+
+// Make and release a procedure instance; both hand the procedure back.
+COM_PIPCMD vth_mkproc(COM_PIPCMD proc);
+COM_PIPCMD vth_frproc(COM_PIPCMD proc);
+
+// Shows the keyboard test window until the operator leaves it: 0.
+int vth_kblay(const char *title, void *none);
+
+// Parallel window state of a dialogue (found by number): start gives it its
+// saved state unless it has one, switch makes it the front one, end drops
+// its state. 0, or 26 when no open dialogue has that number.
+int vth_dial_parallelStart(int dialNo);
+int vth_dial_parallelSwitch(int dialNo);
+int vth_dial_parallelEnd(int dialNo);
+// The number of the dialogue whose window state is in front, 0 for none.
+int vth_dial_parallelFront(void);
+
+}  // extern "C"
