@@ -9,12 +9,15 @@
 // code page has maps to it, any other (128 to 160 among them) to 176; code
 // page 437 adds look-alikes, some of them below 128 (167 to 21, ...).
 //
-// The process code page is 850. Other code pages would go through the
-// window system's code-page translation, which the window manager does not
-// offer: their characters are returned unchanged.
+// The process code page is 850. Other code pages go through the window
+// system's code-page translation to and from 850 and then use its tables:
+// PC to ANSI keeps the input character when the translation gives nothing
+// above 127; ANSI to PC gives 176 for a character the code page lacks (and
+// for 255, the no-break space).
 #include <cstdint>
 
 #include "veq/osd.h"
+#include "veq/pm_cp.h"
 
 namespace {
 
@@ -72,17 +75,22 @@ const uint8_t kTerminalKeys['Z' - '3' + 1] = {
 };
 
 unsigned char pcToAnsi(unsigned char c, int cp) {
-  if (c < 128) return c;
+  if (c < 128 || cp == 0) return c;
   if (cp == 850) return kPc850ToAnsi[c - 128];
   if (cp == 437) return kPc437ToAnsi[c - 128];
-  return c;
+  unsigned char in850 = 0;
+  if (!pm_cpTranslateChar(static_cast<uint32_t>(cp), 850, c, &in850) || in850 < 128) return c;
+  return kPc850ToAnsi[in850 - 128];
 }
 
 unsigned char ansiToPc(unsigned char c, int cp) {
-  if (c < 128) return c;
+  if (c < 128 || cp == 0) return c;
   if (cp == 850) return kAnsiToPc850[c - 128];
   if (cp == 437) return kAnsiToPc437[c - 128];
-  return c;
+  const unsigned char in850 = kAnsiToPc850[c - 128];
+  unsigned char out = 0;
+  if (!pm_cpTranslateChar(850, static_cast<uint32_t>(cp), in850, &out) || out == 255) return 176;
+  return out;
 }
 
 // A string conversion uses the code page given, or the process's for 0.

@@ -128,3 +128,25 @@ TEST(OsdCodePage, TerminalCharacterMapping) {
 }
 
 }  // namespace
+
+// Code pages without fixed tables go through the window system's
+// translation to and from 850.
+TEST(OsdCodePage, OtherCodePagesGoThroughTheTranslation) {
+  char out[2];
+  // 852: 0x81 is u with diaeresis as in 850; 0xA5 (a with ogonek) has no
+  // ISO 8859-1 counterpart, nor does it exist in 850: kept unchanged.
+  osd_char_pcStringToAnsi("\x81", out, 852);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0xFC);
+  osd_char_pcStringToAnsi("\xA5", out, 852);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0xA5);
+  // ANSI to 852: u with diaeresis exists (0x81); the pound sign does not.
+  osd_char_ansiStringToPc("\xFC", out, 852);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x81);
+  osd_char_ansiStringToPc("\xA3", out, 852);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 176);
+  // An unknown code page keeps the PC text and marks the ANSI text.
+  osd_char_pcStringToAnsi("\x81", out, 99999);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x81);
+  osd_char_ansiStringToPc("\xFC", out, 99999);
+  EXPECT_EQ(static_cast<unsigned char>(out[0]), 176);
+}

@@ -215,6 +215,8 @@ VEQ_API int osd_prnt_getAll(char *buf, int size);
 
 // Code pages 437 and 850 convert to and from ISO 8859-1 ("ANSI") with fixed
 // tables; codes below 128 never change. The process code page is 850.
+// Other code pages go through the window manager's code-page translation
+// (veq/pm_cp.h) to and from 850.
 VEQ_API unsigned char osd_char_pcToAnsi(unsigned char c);
 VEQ_API unsigned char osd_char_ansiToPc(unsigned char c);
 // Convert src with its NUL into dst (may be src); codepage 0 = the
