@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# `make run`: runs the furthest working piece of the system on its sample.
+# `make run`: runs the runtime veqrun in its external main on the sample
+# data: veqrun starts the external application zezapp, which drives it over
+# the ZEZ port (init, open a dialogue, load samples/curr.tlv into the
+# dialogue's "dial" buffer and read it back, close, kill). Everything the
+# run writes (pipes, call log) goes to a private directory.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
-prog=$build/stage/bin/veqtlvd
-sample=samples/curr.tlv
-[ -x "$prog" ] || { echo "run.sh: $prog is missing; build first (make build)" >&2; exit 1; }
-echo "veqtlvd: dumping the sample buffer $sample and looking up curr.user ..."
-cd "$root"
-exec "$prog" "$sample" curr.user
+bin=$build/stage/bin
+for p in veqrun zezapp; do
+  [ -x "$bin/$p" ] || { echo "run.sh: $bin/$p is missing; build first (make build)" >&2; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/veqrun.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/objbase/veq" "$work/run"
+echo "veqrun: external main with zezapp on $root/samples/curr.tlv"
+set +e
+(cd "$bin" && VEQ_PATH="$work/objbase" TMP="$work" VEQ_RUNDIR="$work/run" VEQ_MODE=background \
+  ./veqrun -end zezapp --data "$root/samples/curr.tlv" --out "$work/zezapp.out")
+rc=$?
+set -e
+sed 's/^/zezapp: /' "$work/zezapp.out" 2>/dev/null || true
+echo "veqrun: ended with exit code $rc"
+exit $rc

@@ -10,7 +10,11 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_ddBuf.h"
+#include "veq/evt.h"
 #include "veq/hoi_ddModQ.h"
+#include "veq/hoi_tab.h"
+#include "veq/stk_veq.h"
+#include "veq/vth_evme.h"
 
 namespace {
 
@@ -211,7 +215,8 @@ int hoi_ddclos(KOZ_PB *pb) {
     if (g_root->cur != dd) hoi_ucur(dd, g_root->cur);
   } else {
     HOI_DD *oldBase = hoi_ddge_parallel(g_root->cur);
-    if (oldBase == dd) oldBase = nullptr;  // released with dd below
+    const bool quiet = oldBase != nullptr && (oldBase->flags & HOI_DD_NOACTIVATE) != 0;
+    const bool baseGoes = oldBase == dd;  // released with dd below
     releaseParts(dd);
     com_unlink(&dd->link);
     if (g_root->prev == dd) g_root->prev = nullptr;
@@ -222,10 +227,13 @@ int hoi_ddclos(KOZ_PB *pb) {
     HOI_DD *first = firstDd();
     hoi_ucur(first, wasCurrent ? nullptr : g_root->cur);
     HOI_DD *newBase = hoi_ddge_parallel(first);
+    if (newBase != nullptr && newBase->objStack != nullptr)
+      stk_veq_setCurrent(static_cast<STK_VEQ *>(newBase->objStack));
     if (oldBase != nullptr && oldBase != newBase) {
-      // The "activate_dialog" event is raised by the system events once
-      // they exist; flag 1 suppresses it once.
-      oldBase->flags &= static_cast<uint16_t>(~HOI_DD_NOACTIVATE);
+      // Another group comes to the front: "activate_dialog", unless the old
+      // base's flag 1 asked to skip it once.
+      if (!baseGoes) oldBase->flags &= static_cast<uint16_t>(~HOI_DD_NOACTIVATE);
+      if (!quiet) evt_activate_dial(nullptr, 0, nullptr, 0);
     }
   }
   if (pb != nullptr) hoi_pbput16(pb, HOI_RC, 0);
@@ -267,7 +275,9 @@ void hoi_ucur(HOI_DD *dd, HOI_DD *prev) {
     g_root->curr = g_root->globalCurr;
     if (g_root->globalCurr != nullptr) tlv_admSetBufNum(g_root->globalCurr, dd->dialNo);
   }
+  hoi_styp(dd);
   if (TLV_ADM *skey = tlv_gbid("skey", 0, 0)) g_root->skey = skey;
+  vth_dial(base->dialNo, dd->dialNo);
 }
 
 HOI_DD *hoi_ddge_current(void) { return g_root != nullptr ? g_root->cur : nullptr; }

@@ -312,6 +312,8 @@ int hoi_info(void) {
   return 0;
 }
 
+int hoi_mpx(void) { return ms().mpx; }
+
 int hoi_mputenv(const char *name, const char *value) {
   if (com_penv(name, value) != 0) return -1;
   const char *seen = com_genv(name);

@@ -22,6 +22,8 @@
 #include "veq/hoi_ddBuf.h"
 #include "veq/hoi_emod.h"
 #include "veq/hoi_func.h"
+#include "veq/hoi_main.h"
+#include "veq/hoi_start.h"
 #include "veq/hoi_log.h"
 #include "veq/hoi_tab.h"
 #include "veq/ssm.h"
@@ -297,8 +299,12 @@ void hoi_styp(HOI_DD *dd) {
 }
 
 int hoi_init(HOI_DD *dd) {
-  // The main program sets up the window system from start-up on (hoi_mpx
-  // 1), so init never has to start it itself (hoi_wopen) here.
+  // Without the main program's set-up of the window system, init starts
+  // the window handler itself.
+  if (hoi_mpx() == 0) {
+    const int rc = hoi_wopen(dd);
+    if (rc != 0) return store(dd, rc);
+  }
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr) return 97;
   if (root->handlersInit != 0) return store(dd, 97);

@@ -393,6 +393,26 @@ TEST_F(Veqrun, EndsWithTheStatusOfItsApplication) {
   EXPECT_NE(seen.find("kill rc=0\ndone\n"), std::string::npos) << seen;
 }
 
+TEST_F(Veqrun, DataSentIntoTheDialogueBufferComesBack) {
+  // One named text item "user" = "Sample" (type 0xCF00, 16 bytes).
+  const std::string data = dir_ + "/items.tlv";
+  {
+    static const unsigned char item[] = {0xCF, 0x00, 0x00, 0x10, 'u', 's', 'e', 'r', 0,
+                                         'S',  'a',  'm',  'p',  'l', 'e', 0};
+    FILE *f = std::fopen(data.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(item, 1, sizeof item, f);
+    std::fclose(f);
+  }
+  const std::string out = dir_ + "/zez.out";
+  const pid_t rt = start({kVeqrun, "-end", "zezapp", "--data", data, "--out", out}, env_, kBin);
+  ASSERT_GT(rt, 0);
+  EXPECT_EQ(waitFor(rt), 0);
+  // Receiving from an empty "dial" would answer 11.
+  EXPECT_NE(readFile(out).find("datasend rc=0\ndatareceive rc=0\nclose rc=0"), std::string::npos)
+      << readFile(out);
+}
+
 TEST_F(Veqrun, AProgramWithADirectoryRunsUnderItsBaseName) {
   const std::string out = dir_ + "/zez.out";
   const pid_t rt = start({kVeqrun, "A=B", "-end", kZezapp, "--old", "--out", out}, env_, dir_);

@@ -1,6 +1,7 @@
 // zezapp: a small external application for the runtime's external main.
 //
 //   zezapp [--status N] [--old] [--bad] [--out FILE] [--wait SECONDS]
+//          [--data FILE]
 //
 // Connects to the ZEZ port named by VEQ_PORT and drives the runtime with
 // parameter blocks in big-endian byte order (current layout 0x9401, or with
@@ -11,6 +12,11 @@
 // type and a truncated block of the older layout, each of which must be
 // answered with rc 90 (the last in the older layout). Every reply is checked:
 // same layout, the block item, the fields the request set, rc.
+//
+// --data FILE (a file of TLV items) is sent after the open into the
+// dialogue's "dial" buffer through the dialogue buffer handler (send 0x0805,
+// all items), read back (receive 0x0804, all items) and printed on standard
+// output, one line per item, constructors indented.
 //
 // --out FILE receives "argv0=", "port=", "ports=" (number of VEQ_PORT
 // entries in the environment), "portfirst=" (1 when the first entry is
@@ -74,7 +80,8 @@ struct App {
 
   // A block of the layout with main_fun, sub_fun and dial_no set, the
   // fields of echo() when asked, and one data item.
-  bool request(uint16_t mainFun, uint32_t subFun, bool withEcho) {
+  bool request(uint16_t mainFun, uint32_t subFun, bool withEcho,
+               const std::vector<uint8_t> *items = nullptr, bool bare = false) {
     begin(lay->type);
     std::vector<uint8_t> b(4 + lay->len1, 0);
     put16(b.data() + lay->mainFun, mainFun);
@@ -90,8 +97,10 @@ struct App {
       if (lay->caseNo >= 0) put16(b.data() + lay->caseNo, 0x090A);
     }
     static const char payload[] = "zez payload";
-    return tlv_wnid(cb->bid, kBlockItem, lay->len1 - 4, b.data() + 8) &&
-           tlv_wnid(cb->bid, kDataItem, sizeof payload, payload);
+    if (!tlv_wnid(cb->bid, kBlockItem, lay->len1 - 4, b.data() + 8)) return false;
+    if (items != nullptr)  // the items as the data level's constructor 0xD401
+      return tlv_wnid(cb->bid, 0xD401, static_cast<int32_t>(items->size()), items->data());
+    return bare || tlv_wnid(cb->bid, kDataItem, sizeof payload, payload);
   }
 
   // Sends the message and reads the reply; the reply's block, or null.
@@ -136,6 +145,56 @@ struct App {
            std::memcmp(item + 4, payload, sizeof payload) == 0;
   }
 
+  // Sends items (a run of TLV items) into the dialogue's "dial" buffer, then
+  // reads every item back and prints it.
+  bool data(const std::vector<uint8_t> &items) {
+    if (!request(0x0805, 4, false, &items)) return false;
+    const uint8_t *m = exchange(lay->type);
+    if (!m) return false;
+    note("datasend", m, *lay);
+    if (get16(m + lay->rc) != 0) return false;
+    if (!request(0x0804, 4, false, nullptr, true)) return false;
+    m = exchange(lay->type);
+    if (!m) return false;
+    note("datareceive", m, *lay);
+    if (get16(m + lay->rc) != 0) return false;
+    const size_t end = get16(m + 2);
+    std::printf("zezapp: the dialogue buffer \"dial\" now holds:\n");
+    return print(m, 4 + get16(m + 6), end, 1);
+  }
+
+  // Prints the items in [off, end) of message m; false when one is broken.
+  static bool print(const uint8_t *m, size_t off, size_t end, int depth) {
+    while (off + 4 <= end) {
+      const uint8_t t = m[off];
+      const size_t len = get16(m + off + 2);
+      if (len < 4 || off + len > end) return false;
+      size_t v = off + 4;
+      std::string name;
+      if (t & 0x08) {
+        while (v < off + len && m[v]) name += static_cast<char>(m[v++]);
+        ++v;
+        if ((t & 0x10) && name.size() % 2 == 0) ++v;
+      } else {
+        char id[16];
+        std::snprintf(id, sizeof id, "#%04X", get16(m + off));
+        name = id;
+      }
+      if (t & 0x10) {
+        std::printf("%*s%s:\n", depth * 2, "", name.c_str());
+        if (!print(m, v, off + len, depth + 1)) return false;
+      } else if ((t & 7) == 6 || (t & 7) == 7) {
+        std::string text;
+        while (v < off + len && m[v]) text += static_cast<char>(m[v++]);
+        std::printf("%*s%s = %s\n", depth * 2, "", name.c_str(), text.c_str());
+      } else {
+        std::printf("%*s%s = (%zu bytes)\n", depth * 2, "", name.c_str(), off + len - v);
+      }
+      off += len + (len & 1);
+    }
+    return true;
+  }
+
   // A message that is no whole block: answered with a block of rc 90.
   // The reply keeps the older layout when the message had its type.
   bool bad(const char *name, uint16_t type, uint16_t itemType, uint16_t valueLen) {
@@ -155,7 +214,7 @@ struct App {
 int main(int argc, char **argv) {
   int status = 0, wait = 30;
   bool old = false, badFirst = false;
-  const char *outFile = nullptr;
+  const char *outFile = nullptr, *dataFile = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--status" && i + 1 < argc) {
@@ -164,6 +223,8 @@ int main(int argc, char **argv) {
       wait = std::atoi(argv[++i]);
     } else if (a == "--out" && i + 1 < argc) {
       outFile = argv[++i];
+    } else if (a == "--data" && i + 1 < argc) {
+      dataFile = argv[++i];
     } else if (a == "--old") {
       old = true;
     } else if (a == "--bad") {
@@ -205,6 +266,15 @@ int main(int argc, char **argv) {
   if (!failed && !app.step("init", 0x8000, 0, 0)) failed = 4;
   if (!failed && !app.step("open", 0x8002, 1, 0)) failed = 5;
   if (!failed && !app.step("send", 0x5005, 0, 99, true)) failed = 6;
+  if (!failed && dataFile) {
+    std::vector<uint8_t> items;
+    if (FILE *f = std::fopen(dataFile, "rb")) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF) items.push_back(static_cast<uint8_t>(c));
+      std::fclose(f);
+    }
+    if (items.empty() || !app.data(items)) failed = 9;
+  }
   if (!failed && !app.step("close", 0x8003, 4, 0)) failed = 7;
   // The kill goes out in any case, so that the runtime ends.
   if (!app.step("kill", 0x8001, 0, 0) && !failed) failed = 8;

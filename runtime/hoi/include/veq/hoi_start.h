@@ -34,6 +34,10 @@ int hoi_mchoose(int argc);
 // 0 when none was started.
 int hoi_mend(void);
 
+// 1 while the main program sets up the window system (from start-up on);
+// with 0 the runtime's init starts the window handler itself.
+int hoi_mpx(void);
+
 // Sets a variable of the context's environment so that it is the value the
 // runtime sees from now on, also when the same name was given as a name=value
 // argument (which is looked up first): 0, or -1 without memory.
