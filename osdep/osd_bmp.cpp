@@ -19,12 +19,10 @@
 #include "veq/cfh.h"
 #include "veq/osd_win.h"
 #include "veq/pm.h"
+#include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 
 namespace {
-
-// Message that gives a frame window its icon (mp1 the icon).
-constexpr uint32_t kSetIconMsg = 0x0147;
 
 constexpr uint16_t kNameTableIds[] = {1, 999};
 constexpr size_t kIconPathSize = 100;
@@ -177,7 +175,7 @@ PM_HPTR osd_icon_load(COM_DLL *ctx, PM_HWND, const char *name, uint32_t id) {
 int osd_icon_free(PM_HPTR icon) { return pm_gpiDestroyPointer(icon); }
 
 PM_MR osd_icon_set(PM_HWND frame, PM_HPTR icon) {
-  return pm_sendMsg(frame, kSetIconMsg, icon, 0);
+  return pm_sendMsg(frame, WM_SETICON, icon, 0);
 }
 
 int osd_icon_isDotIco(const char *name) {

@@ -16,6 +16,7 @@
 #include "veq/env.h"
 #include "veq/osd_win.h"
 #include "veq/pm.h"
+#include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 
 namespace {
@@ -349,7 +350,7 @@ TEST(OsdBitmap, CreatedFromBits) {
 // Messages a frame saw after its creation, other than painting.
 std::vector<std::pair<uint32_t, PM_MP>> g_frameSeen;
 PM_MR frameProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  if (msg >= WM_USER || msg == 0x0147) g_frameSeen.emplace_back(msg, mp1);
+  if (msg >= WM_USER || msg == WM_SETICON) g_frameSeen.emplace_back(msg, mp1);
   return pm_defWindowProc(h, msg, mp1, mp2);
 }
 

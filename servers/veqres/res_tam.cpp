@@ -1,0 +1,72 @@
+// veqres: the administrative requests to the local ambassador, all through
+// one sender: one request block and connection per request.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "res_int.h"
+#include "veq/bind_env.h"
+#include "veq/kernel/base.h"
+#include "veq/tai.h"
+
+extern char **environ;
+
+namespace {
+
+void veqError(int code) {
+  char text[300];
+  std::snprintf(text, sizeof text, "%s: VEQ error code %d\n", res_progname(), code);
+  res_perror(text);
+}
+
+int res_tam_send(uint16_t code, bool noBoxes, const char *server = nullptr) {
+  TAI_PB *pb = nullptr;
+  int rc = tai_pball(&pb);
+  if (rc == 0) rc = tai_init();
+  if (rc != 0) {
+    veqError(rc);
+    return rc;
+  }
+  tai_pbclr(pb);
+  if (code == TAI_PRELD) {
+    rc = tai_penv(pb, environ);
+    if (rc == 0) rc = tai_pterm(pb);
+    // An empty or overlong name is refused before anything is sent.
+    if (rc == 0 && (!server || !*server || std::strlen(server) >= sizeof pb->sn)) rc = server && *server ? 90 : 0;
+    if (rc != 0 || !server || !*server) {
+      veqError(rc);
+      tai_kill();
+      tai_pbfree(pb);
+      return rc ? rc : -1;
+    }
+    tai_cpy(pb->sn, server, sizeof pb->sn);
+  }
+  rc = tai_func(code, pb);
+  tai_kill();
+  tai_pbfree(pb);
+  if (rc == 44) {
+    if (!noBoxes) res_msgbox("Reset TAM", "TAM process is not running\n");
+  } else if (rc != 0) {
+    veqError(rc);
+  }
+  return rc;
+}
+
+}  // namespace
+
+int res_tam_reload(bool noBoxes) { return res_tam_send(TAI_RELOAD, noBoxes); }
+int res_tam_load(bool noBoxes, const char *server) { return res_tam_send(TAI_PRELD, noBoxes, server); }
+int res_tam_advertise(bool noBoxes) { return res_tam_send(TAI_ADVERT, noBoxes); }
+int res_tam_logon(bool noBoxes) { return res_tam_send(TAI_LOGON, noBoxes); }
+int res_tam_logoff(bool noBoxes) { return res_tam_send(TAI_LOGOFF, noBoxes); }
+int res_tam_mem(bool noBoxes) { return res_tam_send(TAI_MEMCHK, noBoxes); }
+int res_tam_status(bool noBoxes) { return res_tam_send(TAI_STATUS, noBoxes); }
+int res_tam_kill(bool noBoxes) { return res_tam_send(TAI_END, noBoxes); }
+
+std::string res_statusDir(void) {
+  // The ambassador keeps its status file in the private run directory.
+  std::string dir;
+  if (veq::kernel::rundir(dir) != veq::kernel::err::ok) dir = ".";
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
