@@ -17,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "veq/pm.h"
 
@@ -66,6 +68,29 @@ class backend {
   virtual void set_pointer_pos(const PM_POINT &pt) = 0;
   // Sounds the warning alarm.
   virtual void beep() = 0;
+
+  // The clipboard as the screen's selection. Formats travel by name: "" is
+  // plain text (code page 850, no terminating NUL), any other name a
+  // private format registered under that name. A back end without a screen
+  // keeps the defaults: the clipboard then stays inside the process.
+  // The process's clipboard now holds `formats`: offer them to the other
+  // programs of the screen until one of them takes the clipboard.
+  virtual void clip_offer(const std::map<std::string, std::string> &formats) { (void)formats; }
+  // Another program holds the screen's clipboard (or nobody does): its
+  // contents are read with clip_fetch and clip_names.
+  virtual bool clip_foreign() { return false; }
+  // Format `name` from the program holding the clipboard; false when it has
+  // none or does not answer.
+  virtual bool clip_fetch(const std::string &name, std::string &out) {
+    (void)name;
+    (void)out;
+    return false;
+  }
+  // The names of the formats the holder offers.
+  virtual bool clip_names(std::vector<std::string> &names) {
+    (void)names;
+    return false;
+  }
 };
 
 // The headless back end (pm_headless.cpp).

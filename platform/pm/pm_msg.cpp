@@ -20,6 +20,7 @@
 #include <span>
 
 #include "pm_internal.h"
+#include "veq/pm_ctl.h"
 #include "veq/kernel/sigqueue.h"
 
 namespace veq::pm {
@@ -347,9 +348,12 @@ VEQ_API int pm_createMsgQueue(PM_HAB hab, int32_t) {
   if (!hab || hab != t_hab || t_queue) return 0;
   auto q = std::make_shared<queue>();
   q->hab = hab;
-  std::lock_guard lk(core().mu);
-  core().queues[hab] = q;
-  t_queue = q;
+  {
+    std::lock_guard lk(core().mu);
+    core().queues[hab] = q;
+    t_queue = q;
+  }
+  pm_ctlRegisterAll(hab);  // the standard control classes (once per process)
   return 1;
 }
 

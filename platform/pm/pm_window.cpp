@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pm_internal.h"
+#include "veq/pm_ctl.h"
 
 namespace veq::pm {
 
@@ -557,6 +558,9 @@ VEQ_API int pm_setWindowText(PM_HWND hwnd, const char *text) {
     title = w->text;
   }
   if (bw && core().back) core().back->set_title(*bw, title);
+  // Tells the window's procedure (controls repaint, subclasses watch it).
+  PM_WNDPARAMS wp{WPM_TEXT, static_cast<uint32_t>(title.size()), title.data(), 0, nullptr, 0, nullptr};
+  pm_sendMsg(hwnd, WM_SETWINDOWPARAMS, reinterpret_cast<PM_MP>(&wp), 0);
   return 1;
 }
 

@@ -18,6 +18,15 @@
 // queue before it sleeps, and another thread that left events there wakes
 // it through an eventfd.
 //
+// Clipboard: the process owns the CLIPBOARD selection through an unmapped
+// window of its own. Owning, it answers TARGETS, UTF8_STRING and STRING
+// (the code page 850 text converted, CR LF as LF) and each private format
+// as a target of the same name, from a copy kept under the mutex; the
+// reading thread answers the requests. Reading, the caller asks for a
+// conversion and waits until the reading thread has stored the
+// SelectionNotify's property. Transfers in pieces (INCR) are not made:
+// data too large for one request is refused or read as absent.
+//
 // Coordinates: the desktop's origin is the bottom-left of the X screen, so a
 // window at desktop (x, y) of height cy has its top row at screen row
 // H - y - cy, and screen pixel (px, py) is desktop point (px, H - 1 - py).
@@ -33,6 +42,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +76,22 @@ struct x_conn {
   std::mutex mu;
   int wake_fd = -1;
   std::unordered_map<Window, x_window *> windows;  // under mu
+
+  // The clipboard (see the top of the file); the rest under mu.
+  Window clip_win = 0;
+  Atom clipboard = 0, targets = 0, incr = 0, veq_clip = 0;
+  struct offered {
+    Atom type;
+    std::string bytes;
+  };
+  std::vector<std::pair<Atom, offered>> clip_offered;  // target -> data
+  std::mutex clip_read_mu;  // one read at a time (taken before mu)
+  std::condition_variable clip_cv;
+  Atom clip_want = 0;       // target of the read in progress (0: none)
+  bool clip_done = false, clip_ok = false;
+  Atom clip_type = 0;
+  int clip_format = 0;
+  std::string clip_bytes;   // format 8: the bytes; format 32: longs
 
   // Keyboard state of the reading thread.
   bool key_down[256] = {};
@@ -419,6 +446,85 @@ class x11_backend final : public backend {
     XFlush(c_->dpy);
   }
 
+  void clip_offer(const std::map<std::string, std::string> &formats) override {
+    x_conn &c = *c_;
+    x_lock lk(c);
+    c.clip_offered.clear();
+    auto text = formats.find("");
+    if (text != formats.end()) {
+      std::string lf = crlf_to_lf(text->second);
+      c.clip_offered.push_back({c.utf8_string, {c.utf8_string, x11::pc850_to_utf8(lf)}});
+      c.clip_offered.push_back({XA_STRING, {XA_STRING, x11::pc850_to_latin1(lf)}});
+    }
+    for (auto &[name, bytes] : formats) {
+      if (name.empty()) continue;
+      Atom a = XInternAtom(c.dpy, name.c_str(), False);
+      bool taken = a == c.targets;  // a private name may not hide the standard targets
+      for (auto &o : c.clip_offered) taken = taken || o.first == a;
+      if (!taken) c.clip_offered.push_back({a, {a, bytes}});
+    }
+    XSetSelectionOwner(c.dpy, c.clipboard, c.clip_win, CurrentTime);
+    if (XGetSelectionOwner(c.dpy, c.clipboard) != c.clip_win) c.clip_offered.clear();
+    XFlush(c.dpy);
+  }
+
+  bool clip_foreign() override {
+    x_lock lk(*c_);
+    return XGetSelectionOwner(c_->dpy, c_->clipboard) != c_->clip_win;
+  }
+
+  bool clip_fetch(const std::string &name, std::string &out) override {
+    if (!name.empty()) {
+      Atom type = None;
+      return convert(intern(name), out, type);
+    }
+    // Text only as text: some holders answer every target with their data.
+    Atom type = None;
+    std::string raw;
+    if (convert(c_->utf8_string, raw, type) && type == c_->utf8_string) {
+      out = lf_to_crlf(utf8_to_pc850(raw));
+      return true;
+    }
+    if (convert(XA_STRING, raw, type) && type == XA_STRING) {
+      std::string pc;
+      for (unsigned char ch : raw) {
+        int b = x11::unicode_to_pc850(ch);
+        pc += b < 0 ? '?' : static_cast<char>(b);
+      }
+      out = lf_to_crlf(pc);
+      return true;
+    }
+    return false;
+  }
+
+  bool clip_names(std::vector<std::string> &names) override {
+    std::string raw;
+    Atom type = None;
+    if (!convert(c_->targets, raw, type) || type != XA_ATOM) return false;
+    std::vector<Atom> atoms(raw.size() / sizeof(long));
+    for (size_t i = 0; i < atoms.size(); ++i) {
+      long v;
+      std::memcpy(&v, raw.data() + i * sizeof(long), sizeof v);
+      atoms[i] = static_cast<Atom>(v);
+    }
+    names.clear();
+    bool text = false;
+    x_lock lk(*c_);
+    for (Atom a : atoms) {
+      if (a == c_->utf8_string || a == XA_STRING) {
+        if (!text) names.emplace_back();
+        text = true;
+        continue;
+      }
+      char *n = XGetAtomName(c_->dpy, a);
+      if (n) {
+        names.emplace_back(n);
+        XFree(n);
+      }
+    }
+    return true;
+  }
+
  private:
   void set_title_locked(x_window &xw, const std::string &title) {
     std::string latin1 = x11::pc850_to_latin1(title);
@@ -431,10 +537,102 @@ class x11_backend final : public backend {
                     static_cast<int>(utf8.size()));
   }
 
+  Atom intern(const std::string &name) {
+    x_lock lk(*c_);
+    return XInternAtom(c_->dpy, name.c_str(), False);
+  }
+
+  // Asks the clipboard's holder for `target` and waits for the answer.
+  // Not on the reading thread (it delivers the answer).
+  bool convert(Atom target, std::string &out, Atom &type) {
+    x_conn &c = *c_;
+    if (std::this_thread::get_id() == c.reader_id) return false;
+    std::lock_guard serial(c.clip_read_mu);
+    {
+      x_lock lk(c);
+      Window owner = XGetSelectionOwner(c.dpy, c.clipboard);
+      if (owner == None) return false;
+      if (owner == c.clip_win) {  // our own offer (another thread took it back meanwhile)
+        for (auto &o : c.clip_offered)
+          if (o.first == target) {
+            out = o.second.bytes;
+            type = o.second.type;
+            return true;
+          }
+        return false;
+      }
+      c.clip_want = target;
+      c.clip_done = false;
+      XDeleteProperty(c.dpy, c.clip_win, c.veq_clip);
+      XConvertSelection(c.dpy, c.clipboard, target, c.veq_clip, c.clip_win, CurrentTime);
+      XFlush(c.dpy);
+    }
+    c.wake();
+    std::unique_lock lk(c.mu);
+    // A holder that never answers must not hang the caller.
+    bool done = c.clip_cv.wait_for(lk, std::chrono::seconds(5), [&] { return c.clip_done; });
+    c.clip_want = 0;
+    if (!done || !c.clip_ok) return false;
+    out = std::move(c.clip_bytes);
+    type = c.clip_type;
+    return true;
+  }
+
+  static std::string crlf_to_lf(const std::string &s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+      if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+  }
+  static std::string lf_to_crlf(const std::string &s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+      out += s[i];
+    }
+    return out;
+  }
+  // UTF-8 to code page 850: '?' for characters it lacks and for malformed
+  // sequences; the text ends at a NUL.
+  static std::string utf8_to_pc850(const std::string &s) {
+    std::string out;
+    size_t i = 0;
+    while (i < s.size()) {
+      unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b == 0) break;
+      uint32_t u;
+      size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+                                 : (b & 0xF8) == 0xF0 ? 4 : 0;
+      bool ok = len > 0 && i + len <= s.size();
+      u = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+      for (size_t k = 1; ok && k < len; ++k) {
+        unsigned char cb = static_cast<unsigned char>(s[i + k]);
+        if ((cb & 0xC0) != 0x80) ok = false;
+        u = u << 6 | (cb & 0x3F);
+      }
+      static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (!ok || u < least[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+        out += '?';
+        ++i;
+        continue;
+      }
+      int pc = x11::unicode_to_pc850(u);
+      out += pc < 0 ? '?' : static_cast<char>(pc);
+      i += len;
+    }
+    return out;
+  }
+
   // Turns one event into work for after the lock (mu held).
   static void handle(x_conn &c, XEvent &ev, std::vector<std::function<void()>> &out) {
     if (ev.type == MappingNotify) {
       XRefreshKeyboardMapping(&ev.xmapping);
+      return;
+    }
+    if (c.clip_win && ev.xany.window == c.clip_win) {
+      handle_clip(c, ev);
       return;
     }
     auto it = c.windows.find(ev.xany.window);
@@ -553,6 +751,82 @@ class x11_backend final : public backend {
     }
   }
 
+  // Largest property the server takes in one request, in bytes.
+  static size_t max_property(Display *dpy) {
+    long units = std::max(XExtendedMaxRequestSize(dpy), XMaxRequestSize(dpy));
+    return static_cast<size_t>(units) * 4 - 1024;
+  }
+
+  // Selection events of the clipboard window (mu held).
+  static void handle_clip(x_conn &c, XEvent &ev) {
+    switch (ev.type) {
+      case SelectionRequest: {
+        const XSelectionRequestEvent &r = ev.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = r.display;
+        reply.requestor = r.requestor;
+        reply.selection = r.selection;
+        reply.target = r.target;
+        reply.time = r.time;
+        reply.property = None;
+        // Clients of old conventions give no property: the target names it.
+        Atom prop = r.property == None ? r.target : r.property;
+        if (r.selection == c.clipboard && !c.clip_offered.empty()) {
+          if (r.target == c.targets) {
+            std::vector<Atom> list{c.targets};
+            for (auto &o : c.clip_offered) list.push_back(o.first);
+            XChangeProperty(c.dpy, r.requestor, prop, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(list.data()),
+                            static_cast<int>(list.size()));
+            reply.property = prop;
+          } else {
+            for (auto &o : c.clip_offered) {
+              if (o.first != r.target || o.second.bytes.size() > max_property(c.dpy)) continue;
+              XChangeProperty(c.dpy, r.requestor, prop, o.second.type, 8, PropModeReplace,
+                              reinterpret_cast<const unsigned char *>(o.second.bytes.data()),
+                              static_cast<int>(o.second.bytes.size()));
+              reply.property = prop;
+              break;
+            }
+          }
+        }
+        XSendEvent(c.dpy, r.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&reply));
+        break;
+      }
+      case SelectionClear:
+        if (ev.xselectionclear.selection == c.clipboard) c.clip_offered.clear();
+        break;
+      case SelectionNotify: {
+        const XSelectionEvent &e = ev.xselection;
+        if (!c.clip_want || e.selection != c.clipboard || e.target != c.clip_want) break;
+        c.clip_ok = false;
+        c.clip_bytes.clear();
+        if (e.property != None) {
+          Atom type = None;
+          int format = 0;
+          unsigned long n = 0, after = 0;
+          unsigned char *data = nullptr;
+          if (XGetWindowProperty(c.dpy, c.clip_win, e.property, 0, 0x1FFFFFFF, True,
+                                 AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+              type != None && type != c.incr) {
+            size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+            if (data) c.clip_bytes.assign(reinterpret_cast<const char *>(data), n * unit);
+            c.clip_type = type;
+            c.clip_format = format;
+            c.clip_ok = true;
+          }
+          if (data) XFree(data);
+        }
+        c.clip_done = true;
+        c.clip_cv.notify_all();
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
   static void read_loop(x_conn &c) {
     std::vector<std::function<void()>> work;
     while (!c.stop) {
@@ -644,6 +918,12 @@ std::unique_ptr<backend> x11_open(std::string &error) {
   c->net_wm_name = XInternAtom(c->dpy, "_NET_WM_NAME", False);
   c->utf8_string = XInternAtom(c->dpy, "UTF8_STRING", False);
   c->veq_hwnd = XInternAtom(c->dpy, "_VEQ_HWND", False);
+  c->clipboard = XInternAtom(c->dpy, "CLIPBOARD", False);
+  c->targets = XInternAtom(c->dpy, "TARGETS", False);
+  c->incr = XInternAtom(c->dpy, "INCR", False);
+  c->veq_clip = XInternAtom(c->dpy, "_VEQ_CLIP", False);
+  // Never mapped: it owns the selection and receives the conversions.
+  c->clip_win = XCreateSimpleWindow(c->dpy, c->root, -10, -10, 1, 1, 0, 0, 0);
   // A held key repeats as presses without releases in between.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(c->dpy, True, &supported);

@@ -207,4 +207,107 @@ VEQ_API int32_t osd_brush_delete(int32_t brush);
 VEQ_API uint32_t osd_timer_set(PM_HAB hab, PM_HWND hwnd, uint32_t id, uint32_t periodMs);
 VEQ_API int osd_timer_kill(PM_HAB hab, PM_HWND hwnd, uint32_t id);
 
+// --- controls, dialogs, menus, edit clipboard (osd_ctl, osd_ctl_dbox,
+// osd_ctl_menu, osd_ctl_copa) -------------------------------------------------
+//
+// The dialog-box code switches on these type numbers; they stay as they are
+// whatever the controls of veq/pm_ctl.h become.
+
+// 0 entry field ("#6"), 1 multi-line edit ("#10"), 2 anything else.
+VEQ_API int osd_ctrl_editType(PM_HWND hwnd);
+// 1 for a multi-line edit (it takes the Enter key), else 0.
+VEQ_API int osd_ctrl_editIsWantReturn(PM_HWND hwnd);
+// style & 7: 1 (simple) 0, 2 (drop-down) 1, 4 (drop-down list) 2, other 3.
+VEQ_API int osd_ctrl_comboBoxType(uint32_t style);
+// style & 0x1F: 1 bitmaps 0, 2 icons 1, 4 texts 2, 8 RGB colours 3, 16
+// colour indexes 4, other 5.
+VEQ_API int osd_ctrl_valueSetType(uint32_t style);
+// style & 0xF: 1 text 0, 5-7 filled rectangles 1, 8-10 frames 2, 3 icon 3,
+// other 4 (group box, bitmap, system icon).
+VEQ_API int osd_ctrl_staticTypeFromStyle(uint32_t style);
+VEQ_API int osd_ctrl_staticType(PM_HWND hwnd);
+// 3 for no window; push button 0, default push button 1, user button 2,
+// anything else 3.
+VEQ_API int osd_ctrl_pushButtonType(PM_HWND hwnd);
+VEQ_API int osd_ctrl_listboxIsMultiColumn(PM_HWND hwnd);  // always 0
+VEQ_API void osd_ctrl_listboxHaveTabStops(PM_HWND hwnd);  // does nothing
+VEQ_API int osd_ctrl_setFocus(PM_HWND dlg, PM_HWND control);
+// Sets a copy of the ANSI text converted to the PC code page (null: an
+// empty text); the result of setting it.
+VEQ_API int osd_ctrl_setText(PM_HWND control, const char *text);
+// The entry field's selection (start, end); 1.
+VEQ_API int osd_ctrl_editGetSelTextPos(PM_HWND control, int32_t *start, int32_t *end);
+// Selects start to end (-1: the text length) in an entry field or a
+// multi-line edit; 0 for any other control.
+VEQ_API PM_MR osd_ctrl_editSetSelTextPos(PM_HWND control, int32_t start, int32_t end);
+VEQ_API int osd_ctrl_comboGetSelTextPos(PM_HWND control, int32_t *start, int32_t *end);
+// Select start to end (-1 or 0xFFFF: the text length) in the control's
+// entry field.
+VEQ_API PM_MR osd_ctrl_comboSetSelTextPos(PM_HWND control, int32_t start, int32_t end);
+VEQ_API PM_MR osd_ctrl_spinSetSelTextPos(PM_HWND control, int32_t start, int32_t end);
+// Copies at most length characters and a NUL of item `index` into buf
+// (length + 1 bytes) and its handle to *handle; 1.
+VEQ_API int osd_ctrl_listboxGetItem(PM_HWND listbox, char *buf, uintptr_t *handle,
+                                    int32_t length, int32_t index);
+// Appends an item with the handle and stores its index; 0 when the list box
+// refuses it, else the result of setting the handle.
+VEQ_API PM_MR osd_ctrl_listboxInsertItem(PM_HWND listbox, const char *text, uintptr_t handle,
+                                         int32_t *index);
+// 0 unchecked, 1 checked, 2 indeterminate.
+VEQ_API int osd_ctrl_checkboxGetState(PM_HWND control);
+VEQ_API PM_MR osd_ctrl_checkboxSetState(PM_HWND control, int state);
+// Checks an unchecked box, unchecks any other state.
+VEQ_API PM_MR osd_ctrl_checkboxChangeState(PM_HWND control);
+
+// A modeless dialog from the template in memory (its first two bytes give
+// its size), which is also the creation data; the first argument is not
+// used. 0 on failure.
+VEQ_API PM_HWND osd_dbox_createIndirect(void *unused, PM_HWND parent, PM_HWND owner,
+                                        const void *dlgTemplate, PM_WNDPROC proc);
+VEQ_API uint32_t osd_dbox_getCtrlId(PM_HWND control);
+VEQ_API PM_HWND osd_dbox_getCtrlHandle(PM_HWND dlg, uint32_t id);
+// Sends to the control with that id (0 when there is none).
+VEQ_API PM_MR osd_dbox_sendMessage(PM_HWND dlg, uint32_t id, uint32_t msg, PM_MP mp1,
+                                   PM_MP mp2);
+// Next or previous tab-stop control, or control of the same group; 0 when none.
+VEQ_API PM_HWND osd_dbox_getNextCtrl(PM_HWND dlg, PM_HWND control);
+VEQ_API PM_HWND osd_dbox_getPreviousCtrl(PM_HWND dlg, PM_HWND control);
+VEQ_API PM_HWND osd_dbox_getNextGroupCtrl(PM_HWND dlg, PM_HWND control);
+VEQ_API PM_HWND osd_dbox_getPreviousGroupCtrl(PM_HWND dlg, PM_HWND control);
+// Moves the focus to the next or previous tab stop; 0 when there is none.
+VEQ_API int osd_dbox_tabToNextCtrl(PM_HWND dlg, PM_HWND control);
+VEQ_API int osd_dbox_tabToPreviousCtrl(PM_HWND dlg, PM_HWND control);
+// Dialog units of the desktop's font: x units are quarters of the average
+// character width, y units eighths of the maximum baseline extent; the
+// divisions round toward zero.
+VEQ_API int32_t osd_dbox_xAxisCDBUToPixel(int16_t units);
+VEQ_API int32_t osd_dbox_yAxisCDBUToPixel(int16_t units);
+VEQ_API int32_t osd_dbox_xAxisPixelToCDBU(int32_t pixels);
+VEQ_API int32_t osd_dbox_yAxisPixelToCDBU(int32_t pixels);
+
+// Menus. Each text passed in is changed in place, '&' to '~'. 1 or 0
+// unless said otherwise.
+// The pull-down of the frame's system menu; 0 when it has none.
+VEQ_API PM_HWND osd_menu_getSystemHandle(PM_HWND frame);
+// A text item inserted where the item beforeId is (0 when there is none).
+VEQ_API int osd_menu_insertItem(PM_HWND menu, uint32_t newId, char *text, uint32_t beforeId);
+VEQ_API int osd_menu_appendItem(PM_HWND menu, uint32_t newId, char *text);
+// The menu's result.
+VEQ_API PM_MR osd_menu_modifyItemText(PM_HWND menu, uint32_t id, char *text);
+VEQ_API int osd_menu_insertSeparator(PM_HWND menu, uint32_t beforeId);
+VEQ_API int osd_menu_appendSeparator(PM_HWND menu);
+
+// Edit clipboard operations on an entry field or a multi-line edit.
+VEQ_API PM_MR osd_copa_CopyToClipboard(PM_HWND control);
+VEQ_API PM_MR osd_copa_CutSelectedText(PM_HWND control);
+VEQ_API PM_MR osd_copa_PasteFromClipboard(PM_HWND control);
+// Sends the multi-line edit's undo message, whatever the control.
+VEQ_API PM_MR osd_copa_UndoEditOperation(PM_HWND control);
+// Column of the start of the selection in the cursor's line, from 1.
+VEQ_API int32_t osd_copa_GetCaretColumnPosition(PM_HWND control);
+// The text of the cursor's line (an entry field's whole text of 1 to 254
+// characters) in a buffer of the library, valid until the next call; null
+// for other controls, empty or longer lines.
+VEQ_API const char *osd_copa_GetTextLine(PM_HWND control);
+
 }  // extern "C"

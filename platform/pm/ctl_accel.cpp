@@ -1,0 +1,157 @@
+// Accelerator tables: copies of PM_ACCEL entries by handle, attached to a
+// frame or to a thread's queue, and pm_translateAccel, which turns a
+// matching WM_CHAR into the command it stands for. It also starts menu mode
+// on the frame's action bar for F10 and for a lone Alt (released without
+// another key), as the system's own accelerators.
+//
+// The message loop calls pm_translateAccel before dispatching; *msg is
+// rewritten in place and then dispatched like any message.
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "ctl_internal.h"
+
+using namespace veq::pm::ctl;
+
+namespace {
+
+struct accel_tables {
+  std::mutex mu;
+  PM_HACCEL next = 1;
+  std::unordered_map<PM_HACCEL, std::vector<PM_ACCEL>> tables;
+  std::unordered_map<PM_HWND, PM_HACCEL> frames;
+  std::unordered_map<PM_HAB, PM_HACCEL> queues;
+};
+accel_tables &reg() {
+  static accel_tables t;
+  return t;
+}
+
+// The top-level frame of a window (its ancestor of class WC_FRAME that is
+// a child of the desktop), 0 when none.
+PM_HWND frame_of(PM_HWND w) {
+  PM_HWND frame = 0;
+  for (; w && w != PM_HWND_DESKTOP && w != PM_HWND_OBJECT; w = pm_queryWindow(w, QW_PARENT))
+    if (pm_ctlClassNumber(w) == WCN_FRAME) frame = w;
+  return frame;
+}
+
+bool key_matches(const PM_ACCEL &a, uint16_t fl, uint16_t ch, uint16_t vk, uint8_t scan) {
+  const uint16_t shifts = KC_SHIFT | KC_CTRL | KC_ALT;
+  uint16_t want = static_cast<uint16_t>(((a.fs & AF_SHIFT) ? KC_SHIFT : 0) | ((a.fs & AF_CONTROL) ? KC_CTRL : 0) |
+                                        ((a.fs & AF_ALT) ? KC_ALT : 0));
+  if (a.fs & AF_VIRTUALKEY) {
+    if (!(fl & KC_VIRTUALKEY) || vk != a.key) return false;
+    return (fl & shifts) == want;
+  }
+  if (a.fs & AF_SCANCODE) return scan == a.key && (fl & shifts) == want;
+  // Characters: letters match either case; Shift only matters when the
+  // entry names it.
+  if (!(fl & KC_CHAR) && !(fl & (KC_CTRL | KC_ALT))) return false;
+  int c = ch;
+  if ((fl & KC_CTRL) && c >= 1 && c <= 26) c += 'A' - 1;  // Ctrl+letter arrives as a control character
+  if (std::toupper(c & 0xFF) != std::toupper(a.key & 0xFF)) return false;
+  uint16_t have = fl & shifts;
+  if (!(a.fs & AF_SHIFT)) have &= static_cast<uint16_t>(~KC_SHIFT);
+  return have == want;
+}
+
+}  // namespace
+
+extern "C" {
+
+VEQ_API PM_HACCEL pm_createAccelTable(PM_HAB, const PM_ACCEL *entries, int32_t count) {
+  if (count < 0 || (count > 0 && !entries)) return 0;
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  PM_HACCEL h = r.next++;
+  r.tables[h].assign(entries, entries + count);
+  return h;
+}
+
+VEQ_API int pm_destroyAccelTable(PM_HACCEL accel) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  if (!r.tables.erase(accel)) return 0;
+  std::erase_if(r.frames, [&](auto &kv) { return kv.second == accel; });
+  std::erase_if(r.queues, [&](auto &kv) { return kv.second == accel; });
+  return 1;
+}
+
+VEQ_API int pm_setAccelTable(PM_HAB hab, PM_HACCEL accel, PM_HWND frame) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  if (accel && !r.tables.count(accel)) return 0;
+  if (frame) {
+    if (!pm_isWindow(0, frame)) return 0;
+    if (accel) r.frames[frame] = accel; else r.frames.erase(frame);
+  } else {
+    if (!hab) return 0;
+    if (accel) r.queues[hab] = accel; else r.queues.erase(hab);
+  }
+  return 1;
+}
+
+VEQ_API PM_HACCEL pm_queryAccelTable(PM_HAB hab, PM_HWND frame) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  if (frame) {
+    auto it = r.frames.find(frame);
+    return it == r.frames.end() ? 0 : it->second;
+  }
+  auto it = r.queues.find(hab);
+  return it == r.queues.end() ? 0 : it->second;
+}
+
+VEQ_API int pm_translateAccel(PM_HAB hab, PM_HWND hwnd, PM_HACCEL accel, PM_QMSG *msg) {
+  if (!msg || msg->msg != WM_CHAR) return 0;
+  uint16_t fl = static_cast<uint16_t>(msg->mp1 & 0xFFFF);
+  uint8_t scan = static_cast<uint8_t>((msg->mp1 >> 24) & 0xFF);
+  uint16_t ch = static_cast<uint16_t>(msg->mp2 & 0xFFFF), vk = static_cast<uint16_t>((msg->mp2 >> 16) & 0xFFFF);
+  PM_HWND frame = frame_of(msg->hwnd);
+  // F10 or a lone Alt: the frame's action bar enters menu mode.
+  bool f10 = (fl & KC_VIRTUALKEY) && vk == VK_F10 && !(fl & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT));
+  bool lone_alt = (fl & KC_VIRTUALKEY) && vk == VK_ALT && (fl & KC_KEYUP) && (fl & KC_LONEKEY);
+  if ((f10 || lone_alt) && frame) {
+    PM_HWND bar = pm_windowFromId(frame, FID_MENU);
+    if (bar && pm_isWindowVisible(bar) && pm_ctlClassNumber(msg->hwnd) != WCN_MENU) {
+      *msg = PM_QMSG{bar, MM_STARTMENUMODE, 0, 0, msg->time, msg->ptl};
+      return 1;
+    }
+  }
+  if (fl & KC_KEYUP) return 0;
+  std::vector<PM_ACCEL> table;
+  {
+    accel_tables &r = reg();
+    std::lock_guard lk(r.mu);
+    PM_HACCEL h = accel;
+    if (!h && frame) {
+      auto it = r.frames.find(frame);
+      if (it != r.frames.end()) h = it->second;
+    }
+    if (!h) {
+      auto it = r.queues.find(hab ? hab : pm_queryThreadHab());
+      if (it != r.queues.end()) h = it->second;
+    }
+    auto t = r.tables.find(h);
+    if (t == r.tables.end()) return 0;
+    table = t->second;
+  }
+  for (const PM_ACCEL &a : table) {
+    if (!key_matches(a, fl, ch, vk, scan)) continue;
+    PM_HWND target = hwnd;
+    if (!target && frame) {
+      PM_HWND client = pm_windowFromId(frame, FID_CLIENT);
+      target = (a.fs & AF_SYSCOMMAND) || !client ? frame : client;
+    }
+    if (!target) target = msg->hwnd;
+    uint32_t m = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : (a.fs & AF_HELP) ? WM_HELP : WM_COMMAND;
+    *msg = PM_QMSG{target, m, a.cmd, mp2s(CMDSRC_ACCELERATOR, 0), msg->time, msg->ptl};
+    return 1;
+  }
+  return 0;
+}
+
+}  // extern "C"

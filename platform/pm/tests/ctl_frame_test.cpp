@@ -1,0 +1,155 @@
+// Frames: the standard window with title bar, system menu, min/max buttons
+// and client; closing from the system menu and the keyboard; maximizing,
+// restoring and minimizing; dragging by the title bar. Static controls:
+// text, rectangles, group box, icon handles, repainting after a new text.
+#include "ctl_fixture.h"
+
+namespace {
+
+class CtlFrame : public CtlTest {
+ protected:
+  PM_HWND frame(uint32_t fcf, PM_HWND *client) {
+    PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "Rec", "Accounts", 0, 7,
+                                   client);
+    if (f) pm_setWindowPos(f, 0, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE);
+    forget();
+    return f;
+  }
+};
+
+TEST_F(CtlFrame, StandardWindowLayout) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_DLGBORDER | FCF_VERTSCROLL,
+                    &client);
+  ASSERT_NE(f, 0u);
+  ASSERT_NE(client, 0u);
+  EXPECT_EQ(pm_windowFromId(f, FID_CLIENT), client);
+  EXPECT_EQ(pm_ctlClassNumber(f), WCN_FRAME);
+  EXPECT_EQ(pm_ctlClassNumber(pm_windowFromId(f, FID_TITLEBAR)), WCN_TITLEBAR);
+  EXPECT_EQ(pm_ctlClassNumber(pm_windowFromId(f, FID_VERTSCROLL)), WCN_SCROLLBAR);
+  EXPECT_NE(pm_windowFromId(f, FID_MINMAX), 0u);
+  EXPECT_EQ(pm_ctlClassNumber(client), 0u);  // not a predefined class
+  // Client: inside the border, below the title bar, left of the scroll bar.
+  PM_SWP swp{};
+  pm_queryWindowPos(client, &swp);
+  const int32_t b = PM_CTL_DLGBORDER_CX;
+  EXPECT_EQ((std::vector<int32_t>{swp.x, swp.y, swp.cx, swp.cy}),
+            (std::vector<int32_t>{b, b, 300 - 2 * b - 16, 200 - 2 * b - PM_CTL_TITLE_CY}));
+  PM_RECT r{};
+  ASSERT_EQ(pm_frameClientRect(f, &r), 1);
+  EXPECT_EQ(r.xRight - r.xLeft, swp.cx);
+  // The active frame's title bar is dark blue behind the title.
+  PM_HWND tb = pm_windowFromId(f, FID_TITLEBAR);
+  pm_setActiveWindow(f);
+  pm_updateWindow(f);
+  EXPECT_EQ(pm_headlessPixel(tb, 3, 3) & 0xFFFFFF, rgb_of(CLR_DARKBLUE));
+  pm_setWindowText(f, "Renamed");
+  char title[32];
+  pm_queryWindowText(f, title, sizeof title);
+  EXPECT_STREQ(title, "Renamed");
+}
+
+TEST_F(CtlFrame, ClosingReachesTheClient) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_SYSMENU, &client);
+  pm_sendMsg(f, WM_SYSCOMMAND, SC_CLOSE, 0);
+  drain();
+  ASSERT_EQ(pm_seen_of(WM_CLOSE).size(), 1u);
+  EXPECT_EQ(pm_seen_of(WM_CLOSE)[0].hwnd, client);
+  // Alt+F4 in the client goes up to the frame.
+  forget();
+  pm_setFocus(client);
+  vkey(VK_F4, KC_ALT);
+  drain();
+  ASSERT_EQ(pm_seen_of(WM_CLOSE).size(), 1u);
+  // The system menu holds Close (its first item's submenu).
+  PM_HWND sys = pm_windowFromId(f, FID_SYSMENU);
+  if (!sys) GTEST_SKIP() << "no menu class in this build";
+  PM_MENUITEM mi{};
+  ASSERT_NE(pm_sendMsg(sys, MM_QUERYITEM, SC_SYSMENU, reinterpret_cast<PM_MP>(&mi)), 0u);
+  ASSERT_NE(mi.hwndSubMenu, 0u);
+  EXPECT_NE(pm_sendMsg(mi.hwndSubMenu, MM_ITEMPOSITIONFROMID, SC_CLOSE, 0), PM_MR(-1) & 0xFFFF);
+  // Choosing Close there closes the client.
+  forget();
+  pm_sendMsg(sys, MM_SELECTITEM, SC_CLOSE | 1 << 16, 0 | 1 << 16);
+  drain();
+  ASSERT_EQ(pm_seen_of(WM_CLOSE).size(), 1u);
+  EXPECT_EQ(pm_seen_of(WM_CLOSE)[0].hwnd, client);
+  // And with the mouse: open the system menu, click Close.
+  forget();
+  click(sys, PM_CTL_TITLE_CY / 2, PM_CTL_TITLE_CY / 2);
+  PM_RECT r{};
+  ASSERT_EQ(pm_sendMsg(mi.hwndSubMenu, MM_QUERYITEMRECT, SC_CLOSE, reinterpret_cast<PM_MP>(&r)), 1u);
+  click(mi.hwndSubMenu, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+  ASSERT_EQ(pm_seen_of(WM_CLOSE).size(), 1u);
+  EXPECT_EQ(pm_seen_of(WM_CLOSE)[0].hwnd, client);
+}
+
+TEST_F(CtlFrame, MinMaxButtonsAndTitleDrag) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_MINMAX | FCF_BORDER, &client);
+  PM_HWND mm = pm_windowFromId(f, FID_MINMAX);
+  ASSERT_NE(mm, 0u);
+  click(mm, PM_CTL_TITLE_CY + 5, 5);  // the second button: maximize
+  PM_SWP swp{};
+  pm_queryWindowPos(f, &swp);
+  EXPECT_TRUE(pm_queryWindowStyle(f) & WS_MAXIMIZED);
+  EXPECT_EQ(swp.cx, pm_querySysValue(SV_CXSCREEN));
+  click(mm, PM_CTL_TITLE_CY + 5, 5);  // now restore
+  pm_queryWindowPos(f, &swp);
+  EXPECT_FALSE(pm_queryWindowStyle(f) & WS_MAXIMIZED);
+  EXPECT_EQ((std::vector<int32_t>{swp.x, swp.y, swp.cx, swp.cy}),
+            (std::vector<int32_t>{50, 60, 300, 200}));
+  click(mm, 5, 5);  // minimize
+  EXPECT_TRUE(pm_queryWindowStyle(f) & WS_MINIMIZED);
+  EXPECT_FALSE(pm_isWindowVisible(f));
+  pm_sendMsg(f, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(pm_isWindowVisible(f));
+  // Dragging the title bar moves the frame by the pointer's way.
+  PM_HWND tb = pm_windowFromId(f, FID_TITLEBAR);
+  PM_POINT p{20, 5};
+  pm_mapWindowPoints(tb, PM_HWND_DESKTOP, &p, 1);
+  pm_headlessMouse(WM_BUTTON1DOWN, p.x, p.y, 0);
+  drain();  // the capture routes the next messages
+  pm_headlessMouse(WM_MOUSEMOVE, p.x + 30, p.y - 10, 0);
+  drain();
+  pm_headlessMouse(WM_BUTTON1UP, p.x + 30, p.y - 10, 0);
+  drain();
+  pm_queryWindowPos(f, &swp);
+  EXPECT_EQ(swp.x, 80);
+  EXPECT_EQ(swp.y, 50);
+}
+
+TEST_F(CtlFrame, StaticControls) {
+  PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
+  PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);
+  PM_HWND fr = make(WC_STATIC, "", SS_FGNDFRAME, 150, 10, 20, 20, 92);
+  PM_HWND g = make(WC_STATIC, "~Group", SS_GROUPBOX, 10, 40, 200, 80, 93);
+  PM_HWND ic = make(WC_STATIC, "", SS_ICON, 220, 10, 40, 40, 94);
+  ASSERT_TRUE(t && r && fr && g && ic);
+  const uint32_t black = rgb_of(CLR_BLACK), face = rgb_of(CLR_PALEGRAY);
+  EXPECT_EQ(pixel(r, 10, 10), black);
+  EXPECT_EQ(pixel(fr, 0, 10), black);
+  EXPECT_EQ(pixel(fr, 10, 10), rgb_of(CLR_WHITE));  // the owner's own background shows
+  EXPECT_EQ(pixel(g, 100, 40), rgb_of(CLR_WHITE));  // a group box is open inside
+  EXPECT_EQ(pixel(t, 99, 1), face);
+  EXPECT_EQ(pixel(g, 100, 0), rgb_of(CLR_DARKGRAY));  // the box line
+  // Text: some dark pixels in the text, none once the text is empty.
+  auto dark = [&](PM_HWND w, int32_t cx, int32_t cy) {
+    pm_updateWindow(owner);
+    int n = 0;
+    for (int32_t y = 0; y < cy; ++y)
+      for (int32_t x = 0; x < cx; ++x) n += (pm_headlessPixel(w, x, y) & 0xFF) < 0x60;
+    return n;
+  };
+  EXPECT_GT(dark(t, 100, 20), 10);
+  pm_setWindowText(t, "");
+  EXPECT_EQ(dark(t, 100, 20), 0);
+  EXPECT_EQ(pm_sendMsg(ic, SM_SETHANDLE, 1234, 0), 0u);
+  EXPECT_EQ(pm_sendMsg(ic, SM_QUERYHANDLE, 0, 0), 1234u);
+  pm_sendMsg(ic, SM_SETHANDLE, 0, 0);
+  EXPECT_EQ(pm_sendMsg(t, WM_QUERYDLGCODE, 0, 0), DLGC_STATIC);
+  EXPECT_EQ(pm_sendMsg(g, WM_MATCHMNEMONIC, 'g', 0), 1u);
+}
+
+}  // namespace
