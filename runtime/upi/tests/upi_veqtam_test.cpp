@@ -1,0 +1,156 @@
+// Server client against the real ambassador (servers/veqtam) and the real
+// sample server: the first call of "echosrv" asks veqtam, which starts
+// echosrv from the sample capability directory; later calls go straight to
+// the server; the client's close lets the ambassador stop it. Broken
+// answers are covered against the stand-in ambassador (upi_client_test).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "veq/bind.h"
+#include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/tai.h"
+#include "veq/tlv_levl.h"
+#include "veq/upi.h"
+
+// Without the ambassador target the tests are skipped.
+#ifndef VEQTAM
+#define VEQTAM ""
+#define ECHOSRV ""
+#define TAM_SAMPLE ""
+#endif
+
+namespace {
+
+// veqtam on a pipe of this process with the sample capability files;
+// stopped with SIGTERM, which stops the servers it started too.
+class Ambassador {
+ public:
+  Ambassador() {
+    const std::string tag = std::to_string(getpid());
+    const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
+    const std::string port = "\\t\\utam" + tag;
+    const std::string cmd = "exec env TAM_PORT='" + port + "' VEQ_PPORT='\\t\\usrv" + tag +
+                            "' VEQ_RADAZE='" TAM_SAMPLE "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
+                            bin + ":/usr/bin:/bin' " VEQTAM;
+    p_ = popen(cmd.c_str(), "r");
+    char line[128] = {};
+    while (p_ && std::fgets(line, sizeof line, p_))
+      if (std::strncmp(line, "ready ", 6) == 0) {
+        pid_ = std::atoi(line + 6);
+        break;
+      }
+    setenv("TAM_PORT", port.c_str(), 1);
+  }
+  ~Ambassador() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (p_) pclose(p_);
+  }
+  bool ok() const { return pid_ > 0; }
+
+ private:
+  FILE *p_ = nullptr;
+  int pid_ = 0;
+};
+
+struct Client {
+  UPI_PB *pb = nullptr;
+  Client() {
+    comOpenDll();
+    upi_pball(&pb);
+    upi_init(pb);
+  }
+  ~Client() {
+    upi_kill(pb);
+    upi_pbfree(pb);
+  }
+  // Calls server sn: p0 the server name, p1 the function, then the arguments.
+  int call(const char *sn, const std::vector<std::string> &params) {
+    upi_pbclr(pb);
+    std::strcpy(pb->sn, sn);
+    upi_pastr(pb, sn);
+    for (const auto &p : params) upi_pastr(pb, p.c_str());
+    return upi_exch(pb);
+  }
+  static std::string item(const char *buf, const char *name) {
+    char v[128] = {};
+    TLV_ADM *h = tlv_gbid(buf, 0, 0);
+    if (!h || tlv_ritem(h, TLV_BYTES, name, sizeof v, v) < 0) return "<none>";
+    return v;
+  }
+};
+
+// Does the ambassador know a running instance of sn for this process?
+int runs(const char *sn) {
+  TAI_PB *pb = nullptr;
+  tai_pball(&pb);
+  tai_init();
+  tai_pbclr(pb);
+  std::free(pb->pn);
+  pb->pn = nullptr;
+  tai_cpy(pb->sn, sn, sizeof pb->sn);
+  return tai_func(TAI_RUNS, pb);
+}
+
+class UpiVeqtam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!*VEQTAM) GTEST_SKIP() << "veqtam is not built";
+    tam_ = std::make_unique<Ambassador>();
+    ASSERT_TRUE(tam_->ok());
+  }
+  std::unique_ptr<Ambassador> tam_;
+};
+
+TEST_F(UpiVeqtam, CallThroughTheAmbassadorStartsTheServerAndCloseStopsIt) {
+  Client c;
+  ASSERT_EQ(c.call("echosrv", {"echo", "a", "b"}), 0);
+  EXPECT_EQ(c.pb->sr, 2);
+  EXPECT_EQ(Client::item("retd", "a1"), "a");
+  EXPECT_EQ(Client::item("retd", "a2"), "b");
+  EXPECT_EQ(runs("echosrv"), 0);
+  // The second call uses the open connection: still the same server.
+  ASSERT_EQ(c.call("echosrv", {"sr", "-5"}), 0);
+  EXPECT_EQ(c.pb->sr, 5);
+  // A single-usage entry is a server of its own for this client.
+  ASSERT_EQ(c.call("echoone", {"echo", "x"}), 0);
+  EXPECT_EQ(Client::item("retd", "a1"), "x");
+
+  // The close tells the server and the ambassador; the shared server had
+  // this client only, so the ambassador stops it (the ident request waits
+  // for the close's work, which is answered before it is done).
+  std::strcpy(c.pb->sn, "echosrv");
+  EXPECT_EQ(upi_close(c.pb), 0);
+  TAI_PB *pb = nullptr;
+  tai_pball(&pb);
+  tai_pbclr(pb);
+  EXPECT_EQ(tai_func(TAI_IDENT, pb), 0);
+  EXPECT_EQ(runs("echosrv"), 49);
+  EXPECT_EQ(runs("echoone"), 0);
+  // Calling again starts a new instance through the ambassador.
+  ASSERT_EQ(c.call("echosrv", {"echo", "again"}), 0);
+  EXPECT_EQ(Client::item("retd", "a1"), "again");
+  EXPECT_EQ(runs("echosrv"), 0);
+}
+
+TEST_F(UpiVeqtam, UndefinedServerIsRefusedByTheAmbassador) {
+  Client c;
+  // The ambassador answers 49: the client's status -1.
+  EXPECT_EQ(c.call("nosuch", {"echo"}), 0);
+  EXPECT_EQ(c.pb->sr, -1);
+  EXPECT_EQ(runs("nosuch"), 49);
+  // The client goes on working with a defined server.
+  ASSERT_EQ(c.call("echosrv", {"echo", "ok"}), 0);
+  EXPECT_EQ(Client::item("retd", "a1"), "ok");
+}
+
+}  // namespace
