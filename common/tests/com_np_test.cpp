@@ -8,21 +8,16 @@
 
 #include "veq/com_np.h"
 #include "veq/pm.h"
+#include "pm_fixture.h"
 
 namespace {
 
-class ComNp : public ::testing::Test {
+class ComNp : public PmQueueTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    ASSERT_NE(hab, 0u);
-    ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(pm_registerClass(hab, "NpWin", pm_defWindowProc, 0, 0), 1);
-  }
-  void TearDown() override {
-    pm_destroyMsgQueue(hab);
-    pm_terminate(hab);
   }
   PM_HWND make(PM_HWND parent, int32_t x, int32_t y, int32_t cx, int32_t cy,
                uint32_t style = WS_VISIBLE) {
@@ -34,7 +29,6 @@ class ComNp : public ::testing::Test {
     pm_queryWindowPos(h, &swp);
     return swp;
   }
-  PM_HAB hab = 0;
 };
 
 TEST_F(ComNp, FrameFillsTheNewParentAndChildrenMoveInside) {

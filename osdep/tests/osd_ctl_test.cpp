@@ -15,6 +15,7 @@
 #include "../osd_ctl_units.h"
 #include "veq/osd_win.h"
 #include "veq/pm.h"
+#include "pm_fixture.h"
 #include "veq/pm_ctl.h"
 
 namespace {
@@ -55,28 +56,21 @@ PM_MR standInProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   }
 }
 
-class OsdCtl : public ::testing::Test {
+class OsdCtl : public PmQueueTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    ASSERT_NE(hab, 0u);
-    ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     // Stand-ins for the entry field, the multi-line edit and a generic one.
     for (const char *cls : {WC_ENTRYFIELD, WC_MLE, "OsdStandIn"})
       ASSERT_EQ(pm_registerClass(hab, cls, standInProc, 0, 0), 1);
     g_sent.clear();
     g_check.clear();
   }
-  void TearDown() override {
-    pm_destroyMsgQueue(hab);
-    pm_terminate(hab);
-  }
   PM_HWND make(const char *cls, uint32_t style = 0) {
     return pm_createWindow(PM_HWND_OBJECT, cls, "", style, 0, 0, 10, 10, 0, PM_HWND_TOP, 7,
                            nullptr, nullptr);
   }
-  PM_HAB hab = 0;
 };
 
 TEST(OsdCtlUnits, DialogUnitsRoundTowardZero) {

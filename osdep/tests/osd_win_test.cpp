@@ -15,6 +15,7 @@
 
 #include "veq/osd_win.h"
 #include "veq/pm.h"
+#include "pm_fixture.h"
 #include "veq/pm_gpi.h"
 
 namespace {
@@ -52,21 +53,15 @@ PM_MR subProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return osd_win_callWindowProc(g_previous, h, msg, mp1, mp2);
 }
 
-class OsdWin : public ::testing::Test {
+class OsdWin : public PmQueueTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    ASSERT_NE(hab, 0u);
-    ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(osd_win_registerClass(hab, "OsdRec", 0, recProc), 1);
     ASSERT_EQ(osd_win_registerClass(hab, "OsdText", 0, textProc), 1);
     g_seen.clear();
     g_subSeen.clear();
-  }
-  void TearDown() override {
-    pm_destroyMsgQueue(hab);
-    pm_terminate(hab);
   }
   PM_HWND make(PM_HWND parent, int32_t x, int32_t y, int32_t cx, int32_t cy,
                const char *cls = "OsdRec", uint32_t style = WS_VISIBLE) {
@@ -83,7 +78,6 @@ class OsdWin : public ::testing::Test {
       if (s.hwnd == h) v.push_back(s.msg);
     return v;
   }
-  PM_HAB hab = 0;
 };
 
 bool sameRect(const PM_RECT &a, const PM_RECT &b) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "tns_srv.h"
+#include "veq/bind_cfh.h"
+#include "veq/cfh.h"
 #include "veq/osd.h"
 #include "veq/tns.h"
 #include "veq/ups.h"
@@ -39,33 +41,21 @@ bool readAll(const std::string &path, std::vector<std::string> &lines) {
   return true;
 }
 
-// Replaces the file by the lines; 0 or -1.
+// Replaces the file by the lines (written beside it and renamed over it,
+// so that a failure leaves the old file whole); 0 or -1.
 int rewrite(const std::string &path, const std::vector<std::string> &lines) {
   if (path.empty()) return -1;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string tmp = dir + "/nbt" + std::to_string(getpid()) + ".tmp";
-  mode_t mode = 0644;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;
-  unlink(tmp.c_str());  // a leftover of an earlier run of this pid
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
   std::string text;
   for (const std::string &l : lines) text += l + "\n";
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return -1;
-  }
-  return 0;
+  CFH_CB *cb = nullptr;
+  if (cfh_cbinit(&cb) != 0) return -1;
+  cb->path = const_cast<char *>(path.c_str());
+  cb->data = text.data();
+  cb->size = static_cast<int32_t>(text.size());
+  cb->mode = 0644;
+  const int rc = cfh_write(cb);
+  cfh_cbfree(cb);
+  return rc == 0 ? 0 : -1;
 }
 
 // A value written into a line: nothing that would end the line, end a

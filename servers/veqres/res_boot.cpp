@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "res_int.h"
+#include "veq/bind_cfh.h"
 #include "veq/bind_env.h"
+#include "veq/cfh.h"
 
 namespace {
 
@@ -70,30 +72,18 @@ std::string target(const std::string &path) {
   return realpath(path.c_str(), real) ? std::string(real) : path;
 }
 
-// Replaces the file's contents; 0 or 51.
-int replaceFile(const std::string &path, const std::string &text) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string tmp = dir + "/veq" + std::to_string(getpid()) + ".tmp";
-  mode_t mode = 0644;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  unlink(tmp.c_str());
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return 51;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<std::size_t>(n);
-  }
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return 51;
-  }
-  return 0;
+// Replaces the file's contents (written beside it and renamed over it, so
+// that a failure leaves the old file whole); 0 or 51.
+int replaceFile(const std::string &path, std::string text) {
+  CFH_CB *cb = nullptr;
+  if (cfh_cbinit(&cb) != 0) return 51;
+  cb->path = const_cast<char *>(path.c_str());
+  cb->data = text.data();
+  cb->size = static_cast<int32_t>(text.size());
+  cb->mode = 0644;
+  const int rc = cfh_write(cb);
+  cfh_cbfree(cb);
+  return rc == 0 ? 0 : 51;
 }
 
 int failed(int code) {

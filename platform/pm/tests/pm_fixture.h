@@ -45,20 +45,32 @@ inline PM_MR pm_rec_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return pm_defWindowProc(h, msg, mp1, mp2);
 }
 
-class PmTest : public ::testing::Test {
+// The headless back end with an anchor block and a queue on the test's
+// thread, ended after the test. Fixtures of other window tests build on it:
+// their SetUp calls this one first and stops on its failure.
+class PmQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("VEQ_DISPLAY", "headless", 1);
     hab = pm_initialize();
     ASSERT_NE(hab, 0u);
     ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
-    ASSERT_EQ(pm_registerClass(hab, "Rec", pm_rec_proc, 0, 16), 1);
-    std::lock_guard lk(pm_seen_mu());
-    pm_seen_log().clear();
   }
   void TearDown() override {
     pm_destroyMsgQueue(hab);
     pm_terminate(hab);
+  }
+  PM_HAB hab = 0;
+};
+
+class PmTest : public PmQueueTest {
+ protected:
+  void SetUp() override {
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(pm_registerClass(hab, "Rec", pm_rec_proc, 0, 16), 1);
+    std::lock_guard lk(pm_seen_mu());
+    pm_seen_log().clear();
   }
   PM_HWND top(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t style = WS_VISIBLE) {
     return pm_createWindow(PM_HWND_DESKTOP, "Rec", "top", style, x, y, cx, cy, 0,
@@ -73,5 +85,4 @@ class PmTest : public ::testing::Test {
     PM_QMSG m;
     while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
   }
-  PM_HAB hab = 0;
 };

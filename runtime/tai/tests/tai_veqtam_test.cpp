@@ -27,56 +27,12 @@
 #define TAM_SAMPLE ""
 #endif
 
+#include "tam_sample.h"
+
 namespace {
 
-// veqtam on a pipe of this process, reading the sample capability files;
-// echosrv is found along its PATH. Stopped with SIGTERM, which stops the
-// servers it started too.
-class Ambassador {
- public:
-  Ambassador() {
-    const std::string tag = std::to_string(getpid());
-    const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
-    port_ = "\\t\\rtam" + tag;
-    const std::string cmd = "exec env TAM_PORT='" + port_ + "' VEQ_PPORT='\\t\\rsrv" + tag +
-                            "' VEQ_RADAZE='" TAM_SAMPLE "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
-                            bin + ":/usr/bin:/bin' " VEQTAM;
-    p_ = popen(cmd.c_str(), "r");
-    char line[128] = {};
-    while (p_ && std::fgets(line, sizeof line, p_))
-      if (std::strncmp(line, "ready ", 6) == 0) {
-        pid_ = std::atoi(line + 6);
-        break;
-      }
-    setenv("TAM_PORT", port_.c_str(), 1);
-  }
-  ~Ambassador() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (p_) status_ = pclose(p_);
-  }
-  bool ok() const { return pid_ > 0; }
-  const std::string &port() const { return port_; }
-
- private:
-  std::string port_;
-  FILE *p_ = nullptr;
-  int pid_ = 0;
-  int status_ = -1;
-};
-
-TAI_PB *block(const char *sn = "") {
-  TAI_PB *pb = nullptr;
-  comOpenDll();
-  tai_pball(&pb);
-  tai_init();
-  tai_pbclr(pb);
-  std::free(pb->pn);
-  pb->pn = nullptr;
-  pb->op = 0;
-  pb->rnd[0] = pb->cl[0] = 0;
-  tai_cpy(pb->sn, sn, sizeof pb->sn);
-  return pb;
-}
+using tamtest::answer;
+using tamtest::block;
 
 int request(int code, const char *sn = "") { return tai_func(code, block(sn)); }
 
@@ -87,24 +43,16 @@ std::string load(const char *sn) {
   return rc == 0 && pb->pn ? pb->pn : "";
 }
 
-// Item name of the answer's 0xD403 level, "" when missing.
-std::string answer(const char *name) {
-  TLV_ADM *l = tlv_lor(tai_gdihcb()->bid, 0xD403, nullptr, nullptr);
-  if (!l) return {};
-  TLV_ITEMREF *r = tlv_sitem(l, TLV_BYTES, name);
-  std::string v = r ? reinterpret_cast<const char *>(r->value) : "";
-  tlv_close(l);
-  return v;
-}
-
 class TaiVeqtam : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!*VEQTAM) GTEST_SKIP() << "veqtam is not built";
-    tam_ = std::make_unique<Ambassador>();
+    comOpenDll();
+    const std::string tag = std::to_string(getpid());
+    tam_ = std::make_unique<tamtest::SampleTam>("\\t\\rtam" + tag, "\\t\\rsrv" + tag);
     ASSERT_TRUE(tam_->ok());
   }
-  std::unique_ptr<Ambassador> tam_;
+  std::unique_ptr<tamtest::SampleTam> tam_;
 };
 
 TEST_F(TaiVeqtam, ListAndTestTheSampleEntries) {

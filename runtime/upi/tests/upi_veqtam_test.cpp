@@ -29,38 +29,9 @@
 #define TAM_SAMPLE ""
 #endif
 
+#include "tam_sample.h"
+
 namespace {
-
-// veqtam on a pipe of this process with the sample capability files;
-// stopped with SIGTERM, which stops the servers it started too.
-class Ambassador {
- public:
-  Ambassador() {
-    const std::string tag = std::to_string(getpid());
-    const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
-    const std::string port = "\\t\\utam" + tag;
-    const std::string cmd = "exec env TAM_PORT='" + port + "' VEQ_PPORT='\\t\\usrv" + tag +
-                            "' VEQ_RADAZE='" TAM_SAMPLE "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
-                            bin + ":/usr/bin:/bin' " VEQTAM;
-    p_ = popen(cmd.c_str(), "r");
-    char line[128] = {};
-    while (p_ && std::fgets(line, sizeof line, p_))
-      if (std::strncmp(line, "ready ", 6) == 0) {
-        pid_ = std::atoi(line + 6);
-        break;
-      }
-    setenv("TAM_PORT", port.c_str(), 1);
-  }
-  ~Ambassador() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (p_) pclose(p_);
-  }
-  bool ok() const { return pid_ > 0; }
-
- private:
-  FILE *p_ = nullptr;
-  int pid_ = 0;
-};
 
 struct Client {
   UPI_PB *pb = nullptr;
@@ -90,25 +61,17 @@ struct Client {
 };
 
 // Does the ambassador know a running instance of sn for this process?
-int runs(const char *sn) {
-  TAI_PB *pb = nullptr;
-  tai_pball(&pb);
-  tai_init();
-  tai_pbclr(pb);
-  std::free(pb->pn);
-  pb->pn = nullptr;
-  tai_cpy(pb->sn, sn, sizeof pb->sn);
-  return tai_func(TAI_RUNS, pb);
-}
+int runs(const char *sn) { return tai_func(TAI_RUNS, tamtest::block(sn)); }
 
 class UpiVeqtam : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!*VEQTAM) GTEST_SKIP() << "veqtam is not built";
-    tam_ = std::make_unique<Ambassador>();
+    const std::string tag = std::to_string(getpid());
+    tam_ = std::make_unique<tamtest::SampleTam>("\\t\\utam" + tag, "\\t\\usrv" + tag);
     ASSERT_TRUE(tam_->ok());
   }
-  std::unique_ptr<Ambassador> tam_;
+  std::unique_ptr<tamtest::SampleTam> tam_;
 };
 
 TEST_F(UpiVeqtam, CallThroughTheAmbassadorStartsTheServerAndCloseStopsIt) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <thread>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "veq/bind.h"
@@ -26,9 +27,11 @@
 #include "veq/kernel/pipe.h"
 #include "veq/tai.h"
 #include "veq/upi.h"
+#include "../tests/tam_sample.h"
 
 namespace {
 
+// The sample ambassador in a private run directory made for the program.
 class Ambassador {
  public:
   Ambassador() {
@@ -36,30 +39,17 @@ class Ambassador {
     if (!mkdtemp(dir)) return;
     run_ = dir;
     setenv("VEQ_RUNDIR", dir, 1);
-    const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
-    const std::string cmd = "exec env TAM_PORT='\\b\\tam' VEQ_PPORT='\\b\\srv' VEQ_RADAZE='" TAM_SAMPLE
-                            "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
-                            bin + ":/usr/bin:/bin' " VEQTAM;
-    p_ = popen(cmd.c_str(), "r");
-    char line[128] = {};
-    while (p_ && std::fgets(line, sizeof line, p_))
-      if (std::strncmp(line, "ready ", 6) == 0) {
-        pid_ = std::atoi(line + 6);
-        break;
-      }
-    setenv("TAM_PORT", "\\b\\tam", 1);
+    tam_ = std::make_unique<tamtest::SampleTam>("\\b\\tam", "\\b\\srv");
   }
   ~Ambassador() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
-    if (p_) pclose(p_);
+    tam_.reset();
     if (!run_.empty()) std::system(("rm -rf '" + run_ + "'").c_str());
   }
-  bool ok() const { return pid_ > 0; }
+  bool ok() const { return tam_ && tam_->ok(); }
 
  private:
   std::string run_;
-  FILE *p_ = nullptr;
-  int pid_ = 0;
+  std::unique_ptr<tamtest::SampleTam> tam_;
 };
 
 Ambassador &tam() {
@@ -67,17 +57,7 @@ Ambassador &tam() {
   return a;
 }
 
-TAI_PB *block(const char *sn) {
-  TAI_PB *pb = nullptr;
-  tai_pball(&pb);
-  tai_init();
-  tai_pbclr(pb);
-  std::free(pb->pn);
-  pb->pn = nullptr;
-  pb->op = 0;
-  tai_cpy(pb->sn, sn, sizeof pb->sn);
-  return pb;
-}
+using tamtest::block;
 
 void BM_LoadToFirstCall(benchmark::State &state) {
   if (!tam().ok()) {

@@ -22,6 +22,7 @@
 #include "veq/kernel/process.h"
 #include "veq/tai.h"
 #include "veq/tlv_levl.h"
+#include "tam_sample.h"
 
 namespace tamtest {
 
@@ -114,34 +115,10 @@ class Tam {
   const std::string &early() const { return early_; }
 };
 
-// The process's request block, cleared for one request.
-inline TAI_PB *block() {
-  TAI_PB *pb = nullptr;
-  tai_pball(&pb);
-  tai_init();
-  tai_pbclr(pb);
-  std::free(pb->pn);
-  pb->pn = nullptr;
-  pb->op = 0;
-  pb->rnd[0] = pb->cl[0] = pb->sn[0] = 0;
-  return pb;
-}
-
 inline int request(int code, const char *sn = "", int32_t pid = 0) {
-  TAI_PB *pb = block();
-  tai_cpy(pb->sn, sn, sizeof pb->sn);
+  TAI_PB *pb = block(sn);
   if (pid) pb->pi = pid;
   return tai_func(code, pb);
-}
-
-// Item name of the reply's 0xD403 level as text, "" when missing.
-inline std::string answer(const char *name) {
-  TLV_ADM *l = tlv_lor(tai_gdihcb()->bid, 0xD403, nullptr, nullptr);
-  if (!l) return {};
-  TLV_ITEMREF *r = tlv_sitem(l, TLV_BYTES, name);
-  std::string v = r ? reinterpret_cast<const char *>(r->value) : "";
-  tlv_close(l);
-  return v;
 }
 
 // The environment of process pid as NAME -> value lines.
