@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "evt_int.h"
+#include "veq/hoi_item.h"
 #include "veq/bind_gdat.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
@@ -27,17 +28,6 @@ constexpr int kSlhQuery = 4;       // slh_switch: query an indicator
 constexpr int kIndBasicDebug = 8;  // status indicator of the Basic debugger
 constexpr int kNoInterpreter = 51;
 
-// The value of the text item named name, or null (no item, or no NUL inside
-// its value).
-const char *itemText(TLV_ADM *h, const char *name) {
-  if (h == nullptr) return nullptr;
-  TLV_ITEMREF *ref = tlv_hsitem(h, TLV_BYTES, name, 0);
-  if (ref == nullptr) return nullptr;
-  const uint8_t *end = ref->item + tlv_length(ref->item);
-  if (ref->value > end || std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value)) == nullptr)
-    return nullptr;
-  return reinterpret_cast<const char *>(ref->value);
-}
 
 // An unnamed copy of the items of h; null without memory.
 TLV_ADM *saveCopy(TLV_ADM *h) {
@@ -135,7 +125,7 @@ int run(const char *subroutine, Ref how, const char *event, const std::vector<It
   int answer = 0;
   if (rc != kNoInterpreter) {
     if (!callerKeys && *kt != 0) vth_evme_keyOp(*kt, *kv);
-    const char *retfunc = itemText(veqevent, "retfunc");
+    const char *retfunc = hoi_itext(veqevent, "retfunc");
     if (retfunc != nullptr && retfunc[0] == '%') {
       const char *r = com_gfid(retfunc, veqevent, veqevent, dial);
       retfunc = r != nullptr && r[0] != '%' ? r : nullptr;

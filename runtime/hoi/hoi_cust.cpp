@@ -1,6 +1,7 @@
 // Customizing texts, signals and runtime hooks. Customizing texts are read
 // from the root record's "customizing" buffer and copied into one result
 // string, so neither a long key nor a long text can overrun a fixed area.
+#include "veq/hoi_item.h"
 #include "veq/hoi_cust.h"
 
 #include <cstring>
@@ -29,22 +30,12 @@ std::string &result() {
 
 HOI_NOTIFYPROC g_notify = nullptr;
 
-// The value of the item named key as a text that ends inside the item, or
-// null (no such item, or its value holds no NUL).
-const char *itemText(TLV_ADM *h, const char *key) {
-  TLV_ITEMREF *ref = tlv_hsitem(h, TLV_BYTES, key, 0);
-  if (ref == nullptr) return nullptr;
-  const uint8_t *end = reinterpret_cast<const uint8_t *>(ref->item) + tlv_length(ref->item);
-  if (ref->value > end) return nullptr;
-  if (std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value)) == nullptr) return nullptr;
-  return reinterpret_cast<const char *>(ref->value);
-}
 
 // The text of key, or null when it is missing or does not resolve.
 const char *lookup(const char *key) {
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr || root->customizing == nullptr || key[0] == '\0') return nullptr;
-  const char *text = itemText(root->customizing, key);
+  const char *text = hoi_itext(root->customizing, key);
   if (text == nullptr || text[0] != '%') return text;
   const char *resolved = com_gfid(text, root->customizing, root->customizing, root->dial);
   // An unresolved chain hands back the reference itself.

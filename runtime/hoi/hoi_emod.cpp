@@ -11,6 +11,7 @@
 // number, and they are closed with it when it is closed some other way
 // than by hoi_kmod. hoi_kmod takes them off the lists before it closes the
 // event dialogue, so that it can still read them afterwards.
+#include "veq/hoi_item.h"
 #include "veq/hoi_emod.h"
 
 #include <cstdio>
@@ -45,20 +46,10 @@ enum { kVeqint, kRetstep, kRetsect, kRetdial, kRetcurr, kBufCount };
 // only these (an event dialogue opened with a caller's block keeps it).
 std::set<KOZ_PB *> g_ownBlocks;
 
-// The value of the text or number item named name, or null.
-const char *itemText(TLV_ADM *h, const char *name) {
-  if (h == nullptr) return nullptr;
-  TLV_ITEMREF *ref = tlv_hsitem(h, TLV_BYTES, name, 0);
-  if (ref == nullptr) return nullptr;
-  const uint8_t *end = ref->item + tlv_length(ref->item);
-  if (ref->value > end || std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value)) == nullptr)
-    return nullptr;
-  return reinterpret_cast<const char *>(ref->value);
-}
 
 // The number in the item named name: true with *value set, else false.
 bool itemNumber(TLV_ADM *h, const char *name, long *value) {
-  const char *text = itemText(h, name);
+  const char *text = hoi_itext(h, name);
   if (text == nullptr) return false;
   char *end = nullptr;
   const long v = std::strtol(text, &end, 10);
@@ -95,7 +86,7 @@ std::string softKeyItem(HOI_ROOT *root, const char *prefix, int key) {
   std::snprintf(name, sizeof name, "%s%d", prefix, key);
   TLV_ADM *keys = root->skey != nullptr ? root->skey : root->curr;
   for (TLV_ADM *h : {root->curr, root->dial, keys}) {
-    const char *text = itemText(h, name);
+    const char *text = hoi_itext(h, name);
     if (text != nullptr && text[0] != '\0') return text;
   }
   return std::string();
@@ -172,9 +163,9 @@ int writeVeqint(TLV_ADM *vi, const KOZ_PB *pb, HOI_DD *base, TLV_ADM *curr, bool
     }
   } else if (area != nullptr && secType == 0) {
     if (TLV_ADM *lv = tlv_lor(area, kFieldLevel, nullptr, nullptr)) {
-      const char *inp = itemText(lv, "!FID");
-      const char *orm = itemText(lv, "!ORM");
-      const char *fid = itemText(lv, "!PRE");
+      const char *inp = hoi_itext(lv, "!FID");
+      const char *orm = hoi_itext(lv, "!ORM");
+      const char *fid = hoi_itext(lv, "!PRE");
       if (inp != nullptr) txt("inp", inp);
       if (orm != nullptr) txt("orm", orm);
       if (fid != nullptr) txt("fid", fid);
@@ -184,7 +175,7 @@ int writeVeqint(TLV_ADM *vi, const KOZ_PB *pb, HOI_DD *base, TLV_ADM *curr, bool
   static const char *const fromCurr[][2] = {{"dir", "!dir"}, {"obj", "!obj"}, {"steptype", "!steptype"},
                                              {"stepid", "!stepid"}, {"stepcmt", "!stepcmt"}};
   for (const auto &pair : fromCurr) {
-    if (const char *v = itemText(curr, pair[1])) txt(pair[0], v);
+    if (const char *v = hoi_itext(curr, pair[1])) txt(pair[0], v);
   }
   return ok ? 0 : 51;
 }
@@ -201,9 +192,9 @@ void applyAnswer(TLV_ADM *vi, KOZ_PB *pb) {
   if (itemNumber(vi, "cur_col", &v)) hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(v));
   if (itemNumber(vi, "key_type", &v)) pb->bytes[HOI_KEY_TYPE] = static_cast<uint8_t>(v);
   if (itemNumber(vi, "key_val", &v)) pb->bytes[HOI_KEY_VAL] = static_cast<uint8_t>(v);
-  if (const char *cf = itemText(vi, "cf_id")) putField(pb, HOI_CF_ID, HOI_CF_ID_SIZE, cf);
+  if (const char *cf = hoi_itext(vi, "cf_id")) putField(pb, HOI_CF_ID, HOI_CF_ID_SIZE, cf);
 
-  const char *retfunc = itemText(vi, "retfunc");
+  const char *retfunc = hoi_itext(vi, "retfunc");
   if (retfunc == nullptr) {
     if (execute) {
       hoi_pbput32(pb, HOI_SUB_FUN, 0x4000);
@@ -253,7 +244,7 @@ void sectionInput(KOZ_PB **pbp, TLV_ADM *retsect, TLV_ADM *vi) {
   const uint32_t subFun = hoi_pbu32(pb, HOI_SUB_FUN);
   const uint16_t rc = hoi_pbu16(pb, HOI_RC);
   const int secType = s16(pb, HOI_SEC_TYPE);
-  const char *retinp = itemText(vi, "retinp");
+  const char *retinp = hoi_itext(vi, "retinp");
   const std::string inp = retinp != nullptr ? retinp : "";
   if (secType == 0 && (hasItems(retsect) || retinp != nullptr)) {
     HOI_PBD *d = hoi_fpbd(pb);
