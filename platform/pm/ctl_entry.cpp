@@ -12,19 +12,11 @@ using namespace veq::pm::ctl;
 
 namespace {
 
-struct entry_state {
-  std::string text;
+struct entry_state : edit_text {
   uint32_t limit = PM_EF_DEFAULT_LIMIT;
-  size_t anchor = 0, cursor = 0;
   size_t first = 0;  // first character shown
   bool insert = true;
-  bool readonly = false;
-  bool changed = false;
-  bool storing = false;  // our own pm_setWindowText is running
 };
-
-size_t sel_min(const entry_state &s) { return std::min(s.anchor, s.cursor); }
-size_t sel_max(const entry_state &s) { return std::max(s.anchor, s.cursor); }
 
 PM_RECT text_area(PM_HWND hwnd) {
   PM_RECT r = rect_of(hwnd);
@@ -53,9 +45,7 @@ void scroll_to_cursor(PM_HWND hwnd, entry_state &s) {
 // Stores the text in the window text and tells the owner.
 void changed(PM_HWND hwnd, entry_state &s) {
   s.changed = true;
-  s.storing = true;
-  pm_setWindowText(hwnd, s.text.c_str());
-  s.storing = false;
+  edit_store(hwnd, s, s.text);
   scroll_to_cursor(hwnd, s);
   pm_invalidateRect(hwnd, nullptr, 0);
   notify(hwnd, EN_CHANGE);
@@ -112,11 +102,7 @@ void paint(PM_HWND hwnd) {
   uint32_t style = pm_queryWindowStyle(hwnd);
   PM_RECT r = rect_of(hwnd);
   bool enabled = pm_isWindowEnabled(hwnd);
-  fill(ps, r, (s && s->readonly) || !enabled ? kFace : kField);
-  if (style & ES_MARGIN) {
-    outline(ps, r, kShadow);
-    outline(ps, inset(r, 1), kInk);
-  }
+  edit_frame(ps, r, (s && s->readonly) || !enabled, style & ES_MARGIN);
   if (s) {
     PM_RECT a = text_area(hwnd);
     std::string t = shown_text(hwnd, *s);
@@ -159,10 +145,10 @@ void paint(PM_HWND hwnd) {
 bool handle_key(PM_HWND hwnd, entry_state &s, const key &k) {
   if (k.up()) return false;
   if (k.flags & KC_VIRTUALKEY) {
+    if (edit_clip_key(hwnd, k, EM_PASTE, EM_COPY, EM_CUT)) return true;
     size_t len = s.text.size();
     auto move = [&](size_t to) {
-      s.cursor = std::min(to, len);
-      if (!k.shift()) s.anchor = s.cursor;
+      edit_put_cursor(s, to, k.shift());
       moved(hwnd, s);
     };
     switch (k.vk) {
@@ -177,26 +163,13 @@ bool handle_key(PM_HWND hwnd, entry_state &s, const key &k) {
       case VK_HOME: move(0); return true;
       case VK_END: move(len); return true;
       case VK_INSERT:
-        if (k.shift()) {
-          pm_sendMsg(hwnd, EM_PASTE, 0, 0);
-        } else if (k.ctrl()) {
-          pm_sendMsg(hwnd, EM_COPY, 0, 0);
-        } else {
-          s.insert = !s.insert;
-          notify(hwnd, EN_INSERTMODETOGGLE);
-          pm_invalidateRect(hwnd, nullptr, 0);
-        }
+        s.insert = !s.insert;
+        notify(hwnd, EN_INSERTMODETOGGLE);
+        pm_invalidateRect(hwnd, nullptr, 0);
         return true;
       case VK_BACKSPACE:
       case VK_DELETE: {
-        if (k.vk == VK_DELETE && k.shift()) {
-          pm_sendMsg(hwnd, EM_CUT, 0, 0);
-          return true;
-        }
-        if (s.readonly) {
-          pm_alarm();
-          return true;
-        }
+        if (edit_refused(s)) return true;
         if (!delete_selection(s)) {
           if (k.vk == VK_BACKSPACE && s.cursor > 0) {
             s.text.erase(s.cursor - 1, 1);
@@ -215,10 +188,7 @@ bool handle_key(PM_HWND hwnd, entry_state &s, const key &k) {
     }
   }
   if (k.printable()) {
-    if (s.readonly) {
-      pm_alarm();
-      return true;
-    }
+    if (edit_refused(s)) return true;
     bool full_before = s.text.size() >= s.limit;
     if (replace(hwnd, s, std::string(1, static_cast<char>(k.ch)), !s.insert) && !full_before &&
         s.text.size() >= s.limit && (pm_queryWindowStyle(hwnd) & ES_AUTOTAB)) {
@@ -273,9 +243,7 @@ PM_MR entry_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
         notify(hwnd, EN_OVERFLOW);
         if (t.size() > s->limit) {
           t.resize(s->limit);
-          s->storing = true;
-          pm_setWindowText(hwnd, t.c_str());
-          s->storing = false;
+          edit_store(hwnd, *s, t);
         }
       }
       s->text = t;
@@ -296,8 +264,7 @@ PM_MR entry_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_BUTTON1DOWN: {
       if (!pm_isWindowEnabled(hwnd)) return 1;
       if (pm_queryFocus() != hwnd) pm_setFocus(hwnd);
-      s->cursor = char_at(hwnd, *s, mouse_of(mp1).x);
-      if (!(mp2 >> 16 & KC_SHIFT)) s->anchor = s->cursor;
+      edit_put_cursor(*s, char_at(hwnd, *s, mouse_of(mp1).x), mp2 >> 16 & KC_SHIFT);
       pm_setCapture(hwnd);
       moved(hwnd, *s);
       return 1;

@@ -103,6 +103,30 @@ inline bool has_mnemonic(const std::string &t, PM_MP ch) {
 bool clip_put_text(const std::string &t);
 bool clip_get_text(std::string &t);
 
+// ---- Editing, shared by the entry field and the multi-line entry field ----
+// The text of an edit control and its selection, from the anchor (where it
+// began) to the cursor.
+struct edit_text {
+  std::string text;
+  size_t anchor = 0, cursor = 0;
+  bool readonly = false;
+  bool changed = false;
+  bool storing = false;  // our own pm_setWindowText is running
+};
+inline size_t sel_min(const edit_text &e) { return e.anchor < e.cursor ? e.anchor : e.cursor; }
+inline size_t sel_max(const edit_text &e) { return e.anchor < e.cursor ? e.cursor : e.anchor; }
+// Puts the cursor at `to` (at most the end of the text); the anchor
+// follows it unless the selection is being extended.
+void edit_put_cursor(edit_text &e, size_t to, bool extend);
+// Sets the window text to `window_text`; the control's WM_SETWINDOWPARAMS
+// sees `storing` and leaves its text alone.
+void edit_store(PM_HWND hwnd, edit_text &e, const std::string &window_text);
+// The clipboard keys: Shift+Insert sends `paste`, Ctrl+Insert `copy`,
+// Shift+Delete `cut` to the control; false when k is none of them.
+bool edit_clip_key(PM_HWND hwnd, const key &k, uint32_t paste, uint32_t copy, uint32_t cut);
+// True, after a beep, when the text is read-only and an edit is refused.
+bool edit_refused(const edit_text &e);
+
 // ---- Drawing (PS coordinates, bottom-left origin) ----
 // Colours of the controls.
 inline constexpr int32_t kFace = CLR_PALEGRAY;     // buttons, frames, statics
@@ -126,5 +150,8 @@ int32_t text_width(const std::string &s, size_t n);
 // Line height and average width of the default font.
 PM_SIZE char_box();
 PM_RECT inset(PM_RECT r, int32_t d);
+// Background of an edit field: the face colour when `grey` (read-only or
+// disabled), else the field colour; with `border`, a two-pixel sunken line.
+void edit_frame(PM_HPS ps, const PM_RECT &r, bool grey, bool border);
 
 }  // namespace veq::pm::ctl

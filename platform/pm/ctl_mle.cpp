@@ -18,21 +18,15 @@ namespace {
 
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 
-struct mle_state {
-  std::string text;
-  size_t anchor = 0, cursor = 0;
+struct mle_state : edit_text {
   size_t first_line = 0;
   uint32_t limit = kNoLimit;
-  bool readonly = false, changed = false, wrap = false;
-  bool storing = false;
+  bool wrap = false;
   // Undo: the text and selection before the last edit.
   bool can_undo = false, typing = false;
   std::string undo_text;
   size_t undo_anchor = 0, undo_cursor = 0;
 };
-
-size_t sel_min(const mle_state &s) { return std::min(s.anchor, s.cursor); }
-size_t sel_max(const mle_state &s) { return std::max(s.anchor, s.cursor); }
 
 std::vector<size_t> line_starts(const std::string &t) {
   std::vector<size_t> v{0};
@@ -96,9 +90,7 @@ void save_undo(mle_state &s) {
 
 void changed(PM_HWND hwnd, mle_state &s) {
   s.changed = true;
-  s.storing = true;
-  pm_setWindowText(hwnd, to_window(s.text).c_str());
-  s.storing = false;
+  edit_store(hwnd, s, to_window(s.text));
   scroll_to_cursor(hwnd, s);
   pm_invalidateRect(hwnd, nullptr, 0);
   notify(hwnd, MLN_CHANGE);
@@ -132,13 +124,9 @@ void paint(PM_HWND hwnd) {
   mle_state *s = state_of<mle_state>(hwnd);
   PM_RECT r = rect_of(hwnd);
   bool enabled = pm_isWindowEnabled(hwnd);
-  fill(ps, r, s && (s->readonly || !enabled) ? kFace : kField);
-  int32_t b = 0;
-  if (pm_queryWindowStyle(hwnd) & MLS_BORDER) {
-    outline(ps, r, kShadow);
-    outline(ps, inset(r, 1), kInk);
-    b = 2;
-  }
+  bool border = pm_queryWindowStyle(hwnd) & MLS_BORDER;
+  edit_frame(ps, r, s && (s->readonly || !enabled), border);
+  int32_t b = border ? 2 : 0;
   if (s) {
     auto starts = line_starts(s->text);
     int32_t lh = char_box().cy;
@@ -175,8 +163,7 @@ bool handle_key(PM_HWND hwnd, mle_state &s, const key &k) {
   size_t line = line_of(starts, s.cursor);
   size_t col = s.cursor - starts[line];
   auto move = [&](size_t to) {
-    s.cursor = std::min(to, s.text.size());
-    if (!k.shift()) s.anchor = s.cursor;
+    edit_put_cursor(s, to, k.shift());
     moved(hwnd, s);
   };
   auto to_line = [&](size_t l) {
@@ -184,6 +171,7 @@ bool handle_key(PM_HWND hwnd, mle_state &s, const key &k) {
     return std::min(starts[l] + col, line_end(s.text, starts, l));
   };
   if (k.flags & KC_VIRTUALKEY) {
+    if (edit_clip_key(hwnd, k, MLM_PASTE, MLM_COPY, MLM_CUT)) return true;
     size_t page = static_cast<size_t>(visible_lines(hwnd));
     switch (k.vk) {
       case VK_LEFT: move(s.cursor ? s.cursor - 1 : 0); return true;
@@ -203,20 +191,11 @@ bool handle_key(PM_HWND hwnd, mle_state &s, const key &k) {
         if (s.readonly || (pm_queryWindowStyle(hwnd) & MLS_IGNORETAB) || k.shift()) break;
         replace(hwnd, s, "\t", true);
         return true;
-      case VK_INSERT:
-        if (k.shift()) pm_sendMsg(hwnd, MLM_PASTE, 0, 0);
-        else if (k.ctrl()) pm_sendMsg(hwnd, MLM_COPY, 0, 0);
+      case VK_INSERT:  // no overwrite mode: the key is taken and does nothing
         return true;
       case VK_BACKSPACE:
       case VK_DELETE: {
-        if (k.vk == VK_DELETE && k.shift()) {
-          pm_sendMsg(hwnd, MLM_CUT, 0, 0);
-          return true;
-        }
-        if (s.readonly) {
-          pm_alarm();
-          return true;
-        }
+        if (edit_refused(s)) return true;
         if (sel_min(s) == sel_max(s)) {
           if (k.vk == VK_BACKSPACE) {
             if (!s.cursor) return true;
@@ -234,10 +213,7 @@ bool handle_key(PM_HWND hwnd, mle_state &s, const key &k) {
     }
   }
   if (k.printable()) {
-    if (s.readonly) {
-      pm_alarm();
-      return true;
-    }
+    if (edit_refused(s)) return true;
     replace(hwnd, s, std::string(1, static_cast<char>(k.ch)), true);
     return true;
   }
@@ -301,8 +277,7 @@ PM_MR mle_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       std::string t = s->text.substr(ls, le - ls);
       size_t i = 0;
       while (i < t.size() && b + 1 + (text_width(t, i) + text_width(t, i + 1)) / 2 <= p.x) ++i;
-      s->cursor = ls + i;
-      if (!((mp2 >> 16) & KC_SHIFT)) s->anchor = s->cursor;
+      edit_put_cursor(*s, ls + i, (mp2 >> 16) & KC_SHIFT);
       moved(hwnd, *s);
       return 1;
     }

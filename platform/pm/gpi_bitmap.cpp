@@ -250,6 +250,26 @@ bool blit(const Area &dst, const cairo_region_t *dstClip, const PM_RECT &target,
   return true;
 }
 
+std::optional<std::vector<uint8_t>> read_file(const char *path, size_t limit) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<uint8_t> buf;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) < limit) {
+    buf.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < buf.size()) {
+      ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    buf.resize(got);
+  }
+  ::close(fd);
+  return buf;
+}
+
 }  // namespace veq::pm::gpi
 
 using namespace veq::pm::gpi;
@@ -287,22 +307,9 @@ PM_HBM pm_gpiLoadBitmapBmp(const void *data, size_t len) {
 
 PM_HBM pm_gpiLoadBitmapFile(const char *path) {
   if (!path) return 0;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::vector<uint8_t> buf;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (512 << 20)) {
-    buf.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < buf.size()) {
-      ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-    buf.resize(got);
-  }
-  ::close(fd);
-  return pm_gpiLoadBitmapBmp(buf.data(), buf.size());
+  auto buf = read_file(path, 512 << 20);
+  if (!buf) return 0;
+  return pm_gpiLoadBitmapBmp(buf->data(), buf->size());
 }
 
 int pm_gpiQueryBitmapSize(PM_HBM h, PM_SIZE *size, int32_t *bitCount) {

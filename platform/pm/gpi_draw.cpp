@@ -170,6 +170,31 @@ void ellipse(cairo_t *cr, double x, double y, double rx, double ry) {
   cairo_close_path(cr);
 }
 
+// The cosmetic and the geometric line width: 0 to 1000, where 0 draws as 1.
+int set_line_width(PM_HPS h, int32_t PS::*field, int32_t width) {
+  auto ps = find<PS>(h);
+  if (!ps || width < 0 || width > 1000) return 0;
+  (*ps).*field = std::max(1, width);
+  return 1;
+}
+
+// Fills the rectangle r (not empty) in rgb with mix; 1, or 0 on failure.
+int fill_box(const PS &ps, PM_RECT r, uint32_t rgb, int32_t mix) {
+  return paint_shape(
+             ps,
+             [r](cairo_t *cr) {
+               cairo_rectangle(cr, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom);
+             },
+             true, CAIRO_FILL_RULE_WINDING, rgb, mix)
+             ? 1
+             : 0;
+}
+
+int32_t query_line_width(PM_HPS h, int32_t PS::*field) {
+  auto ps = find<PS>(h);
+  return ps ? (*ps).*field : 0;
+}
+
 }  // namespace
 
 }  // namespace veq::pm::gpi
@@ -190,29 +215,13 @@ int32_t pm_gpiQueryLineType(PM_HPS h) {
   return ps ? ps->lineType : 0;
 }
 
-int pm_gpiSetLineWidth(PM_HPS h, int32_t width) {
-  auto ps = find<PS>(h);
-  if (!ps || width < 0 || width > 1000) return 0;
-  ps->lineWidth = std::max(1, width);
-  return 1;
-}
+int pm_gpiSetLineWidth(PM_HPS h, int32_t width) { return set_line_width(h, &PS::lineWidth, width); }
 
-int32_t pm_gpiQueryLineWidth(PM_HPS h) {
-  auto ps = find<PS>(h);
-  return ps ? ps->lineWidth : 0;
-}
+int32_t pm_gpiQueryLineWidth(PM_HPS h) { return query_line_width(h, &PS::lineWidth); }
 
-int pm_gpiSetLineWidthGeom(PM_HPS h, int32_t width) {
-  auto ps = find<PS>(h);
-  if (!ps || width < 0 || width > 1000) return 0;
-  ps->lineWidthGeom = std::max(1, width);
-  return 1;
-}
+int pm_gpiSetLineWidthGeom(PM_HPS h, int32_t width) { return set_line_width(h, &PS::lineWidthGeom, width); }
 
-int32_t pm_gpiQueryLineWidthGeom(PM_HPS h) {
-  auto ps = find<PS>(h);
-  return ps ? ps->lineWidthGeom : 0;
-}
+int32_t pm_gpiQueryLineWidthGeom(PM_HPS h) { return query_line_width(h, &PS::lineWidthGeom); }
 
 int pm_gpiMove(PM_HPS h, const PM_POINT *pt) {
   auto ps = find<PS>(h);
@@ -296,29 +305,14 @@ int pm_gpiFillRect(PM_HPS h, const PM_RECT *r, int32_t colour) {
   if (r->xRight <= r->xLeft || r->yTop <= r->yBottom) return 1;
   PM_RECT rc = *r;
   notify_fill(*ps, rc, colour);
-  return paint_shape(
-             *ps,
-             [rc](cairo_t *cr) {
-               cairo_rectangle(cr, rc.xLeft, rc.yBottom, rc.xRight - rc.xLeft, rc.yTop - rc.yBottom);
-             },
-             true, CAIRO_FILL_RULE_WINDING, static_cast<uint32_t>(rgb), FM_OVERPAINT)
-             ? 1
-             : 0;
+  return fill_box(*ps, rc, static_cast<uint32_t>(rgb), FM_OVERPAINT);
 }
 
 int pm_gpiInvertRect(PM_HPS h, const PM_RECT *r) {
   auto ps = find<PS>(h);
   if (!ps || !r) return 0;
   if (r->xRight <= r->xLeft || r->yTop <= r->yBottom) return 1;
-  PM_RECT rc = *r;
-  return paint_shape(
-             *ps,
-             [rc](cairo_t *cr) {
-               cairo_rectangle(cr, rc.xLeft, rc.yBottom, rc.xRight - rc.xLeft, rc.yTop - rc.yBottom);
-             },
-             true, CAIRO_FILL_RULE_WINDING, 0, FM_INVERT)
-             ? 1
-             : 0;
+  return fill_box(*ps, *r, 0, FM_INVERT);
 }
 
 int pm_gpiFullArc(PM_HPS h, int32_t control, int32_t rx, int32_t ry) {

@@ -9,10 +9,6 @@
 // table, the image bits (XOR) and the 1-bit AND mask, rows bottom-up and
 // padded to 4 bytes. A pointer keeps the image and the mask as bitmaps; the
 // mask is white where the icon is transparent.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -235,22 +231,9 @@ PM_HPTR pm_gpiLoadIcon(const void *data, size_t len) {
 
 PM_HPTR pm_gpiLoadIconFile(const char *path) {
   if (!path || !*path) return 0;
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::vector<uint8_t> buf;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (16 << 20)) {
-    buf.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < buf.size()) {
-      ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
-      if (r <= 0) break;
-      got += static_cast<size_t>(r);
-    }
-    buf.resize(got);
-  }
-  ::close(fd);
-  return pm_gpiLoadIcon(buf.data(), buf.size());
+  auto buf = read_file(path, 16 << 20);
+  if (!buf) return 0;
+  return pm_gpiLoadIcon(buf->data(), buf->size());
 }
 
 int pm_gpiQueryPointerInfo(PM_HPTR h, PM_POINTERINFO *info) {

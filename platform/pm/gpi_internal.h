@@ -64,6 +64,10 @@ std::shared_ptr<Bitmap> new_bitmap(int32_t cx, int32_t cy);
 size_t bitmap_info_length(const uint8_t *info, size_t n, int32_t *bits);
 std::shared_ptr<Bitmap> bitmap_from_info(const uint8_t *info, size_t infoLen, const uint8_t *bits,
                                          size_t bitsLen);
+// The bytes of the file at path (bitmap and icon files); empty when it is
+// not a regular file or not smaller than limit bytes; nothing when it
+// cannot be opened.
+std::optional<std::vector<uint8_t>> read_file(const char *path, size_t limit);
 
 // Regions --------------------------------------------------------------------------
 struct Region : Object {

@@ -267,6 +267,18 @@ void kill_queue(const std::shared_ptr<queue> &q) {
   core().queues.erase(q->hab);
 }
 
+// The queue that keeps a timer: the window's, or the thread's of hab for a
+// timer without a window; null when there is none.
+std::shared_ptr<queue> timer_queue(PM_HAB hab, PM_HWND hwnd) {
+  std::lock_guard lk(core().mu);
+  if (hwnd) {
+    window *w = find(hwnd);
+    return w ? w->q : nullptr;
+  }
+  auto it = core().queues.find(hab);
+  return it == core().queues.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 std::shared_ptr<queue> thread_queue() { return t_queue; }
@@ -561,19 +573,8 @@ VEQ_API void pm_closePostPort(void) {
 }
 
 VEQ_API uint32_t pm_startTimer(PM_HAB hab, PM_HWND hwnd, uint32_t id, uint32_t periodMs) {
-  std::shared_ptr<queue> q;
-  {
-    std::lock_guard lk(core().mu);
-    if (hwnd) {
-      window *w = find(hwnd);
-      if (!w || !w->q) return 0;
-      q = w->q;
-    } else {
-      auto it = core().queues.find(hab);
-      if (it == core().queues.end()) return 0;
-      q = it->second;
-    }
-  }
+  std::shared_ptr<queue> q = timer_queue(hab, hwnd);
+  if (!q) return 0;
   if (periodMs == 0) periodMs = 1;
   std::lock_guard lk(q->mu);
   if (!q->alive) return 0;
@@ -597,19 +598,8 @@ VEQ_API uint32_t pm_startTimer(PM_HAB hab, PM_HWND hwnd, uint32_t id, uint32_t p
 }
 
 VEQ_API int pm_stopTimer(PM_HAB hab, PM_HWND hwnd, uint32_t id) {
-  std::shared_ptr<queue> q;
-  {
-    std::lock_guard lk(core().mu);
-    if (hwnd) {
-      window *w = find(hwnd);
-      if (!w || !w->q) return 0;
-      q = w->q;
-    } else {
-      auto it = core().queues.find(hab);
-      if (it == core().queues.end()) return 0;
-      q = it->second;
-    }
-  }
+  std::shared_ptr<queue> q = timer_queue(hab, hwnd);
+  if (!q) return 0;
   std::lock_guard lk(q->mu);
   auto n = std::erase_if(q->timers, [&](const timer &t) { return t.hwnd == hwnd && t.id == id; });
   return n ? 1 : 0;

@@ -5,17 +5,10 @@
 #include "gpi_test_util.h"
 
 using gpitest::Canvas;
+using gpitest::put16;
+using gpitest::put32;
 
 namespace {
-
-void put16(std::vector<uint8_t> &v, uint32_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t> &v, uint32_t x) {
-  put16(v, x);
-  put16(v, x >> 16);
-}
 
 // A 3 x 2 test picture, top row first.
 const uint32_t kColour[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0x123456, 0xFFFFFF, 0x808000}};

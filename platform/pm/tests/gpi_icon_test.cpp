@@ -6,17 +6,10 @@
 #include "gpi_test_util.h"
 
 using gpitest::Canvas;
+using gpitest::put16;
+using gpitest::put32;
 
 namespace {
-
-void put16(std::vector<uint8_t> &v, uint32_t x) {
-  v.push_back(uint8_t(x));
-  v.push_back(uint8_t(x >> 8));
-}
-void put32(std::vector<uint8_t> &v, uint32_t x) {
-  put16(v, x);
-  put16(v, x >> 16);
-}
 
 // The test icon: the left half opaque red, the right half transparent, and
 // the pixel at (0, 0) from the top-left inverting (mask 1, image white).

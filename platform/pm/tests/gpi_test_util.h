@@ -72,4 +72,14 @@ struct Canvas {
   }
 };
 
+// Little-endian writers for building bitmap and icon files.
+inline void put16(std::vector<uint8_t> &v, uint32_t x) {
+  v.push_back(uint8_t(x));
+  v.push_back(uint8_t(x >> 8));
+}
+inline void put32(std::vector<uint8_t> &v, uint32_t x) {
+  put16(v, x);
+  put16(v, x >> 16);
+}
+
 }  // namespace gpitest
