@@ -5,13 +5,12 @@
 // one), which also names the current dialogue. Both records live only in the
 // memory of the process (nothing of them goes to disk or over a pipe).
 //
-// Services of other subsystems that these operations call are present in
-// their least form: the window handler (parallel window state, vth_dial),
-// the soft-key handler (skh_cld, skh_chgd), the runtime object and
-// exception stacks, the "!veqdialog"/"!veqinternal" items of hoi_styp and
-// the "activate_dialog" system event are not reached yet; the descriptor
-// keeps the fields for them and leaves them empty. Descriptors come from
-// the free store rather than a fixed-block pool.
+// A switch writes the dialogue items "!veqdialog"/"!veqinternal" (hoi_styp)
+// and tells the window handler (vth_dial, least form); a close that brings
+// another group forward raises "activate_dialog". The soft-key handler's
+// notifications (skh_cld, skh_chgd) and the exception stack are not reached
+// yet; the descriptor keeps the fields for them. Descriptors come from the
+// free store rather than a fixed-block pool.
 #pragma once
 
 #include <cstdint>

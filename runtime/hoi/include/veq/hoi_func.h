@@ -18,16 +18,13 @@
 //  - operations 7 to 12 reach the section manager's forwarders in their
 //    least forms (hoi_tab.cpp); components register their operations with
 //    hoi_fsetop;
-//  - every handler row whose handler is not built yet (section manager,
-//    dialogue buffers, message and status lines, object files, user and
-//    text buffers, help, soft keys, window handler, VEQ-Basic) holds
-//    operations that succeed and do nothing, except the slots that are never
-//    implemented, which answer 99;
+//  - the handler rows whose handlers are not built yet (message and status
+//    lines, help, soft keys, window handler, VEQ-Basic) hold operations that
+//    succeed and do nothing, except the slots that are never implemented,
+//    which answer 99; the section manager's row is its least form, the
+//    dialogue, user and text buffer rows and the object-file row are real;
 //  - the focus hooks run only once the section manager installs them
-//    (hoi_fsethooks) and only for dialogues with interpreter state;
-//  - hoi_init writes no "curr" items and does not open the windows;
-//    event dialogues above a closed dialogue are closed without ending their
-//    model, and closing a group of dialogues (sub_fun 0x8000) answers 99.
+//    (hoi_fsethooks) and only for dialogues with interpreter state.
 //
 // Differences from the plain rules, kept on purpose: the close-all switch
 // of the root record (set by an event model answering "quit" or "exit") is
