@@ -15,7 +15,7 @@ deps:
 	@scripts/deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -36,7 +36,9 @@ check-sanitize: deps
 	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
 	@scripts/fuzz.sh $(FUZZ) $(FUZZTIME)
 
-bench: build
+bench: deps
+	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:

@@ -30,6 +30,10 @@ function(veq_tests)
       VEQ_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       VEQ_STAGE_DIR="${VEQ_STAGE}")
     veq_warnings(${name})
+    # Test programs are mostly assertion macros: without optimisation and
+    # debug information they build in half the time, while the libraries
+    # they test keep the build type's optimisation.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
     # The cases of one program run in parallel as separate processes and
     # share this directory: it exists before any of them starts.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})

@@ -134,4 +134,28 @@ inline std::string envVal(const std::vector<std::string> &env, const std::string
   return "<unset>";
 }
 
+// The environment of server process pid once it runs the server's image (it
+// names its pipe in UPS_PORT); waits up to ten seconds, see serverOf.
+inline std::vector<std::string> serverEnv(pid_t pid) {
+  for (int i = 0; i < 1000; ++i) {
+    auto env = environOf(pid);
+    if (envVal(env, "UPS_PORT") != "<unset>") return env;
+    usleep(10000);
+  }
+  return environOf(pid);
+}
+
+// The server process of the ambassador whose environment names pipe pn, or
+// 0. A load is answered once the server is spawned, which can be before it
+// has replaced the ambassador's image: its own environment shows up a moment
+// later, so the lookup waits for it (up to ten seconds).
+inline pid_t serverOf(const Tam &tam, const std::string &pn) {
+  for (int i = 0; i < 1000; ++i) {
+    for (pid_t k : tam.servers())
+      if (envVal(environOf(k), "UPS_PORT") == pn) return k;
+    usleep(10000);
+  }
+  return 0;
+}
+
 }  // namespace tamtest

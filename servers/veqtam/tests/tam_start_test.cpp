@@ -24,9 +24,10 @@ TEST(TamStart, SharedLoadStartsServerWithItsEnvironment) {
   ASSERT_NE(pb->pn, nullptr);
   EXPECT_EQ(std::string(pb->pn), "\\tp\\" + tam.tag() + "\\TAM00001");
   const std::string pn = pb->pn;
-  auto kids = tam.servers();
-  ASSERT_EQ(kids.size(), 1u);
-  const auto env = environOf(kids[0]);
+  const pid_t server = serverOf(tam, pn);
+  ASSERT_NE(server, 0);
+  ASSERT_EQ(tam.servers().size(), 1u);
+  const auto env = environOf(server);
   EXPECT_EQ(envVal(env, "TAM_PID"), std::to_string(tam.pid()));
   EXPECT_EQ(envVal(env, "UPS_PORT"), pn);
   EXPECT_EQ(envVal(env, "VEQ_PORT"), pn);
@@ -71,6 +72,7 @@ TEST(TamStart, SingleUsageGetsNewInstancePerClient) {
   pb->pi = getpid() + 100000;
   ASSERT_EQ(tai_func(TAI_LOAD, pb), 0);
   EXPECT_EQ(std::string(pb->pn), "\\tp\\" + tam.tag() + "\\TAM00002");
+  ASSERT_NE(serverOf(tam, pb->pn), 0);
   auto kids = tam.servers();
   ASSERT_EQ(kids.size(), 2u);
   bool seen = false;
@@ -98,9 +100,7 @@ TEST(TamStart, ClientEnvironmentPassesOnlyThroughAllowList) {
     tai_penv(pb, const_cast<char *const *>(clientEnv));
     ASSERT_EQ(tai_func(TAI_LOAD, pb), 0) << sn;
     const std::string pn = pb->pn;
-    pid_t server = 0;
-    for (pid_t k : tam.servers())
-      if (envVal(environOf(k), "UPS_PORT") == pn) server = k;
+    const pid_t server = serverOf(tam, pn);
     ASSERT_NE(server, 0) << sn;
     const auto env = environOf(server);
     EXPECT_EQ(envVal(env, "KEEPME"), "client") << sn;

@@ -329,7 +329,7 @@ TEST(TamSup, LoggingOnAndOff) {
   // A server started while logging is on traces into the same file.
   auto recs = records(status());
   ASSERT_EQ(recs.size(), 1u);
-  const auto env = environOf(recs[0].pid);
+  const auto env = serverEnv(recs[0].pid);
   EXPECT_EQ(envVal(env, "TAM_LOGFILE"), log);
   EXPECT_EQ(envVal(env, "TAM_LOGON"), marker);
 
