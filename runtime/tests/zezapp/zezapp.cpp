@@ -253,6 +253,10 @@ int main(int argc, char **argv) {
   app.cb->conn_timeout = wait;
   if (dih_func(DIH_CONNECT, app.cb, &app.cb->dual_port) != 0) {
     std::fprintf(stderr, "zezapp: cannot connect to %s\n", app.cb->port_name);
+    dih_cbcbid(app.cb);
+    dih_cbfree(app.cb);
+    comCloseDll();
+    if (app.out) std::fclose(app.out);
     return 10;
   }
   app.lay = old ? &kOld : &kCur;
