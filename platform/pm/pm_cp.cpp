@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -72,23 +71,6 @@ int pm_cpTranslateChar(uint32_t cpFrom, uint32_t cpTo, unsigned char ch, unsigne
   auto it = u == kNone ? to->fromUnicode.end() : to->fromUnicode.find(u);
   if (it == to->fromUnicode.end()) return 0;
   *out = it->second;
-  return 1;
-}
-
-int pm_cpTranslateString(uint32_t cpFrom, uint32_t cpTo, const char *src, char *dst, size_t length,
-                         unsigned char substitute) {
-  if (src == nullptr || dst == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(g_lock);
-  const CodePage *from = page(cpFrom), *to = page(cpTo);
-  if (from == nullptr || to == nullptr) {
-    std::memmove(dst, src, length);
-    return 0;
-  }
-  for (size_t i = 0; i < length; ++i) {
-    const char32_t u = from->toUnicode[static_cast<unsigned char>(src[i])];
-    auto it = u == kNone ? to->fromUnicode.end() : to->fromUnicode.find(u);
-    dst[i] = static_cast<char>(it != to->fromUnicode.end() ? it->second : substitute);
-  }
   return 1;
 }
 

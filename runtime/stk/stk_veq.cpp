@@ -37,13 +37,6 @@ int push(STK_VEQ *stack, int kind, std::string name) {
   return 1;
 }
 
-std::string joined(const char *directory, const char *model) {
-  std::string name = directory != nullptr ? directory : "";
-  name += '.';
-  name += model != nullptr ? model : "";
-  return name;
-}
-
 }  // namespace
 
 extern "C" {
@@ -68,12 +61,6 @@ int stk_veq_pop(STK_VEQ *stack) {
 
 int stk_veq_popDebug(STK_VEQ *stack) { return stk_veq_pop(stack); }
 int stk_veq_pushEventSubr(void) { return push(nullptr, STK_VEQ_EVENTSUBR, std::string()); }
-int stk_veq_pushEventModel(STK_VEQ *stack, const char *directory, const char *model) {
-  return push(stack, STK_VEQ_EVENTMODEL, joined(directory, model));
-}
-int stk_veq_pushStartModel(STK_VEQ *stack, const char *directory, const char *model) {
-  return push(stack, STK_VEQ_STARTMODEL, joined(directory, model));
-}
 int stk_veq_depth(STK_VEQ *stack) {
   stack = orCurrent(stack);
   return stack != nullptr ? static_cast<int>(stack->frames.size()) : 0;

@@ -18,10 +18,5 @@ extern "C" {
 // unknown or the target has no such character.
 VEQ_API int pm_cpTranslateChar(uint32_t cpFrom, uint32_t cpTo, unsigned char ch,
                                unsigned char *out);
-// Translates length bytes of src into dst (room for length bytes); a
-// character the target does not have becomes substitute. 1, or 0 when a
-// code page is unknown (dst then holds a copy of src).
-VEQ_API int pm_cpTranslateString(uint32_t cpFrom, uint32_t cpTo, const char *src, char *dst,
-                                 size_t length, unsigned char substitute);
 
 }  // extern "C"

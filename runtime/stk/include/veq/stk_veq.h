@@ -34,10 +34,6 @@ int stk_veq_pop(STK_VEQ *stack);
 int stk_veq_popDebug(STK_VEQ *stack);
 // Pushes an event-subroutine frame on the current stack: 1 on success.
 int stk_veq_pushEventSubr(void);
-// Pushes an event-model frame named directory '.' model: 1 on success.
-int stk_veq_pushEventModel(STK_VEQ *stack, const char *directory, const char *model);
-// Pushes a start-model frame named directory '.' model: 1 on success.
-int stk_veq_pushStartModel(STK_VEQ *stack, const char *directory, const char *model);
 // The number of frames on stack (null: the current one).
 int stk_veq_depth(STK_VEQ *stack);
 // The kind of the top frame of stack (null: the current one), 0 when empty.
