@@ -26,9 +26,14 @@ function(veq_tests)
     add_executable(${name} ${src})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # VEQ_TEST_DATA and VEQ_STAGE_DIR resolve at run time from paths relative
+    # to the source root, so the compile line is the same in every clone.
+    file(RELATIVE_PATH data_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+    file(RELATIVE_PATH stage_rel ${CMAKE_SOURCE_DIR} ${VEQ_STAGE})
     target_compile_definitions(${name} PRIVATE
-      VEQ_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      VEQ_STAGE_DIR="${VEQ_STAGE}")
+      VEQ_TEST_DATA_REL="${data_rel}" VEQ_STAGE_REL="${stage_rel}")
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h)
+    target_link_libraries(${name} PRIVATE veq_testpaths)
     veq_warnings(${name})
     # Test programs are mostly assertion macros: without optimisation and
     # debug information they build in half the time, while the libraries

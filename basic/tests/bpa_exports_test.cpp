@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(BpaExports, InterfaceOnly) {
-  void *h = dlopen(VEQ_STAGE_DIR "/lib/libveqbpap2.so", RTLD_NOW | RTLD_LOCAL);
+  void *h = dlopen((std::string(VEQ_STAGE_DIR) + "/lib/libveqbpap2.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
   for (const char *name : {"bpa_open", "bpa_close", "bpa_line", "bpa_expr", "bpa_gosub", "bpa_forEach",
                            "bpa_symbol", "bpa_routine", "bpa_remrem", "bpa_bld_label_list",
