@@ -288,23 +288,6 @@ int loadCustomizing(const char *variable, const char *fallback, const char *dir,
 
 extern "C" {
 
-// The ident record of veqrun.
-const char *veq_ident(int code) {
-  switch (code) {
-    case 1:
-    case 2: return "VEQ";
-    case 3: return "OS/2 2.X";
-    case 4: return "4.1";
-    case 5: return "43";
-    case 6: return "98-01-19";
-    case 7: return "18:00:00";
-    case 8: return "VEQ-ZORVA";
-    case 9: return "VEQ runtime, development and test edition";
-    case 10: return "Test version.";
-    default: return nullptr;
-  }
-}
-
 const char *hoi_date(void) { return "VEQ Development&Test"; }
 
 int hoi_info(void) {

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using veqtest::runVeqrun;
 
-const char kIdentLine[] = "VEQ Development&Test VEQ OS/2 2.X 4.1 43 98-01-19 18:00:00 VEQ-ZORVA Test version.";
+const char kIdentLine[] = "VEQ Development&Test VEQ Linux 4.1 43 98-01-19 18:00:00 VEQ-ZORVA Test version.";
 
 class Veqrun : public ::testing::Test {
  protected:
