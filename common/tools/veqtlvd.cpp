@@ -237,7 +237,7 @@ int run(COM_DLL *ctx, int argc, char **argv) {
   if (name.empty()) name = "buffer";
 
   TLV_ADM *h = tlvopen(ctx, nullptr, static_cast<int32_t>(data.size()), 0, name.c_str(), 0, path);
-  if (!h || (!data.empty() && tlv_wall(h, static_cast<int32_t>(data.size()), data.data()) != 0)) {
+  if (!h || (!data.empty() && tlv_wall(h, static_cast<int32_t>(data.size()), data.data()) == 0)) {
     std::fprintf(stderr, "%s: cannot load %s as a buffer (error %d)\n", kProg, path, tlvgerrno(ctx));
     return 2;
   }
