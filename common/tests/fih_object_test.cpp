@@ -106,7 +106,7 @@ TEST_F(Objects, ReadGrowsTheBufferAndNamesFollowIt) {
   writeFile(root / "app" / "objs" / "big.DM", big);
   uint8_t *b = nullptr;
   ASSERT_EQ(fihBufAlloc(ctx, 100, &b), 0);
-  int32_t size = 0;
+  int16_t size = 0;
   EXPECT_EQ(fihBufSize(ctx, &b, &size), 0);
   EXPECT_EQ(size, 256);
   int32_t *st = nullptr;
@@ -139,6 +139,31 @@ TEST_F(Objects, QueryAndPathCommands) {
   fihBufFree(ctx, &b);
 }
 
+// The size query answers 0 for every buffer and stores a 16-bit size: 90
+// for a buffer fihBufAlloc did not make, sizes above 32,767 as unsigned.
+TEST_F(Objects, BufferSizeIntoASixteenBitCell) {
+  uint8_t local[300] = {};
+  uint8_t *unregistered = local, *null = nullptr, *large = nullptr;
+  ASSERT_EQ(fihBufAlloc(ctx, 40000, &large), 0);
+  struct Case {
+    uint8_t **cell;
+    uint16_t size;
+  } cases[] = {{&unregistered, 90}, {&null, 90}, {&large, 40000}};
+  for (const Case &c : cases) {
+    int16_t cells[3] = {-1, -1, -1};  // the neighbours show a wider store
+    EXPECT_EQ(fihBufSize(ctx, c.cell, &cells[1]), 0) << c.size;
+    EXPECT_EQ(static_cast<uint16_t>(cells[1]), c.size);
+    EXPECT_EQ(cells[0], -1);
+    EXPECT_EQ(cells[2], -1);
+  }
+  // Through the argument record as through the named form.
+  int16_t cell = 0;
+  const intptr_t args[5] = {reinterpret_cast<intptr_t>(&unregistered), reinterpret_cast<intptr_t>(&cell)};
+  EXPECT_EQ(fihwph_if(ctx, 4, args), 0);
+  EXPECT_EQ(cell, 90);
+  fihBufFree(ctx, &large);
+}
+
 TEST_F(Objects, CommandTableAndBuffers) {
   const intptr_t none[5] = {};
   EXPECT_EQ(fihwph_if(ctx, 25, none), 90);
@@ -148,12 +173,10 @@ TEST_F(Objects, CommandTableAndBuffers) {
   // Buffers that fihBufAlloc did not make are refused.
   uint8_t local[300] = {};
   uint8_t *p = local, *null = nullptr;
-  int32_t *st = nullptr, size = 0;
+  int32_t *st = nullptr;
   EXPECT_EQ(fihRead(ctx, &st, 'I', "m", "objs", &p), 90);
   EXPECT_EQ(fihRead(ctx, &st, 'I', "m", "objs", &null), 90);
   EXPECT_EQ(fihWrite(ctx, &st, 'I', "m", "objs", &p), 90);
-  EXPECT_EQ(fihBufSize(ctx, &p, &size), 90);
-  EXPECT_EQ(fihBufSize(ctx, &null, &size), 90);
   EXPECT_EQ(fihprobj(ctx, 'I', &p), 90);
   // The argument record reaches the same command as the named form.
   ASSERT_EQ(put('I', "w", "objs", dialogueModel("via record")), 0);

@@ -270,8 +270,9 @@ int loadCustomizing(const char *variable, const char *fallback, const char *dir,
   int rc = fih_Read(&st, 'F', name, dir, buf);
   if (rc != 0 && std::strcmp(name, fallback) != 0) rc = fih_Read(&st, 'F', fallback, dir, buf);
   if (rc != 0) return 0;  // no such object: nothing to copy
-  int32_t size = 0;
-  fih_BufSize(buf, &size);
+  int16_t cell = 0;
+  fih_BufSize(buf, &cell);
+  const int32_t size = static_cast<uint16_t>(cell);
   uint8_t *obj = *buf;
   if (size < 4 || ((obj[0] << 8) | obj[1]) != 0xB456) return 0;
   const int32_t length = (obj[2] << 8) | obj[3];
