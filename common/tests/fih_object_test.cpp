@@ -307,22 +307,37 @@ TEST_F(Objects, KeySettingTravelsWithTheObjects) {
 }
 
 TEST_F(Objects, EnvelopeNamedOtherThanTheKeyIsBlanked) {
-  // Scrambled with the right key, but the envelope carries another name.
-  Bytes obj = dialogueModel("forged", 100);
-  uint8_t *b = buffer(obj);
-  ASSERT_EQ(fihprobj(ctx, 'I', &b), 0);
-  uint16_t len = static_cast<uint16_t>(b[2] << 8 | b[3]);
+  // Scrambled with the right key, but the envelope carries another name:
+  // the object reads back as 'P' from its first byte, nothing of the
+  // envelope or the object left.
+  struct Case {
+    int letter;
+    const char *name, *file;
+    Bytes obj;
+    uint32_t scrambled;  // first scrambled byte of the envelope
+    uint32_t keyAt;      // where the key word stands in it
+    uint32_t total;      // envelope length: its 16 bits at 2, or 32 bits at 4
+  } cases[] = {
+      {'I', "forged", "forged.DM", dialogueModel("forged", 100), 4, 4, 2},
+      {'X', "forgedx", "forgedx.DX", graphPacket(), 8, 12, 4},
+  };
   const uint8_t *key = reinterpret_cast<const uint8_t *>(FIH_DEFAULT_KEY);
-  fih_scramb(2, key, b + 4, len - 4);
-  std::memcpy(b + 4, "OTHERKEY", 8);
-  fih_scramb(1, key, b + 4, len - 4);
-  writeFile(root / "app" / "objs" / "forged.DM", Bytes(b, b + len));
-  fihBufFree(ctx, &b);
-  Got g = get('I', "forged", "objs", len);
-  EXPECT_EQ(g.rc, 20);
-  EXPECT_EQ(g.status, FIH_ST_PROTECTED);
-  EXPECT_EQ(std::count(g.bytes.begin() + 22, g.bytes.begin() + 22 + static_cast<long>(obj.size()), 'P'),
-            static_cast<long>(obj.size()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t *b = buffer(c.obj);
+    ASSERT_EQ(fihprobj(ctx, c.letter, &b), 0);
+    const uint32_t len = c.total == 2 ? (b[2] << 8 | b[3]) : (b[4] << 24 | b[5] << 16 | b[6] << 8 | b[7]);
+    fih_scramb(2, key, b + c.scrambled, static_cast<int32_t>(len - c.scrambled));
+    ASSERT_EQ(std::memcmp(b + c.keyAt, FIH_DEFAULT_KEY, 8), 0);
+    std::memcpy(b + c.keyAt, "OTHERKEY", 8);
+    fih_scramb(1, key, b + c.scrambled, static_cast<int32_t>(len - c.scrambled));
+    writeFile(root / "app" / "objs" / c.file, Bytes(b, b + len));
+    fihBufFree(ctx, &b);
+    Got g = get(c.letter, c.name, "objs", c.obj.size());
+    EXPECT_EQ(g.rc, 20);
+    EXPECT_EQ(g.status, FIH_ST_PROTECTED);
+    EXPECT_EQ(g.bytes, Bytes(c.obj.size(), 'P'));
+  }
 }
 
 TEST_F(Objects, CorruptFilesGiveErrorsNotCrashes) {
