@@ -2,38 +2,22 @@
 // in a fresh process, a program links against it alone, and it answers
 // veq_ident with the build's ident record.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "run_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-// Runs a shell command line (the paths in it are the build's own) and keeps
-// what it writes on both outputs.
-Outcome run(const std::string &command) {
-  Outcome r;
-  FILE *p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = pclose(p);
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  return r;
-}
+using stagetest::Outcome;
+using stagetest::run;
 
 std::vector<std::string> stagedLibraries(const fs::path &dir) {
   std::vector<std::string> names;

@@ -3,34 +3,22 @@
 // -date prints the ident line alone; a server started by hand says how it
 // is started.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "run_command.h"
+
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using stagetest::Outcome;
 
-// Runs a staged program headless, outside any ambassador's session, and
-// keeps what it writes on both outputs.
+// Runs a staged program headless, outside any ambassador's session.
 Outcome run(const std::string &program, const std::string &args) {
-  Outcome r;
-  const std::string command = "env -u UPS_PORT VEQ_DISPLAY=headless '" + std::string(VEQ_STAGE_DIR) + "/bin/" +
-                              program + "' " + args + " 2>&1 </dev/null";
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = pclose(p);
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  return r;
+  return stagetest::run("env -u UPS_PORT VEQ_DISPLAY=headless '" + std::string(VEQ_STAGE_DIR) + "/bin/" +
+                        program + "' " + args + " </dev/null");
 }
 
 std::vector<std::string> lines(const std::string &text) {
