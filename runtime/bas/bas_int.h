@@ -12,7 +12,8 @@
 namespace basx {
 
 // The expression context, set up on first use.
-BAS_XCTX &xc();
+BAS_XCTX &xcInit();
+inline BAS_XCTX &xc() { return bas_xcur != nullptr ? *bas_xcur : xcInit(); }
 
 // Sets code as the error of the current interpreter state; returns -1.
 int fail(int code);
@@ -74,6 +75,8 @@ struct NumView {
   int32_t dl;
   bool zero() const { return il == 0 && dl == 0; }
 };
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isSep(char c) { return c == '.' || c == ','; }
 // True for a sign followed by digits and at most one separator.
 bool wellFormed(const char *text, size_t len);
 // Reads a number up to its first character that is no digit or separator.

@@ -103,15 +103,22 @@ TLV_ADM *selected(int code, const basx::Buffers &b) {
 
 // The length of found data: up to its NUL, but never past the buffer that
 // holds it (an item without a terminator reads as far as its buffer goes).
+// Data in none of the buffers (environment values, hook answers) are
+// texts.
 size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
   const auto a = reinterpret_cast<uintptr_t>(data);
-  for (TLV_ADM *h : holders) {
-    if (h == nullptr || h->start == nullptr) continue;
+  auto within = [&](TLV_ADM *h, size_t *len) {
+    if (h == nullptr || h->start == nullptr) return false;
     const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
-    if (a < s || a >= e) continue;
+    if (a < s || a >= e) return false;
     const void *nul = std::memchr(data, 0, e - a);
-    return nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - data) : e - a;
-  }
+    *len = nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - data) : e - a;
+    return true;
+  };
+  size_t len = 0;
+  for (TLV_ADM *h : holders)
+    if (within(h, &len)) return len;
+  if (within(curr(), &len)) return len;
   return std::strlen(data);
 }
 
@@ -163,25 +170,24 @@ int evaluate(const Operand &o, const char *name) {
   const basx::Buffers b = basx::buffers(basx::xc().cur);
   COM_DLL *ctx = comGetDllHandle();
   uint16_t type = TLV_TEXT;
-  TLV_ADM *c = curr();
   if (name[0] == '%') {
     const char *target = resolve(name, b);
     char *rest = nullptr;
     TLV_ADM *named = std::strchr(target, '.') != nullptr ? com_gbid(target, '.', &rest) : nullptr;
     const char *data = comgdata(ctx, 1, target, b.local, b.deflt, b.dial, b.param, &type);
-    return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param, c});
+    return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
   }
   if (o.op >= 65 && o.op <= 68) {
     TLV_ADM *named = o.op == 67 ? bas_gbid(o.bufName, 0) : nullptr;
     TLV_ADM *local = b.local, *deflt = b.deflt, *dial = b.dial;
     if (o.op == 68) local = deflt = dial = selected(o.bufCode, b);
     const char *data = bas_gdata(o.op == 67 ? 1 : 0, o.bufName, name, 0, 0, local, deflt, dial, &type);
-    return pushFound(data, type, {named, local, deflt, dial, b.param, c});
+    return pushFound(data, type, {named, local, deflt, dial, b.param});
   }
   const bool qualified = qualifiedForm(o.op);
   TLV_ADM *named = qualified && std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
   const char *data = comgdata(ctx, qualified ? 1 : 0, name, b.local, b.deflt, b.dial, b.param, &type);
-  return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param, c});
+  return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
 }
 
 // Writes the value as an item.
@@ -289,8 +295,9 @@ bool fieldMode() {
 namespace basx {
 
 Buffers buffers(const BAS_STATE *state) {
-  Buffers b{stk_veq_dialId(nullptr), stk_veq_currDefaultId(nullptr), stk_veq_currLocalId(nullptr),
-            stk_veq_paramId(nullptr)};
+  STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
+  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set),
+            set != nullptr ? stk_veq_paramId(nullptr) : nullptr};
   if (b.dial == nullptr) b.dial = state->dial;
   if (b.deflt == nullptr) b.deflt = state->sect;
   if (b.local == nullptr) b.local = state->step;

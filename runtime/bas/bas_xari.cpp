@@ -88,37 +88,39 @@ bool notBelow(const uint8_t *r, const uint8_t *b, int32_t nb) {
   return std::memcmp(r + 1, b, static_cast<size_t>(nb)) >= 0;
 }
 
-// r -= q * b, with b under the last nb digits of r.
+// r -= q * b, with b under the last nb digits of r. A column's difference
+// lies in -90 to 9, so 90 more makes it a digit and a borrow of 0 to 9.
 void subtractTimes(uint8_t *r, const uint8_t *b, int32_t nb, int q) {
-  int carry = 0;
+  int borrow = 0;
   for (int32_t i = nb - 1; i >= 0; --i) {
-    int s = r[i + 1] - q * b[i] - carry;
-    carry = 0;
-    if (s < 0) {
-      carry = (-s + 9) / 10;
-      s += carry * 10;
-    }
-    r[i + 1] = static_cast<uint8_t>(s);
+    const int t = r[i + 1] - q * b[i] - borrow + 90;
+    r[i + 1] = static_cast<uint8_t>(t % 10);
+    borrow = 9 - t / 10;
   }
-  r[0] = static_cast<uint8_t>(r[0] - carry);
+  r[0] = static_cast<uint8_t>(r[0] - borrow);
 }
 
-// The next quotient digit of r / b (r < 10 b), taking it off r: estimated
-// from the leading four digits of r and three of b, then corrected.
-int quotientDigit(uint8_t *r, const uint8_t *b, int32_t nb) {
-  int q;
-  if (nb <= 3) {
-    int rv = 0, bv = 0;
-    for (int32_t i = 0; i <= nb; ++i) rv = rv * 10 + r[i];
-    for (int32_t i = 0; i < nb; ++i) bv = bv * 10 + b[i];
-    q = rv / bv;
-  } else {
-    const int rt = r[0] * 1000 + r[1] * 100 + r[2] * 10 + r[3];
-    const int bt = b[0] * 100 + b[1] * 10 + b[2];
-    q = rt / (bt + 1);  // never above the true digit, at most two below
-  }
+// The leading digits of a divisor b of nb digits, the first not 0, by which
+// quotient digits are estimated.
+struct Lead {
+  int32_t n;    // digits taken: all, or 17
+  uint64_t b;   // their value
+};
+Lead leadOf(const uint8_t *b, int32_t nb) {
+  Lead l{nb < 17 ? nb : 17, 0};
+  for (int32_t i = 0; i < l.n; ++i) l.b = l.b * 10 + b[i];
+  return l;
+}
+
+// The next quotient digit of r / b (r < 10 b), taken off r: estimated from
+// the leading digits of r and of b (never above the true digit, and below
+// it only when the digits behind decide), then corrected.
+int quotientDigit(uint8_t *r, const uint8_t *b, int32_t nb, const Lead &lead) {
+  uint64_t rt = 0;
+  for (int32_t i = 0; i <= lead.n; ++i) rt = rt * 10 + r[i];
+  int q = static_cast<int>(lead.n == nb ? rt / lead.b : rt / (lead.b + 1));
   if (q > 0) subtractTimes(r, b, nb, q);
-  while (notBelow(r, b, nb)) {
+  while (lead.n < nb && notBelow(r, b, nb)) {
     subtractTimes(r, b, nb, 1);
     ++q;
   }
@@ -131,14 +133,14 @@ int bo_add(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   if (bs_dnpop() != 0) return -1;
   BAS_XCTX &x = basx::xc();
-  return addSigned(basx::view(x.left->text).sign, basx::view(x.right->text).sign);
+  return addSigned(x.left->text[0], x.right->text[0]);
 }
 
 int bo_sub(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   if (bs_dnpop() != 0) return -1;
   BAS_XCTX &x = basx::xc();
-  return addSigned(basx::view(x.left->text).sign, flip(basx::view(x.right->text).sign));
+  return addSigned(x.left->text[0], flip(x.right->text[0]));
 }
 
 int bo_mul(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
@@ -146,34 +148,40 @@ int bo_mul(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (bs_dnpop() != 0) return -1;
   BAS_XCTX &x = basx::xc();
   const int32_t la = x.left->length, lb = x.right->length;
-  // Both digit strings, then the product with room for "+0." and the zeros
-  // of a product shorter than its decimals.
-  const int32_t need = la + lb + (la + lb + 1) + (la + lb + 5);
+  // Both digit strings, the column sums (32 bits each), then the product
+  // with room for "+0." and the zeros of a product shorter than its
+  // decimals.
+  const int32_t sums = 4 * (la + lb) + 4;
+  const int32_t need = la + lb + sums + (la + lb + 1) + (la + lb + 5);
   if (!basx::waEnsure(need)) return -1;
   auto *da = reinterpret_cast<uint8_t *>(basx::waTake(la));
   auto *db = reinterpret_cast<uint8_t *>(basx::waTake(lb));
-  char *area = basx::waTake(need - la - lb);
+  char *sumArea = basx::waTake(sums);
+  char *area = basx::waTake(need - la - lb - sums);
   const NumView a = basx::view(x.left->text), b = basx::view(x.right->text);
   const int32_t na = digitsOf(a, da), nb = digitsOf(b, db);
   if (na == 0 || nb == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
   const int32_t decimals = a.dl + b.dl;
   const int32_t nd = na + nb;
-  const int32_t pad = decimals > nd ? decimals - nd : 0;
-  auto *p = reinterpret_cast<uint8_t *>(area + 4 + pad);
-  std::memset(p, 0, static_cast<size_t>(nd));
-  for (int32_t j = nb - 1; j >= 0; --j) {
-    const int bj = db[j];
+  // Column k of the product collects every digit product a[i] * b[j] with
+  // i + j + 1 = k (at most 81 times 65,535); the carries follow in one pass.
+  auto *col = reinterpret_cast<uint32_t *>(sumArea + ((4 - reinterpret_cast<uintptr_t>(sumArea) % 4) % 4));
+  std::memset(col, 0, sizeof(uint32_t) * static_cast<size_t>(nd));
+  for (int32_t j = 0; j < nb; ++j) {
+    const uint32_t bj = db[j];
     if (bj == 0) continue;
-    int carry = 0;
-    for (int32_t i = na - 1; i >= 0; --i) {
-      const int t = p[i + j + 1] + da[i] * bj + carry;
-      p[i + j + 1] = static_cast<uint8_t>(t % 10);
-      carry = t / 10;
-    }
-    p[j] = static_cast<uint8_t>(carry);
+    uint32_t *c = col + j + 1;
+    for (int32_t i = 0; i < na; ++i) c[i] += da[i] * bj;
   }
-  for (int32_t i = 0; i < nd; ++i) p[i] = static_cast<uint8_t>('0' + p[i]);
-  return pushResult(a.sign == b.sign ? '+' : '-', reinterpret_cast<char *>(p), nd, decimals);
+  const int32_t pad = decimals > nd ? decimals - nd : 0;
+  char *p = area + 4 + pad;
+  uint32_t carry = 0;
+  for (int32_t k = nd - 1; k >= 0; --k) {
+    const uint32_t t = col[k] + carry;
+    p[k] = static_cast<char>('0' + t % 10);
+    carry = t / 10;
+  }
+  return pushResult(a.sign == b.sign ? '+' : '-', p, nd, decimals);
 }
 
 int bo_div(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
@@ -216,16 +224,21 @@ int bo_div(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
     r = db - (lb + 1);
   };
   // waTake went downwards: da is highest, then db, then r.
+  // The quotient's first nb - 1 digits are 0: those dividend digits go
+  // straight into the remainder.
   int32_t produced = 0;
+  const int32_t skipped = nb - 1 < na ? nb - 1 : na;
+  const Lead lead = leadOf(db, nb);
   std::memset(r, 0, static_cast<size_t>(nb + 1));
-  for (int32_t k = 0; k < positions; ++k) {
+  std::memcpy(r + nb + 1 - skipped, da, static_cast<size_t>(skipped));
+  for (int32_t k = skipped; k < positions; ++k) {
     if (qStart + produced + 2 > x.waEnd) {
       if (!basx::grow(1024)) return basx::fail(BAS_XE_STACK);
       rebase();
     }
     std::memmove(r, r + 1, static_cast<size_t>(nb));
     r[nb] = k < na ? da[k] : 0;
-    const int q = quotientDigit(r, db, nb);
+    const int q = quotientDigit(r, db, nb, lead);
     x.base[qStart + produced++] = static_cast<uint8_t>('0' + q);
     if (k >= na - 1) {
       bool rest = false;
@@ -235,7 +248,7 @@ int bo_div(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   }
   // Positions not produced are zeros: they lower the decimals, or become
   // integer zeros when they pass them.
-  int32_t decimals = n - (positions - produced);
+  int32_t decimals = n - (positions - skipped - produced);
   while (decimals < 0) {
     if (qStart + produced + 2 > x.waEnd) {
       if (!basx::grow(1024)) return basx::fail(BAS_XE_STACK);

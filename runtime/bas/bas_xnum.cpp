@@ -16,9 +16,6 @@ int pushTruth(bool value) { return pushText(BAS_VT_NUMBER, value ? kTrue : kFals
 
 bool isFalse(const BAS_VALUE &v) { return v.length == 2 && std::strcmp(v.text, "+0") == 0; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSep(char c) { return c == '.' || c == ','; }
-
 bool wellFormed(const char *text, size_t len) {
   if (len == 0 || (text[0] != '+' && text[0] != '-')) return false;
   bool sep = false;

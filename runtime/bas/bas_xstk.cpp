@@ -65,8 +65,8 @@ namespace basx {
 
 char kEmptyText[1] = {'\0'};
 
-BAS_XCTX &xc() {
-  if (bas_xcur == nullptr) bas_xpinit();
+BAS_XCTX &xcInit() {
+  bas_xpinit();
   return *bas_xcur;
 }
 
