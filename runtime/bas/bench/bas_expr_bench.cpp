@@ -93,33 +93,30 @@ struct Gmp {
   ~Gmp() { mpz_clears(a, b, c, scale, nullptr); }
 };
 
-void BM_GmpAdd(benchmark::State &state) {
+template <typename Op>
+void gmp(benchmark::State &state, Op op) {
   Gmp g;
   for (auto _ : state) {
-    mpz_add(g.c, g.a, g.b);
+    op(g);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
 }
 
+void BM_GmpAdd(benchmark::State &state) {
+  gmp(state, [](Gmp &g) { mpz_add(g.c, g.a, g.b); });
+}
 void BM_GmpMul(benchmark::State &state) {
-  Gmp g;
-  for (auto _ : state) {
+  gmp(state, [](Gmp &g) {
     mpz_mul(g.c, g.a, g.b);
     mpz_tdiv_q(g.c, g.c, g.scale);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
-
 void BM_GmpDiv(benchmark::State &state) {
-  Gmp g;
-  for (auto _ : state) {
+  gmp(state, [](Gmp &g) {
     mpz_mul(g.c, g.a, g.scale);
     mpz_tdiv_q(g.c, g.c, g.b);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  });
 }
 
 BENCHMARK(BM_VeqAdd);
