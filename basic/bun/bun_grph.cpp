@@ -241,7 +241,12 @@ uint16_t bun_graph(BUN_CTX *ctx, uint8_t *graph, char **result, int convert) {
   if (result) *result = nullptr;
   if (!ctx || !graph || !result) return BUN_E_NOCTX;
   try {
-    if (convert == 1 && com_pcbas(graph, sdp_length(graph))) return BUN_E_NOMEM;
+    if (convert == 1) {
+      // Only a graph program says where its code lies: any other packet
+      // would be taken for plain lines and its headers turned over.
+      if (!sdp_gbasic(graph)) return BUN_E_NOCTX;
+      if (com_pcbas(graph, sdp_length(graph))) return BUN_E_NOMEM;
+    }
     BPA_TXT t;
     if (bpa_txt_open(&t, kTextStart)) return BUN_E_NOMEM;
     Handle h(sdp_oprd(nullptr, graph));

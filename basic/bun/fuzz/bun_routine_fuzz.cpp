@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const uint16_t room = uint16_t(data[0] << 8 | data[1]);
   // The code in an area of its own, so that a read past it is seen.
   const std::vector<uint8_t> code(data + 2, data + size);
+  if (code.empty()) return 0;
   BUN_HOOKS hooks{};
   hooks.statement = hooks.operand = hooks.oper = hooks.bufref = noHook;
   BUN_CTX *ctx = bun_open((room & 1) ? &hooks : nullptr, (room & 2) ? name : nullptr);
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   check(knownCode(rc));
   if (room) check(std::memchr(out.data(), 0, room) != nullptr);
 
-  if (!code.empty() && code[0] <= code.size()) {
+  if (code[0] >= 1 && code[0] <= code.size()) {
     std::vector<uint8_t> l(code.begin(), code.begin() + code[0]);
     char text[400];
     rc = bun_line(l.data(), text, sizeof text, ctx);

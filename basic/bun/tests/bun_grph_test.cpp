@@ -121,6 +121,13 @@ TEST(BunGrph, ByteOrderConversion) {
   EXPECT_EQ(u.graph(stored, &rc, 1), text);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(stored, machine);
+  // A packet that is no graph program is not converted: as plain lines its
+  // headers would be turned over. Refused, left as it was.
+  Bytes plain = Packet().open(4).leaf(100, 2, code).close().bytes();
+  const Bytes before = plain;
+  u.graph(plain, &rc, 1);
+  EXPECT_EQ(rc, 90);
+  EXPECT_EQ(plain, before);
 }
 
 // Items of data type 5 or above 7, and constructors that cannot be

@@ -94,9 +94,11 @@ VEQ_API int bun_stmtype(BUN_CTX *ctx);
 // Prints a graph program as tagged text into a new text, set in *result
 // (null on failure) and freed with bun_free. convert 1: the Basic code of
 // the graph is first converted in place to the machine's byte order
-// (com_pcbas); 0 leaves the graph untouched. 0, 51 no memory, 90 an item of
-// data type 5 or above 7, a constructor that cannot be entered (nested
-// beyond the packet's levels) or a data line starting beyond column 300,
+// (com_pcbas; a packet that is no graph program, root Nid 1024, is refused
+// with 90 and left alone); 0 leaves the graph untouched. 0, 51 no memory,
+// 90 an item of data type 5 or above 7, a constructor that cannot be
+// entered (nested beyond the packet's levels) or a data line starting
+// beyond column 300,
 // 92 a routine whose text needs more than 65,535 bytes, or an error of the
 // line and expression printers above 3.
 VEQ_API uint16_t bun_graph(BUN_CTX *ctx, uint8_t *graph, char **result, int convert);
