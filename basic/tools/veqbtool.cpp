@@ -6,8 +6,8 @@
 //   veqbtool graph FILE     graph text -> bpa_graph -> bun_graph
 //
 // Exit codes: 0 printed; 1 the text does not compile or cannot be printed
-// back (the code and, for a compile error, the line and column on standard
-// error); 2 usage error or an unreadable file.
+// back (the code and, for a graph that does not compile, the line and
+// column on standard error); 2 usage error or an unreadable file.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/bind_misc.h"
 #include "veq/bpa.h"
 #include "veq/bun.h"
 
@@ -39,18 +40,15 @@ const char *const kManual[] = {
     "    graph    compiles FILE, a graph program in its tagged text form,",
     "             and prints the packet back as tagged text.",
     "    Exit codes: 0 printed; 1 the text does not compile (the compiler's",
-    "    code, line and column on standard error) or cannot be printed",
-    "    back; 2 usage error or an unreadable file.",
+    "    code on standard error, for a graph with its line and column) or",
+    "    cannot be printed back; 2 usage error or an unreadable file.",
     "",
     "EXAMPLE",
     "    veqbtool unparse samples/basic/routine.bas",
     "    veqbtool graph samples/basic/graph.txt",
     "",
+    nullptr,
 };
-
-void printIdent() {
-  std::printf("%s %s %s %s %s %s\n", kProg, "VEQ", "Linux", "4.1", __DATE__, __TIME__);
-}
 
 int usage(const char *why) {
   std::fprintf(stderr, "%s: %s\nusage: %s unparse|graph FILE (%s -help for more)\n", kProg, why,
@@ -154,12 +152,11 @@ int graph(const char *path, const std::string &text) {
 
 int main(int argc, char **argv) {
   if (argc == 2 && (!std::strcmp(argv[1], "-help") || !std::strcmp(argv[1], "-info"))) {
-    for (const char *l : kManual) std::puts(l);
-    printIdent();
+    com_info(kManual, kProg);
     return 0;
   }
   if (argc == 2 && !std::strcmp(argv[1], "-date")) {
-    printIdent();
+    com_date(kProg);
     return 0;
   }
   if (argc != 3) return usage("wrong number of arguments");

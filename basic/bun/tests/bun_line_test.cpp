@@ -48,6 +48,10 @@ TEST(BunLine, NumberedRoutinesGetLabelsForTheirTargets) {
     int rc;
     EXPECT_EQ(u.routine(numbered(c.src), &rc), c.text);
     EXPECT_EQ(rc, 0);
+    // The routine leaves its jump-target hook set: it prefixes "L".
+    char target[301] = "100";
+    bun_call_hook(u.ctx, BUN_HOOK_TARGET, 0, target);
+    EXPECT_STREQ(target, "L100");
   }
 }
 
