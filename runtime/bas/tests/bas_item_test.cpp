@@ -8,6 +8,7 @@
 
 #include "bas_fixture.h"
 #include "veq/bas_var.h"
+#include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/stk_veq.h"
 
@@ -302,6 +303,67 @@ TEST_F(Item, BufferCopiesFilterItemsAndLeaveProtectedTargetsAlone) {
   tlv_close(fields);
   tlv_close(src);
   tlv_close(dst);
+}
+
+TEST_F(Item, WithoutMemoryForTheValueAnIndexedStoreEndsWithError4) {
+  tlv_witem(env.sect, TLV_NUMBER, "i", 0, "+1");
+  const std::string longText(100, 'v');
+  set("long", longText.c_str());
+  const std::vector<uint8_t> v = code("long"), t = code("a[i]");
+  ASSERT_EQ(env.eval(v.data(), v.size()), 0);
+  COM_DLL *own = comGetDllHandle();
+  COM_DLL *bare = comxOpenDll();  // refuses every allocation
+  ASSERT_NE(bare, nullptr);
+  BAS_STATE *prev = bas_xpbSetErr(&env.state);
+  env.state.kind = 0;
+  env.state.end = t.data() + t.size();
+  const uint8_t *p = t.data();
+  comSetDllHandle(bare);
+  EXPECT_NE(bas_bo_tab[p[0]](&p, env.state.result, 0, 0, nullptr), 0);
+  comSetDllHandle(own);
+  comxCloseDll(bare);
+  EXPECT_EQ(env.state.error, BAS_XE_STORE);
+  env.state.kind = BAS_KIND_EVAL;
+  bas_xpbSetPB(prev);
+  EXPECT_EQ(item(env.sect, "a[1]"), "(none)");
+}
+
+// The data-field operator as attr and color reach it.
+std::vector<std::string> g_fieldOps;
+int fieldOperator(const uint8_t **cursor, BAS_VALUE *, int kind, int flags, const uint8_t *bytes) {
+  g_fieldOps.push_back(std::string(reinterpret_cast<const char *>(*cursor + 2)) + "|" + std::to_string(kind) + "|" +
+                       std::to_string(flags) + "|" + (bytes != nullptr ? "bytes" : "-"));
+  *cursor += 2;
+  return 0;
+}
+
+TEST_F(Item, AttrAndColorHandTheFieldToTheDataFieldOperator) {
+  TLV_ADM *fields = tlv_openUsr("fields", 0, 512);
+  tlv_admSetBufType(fields, 0x0100);
+  set("toField", "fields.amount");
+  set("toLocal", "#x");
+  set("toPlain", "plain.x");
+  set("toLong", "fields.a_very_long_field_name_of_forty_characters");
+  BAS_OPER saved = bas_bo_tab[35];
+  bas_bo_tab[35] = fieldOperator;
+  g_fieldOps.clear();
+  const uint8_t value[4] = {1, 2, 3, 4};
+  for (const char *target : {"name", "%toField", "%toLocal", "%toPlain", "%toLong"}) {
+    const std::vector<uint8_t> t = code(target);
+    BAS_STATE *prev = bas_xpbSetErr(&env.state);
+    env.state.kind = BAS_KIND_ATTR;
+    env.state.end = t.data() + t.size();
+    const uint8_t *p = t.data();
+    EXPECT_EQ(bas_bo_tab[p[0]](&p, nullptr, 5, 0x80, value), 0) << target;
+    EXPECT_EQ(p, t.data() + t.size()) << target << ": the cursor behind the operand";
+    env.state.kind = BAS_KIND_EVAL;
+    bas_xpbSetPB(prev);
+  }
+  bas_bo_tab[35] = saved;
+  EXPECT_EQ(g_fieldOps, (std::vector<std::string>{"name|5|128|bytes", "amount|5|128|bytes",
+                                                  "a_very_long_field_name_of_forty|5|128|bytes"}))
+      << "a reference to another buffer or prefix is no field";
+  tlv_close(fields);
 }
 
 }  // namespace
