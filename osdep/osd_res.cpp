@@ -153,10 +153,18 @@ std::string resourceFile(OSD_HMODULE mod) {
 
 extern "C" {
 
-OSD_RESFILE *osd_res_open(COM_DLL *ctx, const char *library) {
-  if (!library || refusedName(library)) return nullptr;
+char *osd_res_find(COM_DLL *ctx, const char *library, char *buf, int size) {
+  if (!library || refusedName(library) || !buf || size <= 0) return nullptr;
   std::string path = findResourceFile(ctx, withResExtension(veq::kernel::module_file_name(library)));
-  if (path.empty()) return nullptr;
+  if (path.empty() || path.size() >= static_cast<size_t>(size)) return nullptr;
+  std::memcpy(buf, path.c_str(), path.size() + 1);
+  return buf;
+}
+
+OSD_RESFILE *osd_res_open(COM_DLL *ctx, const char *library) {
+  std::string path(PATH_MAX, '\0');
+  if (!osd_res_find(ctx, library, path.data(), static_cast<int>(path.size()))) return nullptr;
+  path.resize(std::strlen(path.c_str()));
   auto *f = new (std::nothrow) OSD_RESFILE;
   if (!f) return nullptr;
   if (!osdi::readResources(path, f->res)) {

@@ -314,7 +314,15 @@ TEST(OsdResFile, FoundByNameAndReadAsData) {
     OSD_RESFILE *f = osd_res_open(ctx.get(), c.name);
     EXPECT_EQ(f ? std::string(osd_res_path(f)) : std::string(), c.path) << c.name;
     osd_res_close(f);
+    // Found without reading: the same file, also when it is malformed.
+    char buf[512];
+    const char *found = osd_res_find(ctx.get(), c.name, buf, sizeof buf);
+    EXPECT_EQ(found ? std::string(found) : std::string(),
+              std::string(c.name) == "broken" ? lib.path("libbroken.res") : c.path)
+        << c.name;
   }
+  char tiny[8];
+  EXPECT_EQ(osd_res_find(ctx.get(), "mods", tiny, sizeof tiny), nullptr);
   EXPECT_EQ(osd_res_open(ctx.get(), nullptr), nullptr);
 
   OSD_RESFILE *f = osd_res_open(ctx.get(), "onlylib");

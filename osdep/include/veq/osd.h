@@ -184,6 +184,10 @@ VEQ_API int osd_lib_free(OSD_HMODULE mod);
 // no file is found or the file is malformed.
 struct OSD_RESFILE;
 VEQ_API OSD_RESFILE *osd_res_open(COM_DLL *ctx, const char *library);
+// The path of the file osd_res_open would read, into buf of size bytes,
+// without reading it; buf, or null when the name is refused, no file is
+// found or the path does not fit.
+VEQ_API char *osd_res_find(COM_DLL *ctx, const char *library, char *buf, int size);
 VEQ_API void osd_res_close(OSD_RESFILE *res);
 // The path of the file that was read.
 VEQ_API const char *osd_res_path(const OSD_RESFILE *res);
