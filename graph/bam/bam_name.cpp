@@ -6,13 +6,16 @@
 // VEQ_EXTPATH (the caller's context), then, with "$$" before the end or a
 // '.' replaced by the platform code, along PATH and then DPATH (the
 // process's environment). A list is split on ';' when it holds one, else on
-// ':'. Names of any length resolve.
+// ':'. Names of any length resolve. Full names are cleaned ('/' becomes '\',
+// "\.\" and "\..\" are folded), so one file has one pool key however it
+// was named.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "bam_int.h"
 #include "veq/cfh.h"
+#include "veq/env.h"
 
 namespace {
 
@@ -63,7 +66,13 @@ std::string bam_upper(std::string_view name) {
 
 std::string bam_resolveFile(const char *name, COM_DLL *ctx) {
   if (!name || !*name) return {};
-  if (absolute(name)) return name;
+  if (absolute(name)) {
+    // Cleaned as the searched names are, so that one file has one key.
+    std::string full(name);
+    com_clpath(full.data());
+    full.resize(std::strlen(full.c_str()));
+    return full;
+  }
   if (std::string f = search(ctx, comgenv(ctx, "VEQ_EXTPATH"), name); !f.empty()) return f;
   std::string coded = withPlatformCode(name);
   for (const char *var : {"PATH", "DPATH"})
