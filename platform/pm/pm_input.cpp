@@ -42,17 +42,19 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   }
   window *t = find(target);
   if (!t || !t->q) return;
-  if (is_button_down(msg)) {
-    // A click activates the top-level window it lands in, before the click
-    // itself is handled.
-    window *top = top_of(t);
-    if (top && top->hwnd != s.active) {
-      PM_HWND th = top->hwnd;
-      run_on(t->q, [th] { pm_setActiveWindow(th); });
-    }
-  }
   PM_POINT o = origin_of(t);
   PM_MP mp1 = static_cast<uint16_t>(x - o.x) | static_cast<PM_MP>(static_cast<uint16_t>(y - o.y)) << 16;
+  if (is_button_down(msg)) {
+    // The window is asked with WM_HITTEST first (it sees which window is
+    // active before the click); then the click activates the top-level
+    // window it lands in, before the click itself is handled.
+    window *top = top_of(t);
+    PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
+    run_on(t->q, [target, mp1, th] {
+      pm_sendMsg(target, WM_HITTEST, mp1, 0);
+      if (th) pm_setActiveWindow(th);
+    });
+  }
   PM_MP mp2 = static_cast<PM_MP>(kc) << 16;
   post_local(t, msg, mp1, mp2);
 }

@@ -51,7 +51,9 @@ enum : uint32_t {
   WM_SHOW = 0x0005,      // mp1 1 shown / 0 hidden
   WM_MOVE = 0x0006,      // position changed (relative to the parent)
   WM_SIZE = 0x0007,      // mp1 old cx | old cy << 16, mp2 new cx | new cy << 16
-  WM_HITTEST = 0x000C,   // mp1 a pointer position; the default answer HT_NORMAL
+  WM_HITTEST = 0x000C,   // sent before a button goes down, before the click activates
+                         // the window; mp1 the position as in mouse messages; the
+                         // answer is not used (the default gives HT_NORMAL)
   WM_ACTIVATE = 0x000D,  // to top-level windows: mp1 1 active / 0 inactive, mp2 the window
   WM_SETFOCUS = 0x000F,  // mp1 the other window, mp2 1 gaining / 0 losing
   WM_COMMAND = 0x0020,   // mp1 low word command id, mp2 source
