@@ -3,11 +3,11 @@
 // record whose bitmap can be made; nothing may read outside the file or
 // allocate more than it can fill. The start of the input steers where a
 // valid header's fields land, so both readers get past their first checks.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,24 +18,25 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// One scratch file for the process.
-const std::string &scratch() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/bamfuzzXXXXXX";
-    int fd = mkstemp(tmpl);
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { std::remove(scratch().c_str()); });
-    return std::string(tmpl);
+// One file in memory for the process, named through /proc so that the
+// readers open it like any file; nothing is left behind.
+int memoryFile() {
+  static const int fd = [] {
+    int f = memfd_create("bamfuzz", 0);
+    if (f < 0) std::abort();
+    return f;
   }();
+  return fd;
+}
+
+const std::string &scratch() {
+  static const std::string path = "/proc/self/fd/" + std::to_string(memoryFile());
   return path;
 }
 
 void writeScratch(const uint8_t *data, size_t size) {
-  FILE *f = std::fopen(scratch().c_str(), "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (ftruncate(memoryFile(), 0) != 0 || (size && pwrite(memoryFile(), data, size, 0) != static_cast<ssize_t>(size)))
+    std::abort();
 }
 
 void readBoth() {
