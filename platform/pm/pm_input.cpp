@@ -31,6 +31,18 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   if (!msg) return;
   std::lock_guard lk(core().mu);
   core_state &s = core();
+  // The buttons are keys too (VK_BUTTON1..3 of pm_getKeyState), down from
+  // the press (or second press) to the release, wherever the pointer is.
+  if (msg >= WM_BUTTON1DOWN && msg <= WM_BUTTON3DBLCLK) {
+    uint32_t i = msg - WM_BUTTON1DOWN;
+    uint8_t vk = static_cast<uint8_t>(VK_BUTTON1 + i / 3);
+    if (i % 3 == 1) {
+      s.key_down[vk] = 0;
+    } else {
+      if (!s.key_down[vk]) ++s.key_toggle[vk];
+      s.key_down[vk] = 1;
+    }
+  }
   window *desk = find(PM_HWND_DESKTOP);
   if (!desk) return;
   PM_HWND target = s.capture;

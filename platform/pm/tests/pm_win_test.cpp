@@ -299,6 +299,12 @@ TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   PM_POINT p;
   pm_queryPointerPos(&p);
   EXPECT_EQ(p.x, 115);
+  // The buttons are keys: down from the press to the release.
+  EXPECT_NE(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON2) & 0x8000, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 5, 5, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  drain();
   // With the capture, input goes to the capture window wherever it is.
   pm_setCapture(c);
   pm_headlessMouse(WM_MOUSEMOVE, 5, 5, 0);
