@@ -331,6 +331,16 @@ TEST_F(OscDraw, BitmapsOfModulesAndOfThePool) {
   EXPECT_EQ(logo.Width(), 3);
   EXPECT_EQ(back.Width(), 5);
   EXPECT_EQ(missing.Error(), 1);
+  // A name table cut inside a name ends there.
+  std::string cut = le16(4) + "OK" + '\0' + le16(6) + "CUT";
+  std::string broken = "VRES" + le16(1) + le16(1) + le16(9) + le16(999) + le32(cut.size()) + cut;
+  f = std::fopen((dir + "/libbroken.res").c_str(), "wb");
+  std::fwrite(broken.data(), 1, broken.size(), f);
+  std::fclose(f);
+  oscDll brokenDll("broken");
+  EXPECT_EQ(brokenDll.GetBinData("OK"), 4);
+  EXPECT_EQ(brokenDll.GetBinData("CUT"), 0);
+  EXPECT_EQ(brokenDll.GetBitmap(uint16_t{4}), 0u);
   oscDll none("nosuchmodule");
   EXPECT_EQ(none.GetBinData("LOGO"), 0);
   oscBitmap fromNone(&none, "LOGO");
