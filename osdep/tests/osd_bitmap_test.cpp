@@ -230,23 +230,7 @@ TEST(OsdIcon, IsDotIco) {
   EXPECT_EQ(osd_icon_isDotIco(nullptr), 0);
 }
 
-// A context whose environment holds VEQ_EXTPATH.
-class ExtPathCtx {
- public:
-  explicit ExtPathCtx(const std::string &list) {
-    ctx_ = comxOpenDll();
-    comOpenAll(ctx_);
-    compenv(ctx_, "VEQ_EXTPATH", list.c_str());
-  }
-  ~ExtPathCtx() {
-    comCloseAll(ctx_);
-    comxCloseDll(ctx_);
-  }
-  COM_DLL *get() const { return ctx_; }
-
- private:
-  COM_DLL *ctx_;
-};
+using osdtest::ExtPathCtx;
 
 TEST(OsdIcon, FromAFileAlongTheExtensionPath) {
   osdtest::Scratch a, b;
