@@ -38,20 +38,6 @@ constexpr uint32_t kWindowsLengths[] = {40, 52, 56, 108, 124};
 
 enum class Layout { none, os2v1, os2v2, windows };
 
-uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void put16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-
 bool isWindowsLength(uint32_t len) {
   for (uint32_t l : kWindowsLengths)
     if (len == l) return true;
@@ -62,17 +48,17 @@ bool isWindowsLength(uint32_t len) {
 Layout recognise(const uint8_t *h, uint64_t &headerAt) {
   if (std::memcmp(h, "BA", 2) == 0 && std::memcmp(h + 14, "BM", 2) == 0) {
     headerAt = 28;
-    uint32_t arraySize = le32(h + 2);
+    uint32_t arraySize = bam_le32(h + 2);
     if (arraySize == 40) return Layout::os2v1;
     if (arraySize == 92) return Layout::os2v2;
     return Layout::none;
   }
   if (std::memcmp(h, "BM", 2) != 0) return Layout::none;
   headerAt = 14;
-  uint32_t hlen = le32(h + 14);
+  uint32_t hlen = bam_le32(h + 14);
   if (hlen == 12) return Layout::os2v1;
   if (hlen == 64) return Layout::os2v2;
-  if (isWindowsLength(hlen) && le32(h + 2) > 54) return Layout::windows;
+  if (isWindowsLength(hlen) && bam_le32(h + 2) > 54) return Layout::windows;
   return Layout::none;
 }
 
@@ -118,33 +104,33 @@ DIB *bmp_createDIB(const char *name) {
   size_t infoLen = 0;
   if (layout == Layout::os2v1) {
     uint8_t hd[12];
-    if (!f.read(hd, sizeof hd) || le32(hd) != 12) return nullptr;
-    g.width = le16(hd + 4);
-    g.height = le16(hd + 6);
-    g.bits = le16(hd + 10);
-    if (!supported(le16(hd + 8), g.bits)) return nullptr;
+    if (!f.read(hd, sizeof hd) || bam_le32(hd) != 12) return nullptr;
+    g.width = bam_le16(hd + 4);
+    g.height = bam_le16(hd + 6);
+    g.bits = bam_le16(hd + 10);
+    if (!supported(bam_le16(hd + 8), g.bits)) return nullptr;
     uint32_t full = fullColours(g.bits);
     infoLen = 12 + 3 * full;
     if (!(info = bam_alloc(infoLen))) return nullptr;
     std::memcpy(info.get(), hd, 12);
     if (!readColours(f, full, 3, full, info.get() + 12, 3)) return nullptr;
   } else {
-    uint32_t hlen = layout == Layout::os2v2 ? 64 : le32(h + 14);
+    uint32_t hlen = layout == Layout::os2v2 ? 64 : bam_le32(h + 14);
     std::vector<uint8_t> hd(hlen);
-    if (!f.read(hd.data(), hlen) || le32(hd.data()) != hlen) return nullptr;
-    int32_t width = static_cast<int32_t>(le32(hd.data() + 4));
-    int32_t height = static_cast<int32_t>(le32(hd.data() + 8));
-    g.bits = le16(hd.data() + 14);
+    if (!f.read(hd.data(), hlen) || bam_le32(hd.data()) != hlen) return nullptr;
+    int32_t width = static_cast<int32_t>(bam_le32(hd.data() + 4));
+    int32_t height = static_cast<int32_t>(bam_le32(hd.data() + 8));
+    g.bits = bam_le16(hd.data() + 14);
     // Top-down rows (a negative height) and compressed bits are not read.
-    if (width <= 0 || height <= 0 || le32(hd.data() + 16) != 0 ||
-        !supported(le16(hd.data() + 12), g.bits))
+    if (width <= 0 || height <= 0 || bam_le32(hd.data() + 16) != 0 ||
+        !supported(bam_le16(hd.data() + 12), g.bits))
       return nullptr;
     g.width = static_cast<uint32_t>(width);
     g.height = static_cast<uint32_t>(height);
     uint32_t full = fullColours(g.bits);
-    uint32_t used = usedColours(le32(hd.data() + 32), full);
+    uint32_t used = usedColours(bam_le32(hd.data() + 32), full);
     if (layout == Layout::os2v2) {
-      g.imageSize = le32(hd.data() + 20);
+      g.imageSize = bam_le32(hd.data() + 20);
       infoLen = 64 + 4 * full;
       if (!(info = bam_alloc(infoLen))) return nullptr;
       std::memcpy(info.get(), hd.data(), 64);
@@ -154,11 +140,11 @@ DIB *bmp_createDIB(const char *name) {
       if (g.width > 0xFFFF || g.height > 0xFFFF) return nullptr;
       infoLen = 12 + 3 * full;
       if (!(info = bam_alloc(infoLen))) return nullptr;
-      put32(info.get(), 12);
-      put16(info.get() + 4, g.width);
-      put16(info.get() + 6, g.height);
-      put16(info.get() + 8, 1);
-      put16(info.get() + 10, g.bits);
+      bam_put32(info.get(), 12);
+      bam_put16(info.get() + 4, g.width);
+      bam_put16(info.get() + 6, g.height);
+      bam_put16(info.get() + 8, 1);
+      bam_put16(info.get() + 10, g.bits);
       if (!readColours(f, used, 4, full, info.get() + 12, 3)) return nullptr;
     }
   }

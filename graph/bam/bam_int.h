@@ -15,6 +15,21 @@
 #include "veq/bam.h"
 #include "veq/osd.h"
 
+// Little-endian fields of the file and record layouts.
+inline uint16_t bam_le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t bam_le32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+inline void bam_put16(uint8_t *p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void bam_put32(uint8_t *p, uint32_t v) {
+  bam_put16(p, v);
+  bam_put16(p + 2, v >> 16);
+}
+
 // ---- DIB record (bam_dib.cpp) ----------------------------------------------
 //
 // A device-independent image: one block holding an information header and

@@ -38,16 +38,6 @@ constexpr uint8_t kDefaultColours[16][3] = {
     {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255},
 };
 
-uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void put16(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
-
 // The coded bytes, read through a buffer that starts empty for every file.
 class Runs {
  public:
@@ -93,11 +83,11 @@ bam_block makeInfo(uint32_t width, uint32_t height, uint32_t bits, uint32_t colo
   bam_block info = bam_alloc(64 + 4 * colours);
   if (!info) return info;
   std::memset(info.get(), 0, 64 + 4 * colours);
-  put32(info.get(), 64);
-  put32(info.get() + 4, width);
-  put32(info.get() + 8, height);
-  put16(info.get() + 12, 1);
-  put16(info.get() + 14, bits);
+  bam_put32(info.get(), 64);
+  bam_put32(info.get() + 4, width);
+  bam_put32(info.get() + 8, height);
+  bam_put16(info.get() + 12, 1);
+  bam_put16(info.get() + 14, bits);
   return info;
 }
 
@@ -169,9 +159,9 @@ DIB *pcx_createDIB(const char *name) {
   if (!f.ok() || !f.read(h, sizeof h) || h[0] != 10 || h[3] != 1) return nullptr;
   uint32_t planes = h[65];
   if (planes != 1 && planes != 4) return nullptr;
-  int32_t width = le16(h + 8) - le16(h + 4) + 1, height = le16(h + 10) - le16(h + 6) + 1;
+  int32_t width = bam_le16(h + 8) - bam_le16(h + 4) + 1, height = bam_le16(h + 10) - bam_le16(h + 6) + 1;
   Picture p{};
-  p.bpl = le16(h + 66);
+  p.bpl = bam_le16(h + 66);
   if (width <= 0 || height <= 0 || p.bpl * 8 < static_cast<size_t>(width)) return nullptr;
   p.width = static_cast<uint32_t>(width);
   p.height = static_cast<uint32_t>(height);

@@ -4,6 +4,7 @@
 
 #include "veq/bam.h"
 #include "veq/bind.h"
+#include "osc_int.h"
 #include "veq/osc.h"
 
 namespace {
@@ -13,12 +14,6 @@ char *copyName(const char *s) {
   auto *p = static_cast<char *>(bclObject::operator new[](n + 1));
   if (p) std::memcpy(p, s, n + 1);
   return p;
-}
-
-long windowHeight(PM_HWND window) {
-  PM_RECT r{};
-  pm_queryWindowRect(window, &r);
-  return r.yTop - r.yBottom;
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ void oscBitmap::FetchSize() {
 
 int oscBitmap::Draw(PM_HWND window, oscPS &ps, long x, long y, long rop) const {
   if (!hbm_ || !ps.Handle()) return 1;
-  oscMemoryPS mem(windowHeight(window));
+  oscMemoryPS mem(osc_windowHeight(window));
   PM_HBM previous = pm_gpiSetBitmap(mem.Handle(), hbm_);
   auto h = static_cast<int32_t>(ps.Height());
   PM_RECT target{static_cast<int32_t>(x), static_cast<int32_t>(h - y - cy_), static_cast<int32_t>(x + cx_),

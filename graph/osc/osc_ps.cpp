@@ -1,15 +1,6 @@
 // Presentation spaces: in memory, of a paint cycle, of a window, and lent.
+#include "osc_int.h"
 #include "veq/osc.h"
-
-namespace {
-
-long windowHeight(PM_HWND window) {
-  PM_RECT r{};
-  pm_queryWindowRect(window, &r);
-  return r.yTop - r.yBottom;
-}
-
-}  // namespace
 
 oscMemoryPS::oscMemoryPS(long height) {
   hps_ = pm_gpiCreateMemoryPS();
@@ -21,7 +12,7 @@ oscMemoryPS::~oscMemoryPS() {
 }
 
 oscPaintPS::oscPaintPS(PM_HWND window, bclRect &update) : window_(window) {
-  height_ = static_cast<int32_t>(windowHeight(window));
+  height_ = static_cast<int32_t>(osc_windowHeight(window));
   PM_RECT r{};
   hps_ = pm_beginPaint(window, &r);
   if (!hps_) return;
@@ -36,7 +27,7 @@ oscPaintPS::~oscPaintPS() {
 oscStandardPS::oscStandardPS(PM_HWND window) : window_(window) {
   hps_ = pm_getPS(window);
   if (!hps_) return;
-  height_ = static_cast<int32_t>(windowHeight(window));
+  height_ = static_cast<int32_t>(osc_windowHeight(window));
   pm_gpiSetBackColor(hps_, static_cast<int32_t>(oscColor(*this, SystemColor(SYSCLR_WINDOW)).Index()));
 }
 

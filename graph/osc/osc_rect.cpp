@@ -6,17 +6,8 @@
 // outline from the PS's height H and the pen width w: p0 (x1, H - y2), p1
 // (x1, H - y1 - w), p2 (x2 - w, H - y1 - w), p3 (x2 - w, H - y2), p4 = p0:
 // p0-p1-p2 the left and top edges, p2-p3-p4 the right and bottom ones.
+#include "osc_int.h"
 #include "veq/osc.h"
-
-namespace {
-
-long windowHeight(PM_HWND window) {
-  PM_RECT r{};
-  pm_queryWindowRect(window, &r);
-  return r.yTop - r.yBottom;
-}
-
-}  // namespace
 
 oscRect::oscRect(long x1, long y1, long x2, long y2, int width, PenStyle type, long colour)
     : rect_(x1, y1, x2, y2), pen_(width, type, colour, FM_OVERPAINT) {}
@@ -28,7 +19,7 @@ void oscRect::InitRect(PM_HWND window, oscPS *ps) {
     rectl_.yBottom = static_cast<int32_t>(rect_.y1());
     rectl_.yTop = static_cast<int32_t>(rect_.y2());
   } else {
-    long h = windowHeight(window);
+    long h = osc_windowHeight(window);
     rectl_.yBottom = static_cast<int32_t>(h - rect_.y2());
     rectl_.yTop = static_cast<int32_t>(h - rect_.y1());
   }

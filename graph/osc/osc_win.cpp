@@ -6,6 +6,7 @@
 // client's height minus y.
 #include <cstring>
 
+#include "osc_int.h"
 #include "veq/osc.h"
 #include "veq/osd_win.h"
 
@@ -24,12 +25,6 @@ PM_HWND g_activeAtHitTest = 0;
 int16_t lowSigned(PM_MP mp) { return static_cast<int16_t>(mp & 0xFFFF); }
 int16_t highSigned(PM_MP mp) { return static_cast<int16_t>((mp >> 16) & 0xFFFF); }
 uint16_t highWord(PM_MP mp) { return static_cast<uint16_t>((mp >> 16) & 0xFFFF); }
-
-long clientHeight(PM_HWND window) {
-  PM_RECT r{};
-  pm_queryWindowRect(window, &r);
-  return r.yTop - r.yBottom;
-}
 
 // The answer to a mouse message: 0 when the handler took it, else the
 // default processing's.
@@ -155,7 +150,7 @@ PM_MR oscWindow::MessageHandler(PM_HWND window, uint32_t msg, PM_MP mp1, PM_MP m
   if (!w) return pm_defWindowProc(window, msg, mp1, mp2);
   BCLBOOL alt, ctrl, shift;
   auto x = [&] { return BclCoordX(lowSigned(mp1)); };
-  auto y = [&] { return BclCoordY(clientHeight(window) - highSigned(mp1)); };
+  auto y = [&] { return BclCoordY(osc_windowHeight(window) - highSigned(mp1)); };
   switch (msg) {
     case WM_CREATE:
       w->Create(window, reinterpret_cast<PM_CREATESTRUCT *>(mp2));

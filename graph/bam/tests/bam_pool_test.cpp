@@ -18,23 +18,7 @@ namespace {
 
 using namespace bamtest;
 
-// A context whose environment holds VEQ_EXTPATH.
-class Ctx {
- public:
-  explicit Ctx(const std::string &extPath) {
-    ctx_ = comxOpenDll();
-    comOpenAll(ctx_);
-    compenv(ctx_, "VEQ_EXTPATH", extPath.c_str());
-  }
-  ~Ctx() {
-    comCloseAll(ctx_);
-    comxCloseDll(ctx_);
-  }
-  COM_DLL *get() const { return ctx_; }
-
- private:
-  COM_DLL *ctx_;
-};
+using Ctx = ExtPathCtx;
 
 time_t g_now = 1000;
 time_t fakeClock() { return ++g_now; }

@@ -1,5 +1,6 @@
-// Helpers of the bitmap library tests: a scratch directory, files, running
-// the netpbm converters, and pictures as rows of RGB values, read from PNM
+// Helpers of the bitmap library tests (on those of the operating-system
+// layer's tests: scratch directories, files, contexts): running the netpbm
+// converters, and pictures as rows of RGB values, read from PNM
 // files or from the bitmaps the library makes.
 #pragma once
 
@@ -14,42 +15,17 @@
 #include <vector>
 
 #include "bam_int.h"
+#include "osd_testutil.h"
 #include "veq/pm_gpi.h"
 
 namespace bamtest {
 
 using Bytes = std::string;
 
-// A new empty directory under $VEQ_RUNDIR, removed with its contents.
-class Scratch {
- public:
-  Scratch() {
-    const char *run = std::getenv("VEQ_RUNDIR");
-    std::filesystem::path base = run && *run ? run : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(base);
-    std::string tmpl = (base / "bamXXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    dir_ = tmpl;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::string &dir() const { return dir_; }
-  std::string path(const std::string &name) const { return dir_ + "/" + name; }
-
- private:
-  std::string dir_;
-};
-
-inline void writeFile(const std::string &path, const Bytes &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline Bytes readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using osdtest::ExtPathCtx;
+using osdtest::readFile;
+using osdtest::Scratch;
+using osdtest::writeFile;
 
 // Runs a shell command line; true when it ended with 0.
 inline bool run(const std::string &cmd) { return std::system((cmd + " 2>/dev/null").c_str()) == 0; }
