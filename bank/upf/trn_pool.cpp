@@ -95,6 +95,12 @@ engine &eng() {
 
 void upf_trn_clock(veq::kernel::clock *c) { eng().clk = c; }
 
+void upf_trn_reset() {
+  veq::kernel::clock *c = eng().clk;
+  eng() = engine{};
+  eng().clk = c;
+}
+
 int64_t now_seconds() {
   veq::kernel::clock &c = eng().clk ? *eng().clk : veq::kernel::system_clock();
   return std::chrono::duration_cast<std::chrono::seconds>(c.now()).count();

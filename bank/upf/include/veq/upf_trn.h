@@ -114,6 +114,9 @@ int TamanyoMaximoPool();
 int PosicionesCabecera();
 // The clock that stamps load times (null: the system's monotonic clock).
 void upf_trn_clock(veq::kernel::clock *c);
+// The engine as at start: single-file mode, no definitions, header size 0,
+// no reply kept.
+void upf_trn_reset();
 
 // --- formatter and unformatter ------------------------------------------------
 
