@@ -317,7 +317,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
           addTrace(value);
           if (f.tipo == 11) {
             if (static_cast<long long>(value.size()) > f.longitud) {
-              upf_log(1, "%s: El NUMERICO (%s) tiene un tamaño mayor que el definido en el DFT (%d)\n", kStep,
+              upf_log(1, UPF_T("%s: El NUMERICO (%s) tiene un tamaño mayor que el definido en el DFT (%d)\n"), kStep,
                       item.c_str(), f.longitud);
               return 10;
             }
@@ -350,7 +350,9 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
                            t.nombre.c_str()));
       return 10;
     }
-    const int c = byteAt(old ? pos - 2 : pos - 1);
+    // The end byte: in the old layout it took the place of the marker
+    // before pos, in the new one it lies at pos.
+    const int c = byteAt(old ? pos - 1 : pos);
     if (int rc = store(result, t.r_campo_fin, c == 0xFF ? "+1" : "+0")) return rc;
     ++pos;
   }
@@ -423,7 +425,7 @@ int Desformatea(const char *name, const char *reference, const char *result, int
 int DesformateaSiguiente(const char *result, int brackets) {
   engine &e = eng();
   if (!e.kept) {
-    report("desformatea_siguiente", "No se ha llamado a DesformateaTransaccion, o se llamó con error");
+    report("desformatea_siguiente", UPF_T("No se ha llamado a DesformateaTransaccion, o se llamó con error"));
     return 13;
   }
   if (e.siguiente >= e.segmentos.size()) {
