@@ -28,9 +28,9 @@ void dump_definitions() {
   for (const auto &t : eng().pool) {
     upf_log(2, UPF_T("Transacción '%s': envío %d, recepción %d, separ_antiguo=%d, indexado=%d\n"), t->nombre.c_str(),
             t->longitud_envio, t->longitud_recepcion, t->separ_antiguo, t->indexado);
-    upf_log(2, UPF_T("Envío:\n"));
+    upf_log(2, "%s", UPF_T("Envío:\n"));
     dumpChain(t->envio, "");
-    upf_log(2, UPF_T("Recepción:\n"));
+    upf_log(2, "%s", UPF_T("Recepción:\n"));
     dumpChain(t->recepcion, "");
   }
 }

@@ -140,7 +140,7 @@ int FormateaTransaccion(const char *name, const char *data, const char *result, 
   const Transaccion &t = *tp;
   const bool old = t.separ_antiguo != 0;
   const bool idx = t.indexado || brackets;
-  upf_log(5, idx ? UPF_T("Indexación con corchetes.\n") : UPF_T("Indexación con subrayados.\n"));
+  upf_log(5, "%s", idx ? UPF_T("Indexación con corchetes.\n") : UPF_T("Indexación con subrayados.\n"));
   Message msg(t);
   long long pos = 1;
   for (const auto &bp : t.envio) {
@@ -241,7 +241,7 @@ extern "C" int16_t formatea(int argc, char **argv, int, char **) {
   const char *name = count ? upf_get_string(2) : nullptr;
   const char *result = count ? upf_get_string(4) : nullptr;
   if (!count || !flag || (std::strcmp(flag, "0") != 0 && std::strcmp(flag, "1") != 0) || !name || !result) {
-    upf_log(1, UPF_T("Parámetros erróneos en llamada a \n"));
+    upf_log(1, "%s", UPF_T("Parámetros erróneos en llamada a \n"));
     return 4;
   }
   engine &e = eng();

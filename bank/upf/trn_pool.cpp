@@ -174,7 +174,7 @@ extern "C" {
 int16_t cargadeftrn(int argc, char **, int, char **) {
   const char *path = argc == 3 ? upf_get_string(2) : nullptr;
   if (!path) {
-    upf_log(1, UPF_T("Parámetros erróneos en llamada a CargaTran\n"));
+    upf_log(1, "%s", UPF_T("Parámetros erróneos en llamada a CargaTran\n"));
     return 4;
   }
   eng().definiciones = 0;
@@ -206,7 +206,7 @@ int16_t inittrnpool(int argc, char **, int, char **) {
   e.definiciones = n;
   e.posiciones = h;
   DescargaDefiniciones();
-  upf_log(1, UPF_T("Inicialización pool de transacciones\n"));
+  upf_log(1, "%s", UPF_T("Inicialización pool de transacciones\n"));
   upf_log(1, UPF_T("Vía de acceso de ficheros de definición:'%s\\*.DFT'\n"), e.directorio.c_str());
   upf_log(1, UPF_T("El pool constará de %d definiciones de transacción\n"), n);
   upf_log(1, UPF_T("El multimensaje ficticio se controlará por una cabecera de  %d posiciones\n"), h);

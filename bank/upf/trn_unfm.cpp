@@ -247,7 +247,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
         if (b.cerosrompen) {
           const std::size_t from = static_cast<std::size_t>(pos - 1 < size ? pos - 1 : size);
           if (seg.find_first_not_of('0', from) == std::string::npos) {
-            upf_log(5, UPF_T("Ya vienen todo ceros, así que rompemos bucle\n"));
+            upf_log(5, "%s", UPF_T("Ya vienen todo ceros, así que rompemos bucle\n"));
             break;
           }
         }
@@ -463,7 +463,7 @@ int16_t desformatea(int argc, char **argv, int, char **) {
   const char *name = count ? upf_get_string(2) : nullptr;
   const char *result = count ? upf_get_string(4) : nullptr;
   if (!flag || !name || !result) {
-    upf_log(1, UPF_T("Parámetros erróneos en llamada a Desformatea\n"));
+    upf_log(1, "%s", UPF_T("Parámetros erróneos en llamada a Desformatea\n"));
     return 4;
   }
   return static_cast<int16_t>(Desformatea(name, argv[3], result, flag[0] == '1'));
@@ -474,7 +474,7 @@ int16_t desformatea_siguiente(int argc, char **, int, char **) {
   const char *flag = count ? bracketFlag(argc, 3) : nullptr;
   const char *result = count ? upf_get_string(2) : nullptr;
   if (!flag || !result) {
-    upf_log(1, UPF_T("Parámetros erróneos en llamada a Desformatea_siguiente\n"));
+    upf_log(1, "%s", UPF_T("Parámetros erróneos en llamada a Desformatea_siguiente\n"));
     return 4;
   }
   return static_cast<int16_t>(DesformateaSiguiente(result, flag[0] == '1'));
