@@ -142,6 +142,7 @@ int FormateaTransaccion(const char *name, const char *data, const char *result, 
   const bool idx = t.indexado || brackets;
   upf_log(5, "%s", idx ? UPF_T("Indexación con corchetes.\n") : UPF_T("Indexación con subrayados.\n"));
   Message msg(t);
+  const image_index items(data);
   long long pos = 1;
   for (const auto &bp : t.envio) {
     const Bloque &b = *bp;
@@ -170,7 +171,7 @@ int FormateaTransaccion(const char *name, const char *data, const char *result, 
           offset = b.repetido() ? (j - 1) * b.longitud + start + f.posicion - 1 : f.posicion;
         upf_log(4, "Buscando campo '%s'...\n", item.c_str());
         std::string value;
-        const int got = image_item(data, item.c_str(), value);
+        const int got = items.find(item, value);
         const int rc = got == 0 ? 0 : got == 95 ? 1 : 2;
         upf_log(4, "Valor rc '%d'...\n", rc);
         if (rc != 0) {
@@ -216,7 +217,7 @@ int FormateaTransaccion(const char *name, const char *data, const char *result, 
   std::string message;
   if (t.e_delimitada) {
     std::string more;
-    const bool stop = image_item(data, t.e_campo_fin.c_str(), more) == 0 && ieq(more, "0");
+    const bool stop = items.find(t.e_campo_fin, more) == 0 && ieq(more, "0");
     const long long after = msg.mark(pos, stop ? 0xFE : 0xFF);
     if (!after) return outside(t, t.e_campo_fin, 1);
     pos = after;

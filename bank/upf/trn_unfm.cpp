@@ -67,8 +67,8 @@ std::string compact(const std::string &raw) {
   return out;
 }
 
-int refItem(const char *reference, const std::string &name, std::string &out) {
-  if (image_item(reference, name.c_str(), out) == 0) return 0;
+int refItem(const image_index &reference, const std::string &name, std::string &out) {
+  if (reference.find(name, out) == 0) return 0;
   report("Desformatea", format(UPF_T("No se pudo tomar el parámetro '%s' del buffer de referencia"), name.c_str()));
   return 15;
 }
@@ -371,8 +371,9 @@ int Desformatea(const char *name, const char *reference, const char *result, int
     return 13;
   }
   e.trace.clear();
+  const image_index ref(reference);
   std::string text;
-  if (image_item(reference, "nr_of_segm", text) != 0) {
+  if (ref.find("nr_of_segm", text) != 0) {
     report("Desformatea", UPF_T("No se pudo tomar el parámetro 'nr_of_segm' del buffer de referencia"));
     return 15;
   }
@@ -380,9 +381,9 @@ int Desformatea(const char *name, const char *reference, const char *result, int
   upf_log(4, UPF_T("Des-segmentando. Número de segmentos: %lld\n"), n);
   long long announced = 0;
   for (long long i = 1; i <= n; ++i) {
-    if (int rc = refItem(reference, "len_rsp_" + std::to_string(i), text)) return rc;
+    if (int rc = refItem(ref, "len_rsp_" + std::to_string(i), text)) return rc;
     announced += std::atoll(text.c_str());
-    if (int rc = refItem(reference, "type_rsp_" + std::to_string(i), text)) return rc;
+    if (int rc = refItem(ref, "type_rsp_" + std::to_string(i), text)) return rc;
     if (text != "RSP") {
       report("Desformatea", format(UPF_T("El segmento %lldº no es del tipo RSP, sino del tipo '%s'"), i, text.c_str()));
       return 15;
@@ -391,7 +392,7 @@ int Desformatea(const char *name, const char *reference, const char *result, int
   upf_log(4, UPF_T("Se reservan %lld bytes para el mensajón\n"), announced + 10);
   long long read = 0;
   for (long long i = 1; i <= n; ++i) {
-    if (int rc = refItem(reference, "response_" + std::to_string(i), text)) {
+    if (int rc = refItem(ref, "response_" + std::to_string(i), text)) {
       forget();
       return rc;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,19 @@ std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // Value of a text item of a TLV image: 0, 90 no image, 95 missing.
 int image_item(const char *image, const char *name, std::string &out);
 bool is_image(const char *p);
+
+// The text items of a TLV image by name (the first item of a name), read
+// once for the many lookups of a service.
+class image_index {
+ public:
+  explicit image_index(const char *image);
+  // As image_item.
+  int find(const std::string &name, std::string &out) const;
+
+ private:
+  bool image_;
+  std::unordered_map<std::string, std::string> items_;
+};
 
 // Reads one line of at most 254 characters (a longer line comes in pieces):
 // 1 a line (its newline removed; cut at a NUL byte), 0 end of file, -1 a
