@@ -5,6 +5,8 @@
 //   BM_Formatea3K      "formatea" of a 3 KB transaction (a block of five
 //                      fields repeated 100 times: 500 items) through the
 //                      server, the 500 items put with upx_pfld each time
+//   BM_Noop500Items    the same 500 items put with upx_pfld and sent to
+//                      echosrv's "noop": the client's share of BM_Formatea3K
 //   BM_Desformatea3K   "desformatea" of the 3 KB reply of that transaction
 //                      through the server (500 result items)
 //   BM_FormateaInProcess, BM_DesformateaInProcess
@@ -94,6 +96,19 @@ void BM_Formatea3K(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Formatea3K)->UseRealTime();
+
+void BM_Noop500Items(benchmark::State &state) {
+  for (auto _ : state) {
+    upx_pstr(1, "noop");
+    for (const auto &[n, v] : g_items) upx_pfld(2, n.c_str(), v.c_str());
+    if (upx_exch("echosrv") != 0) {
+      state.SkipWithError("noop failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Noop500Items)->UseRealTime();
 
 void BM_Desformatea3K(benchmark::State &state) {
   const std::string len = std::to_string(g_message.size());
