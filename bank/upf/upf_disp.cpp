@@ -54,6 +54,7 @@ int16_t upf_dispatch(int argc, char **argv, int pargc, char **pargv) {
   if (f.init_failed) return 2;
   f.argc = argc;
   f.argv = argv;
+  reply_start();
   static char empty[] = "";
   char *name = argc > 1 && argv && argv[1] && !is_image(argv[1]) ? argv[1] : empty;
   if (tracing()) log_write("*** UPF (%s): >> %s\n", upf_timestamp(), name);

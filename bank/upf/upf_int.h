@@ -37,6 +37,8 @@ struct framework {
 };
 framework &fw();
 
+// A new request: the count of what its reply holds starts again.
+void reply_start();
 // Writes a formatted line to the log without a level check.
 void log_write(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Packs text as item "mensaje" into "retd" and logs "<step>: <text>\n" at

@@ -2,9 +2,17 @@
 // force, by default the reply message of the current request of the
 // server runtime; the memory reply of programs that run handlers outside a
 // request.
+//
+// A reply message holds at most TLV_MAXBUF bytes, its control block (with
+// the request's result) included, which is written last: when the result
+// buffers have filled the message, the result cannot travel and the client
+// reads 0. The framework therefore counts what a request packs and refuses
+// (51) an item that would leave less than 4 KB free, or less than 1 KB for
+// an item of "retd", where the failure's "mensaje" goes.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "upf_int.h"
 #include "veq/tlv_levl.h"
@@ -19,11 +27,31 @@ constexpr uint16_t kNamed = 0xD404;
 
 reply_sink *g_sink = nullptr;
 
+constexpr std::size_t kReserve = 4096;      // for the report of a failure
+constexpr std::size_t kReserveRetd = 1024;  // for the control block
+
 // The server runtime's reply of the current request.
 class server_reply final : public reply_sink {
  public:
+  void start() {
+    used_ = 0;
+    buffers_.clear();
+  }
   int pack(const char *buffer, const char *item, const char *value) override {
-    return veq_pack(UPS_P_NAMED | 0x01, UPS_T_TEXT, value ? value : "", item, buffer);
+    const char *v = value ? value : "";
+    const std::string b = buffer ? buffer : "retd";
+    // An item: header, name and value with their NULs, to an even length;
+    // a buffer's first item also its levels.
+    std::size_t need = 4 + (item ? std::strlen(item) : 0) + 1 + std::strlen(v) + 1 + 1;
+    if (!buffers_.count(b)) need += 16 + b.size();
+    const std::size_t limit = TLV_MAXBUF - (b == "retd" ? kReserveRetd : kReserve);
+    if (used_ + need > limit) return 51;
+    const int rc = veq_pack(UPS_P_NAMED | 0x01, UPS_T_TEXT, v, item, buffer);
+    if (rc == 0) {
+      used_ += need;
+      buffers_.insert(b);
+    }
+    return rc;
   }
   char *find(int kind, const char *item, const char *buffer) override {
     TLV_ADM *msg = veq_reply_msg();
@@ -43,14 +71,22 @@ class server_reply final : public reply_sink {
     if (level) tlv_close(level);
     return value;
   }
+
+ private:
+  std::size_t used_ = 0;
+  std::set<std::string> buffers_;
 };
 
-reply_sink &sink() {
-  static server_reply server;
-  return g_sink ? *g_sink : server;
+server_reply &server() {
+  static server_reply s;
+  return s;
 }
 
+reply_sink &sink() { return g_sink ? *g_sink : server(); }
+
 }  // namespace
+
+void reply_start() { server().start(); }
 
 void set_reply_sink(reply_sink *s) { g_sink = s; }
 

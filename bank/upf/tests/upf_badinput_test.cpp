@@ -72,6 +72,20 @@ TEST(UpfBadInput, TheServerAnswersEveryRequestAndGoesOn) {
     EXPECT_EQ(upx_call("s1", "upf_getpid", nullptr), 1) << "after " << c.fn;
     EXPECT_EQ(field("retd", "PID"), "+" + std::to_string(s.pid()));
   }
+  // A reply too large for the reply message: the item that does not fit is
+  // reported, and "ErrorMemoria", already packed, is changed in place.
+  writeFile(dir + "/MANY.DFT", "CABECERA MULTISEGMENTO 4\nTRANSACCION M 10 ?\nENVIA\nCAMPO X 1:1\nRECIBE\n"
+                               "CAMPO H 1:4\nREPITE ? VECES ?:1\nCAMPO F 1:1\nFINREPITE\n");
+  ASSERT_EQ(callWith("cargadeftrn", {{dir + "/MANY.DFT"}}), 0);
+  const std::string big = "HDR!" + std::string(20000, 'x');
+  EXPECT_EQ(callWith("desformatea", {{"M"},
+                                     {{"nr_of_segm", "1"}, {"len_rsp_1", std::to_string(big.size())},
+                                      {"type_rsp_1", "RSP"}, {"response_1", big}},
+                                     {"res"}}),
+            11) << items("res").size() << " " << field("res", "F_19999") << field("retd", "mensaje");
+  EXPECT_EQ(field("retd", "ErrorMemoria"), "SI");
+  EXPECT_EQ(upx_call("s1", "upf_getpid", nullptr), 1);
+
   EXPECT_EQ(callWith("leecfg", {{dir + "/bad.cfg"}, {"S"}}), 104);
   EXPECT_EQ(field("CONSTAN", "A"), "open") << "an unclosed quote runs to the end of the value";
   EXPECT_EQ(callWith("leecfg", {{dir + "/nul.cfg"}, {"S"}}), 0);
