@@ -1,5 +1,7 @@
 // Speed of the bank server framework, one client (this process):
 //   BM_EchoNoop        echosrv's empty request "noop" through upx_call
+//   BM_EchoOneItem     echosrv's "named", answering one item into "retd" as
+//                      "upf_getpid" does
 //   BM_UpfGetpid       upfsrv's built-in "upf_getpid" through upx_call (the
 //                      framework's dispatch on top of the server runtime)
 //   BM_Formatea3K      "formatea" of a 3 KB transaction (a block of five
@@ -71,6 +73,16 @@ void BM_EchoNoop(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EchoNoop)->UseRealTime();
+
+void BM_EchoOneItem(benchmark::State &state) {
+  for (auto _ : state)
+    if (upx_call("echosrv", "named", "retd", "PID", "+12345", nullptr) != 0) {
+      state.SkipWithError("call failed");
+      break;
+    }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EchoOneItem)->UseRealTime();
 
 void BM_UpfGetpid(benchmark::State &state) {
   for (auto _ : state)
