@@ -172,6 +172,11 @@ TEST_F(BamPool, DeletedFromThePoolWhileInUse) {
   EXPECT_EQ(bam_delFromPool("pic.bmp", ctx.get()), 1) << "no entry";
   EXPECT_EQ(bam_delFromPool("missing.bmp", ctx.get()), 1) << "not resolved";
   EXPECT_EQ(bam_delFromPool(nullptr, ctx.get()), 1);
+  // A window that is not one makes and frees nothing.
+  const PM_HWND bad = 0x7FFF0001;
+  EXPECT_EQ(bam_getBitmapHandle("pic.bmp", bad, ctx.get()), 0u);
+  bam_freeBitmapHandle("pic.bmp", a, bad, ctx.get());
+  EXPECT_EQ(pixels(a).px[0], 0x00FF00u);
   bam_freeBitmapHandle("pic.bmp", a, 0, ctx.get());
   EXPECT_EQ(pm_gpiQueryBitmapSize(a, nullptr, nullptr), 0);
 }
