@@ -5,15 +5,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
+#include "veq/bind_fih.h"
 #include "veq/bpa.h"
 #include "veq/pcconv.h"
 #include "veq/sdp.h"
@@ -211,6 +216,75 @@ class Env {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+}  // namespace asct
+
+// ---------------------------------------------------------------------------
+// Object directories and files of the object tests.
+namespace asct {
+
+namespace fs = std::filesystem;
+
+inline Bytes readFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline std::string readText(const fs::path &p) {
+  const Bytes b = readFile(p);
+  return std::string(b.begin(), b.end());
+}
+inline void writeFile(const fs::path &p, const std::string &s) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+}
+inline void writeFile(const fs::path &p, const Bytes &b) { writeFile(p, std::string(b.begin(), b.end())); }
+
+// A private object directory (absolute, so no search list is involved) in
+// the test's run directory.
+class ObjectDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(comOpenDll(), nullptr);
+    const char *run = std::getenv("VEQ_RUNDIR");
+    root = fs::path(run ? run : "/tmp") / ("asc-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "objs");
+    dir = (root / "objs").string();
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  // Writes the object bytes as they are through the object-file handler.
+  int put(int type, const char *name, const Bytes &obj) {
+    int32_t *st = nullptr;
+    fih_Open(&st);
+    uint8_t *b = nullptr;
+    fih_BufAlloc(uint16_t(obj.size()), &b);
+    std::copy(obj.begin(), obj.end(), b);
+    const int rc = fih_Write(&st, type, name, dir.c_str(), &b);
+    fih_BufFree(&b);
+    fih_Close();
+    return rc;
+  }
+  // The object as the object-file handler reads it (processor order).
+  Bytes get(int type, const char *name) {
+    int32_t *st = nullptr;
+    fih_Open(&st);
+    uint8_t *b = nullptr;
+    fih_BufAlloc(256, &b);
+    Bytes out;
+    if (fih_Read(&st, type, name, dir.c_str(), &b) == 0) {
+      const size_t len = type == 'X' ? sdp_length(b) : size_t(b[2] << 8 | b[3]);
+      out.assign(b, b + len);
+    }
+    fih_BufFree(&b);
+    fih_Close();
+    return out;
+  }
+  fs::path file(const std::string &leaf) const { return root / "objs" / leaf; }
+
+  fs::path root;
+  std::string dir;
 };
 
 }  // namespace asct
