@@ -172,7 +172,9 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
     if (fih_BufAlloc(1024, &fh.buf)) return asc_conv_err(cv, 51, "Can't alloc memory");
     int32_t *st = nullptr;
     if ((rc = fih_Read(&st, type, name, dir, &fh.buf))) return handlerError(rc, st ? st[1] : 0, false, cv);
-    if (fh.buf[0] == 0) return asc_conv_err(cv, 20, "Empty object");
+    // A first byte 0 is no item type; in a data section it is the name's
+    // first character, which may be empty.
+    if (fh.buf[0] == 0 && type != 'S') return asc_conv_err(cv, 20, "Empty object");
     if (type == 'S') {
       const int version = fh.buf[11] >> 3;
       if (version < 17 || version > 24) return asc_conv_err(cv, 27, "object format error");
