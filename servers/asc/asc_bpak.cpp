@@ -4,7 +4,8 @@
 // 2,048 bytes while the compiler finds it too small, up to the 65,535 bytes
 // the compiler can count (then 92). A syntax error is reported with the
 // whole source and the row of its first line: the compiler's position of
-// the error lies in its own copy of the line.
+// the error lies in its own copy of the line. A source holding a zero byte
+// is refused (the compiler would read it as the source's end).
 #include <algorithm>
 
 #include "asc_int.h"
@@ -37,6 +38,8 @@ class Compiler {
 
 int asc_bspack(const AscCur &c, const char *src, const char *srcEnd, const AscCompileKind &k,
                AscCode &code, BPA_CTX *ctx, ASC_CONV *cv) {
+  if (const void *nul = std::memchr(src, 0, size_t(srcEnd - src)))
+    return asc_conv_err(cv, 90, "illegal character in data", &c, static_cast<const char *>(nul));
   Compiler comp(ctx, k.kind);
   if (!comp.get()) return asc_conv_err(cv, 51, "memory alloc error");
   asc_bpa_remrem(k.protect, comp.get());
@@ -69,6 +72,8 @@ int asc_bxpack(const AscCur &c, const char *src, const char *srcEnd, const AscCo
   if (!comp.get()) return asc_conv_err(cv, 51, "memory alloc error");
   const char *nl = static_cast<const char *>(std::memchr(src, '\n', size_t(srcEnd - src)));
   if (!nl) return 0;  // no line: no code
+  if (const void *nul = std::memchr(src, 0, size_t(nl - src)))
+    return asc_conv_err(cv, 90, "illegal character in data", &c, static_cast<const char *>(nul));
   const std::string line(src, nl);
   uint8_t area[kExprArea];
   uint16_t len = sizeof area;

@@ -6,15 +6,16 @@
 //   - a code item (data type 1, or data type 4 under a code name of the
 //     object type): its code (asc_wcode), the TABs and its end tag; a code
 //     item without data is left out;
-//   - a value item without a value: its end tag on the tag's line;
+//   - a value item without a value: its end tag on the tag's line (or "[]"
+//     when its name holds a line end);
 //   - any other value item: its value (asc_pbuf), and no end tag.
 // Start tag: '<', the name part, a blank and the letters when there are
 // any, '>'. Name part: a named item's name (quoted as below) and, when its
 // Nid is not 0, a blank and the Nid; an unnamed item's Nid; a frame item
 // (type 0xB456) the frame name given to the writer, else its Nid. A name is
 // bracketed when it is all digits, is "-", begins with '[' or '/', or holds
-// a blank or '>': '[', the name with a backslash before every backslash and
-// ']', and ']'; the empty name is "-". Letters: 'F' for a frame item, else
+// a blank, '>' or a byte below 0x20: '[', the name with a backslash before
+// every backslash and ']', and ']'; the empty name is "-". Letters: 'F' for a frame item, else
 // the class ('U' 0, 'A' 1, 'P' 3, none for 2) and, for an item that is no
 // constructor, the data type ('e' 0, 'g' 1 and every code item, 'i' 2, 't'
 // 3, 'o' 4, 'z' 5, 'n' 6, none for 7). End tag: "</", the name part without
@@ -47,7 +48,9 @@ std::string quote(const char *name) {
   bool digits = true, bracket = name[0] == '[' || name[0] == '/' || std::strcmp(name, "-") == 0;
   for (size_t i = 0; i < n; ++i) {
     if (name[i] < '0' || name[i] > '9') digits = false;
-    if (name[i] == ' ' || name[i] == '>') bracket = true;
+    // A line end or TAB written as it is could put a '<' of the name at a
+    // line start, where it would read as a tag.
+    if (name[i] == ' ' || name[i] == '>' || static_cast<unsigned char>(name[i]) < 0x20) bracket = true;
   }
   if (!digits && !bracket) return name;
   std::string q = "[";
@@ -109,7 +112,7 @@ class Writer {
       if (it.dtype != 4)  // a text: up to its NUL
         if (const void *nul = std::memchr(it.value, 0, n)) n = size_t(static_cast<const uint8_t *>(nul) - it.value);
       if (n == 0) {
-        if ((rc = endTag(it, depth, true))) return rc;
+        if ((rc = emptyValue(it))) return rc;
         continue;
       }
       const bool sf = type_ == 'S' && it.dtype == 4 && it.named && std::strcmp(it.name, "sf") == 0;
@@ -150,6 +153,17 @@ class Writer {
     if (!letters.empty()) tag += " " + letters;
     tag += '>';
     return out_.put(tag);
+  }
+
+  // An empty value: the end tag on the start tag's line; for a name that
+  // holds a line end, which would end the value's line inside the end tag,
+  // an empty bracketed value.
+  int emptyValue(const AscItem &it) {
+    std::string part;
+    if (int rc = namePart(it, &part)) return rc;
+    for (const char c : part)
+      if (static_cast<unsigned char>(c) < 0x20) return out_.put("[]\n", 3);
+    return endTag(it, 0, true);
   }
 
   // The end tag at depth (inline: on the start tag's line, no TABs).

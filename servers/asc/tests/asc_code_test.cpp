@@ -180,6 +180,11 @@ TEST(AscCode, SyntaxErrorsReportTheFirstSourceLine) {
   const Result sdp = a2s("<1024 A>\n\t<4>\n\t\t<100 b>\n" + src + "\t</4>\n</1024>\n");
   EXPECT_EQ(sdp.rc, tlv.rc);
   EXPECT_EQ(sdp.err.row, 4);
+  // A zero byte would end the source for the compiler: refused.
+  const Result nul = a2s(std::string("<1024 A>\n\t<100 b>\nlet a=1\nrem \0x\n</1024>\n", 35));
+  EXPECT_EQ(nul.rc, 90);
+  EXPECT_EQ(nul.err.msg, "illegal character in data");
+  EXPECT_EQ(nul.err.row, 4);
   const Result cond = a2s("<1024 A>\n\t<101 b>\na>>1\n</1024>\n");
   EXPECT_GT(cond.rc, 3);
   EXPECT_EQ(cond.err.msg, "basic syntax error : a>>1");

@@ -33,6 +33,8 @@ TEST(AscTlvText, ItemsAreWrittenAsTheirTagsAndReadBack) {
       {"name -", item(kText, "-", text("abc")), "<[-]>abc\n"},
       {"name with blank, ] and \\", item(kText, "a b]\\", text("x")), "<[a b\\]\\\\]>x\n"},
       {"name beginning with /", item(kText, "/x", text("x")), "<[/x]>x\n"},
+      {"name holding a line end and <", item(kText, "a\n\t<b", text("x")), "<[a\n\t<b]>x\n"},
+      {"empty value of such a name", item(kBytes, "a\n\t<b", {}), "<[a\n\t<b] o>[]\n"},
       {"Nid of a named item", item(0xCF07, "nm", text("x")), "<nm 7>x\n"},
       {"classes and data types", item(0x8C09, "nm", bytes("x")), "<nm 9 Uo>x\n"},
       {"class A text", item(0xAF00, "nm", text("x")), "<nm A>x\n"},
