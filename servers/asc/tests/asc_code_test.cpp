@@ -181,7 +181,7 @@ TEST(AscCode, SyntaxErrorsReportTheFirstSourceLine) {
   EXPECT_EQ(sdp.rc, tlv.rc);
   EXPECT_EQ(sdp.err.row, 4);
   // A zero byte would end the source for the compiler: refused.
-  const Result nul = a2s(std::string("<1024 A>\n\t<100 b>\nlet a=1\nrem \0x\n</1024>\n", 35));
+  const Result nul = a2s(std::string("<1024 A>\n\t<100 b>\nlet a=1\nrem \0x\n</1024>\n", 41));
   EXPECT_EQ(nul.rc, 90);
   EXPECT_EQ(nul.err.msg, "illegal character in data");
   EXPECT_EQ(nul.err.row, 4);
