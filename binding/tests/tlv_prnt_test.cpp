@@ -7,27 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "../../common/tests/tlv_bytes.h"
 #include "veq/bind_tlv.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using tlvbytes::Bytes;
+using tlvbytes::cat;
 
+// An item as it lies alone (no pad byte behind an odd length), and padded.
 Bytes item(uint16_t type, const std::string &name, const Bytes &value) {
-  Bytes b = {uint8_t(type >> 8), uint8_t(type), 0, 0};
-  if (type & 0x0800) {
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    if ((type & 0x1000) && name.size() % 2 == 0) b.push_back(0);
-  }
-  b.insert(b.end(), value.begin(), value.end());
-  b[2] = uint8_t(b.size() >> 8);
-  b[3] = uint8_t(b.size());
-  return b;
-}
-Bytes cat(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+  return tlvbytes::item(type, name, value, false);
 }
 Bytes padded(Bytes b) {
   if (b.size() % 2) b.push_back(0);
@@ -74,7 +64,7 @@ TEST_F(Dump, ItemsAndDataLines) {
        "\t0xdc00  0x0010  NID:= 0  FID:= cc\n"
        "\t\t0xcf00  0x0008  NID:= 0  FID:= x\n"
        "\t\t\t3100 " + after2 + "\t1.\n"},
-      {"two items", cat(padded(item(0xCF00, "a", {'1', 0})), item(0xCF00, "b", {'2', 0})),
+      {"two items", cat({padded(item(0xCF00, "a", {'1', 0})), item(0xCF00, "b", {'2', 0})}),
        "0xcf00  0x0008  NID:= 0  FID:= a\n\t3100 " + after2 + "\t1.\n"
        "0xcf00  0x0008  NID:= 0  FID:= b\n\t3200 " + after2 + "\t2.\n"},
   };

@@ -128,11 +128,8 @@ int asc_a2s(const char *text, uint32_t length, int, int protect, BPA_CTX *compil
   *sdp = nullptr;
   *sdpLength = 0;
   try {
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
-    AscCur c;
-    c.text = c.pos = text;
-    c.end = text + length;
+    if (int rc = asc_begin(cv, "memory alloc error")) return rc;
+    AscCur c(text, length);
     int rc;
     if ((rc = asc_header(c, cv))) return rc;
     if (c.pos == c.end) return 0;  // no items: an empty packet

@@ -268,11 +268,8 @@ int asc_a2t(const char *text, uint32_t length, std::string *frameName, int type,
   if (buffer) *buffer = nullptr;
   TLV_ADM *root = nullptr;
   try {
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
-    AscCur c;
-    c.text = c.pos = text;
-    c.end = text + length;
+    if (int rc = asc_begin(cv, "memory alloc error")) return rc;
+    AscCur c(text, length);
     int rc;
     if ((rc = asc_header(c, cv))) return rc;
     if (c.pos == c.end || *c.pos != '<') return asc_conv_err(cv, 90, "First character must be stago", &c, c.pos);

@@ -67,8 +67,7 @@ int asc_wrfile(const char *path, const char *text, uint32_t length, ASC_CONV *cv
 }
 
 int asc_obj2asc(const char *file, const char *typeText, const char *dir, const char *name, ASC_CONV *cv) {
-  cv->err = ASC_ERR{};
-  if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
+  if (int rc = asc_begin(cv, "memory alloc error")) return rc;
   const int type = asc_objtype(typeText);
   if (!fileName(file) || !type) return asc_conv_err(cv, 90, nullptr);
   uint8_t *obj = nullptr;
@@ -88,8 +87,7 @@ int asc_obj2asc(const char *file, const char *typeText, const char *dir, const c
 
 int asc_asc2obj(const char *file, const char *typeText, const char *dir, const char *name, int protect,
                 ASC_CONV *cv) {
-  cv->err = ASC_ERR{};
-  if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
+  if (int rc = asc_begin(cv, "memory alloc error")) return rc;
   const int type = asc_objtype(typeText);
   if (!fileName(file) || !type) return asc_conv_err(cv, 90, nullptr);
   std::string text;

@@ -46,6 +46,10 @@ constexpr const char *ASC_M_ESCAPE = "illegal escape in data";
 // Reports code rc with msg (null: the code alone), the detail ext and the
 // row of position at in the text of cur (null: no row); returns rc.
 struct AscCur;
+// The start of every conversion: the error of the last one is cleared and
+// the module's common-library context opened when it is not yet; 51 with
+// msg when it cannot be.
+int asc_begin(ASC_CONV *cv, const char *msg);
 int asc_conv_err(ASC_CONV *cv, int rc, const char *msg, const AscCur *cur = nullptr,
                  const char *at = nullptr, long ext = 0);
 int asc_conv_err(ASC_CONV *cv, int rc, const std::string &msg, const AscCur *cur = nullptr,
@@ -104,6 +108,8 @@ int asc_pbuf(AscOut &out, const uint8_t *value, size_t n, bool octets, bool sf);
 // ---------------------------------------------------------------------------
 // Parse cursor and lexical pieces.
 struct AscCur {
+  AscCur() = default;
+  AscCur(const char *t, uint32_t length) : text(t), pos(t), end(t + length) {}
   const char *text = nullptr;  // the whole text
   const char *body = nullptr;  // behind the header lines: rows count from here
   const char *pos = nullptr;   // current position

@@ -50,15 +50,7 @@ uint32_t be16(const uint8_t *p) { return uint32_t(p[0] << 8 | p[1]); }
 // The object's length as it says (the handler has checked it against the
 // bytes read).
 uint32_t objectLength(int type, const uint8_t *obj) {
-  if (type == 'X') {
-    uint32_t len = obj[3];
-    if (len >= 253) {
-      const uint32_t extra = len - 251;
-      len = 0;
-      for (uint32_t i = 0; i < extra; ++i) len = len << 8 | obj[4 + i];
-    }
-    return len;
-  }
+  if (type == 'X') return sdp_length(obj);
   return be16(obj + 2);
 }
 
@@ -164,8 +156,7 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
   *obj = nullptr;
   *length = 0;
   try {
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "Can't alloc memory");
+    if (int rc = asc_begin(cv, "Can't alloc memory")) return rc;
     Handler fh;
     int rc;
     if ((rc = fh.open(cv))) return rc;
@@ -196,8 +187,7 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
 int asc_wrobj(int type, const char *name, const char *dir, const uint8_t *obj, uint32_t length, int protect,
               ASC_CONV *cv) {
   try {
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "wph alloc error");
+    if (int rc = asc_begin(cv, "wph alloc error")) return rc;
     Handler fh;
     int rc;
     if ((rc = fh.open(cv))) return rc;

@@ -35,18 +35,10 @@ bool isBlock(int nid) { return nid == 1 || nid == 2 || nid == 3 || nid == 1024; 
 // Total length and data offset of the item at p (room bytes there).
 bool header(const uint8_t *p, size_t room, uint32_t *total, uint32_t *off) {
   if (room < 4) return false;
-  uint32_t len = p[3], o = 4;
-  if (len >= 253) {
-    const uint32_t extra = len - 251;  // 253: 2 bytes, 254: 3, 255: 4
-    if (room < 4 + extra) return false;
-    len = 0;
-    for (uint32_t i = 0; i < extra; ++i) len = len << 8 | p[4 + i];
-    o = 4 + extra;
-  }
-  if (len < o || len > room) return false;
-  *total = len;
-  *off = o;
-  return true;
+  *off = 3 + uint32_t(sdp_llength(p));
+  if (room < *off) return false;
+  *total = sdp_length(p);
+  return *total >= *off && *total <= room;
 }
 
 bool sound(const uint8_t *a, const uint8_t *b, int depth) {
@@ -143,8 +135,7 @@ int asc_s2a(const uint8_t *item, uint32_t size, int, BUN_CTX *unparser, char **t
   *length = 0;
   try {
     AscOut out;
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
+    if (int rc = asc_begin(cv, "memory alloc error")) return rc;
     int rc;
     if ((rc = out.open(cv))) return rc;
     if (!asc_sdpSound(item, size)) return asc_conv_err(cv, 51, "sdp_oprd error");

@@ -235,8 +235,7 @@ int asc_t2a(const uint8_t *area, uint32_t size, const char *frameName, int type,
   *length = 0;
   try {
     AscOut out;
-    cv->err = ASC_ERR{};
-    if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, "memory alloc error");
+    if (int rc = asc_begin(cv, "memory alloc error")) return rc;
     if (!knownType(type)) return asc_conv_err(cv, 90, "objecttype unknown");
     if (int rc = out.open(cv)) return rc;
     if (!asc_tlvSound(area, size)) return asc_conv_err(cv, 51, "tlv_open error");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../common/tests/tlv_bytes.h"
 #include "bench_src.h"
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
@@ -28,25 +29,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using tlvbytes::Bytes;
+using tlvbytes::item;
+using tlvbytes::text;
 
 constexpr size_t kTarget = 60000;  // bytes of the object
 constexpr int kSlice = 40;         // source lines of a subroutine
-
-Bytes item(uint16_t type, const std::string &name, const Bytes &value) {
-  Bytes b = {uint8_t(type >> 8), uint8_t(type), 0, 0};
-  if (type & 0x0800) {
-    for (const char c : name) b.push_back(uint8_t(c));
-    b.push_back(0);
-    if ((type & 0x1000) && name.size() % 2 == 0) b.push_back(0);
-  }
-  b.insert(b.end(), value.begin(), value.end());
-  b[2] = uint8_t(b.size() >> 8);
-  b[3] = uint8_t(b.size());
-  if (b.size() % 2) b.push_back(0);
-  return b;
-}
-Bytes text(const std::string &s) { return Bytes(s.c_str(), s.c_str() + s.size() + 1); }
 
 // The compiler's call, in one place: a routine's code in the newer form,
 // in stored byte order.

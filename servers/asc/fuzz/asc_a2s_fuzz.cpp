@@ -1,23 +1,18 @@
 // Fuzz target of the ASCII-SDP reader: arbitrary bytes as the text of a
 // packet (the first byte's bit 0: the protect flag). Every input must give
 // a known result; the text written of what was read reads back and is
-// written again as the same text. The sanitizers catch any read or write past a buffer.
+// written again as the same text. The sanitizers catch any read or write
+// past a buffer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "asc_fuzz.h"
 #include "veq/asc_conv.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool known(int rc) { return rc <= 3 || (rc >= 4 && rc <= 17) || rc == 27 || rc == 51 || rc == 90 || rc == 92; }
-
-}  // namespace
+using ascfuzz::check;
+using ascfuzz::known;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;

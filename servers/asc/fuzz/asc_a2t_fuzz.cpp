@@ -8,17 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "asc_fuzz.h"
 #include "veq/asc_conv.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-
-bool known(int rc) { return rc <= 3 || (rc >= 4 && rc <= 17) || rc == 27 || rc == 51 || rc == 90 || rc == 92; }
-
-}  // namespace
+using ascfuzz::check;
+using ascfuzz::known;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;

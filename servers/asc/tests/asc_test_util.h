@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../common/tests/tlv_bytes.h"
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
@@ -25,35 +26,12 @@
 
 namespace asct {
 
-using Bytes = std::vector<uint8_t>;
+using tlvbytes::Bytes;
 
 inline Bytes bytes(const std::string &s) { return Bytes(s.begin(), s.end()); }
-inline Bytes text(const std::string &s) {  // with its NUL
-  Bytes b(s.begin(), s.end());
-  b.push_back(0);
-  return b;
-}
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// One TLV item (layout in veq/tlv.h), followed by its pad byte when its
-// length is odd.
-inline Bytes item(uint16_t type, const std::string &name, const Bytes &value) {
-  Bytes b = {uint8_t(type >> 8), uint8_t(type), 0, 0};
-  if (type & 0x0800) {
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    if ((type & 0x1000) && name.size() % 2 == 0) b.push_back(0);
-  }
-  b.insert(b.end(), value.begin(), value.end());
-  b[2] = uint8_t(b.size() >> 8);
-  b[3] = uint8_t(b.size());
-  if (b.size() % 2) b.push_back(0);
-  return b;
-}
+using tlvbytes::cat;
+using tlvbytes::item;
+using tlvbytes::text;
 
 // A packet built with the packet package.
 class Packet {
