@@ -119,6 +119,19 @@ TEST(AscTlvText, ReaderTakesHandWrittenForms) {
   }
 }
 
+// The static text "sf" of a data section: one line a row, the row end 0x9E
+// written as a line end and read back from one.
+TEST(AscTlvText, StaticTextOfADataSection) {
+  const Bytes sf = item(kBytes, "sf", Bytes{'a', ' ', 'b', 0x9E, 0x9C, 'f', ';', 0x9E, 0x9F});
+  const Result w = t2a(sf, 'S');
+  ASSERT_EQ(w.rc, 0) << w.err.msg;
+  EXPECT_EQ(w.text, "<sf o>[\na b\n\\9cf;\n\\9f]\n");
+  EXPECT_EQ(a2t(w.text, 'S').data, sf);
+  // In any other object, or under another name, it is a plain octet value.
+  EXPECT_EQ(t2a(sf, 'K').text, "<sf o>a b\\9e\\9cf;\\9e\\9f\n");
+  EXPECT_EQ(a2t("<sf o>[\na\nb]\n", 'K').data, item(kBytes, "sf", Bytes{'a', '\n', 'b'}));
+}
+
 TEST(AscTlvText, VersionControlIdInTheHeader) {
   const Result w = t2a(item(kText, "a", text("1")), 0, nullptr, "abc 1.2");
   EXPECT_EQ(w.text, "#\n# Version Control id:= abc 1.2\n#\n<a>1\n");
