@@ -69,6 +69,14 @@ TEST_F(Dump, ItemsAndDataLines) {
        "0xcf00  0x0008  NID:= 0  FID:= b\n\t3200 " + after2 + "\t2.\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(dump(c.area), c.text) << c.what;
+  // An item longer than the area, or a nested one longer than its
+  // constructor: the dump stops there and reads nothing outside.
+  Bytes past = item(0xCF00, "nm", {'a', 'b', 'c', 0});
+  past[3] = 40;
+  EXPECT_EQ(dump(past), "");
+  Bytes inner = item(0xD401, "", padded(item(0xCF00, "x", {'1', 0})));
+  inner[7] = 30;
+  EXPECT_EQ(dump(inner), "0xd401  0x000c  NID:= 1\n");
   // Four bytes or fewer: nothing.
   EXPECT_EQ(dump(item(0xC400, "", {})), "");
   EXPECT_EQ(dump(item(0xCF00, "nm", {'a', 0}), 4), "");

@@ -100,6 +100,7 @@ TEST(AscTlvText, ReaderTakesHandWrittenForms) {
       {"value cut at its end tag", "<x>abc</x>\n", item(kText, "x", text("abc"))},
       {"bracketed value ends at its first ]", "<x>[a]b]\n", item(kText, "x", text("a"))},
       {"the unprotect bit is set", "<x U>a\n", item(0x8700 | 0x0800, "x", text("a"))},
+      {"data type 2, which cannot be written", "<x i>ab\n", item(0xCA00, "x", text("ab"))},
       {"letters in any order with blanks", "<x 3 o  A>a\n", item(0xAC03, "x", bytes("a"))},
       {"escapes", "<x o>\\41\\\\\\]\\7e\n", item(kBytes, "x", Bytes{0x41, '\\', ']', 0x7E})},
       {"an escaped line end continues the value", "<x>[\nab\\\ncd]\n", item(kText, "x", text("abcd"))},
