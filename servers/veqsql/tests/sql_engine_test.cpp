@@ -55,6 +55,17 @@ TEST_P(SqlEngine, StatementKinds) {
       EXPECT_EQ(r.sqlcode(), c.sqlcode) << c.stmt << ": " << r.sqlerrm();
     }
   }
+  // Every first word of the table is found: alone, each is its own
+  // statement kind (which wants more words, or runs), never a statement for
+  // the database manager.
+  for (const char *w : {"begin", "close", "connect", "create", "database", "declare", "delete", "drop", "execute",
+                        "fetch", "insert", "open", "select", "undeclare", "update"})
+    EXPECT_EQ(sql(w).sr, 2) << w;
+  for (const char *w : {"commit", "rollback", "start", "dazavo", "getswrel"}) {
+    const Reply r = sql(w);
+    EXPECT_EQ(r.sr, 0) << w;
+    EXPECT_EQ(r.sqlcode(), "+0") << w;
+  }
   // A select in capitals.
   const Reply r = sql("SELECT A, B FROM CAPS WHERE A = 1");
   EXPECT_EQ(r.retd, (std::vector<std::string>{"a=+1", "b=one"}));

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -91,12 +92,26 @@ inline std::string quoteShell(const std::string &s) {
 
 // A private directory tree for one test case and the ambassador that runs
 // veqsql with the start arguments given.
+// How a server starts: its arguments, more environment for the ambassador,
+// more capability lines, and what to put into its folder first.
+struct ServerSetup {
+  std::vector<std::string> args = {};
+  std::vector<std::pair<std::string, std::string>> env = {};
+  std::string extraCap = {};
+  std::function<void(const std::string &base)> prepare = {};
+};
+
 class SqlServer {
  public:
-  SqlServer(const std::string &backend, const std::vector<std::string> &args = {},
-            const std::vector<std::pair<std::string, std::string>> &env = {}, const std::string &extraCap = "") {
-    base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + std::to_string(getpid());
+  explicit SqlServer(const std::string &backend, const ServerSetup &setup = {}) {
+    const auto &args = setup.args;
+    const auto &env = setup.env;
+    const auto &extraCap = setup.extraCap;
+    static int started = 0;
+    base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + std::to_string(getpid()) + "_" +
+            std::to_string(started++);
     for (const char *d : {"", "/db", "/files", "/logs"}) ::mkdir((base_ + d).c_str(), 0700);
+    if (setup.prepare) setup.prepare(base_);
     // The server works in the case's folder, so that start arguments (at
     // most 59 characters each) can name files relative to it.
     std::string cap = "veqsql : fn=veqsql : us=multi : du=permanent : wd=\"" + base_ + "\"";
@@ -162,10 +177,9 @@ inline Reply sql(const std::string &stmt, const std::vector<Fields> &buffers = {
 class SqlTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { start(); }
-  void start(const std::vector<std::string> &args = {},
-             const std::vector<std::pair<std::string, std::string>> &env = {}, const std::string &extraCap = "") {
+  void start(const ServerSetup &setup = {}) {
     srv_.reset();
-    srv_ = std::make_unique<SqlServer>(GetParam(), args, env, extraCap);
+    srv_ = std::make_unique<SqlServer>(GetParam(), setup);
     ASSERT_TRUE(srv_->ok());
     // A failed connect gives up after one second instead of five.
     setenv("VEQ_DCTIMEOUT", ",1", 1);

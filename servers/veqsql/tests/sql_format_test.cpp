@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Backends, SqlFormat, ::testing::ValuesIn(backends()));
 // Compact output mode ("-fc"): columns without options lose their padding.
 class SqlCompact : public SqlTest {
  protected:
-  void SetUp() override { start({"-fc"}); }
+  void SetUp() override { start({{"-fc"}}); }
 };
 
 TEST_P(SqlCompact, ColumnsWithoutOptionsLoseTheirPadding) {

@@ -38,6 +38,9 @@ TEST_P(SqlRequest, StatementParameterAndSettingsAreChecked) {
   EXPECT_EQ(upx_call("veqsql", nullptr), 14);
   EXPECT_EQ(upx_call("veqsql", "", nullptr), 14);
 
+  // A text where a buffer of host variables belongs.
+  EXPECT_EQ(sql("select a from r where a = :.x", {{}}, "res").sr, 56);
+
   // The server goes on serving.
   EXPECT_EQ(sql("select a from r").val("a"), "+1");
 }
