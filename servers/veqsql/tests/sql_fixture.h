@@ -181,8 +181,9 @@ class SqlTest : public ::testing::TestWithParam<std::string> {
     srv_.reset();
     srv_ = std::make_unique<SqlServer>(GetParam(), setup);
     ASSERT_TRUE(srv_->ok());
-    // A failed connect gives up after one second instead of five.
-    setenv("VEQ_DCTIMEOUT", ",1", 1);
+    // A server's first start may take long on a loaded machine (sanitizer
+    // runs): the client waits for its pipe up to 30 seconds.
+    setenv("VEQ_DCTIMEOUT", ",30", 1);
     const Reply made = sql("create database t");
     ASSERT_EQ(made.sqlcode(), "+0") << "sr " << made.sr << " errno " << upx_get_errno() << " "
                                     << made.at("ups_errm") << made.sqlerrm() << srv_->tam().early();
