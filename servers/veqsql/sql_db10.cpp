@@ -150,6 +150,16 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
+// True when a database of this name can be asked for; else the failure is
+// pending: no back end, or -1001 for a name that is not letters, digits and
+// '_' (so that nothing is opened by a name that could mean a path).
+bool usable(const std::string &given, const std::string &n) {
+  if (!st().be) return haveDb();
+  if (validName(n)) return true;
+  record({SQL_BADNAME, "not a valid database name: " + cp_toUtf8(given), 0});
+  return false;
+}
+
 // ---- values ---------------------------------------------------------------
 
 std::string pad(std::string s, std::size_t n) {
@@ -600,11 +610,7 @@ void dbs_database(const std::string &dbname, int type, const std::string &passwo
   char line[120];
   std::snprintf(line, sizeof line, "sqlestrd(%.60s, '%c', &sqlca)", n.c_str(), type == 1 ? 'X' : 'S');
   trace_dbs_routine(line);
-  if (!s.be) {
-    haveDb();
-  } else if (!validName(n)) {
-    record({SQL_BADNAME, "not a valid database name: " + cp_toUtf8(dbname), 0});
-  } else {
+  if (usable(dbname, n)) {
     if (s.be->inUse()) s.be->stopUsing();
     record(s.be->use(n, type == 1, password));
   }
@@ -616,22 +622,16 @@ void dbs_connect(const std::string &, const std::string &password, const std::st
 }
 
 void dbs_create_dbs(const std::string &dbname) {
-  DbsState &s = st();
   const std::string n = lowerAscii(dbname);
   trace_dbs_routine("sqlecrdb(" + n + ", 0, 0, &sqlca)");
-  if (!s.be) haveDb();
-  else if (!validName(n)) record({SQL_BADNAME, "not a valid database name: " + cp_toUtf8(dbname), 0});
-  else record(s.be->create(n));
+  if (usable(dbname, n)) record(st().be->create(n));
   traceReturn();
 }
 
 void dbs_drop_dbs(const std::string &dbname) {
-  DbsState &s = st();
   const std::string n = lowerAscii(dbname);
   trace_dbs_routine("sqledrpd(" + n + ", &sqlca)");
-  if (!s.be) haveDb();
-  else if (!validName(n)) record({SQL_BADNAME, "not a valid database name: " + cp_toUtf8(dbname), 0});
-  else record(s.be->drop(n));
+  if (usable(dbname, n)) record(st().be->drop(n));
   traceReturn();
 }
 

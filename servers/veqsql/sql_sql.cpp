@@ -659,13 +659,11 @@ void sql_undeclare() {
   e->release();
 }
 
-// The generated UPDATE of a buffer update, without its where-condition.
-bool generateUpdate(std::string &out) {
-  Stmt &s = g_stmt;
-  SqlStr q = str_init(*dz().pool, "UPDATE ");
-  str_cat(q, s.table);
-  str_cat(q, " SET ");
-  for (int i = 0; i < s.bufValues; ++i) {
+// Appends the names of the buffer values, each followed by `tail`, joined by
+// ", "; false (server error 2) when one is not a plain name, which never
+// goes into a statement.
+bool appendNames(SqlStr &q, const char *tail) {
+  for (int i = 0; i < g_stmt.bufValues; ++i) {
     const std::string &n = veq_field_name(i);
     if (!sql_plainName(n)) {
       serverError(SE_PARSE);
@@ -673,8 +671,17 @@ bool generateUpdate(std::string &out) {
     }
     if (i) str_cat(q, ", ");
     str_cat(q, n);
-    str_cat(q, " = ? ");
+    str_cat(q, tail);
   }
+  return true;
+}
+
+// The generated UPDATE of a buffer update, without its where-condition.
+bool generateUpdate(std::string &out) {
+  SqlStr q = str_init(*dz().pool, "UPDATE ");
+  str_cat(q, g_stmt.table);
+  str_cat(q, " SET ");
+  if (!appendNames(q, " = ? ")) return false;
   out = str_string(q);
   return true;
 }
@@ -737,21 +744,12 @@ void sql_connect() {
 }
 
 void sql_ins_buf() {
-  Stmt &s = g_stmt;
   SqlStr q = str_init(*dz().pool, "INSERT INTO ");
-  str_cat(q, s.table);
+  str_cat(q, g_stmt.table);
   str_cat(q, " ( ");
-  for (int i = 0; i < s.bufValues; ++i) {
-    const std::string &n = veq_field_name(i);
-    if (!sql_plainName(n)) {
-      serverError(SE_PARSE);
-      return;
-    }
-    if (i) str_cat(q, ", ");
-    str_cat(q, n);
-  }
+  if (!appendNames(q, "")) return;
   str_cat(q, " ) VALUES ( ");
-  for (int i = 0; i < s.bufValues; ++i) str_cat(q, i ? ", ?" : "?");
+  for (int i = 0; i < g_stmt.bufValues; ++i) str_cat(q, i ? ", ?" : "?");
   str_cat(q, " ) ");
   dbs_immediate(str_string(q));
 }
