@@ -108,8 +108,8 @@ class SqlServer {
     const auto &env = setup.env;
     const auto &extraCap = setup.extraCap;
     static int started = 0;
-    base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + std::to_string(getpid()) + "_" +
-            std::to_string(started++);
+    const std::string tag = std::to_string(getpid()) + "_" + std::to_string(started++);
+    base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + tag;
     for (const char *d : {"", "/db", "/files", "/logs"}) ::mkdir((base_ + d).c_str(), 0700);
     if (setup.prepare) setup.prepare(base_);
     // The server works in the case's folder, so that start arguments (at
@@ -117,7 +117,10 @@ class SqlServer {
     std::string cap = "veqsql : fn=veqsql : us=multi : du=permanent : wd=\"" + base_ + "\"";
     for (std::size_t i = 0; i < args.size(); ++i) cap += " : p" + std::to_string(i + 1) + "=\"" + args[i] + "\"";
     cap += "\n" + extraCap;
-    std::vector<std::pair<std::string, std::string>> e{{"VEQ_DBDIR", dbdir()},
+    // Each start has server pipes of its own: a pipe left by a server that
+    // was killed would hold up the first call of the next one.
+    std::vector<std::pair<std::string, std::string>> e{{"VEQ_PPORT", "\\tp\\sql" + tag},
+                                                        {"VEQ_DBDIR", dbdir()},
                                                         {"VEQ_DBBACKEND", backend},
                                                         {"VEQ_SQLFILES", files()},
                                                         {"VEQ_DBLOCKWAIT", "0"}};

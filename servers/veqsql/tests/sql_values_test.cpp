@@ -82,8 +82,14 @@ TEST_P(SqlValues, EveryByteRoundTripsAndOtherToolsSeeTheSameCharacters) {
   EXPECT_EQ(sqlite3("select name from sqlite_master where type = 'table'"), "T\xc3\xa2ui'le\n");
   EXPECT_NE(sqlite3(".schema").find("\"c\xc3\xb6l\" varchar(300), d date, p decimal(7,2), k char(3)"),
             std::string::npos);
-  EXPECT_EQ(sqlite3("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""),
-            "2021-02-03|1234.5|ab|" + shell("printf '%s' " + quoteShell(all) + " | iconv -f latin1 -t utf-8 | xxd -p -u | tr -d '\\n'") + "\n");
+  std::string hex;  // the UTF-8 of each byte as its Latin-1 character
+  for (unsigned char c : all) {
+    char b[8];
+    if (c < 0x80) std::snprintf(b, sizeof b, "%02X", c);
+    else std::snprintf(b, sizeof b, "%02X%02X", 0xC0 | c >> 6, 0x80 | (c & 0x3F));
+    hex += b;
+  }
+  EXPECT_EQ(sqlite3("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""), "2021-02-03|1234.5|ab|" + hex + "\n");
   // Rows that sqlite3 writes come back as the server's texts.
   sqlite3("insert into \"T\xc3\xa2ui'le\" values ('\xe2\x82\xac \xc3\xa9t\xc3\xa9', '1999-01-31', 7, 'x')");
   r = sql("select \"c\xf6l\", d, p, k from \"T\xe2ui'le\" where k = 'x'");

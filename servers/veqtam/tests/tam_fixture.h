@@ -49,10 +49,7 @@ class Tam {
  public:
   // tb: the text of the one capability file "test.tb".
   explicit Tam(const std::string &tb, const std::vector<std::pair<std::string, std::string>> &env = {}) {
-    // A case that starts a second ambassador gives it pipes of its own.
-    static int started = 0;
-    tag_ = caseName() + "_" + std::to_string(getpid()) + (started ? "_" + std::to_string(started) : "");
-    ++started;
+    tag_ = caseName() + "_" + std::to_string(getpid());
     dir_ = runDir() + "/cap_" + tag_;
     std::system(("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'").c_str());
     writeCap(tb);
