@@ -18,9 +18,11 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <regex>
@@ -53,6 +55,15 @@ int32_t liteCode(int rc, const char *msg) {
       return SQL_FAILED;
     default: return SQL_FAILED;
   }
+}
+
+// True for a statement whose first word is CREATE (the only ones that make
+// schemas or need their index name moved).
+bool isCreate(const std::string &stmt) {
+  std::size_t i = 0;
+  while (i < stmt.size() && std::isspace(static_cast<unsigned char>(stmt[i]))) ++i;
+  return stmt.size() - i > 6 && strncasecmp(stmt.c_str() + i, "create", 6) == 0 &&
+         std::isspace(static_cast<unsigned char>(stmt[i + 6]));
 }
 
 DbStatus failure(int32_t code, std::string text) {
@@ -379,7 +390,7 @@ class LiteBackend final : public DbBackend {
     for (const std::string &q : sql_qualifiers(text))
       if (wanted(q) && fileExists(q))
         if (DbStatus s = attach(q); s.sqlcode) return s;
-    const std::string made = sql_createSchema(text);
+    const std::string made = isCreate(text) ? sql_createSchema(text) : std::string();
     if (!made.empty() && wanted(made)) {
       if (const int rc = makeFile(dir_ + "/" + made + ".db"); rc != SQLITE_OK)
         return failure(SQL_FAILED, "schema " + made + ": " + sqlite3_errstr(rc));
@@ -390,6 +401,7 @@ class LiteBackend final : public DbBackend {
 
   // DB2 qualifies the table of CREATE INDEX; SQLite the index name.
   static std::string rewriteIndex(const std::string &stmt) {
+    if (!isCreate(stmt)) return stmt;
     static const std::regex ix(R"(^(\s*create\s+(?:unique\s+)?index\s+)([A-Za-z_]\w*)(\s+on\s+)([A-Za-z_]\w*)\s*\.\s*)",
                                std::regex::icase);
     std::smatch m;

@@ -283,6 +283,10 @@ TEST_P(SqlEngine, BufferStatements) {
   EXPECT_EQ(r.sqlcode(), "+0") << r.sqlerrm();
   EXPECT_EQ(r.at("sqlerrd2"), "+1");
   EXPECT_EQ(sql("select name from b").val("name"), "Bob");
+  // The key may come from the same buffer when it is a column too.
+  r = sql("update b from veqbuffer where k = :.k", {{{"k", "1"}, {"note", "n"}}});
+  EXPECT_EQ(r.sqlcode(), "+0") << r.sqlerrm();
+  EXPECT_EQ(sql("select note from b").val("note"), "n");
   r = sql("update b from veqbuffer2 where k = 99", {{}, {{"name", "Cy"}}});
   EXPECT_EQ(r.sqlcode(), "+100");  // no row
   // Item names that are not plain names never reach a statement.

@@ -61,6 +61,7 @@ TEST_P(SqlTrace, LevelFourShowsDatabaseCalls) {
   ok("declare c2 cursor with hold for select a from h where a > 0");
   ok("declare c3 cursor for select a from h");
   ok("open c2");
+  EXPECT_EQ(sql("select a into x from h where a = :.v", {{{"v", "1"}}}).val("x"), "+1");
   ok("commit");
   stopServer();
   const std::string t = log("logs/lvl400.log");
@@ -82,6 +83,14 @@ TEST_P(SqlTrace, LevelFourShowsDatabaseCalls) {
             std::string::npos);
   EXPECT_NE(t.find("EXEC SQL PREPARE dec0 INTO"), std::string::npos);
   EXPECT_NE(t.find("\nIssued statement to DB: EXEC SQL OPEN hcurs1\n"), std::string::npos);
+  // The single select prepares, opens, fetches and closes its own cursor.
+  const std::size_t sel = t.find("EXEC SQL PREPARE sel_stmt INTO :*sqldap FROM :hv_select_stmt\n\n   Where "
+                                 "'hv_select_stmt' is: select a from h where a = ?  \n");
+  ASSERT_NE(sel, std::string::npos);
+  const std::size_t open = t.find("EXEC SQL OPEN sel_cur USING DESCRIPTOR :*sqldap\n", sel);
+  const std::size_t fetch = t.find("EXEC SQL FETCH sel_cur USING DESCRIPTOR :*sqldap\n", open);
+  const std::size_t close = t.find("EXEC SQL CLOSE sel_cur\n", fetch);
+  EXPECT_NE(close, std::string::npos);
   EXPECT_NE(t.find("\nIssued statement to DB: EXEC SQL COMMIT WORK\n\nReturn from DB: #-> sqlcode +0   \n"),
             std::string::npos);
   EXPECT_NE(t.find("\n==== Start of DAZAVO Termination ====\n"), std::string::npos);
