@@ -260,6 +260,7 @@ TEST_P(SqlEngine, PositionedStatements) {
   EXPECT_EQ(sql("fetch u").val("k"), "+3");
   ok("update s from veqbuffer where current of u", {{{"v", "333"}, {"c", "z"}}});
   EXPECT_EQ(sql("fetch u").sqlcode(), "+100");
+  EXPECT_EQ(sql("delete from s where current of u").sqlcode(), "-508");  // past the last row
   r = sql("select k, c, v from s order by k");
   EXPECT_EQ(r.retd, (std::vector<std::string>{"k=+1", "c=a", "v=+111"}));
   ok("declare all cursor for select k, c, v from s order by k");

@@ -141,6 +141,7 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
       {"insert into e select k + 10, v from e where k > 99", "+100"},
       {"attach database 'x.db' as x", "-1"},
       {"select k from e; drop table e", "-104"},
+      {"select k from e where k = ?", "-313"},
       {"database a;b", "-1001"},
       {"database ../t", "-1001"},
       {"create database \"q\"", "-1001"},
