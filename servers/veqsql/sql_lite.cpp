@@ -239,9 +239,7 @@ class LiteBackend final : public DbBackend {
       return s;
     }
     const int64_t before = sqlite3_total_changes64(db_);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
+    const int rc = stepAll(st);
     if (rc != SQLITE_DONE) {
       s = status(rc);
       sqlite3_finalize(st);
@@ -312,6 +310,30 @@ class LiteBackend final : public DbBackend {
     }
     if (withRowid) sqlite3_bind_int64(st, k, rowid);
     return {};
+  }
+
+  // Runs a statement to its end. A unit of work that has only read holds a
+  // snapshot, which SQLite cannot turn into a write once another server has
+  // committed since: when no cursor reads in the unit, it starts anew (it has
+  // nothing to lose; later reads see the newer data, as under DB2's cursor
+  // stability) and the statement runs once more.
+  int stepAll(sqlite3_stmt *st) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_BUSY_SNAPSHOT || !onlyReads(st)) return rc;
+    sqlite3_reset(st);
+    if (run("ROLLBACK").sqlcode != 0 || begin().sqlcode != 0) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    return rc;
+  }
+
+  bool onlyReads(sqlite3_stmt *st) {
+    if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ) return false;
+    for (sqlite3_stmt *o = sqlite3_next_stmt(db_, nullptr); o; o = sqlite3_next_stmt(db_, o))
+      if (o != st && sqlite3_stmt_busy(o)) return false;
+    return true;
   }
 
   DbStatus status(int rc) {

@@ -166,18 +166,33 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
 TEST_P(SqlValues, LocksBetweenServers) {
   // Two server processes on one database: a lock time-out undoes the
   // statement only; exclusive use keeps every other server out.
-  start({{}, {}, "veqsql2 : fn=veqsql : us=multi : du=permanent\n"});
+  // veqsql2 starts using t at its start (its first argument; "-a" and "-b"
+  // are accepted and do nothing).
+  start({{}, {}, "veqsql2 : fn=veqsql : us=multi : du=permanent : p1=-a : p2=-b : p3=t\n"});
   ok("create table l (k int)");
   ok("commit");
-  ASSERT_EQ(sql("database t", {}, "", "veqsql2").sqlcode(), "+0");
+  ASSERT_EQ(sql("select count(*) into n from l", {}, "", "veqsql2").val("n"), "+0");
   ok("insert into l values (1)");  // holds the write lock
   Reply r = sql("insert into l values (2)", {}, "", "veqsql2");
   EXPECT_EQ(r.sqlcode(), "-913") << r.sqlerrm();
   ok("commit");
+  // veqsql2's unit had only read before that commit: it goes on writing.
   r = sql("insert into l values (3)", {}, "", "veqsql2");
   EXPECT_EQ(r.sqlcode(), "+0") << r.sqlerrm();
   EXPECT_EQ(sql("commit", {}, "", "veqsql2").sqlcode(), "+0");
   EXPECT_EQ(sql("select count(*) into n from l").val("n"), "+2");
+  // A unit whose cursor still reads from before another server's commit
+  // cannot write until it ends.
+  ok("commit");
+  EXPECT_EQ(sql("declare rd cursor for select k from l", {}, "", "veqsql2").sqlcode(), "+0");
+  EXPECT_EQ(sql("open rd", {}, "", "veqsql2").sqlcode(), "+0");
+  ok("insert into l values (4)");
+  ok("commit");
+  EXPECT_EQ(sql("insert into l values (5)", {}, "", "veqsql2").sqlcode(), "-913");
+  EXPECT_EQ(sql("rollback", {}, "", "veqsql2").sqlcode(), "+0");
+  EXPECT_EQ(sql("insert into l values (5)", {}, "", "veqsql2").sqlcode(), "+0");
+  EXPECT_EQ(sql("commit", {}, "", "veqsql2").sqlcode(), "+0");
+  EXPECT_EQ(sql("select count(*) into n from l").val("n"), "+4");
 
   EXPECT_EQ(sql("database t exclusive").sqlcode(), "-1035");  // veqsql2 uses t
   EXPECT_EQ(sql("close database", {}, "", "veqsql2").sqlcode(), "+0");
