@@ -90,6 +90,12 @@ bool word(TokState &t) { return tok_next(t) == 0; }
 // True when the statement has ended.
 bool atEnd(TokState &t, int rc) { return rc == 1 && !t.tooLong && dz().serverError == 0; }
 bool end(TokState &t) { return atEnd(t, tok_next(t)); }
+// After a name: 0 the statement ends, 1 the word `w` follows, -1 else.
+int then(TokState &t, const char *w) {
+  const int rc = tok_next(t);
+  if (atEnd(t, rc)) return 0;
+  return rc == 0 && t.tok == w ? 1 : -1;
+}
 
 struct Seen {
   std::string tok;
@@ -133,8 +139,19 @@ int whereCurrentOf(const std::vector<Seen> &v, Stmt &s, const std::string &text)
   return 0;
 }
 
+// The buffer a "veqbuffer[digit]" word names (a tenth character 1 to 9, else
+// 1).
 int bufferNumber(const std::string &tok) {
   return tok.size() == 10 && tok[9] >= '1' && tok[9] <= '9' ? tok[9] - '0' : 1;
+}
+
+// Takes every value of the statement's buffer as host variables; false when
+// the buffer cannot be read or holds none.
+bool takeBuffer(Stmt &s) {
+  const std::size_t before = dz().hostVars.size();
+  if (tok_push_buf(s.bufNo) != 0) return false;
+  s.bufValues = static_cast<int>(dz().hostVars.size() - before);
+  return s.bufValues > 0;
 }
 
 // "update" and "delete".
@@ -149,10 +166,7 @@ int parseDelUpd(TokState &t, Stmt &s, bool update) {
   if (update && t.tok == "from") {
     if (!word(t) || t.tok.rfind("veqbuffer", 0) != 0) return 100;
     s.bufNo = bufferNumber(t.tok);
-    const std::size_t before = dz().hostVars.size();
-    if (tok_push_buf(s.bufNo) != 0) return 100;
-    s.bufValues = static_cast<int>(dz().hostVars.size() - before);
-    if (s.bufValues == 0) return 100;
+    if (!takeBuffer(s)) return 100;
     s.bufUpdate = true;
     tok_hv_on(t);
     std::vector<Seen> seen;
@@ -391,11 +405,9 @@ int classify(TokState &t, Stmt &s) {
     case B_DATABASE: {
       if (!word(t)) return 100;
       s.db = cut(t.tok);
-      const int rc = tok_next(t);
-      if (atEnd(t, rc)) return 12;
-      if (rc != 0 || t.tok != "exclusive" || !end(t)) return 100;
-      s.exclusive = true;
-      return 12;
+      const int k = then(t, "exclusive");
+      s.exclusive = k == 1;
+      return k == 0 || (k == 1 && end(t)) ? 12 : 100;
     }
     case B_DAZAVO: return end(t) ? 3 : 100;
     case B_DECLARE: return parseDeclare(t, s);
@@ -421,11 +433,7 @@ int classify(TokState &t, Stmt &s) {
       if (t.tok == "from") {
         if (!word(t) || t.tok.rfind("veqbuffer", 0) != 0) return 100;
         s.bufNo = bufferNumber(t.tok);
-        if (!end(t)) return 100;
-        const std::size_t before = dz().hostVars.size();
-        if (tok_push_buf(s.bufNo) != 0) return 100;
-        s.bufValues = static_cast<int>(dz().hostVars.size() - before);
-        return s.bufValues > 0 ? 18 : 100;
+        return end(t) && takeBuffer(s) ? 18 : 100;
       }
       tok_hv_on(t);
       if (!readRest(t, nullptr)) return 100;
@@ -435,9 +443,8 @@ int classify(TokState &t, Stmt &s) {
     case B_OPEN: {
       if (!word(t)) return 100;
       s.cursor = cut(t.tok);
-      const int rc = tok_next(t);
-      if (atEnd(t, rc)) return 5;
-      if (rc != 0 || t.tok != "using") return 100;
+      const int k = then(t, "using");
+      if (k != 1) return k == 0 ? 5 : 100;
       tok_hv_on(t);
       return readRest(t, nullptr) ? 5 : 100;
     }
