@@ -110,6 +110,8 @@ class SqlServer {
     static int started = 0;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(started++);
     base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + tag;
+    // A folder left by an earlier run of a process with the same id goes.
+    std::system(("rm -rf '" + base_ + "'").c_str());
     for (const char *d : {"", "/db", "/files", "/logs"}) ::mkdir((base_ + d).c_str(), 0700);
     if (setup.prepare) setup.prepare(base_);
     // The server works in the case's folder, so that start arguments (at
