@@ -66,6 +66,8 @@ void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_
     } else {
       if (!s.key_down[vk]) ++s.key_toggle[vk];
       s.key_down[vk] = 1;
+      // Insert alone switches the insert mode of every edit control.
+      if (vk == VK_INSERT && !(flags & (KC_SHIFT | KC_CTRL | KC_ALT))) s.insert_mode = !s.insert_mode;
     }
   }
   window *t = find(s.focus ? s.focus : s.active);

@@ -129,6 +129,7 @@ struct core_state {
   uint8_t key_down[256] = {};
   uint8_t key_toggle[256] = {};
   int32_t alarms = 0;
+  int32_t insert_mode = 1;  // SV_INSERTMODE
   // PS handles handed out by pm_beginPaint / pm_getPS: window and the area
   // to show on release (top-level coordinates).
   struct ps_use {
@@ -190,6 +191,9 @@ bool handle_is_foreign(PM_HWND h);
 pid_t handle_owner(PM_HWND h);
 int remote_post(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
+// WM_TRANSLATEACCEL of the default window procedure (ctl_accel.cpp).
+PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg);
+
 // ---- Painting ----
 // Paints the invalid windows of the subtree of h on this thread now.
 void update_subtree(PM_HWND h);
@@ -198,10 +202,19 @@ void present(PM_HWND top, const PM_RECT &dirty);
 // Makes or remakes the surface of a top-level window (core().mu held).
 void make_surface(window *w);
 
-// Positions (pm_setWindowPos without back-end echo when from_back).
+// Positions (pm_setWindowPos without back-end echo when from_back; a change
+// that is not the screen's is first offered as WM_ADJUSTWINDOWPOS).
 int set_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y,
                    int32_t cx, int32_t cy, uint32_t fl, bool from_back);
+// The change itself, as set_window_pos carries it out after the offer.
+int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                     uint32_t fl, bool from_back);
 // Deactivates everything (the screen took the focus elsewhere).
 void deactivate_all();
+// Offers a change of the window's position, z-order or activation to its
+// procedure (WM_ADJUSTWINDOWPOS) and returns the change as the procedure
+// left it.
+PM_SWP adjust_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx,
+                         int32_t cy, uint32_t fl);
 
 }  // namespace veq::pm

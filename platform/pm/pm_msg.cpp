@@ -393,6 +393,8 @@ VEQ_API PM_MR pm_defWindowProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2)
     case WM_PAINT:
       pm_validateRect(hwnd, nullptr);
       return 0;
+    case WM_TRANSLATEACCEL:
+      return translate_accel_default(hwnd, reinterpret_cast<PM_QMSG *>(mp1));
     case WM_CHAR: {
       PM_HWND to = pm_queryWindow(hwnd, QW_OWNER);
       if (!to) to = pm_queryWindow(hwnd, QW_PARENT);
