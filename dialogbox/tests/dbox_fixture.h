@@ -19,6 +19,7 @@
 #include "veq/bpa.h"
 #include "veq/dbr.h"
 #include "veq/pm.h"
+#include "veq/osd_win.h"
 #include "veq/pm_gpi.h"
 #include "veq/sdp.h"
 
@@ -120,7 +121,9 @@ inline void controls(SDP_ADM *h, const std::vector<fx_control> &list, const std:
     while (flat[pos] != &c) ++pos;
     sdp_naplev(h, 1, 2, 4, c.node);
     sdp_naplev(h, 0, 2, 4, 0);
-    number(h, 201, static_cast<long>(PM_DLGT_HEAD + PM_DLGT_ITEM * (1 + pos)));
+    bool own = false;  // a control that gives its template offset itself
+    for (const fx_attr &a : c.attrs) own = own || a.id == 201;
+    if (!own) number(h, 201, static_cast<long>(PM_DLGT_HEAD + PM_DLGT_ITEM * (1 + pos)));
     attrs(h, c.attrs);
     sdp_eaplev(h);
     controls(h, c.members, flat);
@@ -234,15 +237,18 @@ inline int cb_protkey(int t, int v) {
 }
 inline int cb_toplevel(DbrBox *) { return calls().toplevel ? 1 : 0; }
 
-// Posts the sentinel event when the window manager gets to it: the box
-// reports it only after everything queued before it.
+// The sentinel event, given to the box by a timer: the window manager gives
+// timers only while no posted message waits, and the box loop asks for one
+// only when its own queue holds nothing for it, so the sentinel comes after
+// everything that the input before it caused.
 constexpr int32_t kSentinel = 4711;
 inline DbrBox *&sentinel_box() {
   static DbrBox *b = nullptr;
   return b;
 }
 inline PM_MR sentinel_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  if (msg == WM_USER) {
+  if (msg == WM_TIMER) {
+    pm_stopTimer(pm_queryAnchorBlock(h), h, 1);
     dbr_event(sentinel_box(), kSentinel);
     return 0;
   }
@@ -346,7 +352,7 @@ class DbxTest : public ::testing::Test {
     if (!r) r = &local;
     r->box = box;
     sentinel_box() = box;
-    pm_postMsg(sentinel, WM_USER, 0, 0);
+    pm_startTimer(hab, sentinel, 1, 1);
     std::vector<std::string> out;
     for (int guard = 0; guard < 100; ++guard) {
       int rc = dbr_execute(r);

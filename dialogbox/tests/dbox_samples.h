@@ -49,6 +49,15 @@ inline fx_box notice_box() {
   return b;
 }
 
+// The byte fixtures of tests/data: a box with one static text and a push
+// button with a select action, and the notice box.
+inline std::map<std::string, std::vector<uint8_t>> fixtures() {
+  fx_box small(fx_frame("Small", 120, 60, 0));
+  small.controls.push_back(fx_static("msg", "Hello", 8, 30, {}, 60));
+  small.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8, {fx_text(DBR_I_SELECT, "k3/24")}));
+  return {{"small.dbx", fx_pack(small)}, {"notice.dbx", fx_pack(notice_box())}};
+}
+
 // name (object file name) -> packed box
 inline std::map<std::string, std::vector<uint8_t>> samples() {
   return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())}};
