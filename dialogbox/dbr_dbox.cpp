@@ -305,6 +305,10 @@ PM_MR dbr_dbox_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_FOCUSCHANGE:
       dbr_dbox_userInput(hwnd);
       break;
+    case WM_SETFOCUS:
+      // The box window keeps a focus given to it (Esc and Enter there are
+      // the box's); the platform's dialog would hand it on to a control.
+      return 0;
     case WM_MOUSEMOVE:
       if (!(mp2 >> 16 & 0xFFFF)) {
         if (!box) return 0;

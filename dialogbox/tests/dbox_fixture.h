@@ -68,6 +68,7 @@ struct fx_control {
   std::vector<fx_attr> attrs;
   std::vector<fx_control> members;  // a group box's controls (its node holds theirs)
   int kind = 0;           // kind in the template id when it differs from the node id
+  bool node_written = true;  // false: only a template item (a control the box does not know)
 };
 
 struct fx_box {
@@ -117,6 +118,7 @@ inline void number(SDP_ADM *h, int id, long v) {
 
 inline void controls(SDP_ADM *h, const std::vector<fx_control> &list, const std::vector<const fx_control *> &flat) {
   for (const fx_control &c : list) {
+    if (!c.node_written) continue;
     size_t pos = 0;
     while (flat[pos] != &c) ++pos;
     sdp_naplev(h, 1, 2, 4, c.node);
