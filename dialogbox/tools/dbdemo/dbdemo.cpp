@@ -24,7 +24,7 @@
 // -png writes the box as PNG when it first waits for input.
 //
 // Output (one line each, flushed at once):
-//   ready                        the box waits for input (keys may come)
+//   ready box=0x<8 hex>          the box (its window handle) waits for input
 //   kind N <what> [fields]       each result of dbr_execute
 //   end                          then the data buffer and "curr":
 //   data NAME=VALUE ...          one line per item
@@ -185,7 +185,9 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     pm_updateWindow(boxw);
     if (!g.opt.png.empty() && !pm_headlessWritePng(boxw, g.opt.png.c_str()))
       std::fprintf(stderr, "dbdemo: cannot write %s\n", g.opt.png.c_str());
-    line("ready");
+    char ready[40];
+    std::snprintf(ready, sizeof ready, "ready box=0x%08x", boxw);
+    line("%s", ready);
     if (g.script.empty()) pm_stopTimer(g.hab, hwnd, 1);
     return 0;
   }
