@@ -74,7 +74,7 @@ void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_
   if (!t || !enabled_chain(t)) return;
   PM_MP mp1 = flags | static_cast<PM_MP>(repeat) << 16 | static_cast<PM_MP>(scan) << 24;
   PM_MP mp2 = ch | static_cast<PM_MP>(vk) << 16;
-  post_local(t, WM_CHAR, mp1, mp2);
+  post_key(t, mp1, mp2);
 }
 
 void back_configure(PM_HWND hwnd, const PM_RECT &rect) {

@@ -52,12 +52,19 @@ struct timer {
   steady::time_point due;
 };
 
+// A posted message; keyboard input goes to the window that has the focus
+// when the message is taken, not the one that had it when the key came.
+struct posted_msg {
+  PM_QMSG m;
+  bool keyboard = false;
+};
+
 // The message queue of one thread.
 struct queue {
   PM_HAB hab = 0;
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<PM_QMSG> posted;
+  std::deque<posted_msg> posted;
   std::deque<sent_msg *> sent;
   std::deque<std::function<void()>> actions;  // work from other threads
   std::vector<timer> timers;
@@ -174,7 +181,9 @@ PM_RECT rect_union(const PM_RECT &a, const PM_RECT &b);
 // ---- Messages ----
 // Posts to the queue of a window of this process (any thread).
 bool post_local(window *w, uint32_t msg, PM_MP mp1, PM_MP mp2);  // core().mu held
-bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m);
+// Keyboard input for the thread of w (core().mu held); see posted_msg.
+bool post_key(window *w, PM_MP mp1, PM_MP mp2);
+bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m, bool keyboard = false);
 // Runs fn on the thread of queue q (queued; never waits).
 void run_on(const std::shared_ptr<queue> &q, std::function<void()> fn);
 void wake_for_paint(queue &q);  // core().mu held

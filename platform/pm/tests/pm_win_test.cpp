@@ -407,6 +407,55 @@ TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   EXPECT_EQ(pm_seen_of(WM_BUTTON1DOWN).size(), 1u);
 }
 
+TEST_F(PmTest, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreTaken) {
+  PM_HWND t = top(0, 0, 100, 100);
+  PM_HWND a = child(t, 0, 0, 20, 20, 1), b = child(t, 30, 0, 20, 20, 2);
+  struct step {
+    const char *what;
+    std::function<void()> between;  // after the keys came, before they are taken
+    PM_HWND want;                   // where they arrive; 0: nowhere
+  };
+  const step steps[] = {
+      {"focus unchanged", [] {}, a},
+      {"focus moved on", [&] { pm_setFocus(b); }, b},
+      {"focus window disabled", [&] { pm_enableWindow(a, 0); }, 0},
+      {"focus on no window: the active one", [] { pm_setFocus(0); }, t},
+  };
+  for (const step &st : steps) {
+    pm_enableWindow(a, 1);
+    pm_setActiveWindow(t);
+    pm_setFocus(a);
+    drain();
+    {
+      std::lock_guard lk(pm_seen_mu());
+      pm_seen_log().clear();
+    }
+    ASSERT_EQ(pm_headlessChars("xy"), 1);
+    st.between();
+    drain();
+    std::vector<PM_HWND> got, want;
+    for (auto &s : pm_seen_of(WM_CHAR)) got.push_back(s.hwnd);
+    for (int key = 0; key < 2 && st.want; ++key) {
+      want.push_back(st.want);
+      if (st.want != t) want.push_back(t);  // the default passes them on to t
+    }
+    EXPECT_EQ(got, want) << st.what;
+  }
+  // A WM_CHAR an application posts keeps its window.
+  pm_setFocus(a);
+  drain();
+  {
+    std::lock_guard lk(pm_seen_mu());
+    pm_seen_log().clear();
+  }
+  ASSERT_EQ(pm_postMsg(b, WM_CHAR, KC_CHAR, 'z'), 1);
+  pm_setFocus(a);
+  drain();
+  auto chars = pm_seen_of(WM_CHAR);
+  ASSERT_FALSE(chars.empty());
+  EXPECT_EQ(chars[0].hwnd, b);
+}
+
 TEST_F(PmTest, CellGridKeepsTextAndAttributes) {
   PM_HWND t = top(0, 0, 80, 32);
   ASSERT_EQ(pm_cellGridSet(t, 2, 10, 8, 16), 1);
