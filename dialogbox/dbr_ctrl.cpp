@@ -66,6 +66,25 @@ bool continue_pending(DbrBox *box) {
   return q && q->continueBox == box;
 }
 
+// The start both focus handlings share: the box, id and item of window a
+// and the other end seen from b. -1 to go on, else the answer.
+struct focus_change {
+  DbrBox *box = nullptr;
+  int id = 0;
+  dbr_item *item = nullptr;
+  other_end o;
+};
+int focus_start(PM_HWND a, PM_HWND b, focus_change &f) {
+  f.box = dbr_ctrl_getDBoxData(a);
+  if (!f.box) return 0;
+  if (continue_pending(f.box)) return 1;
+  f.id = static_cast<int>(osd_dbox_getCtrlId(a));
+  if (!f.id) return 0;
+  f.item = dbr_item_of(a);
+  f.o = other_of(b);
+  return f.o.known ? -1 : 1;
+}
+
 int16_t tab_of(DbrBox *page) { return static_cast<int16_t>(osd_dbox_getCtrlId(pm_queryWindow(page->hwnd, QW_PARENT))); }
 
 }  // namespace
@@ -188,14 +207,12 @@ int dbr_ctrlGetFocus(PM_HWND boxWindow) {
 }
 
 int dbr_ctrl_WMGotFocus(PM_HWND a, PM_HWND b) {
-  DbrBox *box = dbr_ctrl_getDBoxData(a);
-  if (!box) return 0;
-  if (continue_pending(box)) return 1;
-  int id = static_cast<int>(osd_dbox_getCtrlId(a));
-  if (!id) return 0;
-  dbr_item *item = dbr_item_of(a);
-  other_end o = other_of(b);
-  if (!o.known) return 1;
+  focus_change f;
+  if (int answer = focus_start(a, b, f); answer >= 0) return answer;
+  DbrBox *box = f.box;
+  int id = f.id;
+  dbr_item *item = f.item;
+  other_end &o = f.o;
   if (!o.box) {  // from outside every box (or from none): where the focus last left a box
     dbr_process &p = dbr_proc();
     o.box = p.lostBox;
@@ -217,14 +234,12 @@ int dbr_ctrl_WMGotFocus(PM_HWND a, PM_HWND b) {
 }
 
 int dbr_ctrl_WMLostFocus(PM_HWND a, PM_HWND b) {
-  DbrBox *box = dbr_ctrl_getDBoxData(a);
-  if (!box) return 0;
-  if (continue_pending(box)) return 1;
-  int id = static_cast<int>(osd_dbox_getCtrlId(a));
-  if (!id) return 0;
-  dbr_item *item = dbr_item_of(a);
-  other_end o = other_of(b);
-  if (!o.known) return 1;
+  focus_change f;
+  if (int answer = focus_start(a, b, f); answer >= 0) return answer;
+  DbrBox *box = f.box;
+  int id = f.id;
+  dbr_item *item = f.item;
+  other_end &o = f.o;
   int receiving = 0;  // kind of the receiving control, 0 for none
   if (o.box && o.window && o.window != o.box->hwnd)
     receiving = dbr_kind(static_cast<int>(osd_dbox_getCtrlId(o.window)));
@@ -274,13 +289,4 @@ int dbr_ctrl_wMRightButtonDownR(PM_HWND control) {
   return 1;
 }
 
-int dbr_ctrl_userInput(PM_HWND control) {
-  DbrBox *box = dbr_ctrl_getDBoxData(control);
-  if (!box) return 0;
-  dbr_callback_toolTipRemove(box->clientKey);
-  if (box->tracker) {
-    box->tracker->userInput = 1;
-    box->tracker->delay = 1000;
-  }
-  return 1;
-}
+int dbr_ctrl_userInput(PM_HWND control) { return dbr_box_userInput(dbr_ctrl_getDBoxData(control)); }

@@ -477,8 +477,7 @@ int dbr_dbox_initBuffer(DbrBox *box) {
   return rc;
 }
 
-int dbr_dbox_userInput(PM_HWND boxWindow) {
-  DbrBox *box = dbr_db_getDBox(boxWindow);
+int dbr_box_userInput(DbrBox *box) {
   if (!box) return 0;
   dbr_callback_toolTipRemove(box->clientKey);
   if (box->tracker) {
@@ -487,6 +486,8 @@ int dbr_dbox_userInput(PM_HWND boxWindow) {
   }
   return 1;
 }
+
+int dbr_dbox_userInput(PM_HWND boxWindow) { return dbr_box_userInput(dbr_db_getDBox(boxWindow)); }
 
 int dbr_dbox_setCurrentCtrlHWnd(DbrBox *box, PM_HWND hwnd) {
   if (!box) return 0;

@@ -356,6 +356,9 @@ PM_HWND dbr_dbox_getCtrlFromName(DbrBox *box, const char *name);
 void dbr_dbox_initRadioButtonGroups(DbrBox *box);
 int dbr_dbox_refresh(DbrBox *box);
 int dbr_dbox_initBuffer(DbrBox *box);
+// User input (keys, buttons) hides the tool tip and is noted by the
+// mouse-enter tracker with the delay 1000; 0 without a box.
+int dbr_box_userInput(DbrBox *box);
 int dbr_dbox_userInput(PM_HWND boxWindow);
 int dbr_dboxProcessVEQKey(DbrBox *box, int keyType, int keyValue);
 int dbr_dbox_updateCurrBuf(DbrBox *box, int keyType, int keyValue);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dbox_writer.h"
+#include "pm_fixture.h"
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
 #include "veq/bpa.h"
@@ -86,13 +87,11 @@ inline PM_MR sentinel_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return pm_defWindowProc(h, msg, mp1, mp2);
 }
 
-class DbxTest : public ::testing::Test {
+class DbxTest : public PmQueueTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    ASSERT_NE(hab, 0u);
-    ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(comOpenDll(), nullptr);
     calls() = fx_calls{};
     data = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
@@ -119,8 +118,7 @@ class DbxTest : public ::testing::Test {
     tlv_close(curr);
     tlv_close(custom);
     comCloseDll();
-    pm_destroyMsgQueue(hab);
-    pm_terminate(hab);
+    PmQueueTest::TearDown();
   }
 
   struct made {
@@ -236,7 +234,6 @@ class DbxTest : public ::testing::Test {
     return t ? t : "<none>";
   }
 
-  PM_HAB hab = 0;
   PM_HWND runtime = 0, sentinel = 0;
   TLV_ADM *data = nullptr, *curr = nullptr, *custom = nullptr;
   std::vector<made> boxes;
