@@ -209,10 +209,7 @@ int dbr_ctrlGetFocus(PM_HWND boxWindow) {
 int dbr_ctrl_WMGotFocus(PM_HWND a, PM_HWND b) {
   focus_change f;
   if (int answer = focus_start(a, b, f); answer >= 0) return answer;
-  DbrBox *box = f.box;
-  int id = f.id;
-  dbr_item *item = f.item;
-  other_end &o = f.o;
+  auto &[box, id, item, o] = f;
   if (!o.box) {  // from outside every box (or from none): where the focus last left a box
     dbr_process &p = dbr_proc();
     o.box = p.lostBox;
@@ -236,10 +233,7 @@ int dbr_ctrl_WMGotFocus(PM_HWND a, PM_HWND b) {
 int dbr_ctrl_WMLostFocus(PM_HWND a, PM_HWND b) {
   focus_change f;
   if (int answer = focus_start(a, b, f); answer >= 0) return answer;
-  DbrBox *box = f.box;
-  int id = f.id;
-  dbr_item *item = f.item;
-  other_end &o = f.o;
+  auto &[box, id, item, o] = f;
   int receiving = 0;  // kind of the receiving control, 0 for none
   if (o.box && o.window && o.window != o.box->hwnd)
     receiving = dbr_kind(static_cast<int>(osd_dbox_getCtrlId(o.window)));
