@@ -34,7 +34,12 @@ TEST(DbExports, EachLibraryLoadsAloneWithItsInterface) {
   for (const lib_case &c : cases) {
     SCOPED_TRACE(c.file);
     std::string path = std::string(VEQ_STAGE_DIR) + "/lib/" + c.file;
+#ifdef VEQ_SANITIZE
+    // The sanitizer runtime must come first in every namespace: one namespace.
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#else
     void *h = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     ASSERT_NE(h, nullptr) << dlerror();
     for (const char *name : c.exported) EXPECT_NE(dlsym(h, name), nullptr) << name;
     for (const char *name : c.hidden) EXPECT_EQ(dlsym(h, name), nullptr) << name;
