@@ -53,6 +53,9 @@ enum : uint32_t {
   WM_SIZE = 0x0007,      // mp1 old cx | old cy << 16, mp2 new cx | new cy << 16
   WM_ADJUSTWINDOWPOS = 0x0008,  // mp1 PM_SWP* of the change about to be made (see
                                 // pm_setWindowPos); the procedure may change it
+  WM_HITTEST = 0x000C,   // sent before a button goes down, before the click activates
+                         // the window; mp1 the position as in mouse messages; the
+                         // answer is not used (the default gives HT_NORMAL)
   WM_ACTIVATE = 0x000D,  // to top-level windows: mp1 1 active / 0 inactive, mp2 the window
   WM_SETFOCUS = 0x000F,  // mp1 the other window, mp2 1 gaining / 0 losing
   WM_FOCUSCHANGE = 0x0043,  // to the top-level windows whose focus changes, before
@@ -64,6 +67,7 @@ enum : uint32_t {
   WM_TIMER = 0x0024,     // mp1 timer id
   WM_CLOSE = 0x0029,     // default: posts WM_QUIT to the window's queue
   WM_QUIT = 0x002A,
+  WM_SYSCOLORCHANGE = 0x002B,  // the system colours (pm_querySysColor) changed
   WM_CONTROL = 0x0030,   // mp1 low word id, high word notification; mp2 data
   WM_VSCROLL = 0x0031,
   WM_HSCROLL = 0x0032,
@@ -85,6 +89,9 @@ enum : uint32_t {
                      // mp2 character | virtual key << 16
   WM_USER = 0x1000,
 };
+
+// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through.
+enum : int32_t { HT_NORMAL = 0 };
 
 // Flags of WM_CHAR (low word of mp1).
 enum : uint16_t {
