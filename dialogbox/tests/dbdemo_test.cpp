@@ -11,17 +11,13 @@
 #include <fstream>
 
 #include "dbox_samples.h"
+#include "pm_refpng.h"
 #include "x11_fixture.h"
 
 namespace {
 
 using namespace dbxtest;
 using namespace x11test;
-
-bool updating() {
-  const char *u = std::getenv("VEQ_REF_UPDATE");
-  return u && std::string(u) == "1";
-}
 
 std::string dbdemo() { return std::string(VEQ_STAGE_DIR) + "/bin/dbdemo"; }
 
@@ -48,7 +44,7 @@ std::vector<std::string> run_demo(std::vector<std::string> args, int *code = nul
 TEST(DbDemo, SamplesAreWhatTheWriterMakes) {
   for (auto &[name, bytes] : samples()) {
     std::string path = samples_dir() + "/demo/" + name;
-    if (updating()) {
+    if (pm_refUpdate()) {
       ::mkdir((samples_dir()).c_str(), 0755);
       ::mkdir((samples_dir() + "/demo").c_str(), 0755);
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
@@ -133,27 +129,18 @@ TEST(DbDemo, UsageAndLoadErrors) {
 }
 
 // The box as it first waits for input: Pay, the template's default, has
-// the focus. A difference beyond a small tolerance (font rendering of
-// another cairo or FreeType) fails and leaves the new image in VEQ_RUNDIR.
+// the focus.
 TEST(DbDemo, ThePaymentBoxLooksLikeItsReference) {
   const char *rd = std::getenv("VEQ_RUNDIR");
-  std::string got = std::string(rd ? rd : "/tmp") + "/payment." + std::to_string(::getpid()) + ".png";
+  std::string stem = std::string(rd ? rd : "/tmp") + "/payment." + std::to_string(::getpid());
   std::string ref = std::string(VEQ_TEST_DATA) + "/ref/payment.png";
-  if (updating()) ::mkdir((std::string(VEQ_TEST_DATA) + "/ref").c_str(), 0755);
+  if (pm_refUpdate()) ::mkdir((std::string(VEQ_TEST_DATA) + "/ref").c_str(), 0755);
   int code = -1;
-  run_demo({"-data", payment_data(), "-keys", "esc", "-png", updating() ? ref : got, "demo.payment"}, &code);
+  run_demo({"-data", payment_data(), "-keys", "esc", "-png", pm_refUpdate() ? ref : stem + ".png", "demo.payment"},
+           &code);
   ASSERT_EQ(code, 0);
-  if (updating()) GTEST_SKIP() << "reference written: " << ref;
-  image want, have;
-  std::string err;
-  ASSERT_TRUE(read_png(ref, want, err)) << err;
-  ASSERT_TRUE(read_png(got, have, err)) << err;
-  ASSERT_EQ(have.w, want.w);
-  ASSERT_EQ(have.h, want.h);
-  std::string where;
-  int n = differing(have, want, 40, &where);
-  EXPECT_LE(n * 1000, want.w * want.h) << n << " pixels differ, first at " << where << "; new image: " << got;
-  if (n * 1000 <= want.w * want.h) ::unlink(got.c_str());
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
 }
 
 // The X11 back end: the same run driven by X key events prints the same,
