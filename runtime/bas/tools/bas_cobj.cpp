@@ -61,14 +61,14 @@ std::vector<BasRoutine> bas_splitRoutines(const std::string &text, std::string *
 }
 
 int bas_mkobj(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &routines, const std::string &comment,
-              int format, std::vector<uint8_t> &object) {
+              const std::string &format, std::vector<uint8_t> &object) {
   TLV_ADM *h = tlv_open(nullptr, 4096, 0, nullptr, 0, nullptr);
   if (h == nullptr) return 51;
   bool ok = false;
   if (TLV_ADM *set = tlv_loa(h, kSet, nullptr, nullptr)) {
     ok = true;
     TLV_ADM *d = tlv_loa(set, kDescription, nullptr, nullptr);
-    ok = d != nullptr && text(d, TLV_NUMBER, "fr", std::to_string(format < kLeastFormat ? kLeastFormat : format)) &&
+    ok = d != nullptr && text(d, TLV_NUMBER, "fr", format) &&
          text(d, TLV_NUMBER, "vn", "1") && text(d, TLV_NUMBER, "tc", "1") && text(d, TLV_NUMBER, "da", today());
     if (d != nullptr) tlv_lcl(d);
     TLV_ADM *own = ok ? tlv_loa(set, kOwnItem, "", nullptr) : nullptr;
@@ -105,7 +105,8 @@ int bas_cobj(const std::vector<BasRoutine> &routines, const std::string &comment
     }
     compiled.emplace_back(r.name, std::move(code));
   }
-  return bas_mkobj(compiled, comment, bas_cformat(), object);
+  const int format = bas_cformat();
+  return bas_mkobj(compiled, comment, std::to_string(format < kLeastFormat ? kLeastFormat : format), object);
 }
 
 int bas_wobj(const char *dir, const char *name, const std::vector<uint8_t> &object) {

@@ -28,9 +28,9 @@ std::vector<BasRoutine> bas_splitRoutines(const std::string &text, std::string *
 int bas_cobj(const std::vector<BasRoutine> &routines, const std::string &comment, std::vector<uint8_t> &object,
              std::string *failed = nullptr);
 // Builds an object from routines already compiled (code in processor
-// order): 0 or 51.
+// order) with format as its "fr": 0 or 51.
 int bas_mkobj(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &routines, const std::string &comment,
-              int format, std::vector<uint8_t> &object);
+              const std::string &format, std::vector<uint8_t> &object);
 // Writes an object of kind 'V' (the object-file handler must be open): 0
 // or the handler's result.
 int bas_wobj(const char *dir, const char *name, const std::vector<uint8_t> &object);
