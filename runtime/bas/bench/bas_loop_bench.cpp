@@ -16,8 +16,7 @@
 #include "bas_env.h"
 #include "veq/bas_ip.h"
 
-#define INCL_REXXSAA
-#include <rexxsaa.h>
+#include "bas_rexx.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -70,24 +69,12 @@ void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
 void rexx(benchmark::State &state, const char *step, int digits) {
   const std::string program = "parse arg n\nnumeric digits " + std::to_string(digits) +
                               "\ni = 0\ns = 0\ndo until i >= n\ni = i + 1\ns = s + " + step + "\nend\nreturn s\n";
-  std::string count = std::to_string(kPasses);
   std::string last;
   for (auto _ : state) {
-    RXSTRING arg, instore[2], result;
-    MAKERXSTRING(arg, count.data(), count.size());
-    MAKERXSTRING(instore[0], const_cast<char *>(program.data()), program.size());
-    MAKERXSTRING(instore[1], nullptr, 0);
-    MAKERXSTRING(result, nullptr, 0);
-    SHORT rc = 0;
-    if (RexxStart(1, &arg, "basloop", instore, "SYSTEM", RXSUBROUTINE, nullptr, &rc, &result) != 0) {
+    if (!basbench::rexxRun(program, std::to_string(kPasses), &last)) {
       state.SkipWithError("RexxStart failed");
       return;
     }
-    if (result.strptr != nullptr) {
-      last.assign(result.strptr, result.strlength);
-      RexxFreeMemory(result.strptr);
-    }
-    if (instore[1].strptr != nullptr) RexxFreeMemory(instore[1].strptr);
   }
   state.SetItemsProcessed(state.iterations() * kPasses);
   state.SetLabel(last);

@@ -25,19 +25,6 @@ namespace {
 
 using namespace bastest;
 
-std::vector<std::pair<std::string, Bytes>> g_local;
-std::vector<std::string> g_asked;
-int lookup(const char *name, const uint8_t **code, int32_t *length) {
-  g_asked.push_back(name);
-  for (const auto &[n, c] : g_local) {
-    if (n == name) {
-      *code = c.data();
-      *length = static_cast<int32_t>(c.size());
-    }
-  }
-  return 0;
-}
-
 // The object-stack frame below the running routine's buffer set.
 std::string g_frameName;
 int seeFrame(BAS_STATE *, const uint8_t *, int) {
@@ -46,18 +33,11 @@ int seeFrame(BAS_STATE *, const uint8_t *, int) {
   return 0;
 }
 
-template <typename F>
-BAS_HOOK hook(F f) {
-  return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(f));
-}
-
 class Flow : public Interp {
  protected:
   void SetUp() override {
     Interp::SetUp();
     g_sectionState = 0;
-    g_local.clear();
-    g_asked.clear();
   }
 };
 
@@ -75,7 +55,7 @@ TEST_F(Flow, GotoContinuesAtTheNextLineNotBelowItsTarget) {
 
 TEST_F(Flow, GotoBeyondTheEndOfACalledRoutineReturns) {
   g_local = {{"sub", lines("10 in = 1\n20 goto 900\n30 never = 1")}};
-  pb.gosubHook = hook(lookup);
+  pb.gosubHook = hook(lookupLocal);
   EXPECT_EQ(runLines("10 gosub sub\n20 back = 1"), BAS_ST_END);
   EXPECT_EQ(var("in"), "+1");
   EXPECT_EQ(var("never"), "(none)");
@@ -182,7 +162,7 @@ TEST_F(Flow, ErrWarnAndExitEndTheRunWithTheirResults) {
 
   g_local = {{"sub", lines("10 exit 3 + 4\n20 never = 1")}};
   resetBlock();
-  pb.gosubHook = hook(lookup);
+  pb.gosubHook = hook(lookupLocal);
   EXPECT_EQ(runLines("10 gosub sub\n20 after = 1"), BAS_ST_EXIT) << "an exit in a routine ends the run";
   EXPECT_EQ(pb.exitCode, 7u);
   EXPECT_EQ(var("after"), "(none)");
@@ -191,7 +171,7 @@ TEST_F(Flow, ErrWarnAndExitEndTheRunWithTheirResults) {
 
 TEST_F(Flow, EndstepEndsTheProgramItStandsIn) {
   g_local = {{"sub", cat({lines("10 in = 1"), line(20, {stmt(47)}), lines("30 never = 1")})}};
-  pb.gosubHook = hook(lookup);
+  pb.gosubHook = hook(lookupLocal);
   EXPECT_EQ(run(cat({lines("10 gosub sub\n20 back = 1"), line(30, {stmt(47)}), lines("40 never2 = 1")})),
             BAS_ST_END);
   EXPECT_EQ(var("in"), "+1");
@@ -223,7 +203,7 @@ TEST_F(Flow, GosubReadsTheObjectFromTheDirectoryOfItsReference) {
 
 TEST_F(Flow, APlainNameInTheMainProgramGoesToTheLookupHook) {
   g_local = {{"local", lines("10 ran = \"local\"")}};
-  pb.gosubHook = hook(lookup);
+  pb.gosubHook = hook(lookupLocal);
   EXPECT_EQ(runLines("10 gosub local\n20 gosub unknown\n30 back = 1"), BAS_ST_END);
   EXPECT_EQ(g_asked, (std::vector<std::string>{"local", "unknown"}));
   EXPECT_EQ(var("ran"), "local");

@@ -41,8 +41,6 @@ int seeFrame(BAS_STATE *, const uint8_t *, int) {
   return 0;
 }
 
-BAS_HOOK hook(BAS_STMT f) { return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(f)); }
-
 class Ip : public Interp {
  protected:
   void SetUp() override {

@@ -67,34 +67,12 @@ int takeSignal(BAS_STATE *, const uint8_t *, int) {
   return 0;
 }
 
-// The gosub-lookup hook: the routines of the running model by name.
-std::vector<std::pair<std::string, Bytes>> g_local;
-std::vector<std::string> g_asked;
-int lookup(const char *name, const uint8_t **code, int32_t *length) {
-  g_asked.push_back(name);
-  for (const auto &[n, c] : g_local) {
-    if (n == name) {
-      *code = c.data();
-      *length = static_cast<int32_t>(c.size());
-      return 0;
-    }
-  }
-  return 0;
-}
-
-template <typename F>
-BAS_HOOK hook(F f) {
-  return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(f));
-}
-
 class Loop : public Interp {
  protected:
   void SetUp() override {
     Interp::SetUp();
     g_routine = Routine{};
     g_routineRuns = g_raises = g_raiseOnce = 0;
-    g_local.clear();
-    g_asked.clear();
   }
 };
 
@@ -228,7 +206,7 @@ TEST_F(Loop, TheOutcomeOfAnExceptionRoutineDecidesHowTheProgramGoesOn) {
     for (const char *n : {"before", "after", "back"}) clear(n);
     resetBlock();
     pb.sectHook = hook(raising);
-    pb.gosubHook = hook(lookup);
+    pb.gosubHook = hook(lookupLocal);
     EXPECT_EQ(run(main), c.state) << c.what;
     EXPECT_EQ(pb.basicErr, c.basicErr) << c.what;
     EXPECT_EQ(var("before"), "yes") << c.what;

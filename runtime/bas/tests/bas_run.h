@@ -50,6 +50,28 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 // middle of a program.
 inline Bytes hookStmt() { return stmt(14); }
 
+// A procedure as a hook slot's type.
+template <typename F>
+BAS_HOOK hook(F f) {
+  return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(f));
+}
+
+// The gosub-lookup hook of the tests: the routines of the running model
+// (name, code) and the names it was asked for.
+inline std::vector<std::pair<std::string, Bytes>> g_local;
+inline std::vector<std::string> g_asked;
+inline int lookupLocal(const char *name, const uint8_t **code, int32_t *length) {
+  g_asked.push_back(name);
+  for (const auto &[n, c] : g_local) {
+    if (n == name) {
+      *code = c.data();
+      *length = static_cast<int32_t>(c.size());
+      break;
+    }
+  }
+  return 0;
+}
+
 // The text of an item, or "(none)".
 inline std::string itemText(TLV_ADM *h, const char *name) {
   TLV_ITEMREF *r = h != nullptr ? tlv_hsitem(h, TLV_BYTES, name, 0) : nullptr;
@@ -69,6 +91,8 @@ class Interp : public ::testing::Test {
     int32_t *st = nullptr;
     ASSERT_EQ(fih_Open(&st), 0);
     resetBlock();
+    g_local.clear();
+    g_asked.clear();
   }
   void TearDown() override {
     fih_Close();
