@@ -277,9 +277,13 @@ TEST_F(Flow, AssignmentsReachEveryTargetForm) {
       {"a[i] = \"second\"", env.sect, "a[2]", "second", TLV_TEXT},
       {"a[i + 1] = 3 * 3", env.sect, "a[3]", "+9", TLV_NUMBER},
       {"#l = \"local\"", env.local, "#l", "local", TLV_TEXT},
+      {"#l = 2 * 2", env.local, "#l", "+4", TLV_NUMBER},
       {"##p = \"param\"", stk_veq_paramId(nullptr), "p", "param", TLV_TEXT},
+      {"##p = 1 / 8", stk_veq_paramId(nullptr), "p", "+0.125", TLV_NUMBER},
+      {"!c = \"in curr\"", env.curr, "!c", "in curr", TLV_TEXT},
       {"!c = 7 - 8", env.curr, "!c", "-1", TLV_NUMBER},
       {"%r = \"through r\"", env.sect, "target", "through r", TLV_TEXT},
+      {"%r = 5 + 5", env.sect, "target", "+10", TLV_NUMBER},
       {"$BASTEST = \"env\"", nullptr, "BASTEST", "env", 0},
   };
   for (const Case &c : cases) {
@@ -294,6 +298,11 @@ TEST_F(Flow, AssignmentsReachEveryTargetForm) {
     EXPECT_EQ(item(c.buffer, c.name), c.value) << c.source;
     EXPECT_EQ(itemType(c.buffer, c.name), c.type) << c.source;
   }
+  // The compiler takes only texts for '$' names; a numeric assignment made
+  // by hand stores the number's text.
+  resetBlock();
+  ASSERT_EQ(run(line(10, {stmt(2, cat({{40}, text("+42"), {1, 37}, text("$BASTEST")}))})), BAS_ST_END);
+  EXPECT_STREQ(com_genv("BASTEST"), "+42");
   tlv_close(buf);
 }
 
