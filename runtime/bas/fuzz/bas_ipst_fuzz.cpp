@@ -6,22 +6,18 @@
 // with an end state the interpreter defines, a Basic error with state 4,
 // and an interpreter that runs the next program.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "bas_env.h"
+#include "bas_fuzz_env.h"
 #include "veq/bas_ip.h"
-#include "veq/bind_tbid.h"
 
 namespace {
 
 constexpr int kBudget = 2000;
 constexpr int kOverBudget = 99;
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+const auto check = bas_fuzzCheck;
 
 BAS_STMT g_original[50];
 int g_left = 0;
@@ -42,13 +38,7 @@ int lookup(const char *, const uint8_t **code, int32_t *length) {
 
 BasEnv &env() {
   static BasEnv *e = [] {
-    auto *made = new BasEnv;
-    check(made->open("300", "3"));
-    tlv_witem(made->sect, TLV_TEXT, "a", 0, "-12,5");
-    tlv_witem(made->sect, TLV_NUMBER, "n", 0, "+2");
-    tlv_witem(made->sect, TLV_TEXT, "r", 0, "%a");
-    tlv_witem(made->local, TLV_TEXT, "#l", 0, "x");
-    tlv_openUsr("b", 0, 256);
+    BasEnv *made = bas_fuzzEnv();
     for (int i = 0; i < 50; ++i) {
       g_original[i] = bas_st_tab[i];
       bas_st_tab[i] = budgeted;
