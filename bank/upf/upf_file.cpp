@@ -9,13 +9,11 @@
 
 namespace veq::upf {
 
-constexpr int kLineMax = 254;  // longer lines come in pieces
-
-int read_line(std::FILE *f, std::string &line) {
+int read_line(std::FILE *f, std::string &line, std::size_t max) {
   line.clear();
   int c = 0;
   bool any = false;
-  while (line.size() < static_cast<std::size_t>(kLineMax) && (c = std::fgetc(f)) != EOF) {
+  while (line.size() < max && (c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();  // files written with CR-LF
@@ -39,11 +37,16 @@ bool ieq(const std::string &a, const std::string &b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+std::string map_path(const std::string &path) {
+  std::string out(path.size() + 4096, '\0');
+  if (!osd_path_map(path.c_str(), out.data(), static_cast<int>(out.size()))) return path;
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
 std::FILE *open_read(const char *path) {
   if (!path) return nullptr;
-  std::string mapped(std::strlen(path) + 4096, '\0');
-  if (!osd_path_map(path, mapped.data(), static_cast<int>(mapped.size()))) return nullptr;
-  return std::fopen(mapped.c_str(), "rb");
+  return std::fopen(map_path(path).c_str(), "rb");
 }
 
 }  // namespace veq::upf
