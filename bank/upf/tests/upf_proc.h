@@ -149,6 +149,27 @@ inline std::string field(const char *buffer, const char *item) {
   return v ? v : "<none>";
 }
 
+// A parameter of a request: a text, or a buffer of fields.
+struct Param {
+  Param(const char *t) : text(t) {}
+  Param(std::string t) : text(std::move(t)) {}
+  Param(std::initializer_list<std::pair<std::string, std::string>> f) : fields(f) {}
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> fields;  // a buffer when not empty
+};
+
+// Calls function fn of the server with parameters 2 and up; its result.
+inline int callWith(const std::string &server, const std::string &fn, const std::vector<Param> &params) {
+  upx_pstr(1, fn.c_str());
+  int i = 2;
+  for (const Param &p : params) {
+    if (p.fields.empty()) upx_pstr(i, p.text.c_str());
+    for (const auto &[n, v] : p.fields) upx_pfld(i, n.c_str(), v.c_str());
+    ++i;
+  }
+  return upx_exch(server.c_str());
+}
+
 // The lines of a log file.
 inline std::vector<std::string> lines(const std::string &path) {
   std::vector<std::string> out;
