@@ -224,8 +224,8 @@ int load() {
   std::fclose(fp);
   if (ra < 0 || rp < 0) {
     upf_log(1, UPF_T("Error al contar línea de fichero %d\n"), ra < 0 ? 1 : 2);
-    if (ra < 0) upf_log(1, UPF_T("compbuf:Error físico de lectura de fichero de atributos\n"));
-    else upf_log(1, UPF_T("compbuf:Error físico de lectura de fichero de propiedades\n"));
+    if (ra < 0) upf_log(1, "%s", UPF_T("compbuf:Error físico de lectura de fichero de atributos\n"));
+    else upf_log(1, "%s", UPF_T("compbuf:Error físico de lectura de fichero de propiedades\n"));
     return 1;
   }
   if (attrLines.size() < 2) {
@@ -339,7 +339,7 @@ int field(const delimiter &d, const image_index &input, std::string &out) {
 
 void dump(const std::string &buf) {
   if (upf_trace_level < 4) return;
-  upf_log(4, UPF_T("\ncompbuf: Estructura del buffer de envío\n"));
+  upf_log(4, "%s", UPF_T("\ncompbuf: Estructura del buffer de envío\n"));
   upf_log(4, "---------------------------------------\n");
   upf_log(4, "Pos.  ASCII  Hexa  Decimal \n");
   upf_log(4, "---------------------------\n");
@@ -379,7 +379,7 @@ int compbuf_inicializa(const char *atributos, const char *propiedades) {
 int ComponeBuffer(const char *clave, int tipo, int externa) {
   composer &c = cb();
   if (c.estado == -1) {
-    upf_log(1, UPF_T("compbuf:No se había inicializado compbuf\n"));
+    upf_log(1, "%s", UPF_T("compbuf:No se había inicializado compbuf\n"));
     return 2;
   }
   if (c.estado != 0) {
@@ -453,7 +453,7 @@ int compbuf_argumentos(int argc, char **argv, const char *&clave, int &tipo, int
   clave = argc == 5 || externa ? upf_get_string(2) : nullptr;
   const char *type = clave ? upf_get_string(3) : nullptr;
   if (!type) {
-    upf_log(1, UPF_T("compbuf:error en número de parámetros\n"));
+    upf_log(1, "%s", UPF_T("compbuf:error en número de parámetros\n"));
     return 4;
   }
   std::string t = type;

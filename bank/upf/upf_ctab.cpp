@@ -147,12 +147,12 @@ int upf_carga_tabla(void) {
   }
   std::string path = sys;
   if (path.size() > kPathMax) {
-    upf_log(1, UPF_T("Se ha desbordado una variable interna 1. Tamaño: 1024\n"));
+    upf_log(1, "%s", UPF_T("Se ha desbordado una variable interna 1. Tamaño: 1024\n"));
     return 2;
   }
   path += !path.empty() && path.back() == '\\' ? "VEQSYMB\\ROMAN8.FD" : "\\VEQSYMB\\ROMAN8.FD";
   if (path.size() > kPathMax) {
-    upf_log(1, UPF_T("Se ha desbordado una variable interna 2. Tamaño: 1024\n"));
+    upf_log(1, "%s", UPF_T("Se ha desbordado una variable interna 2. Tamaño: 1024\n"));
     return 2;
   }
   upf_log(5, "Nombre del fichero a leer: %s\n", path.c_str());

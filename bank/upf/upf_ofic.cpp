@@ -117,7 +117,7 @@ int lee_ini(const char *profile, const char *application, const char *buffer) {
     return 2;
   }
   if (r == got::error) {
-    upf_log(1, UPF_T("Error de petición de tamaño\n"));
+    upf_log(1, "%s", UPF_T("Error de petición de tamaño\n"));
     return 4;
   }
   std::vector<key_line> keys;
@@ -132,7 +132,7 @@ int lee_ini(const char *profile, const char *application, const char *buffer) {
     if (int rc = expande_valor(raw, value)) return 1000 + rc;
     upf_log(4, "%s=%s\n", k.name.c_str(), value.c_str());
     if (upf_pack_buffer(buffer, k.name.c_str(), value.c_str()) != 0) {
-      upf_log(1, UPF_T("Error de asignación de memoria\n"));
+      upf_log(1, "%s", UPF_T("Error de asignación de memoria\n"));
       return 3;
     }
   }
@@ -173,7 +173,7 @@ extern "C" int16_t carga_ini(int argc, char **, int, char **) {
                         {nullptr, {}, 0}};
   if (lee_cfg(config.c_str(), "general", files) != 0) return 9;
   upf_log(4, "Hecho.\n");
-  upf_log(4, UPF_T("Inicializando composición de buffer de envío..\n"));
+  upf_log(4, "%s", UPF_T("Inicializando composición de buffer de envío..\n"));
   int n = compbuf_inicializa(files[0].value.c_str(), files[1].value.c_str());
   // The tables load once per process: a later call answers with the
   // outcome of that load.

@@ -4,15 +4,18 @@
 // middle) of a reference buffer, segment after segment.
 #include <cstring>
 
-#include "trn_fuzz.h"
+#include "upf_fuzz.h"
+
+upf_service upf_services[] = {{nullptr, nullptr, nullptr}};
+const char *ups_version(void) { return "fuzz"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  trnfuzz::start();
+  upffuzz::start();
   const auto *text = reinterpret_cast<const char *>(data);
   const void *zero = std::memchr(text, 0, size);
   if (!zero) return 0;
   const std::size_t cut = static_cast<std::size_t>(static_cast<const char *>(zero) - text);
-  if (trnfuzz::read(std::string(text, cut)) != 0) return 0;
+  if (upffuzz::read(std::string(text, cut)) != 0) return 0;
   std::string reply(text + cut + 1, size - cut - 1);
   for (char &c : reply)
     if (c == 0) c = ' ';  // the responses are texts
