@@ -35,11 +35,16 @@ void header(const std::string &text, char &sep, std::size_t &start) {
   start = std::min(quote + 4, text.size());
 }
 
-// "limpia" with count 5, nothing with count 4; false otherwise.
-bool trimFlag(int argc, char **argv, bool &trim) {
+// The list (2), the default buffer (3) and the trim flag ("limpia" at 4
+// with count 5); false (reported) for another count or form.
+bool listParams(const char *step, int argc, char **argv, const char *&list, const char *&buffer, bool &trim) {
   trim = argc == 5;
-  if (argc == 4) return true;
-  return argc == 5 && !is_image(argv[4]) && std::string(argv[4]) == "limpia";
+  const bool counted = argc == 4 || (argc == 5 && !is_image(argv[4]) && std::string(argv[4]) == "limpia");
+  list = counted ? upf_get_string(2) : nullptr;
+  buffer = list ? upf_get_string(3) : nullptr;
+  if (buffer) return true;
+  report(step, UPF_T("Parámetros erróneos"));
+  return false;
 }
 
 }  // namespace
@@ -144,13 +149,9 @@ int16_t desglosa_lista(int argc, char **, int, char **) {
 
 int16_t seleccion_unica(int argc, char **argv, int, char **) {
   const char *step = "seleccion_unica";
+  const char *list = nullptr, *buffer = nullptr;
   bool trim = false;
-  const char *list = trimFlag(argc, argv, trim) ? upf_get_string(2) : nullptr;
-  const char *buffer = list ? upf_get_string(3) : nullptr;
-  if (!buffer) {
-    report(step, UPF_T("Parámetros erróneos"));
-    return 4;
-  }
+  if (!listParams(step, argc, argv, list, buffer, trim)) return 4;
   const std::string text = list;
   char sep = ',';
   std::size_t pos = 0;
@@ -165,14 +166,9 @@ int16_t seleccion_unica(int argc, char **argv, int, char **) {
 }
 
 int16_t asigna(int argc, char **argv, int, char **) {
-  const char *step = "asigna";
+  const char *list = nullptr, *buffer = nullptr;
   bool trim = false;
-  const char *list = trimFlag(argc, argv, trim) ? upf_get_string(2) : nullptr;
-  const char *buffer = list ? upf_get_string(3) : nullptr;
-  if (!buffer) {
-    report(step, UPF_T("Parámetros erróneos"));
-    return 4;
-  }
+  if (!listParams("asigna", argc, argv, list, buffer, trim)) return 4;
   return static_cast<int16_t>(metecampos(list, buffer, trim));
 }
 

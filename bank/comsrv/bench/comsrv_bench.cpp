@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../bench/bench_spawn.h"
+#include "../../upf/bench/bench_tam.h"
 #include "../../upf/tests/upf_image.h"
 #include "veq/upf.h"
 #include "veq/upf_local.h"
@@ -139,22 +139,13 @@ void BM_Compbuf75(benchmark::State &state) {
 }
 BENCHMARK(BM_Compbuf75)->UseRealTime();
 
-// Runs a request of this process's own table into a reply kept in memory.
-int local(std::vector<std::string> params) {
-  params.insert(params.begin(), "bench");
-  std::vector<char *> argv;
-  for (auto &p : params) argv.push_back(p.data());
-  argv.push_back(nullptr);
-  return upf_dispatch(static_cast<int>(params.size()), argv.data(), 0, nullptr);
-}
-
 void BM_Traduce200InProcess(benchmark::State &state) {
   veq::upf::memory_reply reply;
   veq::upf::set_reply_sink(&reply);
   const std::string input = upflocal::image(g_sources);
   for (auto _ : state) {
     reply.clear();
-    if (local({"traduce", input}) != 0) {
+    if (upflocal::call({"traduce", input}) != 0) {
       state.SkipWithError("traduce failed");
       break;
     }
@@ -169,7 +160,7 @@ void BM_Compbuf75InProcess(benchmark::State &state) {
   const std::string input = upflocal::image(g_fields);
   for (auto _ : state) {
     reply.clear();
-    if (local({"compbuf", "BENCH1", "1", input, "ext"}) != 0) {
+    if (upflocal::call({"compbuf", "BENCH1", "1", input, "ext"}) != 0) {
       state.SkipWithError("compbuf failed");
       break;
     }

@@ -9,8 +9,7 @@ namespace {
 
 TEST(ComsrvSample, DemoScriptGivesItsExpectedLines) {
   const std::string tmp = upftest::scratch("sample");
-  std::string root = veq_tree_path("");
-  root.pop_back();  // the trailing '/'
+  const std::string root = upftest::treeRoot();
   tamtest::Tam tam(upftest::readFile(root + "/servers/veqtam/sample/sample.tb"),
                    {{"TMP", tmp},
                     {"VEQ_DRIVE_V", root},
@@ -20,16 +19,7 @@ TEST(ComsrvSample, DemoScriptGivesItsExpectedLines) {
                     {"VEQTPC_APPL", "V:\\bank\\comsrv\\sample\\COMSRV.CFG"},
                     {"TZ", "UTC"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  unsetenv("UPXSERVER");
-  unsetenv("UPXBUFFER");
-  FILE *p = popen((std::string(VEQ_STAGE_DIR) + "/bin/SRVTEST COMSRV < '" + root + "/bank/comsrv/sample/demo.srv'").c_str(),
-                  "r");
-  ASSERT_NE(p, nullptr);
-  std::string got;
-  char line[4096];
-  while (std::fgets(line, sizeof line, p))
-    if (std::strncmp(line, "#->", 3) == 0) got += line;
-  pclose(p);
+  const std::string got = upftest::srvtestResults("COMSRV", root + "/bank/comsrv/sample/demo.srv");
   std::string want = upftest::readFile(root + "/bank/comsrv/sample/demo.out");
   // The office profile takes TMP from the environment.
   const std::string tag = "DIRECTORIO_TMP=";

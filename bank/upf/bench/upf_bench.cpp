@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../bench/bench_spawn.h"
+#include "bench_tam.h"
 #include "../tests/upf_image.h"
 #include "veq/upf.h"
 #include "veq/upf_local.h"

@@ -3,8 +3,6 @@
 // then the properties text), loaded by "compbuf_init"; when they load,
 // every key of the attributes text is composed for three types, internal
 // and external, from fields named as the properties text names them.
-#include <cstring>
-
 #include "upf_fuzz.h"
 
 upf_service upf_services[] = {
@@ -31,11 +29,8 @@ std::vector<std::string> lines(const std::string &text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   upffuzz::start();
-  const auto *text = reinterpret_cast<const char *>(data);
-  const void *zero = std::memchr(text, 0, size);
-  if (!zero) return 0;
-  const std::size_t cut = static_cast<std::size_t>(static_cast<const char *>(zero) - text);
-  const std::string attrs(text, cut), props(text + cut + 1, size - cut - 1);
+  std::string attrs, props;
+  if (!upffuzz::split(data, size, attrs, props)) return 0;
   if (upffuzz::call({"compbuf_init", upffuzz::file(0, attrs), upffuzz::file(1, props)}) != 0) return 0;
   static const char *values[] = {"-1.5", "12/05", "", "  ", "a&b-c", "+007", "1234567890123456789"};
   upflocal::Items fields;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,19 +39,17 @@ inline void start() {
   veq::upf::upf_svc_reset();
 }
 
-// One request through the dispatcher: parameters 1 (the function name) and
-// up; parameter 0 is "fuzz".
-inline int call(std::vector<std::string> params) {
-  params.insert(params.begin(), "fuzz");
-  std::vector<std::vector<char>> store;
-  std::vector<char *> argv;
-  for (const auto &p : params) {
-    store.emplace_back(p.begin(), p.end());
-    store.back().push_back('\0');
-  }
-  for (auto &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return upf_dispatch(static_cast<int>(params.size()), argv.data(), 0, nullptr);
+using upflocal::call;
+
+// The input cut at its first 0x00 byte; false when it holds none.
+inline bool split(const uint8_t *data, size_t size, std::string &first, std::string &rest) {
+  const auto *text = reinterpret_cast<const char *>(data);
+  const void *zero = std::memchr(text, 0, size);
+  if (!zero) return false;
+  const std::size_t cut = static_cast<std::size_t>(static_cast<const char *>(zero) - text);
+  first.assign(text, cut);
+  rest.assign(text + cut + 1, size - cut - 1);
+  return true;
 }
 
 // A file in memory holding the bytes (one per slot, rewritten each time);

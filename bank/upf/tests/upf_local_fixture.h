@@ -27,20 +27,6 @@ inline std::function<int16_t(int, char **)> &probe() {
   return f;
 }
 
-// One request: parameters 1 (function name) and up; parameter 0 is "test".
-inline int call(std::vector<std::string> params) {
-  params.insert(params.begin(), "test");
-  std::vector<std::vector<char>> store;
-  std::vector<char *> argv;
-  for (const auto &p : params) {
-    store.emplace_back(p.begin(), p.end());
-    store.back().push_back('\0');
-  }
-  for (auto &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return upf_dispatch(static_cast<int>(params.size()), argv.data(), 0, nullptr);
-}
-
 class Local : public ::testing::Test {
  protected:
   void SetUp() override {

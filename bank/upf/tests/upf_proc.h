@@ -170,6 +170,26 @@ inline int callWith(const std::string &server, const std::string &fn, const std:
   return upx_exch(server.c_str());
 }
 
+// The top of the source tree, without a trailing '/'.
+inline std::string treeRoot() {
+  std::string root = veq_tree_path("");
+  root.pop_back();
+  return root;
+}
+
+// The "#->" lines that SRVTEST, started with args, prints for a script.
+inline std::string srvtestResults(const std::string &args, const std::string &script) {
+  unsetenv("UPXSERVER");
+  unsetenv("UPXBUFFER");
+  FILE *p = popen((stageBin() + "SRVTEST " + args + " < '" + script + "'").c_str(), "r");
+  std::string got;
+  char line[4096];
+  while (p && std::fgets(line, sizeof line, p))
+    if (std::strncmp(line, "#->", 3) == 0) got += line;
+  if (p) pclose(p);
+  return got;
+}
+
 // The lines of a log file.
 inline std::vector<std::string> lines(const std::string &path) {
   std::vector<std::string> out;
