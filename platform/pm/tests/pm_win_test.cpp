@@ -282,9 +282,29 @@ TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   EXPECT_EQ(downs[0].mp1, PM_MP(5 | 7 << 16));
   EXPECT_EQ(downs[0].mp2 >> 16, PM_MP(KC_SHIFT));
   EXPECT_EQ(pm_queryActiveWindow(), t);  // the click activated its frame
+  // Before the click activated it, the window was asked with WM_HITTEST.
+  {
+    std::vector<std::pair<PM_HWND, uint32_t>> seq;
+    {
+      std::lock_guard lk(pm_seen_mu());
+      for (auto &s : pm_seen_log())
+        if (s.msg == WM_HITTEST || s.msg == WM_ACTIVATE || s.msg == WM_BUTTON1DOWN) seq.push_back({s.hwnd, s.msg});
+    }
+    EXPECT_EQ(seq, (std::vector<std::pair<PM_HWND, uint32_t>>{
+                       {c, WM_HITTEST}, {t, WM_ACTIVATE}, {c, WM_BUTTON1DOWN}}));
+    auto hit = pm_seen_of(WM_HITTEST);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0].mp1, PM_MP(5 | 7 << 16));
+  }
   PM_POINT p;
   pm_queryPointerPos(&p);
   EXPECT_EQ(p.x, 115);
+  // The buttons are keys: down from the press to the release.
+  EXPECT_NE(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON2) & 0x8000, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 5, 5, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  drain();
   // With the capture, input goes to the capture window wherever it is.
   pm_setCapture(c);
   pm_headlessMouse(WM_MOUSEMOVE, 5, 5, 0);

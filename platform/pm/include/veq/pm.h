@@ -51,6 +51,9 @@ enum : uint32_t {
   WM_SHOW = 0x0005,      // mp1 1 shown / 0 hidden
   WM_MOVE = 0x0006,      // position changed (relative to the parent)
   WM_SIZE = 0x0007,      // mp1 old cx | old cy << 16, mp2 new cx | new cy << 16
+  WM_HITTEST = 0x000C,   // sent before a button goes down, before the click activates
+                         // the window; mp1 the position as in mouse messages; the
+                         // answer is not used (the default gives HT_NORMAL)
   WM_ACTIVATE = 0x000D,  // to top-level windows: mp1 1 active / 0 inactive, mp2 the window
   WM_SETFOCUS = 0x000F,  // mp1 the other window, mp2 1 gaining / 0 losing
   WM_COMMAND = 0x0020,   // mp1 low word command id, mp2 source
@@ -60,6 +63,7 @@ enum : uint32_t {
   WM_TIMER = 0x0024,     // mp1 timer id
   WM_CLOSE = 0x0029,     // default: posts WM_QUIT to the window's queue
   WM_QUIT = 0x002A,
+  WM_SYSCOLORCHANGE = 0x002B,  // the system colours (pm_querySysColor) changed
   WM_CONTROL = 0x0030,   // mp1 low word id, high word notification; mp2 data
   WM_VSCROLL = 0x0031,
   WM_HSCROLL = 0x0032,
@@ -81,6 +85,9 @@ enum : uint32_t {
                      // mp2 character | virtual key << 16
   WM_USER = 0x1000,
 };
+
+// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through.
+enum : int32_t { HT_NORMAL = 0 };
 
 // Flags of WM_CHAR (low word of mp1).
 enum : uint16_t {
