@@ -180,20 +180,12 @@ const procedure *findProcedure(const std::string &name) {
   return nullptr;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trim(const std::string &s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && blank(s[a])) ++a;
-  while (b > a && blank(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
 // The next blank-separated token from i on.
 std::string token(const std::string &s, std::size_t &i) {
-  while (i < s.size() && blank(s[i])) ++i;
+  while (i < s.size() && is_blank(s[i])) ++i;
   const std::size_t start = i;
-  while (i < s.size() && !blank(s[i])) ++i;
+  while (i < s.size() && !is_blank(s[i])) ++i;
   return s.substr(start, i - start);
 }
 
@@ -216,13 +208,13 @@ bool integer(const std::string &s, int &out) {
 // One piece of a method into the entry; 0 or 6 (reported).
 int ProcesaPieza(int lineno, destination &d, const std::string &text) {
   const char *trace = "ProcesaMetodo";
-  const std::string t = trim(text);
+  const std::string t = trim_blanks(text);
   const std::size_t open = t.find('(');
   if (open != std::string::npos && t.back() != ')')
     return fail(trace, 6, format(UPF_T("Diccionario, línea %d: Hay un paréntesis sin cerrar en el campo destino '%s'"),
                                  lineno, d.name.c_str()));
-  const std::string head = trim(t.substr(0, open));
-  const std::string inside = open == std::string::npos ? "" : trim(t.substr(open + 1, t.size() - open - 2));
+  const std::string head = trim_blanks(t.substr(0, open));
+  const std::string inside = open == std::string::npos ? "" : trim_blanks(t.substr(open + 1, t.size() - open - 2));
   piece p;
   if (!head.empty() && head[0] == '%') {
     p.kind = 2;
@@ -247,7 +239,7 @@ int ProcesaPieza(int lineno, destination &d, const std::string &text) {
       return fail(trace, 6, format(UPF_T("Diccionario, línea %d, campo destino '%s': Falta ':' en el campo origen '%s'"), lineno,
                                    d.name.c_str(), t.c_str()));
     p.part = true;
-    if (!integer(trim(inside.substr(0, colon)), p.position) || !integer(trim(inside.substr(colon + 1)), p.length) ||
+    if (!integer(trim_blanks(inside.substr(0, colon)), p.position) || !integer(trim_blanks(inside.substr(colon + 1)), p.length) ||
         p.position == 0 || p.length == 0 || p.length < -1)
       return fail(trace, 6, format(UPF_T("Diccionario, línea %d, campo destino '%s': Argumentos no válidos en el campo origen '%s'"),
                                    lineno, d.name.c_str(), t.c_str()));
@@ -262,18 +254,18 @@ int ProcesaLineaDiccio(std::string line, int lineno) {
   upf_log(4, UPF_T("línea %d='%s'\n"), lineno, line.c_str());
   cut_trailing_blanks(line);
   std::size_t i = 0;
-  while (i < line.size() && blank(line[i])) ++i;
+  while (i < line.size() && is_blank(line[i])) ++i;
   if (i == line.size() || line[i] == '#') return 0;
   const std::size_t start = i;
-  while (i < line.size() && !blank(line[i]) && line[i] != '[') ++i;
+  while (i < line.size() && !is_blank(line[i]) && line[i] != '[') ++i;
   destination d;
   d.name = line.substr(start, i - start);
   if (d.name.size() > kName)
     return fail(trace, 6, format(UPF_T("Diccionario, línea %d: el nombre '%s' tiene más de 31 caracteres"), lineno, d.name.c_str()));
-  while (i < line.size() && blank(line[i])) ++i;
+  while (i < line.size() && is_blank(line[i])) ++i;
   const std::size_t close = i < line.size() && line[i] == '[' ? line.find(']', i) : std::string::npos;
   if (close != std::string::npos) {
-    const std::string inner = trim(line.substr(i + 1, close - i - 1));
+    const std::string inner = trim_blanks(line.substr(i + 1, close - i - 1));
     if (inner.empty())
       return fail(trace, 6, format(UPF_T("Diccionario, línea %d: Comentario mal construido"), lineno));
     std::string comment = inner;
@@ -281,12 +273,12 @@ int ProcesaLineaDiccio(std::string line, int lineno) {
       const std::size_t end = inner.find(')');
       if (end == std::string::npos)
         return fail(trace, 6, format(UPF_T("Diccionario, línea %d: Función de maquillaje mal definida"), lineno));
-      const std::string fn = trim(inner.substr(1, end - 1));
+      const std::string fn = trim_blanks(inner.substr(1, end - 1));
       d.makeup = findProcedure(fn);
       if (!d.makeup)
         return fail(trace, 6, format(UPF_T("Diccionario, línea %d, campo destino '%s': no se encuentra la función de maquillaje '%s'"),
                                      lineno, d.name.c_str(), fn.c_str()));
-      comment = trim(inner.substr(end + 1));
+      comment = trim_blanks(inner.substr(end + 1));
     }
     if (!comment.empty()) d.comment = comment;
     i = close + 1;

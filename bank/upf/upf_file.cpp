@@ -33,6 +33,14 @@ void cut_trailing_blanks(std::string &s) {
   s.erase(end == std::string::npos ? 0 : end + 1);
 }
 
+std::string trim_blanks(const std::string &s, bool line_ends) {
+  const auto cut = [line_ends](char c) { return is_blank(c) || (line_ends && (c == '\r' || c == '\n')); };
+  std::size_t a = 0, b = s.size();
+  while (a < b && cut(s[a])) ++a;
+  while (b > a && cut(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
 bool ieq(const std::string &a, const std::string &b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }

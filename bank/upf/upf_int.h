@@ -69,6 +69,10 @@ class image_index {
 int read_line(std::FILE *f, std::string &line, std::size_t max = 254);
 // Trailing blanks off (a newline is already gone).
 void cut_trailing_blanks(std::string &s);
+// A blank or a tab; the text without them at both ends (with line ends
+// too when asked: text read whole rather than line by line).
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+std::string trim_blanks(const std::string &s, bool line_ends = false);
 bool ieq(const std::string &a, const std::string &b);
 // A path of the system's form ('\' or '/', drive letters, names matched
 // without regard to case when missing) as a Linux path; the path itself

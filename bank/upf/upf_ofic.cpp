@@ -35,15 +35,6 @@ struct key_line {
   std::string name, value;
 };
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trim(const std::string &s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && blank(s[a])) ++a;
-  while (b > a && blank(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 std::string unquote(std::string s) {
   if (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.erase(0, 1);
   if (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.pop_back();
@@ -79,11 +70,11 @@ bool keysOf(const std::string &text, const std::string &application, std::vector
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
     line.resize(std::strlen(line.c_str()));  // a NUL byte ends the line's text
-    line = trim(line);
+    line = trim_blanks(line, true);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const std::size_t close = line.find(']');
-      const std::string name = unquote(trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      const std::string name = unquote(trim_blanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), true));
       if (found && inside) break;  // the first section of that name only
       inside = ieq(name, application);
       found = found || inside;
@@ -91,8 +82,8 @@ bool keysOf(const std::string &text, const std::string &application, std::vector
     }
     const std::size_t eq = line.find('=');
     if (!inside || eq == std::string::npos) continue;
-    const std::string name = unquote(trim(line.substr(0, eq)));
-    if (!name.empty()) keys.push_back({name, trim(line.substr(eq + 1))});
+    const std::string name = unquote(trim_blanks(line.substr(0, eq), true));
+    if (!name.empty()) keys.push_back({name, trim_blanks(line.substr(eq + 1), true)});
   }
   return !keys.empty();
 }
