@@ -221,10 +221,19 @@ TEST_P(SqlEngine, UnitOfWorkAndSavepoints) {
   ok("rollback work");
   EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+1");
   EXPECT_EQ(sql("rollback to nosuch").sqlcode(), "-1");
-  // A failing statement undoes only itself; the unit goes on.
+  // A failing statement undoes only itself; the unit goes on, and a
+  // rollback still drops all of it.
   ok("create unique index ix on s (k)");
+  ok("commit");
   ok("insert into s values (2, 'b', 20)");
   EXPECT_EQ(sql("insert into s values (1, 'x', 0)").sqlcode(), "-803");
+  ok("insert into s values (3, 'c', 30)");
+  ok("rollback");
+  EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+1");
+  ok("insert into s values (2, 'b', 20)");
+  EXPECT_EQ(sql("insert into s values (1, 'x', 0)").sqlcode(), "-803");
+  // Another database is made outside the unit, which goes on as it was.
+  ok("create database other");
   ok("insert into s values (3, 'c', 30)");
   ok("commit");
   EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+3");

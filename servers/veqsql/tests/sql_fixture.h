@@ -184,10 +184,12 @@ class SqlServer {
   }
   bool ok() const { return tam_->ok(); }
   bool pg() const { return backend_ == "pgsql"; }
+  // The manager's name of database `db` of this server.
+  std::string dbName(const std::string &db) const { return prefix_ + db; }
   // What the database manager's own client shows of a database: sqlite3 on
   // its main file, psql on the PostgreSQL database; rows as "a|b\n".
   std::string tool(const std::string &db, const std::string &sql) const {
-    if (pg()) return psql(prefix_ + db, sql);
+    if (pg()) return psql(dbName(db), sql);
     return shell("sqlite3 " + dbdir() + "/" + db + "/main.db " + quoteShell(sql));
   }
   std::string dbdir() const { return base_ + "/db"; }
@@ -238,13 +240,14 @@ inline Reply sql(const std::string &stmt, const std::vector<Fields> &buffers = {
 class SqlTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { start(); }
-  void start(const ServerSetup &setup = {}) {
+  void start(const ServerSetup &setup = {}, bool withDatabase = true) {
     srv_.reset();
     srv_ = std::make_unique<SqlServer>(GetParam(), setup);
     ASSERT_TRUE(srv_->ok());
     // A server's first start may take long on a loaded machine (sanitizer
     // runs): the client waits for its pipe up to 30 seconds.
     setenv("VEQ_DCTIMEOUT", ",30", 1);
+    if (!withDatabase) return;
     const Reply made = sql("create database t");
     ASSERT_EQ(made.sqlcode(), "+0") << "sr " << made.sr << " errno " << upx_get_errno() << " "
                                     << made.at("ups_errm") << made.sqlerrm() << srv_->tam().early();

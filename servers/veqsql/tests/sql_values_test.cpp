@@ -177,6 +177,7 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
       {"select k from e; drop table e", "-104"},
       {"select k from e where k = ?", "-313"},
       {"database a;b", "-1001"},
+      {"database \"d host=other\"", "-1001"},
       {"database ../t", "-1001"},
       {"create database \"q\"", "-1001"},
       {"database nosuch", "-1013"},
@@ -194,6 +195,8 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
       EXPECT_FALSE(r.sqlerrm().empty()) << c.stmt;
     }
   }
+  // Unquoted, a name is one word: the statement is refused, t stays in use.
+  EXPECT_EQ(sql("database d host=other").sr, 2);
   EXPECT_EQ(sql("update e set v = 'y' where k = 1").at("sqlerrd2"), "+1");
   EXPECT_EQ(sql("insert into e select k + 10, v from e").at("sqlerrd2"), "+1");
 }
