@@ -99,6 +99,8 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
   if (!item) return DBR_OK;
   switch (dbr_kind(id)) {
     case DBR_PUSH: return dbr_push_refresh(item);
+    case DBR_CHECK: return dbr_check_refresh(item);
+    case DBR_GROUP: return dbr_group_refresh(item);
     default: return DBR_OK;
   }
 }
@@ -106,25 +108,47 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
 int dbr_ctrl_autoRefresh(dbr_item *item, int id, const char *text) {
   switch (dbr_kind(id)) {
     case DBR_STATIC: return dbr_stat_autoRefresh(item, text);
+    case DBR_CHECK: return dbr_check_autoRefresh(item, text);
+    case DBR_EDIT:
+    case DBR_MLE: return dbr_edit_autoRefresh(item, text);
+    case DBR_GROUP: return dbr_group_autoRefresh(item, text);
     default: return DBR_OK;
   }
 }
 
-int dbr_ctrl_reset(DbrBox *, dbr_item *item, int) { return item ? DBR_OK : DBR_NOMEM; }
+int dbr_ctrl_reset(DbrBox *, dbr_item *item, int id) {
+  if (!item) return DBR_NOMEM;
+  int k = dbr_kind(id);
+  return k == DBR_EDIT || k == DBR_MLE ? dbr_edit_reset(item) : DBR_OK;
+}
 
 const SDP_ITEM *dbr_ctrl_procGotfocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  return has_focus(dbr_kind(id)) ? slot(item, DBR_I_GF) : nullptr;
+  int k = dbr_kind(id);
+  // Entry fields save their value for a later reset.
+  if ((k == DBR_EDIT || k == DBR_MLE) && item) dbr_edit_gotFocus(item);
+  return has_focus(k) ? slot(item, DBR_I_GF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procLostFocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  return has_focus(dbr_kind(id)) ? slot(item, DBR_I_LF) : nullptr;
+  int k = dbr_kind(id);
+  if (k == DBR_EDIT || k == DBR_MLE) {
+    int rc = item ? dbr_edit_lostFocus(item) : DBR_NOMEM;
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
+  return has_focus(k) ? slot(item, DBR_I_LF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procSelection(dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
+  if (k == DBR_CHECK) {
+    int rc = item ? dbr_check_updateBuffer(item) : DBR_NOMEM;
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
   return k == DBR_PUSH || k == DBR_CHECK ? slot(item, DBR_I_SEL) : nullptr;
 }
 
@@ -175,6 +199,19 @@ const SDP_ITEM *dbr_ctrl_procSlot(dbr_item *item, int id, int attribute) {
 
 const SDP_ITEM *dbr_ctrl_actionSelect(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
+  int rc = DBR_OK;
+  switch (dbr_kind(id)) {
+    case DBR_RADIO:
+      rc = item ? dbr_radio_updateBuffer(item) : DBR_NOMEM;
+      if (!rc) rc = dbr_radio_refresh(item);
+      break;
+    case DBR_CHECK:
+      rc = item ? dbr_check_updateBuffer(item) : DBR_NOMEM;
+      break;
+    default:
+      break;
+  }
+  if (out) *out = rc;
   return dbr_kind(id) == DBR_PUSH ? slot(item, DBR_I_SELECT) : nullptr;
 }
 
@@ -184,8 +221,16 @@ int dbr_ctrlSetFocus(DbrBox *box, int id) {
   box->current = w;
   dbr_item *item = dbr_item_of(w);
   if (!item) return 0;
-  if (dbr_kind(id) == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
-  return osd_ctrl_setFocus(box->hwnd, w);
+  int k = dbr_kind(id);
+  if (k == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
+  int rc = osd_ctrl_setFocus(box->hwnd, w);
+  // An entry field selects to the end of its text; a multi-line field with
+  // a picture too, without one it starts at the top.
+  if (k == DBR_EDIT || (k == DBR_MLE && dbr_pictType(item->pict)))
+    osd_ctrl_editSetSelTextPos(w, -1, -1);
+  else if (k == DBR_MLE)
+    osd_ctrl_editSetSelTextPos(w, 0, 0);
+  return rc;
 }
 
 DbrBox *dbr_ctrl_getDBoxData(PM_HWND control) { return dbr_db_getDBox(pm_queryWindow(control, QW_PARENT)); }

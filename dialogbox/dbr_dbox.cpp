@@ -451,16 +451,29 @@ PM_HWND dbr_dbox_getCtrlFromName(DbrBox *box, const char *name) {
   return found;
 }
 
-// Group boxes collect their radio buttons: there are no group box items
-// yet, so there is nothing to collect.
-void dbr_dbox_initRadioButtonGroups(DbrBox *) {}
+// Group boxes collect their radio buttons, in child order, until the first
+// child without item; a group's failure is not looked at.
+void dbr_dbox_initRadioButtonGroups(DbrBox *box) {
+  for_each_control(box->hwnd, [&](PM_HWND w) {
+    dbr_item *it = dbr_item_of(w);
+    if (!it) return false;
+    if (dbr_kind(it->id) == DBR_GROUP) dbr_group_initRadioButtons(it);
+    return true;
+  });
+}
 
+// The refresh of the whole box: every kind with a refresh but the radio
+// buttons (their group shows them). Entry fields have none: they show their
+// value from box start on.
 int dbr_dbox_refresh(DbrBox *box) {
   int rc = DBR_OK;
   for_each_control(box->hwnd, [&](PM_HWND w) {
     dbr_item *it = dbr_item_of(w);
     if (!it) return false;
-    rc = dbr_kind(it->id) == DBR_STATIC ? dbr_stat_refresh(it) : dbr_ctrl_refresh(box, it, it->id);
+    switch (dbr_kind(it->id)) {
+      case DBR_STATIC: rc = dbr_stat_refresh(it); break;
+      default: rc = dbr_ctrl_refresh(box, it, it->id); break;
+    }
     return rc == DBR_OK;
   });
   return rc;
@@ -471,7 +484,14 @@ int dbr_dbox_initBuffer(DbrBox *box) {
   for_each_control(box->hwnd, [&](PM_HWND w) {
     dbr_item *it = dbr_item_of(w);
     if (!it) return false;
-    if (dbr_kind(it->id) == DBR_STATIC) rc = dbr_stat_updateBuffer(it);
+    switch (dbr_kind(it->id)) {
+      case DBR_STATIC: rc = dbr_stat_updateBuffer(it); break;
+      case DBR_CHECK: rc = dbr_check_initBuffer(it); break;
+      case DBR_GROUP: rc = dbr_group_initBuffer(it); break;
+      case DBR_EDIT:
+      case DBR_MLE: rc = dbr_edit_initBuffer(it); break;
+      default: break;
+    }
     return rc == DBR_OK;
   });
   return rc;

@@ -151,7 +151,63 @@ int dbr_unpack(DbrBox *box, SDP_ADM *packed);
 // The NUL-terminated text of a text or number item, null when it has none.
 const char *dbr_item_text(const SDP_ITEM *item);
 
-// ---- Item objects (dbr_item, dbr_push, dbr_stat) ---------------------------------
+// ---- Pictures of entry fields and combination boxes (dbr_pict) --------------------
+
+struct dbr_alphapict {
+  int32_t length = 0;  // the number of X, or n of X(n)
+};
+struct dbr_numpict {
+  int integers = 0, decimals = 0, points = 0;  // I, D, P
+  char sign = ' ';                            // '+', '-' or blank
+  int floating = 0, hasPoint = 0;             // F: a point at the end (before a sign)
+};
+// type 0 none, 1 alphanumeric, 2 numeric; code points into the packed box.
+struct dbr_pict {
+  int16_t type = 0;
+  const char *code = nullptr;
+  dbr_alphapict *alpha = nullptr;
+  dbr_numpict *num = nullptr;
+};
+
+dbr_pict *dbr_pictNew(const char *text);
+int dbr_pictType(const dbr_pict *p);
+const char *dbr_pictCode(const dbr_pict *p);
+// Match codes: 0 acceptable, not complete; 4 complete; 2 too long; 3 one
+// part too long, the other short; 5 a character the picture does not allow;
+// 6 too many separators; 7 a sign where none is allowed; 1 no picture.
+int dbr_pictMatch(const dbr_pict *p, const char *text, char sep, int decimalEntered);
+void dbr_pictDelete(dbr_pict *p);
+dbr_alphapict *dbr_alphaNumPictNew(const char *text);
+int dbr_alphaNumPictMatch(const dbr_alphapict *a, const char *text);
+void dbr_alphaNumPictDelete(dbr_alphapict *a);
+dbr_numpict *dbr_numPictNew(const char *text);
+int dbr_numPictIntegers(const dbr_numpict *n);
+int dbr_numPictDecimals(const dbr_numpict *n);
+int dbr_numPictDecimalSeparators(const dbr_numpict *n);
+int dbr_numPictSignCharacter(const dbr_numpict *n);
+int dbr_numPictFloatingPoint(const dbr_numpict *n);
+int dbr_numPictMatch(const dbr_numpict *n, const char *text, char sep, int decimalEntered);
+void dbr_numPictDelete(dbr_numpict *n);
+
+// The display form of a value (out 0: a new text; 1: no numeric picture,
+// the value itself; 2: no picture code; 4: no memory, none), the buffer form
+// (the same, and 3 for an empty value, answered itself) and the unformatted
+// form (*owned 1: a new text). Free with the matching free.
+char *dbr_edit_getFormatedCtrlData(const char *value, const dbr_pict *p, int decimalEntered, int automatic,
+                                   FET_TEMPLATE *t, int *out);
+void dbr_edit_freeFormatedCtrlData(const char *value, char *data);
+char *dbr_edit_getFormatedBufferData(const char *value, const dbr_pict *p, int decimalEntered, int automatic,
+                                     FET_TEMPLATE *t, int *out);
+void dbr_edit_freeFormatedBufferData(const char *value, char *data);
+char *dbr_edit_getUnformatedCtrlData(const char *text, const dbr_pict *p, int *owned);
+void dbr_edit_freeUnformatedCtrlData(char *data, int owned);
+// The selection (s, e) in the shown formatted text f mapped onto the
+// unformatted text u.
+int updateSelPos(DbrBox *box, const char *f, const char *u, const dbr_pict *p, char sep, int32_t *s, int32_t *e);
+int allValidCharsSelected(const char *k, const char *f, int32_t s, int32_t e, char sep);
+int isSignFirstValidChar(const char *text, char sep);
+
+// ---- Item objects (dbr_item, dbr_push, dbr_stat, dbr_edit, dbr_check) ----------------
 
 // The run-time object of one control window, hung on the window as its
 // property; made when the box window is created, deleted with the window.
@@ -165,6 +221,14 @@ struct dbr_item {
   PM_WNDPROC proc = nullptr, oldProc = nullptr;
   int pushType = 0;            // push button: 0 push, 1 default, 2 user button, 3 other
   std::array<PM_HBM, 4> bitmaps{};
+  // Entry fields (kinds 4 and 12).
+  std::unique_ptr<std::string> saved;  // the value at got focus
+  dbr_pict *pict = nullptr;            // owned
+  int32_t enabled = 1, changeProt = 0, modified = 0, typed = 0, autoEnd = 0, formatted = 0, decimalEnter = 1;
+  std::string unformatted;             // the plain text shown while the user edits
+  // Radio buttons: their group box; group boxes: their radio buttons.
+  dbr_item *group = nullptr;
+  std::vector<dbr_item *> radios;
 };
 
 dbr_item *dbr_item_of(PM_HWND hwnd);  // the window's property
@@ -192,6 +256,44 @@ int dbr_stat_updateBuffer(dbr_item *item);
 int dbr_stat_refresh(dbr_item *item);
 int dbr_stat_autoRefresh(dbr_item *item, const char *text);
 PM_MR dbr_stat_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_edit_new(PM_HWND hwnd);
+void dbr_edit_delete(dbr_item *item);
+char *dbr_edit_getText(dbr_item *item);
+void dbr_edit_freeText(char *text);
+int dbr_edit_setText(dbr_item *item, const char *text);
+int dbr_edit_updateCtrl(dbr_item *item, const char *value, int automatic);
+int dbr_edit_updateBuffer(dbr_item *item, const char *text, int automatic);
+int dbr_edit_update(dbr_item *item, const char *text, int automatic);
+int dbr_edit_initBuffer(dbr_item *item);
+int dbr_edit_gotFocus(dbr_item *item);
+int dbr_edit_lostFocus(dbr_item *item);
+int dbr_edit_autoRefresh(dbr_item *item, const char *text);
+int dbr_edit_reset(dbr_item *item);
+int dbr_edit_pictMatch(DbrBox *box, PM_HWND control, PM_HWND field, int ch, const dbr_pict *p, char sep,
+                       int32_t autoEnd, int32_t decimalEntered);
+int dbr_edit_doKeyDownUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
+int dbr_edit_doCharUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_edit_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_check_new(PM_HWND hwnd);
+int dbr_check_initBuffer(dbr_item *item);
+int dbr_check_updateBuffer(dbr_item *item);
+int dbr_check_refresh(dbr_item *item);
+int dbr_check_autoRefresh(dbr_item *item, const char *text);
+dbr_item *dbr_radio_new(PM_HWND hwnd);
+int dbr_radio_setGroup(dbr_item *radio, dbr_item *group);
+int dbr_radio_updateBuffer(dbr_item *item);
+int dbr_radio_refresh(dbr_item *item);
+dbr_item *dbr_group_new(PM_HWND hwnd);
+int dbr_group_initRadioButtons(dbr_item *item);
+int dbr_group_initBuffer(dbr_item *item);
+int dbr_group_refresh(dbr_item *item);
+int dbr_group_autoRefresh(dbr_item *item, const char *text);
+// The full window procedure shared by push buttons, check boxes and radio
+// buttons; the reduced one of group boxes.
+PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_group_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 // The full window procedure's handling of one message for the item's
 // window (focus, help, mnemonics, mouse, keys); true when it answered, with
