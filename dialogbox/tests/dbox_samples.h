@@ -3,6 +3,9 @@
 //   demo/PAYMENT.DX  static texts and three push buttons (the default one
 //                    with a selection procedure, one with a select action),
 //                    a pre and a post procedure
+//   demo/TRANSFER.DX a transfer form: an account field (X(11)), an amount
+//                    (ZZ,ZZ9.99), a reference, a memo (multi-line), an
+//                    "urgent" check box, a radio group for the speed, OK
 //   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
 //                    resource file's dialog entry made by hand) with two
 //                    static texts
@@ -39,6 +42,21 @@ inline fx_box payment_box() {
   return b;
 }
 
+inline fx_box transfer_box() {
+  fx_box b(fx_frame("Transfer", 230, 150));
+  b.controls.push_back(fx_static("from_label", "From:", 8, 128, {}, 50));
+  b.controls.push_back(fx_entry("from", 64, 128, {fx_text(DBR_I_PICTURE, "X(11)")}, 70));
+  b.controls.push_back(fx_static("amount_label", "Amount:", 8, 114, {}, 50));
+  b.controls.push_back(fx_entry("amount", 64, 114, {fx_text(DBR_I_PICTURE, "ZZ,ZZ9.99")}, 70));
+  b.controls.push_back(fx_static("ref_label", "Reference:", 8, 100, {}, 50));
+  b.controls.push_back(fx_entry("reference", 64, 100, {}, 150));
+  b.controls.push_back(fx_check("urgent", "Urgent", 8, 84));
+  b.controls.push_back(fx_group("speed", "Speed", 7, 120, 52, {{"normal", "Normal"}, {"express", "Express"}}));
+  b.controls.push_back(fx_mle("memo", 8, 30, 104, 48));
+  b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 120, 8, {fx_text(DBR_I_SELECT, "tTransfer sent")}));
+  return b;
+}
+
 inline fx_box notice_box() {
   fx_box b(fx_frame("Notice"));
   b.kind205 = 2;
@@ -60,7 +78,8 @@ inline std::map<std::string, std::vector<uint8_t>> fixtures() {
 
 // name (object file name) -> packed box
 inline std::map<std::string, std::vector<uint8_t>> samples() {
-  return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())}};
+  return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())},
+          {"TRANSFER.DX", fx_pack(transfer_box())}};
 }
 
 inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }
