@@ -101,6 +101,8 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
     case DBR_PUSH: return dbr_push_refresh(item);
     case DBR_CHECK: return dbr_check_refresh(item);
     case DBR_GROUP: return dbr_group_refresh(item);
+    case DBR_LISTBOX: return dbr_list_refresh(item);
+    case DBR_COMBO: return dbr_combo_refresh(item);
     default: return DBR_OK;
   }
 }
@@ -112,6 +114,7 @@ int dbr_ctrl_autoRefresh(dbr_item *item, int id, const char *text) {
     case DBR_EDIT:
     case DBR_MLE: return dbr_edit_autoRefresh(item, text);
     case DBR_GROUP: return dbr_group_autoRefresh(item, text);
+    case DBR_COMBO: return dbr_combo_autoRefresh(item, text);
     default: return DBR_OK;
   }
 }
@@ -126,15 +129,18 @@ const SDP_ITEM *dbr_ctrl_procGotfocus(DbrBox *, dbr_item *item, int id, int *out
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
   // Entry fields save their value for a later reset.
-  if ((k == DBR_EDIT || k == DBR_MLE) && item) dbr_edit_gotFocus(item);
+  if ((k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO) && item) dbr_edit_gotFocus(item);
   return has_focus(k) ? slot(item, DBR_I_GF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procLostFocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
-  if (k == DBR_EDIT || k == DBR_MLE) {
-    int rc = item ? dbr_edit_lostFocus(item) : DBR_NOMEM;
+  if (k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_LISTBOX) {
+    int rc = !item ? DBR_NOMEM
+             : k == DBR_COMBO ? dbr_combo_lostFocus(item)
+             : k == DBR_LISTBOX ? (item->list ? dbr_list_updateBuffer(item) : DBR_OK)
+                                : dbr_edit_lostFocus(item);
     if (out) *out = rc;
     if (rc) return nullptr;
   }
@@ -154,7 +160,13 @@ const SDP_ITEM *dbr_ctrl_procSelection(dbr_item *item, int id, int *out) {
 
 const SDP_ITEM *dbr_ctrl_procSelectionChanged(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  switch (dbr_kind(id)) {
+  int k = dbr_kind(id);
+  if (item && (k == DBR_COMBO || (k == DBR_LISTBOX && item->info.listRef))) {
+    int rc = k == DBR_COMBO ? dbr_combo_selectionChanged(item) : dbr_list_updateBuffer(item);
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
+  switch (k) {
     case DBR_LISTBOX:
     case DBR_LBXLIB:
     case DBR_COMBO:
@@ -173,6 +185,11 @@ const SDP_ITEM *dbr_ctrl_procDoubleClick(dbr_item *item, int id, int *out) {
     if (!item || !item->info.listRef) {
       if (out) *out = DBR_NOBOXRC;  // a list box without a list
       return nullptr;
+    }
+    if (k == DBR_LISTBOX) {
+      int rc = dbr_list_updateBuffer(item);
+      if (out) *out = rc;
+      if (rc) return nullptr;
     }
     return slot(item, DBR_I_DBLCLK);
   }
@@ -208,6 +225,12 @@ const SDP_ITEM *dbr_ctrl_actionSelect(DbrBox *, dbr_item *item, int id, int *out
     case DBR_CHECK:
       rc = item ? dbr_check_updateBuffer(item) : DBR_NOMEM;
       break;
+    case DBR_LISTBOX:
+      rc = item ? dbr_list_updateBuffer(item) : DBR_NOMEM;
+      break;
+    case DBR_COMBO:
+      rc = item ? dbr_combo_selectionChanged(item) : DBR_NOMEM;
+      break;
     default:
       break;
   }
@@ -223,6 +246,11 @@ int dbr_ctrlSetFocus(DbrBox *box, int id) {
   if (!item) return 0;
   int k = dbr_kind(id);
   if (k == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
+  if (k == DBR_COMBO) {
+    int rc = dbr_combo_setFocus(box->hwnd, w);
+    if (item->edit) osd_ctrl_editSetSelTextPos(item->edit, -1, -1);
+    return rc;
+  }
   int rc = osd_ctrl_setFocus(box->hwnd, w);
   // An entry field selects to the end of its text; a multi-line field with
   // a picture too, without one it starts at the top.

@@ -490,6 +490,10 @@ int dbr_dbox_initBuffer(DbrBox *box) {
       case DBR_GROUP: rc = dbr_group_initBuffer(it); break;
       case DBR_EDIT:
       case DBR_MLE: rc = dbr_edit_initBuffer(it); break;
+      case DBR_COMBO: rc = dbr_combo_initBuffer(it); break;
+      // A list box has no list before its first refresh: its stored
+      // selection stays for that refresh to show.
+      case DBR_LISTBOX: rc = it->list ? dbr_list_updateBuffer(it) : DBR_OK; break;
       default: break;
     }
     return rc == DBR_OK;

@@ -89,6 +89,13 @@ void dbr_edit_freeText(char *text) { delete[] text; }
 
 int dbr_edit_setText(dbr_item *item, const char *text) {
   if (!item || !text) return DBR_NOMEM;
+  if (dbr_kind(item->id) == DBR_COMBO) {  // the show step of a combination box
+    int32_t modified = item->modified, typed = item->typed;
+    int rc = dbr_combo_show(item, text);
+    item->modified = modified;
+    item->typed = typed;
+    return rc;
+  }
   std::string shown;
   if (dbr_kind(item->id) == DBR_MLE) {
     for (const char *p = text; *p; ++p) {
@@ -269,13 +276,12 @@ int dbr_edit_doCharUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP
 namespace {
 
 // The character check of a character key or delete: true swallows.
-bool char_rejected(DbrBox *box, dbr_item *item, PM_MP mp1, PM_MP mp2, int ch, bool isDelete) {
-  if (!isDelete) dbr_edit_doCharUnformatting(item->hwnd, item->hwnd, mp1, mp2);
+bool char_rejected(DbrBox *box, dbr_item *item, PM_HWND field, PM_MP mp1, PM_MP mp2, int ch, bool isDelete) {
+  if (!isDelete) dbr_edit_doCharUnformatting(item->hwnd, field, mp1, mp2);
   if (box->key && dbw_keyIsKeyProcessed(box->key)) return true;
   if (ch != 8 && ch < 32) return false;
   if (item->pict && item->pict->type) {
-    if (!dbr_edit_pictMatch(box, item->hwnd, item->hwnd, ch, item->pict, sep_of(box), item->autoEnd,
-                            item->decimalEnter))
+    if (!dbr_edit_pictMatch(box, item->hwnd, field, ch, item->pict, sep_of(box), item->autoEnd, item->decimalEnter))
       return true;
     item->modified = item->typed = 1;
   } else {
@@ -284,30 +290,29 @@ bool char_rejected(DbrBox *box, dbr_item *item, PM_MP mp1, PM_MP mp2, int ch, bo
   return false;
 }
 
-// WM_CHAR of a single-line entry field: true swallows.
-bool entry_char(dbr_item *item, PM_MP *mp1, PM_MP *mp2) {
+}  // namespace
+
+bool dbr_edit_charSequence(dbr_item *item, PM_HWND field, PM_MP *mp1, PM_MP *mp2) {
   PM_HWND hwnd = item->hwnd;
   dbr_ctrl_userInput(hwnd);
   DbrBox *box = dbr_ctrl_getDBoxData(hwnd);
-  if ((*mp1 & KC_ALT) && box) {
+  if (!box) return true;
+  if (*mp1 & KC_ALT) {
     int ch = osd_win_getInputChar(*mp1, *mp2);
     if (ch > 32 && dbr_dbox_getMnemonicCtrl(item->parent, ch)) return true;
   }
-  if (!box) return true;
   if (!dbr_win_wMKeyDownConvert(box, mp1, mp2)) return true;
   bool virt = (*mp1 & KC_VIRTUALKEY) != 0;
-  if (virt && !dbr_edit_doKeyDownUnformatting(hwnd, hwnd, *mp1, *mp2)) return true;
+  if (virt && !dbr_edit_doKeyDownUnformatting(hwnd, field, *mp1, *mp2)) return true;
   if (dbr_win_wMKeyDownProcess(box, hwnd)) return true;
   if (*mp1 & KC_CHAR) {
     int ch = osd_win_getInputChar(*mp1, *mp2) & 0xFF;
-    if (char_rejected(box, item, *mp1, *mp2, ch, false)) return true;
+    if (char_rejected(box, item, field, *mp1, *mp2, ch, false)) return true;
   }
-  if (virt && osd_win_getVirtualKey(*mp1, *mp2) == VK_DELETE && char_rejected(box, item, *mp1, *mp2, 127, true))
+  if (virt && osd_win_getVirtualKey(*mp1, *mp2) == VK_DELETE && char_rejected(box, item, field, *mp1, *mp2, 127, true))
     return true;
   return false;
 }
-
-}  // namespace
 
 PM_MR dbr_edit_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   dbr_item *item = dbr_item_of(hwnd);
@@ -336,7 +341,7 @@ PM_MR dbr_edit_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       break;
     case WM_CHAR:
       if (dbr_kind(item->id) == DBR_EDIT) {
-        if (!(mp1 & KC_KEYUP) && entry_char(item, &mp1, &mp2)) return 0;
+        if (!(mp1 & KC_KEYUP) && dbr_edit_charSequence(item, hwnd, &mp1, &mp2)) return 0;
         break;
       }
       if (dbr_item_common(item, msg, &mp1, &mp2, &r)) return r;

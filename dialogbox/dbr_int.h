@@ -16,6 +16,7 @@
 
 #include "veq/dbr.h"
 #include "veq/dbw.h"
+#include "veq/com_lstx.h"
 #include "veq/fet.h"
 #include "veq/osd.h"
 #include "veq/pm_ctl.h"
@@ -226,6 +227,12 @@ struct dbr_item {
   dbr_pict *pict = nullptr;            // owned
   int32_t enabled = 1, changeProt = 0, modified = 0, typed = 0, autoEnd = 0, formatted = 0, decimalEnter = 1;
   std::string unformatted;             // the plain text shown while the user edits
+  // List boxes: the list array of the last refresh (owned, freed with comfree).
+  COM_LIST *list = nullptr;
+  // Combination boxes: the entry-field child, its replaced procedure, the type.
+  PM_HWND edit = 0;
+  PM_WNDPROC editOldProc = nullptr;
+  int comboType = 3;
   // Radio buttons: their group box; group boxes: their radio buttons.
   dbr_item *group = nullptr;
   std::vector<dbr_item *> radios;
@@ -274,7 +281,38 @@ int dbr_edit_pictMatch(DbrBox *box, PM_HWND control, PM_HWND field, int ch, cons
                        int32_t autoEnd, int32_t decimalEntered);
 int dbr_edit_doKeyDownUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
 int dbr_edit_doCharUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
+// The WM_CHAR sequence of an entry field (or the entry part of a
+// combination box): the item's window is the control, field the window
+// whose text and selection are read; true swallows the key.
+bool dbr_edit_charSequence(dbr_item *item, PM_HWND field, PM_MP *mp1, PM_MP *mp2);
 PM_MR dbr_edit_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+int dbr_ssel(COM_LIST *list, const char *saved);
+dbr_item *dbr_list_new(PM_HWND hwnd);
+void dbr_list_delete(dbr_item *item);
+int dbr_list_setTabStops(dbr_item *item, const char *text);
+int dbr_list_refresh(dbr_item *item);
+int dbr_list_updateBuffer(dbr_item *item);
+PM_MR dbr_list_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_combo_new(PM_HWND hwnd);
+int dbr_combo_getType(const dbr_item *item);
+char *dbr_combo_getText(dbr_item *item, int selection);
+void dbr_combo_freeText(char *text);
+int dbr_combo_show(dbr_item *item, const char *text);
+int dbr_combo_updateEdit(dbr_item *item, const char *value, int automatic);
+int dbr_combo_updateBuffer(dbr_item *item, const char *text, int automatic);
+int dbr_combo_update(dbr_item *item, const char *text, int automatic);
+int dbr_combo_updateList(dbr_item *item);
+int dbr_combo_initBuffer(dbr_item *item);
+int dbr_combo_refresh(dbr_item *item);
+int dbr_combo_autoRefresh(dbr_item *item, const char *text);
+int dbr_combo_gotFocus(dbr_item *item);
+int dbr_combo_lostFocus(dbr_item *item);
+int dbr_combo_selectionChanged(dbr_item *item);
+int dbr_combo_setFocus(PM_HWND boxWindow, PM_HWND combo);
+PM_MR dbr_combo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_combo_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 dbr_item *dbr_check_new(PM_HWND hwnd);
 int dbr_check_initBuffer(dbr_item *item);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dbr_int.h"
+#include "veq/bind.h"
 #include "veq/osd_win.h"
 
 dbr_item *dbr_item_of(PM_HWND hwnd) { return hwnd ? static_cast<dbr_item *>(dbw_win_getProperty(hwnd)) : nullptr; }
@@ -32,6 +33,8 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
     if (kind == DBR_GROUP) return dbr_group_new(hwnd);
     return nullptr;
   }
+  if (std::strcmp(cls, WC_LISTBOX) == 0 && kind == DBR_LISTBOX) return dbr_list_new(hwnd);
+  if (std::strcmp(cls, WC_COMBOBOX) == 0 && kind == DBR_COMBO) return dbr_combo_new(hwnd);
   if ((std::strcmp(cls, WC_ENTRYFIELD) == 0 && kind == DBR_EDIT) || (std::strcmp(cls, WC_MLE) == 0 && kind == DBR_MLE))
     return dbr_edit_new(hwnd);
   return nullptr;
@@ -69,6 +72,8 @@ void dbr_item_delete(dbr_item *item) {
   for (PM_HBM b : item->bitmaps)
     if (b) osd_bitmap_delete(b);
   dbr_pictDelete(item->pict);
+  if (item->list) com_free(item->list);
+  if (item->edit && item->editOldProc) osd_win_removeSubClass(item->edit, item->editOldProc);
   delete item;
 }
 

@@ -185,6 +185,18 @@ inline fx_control fx_entry(const std::string &name, int16_t x, int16_t y, std::v
   c.attrs.insert(c.attrs.end(), extra.begin(), extra.end());
   return c;
 }
+inline fx_control fx_list(const std::string &name, const char *listRef, int16_t x, int16_t y, uint32_t style = 0) {
+  fx_control c(DBR_LISTBOX, {WCN_LISTBOX, "", style | WS_VISIBLE | WS_TABSTOP, x, y, 90, 40, 0});
+  c.attrs = {fx_text(107, name), fx_text(DBR_I_LIST, listRef)};
+  return c;
+}
+inline fx_control fx_combo(const std::string &name, const char *listRef, int16_t x, int16_t y, uint32_t style,
+                           std::vector<fx_attr> extra = {}) {
+  fx_control c(DBR_COMBO, {WCN_COMBOBOX, "", style | WS_VISIBLE | WS_TABSTOP, x, y, 90, 40, 0});
+  c.attrs = {fx_text(107, name), fx_text(DBR_I_LIST, listRef)};
+  c.attrs.insert(c.attrs.end(), extra.begin(), extra.end());
+  return c;
+}
 inline fx_control fx_mle(const std::string &name, int16_t x, int16_t y, int16_t cx, int16_t cy) {
   fx_control c(DBR_MLE, {WCN_MLE, "", MLS_BORDER | WS_VISIBLE | WS_TABSTOP, x, y, cx, cy, 0});
   c.attrs.push_back(fx_text(107, name));
