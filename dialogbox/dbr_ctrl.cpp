@@ -103,6 +103,19 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
     case DBR_GROUP: return dbr_group_refresh(item);
     case DBR_LISTBOX: return dbr_list_refresh(item);
     case DBR_COMBO: return dbr_combo_refresh(item);
+    case DBR_SPIN: return dbr_stcv_refresh(item);
+    case DBR_SLIDER:
+    case DBR_VALUESET: {
+      // The control's own change notification that follows runs no
+      // selection procedure: the box goes to state 10.
+      int rc = dbr_stcv_refresh(item);
+      DbrBox *box = dbr_ctrl_getDBoxData(item->hwnd);
+      if (!rc && box) {
+        box->prevState = box->state;
+        box->state = DBR_S_PROGRAMMATIC;
+      }
+      return rc;
+    }
     default: return DBR_OK;
   }
 }
@@ -119,26 +132,36 @@ int dbr_ctrl_autoRefresh(dbr_item *item, int id, const char *text) {
   }
 }
 
-int dbr_ctrl_reset(DbrBox *, dbr_item *item, int id) {
+int dbr_ctrl_reset(DbrBox *box, dbr_item *item, int id) {
   if (!item) return DBR_NOMEM;
   int k = dbr_kind(id);
-  return k == DBR_EDIT || k == DBR_MLE ? dbr_edit_reset(item) : DBR_OK;
+  if (k == DBR_EDIT || k == DBR_MLE) return dbr_edit_reset(item);
+  if (k != DBR_SLIDER && k != DBR_VALUESET) return DBR_OK;
+  int rc = dbr_stcv_reset(item);
+  if (!rc && box) {
+    box->prevState = box->state;
+    box->state = DBR_S_PROGRAMMATIC;
+  }
+  return rc;
 }
 
 const SDP_ITEM *dbr_ctrl_procGotfocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
   // Entry fields save their value for a later reset.
-  if ((k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO) && item) dbr_edit_gotFocus(item);
+  if ((k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_SLIDER || k == DBR_VALUESET) && item)
+    dbr_edit_gotFocus(item);
   return has_focus(k) ? slot(item, DBR_I_GF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procLostFocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
-  if (k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_LISTBOX) {
+  if (k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_LISTBOX || k == DBR_SPIN || k == DBR_SLIDER ||
+      k == DBR_VALUESET) {
     int rc = !item ? DBR_NOMEM
              : k == DBR_COMBO ? dbr_combo_lostFocus(item)
+             : k == DBR_SPIN || k == DBR_SLIDER || k == DBR_VALUESET ? dbr_stcv_updateBuffer(item)
              : k == DBR_LISTBOX ? (item->list ? dbr_list_updateBuffer(item) : DBR_OK)
                                 : dbr_edit_lostFocus(item);
     if (out) *out = rc;
@@ -161,8 +184,10 @@ const SDP_ITEM *dbr_ctrl_procSelection(dbr_item *item, int id, int *out) {
 const SDP_ITEM *dbr_ctrl_procSelectionChanged(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
-  if (item && (k == DBR_COMBO || (k == DBR_LISTBOX && item->info.listRef))) {
-    int rc = k == DBR_COMBO ? dbr_combo_selectionChanged(item) : dbr_list_updateBuffer(item);
+  if (item && (k == DBR_COMBO || k == DBR_SLIDER || k == DBR_VALUESET || (k == DBR_LISTBOX && item->info.listRef))) {
+    int rc = k == DBR_COMBO ? dbr_combo_selectionChanged(item)
+             : k == DBR_LISTBOX ? dbr_list_updateBuffer(item)
+                                : dbr_stcv_updateBuffer(item);
     if (out) *out = rc;
     if (rc) return nullptr;
   }
@@ -231,6 +256,10 @@ const SDP_ITEM *dbr_ctrl_actionSelect(DbrBox *, dbr_item *item, int id, int *out
     case DBR_COMBO:
       rc = item ? dbr_combo_selectionChanged(item) : DBR_NOMEM;
       break;
+    case DBR_SLIDER:
+    case DBR_VALUESET:
+      rc = item ? dbr_stcv_updateBuffer(item) : DBR_NOMEM;
+      break;
     default:
       break;
   }
@@ -246,8 +275,8 @@ int dbr_ctrlSetFocus(DbrBox *box, int id) {
   if (!item) return 0;
   int k = dbr_kind(id);
   if (k == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
-  if (k == DBR_COMBO) {
-    int rc = dbr_combo_setFocus(box->hwnd, w);
+  if (k == DBR_COMBO || k == DBR_SPIN) {
+    int rc = k == DBR_COMBO ? dbr_combo_setFocus(box->hwnd, w) : dbr_spin_setFocus(box->hwnd, w);
     if (item->edit) osd_ctrl_editSetSelTextPos(item->edit, -1, -1);
     return rc;
   }

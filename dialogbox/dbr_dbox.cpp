@@ -472,6 +472,9 @@ int dbr_dbox_refresh(DbrBox *box) {
     if (!it) return false;
     switch (dbr_kind(it->id)) {
       case DBR_STATIC: rc = dbr_stat_refresh(it); break;
+      case DBR_SPIN:
+      case DBR_SLIDER:
+      case DBR_VALUESET: rc = dbr_stcv_refresh(it); break;  // the box's state stays
       default: rc = dbr_ctrl_refresh(box, it, it->id); break;
     }
     return rc == DBR_OK;
@@ -491,6 +494,9 @@ int dbr_dbox_initBuffer(DbrBox *box) {
       case DBR_EDIT:
       case DBR_MLE: rc = dbr_edit_initBuffer(it); break;
       case DBR_COMBO: rc = dbr_combo_initBuffer(it); break;
+      case DBR_SPIN:
+      case DBR_SLIDER:
+      case DBR_VALUESET: rc = dbr_stcv_initBuffer(it); break;
       // A list box has no list before its first refresh: its stored
       // selection stays for that refresh to show.
       case DBR_LISTBOX: rc = it->list ? dbr_list_updateBuffer(it) : DBR_OK; break;

@@ -142,8 +142,35 @@ struct dbr_ctlinfo {
   const SDP_ITEM *at(int id) const { return item[static_cast<size_t>(id - DBR_I_FIRST)]; }
 };
 
+// A comma list: the text cut at every ',' (entries are offsets into the
+// split copy), the untouched copy to notice a changed field text.
+struct dbr_txentry {
+  size_t offset = 0;
+  int32_t detent = 0;  // a slider's detent id
+};
+struct dbr_txar {
+  std::string split, original;
+  std::vector<dbr_txentry> entries;
+  const char *text(size_t i) const;
+};
+// A value-set list: one cell per "<row,column,display>,value".
+struct dbr_vsentry {
+  uint16_t row = 0, column = 0;
+  size_t display = 0, value = 0;  // offsets into the split copy
+  PM_HBM bitmap = 0;
+  PM_HPTR icon = 0;
+};
+struct dbr_vsar {
+  std::string split, original;
+  std::vector<dbr_vsentry> entries;
+  const char *text(size_t offset) const;
+};
+
 struct dbr_ctldata {
   dbr_ctlinfo info;
+  // The lists of sliders, spin buttons and value sets, kept until replaced.
+  std::unique_ptr<dbr_txar> ticks, detents, values;
+  std::unique_ptr<dbr_vsar> cells;
   std::unique_ptr<dbr_font> font;
   std::unique_ptr<dbr_color> color;
 };
@@ -207,6 +234,9 @@ void dbr_edit_freeUnformatedCtrlData(char *data, int owned);
 int updateSelPos(DbrBox *box, const char *f, const char *u, const dbr_pict *p, char sep, int32_t *s, int32_t *e);
 int allValidCharsSelected(const char *k, const char *f, int32_t s, int32_t e, char sep);
 int isSignFirstValidChar(const char *text, char sep);
+
+std::unique_ptr<dbr_txar> dbr_stcvInitTxar(PM_HWND box, const char *text);
+std::unique_ptr<dbr_vsar> dbr_stcvInitVsar(PM_HWND box, const char *text);
 
 // ---- Item objects (dbr_item, dbr_push, dbr_stat, dbr_edit, dbr_check) ----------------
 
@@ -313,6 +343,28 @@ int dbr_combo_selectionChanged(dbr_item *item);
 int dbr_combo_setFocus(PM_HWND boxWindow, PM_HWND combo);
 PM_MR dbr_combo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR dbr_combo_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+// Sliders, spin buttons and value sets (dbr_stcv): the kinds' build, get
+// and set on the control-table entry, and the item operations over them.
+int dbr_slidInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_slidGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_slidSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+int dbr_spinInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_spinGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_spinSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+int dbr_valuInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_valuGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_valuSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+void dbr_valuFree(PM_HWND w, dbr_ctldata *e);
+dbr_item *dbr_stcv_new(PM_HWND hwnd);
+int dbr_stcv_initBuffer(dbr_item *item);
+int dbr_stcv_updateBuffer(dbr_item *item);
+int dbr_stcv_refresh(dbr_item *item);
+int dbr_stcv_autoRefresh(dbr_item *item, const char *text);
+int dbr_stcv_reset(dbr_item *item);
+int dbr_spin_setFocus(PM_HWND boxWindow, PM_HWND spin);
+PM_MR dbr_stcv_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_spin_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 dbr_item *dbr_check_new(PM_HWND hwnd);
 int dbr_check_initBuffer(dbr_item *item);

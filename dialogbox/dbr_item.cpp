@@ -33,6 +33,9 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
     if (kind == DBR_GROUP) return dbr_group_new(hwnd);
     return nullptr;
   }
+  if ((std::strcmp(cls, WC_SLIDER) == 0 && kind == DBR_SLIDER) || (std::strcmp(cls, WC_SPINBUTTON) == 0 && kind == DBR_SPIN) ||
+      (std::strcmp(cls, WC_VALUESET) == 0 && kind == DBR_VALUESET))
+    return dbr_stcv_new(hwnd);
   if (std::strcmp(cls, WC_LISTBOX) == 0 && kind == DBR_LISTBOX) return dbr_list_new(hwnd);
   if (std::strcmp(cls, WC_COMBOBOX) == 0 && kind == DBR_COMBO) return dbr_combo_new(hwnd);
   if ((std::strcmp(cls, WC_ENTRYFIELD) == 0 && kind == DBR_EDIT) || (std::strcmp(cls, WC_MLE) == 0 && kind == DBR_MLE))

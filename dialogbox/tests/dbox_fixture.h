@@ -50,7 +50,12 @@ inline const char *cb_getData(DbrBox *, const char *ref) {
   auto it = calls().data.find(ref ? ref : "");
   return it == calls().data.end() ? nullptr : it->second.c_str();
 }
-inline const char *cb_getIndirect(DbrBox *, const char *ref) { return ref; }
+// getIndirectData: a reference named in calls().data answers its text, any
+// other answers itself.
+inline const char *cb_getIndirect(DbrBox *, const char *ref) {
+  auto it = calls().data.find(ref ? ref : "");
+  return it == calls().data.end() ? ref : it->second.c_str();
+}
 inline void cb_dlgMessage(int) { ++calls().dlgMessage; }
 inline int cb_keyConvert(const uint8_t *, int length, uint8_t *out) {
   fx_calls &c = calls();
