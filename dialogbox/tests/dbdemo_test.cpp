@@ -74,7 +74,9 @@ std::string data_file(const std::string &stem, const std::vector<std::pair<std::
 std::string payment_data() { return data_file("payment", {{"account", "1234-567890"}, {"amount", "250.00"}}); }
 std::string transfer_data() {
   return data_file("transfer", {{"from", "1234-567890"}, {"amount", "+1250.50"}, {"urgent", "1"}, {"speed", "express"},
-                                {"memo", "Rent"}, {"reference", "Flat 3"}});
+                                {"memo", "Rent"}, {"reference", "Flat 3"}, {"CURRENCIES", "<li>CHF<li>EUR<li>USD"},
+                                {"currency", "EUR"}, {"PURPOSES", "<li>Rent<li>Salary<li>Invoice"},
+                                {"purpose", "<li se>Rent"}, {"days", "3"}, {"priority", "7"}});
 }
 
 // Tab to Print and press it, back to Pay, Enter (Pay is the default now),
@@ -118,11 +120,13 @@ TEST(DbDemo, KeyScriptOnTheTransferForm) {
        "demo.transfer"},
       &code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(normalised(out), (std::vector<std::string>{"kind 8 shown", "ready", "kind 3 event 1", "end",
-                                                        "data from_label=From:", "data amount_label=Amount:",
-                                                        "data ref_label=Reference:", "data urgent=1", "data memo=",
-                                                        "data from=1234-567890", "data amount=+1250.50",
-                                                        "data reference=Rent May", "data speed=express"}));
+  EXPECT_EQ(normalised(out),
+            (std::vector<std::string>{"kind 8 shown", "ready", "kind 3 event 1", "end", "data from_label=From:",
+                                      "data amount_label=Amount:", "data ref_label=Reference:", "data urgent=1",
+                                      "data memo=", "data currency_label=Currency:", "data currency=",
+                                      "data days_label=Days:", "data days=0", "data priority=0",
+                                      "data from=1234-567890", "data amount=+1250.50", "data reference=Rent May",
+                                      "data speed=express"}));
   // A stored amount shows formatted and goes back unchanged; an amount typed
   // over it is stored normalised.
   out = run_demo({"-data", transfer_data(), "-keys", "tab end backspace backspace 7 5 tab esc", "demo.transfer"},

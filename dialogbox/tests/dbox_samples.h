@@ -5,7 +5,10 @@
 //                    a pre and a post procedure
 //   demo/TRANSFER.DX a transfer form: an account field (X(11)), an amount
 //                    (ZZ,ZZ9.99), a reference, a memo (multi-line), an
-//                    "urgent" check box, a radio group for the speed, OK
+//                    "urgent" check box, a radio group for the speed, OK;
+//                    a currency (drop-down list from CURRENCIES), a purpose
+//                    (list box from PURPOSES), days (spin button 0 to 30),
+//                    a priority (slider 0 to 10)
 //   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
 //                    resource file's dialog entry made by hand) with two
 //                    static texts
@@ -43,7 +46,7 @@ inline fx_box payment_box() {
 }
 
 inline fx_box transfer_box() {
-  fx_box b(fx_frame("Transfer", 230, 150));
+  fx_box b(fx_frame("Transfer", 330, 150));
   b.controls.push_back(fx_static("from_label", "From:", 8, 128, {}, 50));
   b.controls.push_back(fx_entry("from", 64, 128, {fx_text(DBR_I_PICTURE, "X(11)")}, 70));
   b.controls.push_back(fx_static("amount_label", "Amount:", 8, 114, {}, 50));
@@ -54,6 +57,20 @@ inline fx_box transfer_box() {
   b.controls.push_back(fx_group("speed", "Speed", 7, 120, 52, {{"normal", "Normal"}, {"express", "Express"}}));
   b.controls.push_back(fx_mle("memo", 8, 30, 104, 48));
   b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 120, 8, {fx_text(DBR_I_SELECT, "tTransfer sent")}));
+  // The right column: lists from the data buffer, a spin button, a slider.
+  b.controls.push_back(fx_static("currency_label", "Currency:", 230, 128, {}, 40));
+  b.controls.push_back(fx_combo("currency", "CURRENCIES", 234, 74, CBS_DROPDOWNLIST));
+  b.controls.push_back(fx_list("purpose", "PURPOSES", 230, 50));
+  b.controls.push_back(fx_static("days_label", "Days:", 230, 32, {}, 30));
+  b.controls.push_back(fx_control(DBR_SPIN, {WCN_SPINBUTTON, "", SPBS_MASTER | SPBS_NUMERICONLY | WS_VISIBLE | WS_TABSTOP,
+                                             262, 32, 40, 12, 0},
+                                  {fx_text(107, "days"), fx_text(DBR_I_SPINSET, "range"), fx_number(DBR_I_MIN, 0),
+                                   fx_number(DBR_I_MAX, 30)}));
+  fx_control priority(DBR_SLIDER, {WCN_SLIDER, "", WS_VISIBLE | WS_TABSTOP, 230, 8, 90, 18, 0},
+                      {fx_text(107, "priority"), fx_number(DBR_I_MIN, 0), fx_number(DBR_I_MAX, 10)});
+  PM_SLDCDATA sd{sizeof(PM_SLDCDATA), 11, 0, 0, 0};
+  priority.item.ctl.assign(reinterpret_cast<uint8_t *>(&sd), reinterpret_cast<uint8_t *>(&sd) + sizeof sd);
+  b.controls.push_back(priority);
   return b;
 }
 
