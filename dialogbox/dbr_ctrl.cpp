@@ -103,6 +103,8 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
     case DBR_GROUP: return dbr_group_refresh(item);
     case DBR_LISTBOX: return dbr_list_refresh(item);
     case DBR_COMBO: return dbr_combo_refresh(item);
+    case DBR_ICON:
+    case DBR_BITMAP: return dbr_pic_refresh(item);
     case DBR_SPIN: return dbr_stcv_refresh(item);
     case DBR_SLIDER:
     case DBR_VALUESET: {

@@ -494,6 +494,8 @@ int dbr_dbox_initBuffer(DbrBox *box) {
       case DBR_EDIT:
       case DBR_MLE: rc = dbr_edit_initBuffer(it); break;
       case DBR_COMBO: rc = dbr_combo_initBuffer(it); break;
+      case DBR_ICON:
+      case DBR_BITMAP: rc = dbr_pic_updateBuffer(it); break;
       case DBR_SPIN:
       case DBR_SLIDER:
       case DBR_VALUESET: rc = dbr_stcv_initBuffer(it); break;

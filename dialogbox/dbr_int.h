@@ -263,6 +263,10 @@ struct dbr_item {
   PM_HWND edit = 0;
   PM_WNDPROC editOldProc = nullptr;
   int comboType = 3;
+  // Bitmaps and icons: the picture shown and the name it was had by.
+  PM_HBM picture = 0;
+  PM_HPTR icon = 0;
+  std::string loadedName;
   // Radio buttons: their group box; group boxes: their radio buttons.
   dbr_item *group = nullptr;
   std::vector<dbr_item *> radios;
@@ -365,6 +369,13 @@ int dbr_stcv_reset(dbr_item *item);
 int dbr_spin_setFocus(PM_HWND boxWindow, PM_HWND spin);
 PM_MR dbr_stcv_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR dbr_spin_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+// Bitmaps, icons, rectangles and frames (dbr_pic).
+dbr_item *dbr_pic_new(PM_HWND hwnd);
+void dbr_pic_release(dbr_item *item);
+int dbr_pic_updateBuffer(dbr_item *item);
+int dbr_pic_refresh(dbr_item *item);
+PM_MR dbr_pic_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 dbr_item *dbr_check_new(PM_HWND hwnd);
 int dbr_check_initBuffer(dbr_item *item);

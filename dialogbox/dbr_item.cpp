@@ -5,8 +5,10 @@
 //
 // Kinds with an item object: push buttons, radio buttons and check boxes
 // (class "#3", kinds 1 to 3), entry fields ("#6", kind 4), multi-line entry
-// fields ("#10", kind 12), group boxes and static texts ("#5", kinds 7 and
-// 8). A control of any other class or kind gets none, and the box makes no
+// fields ("#10", kind 12), list boxes ("#7", kind 5), combination boxes
+// ("#2", kind 6), spin buttons, sliders and value sets ("#32", "#38", "#39",
+// kinds 13 to 15), and the static controls ("#5"): group boxes, static
+// texts, icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17). A control of any other class or kind gets none, and the box makes no
 // item objects for the controls after it.
 #include <cstring>
 #include <new>
@@ -31,6 +33,7 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
   if (std::strcmp(cls, WC_STATIC) == 0) {
     if (kind == DBR_STATIC) return dbr_stat_new(hwnd);
     if (kind == DBR_GROUP) return dbr_group_new(hwnd);
+    if (kind == DBR_ICON || kind == DBR_BITMAP || kind == DBR_RECT || kind == DBR_FRAME) return dbr_pic_new(hwnd);
     return nullptr;
   }
   if ((std::strcmp(cls, WC_SLIDER) == 0 && kind == DBR_SLIDER) || (std::strcmp(cls, WC_SPINBUTTON) == 0 && kind == DBR_SPIN) ||

@@ -1,7 +1,8 @@
-// Pictures and values come from the dialogue: a random picture text and a
-// random value go through the picture match, the display form and the
+// Pictures, values and lists come from the dialogue: a random picture text
+// and a random value go through the picture match, the display form and the
 // buffer form, and straight through the edit template's copy and edit
-// phases. Every result must stay inside its buffers. The first byte splits
+// phases; the value is also parsed as a comma list and as a value-set list.
+// Every result must stay inside its buffers. The first byte splits
 // the input into picture and value and chooses separator, flags and mode.
 #include <cstdint>
 #include <cstring>
@@ -51,5 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fet_edfld(&f, work.data(), pic.c_str(), edited.data());
   char dest[64];
   fet_ftvar(value.c_str(), pic.c_str(), f.mode, dest, sizeof dest, nullptr);
+
+  if (auto l = dbr_stcvInitTxar(0, value.c_str()))
+    for (size_t i = 0; i < l->entries.size(); ++i) (void)std::strlen(l->text(i));
+  if (auto v = dbr_stcvInitVsar(0, value.c_str()))
+    for (const dbr_vsentry &c : v->entries) (void)(std::strlen(v->text(c.display)) + std::strlen(v->text(c.value)));
   return 0;
 }
