@@ -72,9 +72,7 @@ char *dbr_combo_getText(dbr_item *item, int selection) {
   } else {
     text = dbr_win_getText(item->edit ? item->edit : item->hwnd);
   }
-  auto *c = new (std::nothrow) char[text.size() + 1];
-  if (c) std::memcpy(c, text.c_str(), text.size() + 1);
-  return c;
+  return dbr_newText(text);
 }
 
 void dbr_combo_freeText(char *text) { delete[] text; }

@@ -43,10 +43,8 @@ std::string unformatted_of(const dbr_item *item, const char *v) {
 // Shows u (the plain value) in the field with the selection (s, e) and
 // leaves the formatted state.
 void show_unformatted(dbr_item *item, PM_HWND field, int32_t s, int32_t e) {
-  int32_t modified = item->modified, typed = item->typed;
+  dbr_keepFlags keep(item->modified, item->typed);
   osd_ctrl_setText(field, item->unformatted.c_str());
-  item->modified = modified;
-  item->typed = typed;
   osd_ctrl_editSetSelTextPos(field, s, e);
   item->formatted = 0;
 }
@@ -80,22 +78,18 @@ char *dbr_edit_getText(dbr_item *item) {
   std::string out;
   for (size_t i = 0; i < t.size(); ++i)
     if (!(t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')) out.push_back(t[i]);
-  auto *c = new (std::nothrow) char[out.size() + 1];
-  if (c) std::memcpy(c, out.c_str(), out.size() + 1);
-  return c;
+  return dbr_newText(out);
 }
 
 void dbr_edit_freeText(char *text) { delete[] text; }
 
 int dbr_edit_setText(dbr_item *item, const char *text) {
   if (!item || !text) return DBR_NOMEM;
-  if (dbr_kind(item->id) == DBR_COMBO) {  // the show step of a combination box
-    int32_t modified = item->modified, typed = item->typed;
-    int rc = dbr_combo_show(item, text);
-    item->modified = modified;
-    item->typed = typed;
-    return rc;
-  }
+  // The platform sets a window text through WM_SETWINDOWPARAMS with WPM_TEXT
+  // alone, which the window procedure counts as the user's change: a text
+  // the runtime shows is none.
+  dbr_keepFlags keep(item->modified, item->typed);
+  if (dbr_kind(item->id) == DBR_COMBO) return dbr_combo_show(item, text);  // its show step
   std::string shown;
   if (dbr_kind(item->id) == DBR_MLE) {
     for (const char *p = text; *p; ++p) {
@@ -105,13 +99,7 @@ int dbr_edit_setText(dbr_item *item, const char *text) {
   } else {
     shown.assign(text, std::strcspn(text, "\n"));
   }
-  // The platform sets a window text through WM_SETWINDOWPARAMS with WPM_TEXT
-  // alone, which the window procedure counts as the user's change: a text
-  // the runtime shows is none.
-  int32_t modified = item->modified, typed = item->typed;
   osd_ctrl_setText(item->hwnd, shown.c_str());
-  item->modified = modified;
-  item->typed = typed;
   return DBR_OK;
 }
 

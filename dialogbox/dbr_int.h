@@ -197,6 +197,21 @@ struct dbr_pict {
   dbr_numpict *num = nullptr;
 };
 
+// A new[] copy of the text (none when out of memory); the free operations
+// of the texts answered by the runtime delete[] it.
+char *dbr_newText(const std::string &s);
+// Keeps an item's modified and typed flags across a text the runtime shows
+// itself (the platform reports every window text as a change).
+struct dbr_keepFlags {
+  int32_t &modified, &typed;
+  int32_t m, t;
+  dbr_keepFlags(int32_t &mod, int32_t &typ) : modified(mod), typed(typ), m(mod), t(typ) {}
+  ~dbr_keepFlags() {
+    modified = m;
+    typed = t;
+  }
+};
+
 dbr_pict *dbr_pictNew(const char *text);
 int dbr_pictType(const dbr_pict *p);
 const char *dbr_pictCode(const dbr_pict *p);

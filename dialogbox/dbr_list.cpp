@@ -139,11 +139,5 @@ int dbr_list_updateBuffer(dbr_item *item) {
   return rc;
 }
 
-PM_MR dbr_list_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  dbr_item *item = dbr_item_of(hwnd);
-  if (!item) return pm_defWindowProc(hwnd, msg, mp1, mp2);
-  if (msg == WM_DESTROY) return dbr_item_destroyed(item, hwnd, mp1, mp2);
-  PM_MR r = 0;
-  if (dbr_item_common(item, msg, &mp1, &mp2, &r)) return r;
-  return osd_win_callWindowProc(item->oldProc, hwnd, msg, mp1, mp2);
-}
+// The full procedure of the items (the list box posts no button press).
+PM_MR dbr_list_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) { return dbr_button_proc(hwnd, msg, mp1, mp2); }

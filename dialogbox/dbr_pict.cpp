@@ -239,25 +239,35 @@ bool copy_value(const char *value, const dbr_pict *p, int decimalEntered, int au
   return true;
 }
 
-char *dup(const std::string &s) {
+// The checks both formatted forms begin with: false with *out and the
+// answer set (1: the value itself, 2: none) when there is nothing to format.
+bool numeric_picture(const char *value, const dbr_pict *p, int *out, char **answer) {
+  if (!p || p->type != 2) {
+    *out = 1;
+    *answer = const_cast<char *>(value);
+    return false;
+  }
+  if (!p->code) {
+    *out = 2;
+    *answer = nullptr;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char *dbr_newText(const std::string &s) {
   auto *c = new (std::nothrow) char[s.size() + 1];
   if (c) std::memcpy(c, s.c_str(), s.size() + 1);
   return c;
 }
 
-}  // namespace
-
 char *dbr_edit_getFormatedCtrlData(const char *value, const dbr_pict *p, int decimalEntered, int automatic,
                                    FET_TEMPLATE *t, int *out) {
   if (!value) value = "";
-  if (!p || p->type != 2) {
-    *out = 1;
-    return const_cast<char *>(value);
-  }
-  if (!p->code) {
-    *out = 2;
-    return nullptr;
-  }
+  char *answer = nullptr;
+  if (!numeric_picture(value, p, out, &answer)) return answer;
   try {
     work_field f;
     copy_value(value, p, decimalEntered, automatic, t, f);
@@ -288,7 +298,7 @@ char *dbr_edit_getFormatedCtrlData(const char *value, const dbr_pict *p, int dec
         }
       }
     }
-    char *c = dup(result);
+    char *c = dbr_newText(result);
     *out = c ? 0 : 4;
     return c;
   } catch (const std::bad_alloc &) {
@@ -307,20 +317,14 @@ char *dbr_edit_getFormatedBufferData(const char *value, const dbr_pict *p, int d
     *out = 3;
     return const_cast<char *>(value ? value : "");
   }
-  if (!p || p->type != 2) {
-    *out = 1;
-    return const_cast<char *>(value);
-  }
-  if (!p->code) {
-    *out = 2;
-    return nullptr;
-  }
+  char *answer = nullptr;
+  if (!numeric_picture(value, p, out, &answer)) return answer;
   try {
     work_field f;
     copy_value(value, p, decimalEntered, automatic, t, f);
     std::string w(f.work.c_str());
     if (t->dsep == ',') w = swap_seps(w);
-    char *c = dup(w);
+    char *c = dbr_newText(w);
     *out = c ? 0 : 4;
     return c;
   } catch (const std::bad_alloc &) {
@@ -342,7 +346,7 @@ char *dbr_edit_getUnformatedCtrlData(const char *text, const dbr_pict *p, int *o
   if (is_sign(s[0])) s.erase(0, 1);
   else if (is_sign(s.back())) s.pop_back();
   else return const_cast<char *>(text);
-  char *c = dup(s);
+  char *c = dbr_newText(s);
   if (!c) return nullptr;
   *owned = 1;
   return c;
