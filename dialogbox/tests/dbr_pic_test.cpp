@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "dbox_samples.h"
-#include "veq/bam.h"
 
 namespace {
 
@@ -97,6 +96,8 @@ TEST_F(DbrPic, StretchedFillsTheControlAndMissingFilesShowNothing) {
   DbrBox *box = box_with(true, bmp);
   ASSERT_NE(box, nullptr);
   start(box);
+  // The first paint of a stretched bitmap is covered on the headless back
+  // end (see the closing note); the control paints itself again.
   osd_win_invalidateRect(control(box, kBitmap), nullptr);
   pm_updateWindow(control(box, kBitmap));
   EXPECT_EQ(pixel(box, 5, 5), 0xFF0000u);
