@@ -46,52 +46,45 @@ bool readFix(const char *text, size_t len, Fix &f) {
   if (p == end || (*p != '+' && *p != '-')) return false;
   f.sign = *p++;
   while (p < end && *p == '0') ++p;  // leading zeros
-  {
-    // Most operands: an integer of at most 19 digits.
-    const char *first = p;
-    uint64_t v = 0;
-    while (p < end && basx::isDigit(*p) && p - first < 19) v = v * 10 + static_cast<unsigned>(*p++ - '0');
-    if (p == end) {
-      f.mag = v;
-      f.dec = 0;
-      f.digits = static_cast<int32_t>(p - first);
-      return true;
-    }
-    p = first;
+  const char *ip = p;
+  uint64_t v = 0;  // the integer digits; exact up to 19 of them
+  while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
+  if (p == end && p - ip <= 19) {  // most operands: an integer
+    f.mag = v;
+    f.dec = 0;
+    f.digits = static_cast<int32_t>(p - ip);
+    return true;
   }
-  uint64_t lo = 0;                   // the first 19 digits
-  U128 m = 0;                        // all digits, once there are more
-  int32_t n = 0, dec = 0, zeros = 0;  // digits taken, decimals, decimal zeros not yet taken
-  bool sep = false;
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (basx::isSep(c) && !sep) {
-      sep = true;
-      continue;
-    }
-    if (!basx::isDigit(c)) return false;
-    const auto d = static_cast<unsigned>(c - '0');
-    if (sep && d == 0) {  // a decimal zero counts only when a digit follows it
-      ++zeros;
-      continue;
-    }
-    if (sep) dec += zeros + 1;
-    for (int32_t k = sep ? zeros + 1 : 1; k > 0; --k, ++n) {
-      const unsigned digit = k == 1 ? d : 0;
-      if (n < 19) {
-        lo = lo * 10 + digit;
-      } else {
-        if (n == 19) m = lo;
-        m = m * 10 + digit;
+  const char *ie = p, *dp = p, *de = p;
+  if (p < end && basx::isSep(*p)) {
+    dp = ++p;
+    while (p < end && basx::isDigit(*p)) ++p;
+    de = p;
+    while (de > dp && de[-1] == '0') --de;  // trailing decimal zeros
+  }
+  if (p != end) return false;
+  const auto il = static_cast<int32_t>(ie - ip), dl = static_cast<int32_t>(de - dp);
+  if (il + dl > kMaxOperand) return false;
+  f.digits = il + dl;
+  f.dec = dl;
+  // The digits in chunks of at most 19, each exact in 64 bits.
+  U128 m = 0;
+  uint64_t chunk = 0;
+  int32_t inChunk = 0;
+  auto take = [&](const char *from, const char *to) {
+    for (const char *q = from; q < to; ++q) {
+      chunk = chunk * 10 + static_cast<unsigned>(*q - '0');
+      if (++inChunk == 19) {
+        m = m * pow10(19) + chunk;
+        chunk = 0;
+        inChunk = 0;
       }
     }
-    zeros = 0;
-    if (n > kMaxOperand) return false;
-  }
-  f.mag = n <= 19 ? U128{lo} : m;
-  f.dec = dec;
-  f.digits = n;
-  return n <= kMaxOperand;
+  };
+  take(ip, ie);
+  take(dp, de);
+  f.mag = m == 0 ? U128{chunk} : m * pow10(inChunk) + chunk;
+  return true;
 }
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
@@ -109,34 +102,24 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
     std::memcpy(out, "+0", 3);
     return 2;
   }
+  // The digits, written backwards: the part above 10^19 and the 19 digits
+  // below it each in 64 bits.
   char digits[kMaxValue + 2];
   char *e = digits + sizeof digits, *d = e;
-  if (dec == 0 && mag <= UINT64_MAX) {  // an integer: no zeros to drop
-    for (auto m = static_cast<uint64_t>(mag); m != 0; m /= 10) *--d = static_cast<char>('0' + m % 10);
-    const auto n = static_cast<size_t>(e - d);
-    out[0] = sign;
-    std::memcpy(out + 1, d, n);
-    out[n + 1] = '\0';
-    return n + 1;
+  constexpr uint64_t kTen19 = 10000000000000000000u;
+  uint64_t low = static_cast<uint64_t>(mag), high = 0;
+  if ((mag >> 64) != 0 || low >= kTen19) {
+    high = static_cast<uint64_t>(mag / kTen19);
+    low = static_cast<uint64_t>(mag - U128{high} * kTen19);
   }
-  // Trailing decimal zeros are dropped as the digits come out.
-  while (mag > UINT64_MAX) {
-    const auto low = static_cast<unsigned>(mag % 10);
-    mag /= 10;
-    if (low == 0 && d == e && dec > 0) {
-      --dec;
-      continue;
-    }
-    *--d = static_cast<char>('0' + low);
+  if (high == 0) {
+    for (; low != 0; low /= 10) *--d = static_cast<char>('0' + low % 10);
+  } else {
+    for (int i = 0; i < 19; ++i, low /= 10) *--d = static_cast<char>('0' + low % 10);
+    for (; high != 0; high /= 10) *--d = static_cast<char>('0' + high % 10);
   }
-  for (auto m = static_cast<uint64_t>(mag); m != 0; m /= 10) {
-    const auto low = static_cast<unsigned>(m % 10);
-    if (low == 0 && d == e && dec > 0) {
-      --dec;
-      continue;
-    }
-    *--d = static_cast<char>('0' + low);
-  }
+  // Trailing decimal zeros go.
+  while (dec > 0 && e[-1] == '0') --e, --dec;
   const auto n = static_cast<int32_t>(e - d);
   char *o = out;
   *o++ = sign;
