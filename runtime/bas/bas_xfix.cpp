@@ -67,6 +67,12 @@ bool readFix(const char *text, size_t len, Fix &f) {
   if (il + dl > kMaxOperand) return false;
   f.digits = il + dl;
   f.dec = dl;
+  if (il <= 19 && dl <= 19) {  // v holds the integer digits exactly
+    uint64_t d = 0;
+    for (const char *q = dp; q < de; ++q) d = d * 10 + static_cast<unsigned>(*q - '0');
+    f.mag = U128{v} * pow10(dl) + d;
+    return true;
+  }
   // The digits in chunks of at most 19, each exact in 64 bits.
   U128 m = 0;
   uint64_t chunk = 0;
