@@ -84,14 +84,14 @@ TEST_F(AscObj, ReadFailures) {
   const Conv truncated = read('K', "cut", dir);
   EXPECT_EQ(truncated.rc, 47);
   EXPECT_EQ(truncated.cv.err.msg, "WPH error");
-  // Data sections come with their own text form: a known version is not
-  // converted yet, an unknown one is refused.
+  // Data sections: a known version reads (into its TLV form), an unknown
+  // one is refused.
   Bytes ds(44, 0);
   ds[0] = 'd';
   ds[7] = 44;
   ds[10] = 17 << 3;  // the version: high byte of the word at 10, stored big-endian
   writeFile(file("ds.DS"), ds);
-  EXPECT_EQ(read('S', "ds", dir).cv.err.msg, "conversion error");
+  EXPECT_EQ(read('S', "ds", dir).rc, 0);
   ds[10] = 25 << 3;
   writeFile(file("ds.DS"), ds);
   const Conv newer = read('S', "ds", dir);

@@ -45,6 +45,7 @@ struct ASC_ERR {
   long ext = 0;      // the detail code of the object-file handler
   int row = 0;       // line of the input text, 0 when the error has no position
   std::string msg;   // may be empty (the code alone is the report)
+  std::string cause; // a data section that could not be packed: the message of the step that failed
 };
 
 // The state of conversions: the version-control ids and the error of the
@@ -96,6 +97,22 @@ int asc_s2a(const uint8_t *item, uint32_t size, int type, BUN_CTX *unparser, cha
 // without items), or an error code.
 int asc_a2s(const char *text, uint32_t length, int type, int protect, BPA_CTX *compiler,
             uint8_t **sdp, uint32_t *sdpLength, ASC_CONV *cv);
+
+// --- Data sections ------------------------------------------------------------
+
+// Turns the data section object obj (size bytes are there, memory byte
+// order) into its TLV form: one 0xD464 constructor (free()). Fills the
+// field-name table that names the fields in the text of its code. 0, 27
+// "object format error" for a version outside 17 to 24 or lengths, offsets
+// or lists that do not fit the object, 90 for more than 128 fields or a
+// field name longer than 30 characters or static text that cannot be
+// unpacked, 51 no memory.
+int asc_ds2t(const uint8_t *obj, uint32_t size, uint8_t **form, uint32_t *formLen, ASC_CONV *cv);
+// Packs the TLV form (formLen bytes; its code items as the text reader
+// stores them for type 'S') into a new data section object in memory byte
+// order (free()), its length in *length; protect 1: comments are left out
+// of the compiled code. Null on failure, reported in the record.
+uint8_t *asc_t2ds(const uint8_t *form, uint32_t formLen, uint32_t *length, int protect, ASC_CONV *cv);
 
 // --- Objects ------------------------------------------------------------------
 
