@@ -169,7 +169,7 @@ TEST_F(AscFixture, ObjectsMadeOtherwise) {
       {"model", "DM", 0, ""},
       {"keys", "SK", 0, ""},
       {"graph", "DX", 27, "basic unpack error"},  // its code item holds a text, not byte code
-      {"section", "DS", 90, "conversion error"},   // data sections have a text form of their own
+      {"section", "DS", 0, ""},
       {"modelp", "DM", 20, "WPH error"},           // protected: not without the permission
   };
   for (const auto &c : cases) {
@@ -181,7 +181,18 @@ TEST_F(AscFixture, ObjectsMadeOtherwise) {
     if (rc) continue;
     ASSERT_EQ(asc_asc2obj(txt.c_str(), c.type, dir.c_str(), c.name, 0, &cv), 0) << c.name;
     const std::string leaf = std::string(c.name) + "." + c.type;
-    EXPECT_EQ(readFile(file(leaf)), readFile(fs::path(common) / leaf)) << c.name;
+    Bytes expect = readFile(fs::path(common) / leaf);
+    if (std::string(c.name) == "section") {
+      // Its header and nothing else: the 22 bytes behind it belong to no
+      // part of the section, and an empty picture text is written.
+      com_pcds(expect.data());
+      expect.resize(44);
+      expect[42] = expect[43] = 0;
+      le16(expect, 6, 44);
+      le16(expect, 20, 42);
+      com_pcwr(expect.data());
+    }
+    EXPECT_EQ(readFile(file(leaf)), expect) << c.name;
   }
   // With the permission a protected object reads as its plain one.
   fih_sperm(FIH_PERM_HANDLE | FIH_PERM_UNPROTECT);
