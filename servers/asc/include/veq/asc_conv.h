@@ -141,6 +141,12 @@ int asc_obj2asc(const char *file, const char *typeText, const char *dir, const c
                 ASC_CONV *cv);
 int asc_asc2obj(const char *file, const char *typeText, const char *dir, const char *name,
                 int protect, ASC_CONV *cv);
+// The same on texts in memory: the object's text (free()), and an object
+// written from a text.
+// type: a type letter as asc_objtype gives it.
+int asc_objtext(int type, const char *dir, const char *name, char **text, uint32_t *length, ASC_CONV *cv);
+int asc_textobj(int type, const char *text, uint32_t length, const char *dir, const char *name, int protect,
+                ASC_CONV *cv);
 // The type letter of a type text as the converter's functions take it (its
 // letters made upper case): a letter the object files know, or the letter
 // of a two-letter file type; 0 for anything else.
