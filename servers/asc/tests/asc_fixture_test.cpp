@@ -34,6 +34,30 @@ Bytes keyTable() {
   return t;
 }
 
+// The sample data section: three fields (two sharing a picture), code of
+// both kinds in the newer form, field and section objects, static text.
+Bytes section() {
+  const BPA_FIELD table[] = {{"amount", 0}, {"name", 1}, {"total", 0}, {nullptr, 0}};
+  auto fieldCode = [&](const std::string &src) {
+    Bytes c;
+    EXPECT_EQ(cc::routine(src, &c, BPA_KIND_FIELD, 0, table), 0) << src;
+    return asct::fieldCode(newer(c));
+  };
+  DsSpec s;
+  s.name = "pay";
+  s.rows = 3, s.cols = 26;
+  DsField amount{"amount", 0, "ZZZ9.99", 7, 7, 0, 0x0010, 1, 2, {}};
+  amount.objects = {{1, fieldCode("if amount<0 then let amount=0\n")}, {8, Bytes{0, 0, 0, 1, 0}}};
+  DsField name{"name", 1, "", 20, 20, 0, 0, 2, 2, {}};
+  name.objects = {{2, fieldCode("let name=\"x\"\n")}, {7, Bytes{1, 2, 3}}};
+  DsField total{"total", 0, "ZZZ9.99", 7, 7, 0, 0, 3, 2, {}};
+  s.fields = {amount, name, total};
+  s.staticText = {'A', 'm', 'o', 'u', 'n', 't', ':', 0x82, 0x9C, 1, 0x9E, 'N', 'a', 'm', 'e', ':', ' ', 0x9C, 2, 0x9E,
+                  0x81, 10, '-', 0x9F};
+  s.sectionObjects = {{3, Bytes{9, 8, 7}}, {5, Bytes{1}}};
+  return dataSection(s);
+}
+
 struct Sample {
   int type;
   const char *name;
@@ -105,13 +129,14 @@ std::vector<Sample> samples() {
                  item(0xDC01, "calc_fee",
                       cat({item(0xDC17, "d", {}), item(kText, "c", text("Fee of a transfer")), item(kBytes, "r", fee)}))}))},
       {'X', "graph", "DX", graph},
+      {'S', "section", "DS", section()},
   };
 }
 
 const fs::path kData = fs::path(VEQ_TEST_DATA);
 
 std::string textOf(const Sample &s) {
-  const Result w = s.type == 'X' ? s2a(s.obj) : t2a(s.obj, s.type);
+  const Result w = s.type == 'X' ? s2a(s.obj) : t2a(s.type == 'S' ? ds2t(s.obj).data : s.obj, s.type);
   EXPECT_EQ(w.rc, 0) << s.name << ": " << w.err.msg;
   return w.text;
 }

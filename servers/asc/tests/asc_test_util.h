@@ -222,6 +222,7 @@ struct DsSpec {
   std::string name = "ds";
   uint16_t date = uint16_t(98 << 9 | 1 << 5 | 19);
   uint8_t flags = 0, version = 17, pl = 0, sv = 0, dr = 24, dc = 80;
+  uint8_t rows = 0, cols = 0;  // of the static text in use
   Bytes staticText;  // packed, with its 0x9F
   std::vector<DsField> fields;
   std::vector<std::pair<uint8_t, Bytes>> sectionObjects;
@@ -253,6 +254,7 @@ inline Bytes dataSection(const DsSpec &s) {
   b[10] = s.flags;
   b[11] = uint8_t(s.version << 3);
   b[12] = s.pl, b[13] = s.sv, b[14] = s.dr, b[15] = s.dc;
+  b[16] = s.rows, b[17] = s.cols;
   le16(b, 30, uint32_t(s.fields.size()));
   auto even = [&b] {
     if (b.size() & 1) b.push_back(0);
