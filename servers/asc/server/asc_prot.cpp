@@ -11,6 +11,7 @@
 #include "asc_srv.h"
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
+#include "veq/fih.h"
 #include "veq/kernel/base.h"
 
 namespace veq::asc {
@@ -87,6 +88,12 @@ int asc_protect_objects(const char *dirName, const char *name, const char *type,
     if (rc == 20 && detail == 1) return asc_conv_err(cv, 1, "directory does not exist", nullptr, nullptr, detail);
     return asc_conv_err(cv, 2, "directory error", nullptr, nullptr, detail);
   }
+  // Objects protected already are read as their plain form and written
+  // back protected; nothing of them leaves the server.
+  struct Permission {
+    Permission() { fih_sperm(FIH_PERM_HANDLE | FIH_PERM_UNPROTECT); }
+    ~Permission() { fih_sperm(0); }
+  } permission;
   TempFile tmp;
   {
     veq::kernel::unique_fd fd;
