@@ -2,6 +2,8 @@
 // the object packed from it (asc_t2ds), the static text codes both ways,
 // pictures, object lists, the fields' code with its remarks, and the
 // objects refused.
+#include <functional>
+
 #include "asc_test_util.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
@@ -202,6 +204,211 @@ TEST(AscDs, StaticTextUnpacks) {
     ASSERT_EQ(back.rc, 0) << t.text;
     EXPECT_EQ(valueOf(back.data, "sf"), sfOf(c.sf)) << t.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+DsField plainField(const std::string &name, const std::string &picture = "") {
+  DsField f;
+  f.name = name;
+  f.picture = picture;
+  f.el = f.dl = uint16_t(picture.empty() ? 5 : picture.size());
+  f.fa = picture.empty() ? 1 : 0;
+  return f;
+}
+
+// Object -> text -> object.
+Result roundTrip(const Bytes &obj, int protect = 0) {
+  const Result f = ds2t(obj);
+  if (f.rc) return f;
+  const Result t = t2a(f.data, 'S');
+  if (t.rc) return t;
+  const Result back = a2t(t.text, 'S', protect);
+  if (back.rc) return back;
+  Result r = t2ds(back.data, protect);
+  r.text = t.text;
+  return r;
+}
+
+TEST(AscDs, PicturesAreSharedAndObjectsKeepTheirBytes) {
+  DsSpec s;
+  DsField a = plainField("a", "999.99"), b = plainField("b", "999.99"), c = plainField("c", "99"), d = plainField("d", "XX");
+  a.objects = {{7, Bytes{1, 2, 3}}, {3, Bytes{0, 0x10, 0x20}}, {18, Bytes{0, 1, 2, 3, 4}}};
+  s.fields = {a, b, c, d};
+  s.sectionObjects = {{9, Bytes{7}}, {32, Bytes{}}};
+  const Bytes obj = dataSection(s);
+  const Result r = roundTrip(obj);
+  ASSERT_EQ(r.rc, 0) << r.err.msg;
+  EXPECT_EQ(r.data, obj);
+  // One copy of the shared picture; "99" is found inside it.
+  const size_t pool = le16(r.data, 20);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.data.data() + pool)), "999.99XX");
+  const unsigned offsets[] = {0, 0, 0, 6};
+  for (size_t f = 0; f < 4; ++f) EXPECT_EQ(le16(r.data, 42 + 24 * f + 10) >> 6, offsets[f]) << f;
+  EXPECT_EQ(le16(r.data, 24) | le16(r.data, 26) << 16, 1u << 8 | 1u << 31);
+  EXPECT_NE(r.text.find("<o7 o>\\01\\02\\03"), std::string::npos) << r.text;
+
+  // Kind 0 is no section object; names that are no kind are refused.
+  const struct {
+    Bytes so;
+    int rc;
+  } lists[] = {
+      {item(kCons, "so", item(kBytes, "o7", Bytes{1})), 0},
+      {item(kCons, "so", item(kBytes, "o0", Bytes{1})), 90},
+      {item(kCons, "so", item(kBytes, "x7", Bytes{1})), 90},
+      {item(kCons, "so", item(kBytes, "o256", Bytes{1})), 90},
+  };
+  for (const auto &l : lists) {
+    const Result p = t2ds(form({l.so}));
+    EXPECT_EQ(p.rc, l.rc);
+    EXPECT_EQ(p.data.empty(), l.rc != 0);
+    if (l.rc) {
+      EXPECT_EQ(p.err.msg, "conversion error");
+    }
+  }
+}
+
+TEST(AscDs, FieldCountAndNameLengthAreBoundedBothWays) {
+  const struct {
+    size_t count, nameLen;
+    int rc;
+    const char *msg;
+  } cases[] = {
+      {128, 30, 0, ""},
+      {129, 4, 90, "too many fields"},
+      {1, 31, 90, "field name too long"},
+  };
+  for (const auto &c : cases) {
+    DsSpec s;
+    for (size_t i = 0; i < c.count; ++i) {
+      std::string n = std::to_string(i);
+      s.fields.push_back(plainField("f" + n + std::string(c.nameLen - 1 - n.size(), 'x')));
+    }
+    s.dr = 0;
+    const Bytes obj = dataSection(s);
+    const Result f = ds2t(obj);
+    EXPECT_EQ(f.rc, c.rc) << c.count;
+    EXPECT_EQ(f.err.msg, c.msg) << c.count;
+    // The same fields as a TLV form.
+    Bytes fields;
+    for (const DsField &d : s.fields) {
+      const Bytes one = field(d.name, {item(kText, "el", text("5"))});
+      fields.insert(fields.end(), one.begin(), one.end());
+    }
+    const Result p = t2ds(form({item(kCons, "df", fields)}));
+    EXPECT_EQ(p.rc, c.rc) << c.count;
+    EXPECT_EQ(p.err.msg, c.msg) << c.count;
+    if (!c.rc) {
+      EXPECT_EQ(le16(p.data, 30), c.count);
+    }
+  }
+}
+
+// The object grows as it is written (its field table alone takes 24 bytes
+// a field); one that passes 16 bits of length or offset is refused.
+TEST(AscDs, ObjectsPastSixteenBitsAreRefused) {
+  auto fields = [](size_t n, size_t data) {
+    Bytes all;
+    for (size_t i = 0; i < n; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "f%03zu", i);
+      const Bytes one = field(name, {item(kCons, "fo", item(kBytes, "o9", Bytes(data, uint8_t(i))))});
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    return form({item(kCons, "df", all)});
+  };
+  const Bytes big = fields(128, 480);
+  ASSERT_LT(big.size(), 65520u);
+  const Result r = t2ds(big);
+  EXPECT_EQ(r.rc, 90);
+  EXPECT_EQ(r.err.msg, "conversion error");
+  EXPECT_TRUE(r.data.empty());
+  const Result fits = t2ds(fields(128, 400));
+  ASSERT_EQ(fits.rc, 0) << fits.err.msg;
+  EXPECT_GT(fits.data.size(), fields(128, 400).size());
+  EXPECT_EQ(le16(fits.data, 6), fits.data.size());
+}
+
+// Objects whose parts do not fit: refused with their message, no result.
+TEST(AscDs, DamagedObjectsAreRefused) {
+  DsSpec s;
+  DsField f = plainField("amount", "999");
+  f.objects = {{7, Bytes{1, 2}}};
+  s.fields = {f};
+  s.staticText = {'a', 0x9C, 1, 0x9F};
+  s.sectionObjects = {{5, Bytes{1, 2}}};
+  const Bytes good = dataSection(s);
+  ASSERT_EQ(ds2t(good).rc, 0);
+  const size_t fo = le16(good, 42 + 2), so = le16(good, 22);
+  const struct {
+    const char *what;
+    std::function<void(Bytes &)> damage;
+    int rc;
+    const char *msg;
+  } cases[] = {
+      {"version 16", [](Bytes &b) { b[11] = 16 << 3; }, 27, "object format error"},
+      {"version 25", [](Bytes &b) { b[11] = 25 << 3; }, 27, "object format error"},
+      {"total past the bytes", [](Bytes &b) { le16(b, 6, uint32_t(b.size() + 1)); }, 27, "object format error"},
+      {"total below the header", [](Bytes &b) { le16(b, 6, 40); }, 27, "object format error"},
+      {"static text past the end", [](Bytes &b) { le16(b, 18, uint32_t(b.size())); }, 27, "object format error"},
+      {"section list past the end", [](Bytes &b) { le16(b, 22, uint32_t(b.size() - 1)); }, 27, "object format error"},
+      {"fields beyond the table", [](Bytes &b) { le16(b, 30, 3000); }, 27, "object format error"},
+      {"name past the end", [](Bytes &b) { le16(b, 42, uint32_t(b.size() + 4)); }, 27, "object format error"},
+      {"entry of length 0", [&](Bytes &b) { le16(b, fo + 2, 0); }, 27, "object format error"},
+      {"entry past its list", [&](Bytes &b) { le16(b, fo + 2, 40); }, 27, "object format error"},
+      {"list past the object", [&](Bytes &b) { le16(b, so, 4000); }, 27, "object format error"},
+      {"picture past the end", [](Bytes &b) { le16(b, 42 + 14, 4000); }, 27, "object format error"},
+      {"static text without its end", [](Bytes &b) { b[le16(b, 18) + 3] = 'b'; }, 90, "static field pack error"},
+      {"static text with 0x80", [](Bytes &b) { b[le16(b, 18)] = 0x80; }, 90, "unknowed static field character"},
+      {"static text with 0x9D", [](Bytes &b) { b[le16(b, 18)] = 0x9D; }, 90, "unknowed static field character"},
+      {"reference to no field", [](Bytes &b) { b[le16(b, 18) + 2] = 2; }, 90, "unknown field in static fields"},
+  };
+  for (const auto &c : cases) {
+    Bytes b = good;
+    c.damage(b);
+    const Result r = ds2t(b);
+    EXPECT_EQ(r.rc, c.rc) << c.what;
+    EXPECT_EQ(r.err.msg, c.msg) << c.what;
+    EXPECT_TRUE(r.data.empty()) << c.what;
+  }
+}
+
+// Older objects: code as packed lines, its remarks in the remark area. The
+// text holds each line with its remark, and the object written from it
+// holds the code in the newer form.
+TEST(AscDs, OlderCodeTakesItsRemarks) {
+  const BPA_FIELD table[] = {{"amount", 0}, {nullptr, 0}};
+  Bytes post, pre;
+  ASSERT_EQ(cc::routine("let amount=1\nlet amount=amount+1\n", &post, BPA_KIND_SUBR, 0, table), 0);
+  ASSERT_EQ(cc::routine("let amount=2\n", &pre, BPA_KIND_SUBR, 0, table), 0);
+  ASSERT_GT(post.size(), 8u);
+  const uint16_t first = uint16_t(post[2] | post[3] << 8);
+  DsSpec s;
+  DsField f = plainField("amount", "999");
+  f.objects = {{1, fieldCode(post)}, {2, fieldCode(pre)}};
+  s.fields = {f};
+  s.remarks = {remark(0, first, 1, 0, "the first value"), remark(2, first, 1, 0, "before")};
+  const Result r = roundTrip(dataSection(s));
+  ASSERT_EQ(r.rc, 0) << r.err.msg << "\n" << r.text;
+  const size_t q = r.text.find("<q g>"), p = r.text.find("<p g>"), rem = r.text.find("the first value");
+  ASSERT_NE(q, std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("amount=amount+1"), std::string::npos) << r.text;
+  EXPECT_GT(rem, q) << r.text;
+  EXPECT_LT(rem, p) << r.text;
+  EXPECT_GT(r.text.find("before"), p) << r.text;
+  // Written back: code in the newer form, remarks in it, no remark area.
+  const size_t entry = le16(r.data, 42 + 2) + 2;
+  EXPECT_EQ(r.data[entry + 2], 1);
+  EXPECT_EQ(sdp_gbasic(r.data.data() + entry + 4), 1);
+  EXPECT_EQ(le16(r.data, 28), 0u);
+  // Protected, the remarks are left out.
+  const Result prot = roundTrip(dataSection(s), 1);
+  ASSERT_EQ(prot.rc, 0) << prot.err.msg;
+  EXPECT_LT(prot.data.size(), r.data.size());
+  const Result again = t2a(ds2t(prot.data).data, 'S');
+  EXPECT_EQ(again.text.find("the first value"), std::string::npos) << again.text;
 }
 
 }  // namespace
