@@ -411,4 +411,26 @@ TEST(AscDs, OlderCodeTakesItsRemarks) {
   EXPECT_EQ(again.text.find("the first value"), std::string::npos) << again.text;
 }
 
+// Code written as source lines ('b') compiles when the section is packed,
+// with its fields known; a line the compiler refuses gives no object.
+TEST(AscDs, SourceLinesOfFieldCode) {
+  auto text = [](const std::string &code) {
+    return "<100>\n\t<oh>\n\t\t<na>ds\n\t\t<da>980119\n\t\t<ov>17\n\t</oh>\n\t<df>\n\t\t<amount>\n\t\t\t<pi>999\n\t\t\t<el>3\n"
+           "\t\t\t<fo>\n\t\t\t\t<q b>\n" +
+           code + "\t\t\t\t</q>\n\t\t\t</fo>\n\t\t</amount>\n\t</df>\n</100>\n";
+  };
+  const Result good = a2t(text("let amount=amount+1\n"), 'S');
+  ASSERT_EQ(good.rc, 0) << good.err.msg;
+  const Result obj = t2ds(good.data);
+  ASSERT_EQ(obj.rc, 0) << obj.err.msg;
+  const Result form = ds2t(obj.data);
+  ASSERT_EQ(form.rc, 0) << form.err.msg;
+  const Result back = t2a(form.data, 'S');
+  EXPECT_NE(back.text.find("amount=amount+1"), std::string::npos) << back.text << back.err.msg;
+  const Result bad = t2ds(a2t(text("let amount=\n"), 'S').data);
+  EXPECT_GT(bad.rc, 3);
+  EXPECT_NE(bad.err.msg.find("basic syntax error"), std::string::npos) << bad.err.msg;
+  EXPECT_TRUE(bad.data.empty());
+}
+
 }  // namespace
