@@ -12,6 +12,7 @@
 #include "tam_fixture.h"
 #include "veq/fih.h"
 #include "veq/upx.h"
+#include "../../upx/tests/upx_list.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ struct Reply {
   std::string msg() const { return at(stat, "err_msg"); }
 };
 
-std::vector<std::string> fieldList(const char *buf) {
-  char **l = nullptr;
-  std::vector<std::string> out;
-  if (upx_glst(buf, &l) != 0 || !l) return out;
-  for (char **p = l; *p; ++p) out.emplace_back(*p);
-  std::free(l);
-  return out;
-}
+using upxtest::fieldList;
 
 Reply call(const std::vector<Par> &pars) {
   int index = 1;
