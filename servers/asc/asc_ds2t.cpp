@@ -277,9 +277,15 @@ class Converter {
       if ((rc = f_.text("fa", hex(fa, 8)))) return rc;
       const uint16_t el = asc_le16(e + 14);
       if (pool && (fa & 3) == 0) {
-        if (!ds_.inside(uint64_t(pool) + picture, el)) return format();
-        const std::string pi(reinterpret_cast<const char *>(p() + pool + picture), el);
-        if ((rc = f_.text("pi", pi))) return rc;
+        // "el" characters of the picture text, or fewer where it ends.
+        const uint64_t at = uint64_t(pool) + picture;
+        if (at > ds_.len) return format();
+        size_t n = std::min<size_t>(el, size_t(ds_.len - at));
+        if (const void *nul = std::memchr(p() + at, 0, n))
+          n = size_t(static_cast<const uint8_t *>(nul) - (p() + at));
+        else if (n < el)
+          return format();
+        if ((rc = f_.text("pi", std::string(reinterpret_cast<const char *>(p() + at), n)))) return rc;
       }
       const std::pair<const char *, std::string> items[] = {
           {"dl", num(asc_le16(e + 12))}, {"el", num(el)},

@@ -359,7 +359,7 @@ TEST(AscDs, DamagedObjectsAreRefused) {
       {"entry of length 0", [&](Bytes &b) { le16(b, fo + 2, 0); }, 27, "object format error"},
       {"entry past its list", [&](Bytes &b) { le16(b, fo + 2, 40); }, 27, "object format error"},
       {"list past the object", [&](Bytes &b) { le16(b, so, 4000); }, 27, "object format error"},
-      {"picture past the end", [](Bytes &b) { le16(b, 42 + 14, 4000); }, 27, "object format error"},
+      {"picture past the end", [](Bytes &b) { le16(b, 42 + 10, 1023u << 6); }, 27, "object format error"},
       {"static text without its end", [](Bytes &b) { b[le16(b, 18) + 3] = 'b'; }, 90, "static field pack error"},
       {"static text with 0x80", [](Bytes &b) { b[le16(b, 18)] = 0x80; }, 90, "unknowed static field character"},
       {"static text with 0x9D", [](Bytes &b) { b[le16(b, 18)] = 0x9D; }, 90, "unknowed static field character"},
