@@ -42,7 +42,8 @@ struct Request {
   std::string func, mode;
   std::string file;                  // mode "file" (or "sdp"): the file name
   std::string buffer = "retd", item; // the reply's target
-  bool field() const { return mode == "field"; }
+  // Mode "file", and "sdp" for the functions that take it as a file name.
+  bool toFile() const { return mode == "file" || (mode == "sdp" && item.empty()); }
 };
 
 uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
@@ -117,7 +118,7 @@ int split(Request &r, ASC_CONV *cv) {
 
 // A text result: into the file, or into the reply's target item.
 int textOut(const Request &r, const char *text, uint32_t len, const char *tooLong, ASC_CONV *cv) {
-  if (!r.field() && r.mode != "sdp") return asc_wrfile(r.file.c_str(), text, len, cv);
+  if (r.toFile()) return asc_wrfile(r.file.c_str(), text, len, cv);
   if (len > ASC_REPLY_MAX) return fail(cv, 51, tooLong);
   const std::string t(text, len);
   if (int rc = veq_pack(UPS_P_NAMED, UPS_T_TEXT, t.c_str(), r.item.c_str(), r.buffer.c_str()))
@@ -127,7 +128,7 @@ int textOut(const Request &r, const char *text, uint32_t len, const char *tooLon
 
 // A text argument: the file's contents (mode "file") or parameter n.
 int textIn(const Request &r, int n, std::string *text, ASC_CONV *cv) {
-  if (r.mode == "file") return asc_rdfile(r.file.c_str(), text, cv);
+  if (r.toFile()) return asc_rdfile(r.file.c_str(), text, cv);
   const char *p = textPar(r, n, cv);
   if (!p) return 90;
   *text = p;
