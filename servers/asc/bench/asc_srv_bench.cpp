@@ -27,22 +27,30 @@ class Server {
     setenv("VEQ_RUNDIR", run_.c_str(), 1);
     tam_ = std::make_unique<tamtest::SampleTam>("\\b\\asctam", "\\b\\ascsrv");
     comOpenDll();
+    // The server's start is not measured.
+    ok_ = tam_->ok() && upx_call("veqascii", "setup", "bas2graph", "0", nullptr) == 0;
   }
   ~Server() {
     upx_end();
     tam_.reset();
     if (!run_.empty()) std::system(("rm -rf '" + run_ + "'").c_str());
   }
-  bool ok() const { return tam_->ok(); }
+  bool ok() const { return ok_; }
 
  private:
+  bool ok_ = false;
   std::string run_;
   std::unique_ptr<tamtest::SampleTam> tam_;
 };
 
-Server &server() {
-  static Server s;
+// Made on first use and stopped before the program ends.
+std::unique_ptr<Server> &serverPtr() {
+  static std::unique_ptr<Server> s;
   return s;
+}
+Server &server() {
+  if (!serverPtr()) serverPtr() = std::make_unique<Server>();
+  return *serverPtr();
 }
 
 void BM_Veqascii_Obj2AscField(benchmark::State &state) {
@@ -81,4 +89,9 @@ void BM_Xxd_Object(benchmark::State &state) {
 BENCHMARK(BM_Veqascii_Obj2AscField)->UseRealTime();
 BENCHMARK(BM_InProcess_Obj2Asc)->UseRealTime();
 BENCHMARK(BM_Xxd_Object)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  serverPtr().reset();
+  benchmark::Shutdown();
+}
