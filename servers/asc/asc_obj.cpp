@@ -192,9 +192,9 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
     // first character, which may be empty.
     if (fh.buf[0] == 0 && type != 'S') return asc_conv_err(cv, 20, "Empty object");
     if (type == 'S') {
-      int32_t size = 0;
-      if (fih_BufSize(&fh.buf, &size) || size < 0) return asc_conv_err(cv, 51, "Can't alloc memory");
-      return asc_ds2t(fh.buf, uint32_t(size), obj, length, cv);
+      int16_t size = 0;  // the handler's 16-bit size, up to 65,535
+      if (fih_BufSize(&fh.buf, &size)) return asc_conv_err(cv, 51, "Can't alloc memory");
+      return asc_ds2t(fh.buf, uint16_t(size), obj, length, cv);
     }
     if ((type == 'I' || type == 'V') && (rc = checkRelease(type, fh.buf, cv))) return rc;
     const uint32_t len = objectLength(type, fh.buf);

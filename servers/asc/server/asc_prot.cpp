@@ -102,9 +102,10 @@ int asc_protect_objects(const char *dirName, const char *name, const char *type,
   }
   if (single) return protectOne(letter, name, dir.c_str(), tmp.path, cv);
   if (fih_Query(&st, 0, dir.c_str(), &fh.list, nullptr)) return asc_conv_err(cv, 2, "directory error");
-  int32_t size = 0;
+  int16_t size = 0;  // the handler's 16-bit size, up to 65,535
   fih_BufSize(&fh.list, &size);
-  const std::string list(reinterpret_cast<const char *>(fh.list), strnlen(reinterpret_cast<const char *>(fh.list), size_t(size)));
+  const std::string list(reinterpret_cast<const char *>(fh.list),
+                         strnlen(reinterpret_cast<const char *>(fh.list), uint16_t(size)));
   for (size_t pos = 0; pos < list.size();) {
     size_t nl = list.find('\n', pos);
     if (nl == std::string::npos) nl = list.size();
