@@ -92,7 +92,9 @@ class Reader {
       if ((rc = parse(t, &h))) return rc;
       const bool lineEnd = c_.pos < c_.end && *c_.pos == '\n';
       if (h.frame && !lineEnd) return asc_conv_err(cv_, 90, "illegal tag", &c_, t.lt);
-      if (h.code)
+      if (h.code && type_ == 'S')
+        rc = sectionCode(t, h);
+      else if (h.code)
         rc = h.code == 'g' ? sdpCode(t, h) : basicCode(t, h);
       else if (lineEnd)
         rc = openLevel(t, h);
@@ -230,14 +232,45 @@ class Reader {
     return append(t, TLV_BYTES, named, bytes, used);
   }
 
-  int basicCode(const AscTag &t, const Head &h) {
-    const char *src, *srcEnd;
-    asc_codeText(c_, &src, &srcEnd);
-    // The next tag is the item's end tag when it is one.
+  // Behind the source lines of a 'b' item: its end tag, when the next tag
+  // is one.
+  void skipEndTag() {
     const char *lt = asc_nextLineTag(c_, c_.pos);
     if (c_.end - lt > 1 && lt[1] == '/')
       if (const void *gt = std::memchr(lt, '>', size_t(c_.end - lt)); gt && size_t(static_cast<const char *>(gt) - lt) <= ASC_TAG_MAX + 1)
         c_.pos = static_cast<const char *>(gt) + 1;
+  }
+
+  // Code of a data section is compiled when the section is packed, once
+  // all its fields are known: it is kept as text, source lines ('b') as
+  // 0xC900, ASCII-SDP ('g', from the first tag behind the start tag up to
+  // the item's own end tag) as 0xC901.
+  int sectionCode(const AscTag &t, const Head &h) {
+    const char *src, *srcEnd;
+    uint16_t type = ASC_DS_CODE;
+    if (h.code == 'b') {
+      asc_codeText(c_, &src, &srcEnd);
+      skipEndTag();
+    } else {
+      type = ASC_DS_SDPTEXT;
+      src = std::min(asc_nextLineTag(c_, c_.pos), c_.end);
+      const std::string endTag = "</" + h.name + ">";
+      const char *e = std::search(src, c_.end, endTag.begin(), endTag.end());
+      srcEnd = e;
+      c_.pos = e == c_.end ? e : e + endTag.size();
+    }
+    if (std::memchr(src, 0, size_t(srcEnd - src))) return fail(t, "illegal character in data");
+    std::string code(src, srcEnd);
+    code += '\0';
+    Head named = h;
+    named.named = true;
+    return append(t, type, named, code.data(), code.size());
+  }
+
+  int basicCode(const AscTag &t, const Head &h) {
+    const char *src, *srcEnd;
+    asc_codeText(c_, &src, &srcEnd);
+    skipEndTag();
     AscCode code;
     const int rc = asc_bspack(c_, src, srcEnd, kind(h), code, nullptr, cv_);
     if (rc > 3) return rc;

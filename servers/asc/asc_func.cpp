@@ -66,20 +66,39 @@ int asc_wrfile(const char *path, const char *text, uint32_t length, ASC_CONV *cv
   return 0;
 }
 
-int asc_obj2asc(const char *file, const char *typeText, const char *dir, const char *name, ASC_CONV *cv) {
-  if (int rc = asc_begin(cv, "memory alloc error")) return rc;
-  const int type = asc_objtype(typeText);
-  if (!fileName(file) || !type) return asc_conv_err(cv, 90, nullptr);
+int asc_objtext(int type, const char *dir, const char *name, char **text, uint32_t *length, ASC_CONV *cv) {
+  *text = nullptr;
+  *length = 0;
   uint8_t *obj = nullptr;
   uint32_t len = 0;
   int rc = asc_rdobj(type, name, dir, &obj, &len, cv);
   if (rc) return rc;
+  rc = type == 'X' ? asc_s2a(obj, len, type, nullptr, text, length, cv)
+                   : asc_t2a(obj, len, nullptr, type, text, length, cv);
+  std::free(obj);
+  return rc > 3 ? rc : 0;
+}
+
+int asc_textobj(int type, const char *text, uint32_t length, const char *dir, const char *name, int protect,
+                ASC_CONV *cv) {
+  uint8_t *obj = nullptr;
+  uint32_t len = 0;
+  int rc = type == 'X' ? asc_a2s(text, length, type, protect, nullptr, &obj, &len, cv)
+                       : asc_a2t(text, length, nullptr, type, protect, &obj, &len, nullptr, cv);
+  if (rc > 3) return rc;
+  rc = asc_wrobj(type, name, dir, obj, len, protect, cv);
+  std::free(obj);
+  return rc;
+}
+
+int asc_obj2asc(const char *file, const char *typeText, const char *dir, const char *name, ASC_CONV *cv) {
+  if (int rc = asc_begin(cv, "memory alloc error")) return rc;
+  const int type = asc_objtype(typeText);
+  if (!fileName(file) || !type) return asc_conv_err(cv, 90, nullptr);
   char *text = nullptr;
   uint32_t tlen = 0;
-  rc = type == 'X' ? asc_s2a(obj, len, type, nullptr, &text, &tlen, cv)
-                   : asc_t2a(obj, len, nullptr, type, &text, &tlen, cv);
-  std::free(obj);
-  if (rc > 3) return rc;
+  int rc = asc_objtext(type, dir, name, &text, &tlen, cv);
+  if (rc) return rc;
   rc = asc_wrfile(file, text, tlen, cv);
   std::free(text);
   return rc;
@@ -91,14 +110,6 @@ int asc_asc2obj(const char *file, const char *typeText, const char *dir, const c
   const int type = asc_objtype(typeText);
   if (!fileName(file) || !type) return asc_conv_err(cv, 90, nullptr);
   std::string text;
-  int rc = asc_rdfile(file, &text, cv);
-  if (rc) return rc;
-  uint8_t *obj = nullptr;
-  uint32_t len = 0;
-  rc = type == 'X' ? asc_a2s(text.data(), uint32_t(text.size()), type, protect, nullptr, &obj, &len, cv)
-                   : asc_a2t(text.data(), uint32_t(text.size()), nullptr, type, protect, &obj, &len, nullptr, cv);
-  if (rc > 3) return rc;
-  rc = asc_wrobj(type, name, dir, obj, len, protect, cv);
-  std::free(obj);
-  return rc;
+  if (int rc = asc_rdfile(file, &text, cv)) return rc;
+  return asc_textobj(type, text.data(), uint32_t(text.size()), dir, name, protect, cv);
 }

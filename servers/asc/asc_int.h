@@ -18,7 +18,9 @@
 #include "veq/asc_conv.h"
 #include "veq/bpa.h"
 #include "veq/bpa_txt.h"
+#include "veq/bind_fih.h"
 #include "veq/bun.h"
+#include "veq/kernel/clock.h"
 #include "veq/sdp.h"
 
 // ---------------------------------------------------------------------------
@@ -196,6 +198,13 @@ bool asc_sdpSound(const uint8_t *p, uint32_t size);
 inline BPA_CTX *asc_bpa_open(int kind, uint16_t *status) {
   return bpa_open(nullptr, kind, status, nullptr, -1);
 }
+// With the field table of a data section and the type of !inp and !fid.
+inline BPA_CTX *asc_bpa_open(int kind, uint16_t *status, const BPA_FIELD *fields, int32_t fieldType) {
+  return bpa_open(nullptr, kind, status, fields, fieldType);
+}
+inline uint16_t asc_bpa_line(const char **cursor, uint8_t *line, BPA_CTX *ctx) {
+  return bpa_line(cursor, line, ctx);
+}
 inline uint16_t asc_bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx) {
   return bpa_routine(text, out, size, ctx);
 }
@@ -207,3 +216,95 @@ inline void asc_bpa_remrem(int flag, BPA_CTX *ctx) { bpa_remrem(flag, ctx); }
 inline int asc_bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
   return bpa_call_hook(ctx, kind, code, text, end);
 }
+
+// ---------------------------------------------------------------------------
+// Data sections (object type 'S'): the object in memory order (layout in
+// asc_ds2t.cpp) and its TLV form.
+constexpr uint32_t ASC_DS_HEAD = 42;     // header bytes
+constexpr uint32_t ASC_DS_ENTRY = 24;    // bytes of a field table entry
+constexpr int ASC_DS_FIELDS = 128;       // fields of the field-name table
+constexpr size_t ASC_DS_NAMELEN = 30;    // characters of a field name
+constexpr uint16_t ASC_DS_FORM = 0xD464;  // constructor of the TLV form
+// Code items of the form: compiled code (as the object is read), or the
+// source lines of a text read (Nid 0); ASCII-SDP text read (Nid 1).
+constexpr uint16_t ASC_DS_CODE = 0xC900;
+constexpr uint16_t ASC_DS_SDPTEXT = 0xC901;
+constexpr const char *ASC_M_FIELDS = "too many fields";
+constexpr const char *ASC_M_FIELDNAME = "field name too long";
+
+inline uint16_t asc_le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t asc_le32(const uint8_t *p) { return uint32_t(asc_le16(p)) | uint32_t(asc_le16(p + 2)) << 16; }
+inline void asc_putle16(uint8_t *p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void asc_putle32(uint8_t *p, uint32_t v) {
+  asc_putle16(p, v);
+  asc_putle16(p + 2, v >> 16);
+}
+
+// A data section object being read: every access is checked against the
+// object's total length.
+struct AscDs {
+  const uint8_t *p = nullptr;
+  uint32_t len = 0;  // the total length (at offset 6), at most the bytes given
+  uint32_t count = 0;  // fields
+
+  // Takes the object when its header, total length and field table fit the
+  // size bytes at obj (else false).
+  bool open(const uint8_t *obj, uint32_t size);
+  bool inside(uint64_t off, uint64_t n) const { return off + n <= len; }
+  const uint8_t *entry(uint32_t n) const { return p + ASC_DS_HEAD + ASC_DS_ENTRY * (n - 1); }
+  // Field n's name (1-based); null for no such field or a name that does
+  // not end inside the object.
+  const char *name(uint32_t n) const;
+  uint16_t el(uint32_t n) const { return n >= 1 && n <= count ? asc_le16(entry(n) + 14) : 0; }
+};
+
+// The fields of a section being packed, in field table order.
+struct AscDsField {
+  std::string name;
+  uint16_t el = 0;
+};
+
+// The field table of a section being packed, for the compiler: the names
+// and types of its fields, ended by a null name.
+struct AscDsTable {
+  struct Name {
+    std::string name;
+    int32_t type;  // 0 numeric (the field has a picture), 1 alpha
+  };
+  std::vector<Name> names;
+  std::vector<BPA_FIELD> fields;
+};
+// Counts the fields of the "df" constructor (each a named constructor)
+// and builds their table; 90 for more than 128 fields, a name longer than
+// 30 characters, or an item that is no field.
+int asc_count_dyn_field(const AscItem &df, std::vector<AscItem> *fields, AscDsTable *table, ASC_CONV *cv);
+
+// The object I/O of the converter: the handler's read and write and the
+// clock of the pause before the second try on a locked object; tests put
+// their own in.
+struct AscObjIo {
+  int (*read)(int32_t **status, int letter, const char *name, const char *dir, uint8_t **buffer) = fih_Read;
+  int (*write)(int32_t **status, int letter, const char *name, const char *dir, uint8_t **buffer) = fih_Write;
+  veq::kernel::clock *clock = &veq::kernel::system_clock();
+};
+AscObjIo &asc_objio();
+
+// Field-name table: the names of the current object's fields, filled at the
+// start of every object-to-text conversion; asc_windfname(n) gives name n
+// (1-based, null for none) to the unparser.
+void asc_sdftab(const std::vector<std::string> &names);
+const char *asc_windfname(int n);
+
+// Unpacks the static text that starts at packed (end: the object's end)
+// into text, field references as 0x9C, the name and ';'; the end byte 0x9F
+// ends it and is copied. 90 for a byte 0x80 or 0x9D, a reference to no
+// field, or a text that runs past end.
+int asc_upstat(const uint8_t *packed, const uint8_t *end, const AscDs &ds, std::string *text, ASC_CONV *cv);
+// Packs the static text sf (the item's n bytes) behind the end of obj, which
+// holds the header (rows and columns at 14 and 15) and grows; the rows and
+// the widest row go to 16 and 17, and obj ends even. 90 with the message.
+int asc_pkstat(const uint8_t *sf, size_t n, const std::vector<AscDsField> &fields, std::vector<uint8_t> &obj,
+               ASC_CONV *cv);

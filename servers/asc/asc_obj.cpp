@@ -8,21 +8,39 @@
 //          error"; any other "WPH error" (code and detail)
 //   write  20/1 "no code"; 30/1 "object locked"; 30/6 and 40 "request
 //          error"; any other "WPH error"
-// The detail is the handler's status cell of the request.
+// The detail is the handler's status cell of the request. A read or write
+// that finds the object locked (30/1) is tried once more after a pause of
+// 5 seconds on the object I/O's clock.
+//
+// Data sections travel in their TLV form: read, the object is turned into
+// it (asc_ds2t); written, the form is packed into the object (asc_t2ds) and
+// turned to the stored byte order.
+#include <chrono>
+#include <memory>
 #include <new>
 
 #include "asc_int.h"
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
+#include "veq/kernel/clock.h"
 #include "veq/pcconv.h"
 
 namespace {
 
-// The data section form of a data section object comes with the data
-// section text form; until then such objects are not converted.
-int asc_ds2t(ASC_CONV *cv) { return asc_conv_err(cv, 90, "conversion error"); }
-int asc_t2ds(ASC_CONV *cv) { return asc_conv_err(cv, 90, "conversion error"); }
+constexpr std::chrono::milliseconds kLockPause{5000};
+
+// A read or write of the handler, once more after a pause when the object
+// was locked.
+template <typename Op>
+int retried(Op op, int32_t **st) {
+  int rc = op();
+  if (rc == 30 && *st && (*st)[1] == 1) {
+    veq::kernel::sleep_for(kLockPause, *asc_objio().clock);
+    rc = op();
+  }
+  return rc;
+}
 
 // The object-file handler, opened for one object and closed again.
 class Handler {
@@ -138,6 +156,11 @@ int appendVcid(int type, const char *name, const char *dir, ASC_CONV *cv) {
 
 }  // namespace
 
+AscObjIo &asc_objio() {
+  static AscObjIo io;
+  return io;
+}
+
 int asc_objtype(const char *typeText) {
   if (!typeText) return 0;
   char t[3] = {0, 0, 0};
@@ -162,14 +185,16 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
     if ((rc = fh.open(cv))) return rc;
     if (fih_BufAlloc(1024, &fh.buf)) return asc_conv_err(cv, 51, "Can't alloc memory");
     int32_t *st = nullptr;
-    if ((rc = fih_Read(&st, type, name, dir, &fh.buf))) return handlerError(rc, st ? st[1] : 0, false, cv);
+    AscObjIo &io = asc_objio();
+    if ((rc = retried([&] { return io.read(&st, type, name, dir, &fh.buf); }, &st)))
+      return handlerError(rc, st ? st[1] : 0, false, cv);
     // A first byte 0 is no item type; in a data section it is the name's
     // first character, which may be empty.
     if (fh.buf[0] == 0 && type != 'S') return asc_conv_err(cv, 20, "Empty object");
     if (type == 'S') {
-      const int version = fh.buf[11] >> 3;
-      if (version < 17 || version > 24) return asc_conv_err(cv, 27, "object format error");
-      return asc_ds2t(cv);
+      int16_t size = 0;  // the handler's 16-bit size, up to 65,535
+      if (fih_BufSize(&fh.buf, &size)) return asc_conv_err(cv, 51, "Can't alloc memory");
+      return asc_ds2t(fh.buf, uint16_t(size), obj, length, cv);
     }
     if ((type == 'I' || type == 'V') && (rc = checkRelease(type, fh.buf, cv))) return rc;
     const uint32_t len = objectLength(type, fh.buf);
@@ -191,14 +216,30 @@ int asc_wrobj(int type, const char *name, const char *dir, const uint8_t *obj, u
     Handler fh;
     int rc;
     if ((rc = fh.open(cv))) return rc;
-    if (type == 'S') return asc_t2ds(cv);
-    if (!obj || length < 4 || length > 0xFFFF || fih_BufAlloc(uint16_t(length), &fh.buf))
-      return asc_conv_err(cv, 51, "wph alloc error");
-    std::memcpy(fh.buf, obj, length);
-    if (type == 'C') com_pcct(fh.buf);
+    if (type == 'S') {
+      uint32_t n = 0;
+      std::unique_ptr<uint8_t, decltype(&std::free)> ds(asc_t2ds(obj, length, &n, protect, cv), std::free);
+      if (!ds) {
+        // The step that failed is kept as the cause.
+        const ASC_ERR step = cv->err;
+        asc_conv_err(cv, 90, "conversion error");
+        cv->err.cause = step.msg;
+        return 90;
+      }
+      if (fih_BufAlloc(uint16_t(n), &fh.buf)) return asc_conv_err(cv, 51, "wph alloc error");
+      std::memcpy(fh.buf, ds.get(), n);
+      com_pcwr(fh.buf);
+    } else {
+      if (!obj || length < 4 || length > 0xFFFF || fih_BufAlloc(uint16_t(length), &fh.buf))
+        return asc_conv_err(cv, 51, "wph alloc error");
+      std::memcpy(fh.buf, obj, length);
+      if (type == 'C') com_pcct(fh.buf);
+    }
     if (protect && (rc = fih_probj(type, &fh.buf))) return asc_conv_err(cv, rc, "Protect error");
     int32_t *st = nullptr;
-    if ((rc = fih_Write(&st, type, name, dir, &fh.buf))) return handlerError(rc, st ? st[1] : 0, true, cv);
+    AscObjIo &io = asc_objio();
+    if ((rc = retried([&] { return io.write(&st, type, name, dir, &fh.buf); }, &st)))
+      return handlerError(rc, st ? st[1] : 0, true, cv);
     if (fih_BufFree(&fh.buf)) return asc_conv_err(cv, 51, "mem error");
     fh.buf = nullptr;
     if (!cv->inVcid.empty()) return appendVcid(type, name, dir, cv);

@@ -63,7 +63,15 @@ std::string quote(const char *name) {
 
 class Writer {
  public:
-  Writer(AscOut &out, const char *frameName, int type) : out_(out), frame_(frameName), type_(type) {}
+  // The code of a data section names its fields through the field-name
+  // table of the section being converted.
+  Writer(AscOut &out, const char *frameName, int type)
+      : out_(out), frame_(frameName), type_(type), unparser_(type == 'S' ? bun_open(nullptr, asc_windfname) : nullptr) {}
+  ~Writer() {
+    if (unparser_) bun_close(unparser_);
+  }
+  Writer(const Writer &) = delete;
+  Writer &operator=(const Writer &) = delete;
 
   // Writes the item at p (checked by asc_tlvSound) and all it holds.
   int run(const uint8_t *p, uint32_t size) {
@@ -102,7 +110,7 @@ class Writer {
         continue;
       }
       if (code) {
-        if ((rc = asc_wcode(out_, it, type_, depth, nullptr)) > 3) return rc;
+        if ((rc = asc_wcode(out_, it, type_, depth, unparser_)) > 3) return rc;
         if ((rc = endTag(it, depth))) return rc;
         continue;
       }
@@ -178,6 +186,7 @@ class Writer {
   AscOut &out_;
   const char *frame_;
   int type_;
+  BUN_CTX *unparser_;
 };
 
 }  // namespace

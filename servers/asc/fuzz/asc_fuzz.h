@@ -1,12 +1,16 @@
 // Shared by the fuzz targets of the text readers.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace ascfuzz {
 
-inline void check(bool ok) {
-  if (!ok) std::abort();
+inline void check(bool ok, int line = __builtin_LINE()) {
+  if (!ok) {
+    fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
+  }
 }
 
 // The codes a conversion may answer: success, the compiler's syntax

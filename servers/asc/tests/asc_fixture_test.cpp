@@ -34,6 +34,30 @@ Bytes keyTable() {
   return t;
 }
 
+// The sample data section: three fields (two sharing a picture), code of
+// both kinds in the newer form, field and section objects, static text.
+Bytes section() {
+  const BPA_FIELD table[] = {{"amount", 0}, {"name", 1}, {"total", 0}, {nullptr, 0}};
+  auto fieldCode = [&](const std::string &src) {
+    Bytes c;
+    EXPECT_EQ(cc::routine(src, &c, BPA_KIND_FIELD, 0, table), 0) << src;
+    return asct::fieldCode(newer(c));
+  };
+  DsSpec s;
+  s.name = "pay";
+  s.rows = 3, s.cols = 26;
+  DsField amount{"amount", 0, "ZZZ9.99", 7, 7, 0, 0x0010, 1, 2, {}};
+  amount.objects = {{1, fieldCode("if amount<0 then let amount=0\n")}, {8, Bytes{0, 0, 0, 1, 0}}};
+  DsField name{"name", 1, "", 20, 20, 0, 0, 2, 2, {}};
+  name.objects = {{2, fieldCode("let name=\"x\"\n")}, {7, Bytes{1, 2, 3}}};
+  DsField total{"total", 0, "ZZZ9.99", 7, 7, 0, 0, 3, 2, {}};
+  s.fields = {amount, name, total};
+  s.staticText = {'A', 'm', 'o', 'u', 'n', 't', ':', 0x82, 0x9C, 1, 0x9E, 'N', 'a', 'm', 'e', ':', ' ', 0x9C, 2, 0x9E,
+                  0x81, 10, '-', 0x9F};
+  s.sectionObjects = {{3, Bytes{9, 8, 7}}, {5, Bytes{1}}};
+  return dataSection(s);
+}
+
 struct Sample {
   int type;
   const char *name;
@@ -105,13 +129,14 @@ std::vector<Sample> samples() {
                  item(0xDC01, "calc_fee",
                       cat({item(0xDC17, "d", {}), item(kText, "c", text("Fee of a transfer")), item(kBytes, "r", fee)}))}))},
       {'X', "graph", "DX", graph},
+      {'S', "section", "DS", section()},
   };
 }
 
 const fs::path kData = fs::path(VEQ_TEST_DATA);
 
 std::string textOf(const Sample &s) {
-  const Result w = s.type == 'X' ? s2a(s.obj) : t2a(s.obj, s.type);
+  const Result w = s.type == 'X' ? s2a(s.obj) : t2a(s.type == 'S' ? ds2t(s.obj).data : s.obj, s.type);
   EXPECT_EQ(w.rc, 0) << s.name << ": " << w.err.msg;
   return w.text;
 }
@@ -169,7 +194,7 @@ TEST_F(AscFixture, ObjectsMadeOtherwise) {
       {"model", "DM", 0, ""},
       {"keys", "SK", 0, ""},
       {"graph", "DX", 27, "basic unpack error"},  // its code item holds a text, not byte code
-      {"section", "DS", 90, "conversion error"},   // data sections have a text form of their own
+      {"section", "DS", 0, ""},
       {"modelp", "DM", 20, "WPH error"},           // protected: not without the permission
   };
   for (const auto &c : cases) {
@@ -181,7 +206,18 @@ TEST_F(AscFixture, ObjectsMadeOtherwise) {
     if (rc) continue;
     ASSERT_EQ(asc_asc2obj(txt.c_str(), c.type, dir.c_str(), c.name, 0, &cv), 0) << c.name;
     const std::string leaf = std::string(c.name) + "." + c.type;
-    EXPECT_EQ(readFile(file(leaf)), readFile(fs::path(common) / leaf)) << c.name;
+    Bytes expect = readFile(fs::path(common) / leaf);
+    if (std::string(c.name) == "section") {
+      // Its header and nothing else: the 22 bytes behind it belong to no
+      // part of the section, and an empty picture text is written.
+      com_pcds(expect.data());
+      expect.resize(44);
+      expect[42] = expect[43] = 0;
+      le16(expect, 6, 44);
+      le16(expect, 20, 42);
+      com_pcwr(expect.data());
+    }
+    EXPECT_EQ(readFile(file(leaf)), expect) << c.name;
   }
   // With the permission a protected object reads as its plain one.
   fih_sperm(FIH_PERM_HANDLE | FIH_PERM_UNPROTECT);

@@ -3,6 +3,7 @@
 // version-control id; the object type texts; the file side of mode "file"
 // and its errors.
 #include "asc_test_util.h"
+#include "../asc_int.h"
 
 namespace {
 
@@ -84,14 +85,14 @@ TEST_F(AscObj, ReadFailures) {
   const Conv truncated = read('K', "cut", dir);
   EXPECT_EQ(truncated.rc, 47);
   EXPECT_EQ(truncated.cv.err.msg, "WPH error");
-  // Data sections come with their own text form: a known version is not
-  // converted yet, an unknown one is refused.
+  // Data sections: a known version reads (into its TLV form), an unknown
+  // one is refused.
   Bytes ds(44, 0);
   ds[0] = 'd';
   ds[7] = 44;
   ds[10] = 17 << 3;  // the version: high byte of the word at 10, stored big-endian
   writeFile(file("ds.DS"), ds);
-  EXPECT_EQ(read('S', "ds", dir).cv.err.msg, "conversion error");
+  EXPECT_EQ(read('S', "ds", dir).rc, 0);
   ds[10] = 25 << 3;
   writeFile(file("ds.DS"), ds);
   const Conv newer = read('S', "ds", dir);
@@ -194,6 +195,66 @@ TEST_F(AscObj, FileSide) {
     EXPECT_EQ(e.err.row, c.row) << c.what;
   }
   EXPECT_FALSE(fs::exists(file("x.SK")));
+}
+
+// A locked object: the handler answers 30 with detail 1. One pause of 5
+// seconds on the object I/O's clock, then a second try; locked again gives
+// "object locked", free the second time the object is read or written.
+struct LockedIo {
+  static inline int locks = 0, calls = 0;
+  static int answer(int32_t **st, bool read, int letter, const char *name, const char *dir, uint8_t **buf) {
+    ++calls;
+    static int32_t status[2];
+    if (locks > 0) {
+      --locks;
+      status[0] = 0, status[1] = 1;
+      *st = status;
+      return 30;
+    }
+    return read ? fih_Read(st, letter, name, dir, buf) : fih_Write(st, letter, name, dir, buf);
+  }
+  static int read(int32_t **st, int l, const char *n, const char *d, uint8_t **b) { return answer(st, true, l, n, d, b); }
+  static int write(int32_t **st, int l, const char *n, const char *d, uint8_t **b) { return answer(st, false, l, n, d, b); }
+};
+
+TEST_F(AscObj, LockedObjectIsTriedOnceMoreAfterAPause) {
+  veq::kernel::manual_clock clock;
+  AscObjIo &io = asc_objio();
+  const AscObjIo saved = io;
+  io.read = LockedIo::read;
+  io.write = LockedIo::write;
+  io.clock = &clock;
+  const Bytes keys = item(0xB462, "", item(kText, "f1", text("Help")));
+  const struct {
+    bool read;
+    int locks, rc;
+    const char *msg;
+    int64_t paused_ms;
+  } cases[] = {
+      {true, 0, 0, "", 0},      {true, 1, 0, "", 5000},      {true, 2, 30, "object locked", 5000},
+      {false, 0, 0, "", 0},     {false, 1, 0, "", 5000},     {false, 2, 30, "object locked", 5000},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(put('K', "keys", keys), 0);
+    LockedIo::locks = c.locks;
+    LockedIo::calls = 0;
+    const auto before = clock.now();
+    ASC_CONV cv;
+    int rc;
+    if (c.read) {
+      uint8_t *obj = nullptr;
+      uint32_t len = 0;
+      rc = asc_rdobj('K', "keys", dir.c_str(), &obj, &len, &cv);
+      std::free(obj);
+    } else {
+      rc = asc_wrobj('K', "keys", dir.c_str(), keys.data(), uint32_t(keys.size()), 0, &cv);
+    }
+    EXPECT_EQ(rc, c.rc) << c.read << c.locks;
+    EXPECT_EQ(cv.err.msg, c.msg) << c.read << c.locks;
+    EXPECT_EQ(LockedIo::calls, std::min(c.locks, 1) + 1) << c.read << c.locks;
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - before).count(), c.paused_ms);
+  }
+  io = saved;
 }
 
 }  // namespace

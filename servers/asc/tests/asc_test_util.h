@@ -63,10 +63,12 @@ class Packet {
 // The compiler, as the tests call it.
 namespace cc {
 
-// A routine text in label form to byte code; protect 1 leaves comments out.
-inline int routine(const std::string &src, Bytes *code, int kind = BPA_KIND_SUBR, int protect = 0) {
+// A routine text in label form to byte code; protect 1 leaves comments out;
+// fields: the field table of a data section (null: none).
+inline int routine(const std::string &src, Bytes *code, int kind = BPA_KIND_SUBR, int protect = 0,
+                   const BPA_FIELD *fields = nullptr) {
   uint16_t format = 0;
-  BPA_CTX *ctx = bpa_open(nullptr, kind, &format, nullptr, -1);
+  BPA_CTX *ctx = bpa_open(nullptr, kind, &format, fields, fields ? 0 : -1);
   bpa_remrem(protect, ctx);
   std::vector<uint8_t> out(65535);
   uint16_t size = uint16_t(out.size());
@@ -199,6 +201,157 @@ class Env {
 }  // namespace asct
 
 // ---------------------------------------------------------------------------
+// Data section objects in memory byte order, built from their parts.
+namespace asct {
+
+inline void le16(Bytes &b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+inline uint32_t le16(const Bytes &b, size_t at) { return uint32_t(b[at] | b[at + 1] << 8); }
+
+struct DsField {
+  std::string name;
+  uint32_t fa = 0;          // attributes; bits 1-0 set: no picture
+  std::string picture;      // stored when not empty (el: its length)
+  uint16_t dl = 0, el = 0, il = 0, sd = 0, pr = 0, pc = 0;
+  std::vector<std::pair<uint8_t, Bytes>> objects;  // kind, data from entry offset 3
+};
+
+struct DsSpec {
+  std::string name = "ds";
+  uint16_t date = uint16_t(98 << 9 | 1 << 5 | 19);
+  uint8_t flags = 0, version = 17, pl = 0, sv = 0, dr = 24, dc = 80;
+  uint8_t rows = 0, cols = 0;  // of the static text in use
+  Bytes staticText;  // packed, with its 0x9F
+  std::vector<DsField> fields;
+  std::vector<std::pair<uint8_t, Bytes>> sectionObjects;
+  std::vector<Bytes> remarks;  // records: kind, length, line, field, position, text
+  bool pictureText = true;     // the offset at 20 set
+};
+
+// Code of a field object entry of kind 1 or 2: the filler byte and code.
+inline Bytes fieldCode(const Bytes &code) {
+  Bytes d{0};
+  d.insert(d.end(), code.begin(), code.end());
+  return d;
+}
+
+// A remark record for line `line` of field `field` (code kind `kind`).
+inline Bytes remark(uint8_t kind, uint16_t line, uint8_t field, uint8_t pos, const std::string &text) {
+  Bytes r{kind, 0, uint8_t(line), uint8_t(line >> 8), field, pos};
+  r.insert(r.end(), text.begin(), text.end());
+  r.push_back(0);
+  r[1] = uint8_t(r.size());
+  if (r.size() & 1) r.push_back(0);
+  return r;
+}
+
+inline Bytes dataSection(const DsSpec &s) {
+  Bytes b(42 + 24 * s.fields.size(), 0);
+  std::copy(s.name.begin(), s.name.begin() + long(std::min<size_t>(s.name.size(), 6)), b.begin());
+  le16(b, 8, s.date);
+  b[10] = s.flags;
+  b[11] = uint8_t(s.version << 3);
+  b[12] = s.pl, b[13] = s.sv, b[14] = s.dr, b[15] = s.dc;
+  b[16] = s.rows, b[17] = s.cols;
+  le16(b, 30, uint32_t(s.fields.size()));
+  auto even = [&b] {
+    if (b.size() & 1) b.push_back(0);
+  };
+  auto list = [&](const std::vector<std::pair<uint8_t, Bytes>> &objects, uint32_t *kinds) {
+    const size_t start = b.size();
+    b.resize(start + 2);
+    for (const auto &o : objects) {
+      even();
+      const size_t at = b.size();
+      b.resize(at + 3);
+      le16(b, at, uint32_t(o.second.size() + 3));
+      b[at + 2] = o.first;
+      b.insert(b.end(), o.second.begin(), o.second.end());
+      if (o.first >= 1 && o.first <= 32) *kinds |= 1u << (o.first - 1);
+    }
+    le16(b, start, uint32_t(b.size() - start));
+    even();
+  };
+  std::string pictures;
+  for (size_t i = 0; i < s.fields.size(); ++i) {
+    const DsField &f = s.fields[i];
+    const size_t e = 42 + 24 * i;
+    le16(b, e, uint32_t(b.size()));
+    b.insert(b.end(), f.name.begin(), f.name.end());
+    b.push_back(0);
+    even();
+    uint32_t word = f.fa & 0x3FFFFF;
+    if (!f.picture.empty()) {
+      size_t at = pictures.find(f.picture);
+      if (at == std::string::npos) at = pictures.size(), pictures += f.picture;
+      word |= uint32_t(at) << 22;
+    }
+    b[e + 8] = uint8_t(word), b[e + 9] = uint8_t(word >> 8);
+    le16(b, e + 10, word >> 16);
+    const uint16_t w[] = {f.dl, f.el, f.il, f.sd, f.pr, f.pc};
+    for (int k = 0; k < 6; ++k) le16(b, e + 12 + 2 * size_t(k), w[k]);
+    if (!f.objects.empty()) {
+      le16(b, e + 2, uint32_t(b.size()));
+      uint32_t kinds = 0;
+      list(f.objects, &kinds);
+      le16(b, e + 4, kinds), le16(b, e + 6, kinds >> 16);
+    }
+  }
+  if (!s.staticText.empty()) {
+    le16(b, 18, uint32_t(b.size()));
+    b.insert(b.end(), s.staticText.begin(), s.staticText.end());
+    even();
+  }
+  if (s.pictureText) {
+    le16(b, 20, uint32_t(b.size()));
+    b.insert(b.end(), pictures.begin(), pictures.end());
+    b.push_back(0);
+    even();
+  }
+  if (!s.sectionObjects.empty()) {
+    le16(b, 22, uint32_t(b.size()));
+    uint32_t kinds = 0;
+    list(s.sectionObjects, &kinds);
+    le16(b, 24, kinds), le16(b, 26, kinds >> 16);
+  }
+  if (!s.remarks.empty()) {
+    le16(b, 28, uint32_t(b.size()));
+    for (const Bytes &r : s.remarks) b.insert(b.end(), r.begin(), r.end());
+  }
+  le16(b, 6, uint32_t(b.size()));
+  return b;
+}
+
+// The object's TLV form (asc_ds2t) and the object packed from a form
+// (asc_t2ds), as results.
+inline Result ds2t(const Bytes &obj) {
+  Result r;
+  ASC_CONV cv;
+  uint8_t *form = nullptr;
+  uint32_t len = 0;
+  r.rc = asc_ds2t(obj.data(), uint32_t(obj.size()), &form, &len, &cv);
+  if (form) r.data.assign(form, form + len);
+  std::free(form);
+  r.err = cv.err;
+  return r;
+}
+inline Result t2ds(const Bytes &form, int protect = 0) {
+  Result r;
+  ASC_CONV cv;
+  uint32_t len = 0;
+  uint8_t *obj = asc_t2ds(form.data(), uint32_t(form.size()), &len, protect, &cv);
+  if (obj) r.data.assign(obj, obj + len);
+  std::free(obj);
+  r.rc = obj ? 0 : cv.err.rc;
+  r.err = cv.err;
+  return r;
+}
+
+}  // namespace asct
+
+// ---------------------------------------------------------------------------
 // Object directories and files of the object tests.
 namespace asct {
 
@@ -232,13 +385,15 @@ class ObjectDir : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  // Writes the object bytes as they are through the object-file handler.
+  // Writes the object bytes as they are through the object-file handler
+  // (a data section given in processor order is turned to its stored one).
   int put(int type, const char *name, const Bytes &obj) {
     int32_t *st = nullptr;
     fih_Open(&st);
     uint8_t *b = nullptr;
     fih_BufAlloc(uint16_t(obj.size()), &b);
     std::copy(obj.begin(), obj.end(), b);
+    if (type == 'S') com_pcwr(b);
     const int rc = fih_Write(&st, type, name, dir.c_str(), &b);
     fih_BufFree(&b);
     fih_Close();
@@ -252,7 +407,7 @@ class ObjectDir : public ::testing::Test {
     fih_BufAlloc(256, &b);
     Bytes out;
     if (fih_Read(&st, type, name, dir.c_str(), &b) == 0) {
-      const size_t len = type == 'X' ? sdp_length(b) : size_t(b[2] << 8 | b[3]);
+      const size_t len = type == 'X' ? sdp_length(b) : type == 'S' ? size_t(b[6] | b[7] << 8) : size_t(b[2] << 8 | b[3]);
       out.assign(b, b + len);
     }
     fih_BufFree(&b);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "veq/upx.h"
+#include "upx_list.h"
 
 namespace {
 
@@ -86,14 +87,7 @@ class Echo {
   pid_t pid_ = -1;
 };
 
-std::vector<std::string> fieldList(const char *buf) {
-  char **l = nullptr;
-  std::vector<std::string> out;
-  if (upx_glst(buf, &l) != 0 || !l) return out;
-  for (char **p = l; *p; ++p) out.emplace_back(*p);
-  std::free(l);
-  return out;
-}
+using upxtest::fieldList;
 
 class UpxCall : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@
 
 #include "tam_fixture.h"
 #include "veq/upx.h"
+#include "../../upx/tests/upx_list.h"
 
 namespace sqltest {
 
@@ -65,14 +66,7 @@ struct Reply {
   }
 };
 
-inline std::vector<std::string> fieldList(const char *buf) {
-  char **l = nullptr;
-  std::vector<std::string> out;
-  if (upx_glst(buf, &l) != 0 || !l) return out;
-  for (char **p = l; *p; ++p) out.emplace_back(*p);
-  std::free(l);
-  return out;
-}
+using upxtest::fieldList;
 
 inline std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -45,6 +45,7 @@ struct ASC_ERR {
   long ext = 0;      // the detail code of the object-file handler
   int row = 0;       // line of the input text, 0 when the error has no position
   std::string msg;   // may be empty (the code alone is the report)
+  std::string cause; // a data section that could not be packed: the message of the step that failed
 };
 
 // The state of conversions: the version-control ids and the error of the
@@ -97,6 +98,22 @@ int asc_s2a(const uint8_t *item, uint32_t size, int type, BUN_CTX *unparser, cha
 int asc_a2s(const char *text, uint32_t length, int type, int protect, BPA_CTX *compiler,
             uint8_t **sdp, uint32_t *sdpLength, ASC_CONV *cv);
 
+// --- Data sections ------------------------------------------------------------
+
+// Turns the data section object obj (size bytes are there, memory byte
+// order) into its TLV form: one 0xD464 constructor (free()). Fills the
+// field-name table that names the fields in the text of its code. 0, 27
+// "object format error" for a version outside 17 to 24 or lengths, offsets
+// or lists that do not fit the object, 90 for more than 128 fields or a
+// field name longer than 30 characters or static text that cannot be
+// unpacked, 51 no memory.
+int asc_ds2t(const uint8_t *obj, uint32_t size, uint8_t **form, uint32_t *formLen, ASC_CONV *cv);
+// Packs the TLV form (formLen bytes; its code items as the text reader
+// stores them for type 'S') into a new data section object in memory byte
+// order (free()), its length in *length; protect 1: comments are left out
+// of the compiled code. Null on failure, reported in the record.
+uint8_t *asc_t2ds(const uint8_t *form, uint32_t formLen, uint32_t *length, int protect, ASC_CONV *cv);
+
 // --- Objects ------------------------------------------------------------------
 
 // Reads the object name of type letter type from the object directory dir
@@ -124,6 +141,12 @@ int asc_obj2asc(const char *file, const char *typeText, const char *dir, const c
                 ASC_CONV *cv);
 int asc_asc2obj(const char *file, const char *typeText, const char *dir, const char *name,
                 int protect, ASC_CONV *cv);
+// The same on texts in memory: the object's text (free()), and an object
+// written from a text.
+// type: a type letter as asc_objtype gives it.
+int asc_objtext(int type, const char *dir, const char *name, char **text, uint32_t *length, ASC_CONV *cv);
+int asc_textobj(int type, const char *text, uint32_t length, const char *dir, const char *name, int protect,
+                ASC_CONV *cv);
 // The type letter of a type text as the converter's functions take it (its
 // letters made upper case): a letter the object files know, or the letter
 // of a two-letter file type; 0 for anything else.

@@ -1,0 +1,266 @@
+// veqascii as its clients see it: a real ambassador (tam_fixture.h) starts
+// the server from a capability text of the test's own, and the requests go
+// through the client call library. Objects live in the test's private
+// object directory.
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <variant>
+
+#include "asc_test_util.h"
+#include "tam_fixture.h"
+#include "veq/fih.h"
+#include "veq/upx.h"
+#include "../../upx/tests/upx_list.h"
+
+namespace {
+
+using namespace asct;
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+// A parameter: a text, or a buffer of named texts.
+using Par = std::variant<std::string, Fields>;
+
+struct Reply {
+  int sr = 0;
+  std::vector<std::string> retd, stat;
+  // The value of item name in list, "<none>" when missing.
+  static std::string at(const std::vector<std::string> &list, const std::string &name) {
+    for (const auto &t : list)
+      if (t.compare(0, name.size() + 1, name + "=") == 0) return t.substr(name.size() + 1);
+    return "<none>";
+  }
+  std::string out() const { return at(retd, "out"); }
+  std::string msg() const { return at(stat, "err_msg"); }
+};
+
+using upxtest::fieldList;
+
+Reply call(const std::vector<Par> &pars) {
+  int index = 1;
+  for (const Par &p : pars) {
+    if (const auto *t = std::get_if<std::string>(&p))
+      upx_pstr(index, t->c_str());
+    else
+      for (const auto &f : std::get<Fields>(p)) upx_pfld(index, f.first.c_str(), f.second.c_str());
+    ++index;
+  }
+  Reply r;
+  r.sr = upx_exch("veqascii");
+  r.retd = fieldList("retd");
+  r.stat = fieldList("stat");
+  return r;
+}
+
+const fs::path kData = fs::path(VEQ_TEST_DATA);
+
+class AscServer : public ObjectDir {
+ protected:
+  void SetUp() override {
+    ObjectDir::SetUp();
+    start();
+  }
+  void TearDown() override {
+    upx_end();
+    tam_.reset();
+    ObjectDir::TearDown();
+  }
+  void start(const std::string &args = "") {
+    upx_end();
+    tam_.reset();
+    tam_ = std::make_unique<tamtest::Tam>("veqascii : fn=veqascii : us=multi : du=permanent" + args + "\n");
+    ASSERT_TRUE(tam_->ok()) << tam_->early();
+    setenv("VEQ_DCTIMEOUT", ",30", 1);
+  }
+  // The checked-in sample objects in the object directory.
+  void samples() {
+    for (const auto &e : fs::directory_iterator(kData / "objects")) fs::copy_file(e.path(), file(e.path().filename()));
+  }
+  std::string out(const std::string &leaf) const { return (root / leaf).string(); }
+  std::unique_ptr<tamtest::Tam> tam_;
+};
+
+// A request the server refuses: its code and message, the error items, and
+// the next request is served.
+void refused(const std::vector<Par> &pars, int rc, const std::string &msg, const std::string &what) {
+  const Reply r = call(pars);
+  EXPECT_EQ(r.sr, rc) << what;
+  EXPECT_EQ(r.msg(), msg) << what;
+  EXPECT_EQ(Reply::at(r.stat, "rc"), std::to_string(rc)) << what;
+  EXPECT_NE(Reply::at(r.stat, "ext_rc"), "<none>") << what;
+  EXPECT_EQ(call({"setup", "bas2graph", "1"}).sr, 0) << what << ": the next request";
+}
+
+TEST_F(AscServer, FunctionsModesAndTheirRefusals) {
+  samples();
+  const std::string txt = out("s.txt");
+  const Reply file = call({"obj2asc:FILE", txt, "DS", dir, "section"});
+  ASSERT_EQ(file.sr, 0) << file.msg();
+  EXPECT_EQ(readText(txt), readText(kData / "texts" / "section.DS.txt"));
+  const Reply field = call({"obj2asc:field", "out", "s", dir, "section"});
+  ASSERT_EQ(field.sr, 0) << field.msg();
+  EXPECT_EQ(field.out(), readText(txt));
+  EXPECT_EQ(Reply::at(field.stat, "err_msg"), "<none>");
+
+  const std::string name31(31, 'n');
+  const struct {
+    std::vector<Par> pars;
+    int rc;
+    std::string msg;
+  } cases[] = {
+      {{"OBJ2ASC:file", txt, "DS", dir, "section"}, 90, "unknown function"},
+      {{"obj2asc:file", "x", "DS", dir, "section"}, 90, "file name too short"},
+      {{"obj2asc:file", std::string(255, 'f'), "DS", dir, "section"}, 90, "file name too long"},
+      {{"obj2asc:field", "retd." + name31, "DS", dir, "section"}, 90, "buffer or item name too long"},
+      {{"obj2asc:field", name31 + ".out", "DS", dir, "section"}, 90, "buffer or item name too long"},
+      {{name31 + ":file", txt, "DS", dir, "section"}, 90, "function name too long"},
+      {{"obj2asc", txt, "DS", dir, "section"}, 90, "missing mode"},
+      {{"obj2asc:", txt, "DS", dir, "section"}, 90, "illegal mode"},
+      {{"obj2asc:disk", txt, "DS", dir, "section"}, 90, "illegal mode"},
+      {{"obj2asc:file", "", "DS", dir, "section"}, 90, "empty parameter"},
+      {{"obj2asc:file", txt, "DS", dir}, 90, "wrong number of parameters"},
+      {{"obj2asc:file"}, 90, "wrong number of parameters"},
+      {{"obj2asc:file", txt, Fields{{"a", "b"}}, dir, "section"}, 90, "illegal parameter: a text is expected"},
+      {{"buf2asc:field", "out", "a text"}, 90, "illegal parameter: a TLV buffer is expected"},
+      {{"obj2asc:file", txt, "QQ", dir, "section"}, 90, "illegal object type"},
+      {{"obj2asc:file", txt, "DS", dir, "missing"}, 20, "no code"},
+      {{"asc2obj:field", "<100>\n\t<oh>\n\t</oh>\n</100>\n", "S", dir, "bad"}, 90, "conversion error"},
+      {{"asc2obj:field", "no tag", "S", dir, "bad"}, 90, "First character must be stago"},
+      {{"setup", "xyz", "1"}, 90, "unknown setup keyword"},
+  };
+  for (const auto &c : cases) refused(c.pars, c.rc, c.msg, c.msg);
+}
+
+TEST_F(AscServer, TextResultsGoToTheirTarget) {
+  const Fields buf{{"a", "1"}};
+  const Reply retd = call({"buf2asc:field", "out", buf});
+  ASSERT_EQ(retd.sr, 0) << retd.msg();
+  EXPECT_NE(retd.out().find("<a>1"), std::string::npos) << retd.out();
+  const Reply stat = call({"buf2asc:field", "stat.out", buf, "frame"});
+  ASSERT_EQ(stat.sr, 0) << stat.msg();
+  EXPECT_EQ(stat.out(), "<none>");
+  EXPECT_NE(Reply::at(stat.stat, "out").find("<frame F>"), std::string::npos) << Reply::at(stat.stat, "out");
+}
+
+// The text of a buffer of two fields, a long one and a short one; the short
+// one fills the text up to exactly the length wanted.
+TEST_F(AscServer, RepliesCarryUpTo64000Bytes) {
+  auto textLength = [](size_t a, size_t b) {
+    const Bytes img = item(0xB456, "", cat({item(0xCF00, "a", text(std::string(a, 'x'))), item(0xCF00, "b", text(std::string(b, 'y')))}));
+    return t2a(img, 0, "").text.size();
+  };
+  size_t lo = 50000, hi = 64000;  // the longest a whose text fits
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (textLength(mid, 1) <= 64000) lo = mid;
+    else hi = mid - 1;
+  }
+  const size_t a = lo;
+  const size_t b = 1 + 64000 - textLength(a, 1);
+  ASSERT_EQ(textLength(a, b), 64000u);
+  const Reply fits = call({"buf2asc:field", "out", Fields{{"a", std::string(a, 'x')}, {"b", std::string(b, 'y')}}});
+  ASSERT_EQ(fits.sr, 0) << fits.msg();
+  EXPECT_EQ(fits.out().size(), 64000u);
+  refused({"buf2asc:field", "out", Fields{{"a", std::string(a, 'x')}, {"b", std::string(b + 1, 'y')}}}, 51,
+          "ascii > 64K!", "64,001 bytes");
+  // Into a file any length goes: bytes below blanks are written as escapes.
+  const Reply file = call({"buf2asc:file", out("long.txt"), Fields{{"a", std::string(30000, '\x01')}}});
+  ASSERT_EQ(file.sr, 0) << file.msg();
+  EXPECT_GT(fs::file_size(out("long.txt")), 64000u);
+}
+
+TEST_F(AscServer, SetupAndTheVersionControlId) {
+  samples();
+  EXPECT_EQ(call({"setup", "bas2graph", "1"}).sr, 0);
+  EXPECT_EQ(call({"setup", "vcid", "id 1"}).sr, 0);
+  const Reply withId = call({"obj2asc:field", "out", "K", dir, "softkeys"});
+  ASSERT_EQ(withId.sr, 0) << withId.msg() << " " << Reply::at(withId.stat, "rc");
+  EXPECT_NE(withId.out().find("# Version Control id:= id 1\n"), std::string::npos) << withId.out();
+  // Started with "-v" alone, every text carries the keyword template.
+  start(" : p1=-v");
+  const Reply tmpl = call({"obj2asc:field", "out", "K", dir, "softkeys"});
+  ASSERT_EQ(tmpl.sr, 0) << tmpl.msg();
+  EXPECT_NE(tmpl.out().find("%W% %E% $RCSfile$ $Revision$\t$Date$"), std::string::npos) << tmpl.out();
+}
+
+TEST_F(AscServer, EveryTypeComesBackThroughTheServer) {
+  samples();
+  fs::create_directories(root / "back");
+  const std::string back = (root / "back").string();
+  for (const auto &e : fs::directory_iterator(kData / "objects")) {
+    const std::string leaf = e.path().filename().string();
+    const std::string name = leaf.substr(0, leaf.find('.')), type = leaf.substr(leaf.find('.') + 1);
+    const Reply text = call({"obj2asc:field", "out", type, dir, name});
+    ASSERT_EQ(text.sr, 0) << leaf << ": " << text.msg();
+    EXPECT_EQ(text.out(), readText(kData / "texts" / (leaf + ".txt"))) << leaf;
+    const Reply obj = call({"asc2obj:field", text.out(), type, back, name});
+    ASSERT_EQ(obj.sr, 0) << leaf << ": " << obj.msg() << " row " << Reply::at(obj.stat, "row");
+    EXPECT_EQ(readFile(root / "back" / leaf), readFile(e.path())) << leaf;
+  }
+  // A text error names its row.
+  const Reply bad = call({"asc2obj:field", "<a>\n\t<b>1\n\t<c 999999999999>\n</a>\n", "K", back, "bad"});
+  EXPECT_EQ(bad.sr, 90);
+  EXPECT_EQ(Reply::at(bad.stat, "row"), "3");
+}
+
+// An object of the directory as stored: protected (as fih_uprobj says),
+// and read with the permission, its code free of comments.
+int storedProtected(const fs::path &f, int letter) {
+  const Bytes raw = readFile(f);
+  uint8_t *b = nullptr;
+  fih_BufAlloc(uint16_t(raw.size()), &b);
+  std::copy(raw.begin(), raw.end(), b);
+  int32_t prot = 0;
+  fih_uprobj(letter, &b, &prot);
+  fih_BufFree(&b);
+  return prot;
+}
+
+TEST_F(AscServer, ProtectObjects) {
+  samples();
+  // One object with a type; the others stay as they are.
+  Reply one = call({"protect", dir, "softkeys", "sk"});
+  ASSERT_EQ(one.sr, 0) << one.msg();
+  EXPECT_EQ(storedProtected(file("softkeys.SK"), 'K'), 1);
+  EXPECT_EQ(storedProtected(file("model.DM"), 'I'), 0);
+  // An empty name: every object, whatever the type says (the common
+  // library protects dialogue models, soft-key sets, subroutine sets,
+  // packets and data sections; it writes the others as they are).
+  Reply all = call({"protect", dir + ".koz", "", "DS"});
+  ASSERT_EQ(all.sr, 0) << all.msg();
+  for (const auto &e : fs::directory_iterator(dir)) {
+    const int letter = fih_cftyp(e.path().extension().string().substr(1).c_str());
+    EXPECT_EQ(storedProtected(e.path(), letter), std::strchr("IKVXS", letter) ? 1 : 0) << e.path();
+  }
+  // Read back with the permission: the text of the model, comments left
+  // out of its code, as the protected compile gives it.
+  fih_sperm(FIH_PERM_HANDLE | FIH_PERM_UNPROTECT);
+  ASC_CONV cv;
+  const std::string txt = out("model.txt");
+  ASSERT_EQ(asc_obj2asc(txt.c_str(), "DM", dir.c_str(), "model", &cv), 0) << cv.err.msg;
+  EXPECT_EQ(readText(txt).find("rem leave the step"), std::string::npos);
+  fih_sperm(0);
+
+  const struct {
+    std::vector<Par> pars;
+    int rc;
+  } cases[] = {
+      {{"protect", dir + "/none", "", ""}, 1},
+      {{"protect", dir, "missing", "DS"}, 2},
+      {{"protect", dir, "softkeys", "Q"}, 4},
+      {{"protect", dir, "softkeys", "ds"}, 2},
+      {{"protect", std::string(82, 'd'), "", ""}, 4},
+  };
+  for (const auto &c : cases) {
+    const Reply r = call(c.pars);
+    EXPECT_EQ(r.sr, c.rc) << std::get<std::string>(c.pars[1]) << " " << std::get<std::string>(c.pars[2]);
+    EXPECT_NE(r.msg(), "<none>");
+  }
+  // The temporary files are gone.
+  std::string tmp;
+  ASSERT_EQ(veq::kernel::rundir_sub("tmp", tmp), veq::kernel::err::ok);
+  for (const auto &e : fs::directory_iterator(tmp)) EXPECT_NE(e.path().filename().string().rfind("asc_", 0), 0u) << e.path();
+}
+
+}  // namespace
