@@ -28,7 +28,7 @@ Bytes textToken(const std::string &s) {
   d.push_back(0);
   return token(26, d);
 }
-// The remark specification wcu_brem reads.
+// The remark description that wcu_brem reads.
 Bytes spec(uint16_t number, uint8_t pos, const std::string &text) {
   Bytes s = {2, 0, uint8_t(number), uint8_t(number >> 8), 0, pos};
   s.insert(s.end(), text.begin(), text.end());
