@@ -134,12 +134,12 @@ void vth_dial_BringDialSetWindowsToTop(int dialNo) {
   for (VTH_LS *ls = g->head.next; ls != &g->head && n < 64; ls = ls->next) {
     if (ls->mainDialNo == dialNo && ls != g->primary) found[n++] = ls;
   }
-  PM_HWND behind = PM_HWND_TOP;
-  for (int i = 0; i < n; ++i) {
-    pm_setWindowPos(found[i]->frame, behind, 0, 0, 0, 0, SWP_ZORDER);
-    behind = found[i]->frame;
+  // From the last to the first: each in turn heads the list (the frame
+  // subclass lets only the head window change its z-order) and goes on top.
+  for (int i = n - 1; i >= 0; --i) {
+    vth_tpls(found[i]);
+    pm_setWindowPos(found[i]->frame, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
   }
-  for (int i = n - 1; i >= 0; --i) vth_tpls(found[i]);
 }
 
 int vth_icon(const char *name) {
