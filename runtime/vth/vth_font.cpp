@@ -76,7 +76,10 @@ void firstCall() {
     f.deffont.assign(env, strnlen(env, 50));
     writeCurr("!deffont", f.deffont);
   }
+  // A presentation space over a one-pixel bitmap answers the system font.
   PM_HPS ps = pm_gpiCreateMemoryPS();
+  const PM_HBM bmp = pm_gpiCreateBitmapSized(1, 1);
+  if (ps != 0 && bmp != 0) pm_gpiSetBitmap(ps, bmp);
   PM_FONTMETRICS m{};
   if (ps != 0 && pm_gpiQueryFontMetrics(ps, &m) != 0) {
     f.sysWidth = m.avgCharWidth;
@@ -87,6 +90,7 @@ void firstCall() {
     writeCurr("!sysfont", std::string(text, strnlen(text, 49)));
   }
   if (ps != 0) pm_gpiDestroyPS(ps);
+  if (bmp != 0) pm_gpiDeleteBitmap(bmp);
   f.systemMark = f.sysHeight == 16 && f.sysWidth >= 4 && f.sysWidth <= 10;
 }
 
