@@ -62,7 +62,7 @@ int loadInlineKeys(TLV_ADM *request) {
   if (rc != 0) return rc;
   TLV_ADM *table = tlv_open(nullptr, content > 0 ? content : 4, 0, "vthukey", 0, nullptr);
   if (table == nullptr) return 51;
-  if (content > 0 && tlv_wall(table, content, ref->value) != 0) {
+  if (content > 0 && tlv_wall(table, content, ref->value) == 0) {
     tlv_close(table);
     return 51;
   }

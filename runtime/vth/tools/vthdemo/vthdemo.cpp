@@ -4,6 +4,7 @@
 //
 //   vthdemo                 on x11: runs until the window is closed; each
 //                           click shows its key event in the guidance line
+//                           (prints "painted hwnd=0x..." once it is shown)
 //   vthdemo --png FILE      headless: writes the primary window as PNG
 #include <cstdio>
 #include <cstring>
@@ -147,12 +148,12 @@ int main(int argc, char **argv) {
     return 1;
   }
   slh_switch(SLH_ON, SLH_FRAME);
-  VTH_LS *prim = vth_opls("vthdemo", 32, 80, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
-  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 32, 80) == nullptr) return 1;
+  VTH_LS *prim = vth_opls("vthdemo", 27, 76, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 27, 76) == nullptr) return 1;
   VTH_LS *ls = vth_opls("Accounts", kLines, kCols, 0, 0, VTH_KIND_TEXT, redisplay, 0, 0, 0);
   if (ls == nullptr) return 1;
   vth_bowi(ls, 2, 0, 0, 0);
-  if (vth_opwi(ls, -1, 0, 0, 1, 2, 24, kCols) == nullptr) return 1;
+  if (vth_opwi(ls, -1, 0, 0, 1, 2, 20, kCols) == nullptr) return 1;
   pm_updateWindow(prim->frame);
   if (png != nullptr) {
     if (pm_headlessWritePng(prim->frame, png) == 0) {
@@ -161,6 +162,9 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
+  // Tests find the window by its handle once it is painted.
+  std::printf("painted hwnd=0x%x backend=%s\n", static_cast<unsigned>(prim->frame), pm_backendName());
+  std::fflush(stdout);
   PM_QMSG msg{};
   while (pm_getMsg(vth_glob()->hab, &msg, 0, 0, 0) != 0) {
     pm_dispatchMsg(vth_glob()->hab, &msg);
