@@ -17,6 +17,7 @@ struct frame_state {
   uint32_t flags = 0;  // FCF_*
   bool restore_valid = false;
   PM_SWP restore{};
+  PM_HPTR icon = 0;  // WM_SETICON
 };
 
 int32_t border_of(uint32_t flags) {
@@ -195,6 +196,16 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_DESTROY:
       free_state<frame_state>(hwnd);
       return 0;
+    case WM_SETICON: {
+      frame_state *s = state_of<frame_state>(hwnd);
+      if (s == nullptr) return 0;
+      s->icon = static_cast<PM_HPTR>(mp1);
+      return 1;
+    }
+    case WM_QUERYICON: {
+      frame_state *s = state_of<frame_state>(hwnd);
+      return s != nullptr ? s->icon : 0;
+    }
     case WM_SIZE:
     case WM_FORMATFRAME:
       format(hwnd);

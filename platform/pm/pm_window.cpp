@@ -2,6 +2,7 @@
 // and destruction, state bits, relations, text, window words, geometry and
 // coordinate mapping, focus, activation, z-order and capture.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -722,9 +723,40 @@ VEQ_API int32_t pm_querySysValue(int32_t item) {
       return 500;
     case SV_INSERTMODE:
       return core().insert_mode;
+    case SV_CXSIZEBORDER:
+    case SV_CYSIZEBORDER:
+      return PM_CTL_BORDER_CX;
+    case SV_CXDLGFRAME:
+    case SV_CYDLGFRAME:
+      return PM_CTL_DLGBORDER_CX;
+    case SV_CYTITLEBAR:
+      return PM_CTL_TITLE_CY;
+    case SV_CXICON:
+    case SV_CYICON:
+      return 32;
   }
   return 0;
 }
+
+VEQ_API uint32_t pm_queryVersion(void) { return 20u | 45u << 8; }
+
+namespace {
+// System pointers are handles of their own range, above those of loaded icons.
+constexpr PM_HPTR kSysPointerBase = 0x7FFF0000u;
+std::atomic<PM_HPTR> g_pointer{kSysPointerBase + SPTR_ARROW};
+}  // namespace
+
+VEQ_API PM_HPTR pm_querySysPointer(int32_t id) {
+  return id >= SPTR_ARROW && id <= SPTR_ICONWARNING ? kSysPointerBase + static_cast<PM_HPTR>(id) : 0;
+}
+
+VEQ_API int pm_setPointer(PM_HPTR pointer) {
+  if (pointer == 0) return 0;
+  g_pointer.store(pointer);
+  return 1;
+}
+
+VEQ_API PM_HPTR pm_queryPointer(void) { return g_pointer.load(); }
 
 VEQ_API int pm_setSysValue(int32_t item, int32_t value) {
   if (item != SV_INSERTMODE || !core_start()) return 0;

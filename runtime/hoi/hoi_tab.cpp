@@ -28,6 +28,7 @@
 #include "veq/hoi_log.h"
 #include "veq/hoi_tab.h"
 #include "veq/ssm.h"
+#include "veq/vth.h"
 #include "veq/vth_tdeb.h"
 
 namespace {
@@ -49,6 +50,7 @@ constexpr HOI_HROW kEmpty{{nullf, nullf, nullf, nullf, nimpl, nimpl}};
 constexpr HOI_HROW kSsm{{ssm_init, ssm_kill, ssm_open, ssm_close, ssm_receiv, ssm_send}};
 constexpr HOI_HROW kFih{{nullf, nullf, nullf, nullf, fihReceiv, fihSend}};
 constexpr HOI_HROW kBas{{basInit, basKill, nullf, nullf, nimpl, nimpl}};
+constexpr HOI_HROW kVth{{vth_init, vth_kill, vth_open, vth_close, vth_receiv, vth_send}};
 
 const HOI_HROW *builtIn(int row) {
   switch (row) {
@@ -60,7 +62,7 @@ const HOI_HROW *builtIn(int row) {
     case 5: return &ubh_otab()->row;    // user buffers
     case 6: return &kNoRecv;            // help
     case 7: return &kNoRecv;            // soft keys
-    case 8: return &kNull;              // window handler
+    case 8: return &kVth;               // window handler
     case 9: return &tbh_otab()->row;    // text buffers
     case 11: return &kBas;              // VEQ-Basic
     default: return &kEmpty;            // 10, 12, 13 empty

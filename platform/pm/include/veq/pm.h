@@ -162,7 +162,21 @@ enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 // entry field and multi-line entry (1 insert, 0 overwrite; 1 at start): an
 // Insert key without Shift, Ctrl or Alt toggles it as it comes in, and
 // pm_setSysValue sets it.
-enum : int32_t { SV_CXSCREEN = 1, SV_CYSCREEN = 2, SV_DBLCLKTIME = 3, SV_INSERTMODE = 59 };
+// SV_CYTITLEBAR, the SIZEBORDER and DLGFRAME items and the icon size
+// answer what the frame control draws with (veq/pm_ctl.h).
+enum : int32_t {
+  SV_CXSCREEN = 1, SV_CYSCREEN = 2, SV_DBLCLKTIME = 3,
+  SV_CXSIZEBORDER = 4, SV_CYSIZEBORDER = 5, SV_CXDLGFRAME = 6, SV_CYDLGFRAME = 7,
+  SV_CYTITLEBAR = 8, SV_CXICON = 9, SV_CYICON = 10,
+  SV_INSERTMODE = 59,
+};
+
+// System pointers (pm_querySysPointer).
+enum : int32_t {
+  SPTR_ARROW = 1, SPTR_TEXT = 2, SPTR_WAIT = 3,
+  SPTR_ICONINFORMATION = 11, SPTR_ICONQUESTION = 12, SPTR_ICONERROR = 13,
+  SPTR_ICONWARNING = 14,
+};
 
 // Hooks of a thread's queue (pm_setHook).
 enum : int32_t {
@@ -404,6 +418,16 @@ VEQ_API int32_t pm_querySysValue(int32_t item);
 VEQ_API int pm_setSysValue(int32_t item, int32_t value);
 // Sounds the warning alarm (counted by the headless back end).
 VEQ_API int pm_alarm(void);
+// Version of the window manager: low byte the major version times 10,
+// second byte the minor version, bits 16 and up the revision. veqpm answers
+// 2.45 without revision.
+VEQ_API uint32_t pm_queryVersion(void);
+// The mouse pointer of the process: a system pointer (pm_querySysPointer)
+// or an icon loaded with pm_gpiLoadIcon. pm_setPointer makes it current (1,
+// or 0 for pointer 0); pm_queryPointer answers it (SPTR_ARROW's at start).
+VEQ_API PM_HPTR pm_querySysPointer(int32_t id);
+VEQ_API int pm_setPointer(PM_HPTR pointer);
+VEQ_API PM_HPTR pm_queryPointer(void);
 
 // ---- Painting --------------------------------------------------------------
 

@@ -2,22 +2,21 @@
 // a key event, polling the keyboard queue, the dialogue numbers that the
 // handler keeps for input, and the wake-up for a pending signal.
 //
-// Least form until the window handler is built: the keyboard queue is a
-// process-wide queue of key records (28, key type, key value) that nothing
-// but these functions and their callers read, the wake-up only stores the
-// signal number (no message loop runs yet to be woken), and the dialogue
-// numbers are kept without any window being touched.
+// The keyboard queue is the window handler's ring of bytes (vth_pmkb in
+// veq/vth.h); it is made on first use when the handler is not initialised,
+// with the least size of 256 bytes.
 #pragma once
 
 extern "C" {
 
-// Queues a key event (key type, key value) as a three-byte key record and
-// marks an event pending: 1, or 0 when it cannot be queued.
+// Queues a key event (key type, key value) as the three bytes 28, type,
+// value and marks an event pending: 1, or 0 when it cannot be queued.
 int vth_evme_keyOp(int keyType, int keyValue);
-// Takes the oldest queued key event: 1 with its type and value (either
-// pointer may be null), 0 when the queue is empty.
+// Takes the oldest queued three-byte entry (key event 28 or raw key 27),
+// passing over single bytes before it: 1 with its second and third byte
+// (either pointer may be null), 0 when none is queued.
 int vth_evme_takeKey(int *keyType, int *keyValue);
-// The number of queued key events.
+// The number of queued entries (characters, raw keys, key events, wake-ups).
 int vth_evme_keyCount(void);
 // Polls the keyboard queue and marks an event pending when a key waits:
 // 1 when one waits, else 0.
@@ -34,10 +33,12 @@ void vth_dial(int mainDialNo, int dialNo);
 int vth_dial_GetMainDialNo(void);
 int vth_dial_GetDialNo(void);
 
-// Stores a signal number in the handler state (0 clears it); the window
-// handler's message loop is woken for 1 once it exists.
+// Stores a signal number in the handler state (0 clears it); for 1, when a
+// current list window exists, posts the wake-up message to it.
 void vth_ssig(int signo);
 // The stored signal number.
 int vth_ssig_get(void);
+// Frees the keyboard queue (the handler's kill).
+void vth_evme_freeQueue(void);
 
 }  // extern "C"

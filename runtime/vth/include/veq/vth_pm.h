@@ -2,21 +2,19 @@
 // runtime, the procedure instances handed to the common-library context, the
 // keyboard test window and the saved window state of parallel dialogues.
 //
-// Least form until the window handler is built: there is no window system
-// yet. vth_pmin only records that the runtime's window system is set up and
-// gives the root record the terminal size (20 rows, 80 columns) unless the
-// runtime runs without a terminal; vth_pmex forgets it. vth_kblay shows
-// nothing. The parallel window state is a marker in the dialogue descriptor
-// and the number of the dialogue in front; no status text, title, task-list
-// entry or icon is refreshed.
+// vth_pmin starts the window manager on the calling thread (which becomes
+// the handler's window thread), registers the classes "VEQPRIM", "VEQ" and
+// "VEQMENU", writes "!WH" and "!OS_VE" into buffer "curr" and gives the root
+// record the terminal size (20 rows, 80 columns) unless the runtime runs
+// without a terminal. vth_kblay shows nothing yet.
 #pragma once
 
 #include "veq/com.h"
 
 extern "C" {
 
-// Sets up the window system for the runtime: 0, or -1 when it is set up
-// already.
+// Sets up the window system for the runtime: 1, or -1 when it is set up
+// already or the window manager cannot start.
 int vth_pmin(void);
 // Takes the window system down: 1; nothing happens when it was never set up.
 int vth_pmex(void);
@@ -30,9 +28,11 @@ COM_PIPCMD vth_frproc(COM_PIPCMD proc);
 // Shows the keyboard test window until the operator leaves it: 0.
 int vth_kblay(const char *title, void *none);
 
-// Parallel window state of a dialogue (found by number): start gives it its
-// saved state unless it has one, switch makes it the front one, end drops
-// its state. 0, or 26 when no open dialogue has that number.
+// Parallel window state of a dialogue (found by number): start attaches a
+// fresh state (empty title and status, the default task text, the initial
+// icon) unless it has one, switch makes it the front one and shows its
+// title, icon and task text, end drops its state. 0, or 26 when no open
+// dialogue has that number.
 int vth_dial_parallelStart(int dialNo);
 int vth_dial_parallelSwitch(int dialNo);
 int vth_dial_parallelEnd(int dialNo);

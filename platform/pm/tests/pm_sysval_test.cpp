@@ -1,0 +1,64 @@
+// The version query, the process's pointer with the system pointers, the
+// system values of frames, and the icon a frame keeps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "veq/pm.h"
+#include "veq/pm_ctl.h"
+
+namespace {
+
+class PmSysval : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VEQ_DISPLAY", "headless", 1);
+    hab_ = pm_initialize();
+    ASSERT_NE(hab_, 0u);
+    pm_createMsgQueue(hab_, 0);
+  }
+  void TearDown() override { pm_terminate(hab_); }
+  PM_HAB hab_ = 0;
+};
+
+TEST_F(PmSysval, VersionTwoPointFortyFive) {
+  const uint32_t v = pm_queryVersion();
+  EXPECT_EQ((v & 0xFF) / 10, 2u);
+  EXPECT_EQ(v >> 8 & 0xFF, 45u);
+  EXPECT_EQ(v >> 16, 0u);
+}
+
+TEST_F(PmSysval, PointerSetAndQueried) {
+  const PM_HPTR arrow = pm_querySysPointer(SPTR_ARROW);
+  EXPECT_EQ(pm_queryPointer(), arrow);
+  for (int32_t id : {SPTR_WAIT, SPTR_ICONINFORMATION, SPTR_ICONQUESTION, SPTR_ICONERROR, SPTR_ICONWARNING}) {
+    const PM_HPTR p = pm_querySysPointer(id);
+    ASSERT_NE(p, 0u) << id;
+    EXPECT_EQ(pm_setPointer(p), 1);
+    EXPECT_EQ(pm_queryPointer(), p);
+  }
+  EXPECT_EQ(pm_querySysPointer(99), 0u);
+  EXPECT_EQ(pm_setPointer(0), 0);
+  pm_setPointer(arrow);
+}
+
+TEST_F(PmSysval, FrameSystemValues) {
+  EXPECT_EQ(pm_querySysValue(SV_CYTITLEBAR), PM_CTL_TITLE_CY);
+  EXPECT_EQ(pm_querySysValue(SV_CXSIZEBORDER), PM_CTL_BORDER_CX);
+  EXPECT_EQ(pm_querySysValue(SV_CYSIZEBORDER), PM_CTL_BORDER_CX);
+  EXPECT_EQ(pm_querySysValue(SV_CXDLGFRAME), PM_CTL_DLGBORDER_CX);
+  EXPECT_EQ(pm_querySysValue(SV_CXICON), 32);
+}
+
+TEST_F(PmSysval, FrameKeepsItsIcon) {
+  uint32_t flags = FCF_TITLEBAR | FCF_SYSMENU;
+  PM_HWND client = 0;
+  PM_HWND frame = pm_createStdWindow(PM_HWND_DESKTOP, 0, &flags, nullptr, "Icon", 0, 1, &client);
+  ASSERT_NE(frame, 0u);
+  EXPECT_EQ(pm_sendMsg(frame, WM_QUERYICON, 0, 0), 0u);
+  EXPECT_EQ(pm_sendMsg(frame, WM_SETICON, 1234, 0), 1u);
+  EXPECT_EQ(pm_sendMsg(frame, WM_QUERYICON, 0, 0), 1234u);
+  pm_destroyWindow(frame);
+}
+
+}  // namespace

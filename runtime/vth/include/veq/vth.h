@@ -1,0 +1,306 @@
+// The window and terminal handler: its state record, the list windows of
+// the character grid, their window procedures, the drawing attribute and
+// the display strings, the key FIFO and the small services around them.
+//
+// All of it runs on the thread that called vth_pmin (the window thread); the
+// only entry points other threads may use are the posting ones (vth_ssig).
+// Records live in the memory of the process only; nothing of them goes to
+// disk or to other programs, except the display-string escapes, which are
+// written with explicit byte order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "veq/com.h"
+#include "veq/pm.h"
+#include "veq/tlv.h"
+
+extern "C" {
+
+struct HOI_DD;
+struct VTH_LS;
+
+// Private window messages of the handler's windows.
+enum : uint32_t {
+  VTH_WM_CLOSELIST = 0x1000,  // close the window's pop-up list
+  VTH_WM_WAKE = 0x1001,       // wake-up: one byte 28 into the keyboard queue
+  VTH_WM_READY = 0x1002,      // a worker thread finished its operation
+  VTH_WM_SWITCHBACK = 0x1003, // switch-back callback with mp2
+  VTH_WM_SIGNAL7 = 4212,      // dialogue signal 7 from another program
+  VTH_WM_SIGNAL8 = 4213,
+  VTH_WM_SIGNAL9 = 4214,
+};
+
+// System-menu item that switches to the next parallel dialogue.
+enum : uint32_t { VTH_CMD_NEXTDIAL = 0x8009, VTH_CMD_PREVDIAL = 2 };
+
+// Kinds of list windows.
+enum : int32_t {
+  VTH_KIND_PRIMARY = 0,
+  VTH_KIND_TEXT = 1,
+  VTH_KIND_LISTBOX = 2,
+  VTH_KIND_MSGBOX = 4,
+  VTH_KIND_DEBUG = 8,
+  VTH_KIND_EXTERNAL = 0x1000,
+  VTH_KIND_MODALEXT = 0x2000,
+};
+
+// Redisplay callback of a list window: redraws the virtual cells of rows
+// first..last and columns firstCol..lastCol.
+typedef int (*VTH_REDISP)(VTH_LS *ls, int32_t firstRow, int32_t lastRow, int32_t firstCol,
+                          int32_t lastCol, intptr_t user1, intptr_t user2, intptr_t user3);
+// Event callback (closing the primary window, dialog-box activation) and
+// dialogue-operation callback.
+typedef int (*VTH_EVPROC)(int event);
+
+// A list window: a frame whose client shows a grid of virtual lines and
+// columns through a viewport, with fixed rows and columns that never scroll.
+struct VTH_LS {
+  VTH_LS *next, *prev;  // handler's list, most recently raised first
+  PM_HWND frame, client;
+  PM_HWND listBox;      // list-box control inside the client, if any
+  PM_HPS ps;            // presentation space of the client while shown
+  PM_RECT clientRect;   // (0, 0, width, height)
+  PM_RECT pending;      // area left to repaint
+  int32_t pendingMark;
+  int32_t cellCx, cellCy, descender;  // cell geometry from the font
+  int32_t fontHeight, fontWidth;      // font size asked for
+  char face[32];                      // font face
+  int32_t frameOn, frameWidth;        // cell frames
+  int32_t cx, cy;                     // client size in pixels
+  int32_t curRow, curCol;             // cursor cell
+  int32_t firstLine, firstCol;        // scroll origin of the scrolling part
+  int32_t fixTop, fixBottom, fixLeft, fixRight;
+  int32_t extraLines, extraCols, extra2Lines, extra2Cols;
+  uint32_t attr;                      // current drawing attribute
+  int32_t foreSent, backSent;         // colours last sent, -256 none
+  VTH_REDISP redisp;
+  intptr_t user1, user2, user3;
+  int32_t positioned;
+  int32_t cellX, cellY;               // frame position in cells of the primary window
+  int32_t visCols, visLines;
+  int32_t prevCellX, prevCellY, prevVisCols, prevVisLines;
+  int32_t virtLines, virtCols;
+  int32_t kind;
+  int32_t activationRefused;
+  int32_t bottomOff, leftOff, cursorOff, frameMargin;
+  int32_t noErase;
+  int32_t textBottom, textRight;
+  int32_t pointerShape;               // 0 normal, 2 special, 3 wait
+  int32_t popupShown;
+  int32_t inputState;                 // 1, 2, 5 accept clicks
+  int32_t remV, remH;                 // pixel remainders
+  int32_t minmaxPending;              // 1 minimise, 2 maximise, 3 restore
+  int32_t lastLine, firstColumn, lastColumn;
+  int32_t frameX, frameY, prevFrameX, prevFrameY;
+  int32_t closing, sizeKnown;
+  int32_t ptrX, ptrY;                 // last mouse position in the client
+  int32_t modal;
+  int32_t fkeyNo;
+  int16_t mainDialNo, dialNo;
+  int32_t blockMode;                  // 1 inside vth_blat
+  int32_t blockRect[4];               // first row, first col, last row, last col
+  int32_t inPaint;                    // rows and columns being repainted
+  int32_t paintRange[4];
+  int32_t lastScroll;                 // 0 none, 1 vertical, 2 horizontal
+  int32_t cursorOn;
+  PM_WNDPROC prevFrameProc;
+};
+
+// The handler state: one per process (see vth_inal_glob).
+struct VTH_GLOB {
+  TLV_ADM *ufkt;          // user function-key table: the handler is open while it exists
+  TLV_ADM *keyWork;       // key work handle
+  uint8_t *keyBuf;        // type-ahead key buffer
+  int32_t keyBufSize, keyBufLimit;
+  uint8_t *scratch;       // 256 bytes
+  int16_t signo;          // last value given to vth_ssig
+  int32_t sendFlag;
+  TLV_ADM *userKeys;      // user key table (buffer type 0xD409)
+  int32_t optT;
+  int16_t mainDialNo, dialNo;
+  PM_HWND parent;         // parent of new list windows
+  VTH_LS head;            // list head (next/prev only)
+  VTH_LS *creating;       // window under creation
+  VTH_LS *current;        // current list window
+  VTH_LS *modalWin;       // window that keeps the focus
+  PM_HPTR savedPointer;
+  int32_t pointerSaved;
+  PM_HPTR initialIcon, icon;
+  PM_HAB hab;
+  int32_t sysMenuBitmap;  // system bitmap of the list windows' system menus
+  int32_t cellCx, cellCy; // customizing vt8, vt9
+  // Keyboard queue: a ring of bytes.
+  uint8_t *kbq;
+  int32_t kbqSize, kbqRead, kbqWrite, kbqCount;
+  uint8_t eventPending;
+  VTH_LS *primary;
+  int32_t screenCy, screenCx;
+  int32_t inPeek;
+  int32_t sizeWords[2];
+  uint8_t pmMajor, pmMinor, pmRevision;
+  VTH_EVPROC eventCb, dialopCb, switchBackCb;
+  int32_t exitEvent, menuEvent, dlgActEvent;
+  int32_t cursorWidth;    // vt10
+  PM_HWND activeFrame;
+  int32_t active;
+  int32_t poolLimit;      // object pool size in bytes (vt2)
+  int32_t poolEntries;
+  int32_t buttonsInhibited;
+  int32_t timerHookSet;
+  int (*timerHook)(VTH_GLOB *);
+  int (*paintHook)(VTH_GLOB *);
+};
+
+// ---- State -------------------------------------------------------------------
+
+// Allocate the handler state / the current record when absent: 0, or 51.
+int vth_inal_glob(void);
+int vth_inal_cur(void);
+void vth_inal_freeGlob(void);
+void vth_inal_freeCur(void);
+// The handler state, null before vth_inal_glob.
+VTH_GLOB *vth_glob(void);
+// 1 when the handler state or its user function-key table is absent.
+int vth_isclosed(void);
+int vth_active(void);
+VTH_GLOB *vth_activeOn(void);
+VTH_GLOB *vth_activeOff(void);
+// Buttons-inhibited byte of the current record: vth_buinh sets, vth_buenb clears.
+void *vth_buenb(void);
+void *vth_buinh(void);
+int vth_buinhGet(void);
+int vth_glob_isCtl3dLoaded(void);
+int vth_sccp(const char *file);
+
+// ---- Window-system session ---------------------------------------------------
+
+// Version bytes of the window manager (0 without handler state).
+int vth_pmin_major(void);
+int vth_pmin_minor(void);
+int vth_pmin_revision(void);
+// Lets pending messages through; a WM_QUIT queues the close request 28, 8, 15
+// and stays queued. Returns the handler state.
+VTH_GLOB *vth_peek(void);
+
+// ---- Row 8 of the runtime's handler table -------------------------------------
+
+int vth_init(HOI_DD *dd);
+int vth_kill(HOI_DD *dd);
+int vth_open(HOI_DD *dd);
+int vth_close(HOI_DD *dd);
+int vth_receiv(HOI_DD *dd);
+int vth_send(HOI_DD *dd);
+// The row's value after the six operations, and the extension table.
+enum : int { VTH_ROWVALUE = 6, VTH_EXTSIZE = 11 };
+void *vth_ext(int index);
+// Creator window requests, key conversion tables, function-key tables:
+// least forms answering 0.
+int vth_xfkt(TLV_ADM *items, int prefix);
+int vth_ctget(int how, const char *name);
+int vth_ptget(int how, const char *name, const char *dir, TLV_ADM *request);
+// The loaded user key table (null when none).
+TLV_ADM *vth_userKeys(void);
+
+// ---- Keyboard queue ----------------------------------------------------------
+
+// mode > 0 writes length bytes of data repeat times (data null empties the
+// queue); mode 0 reads a byte, mode < 0 peeks at it; -1 when empty.
+int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat);
+
+// ---- Key FIFO, pointer, timer, signal ------------------------------------------
+
+int vth_fifo(int op, int32_t *value);
+int vth_wait(int flag);
+int vth_timer(int op, uint32_t id, uint32_t ms);
+// Capacity of the key FIFO in entries (0 before its first use).
+size_t vth_fifoCapacity(void);
+
+// ---- List windows ------------------------------------------------------------
+
+VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int32_t, int32_t kind,
+                   uint32_t *frameFlags, VTH_REDISP redisp, intptr_t u1, intptr_t u2, intptr_t u3);
+VTH_LS *vth_opls(const char *title, int32_t lines, int32_t cols, int32_t, int32_t, int32_t kind,
+                 VTH_REDISP redisp, intptr_t u1, intptr_t u2, intptr_t u3);
+VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32_t col,
+                 int32_t lines, int32_t cols);
+int vth_szwi(VTH_LS *ls, int32_t line, int32_t col, int32_t lines, int32_t cols);
+int vth_adls(VTH_LS *ls, int32_t dLines, int32_t dCols, int32_t atLine, int32_t atCol);
+int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
+             int32_t curCol1, int32_t curCol2);
+int vth_clls(VTH_LS *ls);
+void vth_tpls(VTH_LS *ls);
+VTH_LS *vth_lsTop(void);
+VTH_LS *vth_gtls(PM_HWND hwnd);
+VTH_LS *vth_gtls_top(int dialNo);
+VTH_LS *vth_culs(void);
+void vth_lsSetActive(VTH_LS *ls);
+VTH_LS *vth_prls(void);
+PM_HWND vth_gpwh(void);
+PM_HWND vth_lsHwndClient(VTH_LS *ls);
+PM_HWND vth_lsHwndFrame(VTH_LS *ls);
+int vth_acwi(PM_HWND frame);
+int vth_dewi(void);
+uint32_t vth_gtat(VTH_LS *ls);
+void vth_sfno(VTH_LS *ls, int32_t number);
+int vth_mptr(VTH_LS *ls, int32_t shape);
+// Converts comma-separated window-style words into frame flags; returns the
+// end of the text.
+const char *vth_wFlags(const char *text, uint32_t *flags);
+// Resets the cascading placement counters (a new process starts with them at 0).
+void vth_opwi_resetCascade(void);
+
+// ---- Window procedures ---------------------------------------------------------
+
+PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// Installs the event, dialogue-operation and switch-back callbacks.
+void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
+
+// ---- Attributes, text, drawing ---------------------------------------------------
+
+uint32_t vth_xtat(uint8_t byte);
+uint32_t vth_shat(uint32_t attr);
+int vth_puat(VTH_LS *ls, int op, uint32_t attr);
+int vth_geat(VTH_LS *ls, int op, uint8_t attrByte, uint8_t backByte, int32_t len1,
+             const uint8_t *ext1, int32_t len2, const uint8_t *ext2);
+// Colours of a drawing attribute (window-manager colour indexes) and
+// whether it underscores.
+void vth_attrColours(uint32_t attr, int32_t *fore, int32_t *back, int *underscore);
+uint8_t *vth_bpat(uint8_t *buf, uint8_t attrByte, int32_t len, const uint8_t *ext);
+uint8_t *vth_bpcu(uint8_t *buf, int32_t row, int32_t col);
+int vth_geds(VTH_LS *ls, int mode, int32_t row, int32_t col, const char *text, int32_t length);
+int vth_ltor(VTH_LS *ls, int32_t *row, int32_t *col);
+int vth_blcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+int vth_blat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr);
+int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t right);
+int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
+int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
+int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col);
+// Paints the window (WM_PAINT): 0, or all bits set for default processing.
+PM_MR vth_paint(VTH_LS *ls);
+int vth_ptit(const char *title);
+int vth_stxt(int op, const char *text);
+int vth_tiwi(VTH_LS *ls, const char *text);
+int vth_guid(const char *text, int32_t length);
+int vth_guir(void);
+
+// ---- Fonts ---------------------------------------------------------------------
+
+int vth_font(int op, VTH_LS *ls, const char *spec, char *result, int32_t size);
+
+// ---- Parallel dialogues ------------------------------------------------------------
+
+int vth_icon(const char *name);
+int vth_task(const char *text);
+void vth_dial_BringDialSetWindowsToTop(int dialNo);
+// The text shown in the task list for the current parallel dialogue.
+const char *vth_taskText(void);
+// The icon file last loaded for the current parallel dialogue ("" for the
+// frame's initial icon).
+const char *vth_iconName(void);
+
+}  // extern "C"

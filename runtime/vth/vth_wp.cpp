@@ -1,0 +1,357 @@
+// The window procedures of the handler's windows: list windows (class
+// "VEQ"), the primary window ("VEQPRIM") and the frames of list windows.
+// They turn clicks, commands, closes and signals into key events of the
+// keyboard queue and keep the character grid in step with the window size.
+// Interface: veq/vth.h.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "veq/evt.h"
+#include "veq/hoi_cust.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_ddModQ.h"
+#include "veq/pm_ctl.h"
+#include "veq/vth.h"
+
+namespace {
+
+// Results inside the procedures: default processing follows, or the message
+// is not one of the shared ones.
+constexpr PM_MR kDefault = ~PM_MR{0};
+constexpr PM_MR kNotShared = ~PM_MR{0} - 1;
+
+void queueRaw(uint8_t code) {
+  const uint8_t rec[3] = {27, 1, code};
+  vth_pmkb(1, rec, 3, 1);
+  vth_glob()->eventPending = 1;
+}
+
+void queueKey(uint8_t type, uint8_t value) {
+  const uint8_t rec[3] = {28, type, value};
+  vth_pmkb(1, rec, 3, 1);
+  vth_glob()->eventPending = 1;
+}
+
+VTH_LS *windowOf(PM_HWND hwnd) {
+  VTH_LS *ls = vth_gtls(hwnd);
+  if (ls == nullptr && vth_glob() != nullptr) ls = vth_glob()->creating;
+  return ls;
+}
+
+// Item of buffer "curr" as a number; -1 when missing.
+long currNumber(const char *name) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->curr == nullptr) return -1;
+  char text[32] = {};
+  if (tlv_ritem(root->curr, TLV_BYTES, name, sizeof text - 1, text) <= 0) return -1;
+  return std::strtol(text, nullptr, 10);
+}
+
+int16_t lo(PM_MP mp) { return static_cast<int16_t>(static_cast<uint32_t>(mp) & 0xFFFF); }
+int16_t hi(PM_MP mp) { return static_cast<int16_t>(static_cast<uint32_t>(mp) >> 16 & 0xFFFF); }
+
+// Grid size from a new client size.
+void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
+  ls->prevVisLines = ls->visLines;
+  ls->prevVisCols = ls->visCols;
+  ls->cx = cx;
+  ls->cy = cy;
+  const int32_t usable = cy - ls->bottomOff - ls->frameMargin - 1;
+  ls->visLines = usable > 0 ? usable / ls->cellCy : 0;
+  ls->remV = usable > 0 ? usable % ls->cellCy : 0;
+  ls->textBottom = ls->visLines * ls->cellCy + ls->bottomOff - 2;
+  ls->visCols = cx / ls->cellCx;
+  ls->remH = cx % ls->cellCx;
+  ls->textRight = ls->visCols * ls->cellCx + ls->leftOff - 1;
+  auto clampOrigin = [](int32_t first, int32_t virt, int32_t used) {
+    const int32_t most = virt - used;
+    return std::min(first, most > 0 ? most : 0);
+  };
+  ls->firstLine = clampOrigin(ls->firstLine, ls->virtLines, ls->extraLines + ls->visLines + ls->extra2Lines);
+  ls->firstCol = clampOrigin(ls->firstCol, ls->virtCols, ls->extraCols + ls->visCols + ls->extra2Cols);
+  ls->clientRect = PM_RECT{0, 0, cx, cy};
+  ls->sizeKnown = 1;
+  pm_cellGridSet(ls->client, ls->visLines, ls->visCols, ls->cellCx, ls->cellCy);
+}
+
+// Maps a click at (x, y) of the client to a virtual cell; false when the
+// click lies outside the grid.
+bool cellOf(const VTH_LS *ls, int32_t x, int32_t y, int32_t *line, int32_t *col) {
+  const int32_t rowPix = y - ls->remV - ls->bottomOff + 1;
+  if (rowPix < 0 || x < ls->leftOff) return false;
+  const int32_t row = ls->visLines - 1 - rowPix / ls->cellCy;
+  const int32_t c = (x - ls->leftOff) / ls->cellCx;
+  const int32_t lastRow = ls->visLines - ls->extraLines - ls->extra2Lines - 1;
+  if (row < 0) return false;
+  if (row < ls->fixTop)
+    *line = row;
+  else if (row > lastRow)
+    return false;
+  else if (row > lastRow - ls->fixBottom)
+    *line = ls->extraLines + row + ls->virtLines + ls->extra2Lines - ls->visLines;
+  else
+    *line = row + ls->firstLine;
+  const int32_t lastCol = ls->visCols - ls->extraCols - ls->extra2Cols - 1;
+  if (c < ls->fixLeft)
+    *col = c;
+  else if (c > lastCol)
+    return false;
+  else if (c > lastCol - ls->fixRight)
+    *col = ls->virtCols + c - ls->visCols;
+  else
+    *col = c + ls->firstCol;
+  return true;
+}
+
+PM_MR click(VTH_LS *ls, uint32_t msg, PM_MP mp1) {
+  VTH_GLOB *g = vth_glob();
+  ls->ptrX = lo(mp1);
+  ls->ptrY = hi(mp1);
+  if (g->modalWin != nullptr && g->modalWin != ls && ls->mainDialNo == g->mainDialNo) {
+    pm_alarm();
+    vth_acwi(g->modalWin->frame);
+    return 0;
+  }
+  const bool dbl = msg == WM_BUTTON1DBLCLK;
+  if ((ls->inputState == 1 || ls->inputState == 2) && (ls->kind & 0xFF) != VTH_KIND_LISTBOX) {
+    bool report;
+    if (!dbl) {
+      report = ls->kind == VTH_KIND_DEBUG || currNumber("!b1clk") != 0;
+    } else {
+      const long d = currNumber("!b1dclk");
+      report = ls->popupShown == 0 && (ls->kind == VTH_KIND_DEBUG || (d != -1 && d != 0));
+    }
+    int32_t line = 0, col = 0;
+    if (report && cellOf(ls, ls->ptrX, ls->ptrY, &line, &col)) {
+      queueRaw(dbl ? 52 : 50);
+      vth_fifo(1, &line);
+      vth_fifo(1, &col);
+    }
+  }
+  if (ls->mainDialNo != g->mainDialNo && g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+  return kDefault;
+}
+
+PM_MR signalMsg(uint32_t msg, PM_MP mp1) {
+  (void)mp1;  // the low word names the sender; the dialogue signal is all that counts
+  hoi_signal(msg == VTH_WM_SIGNAL7 ? 7 : msg == VTH_WM_SIGNAL8 ? 8 : 9);
+  return 0;
+}
+
+// What both procedures do alike; kNotShared when the message is not one of them.
+PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  switch (msg) {
+    case WM_HELP:
+      queueRaw(3);
+      return 0;
+    case WM_PAINT:
+      return ls != nullptr ? vth_paint(ls) : kDefault;
+    case WM_TIMER:
+      if (static_cast<uint32_t>(mp1) == 1 && g->timerHook != nullptr) return g->timerHook(g);
+      return kDefault;
+    case WM_ERASEBACKGROUND:
+      return ls != nullptr && ls->noErase != 0 ? 0 : 1;
+    case VTH_WM_WAKE: {
+      const uint8_t wake = 28;
+      vth_pmkb(1, &wake, 1, 1);
+      g->eventPending = 1;
+      return 0;
+    }
+    case VTH_WM_SWITCHBACK:
+      if (g->switchBackCb != nullptr) g->switchBackCb(static_cast<int>(mp2));
+      return 0;
+    case VTH_WM_SIGNAL7:
+    case VTH_WM_SIGNAL8:
+    case VTH_WM_SIGNAL9:
+      return signalMsg(msg, mp1);
+    default:
+      (void)hwnd;
+      return kNotShared;
+  }
+}
+
+PM_MR fallThrough(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2, PM_MR r) {
+  return r == kDefault || r == kNotShared ? pm_defWindowProc(hwnd, msg, mp1, mp2) : r;
+}
+
+}  // namespace
+
+extern "C" {
+
+void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack) {
+  if (vth_inal_glob() != 0) return;
+  vth_glob()->eventCb = eventCb;
+  vth_glob()->dialopCb = dialopCb;
+  vth_glob()->switchBackCb = switchBack;
+}
+
+PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *ls = g != nullptr ? windowOf(hwnd) : nullptr;
+  if (ls == nullptr) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  PM_MR r = common(ls, hwnd, msg, mp1, mp2);
+  if (r != kNotShared) return fallThrough(hwnd, msg, mp1, mp2, r);
+  switch (msg) {
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_ENABLE:
+    case WM_SHOW:
+    case WM_ADJUSTWINDOWPOS:
+      return 0;
+    case WM_SIZE:
+      sizeGrid(ls, static_cast<int32_t>(static_cast<uint32_t>(mp2) & 0xFFFF),
+               static_cast<int32_t>(static_cast<uint32_t>(mp2) >> 16));
+      return 0;
+    case WM_HITTEST:
+      return ls->mainDialNo == g->mainDialNo ? pm_defWindowProc(hwnd, msg, mp1, mp2) : 0;
+    case WM_COMMAND: {
+      const uint32_t cmd = static_cast<uint32_t>(mp1) & 0xFFFF;
+      const uint32_t src = static_cast<uint32_t>(mp2) & 0xFFFF;
+      if (cmd == VTH_CMD_NEXTDIAL || (cmd == VTH_CMD_PREVDIAL && src == CMDSRC_ACCELERATOR)) {
+        if (cmd == VTH_CMD_NEXTDIAL)
+          hoi_ddModQ_nextDial();
+        else
+          hoi_ddModQ_prevDial();
+        if (g->dialopCb != nullptr) g->dialopCb(0);
+        return 0;
+      }
+      if (src == CMDSRC_ACCELERATOR) {
+        pm_postMsg(ls->frame, WM_SYSCOMMAND, mp1, mp2);
+        return 0;
+      }
+      return 0;
+    }
+    case WM_SYSCOMMAND:
+      return 0;
+    case WM_CLOSE:
+      queueRaw(ls->kind == VTH_KIND_MSGBOX ? 4 : 5);
+      return 0;
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:
+      return fallThrough(hwnd, msg, mp1, mp2, click(ls, msg, mp1));
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON2DBLCLK:
+      if (ls == g->current) queueRaw(2);
+      return 0;
+    case WM_MOUSEMOVE:
+      ls->ptrX = lo(mp1);
+      ls->ptrY = hi(mp1);
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+    case WM_SETFOCUS:
+      ls->inputState = static_cast<uint32_t>(mp2) != 0 ? 1 : ls->inputState;
+      return 0;
+    case WM_CHAR:
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+    case VTH_WM_CLOSELIST:
+      ls->popupShown = 0;
+      return 0;
+    default:
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *ls = g != nullptr ? windowOf(hwnd) : nullptr;
+  if (ls == nullptr) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  PM_MR r = common(ls, hwnd, msg, mp1, mp2);
+  if (r != kNotShared) return fallThrough(hwnd, msg, mp1, mp2, r);
+  switch (msg) {
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_ENABLE:
+    case WM_SHOW:
+    case WM_SETFOCUS:
+      return 0;
+    case WM_SIZE: {
+      const int32_t oldCy = ls->cy;
+      sizeGrid(ls, static_cast<int32_t>(static_cast<uint32_t>(mp2) & 0xFFFF),
+               static_cast<int32_t>(static_cast<uint32_t>(mp2) >> 16));
+      ls->visLines = ls->cy / ls->cellCy;
+      ls->remV = ls->cy % ls->cellCy;
+      ls->virtLines = ls->visLines;
+      if (HOI_ROOT *root = hoi_cddr(); root != nullptr) {
+        root->psHeight = static_cast<int16_t>(ls->visLines - 1);
+        root->psWidth = static_cast<int16_t>(ls->visCols - 2);
+      }
+      g->sizeWords[0] = 0;
+      g->sizeWords[1] = ls->cellCy;
+      // The other windows keep their distance from the top edge.
+      const int32_t dy = ls->cy - oldCy;
+      if (oldCy != 0 && dy != 0) {
+        for (VTH_LS *o = g->head.next; o != &g->head; o = o->next) {
+          if (o == ls || o->positioned == 0) continue;
+          PM_SWP swp{};
+          pm_queryWindowPos(o->frame, &swp);
+          pm_setWindowPos(o->frame, 0, swp.x, swp.y + dy, 0, 0, SWP_MOVE);
+        }
+      }
+      pm_cellGridSet(ls->client, ls->visLines, ls->visCols, ls->cellCx, ls->cellCy);
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (static_cast<uint32_t>(mp1) != 0)
+        vth_activeOn();
+      else
+        vth_activeOff();
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CLOSE:
+      if (g->eventCb != nullptr)
+        g->eventCb(g->exitEvent);
+      else
+        queueRaw(6);
+      return 0;
+    case WM_MINMAXFRAME: {
+      // mp1: the PM_SWP of the change about to be made.
+      auto *swp = reinterpret_cast<PM_SWP *>(mp1);
+      const bool minimised = (pm_queryWindowStyle(ls->frame) & WS_MINIMIZED) != 0;
+      if (swp != nullptr && !minimised && (swp->fl & WS_MINIMIZED) != 0) {
+        if (evt_iconize() == 2) return 1;
+      } else if (swp != nullptr && minimised) {
+        if (evt_deiconize() == 2) return 1;
+      }
+      for (VTH_LS *o = g->head.next; o != &g->head; o = o->next) {
+        if (o != ls && swp != nullptr)
+          o->minmaxPending = (swp->fl & WS_MINIMIZED) != 0 ? 1 : (swp->fl & WS_MAXIMIZED) != 0 ? 2 : 3;
+      }
+      return 0;
+    }
+    case WM_BUTTON2DBLCLK:
+      queueKey(8, 5);
+      return 0;
+    case WM_CHAR:
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+    default:
+      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *ls = g != nullptr ? vth_gtls(hwnd) : nullptr;
+  PM_WNDPROC prev = ls != nullptr && ls->prevFrameProc != nullptr ? ls->prevFrameProc : pm_defWindowProc;
+  if (ls == nullptr) return prev(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case WM_HITTEST:
+      if (ls->mainDialNo != g->mainDialNo) return 0;
+      return prev(hwnd, msg, mp1, mp2);
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+      if (ls->mainDialNo != g->mainDialNo) {
+        if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+        return 1;
+      }
+      return prev(hwnd, msg, mp1, mp2);
+    case WM_ADJUSTWINDOWPOS: {
+      auto *swp = reinterpret_cast<PM_SWP *>(mp1);
+      if (swp != nullptr && ls != vth_lsTop()) swp->fl &= ~(SWP_ACTIVATE | SWP_ZORDER);
+      return prev(hwnd, msg, mp1, mp2);
+    }
+    default:
+      return prev(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // extern "C"
