@@ -1,5 +1,5 @@
 // Fonts of the character grid: choosing a window's monospaced font from a
-// font specification ("face,width@height[,#]"), the fallback list, the
+// font description ("face,width@height[,#]"), the fallback list, the
 // items "!deffont" and "!sysfont" of buffer "curr", and the font lists of
 // the debugger's font viewer. Interface: veq/vth.h.
 #include <cstdio>
@@ -20,7 +20,7 @@ struct Fonts {
   bool read = false;
   std::vector<PM_FONTINFO> list;  // every font the window manager offers
   std::string deffont;            // from VEQ_DEFFONT
-  std::string stored;             // specification the fallback tried last
+  std::string stored;             // description the fallback tried last
   bool systemMark = false;        // system font 8 by 16 (4 to 10 wide)
   int32_t sysWidth = 8, sysHeight = 16;
 };
@@ -94,7 +94,7 @@ void firstCall() {
   f.systemMark = f.sysHeight == 16 && f.sysWidth >= 4 && f.sysWidth <= 10;
 }
 
-// Selects a specification for the window: true when a listed font matched.
+// Selects a font description for the window: true when a listed font matched.
 bool select(VTH_LS *ls, const Spec &s) {
   const PM_FONTINFO *best = nullptr;
   for (const PM_FONTINFO &fi : fonts().list) {

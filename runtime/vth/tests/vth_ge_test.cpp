@@ -181,7 +181,7 @@ TEST_F(VthGe, PaintAsksOnlyForThePartsThatMeetTheDamage) {
   EXPECT_EQ(g_parts[0][1], 0);
 }
 
-TEST_F(VthGe, FontsFollowTheSpecification) {
+TEST_F(VthGe, FontsFollowTheirDescriptions) {
   VTH_LS *w = vth_opls("Fonts", 10, 10, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
   ASSERT_EQ(vth_font(1, w, "Courier,8@13", nullptr, 0), 1);
   EXPECT_EQ(std::string(w->face), "Courier");
