@@ -225,4 +225,46 @@ struct Prototypes {
 };
 Error rez_i5_default_values(const Sattr &sa, const Fattr &fa, Object &obj, Prototypes &proto);
 
+// The cross-reference table (rez_xrf): entries 1 to n are the dynamic fields
+// in fix table order, the entries behind them names that the fields' value
+// programs refer to and that are no fields (kind 255). The Basic code of a
+// field is carried as its stored bytes.
+struct XrfEntry {
+  std::string name;
+  uint8_t newNo = 0, savedNo = 0;
+  uint8_t kind = 255, savedKind = 255;
+  std::vector<uint8_t> pre, post;
+};
+struct Xrf {
+  uint32_t firstName = 1;         // number of fields + 1
+  std::vector<XrfEntry> entries;  // entry k at index k - 1
+  XrfEntry &at(uint32_t k) { return entries[k - 1]; }
+};
+// The table of a checked object: its fields, then the names they refer to.
+void dsc_xrf_from_object(const uint8_t *obj, Xrf &xrf);
+// Drops the name entries and appends, for every field's items 3 and 6, the
+// name of a '%' operand that is not yet in the table.
+void dsr_22_adjust_cross_ref(const uint8_t *obj, Xrf &xrf);
+// The reference kind of an entry: always 0 (no entry counts as referenced).
+int dsr_24_get_ref_type(const Xrf &xrf, uint32_t entry);
+
+// Value programs (items 3 and 6): one byte-code line holding one operand.
+enum Token : uint8_t { T_PREV = 0x00, T_FIELD = 0x23, T_NAME = 0x25, T_LITERAL = 0x27, T_BUFFER = 0x33 };
+struct ValueProgram {
+  uint8_t token = T_LITERAL;
+  std::string text;   // literal, buffer item or name
+  uint8_t field = 0;  // T_FIELD: the field number
+};
+// The operand of item at off (3 or 6); false when the item is malformed.
+bool dsc_read_value(const uint8_t *obj, uint32_t item, ValueProgram &vp);
+// The whole item n (3 or 6) holding the operand.
+std::vector<uint8_t> dsc_value_item(int n, const ValueProgram &vp);
+
+// The make step: a new object from the grid and the old object's settings,
+// field attributes, names and section options; the grid's fields renumbered
+// 1 to n in the order of their first cells; the cross-reference table
+// rebuilt. On an error (DSC_EMAXOBJ past 64,512 bytes, DSC_EBAD for a cell
+// that cannot be stored) obj, ses and xrf are left unchanged.
+Error dsm_c0_make_obj(Object &obj, Ses &ses, Xrf &xrf, const Prototypes &proto);
+
 }  // namespace dsc
