@@ -1,5 +1,7 @@
 // Screen-stream decoder: the section edit structure (the creator's grid) from
 // the screen stream of a checked object. Stream codes in veq/dscobj.h.
+#include <cstring>
+
 #include "veq/dscobj.h"
 
 namespace dsc {
@@ -109,6 +111,14 @@ Error dsr_13_make_sect_edit_struct(std::span<const uint8_t> obj, Ses &ses) {
   int rows = o[H_ROWS], cols = o[H_COLS];
   if (rows < 1 || rows > 200 || cols < 1) return Error{DSC_EBAD, H_ROWS, "rows or columns out of range"};
   if (dsc_editstr_size(rows, cols) >= 65536) return Error{DSC_EEDITSTR, H_ROWS, "ERR34EDITSTR"};
+  // The grid numbers fields 1 to 127 and its cross references hold names of
+  // up to 30 characters.
+  uint32_t fields = rd16(o, H_FIELDS);
+  if (fields > 127) return Error{DSC_EBAD, H_FIELDS, "more than 127 fields"};
+  for (uint32_t k = 0; k < fields; ++k) {
+    uint32_t name = rd16(o, kHeadLen + kEntryLen * k + F_NAME);
+    if (strlen(reinterpret_cast<const char *>(o) + name) > 30) return Error{DSC_EBAD, name, "field name over 30 characters"};
+  }
   Ses fresh;
   fresh.mode = uint16_t(rd32(o, H_DISPLAY) & 3);
   fresh.rows = rows;

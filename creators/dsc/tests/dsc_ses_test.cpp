@@ -144,6 +144,20 @@ TEST(DscSes, MalformedStreamsAreRefusedWithTheirPlace) {
   }
 }
 
+TEST(DscSes, GridLimitsOfFieldsAndNames) {
+  std::vector<Field> many(128, Field{"F", FL_ALPHA, 1, 0, 0, 0, {}, 0});
+  Ses s;
+  Error e = dsr_13_make_sect_edit_struct(makeObject(1, 200, many, {0x9F}), s);
+  EXPECT_EQ(e.code, DSC_EBAD);
+  EXPECT_EQ(e.place, uint32_t(H_FIELDS));
+  many.resize(127);
+  EXPECT_FALSE(dsr_13_make_sect_edit_struct(makeObject(1, 200, many, {0x9F}), s));
+  std::vector<Field> named = {{std::string(30, 'n'), FL_ALPHA, 1, 0, 0, 0, {}, 0}};
+  EXPECT_FALSE(dsr_13_make_sect_edit_struct(makeObject(1, 9, named, {0x9F}), s));
+  named[0].name += 'n';
+  EXPECT_EQ(dsr_13_make_sect_edit_struct(makeObject(1, 9, named, {0x9F}), s).place, 66u);
+}
+
 TEST(DscHead, MenuReferenceRaisesTheVersionAndHelpSplitsAtTheComma) {
   Object obj;
   Prototypes proto;
