@@ -267,4 +267,10 @@ std::vector<uint8_t> dsc_value_item(int n, const ValueProgram &vp);
 // that cannot be stored) obj, ses and xrf are left unchanged.
 Error dsm_c0_make_obj(Object &obj, Ses &ses, Xrf &xrf, const Prototypes &proto);
 
+// The object to be filed: the fields' Basic code (the stored bytes of the
+// cross-reference entries' pre and post code) put back as items 2 and 1 at
+// the head of each field's option list. Past 64,512 bytes out gets total
+// length 0 and the result is DSC_EMAXOBJ ("ERR32MAXOBJ").
+Error rez_02_merge_basic(const Object &obj, const Xrf &xrf, Object &out);
+
 }  // namespace dsc
