@@ -113,7 +113,9 @@ void *convert(void *object, bool toProc) {
   c.f16(10);
   if (toProc) {
     int version = c.inside(10, 2) ? obj[11] >> 3 : 0;
-    if (version < 17 || version > 24) return object;
+    // Versions 17 to 25: the creator reads 25 and the runtime refuses it by
+    // its own check, so such an object is converted whole, never by half.
+    if (version < 17 || version > 25) return object;
   }
   for (uint32_t k = 0; k < n && c.inside(42 + 24 * k, 24); ++k) {
     uint32_t e = 42 + 24 * k;

@@ -216,12 +216,24 @@ TEST_F(PcConv, DataSectionToProcessorOrderAndBack) {
 }
 
 TEST_F(PcConv, DataSectionOfAnotherVersionKeepsItsFields) {
-  Bytes o = dataSection(16);
-  Bytes want = o;
-  std::swap(want[30], want[31]);
-  std::swap(want[10], want[11]);
+  for (int version : {16, 26}) {
+    Bytes o = dataSection(version);
+    Bytes want = o;
+    std::swap(want[30], want[31]);
+    std::swap(want[10], want[11]);
+    com_pcds(o.data());
+    EXPECT_EQ(o, want) << version;
+  }
+}
+
+TEST_F(PcConv, DataSectionOfVersion25IsConvertedWhole) {
+  Bytes stored = dataSection(25);
+  Bytes o = stored;
   com_pcds(o.data());
-  EXPECT_EQ(o, want);
+  EXPECT_EQ(o[11] >> 3, 25);
+  EXPECT_EQ(le32(o, 50), 0x50515253u);  // a fix table long, turned
+  com_pcwr(o.data());
+  EXPECT_EQ(o, stored);
 }
 
 TEST_F(PcConv, CorruptDataSectionsStayInside) {
