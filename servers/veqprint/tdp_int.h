@@ -37,6 +37,9 @@ int tdp_func(const Request &req);
 // End of the server: frees the object buffer, closes the handler.
 void tdp_kill();
 
+// Whether image is a TLV image (0xB456) whose items tile it exactly, so
+// that reading it never runs past its end.
+bool tdp_sound(const char *image);
 // The items of a TLV image as "name=value" texts; false when the image
 // cannot be read.
 bool tdp_items(const char *image, std::vector<std::string> &out);

@@ -127,8 +127,7 @@ int runCommandLine(int argc, char **argv) {
 
 }  // namespace
 
-bool tdp_items(const char *image, std::vector<std::string> &out) {
-  out.clear();
+bool tdp_sound(const char *image) {
   const auto *img = reinterpret_cast<const uint8_t *>(image);
   if (!img || img[0] != (kImage >> 8) || img[1] != (kImage & 0xFF)) return false;
   const uint32_t total = static_cast<uint32_t>(img[2] << 8 | img[3]);
@@ -141,7 +140,14 @@ bool tdp_items(const char *image, std::vector<std::string> &out) {
     if (len < 4 || len > total - at) return false;
     at += len + (len & 1);
   }
-  if (total == 4) return true;  // header only: no items
+  return true;
+}
+
+bool tdp_items(const char *image, std::vector<std::string> &out) {
+  out.clear();
+  if (!tdp_sound(image)) return false;
+  const auto *img = reinterpret_cast<const uint8_t *>(image);
+  if ((img[2] << 8 | img[3]) == 4) return true;  // header only: no items
   TLV_ADM *h = tlviopen(comGetDllHandle(), nullptr, const_cast<uint8_t *>(img), nullptr, 0, nullptr);
   if (!h) return false;
   for (TLV_ITEMREF *ref = tlv_sstart(h); ref; ref = tlv_snext(h)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tdp_fixture.h"
 #include "tdp_int.h"
 #include "veq/bind.h"
 #include "veq/bind_env.h"
@@ -20,22 +21,7 @@ namespace {
 
 using veq::tdp::Request;
 
-// A TLV image (0xB456) of named texts.
-class Image {
- public:
-  using Items = std::vector<std::pair<std::string, std::string>>;
-  explicit Image(const Items &items) {
-    top_ = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    TLV_ADM *lvl = tlvloa(top_->ctx, top_, 0xB456, nullptr, nullptr);
-    for (const auto &kv : items) tlv_wapp(lvl, TLV_TEXT, kv.first.c_str(), 0, kv.second.c_str());
-    tlv_lcl(lvl);
-  }
-  ~Image() { tlv_close(top_); }
-  char *data() const { return reinterpret_cast<char *>(top_->start); }
-
- private:
-  TLV_ADM *top_;
-};
+using tdptest::Image;
 
 class TdpDispatch : public ::testing::Test {
  protected:

@@ -52,4 +52,11 @@ const char *fet_custom(TLV_ADM *buffer, const char *key);
 // call has no buffer.
 char fet_dsep(TLV_ADM *buffer);
 
+// Formats value by picture into result (at most size - 1 characters and a
+// terminator) with mode 1 default, 2 left-justified, 3 right-justified and
+// the customizing buffer; returns result, or null when nothing can be
+// written (no value, result or room). For now the value is copied as it is,
+// cut to the room: the picture edit is not applied yet.
+char *fet_ftvar(const char *value, const char *picture, int mode, char *result, int size, TLV_ADM *customizing);
+
 }  // extern "C"
