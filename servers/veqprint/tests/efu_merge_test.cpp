@@ -7,6 +7,7 @@
 
 #include "efu.h"
 #include "tdp_fixture.h"
+#include "veq/fet.h"
 
 namespace {
 
@@ -128,8 +129,10 @@ TEST_F(EfuMerge, PicturesGoToTheFormatterWithTheirAlignment) {
   EXPECT_EQ(merge("<&amount(ZZ9;>", data, s), "<>") << "no ')'";
   s.format = failFormat;
   EXPECT_EQ(merge("<&amount(ZZ9);>", data, s), "<>") << "no result";
-  // The built-in formatter copies the value.
-  EXPECT_EQ(merge("&amount(ZZ9);", data), "+5");
+  // Without a double the runtime's picture edit formats the value.
+  char want[kEfuPictureRoom];
+  ASSERT_NE(fet_ftvar("+5", "ZZ9", 3, want, sizeof want, nullptr), nullptr);
+  EXPECT_EQ(merge("&amount(RZZ9);", data), want);
 }
 
 TEST_F(EfuMerge, ReferencesAreFollowedFiveTimes) {
