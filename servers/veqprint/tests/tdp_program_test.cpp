@@ -1,0 +1,127 @@
+// veqprint as a program: its options, the one order of its command line,
+// and requests through a real ambassador that starts it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tam_fixture.h"
+#include "veq/bind_misc.h"
+#include "veq/upx.h"
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+// Runs veqprint without UPS_PORT with the shell words `args`; standard error
+// is kept apart unless `both`.
+Outcome run(const std::string &args, bool both = false) {
+  Outcome r;
+  const std::string cmd = "env -u UPS_PORT " + std::string(VEQPRINT) + " " + args + (both ? " 2>&1" : " 2>/dev/null");
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int status = pclose(p);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  return r;
+}
+
+TEST(TdpProgram, HelpPrintsTheManualThenTheIdentLine) {
+  ASSERT_NE(comOpenDll(), nullptr);
+  char ident[COM_RDATE_MAX];
+  com_rdate("veqprint", ident);
+  comCloseDll();
+  const std::string manual =
+      "NAME\n\tveqprint - VEQ print UPS\n\nSYNOPSIS\n"
+      "\tcall ups (\"veqprint\", \"order\", printBuf, envBuf, [fmtBuf])\n\n"
+      "DESCIPTION\n\tCalled as a UPS from the VEQ interpreter\n\n"
+      "\tThe UPS accepts the following order strings:\n"
+      "\t- document_print\n\t- hardcopy_print\n\t- eform_print\n\t- get_def_printer\n"
+      "\t- get_veq_printers\n\t- get_conn_printers\n\t- get_printcaps\n\t- get_cfgs\n"
+      "\t- get_printer_data\n\n"
+      "ENVIRONMENT\n"
+      "\tIf the environment variable VEQ_TDPLOG is set to a file name, the\n"
+      "\tparameters used to call the UPS is logged to that file\n";
+  for (const char *opt : {"-help", "-info"}) {
+    const Outcome o = run(opt);
+    EXPECT_EQ(o.code, 0) << opt;
+    EXPECT_EQ(o.out, manual + ident + "\n") << opt;
+  }
+  const Outcome d = run("-date");
+  EXPECT_EQ(d.code, 0);
+  EXPECT_EQ(d.out, std::string(ident) + "\n");
+}
+
+TEST(TdpProgram, CommandLineRunsOneOrderAndEndsWithItsCode) {
+  struct Case {
+    const char *args;
+    int code;
+  } cases[] = {
+      {"get_def_printer x=1", 99},       // the order's own code (not served yet)
+      {"get_def_printer x=1 y=", 99},
+      {"GET_DEF_PRINTER x=1", 90},       // not an order
+      {"get_def_printer x", 90},         // argument without '='
+      {"get_def_printer x=1 =v", 90},    // argument without a name
+      {"get_def_printer", 90},           // no name=value pair
+      {"", 90},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.args).code, c.code) << c.args;
+  const Outcome u = run("get_def_printer", true);
+  EXPECT_EQ(u.out, "usage: veqprint order name=value ...\n");
+}
+
+// The server through the ambassador, one instance for every client.
+class TdpServer : public ::testing::Test {
+ protected:
+  void start(const std::vector<std::pair<std::string, std::string>> &env = {}) {
+    ASSERT_NE(comOpenDll(), nullptr);
+    tam_ = std::make_unique<tamtest::Tam>(
+        "veqprint : fn=veqprint : us=multi : as=all : du=permanent : cl=print : co=\"print server\"\n", env);
+    ASSERT_TRUE(tam_->ok()) << tam_->early();
+  }
+  void TearDown() override {
+    upx_end();
+    tam_.reset();
+    comCloseDll();
+  }
+  // order, then printBuf fields (none: no printBuf).
+  static int call(const char *order, const std::vector<std::pair<const char *, const char *>> &print) {
+    upx_pstr(1, order);
+    for (const auto &f : print) upx_pfld(2, f.first, f.second);
+    return upx_exch("veqprint");
+  }
+  std::unique_ptr<tamtest::Tam> tam_;
+};
+
+TEST_F(TdpServer, OrdersAreCheckedBeforeAnythingRuns) {
+  start();
+  EXPECT_EQ(call("Hardcopy_print", {{"dp", "x"}}), 90) << "differs only by case";
+  EXPECT_EQ(call("hardcopy_print", {}), 90) << "two parameters";
+  EXPECT_EQ(call("no_such_order", {{"dp", "x"}}), 90);
+  EXPECT_EQ(call("hardcopy_print", {{"dp", "x"}}), 99) << "a served order reaches its handler";
+}
+
+TEST_F(TdpServer, TwoRequestsAppendTwoBlocksToTheLog) {
+  const std::string log = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid()) + ".log";
+  std::remove(log.c_str());
+  start({{"VEQTDP_LOG", log}});
+  call("get_def_printer", {{"pr", "Office"}});
+  call("get_conn_printers", {{"pr", "Office"}});
+  std::ifstream in(log);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string block = "\n# ==== veqprint parameter log ====\n+parameter 0 is a string:\nveqprint\n";
+  EXPECT_EQ(all.str(), block + "+parameter 1 is a string:\nget_def_printer\n+parameter 2 is a buffer:\npr=Office\n" +
+                           block + "+parameter 1 is a string:\nget_conn_printers\n+parameter 2 is a buffer:\npr=Office\n");
+  std::remove(log.c_str());
+}
+
+}  // namespace
