@@ -77,6 +77,7 @@ PM_MR MainWindowProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       if (!pm_gpiFillRect(ps, &r, CLR_WHITE)) pmFailure("WinFillRect failed");
       glob.retc = TbgDrawGraph(ps, *c, r.xRight - r.xLeft, r.yTop - r.yBottom);
       pm_endPaint(hwnd, ps);
+      ++c->paints;
       if (glob.returnFlag) post();
       return 0;
     }
@@ -136,7 +137,10 @@ void tbg_msg_loop(TBG_CHART *c) {
     c->frame = frame;
     int32_t x, y, cx, cy;
     place(*c, parent, x, y, cx, cy);
-    pm_setWindowPos(frame, PM_HWND_TOP, x, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
+    // A chart inside a control does not take the focus: activating it would
+    // wait on the control's thread, which is waiting for this chart's paint.
+    const uint32_t swp = SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ZORDER | (c->control ? 0u : uint32_t{SWP_ACTIVATE});
+    pm_setWindowPos(frame, PM_HWND_TOP, x, y, cx, cy, swp);
     PM_QMSG m;
     while (pm_getMsg(hab, &m, 0, 0, 0)) pm_dispatchMsg(hab, &m);
   }

@@ -65,6 +65,7 @@ struct TBG_CHART {
   std::atomic<PM_HAB> hab{0};
   std::atomic<bool> ended{false};  // the window's thread has left its loop
   std::atomic<bool> quit{false};   // the window is to end
+  std::atomic<int> paints{0};      // paints done
   veq::kernel::thread thread;
 };
 
