@@ -95,6 +95,17 @@ inline std::string capabilities() {
          "vequpsone : fn=vequpss : us=single\n";
 }
 
+// A test with the ambassador on the small servers' capabilities (and the
+// given environment); the client's connections end with the test, so that
+// one instance per client does not outlive its ambassador.
+class ServerTest : public ::testing::Test {
+ protected:
+  explicit ServerTest(const std::vector<std::pair<std::string, std::string>> &env = {}) : tam_(capabilities(), env) {}
+  void SetUp() override { ASSERT_TRUE(tam_.ok()) << tam_.early(); }
+  void TearDown() override { upx_end(); }
+  tamtest::Tam tam_;
+};
+
 // A private folder under the run directory, emptied.
 inline std::string scratch(const std::string &what) {
   const std::string d = tamtest::runDir() + "/" + what + "_" + tamtest::caseName() + "_" + std::to_string(getpid());
