@@ -89,6 +89,9 @@ int bun_stmtype(BUN_CTX *ctx) { return ctx ? ctx->lastOp : 255; }
 
 void bun_call_hook(BUN_CTX *ctx, int kind, int code, char *text) {
   if (!ctx) return;
+  // A declared name ('H' function, 'I' structure) sets the name mode that
+  // bun_stmtype tells the hook, as the graph printer does.
+  if (kind == BUN_HOOK_OPERAND && (code == 'H' || code == 'I')) ctx->lastOp = uint8_t(code);
   BUN_HOOK h = nullptr;
   switch (kind) {
     case BUN_HOOK_TARGET: h = ctx->targetHook; break;

@@ -80,13 +80,15 @@ void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_
     } else {
       if (!s.key_down[vk]) ++s.key_toggle[vk];
       s.key_down[vk] = 1;
+      // Insert alone switches the insert mode of every edit control.
+      if (vk == VK_INSERT && !(flags & (KC_SHIFT | KC_CTRL | KC_ALT))) s.insert_mode = !s.insert_mode;
     }
   }
   window *t = find(s.focus ? s.focus : s.active);
   if (!t || !enabled_chain(t)) return;
   PM_MP mp1 = flags | static_cast<PM_MP>(repeat) << 16 | static_cast<PM_MP>(scan) << 24;
   PM_MP mp2 = ch | static_cast<PM_MP>(vk) << 16;
-  post_local(t, WM_CHAR, mp1, mp2);
+  post_key(t, mp1, mp2);
 }
 
 void back_configure(PM_HWND hwnd, const PM_RECT &rect) {

@@ -106,7 +106,9 @@ VEQ_API uint16_t bun_graph(BUN_CTX *ctx, uint8_t *graph, char **result, int conv
 VEQ_API void bun_free(char *text);
 
 // Calls the context's hook of that kind (BUN_HOOK_...) with {code, text};
-// an empty hook or an unknown kind does nothing. text must lie in an area
+// an empty hook or an unknown kind does nothing. Kind 3 with the code 'H'
+// or 'I' (a declared function or structure name) also makes that letter
+// what bun_stmtype answers. text must lie in an area
 // of at least 301 bytes, as a hook may rewrite it (the jump-target hook
 // that bun_routine leaves set turns a line number T into "LT").
 VEQ_API void bun_call_hook(BUN_CTX *ctx, int kind, int code, char *text);

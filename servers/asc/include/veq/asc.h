@@ -23,5 +23,7 @@ enum { ASC_TAG_START = 0, ASC_TAG_END = 1 };
 int asc_sdptag(const SDP_ITEM *item, int which, BPA_TXT *t);
 // Appends one character to t. 0, or 51 when the text cannot grow.
 int asc_ccat(BPA_TXT *t, char c);
+// Appends count bytes to t. 0, or 51 when the text cannot grow.
+int asc_scat(BPA_TXT *t, const void *bytes, uint32_t count);
 
 }  // extern "C"
