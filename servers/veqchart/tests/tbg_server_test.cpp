@@ -1,11 +1,8 @@
 // The chart server through the ambassador on the headless back end: orders,
 // the request's errors in "stat", and the charts chartshot draws from the
 // samples against the reference pictures (looked at when they were made).
-#include <cairo.h>
-
-#include <cstdlib>
-
 #include "../../usk/tests/usk_client.h"
+#include "x11_fixture.h"
 
 using namespace usktest;
 
@@ -94,36 +91,6 @@ TEST_F(ChartServer, MissingLabelsAndNonNumericValuesStillDraw) {
   EXPECT_EQ(call("veqchart", {"CREATE:RETURN", "big", big}).sr, 1);
 }
 
-// Counts the pixels of two pictures of the same size whose colours differ
-// by more than a shade (anti-aliasing and font hinting may move a little).
-long differingPixels(const std::string &a, const std::string &b, std::string *why) {
-  cairo_surface_t *sa = cairo_image_surface_create_from_png(a.c_str());
-  cairo_surface_t *sb = cairo_image_surface_create_from_png(b.c_str());
-  long diff = -1;
-  if (cairo_surface_status(sa) || cairo_surface_status(sb)) {
-    *why = "unreadable picture";
-  } else if (cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb) ||
-             cairo_image_surface_get_height(sa) != cairo_image_surface_get_height(sb)) {
-    *why = "sizes differ";
-  } else {
-    diff = 0;
-    const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
-    for (int y = 0; y < h; ++y) {
-      const auto *ra = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
-      const auto *rb = reinterpret_cast<const uint32_t *>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
-      for (int x = 0; x < w; ++x)
-        for (int sh = 0; sh < 24; sh += 8)
-          if (std::abs(int(ra[x] >> sh & 0xff) - int(rb[x] >> sh & 0xff)) > 48) {
-            ++diff;
-            break;
-          }
-    }
-  }
-  cairo_surface_destroy(sa);
-  cairo_surface_destroy(sb);
-  return diff;
-}
-
 TEST(Chartshot, SamplesMatchTheReferencePicturesAndThePdfIsSound) {
   const std::string dir = scratch("chartshot");
   for (const char *kind : {"bars", "pie", "lines"}) {
@@ -133,10 +100,15 @@ TEST(Chartshot, SamplesMatchTheReferencePicturesAndThePdfIsSound) {
                       kind + ".txt",
                   nullptr),
               0);
-    std::string why;
-    const long diff = differingPixels(png, std::string(TBG_DATA) + "/" + kind + ".png", &why);
-    EXPECT_GE(diff, 0) << why;
-    EXPECT_LT(diff, 480 * 360 / 200) << "pixels differing from the reference";
+    // Anti-aliasing and font hinting may move a little.
+    x11test::image got, ref;
+    std::string err;
+    ASSERT_TRUE(x11test::read_png(png, got, err)) << err;
+    ASSERT_TRUE(x11test::read_png(std::string(TBG_DATA) + "/" + kind + ".png", ref, err)) << err;
+    ASSERT_EQ(got.w, ref.w);
+    ASSERT_EQ(got.h, ref.h);
+    std::string where;
+    EXPECT_LT(x11test::differing(got, ref, 48, &where), 480 * 360 / 200) << "first difference at " << where;
     std::string out;
     EXPECT_EQ(run("qpdf --check " + pdf + " 2>&1", &out), 0) << out;
   }
