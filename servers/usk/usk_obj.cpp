@@ -81,4 +81,24 @@ int deleteObject(int letter, const char *dir, const char *name, int32_t *sub) {
   return 0;
 }
 
+int readAsText(int letter, USK_VALUE dir, USK_VALUE name, USK_VALUE presentation,
+               int (*print)(const uint8_t *, size_t, bool, std::string &), std::string &text, USK_VALUE *slot) {
+  const auto *p = reinterpret_cast<const char *>(presentation);
+  const bool hex = p && std::strcmp(p, "hex") == 0;
+  std::vector<uint8_t> obj;
+  if (int rc = readObject(letter, reinterpret_cast<const char *>(dir), reinterpret_cast<const char *>(name), obj))
+    return rc;
+  text.clear();
+  if (print(obj.data(), obj.size(), hex, text)) return 1;
+  if (text.size() > USK_TEXTMAX) return 51;
+  *slot = reinterpret_cast<USK_VALUE>(text.c_str());
+  return 0;
+}
+
+int failedLines(std::string &errors, USK_VALUE *slot) {
+  if (errors.size() > USK_TEXTMAX) errors.resize(USK_TEXTMAX);
+  *slot = reinterpret_cast<USK_VALUE>(errors.c_str());
+  return 2;
+}
+
 }  // namespace veq::usk

@@ -46,14 +46,7 @@ const USK_FUNC cts_ot[] = {
 const int cts_ot_size = sizeof cts_ot / sizeof cts_ot[0];
 
 int cts_tascii(USK_VALUE *slot, const char *, USK_VALUE dir, USK_VALUE name, USK_VALUE presentation) {
-  const bool hex = text(presentation) && std::strcmp(text(presentation), "hex") == 0;
-  std::vector<uint8_t> obj;
-  if (int rc = veq::usk::readObject('C', text(dir), text(name), obj)) return rc;
-  table_text.clear();
-  if (cts_print(obj.data(), obj.size(), hex, table_text)) return 1;
-  if (table_text.size() > USK_TEXTMAX) return 51;
-  *slot = reinterpret_cast<USK_VALUE>(table_text.c_str());
-  return 0;
+  return veq::usk::readAsText('C', dir, name, presentation, cts_print, table_text, slot);
 }
 
 int cts_write(const char *dir, const char *name, const std::vector<uint8_t> &obj) {
@@ -64,11 +57,7 @@ int cts_tobject(USK_VALUE *slot, const char *, USK_VALUE dir, USK_VALUE name, US
   CTS_TREE tree;
   error_text.clear();
   cts_parse(text(lines), tree, error_text);
-  if (!error_text.empty()) {
-    if (error_text.size() > USK_TEXTMAX) error_text.resize(USK_TEXTMAX);
-    *slot = reinterpret_cast<USK_VALUE>(error_text.c_str());
-    return 2;
-  }
+  if (!error_text.empty()) return veq::usk::failedLines(error_text, slot);
   std::vector<uint8_t> obj;
   if (int rc = cts_pack(tree, obj)) return rc;
   tree = CTS_TREE{};

@@ -44,14 +44,7 @@ const USK_FUNC uks_ot[] = {
 const int uks_ot_size = sizeof uks_ot / sizeof uks_ot[0];
 
 int uks_tascii(USK_VALUE *slot, const char *, USK_VALUE dir, USK_VALUE name, USK_VALUE presentation) {
-  const bool hex = text(presentation) && std::strcmp(text(presentation), "hex") == 0;
-  std::vector<uint8_t> obj;
-  if (int rc = veq::usk::readObject('U', text(dir), text(name), obj)) return rc;
-  table_text.clear();
-  if (uks_print(obj.data(), obj.size(), hex, table_text)) return 1;
-  if (table_text.size() > USK_TEXTMAX) return 51;
-  *slot = reinterpret_cast<USK_VALUE>(table_text.c_str());
-  return 0;
+  return veq::usk::readAsText('U', dir, name, presentation, uks_print, table_text, slot);
 }
 
 int uks_write(const char *dir, const char *name, const std::vector<uint8_t> &obj) {
@@ -62,11 +55,7 @@ int uks_tobject(USK_VALUE *slot, const char *, USK_VALUE dir, USK_VALUE name, US
   UKS_TABLE table;
   error_text.clear();
   uks_parse(text(lines), table, error_text);
-  if (!error_text.empty()) {
-    if (error_text.size() > USK_TEXTMAX) error_text.resize(USK_TEXTMAX);
-    *slot = reinterpret_cast<USK_VALUE>(error_text.c_str());
-    return 2;
-  }
+  if (!error_text.empty()) return veq::usk::failedLines(error_text, slot);
   return uks_write(text(dir), text(name), uks_pack(table));
 }
 

@@ -113,6 +113,13 @@ inline std::string scratch(const std::string &what) {
   return d;
 }
 
+// A new object directory. Object paths are short (the object-file handler
+// refuses long ones), so it lies under /tmp whatever the run directory is.
+inline std::string objdir(const std::string &what) {
+  std::string t = "/tmp/" + what + "XXXXXX";
+  return mkdtemp(t.data()) ? t : std::string();
+}
+
 // A program run to its end: its exit status and what it wrote.
 inline int run(const std::string &cmd, std::string *out) {
   FILE *p = popen(cmd.c_str(), "r");

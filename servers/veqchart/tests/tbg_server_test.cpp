@@ -2,27 +2,15 @@
 // the request's errors in "stat", and the charts chartshot draws from the
 // samples against the reference pictures (looked at when they were made).
 #include "../../usk/tests/usk_client.h"
+#include "tbg_fixture.h"
 #include "x11_fixture.h"
 
 using namespace usktest;
 
 namespace {
 
-Fields bars() {
-  return {{"header", "Sales"}, {"type", "bar"},      {"indexend", "4"},  {"identities", ",q,sales"},
-          {"q[1]", "Q1"},      {"q[2]", "Q2"},      {"q[3]", "Q3"},     {"q[4]", "Q4"},
-          {"sales[1]", "120"}, {"sales[2]", "340"}, {"sales[3]", "260"}, {"sales[4]", "410"}};
-}
-
-Fields with(Fields f, const Fields &more) {
-  for (const auto &m : more) {
-    bool replaced = false;
-    for (auto &x : f)
-      if (x.first == m.first) x.second = m.second, replaced = true;
-    if (!replaced) f.push_back(m);
-  }
-  return f;
-}
+using tbgtest::bars;
+using tbgtest::with;
 
 class ChartServer : public ServerTest {
  protected:

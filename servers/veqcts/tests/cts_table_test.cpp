@@ -1,5 +1,7 @@
 // The key conversion table server: the layout of an object against objects
 // laid out by hand, and write and read through the ambassador.
+#include <filesystem>
+
 #include "../../usk/tests/usk_client.h"
 #include "veq/cts.h"
 #include "veq/usk_obj.h"
@@ -94,7 +96,11 @@ class CtsServer : public ServerTest {
   Reply read(const std::string &name, const char *presentation = "") {
     return call("veqcts", {"read", dir_, name, presentation});
   }
-  std::string dir_ = scratch("cts");
+  std::string dir_ = objdir("cts");
+  void TearDown() override {
+    ServerTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
 };
 
 TEST_F(CtsServer, WrittenLinesReadBack) {

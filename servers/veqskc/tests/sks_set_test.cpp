@@ -1,6 +1,8 @@
 // The soft-key set server through the ambassador: lines and keys, the
 // profile, navigation, objects stored and retrieved, and sets of the old
 // form made by hand.
+#include <filesystem>
+
 #include "../../usk/tests/usk_client.h"
 #include "veq/usk_item.h"
 #include "veq/usk_obj.h"
@@ -12,7 +14,11 @@ namespace {
 class SksServer : public ServerTest {
  protected:
   Reply sks(const std::vector<Arg> &args) { return call("veqskc", args, {"stat"}); }
-  std::string dir_ = scratch("sks");
+  std::string dir_ = objdir("sks");
+  void TearDown() override {
+    ServerTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
 };
 
 Fields keyLine() {

@@ -1,5 +1,7 @@
 // The user key table server: the object layout, lines that fail, and write
 // and read through the ambassador.
+#include <filesystem>
+
 #include "../../usk/tests/usk_client.h"
 #include "veq/uks.h"
 #include "veq/usk_obj.h"
@@ -48,7 +50,11 @@ class UksServer : public ServerTest {
   Reply read(const std::string &name, const char *presentation = "") {
     return call("vequks", {"read", dir_, name, presentation});
   }
-  std::string dir_ = scratch("uks");
+  std::string dir_ = objdir("uks");
+  void TearDown() override {
+    ServerTest::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
 };
 
 TEST_F(UksServer, PairsReadBackInOrder) {
