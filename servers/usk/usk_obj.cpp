@@ -52,8 +52,10 @@ int readObject(int letter, const char *dir, const char *name, std::vector<uint8_
   if (int rc = h.state()) return rc;
   if (int rc = fih_TestDirectory(h.st(), dir, nullptr)) return fail(rc, h, sub);
   if (int rc = fih_Read(h.st(), letter, name, dir, h.buf())) return fail(rc, h, sub);
-  int32_t size = 0;
-  if (fih_BufSize(h.buf(), &size) != 0 || size < 0) return 51;
+  // The size cell is 16 bits wide; objects up to 64 KiB read it as unsigned.
+  int16_t cell = 0;
+  if (fih_BufSize(h.buf(), &cell) != 0) return 51;
+  const size_t size = static_cast<uint16_t>(cell);
   try {
     out.assign(*h.buf(), *h.buf() + size);
   } catch (const std::bad_alloc &) {
