@@ -1,12 +1,15 @@
-// Command runner of the module (com_pipcmd): runs a command line and
-// catches what it writes on its standard output.
+// Command runner of the module (com_pipcmd, com_pipargv): runs a command
+// line, or a program with an argument vector, and catches what it writes on
+// its standard output.
 //
-// The line runs through a shell with the line as one argument: the program
+// A line runs through a shell with the line as one argument: the program
 // that COMSPEC names when it is set, else /bin/sh, as <program> -c <line>.
+// An argument vector starts its program directly, with no shell between.
 // The child gets its own pipe as standard output; the caller's standard
 // output is never touched, so commands may run on several threads at once.
 // The child's error stream is discarded (" 2>/dev/null" is appended) unless
-// the line redirects it itself ("2>").
+// the line redirects it itself ("2>"); a program started from an argument
+// vector writes its error stream to /dev/null.
 //
 // What the command writes beyond the caller's buffer is read and dropped,
 // so the child never blocks on a full pipe. The child runs in a session of
@@ -90,29 +93,20 @@ void childEnvironment(kn::spawn_options &o) {
   for (char **e = env; *e; ++e) o.env.emplace_back(*e);
 }
 
-int runCommand(const char *cmd, char *out, int outlen) {
+// Starts the child with o (its standard output set here) and catches its
+// output: 0, or -1 when it cannot start or ends with a result other than 0.
+template <class Start>
+int runCaptured(kn::spawn_options &o, Start start, char *out, int outlen) {
   Sink sink(out, outlen);
-  std::string line(cmd);
-  if (line.find("2>") == std::string::npos) line += " 2>/dev/null";
-
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   kn::unique_fd readEnd(fds[0]), writeEnd(fds[1]);
 
-  kn::spawn_options o;
   o.stdout_fd = writeEnd.get();
   o.new_session = true;
   childEnvironment(o);
   kn::child child;
-  const std::string shell = commandProcessor();
-  kn::err e;
-  if (shell.empty()) {
-    e = kn::run_command_line(line, o, child);
-  } else {
-    o.program = shell;
-    o.argv = {shell, "-c", line};
-    e = kn::spawn(o, child);
-  }
+  const kn::err e = start(o, child);
   writeEnd.reset();  // the child holds the only write end now
   if (e != kn::err::ok) return -1;
 
@@ -155,6 +149,31 @@ int runCommand(const char *cmd, char *out, int outlen) {
   return st.exited && st.code == 0 ? 0 : -1;
 }
 
+int runCommand(const char *cmd, char *out, int outlen) {
+  std::string line(cmd);
+  if (line.find("2>") == std::string::npos) line += " 2>/dev/null";
+  kn::spawn_options o;
+  const std::string shell = commandProcessor();
+  return runCaptured(
+      o,
+      [&](kn::spawn_options &opt, kn::child &child) {
+        if (shell.empty()) return kn::run_command_line(line, opt, child);
+        opt.program = shell;
+        opt.argv = {shell, "-c", line};
+        return kn::spawn(opt, child);
+      },
+      out, outlen);
+}
+
+int runProgram(const char *const *argv, char *out, int outlen) {
+  kn::unique_fd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  kn::spawn_options o;
+  o.program = argv[0];
+  for (const char *const *a = argv; *a; ++a) o.argv.emplace_back(*a);
+  o.stderr_fd = null.get();
+  return runCaptured(o, [](kn::spawn_options &opt, kn::child &child) { return kn::spawn(opt, child); }, out, outlen);
+}
+
 }  // namespace
 
 extern "C" int com_pipcmd(const char *cmd, char *out, int outlen) {
@@ -162,6 +181,16 @@ extern "C" int com_pipcmd(const char *cmd, char *out, int outlen) {
   if (!cmd) return -1;
   try {
     return runCommand(cmd, out, outlen);
+  } catch (const std::bad_alloc &) {
+    return -2;
+  }
+}
+
+extern "C" int com_pipargv(const char *const *argv, char *out, int outlen) {
+  if (out && outlen > 0) out[0] = '\0';
+  if (!argv || !argv[0] || !*argv[0]) return -1;
+  try {
+    return runProgram(argv, out, outlen);
   } catch (const std::bad_alloc &) {
     return -2;
   }

@@ -60,6 +60,25 @@ TEST_F(BindPipcmd, TheLineIsOneArgumentOfTheShell) {
   EXPECT_STREQ(out, "A;B\n");
 }
 
+// The argument-vector form: each argument reaches the program as it is,
+// with no shell to read quotes, separators or variables; the error stream
+// is dropped; a program that cannot start, or fails, gives -1.
+TEST_F(BindPipcmd, ArgumentVectorReachesTheProgramUninterpreted) {
+  const char *echo[] = {"printf", "%s|%s\\n", "$HOME;x", "a\tb 'c'", nullptr};
+  ASSERT_EQ(com_pipargv(echo, out, sizeof out), 0);
+  EXPECT_STREQ(out, "$HOME;x|a b 'c'\n");
+  const char *err[] = {"sh", "-c", "echo out; echo err >&2", nullptr};
+  ASSERT_EQ(com_pipargv(err, out, sizeof out), 0);
+  EXPECT_STREQ(out, "out\n");
+  const char *missing[] = {"/nonexistent/program", nullptr};
+  EXPECT_EQ(com_pipargv(missing, out, sizeof out), -1);
+  const char *failing[] = {"false", nullptr};
+  EXPECT_EQ(com_pipargv(failing, out, sizeof out), -1);
+  const char *empty[] = {nullptr};
+  EXPECT_EQ(com_pipargv(empty, out, sizeof out), -1);
+  EXPECT_EQ(com_pipargv(nullptr, out, sizeof out), -1);
+}
+
 TEST_F(BindPipcmd, FullBufferEndsOnItsLastByteAndTheRestIsDropped) {
   char small[8];
   std::memset(small, 'x', sizeof small);

@@ -114,9 +114,20 @@ PM_MR msgbox_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return pm_defDlgProc(hwnd, msg, mp1, mp2);
 }
 
+// Index of the default button among the buttons of a style.
+uint32_t default_index(uint32_t style, size_t count) {
+  uint32_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
+  return def < count ? def : 0;
+}
+
 }  // namespace
 
 extern "C" {
+
+VEQ_API uint32_t pm_messageBoxDefault(uint32_t style) {
+  const std::vector<button> bs = buttons_of(style);
+  return bs.empty() ? MBID_ERROR : bs[default_index(style, bs.size())].id;
+}
 
 VEQ_API uint32_t pm_messageBox(PM_HWND parent, PM_HWND owner, const char *text, const char *caption,
                                uint32_t id, uint32_t style) {
@@ -142,8 +153,7 @@ VEQ_API uint32_t pm_messageBox(PM_HWND parent, PM_HWND owner, const char *text, 
   }
   int16_t tcy = static_cast<int16_t>(lines * 8 + 4);
   int16_t cy = static_cast<int16_t>(tcy + 14 + 4 * gap + PM_CTL_TITLE_CY * 8 / std::max<int32_t>(1, box.cy));
-  uint32_t def = (style & MB_DEFBUTTON3) ? 2 : (style & MB_DEFBUTTON2) ? 1 : 0;
-  if (def >= bs.size()) def = 0;
+  const uint32_t def = default_index(style, bs.size());
   std::vector<item> items;
   int16_t sx = static_cast<int16_t>(pm_querySysValue(SV_CXSCREEN) * 4 / std::max<int32_t>(1, box.cx));
   int16_t sy = static_cast<int16_t>(pm_querySysValue(SV_CYSCREEN) * 8 / std::max<int32_t>(1, box.cy));

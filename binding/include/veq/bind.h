@@ -37,6 +37,12 @@ void comSetVeqStack(void *record);
 // result other than 0; -2 without memory. The context's pipe-command hook at
 // creation.
 int com_pipcmd(const char *cmd, char *out, int outlen);
+// The same for a program started with the null-terminated argument vector
+// (argv[0] the program: a path, or a name looked up along PATH), without a
+// shell: nothing in the arguments is interpreted. Its error stream goes to
+// /dev/null. 0; -1 when it cannot start or ends with a result other than 0;
+// -2 without memory.
+int com_pipargv(const char *const *argv, char *out, int outlen);
 
 // Context.
 int com_fwopt(const char *letters);

@@ -117,6 +117,8 @@ class Tam {
  public:
   // What the ambassador printed before it was ready.
   const std::string &early() const { return early_; }
+  // The ambassador's standard output after "ready" (its servers' too).
+  int outputFd() const { return out_ ? fileno(out_) : -1; }
 };
 
 inline int request(int code, const char *sn = "", int32_t pid = 0) {

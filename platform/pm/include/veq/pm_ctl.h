@@ -836,6 +836,9 @@ inline constexpr uint32_t MBID_ERROR = 0xFFFF;
 // button), MBID_ERROR on failure. `id` is the help id.
 VEQ_API uint32_t pm_messageBox(PM_HWND parent, PM_HWND owner, const char *text,
                                const char *caption, uint32_t id, uint32_t style);
+// The MBID_* of the default button of a box of that style (what Enter
+// would press); MBID_ERROR for a style without buttons.
+VEQ_API uint32_t pm_messageBoxDefault(uint32_t style);
 
 // ---- Clipboard ------------------------------------------------------------------------
 // One clipboard per display: in-process on the headless back end, the X
