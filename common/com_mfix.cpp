@@ -131,6 +131,18 @@ void com_fbex(COM_FBPOOL *pool) {
   comfree(pool->owner, pool);
 }
 
+void comfbexLive(COM_DLL *ctx, COM_FBPOOL *pool) {
+  // Frees the pool only while it is still one of the context's pools: a
+  // context's close runs after comfbki may already have freed them all.
+  COM_GSTATE *st = comGstate(ctx);
+  if (!st || !pool) return;
+  for (COM_LINK *l = st->fbpools.next; l != &st->fbpools; l = l->next)
+    if (l == &pool->link) {
+      com_fbex(pool);
+      return;
+    }
+}
+
 void comfbki(COM_DLL *ctx) {
   COM_GSTATE *st = comGstate(ctx);
   if (!st) return;

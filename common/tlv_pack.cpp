@@ -21,8 +21,9 @@ void tlvFree(COM_DLL *ctx) {
   TLV_BIDROOT *r = tlv_root(ctx);
   if (!r) return;
   tlvkill(ctx);
-  com_fbex(r->handles);  // what tlvkill left: pools made after it ran
-  com_fbex(r->accPool);
+  // What tlvkill left: pools made after it ran, unless comfbki freed them.
+  comfbexLive(ctx, r->handles);
+  comfbexLive(ctx, r->accPool);
   comfree(ctx, r);
   ctx->slot[COM_SLOT_TLV] = nullptr;
 }

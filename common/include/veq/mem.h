@@ -62,6 +62,7 @@ VEQ_API void com_fbfr(COM_FBPOOL *pool, void *record);
 // Destroys a pool with all its chunks; null is ignored.
 VEQ_API void com_fbex(COM_FBPOOL *pool);
 // Destroys every fixed-block pool of the context.
+VEQ_API void comfbexLive(COM_DLL *ctx, COM_FBPOOL *pool);
 VEQ_API void comfbki(COM_DLL *ctx);
 
 }  // extern "C"
