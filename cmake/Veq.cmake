@@ -47,6 +47,22 @@ function(veq_tests)
   endforeach()
 endfunction()
 
+# veq_test_paths(target NAME path [NAME path ...]): NAME in the test program's
+# sources is the absolute path of `path`, a file or folder of the source or
+# build tree (generator expressions such as $<TARGET_FILE:echosrv> allowed).
+# The compile line holds only the path relative to the source root, so the
+# compiler cache serves every clone; the program makes it absolute at run
+# time. NAME is a `const char *` expression, not a string literal: join it
+# with std::string (std::string("exec ") + NAME), not by juxtaposition.
+function(veq_test_paths target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    target_compile_definitions(${target} PRIVATE
+      "${name}=veq_tree_path(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_SOURCE_DIR}>\")")
+  endwhile()
+endfunction()
+
 # veq_fuzz(name source LIBS lib...): a libFuzzer target, built only with VEQ_FUZZ.
 function(veq_fuzz name src)
   if(NOT VEQ_FUZZ)

@@ -2,6 +2,8 @@
 // points with and without '_', ordinals, and veq_module_init.
 #include <stdlib.h>
 
+#include <string>
+
 #include "gtest/gtest.h"
 #include "veq/kernel/module.h"
 
@@ -16,7 +18,7 @@ struct name_case {
 
 class KnModule : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("VEQ_LIBPATH", "/nonexistent;" KN_MODDIR, 1); }
+  void SetUp() override { setenv("VEQ_LIBPATH", (std::string("/nonexistent;") + KN_MODDIR).c_str(), 1); }
   void TearDown() override { unsetenv("VEQ_LIBPATH"); }
 };
 
@@ -44,7 +46,7 @@ TEST(KnModuleName, PlatformCodeAndExtensionRules) {
 TEST_F(KnModule, LoadsAlongTheLibraryPathAndFindsEntryPoints) {
   k::module m;
   ASSERT_EQ(k::module::load("KNTEST$$.DLL", m), k::err::ok) << k::module_last_error();
-  EXPECT_EQ(m.path(), KN_MODDIR "/libkntestp2.so");
+  EXPECT_EQ(m.path(), std::string(KN_MODDIR) + "/libkntestp2.so");
 
   auto probe = reinterpret_cast<int (*)()>(m.symbol("kn_probe"));
   ASSERT_NE(probe, nullptr);
