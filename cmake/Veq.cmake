@@ -37,8 +37,13 @@ function(veq_tests)
     veq_warnings(${name})
     # Test programs are mostly assertion macros: without optimisation and
     # debug information they build in half the time, while the libraries
-    # they test keep the build type's optimisation.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
+    # they test keep the build type's optimisation. Under the sanitizers they
+    # keep the line tables that the reports need.
+    if(VEQ_SANITIZE OR VEQ_FUZZ)
+      target_compile_options(${name} PRIVATE -O0)
+    else()
+      target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
+    endif()
     # The cases of one program run in parallel as separate processes and
     # share this directory: it exists before any of them starts.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
