@@ -6,7 +6,10 @@
 set -euo pipefail
 dir=$1; secs=${2:-20}; jobs=${3:-1}
 shopt -s nullglob
-targets=("$dir"/fuzz/*_fuzz)
+targets=()
+for t in "$dir"/fuzz/*_fuzz; do
+  [ -f "$t" ] && [ -x "$t" ] && targets+=("$t")  # not the corpus folders
+done
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 
 one() {
@@ -14,7 +17,8 @@ one() {
   name=$(basename "$t"); corpus="$dir/fuzz/corpus-$name"; log="$dir/fuzz/$name.log"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${secs}s"
-  if "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>"$log"; then
+  if "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
+      "$corpus" 2>"$log"; then
     echo "$name: $(grep -E '^(Done|#[0-9]+ *DONE)' "$log" | tail -1 || true)"
   else
     { tail -40 "$log"; echo "$name: FAILED"; } >&2
