@@ -41,6 +41,10 @@ function(veq_tests)
     # keep the line tables that the reports need.
     if(VEQ_SANITIZE OR VEQ_FUZZ)
       target_compile_options(${name} PRIVATE -O0)
+      # libFuzzer's coverage of the tests themselves would serve nothing.
+      if(VEQ_FUZZ)
+        target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
+      endif()
     else()
       target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
     endif()

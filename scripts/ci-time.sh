@@ -56,9 +56,9 @@ run() {
   echo "$which run in $dir (load before: $(load))"
   if ! (cd "$dir" && VEQ_STAGE_LOG="$work/$which.stages" \
         "$here/stage.sh" total taskset -c "$cores" .ci/run) >"$work/$which.log" 2>&1; then
-    tail -40 "$work/$which.log"
-    echo "$which run FAILED (log: $work/$which.log)"
-    exit 1
+    grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run)\)|FAILED|Error' "$work/$which.log" | tail -20
+    echo "$which run FAILED (log: $work/$which.log); the stages after the failure did not run"
+    failed=1
   fi
   after=$(counters)
   echo "$before $after" | awk -v w="$which" -v l="$(load)" '{
@@ -66,6 +66,7 @@ run() {
       w, l, $5 + $6 - $2 - $3, $5 - $2, $4 - $1 }' | tee "$work/$which.cache"
 }
 
+failed=0
 echo "timing $(git -C "$repo" log --oneline -1 "$commit") on cores $cores; work folder $work"
 for r in $runs; do
   case $r in
@@ -110,3 +111,4 @@ if [ "$keep" -eq 0 ]; then
   [ "$cache" != "$work/ccache" ] || rm -rf "$cache"
 fi
 echo "logs: $work"
+exit $failed
