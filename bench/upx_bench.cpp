@@ -19,33 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_spawn.h"
 #include "veq/upx.h"
 
 namespace {
 
 std::string g_self;
 
-std::string stageBin() {
-  char buf[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string dir = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(".");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/../stage/bin/";
-}
-
-pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv) {
-  std::vector<std::string> env;
-  for (char **e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string &v : extraEnv) env.push_back(v);
-  std::vector<char *> argv, envp;
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string &v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
-}
+using benchspawn::spawn;
+using benchspawn::stageBin;
 
 int clientMain(int calls) {
   int bad = 0;

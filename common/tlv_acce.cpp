@@ -1,5 +1,6 @@
 // Access procedures of a TLV buffer: callbacks told of every write (event 1),
-// delete (2), replacement of the whole contents (4) and delete-all (5).
+// delete (2), replacement of the whole contents (4) and delete-all (5),
+// each with the pointer-sized user data of its record.
 // Records come from the context's pool (20 at first, 10 more at a time) and
 // hang on the handle's list, the newest first.
 #include "tlv_int.h"
@@ -21,7 +22,7 @@ void tlv_event(TLV_ADM *h, int event, uint8_t *item, uint8_t *value) {
 
 extern "C" {
 
-TLV_ACCE *tlv_acce_newAccessProc(TLV_ADM *h, TLV_ACCPROC proc, int32_t data) {
+TLV_ACCE *tlv_acce_newAccessProc(TLV_ADM *h, TLV_ACCPROC proc, intptr_t data) {
   if (!h) return nullptr;
   TLV_BIDROOT *r = tlv_root(h->ctx);
   if (!r->accPool) r->accPool = comfbin(h->ctx, kPoolFirst, kPoolMore, sizeof(TLV_ACCE));
@@ -43,10 +44,10 @@ void tlv_acce_deleteAccessProc(TLV_ADM *h, TLV_ACCE *rec) {
   com_fbfr(tlv_root(h->ctx)->accPool, rec);
 }
 
-void tlv_acce_setData(TLV_ACCE *rec, int32_t data) {
+void tlv_acce_setData(TLV_ACCE *rec, intptr_t data) {
   if (rec) rec->data = data;
 }
-int32_t tlv_acce_data(TLV_ACCE *rec) { return rec ? rec->data : 0; }
+intptr_t tlv_acce_data(TLV_ACCE *rec) { return rec ? rec->data : 0; }
 void tlv_acce_accessOn(TLV_ACCE *rec) {
   if (rec) rec->active = 1;
 }

@@ -1,5 +1,6 @@
 // Graphic resources of the window code: bitmaps of resource libraries by
-// name or number, icons from ".ico" files or libraries, the point record,
+// name or number, icons from ".ico" files or from the resource files of
+// libraries, the point record,
 // rectangular regions given top-down, and brushes (none on this platform).
 //
 // Bitmap name table: the raw-data resource 1 (else 999) of the library that
@@ -108,22 +109,35 @@ bool isAbsolute(const char *name) {
 
 }  // namespace
 
-extern "C" {
+namespace osdi {
 
-PM_HBM osd_bitmap_load(OSD_HMODULE lib, const char *name, PM_HWND) {
-  if (!lib || !name) return 0;
+PM_HBM bitmapByName(const Resources &res, const char *name) {
+  if (!name) return 0;
   uint16_t id = 0;
   bool named = false;
-  std::vector<uint8_t> data;
   for (uint16_t tableId : kNameTableIds) {
-    if (osdi::loadResource(lib, osdi::RES_RAWDATA, tableId, data)) {
-      named = idFromNameTable(data, name, id);
+    if (const Resource *table = findResource(res, RES_RAWDATA, tableId)) {
+      named = idFromNameTable(table->data, name, id);
       break;
     }
   }
   if (!named) id = idFromNumber(name);
-  if (!osdi::loadResource(lib, osdi::RES_BITMAP, id, data)) return 0;
-  return pm_gpiLoadBitmapBmp(data.data(), data.size());
+  const Resource *bmp = findResource(res, RES_BITMAP, id);
+  return bmp ? pm_gpiLoadBitmapBmp(bmp->data.data(), bmp->data.size()) : 0;
+}
+
+}  // namespace osdi
+
+extern "C" {
+
+PM_HBM osd_bitmap_load(OSD_HMODULE lib, const char *name, PM_HWND) {
+  osdi::Resources res;
+  if (!lib || !name || !osdi::readResources(osdi::resourceFile(lib), res)) return 0;
+  return osdi::bitmapByName(res, name);
+}
+
+PM_HBM osd_res_bitmap(const OSD_RESFILE *res, const char *name, PM_HWND) {
+  return res ? osdi::bitmapByName(res->res, name) : 0;
 }
 
 PM_HBM osd_bitmap_create(PM_HPS, const void *header, const void *bits, const void *info) {
@@ -162,13 +176,12 @@ PM_HPTR osd_icon_load(COM_DLL *ctx, PM_HWND, const char *name, uint32_t id) {
     return pm_gpiLoadIconFile(osdi::mapPath(path).c_str());
   }
   if (id > 0xFFFF) return 0;
-  OSD_HMODULE lib = osd_lib_load(name);
+  OSD_RESFILE *lib = osd_res_open(ctx, name);
   if (!lib) return 0;
-  std::vector<uint8_t> data;
   PM_HPTR icon = 0;
-  if (osdi::loadResource(lib, osdi::RES_POINTER, static_cast<uint16_t>(id), data))
-    icon = pm_gpiLoadIcon(data.data(), data.size());
-  osd_lib_free(lib);
+  if (const osdi::Resource *r = osdi::findResource(lib->res, osdi::RES_POINTER, static_cast<uint16_t>(id)))
+    icon = pm_gpiLoadIcon(r->data.data(), r->data.size());
+  osd_res_close(lib);
   return icon;
 }
 

@@ -37,10 +37,12 @@ extern "C" {
 PM_HWND osd_menu_getSystemHandle(PM_HWND frame) {
   PM_HWND sys = pm_windowFromId(frame, FID_SYSMENU);
   if (!sys) return 0;
-  int16_t first = static_cast<int16_t>(pm_sendMsg(sys, MM_ITEMIDFROMPOSITION, 0, 0) & 0xFFFF);
-  if (first < 0) return 0;
+  // Item ids are 16-bit and unsigned (the system menu's own is SC_SYSMENU,
+  // 0x8007); only 0xFFFF says that there is no item.
+  uint16_t first = static_cast<uint16_t>(pm_sendMsg(sys, MM_ITEMIDFROMPOSITION, 0, 0) & 0xFFFF);
+  if (first == 0xFFFF) return 0;
   PM_MENUITEM item{};
-  if (!pm_sendMsg(sys, MM_QUERYITEM, id_mp(static_cast<uint16_t>(first)),
+  if (!pm_sendMsg(sys, MM_QUERYITEM, id_mp(first),
                   reinterpret_cast<PM_MP>(&item)))
     return 0;
   return item.hwndSubMenu;

@@ -12,16 +12,25 @@
 // most once. Anything else (short file, entry running past the end, bytes
 // after the last entry, a repeated pair, another version) makes the whole
 // file unreadable: no resource of it is used.
+//
+// A library named by outside data is never loaded for its resources: its
+// file is looked for by name (osd_res_open) and read as data.
 #include "osd_res.h"
 
 #include <dlfcn.h>
+#include <limits.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string_view>
 
+#include "osd_int.h"
+#include "veq/cfh.h"
 #include "veq/kernel/module.h"
 
 namespace {
@@ -47,17 +56,58 @@ std::string moduleFile(OSD_HMODULE mod) {
   return m->path();
 }
 
+// A library file name with ".res" in place of its extension, which starts
+// at the first '.' of the file name after its first character, so
+// "libx.so.1" becomes "libx.res" too.
+std::string withResExtension(std::string file) {
+  size_t slash = file.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = file.find('.', base + 1);
+  if (dot != std::string::npos) file.erase(dot);
+  return file + ".res";
+}
+
+// A library name that could reach outside the search directories.
+bool refusedName(std::string_view n) {
+  return n.empty() || n.find_first_of("/\\:") != std::string_view::npos ||
+         n.find("..") != std::string_view::npos;
+}
+
+bool isFile(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The resource file of a library name along VEQ_EXTPATH, then the loader's
+// directories; empty when there is none.
+std::string findResourceFile(COM_DLL *ctx, const std::string &file) {
+  if (!ctx) ctx = osdi::defaultCtx();
+  if (ctx) {
+    std::string found(PATH_MAX, '\0');
+    if (cfhffile(ctx, nullptr, "VEQ_EXTPATH", file.c_str(), 0, found.data(),
+                 static_cast<int>(found.size()))) {
+      std::string mapped = osdi::mapPath(found.c_str());
+      if (isFile(mapped)) return mapped;
+    }
+  }
+  for (const std::string &dir : veq::kernel::module_search_dirs()) {
+    std::string cand = dir + "/" + file;
+    if (isFile(cand)) return cand;
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace osdi {
 
-bool parseResources(const uint8_t *b, size_t len, std::vector<Resource> &out) {
+bool parseResources(const uint8_t *b, size_t len, Resources &out) {
   out.clear();
   if (!b || len < kHeaderSize || std::string_view(reinterpret_cast<const char *>(b), 4) != "VRES" ||
       get16(b + 4) != kVersion)
     return false;
   size_t count = get16(b + 6), pos = kHeaderSize;
-  std::vector<Resource> res;
+  Resources res;
   res.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (len - pos < kEntryHeaderSize) return false;
@@ -67,8 +117,7 @@ bool parseResources(const uint8_t *b, size_t len, std::vector<Resource> &out) {
     size_t size = get32(b + pos + 4);
     pos += kEntryHeaderSize;
     if (len - pos < size) return false;
-    for (const Resource &o : res)
-      if (o.type == r.type && o.id == r.id) return false;
+    if (findResource(res, r.type, r.id)) return false;
     r.data.assign(b + pos, b + pos + size);
     pos += size;
     res.push_back(std::move(r));
@@ -78,33 +127,63 @@ bool parseResources(const uint8_t *b, size_t len, std::vector<Resource> &out) {
   return true;
 }
 
-std::string resourceFile(OSD_HMODULE mod) {
-  if (!mod) return {};
-  std::string file = moduleFile(mod);
-  if (file.empty()) return {};
-  size_t slash = file.rfind('/');
-  size_t base = slash == std::string::npos ? 0 : slash + 1;
-  // The extension starts at the first '.' of the file name after its first
-  // character, so "libx.so.1" becomes "libx.res" too.
-  size_t dot = file.find('.', base + 1);
-  if (dot != std::string::npos) file.erase(dot);
-  return file + ".res";
-}
-
-bool loadResource(OSD_HMODULE mod, uint16_t type, uint16_t id, std::vector<uint8_t> &data) {
-  std::string path = resourceFile(mod);
+bool readResources(const std::string &path, Resources &out) {
+  out.clear();
   if (path.empty()) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return false;
-  std::vector<Resource> res;
-  if (!parseResources(bytes.data(), bytes.size(), res)) return false;
+  return parseResources(bytes.data(), bytes.size(), out);
+}
+
+const Resource *findResource(const Resources &res, uint16_t type, uint16_t id) {
   auto it = std::find_if(res.begin(), res.end(),
                          [&](const Resource &r) { return r.type == type && r.id == id; });
-  if (it == res.end()) return false;
-  data = std::move(it->data);
-  return true;
+  return it == res.end() ? nullptr : &*it;
+}
+
+std::string resourceFile(OSD_HMODULE mod) {
+  if (!mod) return {};
+  std::string file = moduleFile(mod);
+  return file.empty() ? file : withResExtension(std::move(file));
 }
 
 }  // namespace osdi
+
+extern "C" {
+
+char *osd_res_find(COM_DLL *ctx, const char *library, char *buf, int size) {
+  if (!library || refusedName(library) || !buf || size <= 0) return nullptr;
+  std::string path = findResourceFile(ctx, withResExtension(veq::kernel::module_file_name(library)));
+  if (path.empty() || path.size() >= static_cast<size_t>(size)) return nullptr;
+  std::memcpy(buf, path.c_str(), path.size() + 1);
+  return buf;
+}
+
+OSD_RESFILE *osd_res_open(COM_DLL *ctx, const char *library) {
+  std::string path(PATH_MAX, '\0');
+  if (!osd_res_find(ctx, library, path.data(), static_cast<int>(path.size()))) return nullptr;
+  path.resize(std::strlen(path.c_str()));
+  auto *f = new (std::nothrow) OSD_RESFILE;
+  if (!f) return nullptr;
+  if (!osdi::readResources(path, f->res)) {
+    delete f;
+    return nullptr;
+  }
+  f->path = std::move(path);
+  return f;
+}
+
+void osd_res_close(OSD_RESFILE *res) { delete res; }
+
+const char *osd_res_path(const OSD_RESFILE *res) { return res ? res->path.c_str() : nullptr; }
+
+const void *osd_res_data(const OSD_RESFILE *res, uint16_t type, uint16_t id, uint32_t *length) {
+  const osdi::Resource *r = res ? osdi::findResource(res->res, type, id) : nullptr;
+  if (length) *length = r ? static_cast<uint32_t>(r->data.size()) : 0;
+  if (!r) return nullptr;
+  return r->data.empty() ? static_cast<const void *>("") : r->data.data();
+}
+
+}  // extern "C"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "veq/osd.h"
+#include "veq/pm_types.h"
 
 namespace osdi {
 
@@ -23,15 +24,27 @@ struct Resource {
   uint16_t type = 0, id = 0;
   std::vector<uint8_t> data;
 };
+using Resources = std::vector<Resource>;
 
 // Parses the bytes of a resource file; false for anything malformed (and
 // then `out` is empty).
-bool parseResources(const uint8_t *bytes, size_t len, std::vector<Resource> &out);
+bool parseResources(const uint8_t *bytes, size_t len, Resources &out);
+// Reads and parses the resource file at `path` (a path of this machine);
+// false when it cannot be read or is malformed.
+bool readResources(const std::string &path, Resources &out);
+// Resource (type, id) of the set, null when absent.
+const Resource *findResource(const Resources &res, uint16_t type, uint16_t id);
 // The resource file of a loaded library: the library's file with ".res"
 // in place of its extension; empty when the module is not known.
 std::string resourceFile(OSD_HMODULE mod);
-// The data of resource (type, id) of the library; false when the library
-// has no resource file, the file is malformed or holds no such resource.
-bool loadResource(OSD_HMODULE mod, uint16_t type, uint16_t id, std::vector<uint8_t> &data);
+// Bitmap `name` of the set (the name table first, then the number; see
+// osd_bmp.cpp); 0 when there is none.
+PM_HBM bitmapByName(const Resources &res, const char *name);
 
 }  // namespace osdi
+
+// A resource file read as data (osd_res_open).
+struct OSD_RESFILE {
+  std::string path;
+  osdi::Resources res;
+};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tlv_bytes.h"
 #include "veq/bind.h"
 #include "veq/pcconv.h"
 #include "veq/sdp.h"
@@ -244,24 +245,8 @@ TEST_F(PcConv, CorruptDataSectionsStayInside) {
 
 // A TLV item: type, then name (named types; constructors pad it to even),
 // then value; an odd item is followed by a pad byte.
-Bytes tlvItem(uint16_t type, const std::string &name, const Bytes &value) {
-  Bytes b = {uint8_t(type >> 8), uint8_t(type), 0, 0};
-  if (type & 0x0800) {
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    if ((type & 0x1000) && name.size() % 2 == 0) b.push_back(0);
-  }
-  b.insert(b.end(), value.begin(), value.end());
-  b[2] = uint8_t(b.size() >> 8);
-  b[3] = uint8_t(b.size());
-  if (b.size() % 2) b.push_back(0);
-  return b;
-}
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+Bytes tlvItem(uint16_t type, const std::string &name, const Bytes &value) { return tlvbytes::item(type, name, value); }
+Bytes concat(std::initializer_list<Bytes> parts) { return tlvbytes::cat(parts); }
 
 // A key table in processor order: first-level entry 0 -> second-level
 // table at 32; its entry 1 -> chain at 64: kind 2 (0x1234), kind 3 (chain

@@ -398,20 +398,26 @@ TEST_F(TlvBuffer, ProtectedAreaAndReplaceAll) {
 struct Seen {
   int event;
   bool item;
+  intptr_t user;
 };
 std::vector<Seen> seen;
-void record(int event, TLV_ADM *, TLV_ITEM *item, uint8_t *, int32_t user) {
-  seen.push_back({event * user, item != nullptr});
+void record(int event, TLV_ADM *, TLV_ITEM *item, uint8_t *, intptr_t user) {
+  seen.push_back({event, item != nullptr, user});
 }
 
 TEST_F(TlvBuffer, AccessProcedures) {
   seen.clear();
   TLV_ADM *h = open();
+  // The user data carries a pointer whole, whatever its high bits.
+  static int owner;
+  const intptr_t mine = reinterpret_cast<intptr_t>(&owner) | (intptr_t{1} << 40);
   TLV_ACCE *on = tlv_acce_newAccessProc(h, record, 1);
   TLV_ACCE *off = tlv_acce_newAccessProc(h, record, 100);
   ASSERT_NE(on, nullptr);
+  tlv_acce_setData(on, mine);
   tlv_acce_accessOff(off);
   EXPECT_EQ(tlv_acce_data(off), 100);
+  EXPECT_EQ(tlv_acce_data(on), mine);
   ASSERT_NE(tlv_witem(h, TLV_TEXT, "a", 0, "1"), nullptr);
   ASSERT_EQ(tlv_dcur(h), 0);
   Bytes block;
@@ -421,6 +427,7 @@ TEST_F(TlvBuffer, AccessProcedures) {
   tlv_acce_deleteAccessProc(h, on);
   ASSERT_NE(tlv_witem(h, TLV_TEXT, "c", 0, "3"), nullptr);
   ASSERT_EQ(seen.size(), 4u);
+  for (const Seen &s : seen) EXPECT_EQ(s.user, mine);
   EXPECT_EQ(seen[0].event, TLV_EV_WRITE);
   EXPECT_TRUE(seen[0].item);
   EXPECT_EQ(seen[1].event, TLV_EV_DELETE);
@@ -465,7 +472,7 @@ TEST_F(TlvBuffer, CompactionKeepsTheCurrentItem) {
   tlv_close(h);
 }
 
-void onResize(uint8_t *, uint8_t *, int32_t grow) { seen.push_back({grow, true}); }
+void onResize(uint8_t *, uint8_t *, int32_t grow) { seen.push_back({grow, true, 0}); }
 
 TEST_F(TlvBuffer, GrowthSteps) {
   seen.clear();

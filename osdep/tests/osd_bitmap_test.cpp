@@ -230,23 +230,7 @@ TEST(OsdIcon, IsDotIco) {
   EXPECT_EQ(osd_icon_isDotIco(nullptr), 0);
 }
 
-// A context whose environment holds VEQ_EXTPATH.
-class ExtPathCtx {
- public:
-  explicit ExtPathCtx(const std::string &list) {
-    ctx_ = comxOpenDll();
-    comOpenAll(ctx_);
-    compenv(ctx_, "VEQ_EXTPATH", list.c_str());
-  }
-  ~ExtPathCtx() {
-    comCloseAll(ctx_);
-    comxCloseDll(ctx_);
-  }
-  COM_DLL *get() const { return ctx_; }
-
- private:
-  COM_DLL *ctx_;
-};
+using osdtest::ExtPathCtx;
 
 TEST(OsdIcon, FromAFileAlongTheExtensionPath) {
   osdtest::Scratch a, b;
@@ -271,12 +255,86 @@ TEST(OsdIcon, FromAFileAlongTheExtensionPath) {
 
 TEST(OsdIcon, FromALibrarysPointerResource) {
   ResLib lib(resourceFile({{kPointer, 5, iconFile()}, {kBitmap, 5, bitmapFile(3)}}));
-  PM_HPTR icon = osd_icon_load(nullptr, 0, lib.path().c_str(), 5);
+  ExtPathCtx ctx(lib.dir().dir());
+  PM_HPTR icon = osd_icon_load(ctx.get(), 0, "BMPS.DLL", 5);
   ASSERT_NE(icon, 0u);
   osd_icon_free(icon);
-  EXPECT_EQ(osd_icon_load(nullptr, 0, lib.path().c_str(), 6), 0u);
-  EXPECT_EQ(osd_icon_load(nullptr, 0, "nosuchlibrary", 5), 0u);
-  EXPECT_EQ(osd_icon_load(nullptr, 0, nullptr, 5), 0u);
+  EXPECT_EQ(osd_icon_load(ctx.get(), 0, "bmps", 6), 0u);
+  EXPECT_EQ(osd_icon_load(ctx.get(), 0, "nosuchlibrary", 5), 0u);
+  EXPECT_EQ(osd_icon_load(ctx.get(), 0, nullptr, 5), 0u);
+  // The library is named, never given as a path: its code never runs.
+  EXPECT_EQ(osd_icon_load(ctx.get(), 0, lib.path().c_str(), 5), 0u);
+}
+
+// A resource file read as data: found by the library's name along
+// VEQ_EXTPATH, then along VEQ_LIBPATH; names that could leave those
+// directories are refused.
+TEST(OsdResFile, FoundByNameAndReadAsData) {
+  osdtest::Scratch ext, lib;
+  osdtest::writeFile(ext.path("libmods.res"), resourceFile({{kBitmap, 3, bitmapFile(3)}}));
+  osdtest::writeFile(lib.path("libmods.res"), resourceFile({{kBitmap, 3, bitmapFile(4)}}));
+  osdtest::writeFile(lib.path("libonlylib.res"), resourceFile({{kRawData, 7, "abc"}}));
+  osdtest::writeFile(lib.path("libgedp2.res"), resourceFile({{kRawData, 7, ""}}));
+  osdtest::writeFile(lib.path("libbroken.res"), "VRES");
+  setenv("VEQ_LIBPATH", lib.dir().c_str(), 1);
+  ExtPathCtx ctx("/nonexistent;" + ext.dir());
+  const struct {
+    const char *name;
+    std::string path;  // empty: none opened
+  } cases[] = {
+      {"mods", ext.path("libmods.res")},  // VEQ_EXTPATH first
+      {"MODS.DLL", ext.path("libmods.res")},
+      {"onlylib", lib.path("libonlylib.res")},
+      {"ged$$", lib.path("libgedp2.res")},
+      {"broken", ""},
+      {"missing", ""},
+      {"", ""},
+      {"sub/mods", ""},
+      {"..\\mods", ""},
+      {"C:mods", ""},
+      {"a..b", ""},
+  };
+  for (const auto &c : cases) {
+    OSD_RESFILE *f = osd_res_open(ctx.get(), c.name);
+    EXPECT_EQ(f ? std::string(osd_res_path(f)) : std::string(), c.path) << c.name;
+    osd_res_close(f);
+    // Found without reading: the same file, also when it is malformed.
+    char buf[512];
+    const char *found = osd_res_find(ctx.get(), c.name, buf, sizeof buf);
+    EXPECT_EQ(found ? std::string(found) : std::string(),
+              std::string(c.name) == "broken" ? lib.path("libbroken.res") : c.path)
+        << c.name;
+  }
+  char tiny[8];
+  EXPECT_EQ(osd_res_find(ctx.get(), "mods", tiny, sizeof tiny), nullptr);
+  EXPECT_EQ(osd_res_open(ctx.get(), nullptr), nullptr);
+
+  OSD_RESFILE *f = osd_res_open(ctx.get(), "onlylib");
+  ASSERT_NE(f, nullptr);
+  uint32_t len = 9;
+  const void *data = osd_res_data(f, kRawData, 7, &len);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char *>(data), len), "abc");
+  EXPECT_EQ(osd_res_data(f, kRawData, 8, &len), nullptr);
+  EXPECT_EQ(len, 0u);
+  osd_res_close(f);
+  f = osd_res_open(ctx.get(), "ged$$");
+  EXPECT_NE(osd_res_data(f, kRawData, 7, &len), nullptr) << "an empty resource is there";
+  EXPECT_EQ(len, 0u);
+  osd_res_close(f);
+
+  // Bitmaps by name or number, as from a loaded library.
+  f = osd_res_open(ctx.get(), "mods");
+  PM_HBM bmp = osd_res_bitmap(f, "3", 0);
+  ASSERT_NE(bmp, 0u);
+  PM_SIZE size{};
+  pm_gpiQueryBitmapSize(bmp, &size, nullptr);
+  EXPECT_EQ(size.cx, 3);
+  osd_bitmap_delete(bmp);
+  EXPECT_EQ(osd_res_bitmap(f, "4", 0), 0u);
+  EXPECT_EQ(osd_res_bitmap(nullptr, "3", 0), 0u);
+  osd_res_close(f);
+  unsetenv("VEQ_LIBPATH");
 }
 
 TEST(OsdRegion, GivenTopDownWithinAReferenceHeight) {

@@ -161,6 +161,20 @@ TEST_F(OsdCtl, MenuTextsGetTheirMnemonicMarkInPlace) {
   EXPECT_EQ(g_sent.back().text, "~Edit");
 }
 
+// The system menu of a frame of the window manager: its pull-down, whose
+// id (SC_SYSMENU) is above 0x7FFF.
+TEST_F(OsdCtl, SystemMenuOfAFrame) {
+  uint32_t with = FCF_TITLEBAR | FCF_SYSMENU, without = FCF_TITLEBAR;
+  PM_HWND frame = pm_createStdWindow(PM_HWND_DESKTOP, 0, &with, nullptr, "F", 0, 1, nullptr);
+  PM_HWND plain = pm_createStdWindow(PM_HWND_DESKTOP, 0, &without, nullptr, "G", 0, 2, nullptr);
+  PM_HWND sys = osd_menu_getSystemHandle(frame);
+  ASSERT_NE(sys, 0u);
+  EXPECT_GE(static_cast<int16_t>(pm_sendMsg(sys, MM_ITEMPOSITIONFROMID, SC_CLOSE, 0) & 0xFFFF), 0);
+  char close[] = "&Close\tCtrl+F4";
+  EXPECT_EQ(osd_menu_modifyItemText(sys, SC_CLOSE, close), 1u);
+  EXPECT_EQ(osd_menu_getSystemHandle(plain), 0u);
+}
+
 TEST_F(OsdCtl, CheckBoxesSelectionsAndTexts) {
   PM_HWND box = make("OsdStandIn", BS_AUTO3STATE);
   g_check[box] = 2;

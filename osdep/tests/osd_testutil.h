@@ -1,5 +1,6 @@
-// Helpers of the operating-system layer tests: a private scratch directory
-// under the test's run directory, and whole-file reads and writes.
+// Helpers of the operating-system layer tests (and of the libraries' tests
+// built on it): a private scratch directory under the test's run directory,
+// whole-file reads and writes, and a context with its own VEQ_EXTPATH.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "veq/com.h"
+#include "veq/env.h"
 
 namespace osdtest {
 
@@ -43,5 +47,25 @@ inline std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A context whose environment holds VEQ_EXTPATH.
+class ExtPathCtx {
+ public:
+  explicit ExtPathCtx(const std::string &list) {
+    ctx_ = comxOpenDll();
+    comOpenAll(ctx_);
+    compenv(ctx_, "VEQ_EXTPATH", list.c_str());
+  }
+  ~ExtPathCtx() {
+    comCloseAll(ctx_);
+    comxCloseDll(ctx_);
+  }
+  ExtPathCtx(const ExtPathCtx &) = delete;
+  ExtPathCtx &operator=(const ExtPathCtx &) = delete;
+  COM_DLL *get() const { return ctx_; }
+
+ private:
+  COM_DLL *ctx_;
+};
 
 }  // namespace osdtest

@@ -37,7 +37,9 @@ std::string veq_root() {
   return s == std::string::npos ? std::string() : dir.substr(0, s);
 }
 
-std::vector<std::string> lib_dirs() {
+}  // namespace
+
+std::vector<std::string> module_search_dirs() {
   std::vector<std::string> dirs;
   const char *lp = std::getenv("VEQ_LIBPATH");
   std::string list = lp && *lp ? std::string(lp) : veq_root() + "/lib";
@@ -50,6 +52,8 @@ std::vector<std::string> lib_dirs() {
   }
   return dirs;
 }
+
+namespace {
 
 bool has_so_suffix(std::string_view n) {
   return (n.size() > 3 && n.substr(n.size() - 3) == ".so") ||
@@ -114,7 +118,7 @@ err module::load(std::string_view name, module &out) {
     }
     path = file;
   } else {
-    for (const auto &dir : lib_dirs()) {
+    for (const auto &dir : module_search_dirs()) {
       std::string cand = dir + "/" + file;
       if (is_file(cand)) {
         path = std::move(cand);

@@ -1,17 +1,23 @@
 // Accelerator tables: copies of PM_ACCEL entries by handle, attached to a
-// frame or to a thread's queue, and pm_translateAccel, which turns a
-// matching WM_CHAR into the command it stands for. It also starts menu mode
-// on the frame's action bar for F10 and for a lone Alt (released without
-// another key), as the system's own accelerators.
+// window (a frame or a dialog) or to a thread's queue, and pm_translateAccel,
+// which turns a matching WM_CHAR into the command it stands for. It also
+// starts menu mode on the frame's action bar for F10 and for a lone Alt
+// (released without another key), as the system's own accelerators.
 //
 // The message loop calls pm_translateAccel before dispatching; *msg is
-// rewritten in place and then dispatched like any message.
+// rewritten in place and then dispatched like any message. Without a table
+// and a target the key is first offered to the window it goes to as
+// WM_TRANSLATEACCEL: a procedure may keep it (answer 0), and the default
+// procedures pass it up the parents, where each window with a table of its
+// own tries that table; at the top-level window come menu mode and the
+// queue's table.
 #include <cctype>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "ctl_internal.h"
+#include "pm_internal.h"
 
 using namespace veq::pm::ctl;
 
@@ -58,7 +64,84 @@ bool key_matches(const PM_ACCEL &a, uint16_t fl, uint16_t ch, uint16_t vk, uint8
   return have == want;
 }
 
+std::vector<PM_ACCEL> table_of(PM_HACCEL h) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  auto t = r.tables.find(h);
+  return t == r.tables.end() ? std::vector<PM_ACCEL>{} : t->second;
+}
+
+// Rewrites *msg as the command of the first entry of the table that
+// matches it. The command goes to `target`, else to the frame's client (its
+// system commands to the frame itself), else to the key's window.
+bool translate_with(PM_HACCEL h, PM_HWND target, PM_HWND frame, PM_QMSG *msg) {
+  uint16_t fl = static_cast<uint16_t>(msg->mp1 & 0xFFFF);
+  if (fl & KC_KEYUP) return false;
+  uint8_t scan = static_cast<uint8_t>((msg->mp1 >> 24) & 0xFF);
+  uint16_t ch = static_cast<uint16_t>(msg->mp2 & 0xFFFF), vk = static_cast<uint16_t>((msg->mp2 >> 16) & 0xFFFF);
+  for (const PM_ACCEL &a : table_of(h)) {
+    if (!key_matches(a, fl, ch, vk, scan)) continue;
+    PM_HWND to = target;
+    if (!to && frame) {
+      PM_HWND client = pm_windowFromId(frame, FID_CLIENT);
+      to = (a.fs & AF_SYSCOMMAND) || !client ? frame : client;
+    }
+    if (!to) to = msg->hwnd;
+    uint32_t m = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : (a.fs & AF_HELP) ? WM_HELP : WM_COMMAND;
+    *msg = PM_QMSG{to, m, a.cmd, mp2s(CMDSRC_ACCELERATOR, 0), msg->time, msg->ptl};
+    return true;
+  }
+  return false;
+}
+
+// F10 or a lone Alt: the frame's action bar enters menu mode.
+bool menu_mode(PM_HWND frame, PM_QMSG *msg) {
+  uint16_t fl = static_cast<uint16_t>(msg->mp1 & 0xFFFF);
+  uint16_t vk = static_cast<uint16_t>((msg->mp2 >> 16) & 0xFFFF);
+  bool f10 = (fl & KC_VIRTUALKEY) && vk == VK_F10 && !(fl & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT));
+  bool lone_alt = (fl & KC_VIRTUALKEY) && vk == VK_ALT && (fl & KC_KEYUP) && (fl & KC_LONEKEY);
+  if (!(f10 || lone_alt) || !frame) return false;
+  PM_HWND bar = pm_windowFromId(frame, FID_MENU);
+  if (!bar || !pm_isWindowVisible(bar) || pm_ctlClassNumber(msg->hwnd) == WCN_MENU) return false;
+  *msg = PM_QMSG{bar, MM_STARTMENUMODE, 0, 0, msg->time, msg->ptl};
+  return true;
+}
+
+PM_HACCEL attached_table(PM_HWND w) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  auto it = r.frames.find(w);
+  return it == r.frames.end() ? 0 : it->second;
+}
+
+PM_HACCEL queue_table(PM_HAB hab) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  auto it = r.queues.find(hab ? hab : pm_queryThreadHab());
+  return it == r.queues.end() ? 0 : it->second;
+}
+
 }  // namespace
+
+namespace veq::pm {
+
+// WM_TRANSLATEACCEL in the default procedures: the window's own table, then
+// up to the parent; at the top-level window menu mode and the queue's
+// table. 1 when *msg became the command.
+PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg) {
+  if (!msg || msg->msg != WM_CHAR) return 0;
+  bool is_frame = pm_ctlClassNumber(hwnd) == WCN_FRAME;
+  if (PM_HACCEL own = attached_table(hwnd))
+    if (translate_with(own, 0, is_frame ? hwnd : 0, msg)) return 1;
+  PM_HWND parent = pm_queryWindow(hwnd, QW_PARENT);
+  if (parent && parent != PM_HWND_DESKTOP && parent != PM_HWND_OBJECT)
+    return pm_sendMsg(parent, WM_TRANSLATEACCEL, reinterpret_cast<PM_MP>(msg), 0) ? 1 : 0;
+  if (is_frame && menu_mode(hwnd, msg)) return 1;
+  PM_HACCEL q = queue_table(pm_queryAnchorBlock(hwnd));
+  return q && translate_with(q, 0, is_frame ? hwnd : 0, msg) ? 1 : 0;
+}
+
+}  // namespace veq::pm
 
 extern "C" {
 
@@ -107,51 +190,14 @@ VEQ_API PM_HACCEL pm_queryAccelTable(PM_HAB hab, PM_HWND frame) {
 
 VEQ_API int pm_translateAccel(PM_HAB hab, PM_HWND hwnd, PM_HACCEL accel, PM_QMSG *msg) {
   if (!msg || msg->msg != WM_CHAR) return 0;
-  uint16_t fl = static_cast<uint16_t>(msg->mp1 & 0xFFFF);
-  uint8_t scan = static_cast<uint8_t>((msg->mp1 >> 24) & 0xFF);
-  uint16_t ch = static_cast<uint16_t>(msg->mp2 & 0xFFFF), vk = static_cast<uint16_t>((msg->mp2 >> 16) & 0xFFFF);
+  if (!accel && !hwnd && msg->hwnd)
+    return pm_sendMsg(msg->hwnd, WM_TRANSLATEACCEL, reinterpret_cast<PM_MP>(msg), 0) ? 1 : 0;
   PM_HWND frame = frame_of(msg->hwnd);
-  // F10 or a lone Alt: the frame's action bar enters menu mode.
-  bool f10 = (fl & KC_VIRTUALKEY) && vk == VK_F10 && !(fl & (KC_KEYUP | KC_SHIFT | KC_CTRL | KC_ALT));
-  bool lone_alt = (fl & KC_VIRTUALKEY) && vk == VK_ALT && (fl & KC_KEYUP) && (fl & KC_LONEKEY);
-  if ((f10 || lone_alt) && frame) {
-    PM_HWND bar = pm_windowFromId(frame, FID_MENU);
-    if (bar && pm_isWindowVisible(bar) && pm_ctlClassNumber(msg->hwnd) != WCN_MENU) {
-      *msg = PM_QMSG{bar, MM_STARTMENUMODE, 0, 0, msg->time, msg->ptl};
-      return 1;
-    }
-  }
-  if (fl & KC_KEYUP) return 0;
-  std::vector<PM_ACCEL> table;
-  {
-    accel_tables &r = reg();
-    std::lock_guard lk(r.mu);
-    PM_HACCEL h = accel;
-    if (!h && frame) {
-      auto it = r.frames.find(frame);
-      if (it != r.frames.end()) h = it->second;
-    }
-    if (!h) {
-      auto it = r.queues.find(hab ? hab : pm_queryThreadHab());
-      if (it != r.queues.end()) h = it->second;
-    }
-    auto t = r.tables.find(h);
-    if (t == r.tables.end()) return 0;
-    table = t->second;
-  }
-  for (const PM_ACCEL &a : table) {
-    if (!key_matches(a, fl, ch, vk, scan)) continue;
-    PM_HWND target = hwnd;
-    if (!target && frame) {
-      PM_HWND client = pm_windowFromId(frame, FID_CLIENT);
-      target = (a.fs & AF_SYSCOMMAND) || !client ? frame : client;
-    }
-    if (!target) target = msg->hwnd;
-    uint32_t m = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : (a.fs & AF_HELP) ? WM_HELP : WM_COMMAND;
-    *msg = PM_QMSG{target, m, a.cmd, mp2s(CMDSRC_ACCELERATOR, 0), msg->time, msg->ptl};
-    return 1;
-  }
-  return 0;
+  if (menu_mode(frame, msg)) return 1;
+  PM_HACCEL h = accel;
+  if (!h && frame) h = attached_table(frame);
+  if (!h) h = queue_table(hab);
+  return h && translate_with(h, hwnd, frame, msg) ? 1 : 0;
 }
 
 }  // extern "C"

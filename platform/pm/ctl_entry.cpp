@@ -1,6 +1,7 @@
 // The entry field: one line of text with a limit (32 by default), insert
-// or overwrite mode, a selection (anchor and cursor), horizontal scrolling
-// to keep the cursor in view, read-only and unreadable (password) styles.
+// or overwrite mode (the system's one insert mode, SV_INSERTMODE), a
+// selection (anchor and cursor), horizontal scrolling to keep the cursor in
+// view, read-only and unreadable (password) styles.
 // The text lives in the window text; every change tells the owner
 // (EN_CHANGE); text that does not fit the limit is refused with
 // EN_OVERFLOW (typing) or cut to the limit (setting the window text).
@@ -15,8 +16,9 @@ namespace {
 struct entry_state : edit_text {
   uint32_t limit = PM_EF_DEFAULT_LIMIT;
   size_t first = 0;  // first character shown
-  bool insert = true;
 };
+
+bool insert_mode() { return pm_querySysValue(SV_INSERTMODE) != 0; }
 
 PM_RECT text_area(PM_HWND hwnd) {
   PM_RECT r = rect_of(hwnd);
@@ -130,7 +132,7 @@ void paint(PM_HWND hwnd) {
     }
     if (focus) {
       int32_t cx = xof(s->cursor);
-      if (s->insert || s->cursor >= t.size())
+      if (insert_mode() || s->cursor >= t.size())
         fill(ps, {cx, y0, cx + 1, y0 + lh}, kInk);
       else
       {
@@ -162,8 +164,7 @@ bool handle_key(PM_HWND hwnd, entry_state &s, const key &k) {
         return true;
       case VK_HOME: move(0); return true;
       case VK_END: move(len); return true;
-      case VK_INSERT:
-        s.insert = !s.insert;
+      case VK_INSERT:  // the input switched the insert mode; the cursor shows it
         notify(hwnd, EN_INSERTMODETOGGLE);
         pm_invalidateRect(hwnd, nullptr, 0);
         return true;
@@ -190,7 +191,7 @@ bool handle_key(PM_HWND hwnd, entry_state &s, const key &k) {
   if (k.printable()) {
     if (edit_refused(s)) return true;
     bool full_before = s.text.size() >= s.limit;
-    if (replace(hwnd, s, std::string(1, static_cast<char>(k.ch)), !s.insert) && !full_before &&
+    if (replace(hwnd, s, std::string(1, static_cast<char>(k.ch)), !insert_mode()) && !full_before &&
         s.text.size() >= s.limit && (pm_queryWindowStyle(hwnd) & ES_AUTOTAB)) {
       // A full field hands the focus on like Tab does.
       pm_sendMsg(hwnd, WM_CHAR, KC_VIRTUALKEY, mp2s(0, VK_TAB));
@@ -333,8 +334,8 @@ PM_MR entry_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return old;
     }
     case EM_SETINSERTMODE: {
-      bool old = s->insert;
-      s->insert = mp1 != 0;
+      bool old = insert_mode();
+      pm_setSysValue(SV_INSERTMODE, mp1 != 0);
       pm_invalidateRect(hwnd, nullptr, 0);
       return old;
     }

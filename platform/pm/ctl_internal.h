@@ -22,24 +22,27 @@ struct ctl_class {
   ctl_class *next;
 };
 
-// Window words used by the controls: slot 0 holds the control's state.
+// Window words of the controls: slot 0 (offset 0) is left to the
+// application, which keeps a pointer of its own there (the dialog boxes hang
+// their item objects on it); slot 1 (offset 4) holds the control's state.
 inline constexpr uint32_t kCtlBytes = 8;
+inline constexpr int32_t kCtlStateSlot = 4;
 
 template <class T>
 T *state_of(PM_HWND hwnd) {
-  return static_cast<T *>(pm_queryWindowPtr(hwnd, 0));
+  return static_cast<T *>(pm_queryWindowPtr(hwnd, kCtlStateSlot));
 }
 // WM_CREATE / WM_DESTROY helpers: make and free the state object.
 template <class T>
 T *make_state(PM_HWND hwnd) {
   T *s = new T();
-  pm_setWindowPtr(hwnd, 0, s);
+  pm_setWindowPtr(hwnd, kCtlStateSlot, s);
   return s;
 }
 template <class T>
 void free_state(PM_HWND hwnd) {
   delete state_of<T>(hwnd);
-  pm_setWindowPtr(hwnd, 0, nullptr);
+  pm_setWindowPtr(hwnd, kCtlStateSlot, nullptr);
 }
 
 inline PM_MP mp2s(uint32_t lo, uint32_t hi) {

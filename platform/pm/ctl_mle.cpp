@@ -4,7 +4,8 @@
 // text expect, and a text set from outside may use either. Lines are not
 // wrapped: long lines are clipped at the right. The view scrolls by lines
 // to keep the cursor visible (MLN_VSCROLL). One level of undo: the last
-// edit, where consecutive typing counts as one edit.
+// edit, where consecutive typing counts as one edit. Typing follows the
+// system's one insert mode (SV_INSERTMODE), as the entry fields do.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -102,9 +103,14 @@ void moved(PM_HWND hwnd, mle_state &s) {
   pm_invalidateRect(hwnd, nullptr, 0);
 }
 
-// Replaces the selection with ins; false when the limit refuses it.
+// Replaces the selection with ins; false when the limit refuses it. A
+// character typed in overwrite mode (SV_INSERTMODE 0) without a selection
+// replaces the character under the cursor, unless that ends the line.
 bool replace(PM_HWND hwnd, mle_state &s, const std::string &ins, bool typing) {
   size_t a = sel_min(s), b = sel_max(s);
+  if (typing && a == b && ins != "\t" && !pm_querySysValue(SV_INSERTMODE) && b < s.text.size() &&
+      s.text[b] != '\n')
+    ++b;
   if (s.limit != kNoLimit && s.text.size() - (b - a) + ins.size() > s.limit) {
     notify(hwnd, MLN_OVERFLOW, 0);
     pm_alarm();
@@ -191,7 +197,7 @@ bool handle_key(PM_HWND hwnd, mle_state &s, const key &k) {
         if (s.readonly || (pm_queryWindowStyle(hwnd) & MLS_IGNORETAB) || k.shift()) break;
         replace(hwnd, s, "\t", true);
         return true;
-      case VK_INSERT:  // no overwrite mode: the key is taken and does nothing
+      case VK_INSERT:  // the input switched the insert mode
         return true;
       case VK_BACKSPACE:
       case VK_DELETE: {

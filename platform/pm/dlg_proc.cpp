@@ -79,16 +79,29 @@ void group_move(PM_HWND dlg, PM_HWND from, bool forward) {
   if (dlg_code(w) & DLGC_RADIOBUTTON) pm_sendMsg(w, BM_CLICK, 0, 0);
 }
 
+// The usable control whose text has the mnemonic, 0 when none.
+PM_HWND mnemonic_control(PM_HWND dlg, int ch) {
+  ch = std::toupper(ch);
+  for (PM_HWND w : controls(dlg))
+    if (usable(w) &&
+        (pm_sendMsg(w, WM_MATCHMNEMONIC, static_cast<PM_MP>(ch), 0) != 0 || mnemonic_of(w) == ch))
+      return w;
+  return 0;
+}
+
+// An Alt+character key that is the mnemonic of a control of the dialog.
+bool alt_mnemonic(PM_HWND dlg, const PM_QMSG *q) {
+  if (!q || q->msg != WM_CHAR) return false;
+  uint16_t fl = static_cast<uint16_t>(q->mp1 & 0xFFFF), ch = static_cast<uint16_t>(q->mp2 & 0xFFFF);
+  if ((fl & KC_KEYUP) || !(fl & KC_ALT) || ch <= ' ' || ch >= 0x100) return false;
+  return mnemonic_control(dlg, ch) != 0;
+}
+
 // A mnemonic: the control whose text has it. A static text or group box
 // hands the focus to the next tab stop after it; a button is focused and
 // pressed; anything else is focused.
 bool mnemonic(PM_HWND dlg, int ch) {
-  ch = std::toupper(ch);
-  for (PM_HWND w : controls(dlg)) {
-    if (!usable(w)) continue;
-    bool hit = pm_sendMsg(w, WM_MATCHMNEMONIC, static_cast<PM_MP>(ch), 0) != 0 ||
-               mnemonic_of(w) == ch;
-    if (!hit) continue;
+  if (PM_HWND w = mnemonic_control(dlg, ch)) {
     uint32_t code = dlg_code(w);
     if (code & DLGC_STATIC) {
       focus_to(dlg, pm_enumDlgItem(dlg, w, EDI_NEXTTABITEM));
@@ -194,6 +207,11 @@ VEQ_API PM_MR pm_defDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     case WM_CHAR:
       if (on_key(hwnd, mp1, mp2)) return 1;
+      break;
+    case WM_TRANSLATEACCEL:
+      // A control keeps its Alt+letter mnemonic: no table of the dialog or
+      // above it turns that key into a command.
+      if (alt_mnemonic(hwnd, reinterpret_cast<const PM_QMSG *>(mp1))) return 0;
       break;
     case WM_COMMAND:
       // Any command that reaches the default procedure ends the dialog

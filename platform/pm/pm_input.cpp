@@ -31,6 +31,18 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   if (!msg) return;
   std::lock_guard lk(core().mu);
   core_state &s = core();
+  // The buttons are keys too (VK_BUTTON1..3 of pm_getKeyState), down from
+  // the press (or second press) to the release, wherever the pointer is.
+  if (msg >= WM_BUTTON1DOWN && msg <= WM_BUTTON3DBLCLK) {
+    uint32_t i = msg - WM_BUTTON1DOWN;
+    uint8_t vk = static_cast<uint8_t>(VK_BUTTON1 + i / 3);
+    if (i % 3 == 1) {
+      s.key_down[vk] = 0;
+    } else {
+      if (!s.key_down[vk]) ++s.key_toggle[vk];
+      s.key_down[vk] = 1;
+    }
+  }
   window *desk = find(PM_HWND_DESKTOP);
   if (!desk) return;
   PM_HWND target = s.capture;
@@ -42,17 +54,19 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   }
   window *t = find(target);
   if (!t || !t->q) return;
-  if (is_button_down(msg)) {
-    // A click activates the top-level window it lands in, before the click
-    // itself is handled.
-    window *top = top_of(t);
-    if (top && top->hwnd != s.active) {
-      PM_HWND th = top->hwnd;
-      run_on(t->q, [th] { pm_setActiveWindow(th); });
-    }
-  }
   PM_POINT o = origin_of(t);
   PM_MP mp1 = static_cast<uint16_t>(x - o.x) | static_cast<PM_MP>(static_cast<uint16_t>(y - o.y)) << 16;
+  if (is_button_down(msg)) {
+    // The window is asked with WM_HITTEST first (it sees which window is
+    // active before the click); then the click activates the top-level
+    // window it lands in, before the click itself is handled.
+    window *top = top_of(t);
+    PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
+    run_on(t->q, [target, mp1, th] {
+      pm_sendMsg(target, WM_HITTEST, mp1, 0);
+      if (th) pm_setActiveWindow(th);
+    });
+  }
   PM_MP mp2 = static_cast<PM_MP>(kc) << 16;
   post_local(t, msg, mp1, mp2);
 }
@@ -66,13 +80,15 @@ void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_
     } else {
       if (!s.key_down[vk]) ++s.key_toggle[vk];
       s.key_down[vk] = 1;
+      // Insert alone switches the insert mode of every edit control.
+      if (vk == VK_INSERT && !(flags & (KC_SHIFT | KC_CTRL | KC_ALT))) s.insert_mode = !s.insert_mode;
     }
   }
   window *t = find(s.focus ? s.focus : s.active);
   if (!t || !enabled_chain(t)) return;
   PM_MP mp1 = flags | static_cast<PM_MP>(repeat) << 16 | static_cast<PM_MP>(scan) << 24;
   PM_MP mp2 = ch | static_cast<PM_MP>(vk) << 16;
-  post_local(t, WM_CHAR, mp1, mp2);
+  post_key(t, mp1, mp2);
 }
 
 void back_configure(PM_HWND hwnd, const PM_RECT &rect) {

@@ -52,12 +52,19 @@ struct timer {
   steady::time_point due;
 };
 
+// A posted message; keyboard input goes to the window that has the focus
+// when the message is taken, not the one that had it when the key came.
+struct posted_msg {
+  PM_QMSG m;
+  bool keyboard = false;
+};
+
 // The message queue of one thread.
 struct queue {
   PM_HAB hab = 0;
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<PM_QMSG> posted;
+  std::deque<posted_msg> posted;
   std::deque<sent_msg *> sent;
   std::deque<std::function<void()>> actions;  // work from other threads
   std::vector<timer> timers;
@@ -129,6 +136,7 @@ struct core_state {
   uint8_t key_down[256] = {};
   uint8_t key_toggle[256] = {};
   int32_t alarms = 0;
+  int32_t insert_mode = 1;  // SV_INSERTMODE
   // PS handles handed out by pm_beginPaint / pm_getPS: window and the area
   // to show on release (top-level coordinates).
   struct ps_use {
@@ -173,7 +181,9 @@ PM_RECT rect_union(const PM_RECT &a, const PM_RECT &b);
 // ---- Messages ----
 // Posts to the queue of a window of this process (any thread).
 bool post_local(window *w, uint32_t msg, PM_MP mp1, PM_MP mp2);  // core().mu held
-bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m);
+// Keyboard input for the thread of w (core().mu held); see posted_msg.
+bool post_key(window *w, PM_MP mp1, PM_MP mp2);
+bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m, bool keyboard = false);
 // Runs fn on the thread of queue q (queued; never waits).
 void run_on(const std::shared_ptr<queue> &q, std::function<void()> fn);
 void wake_for_paint(queue &q);  // core().mu held
@@ -190,6 +200,9 @@ bool handle_is_foreign(PM_HWND h);
 pid_t handle_owner(PM_HWND h);
 int remote_post(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
+// WM_TRANSLATEACCEL of the default window procedure (ctl_accel.cpp).
+PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg);
+
 // ---- Painting ----
 // Paints the invalid windows of the subtree of h on this thread now.
 void update_subtree(PM_HWND h);
@@ -198,10 +211,19 @@ void present(PM_HWND top, const PM_RECT &dirty);
 // Makes or remakes the surface of a top-level window (core().mu held).
 void make_surface(window *w);
 
-// Positions (pm_setWindowPos without back-end echo when from_back).
+// Positions (pm_setWindowPos without back-end echo when from_back; a change
+// that is not the screen's is first offered as WM_ADJUSTWINDOWPOS).
 int set_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y,
                    int32_t cx, int32_t cy, uint32_t fl, bool from_back);
+// The change itself, as set_window_pos carries it out after the offer.
+int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                     uint32_t fl, bool from_back);
 // Deactivates everything (the screen took the focus elsewhere).
 void deactivate_all();
+// Offers a change of the window's position, z-order or activation to its
+// procedure (WM_ADJUSTWINDOWPOS) and returns the change as the procedure
+// left it.
+PM_SWP adjust_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx,
+                         int32_t cy, uint32_t fl);
 
 }  // namespace veq::pm

@@ -150,6 +150,23 @@ post_port &port() {
   return *p;
 }
 
+// Where keyboard input waiting in q goes: the focus window (else the active
+// one) when it is a window of q that takes input; to 0 (where the key went
+// when it came) when that window belongs to another thread; dropped when
+// nothing takes input.
+struct key_route {
+  PM_HWND to = 0;
+  bool drop = false;
+};
+key_route key_route_of(const queue &q) {
+  std::lock_guard lk(core().mu);
+  core_state &s = core();
+  window *t = find(s.focus ? s.focus : s.active);
+  if (!t || !enabled_chain(t)) return key_route{0, true};
+  if (t->q.get() != &q) return key_route{};
+  return key_route{t->hwnd, false};
+}
+
 // Takes the next message (see pm_getMsg); false for "nothing" (peek only).
 bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
           uint32_t last, bool remove, bool wait) {
@@ -179,9 +196,29 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
       continue;
     }
     bool got = false;
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!match(*it)) continue;
-      *out = *it;
+    key_route route;
+    if (std::any_of(q.posted.begin(), q.posted.end(), [](const posted_msg &p) { return p.keyboard; })) {
+      l.unlock();
+      route = key_route_of(q);
+      l.lock();
+    }
+    for (auto it = q.posted.begin(); it != q.posted.end();) {
+      if (it->keyboard) {
+        if (route.drop) {
+          if (remove) {
+            it = q.posted.erase(it);
+          } else {
+            ++it;
+          }
+          continue;
+        }
+        if (route.to) it->m.hwnd = route.to;
+      }
+      if (!match(it->m)) {
+        ++it;
+        continue;
+      }
+      *out = it->m;
       if (remove) q.posted.erase(it);
       got = true;
       break;
@@ -290,10 +327,10 @@ uint32_t now_ms() {
                                    .count());
 }
 
-bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m) {
+bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m, bool keyboard) {
   std::lock_guard lk(q->mu);
   if (!q->alive) return false;
-  q->posted.push_back(m);
+  q->posted.push_back(posted_msg{m, keyboard});
   q->cv.notify_all();
   return true;
 }
@@ -301,6 +338,11 @@ bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m) {
 bool post_local(window *w, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (!w || !w->q) return false;
   return post_to_queue(w->q, make_msg(w->hwnd, msg, mp1, mp2));
+}
+
+bool post_key(window *w, PM_MP mp1, PM_MP mp2) {
+  if (!w || !w->q) return false;
+  return post_to_queue(w->q, make_msg(w->hwnd, WM_CHAR, mp1, mp2), true);
 }
 
 void run_on(const std::shared_ptr<queue> &q, std::function<void()> fn) {
@@ -393,6 +435,8 @@ VEQ_API PM_MR pm_defWindowProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2)
     case WM_PAINT:
       pm_validateRect(hwnd, nullptr);
       return 0;
+    case WM_TRANSLATEACCEL:
+      return translate_accel_default(hwnd, reinterpret_cast<PM_QMSG *>(mp1));
     case WM_CHAR: {
       PM_HWND to = pm_queryWindow(hwnd, QW_OWNER);
       if (!to) to = pm_queryWindow(hwnd, QW_PARENT);

@@ -720,8 +720,17 @@ VEQ_API int32_t pm_querySysValue(int32_t item) {
       return d->cy;
     case SV_DBLCLKTIME:
       return 500;
+    case SV_INSERTMODE:
+      return core().insert_mode;
   }
   return 0;
+}
+
+VEQ_API int pm_setSysValue(int32_t item, int32_t value) {
+  if (item != SV_INSERTMODE || !core_start()) return 0;
+  std::lock_guard lk(core().mu);
+  core().insert_mode = value != 0;
+  return 1;
 }
 
 VEQ_API int pm_alarm(void) {
@@ -742,7 +751,7 @@ VEQ_API int32_t pm_headlessAlarms(void) {
 // ---- Focus, activation, capture ---------------------------------------------
 
 VEQ_API int pm_setFocus(PM_HWND hwnd) {
-  PM_HWND old, oldActive, newTop = 0;
+  PM_HWND old, oldActive, oldTop = 0, newTop = 0;
   {
     std::lock_guard lk(core().mu);
     core_state &s = core();
@@ -754,15 +763,32 @@ VEQ_API int pm_setFocus(PM_HWND hwnd) {
     }
     old = s.focus;
     if (old == hwnd) return 1;
-    s.focus = hwnd;
+    if (window *o = find(old)) {
+      window *t = top_of(o);
+      oldTop = t ? t->hwnd : 0;
+    }
     oldActive = s.active;
+  }
+  // The top-level window that would become active may refuse.
+  uint32_t fl = 0;
+  if (hwnd && newTop && newTop != oldActive) {
+    fl = adjust_window_pos(newTop, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE).fl;
+    if (!(fl & SWP_ACTIVATE)) return 0;
+  }
+  {
+    std::lock_guard lk(core().mu);
+    core_state &s = core();
+    if (s.focus != old || (hwnd && !find(hwnd))) return 0;  // changed meanwhile
+    s.focus = hwnd;
     if (hwnd && newTop != oldActive) s.active = newTop;
   }
+  if (oldTop && oldTop != newTop) pm_sendMsg(oldTop, WM_FOCUSCHANGE, hwnd, 0);
+  if (newTop) pm_sendMsg(newTop, WM_FOCUSCHANGE, old, 1);
   if (old) pm_sendMsg(old, WM_SETFOCUS, hwnd, 0);
   if (hwnd && newTop != oldActive) {
     if (oldActive) pm_sendMsg(oldActive, WM_ACTIVATE, 0, oldActive);
     if (newTop) {
-      set_window_pos(newTop, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER, false);
+      if (fl & SWP_ZORDER) apply_window_pos(newTop, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER, false);
       pm_sendMsg(newTop, WM_ACTIVATE, 1, newTop);
     }
   }
@@ -784,16 +810,19 @@ VEQ_API int pm_setActiveWindow(PM_HWND hwnd) {
     std::lock_guard lk(core().mu);
     window *f = find(core().focus);
     focus_inside = f && is_descendant(f, top);
-    if (focus_inside) {
-      old_active = core().active;
-      if (old_active == top) return 1;
-      core().active = top;
-    }
+    old_active = core().active;
+    if (focus_inside && old_active == top) return 1;
   }
   // Without the focus inside, focusing the window activates it.
   if (!focus_inside) return pm_setFocus(top);
+  uint32_t fl = adjust_window_pos(top, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE).fl;
+  if (!(fl & SWP_ACTIVATE)) return 0;
+  {
+    std::lock_guard lk(core().mu);
+    core().active = top;
+  }
   if (old_active) pm_sendMsg(old_active, WM_ACTIVATE, 0, old_active);
-  set_window_pos(top, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER, false);
+  if (fl & SWP_ZORDER) apply_window_pos(top, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER, false);
   pm_sendMsg(top, WM_ACTIVATE, 1, top);
   return 1;
 }
@@ -828,8 +857,25 @@ VEQ_API PM_HWND pm_queryCapture(void) {
 
 namespace veq::pm {
 
+PM_SWP adjust_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx,
+                         int32_t cy, uint32_t fl) {
+  PM_SWP swp{fl, cy, cx, y, x, behind, hwnd};
+  pm_sendMsg(hwnd, WM_ADJUSTWINDOWPOS, reinterpret_cast<PM_MP>(&swp), 0);
+  return swp;
+}
+
 int set_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y,
                    int32_t cx, int32_t cy, uint32_t fl, bool from_back) {
+  if (!from_back && (fl & (SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_ACTIVATE))) {
+    if (is_root(hwnd) || !pm_isWindow(0, hwnd)) return 0;
+    PM_SWP swp = adjust_window_pos(hwnd, behind, x, y, cx, cy, fl);
+    return apply_window_pos(hwnd, swp.hwndInsertBehind, swp.x, swp.y, swp.cx, swp.cy, swp.fl, false);
+  }
+  return apply_window_pos(hwnd, behind, x, y, cx, cy, fl, from_back);
+}
+
+int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                     uint32_t fl, bool from_back) {
   bool moved = false, sized = false;
   int32_t ocx = 0, ocy = 0;
   restack_job rj;
@@ -888,14 +934,19 @@ int set_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y,
 }
 
 void deactivate_all() {
-  PM_HWND old, act;
+  PM_HWND old, act, old_top = 0;
   {
     std::lock_guard lk(core().mu);
     old = core().focus;
     act = core().active;
+    if (window *o = find(old)) {
+      window *t = top_of(o);
+      old_top = t ? t->hwnd : 0;
+    }
     core().focus = 0;
     core().active = 0;
   }
+  if (old_top) pm_sendMsg(old_top, WM_FOCUSCHANGE, 0, 0);
   if (old) pm_sendMsg(old, WM_SETFOCUS, 0, 0);
   if (act) pm_sendMsg(act, WM_ACTIVATE, 0, act);
 }

@@ -117,7 +117,7 @@ int run(const char *subroutine, Ref how, const char *event, const std::vector<It
   const bool callerKeys = keyType != nullptr || keyValue != nullptr;
   int *kt = keyType != nullptr ? keyType : &ownType;
   int *kv = keyValue != nullptr ? keyValue : &ownValue;
-  const int pushed = stk_veq_pushEventSubr();
+  const int pushed = stk_veq_pushEventSubr(nullptr);
   const int rc = com_gsub(programDir(root), name.c_str(), dial, veqevent, veqevent, kt, kv, debug,
                           const_cast<char *>(event));
   if (pushed != 0) stk_veq_popDebug(nullptr);

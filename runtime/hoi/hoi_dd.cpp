@@ -55,6 +55,7 @@ void releaseParts(HOI_DD *dd) {
   hoi_ddBuf_delete(dd->bufList);
   dd->bufList = nullptr;
   dd->winState = nullptr;
+  stk_veq_delete(static_cast<STK_VEQ *>(dd->objStack));
   dd->objStack = nullptr;
   dd->excStack = nullptr;
 }
@@ -128,9 +129,9 @@ HOI_DD *hoi_ddall(KOZ_PB *pb) {
   }
   dd->modQ = hoi_ddModQ_new();
   dd->bufList = hoi_ddBuf_new();
-  if (dd->modQ == nullptr || dd->bufList == nullptr) {
-    hoi_ddModQ_delete(dd->modQ);
-    hoi_ddBuf_delete(dd->bufList);
+  dd->objStack = stk_veq_new();
+  if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr) {
+    releaseParts(dd);
     delete dd;
     return nullptr;
   }
@@ -145,16 +146,19 @@ HOI_DD *hoi_ddopen(KOZ_PB *pb, int external) {
   if (g_root->openCount == 0) {
     HOI_DD *dd = firstDd();
     if (dd == nullptr) return nullptr;
-    // Its queue and lists were released when the last dialogue closed.
+    // Its queue, lists and object stack were released when the last
+    // dialogue closed.
     if (dd->modQ == nullptr) dd->modQ = hoi_ddModQ_new();
     if (dd->bufList == nullptr) dd->bufList = hoi_ddBuf_new();
-    if (dd->modQ == nullptr || dd->bufList == nullptr) {
+    if (dd->objStack == nullptr) dd->objStack = stk_veq_new();
+    if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr) {
       if (pb != nullptr) hoi_pbput16(pb, HOI_RC, 51);
       return nullptr;
     }
     dd->dialNo = 1;
     if (pb != nullptr) hoi_pbput16(pb, HOI_DIAL_NO, 1);
     g_root->openCount = 1;
+    if (g_root->cur == dd) comSetVeqStack(dd->objStack);
     tlv_admSetDialNum(1);
     tlv_admSetOtherNum(1);
     return dd;
@@ -227,8 +231,7 @@ int hoi_ddclos(KOZ_PB *pb) {
     HOI_DD *first = firstDd();
     hoi_ucur(first, wasCurrent ? nullptr : g_root->cur);
     HOI_DD *newBase = hoi_ddge_parallel(first);
-    if (newBase != nullptr && newBase->objStack != nullptr)
-      stk_veq_setCurrent(static_cast<STK_VEQ *>(newBase->objStack));
+    if (newBase != nullptr && newBase->objStack != nullptr) comSetVeqStack(newBase->objStack);
     if (oldBase != nullptr && oldBase != newBase) {
       // Another group comes to the front: "activate_dialog", unless the old
       // base's flag 1 asked to skip it once.
@@ -267,6 +270,7 @@ void hoi_ucur(HOI_DD *dd, HOI_DD *prev) {
   HOI_DD *base = hoi_ddge_parallel(dd);
   if (base != nullptr && base->dial != nullptr) g_root->dial = base->dial;
   if (dd == nullptr) return;
+  comSetVeqStack(dd->objStack);
   tlv_admSetDialNum(base->dialNo);
   tlv_admSetOtherNum(dd->dialNo);
   if (dd->curr != nullptr) {

@@ -26,7 +26,6 @@
 #include "veq/hoi_serv.h"
 #include "veq/hoi_start.h"
 #include "veq/skh.h"
-#include "veq/stk_veq.h"
 #include "veq/tlv_levl.h"
 #include "veq/vth_pm.h"
 
@@ -113,10 +112,7 @@ KOZ_PB *startParallel() {
   KOZ_PB *call = pb;
   int rc = hoi_func(0x8002, 0x20081, &call);
   HOI_DD *dd = rc == 0 ? findDd(dialNo(pb)) : nullptr;
-  if (dd != nullptr) {
-    if (dd->objStack == nullptr) dd->objStack = stk_veq_new();
-    stk_veq_setCurrent(static_cast<STK_VEQ *>(dd->objStack));
-  }
+  if (dd != nullptr) comSetVeqStack(dd->objStack);
   if (dd != nullptr && s.start.model[0] != '\0' && s.start.model[0] != ' ') {
     copyField(dd->refName, sizeof dd->refName, s.start.ref, '\0');
     char no[16];
@@ -160,14 +156,10 @@ KOZ_PB *endBlock(KOZ_PB *pb) {
   IMain &s = im();
   const int no = dialNo(pb);
   vth_dial_parallelEnd(no);
-  if (HOI_DD *dd = no > 1 ? findDd(no) : nullptr) {
-    auto *stack = static_cast<STK_VEQ *>(dd->objStack);
+  if (no > 1 && findDd(no) != nullptr) {
+    // The dialogue's object stack goes with its descriptor.
     KOZ_PB *call = pb;
     hoi_func(0x8003, 0x4000, &call);
-    if (stack != nullptr && findDd(no) == nullptr) {
-      if (stk_veq_current() == stack) stk_veq_setCurrent(nullptr);
-      stk_veq_delete(stack);
-    }
   }
   hoi_paraRemove(pb);
   hoi_sr(2, 0, &pb);
@@ -254,7 +246,7 @@ void switchTo(KOZ_PB *pb, int target, int direction) {
        evt_deactivate_dial(frontBase->refName, frontBase->dialNo, next->refName, next->dialNo) != 2)) {
     frontBase->flags &= static_cast<uint16_t>(~HOI_DD_CONFIRMED);
     bringToHead(next, target != 0);
-    stk_veq_setCurrent(static_cast<STK_VEQ *>(next->objStack));
+    comSetVeqStack(next->objStack);
     if (KOZ_PB *block = findBlock(next)) hoi_paraTop(block);
     vth_dial_parallelSwitch(next->dialNo);
   }

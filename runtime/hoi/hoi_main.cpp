@@ -41,6 +41,7 @@
 #include "veq/hoi_log.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
+#include "veq/stk_veq.h"
 #include "veq/tdb.h"
 #include "veq/tlv_levl.h"
 #include "veq/vth_pm.h"
@@ -352,6 +353,7 @@ int hoi_mstart(int argc, char **argv, char **envp) {
   comSetarg(ctx, argc, argv);
   com_i_argx();
   hoi_ddrtb(&s.bridge);
+  stk_veq_bridge(&s.bridge);
   comSetRtBridge(&s.bridge);
   // 2, 3. The host's state record and the DDE server's procedures.
   hoi_proc(6, nullptr);

@@ -1,5 +1,5 @@
-// veq_pack, veq_return, kozu_ubclose: results and the reply of the current
-// request.
+// veq_pack, veq_return, veq_reply_msg, kozu_ubclose: results and the reply
+// of the current request.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -126,6 +126,12 @@ int veq_return(int result) {
   const int rc = dih_reply(cur->cb);
   cur->replied = true;
   return rc;
+}
+
+TLV_ADM *veq_reply_msg(void) {
+  if (!cur || !cur->cb || cur->replied) return nullptr;
+  kozu_ubclose();
+  return cur->cb->bid;
 }
 
 }  // extern "C"

@@ -109,13 +109,14 @@ struct TLV_ADM;
 // or compaction changes the contents ((start, start, 0)).
 typedef void (*TLV_RESIZEPROC)(uint8_t *oldStart, uint8_t *newStart, int32_t grow);
 // Called as (event, handle, item, value, user data) for every active record.
-typedef void (*TLV_ACCPROC)(int event, TLV_ADM *h, TLV_ITEM *item, uint8_t *value, int32_t user);
+// The user data is pointer-sized: callers hang their own records on it.
+typedef void (*TLV_ACCPROC)(int event, TLV_ADM *h, TLV_ITEM *item, uint8_t *value, intptr_t user);
 
 // Access procedure record (from the context's pool).
 struct TLV_ACCE {
   COM_LINK link;  // first member: in the handle's list of access procedures
   TLV_ACCPROC proc;
-  int32_t data;
+  intptr_t data;
   uint16_t active;  // 1 on, 0 off
 };
 
@@ -265,10 +266,10 @@ VEQ_API void tlv_admResetBufType(TLV_ADM *h, uint16_t bits);
 VEQ_API int tlv_btyp(TLV_ADM *h, int op, uint16_t bits);
 
 // Access procedures.
-VEQ_API TLV_ACCE *tlv_acce_newAccessProc(TLV_ADM *h, TLV_ACCPROC proc, int32_t data);
+VEQ_API TLV_ACCE *tlv_acce_newAccessProc(TLV_ADM *h, TLV_ACCPROC proc, intptr_t data);
 VEQ_API void tlv_acce_deleteAccessProc(TLV_ADM *h, TLV_ACCE *rec);
-VEQ_API void tlv_acce_setData(TLV_ACCE *rec, int32_t data);
-VEQ_API int32_t tlv_acce_data(TLV_ACCE *rec);
+VEQ_API void tlv_acce_setData(TLV_ACCE *rec, intptr_t data);
+VEQ_API intptr_t tlv_acce_data(TLV_ACCE *rec);
 VEQ_API void tlv_acce_accessOn(TLV_ACCE *rec);
 VEQ_API void tlv_acce_accessOff(TLV_ACCE *rec);
 

@@ -172,6 +172,30 @@ VEQ_API void *osd_lib_getFunc(OSD_HMODULE mod, const char *name);
 // 0 or an error code.
 VEQ_API int osd_lib_free(OSD_HMODULE mod);
 
+// The resource file of a library, read as data: the library is never loaded
+// and none of its code runs, so a library named by outside data (a dialog
+// box, a picture name) is safe to ask. `library` is a module name as
+// osd_lib_load takes it ("mods", "MODS.DLL", "veqged$$"); its resource file
+// is the loader's file name with ".res" for ".so" ("libmods.res"), looked
+// for along VEQ_EXTPATH of ctx (';'-separated; null ctx: the library's
+// default context), then in the directories of VEQ_LIBPATH where the loader
+// looks for the library. A name with '/', '\', a drive or ".." is refused.
+// The layout of the file is in osd_res.cpp. Null when the name is refused,
+// no file is found or the file is malformed.
+struct OSD_RESFILE;
+VEQ_API OSD_RESFILE *osd_res_open(COM_DLL *ctx, const char *library);
+// The path of the file osd_res_open would read, into buf of size bytes,
+// without reading it; buf, or null when the name is refused, no file is
+// found or the path does not fit.
+VEQ_API char *osd_res_find(COM_DLL *ctx, const char *library, char *buf, int size);
+VEQ_API void osd_res_close(OSD_RESFILE *res);
+// The path of the file that was read.
+VEQ_API const char *osd_res_path(const OSD_RESFILE *res);
+// The bytes of resource (type, id) and their number in *length (may be
+// null); null when the file has no such resource. Valid until the close.
+VEQ_API const void *osd_res_data(const OSD_RESFILE *res, uint16_t type, uint16_t id,
+                                 uint32_t *length);
+
 // Signals: a 32-bit number sent to another process's queue
 // "\QUEUES\SIGNAL_<pid>". Registration creates the own queue and a reading
 // thread. With a window (hwnd not 0) the numbers 1 to 6, 10 and 15 post

@@ -160,6 +160,8 @@ VEQ_API int32_t osd_win_getSystemColor(int32_t index);
 // else the decimal value of the name (0 for anything else). hwnd is not
 // needed on this platform. The bitmap, 0 on failure.
 VEQ_API PM_HBM osd_bitmap_load(OSD_HMODULE lib, const char *name, PM_HWND hwnd);
+// The same for a resource file read as data (osd_res_open, veq/osd.h).
+VEQ_API PM_HBM osd_res_bitmap(const OSD_RESFILE *res, const char *name, PM_HWND hwnd);
 // A bitmap of the size in `header` made from `bits` as described by
 // `info` (information block: header and colour table, layout in
 // veq/pm_gpi.h; the sizes are read from it). Without bits, a black bitmap
@@ -174,7 +176,7 @@ VEQ_API int osd_bitmap_releaseDc(PM_HWND hwnd, PM_HPS ps);
 // An icon: a name ending in ".ico" is a file, taken as given when absolute,
 // else looked for along VEQ_EXTPATH of ctx (null: the library's default
 // context); any other name is a library whose pointer resource `id` is
-// loaded. 0 on failure.
+// taken from its resource file read as data (osd_res_open). 0 on failure.
 VEQ_API PM_HPTR osd_icon_load(COM_DLL *ctx, PM_HWND unused, const char *name, uint32_t id);
 VEQ_API int osd_icon_free(PM_HPTR icon);
 // Sends the set-icon message to the frame window.

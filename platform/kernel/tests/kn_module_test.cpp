@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "veq/kernel/module.h"
@@ -41,6 +42,25 @@ TEST(KnModuleName, PlatformCodeAndExtensionRules) {
        "libabcdefghijklmnopqrstuvwxyzabcdefghijklmnp2.so"},  // longer than 32
   };
   for (const auto &c : cases) EXPECT_EQ(k::module_file_name(c.name), c.file) << c.name;
+}
+
+TEST(KnModuleDirs, TheLibraryPathInOrder) {
+  const struct {
+    const char *list;
+    std::vector<std::string> dirs;
+  } cases[] = {
+      {"/a;/b", {"/a", "/b"}},
+      {"/a:/b", {"/a", "/b"}},
+      {";/a;;", {"/a"}},
+  };
+  for (const auto &c : cases) {
+    setenv("VEQ_LIBPATH", c.list, 1);
+    EXPECT_EQ(k::module_search_dirs(), c.dirs) << c.list;
+  }
+  unsetenv("VEQ_LIBPATH");
+  setenv("VEQROOT", "/opt/veq", 1);
+  EXPECT_EQ(k::module_search_dirs(), std::vector<std::string>{"/opt/veq/lib"});
+  unsetenv("VEQROOT");
 }
 
 TEST_F(KnModule, LoadsAlongTheLibraryPathAndFindsEntryPoints) {

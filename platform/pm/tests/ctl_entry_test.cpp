@@ -1,6 +1,6 @@
 // The entry field: typing up to the limit, editing keys, selection,
-// insert and overwrite mode, read-only, setting the text, the mouse, and
-// the notifications the owner gets.
+// insert and overwrite mode (one for every edit control), read-only,
+// setting the text, the mouse, and the notifications the owner gets.
 #include "ctl_fixture.h"
 
 namespace {
@@ -81,6 +81,34 @@ TEST_F(CtlEntry, OverwriteModeReplacesCharacters) {
   vkey(VK_HOME);
   type("_");
   EXPECT_EQ(text_of(e), "_XYcdZ");
+}
+
+TEST_F(CtlEntry, OneInsertModeForEveryEditControl) {
+  PM_HWND e = field(0, "abcd");
+  PM_HWND m = make(WC_MLE, "wxyz", MLS_BORDER, 10, 60, 200, 40, 6);
+  ASSERT_NE(m, 0u);
+  EXPECT_EQ(pm_querySysValue(SV_INSERTMODE), 1);
+  vkey(VK_INSERT, KC_SHIFT);  // Shift+Insert pastes; the mode stays
+  EXPECT_EQ(pm_querySysValue(SV_INSERTMODE), 1);
+  vkey(VK_INSERT);  // typed in the entry field, it switches the mode for both
+  EXPECT_EQ(pm_querySysValue(SV_INSERTMODE), 0);
+  pm_setFocus(m);
+  vkey(VK_HOME);
+  type("12");
+  EXPECT_EQ(text_of(m), "12yz");
+  pm_setFocus(e);
+  vkey(VK_HOME);
+  type("3");
+  EXPECT_EQ(text_of(e), "3bcd");
+  // Set from outside, through any of them.
+  EXPECT_EQ(pm_sendMsg(e, EM_SETINSERTMODE, 1, 0), 0u);
+  EXPECT_EQ(pm_querySysValue(SV_INSERTMODE), 1);
+  EXPECT_EQ(pm_setSysValue(SV_INSERTMODE, 0), 1);
+  pm_setFocus(m);
+  vkey(VK_END);
+  type("!");  // overwriting at the end of the text appends
+  EXPECT_EQ(text_of(m), "12yz!");
+  EXPECT_EQ(pm_setSysValue(SV_CXSCREEN, 5), 0);
 }
 
 TEST_F(CtlEntry, ReadOnlyRefusesChanges) {

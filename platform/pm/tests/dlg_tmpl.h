@@ -16,6 +16,7 @@ struct dlg_tmpl_item {
   uint16_t id;
   uint16_t children = 0;
   std::vector<uint8_t> ctl{};  // control data (empty: none)
+  std::string name{};          // a class by name instead of cls
 };
 
 inline std::vector<uint8_t> dlg_tmpl_build(const std::vector<dlg_tmpl_item> &items,
@@ -39,7 +40,12 @@ inline std::vector<uint8_t> dlg_tmpl_build(const std::vector<dlg_tmpl_item> &ite
     const dlg_tmpl_item &it = items[i];
     size_t at = PM_DLGT_HEAD + i * PM_DLGT_ITEM;
     put16(at + 2, it.children);
-    put16(at + 6, it.cls);
+    if (it.name.empty()) {
+      put16(at + 6, it.cls);
+    } else {
+      put16(at + 4, static_cast<uint32_t>(it.name.size()));
+      put16(at + 6, static_cast<uint32_t>(append(it.name.data(), it.name.size())));
+    }
     size_t txt = append(it.text.data(), it.text.size());
     put16(at + 8, static_cast<uint32_t>(it.text.size()));
     put16(at + 10, static_cast<uint32_t>(txt));

@@ -214,6 +214,22 @@ TEST(GpiDraw, ColourTableDefaultsIndexesAndRgbMode) {
   EXPECT_EQ(pm_gpiQueryRGBColor(c.ps, 0, 17), PM_CLR_ERROR);
 }
 
+TEST(GpiDraw, SystemColoursAreTheColoursOfWindowsAndControls) {
+  const struct {
+    int32_t sysColour, rgb;
+  } cases[] = {
+      {SYSCLR_WINDOW, 0xFFFFFF},          {SYSCLR_WINDOWTEXT, 0x000000},
+      {SYSCLR_BUTTONMIDDLE, 0xCCCCCC},    {SYSCLR_DIALOGBACKGROUND, 0xCCCCCC},
+      {SYSCLR_BUTTONLIGHT, 0xFFFFFF},     {SYSCLR_BUTTONDARK, 0x808080},
+      {SYSCLR_HILITEBACKGROUND, 0x000080}, {SYSCLR_HILITEFOREGROUND, 0xFFFFFF},
+      {SYSCLR_ACTIVETITLE, 0x000080},     {-19, PM_CLR_ERROR},
+      {0, PM_CLR_ERROR},                  {CLR_RED, PM_CLR_ERROR},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(pm_querySysColor(PM_HWND_DESKTOP, c.sysColour, 0), c.rgb) << c.sysColour;
+  EXPECT_EQ(SYSCLR_WINDOW, -20);
+}
+
 TEST(GpiDraw, FilledPathAndThickStroke) {
   Canvas c(12, 12);
   pm_gpiSetColor(c.ps, CLR_BLACK);

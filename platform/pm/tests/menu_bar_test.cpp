@@ -1,6 +1,9 @@
 // Menus in a frame: the action bar and its submenus driven by keys and by
-// the mouse, item attributes, popup menus and accelerator tables; each way
-// ends in WM_COMMAND with the item's id at the frame's client.
+// the mouse, item attributes, popup menus and accelerator tables (offered to
+// the focus window first and passed up through the windows that carry a
+// table); each way ends in WM_COMMAND with the item's id at the frame's
+// client.
+#include "dlg_tmpl.h"
 #include "pm_fixture.h"
 #include "veq/pm_ctl.h"
 
@@ -208,6 +211,80 @@ TEST_F(MenuTest, AcceleratorKeysBecomeCommands) {
   EXPECT_TRUE(pm_destroyAccelTable(acc));
   EXPECT_EQ(pm_queryAccelTable(hab, frame), 0u);
   EXPECT_FALSE(pm_destroyAccelTable(acc));
+}
+
+// The dialog's procedure and its entry field's subclass record what they
+// get; the entry field keeps every key from the tables while `g_keep` is set.
+std::vector<std::pair<PM_HWND, uint32_t>> g_route;  // (window, WM_COMMAND id or WM_TRANSLATEACCEL)
+bool g_keep = false;
+PM_WNDPROC g_entry_base = nullptr;
+PM_MR route_dlg_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_COMMAND) {
+    g_route.push_back({h, static_cast<uint32_t>(mp1 & 0xFFFF)});
+    return 0;
+  }
+  return pm_defDlgProc(h, msg, mp1, mp2);
+}
+PM_MR route_entry_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_TRANSLATEACCEL) {
+    g_route.push_back({h, WM_TRANSLATEACCEL});
+    if (g_keep) return 0;
+  }
+  return g_entry_base(h, msg, mp1, mp2);
+}
+
+TEST_F(MenuTest, TranslateAccelTravelsFromTheFocusUpToTheTables) {
+  constexpr uint16_t kSaveBox = 12, kField = 11;
+  std::vector<uint8_t> t = dlg_tmpl_build({
+      {WCN_FRAME, "Inner", WS_VISIBLE | FS_DLGBORDER, 10, 10, 160, 80, 50, 2, dlg_tmpl_u32(FCF_DLGBORDER)},
+      {WCN_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN, 6, 50, 80, 10, kField},
+      {WCN_BUTTON, "~Save", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 6, 20, 60, 12, kSaveBox},
+  });
+  PM_HWND dlg = pm_createDlg(client, client, route_dlg_proc, t.data(), t.size(), nullptr);
+  ASSERT_NE(dlg, 0u);
+  PM_HWND field = pm_windowFromId(dlg, kField);
+  g_entry_base = pm_subclassWindow(field, route_entry_proc);
+  PM_ACCEL outer[] = {{AF_VIRTUALKEY | AF_CONTROL, VK_F6, 601}, {AF_VIRTUALKEY | AF_CONTROL, VK_F7, 701}};
+  PM_ACCEL inner[] = {{AF_VIRTUALKEY | AF_CONTROL, VK_F6, 602}, {AF_CHAR | AF_ALT, 'S', 603}};
+  PM_HACCEL to = pm_createAccelTable(hab, outer, 2), ti = pm_createAccelTable(hab, inner, 2);
+  ASSERT_TRUE(pm_setAccelTable(hab, to, frame));
+  ASSERT_TRUE(pm_setAccelTable(hab, ti, dlg));
+  struct key_case {
+    const char *what;
+    bool keep;
+    uint16_t flags, ch, vk;
+    std::vector<std::pair<PM_HWND, uint32_t>> route;  // what the dialog and the field heard
+    cmds at_client;
+  };
+  const key_case cases[] = {
+      {"the dialog's own table first", false, KC_VIRTUALKEY | KC_CTRL, 0, VK_F6,
+       {{field, WM_TRANSLATEACCEL}, {dlg, 602}}, {}},
+      {"up to the frame's table", false, KC_VIRTUALKEY | KC_CTRL, 0, VK_F7,
+       {{field, WM_TRANSLATEACCEL}}, {{701, CMDSRC_ACCELERATOR}}},
+      {"a control's mnemonic stays a key", false, KC_CHAR | KC_ALT, 's', 0,
+       {{field, WM_TRANSLATEACCEL}}, {}},
+      {"the focus window keeps the key", true, KC_VIRTUALKEY | KC_CTRL, 0, VK_F6,
+       {{field, WM_TRANSLATEACCEL}}, {}},
+  };
+  for (const key_case &k : cases) {
+    SCOPED_TRACE(k.what);
+    pm_setFocus(field);
+    drain();
+    g_route.clear();
+    g_keep = k.keep;
+    {
+      std::lock_guard lk(pm_seen_mu());
+      pm_seen_log().clear();
+    }
+    pm_headlessKey(k.flags, 0, k.ch, k.vk);
+    pump();
+    EXPECT_EQ(g_route, k.route);
+    EXPECT_EQ(commands(), k.at_client);
+  }
+  // Alt+S reached the dialog as a key: its mnemonic pressed the check box.
+  EXPECT_EQ(pm_sendMsg(pm_windowFromId(dlg, kSaveBox), BM_QUERYCHECK, 0, 0), 1u);
+  pm_destroyAccelTable(to);
+  pm_destroyAccelTable(ti);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Windows: rectangles and mapping, z-order, visibility, invalidation and
 // WM_PAINT, presentation spaces and window images, words, text, focus and
-// activation, input routing, character grids, handles.
+// activation (with WM_FOCUSCHANGE and the WM_ADJUSTWINDOWPOS offer), input
+// routing, character grids, handles.
 #include <cairo.h>
 
 #include <cstdio>
 #include <fstream>
+#include <tuple>
 
 #include "pm_fixture.h"
 #include "veq/pm_gpi.h"
@@ -270,6 +272,92 @@ TEST_F(PmTest, FocusAndActivationMessages) {
   EXPECT_EQ(pm_queryFocus(), a);
 }
 
+// A procedure that records WM_ADJUSTWINDOWPOS and, while `g_refuse` is set,
+// takes SWP_ZORDER and SWP_ACTIVATE out of the change and moves x by 7.
+bool g_refuse = false;
+std::vector<PM_SWP> g_adjusts;
+PM_MR adjusting_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_ADJUSTWINDOWPOS) {
+    auto *swp = reinterpret_cast<PM_SWP *>(mp1);
+    g_adjusts.push_back(*swp);
+    if (g_refuse) {
+      swp->fl &= ~(SWP_ZORDER | SWP_ACTIVATE);
+      swp->x += 7;
+    }
+  }
+  return pm_rec_proc(h, msg, mp1, mp2);
+}
+
+TEST_F(PmTest, AdjustWindowPosIsOfferedBeforeMovesAndActivation) {
+  PM_HWND a = top(0, 0, 50, 50);
+  PM_HWND b = top(100, 0, 50, 50);
+  PM_HWND bc = child(b, 0, 0, 10, 10);
+  pm_subclassWindow(b, adjusting_proc);
+  ASSERT_EQ(pm_setFocus(a), 1);
+  g_adjusts.clear();
+  g_refuse = false;
+  ASSERT_EQ(pm_setWindowPos(b, 0, 120, 5, 0, 0, SWP_MOVE), 1);
+  ASSERT_EQ(g_adjusts.size(), 1u);
+  EXPECT_EQ(g_adjusts[0].fl, SWP_MOVE);
+  EXPECT_EQ(g_adjusts[0].x, 120);
+  EXPECT_EQ(g_adjusts[0].hwnd, b);
+
+  // While b refuses, it neither comes to the top nor becomes active, and
+  // the focus stays where it was; what it left of the move is carried out.
+  g_refuse = true;
+  g_adjusts.clear();
+  EXPECT_EQ(pm_setFocus(bc), 0);
+  EXPECT_EQ(pm_setActiveWindow(b), 0);
+  EXPECT_EQ(pm_queryFocus(), a);
+  EXPECT_EQ(pm_queryActiveWindow(), a);
+  EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), a);
+  ASSERT_EQ(g_adjusts.size(), 2u);
+  EXPECT_EQ(g_adjusts[0].fl, SWP_ZORDER | SWP_ACTIVATE);
+  ASSERT_EQ(pm_setWindowPos(b, PM_HWND_TOP, 130, 5, 0, 0, SWP_MOVE | SWP_ZORDER), 1);
+  PM_SWP swp{};
+  pm_queryWindowPos(b, &swp);
+  EXPECT_EQ(swp.x, 137);
+  EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), a);
+
+  g_refuse = false;
+  EXPECT_EQ(pm_setFocus(bc), 1);
+  EXPECT_EQ(pm_queryActiveWindow(), b);
+  EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), b);
+}
+
+TEST_F(PmTest, FocusChangeGoesToTheTopLevelWindowsBeforeSetFocus) {
+  PM_HWND a = top(0, 0, 50, 50);
+  PM_HWND ac = child(a, 0, 0, 10, 10);
+  PM_HWND b = top(100, 0, 50, 50);
+  PM_HWND b1 = child(b, 0, 0, 10, 10, 2), b2 = child(b, 20, 0, 10, 10, 3);
+  ASSERT_EQ(pm_setFocus(ac), 1);
+  struct step {
+    PM_HWND to;
+    std::vector<std::tuple<PM_HWND, uint32_t, PM_MP, PM_MP>> want;  // FOCUSCHANGE and SETFOCUS
+  };
+  const step steps[] = {
+      // Into another top-level window: both tops hear it, then the focus windows.
+      {b1, {{a, WM_FOCUSCHANGE, b1, 0}, {b, WM_FOCUSCHANGE, ac, 1}, {ac, WM_SETFOCUS, b1, 0},
+            {b1, WM_SETFOCUS, ac, 1}}},
+      // Inside one top-level window: only that one.
+      {b2, {{b, WM_FOCUSCHANGE, b1, 1}, {b1, WM_SETFOCUS, b2, 0}, {b2, WM_SETFOCUS, b1, 1}}},
+      // Away from every window.
+      {0, {{b, WM_FOCUSCHANGE, 0, 0}, {b2, WM_SETFOCUS, 0, 0}}},
+  };
+  for (const step &st : steps) {
+    {
+      std::lock_guard lk(pm_seen_mu());
+      pm_seen_log().clear();
+    }
+    ASSERT_EQ(pm_setFocus(st.to), 1);
+    std::vector<std::tuple<PM_HWND, uint32_t, PM_MP, PM_MP>> got;
+    std::lock_guard lk(pm_seen_mu());
+    for (auto &s : pm_seen_log())
+      if (s.msg == WM_FOCUSCHANGE || s.msg == WM_SETFOCUS) got.emplace_back(s.hwnd, s.msg, s.mp1, s.mp2);
+    EXPECT_EQ(got, st.want) << "focus to " << st.to;
+  }
+}
+
 TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   PM_HWND t = top(100, 100, 100, 100);
   PM_HWND c = child(t, 10, 10, 20, 20);
@@ -282,9 +370,29 @@ TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   EXPECT_EQ(downs[0].mp1, PM_MP(5 | 7 << 16));
   EXPECT_EQ(downs[0].mp2 >> 16, PM_MP(KC_SHIFT));
   EXPECT_EQ(pm_queryActiveWindow(), t);  // the click activated its frame
+  // Before the click activated it, the window was asked with WM_HITTEST.
+  {
+    std::vector<std::pair<PM_HWND, uint32_t>> seq;
+    {
+      std::lock_guard lk(pm_seen_mu());
+      for (auto &s : pm_seen_log())
+        if (s.msg == WM_HITTEST || s.msg == WM_ACTIVATE || s.msg == WM_BUTTON1DOWN) seq.push_back({s.hwnd, s.msg});
+    }
+    EXPECT_EQ(seq, (std::vector<std::pair<PM_HWND, uint32_t>>{
+                       {c, WM_HITTEST}, {t, WM_ACTIVATE}, {c, WM_BUTTON1DOWN}}));
+    auto hit = pm_seen_of(WM_HITTEST);
+    ASSERT_EQ(hit.size(), 1u);
+    EXPECT_EQ(hit[0].mp1, PM_MP(5 | 7 << 16));
+  }
   PM_POINT p;
   pm_queryPointerPos(&p);
   EXPECT_EQ(p.x, 115);
+  // The buttons are keys: down from the press to the release.
+  EXPECT_NE(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON2) & 0x8000, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 5, 5, 0);
+  EXPECT_EQ(pm_getKeyState(VK_BUTTON1) & 0x8000, 0);
+  drain();
   // With the capture, input goes to the capture window wherever it is.
   pm_setCapture(c);
   pm_headlessMouse(WM_MOUSEMOVE, 5, 5, 0);
@@ -317,6 +425,55 @@ TEST_F(PmTest, InjectedInputReachesTheRightWindow) {
   pm_headlessMouse(WM_BUTTON1DOWN, 115, 117, 0);
   drain();
   EXPECT_EQ(pm_seen_of(WM_BUTTON1DOWN).size(), 1u);
+}
+
+TEST_F(PmTest, KeysTypedAheadGoWhereTheFocusIsWhenTheyAreTaken) {
+  PM_HWND t = top(0, 0, 100, 100);
+  PM_HWND a = child(t, 0, 0, 20, 20, 1), b = child(t, 30, 0, 20, 20, 2);
+  struct step {
+    const char *what;
+    std::function<void()> between;  // after the keys came, before they are taken
+    PM_HWND want;                   // where they arrive; 0: nowhere
+  };
+  const step steps[] = {
+      {"focus unchanged", [] {}, a},
+      {"focus moved on", [&] { pm_setFocus(b); }, b},
+      {"focus window disabled", [&] { pm_enableWindow(a, 0); }, 0},
+      {"focus on no window: the active one", [] { pm_setFocus(0); }, t},
+  };
+  for (const step &st : steps) {
+    pm_enableWindow(a, 1);
+    pm_setActiveWindow(t);
+    pm_setFocus(a);
+    drain();
+    {
+      std::lock_guard lk(pm_seen_mu());
+      pm_seen_log().clear();
+    }
+    ASSERT_EQ(pm_headlessChars("xy"), 1);
+    st.between();
+    drain();
+    std::vector<PM_HWND> got, want;
+    for (auto &s : pm_seen_of(WM_CHAR)) got.push_back(s.hwnd);
+    for (int key = 0; key < 2 && st.want; ++key) {
+      want.push_back(st.want);
+      if (st.want != t) want.push_back(t);  // the default passes them on to t
+    }
+    EXPECT_EQ(got, want) << st.what;
+  }
+  // A WM_CHAR an application posts keeps its window.
+  pm_setFocus(a);
+  drain();
+  {
+    std::lock_guard lk(pm_seen_mu());
+    pm_seen_log().clear();
+  }
+  ASSERT_EQ(pm_postMsg(b, WM_CHAR, KC_CHAR, 'z'), 1);
+  pm_setFocus(a);
+  drain();
+  auto chars = pm_seen_of(WM_CHAR);
+  ASSERT_FALSE(chars.empty());
+  EXPECT_EQ(chars[0].hwnd, b);
 }
 
 TEST_F(PmTest, CellGridKeepsTextAndAttributes) {

@@ -20,12 +20,12 @@
 
 #include "dlg_tmpl.h"
 #include "pm_fixture.h"
+#include "pm_refpng.h"
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 
 namespace {
 
-using surface_ptr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
 std::vector<uint8_t> le16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
 std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -155,47 +155,6 @@ void fill_dialog(PM_HWND dlg, PM_HPTR icon, PM_HBM bmp) {
   pm_sendDlgItemMsg(dlg, kValues, VM_SELECTITEM, 1 | 3u << 16, 0);
 }
 
-struct diff_result {
-  bool same_size = false;
-  size_t differing = 0;
-  size_t total = 0;
-};
-
-// Pixels whose colour differs by more than `tolerance` in some channel; the
-// difference image marks them red over a faded copy of the reference.
-diff_result compare(cairo_surface_t *want, cairo_surface_t *got, int tolerance, const std::string &diff_path) {
-  diff_result r;
-  int w = cairo_image_surface_get_width(want), h = cairo_image_surface_get_height(want);
-  if (w != cairo_image_surface_get_width(got) || h != cairo_image_surface_get_height(got)) return r;
-  r.same_size = true;
-  r.total = static_cast<size_t>(w) * h;
-  cairo_surface_flush(want);
-  cairo_surface_flush(got);
-  surface_ptr diff(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
-  const uint8_t *a = cairo_image_surface_get_data(want), *b = cairo_image_surface_get_data(got);
-  uint8_t *d = cairo_image_surface_get_data(diff.get());
-  int sa = cairo_image_surface_get_stride(want), sb = cairo_image_surface_get_stride(got),
-      sd = cairo_image_surface_get_stride(diff.get());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t pa = *reinterpret_cast<const uint32_t *>(a + y * sa + 4 * x);
-      uint32_t pb = *reinterpret_cast<const uint32_t *>(b + y * sb + 4 * x);
-      int worst = 0;
-      for (int c = 0; c < 24; c += 8)
-        worst = std::max(worst, std::abs(int(pa >> c & 0xFF) - int(pb >> c & 0xFF)));
-      uint32_t grey = ((pa >> 16 & 0xFF) + (pa >> 8 & 0xFF) + (pa & 0xFF)) / 3 / 3 + 170;
-      uint32_t out = grey << 16 | grey << 8 | grey;
-      if (worst > tolerance) {
-        ++r.differing;
-        out = 0xFF0000;
-      }
-      *reinterpret_cast<uint32_t *>(d + y * sd + 4 * x) = out;
-    }
-  cairo_surface_mark_dirty(diff.get());
-  if (r.differing) cairo_surface_write_to_png(diff.get(), diff_path.c_str());
-  return r;
-}
-
 class RefPngTest : public PmTest {};
 
 TEST_F(RefPngTest, DialogWithEveryControlKind) {
@@ -217,23 +176,11 @@ TEST_F(RefPngTest, DialogWithEveryControlKind) {
   std::string got_path = dir + "/dialog_all." + std::to_string(getpid()) + ".png";
   ASSERT_EQ(pm_headlessWritePng(dlg, got_path.c_str()), 1);
   std::string ref_path = std::string(VEQ_TEST_DATA) + "/ref/dialog_all.png";
-  const char *update = std::getenv("VEQ_REF_UPDATE");
-  if (update && std::string(update) == "1") {
+  if (pm_refUpdate()) {
     ASSERT_EQ(pm_headlessWritePng(dlg, ref_path.c_str()), 1);
     GTEST_SKIP() << "reference written: " << ref_path;
   }
-  surface_ptr want(cairo_image_surface_create_from_png(ref_path.c_str()), cairo_surface_destroy);
-  surface_ptr got(cairo_image_surface_create_from_png(got_path.c_str()), cairo_surface_destroy);
-  ASSERT_EQ(cairo_surface_status(want.get()), CAIRO_STATUS_SUCCESS) << "no reference " << ref_path;
-  ASSERT_EQ(cairo_surface_status(got.get()), CAIRO_STATUS_SUCCESS);
-  std::string diff_path = dir + "/dialog_all.diff." + std::to_string(getpid()) + ".png";
-  diff_result r = compare(want.get(), got.get(), 40, diff_path);
-  ASSERT_TRUE(r.same_size) << "image size changed; new image: " << got_path;
-  // Up to 0.1 % of the pixels may differ (font rendering of another
-  // cairo or FreeType version); anything more is a visible change.
-  EXPECT_LE(r.differing * 1000, r.total) << r.differing << " pixels differ; new image: " << got_path
-                                         << ", difference: " << diff_path;
-  if (r.differing * 1000 <= r.total) unlink(got_path.c_str());
+  pm_expectLikeReference(got_path, ref_path, dir + "/dialog_all.diff." + std::to_string(getpid()) + ".png");
   pm_destroyWindow(dlg);
   pm_gpiDestroyPointer(icon);
   pm_gpiDeleteBitmap(bmp);

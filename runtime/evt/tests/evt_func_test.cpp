@@ -32,6 +32,13 @@ std::map<std::string, std::string> items(TLV_ADM *h) {
   return out;
 }
 
+// Frames on the current object stack.
+int depth() {
+  int n = 0;
+  for (STK_VEQ_FRAME *f = stk_veq_top(nullptr); f != nullptr; f = stk_veq_next(nullptr, f)) ++n;
+  return n;
+}
+
 uint16_t typeOf(TLV_ADM *h, const char *name) {
   TLV_ITEMREF *r = tlv_hsitem(h, TLV_BYTES, name, 0);
   return r != nullptr ? tlv_typeGet(r->item) : 0;
@@ -103,13 +110,13 @@ TEST_F(Evt, TheSubroutineSeesOnlyItsEventAndItsChangesAreDropped) {
   ASSERT_NE(tlv_witem(event_, TLV_TEXT, "old", 0, "event"), nullptr);
   const auto currBefore = items(curr_);
   const auto eventBefore = items(event_);
-  const int depth = stk_veq_depth(nullptr);
+  const int frames = depth();
   std::map<std::string, std::string> seen;
   int seenDepth = -1, seenKind = -1;
   fake_.body = [&](SubRun &run) {
     seen = items(run.sect);
-    seenDepth = stk_veq_depth(nullptr);
-    seenKind = stk_veq_topKind(nullptr);
+    seenDepth = depth();
+    seenKind = stk_veq_type(stk_veq_top(nullptr));
     tlv_witem(curr_, TLV_TEXT, "written", 0, "by the subroutine");
     tlv_witem(curr_, TLV_TEXT, "EXITSUB", 0, "changed");
     tlv_witem(event_, TLV_TEXT, "retfunc", 0, "skip");
@@ -123,9 +130,9 @@ TEST_F(Evt, TheSubroutineSeesOnlyItsEventAndItsChangesAreDropped) {
   EXPECT_EQ(fake_.last.sect, event_);
   EXPECT_EQ(fake_.last.step, event_);
   EXPECT_EQ(seen, (std::map<std::string, std::string>{{"session", "application"}, {"event", "exit"}}));
-  EXPECT_EQ(seenDepth, depth + 1);
+  EXPECT_EQ(seenDepth, frames + 1);
   EXPECT_EQ(seenKind, STK_VEQ_EVENTSUBR);
-  EXPECT_EQ(stk_veq_depth(nullptr), depth);
+  EXPECT_EQ(depth(), frames);
   EXPECT_EQ(items(curr_), currBefore);
   EXPECT_EQ(items(event_), eventBefore);
   EXPECT_EQ(kt, 0);  // no key set: both 0
@@ -272,13 +279,13 @@ TEST_F(Evt, ASubroutineThatCannotRunAnswersZeroAndChangesNothing) {
   name("SIGSUB", "S.sig");
   ASSERT_NE(tlv_witem(event_, TLV_TEXT, "keep", 0, "me"), nullptr);
   const auto before = items(event_);
-  const int depth = stk_veq_depth(nullptr);
+  const int frames = depth();
   int kt = 1, kv = 1;
   EXPECT_EQ(evt_signal(3), 0);
   EXPECT_EQ(evt_exit(0, &kt, &kv), 0);
   EXPECT_EQ(kt, 0);
   EXPECT_EQ(items(event_), before);
-  EXPECT_EQ(stk_veq_depth(nullptr), depth);
+  EXPECT_EQ(depth(), frames);
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ TEST_F(HoiDd, FindingAndSwitchingTheCurrentDialogue) {
   EXPECT_EQ(root->prev, first);
   EXPECT_EQ(tlv_admDialNum(), 3);
   EXPECT_EQ(tlv_admOtherNum(), 3);
+  // Each dialogue has its own object stack; the switch makes it current.
+  ASSERT_NE(d3->objStack, nullptr);
+  EXPECT_NE(d3->objStack, d2->objStack);
+  EXPECT_EQ(comGetVeqStack(), d3->objStack);
   // An event dialogue: the TLV dialogue number is that of its base.
   d3->base = d2;
   hoi_ucur(d3, first);
@@ -134,9 +138,11 @@ TEST_F(HoiDd, FindingAndSwitchingTheCurrentDialogue) {
   EXPECT_EQ(tlv_admOtherNum(), 3);
   d3->base = nullptr;
 
-  // Closing the current dialogue makes the head of the list current.
+  // Closing the current dialogue makes the head of the list current, and
+  // its stack with it.
   EXPECT_EQ(close(3), 0);
   EXPECT_EQ(hoi_ddge_current(), d2);
+  EXPECT_EQ(comGetVeqStack(), d2->objStack);
   EXPECT_EQ(root->openCount, 2);
 }
 

@@ -15,12 +15,14 @@
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/bind_fih.h"
+#include "veq/bind_gdat.h"
 #include "veq/bind_tbid.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_log.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
+#include "veq/stk_veq.h"
 
 namespace {
 
@@ -212,6 +214,16 @@ TEST_F(HoiMain, RootRecordAndFirstDialogueAfterStartUp) {
   ASSERT_EQ(tlv_rnid(level, 0xC400, sizeof data, data), 144);
   EXPECT_EQ(0, memcmp(data, root->mainPb->bytes + 8, 144));
   EXPECT_EQ(tlv_ditem(level, 0xC400, nullptr), -1);
+  // The first dialogue's object stack is current, and "##" references reach
+  // the parameter buffer of its topmost buffer set through the bridge.
+  ASSERT_NE(root->cur->objStack, nullptr);
+  EXPECT_EQ(comGetVeqStack(), root->cur->objStack);
+  TLV_ADM *b = tlv_openUsr("pdial", 0, 512);
+  ASSERT_EQ(stk_veq_pushBufferSet(nullptr, b, b, b, b), 1);
+  tlv_witem(stk_veq_paramId(nullptr), 0xCF00, "P", 0, "param");
+  EXPECT_STREQ(com_gfid("%##P", b, b, b), "param");
+  stk_veq_pop(nullptr);
+  tlv_close(b);
 }
 
 TEST_F(HoiMain, BadCommandLinesEndBeforeAnythingIsMade) {

@@ -36,9 +36,13 @@ inline std::string stageBin() {
   return e.substr(0, e.find_last_of('/'));
 }
 
+// The running case's name as one plain word (parameterised cases hold '/').
 inline std::string caseName() {
   const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(t->test_suite_name()) + "_" + t->name();
+  std::string n = std::string(t->test_suite_name()) + "_" + t->name();
+  for (char &c : n)
+    if (c == '/') c = '_';
+  return n;
 }
 
 class Tam {

@@ -51,8 +51,15 @@ enum : uint32_t {
   WM_SHOW = 0x0005,      // mp1 1 shown / 0 hidden
   WM_MOVE = 0x0006,      // position changed (relative to the parent)
   WM_SIZE = 0x0007,      // mp1 old cx | old cy << 16, mp2 new cx | new cy << 16
+  WM_ADJUSTWINDOWPOS = 0x0008,  // mp1 PM_SWP* of the change about to be made (see
+                                // pm_setWindowPos); the procedure may change it
+  WM_HITTEST = 0x000C,   // sent before a button goes down, before the click activates
+                         // the window; mp1 the position as in mouse messages; the
+                         // answer is not used (the default gives HT_NORMAL)
   WM_ACTIVATE = 0x000D,  // to top-level windows: mp1 1 active / 0 inactive, mp2 the window
   WM_SETFOCUS = 0x000F,  // mp1 the other window, mp2 1 gaining / 0 losing
+  WM_FOCUSCHANGE = 0x0043,  // to the top-level windows whose focus changes, before
+                            // WM_SETFOCUS: mp1 the other window, mp2 1 gaining / 0 losing
   WM_COMMAND = 0x0020,   // mp1 low word command id, mp2 source
   WM_SYSCOMMAND = 0x0021,
   WM_HELP = 0x0022,
@@ -60,6 +67,7 @@ enum : uint32_t {
   WM_TIMER = 0x0024,     // mp1 timer id
   WM_CLOSE = 0x0029,     // default: posts WM_QUIT to the window's queue
   WM_QUIT = 0x002A,
+  WM_SYSCOLORCHANGE = 0x002B,  // the system colours (pm_querySysColor) changed
   WM_CONTROL = 0x0030,   // mp1 low word id, high word notification; mp2 data
   WM_VSCROLL = 0x0031,
   WM_HSCROLL = 0x0032,
@@ -81,6 +89,9 @@ enum : uint32_t {
                      // mp2 character | virtual key << 16
   WM_USER = 0x1000,
 };
+
+// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through.
+enum : int32_t { HT_NORMAL = 0 };
 
 // Flags of WM_CHAR (low word of mp1).
 enum : uint16_t {
@@ -147,8 +158,11 @@ enum : int32_t {
 // pm_peekMsg options.
 enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 
-// pm_querySysValue items.
-enum : int32_t { SV_CXSCREEN = 1, SV_CYSCREEN = 2, SV_DBLCLKTIME = 3 };
+// pm_querySysValue items. SV_INSERTMODE is the one insert mode of every
+// entry field and multi-line entry (1 insert, 0 overwrite; 1 at start): an
+// Insert key without Shift, Ctrl or Alt toggles it as it comes in, and
+// pm_setSysValue sets it.
+enum : int32_t { SV_CXSCREEN = 1, SV_CYSCREEN = 2, SV_DBLCLKTIME = 3, SV_INSERTMODE = 59 };
 
 // Hooks of a thread's queue (pm_setHook).
 enum : int32_t {
@@ -360,6 +374,12 @@ VEQ_API PM_HWND pm_queryCapture(void);
 // size (SWP_SIZE), z-order (SWP_ZORDER, behind PM_HWND_TOP, PM_HWND_BOTTOM
 // or a sibling), visibility (SWP_SHOW / SWP_HIDE), activation. Sends WM_MOVE
 // and WM_SIZE as they change. 1 or 0.
+// Before a window is moved, sized, re-ordered or activated (by this call,
+// by pm_setActiveWindow, or by the focus moving into another top-level
+// window) it gets WM_ADJUSTWINDOWPOS with the PM_SWP of the change; what
+// the procedure leaves there is carried out (clearing SWP_ZORDER keeps the
+// window's place, clearing SWP_ACTIVATE keeps it from becoming active).
+// Changes the screen makes (the X server moving a window) are not offered.
 VEQ_API int pm_setWindowPos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y,
                             int32_t cx, int32_t cy, uint32_t fl);
 VEQ_API int pm_queryWindowPos(PM_HWND hwnd, PM_SWP *swp);
@@ -380,6 +400,8 @@ VEQ_API int pm_setPointerPos(int32_t x, int32_t y);
 // toggled (odd number of presses).
 VEQ_API int32_t pm_getKeyState(int32_t vk);
 VEQ_API int32_t pm_querySysValue(int32_t item);
+// Sets a system value that can be set (SV_INSERTMODE); 1, or 0 for another item.
+VEQ_API int pm_setSysValue(int32_t item, int32_t value);
 // Sounds the warning alarm (counted by the headless back end).
 VEQ_API int pm_alarm(void);
 

@@ -112,6 +112,23 @@ enum {
 // Colour answered for an invalid index or handle.
 enum { PM_CLR_ERROR = -255 };
 
+// System colours: the colours the window manager draws windows and
+// controls with, by their numbers.
+enum {
+  SYSCLR_BUTTONLIGHT = -41,      // lit edge of 3-D shapes
+  SYSCLR_BUTTONMIDDLE = -40,     // face of buttons and frames
+  SYSCLR_BUTTONDARK = -39,       // shaded edge of 3-D shapes
+  SYSCLR_DIALOGBACKGROUND = -34,
+  SYSCLR_HILITEFOREGROUND = -33,  // selected text and items
+  SYSCLR_HILITEBACKGROUND = -32,
+  SYSCLR_ACTIVETITLE = -23,
+  SYSCLR_WINDOW = -20,           // background of windows
+  SYSCLR_WINDOWTEXT = -17,
+};
+// RGB value (0x00RRGGBB) of a system colour; PM_CLR_ERROR for another
+// number. The window is the desktop (any value is accepted); no options.
+VEQ_API int32_t pm_querySysColor(PM_HWND desktop, int32_t sysColour, uint32_t options);
+
 // pm_gpiCreateLogColorTable options and formats.
 enum { LCOL_RESET = 0x0001, LCOL_PURECOLOR = 0x0004 };
 enum {

@@ -58,7 +58,7 @@ struct HOI_DD {
   void *winState;      // saved window state (window handler)
   char refName[HOI_DD_REFSIZE];
   uint16_t flags;      // HOI_DD_NOACTIVATE, HOI_DD_CONFIRMED
-  void *objStack;      // runtime object stack, made on first need
+  void *objStack;      // object stack (STK_VEQ), made and deleted with the descriptor
   void *excStack;      // exception stack
 };
 

@@ -130,6 +130,11 @@ int veq_pack(int flags, int type, const void *data, const char *item, const char
 // Sends the reply now with `result` as sr (a negative one as its absolute
 // value); nothing when the request has been answered.
 int veq_return(int result);
+// The reply message of the current request, with the result buffers packed
+// so far ended so that they can be read ("retd" 0xD403, "stat" 0xD402, the
+// named buffers 0xDC00 inside 0xD404) and items changed in place; valid
+// until the next veq_pack. Null outside a request or once it is answered.
+struct TLV_ADM *veq_reply_msg(void);
 
 // Profile named by UPS_PROFILE.
 int veq_GetProfileString(const char *section, const char *key, char *buf, int size);

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "veq/kernel/base.h"
 
@@ -47,6 +48,9 @@ inline constexpr std::string_view platform_code = "p2";
 
 // Steps 1 to 4 of the name rule: the path or file name to load.
 VEQ_API std::string module_file_name(std::string_view name);
+// The directories of VEQ_LIBPATH in which a bare file name is looked for,
+// in order (the system's own search path comes after them).
+VEQ_API std::vector<std::string> module_search_dirs();
 
 class VEQ_API module {
  public:

@@ -1,0 +1,41 @@
+// Benchmarks that start staged programs: the staged program folder next to
+// the benchmark's build directory, and a program started with this
+// process's environment plus some entries.
+#pragma once
+
+#include <limits.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace benchspawn {
+
+// "<build>/stage/bin/" for a benchmark in "<build>/bench".
+inline std::string stageBin() {
+  char buf[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string dir = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(".");
+  dir = dir.substr(0, dir.rfind('/'));
+  return dir + "/../stage/bin/";
+}
+
+// args[0] is the program's path; -1 when it cannot be started.
+inline pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string &v : extraEnv) env.push_back(v);
+  std::vector<char *> argv, envp;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string &v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+}  // namespace benchspawn

@@ -1,0 +1,134 @@
+// The cost of a box of 40 controls (20 push buttons, 20 static texts):
+// dbr_init (unpacking, the dialog window, the item objects, the initial
+// values), the first dbr_execute (refresh, show and paint: result kind 8)
+// and dbr_exit, beside pm_createDlg and pm_destroyWindow of the same
+// template, on the headless back end.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "dbox_writer.h"
+#include "veq/bind.h"
+#include "veq/bind_tlv.h"
+#include "veq/dbr.h"
+
+namespace {
+
+using namespace dbxtest;
+
+fx_box forty() {
+  fx_box b(fx_frame("Forty", 400, 240));
+  for (int i = 0; i < 20; ++i) {
+    int16_t x = static_cast<int16_t>(8 + (i % 4) * 96), y = static_cast<int16_t>(200 - (i / 4) * 40);
+    b.controls.push_back(fx_static("label" + std::to_string(i), "Label", x, y, {}, 40));
+    b.controls.push_back(fx_push("button" + std::to_string(i), "Button", i ? 0 : BS_DEFAULT, x, static_cast<int16_t>(y - 18),
+                                 {fx_text(DBR_I_SELECT, "k3/24")}));
+  }
+  return b;
+}
+
+const char *data_ref(DbrBox *, const char *r) { return r; }
+void nothing(int) {}
+int no_key(const uint8_t *, int n, uint8_t *) { return n; }
+int no_shortcut(int, int, int, int, int) { return 0; }
+DbrBox *no_box() { return nullptr; }
+void no_tooltip() {}
+void no_tab(void *) {}
+int no_page(void *, PM_HWND, TLV_ADM *, const char *) { return 0; }
+int zero() { return 0; }
+int allowed(int, int) { return 1; }
+int top(DbrBox *) { return 1; }
+
+struct env {
+  PM_HAB hab = 0;
+  TLV_ADM *data = nullptr, *curr = nullptr;
+  std::vector<uint8_t> packed, tmpl;
+  env() {
+    setenv("VEQ_DISPLAY", "headless", 1);
+    hab = pm_initialize();
+    pm_createMsgQueue(hab, 0);
+    comOpenDll();
+    data = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+    curr = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+    packed = fx_pack(forty());
+    tmpl = fx_template(forty());
+  }
+  DbrInitBlock block(SDP_ADM *h) {
+    DbrInitBlock b{};
+    b.packed = h;
+    b.data = data;
+    b.curr = curr;
+    b.x = b.y = -1;
+    b.parent = PM_HWND_DESKTOP;
+    b.clientKey = comGetDllHandle();
+    b.getData = data_ref;
+    b.getIndirectData = data_ref;
+    b.dlgMessage = nothing;
+    b.keyConvert = no_key;
+    b.shortcut = no_shortcut;
+    b.getCurrentDbrId = no_box;
+    b.toolTipRemove = no_tooltip;
+    b.tabExit = no_tab;
+    b.tabCreateBox = no_page;
+    b.isSoftkey = zero;
+    b.isProtkey = allowed;
+    b.isToplevelEventDB = top;
+    return b;
+  }
+};
+env &the_env() {
+  static env e;
+  return e;
+}
+
+// phase 0 times dbr_init, 1 the first dbr_execute, 2 dbr_exit.
+void box_phase(benchmark::State &state) {
+  env &e = the_env();
+  const int phase = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    SDP_ADM *h = sdp_oprdl(nullptr, e.packed.data(), static_cast<uint32_t>(e.packed.size()));
+    DbrInitBlock b = e.block(h);
+    if (phase == 0) state.ResumeTiming();
+    DbrBox *box = dbr_init(&b);
+    if (phase == 0) state.PauseTiming();
+    DbrExecRequest r{};
+    r.box = box;
+    if (phase == 1) state.ResumeTiming();
+    dbr_execute(&r);
+    if (phase == 1) state.PauseTiming();
+    if (r.kind != DBR_SHOWN) state.SkipWithError("the first run did not show the box");
+    if (phase == 2) state.ResumeTiming();
+    dbr_exit(box);
+    if (phase == 2) state.PauseTiming();
+    sdp_close(h);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(box_phase)->Arg(0)->Name("dbr_init")->Unit(benchmark::kMicrosecond);
+BENCHMARK(box_phase)->Arg(1)->Name("dbr_execute_first")->Unit(benchmark::kMicrosecond);
+BENCHMARK(box_phase)->Arg(2)->Name("dbr_exit")->Unit(benchmark::kMicrosecond);
+
+PM_MR dlg_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) { return pm_defDlgProc(h, msg, mp1, mp2); }
+
+// phase 0 times pm_createDlg, 1 pm_destroyWindow.
+void dialog_phase(benchmark::State &state) {
+  env &e = the_env();
+  const int phase = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    if (phase != 0) state.PauseTiming();
+    PM_HWND d = pm_createDlg(PM_HWND_DESKTOP, 0, dlg_proc, e.tmpl.data(), e.tmpl.size(), nullptr);
+    if (phase == 0) state.PauseTiming();
+    if (!d) state.SkipWithError("no dialog");
+    if (phase == 1) state.ResumeTiming();
+    pm_destroyWindow(d);
+    if (phase == 0) state.ResumeTiming();
+  }
+}
+BENCHMARK(dialog_phase)->Arg(0)->Name("pm_createDlg")->Unit(benchmark::kMicrosecond);
+BENCHMARK(dialog_phase)->Arg(1)->Name("pm_destroyWindow")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,193 @@
+// dbdemo, the test host, on the sample boxes of samples/dbox: the samples
+// are what the test writer makes, a key script gives the result kinds and
+// buffers it prints, the payment box looks like its reference image
+// (VEQ_REF_UPDATE=1 writes the samples and the image anew), and on the X11
+// back end under Xvfb, driven by X key events, dbdemo prints the same and
+// shows the same pixels as on the headless back end.
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "dbox_samples.h"
+#include "pm_refpng.h"
+#include "x11_fixture.h"
+
+namespace {
+
+using namespace dbxtest;
+using namespace x11test;
+
+std::string dbdemo() { return std::string(VEQ_STAGE_DIR) + "/bin/dbdemo"; }
+
+// The environment of a dbdemo run: the samples as object base.
+std::vector<std::string> demo_env(const std::string &display, const std::string &veq_display) {
+  std::vector<std::string> env = env_with(display, veq_display);
+  env.push_back("VEQ_PATH=" + samples_dir());
+  return env;
+}
+
+// Runs dbdemo headless to its end; its output lines and exit code.
+std::vector<std::string> run_demo(std::vector<std::string> args, int *code = nullptr) {
+  args.insert(args.begin(), dbdemo());
+  child c;
+  EXPECT_TRUE(c.start(args, demo_env("", "headless")));
+  std::vector<std::string> out;
+  std::string line;
+  while (c.read_line(line)) out.push_back(line);
+  int rc = c.wait_exit();
+  if (code) *code = rc;
+  return out;
+}
+
+TEST(DbDemo, SamplesAreWhatTheWriterMakes) {
+  for (auto &[name, bytes] : samples()) {
+    std::string path = samples_dir() + "/demo/" + name;
+    if (pm_refUpdate()) {
+      ::mkdir((samples_dir()).c_str(), 0755);
+      ::mkdir((samples_dir() + "/demo").c_str(), 0755);
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(read_bytes(path), bytes) << path << " differs from what the writer makes";
+  }
+}
+
+// The data buffer of the payment box as a file of TLV items.
+std::string payment_data() {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  std::string path = std::string(rd ? rd : "/tmp") + "/payment." + std::to_string(::getpid()) + ".tlv";
+  std::vector<uint8_t> b;
+  for (auto [name, value] : {std::pair<std::string, std::string>{"account", "1234-567890"}, {"amount", "250.00"}}) {
+    size_t len = 4 + name.size() + 1 + value.size() + 1;
+    b.insert(b.end(), {0xCF, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0);
+    b.insert(b.end(), value.begin(), value.end());
+    b.push_back(0);
+    if (len & 1) b.push_back(0);
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+  return path;
+}
+
+// Tab to Print and press it, back to Pay, Enter (Pay is the default now),
+// Alt+F4 to leave.
+const char *const kScript = "tab space shift+tab enter alt+f4";
+const std::vector<std::string> kPaymentRun = {
+    "kind 2 procedure event=0 item=100 length=22",
+    "kind 8 shown",
+    "ready",
+    "kind 1 action \"tPrinting the receipt\"",
+    "kind 2 procedure event=4 item=104 length=48",
+    "kind 3 event 1",
+    "end",
+    "data account=1234-567890",
+    "data amount=250.00",
+    "data account_label=Account:",
+    "data amount_label=Amount:",
+};
+
+// The output with the ready line's window handle left out.
+std::vector<std::string> normalised(std::vector<std::string> lines) {
+  for (std::string &l : lines)
+    if (l.rfind("ready", 0) == 0) l = "ready";
+  return lines;
+}
+
+TEST(DbDemo, KeyScriptOnThePaymentBox) {
+  int code = -1;
+  std::vector<std::string> out = run_demo({"-data", payment_data(), "-keys", kScript, "demo.payment"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(normalised(out), kPaymentRun);
+}
+
+TEST(DbDemo, TheWindowsTemplateBoxEndsOnEnter) {
+  int code = -1;
+  std::vector<std::string> out = run_demo({"-keys", "enter", "demo.notice"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(normalised(out), (std::vector<std::string>{"kind 8 shown", "ready", "kind 4 enter", "end",
+                                                        "data line1=Your receipt has been printed.",
+                                                        "data line2=Press Enter to close."}));
+}
+
+TEST(DbDemo, UsageAndLoadErrors) {
+  struct usage_case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const usage_case cases[] = {
+      {{}, 1}, {{"-keys", "nokey", "demo.payment"}, 1}, {{"demo.missing"}, 1}, {{"-file", "/nonexistent"}, 1},
+      {{"-file", std::string(VEQ_TEST_DATA) + "/notice.res"}, 2},  // no packed box
+  };
+  for (const usage_case &c : cases) {
+    int code = -1;
+    run_demo(c.args, &code);
+    EXPECT_EQ(code, c.code) << (c.args.empty() ? "" : c.args.back());
+  }
+}
+
+// The box as it first waits for input: Pay, the template's default, has
+// the focus.
+TEST(DbDemo, ThePaymentBoxLooksLikeItsReference) {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  std::string stem = std::string(rd ? rd : "/tmp") + "/payment." + std::to_string(::getpid());
+  std::string ref = std::string(VEQ_TEST_DATA) + "/ref/payment.png";
+  if (pm_refUpdate()) ::mkdir((std::string(VEQ_TEST_DATA) + "/ref").c_str(), 0755);
+  int code = -1;
+  run_demo({"-data", payment_data(), "-keys", "esc", "-png", pm_refUpdate() ? ref : stem + ".png", "demo.payment"},
+           &code);
+  ASSERT_EQ(code, 0);
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
+}
+
+// The X11 back end: the same run driven by X key events prints the same,
+// and the box on the X screen shows the headless image's pixels.
+class DbDemoX11 : public XServerTest {};
+
+TEST_F(DbDemoX11, SameRunAndSamePixelsAsHeadless) {
+  std::string png = tag_ + ".png", data = payment_data();
+  std::vector<std::string> headless = run_demo({"-data", data, "-keys", kScript, "-png", png, "demo.payment"});
+  image want;
+  std::string err;
+  ASSERT_TRUE(read_png(png, want, err)) << err;
+  ::unlink(png.c_str());
+
+  child demo;
+  ASSERT_TRUE(demo.start({dbdemo(), "-data", data, "demo.payment"}, demo_env(display_, "x11")));
+  std::vector<std::string> out;
+  std::string line;
+  while (demo.read_line(line)) {
+    out.push_back(line);
+    if (line.rfind("ready", 0) == 0) break;
+  }
+  unsigned hwnd = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "ready box=0x%x", &hwnd), 1) << line;
+  Window xid = find_window(hwnd);
+  ASSERT_NE(xid, 0u);
+  image shot;
+  screenshot(xid, shot);
+  ASSERT_EQ(shot.w, want.w);
+  ASSERT_EQ(shot.h, want.h);
+  std::string where;
+  EXPECT_EQ(differing(shot, want, 2, &where), 0) << "first difference at " << where;
+  // The script as X key events.
+  struct x_key {
+    KeySym sym;
+    unsigned state;
+  };
+  const x_key keys[] = {{XK_Tab, 0}, {XK_space, 0}, {XK_Tab, ShiftMask}, {XK_Return, 0}, {XK_F4, Mod1Mask}};
+  Time t = 1000;
+  for (const x_key &k : keys) {
+    send_key(xid, k.sym, k.state, true, ++t);
+    send_key(xid, k.sym, k.state, false, ++t);
+  }
+  while (demo.read_line(line)) out.push_back(line);
+  EXPECT_EQ(demo.wait_exit(), 0);
+  EXPECT_EQ(normalised(out), normalised(headless));
+  EXPECT_EQ(normalised(out), kPaymentRun);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The sample boxes of samples/dbox, made by the test writer: the tests
+// check that the committed files are what the writer makes.
+//   demo/PAYMENT.DX  static texts and three push buttons (the default one
+//                    with a selection procedure, one with a select action),
+//                    a pre and a post procedure
+//   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
+//                    resource file's dialog entry made by hand) with two
+//                    static texts
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbox_fixture.h"
+
+namespace dbxtest {
+
+inline std::vector<uint8_t> read_bytes(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline fx_box payment_box() {
+  fx_box b(fx_frame("Payment", 190, 84));
+  b.attrs = {fx_proc(DBR_I_PRE, "status = \"open\""), fx_proc(DBR_I_POST, "status = \"done\""),
+             fx_text(DBR_I_HELP, "Pays the amount from the account")};
+  b.controls.push_back(fx_static("account_label", "Account:", 8, 62, {}, 44));
+  b.controls.push_back(fx_static("account", "0000-000000", 56, 62, {}, 120));
+  b.controls.push_back(fx_static("amount_label", "Amount:", 8, 48, {}, 44));
+  b.controls.push_back(fx_static("amount", "0.00", 56, 48, {}, 120));
+  b.controls.push_back(fx_push("pay", "~Pay", BS_DEFAULT, 8, 8,
+                               {fx_proc(DBR_I_SEL, "status = \"paid\"\nrem the receipt follows"),
+                                fx_text(DBR_I_HELP, "Pays now")}));
+  b.controls.push_back(fx_push("print", "P~rint", 0, 68, 8, {fx_text(DBR_I_SELECT, "tPrinting the receipt")}));
+  b.controls.push_back(fx_push("leave", "Leave", 0, 128, 8, {fx_text(DBR_I_SELECT, "k3/24")}));
+  return b;
+}
+
+inline fx_box notice_box() {
+  fx_box b(fx_frame("Notice"));
+  b.kind205 = 2;
+  b.rawImage = true;
+  b.image = read_bytes(std::string(VEQ_TEST_DATA) + "/notice.res");  // a resource file's dialog entry
+  b.controls.push_back(fx_control(DBR_STATIC, {}, {fx_text(107, "line1")}));
+  b.controls.push_back(fx_control(DBR_STATIC, {}, {fx_text(107, "line2")}));
+  return b;
+}
+
+// The byte fixtures of tests/data: a box with one static text and a push
+// button with a select action, and the notice box.
+inline std::map<std::string, std::vector<uint8_t>> fixtures() {
+  fx_box small(fx_frame("Small", 120, 60, 0));
+  small.controls.push_back(fx_static("msg", "Hello", 8, 30, {}, 60));
+  small.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8, {fx_text(DBR_I_SELECT, "k3/24")}));
+  return {{"small.dbx", fx_pack(small)}, {"notice.dbx", fx_pack(notice_box())}};
+}
+
+// name (object file name) -> packed box
+inline std::map<std::string, std::vector<uint8_t>> samples() {
+  return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())}};
+}
+
+inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }
+
+}  // namespace dbxtest

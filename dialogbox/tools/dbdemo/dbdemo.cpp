@@ -1,0 +1,398 @@
+// dbdemo: runs one packed dialog box the way the interpreter does, and
+// prints every result kind of its run, so that a box can be tried by hand
+// and its behaviour checked by tests.
+//
+//   dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] DIR.NAME
+//   dbdemo [options] -file FILE
+//
+// DIR.NAME is a dialog-box object (kind X, file DIR/NAME.DX along VEQ_PATH);
+// -file reads the packed box from a file. -data loads the box's data buffer
+// from a file of TLV items. The box is a window of its own (its parent is
+// the desktop) at its template's place, or at -x, -y (dialog units, y
+// counted down from the top of the screen).
+//
+// The interpreter's part is played plainly: the data references of getData
+// and getIndirectData are items of the data buffer, the key table converts
+// nothing, every key is allowed, there is no shortcut. Procedures and
+// actions are shown, not run.
+//
+// -keys (headless back end): once the box waits for input, the keys of the
+// script are typed one after the other, each when the box has done with the
+// one before. Tokens, separated by blanks: tab enter esc space backspace up
+// down left right home end pgup pgdn insert delete f1 to f12, or one
+// character; each may be prefixed by shift+, ctrl+ and alt+.
+// -png writes the box as PNG when it first waits for input.
+//
+// Output (one line each, flushed at once):
+//   ready box=0x<8 hex>          the box (its window handle) waits for input
+//   kind N <what> [fields]       each result of dbr_execute
+//   end                          then the data buffer and "curr":
+//   data NAME=VALUE ...          one line per item
+//   curr NAME=VALUE
+// Exit code: 0 ended by Enter, Cancel or the exit event; 1 usage or load
+// error; 2 dbr_init failed; 3 dbr_execute failed.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "veq/bind.h"
+#include "veq/bind_fih.h"
+#include "veq/bind_tlv.h"
+#include "veq/tlv_levl.h"
+#include "veq/dbr.h"
+#include "veq/pm.h"
+
+namespace {
+
+struct options {
+  std::string object, file, data, keys, png;
+  int32_t x = -1, y = -1;
+};
+
+struct key_event {
+  uint16_t flags;
+  uint8_t scan;
+  uint16_t ch, vk;
+};
+
+struct named_key {
+  const char *name;
+  uint16_t vk;
+  uint8_t scan;
+  uint16_t ch;
+};
+// The keys as the window system's keyboard gives them.
+const named_key kKeys[] = {
+    {"tab", VK_TAB, 0x0F, 0x09},       {"enter", VK_NEWLINE, 0x1C, 0x0D}, {"esc", VK_ESC, 0x01, 0x1B},
+    {"space", VK_SPACE, 0x39, ' '},    {"backspace", VK_BACKSPACE, 0x0E, 0x08},
+    {"home", VK_HOME, 0x60, 0},        {"up", VK_UP, 0x61, 0},           {"pgup", VK_PAGEUP, 0x62, 0},
+    {"left", VK_LEFT, 0x63, 0},        {"right", VK_RIGHT, 0x64, 0},     {"end", VK_END, 0x65, 0},
+    {"down", VK_DOWN, 0x66, 0},        {"pgdn", VK_PAGEDOWN, 0x67, 0},   {"insert", VK_INSERT, 0x68, 0},
+    {"delete", VK_DELETE, 0x69, 0},
+};
+
+bool parse_key(std::string tok, key_event &k) {
+  uint16_t mods = 0;
+  for (;;) {
+    size_t plus = tok.find('+');
+    if (plus == std::string::npos || plus + 1 == tok.size()) break;
+    std::string m = tok.substr(0, plus);
+    if (m == "shift") mods |= KC_SHIFT;
+    else if (m == "ctrl") mods |= KC_CTRL;
+    else if (m == "alt") mods |= KC_ALT;
+    else return false;
+    tok.erase(0, plus + 1);
+  }
+  k = key_event{static_cast<uint16_t>(mods | KC_SCANCODE), 0, 0, 0};
+  bool found = false;
+  for (const named_key &n : kKeys)
+    if (tok == n.name) {
+      k.vk = n.vk;
+      k.scan = n.scan;
+      k.ch = n.ch;
+      found = true;
+    }
+  if (!found && tok.size() > 1 && (tok[0] == 'f' || tok[0] == 'F')) {
+    int n = std::atoi(tok.c_str() + 1);
+    if (n < 1 || n > 12) return false;
+    k.vk = static_cast<uint16_t>(VK_F1 + n - 1);
+    k.scan = static_cast<uint8_t>(n <= 10 ? 0x3A + n : 0x56 + (n - 10));
+    found = true;
+  }
+  if (!found) {
+    if (tok.size() != 1) return false;
+    unsigned char c = static_cast<unsigned char>(tok[0]);
+    k.ch = (mods & KC_SHIFT) ? static_cast<uint16_t>(std::toupper(c)) : c;
+  }
+  if (k.vk == VK_TAB && (mods & KC_SHIFT)) {  // Shift+Tab comes as back tab
+    k.vk = VK_BACKTAB;
+    k.ch = 0;
+  }
+  if (k.vk) k.flags |= KC_VIRTUALKEY;
+  if (k.ch && !(mods & (KC_CTRL | KC_ALT))) k.flags |= KC_CHAR;
+  return true;
+}
+
+// ---- The interpreter's part ----
+
+struct demo {
+  options opt;
+  PM_HAB hab = 0;
+  TLV_ADM *data = nullptr, *curr = nullptr, *custom = nullptr;
+  DbrBox *box = nullptr;
+  std::vector<key_event> script;
+  size_t next_key = 0;
+  bool ready = false;
+  PM_HWND driver = 0;
+};
+demo g;
+
+const char *get_data(DbrBox *, const char *ref) {
+  if (!ref) return nullptr;
+  TLV_ITEMREF *r = tlv_sitem(g.data, TLV_BYTES, ref);
+  if (!r || (tlv_typeData(r->item) != TLV_DT_TEXT && tlv_typeData(r->item) != TLV_DT_NUMTEXT)) return nullptr;
+  return reinterpret_cast<const char *>(r->value);
+}
+const char *get_indirect(DbrBox *box, const char *ref) {
+  const char *v = get_data(box, ref);
+  return v ? v : ref;
+}
+void dlg_message(int) {}
+int key_table(const uint8_t *, int length, uint8_t *) { return length; }  // converts nothing
+int shortcut(int, int, int, int, int) { return 0; }
+DbrBox *current_box() { return g.box; }
+void tooltip_remove() {}
+void tab_exit(void *) {}
+int tab_create(void *, PM_HWND, TLV_ADM *, const char *) { return 0; }
+int is_softkey() { return 0; }
+int is_protkey(int, int) { return 1; }
+int is_toplevel(DbrBox *) { return 1; }
+
+void line(const char *fmt, const std::string &a = "", const std::string &b = "") {
+  std::printf(fmt, a.c_str(), b.c_str());
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+std::string value_of(TLV_ITEMREF *r) {
+  int dt = tlv_typeData(r->item);
+  if (dt == TLV_DT_TEXT || dt == TLV_DT_NUMTEXT) return reinterpret_cast<const char *>(r->value);
+  return "<" + std::to_string(tlv_length(r->item)) + " bytes>";
+}
+
+void print_buffer(const char *what, TLV_ADM *h) {
+  for (TLV_ITEMREF *r = tlv_sstart(h); r; r = tlv_snext(h)) {
+    if (!tlv_typeFid(r->item)) continue;
+    std::printf("%s %s=%s\n", what, tlv_dataFid(r->item), value_of(r).c_str());
+  }
+  std::fflush(stdout);
+}
+
+// The driver: a timer of an object window, which the message queue gives
+// only while nothing else waits. Its first tick finds the box waiting for
+// input: the box is painted, written as PNG, reported ready. Each later
+// tick types the next key of the script.
+PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg != WM_TIMER) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  PM_HWND boxw = dbr_ext_dboxGetHandle(g.box);
+  if (!g.ready) {
+    g.ready = true;
+    pm_updateWindow(boxw);
+    if (!g.opt.png.empty() && !pm_headlessWritePng(boxw, g.opt.png.c_str()))
+      std::fprintf(stderr, "dbdemo: cannot write %s\n", g.opt.png.c_str());
+    char ready[40];
+    std::snprintf(ready, sizeof ready, "ready box=0x%08x", boxw);
+    line("%s", ready);
+    if (g.script.empty()) pm_stopTimer(g.hab, hwnd, 1);
+    return 0;
+  }
+  if (g.next_key >= g.script.size()) {
+    pm_stopTimer(g.hab, hwnd, 1);
+    return 0;
+  }
+  const key_event &k = g.script[g.next_key++];
+  pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
+  pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
+  return 0;
+}
+
+bool read_file(const std::string &path, std::vector<uint8_t> &out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// The packed box: from a file, or the object DIR.NAME through the object
+// files.
+bool load_box(std::vector<uint8_t> &packed) {
+  if (!g.opt.file.empty()) return read_file(g.opt.file, packed);
+  size_t dot = g.opt.object.find('.');
+  if (dot == std::string::npos) return false;
+  std::string dir = g.opt.object.substr(0, dot), name = g.opt.object.substr(dot + 1);
+  int32_t *st = nullptr;
+  uint8_t *buf = nullptr;
+  if (fih_Open(&st) || fih_BufAlloc(0, &buf)) return false;
+  bool ok = fih_Read(&st, 'X', name.c_str(), dir.c_str(), &buf) == 0;
+  int32_t size = 0;
+  if (ok && fih_BufSize(&buf, &size) == 0 && size > 0) packed.assign(buf, buf + size);
+  fih_BufFree(&buf);
+  return ok && !packed.empty();
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] (DIR.NAME | -file FILE)\n");
+  return 1;
+}
+
+// Runs the box to its end; the exit code.
+int run() {
+  DbrExecRequest req{};
+  req.box = g.box;
+  for (;;) {
+    int rc = dbr_execute(&req);
+    if (rc) {
+      line("error %s", std::to_string(rc));
+      return 3;
+    }
+    std::string k = "kind " + std::to_string(req.kind);
+    switch (req.kind) {
+      case DBR_ACTION: {
+        const char *t = reinterpret_cast<const char *>(sdp_data(req.procedure));
+        line("%s action \"%s\"", k, t ? t : "");
+        break;
+      }
+      case DBR_PROCEDURE:
+        line("%s procedure %s", k,
+             "event=" + std::to_string(req.eventCode) + " item=" + std::to_string(sdp_nid(req.procedure)) +
+                 " length=" + std::to_string(sdp_dlength(req.procedure)));
+        break;
+      case DBR_EVENT:
+        line("%s event %s", k, std::to_string(req.event));
+        if (req.event == 1) return 0;
+        break;
+      case DBR_ENTER: {
+        line("%s enter", k);
+        if (const SDP_ITEM *p = dbr_validate(g.box)) line("validate item=%s", std::to_string(sdp_nid(p)));
+        if (!dbr_continue(g.box)) {
+          if (const SDP_ITEM *p = dbr_enter(g.box)) line("post item=%s", std::to_string(sdp_nid(p)));
+          if (!dbr_continue(g.box)) return 0;
+        }
+        break;
+      }
+      case DBR_CANCEL:
+        line("%s cancel", k);
+        return 0;
+      case DBR_HELP: line("%s help", k); break;
+      case DBR_KEY:
+        line("%s key %s", k, std::to_string(req.keyType) + "/" + std::to_string(req.keyValue));
+        req.keyType = req.keyValue = 0;  // the key is the interpreter's now
+        break;
+      case DBR_SHOWN:
+        line("%s shown", k);
+        if (!g.driver) {
+          g.driver = pm_createWindow(PM_HWND_OBJECT, "DbDemoDriver", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
+                                     nullptr, nullptr);
+          pm_startTimer(g.hab, g.driver, 1, 1);
+        }
+        break;
+      case DBR_NEXTDIAL: line("%s next dialogue", k); break;
+      case DBR_PREVDIAL: line("%s previous dialogue", k); break;
+      case DBR_SWITCH: line("%s switch", k); break;
+      default: line("%s", k); break;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  options &o = g.opt;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](std::string &to) {
+      if (i + 1 >= argc) return false;
+      to = argv[++i];
+      return true;
+    };
+    std::string n;
+    if (a == "-data") { if (!value(o.data)) return usage(); }
+    else if (a == "-keys") { if (!value(o.keys)) return usage(); }
+    else if (a == "-png") { if (!value(o.png)) return usage(); }
+    else if (a == "-file") { if (!value(o.file)) return usage(); }
+    else if (a == "-x") { if (!value(n)) return usage(); o.x = std::atoi(n.c_str()); }
+    else if (a == "-y") { if (!value(n)) return usage(); o.y = std::atoi(n.c_str()); }
+    else if (a[0] != '-' && o.object.empty()) o.object = a;
+    else return usage();
+  }
+  if (o.object.empty() == o.file.empty()) return usage();
+  for (size_t p = 0; p < o.keys.size();) {
+    size_t e = o.keys.find(' ', p);
+    if (e == std::string::npos) e = o.keys.size();
+    if (e > p) {
+      key_event k{};
+      if (!parse_key(o.keys.substr(p, e - p), k)) {
+        std::fprintf(stderr, "dbdemo: unknown key %s\n", o.keys.substr(p, e - p).c_str());
+        return 1;
+      }
+      g.script.push_back(k);
+    }
+    p = e + 1;
+  }
+
+  g.hab = pm_initialize();
+  if (!g.hab || !pm_createMsgQueue(g.hab, 0)) {
+    std::fprintf(stderr, "dbdemo: no window system\n");
+    return 1;
+  }
+  pm_registerClass(g.hab, "DbDemoDriver", driver_proc, 0, 0);
+  if (!comOpenDll()) return 1;
+  g.data = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+  g.curr = tlv_open(nullptr, 1024, 0, "curr", 0, nullptr);
+  g.custom = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+  if (!g.data || !g.curr || !g.custom) return 1;
+  if (!o.data.empty()) {
+    std::vector<uint8_t> items;
+    TLV_ADM *src = nullptr;
+    if (read_file(o.data, items) && !items.empty())
+      src = tlv_open(items.data(), static_cast<int32_t>(items.size()), static_cast<int32_t>(items.size()),
+                     nullptr, 0, nullptr);
+    if (!src || tlv_cprepl(src, g.data) != 0) {
+      std::fprintf(stderr, "dbdemo: cannot read the data file %s\n", o.data.c_str());
+      return 1;
+    }
+    tlv_close(src);
+  }
+  std::vector<uint8_t> packed;
+  if (!load_box(packed)) {
+    std::fprintf(stderr, "dbdemo: cannot read the box %s\n", o.file.empty() ? o.object.c_str() : o.file.c_str());
+    return 1;
+  }
+  SDP_ADM *h = sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size()));
+  TLV_ACCE *acc = tlv_acce_newAccessProc(g.data, dbr_tlv_update, 0);
+  DbrInitBlock b{};
+  b.packed = h;
+  b.data = g.data;
+  b.customizing = g.custom;
+  b.curr = g.curr;
+  b.x = o.x;
+  b.y = o.y;
+  b.parent = PM_HWND_DESKTOP;
+  b.type = DBR_STEPBOX;
+  b.clientKey = comGetDllHandle();
+  b.getData = get_data;
+  b.getIndirectData = get_indirect;
+  b.dlgMessage = dlg_message;
+  b.keyConvert = key_table;
+  b.shortcut = shortcut;
+  b.getCurrentDbrId = current_box;
+  b.access = acc;
+  b.toolTipRemove = tooltip_remove;
+  b.tabExit = tab_exit;
+  b.tabCreateBox = tab_create;
+  b.isSoftkey = is_softkey;
+  b.isProtkey = is_protkey;
+  b.isToplevelEventDB = is_toplevel;
+  g.box = h ? dbr_init(&b) : nullptr;
+  if (!g.box) {
+    std::fprintf(stderr, "dbdemo: the box cannot be made (%d)\n", h ? b.rc : 27);
+    return 2;
+  }
+  tlv_acce_setData(acc, reinterpret_cast<intptr_t>(g.box));
+  int rc = run();
+  line("end");
+  dbr_exit(g.box);
+  tlv_acce_deleteAccessProc(g.data, acc);
+  sdp_close(h);
+  print_buffer("data", g.data);
+  print_buffer("curr", g.curr);
+  if (g.driver) pm_destroyWindow(g.driver);
+  pm_destroyMsgQueue(g.hab);
+  pm_terminate(g.hab);
+  return rc;
+}

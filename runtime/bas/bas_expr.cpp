@@ -1,0 +1,96 @@
+// The evaluation loop, the operator table and the operators without a
+// family of their own: end of expression, markers, constants, dots and the
+// opcodes that have no operator here.
+#include <cstring>
+
+#include "bas_int.h"
+#include "bas_oper.h"
+
+namespace {
+
+int opEnd(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  ++*cursor;
+  basx::xc().endSeen = 1;
+  return 1;
+}
+
+// Unary plus, closing parenthesis, index and parameter markers.
+int opSkip(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  ++*cursor;
+  return 0;
+}
+
+// A dot ends the evaluation and leaves the cursor on it.
+int opDot(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return 1; }
+
+// Operators that are not there (also the automation calls, which answer
+// the Basic error 7).
+int opNone(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return basx::fail(BAS_XE_NOTIMPL); }
+
+// Text (39, 62) and numeric (40) constants: pushed in place; an empty one
+// is an empty text.
+int opConst(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  const uint8_t *p = *cursor;
+  size_t len = 0;
+  const char *text = basx::operandName(p + 1, &len);
+  if (text == nullptr) return basx::fail(BAS_XE_CODE);
+  *cursor = p + len + 2;
+  if (len == 0) return basx::pushEmpty();
+  return basx::pushText(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
+}
+
+}  // namespace
+
+namespace basx {
+
+const char *operandName(const uint8_t *p, size_t *len) {
+  const uint8_t *end = xc().cur->end;
+  if (end == nullptr || p >= end) return nullptr;
+  const void *nul = std::memchr(p, 0, static_cast<size_t>(end - p));
+  if (nul == nullptr) return nullptr;
+  *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p);
+  return reinterpret_cast<const char *>(p);
+}
+
+}  // namespace basx
+
+extern "C" {
+
+BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
+    bo_var,    opEnd,     bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,    // 0-7
+    bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   opNone,    opNone,     // 8-15
+    bo_str,    opSkip,    bo_neg,    bo_add,    bo_sub,    bo_div,    bo_mul,    bo_abs,     // 16-23
+    bo_int,    bo_sgn,    opNone,    opNone,    opNone,    opNone,    bo_num,    opNone,     // 24-31
+    bo_cdv,    opNone,    opSkip,    bo_df,     opSkip,    bo_ua_df,  bo_ua_df,  opConst,    // 32-39
+    opConst,   opSkip,    bo_ua_df,  bo_cdc,    bo_logic,  bo_logic,  bo_logic,  bo_logic,   // 40-47
+    bo_ua_df,  opNone,    opNone,    bo_ua_df,  bo_ua_df,  opNone,    opNone,    opNone,     // 48-55
+    opNone,    bo_ustr,   bo_bufref, opNone,    bo_itref,  opNone,    opConst,   bo_ua_df,   // 56-63
+    opNone,    bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_ua_df,  opNone,    bo_ua_df,  bo_ua_df,   // 64-71
+    opNone,    opNone,    opNone,    opNone,    opDot,     opDot,     opNone,    opNone,     // 72-79
+    opNone,    opNone,                                                                       // 80-81
+};
+
+int bas_expr(BAS_STATE *state) {
+  BAS_XCTX &x = basx::xc();
+  BAS_STATE *prev = bas_xpbSetErr(state);
+  if (x.base == nullptr) {
+    basx::fail(BAS_XE_STACK);
+  } else {
+    while (state->cursor < state->end) {
+      const uint8_t op = *state->cursor;
+      if (op >= BAS_OPCOUNT) {
+        basx::fail(BAS_XE_CODE);
+        break;
+      }
+      if (bas_bo_tab[op](&state->cursor, nullptr, 0, 0, nullptr) != 0 || state->error != 0) break;
+    }
+  }
+  if (state->error == 0) {
+    basx::popOperand(x.left);
+    state->result = x.left;
+  }
+  bas_xpbSetPB(prev);
+  return state->error;
+}
+
+}  // extern "C"

@@ -1,0 +1,138 @@
+// Helpers shared by the evaluator's modules: the value stack seen from
+// inside (items by offset, pushes with an explicit length, the work area),
+// number views, and the buffers an operator works with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "veq/bas_expr.h"
+
+namespace basx {
+
+// The expression context, set up on first use.
+BAS_XCTX &xcInit();
+inline BAS_XCTX &xc() { return bas_xcur != nullptr ? *bas_xcur : xcInit(); }
+
+// Sets code as the error of the current interpreter state; returns -1.
+int fail(int code);
+
+// A hook slot's procedure as its own type.
+template <typename T>
+T hookAs(BAS_HOOK h) {
+  return reinterpret_cast<T>(reinterpret_cast<void (*)()>(h));
+}
+
+inline int32_t align2(int32_t v) { return (v + 1) & ~int32_t{1}; }
+
+// Items live at offsets of the block and are copied in and out (the block
+// gives no alignment for the pointer inside them).
+BAS_VALUE itemAt(int32_t off);
+void putItem(int32_t off, const BAS_VALUE &v);
+inline bool stackEmpty() { return xc().sp >= xc().top; }
+inline int32_t topOff() { return xc().sp + BAS_ITEM; }
+
+// True when p points into the memory block.
+bool inBlock(const void *p);
+
+// Pushes len bytes of text as a heap copy with a terminator, or text itself
+// with length len; flags may add BAS_VF_EMPTY. 0, or -1 with BAS_XE_STACK.
+int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags = 0);
+int pushText(uint8_t type, const char *text, size_t len, uint8_t flags = 0);
+// The name (or text) operand starting at p: its NUL must lie before the
+// current state's code end. Null when it does not; else *len is its length.
+const char *operandName(const uint8_t *p, size_t *len);
+
+// A static empty text, and pushing one.
+extern char kEmptyText[1];
+int pushEmpty();
+// Pops into slot; an empty stack gives an empty text (never a stale slot).
+void popOperand(BAS_VALUE *slot);
+void setEmpty(BAS_VALUE *slot);
+
+// Grows the block by at least n bytes. Everything from the work area's end
+// up (the operators' scratch and the items) moves with the block's end,
+// everything below keeps its offset; the items, the operand slots and the
+// pointers given in extra follow. False when the block cannot grow.
+bool grow(int32_t n, char **extra = nullptr, int count = 0);
+// The lowest offset the top of the work area may reach: above the heap and
+// above operand texts that were popped out of it and are still in use.
+int32_t lowMark();
+// Makes sure the work area holds n more bytes below its end, growing the
+// block when needed; false with BAS_XE_STACK when it cannot.
+bool waEnsure(int32_t n);
+// Takes n bytes from the top of the work area (after waEnsure).
+char *waTake(int32_t n);
+
+// A number text seen in place: sign, integer digits without leading zeros,
+// decimal digits without trailing zeros.
+struct NumView {
+  char sign;
+  const char *ip;
+  int32_t il;
+  const char *dp;
+  int32_t dl;
+  bool zero() const { return il == 0 && dl == 0; }
+};
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isSep(char c) { return c == '.' || c == ','; }
+// True for a sign followed by digits and at most one separator.
+bool wellFormed(const char *text, size_t len);
+// Reads a number up to its first character that is no digit or separator.
+NumView view(const char *text);
+// Compares magnitudes: negative, 0 or positive.
+int magCmp(const NumView &a, const NumView &b);
+// The truth values.
+extern char kTrue[3], kFalse[3], kMinusOne[3];
+int pushTruth(bool value);
+bool isFalse(const BAS_VALUE &v);  // exactly "+0"
+
+// Converts text (len bytes) into a number between low and high as bs_num
+// does; null when it does not fit.
+char *numConvert(char *low, char *high, const char *text, size_t len);
+// Converts the value in slot to a number: in place when its text is a heap
+// copy, else into the work area. 0, or -1 with the error code set.
+int toNumber(BAS_VALUE *slot);
+
+// The buffers an item operator works with: those of the object stack's
+// topmost buffer set, else the interpreter state's.
+struct Buffers {
+  TLV_ADM *dial, *deflt, *local, *param;
+};
+Buffers buffers(const BAS_STATE *state);
+
+// Text of at most inlineSize bytes in the object, longer in context memory.
+template <size_t inlineSize>
+class Temp {
+ public:
+  Temp() = default;
+  Temp(const Temp &) = delete;
+  Temp &operator=(const Temp &) = delete;
+  ~Temp() { release(); }
+  // Room for n bytes; null without memory.
+  char *reserve(size_t n);
+  char *data() { return p_; }
+
+ private:
+  void release();
+  char local_[inlineSize];
+  char *p_ = local_;
+};
+
+void *tempAlloc(size_t n);
+void tempFree(void *p);
+
+template <size_t N>
+char *Temp<N>::reserve(size_t n) {
+  release();
+  p_ = n <= N ? local_ : static_cast<char *>(tempAlloc(n));
+  return p_;
+}
+template <size_t N>
+void Temp<N>::release() {
+  if (p_ != nullptr && p_ != local_) tempFree(p_);
+  p_ = local_;
+}
+
+}  // namespace basx

@@ -1,0 +1,428 @@
+// Item references of the evaluator: the operators that read an item's value
+// (evaluation), store a value into it (assignment target) or hand a field
+// to the data-field operator (attr and color), the item-name constant, the
+// buffer reference and the defaults of the system variable and of the data
+// field by number; bas_gdata and bas_gbid.
+//
+// Operand forms behind the opcode (a "key" is a 4-byte name key the lookups
+// do not need; lengths and offsets count from the opcode):
+//   37 38 42 51 63 70 71   name NUL
+//   48 52                  name NUL, index expression ending with opcode 1
+//   65 66                  length, key, name NUL
+//   67                     length, item-name offset, buffer key, item key,
+//                          buffer name NUL, item name NUL
+//   68                     length, buffer code (1 dialogue, 2 default,
+//                          3 "curr", 4 "step"), key, name NUL
+// Only 51, 52 and '%' references that resolve to one name a buffer.item.
+#include <cstring>
+#include <string>
+
+#include "bas_int.h"
+#include "veq/bas_var.h"
+#include "veq/bind.h"
+#include "veq/bind_tbid.h"
+#include "veq/bind_env.h"
+#include "veq/com_gdat.h"
+#include "veq/stk_veq.h"
+#include "veq/tlv_bid.h"
+
+namespace {
+
+constexpr uint16_t kFieldBuffer = 0x0100;  // buffer type: section fields shown through it
+constexpr uint16_t kNamedField = 0x0010;   // buffer type: its name goes to the field-write hook
+constexpr size_t kFieldName = 31;
+
+struct Operand {
+  uint8_t op = 0;
+  const char *name = nullptr;     // item name (before the index for 48, 52)
+  const char *bufName = nullptr;  // 67
+  int bufCode = 0;                // 68
+  const uint8_t *index = nullptr; // 48, 52
+  const uint8_t *next = nullptr;  // behind the operand (48, 52: behind the name)
+};
+
+bool qualifiedForm(uint8_t op) { return op == 51 || op == 52; }
+bool indexedForm(uint8_t op) { return op == 48 || op == 52; }
+
+// Reads the operand at p; false when it does not lie within the code.
+bool decode(const uint8_t *p, Operand &o) {
+  const uint8_t *end = basx::xc().cur->end;
+  o.op = *p;
+  size_t len = 0;
+  if (o.op < 65 || o.op > 68) {
+    o.name = basx::operandName(p + 1, &len);
+    if (o.name == nullptr) return false;
+    o.next = p + len + 2;
+    if (indexedForm(o.op)) o.index = o.next;
+    return true;
+  }
+  if (end - p < 2) return false;
+  const size_t whole = p[1];
+  const size_t head = o.op == 67 ? 11 : o.op == 68 ? 7 : 6;
+  if (whole <= head || static_cast<size_t>(end - p) < whole) return false;
+  const uint8_t *stop = p + whole;
+  auto textAt = [&](const uint8_t *from, const uint8_t *to) -> const char * {
+    return from < to && std::memchr(from, 0, static_cast<size_t>(to - from)) != nullptr
+               ? reinterpret_cast<const char *>(from)
+               : nullptr;
+  };
+  if (o.op == 67) {
+    const size_t at = p[2];
+    if (at <= head || at >= whole) return false;
+    o.bufName = textAt(p + head, p + at);
+    o.name = textAt(p + at, stop);
+    if (o.bufName == nullptr) return false;
+  } else {
+    if (o.op == 68) {
+      o.bufCode = p[2];
+      if (o.bufCode < 1 || o.bufCode > 4) return false;
+    }
+    o.name = textAt(p + head, stop);
+  }
+  o.next = stop;
+  return o.name != nullptr;
+}
+
+TLV_ADM *curr() { return com_gbid("curr", 0, nullptr); }
+
+const char *resolve(const char *name, const basx::Buffers &b) {
+  return comgfid(comGetDllHandle(), name, b.local, b.deflt, b.dial, b.param);
+}
+
+bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kFieldBuffer) != 0; }
+
+// The buffer a 68 operand selects in place of dialogue, default and local.
+TLV_ADM *selected(int code, const basx::Buffers &b) {
+  switch (code) {
+    case 1: return b.dial;
+    case 3: return curr();
+    case 4: return com_gbid("step", 0, nullptr);
+    default: return b.deflt;
+  }
+}
+
+// The length of found data: up to its NUL, but never past the buffer that
+// holds it (an item without a terminator reads as far as its buffer goes).
+// Data in none of the buffers (environment values, hook answers) are
+// texts.
+size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
+  const auto a = reinterpret_cast<uintptr_t>(data);
+  auto within = [&](TLV_ADM *h, size_t *len) {
+    if (h == nullptr || h->start == nullptr) return false;
+    const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
+    if (a < s || a >= e) return false;
+    const void *nul = std::memchr(data, 0, e - a);
+    *len = nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - data) : e - a;
+    return true;
+  };
+  size_t len = 0;
+  for (TLV_ADM *h : holders)
+    if (within(h, &len)) return len;
+  if (within(curr(), &len)) return len;
+  return std::strlen(data);
+}
+
+int pushFound(const char *data, uint16_t type, std::initializer_list<TLV_ADM *> holders) {
+  if (data == nullptr) return basx::pushCopy(BAS_VT_TEXT, "", 0, BAS_VF_EMPTY);
+  return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, dataLength(data, holders));
+}
+
+// The item name of an indexed operand: name "[" index "]", a number's index
+// without its sign. The index expression is evaluated in evaluation mode;
+// the cursor ends behind it. False with the error code set.
+bool indexedName(const Operand &o, const uint8_t **next, basx::Temp<128> &out) {
+  BAS_XCTX &x = basx::xc();
+  BAS_STATE *st = x.cur;
+  const int16_t kind = st->kind;
+  const uint8_t *saved = st->cursor;
+  st->kind = BAS_KIND_EVAL;
+  st->cursor = o.index;
+  x.endSeen = 0;
+  const int rc = bas_expr(st);
+  const uint8_t *after = st->cursor;
+  st->kind = kind;
+  st->cursor = saved;
+  if (rc != 0) return false;
+  if (x.endSeen == 0) {
+    basx::fail(BAS_XE_CODE);  // the index has no end
+    return false;
+  }
+  x.endSeen = 0;
+  const BAS_VALUE &v = *x.left;
+  const char *ix = v.text;
+  size_t il = v.length;
+  if (v.type == BAS_VT_NUMBER && il > 0 && (ix[0] == '+' || ix[0] == '-')) ++ix, --il;
+  const size_t nl = std::strlen(o.name);
+  char *p = out.reserve(nl + il + 3);
+  if (p == nullptr) {
+    basx::fail(BAS_XE_STACK);
+    return false;
+  }
+  std::memcpy(p, o.name, nl);
+  p[nl] = '[';
+  std::memcpy(p + nl + 1, ix, il);
+  std::memcpy(p + nl + 1 + il, "]", 2);
+  *next = after;
+  return true;
+}
+
+int evaluate(const Operand &o, const char *name) {
+  const basx::Buffers b = basx::buffers(basx::xc().cur);
+  COM_DLL *ctx = comGetDllHandle();
+  uint16_t type = TLV_TEXT;
+  if (name[0] == '%') {
+    const char *target = resolve(name, b);
+    char *rest = nullptr;
+    TLV_ADM *named = std::strchr(target, '.') != nullptr ? com_gbid(target, '.', &rest) : nullptr;
+    const char *data = comgdata(ctx, 1, target, b.local, b.deflt, b.dial, b.param, &type);
+    return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
+  }
+  if (o.op >= 65 && o.op <= 68) {
+    TLV_ADM *named = o.op == 67 ? bas_gbid(o.bufName, 0) : nullptr;
+    TLV_ADM *local = b.local, *deflt = b.deflt, *dial = b.dial;
+    if (o.op == 68) local = deflt = dial = selected(o.bufCode, b);
+    const char *data = bas_gdata(o.op == 67 ? 1 : 0, o.bufName, name, 0, 0, local, deflt, dial, &type);
+    return pushFound(data, type, {named, local, deflt, dial, b.param});
+  }
+  const bool qualified = qualifiedForm(o.op);
+  TLV_ADM *named = qualified && std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
+  const char *data = comgdata(ctx, qualified ? 1 : 0, name, b.local, b.deflt, b.dial, b.param, &type);
+  return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
+}
+
+// Writes the value as an item.
+void writeItem(TLV_ADM *h, const char *name, const BAS_VALUE &v) {
+  if (h == nullptr) return;
+  const bool empty = v.length == 0;
+  tlv_witem(h, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text);
+}
+
+void store(const Operand &o, const char *name, const BAS_VALUE &v) {
+  BAS_STATE *st = basx::xc().cur;
+  const basx::Buffers b = basx::buffers(st);
+  auto hook = basx::hookAs<BAS_FIELDWRITE>(st->hook[1]);
+  const char *text = v.length == 0 ? "" : v.text;
+  bool qualified = qualifiedForm(o.op);
+  if (name[0] == '%') {
+    name = resolve(name, b);
+    if (name[0] == '%') return;  // unresolved
+    qualified = std::strchr(name, '.') != nullptr;
+  }
+  if (qualified && std::strchr(name, '.') != nullptr) {
+    char *rest = nullptr;
+    TLV_ADM *found = com_gbidAlias(comGetDllHandle(), name, '.', 0, &rest, 1);
+    if (found == nullptr || rest == nullptr) return;
+    TLV_ADM *target = tlv_admAlias(found);
+    if (fieldBuffer(found) || fieldBuffer(target)) {
+      if (hook == nullptr) return;
+      std::string part;
+      const char *index = nullptr;
+      if (tlv_admIsAlias(found) != 0) {
+        index = tlv_admBufComment(found);
+      } else if (tlv_admBufType(found, kNamedField) != 0) {
+        part.assign(name, static_cast<size_t>(rest - 1 - name));
+        index = part.c_str();
+      }
+      if (hook(index, nullptr, rest, text) == 3) writeItem(target, rest, v);
+      return;
+    }
+    writeItem(target, rest, v);
+    return;
+  }
+  if (name[0] == '$') {
+    com_penv(name + 1, text);
+    return;
+  }
+  TLV_ADM *h;
+  if (name[0] == '#' && name[1] == '#') {
+    h = b.param != nullptr ? b.param : b.local;
+    name += 2;
+  } else if (name[0] == '#') {
+    h = b.local;
+  } else if (name[0] == '!') {
+    h = curr();
+  } else if (o.op == 68) {
+    h = selected(o.bufCode, b);
+  } else {
+    h = b.deflt;
+  }
+  if (h == nullptr) return;
+  if (name[0] == '#' || !fieldBuffer(h)) {
+    writeItem(h, name, v);
+  } else if (hook != nullptr && hook(nullptr, nullptr, name, text) == 3) {
+    writeItem(h, name, v);
+  }
+}
+
+// attr and color: the field goes to the operator of opcode 35 as its own
+// operand (opcode, field number 0, the name cut to 31 characters).
+int fieldOperation(const char *name, int kind, int flags, const uint8_t *bytes) {
+  const char *field = name;
+  if (name[0] == '%') {
+    const basx::Buffers b = basx::buffers(basx::xc().cur);
+    const char *target = resolve(name, b);
+    if (std::strchr("#$!%", target[0]) != nullptr) return 0;
+    char *rest = nullptr;
+    TLV_ADM *h = std::strchr(target, '.') != nullptr ? com_gbid(target, '.', &rest) : nullptr;
+    if (h == nullptr || rest == nullptr || !fieldBuffer(h)) return 0;
+    field = rest;
+  }
+  uint8_t operand[kFieldName + 3] = {35, 0};
+  size_t n = std::strlen(field);
+  if (n > kFieldName) n = kFieldName;
+  std::memcpy(operand + 2, field, n);
+  operand[2 + n] = 0;
+  BAS_STATE *st = basx::xc().cur;
+  const uint8_t *savedEnd = st->end;
+  st->end = operand + n + 3;
+  const uint8_t *p = operand;
+  const int rc = bas_bo_tab[35](&p, nullptr, kind, flags, bytes);
+  st->end = savedEnd;
+  return rc;
+}
+
+bool storing(const BAS_VALUE *value) {
+  const int16_t k = basx::xc().cur->kind;
+  return value != nullptr && k >= 0 && k <= 3;
+}
+bool fieldMode() {
+  const int16_t k = basx::xc().cur->kind;
+  return k == BAS_KIND_ATTR || k == BAS_KIND_COLOR;
+}
+
+}  // namespace
+
+namespace basx {
+
+Buffers buffers(const BAS_STATE *state) {
+  STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
+  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set),
+            set != nullptr ? stk_veq_paramId(nullptr) : nullptr};
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  return b;
+}
+
+}  // namespace basx
+
+extern "C" {
+
+int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  Operand o;
+  if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
+  const bool toStore = storing(value);
+  // The value to store is kept while an index expression runs on the stack.
+  basx::Temp<65> kept;
+  BAS_VALUE v{};
+  if (toStore) {
+    v = *value;
+    if (indexedForm(o.op)) {
+      char *copy = kept.reserve(v.length + 2u);
+      if (copy == nullptr) return basx::fail(BAS_XE_STORE);
+      std::memcpy(copy, v.length == 0 ? "" : v.text, v.length);
+      copy[v.length] = '\0';
+      v.text = copy;
+    }
+  }
+  basx::Temp<128> built;
+  const char *name = o.name;
+  const uint8_t *next = o.next;
+  if (indexedForm(o.op)) {
+    if (!indexedName(o, &next, built)) return -1;
+    name = built.data();
+  }
+  *cursor = next;
+  if (toStore) {
+    store(o, name, v);
+    return 0;
+  }
+  if (fieldMode()) {
+    const int rc = fieldOperation(name, kind, flags, bytes);
+    *cursor = next;
+    return rc;
+  }
+  return evaluate(o, name);
+}
+
+int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  size_t len = 0;
+  const char *name = basx::operandName(*cursor + 1, &len);
+  if (name == nullptr) return basx::fail(BAS_XE_CODE);
+  *cursor += len + 2;
+  if (len == 0) return basx::pushEmpty();
+  if (name[0] != '%') return basx::pushText(BAS_VT_TEXT, name, len);
+  const char *target = resolve(name, basx::buffers(basx::xc().cur));
+  return basx::pushCopy(BAS_VT_TEXT, target, std::strlen(target));
+}
+
+int bo_bufref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  ++*cursor;
+  if (basx::stackEmpty()) return 0;
+  const int32_t off = basx::topOff();
+  BAS_VALUE v = basx::itemAt(off);
+  if (v.length > 0 && v.text[0] == '%') {
+    BAS_VALUE *slot = basx::xc().third;
+    bs_pop(slot);
+    const char *target = resolve(slot->text, basx::buffers(basx::xc().cur));
+    return basx::pushCopy(BAS_VT_BUFREF, target, std::strlen(target));
+  }
+  v.type = BAS_VT_BUFREF;
+  basx::putItem(off, v);
+  return 0;
+}
+
+// The system variable (0) and the data field by number (35) until the
+// statement interpreter puts its caller's hooks in their place: one code
+// byte; an empty text when evaluating.
+int bo_var(const uint8_t **cursor, BAS_VALUE *value, int, int, const uint8_t *) {
+  const uint8_t *end = basx::xc().cur->end;
+  if (end - *cursor < 2) return basx::fail(BAS_XE_CODE);
+  *cursor += 2;
+  if (storing(value) || fieldMode()) return 0;
+  return basx::pushEmpty();
+}
+
+int bo_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  return bo_var(cursor, value, kind, flags, bytes);
+}
+
+char *bas_gdata(int kind, const char *bufName, const char *itemName, uint32_t, uint32_t, TLV_ADM *local,
+                TLV_ADM *deflt, TLV_ADM *dial, uint16_t *type) {
+  uint16_t dummy;
+  if (type == nullptr) type = &dummy;
+  *type = TLV_TEXT;
+  if (itemName == nullptr) return nullptr;
+  auto read = basx::hookAs<BAS_FIELDREAD>(bas_hook(2));
+  if (kind == 1 && bufName != nullptr) {
+    if (bufName[0] == '%' || itemName[0] == '%') return nullptr;
+    TLV_ADM *h = bas_gbid(bufName, 0);
+    if (h == nullptr) return read != nullptr ? read(bufName, itemName, type) : nullptr;
+    deflt = dial = h;
+  }
+  const char *name = itemName;
+  TLV_ADM *chosen;
+  if (name[0] == '#' && name[1] == '#') {
+    chosen = stk_veq_paramId(nullptr);
+    name += 2;
+  } else if (name[0] == '#') {
+    chosen = local;
+  } else if (name[0] == '!') {
+    chosen = curr();
+  } else if (name[0] == '$') {
+    return com_genv(name + 1);
+  } else {
+    chosen = deflt;
+  }
+  if (chosen != nullptr && tlv_admBufType(chosen, 0x000C) == 0x0008 && read != nullptr)
+    if (char *r = read(nullptr, name, type)) return r;
+  TLV_ITEMREF *ref = chosen != nullptr ? tlv_hsitem(chosen, TLV_BYTES, name, 0) : nullptr;
+  if (ref == nullptr && chosen != dial && dial != nullptr) ref = tlv_hsitem(dial, TLV_BYTES, name, 0);
+  if (ref == nullptr) return nullptr;
+  *type = tlv_typeGet(ref->item);
+  return reinterpret_cast<char *>(ref->value);
+}
+
+TLV_ADM *bas_gbid(const char *name, uint32_t) { return name != nullptr ? tlv_gbid(name, 0, 0) : nullptr; }
+
+}  // extern "C"

@@ -1,0 +1,193 @@
+// Decimal numbers: conversion of texts, the canonical results of + - * /,
+// comparisons with their sign and empty rules, the unary operators, logic
+// and check digits; a result the work area cannot hold is never cut.
+#include <cstring>
+#include <string>
+
+#include "bas_fixture.h"
+
+namespace {
+
+using bastest::append;
+using Num = bastest::Bas;
+
+TEST_F(Num, ArithmeticGivesCanonicalResultsCutToBa2Decimals) {
+  expectValues({
+                   {"1/3", "+0.33333333333333333333"},
+                   {"2/4", "+0.5"},
+                   {"10/4", "+2.5"},
+                   {"0/7", "+0"},
+                   {"7/0", "!error 5"},
+                   {"0.1+0.2", "+0.3"},
+                   {"5-5", "+0"},
+                   {"-3 - -5", "+2"},
+                   {"1.50*2", "+3"},
+                   {"\"1,5\"+1", "+2.5"},
+                   {"-2/3", "-0.66666666666666666666"},
+                   {"0.001 - 1", "-0.999"},
+                   {"-0.5 + 0.5", "+0"},
+                   {"0.05 * 0.05", "+0.0025"},
+                   {"1/0.0001", "+10000"},
+                   {"100 * 0.01", "+1"},
+                   {"99999999999999999999 + 1", "+100000000000000000000"},
+                   {"123456789012345678901234567890 * 987654321098765432109876543210",
+                    "+121932631137021795226185032733622923332237463801111263526900"},
+                   {"-123456789012345678901234567890.123 / 7", "-17636684144620811271604938270.01757142857142857142"},
+                   {"1 / 7777777", "+0.00000012857144142857"},
+                   {"0.000000000000000000001 * 1", "+0"},
+               });
+  env.custom("ba2", "2");
+  expectValues({{"1/3", "+0.33"}, {"-2/3", "-0.66"}, {"0.999 + 0", "+0.99"}, {"1.555*1", "+1.55"}});
+  env.custom("ba2", "-4");  // not positive: the default again
+  EXPECT_EQ(value("1/3"), "+0.33333333333333333333");
+}
+
+TEST_F(Num, TextsConvertByTheirDigitsLastSeparatorAndOuterSign) {
+  struct Conv {
+    const char *text, *number;
+  };
+  const Conv cases[] = {{"007", "+007"}, {"12-", "-12"},  {"1.234,50", "+1234,50"}, {"abc", "+0"}, {"", "+0"},
+                        {"-5", "-5"},    {"+.5", "+.5"},  {"a1b2", "+12"},          {"-", "-"},  {"3-4", "+34"}};
+  for (const Conv &c : cases) {
+    char area[32];
+    char *n = bs_num(area, area + sizeof area, c.text);
+    ASSERT_NE(n, nullptr) << c.text;
+    EXPECT_STREQ(n, c.number) << c.text;
+    EXPECT_EQ(n + std::strlen(n), area + sizeof area - 1) << "the number ends before the high bound";
+  }
+  char small[4];
+  EXPECT_EQ(bs_num(small, small + sizeof small, "12345"), nullptr) << "never a number cut short";
+  // num keeps what it converts as it is; arithmetic uses the comma too.
+  EXPECT_EQ(value("num(\"007\")"), "+007");
+  EXPECT_EQ(value("num(\"1.234,50\") + 0"), "+1234.5");
+}
+
+TEST_F(Num, NumericAndTextComparisonsFollowTheSignAndEmptyRules) {
+  // num("007") against 7: equal as numbers, different as texts.
+  std::vector<uint8_t> c = {39};
+  append(c, "007");
+  c.push_back(30);
+  c.push_back(39);
+  append(c, "7");
+  c.push_back(8);
+  EXPECT_EQ(run(c), "+1");
+  c.back() = 2;
+  EXPECT_EQ(run(c), "+0");
+  // "-0" < "+0" as numbers.
+  std::vector<uint8_t> z = {39};
+  append(z, "-0");
+  z.push_back(39);
+  append(z, "+0");
+  z.push_back(12);
+  EXPECT_EQ(run(z), "+1");
+  z.back() = 8;
+  EXPECT_EQ(run(z), "+0");
+
+  set("seven", "7");
+  expectValues({
+                   {"nothere = 0", "+0"},       // an empty value is not 0
+                   {"nothere < 0", "+1"},       // and sorts first
+                   {"nothere = other", "+1"},   // two empty values are equal
+                   {"num(nothere) = 0", "+1"},  // num makes it +0
+                   {"seven = 7", "+1"},
+                   {"seven >= 7.00", "+1"},
+                   {"seven > 6.99", "+1"},
+                   {"seven <= -7", "+0"},
+                   {"seven <> 7", "+0"},
+                   {"-10 < -9", "+1"},
+                   {"-0.5 > -0.25", "+0"},
+                   {"\"abc\" < \"abd\"", "+1"},
+                   {"\"ab\" < \"abc\"", "+1"},
+                   {"\"b\" > \"abc\"", "+1"},
+               });
+}
+
+TEST_F(Num, UnaryOperatorsWorkOnTheirOperandInPlace) {
+  set("t", "x12.5");
+  set("half", ".75");
+  expectValues({
+                   {"sgn(int(-0.5))", "-1"},
+                   {"int(-0.5)", "-0"},
+                   {"int(3.99)", "+3"},
+                   {"int(half)", "+0"},
+                   {"sgn(0)", "+0"},
+                   {"sgn(0.01)", "+1"},
+                   {"abs(-2.5)", "+2.5"},
+                   {"-(5)", "-5"},
+                   {"-(-5)", "+5"},
+                   {"-(0)", "+0"},
+                   {"str(5)", "+5"},
+                   {"ustr(-5)", "5"},
+                   {"-t", "-12.5"},
+                   {"int(t)", "+12"},
+               });
+  // Logic: only the text +0 is false.
+  expectValues({
+                   {"not(+0.0)", "+0"},
+                   {"not(0)", "+1"},
+                   {"1 = 1 and 2 = 2", "+1"},
+                   {"1 = 1 and 2 = 3", "+0"},
+                   {"1 = 2 or 2 = 3", "+0"},
+                   {"1 = 2 or 2 = 2", "+1"},
+                   {"1 = 1 xor 2 = 2", "+0"},
+                   {"1 = 2 xor 2 = 2", "+1"},
+               });
+}
+
+TEST_F(Num, CheckDigitsOfTheKnownMethodsAndOutsideStandards) {
+  expectValues({
+                   {"cdv(1, +125)", "+1"},
+                   {"cdc(1, +120)", "+5"},
+                   {"cdv(1, 79927398713)", "+1"},  // a valid Luhn number
+                   {"cdv(1, 79927398710)", "+0"},
+                   {"cdc(1, 79927398710)", "+3"},
+                   {"cdv(3, 0306406152)", "+1"},  // a valid ISBN-10
+                   {"cdv(3, 0306406153)", "+0"},
+                   {"cdc(2, 0)", "+11"},
+                   {"cdc(7, 123)", "-1"},
+                   {"cdv(7, 123)", "+0"},
+                   {"cdc(1, -120)", "-1"},  // only a + number has a method
+                   {"cdc(13, 0)", "+11"},
+                   {"cdv(13, 0)", "+1"},
+               });
+  // Methods 11 to 18 give 1 to the modulus, never 0, and cdv holds exactly
+  // when the value is the modulus.
+  const int moduli[] = {11, 11, 11, 10, 7, 23, 7, 11};
+  for (int m = 11; m <= 18; ++m) {
+    for (int n = 0; n < 300; n += 7) {
+      const std::string num = std::to_string(n * 1237);
+      const std::string cdc = value(("cdc(" + std::to_string(m) + ", " + num + ")").c_str());
+      const int got = std::stoi(cdc);
+      EXPECT_GE(got, 1) << m << " " << num;
+      EXPECT_LE(got, moduli[m - 11]) << m << " " << num;
+      const std::string cdv = value(("cdv(" + std::to_string(m) + ", " + num + ")").c_str());
+      EXPECT_EQ(cdv, got == moduli[m - 11] ? "+1" : "+0") << m << " " << num;
+    }
+  }
+}
+
+TEST_F(Num, AResultTheWorkAreaCannotHoldGrowsTheBlockOrFailsNeverCut) {
+  env.custom("ba1", "300");
+  env.custom("ba2", "200");
+  EXPECT_EQ(bas_xcur->capacity, 300);
+  const std::string third = value("1/3");
+  EXPECT_EQ(third, "+0." + std::string(200, '3'));
+  EXPECT_GT(bas_xcur->capacity, 300);
+  // A division that ends early needs no room for the decimals it could have.
+  env.custom("ba2", "32767");
+  EXPECT_EQ(value("10/4"), "+2.5");
+  EXPECT_EQ(value("1/3"), "+0." + std::string(32767, '3'));
+
+  // Operands of 30,000 digits: their sum still fits, their product never.
+  env.custom("ba2", nullptr);
+  const std::string big(30000, '9');
+  set("a", big.c_str());
+  set("b", "1");
+  EXPECT_EQ(value("a+b"), "+1" + std::string(30000, '0'));
+  set("b", big.c_str());
+  EXPECT_EQ(value("a*b"), "!error 1");
+  EXPECT_LE(bas_xcur->capacity, BAS_BLOCK_MAX);
+  EXPECT_EQ(value("2*3"), "+6") << "the evaluator goes on after the failure";
+}
+
+}  // namespace

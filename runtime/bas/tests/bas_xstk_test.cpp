@@ -1,0 +1,233 @@
+// The value stack and the evaluation loop: the block's size from "ba1" and
+// its growth, the heap's limit, constants, the dot, nested evaluations, the
+// opcodes without an operator and malformed code.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bas_fixture.h"
+#include "veq/bind.h"
+
+namespace {
+
+using bastest::append;
+using bastest::bytes;
+using Stack = bastest::Bas;
+
+TEST_F(Stack, Ba1GivesTheBlockSize) {
+  struct Size {
+    const char *ba1;  // null: the key is missing
+    int capacity;
+  };
+  const Size cases[] = {{nullptr, 4096}, {"0", 4096},     {"256", 4096},   {"-5", 4096},    {"abc", 4096},
+                        {"257", 257},    {"300", 300},    {"65535", 65535}, {"70000", 65535}, {" 1000x", 1000}};
+  for (const Size &c : cases) {
+    env.custom("ba1", c.ba1);
+    EXPECT_EQ(bas_xcur->capacity, c.capacity) << (c.ba1 ? c.ba1 : "(missing)");
+    EXPECT_EQ(value("1+1"), "+2");
+  }
+}
+
+TEST_F(Stack, ASmallBlockGrowsAtTheFirstPushThatLeavesLessThan256BytesFree) {
+  env.custom("ba1", "300");
+  BAS_STATE *prev = bas_xpbSetErr(&env.state);
+  // 300 bytes: the first item leaves 270 bytes between heap and items.
+  ASSERT_EQ(bs_push(0, BAS_VT_TEXT, "a", 1), 0);
+  EXPECT_EQ(bas_xcur->capacity, 300);
+  ASSERT_EQ(bs_push(BAS_VF_HEAP, BAS_VT_TEXT, "b", 0), 0);
+  EXPECT_GT(bas_xcur->capacity, 300);
+  EXPECT_EQ(bas_xcur->capacity % 16, 300 % 16) << "grown in steps of 16";
+  BAS_VALUE v{};
+  ASSERT_EQ(bs_pop(&v), 0);
+  EXPECT_STREQ(v.text, "b");
+  EXPECT_EQ(v.flags & BAS_VF_HEAP, BAS_VF_HEAP);
+  ASSERT_EQ(bs_pop(&v), 0);
+  EXPECT_STREQ(v.text, "a");
+  EXPECT_EQ(bs_pop(&v), -1);
+  EXPECT_STREQ(v.text, "a") << "a pop from an empty stack leaves the slot";
+  bas_xpbSetPB(prev);
+}
+
+TEST_F(Stack, CopiedTextsEndWithError1WhenTheBlockWouldPass65535Bytes) {
+  const std::string big(10000, 'x');
+  set("big", big.c_str());
+  std::vector<uint8_t> c;
+  for (int i = 0; i < 6; ++i) {
+    c.push_back(37);
+    append(c, "big");
+  }
+  c.push_back(17);
+  EXPECT_EQ(run(c), big) << "six copies fit";
+  c.push_back(37);
+  append(c, "big");
+  EXPECT_EQ(run(c), "!error 1");
+  EXPECT_LE(bas_xcur->capacity, BAS_BLOCK_MAX);
+  bs_sres();
+  EXPECT_EQ(value("2*3"), "+6");
+}
+
+TEST_F(Stack, EmptyConstantsAndEmptyExpressionsGiveEmptyTexts) {
+  struct Empty {
+    std::vector<uint8_t> code;
+    const char *what;
+  };
+  const Empty cases[] = {{bytes({39, 0}), "text constant"},
+                         {bytes({40, 0}), "numeric constant"},
+                         {bytes({62, 0}), "text constant 62"},
+                         {bytes({17, 34, 36, 41}), "markers only"},
+                         {bytes({}), "no code"}};
+  for (const Empty &c : cases) {
+    ASSERT_EQ(env.eval(c.code.data(), c.code.size()), 0) << c.what;
+    const BAS_VALUE *v = env.state.result;
+    EXPECT_EQ(v->length, 0) << c.what;
+    EXPECT_EQ(v->type, BAS_VT_TEXT) << c.what;
+    EXPECT_EQ(v->flags & BAS_VF_EMPTY, BAS_VF_EMPTY) << c.what;
+  }
+  std::vector<uint8_t> n = {40};
+  append(n, "+12");
+  ASSERT_EQ(env.eval(n.data(), n.size()), 0);
+  EXPECT_EQ(env.state.result->type, BAS_VT_NUMBER);
+  EXPECT_EQ(env.state.result->length, 3);
+}
+
+TEST_F(Stack, TheEvaluationStopsOnADotAndBehindTheEndOpcode) {
+  for (uint8_t dot : {76, 77}) {
+    std::vector<uint8_t> c = {40};
+    append(c, "+1");
+    c.push_back(dot);
+    c.push_back(40);
+    append(c, "+2");
+    ASSERT_EQ(env.eval(c.data(), c.size()), 0);
+    EXPECT_EQ(env.state.cursor, c.data() + 4) << "on the dot";
+    EXPECT_STREQ(env.state.result->text, "+1");
+  }
+  std::vector<uint8_t> c = {40};
+  append(c, "+1");
+  c.push_back(1);
+  c.push_back(40);
+  append(c, "+2");
+  ASSERT_EQ(env.eval(c.data(), c.size()), 0);
+  EXPECT_EQ(env.state.cursor, c.data() + 5) << "behind the end opcode";
+}
+
+// An operator in place of the system variable that evaluates code of its
+// own state, as a built-in function or hook does.
+BAS_STATE g_inner;
+std::vector<uint8_t> g_innerCode;
+BAS_STATE *g_seen = nullptr;
+int g_innerError = -1;
+
+int nestedOperator(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  *cursor += 2;
+  g_inner.cursor = g_innerCode.data();
+  g_inner.end = g_innerCode.data() + g_innerCode.size();
+  g_innerError = bas_expr(&g_inner);
+  g_seen = bas_xcur->cur;
+  return bs_push(BAS_VF_HEAP, BAS_VT_TEXT, "outer", 0);
+}
+
+TEST_F(Stack, ANestedEvaluationRestoresTheOuterStateAlsoWhenItFails) {
+  BAS_OPER saved = bas_bo_tab[0];
+  bas_bo_tab[0] = nestedOperator;
+  for (const char *inner : {"1/0", "1+1"}) {
+    g_innerCode = code(inner);
+    g_seen = nullptr;
+    const std::vector<uint8_t> outer = bytes({0, 0});
+    EXPECT_EQ(run(outer), "outer") << inner;
+    EXPECT_EQ(g_seen, &env.state) << inner;
+    EXPECT_EQ(g_innerError, std::string(inner) == "1/0" ? 5 : 0);
+  }
+  bas_bo_tab[0] = saved;
+  // An index expression is such a nested evaluation of the same state.
+  set("a[7]", "seven");
+  BAS_STATE other;
+  BAS_STATE *prev = bas_xpbSetPB(&other);
+  EXPECT_EQ(value("a[14/2]"), "seven");
+  EXPECT_EQ(bas_xcur->cur, &other);
+  EXPECT_EQ(value("a[1/0]"), "!error 5");
+  EXPECT_EQ(bas_xcur->cur, &other);
+  bas_xpbSetPB(prev);
+}
+
+TEST_F(Stack, OpcodesWithoutAnOperatorEndWithError7) {
+  const int none[] = {14, 15, 26, 27, 28, 29, 31, 33, 49, 50, 53, 54, 55, 56, 59,
+                      61, 64, 69, 72, 73, 74, 75, 78, 79, 80, 81};
+  for (int op : none) {
+    std::vector<uint8_t> c = {40};
+    append(c, "+1");
+    c.push_back(40);
+    append(c, "+2");
+    c.push_back(static_cast<uint8_t>(op));
+    EXPECT_EQ(run(c), "!error 7") << op;
+  }
+}
+
+TEST_F(Stack, MalformedCodeEndsWithError2AndReadsNothingBeyondIt) {
+  struct Bad {
+    std::vector<uint8_t> code;
+    const char *what;
+  };
+  const Bad cases[] = {
+      {bytes({39, 'a', 'b'}), "text without NUL"},
+      {bytes({40, '+', '1'}), "number without NUL"},
+      {bytes({37, 'x'}), "name without NUL"},
+      {bytes({60, 'x'}), "item-name constant without NUL"},
+      {bytes({48, 'a', 0, 40, '+', '1', 0}), "index without end opcode"},
+      {bytes({48, 'a', 0, 40, '+', '1', 0, 76, 1}), "index ending on a dot"},
+      {bytes({52, 'a', '.', 'b', 0}), "index missing"},
+      {bytes({65, 20, 0, 0, 0, 0, 'x', 0}), "hashed length past the code"},
+      {bytes({65, 6, 0, 0, 0, 0, 'x', 0}), "hashed length inside its header"},
+      {bytes({66, 8, 0, 0, 0, 0, 'x', 'y'}), "hashed name without NUL"},
+      {bytes({67, 15, 40, 0, 0, 0, 0, 0, 0, 0, 0, 'b', 0, 'x', 0}), "item offset past the operand"},
+      {bytes({67, 15, 5, 0, 0, 0, 0, 0, 0, 0, 0, 'b', 0, 'x', 0}), "item offset in the header"},
+      {bytes({68, 9, 9, 0, 0, 0, 0, 'x', 0}), "unknown buffer code"},
+      {bytes({0}), "system variable without its byte"},
+      {bytes({35}), "field number missing"},
+      {bytes({82}), "opcode 82"},
+      {bytes({40, '+', '1', 0, 255}), "opcode 255"},
+  };
+  for (const Bad &c : cases) {
+    // A copy of exactly the code's size, so that a read beyond it is seen.
+    std::vector<uint8_t> exact(c.code);
+    exact.shrink_to_fit();
+    EXPECT_EQ(run(exact), "!error 2") << c.what;
+  }
+  EXPECT_EQ(value("1+2"), "+3");
+}
+
+TEST_F(Stack, WithoutItsFirstBlockEveryEvaluationFailsWithError1) {
+  COM_DLL *own = comGetDllHandle();
+  COM_DLL *bare = comxOpenDll();  // a context whose memory manager refuses
+  ASSERT_NE(bare, nullptr);
+  comSetDllHandle(bare);
+  EXPECT_EQ(bs_all(), nullptr);
+  comSetDllHandle(own);
+  comxCloseDll(bare);
+  EXPECT_EQ(value("1+1"), "!error 1");
+  EXPECT_EQ(value("\"text\""), "!error 1");
+  ASSERT_NE(bs_all(), nullptr);
+  EXPECT_EQ(value("1+1"), "+2");
+}
+
+int g_pushes = 0, g_pops = 0;
+std::string g_traced;
+void traceHook(int push, int, int, const char *text, int length) {
+  if (push == 1) {
+    ++g_pushes;
+    g_traced.assign(text, static_cast<size_t>(length));
+  } else {
+    ++g_pops;
+  }
+}
+
+TEST_F(Stack, HookSlot5SeesEveryPushAndPop) {
+  g_pushes = g_pops = 0;
+  bas_proc(5, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(traceHook)));
+  EXPECT_EQ(value("1+2"), "+3");
+  bas_proc(5, nullptr);
+  EXPECT_EQ(g_pushes, 3);
+  EXPECT_EQ(g_pops, 3);
+  EXPECT_EQ(g_traced, "+3");
+}
+
+}  // namespace

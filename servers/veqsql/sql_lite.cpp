@@ -1,0 +1,558 @@
+// The SQLite back end, the embedded default.
+//
+// A database is a directory under VEQ_DBDIR named after it (lower case): its
+// tables without schema live in "main.db", each schema in "<schema>.db",
+// attached under the schema's name when a statement names it and made when a
+// CREATE first puts something there. Files are in WAL mode, so a reader
+// never blocks a writer of another process. Using a database takes a lock on
+// its directory, shared or exclusive, held while it is in use; a start that
+// cannot get it fails at once.
+//
+// What SQLite lacks is made here: the implicit unit of work (BEGIN before
+// the first statement), cursors for update (the query also reads the row's
+// _rowid_, and a positioned statement ends in "WHERE _rowid_ = ?"), DB2's
+// placement of an index name ("CREATE INDEX ix ON s.t" becomes "CREATE INDEX
+// s.ix ON t"), LIKE that respects case, and DB2's codes for its failures.
+// Client statements may not ATTACH or DETACH files themselves.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "sql_be.h"
+
+namespace veq::sql {
+
+namespace {
+
+int32_t liteCode(int rc, const char *msg) {
+  const std::string m = msg ? msg : "";
+  const auto has = [&](const char *w) { return m.find(w) != std::string::npos; };
+  switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: return SQL_DUPKEY;
+    case SQLITE_CONSTRAINT_NOTNULL: return SQL_NOTNULL;
+    default: break;
+  }
+  switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return SQL_TIMEOUT;
+    case SQLITE_ERROR:
+      if (has("no such table") || has("unknown database") || has("no such index") || has("no such view"))
+        return SQL_NOTABLE;
+      if (has("no such column") || has("has no column named")) return SQL_NOCOLUMN;
+      if (has("syntax error") || has("incomplete input") || has("unrecognized token")) return SQL_SYNTAX;
+      return SQL_FAILED;
+    default: return SQL_FAILED;
+  }
+}
+
+// True for a statement whose first word is CREATE (the only ones that make
+// schemas or need their index name moved).
+bool isCreate(const std::string &stmt) {
+  std::size_t i = 0;
+  while (i < stmt.size() && std::isspace(static_cast<unsigned char>(stmt[i]))) ++i;
+  return stmt.size() - i > 6 && strncasecmp(stmt.c_str() + i, "create", 6) == 0 &&
+         std::isspace(static_cast<unsigned char>(stmt[i + 6]));
+}
+
+DbStatus failure(int32_t code, std::string text) {
+  DbStatus s;
+  s.sqlcode = code;
+  s.message = std::move(text);
+  return s;
+}
+
+bool isDbFile(const char *name) {
+  const std::string n = name;
+  for (const char *ext : {".db", ".db-wal", ".db-shm", ".db-journal"}) {
+    const std::size_t l = std::strlen(ext);
+    if (n.size() > l && n.compare(n.size() - l, l, ext) == 0) return true;
+  }
+  return false;
+}
+
+// Makes a new database file in WAL mode (a journal mode stays with the file).
+int makeFile(const std::string &path) {
+  sqlite3 *db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE,
+                           nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
+  return rc;
+}
+
+class LiteBackend;
+
+class LiteCursor final : public DbCursor {
+ public:
+  LiteCursor(LiteBackend &be, sqlite3_stmt *st, std::vector<DbColumn> cols, std::vector<bool> known, bool hidden)
+      : be_(be), st_(st), cols_(std::move(cols)), known_(std::move(known)), hidden_(hidden) {}
+  ~LiteCursor() override { sqlite3_finalize(st_); }
+  const std::vector<DbColumn> &columns() const override { return cols_; }
+  DbStatus open(const std::vector<DbParam> &params) override;
+  DbStatus fetch(std::vector<DbValue> &row) override;
+  DbStatus close() override {
+    sqlite3_reset(st_);
+    state_ = Closed;
+    onRow_ = false;
+    return {};
+  }
+  DbStatus positioned(const std::string &stmt, const std::vector<DbParam> &params) override;
+
+ private:
+  void read(std::vector<DbValue> &row);
+  LiteBackend &be_;
+  sqlite3_stmt *st_;
+  std::vector<DbColumn> cols_;
+  std::vector<bool> known_;  // the declared type named the column's type
+  bool hidden_;              // column 0 is the row's _rowid_
+  enum { Closed, Pending, Open, Done } state_ = Closed;
+  bool onRow_ = false;
+  int64_t rowid_ = 0;
+};
+
+class LiteBackend final : public DbBackend {
+ public:
+  explicit LiteBackend(const BackendSettings &s) : set_(s) {}
+  ~LiteBackend() override { stopUsing(); }
+
+  DbStatus use(const std::string &name, bool exclusive, const std::string &) override {
+    stopUsing();
+    const std::string path = set_.dbdir + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+        return failure(SQL_NODB, "database " + name + " does not exist");
+      return failure(SQL_FAILED, "database " + name + ": " + std::strerror(errno));
+    }
+    if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+      ::close(fd);
+      return failure(SQL_INUSE, "database " + name + " is in use by another process");
+    }
+    sqlite3 *db = nullptr;
+    const std::string main = path + "/main.db";
+    int rc = sqlite3_open_v2(main.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+      std::string m = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+      sqlite3_close_v2(db);
+      ::close(fd);
+      return failure((rc & 0xFF) == SQLITE_CANTOPEN ? SQL_NODB : SQL_FAILED, "database " + name + ": " + m);
+    }
+    sqlite3_busy_timeout(db, set_.lockWaitMs);
+    sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, authorize, this);
+    db_ = db;
+    dirFd_ = fd;
+    dir_ = path;
+    return {};
+  }
+
+  DbStatus stopUsing() override {
+    if (db_) {
+      if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+    }
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = -1;
+    attached_.clear();
+    return {};
+  }
+
+  bool inUse() const override { return db_ != nullptr; }
+
+  DbStatus create(const std::string &name) override {
+    // VEQ_DBDIR itself is made when missing, for the first database.
+    if (::mkdir(set_.dbdir.c_str(), 0700) != 0 && errno != EEXIST)
+      return failure(SQL_FAILED, set_.dbdir + ": " + std::strerror(errno));
+    const std::string path = set_.dbdir + "/" + name;
+    if (::mkdir(path.c_str(), 0700) != 0) {
+      if (errno == EEXIST) return failure(SQL_FAILED, "database " + name + " exists");
+      return failure(SQL_FAILED, path + ": " + std::strerror(errno));
+    }
+    const int rc = makeFile(path + "/main.db");
+    if (rc != SQLITE_OK) {
+      ::unlink((path + "/main.db").c_str());
+      ::rmdir(path.c_str());
+      return failure(SQL_FAILED, "database " + name + ": " + sqlite3_errstr(rc));
+    }
+    return {};
+  }
+
+  DbStatus drop(const std::string &name) override {
+    const std::string path = set_.dbdir + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return failure(SQL_NODB, "database " + name + " does not exist");
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return failure(SQL_INUSE, "database " + name + " is in use");
+    }
+    // Only the database's own files go; anything else keeps the directory.
+    DIR *d = fdopendir(::dup(fd));
+    std::vector<std::string> files;
+    bool foreign = false;
+    while (d) {
+      const dirent *e = readdir(d);
+      if (!e) break;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      struct stat st{};
+      if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && isDbFile(e->d_name))
+        files.emplace_back(e->d_name);
+      else
+        foreign = true;
+    }
+    if (d) closedir(d);
+    if (foreign) {
+      ::close(fd);
+      return failure(SQL_FAILED, "database " + name + " holds files of its own; nothing was dropped");
+    }
+    for (const auto &f : files) unlinkat(fd, f.c_str(), 0);
+    ::close(fd);
+    if (::rmdir(path.c_str()) != 0) return failure(SQL_FAILED, path + ": " + std::strerror(errno));
+    return {};
+  }
+
+  DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    sqlite3_stmt *st = nullptr;
+    DbStatus s = prepareText(rewriteIndex(stmt), &st);
+    if (s.sqlcode) return s;
+    s = bind(st, params, 0);
+    if (s.sqlcode) {
+      sqlite3_finalize(st);
+      return s;
+    }
+    if ((s = begin()).sqlcode) {
+      sqlite3_finalize(st);
+      return s;
+    }
+    const int64_t before = sqlite3_total_changes64(db_);
+    const int rc = stepAll(st);
+    if (rc != SQLITE_DONE) {
+      s = status(rc);
+      sqlite3_finalize(st);
+      return s;
+    }
+    sqlite3_finalize(st);
+    s.rows = sqlite3_total_changes64(db_) != before ? sqlite3_changes64(db_) : 0;
+    return s;
+  }
+
+  DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
+    std::string text = stmt;
+    bool hidden = false;
+    if (opt.forUpdate) {
+      // The row's _rowid_ comes first, for the positioned statements.
+      static const std::regex sel(R"(^\s*select\s)", std::regex::icase);
+      std::smatch m;
+      if (std::regex_search(text, m, sel)) {
+        text.insert(static_cast<std::size_t>(m.length(0)), "_rowid_, ");
+        hidden = true;
+      }
+    }
+    sqlite3_stmt *st = nullptr;
+    DbStatus s = prepareText(text, &st);
+    if (s.sqlcode) return s;
+    const int n = sqlite3_column_count(st) - (hidden ? 1 : 0);
+    if (n <= 0) {
+      sqlite3_finalize(st);
+      return failure(SQL_FAILED, "the statement is not a query");
+    }
+    std::vector<DbColumn> cols(static_cast<std::size_t>(n));
+    std::vector<bool> known(cols.size());
+    for (int i = 0; i < n; ++i) {
+      const int c = i + (hidden ? 1 : 0);
+      const char *nm = sqlite3_column_name(st, c);
+      cols[i].name = nm ? nm : "";
+      const char *decl = sqlite3_column_decltype(st, c);
+      known[i] = decl && sql_declType(decl, cols[i]);
+    }
+    out = std::make_unique<LiteCursor>(*this, st, std::move(cols), std::move(known), hidden);
+    return {};
+  }
+
+  DbStatus commit() override { return endWork("COMMIT"); }
+  DbStatus rollback() override { return endWork("ROLLBACK"); }
+
+  DbStatus rollbackTo(const std::string &savepoint) override {
+    if (!sql_plainName(savepoint)) return failure(SQL_SYNTAX, "not a savepoint name: " + savepoint);
+    return run("ROLLBACK TO SAVEPOINT " + savepoint);
+  }
+
+  // The implicit unit of work opens with the first statement.
+  DbStatus begin() {
+    if (!sqlite3_get_autocommit(db_)) return {};
+    return run("BEGIN");
+  }
+
+  DbStatus bind(sqlite3_stmt *st, const std::vector<DbParam> &params, int64_t rowid, bool withRowid = false) {
+    const int want = sqlite3_bind_parameter_count(st);
+    const int have = static_cast<int>(params.size()) + (withRowid ? 1 : 0);
+    if (want != have)
+      return failure(SQL_MARKERS, "the statement has " + std::to_string(want) + " parameter markers for " +
+                                      std::to_string(have) + " values");
+    int k = 1;
+    for (const DbParam &p : params) {
+      if (p.null) sqlite3_bind_null(st, k++);
+      else sqlite3_bind_text(st, k++, p.text.data(), static_cast<int>(p.text.size()), SQLITE_TRANSIENT);
+    }
+    if (withRowid) sqlite3_bind_int64(st, k, rowid);
+    return {};
+  }
+
+  // Runs a statement to its end. A unit of work that has only read holds a
+  // snapshot, which SQLite cannot turn into a write once another server has
+  // committed since: when no cursor reads in the unit, it starts anew (it has
+  // nothing to lose; later reads see the newer data, as under DB2's cursor
+  // stability) and the statement runs once more.
+  int stepAll(sqlite3_stmt *st) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_BUSY_SNAPSHOT || !onlyReads(st)) return rc;
+    sqlite3_reset(st);
+    if (run("ROLLBACK").sqlcode != 0 || begin().sqlcode != 0) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    return rc;
+  }
+
+  bool onlyReads(sqlite3_stmt *st) {
+    if (sqlite3_txn_state(db_, nullptr) != SQLITE_TXN_READ) return false;
+    for (sqlite3_stmt *o = sqlite3_next_stmt(db_, nullptr); o; o = sqlite3_next_stmt(db_, o))
+      if (o != st && sqlite3_stmt_busy(o)) return false;
+    return true;
+  }
+
+  DbStatus status(int rc) {
+    const char *m = sqlite3_errmsg(db_);
+    return failure(liteCode(rc, m), m ? m : sqlite3_errstr(rc));
+  }
+
+  // Attaches the schemas the statement names, makes the schema a CREATE
+  // needs, prepares it; one statement only.
+  DbStatus prepareText(const std::string &text, sqlite3_stmt **out) {
+    if (DbStatus s = schemas(text); s.sqlcode) return s;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), out, &tail);
+    if (rc != SQLITE_OK) {
+      DbStatus s = status(rc);
+      sqlite3_finalize(*out);
+      *out = nullptr;
+      return s;
+    }
+    if (!*out) return failure(SQL_SYNTAX, "the statement is empty");
+    for (; tail && *tail; ++tail)
+      if (!std::isspace(static_cast<unsigned char>(*tail))) {
+        sqlite3_finalize(*out);
+        *out = nullptr;
+        return failure(SQL_SYNTAX, "one statement per request: the text goes on after it");
+      }
+    return {};
+  }
+
+ private:
+  static int authorize(void *self, int action, const char *, const char *, const char *, const char *) {
+    if ((action == SQLITE_ATTACH || action == SQLITE_DETACH) && !static_cast<LiteBackend *>(self)->internal_)
+      return SQLITE_DENY;
+    return SQLITE_OK;
+  }
+
+  DbStatus run(const std::string &sql) {
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    DbStatus s;
+    if (rc != SQLITE_OK) s = failure(liteCode(sqlite3_extended_errcode(db_), err), err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return s;
+  }
+
+  DbStatus endWork(const char *sql) {
+    if (sqlite3_get_autocommit(db_)) return {};
+    return run(sql);
+  }
+
+  DbStatus attach(const std::string &schema) {
+    sqlite3_stmt *st = nullptr;
+    const std::string sql = "ATTACH DATABASE ? AS " + schema;
+    internal_ = true;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+    const std::string file = dir_ + "/" + schema + ".db";
+    if (rc == SQLITE_OK) sqlite3_bind_text(st, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db_);
+    DbStatus s;
+    if (rc != SQLITE_OK) s = status(rc);
+    sqlite3_finalize(st);
+    internal_ = false;
+    if (s.sqlcode == 0) attached_.insert(schema);
+    return s;
+  }
+
+  bool fileExists(const std::string &schema) const {
+    struct stat st{};
+    return fstatat(dirFd_, (schema + ".db").c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  }
+
+  DbStatus schemas(const std::string &text) {
+    const auto wanted = [&](const std::string &q) {
+      return q != "main" && q != "temp" && !attached_.count(q) && q.size() <= 32 && sql_plainName(q);
+    };
+    for (const std::string &q : sql_qualifiers(text))
+      if (wanted(q) && fileExists(q))
+        if (DbStatus s = attach(q); s.sqlcode) return s;
+    const std::string made = isCreate(text) ? sql_createSchema(text) : std::string();
+    if (!made.empty() && wanted(made)) {
+      if (const int rc = makeFile(dir_ + "/" + made + ".db"); rc != SQLITE_OK)
+        return failure(SQL_FAILED, "schema " + made + ": " + sqlite3_errstr(rc));
+      return attach(made);
+    }
+    return {};
+  }
+
+  // DB2 qualifies the table of CREATE INDEX; SQLite the index name.
+  static std::string rewriteIndex(const std::string &stmt) {
+    if (!isCreate(stmt)) return stmt;
+    static const std::regex ix(R"(^(\s*create\s+(?:unique\s+)?index\s+)([A-Za-z_]\w*)(\s+on\s+)([A-Za-z_]\w*)\s*\.\s*)",
+                               std::regex::icase);
+    std::smatch m;
+    if (!std::regex_search(stmt, m, ix)) return stmt;
+    return m[1].str() + m[4].str() + "." + m[2].str() + m[3].str() + m.suffix().str();
+  }
+
+  BackendSettings set_;
+  sqlite3 *db_ = nullptr;
+  int dirFd_ = -1;
+  std::string dir_;
+  std::set<std::string> attached_;
+  bool internal_ = false;
+};
+
+DbStatus LiteCursor::open(const std::vector<DbParam> &params) {
+  sqlite3_reset(st_);
+  sqlite3_clear_bindings(st_);
+  state_ = Closed;
+  onRow_ = false;
+  if (DbStatus s = be_.bind(st_, params, 0); s.sqlcode) return s;
+  if (DbStatus s = be_.begin(); s.sqlcode) return s;
+  // The first row is read now: SQLite knows the type of a computed column
+  // only from its values.
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) {
+    state_ = Pending;
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+      if (known_[i]) continue;
+      switch (sqlite3_column_type(st_, static_cast<int>(i) + (hidden_ ? 1 : 0))) {
+        case SQLITE_INTEGER: cols_[i].type = SQLT_INTEGER; break;
+        case SQLITE_FLOAT: cols_[i].type = SQLT_FLOAT; break;
+        case SQLITE_BLOB: cols_[i].type = SQLT_BLOB; break;
+        default: cols_[i].type = SQLT_VARCHAR; break;
+      }
+    }
+    return {};
+  }
+  if (rc == SQLITE_DONE) {
+    state_ = Done;
+    return {};
+  }
+  DbStatus s = be_.status(rc);
+  sqlite3_reset(st_);
+  return s;
+}
+
+void LiteCursor::read(std::vector<DbValue> &row) {
+  const int off = hidden_ ? 1 : 0;
+  if (hidden_) rowid_ = sqlite3_column_int64(st_, 0);
+  row.resize(cols_.size());
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    const int c = static_cast<int>(i) + off;
+    DbValue &v = row[i];
+    v.s.clear();
+    switch (sqlite3_column_type(st_, c)) {
+      case SQLITE_INTEGER:
+        v.kind = DbValue::Int;
+        v.i = sqlite3_column_int64(st_, c);
+        break;
+      case SQLITE_FLOAT:
+        v.kind = DbValue::Real;
+        v.r = sqlite3_column_double(st_, c);
+        break;
+      case SQLITE_TEXT:
+        v.kind = DbValue::Text;
+        v.s.assign(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(st_, c)));
+        break;
+      case SQLITE_BLOB: {
+        v.kind = DbValue::Blob;
+        const auto *b = static_cast<const char *>(sqlite3_column_blob(st_, c));
+        v.s.assign(b ? b : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, c)));
+        break;
+      }
+      default: v.kind = DbValue::Null; break;
+    }
+  }
+}
+
+DbStatus LiteCursor::fetch(std::vector<DbValue> &row) {
+  DbStatus s;
+  if (state_ == Pending) {
+    read(row);
+    state_ = Open;
+    onRow_ = true;
+    return s;
+  }
+  if (state_ != Open) {
+    onRow_ = false;
+    s.sqlcode = state_ == Done ? SQL_NOTFOUND : SQL_FAILED;
+    if (state_ == Closed) s.message = "the cursor is not open";
+    return s;
+  }
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) {
+    read(row);
+    onRow_ = true;
+    return s;
+  }
+  onRow_ = false;
+  if (rc == SQLITE_DONE) {
+    state_ = Done;
+    s.sqlcode = SQL_NOTFOUND;
+    return s;
+  }
+  state_ = Done;
+  return be_.status(rc);
+}
+
+DbStatus LiteCursor::positioned(const std::string &stmt, const std::vector<DbParam> &params) {
+  if (!hidden_) return failure(SQL_FAILED, "the cursor was not declared for update");
+  if (!onRow_) return failure(SQL_NOTPOS, "the cursor is not positioned on a row");
+  sqlite3_stmt *st = nullptr;
+  DbStatus s = be_.prepareText(stmt + " WHERE _rowid_ = ?", &st);
+  if (s.sqlcode) return s;
+  if ((s = be_.bind(st, params, rowid_, true)).sqlcode == 0 && (s = be_.begin()).sqlcode == 0) {
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) s = be_.status(rc);
+    else s.rows = sqlite3_changes64(sqlite3_db_handle(st));
+  }
+  sqlite3_finalize(st);
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<DbBackend> lite_backend(const BackendSettings &settings) {
+  return std::make_unique<LiteBackend>(settings);
+}
+
+}  // namespace veq::sql

@@ -1,0 +1,208 @@
+// The SQL server as its clients see it: a real ambassador (tam_fixture.h)
+// starts veqsql from a private capability entry, with a private database
+// directory, file directory and run directory, and the tests send requests
+// through the client call library. Every database test is a parameterised
+// test whose parameter names the back end (VEQ_DBBACKEND).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tam_fixture.h"
+#include "veq/upx.h"
+
+namespace sqltest {
+
+// The back ends every database test runs on.
+inline std::vector<std::string> backends() { return {"sqlite"}; }
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// One request: the statement, buffers p2, p3, ... and the result name as
+// last parameter.
+struct Request {
+  std::string stmt;
+  std::vector<Fields> buffers;
+  std::string result;
+};
+
+struct Reply {
+  int sr = 0;
+  std::vector<std::string> retd;             // "name=value" in order
+  std::map<std::string, std::string> stat;
+  std::vector<std::string> statList;
+  std::vector<std::string> named;            // the named result buffer
+  std::string sqlcode() const { return at("sqlcode"); }
+  std::string sqlerrm() const { return at("sqlerrm"); }
+  std::string at(const std::string &k) const {
+    auto it = stat.find(k);
+    return it == stat.end() ? "<none>" : it->second;
+  }
+  // The value of a "retd" item, "<none>" when missing.
+  std::string val(const std::string &name) const {
+    for (const auto &t : retd)
+      if (t.compare(0, name.size() + 1, name + "=") == 0) return t.substr(name.size() + 1);
+    return "<none>";
+  }
+};
+
+inline std::vector<std::string> fieldList(const char *buf) {
+  char **l = nullptr;
+  std::vector<std::string> out;
+  if (upx_glst(buf, &l) != 0 || !l) return out;
+  for (char **p = l; *p; ++p) out.emplace_back(*p);
+  std::free(l);
+  return out;
+}
+
+inline std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command, returns its standard output.
+inline std::string shell(const std::string &cmd) {
+  std::string out;
+  if (FILE *p = popen(cmd.c_str(), "r")) {
+    char b[4096];
+    std::size_t n;
+    while ((n = std::fread(b, 1, sizeof b, p)) > 0) out.append(b, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline std::string quoteShell(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A private directory tree for one test case and the ambassador that runs
+// veqsql with the start arguments given.
+// How a server starts: its arguments, more environment for the ambassador,
+// more capability lines, and what to put into its folder first.
+struct ServerSetup {
+  std::vector<std::string> args = {};
+  std::vector<std::pair<std::string, std::string>> env = {};
+  std::string extraCap = {};
+  std::function<void(const std::string &base)> prepare = {};
+};
+
+class SqlServer {
+ public:
+  explicit SqlServer(const std::string &backend, const ServerSetup &setup = {}) {
+    const auto &args = setup.args;
+    const auto &env = setup.env;
+    const auto &extraCap = setup.extraCap;
+    static int started = 0;
+    const std::string tag = std::to_string(getpid()) + "_" + std::to_string(started++);
+    base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + tag;
+    // A folder left by an earlier run of a process with the same id goes.
+    std::system(("rm -rf '" + base_ + "'").c_str());
+    for (const char *d : {"", "/db", "/files", "/logs"}) ::mkdir((base_ + d).c_str(), 0700);
+    if (setup.prepare) setup.prepare(base_);
+    // The server works in the case's folder, so that start arguments (at
+    // most 59 characters each) can name files relative to it.
+    std::string cap = "veqsql : fn=veqsql : us=multi : du=permanent : wd=\"" + base_ + "\"";
+    for (std::size_t i = 0; i < args.size(); ++i) cap += " : p" + std::to_string(i + 1) + "=\"" + args[i] + "\"";
+    cap += "\n" + extraCap;
+    // Each start has server pipes of its own: a pipe left by a server that
+    // was killed would hold up the first call of the next one.
+    std::vector<std::pair<std::string, std::string>> e{{"VEQ_PPORT", "\\tp\\sql" + tag},
+                                                        {"VEQ_DBDIR", dbdir()},
+                                                        {"VEQ_DBBACKEND", backend},
+                                                        {"VEQ_SQLFILES", files()},
+                                                        {"VEQ_DBLOCKWAIT", "0"}};
+    for (const auto &kv : env) {
+      bool replaced = false;
+      for (auto &x : e)
+        if (x.first == kv.first) x.second = kv.second, replaced = true;
+      if (!replaced) e.push_back(kv);
+    }
+    tam_ = std::make_unique<tamtest::Tam>(cap, e);
+  }
+  ~SqlServer() { upx_end(); }
+  bool ok() const { return tam_->ok(); }
+  std::string dbdir() const { return base_ + "/db"; }
+  std::string files() const { return base_ + "/files"; }
+  std::string logs() const { return base_ + "/logs"; }
+  const std::string &base() const { return base_; }
+  tamtest::Tam &tam() { return *tam_; }
+
+ private:
+  std::string base_;
+  std::unique_ptr<tamtest::Tam> tam_;
+};
+
+inline Reply call(const Request &rq, const char *server = "veqsql") {
+  int index = 1;
+  upx_pstr(index++, rq.stmt.c_str());
+  // An empty buffer stands as an empty text: a place holder before the
+  // result name.
+  for (const Fields &b : rq.buffers) {
+    if (b.empty()) upx_pstr(index, "");
+    for (const auto &f : b) upx_pfld(index, f.first.c_str(), f.second.c_str());
+    ++index;
+  }
+  if (!rq.result.empty()) upx_pstr(index, rq.result.c_str());
+  Reply r;
+  r.sr = upx_exch(server);
+  r.retd = fieldList("retd");
+  r.statList = fieldList("stat");
+  for (const auto &t : r.statList) {
+    const auto eq = t.find('=');
+    r.stat[t.substr(0, eq)] = eq == std::string::npos ? "" : t.substr(eq + 1);
+  }
+  if (!rq.result.empty()) {
+    const std::string buf = rq.result.substr(0, rq.result.find('.'));
+    if (buf != "retd" && buf != "stat") r.named = fieldList(buf.c_str());
+  }
+  return r;
+}
+
+inline Reply sql(const std::string &stmt, const std::vector<Fields> &buffers = {}, const std::string &result = "",
+                 const char *server = "veqsql") {
+  return call(Request{stmt, buffers, result}, server);
+}
+
+// A parameterised case with veqsql started and a fresh database "t" in use.
+class SqlTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { start(); }
+  void start(const ServerSetup &setup = {}) {
+    srv_.reset();
+    srv_ = std::make_unique<SqlServer>(GetParam(), setup);
+    ASSERT_TRUE(srv_->ok());
+    // A server's first start may take long on a loaded machine (sanitizer
+    // runs): the client waits for its pipe up to 30 seconds.
+    setenv("VEQ_DCTIMEOUT", ",30", 1);
+    const Reply made = sql("create database t");
+    ASSERT_EQ(made.sqlcode(), "+0") << "sr " << made.sr << " errno " << upx_get_errno() << " "
+                                    << made.at("ups_errm") << made.sqlerrm() << srv_->tam().early();
+    ASSERT_EQ(sql("database t").sqlcode(), "+0");
+  }
+  // Runs a statement that must succeed.
+  Reply ok(const std::string &stmt, const std::vector<Fields> &buffers = {}) {
+    Reply r = sql(stmt, buffers);
+    EXPECT_EQ(r.sr, 0) << stmt << ": " << r.at("ups_errm");
+    EXPECT_EQ(r.sqlcode(), "+0") << stmt << ": " << r.sqlerrm();
+    return r;
+  }
+  SqlServer &srv() { return *srv_; }
+  std::unique_ptr<SqlServer> srv_;
+};
+
+}  // namespace sqltest
