@@ -31,25 +31,27 @@ function(veq_test_options target)
   endif()
 endfunction()
 
-# With clang (the sanitizer and fuzz builds), the test framework's header is
-# compiled once into a precompiled header that every test program loads:
-# that halves the compile of a test program there. It is made from the
-# installed gtest/gtest.h itself, not from a wrapper in the build folder,
+# With clang (the sanitizer and fuzz builds), the test framework's headers
+# are compiled once into a precompiled header that every test program loads:
+# that halves the compile of a test program there. The header is made from
+# the installed gmock/gmock.h itself, not from a wrapper in the build folder,
 # because clang's precompiled header names the files it was made from and
 # needs them at those places: so it is the same file in every clone and the
 # compiler cache serves it and the tests built with it (VEQ_CCACHE_PCH in
-# CMakeLists.txt). GCC's precompiled header of the same text is some 80 MB
-# and saves a test program under a tenth of its compile, so GCC builds go
-# without.
+# CMakeLists.txt). gmock.h includes gtest/gtest.h, which so stays a system
+# header whose warnings are not the project's (made from gtest.h itself, its
+# templates would warn where a test instantiates them). GCC's precompiled
+# header of the same text is some 80 MB and saves a test program under a
+# tenth of its compile, so GCC builds go without.
 function(veq_test_pch)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   get_target_property(inc GTest::gtest INTERFACE_INCLUDE_DIRECTORIES)
-  find_file(VEQ_GTEST_H gtest/gtest.h HINTS ${inc} NO_CACHE REQUIRED)
-  set_source_files_properties(${VEQ_GTEST_H} PROPERTIES LANGUAGE CXX)
-  add_library(veq_gtest_pch OBJECT ${VEQ_GTEST_H})
-  target_link_libraries(veq_gtest_pch PRIVATE GTest::gtest)
+  find_file(VEQ_GMOCK_H gmock/gmock.h HINTS ${inc} NO_CACHE REQUIRED)
+  set_source_files_properties(${VEQ_GMOCK_H} PROPERTIES LANGUAGE CXX)
+  add_library(veq_gtest_pch OBJECT ${VEQ_GMOCK_H})
+  target_link_libraries(veq_gtest_pch PRIVATE GTest::gmock)
   veq_test_options(veq_gtest_pch)
   # Test programs are position-independent executables: the header is
   # built the same way (-fPIE after the library's -fPIC), as clang demands.
