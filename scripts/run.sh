@@ -3,14 +3,16 @@
 # data: veqrun starts the external application zezapp, which drives it over
 # the ZEZ port (init, open a dialogue, load samples/curr.tlv into the
 # dialogue's "dial" buffer and read it back, close, kill). Everything the
-# run writes (pipes, call log) goes to a private directory.
+# run writes (pipes, call log) goes to a private directory. Then basrun runs
+# the VEQ-Basic sample samples/basic/loan.bas (a loan schedule in decimal
+# arithmetic) as the runtime runs a subroutine.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 bin=$build/stage/bin
-for p in veqrun zezapp; do
+for p in veqrun zezapp basrun; do
   [ -x "$bin/$p" ] || { echo "run.sh: $bin/$p is missing; build first (make build)" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqrun.XXXXXX")
@@ -24,4 +26,7 @@ rc=$?
 set -e
 sed 's/^/zezapp: /' "$work/zezapp.out" 2>/dev/null || true
 echo "veqrun: ended with exit code $rc"
-exit $rc
+[ $rc -eq 0 ] || exit $rc
+echo
+echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
+TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"

@@ -20,14 +20,6 @@ int fail(int code, const std::string &text) {
   return code;
 }
 
-bool blankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimmed(const std::string &s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && blankOrTab(s[a])) ++a;
-  while (b > a && blankOrTab(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
 
 // The value syntax; comments: '#' and ';' outside quotes end the value.
 // whole: the text named in the message of a missing ')'.
@@ -37,7 +29,7 @@ int expand(const std::string &value, std::string &out, bool comments, const std:
   for (std::size_t i = 0; i < n;) {
     const char c = value[i];
     if (comments && (c == '#' || c == ';')) {
-      while (!out.empty() && blankOrTab(out.back())) out.pop_back();
+      while (!out.empty() && is_blank(out.back())) out.pop_back();
       break;
     }
     if (c == '$') {
@@ -101,7 +93,7 @@ int carga_variables(std::FILE *file, upf_cfgvar *table) {
     upf_log(4, "Procesando '%s'\n", line.c_str());
     cut_trailing_blanks(line);
     std::size_t i = 0;
-    while (i < line.size() && blankOrTab(line[i])) ++i;
+    while (i < line.size() && is_blank(line[i])) ++i;
     if (i == line.size() || line[i] == '#' || line[i] == ';') continue;
     if (line[i] == '!') break;  // the next section's header
     const std::size_t eq = line.find('=', i);
@@ -111,8 +103,8 @@ int carga_variables(std::FILE *file, upf_cfgvar *table) {
       upf_log(1, "%s", text.c_str());
       continue;
     }
-    const std::string name = trimmed(line.substr(i, eq - i));
-    const std::string raw = trimmed(line.substr(eq + 1));
+    const std::string name = trim_blanks(line.substr(i, eq - i));
+    const std::string raw = trim_blanks(line.substr(eq + 1));
     std::string value;
     if (int bad = expand(raw, value, true, line)) return bad;
     upf_pack_buffer("CONSTAN", name.c_str(), value.c_str());
@@ -156,6 +148,6 @@ int lee_cfg(const char *path, const char *key, upf_cfgvar *table) {
 }
 
 int expande_valor(std::string &value, std::string &result) {
-  value = trimmed(value);
+  value = trim_blanks(value);
   return expand(value, result, false, value);
 }

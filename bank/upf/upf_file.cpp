@@ -9,13 +9,11 @@
 
 namespace veq::upf {
 
-constexpr int kLineMax = 254;  // longer lines come in pieces
-
-int read_line(std::FILE *f, std::string &line) {
+int read_line(std::FILE *f, std::string &line, std::size_t max) {
   line.clear();
   int c = 0;
   bool any = false;
-  while (line.size() < static_cast<std::size_t>(kLineMax) && (c = std::fgetc(f)) != EOF) {
+  while (line.size() < max && (c = std::fgetc(f)) != EOF) {
     any = true;
     if (c == '\n') {
       if (!line.empty() && line.back() == '\r') line.pop_back();  // files written with CR-LF
@@ -35,15 +33,28 @@ void cut_trailing_blanks(std::string &s) {
   s.erase(end == std::string::npos ? 0 : end + 1);
 }
 
+std::string trim_blanks(const std::string &s, bool line_ends) {
+  const auto cut = [line_ends](char c) { return is_blank(c) || (line_ends && (c == '\r' || c == '\n')); };
+  std::size_t a = 0, b = s.size();
+  while (a < b && cut(s[a])) ++a;
+  while (b > a && cut(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
 bool ieq(const std::string &a, const std::string &b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
+std::string map_path(const std::string &path) {
+  std::string out(path.size() + 4096, '\0');
+  if (!osd_path_map(path.c_str(), out.data(), static_cast<int>(out.size()))) return path;
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
 std::FILE *open_read(const char *path) {
   if (!path) return nullptr;
-  std::string mapped(std::strlen(path) + 4096, '\0');
-  if (!osd_path_map(path, mapped.data(), static_cast<int>(mapped.size()))) return nullptr;
-  return std::fopen(mapped.c_str(), "rb");
+  return std::fopen(map_path(path).c_str(), "rb");
 }
 
 }  // namespace veq::upf

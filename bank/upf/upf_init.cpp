@@ -40,13 +40,6 @@ std::string lockName(const std::string &name7, int index) {
   return out + std::to_string(index) + ".log";
 }
 
-std::string mapPath(const std::string &path) {
-  std::string out(path.size() + 4096, '\0');
-  if (!osd_path_map(path.c_str(), out.data(), static_cast<int>(out.size()))) return path;
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 // The log replaces standard output: created anew with mode 0600, never
 // through a symbolic link planted in a shared directory.
 bool openLog(const std::string &path) {
@@ -119,7 +112,7 @@ extern "C" void upf_init(int argc, char **argv) {
   if (numbered) path = dir + sep + name7 + std::to_string(f.log_index) + ".log";
   else if (!f.logfile.empty()) path = dir + sep + f.logfile + ".log";
   else path = baseName(argc > 0 ? argv[0] : nullptr) + ".log";
-  f.log_file = mapPath(path);
+  f.log_file = map_path(path);
 
   if (logOn) f.log_open = openLog(f.log_file);
 
@@ -142,7 +135,7 @@ extern "C" void upf_init(int argc, char **argv) {
   upf_log(1, "VERSION UPS: %s\n", version ? version : "");
   upf_log(1, "Preload OK\n");
   if (!semName.empty()) upf_log(1, "%s: DosCreateSem(%s) -> %d\n", self, semName.c_str(), 0);
-  if (hasConf && ::access(mapPath(conf).c_str(), R_OK) != 0) {
+  if (hasConf && ::access(map_path(conf).c_str(), R_OK) != 0) {
     const int e = errno;
     upf_log(1, "%s: Configuration file error, errno = %d\n", self, e);
     upf_log(1, "%s: Configuration file = %s\n", self, conf.c_str());

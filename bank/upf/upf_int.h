@@ -63,13 +63,21 @@ class image_index {
   std::unordered_map<std::string, std::string> items_;
 };
 
-// Reads one line of at most 254 characters (a longer line comes in pieces):
-// 1 a line (its newline removed; cut at a NUL byte), 0 end of file, -1 a
-// read error.
-int read_line(std::FILE *f, std::string &line);
+// Reads one line of at most max characters (a longer line comes in
+// pieces): 1 a line (its newline removed; cut at a NUL byte), 0 end of
+// file, -1 a read error.
+int read_line(std::FILE *f, std::string &line, std::size_t max = 254);
 // Trailing blanks off (a newline is already gone).
 void cut_trailing_blanks(std::string &s);
+// A blank or a tab; the text without them at both ends (with line ends
+// too when asked: text read whole rather than line by line).
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+std::string trim_blanks(const std::string &s, bool line_ends = false);
 bool ieq(const std::string &a, const std::string &b);
+// A path of the system's form ('\' or '/', drive letters, names matched
+// without regard to case when missing) as a Linux path; the path itself
+// when it cannot be mapped.
+std::string map_path(const std::string &path);
 // Opens a file of the system's path form for reading (binary); null on
 // failure with errno set.
 std::FILE *open_read(const char *path);
@@ -118,5 +126,12 @@ std::string item_name(const Campo &f, const Bloque &b, int j, bool brackets);
 void dump_definitions();
 // Load time "now" in seconds.
 int64_t now_seconds();
+
+// The shared service modules as at the start of a process (upf_svc_reset).
+void ctab_reset();
+void dicc_reset();
+void cbuf_reset();
+void agenda_reset();
+void journal_reset();
 
 }  // namespace veq::upf

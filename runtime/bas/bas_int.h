@@ -101,6 +101,9 @@ struct Buffers {
   TLV_ADM *dial, *deflt, *local, *param;
 };
 Buffers buffers(const BAS_STATE *state);
+// Resolves a '%' reference against those buffers (com_gfid): the final
+// name, or the reference itself when a step cannot be resolved.
+const char *resolve(const char *name, const Buffers &b);
 
 // Text of at most inlineSize bytes in the object, longer in context memory.
 template <size_t inlineSize>

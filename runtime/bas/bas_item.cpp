@@ -85,10 +85,6 @@ bool decode(const uint8_t *p, Operand &o) {
 
 TLV_ADM *curr() { return com_gbid("curr", 0, nullptr); }
 
-const char *resolve(const char *name, const basx::Buffers &b) {
-  return comgfid(comGetDllHandle(), name, b.local, b.deflt, b.dial, b.param);
-}
-
 bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kFieldBuffer) != 0; }
 
 // The buffer a 68 operand selects in place of dialogue, default and local.
@@ -171,7 +167,7 @@ int evaluate(const Operand &o, const char *name) {
   COM_DLL *ctx = comGetDllHandle();
   uint16_t type = TLV_TEXT;
   if (name[0] == '%') {
-    const char *target = resolve(name, b);
+    const char *target = basx::resolve(name, b);
     char *rest = nullptr;
     TLV_ADM *named = std::strchr(target, '.') != nullptr ? com_gbid(target, '.', &rest) : nullptr;
     const char *data = comgdata(ctx, 1, target, b.local, b.deflt, b.dial, b.param, &type);
@@ -204,7 +200,7 @@ void store(const Operand &o, const char *name, const BAS_VALUE &v) {
   const char *text = v.length == 0 ? "" : v.text;
   bool qualified = qualifiedForm(o.op);
   if (name[0] == '%') {
-    name = resolve(name, b);
+    name = basx::resolve(name, b);
     if (name[0] == '%') return;  // unresolved
     qualified = std::strchr(name, '.') != nullptr;
   }
@@ -260,7 +256,7 @@ int fieldOperation(const char *name, int kind, int flags, const uint8_t *bytes) 
   const char *field = name;
   if (name[0] == '%') {
     const basx::Buffers b = basx::buffers(basx::xc().cur);
-    const char *target = resolve(name, b);
+    const char *target = basx::resolve(name, b);
     if (std::strchr("#$!%", target[0]) != nullptr) return 0;
     char *rest = nullptr;
     TLV_ADM *h = std::strchr(target, '.') != nullptr ? com_gbid(target, '.', &rest) : nullptr;
@@ -293,6 +289,10 @@ bool fieldMode() {
 }  // namespace
 
 namespace basx {
+
+const char *resolve(const char *name, const Buffers &b) {
+  return comgfid(comGetDllHandle(), name, b.local, b.deflt, b.dial, b.param);
+}
 
 Buffers buffers(const BAS_STATE *state) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
@@ -352,7 +352,7 @@ int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   *cursor += len + 2;
   if (len == 0) return basx::pushEmpty();
   if (name[0] != '%') return basx::pushText(BAS_VT_TEXT, name, len);
-  const char *target = resolve(name, basx::buffers(basx::xc().cur));
+  const char *target = basx::resolve(name, basx::buffers(basx::xc().cur));
   return basx::pushCopy(BAS_VT_TEXT, target, std::strlen(target));
 }
 
@@ -364,7 +364,7 @@ int bo_bufref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (v.length > 0 && v.text[0] == '%') {
     BAS_VALUE *slot = basx::xc().third;
     bs_pop(slot);
-    const char *target = resolve(slot->text, basx::buffers(basx::xc().cur));
+    const char *target = basx::resolve(slot->text, basx::buffers(basx::xc().cur));
     return basx::pushCopy(BAS_VT_BUFREF, target, std::strlen(target));
   }
   v.type = BAS_VT_BUFREF;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "evt_int.h"
+#include "veq/bas_ip.h"
 #include "veq/hoi_item.h"
 #include "veq/bind_gdat.h"
 #include "veq/bind_rtb.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int kSlhQuery = 4;       // slh_switch: query an indicator
-constexpr int kIndBasicDebug = 8;  // status indicator of the Basic debugger
 constexpr int kNoInterpreter = 51;
 
 
@@ -53,21 +52,6 @@ int mapRetfunc(const char *text) {
   if (std::strcmp(text, "exit") == 0) return 3;
   if (std::strcmp(text, "retry") == 0) return 4;
   return 1;
-}
-
-int debugFlag() {
-  const COM_RTBRIDGE *b = comGetRtBridge();
-  if (b == nullptr || b->slhSwitch == nullptr) return 0;
-  return b->slhSwitch(kSlhQuery, kIndBasicDebug) > 0 ? 1 : 0;
-}
-
-// The program directory of the current dialogue: its model directory, else
-// its directory path.
-const char *programDir(HOI_ROOT *root) {
-  HOI_DD *cur = root != nullptr ? root->cur : nullptr;
-  if (cur == nullptr) return nullptr;
-  if (cur->modelDir != nullptr && cur->modelDir[0] != '\0') return cur->modelDir;
-  return cur->dirPath;
 }
 
 }  // namespace
@@ -112,14 +96,14 @@ int run(const char *subroutine, Ref how, const char *event, const std::vector<It
   tlv_witem(veqevent, TLV_TEXT, "event", 0, event);
 
   // Run the subroutine on its own frame.
-  const int debug = debugAllowed ? debugFlag() : 0;
+  const int debug = debugAllowed ? bas_basdeb() : 0;
   int ownType = 0, ownValue = 0;
   const bool callerKeys = keyType != nullptr || keyValue != nullptr;
   int *kt = keyType != nullptr ? keyType : &ownType;
   int *kv = keyValue != nullptr ? keyValue : &ownValue;
   const int pushed = stk_veq_pushEventSubr(nullptr);
-  const int rc = com_gsub(programDir(root), name.c_str(), dial, veqevent, veqevent, kt, kv, debug,
-                          const_cast<char *>(event));
+  const char *dir = hoi_ddge_programDir(root != nullptr ? root->cur : nullptr);
+  const int rc = com_gsub(dir, name.c_str(), dial, veqevent, veqevent, kt, kv, debug, const_cast<char *>(event));
   if (pushed != 0) stk_veq_popDebug(nullptr);
 
   int answer = 0;

@@ -13,6 +13,7 @@
 #include "veq/evt.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/hoi_tab.h"
+#include "veq/stk_except.h"
 #include "veq/stk_veq.h"
 #include "veq/vth_evme.h"
 
@@ -57,6 +58,7 @@ void releaseParts(HOI_DD *dd) {
   dd->winState = nullptr;
   stk_veq_delete(static_cast<STK_VEQ *>(dd->objStack));
   dd->objStack = nullptr;
+  stk_except_delete(static_cast<STK_EXCEPT *>(dd->excStack));
   dd->excStack = nullptr;
 }
 
@@ -130,7 +132,8 @@ HOI_DD *hoi_ddall(KOZ_PB *pb) {
   dd->modQ = hoi_ddModQ_new();
   dd->bufList = hoi_ddBuf_new();
   dd->objStack = stk_veq_new();
-  if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr) {
+  dd->excStack = stk_except_new();
+  if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr || dd->excStack == nullptr) {
     releaseParts(dd);
     delete dd;
     return nullptr;
@@ -151,7 +154,8 @@ HOI_DD *hoi_ddopen(KOZ_PB *pb, int external) {
     if (dd->modQ == nullptr) dd->modQ = hoi_ddModQ_new();
     if (dd->bufList == nullptr) dd->bufList = hoi_ddBuf_new();
     if (dd->objStack == nullptr) dd->objStack = stk_veq_new();
-    if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr) {
+    if (dd->excStack == nullptr) dd->excStack = stk_except_new();
+    if (dd->modQ == nullptr || dd->bufList == nullptr || dd->objStack == nullptr || dd->excStack == nullptr) {
       if (pb != nullptr) hoi_pbput16(pb, HOI_RC, 51);
       return nullptr;
     }
@@ -338,6 +342,12 @@ HOI_DD *hoi_ddge_refName(const char *ref) {
     if (std::strncmp(asDd(l)->refName, ref, HOI_DD_REFSIZE) == 0) return asDd(l);
   }
   return nullptr;
+}
+
+const char *hoi_ddge_programDir(HOI_DD *dd) {
+  if (dd == nullptr) return nullptr;
+  if (dd->modelDir != nullptr && dd->modelDir[0] != '\0') return dd->modelDir;
+  return dd->dirPath;
 }
 
 }  // extern "C"

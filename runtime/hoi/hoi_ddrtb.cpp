@@ -1,8 +1,11 @@
-// Readers of a dialogue descriptor for the binding library's runtime bridge.
+// Readers of a dialogue descriptor and of the root record for the binding
+// library's runtime bridge, and the filling of the whole bridge.
 // Interface: veq/hoi_ddrtb.h.
 #include "veq/hoi_ddrtb.h"
 
+#include "veq/bas_ip.h"
 #include "veq/hoi_dd.h"
+#include "veq/stk_veq.h"
 
 namespace {
 
@@ -33,6 +36,19 @@ void setExtRc(void *dd, int32_t rc) {
   if (KOZ_PB *pb = blockOf(dd)) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(rc));
 }
 
+HOI_DD *current() {
+  HOI_ROOT *root = hoi_cddr();
+  return root != nullptr ? root->cur : nullptr;
+}
+
+// The exception stack is the current dialogue's.
+void **exceptStackCell() {
+  HOI_DD *dd = current();
+  return dd != nullptr ? &dd->excStack : nullptr;
+}
+
+const char *programFile() { return hoi_ddge_programDir(current()); }
+
 }  // namespace
 
 extern "C" {
@@ -45,6 +61,15 @@ void hoi_ddrtb(COM_RTBRIDGE *bridge) {
   bridge->pbSecType = secType;
   bridge->pbSubFun = subFun;
   bridge->pbSetExtRc = setExtRc;
+  bridge->exceptStackCell = exceptStackCell;
+  bridge->rootProgramFile = programFile;
+}
+
+void hoi_rtbridge(COM_RTBRIDGE *bridge) {
+  if (bridge == nullptr) return;
+  hoi_ddrtb(bridge);
+  stk_veq_bridge(bridge);
+  bas_bridge(bridge);
 }
 
 }  // extern "C"

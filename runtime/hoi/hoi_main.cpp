@@ -352,8 +352,7 @@ int hoi_mstart(int argc, char **argv, char **envp) {
   if (envp != nullptr) comSetenviron(ctx, envp);
   comSetarg(ctx, argc, argv);
   com_i_argx();
-  hoi_ddrtb(&s.bridge);
-  stk_veq_bridge(&s.bridge);
+  hoi_rtbridge(&s.bridge);
   comSetRtBridge(&s.bridge);
   // 2, 3. The host's state record and the DDE server's procedures.
   hoi_proc(6, nullptr);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "veq/bas.h"
+#include "veq/bas_ip.h"
 #include "veq/bh.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_rtb.h"
@@ -36,6 +37,8 @@ int nimpl(HOI_DD *) { return com_nimpl(); }
 int nimpl6(HOI_DD *) { return comNimpl(); }
 int fihReceiv(HOI_DD *dd) { return fih_receiv(dd); }
 int fihSend(HOI_DD *dd) { return fih_send(dd); }
+int basInit(HOI_DD *) { return bas_init(); }
+int basKill(HOI_DD *) { return bas_kill(); }
 
 // Slots: init, kill, open, close, receiv, send. Rows whose handlers are not
 // built yet succeed and do nothing; the slots a handler never implements
@@ -45,6 +48,7 @@ constexpr HOI_HROW kNoRecv{{nullf, nullf, nullf, nullf, nimpl, nullf}};
 constexpr HOI_HROW kEmpty{{nullf, nullf, nullf, nullf, nimpl, nimpl}};
 constexpr HOI_HROW kSsm{{ssm_init, ssm_kill, ssm_open, ssm_close, ssm_receiv, ssm_send}};
 constexpr HOI_HROW kFih{{nullf, nullf, nullf, nullf, fihReceiv, fihSend}};
+constexpr HOI_HROW kBas{{basInit, basKill, nullf, nullf, nimpl, nimpl}};
 
 const HOI_HROW *builtIn(int row) {
   switch (row) {
@@ -58,7 +62,8 @@ const HOI_HROW *builtIn(int row) {
     case 7: return &kNoRecv;            // soft keys
     case 8: return &kNull;              // window handler
     case 9: return &tbh_otab()->row;    // text buffers
-    default: return &kEmpty;            // 10, 12, 13 empty; 11 VEQ-Basic
+    case 11: return &kBas;              // VEQ-Basic
+    default: return &kEmpty;            // 10, 12, 13 empty
   }
 }
 

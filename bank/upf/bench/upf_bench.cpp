@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../bench/bench_spawn.h"
+#include "bench_tam.h"
 #include "../tests/upf_image.h"
 #include "veq/upf.h"
 #include "veq/upf_local.h"
@@ -183,18 +183,13 @@ int main(int argc, char **argv) {
   const std::string log = "/tmp/upf_bench_tam" + id + ".log";
   g_dft = "/tmp/upf_bench" + id + ".DFT";
   makeTransaction(g_dft);
-  FILE *tam = popen(("exec " + bin + "testtam '" + tamPort + "' '" + log + "' 'echosrv=" + echoPort + "' 'upfsrv=" +
-                     upfPort + "'").c_str(),
-                    "r");
-  char line[64] = {};
-  if (!tam || !std::fgets(line, sizeof line, tam) || std::strncmp(line, "ready ", 6) != 0) {
+  benchspawn::test_ambassador tam(tamPort, log, {"echosrv=" + echoPort, "upfsrv=" + upfPort});
+  if (!tam.ok()) {
     std::fprintf(stderr, "upf_bench: the test ambassador did not start (%s)\n", bin.c_str());
     return 1;
   }
-  const pid_t tamPid = std::atoi(line + 6);
   const pid_t echo = spawn({bin + "echosrv"}, {"UPS_PORT=" + echoPort});
   const pid_t upf = spawn({bin + "upfsrv"}, {"UPS_PORT=" + upfPort});
-  setenv("TAM_PORT", tamPort.c_str(), 1);
 
   int rc = 0;
   // The first calls wait for the servers' pipes.
@@ -219,9 +214,6 @@ int main(int argc, char **argv) {
     kill(p, SIGTERM);
     waitpid(p, nullptr, 0);
   }
-  kill(tamPid, SIGTERM);
-  pclose(tam);
-  std::remove(log.c_str());
   std::remove(g_dft.c_str());
   return rc;
 }

@@ -1,11 +1,14 @@
 // Fuzz target: definition files as any bytes, read by the definition
 // reader; every transaction read is then formatted from a few items, with
 // underscore and bracket names.
-#include "trn_fuzz.h"
+#include "upf_fuzz.h"
+
+upf_service upf_services[] = {{nullptr, nullptr, nullptr}};
+const char *ups_version(void) { return "fuzz"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  trnfuzz::start();
-  if (trnfuzz::read(std::string(reinterpret_cast<const char *>(data), size)) != 0) return 0;
+  upffuzz::start();
+  if (upffuzz::read(std::string(reinterpret_cast<const char *>(data), size)) != 0) return 0;
   static const std::string items = upflocal::image({{"A", "+12.5"}, {"A_1", "x"}, {"A_2", "-3"}, {"A[1]", "7"},
                                                     {"N", "2"}, {"X", "abc"}, {"X_1", ""}, {"MAS", "0"}});
   std::vector<std::string> names;

@@ -2,18 +2,15 @@
 // the definition text, a 0x00 byte, then the reply. Every transaction read
 // takes the reply apart as one segment, and as two responses (split at its
 // middle) of a reference buffer, segment after segment.
-#include <cstring>
+#include "upf_fuzz.h"
 
-#include "trn_fuzz.h"
+upf_service upf_services[] = {{nullptr, nullptr, nullptr}};
+const char *ups_version(void) { return "fuzz"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  trnfuzz::start();
-  const auto *text = reinterpret_cast<const char *>(data);
-  const void *zero = std::memchr(text, 0, size);
-  if (!zero) return 0;
-  const std::size_t cut = static_cast<std::size_t>(static_cast<const char *>(zero) - text);
-  if (trnfuzz::read(std::string(text, cut)) != 0) return 0;
-  std::string reply(text + cut + 1, size - cut - 1);
+  upffuzz::start();
+  std::string definition, reply;
+  if (!upffuzz::split(data, size, definition, reply) || upffuzz::read(definition) != 0) return 0;
   for (char &c : reply)
     if (c == 0) c = ' ';  // the responses are texts
   const std::string a = reply.substr(0, reply.size() / 2), b = reply.substr(reply.size() / 2);

@@ -7,24 +7,7 @@ using namespace upftest;
 
 namespace {
 
-struct Param {
-  Param(const char *t) : text(t) {}
-  Param(std::string t) : text(std::move(t)) {}
-  Param(std::initializer_list<std::pair<std::string, std::string>> f) : fields(f) {}
-  std::string text;
-  std::vector<std::pair<std::string, std::string>> fields;  // a buffer when not empty
-};
-
-int callWith(const std::string &fn, const std::vector<Param> &params) {
-  upx_pstr(1, fn.c_str());
-  int i = 2;
-  for (const Param &p : params) {
-    if (p.fields.empty()) upx_pstr(i, p.text.c_str());
-    for (const auto &[n, v] : p.fields) upx_pfld(i, n.c_str(), v.c_str());
-    ++i;
-  }
-  return upx_exch("s1");
-}
+int callWith(const std::string &fn, const std::vector<Param> &params) { return upftest::callWith("s1", fn, params); }
 
 TEST(UpfBadInput, TheServerAnswersEveryRequestAndGoesOn) {
   Ambassador tam({"s1"});

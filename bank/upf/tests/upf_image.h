@@ -1,6 +1,7 @@
-// A TLV image (the form of a buffer parameter: 0xB4 0x56, a big-endian
-// length counting the 4-byte header, then the items) of text items, for
-// the tests and fuzzers that call services in their own process.
+// For the tests, fuzzers and benchmarks that call services in their own
+// process: a TLV image (the form of a buffer parameter: 0xB4 0x56, a
+// big-endian length counting the 4-byte header, then the items) of text
+// items, and a request made through the framework's dispatcher.
 #pragma once
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "veq/bind.h"
 #include "veq/tlv.h"
+#include "veq/upf.h"
 
 namespace upflocal {
 
@@ -27,6 +29,21 @@ inline std::string image(const Items &items) {
   std::memcpy(out.data() + 4, tlv_admBufStart(h), static_cast<std::size_t>(n));
   tlv_close(h);
   return out;
+}
+
+// One request: parameters 1 (the function name) and up; parameter 0 is
+// "test". Texts and images alike (an image holds NUL bytes).
+inline int call(std::vector<std::string> params) {
+  params.insert(params.begin(), "test");
+  std::vector<std::vector<char>> store;
+  std::vector<char *> argv;
+  for (const auto &p : params) {
+    store.emplace_back(p.begin(), p.end());
+    store.back().push_back('\0');
+  }
+  for (auto &s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return upf_dispatch(static_cast<int>(params.size()), argv.data(), 0, nullptr);
 }
 
 }  // namespace upflocal

@@ -1,8 +1,9 @@
 // In-process tests of the framework's functions: the test program's own
-// service table (the engine's services, "leecfg" and "probe", which runs
-// the test's code inside a request), requests made by calling upf_dispatch
-// with a parameter vector of texts and TLV images, and the reply kept in
-// memory. Included by one source file per test program.
+// service table (the engine's services, the shared service modules,
+// "leecfg" and "probe", which runs the test's code inside a request),
+// requests made by calling upf_dispatch with a parameter vector of texts
+// and TLV images, and the reply kept in memory. Included by one source
+// file per test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "upf_image.h"
 #include "veq/upf.h"
 #include "veq/upf_local.h"
+#include "veq/upf_svc.h"
 #include "veq/upf_trn.h"
 
 namespace upflocal {
@@ -25,30 +27,18 @@ inline std::function<int16_t(int, char **)> &probe() {
   return f;
 }
 
-// One request: parameters 1 (function name) and up; parameter 0 is "test".
-inline int call(std::vector<std::string> params) {
-  params.insert(params.begin(), "test");
-  std::vector<std::vector<char>> store;
-  std::vector<char *> argv;
-  for (const auto &p : params) {
-    store.emplace_back(p.begin(), p.end());
-    store.back().push_back('\0');
-  }
-  for (auto &s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return upf_dispatch(static_cast<int>(params.size()), argv.data(), 0, nullptr);
-}
-
 class Local : public ::testing::Test {
  protected:
   void SetUp() override {
     comOpenDll();
     veq::upf::set_reply_sink(&reply);
     veq::upf::upf_trn_reset();
+    veq::upf::upf_svc_reset();
     upf_trace_level = 0;
   }
   void TearDown() override {
     veq::upf::set_reply_sink(nullptr);
+    veq::upf::upf_set_clock(nullptr);
     probe() = nullptr;
   }
   // Runs f inside a request with the given parameters (2 and up).
@@ -83,6 +73,35 @@ upf_service upf_services[] = {
     {"", "desformatea", desformatea},
     {"", "desformatea_siguiente", desformatea_siguiente},
     {"", "leecfg", upflocal::leecfgService},
+    {"", "vercal", vercal},
+    {"", "cargadic", cargadic},
+    {"", "traduce", traduce},
+    {"", "traduce_con_info", traduce},
+    {"", "traduce_con_denom", traduce},
+    {"", "traduce_para_listado", traduce},
+    {"", "compbuf_init", compbuf_init},
+    {"", "compbuf", compbuf},
+    {"", "carga_ini", carga_ini},
+    {"", "cif_digito_control", cif_digito_control},
+    {"", "check_nif", check_nif},
+    {"", "formatea_importe", formatea_importe},
+    {"", "tae", tae},
+    {"", "hexa", hexa},
+    {"", "mayus", mayus},
+    {"", "veq_a_cp850", veq_a_cp850},
+    {"", "cp850_a_veq", cp850_a_veq},
+    {"", "desglosa_lista", desglosa_lista},
+    {"", "seleccion_unica", seleccion_unica},
+    {"", "asigna", asigna},
+    {"", "dif_fechas", dif_fechas},
+    {"", "dif_fechas_aaaa", dif_fechas_aaaa},
+    {"", "agenda", agenda},
+    {"", "initlog", initlog},
+    {"", "log", log_diario},
+    {"", "diario", log_diario},
+    {"", "actualiza_log", actualiza_log},
+    {"", "infofich", infofich},
+    {"", "nmpipe", nmpipe},
     {"", "probe", upflocal::runProbe},
     {nullptr, nullptr, nullptr},
 };

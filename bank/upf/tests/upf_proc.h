@@ -149,6 +149,47 @@ inline std::string field(const char *buffer, const char *item) {
   return v ? v : "<none>";
 }
 
+// A parameter of a request: a text, or a buffer of fields.
+struct Param {
+  Param(const char *t) : text(t) {}
+  Param(std::string t) : text(std::move(t)) {}
+  Param(std::initializer_list<std::pair<std::string, std::string>> f) : fields(f) {}
+  std::string text;
+  std::vector<std::pair<std::string, std::string>> fields;  // a buffer when not empty
+};
+
+// Calls function fn of the server with parameters 2 and up; its result.
+inline int callWith(const std::string &server, const std::string &fn, const std::vector<Param> &params) {
+  upx_pstr(1, fn.c_str());
+  int i = 2;
+  for (const Param &p : params) {
+    if (p.fields.empty()) upx_pstr(i, p.text.c_str());
+    for (const auto &[n, v] : p.fields) upx_pfld(i, n.c_str(), v.c_str());
+    ++i;
+  }
+  return upx_exch(server.c_str());
+}
+
+// The top of the source tree, without a trailing '/'.
+inline std::string treeRoot() {
+  std::string root = veq_tree_path("");
+  root.pop_back();
+  return root;
+}
+
+// The "#->" lines that SRVTEST, started with args, prints for a script.
+inline std::string srvtestResults(const std::string &args, const std::string &script) {
+  unsetenv("UPXSERVER");
+  unsetenv("UPXBUFFER");
+  FILE *p = popen((stageBin() + "SRVTEST " + args + " < '" + script + "'").c_str(), "r");
+  std::string got;
+  char line[4096];
+  while (p && std::fgets(line, sizeof line, p))
+    if (std::strncmp(line, "#->", 3) == 0) got += line;
+  if (p) pclose(p);
+  return got;
+}
+
 // The lines of a log file.
 inline std::vector<std::string> lines(const std::string &path) {
   std::vector<std::string> out;

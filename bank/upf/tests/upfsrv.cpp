@@ -11,10 +11,12 @@
 //   "consulta"       packs its arguments (see upf_testsrv.h), 0; "form"
 //                    is the same handler
 //   "leecfg" path key  lee_cfg into "CONSTAN"; its code
+//   "compbuf_init", "compbuf"  the framework's send-buffer composition
 #include <cstring>
 
 #include "upf_testsrv.h"
 #include "veq/upf.h"
+#include "veq/upf_svc.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ upf_service upf_services[] = {
     {"", "consulta", upf_test_consulta},
     {"", "form", upf_test_consulta},
     {"", "leecfg", leecfg},
+    {"", "compbuf_init", compbuf_init},
+    {"", "compbuf", compbuf},
     {nullptr, nullptr, nullptr},
 };
 

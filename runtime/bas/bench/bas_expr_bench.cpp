@@ -12,8 +12,7 @@
 #include "bas_cexp.h"
 #include "bas_env.h"
 
-#define INCL_REXXSAA
-#include <rexxsaa.h>
+#include "bas_rexx.h"
 
 namespace {
 
@@ -52,24 +51,12 @@ constexpr int kRexxLoop = 20000;
 void rexx(benchmark::State &state, const char *statement) {
   const std::string program = std::string("parse arg n\nnumeric digits 50\na = ") + kA + "\nb = " + kB +
                               "\nc = 0\ndo n\n" + statement + "\nend\nreturn c\n";
-  std::string count = std::to_string(kRexxLoop);
   std::string last;
   for (auto _ : state) {
-    RXSTRING arg, instore[2], result;
-    MAKERXSTRING(arg, count.data(), count.size());
-    MAKERXSTRING(instore[0], const_cast<char *>(program.data()), program.size());
-    MAKERXSTRING(instore[1], nullptr, 0);
-    MAKERXSTRING(result, nullptr, 0);
-    SHORT rc = 0;
-    if (RexxStart(1, &arg, "basbench", instore, "SYSTEM", RXSUBROUTINE, nullptr, &rc, &result) != 0) {
+    if (!basbench::rexxRun(program, std::to_string(kRexxLoop), &last)) {
       state.SkipWithError("RexxStart failed");
       return;
     }
-    if (result.strptr != nullptr) {
-      last.assign(result.strptr, result.strlength);
-      RexxFreeMemory(result.strptr);
-    }
-    if (instore[1].strptr != nullptr) RexxFreeMemory(instore[1].strptr);
   }
   state.SetItemsProcessed(state.iterations() * kRexxLoop);
   state.SetLabel(last);

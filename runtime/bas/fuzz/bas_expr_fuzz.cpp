@@ -3,35 +3,19 @@
 // Every input must end with 0 or one of the evaluator's error codes, a
 // value within its length, and a value stack that stays usable.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "bas_env.h"
-#include "veq/bind_tbid.h"
+#include "bas_fuzz_env.h"
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+const auto check = bas_fuzzCheck;
 
 bool knownError(int e) { return e == 0 || e == 1 || e == 2 || e == 4 || e == 5 || e == 7; }
 
 BasEnv &env() {
-  static BasEnv *e = [] {
-    auto *made = new BasEnv;
-    check(made->open("300", "3"));
-    // Items the code may name.
-    tlv_witem(made->sect, TLV_TEXT, "a", 0, "-12,5");
-    tlv_witem(made->sect, TLV_NUMBER, "n", 0, "+7");
-    tlv_witem(made->sect, TLV_TEXT, "r", 0, "%a");
-    tlv_witem(made->local, TLV_TEXT, "#l", 0, "x");
-    tlv_witem(made->dial, TLV_TEXT, "a[7]", 0, "seven");
-    tlv_witem(made->sect, 0xDC00, "o", 3, "\x01\x02\x03");  // octets without a terminator
-    tlv_openUsr("b", 0, 256);
-    return made;
-  }();
+  static BasEnv *e = bas_fuzzEnv();
   return *e;
 }
 

@@ -88,6 +88,7 @@ TEST_F(Var, ParameterReferencesReachTheTopmostBufferSetAlsoThroughTheBridge) {
   EXPECT_STREQ(bassgetData("##P", env.local, env.sect, env.dial), "param value");
 
   // The binding's references ask the runtime bridge for the buffer.
+  comSetRtBridge(nullptr);
   EXPECT_STREQ(com_gfid("%##P", env.local, env.sect, env.dial), "%##P") << "no bridge yet";
   COM_RTBRIDGE bridge{};
   stk_veq_bridge(&bridge);
@@ -96,7 +97,7 @@ TEST_F(Var, ParameterReferencesReachTheTopmostBufferSetAlsoThroughTheBridge) {
   uint16_t type = 0;
   EXPECT_STREQ(com_gdata(0, "##P", env.local, env.sect, env.dial, &type), "param value");
   EXPECT_EQ(type, 0xCF00);
-  comSetRtBridge(nullptr);
+  comSetRtBridge(&env.bridge);
 
   // A buffer set without parameter buffer on top: "##" has nowhere to go.
   ASSERT_EQ(stk_veq_pushBufferSetNoParam(nullptr, env.dial, env.sect, env.local, env.sect), 1);

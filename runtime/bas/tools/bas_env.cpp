@@ -5,7 +5,10 @@
 
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
+#include "veq/bas_ip.h"
+#include "veq/bind_rtb.h"
 #include "veq/hoi_dd.h"
+#include "veq/hoi_ddrtb.h"
 #include "veq/stk_veq.h"
 
 bool BasEnv::open(const char *ba1, const char *ba2) {
@@ -27,8 +30,9 @@ bool BasEnv::open(const char *ba1, const char *ba2) {
   hoi_cddr()->customizing = customizing;
   if (ba1 != nullptr) tlv_witem(customizing, TLV_TEXT, "ba1", 0, ba1);
   if (ba2 != nullptr) tlv_witem(customizing, TLV_TEXT, "ba2", 0, ba2);
-  bas_xpinit();
-  if (bs_all() == nullptr) {
+  hoi_rtbridge(&bridge);
+  comSetRtBridge(&bridge);
+  if (bas_init() != 0 || bs_all() == nullptr) {
     close();
     return false;
   }
@@ -39,7 +43,8 @@ bool BasEnv::open(const char *ba1, const char *ba2) {
 }
 
 void BasEnv::close() {
-  bas_xpkill();
+  bas_kill();
+  comSetRtBridge(nullptr);
   if (HOI_ROOT *root = hoi_cddr()) root->customizing = nullptr;
   while (stk_veq_pop(nullptr) != 0) {
   }

@@ -1,16 +1,18 @@
-// A runtime set up for evaluating expressions outside a running dialogue:
-// the module's context, the runtime's root record with its first dialogue
-// (whose object stack is current), a "customizing" buffer for "ba1" and
-// "ba2", the buffers "curr", "dial", "sect" (the default buffer) and "local",
-// one buffer set of them with its own parameter buffer, and the evaluator
-// with its memory block. Used by basrun, the evaluator's tests, fuzz target
-// and benchmark.
+// A runtime set up for running VEQ-Basic outside a running dialogue: the
+// module's context, the runtime's root record with its first dialogue (whose
+// object and exception stacks are current), the runtime's bridge, a
+// "customizing" buffer for "ba1", "ba2" and "ba3", the buffers "curr",
+// "dial", "sect" (the default buffer) and "local", one buffer set of them
+// with its own parameter buffer, and the interpreter with the evaluator's
+// memory block. Used by basrun, the interpreter's tests, fuzz targets and
+// benchmarks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "veq/bas_expr.h"
+#include "veq/bind_rtb.h"
 #include "veq/hoi_pb.h"
 
 struct BasEnv {
@@ -28,4 +30,5 @@ struct BasEnv {
   KOZ_PB *pb = nullptr;
   TLV_ADM *customizing = nullptr, *curr = nullptr, *dial = nullptr, *sect = nullptr, *local = nullptr;
   BAS_STATE state;
+  COM_RTBRIDGE bridge{};
 };

@@ -1,11 +1,13 @@
-// basrun: evaluates VEQ-Basic expressions from the command line.
+// basrun: evaluates VEQ-Basic expressions and runs VEQ-Basic programs from
+// the command line.
 //
 //   basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]
+//   basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...
 //
 // An argument whose part before its first '=' is an item name (letters,
 // digits, '_', '.', '[', ']', behind an optional '#', '##', '!' or '$'; not
 // starting with a digit) sets that item as a text: name in the default
-// buffer "sect", #name in "local", ##name in the parameter buffer, !name in
+// buffer, #name in "local", ##name in the parameter buffer, !name in
 // "curr", $NAME in the environment, buf.item in buffer buf (made when
 // missing). Every other argument is an expression (write a comparison with
 // blanks, "a = 1", or in parentheses); it is compiled and evaluated and its
@@ -13,24 +15,73 @@
 // error code, or "!compile N" when it does not compile. "-" reads further
 // arguments from standard input, one per line. -ba1 and -ba2 set the
 // customizing keys of the value stack's size and of the decimals kept.
-// Exit code 0; 1 when an evaluation failed; 2 when an expression did not
-// compile or the set-up failed.
+//
+// -run FILE compiles the program text FILE (routines in label form, each
+// started by a line "[name]"; text before the first such line is the
+// routine "main") into a Basic object, as the creators write it, in a
+// temporary object directory "basrun", and runs its first routine (or
+// ROUTINE) as the runtime runs a subroutine: a one-line "gosub
+// basrun.FILE.ROUTINE" with "dial" as dialogue and default buffer and
+// "local" as local buffer. It prints the end state, the exit code, the
+// Basic error with its line and statement index, a message, stop data or
+// key when there is one, and the items of "dial". In this mode plain names
+// of name=value are items of "dial".
+//
+// Exit code 0; 1 when an evaluation failed or a program ended with a Basic
+// error; 2 when a text did not compile or the set-up failed.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bas_cexp.h"
+#include "bas_cobj.h"
 #include "bas_env.h"
+#include "veq/bas_ip.h"
 #include "veq/bas_var.h"
+#include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char *kObjectDir = "basrun";
+
 int usage() {
-  std::fprintf(stderr, "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]\n");
+  std::fprintf(stderr,
+               "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]\n"
+               "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...\n");
   return 2;
+}
+
+const char *stateName(int state) {
+  switch (state) {
+    case BAS_ST_END: return "end";
+    case BAS_ST_ERR: return "err";
+    case BAS_ST_WARN: return "warn";
+    case BAS_ST_ERROR: return "Basic error";
+    case BAS_ST_EXIT: return "exit";
+    case BAS_ST_STOPDATA: return "stop with data";
+    case BAS_ST_KEY: return "key for the dialogue";
+    default: return "other";
+  }
+}
+
+// The object name of a program file: its name without extension, at most
+// 32 characters, blanks made '_'.
+std::string objectName(const std::string &file) {
+  std::string name = fs::path(file).stem().string().substr(0, 32);
+  for (char &c : name)
+    if (c == ' ') c = '_';
+  return name.empty() ? "program" : name;
 }
 
 bool isPreset(const std::string &arg, size_t *eq) {
@@ -51,13 +102,16 @@ bool isPreset(const std::string &arg, size_t *eq) {
 struct Run {
   BasEnv env;
   int status = 0;
+  bool program = false;  // plain names are items of "dial"
+  fs::path objBase;      // the temporary object base of -run
 
   void preset(const std::string &name, const std::string &value) {
     const size_t dot = name.find('.');
     if (name[0] != '#' && name[0] != '!' && name[0] != '$' && dot != std::string::npos &&
         tlv_gbid(name.substr(0, dot).c_str(), 0, 0) == nullptr)
       tlv_openUsr(name.substr(0, dot).c_str(), 0, 1024);
-    if (bassputText(name.c_str(), env.local, env.sect, env.dial, value.c_str()) == 0) {
+    TLV_ADM *deflt = program ? env.dial : env.sect;
+    if (bassputText(name.c_str(), env.local, deflt, env.dial, value.c_str()) == 0) {
       std::fprintf(stderr, "basrun: cannot set %s\n", name.c_str());
       status = 2;
     }
@@ -81,6 +135,68 @@ struct Run {
     const BAS_VALUE *v = env.state.result;
     std::fwrite(v->text, 1, v->length, stdout);
     std::fputc('\n', stdout);
+  }
+
+  // Compiles the program file into an object and runs the routine.
+  void run(const std::string &file, const std::string &sub) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "basrun: cannot read %s\n", file.c_str());
+      status = 2;
+      return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::vector<BasRoutine> routines = bas_splitRoutines(text.str());
+    if (routines.empty()) {
+      std::fprintf(stderr, "basrun: %s holds no routine\n", file.c_str());
+      status = 2;
+      return;
+    }
+    std::vector<uint8_t> object;
+    std::string failed;
+    const int rc = bas_cobj(routines, fs::path(file).filename().string(), object, &failed);
+    if (rc != 0) {
+      std::printf("!compile %d\n", rc);
+      std::fprintf(stderr, "basrun: routine %s of %s does not compile (%d)\n", failed.c_str(), file.c_str(), rc);
+      status = 2;
+      return;
+    }
+    const std::string obj = objectName(file);
+    const std::string routine = sub.empty() ? routines.front().name : sub;
+    int32_t *st = nullptr;
+    if (fih_Open(&st) > 0 || bas_wobj(kObjectDir, obj.c_str(), object) != 0) {
+      std::fprintf(stderr, "basrun: cannot write the object %s.%s\n", kObjectDir, obj.c_str());
+      status = 2;
+      return;
+    }
+    const std::string ref = std::string(kObjectDir) + "." + obj + "." + routine;
+    const std::string progName = std::string(kObjectDir) + ".koz";
+    BasicParamBlock *pb = bas_ip_newSubr(ref.c_str());
+    if (pb == nullptr) {
+      std::fprintf(stderr, "basrun: cannot call %s\n", ref.c_str());
+      status = 2;
+      return;
+    }
+    uint8_t keyType = 0, keyValue = 0;
+    bas_ip_fillPb(pb, progName.c_str(), env.dial, env.dial, env.local, &keyType, &keyValue, 0,
+                  const_cast<char *>("basrun"));
+    bas_ip(pb);
+    std::printf("ran %s of %s\n", routine.c_str(), file.c_str());
+    std::printf("state %d (%s), exit code %u\n", pb->state, stateName(pb->state), pb->exitCode);
+    std::printf("error %d at line %d, statement %d\n", pb->basicErr, pb->errLine, pb->errStmt);
+    if ((pb->state == BAS_ST_ERR || pb->state == BAS_ST_WARN) && pb->msgText != nullptr)
+      std::printf("message: %s\n", pb->msgText);
+    if (pb->state == BAS_ST_STOPDATA && pb->stopData != nullptr) std::printf("stop data: %s\n", pb->stopData);
+    if (pb->state == BAS_ST_KEY) std::printf("key: %d %d\n", keyType, keyValue);
+    if (pb->state == BAS_ST_ERROR && status == 0) status = 1;
+    bas_ip_deleteSubr(pb);
+    std::printf("dial:\n");
+    for (TLV_ITEMREF *r = tlv_sstart(env.dial); r != nullptr; r = tlv_snext(env.dial)) {
+      if (tlv_typeData(r->item) == TLV_DT_DELETED || tlv_typeFid(r->item) == 0) continue;
+      std::printf("  %s = %s\n", tlv_dataFid(r->item), reinterpret_cast<const char *>(r->value));
+    }
+    fih_Close();
   }
 
   void argument(const std::string &arg) {
@@ -111,6 +227,22 @@ int main(int argc, char **argv) {
   }
   if (i >= argc) return usage();
   Run run;
+  // A program runs from an object directory of its own.
+  for (int j = i; j < argc; ++j) run.program = run.program || std::strcmp(argv[j], "-run") == 0;
+  if (run.program) {
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/basrun.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "basrun: cannot make a temporary directory\n");
+      return 2;
+    }
+    run.objBase = pattern;
+    std::error_code ec;
+    fs::create_directories(run.objBase / kObjectDir, ec);
+    setenv("VEQ_PATH", pattern.c_str(), 1);
+    setenv("VEQ_SYSPATH", pattern.c_str(), 1);
+    unsetenv("VEQ_PRIVATE");
+  }
   if (!run.env.open(ba1, ba2)) {
     std::fprintf(stderr, "basrun: cannot set up the runtime\n");
     return 2;
@@ -119,11 +251,23 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[i], "-") == 0) {
       std::string line;
       while (std::getline(std::cin, line)) run.argument(line);
+    } else if (std::strcmp(argv[i], "-run") == 0 && i + 1 < argc) {
+      const std::string file = argv[++i];
+      std::string sub;
+      if (i + 2 < argc && std::strcmp(argv[i + 1], "-sub") == 0) {
+        sub = argv[i + 2];
+        i += 2;
+      }
+      run.run(file, sub);
     } else {
       run.argument(argv[i]);
     }
   }
   std::fflush(stdout);
   run.env.close();
+  if (!run.objBase.empty()) {
+    std::error_code ec;
+    fs::remove_all(run.objBase, ec);
+  }
   return run.status;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "veq/bas.h"
+#include "veq/bas_ip.h"
 #include "veq/bh.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
@@ -169,6 +170,28 @@ TEST_F(HoiTab, RowsOutsideTheTableAndUnimplementedSlotsAnswer99) {
   g_result[9][5] = 33;
   EXPECT_EQ(call(0x4805, 0, pb), 33);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"9:5"}));
+}
+
+TEST_F(HoiTab, RowElevenIsTheInterpreterWhichInitMakesAndKillEnds) {
+  const HOI_HROW *row = hoi_etab(11);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->op[2](nullptr), 0);   // open
+  EXPECT_EQ(row->op[3](nullptr), 0);   // close
+  EXPECT_EQ(row->op[4](nullptr), 99);  // receive
+  EXPECT_EQ(row->op[5](nullptr), 99);  // send
+  EXPECT_EQ(bas_root, nullptr);
+  KOZ_PB *pb = main_;
+  ASSERT_EQ(call(0, 0, pb), 0);
+  ASSERT_NE(bas_root, nullptr);
+  // The hook that init installs after its pass stays; slots outside 1 to 14
+  // change nothing.
+  const BAS_HOOK other = reinterpret_cast<BAS_HOOK>(hoi_toglog);
+  EXPECT_EQ(bas_proc(15, other), 0);
+  EXPECT_EQ(bas_proc(0, other), 0);
+  EXPECT_EQ(bas_hook(12), reinterpret_cast<BAS_HOOK>(hoi_ddBuf_insert));
+  ASSERT_EQ(call(1, 0, pb), 0);
+  EXPECT_EQ(bas_root, nullptr);
+  EXPECT_EQ(bas_hook(12), nullptr);
 }
 
 TEST_F(HoiTab, CloseAllThenTheNextOpenOpensEveryRowAgain) {

@@ -8,9 +8,11 @@
 // A switch writes the dialogue items "!veqdialog"/"!veqinternal" (hoi_styp)
 // and tells the window handler (vth_dial, least form); a close that brings
 // another group forward raises "activate_dialog". The soft-key handler's
-// notifications (skh_cld, skh_chgd) and the exception stack are not reached
-// yet; the descriptor keeps the fields for them. Descriptors come from the
-// free store rather than a fixed-block pool.
+// notifications (skh_cld, skh_chgd) are not reached yet; the descriptor keeps
+// the fields for them. Each descriptor makes its object stack and its
+// exception stack with itself and deletes them with itself; the current
+// descriptor's exception stack is the one com_getExceptStack gives.
+// Descriptors come from the free store rather than a fixed-block pool.
 #pragma once
 
 #include <cstdint>
@@ -59,7 +61,7 @@ struct HOI_DD {
   char refName[HOI_DD_REFSIZE];
   uint16_t flags;      // HOI_DD_NOACTIVATE, HOI_DD_CONFIRMED
   void *objStack;      // object stack (STK_VEQ), made and deleted with the descriptor
-  void *excStack;      // exception stack
+  void *excStack;      // exception stack (STK_EXCEPT), made and deleted with the descriptor
 };
 
 // The root record: one per process. Fields owned by other parts of the
@@ -155,6 +157,9 @@ HOI_DD *hoi_ddge_top(HOI_DD *dd);
 // dd's base; null when the walk comes back to its start.
 HOI_DD *hoi_ddge_nextParallel(HOI_DD *dd);
 HOI_DD *hoi_ddge_prevParallel(HOI_DD *dd);
+// The directory VEQ-Basic programs of dd are named by: the directory of its
+// running model, else its object directory; null for none.
+const char *hoi_ddge_programDir(HOI_DD *dd);
 // "" or null: none; "+n": the dialogue numbered n (none for 1); else the
 // first descriptor whose reference name equals ref.
 HOI_DD *hoi_ddge_refName(const char *ref);

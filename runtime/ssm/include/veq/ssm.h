@@ -13,7 +13,8 @@
 //    and send (11, 12) answer 0;
 //  - no dialogue has sections: ssm_reatt answers 22 (nothing to attach),
 //    ssm_acurr copies nothing and answers 0, and ssm_stnd finds no installed
-//    standard hook (99 for a model-driven dialogue, 90 for another).
+//    standard hook (99 for a model-driven dialogue, 90 for another);
+//  - ssm_state answers 0: no dialogue model reports its step state.
 #pragma once
 
 #include "veq/hoi_dd.h"
@@ -44,5 +45,9 @@ int ssm_acurr(HOI_DD *dd);
 // Calls the interpreter's section standard hook for a model-driven
 // dialogue: its result, 90 for another mode, 99 when no hook is installed.
 int ssm_stnd(HOI_DD *dd);
+
+// The state letter of the current dialogue's model ('E' execute, 'V' view,
+// ...); 0 when there is none.
+int ssm_state(void);
 
 }  // extern "C"

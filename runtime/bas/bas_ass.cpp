@@ -1,0 +1,41 @@
+// Assignments: the value expression is evaluated, then the target
+// reference's operator stores it (veq/bas_stmt.h).
+#include "veq/bas_expr.h"
+#include "veq/bas_stmt.h"
+
+namespace {
+
+// Operators that name an item and can take a value: the system variable
+// (0), the data field by number (35) and the item references of the
+// evaluator.
+bool isTarget(uint8_t op) {
+  switch (op) {
+    case 0: case 35: case 37: case 38: case 42: case 48: case 51: case 52: case 63:
+    case 65: case 66: case 67: case 68: case 70: case 71: return true;
+    default: return false;
+  }
+}
+
+int assign(BAS_STATE *state, int opcode) {
+  if (const int err = bas_expr(state)) return err;
+  if (state->cursor >= state->end || !isTarget(*state->cursor)) return BAS_E_CODE;
+  BAS_STATE *prev = bas_xpbSetErr(state);
+  state->kind = static_cast<int16_t>(opcode);
+  const uint8_t *p = state->cursor;
+  bas_bo_tab[*p](&p, state->result, 0, 0, nullptr);
+  state->cursor = p;
+  state->kind = BAS_KIND_EVAL;
+  const int err = state->error;
+  bas_xpbSetPB(prev);
+  return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+int bas_aass(BAS_STATE *state, const uint8_t *, int opcode) { return assign(state, opcode); }
+
+int bas_nass(BAS_STATE *state, const uint8_t *, int opcode) { return assign(state, opcode); }
+
+}  // extern "C"

@@ -1,0 +1,428 @@
+// The statement loop: runs the lines of the running program frame, lets
+// gosub and return push and leave frames, turns raised exceptions into
+// exception routines and leaves the end state in the call block. Byte code
+// and frames: veq/bas_ip.h.
+//
+// A frame's position: while `loaded` is 1, `line` is the start of the line
+// being run, `lineEnd` its end and `stmt` the next statement. Jumps and the
+// end of a program set `line` and clear `loaded`, so the loop loads the
+// target line; after a statement that left `stmt` where it was, the loop
+// moves it past the statement.
+#include <cstdio>
+#include <cstring>
+
+#include "bas_int.h"
+#include "veq/bas_d00.h"
+#include "veq/bas_expr.h"
+#include "veq/bas_ip.h"
+#include "veq/bas_stmt.h"
+#include "veq/bind.h"
+#include "veq/bind_misc.h"
+#include "veq/bind_pool.h"
+#include "veq/bind_tbid.h"
+#include "veq/com_pool.h"
+#include "veq/stk_except.h"
+#include "veq/stk_veq.h"
+#include "veq/vth_pool.h"
+
+namespace {
+
+constexpr int kStmtCount = 50;
+
+BAS_FRAME *topOf(BAS_RUN *run) {
+  return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
+}
+
+BAS_RUN *innermost() { return bas_root != nullptr ? bas_root->run : nullptr; }
+
+// Loads the frame's current line: 0, or BAS_E_CODE when its header is short
+// or its length runs past the code.
+int loadLine(BAS_FRAME *f) {
+  const ptrdiff_t room = f->codeEnd - f->line;
+  if (room < 4 || f->line[0] < 4 || f->line[0] > room) return BAS_E_CODE;
+  f->lineEnd = f->line + f->line[0];
+  f->stmt = f->line + 4;
+  f->stmtCount = 0;
+  f->loaded = 1;
+  return 0;
+}
+
+void nextLine(BAS_FRAME *f) {
+  const ptrdiff_t step = (f->line[0] + 1) & ~1;
+  f->line = step < f->codeEnd - f->line ? f->line + step : f->codeEnd;
+  f->loaded = 0;
+}
+
+void debugOpen(BAS_CONTEXT *c) {
+  if (c->debugActive == 0) {
+    bas_d00_debug(BAS_D00_OPEN);
+    c->debugActive = 1;
+  }
+  if (bas_d00_debug(BAS_D00_ACTIVE) == 0) {
+    bas_d00_debug(BAS_D00_CLOSE);
+    c->debugActive = 0;
+  }
+}
+
+void freeFrame(BAS_FRAME *f) {
+  if (f->ownDir != 0) delete[] f->dir;
+  if (f->ownObj != 0) delete[] f->obj;
+  delete[] f->ref;
+  f->dir = f->obj = f->ref = nullptr;
+  f->ownDir = f->ownObj = 0;
+}
+
+// Frees the frames left during the last statement.
+void freeLeft(BAS_RUN *run) {
+  while (run->left.next != &run->left) {
+    auto *f = reinterpret_cast<BAS_FRAME *>(run->left.next);
+    com_unlink(&f->link);
+    freeFrame(f);
+    delete f;
+  }
+}
+
+// Takes f off its run: its object buffer goes back to the pool, its object-
+// stack frames are popped; its memory is freed after the statement.
+void leave(BAS_RUN *run, BAS_FRAME *f) {
+  if (f->objBuf != nullptr && bas_root->pool != nullptr) {
+    bas_root->pool->buf = f->objBuf;
+    com_pool(7, bas_root->pool);
+    f->objBuf = nullptr;
+  }
+  if (f->debug == 1) bas_d00_debug(BAS_D00_RUN);
+  com_unlink(&f->link);
+  for (; f->pushed > 0; --f->pushed) stk_veq_pop(nullptr);
+  f->left = 1;
+  com_link(&run->left, &f->link);
+}
+
+// The return value: text, else the return statement's expression, else an
+// empty value; left in the evaluator's result slot.
+int returnValue(BAS_STATE *state, const char *text, bool statement) {
+  if (statement && text == nullptr && state->cursor < state->end) return bas_expr(state);
+  BAS_STATE *prev = bas_xpbSetErr(state);
+  if (text != nullptr && text[0] != '\0')
+    bs_push(1, BAS_VT_TEXT, text, static_cast<int>(std::strlen(text)));
+  else
+    bs_push(0, BAS_VT_TEXT, "", 0);
+  if (bas_xcur != nullptr) {
+    bs_pop(bas_xcur->left);
+    state->result = bas_xcur->left;
+  }
+  const int err = state->error;
+  bas_xpbSetPB(prev);
+  return err;
+}
+
+// Leaves the running frame (bas_return, bas_return_value and the end of a
+// called program).
+int returnCommon(BAS_STATE *state, const char *text, bool statement) {
+  BAS_RUN *run = innermost();
+  BAS_FRAME *f = run != nullptr ? topOf(run) : nullptr;
+  if (f == nullptr) return 0;
+  if (f->graphSub == 1 && state != nullptr) {
+    bas_endCode(f);
+    f->pb->state = BAS_ST_RETURN;
+    return 0;
+  }
+  // The value first, while the returning program's buffers are still seen.
+  const int err = state != nullptr ? returnValue(state, text, statement) : 0;
+  if (f != run->base) {
+    leave(run, f);
+    run->state = BAS_CS_POPPED;
+  } else if (state == nullptr) {
+    if (f->debug == 1) bas_d00_debug(BAS_D00_RUN);
+  } else {
+    bas_endCode(f);  // a return in the run's first program ends it
+  }
+  return err;
+}
+
+void afterState(BAS_RUN *run, BAS_CONTEXT *c) {
+  switch (run->state) {
+    case BAS_CS_PUSHED: {
+      run->state = BAS_CS_RUN;
+      if (topOf(run)->debug == 1) debugOpen(c);
+      break;
+    }
+    case BAS_CS_POPPED: run->state = BAS_CS_RUN; break;
+    case BAS_CS_DEBUG: {
+      debugOpen(c);
+      if (c->debugActive != 0) {
+        BAS_FRAME *t = topOf(run);
+        t->debug = 1;
+        t->pb->debug = 1;
+      }
+      run->state = BAS_CS_RUN;
+      break;
+    }
+    default: break;
+  }
+}
+
+// Runs the exception routine for the exception the statement raised and
+// takes its outcome. True when the statement is to run again (retry).
+bool dispatch(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb) {
+  const int result = bas_gr09_execute(pb->progName, pb->debug, pb->userData, pb->dial, pb->sect, pb->step);
+  int16_t action = stk_except_resumeAction(nullptr);
+  bool cleared = false;
+  switch (result) {
+    case BAS_ST_STOP:
+      if (action == BAS_ST_STOPDATA || action == BAS_ST_STOP) {
+        bas_endCode(f);
+        run->state = BAS_CS_STOP;
+      } else if (action == BAS_ST_RETURN) {
+        pb->basicErr = returnCommon(&f->state, stk_except_retValue(nullptr), false);
+      } else {
+        cleared = true;
+      }
+      break;
+    case BAS_ST_ERR:
+    case BAS_ST_WARN:
+    case BAS_ST_EXIT:
+      bas_endCode(f);
+      run->state = BAS_CS_END;
+      action = static_cast<int16_t>(result);
+      break;
+    case BAS_ST_KEY:
+      bas_endCode(f);
+      run->state = BAS_CS_KEY;
+      action = static_cast<int16_t>(result);
+      break;
+    case 3:
+    case BAS_ST_ERROR: action = static_cast<int16_t>(result); break;
+    default: cleared = true; break;
+  }
+  if (cleared) {
+    pb->basicErr = 0;
+  } else {
+    pb->state = action;
+    pb->exitCode = static_cast<uint32_t>(stk_except_exitCode(nullptr));
+    pb->stopCode = static_cast<uint32_t>(stk_except_stopCode(nullptr));
+    pb->basicErr = stk_except_basicErr(nullptr);
+    pb->msgText = bas_keep(stk_except_errMsg(nullptr));
+    if (pb->keyType != nullptr) *pb->keyType = stk_except_keyType(nullptr);
+    if (pb->keyValue != nullptr) *pb->keyValue = stk_except_keyValue(nullptr);
+    pb->stopData = bas_keep(stk_except_stopData(nullptr));
+  }
+  stk_except_popExcept(nullptr);
+  if (action != BAS_ST_RETRY) return false;
+  pb->basicErr = 0;
+  --f->stmtCount;
+  return true;
+}
+
+void publishSignal(BAS_RUN *run) {
+  if (run->signalled != 0) return;
+  const int16_t signo = vth_gsig();
+  if (signo == 0) return;
+  run->signalled = 1;
+  if (TLV_ADM *curr = com_gbid("curr", 0, nullptr)) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%+d", signo);
+    tlv_witem(curr, TLV_NUMBER, "!signo", 0, text);
+  }
+}
+
+void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  const uint8_t *s = f->stmt;
+  ++f->stmtCount;
+  const ptrdiff_t room = f->lineEnd - s;
+  if (room < 2 || s[1] < 2 || s[1] > room) {
+    pb->basicErr = BAS_E_CODE;
+    return;
+  }
+  const int op = s[0], len = s[1];
+  f->state.kind = BAS_KIND_EVAL;
+  f->stmtStart = s;
+  publishSignal(run);
+  if (c->debugActive != 0) {
+    if (f->debug == 1 && op != 26) f->debug = static_cast<int16_t>(bas_d00_debug(BAS_D00_STEP));
+    if (f->debug == 0) bas_d00_debug(BAS_D00_RUN);
+  }
+  f->state.cursor = s + 2;
+  f->state.end = s + len;
+  com_Schedule();
+  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+  const int rc = handler(&f->state, s, op);
+  pb->basicErr = rc;
+  bool rerun = false;
+  if (rc == BAS_E_EXCEPT || stk_except_IsNew(nullptr) != 0) rerun = dispatch(run, f, pb);
+  afterState(run, c);
+  if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
+}
+
+void startFrame(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  f->pb = pb;
+  f->userData = pb->userData;
+  BAS_STATE &st = f->state;
+  st.dial = pb->dial;
+  st.sect = pb->sect;
+  st.step = pb->step;
+  st.dialNo = pb->dialNo;
+  for (int i = 1; i <= 4; ++i) st.hook[i] = c->hook[i];
+  st.gosubLookup = pb->gosubHook;
+  st.sysField = pb->sysFieldHook;
+  st.progName = pb->progName;
+  f->codeStart = f->line = pb->codeStart;
+  f->codeEnd = pb->codeEnd;
+  f->loaded = 0;
+}
+
+void startDebugger(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  if ((pb->debug & 2) != 0) {
+    f->debug = static_cast<int16_t>(pb->debug & 1);  // no line debugger
+    return;
+  }
+  f->debug = pb->debug;
+  if (f->debug == 1) debugOpen(c);
+}
+
+void finish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  BAS_FRAME *f = topOf(run);
+  if (c->debugActive != 0) {
+    bas_d00_debug(BAS_D00_RUN);
+    bas_d00_debug(BAS_D00_CLOSE);
+    c->debugActive = 0;
+    f->debug = 0;
+  }
+  if (pb->basicErr != 0) {
+    bs_sres();
+    pb->state = BAS_ST_ERROR;
+    const bool header = f->loaded != 0 || f->codeEnd - f->line >= 4;
+    pb->errLine = header ? static_cast<int16_t>(bas_lineNo(f->line)) : 0;
+    pb->errStmt = f->stmtCount;
+  }
+  while (topOf(run) != run->base) {
+    run->state = BAS_CS_RUN;
+    returnCommon(nullptr, nullptr, false);
+  }
+  returnCommon(nullptr, nullptr, false);
+  freeLeft(run);
+  freeFrame(run->base);
+}
+
+}  // namespace
+
+extern "C" {
+
+BAS_STMT bas_st_tab[kStmtCount] = {
+    bas_aass,   bas_aass,   bas_nass,   bas_nass,   bas_goto,   bas_goto,    // 0-5
+    bas_lift,   bas_ni,     bas_sift,   bas_ni,     bas_ongoto, bas_ongoto,  // 6-11
+    bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_ni,      // 12-17 (14: sect hook)
+    bas_stop,   bas_ni,     bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
+    bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_ni,      // 24-29
+    bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_ni,      // 30-35
+    bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_empty,  bas_ni,      // 36-41 (40: label)
+    bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_endstep, // 42-47
+    bas_ni,     bas_empty,                                                   // 48-49
+};
+
+int bas_ni(BAS_STATE *, const uint8_t *, int) { return BAS_E_NOTIMPL; }
+
+int bas_empty(BAS_STATE *, const uint8_t *, int) { return 0; }
+
+BAS_FRAME *bas_frame(void) {
+  BAS_RUN *run = innermost();
+  return run != nullptr ? topOf(run) : nullptr;
+}
+
+BasicParamBlock *bas_block(void) {
+  BAS_FRAME *f = bas_frame();
+  return f != nullptr ? f->pb : nullptr;
+}
+
+void bas_endCode(BAS_FRAME *frame) {
+  if (frame == nullptr) return;
+  frame->line = frame->codeEnd;
+  frame->loaded = 0;
+}
+
+void bas_setRunState(int state) {
+  if (BAS_RUN *run = innermost()) run->state = state;
+}
+
+int bas_return(BAS_STATE *state, const uint8_t *, int) {
+  if (state != nullptr) state->kind = BAS_KIND_EVAL;
+  return returnCommon(state, nullptr, state != nullptr);
+}
+
+int bas_return_value(BAS_STATE *state, const char *text) { return returnCommon(state, text, false); }
+
+int bas_ipst(BasicParamBlock *pb) {
+  BAS_CONTEXT *c = bas_root;
+  if (c == nullptr) {
+    pb->basicErr = BAS_E_NOINIT;
+    pb->state = BAS_ST_ERROR;
+    return 0;
+  }
+  if (c->ipstDepth < 0) {
+    bs_all();
+    c->ipstDepth = 0;
+  }
+  pb->exitCode = pb->stopCode = 0;
+  pb->basicErr = 0;
+  pb->msgText = nullptr;
+  pb->state = BAS_ST_END;
+  if (pb->codeStart == nullptr || pb->codeEnd == nullptr || pb->codeStart >= pb->codeEnd) return c->ipstDepth;
+
+  BAS_RUN run{};
+  com_ilink(&run.frames);
+  com_ilink(&run.left);
+  BAS_FRAME *base = &run.baseFrame;
+  if (pb->subrFlag == 1 && c->run != nullptr) {
+    if (BAS_FRAME *outer = topOf(c->run)) {
+      base->dir = outer->dir;
+      base->obj = outer->obj;
+      base->graphSub = outer->graphSub;
+    }
+  }
+  com_link(&run.frames, &base->link);
+  run.base = base;
+  run.prev = c->run;
+  c->run = &run;
+  ++c->ipstDepth;
+  // The block's hooks stand in statement 14 and operators 35 and 0 while it
+  // runs.
+  const BAS_STMT savedSect = bas_st_tab[14];
+  const BAS_OPER savedField = bas_bo_tab[35], savedVar = bas_bo_tab[0];
+  bas_st_tab[14] = pb->sectHook != nullptr ? basx::hookAs<BAS_STMT>(pb->sectHook) : bas_ni;
+  bas_bo_tab[35] = pb->fieldHook != nullptr ? basx::hookAs<BAS_OPER>(pb->fieldHook) : bo_df;
+  bas_bo_tab[0] = pb->varHook != nullptr ? basx::hookAs<BAS_OPER>(pb->varHook) : bo_var;
+
+  startFrame(base, pb, c);
+  startDebugger(base, pb, c);
+  while (pb->basicErr == 0) {
+    BAS_FRAME *f = topOf(&run);
+    if (f->loaded == 0) {
+      if (f->line >= f->codeEnd) {
+        if (run.state == BAS_CS_STOP || run.state == BAS_CS_END || run.state == BAS_CS_KEY || f == run.base)
+          break;
+        returnCommon(nullptr, nullptr, false);  // the end of a called program returns
+        afterState(&run, c);
+        freeLeft(&run);
+        continue;
+      }
+      if (const int e = loadLine(f)) {
+        pb->basicErr = e;
+        break;
+      }
+    }
+    if (f->stmt >= f->lineEnd) {
+      nextLine(f);
+      continue;
+    }
+    runStatement(&run, f, pb, c);
+    freeLeft(&run);
+  }
+  finish(&run, pb, c);
+
+  bas_st_tab[14] = savedSect;
+  bas_bo_tab[35] = savedField;
+  bas_bo_tab[0] = savedVar;
+  c->run = run.prev;
+  return --c->ipstDepth;
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+// Jumps: goto, if-then (line and statement), on-goto and the line jump they
+// share (veq/bas_stmt.h).
+#include <climits>
+#include <cstring>
+
+#include "veq/bas_expr.h"
+#include "veq/bas_stmt.h"
+
+namespace {
+
+uint16_t target(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// A condition holds unless its value is empty or "+0".
+bool holds(const BAS_VALUE *v) {
+  return v != nullptr && v->length != 0 && !(v->length == 2 && std::memcmp(v->text, "+0", 2) == 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t bas_intValue(const char *text, uint16_t length) {
+  if (text == nullptr) return 0;
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t v = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > INT32_MAX) v = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+int bas_sgoto(uint16_t line) {
+  BAS_FRAME *f = bas_frame();
+  if (f == nullptr) return 0;
+  const uint8_t *p = f->loaded != 0 && line >= bas_lineNo(f->line) ? f->line : f->codeStart;
+  while (p < f->codeEnd) {
+    const ptrdiff_t room = f->codeEnd - p;
+    if (room < 4 || p[0] < 4 || p[0] > room) return BAS_E_CODE;
+    if (bas_lineNo(p) >= line) {
+      f->line = p;
+      f->loaded = 0;
+      return 0;
+    }
+    const ptrdiff_t step = (p[0] + 1) & ~1;
+    p = step < room ? p + step : f->codeEnd;
+  }
+  // Past the last line: a called program returns, the run's first ends.
+  BAS_RUN *run = bas_root->run;
+  if (f != run->base) return bas_return(nullptr, nullptr, 0);
+  bas_endCode(f);
+  run->state = BAS_CS_STOP;
+  return 0;
+}
+
+int bas_goto(BAS_STATE *state, const uint8_t *, int) {
+  if (state->end - state->cursor < 2) return BAS_E_CODE;
+  return bas_sgoto(target(state->cursor));
+}
+
+int bas_lift(BAS_STATE *state, const uint8_t *, int) {
+  if (state->end - state->cursor < 2) return BAS_E_CODE;
+  const uint8_t *end = state->end;
+  state->end = end - 2;
+  const int err = bas_expr(state);
+  state->end = end;
+  if (err != 0) return err;
+  return holds(state->result) ? bas_sgoto(target(end - 2)) : 0;
+}
+
+int bas_sift(BAS_STATE *state, const uint8_t *stmt, int) {
+  if (const int err = bas_expr(state)) return err;
+  if (holds(state->result)) return 0;
+  // The statement behind "then" is passed over.
+  BAS_FRAME *f = bas_frame();
+  const uint8_t *next = stmt + stmt[1];
+  const ptrdiff_t room = f->lineEnd - next;
+  if (room <= 0) {
+    f->stmt = f->lineEnd;
+    return 0;
+  }
+  if (room < 2 || next[1] < 2 || next[1] > room) return BAS_E_CODE;
+  f->stmt = next + next[1];
+  return 0;
+}
+
+int bas_ongoto(BAS_STATE *state, const uint8_t *, int) {
+  if (const int err = bas_expr(state)) return err;
+  const int32_t n = bas_intValue(state->result->text, state->result->length);
+  if (n < 1 || (state->end - state->cursor) / 2 < n) return 0;
+  return bas_sgoto(target(state->cursor + 2 * (n - 1)));
+}
+
+}  // extern "C"

@@ -1,0 +1,135 @@
+// Nanoseconds per pass of one loop in VEQ-Basic (a routine run through
+// bas_ip), in Regina REXX (one program through RexxStart) and in Lua 5.4
+// (embedded; the loop with local variables, and with global ones, which are
+// looked up by name like VEQ-Basic's items):
+//   A  i = i + 1, s = s + i * 7, and i < 100000 jumps back
+//   B  the same with s = s + i / 7, kept with 20 decimals ("ba2" 20; REXX
+//      NUMERIC DIGITS 30; Lua floating point)
+// Each benchmark iteration runs all 100,000 passes; the items processed are
+// the passes, so the time per item is the time per pass.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bas_cexp.h"
+#include "bas_env.h"
+#include "veq/bas_ip.h"
+
+#include "bas_rexx.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+constexpr int kPasses = 100000;
+
+std::string veqLoop(const char *step) {
+  return std::string("  i = 0\n  s = 0\ntop:\n  i = i + 1\n  s = s + ") + step +
+         "\n  if i < 100000 then goto top\n";
+}
+
+void veq(benchmark::State &state, const char *step) {
+  BasEnv env;
+  if (!env.open(nullptr, "20")) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  std::vector<uint8_t> code;
+  if (bas_croutine(veqLoop(step).c_str(), code) != 0) {
+    state.SkipWithError("does not compile");
+    env.close();
+    return;
+  }
+  BasicParamBlock pb{};
+  for (auto _ : state) {
+    pb = BasicParamBlock{};
+    pb.dial = env.dial;
+    pb.sect = env.sect;
+    pb.step = env.local;
+    pb.codeStart = code.data();
+    pb.codeEnd = code.data() + code.size();
+    bas_ip(&pb);
+  }
+  state.SetItemsProcessed(state.iterations() * kPasses);
+  TLV_ITEMREF *s = tlv_hsitem(env.sect, TLV_BYTES, "s", 0);
+  state.SetLabel(pb.state != 0 ? "state " + std::to_string(pb.state)
+                 : s != nullptr    ? std::string(reinterpret_cast<const char *>(s->value))
+                                   : "no s");
+  env.close();
+}
+
+void BM_VeqLoopA(benchmark::State &state) { veq(state, "i * 7"); }
+void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
+
+void rexx(benchmark::State &state, const char *step, int digits) {
+  const std::string program = "parse arg n\nnumeric digits " + std::to_string(digits) +
+                              "\ni = 0\ns = 0\ndo until i >= n\ni = i + 1\ns = s + " + step + "\nend\nreturn s\n";
+  std::string last;
+  for (auto _ : state) {
+    if (!basbench::rexxRun(program, std::to_string(kPasses), &last)) {
+      state.SkipWithError("RexxStart failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPasses);
+  state.SetLabel(last);
+}
+
+void BM_RexxLoopA(benchmark::State &state) { rexx(state, "i * 7", 9); }
+void BM_RexxLoopB(benchmark::State &state) { rexx(state, "i / 7", 30); }
+
+void lua(benchmark::State &state, const std::string &chunk) {
+  lua_State *L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+  std::string last;
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_pushinteger(L, kPasses);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+      state.SkipWithError(lua_tostring(L, -1));
+      break;
+    }
+    last = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * kPasses);
+  state.SetLabel(last);
+  lua_close(L);
+}
+
+std::string luaLocal(const char *step) {
+  return std::string("local n = ...\nlocal i, s = 0, 0\nrepeat\n  i = i + 1\n  s = s + ") + step +
+         "\nuntil i >= n\nreturn s\n";
+}
+std::string luaGlobal(const char *step) {
+  return std::string("n = ...\ni, s = 0, 0\nrepeat\n  i = i + 1\n  s = s + ") + step + "\nuntil i >= n\nreturn s\n";
+}
+
+void BM_LuaLoopA(benchmark::State &state) { lua(state, luaLocal("i * 7")); }
+void BM_LuaLoopB(benchmark::State &state) { lua(state, luaLocal("i / 7")); }
+void BM_LuaGlobalLoopA(benchmark::State &state) { lua(state, luaGlobal("i * 7")); }
+void BM_LuaGlobalLoopB(benchmark::State &state) { lua(state, luaGlobal("i / 7")); }
+
+BENCHMARK(BM_VeqLoopA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RexxLoopA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoopA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaGlobalLoopA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RexxLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaGlobalLoopB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+// The runtime the fuzz targets run their code in: a BasEnv opened once for
+// the process, with items of each kind the code may name (texts, a number,
+// an indirect reference, a local item, an indexed item, octets without a
+// terminator) and a user buffer "b".
+#pragma once
+
+#include <cstdlib>
+
+#include "bas_env.h"
+#include "veq/bind_tbid.h"
+
+inline void bas_fuzzCheck(bool ok) {
+  if (!ok) std::abort();
+}
+
+// Opens the environment and writes the items; aborts when it cannot.
+inline BasEnv *bas_fuzzEnv() {
+  auto *made = new BasEnv;
+  bas_fuzzCheck(made->open("300", "3"));
+  tlv_witem(made->sect, TLV_TEXT, "a", 0, "-12,5");
+  tlv_witem(made->sect, TLV_NUMBER, "n", 0, "+7");
+  tlv_witem(made->sect, TLV_TEXT, "r", 0, "%a");
+  tlv_witem(made->local, TLV_TEXT, "#l", 0, "x");
+  tlv_witem(made->dial, TLV_TEXT, "a[7]", 0, "seven");
+  tlv_witem(made->sect, 0xDC00, "o", 3, "\x01\x02\x03");
+  tlv_openUsr("b", 0, 256);
+  return made;
+}

@@ -1,0 +1,214 @@
+// The interpreter's entry points: the one-line gosub blocks, the normal end
+// that a queued model request turns into an exit, the hook slots, the pool
+// maximum from "ba3", the debug flags (with a stand-in line debugger), nested
+// runs and programs that do not run yet.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bas_run.h"
+#include "veq/bas_d00.h"
+#include "veq/com_pool.h"
+#include "veq/hoi_ddModQ.h"
+
+namespace {
+
+// The line debugger: the requests it got, and its answers to 10 and 11.
+std::vector<int> g_debugCalls;
+int g_staysActive = 1, g_stepAnswer = 1;
+
+}  // namespace
+
+extern "C" int bas_d00_debug(int code) {
+  g_debugCalls.push_back(code);
+  if (code == BAS_D00_ACTIVE) return g_staysActive;
+  if (code == BAS_D00_STEP) return g_stepAnswer;
+  return 0;
+}
+
+namespace {
+
+using namespace bastest;
+
+// What a sect hook saw while it ran.
+int g_seenDebug = -1, g_seenCalls = -1, g_innerState = -1;
+BasicParamBlock *g_inner = nullptr;
+
+int seeFrame(BAS_STATE *, const uint8_t *, int) {
+  g_seenDebug = bas_frame()->debug;
+  g_seenCalls = bas_ip_nCalls();
+  if (g_inner != nullptr) g_innerState = bas_ip(g_inner);
+  return 0;
+}
+
+class Ip : public Interp {
+ protected:
+  void SetUp() override {
+    Interp::SetUp();
+    g_debugCalls.clear();
+    g_staysActive = g_stepAnswer = 1;
+    g_seenDebug = g_seenCalls = g_innerState = -1;
+    g_inner = nullptr;
+  }
+};
+
+TEST_F(Ip, NewSubrMakesTheOneLineGosubAndRunningItCallsTheRoutine) {
+  BasicParamBlock *sub = bas_ip_newSubr("abc.def");
+  ASSERT_NE(sub, nullptr);
+  const Bytes expected = cat({{15, 0, 100, 0, 21, 11, 60}, text("abc.def")});
+  EXPECT_EQ(Bytes(sub->codeStart, sub->codeEnd), expected);
+  EXPECT_EQ(sub->state, 0);
+  EXPECT_EQ(sub->progName, nullptr);
+  EXPECT_EQ(sub->sectHook, nullptr);
+  bas_ip_deleteSubr(sub);
+
+  // The object abc of the program's directory holds def.
+  object("lib", "abc", "[def]\n  ran = \"yes\"\n");
+  EXPECT_EQ(call("abc.def", "lib.koz"), BAS_ST_END);
+  EXPECT_EQ(pb.basicErr, 0);
+  EXPECT_EQ(var("ran"), "yes");
+
+  // A reference must fit one line.
+  const std::string longest(247, 'r');
+  BasicParamBlock *big = bas_ip_newSubr(longest.c_str());
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->codeStart[0], 255);
+  bas_ip_deleteSubr(big);
+  EXPECT_EQ(bas_ip_newSubr((longest + "r").c_str()), nullptr);
+  EXPECT_EQ(bas_ip_newSubr(nullptr), nullptr);
+}
+
+TEST_F(Ip, FillPbStoresTheCallAndClearsTheHooks) {
+  pb.sectHook = pb.fieldHook = pb.varHook = pb.sysFieldHook = pb.gosubHook = hook(seeFrame);
+  uint8_t kt = 0, kv = 0;
+  char user[] = "user";
+  EXPECT_EQ(bas_ip_fillPb(&pb, "dir.koz", env.sect, env.dial, env.local, &kt, &kv, 3, user), &pb);
+  EXPECT_STREQ(pb.progName, "dir.koz");
+  EXPECT_EQ(pb.dial, env.sect);
+  EXPECT_EQ(pb.sect, env.dial);
+  EXPECT_EQ(pb.keyType, &kt);
+  EXPECT_EQ(pb.debug, 3);
+  EXPECT_EQ(pb.userData, user);
+  for (BAS_HOOK h : {pb.sectHook, pb.fieldHook, pb.varHook, pb.sysFieldHook, pb.gosubHook}) EXPECT_EQ(h, nullptr);
+}
+
+TEST_F(Ip, AQueuedModelRequestTurnsANormalEndOfTheOutermostRunIntoAnExit) {
+  const Bytes code = lines("10 a = 1");
+  EXPECT_EQ(run(code), BAS_ST_END);
+  EXPECT_EQ(pb.exitCode, 0u);
+
+  ASSERT_EQ(hoi_ddModQ_signal(hoi_ddModQ_cur()), 1);
+  // An inner run never does it.
+  BasicParamBlock inner{};
+  inner.codeStart = code.data();
+  inner.codeEnd = code.data() + code.size();
+  g_inner = &inner;
+  pb.sectHook = hook(seeFrame);
+  EXPECT_EQ(run(cat({line(10, {hookStmt()})})), BAS_ST_EXIT);
+  EXPECT_EQ(pb.exitCode, BAS_EXIT_MODELQUEUE);
+  EXPECT_EQ(g_innerState, BAS_ST_END);
+  EXPECT_EQ(inner.exitCode, 0u);
+  EXPECT_EQ(g_seenCalls, 1);
+  EXPECT_EQ(bas_ip_nCalls(), 0);
+
+  // Only a normal end becomes an exit.
+  pb.sectHook = nullptr;
+  EXPECT_EQ(runLines("10 err \"stop here\""), BAS_ST_ERR);
+  EXPECT_EQ(pb.exitCode, 0u);
+  ASSERT_EQ(hoi_ddModQ_pullInfo(hoi_ddModQ_cur(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(run(code), BAS_ST_END);
+}
+
+TEST_F(Ip, HookSlotsTakeOneToFourteenOnlyAndOnlyWithAContext) {
+  const BAS_HOOK f = hook(seeFrame);
+  for (int slot : {0, 15, -1}) {
+    EXPECT_EQ(bas_proc(slot, f), 0);
+    EXPECT_EQ(bas_hook(slot), nullptr);
+  }
+  for (int slot = 1; slot <= BAS_HOOKS; ++slot) EXPECT_EQ(bas_hook(slot), nullptr) << slot;
+  EXPECT_EQ(bas_proc(14, f), 0);
+  EXPECT_EQ(bas_hook(14), f);
+  EXPECT_EQ(bas_proc(14, nullptr), 0);
+  EXPECT_EQ(bas_hook(14), nullptr);
+
+  bas_kill();
+  EXPECT_EQ(bas_proc(3, f), 0);
+  EXPECT_EQ(bas_hook(3), nullptr) << "no context: nothing is kept";
+  ASSERT_EQ(bas_init(), 0);
+  EXPECT_EQ(bas_hook(3), nullptr);
+  EXPECT_EQ(bas_init(), 0) << "a second init keeps the context";
+}
+
+TEST_F(Ip, Ba3GivesThePoolMaximumInKilobytes) {
+  struct Case {
+    const char *ba3;
+    int32_t max;
+  } cases[] = {{"2000", 1022976}, {"999", 1022976}, {"500", 512000}, {nullptr, 0}, {"abc", 0}, {"-5", 0}};
+  for (const Case &c : cases) {
+    if (c.ba3 != nullptr)
+      tlv_witem(env.customizing, TLV_TEXT, "ba3", 0, c.ba3);
+    else
+      tlv_ditem(env.customizing, TLV_BYTES, "ba3");
+    bas_kill();
+    ASSERT_EQ(bas_init(), 0);
+    ASSERT_NE(bas_root->pool, nullptr);
+    EXPECT_EQ(bas_root->pool->max, c.max) << (c.ba3 != nullptr ? c.ba3 : "(none)");
+    EXPECT_EQ(bas_root->pool->kind, 'V');
+    EXPECT_EQ(bas_root->pool->bufsize, 1024);
+  }
+}
+
+TEST_F(Ip, DebugFlagsOpenTheLineDebuggerUnlessBitOneKeepsItClosed) {
+  struct Case {
+    int16_t flags;
+    int staysActive;
+    int frameDebug;
+    std::vector<int> calls;
+  } cases[] = {
+      // bit 1: the frame follows bit 0, the debugger stays closed
+      {3, 1, 1, {20}},
+      {2, 1, 0, {}},
+      // opened, kept, asked before each of the two statements, closed at the end
+      {1, 1, 1, {0, 10, 11, 11, 20, 1}},
+      // opened and closed again at once: the frame keeps its flag, no steps
+      {1, 0, 1, {0, 10, 1, 20}},
+      {0, 1, 0, {}},
+  };
+  for (const Case &c : cases) {
+    g_debugCalls.clear();
+    g_staysActive = c.staysActive;
+    resetBlock();
+    pb.debug = c.flags;
+    pb.sectHook = hook(seeFrame);
+    EXPECT_EQ(run(line(10, {hookStmt(), stmt(28)})), BAS_ST_END);
+    EXPECT_EQ(g_seenDebug, c.frameDebug) << c.flags;
+    EXPECT_EQ(g_debugCalls, c.calls) << c.flags << " " << c.staysActive;
+  }
+  EXPECT_EQ(bas_ip_disableDebug(), 1);
+  EXPECT_EQ(bas_ip_isEnableDebug(), 0);
+  EXPECT_EQ(bas_ip_enableDebug(), 0);
+  EXPECT_EQ(bas_ip_isEnableDebug(), 1);
+}
+
+TEST_F(Ip, AGraphProgramEndsItsRunWithError7) {
+  const Bytes graph{0xD4, 0x04, 0x00, 0xFF, 0, 0};
+  EXPECT_EQ(run(graph), BAS_ST_ERROR);
+  EXPECT_EQ(pb.basicErr, 7);
+  resetBlock();
+  pb.graphFlag = 1;
+  EXPECT_EQ(bas_ip_exception(&pb), BAS_ST_ERROR) << "the flag makes any code a graph program";
+  EXPECT_EQ(pb.basicErr, 7);
+}
+
+TEST_F(Ip, EmptyCodeEndsAtOnceAndNoContextGivesError51) {
+  EXPECT_EQ(run({}), BAS_ST_END);
+  EXPECT_EQ(pb.basicErr, 0);
+  EXPECT_EQ(pb.msgText, nullptr);
+  bas_kill();
+  EXPECT_EQ(runLines("10 a = 1"), BAS_ST_ERROR);
+  EXPECT_EQ(pb.basicErr, BAS_E_NOINIT);
+  EXPECT_EQ(var("a"), "(none)");
+  ASSERT_EQ(bas_init(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// The statement loop: if-then lines, statements that are not there, labels,
+// frames of nested gosubs and their returns, the dialogue signal, the
+// outcome of exception routines (with a stand-in for the routine) and
+// malformed byte code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bas_run.h"
+#include "veq/bas_stmt.h"
+#include "veq/hoi_dd.h"
+#include "veq/stk_except.h"
+
+namespace {
+
+// What the stand-in exception routine does: its end state and what it
+// leaves in the exception record.
+struct Routine {
+  int result = 0;
+  int16_t action = 0;
+  int32_t exitCode = 0, basicErr = 0;
+  const char *message = nullptr, *stopData = nullptr, *retValue = nullptr;
+  uint8_t keyType = 0, keyValue = 0;
+};
+Routine g_routine;
+int g_routineRuns = 0;
+
+}  // namespace
+
+extern "C" int bas_gr09_execute(const char *, int16_t, void *, TLV_ADM *, TLV_ADM *, TLV_ADM *) {
+  ++g_routineRuns;
+  if (stk_except_HandleNewExceptions(nullptr) == nullptr) return 0;
+  stk_except_setRetCode(nullptr, static_cast<int16_t>(g_routine.result));
+  stk_except_setResumeAction(nullptr, g_routine.action);
+  stk_except_setExitCode(nullptr, g_routine.exitCode);
+  stk_except_setBasicErr(nullptr, g_routine.basicErr);
+  stk_except_setErrMsg(nullptr, g_routine.message);
+  stk_except_setStopData(nullptr, g_routine.stopData);
+  stk_except_setRetValue(nullptr, g_routine.retValue);
+  stk_except_setKeyType(nullptr, g_routine.keyType);
+  stk_except_setKeyValue(nullptr, g_routine.keyValue);
+  return g_routine.result;
+}
+
+namespace {
+
+using namespace bastest;
+
+int g_raises = 0;
+int g_raiseOnce = 0;  // 1: only the first run of the statement raises
+
+// A statement that raises an exception (as the server statements do).
+int raising(BAS_STATE *, const uint8_t *, int) {
+  ++g_raises;
+  if (g_raiseOnce != 0 && g_raises > 1) return 0;
+  stk_except_pushExceptBasrc(nullptr, "nusk", 256, 1, "test", 5, nullptr);
+  return BAS_E_EXCEPT;
+}
+
+// Deletes "!signo" from "curr" after noting its value.
+std::string g_signo;
+int takeSignal(BAS_STATE *, const uint8_t *, int) {
+  TLV_ADM *curr = tlv_gbid("curr", 0, 0);
+  g_signo = itemText(curr, "!signo");
+  tlv_ditem(curr, TLV_BYTES, "!signo");
+  return 0;
+}
+
+class Loop : public Interp {
+ protected:
+  void SetUp() override {
+    Interp::SetUp();
+    g_routine = Routine{};
+    g_routineRuns = g_raises = g_raiseOnce = 0;
+  }
+};
+
+TEST_F(Loop, AnIfThenLineJumpsUnlessItsConditionIsZeroOrEmpty) {
+  const Bytes code = lines(
+      "10 if c then 100\n"
+      "20 r = \"continued\"\n"
+      "30 goto 900\n"
+      "90 r = \"ninety\"\n"
+      "120 r = \"jumped\"\n");
+  struct Case {
+    const char *c;  // null: no item
+    const char *r;
+  } cases[] = {{"+0", "continued"}, {"", "continued"}, {nullptr, "continued"}, {"1", "jumped"},
+               {"x", "jumped"},     {"0", "jumped"},   {"+0.5", "jumped"}};
+  for (const Case &c : cases) {
+    clear("r");
+    if (c.c != nullptr) set("c", c.c); else clear("c");
+    resetBlock();
+    EXPECT_EQ(run(code), BAS_ST_END);
+    EXPECT_EQ(var("r"), c.r) << (c.c != nullptr ? c.c : "(none)");
+  }
+}
+
+TEST_F(Loop, StatementsThatAreNotThereStopWithError7AtTheirLineAndIndex) {
+  for (int op : {7, 9, 42, 12, 50, 81, 255}) {
+    resetBlock();
+    clear("after");
+    const Bytes code = cat({lines("10 a = 1"), line(30, {stmt(26, text("r")), stmt(28), stmt(uint8_t(op))}),
+                            lines("40 after = 1")});
+    EXPECT_EQ(run(code), BAS_ST_ERROR) << op;
+    EXPECT_EQ(pb.basicErr, 7) << op;
+    EXPECT_EQ(pb.errLine, 30) << op;
+    EXPECT_EQ(pb.errStmt, 3) << op;
+    EXPECT_EQ(var("after"), "(none)") << op;
+  }
+  // A label and opcode 49 run nothing.
+  resetBlock();
+  EXPECT_EQ(run(cat({line(10, {stmt(40, text("here")), stmt(49)}), lines("20 after = 1")})), BAS_ST_END);
+  EXPECT_EQ(var("after"), "+1");
+}
+
+TEST_F(Loop, ARoutineWithLabelsRunsItsLoop) {
+  set("n", "0");
+  EXPECT_EQ(run(routine("top:\n  n = n + 1\n  if n < 5 then goto top\nend:\n  done = n\n")), BAS_ST_END);
+  EXPECT_EQ(var("done"), "+5");
+}
+
+TEST_F(Loop, EachReturnResumesBehindItsGosub) {
+  object("lib", "prog",
+         "[main]\n"
+         "  #n = 1\n  at[#n] = \"main-start\"\n"
+         "  gosub outer\n"
+         "  #n = #n + 1\n  at[#n] = \"main-end\"\n"
+         "[outer]\n"
+         "  #n = #n + 1\n  at[#n] = \"outer-start\"\n"
+         "  gosub inner\n"
+         "  #n = #n + 1\n  at[#n] = \"outer-end\"\n"
+         "  return\n"
+         "  #n = #n + 1\n  at[#n] = \"never\"\n"
+         "[inner]\n"
+         "  #n = #n + 1\n  at[#n] = \"inner\"\n");  // ends without return
+  EXPECT_EQ(call("lib.prog.main"), BAS_ST_END);
+  EXPECT_EQ(pb.basicErr, 0);
+  const char *expected[] = {"main-start", "outer-start", "inner", "outer-end", "main-end"};
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "at[" + std::to_string(i + 1) + "]";
+    EXPECT_EQ(var(name.c_str()), expected[i]) << name;
+  }
+  EXPECT_EQ(var("at[6]"), "(none)");
+}
+
+TEST_F(Loop, AReturnInTheRunsFirstProgramEndsIt) {
+  EXPECT_EQ(runLines("10 a = 1\n20 return\n30 b = 1"), BAS_ST_END);
+  EXPECT_EQ(var("a"), "+1");
+  EXPECT_EQ(var("b"), "(none)");
+}
+
+TEST_F(Loop, APendingSignalIsPublishedOncePerRun) {
+  hoi_cddr()->signal = 7;
+  pb.sectHook = hook(takeSignal);
+  const Bytes code = cat({line(10, {hookStmt()}), lines("20 seen = !signo\n30 again = !signo")});
+  EXPECT_EQ(run(code), BAS_ST_END);
+  EXPECT_EQ(g_signo, "+7");
+  EXPECT_EQ(var("seen"), "");
+  EXPECT_EQ(var("again"), "");
+  EXPECT_EQ(run(cat({lines("10 seen = !signo")})), BAS_ST_END);
+  EXPECT_EQ(var("seen"), "+7") << "a new run publishes it again";
+  hoi_cddr()->signal = 0;
+  tlv_ditem(env.curr, TLV_BYTES, "!signo");
+  EXPECT_EQ(run(cat({lines("10 seen = !signo")})), BAS_ST_END);
+  EXPECT_EQ(var("seen"), "");
+}
+
+// The raise happens in a routine that the main program calls:
+//   main   10 gosub sub   20 back = "yes"
+//   sub    10 before = "yes"   20 (raise)   30 after = "yes"   40 return
+TEST_F(Loop, TheOutcomeOfAnExceptionRoutineDecidesHowTheProgramGoesOn) {
+  struct Case {
+    const char *what;
+    Routine routine;
+    int state;
+    int32_t basicErr;
+    bool after, back;
+    int raises;
+  } cases[] = {
+      {"resume stop with data", {10, 6, 0, 0, nullptr, "halt"}, BAS_ST_STOPDATA, 0, false, false, 1},
+      {"resume stop", {10, 10}, BAS_ST_END, 0, false, false, 1},
+      {"resume return", {10, 9, 0, 0, nullptr, nullptr, "value"}, BAS_ST_END, 0, false, true, 1},
+      {"resume retry", {10, 11}, BAS_ST_END, 0, true, true, 2},
+      {"resume next", {10, 0}, BAS_ST_END, 0, true, true, 1},
+      {"err", {1, 0, 0, 0, "refused"}, BAS_ST_ERR, 0, false, false, 1},
+      {"warn", {2, 0, 0, 0, "careful"}, BAS_ST_WARN, 0, false, false, 1},
+      {"exit", {5, 0, 42}, BAS_ST_EXIT, 0, false, false, 1},
+      {"key", {7, 0, 0, 0, nullptr, nullptr, nullptr, 12, 190}, BAS_ST_KEY, 0, false, false, 1},
+      {"state 3 runs on", {3}, 3, 0, true, true, 1},
+      {"Basic error", {4, 0, 0, 8}, BAS_ST_ERROR, 8, false, false, 1},
+      {"no routine", {0}, BAS_ST_END, 0, true, true, 1},
+  };
+  g_local = {{"sub", lines("10 before = \"yes\"\n30 after = \"yes\"\n40 return")}};
+  // The raising statement goes in as line 20.
+  Bytes &sub = g_local[0].second;
+  const Bytes raise = line(20, {hookStmt()});
+  const size_t at = static_cast<size_t>(sub[0] + (sub[0] & 1));
+  sub.insert(sub.begin() + static_cast<ptrdiff_t>(at), raise.begin(), raise.end());
+  const Bytes main = lines("10 gosub sub\n20 back = \"yes\"");
+  for (const Case &c : cases) {
+    g_routine = c.routine;
+    g_raises = 0;
+    g_raiseOnce = c.routine.action == 11;
+    for (const char *n : {"before", "after", "back"}) clear(n);
+    resetBlock();
+    pb.sectHook = hook(raising);
+    pb.gosubHook = hook(lookupLocal);
+    EXPECT_EQ(run(main), c.state) << c.what;
+    EXPECT_EQ(pb.basicErr, c.basicErr) << c.what;
+    EXPECT_EQ(var("before"), "yes") << c.what;
+    EXPECT_EQ(var("after"), c.after ? "yes" : "(none)") << c.what;
+    EXPECT_EQ(var("back"), c.back ? "yes" : "(none)") << c.what;
+    EXPECT_EQ(g_raises, c.raises) << c.what;
+    EXPECT_EQ(stk_except_topExcept(nullptr), nullptr) << c.what << ": the record is popped";
+    if (c.routine.message != nullptr) {
+      EXPECT_STREQ(pb.msgText, c.routine.message) << c.what;
+    }
+    if (c.routine.stopData != nullptr) {
+      EXPECT_STREQ(pb.stopData, c.routine.stopData) << c.what;
+    }
+    if (c.state == BAS_ST_EXIT) {
+      EXPECT_EQ(pb.exitCode, 42u);
+    }
+    if (c.state == BAS_ST_KEY) {
+      EXPECT_EQ(keyType, 12);
+      EXPECT_EQ(keyValue, 190);
+    }
+    if (c.state == BAS_ST_ERROR) {
+      EXPECT_EQ(pb.errLine, 20);
+      EXPECT_EQ(pb.errStmt, 1);
+    }
+  }
+  EXPECT_EQ(g_asked, std::vector<std::string>(std::size(cases), "sub"));
+}
+
+TEST_F(Loop, MalformedCodeStopsWithError2) {
+  struct Bad {
+    const char *what;
+    Bytes code;
+    int16_t line;
+  } cases[] = {
+      {"line length 3", {3, 0, 7, 0}, 7},
+      {"line length 0", {0, 0, 7, 0}, 7},
+      {"line shorter than its header", {6, 0}, 0},
+      {"line past the code end", {40, 0, 7, 0, 28, 2}, 7},
+      {"statement length 0", {6, 0, 7, 0, 28, 0}, 7},
+      {"statement length 1", {6, 0, 7, 0, 28, 1}, 7},
+      {"statement past its line", {8, 0, 7, 0, 28, 2, 28, 9}, 7},
+      {"statement header cut by the line", {7, 0, 7, 0, 28, 2, 28}, 7},
+      {"text without its end", cat({line(7, {stmt(0, {39, 'a', 'b'})})}), 7},
+      {"assignment without target", cat({line(7, {stmt(0, cat({{39}, text("a"), {1}}))})}), 7},
+      {"target that is no reference", cat({line(7, {stmt(0, cat({{39}, text("a"), {1, 19}}))})}), 7},
+      {"index without its end", cat({line(7, {stmt(0, cat({{39}, text("a"), {1, 48}, text("x"), {40}, text("+1")}))})}),
+       7},
+      {"hashed length past the statement", cat({line(7, {stmt(0, cat({{39}, text("a"), {1, 65, 200, 0, 0, 0, 0}}))})}),
+       7},
+      {"goto with one byte", cat({line(7, {stmt(4, {0})})}), 7},
+      {"if-then line without target", cat({line(7, {stmt(6, {1})})}), 7},
+      {"err without attribute", cat({line(7, {stmt(22)})}), 7},
+      {"err colour cut", cat({line(7, {stmt(22, {0x80, 1, 2})})}), 7},
+      {"gostep without sub-operation", cat({line(7, {stmt(25)})}), 7},
+      {"stop text without its end", cat({line(7, {stmt(18, {'%', 'x', 'y'})})}), 7},
+      {"stop expression text without its end", cat({line(7, {stmt(18, {'0', 'x'})})}), 7},
+      {"if-then skips a broken statement", cat({line(7, {stmt(8, cat({{39}, text("+0"), {1}})), {28, 9}})}), 7},
+  };
+  for (const Bad &c : cases) {
+    resetBlock();
+    // A copy of exactly the code's size, so that a read beyond it is seen.
+    Bytes exact(c.code);
+    exact.shrink_to_fit();
+    held = exact;
+    held.shrink_to_fit();
+    pb.codeStart = held.data();
+    pb.codeEnd = held.data() + held.size();
+    EXPECT_EQ(bas_ip(&pb), BAS_ST_ERROR) << c.what;
+    EXPECT_EQ(pb.basicErr, BAS_E_CODE) << c.what;
+    EXPECT_EQ(pb.errLine, c.line) << c.what;
+  }
+  EXPECT_EQ(runLines("10 ok = 1"), BAS_ST_END);
+}
+
+}  // namespace
