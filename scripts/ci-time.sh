@@ -39,10 +39,10 @@ mkdir -p "$cache"
 export CCACHE_DIR=$cache
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
-# The compiler cache's misses, direct and preprocessed hits (in the order
-# ccache prints them); a run reports what it added, so the counters of a
-# shared cache are read, never reset.
-counters() { ccache --print-stats | awk '$1 ~ /^(direct_cache_hit|preprocessed_cache_hit|cache_miss)$/ { printf "%s ", $2 }'; }
+# Each run's compiler cache results go to a log of its own
+# (CCACHE_STATSLOG): the counters of a cache shared with other builds would
+# count theirs too, and they are never reset here.
+count() { grep -c "^$1\$" "$2" || true; }
 
 # One run: clone into $2, run .ci/run on the cores, keep the stage log.
 run() {
@@ -50,20 +50,20 @@ run() {
   rm -rf "$dir"
   git clone --quiet --no-hardlinks "$repo" "$dir"
   git -C "$dir" checkout --quiet --detach "$commit"
-  local before after
-  before=$(counters)
-  : >"$work/$which.stages"
+  local stats=$work/$which.ccache-log
+  : >"$work/$which.stages"; : >"$stats"
   echo "$which run in $dir (load before: $(load))"
-  if ! (cd "$dir" && VEQ_STAGE_LOG="$work/$which.stages" \
+  if ! (cd "$dir" && VEQ_STAGE_LOG="$work/$which.stages" CCACHE_STATSLOG="$stats" \
         "$here/stage.sh" total taskset -c "$cores" .ci/run) >"$work/$which.log" 2>&1; then
     grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run)\)|FAILED|Error' "$work/$which.log" | tail -20
     echo "$which run FAILED (log: $work/$which.log); the stages after the failure did not run"
     failed=1
   fi
-  after=$(counters)
-  echo "$before $after" | awk -v w="$which" -v l="$(load)" '{
-    printf "%s run done (load after: %s); compiler cache: %d hits (%d direct), %d misses\n",
-      w, l, $5 + $6 - $2 - $3, $5 - $2, $4 - $1 }' | tee "$work/$which.cache"
+  local direct pre miss
+  direct=$(count direct_cache_hit "$stats"); pre=$(count preprocessed_cache_hit "$stats")
+  miss=$(count cache_miss "$stats")
+  echo "$which run done (load after: $(load)); compiler cache: $((direct + pre)) hits ($direct direct), $miss misses" |
+    tee "$work/$which.cache"
 }
 
 failed=0
