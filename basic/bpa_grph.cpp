@@ -282,7 +282,7 @@ class Graph {
     uint16_t len = sizeof out;
     int type = BPA_T_ANY;
     const char *cur = src;
-    int rc = bpa_expr(ctx_, &cur, nl, BPA_F_COND, &type, out, &len);
+    int rc = bpa_expr(&cur, nl, BPA_F_COND, &type, out, &len, ctx_);
     if (rc >= 4) return fail(cur, rc);
     if (len && (type == BPA_T_ALPHA || type == BPA_T_BUF || type == BPA_T_STRUCT))
       return fail(bpa_skip_white(src, nl), BPA_E_ARGS);
@@ -297,7 +297,7 @@ class Graph {
     for (;;) {
       code.assign(cap, 0);
       uint16_t size = uint16_t(cap);
-      const int rc = bpa_routine(ctx_, source.c_str(), code.data(), &size);
+      const int rc = bpa_routine(source.c_str(), code.data(), &size, ctx_);
       if (rc == BPA_E_AREA && cap < kAreaMax) {
         bpa_remove_label_list(ctx_);
         cap = std::min(cap + kAreaStep, kAreaMax);

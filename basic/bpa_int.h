@@ -227,7 +227,7 @@ int bpa_label_count(const BPA_CTX *ctx, const char *name);
 // Compiles one statement [*cursor, end) and appends it to line, whose
 // header the caller has written. Not exported: every caller of the library
 // compiles whole lines, routines or expressions.
-int bpa_stm(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *line);
+int bpa_stm(const char **cursor, const char *end, uint8_t *line, BPA_CTX *ctx);
 
 // ---------------------------------------------------------------------------
 // Byte-code emitter (bpa_code.cpp).

@@ -120,7 +120,7 @@ uint16_t bpa_close(BPA_CTX *ctx) {
 
 uint16_t bpa_formatNo(BPA_CTX *ctx) { return ctx ? *ctx->formatNo : 0; }
 
-BPA_CTX *bpa_remrem(BPA_CTX *ctx, int flag) {
+BPA_CTX *bpa_remrem(int flag, BPA_CTX *ctx) {
   if (ctx) ctx->dropRem = flag;
   return ctx;
 }
@@ -205,7 +205,7 @@ void bpa_remove_label_list(BPA_CTX *ctx) {
   ctx->labels = nullptr;
 }
 
-uint16_t bpa_bld_label_list(BPA_CTX *ctx, const char *text) {
+uint16_t bpa_bld_label_list(const char *text, BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   // The label-definition hook is the compiler's own only during this pass,
   // whichever way the pass ends.
@@ -237,13 +237,13 @@ uint16_t bpa_bld_label_list(BPA_CTX *ctx, const char *text) {
 // ---------------------------------------------------------------------------
 // Compiling.
 
-uint16_t bpa_line(BPA_CTX *ctx, const char **cursor, uint8_t *lineOut) {
+uint16_t bpa_line(const char **cursor, uint8_t *lineOut, BPA_CTX *ctx) {
   if (!ctx || !cursor || !*cursor || !lineOut) return BPA_E_NOCTX;
   ctx->cursor = cursor;
   return uint16_t(bpa_p00_pack(ctx, cursor, lineOut));
 }
 
-int bpa_stm(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *line) {
+int bpa_stm(const char **cursor, const char *end, uint8_t *line, BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   ctx->cursor = cursor;
   int rc = bpa_p21_statement_to_obj(ctx, *cursor, end, line);
@@ -251,9 +251,9 @@ int bpa_stm(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *line) {
   return rc;
 }
 
-uint16_t bpa_routine(BPA_CTX *ctx, const char *text, uint8_t *out, uint16_t *size) {
+uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx) {
   if (!ctx || !out || !size) return BPA_E_NOCTX;
-  int rc = bpa_bld_label_list(ctx, text);
+  int rc = bpa_bld_label_list(text, ctx);
   if (rc) return uint16_t(rc);
   if (!text || !*text) return BPA_EMPTY;
 
@@ -287,8 +287,8 @@ uint16_t bpa_routine(BPA_CTX *ctx, const char *text, uint8_t *out, uint16_t *siz
   return BPA_OK;
 }
 
-uint16_t bpa_expr(BPA_CTX *ctx, const char **cursor, const char *end, int flags, int *type,
-                  uint8_t *out, uint16_t *outLen) {
+uint16_t bpa_expr(const char **cursor, const char *end, int flags, int *type, uint8_t *out,
+                  uint16_t *outLen, BPA_CTX *ctx) {
   if (!ctx || !cursor || !*cursor || !end || !type || !out || !outLen) return BPA_E_NOCTX;
   ctx->cursor = cursor;
   const uint16_t cap = *outLen;
@@ -312,8 +312,8 @@ uint16_t bpa_expr(BPA_CTX *ctx, const char **cursor, const char *end, int flags,
   return BPA_OK;
 }
 
-uint16_t bpa_forEach(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t *out,
-                     uint16_t *outLen) {
+uint16_t bpa_forEach(const char **cursor, const char *end, uint8_t *out, uint16_t *outLen,
+                     BPA_CTX *ctx) {
   if (!ctx || !cursor || !*cursor || !end || !out || !outLen) return BPA_E_NOCTX;
   ctx->cursor = cursor;
   const uint16_t cap = *outLen;
@@ -330,14 +330,14 @@ uint16_t bpa_forEach(BPA_CTX *ctx, const char **cursor, const char *end, uint8_t
   return BPA_OK;
 }
 
-uint16_t bpa_gosub(BPA_CTX *ctx, const char **cursor, const char *end) {
+uint16_t bpa_gosub(const char **cursor, const char *end, BPA_CTX *ctx) {
   if (!ctx || !cursor || !*cursor || !end) return BPA_E_NOCTX;
   ctx->cursor = cursor;
   BpaCode code;
   return uint16_t(bpa_p83_ref_to_obj(ctx, cursor, end, 1, code.b, &code.n));
 }
 
-uint16_t bpa_symbol(BPA_CTX *ctx, const char *text, int *type) {
+uint16_t bpa_symbol(const char *text, int *type, BPA_CTX *ctx) {
   if (!ctx || !text) return BPA_E_NOCTX;
   holdOwn(ctx, text);
   const char *next;

@@ -16,7 +16,7 @@ int fih_Close(void) { return fihClose(comGetDllHandle()); }
 int fih_BufAlloc(uint16_t size, uint8_t **buffer) { return fihBufAlloc(comGetDllHandle(), size, buffer); }
 int fih_BufRealloc(uint16_t size, uint8_t **buffer) { return fihBufRealloc(comGetDllHandle(), size, buffer); }
 int fih_BufFree(uint8_t **buffer) { return fihBufFree(comGetDllHandle(), buffer); }
-int fih_BufSize(uint8_t **buffer, int32_t *result) { return fihBufSize(comGetDllHandle(), buffer, result); }
+int fih_BufSize(uint8_t **buffer, int16_t *result) { return fihBufSize(comGetDllHandle(), buffer, result); }
 int fih_Read(int32_t **status, int letter, const char *name, const char *dir, uint8_t **buffer) {
   return fihRead(comGetDllHandle(), status, letter, name, dir, buffer);
 }

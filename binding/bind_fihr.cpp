@@ -109,9 +109,9 @@ int fih_receiv(void *dd) {
   int rc = fih_Read(&st, letter, name.c_str(), dir.c_str(), &obj);
   fih_sperm(3);
   if (rc == 0) {
-    int32_t size = 0;
+    int16_t size = 0;
     rc = fih_BufSize(&obj, &size);
-    if (rc == 0) rc = storeObject(level, letter, obj, size);
+    if (rc == 0) rc = storeObject(level, letter, obj, static_cast<uint16_t>(size));
   } else {
     rc = failed(b, dd, rc, st);
   }

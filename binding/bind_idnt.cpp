@@ -1,27 +1,9 @@
-// The ident record of the build and the ident line made from it.
+// The ident line made from the build's ident record (binding/ident).
 #include <cstdio>
 
 #include "veq/bind_misc.h"
 
 extern "C" {
-
-// The default ident record; weak, so that a deliverable that carries its own
-// (a strong veq_ident of its own) replaces it.
-__attribute__((weak)) const char *veq_ident(int code) {
-  switch (code) {
-    case 1:
-    case 2: return "VEQ";
-    case 3: return "Linux";
-    case 4: return "4.1";
-    case 5: return "43";
-    case 6: return "98-01-19";
-    case 7: return "18:00:00";
-    case 8: return "VEQ-ZORVA";
-    case 9: return "";
-    case 10: return "Test version.";
-    default: return nullptr;
-  }
-}
 
 char *com_rdate(const char *name, char *result) {
   std::snprintf(result, COM_RDATE_MAX, "%s %s %s %s %s %s %s %s %s\n", name ? name : "", veq_ident(1),

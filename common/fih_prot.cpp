@@ -129,10 +129,14 @@ int unprotectTlv(COM_DLL *ctx, uint8_t *obj, uint32_t size, const uint8_t *key) 
     uint8_t *obEnd = ob->item + tlv_length(ob->item);
     uint8_t *val = ob->value;
     // The envelope's name: at most 8 characters are compared; a name that
-    // does not run to its 8th character is not the key word either.
+    // does not run to its 8th character is not the key word either. Under
+    // another name the object comes back filled with 'P' from its start,
+    // as much of it as the "ob" item holds (the filled value has no length
+    // of its own to go by).
     bool keyOk = len >= 12 && std::memcmp(obj + 4, key, FIH_KEYLEN) == 0;
     if (!keyOk) {
       std::fill(val, obEnd, static_cast<uint8_t>('P'));
+      std::memmove(obj, val, static_cast<size_t>(obEnd - val));
     } else if (val + 4 <= obEnd) {
       uint32_t ilen = fih_get16(val + 2);
       if (ilen >= 4 && ilen <= static_cast<uint32_t>(obEnd - val)) {
@@ -164,6 +168,7 @@ int unprotectSdp(uint8_t *obj, uint32_t size, const uint8_t *key) {
   if (!keyItem) return 20;
   if (keyLen < FIH_KEYLEN || std::memcmp(keyItem, key, FIH_KEYLEN) != 0) {
     std::fill(data, end, static_cast<uint8_t>('P'));
+    std::memmove(obj, data, static_cast<size_t>(end - data));  // as for a TLV envelope
     return 20;
   }
   if (!objData) return 20;

@@ -7,6 +7,7 @@
 // and, for data sections, key tables and Basic objects, converted to the
 // processor's order. Failures of the file work (work-file result 11) become
 // 20 with a status: 0 not found, 1 failed, 2 access denied.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -208,10 +209,12 @@ int pathCopy(COM_DLL *ctx, const intptr_t *a, int flags, const char *dir) {
   return req->result;
 }
 
+// The result cell is 16 bits wide: a size up to 65,535 bytes, read by
+// callers as unsigned. A buffer fihBufAlloc did not make has the size 90.
 int bufSize(COM_DLL *ctx, const intptr_t *a) {
   WFH_BD *bd = record(ctx, arg<uint8_t **>(a, 0));
-  if (!bd) return 90;
-  if (auto *out = arg<int32_t *>(a, 1)) *out = static_cast<int32_t>(bd->size);
+  const uint32_t size = bd ? std::min<uint32_t>(bd->size, 0xFFFF) : 90;
+  if (auto *out = arg<int16_t *>(a, 1)) *out = static_cast<int16_t>(static_cast<uint16_t>(size));
   return 0;
 }
 
@@ -340,7 +343,7 @@ int fihBufFree(COM_DLL *ctx, uint8_t **buffer) {
   FIH_ARGS(P(buffer));
   return fihwph_if(ctx, FIH_CMD_BUFFREE, a);
 }
-int fihBufSize(COM_DLL *ctx, uint8_t **buffer, int32_t *result) {
+int fihBufSize(COM_DLL *ctx, uint8_t **buffer, int16_t *result) {
   FIH_ARGS(P(buffer), P(result));
   return fihwph_if(ctx, FIH_CMD_BUFSIZE, a);
 }

@@ -322,22 +322,22 @@ TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value) {
 }
 
 int tlv_wall(TLV_ADM *h, int32_t length, const void *block) {
-  if (!h) return -1;
+  if (!h) return 0;
   if (length == 0) {
     tlv_dall(h);
-    return 0;
+    return 1;
   }
   if (length < 0 || !block) {
     tlv_err(h, TLV_EARG);
-    return -1;
+    return 0;
   }
   if (static_cast<uint32_t>(length) > TLV_MAXBUF) {
     tlv_err(h, TLV_EFULL);
-    return -1;
+    return 0;
   }
   if (h->protEnd != h->start || h->dynamic != h->start) {
     tlv_err(h, TLV_EPROT);
-    return -1;
+    return 0;
   }
   std::vector<uint8_t> copy;
   if (movable(h, block)) {
@@ -346,7 +346,7 @@ int tlv_wall(TLV_ADM *h, int32_t length, const void *block) {
     block = copy.data();
   }
   const uint32_t used = static_cast<uint32_t>(length) + (length & 1);
-  if (h->size < used && tlv_lexp(h, static_cast<int32_t>(used - (h->end - h->start)), 0) != 0) return -1;
+  if (h->size < used && tlv_lexp(h, static_cast<int32_t>(used - (h->end - h->start)), 0) != 0) return 0;
   std::memmove(h->start, block, static_cast<size_t>(length));
   if (length & 1) h->start[length] = 0;
   h->end = h->start + used;
@@ -355,7 +355,7 @@ int tlv_wall(TLV_ADM *h, int32_t length, const void *block) {
   tlv_event(h, TLV_EV_WALL, nullptr, nullptr);
   tlv_setCur(h, h->start);
   h->flags |= TLV_F_CHANGED;
-  return 0;
+  return 1;
 }
 
 }  // extern "C"

@@ -31,7 +31,7 @@ void BM_RoutineLabelForm(benchmark::State &state) {
   for (auto _ : state) {
     for (const std::string &s : slices) {
       uint16_t size = 65535;
-      rc |= bpa_routine(ctx, s.c_str(), out.data(), &size);
+      rc |= bpa_routine(s.c_str(), out.data(), &size, ctx);
       bpa_remove_label_list(ctx);
     }
   }
@@ -51,7 +51,7 @@ void BM_NumberedLines(benchmark::State &state) {
   for (auto _ : state) {
     for (const std::string &l : lines) {
       const char *cur = l.c_str();
-      rc |= bpa_line(ctx, &cur, line);
+      rc |= bpa_line(&cur, line, ctx);
     }
   }
   bpa_close(ctx);

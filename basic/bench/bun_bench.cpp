@@ -30,7 +30,7 @@ std::vector<std::string> sources() {
 int compile(BPA_CTX *ctx, const std::string &text, std::vector<uint8_t> &out) {
   out.resize(65535);
   uint16_t size = uint16_t(out.size());
-  const int rc = bpa_routine(ctx, text.c_str(), out.data(), &size);
+  const int rc = bpa_routine(text.c_str(), out.data(), &size, ctx);
   bpa_remove_label_list(ctx);
   out.resize(rc == 0 ? size : 0);
   return rc;

@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint16_t format = 0;
   BPA_CTX *ctx = bpa_open((sel & 8) ? &hooks : nullptr, kinds[sel & 3], &format, fields, (sel >> 4) % 3 - 1);
   check(ctx != nullptr);
-  bpa_remrem(ctx, (sel >> 6) & 1);
+  bpa_remrem((sel >> 6) & 1, ctx);
 
   // One line, numbered form.
   uint8_t line[256];
   const char *cur = text.c_str();
-  int rc = bpa_line(ctx, &cur, line);
+  int rc = bpa_line(&cur, line, ctx);
   check(knownCode(rc));
   check(cur >= text.c_str() && cur <= text.c_str() + text.size());
   check(line[0] >= 4 && line[0] <= 255);
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t out[1024];
   uint16_t cap = uint16_t(256 + (sel & 0x30) * 16);
   uint16_t outSize = cap;
-  rc = bpa_routine(ctx, text.c_str(), out, &outSize);
+  rc = bpa_routine(text.c_str(), out, &outSize, ctx);
   check(knownCode(rc));
   check(outSize <= cap);
   bpa_remove_label_list(ctx);
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int type = -1;
     uint8_t code[512];
     uint16_t len = sizeof code;
-    rc = bpa_expr(ctx, &e, raw.data() + raw.size(), flags, &type, code, &len);
+    rc = bpa_expr(&e, raw.data() + raw.size(), flags, &type, code, &len, ctx);
     check(knownCode(rc));
     check(e >= raw.data() && e <= raw.data() + raw.size());
     check(len <= sizeof code);

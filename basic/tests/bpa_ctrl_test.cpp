@@ -55,7 +55,7 @@ TEST(BpaCtrl, LabelModeTargets) {
   const char *text = "top:\ngoto done\nrem\ndone:\ngoto top";
   uint8_t out[1024];
   uint16_t size = sizeof out;
-  ASSERT_EQ(bpa_routine(c.ctx, text, out, &size), 0);
+  ASSERT_EQ(bpa_routine(text, out, &size, c.ctx), 0);
   // Line index: top: 0, goto 1, rem 2, done: 3, goto 4.
   Bytes code(out, out + size);
   Bytes want = cat({{}});
@@ -73,10 +73,10 @@ TEST(BpaCtrl, LabelModeTargets) {
   // In label mode a number is no target, nor is an unknown label.
   Compiler d;
   size = sizeof out;
-  EXPECT_EQ(bpa_routine(d.ctx, "x:\ngoto 120", out, &size), 5);
+  EXPECT_EQ(bpa_routine("x:\ngoto 120", out, &size, d.ctx), 5);
   bpa_remove_label_list(d.ctx);  // a failed routine leaves its list to the caller
   size = sizeof out;
-  EXPECT_EQ(bpa_routine(d.ctx, "x:\ngoto y", out, &size), 5);
+  EXPECT_EQ(bpa_routine("x:\ngoto y", out, &size, d.ctx), 5);
 }
 
 TEST(BpaCtrl, IfForms) {
@@ -178,14 +178,14 @@ TEST(BpaCtrl, Labels) {
   Compiler c;
   uint8_t out[512];
   uint16_t size = sizeof out;
-  ASSERT_EQ(bpa_routine(c.ctx, "a1:", out, &size), 0);
+  ASSERT_EQ(bpa_routine("a1:", out, &size, c.ctx), 0);
   EXPECT_EQ(Bytes(out, out + size), cat({B(line(0, 0, {stm(BPA_OP_LABEL, {"a1"})})), B({0})}));
   size = sizeof out;
-  EXPECT_EQ(bpa_routine(c.ctx, "1a:", out, &size), 9);
+  EXPECT_EQ(bpa_routine("1a:", out, &size, c.ctx), 9);
   // A label defined twice is refused at its first definition.
   Compiler d;
   size = sizeof out;
-  EXPECT_EQ(bpa_routine(d.ctx, "rem\nsame:\ngoto same\nsame:", out, &size), 15);
+  EXPECT_EQ(bpa_routine("rem\nsame:\ngoto same\nsame:", out, &size, d.ctx), 15);
   EXPECT_STREQ(d.ctx->work, "same:");
   EXPECT_EQ(*d.ctx->cursor, d.ctx->work);
   EXPECT_EQ(d.ctx->lineIndex, 1);
@@ -196,7 +196,7 @@ TEST(BpaCtrl, Rem) {
   EXPECT_EQ(body(c.ok("1 rem  word  ")), stm(BPA_OP_REM, {" word"}));
   EXPECT_EQ(body(c.ok("1 rem")), stm(BPA_OP_REM, {""}));
   EXPECT_EQ(body(c.ok("1 rem\tx;rem y")), cat({B(stm(BPA_OP_REM, {"x"})), B(stm(BPA_OP_REM, {"y"}))}));
-  bpa_remrem(c.ctx, 1);
+  bpa_remrem(1, c.ctx);
   EXPECT_EQ(c.ok("1 rem  word  ;goto 4"), line(1, 252, {stm(BPA_OP_GOTO, {{0, 4}})}));
   // Even a dropped comment must fit the line.
   EXPECT_EQ(c.compile("1 rem " + std::string(300, 'x')), 16);

@@ -19,7 +19,7 @@ struct Expr {
     uint8_t out[BPA_CODE_MAX];
     uint16_t len = sizeof out;
     type = expected;
-    int rc = bpa_expr(c.ctx, &cur, src.c_str() + src.size(), flags, &type, out, &len);
+    int rc = bpa_expr(&cur, src.c_str() + src.size(), flags, &type, out, &len, c.ctx);
     col = int(cur - src.c_str());
     code.assign(out, out + (rc == 0 ? len : 0));
     return rc;
@@ -169,7 +169,7 @@ TEST(BpaExpr, ForEachHeads) {
   const char *cur = src.c_str();
   uint8_t out[64];
   uint16_t len = sizeof out;
-  ASSERT_EQ(bpa_forEach(c.ctx, &cur, src.c_str() + src.size(), out, &len), 0);
+  ASSERT_EQ(bpa_forEach(&cur, src.c_str() + src.size(), out, &len, c.ctx), 0);
   EXPECT_EQ(Bytes(out, out + len), cat({{79, 62}, "v", {1, 37}, "lst", {1}}));
 }
 
@@ -279,7 +279,7 @@ TEST(BpaExpr, RandomTextNeverEscapesItsRange) {
     uint8_t out[BPA_CODE_MAX];
     uint16_t len = sizeof out;
     int type = int(i % 3) - 1;
-    int rc = bpa_expr(c.ctx, &cur, end, (i & 1) ? V : C, &type, out, &len);
+    int rc = bpa_expr(&cur, end, (i & 1) ? V : C, &type, out, &len, c.ctx);
     ASSERT_TRUE(rc == 0 || (rc >= 5 && rc <= 16)) << src << " -> " << rc;
     ASSERT_GE(cur, buf.data()) << src;
     ASSERT_LE(cur, end) << src;

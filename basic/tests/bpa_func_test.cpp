@@ -21,7 +21,7 @@ Result compile(const std::string &src, int type, int kind = BPA_KIND_SUBR) {
   const char *cur = src.c_str();
   uint8_t out[BPA_CODE_MAX];
   uint16_t len = sizeof out;
-  int rc = bpa_expr(c.ctx, &cur, src.c_str() + src.size(), BPA_F_VALUE, &type, out, &len);
+  int rc = bpa_expr(&cur, src.c_str() + src.size(), BPA_F_VALUE, &type, out, &len, c.ctx);
   return {rc, rc == 0 ? Bytes(out, out + len) : Bytes{}, int(cur - src.c_str()), c.format};
 }
 

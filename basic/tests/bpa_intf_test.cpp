@@ -7,7 +7,7 @@ namespace {
 Bytes routine(Compiler &c, const char *text, uint16_t cap, int *rc) {
   std::vector<uint8_t> out(cap + 16, 0xEE);
   uint16_t size = cap;
-  *rc = bpa_routine(c.ctx, text, out.data(), &size);
+  *rc = bpa_routine(text, out.data(), &size, c.ctx);
   // Nothing is ever written past the area.
   for (size_t i = cap; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << i;
   if (*rc != 0) {
@@ -46,7 +46,7 @@ TEST(BpaIntf, SecondLineErrorKeepsFirstLine) {
   Compiler c;
   uint8_t out[600];
   uint16_t size = sizeof out;
-  EXPECT_EQ(bpa_routine(c.ctx, "rem one\ngoto 12", out, &size), 5);
+  EXPECT_EQ(bpa_routine("rem one\ngoto 12", out, &size, c.ctx), 5);
   EXPECT_EQ(size, sizeof out);
   EXPECT_EQ(Bytes(out, out + 10), line(0, 0, {stm(BPA_OP_REM, {"one"})}));
   EXPECT_STREQ(c.ctx->work, "goto 12");
@@ -64,7 +64,7 @@ TEST(BpaIntf, LineLengthLimitOfRoutines) {
   Compiler d;
   routine(d, ("top:\n" + l255 + " ").c_str(), 600, &rc);
   EXPECT_EQ(rc, 16);
-  EXPECT_EQ(bpa_bld_label_list(d.ctx, ("rem\n" + std::string(256, ' ')).c_str()), 16);
+  EXPECT_EQ(bpa_bld_label_list(("rem\n" + std::string(256, ' ')).c_str(), d.ctx), 16);
 }
 
 TEST(BpaIntf, TooSmallAreaThenRetry) {
@@ -120,7 +120,7 @@ TEST(BpaIntf, LabelDefinedTwiceFailsAtFirst) {
 TEST(BpaIntf, LabelListByHand) {
   // A caller that checks line by line builds the list first.
   Compiler c;
-  ASSERT_EQ(bpa_bld_label_list(c.ctx, "rem\nloop:\nrem\nend:"), 0);
+  ASSERT_EQ(bpa_bld_label_list("rem\nloop:\nrem\nend:", c.ctx), 0);
   EXPECT_EQ(c.ctx->labelMode, 1);
   EXPECT_EQ(c.ctx->labelDefHook, nullptr);  // the pass's own hook is gone again
   Bytes out = c.ok("goto end");
@@ -141,7 +141,7 @@ TEST(BpaIntf, ExpressionsAndFormatNumber) {
     int type = -1;
     uint8_t out[256];
     uint16_t len = sizeof out;
-    EXPECT_EQ(bpa_expr(c.ctx, &cur, k.src + std::strlen(k.src), 1, &type, out, &len), 0) << k.src;
+    EXPECT_EQ(bpa_expr(&cur, k.src + std::strlen(k.src), 1, &type, out, &len, c.ctx), 0) << k.src;
     EXPECT_EQ(bpa_formatNo(c.ctx), k.format) << k.src;
   }
   Compiler c;
@@ -150,25 +150,25 @@ TEST(BpaIntf, ExpressionsAndFormatNumber) {
   int type = -1;
   uint8_t out[16];
   uint16_t len = sizeof out;
-  EXPECT_EQ(bpa_expr(c.ctx, &cur, blank + 3, 1, &type, out, &len), 0);
+  EXPECT_EQ(bpa_expr(&cur, blank + 3, 1, &type, out, &len, c.ctx), 0);
   EXPECT_EQ(len, 0);
   // The caller's area is respected.
   const char *big = "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"";
   cur = big;
   len = sizeof out;
-  EXPECT_EQ(bpa_expr(c.ctx, &cur, big + std::strlen(big), 1, &type, out, &len), 92);
+  EXPECT_EQ(bpa_expr(&cur, big + std::strlen(big), 1, &type, out, &len, c.ctx), 92);
 }
 
 TEST(BpaIntf, NullArguments) {
   EXPECT_EQ(bpa_close(nullptr), 90);
   EXPECT_EQ(bpa_formatNo(nullptr), 0);
-  EXPECT_EQ(bpa_remrem(nullptr, 1), nullptr);
+  EXPECT_EQ(bpa_remrem(1, nullptr), nullptr);
   const char *src = "rem";
   uint8_t l[256];
-  EXPECT_EQ(bpa_line(nullptr, &src, l), 90);
+  EXPECT_EQ(bpa_line(&src, l, nullptr), 90);
   uint16_t size = 10;
-  EXPECT_EQ(bpa_routine(nullptr, "rem", l, &size), 90);
-  EXPECT_EQ(bpa_gosub(nullptr, &src, src + 3), 90);
+  EXPECT_EQ(bpa_routine("rem", l, &size, nullptr), 90);
+  EXPECT_EQ(bpa_gosub(&src, src + 3, nullptr), 90);
   EXPECT_EQ(bpa_call_hook(nullptr, 1, 0, nullptr, nullptr), 0);
   uint8_t *g = reinterpret_cast<uint8_t *>(1);
   uint32_t glen = 5;
@@ -184,7 +184,7 @@ TEST(BpaIntf, OpenSetsFormatAndTables) {
   EXPECT_EQ(ctx->kwtab, bpa_guard);
   EXPECT_EQ(ctx->labelMode, 0);
   EXPECT_EQ(ctx->dropRem, 0);
-  EXPECT_EQ(bpa_remrem(ctx, 1), ctx);
+  EXPECT_EQ(bpa_remrem(1, ctx), ctx);
   EXPECT_EQ(ctx->dropRem, 1);
   EXPECT_EQ(bpa_close(ctx), 0);
   // Without a format variable the context keeps its own.

@@ -131,11 +131,11 @@ TEST(BpaOref, HookReports) {
   reports.clear();
   const std::string src = "sub1";
   const char *cur = src.c_str();
-  EXPECT_EQ(bpa_gosub(c.ctx, &cur, src.c_str() + src.size()), 0);
+  EXPECT_EQ(bpa_gosub(&cur, src.c_str() + src.size(), c.ctx), 0);
   EXPECT_EQ(reports, (std::vector<std::pair<int, std::string>>{{104, "sub1"}}));
   const std::string blank = "  ";
   cur = blank.c_str();
-  EXPECT_EQ(bpa_gosub(c.ctx, &cur, blank.c_str() + blank.size()), 9);
+  EXPECT_EQ(bpa_gosub(&cur, blank.c_str() + blank.size(), c.ctx), 9);
   EXPECT_EQ(cur, blank.c_str() + 2);
 }
 

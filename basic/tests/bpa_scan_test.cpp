@@ -201,12 +201,12 @@ TEST(BpaScan, KeywordTablesHoldTheirEntries) {
 TEST(BpaScan, SymbolEntryPoint) {
   Compiler c;
   int type = -7;
-  EXPECT_EQ(bpa_symbol(c.ctx, "  red", &type), 0);
+  EXPECT_EQ(bpa_symbol("  red", &type, c.ctx), 0);
   EXPECT_EQ(type, BPA_S_OPTION);
-  EXPECT_EQ(bpa_symbol(c.ctx, "", &type), 0);
+  EXPECT_EQ(bpa_symbol("", &type, c.ctx), 0);
   EXPECT_EQ(type, BPA_S_NONE);
-  EXPECT_EQ(bpa_symbol(nullptr, "x", &type), 90);
-  EXPECT_EQ(bpa_symbol(c.ctx, nullptr, &type), 90);
+  EXPECT_EQ(bpa_symbol("x", &type, nullptr), 90);
+  EXPECT_EQ(bpa_symbol(nullptr, &type, c.ctx), 90);
 }
 
 }  // namespace

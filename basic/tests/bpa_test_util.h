@@ -63,7 +63,7 @@ struct Compiler {
   int compile(const std::string &src, Bytes *out = nullptr, int *errcol = nullptr) {
     std::memset(buf, 0xEE, sizeof buf);
     const char *cur = src.c_str();
-    int rc = bpa_line(ctx, &cur, buf);
+    int rc = bpa_line(&cur, buf, ctx);
     if (out) out->assign(buf, buf + buf[0]);
     if (errcol) *errcol = int(cur - src.c_str());
     return rc;

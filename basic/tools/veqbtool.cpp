@@ -98,7 +98,7 @@ int unparse(const char *path, const std::string &text) {
   if (!cc) return usage("no memory for a compile context");
   std::vector<uint8_t> code(65535);
   uint16_t size = uint16_t(code.size());
-  const int rc = bpa_routine(cc, text.c_str(), code.data(), &size);
+  const int rc = bpa_routine(text.c_str(), code.data(), &size, cc);
   bpa_close(cc);
   if (rc == 3) size = 0;  // nothing but blank lines
   else if (rc) return compileError(path, rc, text, nullptr);

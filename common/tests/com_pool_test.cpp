@@ -281,7 +281,7 @@ TEST_F(ObjectPool, CommandTable) {
   ASSERT_EQ(compool(ctx, 13, cb), 0);
   EXPECT_EQ(entry("P")->buf, cb->buf);
   EXPECT_EQ(entry("P")->size, before);
-  int32_t bytes = 0;
+  int16_t bytes = 0;
   fihBufSize(ctx, &cb->buf, &bytes);
   EXPECT_GE(bytes, 5000);
 

@@ -148,9 +148,9 @@ class Objects : public ::testing::Test {
     Got g;
     g.rc = fihRead(ctx, &st, letter, name, dir, &b);
     g.status = st ? st[1] : -1;
-    int32_t size = 0;
+    int16_t size = 0;
     fihBufSize(ctx, &b, &size);
-    g.bytes.assign(b, b + std::min<size_t>(n, static_cast<size_t>(size)));
+    g.bytes.assign(b, b + std::min<size_t>(n, static_cast<uint16_t>(size)));
     fihBufFree(ctx, &b);
     return g;
   }

@@ -106,7 +106,7 @@ TEST_F(Objects, ReadGrowsTheBufferAndNamesFollowIt) {
   writeFile(root / "app" / "objs" / "big.DM", big);
   uint8_t *b = nullptr;
   ASSERT_EQ(fihBufAlloc(ctx, 100, &b), 0);
-  int32_t size = 0;
+  int16_t size = 0;
   EXPECT_EQ(fihBufSize(ctx, &b, &size), 0);
   EXPECT_EQ(size, 256);
   int32_t *st = nullptr;
@@ -139,6 +139,31 @@ TEST_F(Objects, QueryAndPathCommands) {
   fihBufFree(ctx, &b);
 }
 
+// The size query answers 0 for every buffer and stores a 16-bit size: 90
+// for a buffer fihBufAlloc did not make, sizes above 32,767 as unsigned.
+TEST_F(Objects, BufferSizeIntoASixteenBitCell) {
+  uint8_t local[300] = {};
+  uint8_t *unregistered = local, *null = nullptr, *large = nullptr;
+  ASSERT_EQ(fihBufAlloc(ctx, 40000, &large), 0);
+  struct Case {
+    uint8_t **cell;
+    uint16_t size;
+  } cases[] = {{&unregistered, 90}, {&null, 90}, {&large, 40000}};
+  for (const Case &c : cases) {
+    int16_t cells[3] = {-1, -1, -1};  // the neighbours show a wider store
+    EXPECT_EQ(fihBufSize(ctx, c.cell, &cells[1]), 0) << c.size;
+    EXPECT_EQ(static_cast<uint16_t>(cells[1]), c.size);
+    EXPECT_EQ(cells[0], -1);
+    EXPECT_EQ(cells[2], -1);
+  }
+  // Through the argument record as through the named form.
+  int16_t cell = 0;
+  const intptr_t args[5] = {reinterpret_cast<intptr_t>(&unregistered), reinterpret_cast<intptr_t>(&cell)};
+  EXPECT_EQ(fihwph_if(ctx, 4, args), 0);
+  EXPECT_EQ(cell, 90);
+  fihBufFree(ctx, &large);
+}
+
 TEST_F(Objects, CommandTableAndBuffers) {
   const intptr_t none[5] = {};
   EXPECT_EQ(fihwph_if(ctx, 25, none), 90);
@@ -148,12 +173,10 @@ TEST_F(Objects, CommandTableAndBuffers) {
   // Buffers that fihBufAlloc did not make are refused.
   uint8_t local[300] = {};
   uint8_t *p = local, *null = nullptr;
-  int32_t *st = nullptr, size = 0;
+  int32_t *st = nullptr;
   EXPECT_EQ(fihRead(ctx, &st, 'I', "m", "objs", &p), 90);
   EXPECT_EQ(fihRead(ctx, &st, 'I', "m", "objs", &null), 90);
   EXPECT_EQ(fihWrite(ctx, &st, 'I', "m", "objs", &p), 90);
-  EXPECT_EQ(fihBufSize(ctx, &p, &size), 90);
-  EXPECT_EQ(fihBufSize(ctx, &null, &size), 90);
   EXPECT_EQ(fihprobj(ctx, 'I', &p), 90);
   // The argument record reaches the same command as the named form.
   ASSERT_EQ(put('I', "w", "objs", dialogueModel("via record")), 0);
@@ -284,22 +307,37 @@ TEST_F(Objects, KeySettingTravelsWithTheObjects) {
 }
 
 TEST_F(Objects, EnvelopeNamedOtherThanTheKeyIsBlanked) {
-  // Scrambled with the right key, but the envelope carries another name.
-  Bytes obj = dialogueModel("forged", 100);
-  uint8_t *b = buffer(obj);
-  ASSERT_EQ(fihprobj(ctx, 'I', &b), 0);
-  uint16_t len = static_cast<uint16_t>(b[2] << 8 | b[3]);
+  // Scrambled with the right key, but the envelope carries another name:
+  // the object reads back as 'P' from its first byte, nothing of the
+  // envelope or the object left.
+  struct Case {
+    int letter;
+    const char *name, *file;
+    Bytes obj;
+    uint32_t scrambled;  // first scrambled byte of the envelope
+    uint32_t keyAt;      // where the key word stands in it
+    uint32_t total;      // envelope length: its 16 bits at 2, or 32 bits at 4
+  } cases[] = {
+      {'I', "forged", "forged.DM", dialogueModel("forged", 100), 4, 4, 2},
+      {'X', "forgedx", "forgedx.DX", graphPacket(), 8, 12, 4},
+  };
   const uint8_t *key = reinterpret_cast<const uint8_t *>(FIH_DEFAULT_KEY);
-  fih_scramb(2, key, b + 4, len - 4);
-  std::memcpy(b + 4, "OTHERKEY", 8);
-  fih_scramb(1, key, b + 4, len - 4);
-  writeFile(root / "app" / "objs" / "forged.DM", Bytes(b, b + len));
-  fihBufFree(ctx, &b);
-  Got g = get('I', "forged", "objs", len);
-  EXPECT_EQ(g.rc, 20);
-  EXPECT_EQ(g.status, FIH_ST_PROTECTED);
-  EXPECT_EQ(std::count(g.bytes.begin() + 22, g.bytes.begin() + 22 + static_cast<long>(obj.size()), 'P'),
-            static_cast<long>(obj.size()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t *b = buffer(c.obj);
+    ASSERT_EQ(fihprobj(ctx, c.letter, &b), 0);
+    const uint32_t len = c.total == 2 ? (b[2] << 8 | b[3]) : (b[4] << 24 | b[5] << 16 | b[6] << 8 | b[7]);
+    fih_scramb(2, key, b + c.scrambled, static_cast<int32_t>(len - c.scrambled));
+    ASSERT_EQ(std::memcmp(b + c.keyAt, FIH_DEFAULT_KEY, 8), 0);
+    std::memcpy(b + c.keyAt, "OTHERKEY", 8);
+    fih_scramb(1, key, b + c.scrambled, static_cast<int32_t>(len - c.scrambled));
+    writeFile(root / "app" / "objs" / c.file, Bytes(b, b + len));
+    fihBufFree(ctx, &b);
+    Got g = get(c.letter, c.name, "objs", c.obj.size());
+    EXPECT_EQ(g.rc, 20);
+    EXPECT_EQ(g.status, FIH_ST_PROTECTED);
+    EXPECT_EQ(g.bytes, Bytes(c.obj.size(), 'P'));
+  }
 }
 
 TEST_F(Objects, CorruptFilesGiveErrorsNotCrashes) {

@@ -375,7 +375,9 @@ TEST_F(TlvBuffer, ProtectedAreaAndReplaceAll) {
   EXPECT_EQ(err(), TLV_EPROT);
   EXPECT_EQ(tlv_witem(h, TLV_TEXT, "p", 0, "longer than it"), nullptr);
   EXPECT_EQ(err(), TLV_EPROT);
-  EXPECT_EQ(tlv_wall(h, 8, h->start), -1);
+  // tlv_wall answers 0 on failure (the error number says why), nonzero on
+  // success, as its callers read it.
+  EXPECT_EQ(tlv_wall(h, 8, h->start), 0);
   EXPECT_EQ(err(), TLV_EPROT);
   tlv_dall(h);
   EXPECT_EQ(tlv_admEffSize(h), 8);  // the protected item stays
@@ -387,11 +389,34 @@ TEST_F(TlvBuffer, ProtectedAreaAndReplaceAll) {
   Bytes block;
   item(block, TLV_TEXT, "x", text("a longer value than the buffer holds"));
   item(block, 0xC401, "", {1, 2, 3});
-  ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(block.size() - 1), block.data()), 0);  // grows
+  ASSERT_NE(tlv_wall(h, static_cast<int32_t>(block.size() - 1), block.data()), 0);  // grows
   EXPECT_EQ(used(h), block);  // end rounded up to even over a zero pad byte
   EXPECT_EQ(tlv_cur(h), h->start);
-  ASSERT_EQ(tlv_wall(h, 0, nullptr), 0);
+  ASSERT_NE(tlv_wall(h, 0, nullptr), 0);
   EXPECT_EQ(tlv_admEffSize(h), 0);
+
+  // Every refusal answers 0 and leaves the buffer as it was.
+  uint8_t fixed[8] = {};
+  TLV_ADM *small = tlvopen(ctx, fixed, sizeof fixed, 0, nullptr, 0, nullptr);
+  ASSERT_NE(small, nullptr);
+  struct Refused {
+    TLV_ADM *buffer;
+    int32_t length;
+    const void *block;
+    int error;
+  } refused[] = {
+      {h, -2, block.data(), TLV_EARG},
+      {h, 4, nullptr, TLV_EARG},
+      {small, static_cast<int32_t>(block.size()), block.data(), TLV_EFULL},  // caller memory cannot grow
+  };
+  for (const Refused &r : refused) {
+    tlvcerrno(ctx);
+    EXPECT_EQ(tlv_wall(r.buffer, r.length, r.block), 0) << r.length;
+    EXPECT_EQ(err(), r.error) << r.length;
+    EXPECT_EQ(tlv_admEffSize(r.buffer), 0) << r.length;
+  }
+  EXPECT_EQ(tlv_wall(nullptr, 4, block.data()), 0);
+  tlv_close(small);
   tlv_close(h);
 }
 
@@ -422,7 +447,7 @@ TEST_F(TlvBuffer, AccessProcedures) {
   ASSERT_EQ(tlv_dcur(h), 0);
   Bytes block;
   item(block, TLV_TEXT, "b", text("2"));
-  ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(block.size()), block.data()), 0);
+  ASSERT_NE(tlv_wall(h, static_cast<int32_t>(block.size()), block.data()), 0);
   tlv_dall(h);
   tlv_acce_deleteAccessProc(h, on);
   ASSERT_NE(tlv_witem(h, TLV_TEXT, "c", 0, "3"), nullptr);

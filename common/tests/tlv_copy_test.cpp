@@ -23,7 +23,7 @@ class TlvCopy : public Ctx {
   TLV_ADM *with(const Bytes &b) {
     TLV_ADM *h = open();
     if (!b.empty()) {
-      EXPECT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 0);
+      EXPECT_NE(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 0);
     }
     return h;
   }

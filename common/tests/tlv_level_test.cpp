@@ -68,7 +68,7 @@ TEST_F(TlvLevel, ReopenedExistingConstructorKeepsItsItems) {
   item(b, TLV_NAMEDCONS, "ob", inner);
   item(b, TLV_TEXT, "y", text("after"));
   TLV_ADM *parent = open();
-  ASSERT_EQ(tlv_wall(parent, static_cast<int32_t>(b.size()), b.data()), 0);
+  ASSERT_NE(tlv_wall(parent, static_cast<int32_t>(b.size()), b.data()), 0);
 
   TLV_ADM *level = tlvlow(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
   ASSERT_NE(level, nullptr);

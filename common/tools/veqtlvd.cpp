@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "veq/bind.h"
+#include "veq/bind_misc.h"
 #include "veq/osd.h"
 #include "veq/str.h"
 #include "veq/tlv.h"
@@ -61,12 +62,8 @@ const char *const kManual[] = {
     "EXAMPLE",
     "    veqtlvd samples/curr.tlv curr.user",
     "",
+    nullptr,
 };
-
-// Ident line of this program: name, product, platform, release and build.
-void printIdent() {
-  std::printf("%s %s %s %s %s %s\n", kProg, "VEQ", "Linux", "4.1", __DATE__, __TIME__);
-}
 
 int usage(const char *why) {
   std::fprintf(stderr, "%s: %s\nusage: %s file [buffer.item | item] (%s -help for more)\n", kProg, why,
@@ -206,12 +203,11 @@ int lookup(COM_DLL *ctx, TLV_ADM *loaded, const char *arg) {
 int run(COM_DLL *ctx, int argc, char **argv) {
   comSetarg(ctx, argc, argv);
   if (comfaopt(ctx, "help") || comfaopt(ctx, "info")) {
-    for (const char *line : kManual) std::printf("%s\n", line);
-    printIdent();
+    com_info(kManual, kProg);
     return 0;
   }
   if (comfaopt(ctx, "date")) {
-    printIdent();
+    com_date(kProg);
     return 0;
   }
   std::vector<const char *> args;
@@ -237,7 +233,7 @@ int run(COM_DLL *ctx, int argc, char **argv) {
   if (name.empty()) name = "buffer";
 
   TLV_ADM *h = tlvopen(ctx, nullptr, static_cast<int32_t>(data.size()), 0, name.c_str(), 0, path);
-  if (!h || (!data.empty() && tlv_wall(h, static_cast<int32_t>(data.size()), data.data()) != 0)) {
+  if (!h || (!data.empty() && tlv_wall(h, static_cast<int32_t>(data.size()), data.data()) == 0)) {
     std::fprintf(stderr, "%s: cannot load %s as a buffer (error %d)\n", kProg, path, tlvgerrno(ctx));
     return 2;
   }

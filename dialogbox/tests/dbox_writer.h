@@ -42,7 +42,7 @@ inline std::vector<uint8_t> fx_compile(const std::string &source) {
   BPA_CTX *ctx = bpa_open(nullptr, BPA_KIND_SUBR, &format, nullptr, -1);
   std::vector<uint8_t> out(8192);
   uint16_t size = static_cast<uint16_t>(out.size());
-  uint16_t rc = ctx ? bpa_routine(ctx, source.c_str(), out.data(), &size) : 51;
+  uint16_t rc = ctx ? bpa_routine(source.c_str(), out.data(), &size, ctx) : 51;
   if (ctx) bpa_close(ctx);
   out.resize(rc == 0 ? size : 0);  // a source that does not compile gives no code
   return out;

@@ -71,7 +71,7 @@ TLV_ADM *copyParam(TLV_ADM *param) {
   if (used <= 0) return nullptr;
   TLV_ADM *copy = tlv_open(nullptr, used + 16, 0, nullptr, 0, nullptr);
   if (copy == nullptr) return nullptr;
-  if (tlv_wall(copy, used, tlv_admBufStart(param)) != 0) {
+  if (tlv_wall(copy, used, tlv_admBufStart(param)) == 0) {
     tlv_close(copy);
     return nullptr;
   }

@@ -110,8 +110,7 @@ void dumpHex(Record &r, const uint8_t *from, size_t count, const uint8_t *limit)
     for (size_t i = 0; i < 16; ++i)
       if (from + line + i < limit) b[i] = from[line + i];
     r.text("\t");
-    for (size_t w = 0; w < 8; ++w) r.add("%04x ", be16(b + 2 * w));
-    r.text("\t");  // the last word's blank stays before the tab
+    for (size_t w = 0; w < 8; ++w) r.add(w < 7 ? "%04x " : "%04x\t", be16(b + 2 * w));
     for (uint8_t c : b) r.text(std::string(1, (c >= 0x20 && c <= 0x7E) || c >= 0xA0 ? static_cast<char>(c) : '.'));
     r.text("\n");
   }

@@ -165,12 +165,12 @@ const char *const kUsage[] = {
     "    name=value, take priority over the values of the shell. They are",
     "    seen by veqrun and by the application it starts, and so allow one",
     "    program to be started with settings of its own without changing",
-    "    the environment of the shell, for example:",
+    "    the environment of the shell.",
     "",
-    "        veqrun VEQ_OPT=sL VEQ_SDIR=bank VEQ_SMOD=START -end",
-    "",
-    "    starts the model START of the object directory bank stand-alone",
-    "    and writes every call of the runtime to the log file.",
+    "EXAMPLE",
+    "    veqrun VEQ_OPT=sL VEQ_SDIR=bank VEQ_SMOD=START -end",
+    "        starts the model START of the object directory bank",
+    "        stand-alone and writes every call of the runtime to the log.",
     "",
     "EXIT STATUS",
     "    0    normal end, or the end of -help, -info, -date and -kbtest",
@@ -271,8 +271,9 @@ int loadCustomizing(const char *variable, const char *fallback, const char *dir,
   int rc = fih_Read(&st, 'F', name, dir, buf);
   if (rc != 0 && std::strcmp(name, fallback) != 0) rc = fih_Read(&st, 'F', fallback, dir, buf);
   if (rc != 0) return 0;  // no such object: nothing to copy
-  int32_t size = 0;
-  fih_BufSize(buf, &size);
+  int16_t cell = 0;
+  fih_BufSize(buf, &cell);
+  const int32_t size = static_cast<uint16_t>(cell);
   uint8_t *obj = *buf;
   if (size < 4 || ((obj[0] << 8) | obj[1]) != 0xB456) return 0;
   const int32_t length = (obj[2] << 8) | obj[3];
@@ -288,23 +289,6 @@ int loadCustomizing(const char *variable, const char *fallback, const char *dir,
 }  // namespace
 
 extern "C" {
-
-// The ident record of veqrun.
-const char *veq_ident(int code) {
-  switch (code) {
-    case 1:
-    case 2: return "VEQ";
-    case 3: return "OS/2 2.X";
-    case 4: return "4.1";
-    case 5: return "43";
-    case 6: return "98-01-19";
-    case 7: return "18:00:00";
-    case 8: return "VEQ-ZORVA";
-    case 9: return "VEQ runtime, development and test edition";
-    case 10: return "Test version.";
-    default: return nullptr;
-  }
-}
 
 const char *hoi_date(void) { return "VEQ Development&Test"; }
 

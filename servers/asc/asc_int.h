@@ -197,13 +197,13 @@ inline BPA_CTX *asc_bpa_open(int kind, uint16_t *status) {
   return bpa_open(nullptr, kind, status, nullptr, -1);
 }
 inline uint16_t asc_bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx) {
-  return bpa_routine(ctx, text, out, size);
+  return bpa_routine(text, out, size, ctx);
 }
 inline uint16_t asc_bpa_expr(const char **cursor, const char *end, int flags, int *type,
                              uint8_t *out, uint16_t *outLen, BPA_CTX *ctx) {
-  return bpa_expr(ctx, cursor, end, flags, type, out, outLen);
+  return bpa_expr(cursor, end, flags, type, out, outLen, ctx);
 }
-inline void asc_bpa_remrem(int flag, BPA_CTX *ctx) { bpa_remrem(ctx, flag); }
+inline void asc_bpa_remrem(int flag, BPA_CTX *ctx) { bpa_remrem(flag, ctx); }
 inline int asc_bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
   return bpa_call_hook(ctx, kind, code, text, end);
 }

@@ -12,16 +12,66 @@
 //   getnode <node>            "retd": one item per key of the node's line
 //   chkconnection <node>      result only; errors in "stat"
 //   tamconnect <node>         "retd": platform, release, turnover, gendate
+//
+// Started by hand it serves nothing: it answers -help, -info and -date, and
+// without the pipe the ambassador names in UPS_PORT it says how it is
+// started and ends with 0.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "tns_srv.h"
 #include "veq/bind.h"
+#include "veq/bind_misc.h"
 #include "veq/tns.h"
 #include "veq/ups.h"
 
 namespace {
+
+const char *const kManual[] = {
+    "NAME",
+    "    veqns - the VEQ name server",
+    "",
+    "SYNOPSIS",
+    "    veqns                      (started by the ambassador, veqtam)",
+    "    veqns -help | -info | -date",
+    "",
+    "DESCRIPTION",
+    "    Keeps the nodes file, the list of the nodes on which ambassadors and",
+    "    servers run: lists, adds, removes and shows nodes and tests whether",
+    "    a node's ambassador can be reached. It is a server program: the",
+    "    ambassador starts it when a client loads the server of a capability",
+    "    line that names veqns, and it serves requests on the pipe the",
+    "    ambassador gives it. Functions (parameter 1; parameter 2 the node):",
+    "    listnodes, newnode node buffer (items co, cs), delnode node,",
+    "    getnode node, chkconnection node, tamconnect node.",
+    "    Started by hand without that pipe it says so and ends with 0.",
+    "",
+    "ENVIRONMENT",
+    "    UPS_PORT      the server's pipe, set by the ambassador",
+    "    VEQAPPL       the application directory; the nodes file is",
+    "                  $VEQAPPL/servers/tns/nodes",
+    "    TAM_PORT      the ambassador's pipe, for tamconnect and",
+    "                  chkconnection of this node",
+    "",
+    "EXAMPLE",
+    "    A capability line (in a file named by VEQ_RADAZE) for the",
+    "    ambassador, and the server started through it:",
+    "        veqns : fn=veqns : us=multi : as=all : du=permanent",
+    "        veqres -load veqns",
+    "",
+    nullptr,
+};
+
+// The informational options; true when one was given.
+bool infoOption(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-help") || !std::strcmp(argv[i], "-info")) return com_info(kManual, "veqns");
+    if (!std::strcmp(argv[i], "-date")) return com_date("veqns");
+  }
+  return false;
+}
 
 int listnodes() {
   char *list = nullptr, *nodes = nullptr;
@@ -77,6 +127,13 @@ int16_t tns_func(int argc, char **argv, int, char **) {
 int main(int argc, char **argv, char **envp) {
   ups_funcs.func = tns_func;
   comOpenDll();
+  if (infoOption(argc, argv)) return 0;
+  if (!std::getenv("UPS_PORT")) {
+    std::fprintf(stderr,
+                 "veqns: a server started by the ambassador (veqtam) when a client loads it; "
+                 "nothing to serve without UPS_PORT (veqns -help)\n");
+    return 0;
+  }
   ups_imain(argc, argv, envp);
   ups_exit(0);
 }

@@ -14,12 +14,14 @@
 
 #include "tam_int.h"
 #include "veq/bind.h"
+#include "veq/bind_misc.h"
 
 int tam_init();
 
 namespace {
 
-const char kManual[] =
+// The manual page; com_info ends it with the ident line.
+const char kManualPage[] =
     "NAME\n"
     "    veqtam - the VEQ ambassador\n"
     "SYNOPSIS\n"
@@ -44,6 +46,7 @@ const char kManual[] =
     "DEBUGGING\n"
     "    Request 0x8804 (veqres -logon) switches logging on; request 0x8802\n"
     "    writes the status file tam.sts into the run directory.\n";
+const char *const kManual[] = {kManualPage, nullptr};
 
 }  // namespace
 
@@ -55,11 +58,11 @@ int main(int argc, char **argv) {
     const char *a = argv[i];
     if (a[0] != '-') continue;
     if (!std::strcmp(a + 1, "help") || !std::strcmp(a + 1, "info")) {
-      std::fputs(kManual, stdout);
+      com_info(kManual, "veqtam");
       return 0;
     }
     if (!std::strcmp(a + 1, "date")) {
-      std::printf("veqtam %s %s\n", __DATE__, __TIME__);
+      com_date("veqtam");
       return 0;
     }
     if (!std::strcmp(a + 1, "icon")) icon = true;

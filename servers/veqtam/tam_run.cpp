@@ -12,6 +12,8 @@
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tbid.h"
+#include "veq/dnp.h"
+#include "veq/kernel/pipe.h"
 #include "veq/osd.h"
 
 TAM_CUR tam_cur;
@@ -19,6 +21,17 @@ TAM_CUR tam_cur;
 namespace {
 std::string g_port;  // the pipe name when TAM_PORT is not set
 bool g_exiting = false;
+
+// Whether a live server answers on the ambassador's pipe: then the enable
+// failed because another ambassador of this user holds it.
+bool portServed(const char *port) {
+  namespace kn = veq::kernel;
+  char name[DNP_NAMELEN];
+  if (dnp_pipename(port, name, 1) != 0) return false;
+  kn::pipe_end probe;
+  const kn::err e = kn::pipe_open(name, probe, kn::nanos(0));
+  return e == kn::err::ok || e == kn::err::busy;
+}
 }  // namespace
 
 int tam_init() {
@@ -43,7 +56,13 @@ int tam_init() {
   if (dih_cbobid(tam_cur.cb, 0xD402, 512) != 0) return 17;
   const int rc = dih_func(DIH_ENABLE, tam_cur.cb, nullptr);
   if (rc != 0) {
-    tam_terminate("Enabling of communication port failed", rc);
+    std::string dir;
+    if (portServed(tam_cur.cb->port_name) && veq::kernel::rundir(dir) == veq::kernel::err::ok) {
+      const std::string text = "An ambassador is already running for this user (run directory " + dir + ")";
+      tam_terminate(text.c_str(), rc);
+    } else {
+      tam_terminate("Enabling of communication port failed", rc);
+    }
     return rc;
   }
   tam_isnd();

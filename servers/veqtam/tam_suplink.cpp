@@ -51,7 +51,7 @@ std::set<std::string> nameSet(const char *names) {
 bool copyMessage(TLV_ADM *from, TLV_ADM *to) {
   const int32_t n = tlv_admEffSize(from);
   tlv_dall(to);
-  return n == 0 || tlv_wall(to, n, tlv_admBufStart(from)) == 0;
+  return n == 0 || tlv_wall(to, n, tlv_admBufStart(from)) != 0;
 }
 
 // Keeps only the variables the other node may see.

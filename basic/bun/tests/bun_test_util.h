@@ -36,7 +36,7 @@ inline int routine(const std::string &text, Bytes *code) {
   Ctx c;
   std::vector<uint8_t> out(65535);
   uint16_t size = uint16_t(out.size());
-  const int rc = bpa_routine(c.ctx, text.c_str(), out.data(), &size);
+  const int rc = bpa_routine(text.c_str(), out.data(), &size, c.ctx);
   code->assign(out.begin(), out.begin() + (rc == 0 ? size : 0));
   return rc;
 }
@@ -48,7 +48,7 @@ inline int expression(const std::string &text, Bytes *code) {
   uint16_t len = sizeof out;
   int type = -1;
   const char *cur = text.c_str();
-  const int rc = bpa_expr(c.ctx, &cur, cur + text.size(), 2, &type, out, &len);
+  const int rc = bpa_expr(&cur, cur + text.size(), 2, &type, out, &len, c.ctx);
   code->assign(out, out + (rc == 0 ? len : 0));
   return rc;
 }

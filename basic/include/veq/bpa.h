@@ -2,8 +2,9 @@
 // and expressions into byte code (layout in basic/bpa_code.cpp).
 //
 // Every caller works through a compile context: bpa_open makes it, every
-// compile call takes it first, bpa_close frees it. Result codes of every
-// compile call:
+// compile call takes it as its last argument (bpa_graph, bpa_call_hook and
+// the calls that only read or free it take it first), bpa_close frees it.
+// Result codes of every compile call:
 //   0 compiled; 3 nothing to compile (empty text or blank line);
 //   4..17 syntax error, the error position stored through the cursor of
 //   the call (5 jump target not a line number, 6 statement not allowed,
@@ -14,40 +15,43 @@
 //   reference, literal or label, 16 line too long);
 //   51 no memory; 90 no context; 92 output area too small.
 // Every compile raises the caller's format number to the lowest interpreter
-// format (1 to 8) that can run what was compiled.
+// format (1 to 8) that can run what was compiled. The header serves C
+// callers as well as C++ ones.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "veq/api.h"
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-struct BPA_CTX;  // the compile context (opaque to callers)
+typedef struct BPA_CTX BPA_CTX;  // the compile context (opaque to callers)
 
 // What the compiler reports to a hook: the code byte and the reported text,
 // NUL-terminated at end in a work buffer of the compiler. The label hook may
 // overwrite the name in place (at most 300 characters) with the text that
 // is to be compiled instead.
-struct BPA_HOOKREC {
+typedef struct BPA_HOOKREC {
   uint8_t code;
   char *text;
   char *end;
-};
+} BPA_HOOKREC;
 
 // Every hook gets the compile context as its second argument (the label
 // hooks use it; the others may ignore it). The compiler ignores the result.
 typedef int (*BPA_HOOK)(BPA_HOOKREC *rec, BPA_CTX *ctx);
 
 // The caller's hook record, in slot order. Any slot may be null.
-struct BPA_HOOKS {
+typedef struct BPA_HOOKS {
   BPA_HOOK label;    // kind 1: a label named in a jump
   BPA_HOOK server;   // kind 2: a server name
   BPA_HOOK textfile; // kind 3: a file name
   BPA_HOOK object;   // kind 4: an object reference (code = object kind)
   BPA_HOOK variable; // kind 7: a variable reference
   BPA_HOOK program;  // kind 5: a program name
-};
+} BPA_HOOKS;
 
 // Hook kinds of bpa_call_hook.
 enum {
@@ -57,10 +61,10 @@ enum {
 };
 
 // One entry of the caller's field table; the table ends with a null name.
-struct BPA_FIELD {
+typedef struct BPA_FIELD {
   const char *name;  // at most 30 characters
   int32_t type;      // 0 numeric, 1 alpha
-};
+} BPA_FIELD;
 
 // Program kinds of bpa_open (select the keyword table).
 enum {
@@ -83,42 +87,43 @@ VEQ_API uint16_t bpa_close(BPA_CTX *ctx);
 // Compiles the NUL-terminated source line at *cursor into one byte-code
 // line in lineOut (at least 256 bytes). On an error *cursor is the error
 // position.
-VEQ_API uint16_t bpa_line(BPA_CTX *ctx, const char **cursor, uint8_t *lineOut);
+VEQ_API uint16_t bpa_line(const char **cursor, uint8_t *lineOut, BPA_CTX *ctx);
 
 // Compiles a whole routine: text NUL-terminated, lines separated by '\n',
 // labels instead of line numbers. *size holds the capacity of out on entry
 // and the bytes written on success; 92 leaves it unchanged.
-VEQ_API uint16_t bpa_routine(BPA_CTX *ctx, const char *text, uint8_t *out, uint16_t *size);
+VEQ_API uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx);
 
 // Compiles the expression from *cursor to end. flags: 1 value expression,
 // 2 condition. *type: expected type on entry (0 numeric, 1 alpha, 2 buffer
 // reference, 5 structure, -1 any), the type found on return. *outLen holds
-// the capacity of out on entry and the code length on return (0 for a
-// blank text); 92 when the code does not fit. A text holding "inC" or "inL"
-// behind its first character is compiled as a For Each head.
-VEQ_API uint16_t bpa_expr(BPA_CTX *ctx, const char **cursor, const char *end, int flags,
-                          int *type, uint8_t *out, uint16_t *outLen);
+// the size of the output area out on entry (the compiler never writes
+// beyond it) and the code length on return (0 for a blank text); 92, with
+// nothing written, when the code does not fit. A text holding "inC" or
+// "inL" behind its first character is compiled as a For Each head.
+VEQ_API uint16_t bpa_expr(const char **cursor, const char *end, int flags, int *type,
+                          uint8_t *out, uint16_t *outLen, BPA_CTX *ctx);
 // As bpa_expr, but always a For Each head.
-VEQ_API uint16_t bpa_forEach(BPA_CTX *ctx, const char **cursor, const char *end,
-                             uint8_t *out, uint16_t *outLen);
+VEQ_API uint16_t bpa_forEach(const char **cursor, const char *end, uint8_t *out,
+                             uint16_t *outLen, BPA_CTX *ctx);
 // The position behind "inC" or "inL" when one of them stands behind the
 // text's first character, else null.
 VEQ_API const char *bpa_expr_isForEach(const char *text, const char *end);
 
 // Checks that the text is a subroutine reference and reports it to the
 // object hook (code 4). No byte code.
-VEQ_API uint16_t bpa_gosub(BPA_CTX *ctx, const char **cursor, const char *end);
+VEQ_API uint16_t bpa_gosub(const char **cursor, const char *end, BPA_CTX *ctx);
 
 // Scans the first symbol of text (option words allowed) and stores its
 // symbol type in *type. 90 when ctx or text is null.
-VEQ_API uint16_t bpa_symbol(BPA_CTX *ctx, const char *text, int *type);
+VEQ_API uint16_t bpa_symbol(const char *text, int *type, BPA_CTX *ctx);
 
 // flag 1: rem statements produce no byte code; any other value keeps them.
-VEQ_API BPA_CTX *bpa_remrem(BPA_CTX *ctx, int flag);
+VEQ_API BPA_CTX *bpa_remrem(int flag, BPA_CTX *ctx);
 
 // Builds the label list of a routine text and switches the context into
 // label mode for good. 51 no memory, 16 a line longer than 255 characters.
-VEQ_API uint16_t bpa_bld_label_list(BPA_CTX *ctx, const char *text);
+VEQ_API uint16_t bpa_bld_label_list(const char *text, BPA_CTX *ctx);
 // Frees the label list.
 VEQ_API void bpa_remove_label_list(BPA_CTX *ctx);
 
@@ -146,4 +151,6 @@ VEQ_API uint16_t bpa_graph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32
 VEQ_API const char *bpa_graph_errpos(BPA_CTX *ctx);
 VEQ_API void bpa_free(void *buffer);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif

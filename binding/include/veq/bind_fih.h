@@ -20,7 +20,7 @@ int fih_Close(void);
 int fih_BufAlloc(uint16_t size, uint8_t **buffer);
 int fih_BufRealloc(uint16_t size, uint8_t **buffer);
 int fih_BufFree(uint8_t **buffer);
-int fih_BufSize(uint8_t **buffer, int32_t *result);
+int fih_BufSize(uint8_t **buffer, int16_t *result);
 int fih_Read(int32_t **status, int letter, const char *name, const char *dir, uint8_t **buffer);
 int fih_ReadNoRemarks(int32_t **status, int letter, const char *name, const char *dir, uint8_t **buffer);
 int fih_PreFetch(int32_t **status, int letter, const char *name, const char *dir);

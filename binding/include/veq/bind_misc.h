@@ -44,8 +44,9 @@ void com_Schedule(void);
 
 // The ident record of the build, item by item: 1 and 2 product, 3 platform,
 // 4 release, 5 turnover, 6 date, 7 time, 8 release name, 9 notice of the
-// build, 10 test remark; null for other codes. Exported from every module
-// that links this library, so that it can be looked up by name.
+// build, 10 test remark; null for other codes. One record for the whole
+// build, carried and exported by every program and library (veqident in
+// binding/CMakeLists.txt), so that it can be looked up by name.
 VEQ_API const char *veq_ident(int code);
 // Bytes a result of com_rdate needs at most (longer lines are cut).
 inline constexpr int COM_RDATE_MAX = 256;

@@ -109,8 +109,9 @@ VEQ_API int fihClose(COM_DLL *ctx);
 VEQ_API int fihBufAlloc(COM_DLL *ctx, uint16_t size, uint8_t **buffer);
 VEQ_API int fihBufRealloc(COM_DLL *ctx, uint16_t size, uint8_t **buffer);
 VEQ_API int fihBufFree(COM_DLL *ctx, uint8_t **buffer);
-// Stores the buffer's size into *result (90 for an unregistered buffer).
-VEQ_API int fihBufSize(COM_DLL *ctx, uint8_t **buffer, int32_t *result);
+// Stores the buffer's size (at most 65,535; read it as unsigned) into the
+// 16-bit *result, 90 for a buffer that fihBufAlloc did not make; returns 0.
+VEQ_API int fihBufSize(COM_DLL *ctx, uint8_t **buffer, int16_t *result);
 // Reads an object into the buffer, which may be moved or grown (the cell is
 // updated); unprotects and converts it to processor order.
 VEQ_API int fihRead(COM_DLL *ctx, int32_t **status, int letter, const char *name, const char *dir,

@@ -204,6 +204,9 @@ VEQ_API TLV_ITEMREF *tlv_iwitem(TLV_ADM *h, uint16_t type, const char *name, int
 VEQ_API TLV_ITEMREF *tlv_wapp(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value);
 VEQ_API TLV_ITEMREF *tlv_wcur(TLV_ADM *h, int32_t length, const void *value);
 VEQ_API TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value);
+// Replaces the contents of a buffer whose protected and fixed areas are
+// empty with a block of items (length 0: deletes all items). Nonzero on
+// success, 0 on failure with the error number set.
 VEQ_API int tlv_wall(TLV_ADM *h, int32_t length, const void *block);
 VEQ_API TLV_ITEMREF *tlv_mvlast(TLV_ADM *h);
 

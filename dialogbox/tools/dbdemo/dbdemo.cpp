@@ -219,8 +219,9 @@ bool load_box(std::vector<uint8_t> &packed) {
   uint8_t *buf = nullptr;
   if (fih_Open(&st) || fih_BufAlloc(0, &buf)) return false;
   bool ok = fih_Read(&st, 'X', name.c_str(), dir.c_str(), &buf) == 0;
-  int32_t size = 0;
-  if (ok && fih_BufSize(&buf, &size) == 0 && size > 0) packed.assign(buf, buf + size);
+  int16_t cell = 0;  // the size cell is 16 bits, read as unsigned
+  const size_t size = ok && fih_BufSize(&buf, &cell) == 0 ? static_cast<uint16_t>(cell) : 0;
+  if (size > 0) packed.assign(buf, buf + size);
   fih_BufFree(&buf);
   return ok && !packed.empty();
 }

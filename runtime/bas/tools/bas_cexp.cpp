@@ -26,7 +26,7 @@ int expression(const char *source, int flags, std::vector<uint8_t> &code) {
   uint16_t len = sizeof out;
   int type = -1;
   const char *cursor = source;
-  const int rc = bpa_expr(ctx, &cursor, source + std::strlen(source), flags, &type, out, &len);
+  const int rc = bpa_expr(&cursor, source + std::strlen(source), flags, &type, out, &len, ctx);
   if (rc == 0) code.assign(out, out + len);
   return rc;
 }
@@ -36,7 +36,7 @@ int routine(const char *source, std::vector<uint8_t> &code) {
   if (ctx == nullptr) return 51;
   std::vector<uint8_t> out(0xFFFF);
   uint16_t size = static_cast<uint16_t>(out.size());
-  const int rc = bpa_routine(ctx, source, out.data(), &size);
+  const int rc = bpa_routine(source, out.data(), &size, ctx);
   if (rc == 0) code.assign(out.begin(), out.begin() + size);
   return rc;
 }
@@ -46,7 +46,7 @@ int line(const char *source, std::vector<uint8_t> &code) {
   if (ctx == nullptr) return 51;
   uint8_t out[300] = {};
   const char *cursor = source;
-  const int rc = bpa_line(ctx, &cursor, out);
+  const int rc = bpa_line(&cursor, out, ctx);
   if (rc == 0) code.insert(code.end(), out, out + ((out[0] + 1) & ~1));
   return rc;
 }

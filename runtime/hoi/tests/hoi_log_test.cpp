@@ -68,9 +68,11 @@ TEST_F(HoiLog, ExternalCallsOnlyWithTheirBlockAndDataItems) {
   EXPECT_NE(text.find("\tmain_fun=\t0x0203\t\tsub_fun=\t0x00000000\n"), std::string::npos);
   EXPECT_NE(text.find("\tform_no=\t    -1\n"), std::string::npos);
   EXPECT_NE(text.find("\nBUF=\n\t"), std::string::npos);
-  EXPECT_NE(text.find("\tcf00 0012 6e61 6d65 0041 4243 4445 4647 \t\xCF" "...name.ABCDEFG\n"), std::string::npos)
+  // Eight words, the last one ended by the tab, then the characters.
+  EXPECT_NE(text.find("\tcf00 0012 6e61 6d65 0041 4243 4445 4647\t\xCF" "...name.ABCDEFG\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("\t4800 0000 0000 0000 0000 0000 0000 0000 \tH...............\n\n"), std::string::npos);
+  EXPECT_NE(text.find("\t4800 0000 0000 0000 0000 0000 0000 0000\tH...............\n\n"), std::string::npos);
+  EXPECT_EQ(text.find(" \t"), std::string::npos) << "no blank before a tab";
   EXPECT_NE(text.find("RETURN code= 4\n\f\n"), std::string::npos);
   // len_0 counts the block and its data items.
   const int len0 = pb_->bytes[HOI_LEN_0] << 8 | pb_->bytes[HOI_LEN_0 + 1];

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using veqtest::runVeqrun;
 
-const char kIdentLine[] = "VEQ Development&Test VEQ OS/2 2.X 4.1 43 98-01-19 18:00:00 VEQ-ZORVA Test version.";
+const char kIdentLine[] = "VEQ Development&Test VEQ Linux 4.1 43 98-01-19 18:00:00 VEQ-ZORVA Test version.";
 
 class Veqrun : public ::testing::Test {
  protected:
@@ -64,7 +64,7 @@ TEST_F(Veqrun, HelpAndInfoPrintTheManualPageAndTheIdentLine) {
     for (size_t i = 0; i < 124; ++i) EXPECT_LE(l[i].size(), 80u) << l[i];
     EXPECT_EQ(l[124], kIdentLine);
     EXPECT_EQ(l[125], "");
-    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT"})
+    for (const char *section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "ENVIRONMENT", "EXAMPLE"})
       EXPECT_NE(std::find(l.begin(), l.end(), section), l.end()) << section;
     for (const char *text : {"veqrun.exe [environment variables] -end", "-kbtest", "-test", "-date",
                              "[spdbmLitgqxX]", "VEQ_KOZ_CUSTOM", "VEQ_DBDIR", "TAM_PORT"})

@@ -43,7 +43,7 @@ Bytes storedCode(const std::string &src) {
   BPA_CTX *ctx = bpa_open(nullptr, BPA_KIND_SUBR, &format, nullptr, -1);
   Bytes out(65535);
   uint16_t size = uint16_t(out.size());
-  const int rc = bpa_routine(ctx, src.c_str(), out.data(), &size);
+  const int rc = bpa_routine(src.c_str(), out.data(), &size, ctx);
   bpa_close(ctx);
   out.resize(rc == 0 ? size : 0);
   SDP_ADM *h = sdp_open(nullptr, 4096);

@@ -67,10 +67,10 @@ namespace cc {
 inline int routine(const std::string &src, Bytes *code, int kind = BPA_KIND_SUBR, int protect = 0) {
   uint16_t format = 0;
   BPA_CTX *ctx = bpa_open(nullptr, kind, &format, nullptr, -1);
-  bpa_remrem(ctx, protect);
+  bpa_remrem(protect, ctx);
   std::vector<uint8_t> out(65535);
   uint16_t size = uint16_t(out.size());
-  const int rc = bpa_routine(ctx, src.c_str(), out.data(), &size);
+  const int rc = bpa_routine(src.c_str(), out.data(), &size, ctx);
   bpa_close(ctx);
   code->assign(out.begin(), out.begin() + (rc <= 3 && rc != 3 ? size : 0));
   return rc;
@@ -84,7 +84,7 @@ inline int expression(const std::string &src, Bytes *code) {
   uint16_t len = sizeof out;
   int type = -1;
   const char *cur = src.c_str();
-  const int rc = bpa_expr(ctx, &cur, cur + src.size(), 2, &type, out, &len);
+  const int rc = bpa_expr(&cur, cur + src.size(), 2, &type, out, &len, ctx);
   bpa_close(ctx);
   code->assign(out, out + (rc == 0 ? len : 0));
   return rc;

@@ -2,8 +2,9 @@
 // last client's close stops a "when user" server (dying, dead, removed); a
 // server killed outright is seen as dead and the next load starts a new
 // one; the status file's layout; logging on and off; the stop of the
-// ambassador stops its servers.
+// ambassador stops its servers; a second ambassador of the same user.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
@@ -369,3 +370,25 @@ TEST(TamSup, StopOfTheAmbassadorStopsItsServers) {
 TEST(TamSup, SigtermStopsTheAmbassadorAndItsServers) {
   stopsItsServers([](Tam &tam) { ASSERT_EQ(kill(tam.pid(), SIGTERM), 0); });
 }
+
+namespace {
+
+// A second ambassador of the same user on the same pipe does not start: it
+// says that one is running, and where, and leaves the first one serving.
+TEST(TamSup, SecondAmbassadorSaysOneIsAlreadyRunning) {
+  const std::string run = privateRun();
+  Tam tam("");
+  ASSERT_TRUE(tam.ok());
+  FILE *p = popen("VEQ_DISPLAY=headless exec " VEQTAM " 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = pclose(p);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 41);
+  EXPECT_EQ(out, "VEQTAM: An ambassador is already running for this user (run directory " + run + ") [-41]\n");
+  EXPECT_EQ(request(TAI_IDENT), 0) << "the first one still serves";
+}
+
+}  // namespace
