@@ -16,6 +16,12 @@ endfunction()
 # framework's precompiled header, which must match them.
 function(veq_test_options target)
   veq_warnings(${target})
+  # The GCC build holds the test programs warning-free. The clang build of
+  # `make check-sanitize` shows the warnings only clang gives but does not
+  # fail on them, so that a test written and checked with GCC cannot stop CI.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
   # Test programs are mostly assertion macros: without optimisation and
   # debug information they build in half the time, while the libraries
   # they test keep the build type's optimisation. Under the sanitizers they
