@@ -75,11 +75,16 @@ endfunction()
 # veq_tests(LIBS lib...): every tests/*_test.cpp of the calling folder becomes
 # its own test program (so one broken area does not hide the others),
 # registered with CTest through gtest_discover_tests.
+# FIXTURE name filter: the cases that the gtest filter selects need the CTest
+# fixture `name` (FIXTURES_REQUIRED); CTest runs its set-up before them and
+# its clean-up after them, also when only some of them are chosen. Such a
+# program's cases keep gtest's own names (parameter names as its name
+# generator makes them).
 function(veq_tests)
   if(NOT VEQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
@@ -107,8 +112,17 @@ function(veq_tests)
     # The cases of one program run in parallel as separate processes and
     # share this directory: it exists before any of them starts.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
+    set(env ENVIRONMENT "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
+    if(T_FIXTURE)
+      list(GET T_FIXTURE 0 fixture)
+      list(GET T_FIXTURE 1 filter)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
+        PROPERTIES ${env})
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+        PROPERTIES ${env} FIXTURES_REQUIRED ${fixture})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${env})
+    endif()
   endforeach()
 endfunction()
 

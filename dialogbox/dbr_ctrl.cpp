@@ -99,6 +99,25 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
   if (!item) return DBR_OK;
   switch (dbr_kind(id)) {
     case DBR_PUSH: return dbr_push_refresh(item);
+    case DBR_CHECK: return dbr_check_refresh(item);
+    case DBR_GROUP: return dbr_group_refresh(item);
+    case DBR_LISTBOX: return dbr_list_refresh(item);
+    case DBR_COMBO: return dbr_combo_refresh(item);
+    case DBR_ICON:
+    case DBR_BITMAP: return dbr_pic_refresh(item);
+    case DBR_SPIN: return dbr_stcv_refresh(item);
+    case DBR_SLIDER:
+    case DBR_VALUESET: {
+      // The control's own change notification that follows runs no
+      // selection procedure: the box goes to state 10.
+      int rc = dbr_stcv_refresh(item);
+      DbrBox *box = dbr_ctrl_getDBoxData(item->hwnd);
+      if (!rc && box) {
+        box->prevState = box->state;
+        box->state = DBR_S_PROGRAMMATIC;
+      }
+      return rc;
+    }
     default: return DBR_OK;
   }
 }
@@ -106,31 +125,75 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
 int dbr_ctrl_autoRefresh(dbr_item *item, int id, const char *text) {
   switch (dbr_kind(id)) {
     case DBR_STATIC: return dbr_stat_autoRefresh(item, text);
+    case DBR_CHECK: return dbr_check_autoRefresh(item, text);
+    case DBR_EDIT:
+    case DBR_MLE: return dbr_edit_autoRefresh(item, text);
+    case DBR_GROUP: return dbr_group_autoRefresh(item, text);
+    case DBR_COMBO: return dbr_combo_autoRefresh(item, text);
     default: return DBR_OK;
   }
 }
 
-int dbr_ctrl_reset(DbrBox *, dbr_item *item, int) { return item ? DBR_OK : DBR_NOMEM; }
+int dbr_ctrl_reset(DbrBox *box, dbr_item *item, int id) {
+  if (!item) return DBR_NOMEM;
+  int k = dbr_kind(id);
+  if (k == DBR_EDIT || k == DBR_MLE) return dbr_edit_reset(item);
+  if (k != DBR_SLIDER && k != DBR_VALUESET) return DBR_OK;
+  int rc = dbr_stcv_reset(item);
+  if (!rc && box) {
+    box->prevState = box->state;
+    box->state = DBR_S_PROGRAMMATIC;
+  }
+  return rc;
+}
 
 const SDP_ITEM *dbr_ctrl_procGotfocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  return has_focus(dbr_kind(id)) ? slot(item, DBR_I_GF) : nullptr;
+  int k = dbr_kind(id);
+  // Entry fields save their value for a later reset.
+  if ((k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_SLIDER || k == DBR_VALUESET) && item)
+    dbr_edit_gotFocus(item);
+  return has_focus(k) ? slot(item, DBR_I_GF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procLostFocus(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  return has_focus(dbr_kind(id)) ? slot(item, DBR_I_LF) : nullptr;
+  int k = dbr_kind(id);
+  if (k == DBR_EDIT || k == DBR_MLE || k == DBR_COMBO || k == DBR_LISTBOX || k == DBR_SPIN || k == DBR_SLIDER ||
+      k == DBR_VALUESET) {
+    int rc = !item ? DBR_NOMEM
+             : k == DBR_COMBO ? dbr_combo_lostFocus(item)
+             : k == DBR_SPIN || k == DBR_SLIDER || k == DBR_VALUESET ? dbr_stcv_updateBuffer(item)
+             : k == DBR_LISTBOX ? (item->list ? dbr_list_updateBuffer(item) : DBR_OK)
+                                : dbr_edit_lostFocus(item);
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
+  return has_focus(k) ? slot(item, DBR_I_LF) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procSelection(dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
   int k = dbr_kind(id);
+  if (k == DBR_CHECK) {
+    int rc = item ? dbr_check_updateBuffer(item) : DBR_NOMEM;
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
   return k == DBR_PUSH || k == DBR_CHECK ? slot(item, DBR_I_SEL) : nullptr;
 }
 
 const SDP_ITEM *dbr_ctrl_procSelectionChanged(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
-  switch (dbr_kind(id)) {
+  int k = dbr_kind(id);
+  if (item && (k == DBR_COMBO || k == DBR_SLIDER || k == DBR_VALUESET || (k == DBR_LISTBOX && item->info.listRef))) {
+    int rc = k == DBR_COMBO ? dbr_combo_selectionChanged(item)
+             : k == DBR_LISTBOX ? dbr_list_updateBuffer(item)
+                                : dbr_stcv_updateBuffer(item);
+    if (out) *out = rc;
+    if (rc) return nullptr;
+  }
+  switch (k) {
     case DBR_LISTBOX:
     case DBR_LBXLIB:
     case DBR_COMBO:
@@ -149,6 +212,11 @@ const SDP_ITEM *dbr_ctrl_procDoubleClick(dbr_item *item, int id, int *out) {
     if (!item || !item->info.listRef) {
       if (out) *out = DBR_NOBOXRC;  // a list box without a list
       return nullptr;
+    }
+    if (k == DBR_LISTBOX) {
+      int rc = dbr_list_updateBuffer(item);
+      if (out) *out = rc;
+      if (rc) return nullptr;
     }
     return slot(item, DBR_I_DBLCLK);
   }
@@ -175,6 +243,29 @@ const SDP_ITEM *dbr_ctrl_procSlot(dbr_item *item, int id, int attribute) {
 
 const SDP_ITEM *dbr_ctrl_actionSelect(DbrBox *, dbr_item *item, int id, int *out) {
   if (out) *out = DBR_OK;
+  int rc = DBR_OK;
+  switch (dbr_kind(id)) {
+    case DBR_RADIO:
+      rc = item ? dbr_radio_updateBuffer(item) : DBR_NOMEM;
+      if (!rc) rc = dbr_radio_refresh(item);
+      break;
+    case DBR_CHECK:
+      rc = item ? dbr_check_updateBuffer(item) : DBR_NOMEM;
+      break;
+    case DBR_LISTBOX:
+      rc = item ? dbr_list_updateBuffer(item) : DBR_NOMEM;
+      break;
+    case DBR_COMBO:
+      rc = item ? dbr_combo_selectionChanged(item) : DBR_NOMEM;
+      break;
+    case DBR_SLIDER:
+    case DBR_VALUESET:
+      rc = item ? dbr_stcv_updateBuffer(item) : DBR_NOMEM;
+      break;
+    default:
+      break;
+  }
+  if (out) *out = rc;
   return dbr_kind(id) == DBR_PUSH ? slot(item, DBR_I_SELECT) : nullptr;
 }
 
@@ -184,8 +275,21 @@ int dbr_ctrlSetFocus(DbrBox *box, int id) {
   box->current = w;
   dbr_item *item = dbr_item_of(w);
   if (!item) return 0;
-  if (dbr_kind(id) == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
-  return osd_ctrl_setFocus(box->hwnd, w);
+  int k = dbr_kind(id);
+  if (k == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
+  if (k == DBR_COMBO || k == DBR_SPIN) {
+    int rc = k == DBR_COMBO ? dbr_combo_setFocus(box->hwnd, w) : dbr_spin_setFocus(box->hwnd, w);
+    if (item->edit) osd_ctrl_editSetSelTextPos(item->edit, -1, -1);
+    return rc;
+  }
+  int rc = osd_ctrl_setFocus(box->hwnd, w);
+  // An entry field selects to the end of its text; a multi-line field with
+  // a picture too, without one it starts at the top.
+  if (k == DBR_EDIT || (k == DBR_MLE && dbr_pictType(item->pict)))
+    osd_ctrl_editSetSelTextPos(w, -1, -1);
+  else if (k == DBR_MLE)
+    osd_ctrl_editSetSelTextPos(w, 0, 0);
+  return rc;
 }
 
 DbrBox *dbr_ctrl_getDBoxData(PM_HWND control) { return dbr_db_getDBox(pm_queryWindow(control, QW_PARENT)); }

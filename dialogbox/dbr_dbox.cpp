@@ -451,16 +451,32 @@ PM_HWND dbr_dbox_getCtrlFromName(DbrBox *box, const char *name) {
   return found;
 }
 
-// Group boxes collect their radio buttons: there are no group box items
-// yet, so there is nothing to collect.
-void dbr_dbox_initRadioButtonGroups(DbrBox *) {}
+// Group boxes collect their radio buttons, in child order, until the first
+// child without item; a group's failure is not looked at.
+void dbr_dbox_initRadioButtonGroups(DbrBox *box) {
+  for_each_control(box->hwnd, [&](PM_HWND w) {
+    dbr_item *it = dbr_item_of(w);
+    if (!it) return false;
+    if (dbr_kind(it->id) == DBR_GROUP) dbr_group_initRadioButtons(it);
+    return true;
+  });
+}
 
+// The refresh of the whole box: every kind with a refresh but the radio
+// buttons (their group shows them). Entry fields have none: they show their
+// value from box start on.
 int dbr_dbox_refresh(DbrBox *box) {
   int rc = DBR_OK;
   for_each_control(box->hwnd, [&](PM_HWND w) {
     dbr_item *it = dbr_item_of(w);
     if (!it) return false;
-    rc = dbr_kind(it->id) == DBR_STATIC ? dbr_stat_refresh(it) : dbr_ctrl_refresh(box, it, it->id);
+    switch (dbr_kind(it->id)) {
+      case DBR_STATIC: rc = dbr_stat_refresh(it); break;
+      case DBR_SPIN:
+      case DBR_SLIDER:
+      case DBR_VALUESET: rc = dbr_stcv_refresh(it); break;  // the box's state stays
+      default: rc = dbr_ctrl_refresh(box, it, it->id); break;
+    }
     return rc == DBR_OK;
   });
   return rc;
@@ -471,7 +487,23 @@ int dbr_dbox_initBuffer(DbrBox *box) {
   for_each_control(box->hwnd, [&](PM_HWND w) {
     dbr_item *it = dbr_item_of(w);
     if (!it) return false;
-    if (dbr_kind(it->id) == DBR_STATIC) rc = dbr_stat_updateBuffer(it);
+    switch (dbr_kind(it->id)) {
+      case DBR_STATIC: rc = dbr_stat_updateBuffer(it); break;
+      case DBR_CHECK: rc = dbr_check_initBuffer(it); break;
+      case DBR_GROUP: rc = dbr_group_initBuffer(it); break;
+      case DBR_EDIT:
+      case DBR_MLE: rc = dbr_edit_initBuffer(it); break;
+      case DBR_COMBO: rc = dbr_combo_initBuffer(it); break;
+      case DBR_ICON:
+      case DBR_BITMAP: rc = dbr_pic_updateBuffer(it); break;
+      case DBR_SPIN:
+      case DBR_SLIDER:
+      case DBR_VALUESET: rc = dbr_stcv_initBuffer(it); break;
+      // A list box has no list before its first refresh: its stored
+      // selection stays for that refresh to show.
+      case DBR_LISTBOX: rc = it->list ? dbr_list_updateBuffer(it) : DBR_OK; break;
+      default: break;
+    }
     return rc == DBR_OK;
   });
   return rc;

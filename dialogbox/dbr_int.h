@@ -16,6 +16,7 @@
 
 #include "veq/dbr.h"
 #include "veq/dbw.h"
+#include "veq/com_lstx.h"
 #include "veq/fet.h"
 #include "veq/osd.h"
 #include "veq/pm_ctl.h"
@@ -141,8 +142,35 @@ struct dbr_ctlinfo {
   const SDP_ITEM *at(int id) const { return item[static_cast<size_t>(id - DBR_I_FIRST)]; }
 };
 
+// A comma list: the text cut at every ',' (entries are offsets into the
+// split copy), the untouched copy to notice a changed field text.
+struct dbr_txentry {
+  size_t offset = 0;
+  int32_t detent = 0;  // a slider's detent id
+};
+struct dbr_txar {
+  std::string split, original;
+  std::vector<dbr_txentry> entries;
+  const char *text(size_t i) const;
+};
+// A value-set list: one cell per "<row,column,display>,value".
+struct dbr_vsentry {
+  uint16_t row = 0, column = 0;
+  size_t display = 0, value = 0;  // offsets into the split copy
+  PM_HBM bitmap = 0;
+  PM_HPTR icon = 0;
+};
+struct dbr_vsar {
+  std::string split, original;
+  std::vector<dbr_vsentry> entries;
+  const char *text(size_t offset) const;
+};
+
 struct dbr_ctldata {
   dbr_ctlinfo info;
+  // The lists of sliders, spin buttons and value sets, kept until replaced.
+  std::unique_ptr<dbr_txar> ticks, detents, values;
+  std::unique_ptr<dbr_vsar> cells;
   std::unique_ptr<dbr_font> font;
   std::unique_ptr<dbr_color> color;
 };
@@ -151,7 +179,81 @@ int dbr_unpack(DbrBox *box, SDP_ADM *packed);
 // The NUL-terminated text of a text or number item, null when it has none.
 const char *dbr_item_text(const SDP_ITEM *item);
 
-// ---- Item objects (dbr_item, dbr_push, dbr_stat) ---------------------------------
+// ---- Pictures of entry fields and combination boxes (dbr_pict) --------------------
+
+struct dbr_alphapict {
+  int32_t length = 0;  // the number of X, or n of X(n)
+};
+struct dbr_numpict {
+  int integers = 0, decimals = 0, points = 0;  // I, D, P
+  char sign = ' ';                            // '+', '-' or blank
+  int floating = 0, hasPoint = 0;             // F: a point at the end (before a sign)
+};
+// type 0 none, 1 alphanumeric, 2 numeric; code points into the packed box.
+struct dbr_pict {
+  int16_t type = 0;
+  const char *code = nullptr;
+  dbr_alphapict *alpha = nullptr;
+  dbr_numpict *num = nullptr;
+};
+
+// A new[] copy of the text (none when out of memory); the free operations
+// of the texts answered by the runtime delete[] it.
+char *dbr_newText(const std::string &s);
+// Keeps an item's modified and typed flags across a text the runtime shows
+// itself (the platform reports every window text as a change).
+struct dbr_keepFlags {
+  int32_t &modified, &typed;
+  int32_t m, t;
+  dbr_keepFlags(int32_t &mod, int32_t &typ) : modified(mod), typed(typ), m(mod), t(typ) {}
+  ~dbr_keepFlags() {
+    modified = m;
+    typed = t;
+  }
+};
+
+dbr_pict *dbr_pictNew(const char *text);
+int dbr_pictType(const dbr_pict *p);
+const char *dbr_pictCode(const dbr_pict *p);
+// Match codes: 0 acceptable, not complete; 4 complete; 2 too long; 3 one
+// part too long, the other short; 5 a character the picture does not allow;
+// 6 too many separators; 7 a sign where none is allowed; 1 no picture.
+int dbr_pictMatch(const dbr_pict *p, const char *text, char sep, int decimalEntered);
+void dbr_pictDelete(dbr_pict *p);
+dbr_alphapict *dbr_alphaNumPictNew(const char *text);
+int dbr_alphaNumPictMatch(const dbr_alphapict *a, const char *text);
+void dbr_alphaNumPictDelete(dbr_alphapict *a);
+dbr_numpict *dbr_numPictNew(const char *text);
+int dbr_numPictIntegers(const dbr_numpict *n);
+int dbr_numPictDecimals(const dbr_numpict *n);
+int dbr_numPictDecimalSeparators(const dbr_numpict *n);
+int dbr_numPictSignCharacter(const dbr_numpict *n);
+int dbr_numPictFloatingPoint(const dbr_numpict *n);
+int dbr_numPictMatch(const dbr_numpict *n, const char *text, char sep, int decimalEntered);
+void dbr_numPictDelete(dbr_numpict *n);
+
+// The display form of a value (out 0: a new text; 1: no numeric picture,
+// the value itself; 2: no picture code; 4: no memory, none), the buffer form
+// (the same, and 3 for an empty value, answered itself) and the unformatted
+// form (*owned 1: a new text). Free with the matching free.
+char *dbr_edit_getFormatedCtrlData(const char *value, const dbr_pict *p, int decimalEntered, int automatic,
+                                   FET_TEMPLATE *t, int *out);
+void dbr_edit_freeFormatedCtrlData(const char *value, char *data);
+char *dbr_edit_getFormatedBufferData(const char *value, const dbr_pict *p, int decimalEntered, int automatic,
+                                     FET_TEMPLATE *t, int *out);
+void dbr_edit_freeFormatedBufferData(const char *value, char *data);
+char *dbr_edit_getUnformatedCtrlData(const char *text, const dbr_pict *p, int *owned);
+void dbr_edit_freeUnformatedCtrlData(char *data, int owned);
+// The selection (s, e) in the shown formatted text f mapped onto the
+// unformatted text u.
+int updateSelPos(DbrBox *box, const char *f, const char *u, const dbr_pict *p, char sep, int32_t *s, int32_t *e);
+int allValidCharsSelected(const char *k, const char *f, int32_t s, int32_t e, char sep);
+int isSignFirstValidChar(const char *text, char sep);
+
+std::unique_ptr<dbr_txar> dbr_stcvInitTxar(PM_HWND box, const char *text);
+std::unique_ptr<dbr_vsar> dbr_stcvInitVsar(PM_HWND box, const char *text);
+
+// ---- Item objects (dbr_item, dbr_push, dbr_stat, dbr_edit, dbr_check) ----------------
 
 // The run-time object of one control window, hung on the window as its
 // property; made when the box window is created, deleted with the window.
@@ -165,6 +267,24 @@ struct dbr_item {
   PM_WNDPROC proc = nullptr, oldProc = nullptr;
   int pushType = 0;            // push button: 0 push, 1 default, 2 user button, 3 other
   std::array<PM_HBM, 4> bitmaps{};
+  // Entry fields (kinds 4 and 12).
+  std::unique_ptr<std::string> saved;  // the value at got focus
+  dbr_pict *pict = nullptr;            // owned
+  int32_t enabled = 1, changeProt = 0, modified = 0, typed = 0, autoEnd = 0, formatted = 0, decimalEnter = 1;
+  std::string unformatted;             // the plain text shown while the user edits
+  // List boxes: the list array of the last refresh (owned, freed with comfree).
+  COM_LIST *list = nullptr;
+  // Combination boxes: the entry-field child, its replaced procedure, the type.
+  PM_HWND edit = 0;
+  PM_WNDPROC editOldProc = nullptr;
+  int comboType = 3;
+  // Bitmaps and icons: the picture shown and the name it was had by.
+  PM_HBM picture = 0;
+  PM_HPTR icon = 0;
+  std::string loadedName;
+  // Radio buttons: their group box; group boxes: their radio buttons.
+  dbr_item *group = nullptr;
+  std::vector<dbr_item *> radios;
 };
 
 dbr_item *dbr_item_of(PM_HWND hwnd);  // the window's property
@@ -192,6 +312,104 @@ int dbr_stat_updateBuffer(dbr_item *item);
 int dbr_stat_refresh(dbr_item *item);
 int dbr_stat_autoRefresh(dbr_item *item, const char *text);
 PM_MR dbr_stat_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_edit_new(PM_HWND hwnd);
+void dbr_edit_delete(dbr_item *item);
+char *dbr_edit_getText(dbr_item *item);
+void dbr_edit_freeText(char *text);
+int dbr_edit_setText(dbr_item *item, const char *text);
+int dbr_edit_updateCtrl(dbr_item *item, const char *value, int automatic);
+int dbr_edit_updateBuffer(dbr_item *item, const char *text, int automatic);
+int dbr_edit_update(dbr_item *item, const char *text, int automatic);
+int dbr_edit_initBuffer(dbr_item *item);
+int dbr_edit_gotFocus(dbr_item *item);
+int dbr_edit_lostFocus(dbr_item *item);
+int dbr_edit_autoRefresh(dbr_item *item, const char *text);
+int dbr_edit_reset(dbr_item *item);
+int dbr_edit_pictMatch(DbrBox *box, PM_HWND control, PM_HWND field, int ch, const dbr_pict *p, char sep,
+                       int32_t autoEnd, int32_t decimalEntered);
+int dbr_edit_doKeyDownUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
+int dbr_edit_doCharUnformatting(PM_HWND control, PM_HWND field, PM_MP mp1, PM_MP mp2);
+// The WM_CHAR sequence of an entry field (or the entry part of a
+// combination box): the item's window is the control, field the window
+// whose text and selection are read; true swallows the key.
+bool dbr_edit_charSequence(dbr_item *item, PM_HWND field, PM_MP *mp1, PM_MP *mp2);
+PM_MR dbr_edit_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+int dbr_ssel(COM_LIST *list, const char *saved);
+dbr_item *dbr_list_new(PM_HWND hwnd);
+void dbr_list_delete(dbr_item *item);
+int dbr_list_setTabStops(dbr_item *item, const char *text);
+int dbr_list_refresh(dbr_item *item);
+int dbr_list_updateBuffer(dbr_item *item);
+PM_MR dbr_list_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_combo_new(PM_HWND hwnd);
+int dbr_combo_getType(const dbr_item *item);
+char *dbr_combo_getText(dbr_item *item, int selection);
+void dbr_combo_freeText(char *text);
+int dbr_combo_show(dbr_item *item, const char *text);
+int dbr_combo_updateEdit(dbr_item *item, const char *value, int automatic);
+int dbr_combo_updateBuffer(dbr_item *item, const char *text, int automatic);
+int dbr_combo_update(dbr_item *item, const char *text, int automatic);
+int dbr_combo_updateList(dbr_item *item);
+int dbr_combo_initBuffer(dbr_item *item);
+int dbr_combo_refresh(dbr_item *item);
+int dbr_combo_autoRefresh(dbr_item *item, const char *text);
+int dbr_combo_gotFocus(dbr_item *item);
+int dbr_combo_lostFocus(dbr_item *item);
+int dbr_combo_selectionChanged(dbr_item *item);
+int dbr_combo_setFocus(PM_HWND boxWindow, PM_HWND combo);
+PM_MR dbr_combo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_combo_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+// Sliders, spin buttons and value sets (dbr_stcv): the kinds' build, get
+// and set on the control-table entry, and the item operations over them.
+int dbr_slidInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_slidGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_slidSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+int dbr_spinInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_spinGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_spinSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+int dbr_valuInit(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_valuGet(DbrBox *box, dbr_ctldata *e, PM_HWND w);
+int dbr_valuSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value);
+void dbr_valuFree(PM_HWND w, dbr_ctldata *e);
+dbr_item *dbr_stcv_new(PM_HWND hwnd);
+int dbr_stcv_initBuffer(dbr_item *item);
+int dbr_stcv_updateBuffer(dbr_item *item);
+int dbr_stcv_refresh(dbr_item *item);
+int dbr_stcv_autoRefresh(dbr_item *item, const char *text);
+int dbr_stcv_reset(dbr_item *item);
+int dbr_spin_setFocus(PM_HWND boxWindow, PM_HWND spin);
+PM_MR dbr_stcv_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_spin_editProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+// Bitmaps, icons, rectangles and frames (dbr_pic).
+dbr_item *dbr_pic_new(PM_HWND hwnd);
+void dbr_pic_release(dbr_item *item);
+int dbr_pic_updateBuffer(dbr_item *item);
+int dbr_pic_refresh(dbr_item *item);
+PM_MR dbr_pic_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+dbr_item *dbr_check_new(PM_HWND hwnd);
+int dbr_check_initBuffer(dbr_item *item);
+int dbr_check_updateBuffer(dbr_item *item);
+int dbr_check_refresh(dbr_item *item);
+int dbr_check_autoRefresh(dbr_item *item, const char *text);
+dbr_item *dbr_radio_new(PM_HWND hwnd);
+int dbr_radio_setGroup(dbr_item *radio, dbr_item *group);
+int dbr_radio_updateBuffer(dbr_item *item);
+int dbr_radio_refresh(dbr_item *item);
+dbr_item *dbr_group_new(PM_HWND hwnd);
+int dbr_group_initRadioButtons(dbr_item *item);
+int dbr_group_initBuffer(dbr_item *item);
+int dbr_group_refresh(dbr_item *item);
+int dbr_group_autoRefresh(dbr_item *item, const char *text);
+// The full window procedure shared by push buttons, check boxes and radio
+// buttons; the reduced one of group boxes.
+PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR dbr_group_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 // The full window procedure's handling of one message for the item's
 // window (focus, help, mnemonics, mouse, keys); true when it answered, with

@@ -3,14 +3,19 @@
 // high byte of its id; and the window procedure that all full items share
 // (focus, help, mnemonics, mouse, keys).
 //
-// Kinds with an item object: push buttons (class "#3", kind 1) and static
-// texts ("#5", kind 8). A control of any other class or kind gets none, and
-// the box makes no item objects for the controls after it.
+// Kinds with an item object: push buttons, radio buttons and check boxes
+// (class "#3", kinds 1 to 3), entry fields ("#6", kind 4), multi-line entry
+// fields ("#10", kind 12), list boxes ("#7", kind 5), combination boxes
+// ("#2", kind 6), spin buttons, sliders and value sets ("#32", "#38", "#39",
+// kinds 13 to 15), and the static controls ("#5"): group boxes, static
+// texts, icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17). A control of any other class or kind gets none, and the box makes no
+// item objects for the controls after it.
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "dbr_int.h"
+#include "veq/bind.h"
 #include "veq/osd_win.h"
 
 dbr_item *dbr_item_of(PM_HWND hwnd) { return hwnd ? static_cast<dbr_item *>(dbw_win_getProperty(hwnd)) : nullptr; }
@@ -19,8 +24,25 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
   char cls[33] = {};
   osd_win_getClassName(hwnd, cls, sizeof cls);
   int kind = dbr_kind(static_cast<int>(osd_dbox_getCtrlId(hwnd)));
-  if (std::strcmp(cls, WC_BUTTON) == 0 && kind == DBR_PUSH) return dbr_push_new(hwnd);
-  if (std::strcmp(cls, WC_STATIC) == 0 && kind == DBR_STATIC) return dbr_stat_new(hwnd);
+  if (std::strcmp(cls, WC_BUTTON) == 0) {
+    if (kind == DBR_PUSH) return dbr_push_new(hwnd);
+    if (kind == DBR_RADIO) return dbr_radio_new(hwnd);
+    if (kind == DBR_CHECK) return dbr_check_new(hwnd);
+    return nullptr;
+  }
+  if (std::strcmp(cls, WC_STATIC) == 0) {
+    if (kind == DBR_STATIC) return dbr_stat_new(hwnd);
+    if (kind == DBR_GROUP) return dbr_group_new(hwnd);
+    if (kind == DBR_ICON || kind == DBR_BITMAP || kind == DBR_RECT || kind == DBR_FRAME) return dbr_pic_new(hwnd);
+    return nullptr;
+  }
+  if ((std::strcmp(cls, WC_SLIDER) == 0 && kind == DBR_SLIDER) || (std::strcmp(cls, WC_SPINBUTTON) == 0 && kind == DBR_SPIN) ||
+      (std::strcmp(cls, WC_VALUESET) == 0 && kind == DBR_VALUESET))
+    return dbr_stcv_new(hwnd);
+  if (std::strcmp(cls, WC_LISTBOX) == 0 && kind == DBR_LISTBOX) return dbr_list_new(hwnd);
+  if (std::strcmp(cls, WC_COMBOBOX) == 0 && kind == DBR_COMBO) return dbr_combo_new(hwnd);
+  if ((std::strcmp(cls, WC_ENTRYFIELD) == 0 && kind == DBR_EDIT) || (std::strcmp(cls, WC_MLE) == 0 && kind == DBR_MLE))
+    return dbr_edit_new(hwnd);
   return nullptr;
 }
 
@@ -55,6 +77,9 @@ void dbr_item_delete(dbr_item *item) {
   if (item->color && !item->color->system && item->brush) osd_brush_delete(item->brush);
   for (PM_HBM b : item->bitmaps)
     if (b) osd_bitmap_delete(b);
+  dbr_pictDelete(item->pict);
+  if (item->list) com_free(item->list);
+  if (item->edit && item->editOldProc) osd_win_removeSubClass(item->edit, item->editOldProc);
   delete item;
 }
 

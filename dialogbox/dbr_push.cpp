@@ -61,7 +61,10 @@ int dbr_pushButtonType(DbrBox *box, int id) {
   return w ? osd_ctrl_pushButtonType(w) : 3;
 }
 
-PM_MR dbr_push_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+PM_MR dbr_push_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) { return dbr_button_proc(hwnd, msg, mp1, mp2); }
+
+// The full window procedure of push buttons, check boxes and radio buttons.
+PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   dbr_item *item = dbr_item_of(hwnd);
   if (!item) return pm_defWindowProc(hwnd, msg, mp1, mp2);
   if (msg == WM_DESTROY) return dbr_item_destroyed(item, hwnd, mp1, mp2);

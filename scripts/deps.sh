@@ -12,5 +12,11 @@ done
 echo "installing: ${missing[*]}"
 SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
+# The PostgreSQL packages make no cluster and start no server: the tests run a
+# private cluster as an unprivileged user (scripts/pgcluster.sh).
+if printf '%s\n' "${missing[@]}" | grep -q '^postgresql'; then
+  $SUDO mkdir -p /etc/postgresql-common/createcluster.d
+  echo 'create_main_cluster = false' | $SUDO tee /etc/postgresql-common/createcluster.d/veq.conf >/dev/null
+fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -54,12 +54,12 @@ TEST(DbDemo, SamplesAreWhatTheWriterMakes) {
   }
 }
 
-// The data buffer of the payment box as a file of TLV items.
-std::string payment_data() {
+// A data buffer as a file of TLV text items.
+std::string data_file(const std::string &stem, const std::vector<std::pair<std::string, std::string>> &items) {
   const char *rd = std::getenv("VEQ_RUNDIR");
-  std::string path = std::string(rd ? rd : "/tmp") + "/payment." + std::to_string(::getpid()) + ".tlv";
+  std::string path = std::string(rd ? rd : "/tmp") + "/" + stem + "." + std::to_string(::getpid()) + ".tlv";
   std::vector<uint8_t> b;
-  for (auto [name, value] : {std::pair<std::string, std::string>{"account", "1234-567890"}, {"amount", "250.00"}}) {
+  for (auto &[name, value] : items) {
     size_t len = 4 + name.size() + 1 + value.size() + 1;
     b.insert(b.end(), {0xCF, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
     b.insert(b.end(), name.begin(), name.end());
@@ -70,6 +70,13 @@ std::string payment_data() {
   }
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
   return path;
+}
+std::string payment_data() { return data_file("payment", {{"account", "1234-567890"}, {"amount", "250.00"}}); }
+std::string transfer_data() {
+  return data_file("transfer", {{"from", "1234-567890"}, {"amount", "+1250.50"}, {"urgent", "1"}, {"speed", "express"},
+                                {"memo", "Rent"}, {"reference", "Flat 3"}, {"CURRENCIES", "<li>CHF<li>EUR<li>USD"},
+                                {"currency", "EUR"}, {"PURPOSES", "<li>Rent<li>Salary<li>Invoice"},
+                                {"purpose", "<li se>Rent"}, {"days", "3"}, {"priority", "7"}});
 }
 
 // Tab to Print and press it, back to Pay, Enter (Pay is the default now),
@@ -101,6 +108,34 @@ TEST(DbDemo, KeyScriptOnThePaymentBox) {
   std::vector<std::string> out = run_demo({"-data", payment_data(), "-keys", kScript, "demo.payment"}, &code);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(normalised(out), kPaymentRun);
+}
+
+// The transfer form typed from empty: an account, an amount (stored as the
+// normalised number), a reference, the check box by Space, the second
+// radio button by the cursor key; Alt+F4 leaves.
+TEST(DbDemo, KeyScriptOnTheTransferForm) {
+  int code = -1;
+  std::vector<std::string> out = run_demo(
+      {"-keys", "1 2 3 4 - 5 6 7 8 9 0 tab 1 2 5 0 . 5 tab R e n t space M a y tab space tab down tab alt+f4",
+       "demo.transfer"},
+      &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(normalised(out),
+            (std::vector<std::string>{"kind 8 shown", "ready", "kind 3 event 1", "end", "data from_label=From:",
+                                      "data amount_label=Amount:", "data ref_label=Reference:", "data urgent=1",
+                                      "data memo=", "data currency_label=Currency:", "data currency=",
+                                      "data days_label=Days:", "data days=0", "data priority=0",
+                                      "data from=1234-567890", "data amount=+1250.50", "data reference=Rent May",
+                                      "data speed=express"}));
+  // A stored amount shows formatted and goes back unchanged; an amount typed
+  // over it is stored normalised.
+  out = run_demo({"-data", transfer_data(), "-keys", "tab end backspace backspace 7 5 tab esc", "demo.transfer"},
+                 &code);
+  EXPECT_EQ(code, 0);
+  std::vector<std::string> data;
+  for (const std::string &l : out)
+    if (l.rfind("data amount=", 0) == 0 || l.rfind("data from=", 0) == 0) data.push_back(l);
+  EXPECT_EQ(data, (std::vector<std::string>{"data from=1234-567890", "data amount=+1250.75"}));
 }
 
 TEST(DbDemo, TheWindowsTemplateBoxEndsOnEnter) {
@@ -137,6 +172,20 @@ TEST(DbDemo, ThePaymentBoxLooksLikeItsReference) {
   if (pm_refUpdate()) ::mkdir((std::string(VEQ_TEST_DATA) + "/ref").c_str(), 0755);
   int code = -1;
   run_demo({"-data", payment_data(), "-keys", "esc", "-png", pm_refUpdate() ? ref : stem + ".png", "demo.payment"},
+           &code);
+  ASSERT_EQ(code, 0);
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
+}
+
+// The transfer form with stored values: the amount formatted by its
+// picture, the check box checked, the second radio button selected.
+TEST(DbDemo, TheTransferFormLooksLikeItsReference) {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  std::string stem = std::string(rd ? rd : "/tmp") + "/transfer." + std::to_string(::getpid());
+  std::string ref = std::string(VEQ_TEST_DATA) + "/ref/transfer.png";
+  int code = -1;
+  run_demo({"-data", transfer_data(), "-keys", "esc", "-png", pm_refUpdate() ? ref : stem + ".png", "demo.transfer"},
            &code);
   ASSERT_EQ(code, 0);
   if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;

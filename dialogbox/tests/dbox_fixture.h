@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,23 @@ struct fx_calls {
   // The key table: answers for the next calls, in order; none left: nothing converted.
   std::vector<std::vector<uint8_t>> table;
   int tableCalls = 0;
+  std::map<std::string, std::string> data;  // getData: reference -> text
 };
 inline fx_calls &calls() {
   static fx_calls c;
   return c;
 }
 
-inline const char *cb_getData(DbrBox *, const char *) { return nullptr; }
-inline const char *cb_getIndirect(DbrBox *, const char *ref) { return ref; }
+inline const char *cb_getData(DbrBox *, const char *ref) {
+  auto it = calls().data.find(ref ? ref : "");
+  return it == calls().data.end() ? nullptr : it->second.c_str();
+}
+// getIndirectData: a reference named in calls().data answers its text, any
+// other answers itself.
+inline const char *cb_getIndirect(DbrBox *, const char *ref) {
+  auto it = calls().data.find(ref ? ref : "");
+  return it == calls().data.end() ? ref : it->second.c_str();
+}
 inline void cb_dlgMessage(int) { ++calls().dlgMessage; }
 inline int cb_keyConvert(const uint8_t *, int length, uint8_t *out) {
   fx_calls &c = calls();

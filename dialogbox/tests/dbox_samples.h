@@ -3,6 +3,12 @@
 //   demo/PAYMENT.DX  static texts and three push buttons (the default one
 //                    with a selection procedure, one with a select action),
 //                    a pre and a post procedure
+//   demo/TRANSFER.DX a transfer form: an account field (X(11)), an amount
+//                    (ZZ,ZZ9.99), a reference, a memo (multi-line), an
+//                    "urgent" check box, a radio group for the speed, OK;
+//                    a currency (drop-down list from CURRENCIES), a purpose
+//                    (list box from PURPOSES), days (spin button 0 to 30),
+//                    a priority (slider 0 to 10)
 //   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
 //                    resource file's dialog entry made by hand) with two
 //                    static texts
@@ -39,6 +45,35 @@ inline fx_box payment_box() {
   return b;
 }
 
+inline fx_box transfer_box() {
+  fx_box b(fx_frame("Transfer", 330, 150));
+  b.controls.push_back(fx_static("from_label", "From:", 8, 128, {}, 50));
+  b.controls.push_back(fx_entry("from", 64, 128, {fx_text(DBR_I_PICTURE, "X(11)")}, 70));
+  b.controls.push_back(fx_static("amount_label", "Amount:", 8, 114, {}, 50));
+  b.controls.push_back(fx_entry("amount", 64, 114, {fx_text(DBR_I_PICTURE, "ZZ,ZZ9.99")}, 70));
+  b.controls.push_back(fx_static("ref_label", "Reference:", 8, 100, {}, 50));
+  b.controls.push_back(fx_entry("reference", 64, 100, {}, 150));
+  b.controls.push_back(fx_check("urgent", "Urgent", 8, 84));
+  b.controls.push_back(fx_group("speed", "Speed", 7, 120, 52, {{"normal", "Normal"}, {"express", "Express"}}));
+  b.controls.push_back(fx_mle("memo", 8, 30, 104, 48));
+  b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 120, 8, {fx_text(DBR_I_SELECT, "tTransfer sent")}));
+  // The right column: lists from the data buffer, a spin button, a slider.
+  b.controls.push_back(fx_static("currency_label", "Currency:", 230, 128, {}, 40));
+  b.controls.push_back(fx_combo("currency", "CURRENCIES", 234, 74, CBS_DROPDOWNLIST));
+  b.controls.push_back(fx_list("purpose", "PURPOSES", 230, 50));
+  b.controls.push_back(fx_static("days_label", "Days:", 230, 32, {}, 30));
+  b.controls.push_back(fx_control(DBR_SPIN, {WCN_SPINBUTTON, "", SPBS_MASTER | SPBS_NUMERICONLY | WS_VISIBLE | WS_TABSTOP,
+                                             262, 32, 40, 12, 0},
+                                  {fx_text(107, "days"), fx_text(DBR_I_SPINSET, "range"), fx_number(DBR_I_MIN, 0),
+                                   fx_number(DBR_I_MAX, 30)}));
+  fx_control priority(DBR_SLIDER, {WCN_SLIDER, "", WS_VISIBLE | WS_TABSTOP, 230, 8, 90, 18, 0},
+                      {fx_text(107, "priority"), fx_number(DBR_I_MIN, 0), fx_number(DBR_I_MAX, 10)});
+  PM_SLDCDATA sd{sizeof(PM_SLDCDATA), 11, 0, 0, 0};
+  priority.item.ctl.assign(reinterpret_cast<uint8_t *>(&sd), reinterpret_cast<uint8_t *>(&sd) + sizeof sd);
+  b.controls.push_back(priority);
+  return b;
+}
+
 inline fx_box notice_box() {
   fx_box b(fx_frame("Notice"));
   b.kind205 = 2;
@@ -60,7 +95,8 @@ inline std::map<std::string, std::vector<uint8_t>> fixtures() {
 
 // name (object file name) -> packed box
 inline std::map<std::string, std::vector<uint8_t>> samples() {
-  return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())}};
+  return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())},
+          {"TRANSFER.DX", fx_pack(transfer_box())}};
 }
 
 inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }

@@ -178,6 +178,53 @@ inline fx_control fx_static(const std::string &name, const char *text, int16_t x
   c.attrs.insert(c.attrs.end(), extra.begin(), extra.end());
   return c;
 }
+inline fx_control fx_entry(const std::string &name, int16_t x, int16_t y, std::vector<fx_attr> extra = {},
+                           int16_t cx = 80) {
+  fx_control c(DBR_EDIT, {WCN_ENTRYFIELD, "", ES_MARGIN | ES_AUTOSCROLL | WS_VISIBLE | WS_TABSTOP, x, y, cx, 10, 0});
+  c.attrs.push_back(fx_text(107, name));
+  c.attrs.insert(c.attrs.end(), extra.begin(), extra.end());
+  return c;
+}
+inline fx_control fx_list(const std::string &name, const char *listRef, int16_t x, int16_t y, uint32_t style = 0) {
+  fx_control c(DBR_LISTBOX, {WCN_LISTBOX, "", style | WS_VISIBLE | WS_TABSTOP, x, y, 90, 40, 0});
+  c.attrs = {fx_text(107, name), fx_text(DBR_I_LIST, listRef)};
+  return c;
+}
+inline fx_control fx_combo(const std::string &name, const char *listRef, int16_t x, int16_t y, uint32_t style,
+                           std::vector<fx_attr> extra = {}) {
+  fx_control c(DBR_COMBO, {WCN_COMBOBOX, "", style | WS_VISIBLE | WS_TABSTOP, x, y, 90, 40, 0});
+  c.attrs = {fx_text(107, name), fx_text(DBR_I_LIST, listRef)};
+  c.attrs.insert(c.attrs.end(), extra.begin(), extra.end());
+  return c;
+}
+inline fx_control fx_mle(const std::string &name, int16_t x, int16_t y, int16_t cx, int16_t cy) {
+  fx_control c(DBR_MLE, {WCN_MLE, "", MLS_BORDER | WS_VISIBLE | WS_TABSTOP, x, y, cx, cy, 0});
+  c.attrs.push_back(fx_text(107, name));
+  return c;
+}
+inline fx_control fx_check(const std::string &name, const char *text, int16_t x, int16_t y, uint32_t style = BS_AUTOCHECKBOX) {
+  fx_control c(DBR_CHECK, {WCN_BUTTON, text, style | WS_VISIBLE | WS_TABSTOP, x, y, 70, 10, 0});
+  c.attrs.push_back(fx_text(107, name));
+  return c;
+}
+// A group box with its radio buttons (texts and names), the radio buttons'
+// table indexes in the group's list; first is the table index of the group.
+inline fx_control fx_group(const std::string &name, const char *text, int first, int16_t x, int16_t y,
+                           const std::vector<std::pair<std::string, std::string>> &radios) {
+  auto n = static_cast<int16_t>(radios.size());
+  fx_control g(DBR_GROUP, {WCN_STATIC, text, SS_GROUPBOX | WS_VISIBLE, x, y, 90, static_cast<int16_t>(14 + 11 * n), 0});
+  std::vector<uint8_t> list{static_cast<uint8_t>(n)};
+  for (int i = 0; i < n; ++i) list.push_back(static_cast<uint8_t>(first + 1 + i));
+  g.attrs = {fx_text(107, name), fx_bytes(204, list)};
+  for (int i = 0; i < n; ++i) {
+    uint32_t style = BS_AUTORADIOBUTTON | WS_VISIBLE | (i == 0 ? WS_TABSTOP | WS_GROUP : 0);
+    fx_control r(DBR_RADIO, {WCN_BUTTON, radios[static_cast<size_t>(i)].second.c_str(), style,
+                             static_cast<int16_t>(x + 6), static_cast<int16_t>(y + 4 + 11 * (n - 1 - i)), 76, 10, 0});
+    r.attrs.push_back(fx_text(107, radios[static_cast<size_t>(i)].first));
+    g.members.push_back(r);
+  }
+  return g;
+}
 inline dlg_tmpl_item fx_frame(const char *title, int16_t cx = 200, int16_t cy = 120, uint32_t fcf = FCF_TITLEBAR | FCF_SYSMENU) {
   return {WCN_FRAME, title, FS_DLGBORDER, 40, 40, cx, cy, 0, 0, dlg_tmpl_u32(fcf | FCF_DLGBORDER)};
 }

@@ -117,16 +117,16 @@ TEST_F(DbrStatic, ItemObjectsStopAtAnUnknownControl) {
   EXPECT_EQ(run(box), (std::vector<std::string>{"kind 8"}));
   vkey(VK_SPACE, KC_CHAR);
   EXPECT_EQ(run(box), (std::vector<std::string>{"kind 1 action k3/24"}));
-  // Kinds without an item object in this runtime stop it too.
-  fx_box check(fx_frame("Check"));
+  // A button of a kind that is no button stops it too.
+  fx_box check(fx_frame("Odd button"));
   check.controls.push_back(fx_static("before", "b", 8, 60));
-  check.controls.push_back(fx_control(DBR_CHECK, {WCN_BUTTON, "c", BS_AUTOCHECKBOX | WS_VISIBLE, 8, 40, 60, 10, 0},
-                                      {fx_text(107, "check")}));
+  check.controls.push_back(fx_control(DBR_EDIT, {WCN_BUTTON, "c", BS_PUSHBUTTON | WS_VISIBLE, 8, 40, 60, 10, 0},
+                                      {fx_text(107, "odd")}));
   check.controls.push_back(fx_static("behind", "a", 8, 20));
   DbrBox *cb = make(check);
   ASSERT_NE(cb, nullptr);
   EXPECT_NE(dbr_item_of(control(cb, DBR_STATIC << 8 | 0)), nullptr);
-  EXPECT_EQ(dbr_item_of(control(cb, DBR_CHECK << 8 | 1)), nullptr);
+  EXPECT_EQ(dbr_item_of(control(cb, DBR_EDIT << 8 | 1)), nullptr);
   EXPECT_EQ(dbr_item_of(control(cb, DBR_STATIC << 8 | 2)), nullptr);
   // A control whose kind does not fit its class.
   fx_box odd(fx_frame("Odd"));

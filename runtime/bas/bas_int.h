@@ -88,6 +88,20 @@ extern char kTrue[3], kFalse[3], kMinusOne[3];
 int pushTruth(bool value);
 bool isFalse(const BAS_VALUE &v);  // exactly "+0"
 
+// The exact fast path of + - * / and of the numeric comparisons
+// (bas_xfix.cpp). Both pop the operands into the left and right slots.
+// fixArith (op '+', '-', '*' or '/') pushes the result and returns the
+// push's result; fixCompare sets *c as bs_numcmp and returns 0. Where the
+// operands or a step do not fit they leave the slots as bs_dnpop does and
+// return kFixNone for the digit-by-digit arithmetic to take over, or -1
+// when that conversion fails. The results are byte for byte those of the
+// slow path.
+inline constexpr int kFixNone = 1;
+int fixArith(char op);
+int fixCompare(int *c);
+// Seam for tests: off, every operation takes the slow path (to compare both).
+void setFastArithmetic(bool on);
+
 // Converts text (len bytes) into a number between low and high as bs_num
 // does; null when it does not fit.
 char *numConvert(char *low, char *high, const char *text, size_t len);

@@ -3,6 +3,8 @@
 // rounded) to the "ba2" decimals and made canonical (bs_nedi). A result the
 // work area cannot hold grows the block; when it cannot grow the
 // evaluation ends with BAS_XE_STACK rather than with digits missing.
+// Operands of up to 36 digits take the exact fast path of bas_xfix.cpp
+// first, which gives the same bytes.
 #include <cstring>
 
 #include "bas_int.h"
@@ -131,21 +133,21 @@ int quotientDigit(uint8_t *r, const uint8_t *b, int32_t nb, const Lead &lead) {
 
 int bo_add(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
-  if (bs_dnpop() != 0) return -1;
+  if (const int rc = basx::fixArith('+'); rc != basx::kFixNone) return rc;
   BAS_XCTX &x = basx::xc();
   return addSigned(x.left->text[0], x.right->text[0]);
 }
 
 int bo_sub(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
-  if (bs_dnpop() != 0) return -1;
+  if (const int rc = basx::fixArith('-'); rc != basx::kFixNone) return rc;
   BAS_XCTX &x = basx::xc();
   return addSigned(x.left->text[0], flip(x.right->text[0]));
 }
 
 int bo_mul(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
-  if (bs_dnpop() != 0) return -1;
+  if (const int rc = basx::fixArith('*'); rc != basx::kFixNone) return rc;
   BAS_XCTX &x = basx::xc();
   const int32_t la = x.left->length, lb = x.right->length;
   // Both digit strings, the column sums (32 bits each), then the product
@@ -186,7 +188,7 @@ int bo_mul(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
 
 int bo_div(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
-  if (bs_dnpop() != 0) return -1;
+  if (const int rc = basx::fixArith('/'); rc != basx::kFixNone) return rc;
   BAS_XCTX &x = basx::xc();
   const int32_t la = x.left->length, lb = x.right->length;
   // Dividend, divisor and remainder digits at the top of the work area.

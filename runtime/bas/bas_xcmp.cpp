@@ -53,10 +53,14 @@ int bo_acmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
 
 int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   const int op = *(*cursor)++;
-  if (bs_dnpop() != 0) return -1;
-  BAS_XCTX &x = basx::xc();
-  int c = bs_empcmp();
-  if (c == 2) c = bs_numcmp(x.left->text, x.right->text);
+  int c = 0;
+  const int rc = basx::fixCompare(&c);
+  if (rc < 0) return -1;
+  if (rc == basx::kFixNone) {
+    BAS_XCTX &x = basx::xc();
+    c = bs_empcmp();
+    if (c == 2) c = bs_numcmp(x.left->text, x.right->text);
+  }
   return basx::pushTruth(holds(op, 8, c));
 }
 

@@ -95,6 +95,7 @@ int number(const std::string &s, std::size_t &i) {
 
 std::unique_ptr<DbBackend> dbs_backend(const std::string &kind, const BackendSettings &settings) {
   if (kind.empty() || kind == "sqlite") return lite_backend(settings);
+  if (kind == "pgsql") return pg_backend(settings);
   return nullptr;
 }
 

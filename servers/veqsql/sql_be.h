@@ -1,7 +1,7 @@
 // The back-end interface of the SQL server: what the statement engine asks of
 // a database manager, and nothing of how one manager does it. The embedded
-// default is SQLite (sql_lite.cpp); `dbs_backend` picks the implementation
-// named by VEQ_DBBACKEND.
+// default is SQLite (sql_lite.cpp), the shared server PostgreSQL (sql_pg.cpp);
+// `dbs_backend` picks the implementation named by VEQ_DBBACKEND.
 //
 // Contract every implementation keeps:
 // - Texts crossing the interface are UTF-8: statements, parameter values,
@@ -78,7 +78,7 @@ struct DbColumn {
   std::string name;  // as the database names it
   int type = SQLT_VARCHAR;
   int length = 0;    // characters of fixed texts, dates and times; precision of decimals
-  int scale = 0;     // decimals
+  int scale = 0;     // decimals; -1: each value's own (an unconstrained decimal)
 };
 
 struct DbValue {
@@ -122,6 +122,7 @@ class DbCursor {
 struct BackendSettings {
   std::string dbdir;     // VEQ_DBDIR: where databases of an embedded manager live
   int lockWaitMs = 10000;  // how long a statement waits for another's lock
+  std::string prefix;    // VEQ_PGPREFIX: put before database names on a shared server
 };
 
 class DbBackend {
@@ -139,9 +140,16 @@ class DbBackend {
   virtual DbStatus rollbackTo(const std::string &savepoint) = 0;
 };
 
-// The back end named `kind` ("sqlite"), or null for an unknown name.
+// The back end named `kind` ("sqlite", "pgsql"), or null for an unknown name.
 std::unique_ptr<DbBackend> dbs_backend(const std::string &kind, const BackendSettings &settings);
 std::unique_ptr<DbBackend> lite_backend(const BackendSettings &settings);
+std::unique_ptr<DbBackend> pg_backend(const BackendSettings &settings);
+
+// A statement as PostgreSQL reads it: each '?' marker outside literals,
+// quoted names and comments becomes $1, $2, ... (`markers` counts them), and
+// in CREATE and ALTER statements DB2's LONG VARCHAR and DOUBLE become TEXT
+// and DOUBLE PRECISION.
+std::string pg_statement(const std::string &stmt, int &markers);
 
 // Helpers the implementations share.
 // True for a plain identifier: a letter or '_', then letters, digits, '_'.

@@ -191,8 +191,10 @@ std::string floatText(double r) {
   return b;
 }
 
-// A decimal of the given scale from a sign and its digits with a point.
+// A decimal of the given scale (below 0: the digits' own) from a sign and its
+// digits with a point.
 std::string decimalFrom(bool neg, std::string intPart, std::string frac, int scale) {
+  if (scale < 0) scale = static_cast<int>(frac.size());
   std::size_t z = 0;
   while (z < intPart.size() && intPart[z] == '0') ++z;
   intPart.erase(0, z);
@@ -291,7 +293,7 @@ std::string trimmed(std::string t) {
 int fixedWidth(const DbColumn &c) {
   switch (c.type) {
     case SQLT_FLOAT: return 35;
-    case SQLT_DECIMAL: return c.scale == 0 ? c.length + 1 : c.length + 2;
+    case SQLT_DECIMAL: return c.scale == 0 ? c.length + 1 : c.length + 2;  // scale -1 may have a point
     case SQLT_INTEGER: return 11;
     case SQLT_SMALLINT: return 6;
     case SQLT_BIGINT: return 20;
@@ -386,6 +388,7 @@ int dbs_init(int argc, char **argv) {
   const char *dbdir = osd_dbdir();
   set.dbdir = dbdir && osd_path_map(dbdir, mapped, sizeof mapped) ? mapped : (dbdir ? dbdir : ".");
   if (const char *w = veq_getenv("VEQ_DBLOCKWAIT"); w && *w) set.lockWaitMs = std::atoi(w) * 1000;
+  if (const char *p = veq_getenv("VEQ_PGPREFIX")) set.prefix = p;
   const char *kind = veq_getenv("VEQ_DBBACKEND");
   s.beName = kind ? kind : "";
   s.be = dbs_backend(s.beName, set);

@@ -1,9 +1,12 @@
 // Decimal numbers: conversion of texts, the canonical results of + - * /,
 // comparisons with their sign and empty rules, the unary operators, logic
-// and check digits; a result the work area cannot hold is never cut.
+// and check digits; a result the work area cannot hold is never cut; the
+// exact fast path of the arithmetic and the comparisons against the
+// digit-by-digit one.
 #include <cstring>
 #include <string>
 
+#include "../bas_int.h"
 #include "bas_fixture.h"
 
 namespace {
@@ -164,6 +167,53 @@ TEST_F(Num, CheckDigitsOfTheKnownMethodsAndOutsideStandards) {
       EXPECT_EQ(cdv, got == moduli[m - 11] ? "+1" : "+0") << m << " " << num;
     }
   }
+}
+
+// The exact fast path gives the slow path's bytes: every pair of edge
+// operands (carries past 19 and 38 digits, signs and zeros of both signs,
+// cuts at the "ba2" decimals, operands and results just inside and just
+// outside what the fast path holds, texts it leaves to the slow path),
+// each operation, at "ba2" 20, 2, 38 and 40.
+TEST_F(Num, ExactFastPathGivesTheSlowPathsBytes) {
+  const char *operands[] = {
+      "0", "+0", "-0", "1", "-1", "7", "+0.5", "-0,25", "007", "0.000", "+.", "-3.",
+      "9999999999999999999", "10000000000000000000", "18446744073709551615", "-18446744073709551616",
+      "-99999999999999999999.99", "0.00000000000000000001", "0.000000000000000000001", "-0.33333333333333333333",
+      "123456789012345678901234567890123456", "1234567890123456789012345678901234567",
+      "99999999999999999999999999999999999999", "0.99999999999999999999999999999999999",
+      "100000000000000000.000000000000000001", "1e5", "12-", "", "abc", "7 7"};
+  const char *sources[] = {"a+b", "a-b", "a*b", "a/b", "num(a)<num(b)", "num(a)=num(b)", "num(a)>=num(b)",
+                           "num(a)<>num(b)"};
+  std::vector<std::vector<uint8_t>> codes;
+  for (const char *src : sources) codes.push_back(code(src));
+  int compared = 0;
+  for (const char *ba2 : {"20", "2", "38", "40"}) {
+    env.custom("ba2", ba2);
+    for (const char *a : operands) {
+      for (const char *b : operands) {
+        set("a", a);
+        set("b", b);
+        for (size_t k = 0; k < codes.size(); ++k) {
+          basx::setFastArithmetic(false);
+          const std::string slow = run(codes[k]);
+          basx::setFastArithmetic(true);
+          const std::string fast = run(codes[k]);
+          ASSERT_EQ(fast, slow) << "a=\"" << a << "\" b=\"" << b << "\" " << sources[k] << " ba2 " << ba2;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
+  env.custom("ba2", nullptr);
+  // Known values through the fast path: a carry into the 20th digit, a cut,
+  // and the zero of a product and of a quotient.
+  expectValues({{"9999999999999999999 + 1", "+10000000000000000000"},
+                {"18446744073709551615 + 1", "+18446744073709551616"},
+                {"-0.5 * 3", "-1.5"},
+                {"0.00000000001 * 0.00000000001", "+0"},
+                {"1 / 300000000000000000000", "+0"},
+                {"100000 / 7", "+14285.71428571428571428571"}});
 }
 
 TEST_F(Num, AResultTheWorkAreaCannotHoldGrowsTheBlockOrFailsNeverCut) {

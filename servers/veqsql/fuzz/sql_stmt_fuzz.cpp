@@ -1,7 +1,8 @@
 // Fuzz target: the statement classifier with its token reader, the target
-// lists and the trace's password mask over arbitrary statement texts, as any
-// client may send them. Classifying must end with a kind and leave the text
-// the same length; nothing may read outside it.
+// lists, the trace's password mask and the PostgreSQL statement rewriter over
+// arbitrary statement texts, as any client may send them. Classifying must
+// end with a kind and leave the text the same length; the rewriter numbers
+// at most one marker per byte; nothing may read outside the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (kind < 0 || kind > 100 || r.statement.size() > before) std::abort();
   (void)tok_varlist(text);
   (void)trace_mask_password(text);
+  int markers = 0;
+  const std::string pg = pg_statement(text, markers);
+  if (markers < 0 || static_cast<std::size_t>(markers) > text.size()) std::abort();
   dazavo_reset();
   return 0;
 }

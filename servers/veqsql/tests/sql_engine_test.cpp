@@ -18,14 +18,16 @@ class SqlEngine : public SqlTest {
 };
 
 TEST_P(SqlEngine, StatementKinds) {
+  // pgsql: where PostgreSQL differs by nature.
   struct Case {
     const char *stmt;
     int sr;
     const char *sqlcode;
+    const char *pgsql = nullptr;
   } cases[] = {
       {"CREATE TABLE caps (A INT, B VARCHAR(10))", 0, "+0"},  // at once
       {"INSERT INTO caps VALUES (1, 'one')", 0, "+0"},
-      {"grant select on caps to public", 0, "-104"},          // SQLite has no grants
+      {"grant select on caps to public", 0, "-104", "+0"},    // SQLite has no grants
       {"begin work", 0, "+0"},
       {"begin", 2, nullptr},
       {"start whatever follows", 0, "+0"},
@@ -52,7 +54,7 @@ TEST_P(SqlEngine, StatementKinds) {
     const Reply r = sql(c.stmt);
     EXPECT_EQ(r.sr, c.sr) << c.stmt << ": " << r.at("ups_errm");
     if (c.sqlcode) {
-      EXPECT_EQ(r.sqlcode(), c.sqlcode) << c.stmt << ": " << r.sqlerrm();
+      EXPECT_EQ(r.sqlcode(), on(c.sqlcode, c.pgsql ? c.pgsql : c.sqlcode)) << c.stmt << ": " << r.sqlerrm();
     }
   }
   // Every first word of the table is found: alone, each is its own
@@ -219,10 +221,19 @@ TEST_P(SqlEngine, UnitOfWorkAndSavepoints) {
   ok("rollback work");
   EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+1");
   EXPECT_EQ(sql("rollback to nosuch").sqlcode(), "-1");
-  // A failing statement undoes only itself; the unit goes on.
+  // A failing statement undoes only itself; the unit goes on, and a
+  // rollback still drops all of it.
   ok("create unique index ix on s (k)");
+  ok("commit");
   ok("insert into s values (2, 'b', 20)");
   EXPECT_EQ(sql("insert into s values (1, 'x', 0)").sqlcode(), "-803");
+  ok("insert into s values (3, 'c', 30)");
+  ok("rollback");
+  EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+1");
+  ok("insert into s values (2, 'b', 20)");
+  EXPECT_EQ(sql("insert into s values (1, 'x', 0)").sqlcode(), "-803");
+  // Another database is made outside the unit, which goes on as it was.
+  ok("create database other");
   ok("insert into s values (3, 'c', 30)");
   ok("commit");
   EXPECT_EQ(sql("select count(*) into n from s").val("n"), "+3");
@@ -322,6 +333,6 @@ TEST_P(SqlEngine, WideBuffersAndWideQueries) {
   EXPECT_EQ(sql("open wide").sr, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlEngine, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlEngine);
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_P(SqlFiles, EnvironmentValues) {
   EXPECT_EQ(sql("select count(*) into n from f where a = :$VEQ_DBBACKEND").val("n"), "+0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlFiles, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlFiles);
 
 // Without VEQ_SQLFILES no file is read or written.
 class SqlNoFiles : public SqlTest {
@@ -88,6 +88,6 @@ TEST_P(SqlNoFiles, FilesAreRefused) {
   EXPECT_EQ(::access((srv().files() + "/out.txt").c_str(), F_OK), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlNoFiles, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlNoFiles);
 
 }  // namespace

@@ -2,7 +2,13 @@
 // starts veqsql from a private capability entry, with a private database
 // directory, file directory and run directory, and the tests send requests
 // through the client call library. Every database test is a parameterised
-// test whose parameter names the back end (VEQ_DBBACKEND).
+// test whose parameter names the back end (VEQ_DBBACKEND), registered once
+// per back end with SQL_BACKENDS.
+//
+// PostgreSQL: the cluster that CTest's fixture "pgsql" starts for the run
+// (scripts/pgcluster.sh) is recorded in <build>/pgsql/cluster. Each server
+// start gets a database prefix of its own (VEQ_PGPREFIX), so that cases that
+// run at once never meet; its databases are dropped when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +30,10 @@
 namespace sqltest {
 
 // The back ends every database test runs on.
-inline std::vector<std::string> backends() { return {"sqlite"}; }
+inline std::vector<std::string> backends() { return {"sqlite", "pgsql"}; }
+inline std::string backendName(const ::testing::TestParamInfo<std::string> &info) { return info.param; }
+#define SQL_BACKENDS(suite) \
+  INSTANTIATE_TEST_SUITE_P(Backends, suite, ::testing::ValuesIn(sqltest::backends()), sqltest::backendName)
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
@@ -90,6 +99,23 @@ inline std::string quoteShell(const std::string &s) {
   return q + "'";
 }
 
+// Where the test run's PostgreSQL cluster is recorded.
+inline std::string pgRecord() { return std::string(VEQ_STAGE_DIR) + "/../pgsql/cluster"; }
+
+// The directory of the test run's PostgreSQL cluster (its socket's
+// directory), empty when none is recorded.
+inline std::string pgCluster() {
+  std::string d = readFile(pgRecord());
+  while (!d.empty() && (d.back() == '\n' || d.back() == ' ')) d.pop_back();
+  return d;
+}
+
+// psql on a database of the test run's cluster; rows as "a|b\n".
+inline std::string psql(const std::string &db, const std::string &sql) {
+  return shell("PGHOST=" + quoteShell(pgCluster()) + " PGUSER=veq psql -X -q -A -t -F '|' -d " + quoteShell(db) +
+               " -c " + quoteShell(sql) + " 2>&1");
+}
+
 // A private directory tree for one test case and the ambassador that runs
 // veqsql with the start arguments given.
 // How a server starts: its arguments, more environment for the ambassador,
@@ -109,6 +135,7 @@ class SqlServer {
     const auto &extraCap = setup.extraCap;
     static int started = 0;
     const std::string tag = std::to_string(getpid()) + "_" + std::to_string(started++);
+    backend_ = backend;
     base_ = tamtest::runDir() + "/sql_" + tamtest::caseName() + "_" + tag;
     // A folder left by an earlier run of a process with the same id goes.
     std::system(("rm -rf '" + base_ + "'").c_str());
@@ -126,6 +153,13 @@ class SqlServer {
                                                         {"VEQ_DBBACKEND", backend},
                                                         {"VEQ_SQLFILES", files()},
                                                         {"VEQ_DBLOCKWAIT", "0"}};
+    if (backend == "pgsql") {
+      if (pgCluster().empty())
+        ADD_FAILURE() << "no PostgreSQL cluster is recorded in " << pgRecord()
+                      << ": CTest's fixture pgsql starts one (scripts/pgcluster.sh start <build>/pgsql)";
+      prefix_ = "v" + tag + "_";
+      e.insert(e.end(), {{"PGHOST", pgCluster()}, {"PGUSER", "veq"}, {"VEQ_PGPREFIX", prefix_}});
+    }
     for (const auto &kv : env) {
       bool replaced = false;
       for (auto &x : e)
@@ -134,8 +168,30 @@ class SqlServer {
     }
     tam_ = std::make_unique<tamtest::Tam>(cap, e);
   }
-  ~SqlServer() { upx_end(); }
+  ~SqlServer() {
+    upx_end();
+    tam_.reset();
+    if (prefix_.empty()) return;
+    // The databases of this start go with it.
+    std::string drops;
+    const std::string names =
+        psql("postgres", "SELECT datname FROM pg_database WHERE starts_with(datname, '" + prefix_ + "')");
+    std::istringstream in(names);
+    for (std::string n; std::getline(in, n);)
+      if (n.rfind(prefix_, 0) == 0) drops += " -c " + quoteShell("DROP DATABASE \"" + n + "\" WITH (FORCE)");
+    if (!drops.empty())
+      shell("PGHOST=" + quoteShell(pgCluster()) + " PGUSER=veq psql -X -q -d postgres" + drops + " 2>&1");
+  }
   bool ok() const { return tam_->ok(); }
+  bool pg() const { return backend_ == "pgsql"; }
+  // The manager's name of database `db` of this server.
+  std::string dbName(const std::string &db) const { return prefix_ + db; }
+  // What the database manager's own client shows of a database: sqlite3 on
+  // its main file, psql on the PostgreSQL database; rows as "a|b\n".
+  std::string tool(const std::string &db, const std::string &sql) const {
+    if (pg()) return psql(dbName(db), sql);
+    return shell("sqlite3 " + dbdir() + "/" + db + "/main.db " + quoteShell(sql));
+  }
   std::string dbdir() const { return base_ + "/db"; }
   std::string files() const { return base_ + "/files"; }
   std::string logs() const { return base_ + "/logs"; }
@@ -144,6 +200,8 @@ class SqlServer {
 
  private:
   std::string base_;
+  std::string backend_;
+  std::string prefix_;  // of the PostgreSQL databases, empty on SQLite
   std::unique_ptr<tamtest::Tam> tam_;
 };
 
@@ -182,13 +240,14 @@ inline Reply sql(const std::string &stmt, const std::vector<Fields> &buffers = {
 class SqlTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { start(); }
-  void start(const ServerSetup &setup = {}) {
+  void start(const ServerSetup &setup = {}, bool withDatabase = true) {
     srv_.reset();
     srv_ = std::make_unique<SqlServer>(GetParam(), setup);
     ASSERT_TRUE(srv_->ok());
     // A server's first start may take long on a loaded machine (sanitizer
     // runs): the client waits for its pipe up to 30 seconds.
     setenv("VEQ_DCTIMEOUT", ",30", 1);
+    if (!withDatabase) return;
     const Reply made = sql("create database t");
     ASSERT_EQ(made.sqlcode(), "+0") << "sr " << made.sr << " errno " << upx_get_errno() << " "
                                     << made.at("ups_errm") << made.sqlerrm() << srv_->tam().early();
@@ -202,6 +261,9 @@ class SqlTest : public ::testing::TestWithParam<std::string> {
     return r;
   }
   SqlServer &srv() { return *srv_; }
+  bool pg() const { return GetParam() == "pgsql"; }
+  // The expectation of this back end: they differ by nature.
+  const char *on(const char *sqlite, const char *pgsql) const { return pg() ? pgsql : sqlite; }
   std::unique_ptr<SqlServer> srv_;
 };
 

@@ -170,7 +170,7 @@ TEST_P(SqlFormat, SettingErrors) {
   EXPECT_EQ(list("a", "%1:R6%"), "   abc");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlFormat, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlFormat);
 
 // Compact output mode ("-fc"): columns without options lose their padding.
 class SqlCompact : public SqlTest {
@@ -188,6 +188,6 @@ TEST_P(SqlCompact, ColumnsWithoutOptionsLoseTheirPadding) {
   EXPECT_EQ(r.val("LIST"), "ab  42  1.50 \ncd   \n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlCompact, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlCompact);
 
 }  // namespace

@@ -86,18 +86,31 @@ TEST_P(SqlRepos, DictionaryStatements) {
   ok("COMMIT");
   EXPECT_EQ(sql("SELECT a9 FROM veqrepos.o5 WHERE obje_id = 1").val("a9"), "v");
 
-  // The schema is a file of the database, which another server attaches
-  // when a statement names it.
+  // The schema is the database's (SQLite: a file of it, which another
+  // server attaches when a statement names it).
   ASSERT_EQ(sql("DATABASE t", {}, "", "veqsql2").sqlcode(), "+0");
   EXPECT_EQ(sql("SELECT count(*) INTO cnt FROM veqrepos.obj", {}, "", "veqsql2").val("cnt"), "+3");
-  EXPECT_EQ(shell("sqlite3 " + srv().dbdir() + "/t/veqrepos.db .tables"), "max_ids  o5       obj      rel      typ    \n");
-  EXPECT_NE(shell("sqlite3 " + srv().dbdir() + "/t/veqrepos.db .schema").find("CREATE UNIQUE INDEX ix_obj_1 ON obj ( obje_id )"),
-            std::string::npos);
-  // A drop of a schema's index names it without the schema.
-  ok("DROP INDEX ix_rel_1");
+  if (srv().pg()) {
+    EXPECT_EQ(srv().tool("t", "select string_agg(tablename, ' ' order by tablename) from pg_tables where schemaname = "
+                              "'veqrepos'"),
+              "max_ids o5 obj rel typ\n");
+    EXPECT_EQ(srv().tool("t", "select indexdef from pg_indexes where indexname = 'ix_obj_1'"),
+              "CREATE UNIQUE INDEX ix_obj_1 ON veqrepos.obj USING btree (obje_id)\n");
+  } else {
+    EXPECT_EQ(shell("sqlite3 " + srv().dbdir() + "/t/veqrepos.db .tables"), "max_ids  o5       obj      rel      typ    \n");
+    EXPECT_NE(shell("sqlite3 " + srv().dbdir() + "/t/veqrepos.db .schema").find("CREATE UNIQUE INDEX ix_obj_1 ON obj ( obje_id )"),
+              std::string::npos);
+  }
+  // veqsql2's unit has read obj: it ends, as the repository ends each
+  // command's (PostgreSQL keeps a reader's table lock until then).
+  EXPECT_EQ(sql("COMMIT", {}, "", "veqsql2").sqlcode(), "+0");
+  // A drop of a schema's index: SQLite finds an index of an attached schema
+  // by its name alone, PostgreSQL in its table's schema only.
+  EXPECT_EQ(sql("DROP INDEX ix_rel_1").sqlcode(), on("+0", "-204"));
+  ok("DROP INDEX veqrepos.ix_obj_2");
   ok("CLOSE DATABASE");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlRepos, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlRepos);
 
 }  // namespace

@@ -112,6 +112,6 @@ TEST_P(SqlRequest, ProductAnswer) {
   EXPECT_EQ(sql("dazavo now").sr, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlRequest, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlRequest);
 
 }  // namespace

@@ -40,7 +40,10 @@ TEST_P(SqlTrace, LevelTwoRecordsRequestsOnly) {
   EXPECT_NE(t.find("\nCaller at node: "), std::string::npos);
   EXPECT_EQ(t.find("Number of radaze paramaters"), std::string::npos);
   EXPECT_NE(t.find("\nSQL-statement received by DAZAVO: create table x (a int) \n"), std::string::npos);
-  EXPECT_NE(t.find("\nError message from DAZAVO: no such column: nosuch\n\nReturn from DAZAVO: #-> sqlcode -206   \n"),
+  // The manager's own text of the failure.
+  EXPECT_NE(t.find(std::string("\nError message from DAZAVO: ") +
+                   on("no such column: nosuch", "column \"nosuch\" does not exist") +
+                   "\n\nReturn from DAZAVO: #-> sqlcode -206   \n"),
             std::string::npos);
   EXPECT_NE(t.find("\nError message from DAZAVO: The cursor is not open.\n\nReturn from DAZAVO: #-> upscode +6   \n"),
             std::string::npos);
@@ -182,6 +185,6 @@ TEST_P(SqlTrace, MessageFile) {
   EXPECT_EQ(sql("dazavo").sr, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlTrace, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlTrace);
 
 }  // namespace

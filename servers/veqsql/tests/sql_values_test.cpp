@@ -9,23 +9,33 @@ namespace {
 
 class SqlValues : public SqlTest {
  protected:
-  std::string mainDb() const { return srv_->dbdir() + "/t/main.db"; }
-  std::string sqlite3(const std::string &sql) { return shell("sqlite3 " + mainDb() + " " + quoteShell(sql)); }
+  // What the database manager's own client shows of database t.
+  std::string other(const std::string &sql) { return srv_->tool("t", sql); }
 };
 
 TEST_P(SqlValues, TextsOfEachType) {
   ok("create table v (x int)");
+  // pgInsert, pgText, pgFixed: where PostgreSQL differs by nature. SQLite's
+  // INTEGER holds 64 bits, it keeps any text as a time, and it keeps
+  // decimals as floating-point numbers (exact to 15 digits); PostgreSQL's
+  // integer holds 32 bits (-1 for a larger value), it reads times as
+  // hh:mm:ss, and its decimals are exact to their precision.
   const struct {
     const char *type, *literal, *text, *fixed;
+    const char *pgInsert = "+0", *pgText = nullptr, *pgFixed = nullptr;
   } cases[] = {
       {"decimal(5,2)", "12.30", "+12.30", "  12.30"},
       {"decimal(5,2)", "-0.5", "-0.50", "-  0.50"},
       {"decimal(5,2)", "0", "+0.00", "   0.00"},
       {"decimal(7)", "0", "+0", "       0"},
       {"decimal(31,2)", "123456789.99", "+123456789.99", "                     123456789.99"},
+      {"decimal(31,2)", "123456789012345678901234567.89", "+123456789012345678152597504.00",
+       "   123456789012345678152597504.00", "+0", "+123456789012345678901234567.89",
+       "   123456789012345678901234567.89"},
       {"numeric(9,3)", "'7.1'", "+7.100", "      7.100"},
       {"integer", "null", "", "           "},
-      {"integer", "1099511627776", "+1099511627776", " 1099511627776"},
+      {"integer", "1099511627776", "+1099511627776", " 1099511627776", "-1"},
+      {"bigint", "1099511627776", "+1099511627776", "       1099511627776"},
       {"int", "-42", "-42", "-        42"},
       {"smallint", "-7", "-7", "-    7"},
       {"bigint", "-9223372036854775807", "-9223372036854775807", "-9223372036854775807"},
@@ -36,22 +46,31 @@ TEST_P(SqlValues, TextsOfEachType) {
       {"varchar(10)", "'x '", "x ", "x "},
       {"long varchar", "'long'", "long", "long"},
       {"date", "'1997-12-24'", "24/12/1997", "24/12/1997"},
+      {"date", "'24.12.1997'", "24.12.1997", "24.12.1997", "+0", "24/12/1997", "24/12/1997"},
       {"date", "null", "", "          "},
-      {"time", "'12.30.00'", "12.30.00", "12.30.00"},
+      {"time", "'12.30.00'", "12.30.00", "12.30.00", "-1"},
+      {"time", "'12:30:00'", "12:30:00", "12:30:00"},
   };
   int n = 0;
   for (const auto &c : cases) {
     const std::string t = "v" + std::to_string(n++);
     ok("create table " + t + " (c " + c.type + ")");
-    ok("insert into " + t + " values (" + c.literal + ")");
+    const Reply in = sql("insert into " + t + " values (" + c.literal + ")");
+    EXPECT_EQ(in.sqlcode(), on("+0", c.pgInsert)) << c.type << " " << c.literal << ": " << in.sqlerrm();
+    if (in.sqlcode() != "+0") continue;
     Reply r = sql("select c from " + t);
-    EXPECT_EQ(r.val("c"), c.text) << c.type << " " << c.literal;
+    EXPECT_EQ(r.val("c"), on(c.text, c.pgText ? c.pgText : c.text)) << c.type << " " << c.literal;
     r = sql("select c from " + t, {{{"header", "|"}}});
-    EXPECT_EQ(r.val("LIST"), std::string("|") + c.fixed + " \n") << c.type << " " << c.literal;
+    EXPECT_EQ(r.val("LIST"), std::string("|") + on(c.fixed, c.pgFixed ? c.pgFixed : c.fixed) + " \n")
+        << c.type << " " << c.literal;
   }
-  // A computed column takes the type of its value.
-  EXPECT_EQ(sql("select count(*), max(c), 'lit' from v0").retd,
-            (std::vector<std::string>{"count(*)=+1", "max(c)=+12.3000000000000007", "'lit'=lit"}));
+  // A computed column takes the type of its value. Its name is the
+  // manager's: SQLite names it by its text, PostgreSQL by its function; and
+  // SQLite's decimals are floating-point numbers.
+  const std::vector<std::string> computed =
+      pg() ? std::vector<std::string>{"count=+1", "max=+12.30", "?column?=lit"}
+           : std::vector<std::string>{"count(*)=+1", "max(c)=+12.3000000000000007", "'lit'=lit"};
+  EXPECT_EQ(sql("select count(*), max(c), 'lit' from v0").retd, computed);
   // Tabs of the statement reach the database as blanks, bound values keep them.
   ok("create table tabs (a varchar(10))");
   ok("insert\tinto tabs values ('a\tb')");
@@ -78,10 +97,18 @@ TEST_P(SqlValues, EveryByteRoundTripsAndOtherToolsSeeTheSameCharacters) {
   Reply r = sql("select \"c\xf6l\" from \"T\xe2ui'le\"");
   EXPECT_EQ(r.val("c\xf6l"), all);
   ok("commit");
-  // sqlite3 shows UTF-8: the table's declared types, the name and values.
-  EXPECT_EQ(sqlite3("select name from sqlite_master where type = 'table'"), "T\xc3\xa2ui'le\n");
-  EXPECT_NE(sqlite3(".schema").find("\"c\xc3\xb6l\" varchar(300), d date, p decimal(7,2), k char(3)"),
-            std::string::npos);
+  // The manager's own client shows UTF-8: the table's declared types, the
+  // names and values.
+  if (pg()) {
+    EXPECT_EQ(other("select tablename from pg_tables where schemaname = 'public'"), "T\xc3\xa2ui'le\n");
+    EXPECT_EQ(other("select attname, format_type(atttypid, atttypmod) from pg_attribute where attrelid = "
+                    "'\"T\xc3\xa2ui''le\"'::regclass and attnum > 0 order by attnum"),
+              "c\xc3\xb6l|character varying(300)\nd|date\np|numeric(7,2)\nk|character(3)\n");
+  } else {
+    EXPECT_EQ(other("select name from sqlite_master where type = 'table'"), "T\xc3\xa2ui'le\n");
+    EXPECT_NE(other(".schema").find("\"c\xc3\xb6l\" varchar(300), d date, p decimal(7,2), k char(3)"),
+              std::string::npos);
+  }
   std::string hex;  // the UTF-8 of each byte as its Latin-1 character
   for (unsigned char c : all) {
     char b[8];
@@ -89,9 +116,14 @@ TEST_P(SqlValues, EveryByteRoundTripsAndOtherToolsSeeTheSameCharacters) {
     else std::snprintf(b, sizeof b, "%02X%02X", 0xC0 | c >> 6, 0x80 | (c & 0x3F));
     hex += b;
   }
-  EXPECT_EQ(sqlite3("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""), "2021-02-03|1234.5|ab|" + hex + "\n");
-  // Rows that sqlite3 writes come back as the server's texts.
-  sqlite3("insert into \"T\xc3\xa2ui'le\" values ('\xe2\x82\xac \xc3\xa9t\xc3\xa9', '1999-01-31', 7, 'x')");
+  // PostgreSQL shows decimals at their scale and pads CHAR(n).
+  if (pg())
+    EXPECT_EQ(other("select d, p, k, upper(encode(convert_to(\"c\xc3\xb6l\", 'UTF8'), 'hex')) from \"T\xc3\xa2ui'le\""),
+              "2021-02-03|1234.50|ab |" + hex + "\n");
+  else
+    EXPECT_EQ(other("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""), "2021-02-03|1234.5|ab|" + hex + "\n");
+  // Rows that the manager's client writes come back as the server's texts.
+  other("insert into \"T\xc3\xa2ui'le\" values ('\xe2\x82\xac \xc3\xa9t\xc3\xa9', '1999-01-31', 7, 'x')");
   r = sql("select \"c\xf6l\", d, p, k from \"T\xe2ui'le\" where k = 'x'");
   EXPECT_EQ(r.retd, (std::vector<std::string>{"c\xf6l=? \xe9t\xe9", "d=31/01/1999", "p=+7.00", "k=x  "}));
 }
@@ -106,7 +138,7 @@ TEST_P(SqlValues, CodePageOfTheSetting) {
   // 0x82 is e-acute in code page 850.
   ok("insert into cp values ('caf\x82')");
   ok("commit");
-  EXPECT_EQ(sqlite3("select a from cp where a like 'caf%'"), "caf\xc3\xa9\n");
+  EXPECT_EQ(other("select a from cp where a like 'caf%'"), "caf\xc3\xa9\n");
 }
 
 TEST_P(SqlValues, TrimmingModes) {
@@ -126,8 +158,10 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
   ok("create unique index ex on e (k)");
   ok("insert into e values (1, 'a')");
   ok("commit");  // starting another database rolls back
+  // pgsql: where PostgreSQL differs by nature (ATTACH is SQLite's own
+  // statement and a syntax error elsewhere).
   const struct {
-    const char *stmt, *code;
+    const char *stmt, *code, *pgsql = nullptr;
   } cases[] = {
       {"select * from nosuch", "-204"},
       {"select nosuch from e", "-206"},
@@ -139,10 +173,11 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
       {"update e set v = 'z' where k = 99", "+100"},
       {"delete from e where k = 99", "+100"},
       {"insert into e select k + 10, v from e where k > 99", "+100"},
-      {"attach database 'x.db' as x", "-1"},
+      {"attach database 'x.db' as x", "-1", "-104"},
       {"select k from e; drop table e", "-104"},
       {"select k from e where k = ?", "-313"},
       {"database a;b", "-1001"},
+      {"database \"d host=other\"", "-1001"},
       {"database ../t", "-1001"},
       {"create database \"q\"", "-1001"},
       {"database nosuch", "-1013"},
@@ -153,58 +188,77 @@ TEST_P(SqlValues, FailuresTakeDb2Codes) {
   };
   for (const auto &c : cases) {
     const Reply r = sql(c.stmt);
+    const std::string code = on(c.code, c.pgsql ? c.pgsql : c.code);
     EXPECT_EQ(r.sr, 0) << c.stmt;
-    EXPECT_EQ(r.sqlcode(), c.code) << c.stmt << ": " << r.sqlerrm();
-    if (std::string(c.code) != "+0") {
+    EXPECT_EQ(r.sqlcode(), code) << c.stmt << ": " << r.sqlerrm();
+    if (code != "+0") {
       EXPECT_FALSE(r.sqlerrm().empty()) << c.stmt;
     }
   }
+  // Unquoted, a name is one word: the statement is refused, t stays in use.
+  EXPECT_EQ(sql("database d host=other").sr, 2);
   EXPECT_EQ(sql("update e set v = 'y' where k = 1").at("sqlerrd2"), "+1");
   EXPECT_EQ(sql("insert into e select k + 10, v from e").at("sqlerrd2"), "+1");
 }
 
 TEST_P(SqlValues, LocksBetweenServers) {
-  // Two server processes on one database: a lock time-out undoes the
-  // statement only; exclusive use keeps every other server out.
-  // veqsql2 starts using t at its start (its first argument; "-a" and "-b"
-  // are accepted and do nothing).
+  // Two server processes on one database. A lock time-out undoes the
+  // statement only; exclusive use keeps every other server out. veqsql2
+  // starts using t at its start (its first argument; "-a" and "-b" are
+  // accepted and do nothing).
   start({{}, {}, "veqsql2 : fn=veqsql : us=multi : du=permanent : p1=-a : p2=-b : p3=t\n"});
-  ok("create table l (k int)");
-  ok("commit");
-  ASSERT_EQ(sql("select count(*) into n from l", {}, "", "veqsql2").val("n"), "+0");
-  ok("insert into l values (1)");  // holds the write lock
-  Reply r = sql("insert into l values (2)", {}, "", "veqsql2");
-  EXPECT_EQ(r.sqlcode(), "-913") << r.sqlerrm();
-  ok("commit");
-  // veqsql2's unit had only read before that commit: it goes on writing.
-  r = sql("insert into l values (3)", {}, "", "veqsql2");
-  EXPECT_EQ(r.sqlcode(), "+0") << r.sqlerrm();
-  EXPECT_EQ(sql("commit", {}, "", "veqsql2").sqlcode(), "+0");
-  EXPECT_EQ(sql("select count(*) into n from l").val("n"), "+2");
-  // A unit whose cursor still reads from before another server's commit
-  // cannot write until it ends.
-  ok("commit");
-  EXPECT_EQ(sql("declare rd cursor for select k from l", {}, "", "veqsql2").sqlcode(), "+0");
-  EXPECT_EQ(sql("open rd", {}, "", "veqsql2").sqlcode(), "+0");
-  ok("insert into l values (4)");
-  ok("commit");
-  EXPECT_EQ(sql("insert into l values (5)", {}, "", "veqsql2").sqlcode(), "-913");
-  EXPECT_EQ(sql("rollback", {}, "", "veqsql2").sqlcode(), "+0");
-  EXPECT_EQ(sql("insert into l values (5)", {}, "", "veqsql2").sqlcode(), "+0");
-  EXPECT_EQ(sql("commit", {}, "", "veqsql2").sqlcode(), "+0");
-  EXPECT_EQ(sql("select count(*) into n from l").val("n"), "+4");
+  // Where the back ends differ by nature: SQLite locks the database for the
+  // writer, so a second writer waits for the first one's unit of work, and
+  // a reading cursor keeps its snapshot; PostgreSQL locks rows, so writers
+  // of other rows go on, and each statement sees what others committed.
+  const struct {
+    const char *server, *stmt, *sqlite, *pgsql;  // sqlcode, or n of a count
+  } steps[] = {
+      {"veqsql", "create table l (k int)", "+0", "+0"},
+      {"veqsql", "insert into l values (0)", "+0", "+0"},
+      {"veqsql", "commit", "+0", "+0"},
+      {"veqsql2", "select count(*) into n from l", "+1", "+1"},
+      {"veqsql", "update l set k = 10 where k = 0", "+0", "+0"},  // holds row 0
+      {"veqsql2", "update l set k = 20 where k = 0", "-913", "-913"},
+      {"veqsql", "insert into l values (1)", "+0", "+0"},
+      {"veqsql2", "insert into l values (2)", "-913", "+0"},
+      {"veqsql", "commit", "+0", "+0"},
+      // veqsql2's unit has only read or written other rows: it goes on.
+      {"veqsql2", "insert into l values (3)", "+0", "+0"},
+      {"veqsql2", "commit", "+0", "+0"},
+      {"veqsql", "select count(*) into n from l", "+3", "+4"},
+      {"veqsql", "commit", "+0", "+0"},
+      // A unit whose cursor still reads from before another server's commit.
+      {"veqsql2", "declare rd cursor for select k from l", "+0", "+0"},
+      {"veqsql2", "open rd", "+0", "+0"},
+      {"veqsql", "insert into l values (4)", "+0", "+0"},
+      {"veqsql", "commit", "+0", "+0"},
+      {"veqsql2", "insert into l values (5)", "-913", "+0"},
+      {"veqsql2", "rollback", "+0", "+0"},
+      {"veqsql2", "insert into l values (5)", "+0", "+0"},
+      {"veqsql2", "commit", "+0", "+0"},
+      {"veqsql", "select count(*) into n from l", "+5", "+6"},
+      {"veqsql", "select count(*) into n from l where k = 10", "+1", "+1"},
+  };
+  for (const auto &st : steps) {
+    const Reply r = sql(st.stmt, {}, "", st.server);
+    const std::string got = r.val("n") != "<none>" ? r.val("n") : r.sqlcode();
+    EXPECT_EQ(got, on(st.sqlite, st.pgsql)) << st.server << ": " << st.stmt << ": " << r.sqlerrm();
+  }
 
   EXPECT_EQ(sql("database t exclusive").sqlcode(), "-1035");  // veqsql2 uses t
   EXPECT_EQ(sql("close database", {}, "", "veqsql2").sqlcode(), "+0");
   ok("database t exclusive");
-  r = sql("database t", {}, "", "veqsql2");
+  Reply r = sql("database t", {}, "", "veqsql2");
   EXPECT_EQ(r.sqlcode(), "-1035");
   EXPECT_FALSE(r.sqlerrm().empty());
   EXPECT_EQ(sql("drop database t", {}, "", "veqsql2").sqlcode(), "-1035");
   ok("database t");  // shared again
   EXPECT_EQ(sql("database t", {}, "", "veqsql2").sqlcode(), "+0");
+  // A shared use waits for none.
+  EXPECT_EQ(sql("select count(*) into n from l", {}, "", "veqsql2").val("n"), on("+5", "+6"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SqlValues, ::testing::ValuesIn(backends()));
+SQL_BACKENDS(SqlValues);
 
 }  // namespace

@@ -52,4 +52,42 @@ const char *fet_custom(TLV_ADM *buffer, const char *key);
 // call has no buffer.
 char fet_dsep(TLV_ADM *buffer);
 
+// ---- Pictures (fet_edit) --------------------------------------------------------
+//
+// A picture is either alphanumeric (all 'X' or all '*') or numeric: digit
+// positions Z 9 0 $ # *, the decimal separator, the other of '.' and ','
+// (digit grouping), 'B' (a blank), '+' '-' (sign), runs of '_' '~' (sign
+// texts) and literals. Values are formatted in two phases: fet_fcopy
+// normalises the value into a work field (numeric: sign byte, integer digits,
+// separator, decimals), fet_edfld lays the work field into the picture.
+
+// Where the last edit ended (one record, overwritten by each edit).
+struct FET_EDRES {
+  char *end;     // end of the edited text, before trailing blanks
+  char *outEnd;  // end of the output, where the terminator is
+  char *first;   // first non-blank character of the output
+  int length;    // output length including the terminator
+};
+
+// 4 when the last fet_fcopy cut integer digits, else 0.
+extern int fet_rc;
+
+// Analyses the picture (length 0: up to its terminator) into kind,
+// decimals, lengths and flags; mode 1 becomes 2.
+void fet_mfd(FET_TEMPLATE *t, const char *picture, int length);
+// The copy phase: value into the work field (room for workLen + 1 bytes;
+// the rest is zero-filled). Answers the copied length plus 1.
+int fet_fcopy(int valueLen, const char *value, int kind, int workLen, char *work, int hasDec, int varDec,
+              int decimals, char dsep);
+// The edit phase: the output receives picture-length characters and a
+// terminator. Null when no work area could be had.
+FET_EDRES *fet_edfld(FET_TEMPLATE *t, const char *work, const char *picture, char *output);
+// The picture of a variable-decimals picture for a value with n decimals
+// (out receives length characters, no terminator).
+void fet_mflpct(FET_TEMPLATE *t, const char *picture, int length, int n, char *out);
+// Formats value by picture into dest (at most size - 1 characters and a
+// terminator); answers dest. Mode 3 right-aligned, 2 left-justified, 1
+// default. The module's template is set up by the first call.
+char *fet_ftvar(const char *value, const char *picture, int mode, char *dest, int size, TLV_ADM *customizing);
+
 }  // extern "C"

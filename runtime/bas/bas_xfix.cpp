@@ -1,0 +1,266 @@
+// The exact fast path of the evaluator's + - * /: operands of at most 36
+// significant digits are read as a magnitude (an unsigned 128-bit integer)
+// and a count of decimals, the result is computed exactly in those integers,
+// cut (never rounded) to the "ba2" decimals and written in the canonical
+// form bs_nedi gives. It serves only where every step fits; anything else
+// (a longer operand, a result or shift that could pass 38 digits, a zero
+// divisor, a text that is not sign, digits and one separator) is left to the
+// digit-by-digit arithmetic of bas_xari.cpp, which gives the same bytes.
+#include <array>
+#include <cstring>
+
+#include "bas_int.h"
+
+namespace {
+
+using U128 = unsigned __int128;
+
+constexpr int32_t kMaxOperand = 36;  // significant digits read
+constexpr int32_t kMaxValue = 38;    // digits an intermediate may have (10^38 < 2^128)
+
+bool g_enabled = true;
+
+// 10^n for n up to kMaxValue.
+constexpr auto kPow10 = [] {
+  std::array<U128, kMaxValue + 1> t{};
+  t[0] = 1;
+  for (int32_t i = 1; i <= kMaxValue; ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+U128 pow10(int32_t n) { return kPow10[static_cast<size_t>(n)]; }
+
+// An operand: its magnitude scaled by 10^dec, the decimals without trailing
+// zeros, its significant digits and its sign.
+struct Fix {
+  U128 mag;
+  int32_t dec;
+  int32_t digits;
+  char sign;
+};
+
+// Reads a number text of len bytes: sign, digits, at most one separator
+// and nothing else (the texts bs_dnpop leaves as they are). False when it
+// is not such a text or has more than kMaxOperand significant digits.
+bool readFix(const char *text, size_t len, Fix &f) {
+  const char *p = text, *end = text + len;
+  if (p == end || (*p != '+' && *p != '-')) return false;
+  f.sign = *p++;
+  while (p < end && *p == '0') ++p;  // leading zeros
+  const char *ip = p;
+  uint64_t v = 0;  // the integer digits; exact up to 19 of them
+  while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
+  if (p == end && p - ip <= 19) {  // most operands: an integer
+    f.mag = v;
+    f.dec = 0;
+    f.digits = static_cast<int32_t>(p - ip);
+    return true;
+  }
+  const char *ie = p, *dp = p, *de = p;
+  if (p < end && basx::isSep(*p)) {
+    dp = ++p;
+    while (p < end && basx::isDigit(*p)) ++p;
+    de = p;
+    while (de > dp && de[-1] == '0') --de;  // trailing decimal zeros
+  }
+  if (p != end) return false;
+  const auto il = static_cast<int32_t>(ie - ip), dl = static_cast<int32_t>(de - dp);
+  if (il + dl > kMaxOperand) return false;
+  f.digits = il + dl;
+  f.dec = dl;
+  if (il <= 19 && dl <= 19) {  // v holds the integer digits exactly
+    uint64_t d = 0;
+    for (const char *q = dp; q < de; ++q) d = d * 10 + static_cast<unsigned>(*q - '0');
+    f.mag = U128{v} * pow10(dl) + d;
+    return true;
+  }
+  // The digits in chunks of at most 19, each exact in 64 bits.
+  U128 m = 0;
+  uint64_t chunk = 0;
+  int32_t inChunk = 0;
+  auto take = [&](const char *from, const char *to) {
+    for (const char *q = from; q < to; ++q) {
+      chunk = chunk * 10 + static_cast<unsigned>(*q - '0');
+      if (++inChunk == 19) {
+        m = m * pow10(19) + chunk;
+        chunk = 0;
+        inChunk = 0;
+      }
+    }
+  };
+  take(ip, ie);
+  take(dp, de);
+  f.mag = m == 0 ? U128{chunk} : m * pow10(inChunk) + chunk;
+  return true;
+}
+
+bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
+
+// Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
+// trailing decimal zeros, no leading zeros, zero as "+0") into out, which
+// has room for 44 bytes; its length.
+size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
+  if (dec > maxDecimals) {
+    const int32_t cut = dec - maxDecimals;
+    mag = cut > kMaxValue ? 0 : mag / pow10(cut);
+    dec = maxDecimals;
+  }
+  if (mag == 0) {
+    std::memcpy(out, "+0", 3);
+    return 2;
+  }
+  // The digits, written backwards: the part above 10^19 and the 19 digits
+  // below it each in 64 bits.
+  char digits[kMaxValue + 2];
+  char *e = digits + sizeof digits, *d = e;
+  constexpr uint64_t kTen19 = 10000000000000000000u;
+  uint64_t low = static_cast<uint64_t>(mag), high = 0;
+  if ((mag >> 64) != 0 || low >= kTen19) {
+    high = static_cast<uint64_t>(mag / kTen19);
+    low = static_cast<uint64_t>(mag - U128{high} * kTen19);
+  }
+  if (high == 0) {
+    for (; low != 0; low /= 10) *--d = static_cast<char>('0' + low % 10);
+  } else {
+    for (int i = 0; i < 19; ++i, low /= 10) *--d = static_cast<char>('0' + low % 10);
+    for (; high != 0; high /= 10) *--d = static_cast<char>('0' + high % 10);
+  }
+  // Trailing decimal zeros go.
+  while (dec > 0 && e[-1] == '0') --e, --dec;
+  const auto n = static_cast<int32_t>(e - d);
+  char *o = out;
+  *o++ = sign;
+  if (dec == 0) {
+    std::memcpy(o, d, static_cast<size_t>(n));
+    o += n;
+  } else if (n > dec) {
+    std::memcpy(o, d, static_cast<size_t>(n - dec));
+    o += n - dec;
+    *o++ = '.';
+    std::memcpy(o, d + n - dec, static_cast<size_t>(dec));
+    o += dec;
+  } else {
+    *o++ = '0';
+    *o++ = '.';
+    std::memset(o, '0', static_cast<size_t>(dec - n));
+    o += dec - n;
+    std::memcpy(o, d, static_cast<size_t>(n));
+    o += n;
+  }
+  *o = '\0';
+  return static_cast<size_t>(o - out);
+}
+
+// Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
+// front of them when the decimals exceed the digits.
+constexpr size_t kOut = 2 * kMaxValue + 8;
+
+int push(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
+  if (maxDecimals > kMaxValue) maxDecimals = kMaxValue + 1;  // more decimals than any result has
+  char out[kOut];
+  const size_t n = writeFix(sign, mag, dec, maxDecimals, out);
+  return basx::pushCopy(BAS_VT_NUMBER, out, n);
+}
+
+// Each gives the result of its operation on a and b, or kFixNone
+// (nothing pushed) when a step would not fit.
+int add(Fix a, Fix b) {
+  const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
+  // Aligned, each stays below 10^37: the sum below 2 * 10^37.
+  if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return basx::kFixNone;
+  const U128 ma = a.mag * pow10(dec - a.dec), mb = b.mag * pow10(dec - b.dec);
+  const int16_t keep = basx::xc().decimals;
+  if (a.sign == b.sign) return push(a.sign, ma + mb, dec, keep);
+  // The smaller magnitude from the larger; the larger gives the sign.
+  if (ma >= mb) return push(a.sign, ma - mb, dec, keep);
+  return push(b.sign, mb - ma, dec, keep);
+}
+
+int mul(const Fix &a, const Fix &b) {
+  if (a.digits + b.digits > kMaxValue) return basx::kFixNone;
+  if (a.digits == 0 || b.digits == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
+  return push(a.sign == b.sign ? '+' : '-', a.mag * b.mag, a.dec + b.dec, basx::xc().decimals);
+}
+
+int div(const Fix &a, const Fix &b) {
+  const int32_t n = basx::xc().decimals;
+  if (b.digits == 0 || n > kMaxValue) return basx::kFixNone;  // the slow path reports the zero divisor
+  if (a.digits == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
+  // The quotient is a * 10^e / b cut to an integer, read with "ba2"
+  // decimals; e < 0 drops dividend digits first.
+  const int32_t e = b.dec + n - a.dec;
+  U128 dividend = a.mag;
+  if (e < 0) {
+    dividend = -e > kMaxValue ? 0 : a.mag / pow10(-e);
+    if (dividend == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
+  } else {
+    if (a.digits + e > kMaxValue) return basx::kFixNone;
+    dividend *= pow10(e);
+  }
+  return push(a.sign == b.sign ? '+' : '-', dividend / b.mag, n, n);
+}
+
+// The numeric comparison of bs_numcmp; false when the aligned magnitudes
+// would not fit.
+bool compare(const Fix &a, const Fix &b, int *c) {
+  if (a.sign != b.sign) {
+    *c = a.sign == '+' ? 1 : -1;
+    return true;
+  }
+  const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
+  if (a.digits + dec - a.dec > kMaxValue || b.digits + dec - b.dec > kMaxValue) return false;
+  const U128 ma = a.mag * pow10(dec - a.dec), mb = b.mag * pow10(dec - b.dec);
+  const int m = ma == mb ? 0 : (ma < mb ? -1 : 1);
+  *c = a.sign == '-' ? -m : m;
+  return true;
+}
+
+// Pops the operands into the left and right slots as bs_dnpop does and
+// reads them. False when either is not an exact number that fits; the
+// slots are then still to be made numbers (convert()).
+bool popExact(Fix &a, Fix &b) {
+  BAS_XCTX &x = basx::xc();
+  basx::popOperand(x.right);
+  basx::popOperand(x.left);
+  bs_wa();
+  return g_enabled && read(*x.left, a) && read(*x.right, b);
+}
+
+// The rest of bs_dnpop: both slots made numbers. kFixNone, or -1 with the
+// error set. A text popExact read is a number already and stays as it is.
+int convert() {
+  BAS_XCTX &x = basx::xc();
+  if (basx::toNumber(x.right) != 0 || basx::toNumber(x.left) != 0) return -1;
+  return basx::kFixNone;
+}
+
+}  // namespace
+
+namespace basx {
+
+void setFastArithmetic(bool on) { g_enabled = on; }
+
+int fixArith(char op) {
+  Fix a{}, b{};
+  if (!popExact(a, b)) return convert();
+  int rc = kFixNone;
+  switch (op) {
+    case '+': rc = add(a, b); break;
+    case '-':
+      b.sign = b.sign == '-' ? '+' : '-';
+      rc = add(a, b);
+      break;
+    case '*': rc = mul(a, b); break;
+    default: rc = div(a, b); break;
+  }
+  return rc != kFixNone ? rc : convert();
+}
+
+int fixCompare(int *c) {
+  Fix a{}, b{};
+  if (!popExact(a, b)) return convert();
+  const BAS_XCTX &x = xc();
+  if (((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0 || !compare(a, b, c)) return convert();
+  return 0;
+}
+
+}  // namespace basx

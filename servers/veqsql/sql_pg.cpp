@@ -1,0 +1,785 @@
+// The PostgreSQL back end, through libpq.
+//
+// A database of the interface is the PostgreSQL database of that name (after
+// the prefix of VEQ_PGPREFIX) on the server that libpq's own settings name:
+// PGHOST, PGPORT, PGUSER, and a password from libpq's password file or from
+// the "identified by" word of a connect statement only (PGPASSWORD is taken
+// out of the process's environment). Names reach libpq as values of their
+// keywords, never inside a connection string. CREATE and DROP DATABASE run on
+// a maintenance connection ("postgres", else "template1"), outside any unit of
+// work; new databases are UTF-8 with the "C" collation.
+//
+// Unit of work: BEGIN opens it with the first statement. PostgreSQL aborts a
+// whole transaction on any error, so every statement runs under the savepoint
+// "veq_stmt", released when it succeeds and rolled back to when it fails. The
+// BEGIN, the savepoint, the statement and the release go to the server in one
+// exchange (libpq's pipeline mode); a failure costs one more.
+//
+// Cursors are server cursors, a new name ("veq_c<n>") per open, WITH HOLD for
+// hold cursors, fetched ahead in batches. A cursor for update is declared FOR
+// UPDATE (PostgreSQL names tables there, so the engine's column list is not
+// passed on) and fetched one row at a time, so that WHERE CURRENT OF names the
+// row the client has. A CLOSE goes with the next exchange. The back end keeps
+// the list of the cursors the server has, so it never names one that a COMMIT,
+// ROLLBACK or ROLLBACK TO SAVEPOINT ended.
+//
+// Exclusive use: every start of use takes a session-level advisory lock keyed
+// by the database's name, shared or exclusive, without waiting; it is held
+// for the connection's life.
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sql_be.h"
+
+namespace veq::sql {
+
+namespace {
+
+constexpr int kFirstBatch = 100;   // rows the open fetches
+constexpr int kBatch = 1000;       // rows each later fetch asks for
+constexpr std::size_t kNameLen = 63;  // PostgreSQL's longest name
+constexpr const char *kSavepoint = "veq_stmt";
+constexpr int32_t kLockClass = 0x56455153;  // first key of the advisory locks
+
+enum : Oid {
+  OID_BOOL = 16, OID_BYTEA = 17, OID_INT8 = 20, OID_INT2 = 21, OID_INT4 = 23, OID_TEXT = 25, OID_OID = 26,
+  OID_FLOAT4 = 700, OID_FLOAT8 = 701, OID_BPCHAR = 1042, OID_VARCHAR = 1043, OID_DATE = 1082, OID_TIME = 1083,
+  OID_TIMESTAMP = 1114, OID_TIMESTAMPTZ = 1184, OID_NUMERIC = 1700,
+};
+
+struct ResultFree {
+  void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+struct ConnFree {
+  void operator()(PGconn *c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnFree>;
+
+DbStatus failure(int32_t code, std::string text) {
+  DbStatus s;
+  s.sqlcode = code;
+  s.message = std::move(text);
+  return s;
+}
+
+std::string trimEnd(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// DB2's code for a SQLSTATE; -1 for any other.
+int32_t pgCode(const char *state) {
+  static const struct {
+    const char *state;
+    int32_t code;
+  } table[] = {
+      {"42P01", SQL_NOTABLE},  // undefined table
+      {"42704", SQL_NOTABLE},  // undefined object (index, type)
+      {"3F000", SQL_NOTABLE},  // undefined schema
+      {"42703", SQL_NOCOLUMN}, {"23505", SQL_DUPKEY},  {"42601", SQL_SYNTAX}, {"23502", SQL_NOTNULL},
+      {"40P01", SQL_TIMEOUT},  // deadlock
+      {"55P03", SQL_TIMEOUT},  // lock not available
+      {"3D000", SQL_NODB},     {"55006", SQL_INUSE},   // object in use (a database others use)
+  };
+  if (!state) return SQL_FAILED;
+  for (const auto &t : table)
+    if (std::strcmp(state, t.state) == 0) return t.code;
+  return SQL_FAILED;
+}
+
+DbStatus resultFailure(const PGresult *r, PGconn *c) {
+  const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string m = primary ? primary : r ? PQresultErrorMessage(r) : "";
+  if (m.empty()) m = PQerrorMessage(c);
+  return failure(r ? pgCode(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : SQL_FAILED, trimEnd(m));
+}
+
+bool okStatus(const PGresult *r) {
+  const ExecStatusType s = PQresultStatus(r);
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+// First word of a statement, lower case, and the rest split in words.
+std::vector<std::string> words(const std::string &s) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    const std::size_t b = i;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i > b) w.push_back(s.substr(b, i - b));
+  }
+  return w;
+}
+
+// 32-bit FNV-1a of a name, the second key of its advisory lock.
+int32_t nameKey(const std::string &name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return static_cast<int32_t>(h);
+}
+
+// The DB2 type of a described column.
+DbColumn columnOf(const PGresult *r, int i) {
+  DbColumn c;
+  const char *n = PQfname(r, i);
+  c.name = n ? n : "";
+  const int mod = PQfmod(r, i);
+  switch (PQftype(r, i)) {
+    case OID_INT2: c.type = SQLT_SMALLINT; break;
+    case OID_INT4:
+    case OID_OID: c.type = SQLT_INTEGER; break;
+    case OID_INT8: c.type = SQLT_BIGINT; break;
+    case OID_FLOAT4:
+    case OID_FLOAT8: c.type = SQLT_FLOAT; break;
+    case OID_NUMERIC:
+      c.type = SQLT_DECIMAL;
+      // An unconstrained numeric (a computed one) keeps each value's scale.
+      c.length = mod >= 4 ? ((mod - 4) >> 16) & 0xFFFF : 31;
+      c.scale = mod >= 4 ? (mod - 4) & 0xFFFF : -1;
+      break;
+    case OID_BPCHAR:
+      c.type = mod > 4 ? SQLT_CHAR : SQLT_VARCHAR;
+      c.length = mod > 4 ? mod - 4 : 0;
+      break;
+    case OID_VARCHAR:
+      c.type = SQLT_VARCHAR;
+      c.length = mod > 4 ? mod - 4 : 0;
+      break;
+    // A table's text column is DB2's LONG VARCHAR; a computed text is plain.
+    case OID_TEXT: c.type = PQftable(r, i) != InvalidOid ? SQLT_LONGVARCHAR : SQLT_VARCHAR; break;
+    case OID_DATE:
+      c.type = SQLT_DATE;
+      c.length = 10;
+      break;
+    case OID_TIME:
+      c.type = SQLT_TIME;
+      c.length = 8;
+      break;
+    case OID_TIMESTAMP:
+    case OID_TIMESTAMPTZ:
+      c.type = SQLT_TIMESTAMP;
+      c.length = 26;
+      break;
+    case OID_BYTEA: c.type = SQLT_BLOB; break;
+    default: c.type = SQLT_VARCHAR; break;
+  }
+  return c;
+}
+
+void readRow(const PGresult *r, int row, std::vector<DbValue> &out) {
+  const int n = PQnfields(r);
+  out.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    DbValue &v = out[static_cast<std::size_t>(i)];
+    v.s.clear();
+    if (PQgetisnull(r, row, i)) {
+      v.kind = DbValue::Null;
+      continue;
+    }
+    const char *t = PQgetvalue(r, row, i);
+    switch (PQftype(r, i)) {
+      case OID_INT2:
+      case OID_INT4:
+      case OID_INT8:
+      case OID_OID:
+        v.kind = DbValue::Int;
+        v.i = std::strtoll(t, nullptr, 10);
+        break;
+      case OID_FLOAT4:
+      case OID_FLOAT8:
+        v.kind = DbValue::Real;
+        v.r = std::strtod(t, nullptr);
+        break;
+      case OID_BYTEA: {
+        v.kind = DbValue::Blob;
+        std::size_t len = 0;
+        unsigned char *b = PQunescapeBytea(reinterpret_cast<const unsigned char *>(t), &len);
+        if (b) v.s.assign(reinterpret_cast<const char *>(b), len);
+        PQfreemem(b);
+        break;
+      }
+      default:
+        v.kind = DbValue::Text;
+        v.s.assign(t, static_cast<std::size_t>(PQgetlength(r, row, i)));
+        break;
+    }
+  }
+}
+
+// One request of an exchange with the server.
+struct Step {
+  enum Kind { Exec, Prepare, Describe } kind = Exec;
+  std::string sql;
+  const std::vector<DbParam> *params = nullptr;
+};
+
+// How a step list is guarded by the statement savepoint: released after it
+// (the rule), consumed by it (a statement that ends savepoints made before the
+// guard, which goes with them), or not set (a client's own SAVEPOINT, which the
+// release would end).
+enum class Guard { Release, Consumed, None };
+
+class PgBackend;
+
+class PgCursor final : public DbCursor {
+ public:
+  PgCursor(PgBackend &be, std::string text, int markers, std::vector<DbColumn> cols, const QueryOptions &opt)
+      : be_(be), text_(std::move(text)), markers_(markers), cols_(std::move(cols)), opt_(opt) {}
+  ~PgCursor() override { close(); }
+  const std::vector<DbColumn> &columns() const override { return cols_; }
+  DbStatus open(const std::vector<DbParam> &params) override;
+  DbStatus fetch(std::vector<DbValue> &row) override;
+  DbStatus close() override;
+  DbStatus positioned(const std::string &stmt, const std::vector<DbParam> &params) override;
+
+ private:
+  // Takes a FETCH result; true when the server has no more rows.
+  void take(Result r, int asked);
+  PgBackend &be_;
+  std::string text_;
+  int markers_;
+  std::vector<DbColumn> cols_;
+  QueryOptions opt_;
+  std::string name_;  // the server's cursor while open
+  bool open_ = false, done_ = false, onRow_ = false;
+  Result rows_;
+  int next_ = 0;
+};
+
+class PgBackend final : public DbBackend {
+ public:
+  explicit PgBackend(const BackendSettings &s) : set_(s) {
+    // libpq would take a password from the environment: passwords come from
+    // its password file or a connect statement only.
+    unsetenv("PGPASSWORD");
+  }
+  ~PgBackend() override { stopUsing(); }
+
+  DbStatus use(const std::string &name, bool exclusive, const std::string &password) override {
+    stopUsing();
+    std::string db;
+    if (DbStatus s = dbName(name, db); s.sqlcode) return s;
+    if (!password.empty()) password_ = password;
+    Conn c = connect(db, password);
+    if (PQstatus(c.get()) != CONNECTION_OK) {
+      const std::string m = trimEnd(PQerrorMessage(c.get()));
+      // libpq tells why only in words: the server says whether it has it.
+      return failure(exists(db) == 0 ? SQL_NODB : SQL_FAILED, m);
+    }
+    // The lock and the settings of the session in one statement.
+    const std::string k1 = std::to_string(kLockClass), k2 = std::to_string(nameKey(db));
+    const std::string wait = std::to_string(set_.lockWaitMs > 0 ? set_.lockWaitMs : 1) + "ms";
+    const char *values[] = {k1.c_str(), k2.c_str(), wait.c_str()};
+    const std::string sql = std::string("SELECT ") + (exclusive ? "pg_try_advisory_lock" : "pg_try_advisory_lock_shared") +
+                            "($1::int, $2::int), set_config('lock_timeout', $3, false), "
+                            "set_config('DateStyle', 'ISO, DMY', false), "
+                            "set_config('standard_conforming_strings', 'on', false)";
+    Result r(PQexecParams(c.get(), sql.c_str(), 3, nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return resultFailure(r.get(), c.get());
+    if (std::strcmp(PQgetvalue(r.get(), 0, 0), "t") != 0)
+      return failure(SQL_INUSE, "database " + name + " is in use by another process");
+    conn_ = std::move(c);
+    lost_.clear();
+    return {};
+  }
+
+  DbStatus stopUsing() override {
+    if (conn_ && lost_.empty() && PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
+      Result(PQexec(conn_.get(), "ROLLBACK"));
+    conn_.reset();
+    lost_.clear();
+    live_.clear();
+    closing_.clear();
+    return {};
+  }
+
+  bool inUse() const override { return conn_ != nullptr; }
+
+  DbStatus create(const std::string &name) override {
+    std::string db;
+    if (DbStatus s = dbName(name, db); s.sqlcode) return s;
+    return maintain("CREATE DATABASE \"" + db + "\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+  }
+
+  DbStatus drop(const std::string &name) override {
+    std::string db;
+    if (DbStatus s = dbName(name, db); s.sqlcode) return s;
+    return maintain("DROP DATABASE \"" + db + "\"");
+  }
+
+  DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    const std::vector<std::string> w = words(stmt);
+    const std::string first = w.empty() ? "" : lower(w[0]);
+    // Statements that would end the unit of work behind the engine's back.
+    if (first == "end" || first == "abort" ||
+        (w.size() > 1 && (first == "prepare" || first == "commit" || first == "rollback") &&
+         (lower(w[1]) == "transaction" || lower(w[1]) == "prepared")))
+      return failure(SQL_FAILED, "the unit of work ends with COMMIT or ROLLBACK only");
+    int markers = 0;
+    const std::string text = pg_statement(stmt, markers);
+    if (markers != static_cast<int>(params.size())) return markerFailure(markers, params.size());
+    std::vector<Step> steps;
+    const std::string schema = sql_createSchema(stmt);
+    if (!schema.empty() && sql_plainName(schema) && schema.size() <= kNameLen)
+      steps.push_back({Step::Exec, "CREATE SCHEMA IF NOT EXISTS " + schema, nullptr});
+    steps.push_back({Step::Exec, text, &params});
+    Guard guard = Guard::Release;
+    if (w.size() == 2 && first == "savepoint" && sql_plainName(w[1])) guard = Guard::None;
+    else if (first == "release") guard = Guard::Consumed;
+    std::vector<Result> out;
+    DbStatus s = exchange(steps, out, guard);
+    if (s.sqlcode == 0) {
+      const char *n = PQcmdTuples(out.back().get());
+      s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+    }
+    return s;
+  }
+
+  DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
+    int markers = 0;
+    std::string text = pg_statement(stmt, markers);
+    if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
+    std::vector<Result> res;
+    DbStatus s = exchange({{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}}, res, Guard::Release);
+    if (s.sqlcode) return s;
+    const PGresult *d = res[1].get();
+    const int n = PQnfields(d);
+    if (n <= 0) return failure(SQL_FAILED, "the statement is not a query");
+    std::vector<DbColumn> cols;
+    cols.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) cols.push_back(columnOf(d, i));
+    out = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
+    return {};
+  }
+
+  DbStatus commit() override { return endWork("COMMIT", true); }
+  DbStatus rollback() override { return endWork("ROLLBACK", false); }
+
+  DbStatus rollbackTo(const std::string &savepoint) override {
+    if (!sql_plainName(savepoint)) return failure(SQL_SYNTAX, "not a savepoint name: " + savepoint);
+    // Cursors opened after the savepoint end with it: the server lists the
+    // ones left.
+    std::vector<Result> out;
+    DbStatus s = exchange({{Step::Exec, "ROLLBACK TO SAVEPOINT " + savepoint, nullptr},
+                           {Step::Exec, "SELECT name FROM pg_cursors", nullptr}},
+                          out, Guard::Consumed);
+    if (s.sqlcode == 0) {
+      std::map<std::string, Live> kept;
+      const PGresult *r = out[1].get();
+      for (int i = 0; i < PQntuples(r); ++i) {
+        auto it = live_.find(PQgetvalue(r, i, 0));
+        if (it != live_.end()) kept.insert(*it);
+      }
+      live_ = std::move(kept);
+    }
+    return s;
+  }
+
+  // ---- for the cursors --------------------------------------------------
+
+  std::string cursorName() { return "veq_c" + std::to_string(++cursorSeq_); }
+  bool isLive(const std::string &name) const { return live_.count(name) != 0; }
+  void opened(const std::string &name, bool hold) { live_[name] = Live{hold, false}; }
+  // The server's cursor closes with the next exchange.
+  void closeLater(const std::string &name) {
+    if (live_.erase(name)) closing_.push_back(name);
+  }
+
+  DbStatus markerFailure(int markers, std::size_t values) {
+    return failure(SQL_MARKERS, "the statement has " + std::to_string(markers) + " parameter markers for " +
+                                    std::to_string(values) + " values");
+  }
+
+  // Sends the steps in one exchange, inside the unit of work and guarded by
+  // the statement savepoint; `out` gets each step's result. A failure rolls
+  // back to the savepoint, so the unit goes on.
+  DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard) {
+    out.clear();
+    if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
+    if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    PGconn *c = conn_.get();
+    std::vector<Step> all;
+    if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
+    const std::size_t guardAt = all.size();
+    if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
+    for (const std::string &n : closing_) all.push_back({Step::Exec, "CLOSE " + n, nullptr});
+    closing_.clear();
+    const std::size_t first = all.size();
+    all.insert(all.end(), steps.begin(), steps.end());
+    if (guard == Guard::Release) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+
+    std::vector<Result> res(all.size());
+    bool sent = PQenterPipelineMode(c) == 1;
+    for (std::size_t k = 0; sent && k < all.size(); ++k) sent = send(all[k]);
+    sent = sent && PQpipelineSync(c) == 1;
+    std::size_t got = 0;
+    for (; sent && got < all.size(); ++got) {
+      PGresult *r = PQgetResult(c);
+      if (!r) break;
+      res[got].reset(r);
+      // Each request's results end with a null.
+      while (PGresult *more = PQgetResult(c)) PQclear(more);
+    }
+    if (got == all.size()) {
+      Result sync(PQgetResult(c));
+      sent = PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC && PQexitPipelineMode(c) == 1;
+    }
+    if (!sent || got < all.size() || PQstatus(c) != CONNECTION_OK) {
+      // The server went away: the unit of work with it. The back end stays
+      // in use and says so until the next start of use.
+      std::string m = trimEnd(PQerrorMessage(c));
+      for (const Result &r : res)
+        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR) m = resultFailure(r.get(), c).message;
+      lost_ = m.empty() ? "the connection to the database server was lost" : m;
+      live_.clear();
+      return failure(SQL_FAILED, lost_);
+    }
+    DbStatus s;
+    for (const Result &r : res)
+      if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) {
+        s = resultFailure(r.get(), c);
+        break;
+      }
+    if (s.sqlcode == 0) {
+      for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
+      return s;
+    }
+    // Back to the savepoint, when it was made; else the unit is lost.
+    if (PQtransactionStatus(c) == PQTRANS_INERROR) {
+      const bool guarded = guard != Guard::None && okStatus(res[guardAt].get());
+      const std::string undo = guarded ? std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint +
+                                             "; RELEASE SAVEPOINT " + kSavepoint
+                                       : std::string("ROLLBACK");
+      Result u(PQexec(c, undo.c_str()));
+      if (!guarded) ended(false);
+      if (!okStatus(u.get())) {
+        Result(PQexec(c, "ROLLBACK"));
+        ended(false);
+      }
+    }
+    return s;
+  }
+
+ private:
+  struct Live {
+    bool hold = false;
+    bool committed = false;  // held across a commit: a rollback keeps it
+  };
+
+  bool send(const Step &st) {
+    PGconn *c = conn_.get();
+    switch (st.kind) {
+      case Step::Prepare: return PQsendPrepare(c, "", st.sql.c_str(), 0, nullptr) == 1;
+      case Step::Describe: return PQsendDescribePrepared(c, "") == 1;
+      case Step::Exec: break;
+    }
+    std::vector<const char *> v;
+    if (st.params)
+      for (const DbParam &p : *st.params) v.push_back(p.null ? nullptr : p.text.c_str());
+    return PQsendQueryParams(c, st.sql.c_str(), static_cast<int>(v.size()), nullptr, v.data(), nullptr, nullptr,
+                             0) == 1;
+  }
+
+  // The unit of work has ended: the cursors it ends go from the list.
+  void ended(bool committed) {
+    for (auto it = live_.begin(); it != live_.end();) {
+      if (committed ? !it->second.hold : !it->second.committed) {
+        it = live_.erase(it);
+      } else {
+        it->second.committed = true;
+        ++it;
+      }
+    }
+  }
+
+  DbStatus endWork(const char *sql, bool commit) {
+    if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
+    if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE && closing_.empty()) return {};
+    std::vector<Result> out;
+    DbStatus s = exchange({{Step::Exec, sql, nullptr}}, out, Guard::None);
+    // A failed COMMIT has rolled back.
+    if (lost_.empty()) ended(commit && s.sqlcode == 0);
+    return s;
+  }
+
+  // The server's name of a database: the prefix and the name, checked.
+  DbStatus dbName(const std::string &name, std::string &out) const {
+    out = set_.prefix + name;
+    for (char c : out)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+        return failure(SQL_BADNAME, "not a valid database name: " + out);
+    if (out.empty() || out.size() > kNameLen) return failure(SQL_BADNAME, "not a valid database name: " + out);
+    return {};
+  }
+
+  Conn connect(const std::string &db, const std::string &password) const {
+    std::vector<const char *> k{"dbname", "client_encoding", "fallback_application_name"};
+    std::vector<const char *> v{db.c_str(), "UTF8", "veqsql"};
+    if (!password.empty()) {
+      k.push_back("password");
+      v.push_back(password.c_str());
+    }
+    // Without a time-out of the user's, a server that does not answer holds
+    // the request for 10 seconds at most.
+    if (!std::getenv("PGCONNECT_TIMEOUT")) {
+      k.push_back("connect_timeout");
+      v.push_back("10");
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    Conn c(PQconnectdbParams(k.data(), v.data(), 0));
+    if (c) PQsetNoticeProcessor(c.get(), [](void *, const char *) {}, nullptr);
+    return c;
+  }
+
+  // A connection to the server's maintenance database.
+  Conn maintenance(std::string &why) const {
+    for (const char *db : {"postgres", "template1"}) {
+      Conn c = connect(db, password_);
+      if (PQstatus(c.get()) == CONNECTION_OK) return c;
+      if (why.empty()) why = trimEnd(PQerrorMessage(c.get()));
+    }
+    return nullptr;
+  }
+
+  DbStatus maintain(const std::string &sql) const {
+    std::string why;
+    Conn c = maintenance(why);
+    if (!c) return failure(SQL_FAILED, why);
+    Result r(PQexec(c.get(), sql.c_str()));
+    if (!okStatus(r.get())) return resultFailure(r.get(), c.get());
+    return {};
+  }
+
+  // 1 when the server has the database, 0 when not, -1 unknown.
+  int exists(const std::string &db) const {
+    std::string why;
+    Conn c = maintenance(why);
+    if (!c) return -1;
+    const char *v[] = {db.c_str()};
+    Result r(PQexecParams(c.get(), "SELECT 1 FROM pg_database WHERE datname = $1", 1, nullptr, v, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return -1;
+    return PQntuples(r.get()) > 0 ? 1 : 0;
+  }
+
+  BackendSettings set_;
+  Conn conn_;
+  std::string lost_;      // why the connection was lost; empty while it works
+  std::string password_;  // of the last connect, for the maintenance connection
+  std::map<std::string, Live> live_;
+  std::vector<std::string> closing_;
+  uint64_t cursorSeq_ = 0;
+};
+
+DbStatus PgCursor::open(const std::vector<DbParam> &params) {
+  close();
+  if (markers_ != static_cast<int>(params.size())) return be_.markerFailure(markers_, params.size());
+  const std::string name = be_.cursorName();
+  const int asked = opt_.forUpdate ? 1 : kFirstBatch;
+  std::vector<Result> out;
+  DbStatus s = be_.exchange(
+      {{Step::Exec, "DECLARE " + name + " NO SCROLL CURSOR" + (opt_.hold ? " WITH HOLD" : "") + " FOR " + text_, &params},
+       {Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name, nullptr}},
+      out, Guard::Release);
+  if (s.sqlcode) return s;
+  name_ = name;
+  open_ = true;
+  be_.opened(name_, opt_.hold);
+  take(std::move(out[1]), asked);
+  return s;
+}
+
+void PgCursor::take(Result r, int asked) {
+  rows_ = std::move(r);
+  next_ = 0;
+  const int n = PQntuples(rows_.get());
+  // A cursor for update stays on the server while the client is on a row.
+  done_ = opt_.forUpdate ? n == 0 : n < asked;
+  if (done_) be_.closeLater(name_);
+}
+
+DbStatus PgCursor::fetch(std::vector<DbValue> &row) {
+  onRow_ = false;
+  if (!open_) return failure(SQL_FAILED, "the cursor is not open");
+  if (rows_ && next_ < PQntuples(rows_.get())) {
+    readRow(rows_.get(), next_++, row);
+    onRow_ = true;
+    return {};
+  }
+  if (done_) return failure(SQL_NOTFOUND, "");
+  if (!be_.isLive(name_)) return failure(SQL_FAILED, "the cursor was closed by the end of its unit of work");
+  const int asked = opt_.forUpdate ? 1 : kBatch;
+  std::vector<Result> out;
+  DbStatus s =
+      be_.exchange({{Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name_, nullptr}}, out,
+                   Guard::Release);
+  if (s.sqlcode) return s;
+  take(std::move(out[0]), asked);
+  if (next_ < PQntuples(rows_.get())) {
+    readRow(rows_.get(), next_++, row);
+    onRow_ = true;
+    return {};
+  }
+  return failure(SQL_NOTFOUND, "");
+}
+
+DbStatus PgCursor::close() {
+  if (open_) be_.closeLater(name_);
+  open_ = done_ = onRow_ = false;
+  rows_.reset();
+  next_ = 0;
+  return {};
+}
+
+DbStatus PgCursor::positioned(const std::string &stmt, const std::vector<DbParam> &params) {
+  if (!opt_.forUpdate) return failure(SQL_FAILED, "the cursor was not declared for update");
+  if (!onRow_ || !be_.isLive(name_)) return failure(SQL_NOTPOS, "the cursor is not positioned on a row");
+  int markers = 0;
+  const std::string text = pg_statement(stmt, markers) + " WHERE CURRENT OF " + name_;
+  if (markers != static_cast<int>(params.size())) return be_.markerFailure(markers, params.size());
+  std::vector<Result> out;
+  DbStatus s = be_.exchange({{Step::Exec, text, &params}}, out, Guard::Release);
+  if (s.sqlcode == 0) {
+    const char *n = PQcmdTuples(out[0].get());
+    s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+  return s;
+}
+
+// ---- statement text ----------------------------------------------------
+
+bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// The end of a quoted text or name that starts at i (the quote), past its
+// closing quote; a doubled quote continues it, and with `backslash` a
+// backslash escapes the next character.
+std::size_t quotedEnd(const std::string &s, std::size_t i, bool backslash) {
+  const char q = s[i];
+  for (++i; i < s.size(); ++i) {
+    if (backslash && s[i] == '\\') {
+      ++i;
+    } else if (s[i] == q) {
+      if (i + 1 < s.size() && s[i + 1] == q) ++i;
+      else return i + 1;
+    }
+  }
+  return s.size();
+}
+
+// The word at i (lower case) after blanks, and where it ends; "" when none.
+std::string wordAt(const std::string &s, std::size_t i, std::size_t &end) {
+  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  const std::size_t b = i;
+  if (i < s.size() && identStart(static_cast<unsigned char>(s[i])))
+    while (i < s.size() && identChar(static_cast<unsigned char>(s[i]))) ++i;
+  end = i;
+  return lower(s.substr(b, i - b));
+}
+
+}  // namespace
+
+std::string pg_statement(const std::string &stmt, int &markers) {
+  markers = 0;
+  std::string out;
+  out.reserve(stmt.size() + 16);
+  std::size_t e = 0;
+  const std::string first = wordAt(stmt, 0, e);
+  const bool ddl = first == "create" || first == "alter";
+  bool afterWord = false;  // the last token was a word
+  const std::size_t n = stmt.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(stmt[i]);
+    std::size_t j = i + 1;
+    bool word = false;
+    if (std::isspace(c)) {
+      out += stmt[i++];
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      j = quotedEnd(stmt, i, false);
+    } else if (c == '-' && i + 1 < n && stmt[i + 1] == '-') {
+      j = stmt.find('\n', i);
+      if (j == std::string::npos) j = n;
+    } else if (c == '/' && i + 1 < n && stmt[i + 1] == '*') {
+      int depth = 1;  // PostgreSQL's comments nest
+      for (j = i + 2; j < n && depth > 0; ++j) {
+        if (stmt[j] == '/' && j + 1 < n && stmt[j + 1] == '*') ++depth, ++j;
+        else if (stmt[j] == '*' && j + 1 < n && stmt[j + 1] == '/') --depth, ++j;
+      }
+    } else if (c == '$') {
+      // $n is a parameter, $tag$ ... $tag$ a quoted text.
+      std::size_t t = i + 1;
+      while (t < n && std::isdigit(static_cast<unsigned char>(stmt[t]))) ++t;
+      if (t == i + 1) {
+        while (t < n && identChar(static_cast<unsigned char>(stmt[t])) && stmt[t] != '$') ++t;
+        if (t < n && stmt[t] == '$' && !std::isdigit(static_cast<unsigned char>(stmt[i + 1]))) {
+          const std::string tag = stmt.substr(i, t + 1 - i);
+          const std::size_t close = stmt.find(tag, t + 1);
+          j = close == std::string::npos ? n : close + tag.size();
+        }
+      } else {
+        j = t;
+      }
+    } else if (c == '?') {
+      out += "$" + std::to_string(++markers);
+      afterWord = false;
+      i = j;
+      continue;
+    } else if (identStart(c)) {
+      while (j < n && identChar(static_cast<unsigned char>(stmt[j]))) ++j;
+      // E'...' takes backslash escapes.
+      if (j == i + 1 && (c == 'e' || c == 'E') && j < n && stmt[j] == '\'') {
+        j = quotedEnd(stmt, j, true);
+      } else {
+        word = true;
+        const std::string w = lower(stmt.substr(i, j - i));
+        std::size_t k = 0;
+        // DB2's type names that PostgreSQL spells otherwise.
+        if (ddl && w == "long" && wordAt(stmt, j, k) == "varchar") {
+          std::size_t p = k;
+          while (p < n && std::isspace(static_cast<unsigned char>(stmt[p]))) ++p;
+          if (p >= n || stmt[p] != '(') {
+            out += "text";
+            afterWord = true;
+            i = k;
+            continue;
+          }
+        } else if (ddl && afterWord && w == "double" && wordAt(stmt, j, k) != "precision") {
+          out += "double precision";
+          i = j;
+          continue;
+        }
+      }
+    } else if (std::isdigit(c)) {
+      while (j < n && (std::isalnum(static_cast<unsigned char>(stmt[j])) || stmt[j] == '.')) ++j;
+    }
+    out.append(stmt, i, j - i);
+    afterWord = word;
+    i = j;
+  }
+  return out;
+}
+
+std::unique_ptr<DbBackend> pg_backend(const BackendSettings &settings) {
+  return std::make_unique<PgBackend>(settings);
+}
+
+}  // namespace veq::sql
