@@ -1,41 +1,42 @@
 # Set-up and build entry points. `make run` and `make test` work on a fresh
 # machine: they install missing Debian packages, configure, build and stage.
+# Every step runs through scripts/stage.sh, which records its time when
+# VEQ_STAGE_LOG names a file (scripts/ci-time.sh).
 BUILD    ?= build
-ASAN     ?= build-asan
-FUZZ     ?= build-fuzz
+SAN      ?= build-san
 JOBS     ?= $(shell nproc)
 FUZZTIME ?= 20
 CMAKEFLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+STAGE    = scripts/stage.sh
 
 .PHONY: all deps build run test check-sanitize bench clean
 
 all: build
 
 deps:
-	@scripts/deps.sh
+	@$(STAGE) set-up scripts/deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(STAGE) build sh -c 'cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=OFF >/dev/null && \
+		cmake --build $(BUILD) -j $(JOBS)'
 
 run: build
 	@scripts/run.sh $(BUILD)
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	@$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300'
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # memory manager runs in pass-through mode there), then each libFuzzer target
-# for a short bounded time.
+# for a short bounded time. One clang build serves both: the libraries carry
+# libFuzzer's coverage instrumentation as well.
 check-sanitize: deps
-	@cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEQ_SANITIZE=ON -DVEQ_BENCH=OFF >/dev/null
-	@cmake --build $(ASAN) -j $(JOBS)
-	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 600
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF -DVEQ_TESTS=OFF >/dev/null
-	@cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
-	@scripts/fuzz.sh $(FUZZ) $(FUZZTIME)
+	@$(STAGE) sanitizer-build sh -c 'CC=clang CXX=clang++ cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DVEQ_SANITIZE=ON -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF >/dev/null && cmake --build $(SAN) -j $(JOBS)'
+	@$(STAGE) sanitizer-tests sh -c 'cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 600'
+	@$(STAGE) fuzzing scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=ON >/dev/null
@@ -43,4 +44,4 @@ bench: deps
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(SAN) build-asan build-fuzz

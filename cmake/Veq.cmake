@@ -12,6 +12,66 @@ function(veq_warnings target)
   endif()
 endfunction()
 
+# The compile options of every test program (veq_tests), and of the test
+# framework's precompiled header, which must match them.
+function(veq_test_options target)
+  veq_warnings(${target})
+  # The GCC build holds the test programs warning-free. The clang build of
+  # `make check-sanitize` shows the warnings only clang gives but does not
+  # fail on them, so that a test written and checked with GCC cannot stop CI.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endif()
+  # Test programs are mostly assertion macros: without optimisation and
+  # debug information they build in half the time, while the libraries
+  # they test keep the build type's optimisation. Under the sanitizers they
+  # keep the line tables that the reports need.
+  if(VEQ_SANITIZE OR VEQ_FUZZ)
+    target_compile_options(${target} PRIVATE -O0)
+    # libFuzzer's coverage of the tests themselves would serve nothing.
+    if(VEQ_FUZZ)
+      target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+    endif()
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
+  endif()
+endfunction()
+
+# With clang (the sanitizer and fuzz builds), the test framework's headers
+# are compiled once into a precompiled header that every test program loads:
+# that halves the compile of a test program there. The header is made from
+# the installed gmock/gmock.h itself, not from a wrapper in the build folder,
+# because clang's precompiled header names the files it was made from and
+# needs them at those places: so it is the same file in every clone and the
+# compiler cache serves it and the tests built with it (VEQ_CCACHE_PCH in
+# CMakeLists.txt). gmock.h includes gtest/gtest.h, which so stays a system
+# header whose warnings are not the project's (made from gtest.h itself, its
+# templates would warn where a test instantiates them). GCC's precompiled
+# header of the same text is some 80 MB and saves a test program under a
+# tenth of its compile, so GCC builds go without.
+function(veq_test_pch)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  get_target_property(inc GTest::gtest INTERFACE_INCLUDE_DIRECTORIES)
+  find_file(VEQ_GMOCK_H gmock/gmock.h HINTS ${inc} NO_CACHE REQUIRED)
+  set_source_files_properties(${VEQ_GMOCK_H} PROPERTIES LANGUAGE CXX)
+  add_library(veq_gtest_pch OBJECT ${VEQ_GMOCK_H})
+  target_link_libraries(veq_gtest_pch PRIVATE GTest::gmock)
+  veq_test_options(veq_gtest_pch)
+  # Test programs are position-independent executables: the header is
+  # built the same way (-fPIE after the library's -fPIC), as clang demands.
+  target_compile_options(veq_gtest_pch PRIVATE -fPIE -x c++-header -Xclang -fno-pch-timestamp)
+  if(VEQ_CCACHE_PCH)
+    set_target_properties(veq_gtest_pch PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+  endif()
+  # A test program's compile waits for the header itself (a dependency on
+  # the object library would only wait for what that library waits for).
+  # It is compiled again when the header's inputs change: they are in its
+  # dependency list.
+  add_custom_target(veq_gtest_pch_built DEPENDS $<TARGET_OBJECTS:veq_gtest_pch>)
+endfunction()
+
 # veq_tests(LIBS lib...): every tests/*_test.cpp of the calling folder becomes
 # its own test program (so one broken area does not hide the others),
 # registered with CTest through gtest_discover_tests.
@@ -39,11 +99,16 @@ function(veq_tests)
       VEQ_TEST_DATA_REL="${data_rel}" VEQ_STAGE_REL="${stage_rel}")
     target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h)
     target_link_libraries(${name} PRIVATE veq_testpaths)
-    veq_warnings(${name})
-    # Test programs are mostly assertion macros: without optimisation and
-    # debug information they build in half the time, while the libraries
-    # they test keep the build type's optimisation.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O0 -g0>)
+    veq_test_options(${name})
+    if(TARGET veq_gtest_pch)
+      # Compiled after the header, and again when it changes.
+      add_dependencies(${name} veq_gtest_pch_built)
+      target_compile_options(${name} PRIVATE
+        "SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:veq_gtest_pch>")
+      if(VEQ_CCACHE_PCH)
+        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+      endif()
+    endif()
     # The cases of one program run in parallel as separate processes and
     # share this directory: it exists before any of them starts.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
@@ -59,6 +124,22 @@ function(veq_tests)
       gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${env})
     endif()
   endforeach()
+endfunction()
+
+# veq_test_paths(target NAME path [NAME path ...]): NAME in the test program's
+# sources is the absolute path of `path`, a file or folder of the source or
+# build tree (generator expressions such as $<TARGET_FILE:echosrv> allowed).
+# The compile line holds only the path relative to the source root, so the
+# compiler cache serves every clone; the program makes it absolute at run
+# time. NAME is a `const char *` expression, not a string literal: join it
+# with std::string (std::string("exec ") + NAME), not by juxtaposition.
+function(veq_test_paths target)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    target_compile_definitions(${target} PRIVATE
+      "${name}=veq_tree_path(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_SOURCE_DIR}>\")")
+  endwhile()
 endfunction()
 
 # veq_fuzz(name source LIBS lib...): a libFuzzer target, built only with VEQ_FUZZ.

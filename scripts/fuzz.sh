@@ -1,16 +1,43 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a fuzz build for a bounded time each.
+# Runs every libFuzzer target of a build for a bounded time each:
+# `fuzz.sh <build dir> [seconds] [targets at once]`. Every target fuzzes for
+# its full time; running several at once only shortens the wait on a machine
+# with more cores.
 set -euo pipefail
-dir=$1; secs=${2:-20}
+dir=$1; secs=${2:-20}; jobs=${3:-1}
 shopt -s nullglob
-targets=("$dir"/fuzz/*_fuzz)
-[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-for t in "${targets[@]}"; do
-  name=$(basename "$t")
-  corpus="$dir/fuzz/corpus-$name"; mkdir -p "$corpus"
-  echo "fuzzing $name for ${secs}s"
-  "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" 2>"$dir/fuzz/$name.log" \
-    || { tail -40 "$dir/fuzz/$name.log"; echo "$name: FAILED"; exit 1; }
-  grep -E '^(Done|#[0-9]+ *DONE)' "$dir/fuzz/$name.log" | tail -1 || true
+targets=()
+for t in "$dir"/fuzz/*_fuzz; do
+  [ -f "$t" ] && [ -x "$t" ] && targets+=("$t")  # not the corpus folders
 done
+[ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+
+one() {
+  local t=$1 name corpus log
+  name=$(basename "$t"); corpus="$dir/fuzz/corpus-$name"; log="$dir/fuzz/$name.log"
+  mkdir -p "$corpus"
+  echo "fuzzing $name for ${secs}s"
+  if "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
+      "$corpus" 2>"$log"; then
+    echo "$name: $(grep -E '^(Done|#[0-9]+ *DONE)' "$log" | tail -1 || true)"
+  else
+    { tail -40 "$log"; echo "$name: FAILED"; } >&2
+    return 1
+  fi
+}
+
+failed=0 running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  one "$t" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ "$failed" -eq 0 ] || { echo "fuzz: a target failed"; exit 1; }
 echo "fuzz: all targets ran clean"

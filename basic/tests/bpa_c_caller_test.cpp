@@ -10,7 +10,7 @@
 namespace {
 
 TEST(BpaCCaller, EntryPointsTakeTheContextLast) {
-  FILE *p = popen(BPA_C_CALLER " 2>&1", "r");
+  FILE *p = popen((std::string(BPA_C_CALLER) + " 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[512];

@@ -1,15 +1,40 @@
-// The roots behind veq_tree_path: the only test source compiled with an
-// absolute folder in its compile line.
+// The source root behind veq_tree_path. Test programs are built into the
+// build folder's tests/ (veq_tests in cmake/Veq.cmake); VEQ_ROOT_FROM_TESTS
+// is the way from there to the source root, the same text in every clone
+// whose build folder sits at the same place in it, so this file too is
+// served by the compiler cache. The program's own place comes from
+// /proc/self/exe.
 #include "veq_testpaths.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
+
+namespace {
+
+std::string findRoot() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  fs::path root = fs::weakly_canonical(exe.parent_path() / VEQ_ROOT_FROM_TESTS, ec);
+  if (!root.has_filename()) root = root.parent_path();  // no trailing '/'
+  if (ec || !fs::exists(root / "cmake/testpaths/veq_testpaths.h")) {
+    std::fprintf(stderr, "%s: not in the build folder's tests/, cannot find the source tree\n", exe.c_str());
+    std::abort();
+  }
+  return root.string();
+}
+
+}  // namespace
 
 const char *veq_tree_path(const char *rel) {
   static std::mutex lock;
   static std::set<std::string> kept;  // returned texts stay valid
-  const std::string full = std::string(VEQ_SOURCE_ROOT) + "/" + rel;
   std::lock_guard<std::mutex> g(lock);
-  return kept.insert(full).first->c_str();
+  static const std::string root = findRoot();
+  return kept.insert(root + "/" + rel).first->c_str();
 }

@@ -10,7 +10,7 @@ namespace {
 using namespace dbxtest;
 
 // Control ids of the test box: kind << 8 | position in the template.
-constexpr int kTitle = DBR_STATIC << 8 | 0, kAlpha = DBR_PUSH << 8 | 1, kMid = DBR_STATIC << 8 | 2,
+[[maybe_unused]] constexpr int kTitle = DBR_STATIC << 8 | 0, kAlpha = DBR_PUSH << 8 | 1, kMid = DBR_STATIC << 8 | 2,
               kBeta = DBR_PUSH << 8 | 3, kGamma = DBR_PUSH << 8 | 4;
 
 class DbrFocus : public DbxTest {

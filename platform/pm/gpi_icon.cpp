@@ -204,7 +204,8 @@ PM_HPTR pm_gpiLoadIcon(const void *data, size_t len) {
     if (off > len || size > len - off) continue;
     int32_t cx, cy, bits;
     if (!peek(p + off, size, cx, cy, bits)) continue;
-    int64_t score = (std::abs(cx - 32) + std::abs(cy - 32)) * 64 - bits;
+    // In 64 bits: the sizes come from the file and may be anything.
+    int64_t score = (std::llabs(int64_t{cx} - 32) + std::llabs(int64_t{cy} - 32)) * 64 - bits;
     if (best < 0 || score < bestScore) {
       best = i;
       bestScore = score;

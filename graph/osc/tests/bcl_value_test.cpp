@@ -75,7 +75,8 @@ TEST(BclStr, CopiesAndBuffers) {
   EXPECT_EQ(copy.text(), nullptr);
   copy = t;
   EXPECT_STREQ(copy.text(), "Abc");
-  copy = copy;
+  const bclstr &self = copy;  // assignment to itself, through a reference
+  copy = self;
   EXPECT_STREQ(copy.text(), "Abc");
 }
 

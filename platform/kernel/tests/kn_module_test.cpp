@@ -19,7 +19,7 @@ struct name_case {
 
 class KnModule : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("VEQ_LIBPATH", "/nonexistent;" KN_MODDIR, 1); }
+  void SetUp() override { setenv("VEQ_LIBPATH", (std::string("/nonexistent;") + KN_MODDIR).c_str(), 1); }
   void TearDown() override { unsetenv("VEQ_LIBPATH"); }
 };
 
@@ -66,7 +66,7 @@ TEST(KnModuleDirs, TheLibraryPathInOrder) {
 TEST_F(KnModule, LoadsAlongTheLibraryPathAndFindsEntryPoints) {
   k::module m;
   ASSERT_EQ(k::module::load("KNTEST$$.DLL", m), k::err::ok) << k::module_last_error();
-  EXPECT_EQ(m.path(), KN_MODDIR "/libkntestp2.so");
+  EXPECT_EQ(m.path(), std::string(KN_MODDIR) + "/libkntestp2.so");
 
   auto probe = reinterpret_cast<int (*)()>(m.symbol("kn_probe"));
   ASSERT_NE(probe, nullptr);

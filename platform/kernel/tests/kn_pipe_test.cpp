@@ -247,7 +247,7 @@ TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
 
   k::pipe_end c1, c2;
   for (auto [inst, c] : {std::pair{&one, &c1}, std::pair{&two, &c2}}) {
-    auto server = std::async(std::launch::async, [inst] { return inst->connect(patience); });
+    auto server = std::async(std::launch::async, [srv = inst] { return srv->connect(patience); });
     ASSERT_EQ(k::pipe_open(name, *c, patience), k::err::ok);
     ASSERT_EQ(server.get(), k::err::ok);
   }

@@ -252,11 +252,12 @@ TEST_F(PmTest, PostToWindowOfAnotherProcessArrives) {
                               nullptr, nullptr);
   // A safety net: a lost post ends the loop after 20 s instead of hanging.
   pm_startTimer(hab, w, 1, 20000);
+  const char *helper = PM_HELPER;  // looked up before the fork
+  const std::string hs = std::to_string(w);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::string hs = std::to_string(w);
-    execl(PM_HELPER, PM_HELPER, "post", hs.c_str(), nullptr);
+    execl(helper, helper, "post", hs.c_str(), nullptr);
     _exit(127);
   }
   PM_QMSG m;

@@ -29,7 +29,7 @@ class HoiDmain : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::vector<std::string> env(const std::string &opt) {
-    return {"VEQ_OPT=" + opt, "VEQ_LIBPATH=" KOZDLL_DIR, "TMP=" + dir_.string(),
+    return {"VEQ_OPT=" + opt, std::string("VEQ_LIBPATH=") + KOZDLL_DIR, "TMP=" + dir_.string(),
             "VEQ_PATH=" + dir_.string(), "VEQ_SYSPATH=" + dir_.string(),
             "KOZDLL_REPORT=" + (dir_ / "report").string()};
   }

@@ -33,7 +33,7 @@ class Tam {
     port_ = "\\t\\tam" + std::to_string(getpid());
     log_ = runDir() + "/tam" + std::to_string(getpid()) + ".log";
     std::remove(log_.c_str());
-    p_ = popen(("exec " TESTTAM " '" + port_ + "' '" + log_ + "' " + servers).c_str(), "r");
+    p_ = popen((std::string("exec ") + TESTTAM + " '" + port_ + "' '" + log_ + "' " + servers).c_str(), "r");
     char line[64] = {};
     if (p_ && std::fgets(line, sizeof line, p_) && std::strncmp(line, "ready ", 6) == 0) pid_ = std::atoi(line + 6);
     setenv("TAM_PORT", port_.c_str(), 1);

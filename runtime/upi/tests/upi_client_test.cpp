@@ -24,7 +24,7 @@ using upitest::Tam;
 // The server of the tests on pipe "\t\<what><pid>".
 struct Peer : Proc {
   explicit Peer(const std::string &what = "peer")
-      : Proc("exec " UPI_PEER " '" + pipeName(what) + "'") {}
+      : Proc(std::string("exec ") + UPI_PEER + " '" + pipeName(what) + "'") {}
 };
 // "name=pipe[:op]" for the ambassador, quoted for the shell.
 std::string entry(const std::string &name, const std::string &what, const std::string &op = "") {

@@ -27,7 +27,7 @@ using upitest::Tam;
 
 // echosrv on pipe "\t\echo<pid>"; the client's connect waits until it listens.
 struct Echo : Proc {
-  Echo() : Proc("echo ready $$; exec env UPS_PORT='" + pipeName("echo") + "' " ECHOSRV) {}
+  Echo() : Proc("echo ready $$; exec env UPS_PORT='" + pipeName("echo") + "' " + ECHOSRV) {}
 };
 
 struct Client {

@@ -65,7 +65,7 @@ class Tam : public Proc {
   }
   static std::string command(const std::string &servers) {
     std::remove(logFile().c_str());
-    return "exec " TESTTAM " '" + pipeName("tam") + "' '" + logFile() + "' " + servers;
+    return std::string("exec ") + TESTTAM + " '" + pipeName("tam") + "' '" + logFile() + "' " + servers;
   }
   static std::string logFile() { return runDir() + "/" + uniq("tam") + ".log"; }
   std::vector<std::string> lines() const { return readLines(logFile()); }

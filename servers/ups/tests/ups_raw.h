@@ -50,13 +50,14 @@ class Server {
     std::vector<char *> envp;
     for (auto &s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
+    const char *program = ECHOSRV;  // looked up before the fork
     pid_ = fork();
     if (pid_ == 0) {
       if (!errFile.empty()) {
         if (FILE *f = std::freopen(errFile.c_str(), "w", stderr)) (void)f;
       }
       char *argv[] = {const_cast<char *>("echosrv"), nullptr};
-      execve(ECHOSRV, argv, envp.data());
+      execve(program, argv, envp.data());
       _exit(127);
     }
   }

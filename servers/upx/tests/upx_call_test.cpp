@@ -31,7 +31,7 @@ std::string runDir() {
 class Tam {
  public:
   explicit Tam(const std::string &servers) {
-    const std::string cmd = std::string("exec " TESTTAM " '") + pipeName("tam") + "' '" + logFile() + "' " + servers;
+    const std::string cmd = std::string("exec ") + TESTTAM + " '" + pipeName("tam") + "' '" + logFile() + "' " + servers;
     p_ = popen(cmd.c_str(), "r");
     char line[64] = {};
     if (p_ && std::fgets(line, sizeof line, p_) && std::strncmp(line, "ready ", 6) == 0) pid_ = std::atoi(line + 6);
@@ -66,11 +66,12 @@ class Echo {
  public:
   explicit Echo(const std::string &port) {
     const std::string var = "UPS_PORT=" + port;
+    const char *program = ECHOSRV;  // looked up before the fork
     pid_ = fork();
     if (pid_ == 0) {
       putenv(const_cast<char *>(var.c_str()));
       char *argv[] = {const_cast<char *>("echosrv"), nullptr};
-      execv(ECHOSRV, argv);
+      execv(program, argv);
       _exit(127);
     }
   }

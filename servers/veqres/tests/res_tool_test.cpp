@@ -37,7 +37,7 @@ class Tam {
     port_ = "\\res\\" + tag + std::to_string(getpid());
     log_ = runDir() + "/res_" + tag + std::to_string(getpid()) + ".log";
     std::remove(log_.c_str());
-    p_ = popen(("exec " TESTTAM " '" + port_ + "' '" + log_ + "'").c_str(), "r");
+    p_ = popen((std::string("exec ") + TESTTAM + " '" + port_ + "' '" + log_ + "'").c_str(), "r");
     char line[64] = {};
     if (p_ && std::fgets(line, sizeof line, p_) && std::strncmp(line, "ready ", 6) == 0) pid_ = std::atoi(line + 6);
     setenv("TAM_PORT", port_.c_str(), 1);
@@ -75,7 +75,7 @@ struct Outcome {
 Outcome veqres(const std::string &args) {
   setenv("VEQ_DISPLAY", "headless", 1);
   Outcome r;
-  FILE *p = popen(("exec " VEQRES " " + args + " 2>&1").c_str(), "r");
+  FILE *p = popen((std::string("exec ") + VEQRES + " " + args + " 2>&1").c_str(), "r");
   if (!p) return r;
   char buf[512];
   while (std::fgets(buf, sizeof buf, p)) r.out += buf;

@@ -26,8 +26,8 @@ class SampleTam {
   SampleTam(const std::string &port, const std::string &pport) {
     const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
     const std::string cmd = "exec env TAM_PORT='" + port + "' VEQ_PPORT='" + pport +
-                            "' VEQ_RADAZE='" TAM_SAMPLE "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
-                            bin + ":/usr/bin:/bin' " VEQTAM;
+                            "' VEQ_RADAZE='" + TAM_SAMPLE + "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
+                            bin + ":/usr/bin:/bin' " + VEQTAM;
     p_ = popen(cmd.c_str(), "r");
     char line[128] = {};
     while (p_ && std::fgets(line, sizeof line, p_))

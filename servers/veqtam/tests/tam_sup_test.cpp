@@ -379,7 +379,7 @@ TEST(TamSup, SecondAmbassadorSaysOneIsAlreadyRunning) {
   const std::string run = privateRun();
   Tam tam("");
   ASSERT_TRUE(tam.ok());
-  FILE *p = popen("VEQ_DISPLAY=headless exec " VEQTAM " 2>&1", "r");
+  FILE *p = popen((std::string("VEQ_DISPLAY=headless exec ") + VEQTAM + " 2>&1").c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
   char buf[512];

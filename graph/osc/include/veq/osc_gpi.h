@@ -145,6 +145,7 @@ class oscBrush : public bclObject {
   int Use(oscPS &ps) const { return pm_gpiSetColor(ps.Handle(), static_cast<int32_t>(colour_.Index())); }
   void Unuse(oscPS &) const {}
   int Fill(oscPS &ps, const PM_RECT *rect) const;
+  BrushStyle Style() const { return style_; }
 
  private:
   BrushStyle style_ = 0;

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Times CI as it runs on a small machine: `.ci/run` in a fresh clone of the
+# committed tree, pinned to two cores, first with an empty compiler cache and
+# then in a second clone in another folder with the cache the first run
+# filled. Prints the seconds of each stage (wall, and CPU as user+system),
+# the compiler cache's hits and the machine's load.
+#
+#   scripts/ci-time.sh [--cores 0,1] [--commit REV] [--work DIR] [--keep]
+#                      [--cold-only | --warm-only --cache DIR]
+#
+# --commit  the revision to time (default HEAD; uncommitted changes are not
+#           part of a clone)
+# --work    the folder for clones, logs and the cache (default a new folder
+#           under /tmp); --keep leaves the clones and the cache there
+# --cache   the compiler cache of the runs (default an empty one in the work
+#           folder); the user's own cache is never cleared or resized here
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(git -C "$here" rev-parse --show-toplevel)
+cores=0,1 commit=HEAD work= keep=0 cache= runs="cold warm"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --cores) cores=$2; shift 2 ;;
+    --commit) commit=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    --cache) cache=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --cold-only) runs=cold; shift ;;
+    --warm-only) runs=warm; shift ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
+  esac
+done
+commit=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
+[ -n "$work" ] || work=$(mktemp -d /tmp/veq-ci-time.XXXXXX)
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+[ -n "$cache" ] || cache=$work/ccache
+mkdir -p "$cache"
+export CCACHE_DIR=$cache
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+# Each run's compiler cache results go to a log of its own
+# (CCACHE_STATSLOG): the counters of a cache shared with other builds would
+# count theirs too, and they are never reset here.
+count() { grep -c "^$1\$" "$2" || true; }
+
+# One run: clone into $2, run .ci/run on the cores, keep the stage log.
+run() {
+  local which=$1 dir=$2
+  rm -rf "$dir"
+  git clone --quiet --no-hardlinks "$repo" "$dir"
+  git -C "$dir" checkout --quiet --detach "$commit"
+  local stats=$work/$which.ccache-log
+  : >"$work/$which.stages"; : >"$stats"
+  echo "$which run in $dir (load before: $(load))"
+  if ! (cd "$dir" && VEQ_STAGE_LOG="$work/$which.stages" CCACHE_STATSLOG="$stats" \
+        "$here/stage.sh" total taskset -c "$cores" .ci/run) >"$work/$which.log" 2>&1; then
+    grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run)\)|FAILED|Error' "$work/$which.log" | tail -20
+    echo "$which run FAILED (log: $work/$which.log); the stages after the failure did not run"
+    failed=1
+  fi
+  local direct pre miss
+  direct=$(count direct_cache_hit "$stats"); pre=$(count preprocessed_cache_hit "$stats")
+  miss=$(count cache_miss "$stats")
+  echo "$which run done (load after: $(load)); compiler cache: $((direct + pre)) hits ($direct direct), $miss misses" |
+    tee "$work/$which.cache"
+}
+
+failed=0
+echo "timing $(git -C "$repo" log --oneline -1 "$commit") on cores $cores; work folder $work"
+for r in $runs; do
+  case $r in
+    cold) run cold "$work/cold/veq" ;;
+    warm) run warm "$work/second/clone/veq" ;;
+  esac
+done
+
+# The table: a stage that ran twice (the set-up of both make targets) counts once with both times.
+table() {
+  awk -v runs="$runs" -v work="$work" '
+    BEGIN {
+      n = split("set-up build tests sanitizer-build sanitizer-tests fuzzing total", order, " ")
+      nr = split(runs, rr, " ")
+      for (i = 1; i <= nr; i++) {
+        f = work "/" rr[i] ".stages"
+        while ((getline line < f) > 0) {
+          split(line, p, " ")
+          wall[rr[i], p[1]] += p[2]; cpu[rr[i], p[1]] += p[3]; seen[rr[i], p[1]] = 1
+        }
+      }
+      printf "%-16s", "stage"
+      for (i = 1; i <= nr; i++) printf "  %8s %8s", rr[i] " s", "cpu s"
+      printf "\n"
+      for (k = 1; k <= n; k++) {
+        printf "%-16s", order[k]
+        for (i = 1; i <= nr; i++)
+          if (seen[rr[i], order[k]]) printf "  %8.0f %8.0f", wall[rr[i], order[k]], cpu[rr[i], order[k]]
+          else printf "  %8s %8s", "-", "-"
+        printf "\n"
+      }
+    }'
+}
+table | tee "$work/table.txt"
+for r in $runs; do
+  t=$(awk '$1 == "total" { print $2 }' "$work/$r.stages")
+  printf '%s: %.1f minutes\n' "$r" "$(awk -v t="$t" 'BEGIN { print t / 60 }')"
+done | tee -a "$work/table.txt"
+
+if [ "$keep" -eq 0 ]; then
+  rm -rf "$work/cold" "$work/second"
+  [ "$cache" != "$work/ccache" ] || rm -rf "$cache"
+fi
+echo "logs: $work"
+exit $failed
