@@ -321,17 +321,27 @@ class Reader {
     return true;
   }
 
-  Error parse() {
+  // The words of the next line that holds any (comment lines, starting with
+  // '#', hold none); false at the end of the text, e set for a bad line.
+  bool nextWords(std::vector<Word> &w, Error &e) {
     std::string_view line;
+    while (nextLine(line)) {
+      std::string why;
+      if (line.size() > kMaxLine) why = "line too long";
+      else if (!text::tokenize(line, w, why)) why = why.empty() ? "bad line" : why;
+      if (!why.empty()) return e = bad(line_, why), true;
+      if (!w.empty() && (w[0].quoted || w[0].s[0] != '#')) return true;
+    }
+    return false;
+  }
+
+  Error parse() {
     bool magic = false;
     for (const Attr &a : kHeadAttrs) head_[a.key] = 0;
     head_["version"] = 18;
-    while (nextLine(line)) {
-      if (line.size() > kMaxLine) return bad(line_, "line too long");
-      std::vector<Word> t;
-      std::string why;
-      if (!text::tokenize(line, t, why)) return bad(line_, why);
-      if (t.empty() || (!t[0].quoted && t[0].s[0] == '#')) continue;
+    std::vector<Word> t;
+    for (Error e; nextWords(t, e);) {
+      if (e) return e;
       const std::string &key = t[0].s;
       if (!magic) {
         if (key != "dsc-text" || t.size() != 2 || t[1].s != "1") return bad(line_, "not a data section text (dsc-text 1)");
@@ -428,15 +438,10 @@ class Reader {
     for (const Attr &a : kFieldAttrs) f.values[a.key] = 0;
     f.values["lr_adjust"] = 1;
     f.values["decimal_enter"] = 1;
-    std::string_view line;
-    while (nextLine(line)) {
-      if (line.size() > kMaxLine) return bad(line_, "line too long");
-      std::vector<Word> w;
-      std::string why;
-      if (!text::tokenize(line, w, why)) return bad(line_, why);
-      if (w.empty() || (!w[0].quoted && w[0].s[0] == '#')) continue;
-      const std::string &key = w[0].s;
-      if (key == "end") {
+    std::vector<Word> w;
+    for (Error e; nextWords(w, e);) {
+      if (e) return e;
+      if (w[0].s == "end") {
         if (!f.named) return bad(f.line, "field without its name");
         fields_.push_back(std::move(f));
         return {};
