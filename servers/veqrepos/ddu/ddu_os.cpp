@@ -84,6 +84,16 @@ void logCycle() {
   o.log = openMapped(c.log_file, "a");
 }
 
+// The current time as "hh:mm:ss".
+std::string clockText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return b;
+}
+
 bool needsQuote(const std::string &t) {
   if (t.empty()) return true;
   for (char ch : t)
@@ -264,25 +274,13 @@ void ddos_write_log(int kind, const char *text) {
   } else if (kind == 1) {
     ddos_log_quote(text);
   } else if (kind == 4) {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    logPut(b);
+    logPut(clockText());
     o.line_len = 0;
   }
   logCycle();
 }
 
-void ddos_log_stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char b[32];
-  std::snprintf(b, sizeof b, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  ddos_log_text(b);
-}
+void ddos_log_stamp() { ddos_log_text(clockText().c_str()); }
 
 void ddos_log_text(const char *text) {
   os_state &o = os();

@@ -138,8 +138,10 @@ int ddups_session_run() {
     }
   }
   dd_clear_error();
+  const ddse_rec shell = c.templ;  // session commands change the template
   ddse_activate();
   ddse_execute();
+  c.templ = shell;
   ddse_deactivate();
   ddsql_close();
   return 0;
