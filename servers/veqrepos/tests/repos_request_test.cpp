@@ -258,6 +258,44 @@ TEST_F(Readers, BrowseBeginBlock) {
   EXPECT_EQ(dd_ctx().e.C2, 20012);
 }
 
+// A buffer parameter as its bytes arrive: the constructor 0xB456 with its
+// 16-bit big-endian length at offsets 2-3 (header included), then named texts
+// (type 0xCF00: type byte, number, big-endian length of header, name with
+// its NUL and value with its NUL; items start on even offsets).
+TEST_F(Readers, BufferParameterByteLayout) {
+  auto item = [](std::vector<unsigned char> &out, const std::string &name, const std::string &value) {
+    const std::size_t len = 4 + name.size() + 1 + value.size() + 1;
+    out.insert(out.end(), {0xCF, 0x00, static_cast<unsigned char>(len >> 8), static_cast<unsigned char>(len)});
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+    out.insert(out.end(), value.begin(), value.end());
+    out.push_back(0);
+    if (len % 2) out.push_back(0);
+  };
+  std::vector<unsigned char> img = {0xB4, 0x56, 0, 0};
+  item(img, "type_name", "T");       // 16 bytes at offset 4
+  item(img, "tatt_cnt", "2");        // 15 bytes and a pad byte at offset 20
+  item(img, "attr_name[1]", "a");    // 19 bytes and a pad byte at offset 36
+  item(img, "attr_name[2]", "bc");   // 20 bytes at offset 56
+  ASSERT_EQ(img.size(), 76u);
+  img[2] = 0;
+  img[3] = 76;
+  EXPECT_EQ(img[20], 0xCF);
+  EXPECT_EQ(img[23], 15);
+  EXPECT_EQ(img[35], 0);  // the pad byte
+  EXPECT_EQ(img[56 + 3], 20);
+  Request rq;
+  rq.text("demo");
+  rq.text("tatt_put_all");
+  rq.bind();
+  std::vector<char *> params = rq.params;
+  params.push_back(reinterpret_cast<char *>(img.data()));
+  ddcomm_set_request(static_cast<int>(params.size()), params.data());
+  ddcomm_layout(16);
+  EXPECT_EQ(dd_ctx().e.err, 0);
+  EXPECT_EQ(pushed(), (std::vector<std::string>{"T", "2", "a", "bc"}));
+}
+
 TEST_F(Readers, ServerHookRunsOneCommandPerRequest) {
   Request rq;
   rq.text("demo");

@@ -210,6 +210,10 @@ TEST(Sessions, ShellSessionCommands) {
   EXPECT_NE(r.log.find(" sess_start " + std::string(ddos_nodename()) + " HVDUSER HVDGROUP 2 ;"), std::string::npos);
   EXPECT_NE(r.log.find(" sess_exec " + std::string(ddos_nodename()) + " HVDUSER HVDGROUP 1 ;"), std::string::npos);
   EXPECT_NE(r.log.find(" sess_stop " + std::string(ddos_nodename()) + " HVDUSER HVDGROUP 2 ;"), std::string::npos);
+  // At its end the shell ends its own session, whatever the session
+  // commands did to the current identity.
+  const std::string last = " sess_stop " + std::string(ddos_nodename()) + " HVDUSER HVDGROUP 1 ;\n";
+  EXPECT_EQ(r.log.rfind(last), r.log.size() - last.size()) << r.log;
 }
 
 TEST(Sessions, NumbersAreNeverReused) {
