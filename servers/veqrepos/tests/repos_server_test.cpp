@@ -123,6 +123,10 @@ TEST(ReposServer, DattGetAndErrorReplies) {
   EXPECT_EQ(upx_exch("demo"), 0);
   EXPECT_EQ(items("types")["datt_cnt"], "6");
   EXPECT_EQ(call("demo", {"datt_get", "retd"}).r("datatype[6]"), "stamp(D)");
+  // The last client's close ends its session and the link to veqsql; the
+  // server goes on serving the next client.
+  EXPECT_EQ(upx_close("demo"), 0);
+  EXPECT_EQ(call("demo", {"datt_get", "retd"}).r("datt_cnt"), "6");
 }
 
 TEST(ReposServer, DictionaryNamesThatCannotBeTableNamesAreRefused) {
