@@ -39,9 +39,15 @@ class Setup {
   std::unique_ptr<tamtest::SampleTam> tam_;
 };
 
-Setup &setup() {
-  static Setup s;
+// Made on first use and ended in main, before the process's exit handlers
+// close the common-library context.
+std::unique_ptr<Setup> &holder() {
+  static std::unique_ptr<Setup> s;
   return s;
+}
+Setup &setup() {
+  if (!holder()) holder() = std::make_unique<Setup>();
+  return *holder();
 }
 
 void BM_Repos_DattGet(benchmark::State &state) {
@@ -64,4 +70,10 @@ void BM_Echosrv_Noop(benchmark::State &state) {
 
 BENCHMARK(BM_Repos_DattGet)->UseRealTime();
 BENCHMARK(BM_Echosrv_Noop)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  holder().reset();
+  return 0;
+}
