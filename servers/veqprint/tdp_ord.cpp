@@ -1,6 +1,6 @@
 // The print orders: eform_print (a merged form sent raw), hardcopy_print (a
 // text file line by line), the copy file and the plain text output.
-// document_print and the printer queries are not served yet (99).
+// document_print, printer_setup and printer_fonts are not served yet (99).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -180,10 +180,7 @@ int TdpHardcopyRequest(char *printBuf) {
   return TdpTermPrinting();
 }
 
-int TdpGetDefaultPrinter() { return kNotBuilt; }
-int TdpGetConnPrinters() { return kNotBuilt; }
 int TdpPrinterSetup(char *) { return kNotBuilt; }
-int TdpGetPaperSize(char *) { return kNotBuilt; }
 int TdpPrinterFonts(char *) { return kNotBuilt; }
 
 }  // namespace veq::tdp

@@ -107,6 +107,25 @@ Fixed TdpFixedPointsToTwips(Fixed points);
 int32_t DpfPrintOut(int32_t x, int32_t y, const std::string &text);
 int32_t DpfTextExtent(const std::string &text, int32_t count);
 
+// A printer data entry: queue name (at most 159 characters) and driver
+// (at most 239).
+inline constexpr std::size_t kQueueNameMax = 160;
+inline constexpr std::size_t kDriverNameMax = 240;
+inline constexpr std::size_t kConnMax = 50;  // entries of the connected printers
+struct PrinterData {
+  std::string queue, driver;
+};
+// Splits a printer text "queue;driver"; a queue name with a backslash (a
+// network queue) stays whole without driver. 0, or 506 without ';'.
+int TdpSplitQueueDriver(const std::string &text, PrinterData &out);
+// Printer data of the operating-system layer: type 0 the default queue, 1
+// the queue named `name`, 2 all queues (at most 50). 0, 506 when the layer
+// fails or answers without ';', 90 for a negative type or no table.
+int TdpGetPrinterData(int type, std::vector<PrinterData> *table, const std::string &name);
+// "<li>" and the name of each form, as many whole ones as fit in 4,096
+// bytes.
+std::string TdpPaperList(const PRN_FORM *forms, int count);
+
 // Copies source to destination in pieces of 1,024 bytes; 0 or 47.
 int WinCopyFile(const std::string &source, const std::string &destination);
 // Copies file to the copy file of the request; 90 for an empty name.

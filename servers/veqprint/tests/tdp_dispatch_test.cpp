@@ -64,7 +64,7 @@ TEST_F(TdpDispatch, OnlyExactOrdersWithABufferAreServed) {
       // Served orders reach their handler: hardcopy_print misses its "dp";
       // the queries do not answer yet.
       {"hardcopy_print", 3, 95},
-      {"get_def_printer", 3, 99},
+      {"printer_setup", 3, 99},
       {"printer_fonts", 3, 99},
   };
   for (const Case &c : cases) {

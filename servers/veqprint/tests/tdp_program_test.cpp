@@ -66,8 +66,8 @@ TEST(TdpProgram, CommandLineRunsOneOrderAndEndsWithItsCode) {
     const char *args;
     int code;
   } cases[] = {
-      {"get_def_printer x=1", 99},       // the order's own code (not served yet)
-      {"get_def_printer x=1 y=", 99},
+      {"printer_fonts x=1", 99},         // the order's own code (not served yet)
+      {"printer_fonts x=1 y=", 99},
       {"GET_DEF_PRINTER x=1", 90},       // not an order
       {"get_def_printer x", 90},         // argument without '='
       {"get_def_printer x=1 =v", 90},    // argument without a name
