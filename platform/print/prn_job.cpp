@@ -115,8 +115,7 @@ bool startDrawing(PRN_JOB *job) {
   if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) return false;
   // cairo cannot observe a PDF surface itself: the drawing goes to the PDF
   // and, through a tee, to an observed surface of the sheet's size.
-  const cairo_rectangle_t sheet{0, 0, static_cast<double>(xPels), static_cast<double>(yPels)};
-  job->sink = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, &sheet);
+  job->sink = cairo_image_surface_create(CAIRO_FORMAT_A8, xPels, yPels);
   job->observer = cairo_surface_create_observer(job->sink, CAIRO_SURFACE_OBSERVER_NORMAL);
   cairo_surface_observer_add_fill_callback(job->observer, onCairo, job);
   cairo_surface_observer_add_paint_callback(job->observer, onCairo, job);
