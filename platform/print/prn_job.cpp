@@ -110,12 +110,12 @@ bool startDrawing(PRN_JOB *job) {
     job->pdf = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   } else {
     job->pdf = cairo_pdf_surface_create(job->path.c_str(), xPels * pt, yPels * pt);
-    cairo_surface_set_device_scale(job->pdf, pt, pt);
   }
   if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) return false;
   // cairo cannot observe a PDF surface itself: the drawing goes to the PDF
   // and, through a tee, to an observed surface of the sheet's size.
-  job->sink = cairo_image_surface_create(CAIRO_FORMAT_A8, xPels, yPels);
+  job->sink = cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(xPels * pt) + 1,
+                                         static_cast<int>(yPels * pt) + 1);
   job->observer = cairo_surface_create_observer(job->sink, CAIRO_SURFACE_OBSERVER_NORMAL);
   cairo_surface_observer_add_fill_callback(job->observer, onCairo, job);
   cairo_surface_observer_add_paint_callback(job->observer, onCairo, job);
@@ -125,6 +125,8 @@ bool startDrawing(PRN_JOB *job) {
   job->target = cairo_tee_surface_create(job->pdf);
   cairo_tee_surface_add(job->target, job->observer);
   if (cairo_surface_status(job->target) != CAIRO_STATUS_SUCCESS) return false;
+  // The PS draws in pels; the tee maps them to points for both surfaces.
+  cairo_surface_set_device_scale(job->target, pt, pt);
   job->ps = pm_gpiCreatePS(job->target, 0, 0, xPels, yPels);
   if (!job->ps) return false;
   pm_gpiSetObserver(job->ps, onDraw, job);
