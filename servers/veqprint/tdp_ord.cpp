@@ -1,6 +1,7 @@
 // The print orders: eform_print (a merged form sent raw), hardcopy_print (a
 // text file line by line), the copy file and the plain text output.
-// document_print, printer_setup and printer_fonts are not served yet (99).
+// document_print stops at the formatter (99); printer_setup and
+// printer_fonts are not served yet (99).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,7 +81,43 @@ int32_t DpfPrintOut(int32_t x, int32_t y, const std::string &text) {
   return DpfTextExtent(text, static_cast<int32_t>(text.size()));
 }
 
-int TdpDocprintRequest(char *, char *) { return kNotBuilt; }
+// The document formatter's entry points. The formatter is not built yet:
+// each answers 99, so document_print ends before a printer is opened.
+int DpfInitFmt(const std::string &) { return kNotBuilt; }
+int dpf_init() { return kNotBuilt; }
+int DpfFormatDoc(const std::string &) { return kNotBuilt; }
+int dpf_close() { return kOk; }
+
+int TdpDocprintRequest(char *printBuf, char *) {
+  EfuData items(printBuf);
+  const std::optional<EfuItem> qu = items.find("qu"), pf = items.find("pf");
+  if (!qu || !pf) return kBadArg;
+  pReq.quality = qu->value.substr(0, 79);
+  pReq.paperFeed = pf->value.substr(0, 79);
+  GetPrintPrm(printBuf);
+  const std::optional<EfuItem> dp = items.find("dp");
+  if (!dp) return kNoItem;
+  std::string path = dp->value;
+  com_clpath(path.data());
+  pReq.docPath = path.c_str();
+  // The document is read before the printer is opened, so that its errors
+  // show first.
+  int rc = DpfInitFmt(pReq.docPath);
+  if (rc == kOk) rc = dpf_init();
+  if (rc != kOk) {
+    dpf_close();
+    return rc;
+  }
+  if ((rc = CreatePrintDC(printBuf)) != kOk) return rc;
+  rc = TdpInitPrinting();
+  if (rc == 0) return kOk;
+  if (rc != 1) return rc;
+  rc = DpfFormatDoc(pReq.docPath);
+  if (rc == kOk) rc = TdpTermPrinting();
+  else TdpCancelPrinting();
+  dpf_close();
+  return rc;
+}
 
 int TdpEformRequest(char *printBuf, char *dataBuf) {
   EfuData items(printBuf);

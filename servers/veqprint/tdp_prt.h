@@ -126,6 +126,12 @@ int TdpGetPrinterData(int type, std::vector<PrinterData> *table, const std::stri
 // bytes.
 std::string TdpPaperList(const PRN_FORM *forms, int count);
 
+// The document formatter's entry points (not built yet: 99).
+int DpfInitFmt(const std::string &docPath);
+int dpf_init();
+int DpfFormatDoc(const std::string &docPath);
+int dpf_close();
+
 // Copies source to destination in pieces of 1,024 bytes; 0 or 47.
 int WinCopyFile(const std::string &source, const std::string &destination);
 // Copies file to the copy file of the request; 90 for an empty name.

@@ -238,4 +238,23 @@ TEST_F(TdpPrint, HardcopyPrintsLinesOfAtMost200CharactersAndEjectsFullSheets) {
   EXPECT_EQ(slurp(dir / "lf.copy"), "one\ntwo\n");
 }
 
+TEST_F(TdpPrint, DocumentPrintChecksItsItemsAndStopsAtTheFormatterBeforeAnyPrinter) {
+  struct Case {
+    const char *why;
+    Image::Items items;
+    int want;
+  } cases[] = {
+      {"no \"qu\"", {{"pf", "1"}, {"dp", "a"}}, kBadArg},
+      {"no \"pf\"", {{"qu", "1"}, {"dp", "a"}}, kBadArg},
+      {"no \"dp\"", {{"qu", "1"}, {"pf", "1"}}, kNoItem},
+      {"the formatter is not built", {{"qu", "1"}, {"pf", "1"}, {"dp", "a\nb"}, {"pr", "Office printer"}}, kNotBuilt},
+  };
+  for (const Case &c : cases) {
+    Image print(c.items);
+    EXPECT_EQ(TdpDocprintRequest(print.data(), nullptr), c.want) << c.why;
+  }
+  EXPECT_EQ(statParm.job, nullptr);
+  EXPECT_FALSE(fs::exists(dir / "print.log")) << "no printer was opened";
+}
+
 }  // namespace
