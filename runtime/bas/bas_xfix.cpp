@@ -43,7 +43,7 @@ struct Fix {
 // Eight digit characters at p as their value (0 to 99,999,999); false when
 // one of the eight bytes is not a digit. All eight are read at once: the
 // bytes as one little-endian word, checked and combined pairwise.
-bool eightDigits(const char *p, uint64_t &value) {
+[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
   if constexpr (std::endian::native != std::endian::little) {
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i) {
@@ -156,7 +156,7 @@ constexpr auto kPairs = [] {
 }();
 
 // Writes the two digits of n (below 100) in front of d; the new front.
-char *writePair(uint64_t n, char *d) {
+[[gnu::always_inline]] inline char *writePair(uint64_t n, char *d) {
   d -= 2;
   std::memcpy(d, &kPairs[static_cast<size_t>(2 * n)], 2);
   return d;
@@ -164,7 +164,7 @@ char *writePair(uint64_t n, char *d) {
 
 // Writes the digits of n (not 0) in front of d, two at a time; the new
 // front.
-char *writeDigits(uint64_t n, char *d) {
+[[gnu::always_inline]] inline char *writeDigits(uint64_t n, char *d) {
   for (; n >= 100; n /= 100) d = writePair(n % 100, d);
   if (n >= 10) return writePair(n, d);
   if (n != 0) *--d = static_cast<char>('0' + n);
