@@ -227,6 +227,8 @@ TLV_ADM *tlv_subid(TLV_ADM *first, TLV_ADM *second) {
   TLV_ADM *b = tlv_admAlias(second);
   if (!a || !b || a == b || fixedMemory(a) || fixedMemory(b)) return first;
   if (tlv_opt(a) < 0 || tlv_opt(b) < 0) return first;
+  tlv_hintDrop(a);
+  tlv_hintDrop(b);
   std::swap(a->start, b->start);
   std::swap(a->cursor, b->cursor);
   std::swap(a->end, b->end);

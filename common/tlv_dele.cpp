@@ -67,6 +67,7 @@ int tlv_iditem(TLV_ADM *h, uint16_t type, const char *name, int32_t) { return tl
 
 TLV_ADM *tlv_dall(TLV_ADM *h) {
   if (!h) return nullptr;
+  tlv_hintDrop(h);
   if (h->flags & TLV_F_INDEXED) {
     h->end = h->dynamic > h->protEnd ? h->dynamic : h->protEnd;
     uint8_t *first = h->start;

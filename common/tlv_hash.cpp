@@ -110,6 +110,7 @@ int tlv_hcpbuf(TLV_ADM *source, TLV_ADM *target) {
 int tlv_dfdecl(TLV_ADM *h) {
   if (!h) return 90;
   h->flags &= static_cast<uint16_t>(~TLV_F_INDEXED);
+  tlv_hintDrop(h);
   h->dynamic = h->start;
   return 0;
 }

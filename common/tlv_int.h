@@ -109,6 +109,22 @@ inline bool tlv_nameIs(const uint8_t *item, uint32_t len, const char *name, size
 uint32_t tlv_textLen(const uint8_t *item, uint32_t len, const uint8_t *value);
 
 // ---------------------------------------------------------------------------
+// The lookup hint (TLV_ADM::hintLive).
+
+// Forgets the hint: called by everything that moves items, lowers the end,
+// changes the zones or hands the memory to another handle.
+inline void tlv_hintDrop(TLV_ADM *h) {
+  h->hintDynamic = nullptr;
+  h->hintLive = nullptr;
+}
+// An unnamed deleted item: no lookup by name or number can match it.
+inline bool tlv_isDeadUnnamed(const uint8_t *it) { return (it[0] & 0x0F) == TLV_DT_DELETED; }
+// The first item of the dynamic area that is not known to be an unnamed
+// deleted item: the hint, carried forward over such items. Stops at an
+// unsound item (the caller's walk reports it).
+uint8_t *tlv_liveStart(TLV_ADM *h);
+
+// ---------------------------------------------------------------------------
 // Shared by the buffer modules.
 
 // Makes item current (and the cursor); NULL clears both. The item must be

@@ -25,9 +25,16 @@ TLV_ITEM *putBits(TLV_ITEM *item, int shift, int width, int v) {
 
 uint8_t *tlv_valOf(uint8_t *item, uint32_t len) {
   if (!(item[0] & 0x08)) return item + 4;
-  const void *nul = std::memchr(item + 4, 0, len - 4);
-  if (!nul) return nullptr;
-  uint32_t n = static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - (item + 4));
+  // Names are mostly short: a byte loop finds their NUL sooner than a call.
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  while (n < room && n < 16 && item[4 + n] != 0) ++n;
+  if (n == room) return nullptr;
+  if (n == 16) {
+    const void *nul = std::memchr(item + 4 + n, 0, room - n);
+    if (!nul) return nullptr;
+    n = static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - (item + 4));
+  }
   uint32_t off = 4 + n + 1;
   if ((item[0] & 0x10) && !(n & 1)) ++off;  // name pad of a constructor
   return off <= len ? item + off : nullptr;

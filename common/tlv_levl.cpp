@@ -41,6 +41,7 @@ TLV_ADM *openWriteLevel(COM_DLL *ctx, TLV_ADM *parent, uint8_t *cons, TLV_ADM *l
   uint8_t *value = consValue(parent, cons, parent->end, &vlen);
   if (!value) return nullptr;
   uint8_t *oldEnd = parent->end;
+  tlv_hintDrop(parent);
   parent->end = cons;
   tlv_setCur(parent, nullptr);
   level = openOn(ctx, level, value, static_cast<uint32_t>(parent->limit - value), tlv_step(vlen));
@@ -69,6 +70,7 @@ TLV_ADM *openOwnLevel(COM_DLL *ctx, uint16_t type, const char *name, TLV_ADM *le
   }
   level->flags |= TLV_F_OWNLEVEL;
   level->block = level->start;
+  tlv_hintDrop(level);
   level->start = level->protEnd = level->dynamic = level->end;
   tlv_setCur(level, nullptr);
   return level;
@@ -153,6 +155,7 @@ int32_t tlv_lend(TLV_ADM *level) {
     uint8_t *cons = level->block;
     auto len = static_cast<uint32_t>(level->end - cons);
     tlv_pbe16(cons + 2, static_cast<uint16_t>(len));
+    tlv_hintDrop(level);
     level->start = level->protEnd = level->dynamic = cons;
     level->block = nullptr;
     level->flags = TLV_F_CALLERMEM;  // the caller takes the block and frees it
@@ -178,6 +181,8 @@ int32_t tlv_lend(TLV_ADM *level) {
   uint8_t *cons = parent->end;  // the constructor's first byte while the level is open
   auto len = static_cast<uint32_t>(level->end - cons);
   tlv_pbe16(cons + 2, static_cast<uint16_t>(len));
+  tlv_hintDrop(parent);
+  tlv_hintDrop(level);
   parent->end = cons + tlv_step(len);
   tlv_setCur(parent, cons);
   level->flags = TLV_F_CALLERMEM;

@@ -62,6 +62,7 @@ char *copyText(COM_DLL *ctx, const char *s) {
 void tlv_setZones(TLV_ADM *h, uint8_t *mem, uint32_t size, uint32_t used) {
   used += used & 1;  // the last item's pad byte belongs to the used bytes
   if (used > size) used = size;
+  tlv_hintDrop(h);
   h->start = h->protEnd = h->dynamic = mem;
   h->end = mem + used;
   h->limit = mem + size;
@@ -151,6 +152,7 @@ int tlv_close(TLV_ADM *h) {
   else if (!(h->flags & TLV_F_CALLERMEM) && !h->father)
     comfree(h->ctx, h->start);
   tlv_bidDrop(h);
+  tlv_hintDrop(h);
   comfree(h->ctx, h->comment);
   h->comment = nullptr;
   while (h->accessProcs.next != &h->accessProcs)

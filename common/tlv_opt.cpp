@@ -28,6 +28,7 @@ int32_t tlv_opt(TLV_ADM *h) {
   if (!h) return -1;
   if (h->flags & TLV_F_NOCOMPACT) return static_cast<int32_t>(h->end - h->start);
   h->compactMark = 1;
+  tlv_hintDrop(h);  // items move down
   uint8_t *const cur = h->cursor;
   uint8_t *newCur = nullptr;
   bool tracked = false;  // the cursor item was reached by the walk
@@ -109,6 +110,7 @@ int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep) {
     int32_t preserve = static_cast<int32_t>(h->end - f->end) + keep;
     if (tlv_lexp(f, need, preserve) != 0) return -1;
     uint8_t *cur = h->cursor;
+    tlv_hintDrop(h);
     h->start = rebase(h->start, oldBase, f->start);
     h->end = rebase(h->end, oldBase, f->start);
     h->protEnd = rebase(h->protEnd, oldBase, f->start);
@@ -145,6 +147,7 @@ int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep) {
   std::memcpy(mem, base, copy);
   comfree(h->ctx, base);
   uint8_t *cur = rebase(h->cursor, base, mem);
+  tlv_hintDrop(h);
   h->start = rebase(h->start, base, mem);
   h->end = rebase(h->end, base, mem);
   h->protEnd = rebase(h->protEnd, base, mem);
@@ -166,6 +169,7 @@ int tlv_prot(TLV_ADM *h, uint16_t type, const char *name) {
   // Fixed items between will shift: the offsets of an index would go stale.
   if ((h->flags & TLV_F_INDEXED) && h->protEnd < h->dynamic) tlv_dfdecl(h);
   std::vector<uint8_t> copy(item, item + step);
+  tlv_hintDrop(h);  // items shift up
   std::memmove(h->protEnd + step, h->protEnd, static_cast<size_t>(item - h->protEnd));
   std::memcpy(h->protEnd, copy.data(), step);
   if (h->dynamic > h->protEnd && h->dynamic <= item) h->dynamic += step;

@@ -7,7 +7,9 @@
 // can neither be read outside nor walked forever. Unnamed lookups start at
 // the dynamic start and compare only the number byte; named lookups compare
 // only the name (the first two bytes first) and, in an indexed buffer, ask
-// the front index before walking from the dynamic start.
+// the front index before walking from the dynamic start. Both begin the
+// dynamic area at its first item that is not an unnamed deleted one, as far
+// as the handle's lookup hint knows it (tlv_liveStart).
 #include <cstring>
 
 #include "tlv_int.h"
@@ -54,6 +56,19 @@ TLV_ITEMREF *search(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, 
 
 }  // namespace
 
+uint8_t *tlv_liveStart(TLV_ADM *h) {
+  uint8_t *p = h->dynamic;
+  if (h->hintDynamic == h->dynamic && h->hintLive > p && h->hintLive <= h->end) p = h->hintLive;
+  while (p < h->end && tlv_isDeadUnnamed(p)) {
+    const uint32_t len = tlv_okLen(p, h->end);
+    if (!len) break;
+    p += tlv_step(len);
+  }
+  h->hintDynamic = h->dynamic;
+  h->hintLive = p;
+  return p;
+}
+
 TLV_ITEMREF *tlv_setCur(TLV_ADM *h, uint8_t *item) {
   if (!item) {
     h->ref.item = nullptr;
@@ -94,7 +109,7 @@ uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool
   }
   if (!(type & TLV_T_FID)) {
     const uint8_t nid = static_cast<uint8_t>(type);
-    if (p < h->dynamic) p = h->dynamic;
+    if (p <= h->dynamic) p = tlv_liveStart(h);
     for (; (p = liveFrom(h, p)); p += tlv_step(tlv_be16(p + 2)))
       if (p[1] == nid) return p;
     return nullptr;
@@ -111,6 +126,7 @@ uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool
     p = h->dynamic;
   }
   while (p < h->end) {
+    if (p == h->dynamic && (p = tlv_liveStart(h)) >= h->end) break;
     uint32_t len = tlv_okLen(p, h->end);
     if (!len) {
       tlv_err(h, TLV_ECORRUPT);

@@ -347,6 +347,7 @@ int tlv_wall(TLV_ADM *h, int32_t length, const void *block) {
   }
   const uint32_t used = static_cast<uint32_t>(length) + (length & 1);
   if (h->size < used && tlv_lexp(h, static_cast<int32_t>(used - (h->end - h->start)), 0) != 0) return 0;
+  tlv_hintDrop(h);
   std::memmove(h->start, block, static_cast<size_t>(length));
   if (length & 1) h->start[length] = 0;
   h->end = h->start + used;

@@ -19,6 +19,7 @@ void tlv_admSetBufDynamic(TLV_ADM *h, uint8_t *dynamic) {
     tlv_err(h, TLV_EARG);
     return;
   }
+  tlv_hintDrop(h);
   h->dynamic = dynamic;
 }
 

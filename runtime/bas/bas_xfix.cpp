@@ -7,6 +7,8 @@
 // divisor, a text that is not sign, digits and one separator) is left to the
 // digit-by-digit arithmetic of bas_xari.cpp, which gives the same bytes.
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "bas_int.h"
@@ -38,6 +40,47 @@ struct Fix {
   char sign;
 };
 
+// Eight digit characters at p as their value (0 to 99,999,999); false when
+// one of the eight bytes is not a digit. All eight are read at once: the
+// bytes as one little-endian word, checked and combined pairwise.
+[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (!basx::isDigit(p[i])) return false;
+      v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    }
+    value = v;
+    return true;
+  }
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);  // pairs of digits
+  constexpr uint64_t kMask = 0x000000FF000000FFu;
+  x = ((x & kMask) * (100 + (1000000ull << 32)) + ((x >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
+  value = static_cast<uint32_t>(x);
+  return true;
+}
+
+// Reads the digits from p on, at most max of them, into v (v * 10 + digit
+// each; only exact while v holds at most 19 digits); returns the first byte
+// not read.
+[[gnu::always_inline]] inline const char *readDigits(const char *p, const char *end, uint64_t &v,
+                                                     ptrdiff_t max = PTRDIFF_MAX) {
+  if (end - p > max) end = p + max;
+  uint64_t eight = 0;
+  while (end - p >= 8 && eightDigits(p, eight)) {
+    v = v * 100000000u + eight;
+    p += 8;
+  }
+  while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
+  return p;
+}
+
 // Reads a number text of len bytes: sign, digits, at most one separator
 // and nothing else (the texts bs_dnpop leaves as they are). False when it
 // is not such a text or has more than kMaxOperand significant digits.
@@ -48,17 +91,19 @@ bool readFix(const char *text, size_t len, Fix &f) {
   while (p < end && *p == '0') ++p;  // leading zeros
   const char *ip = p;
   uint64_t v = 0;  // the integer digits; exact up to 19 of them
-  while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
+  p = readDigits(p, end, v);
   if (p == end && p - ip <= 19) {  // most operands: an integer
     f.mag = v;
     f.dec = 0;
     f.digits = static_cast<int32_t>(p - ip);
     return true;
   }
-  const char *ie = p, *dp = p, *de = p;
+  const char *ie = p, *dp = p, *mid = p, *de = p;
+  uint64_t d1 = 0, d2 = 0;  // the first 19 decimals and the others
   if (p < end && basx::isSep(*p)) {
     dp = ++p;
-    while (p < end && basx::isDigit(*p)) ++p;
+    mid = p = readDigits(p, end, d1, 19);
+    p = readDigits(p, end, d2);
     de = p;
     while (de > dp && de[-1] == '0') --de;  // trailing decimal zeros
   }
@@ -67,10 +112,15 @@ bool readFix(const char *text, size_t len, Fix &f) {
   if (il + dl > kMaxOperand) return false;
   f.digits = il + dl;
   f.dec = dl;
-  if (il <= 19 && dl <= 19) {  // v holds the integer digits exactly
-    uint64_t d = 0;
-    for (const char *q = dp; q < de; ++q) d = d * 10 + static_cast<unsigned>(*q - '0');
-    f.mag = U128{v} * pow10(dl) + d;
+  if (il <= 19 && p - mid <= 19) {  // v, d1 and d2 are exact
+    auto cut = [](uint64_t n, ptrdiff_t zeros) {  // n without its last zeros
+      return zeros == 0 ? n : n / static_cast<uint64_t>(pow10(static_cast<int32_t>(zeros)));
+    };
+    if (de <= mid)
+      f.mag = U128{v} * pow10(dl) + cut(d1, mid - de);
+    else
+      f.mag = (U128{v} * pow10(static_cast<int32_t>(mid - dp)) + d1) * pow10(static_cast<int32_t>(de - mid)) +
+              cut(d2, p - de);
     return true;
   }
   // The digits in chunks of at most 19, each exact in 64 bits.
@@ -94,6 +144,32 @@ bool readFix(const char *text, size_t len, Fix &f) {
 }
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
+
+// "00" to "99".
+constexpr auto kPairs = [] {
+  std::array<char, 200> t{};
+  for (int i = 0; i < 100; ++i) {
+    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the two digits of n (below 100) in front of d; the new front.
+[[gnu::always_inline]] inline char *writePair(uint64_t n, char *d) {
+  d -= 2;
+  std::memcpy(d, &kPairs[static_cast<size_t>(2 * n)], 2);
+  return d;
+}
+
+// Writes the digits of n (not 0) in front of d, two at a time; the new
+// front.
+[[gnu::always_inline]] inline char *writeDigits(uint64_t n, char *d) {
+  for (; n >= 100; n /= 100) d = writePair(n % 100, d);
+  if (n >= 10) return writePair(n, d);
+  if (n != 0) *--d = static_cast<char>('0' + n);
+  return d;
+}
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
 // trailing decimal zeros, no leading zeros, zero as "+0") into out, which
@@ -119,10 +195,11 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
     low = static_cast<uint64_t>(mag - U128{high} * kTen19);
   }
   if (high == 0) {
-    for (; low != 0; low /= 10) *--d = static_cast<char>('0' + low % 10);
+    d = writeDigits(low, d);
   } else {
-    for (int i = 0; i < 19; ++i, low /= 10) *--d = static_cast<char>('0' + low % 10);
-    for (; high != 0; high /= 10) *--d = static_cast<char>('0' + high % 10);
+    for (int i = 0; i < 9; ++i, low /= 100) d = writePair(low % 100, d);
+    *--d = static_cast<char>('0' + low);  // the 19th digit
+    d = writeDigits(high, d);
   }
   // Trailing decimal zeros go.
   while (dec > 0 && e[-1] == '0') --e, --dec;

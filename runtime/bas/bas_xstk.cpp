@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bas_int.h"
+#include "veq/bas_ip.h"
 #include "veq/bind.h"
 #include "veq/hoi_cust.h"
 
@@ -40,8 +41,11 @@ void resetStack(BAS_XCTX &x) {
   x.waEnd = x.sp;
 }
 
+// Hook 5 read from the context in place (as bas_hook(5) gives it): it is
+// asked on every push and pop.
 void trace(int push, int flags, int type, const char *text, int length) {
-  if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_hook(5))) hook(push, flags, type, text, length);
+  if (bas_root == nullptr || bas_root->hook[5] == nullptr) return;
+  if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
 }
 
 // After a push: fewer than 256 bytes between heap and items grow the block.

@@ -162,6 +162,14 @@ struct TLV_ADM {
   uint16_t compactMark;  // 1: no deleted item, compaction would gain nothing
   uint16_t slots;        // slot count of the front index
   int32_t boxId;         // dialog box that shows the buffer (0 none)
+
+  // Lookup hint, kept by the package: while hintDynamic equals dynamic,
+  // every item in [dynamic, hintLive) is an unnamed deleted item, which no
+  // lookup can match, so lookups start at hintLive. Lookups move it forward;
+  // whatever moves items, lowers the end or changes the zones drops it
+  // (tlv_hintDrop). Callers never set it.
+  uint8_t *hintDynamic;
+  uint8_t *hintLive;
 };
 
 struct TLV_BIDROOT;  // package state of the tlv slot
