@@ -53,8 +53,7 @@ int16_t hi(PM_MP mp) { return static_cast<int16_t>(static_cast<uint32_t>(mp) >> 
 
 // Grid size from a new client size.
 void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
-  ls->prevVisLines = ls->visLines;
-  ls->prevVisCols = ls->visCols;
+  const int32_t oldLines = ls->visLines, oldCols = ls->visCols;
   ls->cx = cx;
   ls->cy = cy;
   const int32_t usable = cy - ls->bottomOff - ls->frameMargin - 1;
@@ -64,6 +63,10 @@ void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
   ls->visCols = cx / ls->cellCx;
   ls->remH = cx % ls->cellCx;
   ls->textRight = ls->visCols * ls->cellCx + ls->leftOff - 1;
+  if (ls->visLines != oldLines || ls->visCols != oldCols) {
+    ls->prevVisLines = oldLines;
+    ls->prevVisCols = oldCols;
+  }
   auto clampOrigin = [](int32_t first, int32_t virt, int32_t used) {
     const int32_t most = virt - used;
     return std::min(first, most > 0 ? most : 0);
@@ -73,6 +76,32 @@ void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
   ls->clientRect = PM_RECT{0, 0, cx, cy};
   ls->sizeKnown = 1;
   pm_cellGridSet(ls->client, ls->visLines, ls->visCols, ls->cellCx, ls->cellCy);
+}
+
+// The frame moved: keep the previous and new frame position, and the cell
+// of the primary grid it now stands at (the previous one kept when it
+// changes). Nothing while a minimise is pending.
+void frameMoved(VTH_LS *ls) {
+  VTH_GLOB *g = vth_glob();
+  PM_SWP swp{};
+  if (ls->minmaxPending == 1 || pm_queryWindowPos(ls->frame, &swp) == 0) return;
+  ls->prevFrameX = ls->frameX;
+  ls->prevFrameY = ls->frameY;
+  ls->frameX = swp.x;
+  ls->frameY = swp.y;
+  VTH_LS *p = g->primary;
+  if (p == nullptr || p == ls || g->cellCx <= 0 || g->cellCy <= 0) return;
+  PM_RECT client{};
+  pm_frameClientRect(ls->frame, &client);
+  const int32_t clientCy = client.yTop - client.yBottom;
+  const int32_t h = p->cy - (swp.cy - clientCy);  // the primary area less this frame's edges
+  const int32_t col = swp.x / g->cellCx, line = (h - swp.y - clientCy) / g->cellCy;
+  if (ls->placing == 0 && (col != ls->cellX || line != ls->cellY)) {
+    ls->prevCellX = ls->cellX;
+    ls->prevCellY = ls->cellY;
+  }
+  ls->cellX = col;
+  ls->cellY = line;
 }
 
 // Maps a click at (x, y) of the client to a virtual cell; false when the
@@ -225,6 +254,10 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     case WM_SYSCOMMAND:
       return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      vth_scroll(ls, msg, lo(mp2), hi(mp2));
+      return 0;
     case WM_CLOSE:
       queueRaw(ls->kind == VTH_KIND_MSGBOX ? 4 : 5);
       return 0;
@@ -343,6 +376,9 @@ PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
         if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
         return 1;
       }
+      return prev(hwnd, msg, mp1, mp2);
+    case WM_MOVE:
+      frameMoved(ls);
       return prev(hwnd, msg, mp1, mp2);
     case WM_ADJUSTWINDOWPOS: {
       auto *swp = reinterpret_cast<PM_SWP *>(mp1);

@@ -25,6 +25,18 @@ int numberLines(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intpt
   return 1;
 }
 
+// Writes 'a' + column (modulo 26) into every cell asked for.
+int letterCols(VTH_LS *ls, int32_t first, int32_t last, int32_t firstCol, int32_t lastCol, intptr_t, intptr_t,
+               intptr_t) {
+  for (int32_t r = first; r <= last; ++r) {
+    for (int32_t c = firstCol; c <= lastCol; ++c) {
+      const char ch = static_cast<char>('a' + c % 26);
+      vth_geds(ls, 1, r, c, &ch, 1);
+    }
+  }
+  return 1;
+}
+
 class VthLs : public VthTest {
  protected:
   void SetUp() override {
@@ -118,8 +130,140 @@ TEST_F(VthLs, InsertAndRemoveLinesOnTheCellCopy) {
   vth_adls(ls, 1, 0, ls->virtLines - 2, 0);
   EXPECT_EQ(ls->fixBottom, 3);
   EXPECT_EQ(ls->virtLines, 13);
-  EXPECT_EQ(row(ls, lastVis - 1), "   ");
-  EXPECT_EQ(row(ls, lastVis), "L10");
+  EXPECT_EQ(row(ls, lastVis - 2), "   ");  // the new line takes the last scrolling row
+  EXPECT_EQ(row(ls, lastVis - 1), "L10");
+  EXPECT_EQ(row(ls, lastVis), "L11");
+  // Fixed bottom: that line out again; the lines below it keep the bottom edge.
+  vth_adls(ls, -1, 0, ls->virtLines - 3, 0);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(row(ls, lastVis - 1), "L10");
+  EXPECT_EQ(row(ls, lastVis), "L11");
+}
+
+TEST_F(VthLs, InsertAndRemoveColumnsKeepTheFixedColumnsAtTheirEdges) {
+  VTH_LS *ls = vth_opls("Cols", 3, 20, 0, 0, VTH_KIND_TEXT, letterCols, 0, 0, 0);
+  ASSERT_NE(ls, nullptr);
+  vth_bowi(ls, 0, 0, 2, 2);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 3, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ASSERT_EQ(ls->visCols, 20);
+  ASSERT_EQ(row(ls, 0, 20), "abcdefghijklmnopqrst");
+  // Scrolling part: a column in at column 5; the fixed right columns stay.
+  vth_adls(ls, 0, 1, 0, 5);
+  EXPECT_EQ(ls->virtCols, 21);
+  EXPECT_EQ(ls->lastColumn, 20);
+  EXPECT_EQ(row(ls, 1, 20), "abcde fghijklmnopqst");
+  // Fixed left: one column out, the fixed count shrinks.
+  vth_adls(ls, 0, -1, 0, 0);
+  EXPECT_EQ(ls->fixLeft, 1);
+  EXPECT_EQ(ls->virtCols, 20);
+  EXPECT_EQ(row(ls, 2, 20), "bcde fghijklmnopq st");
+  // Fixed right: a column in between "s" and "t"; "t" keeps the right edge.
+  vth_adls(ls, 0, 1, 0, ls->virtCols - 1);
+  EXPECT_EQ(ls->fixRight, 3);
+  EXPECT_EQ(ls->virtCols, 21);
+  EXPECT_EQ(row(ls, 0, 20), "bcde fghijklmnopqs t");
+  // A removal in the fixed right area takes at most the columns up to the end.
+  vth_adls(ls, 0, -5, 0, ls->virtCols - 1);
+  EXPECT_EQ(ls->fixRight, 2);
+  EXPECT_EQ(ls->virtCols, 20);
+}
+
+TEST_F(VthLs, NewGridSizeChangesTheScrollingPartOnly) {
+  VTH_LS *ls = open(12, 20);
+  vth_bowi(ls, 1, 2, 0, 0);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 12, 20), nullptr);
+  pm_updateWindow(ls->client);
+  const int32_t last = ls->visLines - 1;
+  ASSERT_EQ(row(ls, last), "L11");
+  vth_icls(ls, 30, 25);
+  EXPECT_EQ(ls->virtLines, 30);
+  EXPECT_EQ(ls->virtCols, 25);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(ls->fixTop, 1);
+  EXPECT_EQ(ls->lastLine, 29);
+  EXPECT_EQ(ls->lastColumn, 24);
+  EXPECT_EQ(row(ls, last - 1), "L10");  // the fixed bottom lines stay at the bottom
+  EXPECT_EQ(row(ls, last), "L11");
+  vth_icls(ls, 5, 20);
+  EXPECT_EQ(ls->virtLines, 5);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(ls->fixTop, 1);
+  EXPECT_EQ(ls->virtCols, 20);
+  // A window not placed yet changes only its sizes and counts.
+  VTH_LS *later = open(10, 10);
+  vth_bowi(later, 2, 0, 0, 0);
+  vth_adls(later, -1, 2, 0, 10);
+  EXPECT_EQ(later->virtLines, 9);
+  EXPECT_EQ(later->fixTop, 1);
+  EXPECT_EQ(later->virtCols, 12);
+  EXPECT_EQ(later->visLines, 0);
+}
+
+TEST_F(VthLs, ResizeBackToThePreviousPlaceAndSize) {
+  VTH_LS *ls = open(40, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 8, 5, 20), nullptr);
+  EXPECT_EQ(ls->visLines, 5);
+  ASSERT_EQ(vth_szwi(ls, 4, 16, 8, 30), 1);
+  EXPECT_EQ(ls->cellY, 4);
+  EXPECT_EQ(ls->cellX, 16);
+  EXPECT_EQ(ls->visLines, 8);
+  EXPECT_EQ(ls->visCols, 30);
+  ASSERT_EQ(vth_siwi(ls, 1), 1);
+  EXPECT_EQ(ls->cellY, 2);
+  EXPECT_EQ(ls->cellX, 8);
+  EXPECT_EQ(ls->visLines, 5);
+  EXPECT_EQ(ls->visCols, 20);
+  // Moving the frame by hand is followed in cells of the primary grid.
+  const int32_t cx = vth_glob()->cellCx, cy = vth_glob()->cellCy;
+  PM_SWP swp{};
+  pm_queryWindowPos(ls->frame, &swp);
+  pm_setWindowPos(ls->frame, 0, swp.x + 3 * cx, swp.y - 2 * cy, 0, 0, SWP_MOVE);
+  EXPECT_EQ(ls->cellX, 11);
+  EXPECT_EQ(ls->cellY, 4);
+  EXPECT_EQ(ls->prevCellX, 8);
+  EXPECT_EQ(ls->prevCellY, 2);
+  // Mode 2: the primary window's grid from line 0, column 0 (fitted into it).
+  ASSERT_EQ(vth_siwi(ls, 2), 1);
+  EXPECT_EQ(ls->frameX, 0);
+  VTH_WINFO info{};
+  vth_cufu(ls, 0, 3, 4);
+  ASSERT_EQ(vth_gtwi(ls, &info), 1);
+  EXPECT_EQ(info.win, ls);
+  EXPECT_EQ(info.win2, ls);
+  EXPECT_EQ(info.curLine, 3);
+  EXPECT_EQ(info.curCol, 4);
+  EXPECT_EQ(info.lines, ls->visLines + 2);
+  EXPECT_EQ(info.cols, ls->visCols + 2);
+  EXPECT_EQ(info.zero, 0);
+}
+
+TEST_F(VthLs, HiddenWindowDrawsNothingUntilPlacedAgain) {
+  VTH_LS *ls = open(5, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 5, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ASSERT_EQ(vth_clwi(ls), 1);
+  EXPECT_EQ(pm_isWindowVisible(ls->frame), 0);
+  vth_geds(ls, 1, 1, 0, "NEW", 3);
+  EXPECT_EQ(row(ls, 1), "L01");
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, -1, -1, ls->visLines, ls->visCols), nullptr);
+  EXPECT_NE(pm_isWindowVisible(ls->frame), 0);
+  vth_geds(ls, 1, 1, 0, "NEW", 3);
+  EXPECT_EQ(row(ls, 1), "NEW");
+}
+
+TEST_F(VthLs, FreeingAWindowOfAnotherCodeLeavesItsFrame) {
+  VTH_LS *ext = open(4, 10, VTH_KIND_EXTERNAL | VTH_KIND_TEXT);
+  const PM_HWND frame = ext->frame;
+  vth_clls(ext);  // unbound only
+  EXPECT_NE(pm_isWindow(vth_glob()->hab, frame), 0);
+  EXPECT_EQ(vth_gtls(frame), nullptr);
+  pm_destroyWindow(frame);
+  VTH_LS *own = open(4, 10);
+  const PM_HWND ownFrame = own->frame;
+  EXPECT_EQ(vth_frls(own), nullptr);
+  EXPECT_EQ(pm_isWindow(vth_glob()->hab, ownFrame), 0);
+  EXPECT_EQ(vth_culs(), nullptr);
 }
 
 TEST_F(VthLs, ClosingTheModalWindowActivatesTheNextOne) {

@@ -105,7 +105,17 @@ struct VTH_LS {
   int32_t paintRange[4];
   int32_t lastScroll;                 // 0 none, 1 vertical, 2 horizontal
   int32_t cursorOn;
+  int32_t placing;                    // 1 inside vth_opwi
   PM_WNDPROC prevFrameProc;
+};
+
+// What vth_gtwi reports of a list window.
+struct VTH_WINFO {
+  VTH_LS *win, *win2;          // the window, twice
+  int32_t curLine, curCol;     // cursor cell
+  int32_t firstLine, firstCol; // scroll origin
+  int32_t lines, cols;         // visible lines + 2, visible columns + 2
+  int32_t zero;
 };
 
 // The handler state: one per process (see vth_inal_glob).
@@ -227,6 +237,18 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
                  int32_t lines, int32_t cols);
 int vth_szwi(VTH_LS *ls, int32_t line, int32_t col, int32_t lines, int32_t cols);
 int vth_adls(VTH_LS *ls, int32_t dLines, int32_t dCols, int32_t atLine, int32_t atCol);
+// Resizes the grid to lines x cols: the scrolling part takes the
+// difference at its end, the fixed counts stay.
+int vth_icls(VTH_LS *ls, int32_t lines, int32_t cols);
+// Mode 2: the primary window's visible size at line 0, column 0; else the
+// window's previous cell position and visible size. 1 or -1.
+int vth_siwi(VTH_LS *ls, int32_t mode);
+// Hides the window; vth_opwi shows it again.
+int vth_clwi(VTH_LS *ls);
+// Frees the record: a window of another code is unbound (its frame stays),
+// any other frame is destroyed. Returns null.
+VTH_LS *vth_frls(VTH_LS *ls);
+int vth_gtwi(VTH_LS *ls, VTH_WINFO *info);
 int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
              int32_t curCol1, int32_t curCol2);
 int vth_clls(VTH_LS *ls);
@@ -276,6 +298,25 @@ int vth_ltor(VTH_LS *ls, int32_t *row, int32_t *col);
 int vth_blcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
 int vth_blat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr);
 int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+// Moves the contents of the visible cells r0..r1, c0..c1 by dRows, dCols
+// inside that block, on the cell copy; what the block uncovers is blanked.
+void vth_gridShift(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, int32_t dRows, int32_t dCols);
+// Maps a block of virtual cells (in place) to the visible cells that show
+// it; with a rectangle, its pixels (vth_blde). -1 when none is visible.
+int vth_bllr(int mode, VTH_LS *ls, int32_t *r0, int32_t *c0, int32_t *r1, int32_t *c1, PM_RECT *rect);
+// Pixel rectangle of visible cells: modes 1 and 3 take in the cell frames,
+// mode 2 one pixel around them and is not clipped to the text area. -1 when empty.
+int vth_blde(int mode, VTH_LS *ls, int32_t vr0, int32_t vc0, int32_t vr1, int32_t vc1, PM_RECT *rect);
+// Text regions: one line from c0 to c1, or line r0 from c0 on, the lines
+// between and line r1 whole.
+int vth_rgcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+int vth_rgat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr);
+// Background over the cell-frame strips above and below a text written
+// from pos (the bottom-left corner of its first cell).
+int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length);
+// WM_VSCROLL / WM_HSCROLL: code 1 one back, 2 one on, 3 a page back, 4 a
+// page on, 6 to position (first scrolled line or column).
+int vth_scroll(VTH_LS *ls, uint32_t msg, int32_t position, int32_t code);
 int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t right);
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
 int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
