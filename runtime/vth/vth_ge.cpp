@@ -549,6 +549,19 @@ int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col) {
   return 1;
 }
 
+int vth_cursorPlace(VTH_LS *ls) {
+  if (ls == nullptr || ls->client == 0 || ls->cursorOwner != ls->client) return 0;
+  int32_t vr = ls->curRow, vc = ls->curCol;
+  if (ls->cursorOn == 0 || !shown(ls) || vth_ltor(ls, &vr, &vc) < 0) {
+    pm_showCursor(ls->client, 0);
+    return 0;
+  }
+  const PM_RECT rc = cellRect(ls, vr, vc, vr, vc);
+  pm_createCursor(ls->client, rc.xLeft, rc.yBottom + ls->cursorOff, 0, 0, CURSOR_SETPOS);
+  pm_showCursor(ls->client, 1);
+  return 1;
+}
+
 PM_MR vth_paint(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();
   if (ls == nullptr || g == nullptr || ls == g->creating || !shown(ls)) return ~PM_MR{0};
@@ -604,6 +617,7 @@ PM_MR vth_paint(VTH_LS *ls) {
   }
   vth_puat(ls, 4, ls->attr);
   pm_endPaint(ls->client, ps);
+  vth_cursorPlace(ls);
   return 0;
 }
 

@@ -213,7 +213,10 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   ls->firstColumn = 0;
   ls->lastColumn = cols - 1;
   vth_font(0, ls, nullptr, nullptr, 0);
-  if (kind != VTH_KIND_PRIMARY) ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+  if (kind != VTH_KIND_PRIMARY) {
+    ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+    vth_acc_listFrame(ls);
+  }
   if (kind == VTH_KIND_PRIMARY) {
     g->primary = ls;
     g->parent = ls->client;

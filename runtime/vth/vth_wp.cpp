@@ -104,6 +104,28 @@ void frameMoved(VTH_LS *ls) {
   ls->cellY = line;
 }
 
+// Focus gained or lost: grid windows with a text cursor (kinds 1 and 8)
+// make it and take input, or give both up.
+void focusChanged(VTH_LS *ls, bool gained) {
+  VTH_GLOB *g = vth_glob();
+  g->focusChange = 0;
+  const int32_t kind = ls->kind & 0xFF;
+  if (kind != VTH_KIND_TEXT && kind != VTH_KIND_DEBUG) return;
+  if (gained) {
+    pm_createCursor(ls->client, 0, 0, g->cursorWidth, ls->cellCy - ls->cursorOff - 1, CURSOR_FLASH);
+    ls->inputState = 1;
+    ls->cursorOwner = ls->client;
+    vth_cursorPlace(ls);
+  } else {
+    pm_showCursor(ls->client, 0);
+    if (ls->inputState == 1) {
+      ls->inputState = 0;
+      ls->cursorOwner = 0;
+    }
+    pm_destroyCursor(ls->client);
+  }
+}
+
 // Maps a click at (x, y) of the client to a virtual cell; false when the
 // click lies outside the grid.
 bool cellOf(const VTH_LS *ls, int32_t x, int32_t y, int32_t *line, int32_t *col) {
@@ -273,7 +295,7 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       ls->ptrY = hi(mp1);
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
-      ls->inputState = static_cast<uint32_t>(mp2) != 0 ? 1 : ls->inputState;
+      focusChanged(ls, static_cast<uint32_t>(mp2) != 0);
       return 0;
     case WM_CHAR:
       return pm_defWindowProc(hwnd, msg, mp1, mp2);

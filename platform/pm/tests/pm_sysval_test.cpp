@@ -21,6 +21,38 @@ class PmSysval : public ::testing::Test {
   PM_HAB hab_ = 0;
 };
 
+TEST_F(PmSysval, TextCursorBelongsToOneWindow) {
+  const PM_HWND a = pm_createWindow(PM_HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 50, 50, 0, PM_HWND_TOP, 1, nullptr, nullptr);
+  const PM_HWND b = pm_createWindow(PM_HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 50, 50, 0, PM_HWND_TOP, 2, nullptr, nullptr);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  PM_CURSORINFO ci{};
+  EXPECT_EQ(pm_queryCursorInfo(&ci), 0);
+  EXPECT_EQ(pm_createCursor(0, 1, 2, 3, 4, CURSOR_FLASH), 0);
+  ASSERT_EQ(pm_createCursor(a, 1, 2, 3, 4, CURSOR_FLASH), 1);
+  ASSERT_EQ(pm_queryCursorInfo(&ci), 1);
+  EXPECT_EQ(ci.hwnd, a);
+  EXPECT_EQ(ci.shown, 0);  // made hidden
+  EXPECT_EQ(ci.cx, 3);
+  EXPECT_EQ(pm_showCursor(b, 1), 0);  // not its owner
+  EXPECT_EQ(pm_showCursor(a, 1), 1);
+  EXPECT_EQ(pm_createCursor(a, 10, 20, 0, 0, CURSOR_SETPOS), 1);  // moves only
+  pm_queryCursorInfo(&ci);
+  EXPECT_EQ(ci.x, 10);
+  EXPECT_EQ(ci.y, 20);
+  EXPECT_EQ(ci.cy, 4);
+  EXPECT_EQ(ci.shown, 1);
+  EXPECT_EQ(ci.fs, CURSOR_FLASH);
+  EXPECT_EQ(pm_destroyCursor(b), 0);
+  EXPECT_EQ(pm_destroyCursor(a), 1);
+  EXPECT_EQ(pm_queryCursorInfo(&ci), 0);
+  // A cursor goes with its window.
+  pm_createCursor(b, 0, 0, 2, 2, 0);
+  pm_destroyWindow(b);
+  EXPECT_EQ(pm_queryCursorInfo(&ci), 0);
+  pm_destroyWindow(a);
+}
+
 TEST_F(PmSysval, VersionTwoPointFortyFive) {
   const uint32_t v = pm_queryVersion();
   EXPECT_EQ((v & 0xFF) / 10, 2u);

@@ -266,6 +266,80 @@ TEST_F(VthLs, FreeingAWindowOfAnotherCodeLeavesItsFrame) {
   EXPECT_EQ(vth_culs(), nullptr);
 }
 
+TEST_F(VthLs, AcceleratorsAndSystemMenuOfListWindows) {
+  const PM_ACCEL keys[] = {
+      {AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND, VK_F4, SC_CLOSE},
+      {AF_VIRTUALKEY | AF_ALT, VK_F6, 700},
+      {AF_VIRTUALKEY | AF_ALT, VK_F10, 701},  // not one of the rewritten keys
+      {AF_CHAR | AF_CONTROL, 'O', 702},
+  };
+  const PM_HACCEL own = pm_createAccelTable(vth_glob()->hab, keys, 4);
+  ASSERT_TRUE(pm_setAccelTable(vth_glob()->hab, own, prim_->frame));
+  ASSERT_EQ(vth_accelRewrite(prim_->frame), 1);
+  const PM_HACCEL made = pm_queryAccelTable(vth_glob()->hab, prim_->frame);
+  EXPECT_EQ(made, vth_glob()->accel);
+  PM_ACCEL got[8] = {};
+  ASSERT_EQ(pm_copyAccelTable(made, got, 8), 5);
+  EXPECT_EQ(got[0].fs, AF_VIRTUALKEY | AF_CONTROL);
+  EXPECT_EQ(got[0].cmd, SC_CLOSE);
+  EXPECT_EQ(got[1].fs, AF_VIRTUALKEY | AF_CONTROL);
+  EXPECT_EQ(got[2].fs, AF_VIRTUALKEY | AF_ALT);
+  EXPECT_EQ(got[3].fs, AF_CHAR | AF_CONTROL);
+  EXPECT_EQ(got[4].fs, AF_VIRTUALKEY | AF_CONTROL | AF_SHIFT);  // Ctrl+Shift+F6: previous dialogue
+  EXPECT_EQ(got[4].key, VK_F6);
+  EXPECT_EQ(got[4].cmd, VTH_CMD_PREVDIAL);
+  pm_destroyAccelTable(own);
+  // A list window opened now carries the table and the "Next" item.
+  VTH_LS *ls = open(4, 10);
+  EXPECT_EQ(pm_queryAccelTable(vth_glob()->hab, ls->frame), made);
+  PM_MENUITEM top{};
+  const PM_HWND bar = pm_windowFromId(ls->frame, FID_SYSMENU);
+  ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU | 1u << 16), reinterpret_cast<PM_MP>(&top)), 0u);
+  char text[64] = {};
+  pm_sendMsg(top.hwndSubMenu, MM_QUERYITEMTEXT, static_cast<PM_MP>(VTH_CMD_NEXTDIAL | sizeof text << 16),
+             reinterpret_cast<PM_MP>(text));
+  EXPECT_EQ(std::string(text), "N~ext\tCtrl+F6");
+  // A frame without a table leaves the handler without one.
+  EXPECT_EQ(vth_accelRewrite(ls->frame), 0);
+  EXPECT_EQ(vth_glob()->accel, 0u);
+}
+
+TEST_F(VthLs, TextCursorFollowsTheFocus) {
+  VTH_LS *ls = open(10, 20);
+  VTH_LS *box = open(10, 20, VTH_KIND_MSGBOX);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 10, 20), nullptr);
+  ASSERT_NE(vth_opwi(box, 0, 0, 0, 0, 30, 10, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ls->cursorOn = 1;
+  vth_cufu(ls, 0, 2, 3);
+  pm_setFocus(ls->client);
+  PM_CURSORINFO ci{};
+  ASSERT_EQ(pm_queryCursorInfo(&ci), 1);
+  EXPECT_EQ(ci.hwnd, ls->client);
+  EXPECT_EQ(ci.cx, vth_glob()->cursorWidth);
+  EXPECT_EQ(ci.cy, ls->cellCy - 1);
+  EXPECT_EQ(ci.x, 3 * ls->cellCx + ls->leftOff);
+  EXPECT_EQ(ci.y, (ls->visLines - 3) * ls->cellCy + ls->remV + 1);
+  EXPECT_EQ(ci.shown, 1);
+  EXPECT_EQ(ls->cursorOwner, ls->client);
+  // A cell scrolled out of view hides it; a repaint puts it back on its cell.
+  vth_cufu(ls, 0, 30, 3);
+  EXPECT_EQ(vth_cursorPlace(ls), 0);
+  pm_queryCursorInfo(&ci);
+  EXPECT_EQ(ci.shown, 0);
+  vth_cufu(ls, 0, 4, 5);
+  pm_invalidateRect(ls->client, nullptr, 0);
+  pm_updateWindow(ls->client);
+  pm_queryCursorInfo(&ci);
+  EXPECT_EQ(ci.shown, 1);
+  EXPECT_EQ(ci.x, 5 * ls->cellCx + ls->leftOff);
+  // The focus goes to a message box: the cursor goes, input stops here.
+  pm_setFocus(box->client);
+  EXPECT_EQ(pm_queryCursorInfo(&ci), 0);
+  EXPECT_EQ(ls->inputState, 0);
+  EXPECT_EQ(ls->cursorOwner, 0u);
+}
+
 TEST_F(VthLs, ClosingTheModalWindowActivatesTheNextOne) {
   VTH_LS *a = open(4, 10);
   VTH_LS *b = open(4, 10);

@@ -429,6 +429,25 @@ VEQ_API PM_HPTR pm_querySysPointer(int32_t id);
 VEQ_API int pm_setPointer(PM_HPTR pointer);
 VEQ_API PM_HPTR pm_queryPointer(void);
 
+// The text cursor of the process: one at a time, owned by a window (as the
+// focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
+// (window coordinates), hidden; made again for the same window with
+// CURSOR_SETPOS only moves it. pm_showCursor shows (1) or hides (0) it.
+// The cursor is a record the window's code and tests query; it is not
+// drawn yet. 1, or 0 for a window that does not own it (hwnd 0 in
+// pm_createCursor, or an unknown window).
+enum : uint32_t { CURSOR_SOLID = 0x0000, CURSOR_FLASH = 0x0004, CURSOR_SETPOS = 0x8000 };
+struct PM_CURSORINFO {
+  PM_HWND hwnd;  // 0 when there is no cursor
+  int32_t x, y, cx, cy;
+  uint32_t fs;   // CURSOR_* given at creation
+  int32_t shown;
+};
+VEQ_API int pm_createCursor(PM_HWND hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t fs);
+VEQ_API int pm_showCursor(PM_HWND hwnd, int show);
+VEQ_API int pm_destroyCursor(PM_HWND hwnd);
+VEQ_API int pm_queryCursorInfo(PM_CURSORINFO *info);
+
 // ---- Painting --------------------------------------------------------------
 
 // Marks the rectangle (window coordinates; null = whole window) invalid;

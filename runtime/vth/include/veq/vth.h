@@ -20,6 +20,7 @@ extern "C" {
 
 struct HOI_DD;
 struct VTH_LS;
+struct COM_POOLRQ;
 
 // Private window messages of the handler's windows.
 enum : uint32_t {
@@ -106,6 +107,7 @@ struct VTH_LS {
   int32_t lastScroll;                 // 0 none, 1 vertical, 2 horizontal
   int32_t cursorOn;
   int32_t placing;                    // 1 inside vth_opwi
+  PM_HWND cursorOwner;                // window owning the text cursor while the focus is here
   PM_WNDPROC prevFrameProc;
 };
 
@@ -159,6 +161,9 @@ struct VTH_GLOB {
   int32_t poolEntries;
   int32_t buttonsInhibited;
   int32_t timerHookSet;
+  uint8_t focusChange;    // cleared when a list window gains or loses the focus
+  uint32_t accel;         // the rewritten accelerator table (PM_HACCEL)
+  COM_POOLRQ *pool;       // the handler's object pool
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
 };
@@ -218,6 +223,11 @@ TLV_ADM *vth_userKeys(void);
 // mode > 0 writes length bytes of data repeat times (data null empties the
 // queue); mode 0 reads a byte, mode < 0 peeks at it; -1 when empty.
 int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat);
+
+// Input hook and send-message hook of the handler's queue, installed by
+// vth_init: both let every message pass (0).
+int vth_ihok(PM_HAB hab, PM_QMSG *msg);
+int vth_shok(PM_HAB hab, PM_QMSG *msg);
 
 // ---- Key FIFO, pointer, timer, signal ------------------------------------------
 
@@ -321,6 +331,18 @@ int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t righ
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
 int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
 int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col);
+// Moves the window's text cursor to its cursor cell and shows it, when the
+// window owns the cursor, its cursor is on and the cell is visible; else
+// hides it. 1 when shown.
+int vth_cursorPlace(VTH_LS *ls);
+// Rewrites the frame's accelerator table (Alt with space or F4 to F9
+// becomes Ctrl; Ctrl+Shift+F6 gives command 2), attaches it to the frame
+// and keeps it for the list windows opened later. 1, or 0 when the frame
+// has no table or memory runs out (then the handler keeps none).
+int vth_accelRewrite(PM_HWND frame);
+// At open of a list window other than the primary one: its system menu
+// gets "N~ext\tCtrl+F6" (and "Ctrl+" for "Alt+"), its frame the table.
+void vth_acc_listFrame(VTH_LS *ls);
 // Paints the window (WM_PAINT): 0, or all bits set for default processing.
 PM_MR vth_paint(VTH_LS *ls);
 int vth_ptit(const char *title);
