@@ -549,6 +549,19 @@ int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col) {
   return 1;
 }
 
+int vth_sptr(VTH_LS *ls, uint32_t flags, int32_t col, int32_t line) {
+  if (!shown(ls)) return 1;
+  const int32_t id = (flags & 0x8) != 0    ? SPTR_ICONERROR
+                     : (flags & 0x10) != 0 ? SPTR_ICONWARNING
+                     : (flags & 0x2) != 0  ? SPTR_ICONQUESTION
+                                           : SPTR_ICONINFORMATION;
+  const int32_t x = ls->frameMargin + ls->leftOff + col * ls->cellCx;
+  const int32_t y = ls->frameMargin + ls->bottomOff + ls->remV - ls->cellCy * (line - ls->visLines + 1) + 1;
+  GridPs ps(ls);
+  if (ps.get() != 0) pm_gpiDrawPointer(ps.get(), x, y, pm_querySysPointer(id));
+  return 1;
+}
+
 int vth_cursorPlace(VTH_LS *ls) {
   if (ls == nullptr || ls->client == 0 || ls->cursorOwner != ls->client) return 0;
   int32_t vr = ls->curRow, vc = ls->curCol;

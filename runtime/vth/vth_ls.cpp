@@ -444,6 +444,7 @@ int vth_clls(VTH_LS *ls) {
   ls->closing = 1;
   const bool wasModal = g->modalWin == ls;
   if (g->primary == ls) {
+    vth_taskRemove();  // the entry stands for the primary frame
     g->primary = nullptr;
     g->parent = PM_HWND_DESKTOP;
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
 
 namespace {
 
@@ -53,6 +55,34 @@ TEST_F(PmSysval, TextCursorBelongsToOneWindow) {
   pm_destroyWindow(a);
 }
 
+TEST_F(PmSysval, TaskListEntriesOnePerFrame) {
+  const PM_HWND a = pm_createWindow(PM_HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 50, 50, 0, PM_HWND_TOP, 1, nullptr, nullptr);
+  PM_SWCNTRL e{};
+  e.hwnd = a;
+  e.visibility = SWL_VISIBLE;
+  e.jumpable = SWL_JUMPABLE;
+  std::memset(e.title, 't', sizeof e.title);  // no terminator: cut to 61
+  const PM_HSWITCH h = pm_addSwitchEntry(&e);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(pm_addSwitchEntry(&e), 0u);  // one per frame
+  PM_SWCNTRL got{};
+  ASSERT_EQ(pm_querySwitchEntry(h, &got), 1);
+  EXPECT_EQ(std::strlen(got.title), 61u);
+  EXPECT_EQ(got.hwnd, a);
+  std::strcpy(e.title, "Teller");
+  e.pid = 42;
+  ASSERT_EQ(pm_changeSwitchEntry(h, &e), 1);
+  pm_querySwitchEntry(h, &got);
+  EXPECT_STREQ(got.title, "Teller");
+  EXPECT_EQ(got.pid, 42u);
+  EXPECT_EQ(pm_removeSwitchEntry(h), 1);
+  EXPECT_EQ(pm_querySwitchEntry(h, &got), 0);
+  EXPECT_EQ(pm_removeSwitchEntry(h), 0);
+  e.hwnd = 0x7FFFFF;  // no such window
+  EXPECT_EQ(pm_addSwitchEntry(&e), 0u);
+  pm_destroyWindow(a);
+}
+
 TEST_F(PmSysval, VersionTwoPointFortyFive) {
   const uint32_t v = pm_queryVersion();
   EXPECT_EQ((v & 0xFF) / 10, 2u);
@@ -70,6 +100,13 @@ TEST_F(PmSysval, PointerSetAndQueried) {
     EXPECT_EQ(pm_queryPointer(), p);
   }
   EXPECT_EQ(pm_querySysPointer(99), 0u);
+  // The icons have images of their own; the arrow and wait pointer none.
+  PM_POINTERINFO info{};
+  ASSERT_EQ(pm_gpiQueryPointerInfo(pm_querySysPointer(SPTR_ICONERROR), &info), 1);
+  EXPECT_EQ(info.cx, 32);
+  EXPECT_EQ(info.cy, 32);
+  EXPECT_EQ(pm_gpiQueryPointerInfo(pm_querySysPointer(SPTR_WAIT), &info), 0);
+  EXPECT_EQ(pm_gpiDestroyPointer(pm_querySysPointer(SPTR_ICONERROR)), 0);  // never destroyed
   EXPECT_EQ(pm_setPointer(0), 0);
   pm_setPointer(arrow);
 }

@@ -295,6 +295,33 @@ TEST_F(VthGe, CellFramesAroundWrittenTextStayBackground) {
   EXPECT_NE(low, 0u);
 }
 
+TEST_F(VthGe, PointerIconsAtACell) {
+  // line 5, column 2: the icon's lower left corner is that cell's.
+  const struct {
+    uint32_t flags;
+    std::string colour;  // of the disc or triangle beside its sign
+  } cases[] = {{0x8 | 0x10, "red"}, {0x10 | 0x2, "yellow"}, {0x2, "blue"}, {0, "blue"}};
+  auto colourOf = [](uint32_t px) -> std::string {
+    const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+    if (r > 150 && g < 60 && b < 60) return "red";
+    if (r > 150 && g > 150 && b < 60) return "yellow";
+    if (r < 60 && g < 60 && b > 100) return "blue";
+    return "other";
+  };
+  for (const auto &c : cases) {
+    pm_invalidateRect(ls_->client, nullptr, 0);
+    pm_updateWindow(ls_->client);
+    ASSERT_EQ(vth_sptr(ls_, c.flags, 2, 5), 1);
+    const int32_t x = ls_->frameMargin + ls_->leftOff + 2 * ls_->cellCx;
+    const int32_t y = ls_->frameMargin + ls_->bottomOff + ls_->remV - ls_->cellCy * (5 - ls_->visLines + 1) + 1;
+    const uint32_t px = pm_headlessPixel(ls_->client, x + 23, y + 14) & 0xFFFFFF;
+    EXPECT_EQ(colourOf(px), c.colour) << c.flags << " " << std::hex << px;
+    // Outside the icon the window stays as it was.
+    EXPECT_EQ(pm_headlessPixel(ls_->client, x + 40, y + 14) & 0xFFFFFF,
+              pm_headlessPixel(ls_->client, x + 60, y + 14) & 0xFFFFFF);
+  }
+}
+
 TEST_F(VthGe, PaintAsksOnlyForThePartsThatMeetTheDamage) {
   VTH_LS *w = vth_opls("Parts", 40, 60, 0, 0, VTH_KIND_TEXT, recordParts, 0, 0, 0);
   vth_bowi(w, 2, 1, 2, 1);

@@ -494,8 +494,30 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   EXPECT_EQ(pm_sendMsg(prim_->frame, WM_QUERYICON, 0, 0), static_cast<PM_MR>(vth_glob()->initialIcon));
   vth_task(nullptr);
   EXPECT_EQ(std::string(vth_taskText()), "VEQ 4.1 application");
+  // The process's task-list entry stands for the primary frame.
+  PM_SWCNTRL entry{};
+  ASSERT_EQ(pm_querySwitchEntry(vth_glob()->taskEntry, &entry), 1);
+  EXPECT_EQ(entry.hwnd, prim_->frame);
+  EXPECT_STREQ(entry.title, "VEQ 4.1 application");
+  EXPECT_EQ(entry.visibility, SWL_VISIBLE);
+  EXPECT_EQ(entry.jumpable, SWL_JUMPABLE);
+  EXPECT_NE(entry.pid, 0u);
+  const PM_HSWITCH first = vth_glob()->taskEntry;
   vth_task(std::string(100, 't').c_str());
   EXPECT_EQ(std::string(vth_taskText()).size(), 61u);
+  EXPECT_EQ(vth_glob()->taskEntry, first);  // changed, not added again
+  pm_querySwitchEntry(first, &entry);
+  EXPECT_EQ(std::string(entry.title), std::string(61, 't'));
+  // Without terminal I/O there is none.
+  hoi_cddr()->noTerminal = 1;
+  vth_task("quiet");
+  hoi_cddr()->noTerminal = 0;
+  EXPECT_EQ(vth_glob()->taskEntry, 0u);
+  EXPECT_EQ(pm_querySwitchEntry(first, &entry), 0);
+  vth_task("back");
+  const PM_HSWITCH again = vth_glob()->taskEntry;
+  EXPECT_NE(again, 0u);
+
 
   // Windows of the dialogue come to the front in their order.
   vth_dial(dd()->dialNo, dd()->dialNo);
@@ -511,6 +533,9 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   EXPECT_EQ(a->next, b);
   EXPECT_EQ(pm_queryWindow(prim_->client, QW_TOP), a->frame);
   EXPECT_EQ(pm_queryWindow(a->frame, QW_NEXT), b->frame);
+  vth_clls(prim_);  // the primary frame closes: its entry goes
+  prim_ = nullptr;
+  EXPECT_EQ(pm_querySwitchEntry(again, &entry), 0);
 }
 
 }  // namespace

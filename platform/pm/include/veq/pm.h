@@ -429,6 +429,26 @@ VEQ_API PM_HPTR pm_querySysPointer(int32_t id);
 VEQ_API int pm_setPointer(PM_HPTR pointer);
 VEQ_API PM_HPTR pm_queryPointer(void);
 
+// Task-list entries: the programs' entries of the desktop's window list,
+// one per top-level frame at most. On x11 an entry's title is the icon
+// name of its frame (WM_ICON_NAME), which task bars show.
+typedef uint32_t PM_HSWITCH;
+struct PM_SWCNTRL {
+  PM_HWND hwnd;        // the frame
+  PM_HPTR icon;        // 0: the frame's
+  uint32_t pid;        // process
+  int32_t visibility;  // SWL_VISIBLE / SWL_INVISIBLE
+  int32_t jumpable;    // SWL_JUMPABLE / SWL_NOTJUMPABLE
+  char title[62];      // at most 61 characters, cut when longer
+};
+enum : int32_t { SWL_INVISIBLE = 1, SWL_VISIBLE = 4, SWL_NOTJUMPABLE = 1, SWL_JUMPABLE = 2 };
+// Adds an entry for a window that has none: its handle, 0 on failure.
+VEQ_API PM_HSWITCH pm_addSwitchEntry(const PM_SWCNTRL *entry);
+// Changes or removes an entry; pm_querySwitchEntry copies it. 1 or 0.
+VEQ_API int pm_changeSwitchEntry(PM_HSWITCH sw, const PM_SWCNTRL *entry);
+VEQ_API int pm_removeSwitchEntry(PM_HSWITCH sw);
+VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
+
 // The text cursor of the process: one at a time, owned by a window (as the
 // focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
 // (window coordinates), hidden; made again for the same window with

@@ -163,6 +163,7 @@ struct VTH_GLOB {
   int32_t timerHookSet;
   uint8_t focusChange;    // cleared when a list window gains or loses the focus
   uint32_t accel;         // the rewritten accelerator table (PM_HACCEL)
+  PM_HSWITCH taskEntry;   // the process's task-list entry (of the primary frame)
   COM_POOLRQ *pool;       // the handler's object pool
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
@@ -234,6 +235,9 @@ int vth_shok(PM_HAB hab, PM_QMSG *msg);
 int vth_fifo(int op, int32_t *value);
 int vth_wait(int flag);
 int vth_timer(int op, uint32_t id, uint32_t ms);
+// Draws a system icon into the window at the cell (line, col): flags 0x8
+// error, else 0x10 warning, else 0x2 question, else information. 1.
+int vth_sptr(VTH_LS *ls, uint32_t flags, int32_t col, int32_t line);
 // Capacity of the key FIFO in entries (0 before its first use).
 size_t vth_fifoCapacity(void);
 
@@ -358,7 +362,11 @@ int vth_font(int op, VTH_LS *ls, const char *spec, char *result, int32_t size);
 // ---- Parallel dialogues ------------------------------------------------------------
 
 int vth_icon(const char *name);
+// The task text of the current parallel dialogue, shown in the process's
+// task-list entry (made for the primary frame; none without terminal I/O).
 int vth_task(const char *text);
+// Removes the process's task-list entry.
+void vth_taskRemove(void);
 void vth_dial_BringDialSetWindowsToTop(int dialNo);
 // The text shown in the task list for the current parallel dialogue.
 const char *vth_taskText(void);
