@@ -126,6 +126,36 @@ void focusChanged(VTH_LS *ls, bool gained) {
   }
 }
 
+// A frame sized by the user keeps whole cells: the client height snaps to
+// whole lines and the width to whole columns (rounding at half a cell), at
+// least the fixed and extra lines and columns plus one; the top edge stays
+// where the request puts it. vth_opwi's own placing is left as it computes it.
+void snapToCells(VTH_LS *ls, PM_SWP *swp) {
+  const uint32_t rest = swp->fl & ~(SWP_ACTIVATE | SWP_ZORDER | 0x2000u);
+  if ((rest & SWP_SIZE) == 0 || (rest & ~(SWP_SIZE | SWP_MOVE)) != 0) return;
+  if (ls->sizeKnown == 0 || ls->placing != 0 || ls->minmaxPending == 1 || ls->minmaxPending == 2) return;
+  if (ls->cellCx <= 0 || ls->cellCy <= 0) return;
+  PM_SWP now{};
+  PM_RECT client{};
+  pm_queryWindowPos(ls->frame, &now);
+  pm_frameClientRect(ls->frame, &client);
+  const int32_t dx = now.cx - (client.xRight - client.xLeft), dy = now.cy - (client.yTop - client.yBottom);
+  const int32_t cx = swp->cx - dx, cy = swp->cy - dy;
+  const int32_t hExtra = ls->bottomOff + ls->frameMargin + 1, wExtra = 2 * (ls->leftOff + ls->frameMargin) + 2;
+  const int32_t minLines = ls->fixTop + ls->fixBottom + ls->extraLines + ls->extra2Lines + 1;
+  const int32_t minCols = ls->fixLeft + ls->fixRight + ls->extraCols + ls->extra2Cols + 1;
+  const int32_t lines = std::max(minLines, (cy - hExtra + ls->cellCy / 2) / ls->cellCy);
+  const int32_t cols = std::max(minCols, (cx - wExtra + ls->cellCx / 2) / ls->cellCx);
+  const int32_t ncy = lines * ls->cellCy + hExtra, ncx = cols * ls->cellCx + wExtra;
+  if (ncy == cy && ncx == cx) return;
+  const int32_t top = ((swp->fl & SWP_MOVE) != 0 ? swp->y : now.y) + swp->cy;
+  swp->cx = ncx + dx;
+  swp->cy = ncy + dy;
+  swp->y = top - swp->cy;
+  if ((rest & SWP_MOVE) == 0) swp->x = now.x;
+  swp->fl |= SWP_MOVE;
+}
+
 // Maps a click at (x, y) of the client to a virtual cell; false when the
 // click lies outside the grid.
 bool cellOf(const VTH_LS *ls, int32_t x, int32_t y, int32_t *line, int32_t *col) {
@@ -404,6 +434,7 @@ PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return prev(hwnd, msg, mp1, mp2);
     case WM_ADJUSTWINDOWPOS: {
       auto *swp = reinterpret_cast<PM_SWP *>(mp1);
+      if (swp != nullptr) snapToCells(ls, swp);
       if (swp != nullptr && ls != vth_lsTop()) swp->fl &= ~(SWP_ACTIVATE | SWP_ZORDER);
       return prev(hwnd, msg, mp1, mp2);
     }

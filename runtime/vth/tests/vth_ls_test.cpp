@@ -238,6 +238,28 @@ TEST_F(VthLs, ResizeBackToThePreviousPlaceAndSize) {
   EXPECT_EQ(info.zero, 0);
 }
 
+TEST_F(VthLs, SizingTheFrameKeepsWholeCells) {
+  VTH_LS *ls = open(40, 60);
+  vth_bowi(ls, 2, 1, 0, 0);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 2, 8, 60), nullptr);
+  const int32_t cx = ls->cellCx, cy = ls->cellCy;
+  PM_SWP swp{};
+  pm_queryWindowPos(ls->frame, &swp);
+  // Three lines and a bit over half a line more: four lines; a third of a column less: none less.
+  const int32_t askedCy = swp.cy + 3 * cy + cy / 2 + 1;
+  const int32_t top = swp.y + askedCy;  // a size alone keeps the lower edge: the top it asks for
+  pm_setWindowPos(ls->frame, 0, 0, 0, swp.cx - cx / 3, askedCy, SWP_SIZE);
+  EXPECT_EQ(ls->visLines, 12);
+  EXPECT_EQ(ls->visCols, 60);
+  EXPECT_EQ(ls->remV, 0);
+  pm_queryWindowPos(ls->frame, &swp);
+  EXPECT_EQ(swp.y + swp.cy, top);  // snapped below that top
+  // Far too small: the fixed lines plus one, one column.
+  pm_setWindowPos(ls->frame, 0, 0, 0, 5, 5, SWP_SIZE);
+  EXPECT_EQ(ls->visLines, 4);
+  EXPECT_EQ(ls->visCols, 1);
+}
+
 TEST_F(VthLs, HiddenWindowDrawsNothingUntilPlacedAgain) {
   VTH_LS *ls = open(5, 20);
   ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 5, 20), nullptr);
