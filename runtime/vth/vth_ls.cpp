@@ -170,6 +170,7 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   if (vth_inal_glob() != 0) return nullptr;
   VTH_GLOB *g = vth_glob();
   if (g->hab == 0) return nullptr;
+  VTH_LS *top = vth_lsTop();
   auto *ls = new (std::nothrow) VTH_LS{};
   if (ls == nullptr) return nullptr;
   ls->next = ls->prev = ls;
@@ -201,6 +202,12 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
     g->creating = nullptr;
     delete ls;
     return nullptr;
+  }
+  // A message box over a window of another code keeps that window from input while open.
+  if (kind == VTH_KIND_MSGBOX && top != nullptr && (top->kind & VTH_KIND_EXTERNAL) != 0 && top->frame != 0 &&
+      pm_isWindowEnabled(top->frame) != 0) {
+    pm_enableWindow(top->frame, 0);
+    ls->disabledOwner = top->frame;
   }
   writeClientHandle(ls->client);
   vth_tiwi(ls, title);
@@ -442,6 +449,7 @@ int vth_clls(VTH_LS *ls) {
     return 1;
   }
   ls->closing = 1;
+  if (ls->disabledOwner != 0 && pm_isWindow(0, ls->disabledOwner) != 0) pm_enableWindow(ls->disabledOwner, 1);
   const bool wasModal = g->modalWin == ls;
   if (g->primary == ls) {
     vth_taskRemove();  // the entry stands for the primary frame

@@ -362,6 +362,22 @@ TEST_F(VthLs, TextCursorFollowsTheFocus) {
   EXPECT_EQ(ls->cursorOwner, 0u);
 }
 
+TEST_F(VthLs, MessageBoxOverAWindowOfAnotherCodeDisablesItWhileOpen) {
+  VTH_LS *ext = open(4, 10, VTH_KIND_EXTERNAL | VTH_KIND_TEXT);
+  const PM_HWND frame = ext->frame;
+  VTH_LS *box = open(4, 10, VTH_KIND_MSGBOX);
+  EXPECT_EQ(pm_isWindowEnabled(frame), 0);
+  vth_clls(box);
+  EXPECT_NE(pm_isWindowEnabled(frame), 0);
+  // Over a window of the runtime nothing is disabled.
+  VTH_LS *own = open(4, 10);
+  box = open(4, 10, VTH_KIND_MSGBOX);
+  EXPECT_NE(pm_isWindowEnabled(own->frame), 0);
+  vth_clls(box);
+  vth_clls(ext);
+  pm_destroyWindow(frame);  // unbound: its owner destroys it
+}
+
 TEST_F(VthLs, ClosingTheModalWindowActivatesTheNextOne) {
   VTH_LS *a = open(4, 10);
   VTH_LS *b = open(4, 10);

@@ -108,6 +108,7 @@ struct VTH_LS {
   int32_t cursorOn;
   int32_t placing;                    // 1 inside vth_opwi
   PM_HWND cursorOwner;                // window owning the text cursor while the focus is here
+  PM_HWND disabledOwner;              // external frame a message box disabled while open
   PM_WNDPROC prevFrameProc;
 };
 
