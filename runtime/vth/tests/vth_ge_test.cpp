@@ -151,6 +151,7 @@ TEST_F(VthGe, StatusTextFollowsTheTitle) {
   vth_stxt(1, nullptr);
   pm_queryWindowText(prim_->frame, text, sizeof text);
   EXPECT_EQ(std::string(text), "Teller desk");
+  vth_dial_parallelEnd(dd()->dialNo);
 }
 
 TEST_F(VthGe, BlockScrolledDownLeavesBlankLinesDueForRepaint) {

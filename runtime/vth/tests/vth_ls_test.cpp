@@ -574,6 +574,7 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   vth_clls(prim_);  // the primary frame closes: its entry goes
   prim_ = nullptr;
   EXPECT_EQ(pm_querySwitchEntry(again, &entry), 0);
+  vth_dial_parallelEnd(dd()->dialNo);
 }
 
 }  // namespace
