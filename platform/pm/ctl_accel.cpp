@@ -163,6 +163,16 @@ VEQ_API int pm_destroyAccelTable(PM_HACCEL accel) {
   return 1;
 }
 
+VEQ_API int32_t pm_copyAccelTable(PM_HACCEL accel, PM_ACCEL *entries, int32_t max) {
+  accel_tables &r = reg();
+  std::lock_guard lk(r.mu);
+  auto it = r.tables.find(accel);
+  if (it == r.tables.end()) return 0;
+  const auto n = static_cast<int32_t>(it->second.size());
+  if (entries != nullptr && max > 0) std::copy_n(it->second.begin(), std::min(n, max), entries);
+  return n;
+}
+
 VEQ_API int pm_setAccelTable(PM_HAB hab, PM_HACCEL accel, PM_HWND frame) {
   accel_tables &r = reg();
   std::lock_guard lk(r.mu);

@@ -11,8 +11,11 @@
 // mask is white where the icon is transparent.
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "gpi_internal.h"
+#include "veq/pm.h"
 
 namespace veq::pm::gpi {
 
@@ -183,6 +186,95 @@ bool decode_dib(const uint8_t *p, size_t n, Image &out) {
   return true;
 }
 
+// The system icons, drawn once: information (a blue disc with "i"),
+// question (a blue disc with "?"), error (a red disc with a cross) and
+// warning (a yellow triangle with "!"), 32 x 32, transparent around.
+std::shared_ptr<Pointer> system_icon(int32_t id) {
+  static std::mutex mu;
+  static std::map<int32_t, std::shared_ptr<Pointer>> made;
+  std::lock_guard lk(mu);
+  if (auto it = made.find(id); it != made.end()) return it->second;
+  constexpr int32_t n = 32;
+  auto color = new_bitmap(n, n), mask = new_bitmap(n, n);
+  if (!color || !mask) return nullptr;
+  const bool warning = id == SPTR_ICONWARNING;
+  auto shape = [&](cairo_t *cr) {
+    if (warning) {
+      cairo_move_to(cr, 16, 1);
+      cairo_line_to(cr, 31, 30);
+      cairo_line_to(cr, 1, 30);
+      cairo_close_path(cr);
+    } else {
+      cairo_arc(cr, 16, 16, 15, 0, 2 * 3.14159265358979);
+    }
+  };
+  cairo_t *m = cairo_create(mask->surface.s);
+  cairo_set_source_rgb(m, 1, 1, 1);
+  cairo_paint(m);
+  cairo_set_source_rgb(m, 0, 0, 0);
+  shape(m);
+  cairo_fill(m);
+  cairo_destroy(m);
+  cairo_t *c = cairo_create(color->surface.s);  // black around: left as it is
+  if (id == SPTR_ICONERROR) cairo_set_source_rgb(c, 0.8, 0, 0);
+  else if (warning) cairo_set_source_rgb(c, 1, 0.8, 0);
+  else cairo_set_source_rgb(c, 0, 0, 0.6);
+  shape(c);
+  cairo_fill(c);
+  if (warning) cairo_set_source_rgb(c, 0, 0, 0);
+  else cairo_set_source_rgb(c, 1, 1, 1);
+  cairo_set_line_width(c, 4);
+  cairo_set_line_cap(c, CAIRO_LINE_CAP_ROUND);
+  switch (id) {
+    case SPTR_ICONINFORMATION:
+      cairo_move_to(c, 16, 14);
+      cairo_line_to(c, 16, 25);
+      cairo_stroke(c);
+      cairo_arc(c, 16, 8, 2.5, 0, 2 * 3.14159265358979);
+      cairo_fill(c);
+      break;
+    case SPTR_ICONQUESTION:
+      cairo_arc(c, 16, 11, 5, 3.14159265358979, 2.2 * 3.14159265358979);
+      cairo_line_to(c, 16, 19);
+      cairo_stroke(c);
+      cairo_arc(c, 16, 25, 2.5, 0, 2 * 3.14159265358979);
+      cairo_fill(c);
+      break;
+    case SPTR_ICONERROR:
+      cairo_move_to(c, 10, 10);
+      cairo_line_to(c, 22, 22);
+      cairo_move_to(c, 22, 10);
+      cairo_line_to(c, 10, 22);
+      cairo_stroke(c);
+      break;
+    default:
+      cairo_move_to(c, 16, 11);
+      cairo_line_to(c, 16, 21);
+      cairo_stroke(c);
+      cairo_arc(c, 16, 26, 2, 0, 2 * 3.14159265358979);
+      cairo_fill(c);
+      break;
+  }
+  cairo_destroy(c);
+  cairo_surface_flush(color->surface.s);
+  cairo_surface_flush(mask->surface.s);
+  auto ptr = std::make_shared<Pointer>();
+  ptr->cx = ptr->cy = n;
+  ptr->xHot = ptr->yHot = n / 2;
+  ptr->color = add_object(color);
+  ptr->mask = add_object(mask);
+  made[id] = ptr;
+  return ptr;
+}
+
+// A loaded pointer, or the drawn image of a system icon.
+std::shared_ptr<Pointer> pointer_of(PM_HPTR h) {
+  if (auto ptr = find<Pointer>(h)) return ptr;
+  if (h >= kSysPointerBase + SPTR_ICONINFORMATION && h <= kSysPointerBase + SPTR_ICONWARNING)
+    return system_icon(static_cast<int32_t>(h - kSysPointerBase));
+  return nullptr;
+}
+
 }  // namespace
 
 }  // namespace veq::pm::gpi
@@ -238,14 +330,14 @@ PM_HPTR pm_gpiLoadIconFile(const char *path) {
 }
 
 int pm_gpiQueryPointerInfo(PM_HPTR h, PM_POINTERINFO *info) {
-  auto ptr = find<Pointer>(h);
+  auto ptr = pointer_of(h);
   if (!ptr || !info) return 0;
   *info = PM_POINTERINFO{ptr->cx, ptr->cy, ptr->xHot, ptr->yHot, ptr->color, ptr->mask};
   return 1;
 }
 
 int pm_gpiDrawPointer(PM_HPS ps, int32_t x, int32_t y, PM_HPTR h) {
-  auto ptr = find<Pointer>(h);
+  auto ptr = pointer_of(h);
   if (!ptr) return 0;
   PM_RECT t{x, y, x + ptr->cx, y + ptr->cy};
   return pm_gpiDrawBitmap(ps, ptr->mask, &t, ROP_SRCAND) &&

@@ -50,6 +50,10 @@ struct SurfaceRef {
   }
 };
 
+// System pointers (pm_querySysPointer) are handles of their own range,
+// above those of loaded icons: the base plus the SPTR_ number.
+inline constexpr PM_HPTR kSysPointerBase = 0x7FFF0000u;
+
 // Bitmaps: an RGB24 image surface. ---------------------------------------------
 struct Bitmap : Object {
   SurfaceRef surface;

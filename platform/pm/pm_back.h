@@ -53,6 +53,8 @@ class backend {
   virtual void restack(back_window &w, back_window *above) = 0;
   // Sets the title shown by the screen's window manager.
   virtual void set_title(back_window &w, const std::string &title) = 0;
+  // Sets the name shown for the window in task lists (empty: none).
+  virtual void set_icon_name(back_window &, const std::string &) {}
   // Copies the area `dirty` (window coordinates, bottom-left origin) of the
   // window's surface to the screen. The surface is the top-level window's,
   // cx x cy pixels, row 0 at the top; it stays valid until the next move()

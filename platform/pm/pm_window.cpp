@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gpi_internal.h"
 #include "pm_internal.h"
 #include "veq/pm_ctl.h"
 
@@ -741,8 +742,7 @@ VEQ_API int32_t pm_querySysValue(int32_t item) {
 VEQ_API uint32_t pm_queryVersion(void) { return 20u | 45u << 8; }
 
 namespace {
-// System pointers are handles of their own range, above those of loaded icons.
-constexpr PM_HPTR kSysPointerBase = 0x7FFF0000u;
+using veq::pm::gpi::kSysPointerBase;
 std::atomic<PM_HPTR> g_pointer{kSysPointerBase + SPTR_ARROW};
 }  // namespace
 

@@ -71,7 +71,7 @@ struct x_conn {
   bool direct_pixels = false;
   // Keys are numbered as by the Linux input layer (gives scan codes).
   bool evdev = false;
-  Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, utf8_string = 0, veq_hwnd = 0;
+  Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, net_wm_icon_name = 0, utf8_string = 0, veq_hwnd = 0;
 
   std::mutex mu;
   int wake_fd = -1;
@@ -383,6 +383,22 @@ class x11_backend final : public backend {
       // Goes through the window manager when there is one (the windows are
       // then not siblings).
       XReconfigureWMWindow(c_->dpy, xw.xid, c_->screen, CWSibling | CWStackMode, &ch);
+    }
+    XFlush(c_->dpy);
+  }
+
+  void set_icon_name(back_window &bw, const std::string &name) override {
+    auto &xw = static_cast<x_window &>(bw);
+    x_lock lk(*c_);
+    if (name.empty()) {
+      XDeleteProperty(c_->dpy, xw.xid, XA_WM_ICON_NAME);
+      XDeleteProperty(c_->dpy, xw.xid, c_->net_wm_icon_name);
+    } else {
+      const std::string latin1 = x11::pc850_to_latin1(name), utf8 = x11::pc850_to_utf8(name);
+      XChangeProperty(c_->dpy, xw.xid, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(latin1.data()), static_cast<int>(latin1.size()));
+      XChangeProperty(c_->dpy, xw.xid, c_->net_wm_icon_name, c_->utf8_string, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char *>(utf8.data()), static_cast<int>(utf8.size()));
     }
     XFlush(c_->dpy);
   }
@@ -916,6 +932,7 @@ std::unique_ptr<backend> x11_open(std::string &error) {
   c->wm_protocols = XInternAtom(c->dpy, "WM_PROTOCOLS", False);
   c->wm_delete = XInternAtom(c->dpy, "WM_DELETE_WINDOW", False);
   c->net_wm_name = XInternAtom(c->dpy, "_NET_WM_NAME", False);
+  c->net_wm_icon_name = XInternAtom(c->dpy, "_NET_WM_ICON_NAME", False);
   c->utf8_string = XInternAtom(c->dpy, "UTF8_STRING", False);
   c->veq_hwnd = XInternAtom(c->dpy, "_VEQ_HWND", False);
   c->clipboard = XInternAtom(c->dpy, "CLIPBOARD", False);

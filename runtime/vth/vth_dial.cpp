@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
 #include "veq/hoi_dd.h"
 #include "veq/osd_win.h"
 #include "veq/pm_ctl.h"
@@ -173,7 +175,36 @@ int vth_task(const char *text) {
   if (st == nullptr) return 1;
   copyCut(st->task, sizeof st->task, text != nullptr && text[0] != '\0' ? text : kDefaultTask);
   front().taskShown = st->task;
+  VTH_GLOB *g = vth_glob();
+  if (g == nullptr) return 1;
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->noTerminal != 0) {
+    // Without terminal I/O the process keeps no entry.
+    if (g->taskEntry != 0) pm_removeSwitchEntry(g->taskEntry);
+    g->taskEntry = 0;
+    return 1;
+  }
+  PM_SWCNTRL e{};
+  if (g->taskEntry != 0 && pm_querySwitchEntry(g->taskEntry, &e) != 0) {
+    if (e.pid == 0) e.pid = static_cast<uint32_t>(getpid());
+    copyCut(e.title, sizeof e.title, st->task);
+    pm_changeSwitchEntry(g->taskEntry, &e);
+  } else if (g->primary != nullptr) {
+    e.hwnd = g->primary->frame;
+    e.pid = static_cast<uint32_t>(getpid());
+    e.visibility = SWL_VISIBLE;
+    e.jumpable = SWL_JUMPABLE;
+    copyCut(e.title, sizeof e.title, st->task);
+    g->taskEntry = pm_addSwitchEntry(&e);
+  }
   return 1;
+}
+
+void vth_taskRemove(void) {
+  VTH_GLOB *g = vth_glob();
+  if (g == nullptr || g->taskEntry == 0) return;
+  pm_removeSwitchEntry(g->taskEntry);
+  g->taskEntry = 0;
 }
 
 const char *vth_taskText(void) { return front().taskShown.c_str(); }

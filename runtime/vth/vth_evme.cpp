@@ -97,6 +97,14 @@ int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat) {
   return byte;
 }
 
+int vth_ihok(PM_HAB, PM_QMSG *) {
+  // Keys for windows in menu mode reach the key stream with the key
+  // reading of the grid; until then every message goes its way.
+  return 0;
+}
+
+int vth_shok(PM_HAB, PM_QMSG *) { return 0; }
+
 int vth_evme_keyOp(int keyType, int keyValue) {
   const uint8_t rec[3] = {28, static_cast<uint8_t>(keyType), static_cast<uint8_t>(keyValue)};
   if (vth_pmkb(1, rec, 3, 1) != 0) return 0;

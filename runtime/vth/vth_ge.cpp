@@ -40,7 +40,10 @@ class GridPs {
   PM_HPS ps_ = 0;
 };
 
-bool shown(const VTH_LS *ls) { return ls != nullptr && ls->client != 0 && ls->positioned != 0 && ls->sizeKnown != 0; }
+bool shown(const VTH_LS *ls) {
+  return ls != nullptr && ls->client != 0 && ls->positioned != 0 && ls->sizeKnown != 0 &&
+         (pm_queryWindowStyle(ls->frame) & WS_VISIBLE) != 0;
+}
 
 // Pixel rectangle of the visible cells r0..r1, c0..c1.
 PM_RECT cellRect(const VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
@@ -75,6 +78,10 @@ void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, co
     pm_gpiMove(ps, &a);
     pm_gpiLine(ps, &b);
   }
+  if (ls->frameOn != 0) {
+    const PM_POINT pos{rc.xLeft, rc.yBottom};
+    vth_geer(ls, &pos, n);
+  }
   bool graphic = false;
   for (int32_t i = 0; i < n; ++i) graphic = graphic || codes[i] != 255;
   if (graphic) {
@@ -103,6 +110,12 @@ constexpr Stroke kStrokes[] = {
     {133, "12 42 / 30 31 / 40 41"}, {150, "30 31 / 40 41"},
     {195, "03 33 30 / 13 43 40 / 04 34 31 / 14 44 41"},
     // 19, 35, 67 and 131 have no strokes: they draw nothing.
+};
+
+// One direction of the grid: the fixed counts, the size, the scroll origin
+// and the visible rows or columns of the grid.
+struct Axis {
+  int32_t fixLo, fixHi, virt, first, used;
 };
 
 bool isDoubleRun(uint8_t c) { return c == 32 || c == 36 || c == 37 || c == 102; }
@@ -315,37 +328,29 @@ int vth_blat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1,
 }
 
 int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
-  if (!shown(ls) || count <= 0) return 1;
+  static bool busy = false;  // not re-entered from the repaint it causes
+  if (!shown(ls) || count <= 0 || dir < 0 || dir > 3 || busy) return 1;
   int32_t vr0 = r0, vc0 = c0, vr1 = r1, vc1 = c1;
-  if (vth_ltor(ls, &vr0, &vc0) < 0 || vth_ltor(ls, &vr1, &vc1) < 0) return 1;
-  const int32_t n = vc1 - vc0 + 1;
-  std::vector<char> text(static_cast<size_t>(n) + 1);
-  std::vector<uint32_t> attrs(static_cast<size_t>(n));
-  auto copyRow = [&](int32_t from, int32_t to) {
-    pm_cellGridRead(ls->client, from, vc0, n, text.data(), attrs.data());
-    for (int32_t i = 0; i < n; ++i) pm_cellGridWrite(ls->client, to, vc0 + i, &text[static_cast<size_t>(i)], 1, attrs[static_cast<size_t>(i)]);
-  };
-  PM_RECT strip{};
-  if (dir == 1) {
-    for (int32_t r = vr1 - count; r >= vr0; --r) copyRow(r, r + count);
-    const int32_t e = std::min(vr1, vr0 + count - 1);
-    pm_cellGridFill(ls->client, vr0, vc0, e, vc1, ' ', 0);
-    strip = cellRect(ls, vr0, vc0, e, vc1);
-  } else if (dir == 0) {
-    for (int32_t r = vr0 + count; r <= vr1; ++r) copyRow(r, r - count);
-    const int32_t s = std::max(vr0, vr1 - count + 1);
-    pm_cellGridFill(ls->client, s, vc0, vr1, vc1, ' ', 0);
-    strip = cellRect(ls, s, vc0, vr1, vc1);
-  } else {
-    return 1;  // column scrolls: later with the field input
-  }
+  if (vth_ltor(ls, &vr0, &vc0) < 0 || vth_ltor(ls, &vr1, &vc1) < 0 || vr0 > vr1 || vc0 > vc1) return 1;
+  busy = true;
+  const bool rows = dir <= 1;
+  const int32_t sign = dir == 1 || dir == 3 ? 1 : -1;  // down or right
+  vth_gridShift(ls, vr0, vc0, vr1, vc1, rows ? sign * count : 0, rows ? 0 : sign * count);
+  // The strip the block uncovers.
+  int32_t s0r = vr0, s0c = vc0, s1r = vr1, s1c = vc1;
+  if (dir == 0) s0r = std::max(vr0, vr1 - count + 1);
+  if (dir == 1) s1r = std::min(vr1, vr0 + count - 1);
+  if (dir == 2) s0c = std::max(vc0, vc1 - count + 1);
+  if (dir == 3) s1c = std::min(vc1, vc0 + count - 1);
+  const PM_RECT strip = cellRect(ls, s0r, s0c, s1r, s1c);
   const PM_RECT block = cellRect(ls, vr0, vc0, vr1, vc1);
-  pm_scrollWindow(ls->client, 0, dir == 1 ? -count * ls->cellCy : count * ls->cellCy, &block);
+  const int32_t dx = rows ? 0 : sign * count * ls->cellCx, dy = rows ? -sign * count * ls->cellCy : 0;
+  pm_scrollWindow(ls->client, dx, dy, &block);
   {
     GridPs ps(ls);
     if (ps.get() != 0) pm_gpiFillRect(ps.get(), &strip, CLR_BACKGROUND);
   }
-  if (dir == 1) {
+  if (dir == 1 || dir == 2) {
     if (ls->pendingMark == 0) {
       ls->pending = strip;
     } else {
@@ -356,6 +361,150 @@ int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t
     }
     ls->pendingMark = 1;
   }
+  busy = false;
+  return 1;
+}
+
+void vth_gridShift(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, int32_t dRows, int32_t dCols) {
+  if (ls == nullptr || ls->client == 0) return;
+  r0 = std::max(r0, 0);
+  c0 = std::max(c0, 0);
+  r1 = std::min(r1, ls->visLines - 1);
+  c1 = std::min(c1, ls->visCols - 1);
+  if (r0 > r1 || c0 > c1 || (dRows == 0 && dCols == 0)) return;
+  const auto w = static_cast<size_t>(c1 - c0 + 1), h = static_cast<size_t>(r1 - r0 + 1);
+  std::vector<char> text(w * h + 1, ' ');
+  std::vector<uint32_t> attrs(w * h, 0);
+  for (int32_t r = r0; r <= r1; ++r) {
+    const size_t o = static_cast<size_t>(r - r0) * w;
+    pm_cellGridRead(ls->client, r, c0, static_cast<int32_t>(w), &text[o], &attrs[o]);
+  }
+  for (int32_t r = r0; r <= r1; ++r) {
+    for (int32_t c = c0; c <= c1; ++c) {
+      const int32_t fr = r - dRows, fc = c - dCols;
+      const bool inside = fr >= r0 && fr <= r1 && fc >= c0 && fc <= c1;
+      const size_t o = static_cast<size_t>(fr - r0) * w + static_cast<size_t>(fc - c0);
+      const char ch = inside ? text[o] : ' ';
+      pm_cellGridWrite(ls->client, r, c, &ch, 1, inside ? attrs[o] : 0);
+    }
+  }
+}
+
+int vth_bllr(int mode, VTH_LS *ls, int32_t *r0, int32_t *c0, int32_t *r1, int32_t *c1, PM_RECT *rect) {
+  if (ls == nullptr || r0 == nullptr || c0 == nullptr || r1 == nullptr || c1 == nullptr) return -1;
+  const int32_t fr = std::max(*r0, 0), fc = std::max(*c0, 0);
+  const int32_t lr = std::min(*r1, ls->virtLines - 1), lc = std::min(*c1, ls->virtCols - 1);
+  if (fr > lr || fc > lc) return -1;
+  // The visible cells of the block: the mapping keeps the order, so the
+  // first and last visible row and column bound them.
+  int32_t vr0 = -1, vr1 = -1, vc0 = -1, vc1 = -1;
+  for (int32_t r = fr; r <= lr; ++r) {
+    int32_t vr = r, vc = 0;
+    vth_ltor(ls, &vr, &vc);
+    if (vr < 0 || vr >= ls->visLines - ls->extraLines - ls->extra2Lines) continue;
+    if (vr0 < 0) vr0 = vr;
+    vr1 = vr;
+  }
+  for (int32_t c = fc; c <= lc; ++c) {
+    int32_t vr = 0, vc = c;
+    vth_ltor(ls, &vr, &vc);
+    if (vc < 0 || vc >= ls->visCols - ls->extraCols - ls->extra2Cols) continue;
+    if (vc0 < 0) vc0 = vc;
+    vc1 = vc;
+  }
+  if (vr0 < 0 || vc0 < 0) return -1;
+  *r0 = vr0;
+  *c0 = vc0;
+  *r1 = vr1;
+  *c1 = vc1;
+  return rect != nullptr ? vth_blde(mode, ls, vr0, vc0, vr1, vc1, rect) : 1;
+}
+
+int vth_blde(int mode, VTH_LS *ls, int32_t vr0, int32_t vc0, int32_t vr1, int32_t vc1, PM_RECT *rect) {
+  if (ls == nullptr || rect == nullptr || vr0 > vr1 || vc0 > vc1) return -1;
+  PM_RECT rc = cellRect(ls, vr0, vc0, vr1, vc1);
+  if ((mode == 1 || mode == 3) && ls->frameOn != 0) {
+    rc.yTop += ls->frameWidth;
+    rc.yBottom -= 1;
+    rc.xLeft -= 1;
+    rc.xRight += 2;
+  } else if (mode == 2 && ls->frameOn != 0) {
+    rc.xLeft -= 1;
+    rc.yBottom -= 1;
+    rc.xRight += 1;
+    rc.yTop += 1;
+  }
+  if (mode != 2) {
+    // The text area: the visible cells of the grid.
+    const PM_RECT area = cellRect(ls, 0, 0, ls->visLines - 1, ls->visCols - 1);
+    rc.xLeft = std::max(rc.xLeft, area.xLeft);
+    rc.yBottom = std::max(rc.yBottom, area.yBottom);
+    rc.xRight = std::min(rc.xRight, area.xRight);
+    rc.yTop = std::min(rc.yTop, area.yTop);
+  }
+  *rect = rc;
+  return rc.xLeft < rc.xRight && rc.yBottom < rc.yTop ? 1 : -1;
+}
+
+int vth_rgcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
+  if (ls == nullptr) return 1;
+  if (r0 == r1) return vth_blcl(ls, r0, c0, r0, c1);
+  const int32_t last = ls->virtCols - 1;
+  vth_blcl(ls, r0, c0, r0, last);
+  if (r1 - r0 > 1) vth_blcl(ls, r0 + 1, 0, r1 - 1, last);
+  return vth_blcl(ls, r1, 0, r1, last);
+}
+
+int vth_rgat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr) {
+  if (ls == nullptr || ls->blockMode != 0) return 1;
+  if (r0 == r1) return vth_blat(ls, op, r0, c0, r0, c1, attr);
+  const int32_t last = ls->virtCols - 1;
+  vth_blat(ls, op, r0, c0, r0, last, attr);
+  if (r1 - r0 > 1) vth_blat(ls, op, r0 + 1, 0, r1 - 1, last, attr);
+  return vth_blat(ls, op, r1, 0, r1, last, attr);
+}
+
+int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length) {
+  if (!shown(ls) || pos == nullptr || length <= 0 || ls->frameOn == 0) return 1;
+  GridPs ps(ls);
+  if (ps.get() == 0) return 1;
+  const int32_t right = pos->x + length * ls->cellCx;
+  // Below the text: the on-flag's pixels; above it: the rest of the frame width.
+  const PM_RECT below{pos->x, pos->y, right, pos->y + ls->frameOn};
+  const PM_RECT above{pos->x, pos->y + ls->cellCy - (ls->frameWidth - ls->frameOn), right, pos->y + ls->cellCy};
+  pm_gpiFillRect(ps.get(), &below, CLR_BACKGROUND);
+  pm_gpiFillRect(ps.get(), &above, CLR_BACKGROUND);
+  return 1;
+}
+
+int vth_scroll(VTH_LS *ls, uint32_t msg, int32_t position, int32_t code) {
+  if (ls == nullptr || ls->positioned == 0) return 1;
+  ls->popupShown = 0;  // an open drop-down closes
+  const bool vertical = msg == WM_VSCROLL;
+  const Axis a = vertical ? Axis{ls->fixTop, ls->fixBottom, ls->virtLines, ls->firstLine,
+                                 ls->visLines - ls->extraLines - ls->extra2Lines}
+                          : Axis{ls->fixLeft, ls->fixRight, ls->virtCols, ls->firstCol,
+                                 ls->visCols - ls->extraCols - ls->extra2Cols};
+  const int32_t page = std::max(1, a.used - a.fixLo - a.fixHi);
+  int32_t d = 0;
+  switch (code) {
+    case 1: d = -1; break;
+    case 2: d = 1; break;
+    case 3: d = -page; break;
+    case 4: d = page; break;
+    case 6: d = position - a.first; break;
+    default: return 1;
+  }
+  const int32_t most = std::max(0, a.virt - a.fixLo - a.fixHi - page);
+  const int32_t target = std::clamp(a.first + d, 0, most);
+  if (target == a.first) return 1;
+  // The whole page at its new place is asked to be visible: it lands exactly there.
+  const int32_t first = a.fixLo + target, last = first + page - 1;
+  if (vertical)
+    vth_viwi(ls, first, ls->fixLeft + ls->firstCol, last, ls->fixLeft + ls->firstCol, first, -1, -1);
+  else
+    vth_viwi(ls, ls->fixTop + ls->firstLine, first, ls->fixTop + ls->firstLine, last, -1, first, last);
+  ls->lastScroll = vertical ? 1 : 2;
   return 1;
 }
 
@@ -397,6 +546,32 @@ int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col) {
     case 5: --ls->curCol; break;
     default: break;
   }
+  return 1;
+}
+
+int vth_sptr(VTH_LS *ls, uint32_t flags, int32_t col, int32_t line) {
+  if (!shown(ls)) return 1;
+  const int32_t id = (flags & 0x8) != 0    ? SPTR_ICONERROR
+                     : (flags & 0x10) != 0 ? SPTR_ICONWARNING
+                     : (flags & 0x2) != 0  ? SPTR_ICONQUESTION
+                                           : SPTR_ICONINFORMATION;
+  const int32_t x = ls->frameMargin + ls->leftOff + col * ls->cellCx;
+  const int32_t y = ls->frameMargin + ls->bottomOff + ls->remV - ls->cellCy * (line - ls->visLines + 1) + 1;
+  GridPs ps(ls);
+  if (ps.get() != 0) pm_gpiDrawPointer(ps.get(), x, y, pm_querySysPointer(id));
+  return 1;
+}
+
+int vth_cursorPlace(VTH_LS *ls) {
+  if (ls == nullptr || ls->client == 0 || ls->cursorOwner != ls->client) return 0;
+  int32_t vr = ls->curRow, vc = ls->curCol;
+  if (ls->cursorOn == 0 || !shown(ls) || vth_ltor(ls, &vr, &vc) < 0) {
+    pm_showCursor(ls->client, 0);
+    return 0;
+  }
+  const PM_RECT rc = cellRect(ls, vr, vc, vr, vc);
+  pm_createCursor(ls->client, rc.xLeft, rc.yBottom + ls->cursorOff, 0, 0, CURSOR_SETPOS);
+  pm_showCursor(ls->client, 1);
   return 1;
 }
 
@@ -455,6 +630,7 @@ PM_MR vth_paint(VTH_LS *ls) {
   }
   vth_puat(ls, 4, ls->attr);
   pm_endPaint(ls->client, ps);
+  vth_cursorPlace(ls);
   return 0;
 }
 

@@ -71,26 +71,67 @@ void frameInsets(PM_HWND frame, int32_t *dx, int32_t *dy) {
   *dy = swp.cy - (client.yTop - client.yBottom);
 }
 
-// Moves the visible rows r0..r1 of the grid by delta rows (positive:
-// down) on the screen and in the cell copy; the rows uncovered are blanked.
-void moveRows(VTH_LS *ls, int32_t r0, int32_t r1, int32_t delta) {
-  if (r0 > r1 || delta == 0 || ls->visCols <= 0) return;
-  std::vector<char> text(static_cast<size_t>(ls->visCols) + 1);
-  std::vector<uint32_t> attrs(static_cast<size_t>(ls->visCols));
-  auto copyRow = [&](int32_t from, int32_t to) {
-    const int32_t n = pm_cellGridRead(ls->client, from, 0, ls->visCols, text.data(), attrs.data());
-    for (int32_t c = 0; c < n; ++c) pm_cellGridWrite(ls->client, to, c, &text[static_cast<size_t>(c)], 1, attrs[static_cast<size_t>(c)]);
-  };
-  if (delta > 0) {
-    for (int32_t r = r1 - delta; r >= r0; --r) copyRow(r, r + delta);
-    for (int32_t r = r0; r < r0 + delta && r <= r1; ++r) pm_cellGridFill(ls->client, r, 0, r, ls->visCols - 1, ' ', 0);
-  } else {
-    for (int32_t r = r0 - delta; r <= r1; ++r) copyRow(r, r + delta);
-    for (int32_t r = std::max(r0, r1 + delta + 1); r <= r1; ++r) pm_cellGridFill(ls->client, r, 0, r, ls->visCols - 1, ' ', 0);
-  }
-  // The pixels follow by a repaint of the rows moved.
+// Moves the visible rows (cols false) or columns v0..v1 of the grid by
+// delta (positive: down or right) inside that band, on the cell copy; what
+// the band uncovers is blanked. The pixels follow by a repaint of the band.
+void moveCells(VTH_LS *ls, bool cols, int32_t v0, int32_t v1, int32_t delta) {
+  if (v0 > v1 || delta == 0 || ls->visCols <= 0 || ls->visLines <= 0) return;
+  const int32_t r0 = cols ? 0 : v0, r1 = cols ? ls->visLines - 1 : v1;
+  const int32_t c0 = cols ? v0 : 0, c1 = cols ? v1 : ls->visCols - 1;
+  vth_gridShift(ls, r0, c0, r1, c1, cols ? 0 : delta, cols ? delta : 0);
   PM_RECT rc{0, (ls->visLines - r1 - 1) * ls->cellCy + ls->remV + 1, ls->cx, (ls->visLines - r0) * ls->cellCy + ls->remV + 1};
+  if (cols) rc = PM_RECT{c0 * ls->cellCx + ls->leftOff, 0, (c1 + 1) * ls->cellCx + ls->leftOff, ls->cy};
   pm_invalidateRect(ls->client, &rc, 0);
+}
+
+// One direction of the grid: lines or columns.
+struct Axis {
+  int32_t &fixLo, &fixHi, &virt, &first;
+  int32_t used;  // visible rows or columns less those outside the grid
+};
+
+Axis axisOf(VTH_LS *ls, bool cols) {
+  if (cols) return Axis{ls->fixLeft, ls->fixRight, ls->virtCols, ls->firstCol, ls->visCols - ls->extraCols - ls->extra2Cols};
+  return Axis{ls->fixTop, ls->fixBottom, ls->virtLines, ls->firstLine, ls->visLines - ls->extraLines - ls->extra2Lines};
+}
+
+// Inserts (d > 0) or removes (d < 0) d lines or columns at `at`. The fixed
+// leading area keeps its place at the top (left) edge and the fixed
+// trailing area at the bottom (right) edge; the scrolling part between
+// them gives up or takes the room. scrollPart: the change belongs to the
+// scrolling part even at the first trailing line (a new grid size).
+void adjust(VTH_LS *ls, bool cols, int32_t d, int32_t at, bool scrollPart) {
+  Axis a = axisOf(ls, cols);
+  const bool placed = ls->positioned != 0;
+  const int32_t lastScroll = a.used - a.fixHi - 1;
+  const int32_t oldVirt = a.virt;
+  if (at < 0) at = 0;
+  if (at < a.fixLo && !scrollPart) {
+    if (d < 0) d = std::max(d, -(a.fixLo - at));
+    if (placed) moveCells(ls, cols, at, lastScroll, d);
+    a.fixLo += d;
+    a.virt += d;
+  } else if (scrollPart || at < oldVirt - a.fixHi) {
+    if (d < 0) d = std::max(d, -(oldVirt - a.fixHi - at));
+    const int32_t v = std::max(at - a.first, a.fixLo);
+    if (placed && v <= lastScroll) moveCells(ls, cols, v, lastScroll, d);
+    a.virt += d;
+  } else {
+    if (d < 0) d = std::max(d, -(oldVirt - at));
+    // The trailing area grows upward (leftward) from the insertion point:
+    // what lies before `at` moves towards the scrolling part.
+    const int32_t v = at + a.used - oldVirt;  // visible place of `at`
+    const int32_t top = a.used - a.fixHi;     // first trailing place
+    if (placed) {
+      if (d > 0)
+        moveCells(ls, cols, top - d, v - 1, -d);
+      else
+        moveCells(ls, cols, top, v - d - 1, -d);
+    }
+    a.fixHi += d;
+    a.virt += d;
+  }
+  if (a.virt < 0) a.virt = 0;
 }
 
 }  // namespace
@@ -129,6 +170,7 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   if (vth_inal_glob() != 0) return nullptr;
   VTH_GLOB *g = vth_glob();
   if (g->hab == 0) return nullptr;
+  VTH_LS *top = vth_lsTop();
   auto *ls = new (std::nothrow) VTH_LS{};
   if (ls == nullptr) return nullptr;
   ls->next = ls->prev = ls;
@@ -161,6 +203,12 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
     delete ls;
     return nullptr;
   }
+  // A message box over a window of another code keeps that window from input while open.
+  if (kind == VTH_KIND_MSGBOX && top != nullptr && (top->kind & VTH_KIND_EXTERNAL) != 0 && top->frame != 0 &&
+      pm_isWindowEnabled(top->frame) != 0) {
+    pm_enableWindow(top->frame, 0);
+    ls->disabledOwner = top->frame;
+  }
   writeClientHandle(ls->client);
   vth_tiwi(ls, title);
   g->creating = nullptr;
@@ -172,7 +220,10 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   ls->firstColumn = 0;
   ls->lastColumn = cols - 1;
   vth_font(0, ls, nullptr, nullptr, 0);
-  if (kind != VTH_KIND_PRIMARY) ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+  if (kind != VTH_KIND_PRIMARY) {
+    ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+    vth_acc_listFrame(ls);
+  }
   if (kind == VTH_KIND_PRIMARY) {
     g->primary = ls;
     g->parent = ls->client;
@@ -198,7 +249,8 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
   VTH_LS *prim = g->primary != ls ? g->primary : nullptr;
   if ((lines == 0xFFFF || lines == 0xFFFE) && prim != nullptr) lines = prim->visLines - 4;
   if ((cols == 0xFFFF || cols == 0xFFFE) && prim != nullptr) cols = prim->visCols - 2;
-  if (ls->positioned != 0 && lines == ls->visLines && cols == ls->visCols && line < 0) return ls;
+  const bool hidden = (pm_queryWindowStyle(ls->frame) & WS_VISIBLE) == 0;
+  if (ls->positioned != 0 && lines == ls->visLines && cols == ls->visCols && line < 0 && !hidden) return ls;
   if (line < 0 || col < 0) {
     if (ls->positioned == 0) {
       ls->cellX = g_cascade.col;
@@ -211,6 +263,10 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
       }
     }
   } else {
+    if (ls->positioned != 0 && (ls->cellX != col || ls->cellY != line)) {
+      ls->prevCellX = ls->cellX;
+      ls->prevCellY = ls->cellY;
+    }
     ls->cellX = col;
     ls->cellY = line;
   }
@@ -243,11 +299,13 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
     x = 0;
   }
   vth_tpls(ls);
-  if (pm_setWindowPos(ls->frame, PM_HWND_TOP, x, y, w, h, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER) == 0)
-    return nullptr;
+  ls->placing = 1;
+  const int placed = pm_setWindowPos(ls->frame, PM_HWND_TOP, x, y, w, h, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  ls->placing = 0;
+  if (placed == 0) return nullptr;
   ls->frameX = x;
   ls->frameY = y;
-  if (ls->positioned == 0) {
+  if (ls->positioned == 0 || hidden) {
     ls->positioned = 1;
     pm_invalidateRect(ls->client, nullptr, 0);
   }
@@ -299,32 +357,80 @@ int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t righ
   return 1;
 }
 
-int vth_adls(VTH_LS *ls, int32_t dLines, int32_t, int32_t atLine, int32_t) {
-  if (ls == nullptr || dLines == 0) return 1;
-  const int32_t lastScrollVis = ls->visLines - ls->extraLines - ls->extra2Lines - ls->fixBottom - 1;
-  const int32_t lastVis = ls->visLines - ls->extraLines - ls->extra2Lines - 1;
-  if (dLines > 0) ls->virtLines += dLines;
-  if (atLine < ls->fixTop) {
-    int32_t d = dLines;
-    if (d < 0) d = std::max(d, -(ls->fixTop - atLine));
-    if (ls->positioned != 0) moveRows(ls, atLine, lastScrollVis, d);
-    ls->fixTop += d;
-    if (dLines < 0) ls->virtLines += d;
-  } else if (atLine < ls->virtLines - (dLines > 0 ? dLines : 0) - ls->fixBottom) {
-    const int32_t vr = std::max(atLine - ls->firstLine, ls->fixTop);
-    if (ls->positioned != 0 && vr <= lastScrollVis) moveRows(ls, vr, lastScrollVis, dLines);
-    if (dLines < 0) ls->virtLines += dLines;
-  } else {
-    const int32_t base = ls->virtLines - (dLines > 0 ? dLines : 0);
-    int32_t d = dLines;
-    if (d < 0) d = std::max(d, -(base - atLine));
-    const int32_t vr = atLine + ls->visLines - ls->extraLines - ls->extra2Lines - base;
-    if (ls->positioned != 0) moveRows(ls, std::max(vr, 0), lastVis, d);
-    ls->fixBottom += d;
-    if (dLines < 0) ls->virtLines += d;
-  }
+int vth_adls(VTH_LS *ls, int32_t dLines, int32_t dCols, int32_t atLine, int32_t atCol) {
+  if (ls == nullptr) return 1;
+  if (dLines != 0) adjust(ls, false, dLines, atLine, false);
+  if (dCols != 0) adjust(ls, true, dCols, atCol, false);
   ls->lastLine = ls->virtLines - 1;
   ls->lastColumn = ls->virtCols - 1;
+  return 1;
+}
+
+int vth_icls(VTH_LS *ls, int32_t lines, int32_t cols) {
+  if (ls == nullptr || lines < 0 || cols < 0) return 1;
+  // The scrolling part takes the difference at its end, before the fixed
+  // trailing lines and columns, which keep their count.
+  const int32_t dl = lines - ls->virtLines, dc = cols - ls->virtCols;
+  if (dl != 0) adjust(ls, false, dl, ls->virtLines - ls->fixBottom + std::min(dl, 0), true);
+  if (dc != 0) adjust(ls, true, dc, ls->virtCols - ls->fixRight + std::min(dc, 0), true);
+  ls->lastLine = ls->virtLines - 1;
+  ls->lastColumn = ls->virtCols - 1;
+  return 1;
+}
+
+int vth_siwi(VTH_LS *ls, int32_t mode) {
+  VTH_LS *prim = vth_prls();
+  if (ls == nullptr) return -1;
+  if (mode == 2) {
+    if (prim == nullptr) return -1;
+    return vth_szwi(ls, 0, 0, prim->visLines, prim->visCols);
+  }
+  // A window not moved or sized yet keeps its place and size.
+  const int32_t lines = ls->prevVisLines > 0 ? ls->prevVisLines : ls->visLines;
+  const int32_t cols = ls->prevVisCols > 0 ? ls->prevVisCols : ls->visCols;
+  return vth_szwi(ls, ls->prevCellY, ls->prevCellX, lines, cols);
+}
+
+int vth_clwi(VTH_LS *ls) {
+  if (ls == nullptr || ls->frame == 0) return 1;
+  pm_setWindowPos(ls->frame, 0, 0, 0, 0, 0, SWP_HIDE);
+  return 1;
+}
+
+VTH_LS *vth_frls(VTH_LS *ls) {
+  VTH_GLOB *g = vth_glob();
+  if (ls == nullptr || g == nullptr) return nullptr;
+  if (ls->next != ls) unlink(ls);
+  if (g->current == ls) g->current = nullptr;
+  if (g->modalWin == ls) g->modalWin = nullptr;
+  if (g->creating == ls) g->creating = nullptr;
+  if (ls->frame != 0 && g->activeFrame == ls->frame) g->activeFrame = 0;
+  if (ls->frame != 0) {
+    if ((ls->kind & VTH_KIND_EXTERNAL) != 0) {
+      // A window of another code: unbound, it stays with its owner.
+      if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
+    } else {
+      const PM_HWND frame = ls->frame;
+      if (ls->prevFrameProc != nullptr) pm_subclassWindow(frame, ls->prevFrameProc);
+      ls->frame = ls->client = 0;
+      pm_destroyWindow(frame);  // no frame outlives its record
+    }
+  }
+  delete ls;
+  return nullptr;
+}
+
+int vth_gtwi(VTH_LS *ls, VTH_WINFO *info) {
+  if (ls == nullptr || info == nullptr) return 1;
+  info->win = ls;
+  info->win2 = ls;
+  info->curLine = ls->curRow;
+  info->curCol = ls->curCol;
+  info->firstLine = ls->firstLine;
+  info->firstCol = ls->firstCol;
+  info->lines = ls->visLines + 2;
+  info->cols = ls->visCols + 2;
+  info->zero = 0;
   return 1;
 }
 
@@ -338,23 +444,24 @@ void vth_tpls(VTH_LS *ls) {
 int vth_clls(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();
   if (ls == nullptr || g == nullptr) return 1;
+  if ((ls->kind & VTH_KIND_EXTERNAL) != 0) {
+    vth_frls(ls);  // a window of another code is only unbound
+    return 1;
+  }
   ls->closing = 1;
-  if (ls->next != ls) unlink(ls);
-  if (g->activeFrame == ls->frame) g->activeFrame = 0;
+  if (ls->disabledOwner != 0 && pm_isWindow(0, ls->disabledOwner) != 0) pm_enableWindow(ls->disabledOwner, 1);
   const bool wasModal = g->modalWin == ls;
-  if (wasModal) g->modalWin = nullptr;
-  if (g->current == ls) g->current = nullptr;
   if (g->primary == ls) {
+    vth_taskRemove();  // the entry stands for the primary frame
     g->primary = nullptr;
     g->parent = PM_HWND_DESKTOP;
   }
-  const PM_HWND frame = ls->frame;
-  ls->frame = ls->client = 0;
-  // The frame gets its own procedure back first: the subclass no longer
-  // finds the window and would keep the frame's destroy message from it.
-  if (frame != 0 && ls->prevFrameProc != nullptr) pm_subclassWindow(frame, ls->prevFrameProc);
-  if (frame != 0) pm_destroyWindow(frame);
-  delete ls;
+  // The frame gets its own procedure back before it is destroyed.
+  if (ls->frame != 0 && ls->prevFrameProc != nullptr) {
+    pm_subclassWindow(ls->frame, ls->prevFrameProc);
+    ls->prevFrameProc = nullptr;
+  }
+  vth_frls(ls);
   if (wasModal) {
     for (VTH_LS *n = g->head.next; n != &g->head; n = n->next) {
       if (n != g->primary && (n->kind & VTH_KIND_EXTERNAL) == 0) {

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "veq/bind_pool.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
+#include "veq/pm_ctl.h"
 #include "veq/vth.h"
 #include "veq/vth_evme.h"
 #include "veq/vth_pm.h"
@@ -118,12 +120,29 @@ int vth_init(HOI_DD *) {
   const long vt2 = customNumber("vt2");
   g->poolLimit = vt2 <= 0 ? 0 : (vt2 * 1024 > kPoolMax ? kPoolMax : static_cast<int32_t>(vt2 * 1024));
   g->poolEntries = 512;
+  if (g->hab != 0) {
+    pm_setHook(g->hab, HK_INPUT, vth_ihok);
+    pm_setHook(g->hab, HK_SENDMSG, vth_shok);
+  }
   const long vt10 = customNumber("vt10");
   g->cursorWidth = vt10 > 0 ? static_cast<int32_t>(vt10) : 2;
   const long vt8 = customNumber("vt8"), vt9 = customNumber("vt9");
   if (vt8 > 0 && vt9 > 0) {
     g->cellCx = static_cast<int32_t>(vt8);
     g->cellCy = static_cast<int32_t>(vt9);
+  }
+  // The handler's own object pool (kind 'C').
+  if (g->pool == nullptr) {
+    COM_POOLRQ *req = nullptr;
+    if (com_pool(11, &req) != 0 || req == nullptr) return 51;
+    req->kind = 'C';
+    req->max = g->poolLimit;
+    req->bufsize = static_cast<uint16_t>(g->poolEntries);
+    if (com_pool(0, req) != 0) {
+      com_pool(12, req);
+      return 51;
+    }
+    g->pool = req;
   }
   return 0;
 }
@@ -132,6 +151,16 @@ int vth_kill(HOI_DD *) {
   VTH_GLOB *g = vth_glob();
   if (g == nullptr) return 0;
   while (g->head.next != &g->head) vth_clls(g->head.next);
+  if (g->pool != nullptr) {
+    com_pool(1, g->pool);
+    com_pool(12, g->pool);
+    g->pool = nullptr;
+  }
+  if (g->hab != 0) {
+    pm_setHook(g->hab, HK_INPUT, nullptr);
+    pm_setHook(g->hab, HK_SENDMSG, nullptr);
+  }
+  if (g->accel != 0) pm_destroyAccelTable(g->accel);
   if (g->userKeys != nullptr) tlv_close(g->userKeys);
   if (g->ufkt != nullptr) tlv_close(g->ufkt);
   delete[] g->keyBuf;

@@ -53,8 +53,7 @@ int16_t hi(PM_MP mp) { return static_cast<int16_t>(static_cast<uint32_t>(mp) >> 
 
 // Grid size from a new client size.
 void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
-  ls->prevVisLines = ls->visLines;
-  ls->prevVisCols = ls->visCols;
+  const int32_t oldLines = ls->visLines, oldCols = ls->visCols;
   ls->cx = cx;
   ls->cy = cy;
   const int32_t usable = cy - ls->bottomOff - ls->frameMargin - 1;
@@ -64,6 +63,10 @@ void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
   ls->visCols = cx / ls->cellCx;
   ls->remH = cx % ls->cellCx;
   ls->textRight = ls->visCols * ls->cellCx + ls->leftOff - 1;
+  if (ls->visLines != oldLines || ls->visCols != oldCols) {
+    ls->prevVisLines = oldLines;
+    ls->prevVisCols = oldCols;
+  }
   auto clampOrigin = [](int32_t first, int32_t virt, int32_t used) {
     const int32_t most = virt - used;
     return std::min(first, most > 0 ? most : 0);
@@ -73,6 +76,84 @@ void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
   ls->clientRect = PM_RECT{0, 0, cx, cy};
   ls->sizeKnown = 1;
   pm_cellGridSet(ls->client, ls->visLines, ls->visCols, ls->cellCx, ls->cellCy);
+}
+
+// The frame moved: keep the previous and new frame position, and the cell
+// of the primary grid it now stands at (the previous one kept when it
+// changes). Nothing while a minimise is pending.
+void frameMoved(VTH_LS *ls) {
+  VTH_GLOB *g = vth_glob();
+  PM_SWP swp{};
+  if (ls->minmaxPending == 1 || pm_queryWindowPos(ls->frame, &swp) == 0) return;
+  ls->prevFrameX = ls->frameX;
+  ls->prevFrameY = ls->frameY;
+  ls->frameX = swp.x;
+  ls->frameY = swp.y;
+  VTH_LS *p = g->primary;
+  if (p == nullptr || p == ls || g->cellCx <= 0 || g->cellCy <= 0) return;
+  PM_RECT client{};
+  pm_frameClientRect(ls->frame, &client);
+  const int32_t clientCy = client.yTop - client.yBottom;
+  const int32_t h = p->cy - (swp.cy - clientCy);  // the primary area less this frame's edges
+  const int32_t col = swp.x / g->cellCx, line = (h - swp.y - clientCy) / g->cellCy;
+  if (ls->placing == 0 && (col != ls->cellX || line != ls->cellY)) {
+    ls->prevCellX = ls->cellX;
+    ls->prevCellY = ls->cellY;
+  }
+  ls->cellX = col;
+  ls->cellY = line;
+}
+
+// Focus gained or lost: grid windows with a text cursor (kinds 1 and 8)
+// make it and take input, or give both up.
+void focusChanged(VTH_LS *ls, bool gained) {
+  VTH_GLOB *g = vth_glob();
+  g->focusChange = 0;
+  const int32_t kind = ls->kind & 0xFF;
+  if (kind != VTH_KIND_TEXT && kind != VTH_KIND_DEBUG) return;
+  if (gained) {
+    pm_createCursor(ls->client, 0, 0, g->cursorWidth, ls->cellCy - ls->cursorOff - 1, CURSOR_FLASH);
+    ls->inputState = 1;
+    ls->cursorOwner = ls->client;
+    vth_cursorPlace(ls);
+  } else {
+    pm_showCursor(ls->client, 0);
+    if (ls->inputState == 1) {
+      ls->inputState = 0;
+      ls->cursorOwner = 0;
+    }
+    pm_destroyCursor(ls->client);
+  }
+}
+
+// A frame sized by the user keeps whole cells: the client height snaps to
+// whole lines and the width to whole columns (rounding at half a cell), at
+// least the fixed and extra lines and columns plus one; the top edge stays
+// where the request puts it. vth_opwi's own placing is left as it computes it.
+void snapToCells(VTH_LS *ls, PM_SWP *swp) {
+  const uint32_t rest = swp->fl & ~(SWP_ACTIVATE | SWP_ZORDER | 0x2000u);
+  if ((rest & SWP_SIZE) == 0 || (rest & ~(SWP_SIZE | SWP_MOVE)) != 0) return;
+  if (ls->sizeKnown == 0 || ls->placing != 0 || ls->minmaxPending == 1 || ls->minmaxPending == 2) return;
+  if (ls->cellCx <= 0 || ls->cellCy <= 0) return;
+  PM_SWP now{};
+  PM_RECT client{};
+  pm_queryWindowPos(ls->frame, &now);
+  pm_frameClientRect(ls->frame, &client);
+  const int32_t dx = now.cx - (client.xRight - client.xLeft), dy = now.cy - (client.yTop - client.yBottom);
+  const int32_t cx = swp->cx - dx, cy = swp->cy - dy;
+  const int32_t hExtra = ls->bottomOff + ls->frameMargin + 1, wExtra = 2 * (ls->leftOff + ls->frameMargin) + 2;
+  const int32_t minLines = ls->fixTop + ls->fixBottom + ls->extraLines + ls->extra2Lines + 1;
+  const int32_t minCols = ls->fixLeft + ls->fixRight + ls->extraCols + ls->extra2Cols + 1;
+  const int32_t lines = std::max(minLines, (cy - hExtra + ls->cellCy / 2) / ls->cellCy);
+  const int32_t cols = std::max(minCols, (cx - wExtra + ls->cellCx / 2) / ls->cellCx);
+  const int32_t ncy = lines * ls->cellCy + hExtra, ncx = cols * ls->cellCx + wExtra;
+  if (ncy == cy && ncx == cx) return;
+  const int32_t top = ((swp->fl & SWP_MOVE) != 0 ? swp->y : now.y) + swp->cy;
+  swp->cx = ncx + dx;
+  swp->cy = ncy + dy;
+  swp->y = top - swp->cy;
+  if ((rest & SWP_MOVE) == 0) swp->x = now.x;
+  swp->fl |= SWP_MOVE;
 }
 
 // Maps a click at (x, y) of the client to a virtual cell; false when the
@@ -225,6 +306,10 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     case WM_SYSCOMMAND:
       return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      vth_scroll(ls, msg, lo(mp2), hi(mp2));
+      return 0;
     case WM_CLOSE:
       queueRaw(ls->kind == VTH_KIND_MSGBOX ? 4 : 5);
       return 0;
@@ -240,7 +325,7 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       ls->ptrY = hi(mp1);
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
-      ls->inputState = static_cast<uint32_t>(mp2) != 0 ? 1 : ls->inputState;
+      focusChanged(ls, static_cast<uint32_t>(mp2) != 0);
       return 0;
     case WM_CHAR:
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
@@ -344,8 +429,12 @@ PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
         return 1;
       }
       return prev(hwnd, msg, mp1, mp2);
+    case WM_MOVE:
+      frameMoved(ls);
+      return prev(hwnd, msg, mp1, mp2);
     case WM_ADJUSTWINDOWPOS: {
       auto *swp = reinterpret_cast<PM_SWP *>(mp1);
+      if (swp != nullptr) snapToCells(ls, swp);
       if (swp != nullptr && ls != vth_lsTop()) swp->fl &= ~(SWP_ACTIVATE | SWP_ZORDER);
       return prev(hwnd, msg, mp1, mp2);
     }

@@ -208,7 +208,14 @@ TEST_F(MenuTest, AcceleratorKeysBecomeCommands) {
   vkey(VK_F6);  // not in the table
   ch('o');      // a plain 'o' is no accelerator
   EXPECT_EQ(commands(), (cmds{{kOpen, CMDSRC_ACCELERATOR}, {500, CMDSRC_ACCELERATOR}, {501, CMDSRC_ACCELERATOR}}));
+  // A copy of the entries: the count always, at most max entries.
+  PM_ACCEL copy[4] = {};
+  EXPECT_EQ(pm_copyAccelTable(acc, nullptr, 0), 4);
+  EXPECT_EQ(pm_copyAccelTable(acc, copy, 2), 4);
+  EXPECT_EQ(copy[1].cmd, table[1].cmd);
+  EXPECT_EQ(copy[2].cmd, 0);
   EXPECT_TRUE(pm_destroyAccelTable(acc));
+  EXPECT_EQ(pm_copyAccelTable(acc, copy, 4), 0);
   EXPECT_EQ(pm_queryAccelTable(hab, frame), 0u);
   EXPECT_FALSE(pm_destroyAccelTable(acc));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/bind.h"
 #include "veq/pm_gpi.h"
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
@@ -54,6 +55,7 @@ int redisplay(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_
 VTH_LS *grid() {
   static VTH_LS *ls = [] {
     setenv("VEQ_DISPLAY", "headless", 1);
+    comOpenDll();
     vth_pmin();
     vth_init(nullptr);
     VTH_LS *prim = vth_opls("Bench", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "veq/com_pool.h"
 #include "veq/pm_ctl.h"
 #include "veq/vth_evme.h"
 #include "vth_fixture.h"
@@ -25,8 +26,17 @@ TEST_F(VthCustom, SmallKeyBufferGrowsTo256AndPoolIsCapped) {
   EXPECT_EQ(vth_glob()->poolLimit, 40960);
 }
 
+TEST_F(VthCustom, TheObjectPoolIsMadeWithTheLimit) {
+  ASSERT_NE(vth_glob()->pool, nullptr);
+  ASSERT_NE(vth_glob()->pool->pool, nullptr);
+  EXPECT_EQ(vth_glob()->pool->pool->kind, 'C');
+  EXPECT_EQ(vth_glob()->pool->pool->max, 40960);
+}
+
 TEST_F(VthTest, MissingPoolSizeGivesZeroAndSessionItemsAreWritten) {
   EXPECT_EQ(vth_glob()->poolLimit, 0);
+  ASSERT_NE(vth_glob()->pool, nullptr);
+  EXPECT_EQ(vth_glob()->pool->pool->max, 0);
   EXPECT_EQ(currText("!WH"), "PM");
   EXPECT_EQ(currText("!OS_VE"), "2.45");
   EXPECT_EQ(vth_pmin_major(), 2);

@@ -8,6 +8,8 @@
 
 #include "../../../platform/pm/tests/pm_refpng.h"
 #include "veq/pm_gpi.h"
+#include "veq/pm_ctl.h"
+#include "veq/slh.h"
 #include "veq/vth_pm.h"
 #include "vth_fixture.h"
 
@@ -149,6 +151,7 @@ TEST_F(VthGe, StatusTextFollowsTheTitle) {
   vth_stxt(1, nullptr);
   pm_queryWindowText(prim_->frame, text, sizeof text);
   EXPECT_EQ(std::string(text), "Teller desk");
+  vth_dial_parallelEnd(dd()->dialNo);
 }
 
 TEST_F(VthGe, BlockScrolledDownLeavesBlankLinesDueForRepaint) {
@@ -159,6 +162,165 @@ TEST_F(VthGe, BlockScrolledDownLeavesBlankLinesDueForRepaint) {
   EXPECT_EQ(cells(3, 0, 3), "row");
   EXPECT_EQ(ls_->pendingMark, 1);
   EXPECT_GT(ls_->pending.yTop, ls_->pending.yBottom);
+}
+
+TEST_F(VthGe, BlockScrolledByColumns) {
+  for (int32_t r = 0; r < 3; ++r) vth_geds(ls_, 1, r, 0, "abcdefgh", 8);
+  // Left by 2 inside columns 1..6: the strip at its right end is due for repaint.
+  vth_blsc(ls_, 2, 2, 0, 1, 1, 6);
+  EXPECT_EQ(cells(0, 0, 8), "adefg  h");
+  EXPECT_EQ(cells(1, 0, 8), "adefg  h");
+  EXPECT_EQ(cells(2, 0, 8), "abcdefgh");
+  EXPECT_EQ(ls_->pendingMark, 1);
+  EXPECT_EQ(ls_->pending.xLeft, 5 * ls_->cellCx + ls_->leftOff);
+  // Right by 3 inside the whole row: not due for repaint.
+  ls_->pendingMark = 0;
+  vth_blsc(ls_, 3, 3, 2, 0, 2, 7);
+  EXPECT_EQ(cells(2, 0, 8), "   abcde");
+  EXPECT_EQ(ls_->pendingMark, 0);
+}
+
+TEST_F(VthGe, BlockToVisibleCellsAndPixels) {
+  vth_bowi(ls_, 1, 0, 0, 0);
+  vth_viwi(ls_, 20, 0, 20, 0, -1, -1, -1);  // scroll the body down
+  const int32_t first = ls_->fixTop + ls_->firstLine, used = ls_->visLines;
+  ASSERT_GT(first, 5);
+  // A block from the fixed top line into the scrolled body starts at row 0
+  // and ends where the body shows its last line.
+  int32_t r0 = 0, c0 = 2, r1 = first + 2, c1 = 5;
+  EXPECT_EQ(vth_bllr(0, ls_, &r0, &c0, &r1, &c1, nullptr), 1);
+  EXPECT_EQ(r0, 0);
+  EXPECT_EQ(r1, 3);
+  EXPECT_EQ(c0, 2);
+  EXPECT_EQ(c1, 5);
+  // Lines scrolled out above the body are not visible.
+  r0 = 2; c0 = 0; r1 = first - 1; c1 = 3;
+  EXPECT_EQ(vth_bllr(0, ls_, &r0, &c0, &r1, &c1, nullptr), -1);
+  // Clipped to the grid, then turned into pixels.
+  r0 = first; c0 = 50; r1 = 200; c1 = 300;
+  PM_RECT rc{};
+  EXPECT_EQ(vth_bllr(0, ls_, &r0, &c0, &r1, &c1, &rc), -1);  // columns 50.. are out of view
+  r0 = first; c0 = 0; r1 = 200; c1 = 1;
+  ASSERT_EQ(vth_bllr(0, ls_, &r0, &c0, &r1, &c1, &rc), 1);
+  EXPECT_EQ(r1, used - 1);
+  EXPECT_EQ(rc.xLeft, ls_->leftOff);
+  EXPECT_EQ(rc.xRight, 2 * ls_->cellCx + ls_->leftOff);
+  EXPECT_EQ(rc.yBottom, ls_->remV + 1);
+  EXPECT_EQ(rc.yTop - rc.yBottom, (used - 1) * ls_->cellCy);
+  // Mode 2 is not clipped to the text area; without cell frames it is not widened.
+  PM_RECT wide{};
+  EXPECT_EQ(vth_blde(2, ls_, 0, 0, 0, 0, &wide), 1);
+  EXPECT_EQ(wide.xRight - wide.xLeft, ls_->cellCx);
+  EXPECT_EQ(vth_blde(0, ls_, 3, 0, 2, 0, &wide), -1);
+}
+
+int writeRows(VTH_LS *ls, int32_t first, int32_t last, int32_t c0, int32_t c1, intptr_t, intptr_t, intptr_t) {
+  for (int32_t r = first; r <= last; ++r)
+    for (int32_t c = c0; c <= c1; ++c) vth_geds(ls, 1, r, c, "x", 1);
+  return 1;
+}
+
+TEST_F(VthGe, TextRegionsClearAndAttributeLineByLine) {
+  VTH_LS *w = vth_opls("Region", 6, 10, 0, 0, VTH_KIND_TEXT, writeRows, 0, 0, 0);
+  ASSERT_NE(vth_opwi(w, 0, 0, 0, 0, 0, 6, 10), nullptr);
+  pm_updateWindow(w->client);
+  auto line = [&](int32_t r) {
+    char text[16] = {};
+    pm_cellGridRead(w->client, r, 0, 10, text, nullptr);
+    return std::string(text);
+  };
+  vth_rgcl(w, 1, 3, 1, 5);
+  EXPECT_EQ(line(1), "xxx   xxxx");
+  vth_rgcl(w, 2, 6, 4, 2);
+  EXPECT_EQ(line(2), "xxxxxx    ");
+  EXPECT_EQ(line(3), "          ");
+  EXPECT_EQ(line(4), "          ");
+  EXPECT_EQ(line(5), "xxxxxxxxxx");
+  // Attributes: the region's cells are rewritten in the attribute.
+  pm_updateWindow(w->client);
+  const uint32_t inverse = vth_xtat(2);
+  vth_rgat(w, 0, 1, 8, 2, 1, inverse);
+  uint32_t a[10] = {};
+  char t[16];
+  pm_cellGridRead(w->client, 1, 0, 10, t, a);
+  EXPECT_NE(a[7], inverse);
+  EXPECT_EQ(a[8], inverse);
+  EXPECT_EQ(a[9], inverse);
+  pm_cellGridRead(w->client, 2, 0, 10, t, a);
+  EXPECT_EQ(a[0], inverse);
+  EXPECT_EQ(a[9], inverse);  // the last line is taken whole
+  pm_cellGridRead(w->client, 3, 0, 10, t, a);
+  EXPECT_NE(a[0], inverse);
+  EXPECT_EQ(w->attr, 0u);  // the window's attribute is back
+}
+
+TEST_F(VthGe, ScrollBarCodesMoveTheOrigin) {
+  vth_bowi(ls_, 2, 1, 0, 0);
+  const int32_t page = ls_->visLines - 3, most = 40 - 3 - page;
+  auto scroll = [&](uint32_t code, int32_t pos = 0) {
+    pm_sendMsg(ls_->client, WM_VSCROLL, 0,
+               static_cast<PM_MP>(static_cast<uint32_t>(pos) | code << 16));
+    return ls_->firstLine;
+  };
+  EXPECT_EQ(scroll(2), 1);
+  EXPECT_EQ(scroll(4), 1 + page);
+  EXPECT_EQ(scroll(1), page);
+  EXPECT_EQ(scroll(3), 0);
+  EXPECT_EQ(scroll(1), 0);  // already at the start
+  EXPECT_EQ(scroll(6, 7), 7);
+  EXPECT_EQ(scroll(6, 500), most);
+  EXPECT_EQ(scroll(4), most);
+  EXPECT_EQ(ls_->lastScroll, 1);
+  // Columns: only the scrolling columns move.
+  pm_sendMsg(ls_->client, WM_HSCROLL, 0, static_cast<PM_MP>(4u << 16));
+  EXPECT_EQ(ls_->firstCol, 60 - ls_->visCols);
+  EXPECT_EQ(ls_->lastScroll, 2);
+}
+
+TEST_F(VthGe, CellFramesAroundWrittenTextStayBackground) {
+  slh_switch(SLH_ON, SLH_FRAME);
+  VTH_LS *w = vth_opls("Frames", 4, 10, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  slh_switch(SLH_OFF, SLH_FRAME);
+  ASSERT_EQ(w->frameOn, 1);
+  ASSERT_NE(vth_opwi(w, 0, 0, 0, 0, 0, 4, 10), nullptr);
+  pm_updateWindow(w->client);
+  vth_puat(w, 0, vth_xtat(2));  // white on black
+  vth_geds(w, 1, 1, 0, "  ", 2);
+  const int32_t bottom = (w->visLines - 2) * w->cellCy + w->remV + 1;
+  const int32_t x = w->leftOff + w->cellCx / 2;
+  const uint32_t middle = pm_headlessPixel(w->client, x, bottom + w->cellCy / 2) & 0xFFFFFF;
+  const uint32_t top = pm_headlessPixel(w->client, x, bottom + w->cellCy - 1) & 0xFFFFFF;
+  const uint32_t low = pm_headlessPixel(w->client, x, bottom) & 0xFFFFFF;
+  EXPECT_EQ(middle, 0u);  // black text background
+  EXPECT_NE(top, 0u);
+  EXPECT_NE(low, 0u);
+}
+
+TEST_F(VthGe, PointerIconsAtACell) {
+  // line 5, column 2: the icon's lower left corner is that cell's.
+  const struct {
+    uint32_t flags;
+    std::string colour;  // of the disc or triangle beside its sign
+  } cases[] = {{0x8 | 0x10, "red"}, {0x10 | 0x2, "yellow"}, {0x2, "blue"}, {0, "blue"}};
+  auto colourOf = [](uint32_t px) -> std::string {
+    const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+    if (r > 150 && g < 60 && b < 60) return "red";
+    if (r > 150 && g > 150 && b < 60) return "yellow";
+    if (r < 60 && g < 60 && b > 100) return "blue";
+    return "other";
+  };
+  for (const auto &c : cases) {
+    pm_invalidateRect(ls_->client, nullptr, 0);
+    pm_updateWindow(ls_->client);
+    ASSERT_EQ(vth_sptr(ls_, c.flags, 2, 5), 1);
+    const int32_t x = ls_->frameMargin + ls_->leftOff + 2 * ls_->cellCx;
+    const int32_t y = ls_->frameMargin + ls_->bottomOff + ls_->remV - ls_->cellCy * (5 - ls_->visLines + 1) + 1;
+    const uint32_t px = pm_headlessPixel(ls_->client, x + 23, y + 14) & 0xFFFFFF;
+    EXPECT_EQ(colourOf(px), c.colour) << c.flags << " " << std::hex << px;
+    // Outside the icon the window stays as it was.
+    EXPECT_EQ(pm_headlessPixel(ls_->client, x + 40, y + 14) & 0xFFFFFF,
+              pm_headlessPixel(ls_->client, x + 60, y + 14) & 0xFFFFFF);
+  }
 }
 
 TEST_F(VthGe, PaintAsksOnlyForThePartsThatMeetTheDamage) {

@@ -25,6 +25,18 @@ int numberLines(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intpt
   return 1;
 }
 
+// Writes 'a' + column (modulo 26) into every cell asked for.
+int letterCols(VTH_LS *ls, int32_t first, int32_t last, int32_t firstCol, int32_t lastCol, intptr_t, intptr_t,
+               intptr_t) {
+  for (int32_t r = first; r <= last; ++r) {
+    for (int32_t c = firstCol; c <= lastCol; ++c) {
+      const char ch = static_cast<char>('a' + c % 26);
+      vth_geds(ls, 1, r, c, &ch, 1);
+    }
+  }
+  return 1;
+}
+
 class VthLs : public VthTest {
  protected:
   void SetUp() override {
@@ -118,8 +130,252 @@ TEST_F(VthLs, InsertAndRemoveLinesOnTheCellCopy) {
   vth_adls(ls, 1, 0, ls->virtLines - 2, 0);
   EXPECT_EQ(ls->fixBottom, 3);
   EXPECT_EQ(ls->virtLines, 13);
-  EXPECT_EQ(row(ls, lastVis - 1), "   ");
-  EXPECT_EQ(row(ls, lastVis), "L10");
+  EXPECT_EQ(row(ls, lastVis - 2), "   ");  // the new line takes the last scrolling row
+  EXPECT_EQ(row(ls, lastVis - 1), "L10");
+  EXPECT_EQ(row(ls, lastVis), "L11");
+  // Fixed bottom: that line out again; the lines below it keep the bottom edge.
+  vth_adls(ls, -1, 0, ls->virtLines - 3, 0);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(row(ls, lastVis - 1), "L10");
+  EXPECT_EQ(row(ls, lastVis), "L11");
+}
+
+TEST_F(VthLs, InsertAndRemoveColumnsKeepTheFixedColumnsAtTheirEdges) {
+  VTH_LS *ls = vth_opls("Cols", 3, 20, 0, 0, VTH_KIND_TEXT, letterCols, 0, 0, 0);
+  ASSERT_NE(ls, nullptr);
+  vth_bowi(ls, 0, 0, 2, 2);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 3, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ASSERT_EQ(ls->visCols, 20);
+  ASSERT_EQ(row(ls, 0, 20), "abcdefghijklmnopqrst");
+  // Scrolling part: a column in at column 5; the fixed right columns stay.
+  vth_adls(ls, 0, 1, 0, 5);
+  EXPECT_EQ(ls->virtCols, 21);
+  EXPECT_EQ(ls->lastColumn, 20);
+  EXPECT_EQ(row(ls, 1, 20), "abcde fghijklmnopqst");
+  // Fixed left: one column out, the fixed count shrinks.
+  vth_adls(ls, 0, -1, 0, 0);
+  EXPECT_EQ(ls->fixLeft, 1);
+  EXPECT_EQ(ls->virtCols, 20);
+  EXPECT_EQ(row(ls, 2, 20), "bcde fghijklmnopq st");
+  // Fixed right: a column in between "s" and "t"; "t" keeps the right edge.
+  vth_adls(ls, 0, 1, 0, ls->virtCols - 1);
+  EXPECT_EQ(ls->fixRight, 3);
+  EXPECT_EQ(ls->virtCols, 21);
+  EXPECT_EQ(row(ls, 0, 20), "bcde fghijklmnopqs t");
+  // A removal in the fixed right area takes at most the columns up to the end.
+  vth_adls(ls, 0, -5, 0, ls->virtCols - 1);
+  EXPECT_EQ(ls->fixRight, 2);
+  EXPECT_EQ(ls->virtCols, 20);
+}
+
+TEST_F(VthLs, NewGridSizeChangesTheScrollingPartOnly) {
+  VTH_LS *ls = open(12, 20);
+  vth_bowi(ls, 1, 2, 0, 0);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 12, 20), nullptr);
+  pm_updateWindow(ls->client);
+  const int32_t last = ls->visLines - 1;
+  ASSERT_EQ(row(ls, last), "L11");
+  vth_icls(ls, 30, 25);
+  EXPECT_EQ(ls->virtLines, 30);
+  EXPECT_EQ(ls->virtCols, 25);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(ls->fixTop, 1);
+  EXPECT_EQ(ls->lastLine, 29);
+  EXPECT_EQ(ls->lastColumn, 24);
+  EXPECT_EQ(row(ls, last - 1), "L10");  // the fixed bottom lines stay at the bottom
+  EXPECT_EQ(row(ls, last), "L11");
+  vth_icls(ls, 5, 20);
+  EXPECT_EQ(ls->virtLines, 5);
+  EXPECT_EQ(ls->fixBottom, 2);
+  EXPECT_EQ(ls->fixTop, 1);
+  EXPECT_EQ(ls->virtCols, 20);
+  // A window not placed yet changes only its sizes and counts.
+  VTH_LS *later = open(10, 10);
+  vth_bowi(later, 2, 0, 0, 0);
+  vth_adls(later, -1, 2, 0, 10);
+  EXPECT_EQ(later->virtLines, 9);
+  EXPECT_EQ(later->fixTop, 1);
+  EXPECT_EQ(later->virtCols, 12);
+  EXPECT_EQ(later->visLines, 0);
+}
+
+TEST_F(VthLs, ResizeBackToThePreviousPlaceAndSize) {
+  VTH_LS *ls = open(40, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 8, 5, 20), nullptr);
+  EXPECT_EQ(ls->visLines, 5);
+  ASSERT_EQ(vth_szwi(ls, 4, 16, 8, 30), 1);
+  EXPECT_EQ(ls->cellY, 4);
+  EXPECT_EQ(ls->cellX, 16);
+  EXPECT_EQ(ls->visLines, 8);
+  EXPECT_EQ(ls->visCols, 30);
+  ASSERT_EQ(vth_siwi(ls, 1), 1);
+  EXPECT_EQ(ls->cellY, 2);
+  EXPECT_EQ(ls->cellX, 8);
+  EXPECT_EQ(ls->visLines, 5);
+  EXPECT_EQ(ls->visCols, 20);
+  // Moving the frame by hand is followed in cells of the primary grid.
+  const int32_t cx = vth_glob()->cellCx, cy = vth_glob()->cellCy;
+  PM_SWP swp{};
+  pm_queryWindowPos(ls->frame, &swp);
+  pm_setWindowPos(ls->frame, 0, swp.x + 3 * cx, swp.y - 2 * cy, 0, 0, SWP_MOVE);
+  EXPECT_EQ(ls->cellX, 11);
+  EXPECT_EQ(ls->cellY, 4);
+  EXPECT_EQ(ls->prevCellX, 8);
+  EXPECT_EQ(ls->prevCellY, 2);
+  // Mode 2: the primary window's grid from line 0, column 0 (fitted into it).
+  ASSERT_EQ(vth_siwi(ls, 2), 1);
+  EXPECT_EQ(ls->frameX, 0);
+  VTH_WINFO info{};
+  vth_cufu(ls, 0, 3, 4);
+  ASSERT_EQ(vth_gtwi(ls, &info), 1);
+  EXPECT_EQ(info.win, ls);
+  EXPECT_EQ(info.win2, ls);
+  EXPECT_EQ(info.curLine, 3);
+  EXPECT_EQ(info.curCol, 4);
+  EXPECT_EQ(info.lines, ls->visLines + 2);
+  EXPECT_EQ(info.cols, ls->visCols + 2);
+  EXPECT_EQ(info.zero, 0);
+}
+
+TEST_F(VthLs, SizingTheFrameKeepsWholeCells) {
+  VTH_LS *ls = open(40, 60);
+  vth_bowi(ls, 2, 1, 0, 0);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 2, 8, 60), nullptr);
+  const int32_t cx = ls->cellCx, cy = ls->cellCy;
+  PM_SWP swp{};
+  pm_queryWindowPos(ls->frame, &swp);
+  // Three lines and a bit over half a line more: four lines; a third of a column less: none less.
+  const int32_t askedCy = swp.cy + 3 * cy + cy / 2 + 1;
+  const int32_t top = swp.y + askedCy;  // a size alone keeps the lower edge: the top it asks for
+  pm_setWindowPos(ls->frame, 0, 0, 0, swp.cx - cx / 3, askedCy, SWP_SIZE);
+  EXPECT_EQ(ls->visLines, 12);
+  EXPECT_EQ(ls->visCols, 60);
+  EXPECT_EQ(ls->remV, 0);
+  pm_queryWindowPos(ls->frame, &swp);
+  EXPECT_EQ(swp.y + swp.cy, top);  // snapped below that top
+  // Far too small: the fixed lines plus one, one column.
+  pm_setWindowPos(ls->frame, 0, 0, 0, 5, 5, SWP_SIZE);
+  EXPECT_EQ(ls->visLines, 4);
+  EXPECT_EQ(ls->visCols, 1);
+}
+
+TEST_F(VthLs, HiddenWindowDrawsNothingUntilPlacedAgain) {
+  VTH_LS *ls = open(5, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 5, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ASSERT_EQ(vth_clwi(ls), 1);
+  EXPECT_EQ(pm_isWindowVisible(ls->frame), 0);
+  vth_geds(ls, 1, 1, 0, "NEW", 3);
+  EXPECT_EQ(row(ls, 1), "L01");
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, -1, -1, ls->visLines, ls->visCols), nullptr);
+  EXPECT_NE(pm_isWindowVisible(ls->frame), 0);
+  vth_geds(ls, 1, 1, 0, "NEW", 3);
+  EXPECT_EQ(row(ls, 1), "NEW");
+}
+
+TEST_F(VthLs, FreeingAWindowOfAnotherCodeLeavesItsFrame) {
+  VTH_LS *ext = open(4, 10, VTH_KIND_EXTERNAL | VTH_KIND_TEXT);
+  const PM_HWND frame = ext->frame;
+  vth_clls(ext);  // unbound only
+  EXPECT_NE(pm_isWindow(vth_glob()->hab, frame), 0);
+  EXPECT_EQ(vth_gtls(frame), nullptr);
+  pm_destroyWindow(frame);
+  VTH_LS *own = open(4, 10);
+  const PM_HWND ownFrame = own->frame;
+  EXPECT_EQ(vth_frls(own), nullptr);
+  EXPECT_EQ(pm_isWindow(vth_glob()->hab, ownFrame), 0);
+  EXPECT_EQ(vth_culs(), nullptr);
+}
+
+TEST_F(VthLs, AcceleratorsAndSystemMenuOfListWindows) {
+  const PM_ACCEL keys[] = {
+      {AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND, VK_F4, SC_CLOSE},
+      {AF_VIRTUALKEY | AF_ALT, VK_F6, 700},
+      {AF_VIRTUALKEY | AF_ALT, VK_F10, 701},  // not one of the rewritten keys
+      {AF_CHAR | AF_CONTROL, 'O', 702},
+  };
+  const PM_HACCEL own = pm_createAccelTable(vth_glob()->hab, keys, 4);
+  ASSERT_TRUE(pm_setAccelTable(vth_glob()->hab, own, prim_->frame));
+  ASSERT_EQ(vth_accelRewrite(prim_->frame), 1);
+  const PM_HACCEL made = pm_queryAccelTable(vth_glob()->hab, prim_->frame);
+  EXPECT_EQ(made, vth_glob()->accel);
+  PM_ACCEL got[8] = {};
+  ASSERT_EQ(pm_copyAccelTable(made, got, 8), 5);
+  EXPECT_EQ(got[0].fs, AF_VIRTUALKEY | AF_CONTROL);
+  EXPECT_EQ(got[0].cmd, SC_CLOSE);
+  EXPECT_EQ(got[1].fs, AF_VIRTUALKEY | AF_CONTROL);
+  EXPECT_EQ(got[2].fs, AF_VIRTUALKEY | AF_ALT);
+  EXPECT_EQ(got[3].fs, AF_CHAR | AF_CONTROL);
+  EXPECT_EQ(got[4].fs, AF_VIRTUALKEY | AF_CONTROL | AF_SHIFT);  // Ctrl+Shift+F6: previous dialogue
+  EXPECT_EQ(got[4].key, VK_F6);
+  EXPECT_EQ(got[4].cmd, VTH_CMD_PREVDIAL);
+  pm_destroyAccelTable(own);
+  // A list window opened now carries the table and the "Next" item.
+  VTH_LS *ls = open(4, 10);
+  EXPECT_EQ(pm_queryAccelTable(vth_glob()->hab, ls->frame), made);
+  PM_MENUITEM top{};
+  const PM_HWND bar = pm_windowFromId(ls->frame, FID_SYSMENU);
+  ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU | 1u << 16), reinterpret_cast<PM_MP>(&top)), 0u);
+  char text[64] = {};
+  pm_sendMsg(top.hwndSubMenu, MM_QUERYITEMTEXT, static_cast<PM_MP>(VTH_CMD_NEXTDIAL | sizeof text << 16),
+             reinterpret_cast<PM_MP>(text));
+  EXPECT_EQ(std::string(text), "N~ext\tCtrl+F6");
+  // A frame without a table leaves the handler without one.
+  EXPECT_EQ(vth_accelRewrite(ls->frame), 0);
+  EXPECT_EQ(vth_glob()->accel, 0u);
+}
+
+TEST_F(VthLs, TextCursorFollowsTheFocus) {
+  VTH_LS *ls = open(10, 20);
+  VTH_LS *box = open(10, 20, VTH_KIND_MSGBOX);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 10, 20), nullptr);
+  ASSERT_NE(vth_opwi(box, 0, 0, 0, 0, 30, 10, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ls->cursorOn = 1;
+  vth_cufu(ls, 0, 2, 3);
+  pm_setFocus(ls->client);
+  PM_CURSORINFO ci{};
+  ASSERT_EQ(pm_queryCursorInfo(&ci), 1);
+  EXPECT_EQ(ci.hwnd, ls->client);
+  EXPECT_EQ(ci.cx, vth_glob()->cursorWidth);
+  EXPECT_EQ(ci.cy, ls->cellCy - 1);
+  EXPECT_EQ(ci.x, 3 * ls->cellCx + ls->leftOff);
+  EXPECT_EQ(ci.y, (ls->visLines - 3) * ls->cellCy + ls->remV + 1);
+  EXPECT_EQ(ci.shown, 1);
+  EXPECT_EQ(ls->cursorOwner, ls->client);
+  // A cell scrolled out of view hides it; a repaint puts it back on its cell.
+  vth_cufu(ls, 0, 30, 3);
+  EXPECT_EQ(vth_cursorPlace(ls), 0);
+  pm_queryCursorInfo(&ci);
+  EXPECT_EQ(ci.shown, 0);
+  vth_cufu(ls, 0, 4, 5);
+  pm_invalidateRect(ls->client, nullptr, 0);
+  pm_updateWindow(ls->client);
+  pm_queryCursorInfo(&ci);
+  EXPECT_EQ(ci.shown, 1);
+  EXPECT_EQ(ci.x, 5 * ls->cellCx + ls->leftOff);
+  // The focus goes to a message box: the cursor goes, input stops here.
+  pm_setFocus(box->client);
+  EXPECT_EQ(pm_queryCursorInfo(&ci), 0);
+  EXPECT_EQ(ls->inputState, 0);
+  EXPECT_EQ(ls->cursorOwner, 0u);
+}
+
+TEST_F(VthLs, MessageBoxOverAWindowOfAnotherCodeDisablesItWhileOpen) {
+  VTH_LS *ext = open(4, 10, VTH_KIND_EXTERNAL | VTH_KIND_TEXT);
+  const PM_HWND frame = ext->frame;
+  VTH_LS *box = open(4, 10, VTH_KIND_MSGBOX);
+  EXPECT_EQ(pm_isWindowEnabled(frame), 0);
+  vth_clls(box);
+  EXPECT_NE(pm_isWindowEnabled(frame), 0);
+  // Over a window of the runtime nothing is disabled.
+  VTH_LS *own = open(4, 10);
+  box = open(4, 10, VTH_KIND_MSGBOX);
+  EXPECT_NE(pm_isWindowEnabled(own->frame), 0);
+  vth_clls(box);
+  vth_clls(ext);
+  pm_destroyWindow(frame);  // unbound: its owner destroys it
 }
 
 TEST_F(VthLs, ClosingTheModalWindowActivatesTheNextOne) {
@@ -276,8 +532,30 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   EXPECT_EQ(pm_sendMsg(prim_->frame, WM_QUERYICON, 0, 0), static_cast<PM_MR>(vth_glob()->initialIcon));
   vth_task(nullptr);
   EXPECT_EQ(std::string(vth_taskText()), "VEQ 4.1 application");
+  // The process's task-list entry stands for the primary frame.
+  PM_SWCNTRL entry{};
+  ASSERT_EQ(pm_querySwitchEntry(vth_glob()->taskEntry, &entry), 1);
+  EXPECT_EQ(entry.hwnd, prim_->frame);
+  EXPECT_STREQ(entry.title, "VEQ 4.1 application");
+  EXPECT_EQ(entry.visibility, SWL_VISIBLE);
+  EXPECT_EQ(entry.jumpable, SWL_JUMPABLE);
+  EXPECT_NE(entry.pid, 0u);
+  const PM_HSWITCH first = vth_glob()->taskEntry;
   vth_task(std::string(100, 't').c_str());
   EXPECT_EQ(std::string(vth_taskText()).size(), 61u);
+  EXPECT_EQ(vth_glob()->taskEntry, first);  // changed, not added again
+  pm_querySwitchEntry(first, &entry);
+  EXPECT_EQ(std::string(entry.title), std::string(61, 't'));
+  // Without terminal I/O there is none.
+  hoi_cddr()->noTerminal = 1;
+  vth_task("quiet");
+  hoi_cddr()->noTerminal = 0;
+  EXPECT_EQ(vth_glob()->taskEntry, 0u);
+  EXPECT_EQ(pm_querySwitchEntry(first, &entry), 0);
+  vth_task("back");
+  const PM_HSWITCH again = vth_glob()->taskEntry;
+  EXPECT_NE(again, 0u);
+
 
   // Windows of the dialogue come to the front in their order.
   vth_dial(dd()->dialNo, dd()->dialNo);
@@ -293,7 +571,10 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   EXPECT_EQ(a->next, b);
   EXPECT_EQ(pm_queryWindow(prim_->client, QW_TOP), a->frame);
   EXPECT_EQ(pm_queryWindow(a->frame, QW_NEXT), b->frame);
-  EXPECT_EQ(vth_dial_parallelEnd(dd()->dialNo), 0);  // the dialogue's end frees its window state
+  vth_clls(prim_);  // the primary frame closes: its entry goes
+  prim_ = nullptr;
+  EXPECT_EQ(pm_querySwitchEntry(again, &entry), 0);
+  vth_dial_parallelEnd(dd()->dialNo);
 }
 
 }  // namespace

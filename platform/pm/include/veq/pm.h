@@ -429,6 +429,45 @@ VEQ_API PM_HPTR pm_querySysPointer(int32_t id);
 VEQ_API int pm_setPointer(PM_HPTR pointer);
 VEQ_API PM_HPTR pm_queryPointer(void);
 
+// Task-list entries: the programs' entries of the desktop's window list,
+// one per top-level frame at most. On x11 an entry's title is the icon
+// name of its frame (WM_ICON_NAME), which task bars show.
+typedef uint32_t PM_HSWITCH;
+struct PM_SWCNTRL {
+  PM_HWND hwnd;        // the frame
+  PM_HPTR icon;        // 0: the frame's
+  uint32_t pid;        // process
+  int32_t visibility;  // SWL_VISIBLE / SWL_INVISIBLE
+  int32_t jumpable;    // SWL_JUMPABLE / SWL_NOTJUMPABLE
+  char title[62];      // at most 61 characters, cut when longer
+};
+enum : int32_t { SWL_INVISIBLE = 1, SWL_VISIBLE = 4, SWL_NOTJUMPABLE = 1, SWL_JUMPABLE = 2 };
+// Adds an entry for a window that has none: its handle, 0 on failure.
+VEQ_API PM_HSWITCH pm_addSwitchEntry(const PM_SWCNTRL *entry);
+// Changes or removes an entry; pm_querySwitchEntry copies it. 1 or 0.
+VEQ_API int pm_changeSwitchEntry(PM_HSWITCH sw, const PM_SWCNTRL *entry);
+VEQ_API int pm_removeSwitchEntry(PM_HSWITCH sw);
+VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
+
+// The text cursor of the process: one at a time, owned by a window (as the
+// focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
+// (window coordinates), hidden; made again for the same window with
+// CURSOR_SETPOS only moves it. pm_showCursor shows (1) or hides (0) it.
+// The cursor is a record the window's code and tests query; it is not
+// drawn yet. 1, or 0 for a window that does not own it (hwnd 0 in
+// pm_createCursor, or an unknown window).
+enum : uint32_t { CURSOR_SOLID = 0x0000, CURSOR_FLASH = 0x0004, CURSOR_SETPOS = 0x8000 };
+struct PM_CURSORINFO {
+  PM_HWND hwnd;  // 0 when there is no cursor
+  int32_t x, y, cx, cy;
+  uint32_t fs;   // CURSOR_* given at creation
+  int32_t shown;
+};
+VEQ_API int pm_createCursor(PM_HWND hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t fs);
+VEQ_API int pm_showCursor(PM_HWND hwnd, int show);
+VEQ_API int pm_destroyCursor(PM_HWND hwnd);
+VEQ_API int pm_queryCursorInfo(PM_CURSORINFO *info);
+
 // ---- Painting --------------------------------------------------------------
 
 // Marks the rectangle (window coordinates; null = whole window) invalid;

@@ -711,6 +711,9 @@ struct PM_ACCEL {
 // A copy of the count entries; 0 on failure.
 VEQ_API PM_HACCEL pm_createAccelTable(PM_HAB hab, const PM_ACCEL *entries, int32_t count);
 VEQ_API int pm_destroyAccelTable(PM_HACCEL accel);
+// Copies up to max entries of the table into entries (may be null); the
+// number of entries the table holds, 0 for an unknown table.
+VEQ_API int32_t pm_copyAccelTable(PM_HACCEL accel, PM_ACCEL *entries, int32_t max);
 // Attaches the table to a frame (0 detaches); hwnd 0: the queue's table,
 // tried for every window of the thread. 1 or 0.
 VEQ_API int pm_setAccelTable(PM_HAB hab, PM_HACCEL accel, PM_HWND frame);

@@ -491,7 +491,9 @@ struct PM_POINTERINFO {
 VEQ_API PM_HPTR pm_gpiLoadIcon(const void *data, size_t len);
 VEQ_API PM_HPTR pm_gpiLoadIconFile(const char *path);
 VEQ_API int pm_gpiQueryPointerInfo(PM_HPTR ptr, PM_POINTERINFO *info);
-// Draws the icon with its bottom-left corner at (x, y).
+// Draws the icon with its bottom-left corner at (x, y). The system icons of
+// pm_querySysPointer (information, question, error, warning) draw as
+// 32 x 32 images of their own.
 VEQ_API int pm_gpiDrawPointer(PM_HPS ps, int32_t x, int32_t y, PM_HPTR ptr);
 VEQ_API int pm_gpiDestroyPointer(PM_HPTR ptr);
 

@@ -20,6 +20,7 @@ extern "C" {
 
 struct HOI_DD;
 struct VTH_LS;
+struct COM_POOLRQ;
 
 // Private window messages of the handler's windows.
 enum : uint32_t {
@@ -105,7 +106,19 @@ struct VTH_LS {
   int32_t paintRange[4];
   int32_t lastScroll;                 // 0 none, 1 vertical, 2 horizontal
   int32_t cursorOn;
+  int32_t placing;                    // 1 inside vth_opwi
+  PM_HWND cursorOwner;                // window owning the text cursor while the focus is here
+  PM_HWND disabledOwner;              // external frame a message box disabled while open
   PM_WNDPROC prevFrameProc;
+};
+
+// What vth_gtwi reports of a list window.
+struct VTH_WINFO {
+  VTH_LS *win, *win2;          // the window, twice
+  int32_t curLine, curCol;     // cursor cell
+  int32_t firstLine, firstCol; // scroll origin
+  int32_t lines, cols;         // visible lines + 2, visible columns + 2
+  int32_t zero;
 };
 
 // The handler state: one per process (see vth_inal_glob).
@@ -149,6 +162,10 @@ struct VTH_GLOB {
   int32_t poolEntries;
   int32_t buttonsInhibited;
   int32_t timerHookSet;
+  uint8_t focusChange;    // cleared when a list window gains or loses the focus
+  uint32_t accel;         // the rewritten accelerator table (PM_HACCEL)
+  PM_HSWITCH taskEntry;   // the process's task-list entry (of the primary frame)
+  COM_POOLRQ *pool;       // the handler's object pool
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
 };
@@ -209,11 +226,19 @@ TLV_ADM *vth_userKeys(void);
 // queue); mode 0 reads a byte, mode < 0 peeks at it; -1 when empty.
 int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat);
 
+// Input hook and send-message hook of the handler's queue, installed by
+// vth_init: both let every message pass (0).
+int vth_ihok(PM_HAB hab, PM_QMSG *msg);
+int vth_shok(PM_HAB hab, PM_QMSG *msg);
+
 // ---- Key FIFO, pointer, timer, signal ------------------------------------------
 
 int vth_fifo(int op, int32_t *value);
 int vth_wait(int flag);
 int vth_timer(int op, uint32_t id, uint32_t ms);
+// Draws a system icon into the window at the cell (line, col): flags 0x8
+// error, else 0x10 warning, else 0x2 question, else information. 1.
+int vth_sptr(VTH_LS *ls, uint32_t flags, int32_t col, int32_t line);
 // Capacity of the key FIFO in entries (0 before its first use).
 size_t vth_fifoCapacity(void);
 
@@ -227,6 +252,18 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
                  int32_t lines, int32_t cols);
 int vth_szwi(VTH_LS *ls, int32_t line, int32_t col, int32_t lines, int32_t cols);
 int vth_adls(VTH_LS *ls, int32_t dLines, int32_t dCols, int32_t atLine, int32_t atCol);
+// Resizes the grid to lines x cols: the scrolling part takes the
+// difference at its end, the fixed counts stay.
+int vth_icls(VTH_LS *ls, int32_t lines, int32_t cols);
+// Mode 2: the primary window's visible size at line 0, column 0; else the
+// window's previous cell position and visible size. 1 or -1.
+int vth_siwi(VTH_LS *ls, int32_t mode);
+// Hides the window; vth_opwi shows it again.
+int vth_clwi(VTH_LS *ls);
+// Frees the record: a window of another code is unbound (its frame stays),
+// any other frame is destroyed. Returns null.
+VTH_LS *vth_frls(VTH_LS *ls);
+int vth_gtwi(VTH_LS *ls, VTH_WINFO *info);
 int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
              int32_t curCol1, int32_t curCol2);
 int vth_clls(VTH_LS *ls);
@@ -276,10 +313,41 @@ int vth_ltor(VTH_LS *ls, int32_t *row, int32_t *col);
 int vth_blcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
 int vth_blat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr);
 int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+// Moves the contents of the visible cells r0..r1, c0..c1 by dRows, dCols
+// inside that block, on the cell copy; what the block uncovers is blanked.
+void vth_gridShift(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, int32_t dRows, int32_t dCols);
+// Maps a block of virtual cells (in place) to the visible cells that show
+// it; with a rectangle, its pixels (vth_blde). -1 when none is visible.
+int vth_bllr(int mode, VTH_LS *ls, int32_t *r0, int32_t *c0, int32_t *r1, int32_t *c1, PM_RECT *rect);
+// Pixel rectangle of visible cells: modes 1 and 3 take in the cell frames,
+// mode 2 one pixel around them and is not clipped to the text area. -1 when empty.
+int vth_blde(int mode, VTH_LS *ls, int32_t vr0, int32_t vc0, int32_t vr1, int32_t vc1, PM_RECT *rect);
+// Text regions: one line from c0 to c1, or line r0 from c0 on, the lines
+// between and line r1 whole.
+int vth_rgcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1);
+int vth_rgat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr);
+// Background over the cell-frame strips above and below a text written
+// from pos (the bottom-left corner of its first cell).
+int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length);
+// WM_VSCROLL / WM_HSCROLL: code 1 one back, 2 one on, 3 a page back, 4 a
+// page on, 6 to position (first scrolled line or column).
+int vth_scroll(VTH_LS *ls, uint32_t msg, int32_t position, int32_t code);
 int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t right);
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
 int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
 int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col);
+// Moves the window's text cursor to its cursor cell and shows it, when the
+// window owns the cursor, its cursor is on and the cell is visible; else
+// hides it. 1 when shown.
+int vth_cursorPlace(VTH_LS *ls);
+// Rewrites the frame's accelerator table (Alt with space or F4 to F9
+// becomes Ctrl; Ctrl+Shift+F6 gives command 2), attaches it to the frame
+// and keeps it for the list windows opened later. 1, or 0 when the frame
+// has no table or memory runs out (then the handler keeps none).
+int vth_accelRewrite(PM_HWND frame);
+// At open of a list window other than the primary one: its system menu
+// gets "N~ext\tCtrl+F6" (and "Ctrl+" for "Alt+"), its frame the table.
+void vth_acc_listFrame(VTH_LS *ls);
 // Paints the window (WM_PAINT): 0, or all bits set for default processing.
 PM_MR vth_paint(VTH_LS *ls);
 int vth_ptit(const char *title);
@@ -295,7 +363,11 @@ int vth_font(int op, VTH_LS *ls, const char *spec, char *result, int32_t size);
 // ---- Parallel dialogues ------------------------------------------------------------
 
 int vth_icon(const char *name);
+// The task text of the current parallel dialogue, shown in the process's
+// task-list entry (made for the primary frame; none without terminal I/O).
 int vth_task(const char *text);
+// Removes the process's task-list entry.
+void vth_taskRemove(void);
 void vth_dial_BringDialSetWindowsToTop(int dialNo);
 // The text shown in the task list for the current parallel dialogue.
 const char *vth_taskText(void);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/bind.h"
 #include "veq/pm_ctl.h"
 #include "veq/slh.h"
 #include "veq/vth.h"
@@ -143,7 +144,9 @@ int main(int argc, char **argv) {
     else return usage();
   }
   if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
-  if (vth_pmin() < 0 || vth_init(nullptr) != 0) {
+  // The common-library context the runtime opens first: the handler's
+  // object pool lives in it.
+  if (comOpenDll() == nullptr || vth_pmin() < 0 || vth_init(nullptr) != 0) {
     std::fprintf(stderr, "vthdemo: the window system cannot start\n");
     return 1;
   }
