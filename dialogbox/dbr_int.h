@@ -285,6 +285,20 @@ struct dbr_item {
   // Radio buttons: their group box; group boxes: their radio buttons.
   dbr_item *group = nullptr;
   std::vector<dbr_item *> radios;
+  // Tab controls: the pages (the control keeps each one's address as its
+  // tab's user pointer) and whether the list is the built-in default.
+  std::list<std::unique_ptr<struct dbr_page>> pages;
+  int32_t defaultList = 0;
+};
+
+// One page of a tab control: its box, made when it is first activated, and
+// its data buffer.
+struct dbr_page {
+  std::string object;          // the page's dialog-box object
+  DbrBox *box = nullptr;
+  std::string bufName;
+  TLV_ADM *buffer = nullptr;
+  int32_t bufCreated = 0, boxCreated = 0, active = 0;
 };
 
 dbr_item *dbr_item_of(PM_HWND hwnd);  // the window's property
@@ -406,6 +420,24 @@ int dbr_group_initRadioButtons(dbr_item *item);
 int dbr_group_initBuffer(dbr_item *item);
 int dbr_group_refresh(dbr_item *item);
 int dbr_group_autoRefresh(dbr_item *item, const char *text);
+// Tab controls (dbr_tab).
+dbr_item *dbr_tab_new(PM_HWND hwnd);
+void dbr_tab_delete(dbr_item *item);
+dbr_page *dbr_tab_activePage(dbr_item *item);
+TLV_ADM *dbr_tab_getPropBufferId(dbr_item *item);
+const char *dbr_tab_getPropDxObjName(dbr_item *item);
+void dbr_tab_setPropDBox(dbr_item *item, DbrBox *box);
+// A page box that ends on its own leaves its page.
+void dbr_tab_forgetBox(dbr_item *item, DbrBox *box);
+char *dbr_tab_getSelected(dbr_item *item);
+int dbr_tab_updateBuffer(dbr_item *item);
+int dbr_tab_refresh(dbr_item *item);
+int dbr_tab_setFocus(dbr_item *item);
+void dbr_tab_saveCurrentFocus(DbrBox *box);
+void tabSwitchDBox(DbrBox *box, dbr_page *page);
+int dbr_tab_wMCommand(dbr_item *item, int code, PM_MP mp2);
+PM_MR dbr_tab_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
 // The full window procedure shared by push buttons, check boxes and radio
 // buttons; the reduced one of group boxes.
 PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
