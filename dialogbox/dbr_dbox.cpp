@@ -103,6 +103,7 @@ PM_MR on_control(DbrBox *box, PM_MP mp1, PM_MP mp2) {
   switch (dbr_kind(id)) {
     case DBR_PUSH:
       if (code == BN_CLICKED) push_pressed(box, id);
+      if (code == BN_PAINT) dbr_odpush_drawItem(nullptr, reinterpret_cast<const PM_USERBUTTON *>(mp2));
       break;
     case DBR_RADIO:
     case DBR_CHECK:
@@ -267,8 +268,8 @@ void dbr_dbox_destroy(DbrBox *box) {
   box->background.reset();
   box->tracker.reset();
   dbr_custom_delete(box->libs.release());
-  if (box->resModule) osd_lib_free(box->resModule);
-  box->resModule = nullptr;
+  osd_res_close(box->resFile);
+  box->resFile = nullptr;
 }
 
 // ---- The window procedure ----------------------------------------------------------

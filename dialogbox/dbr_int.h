@@ -317,6 +317,16 @@ int dbr_push_setFocus(DbrBox *box, dbr_item *item, dbr_item *current, dbr_item *
 int dbr_push_setDefault(dbr_item *item);
 int dbr_push_removeDefault(DbrBox *box, dbr_item *except);
 int dbr_push_refresh(dbr_item *item);
+// User buttons: the bitmap of "library.bitmap" from the library's resource
+// file (read as data, kept open in *res while the same library is named);
+// 0 for an empty text, one without '.', over 254 characters or not found.
+PM_HBM dbr_odpush_load(COM_DLL *ctx, std::string &libName, OSD_RESFILE **res, const char *text);
+// The bitmap id of a name: the library's id table (raw data 1), else the
+// decimal number the name begins with, modulo 65536.
+uint16_t dbr_odpush_bitmapId(const OSD_RESFILE *res, const char *name);
+int dbr_odpush_drawItem(void *, const PM_USERBUTTON *ub);
+int dbr_odpush_draw(PM_HWND hwnd, PM_HPS ps, PM_HBM bitmap);
+inline constexpr uint32_t DBR_WM_DRAWUSER = 0x1034;  // a user button's bitmap, drawn after the platform's paint
 int dbr_pushButtonType(DbrBox *box, int id);
 PM_MR dbr_push_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
@@ -555,7 +565,7 @@ struct DbrBox {
   std::unique_ptr<dbr_mouseenter> tracker;
   FET_TEMPLATE edit{};
   void *clientKey = nullptr;
-  OSD_HMODULE resModule = nullptr;
+  OSD_RESFILE *resFile = nullptr;  // the user buttons' resource library, read as data
   std::string resName;
   TLV_ACCE *access = nullptr;
   int32_t ctl3d = 0;
