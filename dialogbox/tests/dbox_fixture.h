@@ -185,6 +185,19 @@ class DbxTest : public PmQueueTest {
   }
   DbrBox *make(const fx_box &b, int *rc = nullptr) { return make(fx_pack(b), rc); }
 
+  // Ends a box in the middle of a test as the interpreter does: the box
+  // first, then its access procedure, which would otherwise still hand the
+  // freed box to the next write into the data buffer.
+  void end(DbrBox *box) {
+    for (auto &m : boxes)
+      if (m.box == box) {
+        dbr_exit(m.box);
+        m.box = nullptr;
+        if (m.acc) tlv_acce_deleteAccessProc(data, m.acc);
+        m.acc = nullptr;
+      }
+  }
+
   // Runs the box until the box reports the sentinel: every result before it.
   std::vector<std::string> run(DbrBox *box, DbrExecRequest *r = nullptr) {
     DbrExecRequest local{};

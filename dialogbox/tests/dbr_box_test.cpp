@@ -216,14 +216,12 @@ TEST_F(DbrBoxTest, EventsAndTheEnd) {
   EXPECT_EQ(dbr_db_nDBoxes(runtime), 2);
   EXPECT_EQ(dbr_proc().boxes.front(), second);  // the newer one first
   PM_HWND w = dbr_ext_dboxGetHandle(box);
-  dbr_exit(box);
-  boxes[0].box = nullptr;
+  end(box);
   EXPECT_FALSE(pm_isWindow(0, w));
   EXPECT_EQ(calls().dlgMessage, 0);
   EXPECT_EQ(dbr_glst_exist(comGetDllHandle())->boxes, 1);
   // The last box of the client takes its record and the list.
-  dbr_exit(second);
-  boxes[1].box = nullptr;
+  end(second);
   EXPECT_EQ(calls().dlgMessage, 1);
   EXPECT_EQ(dbr_glst_nGlobElems(), 0);
   EXPECT_EQ(dbr_glst_exist(comGetDllHandle()), nullptr);

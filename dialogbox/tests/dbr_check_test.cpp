@@ -38,8 +38,7 @@ TEST_F(DbrCheck, CheckBoxValuesAreNormalised) {
     EXPECT_EQ(text(data, "urgent"), c.stored);
     start(box);
     EXPECT_EQ(state(box, kCheck), c.checked);
-    dbr_exit(box);
-    boxes.back().box = nullptr;
+    end(box);
   }
 }
 

@@ -373,8 +373,7 @@ TEST_F(DbrUnpack, LibrariesOfTheControls) {
   // The controls of the library's class are there.
   EXPECT_NE(control(box, DBR_GRAPH << 8 | 0), 0u);
   EXPECT_NE(control(box, DBR_GRAPH << 8 | 1), 0u);
-  dbr_exit(box);  // the box's end frees the library
-  boxes.back().box = nullptr;
+  end(box);  // the box's end frees the library
   EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   setenv("VEQ_LIBPATH", "/nonexistent", 1);
   fx_box lbx(fx_frame("Lbx"));

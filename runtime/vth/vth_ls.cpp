@@ -350,6 +350,9 @@ int vth_clls(VTH_LS *ls) {
   }
   const PM_HWND frame = ls->frame;
   ls->frame = ls->client = 0;
+  // The frame gets its own procedure back first: the subclass no longer
+  // finds the window and would keep the frame's destroy message from it.
+  if (frame != 0 && ls->prevFrameProc != nullptr) pm_subclassWindow(frame, ls->prevFrameProc);
   if (frame != 0) pm_destroyWindow(frame);
   delete ls;
   if (wasModal) {

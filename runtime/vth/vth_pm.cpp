@@ -23,6 +23,11 @@ struct Cur {
 Cur *g_cur = nullptr;
 
 bool g_up = false;  // vth_pmin done, vth_pmex not yet
+// What vth_pmin made for this thread and vth_pmex takes down again: a
+// thread that came with its own anchor block or queue (a test, a tool)
+// keeps them.
+bool g_ownHab = false;
+bool g_ownQueue = false;
 
 void writeCurr(uint16_t type, const char *name, const char *text) {
   HOI_ROOT *root = hoi_cddr();
@@ -102,16 +107,17 @@ int vth_pmin(void) {
   if (g_up) return -1;
   if (vth_inal_glob() != 0 || vth_inal_cur() != 0) return -1;
   VTH_GLOB *g = g_glob;
+  g_ownHab = pm_queryThreadHab() == 0;
   const PM_HAB hab = pm_initialize();
   if (hab == 0) return -1;
-  // A thread that has its queue already (a test, a tool) keeps it.
-  const bool ownQueue = pm_createMsgQueue(hab, 64) != 0;
-  (void)ownQueue;
+  g_ownQueue = pm_createMsgQueue(hab, 64) != 0;
   g->hab = hab;
   if (pm_registerClass(hab, "VEQPRIM", vth_pwp, 0, 8) == 0 ||
       pm_registerClass(hab, "VEQ", vth_wp, 0, 8) == 0 ||
       pm_registerClass(hab, "VEQMENU", pm_defWindowProc, 0, 8) == 0) {
-    pm_terminate(hab);
+    if (g_ownQueue) pm_destroyMsgQueue(hab);
+    if (g_ownHab) pm_terminate(hab);
+    g_ownQueue = g_ownHab = false;
     return -1;
   }
   g->screenCy = pm_querySysValue(SV_CYSCREEN);
@@ -140,6 +146,14 @@ int vth_pmex(void) {
   g_up = false;
   if (g_glob == nullptr) return 1;
   g_glob->sysMenuBitmap = 0;
+  // The queue's end destroys the windows still open on this thread (and with
+  // them their frames' states).
+  if (g_glob->hab != 0) {
+    if (g_ownQueue) pm_destroyMsgQueue(g_glob->hab);
+    if (g_ownHab) pm_terminate(g_glob->hab);
+  }
+  g_ownQueue = g_ownHab = false;
+  g_glob->hab = 0;
   return 1;
 }
 

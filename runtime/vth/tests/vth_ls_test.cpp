@@ -293,6 +293,7 @@ TEST_F(VthLs, IconTaskAndWindowOrderOfAParallelDialogue) {
   EXPECT_EQ(a->next, b);
   EXPECT_EQ(pm_queryWindow(prim_->client, QW_TOP), a->frame);
   EXPECT_EQ(pm_queryWindow(a->frame, QW_NEXT), b->frame);
+  EXPECT_EQ(vth_dial_parallelEnd(dd()->dialNo), 0);  // the dialogue's end frees its window state
 }
 
 }  // namespace
