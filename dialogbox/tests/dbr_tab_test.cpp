@@ -90,10 +90,7 @@ class DbrTab : public DbxTest {
     in().refuse = false;
   }
   void TearDown() override {
-    for (auto &b : boxes) {
-      if (b.box) dbr_exit(b.box);
-      b.box = nullptr;
-    }
+    for (auto &b : boxes) end(b.box);
     for (auto &p : in().pages) sdp_close(p->h);
     in().pages.clear();
     DbxTest::TearDown();
@@ -163,8 +160,7 @@ TEST_F(DbrTab, TheSavedValueChoosesThePageAndItsBoxIsMadeAtOnce) {
   EXPECT_EQ(selected(box), "<0,1>~Second,DIR.PAGE2,pagebuf2");
   // The box's end ends the page boxes (the interpreter is told) and gives
   // back the buffers that the pages opened.
-  dbr_exit(box);
-  boxes.back().box = nullptr;
+  end(box);
   EXPECT_EQ(in().exited, (std::vector<std::string>{"DIR.PAGE2"}));
   EXPECT_EQ(tlvgbid(ctx, "pagebuf1", 0, 0), nullptr);
   EXPECT_EQ(tlvgbid(ctx, "pagebuf2", 0, 0), nullptr);
@@ -183,8 +179,7 @@ TEST_F(DbrTab, ABufferOfTheApplicationIsUsedAndKept) {
   EXPECT_EQ(in().pages.at(0)->data, mine);
   EXPECT_EQ(dbr_buf_text(mine, "!mainBuffer"), nullptr);  // not the item's own buffer
   EXPECT_EQ(tlv_adm_lockCount(mine), 1);
-  dbr_exit(box);
-  boxes.back().box = nullptr;
+  end(box);
   EXPECT_EQ(tlvgbid(ctx, "pagebuf1", 0, 0), mine);
   EXPECT_EQ(tlv_adm_lockCount(mine), 0);
   EXPECT_EQ(text(mine, "remark"), "kept");
@@ -259,8 +254,7 @@ TEST_F(DbrTab, BadPageListsEndAtTheFaultyEntry) {
       tabs += static_cast<int>(send(box, TBM_QUERYTABS));
     }
     EXPECT_EQ(static_cast<size_t>(tabs), c.tabs);
-    dbr_exit(box);
-    boxes.back().box = nullptr;
+    end(box);
   }
 }
 
