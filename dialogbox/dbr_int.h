@@ -430,7 +430,14 @@ int dbr_group_initRadioButtons(dbr_item *item);
 int dbr_group_initBuffer(dbr_item *item);
 int dbr_group_refresh(dbr_item *item);
 int dbr_group_autoRefresh(dbr_item *item, const char *text);
-// Tab controls (dbr_tab).
+// Tab controls (dbr_tab). A page list "<set,tab>label,object,buffer..."
+// cut into its entries: 0, or 1 to 4 for the first bad entry (set, tab,
+// label, object), the entries before it kept.
+struct dbr_tabentry {
+  int set = 0, tab = 0;
+  std::string label, object, buffer;
+};
+int dbr_tabParseList(const char *list, std::vector<dbr_tabentry> &out);
 dbr_item *dbr_tab_new(PM_HWND hwnd);
 void dbr_tab_delete(dbr_item *item);
 dbr_page *dbr_tab_activePage(dbr_item *item);

@@ -116,28 +116,19 @@ bool open_buffer(DbrBox *box, dbr_page &page) {
 // Adds the tabs of the list; 0, or the error of the first bad entry
 // (1 set, 2 tab, 3 label, 4 object, 6 buffer, 7 memory).
 int parse_list(dbr_item *item, DbrBox *box, const std::string &list) {
-  const char *p = list.c_str();
-  if (*p != '<') return 1;
-  while (*p == '<') {
-    ++p;
-    int set = 0, tab = 0;
-    std::string label, object;
-    if (!number(p, ',', set)) return 1;
-    if (!number(p, '>', tab)) return 2;
-    if (!field(p, ',', label)) return 3;
-    if (!field(p, ',', object)) return 4;
-    const char *e = std::strchr(p, '<');
+  std::vector<dbr_tabentry> entries;
+  int error = dbr_tabParseList(list.c_str(), entries);
+  for (dbr_tabentry &e : entries) {
     auto page = std::unique_ptr<dbr_page>(new (std::nothrow) dbr_page);
     if (!page) return 7;
-    page->object = object;
-    page->bufName.assign(p, e ? static_cast<size_t>(e - p) : std::strlen(p));
-    p = e ? e : p + std::strlen(p);
+    page->object = std::move(e.object);
+    page->bufName = std::move(e.buffer);
     if (!item->defaultList && !open_buffer(box, *page)) return 6;
-    tagTBIADDTAB rec{static_cast<int16_t>(set), static_cast<int16_t>(tab), label.c_str(), page.get()};
+    tagTBIADDTAB rec{static_cast<int16_t>(e.set), static_cast<int16_t>(e.tab), e.label.c_str(), page.get()};
     item->pages.push_back(std::move(page));
     pm_sendMsg(item->hwnd, TBM_ADDTAB, 0, reinterpret_cast<PM_MP>(&rec));
   }
-  return 0;
+  return error;
 }
 
 // The tab to show: the page whose buffer holds the tab's saved value, else
@@ -170,6 +161,24 @@ void select_saved(dbr_item *item, DbrBox *box) {
 bool shows_box(dbr_page *page) { return page && page->active && page->box; }
 
 }  // namespace
+
+int dbr_tabParseList(const char *list, std::vector<dbr_tabentry> &out) {
+  const char *p = list ? list : "";
+  if (*p != '<') return 1;
+  while (*p == '<') {
+    ++p;
+    dbr_tabentry e;
+    if (!number(p, ',', e.set)) return 1;
+    if (!number(p, '>', e.tab)) return 2;
+    if (!field(p, ',', e.label)) return 3;
+    if (!field(p, ',', e.object)) return 4;
+    const char *end = std::strchr(p, '<');
+    e.buffer.assign(p, end ? static_cast<size_t>(end - p) : std::strlen(p));
+    p = end ? end : p + std::strlen(p);
+    out.push_back(std::move(e));
+  }
+  return 0;
+}
 
 dbr_item *dbr_tab_new(PM_HWND hwnd) {
   dbr_item *item = dbr_item_make(hwnd, dbr_tab_proc);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "db_bench_block.h"
 #include "dbox_writer.h"
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
@@ -35,17 +36,6 @@ const std::string &list_text() {
 }
 
 const char *get_data(DbrBox *, const char *r) { return r && std::string(r) == "ACCOUNTS" ? list_text().c_str() : r; }
-void nothing(int) {}
-int no_key(const uint8_t *, int n, uint8_t *) { return n; }
-int no_shortcut(int, int, int, int, int) { return 0; }
-DbrBox *no_box() { return nullptr; }
-void no_tooltip() {}
-void no_tab(void *) {}
-int no_page(void *, PM_HWND, TLV_ADM *, const char *) { return 0; }
-int zero() { return 0; }
-int allowed(int, int) { return 1; }
-int top(DbrBox *) { return 1; }
-
 fx_box lists() {
   fx_box b(fx_frame("Lists", 300, 200));
   b.controls.push_back(fx_list("account", "ACCOUNTS", 8, 8));
@@ -69,25 +59,7 @@ struct env {
     tlv_witem(data, TLV_TEXT, "account", 0, "<li se>Account 100500 current");
     packed = fx_pack(lists());
     h = sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size()));
-    DbrInitBlock b{};
-    b.packed = h;
-    b.data = data;
-    b.curr = curr;
-    b.x = b.y = -1;
-    b.parent = PM_HWND_DESKTOP;
-    b.clientKey = comGetDllHandle();
-    b.getData = get_data;
-    b.getIndirectData = get_data;
-    b.dlgMessage = nothing;
-    b.keyConvert = no_key;
-    b.shortcut = no_shortcut;
-    b.getCurrentDbrId = no_box;
-    b.toolTipRemove = no_tooltip;
-    b.tabExit = no_tab;
-    b.tabCreateBox = no_page;
-    b.isSoftkey = zero;
-    b.isProtkey = allowed;
-    b.isToplevelEventDB = top;
+    DbrInitBlock b = dbbench::block(h, data, curr, get_data);
     box = dbr_init(&b);
   }
 };
