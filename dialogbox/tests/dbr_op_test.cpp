@@ -34,7 +34,7 @@ class DbrOp : public DbxTest {
                    fx_number(DBR_I_INCREMENTS, 5)});
     sl.item.ctl.assign(reinterpret_cast<uint8_t *>(&sd), reinterpret_cast<uint8_t *>(&sd) + sizeof sd);
     b.controls.push_back(sl);
-    b.controls.push_back(fx_push("ok", "~OK", 0, 100, 40));
+    b.controls.push_back(fx_push("ok", "~OK", 0, 100, 40, {fx_proc(DBR_I_SEL, "a = 3")}));
     b.controls.push_back(fx_push("off", "Off", WS_DISABLED, 160, 40));
     b.controls.push_back(fx_control(DBR_ICON, {WCN_STATIC, "", SS_ICON | WS_VISIBLE, 8, 100, 20, 20, 0},
                                     {fx_text(107, "sign"), fx_text(DBR_I_REF, "/nonexistent/none.ico")}));
@@ -239,6 +239,19 @@ TEST_F(DbrOp, ContinueHoldsTheBoxAtTheControlAndIgnoresCommands) {
   run(box);
   EXPECT_EQ(pm_queryFocus(), control(box, kMemo));
   EXPECT_EQ(dbr_glst_getMessageQueue(comGetDllHandle())->continueBox, nullptr);
+}
+
+TEST_F(DbrOp, ASelectQueuedBeforeAContinueIsDropped) {
+  DbrBox *box = sample();
+  ASSERT_NE(box, nullptr);
+  run(box);
+  dbr_mqpost(box, kOk, DBR_M_SELECT, 0, 0);
+  EXPECT_EQ(run(box), (std::vector<std::string>{"kind 2 proc 104 ev 4"}));  // without a continue
+  dbr_mqpost(box, kOk, DBR_M_SELECT, 0, 0);
+  int out = 0;
+  dbr_op_continue(box, "field", &out);
+  EXPECT_TRUE(run(box).empty());
+  EXPECT_EQ(pm_queryFocus(), control(box, kField));
 }
 
 TEST_F(DbrOp, ResetRestoresTheEntryFieldsSavedText) {
