@@ -1,20 +1,15 @@
-// com_perror (text build) and strtoken.
+// com_perror, text build: the report on standard error, then the end.
 #include <cstdio>
 #include <cstdlib>
 
 #include "veq/bind_perr.h"
-#include "veq/str.h"
 
 extern "C" {
 
-void com_perror(const char *text) {
+int com_perror(const char *text) {
   std::fprintf(stderr, "%s\n", text ? text : "");
   std::fflush(stderr);
   std::_Exit(3);
-}
-
-char *strtoken(char *text, const char *separators) {
-  return dllstrtoken(comGetDllHandle(), text, separators);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "veq/com_pool.h"
 #include "veq/tlv.h"
 
 namespace veq::tdp {
@@ -44,9 +45,12 @@ class EfuData {
   EfuData &operator=(const EfuData &) = delete;
   bool ok() const { return h_ != nullptr || empty_; }
   std::optional<EfuItem> find(const std::string &name) const;
+  // The used size of the image in bytes (0 when it cannot be read).
+  std::size_t usedSize() const { return size_; }
 
  private:
   TLV_ADM *h_ = nullptr;
+  std::size_t size_ = 0;
   bool empty_ = false;
 };
 
@@ -79,5 +83,54 @@ struct EfuMergeSpec {
 // Merges data into form, the result in out; 0, or 90 for equal or empty
 // tags.
 int efu_exec(std::string_view form, const EfuData &data, const EfuMergeSpec &spec, std::string &out);
+
+// Pool of customizing objects (kind 70) of one merge: buffers of 512 bytes,
+// a byte budget of 3,000 such buffers.
+inline constexpr uint16_t kEfuPoolKind = 70;
+inline constexpr uint16_t kEfuPoolBuf = 512;
+inline constexpr int32_t kEfuPoolMax = 3000 * kEfuPoolBuf;
+// The symbol set loaded by every merge.
+inline constexpr const char *kEfuDefaultSet = "veqsymb.roman8";
+
+// The state of one merge: the pool, the customizing object, the symbol
+// table and the name of the set loaded into it, the form image and a stored
+// memory failure (51) that ends the merge's remaining steps.
+struct EfuPb {
+  COM_POOLRQ *pool = nullptr;
+  std::string dir, name;          // the pool block's names (kept alive here)
+  std::string customizingName;    // directory '.' object, when read
+  TLV_ADM *customizing = nullptr;
+  EfuSymbols symbols;
+  std::string symbolSet;          // directory '.' object of the loaded set
+  std::string image;              // the form, then the merged stream
+  int memError = 0;
+};
+
+// Sets up one merge: the pool, the customizing object VEQ_DIR.VEQ_KOZ_CUSTOM
+// (its absence is no error) and the default symbol set; 0 or 51.
+int efu_init(EfuPb &pb);
+// Tears the merge down; 0.
+int efu_close(EfuPb &pb);
+// Reads object `name` (directory '.' object) into the pool without a lock;
+// its buffer in buf. 302 when a part is missing, else the pool's code (20:
+// no such object).
+int efu_rdfd(EfuPb &pb, const std::string &name, uint8_t *&buf);
+// Releases object `name` and removes it from the pool; 302 for a bad name.
+int efu_poul(EfuPb &pb, const std::string &name);
+// Loads symbol set `name` into the table (a set that cannot be read leaves
+// every code unreplaced); 0, 302 or 51.
+int efu_itab(EfuPb &pb, const std::string &name);
+// Reads the form ("sy", "sf", "sp") into the image; 0, 301, 90, 40 or 51.
+int efu_open(EfuPb &pb, const EfuData &request, const EfuData &data);
+// Writes the image to "df"; 0, 300 or 40.
+int efu_exit(EfuPb &pb, const EfuData &request, const EfuData &data);
+// Open, merge, write; the first failure ends it.
+int efu_efrm(EfuPb &pb, const EfuData &request, const EfuData &data);
+// Runs merge function `name`: "merge", else 99. A 51 is kept in pb.
+int efu_func(EfuPb &pb, const std::string &name, const EfuData &request, const EfuData &data);
+// The whole merge of an eform request: printBuf the request's items, dataBuf
+// the values (null or unreadable: printBuf serves as both). 0, 90 when
+// printBuf is not a parameter buffer, 51, or the merge's code.
+int EfuMerge(const char *printBuf, const char *dataBuf);
 
 }  // namespace veq::tdp

@@ -78,7 +78,8 @@ std::optional<std::string> placeholder(const std::string &text, const EfuData &d
 EfuData::EfuData(const char *image) {
   if (!tdp_sound(image)) return;
   const auto *img = reinterpret_cast<const uint8_t *>(image);
-  if ((img[2] << 8 | img[3]) == 4) {
+  size_ = static_cast<std::size_t>(img[2] << 8 | img[3]);
+  if (size_ == 4) {
     empty_ = true;  // header only: no items
     return;
   }

@@ -1,16 +1,223 @@
-// The orders whose printing and printer queries are not served yet: each
-// answers 99 without touching a printer.
+// The print orders: eform_print (a merged form sent raw), hardcopy_print (a
+// text file line by line), the copy file and the plain text output.
+// document_print stops at the formatter (99); printer_setup and
+// printer_fonts are not served yet (99).
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "efu.h"
 #include "tdp_int.h"
+#include "tdp_prt.h"
+#include "veq/env.h"
+#include "veq/osd.h"
+#include "veq/pm_gpi.h"
 
 namespace veq::tdp {
+namespace {
 
-int TdpDocprintRequest(char *, char *) { return kNotBuilt; }
-int TdpEformRequest(char *, char *) { return kNotBuilt; }
-int TdpHardcopyRequest(char *) { return kNotBuilt; }
-int TdpGetDefaultPrinter() { return kNotBuilt; }
-int TdpGetConnPrinters() { return kNotBuilt; }
+using File = std::unique_ptr<FILE, int (*)(FILE *)>;
+
+// Opens a path of the system ('\' or '/', a drive mapped) on this machine.
+File openPath(const std::string &path, const char *mode) {
+  std::string clean = path;
+  com_clpath(clean.data());
+  char local[1024];
+  if (!osd_path_map(clean.c_str(), local, sizeof local)) return File(nullptr, std::fclose);
+  return File(std::fopen(local, mode), std::fclose);
+}
+
+constexpr std::size_t kRawPiece = 1024;
+constexpr std::size_t kLineMax = 200;
+constexpr int32_t kFontId = 1;
+// The print font: Courier at 10 points on a device of 300 pels per inch.
+constexpr int32_t kFontPels = (10 * PRN_PELS_PER_INCH + 36) / 72;
+
+}  // namespace
+
+int WinCopyFile(const std::string &source, const std::string &destination) {
+  File in = openPath(source, "rb");
+  if (!in) return kNoFile;
+  File out = openPath(destination, "wb");
+  if (!out) return kNoFile;
+  char buf[kRawPiece];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;)
+    if (std::fwrite(buf, 1, n, out.get()) != n) return kNoFile;
+  if (std::ferror(in.get())) return kNoFile;
+  return std::fclose(out.release()) == 0 ? kOk : kNoFile;
+}
+
+int TdpPrintAscii(const std::string &file, const PrintRequest &req) {
+  if (file.empty()) return kBadArg;
+  return WinCopyFile(file, req.copyFile);
+}
+
+int32_t DpfTextExtent(const std::string &text, int32_t count) {
+  const PM_HPS ps = TdpPrintPS();
+  count = std::min<int32_t>(count, static_cast<int32_t>(text.size()));
+  if (!ps || count <= 0) return 0;
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  if (fm.type & PM_FONT_FIXED) return count * fm.avgCharWidth;
+  PM_POINT box[TXTBOX_COUNT] = {};
+  pm_gpiQueryTextBox(ps, text.data(), count, box);
+  return box[TXTBOX_CONCAT].x;
+}
+
+int32_t DpfPrintOut(int32_t x, int32_t y, const std::string &text) {
+  const PM_HPS ps = TdpPrintPS();
+  if (!ps) return 0;
+  PM_SIZE page{};
+  pm_gpiQueryPSSize(ps, &page);
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  PM_POINT at{x, page.cy - y};
+  if (fm.type & PM_FONT_FIXED) {
+    for (std::size_t i = 0; i < text.size(); ++i, at.x += fm.avgCharWidth) pm_gpiCharStringAt(ps, &at, &text[i], 1);
+  } else if (!text.empty()) {
+    pm_gpiCharStringAt(ps, &at, text.data(), static_cast<int32_t>(text.size()));
+  }
+  return DpfTextExtent(text, static_cast<int32_t>(text.size()));
+}
+
+// The document formatter's entry points. The formatter is not built yet:
+// each answers 99, so document_print ends before a printer is opened.
+int DpfInitFmt(const std::string &) { return kNotBuilt; }
+int dpf_init() { return kNotBuilt; }
+int DpfFormatDoc(const std::string &) { return kNotBuilt; }
+int dpf_close() { return kOk; }
+
+int TdpDocprintRequest(char *printBuf, char *) {
+  EfuData items(printBuf);
+  const std::optional<EfuItem> qu = items.find("qu"), pf = items.find("pf");
+  if (!qu || !pf) return kBadArg;
+  pReq.quality = qu->value.substr(0, 79);
+  pReq.paperFeed = pf->value.substr(0, 79);
+  GetPrintPrm(printBuf);
+  const std::optional<EfuItem> dp = items.find("dp");
+  if (!dp) return kNoItem;
+  std::string path = dp->value;
+  com_clpath(path.data());
+  pReq.docPath = path.c_str();
+  // The document is read before the printer is opened, so that its errors
+  // show first.
+  int rc = DpfInitFmt(pReq.docPath);
+  if (rc == kOk) rc = dpf_init();
+  if (rc != kOk) {
+    dpf_close();
+    return rc;
+  }
+  if ((rc = CreatePrintDC(printBuf)) != kOk) return rc;
+  rc = TdpInitPrinting();
+  if (rc == 0) return kOk;
+  if (rc != 1) return rc;
+  rc = DpfFormatDoc(pReq.docPath);
+  if (rc == kOk) rc = TdpTermPrinting();
+  else TdpCancelPrinting();
+  dpf_close();
+  return rc;
+}
+
+int TdpEformRequest(char *printBuf, char *dataBuf) {
+  EfuData items(printBuf);
+  std::optional<EfuItem> df = items.find("df");
+  if (!df) return kNoDestItem;
+  // The file the merge writes: "df" through its data references.
+  EfuData data(dataBuf);
+  const std::string dest = efu_gdat(df->value, data.ok() && dataBuf ? data : items).value_or("");
+  GetPrintPrm(printBuf);
+  // The merged stream is repeated once per copy: the spooler makes one.
+  pReq.spoolCopies = 1;
+  int rc = CreatePrintDC(printBuf);
+  pReq.spoolCopies = -1;
+  if (rc) return rc;
+  if ((rc = EfuMerge(printBuf, dataBuf)) != 0) {
+    TdpCancelPrinting();
+    return rc;
+  }
+  if (!pReq.copyFile.empty()) {
+    TdpCancelPrinting();
+    return TdpPrintAscii(dest, pReq);
+  }
+  pReq.spoolCopies = 1;
+  rc = TdpInitPrinting();
+  pReq.spoolCopies = -1;
+  if (rc == 0) return kOk;  // the operator cancelled
+  if (rc != 1) return rc;
+  File in = openPath(dest, "rb");
+  if (!in) {
+    TdpCancelPrinting();
+    return kNoFile;
+  }
+  char buf[kRawPiece];
+  for (int32_t copy = 0; copy < std::max(pReq.copies, 1); ++copy) {
+    std::rewind(in.get());
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in.get())) > 0;)
+      if (prn_jobRaw(statParm.job, buf, static_cast<int32_t>(n)) != 0) {
+        TdpCancelPrinting();
+        return kNotTaken;
+      }
+  }
+  return TdpTermPrinting();
+}
+
+int TdpHardcopyRequest(char *printBuf) {
+  EfuData items(printBuf);
+  std::optional<EfuItem> dp = items.find("dp");
+  if (!dp) return kNoItem;
+  GetPrintPrm(printBuf);
+  int rc = CreatePrintDC(printBuf);
+  if (rc) return rc;
+  if (!pReq.copyFile.empty()) {
+    TdpCancelPrinting();
+    return TdpPrintAscii(dp->value, pReq);
+  }
+  rc = TdpInitPrinting();
+  if (rc == 0) return kOk;
+  if (rc != 1) return rc;
+  if (dp->value.empty()) {
+    TdpCancelPrinting();
+    return kBadArg;
+  }
+  File in = openPath(dp->value, "rb");
+  const PM_HPS ps = TdpPrintPS();
+  if (!in || !ps) {
+    TdpCancelPrinting();
+    return in ? kNoDevice : kNoFile;
+  }
+  pm_gpiCreateLogFont(ps, kFontId, "Courier", kFontPels, 0);
+  pm_gpiSetCharSet(ps, kFontId);
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  PM_SIZE page{};
+  pm_gpiQueryPSSize(ps, &page);
+  const int32_t lineHeight = std::max(fm.emHeight, 1);  // the font has no external leading
+  const int32_t perPage = page.cy / lineHeight - 1;
+  int32_t line = 1;
+  std::string text;
+  auto flush = [&] {
+    DpfPrintOut(1, lineHeight * line, text);
+    text.clear();
+    if (++line > perPage) {
+      prn_jobNewFrame(statParm.job);
+      line = 1;
+    }
+  };
+  for (int c; (c = std::fgetc(in.get())) != EOF;) {
+    if (c == '\r' || c == '\f') continue;
+    if (c == '\n') {
+      flush();
+      continue;
+    }
+    text += static_cast<char>(c);
+    if (text.size() == kLineMax) flush();
+  }
+  if (!text.empty()) flush();
+  return TdpTermPrinting();
+}
+
 int TdpPrinterSetup(char *) { return kNotBuilt; }
-int TdpGetPaperSize(char *) { return kNotBuilt; }
 int TdpPrinterFonts(char *) { return kNotBuilt; }
 
 }  // namespace veq::tdp

@@ -91,8 +91,6 @@ const USK_OFUNC sks_ot[] = {
 };
 const int sks_ot_size = sizeof sks_ot / sizeof sks_ot[0];
 
-SKS_SET &sks_set(void) { return the_set; }
-
 int sks_err(const char *text, int rc, long sub) {
   veq_pack(0x101, UPS_T_TEXT, text, "err_msg", nullptr);
   if (rc != 0) {
@@ -266,3 +264,5 @@ void sks_close(UPS_CLNT *) { sks_drop(nullptr, nullptr, nullptr); }
 int16_t sks_func(int argc, char **argv, int, char **) { return usk_ofunc(sks_ot, sks_ot_size, argc, argv); }
 
 }  // extern "C"
+
+SKS_SET &sks_set() { return the_set; }

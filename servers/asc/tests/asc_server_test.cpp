@@ -12,15 +12,22 @@
 #include "tam_fixture.h"
 #include "veq/fih.h"
 #include "veq/upx.h"
+#include "../asc_int.h"
 #include "../../upx/tests/upx_list.h"
+#include "../../upx/upx_int.h"
 
 namespace {
 
 using namespace asct;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-// A parameter: a text, or a buffer of named texts.
-using Par = std::variant<std::string, Fields>;
+// A TLV buffer image (first item 0xB456) sent as it is: its items may be of
+// any type, constructors and octets among them.
+struct Image {
+  Bytes b;
+};
+// A parameter: a text, a buffer of named texts, or a buffer image.
+using Par = std::variant<std::string, Fields, Image>;
 
 struct Reply {
   int sr = 0;
@@ -40,10 +47,14 @@ using upxtest::fieldList;
 Reply call(const std::vector<Par> &pars) {
   int index = 1;
   for (const Par &p : pars) {
-    if (const auto *t = std::get_if<std::string>(&p))
+    if (const auto *t = std::get_if<std::string>(&p)) {
       upx_pstr(index, t->c_str());
-    else
+    } else if (const auto *img = std::get_if<Image>(&p)) {
+      EXPECT_EQ(upx_init(), 0);
+      EXPECT_EQ(upi_papar(upx::state().pb, nullptr, img->b.data(), 0xDC00, 0, index), 0);
+    } else {
       for (const auto &f : std::get<Fields>(p)) upx_pfld(index, f.first.c_str(), f.second.c_str());
+    }
     ++index;
   }
   Reply r;
@@ -51,6 +62,32 @@ Reply call(const std::vector<Par> &pars) {
   r.retd = fieldList("retd");
   r.stat = fieldList("stat");
   return r;
+}
+
+// The raw value of item name in result buffer buf ("retd" or a named
+// buffer) of the last reply, and its type; nothing when it is missing.
+std::optional<Bytes> replyItem(const std::string &buf, const std::string &name, uint16_t *type) {
+  TLV_ITEMREF *ref = tlv_sitem(upx::state().result, buf == "retd" ? 0xD403 : 0xD404, nullptr);
+  if (!ref) return std::nullopt;
+  // The item named want directly inside the constructor at p.
+  auto inside = [](const uint8_t *p, const std::string &want, AscItem *found) {
+    AscItem c;
+    if (!asc_tlvItem(p, size_t(p[2] << 8 | p[3]), &c) || !c.constr) return false;
+    for (const uint8_t *q = c.value, *e = c.value + c.vlen; q < e; q += found->step()) {
+      if (!asc_tlvItem(q, size_t(e - q), found)) return false;
+      if (found->named && found->name == want) return true;
+    }
+    return false;
+  };
+  AscItem it;
+  const uint8_t *from = ref->item;
+  if (buf != "retd") {
+    if (!inside(from, buf, &it)) return std::nullopt;
+    from = it.p;
+  }
+  if (!inside(from, name, &it)) return std::nullopt;
+  *type = it.type;
+  return Bytes(it.value, it.value + it.vlen);
 }
 
 const fs::path kData = fs::path(VEQ_TEST_DATA);
@@ -261,6 +298,81 @@ TEST_F(AscServer, ProtectObjects) {
   std::string tmp;
   ASSERT_EQ(veq::kernel::rundir_sub("tmp", tmp), veq::kernel::err::ok);
   for (const auto &e : fs::directory_iterator(tmp)) EXPECT_NE(e.path().filename().string().rfind("asc_", 0), 0u) << e.path();
+}
+
+// "fidlist", "fld2asc" and "asc2fld" take and give TLV buffers with items
+// of any type: the test sends buffer images as they are.
+TEST_F(AscServer, FieldListsAndSdpItems) {
+  // fidlist: the names of the items directly inside the buffer's first item.
+  const Bytes rec = item(0xB456, "", cat({item(0xDC00, "rec", cat({item(0xCF00, "a", text("1")),
+                                                                     item(0xCC00, "blob", Bytes{1, 2, 3}),
+                                                                     item(0xDC00, "sub", item(0xCF00, "x", text("y")))})),
+                                          item(0xCF00, "after", text("z"))}));
+  const Reply list = call({"fidlist:field", "out", Image{rec}});
+  ASSERT_EQ(list.sr, 0) << list.msg();
+  EXPECT_EQ(list.out(), "<li>a<li>blob<li>sub");
+  const Reply named = call({"fidlist:field", "names.list", Image{rec}});
+  ASSERT_EQ(named.sr, 0) << named.msg();
+  EXPECT_EQ(Reply::at(fieldList("names"), "list"), "<li>a<li>blob<li>sub");
+  ASSERT_EQ(call({"fidlist:file", out("names.txt"), Image{rec}}).sr, 0);
+  EXPECT_EQ(readText(out("names.txt")), "<li>a<li>blob<li>sub");
+  // A list past the first 8,192 bytes of text.
+  Bytes many;
+  std::string want;
+  for (int i = 0; i < 900; ++i) {
+    const std::string n = "field_name_number_" + std::to_string(1000 + i);
+    many = cat({many, item(0xCF00, n, text(""))});
+    want += "<li>" + n;
+  }
+  const Reply big = call({"fidlist:field", "out", Image{item(0xB456, "", item(0xDC00, "many", many))}});
+  ASSERT_EQ(big.sr, 0) << big.msg();
+  EXPECT_EQ(big.out(), want);
+  refused({"fidlist:field", "out", Image{item(0xB456, "", {})}}, 3, "empty buffer", "no items");
+  refused({"fidlist:field", "out", Image{item(0xB456, "", item(0xCF00, "a", text("1")))}}, 90, "illegal buffer",
+          "first item no constructor");
+
+  // fld2asc: the named octet item's packet as ASCII-SDP text.
+  const std::string sdpText = "<1024 A>\n\t<1 Us>\\00a\n\t<2 Pc>c\n\t<4 Af>[\nf\tg]\n\t<5 n>+1\n</1024>\n";
+  const Result packet = a2s(sdpText);
+  ASSERT_EQ(packet.rc, 0) << packet.err.msg;
+  const Bytes withPacket =
+      item(0xB456, "", cat({item(0xCF00, "pkt", text("a text of the same name")), item(0xCC00, "pkt", packet.data)}));
+  const Reply sdp = call({"fld2asc:sdp", "out", Image{withPacket}, "pkt"});
+  ASSERT_EQ(sdp.sr, 0) << sdp.msg();
+  EXPECT_EQ(sdp.out(), sdpText);
+  ASSERT_EQ(call({"fld2asc:SDP", "res.txt", Image{withPacket}, "pkt"}).sr, 0);
+  EXPECT_EQ(Reply::at(fieldList("res"), "txt"), sdpText);
+  // No octet item of that name: 95 and no message.
+  for (const char *missing : {"nope", "pkt\x01"}) {
+    const Reply none = call({"fld2asc:sdp", "out", Image{item(0xB456, "", item(0xCF00, "pkt", text("x")))}, missing});
+    EXPECT_EQ(none.sr, 95) << missing;
+    EXPECT_EQ(none.msg(), "<none>") << missing;
+  }
+  // An octet packet whose text passes 64,000 bytes (control bytes are escapes).
+  Packet wide;
+  wide.leaf(7, 4, Bytes(30000, 1));
+  refused({"fld2asc:sdp", "out", Image{item(0xB456, "", item(0xCC00, "w", wide.bytes()))}, "w"}, 51, "ascii > 64K!",
+          "long text");
+  refused({"fld2asc:field", "out", Image{withPacket}, "pkt"}, 90, "illegal mode", "fld2asc in mode field");
+
+  // asc2fld: the text's packet as an octet item named by the target item.
+  for (const std::string buf : {"retd", "into"}) {
+    const Reply made = call({"asc2fld:sdp", buf == "retd" ? "sdp" : buf + ".sdp", sdpText});
+    ASSERT_EQ(made.sr, 0) << buf << ": " << made.msg();
+    uint16_t type = 0;
+    const auto got = replyItem(buf, "sdp", &type);
+    ASSERT_TRUE(got) << buf;
+    EXPECT_EQ(type, 0xCC00) << buf;
+    EXPECT_EQ(*got, packet.data) << buf;
+    // and back through fld2asc
+    const Reply back = call({"fld2asc:sdp", "out", Image{item(0xB456, "", item(0xCC00, "sdp", *got))}, "sdp"});
+    EXPECT_EQ(back.out(), sdpText) << buf;
+  }
+  const Result bad = a2s("no tag");
+  ASSERT_GT(bad.rc, 3);
+  refused({"asc2fld:sdp", "sdp", "no tag"}, bad.rc, bad.err.msg, "text without tags");
+  refused({"asc2fld:field", "sdp", sdpText}, 90, "illegal mode", "asc2fld in mode field");
+  refused({"asc2fld:sdp", "sdp", Image{withPacket}}, 90, "illegal parameter: a text is expected", "buffer for text");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/dnp.h"
 #include "veq/upx.h"
 #include "upx_list.h"
 
@@ -73,6 +74,15 @@ class Echo {
       char *argv[] = {const_cast<char *>("echosrv"), nullptr};
       execv(program, argv);
       _exit(127);
+    }
+    // Ready once its pipe takes a connection: the calls' own connect gives
+    // up after one second, less than a start takes on a loaded machine.
+    for (int i = 0; pid_ > 0 && i < 1500; ++i) {
+      if (DNP_CONN *c = dnp_connect(port.c_str())) {
+        dnp_disconnect(&c);
+        break;
+      }
+      usleep(20000);
     }
   }
   ~Echo() { kill(); }

@@ -63,10 +63,17 @@ int main(int argc, char **argv) {
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
   std::vector<std::string> env;
-  for (char **e = environ; *e; ++e) env.emplace_back(*e);
-  for (const std::string v : {"TAM_PORT=" + tamPort, "VEQ_PPORT=\\b\\uskp" + id, "VEQ_RADAZE=" + dir + "/cap",
-                              "VEQ_DISPLAY=headless", "VEQ_RECOVERY=no", "PATH=" + bin + ":/usr/bin:/bin"})
-    env.push_back(v);
+  const std::vector<std::string> own{"TAM_PORT=" + tamPort, "VEQ_PPORT=\\b\\uskp" + id, "VEQ_RADAZE=" + dir + "/cap",
+                              "VEQ_DISPLAY=headless", "VEQ_RECOVERY=no", "PATH=" + bin + ":/usr/bin:/bin"};
+  // This process's environment but for the names set here (the first of two
+  // entries of one name is the one a program sees).
+  for (char **e = environ; *e; ++e) {
+    const std::string v = *e;
+    bool replaced = false;
+    for (const std::string &o : own) replaced = replaced || v.compare(0, o.find('=') + 1, o, 0, o.find('=') + 1) == 0;
+    if (!replaced) env.push_back(v);
+  }
+  env.insert(env.end(), own.begin(), own.end());
   std::vector<char *> envp;
   for (std::string &v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -99,7 +106,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   } else {
-    std::fprintf(stderr, "usk_bench: the table was not written (%d)\n", rc);
+    std::fprintf(stderr, "usk_bench: the table was not written (%d, upx_errno %d)\n", rc, upx_get_errno());
   }
   upx_end();
   std::vector<pid_t> servers;

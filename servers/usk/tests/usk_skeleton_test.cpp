@@ -8,11 +8,9 @@ using namespace usktest;
 
 namespace {
 
-class Skeleton : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(tam_.ok()) << tam_.early(); }
-  tamtest::Tam tam_{capabilities()};
-};
+// The client's connections end with each test (ServerTest), so that no test
+// calls a server of the previous test's ambassador.
+class Skeleton : public ServerTest {};
 
 TEST_F(Skeleton, OnlyTheServerNameAnswersTheFunctionListInTableOrder) {
   const Reply r = call("veqcas", {});

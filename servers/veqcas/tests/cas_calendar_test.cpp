@@ -6,11 +6,8 @@ using namespace usktest;
 
 namespace {
 
-class Calendar : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(tam_.ok()) << tam_.early(); }
-  tamtest::Tam tam_{capabilities()};
-};
+// The client's connections end with each test (ServerTest).
+class Calendar : public ServerTest {};
 
 TEST_F(Calendar, DatesAnswerTheirNumbers) {
   struct Case {

@@ -92,7 +92,7 @@ TEST(Chartshot, SamplesMatchTheReferencePicturesAndThePdfIsSound) {
     x11test::image got, ref;
     std::string err;
     ASSERT_TRUE(x11test::read_png(png, got, err)) << err;
-    ASSERT_TRUE(x11test::read_png(std::string(TBG_DATA) + "/" + kind + ".png", ref, err)) << err;
+    ASSERT_TRUE(x11test::read_png(std::string(VEQ_TEST_DATA) + "/" + kind + ".png", ref, err)) << err;
     ASSERT_EQ(got.w, ref.w);
     ASSERT_EQ(got.h, ref.h);
     std::string where;

@@ -61,9 +61,10 @@ TEST_F(TdpDispatch, OnlyExactOrdersWithABufferAreServed) {
       {"get_printcaps", 3, 90},   // in the manual, not in the table
       {"", 3, 90},
       {"hardcopy_print", 2, 90},  // no printBuf
-      // Served orders reach their handler, which does not print yet.
-      {"hardcopy_print", 3, 99},
-      {"get_def_printer", 3, 99},
+      // Served orders reach their handler: hardcopy_print misses its "dp";
+      // the queries do not answer yet.
+      {"hardcopy_print", 3, 95},
+      {"printer_setup", 3, 99},
       {"printer_fonts", 3, 99},
   };
   for (const Case &c : cases) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,8 +66,8 @@ TEST(TdpProgram, CommandLineRunsOneOrderAndEndsWithItsCode) {
     const char *args;
     int code;
   } cases[] = {
-      {"get_def_printer x=1", 99},       // the order's own code (not served yet)
-      {"get_def_printer x=1 y=", 99},
+      {"printer_fonts x=1", 99},         // the order's own code (not served yet)
+      {"printer_fonts x=1 y=", 99},
       {"GET_DEF_PRINTER x=1", 90},       // not an order
       {"get_def_printer x", 90},         // argument without '='
       {"get_def_printer x=1 =v", 90},    // argument without a name
@@ -106,7 +107,23 @@ TEST_F(TdpServer, OrdersAreCheckedBeforeAnythingRuns) {
   EXPECT_EQ(call("Hardcopy_print", {{"dp", "x"}}), 90) << "differs only by case";
   EXPECT_EQ(call("hardcopy_print", {}), 90) << "two parameters";
   EXPECT_EQ(call("no_such_order", {{"dp", "x"}}), 90);
-  EXPECT_EQ(call("hardcopy_print", {{"dp", "x"}}), 99) << "a served order reaches its handler";
+  EXPECT_EQ(call("hardcopy_print", {{"x", "1"}}), 95) << "a served order reaches its handler: no \"dp\"";
+}
+
+TEST_F(TdpServer, HardcopyReachesThePrinterOfTheRecordingBackEnd) {
+  const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/queues") << "office;Office printer;;1\n";
+  std::ofstream(dir + "/text.txt") << "first\nsecond\n";
+  start({{"VEQ_PRINT", "record"}, {"VEQ_PRINT_DIR", dir}, {"VEQ_PRINT_QUEUES", dir + "/queues"}});
+  EXPECT_EQ(call("hardcopy_print", {{"dp", (dir + "/text.txt").c_str()}, {"pr", "Office printer"}}), 0);
+  std::ifstream in(dir + "/print.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_EQ(log.str().rfind("job \"office\" \"VEQ print\" copies=1 form=A4\npdf\ntext 1 ", 0), 0u) << log.str();
+  EXPECT_NE(log.str().find("\"d\"\nnewframe\nend\n"), std::string::npos) << log.str();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(TdpServer, TwoRequestsAppendTwoBlocksToTheLog) {

@@ -321,7 +321,7 @@ class oscDll : public bclObject {
   const char *Name() const { return name_; }
 
  private:
-  uint32_t given_ = 0;
+  [[maybe_unused]] uint32_t given_ = 0;  // the handle it was made from
   OSD_RESFILE *loaded_ = nullptr;
   OSD_RESFILE *used_ = nullptr;
   char *name_ = nullptr;

@@ -77,7 +77,8 @@ int sks_err(const char *text, int rc, long sub);
 void sks_init(int argc, char **argv);
 void sks_close(UPS_CLNT *client);
 int16_t sks_func(int argc, char **argv, int pargc, char **pargv);
-// The server's set (for the tests).
-SKS_SET &sks_set(void);
 
 }  // extern "C"
+
+// The server's set (for the tests; C++ linkage: it answers a reference).
+SKS_SET &sks_set();

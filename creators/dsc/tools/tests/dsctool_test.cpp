@@ -1,0 +1,107 @@
+// The staged dsctool through the object-file layer: the sample sections the
+// build made read back as their texts, make and grid round trip through a
+// directory, and failures give their message and exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = std::string(VEQ_STAGE_DIR) + "/bin/dsctool";
+
+struct Result {
+  int rc;
+  std::string out;
+};
+
+// The tool's output (standard output and error) and exit code.
+Result run(const std::string &args) {
+  std::string cmd = kTool + " " + args + " 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  Result r{-1, ""};
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  int st = pclose(p);
+  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string slurp(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class DscTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *rd = std::getenv("VEQ_RUNDIR");
+    // Object directory paths are short (the object-file layer limits them).
+    dir = fs::path(rd ? rd : "/tmp") / ("d" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(DscTool, TheBuiltSamplesReadBackAsTheirTexts) {
+  fs::path built = fs::path(VEQ_STAGE_DIR).parent_path() / "objects" / "sections";
+  int n = 0;
+  for (const auto &e : fs::directory_iterator(SAMPLES)) {
+    std::string leaf = e.path().filename().string();
+    if (!leaf.ends_with(".dsc.txt")) continue;
+    std::string name = leaf.substr(0, leaf.size() - 8);
+    SCOPED_TRACE(name);
+    Result r = run("grid " + built.string() + " " + name);
+    ASSERT_EQ(r.rc, 0) << r.out;
+    EXPECT_EQ(r.out, slurp(e.path()));
+    ++n;
+  }
+  EXPECT_GE(n, 4);
+}
+
+TEST_F(DscTool, MakeThenGridThroughADirectory) {
+  fs::path text = fs::path(SAMPLES) / "payment.dsc.txt";
+  Result made = run("make " + text.string() + " " + dir.string() + " PAYMENT");
+  ASSERT_EQ(made.rc, 0) << made.out;
+  EXPECT_TRUE(made.out.empty()) << made.out;
+  Result back = run("grid " + dir.string() + " PAYMENT");
+  ASSERT_EQ(back.rc, 0) << back.out;
+  EXPECT_EQ(back.out, slurp(text));
+  // The same text from standard input replaces the object.
+  Result piped = run("make - " + dir.string() + " PAYMENT < " + text.string());
+  EXPECT_EQ(piped.rc, 0) << piped.out;
+}
+
+TEST_F(DscTool, FailuresGiveTheirMessage) {
+  fs::path bad = dir / "bad.txt";
+  std::ofstream(bad) << "dsc-text 1\nml 2\nmc 5\nform\n|abc\nend\nfields\n|.[=\nend\n";
+  struct Case {
+    std::string args;
+    int rc;
+    std::string message;
+  } cases[] = {
+      {"", 2, "usage: dsctool grid DIR NAME"},
+      {"grid " + dir.string(), 2, "usage:"},
+      {"grid " + dir.string() + " NONE", 1, "dsctool: NONE not read from"},
+      {"make " + bad.string() + " " + dir.string() + " X", 1, bad.string() + ":8: field cell without a field at 0,1"},
+      {"make " + (dir / "missing.txt").string() + " " + dir.string() + " X", 1, "cannot be read"},
+  };
+  for (const Case &c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace

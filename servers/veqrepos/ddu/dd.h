@@ -1,0 +1,327 @@
+// The repository's dictionary context: one record per process that every
+// module of the engine (ddu) and of the front (dduu) reads and writes.
+//
+// Error state: an error number (0 success; 1 database, 2 operating system,
+// 3 communication, 224 out of memory, any other number a dictionary error)
+// with seven sub-codes in four layers: U the place of a dictionary error,
+// O1/O2 an operating-system error, C1/C2 a communication error, D1/D2 a
+// database error. Every module sets the error state and returns; the caller
+// tests the error number after each step and adds its own U when it passes
+// an error on (ddupserror overwrites U only, ddupsuerror sets both).
+//
+// Lists are std::list of records; the metadata, the object cache and the
+// sessions' lock chains are filled by later parts of the engine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Thrown by ddos_malloc when memory runs out; caught at the recovery points
+// of the request and of the shell (error 224).
+struct dd_out_of_memory {};
+
+// Log modes.
+enum : int16_t { DD_LOG_NO = 0, DD_LOG_ALL = 1, DD_LOG_UPD = 2 };
+// Input kinds.
+enum : int16_t { DD_INP_STDIN = 0, DD_INP_FILE = 1, DD_INP_SERVER = 3 };
+// Limits of the command stack: a pushed text, a piece of its memory.
+inline constexpr std::size_t DD_ST_TEXT_MAX = 32731;
+inline constexpr std::size_t DD_ST_PIECE_MAX = 32755;
+// A text refused by the command stack: communication error 121 with 1021.
+inline constexpr int16_t DD_C1_TOO_LONG = 121;
+inline constexpr int16_t DD_C2_TOO_LONG = 1021;
+
+struct dd_error {
+  int16_t err = 0;
+  int16_t U = 0;
+  int16_t D1 = 0, D2 = 0;
+  int32_t O1 = 0, O2 = 0;
+  int16_t C1 = 0, C2 = 0;
+};
+
+// A data type of "datt_get" (kind 11).
+struct ddda_rec {
+  std::string name;
+  int bound1 = 0, bound2 = 0;
+};
+
+// An attribute's parsed data type (the fields of the attribute record that
+// the data type module fills).
+struct ddat_rec {
+  int32_t id = 0;
+  std::string name;
+  std::string datatype;  // as given, e.g. "char(32)"
+  std::string option;
+  int16_t cls = 0;       // 1 boolean, 2 numeric, 3 char, 4 char with lines,
+                         // 5 modify date, 6 stamp date; 0 object name
+  int16_t length = 0;
+  int16_t lines = 0;
+  std::string format;    // date format, at most 23 characters
+};
+
+struct ddob_rec;
+struct ddob_browse;
+
+// A session (kind 9): one per client identity.
+struct ddse_rec {
+  int32_t number = 0;
+  std::string node;
+  int32_t pid = 0;
+  uint32_t gid = 0;       // 32 bits wide, as the server runtime gives them
+  uint32_t uid = 0;
+  int32_t start = 0;      // seconds
+  int32_t dl_time = 0;    // since when it holds the dictionary lock; 0 none
+  int32_t ol_time = 0;
+  ddob_rec *locked = nullptr;
+  int32_t sl_time = 0;
+  int32_t sl_obje = -1;
+  ddob_browse *browse = nullptr;
+  void *list_ids = nullptr;
+  std::string name;       // set by "dict_connect"
+  std::string sl_text;
+};
+
+// Results of the parameter hook and what it is called with.
+using dd_param_hook = int (*)(int code);
+using dd_result_hook = void (*)(int kind);
+
+// One command-stack node.
+struct ddst_node {
+  std::string text;
+};
+
+struct dd_context {
+  dd_error e;
+  int32_t line = 0;        // of the command input
+  int16_t position = 0;
+  int32_t cmd_time = 0;    // seconds at the start of the current command
+  std::string command;     // at most 19 characters
+  bool not_open = true;
+  std::string dictionary;  // at most 76 characters
+  bool lock_free = true;
+  int32_t lock_holder = 0;
+  int16_t input_kind = DD_INP_SERVER;
+  std::string input_name;
+  dd_param_hook param_hook = nullptr;
+  dd_result_hook result_hook = nullptr;
+  int16_t load_failed = 0;
+  bool log_running = false;
+  int16_t log_mode = DD_LOG_ALL;
+  bool log_now = false;
+  std::string log_file;    // at most 80 characters
+
+  std::list<ddat_rec> attributes;
+  std::list<ddda_rec> datatypes;
+  std::list<ddse_rec> sessions;
+
+  // Command stack: nodes in push order; the first result_start nodes are
+  // the parameters (-1 while they are being pushed).
+  std::deque<ddst_node> st_nodes;
+  std::size_t st_param = 0;   // next parameter to take
+  std::size_t st_read = 0;    // next result to take
+  int32_t st_result_start = -1;
+  // Command-stack memory: pieces handed out by ddst_malloc, kept until the
+  // next ddst_free.
+  std::vector<std::unique_ptr<char[]>> st_mem;
+  std::vector<std::size_t> st_mem_size;
+
+  int32_t mem_budget = 0, mem_mark = 0, mem_base = 0;
+  int32_t cache_limit = 4096, cache_count = 0, cache_flushes = 0;
+  int32_t sess_counter = 0, sess_most = 0, sess_now = 0;
+  int32_t commands = 0, cmd_object = 0, cmd_meta = 0, cmd_dict = 0;
+  int32_t sql_counters[10] = {};
+
+  // The requester's identity (the session template).
+  ddse_rec templ;
+  ddse_rec *current = nullptr;
+  ddse_rec *logged = nullptr;  // last session written to the log
+
+  // Server start parameters and settings.
+  std::string sql_kind, data_source, user_id, password, device, data_size, log_size, file;
+  int buffer_size = 128;
+  std::string mesfile;
+  bool first_request = true;
+  bool data_types_built = false;
+  bool meta_loaded = false;
+};
+
+// The process's context.
+dd_context &dd_ctx();
+// Resets the context to its initial state (error state clear, not open,
+// lock free, input kind 3, log mode "all", lists empty, cache limit 4,096).
+void dd_reset();
+
+// --- error state (ddu_err) --------------------------------------------------
+// Sets the error number and U; returns the error number.
+int ddupsuerror(int error, int sub);
+// Sets U only; returns the sub-code.
+int ddupserror(int sub);
+// Communication error: error number 3 with C1 and C2.
+void ddcommerror(int c1, int c2);
+// Clears the error state.
+void dd_clear_error();
+// "U %d O %d %d C %d %d D %d %d".
+std::string dd_component();
+
+// --- system services (ddu_os) ---------------------------------------------
+void *ddos_malloc(std::size_t n);
+void ddos_free(void *p);
+void ddosuerror(int32_t reason, int32_t place);
+std::string ddos_default_mesfile();
+void ddos_init_MESSAGES(const char *path);
+const char *ddos_message(int n);
+void ddos_open_log(int mode, const char *path);
+void ddos_close_log();
+void ddos_start_log(int mode, const char *path);
+void ddos_stop_log();
+void ddos_write_log(int kind, const char *text);
+void ddos_log_quote(const char *text);
+void ddos_log_text(const char *text);  // kind 2 without the log-now test
+void ddos_log_stamp();                 // the time, without the log-now test
+void ddos_output_quote(const char *text);
+std::string ddos_quote(const std::string &text);
+std::string ddos_expand(const char *path, bool &ok);
+void ddos_open_inp(int kind, const char *path);
+void ddos_close_inp();
+void ddos_close_all_inp();
+int ddos_inp_depth();
+// Reads the next token: status 0 a token, 1 end of input, 3 quoting error.
+struct ddos_tok {
+  int16_t status = 0;
+  int16_t kind = 0;  // 1: a punctuation character (";")
+  std::string text;
+};
+void ddos_token(ddos_tok &tok);
+int ddos_open_out(const char *path);
+void ddos_output(const char *text);
+void ddos_close_out();
+const char *ddos_get_user(uint32_t uid);
+const char *ddos_get_group(uint32_t gid);
+int32_t ddos_get_user_id(const char *name);
+int32_t ddos_get_group_id(const char *name);
+int32_t ddos_uid();
+int32_t ddos_gid();
+int32_t ddos_pid();
+const char *ddos_nodename();
+const char *ddos_getenv(const char *name);
+int ddos_putenv(const char *name, const char *value);
+int32_t ddos_get_time();
+struct ddos_date {
+  int16_t century = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+ddos_date &ddos_parts();
+void ddos_convert_time(int32_t t);
+int32_t ddos_convert_timestamp();
+void ddos_convert_sqltime(int32_t v);
+void ddos_signals();
+// Installs the standard streams the shell and the log write to (tests).
+void ddos_set_streams(FILE *in, FILE *out, FILE *err);
+FILE *ddos_stdin();
+FILE *ddos_stdout();
+FILE *ddos_stderr();
+
+// --- command stack (ddu_st) -------------------------------------------------
+void ddst_free();
+void ddst_init();
+void *ddst_malloc(std::size_t size);
+void *ddst_realloc(void *piece, std::size_t size);
+void ddst_push(const char *text);
+void ddst_push(const std::string &text);
+void ddst_push_int(int number);
+void ddst_push3(const char *a, const char *b, const char *c);
+void ddst_mreturn();
+const char *ddst_get();
+const char *ddst_get_result();
+const char *ddst_join();
+
+// --- shell (ddu_shell) -------------------------------------------------------
+int ddshell_main(int argc, char **argv);
+void ddshell_init();
+int ddshell_param(int argc, char **argv);
+int ddups_activate();
+// Steps of the run over the open input: data types, database, the shell's
+// session and the command loop.
+int ddups_session_run();
+int ddups_get_param(int code);
+void ddshell_put_result(int kind);
+int ddups_atoi(const char *text);
+// Writes the time and "\n<what> error: upx_errno= <n>\n" to the log.
+void ddups_log_upx(const char *what);
+// A dictionary name the engine accepts: 1 to 10 letters, digits or '_'.
+bool ddups_valid_name(const std::string &name);
+
+// --- sessions and command loop (ddu_sess) ----------------------------------
+void ddse_activate();
+void ddse_deactivate();
+void ddse_remove_sess();
+ddse_rec *ddse_lookup(const char *name);
+void ddse_execute();
+int ddse_new_session(int mode);
+void ddse_exec();
+void ddse_start();
+void ddse_stop();
+
+// --- command table (ddu_ctab) ----------------------------------------------
+enum dd_group : int8_t { DD_G_META, DD_G_DICT, DD_G_OBJECT };
+enum dd_logclass : int8_t { DD_L_READ, DD_L_UPDATE, DD_L_CONTROL };
+enum dd_need : int8_t { DD_ANY, DD_OPEN, DD_CLOSED, DD_HELD, DD_FREE };
+struct dd_command {
+  const char *name;
+  void (*fn)();
+  int16_t layout;
+  int16_t result;
+  dd_group group;
+  dd_logclass log;
+  dd_need open;
+  dd_need lock;
+};
+const dd_command *dd_commands(int *rows);
+const dd_command *ddse_find(const char *name);
+int ddse_compare(const void *a, const void *b);
+
+// --- data types (dduu_data) ------------------------------------------------
+void ddda_init();
+void ddda_init_push(const char *name, int b1, int b2);
+void ddda_get();
+void ddda_chk_attr(ddat_rec &attr);
+void ddda_chk_value(int cls, int length, int lines, const char *format, std::string &value);
+void ddda_chk_search(int cls, int length, int lines, const char *format, int op, std::string &operand);
+int ddda_operator_lookup(int cls, const char *op);
+void ddda_convert(std::string &value, const ddat_rec &old_attr, const ddat_rec &new_attr);
+void ddda_to_bool(std::string &value);
+void ddda_to_numeric(std::string &value, int length);
+void ddda_to_char(std::string &value, int length);
+void ddda_ovl_to_ovl(std::string &value, int length, int lines);
+std::string ddda_conv_date(int32_t value, const char *format);
+std::string ddda_cpy(const char *&cursor);
+void ddda_cnvrt(std::string &text);
+std::string ddda_cpy_quote(const std::string &text);
+void ddda_conv_match(std::string &text);
+// The date value stored in the first four bytes of a checked date text.
+int32_t ddda_date_of(const std::string &value);
+
+// --- SQL link, metadata and cache: least forms (dduu_sql) ------------------
+// Opens the dictionary database: 0 open, 3 error, anything else not open.
+int ddsql_open();
+void ddsql_close();
+void ddsql_commit();
+bool ddsql_tables_present();
+void ddty_init();
+void ddob_flush();
+void ddse_release_locks(ddse_rec &s);
+
+// --- front (dduu_comm, dduu_pack, dduu_ups) --------------------------------
+void ddcomm_init();
+int ddcomm_param(int argc, char **argv, const char *dictionary);
+int ddcomm_get_param(int code);
+void ddcomm_put_result(int kind);
+void ddu_info();
+void veqrepos_init(int argc, char **argv);
+int16_t veqrepos_func(int count, char **params, int argc, char **argv);
+void veqrepos_close(int32_t pid, uint32_t uid, uint32_t gid, const char *node);
