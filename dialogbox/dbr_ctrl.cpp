@@ -106,6 +106,7 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
     case DBR_ICON:
     case DBR_BITMAP: return dbr_pic_refresh(item);
     case DBR_SPIN: return dbr_stcv_refresh(item);
+    case DBR_TAB: return dbr_tab_refresh(item);
     case DBR_SLIDER:
     case DBR_VALUESET: {
       // The control's own change notification that follows runs no
@@ -277,6 +278,7 @@ int dbr_ctrlSetFocus(DbrBox *box, int id) {
   if (!item) return 0;
   int k = dbr_kind(id);
   if (k == DBR_PUSH) return dbr_push_setFocus(box, item, dbr_dbox_getDefaultPush(box), box->savedDefault);
+  if (k == DBR_TAB) return dbr_tab_setFocus(item);
   if (k == DBR_COMBO || k == DBR_SPIN) {
     int rc = k == DBR_COMBO ? dbr_combo_setFocus(box->hwnd, w) : dbr_spin_setFocus(box->hwnd, w);
     if (item->edit) osd_ctrl_editSetSelTextPos(item->edit, -1, -1);

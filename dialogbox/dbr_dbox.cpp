@@ -74,6 +74,12 @@ PM_MR on_command(DbrBox *box, PM_MP mp1, PM_MP mp2) {
   dbr_queue *q = dbr_glst_getMessageQueue(box->clientKey);
   if (q && q->continueBox == box) return 0;
   int cmd = static_cast<int>(mp1 & 0xFFFF);
+  // The notifications of a tab control (code in the high word).
+  if (dbr_kind(cmd) == DBR_TAB && (mp1 >> 16) != 0) {
+    if (dbr_item *tab = dbr_item_of(pm_windowFromId(box->hwnd, static_cast<uint32_t>(cmd))))
+      dbr_tab_wMCommand(tab, static_cast<int>((mp1 >> 16) & 0xFFFF), mp2);
+    return 0;
+  }
   int src = static_cast<int>(mp2 & 0xFFFF);
   if (src == CMDSRC_MENU || src == CMDSRC_ACCELERATOR) {
     if (cmd == kCmdNext) dbr_mqpost(box, -1, DBR_M_NEXTDIAL, 0, 0);
@@ -97,6 +103,7 @@ PM_MR on_control(DbrBox *box, PM_MP mp1, PM_MP mp2) {
   switch (dbr_kind(id)) {
     case DBR_PUSH:
       if (code == BN_CLICKED) push_pressed(box, id);
+      if (code == BN_PAINT) dbr_odpush_drawItem(nullptr, reinterpret_cast<const PM_USERBUTTON *>(mp2));
       break;
     case DBR_RADIO:
     case DBR_CHECK:
@@ -236,6 +243,7 @@ int dbr_dbox_create(DbrBox *box, const char *title) {
 // Destroys what the box made (dbr_exit's steps 2 to 5).
 void dbr_dbox_destroy(DbrBox *box) {
   dbr_mq_removeDbMessages(dbr_glst_getMessageQueue(box->clientKey), box);
+  for (dbr_ctldata &e : box->table) dbr_valuFree(0, &e);  // the value sets' icons and bitmaps
   box->table.clear();
   if (box->accel) pm_destroyAccelTable(box->accel);
   box->accel = 0;
@@ -260,8 +268,8 @@ void dbr_dbox_destroy(DbrBox *box) {
   box->background.reset();
   box->tracker.reset();
   dbr_custom_delete(box->libs.release());
-  if (box->resModule) osd_lib_free(box->resModule);
-  box->resModule = nullptr;
+  osd_res_close(box->resFile);
+  box->resFile = nullptr;
 }
 
 // ---- The window procedure ----------------------------------------------------------
@@ -324,8 +332,10 @@ PM_MR dbr_dbox_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       if (!box) return 0;
       if (box->type != DBR_EVENTBOX) {
         DbrBox *current = dbr_dbox_getCurrentDBox(box);
-        if (current && current != box)
+        if (current && current != box) {
+          dbr_tab_saveCurrentFocus(box);
           dbr_mqpost(box, -1, DBR_M_SWITCH, 0, reinterpret_cast<intptr_t>(box->dmi));
+        }
       }
       break;
     case WM_BUTTON2DOWN:
@@ -502,6 +512,8 @@ int dbr_dbox_initBuffer(DbrBox *box) {
       // A list box has no list before its first refresh: its stored
       // selection stays for that refresh to show.
       case DBR_LISTBOX: rc = it->list ? dbr_list_updateBuffer(it) : DBR_OK; break;
+      // Nor has a tab control its pages: its saved page stays too.
+      case DBR_TAB: rc = dbr_tab_activePage(it) ? dbr_tab_updateBuffer(it) : DBR_OK; break;
       default: break;
     }
     return rc == DBR_OK;

@@ -285,6 +285,20 @@ struct dbr_item {
   // Radio buttons: their group box; group boxes: their radio buttons.
   dbr_item *group = nullptr;
   std::vector<dbr_item *> radios;
+  // Tab controls: the pages (the control keeps each one's address as its
+  // tab's user pointer) and whether the list is the built-in default.
+  std::list<std::unique_ptr<struct dbr_page>> pages;
+  int32_t defaultList = 0;
+};
+
+// One page of a tab control: its box, made when it is first activated, and
+// its data buffer.
+struct dbr_page {
+  std::string object;          // the page's dialog-box object
+  DbrBox *box = nullptr;
+  std::string bufName;
+  TLV_ADM *buffer = nullptr;
+  int32_t bufCreated = 0, boxCreated = 0, active = 0;
 };
 
 dbr_item *dbr_item_of(PM_HWND hwnd);  // the window's property
@@ -303,6 +317,16 @@ int dbr_push_setFocus(DbrBox *box, dbr_item *item, dbr_item *current, dbr_item *
 int dbr_push_setDefault(dbr_item *item);
 int dbr_push_removeDefault(DbrBox *box, dbr_item *except);
 int dbr_push_refresh(dbr_item *item);
+// User buttons: the bitmap of "library.bitmap" from the library's resource
+// file (read as data, kept open in *res while the same library is named);
+// 0 for an empty text, one without '.', over 254 characters or not found.
+PM_HBM dbr_odpush_load(COM_DLL *ctx, std::string &libName, OSD_RESFILE **res, const char *text);
+// The bitmap id of a name: the library's id table (raw data 1), else the
+// decimal number the name begins with, modulo 65536.
+uint16_t dbr_odpush_bitmapId(const OSD_RESFILE *res, const char *name);
+int dbr_odpush_drawItem(void *, const PM_USERBUTTON *ub);
+int dbr_odpush_draw(PM_HWND hwnd, PM_HPS ps, PM_HBM bitmap);
+inline constexpr uint32_t DBR_WM_DRAWUSER = 0x1034;  // a user button's bitmap, drawn after the platform's paint
 int dbr_pushButtonType(DbrBox *box, int id);
 PM_MR dbr_push_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
@@ -406,6 +430,31 @@ int dbr_group_initRadioButtons(dbr_item *item);
 int dbr_group_initBuffer(dbr_item *item);
 int dbr_group_refresh(dbr_item *item);
 int dbr_group_autoRefresh(dbr_item *item, const char *text);
+// Tab controls (dbr_tab). A page list "<set,tab>label,object,buffer..."
+// cut into its entries: 0, or 1 to 4 for the first bad entry (set, tab,
+// label, object), the entries before it kept.
+struct dbr_tabentry {
+  int set = 0, tab = 0;
+  std::string label, object, buffer;
+};
+int dbr_tabParseList(const char *list, std::vector<dbr_tabentry> &out);
+dbr_item *dbr_tab_new(PM_HWND hwnd);
+void dbr_tab_delete(dbr_item *item);
+dbr_page *dbr_tab_activePage(dbr_item *item);
+TLV_ADM *dbr_tab_getPropBufferId(dbr_item *item);
+const char *dbr_tab_getPropDxObjName(dbr_item *item);
+void dbr_tab_setPropDBox(dbr_item *item, DbrBox *box);
+// A page box that ends on its own leaves its page.
+void dbr_tab_forgetBox(dbr_item *item, DbrBox *box);
+char *dbr_tab_getSelected(dbr_item *item);
+int dbr_tab_updateBuffer(dbr_item *item);
+int dbr_tab_refresh(dbr_item *item);
+int dbr_tab_setFocus(dbr_item *item);
+void dbr_tab_saveCurrentFocus(DbrBox *box);
+void tabSwitchDBox(DbrBox *box, dbr_page *page);
+int dbr_tab_wMCommand(dbr_item *item, int code, PM_MP mp2);
+PM_MR dbr_tab_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
 // The full window procedure shared by push buttons, check boxes and radio
 // buttons; the reduced one of group boxes.
 PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
@@ -523,7 +572,7 @@ struct DbrBox {
   std::unique_ptr<dbr_mouseenter> tracker;
   FET_TEMPLATE edit{};
   void *clientKey = nullptr;
-  OSD_HMODULE resModule = nullptr;
+  OSD_RESFILE *resFile = nullptr;  // the user buttons' resource library, read as data
   std::string resName;
   TLV_ACCE *access = nullptr;
   int32_t ctl3d = 0;

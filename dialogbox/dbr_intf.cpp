@@ -294,6 +294,8 @@ DbrBox *dbr_init(DbrInitBlock *b) {
   if (dbr_unpack(box, b->packed)) return fail(b, box, DBR_BADARG);
   if (dbr_dbox_create(box, b->title)) return fail(b, box, DBR_NOMEM);
   if (dbr_idbbuf(box)) return fail(b, box, DBR_BADARG);
+  // A tab page belongs to the active page of its tab control.
+  if (box->type == DBR_TABPAGE) dbr_tab_setPropDBox(dbr_item_of(b->tab), box);
   box->state = DBR_S_CREATED;
   b->box = box->hwnd;
   place(box, b->x, b->y);
@@ -332,6 +334,7 @@ int dbr_event(DbrBox *box, int32_t event) {
 
 int dbr_exit(DbrBox *box) {
   if (!box) return DBR_OK;
+  if (box->type == DBR_TABPAGE) dbr_tab_forgetBox(dbr_item_of(box->owner), box);
   dbr_dbox_destroy(box);
   if (box->glob) dbr_glst_removeGlob(box->clientKey);
   delete box;

@@ -7,9 +7,10 @@
 // (class "#3", kinds 1 to 3), entry fields ("#6", kind 4), multi-line entry
 // fields ("#10", kind 12), list boxes ("#7", kind 5), combination boxes
 // ("#2", kind 6), spin buttons, sliders and value sets ("#32", "#38", "#39",
-// kinds 13 to 15), and the static controls ("#5"): group boxes, static
-// texts, icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17). A control of any other class or kind gets none, and the box makes no
-// item objects for the controls after it.
+// kinds 13 to 15), the static controls ("#5"): group boxes, static texts,
+// icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17), and tab
+// controls ("VeqIndexedTab", kind 19). A control of any other class or kind
+// gets none, and the box makes no item objects for the controls after it.
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,6 +40,7 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
   if ((std::strcmp(cls, WC_SLIDER) == 0 && kind == DBR_SLIDER) || (std::strcmp(cls, WC_SPINBUTTON) == 0 && kind == DBR_SPIN) ||
       (std::strcmp(cls, WC_VALUESET) == 0 && kind == DBR_VALUESET))
     return dbr_stcv_new(hwnd);
+  if (osd_str_stricmp(cls, "VeqIndexedTab") == 0) return kind == DBR_TAB ? dbr_tab_new(hwnd) : nullptr;
   if (std::strcmp(cls, WC_LISTBOX) == 0 && kind == DBR_LISTBOX) return dbr_list_new(hwnd);
   if (std::strcmp(cls, WC_COMBOBOX) == 0 && kind == DBR_COMBO) return dbr_combo_new(hwnd);
   if ((std::strcmp(cls, WC_ENTRYFIELD) == 0 && kind == DBR_EDIT) || (std::strcmp(cls, WC_MLE) == 0 && kind == DBR_MLE))
@@ -73,6 +75,7 @@ dbr_item *dbr_item_make(PM_HWND hwnd, PM_WNDPROC proc) {
 
 void dbr_item_delete(dbr_item *item) {
   if (!item) return;
+  if (dbr_kind(item->id) == DBR_TAB) dbr_tab_delete(item);
   if (item->oldProc) osd_win_removeSubClass(item->hwnd, item->oldProc);
   if (item->color && !item->color->system && item->brush) osd_brush_delete(item->brush);
   for (PM_HBM b : item->bitmaps)

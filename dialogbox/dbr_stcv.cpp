@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dbr_int.h"
+#include "veq/bam.h"
 #include "veq/bind.h"
 #include "veq/osd_win.h"
 
@@ -290,7 +291,9 @@ int dbr_valuInit(DbrBox *box, dbr_ctldata *e, PM_HWND w) {
             break;
           }
         break;
-      default:  // bitmaps come with the bitmap pool
+      default:  // bitmaps from the bitmap pool, given back when the cells go
+        c.bitmap = bam_getBitmapHandle(d, w, comGetDllHandle());
+        if (c.bitmap) pm_sendMsg(w, VM_SETITEM, cell, static_cast<PM_MP>(c.bitmap));
         break;
     }
   }
@@ -339,10 +342,12 @@ int dbr_valuSet(DbrBox *box, dbr_ctldata *e, PM_HWND w, const char *value) {
   return DBR_OK;
 }
 
-void dbr_valuFree(PM_HWND, dbr_ctldata *e) {
+void dbr_valuFree(PM_HWND w, dbr_ctldata *e) {
   if (!e || !e->cells) return;
-  for (const dbr_vsentry &c : e->cells->entries)
+  for (const dbr_vsentry &c : e->cells->entries) {
     if (c.icon) osd_icon_free(c.icon);
+    if (c.bitmap) bam_freeBitmapHandle(e->cells->text(c.display), c.bitmap, w, comGetDllHandle());
+  }
   e->cells.reset();
 }
 

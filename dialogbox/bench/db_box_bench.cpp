@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "db_bench_block.h"
 #include "dbox_writer.h"
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
@@ -29,16 +30,6 @@ fx_box forty() {
 }
 
 const char *data_ref(DbrBox *, const char *r) { return r; }
-void nothing(int) {}
-int no_key(const uint8_t *, int n, uint8_t *) { return n; }
-int no_shortcut(int, int, int, int, int) { return 0; }
-DbrBox *no_box() { return nullptr; }
-void no_tooltip() {}
-void no_tab(void *) {}
-int no_page(void *, PM_HWND, TLV_ADM *, const char *) { return 0; }
-int zero() { return 0; }
-int allowed(int, int) { return 1; }
-int top(DbrBox *) { return 1; }
 
 struct env {
   PM_HAB hab = 0;
@@ -54,28 +45,7 @@ struct env {
     packed = fx_pack(forty());
     tmpl = fx_template(forty());
   }
-  DbrInitBlock block(SDP_ADM *h) {
-    DbrInitBlock b{};
-    b.packed = h;
-    b.data = data;
-    b.curr = curr;
-    b.x = b.y = -1;
-    b.parent = PM_HWND_DESKTOP;
-    b.clientKey = comGetDllHandle();
-    b.getData = data_ref;
-    b.getIndirectData = data_ref;
-    b.dlgMessage = nothing;
-    b.keyConvert = no_key;
-    b.shortcut = no_shortcut;
-    b.getCurrentDbrId = no_box;
-    b.toolTipRemove = no_tooltip;
-    b.tabExit = no_tab;
-    b.tabCreateBox = no_page;
-    b.isSoftkey = zero;
-    b.isProtkey = allowed;
-    b.isToplevelEventDB = top;
-    return b;
-  }
+  DbrInitBlock block(SDP_ADM *h) { return dbbench::block(h, data, curr, data_ref); }
 };
 env &the_env() {
   static env e;

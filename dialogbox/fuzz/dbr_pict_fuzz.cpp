@@ -1,7 +1,8 @@
 // Pictures, values and lists come from the dialogue: a random picture text
 // and a random value go through the picture match, the display form and the
 // buffer form, and straight through the edit template's copy and edit
-// phases; the value is also parsed as a comma list and as a value-set list.
+// phases; the value is also parsed as a comma list, as a value-set list
+// and as a tab control's page list.
 // Every result must stay inside its buffers. The first byte splits
 // the input into picture and value and chooses separator, flags and mode.
 #include <cstdint>
@@ -57,5 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = 0; i < l->entries.size(); ++i) (void)std::strlen(l->text(i));
   if (auto v = dbr_stcvInitVsar(0, value.c_str()))
     for (const dbr_vsentry &c : v->entries) (void)(std::strlen(v->text(c.display)) + std::strlen(v->text(c.value)));
+  std::vector<dbr_tabentry> pages;
+  int rc = dbr_tabParseList(value.c_str(), pages);
+  if (rc < 0 || rc > 4) __builtin_trap();
+  for (const dbr_tabentry &e : pages)
+    if (e.set < 0 || e.set > 0x7FFF || e.tab < 0 || e.tab > 0x7FFF) __builtin_trap();
   return 0;
 }

@@ -138,6 +138,44 @@ TEST(DbDemo, KeyScriptOnTheTransferForm) {
   EXPECT_EQ(data, (std::vector<std::string>{"data from=1234-567890", "data amount=+1250.75"}));
 }
 
+std::string account_data() {
+  return data_file("account", {{"customer", "Ann Example"},
+                               {"PAGES", "<0,0>~Owner,demo.OWNER,owner<0,1>~Limits,demo.LIMITS,limits"}});
+}
+
+// The account form with its two tab pages: the first page's box is made
+// when the form is shown and the run switches to it; what is typed there
+// lands in the page's buffer; a click on the second tab brings its page,
+// whose box is made then. The pictures of the form with each page are checked in.
+TEST(DbDemo, KeyScriptOnTheAccountFormAndItsTabPages) {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  std::string stem = std::string(rd ? rd : "/tmp") + "/account." + std::to_string(::getpid());
+  std::string ref = std::string(VEQ_TEST_DATA) + "/ref/account.png";
+  int code = -1;
+  std::vector<std::string> out =
+      run_demo({"-data", account_data(), "-keys", "A n n tab B e r n snap click:380,234 1 2 0 0 tab space snap alt+f4",
+                "-png", pm_refUpdate() ? ref : stem + ".png", "demo.account"},
+               &code);
+  EXPECT_EQ(code, 0);
+  // The form and its first page are shown; the runtime switches between
+  // the form and the page until the page holds the focus.
+  EXPECT_EQ(normalised(out),
+            (std::vector<std::string>{
+                "page demo.OWNER", "kind 8 shown", "kind 12 switch demo.OWNER", "kind 8 shown", "kind 12 switch box",
+                "kind 12 switch demo.OWNER", "kind 12 switch box", "kind 12 switch demo.OWNER", "ready",
+                "page demo.LIMITS", "kind 12 switch box", "kind 12 switch demo.LIMITS", "kind 8 shown",
+                "kind 3 event 1", "end", "page demo.OWNER !mainBuffer=", "page demo.OWNER name_label=Name:",
+                "page demo.OWNER city_label=City:", "page demo.OWNER name=Ann", "page demo.OWNER city=Bern",
+                "page demo.LIMITS !mainBuffer=", "page demo.LIMITS daily_label=Daily:", "page demo.LIMITS blocked=1",
+                "page demo.LIMITS daily=+1200.00", "data customer=Ann Example",
+                "data PAGES=<0,0>~Owner,demo.OWNER,owner<0,1>~Limits,demo.LIMITS,limits",
+                "data customer_label=Customer:", "data pages=limits"}));
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  for (const char *n : {"", "-1", "-2"})
+    pm_expectLikeReference(stem + n + ".png", std::string(VEQ_TEST_DATA) + "/ref/account" + n + ".png",
+                           stem + n + ".diff.png");
+}
+
 TEST(DbDemo, TheWindowsTemplateBoxEndsOnEnter) {
   int code = -1;
   std::vector<std::string> out = run_demo({"-keys", "enter", "demo.notice"}, &code);

@@ -9,6 +9,11 @@
 //                    a currency (drop-down list from CURRENCIES), a purpose
 //                    (list box from PURPOSES), days (spin button 0 to 30),
 //                    a priority (slider 0 to 10)
+//   demo/ACCOUNT.DX  an account form: a customer field, a tab control
+//                    whose pages the data buffer's PAGES lists, OK;
+//   demo/OWNER.DX    its page "Owner": name and city;
+//   demo/LIMITS.DX   its page "Limits": a daily limit (ZZ,ZZ9.99) and a
+//                    "blocked" check box
 //   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
 //                    resource file's dialog entry made by hand) with two
 //                    static texts
@@ -74,6 +79,35 @@ inline fx_box transfer_box() {
   return b;
 }
 
+inline fx_box account_box() {
+  fx_box b(fx_frame("Account", 260, 150));
+  b.controls.push_back(fx_static("customer_label", "Customer:", 8, 128, {}, 50));
+  b.controls.push_back(fx_entry("customer", 64, 128, {fx_text(DBR_I_PICTURE, "X(20)")}, 110));
+  fx_control tab(DBR_TAB, {0, "", WS_VISIBLE | WS_TABSTOP, 8, 30, 244, 92, 0},
+                 {fx_text(107, "pages"), fx_text(DBR_I_BOXLIST, "PAGES")});
+  tab.item.name = "VeqIndexedTab";
+  b.controls.push_back(tab);
+  b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8, {fx_text(DBR_I_SELECT, "tAccount saved")}));
+  return b;
+}
+
+inline fx_box owner_page() {
+  fx_box b(fx_frame("Owner", 230, 60, 0));
+  b.controls.push_back(fx_static("name_label", "Name:", 8, 40, {}, 40));
+  b.controls.push_back(fx_entry("name", 52, 40, {}, 120));
+  b.controls.push_back(fx_static("city_label", "City:", 8, 24, {}, 40));
+  b.controls.push_back(fx_entry("city", 52, 24, {}, 120));
+  return b;
+}
+
+inline fx_box limits_page() {
+  fx_box b(fx_frame("Limits", 230, 60, 0));
+  b.controls.push_back(fx_static("daily_label", "Daily:", 8, 40, {}, 40));
+  b.controls.push_back(fx_entry("daily", 52, 40, {fx_text(DBR_I_PICTURE, "ZZ,ZZ9.99")}, 70));
+  b.controls.push_back(fx_check("blocked", "~Blocked", 8, 22));
+  return b;
+}
+
 inline fx_box notice_box() {
   fx_box b(fx_frame("Notice"));
   b.kind205 = 2;
@@ -96,7 +130,8 @@ inline std::map<std::string, std::vector<uint8_t>> fixtures() {
 // name (object file name) -> packed box
 inline std::map<std::string, std::vector<uint8_t>> samples() {
   return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())},
-          {"TRANSFER.DX", fx_pack(transfer_box())}};
+          {"TRANSFER.DX", fx_pack(transfer_box())}, {"ACCOUNT.DX", fx_pack(account_box())},
+          {"OWNER.DX", fx_pack(owner_page())}, {"LIMITS.DX", fx_pack(limits_page())}};
 }
 
 inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }

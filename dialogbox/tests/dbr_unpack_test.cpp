@@ -376,9 +376,6 @@ TEST_F(DbrUnpack, LibrariesOfTheControls) {
   end(box);  // the box's end frees the library
   EXPECT_EQ(dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   setenv("VEQ_LIBPATH", "/nonexistent", 1);
-  fx_box tab(fx_frame("Tab"));
-  tab.controls.push_back(fx_control(DBR_TAB, {0, "", WS_VISIBLE, 0, 0, 50, 50, 0}, {fx_text(107, "t")}));
-  EXPECT_EQ(unpack(tab), 51);  // no tab library
   fx_box lbx(fx_frame("Lbx"));
   lbx.controls.push_back(fx_control(DBR_LBXLIB, {0, "", WS_VISIBLE, 0, 0, 50, 50, 0}, {fx_text(107, "l")}));
   EXPECT_EQ(unpack(lbx), 51);  // no list-box library

@@ -105,6 +105,38 @@ VEQ_API int dbr_ext_dBoxEnable(DbrBox *box);
 VEQ_API int dbr_ext_dBoxActivate(DbrBox *box);
 VEQ_API int dbr_ext_getDialNo(DbrBox *box);
 VEQ_API int dbr_ext_getMainDialNo(DbrBox *box);
+// The DBOX statement's operations on the controls of a running box, named
+// by their names. Each writes its out-code (the statement's return code)
+// through out only where it has something to report: 1 no box, 2 no such
+// control, 3 disabled or invisible, 4 an attribute or value that does not
+// apply, 8 a graph operation on a control that is no graph control. The
+// result is 0, 51 when a result item cannot be written, or the code of a
+// reset or a box refresh.
+VEQ_API int dbr_op_setFocus(DbrBox *box, const char *control, int *out);
+VEQ_API int dbr_op_reset(DbrBox *box, int *out);
+VEQ_API int dbr_op_refresh(DbrBox *box, const char *control, int *out);
+VEQ_API int dbr_op_getAttr(DbrBox *box, const char *control, const char *attribute, TLV_ADM *target,
+                           const char *item, int *out);
+VEQ_API int dbr_op_getAllAttr(DbrBox *box, const char *control, TLV_ADM *target, int *out);
+VEQ_API int dbr_op_setAttr(DbrBox *box, const char *control, const char *attribute, const char *value, int *out);
+VEQ_API int dbr_op_setAllAttr(DbrBox *box, const char *control, TLV_ADM *source, int *out);
+VEQ_API int dbr_op_getBoxAttr(DbrBox *box, TLV_ADM *target, int *out);
+VEQ_API int dbr_op_continue(DbrBox *box, const char *control, int *out);
+VEQ_API int dbr_op_refreshBox(DbrBox *box, int *out);
+VEQ_API int dbr_op_InsertLines(DbrBox *box, const char *control, int32_t line, int16_t level, const char *format,
+                               const void *data, int *out);
+VEQ_API int dbr_op_DeleteLine(DbrBox *box, const char *control, int32_t line, int *out);
+VEQ_API int dbr_op_DeleteSubLine(DbrBox *box, const char *control, int32_t line, int *out);
+VEQ_API int dbr_op_SetItemContents(DbrBox *box, const char *control, int32_t line, int32_t item, const char *kind,
+                                   const char *contents, int *out);
+VEQ_API int dbr_op_GetItemContents(DbrBox *box, const char *control, int32_t line, int32_t item, const char *kind,
+                                   char **contents, int *out);
+VEQ_API int dbr_op_SetProperty(DbrBox *box, const char *control, int32_t line, int32_t item, const char *type,
+                               const void *data, int32_t size, int *out);
+VEQ_API int dbr_op_GetProperty(DbrBox *box, const char *control, int32_t line, int32_t item, const char *type,
+                               void **data, int32_t *size, int *out);
+VEQ_API int dbr_op_GetGraphContents(DbrBox *box, const char *control, const char *format, void **buffer,
+                                    int32_t *size, int *out);
 VEQ_API void dbr_LinkPurpose(void);
 VEQ_API void VeqDllLinkPurpose(void);
 

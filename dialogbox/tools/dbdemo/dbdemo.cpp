@@ -20,13 +20,23 @@
 // script are typed one after the other, each when the box has done with the
 // one before. Tokens, separated by blanks: tab enter esc space backspace up
 // down left right home end pgup pgdn insert delete f1 to f12, or one
-// character; each may be prefixed by shift+, ctrl+ and alt+.
-// -png writes the box as PNG when it first waits for input.
+// character; each may be prefixed by shift+, ctrl+ and alt+; click:X,Y
+// presses and releases mouse button 1 at X, Y (pels in the box window,
+// counted from its lower left corner).
+// -png writes the box as PNG when it first waits for input; the token
+// snap in the key script writes it again, the n-th time as FILE-n.png.
+//
+// Tab pages are made as the interpreter makes them: the page's box object
+// DIR.NAME of the page list is read like the box itself and gets the page
+// buffer as its data buffer; the run switches between the box and its
+// pages as the runtime asks.
 //
 // Output (one line each, flushed at once):
 //   ready box=0x<8 hex>          the box (its window handle) waits for input
 //   kind N <what> [fields]       each result of dbr_execute
-//   end                          then the data buffer and "curr":
+//   page DIR.NAME                a tab page's box was made
+//   end                          then each page's buffer, the data buffer and "curr":
+//   page DIR.NAME NAME=VALUE     one line per item of a page's buffer
 //   data NAME=VALUE ...          one line per item
 //   curr NAME=VALUE
 // Exit code: 0 ended by Enter, Cancel or the exit event; 1 usage or load
@@ -37,6 +47,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +69,9 @@ struct key_event {
   uint16_t flags;
   uint8_t scan;
   uint16_t ch, vk;
+  bool snap = false;  // not a key: write the picture again
+  bool click = false;  // not a key: button 1 pressed and released at x, y
+  int32_t x = 0, y = 0;
 };
 
 struct named_key {
@@ -77,6 +91,15 @@ const named_key kKeys[] = {
 };
 
 bool parse_key(std::string tok, key_event &k) {
+  if (tok == "snap") {
+    k = key_event{0, 0, 0, 0, true};
+    return true;
+  }
+  if (tok.rfind("click:", 0) == 0) {
+    k = key_event{};
+    k.click = true;
+    return std::sscanf(tok.c_str() + 6, "%d,%d", &k.x, &k.y) == 2;
+  }
   uint16_t mods = 0;
   for (;;) {
     size_t plus = tok.find('+');
@@ -120,6 +143,17 @@ bool parse_key(std::string tok, key_event &k) {
 
 // ---- The interpreter's part ----
 
+// A box the run knows: the box itself or one of its tab pages.
+struct box_record {
+  std::string object;
+  std::vector<uint8_t> packed;
+  SDP_ADM *h = nullptr;
+  TLV_ACCE *acc = nullptr;
+  TLV_ADM *data = nullptr;
+  DbrBox *box = nullptr;
+  DbrExecRequest req{};
+};
+
 struct demo {
   options opt;
   PM_HAB hab = 0;
@@ -127,8 +161,12 @@ struct demo {
   DbrBox *box = nullptr;
   std::vector<key_event> script;
   size_t next_key = 0;
+  int snaps = 0;
   bool ready = false;
   PM_HWND driver = 0;
+  DbrInitBlock model{};  // the creation block of the box, the pages' model
+  std::vector<std::unique_ptr<box_record>> pages;
+  DbrBox *current = nullptr;  // the box the run executes
 };
 demo g;
 
@@ -145,15 +183,54 @@ const char *get_indirect(DbrBox *box, const char *ref) {
 void dlg_message(int) {}
 int key_table(const uint8_t *, int length, uint8_t *) { return length; }  // converts nothing
 int shortcut(int, int, int, int, int) { return 0; }
-DbrBox *current_box() { return g.box; }
+DbrBox *current_box() { return g.current; }
 void tooltip_remove() {}
-void tab_exit(void *) {}
-int tab_create(void *, PM_HWND, TLV_ADM *, const char *) { return 0; }
+bool load_object(const std::string &object, std::vector<uint8_t> &packed);
+void line(const char *fmt, const std::string &a = "", const std::string &b = "");
+
+// The interpreter's record of a tab page: its packed box, the page buffer
+// as data buffer, the box made as type 1 inside the tab control.
+int tab_create(void *, PM_HWND tab, TLV_ADM *data, const char *object) {
+  auto rec = std::make_unique<box_record>();
+  rec->object = object ? object : "";
+  if (!load_object(rec->object, rec->packed)) return 0;
+  rec->h = sdp_oprdl(nullptr, rec->packed.data(), static_cast<uint32_t>(rec->packed.size()));
+  rec->data = data;
+  rec->acc = data ? tlv_acce_newAccessProc(data, dbr_tlv_update, 0) : nullptr;
+  DbrInitBlock b = g.model;
+  b.packed = rec->h;
+  b.data = data;
+  b.access = rec->acc;
+  b.type = DBR_TABPAGE;
+  b.tab = tab;
+  b.x = b.y = -1;
+  b.dmiContext = rec.get();
+  rec->box = rec->h ? dbr_init(&b) : nullptr;
+  if (!rec->box) {
+    if (rec->acc) tlv_acce_deleteAccessProc(data, rec->acc);
+    sdp_close(rec->h);
+    return 0;
+  }
+  if (rec->acc) tlv_acce_setData(rec->acc, reinterpret_cast<intptr_t>(rec->box));
+  rec->req.box = rec->box;
+  line("page %s", rec->object);
+  g.pages.push_back(std::move(rec));
+  return 1;
+}
+
+// The runtime ends the page's box itself after this.
+void tab_exit(void *dmi) {
+  auto *rec = static_cast<box_record *>(dmi);
+  if (rec->acc) tlv_acce_deleteAccessProc(rec->data, rec->acc);
+  rec->acc = nullptr;
+  rec->box = nullptr;
+  rec->data = nullptr;
+}
 int is_softkey() { return 0; }
 int is_protkey(int, int) { return 1; }
 int is_toplevel(DbrBox *) { return 1; }
 
-void line(const char *fmt, const std::string &a = "", const std::string &b = "") {
+void line(const char *fmt, const std::string &a, const std::string &b) {
   std::printf(fmt, a.c_str(), b.c_str());
   std::printf("\n");
   std::fflush(stdout);
@@ -196,6 +273,23 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     return 0;
   }
   const key_event &k = g.script[g.next_key++];
+  if (k.snap) {
+    std::string path = g.opt.png;
+    size_t dot = path.rfind(".png");
+    path.insert(dot == std::string::npos ? path.size() : dot, "-" + std::to_string(++g.snaps));
+    pm_invalidateRect(boxw, nullptr, 1);  // the whole box, its tab pages too, painted anew
+    pm_updateWindow(boxw);
+    if (!g.opt.png.empty() && !pm_headlessWritePng(boxw, path.c_str()))
+      std::fprintf(stderr, "dbdemo: cannot write %s\n", path.c_str());
+    return 0;
+  }
+  if (k.click) {
+    PM_POINT p{k.x, k.y};
+    pm_mapWindowPoints(boxw, PM_HWND_DESKTOP, &p, 1);
+    pm_headlessMouse(WM_BUTTON1DOWN, p.x, p.y, 0);
+    pm_headlessMouse(WM_BUTTON1UP, p.x, p.y, 0);
+    return 0;
+  }
   pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
   pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
   return 0;
@@ -208,13 +302,11 @@ bool read_file(const std::string &path, std::vector<uint8_t> &out) {
   return true;
 }
 
-// The packed box: from a file, or the object DIR.NAME through the object
-// files.
-bool load_box(std::vector<uint8_t> &packed) {
-  if (!g.opt.file.empty()) return read_file(g.opt.file, packed);
-  size_t dot = g.opt.object.find('.');
+// The packed box object DIR.NAME through the object files.
+bool load_object(const std::string &object, std::vector<uint8_t> &packed) {
+  size_t dot = object.find('.');
   if (dot == std::string::npos) return false;
-  std::string dir = g.opt.object.substr(0, dot), name = g.opt.object.substr(dot + 1);
+  std::string dir = object.substr(0, dot), name = object.substr(dot + 1);
   int32_t *st = nullptr;
   uint8_t *buf = nullptr;
   if (fih_Open(&st) || fih_BufAlloc(0, &buf)) return false;
@@ -226,16 +318,32 @@ bool load_box(std::vector<uint8_t> &packed) {
   return ok && !packed.empty();
 }
 
+// The packed box: from a file, or the object DIR.NAME.
+bool load_box(std::vector<uint8_t> &packed) {
+  if (!g.opt.file.empty()) return read_file(g.opt.file, packed);
+  return load_object(g.opt.object, packed);
+}
+
 int usage() {
   std::fprintf(stderr, "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] (DIR.NAME | -file FILE)\n");
   return 1;
 }
 
+box_record *current_page() {
+  for (auto &p : g.pages)
+    if (p->box == g.current) return p.get();
+  return nullptr;
+}
+
 // Runs the box to its end; the exit code.
 int run() {
-  DbrExecRequest req{};
-  req.box = g.box;
+  DbrExecRequest main{};
+  main.box = g.box;
+  g.current = g.box;
   for (;;) {
+    box_record *page = g.current == g.box ? nullptr : current_page();
+    if (!page) g.current = g.box;  // a page that ended: back to the box
+    DbrExecRequest &req = page ? page->req : main;
     int rc = dbr_execute(&req);
     if (rc) {
       line("error %s", std::to_string(rc));
@@ -284,7 +392,15 @@ int run() {
         break;
       case DBR_NEXTDIAL: line("%s next dialogue", k); break;
       case DBR_PREVDIAL: line("%s previous dialogue", k); break;
-      case DBR_SWITCH: line("%s switch", k); break;
+      case DBR_SWITCH: {
+        // The interpreter context names the box to go on with.
+        box_record *to = nullptr;
+        for (auto &p : g.pages)
+          if (p.get() == req.dmiContext && p->box) to = p.get();
+        g.current = to ? to->box : g.box;
+        line("%s switch %s", k, to ? to->object : "box");
+        break;
+      }
       default: line("%s", k); break;
     }
   }
@@ -379,6 +495,7 @@ int main(int argc, char **argv) {
   b.isSoftkey = is_softkey;
   b.isProtkey = is_protkey;
   b.isToplevelEventDB = is_toplevel;
+  g.model = b;
   g.box = h ? dbr_init(&b) : nullptr;
   if (!g.box) {
     std::fprintf(stderr, "dbdemo: the box cannot be made (%d)\n", h ? b.rc : 27);
@@ -387,7 +504,10 @@ int main(int argc, char **argv) {
   tlv_acce_setData(acc, reinterpret_cast<intptr_t>(g.box));
   int rc = run();
   line("end");
-  dbr_exit(g.box);
+  for (auto &p : g.pages)
+    if (p->data) print_buffer(("page " + p->object).c_str(), p->data);
+  dbr_exit(g.box);  // its tab pages end with it
+  for (auto &p : g.pages) sdp_close(p->h);
   tlv_acce_deleteAccessProc(g.data, acc);
   sdp_close(h);
   print_buffer("data", g.data);
