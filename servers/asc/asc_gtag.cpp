@@ -2,8 +2,8 @@
 // starts (asc_gtag), values and their escapes (asc_cpdata).
 //
 // A '<' is a tag only at a line start: between the line's start and the '<'
-// stand only blanks and bytes 9 to 13. Behind "<[" the tag's '>' is looked
-// for only behind the name's first ']' that no backslash quotes.
+// stand only blanks and bytes 9 to 13. Behind "<[" or "</[" the tag's '>' is
+// looked for only behind the name's first ']' that no backslash quotes.
 #include "asc_int.h"
 
 namespace {
@@ -55,6 +55,7 @@ int asc_gtag(AscCur &c, AscTag *tag, ASC_CONV *cv) {
   while (q < c.end && !lineStart(c, q)) q = find(q + 1, c.end, '<');
   if (q == c.end) return asc_conv_err(cv, 90, "missing stago character", &c, first);
   const char *s = q + 1;
+  if (s < c.end && *s == '/') ++s;  // an end tag brackets its name alike
   if (s < c.end && *s == '[') {
     for (++s; s < c.end && *s != ']'; ++s)
       if (*s == '\\' && s + 1 < c.end) ++s;

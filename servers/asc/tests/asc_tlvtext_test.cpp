@@ -90,6 +90,20 @@ TEST(AscTlvText, FrameItems) {
   EXPECT_EQ(a2t(w.text).data, named);
 }
 
+// An end tag brackets its name as the start tag does: neither the name's
+// '>' nor a '<' behind a line end in it ends or starts a tag.
+TEST(AscTlvText, BracketedNamesInEndTags) {
+  const std::string name = "[\"<\n#\v>\n<< ttt\x92\x8b\x96\xcc>]";
+  const std::string text = "<" + name + ">\n</" + name + ">\n";
+  const Result r = a2t(text, 'U');
+  ASSERT_EQ(r.rc, 0) << r.err.msg;
+  const Result w = t2a(r.data, 'U');
+  ASSERT_EQ(w.rc, 0) << w.err.msg;
+  const Result again = a2t(w.text, 'U');
+  ASSERT_EQ(again.rc, 0) << again.err.msg;
+  EXPECT_EQ(again.data, r.data);
+}
+
 // Hand-written texts.
 TEST(AscTlvText, ReaderTakesHandWrittenForms) {
   const struct {
