@@ -35,7 +35,7 @@ int hookTop(BUN_CTX *ctx, BUN_HOOK h, int code) {
   BunStack &st = ctx->stack;
   char area[BUN_HOOK_AREA];
   const size_t n = st.topLen();
-  std::memcpy(area, st.top(), n);
+  if (n) std::memcpy(area, st.top(), n);  // an empty stack has no top
   area[n] = 0;
   bun_hook(ctx, h, code, area);
   st.drop();

@@ -60,6 +60,7 @@ bool readDate(const std::string &value, const char *format) {
     const char *l = std::strchr(letters, *p);
     if (!l) continue;
     const int k = static_cast<int>(l - letters);
+    if (!isDigit(ds[di])) return false;  // an escaped non-digit where a date digit stands
     if (f[k] < 100000) f[k] = f[k] * 10 + (ds[di] - '0');
     got[k] = true;
     ++di;
