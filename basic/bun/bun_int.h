@@ -60,7 +60,7 @@ struct BunText {
   int err;
   int put(const char *s, size_t k) {
     if (k > lim - n) return err;
-    std::memcpy(p + n, s, k);
+    if (k) std::memcpy(p + n, s, k);  // s may be null when k is 0
     n += k;
     p[n] = 0;
     return BUN_OK;
@@ -80,6 +80,9 @@ struct BunText {
 // std::bad_alloc (caught at the library's borders).
 class BunStack {
  public:
+  // The area is never without memory, so that the top of an empty element
+  // is a valid address for the copies that take it.
+  BunStack() { buf_.reserve(2 * BUN_TEXT_MAX); }
   void reset() {
     buf_.clear();
     at_.clear();
