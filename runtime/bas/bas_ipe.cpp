@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "veq/bas_expr.h"
 #include "veq/bas_ip.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/sdp.h"
@@ -58,6 +59,9 @@ int core(BasicParamBlock *pb) {
     if (pushed != 0) stk_veq_pop(nullptr);
   }
   --c->nCalls;
+  // Values a statement left on the value stack may point into the code just
+  // run, which its caller can free: the outermost run leaves the stack empty.
+  if (c->nCalls == 0) bs_sres();
   if (c->nCalls == 0 && (pb->state == BAS_ST_RETURN || pb->state == BAS_ST_STOP)) pb->state = BAS_ST_END;
   finish(pb, c);
   return pb->state;
