@@ -6,31 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "veq/bind.h"
-#include "veq/bind_tlv.h"
-#include "veq/tlv_levl.h"
+#include "../../../common/tests/tlv_image.h"
 
 namespace tbgtest {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-class Image {
- public:
-  explicit Image(const Fields &fields) {
-    comOpenDll();
-    h_ = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    TLV_ADM *lvl = tlvloa(h_->ctx, h_, 0xB456, nullptr, nullptr);
-    for (const auto &f : fields) tlv_witem(lvl, TLV_TEXT, f.first.c_str(), 0, f.second.c_str());
-    tlv_lcl(lvl);
-  }
-  ~Image() { tlv_close(h_); }
-  Image(const Image &) = delete;
-  Image &operator=(const Image &) = delete;
-  const char *data() const { return reinterpret_cast<const char *>(h_->start); }
-
- private:
-  TLV_ADM *h_ = nullptr;
-};
+using veqtest::Fields;
+using veqtest::Image;
 
 // A bar chart of four values with labels.
 inline Fields bars(const std::string &type = "bar") {

@@ -18,29 +18,12 @@
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
 #include "veq/tlv_levl.h"
+#include "../../../common/tests/tlv_image.h"
 
 namespace {
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// A TLV image (type 0xB456) of named texts.
-class Image {
- public:
-  explicit Image(const Fields &fields) {
-    comOpenDll();
-    h_ = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    TLV_ADM *lvl = tlvloa(h_->ctx, h_, 0xB456, nullptr, nullptr);
-    for (const auto &f : fields) tlv_witem(lvl, TLV_TEXT, f.first.c_str(), 0, f.second.c_str());
-    tlv_lcl(lvl);
-  }
-  ~Image() { tlv_close(h_); }
-  Image(const Image &) = delete;
-  Image &operator=(const Image &) = delete;
-  char *data() const { return reinterpret_cast<char *>(h_->start); }
-
- private:
-  TLV_ADM *h_ = nullptr;
-};
+using veqtest::Fields;
+using veqtest::Image;
 
 std::vector<std::pair<std::string, std::string>> &packed() {
   static std::vector<std::pair<std::string, std::string>> p;
