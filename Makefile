@@ -6,6 +6,7 @@ BUILD    ?= build
 SAN      ?= build-san
 JOBS     ?= $(shell nproc)
 FUZZTIME ?= 20
+FUZZSEED ?= 1
 CMAKEFLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 STAGE    = scripts/stage.sh
 
@@ -28,15 +29,16 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # memory manager runs in pass-through mode there), then each libFuzzer target
-# for a short bounded time. One clang build serves both: the libraries carry
-# libFuzzer's coverage instrumentation as well.
+# for a short bounded time from a fixed seed (`make check-sanitize FUZZSEED=`
+# explores with a new seed each run). One clang build serves both: the
+# libraries carry libFuzzer's coverage instrumentation as well.
 check-sanitize: deps
 	@$(STAGE) sanitizer-build sh -c 'CC=clang CXX=clang++ cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DVEQ_SANITIZE=ON -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF >/dev/null && cmake --build $(SAN) -j $(JOBS)'
 	@$(STAGE) sanitizer-tests sh -c 'cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 600'
-	@$(STAGE) fuzzing scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
+	@$(STAGE) fuzzing env FUZZ_SEED=$(FUZZSEED) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=ON >/dev/null

@@ -2,9 +2,13 @@
 # Runs every libFuzzer target of a build for a bounded time each:
 # `fuzz.sh <build dir> [seconds] [targets at once]`. Every target fuzzes for
 # its full time; running several at once only shortens the wait on a machine
-# with more cores.
+# with more cores. FUZZ_SEED, when set, fixes libFuzzer's random seed, so a
+# clean run of a commit stays clean when it runs again (CI); unset, each run
+# explores afresh.
 set -euo pipefail
 dir=$1; secs=${2:-20}; jobs=${3:-1}
+seed=()
+[ -z "${FUZZ_SEED:-}" ] || seed=(-seed="$FUZZ_SEED")
 shopt -s nullglob
 targets=()
 for t in "$dir"/fuzz/*_fuzz; do
@@ -17,7 +21,7 @@ one() {
   name=$(basename "$t"); corpus="$dir/fuzz/corpus-$name"; log="$dir/fuzz/$name.log"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${secs}s"
-  if "$t" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
+  if "$t" "${seed[@]}" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
       "$corpus" 2>"$log"; then
     echo "$name: $(grep -E '^(Done|#[0-9]+ *DONE)' "$log" | tail -1 || true)"
   else

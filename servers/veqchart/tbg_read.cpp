@@ -1,7 +1,9 @@
 // TbgReadData and TbgError: a chart's configuration and data from the
 // request buffer, and the errors of a request.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -120,8 +122,13 @@ int TbgReadData(const char *image, TBG_CHART &c) {
   c.x = number(items, "wx", -1);
   c.cx = number(items, "wwidth", -1);
   c.cy = number(items, "wheight", -1);
-  if (const std::string *wy = find(items, "wy")) c.y = TbgScreenHeight() - usk_atol(wy->c_str()) - c.cy;
-  else c.y = find(items, "wheight") ? TbgScreenHeight() - c.cy : -1;
+  // The caller counts rows from the top, the window manager from the bottom.
+  // Any number may come in, so the flip is worked in 64 bits and held to int.
+  auto flipped = [&](int64_t top) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{TbgScreenHeight()} - top - c.cy, INT32_MIN, INT32_MAX));
+  };
+  if (const std::string *wy = find(items, "wy")) c.y = flipped(usk_atol(wy->c_str()));
+  else c.y = find(items, "wheight") ? flipped(0) : -1;
   c.fwidth = number(items, "fwidth", 8);
   c.fheight = number(items, "fheight", 12);
 

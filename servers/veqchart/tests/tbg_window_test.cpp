@@ -97,6 +97,8 @@ TEST_F(ChartWindow, PositionsOutsideTheParentTakeTheDefaults) {
       {{"wx", "1200"}, {"wy", "10"}, {"wwidth", "200"}, {"wheight", "100"}},  // past the right edge
       {{"wx", "10"}, {"wy", "10"}, {"wwidth", "2000"}, {"wheight", "100"}},   // wider than the screen
       {{"wx", "-3"}},
+      {{"wy", "-2147483648"}, {"wx", "10"}, {"wwidth", "200"}, {"wheight", "100"}},  // far below the bottom
+      {{"wy", "2147483647"}, {"wx", "10"}, {"wwidth", "200"}, {"wheight", "-2147483648"}},
   };
   for (const Fields &pos : cases) {
     SCOPED_TRACE(pos.front().first + "=" + pos.front().second);
