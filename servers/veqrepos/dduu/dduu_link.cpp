@@ -274,13 +274,11 @@ void ddsql042() {
     databaseError("Database Error: User Id or Data Source missing!");
     return;
   }
-  // The connect names the user, password and data source as the server
-  // was started with them (not request input); they go in as quoted
-  // literals all the same.
+  // The user, password and data source are the server's own start
+  // arguments (its capability entry), not request input.
   const std::string stmt = c.password.empty()
-                               ? "CONNECT " + ddda_cpy_quote(c.user_id) + " USING " + ddda_cpy_quote(c.data_source)
-                               : "CONNECT " + ddda_cpy_quote(c.user_id) + " IDENTIFIED BY " +
-                                     ddda_cpy_quote(c.password) + " USING " + ddda_cpy_quote(c.data_source);
+                               ? "CONNECT " + c.user_id + " USING " + c.data_source
+                               : "CONNECT " + c.user_id + " IDENTIFIED BY " + c.password + " USING " + c.data_source;
   ddupx_call(stmt);
   ddsql_count(3);
   if (d.sqlca.sqlcode != 0) {
