@@ -205,7 +205,8 @@ void ddupx_commit() {
   d.begin_work = 0;
   // A COMMIT that failed has not made the command's work durable: it is a
   // database error of the command, unless an earlier error is reported.
-  if (code != 0 && dd_ctx().e.err == 0) {
+  // Without an open database there is no unit of work to lose.
+  if (code != 0 && d.dbs_open && dd_ctx().e.err == 0) {
     d.sqlca.sqlcode = code;
     ddsqlerror(kCommitFailed);
   }

@@ -343,12 +343,16 @@ void ddsql032(int16_t &state, ddse_rec &row, int32_t obje_id) {
 }
 
 void ddsql033(const ddse_rec &s) {
+  // Once this process has a row of its own, a clean-up of its node's rows
+  // would remove its own live sessions: older rows are then left.
   if (ddsql_run("INSERT INTO " + own() +
                     "sess ( sess_id, node_name, st_time, obje_id, ol_time, dl_time, user_id, oper_id ) VALUES ( " +
                     num(s.number) + ", " + q(s.node) + ", " + num(s.start) + ", " + num(s.sl_obje) + ", " +
                     num(s.sl_time) + ", " + num(s.dl_time) + ", " + q(s.name) + ", " + q(s.sl_text) + " )",
-                8, 3300))
+                8, 3300)) {
+    dd_db().clean_sess = 1;
     ddupx_commit();
+  }
 }
 
 void ddsql034(const ddse_rec &s) {

@@ -106,7 +106,8 @@ TEST(ReposServer, DattGetAndErrorReplies) {
       {{"type_get", "retd"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
       {{"dict_release"}, 216, "U 6203 O 0 0 C 0 0 D 0 0"},
       // Admitted, but its work comes with a later part of the server.
-      {{"dict_lock"}, 123, "U 6200 O 0 0 C 0 0 D 0 0"},
+      {{"attr_verify"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
+      {{"dict_lock"}, 0, "<none>"},
       {{"datt_get"}, 3, "U 0 O 0 0 C 117 1015 D 0 0"},
       // The session commands' layout reads p2 alone: a request cannot name
       // a whole identity (requests have their sessions from the pipe peer).
