@@ -388,6 +388,79 @@ TEST_P(Dict, ShellCreatesAndRemoves) {
   EXPECT_EQ(out.find("#\terror"), std::string::npos) << out;
 }
 
+// The statement functions called by the test itself, through veqsql.
+TEST_P(Dict, StatementsOnTheBackEnd) {
+  comOpenDll();
+  dd_reset();
+  dd_context &c = dd_ctx();
+  c.dictionary = "demo";
+  c.log_mode = DD_LOG_NO;
+  c.templ.node = "testnode";
+  c.templ.pid = getpid();
+  ddse_activate();
+  ASSERT_NE(ddsql000(), nullptr) << dd_component();
+  ddsql003("demo");
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  dd_dbs &d = dd_db();
+
+  // The attribute reader on an empty table.
+  ddat_rec a;
+  int16_t state = 0;
+  ddsql005(state, a);
+  EXPECT_EQ(state, 2);
+  EXPECT_EQ(c.e.err, 0) << dd_component();
+  // An attribute and a type with their ids from max_ids.
+  a.name = "size";
+  a.datatype = "numeric(5)";
+  ddsql006(a);
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(a.id, 1);
+  int32_t type = 0;
+  ddsql010(type, "it's");
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(type, 1);
+  ddsql011(type, "doc");
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(tool("select type_id, type_name from " + table("typ")), "1|doc\n");
+  // No row touched: a success on DB2/2 (a type without type attributes, the
+  // rename of a type that is gone).
+  ddsql015(7);
+  ddsql011(7, "gone");
+  EXPECT_EQ(c.e.err, 0) << dd_component();
+
+  // Two objects with a value, a line, relations both ways and a comment,
+  // written by the back end's own client.
+  for (const char *stmt :
+       {"insert into %obj values (10, 1, 'a'), (11, 1, 'b')", "insert into %o1 values (10), (11)",
+        "insert into %ovl values (10, 1, 1, 'x~'), (11, 1, 1, 'y~')",
+        "insert into %rel values (1, 10, 11, 'c'), (2, 11, 10, '')", "insert into %rem values (1, 10, 11, 1, 'c~')"}) {
+    std::string t = stmt;
+    t.replace(t.find('%'), 1, srv_->pg() ? "veqrepos." : "");
+    EXPECT_EQ(tool(t), "") << t;
+  }
+  ddsql012(type);
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  for (const char *t : {"typ", "obj", "ovl", "rel", "rem"})
+    EXPECT_EQ(tool("select count(*) from " + table(t)), "0\n") << t;
+  EXPECT_NE(tool("select count(*) from " + table("o1")).find("o1"), std::string::npos);  // no such table
+
+  // A rejected statement: error 1 with its code and number; afterwards
+  // sqlcode and begin_work are 0.
+  tool("drop table " + table("att"));
+  ddupx_begwork();
+  ddsql008(1);
+  EXPECT_EQ(c.e.err, 1);
+  EXPECT_LT(c.e.D1, 0);
+  EXPECT_EQ(c.e.D2, 800);
+  EXPECT_EQ(d.sqlca.sqlcode, 0);
+  EXPECT_EQ(d.begin_work, 0);
+  dd_clear_error();
+  ddsql004("demo");
+  EXPECT_EQ(c.e.err, 0) << dd_component();
+  upx_end();
+  dd_reset();
+}
+
 SQL_BACKENDS(Dict);
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST(ReposServer, DattGetAndErrorReplies) {
       {{"nosuch"}, 123, "U 6200 O 0 0 C 0 0 D 0 0"},
       {{"type_get", "retd"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
       {{"dict_release"}, 216, "U 6203 O 0 0 C 0 0 D 0 0"},
-      // Admitted, but its work comes with a later part of the server.
+      // No dictionary database "demo": it is not open, and its lock can be
+      // taken (for "dict_create").
       {{"attr_verify"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
       {{"dict_lock"}, 0, "<none>"},
       {{"datt_get"}, 3, "U 0 O 0 0 C 117 1015 D 0 0"},
