@@ -496,6 +496,43 @@ TEST_F(Link, OdbcConnect) {
   EXPECT_EQ(d.dbs_created, 1);
 }
 
+// One command through the command loop; the result kinds it reported.
+std::vector<int> &kinds() {
+  static std::vector<int> k;
+  return k;
+}
+int oneCommand(int code) {
+  static bool given = false;
+  if (code != 2) return 0;
+  if (given) return given = false, 2;
+  given = true;
+  return 0;
+}
+void noteKind(int kind) { kinds().push_back(kind); }
+
+TEST_F(Link, OdbcAdmitsWithoutAnOpenDictionary) {
+  c.sql_kind = "ODBC_Ansi";
+  c.not_open = true;
+  Recorder r("x");
+  ddsql000();
+  r.sent.clear();
+  for (int i = 0; i < 4; ++i) r.script("SELECT count(*) INTO cnt", reply(0, {{"cnt", "+0"}}));
+  c.param_hook = oneCommand;
+  c.result_hook = noteKind;
+  c.command = "dict_info";
+  kinds().clear();
+  ddse_execute();
+  EXPECT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(kinds(), (std::vector<int>{4, 0}));
+  EXPECT_EQ(r.sent.front(), "SELECT count(*) INTO cnt FROM typ");
+  // Any other kind checks the open requirement.
+  c.sql_kind.clear();
+  kinds().clear();
+  ddse_execute();
+  EXPECT_EQ(c.e.err, 201);
+  EXPECT_EQ(kinds(), std::vector<int>{2});
+}
+
 TEST_F(Link, SessionRows) {
   Recorder r;
   open(r);
