@@ -403,6 +403,11 @@ TEST_P(Dict, StatementsOnTheBackEnd) {
   ASSERT_EQ(c.e.err, 0) << dd_component();
   dd_dbs &d = dd_db();
 
+  // A MAX over an empty table gives an empty value (the upgrade counts it
+  // as 0).
+  ddupx_call("SELECT MAX(attr_id) INTO maxatt FROM veqrepos.att");
+  ASSERT_NE(ddupx_gfld("retd", "maxatt"), nullptr);
+  EXPECT_STREQ(ddupx_gfld("retd", "maxatt"), "");
   // The attribute reader on an empty table.
   ddat_rec a;
   int16_t state = 0;
