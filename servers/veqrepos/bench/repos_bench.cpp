@@ -26,49 +26,24 @@
 #include <memory>
 #include <string>
 
+#include "../../veqsql/bench/bench_setup.h"
 #include "../../veqtam/tests/tam_sample.h"
 #include "veq/bind.h"
 #include "veq/upx.h"
 
 namespace {
 
-struct Dirs {
-  std::string root;
-  Dirs() {
-    char dir[] = "/tmp/reposbenchXXXXXX";
-    if (mkdtemp(dir)) root = dir;
-    std::system(("mkdir -p '" + root + "/run' '" + root + "/db'").c_str());
-  }
-  ~Dirs() {
-    if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
-  }
-};
-
-Dirs &dirs() {
-  static Dirs d;
+benchsetup::Dirs &dirs() {
+  static benchsetup::Dirs d("/tmp/reposbenchXXXXXX");
+  static const bool made = std::system(("mkdir -p '" + d.root + "/run' '" + d.root + "/db'").c_str()) == 0;
+  (void)made;
   return d;
 }
 
-// The private PostgreSQL cluster: its socket directory, empty when it did
-// not start.
-struct Cluster {
-  std::string dir, record;
-  Cluster() : record(dirs().root + "/pg") {
-    const std::string script = std::string(VEQ_SOURCE_DIR) + "/scripts/pgcluster.sh";
-    if (std::system((script + " start '" + record + "' >/dev/null").c_str()) != 0) return;
-    if (FILE *f = std::fopen((record + "/cluster").c_str(), "r")) {
-      char line[256] = {};
-      if (std::fgets(line, sizeof line, f)) dir = line;
-      std::fclose(f);
-      while (!dir.empty() && dir.back() == '\n') dir.pop_back();
-    }
-  }
-  ~Cluster() { std::system((std::string(VEQ_SOURCE_DIR) + "/scripts/pgcluster.sh stop '" + record + "'").c_str()); }
-};
-
-std::unique_ptr<Cluster> &cluster() {
-  static std::unique_ptr<Cluster> c;
-  if (!c) c = std::make_unique<Cluster>();
+// The private PostgreSQL cluster of the run.
+std::unique_ptr<benchsetup::PgCluster> &cluster() {
+  static std::unique_ptr<benchsetup::PgCluster> c;
+  if (!c) c = std::make_unique<benchsetup::PgCluster>(dirs().root + "/pg");
   return c;
 }
 
@@ -128,7 +103,7 @@ const char *backendOf(const benchmark::State &state) { return state.range(0) == 
 
 void BM_Repos_DattGet(benchmark::State &state) {
   if (!setup("none", false).ok()) return state.SkipWithError("no ambassador");
-  if (!request("datt_get")) return state.SkipWithError("datt_get failed");
+  if (upx_call("sample", "datt_get", "retd", nullptr) != 0) return state.SkipWithError("datt_get failed");
   for (auto _ : state)
     if (upx_call("sample", "datt_get", "retd", nullptr) != 0) return state.SkipWithError("datt_get failed");
   state.SetItemsProcessed(state.iterations());

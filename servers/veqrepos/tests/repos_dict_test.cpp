@@ -28,14 +28,7 @@ struct RReply {
   }
 };
 
-std::map<std::string, std::string> items(const char *buffer) {
-  std::map<std::string, std::string> m;
-  for (const auto &t : fieldList(buffer)) {
-    const auto eq = t.find('=');
-    m[t.substr(0, eq)] = eq == std::string::npos ? "" : t.substr(eq + 1);
-  }
-  return m;
-}
+std::map<std::string, std::string> items(const char *buffer) { return upxtest::fieldMap(buffer); }
 
 // A request to "demo": p1 the command, then texts; a parameter given as
 // "{name=value,...}" is a buffer of named texts.

@@ -33,14 +33,7 @@ struct Reply {
   std::string s(const std::string &k) const { return at(stat, k); }
 };
 
-std::map<std::string, std::string> items(const char *buffer) {
-  std::map<std::string, std::string> m;
-  for (const auto &t : upxtest::fieldList(buffer)) {
-    const auto eq = t.find('=');
-    m[t.substr(0, eq)] = eq == std::string::npos ? "" : t.substr(eq + 1);
-  }
-  return m;
-}
+std::map<std::string, std::string> items(const char *buffer) { return upxtest::fieldMap(buffer); }
 
 Reply call(const char *server, const std::vector<std::string> &texts) {
   int i = 1;
