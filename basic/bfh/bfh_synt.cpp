@@ -142,10 +142,16 @@ int syntaxCall(BFH_FORM *, TLV_ADM *buf, intptr_t, intptr_t) {
     if (!firstLine(buf, line)) return BFH_E_MISSING;
     BfhCompiler c;
     if (int rc = c.open(buf)) return rc;
+    // The reference is the line's first word; the compiler refuses a word
+    // behind it as a malformed reference, the check reports it as a
+    // statement that goes on behind its end.
     const char *cur = line.c_str();
     const char *end = cur + line.size();
-    int rc = bpa_gosub(&cur, end, c.ctx());
-    if (rc == 0 && !bfhBlank(std::string_view(cur, size_t(end - cur)))) rc = 6;  // text behind the reference
+    const size_t from = line.find_first_not_of(" \t");
+    const size_t to = from == std::string::npos ? line.size() : line.find_first_of(" \t", from);
+    const char *refEnd = to == std::string::npos ? end : cur + to;
+    int rc = bpa_gosub(&cur, refEnd, c.ctx());
+    if (rc == 0 && !bfhBlank(std::string_view(cur, size_t(end - cur)))) rc = 6;
     return reportLine(c, buf, line, rc, size_t(cur - line.c_str()) + 1);
   });
 }
