@@ -39,6 +39,7 @@ enum Cat {
 struct Words {
   std::vector<std::string> w;
   int comment = -1;  // index of the comment word, -1 when none
+  int bufRef = -1;   // index of the word inside buf_ref( ), -1 when none
 };
 
 bool isSep(char c) {
@@ -89,7 +90,8 @@ bool fits(Cat c, const Words &ws, size_t i) {
     case DASH: return w == "-";
     case D: return oneOf(w, {"in", "out", "inout"});
     case R: return int(i) == ws.comment;
-    case NM: case TN: case B: return isName(w);
+    case NM: case TN: return isName(w);
+    case B: return int(i) == ws.bufRef && isName(w);
   }
   return false;
 }
@@ -185,6 +187,7 @@ int split(std::string_view line, bool members, Words &ws) {
       } else if (is(i + 3, ',') && isWord(i + 4) && bfhIeq(tok[i + 4], "buf_ref") && is(i + 5, '(') &&
                  isWord(i + 6) && is(i + 7, ')') && is(i + 8, ')')) {
         ws.w.emplace_back(tok[i + 2]);
+        ws.bufRef = int(ws.w.size());
         ws.w.emplace_back(tok[i + 6]);
         i += 8;
       } else {
