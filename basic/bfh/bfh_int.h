@@ -62,6 +62,9 @@ class BfhCompiler {
   // 0, or 5 when "formatno" is missing or cannot be rewritten.
   int settle();
   BPA_CTX *ctx() const { return ctx_; }
+  // Compiles a condition: for a loop a text with "inC" or "inL" behind
+  // its first character as a For Each head, else as an expression.
+  int condition(bool loop, const char **cursor, const char *end, uint8_t *out, uint16_t *len);
   // The context holds a label list (bpa_routine builds one), freed with it.
   void ownLabels() { labels_ = true; }
   ~BfhCompiler();

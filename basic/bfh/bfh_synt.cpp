@@ -122,14 +122,7 @@ int syntaxExpression(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
     uint8_t out[256];
     uint16_t len = sizeof out;
     const char *cur = line.c_str();
-    const char *end = cur + line.size();
-    int rc;
-    if (f->type == BFH_LOOP && bpa_expr_isForEach(cur, end)) {
-      rc = bpa_forEach(&cur, end, out, &len, c.ctx());
-    } else {
-      int type = -1;
-      rc = bpa_expr(&cur, end, 2, &type, out, &len, c.ctx());
-    }
+    int rc = c.condition(f->type == BFH_LOOP, &cur, cur + line.size(), out, &len);
     if (rc == 92) rc = 16;  // code longer than a condition can hold
     return reportLine(c, buf, line, rc, size_t(cur - line.c_str()));
   });

@@ -150,14 +150,7 @@ int putExpression(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
     uint8_t out[256];
     uint16_t len = sizeof out;
     const char *cur = src.c_str();
-    const char *end = cur + src.size();
-    int rc;
-    if (f->type == BFH_LOOP && bpa_expr_isForEach(cur, end)) {
-      rc = bpa_forEach(&cur, end, out, &len, c.ctx());
-    } else {
-      int type = -1;
-      rc = bpa_expr(&cur, end, 2, &type, out, &len, c.ctx());
-    }
+    const int rc = c.condition(f->type == BFH_LOOP, &cur, cur + src.size(), out, &len);
     const int settled = c.settle();
     if (int r = putResult(rc)) return r;
     if (settled) return settled;

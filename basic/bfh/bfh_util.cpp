@@ -200,6 +200,12 @@ int BfhCompiler::settle() {
   return BFH_OK;
 }
 
+int BfhCompiler::condition(bool loop, const char **cursor, const char *end, uint8_t *out, uint16_t *len) {
+  if (loop && bpa_expr_isForEach(*cursor, end)) return bpa_forEach(cursor, end, out, len, ctx_);
+  int type = -1;
+  return bpa_expr(cursor, end, 2, &type, out, len, ctx_);
+}
+
 BfhCompiler::~BfhCompiler() {
   if (ctx_) {
     if (labels_) bpa_remove_label_list(ctx_);
