@@ -47,6 +47,8 @@ bool bfhPutNum(TLV_ADM *h, const char *name, long n);
 bool bfhBlank(std::string_view text);
 // Compares ignoring letter case (ASCII).
 bool bfhIeq(std::string_view a, std::string_view b);
+// A mark line of a syntax check: ">>" behind leading blanks.
+bool bfhIsMark(std::string_view line);
 // The lines of a text split at '\n' (a '\r' before it dropped); a line end
 // at the very end starts no further line.
 std::vector<std::string_view> bfhLines(std::string_view text);

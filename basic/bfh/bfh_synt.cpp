@@ -39,12 +39,6 @@ std::string mark(size_t pos, int rc) {
   return m;
 }
 
-// A marked line: ">>" after leading blanks.
-bool isMark(std::string_view line) {
-  const size_t i = line.find_first_not_of(" \t");
-  return i != std::string_view::npos && line.substr(i, 2) == ">>";
-}
-
 // Writes the checked text and the error count; 0 or 4.
 int report(TLV_ADM *buf, const std::string &text, int errors) {
   if (!bfhPutText(buf, "textToEdit", text)) {
@@ -89,7 +83,7 @@ int syntaxBasic(BFH_FORM *, TLV_ADM *buf, intptr_t, intptr_t) {
     int errors = 0;
     uint8_t code[kLineMax + 257];
     for (std::string_view line : bfhLines(text)) {
-      if (isMark(line)) continue;
+      if (bfhIsMark(line)) continue;
       const std::string l(line);
       int rc = 16;
       size_t off = kLineMax;

@@ -115,6 +115,11 @@ bool bfhIeq(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || osd_str_strnicmp(a.data(), b.data(), a.size()) == 0);
 }
 
+bool bfhIsMark(std::string_view line) {
+  const size_t i = line.find_first_not_of(" \t");
+  return i != std::string_view::npos && line.substr(i, 2) == ">>";
+}
+
 std::vector<std::string_view> bfhLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t from = 0;
@@ -216,9 +221,10 @@ BfhCompiler::~BfhCompiler() {
 int bfhLabels(BfhCompiler &c, const char *text) {
   // A line the compiler cannot take would end the pass early and leave the
   // labels behind it unknown; it is left out here and marked when checked.
+  // Mark lines of an earlier check are no source.
   std::string copy;
   for (std::string_view line : bfhLines(text)) {
-    if (line.size() < 256) copy.append(line);
+    if (line.size() < 256 && !bfhIsMark(line)) copy.append(line);
     copy.push_back('\n');
   }
   c.labels_ = true;
