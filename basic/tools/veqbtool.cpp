@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/bfh.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
@@ -165,8 +166,7 @@ int check(const char *path, std::string text) {
     std::fprintf(stderr, "%s: cannot load the form handler veqbfh$$\n", kProg);
     return 2;
   }
-  using Entry = int(void *, TLV_ADM *, intptr_t, intptr_t);
-  auto *syntaxBasic = reinterpret_cast<Entry *>(osd_lib_getFunc(lib, "syntaxBasic"));
+  auto *syntaxBasic = reinterpret_cast<BFH_ENTRY *>(osd_lib_getFunc(lib, "syntaxBasic"));
   TLV_ADM *buf = comOpenDll() ? tlv_open(nullptr, 0, 0, nullptr, 0, nullptr) : nullptr;
   if (text.empty() || text.back() != '\n') text += '\n';
   int rc = 2;
