@@ -277,4 +277,65 @@ TEST_F(DbDemoX11, SameRunAndSamePixelsAsHeadless) {
   EXPECT_EQ(normalised(out), kPaymentRun);
 }
 
+// An X picture as PNG, to be looked at.
+void write_png(const image &img, const std::string &path) {
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.w, img.h);
+  cairo_surface_flush(s);
+  unsigned char *d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) reinterpret_cast<uint32_t *>(d + y * stride)[x] = img.at(x, y);
+  cairo_surface_mark_dirty(s);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
+
+// The account form on the X11 back end: its first tab page shows the same
+// pixels as on the headless back end, and the keys typed into the page as
+// X key events give the same run and buffers. The X picture is kept beside
+// the test's other output files (VEQ_RUNDIR) to be looked at.
+TEST_F(DbDemoX11, TheAccountFormAndItsPageAsHeadless) {
+  std::string png = tag_ + ".headless.png", data = account_data();
+  std::vector<std::string> headless =
+      run_demo({"-data", data, "-keys", "A n n tab B e r n alt+f4", "-png", png, "demo.account"});
+  image want;
+  std::string err;
+  ASSERT_TRUE(read_png(png, want, err)) << err;
+  ::unlink(png.c_str());
+
+  child demo;
+  ASSERT_TRUE(demo.start({dbdemo(), "-data", data, "demo.account"}, demo_env(display_, "x11")));
+  std::vector<std::string> out;
+  std::string line;
+  while (demo.read_line(line)) {
+    out.push_back(line);
+    if (line.rfind("ready", 0) == 0) break;
+  }
+  unsigned hwnd = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "ready box=0x%x", &hwnd), 1) << line;
+  Window xid = find_window(hwnd);
+  ASSERT_NE(xid, 0u);
+  image shot;
+  screenshot(xid, shot);
+  write_png(shot, tag_ + ".x11.png");
+  ASSERT_EQ(shot.w, want.w);
+  ASSERT_EQ(shot.h, want.h);
+  std::string where;
+  EXPECT_EQ(differing(shot, want, 2, &where), 0) << "first difference at " << where;
+  struct x_key {
+    KeySym sym;
+    unsigned state;
+  };
+  const x_key keys[] = {{XK_a, ShiftMask}, {XK_n, 0}, {XK_n, 0}, {XK_Tab, 0}, {XK_b, ShiftMask},
+                        {XK_e, 0},         {XK_r, 0}, {XK_n, 0}, {XK_F4, Mod1Mask}};
+  Time t = 1000;
+  for (const x_key &k : keys) {
+    send_key(xid, k.sym, k.state, true, ++t);
+    send_key(xid, k.sym, k.state, false, ++t);
+  }
+  while (demo.read_line(line)) out.push_back(line);
+  EXPECT_EQ(demo.wait_exit(), 0);
+  EXPECT_EQ(normalised(out), normalised(headless));
+}
+
 }  // namespace
