@@ -3,6 +3,7 @@
 // document_print stops at the formatter (99); printer_setup and
 // printer_fonts are not served yet (99).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -217,7 +218,14 @@ int TdpHardcopyRequest(char *printBuf) {
   return TdpTermPrinting();
 }
 
-int TdpPrinterSetup(char *) { return kNotBuilt; }
+int TdpPrinterSetup(char *printBuf) {
+  EfuData items(printBuf);
+  uint32_t owner = 0;
+  if (std::optional<EfuItem> pw = items.find("pw"))
+    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  TdpQueryQueues(owner, 1, 0);  // the outcome of the choice is not reported
+  return kOk;
+}
 int TdpPrinterFonts(char *) { return kNotBuilt; }
 
 }  // namespace veq::tdp

@@ -141,11 +141,11 @@ int TdpQueryQueues(uint32_t owner, int dialog, int mode) {
   } else if (mode == 1) {
     statParm.queueName = q.list[TdpFindQueue(statParm.queueDesc, q.list, q.count, 1)].name;
   }
+  // Printing options: OK chooses the queue; without an operator it ends as
+  // with Cancel, nothing changed.
+  if (dialog) TdpQueueDlg(owner, q.list, q.count);
   const int at = TdpFindQueue(statParm.queueName, q.list, q.count, 0);
   if (at >= 0) TdpSetDrivData(statParm, q.list[at]);
-  // No operator can answer the Printing options dialog: it ends as with
-  // Cancel, nothing changed.
-  (void)dialog;
   TdpResetPrinterInfoDC(statParm);
   return 0;
 }
@@ -182,8 +182,9 @@ int CreatePrintDC(const char *printBuf) {
 int TdpInitPrinting() {
   if (const int rc = TdpQueryQueues(0, 0, 0)) return rc;
   if (!statParm.job) {
-    // The Print dialog: without an operator it ends as with Print, on the
-    // queue chosen.
+    // The Print dialog (without an operator it ends as with Print) opens
+    // the device of the queue chosen.
+    if (!TdpPrintDlg()) return 0;
     if (const int rc = GetPrinterDC()) return rc;
   }
   return 1;

@@ -137,4 +137,30 @@ int WinCopyFile(const std::string &source, const std::string &destination);
 // Copies file to the copy file of the request; 90 for an empty name.
 int TdpPrintAscii(const std::string &file, const PrintRequest &req);
 
+// The dialogs (tdp_dlg.cpp): ids of their templates.
+inline constexpr uint16_t kQueueDlg = 2021, kQueueList = 2022, kJobProperties = 2023, kQueueLabel = 2024;
+inline constexpr uint16_t kPrintDlg = 2041, kCopiesField = 2042, kPrinterField = 2043, kDocumentField = 2044;
+inline constexpr uint16_t kHelpButton = 310;
+// Whether an operator can answer dialogs (boxes are not text).
+bool TdpOperator();
+// Whether the window manager's back end is (or, not started yet, will be)
+// the headless one.
+bool TdpHeadless();
+// "Help not available", titled "veqprint".
+void TdpHelp();
+// The job properties of a queue: not built yet, nothing accepted (0).
+int TdpJobProperties(PRN_QUEUE &queue);
+// Printing options over the queue list, owned by `owner`: OK stores the
+// selected queue in statParm (1); Cancel gives 2, or 1 when Job properties
+// was pressed. Without an operator: 2 at once.
+int TdpQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count);
+// The Print dialog: 1 Print (the copies stored in pReq), 0 Cancel. Without
+// an operator: 1 at once.
+int TdpPrintDlg();
+// The dialogs made but not run (tests inject their keys), and the modal
+// run that ends and destroys one.
+PM_HWND TdpCreateQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count);
+PM_HWND TdpCreatePrintDlg(uint32_t owner);
+uint32_t TdpRunDlg(PM_HWND dlg);
+
 }  // namespace veq::tdp

@@ -20,6 +20,7 @@
 #include "pm_refpng.h"
 #include "tam_fixture.h"
 #include "tdp_fixture.h"
+#include "veq/bind_mbox.h"
 #include "tdp_int.h"
 #include "tdp_prt.h"
 #include "veq/osd.h"
@@ -62,6 +63,7 @@ class TdpCupsd : public ::testing::Test {
     dir_ = server_->dir() / ("work-" + std::to_string(++cases_));
     fs::create_directories(dir_);
     setenv("VEQ_PATH", dir_.c_str(), 1);
+    com_boxtext(1);  // no operator: the dialogs end at once, as under the headless back end
     ASSERT_NE(comOpenDll(), nullptr);
     TdpNewParm(statParm);
     pReq = PrintRequest{};

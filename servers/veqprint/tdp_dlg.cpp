@@ -1,0 +1,286 @@
+// The printer dialogs of veqprint: Printing options (2021: the queue list,
+// OK, Cancel, Job properties, Help) and Print (2041: the copies, the
+// printer and the document). Both are made from in-memory templates and
+// run modally on the server's thread. Under the headless back end no
+// operator can answer (veqprint turns boxes into text there): Printing
+// options then ends as with Cancel and Print as with Print.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tdp_prt.h"
+#include "veq/bind_mbox.h"
+#include "veq/pm.h"
+#include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
+
+namespace veq::tdp {
+namespace {
+
+// One item of a dialog template (positions in dialog units).
+struct Item {
+  uint32_t cls;
+  const char *text;
+  uint32_t style;
+  int16_t x, y, cx, cy;
+  uint16_t id;
+  uint16_t children = 0;
+  uint32_t fcf = 0;  // the frame's FCF_* flags (control data)
+};
+
+// The template bytes of pm_ctl.h: little-endian at explicit offsets.
+std::vector<uint8_t> buildTemplate(const std::vector<Item> &items) {
+  std::vector<uint8_t> t(PM_DLGT_HEAD + items.size() * PM_DLGT_ITEM, 0);
+  auto put16 = [&](std::size_t off, uint32_t v) {
+    t[off] = static_cast<uint8_t>(v);
+    t[off + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto append = [&](const void *p, std::size_t n) {
+    const std::size_t at = t.size();
+    const auto *b = static_cast<const uint8_t *>(p);
+    t.insert(t.end(), b, b + n);
+    return static_cast<uint32_t>(at);
+  };
+  put16(4, 850);
+  put16(6, PM_DLGT_HEAD);
+  put16(8, 1);
+  put16(10, 0xFFFF);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item &it = items[i];
+    const std::size_t at = PM_DLGT_HEAD + i * PM_DLGT_ITEM;
+    put16(at + 2, it.children);
+    put16(at + 6, it.cls);
+    const std::size_t len = std::strlen(it.text);
+    put16(at + 8, static_cast<uint32_t>(len));
+    put16(at + 10, append(it.text, len));
+    put16(at + 12, it.style & 0xFFFF);
+    put16(at + 14, it.style >> 16);
+    put16(at + 16, static_cast<uint16_t>(it.x));
+    put16(at + 18, static_cast<uint16_t>(it.y));
+    put16(at + 20, static_cast<uint16_t>(it.cx));
+    put16(at + 22, static_cast<uint16_t>(it.cy));
+    put16(at + 24, it.id);
+    put16(at + 26, 0xFFFF);
+    if (it.cls == WCN_FRAME) {
+      const uint8_t fcf[4] = {static_cast<uint8_t>(it.fcf), static_cast<uint8_t>(it.fcf >> 8),
+                              static_cast<uint8_t>(it.fcf >> 16), static_cast<uint8_t>(it.fcf >> 24)};
+      put16(at + 28, append(fcf, sizeof fcf));
+    } else {
+      put16(at + 28, 0xFFFF);
+    }
+  }
+  put16(0, static_cast<uint32_t>(t.size()));
+  return t;
+}
+
+constexpr uint32_t kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr uint32_t kText = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
+constexpr uint32_t kFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
+
+const std::vector<uint8_t> &queueTemplate() {
+  static const std::vector<uint8_t> t = buildTemplate({
+      {WCN_FRAME, "Printing options", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 130, kQueueDlg, 6, kFrameFlags},
+      {WCN_STATIC, "Select printer", kText | WS_GROUP, 8, 112, 200, 10, kQueueLabel},
+      {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 30, 204, 80, kQueueList},
+      {WCN_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 8, 8, 40, 14, static_cast<uint16_t>(DID_OK)},
+      {WCN_BUTTON, "Cancel", kPush, 52, 8, 44, 14, static_cast<uint16_t>(DID_CANCEL)},
+      {WCN_BUTTON, "Job properties", kPush, 100, 8, 68, 14, kJobProperties},
+      {WCN_BUTTON, "Help", kPush | BS_HELP, 172, 8, 40, 14, kHelpButton},
+  });
+  return t;
+}
+
+const std::vector<uint8_t> &printTemplate() {
+  static const std::vector<uint8_t> t = buildTemplate({
+      {WCN_FRAME, "Print", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 96, kPrintDlg, 9, kFrameFlags},
+      {WCN_STATIC, "Printer", kText | WS_GROUP, 8, 74, 50, 10, 0},
+      {WCN_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, 60, 74, 150, 10, kPrinterField},
+      {WCN_STATIC, "Document", kText, 8, 58, 50, 10, 0},
+      {WCN_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, 60, 58, 150, 10, kDocumentField},
+      {WCN_STATIC, "Copies", kText, 8, 42, 50, 10, 0},
+      {WCN_ENTRYFIELD, "1", WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN, 60, 42, 30, 10, kCopiesField},
+      {WCN_BUTTON, "Print", kPush | WS_GROUP | BS_DEFAULT, 8, 8, 40, 14, static_cast<uint16_t>(DID_OK)},
+      {WCN_BUTTON, "Cancel", kPush, 52, 8, 44, 14, static_cast<uint16_t>(DID_CANCEL)},
+      {WCN_BUTTON, "Help", kPush | BS_HELP, 100, 8, 40, 14, kHelpButton},
+  });
+  return t;
+}
+
+// The queue list of the running Printing options dialog and whether Job
+// properties was pressed in it (the dialogs are modal, one at a time).
+struct QueueDlgState {
+  PRN_QUEUE *queues = nullptr;
+  int count = 0;
+  bool jobProperties = false;
+};
+QueueDlgState g_queueDlg;
+
+int32_t selected(PM_HWND dlg) {
+  return static_cast<int16_t>(
+      pm_sendDlgItemMsg(dlg, kQueueList, LM_QUERYSELECTION, static_cast<PM_MP>(static_cast<uint16_t>(LIT_FIRST)), 0));
+}
+
+// The copies field's number, 0 when it holds no number from 1 to 999.
+int32_t copiesIn(PM_HWND dlg, bool *empty = nullptr) {
+  char text[11] = {};
+  pm_queryDlgItemText(dlg, kCopiesField, text, sizeof text);
+  if (empty) *empty = text[0] == '\0';
+  char *end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return text[0] && end && *end == '\0' && n >= 1 && n <= 999 ? static_cast<int32_t>(n) : 0;
+}
+
+// A "pw" that is no window of this process is the desktop.
+PM_HWND ownerWindow(uint32_t owner) {
+  const auto w = static_cast<PM_HWND>(owner);
+  return w && pm_isWindow(pm_queryThreadHab(), w) ? w : PM_HWND_DESKTOP;
+}
+
+}  // namespace
+
+bool TdpHeadless() {
+  if (const char *b = pm_backendName()) return std::strcmp(b, "headless") == 0;
+  const char *want = std::getenv("VEQ_DISPLAY");
+  if (want && *want) return std::strcmp(want, "headless") == 0;
+  const char *display = std::getenv("DISPLAY");
+  return !(display && *display);
+}
+
+bool TdpOperator() {
+  const int text = com_boxtext(0);
+  com_boxtext(text);
+  return text == 0;
+}
+
+void TdpHelp() { com_msgbox("Help not available", "veqprint", MB_OK | MB_ICONHAND | MB_MOVEABLE); }
+
+int TdpJobProperties(PRN_QUEUE &) { return 0; }
+
+PM_MR TdpQueueDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  switch (msg) {
+    case WM_INITDLG: {
+      int32_t current = LIT_NONE;
+      for (int i = 0; i < g_queueDlg.count; ++i) {
+        const PRN_QUEUE &q = g_queueDlg.queues[i];
+        const char *line = q.description[0] ? q.description : q.name;
+        pm_sendDlgItemMsg(hwnd, kQueueList, LM_INSERTITEM, static_cast<PM_MP>(static_cast<uint16_t>(LIT_END)),
+                          reinterpret_cast<PM_MP>(line));
+        if (statParm.queueName == q.name) current = i;
+      }
+      if (current != LIT_NONE) pm_sendDlgItemMsg(hwnd, kQueueList, LM_SELECTITEM, static_cast<PM_MP>(current), 1);
+      return 0;
+    }
+    case WM_CONTROL:
+      if ((mp1 & 0xFFFF) == kQueueList && (mp1 >> 16) == LN_ENTER) pm_sendMsg(hwnd, WM_COMMAND, DID_OK, 0);
+      return 0;
+    case WM_HELP:
+      TdpHelp();
+      return 0;
+    case WM_COMMAND:
+      switch (mp1 & 0xFFFF) {
+        case DID_OK: {
+          const int32_t at = selected(hwnd);
+          if (at >= 0 && at < g_queueDlg.count) {
+            statParm.queueName = g_queueDlg.queues[at].name;
+            statParm.queueDesc = g_queueDlg.queues[at].description;
+          }
+          pm_dismissDlg(hwnd, 1);
+          return 0;
+        }
+        case DID_CANCEL:
+          pm_dismissDlg(hwnd, g_queueDlg.jobProperties ? 1 : 2);
+          return 0;
+        case kJobProperties: {
+          g_queueDlg.jobProperties = true;
+          const int32_t at = selected(hwnd);
+          if (at >= 0 && at < g_queueDlg.count) TdpJobProperties(g_queueDlg.queues[at]);
+          return 0;
+        }
+        default:
+          return 0;
+      }
+    default:
+      break;
+  }
+  return pm_defDlgProc(hwnd, msg, mp1, mp2);
+}
+
+PM_MR TdpPrintDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      pm_setDlgItemText(hwnd, kPrinterField, statParm.queueDesc.c_str());
+      pm_setDlgItemText(hwnd, kDocumentField, pReq.docPath.c_str());
+      pm_setDlgItemText(hwnd, kCopiesField, std::to_string(pReq.copies).c_str());
+      pm_sendDlgItemMsg(hwnd, kPrinterField, EM_SETREADONLY, 1, 0);
+      pm_sendDlgItemMsg(hwnd, kDocumentField, EM_SETREADONLY, 1, 0);
+      return 0;
+    case WM_CONTROL:
+      // Copies from 1 to 999; any other text is cleared with a beep.
+      if ((mp1 & 0xFFFF) == kCopiesField && (mp1 >> 16) == EN_CHANGE) {
+        bool empty = false;
+        if (!copiesIn(hwnd, &empty) && !empty) {
+          pm_setDlgItemText(hwnd, kCopiesField, "");
+          pm_alarm();
+        }
+      }
+      return 0;
+    case WM_HELP:
+      TdpHelp();
+      return 0;
+    case WM_COMMAND:
+      switch (mp1 & 0xFFFF) {
+        case DID_OK:
+          if (const int32_t n = copiesIn(hwnd)) pReq.copies = n;
+          pm_dismissDlg(hwnd, 1);
+          return 0;
+        case DID_CANCEL:
+          pm_dismissDlg(hwnd, 0);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      break;
+  }
+  return pm_defDlgProc(hwnd, msg, mp1, mp2);
+}
+
+PM_HWND TdpCreateQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count) {
+  g_queueDlg = QueueDlgState{queues, count, false};
+  const std::vector<uint8_t> &t = queueTemplate();
+  return pm_createDlg(PM_HWND_DESKTOP, ownerWindow(owner), TdpQueueDlgProc, t.data(), t.size(), nullptr);
+}
+
+PM_HWND TdpCreatePrintDlg(uint32_t owner) {
+  const std::vector<uint8_t> &t = printTemplate();
+  return pm_createDlg(PM_HWND_DESKTOP, ownerWindow(owner), TdpPrintDlgProc, t.data(), t.size(), nullptr);
+}
+
+uint32_t TdpRunDlg(PM_HWND dlg) {
+  if (!dlg) return DID_ERROR;
+  const uint32_t rc = pm_processDlg(dlg);
+  pm_destroyWindow(dlg);
+  return rc;
+}
+
+// The server's thread gets its message queue at its first dialog.
+static bool windowing() {
+  if (pm_queryThreadHab()) return true;
+  const PM_HAB hab = pm_initialize();
+  return hab && pm_createMsgQueue(hab, 0) == 1;
+}
+
+int TdpQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count) {
+  if (!TdpOperator() || !windowing()) return 2;
+  const uint32_t rc = TdpRunDlg(TdpCreateQueueDlg(owner, queues, count));
+  g_queueDlg = QueueDlgState{};
+  return rc == DID_ERROR ? 2 : static_cast<int>(rc);
+}
+
+int TdpPrintDlg() {
+  if (!TdpOperator() || !windowing()) return 1;
+  return TdpRunDlg(TdpCreatePrintDlg(statParm.owner)) == 1 ? 1 : 0;
+}
+
+}  // namespace veq::tdp

@@ -1,0 +1,158 @@
+// The printer dialogs in-process on the headless back end, driven by
+// injected keys: the Print dialog's fields and its copies check (1000 and 0
+// cleared with a beep, 999 taken), Printing options choosing a queue,
+// Cancel after Job properties, Help, and both dialogs without an operator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pm_fixture.h"
+#include "tdp_prt.h"
+#include "veq/bind.h"
+#include "veq/bind_mbox.h"
+#include "veq/pm_ctl.h"
+
+namespace {
+
+using namespace veq::tdp;
+
+class TdpDialog : public PmQueueTest {
+ protected:
+  void SetUp() override {
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(comOpenDll(), nullptr);
+    com_boxtext(0);  // an operator answers
+    TdpNewParm(statParm);
+    pReq = PrintRequest{};
+  }
+  void TearDown() override {
+    TdpDelParm(statParm);
+    comCloseDll();
+    PmQueueTest::TearDown();
+  }
+  void drain() {
+    PM_QMSG m;
+    while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
+  }
+  // A key; `run`: left queued for the dialog's modal run.
+  void vkey(uint16_t vk, uint16_t ch = 0, bool run = false) {
+    pm_headlessKey(static_cast<uint16_t>(KC_VIRTUALKEY | (ch ? KC_CHAR : 0)), 0, ch, vk);
+    if (!run) drain();
+  }
+  static std::string text(PM_HWND d, uint16_t id) {
+    char buf[256] = {};
+    pm_queryDlgItemText(d, id, buf, sizeof buf);
+    return buf;
+  }
+};
+
+TEST_F(TdpDialog, PrintTakesCopiesFromOneTo999) {
+  statParm.queueDesc = "Office printer";
+  pReq.docPath = "/home/ann/letter.txt";
+  pReq.copies = 2;
+  PM_HWND d = TdpCreatePrintDlg(0);
+  ASSERT_NE(d, 0u);
+  drain();
+  EXPECT_EQ(text(d, kPrinterField), "Office printer");
+  EXPECT_EQ(text(d, kDocumentField), "/home/ann/letter.txt");
+  EXPECT_EQ(text(d, kCopiesField), "2");
+  EXPECT_EQ(pm_sendDlgItemMsg(d, kPrinterField, EM_QUERYREADONLY, 0, 0), 1);
+  EXPECT_EQ(pm_sendDlgItemMsg(d, kDocumentField, EM_QUERYREADONLY, 0, 0), 1);
+  pm_setFocus(pm_windowFromId(d, kCopiesField));
+  struct Case {
+    const char *typed, *left;
+    int beeps;
+  } cases[] = {{"1000", "", 1}, {"0", "", 1}, {"12x", "", 1}, {"999", "999", 0}};
+  for (const Case &c : cases) {
+    pm_setDlgItemText(d, kCopiesField, "");
+    drain();
+    const int32_t before = pm_headlessAlarms();
+    pm_headlessChars(c.typed);
+    drain();
+    EXPECT_EQ(text(d, kCopiesField), c.left) << c.typed;
+    EXPECT_EQ(pm_headlessAlarms() - before, c.beeps) << c.typed;
+  }
+  vkey(VK_ENTER, '\r', true);  // Print is the default push button
+  EXPECT_EQ(TdpRunDlg(d), 1u);
+  EXPECT_EQ(pReq.copies, 999);
+
+  d = TdpCreatePrintDlg(0);
+  drain();
+  vkey(VK_ESC, 0, true);
+  EXPECT_EQ(TdpRunDlg(d), 0u);
+  EXPECT_EQ(pReq.copies, 999);
+}
+
+TEST_F(TdpDialog, PrintingOptionsChoosesAQueue) {
+  std::vector<PRN_QUEUE> queues(3);
+  const char *names[3][2] = {{"a", "Alpha"}, {"b", ""}, {"c", "Gamma"}};
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(queues[i].name, sizeof queues[i].name, "%s", names[i][0]);
+    std::snprintf(queues[i].description, sizeof queues[i].description, "%s", names[i][1]);
+  }
+  statParm.queueName = "c";
+  PM_HWND d = TdpCreateQueueDlg(0, queues.data(), 3);
+  ASSERT_NE(d, 0u);
+  drain();
+  EXPECT_EQ(text(d, kQueueLabel), "Select printer");
+  ASSERT_EQ(pm_sendDlgItemMsg(d, kQueueList, LM_QUERYITEMCOUNT, 0, 0), 3);
+  std::vector<std::string> lines;
+  for (uint16_t i = 0; i < 3; ++i) {
+    char buf[64] = {};
+    pm_sendDlgItemMsg(d, kQueueList, LM_QUERYITEMTEXT, static_cast<PM_MP>(i) | static_cast<PM_MP>(sizeof buf) << 16,
+                      reinterpret_cast<PM_MP>(buf));
+    lines.push_back(buf);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Alpha", "b", "Gamma"}));  // a queue without description by its name
+  auto selection = [&] {
+    return static_cast<int16_t>(pm_sendDlgItemMsg(d, kQueueList, LM_QUERYSELECTION,
+                                                  static_cast<PM_MP>(static_cast<uint16_t>(LIT_FIRST)), 0));
+  };
+  EXPECT_EQ(selection(), 2);  // the stored queue
+  pm_setFocus(pm_windowFromId(d, kQueueList));
+  vkey(VK_UP);
+  EXPECT_EQ(selection(), 1);
+  vkey(VK_ENTER, '\r', true);
+  EXPECT_EQ(TdpRunDlg(d), 1u);
+  EXPECT_EQ(statParm.queueName, "b");
+
+  // Cancel: 2, or 1 after Job properties; the queue stays.
+  d = TdpCreateQueueDlg(0, queues.data(), 3);
+  drain();
+  vkey(VK_ESC, 0, true);
+  EXPECT_EQ(TdpRunDlg(d), 2u);
+  d = TdpCreateQueueDlg(0, queues.data(), 3);
+  drain();
+  pm_sendMsg(d, WM_COMMAND, kJobProperties, 0);
+  vkey(VK_ESC, 0, true);
+  EXPECT_EQ(TdpRunDlg(d), 1u);
+  EXPECT_EQ(statParm.queueName, "b");
+}
+
+TEST_F(TdpDialog, HelpIsNotAvailable) {
+  com_boxtext(1);  // the box as a line on standard error
+  for (auto make : {+[] { return TdpCreatePrintDlg(0); }, +[] { return TdpCreateQueueDlg(0, nullptr, 0); }}) {
+    PM_HWND d = make();
+    ASSERT_NE(d, 0u);
+    drain();
+    testing::internal::CaptureStderr();
+    pm_sendDlgItemMsg(d, kHelpButton, BM_CLICK, 0, 0);
+    drain();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "veqprint: Help not available\n");
+    pm_destroyWindow(d);
+  }
+}
+
+TEST_F(TdpDialog, WithoutAnOperatorPrintingOptionsCancelsAndPrintPrints) {
+  com_boxtext(1);
+  statParm.queueName = "c";
+  PRN_QUEUE q{};
+  std::snprintf(q.name, sizeof q.name, "a");
+  EXPECT_EQ(TdpQueueDlg(0, &q, 1), 2);
+  EXPECT_EQ(statParm.queueName, "c");
+  EXPECT_EQ(TdpPrintDlg(), 1);
+}
+
+}  // namespace
