@@ -4,6 +4,10 @@
 // run modally on the server's thread. Under the headless back end no
 // operator can answer (veqprint turns boxes into text there): Printing
 // options then ends as with Cancel and Print as with Print.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -106,6 +110,70 @@ const std::vector<uint8_t> &printTemplate() {
   });
   return t;
 }
+
+const std::vector<uint8_t> &fontTemplate() {
+  static const std::vector<uint8_t> t = buildTemplate({
+      {WCN_FRAME, "Font", WS_VISIBLE | FS_DLGBORDER, 40, 40, 260, 150, kFontDlg, 9, kFrameFlags},
+      {WCN_STATIC, "Family", kText | WS_GROUP, 8, 132, 120, 10, 0},
+      {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 30, 130, 100, kFontFamilies},
+      {WCN_STATIC, "Style", kText, 146, 132, 100, 10, 0},
+      {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 146, 52, 106, 78, kFontStyles},
+      {WCN_STATIC, "Size", kText, 146, 36, 30, 10, 0},
+      {WCN_ENTRYFIELD, "10", WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MARGIN, 180, 36, 30, 10, kFontSize},
+      {WCN_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 8, 8, 40, 14, static_cast<uint16_t>(DID_OK)},
+      {WCN_BUTTON, "Cancel", kPush, 52, 8, 44, 14, static_cast<uint16_t>(DID_CANCEL)},
+      {WCN_BUTTON, "Help", kPush | BS_HELP, 100, 8, 40, 14, kHelpButton},
+  });
+  return t;
+}
+
+// Values of one fontconfig property over the outline (vector) fonts that
+// match `family` (all fonts for none), sorted, each once.
+std::vector<std::string> fontValues(const char *object, const char *family) {
+  std::vector<std::string> out;
+  if (!FcInit()) return out;
+  FcPattern *pat = FcPatternCreate();
+  FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+  if (family) FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+  FcObjectSet *os = FcObjectSetBuild(object, nullptr);
+  if (FcFontSet *set = FcFontList(nullptr, pat, os)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8 *v = nullptr;
+      if (FcPatternGetString(set->fonts[i], object, 0, &v) == FcResultMatch && v)
+        out.emplace_back(reinterpret_cast<const char *>(v));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(os);
+  FcPatternDestroy(pat);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::string listText(PM_HWND dlg, uint16_t id, int32_t index) {
+  char buf[256] = {};
+  if (index < 0) return {};
+  pm_sendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, static_cast<PM_MP>(static_cast<uint16_t>(index)) | static_cast<PM_MP>(sizeof buf) << 16,
+                    reinterpret_cast<PM_MP>(buf));
+  return buf;
+}
+
+int32_t listSelection(PM_HWND dlg, uint16_t id) {
+  return static_cast<int16_t>(
+      pm_sendDlgItemMsg(dlg, id, LM_QUERYSELECTION, static_cast<PM_MP>(static_cast<uint16_t>(LIT_FIRST)), 0));
+}
+
+void fillList(PM_HWND dlg, uint16_t id, const std::vector<std::string> &lines) {
+  pm_sendDlgItemMsg(dlg, id, LM_DELETEALL, 0, 0);
+  for (const std::string &l : lines)
+    pm_sendDlgItemMsg(dlg, id, LM_INSERTITEM, static_cast<PM_MP>(static_cast<uint16_t>(LIT_END)),
+                      reinterpret_cast<PM_MP>(l.c_str()));
+  if (!lines.empty()) pm_sendDlgItemMsg(dlg, id, LM_SELECTITEM, 0, 1);
+}
+
+// The font chosen in the running font dialog.
+FontChoice g_font;
 
 // The queue list of the running Printing options dialog and whether Job
 // properties was pressed in it (the dialogs are modal, one at a time).
@@ -246,6 +314,66 @@ PM_MR TdpPrintDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return pm_defDlgProc(hwnd, msg, mp1, mp2);
 }
 
+std::string TdpFontResult(const FontChoice &f) {
+  const bool bold = f.face.find("Bold") != std::string::npos;
+  const bool italic = f.face.find("Italic") != std::string::npos || f.face.find("Oblique") != std::string::npos;
+  const char *style = bold && italic ? "bi" : bold ? "bl" : italic ? "it" : "nm";
+  char text[80];
+  std::snprintf(text, sizeof text, "%s;%d;%s", f.family.c_str(), f.points, style);
+  return text;
+}
+
+PM_MR TdpFontDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      fillList(hwnd, kFontFamilies, fontValues(FC_FAMILY, nullptr));
+      return 0;
+    case WM_CONTROL:
+      // A family chosen shows its styles.
+      if ((mp1 & 0xFFFF) == kFontFamilies && (mp1 >> 16) == LN_SELECT) {
+        const std::string family = listText(hwnd, kFontFamilies, listSelection(hwnd, kFontFamilies));
+        fillList(hwnd, kFontStyles, family.empty() ? std::vector<std::string>{} : fontValues(FC_STYLE, family.c_str()));
+      }
+      return 0;
+    case WM_HELP:
+      TdpHelp();
+      return 0;
+    case WM_COMMAND:
+      switch (mp1 & 0xFFFF) {
+        case DID_OK: {
+          char size[11] = {};
+          pm_queryDlgItemText(hwnd, kFontSize, size, sizeof size);
+          g_font.family = listText(hwnd, kFontFamilies, listSelection(hwnd, kFontFamilies));
+          const std::string style = listText(hwnd, kFontStyles, listSelection(hwnd, kFontStyles));
+          g_font.face = style.empty() ? g_font.family : g_font.family + " " + style;
+          g_font.points = std::atoi(size);
+          if (g_font.family.empty() || g_font.points <= 0) {
+            pm_alarm();  // no family or no size: the dialog stays
+            return 0;
+          }
+          pm_dismissDlg(hwnd, 1);
+          return 0;
+        }
+        case DID_CANCEL:
+          pm_dismissDlg(hwnd, 2);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      break;
+  }
+  return pm_defDlgProc(hwnd, msg, mp1, mp2);
+}
+
+PM_HWND TdpCreateFontDlg(uint32_t owner) {
+  g_font = FontChoice{};
+  const std::vector<uint8_t> &t = fontTemplate();
+  return pm_createDlg(PM_HWND_DESKTOP, ownerWindow(owner), TdpFontDlgProc, t.data(), t.size(), nullptr);
+}
+
+const FontChoice &TdpFontChosen() { return g_font; }
+
 PM_HWND TdpCreateQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count) {
   g_queueDlg = QueueDlgState{queues, count, false};
   const std::vector<uint8_t> &t = queueTemplate();
@@ -281,6 +409,13 @@ int TdpQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count) {
 int TdpPrintDlg() {
   if (!TdpOperator() || !windowing()) return 1;
   return TdpRunDlg(TdpCreatePrintDlg(statParm.owner)) == 1 ? 1 : 0;
+}
+
+int TdpFontDlg(uint32_t owner, FontChoice &out) {
+  if (!TdpOperator() || !windowing()) return 0;
+  if (TdpRunDlg(TdpCreateFontDlg(owner)) != 1) return 0;
+  out = g_font;
+  return 1;
 }
 
 }  // namespace veq::tdp

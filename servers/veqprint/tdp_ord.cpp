@@ -1,7 +1,7 @@
 // The print orders: eform_print (a merged form sent raw), hardcopy_print (a
 // text file line by line), the copy file and the plain text output.
-// document_print stops at the formatter (99); printer_setup and
-// printer_fonts are not served yet (99).
+// document_print stops at the formatter (99); printer_setup runs the
+// Printing options dialog.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +226,5 @@ int TdpPrinterSetup(char *printBuf) {
   TdpQueryQueues(owner, 1, 0);  // the outcome of the choice is not reported
   return kOk;
 }
-int TdpPrinterFonts(char *) { return kNotBuilt; }
 
 }  // namespace veq::tdp

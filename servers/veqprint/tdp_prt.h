@@ -163,4 +163,19 @@ PM_HWND TdpCreateQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count);
 PM_HWND TdpCreatePrintDlg(uint32_t owner);
 uint32_t TdpRunDlg(PM_HWND dlg);
 
+// The font dialog: vector font families of fontconfig, their styles and a
+// size (10 at the start).
+inline constexpr uint16_t kFontDlg = 2061, kFontFamilies = 2062, kFontStyles = 2063, kFontSize = 2064;
+struct FontChoice {
+  std::string family, face;  // face: the family and its style ("DejaVu Serif Bold Italic")
+  int points = 0;
+};
+// 1 with the choice, 0 when cancelled (without an operator: cancelled).
+int TdpFontDlg(uint32_t owner, FontChoice &out);
+PM_HWND TdpCreateFontDlg(uint32_t owner);
+const FontChoice &TdpFontChosen();
+// "family;points;style", the style "bi", "bl", "it" or "nm" by the face's
+// "Bold" and "Italic" (or "Oblique"), at most 79 characters.
+std::string TdpFontResult(const FontChoice &f);
+
 }  // namespace veq::tdp

@@ -1,8 +1,9 @@
-// The printer queries get_def_printer, get_conn_printers and
-// get_paper_size; their answer is the text item "p1" of the result buffer
+// The printer queries get_def_printer, get_conn_printers, get_paper_size
+// and printer_fonts (through the font dialog); their answer is the text item "p1" of the result buffer
 // "veqprt".
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <string>
@@ -132,6 +133,33 @@ int TdpGetPaperSize(char *printBuf) {
     if (chosen >= 0) TdpSetDrivData(dyna, queues[chosen]);
     TdpResetPrinterInfoDC(dyna);
     text = TdpPaperList(dyna.forms, dyna.formCount);
+  }
+  prn_freeQueues(queues, count);
+  TdpDelParm(dyna);
+  return packResult(text);
+}
+
+int TdpPrinterFonts(char *printBuf) {
+  EfuData items(printBuf);
+  uint32_t owner = 0;
+  if (std::optional<EfuItem> pw = items.find("pw"))
+    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  std::optional<EfuItem> pr = items.find("pr");
+  PrinterParm dyna;
+  TdpNewParm(dyna);
+  dyna.owner = owner;
+  dyna.queueDesc = pr ? pr->value.substr(0, 79) : "";
+  PRN_QUEUE *queues = nullptr;
+  const int count = prn_queues(&queues);
+  std::string text;
+  if (count > 0) {
+    // The printer's queue (else the default) gives the dialog its device;
+    // the families are the vector fonts the pages can be drawn with.
+    const int at = TdpFindQueue(dyna.queueDesc, queues, count, 1);
+    if (at >= 0) dyna.queueName = queues[at].name;
+    else TdpSelSystQueue(dyna, queues, count);
+    FontChoice font;
+    if (TdpFontDlg(owner, font)) text = TdpFontResult(font);
   }
   prn_freeQueues(queues, count);
   TdpDelParm(dyna);

@@ -155,4 +155,71 @@ TEST_F(TdpDialog, WithoutAnOperatorPrintingOptionsCancelsAndPrintPrints) {
   EXPECT_EQ(TdpPrintDlg(), 1);
 }
 
+TEST(TdpFont, TheResultNamesFamilySizeAndStyle) {
+  struct Case {
+    FontChoice font;
+    std::string text;
+  } cases[] = {
+      {{"DejaVu Serif", "DejaVu Serif Bold Italic", 12}, "DejaVu Serif;12;bi"},
+      {{"DejaVu Sans", "DejaVu Sans Bold Oblique", 12}, "DejaVu Sans;12;bi"},
+      {{"DejaVu Sans", "DejaVu Sans Bold", 10}, "DejaVu Sans;10;bl"},
+      {{"DejaVu Serif", "DejaVu Serif Italic", 8}, "DejaVu Serif;8;it"},
+      {{"DejaVu Sans", "DejaVu Sans Book", 10}, "DejaVu Sans;10;nm"},
+      {{std::string(100, 'f'), "x", 10}, std::string(79, 'f')},  // cut to 79 characters
+  };
+  for (const Case &c : cases) EXPECT_EQ(TdpFontResult(c.font), c.text) << c.font.face;
+}
+
+TEST_F(TdpDialog, TheFontDialogGivesABoldItalicFaceAt12Points) {
+  PM_HWND d = TdpCreateFontDlg(0);
+  ASSERT_NE(d, 0u);
+  drain();
+  EXPECT_EQ(text(d, kFontSize), "10");
+  const int32_t families = static_cast<int32_t>(pm_sendDlgItemMsg(d, kFontFamilies, LM_QUERYITEMCOUNT, 0, 0));
+  ASSERT_GT(families, 0) << "no vector fonts (fontconfig)";
+  auto item = [&](uint16_t list, int32_t i) {
+    char buf[256] = {};
+    pm_sendDlgItemMsg(d, list, LM_QUERYITEMTEXT, static_cast<PM_MP>(static_cast<uint16_t>(i)) | static_cast<PM_MP>(sizeof buf) << 16,
+                      reinterpret_cast<PM_MP>(buf));
+    return std::string(buf);
+  };
+  // The first family with a bold italic (or oblique) style: choosing a
+  // family shows its styles.
+  std::string family;
+  int32_t style = -1;
+  for (int32_t f = 0; f < families && style < 0; ++f) {
+    pm_sendDlgItemMsg(d, kFontFamilies, LM_SELECTITEM, static_cast<PM_MP>(f), 1);
+    drain();
+    const int32_t styles = static_cast<int32_t>(pm_sendDlgItemMsg(d, kFontStyles, LM_QUERYITEMCOUNT, 0, 0));
+    for (int32_t s = 0; s < styles && style < 0; ++s) {
+      const std::string name = item(kFontStyles, s);
+      if (name.find("Bold") != std::string::npos &&
+          (name.find("Italic") != std::string::npos || name.find("Oblique") != std::string::npos)) {
+        style = s;
+        family = item(kFontFamilies, f);
+      }
+    }
+  }
+  if (style < 0) {
+    pm_destroyWindow(d);
+    GTEST_SKIP() << "no bold italic vector font (Debian package fonts-dejavu-core)";
+  }
+  pm_sendDlgItemMsg(d, kFontStyles, LM_SELECTITEM, static_cast<PM_MP>(style), 1);
+  pm_setDlgItemText(d, kFontSize, "12");
+  drain();
+  pm_setFocus(pm_windowFromId(d, kFontStyles));
+  vkey(VK_ENTER, '\r', true);
+  EXPECT_EQ(TdpRunDlg(d), 1u);
+  EXPECT_EQ(TdpFontResult(TdpFontChosen()), family + ";12;bi");
+
+  d = TdpCreateFontDlg(0);
+  drain();
+  vkey(VK_ESC, 0, true);
+  EXPECT_EQ(TdpRunDlg(d), 2u);
+  // Without an operator the dialog counts as cancelled.
+  com_boxtext(1);
+  FontChoice none;
+  EXPECT_EQ(TdpFontDlg(0, none), 0);
+}
+
 }  // namespace
