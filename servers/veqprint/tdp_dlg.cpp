@@ -7,6 +7,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <map>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +174,45 @@ void fillList(PM_HWND dlg, uint16_t id, const std::vector<std::string> &lines) {
   if (!lines.empty()) pm_sendDlgItemMsg(dlg, id, LM_SELECTITEM, 0, 1);
 }
 
+const std::vector<uint8_t> &jobTemplate() {
+  static const std::vector<uint8_t> t = buildTemplate({
+      {WCN_FRAME, "Job properties", WS_VISIBLE | FS_DLGBORDER, 50, 50, 200, 120, kJobDlg, 5, kFrameFlags},
+      {WCN_STATIC, "Paper", kText | WS_GROUP, 8, 102, 100, 10, 0},
+      {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 46, 184, 54, kJobPapers},
+      {WCN_BUTTON, "Two-sided printing", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 8, 30, 120, 12,
+       kJobTwoSided},
+      {WCN_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 8, 8, 40, 14, static_cast<uint16_t>(DID_OK)},
+      {WCN_BUTTON, "Cancel", kPush, 52, 8, 44, 14, static_cast<uint16_t>(DID_CANCEL)},
+  });
+  return t;
+}
+
+// The driver data's "name=value" texts.
+std::vector<std::string> options(const char *data, int32_t len) {
+  std::vector<std::string> out;
+  for (int32_t at = 0; data && at < len;) {
+    const std::string o(data + at, strnlen(data + at, static_cast<std::size_t>(len - at)));
+    out.push_back(o);
+    at += static_cast<int32_t>(o.size()) + 1;
+  }
+  return out;
+}
+std::string option(const std::vector<std::string> &opts, const std::string &name) {
+  for (const std::string &o : opts)
+    if (o.rfind(name + "=", 0) == 0) return o.substr(name.size() + 1);
+  return {};
+}
+
+// Job properties accepted in this process, by queue name: later prints
+// of the process keep them.
+std::map<std::string, std::vector<char>> &keptJobProperties() {
+  static std::map<std::string, std::vector<char>> kept;
+  return kept;
+}
+
+// The queue of the running job-properties dialog.
+PRN_QUEUE *g_jobQueue = nullptr;
+
 // The font chosen in the running font dialog.
 FontChoice g_font;
 
@@ -223,7 +264,75 @@ bool TdpOperator() {
 
 void TdpHelp() { com_msgbox("Help not available", "veqprint", MB_OK | MB_ICONHAND | MB_MOVEABLE); }
 
-int TdpJobProperties(PRN_QUEUE &) { return 0; }
+const std::vector<char> *TdpKeptJobProperties(const std::string &queue) {
+  auto it = keptJobProperties().find(queue);
+  return it == keptJobProperties().end() ? nullptr : &it->second;
+}
+
+PM_MR TdpJobDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  switch (msg) {
+    case WM_INITDLG: {
+      if (!g_jobQueue) return 0;
+      const std::vector<std::string> opts = options(g_jobQueue->driverData, g_jobQueue->driverDataLen);
+      const std::string media = option(opts, "media");
+      PRN_FORM forms[kFormMax] = {};
+      const int32_t n = prn_forms(g_jobQueue->name, forms, kFormMax);
+      int32_t current = LIT_NONE;
+      for (int32_t i = 0; i < n; ++i) {
+        pm_sendDlgItemMsg(hwnd, kJobPapers, LM_INSERTITEM, static_cast<PM_MP>(static_cast<uint16_t>(LIT_END)),
+                          reinterpret_cast<PM_MP>(forms[i].name));
+        if (media.empty() ? (forms[i].attributes & PRN_FORM_CURRENT) != 0 : media == forms[i].name) current = i;
+      }
+      if (current != LIT_NONE) pm_sendDlgItemMsg(hwnd, kJobPapers, LM_SELECTITEM, static_cast<PM_MP>(current), 1);
+      if (option(opts, "sides").rfind("two-sided", 0) == 0) pm_sendDlgItemMsg(hwnd, kJobTwoSided, BM_SETCHECK, 1, 0);
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (mp1 & 0xFFFF) {
+        case DID_OK: {
+          if (!g_jobQueue) {
+            pm_dismissDlg(hwnd, 0);
+            return 0;
+          }
+          // The choices replace the queue's own media and sides.
+          std::vector<std::string> opts = options(g_jobQueue->driverData, g_jobQueue->driverDataLen);
+          std::erase_if(opts, [](const std::string &o) { return o.rfind("media=", 0) == 0 || o.rfind("sides=", 0) == 0; });
+          const std::string paper = listText(hwnd, kJobPapers, listSelection(hwnd, kJobPapers));
+          if (!paper.empty()) opts.push_back("media=" + paper);
+          const bool two = pm_sendDlgItemMsg(hwnd, kJobTwoSided, BM_QUERYCHECK, 0, 0) == 1;
+          opts.push_back(two ? "sides=two-sided-long-edge" : "sides=one-sided");
+          std::vector<char> data;
+          for (const std::string &o : opts) data.insert(data.end(), o.c_str(), o.c_str() + o.size() + 1);
+          auto *copy = new (std::nothrow) char[data.size()];
+          if (!copy) {
+            pm_dismissDlg(hwnd, 0);
+            return 0;
+          }
+          std::copy(data.begin(), data.end(), copy);
+          delete[] g_jobQueue->driverData;
+          g_jobQueue->driverData = copy;
+          g_jobQueue->driverDataLen = static_cast<int32_t>(data.size());
+          keptJobProperties()[g_jobQueue->name] = std::move(data);
+          pm_dismissDlg(hwnd, 1);
+          return 0;
+        }
+        case DID_CANCEL:
+          pm_dismissDlg(hwnd, 0);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      break;
+  }
+  return pm_defDlgProc(hwnd, msg, mp1, mp2);
+}
+
+PM_HWND TdpCreateJobDlg(uint32_t owner, PRN_QUEUE &queue) {
+  g_jobQueue = &queue;
+  const std::vector<uint8_t> &t = jobTemplate();
+  return pm_createDlg(PM_HWND_DESKTOP, ownerWindow(owner), TdpJobDlgProc, t.data(), t.size(), nullptr);
+}
 
 PM_MR TdpQueueDlgProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   switch (msg) {
@@ -409,6 +518,13 @@ int TdpQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count) {
 int TdpPrintDlg() {
   if (!TdpOperator() || !windowing()) return 1;
   return TdpRunDlg(TdpCreatePrintDlg(statParm.owner)) == 1 ? 1 : 0;
+}
+
+int TdpJobProperties(PRN_QUEUE &queue) {
+  if (!TdpOperator() || !windowing()) return 0;
+  const uint32_t rc = TdpRunDlg(TdpCreateJobDlg(statParm.owner, queue));
+  g_jobQueue = nullptr;
+  return rc == 1 ? 1 : 0;
 }
 
 int TdpFontDlg(uint32_t owner, FontChoice &out) {

@@ -86,7 +86,11 @@ int TdpSelSystQueue(PrinterParm &p, const PRN_QUEUE *queues, int count) {
 int TdpSetDrivData(PrinterParm &p, const PRN_QUEUE &queue) {
   p.driverData.clear();
   try {
-    p.driverData.assign(queue.driverData, queue.driverData + std::max(0, queue.driverDataLen));
+    // Job properties accepted earlier in this process stay.
+    if (const std::vector<char> *kept = TdpKeptJobProperties(queue.name))
+      p.driverData = *kept;
+    else if (queue.driverData)
+      p.driverData.assign(queue.driverData, queue.driverData + std::max(0, queue.driverDataLen));
   } catch (const std::bad_alloc &) {
     return kNoMemory;
   }
@@ -109,9 +113,18 @@ void TdpQueryFormInfo(PrinterParm &p) {
   }
   p.currentForm = 0;
   std::fill(std::begin(p.margins), std::end(p.margins), 0);
+  // The paper of the job properties, else the queue's current form.
+  std::string media;
+  for (std::size_t at = 0; at < p.driverData.size();) {
+    const std::string o(&p.driverData[at], strnlen(&p.driverData[at], p.driverData.size() - at));
+    if (o.rfind("media=", 0) == 0) media = o.substr(6);
+    at += o.size() + 1;
+  }
+  bool chosen = false;
+  for (int i = 0; i < p.formCount && !media.empty(); ++i) chosen = chosen || media == p.forms[i].name;
   for (int i = 0; i < p.formCount; ++i) {
     const PRN_FORM &f = p.forms[i];
-    if (!(f.attributes & PRN_FORM_CURRENT)) continue;
+    if (chosen ? media != f.name : !(f.attributes & PRN_FORM_CURRENT)) continue;
     p.formName = f.name;
     p.currentForm = i;
     const int32_t m[4] = {f.xLeftClip, f.cx - f.xRightClip, f.cy - f.yTopClip, f.yBottomClip};

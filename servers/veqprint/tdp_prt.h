@@ -148,8 +148,15 @@ bool TdpOperator();
 bool TdpHeadless();
 // "Help not available", titled "veqprint".
 void TdpHelp();
-// The job properties of a queue: not built yet, nothing accepted (0).
+// The job properties of a queue (its paper sizes, two-sided printing): 1
+// when accepted, the choices then in the queue's driver data ("media=...",
+// "sides=...") and kept for the queue in this process; 0 cancelled (and
+// without an operator).
+inline constexpr uint16_t kJobDlg = 2081, kJobPapers = 2082, kJobTwoSided = 2083;
 int TdpJobProperties(PRN_QUEUE &queue);
+PM_HWND TdpCreateJobDlg(uint32_t owner, PRN_QUEUE &queue);
+// The driver data accepted for a queue in this process, or null.
+const std::vector<char> *TdpKeptJobProperties(const std::string &queue);
 // Printing options over the queue list, owned by `owner`: OK stores the
 // selected queue in statParm (1); Cancel gives 2, or 1 when Job properties
 // was pressed. Without an operator: 2 at once.

@@ -4,6 +4,11 @@
 // Cancel after Job properties, Help, and both dialogs without an operator.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,7 +130,9 @@ TEST_F(TdpDialog, PrintingOptionsChoosesAQueue) {
   EXPECT_EQ(TdpRunDlg(d), 2u);
   d = TdpCreateQueueDlg(0, queues.data(), 3);
   drain();
+  com_boxtext(1);  // the driver's dialog answers at once (see the job-properties test)
   pm_sendMsg(d, WM_COMMAND, kJobProperties, 0);
+  com_boxtext(0);
   vkey(VK_ESC, 0, true);
   EXPECT_EQ(TdpRunDlg(d), 1u);
   EXPECT_EQ(statParm.queueName, "b");
@@ -220,6 +227,57 @@ TEST_F(TdpDialog, TheFontDialogGivesABoldItalicFaceAt12Points) {
   com_boxtext(1);
   FontChoice none;
   EXPECT_EQ(TdpFontDlg(0, none), 0);
+}
+
+TEST_F(TdpDialog, JobPropertiesChooseThePaperAndTwoSidedPrintingAndStay) {
+  const std::string dir = std::string(std::getenv("VEQ_RUNDIR") ? std::getenv("VEQ_RUNDIR") : "/tmp") +
+                          "/tdpjob-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/queues") << "office;Office printer;;1\n";
+  setenv("VEQ_PRINT", "record", 1);
+  setenv("VEQ_PRINT_QUEUES", (dir + "/queues").c_str(), 1);
+  PRN_QUEUE *list = nullptr;
+  ASSERT_EQ(prn_queues(&list), 1);
+  PM_HWND d = TdpCreateJobDlg(0, list[0]);
+  ASSERT_NE(d, 0u);
+  drain();
+  auto selection = [&] {
+    return static_cast<int16_t>(pm_sendDlgItemMsg(d, kJobPapers, LM_QUERYSELECTION,
+                                                  static_cast<PM_MP>(static_cast<uint16_t>(LIT_FIRST)), 0));
+  };
+  EXPECT_EQ(pm_sendDlgItemMsg(d, kJobPapers, LM_QUERYITEMCOUNT, 0, 0), 2);  // A4 and Letter
+  EXPECT_EQ(selection(), 0);                                                 // A4, the current form
+  EXPECT_EQ(pm_sendDlgItemMsg(d, kJobTwoSided, BM_QUERYCHECK, 0, 0), 0);
+  // Cancel changes nothing.
+  vkey(VK_ESC, 0, true);
+  EXPECT_EQ(TdpRunDlg(d), 0u);
+  EXPECT_EQ(list[0].driverDataLen, 0);
+
+  d = TdpCreateJobDlg(0, list[0]);
+  drain();
+  pm_sendDlgItemMsg(d, kJobPapers, LM_SELECTITEM, 1, 1);
+  pm_sendDlgItemMsg(d, kJobTwoSided, BM_CLICK, 0, 0);
+  drain();
+  pm_setFocus(pm_windowFromId(d, kJobPapers));
+  vkey(VK_ENTER, '\r', true);
+  EXPECT_EQ(TdpRunDlg(d), 1u);
+  const std::string want("media=Letter\0sides=two-sided-long-edge\0", 39);
+  EXPECT_EQ(std::string(list[0].driverData, static_cast<std::size_t>(list[0].driverDataLen)), want);
+  prn_freeQueues(list, 1);
+
+  // A later print of this process: a fresh enumeration, the accepted
+  // properties and their paper.
+  ASSERT_EQ(prn_queues(&list), 1);
+  statParm.queueName = "office";
+  ASSERT_EQ(TdpSetDrivData(statParm, list[0]), 0);
+  EXPECT_EQ(std::string(statParm.driverData.begin(), statParm.driverData.end()), want);
+  TdpResetPrinterInfoDC(statParm);
+  TdpQueryFormInfo(statParm);
+  EXPECT_EQ(statParm.formName, "Letter");
+  prn_freeQueues(list, 1);
+  unsetenv("VEQ_PRINT");
+  unsetenv("VEQ_PRINT_QUEUES");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
