@@ -40,7 +40,7 @@ class DbrLbxLib : public DbxTest {
   int loads() {
     void *h = dlopen(lib().c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!h) return -1;
-    int n = reinterpret_cast<int (*)()>(dlsym(h, "dbr_testlbx_loads"))();
+    int n = reinterpret_cast<int (*)()>(dlsym(h, "dbr_testlib_loads"))();
     dlclose(h);
     return n;
   }
