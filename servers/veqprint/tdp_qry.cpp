@@ -113,11 +113,18 @@ int TdpGetConnPrinters() {
   return packResult(text);
 }
 
-int TdpGetPaperSize(char *printBuf) {
+namespace {
+
+// The queue a query names by "pr" (a description; else the default queue)
+// in a dynaParm of its own with its driver data and information device;
+// `run` gives the query's text. No queue: the empty text.
+template <class Run>
+int onNamedQueue(char *printBuf, uint32_t owner, Run run) {
   EfuData items(printBuf);
   std::optional<EfuItem> pr = items.find("pr");
   PrinterParm dyna;
   TdpNewParm(dyna);
+  dyna.owner = owner;
   dyna.queueDesc = pr ? pr->value.substr(0, 79) : "";
   PRN_QUEUE *queues = nullptr;
   const int count = prn_queues(&queues);
@@ -132,38 +139,29 @@ int TdpGetPaperSize(char *printBuf) {
     const int chosen = TdpFindQueue(dyna.queueName, queues, count, 0);
     if (chosen >= 0) TdpSetDrivData(dyna, queues[chosen]);
     TdpResetPrinterInfoDC(dyna);
-    text = TdpPaperList(dyna.forms, dyna.formCount);
+    text = run(dyna);
   }
   prn_freeQueues(queues, count);
   TdpDelParm(dyna);
   return packResult(text);
 }
 
+}  // namespace
+
+int TdpGetPaperSize(char *printBuf) {
+  return onNamedQueue(printBuf, 0, [](PrinterParm &dyna) { return TdpPaperList(dyna.forms, dyna.formCount); });
+}
+
+// The font dialog for the printer's queue: the families are the vector
+// fonts its pages are drawn with.
 int TdpPrinterFonts(char *printBuf) {
-  EfuData items(printBuf);
   uint32_t owner = 0;
-  if (std::optional<EfuItem> pw = items.find("pw"))
+  if (std::optional<EfuItem> pw = EfuData(printBuf).find("pw"))
     owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
-  std::optional<EfuItem> pr = items.find("pr");
-  PrinterParm dyna;
-  TdpNewParm(dyna);
-  dyna.owner = owner;
-  dyna.queueDesc = pr ? pr->value.substr(0, 79) : "";
-  PRN_QUEUE *queues = nullptr;
-  const int count = prn_queues(&queues);
-  std::string text;
-  if (count > 0) {
-    // The printer's queue (else the default) gives the dialog its device;
-    // the families are the vector fonts the pages can be drawn with.
-    const int at = TdpFindQueue(dyna.queueDesc, queues, count, 1);
-    if (at >= 0) dyna.queueName = queues[at].name;
-    else TdpSelSystQueue(dyna, queues, count);
+  return onNamedQueue(printBuf, owner, [owner](PrinterParm &) {
     FontChoice font;
-    if (TdpFontDlg(owner, font)) text = TdpFontResult(font);
-  }
-  prn_freeQueues(queues, count);
-  TdpDelParm(dyna);
-  return packResult(text);
+    return TdpFontDlg(owner, font) ? TdpFontResult(font) : std::string();
+  });
 }
 
 }  // namespace veq::tdp
