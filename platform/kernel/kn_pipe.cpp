@@ -458,6 +458,14 @@ err pipe_instance::disconnect() {
 
 // ---- clients ----
 
+err pipe_adopt(int fd, pipe_end &out) {
+  if (fd < 0) return detail::fail(err::invalid);
+  pipe_end end;
+  end.p_->set_fd(fd);
+  out = std::move(end);
+  return err::ok;
+}
+
 err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c) {
   if (node_form(name)) {
     // Another host's pipe, through its gateway; the peer was authenticated

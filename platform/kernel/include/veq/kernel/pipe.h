@@ -112,6 +112,7 @@ class VEQ_API pipe_end {
   friend class pipe_sem;
   friend VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                                nanos busy_timeout, clock &c);
+  friend VEQ_API err pipe_adopt(int fd, pipe_end &out);
   std::unique_ptr<impl> p_;
 };
 
@@ -176,6 +177,11 @@ class VEQ_API pipe_instance : public pipe_end {
 VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                       nanos busy_timeout = forever,
                       clock &c = system_clock());
+
+// An end over a connected stream socket that already carries pipe messages
+// (past the greeting): the socket is owned by `out` from then on. For a
+// program that made the connection itself, and for tests. invalid: fd < 0.
+VEQ_API err pipe_adopt(int fd, pipe_end &out);
 
 // One state record of an attached pipe end (status, flag, key, count).
 struct pipe_state {
