@@ -137,6 +137,20 @@ std::vector<int> waitCallers(const std::vector<pid_t> &pids) {
   return out;
 }
 
+// echosrv on a port of its own with the test's exchange time-out, and a
+// client of it whose calls are bounded too (a hung server fails the test
+// instead of holding it).
+struct Served {
+  explicit Served(const char *tag)
+      : port(uniquePort(tag)), srv({{"UPS_PORT", port}, {"VEQ_DCTIMEOUT", ",,," + std::to_string(kExch)}}),
+        probe(port) {
+    probe.cb()->exch_timeout = 20;
+  }
+  std::string port;
+  Server srv;
+  Client probe;
+};
+
 }  // namespace
 
 // Three ways to begin a message and stop: half of a piece's length, a
@@ -144,10 +158,9 @@ std::vector<int> waitCallers(const std::vector<pid_t> &pids) {
 // more. Meanwhile ten clients call the server and every answer comes well
 // within the time-out; each stalled client is closed after it.
 TEST(UpsStall, PartialMessagesHoldUpNoOtherClient) {
-  const std::string port = uniquePort("stall");
-  Server srv({{"UPS_PORT", port}, {"VEQ_DCTIMEOUT", ",,," + std::to_string(kExch)}});
-  Client probe(port);
-  probe.cb()->exch_timeout = 20;  // a hung server fails the test instead of holding it
+  Served served("stall");
+  const std::string &port = served.port;
+  Client &probe = served.probe;
   ASSERT_EQ(probe.call("echo", {"up"}).rc, 0);
 
   RawEnd halfLength(port), shortPiece(port), shortMessage(port);
@@ -168,17 +181,16 @@ TEST(UpsStall, PartialMessagesHoldUpNoOtherClient) {
     EXPECT_GT(after, 0);
   }
   EXPECT_EQ(probe.call("echo", {"still"}).retd["a1"], "still");
-  EXPECT_EQ(srv.stop(), 0);
+  EXPECT_EQ(served.srv.stop(), 0);
 }
 
 // A client that sends request after request and never reads: the server's
 // writes to it wait at most the time-out, then it is dropped; the other
 // clients are answered all the while.
 TEST(UpsStall, AClientThatDoesNotReadIsDropped) {
-  const std::string port = uniquePort("deaf");
-  Server srv({{"UPS_PORT", port}, {"VEQ_DCTIMEOUT", ",,," + std::to_string(kExch)}});
-  Client probe(port);
-  probe.cb()->exch_timeout = 20;  // a hung server fails the test instead of holding it
+  Served served("deaf");
+  const std::string &port = served.port;
+  Client &probe = served.probe;
   ASSERT_EQ(probe.call("echo", {"up"}).rc, 0);
 
   RawEnd deaf(port);
@@ -204,5 +216,5 @@ TEST(UpsStall, AClientThatDoesNotReadIsDropped) {
   EXPECT_GT(deaf.closedWithin(kExch + 15, t0), 0);
 
   EXPECT_EQ(probe.call("echo", {"still"}).retd["a1"], "still");
-  EXPECT_EQ(srv.stop(), 0);
+  EXPECT_EQ(served.srv.stop(), 0);
 }
