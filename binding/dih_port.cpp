@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 
 constexpr int kEnableTries = 5;  // the first and four more, a second apart
 constexpr int32_t kHeader = 4;   // bytes of an item header: type, number, length
+// Connect retries, connect time-out, exchange retries, exchange time-out (s).
+constexpr int32_t kServerTimeouts[4] = {0, 5, 10, 10};
 
 uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -68,6 +70,11 @@ extern "C" {
 
 int dih_enable(DIH_CB *cb, DNP_CONN **) {
   cb->server = 1;
+  // A server waits on one client at most the exchange time-out (reads of a
+  // message begun, writes to a client that does not read): the owner's
+  // values, else VEQ_DCTIMEOUT's, else those of the ambassador connection.
+  if (!cb->conn_retries && !cb->conn_timeout && !cb->exch_retries && !cb->exch_timeout)
+    dih_cbtimeout(cb, kServerTimeouts);
   int rc = dis_enable(cb);
   for (int i = 1; rc < 0 && i < kEnableTries; ++i) {
     veq::kernel::sleep_for(1s, veq::dis::clock());
@@ -143,6 +150,8 @@ int dih_get(DIH_CB *cb, DNP_CONN **port) {
   uint16_t type = 0;
   bool header = true;
   int rc = 0;
+  // A server reads only a client whose whole request is here.
+  if (server && !from) dnp_whole((cb->u_indic & DIH_U_FIXED) ? static_cast<int32_t>(size) : 0);
   auto drop = [&](DNP_CONN *p) {  // a server drops a client that sent a broken message
     dnp_disconnect(&p);
     from = nullptr;

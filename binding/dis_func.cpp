@@ -57,8 +57,8 @@ int dis_connect(DIH_CB *cb) {
 
 int dis_disconnect(DIH_CB *cb) { return dnp_disconnect(&cb->dual_port); }
 
-int dis_write(DIH_CB *, DNP_CONN **port, const void *bytes, int32_t count) {
-  int rc = dnp_write(port ? *port : nullptr, bytes, count);
+int dis_write(DIH_CB *cb, DNP_CONN **port, const void *bytes, int32_t count) {
+  int rc = dnp_write_tmo(port ? *port : nullptr, bytes, count, cb->exch_timeout, cb->exch_retries);
   if (auto *see = seams().piece) see('w', count, rc);
   return rc;
 }

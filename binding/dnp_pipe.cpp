@@ -30,11 +30,14 @@ namespace {
 
 namespace kn = veq::kernel;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kMaxInstances = 200;
 constexpr rlim_t kFileHandles = 256;        // room for 200 instances and the process's own files
 constexpr std::size_t kListenerStack = 61440;
 constexpr std::size_t kStateRecords = 601;  // state records the semaphore reports at most
+constexpr int32_t kServerExch = 10;         // seconds a server waits on one client when not told
+constexpr int32_t kItemHeader = 4;          // type and length of the message's item
 
 struct Listener {
   char name[DNP_NAMELEN] = {};
@@ -46,6 +49,9 @@ struct Listener {
   std::atomic<int32_t> created{0};
   std::vector<DNP_CONN> table;
   std::vector<std::unique_ptr<kn::pipe_instance>> inst;
+  // When an instance's client began a message that is not all here yet
+  // (zero: none); the reader only.
+  std::vector<Clock::time_point> since;
   std::vector<kn::pipe_state> states;
   std::mutex mu;  // record fields
   kn::pipe_listener pipe;
@@ -60,6 +66,10 @@ struct Process {
   kn::event_sem sys;  // "\SEM32\DNPSYS\pid"
   kn::event_sem max;  // "\SEM32\DNPMAX\pid"
   std::atomic<uint32_t> handles{0};
+  // How a read from any client waits: -1 for a whole piece; else for a
+  // whole item, or its header when it declares more than this many bytes
+  // (0: no such limit). See dnp_whole.
+  std::atomic<int32_t> whole{-1};
 };
 
 Process &proc() {
@@ -112,6 +122,7 @@ int freeInstance(Listener &L, DNP_CONN *c) {
     c->close_pending = 0;
     if (ok) c->state = DNP_FREE;
   }
+  L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   if (!ok) return -41;
   proc().max.post();
   return 0;
@@ -198,13 +209,19 @@ void listen(Listener &L) {
   L.startstop.post();
 }
 
-// Waits until some connected instance has data or was closed, and marks it.
-// 0, or -41 when the listener stopped or the pipe states cannot be read.
-int awaitClient(Listener &L) {
+// Waits until some connected instance has data or was closed, and marks it,
+// or until `until` (none: no limit). 0, 1 at `until`, or -41 when the
+// listener stopped or the pipe states cannot be read.
+int awaitClient(Listener &L, Clock::time_point until) {
   Process &p = proc();
   for (;;) {
     if (!L.running) return -41;
-    p.sys.wait();
+    if (until == Clock::time_point{}) {
+      p.sys.wait();
+    } else {
+      const auto now = Clock::now();
+      if (now >= until || p.sys.wait(until - now) == kn::err::timeout) return 1;
+    }
     p.sys.reset();
     if (L.psem->query(L.states) != kn::err::ok) {
       L.running = 0;
@@ -230,6 +247,86 @@ int awaitClient(Listener &L) {
   }
 }
 
+// Whether a server may read the client of instance c now without waiting
+// on it: a whole piece is here, or (dnp_whole) the whole item its next
+// piece begins (bytes too few for an item header make a broken message,
+// read and dropped at once; an item longer than the reader takes is read
+// up to its header and refused), or the client closed, or the buffer is
+// full. A client with a message in part gets the time it started noted.
+bool ready(Listener &L, DNP_CONN &c) {
+  kn::pipe_backlog b;
+  auto &since = L.since[static_cast<std::size_t>(&c - L.table.data())];
+  if (endOf(&c)->backlog(b) != kn::err::ok || b.closed || b.full) return true;
+  if (b.whole > 0) {
+    const int32_t most = proc().whole;
+    if (most < 0 || b.head_len < static_cast<std::size_t>(kItemHeader)) return true;
+    const uint32_t len = static_cast<uint32_t>(b.head[2] << 8 | b.head[3]);
+    if (len < static_cast<uint32_t>(kItemHeader) || b.whole >= len ||
+        (most > 0 && len > static_cast<uint32_t>(most)))
+      return true;
+  }
+  if (b.whole > 0 || b.partial) {
+    if (since == Clock::time_point{}) since = Clock::now();
+  } else {
+    since = Clock::time_point{};
+  }
+  return false;
+}
+
+// The next instance to serve: the first, after the one last read (so that
+// no client is served ahead of the others again and again), whose client
+// has a whole message here or closed. Instances with nothing reported and
+// nothing in part are not looked at. A client whose message does not
+// complete within `limit` is dropped and given as *dropped. null: none yet;
+// *next is the earliest time at which a message in part runs out.
+DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped,
+                     Clock::time_point *next) {
+  *dropped = nullptr;
+  *next = Clock::time_point{};
+  const int32_t n = L.created;
+  int32_t last = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (L.table[i].handle && L.table[i].handle == L.current) last = i;
+  const auto now = Clock::now();
+  for (int32_t k = 1; k <= n; ++k) {
+    const int32_t i = (last + k + n) % n;
+    DNP_CONN &c = L.table[i];
+    bool look;
+    {
+      std::lock_guard<std::mutex> lk(L.mu);
+      if (c.state != DNP_CONNECTED || !c.handle) continue;
+      look = c.data_pending || L.since[i] != Clock::time_point{};
+      c.data_pending = 0;
+    }
+    if (!look) continue;
+    if (ready(L, c)) {
+      // It may hold its next message already, which its socket no longer
+      // reports: it is looked at again next time.
+      std::lock_guard<std::mutex> lk(L.mu);
+      c.data_pending = 1;
+      L.since[i] = Clock::time_point{};
+      return &c;
+    }
+    if (L.since[i] == Clock::time_point{}) continue;
+    const auto end = L.since[i] + limit;
+    if (end <= now) {
+      *dropped = &c;
+      return nullptr;
+    }
+    if (*next == Clock::time_point{} || end < *next) *next = end;
+  }
+  return nullptr;
+}
+
+// How long one read or write may wait: a server waits the exchange time-out
+// on one client (a default when the block has none); a client waits it for
+// each of its tries; 0 or less: no limit.
+kn::nanos waitLimit(bool server, int32_t exchTimeout, int32_t exchRetries) {
+  if (server) return std::chrono::seconds(exchTimeout > 0 ? exchTimeout : kServerExch);
+  if (exchTimeout <= 0) return kn::forever;
+  return std::chrono::seconds(int64_t{exchTimeout} * (exchRetries > 0 ? exchRetries + 1 : 1));
+}
+
 }  // namespace
 
 extern "C" {
@@ -247,6 +344,7 @@ int dnp_enable(const char *port, int32_t instances) {
     L = std::make_shared<Listener>();
     L->table.assign(n, DNP_CONN{});
     L->inst.resize(n);
+    L->since.assign(n, Clock::time_point{});
     L->states.reserve(kStateRecords);
   } catch (const std::bad_alloc &) {
     return -1;
@@ -325,12 +423,21 @@ int dnp_disconnect(DNP_CONN **conn) {
 }
 
 int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count) {
+  return dnp_write_tmo(conn, bytes, count, 0, 0);
+}
+
+int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
+                  int32_t exchRetries) {
   if (!conn || !conn->handle || count < 0) return -41;
   kn::pipe_end *end = endOf(conn);
-  const kn::err e = end->write(bytes, static_cast<std::size_t>(count));
+  const bool server = conn->kind == DNP_SERVER;
+  const kn::err e = end->write(bytes, static_cast<std::size_t>(count),
+                               waitLimit(server, exchTimeout, exchRetries));
   if (e == kn::err::ok) return 0;
-  if (e != kn::err::closed) return -41;
-  if (conn->kind == DNP_SERVER) {
+  // A partner gone, or one that does not take what it is sent: the pipe is
+  // of no more use (a server frees the instance for the next client).
+  if (e != kn::err::closed && e != kn::err::timeout) return -41;
+  if (server) {
     std::shared_ptr<Listener> L = listener();
     if (L) freeInstance(*L, conn);
   } else {
@@ -342,34 +449,50 @@ int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count) {
 
 int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32_t exchTimeout,
              int32_t exchRetries) {
-  (void)exchTimeout;  // reads wait without a time limit
-  (void)exchRetries;
   if (partner) *partner = conn;
   std::shared_ptr<Listener> L = listener();
   if (L && conn && conn->kind == DNP_SERVER && conn->close_pending) return release(*L, conn, partner);
-  if (L && !conn) {
-    if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
-    if (!firstFlagged(*L, &DNP_CONN::data_pending)) {
-      if (int rc = awaitClient(*L)) return rc;
+  const bool anyClient = L && !conn;
+  if (anyClient) {
+    // Any client: one whose whole message is here, so that no client that
+    // sends part of one holds up the others; a client whose message does
+    // not complete in time is dropped like one that closed.
+    const auto limit = std::chrono::seconds(exchTimeout > 0 ? exchTimeout : kServerExch);
+    for (;;) {
       if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
+      DNP_CONN *dropped = nullptr;
+      Clock::time_point next;
+      conn = pickClient(*L, limit, &dropped, &next);
+      if (dropped) return release(*L, dropped, partner);
+      if (conn) break;
+      if (int rc = awaitClient(*L, next); rc < 0) return rc;
     }
-    conn = firstFlagged(*L, &DNP_CONN::data_pending);
   }
   if (!conn || !conn->handle || count < 0) return -41;
-  if (L && conn->kind == DNP_SERVER) {
+  const bool server = conn->kind == DNP_SERVER;
+  if (L && server) {
     L->current = conn->handle;
+    // (An instance picked from any client keeps its flag: see pickClient.)
     std::lock_guard<std::mutex> lk(L->mu);
-    conn->data_pending = 0;
+    if (!anyClient) conn->data_pending = 0;
   }
   if (partner) *partner = conn;
   kn::pipe_end *end = endOf(conn);
   std::size_t got = 0;
   bool more = false;
-  const kn::err e = end->read(buf, static_cast<std::size_t>(count), got, &more);
+  const kn::err e = end->read(buf, static_cast<std::size_t>(count), got, &more,
+                              waitLimit(server, exchTimeout, exchRetries));
   if (e == kn::err::ok && got > 0) return static_cast<int>(got);
+  if (e == kn::err::timeout) {
+    // The rest of a message did not come in time: a server drops that
+    // client (as if it had closed), a client's exchange fails.
+    if (!server) return -41;
+    if (L) return release(*L, conn, partner);
+    return -42;
+  }
   if (e == kn::err::ok || e == kn::err::closed) {
     // The peer left (0 bytes) or the end is no longer connected.
-    if (conn->kind == DNP_SERVER) {
+    if (server) {
       if (L) freeInstance(*L, conn);
       return e == kn::err::ok ? -70 : -42;
     }
@@ -378,6 +501,11 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
     return -42;
   }
   return -41;
+}
+
+int dnp_whole(int32_t most) {
+  proc().whole = most < 0 ? -1 : most;
+  return 0;
 }
 
 int dnp_instances(int32_t *maximum, uint32_t *current) {

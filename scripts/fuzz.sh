@@ -8,6 +8,9 @@
 set -euo pipefail
 dir=$1; secs=${2:-20}; jobs=${3:-1}
 seed=()
+# Any sanitizer finding ends the run as a failure (UBSan only prints by default).
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 [ -z "${FUZZ_SEED:-}" ] || seed=(-seed="$FUZZ_SEED")
 shopt -s nullglob
 targets=()

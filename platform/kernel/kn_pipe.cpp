@@ -68,8 +68,54 @@ void pipe_end::impl::set_fd(int newfd) {
   if (sem) sem->update(this, newfd);
   fd.reset(newfd);
   left = 0;
-  hdr_got = 0;
+  rpos = rlen = 0;
+  buffered = 0;
+  eof = false;
 }
+
+err pipe_end::impl::pull() {
+  if (!fd) return detail::fail(err::closed, ENOTCONN);
+  if (rpos > 0) {
+    std::memmove(rb.data(), rb.data() + rpos, rlen - rpos);
+    rlen -= rpos;
+    rpos = 0;
+  }
+  while (!eof) {
+    if (rlen == rb.size()) {
+      if (rb.size() >= rb_most) break;  // full: a read must take some first
+      rb.resize(rb.empty() ? rb_first : rb.size() * 2);
+    }
+    ssize_t r = recv(fd.get(), rb.data() + rlen, rb.size() - rlen, MSG_DONTWAIT);
+    if (r > 0) {
+      rlen += static_cast<std::size_t>(r);
+      if (rlen < rb.size()) break;  // the socket had no more
+      continue;
+    }
+    if (r == 0) {
+      eof = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) break;
+    if (errno == ECONNRESET || errno == EPIPE) {
+      eof = true;
+      break;
+    }
+    buffered = rlen;
+    return detail::from_errno(errno);
+  }
+  buffered = rlen;
+  return err::ok;
+}
+
+namespace {
+
+uint32_t be32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+}  // namespace
 
 pipe_end::pipe_end() : p_(std::make_unique<impl>()) {}
 pipe_end::~pipe_end() = default;
@@ -99,23 +145,17 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
 
   // The length of the next message, unless one is being read.
   while (e.left == 0) {
-    ssize_t r = recv(fd, e.hdr + e.hdr_got, 4 - e.hdr_got, MSG_DONTWAIT);
-    if (r == 0) return err::ok;  // the peer closed its end
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        if (!wait_fd(fd, POLLIN, dl)) return detail::fail(err::timeout);
-        continue;
-      }
-      if (errno == ECONNRESET || errno == EPIPE) return err::ok;
-      return detail::from_errno(errno);
+    if (e.avail() >= 4) {
+      const uint32_t len = be32(e.rb.data() + e.rpos);
+      e.consume(4);
+      e.left = len;
+      continue;
     }
-    e.hdr_got += static_cast<unsigned>(r);
-    if (e.hdr_got == 4) {
-      e.left = static_cast<uint32_t>(e.hdr[0]) << 24 | static_cast<uint32_t>(e.hdr[1]) << 16 |
-               static_cast<uint32_t>(e.hdr[2]) << 8 | e.hdr[3];
-      e.hdr_got = 0;
-    }
+    if (e.eof) return err::ok;  // the peer closed its end
+    const std::size_t had = e.avail();
+    if (err x = e.pull(); x != err::ok) return x;
+    if (e.avail() > had || e.eof) continue;
+    if (!wait_fd(fd, POLLIN, dl)) return detail::fail(err::timeout);
   }
 
   // Bytes of that message: as many as asked and left; they are all on
@@ -123,33 +163,70 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
   const std::size_t want = std::min<std::size_t>(n, e.left);
   auto *out = static_cast<uint8_t *>(buf);
   while (got < want) {
-    ssize_t r = recv(fd, out + got, want - got, MSG_DONTWAIT);
-    if (r == 0) break;
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        if (!wait_fd(fd, POLLIN, dl)) break;
-        continue;
-      }
-      if (errno == ECONNRESET || errno == EPIPE) break;
-      if (got == 0) return detail::from_errno(errno);
+    if (const std::size_t take = std::min(want - got, e.avail())) {
+      std::memcpy(out + got, e.rb.data() + e.rpos, take);
+      e.consume(take);
+      got += take;
+      e.left -= static_cast<uint32_t>(take);
+      continue;
+    }
+    if (e.eof) break;
+    if (err x = e.pull(); x != err::ok) {
+      if (got == 0) return x;
       break;
     }
-    got += static_cast<std::size_t>(r);
-    e.left -= static_cast<uint32_t>(r);
+    if (e.avail() || e.eof) continue;
+    if (!wait_fd(fd, POLLIN, dl)) break;
   }
   if (got == 0 && dl.passed() && e.left != 0) return detail::fail(err::timeout);
   if (more) *more = e.left != 0;
   return err::ok;
 }
 
-err pipe_end::write(const void *buf, std::size_t n) {
+err pipe_end::backlog(pipe_backlog &b) {
+  b = pipe_backlog{};
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  impl &e = *p_;
+  if (err x = e.pull(); x != err::ok) return x;
+  b.closed = e.eof;
+  b.full = e.rb.size() >= impl::rb_most && e.rlen == e.rb.size();
+  const uint8_t *p = e.rb.data() + e.rpos;
+  std::size_t have = e.avail();
+  auto whole = [&](std::size_t len) {
+    for (std::size_t i = 0; i < len && b.head_len < sizeof b.head; ++i) b.head[b.head_len++] = p[i];
+    b.whole += len;
+    p += len;
+    have -= len;
+  };
+  if (const std::size_t rest = e.left) {
+    if (have < rest) {
+      b.partial = true;
+      return err::ok;
+    }
+    whole(rest);
+  }
+  while (have >= 4) {
+    const uint32_t len = be32(p);
+    if (have - 4 < len) {
+      b.partial = true;
+      return err::ok;
+    }
+    p += 4;
+    have -= 4;
+    whole(len);
+  }
+  b.partial = have > 0;
+  return err::ok;
+}
+
+err pipe_end::write(const void *buf, std::size_t n, nanos timeout, clock &c) {
   if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
   if (n == 0) return err::ok;
   if (!buf || n > 0xffffffffu) return detail::fail(err::invalid);
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
+  deadline dl(timeout, c);
   uint8_t hdr[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
                     static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
   iovec iov[2] = {{hdr, 4}, {const_cast<void *>(buf), n}};
@@ -167,15 +244,15 @@ err pipe_end::write(const void *buf, std::size_t n) {
     msghdr m{};
     m.msg_iov = v;
     m.msg_iovlen = static_cast<std::size_t>(cnt);
-    ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL);
+    ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r > 0) {
       sent += static_cast<std::size_t>(r);
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
+      // The peer does not take what was sent: wait as long as allowed.
+      if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
       continue;
     }
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)
@@ -380,6 +457,14 @@ err pipe_instance::disconnect() {
 }
 
 // ---- clients ----
+
+err pipe_adopt(int fd, pipe_end &out) {
+  if (fd < 0) return detail::fail(err::invalid);
+  pipe_end end;
+  end.p_->set_fd(fd);
+  out = std::move(end);
+  return err::ok;
+}
 
 err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c) {
   if (node_form(name)) {

@@ -15,12 +15,22 @@
 
 namespace veq::kernel {
 
+// Received bytes wait in `rb` (framing included) between rpos and rlen;
+// `left` counts the bytes of the current message still to be given out,
+// some of them perhaps still in the buffer. The buffer holds a whole largest
+// system message with its piece framing, so a reader that wants whole
+// messages can wait for one without reading it.
 struct pipe_end::impl {
+  static constexpr std::size_t rb_first = 8 * 1024;   // grows by doubling
+  static constexpr std::size_t rb_most = 128 * 1024;
+
   unique_fd fd;
   std::mutex wmu;                 // one message at a time on the wire
   std::atomic<uint32_t> left{0};  // bytes left of the message being read
-  uint8_t hdr[4] = {};            // a length header read in pieces
-  unsigned hdr_got = 0;
+  std::vector<uint8_t> rb;        // allocated at the first read
+  std::size_t rpos = 0, rlen = 0;
+  std::atomic<std::size_t> buffered{0};  // rlen - rpos, for the pipe semaphore
+  bool eof = false;                      // the peer closed (after the buffered bytes)
   ucred peer{0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
   std::shared_ptr<pipe_sem::impl> sem;  // attachment, if any
 
@@ -29,6 +39,15 @@ struct pipe_end::impl {
   // tells the pipe semaphore, which stops watching the old descriptor
   // before it is closed.
   void set_fd(int newfd);
+  // Takes in what the socket has now, without waiting, as far as the buffer
+  // has room. ok (eof set when the peer has closed), or the socket's error.
+  err pull();
+  std::size_t avail() const { return rlen - rpos; }
+  void consume(std::size_t n) {
+    rpos += n;
+    if (rpos == rlen) rpos = rlen = 0;
+    buffered = rlen - rpos;
+  }
 };
 
 struct pipe_sem::impl {

@@ -149,6 +149,7 @@ err pipe_sem::query(std::vector<pipe_state> &out) {
     int waiting = 0;
     ioctl(e.fd, FIONREAD, &waiting);
     bool closed = false;
+    waiting += static_cast<int>(std::min<std::size_t>(e.end->buffered.load(), 0xffff));
     if (waiting > 0 || e.end->left.load() > 0) {
       out.push_back({pipe_state_data, 0, e.key,
                      static_cast<uint16_t>(std::clamp(waiting, 0, 0xffff))});

@@ -207,18 +207,28 @@ void putImage(TLV_ADM *f, const Image &im, const KOZ_PB *pb) {
   std::memcpy(f->start, out.bytes, im.length);
 }
 
+}  // namespace
+
+uint16_t hoi_zezget(const TLV_ADM *f, KOZ_PB *in) {
+  const Image im = examine(f);
+  if (im.type == 0) return 0;
+  std::memcpy(in->bytes, f->start, im.length);
+  hoi_pbswap(in->bytes, im.length);  // by the request's own layout
+  return im.type;
+}
+
+namespace {
+
 // Performs one request that is in the message buffer and leaves the reply
 // there. pb is the runtime's block; the dispatcher may replace it.
 void perform(DIH_CB *cb, KOZ_PB *&pb) {
   TLV_ADM *f = cb->bid->father;
+  KOZ_PB in{};
   const Image im = examine(f);
-  if (im.type == 0) {
+  if (hoi_zezget(f, &in) == 0) {
     freshMessage(cb, be16(f->start) == kOlder ? kOlder : kCurrent, kBadBlock);
     return;
   }
-  KOZ_PB in{};
-  std::memcpy(in.bytes, f->start, im.length);
-  hoi_pbswap(in.bytes, im.length);  // by the request's own layout
   hoi_pbmove(&in, pb);
   tlv_prot(cb->bid, kBlockItem, nullptr);
   if (HOI_PBD *d = hoi_fpbd(pb)) d->pos1 = d->pos2 = -1;

@@ -40,6 +40,8 @@ inline constexpr uint32_t TAM_WMTHREND = 0x1002;  // the worker finished an oper
 // kernel exit_status packed by tam_packst, or -1 for a notice from the
 // server itself through the signal queue.
 inline constexpr uint32_t TAM_WMCLDEAD = 0x1003;
+// A process that asked for a load has ended. mp1: its process id.
+inline constexpr uint32_t TAM_WMCLGONE = 0x1004;
 
 // Result codes of the requests.
 enum : int {
@@ -84,6 +86,10 @@ struct TAM_CAP {
 struct TAM_CLIENT {
   int32_t pid = 0;
   std::string sn, node, user, group, domain;
+  // The process that asked, by its connection's credentials: its end drops
+  // the entry (a client of this node that ended without a close). 0: not
+  // watched (another node's client, or no credentials).
+  pid_t watch = 0;
 };
 
 // A server instance.
@@ -133,6 +139,7 @@ struct TAM_CUR {
   std::string argv0;
   // Peer of the request being served (from the pipe's credentials).
   bool peerKnown = false;
+  pid_t peerPid = 0;
   uid_t peerUid = 0;
   gid_t peerGid = 0;
   int32_t dihStatus = 0;       // transport status of the last failed forward
@@ -221,6 +228,12 @@ void tam_sup_end();                  // stop every server, stop watching
 void tam_sup_started(TAM_SRV &s, veq::kernel::child &&proc);
 // Window message TAM_WMCLDEAD: the first record with pid becomes dead.
 void tam_upsdead(pid_t pid, intptr_t status);
+// Watches a requesting process: TAM_WMCLGONE is posted when it ends (at
+// once when it has ended already). One watch per process.
+void tam_sup_watch(pid_t pid);
+// Window message TAM_WMCLGONE: client entries of that process are dropped,
+// and a "when user" server left without a client stops as after a close.
+void tam_clgone(pid_t pid);
 void tam_kill(TAM_SRV &s);           // signal 15, dying
 void tam_tidy();                     // remove dead records
 int tam_close();                     // 0x0805

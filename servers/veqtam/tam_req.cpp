@@ -289,6 +289,7 @@ void tam_reqh() {
     int32_t ppid = 0;
     uint32_t puid = 0, pgid = 0;
     tam_cur.peerKnown = cb->dual_port && dnp_peercred(cb->dual_port, &ppid, &puid, &pgid) == 0;
+    tam_cur.peerPid = tam_cur.peerKnown ? static_cast<pid_t>(ppid) : 0;
     tam_cur.peerUid = puid;
     tam_cur.peerGid = pgid;
     const int code = pb->fu;

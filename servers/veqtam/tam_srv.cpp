@@ -80,7 +80,15 @@ bool hasClient(const TAM_SRV &s, const TAI_PB *pb) {
 void addClient(TAM_SRV &s, const TAI_PB *pb) {
   for (const auto &c : s.clients)
     if (c.pid == pb->pi && c.sn == pb->sn && ieq(c.node, pb->nd)) return;
-  s.clients.push_back(TAM_CLIENT{pb->pi, pb->sn, pb->nd, pb->us, pb->gr, pb->do_});
+  TAM_CLIENT c{pb->pi, pb->sn, pb->nd, pb->us, pb->gr, pb->do_};
+  // A client of this node is watched by the process on the other end of
+  // its request, so that one that ends without a close leaves no entry. A
+  // request forwarded from another node comes from that node's ambassador.
+  if (tam_cur.peerPid > 0 && clientLocal()) {
+    c.watch = tam_cur.peerPid;
+    tam_sup_watch(c.watch);
+  }
+  s.clients.push_back(std::move(c));
 }
 
 // A running instance of e that may serve the client, or null.

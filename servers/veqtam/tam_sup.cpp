@@ -9,11 +9,17 @@
 // process table its notice is already queued ahead of any later request.
 // Servers also tell their end through the ambassador's signal queue; both
 // notices lead to tam_upsdead, the second finds nothing left to do.
+// The processes that asked for loads are watched the same way (by the
+// process id their connection's credentials gave), and TAM_WMCLGONE drops
+// their entries when they end: a client that dies without a close, or
+// never connects to its server, keeps no "when user" server alive.
 // Only the main thread touches the server records; the watcher and the
 // signal-queue reader only post messages (or, without a window, queue the
 // notice for tam_tidy).
+// Epoll keys: 0 the eventfd; pid << 2 | 1 a server; pid << 2 | 2 a client.
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <strings.h>
@@ -50,6 +56,8 @@ struct Watcher {
   std::mutex mu;
   std::map<pid_t, child> kids;                        // started servers still running
   std::vector<std::pair<pid_t, intptr_t>> pending;    // notices when there is no window
+  std::map<pid_t, int> clients;                       // requesting processes: their pidfds
+  std::vector<pid_t> gone;                            // client ends when there is no window
   int ep = -1, ev = -1;
   bool stop = false;
   std::thread thread;
@@ -94,6 +102,25 @@ void ended(pid_t pid) {
   kid.wait(st);
 }
 
+// A watched client ended (or could not be watched): its pidfd goes, the
+// main thread is told.
+void clientEnded(pid_t pid) {
+  Watcher &w = watcher();
+  {
+    std::lock_guard<std::mutex> lk(w.mu);
+    if (auto it = w.clients.find(pid); it != w.clients.end()) {
+      epoll_ctl(w.ep, EPOLL_CTL_DEL, it->second, nullptr);
+      close(it->second);
+      w.clients.erase(it);
+    }
+    if (!tam_cur.hwnd) {
+      w.gone.push_back(pid);
+      return;
+    }
+  }
+  pm_postMsg(static_cast<PM_HWND>(tam_cur.hwnd), TAM_WMCLGONE, static_cast<PM_MP>(pid), 0);
+}
+
 void watchLoop() {
   Watcher &w = watcher();
   epoll_event evs[16];
@@ -112,7 +139,11 @@ void watchLoop() {
         if (w.stop) return;
         continue;
       }
-      ended(static_cast<pid_t>(evs[i].data.u64 >> 1));
+      const auto pid = static_cast<pid_t>(evs[i].data.u64 >> 2);
+      if (evs[i].data.u64 & 2)
+        clientEnded(pid);
+      else
+        ended(pid);
     }
   }
 }
@@ -212,10 +243,36 @@ void tam_sup_started(TAM_SRV &s, child &&proc) {
   if (fd >= 0 && w.ep >= 0) {
     epoll_event e{};
     e.events = EPOLLIN;
-    e.data.u64 = (static_cast<uint64_t>(pid) << 1) | 1;  // never 0, the eventfd's key
+    e.data.u64 = (static_cast<uint64_t>(pid) << 2) | 1;
     epoll_ctl(w.ep, EPOLL_CTL_ADD, fd, &e);
   }
   (void)s;
+}
+
+void tam_sup_watch(pid_t pid) {
+  Watcher &w = watcher();
+  {
+    std::lock_guard<std::mutex> lk(w.mu);
+    if (pid <= 0 || w.ep < 0 || w.clients.count(pid)) return;
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.u64 = (static_cast<uint64_t>(pid) << 2) | 2;
+      if (epoll_ctl(w.ep, EPOLL_CTL_ADD, fd, &e) == 0) {
+        w.clients[pid] = fd;
+        return;
+      }
+      close(fd);
+    } else if (errno != ESRCH) {
+      return;  // cannot be watched: its entries stay until a close
+    }
+  }
+  clientEnded(pid);  // ended already
+}
+
+void tam_clgone(pid_t pid) {
+  dropClients([&](const TAM_CLIENT &c) { return c.watch == pid; });
 }
 
 void tam_upsdead(pid_t pid, intptr_t status) {
@@ -245,12 +302,15 @@ void tam_kill(TAM_SRV &s) {
 
 void tam_tidy() {
   std::vector<std::pair<pid_t, intptr_t>> notes;
+  std::vector<pid_t> gone;
   {
     Watcher &w = watcher();
     std::lock_guard<std::mutex> lk(w.mu);
     notes.swap(w.pending);
+    gone.swap(w.gone);
   }
   for (auto &n : notes) tam_upsdead(n.first, n.second);
+  for (pid_t pid : gone) tam_clgone(pid);
   tam_cur.pstat.remove_if([](const TAM_SRV &s) { return s.state == TAM_ST_DEAD; });
 }
 

@@ -89,6 +89,10 @@ PM_MR TamWndProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       tam_wlog("TAM_WMCLDEAD message received [%d]", static_cast<int>(mp1));
       tam_upsdead(static_cast<pid_t>(mp1), static_cast<intptr_t>(mp2));
       return 0;
+    case TAM_WMCLGONE:
+      tam_wlog("TAM_WMCLGONE message received [%d]", static_cast<int>(mp1));
+      tam_clgone(static_cast<pid_t>(mp1));
+      return 0;
     default:
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
   }

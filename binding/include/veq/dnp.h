@@ -59,12 +59,31 @@ int dnp_enable(const char *port, int32_t instances);
 int dnp_disable(void);
 DNP_CONN *dnp_connect(const char *port);
 int dnp_disconnect(DNP_CONN **conn);
+// Writes wait for a partner that does not take the bytes as long as a read
+// would wait (below); then the partner is of no more use: -42, and a server
+// instance is freed for the next client. dnp_write waits as a read without
+// an exchange time-out.
 int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count);
+int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
+                  int32_t exchRetries);
 // conn null on a server: the next message from any client. *partner is set
 // to the record read from (or found closed), or null.
+// A server reads only a client whose next piece is all there (or, after
+// dnp_whole, its next message), so a client that sends part of one holds
+// up no other; it drops a client whose message does not complete, or whose
+// piece does not come, within exchTimeout seconds (10 when 0 or less) and
+// returns -42 for it as for a client that closed. A client waits exchTimeout
+// seconds for each of its 1 + exchRetries tries (no limit when exchTimeout
+// is 0 or less) and then gets -41.
 int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32_t exchTimeout,
              int32_t exchRetries);
 int dnp_free_mem(void);
+// Makes a server's read from any client wait for a client's whole message
+// rather than a whole piece: the TLV item that its next piece begins (the
+// length in its header), or only its header when that declares more than
+// `most` bytes (a reader with a fixed buffer refuses it at once; 0: no
+// limit). -1: whole pieces again. 0.
+int dnp_whole(int32_t most);
 
 // The listener's figures (for servers and tests): the maximum number of
 // instances, the number created so far and the handle last read from or

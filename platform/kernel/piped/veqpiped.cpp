@@ -13,6 +13,15 @@
 // The gateway serves the pipes of the user it runs as (its run directory);
 // each user who offers pipes to other hosts runs a gateway of their own.
 // SIGTERM or SIGINT stop the gateway and every connection.
+//
+// Connections that have not proved the secret yet are kept apart from the
+// sessions: at most "full" of them are in their handshake at a time, and
+// from "start" on a new one is dropped at once with a chance that grows
+// from "rate" percent to 100 at "full" (VEQ_PIPED_MAXSTARTUPS,
+// "start:rate:full" or "full"; default 16:30:32). A handshake has
+// VEQ_PIPED_HANDSHAKE seconds (default 2). So idle or slow connections
+// that never authenticate cost at most "full" places for a short while,
+// and a gateway with the secret gets through; 256 proven sessions at most.
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -31,6 +40,7 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <random>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,7 +54,46 @@ namespace {
 
 constexpr std::size_t max_sessions = 256;
 constexpr uint32_t max_message = 16u << 20;
-constexpr auto handshake_limit = std::chrono::seconds(10);
+
+// How many handshakes may run at once (see the top of the file).
+struct startups {
+  unsigned start = 16, rate = 30, full = 32;
+  std::chrono::seconds limit{2};
+
+  // Whether a new handshake is let in while `now` others run.
+  bool admit(unsigned now, std::minstd_rand &rng) const {
+    if (now >= full) return false;
+    if (now < start) return true;
+    const unsigned drop = rate + (100 - rate) * (now - start) / (full - start);
+    return rng() % 100 >= drop;
+  }
+};
+
+// Reads the settings; false with a message when one is malformed.
+bool read_startups(startups &st) {
+  if (const char *v = std::getenv("VEQ_PIPED_MAXSTARTUPS"); v && *v) {
+    unsigned a = 0, b = 0, c = 0;
+    char end = 0;
+    if (std::sscanf(v, "%u:%u:%u%c", &a, &b, &c, &end) == 3 && a < c && b <= 100 && c > 0) {
+      st = startups{a, b, c, st.limit};
+    } else if (std::sscanf(v, "%u%c", &c, &end) == 1 && c > 0) {
+      st = startups{c, 100, c, st.limit};
+    } else {
+      std::fprintf(stderr, "veqpiped: VEQ_PIPED_MAXSTARTUPS \"%s\" is not start:rate:full or full\n", v);
+      return false;
+    }
+  }
+  if (const char *v = std::getenv("VEQ_PIPED_HANDSHAKE"); v && *v) {
+    unsigned secs = 0;
+    char end = 0;
+    if (std::sscanf(v, "%u%c", &secs, &end) != 1 || secs == 0 || secs > 3600) {
+      std::fprintf(stderr, "veqpiped: VEQ_PIPED_HANDSHAKE \"%s\" is not a number of seconds\n", v);
+      return false;
+    }
+    st.limit = std::chrono::seconds(secs);
+  }
+  return true;
+}
 constexpr auto busy_slice = std::chrono::milliseconds(500);
 
 void say(FILE *f, const std::string &s) {
@@ -83,6 +132,7 @@ struct session {
   k::pipe_end end;  // the local pipe, once open
   std::mutex mu;    // guards the descriptors against stop()
   std::atomic<bool> stopping{false};
+  std::atomic<bool> proven{false};  // the handshake succeeded
   std::atomic<bool> done{false};
   std::thread th;
 
@@ -157,10 +207,12 @@ void tcp_to_pipe(int tfd, int pfd) {
   shutdown(pfd, SHUT_RDWR);
 }
 
-void serve(session &s, const std::string &secret) {
+void serve(session &s, const std::string &secret, std::chrono::seconds handshake_limit) {
   const int tfd = s.tcp.get();
   k::gateway_request req;
-  if (k::err e = k::gateway_accept(tfd, secret, req, handshake_limit); e != k::err::ok) {
+  const k::err e = k::gateway_accept(tfd, secret, req, handshake_limit);
+  s.proven = e == k::err::ok;
+  if (e != k::err::ok) {
     if (e == k::err::denied)
       say(stderr, peer_text(tfd) + ": refused: wrong proof of the shared secret");
     else if (!s.stopping)
@@ -254,6 +306,9 @@ int main() {
     say(stderr, std::string("VEQ_PIPED_LISTEN \"") + lv + "\" is not host:port");
     return 2;
   }
+  startups limits;
+  if (!read_startups(limits)) return 2;
+  std::minstd_rand rng(std::random_device{}());
   std::string secret;
   if (k::err e = k::pipe_gateway_secret(secret); e != k::err::ok) {
     say(stderr, std::string("no usable shared secret (VEQ_PIPED_SECRET_FILE, VEQ_PIPED_SECRET;"
@@ -301,18 +356,24 @@ int main() {
     if (!(p[1].revents & POLLIN)) continue;
     k::unique_fd c(accept4(lfd.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!c) continue;
-    if (sessions.size() >= max_sessions) {
+    unsigned handshakes = 0, proven = 0;
+    for (auto &x : sessions) {
+      if (x->done) continue;
+      ++(x->proven ? proven : handshakes);
+    }
+    if (proven >= max_sessions) {
       say(stderr, peer_text(c.get()) + ": dropped: too many connections");
       continue;
     }
+    if (!limits.admit(handshakes, rng)) continue;  // quietly: a flood would fill the log
     int one = 1;
     setsockopt(c.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setsockopt(c.get(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     auto s = std::make_unique<session>();
     s->tcp = std::move(c);
     session *sp = s.get();
-    sp->th = std::thread([sp, &secret] {
-      serve(*sp, secret);
+    sp->th = std::thread([sp, &secret, &limits] {
+      serve(*sp, secret, limits.limit);
       sp->finish();
     });
     sessions.push_back(std::move(s));

@@ -20,6 +20,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "kn_test_util.h"
 #include "veq/kernel/pipe.h"
@@ -444,6 +445,56 @@ TEST_F(KnPipeGateway, WrongSecretsAndGarbageAreRefusedAndTheGatewayGoesOn) {
   std::size_t got = 0;
   ASSERT_EQ(c.read(buf, sizeof buf, got, nullptr, patience), k::err::ok);
   EXPECT_EQ(std::string(buf, got), "echo:ping");
+}
+
+// 300 connections that never begin their handshake: at most a few of them
+// hold a place, each for the handshake time only, and a client with the
+// secret gets through while they are still open.
+TEST_F(KnPipeGateway, IdleConnectionsDoNotKeepAClientWithTheSecretOut) {
+  const std::string local = "\\PIPE\\KNNET\\idle" + std::to_string(getpid());
+  const std::string remote = "\\node\\HOSTB\\KNNET\\idle" + std::to_string(getpid());
+  proc server = serve_on_b(local);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(port_b_)));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<k::unique_fd> idle;
+  for (int i = 0; i < 300; ++i) {
+    k::unique_fd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(connect(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    idle.push_back(std::move(s));
+  }
+  // The gateway drops a new handshake at random once many run, so a
+  // client may need to try again, as a connect does; the places of the
+  // idle ones are free again after two seconds.
+  const auto t0 = std::chrono::steady_clock::now();
+  k::pipe_end c;
+  k::err e = k::err::unreachable;
+  while (std::chrono::steady_clock::now() - t0 < patience) {
+    e = k::pipe_open(remote, c, patience);
+    if (e == k::err::ok) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(e, k::err::ok) << k::err_text(e);
+  ASSERT_EQ(c.write("load", 4), k::err::ok);
+  char buf[16];
+  std::size_t got = 0;
+  ASSERT_EQ(c.read(buf, sizeof buf, got, nullptr, patience), k::err::ok);
+  EXPECT_EQ(std::string(buf, got), "echo:load");
+
+  // Every idle connection is closed by the gateway: most at once, the
+  // others when their handshake time is up.
+  int closed = 0;
+  for (auto &s : idle) {
+    timeval tv{20, 0};
+    setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char b[64];
+    ssize_t r;
+    while ((r = recv(s.get(), b, sizeof b, 0)) > 0) {
+    }
+    if (r == 0 || (r < 0 && errno != EAGAIN)) ++closed;
+  }
+  EXPECT_EQ(closed, 300);
 }
 
 TEST_F(KnPipeGateway, AMessageLongerThanTheGatewayTakesDropsTheConnection) {

@@ -220,6 +220,74 @@ TEST(TamSup, KilledServerIsSeenDeadAndTheNextLoadStartsANewOne) {
   EXPECT_EQ(kill(recs[0].pid, 0), 0);
 }
 
+// A process that asks for a load and ends without connecting to the server
+// (or without a close): its entry goes when it ends, and the "when user"
+// server left without a client stops; another client's entry stays.
+TEST(TamSup, ARequesterThatEndsWithoutAConnectLeavesNoEntry) {
+  privateRun();
+  Tam tam(kCaps);
+  ASSERT_TRUE(tam.ok());
+  // The test process is a client of its own that stays.
+  const std::string pn = load("shared", getpid());
+  const pid_t srv = records(status())[0].pid;
+
+  // A requester of its own: loads, then exits at once.
+  const pid_t child = fork();
+  if (child == 0) {
+    comOpenDll();
+    TAI_PB *pb = block("shared");
+    pb->pi = getpid();
+    _exit(tai_func(TAI_LOAD, pb) == 0 && pb->pn && pn == pb->pn ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  // Its entry goes (the ambassador hears of the end a moment later).
+  std::vector<Rec> recs;
+  for (int i = 0; i < 500; ++i) {
+    recs = records(status());
+    if (recs.size() == 1 && recs[0].clients.size() == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(recs.size(), 1u);
+  ASSERT_EQ(recs[0].clients.size(), 1u);
+  EXPECT_EQ(recs[0].clients[0].rfind("pid=" + std::to_string(getpid()) + "\t", 0), 0u) << recs[0].clients[0];
+  EXPECT_EQ(recs[0].state, "running (2)");
+
+  // Alone, it stops the server when it ends: a requester process that
+  // loads and exits, with no other client.
+  EXPECT_EQ(closeFor("shared", getpid()), 0);
+  ASSERT_TRUE(gone(srv));
+  records(status());  // the dead record is removed after this request
+  const pid_t second = fork();
+  if (second == 0) {
+    comOpenDll();
+    TAI_PB *pb = block("shared");
+    pb->pi = getpid();
+    _exit(tai_func(TAI_LOAD, pb) == 0 ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(second, &st, 0), second);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  pid_t srv2 = 0;
+  for (int i = 0; i < 500 && srv2 == 0; ++i) {
+    for (pid_t k : tam.servers()) {
+      if (k != srv) srv2 = k;
+    }
+    if (!srv2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Whether or not the server was seen running, it ends, and the status
+  // file keeps no record of it or of the requester.
+  if (srv2) {
+    EXPECT_TRUE(gone(srv2));
+  }
+  for (int i = 0; i < 500; ++i) {
+    recs = records(status());
+    if (recs.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(recs.empty()) << readFile(privateRun() + "/tam.sts");
+}
+
 TEST(TamSup, StatusFileLayout) {
   const std::string run = privateRun();
   Tam tam(

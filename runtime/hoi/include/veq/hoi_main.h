@@ -12,6 +12,8 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 
+struct TLV_ADM;
+
 extern "C" {
 
 // The main program; never returns.
@@ -55,5 +57,10 @@ int hoi_load(HOI_DD *dd);
 int hoi_exec(const char *path, char *const argv[], char *const envp[]);
 // Disconnects and disables the ZEZ port and the object base: 0.
 int hoi_exit(HOI_DD *dd);
+// The parameter block of a message received on the ZEZ port (the message
+// is the first item of f, checked by the transport), copied into in in the
+// machine's order and in its own layout: the layout's message type, or 0
+// when the message holds no block this runtime takes (in unchanged).
+uint16_t hoi_zezget(const TLV_ADM *f, KOZ_PB *in);
 
 }  // extern "C"

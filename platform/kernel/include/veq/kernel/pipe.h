@@ -58,6 +58,20 @@ inline constexpr unsigned pipe_max_instances = 200;
 // The socket path of a local pipe name; unreachable for node-form names.
 VEQ_API err pipe_path(std::string_view name, std::string &path);
 
+// What an end has received and not yet given out (pipe_end::backlog): the
+// messages (or the rest of the one being read) that are there in full, up
+// to the first that is not; the first bytes of them; whether a message or
+// its length is there only in part; whether the peer has closed its end;
+// whether the end holds as much as it takes in before a read.
+struct pipe_backlog {
+  std::size_t whole = 0;  // message bytes, framing not counted
+  uint8_t head[4] = {};
+  std::size_t head_len = 0;
+  bool partial = false;
+  bool closed = false;
+  bool full = false;
+};
+
 // One connected end of a pipe (a client's end, or the base of an instance).
 // read and write may run at the same time in two threads; two readers may
 // not.
@@ -73,9 +87,16 @@ class VEQ_API pipe_end {
   // closed its end. closed: this end is not connected. timeout.
   err read(void *buf, std::size_t n, std::size_t &got, bool *more = nullptr,
            nanos timeout = forever, clock &c = system_clock());
+  // Takes in what the socket holds now (never waits) and tells what a
+  // reader could have without waiting; see pipe_backlog. closed: this end
+  // is not connected.
+  err backlog(pipe_backlog &b);
   // One message of n bytes (n < 4 GiB). closed: not connected or the peer
-  // is gone (the end stays open until closed or disconnected).
-  err write(const void *buf, std::size_t n);
+  // is gone (the end stays open until closed or disconnected). timeout: the
+  // peer took too little of it for `timeout`; part of the message may be
+  // on its way, so the end is of no more use than to be closed.
+  err write(const void *buf, std::size_t n, nanos timeout = forever,
+            clock &c = system_clock());
   bool connected() const;
   // The socket (for poll loops); -1 when not connected.
   int fd() const;
@@ -91,6 +112,7 @@ class VEQ_API pipe_end {
   friend class pipe_sem;
   friend VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                                nanos busy_timeout, clock &c);
+  friend VEQ_API err pipe_adopt(int fd, pipe_end &out);
   std::unique_ptr<impl> p_;
 };
 
@@ -155,6 +177,11 @@ class VEQ_API pipe_instance : public pipe_end {
 VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                       nanos busy_timeout = forever,
                       clock &c = system_clock());
+
+// An end over a connected stream socket that already carries pipe messages
+// (past the greeting): the socket is owned by `out` from then on. For a
+// program that made the connection itself, and for tests. invalid: fd < 0.
+VEQ_API err pipe_adopt(int fd, pipe_end &out);
 
 // One state record of an attached pipe end (status, flag, key, count).
 struct pipe_state {
