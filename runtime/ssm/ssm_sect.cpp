@@ -268,6 +268,7 @@ SSM_SD *ssm_anew(KOZ_PB *pb, HOI_DD *dd, int type) {
     return nullptr;
   }
   if (sd->place == 0) sd->place = SSM_BODY;
+  if (sd->exp != 1) sd->max_rows = sd->rows;  // the editor may have set the rows
   if (fd->form_no == 0) {
     if (sd->rows > 1) sd->rows = 1;
     if (sd->place != SSM_BODY && sd->place != SSM_TEMP) sd->place = SSM_BODY;
