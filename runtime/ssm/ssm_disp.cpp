@@ -84,11 +84,7 @@ int openList(SSM_FD *fd, SSM_PD *pd) {
   fd->top_lines = fd->bottom_lines = 0;
   SSM_SD *ruler = pd->cur_ruler;
   pd->ruler_lines = ruler != nullptr && ruler->visible ? ruler->rows : 0;
-  for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd)) {
-    int g = 0, h = 0;
-    inView(pd, sd, &g, &h);
-    sd->shown = static_cast<uint16_t>(h);
-  }
+  ssm_rasd(pd);
   return 0;
 }
 
@@ -104,11 +100,7 @@ int otherPage(SSM_FD *fd, SSM_PD *pd) {
   ssm_dnos(pd);
   SSM_SD *ruler = pd->cur_ruler;
   pd->ruler_lines = ruler != nullptr && ruler->visible ? ruler->rows : 0;
-  for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd)) {
-    int g = 0, h = 0;
-    inView(pd, sd, &g, &h);
-    sd->shown = static_cast<uint16_t>(h);
-  }
+  ssm_rasd(pd);
   return 0;
 }
 

@@ -16,6 +16,14 @@ namespace {
 constexpr int kEmptySlot = 99;
 
 int zero() { return 0; }
+int newsec0(KOZ_PB *, TLV_ADM *, SSM_SD *, const char *) { return 0; }
+int deatt0(SSM_SD *, TLV_ADM *) { return 0; }
+int oldsec0(KOZ_PB *, TLV_ADM *, SSM_SD *) { return 0; }
+int displ0(SSM_SD *, int, int) { return 0; }
+int io0(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 0; }
+int del0(SSM_SD *) { return 0; }
+int buf0(SSM_SD *, TLV_ADM *) { return 0; }
+int ptunit0(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return 0; }
 int newsec(KOZ_PB *, TLV_ADM *, SSM_SD *, const char *) { return kEmptySlot; }
 int deatt(SSM_SD *, TLV_ADM *) { return kEmptySlot; }
 int oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *) { return kEmptySlot; }
@@ -48,6 +56,9 @@ extern "C" {
 // Slots 12 to 14 of the empty type answer 99 like its slots from newsec on.
 const SSM_EOPS ssm_noedit = {zero, zero, zero, zero, newsec, deatt, oldsec, displ,
                              io,   io,   del,  buf,  buf,    ptunit, buf};
+
+const SSM_EOPS ssm_zeroedit = {zero, zero, zero, zero, newsec0, deatt0, oldsec0, displ0,
+                               io0,  io0,  del0, buf0, buf0, ptunit0, buf0};
 
 const SSM_EROW *ssm_etab(int type) {
   return type >= 0 && type < SSM_ESIZ ? g_rows[static_cast<size_t>(type)] : nullptr;

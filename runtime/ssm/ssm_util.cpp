@@ -66,6 +66,16 @@ bool plusNumber(const char *name, uint32_t *out) {
   return true;
 }
 
+// Navigation starts at sd, or for a ruler at its page's attached section;
+// form and page default to sd's. false when there is no start.
+bool startAt(SSM_FD **fd, SSM_PD **pd, SSM_SD **sd) {
+  if (*sd == nullptr) return false;
+  if (*pd == nullptr) *pd = (*sd)->pd;
+  if (*fd == nullptr) *fd = (*pd)->fd;
+  if ((*sd)->type == SSM_RULER) *sd = (*pd)->attached;
+  return *sd != nullptr && (*sd)->type != SSM_RULER;
+}
+
 // The dialogue a section belongs to.
 HOI_DD *dlgOf(SSM_SD *sd) { return sd && sd->pd && sd->pd->fd ? sd->pd->fd->dlg : nullptr; }
 
@@ -221,13 +231,7 @@ SSM_SD *ssm_sdname(HOI_DD *dd, const char *name, int kind) {
 // ---- Navigation ------------------------------------------------------------------
 
 SSM_SD *ssm_nxtsec(int reach, SSM_FD *fd, SSM_PD *pd, SSM_SD *sd) {
-  if (sd == nullptr) return nullptr;
-  if (pd == nullptr) pd = sd->pd;
-  if (fd == nullptr) fd = pd->fd;
-  if (sd->type == SSM_RULER) {
-    sd = pd->attached;
-    if (sd == nullptr || sd->type == SSM_RULER) return nullptr;
-  }
+  if (!startAt(&fd, &pd, &sd)) return nullptr;
   if (SSM_SD *n = ssm_next(sd)) return n;
   if (reach <= 1) return nullptr;
   for (SSM_PD *p = ssm_nextpd(pd); p != nullptr; p = ssm_nextpd(p))
@@ -240,13 +244,7 @@ SSM_SD *ssm_nxtsec(int reach, SSM_FD *fd, SSM_PD *pd, SSM_SD *sd) {
 }
 
 SSM_SD *ssm_presec(int reach, SSM_FD *fd, SSM_PD *pd, SSM_SD *sd) {
-  if (sd == nullptr) return nullptr;
-  if (pd == nullptr) pd = sd->pd;
-  if (fd == nullptr) fd = pd->fd;
-  if (sd->type == SSM_RULER) {
-    sd = pd->attached;
-    if (sd == nullptr || sd->type == SSM_RULER) return nullptr;
-  }
+  if (!startAt(&fd, &pd, &sd)) return nullptr;
   if (SSM_SD *p = ssm_prev(sd)) return p;
   if (reach <= 1) return nullptr;
   for (COM_LINK *l = pd->link.prev; l != &fd->pages; l = l->prev)

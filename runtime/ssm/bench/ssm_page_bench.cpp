@@ -26,14 +26,6 @@ namespace {
 
 constexpr int kSections = 500, kWidth = 60;
 
-int zero() { return 0; }
-int newsec(KOZ_PB *, TLV_ADM *, SSM_SD *, const char *) { return 0; }
-int deatt(SSM_SD *, TLV_ADM *) { return 0; }
-int oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *) { return 0; }
-int io(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 0; }
-int del(SSM_SD *) { return 0; }
-int buf(SSM_SD *, TLV_ADM *) { return 0; }
-int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return 0; }
 std::string rowText(int seq, int row) {
   char text[64];
   std::snprintf(text, sizeof text, "section %4d row %d", seq, row);
@@ -43,7 +35,11 @@ int displ(SSM_SD *sd, int first, int count) {
   for (int r = first; r < first + count; ++r) ssm_geds(sd, r, 0, rowText(sd->seq_no, r).c_str(), 0);
   return 0;
 }
-const SSM_EOPS kOps{zero, zero, zero, zero, newsec, deatt, oldsec, displ, io, io, del, buf, buf, ptunit, buf};
+const SSM_EOPS kOps = [] {
+  SSM_EOPS ops = ssm_zeroedit;
+  ops.displ = displ;
+  return ops;
+}();
 const SSM_EROW kRow{&kOps, 1, 1, 100, kWidth};
 
 KOZ_PB *g_pb = nullptr;

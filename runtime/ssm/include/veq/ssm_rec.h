@@ -161,6 +161,9 @@ const SSM_EROW *ssm_etab(int type);
 int ssm_esetrow(int type, const SSM_EROW *row);
 // The do-nothing editor of the empty type: init .. close 0, the others 99.
 extern const SSM_EOPS ssm_noedit;
+// An editor every operation of which answers 0: a base for programs and
+// tests that put an editor of their own in a row (copy it, set displ).
+extern const SSM_EOPS ssm_zeroedit;
 
 // ---- Small services (ssm_util.cpp) -----------------------------------------
 int ssm_adfunc(int slot);

@@ -39,14 +39,6 @@ const char *titleOf(int seq) {
   }
 }
 
-int init() { return 0; }
-int newsec(KOZ_PB *, TLV_ADM *, SSM_SD *, const char *) { return 0; }
-int deatt(SSM_SD *, TLV_ADM *) { return 0; }
-int oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *) { return 0; }
-int io(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 0; }
-int del(SSM_SD *) { return 0; }
-int buf(SSM_SD *, TLV_ADM *) { return 0; }
-int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return 0; }
 
 // Paints rows: the top and bottom sections their title, body sections a
 // numbered row each.
@@ -69,7 +61,11 @@ int displ(SSM_SD *sd, int first, int count) {
   return 0;
 }
 
-const SSM_EOPS kDemo{init, init, init, init, newsec, deatt, oldsec, displ, io, io, del, buf, buf, ptunit, buf};
+const SSM_EOPS kDemo = [] {
+  SSM_EOPS ops = ssm_zeroedit;
+  ops.displ = displ;
+  return ops;
+}();
 const SSM_EROW kDemoRow{&kDemo, 1, 1, 100, kWidth};
 
 KOZ_PB *g_pb = nullptr;
