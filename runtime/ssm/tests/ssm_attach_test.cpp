@@ -2,6 +2,7 @@
 // operations 7 and 8.
 #include "ssm_fixture.h"
 
+#include "veq/dmi.h"
 #include "veq/hoi_dd.h"
 
 namespace {
@@ -190,6 +191,49 @@ TEST_F(SsmAttach, AFailingEditorLeavesNothingAndAttachesThePreviousSectionAgain)
   ASSERT_NE(attached(), nullptr);
   EXPECT_EQ(attached()->seq_no, 1);
   EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"deatt 1", "newsec 0", "oldsec 1"}));
+}
+
+TEST_F(SsmAttach, ReplacingKeepsTheSectionsPlaceAndRepaintsItAtItsNewSize) {
+  openDialogue();
+  hoi_pbput16(main_, HOI_SEC_LEN, 16);  // a window of 12 lines
+  hoi_pbput16(main_, HOI_SEC_WIDTH, 24);
+  ASSERT_EQ(call(0x8002, 0x2000), 0);
+  ASSERT_EQ(attach(1, 1, 2, 17, 1, 0, 20), 0);
+  ASSERT_EQ(attach(1, 1, 3, 17, 1, 0, 20), 0);
+  ASSERT_EQ(attach(1, 1, 1, 17, 1, 0x8000, 20), 0);
+  ASSERT_EQ(select(0x800, 2), 0);
+  ssmtest::g_calls.clear();
+  ASSERT_EQ(attach(2, 1, 5, 17, 1, 0, 20), 0);
+  EXPECT_EQ(attached(), sect(2));
+  EXPECT_EQ(sect(2)->rows, 5);
+  EXPECT_EQ(sect(3)->row, 7);
+  EXPECT_EQ(page()->rows, 8);
+  EXPECT_EQ(order(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"delete 2", "newsec 2", "displ 2 0 5"}));
+  VTH_LS *ls = form()->lwin;
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(line(ls, 2 + r), "2." + std::to_string(r)) << r;
+  EXPECT_EQ(line(ls, 7), "3.0");
+}
+
+std::vector<std::pair<int, int>> g_told;  // (section, predecessor) told to the interpreter
+
+TEST_F(SsmAttach, TheInterpretersHookRemovesASectionByName) {
+  openDialogue(true);
+  ASSERT_EQ(attach(1, 1, 1), 0);
+  ASSERT_EQ(attach(1, 1, 1), 0);
+  tlv_witem(ssm_infb(sect(2), 1), TLV_BYTES, "se", 0, "memo");
+  EXPECT_EQ(ssm_dlname("memo"), 0);  // no interpreter to tell: nothing happens
+  EXPECT_NE(sect(2), nullptr);
+  g_told.clear();
+  dmi_setdelete([](HOI_DD *, SSM_SD *sd, SSM_SD *prev) {
+    g_told.emplace_back(sd->seq_no, prev != nullptr ? prev->seq_no : 0);
+    return 0;
+  });
+  EXPECT_EQ(ssm_dlname("nothing"), 23);
+  EXPECT_EQ(ssm_dlname("memo"), 0);
+  EXPECT_EQ(sect(2), nullptr);
+  EXPECT_EQ(g_told, (std::vector<std::pair<int, int>>{{2, 1}}));
+  dmi_setdelete(nullptr);
 }
 
 }  // namespace
