@@ -152,4 +152,24 @@ TEST_F(SsmDisplay, FooterRowsMapToTheWindowsLastLinesWhateverTheScroll) {
   pd->first = 0;
 }
 
+TEST_F(SsmDisplay, ASectionMovesSidewaysToItsRulersOffset) {
+  slh_switch(SLH_ON, 10);
+  openDialogue(true);
+  ssmtest::g_cfg[4].rulerOffset = 3;
+  ASSERT_EQ(attach(1, 4, 1, 17, 1, 0, 20), 0);  // ruler
+  ASSERT_EQ(attach(1, 5, 1), 0);                 // a bar keeps column 0
+  ASSERT_EQ(attach(1, 1, 2, 17, 1, 0x8000, 10), 0);
+  VTH_LS *ls = form()->lwin;
+  EXPECT_EQ(sect(3)->col, 3);
+  EXPECT_EQ(sect(2)->col, 0);
+  EXPECT_EQ(line(ls, 2, 20), "   3.0");
+  ssmtest::g_cfg[4].rulerOffset = 6;
+  EXPECT_EQ(ssm_sdmove(sect(3)), 0);
+  EXPECT_EQ(sect(3)->col, 6);
+  EXPECT_EQ(line(ls, 2, 20), "      3.0");
+  EXPECT_EQ(ssm_sdmove(sect(2)), 0);
+  EXPECT_EQ(sect(2)->col, 0);
+  slh_switch(SLH_OFF, 10);
+}
+
 }  // namespace
