@@ -30,3 +30,10 @@ echo "veqrun: ended with exit code $rc"
 echo
 echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
 TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"
+echo
+demo=$build/tools/ssmdemo
+if [ -x "$demo" ]; then
+  echo "ssmdemo: a page of sections in its list window, headless"
+  "$demo" --png "$build/ssmdemo.png"
+  echo "ssmdemo: wrote $build/ssmdemo.png"
+fi

@@ -2,6 +2,7 @@
 // library's runtime bridge, and the filling of the whole bridge.
 // Interface: veq/hoi_ddrtb.h.
 #include "veq/hoi_ddrtb.h"
+#include "veq/ssm.h"
 
 #include "veq/bas_ip.h"
 #include "veq/hoi_dd.h"
@@ -63,6 +64,7 @@ void hoi_ddrtb(COM_RTBRIDGE *bridge) {
   bridge->pbSetExtRc = setExtRc;
   bridge->exceptStackCell = exceptStackCell;
   bridge->rootProgramFile = programFile;
+  bridge->secAttrs = ssm_secattrs;
 }
 
 void hoi_rtbridge(COM_RTBRIDGE *bridge) {

@@ -11,6 +11,7 @@ struct SKH_BAR {
   int kind;
   std::string set;
   std::string directory;
+  int formNo;  // form whose section built it from an action list, -1 none
 };
 
 namespace {
@@ -27,7 +28,7 @@ extern "C" {
 int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar) {
   if (bar != nullptr) *bar = nullptr;
   try {
-    auto b = std::make_unique<SKH_BAR>(SKH_BAR{kind, set ? set : "", directory ? directory : ""});
+    auto b = std::make_unique<SKH_BAR>(SKH_BAR{kind, set ? set : "", directory ? directory : "", -1});
     bars().push_back(std::move(b));
   } catch (const std::bad_alloc &) {
     return 51;
@@ -45,5 +46,33 @@ int skh_qdel(SKH_BAR *bar) {
 }
 
 int skh_qcount(void) { return static_cast<int>(bars().size()); }
+
+int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar) {
+  auto &list = bars();
+  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
+  if (bar == nullptr || it == list.end()) return 95;
+  try {
+    bar->kind = number;
+    bar->set = set ? set : "";
+    bar->directory = directory ? directory : "";
+  } catch (const std::bad_alloc &) {
+    return 51;
+  }
+  return 0;
+}
+
+int skh_gact(void *, int formNo, int, int, const char *directory, const char *actions, SKH_BAR **bar) {
+  const int rc = skh_qins(-1, actions, directory, bar);
+  if (rc == 0 && bar != nullptr && *bar != nullptr) (*bar)->formNo = formNo;
+  return rc;
+}
+
+int skh_qfno(int formNo) {
+  auto &list = bars();
+  std::erase_if(list, [formNo](const auto &b) { return b->formNo == formNo; });
+  return 0;
+}
+
+const char *skh_qset(const SKH_BAR *bar) { return bar != nullptr ? bar->set.c_str() : nullptr; }
 
 }  // extern "C"

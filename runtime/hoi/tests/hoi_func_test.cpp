@@ -222,7 +222,7 @@ TEST_F(HoiFunc, CloseWithAnUnsupportedFlagAnswers99) {
 TEST_F(HoiFunc, ModelExecuteWithQueuedRequestsLeavesForTheQueue) {
   KOZ_PB *pb = main_;
   ASSERT_EQ(call(0, 0, pb), 0);
-  ASSERT_EQ(call(2, 0, pb), 0);
+  ASSERT_EQ(call(2, 0x80, pb), 0);    // a dialogue with a model
   EXPECT_EQ(call(0x400A, 0, pb), 4);  // empty queue: the operation runs, no model: ended
   EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC)), 3);
   // A queued request leaves the model before it runs (rc 4, ext_rc 1,

@@ -380,11 +380,12 @@ TEST_F(HoiTab, AnInternalDialogueTakesTheObjectBaseAndSharesTheDial) {
 TEST_F(HoiTab, AttachAndModelExecuteAnswerAsNoModelCanRun) {
   KOZ_PB *pb = main_;
   ASSERT_EQ(call(0, 0, pb), 0);
-  ASSERT_EQ(call(2, 0, pb), 0);
-  EXPECT_EQ(call(0x4007, 0, pb), 20);
+  ASSERT_EQ(call(2, 0x80, pb), 0);      // a dialogue with a model
+  EXPECT_EQ(call(0x4007, 0x4000, pb), 20);  // a model attach: no model can be loaded
   EXPECT_EQ(call(0x400A, 0, pb), 4);
   EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC)), 3);
-  for (uint16_t mainFun : {0x4008, 0x0009, 0x400B, 0x400C}) EXPECT_EQ(call(mainFun, 0, pb), 0) << mainFun;
+  for (uint16_t mainFun : {0x0009, 0x400B, 0x400C}) EXPECT_EQ(call(mainFun, 0, pb), 0) << mainFun;
+  EXPECT_EQ(call(0x4008, 0, pb), 90);  // a model's sections are not deleted from outside
 }
 
 // Receive and send through the dispatcher reach the buffer handlers.

@@ -62,6 +62,16 @@ struct HOI_DD {
   uint16_t flags;      // HOI_DD_NOACTIVATE, HOI_DD_CONFIRMED
   void *objStack;      // object stack (STK_VEQ), made and deleted with the descriptor
   void *excStack;      // exception stack (STK_EXCEPT), made and deleted with the descriptor
+  // Section manager: the current form (SSM_FD), the last section sequence
+  // number given and its wrap flag, the access mode (2: the sections are not
+  // written back), the chain link that section name searches follow, and
+  // the deleting state (set while the dialogue's forms are destroyed).
+  void *curForm;
+  int16_t lastSeq;
+  int16_t seqWrap;
+  uint8_t access;
+  uint8_t deleting;
+  HOI_DD *chain;
 };
 
 // The root record: one per process. Fields owned by other parts of the

@@ -18,5 +18,17 @@ int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar);
 int skh_qdel(SKH_BAR *bar);
 // The number of registered bars.
 int skh_qcount(void);
+// Replaces a registered bar's set: 0, 95 when it is not a registered bar,
+// 51 without memory.
+int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar);
+// Activates the soft keys an action list or set text names for a form: a
+// new bar tied to the form number (least form: the text is kept, nothing is
+// parsed); 0 or 51.
+int skh_gact(void *window, int formNo, int flags, int dialNo, const char *directory, const char *actions,
+             SKH_BAR **bar);
+// Forgets the bars built for a form's sections: 0.
+int skh_qfno(int formNo);
+// The set name or action text a bar was made with.
+const char *skh_qset(const SKH_BAR *bar);
 
 }  // extern "C"

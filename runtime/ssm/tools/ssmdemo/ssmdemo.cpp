@@ -1,0 +1,155 @@
+// ssmdemo: a dialogue of the section manager in its list window. The page
+// holds a top section, three body sections of numbered rows drawn by a demo
+// editor in the plain-row row, separator bars between them, and a bottom
+// section. Everything is opened through hoi_func as the runtime host does.
+// On x11 a key grows the first body section by one row (the sections below
+// move down); Esc or F3 ends. --png FILE writes the headless picture.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "veq/bind.h"
+#include "veq/bind_rtb.h"
+#include "veq/bind_tbid.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_ddrtb.h"
+#include "veq/hoi_func.h"
+#include "veq/hoi_pb.h"
+#include "veq/pm.h"
+#include "veq/ssm.h"
+#include "veq/ssm_rec.h"
+#include "veq/vth.h"
+#include "veq/vth_evme.h"
+#include "veq/vth_pm.h"
+
+namespace {
+
+constexpr int kWidth = 56;
+
+// What each section shows, by sequence number.
+const char *titleOf(int seq) {
+  switch (seq) {
+    case 1: return "Account 4711-0815   Current account   Statement 12/2026";
+    case 2: return "Deposit";
+    case 4: return "Standing order";
+    case 6: return "Card payment";
+    case 7: return "Esc end   any other key: one more deposit row";
+    default: return "";
+  }
+}
+
+
+// Paints rows: the top and bottom sections their title, body sections a
+// numbered row each.
+int displ(SSM_SD *sd, int first, int count) {
+  for (int r = first; r < first + count && r < sd->rows; ++r) {
+    std::string text;
+    if (sd->place == SSM_BODY) {
+      char amount[32];
+      std::snprintf(amount, sizeof amount, "%10d.%02d EUR", 100 * (r + 1) + sd->seq_no, r * 25 % 100);
+      std::string title = titleOf(sd->seq_no);
+      title.resize(16, ' ');
+      char number[16];
+      std::snprintf(number, sizeof number, "%3d  ", r + 1);
+      text = number + title + " " + amount;
+    } else if (r == 0) {
+      text = titleOf(sd->seq_no);
+    }
+    if (!text.empty()) ssm_geds(sd, r, 0, text.c_str(), 0);
+  }
+  return 0;
+}
+
+const SSM_EOPS kDemo = [] {
+  SSM_EOPS ops = ssm_zeroedit;
+  ops.displ = displ;
+  return ops;
+}();
+const SSM_EROW kDemoRow{&kDemo, 1, 1, 100, kWidth};
+
+KOZ_PB *g_pb = nullptr;
+
+int attach(int type, int rows, int place, uint32_t more = 0) {
+  hoi_pbput16(g_pb, HOI_FORM_NO, 1);
+  hoi_pbput16(g_pb, HOI_SEC_LEN, static_cast<uint16_t>(rows));
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, kWidth);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 20);
+  g_pb->bytes[HOI_SEC_PLACE] = static_cast<uint8_t>(place);
+  g_pb->bytes[HOI_SEC_EXP] = 0;
+  return hoi_func(0x4007, static_cast<uint32_t>(1 | type << 8) | more, &g_pb);
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: ssmdemo [--png FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const char *png = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
+    else return usage();
+  }
+  if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
+  static COM_RTBRIDGE bridge{};
+  if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return 1;
+  hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
+  hoi_rtbridge(&bridge);
+  comSetRtBridge(&bridge);
+  ssm_esetrow(SSM_PLAIN, &kDemoRow);
+  if (vth_pmin() < 0 || hoi_func(0, 0, &g_pb) != 0) {
+    std::fprintf(stderr, "ssmdemo: the runtime cannot start\n");
+    return 1;
+  }
+  VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;
+  // A dialogue, a form whose window is 18 lines high, and its page.
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  if (hoi_func(2, 0, &g_pb) != 0) return 1;
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 20);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, kWidth + 2);
+  hoi_pbput16(g_pb, HOI_CUR_ROW, 2);
+  hoi_pbput16(g_pb, HOI_CUR_COL, 3);
+  if (hoi_func(0x8002, 0x2000, &g_pb) != 0) return 1;
+  const struct {
+    int type, rows, place;
+  } sections[] = {
+      {SSM_PLAIN, 1, SSM_TOP2}, {SSM_PLAIN, 3, SSM_BODY}, {SSM_BAR, 1, SSM_BODY}, {SSM_PLAIN, 4, SSM_BODY},
+      {SSM_BAR, 1, SSM_BODY},   {SSM_PLAIN, 2, SSM_BODY}, {SSM_PLAIN, 1, SSM_BOTTOM},
+  };
+  int rc = 0;
+  for (const auto &s : sections)
+    if ((rc = attach(s.type, s.rows, s.place)) != 0) break;
+  if (rc == 0) {
+    hoi_pbput16(g_pb, HOI_SEC_SEQ_NO, 2);
+    rc = hoi_func(0x4007, 0x800 | 0x8000, &g_pb);  // the first body section, displayed
+  }
+  if (rc != 0) {
+    std::fprintf(stderr, "ssmdemo: the page cannot be shown (%d)\n", rc);
+    return 1;
+  }
+  SSM_SD *deposits = ssm_sdsrch(hoi_cddr()->cur, 2);
+  pm_updateWindow(prim->frame);
+  if (png != nullptr) {
+    if (pm_headlessWritePng(prim->frame, png) == 0) {
+      std::fprintf(stderr, "ssmdemo: cannot write %s\n", png);
+      return 1;
+    }
+    return 0;
+  }
+  std::printf("painted hwnd=0x%x backend=%s\n", static_cast<unsigned>(prim->frame), pm_backendName());
+  std::fflush(stdout);
+  PM_QMSG msg{};
+  while (pm_getMsg(vth_glob()->hab, &msg, 0, 0, 0) != 0) {
+    pm_dispatchMsg(vth_glob()->hab, &msg);
+    int type = 0, value = 0;
+    while (vth_evme_takeKey(&type, &value) != 0) {
+      if (type == 1 && (value == 5 || value == 6)) return 0;
+      if (ssm_szh(deposits, 1, -1) == 1) displ(deposits, deposits->rows - 1, 1);
+    }
+  }
+  return 0;
+}
