@@ -59,7 +59,9 @@ KeyList listInBytes(const uint8_t *p, int32_t n, int type) {
 KeyList listInBuffer(TLV_ADM *h, int type) {
   KeyList l;
   if (h == nullptr) return l;
-  TLV_ITEMREF *ref = tlv_sitem(h, static_cast<uint16_t>(0xC400 | type), nullptr);
+  // A walk from the start: a search goes on from the buffer's current item.
+  TLV_ITEMREF *ref = tlv_sstart(h);
+  while (ref != nullptr && tlv_typeGet(ref->item) != (0xC400 | type)) ref = tlv_snext(h);
   if (ref == nullptr) return l;
   l.found = true;
   l.data = ref->value;
@@ -578,14 +580,22 @@ int vth_ufkt(int op, uint16_t itemType, int32_t length, const uint8_t *data) {
     if (k.ufkt == nullptr) return 51;
   }
   if (k.ufkt == nullptr) return 0;
-  if (op == 0) {
-    tlv_ditem(k.ufkt, itemType, nullptr);
-  } else if (op == 3) {
+  if (op == 3) {
     tlv_opt(k.ufkt);
-  } else {
-    tlv_ditem(k.ufkt, itemType, nullptr);
-    if (tlv_wnid(k.ufkt, itemType, length, data) == nullptr) return 51;
+    return 0;
   }
+  // The item of that type goes (found by a walk: the buffer's searches
+  // start at its current item).
+  for (TLV_ITEMREF *ref = tlv_sstart(k.ufkt); ref != nullptr; ref = tlv_snext(k.ufkt)) {
+    if (tlv_typeGet(ref->item) == itemType) {
+      tlv_dcur(k.ufkt);
+      break;
+    }
+  }
+  if (op == 0) return 0;
+  // An empty list is written without data (a length 0 with data would be
+  // taken as a text).
+  if (tlv_wapp(k.ufkt, itemType, nullptr, length, length > 0 ? data : nullptr) == nullptr) return 51;
   return 0;
 }
 
