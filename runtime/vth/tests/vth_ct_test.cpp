@@ -10,22 +10,22 @@
 namespace {
 
 const char kMain[] =
-    "27 10 32 -> F 8 21\n"
-    "27 2 32 -> F 8 8\n"
-    "27 18 32 -> F 8 41\n"
-    "27 2 39 -> F 8 1\n"
-    "27 2 16 -> C 32\n"
-    "27 10 16 -> C 160\n"
-    "27 34 32 -> S \"abc\"\n"
-    "27 2 23 -> F 17 5\n"
-    "27 2 181 -> C '5'\n"
-    "'x' 'y' -> F 9 9\n";
+    "ESC 0x0a 0x20 -> F 8/21\n"
+    "ESC 0x02 0x20 -> F 8/8\n"
+    "ESC 0x12 0x20 -> F 8/41\n"
+    "ESC 0x02 0x27 -> F 8/1\n"
+    "ESC 0x02 0x10 -> D 20\n"
+    "ESC 0x0a 0x10 -> D a0\n"
+    "ESC 0x22 0x20 -> S abc\n"
+    "ESC 0x02 0x17 -> F 17/5\n"
+    "ESC 0x02 0xb5 -> C 5\n"
+    "x y -> F 9/9\n";
 
 class VthCt : public VthKeyTest {
  protected:
   void loadMain() {
     table("keys", "MAIN", kMain);
-    table("keys", "DBOX", "27 2 32 -> F 3 77\n");
+    table("keys", "DBOX", "ESC 0x02 0x20 -> F 3/77\n");
     ASSERT_EQ(vth_ctget("MAIN,DBOX", "keys"), 0);
   }
 };
@@ -118,9 +118,9 @@ TEST_F(VthCt, ConversionCallbackOfTheDialogBoxRuntime) {
 }
 
 TEST_F(VthCt, NamesFromTheEnvironmentAndDirectoryPrefixes) {
-  table("keys", "ONE", "27 2 32 -> F 8 1\n");
-  table("keys", "CTKBPMDB", "27 2 32 -> F 8 2\n");
-  table("other", "TWO", "27 2 32 -> F 8 3\n");
+  table("keys", "ONE", "ESC 0x02 0x20 -> F 8/1\n");
+  table("keys", "CTKBPMDB", "ESC 0x02 0x20 -> F 8/2\n");
+  table("other", "TWO", "ESC 0x02 0x20 -> F 8/3\n");
   setenv("VEQ_CTAB", "ONE", 1);
   ASSERT_EQ(vth_ctget(nullptr, "keys"), 0);
   queue({27, 2, 32});
@@ -238,14 +238,12 @@ TEST_F(VthCt, SampleTablesLoadAndTranslate) {
     ASSERT_TRUE(in) << name;
     std::vector<uint8_t> obj((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The checked-in object is what the writer makes of the listed keys.
-    std::ifstream list(std::string(VTH_KEYTABLES) + "/" + name + ".txt");
+    std::ifstream list(std::string(VTH_KEYTABLES) + "/" + name + ".keys");
     std::stringstream text;
     text << list.rdbuf();
-    std::vector<VthCtKey> keys;
     std::vector<uint8_t> built;
     std::string error;
-    ASSERT_TRUE(vth_ctwParse(text.str(), keys, error)) << error;
-    ASSERT_TRUE(vth_ctwBuild(keys, built, error)) << error;
+    ASSERT_TRUE(vth_ctwrite(text.str(), built, error)) << error;
     EXPECT_EQ(obj, built) << name << " differs from its key list";
     writeObject("keys", name, obj);
   }

@@ -40,8 +40,8 @@ TEST(VthKblay, LineOfAKey) {
 class VthKblayRun : public VthKeyTest {};
 
 TEST_F(VthKblayRun, PlainSpaceEndsItShiftSpaceIsShown) {
-  table("keys", "CTKBPM", "27 2 16 -> C 32\n27 10 16 -> C 160\n27 10 32 -> F 8 21\n");
-  table("keys", "CTKBPMDB", "27 2 32 -> F 8 8\n");
+  table("keys", "CTKBPM", "ESC 0x02 0x10 -> D 20\nESC 0x0a 0x10 -> D a0\nESC 0x0a 0x20 -> F 8/21\n");
+  table("keys", "CTKBPMDB", "ESC 0x02 0x20 -> F 8/8\n");
   ASSERT_EQ(vth_ctget(nullptr, "keys"), 0);
   queue({'a', 27, 10, 16, 27, 10, 32, 27, 2, 32, 27, 2, 16, 'z'});
   vth_kblay("Keyboard test", nullptr);

@@ -49,11 +49,9 @@ class VthKeyTest : public VthTest {
 
   // Writes the key list as table object dir/name (dir is made).
   void table(const std::string &dir, const std::string &name, const std::string &keys) {
-    std::vector<VthCtKey> list;
     std::vector<uint8_t> object;
     std::string error;
-    ASSERT_TRUE(vth_ctwParse(keys, list, error)) << error;
-    ASSERT_TRUE(vth_ctwBuild(list, object, error)) << error;
+    ASSERT_TRUE(vth_ctwrite(keys, object, error)) << error;
     writeObject(dir, name, object);
   }
   void writeObject(const std::string &dir, const std::string &name, const std::vector<uint8_t> &object) {

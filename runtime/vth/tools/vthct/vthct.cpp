@@ -1,7 +1,7 @@
 // vthct: writes a key conversion table object from a key list.
 //   vthct <key list> <object file>
-// The key list format is described in vth_ctw.h; the object file is named
-// <NAME>.CT in an object directory.
+// The key list takes the text form of the key-table server (vth_ctw.h); the
+// object file is named <NAME>.CT in an object directory.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,10 +22,9 @@ int main(int argc, char **argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::vector<VthCtKey> keys;
   std::vector<uint8_t> object;
   std::string error;
-  if (!vth_ctwParse(text.str(), keys, error) || !vth_ctwBuild(keys, object, error)) {
+  if (!vth_ctwrite(text.str(), object, error)) {
     std::fprintf(stderr, "vthct: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
@@ -35,6 +34,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "vthct: cannot write %s\n", argv[2]);
     return 1;
   }
-  std::printf("%s: %zu keys, %zu bytes\n", argv[2], keys.size(), object.size());
+  std::printf("%s: %zu bytes\n", argv[2], object.size());
   return 0;
 }
