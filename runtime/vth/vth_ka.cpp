@@ -227,7 +227,6 @@ void firstKey(VTH_READER *r) {
 
 void init(VTH_READER *r) {
   VTH_KEYS &k = vth_keys();
-  VTH_GLOB *g = vth_glob();
   VTH_FIELD *f = r->field;
   f->keyType = f->keyValue = 0;
   f->cursorOffset = 0;
@@ -259,7 +258,6 @@ void init(VTH_READER *r) {
   }
   display(r, first(r));
   placeCursor(r);
-  (void)g;
 }
 
 void finish(VTH_READER *r) {
@@ -313,7 +311,7 @@ void finish(VTH_READER *r) {
 }
 
 // A runtime key (type 3) on a field with input positions or a display
-// width; false when the key ends the input.
+// width; keys that end the input put the reader into its ended state.
 void editKey(VTH_READER *r, int value) {
   VTH_FIELD *f = r->field;
   const bool prot = (f->flags & VTH_FLD_PROTECTED) != 0;

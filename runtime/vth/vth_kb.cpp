@@ -425,7 +425,10 @@ int vth_gckb(VTH_LS *ls) {
       vth_evme_keyOp(3, 0);
       continue;
     }
-    if (g->hab == 0) return -1;  // no window system: nothing can come
+    // No window system, no terminal or a run in the background: no
+    // operator can type, so nothing can come.
+    if (HOI_ROOT *root = hoi_cddr(); g->hab == 0 || (root != nullptr && (root->noTerminal != 0 || root->background != 0)))
+      return -1;
     vth_keys().reading = ls;
     bool shown = false;
     if (ls != nullptr) {

@@ -30,10 +30,8 @@ class VthKa : public VthKeyTest {
  protected:
   void SetUp() override {
     VthKeyTest::SetUp();
-    win_ = vth_opls("Field", 10, 40, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+    win_ = window(VTH_KIND_TEXT, 10, 40);
     ASSERT_NE(win_, nullptr);
-    vth_opwi(win_, 0, 0, 0, 0, 0, 10, 40);
-    vth_pmkb(1, nullptr, 0, 0);
     insert(false);
   }
   static void insert(bool on) { slh_switch(on ? SLH_ON : SLH_OFF, 2); }

@@ -9,10 +9,8 @@ class VthKb : public VthKeyTest {
  protected:
   void SetUp() override {
     VthKeyTest::SetUp();
-    win_ = vth_opls("Keys", 10, 40, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+    win_ = window(VTH_KIND_TEXT, 10, 40);
     ASSERT_NE(win_, nullptr);
-    vth_opwi(win_, 0, 0, 0, 0, 0, 10, 40);
-    vth_pmkb(1, nullptr, 0, 0);
   }
   int key(uint32_t flags, int repeat, int scan, int ch, int vk) {
     const PM_QMSG m = charMsg(flags, repeat, scan, ch, vk);

@@ -60,6 +60,14 @@ class VthKeyTest : public VthTest {
     out.write(reinterpret_cast<const char *>(object.data()), static_cast<std::streamsize>(object.size()));
   }
 
+  // A list window of lines x cols shown at (line, col) of the screen, with
+  // the keyboard queue emptied.
+  static VTH_LS *window(int32_t kind, int32_t lines, int32_t cols, int32_t line = 0, int32_t col = 0) {
+    VTH_LS *ls = vth_opls("Keys", lines, cols, 0, 0, kind, nullptr, 0, 0, 0);
+    if (ls != nullptr) vth_opwi(ls, 0, 0, 0, line, col, lines, cols);
+    vth_pmkb(1, nullptr, 0, 0);
+    return ls;
+  }
   // A WM_CHAR message.
   static PM_QMSG charMsg(uint32_t flags, int repeat, int scan, int ch, int vk) {
     PM_QMSG m{};

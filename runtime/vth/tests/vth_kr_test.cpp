@@ -14,13 +14,10 @@ class VthKr : public VthKeyTest {
  protected:
   void SetUp() override {
     VthKeyTest::SetUp();
-    prim_ = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+    prim_ = window(VTH_KIND_PRIMARY, 30, 100);
+    win_ = window(VTH_KIND_TEXT, 10, 40, 2, 2);
     ASSERT_NE(prim_, nullptr);
-    vth_opwi(prim_, 0, 0, 0, 0, 0, 30, 100);
-    win_ = vth_opls("Keys", 10, 40, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
     ASSERT_NE(win_, nullptr);
-    vth_opwi(win_, 0, 0, 0, 2, 2, 10, 40);
-    vth_pmkb(1, nullptr, 0, 0);
     if (slh_switch(SLH_QUERY, 2) == 1) slh_switch(SLH_OFF, 2);
   }
   void TearDown() override {
