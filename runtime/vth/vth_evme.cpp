@@ -15,6 +15,7 @@
 #include <new>
 
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -97,10 +98,12 @@ int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat) {
   return byte;
 }
 
-int vth_ihok(PM_HAB, PM_QMSG *) {
-  // Keys for windows in menu mode reach the key stream with the key
-  // reading of the grid; until then every message goes its way.
-  return 0;
+int vth_ihok(PM_HAB, PM_QMSG *msg) {
+  // Keys for a window in menu mode reach the key stream through here.
+  if (msg == nullptr || msg->msg != WM_CHAR) return 0;
+  VTH_LS *ls = vth_gtls(msg->hwnd);
+  if (ls == nullptr || (ls->inputState != VTH_FOCUS_ACTIONBAR && ls->inputState != VTH_FOCUS_PULLDOWN)) return 0;
+  return vth_char(ls, msg, nullptr, nullptr, nullptr) == 1 ? 1 : 0;
 }
 
 int vth_shok(PM_HAB, PM_QMSG *) { return 0; }
@@ -136,13 +139,6 @@ int vth_evme_takeKey(int *keyType, int *keyValue) {
 int vth_evme_keyCount(void) {
   if (stateWithQueue() == nullptr) return 0;
   return static_cast<int>(entries().size());
-}
-
-int vth_evkb(void) {
-  VTH_GLOB *g = stateWithQueue();
-  if (g == nullptr || g->kbqCount == 0) return 0;
-  g->eventPending = 1;
-  return 1;
 }
 
 int vth_evme_pending(void) {

@@ -192,6 +192,4 @@ VTH_GLOB *vth_peek(void) {
 COM_PIPCMD vth_mkproc(COM_PIPCMD proc) { return proc; }
 COM_PIPCMD vth_frproc(COM_PIPCMD proc) { return proc; }
 
-int vth_kblay(const char *, void *) { return 0; }
-
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
 #include "veq/vth_evme.h"
+#include "veq/vth_key.h"
 #include "veq/vth_pm.h"
 #include "veq/vth_tdeb.h"
 
@@ -98,8 +99,6 @@ void *const kExt[VTH_EXTSIZE] = {
 
 extern "C" {
 
-int vth_xfkt(TLV_ADM *, int) { return 0; }
-int vth_ctget(int, const char *) { return 0; }
 int vth_ptget(int, const char *, const char *, TLV_ADM *) { return 0; }
 TLV_ADM *vth_userKeys(void) { return vth_glob() != nullptr ? vth_glob()->userKeys : nullptr; }
 
@@ -166,6 +165,7 @@ int vth_kill(HOI_DD *) {
   delete[] g->keyBuf;
   delete[] g->scratch;
   vth_fifo(5, nullptr);
+  vth_keysFree();
   vth_pmex();
   vth_inal_freeCur();
   vth_inal_freeGlob();
@@ -217,7 +217,12 @@ int vth_send(HOI_DD *dd) {
     const int rc = directoryOf(dd, dir, sizeof dir);
     if (rc != 0) return rc;
   }
-  if ((sub & 0x1u) != 0) return vth_ctget((sub & 0x8u) != 0 ? 0 : fromDir ? 2 : 1, sec);
+  if ((sub & 0x1u) != 0) {
+    // Bit 3 reloads the defaults; bit 10 reads sec from the request's
+    // directory, else from the default place.
+    if ((sub & 0x8u) != 0) return vth_ctget(nullptr, nullptr);
+    return vth_ctget(sec, fromDir ? dir : nullptr);
+  }
   if ((sub & 0x4u) != 0) {
     if ((sub & 0x8u) != 0) {
       if (g->userKeys != nullptr) tlv_close(g->userKeys);
@@ -231,10 +236,11 @@ int vth_send(HOI_DD *dd) {
     }
   }
   if ((sub & 0x2u) != 0) {
-    if (!fromDir) return dd->level != nullptr && tlv_sitem(dd->level, kKeyTable, nullptr) != nullptr
-                              ? vth_xfkt(dd->level, 28)
-                              : 0;
-    return vth_xfkt(nullptr, 28);
+    if (!fromDir) {
+      TLV_ITEMREF *ref = dd->level != nullptr ? tlv_sitem(dd->level, kKeyTable, nullptr) : nullptr;
+      return ref != nullptr ? vth_xfkt(ref->value, (ref->item[2] << 8 | ref->item[3]) - 4, 28) : 0;
+    }
+    return vth_xfkt(nullptr, 0, 28);
   }
   return 99;
 }

@@ -13,6 +13,7 @@
 #include "veq/hoi_ddModQ.h"
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
+#include "vth_keys.h"
 
 namespace {
 
@@ -253,6 +254,14 @@ PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   }
 }
 
+// WM_CHAR: the key stream, or standard processing for what it leaves.
+PM_MR keyMessage(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  const PM_QMSG q{hwnd, msg, mp1, mp2, 0, {0, 0}};
+  VTH_KEYS &k = vth_keys();
+  const int r = vth_char(ls, &q, &k.shift, &k.alt2, &k.ctrl);
+  return r == 1 ? 1 : pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
 PM_MR fallThrough(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2, PM_MR r) {
   return r == kDefault || r == kNotShared ? pm_defWindowProc(hwnd, msg, mp1, mp2) : r;
 }
@@ -328,7 +337,7 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       focusChanged(ls, static_cast<uint32_t>(mp2) != 0);
       return 0;
     case WM_CHAR:
-      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+      return keyMessage(ls, hwnd, msg, mp1, mp2);
     case VTH_WM_CLOSELIST:
       ls->popupShown = 0;
       return 0;
@@ -407,7 +416,7 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       queueKey(8, 5);
       return 0;
     case WM_CHAR:
-      return pm_defWindowProc(hwnd, msg, mp1, mp2);
+      return keyMessage(ls, hwnd, msg, mp1, mp2);
     default:
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
   }

@@ -5,6 +5,8 @@
 // is deleted; nothing is shown and no soft-key object is read.
 #pragma once
 
+#include <cstdint>
+
 extern "C" {
 
 struct SKH_BAR;
@@ -32,3 +34,20 @@ int skh_qfno(int formNo);
 const char *skh_qset(const SKH_BAR *bar);
 
 }  // extern "C"
+
+// ---- Key services, least form --------------------------------------------------
+// Until the soft-key handler is built: no bar answers a shortcut
+// (skh_scut 0), soft keys are refused (skh_getkey -1), the cancel key is
+// allowed (skh_kexit 1); skh_gosub runs its subroutine through a one-line
+// gosub call with the dialogue buffer "dial"; skh_model queues nothing.
+extern "C" {
+int skh_scut(const char *label);
+int skh_qset(int mode);
+int skh_kexit(void);
+// Carries out soft key (type 4, value); its text and key event come back.
+int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
+int skh_gosub(const char *name, int standard, int *keyType, int *keyValue);
+int skh_model(int letter, const char *text, int *keyType, int *keyValue);
+int skh_switch(void);
+int skh_displ(void);
+}

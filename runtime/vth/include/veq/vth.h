@@ -212,10 +212,8 @@ int vth_send(HOI_DD *dd);
 // The row's value after the six operations, and the extension table.
 enum : int { VTH_ROWVALUE = 6, VTH_EXTSIZE = 11 };
 void *vth_ext(int index);
-// Creator window requests, key conversion tables, function-key tables:
-// least forms answering 0.
-int vth_xfkt(TLV_ADM *items, int prefix);
-int vth_ctget(int how, const char *name);
+// User key tables: least form answering 0. Key conversion and
+// function-key tables: veq/vth_key.h.
 int vth_ptget(int how, const char *name, const char *dir, TLV_ADM *request);
 // The loaded user key table (null when none).
 TLV_ADM *vth_userKeys(void);

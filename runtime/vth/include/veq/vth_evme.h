@@ -18,9 +18,10 @@ int vth_evme_keyOp(int keyType, int keyValue);
 int vth_evme_takeKey(int *keyType, int *keyValue);
 // The number of queued entries (characters, raw keys, key events, wake-ups).
 int vth_evme_keyCount(void);
-// Polls the keyboard queue and marks an event pending when a key waits:
-// 1 when one waits, else 0.
-int vth_evkb(void);
+// Between dialogue steps: marks an event pending when the keyboard queue
+// holds a byte, else moves one entry of the key buffer into the queue
+// (a character, or 28, type, value). The handler state (null without one).
+void *vth_evkb(void);
 // 1 while an event is marked pending (set by vth_evme_keyOp and vth_evkb,
 // cleared when the queue has been emptied by vth_evme_takeKey).
 int vth_evme_pending(void);

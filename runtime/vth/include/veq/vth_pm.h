@@ -6,7 +6,7 @@
 // the handler's window thread), registers the classes "VEQPRIM", "VEQ" and
 // "VEQMENU", writes "!WH" and "!OS_VE" into buffer "curr" and gives the root
 // record the terminal size (20 rows, 80 columns) unless the runtime runs
-// without a terminal. vth_kblay shows nothing yet.
+// without a terminal.
 #pragma once
 
 #include "veq/com.h"
@@ -25,7 +25,7 @@ int vth_pmup(void);
 COM_PIPCMD vth_mkproc(COM_PIPCMD proc);
 COM_PIPCMD vth_frproc(COM_PIPCMD proc);
 
-// Shows the keyboard test window until the operator leaves it: 0.
+// The keyboard test window (veq/vth_key.h).
 int vth_kblay(const char *title, void *none);
 
 // Parallel window state of a dialogue (found by number): start attaches a
