@@ -73,6 +73,4 @@ int skh_qfno(int formNo) {
   return 0;
 }
 
-const char *skh_qset(const SKH_BAR *bar) { return bar != nullptr ? bar->set.c_str() : nullptr; }
-
 }  // extern "C"

@@ -16,6 +16,7 @@
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -472,7 +473,8 @@ int ssm_xfkt(SSM_SD *sd, TLV_ADM *text, int, int b) {
   }
   if (sd->type == ssm_cur->fkt_type) return 0;
   ssm_cur->fkt_type = sd->type;
-  return vth_xfkt(text, b);
+  if (text == nullptr) return vth_xfkt(nullptr, 0, b);
+  return vth_xfkt(tlv_admBufStart(text), tlv_admEffSize(text), b);
 }
 
 int ssm_refkt(void) {

@@ -412,7 +412,7 @@ int vth_krconv(VTH_LS *ls, const uint8_t *mainTable, const uint8_t *dbTable, con
         if (vth_tbar_issoftkey() != 0 && code >= 32 && code <= 39 && m.control == 0) {
           // F1 to F8 select the soft keys that the tool bar shows.
           const uint8_t value = static_cast<uint8_t>(m.shifted != 0 ? code - 47 : code - 15);
-          skh_qset(1);
+          skh_qset(1, nullptr, nullptr);  // the tool bar's bar: none until the tool bar is built
           const char ev[2] = {4, static_cast<char>(value)};
           setText(textOut, textLength, textKind, 5, ev, 2);
           circlePush(k, value);

@@ -30,8 +30,6 @@ int skh_gact(void *window, int formNo, int flags, int dialNo, const char *direct
              SKH_BAR **bar);
 // Forgets the bars built for a form's sections: 0.
 int skh_qfno(int formNo);
-// The set name or action text a bar was made with.
-const char *skh_qset(const SKH_BAR *bar);
 
 }  // extern "C"
 
@@ -42,7 +40,8 @@ const char *skh_qset(const SKH_BAR *bar);
 // gosub call with the dialogue buffer "dial"; skh_model queues nothing.
 extern "C" {
 int skh_scut(const char *label);
-int skh_qset(int mode);
+// Makes a bar current and answering (least form: nothing yet, 0).
+int skh_qset(int mode, void *menuNode, SKH_BAR *bar);
 int skh_kexit(void);
 // Carries out soft key (type 4, value); its text and key event come back.
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
