@@ -12,6 +12,7 @@
 // own tries that table; at the top-level window come menu mode and the
 // queue's table.
 #include <cctype>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -139,6 +140,20 @@ PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg) {
   if (is_frame && menu_mode(hwnd, msg)) return 1;
   PM_HACCEL q = queue_table(pm_queryAnchorBlock(hwnd));
   return q && translate_with(q, 0, is_frame ? hwnd : 0, msg) ? 1 : 0;
+}
+
+bool translate_frame_key(PM_HWND frame, PM_HACCEL keys, PM_QMSG *msg) {
+  return keys != 0 && attached_table(frame) == keys && translate_with(keys, 0, frame, msg);
+}
+
+PM_HACCEL make_system_table() {
+  auto sys = [](uint16_t vk, uint32_t cmd) {
+    return PM_ACCEL{static_cast<uint16_t>(AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND), vk, static_cast<uint16_t>(cmd)};
+  };
+  const PM_ACCEL keys[] = {sys(VK_F4, SC_CLOSE),    sys(VK_F5, SC_RESTORE),  sys(VK_F6, SC_NEXT),
+                           sys(VK_F7, SC_MOVE),     sys(VK_F8, SC_SIZE),     sys(VK_F9, SC_MINIMIZE),
+                           sys(VK_F10, SC_MAXIMIZE), sys(VK_SPACE, SC_SYSMENU)};
+  return pm_createAccelTable(0, keys, static_cast<int32_t>(std::size(keys)));
 }
 
 }  // namespace veq::pm

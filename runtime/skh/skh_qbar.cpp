@@ -46,4 +46,10 @@ int skh_qdel(SKH_BAR *bar) {
 
 int skh_qcount(void) { return static_cast<int>(bars().size()); }
 
+const char *skh_qname(SKH_BAR *bar) {
+  auto &list = bars();
+  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
+  return bar != nullptr && it != list.end() ? bar->set.c_str() : nullptr;
+}
+
 }  // extern "C"

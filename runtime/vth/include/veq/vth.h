@@ -213,10 +213,9 @@ int vth_send(HOI_DD *dd);
 enum : int { VTH_ROWVALUE = 6, VTH_EXTSIZE = 11 };
 void *vth_ext(int index);
 // Creator window requests, key conversion tables, function-key tables:
-// least forms answering 0.
+// least forms answering 0 (the user key table: veq/vth_pool.h).
 int vth_xfkt(TLV_ADM *items, int prefix);
 int vth_ctget(int how, const char *name);
-int vth_ptget(int how, const char *name, const char *dir, TLV_ADM *request);
 // The loaded user key table (null when none).
 TLV_ADM *vth_userKeys(void);
 
