@@ -245,7 +245,8 @@ int vth_open(HOI_DD *) {
   slh_switch(1, 15);
   if (g_signals == nullptr) g_signals = osd_signal_register(signalToDialogue, ls->frame, VTH_WM_SIGNAL9);
   stdsub("init");
-  if (place.menusOff == 0 && root != nullptr) makeBars(root->menuSet, root->objBase, debug);
+  if (place.menusOff == 0 && root != nullptr)
+    makeBars(root->menuSet != nullptr ? root->menuSet : "VEQ_PM", root->objBase, debug);
   return 0;
 }
 
