@@ -188,6 +188,23 @@ void vth_pwin(const char *text, int32_t screenCx, int32_t screenCy, int32_t icon
   out->y = screenCy - top - cy;
 }
 
+uint32_t vth_pwinFrameFlags(const char *text, uint32_t flags) {
+  if (text == nullptr || text[0] != 'S') return flags;
+  const std::string t(text, strnlen(text, kPwinMax));
+  const size_t open = t.find('{'), close = open == std::string::npos ? open : t.find('}', open);
+  if (close == std::string::npos) return flags;
+  const std::string opts = t.substr(open + 1, close - open - 1);
+  uint32_t out = flags & (FCF_ICON | FCF_NOBYTEALIGN);
+  const struct {
+    const char *word;
+    uint32_t flag;
+  } words[] = {{"cb", FCF_TITLEBAR},  {"sf", FCF_SIZEBORDER}, {"sm", FCF_SYSMENU}, {"me", FCF_MENU},
+               {"ma", FCF_MAXBUTTON}, {"mi", FCF_MINBUTTON},  {"lf", FCF_BORDER},  {"df", FCF_DLGBORDER}};
+  for (const auto &w : words)
+    if (opts.find(w.word) != std::string::npos) out |= w.flag;
+  return out;
+}
+
 SKH_BAR *vth_popupBar(int n) { return n >= 0 && n < kBars ? g_bars[n] : nullptr; }
 
 int vth_open(HOI_DD *) {

@@ -66,6 +66,16 @@ TEST(VthPwin, PlacesTheFrameAsTheTextSays) {
   EXPECT_EQ(got.cx, 640);
 }
 
+TEST(VthPwin, FrameFlagsComeFromTheWordsInTheBraces) {
+  const uint32_t kind = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_NOBYTEALIGN | FCF_ICON;
+  EXPECT_EQ(vth_pwinFrameFlags(nullptr, kind), kind);
+  EXPECT_EQ(vth_pwinFrameFlags("A[640,480][0,0]", kind), kind);
+  EXPECT_EQ(vth_pwinFrameFlags("S[640,480]", kind), kind) << "no braces";
+  EXPECT_EQ(vth_pwinFrameFlags("S{mn}", kind), FCF_NOBYTEALIGN | FCF_ICON) << "a bare frame";
+  EXPECT_EQ(vth_pwinFrameFlags("S{cb,sm,sf,mi,ma,me}", kind), kind | FCF_MENU);
+  EXPECT_EQ(vth_pwinFrameFlags("S{cb,df}", kind), FCF_NOBYTEALIGN | FCF_ICON | FCF_TITLEBAR | FCF_DLGBORDER);
+}
+
 class VthOpen : public Interp {
  protected:
   void SetUp() override {
@@ -122,13 +132,15 @@ TEST_F(VthOpen, MinimisedWithoutMenusOrMaximisedWithThem) {
   setenv("VEQ_PWIN", "S{mn}", 1);
   ASSERT_EQ(vth_open(root_->cur), 0);
   EXPECT_NE(pm_queryWindowStyle(frame()) & WS_MINIMIZED, 0u);
+  EXPECT_EQ(pm_windowFromId(frame(), FID_TITLEBAR), 0u) << "the braces name no title bar";
   EXPECT_EQ(root_->background, 1);
   for (int n = 0; n <= 4; ++n) EXPECT_EQ(vth_popupBar(n), nullptr) << n;
   ASSERT_EQ(vth_close(root_->cur), 0);
   root_->background = 0;
 
-  setenv("VEQ_PWIN", "S{me,mx}", 1);
+  setenv("VEQ_PWIN", "S{me,mx,cb}", 1);
   ASSERT_EQ(vth_open(root_->cur), 0);
+  EXPECT_NE(pm_windowFromId(frame(), FID_TITLEBAR), 0u);
   EXPECT_NE(pm_queryWindowStyle(frame()) & WS_MAXIMIZED, 0u);
   EXPECT_EQ(pm_queryWindowStyle(frame()) & WS_MINIMIZED, 0u);
   // Without VEQ_PMSK (the root record names no set) the bars come from "VEQ_PM".

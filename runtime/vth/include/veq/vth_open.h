@@ -26,6 +26,13 @@ struct VTH_PWIN {
 // as 0.
 void vth_pwin(const char *text, int32_t screenCx, int32_t screenCy, int32_t iconCy, VTH_PWIN *out);
 
+// The primary frame's creation flags: with a VEQ_PWIN text that starts
+// with 'S' and holds braces, the icon and no-byte-alignment flags of
+// `flags` plus the words in the braces ("cb" title bar, "sf" size border,
+// "sm" system menu, "me" menu, "ma" and "mi" the buttons, "lf" a border,
+// "df" a dialog border); else `flags` unchanged.
+uint32_t vth_pwinFrameFlags(const char *text, uint32_t flags);
+
 // The pop-up bar n (1 to 4; 0 the debugger's bar) made at open, or null.
 SKH_BAR *vth_popupBar(int n);
 // The user function-key items preset at open: item 0xC403 holds these
