@@ -25,6 +25,7 @@
 #include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_keyleast.h"
+#include "veq/vth_pm.h"
 #include "veq/vth_twin.h"
 
 extern "C" const uint8_t vth_presetKeys[53] = {
@@ -208,6 +209,9 @@ uint32_t vth_pwinFrameFlags(const char *text, uint32_t flags) {
 SKH_BAR *vth_popupBar(int n) { return n >= 0 && n < kBars ? g_bars[n] : nullptr; }
 
 int vth_open(HOI_DD *) {
+  // A runtime main that started no window system (the external and DLL
+  // mains) has nothing to open here.
+  if (vth_pmup() == 0) return 0;
   if (vth_inal_glob() != 0) return 28;
   VTH_GLOB *g = vth_glob();
   if (g->primary != nullptr) return 0;
@@ -269,6 +273,7 @@ int vth_open(HOI_DD *) {
 
 int vth_close(HOI_DD *) {
   VTH_GLOB *g = vth_glob();
+  if (g == nullptr || g->primary == nullptr) return 0;  // not open
   if (g_signals != nullptr) g_signals = osd_signal_unregister(g_signals);
   if (evt_kill() == 0) {
     HOI_ROOT *root = hoi_cddr();
