@@ -40,7 +40,9 @@ struct Worker {
   std::thread thread;
 };
 
-std::vector<std::unique_ptr<Worker>> g_workers;  // [0] is the first worker
+// [0] is the first worker. Never destroyed: a process that ends without
+// ending its workers leaves their threads waiting, which the exit ends.
+std::vector<std::unique_ptr<Worker>> &g_workers = *new std::vector<std::unique_ptr<Worker>>;
 uint32_t g_nextThreadNo = 1;
 
 int transport(void *a1, void *a2, int index) {
