@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../../bas/tests/bas_run.h"
 #include "veq/bas.h"
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
@@ -14,6 +13,7 @@
 #include "veq/vth_open.h"
 #include "veq/vth_pm.h"
 #include "veq/vth_twin.h"
+#include "vth_basfixture.h"
 
 namespace {
 
@@ -76,43 +76,23 @@ TEST(VthPwin, FrameFlagsComeFromTheWordsInTheBraces) {
   EXPECT_EQ(vth_pwinFrameFlags("S{cb,df}", kind), FCF_NOBYTEALIGN | FCF_ICON | FCF_TITLEBAR | FCF_DLGBORDER);
 }
 
-class VthOpen : public Interp {
+class VthOpen : public VthBasic {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
     unsetenv("VEQ_PWIN");
     unsetenv("VEQ_OPT");
-    Interp::SetUp();
     com_fwopt(nullptr);
+    VthBasic::SetUp();
     object("lib", "stdsub", "[init]\n  dial.started = \"yes\"\n[kill]\n  dial.killed = veqevent.event\n");
-    root_ = hoi_cddr();
-    veqevent_ = tlv_openUsr("veqevent", 0, 1024);
-    ASSERT_NE(veqevent_, nullptr);
-    root_->curr = env.curr;
-    root_->dial = env.dial;
-    root_->veqevent = veqevent_;
-    root_->objBase = strdup("lib");
-    ASSERT_EQ(vth_pmin(), 1);
-    ASSERT_EQ(vth_init(root_->cur), 0);
   }
   void TearDown() override {
-    if (vth_glob() != nullptr && vth_glob()->primary != nullptr) vth_close(root_->cur);
-    vth_kill(root_->cur);
-    std::free(root_->objBase);
-    root_->objBase = nullptr;
-    root_->background = 0;
-    root_->curr = root_->dial = root_->veqevent = nullptr;
-    tlv_close(veqevent_);
+    VthBasic::TearDown();
     unsetenv("VEQ_PWIN");
     unsetenv("VEQ_OPT");
     com_fwopt(nullptr);
-    Interp::TearDown();
   }
   std::string curr(const char *name) { return item(env.curr, name); }
   PM_HWND frame() { return vth_glob()->primary->frame; }
-
-  HOI_ROOT *root_ = nullptr;
-  TLV_ADM *veqevent_ = nullptr;
 };
 
 TEST_F(VthOpen, VeqPwinPlacesThePrimaryFrame) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../../bas/tests/bas_run.h"
 #include "veq/bind_pool.h"
 #include "veq/com_pool.h"
 #include "veq/hoi_dd.h"
@@ -12,6 +11,7 @@
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
 #include "veq/vth_pool.h"
+#include "vth_basfixture.h"
 #include "vth_ukey.h"
 
 namespace {
@@ -43,22 +43,13 @@ constexpr const char *kEvents =
     "out:\n"
     "  dial.done = \"yes\"\n";
 
-class VthPool : public Interp {
+class VthPool : public VthBasic {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    Interp::SetUp();
+    VthBasic::SetUp();
     object("lib", "evt", kEvents);
-    root_ = hoi_cddr();
-    veqevent_ = tlv_openUsr("veqevent", 0, 1024);
-    ASSERT_NE(veqevent_, nullptr);
-    root_->curr = env.curr;
-    root_->dial = env.dial;
-    root_->veqevent = veqevent_;
     tlv_witem(env.curr, TLV_TEXT, "MISSINGOBJECT", 0, "lib.evt.miss");
     tlv_witem(env.dial, TLV_TEXT, "n", 0, "0");
-    ASSERT_EQ(vth_pmin(), 1);
-    ASSERT_EQ(vth_init(root_->cur), 0);
     ASSERT_EQ(com_pool(11, &req_), 0);
     req_->kind = 'V';
     req_->max = 40960;
@@ -68,10 +59,7 @@ class VthPool : public Interp {
   void TearDown() override {
     com_pool(1, req_);
     com_pool(12, req_);
-    vth_kill(root_->cur);
-    root_->curr = root_->dial = root_->veqevent = nullptr;
-    tlv_close(veqevent_);
-    Interp::TearDown();
+    VthBasic::TearDown();
   }
   int read(const char *dir, const char *name) {
     dir_ = dir;
@@ -97,8 +85,6 @@ class VthPool : public Interp {
     return n;
   }
 
-  HOI_ROOT *root_ = nullptr;
-  TLV_ADM *veqevent_ = nullptr;
   COM_POOLRQ *req_ = nullptr;
   std::string dir_, name_;
 };
