@@ -99,12 +99,15 @@ TEST_F(VthTwin, TwoOperationsInARowUseTheSameWorker) {
 TEST_F(VthTwin, AnOperationStartedWhileAnotherWaitsGetsItsOwnWorker) {
   openPrimary();
   static int nested = 0, workersAfter = -1;
+  static bool started = false;
   nested = 0;
   workersAfter = -1;
+  started = false;
   // The first timer tick, dispatched while the blocking operation waits,
   // starts another operation.
   vth_glob()->timerHook = [](VTH_GLOB *) {
-    if (nested == 0) {
+    if (!started) {  // ticks while the nested operation waits start nothing more
+      started = true;
       nested = vth_twin(VTH_TWIN_OSOP, arg(kQuick), nullptr);
       workersAfter = vth_twin_workers();
       g_release = true;
