@@ -95,7 +95,7 @@ int vth_init(HOI_DD *) {
   g->poolLimit = vt2 <= 0 ? 0 : (vt2 * 1024 > kPoolMax ? kPoolMax : static_cast<int32_t>(vt2 * 1024));
   g->poolEntries = 512;
   // Blocking port operations of the transport run on the worker threads.
-  dih_func(-1, reinterpret_cast<void *>(vth_twin), nullptr);
+  dih_func(-1, reinterpret_cast<void *>(vth_twin_transport), nullptr);
   if (g->hab != 0) {
     pm_setHook(g->hab, HK_INPUT, vth_ihok);
     pm_setHook(g->hab, HK_SENDMSG, vth_shok);

@@ -192,6 +192,8 @@ int vth_twin(int op, void *arg1, void *arg2) {
   return result;
 }
 
+int vth_twin_transport(int index, DIH_CB *cb, DNP_CONN **port) { return vth_twin(index, cb, port); }
+
 void vth_twin_threadReady(uint32_t threadNo) {
   for (auto &w : g_workers) {
     if (w->threadNo == threadNo) {

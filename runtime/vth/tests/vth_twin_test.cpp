@@ -22,6 +22,7 @@ enum Kind : intptr_t { kQuick = 1, kBlock = 2, kTicks = 3 };
 std::atomic<int> g_ticks{0};
 std::atomic<bool> g_release{false};
 std::vector<std::thread::id> g_ran;  // threads the operations ran on, in order
+std::thread::id g_blockThread;       // the thread of the last kBlock
 std::mutex g_ranMu;
 
 // Operation 6 of the tests: kQuick answers 2 at once; kBlock waits until
@@ -31,6 +32,7 @@ int testOp(void *arg1, void *) {
   {
     std::lock_guard lk(g_ranMu);
     g_ran.push_back(std::this_thread::get_id());
+    if (reinterpret_cast<intptr_t>(arg1) == kBlock) g_blockThread = std::this_thread::get_id();
   }
   const auto kind = reinterpret_cast<intptr_t>(arg1);
   const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -125,7 +127,7 @@ TEST_F(VthTwin, AnOperationStartedWhileAnotherWaitsGetsItsOwnWorker) {
   EXPECT_EQ(vth_twin_workers(), 1);
   // The first worker serves the next operation.
   EXPECT_EQ(vth_twin(VTH_TWIN_OSOP, arg(kQuick), nullptr), 2);
-  EXPECT_EQ(g_ran.back(), g_ran[0]);
+  EXPECT_EQ(g_ran.back(), g_blockThread);
 }
 
 TEST_F(VthTwin, AWindowTimerKeepsFiringWhileAnOperationBlocks) {

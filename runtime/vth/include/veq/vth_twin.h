@@ -36,6 +36,11 @@ typedef int (*VTH_TWINOP)(void *arg1, void *arg2);
 // when no worker can be had. op -1 ends every worker and removes the
 // transport callback.
 int vth_twin(int op, void *arg1, void *arg2);
+// vth_twin with the transport callback's own type (installed by vth_init
+// with dih_func index -1).
+struct DIH_CB;
+struct DNP_CONN;
+int vth_twin_transport(int index, DIH_CB *cb, DNP_CONN **port);
 // Message VTH_WM_READY of the worker with that thread number: marks its
 // operation done.
 void vth_twin_threadReady(uint32_t threadNo);
