@@ -280,7 +280,7 @@ int vth_close(HOI_DD *) {
     if (root != nullptr && root->veqevent != nullptr) tlv_witem(root->veqevent, kNameType, "event", 5, "kill");
     stdsub("kill");
   }
-  vth_ufkt(0, 0, 0, nullptr);
+  vth_ufktClose();
   if (slh_switch(4, 8) == 1) slh_switch(2, 8);
   if (slh_switch(4, 9) == 1) slh_switch(2, 9);
   dds_exit();

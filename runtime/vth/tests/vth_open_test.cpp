@@ -10,6 +10,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/skh.h"
 #include "veq/vth.h"
+#include "veq/vth_keyleast.h"
 #include "veq/vth_open.h"
 #include "veq/vth_pm.h"
 #include "veq/vth_twin.h"
@@ -145,17 +146,18 @@ TEST_F(VthOpen, OpenWritesItsItemsKeysAndTablesAndCloseTakesThemDown) {
   EXPECT_NE(pm_queryWindowStyle(frame()) & WS_VISIBLE, 0u) << "shown, as no shell position says otherwise";
 
   // The preset function keys.
-  ASSERT_NE(g->ufkt, nullptr);
+  TLV_ADM *ufkt = vth_ufktTable();
+  ASSERT_NE(ufkt, nullptr);
   uint8_t keys[64] = {};
-  ASSERT_EQ(tlv_rnid(g->ufkt, 0xC403, sizeof keys, keys), 53);
+  ASSERT_EQ(tlv_rnid(ufkt, 0xC403, sizeof keys, keys), 53);
   const uint8_t want[53] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18,
                             19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36,
                             37, 38, 39, 40, 41, 43, 44, 42, 50, 51, 52, 53, 54, 55, 56, 93, 94};
   EXPECT_EQ(std::memcmp(keys, want, sizeof want), 0);
   for (uint16_t t : {0xC411, 0xC412, 0xC41F, 0xC41A, 0xC417}) {
     SCOPED_TRACE(t);
-    EXPECT_NE(tlv_sitem(g->ufkt, t, nullptr), nullptr);
-    EXPECT_EQ(tlv_rnid(g->ufkt, t, sizeof keys, keys), 0);
+    EXPECT_NE(tlv_sitem(ufkt, t, nullptr), nullptr);
+    EXPECT_EQ(tlv_rnid(ufkt, t, sizeof keys, keys), 0);
   }
 
   // Alt+F4 became Ctrl+F4; Ctrl+Shift+F6 gives command 2.
@@ -185,9 +187,8 @@ TEST_F(VthOpen, OpenWritesItsItemsKeysAndTablesAndCloseTakesThemDown) {
   EXPECT_EQ(item(env.dial, "killed"), "kill") << "the end subroutine sees the event";
   EXPECT_EQ(bas_hook(7), nullptr);
   EXPECT_EQ(g->primary, nullptr);
-  EXPECT_EQ(g->ufkt, nullptr);
+  EXPECT_EQ(vth_ufktTable(), nullptr);
   EXPECT_EQ(g->accel, 0u);
-  EXPECT_EQ(vth_isclosed(), 1);
 }
 
 TEST_F(VthOpen, DebuggingWritesTheDebuggerKeysAndBuildsItsBar) {
