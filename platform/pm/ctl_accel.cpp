@@ -12,8 +12,10 @@
 // own tries that table; at the top-level window come menu mode and the
 // queue's table.
 #include <cctype>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ctl_internal.h"
@@ -29,6 +31,9 @@ struct accel_tables {
   std::unordered_map<PM_HACCEL, std::vector<PM_ACCEL>> tables;
   std::unordered_map<PM_HWND, PM_HACCEL> frames;
   std::unordered_map<PM_HAB, PM_HACCEL> queues;
+  // Tables of system keys the frames make for themselves: they act only
+  // when a key reaches the frame, never in translation on the way there.
+  std::unordered_set<PM_HACCEL> system;
 };
 accel_tables &reg() {
   static accel_tables t;
@@ -107,11 +112,14 @@ bool menu_mode(PM_HWND frame, PM_QMSG *msg) {
   return true;
 }
 
-PM_HACCEL attached_table(PM_HWND w) {
+// The table attached to a window; a frame's own system keys only when
+// asked for.
+PM_HACCEL attached_table(PM_HWND w, bool withSystem = false) {
   accel_tables &r = reg();
   std::lock_guard lk(r.mu);
   auto it = r.frames.find(w);
-  return it == r.frames.end() ? 0 : it->second;
+  if (it == r.frames.end() || (!withSystem && r.system.count(it->second) != 0)) return 0;
+  return it->second;
 }
 
 PM_HACCEL queue_table(PM_HAB hab) {
@@ -141,6 +149,26 @@ PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg) {
   return q && translate_with(q, 0, is_frame ? hwnd : 0, msg) ? 1 : 0;
 }
 
+bool translate_frame_key(PM_HWND frame, PM_HACCEL keys, PM_QMSG *msg) {
+  return keys != 0 && attached_table(frame, true) == keys && translate_with(keys, 0, frame, msg);
+}
+
+PM_HACCEL make_system_table() {
+  auto sys = [](uint16_t vk, uint32_t cmd) {
+    return PM_ACCEL{static_cast<uint16_t>(AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND), vk, static_cast<uint16_t>(cmd)};
+  };
+  const PM_ACCEL keys[] = {sys(VK_F4, SC_CLOSE),    sys(VK_F5, SC_RESTORE),  sys(VK_F6, SC_NEXT),
+                           sys(VK_F7, SC_MOVE),     sys(VK_F8, SC_SIZE),     sys(VK_F9, SC_MINIMIZE),
+                           sys(VK_F10, SC_MAXIMIZE), sys(VK_SPACE, SC_SYSMENU)};
+  const PM_HACCEL h = pm_createAccelTable(0, keys, static_cast<int32_t>(std::size(keys)));
+  if (h != 0) {
+    accel_tables &r = reg();
+    std::lock_guard lk(r.mu);
+    r.system.insert(h);
+  }
+  return h;
+}
+
 }  // namespace veq::pm
 
 extern "C" {
@@ -158,6 +186,7 @@ VEQ_API int pm_destroyAccelTable(PM_HACCEL accel) {
   accel_tables &r = reg();
   std::lock_guard lk(r.mu);
   if (!r.tables.erase(accel)) return 0;
+  r.system.erase(accel);
   std::erase_if(r.frames, [&](auto &kv) { return kv.second == accel; });
   std::erase_if(r.queues, [&](auto &kv) { return kv.second == accel; });
   return 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ctl_internal.h"
+#include "pm_internal.h"
 
 using namespace veq::pm::ctl;
 
@@ -18,6 +19,7 @@ struct frame_state {
   bool restore_valid = false;
   PM_SWP restore{};
   PM_HPTR icon = 0;  // WM_SETICON
+  PM_HACCEL keys = 0;  // the frame's own table of system keys
 };
 
 int32_t border_of(uint32_t flags) {
@@ -210,10 +212,18 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       if (s->flags & FCF_HORZSCROLL)
         pm_createWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd,
                         PM_HWND_TOP, FID_HORZSCROLL, nullptr, nullptr);
+      // The system keys: a table of the frame's own, which a program may
+      // query, copy and replace.
+      s->keys = veq::pm::make_system_table();
+      if (s->keys != 0) pm_setAccelTable(0, s->keys, hwnd);
       format(hwnd);
       return 0;
     }
     case WM_DESTROY:
+      if (frame_state *s = state_of<frame_state>(hwnd)) {
+        pm_setAccelTable(0, 0, hwnd);
+        if (s->keys != 0) pm_destroyAccelTable(s->keys);
+      }
       free_state<frame_state>(hwnd);
       return 0;
     case WM_SETICON: {
@@ -260,12 +270,12 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       syscommand(hwnd, lo16(mp1));
       return 0;
     case WM_CHAR: {
-      key k = key_of(mp1, mp2);
-      if (!k.up() && k.alt() && k.is_vk(VK_F4)) {
-        pm_postMsg(hwnd, WM_SYSCOMMAND, SC_CLOSE, mp2s(CMDSRC_ACCELERATOR, 0));
-        return 1;
-      }
-      return 0;  // the frame is the end of the key's way up
+      // The frame is the end of the key's way up: the system keys act.
+      frame_state *s = state_of<frame_state>(hwnd);
+      PM_QMSG q{hwnd, WM_CHAR, mp1, mp2, 0, {}};
+      if (s == nullptr || !veq::pm::translate_frame_key(hwnd, s->keys, &q)) return 0;
+      pm_postMsg(q.hwnd, q.msg, q.mp1, q.mp2);
+      return 1;
     }
     case WM_COMMAND:
     case WM_CONTROL:

@@ -27,6 +27,7 @@
 
 #include "pm_back.h"
 #include "veq/pm.h"
+#include "veq/pm_ctl.h"
 
 namespace veq::pm {
 
@@ -202,6 +203,14 @@ int remote_post(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
 // WM_TRANSLATEACCEL of the default window procedure (ctl_accel.cpp).
 PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg);
+// A WM_CHAR that reached a frame: while the frame's table is still its
+// table of system keys (`keys`), rewrites *msg as the command of that table.
+// A table the program put in its place acts only through translation in
+// the message loop. true when it did.
+bool translate_frame_key(PM_HWND frame, PM_HACCEL keys, PM_QMSG *msg);
+// The system keys every frame's own table starts with: Alt with F4 to F10
+// and with the space bar, as system commands.
+PM_HACCEL make_system_table();
 
 // ---- Painting ----
 // Paints the invalid windows of the subtree of h on this thread now.

@@ -13,13 +13,6 @@ int skh_getkey(int, int, char *text, int32_t room, int *, int *) {
   return -1;
 }
 
-int skh_gosub(const char *name, int, int *keyType, int *keyValue) {
-  HOI_ROOT *root = hoi_cddr();
-  if (root == nullptr || root->cur == nullptr || name == nullptr) return 0;
-  com_gsub(nullptr, name, root->dial, root->dial, nullptr, keyType, keyValue, 0, nullptr);
-  return 0;
-}
-
 int skh_model(int letter, const char *, int *keyType, int *keyValue) {
   if (keyType != nullptr) *keyType = letter >= 'A' && letter <= 'Z' ? 28 : 29;
   if (keyValue != nullptr) *keyValue = 0;

@@ -73,4 +73,10 @@ int skh_qfno(int formNo) {
   return 0;
 }
 
+const char *skh_qname(SKH_BAR *bar) {
+  auto &list = bars();
+  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
+  return bar != nullptr && it != list.end() ? bar->set.c_str() : nullptr;
+}
+
 }  // extern "C"

@@ -32,7 +32,6 @@
 
 // The pool reader's missing-object mode; its own module answers once the
 // object pool reader is built.
-extern "C" __attribute__((weak)) int vth_pool_isExitInMissingObject(void) { return 0; }
 
 namespace {
 

@@ -126,7 +126,7 @@ bool runKeySub(VTH_READER *r) {
   }
   if (rc == 0 && !currHas(item)) {
     // No subroutine of the application: the soft keys' standard one.
-    skh_gosub("%skey.STDSUB", r->keyType == 3 ? 1 : 0, &type, &value);
+    skh_gosub("%skey.STDSUB", r->keyType == 3 ? 1 : 0, &type, &value, nullptr);
   }
   if (rc == 2) type = 8, value = 7;
   if (type != 0) {
@@ -184,7 +184,7 @@ bool runtimeKey(VTH_READER *r, int value, bool standalone) {
       }
       if (sub != nullptr && sub[0] != '\0') {
         publish(r);
-        skh_gosub(sub, 0, &kt, &kv);
+        skh_gosub(sub, 0, &kt, &kv, nullptr);
         if (kt != 0) {
           r->keyType = static_cast<uint8_t>(kt);
           r->keyValue = static_cast<uint8_t>(kv);
@@ -614,6 +614,13 @@ int vth_xfkt(const uint8_t *buffer, int32_t length, int lowest) {
 }
 
 TLV_ADM *vth_ufktTable(void) { return vth_keys().ufkt; }
+
+void vth_ufktClose(void) {
+  VTH_KEYS &k = vth_keys();
+  if (k.ufkt == nullptr) return;
+  tlv_close(k.ufkt);
+  k.ufkt = nullptr;
+}
 
 int vth_tkgchar(VTH_LS *ls, int32_t mask, int32_t tableLength, const uint8_t *table, TLV_ADM *object,
                 uint8_t *type, uint8_t *value) {

@@ -7,9 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "veq/bind_env.h"
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
+#include "veq/vth_open.h"
 
 namespace {
 
@@ -193,6 +195,7 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
     if (styleText(style, sizeof style)) vth_wFlags(style, frameFlags);
     flags = (flags & (FCF_MENU | FCF_ICON | FCF_NOBYTEALIGN)) | *frameFlags;
   }
+  if (kind == VTH_KIND_PRIMARY) flags = vth_pwinFrameFlags(com_genv("VEQ_PWIN"), flags);
   g->creating = ls;
   const PM_HWND parent = kind == VTH_KIND_PRIMARY || g->primary == nullptr ? PM_HWND_DESKTOP : g->parent;
   const uint32_t style = kind == VTH_KIND_PRIMARY ? WS_VISIBLE | WS_CLIPCHILDREN : WS_CLIPCHILDREN;

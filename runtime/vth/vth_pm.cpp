@@ -10,6 +10,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 #include "veq/vth_evme.h"
 
 namespace {
@@ -70,7 +71,8 @@ void vth_inal_freeCur(void) {
 
 VTH_GLOB *vth_glob(void) { return g_glob; }
 
-int vth_isclosed(void) { return g_glob == nullptr || g_glob->ufkt == nullptr ? 1 : 0; }
+// The handler is open while its user function-key table exists.
+int vth_isclosed(void) { return g_glob == nullptr || vth_ufktTable() == nullptr ? 1 : 0; }
 
 int vth_active(void) { return g_glob != nullptr ? g_glob->active : 0; }
 

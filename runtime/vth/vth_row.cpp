@@ -7,6 +7,7 @@
 
 #include "veq/bind_pool.h"
 #include "veq/bind_tlv.h"
+#include "veq/dih.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/pm_ctl.h"
@@ -14,6 +15,8 @@
 #include "veq/vth_evme.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pm.h"
+#include "veq/vth_pool.h"
+#include "veq/vth_twin.h"
 #include "veq/vth_tdeb.h"
 
 namespace {
@@ -36,42 +39,14 @@ long customNumber(const char *key) {
   return end != text ? v : -1;
 }
 
-// Walks the items of a user key table: 0 when every item lies inside the
-// table and is an item of data (not a constructor or a deleted item), 90
-// for one that is cut short or runs past the end, 27 for another type.
-int checkKeyItems(const uint8_t *p, int32_t n) {
-  int32_t at = 0;
-  while (at < n) {
-    if (n - at < 4) return 90;
-    const int32_t len = p[at + 2] << 8 | p[at + 3];
-    if (len < 4 || len > n - at) return 90;
-    const uint8_t type = p[at];
-    if ((type & 0x10) != 0 || (type & 0x07) == 5) return 27;
-    at += len + (len & 1);
-  }
-  return 0;
-}
-
 // Copies item 0xD409 of the request into a new user key table; the old
 // table stays when the item is missing or bad.
 int loadInlineKeys(TLV_ADM *request) {
-  VTH_GLOB *g = vth_glob();
   TLV_ITEMREF *ref = request != nullptr ? tlv_sitem(request, kKeyTable, nullptr) : nullptr;
   if (ref == nullptr) return 90;
   const int32_t len = ref->item[2] << 8 | ref->item[3];
-  const int32_t content = len - 4;
-  if (content < 0) return 90;
-  const int rc = checkKeyItems(ref->value, content);
-  if (rc != 0) return rc;
-  TLV_ADM *table = tlv_open(nullptr, content > 0 ? content : 4, 0, "vthukey", 0, nullptr);
-  if (table == nullptr) return 51;
-  if (content > 0 && tlv_wall(table, content, ref->value) == 0) {
-    tlv_close(table);
-    return 51;
-  }
-  if (g->userKeys != nullptr) tlv_close(g->userKeys);
-  g->userKeys = table;
-  return 0;
+  if (len < 4) return 90;
+  return vth_ukeySet(ref->value, len - 4);
 }
 
 // The directory of a request: item 0xC704, else the descriptor's own.
@@ -99,7 +74,6 @@ void *const kExt[VTH_EXTSIZE] = {
 
 extern "C" {
 
-int vth_ptget(int, const char *, const char *, TLV_ADM *) { return 0; }
 TLV_ADM *vth_userKeys(void) { return vth_glob() != nullptr ? vth_glob()->userKeys : nullptr; }
 
 int vth_init(HOI_DD *) {
@@ -119,6 +93,8 @@ int vth_init(HOI_DD *) {
   const long vt2 = customNumber("vt2");
   g->poolLimit = vt2 <= 0 ? 0 : (vt2 * 1024 > kPoolMax ? kPoolMax : static_cast<int32_t>(vt2 * 1024));
   g->poolEntries = 512;
+  // Blocking port operations of the transport run on the worker threads.
+  dih_func(-1, reinterpret_cast<void *>(vth_twin_transport), nullptr);
   if (g->hab != 0) {
     pm_setHook(g->hab, HK_INPUT, vth_ihok);
     pm_setHook(g->hab, HK_SENDMSG, vth_shok);
@@ -149,6 +125,7 @@ int vth_init(HOI_DD *) {
 int vth_kill(HOI_DD *) {
   VTH_GLOB *g = vth_glob();
   if (g == nullptr) return 0;
+  vth_twin(-1, nullptr, nullptr);
   while (g->head.next != &g->head) vth_clls(g->head.next);
   if (g->pool != nullptr) {
     com_pool(1, g->pool);
@@ -161,7 +138,6 @@ int vth_kill(HOI_DD *) {
   }
   if (g->accel != 0) pm_destroyAccelTable(g->accel);
   if (g->userKeys != nullptr) tlv_close(g->userKeys);
-  if (g->ufkt != nullptr) tlv_close(g->ufkt);
   delete[] g->keyBuf;
   delete[] g->scratch;
   vth_fifo(5, nullptr);
@@ -171,9 +147,6 @@ int vth_kill(HOI_DD *) {
   vth_inal_freeGlob();
   return 0;
 }
-
-int vth_open(HOI_DD *) { return 0; }
-int vth_close(HOI_DD *) { return 0; }
 
 int vth_receiv(HOI_DD *dd) {
   KOZ_PB *pb = dd != nullptr ? dd->pb : nullptr;
@@ -228,7 +201,7 @@ int vth_send(HOI_DD *dd) {
       if (g->userKeys != nullptr) tlv_close(g->userKeys);
       g->userKeys = nullptr;
     } else if (fromDir) {
-      const int rc = vth_ptget(1, sec, dir, nullptr);
+      const int rc = vth_ptget(sec, dir);
       if (rc != 0) return rc;
     } else {
       const int rc = loadInlineKeys(dd->level);

@@ -14,6 +14,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
 #include "vth_keys.h"
+#include "veq/vth_twin.h"
 
 namespace {
 
@@ -241,6 +242,9 @@ PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       g->eventPending = 1;
       return 0;
     }
+    case VTH_WM_READY:
+      vth_twin_threadReady(static_cast<uint32_t>(mp1));
+      return 0;
     case VTH_WM_SWITCHBACK:
       if (g->switchBackCb != nullptr) g->switchBackCb(static_cast<int>(mp2));
       return 0;

@@ -2,6 +2,9 @@
 // and client; closing from the system menu and the keyboard; maximizing,
 // restoring and minimizing; dragging by the title bar. Static controls:
 // text, rectangles, group box, icon handles, repainting after a new text.
+#include <iterator>
+#include <vector>
+
 #include "ctl_fixture.h"
 
 namespace {
@@ -47,6 +50,47 @@ TEST_F(CtlFrame, StandardWindowLayout) {
   char title[32];
   pm_queryWindowText(f, title, sizeof title);
   EXPECT_STREQ(title, "Renamed");
+}
+
+TEST_F(CtlFrame, TheSystemKeysAreATableOfTheFramesOwn) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX, &client);
+  const PM_HACCEL keys = pm_queryAccelTable(hab, f);
+  ASSERT_NE(keys, 0u);
+  const int32_t n = pm_copyAccelTable(keys, nullptr, 0);
+  std::vector<PM_ACCEL> table(static_cast<size_t>(n));
+  ASSERT_EQ(pm_copyAccelTable(keys, table.data(), n), n);
+  const uint16_t sys = AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND;
+  const std::pair<uint16_t, uint32_t> want[] = {{VK_F4, SC_CLOSE},   {VK_F5, SC_RESTORE},  {VK_F6, SC_NEXT},
+                                                {VK_F7, SC_MOVE},    {VK_F8, SC_SIZE},     {VK_F9, SC_MINIMIZE},
+                                                {VK_F10, SC_MAXIMIZE}, {VK_SPACE, SC_SYSMENU}};
+  ASSERT_EQ(table.size(), std::size(want));
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(table[i].fs, sys) << i;
+    EXPECT_EQ(table[i].key, want[i].first) << i;
+    EXPECT_EQ(table[i].cmd, want[i].second) << i;
+  }
+  // Alt+F9 minimises through the table.
+  pm_setFocus(client);
+  vkey(VK_F9, KC_ALT);
+  drain();
+  EXPECT_NE(pm_queryWindowStyle(f) & WS_MINIMIZED, 0u);
+  // A table put in its place governs: the system keys no longer act from
+  // the frame's own procedure, and another frame keeps its own table.
+  PM_ACCEL mine[] = {{AF_VIRTUALKEY | AF_CONTROL, VK_F4, SC_CLOSE}};
+  const PM_HACCEL other = pm_createAccelTable(hab, mine, 1);
+  PM_HWND client2 = 0;
+  PM_HWND f2 = frame(FCF_TITLEBAR | FCF_SYSMENU, &client2);
+  ASSERT_TRUE(pm_setAccelTable(hab, other, f2));
+  EXPECT_NE(pm_queryAccelTable(hab, f), other);
+  forget();
+  pm_setFocus(client2);
+  vkey(VK_F4, KC_ALT);
+  drain();
+  EXPECT_TRUE(pm_seen_of(WM_CLOSE).empty());
+  pm_destroyWindow(f2);
+  pm_destroyAccelTable(other);
+  pm_destroyWindow(f);
 }
 
 TEST_F(CtlFrame, ClosingReachesTheClient) {

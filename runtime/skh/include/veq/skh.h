@@ -2,7 +2,8 @@
 //
 // Least form until the soft-key handler is built: a bar is a record that
 // keeps its kind, set name and object directory and is registered until it
-// is deleted; nothing is shown and no soft-key object is read.
+// is deleted; nothing is shown and no soft-key object is read. A subroutine
+// reference is run as it stands (no soft-key standard subroutines).
 #pragma once
 
 #include <cstdint>
@@ -30,14 +31,21 @@ int skh_gact(void *window, int formNo, int flags, int dialNo, const char *direct
              SKH_BAR **bar);
 // Forgets the bars built for a form's sections: 0.
 int skh_qfno(int formNo);
+// The set name a registered bar was made with; null for none.
+const char *skh_qname(SKH_BAR *bar);
+// Runs a soft-key subroutine named by a reference ("%curr.CONTDIALSUB",
+// "veq.stdsub.init") as a one-line gosub program with the dialogue buffer
+// of the root record and "curr"; a key the subroutine sets comes back in
+// the out places (may be null). 0, or the interpreter call's result (51
+// when no interpreter can run it).
+int skh_gosub(const char *reference, int standard, int *keyType, int *keyValue, void *none);
 
 }  // extern "C"
 
 // ---- Key services, least form --------------------------------------------------
 // Until the soft-key handler is built: no bar answers a shortcut
 // (skh_scut 0), soft keys are refused (skh_getkey -1), the cancel key is
-// allowed (skh_kexit 1); skh_gosub runs its subroutine through a one-line
-// gosub call with the dialogue buffer "dial"; skh_model queues nothing.
+// allowed (skh_kexit 1); skh_model queues nothing.
 extern "C" {
 int skh_scut(const char *label);
 // Makes a bar current and answering (least form: nothing yet, 0).
@@ -45,7 +53,6 @@ int skh_qset(int mode, void *menuNode, SKH_BAR *bar);
 int skh_kexit(void);
 // Carries out soft key (type 4, value); its text and key event come back.
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
-int skh_gosub(const char *name, int standard, int *keyType, int *keyValue);
 int skh_model(int letter, const char *text, int *keyType, int *keyValue);
 int skh_switch(void);
 int skh_displ(void);

@@ -123,7 +123,6 @@ struct VTH_WINFO {
 
 // The handler state: one per process (see vth_inal_glob).
 struct VTH_GLOB {
-  TLV_ADM *ufkt;          // user function-key table: the handler is open while it exists
   TLV_ADM *keyWork;       // key work handle
   uint8_t *keyBuf;        // type-ahead key buffer
   int32_t keyBufSize, keyBufLimit;
@@ -212,9 +211,8 @@ int vth_send(HOI_DD *dd);
 // The row's value after the six operations, and the extension table.
 enum : int { VTH_ROWVALUE = 6, VTH_EXTSIZE = 11 };
 void *vth_ext(int index);
-// User key tables: least form answering 0. Key conversion and
-// function-key tables: veq/vth_key.h.
-int vth_ptget(int how, const char *name, const char *dir, TLV_ADM *request);
+// Key conversion and function-key tables: veq/vth_key.h; the user key
+// table: veq/vth_pool.h.
 // The loaded user key table (null when none).
 TLV_ADM *vth_userKeys(void);
 

@@ -193,6 +193,8 @@ int vth_ufkt(int op, uint16_t itemType, int32_t length, const uint8_t *data);
 int vth_xfkt(const uint8_t *buffer, int32_t length, int lowest);
 // The user function-key table (null before its first item).
 TLV_ADM *vth_ufktTable(void);
+// Closes the user function-key table (the handler's close).
+void vth_ufktClose(void);
 // The key event of the current (or last ended) reader.
 void vth_readerKey(uint8_t *type, uint8_t *value);
 // Mark making runtime key 20 end a read.

@@ -6,6 +6,9 @@
 //                           click shows its key event in the guidance line
 //                           (prints "painted hwnd=0x..." once it is shown)
 //   vthdemo --png FILE      headless: writes the primary window as PNG
+//   vthdemo --open          opens the handler as the runtime does: the
+//                           primary window placed from VEQ_PWIN (prints
+//                           "painted hwnd=0x... x=.. y=.. cx=.. cy=..")
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -131,7 +134,7 @@ int redisplay(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vthdemo [--png FILE]\n");
+  std::fprintf(stderr, "usage: vthdemo [--png FILE | --open]\n");
   return 2;
 }
 
@@ -139,8 +142,10 @@ int usage() {
 
 int main(int argc, char **argv) {
   const char *png = nullptr;
+  bool open = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
+    else if (std::strcmp(argv[i], "--open") == 0) open = true;
     else return usage();
   }
   if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
@@ -151,8 +156,16 @@ int main(int argc, char **argv) {
     return 1;
   }
   slh_switch(SLH_ON, SLH_FRAME);
-  VTH_LS *prim = vth_opls("vthdemo", 27, 76, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
-  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 27, 76) == nullptr) return 1;
+  VTH_LS *prim = nullptr;
+  if (open) {
+    // The handler's own open places the primary frame.
+    if (vth_open(nullptr) != 0) return 1;
+    prim = vth_glob()->primary;
+    vth_ptit("vthdemo");
+  } else {
+    prim = vth_opls("vthdemo", 27, 76, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+    if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 27, 76) == nullptr) return 1;
+  }
   VTH_LS *ls = vth_opls("Accounts", kLines, kCols, 0, 0, VTH_KIND_TEXT, redisplay, 0, 0, 0);
   if (ls == nullptr) return 1;
   vth_bowi(ls, 2, 0, 0, 0);
@@ -166,7 +179,10 @@ int main(int argc, char **argv) {
     return 0;
   }
   // Tests find the window by its handle once it is painted.
-  std::printf("painted hwnd=0x%x backend=%s\n", static_cast<unsigned>(prim->frame), pm_backendName());
+  PM_SWP swp{};
+  pm_queryWindowPos(prim->frame, &swp);
+  std::printf("painted hwnd=0x%x backend=%s x=%d y=%d cx=%d cy=%d\n", static_cast<unsigned>(prim->frame),
+              pm_backendName(), swp.x, swp.y, swp.cx, swp.cy);
   std::fflush(stdout);
   PM_QMSG msg{};
   while (pm_getMsg(vth_glob()->hab, &msg, 0, 0, 0) != 0) {
@@ -179,7 +195,10 @@ int main(int argc, char **argv) {
       char text[80];
       std::snprintf(text, sizeof text, "key event %d %d  line %d column %d", type, value, line, col);
       vth_guid(text, 0);
-      if (type == 1 && (value == 5 || value == 6)) return 0;
+      if (type == 1 && (value == 5 || value == 6)) {
+        if (open) vth_close(nullptr);
+        return 0;
+      }
     }
   }
   return 0;
