@@ -4,6 +4,9 @@
 //
 //   veqbtool unparse FILE   routine text (label form) -> bpa_routine -> bun_routine
 //   veqbtool graph FILE     graph text -> bpa_graph -> bun_graph
+//   veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...
+//                           one function of a library through the call
+//                           builder (btool_call.cpp)
 //
 // Exit codes: 0 printed; 1 the text does not compile or cannot be printed
 // back (the code and, for a graph that does not compile, the line and
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "btool_call.h"
 #include "veq/bind_misc.h"
 #include "veq/bpa.h"
 #include "veq/bun.h"
@@ -31,6 +35,7 @@ const char *const kManual[] = {
     "SYNOPSIS",
     "    veqbtool unparse FILE",
     "    veqbtool graph FILE",
+    "    veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...",
     "    veqbtool -help | -info | -date",
     "",
     "DESCRIPTION",
@@ -39,13 +44,22 @@ const char *const kManual[] = {
     "             the byte code back as source text.",
     "    graph    compiles FILE, a graph program in its tagged text form,",
     "             and prints the packet back as tagged text.",
-    "    Exit codes: 0 printed; 1 the text does not compile (the compiler's",
+    "    call     loads LIBRARY as the runtime loads a declared DLL (a name",
+    "             such as veqged$$ or a path), calls FUNCTION through the",
+    "             call builder with the values given and prints its result.",
+    "             Types: char, short, int, long (32 bits), float, double;",
+    "             the result may also be void. A char value is a number or",
+    "             one character. Exit codes: 0 called; 1 the call builder",
+    "             refused the call; 2 usage error or a bad value; 3 the",
+    "             library cannot be loaded; 4 the function is not found.",
+    "    Exit codes of unparse and graph: 0 printed; 1 the text does not compile (the compiler's",
     "    code on standard error, for a graph with its line and column) or",
     "    cannot be printed back; 2 usage error or an unreadable file.",
     "",
     "EXAMPLE",
     "    veqbtool unparse samples/basic/routine.bas",
     "    veqbtool graph samples/basic/graph.txt",
+    "    veqbtool call libm.so.6 pow double double 2 double 10",
     "",
     nullptr,
 };
@@ -159,6 +173,7 @@ int main(int argc, char **argv) {
     com_date(kProg);
     return 0;
   }
+  if (argc >= 2 && !std::strcmp(argv[1], "call")) return btool_call(argc - 1, argv + 1);
   if (argc != 3) return usage("wrong number of arguments");
   const bool isGraph = !std::strcmp(argv[1], "graph");
   if (!isGraph && std::strcmp(argv[1], "unparse")) return usage("unknown command");
