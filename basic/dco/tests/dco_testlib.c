@@ -13,27 +13,13 @@
 #define CAT(a, b, c) CAT_(a, b, c)
 #define TYPE(name) CAT(name, _p, P)
 
-#define SHAPE(name, desc, body, leaves) typedef struct body TYPE(name);
-#define P 1
-#pragma pack(push, 1)
-#include "dco_shapes.inc"
-#pragma pack(pop)
-#undef P
-#define P 2
-#pragma pack(push, 2)
-#include "dco_shapes.inc"
-#pragma pack(pop)
-#undef P
-#define P 4
-#pragma pack(push, 4)
-#include "dco_shapes.inc"
-#pragma pack(pop)
-#undef P
-#define P 8
-#pragma pack(push, 8)
-#include "dco_shapes.inc"
-#pragma pack(pop)
-#undef P
+/* Each structure under #pragma pack(P). */
+#define STR_(x) #x
+#define STR(x) STR_(x)
+#define PRAGMA(x) _Pragma(STR(x))
+#define SHAPE(name, desc, body, leaves) \
+  PRAGMA(pack(push, P)) typedef struct body TYPE(name); PRAGMA(pack(pop))
+#include "dco_shapes_packs.inc"
 #undef SHAPE
 
 #define L(k, m, i)                         \
@@ -50,36 +36,14 @@
     leaves return ok;                                                        \
   }                                                                          \
   static int32_t CAT(name, _byval, P)(TYPE(name) s) { return CAT(name, _run, P)(&s, 1, NULL); }
-#define P 1
-#include "dco_shapes.inc"
-#undef P
-#define P 2
-#include "dco_shapes.inc"
-#undef P
-#define P 4
-#include "dco_shapes.inc"
-#undef P
-#define P 8
-#include "dco_shapes.inc"
-#undef P
+#include "dco_shapes_packs.inc"
 #undef SHAPE
 #undef L
 
 #define SHAPE(name, desc, body, leaves) \
   {desc, P, sizeof(TYPE(name)), CAT(name, _run, P), (void (*)(void))CAT(name, _byval, P)},
 const dco_shape dco_shapes[] = {
-#define P 1
-#include "dco_shapes.inc"
-#undef P
-#define P 2
-#include "dco_shapes.inc"
-#undef P
-#define P 4
-#include "dco_shapes.inc"
-#undef P
-#define P 8
-#include "dco_shapes.inc"
-#undef P
+#include "dco_shapes_packs.inc"
 };
 #undef SHAPE
 const int32_t dco_shapeCount = (int32_t)(sizeof dco_shapes / sizeof dco_shapes[0]);

@@ -1,30 +1,17 @@
 // veqbtool call: a function of a library through the call builder, and the
 // exit codes of what cannot be called.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "run_command.h"
 
 namespace {
 
 const std::string kProgram = std::string(VEQ_STAGE_DIR) + "/bin/veqbtool";
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-Outcome run(const std::string &args) {
-  Outcome r;
-  FILE *p = popen((kProgram + " call " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// Its output, standard error included.
+stagetest::Outcome run(const std::string &args) { return stagetest::run(kProgram + " call " + args); }
 
 TEST(VeqbtoolCall, CallsAndPrintsTheResult) {
   const std::string lib = DCO_TESTLIB;
@@ -41,7 +28,7 @@ TEST(VeqbtoolCall, CallsAndPrintsTheResult) {
       {lib + " t_none void", ""},
   };
   for (const auto &c : cases) {
-    const Outcome r = run(c.args);
+    const stagetest::Outcome r = run(c.args);
     EXPECT_EQ(r.code, 0) << c.args;
     EXPECT_EQ(r.out, c.out) << c.args;
   }
@@ -54,21 +41,22 @@ TEST(VeqbtoolCall, ExitCodesOfWhatIsNotCalled) {
   const struct {
     std::string args;
     int code;
+    const char *says;
   } cases[] = {
-      {"no_such_library_veq t_none void", 3},
-      {lib + " t_no_such_function void", 4},
-      {tooMany, 1},
-      {lib + " t_none", 2},
-      {lib + " t_none quad", 2},
-      {lib + " t_char char char 5 short", 2},
-      {lib + " t_char char char 5 short 70000 int 1", 2},
-      {lib + " t_char char char x5 short 1 int 1", 2},
-      {lib + " t_cds double char A double zero short 1", 2},
+      {"no_such_library_veq t_none void", 3, "cannot load library no_such_library_veq"},
+      {lib + " t_no_such_function void", 4, "has no function t_no_such_function"},
+      {tooMany, 1, "t_none was not called (status 1)"},
+      {lib + " t_none", 2, "wrong number of arguments"},
+      {lib + " t_none quad", 2, "unknown result type: quad"},
+      {lib + " t_char char char 5 short", 2, "wrong number of arguments"},
+      {lib + " t_char char char 5 short 70000 int 1", 2, "not a value of its type: 70000"},
+      {lib + " t_char char char x5 short 1 int 1", 2, "not a value of its type: x5"},
+      {lib + " t_cds double char A double zero short 1", 2, "not a value of its type: zero"},
   };
   for (const auto &c : cases) {
-    const Outcome r = run(c.args);
+    const stagetest::Outcome r = run(c.args);
     EXPECT_EQ(r.code, c.code) << c.args;
-    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
 }
 
