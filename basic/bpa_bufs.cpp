@@ -105,8 +105,8 @@ const BPA_OPSTM kObjOp[] = {
     {"LinkObject", 15, 8, {TYPE, A, R0, SCOPE}},
     {"GetObjectRef", 16, 8, {R3, R3, R3}},
     {"ReleaseObject", 17, 8, {R3}},
-    {"ListProperties", 18, 8, {R0, R3, opt(A)}},
-    {"ListMethods", 19, 8, {R0, R3, opt(A)}},
+    {"ListMethods", 18, 8, {R0, R3, opt(A)}},
+    {"ListProperties", 19, 8, {R0, R3, opt(A)}},
     {"GetObjectType", 20, 8, {R0, R3, R3}},
     {nullptr, 0, 0, {}},
 };

@@ -25,13 +25,12 @@ const char *const kMsgops[] = {"", "clear", "write", "ack", "info", "error", "wa
 const char *const kSteps[] = {"", "eos", "postproc", "next", "view", "execute"};
 const char *const kOsops[] = {"", "sleep", "signal", "system", "chdir", "fstat", "testexec",
                               "fontlist", "fontsize", "hourglass", "reset_pointer", "veqsignal"};
-// The compiler writes ListProperties as 18 and ListMethods as 19; the words
-// follow the compiler, so that every printed operation compiles back to the
-// code it came from. 21 to 26 have no operation.
+// 18 is ListMethods and 19 ListProperties, as the interpreter runs them and
+// the compiler writes them. 21 to 26 have no operation.
 const char *const kObjops[] = {
     "test", "list", "slist", "llist", "protect", "testdir", "listdir", "llistdir", "dirpath",
     "listbase", "protectdir", "clearpool", "clearbitmap", "CreateObject", "GetObject",
-    "LinkObject", "GetObjectRef", "ReleaseObject", "ListProperties", "ListMethods",
+    "LinkObject", "GetObjectRef", "ReleaseObject", "ListMethods", "ListProperties",
     "GetObjectType", "???", "???", "???", "???", "???", "???"};
 const char *const kFileops[] = {"status", "dir", "read", "write", "append", "copy", "remove",
                                 "mkdir", "getdir", "setdir", "drives", "rename", "chmod"};

@@ -54,6 +54,9 @@ TEST(BpaBufs, KeyOpAndObjOp) {
       {"1 obj_op GetObject, OLEAutomation, \"w\", xl, common",
        stm(33, {{14, 62}, "OLEAutomation", {1, 39}, "w", {1, 62}, "xl", {1, 62}, "common", {1}}), 8},
       {"1 obj_op GetObjectType, o, t, n", stm(33, {{20, 62}, "o", {1, 62}, "t", {1, 62}, "n", {1}}), 8},
+      // 18 and 19 are the codes the interpreter runs as method and property lists.
+      {"1 obj_op ListMethods, o, v", stm(33, {{18, 62}, "o", {1, 62}, "v", {1}}), 8},
+      {"1 obj_op ListProperties, o, v", stm(33, {{19, 62}, "o", {1, 62}, "v", {1}}), 8},
   };
   checkStm(cases, std::size(cases));
 }

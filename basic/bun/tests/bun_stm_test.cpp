@@ -70,7 +70,7 @@ TEST(BunStm, StatementTexts) {
       // Sub-commands and their scopes.
       {stm(13, {{20, 62}, "b", {58, 1}}), "buf_op create,local,buf_ref(b);"},
       {stm(33, {{21}}), "obj_op ???;"},
-      {stm(33, {{18, 62}, "o", {1}}), "obj_op ListProperties,o;"},
+      {stm(33, {{18, 62}, "o", {1}}), "obj_op ListMethods,o;"},
       {stm(45, {{39}, "e", {1, 2, 40}, "+1", {1, 39}, "t", {1}}), "raise \"e\",warning,1,\"t\";"},
       {stm(10, {{38}, "n", {1, 0, 10, 0xFF, 0xFF}}), "on n goto 10,65535;"},
       // Statements without a text.
