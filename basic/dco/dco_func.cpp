@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "dco_int.h"
@@ -104,11 +105,9 @@ uint32_t paramListSize(const DCO_DESC *params, int16_t pack) {
   return paramListWrite(nullptr, params, pack, nullptr);
 }
 
-extern "C" {
+namespace {
 
-void dco_dll_open(void) {}
-
-int16_t dco_func(void *function, int16_t convention, int16_t pack, DCO_DESC *result, DCO_DESC *params) {
+int16_t call(void *function, int16_t convention, int16_t pack, DCO_DESC *result, DCO_DESC *params) {
   const uint32_t resultBucket = dco::bucket(dco_stru_size(result, pack));
   if (!resultBucket) return DCO_TOOBIG;
   Area resultArea = allocArea(resultBucket);
@@ -157,6 +156,20 @@ int16_t dco_func(void *function, int16_t convention, int16_t pack, DCO_DESC *res
   ffi_call(&cif, reinterpret_cast<void (*)()>(function), resultArea.get(), values);
   if (result) dco_stru_fillParam(result, resultArea.get(), pack);
   return DCO_CALLED;
+}
+
+}  // namespace
+
+extern "C" {
+
+void dco_dll_open(void) {}
+
+int16_t dco_func(void *function, int16_t convention, int16_t pack, DCO_DESC *result, DCO_DESC *params) {
+  try {
+    return call(function, convention, pack, result, params);
+  } catch (const std::bad_alloc &) {  // the structure types of the call
+    return DCO_NOMEM;
+  }
 }
 
 }  // extern "C"

@@ -3,8 +3,10 @@
 // with direct C calls of the same functions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,48 @@ TEST(DcoByReference, OutParametersAndStrings) {
   DCO_DESC *ptr = ds.p(nullptr);
   ASSERT_EQ(dco_func(fn(t_pointer), DCO_CDECL, 4, ptr, Descs::list({ds.p(text), ds.i(5)})), DCO_CALLED);
   EXPECT_EQ(ptr->value.p, t_pointer(text, 5));
+}
+
+// ---- no state of its own ---------------------------------------------------------
+
+// A called function that calls back into code which itself calls through
+// the call builder: the inner calls do not disturb the outer one.
+int32_t throughTheBuilder(int32_t x) {
+  Descs ds;
+  DCO_DESC *r = ds.i(0);
+  if (dco_func(fn(t_int), DCO_CDECL, 4, r,
+               Descs::list({ds.i(x), ds.i(3), ds.i(0), ds.i(0), ds.i(0), ds.i(0), ds.i(0), ds.i(1)})) != DCO_CALLED)
+    return -1;
+  return r->value.i;
+}
+int32_t direct(int32_t x) { return t_int(x, 3, 0, 0, 0, 0, 0, 1); }
+
+TEST(DcoState, CallsFromACalledFunction) {
+  Descs ds;
+  DCO_DESC *r = ds.i(0);
+  ASSERT_EQ(dco_func(fn(t_twice), DCO_CDECL, 4, r, Descs::list({ds.p(fn(throughTheBuilder)), ds.i(-9)})),
+            DCO_CALLED);
+  EXPECT_EQ(r->value.i, t_twice(direct, -9));
+}
+
+TEST(DcoState, ThreadsCallAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &wrong] {
+      for (int k = 0; k < 2000; ++k) {
+        Descs ds;
+        DCO_DESC *r = ds.d(0);
+        const char c = char(t * 10 + k % 7);
+        const double d = k * 0.5;
+        const short s = short(k - t);
+        if (dco_func(fn(t_cds), DCO_CDECL, 4, r, Descs::list({ds.c(c), ds.d(d), ds.s(s)})) != DCO_CALLED ||
+            r->value.d != t_cds(c, d, s))
+          ++wrong;
+      }
+    });
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ void t_upper(char *s) {
     if (*s >= 'a' && *s <= 'z') *s = (char)(*s - 'a' + 'A');
 }
 void *t_pointer(void *p, int32_t k) { return (char *)p + k; }
+int32_t t_twice(int32_t (*f)(int32_t), int32_t x) { return f(f(x)) * 2 + 1; }
 
 /* ---- structures by value and as results -------------------------------- */
 

@@ -30,6 +30,7 @@ void t_out(int32_t *n, double *d, short *s, char *c, int32_t k);
 int32_t t_strlen(const char *s);
 void t_upper(char *s);
 void *t_pointer(void *p, int32_t k);
+int32_t t_twice(int32_t (*f)(int32_t), int32_t x);
 
 typedef struct { int32_t x; int32_t y; } t_point;
 typedef struct { double d; char c; } t_mix;
