@@ -331,6 +331,12 @@ const CallCase kCalls[] = {
        *r = ds.d(0);
      },
      fn(t_cds), [] { return t_cds('A', 0.0625, -40); }, asDouble},
+    {"parameters_of_size_0_pass_nothing",
+     [](Descs &ds, DCO_DESC **p, DCO_DESC **r, int16_t *) {
+       *p = Descs::list({ds.c('B'), ds.stru({}), ds.d(-0.5), ds.add(12), ds.s(16)});
+       *r = ds.d(0);
+     },
+     fn(t_cds), [] { return t_cds('B', -0.5, 16); }, asDouble},
     {"ten_doubles",
      [](Descs &ds, DCO_DESC **p, DCO_DESC **r, int16_t *) {
        *p = Descs::list({ds.d(1.5), ds.d(-2), ds.d(3.25), ds.d(4), ds.d(-5), ds.d(6.5), ds.d(7), ds.d(8),
