@@ -131,6 +131,18 @@ void syscommand(PM_HWND frame, uint32_t cmd) {
       s->restore_valid = true;
     }
   };
+  // The client hears of a minimise, maximise or restore before it happens
+  // (WM_MINMAXFRAME with the place and style bits it would get) and refuses
+  // it by answering 1.
+  auto refused = [&](uint32_t fl, const PM_SWP *to) {
+    PM_HWND client = pm_windowFromId(frame, FID_CLIENT);
+    if (!client) return false;
+    PM_SWP swp{};
+    pm_queryWindowPos(frame, &swp);
+    if (to) swp = *to;
+    swp.fl = fl;
+    return pm_sendMsg(client, WM_MINMAXFRAME, reinterpret_cast<PM_MP>(&swp), 0) == 1;
+  };
   switch (cmd) {
     case SC_CLOSE: {
       PM_HWND client = pm_windowFromId(frame, FID_CLIENT);
@@ -138,6 +150,7 @@ void syscommand(PM_HWND frame, uint32_t cmd) {
       break;
     }
     case SC_MINIMIZE:
+      if (refused(WS_MINIMIZED, nullptr)) return;
       save();
       pm_setWindowStyle(frame, (style & ~WS_MAXIMIZED) | WS_MINIMIZED);
       pm_showWindow(frame, 0);
@@ -147,12 +160,19 @@ void syscommand(PM_HWND frame, uint32_t cmd) {
       PM_HWND parent = pm_queryWindow(frame, QW_PARENT);
       PM_RECT r{0, 0, pm_querySysValue(SV_CXSCREEN), pm_querySysValue(SV_CYSCREEN)};
       if (parent && parent != PM_HWND_DESKTOP) r = rect_of(parent);
+      PM_SWP to{};
+      to.x = r.xLeft;
+      to.y = r.yBottom;
+      to.cx = r.xRight - r.xLeft;
+      to.cy = r.yTop - r.yBottom;
+      if (refused(WS_VISIBLE | WS_MAXIMIZED, &to)) return;
       pm_setWindowStyle(frame, (style & ~WS_MINIMIZED) | WS_MAXIMIZED);
       pm_setWindowPos(frame, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom,
                       SWP_MOVE | SWP_SIZE | SWP_SHOW);
       break;
     }
     case SC_RESTORE:
+      if (refused(WS_VISIBLE, s->restore_valid ? &s->restore : nullptr)) return;
       pm_setWindowStyle(frame, style & ~(WS_MINIMIZED | WS_MAXIMIZED));
       if (s->restore_valid)
         pm_setWindowPos(frame, 0, s->restore.x, s->restore.y, s->restore.cx, s->restore.cy,

@@ -120,6 +120,60 @@ TEST_F(CtlFrame, MinMaxButtonsAndTitleDrag) {
   EXPECT_EQ(swp.y, 50);
 }
 
+// The client of a frame hears of each minimise, maximise and restore before
+// it happens, with the style bits and place the frame would get, and keeps
+// the frame as it is by answering 1.
+struct MinMaxSeen {
+  uint32_t fl;
+  int32_t x, y, cx, cy;
+};
+std::vector<MinMaxSeen> g_minmax;
+bool g_refuse = false;
+
+PM_MR minmax_client(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_MINMAXFRAME) {
+    const auto *swp = reinterpret_cast<const PM_SWP *>(mp1);
+    g_minmax.push_back({swp->fl, swp->x, swp->y, swp->cx, swp->cy});
+    return g_refuse ? 1 : 0;
+  }
+  return pm_defWindowProc(h, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, ClientHearsAndMayRefuseMinMax) {
+  ASSERT_EQ(pm_registerClass(hab, "MinMaxClient", minmax_client, 0, 0), 1);
+  uint32_t fcf = FCF_TITLEBAR | FCF_MINMAX | FCF_BORDER;
+  PM_HWND client = 0;
+  PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "MinMaxClient", "Till", 0, 7, &client);
+  ASSERT_NE(f, 0u);
+  pm_setWindowPos(f, 0, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE);
+  g_minmax.clear();
+
+  g_refuse = true;
+  for (uint32_t cmd : {SC_MAXIMIZE, SC_MINIMIZE}) pm_sendMsg(f, WM_SYSCOMMAND, cmd, 0);
+  ASSERT_EQ(g_minmax.size(), 2u);
+  EXPECT_EQ(g_minmax[0].fl, WS_VISIBLE | WS_MAXIMIZED);
+  EXPECT_EQ(g_minmax[0].cx, pm_querySysValue(SV_CXSCREEN)) << "the place the frame would take";
+  EXPECT_EQ(g_minmax[1].fl, WS_MINIMIZED);
+  PM_SWP swp{};
+  pm_queryWindowPos(f, &swp);
+  EXPECT_EQ(pm_queryWindowStyle(f) & (WS_MINIMIZED | WS_MAXIMIZED), 0u) << "refused: the frame stays as it was";
+  EXPECT_TRUE(pm_isWindowVisible(f));
+  EXPECT_EQ((std::vector<int32_t>{swp.x, swp.y, swp.cx, swp.cy}), (std::vector<int32_t>{50, 60, 300, 200}));
+
+  g_refuse = false;
+  g_minmax.clear();
+  pm_sendMsg(f, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(pm_queryWindowStyle(f) & WS_MINIMIZED);
+  pm_sendMsg(f, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_EQ(g_minmax.size(), 2u);
+  EXPECT_EQ(g_minmax[1].fl, WS_VISIBLE);
+  EXPECT_EQ((std::vector<int32_t>{g_minmax[1].x, g_minmax[1].y, g_minmax[1].cx, g_minmax[1].cy}),
+            (std::vector<int32_t>{50, 60, 300, 200}))
+      << "a restore names the place it goes back to";
+  EXPECT_TRUE(pm_isWindowVisible(f));
+  pm_destroyWindow(f);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);

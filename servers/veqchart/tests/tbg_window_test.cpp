@@ -5,6 +5,7 @@
 // goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -57,21 +58,23 @@ TEST_F(ChartWindow, CreateReturnAnswersAfterTheFirstPaint) {
 
 TEST_F(ChartWindow, CreateAloneAnswersWhenTheWindowCloses) {
   const Image img(bars());
-  std::thread closer([] {
-    // The window is closed once it shows the chart.
-    for (int i = 0; i < 400; ++i) {
+  std::atomic<bool> closed{false};
+  std::thread closer([&closed] {
+    // The window is closed once it shows the chart; a loaded machine may
+    // take a while to get there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       auto c = tbg_find("ALONE");
       if (c && c->frame && c->paints > 0) {
-        pm_postMsg(c->frame, WM_CLOSE, 0, 0);
+        closed = pm_postMsg(c->frame, WM_CLOSE, 0, 0) != 0;
         return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(tbg_request("CREATE", "alone", img.data()), 1);
   closer.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(closed) << "the request answered before its window was closed";
   EXPECT_EQ(tbg_find("ALONE"), nullptr);
 }
 

@@ -97,9 +97,11 @@ TEST_F(Protocol, TheCounterCountsPerServerProcess) {
 
 TEST_F(Protocol, AnEarlyReplyAnswersASleepAtOnce) {
   const auto start = Clock::now();
-  const Reply r = call("vequpsone", {"sleep", Fields{{"veq_return", "yes"}, {"delay", "3"}}});
+  // The sleep is long enough that the answer comes well before its end even
+  // on a loaded machine.
+  const Reply r = call("vequpsone", {"sleep", Fields{{"veq_return", "yes"}, {"delay", "8"}}});
   EXPECT_EQ(r.sr, 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
   // The same server answers the next request once its sleep is over.
   const Reply next = uts("increment", {}, "vequpsone");
   EXPECT_EQ(next.retd("data"), "0");

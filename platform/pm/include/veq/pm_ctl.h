@@ -91,7 +91,7 @@ inline constexpr uint32_t WM_QUERYDLGCODE = 0x003A;  // result DLGC_* of the con
 inline constexpr uint32_t WM_INITDLG = 0x003B;  // mp1 focus window, mp2 create params; 1 = focus set by the procedure
 inline constexpr uint32_t WM_MATCHMNEMONIC = 0x003D;  // mp1 the character; 1 when the control's text has it after '~'
 inline constexpr uint32_t WM_FORMATFRAME = 0x0041;
-inline constexpr uint32_t WM_MINMAXFRAME = 0x0046;
+inline constexpr uint32_t WM_MINMAXFRAME = 0x0046;  // to a frame's client before minimise, maximise or restore: mp1 PM_SWP* of the change (fl the new WS_ bits); 1 refuses
 inline constexpr uint32_t WM_SETICON = 0x0047;  // frames: mp1 the icon (0 none); 1
 inline constexpr uint32_t WM_QUERYICON = 0x0048;  // frames: the icon set last, 0 none
 inline constexpr uint32_t WM_SETACCELTABLE = 0x0049;
