@@ -70,6 +70,16 @@ class backend {
   virtual void set_pointer_pos(const PM_POINT &pt) = 0;
   // Sounds the warning alarm.
   virtual void beep() = 0;
+  // The text cursor: shown over `rect` (window coordinates, bottom-left
+  // origin) of top-level window w, steady or flashing; null w hides it. The
+  // back end draws it over what it shows of the window (inverted pixels), so
+  // the surface keeps the window's own drawing. A back end without a screen
+  // draws nothing.
+  virtual void cursor(back_window *w, const PM_RECT &rect, bool flash) {
+    (void)w;
+    (void)rect;
+    (void)flash;
+  }
 
   // The clipboard as the screen's selection. Formats travel by name: "" is
   // plain text (code page 850, no terminating NUL), any other name a

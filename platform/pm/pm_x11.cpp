@@ -93,6 +93,15 @@ struct x_conn {
   int clip_format = 0;
   std::string clip_bytes;   // format 8: the bytes; format 32: longs
 
+  // The text cursor, drawn inverted over its window on the screen only (the
+  // pixmap keeps the core's pixels). Under mu. cur_on: the window shows it
+  // inverted now; a flashing cursor turns over at cur_flip.
+  Window cur_win = 0;
+  PM_RECT cur_rect{};
+  bool cur_flash = false, cur_on = false;
+  std::chrono::steady_clock::time_point cur_flip{};
+  GC cur_gc = nullptr;
+
   // Keyboard state of the reading thread.
   bool key_down[256] = {};
   uint32_t last_pressed = 0;
@@ -162,12 +171,47 @@ struct x_window final : back_window {
   ~x_window() override {
     x_lock lk(*c);
     c->windows.erase(xid);
+    if (c->cur_win == xid) {
+      c->cur_win = 0;
+      c->cur_on = false;
+    }
     if (pix) XFreePixmap(c->dpy, pix);
     if (gc) XFreeGC(c->dpy, gc);
     XDestroyWindow(c->dpy, xid);
     XFlush(c->dpy);
   }
 };
+
+// Half the period of a flashing text cursor.
+constexpr std::chrono::milliseconds kCursorFlip{500};
+
+// Turns the text cursor's pixels over on the screen (under c.mu): it shows
+// when it was hidden and the other way round.
+void cursor_turn(x_conn &c) {
+  auto it = c.windows.find(c.cur_win);
+  if (it == c.windows.end()) return;
+  x_window &xw = *it->second;
+  if (!c.cur_gc) {
+    XGCValues gv{};
+    gv.function = GXinvert;
+    gv.graphics_exposures = False;
+    c.cur_gc = XCreateGC(c.dpy, xw.xid, GCFunction | GCGraphicsExposures, &gv);
+  }
+  const PM_RECT &r = c.cur_rect;
+  if (r.xRight <= r.xLeft || r.yTop <= r.yBottom) return;
+  XFillRectangle(c.dpy, xw.xid, c.cur_gc, r.xLeft, xw.pix_h - r.yTop, static_cast<unsigned>(r.xRight - r.xLeft),
+                 static_cast<unsigned>(r.yTop - r.yBottom));
+  c.cur_on = !c.cur_on;
+}
+
+// Copies an area of the pixmap to window xw (under c.mu), keeping a shown
+// cursor shown over the new pixels.
+void copy_to_window(x_conn &c, x_window &xw, int x, int y, int w, int h) {
+  const bool cursor = c.cur_on && c.cur_win == xw.xid;
+  if (cursor) cursor_turn(c);
+  XCopyArea(c.dpy, xw.pix, xw.xid, xw.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), x, y);
+  if (cursor) cursor_turn(c);
+}
 
 // The process's connection, for the exit handler (see x11_open).
 x_conn *g_exit_conn = nullptr;
@@ -424,9 +468,25 @@ class x11_backend final : public backend {
     int y0 = std::max(sh - d.yTop, 0), y1 = std::min(sh - d.yBottom, sh);
     if (x1 <= x0 || y1 <= y0) return;
     put_area(*c_, xw, s, x0, y0, x1 - x0, y1 - y0);
-    XCopyArea(c_->dpy, xw.pix, xw.xid, xw.gc, x0, y0, static_cast<unsigned>(x1 - x0),
-              static_cast<unsigned>(y1 - y0), x0, y0);
+    copy_to_window(*c_, xw, x0, y0, x1 - x0, y1 - y0);
     XSync(c_->dpy, False);
+  }
+
+  void cursor(back_window *bw, const PM_RECT &rect, bool flash) override {
+    {
+      x_lock lk(*c_);
+      if (c_->cur_on) cursor_turn(*c_);  // off the screen where it was
+      c_->cur_on = false;
+      c_->cur_win = bw ? static_cast<x_window *>(bw)->xid : 0;
+      c_->cur_rect = rect;
+      c_->cur_flash = flash;
+      if (c_->cur_win) {
+        cursor_turn(*c_);
+        c_->cur_flip = std::chrono::steady_clock::now() + kCursorFlip;
+      }
+      XFlush(c_->dpy);
+    }
+    c_->wake();  // the reading thread times the flashing
   }
 
   void capture(back_window *bw) override {
@@ -658,8 +718,7 @@ class x11_backend final : public backend {
     switch (ev.type) {
       case Expose: {
         const XExposeEvent &e = ev.xexpose;
-        XCopyArea(c.dpy, xw.pix, xw.xid, xw.gc, e.x, e.y, static_cast<unsigned>(e.width),
-                  static_cast<unsigned>(e.height), e.x, e.y);
+        copy_to_window(c, xw, e.x, e.y, e.width, e.height);
         break;
       }
       case ReparentNotify:
@@ -868,8 +927,23 @@ class x11_backend final : public backend {
       }
       for (auto &fn : work) fn();
       if (more || !work.empty()) continue;
+      int timeout = -1;
+      {
+        std::lock_guard lk(c.mu);
+        if (c.cur_win && c.cur_flash) {
+          const auto now = std::chrono::steady_clock::now();
+          if (now >= c.cur_flip) {
+            cursor_turn(c);
+            c.cur_flip = now + kCursorFlip;
+            XFlush(c.dpy);
+          }
+          timeout = static_cast<int>(
+              std::chrono::ceil<std::chrono::milliseconds>(c.cur_flip - now).count());
+          timeout = std::clamp(timeout, 0, static_cast<int>(kCursorFlip.count()));
+        }
+      }
       pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wake_fd, POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) continue;
+      if (::poll(fds, 2, timeout) < 0) continue;
       if (fds[1].revents & POLLIN) {
         uint64_t n;
         ssize_t r = ::read(c.wake_fd, &n, sizeof n);
@@ -891,6 +965,7 @@ class x11_backend final : public backend {
 struct x_conn_closer {
   void operator()(x_conn *c) const {
     c->stop_reader();
+    if (c->cur_gc && c->dpy) XFreeGC(c->dpy, c->cur_gc);
     if (c->dpy) XCloseDisplay(c->dpy);
     if (c->wake_fd >= 0) ::close(c->wake_fd);
     delete c;

@@ -145,10 +145,11 @@ void tbg_msg_loop(TBG_CHART *c) {
     while (pm_getMsg(hab, &m, 0, 0, 0)) pm_dispatchMsg(hab, &m);
   }
   // Answer a request still waiting: it waited for the window to close, or
-  // for a window that never came.
-  if (!glob.returnFlag || !frame) post();
+  // for a window that never came. The chart counts as ended first, so the
+  // caller that wakes up no longer finds it.
   c->frame = 0;
   c->ended = true;
+  if (!glob.returnFlag || !frame) post();
   if (frame) pm_destroyWindow(frame);
   pm_destroyMsgQueue(hab);
   pm_terminate(hab);

@@ -2,6 +2,8 @@
 // with xwd, shows the same pixels as the headless back end's PNG of the same
 // window; X key, button, resize and close events reach the window as the
 // system's messages. Skipped only when Xvfb is not installed.
+#include <thread>
+
 #include "x11_fixture.h"
 
 namespace {
@@ -175,6 +177,52 @@ TEST_F(PmX11Test, ScreenshotEqualsHeadlessAndFollowsResizeAndClose) {
   XFlush(dpy_);
   ASSERT_TRUE(demo_->wait_for("WM_CLOSE", line));
   EXPECT_EQ(demo_->wait_exit(), 0);
+}
+
+// A shown text cursor is inverted pixels over the window on the screen; the
+// rest of the window is as painted. A steady one stays; a flashing one comes
+// and goes.
+TEST_F(PmX11Test, TextCursorIsInvertedPixelsOnTheScreen) {
+  image png;
+  headless_png("320x200", png);
+  // pmdemo's cursor: (20, 20) of 3 by 18 from the bottom-left; screen rows
+  // from the top.
+  const int x0 = 20, x1 = 23, y0 = 200 - 38, y1 = 200 - 20;
+  auto inside = [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+  enum { kOff, kOn, kNeither };
+  auto state = [&](const image &shot) {
+    int on = 0, off = 0, outside = 0;
+    for (int y = 0; y < png.h; ++y)
+      for (int x = 0; x < png.w; ++x) {
+        const uint32_t was = png.at(x, y), is = shot.at(x, y);
+        if (!inside(x, y)) outside += is != was;
+        else if (is == (~was & 0xFFFFFFu)) ++on;
+        else if (is == was) ++off;
+      }
+    EXPECT_EQ(outside, 0) << "pixels outside the cursor changed";
+    const int all = (x1 - x0) * (y1 - y0);
+    return on == all ? kOn : off == all ? kOff : kNeither;
+  };
+  for (const char *mode : {"steady", "flash"}) {
+    SCOPED_TRACE(mode);
+    start_demo({"--size", "320x200", "--pos", "40,40", "--cursor", mode});
+    std::string line;
+    ASSERT_TRUE(demo_->wait_for("cursor ", line));
+    bool seen[3] = {};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int shots = 0; std::chrono::steady_clock::now() < until; ++shots) {
+      image shot;
+      screenshot(shot);
+      ASSERT_EQ(shot.w, png.w);
+      seen[state(shot)] = true;
+      if (std::strcmp(mode, "flash") == 0 ? seen[kOn] && seen[kOff] : shots >= 5) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(130));
+    }
+    EXPECT_TRUE(seen[kOn]);
+    if (std::strcmp(mode, "steady") == 0) EXPECT_FALSE(seen[kOff]) << "a steady cursor went away";
+    else EXPECT_TRUE(seen[kOff]) << "a flashing cursor never went away";
+    demo_.reset();
+  }
 }
 
 // X key events become WM_CHAR with the system's flags, scan codes, virtual

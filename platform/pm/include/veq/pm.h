@@ -453,9 +453,11 @@ VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
 // focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
 // (window coordinates), hidden; made again for the same window with
 // CURSOR_SETPOS only moves it. pm_showCursor shows (1) or hides (0) it.
-// The cursor is a record the window's code and tests query; it is not
-// drawn yet. 1, or 0 for a window that does not own it (hwnd 0 in
-// pm_createCursor, or an unknown window).
+// A shown cursor is drawn on the screen as inverted pixels over its window,
+// steady or, with CURSOR_FLASH, flashing twice a second; the window's own
+// pixels (what pm_headlessPixel reads) stay as painted. 1, or 0 for a
+// window that does not own it (hwnd 0 in pm_createCursor, or an unknown
+// window).
 enum : uint32_t { CURSOR_SOLID = 0x0000, CURSOR_FLASH = 0x0004, CURSOR_SETPOS = 0x8000 };
 struct PM_CURSORINFO {
   PM_HWND hwnd;  // 0 when there is no cursor

@@ -3,12 +3,13 @@
 // that the back ends can be tried by hand and compared by tests.
 //
 //   pmdemo [--display x11|headless] [--size WxH] [--pos X,Y]
-//          [--png FILE] [--exit-after MS]
+//          [--png FILE] [--exit-after MS] [--cursor steady|flash]
 //
 // --display sets VEQ_DISPLAY (default: x11 when DISPLAY is set); --pos is
 // the bottom-left corner on the desktop (origin bottom-left). --png writes
 // the window as PNG after the first paint and ends; --exit-after ends MS
 // milliseconds after the first paint. Closing the window ends it too.
+// --cursor shows a text cursor after the first paint, steady or flashing.
 //
 // Output lines (one per event, flushed at once):
 //   painted hwnd=0x<8 hex> cx=<n> cy=<n> backend=<name>
@@ -17,6 +18,7 @@
 //   WM_SIZE cx=<n> cy=<n>
 //   WM_CLOSE
 //   png <file>
+//   cursor x=<n> y=<n> cx=<n> cy=<n>   (window coordinates, bottom-left)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,7 @@ struct options {
   const char *display = nullptr;
   const char *png = nullptr;
   long exit_after = -1;
+  const char *cursor = nullptr;  // "steady" or "flash"
   int32_t x = 40, y = 40, cx = 320, cy = 200;
 };
 
@@ -126,6 +129,12 @@ void paint(PM_HWND hwnd) {
     } else if (g_opt.exit_after >= 0) {
       pm_startTimer(g_hab, hwnd, 1, static_cast<uint32_t>(g_opt.exit_after > 0 ? g_opt.exit_after : 1));
     }
+    if (g_opt.cursor) {
+      const bool flash = std::strcmp(g_opt.cursor, "flash") == 0;
+      pm_createCursor(hwnd, 20, 20, 3, 18, flash ? CURSOR_FLASH : CURSOR_SOLID);
+      pm_showCursor(hwnd, 1);
+      std::printf("cursor x=20 y=20 cx=3 cy=18\n");
+    }
   }
 }
 
@@ -179,7 +188,7 @@ PM_MR demo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: pmdemo [--display x11|headless] [--size WxH] [--pos X,Y] [--png FILE] "
-               "[--exit-after MS]\n");
+               "[--exit-after MS] [--cursor steady|flash]\n");
   std::exit(2);
 }
 
@@ -209,6 +218,9 @@ void parse(int argc, char **argv) {
       char *end = nullptr;
       g_opt.exit_after = std::strtol(v, &end, 10);
       if (end == v || *end || g_opt.exit_after < 0) usage();
+    } else if (a == "--cursor") {
+      if (std::strcmp(v, "steady") != 0 && std::strcmp(v, "flash") != 0) usage();
+      g_opt.cursor = v;
     } else if (a == "--size") {
       if (!parse_pair(v, 'x', g_opt.cx, g_opt.cy) || g_opt.cx <= 0 || g_opt.cy <= 0) usage();
     } else if (a == "--pos") {
