@@ -453,12 +453,24 @@ PM_HWND dbr_dbox_getCtrlFromName(DbrBox *box, const char *name) {
   if (!box || !name || name[0] == '#' || !box->hwnd) return 0;
   PM_HWND found = 0;
   for_each_control(box->hwnd, [&](PM_HWND w) {
-    dbr_item *it = dbr_item_of(w);
-    if (!it || !it->id || !it->info.name) return false;  // the search ends without result
-    if (std::strcmp(it->info.name, name) == 0) found = w;
+    const char *own = dbr_dbox_ctrlName(box, w);
+    if (!own) return false;  // the search ends without result
+    if (std::strcmp(own, name) == 0) found = w;
     return found == 0;
   });
   return found;
+}
+
+// A control's name: its item's, or for a control of the list-box library,
+// which has no item object, the one its control table entry holds (so that
+// the "type" attribute can still report it). None for any other child
+// without item, id or name.
+const char *dbr_dbox_ctrlName(DbrBox *box, PM_HWND w) {
+  if (dbr_item *it = dbr_item_of(w)) return it->id ? it->info.name : nullptr;
+  int id = static_cast<int>(osd_dbox_getCtrlId(w));
+  if (dbr_kind(id) != DBR_LBXLIB) return nullptr;
+  dbr_ctldata *d = dbr_gcdata(box, id & 0xFF);
+  return d && d->info.named ? d->info.name : nullptr;
 }
 
 // Group boxes collect their radio buttons, in child order, until the first

@@ -620,6 +620,7 @@ PM_HWND dbr_dbox_getMnemonicCtrl(PM_HWND boxWindow, int ch);
 PM_HWND dbr_dbox_getFirstFocusCtrl(DbrBox *box);
 PM_HWND dbr_dbox_getFirstFocusNoTabCtrl(DbrBox *box);
 PM_HWND dbr_dbox_getCtrlFromName(DbrBox *box, const char *name);
+const char *dbr_dbox_ctrlName(DbrBox *box, PM_HWND control);
 void dbr_dbox_initRadioButtonGroups(DbrBox *box);
 int dbr_dbox_refresh(DbrBox *box);
 int dbr_dbox_initBuffer(DbrBox *box);
@@ -676,5 +677,6 @@ int dbr_win_wMKeyDown(PM_HWND hwnd, PM_MP *mp1, PM_MP *mp2);
 int dbr_win_wMKeyDownConvert(DbrBox *box, PM_MP *mp1, PM_MP *mp2);
 int dbr_win_wMKeyDownProcess(DbrBox *box, PM_HWND hwnd);
 int dbr_win_wMSysChar(PM_HWND hwnd, PM_MP mp1, PM_MP mp2);
+int dbr_winWmSysCommand(DbrBox *box, PM_MP mp1);  // 1 when the box took the command
 // The window text in the ANSI code page; "" for an empty or unknown window.
 std::string dbr_win_getText(PM_HWND hwnd);

@@ -216,6 +216,10 @@ int dbr_win_wMSysChar(PM_HWND hwnd, PM_MP mp1, PM_MP mp2) {
   return 0;
 }
 
+// The system-command hook of the box's controls: the box takes no system
+// command, so the control's procedure passes WM_SYSCOMMAND on.
+int dbr_winWmSysCommand(DbrBox *, PM_MP) { return 0; }
+
 std::string dbr_win_getText(PM_HWND hwnd) {
   int32_t len = osd_win_getTextLength(hwnd);
   if (len <= 0) return {};

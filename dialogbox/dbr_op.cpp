@@ -24,11 +24,14 @@ struct target {
   PM_HWND w = 0;
   int id = 0;
   dbr_item *item = nullptr;
+  const dbr_ctlinfo *info = nullptr;  // the item's, or the control table's for a kind-11 control
 };
 
 // The common frame: out-code 1 without box, 2 without the named control
-// (or, where the item is needed, without its item object).
-bool find(DbrBox *box, const char *name, int *out, target &t, bool needItem = true) {
+// (or, where the item is needed, without its item object). The attribute
+// reads also take a control of the list-box library, which has no item
+// object: they answer from its control table entry.
+bool find(DbrBox *box, const char *name, int *out, target &t, bool needItem = true, bool tableInfo = false) {
   if (!box) {
     if (out) *out = 1;
     return false;
@@ -36,7 +39,13 @@ bool find(DbrBox *box, const char *name, int *out, target &t, bool needItem = tr
   t.w = dbr_dbox_getCtrlFromName(box, name);
   t.id = t.w ? static_cast<int>(osd_dbox_getCtrlId(t.w)) : 0;
   t.item = t.w ? dbr_item_of(t.w) : nullptr;
-  if (!t.w || !t.id || (needItem && !t.item)) {
+  if (t.item) {
+    t.info = &t.item->info;
+  } else if (tableInfo && dbr_kind(t.id) == DBR_LBXLIB) {
+    dbr_ctldata *d = dbr_gcdata(box, t.id & 0xFF);
+    t.info = d ? &d->info : nullptr;
+  }
+  if (!t.w || !t.id || (needItem && !t.info)) {
     if (out) *out = 2;
     return false;
   }
@@ -68,7 +77,7 @@ bool is_graph_word(const char *a) {
 // One attribute as an item of the target buffer: 0, 4 (does not apply,
 // nothing written) or 51 (the write failed).
 int get_one(const target &t, const char *attr, TLV_ADM *buffer, const char *itemName) {
-  const dbr_ctlinfo &in = t.item->info;
+  const dbr_ctlinfo &in = *t.info;
   int kind = dbr_kind(t.id);
   std::string value;
   uint16_t type = TLV_TEXT;
@@ -290,7 +299,7 @@ int dbr_op_refreshBox(DbrBox *box, int *out) {
 int dbr_op_getAttr(DbrBox *box, const char *name, const char *attr, TLV_ADM *buffer, const char *itemName,
                    int *out) {
   target t;
-  if (!find(box, name, out, t)) return 0;
+  if (!find(box, name, out, t, true, true)) return 0;
   int rc = get_one(t, attr ? attr : "", buffer, itemName ? itemName : "");
   if (rc == 4) set_out(out, 4);
   return rc == DBR_NOMEM ? DBR_NOMEM : 0;
@@ -298,7 +307,7 @@ int dbr_op_getAttr(DbrBox *box, const char *name, const char *attr, TLV_ADM *buf
 
 int dbr_op_getAllAttr(DbrBox *box, const char *name, TLV_ADM *buffer, int *out) {
   target t;
-  if (!find(box, name, out, t)) return 0;
+  if (!find(box, name, out, t, true, true)) return 0;
   auto one = [&](const char *a) { return get_one(t, a, buffer, a) == DBR_NOMEM; };
   for (const char *a : kAllWords)
     if (one(a)) return DBR_NOMEM;

@@ -335,6 +335,7 @@ PM_MR dbr_tab_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   dbr_item *item = dbr_item_of(hwnd);
   if (msg == WM_DESTROY) return dbr_item_destroyed(item, hwnd, mp1, mp2);
   if (!item) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  if (msg == WM_SYSCOMMAND && dbr_winWmSysCommand(dbr_ctrl_getDBoxData(hwnd), mp1)) return 0;
   // Help, Alt keys and key handling as every control; the focus and the
   // mouse are the control's own (its notifications report them).
   if (msg == WM_HELP || msg == WM_TRANSLATEACCEL || msg == WM_CHAR) {

@@ -8,9 +8,9 @@
 // and then returned unchanged from its buffer (node 16 bytes, user 21,
 // group 21, domain 16), an empty name as well as a good one.
 //
-// Print queues are the destinations of the CUPS server. Without a server
-// (or without queues) the list is empty: not an error.
-#include <cups/cups.h>
+// Print queues are the print provider's (veqprn): the destinations of the
+// CUPS server. Without a server (or without queues) the list is empty: not
+// an error.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 
 #include "osd_net_int.h"
 #include "veq/osd.h"
+#include "veq/prn.h"
 
 namespace {
 
@@ -71,23 +72,20 @@ const NetNames &names() {
   return n;
 }
 
-// The queues of the CUPS server in its order; empty when no server answers.
+// The print provider's queues (the CUPS server's destinations, in its
+// order): one enumeration serves the provider's jobs and these texts.
 std::vector<osdi::PrintQueue> printQueues() {
   std::vector<osdi::PrintQueue> out;
-  cups_dest_t *dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  for (int i = 0; i < count; ++i) {
-    const cups_dest_t &d = dests[i];
-    if (d.instance) continue;  // instances are option sets of a queue, not queues
+  PRN_QUEUE *list = nullptr;
+  const int32_t count = prn_queues(&list);
+  for (int32_t i = 0; i < count; ++i) {
     osdi::PrintQueue q;
-    const char *info = cupsGetOption("printer-info", d.num_options, d.options);
-    const char *model = cupsGetOption("printer-make-and-model", d.num_options, d.options);
-    q.description = info && *info ? info : d.name ? d.name : "";
-    q.driver = model ? model : "";
-    q.isDefault = d.is_default != 0;
+    q.description = list[i].description;
+    q.driver = list[i].driver;
+    q.isDefault = list[i].isDefault != 0;
     out.push_back(std::move(q));
   }
-  cupsFreeDests(count, dests);
+  prn_freeQueues(list, count);
   return out;
 }
 

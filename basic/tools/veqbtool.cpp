@@ -4,15 +4,18 @@
 //
 //   veqbtool unparse FILE   routine text (label form) -> bpa_routine -> bun_routine
 //   veqbtool graph FILE     graph text -> bpa_graph -> bun_graph
+//   veqbtool check FILE     routine text -> the form handler's syntaxBasic
 //   veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...
 //                           one function of a library through the call
 //                           builder (btool_call.cpp)
 //
 // Exit codes: 0 printed; 1 the text does not compile or cannot be printed
 // back (the code and, for a graph that does not compile, the line and
-// column on standard error); 2 usage error or an unreadable file.
+// column on standard error), or check found faulty lines; 2 usage error, an
+// unreadable file, or a form handler that cannot be loaded or fails.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -20,9 +23,13 @@
 #include <vector>
 
 #include "btool_call.h"
+#include "veq/bfh.h"
+#include "veq/bind.h"
 #include "veq/bind_misc.h"
+#include "veq/bind_tlv.h"
 #include "veq/bpa.h"
 #include "veq/bun.h"
+#include "veq/osd.h"
 
 namespace {
 
@@ -35,6 +42,7 @@ const char *const kManual[] = {
     "SYNOPSIS",
     "    veqbtool unparse FILE",
     "    veqbtool graph FILE",
+    "    veqbtool check FILE",
     "    veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...",
     "    veqbtool -help | -info | -date",
     "",
@@ -59,13 +67,14 @@ const char *const kManual[] = {
     "EXAMPLE",
     "    veqbtool unparse samples/basic/routine.bas",
     "    veqbtool graph samples/basic/graph.txt",
+    "    veqbtool check samples/basic/faulty.bas",
     "    veqbtool call libm.so.6 pow double double 2 double 10",
     "",
     nullptr,
 };
 
 int usage(const char *why) {
-  std::fprintf(stderr, "%s: %s\nusage: %s unparse|graph FILE (%s -help for more)\n", kProg, why,
+  std::fprintf(stderr, "%s: %s\nusage: %s unparse|graph|check FILE (%s -help for more)\n", kProg, why,
                kProg, kProg);
   return 2;
 }
@@ -162,6 +171,41 @@ int graph(const char *path, const std::string &text) {
   return 0;
 }
 
+// The form handler's check of a routine text, as the graph editor's code
+// dialogue runs it: the text goes into the step buffer's "textToEdit" with
+// the compiler's items (a subroutine, no fields), syntaxBasic marks it.
+int check(const char *path, std::string text) {
+  OSD_HMODULE lib = osd_lib_load("veqbfh$$");
+  if (!lib) {
+    std::fprintf(stderr, "%s: cannot load the form handler veqbfh$$\n", kProg);
+    return 2;
+  }
+  auto *syntaxBasic = reinterpret_cast<BFH_ENTRY *>(osd_lib_getFunc(lib, "syntaxBasic"));
+  TLV_ADM *buf = comOpenDll() ? tlv_open(nullptr, 0, 0, nullptr, 0, nullptr) : nullptr;
+  if (text.empty() || text.back() != '\n') text += '\n';
+  int rc = 2;
+  if (!syntaxBasic || !buf) {
+    std::fprintf(stderr, "%s: the form handler cannot be used\n", kProg);
+  } else if (!tlv_witem(buf, TLV_TEXT, "syntax", 0, "5") || !tlv_witem(buf, TLV_NUMBER, "formatno", 0, "+1") ||
+             !tlv_witem(buf, TLV_TEXT, "fieldtable", 0, "") || !tlv_witem(buf, TLV_TEXT, "fieldtype", 0, "-1") ||
+             !tlv_witem(buf, TLV_TEXT, "textToEdit", 0, text.c_str())) {
+    std::fprintf(stderr, "%s: %s: too long to check\n", kProg, path);
+  } else if (int r = syntaxBasic(nullptr, buf, 0, 0)) {
+    std::fprintf(stderr, "%s: %s: the check failed (%d)\n", kProg, path, r);
+  } else {
+    // An item reference holds until the next lookup.
+    if (TLV_ITEMREF *marked = tlv_sitem(buf, TLV_BYTES, "textToEdit"))
+      std::fputs(reinterpret_cast<const char *>(marked->value), stdout);
+    TLV_ITEMREF *errors = tlv_sitem(buf, TLV_BYTES, "numberOfErrors");
+    const int n = errors ? std::atoi(reinterpret_cast<const char *>(errors->value)) : 0;
+    if (n) std::fprintf(stderr, "%s: %s: %d faulty line%s\n", kProg, path, n, n == 1 ? "" : "s");
+    rc = n ? 1 : 0;
+  }
+  if (buf) tlv_close(buf);
+  osd_lib_free(lib);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -176,7 +220,8 @@ int main(int argc, char **argv) {
   if (argc >= 2 && !std::strcmp(argv[1], "call")) return btool_call(argc - 1, argv + 1);
   if (argc != 3) return usage("wrong number of arguments");
   const bool isGraph = !std::strcmp(argv[1], "graph");
-  if (!isGraph && std::strcmp(argv[1], "unparse")) return usage("unknown command");
+  const bool isCheck = !std::strcmp(argv[1], "check");
+  if (!isGraph && !isCheck && std::strcmp(argv[1], "unparse")) return usage("unknown command");
   std::string text;
   if (!readFile(argv[2], text)) {
     std::fprintf(stderr, "%s: cannot read %s: %s\n", kProg, argv[2], std::strerror(errno));
@@ -186,5 +231,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: %s holds a NUL byte\n", kProg, argv[2]);
     return 2;
   }
+  if (isCheck) return check(argv[2], text);
   return isGraph ? graph(argv[2], text) : unparse(argv[2], text);
 }

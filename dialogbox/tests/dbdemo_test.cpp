@@ -230,51 +230,98 @@ TEST(DbDemo, TheTransferFormLooksLikeItsReference) {
   pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
 }
 
-// The X11 back end: the same run driven by X key events prints the same,
-// and the box on the X screen shows the headless image's pixels.
-class DbDemoX11 : public XServerTest {};
+// An X picture as PNG, to be looked at.
+void write_png(const image &img, const std::string &path) {
+  cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, img.w, img.h);
+  cairo_surface_flush(s);
+  unsigned char *d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x) reinterpret_cast<uint32_t *>(d + y * stride)[x] = img.at(x, y);
+  cairo_surface_mark_dirty(s);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
+}
 
-TEST_F(DbDemoX11, SameRunAndSamePixelsAsHeadless) {
-  std::string png = tag_ + ".png", data = payment_data();
-  std::vector<std::string> headless = run_demo({"-data", data, "-keys", kScript, "-png", png, "demo.payment"});
-  image want;
-  std::string err;
-  ASSERT_TRUE(read_png(png, want, err)) << err;
-  ::unlink(png.c_str());
-
-  child demo;
-  ASSERT_TRUE(demo.start({dbdemo(), "-data", data, "demo.payment"}, demo_env(display_, "x11")));
-  std::vector<std::string> out;
-  std::string line;
-  while (demo.read_line(line)) {
-    out.push_back(line);
-    if (line.rfind("ready", 0) == 0) break;
-  }
-  unsigned hwnd = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "ready box=0x%x", &hwnd), 1) << line;
-  Window xid = find_window(hwnd);
-  ASSERT_NE(xid, 0u);
-  image shot;
-  screenshot(xid, shot);
-  ASSERT_EQ(shot.w, want.w);
-  ASSERT_EQ(shot.h, want.h);
-  std::string where;
-  EXPECT_EQ(differing(shot, want, 2, &where), 0) << "first difference at " << where;
-  // The script as X key events.
+class DbDemoX11 : public XServerTest {
+ protected:
   struct x_key {
     KeySym sym;
     unsigned state;
   };
-  const x_key keys[] = {{XK_Tab, 0}, {XK_space, 0}, {XK_Tab, ShiftMask}, {XK_Return, 0}, {XK_F4, Mod1Mask}};
-  Time t = 1000;
-  for (const x_key &k : keys) {
-    send_key(xid, k.sym, k.state, true, ++t);
-    send_key(xid, k.sym, k.state, false, ++t);
+  // One sample run headless (its output; the ready picture in `want`),
+  // then the same box on the X screen until it is ready; its X window.
+  Window start_both(const std::string &data, const char *script, const char *box, std::vector<std::string> &headless,
+                    image &want) {
+    std::string png = tag_ + ".headless.png";
+    headless = run_demo({"-data", data, "-keys", script, "-png", png, box});
+    std::string err;
+    EXPECT_TRUE(read_png(png, want, err)) << err;
+    ::unlink(png.c_str());
+    EXPECT_TRUE(demo_.start({dbdemo(), "-data", data, box}, demo_env(display_, "x11")));
+    std::string line;
+    while (demo_.read_line(line)) {
+      out_.push_back(line);
+      if (line.rfind("ready", 0) == 0) break;
+    }
+    unsigned hwnd = 0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "ready box=0x%x", &hwnd), 1) << line;
+    return hwnd ? find_window(hwnd) : 0;
   }
-  while (demo.read_line(line)) out.push_back(line);
-  EXPECT_EQ(demo.wait_exit(), 0);
-  EXPECT_EQ(normalised(out), normalised(headless));
-  EXPECT_EQ(normalised(out), kPaymentRun);
+  // The X window shows the headless pixels; the X picture is kept as
+  // `keep` when one is named.
+  void expect_pixels(Window xid, const image &want, const std::string &keep = "") {
+    image shot;
+    screenshot(xid, shot);
+    if (!keep.empty()) write_png(shot, keep);
+    ASSERT_EQ(shot.w, want.w);
+    ASSERT_EQ(shot.h, want.h);
+    std::string where;
+    EXPECT_EQ(differing(shot, want, 2, &where), 0) << "first difference at " << where;
+  }
+  // The keys as X key events; dbdemo's output to its end.
+  std::vector<std::string> type_to_end(Window xid, const std::vector<x_key> &keys) {
+    Time t = 1000;
+    for (const x_key &k : keys) {
+      send_key(xid, k.sym, k.state, true, ++t);
+      send_key(xid, k.sym, k.state, false, ++t);
+    }
+    std::string line;
+    while (demo_.read_line(line)) out_.push_back(line);
+    EXPECT_EQ(demo_.wait_exit(), 0);
+    return normalised(out_);
+  }
+  child demo_;
+  std::vector<std::string> out_;
+};
+
+// The X11 back end: the same run driven by X key events prints the same,
+// and the box on the X screen shows the headless image's pixels.
+TEST_F(DbDemoX11, SameRunAndSamePixelsAsHeadless) {
+  std::vector<std::string> headless;
+  image want;
+  Window xid = start_both(payment_data(), kScript, "demo.payment", headless, want);
+  ASSERT_NE(xid, 0u);
+  expect_pixels(xid, want);
+  std::vector<std::string> out =
+      type_to_end(xid, {{XK_Tab, 0}, {XK_space, 0}, {XK_Tab, ShiftMask}, {XK_Return, 0}, {XK_F4, Mod1Mask}});
+  EXPECT_EQ(out, normalised(headless));
+  EXPECT_EQ(out, kPaymentRun);
+}
+
+// The account form on the X11 back end: its first tab page shows the same
+// pixels as on the headless back end, and the keys typed into the page as
+// X key events give the same run and buffers. The X picture is kept beside
+// the test's other output files (VEQ_RUNDIR) to be looked at.
+TEST_F(DbDemoX11, TheAccountFormAndItsPageAsHeadless) {
+  std::vector<std::string> headless;
+  image want;
+  Window xid = start_both(account_data(), "A n n tab B e r n alt+f4", "demo.account", headless, want);
+  ASSERT_NE(xid, 0u);
+  expect_pixels(xid, want, tag_ + ".x11.png");
+  EXPECT_EQ(type_to_end(xid, {{XK_a, ShiftMask}, {XK_n, 0}, {XK_n, 0}, {XK_Tab, 0}, {XK_b, ShiftMask}, {XK_e, 0},
+                              {XK_r, 0}, {XK_n, 0}, {XK_F4, Mod1Mask}}),
+            normalised(headless));
 }
 
 }  // namespace

@@ -204,4 +204,53 @@ TEST_F(DbrEdit, ResetAutoRefreshAndLines) {
   EXPECT_EQ(text(data, "memo"), "one\ntwo");
 }
 
+TEST_F(DbrEdit, EnterOverflowAndTheTemplateDefault) {
+  fx_box b(fx_frame("Enter", 200, 120));
+  b.controls.push_back(fx_entry("field", 8, 90));
+  b.controls.push_back(fx_mle("memo", 8, 30, 120, 40));
+  b.controls.push_back(fx_push("alpha", "Alpha", 0, 140, 90));
+  b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 140, 8));
+  DbrBox *box = make(b);
+  ASSERT_NE(box, nullptr);
+  start(box);
+  const int memo = DBR_MLE << 8 | 1, alpha = DBR_PUSH << 8 | 2, ok = DBR_PUSH << 8 | 3;
+  auto is_default = [&](int id) { return (pm_queryWindowStyle(control(box, id)) & BS_DEFAULT) != 0; };
+  // A push button of type 0 takes the default emphasis while it has the
+  // focus; an entry field gives it back to the template's default.
+  pm_setFocus(control(box, alpha));
+  run(box);
+  EXPECT_TRUE(is_default(alpha));
+  EXPECT_FALSE(is_default(ok));
+  pm_setFocus(control(box, kFirst));
+  run(box);
+  EXPECT_TRUE(is_default(ok));
+  EXPECT_FALSE(is_default(alpha));
+  // Enter in an entry field of a box with a default push button: double
+  // click and the lost-focus check for the field, select for the button.
+  forget_queue();
+  vkey(VK_NEWLINE, KC_CHAR);
+  drain();
+  EXPECT_EQ(queued(), (std::vector<std::pair<int, int>>{{DBR_M_DBLCLK, kFirst}, {DBR_M_LFPROC, kFirst}, {DBR_M_SELECT, ok}}));
+  run(box);
+  // Enter in a multi-line field is the field's own: a new line, no box message.
+  pm_setFocus(control(box, memo));
+  run(box);
+  type("ab");
+  forget_queue();
+  vkey(VK_NEWLINE, KC_CHAR);
+  drain();
+  EXPECT_EQ(queued(), (std::vector<std::pair<int, int>>{}));
+  type("c");
+  run(box);
+  EXPECT_EQ(shown(box, memo), "ab\r\nc");
+  // A field that overflows a smaller limit is raised to 512 characters;
+  // beyond that a value is cut.
+  pm_sendMsg(control(box, kFirst), EM_SETTEXTLIMIT, 10, 0);
+  const std::string long_text(300, 'x');
+  ASSERT_NE(tlv_witem(data, TLV_TEXT, "field", 0, long_text.c_str()), nullptr);
+  EXPECT_EQ(shown(box, kFirst), long_text);
+  ASSERT_NE(tlv_witem(data, TLV_TEXT, "field", 0, std::string(600, 'y').c_str()), nullptr);
+  EXPECT_EQ(shown(box, kFirst), std::string(512, 'y'));
+}
+
 }  // namespace

@@ -301,4 +301,36 @@ TEST_F(DbrTab, TheFocusIntoTheTabControlSwitchesToItsPage) {
   EXPECT_NE(std::find(q.begin(), q.end(), std::make_pair(DBR_M_LOSTFOCUS, kTab)), q.end());
 }
 
+// Stands behind the tab control's own procedure: records the system
+// commands that reach it.
+PM_WNDPROC g_tabProc = nullptr;
+std::vector<PM_MP> &system_commands() {
+  static std::vector<PM_MP> v;
+  return v;
+}
+PM_MR record_syscommand(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_SYSCOMMAND) system_commands().push_back(mp1);
+  return osd_win_callWindowProc(g_tabProc, h, msg, mp1, mp2);
+}
+
+TEST_F(DbrTab, SystemCommandsGoOnToTheControl) {
+  DbrBox *box = tab_box(kTwo);
+  ASSERT_NE(box, nullptr);
+  run(box);
+  dbr_item *t = tab(box);
+  ASSERT_NE(t, nullptr);
+  g_tabProc = t->oldProc;
+  t->oldProc = record_syscommand;
+  system_commands().clear();
+  forget_queue();
+  send(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+  send(box, WM_SYSCOMMAND, SC_APPMENU, 0);
+  t->oldProc = g_tabProc;
+  // The box takes no system command: both reach the control, and the box
+  // queues nothing for them.
+  EXPECT_EQ(system_commands(), (std::vector<PM_MP>{SC_CLOSE, SC_APPMENU}));
+  drain();
+  EXPECT_EQ(queued(), (std::vector<std::pair<int, int>>{}));
+}
+
 }  // namespace

@@ -367,7 +367,7 @@ TEST_F(DbrUnpack, LibrariesOfTheControls) {
   std::string lib = std::string(DBR_TEST_LIBDIR) + "/libveqgedp2.so";
   void *h = dlopen(lib.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(h, nullptr);
-  auto loads = reinterpret_cast<int (*)()>(dlsym(h, "dbr_testged_loads"));
+  auto loads = reinterpret_cast<int (*)()>(dlsym(h, "dbr_testlib_loads"));
   EXPECT_EQ(loads(), 1);  // two graph controls, one load
   dlclose(h);
   // The controls of the library's class are there.

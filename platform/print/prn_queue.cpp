@@ -70,16 +70,20 @@ void copyText(char *to, std::size_t room, const std::string &from) {
 
 int32_t pels(int32_t mm100) { return static_cast<int32_t>(static_cast<int64_t>(mm100) * PRN_PELS_PER_INCH / 2540); }
 
+// Hundredths of mm to whole mm, rounded: a PPD's A4 of 595 x 842 points is
+// 209.90 x 297.04 mm, a sheet of 210 x 297.
+int32_t mm(int mm100) { return (mm100 + 50) / 100; }
+
 // A form from a size in hundredths of mm with its margins.
 PRN_FORM makeForm(const char *name, int width, int length, int left, int bottom, int right, int top) {
   PRN_FORM f{};
   copyText(f.name, sizeof f.name, name);
-  f.cx = width / 100;
-  f.cy = length / 100;
-  f.xLeftClip = left / 100;
-  f.yBottomClip = bottom / 100;
-  f.xRightClip = (width - right) / 100;
-  f.yTopClip = (length - top) / 100;
+  f.cx = mm(width);
+  f.cy = mm(length);
+  f.xLeftClip = mm(left);
+  f.yBottomClip = mm(bottom);
+  f.xRightClip = mm(width - right);
+  f.yTopClip = mm(length - top);
   f.xPels = pels(width);
   f.yPels = pels(length);
   f.attributes = PRN_FORM_SELECTABLE;
@@ -169,15 +173,24 @@ int32_t prn_forms(const char *queue, PRN_FORM *forms, int32_t max) {
     const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     if (cups_dest_t *d = cupsGetDest(queue, nullptr, count, dests)) {
       if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d)) {
+        // The current media: the user's choice for the queue, else the
+        // queue's own default ("media-default"); libcups's media default
+        // alone can name another size than the queue's.
+        std::string current;
+        if (const char *m = cupsGetOption("media", d->num_options, d->options)) current = m;
+        if (current.empty())
+          if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, "media"))
+            if (const char *m = ippGetString(a, 0, nullptr)) current = m;
         cups_size_t def{};
-        const bool hasDefault = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &def) != 0;
+        if (current.empty() && cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &def)) current = def.media;
         const int n = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, d, info, 0);
         for (int i = 0; i < n; ++i) {
           cups_size_t s{};
           if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, d, info, i, 0, &s)) continue;
           PRN_FORM f = prni::makeForm(prni::mediaName(s.media).c_str(), s.width, s.length, s.left, s.bottom,
                                       s.right, s.top);
-          if (hasDefault && std::strcmp(s.media, def.media) == 0) f.attributes |= PRN_FORM_CURRENT;
+          if (!current.empty() && (current == s.media || prni::mediaName(current.c_str()) == f.name))
+            f.attributes |= PRN_FORM_CURRENT;
           out.push_back(f);
         }
         cupsFreeDestInfo(info);

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "tdp_int.h"
+#include "tdp_prt.h"
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/bind_fih.h"
+#include "veq/bind_mbox.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
 #include "veq/tlv.h"
@@ -207,6 +209,8 @@ void tdp_init(int argc, char **argv) {
     std::exit(0);
   }
   veq_RegKill(tdp_kill);
+  // Under the headless back end no operator answers a box or a dialog.
+  if (TdpHeadless()) com_boxtext(1);
   fihRC = fih_Open(&fihStatus);
   if (fihRC != 0) {
     startError("ups_init: fih_Open failed\n");

@@ -1,8 +1,9 @@
 // The print orders: eform_print (a merged form sent raw), hardcopy_print (a
 // text file line by line), the copy file and the plain text output.
-// document_print stops at the formatter (99); printer_setup and
-// printer_fonts are not served yet (99).
+// document_print stops at the formatter (99); printer_setup runs the
+// Printing options dialog.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -217,7 +218,13 @@ int TdpHardcopyRequest(char *printBuf) {
   return TdpTermPrinting();
 }
 
-int TdpPrinterSetup(char *) { return kNotBuilt; }
-int TdpPrinterFonts(char *) { return kNotBuilt; }
+int TdpPrinterSetup(char *printBuf) {
+  EfuData items(printBuf);
+  uint32_t owner = 0;
+  if (std::optional<EfuItem> pw = items.find("pw"))
+    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  TdpQueryQueues(owner, 1, 0);  // the outcome of the choice is not reported
+  return kOk;
+}
 
 }  // namespace veq::tdp

@@ -86,7 +86,11 @@ int TdpSelSystQueue(PrinterParm &p, const PRN_QUEUE *queues, int count) {
 int TdpSetDrivData(PrinterParm &p, const PRN_QUEUE &queue) {
   p.driverData.clear();
   try {
-    p.driverData.assign(queue.driverData, queue.driverData + std::max(0, queue.driverDataLen));
+    // Job properties accepted earlier in this process stay.
+    if (const std::vector<char> *kept = TdpKeptJobProperties(queue.name))
+      p.driverData = *kept;
+    else if (queue.driverData)
+      p.driverData.assign(queue.driverData, queue.driverData + std::max(0, queue.driverDataLen));
   } catch (const std::bad_alloc &) {
     return kNoMemory;
   }
@@ -109,9 +113,18 @@ void TdpQueryFormInfo(PrinterParm &p) {
   }
   p.currentForm = 0;
   std::fill(std::begin(p.margins), std::end(p.margins), 0);
+  // The paper of the job properties, else the queue's current form.
+  std::string media;
+  for (std::size_t at = 0; at < p.driverData.size();) {
+    const std::string o(&p.driverData[at], strnlen(&p.driverData[at], p.driverData.size() - at));
+    if (o.rfind("media=", 0) == 0) media = o.substr(6);
+    at += o.size() + 1;
+  }
+  bool chosen = false;
+  for (int i = 0; i < p.formCount && !media.empty(); ++i) chosen = chosen || media == p.forms[i].name;
   for (int i = 0; i < p.formCount; ++i) {
     const PRN_FORM &f = p.forms[i];
-    if (!(f.attributes & PRN_FORM_CURRENT)) continue;
+    if (chosen ? media != f.name : !(f.attributes & PRN_FORM_CURRENT)) continue;
     p.formName = f.name;
     p.currentForm = i;
     const int32_t m[4] = {f.xLeftClip, f.cx - f.xRightClip, f.cy - f.yTopClip, f.yBottomClip};
@@ -141,11 +154,11 @@ int TdpQueryQueues(uint32_t owner, int dialog, int mode) {
   } else if (mode == 1) {
     statParm.queueName = q.list[TdpFindQueue(statParm.queueDesc, q.list, q.count, 1)].name;
   }
+  // Printing options: OK chooses the queue; without an operator it ends as
+  // with Cancel, nothing changed.
+  if (dialog) TdpQueueDlg(owner, q.list, q.count);
   const int at = TdpFindQueue(statParm.queueName, q.list, q.count, 0);
   if (at >= 0) TdpSetDrivData(statParm, q.list[at]);
-  // No operator can answer the Printing options dialog: it ends as with
-  // Cancel, nothing changed.
-  (void)dialog;
   TdpResetPrinterInfoDC(statParm);
   return 0;
 }
@@ -182,8 +195,9 @@ int CreatePrintDC(const char *printBuf) {
 int TdpInitPrinting() {
   if (const int rc = TdpQueryQueues(0, 0, 0)) return rc;
   if (!statParm.job) {
-    // The Print dialog: without an operator it ends as with Print, on the
-    // queue chosen.
+    // The Print dialog (without an operator it ends as with Print) opens
+    // the device of the queue chosen.
+    if (!TdpPrintDlg()) return 0;
     if (const int rc = GetPrinterDC()) return rc;
   }
   return 1;

@@ -137,4 +137,52 @@ int WinCopyFile(const std::string &source, const std::string &destination);
 // Copies file to the copy file of the request; 90 for an empty name.
 int TdpPrintAscii(const std::string &file, const PrintRequest &req);
 
+// The dialogs (tdp_dlg.cpp): ids of their templates.
+inline constexpr uint16_t kQueueDlg = 2021, kQueueList = 2022, kJobProperties = 2023, kQueueLabel = 2024;
+inline constexpr uint16_t kPrintDlg = 2041, kCopiesField = 2042, kPrinterField = 2043, kDocumentField = 2044;
+inline constexpr uint16_t kHelpButton = 310;
+// Whether an operator can answer dialogs (boxes are not text).
+bool TdpOperator();
+// Whether the window manager's back end is (or, not started yet, will be)
+// the headless one.
+bool TdpHeadless();
+// "Help not available", titled "veqprint".
+void TdpHelp();
+// The job properties of a queue (its paper sizes, two-sided printing): 1
+// when accepted, the choices then in the queue's driver data ("media=...",
+// "sides=...") and kept for the queue in this process; 0 cancelled (and
+// without an operator).
+inline constexpr uint16_t kJobDlg = 2081, kJobPapers = 2082, kJobTwoSided = 2083;
+int TdpJobProperties(PRN_QUEUE &queue);
+PM_HWND TdpCreateJobDlg(uint32_t owner, PRN_QUEUE &queue);
+// The driver data accepted for a queue in this process, or null.
+const std::vector<char> *TdpKeptJobProperties(const std::string &queue);
+// Printing options over the queue list, owned by `owner`: OK stores the
+// selected queue in statParm (1); Cancel gives 2, or 1 when Job properties
+// was pressed. Without an operator: 2 at once.
+int TdpQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count);
+// The Print dialog: 1 Print (the copies stored in pReq), 0 Cancel. Without
+// an operator: 1 at once.
+int TdpPrintDlg();
+// The dialogs made but not run (tests inject their keys), and the modal
+// run that ends and destroys one.
+PM_HWND TdpCreateQueueDlg(uint32_t owner, PRN_QUEUE *queues, int count);
+PM_HWND TdpCreatePrintDlg(uint32_t owner);
+uint32_t TdpRunDlg(PM_HWND dlg);
+
+// The font dialog: vector font families of fontconfig, their styles and a
+// size (10 at the start).
+inline constexpr uint16_t kFontDlg = 2061, kFontFamilies = 2062, kFontStyles = 2063, kFontSize = 2064;
+struct FontChoice {
+  std::string family, face;  // face: the family and its style ("DejaVu Serif Bold Italic")
+  int points = 0;
+};
+// 1 with the choice, 0 when cancelled (without an operator: cancelled).
+int TdpFontDlg(uint32_t owner, FontChoice &out);
+PM_HWND TdpCreateFontDlg(uint32_t owner);
+const FontChoice &TdpFontChosen();
+// "family;points;style", the style "bi", "bl", "it" or "nm" by the face's
+// "Bold" and "Italic" (or "Oblique"), at most 79 characters.
+std::string TdpFontResult(const FontChoice &f);
+
 }  // namespace veq::tdp

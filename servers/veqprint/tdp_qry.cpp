@@ -1,8 +1,9 @@
-// The printer queries get_def_printer, get_conn_printers and
-// get_paper_size; their answer is the text item "p1" of the result buffer
+// The printer queries get_def_printer, get_conn_printers, get_paper_size
+// and printer_fonts (through the font dialog); their answer is the text item "p1" of the result buffer
 // "veqprt".
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <string>
@@ -112,11 +113,18 @@ int TdpGetConnPrinters() {
   return packResult(text);
 }
 
-int TdpGetPaperSize(char *printBuf) {
+namespace {
+
+// The queue a query names by "pr" (a description; else the default queue)
+// in a dynaParm of its own with its driver data and information device;
+// `run` gives the query's text. No queue: the empty text.
+template <class Run>
+int onNamedQueue(char *printBuf, uint32_t owner, Run run) {
   EfuData items(printBuf);
   std::optional<EfuItem> pr = items.find("pr");
   PrinterParm dyna;
   TdpNewParm(dyna);
+  dyna.owner = owner;
   dyna.queueDesc = pr ? pr->value.substr(0, 79) : "";
   PRN_QUEUE *queues = nullptr;
   const int count = prn_queues(&queues);
@@ -131,11 +139,29 @@ int TdpGetPaperSize(char *printBuf) {
     const int chosen = TdpFindQueue(dyna.queueName, queues, count, 0);
     if (chosen >= 0) TdpSetDrivData(dyna, queues[chosen]);
     TdpResetPrinterInfoDC(dyna);
-    text = TdpPaperList(dyna.forms, dyna.formCount);
+    text = run(dyna);
   }
   prn_freeQueues(queues, count);
   TdpDelParm(dyna);
   return packResult(text);
+}
+
+}  // namespace
+
+int TdpGetPaperSize(char *printBuf) {
+  return onNamedQueue(printBuf, 0, [](PrinterParm &dyna) { return TdpPaperList(dyna.forms, dyna.formCount); });
+}
+
+// The font dialog for the printer's queue: the families are the vector
+// fonts its pages are drawn with.
+int TdpPrinterFonts(char *printBuf) {
+  uint32_t owner = 0;
+  if (std::optional<EfuItem> pw = EfuData(printBuf).find("pw"))
+    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  return onNamedQueue(printBuf, owner, [owner](PrinterParm &) {
+    FontChoice font;
+    return TdpFontDlg(owner, font) ? TdpFontResult(font) : std::string();
+  });
 }
 
 }  // namespace veq::tdp

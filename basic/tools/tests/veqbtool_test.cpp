@@ -89,4 +89,20 @@ TEST(Veqbtool, RefusedInputs) {
   for (const Case &c : cases) EXPECT_EQ(run(c.args).code, c.code) << c.args;
 }
 
+// check: the form handler loaded by name marks the faulty lines.
+TEST(Veqbtool, CheckMarksTheFaultyLines) {
+  const Outcome r = run(std::string("check ") + veq_tree_path("samples/basic/faulty.bas"));
+  EXPECT_EQ(r.code, 1);
+  const std::string want = std::string("rem a routine with two faulty lines\n") +
+                           "start:\n  let total = 0\n  go start\n>>   ^    Illegal statement\n" +
+                           "  let total = total * * 2\n>>" + std::string(20, ' ') + "^    Illegal operator\n" +
+                           "  goto done\ndone:\n  return total\n";
+  EXPECT_EQ(r.out, want);
+  // A clean routine comes back as it was.
+  const Outcome clean = run(std::string("check ") + veq_tree_path("samples/basic/routine.bas"));
+  EXPECT_EQ(clean.code, 0);
+  EXPECT_EQ(clean.out.substr(0, 43), "rem check a withdrawal against the balance\n");
+  EXPECT_EQ(run("check /nonexistent/file.bas").code, 2);
+}
+
 }  // namespace

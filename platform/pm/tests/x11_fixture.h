@@ -304,6 +304,11 @@ class XServerTest : public ::testing::Test {
     display_ = ":" + num;
     dpy_ = XOpenDisplay(display_.c_str());
     ASSERT_NE(dpy_, nullptr);
+    // Windows of the programs under test come and go between a tree query
+    // and the next request about them: Xlib's default handler would end the
+    // test process on that error, without its tear-down, and leave Xvfb and
+    // the servers running. The requests' own results say what went wrong.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     screen_h_ = DisplayHeight(dpy_, DefaultScreen(dpy_));
   }
   void TearDown() override {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ inline std::vector<std::string> fieldList(const char *buf) {
   for (char **p = l; *p; ++p) out.emplace_back(*p);
   std::free(l);
   return out;
+}
+
+// The same as a map from item name to value.
+inline std::map<std::string, std::string> fieldMap(const char *buf) {
+  std::map<std::string, std::string> m;
+  for (const auto &t : fieldList(buf)) {
+    const auto eq = t.find('=');
+    m[t.substr(0, eq)] = eq == std::string::npos ? "" : t.substr(eq + 1);
+  }
+  return m;
 }
 
 }  // namespace upxtest

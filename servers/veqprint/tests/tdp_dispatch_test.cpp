@@ -62,10 +62,9 @@ TEST_F(TdpDispatch, OnlyExactOrdersWithABufferAreServed) {
       {"", 3, 90},
       {"hardcopy_print", 2, 90},  // no printBuf
       // Served orders reach their handler: hardcopy_print misses its "dp";
-      // the queries do not answer yet.
       {"hardcopy_print", 3, 95},
-      {"printer_setup", 3, 99},
-      {"printer_fonts", 3, 99},
+      {"printer_setup", 3, 0},
+      {"printer_fonts", 3, 0},
   };
   for (const Case &c : cases) {
     std::string order = c.order;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tdp_fixture.h"
+#include "veq/bind_mbox.h"
 #include "efu.h"
 #include "tdp_int.h"
 #include "tdp_prt.h"
@@ -50,6 +51,7 @@ class TdpPrint : public ::testing::Test {
     setenv("VEQ_PRINT", "record", 1);
     setenv("VEQ_PATH", dir.c_str(), 1);
     unsetenv("VEQ_EXTPATH");
+    com_boxtext(1);  // no operator: the dialogs end at once, as under the headless back end
     ASSERT_NE(comOpenDll(), nullptr);
     TdpNewParm(statParm);
     pReq = PrintRequest{};

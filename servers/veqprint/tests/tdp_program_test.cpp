@@ -25,7 +25,7 @@ struct Outcome {
 // is kept apart unless `both`.
 Outcome run(const std::string &args, bool both = false) {
   Outcome r;
-  const std::string cmd = "env -u UPS_PORT " + std::string(VEQPRINT) + " " + args + (both ? " 2>&1" : " 2>/dev/null");
+  const std::string cmd = "env -u UPS_PORT VEQ_DISPLAY=headless " + std::string(VEQPRINT) + " " + args + (both ? " 2>&1" : " 2>/dev/null");
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return r;
   char buf[512];
@@ -66,8 +66,8 @@ TEST(TdpProgram, CommandLineRunsOneOrderAndEndsWithItsCode) {
     const char *args;
     int code;
   } cases[] = {
-      {"printer_fonts x=1", 99},         // the order's own code (not served yet)
-      {"printer_fonts x=1 y=", 99},
+      {"hardcopy_print x=1", 95},        // the order's own code: no "dp"
+      {"printer_fonts x=1 y=", 0},       // no operator: the font dialog is cancelled
       {"GET_DEF_PRINTER x=1", 90},       // not an order
       {"get_def_printer x", 90},         // argument without '='
       {"get_def_printer x=1 =v", 90},    // argument without a name

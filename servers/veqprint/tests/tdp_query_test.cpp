@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tdp_fixture.h"
+#include "veq/bind_mbox.h"
 #include "tdp_int.h"
 #include "tdp_prt.h"
 
@@ -68,6 +69,7 @@ class TdpQueryProcess : public ::testing::Test {
     fs::create_directories(dir);
     // No CUPS server answers here.
     setenv("CUPS_SERVER", (dir / "no-cupsd.sock").c_str(), 1);
+    com_boxtext(1);  // no operator: the dialogs end at once, as under the headless back end
     ASSERT_NE(comOpenDll(), nullptr);
   }
   void TearDown() override {

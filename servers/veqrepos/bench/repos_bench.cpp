@@ -1,57 +1,108 @@
-// Speed of veqrepos: "datt_get" requests per second through the dictionary
-// "sample" of the sample capability directory, which the ambassador starts
-// (with veqsql preloaded at its first request). The reference, measured in
-// the same run: "noop" requests to echosrv, the bare cost of a call.
+// Speed of veqrepos through the dictionary "sample" of the sample capability
+// directory, which the ambassador starts (with veqsql preloaded at its first
+// request):
+//   BM_Repos_DattGet          "datt_get" requests; reference BM_Echosrv_Noop,
+//                             "noop" requests to echosrv (the bare cost of a
+//                             call).
+//   BM_Repos_LockRelease/<be> "dict_lock" and "dict_release" requests, each
+//                             an UPDATE of the requester's session row and a
+//                             COMMIT, on a dictionary made by the benchmark
+//                             on the back end <be> (sqlite, pgsql); items are
+//                             requests.
+//   BM_Veqsql_Update/<be>     the same UPDATE and COMMIT sent straight to
+//                             veqsql through upx_call; items are UPDATEs.
+//   BM_Library_Update/<be>    the same UPDATE through the back end's own
+//                             library: a prepared sqlite3 statement on the
+//                             dictionary's file, PQexecParams on the same
+//                             cluster (each its own transaction).
+// The PostgreSQL cases run on a private cluster of scripts/pgcluster.sh.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "../../veqsql/bench/bench_setup.h"
 #include "../../veqtam/tests/tam_sample.h"
 #include "veq/bind.h"
 #include "veq/upx.h"
 
 namespace {
 
+benchsetup::Dirs &dirs() {
+  static benchsetup::Dirs d("/tmp/reposbenchXXXXXX");
+  static const bool made = std::system(("mkdir -p '" + d.root + "/run' '" + d.root + "/db'").c_str()) == 0;
+  (void)made;
+  return d;
+}
+
+// The private PostgreSQL cluster of the run.
+std::unique_ptr<benchsetup::PgCluster> &cluster() {
+  static std::unique_ptr<benchsetup::PgCluster> c;
+  if (!c) c = std::make_unique<benchsetup::PgCluster>(dirs().root + "/pg");
+  return c;
+}
+
+bool request(const char *command) { return upx_call("sample", command, nullptr) == 0; }
+
+// The sample ambassador on one back end; with `dictionary` the dictionary
+// "sample" is made and its lock given back.
 class Setup {
  public:
-  Setup() {
-    char dir[] = "/tmp/reposbenchXXXXXX";
-    if (mkdtemp(dir)) root_ = dir;
-    std::system(("mkdir -p '" + root_ + "/run' '" + root_ + "/db'").c_str());
-    setenv("VEQ_RUNDIR", (root_ + "/run").c_str(), 1);
-    setenv("VEQ_DBDIR", (root_ + "/db").c_str(), 1);
+  Setup(const std::string &backend, bool dictionary) : backend_(backend) {
+    setenv("VEQ_RUNDIR", (dirs().root + "/run").c_str(), 1);
+    setenv("VEQ_DBDIR", (dirs().root + "/db").c_str(), 1);
+    setenv("VEQ_DBBACKEND", backend.c_str(), 1);
     setenv("VEQ_DCTIMEOUT", ",30", 1);
+    if (backend == "pgsql") {
+      if (cluster()->dir.empty()) return;
+      setenv("PGHOST", cluster()->dir.c_str(), 1);
+      setenv("PGUSER", "veq", 1);
+    }
     comOpenDll();
-    tam_ = std::make_unique<tamtest::SampleTam>("\\b\\repostam", "\\b\\repossrv");
+    tam_ = std::make_unique<tamtest::SampleTam>("\\b\\repostam_" + backend, "\\b\\repossrv_" + backend);
+    ok_ = tam_->ok();
+    if (ok_ && dictionary) ok_ = request("dict_lock") && request("dict_create") && request("dict_release");
   }
   ~Setup() {
+    if (ok_ && backend_ != "none") {
+      request("dict_lock");
+      request("dict_remove");
+    }
     upx_end();
     tam_.reset();
-    if (!root_.empty()) std::system(("rm -rf '" + root_ + "'").c_str());
   }
-  bool ok() const { return tam_ && tam_->ok(); }
+  bool ok() const { return ok_; }
+  const std::string &backend() const { return backend_; }
 
  private:
-  std::string root_;
+  std::string backend_;
   std::unique_ptr<tamtest::SampleTam> tam_;
+  bool ok_ = false;
 };
 
-// Made on first use and ended in main, before the process's exit handlers
+// One set-up at a time; ended in main, before the process's exit handlers
 // close the common-library context.
 std::unique_ptr<Setup> &holder() {
   static std::unique_ptr<Setup> s;
   return s;
 }
-Setup &setup() {
-  if (!holder()) holder() = std::make_unique<Setup>();
+Setup &setup(const std::string &backend, bool dictionary) {
+  if (!holder() || holder()->backend() != backend) {
+    holder().reset();
+    holder() = std::make_unique<Setup>(backend, dictionary);
+  }
   return *holder();
 }
 
+const char *backendOf(const benchmark::State &state) { return state.range(0) == 0 ? "sqlite" : "pgsql"; }
+
 void BM_Repos_DattGet(benchmark::State &state) {
-  if (!setup().ok()) return state.SkipWithError("no ambassador");
+  if (!setup("none", false).ok()) return state.SkipWithError("no ambassador");
   if (upx_call("sample", "datt_get", "retd", nullptr) != 0) return state.SkipWithError("datt_get failed");
   for (auto _ : state)
     if (upx_call("sample", "datt_get", "retd", nullptr) != 0) return state.SkipWithError("datt_get failed");
@@ -59,10 +110,99 @@ void BM_Repos_DattGet(benchmark::State &state) {
 }
 
 void BM_Echosrv_Noop(benchmark::State &state) {
-  if (!setup().ok()) return state.SkipWithError("no ambassador");
+  if (!setup("none", false).ok()) return state.SkipWithError("no ambassador");
   if (upx_call("echosrv", "noop", nullptr) != 0) return state.SkipWithError("noop failed");
   for (auto _ : state)
     if (upx_call("echosrv", "noop", nullptr) != 0) return state.SkipWithError("noop failed");
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Repos_LockRelease(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  for (auto _ : state)
+    if (!request("dict_lock") || !request("dict_release")) return state.SkipWithError("lock failed");
+  state.SetItemsProcessed(2 * state.iterations());
+}
+
+// The session row's UPDATE as "dict_lock" sends it (a row of its own).
+std::string update(long n) {
+  return "UPDATE veqrepos.sess SET st_time = 1, obje_id = -1, ol_time = 0, dl_time = " + std::to_string(n) +
+         ", user_id = '', oper_id = '' WHERE sess_id = 999 AND node_name = 'bench'";
+}
+
+bool sql(const std::string &stmt) {
+  if (upx_call("veqsql", stmt.c_str(), nullptr) != 0) return false;
+  const char *code = upx_gfld("stat", "sqlcode");
+  return code && std::string(code) == "+0";
+}
+
+void BM_Veqsql_Update(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!sql("DATABASE sample") ||
+      !sql("INSERT INTO veqrepos.sess VALUES ( 999, 'bench', 1, -1, 0, 0, '', '' )") || !sql("COMMIT"))
+    return state.SkipWithError("veqsql failed");
+  long n = 0;
+  for (auto _ : state)
+    if (!sql(update(++n)) || !sql("COMMIT")) return state.SkipWithError("update failed");
+  sql("DELETE FROM veqrepos.sess WHERE sess_id = 999");
+  sql("COMMIT");
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Library_Update(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  const char *text =
+      "UPDATE sess SET st_time = 1, obje_id = -1, ol_time = 0, dl_time = ?, user_id = '', oper_id = '' "
+      "WHERE sess_id = 998 AND node_name = 'bench'";
+  long n = 0;
+  if (be == "sqlite") {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    const std::string file = dirs().root + "/db/sample/veqrepos.db";
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "INSERT INTO sess VALUES ( 998, 'bench', 1, -1, 0, 0, '', '' )", nullptr, nullptr,
+                     nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, text, -1, &st, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return state.SkipWithError("sqlite3 failed");
+    }
+    sqlite3_busy_timeout(db, 10000);
+    for (auto _ : state) {
+      sqlite3_bind_int64(st, 1, ++n);
+      if (sqlite3_step(st) != SQLITE_DONE) break;
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "DELETE FROM sess WHERE sess_id = 998", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  } else {
+    const char *keys[] = {"host", "user", "dbname", nullptr};
+    const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
+    PGconn *c = PQconnectdbParams(keys, values, 0);
+    PQclear(PQexec(c, "INSERT INTO veqrepos.sess VALUES ( 998, 'bench', 1, -1, 0, 0, '', '' )"));
+    const std::string pgText = std::string("UPDATE veqrepos.sess SET st_time = 1, obje_id = -1, ol_time = 0, dl_time = "
+                                           "$1::int, user_id = '', oper_id = '' WHERE sess_id = 998 AND node_name = "
+                                           "'bench'");
+    for (auto _ : state) {
+      const std::string v = std::to_string(++n);
+      const char *params[] = {v.c_str()};
+      PGresult *r = PQexecParams(c, pgText.c_str(), 1, nullptr, params, nullptr, nullptr, 0);
+      const bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      if (!good) {
+        PQfinish(c);
+        return state.SkipWithError("libpq failed");
+      }
+    }
+    PQclear(PQexec(c, "DELETE FROM veqrepos.sess WHERE sess_id = 998"));
+    PQfinish(c);
+  }
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -70,10 +210,14 @@ void BM_Echosrv_Noop(benchmark::State &state) {
 
 BENCHMARK(BM_Repos_DattGet)->UseRealTime();
 BENCHMARK(BM_Echosrv_Noop)->UseRealTime();
+BENCHMARK(BM_Repos_LockRelease)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_Veqsql_Update)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_Library_Update)->Arg(0)->Arg(1)->UseRealTime();
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   holder().reset();
+  cluster().reset();
   return 0;
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
+#include <utility>
 #include <deque>
 #include <list>
 #include <memory>
@@ -149,6 +151,7 @@ struct dd_context {
   bool first_request = true;
   bool data_types_built = false;
   bool meta_loaded = false;
+  bool server = false;  // serving requests (not the shell)
 };
 
 // The process's context.
@@ -306,15 +309,159 @@ void ddda_conv_match(std::string &text);
 // The date value stored in the first four bytes of a checked date text.
 int32_t ddda_date_of(const std::string &value);
 
-// --- SQL link, metadata and cache: least forms (dduu_sql) ------------------
-// Opens the dictionary database: 0 open, 3 error, anything else not open.
+// --- SQL link (dduu_link) --------------------------------------------------
+// Dialects of the SQL server's database product.
+enum : int32_t { DBS_NONE = 0, DBS_INFORMIX = 1, DBS_SQLBASE = 2, DBS_DB2 = 3, DBS_SQLSERVER = 4, DBS_VBX = 5,
+                 DBS_ODBC = 6 };
+// The status of the last statement.
+struct dd_sqlca {
+  int32_t sqlcode = 0;
+  std::string sqlerrm;  // at most 512 characters
+  int32_t sqlerrd1 = 0, sqlerrd2 = 0;
+};
+// One reply of the SQL server as the link reads it: the call's result (the
+// server's return, or the call library's negative code), the status items
+// ("stat"), the row items ("retd") and the call's "!retc" text ("curr").
+struct ddupx_reply {
+  int rc = 0;
+  std::vector<std::pair<std::string, std::string>> stat, retd;
+  bool has_retc = false;
+  std::string retc;
+};
+// Sends one statement to the named SQL server and fills the reply; the
+// default calls it through the client call library.
+using ddupx_caller = void (*)(const char *server, const std::string &stmt, ddupx_reply &reply);
+void ddupx_set_caller(ddupx_caller caller);
+// The SQL layer's state, one set per process.
+struct dd_dbs {
+  dd_sqlca sqlca;
+  int32_t kind = DBS_NONE;
+  std::string name;       // the product name, at most 79 characters
+  std::string owner;      // "veqrepos." on DB2/2
+  std::string stmt;       // the statement being built
+  std::string base_name;  // at most 10 characters
+  int16_t begin_work = 0, connected = 0, dbs_open = 0, dbs_created = 0, clean_sess = 0;
+  ddupx_reply last;
+};
+dd_dbs &dd_db();
+void dd_db_reset();
+// Raises statement counter n (1 to 10).
+void ddsql_count(int n);
+void ddupx_call(const std::string &stmt);
+const char *ddupx_gfld(const char *buffer, const char *field);
+void ddsql_sqlca();
+void ddsqlerror(int n);
+void ddsqluerror(int a, int b);
+void ddupx_begwork();
+void ddupx_commit();
+void ddupx_rollback();
+void ddupx_chkcom();
+const char *ddsql000();
+void ddsql042();
+void ddsql001(const std::string &name);
+void ddsql002();
+void ddsql043();
+void ddsql037();
+// Sends a statement, counts it (counter 0: none) and, on failure, reports
+// it with number n; true on success. On DB2/2 an UPDATE or DELETE that
+// touched no row (100) counts as success when `none_ok`.
+bool ddsql_run(const std::string &stmt, int counter, int n, bool none_ok = false);
+// A number field of the last reply's "retd"; false when it is missing.
+bool ddsql_num(const char *field, int32_t &out);
+// The front's open: 0 open, 3 error, anything else not open.
 int ddsql_open();
 void ddsql_close();
 void ddsql_commit();
 bool ddsql_tables_present();
+
+// --- schema (dduu_schema) ----------------------------------------------------
+void ddsql003(const std::string &name);
+void ddsql036();
+void ddsql004(const std::string &name);
+void ddsql_upgrade();
+
+// --- dictionary statements (dduu_stmt) --------------------------------------
+struct ddty_stat {
+  int32_t type_id = 0;
+  std::string type_name;
+  int32_t objects = 0, rel_from = 0, rel_to = 0;
+};
+void ddsql005(int16_t &state, ddat_rec &attr);
+void ddsql006(ddat_rec &attr);
+void ddsql007(int32_t id, const std::string &name, const std::string &datatype, const std::string &option);
+void ddsql008(int32_t id);
+void ddsql009(int16_t &state, int32_t &type_id, std::string &type_name);
+void ddsql010(int32_t &type_id, const std::string &type_name);
+void ddsql011(int32_t type_id, const std::string &name);
+void ddsql012(int32_t type_id);
+void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id);
+void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id);
+void ddsql015(int32_t type_id);
+void ddsql016(int16_t &state, int32_t &otype, int32_t &stype);
+void ddsql017(int32_t otype, int32_t stype);
+void ddsql018(int32_t otype);
+void ddsql021(int32_t otype, int32_t stype);
+void ddsql022(int16_t &types, int16_t &attrs, int16_t &tatts, int16_t &trels);
+void ddsql022obj(std::vector<ddty_stat> &entries);
+void ddsql032(int16_t &state, ddse_rec &row, int32_t obje_id);
+void ddsql033(const ddse_rec &s);
+void ddsql034(const ddse_rec &s);
+void ddsql035(const ddse_rec &s);
+void ddsql038(int32_t obje_id, int16_t &count);
+void ddsql039(int32_t obje_id, int16_t &count);
+void ddsql040(const ddse_rec &s);
+
+// --- metadata, cache and listings: least forms (dduu_sql) ------------------
 void ddty_init();
+void ddty_free();
+void ddob_free();
+void ddty_fill_oud(std::vector<ddty_stat> &entries);
 void ddob_flush();
 void ddse_release_locks(ddse_rec &s);
+
+// --- dictionary commands (ddu_dict) ----------------------------------------
+void dddi_connect();
+void dddi_create();
+void dddi_info();
+void dddi_list();
+void dddi_load();
+void dddi_lock();
+void dddi_logstart();
+void dddi_logstop();
+void dddi_ps();
+void dddi_release();
+void dddi_remove();
+void dddi_remove_sess();
+void dddi_unload();
+void dddi_unload_meta();
+void dddi_who();
+void dddi_put_result(int kind);
+// A message of the message table with its arguments (numbers and texts in
+// the order of the text's conversions).
+struct ddmsg_arg {
+  bool text = false;
+  long number = 0;
+  std::string s;
+  ddmsg_arg(long n) : number(n) {}
+  ddmsg_arg(int n) : number(n) {}
+  ddmsg_arg(const char *t) : text(true), s(t ? t : "") {}
+  ddmsg_arg(const std::string &t) : text(true), s(t) {}
+};
+std::string ddmsg(int n, std::initializer_list<ddmsg_arg> args);
+// A file that a client names in the server: only a relative name inside the
+// folder of VEQ_REPOSFILES (default repos/files under the installation
+// root); no absolute path, no "..", no '$' and no link. Gives the full path,
+// or false.
+bool ddos_client_path(const std::string &name, std::string &full);
+// Opens a file that a client names (the same rules; no link followed):
+// mode "r", "w" or "a"; null on failure.
+FILE *ddos_open_client(const std::string &name, const char *mode);
+// Makes an open file the top command input (kind 1).
+void ddos_push_inp(FILE *f);
+// Makes an open file the output file.
+void ddos_set_out(FILE *f);
+// True while the program serves requests (not the shell).
+bool dd_is_server();
 
 // --- front (dduu_comm, dduu_pack, dduu_ups) --------------------------------
 void ddcomm_init();

@@ -4,8 +4,9 @@
 // names ("obje_get_lock" before "obje_get_with_component"), so a binary
 // search finds every name.
 //
-// Commands whose work later parts of the engine bring answer error 123 with
-// U 6200 after admission and parameter reading, as an unknown name does.
+// Commands whose work later parts of the engine bring (types, attributes,
+// type relations, objects) answer error 123 with U 6200 after admission and
+// parameter reading, as an unknown name does.
 #include <cstdlib>
 #include <cstring>
 
@@ -23,21 +24,6 @@ void ddat_rename() { unserved(); }
 void ddat_usage() { unserved(); }
 void ddat_verify() { unserved(); }
 void ddat_verify_search() { unserved(); }
-void dddi_connect() { unserved(); }
-void dddi_create() { unserved(); }
-void dddi_info() { unserved(); }
-void dddi_list() { unserved(); }
-void dddi_load() { unserved(); }
-void dddi_lock() { unserved(); }
-void dddi_logstart() { unserved(); }
-void dddi_logstop() { unserved(); }
-void dddi_ps() { unserved(); }
-void dddi_release() { unserved(); }
-void dddi_remove() { unserved(); }
-void dddi_remove_sess() { unserved(); }
-void dddi_unload() { unserved(); }
-void dddi_unload_meta() { unserved(); }
-void dddi_who() { unserved(); }
 void ddob_browse() { unserved(); }
 void ddob_browse_begin() { unserved(); }
 void ddob_browse_end() { unserved(); }

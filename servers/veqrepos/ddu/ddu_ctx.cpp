@@ -8,7 +8,10 @@ dd_context &dd_ctx() {
   return ctx;
 }
 
-void dd_reset() { dd_ctx() = dd_context{}; }
+void dd_reset() {
+  dd_ctx() = dd_context{};
+  dd_db_reset();
+}
 
 int ddupsuerror(int error, int sub) {
   dd_context &c = dd_ctx();

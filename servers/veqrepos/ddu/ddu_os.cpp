@@ -12,6 +12,10 @@
 // Dictionary dates are one signed 32-bit number: 0 for no date, else
 // ((C*100 + Y - 1990) * 372 + (M-1) * 31 + (D-1)) * 86,400 + h * 3,600 +
 // m * 60 + s + 1, a calendar of 31-day months and 372-day years from 1990.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -561,4 +565,97 @@ void ddos_convert_sqltime(int32_t v) {
   const int64_t year = 1990 + r;
   d.century = static_cast<int16_t>(year / 100);
   d.year = static_cast<int16_t>(year % 100);
+}
+
+// --- files that a client names ---------------------------------------------------
+
+namespace {
+
+// The folder of the files that clients name: VEQ_REPOSFILES, else
+// repos/files under the installation root.
+std::string clientFolder() {
+  if (const char *s = ddos_getenv("VEQ_REPOSFILES"); s && *s) return s;
+  const char *root = osd_veqroot();
+  std::string p = std::string(root ? root : "") + "\\repos\\files";
+  char mapped[1024];
+  return osd_path_map(p.c_str(), mapped, sizeof mapped) ? std::string(mapped) : p;
+}
+
+// The parts of a relative name; false for an absolute name, "..", '$' or
+// a drive.
+bool clientParts(const std::string &name, std::vector<std::string> &parts) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('$') != std::string::npos ||
+      name.find(':') != std::string::npos)
+    return false;
+  std::string part;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    const char ch = i < name.size() ? name[i] : '/';
+    if (ch != '/' && ch != '\\') {
+      part += ch;
+      continue;
+    }
+    if (part == "..") return false;
+    if (!part.empty() && part != ".") parts.push_back(part);
+    part.clear();
+  }
+  return !parts.empty();
+}
+
+}  // namespace
+
+bool ddos_client_path(const std::string &name, std::string &full) {
+  std::vector<std::string> parts;
+  if (!clientParts(name, parts)) return false;
+  full = clientFolder();
+  for (const std::string &p : parts) {
+    full += "/" + p;
+    struct stat st{};
+    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+  }
+  return true;
+}
+
+FILE *ddos_open_client(const std::string &name, const char *mode) {
+  std::vector<std::string> parts;
+  if (!clientParts(name, parts)) return nullptr;
+  int dir = ::open(clientFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return nullptr;
+  // Every folder on the way and the file itself are opened without
+  // following a link.
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(dir);
+    if (next < 0) return nullptr;
+    dir = next;
+  }
+  const bool read = mode[0] == 'r';
+  const int flags = read ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
+  const int fd = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0640);
+  ::close(dir);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE *f = ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
+}
+
+void ddos_push_inp(FILE *f) {
+  if (static_cast<int>(os().inputs.size()) >= kInputs) {
+    std::fclose(f);
+    ddosuerror(214, 105);
+    return;
+  }
+  input in;
+  in.kind = 1;
+  in.f = f;
+  os().inputs.push_back(std::move(in));
+}
+
+void ddos_set_out(FILE *f) {
+  ddos_close_out();
+  os().out = f;
 }

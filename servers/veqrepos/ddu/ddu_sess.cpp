@@ -31,6 +31,24 @@ void logSwitch(const char *what, const ddse_rec &s) {
   ddos_write_log(2, b);
 }
 
+// The new session's row: this node's old rows go first (once per
+// process); when the insert fails the row is updated, and when that fails
+// too the session table is made and the row inserted again.
+void writeRow(const ddse_rec &s) {
+  dd_context &c = dd_ctx();
+  ddsql040(s);
+  dd_clear_error();
+  ddsql033(s);
+  if (!c.e.err) return;
+  dd_clear_error();
+  ddsql034(s);
+  if (!c.e.err) return;
+  dd_clear_error();
+  ddsql036();
+  dd_clear_error();
+  ddsql033(s);
+}
+
 }  // namespace
 
 void ddse_activate() {
@@ -48,7 +66,7 @@ void ddse_activate() {
     c.sessions.push_back(n);
     s = &c.sessions.back();
     if (++c.sess_now > c.sess_most) c.sess_most = c.sess_now;
-    // The session row of the dictionary database comes with the SQL layer.
+    if (ddsql_tables_present()) writeRow(*s);
   }
   c.current = s;
   if (c.current != c.logged) {
@@ -71,6 +89,7 @@ void ddse_remove_sess() {
   s.sl_obje = -1;
   s.sl_time = 0;
   s.start = 0;
+  if (ddsql_tables_present()) ddsql035(s);
   char b[256];
   std::snprintf(b, sizeof b, " sess_stop %s %s %s %d ;\n", s.node.c_str(), ddos_get_user(s.uid), ddos_get_group(s.gid),
                 s.number);

@@ -34,6 +34,8 @@ void ddcomm_layout(int code);
 // the reply of the current request (veq_pack).
 using ddcomm_sink = int (*)(const char *buffer, const char *item, const char *value);
 void ddcomm_set_sink(ddcomm_sink sink);
+// Writes (or replaces) one text item of the reply's status buffer "stat".
+int ddcomm_stat(const char *item, const char *value);
 // Writes one item into the request's result buffer; 0, or the error set
 // (120/1017 without a result-buffer name, 119/1018 a failed write).
 int ddcomm_pack(const char *value, const char *item);

@@ -150,6 +150,8 @@ void join(const char *item) {
 
 void ddcomm_set_sink(ddcomm_sink s) { sink() = s ? s : replySink; }
 
+int ddcomm_stat(const char *item, const char *value) { return sink()("stat", item, value); }
+
 int ddcomm_pack(const char *value, const char *item) {
   const std::string &buffer = ddcomm_result_buffer();
   if (buffer.empty()) {

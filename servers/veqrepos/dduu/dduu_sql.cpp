@@ -1,19 +1,17 @@
-// The SQL link, the metadata load, the object cache and a session's locks in
-// their least forms: the link opens nothing and sends nothing (the
-// dictionary stays not open, as after a failed open), so there is no
-// metadata to load, no cached object to flush and no lock, browse list or
-// list id for a session end to release.
+// The metadata in memory, the object cache and a session's object locks in
+// their least forms: no types, attributes or objects are held in memory
+// yet, so loading the metadata only marks it loaded, the statistics have
+// no entry per type, and there is no cached object to flush and no lock,
+// browse list or list id for a session end to release.
 #include "dd.h"
 
-int ddsql_open() { return 1; }
-
-void ddsql_close() {}
-
-void ddsql_commit() {}
-
-bool ddsql_tables_present() { return false; }
-
 void ddty_init() { dd_ctx().meta_loaded = true; }
+
+void ddty_free() { dd_ctx().meta_loaded = false; }
+
+void ddob_free() { dd_ctx().cache_count = 0; }
+
+void ddty_fill_oud(std::vector<ddty_stat> &entries) { entries.clear(); }
 
 void ddob_flush() {
   dd_context &c = dd_ctx();

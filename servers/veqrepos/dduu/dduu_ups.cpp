@@ -80,6 +80,7 @@ void ddcomm_init() {
   dd_reset();
   dd_context &c = dd_ctx();
   c.input_kind = DD_INP_SERVER;
+  c.server = true;
   c.param_hook = ddcomm_get_param;
   c.result_hook = ddcomm_put_result;
 }

@@ -33,14 +33,7 @@ struct Reply {
   std::string s(const std::string &k) const { return at(stat, k); }
 };
 
-std::map<std::string, std::string> items(const char *buffer) {
-  std::map<std::string, std::string> m;
-  for (const auto &t : upxtest::fieldList(buffer)) {
-    const auto eq = t.find('=');
-    m[t.substr(0, eq)] = eq == std::string::npos ? "" : t.substr(eq + 1);
-  }
-  return m;
-}
+std::map<std::string, std::string> items(const char *buffer) { return upxtest::fieldMap(buffer); }
 
 Reply call(const char *server, const std::vector<std::string> &texts) {
   int i = 1;
@@ -105,8 +98,10 @@ TEST(ReposServer, DattGetAndErrorReplies) {
       {{"nosuch"}, 123, "U 6200 O 0 0 C 0 0 D 0 0"},
       {{"type_get", "retd"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
       {{"dict_release"}, 216, "U 6203 O 0 0 C 0 0 D 0 0"},
-      // Admitted, but its work comes with a later part of the server.
-      {{"dict_lock"}, 123, "U 6200 O 0 0 C 0 0 D 0 0"},
+      // No dictionary database "demo": it is not open, and its lock can be
+      // taken (for "dict_create").
+      {{"attr_verify"}, 201, "U 6201 O 0 0 C 0 0 D 0 0"},
+      {{"dict_lock"}, 0, "<none>"},
       {{"datt_get"}, 3, "U 0 O 0 0 C 117 1015 D 0 0"},
       // The session commands' layout reads p2 alone: a request cannot name
       // a whole identity (requests have their sessions from the pipe peer).

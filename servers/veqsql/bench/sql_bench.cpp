@@ -26,45 +26,28 @@
 #include <string>
 
 #include "../../veqtam/tests/tam_sample.h"
+#include "bench_setup.h"
 #include "veq/bind.h"
 #include "veq/upx.h"
 
 namespace {
 
+using benchsetup::Dirs;
+
 constexpr int kRows = 10000;
 constexpr int kBatch = 1000;
 constexpr int kScript = 1000;
 
-struct Dirs {
-  std::string root;
-  Dirs() {
-    char dir[] = "/tmp/sqlbenchXXXXXX";
-    if (mkdtemp(dir)) root = dir;
-  }
-  ~Dirs() {
-    if (!root.empty()) std::system(("rm -rf '" + root + "'").c_str());
-  }
-};
-
 Dirs &dirs() {
-  static Dirs d;
+  static Dirs d("/tmp/sqlbenchXXXXXX");
   return d;
 }
 
 // The private PostgreSQL cluster of the run: its socket directory, empty
 // when it did not start.
-struct Cluster {
-  std::string dir;
-  std::string record;
-  Cluster() : record(dirs().root + "/pg") {
-    const std::string script = std::string(VEQ_SOURCE_DIR) + "/scripts/pgcluster.sh";
-    if (std::system((script + " start '" + record + "' >/dev/null").c_str()) != 0) return;
-    if (FILE *f = std::fopen((record + "/cluster").c_str(), "r")) {
-      char line[256] = {};
-      if (std::fgets(line, sizeof line, f)) dir = line;
-      std::fclose(f);
-      while (!dir.empty() && dir.back() == '\n') dir.pop_back();
-    }
+struct Cluster : benchsetup::PgCluster {
+  Cluster() : PgCluster(dirs().root + "/pg") {
+    if (dir.empty()) return;
     // A database of the same tables as the others, for libpq and psql.
     std::string sql = "create database ref; \\c ref\n"
                       "create table big (k int primary key, v varchar(20)); create table ins (k int, v varchar(20));"
@@ -77,9 +60,6 @@ struct Cluster {
     }
     if (std::system(("psql -X -q -h '" + dir + "' -U veq -d postgres -f " + file + " >/dev/null").c_str()) != 0)
       dir.clear();
-  }
-  ~Cluster() {
-    std::system((std::string(VEQ_SOURCE_DIR) + "/scripts/pgcluster.sh stop '" + record + "'").c_str());
   }
 };
 
