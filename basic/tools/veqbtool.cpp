@@ -5,6 +5,9 @@
 //   veqbtool unparse FILE   routine text (label form) -> bpa_routine -> bun_routine
 //   veqbtool graph FILE     graph text -> bpa_graph -> bun_graph
 //   veqbtool check FILE     routine text -> the form handler's syntaxBasic
+//   veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...
+//                           one function of a library through the call
+//                           builder (btool_call.cpp)
 //
 // Exit codes: 0 printed; 1 the text does not compile or cannot be printed
 // back (the code and, for a graph that does not compile, the line and
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "btool_call.h"
 #include "veq/bfh.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
@@ -39,6 +43,7 @@ const char *const kManual[] = {
     "    veqbtool unparse FILE",
     "    veqbtool graph FILE",
     "    veqbtool check FILE",
+    "    veqbtool call LIBRARY FUNCTION RESULT-TYPE [TYPE VALUE]...",
     "    veqbtool -help | -info | -date",
     "",
     "DESCRIPTION",
@@ -50,11 +55,20 @@ const char *const kManual[] = {
     "    Exit codes: 0 printed; 1 the text does not compile (the compiler's",
     "    code on standard error, for a graph with its line and column) or",
     "    cannot be printed back; 2 usage error or an unreadable file.",
+    "    call     loads LIBRARY as the runtime loads a declared DLL (a name",
+    "             such as veqged$$ or a path), calls FUNCTION through the",
+    "             call builder with the values given and prints its result.",
+    "             Types: char, short, int, long (32 bits), float, double;",
+    "             the result may also be void. A char value is a number or",
+    "             one character. Exit codes: 0 called; 1 the call builder",
+    "             refused the call; 2 usage error or a bad value; 3 the",
+    "             library cannot be loaded; 4 the function is not found.",
     "",
     "EXAMPLE",
     "    veqbtool unparse samples/basic/routine.bas",
     "    veqbtool graph samples/basic/graph.txt",
     "    veqbtool check samples/basic/faulty.bas",
+    "    veqbtool call libm.so.6 pow double double 2 double 10",
     "",
     nullptr,
 };
@@ -203,6 +217,7 @@ int main(int argc, char **argv) {
     com_date(kProg);
     return 0;
   }
+  if (argc >= 2 && !std::strcmp(argv[1], "call")) return btool_call(argc - 1, argv + 1);
   if (argc != 3) return usage("wrong number of arguments");
   const bool isGraph = !std::strcmp(argv[1], "graph");
   const bool isCheck = !std::strcmp(argv[1], "check");

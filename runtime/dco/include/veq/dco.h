@@ -2,7 +2,8 @@
 // and the call builder behind it.
 //
 // Least form until declared function calls are built: the list is not made
-// and no DLL is loaded; start and end succeed.
+// and no DLL is loaded; start and end succeed. The call builder itself is
+// veqdcop2 (veq/dco_call.h), which the runtime links at load time.
 #pragma once
 
 extern "C" {
