@@ -145,7 +145,7 @@ bool isMatch(const VTH_CTMATCH &m) {
 void setText(char *out, int32_t *len, int *kind, int k, const char *text, int32_t n) {
   if (kind != nullptr) *kind = k;
   if (out != nullptr) {
-    std::memcpy(out, text, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(out, text, static_cast<size_t>(n));
     out[n] = '\0';
   }
   if (len != nullptr) *len = n;
@@ -384,7 +384,7 @@ int vth_krconv(VTH_LS *ls, const uint8_t *mainTable, const uint8_t *dbTable, con
     if (!done) vth_ctmatch(mainLen > 0 ? mainTable : nullptr, mainLen, Source::next, &src, &m);
     if (rawOut != nullptr && rawCount != nullptr) {
       const size_t n = k.raw.size() < 64 ? k.raw.size() : 64;
-      std::memcpy(rawOut, k.raw.data(), n);
+      if (n > 0) std::memcpy(rawOut, k.raw.data(), n);
       *rawCount = static_cast<int32_t>(n);
     }
     switch (m.status) {
@@ -491,14 +491,14 @@ int vth_bfconv(const uint8_t *raw, int32_t length, uint8_t *result) {
       case VTH_CT_STRING:
         // The result area holds at least the input's length.
         if (m.textLength > length) break;
-        std::memcpy(result, m.text, static_cast<size_t>(m.textLength));
+        if (m.textLength > 0) std::memcpy(result, m.text, static_cast<size_t>(m.textLength));
         return m.textLength;
       case VTH_CT_INCOMPLETE:
       case VTH_CT_HOTKEY: return 0;
       default: break;
     }
   }
-  std::memcpy(result, raw, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(result, raw, static_cast<size_t>(length));
   return length;
 }
 

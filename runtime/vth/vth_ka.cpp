@@ -284,7 +284,7 @@ void finish(VTH_READER *r) {
     f->decimals = static_cast<uint16_t>(decs);
     f->length = static_cast<uint16_t>(ints + decs + (f->sepPos != 0 ? 1 : 0));
     std::memset(first(r), 0, f->maxLength);
-    std::memcpy(first(r), digits.data(), std::min<size_t>(digits.size(), f->maxLength));
+    if (!digits.empty()) std::memcpy(first(r), digits.data(), std::min<size_t>(digits.size(), f->maxLength));
     if (f->echo == 0 && (f->flags & VTH_FLD_CHANGED) != 0) display(r, first(r));
   } else {
     int32_t n = f->maxLength;

@@ -527,7 +527,7 @@ int vth_altbuf(const char *text, int type, int value) {
   if (type != 0) bytes += static_cast<char>(type), bytes += static_cast<char>(value);
   if (k.altRead < 0) k.altRead = k.altFill = 0;
   if (bytes.size() > k.alt.size() - static_cast<size_t>(k.altFill)) return 0;
-  std::memcpy(k.alt.data() + k.altFill, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(k.alt.data() + k.altFill, bytes.data(), bytes.size());
   k.altFill += static_cast<int32_t>(bytes.size());
   return static_cast<int>(bytes.size());
 }

@@ -42,6 +42,10 @@ class Veqrun : public ::testing::Test {
     more.push_back("VEQ_PATH=" + dir().string());
     more.push_back("VEQ_SYSPATH=" + dir().string());
     more.push_back("VEQ_RUNDIR=" + dir().string());
+    // Under the sanitizers veqrun runs with the test's own settings (its
+    // leak suppressions among them).
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char *v = std::getenv(name)) more.push_back(std::string(name) + "=" + v);
     return more;
   }
   fs::path dir_;
