@@ -10,33 +10,19 @@
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 #include "veq/vth_sipb.h"
 
 namespace {
 
 constexpr uint8_t kEndType = 8, kEndValue = 5;
 
-int leastKack(VTH_LS *, int, int, int, uint16_t, int, uint8_t *kt, uint8_t *kv, TLV_ADM *) {
-  if (kt) *kt = kEndType;
-  if (kv) *kv = kEndValue;
+// The key event of a read without a window: end of input.
+int endOfInput(uint8_t *keyType, uint8_t *keyVal) {
+  if (keyType) *keyType = kEndType;
+  if (keyVal) *keyVal = kEndValue;
   return kEndType << 8 | kEndValue;
 }
-void *leastKadr(VTH_LS *, void *record, int, int, int, uint16_t, int, TLV_ADM *) {
-  auto *bytes = static_cast<uint8_t *>(record);
-  if (bytes != nullptr) {
-    bytes[0] = kEndType;
-    bytes[1] = kEndValue;
-  }
-  return record;
-}
-int leastKgchar(VTH_LS *, int, int, int, uint8_t *kt, uint8_t *kv) {
-  if (kt) *kt = kEndType;
-  if (kv) *kv = kEndValue;
-  return 0;
-}
-
-constexpr SSM_KEYREAD kLeastKeys{leastKack, leastKadr, leastKgchar};
-const SSM_KEYREAD *g_keys = &kLeastKeys;
 
 VTH_LS *lwin(const SSM_SD *sd) {
   return sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->lwin : nullptr;
@@ -69,8 +55,6 @@ bool prepare(SSM_SD *sd, int r0, int *r1, int *rc) {
 }  // namespace
 
 extern "C" {
-
-void ssm_setkeys(const SSM_KEYREAD *keys) { g_keys = keys != nullptr ? keys : &kLeastKeys; }
 
 int ssm_geds(SSM_SD *sd, int row, int col, const char *text, uint16_t length) {
   VTH_LS *ls = lwin(sd);
@@ -178,29 +162,46 @@ uint8_t *ssm_bpcu(uint8_t *buf, SSM_SD *sd, int row, int col) {
   return vth_bpcu(buf, line + shift(ls), col + sd->col);
 }
 
-int ssm_kack(SSM_SD *sd, int row, int col, int a1, uint16_t a2, int a3, uint8_t *keyType, uint8_t *keyVal) {
+int ssm_kack(SSM_SD *sd, int row, int col, int32_t mask, uint16_t tableLength, const uint8_t *table,
+             uint8_t *keyType, uint8_t *keyVal) {
   VTH_LS *ls = lwin(sd);
-  if (ls == nullptr) return leastKack(nullptr, 0, 0, 0, 0, 0, keyType, keyVal, nullptr);
+  if (ls == nullptr) return endOfInput(keyType, keyVal);
   const int l = ssm_vtr(1, nullptr, nullptr, sd, row);
-  return g_keys->kack(ls, l < 0 ? ~l : l, col + sd->col, a1, a2, a3, keyType, keyVal, ssm_dial());
+  return vth_kack(ls, l < 0 ? ~l : l, col + sd->col, mask, tableLength, table, keyType, keyVal, ssm_dial());
 }
 
-void *ssm_kadr(SSM_SD *sd, void *record, int a1, uint16_t a2, int a3) {
+VTH_FIELD *ssm_kadr(SSM_SD *sd, VTH_FIELD *record, int32_t mask, uint16_t tableLength, const uint8_t *table) {
+  if (record == nullptr) return record;
   VTH_LS *ls = lwin(sd);
-  if (ls == nullptr) return leastKadr(nullptr, record, 0, 0, 0, 0, 0, nullptr);
-  const int l = ssm_vtr(1, nullptr, nullptr, sd, 0);
-  return g_keys->kadr(ls, record, (l < 0 ? ~l : l) + shift(ls), sd->col, a1, a2, a3, ssm_dial());
+  if (ls == nullptr) {
+    endOfInput(&record->keyType, &record->keyValue);
+    return record;
+  }
+  // The record's row and column are the section's while the caller holds it,
+  // the window's during the read.
+  const int32_t row = record->row, col = record->col;
+  const int l = ssm_vtr(1, nullptr, nullptr, sd, row);
+  record->row = (l < 0 ? ~l : l) + shift(ls);
+  record->col = col + sd->col;
+  vth_kadr(ls, record, mask, tableLength, table, ssm_dial());
+  record->row = row;
+  record->col = col;
+  return record;
 }
 
-int ssm_kgchar(SSM_SD *sd, int a1, int a2, int a3, uint8_t *keyType, uint8_t *keyVal) {
+int ssm_kgchar(SSM_SD *sd, int32_t mask, int32_t tableLength, const uint8_t *table, TLV_ADM *object,
+               uint8_t *keyType, uint8_t *keyVal) {
   VTH_LS *ls = lwin(sd);
-  if (ls == nullptr) return leastKgchar(nullptr, 0, 0, 0, keyType, keyVal);
+  if (ls == nullptr) {
+    endOfInput(keyType, keyVal);
+    return 0;
+  }
   if (ssm_cur->pend_row >= 0) {
     const int row = ssm_cur->pend_row, col = ssm_cur->pend_col;
     ssm_vtr(1, nullptr, nullptr, sd, row);
     ssm_abwi(sd, row, col);
   }
-  return g_keys->kgchar(ls, a1, a2, a3, keyType, keyVal);
+  return vth_kgchar(ls, mask, tableLength, table, object, keyType, keyVal);
 }
 
 int ssm_bord(SSM_SD *sd, int top, int bottom) {

@@ -1,7 +1,9 @@
 // The display services the section editors draw and read keys with:
 // growing and shrinking sections and moving the sections below, blocks,
-// fixed rows, window size, and the answers without a window.
+// fixed rows, window size, key reads, and the answers without a window.
 #include "ssm_fixture.h"
+#include "veq/vth_evme.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -39,19 +41,50 @@ TEST_F(SsmServ, WithoutAWindowDrawingDoesNothingAndKeyReadsEndTheInput) {
   EXPECT_EQ(ssm_blcl(sd, 0, 0, 2, 5), 1);
   EXPECT_EQ(ssm_abwi(sd, 9, 9), 1);
   uint8_t type = 0, value = 0;
-  ssm_kack(sd, 0, 0, 0, 0, 0, &type, &value);
+  ssm_kack(sd, 0, 0, 0, 0, nullptr, &type, &value);
   EXPECT_EQ(type, 8);
   EXPECT_EQ(value, 5);
   type = value = 0;
-  EXPECT_EQ(ssm_kgchar(sd, 0, 0, 0, &type, &value), 0);
+  EXPECT_EQ(ssm_kgchar(sd, 0, 0, nullptr, nullptr, &type, &value), 0);
   EXPECT_EQ(type, 8);
   EXPECT_EQ(value, 5);
-  uint8_t record[64] = {};
-  ssm_kadr(sd, record, 0, 0, 0);
-  EXPECT_EQ(record[0], 8);
-  EXPECT_EQ(record[1], 5);
+  VTH_FIELD record{};
+  EXPECT_EQ(ssm_kadr(sd, &record, 0, 0, nullptr), &record);
+  EXPECT_EQ(record.keyType, 8);
+  EXPECT_EQ(record.keyValue, 5);
   uint8_t text[8] = {};
   EXPECT_EQ(ssm_bpcu(text, sd, 0, 0), text);
+}
+
+TEST_F(SsmServ, KeyReadsInAWindowReadTheKeyboardAtTheSectionsLines) {
+  showPage();
+  const uint8_t table[] = {0xC4, 8, 0, 4};  // every key event of type 8 ends a read
+  uint8_t type = 0, value = 0;
+  vth_evme_keyOp(8, 3);
+  EXPECT_EQ(ssm_kgchar(sect(2), -225, sizeof table, table, nullptr, &type, &value), 0);
+  EXPECT_EQ(type, 8);
+  EXPECT_EQ(value, 3);
+  vth_evme_keyOp(8, 4);
+  EXPECT_EQ(ssm_kack(sect(3), 1, 0, -225, sizeof table, table, &type, &value), 1);
+  EXPECT_EQ(value, 4);
+  // Field input at row 1, column 2 of section 2: window line 4; the record
+  // keeps the section's row and column.
+  char text[16] = {};
+  VTH_FIELD field{};
+  field.text = text;
+  field.bufSize = sizeof text;
+  field.maxLength = 4;
+  field.row = 1;
+  field.col = 2;
+  const uint8_t keys[] = {'a', 'b', 28, 8, 1};
+  vth_pmkb(1, keys, sizeof keys, 1);
+  EXPECT_EQ(ssm_kadr(sect(2), &field, -225, sizeof table, table), &field);
+  EXPECT_EQ(std::string(text), "ab");
+  EXPECT_EQ(field.keyType, 8);
+  EXPECT_EQ(field.keyValue, 1);
+  EXPECT_EQ(field.row, 1);
+  EXPECT_EQ(field.col, 2);
+  EXPECT_EQ(line(ls_, 4), "2.ab");
 }
 
 TEST_F(SsmServ, WritingBelowTheLastRowGrowsTheSectionAndMovesTheOthersDown) {

@@ -29,6 +29,7 @@
 extern "C" {
 
 struct VTH_LS;
+struct VTH_FIELD;
 struct SSM_PD;
 struct SSM_FD;
 struct SSM_SD;
@@ -250,23 +251,6 @@ int ssm_gpos(SSM_SD *sd, SSM_SD **out, int *row, int *col);
 // 1; 0 on error): the editor's result.
 int ssm_paint(SSM_SD *sd, int first, int count, uint8_t state);
 
-// ---- Key reads of the window handler ---------------------------------------
-// The section display services read keys through these operations of the
-// window handler, given the list window, the window line and column, the
-// read's arguments and the dialogue buffer "dial". Until the handler's key
-// reading is installed (ssm_setkeys), each read answers key type 8 with key
-// value 5 (end of input), as without a window. kadr is given the line of
-// the section's first row and the section's first column: the record's row
-// and column count from there.
-struct SSM_KEYREAD {
-  int (*kack)(VTH_LS *ls, int line, int col, int a1, uint16_t a2, int a3, uint8_t *keyType, uint8_t *keyVal,
-              TLV_ADM *dial);
-  void *(*kadr)(VTH_LS *ls, void *record, int line, int col, int a1, uint16_t a2, int a3, TLV_ADM *dial);
-  int (*kgchar)(VTH_LS *ls, int a1, int a2, int a3, uint8_t *keyType, uint8_t *keyVal);
-};
-// Installs the key reads (null: the least form again).
-void ssm_setkeys(const SSM_KEYREAD *keys);
-
 // ---- Section display services of the editors (ssm_serv.cpp, ssm_szh.cpp) ---
 int ssm_geds(SSM_SD *sd, int row, int col, const char *text, uint16_t length);
 int ssm_blcl(SSM_SD *sd, int r0, int c0, int r1, int c1);
@@ -279,10 +263,17 @@ int ssm_szh(SSM_SD *sd, int16_t n, int at);
 int ssm_szw(SSM_SD *sd, int16_t n);
 int ssm_abwi(SSM_SD *sd, int row, int col);
 uint8_t *ssm_bpcu(uint8_t *buf, SSM_SD *sd, int row, int col);
-int ssm_kack(SSM_SD *sd, int row, int col, int a1, uint16_t a2, int a3, uint8_t *keyType,
-             uint8_t *keyVal);
-void *ssm_kadr(SSM_SD *sd, void *record, int a1, uint16_t a2, int a3);
-int ssm_kgchar(SSM_SD *sd, int a1, int a2, int a3, uint8_t *keyType, uint8_t *keyVal);
+// Key reads in the section's window (vth_kack, vth_kadr, vth_kgchar) with the
+// read's key-type mask and function-key table. Without a list window each
+// answers key type 8 with key value 5 (end of input); ssm_kadr stores them in
+// the record's first two bytes.
+int ssm_kack(SSM_SD *sd, int row, int col, int32_t mask, uint16_t tableLength, const uint8_t *table,
+             uint8_t *keyType, uint8_t *keyVal);
+// The record's row and column count from the section's first row and column.
+VTH_FIELD *ssm_kadr(SSM_SD *sd, VTH_FIELD *record, int32_t mask, uint16_t tableLength, const uint8_t *table);
+// ssm_kgchar takes vth_kgchar's arguments (the object whose subroutines run).
+int ssm_kgchar(SSM_SD *sd, int32_t mask, int32_t tableLength, const uint8_t *table, TLV_ADM *object,
+               uint8_t *keyType, uint8_t *keyVal);
 int ssm_bord(SSM_SD *sd, int top, int bottom);
 int ssm_ewsize(SSM_SD *sd, uint16_t lines, uint16_t cols);
 int ssm_oplb(uint32_t flags, SSM_SD *sd);
