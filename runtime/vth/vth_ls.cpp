@@ -409,14 +409,13 @@ VTH_LS *vth_frls(VTH_LS *ls) {
   if (g->creating == ls) g->creating = nullptr;
   if (ls->frame != 0 && g->activeFrame == ls->frame) g->activeFrame = 0;
   if (ls->frame != 0) {
-    if ((ls->kind & VTH_KIND_EXTERNAL) != 0) {
-      // A window of another code: unbound, it stays with its owner.
-      if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
-    } else {
+    // The frame gets its own procedure back; a window of another code is
+    // only unbound and stays with its owner, no other frame outlives its record.
+    if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
+    if ((ls->kind & VTH_KIND_EXTERNAL) == 0) {
       const PM_HWND frame = ls->frame;
-      if (ls->prevFrameProc != nullptr) pm_subclassWindow(frame, ls->prevFrameProc);
       ls->frame = ls->client = 0;
-      pm_destroyWindow(frame);  // no frame outlives its record
+      pm_destroyWindow(frame);
     }
   }
   delete ls;
@@ -459,12 +458,7 @@ int vth_clls(VTH_LS *ls) {
     g->primary = nullptr;
     g->parent = PM_HWND_DESKTOP;
   }
-  // The frame gets its own procedure back before it is destroyed.
-  if (ls->frame != 0 && ls->prevFrameProc != nullptr) {
-    pm_subclassWindow(ls->frame, ls->prevFrameProc);
-    ls->prevFrameProc = nullptr;
-  }
-  vth_frls(ls);
+  vth_frls(ls);  // gives the frame its own procedure back before destroying it
   if (wasModal) {
     for (VTH_LS *n = g->head.next; n != &g->head; n = n->next) {
       if (n != g->primary && (n->kind & VTH_KIND_EXTERNAL) == 0) {
