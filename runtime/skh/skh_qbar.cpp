@@ -21,6 +21,13 @@ std::vector<std::unique_ptr<SKH_BAR>> &bars() {
   return list;
 }
 
+// The registered bar's place in the list; end() for none (or null).
+std::vector<std::unique_ptr<SKH_BAR>>::iterator registered(SKH_BAR *bar) {
+  auto &list = bars();
+  if (bar == nullptr) return list.end();
+  return std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
+}
+
 }  // namespace
 
 extern "C" {
@@ -38,19 +45,16 @@ int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar) {
 }
 
 int skh_qdel(SKH_BAR *bar) {
-  auto &list = bars();
-  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
-  if (bar == nullptr || it == list.end()) return 95;
-  list.erase(it);
+  const auto it = registered(bar);
+  if (it == bars().end()) return 95;
+  bars().erase(it);
   return 0;
 }
 
 int skh_qcount(void) { return static_cast<int>(bars().size()); }
 
 int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar) {
-  auto &list = bars();
-  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
-  if (bar == nullptr || it == list.end()) return 95;
+  if (registered(bar) == bars().end()) return 95;
   try {
     bar->kind = number;
     bar->set = set ? set : "";
@@ -74,9 +78,7 @@ int skh_qfno(int formNo) {
 }
 
 const char *skh_qname(SKH_BAR *bar) {
-  auto &list = bars();
-  auto it = std::find_if(list.begin(), list.end(), [bar](const auto &b) { return b.get() == bar; });
-  return bar != nullptr && it != list.end() ? bar->set.c_str() : nullptr;
+  return registered(bar) != bars().end() ? bar->set.c_str() : nullptr;
 }
 
 }  // extern "C"
