@@ -1,7 +1,8 @@
-// A runtime started through hoi_func as the runtime host does (init, a
-// primary window on the headless window manager, an open dialogue), with a
-// test editor in the rows of the section editors that come later: it
-// records its calls and paints its rows through ssm_geds as "<seq>.<row>".
+// A runtime root (vth_fixture.h) started through hoi_func as the runtime
+// host does (init, a primary window on the headless window manager, an open
+// dialogue), with a test editor in the rows of the section editors that
+// come later: it records its calls and paints its rows through ssm_geds as
+// "<seq>.<row>".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
+#include "../../vth/tests/vth_fixture.h"
 
 namespace ssmtest {
 
@@ -89,19 +91,12 @@ inline const std::array<SSM_EROW, 5> kRows{{
 
 }  // namespace ssmtest
 
-class SsmTest : public ::testing::Test {
+class SsmTest : public VthRootTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
     setenv("VEQ_OPT", "W", 1);  // the tests call a model dialogue's operations from outside
-    unsetenv("VEQ_DEFFONT");
-    ASSERT_NE(comOpenDll(), nullptr);
-    ASSERT_EQ(hoi_pball(&main_, 0), 0);
-    ASSERT_EQ(hoi_ddstart(main_), 0);
-    cust_ = tlv_openUsr("customizing", 0, 2048);
-    curr_ = tlv_openUsr("curr", 0, 4096);
-    hoi_cddr()->customizing = cust_;
-    hoi_cddr()->curr = curr_;
+    VthRootTest::SetUp();
+    if (HasFatalFailure()) return;
     hoi_cddr()->globalCurr = curr_;
     ssmtest::g_cfg = {};
     ssmtest::g_calls.clear();
@@ -119,18 +114,10 @@ class SsmTest : public ::testing::Test {
     call(1, 0);
     comSetRtBridge(nullptr);
     for (int t = 0; t < SSM_ESIZ; ++t) ssm_esetrow(t, nullptr);
-    hoi_cddr()->customizing = nullptr;
-    hoi_cddr()->curr = nullptr;
-    hoi_cddr()->globalCurr = nullptr;
-    tlv_close(cust_);
-    tlv_close(curr_);
-    hoi_ddend();
-    hoi_pbfree(&main_);
-    comCloseDll();
+    VthRootTest::TearDown();
   }
 
   int call(uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &main_); }
-  HOI_DD *dd() { return hoi_cddr()->cur; }
 
   // Opens a dialogue: plain (caller-driven) or with a model.
   void openDialogue(bool model = false) {
@@ -180,14 +167,6 @@ class SsmTest : public ::testing::Test {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
-  std::string currText(const char *name) {
-    char text[128] = {};
-    return tlv_ritem(curr_, TLV_BYTES, name, sizeof text - 1, text) > 0 ? std::string(text) : std::string();
-  }
-
-  KOZ_PB *main_ = nullptr;
-  TLV_ADM *cust_ = nullptr;
-  TLV_ADM *curr_ = nullptr;
   VTH_LS *prim_ = nullptr;
   int exp_ = 0;  // sec_exp of the next attach
   COM_RTBRIDGE bridge_{};

@@ -16,11 +16,11 @@
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
 
-class VthTest : public ::testing::Test {
+// The runtime root alone: common-library context, parameter block, root
+// record with "customizing" and "curr" (also the section manager's tests
+// start from it).
+class VthRootTest : public ::testing::Test {
  protected:
-  // Customizing items written before the handler's init.
-  virtual void customize(TLV_ADM *) {}
-
   void SetUp() override {
     setenv("VEQ_DISPLAY", "headless", 1);
     unsetenv("VEQ_DEFFONT");
@@ -33,14 +33,11 @@ class VthTest : public ::testing::Test {
     ASSERT_NE(curr_, nullptr);
     hoi_cddr()->customizing = cust_;
     hoi_cddr()->curr = curr_;
-    customize(cust_);
-    ASSERT_EQ(vth_pmin(), 1);
-    ASSERT_EQ(vth_init(dd()), 0);
   }
   void TearDown() override {
-    vth_kill(dd());
     hoi_cddr()->customizing = nullptr;
     hoi_cddr()->curr = nullptr;
+    hoi_cddr()->globalCurr = nullptr;
     tlv_close(cust_);
     tlv_close(curr_);
     hoi_ddend();
@@ -55,6 +52,29 @@ class VthTest : public ::testing::Test {
     return tlv_ritem(curr_, TLV_BYTES, name, sizeof text - 1, text) > 0 ? std::string(text) : std::string();
   }
 
+  KOZ_PB *main_ = nullptr;
+  TLV_ADM *cust_ = nullptr;
+  TLV_ADM *curr_ = nullptr;
+};
+
+// The root with the window handler started on the headless window manager.
+class VthTest : public VthRootTest {
+ protected:
+  // Customizing items written before the handler's init.
+  virtual void customize(TLV_ADM *) {}
+
+  void SetUp() override {
+    VthRootTest::SetUp();
+    if (HasFatalFailure()) return;
+    customize(cust_);
+    ASSERT_EQ(vth_pmin(), 1);
+    ASSERT_EQ(vth_init(dd()), 0);
+  }
+  void TearDown() override {
+    vth_kill(dd());
+    VthRootTest::TearDown();
+  }
+
   static void setText(TLV_ADM *h, const char *name, const char *text) {
     tlv_witem(h, TLV_TEXT, name, static_cast<int32_t>(std::strlen(text) + 1), text);
   }
@@ -65,8 +85,4 @@ class VthTest : public ::testing::Test {
     for (int b; (b = vth_pmkb(0, nullptr, 0, 0)) >= 0;) bytes += static_cast<char>(b);
     return bytes;
   }
-
-  KOZ_PB *main_ = nullptr;
-  TLV_ADM *cust_ = nullptr;
-  TLV_ADM *curr_ = nullptr;
 };
