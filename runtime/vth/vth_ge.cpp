@@ -60,6 +60,16 @@ int32_t charSetMode(uint32_t attr) {
   return set == 18 ? 2 : set == 19 ? 3 : 1;
 }
 
+// Blanks the cell-frame strips of length cells from pos (lower left):
+// below the text the on-flag's pixels, above it the rest of the frame width.
+void eraseFrameStrips(const VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length) {
+  const int32_t right = pos->x + length * ls->cellCx;
+  const PM_RECT below{pos->x, pos->y, right, pos->y + ls->frameOn};
+  const PM_RECT above{pos->x, pos->y + ls->cellCy - (ls->frameWidth - ls->frameOn), right, pos->y + ls->cellCy};
+  pm_gpiFillRect(ps, &below, CLR_BACKGROUND);
+  pm_gpiFillRect(ps, &above, CLR_BACKGROUND);
+}
+
 // Draws n converted characters at the visible cell (vr, vc).
 void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, const uint8_t *codes, int32_t n) {
   int32_t fore = 0, back = 0;
@@ -80,7 +90,7 @@ void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, co
   }
   if (ls->frameOn != 0) {
     const PM_POINT pos{rc.xLeft, rc.yBottom};
-    vth_geer(ls, &pos, n);
+    eraseFrameStrips(ls, ps, &pos, n);  // in the run's own presentation space
   }
   bool graphic = false;
   for (int32_t i = 0; i < n; ++i) graphic = graphic || codes[i] != 255;
@@ -467,13 +477,7 @@ int vth_rgat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1,
 int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length) {
   if (!shown(ls) || pos == nullptr || length <= 0 || ls->frameOn == 0) return 1;
   GridPs ps(ls);
-  if (ps.get() == 0) return 1;
-  const int32_t right = pos->x + length * ls->cellCx;
-  // Below the text: the on-flag's pixels; above it: the rest of the frame width.
-  const PM_RECT below{pos->x, pos->y, right, pos->y + ls->frameOn};
-  const PM_RECT above{pos->x, pos->y + ls->cellCy - (ls->frameWidth - ls->frameOn), right, pos->y + ls->cellCy};
-  pm_gpiFillRect(ps.get(), &below, CLR_BACKGROUND);
-  pm_gpiFillRect(ps.get(), &above, CLR_BACKGROUND);
+  if (ps.get() != 0) eraseFrameStrips(ls, ps.get(), pos, length);
   return 1;
 }
 
