@@ -74,6 +74,16 @@ void splitPair(const std::string &field, int32_t *first, int32_t *second) {
   *second = comma == std::string::npos ? 0 : fieldNumber(field.substr(comma + 1));
 }
 
+// The frame options of a VEQ_PWIN text "S{...}": the text between the
+// braces; false when it has none.
+bool frameOptions(const std::string &t, std::string *opts) {
+  if (t.empty() || t[0] != 'S') return false;
+  const size_t open = t.find('{'), close = open == std::string::npos ? open : t.find('}', open);
+  if (close == std::string::npos) return false;
+  *opts = t.substr(open + 1, close - open - 1);
+  return true;
+}
+
 // The frame's place, shown or hidden, minimised or maximised as asked.
 void placeFrame(VTH_LS *ls, const VTH_PWIN &w, bool hidden) {
   uint32_t fl = SWP_MOVE | SWP_SIZE | SWP_ZORDER;
@@ -126,15 +136,11 @@ void vth_pwin(const char *text, int32_t screenCx, int32_t screenCy, int32_t icon
   if (text == nullptr) return;
   const std::string t(text, strnlen(text, kPwinMax));
   int32_t x = 0, top = 0, cx = screenCx, cy = screenCy;
-  if (!t.empty() && t[0] == 'S') {
-    const size_t open = t.find('{'), close = open == std::string::npos ? open : t.find('}', open);
-    if (close != std::string::npos) {
-      const std::string opts = t.substr(open + 1, close - open - 1);
-      out->hidden = opts.find("in") != std::string::npos ? 1 : 0;
-      out->menusOff = opts.find("me") == std::string::npos ? 1 : 0;
-      out->maximise = opts.find("mx") != std::string::npos ? 1 : 0;
-      out->minimise = opts.find("mn") != std::string::npos ? 1 : 0;
-    }
+  if (std::string opts; frameOptions(t, &opts)) {
+    out->hidden = opts.find("in") != std::string::npos ? 1 : 0;
+    out->menusOff = opts.find("me") == std::string::npos ? 1 : 0;
+    out->maximise = opts.find("mx") != std::string::npos ? 1 : 0;
+    out->minimise = opts.find("mn") != std::string::npos ? 1 : 0;
   }
   // The bracket pair: the first of '[', '{' and '(' in the text.
   char lb = '[', rb = ']';
@@ -190,11 +196,8 @@ void vth_pwin(const char *text, int32_t screenCx, int32_t screenCy, int32_t icon
 }
 
 uint32_t vth_pwinFrameFlags(const char *text, uint32_t flags) {
-  if (text == nullptr || text[0] != 'S') return flags;
-  const std::string t(text, strnlen(text, kPwinMax));
-  const size_t open = t.find('{'), close = open == std::string::npos ? open : t.find('}', open);
-  if (close == std::string::npos) return flags;
-  const std::string opts = t.substr(open + 1, close - open - 1);
+  std::string opts;
+  if (text == nullptr || !frameOptions(std::string(text, strnlen(text, kPwinMax)), &opts)) return flags;
   uint32_t out = flags & (FCF_ICON | FCF_NOBYTEALIGN);
   const struct {
     const char *word;
