@@ -179,9 +179,7 @@ int vth_task(const char *text) {
   if (g == nullptr) return 1;
   HOI_ROOT *root = hoi_cddr();
   if (root != nullptr && root->noTerminal != 0) {
-    // Without terminal I/O the process keeps no entry.
-    if (g->taskEntry != 0) pm_removeSwitchEntry(g->taskEntry);
-    g->taskEntry = 0;
+    vth_taskRemove();  // without terminal I/O the process keeps no entry
     return 1;
   }
   PM_SWCNTRL e{};
