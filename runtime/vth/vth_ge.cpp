@@ -128,6 +128,18 @@ struct Axis {
   int32_t fixLo, fixHi, virt, first, used;
 };
 
+// A text region from (r0, c0) to (r1, c1) as blocks: on one line the
+// columns between; else the first line from c0, the lines between whole and
+// the last line whole. The last block's result.
+template <class Block>
+int regionBlocks(const VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, Block block) {
+  if (r0 == r1) return block(r0, c0, r0, c1);
+  const int32_t last = ls->virtCols - 1;
+  block(r0, c0, r0, last);
+  if (r1 - r0 > 1) block(r0 + 1, 0, r1 - 1, last);
+  return block(r1, 0, r1, last);
+}
+
 bool isDoubleRun(uint8_t c) { return c == 32 || c == 36 || c == 37 || c == 102; }
 
 }  // namespace
@@ -458,20 +470,16 @@ int vth_blde(int mode, VTH_LS *ls, int32_t vr0, int32_t vc0, int32_t vr1, int32_
 
 int vth_rgcl(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
   if (ls == nullptr) return 1;
-  if (r0 == r1) return vth_blcl(ls, r0, c0, r0, c1);
-  const int32_t last = ls->virtCols - 1;
-  vth_blcl(ls, r0, c0, r0, last);
-  if (r1 - r0 > 1) vth_blcl(ls, r0 + 1, 0, r1 - 1, last);
-  return vth_blcl(ls, r1, 0, r1, last);
+  return regionBlocks(ls, r0, c0, r1, c1, [ls](int32_t a, int32_t b, int32_t c, int32_t d) {
+    return vth_blcl(ls, a, b, c, d);
+  });
 }
 
 int vth_rgat(VTH_LS *ls, int op, int32_t r0, int32_t c0, int32_t r1, int32_t c1, uint32_t attr) {
   if (ls == nullptr || ls->blockMode != 0) return 1;
-  if (r0 == r1) return vth_blat(ls, op, r0, c0, r0, c1, attr);
-  const int32_t last = ls->virtCols - 1;
-  vth_blat(ls, op, r0, c0, r0, last, attr);
-  if (r1 - r0 > 1) vth_blat(ls, op, r0 + 1, 0, r1 - 1, last, attr);
-  return vth_blat(ls, op, r1, 0, r1, last, attr);
+  return regionBlocks(ls, r0, c0, r1, c1, [ls, op, attr](int32_t a, int32_t b, int32_t c, int32_t d) {
+    return vth_blat(ls, op, a, b, c, d, attr);
+  });
 }
 
 int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length) {
