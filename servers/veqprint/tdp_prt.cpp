@@ -44,7 +44,6 @@ void closeInfo(PrinterParm &p) {
 int TdpNewParm(PrinterParm &p) {
   if (p.job) prn_jobCancel(p.job);
   p = PrinterParm{};
-  p.fontFamily.clear();
   return 0;
 }
 
@@ -142,9 +141,6 @@ void TdpQueryFormInfo(PrinterParm &p) {
 }
 
 int TdpQueryQueues(uint32_t owner, int dialog, int mode) {
-  PrinterParm dyna;
-  TdpNewParm(dyna);
-  dyna.owner = owner;
   Queues q;
   if (q.count == 0) return kNoQueue;
   if (!TdpSelUserQueue(statParm, q.list, q.count, mode)) {
