@@ -171,8 +171,8 @@ int GetPrinterDC() {
 int CreatePrintDC(const char *printBuf) {
   EfuData items(printBuf);
   pReq.quality.clear();
-  if (std::optional<EfuItem> pw = items.find("pw")) {
-    pReq.owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  if (const std::optional<uint32_t> owner = TdpOwnerItem(items)) {
+    pReq.owner = *owner;
     statParm.owner = pReq.owner;
   }
   std::optional<EfuItem> pr = items.find("pr");
@@ -225,6 +225,12 @@ int GetPrintPrm(const char *printBuf) {
   v = items.find("fn");
   pReq.copyFile = v ? v->value.substr(0, 79) : "";
   return kOk;
+}
+
+std::optional<uint32_t> TdpOwnerItem(const EfuData &items) {
+  const std::optional<EfuItem> pw = items.find("pw");
+  if (!pw) return std::nullopt;
+  return static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
 }
 
 Fixed TdpMMtoFixedInch(int32_t mm) {
