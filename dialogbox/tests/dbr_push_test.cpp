@@ -2,13 +2,9 @@
 // the library's resource file read as data (the library is never loaded),
 // the id table and decimal ids, the names refused, and the drawing of the
 // bitmap that fits the button's state.
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-
 #include "dbox_samples.h"
 #include "osd_resbytes.h"
+#include "osd_testutil.h"
 #include "veq/osd.h"
 
 namespace {
@@ -35,9 +31,6 @@ class DbrUserButton : public DbxTest {
  protected:
   void SetUp() override {
     DbxTest::SetUp();
-    const char *rd = std::getenv("VEQ_RUNDIR");
-    dir = std::string(rd ? rd : "/tmp") + "/btns." + std::to_string(::getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
     // Ids: OK 10, PAGE2 256 (a low byte 0 moves the base on), LATE 256 + 5;
     // bitmaps 10, 256, 261 and 42 of different widths.
     Bytes table = id_table({{10, "OK"}, {0, "PAGE2"}, {5, "LATE"}});
@@ -46,12 +39,8 @@ class DbrUserButton : public DbxTest {
                                {2, 256, bitmapFile(6, 2, 0x40)},
                                {2, 261, bitmapFile(8, 2, 0x40)},
                                {2, 42, bitmapFile(12, 30, 0x40)}});
-    std::ofstream(dir + "/libbtns.res", std::ios::binary) << file;
-    setenv("VEQ_LIBPATH", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    DbxTest::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    osdtest::writeFile(dir.path("libbtns.res"), file);
+    setenv("VEQ_LIBPATH", dir.dir().c_str(), 1);
   }
   // The width of the bitmap that a text loads, 0 for none.
   int32_t width_of(const char *text) {
@@ -63,7 +52,8 @@ class DbrUserButton : public DbxTest {
     osd_bitmap_delete(b);
     return size.cx;
   }
-  std::string dir, lib;
+  osdtest::Scratch dir;  // the library's resource file, removed with the test
+  std::string lib;
   OSD_RESFILE *res = nullptr;
 };
 
