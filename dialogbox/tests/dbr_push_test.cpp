@@ -2,63 +2,18 @@
 // the library's resource file read as data (the library is never loaded),
 // the id table and decimal ids, the names refused, and the drawing of the
 // bitmap that fits the button's state.
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-
 #include "dbox_samples.h"
+#include "osd_resbytes.h"
+#include "osd_testutil.h"
 #include "veq/osd.h"
 
 namespace {
 
 using namespace dbxtest;
 
-using Bytes = std::string;
-
-void put16(Bytes &b, uint32_t v) {
-  b += static_cast<char>(v & 0xFF);
-  b += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(Bytes &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-
-// A bitmap file of cx x cy 24-bit pixels of one grey value.
-Bytes bitmap_file(int32_t cx, int32_t cy, uint8_t grey) {
-  size_t row = static_cast<size_t>((cx * 3 + 3) / 4 * 4);
-  Bytes bits(row * static_cast<size_t>(cy), static_cast<char>(grey));
-  Bytes b = "BM";
-  put32(b, static_cast<uint32_t>(14 + 40 + bits.size()));
-  put32(b, 0);
-  put32(b, 14 + 40);
-  put32(b, 40);
-  put32(b, static_cast<uint32_t>(cx));
-  put32(b, static_cast<uint32_t>(cy));
-  put16(b, 1);
-  put16(b, 24);
-  for (int i = 0; i < 6; ++i) put32(b, 0);
-  return b + bits;
-}
-
-struct res_entry {
-  uint16_t type, id;
-  Bytes data;
-};
-// The resource file: "VRES", version 1, count, then each resource.
-Bytes resource_file(const std::vector<res_entry> &res) {
-  Bytes b = "VRES";
-  put16(b, 1);
-  put16(b, static_cast<uint32_t>(res.size()));
-  for (const res_entry &r : res) {
-    put16(b, r.type);
-    put16(b, r.id);
-    put32(b, static_cast<uint32_t>(r.data.size()));
-    b += r.data;
-  }
-  return b;
-}
+using osdtest::Bytes;
+using osdtest::bitmapFile;
+using osdtest::resourceFile;
 
 // The id table: the id's low byte, a byte not read, the name and its NUL.
 Bytes id_table(const std::vector<std::pair<uint8_t, std::string>> &entries) {
@@ -76,23 +31,16 @@ class DbrUserButton : public DbxTest {
  protected:
   void SetUp() override {
     DbxTest::SetUp();
-    const char *rd = std::getenv("VEQ_RUNDIR");
-    dir = std::string(rd ? rd : "/tmp") + "/btns." + std::to_string(::getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
     // Ids: OK 10, PAGE2 256 (a low byte 0 moves the base on), LATE 256 + 5;
     // bitmaps 10, 256, 261 and 42 of different widths.
     Bytes table = id_table({{10, "OK"}, {0, "PAGE2"}, {5, "LATE"}});
-    Bytes file = resource_file({{9, 1, table},
-                                {2, 10, bitmap_file(4, 2, 0x40)},
-                                {2, 256, bitmap_file(6, 2, 0x40)},
-                                {2, 261, bitmap_file(8, 2, 0x40)},
-                                {2, 42, bitmap_file(12, 30, 0x40)}});
-    std::ofstream(dir + "/libbtns.res", std::ios::binary) << file;
-    setenv("VEQ_LIBPATH", dir.c_str(), 1);
-  }
-  void TearDown() override {
-    DbxTest::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    Bytes file = resourceFile({{9, 1, table},
+                               {2, 10, bitmapFile(4, 2, 0x40)},
+                               {2, 256, bitmapFile(6, 2, 0x40)},
+                               {2, 261, bitmapFile(8, 2, 0x40)},
+                               {2, 42, bitmapFile(12, 30, 0x40)}});
+    osdtest::writeFile(dir.path("libbtns.res"), file);
+    setenv("VEQ_LIBPATH", dir.dir().c_str(), 1);
   }
   // The width of the bitmap that a text loads, 0 for none.
   int32_t width_of(const char *text) {
@@ -104,7 +52,8 @@ class DbrUserButton : public DbxTest {
     osd_bitmap_delete(b);
     return size.cx;
   }
-  std::string dir, lib;
+  osdtest::Scratch dir;  // the library's resource file, removed with the test
+  std::string lib;
   OSD_RESFILE *res = nullptr;
 };
 

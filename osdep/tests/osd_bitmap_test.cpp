@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "osd_resbytes.h"
 #include "osd_testutil.h"
 #include "veq/com.h"
 #include "veq/env.h"
@@ -21,60 +22,14 @@
 
 namespace {
 
-using Bytes = std::string;
-
-void put16(Bytes &b, uint32_t v) {
-  b += static_cast<char>(v & 0xFF);
-  b += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(Bytes &b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-
-// A resource file (layout in osd_res.cpp): "VRES", version 1, count, then
-// type, id, size and bytes of each resource, little-endian.
-struct Res {
-  uint16_t type, id;
-  Bytes data;
-};
-Bytes resourceFile(const std::vector<Res> &res) {
-  Bytes b = "VRES";
-  put16(b, 1);
-  put16(b, static_cast<uint32_t>(res.size()));
-  for (const Res &r : res) {
-    put16(b, r.type);
-    put16(b, r.id);
-    put32(b, static_cast<uint32_t>(r.data.size()));
-    b += r.data;
-  }
-  return b;
-}
+using osdtest::Bytes;
+using osdtest::bitmapFile;
+using osdtest::infoHeader;
+using osdtest::put16;
+using osdtest::put32;
+using osdtest::resourceFile;
+using Res = osdtest::ResEntry;
 constexpr uint16_t kPointer = 1, kBitmap = 2, kRawData = 9;
-
-// A 40-byte bitmap information header of cx x cy (cy as stored).
-Bytes infoHeader(int32_t cx, int32_t cy, uint16_t bits, uint32_t colours = 0) {
-  Bytes b;
-  put32(b, 40);
-  put32(b, static_cast<uint32_t>(cx));
-  put32(b, static_cast<uint32_t>(cy));
-  put16(b, 1);
-  put16(b, bits);
-  for (int i = 0; i < 4; ++i) put32(b, 0);  // compression, size, resolutions
-  put32(b, colours);
-  put32(b, 0);
-  return b;
-}
-
-// A 24-bit bitmap file of cx x 1 pixels, all grey.
-Bytes bitmapFile(int32_t cx) {
-  Bytes bits(static_cast<size_t>((cx * 3 + 3) / 4 * 4), '\x80');
-  Bytes b = "BM";
-  put32(b, static_cast<uint32_t>(14 + 40 + bits.size()));
-  put32(b, 0);
-  put32(b, 14 + 40);
-  return b + infoHeader(cx, 1, 24) + bits;
-}
 
 // An icon file with one 2 x 2 24-bit image.
 Bytes iconFile() {

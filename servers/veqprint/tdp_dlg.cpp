@@ -19,74 +19,20 @@
 #include "veq/bind_mbox.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_dlgt.h"
 #include "veq/pm_gpi.h"
 
 namespace veq::tdp {
 namespace {
-
-// One item of a dialog template (positions in dialog units).
-struct Item {
-  uint32_t cls;
-  const char *text;
-  uint32_t style;
-  int16_t x, y, cx, cy;
-  uint16_t id;
-  uint16_t children = 0;
-  uint32_t fcf = 0;  // the frame's FCF_* flags (control data)
-};
-
-// The template bytes of pm_ctl.h: little-endian at explicit offsets.
-std::vector<uint8_t> buildTemplate(const std::vector<Item> &items) {
-  std::vector<uint8_t> t(PM_DLGT_HEAD + items.size() * PM_DLGT_ITEM, 0);
-  auto put16 = [&](std::size_t off, uint32_t v) {
-    t[off] = static_cast<uint8_t>(v);
-    t[off + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto append = [&](const void *p, std::size_t n) {
-    const std::size_t at = t.size();
-    const auto *b = static_cast<const uint8_t *>(p);
-    t.insert(t.end(), b, b + n);
-    return static_cast<uint32_t>(at);
-  };
-  put16(4, 850);
-  put16(6, PM_DLGT_HEAD);
-  put16(8, 1);
-  put16(10, 0xFFFF);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item &it = items[i];
-    const std::size_t at = PM_DLGT_HEAD + i * PM_DLGT_ITEM;
-    put16(at + 2, it.children);
-    put16(at + 6, it.cls);
-    const std::size_t len = std::strlen(it.text);
-    put16(at + 8, static_cast<uint32_t>(len));
-    put16(at + 10, append(it.text, len));
-    put16(at + 12, it.style & 0xFFFF);
-    put16(at + 14, it.style >> 16);
-    put16(at + 16, static_cast<uint16_t>(it.x));
-    put16(at + 18, static_cast<uint16_t>(it.y));
-    put16(at + 20, static_cast<uint16_t>(it.cx));
-    put16(at + 22, static_cast<uint16_t>(it.cy));
-    put16(at + 24, it.id);
-    put16(at + 26, 0xFFFF);
-    if (it.cls == WCN_FRAME) {
-      const uint8_t fcf[4] = {static_cast<uint8_t>(it.fcf), static_cast<uint8_t>(it.fcf >> 8),
-                              static_cast<uint8_t>(it.fcf >> 16), static_cast<uint8_t>(it.fcf >> 24)};
-      put16(at + 28, append(fcf, sizeof fcf));
-    } else {
-      put16(at + 28, 0xFFFF);
-    }
-  }
-  put16(0, static_cast<uint32_t>(t.size()));
-  return t;
-}
 
 constexpr uint32_t kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr uint32_t kText = WS_VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER;
 constexpr uint32_t kFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
 
 const std::vector<uint8_t> &queueTemplate() {
-  static const std::vector<uint8_t> t = buildTemplate({
-      {WCN_FRAME, "Printing options", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 130, kQueueDlg, 6, kFrameFlags},
+  static const std::vector<uint8_t> t = pm_dlgt_build({
+      {WCN_FRAME, "Printing options", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 130, kQueueDlg, 6,
+       pm_dlgt_u32(kFrameFlags)},
       {WCN_STATIC, "Select printer", kText | WS_GROUP, 8, 112, 200, 10, kQueueLabel},
       {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 30, 204, 80, kQueueList},
       {WCN_BUTTON, "OK", kPush | WS_GROUP | BS_DEFAULT, 8, 8, 40, 14, static_cast<uint16_t>(DID_OK)},
@@ -98,8 +44,8 @@ const std::vector<uint8_t> &queueTemplate() {
 }
 
 const std::vector<uint8_t> &printTemplate() {
-  static const std::vector<uint8_t> t = buildTemplate({
-      {WCN_FRAME, "Print", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 96, kPrintDlg, 9, kFrameFlags},
+  static const std::vector<uint8_t> t = pm_dlgt_build({
+      {WCN_FRAME, "Print", WS_VISIBLE | FS_DLGBORDER, 40, 40, 220, 96, kPrintDlg, 9, pm_dlgt_u32(kFrameFlags)},
       {WCN_STATIC, "Printer", kText | WS_GROUP, 8, 74, 50, 10, 0},
       {WCN_ENTRYFIELD, "", WS_VISIBLE | ES_MARGIN | ES_AUTOSCROLL, 60, 74, 150, 10, kPrinterField},
       {WCN_STATIC, "Document", kText, 8, 58, 50, 10, 0},
@@ -114,8 +60,8 @@ const std::vector<uint8_t> &printTemplate() {
 }
 
 const std::vector<uint8_t> &fontTemplate() {
-  static const std::vector<uint8_t> t = buildTemplate({
-      {WCN_FRAME, "Font", WS_VISIBLE | FS_DLGBORDER, 40, 40, 260, 150, kFontDlg, 9, kFrameFlags},
+  static const std::vector<uint8_t> t = pm_dlgt_build({
+      {WCN_FRAME, "Font", WS_VISIBLE | FS_DLGBORDER, 40, 40, 260, 150, kFontDlg, 9, pm_dlgt_u32(kFrameFlags)},
       {WCN_STATIC, "Family", kText | WS_GROUP, 8, 132, 120, 10, 0},
       {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 30, 130, 100, kFontFamilies},
       {WCN_STATIC, "Style", kText, 146, 132, 100, 10, 0},
@@ -175,8 +121,8 @@ void fillList(PM_HWND dlg, uint16_t id, const std::vector<std::string> &lines) {
 }
 
 const std::vector<uint8_t> &jobTemplate() {
-  static const std::vector<uint8_t> t = buildTemplate({
-      {WCN_FRAME, "Job properties", WS_VISIBLE | FS_DLGBORDER, 50, 50, 200, 120, kJobDlg, 5, kFrameFlags},
+  static const std::vector<uint8_t> t = pm_dlgt_build({
+      {WCN_FRAME, "Job properties", WS_VISIBLE | FS_DLGBORDER, 50, 50, 200, 120, kJobDlg, 5, pm_dlgt_u32(kFrameFlags)},
       {WCN_STATIC, "Paper", kText | WS_GROUP, 8, 102, 100, 10, 0},
       {WCN_LISTBOX, "", WS_VISIBLE | WS_TABSTOP | WS_GROUP, 8, 46, 184, 54, kJobPapers},
       {WCN_BUTTON, "Two-sided printing", WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 8, 30, 120, 12,

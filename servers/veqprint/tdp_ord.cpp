@@ -219,10 +219,7 @@ int TdpHardcopyRequest(char *printBuf) {
 }
 
 int TdpPrinterSetup(char *printBuf) {
-  EfuData items(printBuf);
-  uint32_t owner = 0;
-  if (std::optional<EfuItem> pw = items.find("pw"))
-    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  const uint32_t owner = TdpOwnerItem(EfuData(printBuf)).value_or(0);
   TdpQueryQueues(owner, 1, 0);  // the outcome of the choice is not reported
   return kOk;
 }

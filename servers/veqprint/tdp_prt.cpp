@@ -44,7 +44,6 @@ void closeInfo(PrinterParm &p) {
 int TdpNewParm(PrinterParm &p) {
   if (p.job) prn_jobCancel(p.job);
   p = PrinterParm{};
-  p.fontFamily.clear();
   return 0;
 }
 
@@ -142,9 +141,6 @@ void TdpQueryFormInfo(PrinterParm &p) {
 }
 
 int TdpQueryQueues(uint32_t owner, int dialog, int mode) {
-  PrinterParm dyna;
-  TdpNewParm(dyna);
-  dyna.owner = owner;
   Queues q;
   if (q.count == 0) return kNoQueue;
   if (!TdpSelUserQueue(statParm, q.list, q.count, mode)) {
@@ -175,8 +171,8 @@ int GetPrinterDC() {
 int CreatePrintDC(const char *printBuf) {
   EfuData items(printBuf);
   pReq.quality.clear();
-  if (std::optional<EfuItem> pw = items.find("pw")) {
-    pReq.owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  if (const std::optional<uint32_t> owner = TdpOwnerItem(items)) {
+    pReq.owner = *owner;
     statParm.owner = pReq.owner;
   }
   std::optional<EfuItem> pr = items.find("pr");
@@ -229,6 +225,12 @@ int GetPrintPrm(const char *printBuf) {
   v = items.find("fn");
   pReq.copyFile = v ? v->value.substr(0, 79) : "";
   return kOk;
+}
+
+std::optional<uint32_t> TdpOwnerItem(const EfuData &items) {
+  const std::optional<EfuItem> pw = items.find("pw");
+  if (!pw) return std::nullopt;
+  return static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
 }
 
 Fixed TdpMMtoFixedInch(int32_t mm) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ PM_HPS TdpPrintPS();
 
 // Request items of the print orders ("docFormat", "mergeDoc", "nc", "fn").
 int GetPrintPrm(const char *printBuf);
+// The owner window a request names by "pw" (a decimal handle); none
+// without the item.
+class EfuData;
+std::optional<uint32_t> TdpOwnerItem(const EfuData &items);
 
 // Units.
 Fixed TdpMMtoFixedInch(int32_t mm);

@@ -155,9 +155,7 @@ int TdpGetPaperSize(char *printBuf) {
 // The font dialog for the printer's queue: the families are the vector
 // fonts its pages are drawn with.
 int TdpPrinterFonts(char *printBuf) {
-  uint32_t owner = 0;
-  if (std::optional<EfuItem> pw = EfuData(printBuf).find("pw"))
-    owner = static_cast<uint32_t>(std::strtoul(pw->value.c_str(), nullptr, 10));
+  const uint32_t owner = TdpOwnerItem(EfuData(printBuf)).value_or(0);
   return onNamedQueue(printBuf, owner, [owner](PrinterParm &) {
     FontChoice font;
     return TdpFontDlg(owner, font) ? TdpFontResult(font) : std::string();

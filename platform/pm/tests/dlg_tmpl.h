@@ -1,69 +1,16 @@
-// Builds in-memory dialog templates for the tests (the layout of pm_ctl.h,
-// little-endian at explicit offsets).
+// In-memory dialog templates for the tests: the names the tests use for
+// veqpm's own template builder (veq/pm_dlgt.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "veq/pm_ctl.h"
+#include "veq/pm_dlgt.h"
 
-struct dlg_tmpl_item {
-  uint32_t cls;  // WCN_* class number
-  std::string text;
-  uint32_t style;
-  int16_t x, y, cx, cy;
-  uint16_t id;
-  uint16_t children = 0;
-  std::vector<uint8_t> ctl{};  // control data (empty: none)
-  std::string name{};          // a class by name instead of cls
-};
+using dlg_tmpl_item = pm_dlgt_item;
 
-inline std::vector<uint8_t> dlg_tmpl_build(const std::vector<dlg_tmpl_item> &items,
-                                           uint16_t focus = 0xFFFF) {
-  std::vector<uint8_t> t(PM_DLGT_HEAD + items.size() * PM_DLGT_ITEM, 0);
-  auto put16 = [&](size_t off, uint32_t v) {
-    t[off] = static_cast<uint8_t>(v);
-    t[off + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  auto append = [&](const void *p, size_t n) {
-    size_t at = t.size();
-    auto b = static_cast<const uint8_t *>(p);
-    t.insert(t.end(), b, b + n);
-    return at;
-  };
-  put16(4, 850);
-  put16(6, PM_DLGT_HEAD);
-  put16(8, 1);
-  put16(10, focus);
-  for (size_t i = 0; i < items.size(); ++i) {
-    const dlg_tmpl_item &it = items[i];
-    size_t at = PM_DLGT_HEAD + i * PM_DLGT_ITEM;
-    put16(at + 2, it.children);
-    if (it.name.empty()) {
-      put16(at + 6, it.cls);
-    } else {
-      put16(at + 4, static_cast<uint32_t>(it.name.size()));
-      put16(at + 6, static_cast<uint32_t>(append(it.name.data(), it.name.size())));
-    }
-    size_t txt = append(it.text.data(), it.text.size());
-    put16(at + 8, static_cast<uint32_t>(it.text.size()));
-    put16(at + 10, static_cast<uint32_t>(txt));
-    put16(at + 12, it.style & 0xFFFF);
-    put16(at + 14, it.style >> 16);
-    put16(at + 16, static_cast<uint16_t>(it.x));
-    put16(at + 18, static_cast<uint16_t>(it.y));
-    put16(at + 20, static_cast<uint16_t>(it.cx));
-    put16(at + 22, static_cast<uint16_t>(it.cy));
-    put16(at + 24, it.id);
-    put16(at + 26, 0xFFFF);
-    put16(at + 28, it.ctl.empty() ? 0xFFFF : static_cast<uint32_t>(append(it.ctl.data(), it.ctl.size())));
-  }
-  put16(0, static_cast<uint32_t>(t.size()));
-  return t;
+inline std::vector<uint8_t> dlg_tmpl_build(const std::vector<dlg_tmpl_item> &items, uint16_t focus = 0xFFFF) {
+  return pm_dlgt_build(items, focus);
 }
 
-inline std::vector<uint8_t> dlg_tmpl_u32(uint32_t v) {
-  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-          static_cast<uint8_t>(v >> 24)};
-}
+inline std::vector<uint8_t> dlg_tmpl_u32(uint32_t v) { return pm_dlgt_u32(v); }

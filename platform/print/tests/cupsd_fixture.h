@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "prn_testutil.h"
+
 namespace cupstest {
 
 namespace fs = std::filesystem;
@@ -192,7 +194,7 @@ class Cupsd {
       }
       if (files.size() >= n) {
         std::sort(files.begin(), files.end());
-        for (auto &f : files) out.push_back(slurp(f.second));
+        for (auto &f : files) out.push_back(prntest::slurp(f.second));
         return out;
       }
       pause_ms(10);
@@ -201,18 +203,13 @@ class Cupsd {
   }
 
   // The error log, for a failure's message.
-  std::string log() const { return slurp(dir_ / "log/error_log"); }
-
-  static std::string slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string log() const { return prntest::slurp(dir_ / "log/error_log"); }
 
  private:
   bool fail(const std::string &why) {
-    why_ = why + (dir_.empty() ? "" : "; log: " + slurp(dir_ / "log/error_log") + slurp(dir_ / "log/stdout"));
+    why_ = why + (dir_.empty() ? ""
+                                : "; log: " + prntest::slurp(dir_ / "log/error_log") +
+                                      prntest::slurp(dir_ / "log/stdout"));
     return false;
   }
   static void write(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }

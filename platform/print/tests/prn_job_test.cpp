@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "prn_testutil.h"
 #include "veq/pm_gpi.h"
 #include "veq/prn.h"
 
@@ -16,18 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::size_t count(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using prntest::slurp;
+using prntest::count;
 
 class PrnJob : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "prn_testutil.h"
 #include "efu.h"
 #include "tdp_fixture.h"
 #include "veq/bind_fih.h"
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 using namespace veq::tdp;
 using tdptest::Image;
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using prntest::slurp;
 
 class EfuForm : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cupsd_fixture.h"
+#include "prn_testutil.h"
 #include "pm_refpng.h"
 #include "tam_fixture.h"
 #include "tdp_fixture.h"
@@ -151,7 +152,7 @@ TEST_F(TdpCupsd, TheEformJobHoldsTheThreeStreamsByteForByte) {
                            {"nc", "3"}});
   Image data(Image::Items{{"who", "Ann"}});
   ASSERT_EQ(TdpEformRequest(print.data(), data.data()), 0);
-  const std::string merged = Cupsd::slurp(dir_ / "bill.prn");
+  const std::string merged = prntest::slurp(dir_ / "bill.prn");
   ASSERT_FALSE(merged.empty());
   EXPECT_EQ(merged.substr(0, 5), "\x1b" "EAnn");
   const auto jobs = one_more(before);

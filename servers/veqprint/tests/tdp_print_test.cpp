@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "prn_testutil.h"
 #include "tdp_fixture.h"
 #include "veq/bind_mbox.h"
 #include "efu.h"
@@ -25,18 +26,8 @@ namespace fs = std::filesystem;
 using namespace veq::tdp;
 using tdptest::Image;
 
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::size_t count(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using prntest::slurp;
+using prntest::count;
 
 class TdpPrint : public ::testing::Test {
  protected:
