@@ -20,28 +20,13 @@
 
 namespace {
 
-struct Field {
-  const char *name;
-  int nid;
-};
-
-constexpr Field kScope{"func_scope", 200}, kType{"decl_type", 209}, kRef{"func_ref", 201},
+constexpr BfhField kScope{"func_scope", 200}, kType{"decl_type", 209}, kRef{"func_ref", 201},
     kDll{"func_dll", 203}, kFunc{"func_func", 202}, kRet{"func_ret", 204}, kConv{"func_cconv", 207},
     kParams{"func_params", 208};
 
-std::vector<Field> funcOrder(BfhKind kind) {
-  switch (kind) {
-    case BFH_DLL: return {kScope, kType, kRef, kDll, kFunc, kRet, kConv, kParams};
-    case BFH_NUSK:
-    case BFH_NUSKFIELD: return {kScope, kType, kRef, kFunc, kParams};
-    case BFH_UPS: return {kScope, kType, kRef, kFunc, kRet, kParams};
-    default: return {};
-  }
-}
-
-const std::vector<Field> kStruct = {{"struct_scope", 200}, {"struct_ref", 201}, {"struct_buffer", 202},
-                                    {"struct_params", 203}};
-const std::vector<Field> kException = {{"exception_mask", 200}, {"exception_ref", 201}};
+const std::vector<BfhField> kStruct = {{"struct_scope", 200}, {"struct_ref", 201}, {"struct_buffer", 202},
+                                       {"struct_params", 203}};
+const std::vector<BfhField> kException = {{"exception_mask", 200}, {"exception_ref", 201}};
 
 // --- packing -------------------------------------------------------------------
 
@@ -185,6 +170,16 @@ TLV_ADM *unpack(SDP_ADM *h, int nodeType, Body body) {
 
 }  // namespace
 
+std::vector<BfhField> bfhFuncFields(BfhKind kind) {
+  switch (kind) {
+    case BFH_DLL: return {kScope, kType, kRef, kDll, kFunc, kRet, kConv, kParams};
+    case BFH_NUSK:
+    case BFH_NUSKFIELD: return {kScope, kType, kRef, kFunc, kParams};
+    case BFH_UPS: return {kScope, kType, kRef, kFunc, kRet, kParams};
+    default: return {};
+  }
+}
+
 int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
@@ -192,7 +187,7 @@ int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
     if (!bfhGet(decl, "decl_type", type)) return BFH_E_TEXT;
     const BfhKind kind = bfhKind(type);
     if (kind == BFH_NOKIND) return BFH_E_TEXT;
-    for (const Field &f : funcOrder(kind)) {
+    for (const BfhField &f : bfhFuncFields(kind)) {
       std::string v;
       if (!bfhGet(decl, f.name, v)) continue;
       bool ok = true;
@@ -217,7 +212,7 @@ int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
 int bfhPackStruct(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
-    for (const Field &f : kStruct) {
+    for (const BfhField &f : kStruct) {
       std::string v;
       if (!bfhGet(decl, f.name, v)) continue;
       const bool ok = f.nid == 203 ? putList(h, 203, v, true, bfhMember) : v.empty() || putText(h, f.nid, v);
@@ -230,7 +225,7 @@ int bfhPackStruct(SDP_ADM *h, TLV_ADM *decl) {
 int bfhPackException(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
-    for (const Field &f : kException) {
+    for (const BfhField &f : kException) {
       std::string v;
       if (bfhGet(decl, f.name, v) && !v.empty() && !putText(h, f.nid, v)) return BFH_E_TEXT;
     }
@@ -244,7 +239,7 @@ TLV_ADM *bfhUnpackFunc(SDP_ADM *h) {
     find(h, kType.nid, type);
     const BfhKind kind = bfhKind(type);
     if (kind == BFH_NOKIND || !bfhPutText(buf, kType.name, type)) return false;
-    for (const Field &f : funcOrder(kind)) {
+    for (const BfhField &f : bfhFuncFields(kind)) {
       if (f.nid == kType.nid) continue;
       std::string text;
       if (f.nid == kRet.nid && kind == BFH_DLL) {
@@ -270,7 +265,7 @@ TLV_ADM *bfhUnpackFunc(SDP_ADM *h) {
 
 TLV_ADM *bfhUnpackStruct(SDP_ADM *h) {
   return unpack(h, BFH_STRUCTDECL, [&](TLV_ADM *buf) {
-    for (const Field &f : kStruct) {
+    for (const BfhField &f : kStruct) {
       std::string text;
       if (f.nid == 203) {
         bool found = false;
@@ -288,7 +283,7 @@ TLV_ADM *bfhUnpackStruct(SDP_ADM *h) {
 
 TLV_ADM *bfhUnpackException(SDP_ADM *h) {
   return unpack(h, BFH_EXCEPTION, [&](TLV_ADM *buf) {
-    for (const Field &f : kException) {
+    for (const BfhField &f : kException) {
       std::string text;
       if (find(h, f.nid, text) && !bfhPutText(buf, f.name, text)) return false;
     }

@@ -94,6 +94,14 @@ struct BfhItem {
 // (from 1) at which the line is wrong.
 enum BfhKind { BFH_DLL, BFH_NUSK, BFH_NUSKFIELD, BFH_UPS, BFH_NOKIND };
 BfhKind bfhKind(std::string_view declType);
+// A text of a declaration dialogue: its step-buffer name and the Nid of its
+// item in the node.
+struct BfhField {
+  const char *name;
+  int nid;
+};
+// The texts of a function declaration of the kind, in the order stored.
+std::vector<BfhField> bfhFuncFields(BfhKind kind);
 int bfhDllParam(std::string_view line, bool pascal, std::vector<BfhItem> &items);
 int bfhDllReturn(std::string_view text, std::vector<BfhItem> &items);
 int bfhNuskParam(std::string_view line, BfhKind kind, std::vector<BfhItem> &items);
