@@ -14,8 +14,6 @@
 // 203 hold one constructor 300 per line of the text, with the line's items
 // (bfh_gram.cpp); a member's 303 carries one zero byte behind its NUL. The
 // unpackers rebuild the texts so that the grammars take them again.
-#include <cstring>
-
 #include "bfh_int.h"
 
 namespace {
@@ -80,19 +78,12 @@ struct ReadLevel {
   }
 };
 
-std::string itemText(const SDP_ITEM *it) {
-  const auto *d = reinterpret_cast<const char *>(sdp_data(it));
-  const uint32_t n = sdp_dlength(it);
-  const void *nul = std::memchr(d, 0, n);
-  return std::string(d, nul ? size_t(static_cast<const char *>(nul) - d) : n);
-}
-
 // The text of item nid of the current level, or false (always without a
 // level: h null).
 bool find(SDP_ADM *h, int nid, std::string &text) {
   const SDP_ITEM *it = h ? sdp_search(h, SDP_ANY, nid) : nullptr;
   if (!it || sdp_constr(it)) return false;
-  text = itemText(it);
+  text = bfhSdpText(it);
   return true;
 }
 

@@ -40,6 +40,8 @@ TLV_ADM *bfhTlvCopy(TLV_ADM *h);
 // The text of a named item (up to its NUL, never past the item); false
 // when the item is absent.
 bool bfhGet(TLV_ADM *h, const char *name, std::string &text);
+// The text of an SDP item: its data up to its NUL, never past the item.
+std::string_view bfhSdpText(const SDP_ITEM *it);
 // Writes a named text (0xCF00) or number ("+n", 0xCE00); false when refused.
 bool bfhPutText(TLV_ADM *h, const char *name, std::string_view text);
 bool bfhPutNum(TLV_ADM *h, const char *name, long n);
