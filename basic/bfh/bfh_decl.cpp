@@ -132,16 +132,13 @@ int syntaxFdecl(BFH_FORM *, TLV_ADM *buf, intptr_t, intptr_t) {
     std::string conv;
     const bool pascal = kind == BFH_DLL && bfhGet(buf, "func_cconv", conv) && bfhIeq(conv, "pascal");
 
-    std::vector<const char *> order = {"func_ref"};
-    if (kind == BFH_DLL) order.push_back("func_dll");
-    order.push_back("func_func");
-    if (kind == BFH_DLL || kind == BFH_UPS) order.push_back("func_ret");
-    order.push_back("func_params");
-
-    for (const char *name : order) {
+    for (const BfhField &f : bfhFuncFields(kind)) {
+      const char *name = f.name;
+      const std::string item = name;
+      // The scope, the kind and the calling convention are not checked.
+      if (item == "func_scope" || item == "decl_type" || item == "func_cconv") continue;
       std::string v;
       if (!bfhGet(buf, name, v)) continue;
-      const std::string item = name;
       const char *what = funcDescription(item, kind);
       if (item == "func_params") {
         int line = 0;

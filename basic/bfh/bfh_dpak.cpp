@@ -14,34 +14,17 @@
 // 203 hold one constructor 300 per line of the text, with the line's items
 // (bfh_gram.cpp); a member's 303 carries one zero byte behind its NUL. The
 // unpackers rebuild the texts so that the grammars take them again.
-#include <cstring>
-
 #include "bfh_int.h"
 
 namespace {
 
-struct Field {
-  const char *name;
-  int nid;
-};
-
-constexpr Field kScope{"func_scope", 200}, kType{"decl_type", 209}, kRef{"func_ref", 201},
+constexpr BfhField kScope{"func_scope", 200}, kType{"decl_type", 209}, kRef{"func_ref", 201},
     kDll{"func_dll", 203}, kFunc{"func_func", 202}, kRet{"func_ret", 204}, kConv{"func_cconv", 207},
     kParams{"func_params", 208};
 
-std::vector<Field> funcOrder(BfhKind kind) {
-  switch (kind) {
-    case BFH_DLL: return {kScope, kType, kRef, kDll, kFunc, kRet, kConv, kParams};
-    case BFH_NUSK:
-    case BFH_NUSKFIELD: return {kScope, kType, kRef, kFunc, kParams};
-    case BFH_UPS: return {kScope, kType, kRef, kFunc, kRet, kParams};
-    default: return {};
-  }
-}
-
-const std::vector<Field> kStruct = {{"struct_scope", 200}, {"struct_ref", 201}, {"struct_buffer", 202},
-                                    {"struct_params", 203}};
-const std::vector<Field> kException = {{"exception_mask", 200}, {"exception_ref", 201}};
+const std::vector<BfhField> kStruct = {{"struct_scope", 200}, {"struct_ref", 201}, {"struct_buffer", 202},
+                                       {"struct_params", 203}};
+const std::vector<BfhField> kException = {{"exception_mask", 200}, {"exception_ref", 201}};
 
 // --- packing -------------------------------------------------------------------
 
@@ -95,19 +78,12 @@ struct ReadLevel {
   }
 };
 
-std::string itemText(const SDP_ITEM *it) {
-  const auto *d = reinterpret_cast<const char *>(sdp_data(it));
-  const uint32_t n = sdp_dlength(it);
-  const void *nul = std::memchr(d, 0, n);
-  return std::string(d, nul ? size_t(static_cast<const char *>(nul) - d) : n);
-}
-
 // The text of item nid of the current level, or false (always without a
 // level: h null).
 bool find(SDP_ADM *h, int nid, std::string &text) {
   const SDP_ITEM *it = h ? sdp_search(h, SDP_ANY, nid) : nullptr;
   if (!it || sdp_constr(it)) return false;
-  text = itemText(it);
+  text = bfhSdpText(it);
   return true;
 }
 
@@ -185,6 +161,16 @@ TLV_ADM *unpack(SDP_ADM *h, int nodeType, Body body) {
 
 }  // namespace
 
+std::vector<BfhField> bfhFuncFields(BfhKind kind) {
+  switch (kind) {
+    case BFH_DLL: return {kScope, kType, kRef, kDll, kFunc, kRet, kConv, kParams};
+    case BFH_NUSK:
+    case BFH_NUSKFIELD: return {kScope, kType, kRef, kFunc, kParams};
+    case BFH_UPS: return {kScope, kType, kRef, kFunc, kRet, kParams};
+    default: return {};
+  }
+}
+
 int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
@@ -192,7 +178,7 @@ int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
     if (!bfhGet(decl, "decl_type", type)) return BFH_E_TEXT;
     const BfhKind kind = bfhKind(type);
     if (kind == BFH_NOKIND) return BFH_E_TEXT;
-    for (const Field &f : funcOrder(kind)) {
+    for (const BfhField &f : bfhFuncFields(kind)) {
       std::string v;
       if (!bfhGet(decl, f.name, v)) continue;
       bool ok = true;
@@ -217,7 +203,7 @@ int bfhPackFunc(SDP_ADM *h, TLV_ADM *decl) {
 int bfhPackStruct(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
-    for (const Field &f : kStruct) {
+    for (const BfhField &f : kStruct) {
       std::string v;
       if (!bfhGet(decl, f.name, v)) continue;
       const bool ok = f.nid == 203 ? putList(h, 203, v, true, bfhMember) : v.empty() || putText(h, f.nid, v);
@@ -230,7 +216,7 @@ int bfhPackStruct(SDP_ADM *h, TLV_ADM *decl) {
 int bfhPackException(SDP_ADM *h, TLV_ADM *decl) {
   if (!h || !decl) return BFH_E_MISSING;
   return bfhGuard([&] {
-    for (const Field &f : kException) {
+    for (const BfhField &f : kException) {
       std::string v;
       if (bfhGet(decl, f.name, v) && !v.empty() && !putText(h, f.nid, v)) return BFH_E_TEXT;
     }
@@ -244,7 +230,7 @@ TLV_ADM *bfhUnpackFunc(SDP_ADM *h) {
     find(h, kType.nid, type);
     const BfhKind kind = bfhKind(type);
     if (kind == BFH_NOKIND || !bfhPutText(buf, kType.name, type)) return false;
-    for (const Field &f : funcOrder(kind)) {
+    for (const BfhField &f : bfhFuncFields(kind)) {
       if (f.nid == kType.nid) continue;
       std::string text;
       if (f.nid == kRet.nid && kind == BFH_DLL) {
@@ -270,7 +256,7 @@ TLV_ADM *bfhUnpackFunc(SDP_ADM *h) {
 
 TLV_ADM *bfhUnpackStruct(SDP_ADM *h) {
   return unpack(h, BFH_STRUCTDECL, [&](TLV_ADM *buf) {
-    for (const Field &f : kStruct) {
+    for (const BfhField &f : kStruct) {
       std::string text;
       if (f.nid == 203) {
         bool found = false;
@@ -288,7 +274,7 @@ TLV_ADM *bfhUnpackStruct(SDP_ADM *h) {
 
 TLV_ADM *bfhUnpackException(SDP_ADM *h) {
   return unpack(h, BFH_EXCEPTION, [&](TLV_ADM *buf) {
-    for (const Field &f : kException) {
+    for (const BfhField &f : kException) {
       std::string text;
       if (find(h, f.nid, text) && !bfhPutText(buf, f.name, text)) return false;
     }

@@ -64,11 +64,7 @@ uint8_t *readBlock(SDP_ADM *h, int nid) {
 // Item nid as a text: up to its NUL, never past the item.
 char *readText(SDP_ADM *h, int nid) {
   const SDP_ITEM *it = nodeItem(h, nid);
-  if (!it) return nullptr;
-  const auto *d = reinterpret_cast<const char *>(sdp_data(it));
-  const uint32_t n = sdp_dlength(it);
-  const void *nul = std::memchr(d, 0, n);
-  return bfhTextNew(std::string_view(d, nul ? size_t(static_cast<const char *>(nul) - d) : n));
+  return it ? bfhTextNew(bfhSdpText(it)) : nullptr;
 }
 
 // The condition as frmExchange shows it into x's output of size bytes.

@@ -105,20 +105,18 @@ using Form = std::vector<Cat>;
 int match(const Words &ws, const std::vector<Form> &forms, int *wrong, bool longRule = false) {
   const size_t n = ws.w.size();
   size_t best = 0;
+  std::vector<size_t> taken(forms.size());  // words of the line each form takes
   for (size_t f = 0; f < forms.size(); ++f) {
     size_t k = 0;
     while (k < forms[f].size() && k < n && fits(forms[f][k], ws, k)) ++k;
     if (k == n && k == forms[f].size()) return int(f);
+    taken[f] = k;
     best = std::max(best, k);
   }
   bool longer = false;  // some form is taken whole by a start of the line
   bool goesOn = false;  // some form taken as far goes on
-  for (const Form &form : forms) {
-    size_t k = 0;
-    while (k < form.size() && k < n && fits(form[k], ws, k)) ++k;
-    if (k != best) continue;
-    (k == form.size() ? longer : goesOn) = true;
-  }
+  for (size_t f = 0; f < forms.size(); ++f)
+    if (taken[f] == best) (best == forms[f].size() ? longer : goesOn) = true;
   *wrong = longRule && best < n && longer && !goesOn ? 1 : int(best) + 1;
   return -1;
 }

@@ -40,6 +40,8 @@ TLV_ADM *bfhTlvCopy(TLV_ADM *h);
 // The text of a named item (up to its NUL, never past the item); false
 // when the item is absent.
 bool bfhGet(TLV_ADM *h, const char *name, std::string &text);
+// The text of an SDP item: its data up to its NUL, never past the item.
+std::string_view bfhSdpText(const SDP_ITEM *it);
 // Writes a named text (0xCF00) or number ("+n", 0xCE00); false when refused.
 bool bfhPutText(TLV_ADM *h, const char *name, std::string_view text);
 bool bfhPutNum(TLV_ADM *h, const char *name, long n);
@@ -94,6 +96,14 @@ struct BfhItem {
 // (from 1) at which the line is wrong.
 enum BfhKind { BFH_DLL, BFH_NUSK, BFH_NUSKFIELD, BFH_UPS, BFH_NOKIND };
 BfhKind bfhKind(std::string_view declType);
+// A text of a declaration dialogue: its step-buffer name and the Nid of its
+// item in the node.
+struct BfhField {
+  const char *name;
+  int nid;
+};
+// The texts of a function declaration of the kind, in the order stored.
+std::vector<BfhField> bfhFuncFields(BfhKind kind);
 int bfhDllParam(std::string_view line, bool pascal, std::vector<BfhItem> &items);
 int bfhDllReturn(std::string_view text, std::vector<BfhItem> &items);
 int bfhNuskParam(std::string_view line, BfhKind kind, std::vector<BfhItem> &items);

@@ -88,6 +88,13 @@ bool bfhGet(TLV_ADM *h, const char *name, std::string &text) {
   return true;
 }
 
+std::string_view bfhSdpText(const SDP_ITEM *it) {
+  const auto *d = reinterpret_cast<const char *>(sdp_data(it));
+  const uint32_t n = sdp_dlength(it);
+  const void *nul = std::memchr(d, 0, n);
+  return std::string_view(d, nul ? size_t(static_cast<const char *>(nul) - d) : n);
+}
+
 bool bfhPutText(TLV_ADM *h, const char *name, std::string_view text) {
   if (!h) return false;
   try {

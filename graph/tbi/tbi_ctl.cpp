@@ -49,6 +49,10 @@ struct tbi_set {
       if (t.id == tab) return &t;
     return nullptr;
   }
+  // Puts t in its place by id (no tab of its id is there yet).
+  void insert(const tbi_tab &t) {
+    tabs.insert(std::find_if(tabs.begin(), tabs.end(), [&](const tbi_tab &x) { return x.id > t.id; }), t);
+  }
 };
 
 struct tbi_adm {
@@ -60,10 +64,12 @@ struct tbi_adm {
   bool inhibit = false;
   bool running = false;
 
+  std::vector<tbi_set>::iterator place(int16_t id) {
+    return std::find_if(sets.begin(), sets.end(), [&](const tbi_set &x) { return x.id == id; });
+  }
   tbi_set *set(int16_t id) {
-    for (tbi_set &s : sets)
-      if (s.id == id) return &s;
-    return nullptr;
+    auto it = place(id);
+    return it == sets.end() ? nullptr : &*it;
   }
   tbi_set *activeSet() { return hasActive && !sets.empty() ? &sets.back() : nullptr; }
   tbi_tab *activeTab() {
@@ -125,23 +131,18 @@ void add_tab(tbi_adm *a, int16_t setId, int16_t tabId, const char *label, void *
     if (!s->find(gap)) {
       tbi_tab t;
       t.id = gap;
-      auto at = std::find_if(s->tabs.begin(), s->tabs.end(), [&](const tbi_tab &x) { return x.id > gap; });
-      s->tabs.insert(at, t);
+      s->insert(t);
     }
   tbi_tab t;
   t.id = tabId;
   t.user = user;
   set_label(t, label);
-  if (tbi_tab *old = s->find(tabId)) {
-    *old = t;
-  } else {
-    auto at = std::find_if(s->tabs.begin(), s->tabs.end(), [&](const tbi_tab &x) { return x.id > tabId; });
-    s->tabs.insert(at, t);
-  }
+  if (tbi_tab *old = s->find(tabId)) *old = t;
+  else s->insert(t);
   if (!t.disabled) {
     s->active = tabId;
     // The set of an enabled tab comes to the front.
-    auto it = std::find_if(a->sets.begin(), a->sets.end(), [&](const tbi_set &x) { return x.id == setId; });
+    auto it = a->place(setId);
     std::rotate(it, it + 1, a->sets.end());
     a->hasActive = true;
   }
@@ -150,12 +151,12 @@ void add_tab(tbi_adm *a, int16_t setId, int16_t tabId, const char *label, void *
 
 // Moves the set to the front row, the old front row to the back.
 void bring_to_front(tbi_adm *a, int16_t setId) {
-  auto it = std::find_if(a->sets.begin(), a->sets.end(), [&](const tbi_set &x) { return x.id == setId; });
+  auto it = a->place(setId);
   if (it == a->sets.end() || it + 1 == a->sets.end()) return;
   tbi_set front = std::move(a->sets.back());
   tbi_set chosen = std::move(*it);
-  a->sets.pop_back();
-  a->sets.erase(std::find_if(a->sets.begin(), a->sets.end(), [&](const tbi_set &x) { return x.id == setId; }));
+  a->sets.pop_back();  // it is not the last, so it still holds
+  a->sets.erase(it);
   a->sets.insert(a->sets.begin(), std::move(front));
   a->sets.push_back(std::move(chosen));
 }
@@ -184,7 +185,7 @@ PM_MR select_tab(tbi_adm *a, int16_t setId, int16_t tabId) {
 }
 
 void delete_tab(tbi_adm *a, int16_t setId, int16_t tabId) {
-  auto it = std::find_if(a->sets.begin(), a->sets.end(), [&](const tbi_set &x) { return x.id == setId; });
+  auto it = a->place(setId);
   if (it == a->sets.end()) return;
   auto t = std::find_if(it->tabs.begin(), it->tabs.end(), [&](const tbi_tab &x) { return x.id == tabId; });
   if (t == it->tabs.end()) return;
@@ -267,8 +268,7 @@ void paint(tbi_adm *a) {
     layout l = layout_of(a);
     PM_RECT all{0, 0, l.cx, l.cy};
     pm_gpiFillRect(ps, &all, CLR_PALEGRAY);
-    PM_RECT page = l.page;
-    pm_gpiFillRect(ps, &page, CLR_PALEGRAY);
+    const PM_RECT &page = l.page;
     PM_POINT p{page.xLeft, page.yBottom};
     pm_gpiMove(ps, &p);
     pm_gpiSetColor(ps, CLR_BLACK);

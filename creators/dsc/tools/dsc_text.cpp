@@ -153,6 +153,26 @@ std::vector<std::pair<uint32_t, uint32_t>> listItems(const uint8_t *o, uint32_t 
   return out;
 }
 
+// An alphanumeric picture: only 'X' cells or only '*' cells.
+bool alphaPicture(const std::string &pic) {
+  return !pic.empty() &&
+         (pic.find_first_not_of('X') == std::string::npos || pic.find_first_not_of('*') == std::string::npos);
+}
+
+// Appends an option list (its length word, then every item raised to an even
+// length) to o; false when the object would pass its largest size.
+bool appendList(Object &o, const std::vector<Bytes> &items) {
+  const uint32_t list = uint32_t(o.size());
+  o.resize(o.size() + 2);
+  for (const Bytes &it : items) {
+    if (o.size() + it.size() + 1 > kMaxObject) return false;
+    o.insert(o.end(), it.begin(), it.end());
+    if (o.size() & 1) o.push_back(0);
+  }
+  wr16(o.data(), list, uint32_t(o.size()) - list);
+  return true;
+}
+
 uint32_t maskOf(const std::vector<Bytes> &items) {
   uint32_t mask = 0;
   for (const Bytes &it : items)
@@ -244,9 +264,7 @@ Error dsc_text_write(std::span<const uint8_t> obj, std::string &out) {
     t += "field " + num(k) + " at" + at[k] + "\n";
     const char *name = reinterpret_cast<const char *>(o) + rd16(o, e + F_NAME);
     t += "  name " + text::quote(reinterpret_cast<const uint8_t *>(name), strlen(name)) + "\n";
-    const std::string &pic = pics[k];
-    bool alpha = !pic.empty() &&
-                 (pic.find_first_not_of('X') == std::string::npos || pic.find_first_not_of('*') == std::string::npos);
+    const bool alpha = alphaPicture(pics[k]);
     uint32_t f = rd32(o, e + F_FLAGS);
     Values fv = fieldValues(f, rd16(o, e + F_MININ), alpha);
     for (const Attr &a : kFieldAttrs) t += std::string("  ") + a.key + " " + num(fv[a.key]) + "\n";
@@ -577,8 +595,7 @@ class Reader {
       auto [r0, c0] = f.at.empty() ? std::pair{0, 0} : f.at[0];
       std::string pic;
       for (int c = c0; c < ses.cols && ses.at(r0, c).field == uint8_t(k + 1) && !f.at.empty(); ++c) pic += char(ses.at(r0, c).ch);
-      bool alpha = !pic.empty() &&
-                   (pic.find_first_not_of('X') == std::string::npos || pic.find_first_not_of('*') == std::string::npos);
+      const bool alpha = alphaPicture(pic);
       uint32_t flags = applyField(f.values, f.flags.value_or(0));
       if (f.flags) flags = (flags & ~kKeptFlags) | (*f.flags & kKeptFlags);
       uint32_t minIn = f.values.at("min_in_len");
@@ -592,29 +609,17 @@ class Reader {
       o.push_back(0);
       if (o.size() & 1) o.push_back(0);
       if (f.items.empty()) continue;
-      uint32_t list = uint32_t(o.size());
-      o.resize(o.size() + 2);
-      for (const Bytes &it : f.items) {
-        if (o.size() + it.size() + 1 > kMaxObject) return tooLarge();
-        o.insert(o.end(), it.begin(), it.end());
-        if (o.size() & 1) o.push_back(0);
-      }
+      const uint32_t list = uint32_t(o.size());
+      if (!appendList(o, f.items)) return tooLarge();
       wr16(o.data(), e + F_OPTS, list);
-      wr16(o.data(), list, uint32_t(o.size()) - list);
     }
     // An empty form and pool; the make step writes the real ones.
     wr16(o.data(), H_STREAM, uint32_t(o.size()));
     o.insert(o.end(), {0x9F, 0});
     if (!sect_.empty()) {
-      uint32_t list = uint32_t(o.size());
-      o.resize(o.size() + 2);
-      for (const Bytes &it : sect_) {
-        if (o.size() + it.size() + 1 > kMaxObject) return tooLarge();
-        o.insert(o.end(), it.begin(), it.end());
-        if (o.size() & 1) o.push_back(0);
-      }
+      const uint32_t list = uint32_t(o.size());
+      if (!appendList(o, sect_)) return tooLarge();
       wr16(o.data(), H_SECTOPTS, list);
-      wr16(o.data(), list, uint32_t(o.size()) - list);
       wr32(o.data(), H_SECTMASK, sectMask_.value_or(maskOf(sect_)));
     }
     if (o.size() > kMaxObject) return tooLarge();

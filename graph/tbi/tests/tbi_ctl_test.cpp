@@ -114,6 +114,29 @@ TEST_F(TbiTest, SelectingNotifiesChangeDeactivationActivationInOrder) {
   EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(0, 1));
 }
 
+// Selecting a tab of a back row brings its set to the front row and sends
+// the old front row to the back; the other rows keep their order.
+TEST_F(TbiTest, SelectingABackRowSwapsItWithTheFrontRow) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "A");
+  add(1, 0, "B");
+  add(2, 0, "C");
+  auto order = [&] {
+    std::vector<int> sets;
+    for (int si = 0; si < 3; ++si) {
+      send(TBM_SETQUERYINDEXES, 0, ids(si, 0));
+      sets.push_back(static_cast<int>(send(TBM_QUERYQUERYIDS) >> 16));
+    }
+    return sets;
+  };
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(send(TBM_SELECTTAB, 0, ids(0, 0)), 1u);
+  EXPECT_EQ(order(), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(send(TBM_SELECTTAB, 0, ids(1, 0)), 1u);
+  EXPECT_EQ(order(), (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(1, 0));
+}
+
 TEST_F(TbiTest, ClicksSelectTabsAndTheFocusIsReportedOnce) {
   send(TBM_SETRUNNING, 1);
   add(0, 0, "Left");

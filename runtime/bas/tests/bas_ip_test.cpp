@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bas_run.h"
+#include "veq/bas_expr.h"
 #include "veq/bas_d00.h"
 #include "veq/com_pool.h"
 #include "veq/hoi_ddModQ.h"
@@ -117,6 +118,23 @@ TEST_F(Ip, AQueuedModelRequestTurnsANormalEndOfTheOutermostRunIntoAnExit) {
   EXPECT_EQ(pb.exitCode, 0u);
   ASSERT_EQ(hoi_ddModQ_pullInfo(hoi_ddModQ_cur(), nullptr, nullptr, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(run(code), BAS_ST_END);
+}
+
+// A value left on the value stack may point into the code just run, which
+// the caller can free: the outermost run ends with the stack empty.
+int leaveValue(BAS_STATE *, const uint8_t *, int) {
+  static const char kLeft[] = "left";
+  return bs_push(0, BAS_VT_TEXT, kLeft, 4) == 0 ? 0 : 1;
+}
+
+TEST_F(Ip, TheOutermostRunLeavesTheValueStackEmpty) {
+  pb.sectHook = hook(leaveValue);
+  EXPECT_EQ(run(cat({line(10, {hookStmt()})})), BAS_ST_END);
+  EXPECT_EQ(pb.basicErr, 0);
+  BAS_STATE *prev = bas_xpbSetErr(&env.state);
+  BAS_VALUE v{};
+  EXPECT_EQ(bs_pop(&v), -1);
+  bas_xpbSetPB(prev);
 }
 
 TEST_F(Ip, HookSlotsTakeOneToFourteenOnlyAndOnlyWithAContext) {

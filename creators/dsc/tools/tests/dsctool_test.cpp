@@ -2,13 +2,14 @@
 // build made read back as their texts, make and grid round trip through a
 // directory, and failures give their message and exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "run_command.h"
 
 namespace {
 
@@ -16,23 +17,8 @@ namespace fs = std::filesystem;
 
 const std::string kTool = std::string(VEQ_STAGE_DIR) + "/bin/dsctool";
 
-struct Result {
-  int rc;
-  std::string out;
-};
-
 // The tool's output (standard output and error) and exit code.
-Result run(const std::string &args) {
-  std::string cmd = kTool + " " + args + " 2>&1";
-  FILE *p = popen(cmd.c_str(), "r");
-  Result r{-1, ""};
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = pclose(p);
-  r.rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+stagetest::Outcome run(const std::string &args) { return stagetest::run(kTool + " " + args); }
 
 std::string slurp(const fs::path &p) {
   std::ifstream f(p, std::ios::binary);
@@ -62,8 +48,8 @@ TEST_F(DscTool, TheBuiltSamplesReadBackAsTheirTexts) {
     if (!leaf.ends_with(".dsc.txt")) continue;
     std::string name = leaf.substr(0, leaf.size() - 8);
     SCOPED_TRACE(name);
-    Result r = run("grid " + built.string() + " " + name);
-    ASSERT_EQ(r.rc, 0) << r.out;
+    stagetest::Outcome r = run("grid " + built.string() + " " + name);
+    ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, slurp(e.path()));
     ++n;
   }
@@ -72,15 +58,15 @@ TEST_F(DscTool, TheBuiltSamplesReadBackAsTheirTexts) {
 
 TEST_F(DscTool, MakeThenGridThroughADirectory) {
   fs::path text = fs::path(SAMPLES) / "payment.dsc.txt";
-  Result made = run("make " + text.string() + " " + dir.string() + " PAYMENT");
-  ASSERT_EQ(made.rc, 0) << made.out;
+  stagetest::Outcome made = run("make " + text.string() + " " + dir.string() + " PAYMENT");
+  ASSERT_EQ(made.code, 0) << made.out;
   EXPECT_TRUE(made.out.empty()) << made.out;
-  Result back = run("grid " + dir.string() + " PAYMENT");
-  ASSERT_EQ(back.rc, 0) << back.out;
+  stagetest::Outcome back = run("grid " + dir.string() + " PAYMENT");
+  ASSERT_EQ(back.code, 0) << back.out;
   EXPECT_EQ(back.out, slurp(text));
   // The same text from standard input replaces the object.
-  Result piped = run("make - " + dir.string() + " PAYMENT < " + text.string());
-  EXPECT_EQ(piped.rc, 0) << piped.out;
+  stagetest::Outcome piped = run("make - " + dir.string() + " PAYMENT < " + text.string());
+  EXPECT_EQ(piped.code, 0) << piped.out;
 }
 
 TEST_F(DscTool, FailuresGiveTheirMessage) {
@@ -98,8 +84,8 @@ TEST_F(DscTool, FailuresGiveTheirMessage) {
       {"make " + (dir / "missing.txt").string() + " " + dir.string() + " X", 1, "cannot be read"},
   };
   for (const Case &c : cases) {
-    Result r = run(c.args);
-    EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.out;
+    stagetest::Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.rc) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
   }
 }
