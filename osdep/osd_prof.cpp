@@ -7,12 +7,9 @@
 // and at process exit (so changes of a program that never flushes are not
 // lost). Writing replaces the file as a whole (osdi::replaceFile).
 //
-// Loading: leading blanks of a line are skipped; a section name is the text
-// between '[' and the first ']' (or the end), a value name the text before
-// the first '=', both trimmed and stripped of one quote at each end; a value
-// is the trimmed text after the first '=' with its quotes (they are removed
-// when it is read); a comment is the trimmed line. Other lines are dropped.
-// Lines of any length are read whole; a NUL byte ends a line's text.
+// Loading: the lines are read as veq/com_prof.h says (section headers,
+// value lines and comments; other lines are dropped). Lines of any length
+// are read whole.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "osd_int.h"
+#include "veq/com_prof.h"
 
 namespace {
 
@@ -34,21 +32,6 @@ struct Entry {
   std::string text;   // section name, value name, or the whole comment
   std::string value;  // value lines only
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string trim(std::string s) {
-  size_t b = 0, e = s.size();
-  while (b < e && isBlank(s[b])) ++b;
-  while (e > b && isBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string unquote(std::string s) {
-  if (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.erase(0, 1);
-  if (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.pop_back();
-  return s;
-}
 
 bool sameName(const std::string &a, const char *b) {
   size_t n = std::strlen(b);
@@ -168,16 +151,13 @@ class Cache {
     osdi::TextFile tf;
     if (!osdi::readTextFile(osdi::mapPath(file), tf)) return;  // empty list
     for (const std::string &raw : tf.lines) {
-      std::string line = trim(raw.c_str());  // a NUL ends the text
-      if (line.empty()) continue;
-      if (line[0] == '[') {
-        size_t close = line.find(']');
-        list_.push_back({SECTION, unquote(trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))), {}});
-      } else if (line[0] == ';') {
-        list_.push_back({COMMENT, line, {}});
-      } else if (size_t eq = line.find('='); eq != std::string::npos) {
-        list_.push_back({VALUE, unquote(trim(line.substr(0, eq))), trim(line.substr(eq + 1))});
-      }
+      ComProfLine l = com_prof_line(raw);
+      if (l.kind == ComProfKind::section)
+        list_.push_back({SECTION, std::move(l.name), {}});
+      else if (l.kind == ComProfKind::comment)
+        list_.push_back({COMMENT, std::move(l.name), {}});
+      else if (l.kind == ComProfKind::value)
+        list_.push_back({VALUE, std::move(l.name), std::move(l.value)});
     }
   }
 
@@ -238,7 +218,7 @@ int osd_prof_GetPrivateProfileStr(const char *section, const char *name, const c
     return static_cast<int>(pos) - 1;
   }
   long v = c.findValue(sec, name);
-  return place(v >= 0 ? unquote(c.list()[static_cast<size_t>(v)].value) : std::string(deflt), buf, size);
+  return place(v >= 0 ? com_prof_unquote(c.list()[static_cast<size_t>(v)].value) : std::string(deflt), buf, size);
 }
 
 int osd_prof_GetPrivateProfileInt(const char *section, const char *name, int deflt, const char *file) {
@@ -249,7 +229,7 @@ int osd_prof_GetPrivateProfileInt(const char *section, const char *name, int def
   long sec = c.findSection(section);
   long v = sec < 0 ? -1 : c.findValue(sec, name);
   if (v < 0) return deflt;
-  std::string text = unquote(c.list()[static_cast<size_t>(v)].value);
+  std::string text = com_prof_unquote(c.list()[static_cast<size_t>(v)].value);
   if (text.empty()) return deflt;
   // Decimal, 0x hexadecimal or 0 octal, as strtol with base 0 reads them.
   errno = 0;

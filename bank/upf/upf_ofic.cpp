@@ -2,11 +2,11 @@
 //
 // The office profile is a text profile: an application is a section
 // "[NAME]" (names compared without regard to case), a key a line
-// "name=value" inside it, keys in file order; lines whose first non-blank
-// character is ';' are comments, lines without '=' are not read. Names and
-// values are trimmed, and one quote at each end of a value is removed when
-// it is read. Each lee_ini reads the whole file under a shared lock: while
-// the file cannot be opened, or a writer holds an exclusive lock on it, the
+// "name=value" inside it, keys in file order; its lines read as
+// veq/com_prof.h says (comments and lines without '=' hold no key), and
+// one quote at each end of a value is removed when it is read. Each
+// lee_ini reads the whole file under a shared lock: while the file cannot
+// be opened, or a writer holds an exclusive lock on it, the
 // reading is tried again, 100 times 100 ms apart (on the services' clock).
 //
 // carga_ini reads the applications GENERAL_OF, TPCOM_OF, GENERAL_P<PTO> and
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "upf_int.h"
+#include "veq/com_prof.h"
 #include "veq/bind_env.h"
 #include "veq/upf_svc.h"
 
@@ -34,12 +35,6 @@ constexpr auto kPause = std::chrono::milliseconds(100);
 struct key_line {
   std::string name, value;
 };
-
-std::string unquote(std::string s) {
-  if (!s.empty() && (s.front() == '"' || s.front() == '\'')) s.erase(0, 1);
-  if (!s.empty() && (s.back() == '"' || s.back() == '\'')) s.pop_back();
-  return s;
-}
 
 enum class got { ok, locked, error };
 
@@ -67,23 +62,15 @@ bool keysOf(const std::string &text, const std::string &application, std::vector
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
+    const ComProfLine line = com_prof_line(text.substr(pos, end - pos));
     pos = end + 1;
-    line.resize(std::strlen(line.c_str()));  // a NUL byte ends the line's text
-    line = trim_blanks(line, true);
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const std::size_t close = line.find(']');
-      const std::string name = unquote(trim_blanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1), true));
+    if (line.kind == ComProfKind::section) {
       if (found && inside) break;  // the first section of that name only
-      inside = ieq(name, application);
+      inside = ieq(line.name, application);
       found = found || inside;
-      continue;
+    } else if (inside && line.kind == ComProfKind::value && !line.name.empty()) {
+      keys.push_back({line.name, line.value});
     }
-    const std::size_t eq = line.find('=');
-    if (!inside || eq == std::string::npos) continue;
-    const std::string name = unquote(trim_blanks(line.substr(0, eq), true));
-    if (!name.empty()) keys.push_back({name, trim_blanks(line.substr(eq + 1), true)});
   }
   return !keys.empty();
 }
@@ -119,7 +106,7 @@ int lee_ini(const char *profile, const char *application, const char *buffer) {
   }
   for (key_line &k : keys) {
     upf_log(4, "Leyendo '%s'...\n", k.name.c_str());
-    std::string raw = unquote(k.value), value;
+    std::string raw = com_prof_unquote(k.value), value;
     if (int rc = expande_valor(raw, value)) return 1000 + rc;
     upf_log(4, "%s=%s\n", k.name.c_str(), value.c_str());
     if (upf_pack_buffer(buffer, k.name.c_str(), value.c_str()) != 0) {

@@ -21,6 +21,7 @@
 #include "sql_int.h"
 #include "veq/bind.h"
 #include "veq/bind_env.h"
+#include "veq/com_below.h"
 #include "veq/osd.h"
 
 namespace veq::sql {
@@ -38,30 +39,9 @@ FILE *g_mes = nullptr;
 // name leaves the directory, meets a link or cannot be opened.
 int openBelow(const std::string &rel, int flags) {
   const char *base = veq_getenv("VEQ_SQLFILES");
-  if (!base || !*base || rel.empty()) return -1;
-  std::string name = rel;
-  for (char &c : name)
-    if (c == '\\') c = '/';
-  if (name[0] == '/') return -1;
   std::vector<std::string> parts;
-  for (std::size_t i = 0; i <= name.size();) {
-    const std::size_t j = std::min(name.find('/', i), name.size());
-    const std::string part = name.substr(i, j - i);
-    if (part == "..") return -1;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    i = j + 1;
-  }
-  if (parts.empty()) return -1;
-  int dir = ::open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  for (std::size_t k = 0; dir >= 0 && k + 1 < parts.size(); ++k) {
-    const int next = openat(dir, parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
-    dir = next;
-  }
-  if (dir < 0) return -1;
-  const int fd = openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
-  ::close(dir);
-  return fd;
+  if (!base || !*base || !com_below_parts(rel, parts)) return -1;
+  return com_open_below(base, parts, flags, 0600);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "veq/bind_env.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_osd.h"
+#include "veq/com_below.h"
 #include "veq/osd.h"
 
 namespace {
@@ -584,21 +585,8 @@ std::string clientFolder() {
 // The parts of a relative name; false for an absolute name, "..", '$' or
 // a drive.
 bool clientParts(const std::string &name, std::vector<std::string> &parts) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('$') != std::string::npos ||
-      name.find(':') != std::string::npos)
-    return false;
-  std::string part;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    const char ch = i < name.size() ? name[i] : '/';
-    if (ch != '/' && ch != '\\') {
-      part += ch;
-      continue;
-    }
-    if (part == "..") return false;
-    if (!part.empty() && part != ".") parts.push_back(part);
-    part.clear();
-  }
-  return !parts.empty();
+  if (name.find('$') != std::string::npos || name.find(':') != std::string::npos) return false;
+  return com_below_parts(name, parts);
 }
 
 }  // namespace
@@ -618,20 +606,9 @@ bool ddos_client_path(const std::string &name, std::string &full) {
 FILE *ddos_open_client(const std::string &name, const char *mode) {
   std::vector<std::string> parts;
   if (!clientParts(name, parts)) return nullptr;
-  int dir = ::open(clientFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return nullptr;
-  // Every folder on the way and the file itself are opened without
-  // following a link.
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(dir);
-    if (next < 0) return nullptr;
-    dir = next;
-  }
   const bool read = mode[0] == 'r';
   const int flags = read ? O_RDONLY : O_WRONLY | O_CREAT | (mode[0] == 'a' ? O_APPEND : O_TRUNC);
-  const int fd = ::openat(dir, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0640);
-  ::close(dir);
+  const int fd = com_open_below(clientFolder().c_str(), parts, flags, 0640);
   if (fd < 0) return nullptr;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

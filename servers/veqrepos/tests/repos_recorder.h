@@ -62,7 +62,8 @@ class Recorder {
       if (kv.first == name) return kv.second;
     return "<none>";
   }
-  // The statements sent, from the first that begins with `from`.
+  // True when statements beginning with the texts of want were sent in
+  // that order (others may stand between them).
   bool sentInOrder(const std::vector<std::string> &want) const {
     std::size_t at = 0;
     for (const auto &s : sent)
