@@ -22,14 +22,6 @@ namespace {
 
 constexpr uint8_t greeting = 0x01;
 
-err make_addr(const std::string &path, sockaddr_un &a) {
-  if (path.size() >= sizeof a.sun_path) return detail::fail(err::invalid, ENAMETOOLONG);
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  return err::ok;
-}
-
 bool node_form(std::string_view name) {
   return detail::starts_with_nocase(name, "\\\\") ||
          detail::starts_with_nocase(name, "\\node\\");
@@ -108,15 +100,6 @@ err pipe_end::impl::pull() {
   return err::ok;
 }
 
-namespace {
-
-uint32_t be32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-}  // namespace
-
 pipe_end::pipe_end() : p_(std::make_unique<impl>()) {}
 pipe_end::~pipe_end() = default;
 pipe_end::pipe_end(pipe_end &&) noexcept = default;
@@ -146,7 +129,7 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
   // The length of the next message, unless one is being read.
   while (e.left == 0) {
     if (e.avail() >= 4) {
-      const uint32_t len = be32(e.rb.data() + e.rpos);
+      const uint32_t len = detail::get_be32(e.rb.data() + e.rpos);
       e.consume(4);
       e.left = len;
       continue;
@@ -206,7 +189,7 @@ err pipe_end::backlog(pipe_backlog &b) {
     whole(rest);
   }
   while (have >= 4) {
-    const uint32_t len = be32(p);
+    const uint32_t len = detail::get_be32(p);
     if (have - 4 < len) {
       b.partial = true;
       return err::ok;
@@ -227,8 +210,8 @@ err pipe_end::write(const void *buf, std::size_t n, nanos timeout, clock &c) {
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
   deadline dl(timeout, c);
-  uint8_t hdr[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                    static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  uint8_t hdr[4];
+  detail::put_be32(hdr, static_cast<uint32_t>(n));
   iovec iov[2] = {{hdr, 4}, {const_cast<void *>(buf), n}};
   std::size_t sent = 0;
   const std::size_t total = 4 + n;
@@ -308,7 +291,7 @@ err pipe_listener::create(std::string_view name, unsigned max_instances, pipe_li
   auto st = std::make_shared<state>();
   if (err e = pipe_path(name, st->path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(st->path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(st->path, a); e != err::ok) return e;
   st->lfd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!st->lfd) return detail::from_errno(errno);
   if (bind(st->lfd.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
@@ -481,7 +464,7 @@ err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c
   std::string path;
   if (err e = pipe_path(name, path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(path, a); e != err::ok) return e;
   deadline dl(busy_timeout, c);
   for (;;) {
     unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
