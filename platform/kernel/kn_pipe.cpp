@@ -67,12 +67,14 @@ void pipe_end::impl::set_fd(int newfd) {
 
 err pipe_end::impl::pull() {
   if (!fd) return detail::fail(err::closed, ENOTCONN);
-  if (rpos > 0) {
-    std::memmove(rb.data(), rb.data() + rpos, rlen - rpos);
-    rlen -= rpos;
-    rpos = 0;
-  }
   while (!eof) {
+    if (rlen == rb.size() && rpos > 0) {
+      // Room at the front: the unread bytes move there only now, not on
+      // every look at a buffer that holds several messages.
+      std::memmove(rb.data(), rb.data() + rpos, rlen - rpos);
+      rlen -= rpos;
+      rpos = 0;
+    }
     if (rlen == rb.size()) {
       if (rb.size() >= rb_most) break;  // full: a read must take some first
       rb.resize(rb.empty() ? rb_first : rb.size() * 2);
@@ -93,10 +95,10 @@ err pipe_end::impl::pull() {
       eof = true;
       break;
     }
-    buffered = rlen;
+    buffered = avail();
     return detail::from_errno(errno);
   }
-  buffered = rlen;
+  buffered = avail();
   return err::ok;
 }
 
@@ -172,7 +174,7 @@ err pipe_end::backlog(pipe_backlog &b) {
   impl &e = *p_;
   if (err x = e.pull(); x != err::ok) return x;
   b.closed = e.eof;
-  b.full = e.rb.size() >= impl::rb_most && e.rlen == e.rb.size();
+  b.full = e.avail() >= impl::rb_most;
   const uint8_t *p = e.rb.data() + e.rpos;
   std::size_t have = e.avail();
   auto whole = [&](std::size_t len) {
