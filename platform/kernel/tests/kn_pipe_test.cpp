@@ -50,6 +50,13 @@ std::string read_all(k::pipe_end &e, std::size_t piece, bool *more = nullptr) {
   return text(buf, got);
 }
 
+// Two ends over a fresh socket pair; sv gets their descriptors.
+void adopted(int sv[2], k::pipe_end &a, k::pipe_end &b) {
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(k::pipe_adopt(sv[0], a), k::err::ok);
+  ASSERT_EQ(k::pipe_adopt(sv[1], b), k::err::ok);
+}
+
 }  // namespace
 
 TEST(KnPipeName, NamesMapToSocketsInTheRunDirectory) {
@@ -134,10 +141,8 @@ TEST(KnPipe, LargeMessagesKeepTheirBounds) {
 // come out whole and in order.
 TEST(KnPipe, TheBacklogTellsWhatReadsGiveWithoutWaiting) {
   int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   k::pipe_end peer, end;
-  ASSERT_EQ(k::pipe_adopt(sv[0], peer), k::err::ok);
-  ASSERT_EQ(k::pipe_adopt(sv[1], end), k::err::ok);
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
   EXPECT_EQ(k::pipe_adopt(-1, end), k::err::invalid);
   auto backlog = [&] {
     k::pipe_backlog b;
@@ -187,9 +192,7 @@ TEST(KnPipe, TheBacklogTellsWhatReadsGiveWithoutWaiting) {
   // Messages of 1 to 37 bytes, far more than the buffer holds at first,
   // read a message or part of one at a time with a look at the backlog
   // before each read.
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  ASSERT_EQ(k::pipe_adopt(sv[0], peer), k::err::ok);
-  ASSERT_EQ(k::pipe_adopt(sv[1], end), k::err::ok);
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
   constexpr int kMessages = 5000;
   auto message = [](int i) {
     std::string m(static_cast<std::size_t>(1 + i % 37), '\0');
@@ -223,14 +226,11 @@ TEST(KnPipe, TheBacklogTellsWhatReadsGiveWithoutWaiting) {
   writer.get();
 }
 
-// A write to a peer that takes nothing ends after its time-out; a write
-// without one to a peer that reads goes through.
+// A write to a peer that takes nothing ends after its time-out.
 TEST(KnPipe, AWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
   int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
   k::pipe_end peer, end;
-  ASSERT_EQ(k::pipe_adopt(sv[0], peer), k::err::ok);
-  ASSERT_EQ(k::pipe_adopt(sv[1], end), k::err::ok);
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
   const std::vector<uint8_t> big(8 << 20, 0x5a);  // far more than the socket holds
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(end.write(big.data(), big.size(), std::chrono::milliseconds(200)), k::err::timeout);
