@@ -261,6 +261,14 @@ err shm_prefix(std::string &out) {
   return err::ok;
 }
 
+err unix_addr(const std::string &path, sockaddr_un &a) {
+  if (path.size() >= sizeof a.sun_path) return fail(err::invalid, ENAMETOOLONG);
+  std::memset(&a, 0, sizeof a);
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  return err::ok;
+}
+
 err check_peer(int fd, ucred &cred) {
   socklen_t len = sizeof cred;
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return from_errno(errno);

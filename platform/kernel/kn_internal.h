@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,23 @@ err join_name(std::string_view name, std::string_view prefix, std::string &out);
 bool starts_with_nocase(std::string_view s, std::string_view prefix);
 
 uint64_t fnv1a64(std::string_view s);
+
+// A 32-bit number in network byte order, as lengths and numbers travel on
+// the kernel's sockets.
+inline uint32_t get_be32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+         static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+inline void put_be32(uint8_t *p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+// The address of the local socket at `path`; invalid when the path does not
+// fit in it.
+err unix_addr(const std::string &path, sockaddr_un &a);
 
 // "dir/leaf", or "dir/h-<hash of leaf>" when that would not fit `limit`
 // bytes (with the terminating NUL); invalid when even the hashed one does

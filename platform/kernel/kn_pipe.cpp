@@ -22,14 +22,6 @@ namespace {
 
 constexpr uint8_t greeting = 0x01;
 
-err make_addr(const std::string &path, sockaddr_un &a) {
-  if (path.size() >= sizeof a.sun_path) return detail::fail(err::invalid, ENAMETOOLONG);
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  return err::ok;
-}
-
 bool node_form(std::string_view name) {
   return detail::starts_with_nocase(name, "\\\\") ||
          detail::starts_with_nocase(name, "\\node\\");
@@ -75,12 +67,14 @@ void pipe_end::impl::set_fd(int newfd) {
 
 err pipe_end::impl::pull() {
   if (!fd) return detail::fail(err::closed, ENOTCONN);
-  if (rpos > 0) {
-    std::memmove(rb.data(), rb.data() + rpos, rlen - rpos);
-    rlen -= rpos;
-    rpos = 0;
-  }
   while (!eof) {
+    if (rlen == rb.size() && rpos > 0) {
+      // Room at the front: the unread bytes move there only now, not on
+      // every look at a buffer that holds several messages.
+      std::memmove(rb.data(), rb.data() + rpos, rlen - rpos);
+      rlen -= rpos;
+      rpos = 0;
+    }
     if (rlen == rb.size()) {
       if (rb.size() >= rb_most) break;  // full: a read must take some first
       rb.resize(rb.empty() ? rb_first : rb.size() * 2);
@@ -101,21 +95,12 @@ err pipe_end::impl::pull() {
       eof = true;
       break;
     }
-    buffered = rlen;
+    buffered = avail();
     return detail::from_errno(errno);
   }
-  buffered = rlen;
+  buffered = avail();
   return err::ok;
 }
-
-namespace {
-
-uint32_t be32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-}  // namespace
 
 pipe_end::pipe_end() : p_(std::make_unique<impl>()) {}
 pipe_end::~pipe_end() = default;
@@ -146,7 +131,7 @@ err pipe_end::read(void *buf, std::size_t n, std::size_t &got, bool *more, nanos
   // The length of the next message, unless one is being read.
   while (e.left == 0) {
     if (e.avail() >= 4) {
-      const uint32_t len = be32(e.rb.data() + e.rpos);
+      const uint32_t len = detail::get_be32(e.rb.data() + e.rpos);
       e.consume(4);
       e.left = len;
       continue;
@@ -189,7 +174,7 @@ err pipe_end::backlog(pipe_backlog &b) {
   impl &e = *p_;
   if (err x = e.pull(); x != err::ok) return x;
   b.closed = e.eof;
-  b.full = e.rb.size() >= impl::rb_most && e.rlen == e.rb.size();
+  b.full = e.avail() >= impl::rb_most;
   const uint8_t *p = e.rb.data() + e.rpos;
   std::size_t have = e.avail();
   auto whole = [&](std::size_t len) {
@@ -206,7 +191,7 @@ err pipe_end::backlog(pipe_backlog &b) {
     whole(rest);
   }
   while (have >= 4) {
-    const uint32_t len = be32(p);
+    const uint32_t len = detail::get_be32(p);
     if (have - 4 < len) {
       b.partial = true;
       return err::ok;
@@ -227,8 +212,8 @@ err pipe_end::write(const void *buf, std::size_t n, nanos timeout, clock &c) {
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
   deadline dl(timeout, c);
-  uint8_t hdr[4] = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
-                    static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+  uint8_t hdr[4];
+  detail::put_be32(hdr, static_cast<uint32_t>(n));
   iovec iov[2] = {{hdr, 4}, {const_cast<void *>(buf), n}};
   std::size_t sent = 0;
   const std::size_t total = 4 + n;
@@ -308,7 +293,7 @@ err pipe_listener::create(std::string_view name, unsigned max_instances, pipe_li
   auto st = std::make_shared<state>();
   if (err e = pipe_path(name, st->path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(st->path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(st->path, a); e != err::ok) return e;
   st->lfd.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!st->lfd) return detail::from_errno(errno);
   if (bind(st->lfd.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
@@ -481,7 +466,7 @@ err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c
   std::string path;
   if (err e = pipe_path(name, path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(path, a); e != err::ok) return e;
   deadline dl(busy_timeout, c);
   for (;;) {
     unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));

@@ -46,16 +46,6 @@ bool same_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && detail::starts_with_nocase(a, b);
 }
 
-void put32(uint8_t *p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
-}
-uint32_t get32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 err random_bytes(uint8_t *p, std::size_t n) {
   while (n > 0) {
@@ -125,7 +115,7 @@ void client_proof(std::string_view secret, const uint8_t *ng, const uint8_t *nc,
   m.insert(m.end(), ng, ng + 32);
   m.insert(m.end(), nc, nc + 32);
   uint8_t w[4];
-  put32(w, wait);
+  detail::put_be32(w, wait);
   m.insert(m.end(), w, w + 4);
   m.push_back(static_cast<uint8_t>(rest.size() >> 8));
   m.push_back(static_cast<uint8_t>(rest.size()));
@@ -324,7 +314,7 @@ err gateway_accept(int fd, std::string_view secret, gateway_request &req, nanos 
   if (std::memcmp(rq, magic, 4) != 0 || rq[4] != version) return detail::fail(err::invalid, EPROTO);
   const std::size_t len = static_cast<std::size_t>(rq[6]) << 8 | rq[7];
   if (len == 0 || len > max_rest) return detail::fail(err::invalid, EPROTO);
-  const uint32_t wait = get32(rq + 8);
+  const uint32_t wait = detail::get_be32(rq + 8);
   std::memcpy(req.nc, rq + 12, 32);
   std::string rest(len, '\0');
   if (err e = recv_all(fd, reinterpret_cast<uint8_t *>(rest.data()), len, dl); e != err::ok)
@@ -379,7 +369,7 @@ err gateway_connect(std::string_view name, unique_fd &out, nanos busy_timeout) {
   rq[4] = version;
   rq[6] = static_cast<uint8_t>(rest.size() >> 8);
   rq[7] = static_cast<uint8_t>(rest.size());
-  put32(rq + 8, wait);
+  detail::put_be32(rq + 8, wait);
   if (err e = random_bytes(rq + 12, 32); e != err::ok) return e;
   client_proof(secret, hello + 8, rq + 12, wait, rest, rq + 44);
   std::vector<uint8_t> msg(sizeof rq + rest.size());

@@ -41,24 +41,11 @@ void on_os_signal(int sig) {
 std::mutex g_mu;                     // guards g_owner
 signal_queue::impl *g_owner = nullptr;  // the process's one queue
 
-err make_addr(const std::string &path, sockaddr_un &a) {
-  if (path.size() >= sizeof a.sun_path) return detail::fail(err::invalid, ENAMETOOLONG);
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  return err::ok;
-}
-
-uint32_t be32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 err send_datagram(pid_t pid, const void *buf, std::size_t n, nanos timeout, clock &c) {
   std::string path;
   if (err e = signal_queue_path(pid, path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(path, a); e != err::ok) return e;
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) return detail::fail(err::not_found, errno);
   if (!peer_allowed(st.st_uid, st.st_gid)) return detail::fail(err::denied, EPERM);
@@ -132,7 +119,7 @@ void signal_queue::impl::deliver_socket() {
         std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
     if (!peer_allowed(cred.uid, cred.gid)) continue;
     if (n == 4) {
-      if (on_signal) on_signal(static_cast<int32_t>(be32(buf.data())));
+      if (on_signal) on_signal(static_cast<int32_t>(detail::get_be32(buf.data())));
     } else if (on_message) {
       on_message(std::span<const uint8_t>(buf.data(), static_cast<std::size_t>(n)), cred.pid);
     }
@@ -187,7 +174,7 @@ err signal_queue::create(signal_fn on_signal, signal_queue &out, message_fn on_m
   q->on_message = std::move(on_message);
   if (err e = signal_queue_path(getpid(), q->path); e != err::ok) return e;
   sockaddr_un a;
-  if (err e = make_addr(q->path, a); e != err::ok) return e;
+  if (err e = detail::unix_addr(q->path, a); e != err::ok) return e;
   q->sock.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!q->sock) return detail::from_errno(errno);
   if (bind(q->sock.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
@@ -247,9 +234,8 @@ pid_t signal_queue::reader_tid() const { return p_ ? p_->reader.tid() : 0; }
 bool signal_queue::active() const { return p_ != nullptr; }
 
 err signal_send(pid_t pid, int32_t number, nanos timeout, clock &c) {
-  uint32_t v = static_cast<uint32_t>(number);
-  uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                  static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+  uint8_t b[4];
+  detail::put_be32(b, static_cast<uint32_t>(number));
   return send_datagram(pid, b, sizeof b, timeout, c);
 }
 

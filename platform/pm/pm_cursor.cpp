@@ -78,8 +78,6 @@ VEQ_API int pm_destroyCursor(PM_HWND hwnd) {
 VEQ_API int pm_queryCursorInfo(PM_CURSORINFO *info) {
   if (info == nullptr) return 0;
   std::lock_guard lk(g_mu);
-  // A cursor whose window went away is gone with it.
-  if (g_cursor.hwnd != 0 && pm_isWindow(0, g_cursor.hwnd) == 0) g_cursor = PM_CURSORINFO{};
   *info = g_cursor;
   return g_cursor.hwnd != 0 ? 1 : 0;
 }

@@ -358,6 +358,9 @@ VEQ_API int pm_destroyWindow(PM_HWND hwnd) {
     }
   }
   if (had_capture && core().back) core().back->capture(nullptr);
+  // The text cursor goes with its window, off the screen as well (the top
+  // level window that shows it may stay).
+  pm_destroyCursor(hwnd);
   gone.reset();  // the surface and the back end's window go here, unlocked
   return 1;
 }

@@ -50,6 +50,13 @@ std::string read_all(k::pipe_end &e, std::size_t piece, bool *more = nullptr) {
   return text(buf, got);
 }
 
+// Two ends over a fresh socket pair; sv gets their descriptors.
+void adopted(int sv[2], k::pipe_end &a, k::pipe_end &b) {
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(k::pipe_adopt(sv[0], a), k::err::ok);
+  ASSERT_EQ(k::pipe_adopt(sv[1], b), k::err::ok);
+}
+
 }  // namespace
 
 TEST(KnPipeName, NamesMapToSocketsInTheRunDirectory) {
@@ -126,6 +133,108 @@ TEST(KnPipe, LargeMessagesKeepTheirBounds) {
   writer.get();
   EXPECT_EQ(in, big);
   EXPECT_EQ(read_all(p.inst, 100), "tail");
+}
+
+// What an end says it holds before a read (its backlog) is what reads then
+// give without waiting: whole messages, one begun, the first bytes, the
+// peer's close; many small messages that pass through the end's buffer
+// come out whole and in order.
+TEST(KnPipe, TheBacklogTellsWhatReadsGiveWithoutWaiting) {
+  int sv[2];
+  k::pipe_end peer, end;
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  EXPECT_EQ(k::pipe_adopt(-1, end), k::err::invalid);
+  auto backlog = [&] {
+    k::pipe_backlog b;
+    EXPECT_EQ(end.backlog(b), k::err::ok);
+    return b;
+  };
+  auto raw = [&](const char *bytes, std::size_t n) {
+    ASSERT_EQ(send(sv[0], bytes, n, MSG_NOSIGNAL), static_cast<ssize_t>(n));
+  };
+  k::pipe_backlog b = backlog();
+  EXPECT_EQ(b.whole, 0u);
+  EXPECT_FALSE(b.partial || b.closed || b.full);
+
+  ASSERT_EQ(peer.write("abcdef", 6), k::err::ok);
+  raw("\0\0\0\x0a" "012", 7);  // a message of 10 bytes, 3 of them sent
+  b = backlog();
+  EXPECT_EQ(b.whole, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(b.head), b.head_len), "abcd");
+  EXPECT_TRUE(b.partial);
+  bool more = true;
+  EXPECT_EQ(read_all(end, 100, &more), "abcdef");
+  EXPECT_FALSE(more);
+  raw("345", 3);  // the rest comes later
+  b = backlog();
+  EXPECT_EQ(b.whole, 0u);
+  EXPECT_TRUE(b.partial);
+  raw("6789" "\0\0", 6);
+  b = backlog();
+  EXPECT_EQ(b.whole, 10u);
+  EXPECT_TRUE(b.partial);  // two bytes of the next length
+  EXPECT_EQ(read_all(end, 4, &more), "0123");
+  EXPECT_TRUE(more);
+  b = backlog();
+  EXPECT_EQ(b.whole, 6u);  // the rest of the message being read
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(b.head), b.head_len), "4567");
+  EXPECT_EQ(read_all(end, 100), "456789");
+  raw("\0\x02" "xy", 4);
+  shutdown(sv[0], SHUT_WR);
+  EXPECT_EQ(backlog().whole, 2u);
+  EXPECT_EQ(read_all(end, 100), "xy");
+  b = backlog();
+  EXPECT_EQ(b.whole, 0u);
+  EXPECT_TRUE(b.closed);
+  EXPECT_EQ(read_all(end, 100), "");  // the close
+  peer.close();
+
+  // Messages of 1 to 37 bytes, far more than the buffer holds at first,
+  // read a message or part of one at a time with a look at the backlog
+  // before each read.
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  constexpr int kMessages = 5000;
+  auto message = [](int i) {
+    std::string m(static_cast<std::size_t>(1 + i % 37), '\0');
+    for (std::size_t j = 0; j < m.size(); ++j) m[j] = static_cast<char>('a' + (i + j) % 26);
+    return m;
+  };
+  auto writer = std::async(std::launch::async, [&] {
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string m = message(i);
+      ASSERT_EQ(peer.write(m.data(), m.size()), k::err::ok);
+    }
+  });
+  struct unblock {
+    k::pipe_end &e;
+    ~unblock() { e.close(); }
+  } guard{end};
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string want = message(i);
+    std::string in;
+    do {
+      k::pipe_backlog lb;
+      ASSERT_EQ(end.backlog(lb), k::err::ok);
+      std::size_t got = 0;
+      char buf[16];
+      ASSERT_EQ(end.read(buf, 1 + i % sizeof buf, got, &more, patience), k::err::ok);
+      ASSERT_GT(got, 0u);
+      in.append(buf, got);
+    } while (more);
+    ASSERT_EQ(in, want) << "message " << i;
+  }
+  writer.get();
+}
+
+// A write to a peer that takes nothing ends after its time-out.
+TEST(KnPipe, AWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
+  int sv[2];
+  k::pipe_end peer, end;
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  const std::vector<uint8_t> big(8 << 20, 0x5a);  // far more than the socket holds
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(end.write(big.data(), big.size(), std::chrono::milliseconds(200)), k::err::timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
 TEST(KnPipe, AClosedPeerReadsAsZeroBytes) {

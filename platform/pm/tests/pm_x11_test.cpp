@@ -181,7 +181,7 @@ TEST_F(PmX11Test, ScreenshotEqualsHeadlessAndFollowsResizeAndClose) {
 
 // A shown text cursor is inverted pixels over the window on the screen; the
 // rest of the window is as painted. A steady one stays; a flashing one comes
-// and goes.
+// and goes; one whose child window was destroyed goes with it.
 TEST_F(PmX11Test, TextCursorIsInvertedPixelsOnTheScreen) {
   image png;
   headless_png("320x200", png);
@@ -203,7 +203,7 @@ TEST_F(PmX11Test, TextCursorIsInvertedPixelsOnTheScreen) {
     const int all = (x1 - x0) * (y1 - y0);
     return on == all ? kOn : off == all ? kOff : kNeither;
   };
-  for (const char *mode : {"steady", "flash"}) {
+  for (const char *mode : {"steady", "flash", "gone"}) {
     SCOPED_TRACE(mode);
     start_demo({"--size", "320x200", "--pos", "40,40", "--cursor", mode});
     std::string line;
@@ -218,9 +218,14 @@ TEST_F(PmX11Test, TextCursorIsInvertedPixelsOnTheScreen) {
       if (std::strcmp(mode, "flash") == 0 ? seen[kOn] && seen[kOff] : shots >= 5) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(130));
     }
-    EXPECT_TRUE(seen[kOn]);
-    if (std::strcmp(mode, "steady") == 0) EXPECT_FALSE(seen[kOff]) << "a steady cursor went away";
-    else EXPECT_TRUE(seen[kOff]) << "a flashing cursor never went away";
+    if (std::strcmp(mode, "gone") == 0) {
+      EXPECT_FALSE(seen[kOn]) << "the cursor of a destroyed window stayed on the screen";
+      EXPECT_TRUE(seen[kOff]);
+    } else {
+      EXPECT_TRUE(seen[kOn]);
+      if (std::strcmp(mode, "steady") == 0) EXPECT_FALSE(seen[kOff]) << "a steady cursor went away";
+      else EXPECT_TRUE(seen[kOff]) << "a flashing cursor never went away";
+    }
     demo_.reset();
   }
 }

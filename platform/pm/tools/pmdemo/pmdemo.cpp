@@ -3,13 +3,15 @@
 // that the back ends can be tried by hand and compared by tests.
 //
 //   pmdemo [--display x11|headless] [--size WxH] [--pos X,Y]
-//          [--png FILE] [--exit-after MS] [--cursor steady|flash]
+//          [--png FILE] [--exit-after MS] [--cursor steady|flash|gone]
 //
 // --display sets VEQ_DISPLAY (default: x11 when DISPLAY is set); --pos is
 // the bottom-left corner on the desktop (origin bottom-left). --png writes
 // the window as PNG after the first paint and ends; --exit-after ends MS
 // milliseconds after the first paint. Closing the window ends it too.
-// --cursor shows a text cursor after the first paint, steady or flashing.
+// --cursor shows a text cursor after the first paint, steady or flashing;
+// "gone" gives a steady one to a child window and destroys the child without
+// destroying the cursor, which must leave nothing on the screen.
 //
 // Output lines (one per event, flushed at once):
 //   painted hwnd=0x<8 hex> cx=<n> cy=<n> backend=<name>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "veq/pm.h"
+#include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 
 namespace {
@@ -34,7 +37,7 @@ struct options {
   const char *display = nullptr;
   const char *png = nullptr;
   long exit_after = -1;
-  const char *cursor = nullptr;  // "steady" or "flash"
+  const char *cursor = nullptr;  // "steady", "flash" or "gone"
   int32_t x = 40, y = 40, cx = 320, cy = 200;
 };
 
@@ -131,8 +134,15 @@ void paint(PM_HWND hwnd) {
     }
     if (g_opt.cursor) {
       const bool flash = std::strcmp(g_opt.cursor, "flash") == 0;
-      pm_createCursor(hwnd, 20, 20, 3, 18, flash ? CURSOR_FLASH : CURSOR_SOLID);
-      pm_showCursor(hwnd, 1);
+      const bool gone = std::strcmp(g_opt.cursor, "gone") == 0;
+      // The child sits at the window's origin, so the cursor's place is the
+      // same in both.
+      const PM_HWND owner = gone ? pm_createWindow(hwnd, WC_STATIC, "", 0, 0, 0, 1, 1, hwnd, PM_HWND_TOP, 1,
+                                                   nullptr, nullptr)
+                                 : hwnd;
+      pm_createCursor(owner, 20, 20, 3, 18, flash ? CURSOR_FLASH : CURSOR_SOLID);
+      pm_showCursor(owner, 1);
+      if (gone) pm_destroyWindow(owner);
       std::printf("cursor x=20 y=20 cx=3 cy=18\n");
     }
   }
@@ -188,7 +198,7 @@ PM_MR demo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: pmdemo [--display x11|headless] [--size WxH] [--pos X,Y] [--png FILE] "
-               "[--exit-after MS] [--cursor steady|flash]\n");
+               "[--exit-after MS] [--cursor steady|flash|gone]\n");
   std::exit(2);
 }
 
@@ -219,7 +229,8 @@ void parse(int argc, char **argv) {
       g_opt.exit_after = std::strtol(v, &end, 10);
       if (end == v || *end || g_opt.exit_after < 0) usage();
     } else if (a == "--cursor") {
-      if (std::strcmp(v, "steady") != 0 && std::strcmp(v, "flash") != 0) usage();
+      if (std::strcmp(v, "steady") != 0 && std::strcmp(v, "flash") != 0 && std::strcmp(v, "gone") != 0)
+        usage();
       g_opt.cursor = v;
     } else if (a == "--size") {
       if (!parse_pair(v, 'x', g_opt.cx, g_opt.cy) || g_opt.cx <= 0 || g_opt.cy <= 0) usage();
