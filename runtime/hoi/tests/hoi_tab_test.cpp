@@ -84,6 +84,13 @@ class HoiTab : public ::testing::Test {
   }
   void TearDown() override {
     for (int row = 0; row < HOI_ESIZ; ++row) hoi_esetrow(row, nullptr);
+    // A case that ran init without kill would leave the handlers' state (the
+    // window handler's object pool among it) pointing into the library
+    // state that comCloseDll ends: kill through the real rows first.
+    if (hoi_cddr()->handlersInit != 0) {
+      KOZ_PB *pb = main_;
+      hoi_func(1, 0, &pb);
+    }
     hoi_sethod(0);
     comSetRtBridge(nullptr);
     hoi_logSetFlags(0);
