@@ -69,6 +69,28 @@ struct ddat_rec {
 
 struct ddob_rec;
 struct ddob_browse;
+struct ddty_rec;
+
+// A type attribute (kind 13): its sequence number as loaded and the
+// attribute record.
+struct ddta_rec {
+  int16_t seq = 0;
+  ddat_rec *attr = nullptr;
+};
+
+// A type relation (kind 15): the related type.
+struct ddtr_rec {
+  ddty_rec *type = nullptr;
+};
+
+// A type (kind 5) with its type relations and its type attributes in the
+// type's order.
+struct ddty_rec {
+  int32_t id = 0;
+  std::list<ddtr_rec> trel;
+  std::list<ddta_rec> tatt;
+  std::string name;  // at most 32 characters
+};
 
 // A session (kind 9): one per client identity.
 struct ddse_rec {
@@ -118,7 +140,8 @@ struct dd_context {
   bool log_now = false;
   std::string log_file;    // at most 80 characters
 
-  std::list<ddat_rec> attributes;
+  std::list<ddat_rec> attributes;  // sorted by name in byte order
+  std::list<ddty_rec> types;       // sorted by name in byte order
   std::list<ddda_rec> datatypes;
   std::list<ddse_rec> sessions;
 
@@ -189,6 +212,9 @@ void ddos_log_text(const char *text);  // kind 2 without the log-now test
 void ddos_log_stamp();                 // the time, without the log-now test
 void ddos_output_quote(const char *text);
 std::string ddos_quote(const std::string &text);
+// A word of a command line as the tokeniser reads it back: the text, quoted
+// when it holds a blank, quote, '#', ';' or line feed; empty stays empty.
+std::string ddos_word(const std::string &text);
 std::string ddos_expand(const char *path, bool &ok);
 void ddos_open_inp(int kind, const char *path);
 void ddos_close_inp();
@@ -374,6 +400,17 @@ void ddsql_close();
 void ddsql_commit();
 bool ddsql_tables_present();
 
+// The failure numbers of a reader: declare, close before the repeated
+// declare, repeated declare, open, fetch, final close.
+struct ddsql_cursor_nums {
+  int declare, close_before, redeclare, open, fetch, close;
+};
+// One step of a reader over `cursor` (state 0 declares and opens): true
+// with a row in the last reply (state 1), false at the end (state 2,
+// committed) or on an error.
+bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                  bool closeBefore = true);
+
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);
 void ddsql036();
@@ -411,11 +448,99 @@ void ddsql038(int32_t obje_id, int16_t &count);
 void ddsql039(int32_t obje_id, int16_t &count);
 void ddsql040(const ddse_rec &s);
 
-// --- metadata, cache and listings: least forms (dduu_sql) ------------------
+// --- attributes (ddu_attr) ---------------------------------------------------
+void ddat_get();
+void ddat_put();
+void ddat_remove();
+void ddat_rename();
+void ddat_usage();
+void ddat_verify();
+void ddat_verify_search();
+// True when found; `at` is then the record, else the insertion point (the
+// first record with a greater name, or the end).
+bool ddat_name_lookup(const std::string &name, std::list<ddat_rec>::iterator &at);
+ddat_rec *ddat_id_lookup(int32_t id);
+ddat_rec *ddat_ref_attr(const std::string &name);
+// Pushes name, data type text and option text.
+void ddat_get_ref(const ddat_rec &a);
+void ddat_insert_attr(int32_t type_id, const ddat_rec &a);
+void ddat_remove_attr(int32_t type_id, const ddat_rec &a);
+void ddat_modify_attr(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_attr);
+void ddat_init();
+void ddat_free();
+void ddat_unload(const ddat_rec &a);
+void ddat_unload_all();
+// A name an attribute may have: 1 to 32 characters, not beginning with '|'.
+bool ddat_valid_name(const char *name);
+
+// --- types and type attributes (ddu_type) -----------------------------------
+void ddty_get();
+void ddty_put();
+void ddty_remove();
+void ddty_rename();
+void ddty_usage();
+void ddta_get();
+void ddta_put();
+void ddta_put_all();
+void ddta_remove();
+// True when found; `at` is then the type, else the insertion point.
+bool ddty_name_lookup(const std::string &name, std::list<ddty_rec>::iterator &at);
+ddty_rec *ddty_id_lookup(int32_t id);
+ddty_rec *ddty_ref_type(const std::string &name);
+// The name of the type with that id; empty when there is none.
+std::string ddty_id_name(int32_t id);
+// Pushes the name of every type that has the attribute.
+void ddty_attr_lookup(const ddat_rec *a);
+void ddty_remove_attr(const ddat_rec *a);
+void ddty_modify_attr(const ddat_rec &old_attr, const ddat_rec &new_attr);
+void ddty_remove_rela(int32_t type_id, const ddty_rec &related);
+// True when b is reachable from a in at most n type-relation steps.
+bool ddty_distance(const ddty_rec &a, const ddty_rec &b, int n);
 void ddty_init();
 void ddty_free();
-void ddob_free();
 void ddty_fill_oud(std::vector<ddty_stat> &entries);
+void ddty_unload_all();
+void ddty_unload(const std::string &name);
+void ddty_unmeta_all();
+void ddty_unmeta(const std::string &name);
+// Writes "type_put" for the type.
+void ddty_unload_1(const ddty_rec &t);
+void ddty_list_all();
+void ddty_list(const std::string &name);
+bool ddta_attr_lookup(std::list<ddta_rec> &anchor, const std::string &name, std::list<ddta_rec>::iterator &at);
+void ddta_init();
+void ddta_replace(int32_t type_id, std::list<ddta_rec> &anchor);
+void ddta_free(std::list<ddta_rec> &anchor);
+// A count or distance: a decimal number of 0 to 32,767; -1 for anything else.
+int ddups_count(const char *text);
+void ddta_remove_anchor(int32_t type_id, std::list<ddta_rec> &anchor);
+
+// --- type relations (ddu_trel) ---------------------------------------------
+void ddtr_get();
+void ddtr_put();
+void ddtr_put_all();
+void ddtr_remove();
+void ddtr_init();
+bool ddtr_type_lookup(std::list<ddtr_rec> &anchor, const std::string &name, std::list<ddtr_rec>::iterator &at);
+bool ddtr_ref_lookup(const std::list<ddtr_rec> &anchor, const ddty_rec *type);
+void ddtr_free(std::list<ddtr_rec> &anchor);
+void ddtr_remove_anchor(int32_t type_id, std::list<ddtr_rec> &anchor);
+void ddtr_replace(int32_t type_id, const std::list<ddtr_rec> &anchor);
+void ddtr_unload(const std::list<ddtr_rec> &anchor, const std::string &type_name);
+void ddtr_unmeta(const std::list<ddtr_rec> &anchor);
+bool ddtr_distance(const std::list<ddtr_rec> &anchor, const ddty_rec &type, int n);
+
+// --- attribute columns (dduu_col) ---------------------------------------------
+// The column type of an attribute in the current dialect ("" for lines).
+std::string ddsql_coltype(const ddat_rec &a);
+void ddsql019(int32_t type_id, const ddat_rec &a);
+void ddsql020(int32_t type_id, const ddat_rec &a);
+void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_attr);
+// The objects of a type, one per call (reader pattern), without selection.
+void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id);
+
+// --- object cache and session locks: least forms (dduu_sql) -----------------
+void ddob_free();
 void ddob_flush();
 void ddse_release_locks(ddse_rec &s);
 

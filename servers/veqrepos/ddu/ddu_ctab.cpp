@@ -4,8 +4,7 @@
 // names ("obje_get_lock" before "obje_get_with_component"), so a binary
 // search finds every name.
 //
-// Commands whose work later parts of the engine bring (types, attributes,
-// type relations, objects) answer error 123 with U 6200 after admission and
+// Commands whose work later parts of the engine bring (objects) answer error 123 with U 6200 after admission and
 // parameter reading, as an unknown name does.
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +16,6 @@ namespace {
 // The least form of a command that is not served yet.
 void unserved() { ddupsuerror(123, 6200); }
 
-void ddat_get() { unserved(); }
-void ddat_put() { unserved(); }
-void ddat_remove() { unserved(); }
-void ddat_rename() { unserved(); }
-void ddat_usage() { unserved(); }
-void ddat_verify() { unserved(); }
-void ddat_verify_search() { unserved(); }
 void ddob_browse() { unserved(); }
 void ddob_browse_begin() { unserved(); }
 void ddob_browse_end() { unserved(); }
@@ -43,19 +35,6 @@ void ddob_xref() { unserved(); }
 void ddob_xref_begin() { unserved(); }
 void ddob_xref_browse() { unserved(); }
 void ddob_xref_end() { unserved(); }
-void ddta_get() { unserved(); }
-void ddta_put() { unserved(); }
-void ddta_put_all() { unserved(); }
-void ddta_remove() { unserved(); }
-void ddtr_get() { unserved(); }
-void ddtr_put() { unserved(); }
-void ddtr_put_all() { unserved(); }
-void ddtr_remove() { unserved(); }
-void ddty_get() { unserved(); }
-void ddty_put() { unserved(); }
-void ddty_remove() { unserved(); }
-void ddty_rename() { unserved(); }
-void ddty_usage() { unserved(); }
 
 constexpr dd_command kCommands[] = {
     {"attr_get", ddat_get, 10, 7, DD_G_META, DD_L_READ, DD_OPEN, DD_ANY},

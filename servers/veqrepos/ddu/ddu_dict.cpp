@@ -47,15 +47,33 @@ bool openOutput(const char *name) {
   return true;
 }
 
-void unload(int uMissing) {
+// Runs `one` for every type named after a count, or `all`; false when a
+// named type failed (its error set).
+bool eachType(void (*one)(const std::string &), void (*all)()) {
+  const char *count = next();
+  if (!given(count)) {
+    all();
+    return !failed();
+  }
+  const int n = ddups_count(count);
+  if (n < 0) return ddupsuerror(124, 0), false;
+  for (int i = 0; i < n; ++i) {
+    const char *name = next();
+    one(given(name) ? name : "");
+    if (failed()) return false;
+  }
+  return true;
+}
+
+void unload(int uMissing, void (*one)(const std::string &), void (*all)()) {
   const char *file = next();
   if (!given(file)) return void(ddupsuerror(212, uMissing));
   if (!openOutput(file)) return void(ddupserror(uMissing + 1));
   const char *comment = next();
   if (given(comment) && comment[0] != '@') ddos_output(("# " + std::string(comment) + "\n").c_str());
-  // The types themselves come with the metadata: with a count, every named
-  // type, else all types.
+  const bool ok = eachType(one, all);
   ddos_close_out();
+  if (!ok) ddupserror(uMissing + 2);
 }
 
 struct clock3 {
@@ -335,9 +353,9 @@ void dddi_load() {
   ddse_activate();
 }
 
-void dddi_unload() { unload(6400); }
+void dddi_unload() { unload(6400, ddty_unload, ddty_unload_all); }
 
-void dddi_unload_meta() { unload(6500); }
+void dddi_unload_meta() { unload(6500, ddty_unmeta, ddty_unmeta_all); }
 
 void dddi_list() {
   dd_context &c = dd_ctx();
@@ -352,9 +370,9 @@ void dddi_list() {
   }
   const char *comment = next();
   if (given(comment) && comment[0] != '@') ddos_output((std::string(comment) + "\n").c_str());
-  // The types are listed with the settings by the object line layouts:
-  // every named type after a count, else all types.
+  const bool ok = eachType(ddty_list, ddty_list_all);
   ddos_close_out();
+  if (!ok) ddupserror(6302);
 }
 
 void dddi_info() {

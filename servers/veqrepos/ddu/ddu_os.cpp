@@ -494,6 +494,11 @@ void ddos_output(const char *text) {
   if (os().out && text) std::fputs(text, os().out);
 }
 
+std::string ddos_word(const std::string &text) {
+  if (text.empty()) return text;
+  return needsQuote(text) ? ddos_quote(text) : text;
+}
+
 void ddos_output_quote(const char *text) { ddos_output(ddos_quote(text ? text : "").c_str()); }
 
 void ddos_close_out() {

@@ -1,17 +1,9 @@
-// The metadata in memory, the object cache and a session's object locks in
-// their least forms: no types, attributes or objects are held in memory
-// yet, so loading the metadata only marks it loaded, the statistics have
-// no entry per type, and there is no cached object to flush and no lock,
-// browse list or list id for a session end to release.
+// The object cache and a session's object locks in their least forms: no
+// objects are held in memory yet, so there is no cached object to flush and
+// no lock, browse list or list id for a session end to release.
 #include "dd.h"
 
-void ddty_init() { dd_ctx().meta_loaded = true; }
-
-void ddty_free() { dd_ctx().meta_loaded = false; }
-
 void ddob_free() { dd_ctx().cache_count = 0; }
-
-void ddty_fill_oud(std::vector<ddty_stat> &entries) { entries.clear(); }
 
 void ddob_flush() {
   dd_context &c = dd_ctx();

@@ -21,41 +21,6 @@ std::string q(const std::string &text) { return ddda_cpy_quote(text); }
 
 const std::string &own() { return dd_db().owner; }
 
-// The failure numbers of a reader: declare, close before the repeated
-// declare, repeated declare, open, fetch, final close.
-struct cursor_nums {
-  int declare, close_before, redeclare, open, fetch, close;
-};
-
-// One step of a reader over `cursor`: true with a row in the last reply
-// (state 1), false at the end (state 2, committed) or on an error.
-bool readerStep(int16_t &state, const std::string &cursor, const std::string &declare, const cursor_nums &n,
-                bool closeBefore = true) {
-  dd_dbs &d = dd_db();
-  if (state == 0) {
-    ddupx_call(declare);
-    ddsql_count(1);
-    if (d.sqlca.sqlcode == 301) {
-      // The SQL server refused it: the cursor is still open.
-      if (closeBefore && !ddsql_run("CLOSE " + cursor, 0, n.close_before)) return false;
-      if (!ddsql_run(declare, 1, n.redeclare)) return false;
-    }
-    if (d.sqlca.sqlcode != 0) return ddsqlerror(n.declare), false;
-    if (!ddsql_run("OPEN " + cursor, 6, n.open)) return false;
-    state = 1;
-  }
-  ddupx_call("FETCH " + cursor);
-  ddsql_count(7);
-  if (d.sqlca.sqlcode == 100) {
-    if (!ddsql_run("CLOSE " + cursor, 0, n.close)) return false;
-    state = 2;
-    ddupx_commit();
-    return false;
-  }
-  if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), false;
-  return true;
-}
-
 bool field(const char *name, int n, int32_t &out) {
   if (ddsql_num(name, out)) return true;
   ddsqluerror(n, 0);
@@ -85,10 +50,37 @@ void change(const std::string &stmt, int counter, int n) {
 
 }  // namespace
 
+bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                  bool closeBefore) {
+  dd_dbs &d = dd_db();
+  if (state == 0) {
+    ddupx_call(declare);
+    ddsql_count(1);
+    if (d.sqlca.sqlcode == 301) {
+      // The SQL server refused it: the cursor is still open.
+      if (closeBefore && !ddsql_run("CLOSE " + cursor, 0, n.close_before)) return false;
+      if (!ddsql_run(declare, 1, n.redeclare)) return false;
+    }
+    if (d.sqlca.sqlcode != 0) return ddsqlerror(n.declare), false;
+    if (!ddsql_run("OPEN " + cursor, 6, n.open)) return false;
+    state = 1;
+  }
+  ddupx_call("FETCH " + cursor);
+  ddsql_count(7);
+  if (d.sqlca.sqlcode == 100) {
+    if (!ddsql_run("CLOSE " + cursor, 0, n.close)) return false;
+    state = 2;
+    ddupx_commit();
+    return false;
+  }
+  if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), false;
+  return true;
+}
+
 // --- attributes -----------------------------------------------------------------
 
 void ddsql005(int16_t &state, ddat_rec &a) {
-  if (!readerStep(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT attr_id, attr_name, datatype, attr_opt FROM " +
+  if (!ddsql_reader(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT attr_id, attr_name, datatype, attr_opt FROM " +
                                           own() + "att",
                   {500, 504, 505, 501, 503, 502}))
     return;
@@ -128,7 +120,7 @@ void ddsql008(int32_t id) { change("DELETE FROM " + own() + "att WHERE attr_id =
 // --- types ----------------------------------------------------------------------
 
 void ddsql009(int16_t &state, int32_t &type_id, std::string &type_name) {
-  if (!readerStep(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT type_id, type_name FROM " + own() + "typ",
+  if (!ddsql_reader(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT type_id, type_name FROM " + own() + "typ",
                   {902, 900, 901, 903, 905, 904}, dd_db().kind != DBS_DB2))
     return;
   if (field("type_id", 906, type_id)) text("type_name", 907, type_name);
@@ -212,7 +204,7 @@ void ddsql012(int32_t type_id) {
 // --- type attributes and type relations ------------------------------------
 
 void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id) {
-  if (!readerStep(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT type_id, seq, attr_id FROM " + own() + "tat",
+  if (!ddsql_reader(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT type_id, seq, attr_id FROM " + own() + "tat",
                   {1302, 1300, 1301, 1303, 1305, 1304}))
     return;
   int32_t s = 0;
@@ -242,7 +234,7 @@ void ddsql015(int32_t type_id) {
 }
 
 void ddsql016(int16_t &state, int32_t &otype, int32_t &stype) {
-  if (!readerStep(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT otype, stype FROM " + own() + "tyt",
+  if (!ddsql_reader(state, "cursor001", "DECLARE cursor001 CURSOR FOR SELECT otype, stype FROM " + own() + "tyt",
                   {1602, 1600, 1601, 1603, 1605, 1604}))
     return;
   if (field("otype", 1606, otype)) field("stype", 1607, stype);
@@ -295,12 +287,12 @@ void ddsql022obj(std::vector<ddty_stat> &entries) {
   };
   for (const pass &p : passes) {
     const int b = p.base;
-    const cursor_nums n{b + 2, b, b + 1, b + 3, b + 4, b + 7};
+    const ddsql_cursor_nums n{b + 2, b, b + 1, b + 3, b + 4, b + 7};
     const std::string cursor = p.cursor;
     // The reader commits at the end of its rows; the passes run one by one.
     int16_t state = 0;
     for (;;) {
-      if (!readerStep(state, cursor, "DECLARE " + cursor + " CURSOR FOR " + p.select, n)) break;
+      if (!ddsql_reader(state, cursor, "DECLARE " + cursor + " CURSOR FOR " + p.select, n)) break;
       int32_t type = 0, id = 0;
       if (!field("type_id", b + 5, type) || !field(p.idField, b + 6, id)) return;
       // A row of a type without an entry (a type made since the entries
@@ -321,7 +313,7 @@ void ddsql022obj(std::vector<ddty_stat> &entries) {
 void ddsql032(int16_t &state, ddse_rec &row, int32_t obje_id) {
   std::string declare = "DECLARE cursor001 CURSOR FOR SELECT * FROM " + own() + "sess";
   if (obje_id != 0) declare += " WHERE obje_id = " + num(obje_id);
-  if (!readerStep(state, "cursor001", declare, {3203, 3201, 3202, 3204, 3206, 3205})) return;
+  if (!ddsql_reader(state, "cursor001", declare, {3203, 3201, 3202, 3204, 3206, 3205})) return;
   int32_t sl = 0;
   if (!field("sess_id", 3207, row.number) || !text("node_name", 3208, row.node) || !field("st_time", 3209, row.start) ||
       !field("ol_time", 3209, row.sl_time) || !field("dl_time", 3209, row.dl_time) || !field("obje_id", 3210, sl) ||
@@ -392,4 +384,18 @@ void ddsql040(const ddse_rec &s) {
   if (d.clean_sess) return;
   change("DELETE FROM " + own() + "sess WHERE node_name = " + q(s.node), 10, 4000);
   if (!failed()) d.clean_sess = 1;
+}
+
+// --- objects ----------------------------------------------------------------------
+
+void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id) {
+  const dd_dbs &d = dd_db();
+  const std::string where = " WHERE o.type_id = " + num(type_id) + " AND o.obje_name IS NOT NULL";
+  std::string declare = "DECLARE cursor026 CURSOR for SELECT o.obje_id, o.type_id, o.obje_name FROM ";
+  if (d.kind == DBS_INFORMIX) declare += "obj o" + where;
+  else declare += own() + "obj o" + where + " ORDER BY o.type_id, o.obje_name ";
+  if (!ddsql_reader(state, "cursor026", declare, {2603, 2601, 2602, 2604, 2606, 2605})) return;
+  int32_t type = 0;
+  std::string name;
+  if (field("obje_id", 2607, obje_id) && field("type_id", 2608, type)) text("obje_name", 2609, name);
 }
