@@ -15,6 +15,15 @@
 //                             library: a prepared sqlite3 statement on the
 //                             dictionary's file, PQexecParams on the same
 //                             cluster (each its own transaction).
+//   BM_Repos_TattRetype/<be> through veqrepos: "tatt_put" of 20 char(10)
+//                             attributes on a type with 1,000 objects, then
+//                             the change of the first from char(10) to
+//                             numeric(4) (every object holds a value); items
+//                             are the 21 requests.
+//   BM_Library_TattRetype/<be> the same ALTER TABLE statements and the
+//                             change's UPDATE per object through the back
+//                             end's own library, on a table of its own with
+//                             1,000 rows.
 // The PostgreSQL cases run on a private cluster of scripts/pgcluster.sh.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -23,8 +32,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "../../veqsql/bench/bench_setup.h"
 #include "../../veqtam/tests/tam_sample.h"
@@ -206,6 +217,149 @@ void BM_Library_Update(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// A request with one buffer parameter of named texts after p1.
+bool requestWith(const char *command, std::initializer_list<std::pair<const char *, const char *>> fields) {
+  upx_pstr(1, command);
+  for (const auto &f : fields) upx_pfld(2, f.first, f.second);
+  return upx_exch("sample") == 0;
+}
+
+constexpr int kObjects = 1000;
+constexpr int kAttrs = 20;
+
+std::string attrName(int i) { return "ba" + std::to_string(i); }
+
+void BM_Repos_TattRetype(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  // The type "bench" (id 1) with its objects, and the attributes.
+  if (!request("dict_lock") || upx_call("sample", "type_put", "bench", nullptr) != 0)
+    return state.SkipWithError("type_put failed");
+  for (int i = 1; i <= kAttrs; ++i)
+    if (!requestWith("attr_put", {{"attr_name", attrName(i).c_str()}, {"datatype", "char(10)"}, {"attr_option", ""}}))
+      return state.SkipWithError("attr_put failed");
+  sql("DATABASE sample");
+  for (int n = 1; n <= kObjects; ++n)
+    if (!sql("INSERT INTO veqrepos.obj VALUES ( " + std::to_string(n) + ", 1, 'o" + std::to_string(n) + "' )") ||
+        !sql("INSERT INTO veqrepos.o1 ( obje_id ) VALUES ( " + std::to_string(n) + " )"))
+      return state.SkipWithError("objects failed");
+  sql("COMMIT");
+  const std::string first = attrName(1);
+  for (auto _ : state) {
+    for (int i = 1; i <= kAttrs; ++i)
+      if (upx_call("sample", "tatt_put", "bench", attrName(i).c_str(), nullptr) != 0)
+        return state.SkipWithError("tatt_put failed");
+    state.PauseTiming();
+    const bool filled = sql("UPDATE veqrepos.o1 SET a1 = '1234'") && sql("COMMIT");
+    state.ResumeTiming();
+    if (!filled || !requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "numeric(4)"}, {"attr_option", ""}}))
+      return state.SkipWithError("change failed");
+    state.PauseTiming();
+    const bool back = requestWith("tatt_put_all", {{"type_name", "bench"}, {"tatt_cnt", "0"}}) &&
+                      requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "char(10)"}, {"attr_option", ""}});
+    state.ResumeTiming();
+    if (!back) return state.SkipWithError("reset failed");
+  }
+  request("dict_release");
+  state.SetItemsProcessed(state.iterations() * (kAttrs + 1));
+}
+
+// The reference: one connection of the back end's own library.
+class Lib {
+ public:
+  explicit Lib(const std::string &be) : pg_(be == "pgsql") {
+    if (pg_) {
+      const char *keys[] = {"host", "user", "dbname", nullptr};
+      const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
+      pc_ = PQconnectdbParams(keys, values, 0);
+      ok_ = PQstatus(pc_) == CONNECTION_OK;
+    } else {
+      ok_ = sqlite3_open((dirs().root + "/db/sample/veqrepos.db").c_str(), &db_) == SQLITE_OK;
+      if (ok_) sqlite3_busy_timeout(db_, 10000);
+    }
+  }
+  ~Lib() {
+    if (pc_) PQfinish(pc_);
+    if (db_) sqlite3_close(db_);
+  }
+  bool ok() const { return ok_; }
+  std::string table() const { return pg_ ? "veqrepos.oref" : "oref"; }
+  bool exec(const std::string &stmt) {
+    if (pg_) {
+      PGresult *r = PQexec(pc_, stmt.c_str());
+      const bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      return good;
+    }
+    return sqlite3_exec(db_, stmt.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  // The change's UPDATE of one object, a prepared statement.
+  bool update(int value, int id) {
+    const std::string v = std::to_string(value), i = std::to_string(id);
+    if (pg_) {
+      const char *params[] = {v.c_str(), i.c_str()};
+      PGresult *r = PQexecParams(pc_, ("UPDATE " + table() + " SET ba1 = $1::bigint WHERE obje_id = $2::int").c_str(), 2,
+                                 nullptr, params, nullptr, nullptr, 0);
+      const bool good = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      return good;
+    }
+    if (!st_ && sqlite3_prepare_v2(db_, "UPDATE oref SET ba1 = ? WHERE obje_id = ?", -1, &st_, nullptr) != SQLITE_OK)
+      return false;
+    sqlite3_bind_int(st_, 1, value);
+    sqlite3_bind_int(st_, 2, id);
+    const bool good = sqlite3_step(st_) == SQLITE_DONE;
+    sqlite3_reset(st_);
+    return good;
+  }
+  void unprepare() {
+    if (st_) sqlite3_finalize(st_);
+    st_ = nullptr;
+  }
+
+ private:
+  bool pg_;
+  bool ok_ = false;
+  PGconn *pc_ = nullptr;
+  sqlite3 *db_ = nullptr;
+  sqlite3_stmt *st_ = nullptr;
+};
+
+void BM_Library_TattRetype(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  Lib lib(be);
+  const std::string t = lib.table();
+  if (!lib.ok() || !lib.exec("CREATE TABLE " + t + " ( obje_id int )") ||
+      !lib.exec("CREATE UNIQUE INDEX ix_oref ON " + t + " ( obje_id )"))
+    return state.SkipWithError("library failed");
+  for (int n = 1; n <= kObjects; ++n)
+    if (!lib.exec("INSERT INTO " + t + " VALUES ( " + std::to_string(n) + " )")) return state.SkipWithError("insert failed");
+  for (auto _ : state) {
+    for (int i = 1; i <= kAttrs; ++i)
+      if (!lib.exec("ALTER TABLE " + t + " ADD " + attrName(i) + " varchar(10)")) return state.SkipWithError("add failed");
+    state.PauseTiming();
+    const bool filled = lib.exec("UPDATE " + t + " SET ba1 = '1234'");
+    state.ResumeTiming();
+    bool good = filled && lib.exec("ALTER TABLE " + t + " RENAME COLUMN ba1 TO attr") &&
+                lib.exec("ALTER TABLE " + t + " ADD ba1 bigint");
+    // One unit of work for the values, as the repository commits once.
+    good = good && lib.exec("BEGIN");
+    for (int n = 1; good && n <= kObjects; ++n) good = lib.update(1234, n);
+    lib.unprepare();
+    good = good && lib.exec("COMMIT");
+    good = good && lib.exec("ALTER TABLE " + t + " DROP COLUMN attr");
+    if (!good) return state.SkipWithError("change failed");
+    state.PauseTiming();
+    for (int i = 1; i <= kAttrs; ++i) lib.exec("ALTER TABLE " + t + " DROP COLUMN " + attrName(i));
+    state.ResumeTiming();
+  }
+  lib.exec("DROP TABLE " + t);
+  state.SetItemsProcessed(state.iterations() * (kAttrs + 1));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Repos_DattGet)->UseRealTime();
@@ -213,6 +367,8 @@ BENCHMARK(BM_Echosrv_Noop)->UseRealTime();
 BENCHMARK(BM_Repos_LockRelease)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Veqsql_Update)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Library_Update)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_Repos_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Library_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
