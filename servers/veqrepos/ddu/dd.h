@@ -448,6 +448,19 @@ void ddsql038(int32_t obje_id, int16_t &count);
 void ddsql039(int32_t obje_id, int16_t &count);
 void ddsql040(const ddse_rec &s);
 
+// Finds a record by name in a list sorted by name in byte order: true with
+// `at` the record, else false with `at` the insertion point (the first
+// record with a greater name, or the end).
+template <class L>
+bool dd_sorted_find(L &list, const std::string &name, typename L::iterator &at) {
+  for (at = list.begin(); at != list.end(); ++at) {
+    const int c = at->name.compare(name);
+    if (c == 0) return true;
+    if (c > 0) return false;
+  }
+  return false;
+}
+
 // --- attributes (ddu_attr) ---------------------------------------------------
 void ddat_get();
 void ddat_put();
@@ -513,6 +526,15 @@ void ddta_replace(int32_t type_id, std::list<ddta_rec> &anchor);
 void ddta_free(std::list<ddta_rec> &anchor);
 // A count or distance: a decimal number of 0 to 32,767; -1 for anything else.
 int ddups_count(const char *text);
+// The first two parameters of a command on a type: the type name (missing:
+// 212 with U `sub`), a second name (212, `sub` + 1) and the type (unknown:
+// 222, `sub` + 2). The type, or none with the error set.
+ddty_rec *ddty_named(int sub, std::string &second);
+// The parameters of a command that sets a type's whole list: the type name
+// (212, `sub`), the count (212, `sub` + 1; not a number of 0 or more: 124,
+// `sub` + 2) and that many names (a missing one 212, `sub` + 3). False with
+// the error set.
+bool ddty_name_list(int sub, std::string &type, std::vector<std::string> &names);
 void ddta_remove_anchor(int32_t type_id, std::list<ddta_rec> &anchor);
 
 // --- type relations (ddu_trel) ---------------------------------------------

@@ -24,12 +24,7 @@ bool ddat_valid_name(const char *name) {
 }
 
 bool ddat_name_lookup(const std::string &name, std::list<ddat_rec>::iterator &at) {
-  for (at = attrs().begin(); at != attrs().end(); ++at) {
-    const int c = at->name.compare(name);
-    if (c == 0) return true;
-    if (c > 0) return false;
-  }
-  return false;
+  return dd_sorted_find(attrs(), name, at);
 }
 
 ddat_rec *ddat_id_lookup(int32_t id) {

@@ -104,12 +104,9 @@ void ddtr_get() {
 }
 
 void ddtr_put() {
-  const char *name = next();
-  const char *related = next();
-  if (!given(name)) return void(ddupsuerror(212, 4400));
-  if (!given(related)) return void(ddupsuerror(212, 4401));
-  ddty_rec *t = ddty_ref_type(name);
-  if (!t) return void(ddupsuerror(222, 4402));
+  std::string related;
+  ddty_rec *t = ddty_named(4400, related);
+  if (!t) return;
   ddty_rec *r = ddty_ref_type(related);
   if (!r) return void(ddupsuerror(222, 4403));
   if (ddtr_ref_lookup(t->trel, r)) return;
@@ -118,16 +115,11 @@ void ddtr_put() {
 }
 
 void ddtr_put_all() {
-  const char *name = next();
-  if (!given(name)) return void(ddupsuerror(212, 4550));
-  const char *count = next();
-  if (!given(count)) return void(ddupsuerror(212, 4551));
-  const int n = ddups_count(count);
-  if (n < 0) return void(ddupsuerror(124, 4552));
+  std::string name;
+  std::vector<std::string> names;
+  if (!ddty_name_list(4550, name, names)) return;
   std::list<ddtr_rec> list;
-  for (int i = 0; i < n; ++i) {
-    const char *related = next();
-    if (!given(related)) return void(ddupsuerror(212, 4553));
+  for (const std::string &related : names) {
     ddty_rec *r = ddty_ref_type(related);
     if (!r) return void(ddupsuerror(222, 4554));
     list.push_back({r});
@@ -144,12 +136,9 @@ void ddtr_put_all() {
 }
 
 void ddtr_remove() {
-  const char *name = next();
-  const char *related = next();
-  if (!given(name)) return void(ddupsuerror(212, 4500));
-  if (!given(related)) return void(ddupsuerror(212, 4501));
-  ddty_rec *t = ddty_ref_type(name);
-  if (!t) return void(ddupsuerror(222, 4502));
+  std::string related;
+  ddty_rec *t = ddty_named(4500, related);
+  if (!t) return;
   std::list<ddtr_rec>::iterator at;
   if (!ddtr_type_lookup(t->trel, related, at)) return void(ddupsuerror(222, 4503));
   ddty_remove_rela(t->id, *at->type);

@@ -87,12 +87,35 @@ int ddups_count(const char *text) {
 // --- lookups ----------------------------------------------------------------------
 
 bool ddty_name_lookup(const std::string &name, std::list<ddty_rec>::iterator &at) {
-  for (at = types().begin(); at != types().end(); ++at) {
-    const int c = at->name.compare(name);
-    if (c == 0) return true;
-    if (c > 0) return false;
+  return dd_sorted_find(types(), name, at);
+}
+
+ddty_rec *ddty_named(int sub, std::string &second) {
+  const char *name = next();
+  const char *other = next();
+  if (!given(name)) return ddupsuerror(212, sub), nullptr;
+  if (!given(other)) return ddupsuerror(212, sub + 1), nullptr;
+  second = other;
+  ddty_rec *t = ddty_ref_type(name);
+  if (!t) ddupsuerror(222, sub + 2);
+  return t;
+}
+
+bool ddty_name_list(int sub, std::string &type, std::vector<std::string> &names) {
+  const char *name = next();
+  if (!given(name)) return ddupsuerror(212, sub), false;
+  const char *count = next();
+  if (!given(count)) return ddupsuerror(212, sub + 1), false;
+  const int n = ddups_count(count);
+  if (n < 0) return ddupsuerror(124, sub + 2), false;
+  type = name;
+  names.clear();
+  for (int i = 0; i < n; ++i) {
+    const char *item = next();
+    if (!given(item)) return ddupsuerror(212, sub + 3), false;
+    names.emplace_back(item);
   }
-  return false;
+  return true;
 }
 
 ddty_rec *ddty_id_lookup(int32_t id) {
@@ -340,12 +363,9 @@ void ddta_get() {
 }
 
 void ddta_put() {
-  const char *name = next();
-  const char *attr = next();
-  if (!given(name)) return void(ddupsuerror(212, 3500));
-  if (!given(attr)) return void(ddupsuerror(212, 3501));
-  ddty_rec *t = ddty_ref_type(name);
-  if (!t) return void(ddupsuerror(222, 3502));
+  std::string attr;
+  ddty_rec *t = ddty_named(3500, attr);
+  if (!t) return;
   const char *where = next();
   const bool positioned = given(where);
   const bool before = positioned && std::strcmp(where, "before") == 0;
@@ -354,7 +374,7 @@ void ddta_put() {
     if (!before && std::strcmp(where, "after") != 0) return void(ddupsuerror(118, 3503));
     const char *refName = next();
     if (!given(refName)) return void(ddupsuerror(212, 3504));
-    if (std::strcmp(refName, attr) == 0) return void(ddupsuerror(225, 3505));
+    if (attr == refName) return void(ddupsuerror(225, 3505));
     if (!ddta_attr_lookup(t->tatt, refName, ref)) return void(ddupsuerror(226, 3506));
   }
   ddat_rec *a = ddat_ref_attr(attr);
@@ -377,16 +397,11 @@ void ddta_put() {
 }
 
 void ddta_put_all() {
-  const char *name = next();
-  if (!given(name)) return void(ddupsuerror(212, 3550));
-  const char *count = next();
-  if (!given(count)) return void(ddupsuerror(212, 3551));
-  const int n = ddups_count(count);
-  if (n < 0) return void(ddupsuerror(124, 3552));
+  std::string name;
+  std::vector<std::string> names;
+  if (!ddty_name_list(3550, name, names)) return;
   std::list<ddta_rec> list;
-  for (int i = 0; i < n; ++i) {
-    const char *attr = next();
-    if (!given(attr)) return void(ddupsuerror(212, 3553));
+  for (const std::string &attr : names) {
     ddat_rec *a = ddat_ref_attr(attr);
     if (!a) return void(ddupsuerror(204, 3554));
     // An attribute named twice stands once, where it is named first.
@@ -409,12 +424,9 @@ void ddta_put_all() {
 }
 
 void ddta_remove() {
-  const char *name = next();
-  const char *attr = next();
-  if (!given(name)) return void(ddupsuerror(212, 3600));
-  if (!given(attr)) return void(ddupsuerror(212, 3601));
-  ddty_rec *t = ddty_ref_type(name);
-  if (!t) return void(ddupsuerror(222, 3602));
+  std::string attr;
+  ddty_rec *t = ddty_named(3600, attr);
+  if (!t) return;
   std::list<ddta_rec>::iterator at;
   if (!ddta_attr_lookup(t->tatt, attr, at)) return void(ddupsuerror(204, 3603));
   const ddat_rec *a = at->attr;

@@ -21,16 +21,7 @@ struct Out {
 
 class Columns : public ::testing::Test {
  protected:
-  void SetUp() override {
-    comOpenDll();
-    dd_reset();
-    c.server = true;
-    c.dictionary = "demo";
-    c.log_mode = DD_LOG_NO;
-    c.templ.node = "node1";
-    c.templ.pid = 42;
-    ddse_activate();
-  }
+  void SetUp() override { rtest::serverContext(); }
   void TearDown() override { dd_reset(); }
   // Identifies the dialect of the recorder's product; nothing recorded.
   void dialect(Recorder &r) {

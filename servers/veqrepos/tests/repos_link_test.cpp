@@ -20,17 +20,7 @@ namespace {
 
 class Link : public ::testing::Test {
  protected:
-  void SetUp() override {
-    comOpenDll();
-    dd_reset();
-    dd_context &c = dd_ctx();
-    c.server = true;
-    c.dictionary = "demo";
-    c.log_mode = DD_LOG_NO;
-    c.templ.node = "node1";
-    c.templ.pid = 42;
-    ddse_activate();
-  }
+  void SetUp() override { rtest::serverContext(); }
   void TearDown() override { dd_reset(); }
   // Identifies the dialect and opens "demo".
   void open(Recorder &r) {

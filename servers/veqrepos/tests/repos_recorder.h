@@ -13,8 +13,23 @@
 
 #include "dd.h"
 #include "dduu.h"
+#include "veq/bind.h"
 
 namespace rtest {
+
+// A fresh context of the server of the dictionary "demo", without a log,
+// with the requester's session active.
+inline void serverContext() {
+  comOpenDll();
+  dd_reset();
+  dd_context &c = dd_ctx();
+  c.server = true;
+  c.dictionary = "demo";
+  c.log_mode = DD_LOG_NO;
+  c.templ.node = "node1";
+  c.templ.pid = 42;
+  ddse_activate();
+}
 
 struct Scripted {
   std::string prefix;
