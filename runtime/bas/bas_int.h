@@ -174,6 +174,9 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
 // Whether h shows section fields: values stored into it go through the
 // field-write hook.
 bool fieldBufferOf(TLV_ADM *h);
+// Whether comgdata asks its data hook for an item of h (as the default
+// buffer) before looking in h.
+bool dataHookBuffer(TLV_ADM *h);
 // Resolves a '%' reference against those buffers (com_gfid): the final
 // name, or the reference itself when a step cannot be resolved.
 const char *resolve(const char *name, const Buffers &b);

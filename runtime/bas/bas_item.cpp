@@ -308,10 +308,11 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
 
 bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
 
+bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
+
 Buffers buffers(const BAS_STATE *state) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
-  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set),
-            set != nullptr ? stk_veq_paramId(nullptr) : nullptr};
+  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
   if (b.dial == nullptr) b.dial = state->dial;
   if (b.deflt == nullptr) b.deflt = state->sect;
   if (b.local == nullptr) b.local = state->step;

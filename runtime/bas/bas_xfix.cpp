@@ -34,6 +34,15 @@ U128 pow10(int32_t n) { return kPow10[static_cast<size_t>(n)]; }
 using basx::Fix;
 using basx::FixOut;
 
+// The decimal digits of m (not 0): from its bit length, 1233 / 4096
+// being just above log10(2), corrected by one comparison.
+int32_t digitCount(U128 m) {
+  const uint64_t high = static_cast<uint64_t>(m >> 64);
+  const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
+  const int32_t t = (bits * 1233) >> 12;
+  return t + (m >= pow10(t) ? 1 : 0);
+}
+
 // Eight digit characters at p as their value (0 to 99,999,999); false when
 // one of the eight bytes is not a digit. All eight are read at once: the
 // bytes as one little-endian word, checked and combined pairwise.
@@ -362,9 +371,16 @@ bool fixNormal(const FixOut &r, Fix &f) {
   }
   // The trailing decimal zeros the text leaves out; the decimals alone,
   // when the digits are fewer, are the digits read ("0.05": two).
-  while (dec > 0 && mag % 10 == 0) mag /= 10, --dec;
-  int32_t n = 1;
-  while (n <= kMaxValue && mag >= pow10(n)) ++n;
+  if (dec > 0) {
+    if ((mag >> 64) == 0) {
+      auto m = static_cast<uint64_t>(mag);
+      while (dec > 0 && m % 10 == 0) m /= 10, --dec;
+      mag = m;
+    } else {
+      while (dec > 0 && mag % 10 == 0) mag /= 10, --dec;
+    }
+  }
+  const int32_t n = digitCount(mag);
   f = Fix{mag, dec, n > dec ? n : dec, r.sign};
   return f.digits <= kMaxOperand;
 }

@@ -16,6 +16,9 @@
 #include "bas_run.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_var.h"
+#include "veq/bind.h"
+#include "veq/com.h"
+#include "veq/tlv.h"
 
 namespace {
 
@@ -173,8 +176,9 @@ TEST_F(Quick, IntermediateNumbersAreThoseReadBackFromTheirTexts) {
 
 // What the quick path leaves to the general one: texts that are no
 // canonical numbers, a zero divisor (error 5 at its line and statement),
-// a '#' name, an operator it does not take, the stack-trace hook, a
-// replaced operator.
+// a '#' name, an operator it does not take, the stack-trace hook, the
+// data hook and the field-write hook of the default buffer, a replaced
+// operator.
 int g_traced = 0;
 void traceHook(int, int, int, const char *, int) { ++g_traced; }
 
@@ -217,6 +221,36 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   EXPECT_EQ(var("r"), "+8");
   EXPECT_GT(g_traced, 0);
   EXPECT_EQ(basx::quickRuns(), before);
+  // A default buffer whose items the data hook is asked for first: asked
+  // once per read, as on the general path.
+  static int asked = 0;
+  auto dataHook = [](const char *, const char *, uint16_t *) -> char * {
+    ++asked;
+    return nullptr;
+  };
+  comproc(comGetDllHandle(), 0, reinterpret_cast<COM_HOOK>(+dataHook));
+  tlv_admSetBufType(env.sect, 0x0008);
+  tlv_dall(env.sect);
+  set("a", "+7");
+  resetBlock();
+  const long beforeHook = basx::quickRuns();
+  EXPECT_EQ(runLines("10 r = a + a"), BAS_ST_END);
+  tlv_admResetBufType(env.sect, 0x0008);
+  comproc(comGetDllHandle(), 0, nullptr);
+  EXPECT_EQ(var("r"), "+14");
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(basx::quickRuns(), beforeHook);
+  // A default buffer that shows section fields takes values through the
+  // field-write hook: without one nothing is stored.
+  tlv_admSetBufType(env.sect, 0x0100);
+  tlv_dall(env.sect);
+  set("a", "+7");
+  resetBlock();
+  const long beforeField = basx::quickRuns();
+  EXPECT_EQ(runLines("10 r = a + 1"), BAS_ST_END);
+  tlv_admResetBufType(env.sect, 0x0100);
+  EXPECT_EQ(var("r"), "(none)");
+  EXPECT_EQ(basx::quickRuns(), beforeField);
   // A replaced operator is called.
   static int added = 0;
   const BAS_OPER saved = bas_bo_tab[19];
