@@ -358,6 +358,16 @@ size_t fixWrite(const FixOut &r, char *out) {
 }
 
 bool fixNormal(const FixOut &r, Fix &f) {
+  if (r.dec == 0 && (r.mag >> 64) == 0) {  // most results: an integer within 64 bits
+    const auto m = static_cast<uint64_t>(r.mag);
+    if (m == 0) {
+      f = Fix{0, 0, 0, '+'};
+      return true;
+    }
+    const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+    f = Fix{m, 0, t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0), r.sign};
+    return true;
+  }
   U128 mag = r.mag;
   int32_t dec = r.dec;
   if (dec > r.keep) {
