@@ -86,6 +86,9 @@ int magCmp(const NumView &a, const NumView &b);
 // The truth values.
 extern char kTrue[3], kFalse[3], kMinusOne[3];
 int pushTruth(bool value);
+// The comparison of opcode op (= >= > <= < <>, counted from first) on the
+// outcome c (negative, 0, positive).
+bool comparisonHolds(int op, int first, int c);
 bool isFalse(const BAS_VALUE &v);  // exactly "+0"
 
 // A number read exactly: its magnitude scaled by 10^dec, the decimals

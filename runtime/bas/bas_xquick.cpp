@@ -173,18 +173,6 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr 
   return c.expr;
 }
 
-// The comparison of opcode op (= >= > <= < <>, from 8) on the outcome c.
-bool compareHolds(int op, int c) {
-  switch (op - 8) {
-    case 0: return c == 0;
-    case 1: return c >= 0;
-    case 2: return c > 0;
-    case 3: return c <= 0;
-    case 4: return c < 0;
-    default: return c != 0;
-  }
-}
-
 // Whether the general path would run this expression just as the quick
 // one: its hooks as built in, room on the value stack.
 bool usable(const BAS_STATE *state) {
@@ -233,7 +221,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
         } else {
           int c = 0;
           if (!basx::fixCompareOf(l, r, &c)) return false;
-          out = basx::FixOut{'+', compareHolds(s.op, c) ? 1u : 0u, 0, 0, false};
+          out = basx::FixOut{'+', basx::comparisonHolds(s.op, 8, c) ? 1u : 0u, 0, 0, false};
         }
         --n;
         held[n - 1] = basx::fixNormal(out, stack[n - 1]);

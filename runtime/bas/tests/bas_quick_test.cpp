@@ -183,6 +183,21 @@ int g_traced = 0;
 void traceHook(int, int, int, const char *, int) { ++g_traced; }
 
 TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
+  // Runs numbered lines from a default buffer holding only a, with the
+  // buffer-type bits given set for the run: the end state; quick tells
+  // whether the quick path ran a statement.
+  bool quick = false;
+  auto runWith = [&](const char *source, const char *a, uint16_t bufType = 0) {
+    tlv_dall(env.sect);
+    set("a", a);
+    tlv_admSetBufType(env.sect, bufType);
+    resetBlock();
+    const long before = basx::quickRuns();
+    const int state = runLines(source);
+    quick = basx::quickRuns() != before;
+    tlv_admResetBufType(env.sect, bufType);
+    return state;
+  };
   struct Case {
     const char *source, *a, *item, *value;
     int state;
@@ -196,13 +211,9 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
       {"10 r = abs(a) + 1", "-7", "r", "+8", BAS_ST_END},
   };
   for (const Case &c : cases) {
-    tlv_dall(env.sect);
-    set("a", c.a);
-    const long before = basx::quickRuns();
-    resetBlock();
-    EXPECT_EQ(runLines(c.source), c.state) << c.source;
+    EXPECT_EQ(runWith(c.source, c.a), c.state) << c.source;
     EXPECT_EQ(var(c.item), c.value) << c.source << " a=" << c.a;
-    EXPECT_EQ(basx::quickRuns(), before) << c.source << " a=" << c.a;
+    EXPECT_FALSE(quick) << c.source << " a=" << c.a;
     if (c.state == BAS_ST_ERROR) {
       EXPECT_EQ(pb.basicErr, BAS_XE_ZERODIV);
       EXPECT_EQ(pb.errLine, 10);
@@ -210,17 +221,13 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
     }
   }
   // The stack trace sees each push and pop of the general path.
-  tlv_dall(env.sect);
-  set("a", "+7");
   g_traced = 0;
   bas_proc(5, hook(traceHook));
-  resetBlock();
-  const long before = basx::quickRuns();
-  EXPECT_EQ(runLines("10 r = a + 1"), BAS_ST_END);
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
   bas_proc(5, nullptr);
   EXPECT_EQ(var("r"), "+8");
   EXPECT_GT(g_traced, 0);
-  EXPECT_EQ(basx::quickRuns(), before);
+  EXPECT_FALSE(quick);
   // A default buffer whose items the data hook is asked for first: asked
   // once per read, as on the general path.
   static int asked = 0;
@@ -229,28 +236,16 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
     return nullptr;
   };
   comproc(comGetDllHandle(), 0, reinterpret_cast<COM_HOOK>(+dataHook));
-  tlv_admSetBufType(env.sect, 0x0008);
-  tlv_dall(env.sect);
-  set("a", "+7");
-  resetBlock();
-  const long beforeHook = basx::quickRuns();
-  EXPECT_EQ(runLines("10 r = a + a"), BAS_ST_END);
-  tlv_admResetBufType(env.sect, 0x0008);
+  EXPECT_EQ(runWith("10 r = a + a", "+7", 0x0008), BAS_ST_END);
   comproc(comGetDllHandle(), 0, nullptr);
   EXPECT_EQ(var("r"), "+14");
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(basx::quickRuns(), beforeHook);
+  EXPECT_FALSE(quick);
   // A default buffer that shows section fields takes values through the
   // field-write hook: without one nothing is stored.
-  tlv_admSetBufType(env.sect, 0x0100);
-  tlv_dall(env.sect);
-  set("a", "+7");
-  resetBlock();
-  const long beforeField = basx::quickRuns();
-  EXPECT_EQ(runLines("10 r = a + 1"), BAS_ST_END);
-  tlv_admResetBufType(env.sect, 0x0100);
+  EXPECT_EQ(runWith("10 r = a + 1", "+7", 0x0100), BAS_ST_END);
   EXPECT_EQ(var("r"), "(none)");
-  EXPECT_EQ(basx::quickRuns(), beforeField);
+  EXPECT_FALSE(quick);
   // A replaced operator is called.
   static int added = 0;
   const BAS_OPER saved = bas_bo_tab[19];
@@ -258,13 +253,15 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
     ++added;
     return bo_add(cursor, v, k, f, b);
   };
-  tlv_dall(env.sect);
-  set("a", "+7");
-  resetBlock();
-  EXPECT_EQ(runLines("10 r = a + 1"), BAS_ST_END);
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
   bas_bo_tab[19] = saved;
   EXPECT_EQ(added, 1);
   EXPECT_EQ(var("r"), "+8");
+  // And with everything as built in, the same statement runs on the quick
+  // path.
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
+  EXPECT_EQ(var("r"), "+8");
+  EXPECT_TRUE(quick);
 }
 
 }  // namespace
