@@ -1,6 +1,6 @@
 // Assignments: the value expression is evaluated, then the target
 // reference's operator stores it (veq/bas_stmt.h).
-#include "veq/bas_expr.h"
+#include "bas_int.h"
 #include "veq/bas_stmt.h"
 
 namespace {
@@ -17,6 +17,7 @@ bool isTarget(uint8_t op) {
 }
 
 int assign(BAS_STATE *state, int opcode) {
+  if (int err = 0; basx::quickAssign(state, &err)) return err;
   if (const int err = bas_expr(state)) return err;
   if (state->cursor >= state->end || !isTarget(*state->cursor)) return BAS_E_CODE;
   BAS_STATE *prev = bas_xpbSetErr(state);

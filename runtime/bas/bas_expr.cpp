@@ -6,19 +6,19 @@
 #include "bas_int.h"
 #include "bas_oper.h"
 
-namespace {
-
-int opEnd(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+int bo_end(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   basx::xc().endSeen = 1;
   return 1;
 }
 
 // Unary plus, closing parenthesis, index and parameter markers.
-int opSkip(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+int bo_skip(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   return 0;
 }
+
+namespace {
 
 // A dot ends the evaluation and leaves the cursor on it.
 int opDot(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return 1; }
@@ -27,9 +27,11 @@ int opDot(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return 1; 
 // the Basic error 7).
 int opNone(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return basx::fail(BAS_XE_NOTIMPL); }
 
+}  // namespace
+
 // Text (39, 62) and numeric (40) constants: pushed in place; an empty one
 // is an empty text.
-int opConst(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   const uint8_t *p = *cursor;
   size_t len = 0;
   const char *text = basx::operandName(p + 1, &len);
@@ -38,8 +40,6 @@ int opConst(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (len == 0) return basx::pushEmpty();
   return basx::pushText(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
 }
-
-}  // namespace
 
 namespace basx {
 
@@ -57,14 +57,14 @@ const char *operandName(const uint8_t *p, size_t *len) {
 extern "C" {
 
 BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
-    bo_var,    opEnd,     bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,    // 0-7
+    bo_var,    bo_end,     bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,    // 0-7
     bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   opNone,    opNone,     // 8-15
-    bo_str,    opSkip,    bo_neg,    bo_add,    bo_sub,    bo_div,    bo_mul,    bo_abs,     // 16-23
+    bo_str,    bo_skip,    bo_neg,    bo_add,    bo_sub,    bo_div,    bo_mul,    bo_abs,     // 16-23
     bo_int,    bo_sgn,    opNone,    opNone,    opNone,    opNone,    bo_num,    opNone,     // 24-31
-    bo_cdv,    opNone,    opSkip,    bo_df,     opSkip,    bo_ua_df,  bo_ua_df,  opConst,    // 32-39
-    opConst,   opSkip,    bo_ua_df,  bo_cdc,    bo_logic,  bo_logic,  bo_logic,  bo_logic,   // 40-47
+    bo_cdv,    opNone,    bo_skip,    bo_df,     bo_skip,    bo_ua_df,  bo_ua_df,  bo_const,    // 32-39
+    bo_const,   bo_skip,    bo_ua_df,  bo_cdc,    bo_logic,  bo_logic,  bo_logic,  bo_logic,   // 40-47
     bo_ua_df,  opNone,    opNone,    bo_ua_df,  bo_ua_df,  opNone,    opNone,    opNone,     // 48-55
-    opNone,    bo_ustr,   bo_bufref, opNone,    bo_itref,  opNone,    opConst,   bo_ua_df,   // 56-63
+    opNone,    bo_ustr,   bo_bufref, opNone,    bo_itref,  opNone,    bo_const,   bo_ua_df,   // 56-63
     opNone,    bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_ua_df,  opNone,    bo_ua_df,  bo_ua_df,   // 64-71
     opNone,    opNone,    opNone,    opNone,    opDot,     opDot,     opNone,    opNone,     // 72-79
     opNone,    opNone,                                                                       // 80-81

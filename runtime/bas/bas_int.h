@@ -86,7 +86,50 @@ int magCmp(const NumView &a, const NumView &b);
 // The truth values.
 extern char kTrue[3], kFalse[3], kMinusOne[3];
 int pushTruth(bool value);
+// The comparison of opcode op (= >= > <= < <>, counted from first) on the
+// outcome c (negative, 0, positive).
+bool comparisonHolds(int op, int first, int c);
 bool isFalse(const BAS_VALUE &v);  // exactly "+0"
+
+// A number read exactly: its magnitude scaled by 10^dec, the decimals
+// without trailing zeros, its significant digits (leading integer zeros
+// left out) and its sign.
+struct Fix {
+  unsigned __int128 mag;
+  int32_t dec;
+  int32_t digits;
+  char sign;
+};
+// The outcome of + - * / before it is written: sign, magnitude and decimals
+// of the exact result, the decimals kept (the result is cut to them), or
+// the static zero a product or quotient of a zero operand gives.
+struct FixOut {
+  char sign;
+  unsigned __int128 mag;
+  int32_t dec;
+  int32_t keep;
+  bool staticZero;
+};
+// Room for a written outcome with its terminator.
+inline constexpr size_t kFixText = 84;
+// Reads a number text of len bytes: a sign, digits and at most one
+// separator, at most 36 significant digits; false for anything else.
+bool fixRead(const char *text, size_t len, Fix &f);
+// The outcome of a op b (op '+', '-', '*' or '/') at the context's "ba2";
+// false where a step would not fit (or b is a zero divisor).
+bool fixCompute(char op, const Fix &a, const Fix &b, FixOut &r);
+// bs_numcmp of two numbers read; false where the aligned magnitudes would
+// not fit.
+bool fixCompareOf(const Fix &a, const Fix &b, int *c);
+// Writes the outcome in the canonical form into out (kFixText bytes); its
+// length.
+size_t fixWrite(const FixOut &r, char *out);
+// The number fixRead would read from the text fixWrite writes, computed
+// without the text; false when that text has more digits than fixRead
+// takes.
+bool fixNormal(const FixOut &r, Fix &f);
+// Whether the exact fast path is on (setFastArithmetic).
+bool fastArithmetic();
 
 // The exact fast path of + - * / and of the numeric comparisons
 // (bas_xfix.cpp). Both pop the operands into the left and right slots.
@@ -102,6 +145,17 @@ int fixCompare(int *c);
 // Seam for tests: off, every operation takes the slow path (to compare both).
 void setFastArithmetic(bool on);
 
+// The quick path of numeric statements (bas_xquick.cpp): true when it ran
+// the assignment (store included; *err its result) or computed the
+// condition (*holds; the cursor behind the expression), false to leave the
+// statement to the general path, which then runs it from its start.
+bool quickAssign(BAS_STATE *state, int *err);
+bool quickCondition(BAS_STATE *state, bool *holds);
+// Seams for tests: off, every statement takes the general path; the count
+// of statements the quick path ran.
+void setQuickStatements(bool on);
+long quickRuns();
+
 // Converts text (len bytes) into a number between low and high as bs_num
 // does; null when it does not fit.
 char *numConvert(char *low, char *high, const char *text, size_t len);
@@ -115,6 +169,17 @@ struct Buffers {
   TLV_ADM *dial, *deflt, *local, *param;
 };
 Buffers buffers(const BAS_STATE *state);
+// The data of an item named without a buffer (no '%' reference) as the
+// item operators read it (comgdata; the data hook of a field buffer may
+// answer): null when there is none, else *len is its length and *type the
+// item's type.
+const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t *type);
+// Whether h shows section fields: values stored into it go through the
+// field-write hook.
+bool fieldBufferOf(TLV_ADM *h);
+// Whether comgdata asks its data hook for an item of h (as the default
+// buffer) before looking in h.
+bool dataHookBuffer(TLV_ADM *h);
 // Resolves a '%' reference against those buffers (com_gfid): the final
 // name, or the reference itself when a step cannot be resolved.
 const char *resolve(const char *name, const Buffers &b);

@@ -181,8 +181,14 @@ int evaluate(const Operand &o, const char *name) {
     return pushFound(data, type, {named, local, deflt, dial, b.param});
   }
   const bool qualified = qualifiedForm(o.op);
-  TLV_ADM *named = qualified && std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
-  const char *data = comgdata(ctx, qualified ? 1 : 0, name, b.local, b.deflt, b.dial, b.param, &type);
+  if (!qualified) {
+    size_t len = 0;
+    const char *data = basx::plainData(name, b, &len, &type);
+    if (data == nullptr) return pushFound(nullptr, type, {});
+    return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, len);
+  }
+  TLV_ADM *named = std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
+  const char *data = comgdata(ctx, 1, name, b.local, b.deflt, b.dial, b.param, &type);
   return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
 }
 
@@ -294,10 +300,19 @@ const char *resolve(const char *name, const Buffers &b) {
   return comgfid(comGetDllHandle(), name, b.local, b.deflt, b.dial, b.param);
 }
 
+const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t *type) {
+  const char *data = comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
+  if (data != nullptr) *len = dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
+  return data;
+}
+
+bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
+
+bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
+
 Buffers buffers(const BAS_STATE *state) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
-  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set),
-            set != nullptr ? stk_veq_paramId(nullptr) : nullptr};
+  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
   if (b.dial == nullptr) b.dial = state->dial;
   if (b.deflt == nullptr) b.deflt = state->sect;
   if (b.local == nullptr) b.local = state->step;

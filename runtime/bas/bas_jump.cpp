@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "veq/bas_expr.h"
+#include "bas_int.h"
 #include "veq/bas_stmt.h"
 
 namespace {
@@ -66,15 +66,22 @@ int bas_lift(BAS_STATE *state, const uint8_t *, int) {
   if (state->end - state->cursor < 2) return BAS_E_CODE;
   const uint8_t *end = state->end;
   state->end = end - 2;
-  const int err = bas_expr(state);
+  bool quick = false;
+  const bool done = basx::quickCondition(state, &quick);
+  const int err = done ? 0 : bas_expr(state);
   state->end = end;
   if (err != 0) return err;
-  return holds(state->result) ? bas_sgoto(target(end - 2)) : 0;
+  return (done ? quick : holds(state->result)) ? bas_sgoto(target(end - 2)) : 0;
 }
 
 int bas_sift(BAS_STATE *state, const uint8_t *stmt, int) {
-  if (const int err = bas_expr(state)) return err;
-  if (holds(state->result)) return 0;
+  bool quick = false;
+  if (basx::quickCondition(state, &quick)) {
+    if (quick) return 0;
+  } else {
+    if (const int err = bas_expr(state)) return err;
+    if (holds(state->result)) return 0;
+  }
   // The statement behind "then" is passed over.
   BAS_FRAME *f = bas_frame();
   const uint8_t *next = stmt + stmt[1];

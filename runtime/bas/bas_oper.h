@@ -7,6 +7,11 @@
 
 #define BAS_OPERATOR(name) int name(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes)
 
+// Markers and constants (bas_expr.cpp): 1 end of expression; 17, 34, 36,
+// 41 passed over; 39, 62 text and 40 numeric constants.
+BAS_OPERATOR(bo_end);
+BAS_OPERATOR(bo_skip);
+BAS_OPERATOR(bo_const);
 // Arithmetic (bas_xari.cpp): 19 add, 20 subtract, 21 divide, 22 multiply.
 BAS_OPERATOR(bo_add);
 BAS_OPERATOR(bo_sub);

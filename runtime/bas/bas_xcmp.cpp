@@ -6,11 +6,9 @@
 #include "bas_int.h"
 #include "bas_oper.h"
 
-namespace {
+namespace basx {
 
-// The comparison of opcode op (= >= > <= < <>, counted from first) on the
-// outcome c (negative, 0, positive).
-bool holds(int op, int first, int c) {
+bool comparisonHolds(int op, int first, int c) {
   switch (op - first) {
     case 0: return c == 0;
     case 1: return c >= 0;
@@ -20,6 +18,12 @@ bool holds(int op, int first, int c) {
     default: return c != 0;
   }
 }
+
+}  // namespace basx
+
+namespace {
+
+using basx::comparisonHolds;
 
 int textCompare(const BAS_VALUE &l, const BAS_VALUE &r) {
   const size_t n = l.length < r.length ? l.length : r.length;
@@ -48,7 +52,7 @@ int bo_acmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   basx::popOperand(x.left);
   int c = bs_empcmp();
   if (c == 2) c = textCompare(*x.left, *x.right);
-  return basx::pushTruth(holds(op, 2, c));
+  return basx::pushTruth(comparisonHolds(op, 2, c));
 }
 
 int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
@@ -61,7 +65,7 @@ int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
     c = bs_empcmp();
     if (c == 2) c = bs_numcmp(x.left->text, x.right->text);
   }
-  return basx::pushTruth(holds(op, 8, c));
+  return basx::pushTruth(comparisonHolds(op, 8, c));
 }
 
 int bo_neg(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

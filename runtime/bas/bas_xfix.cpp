@@ -31,14 +31,17 @@ constexpr auto kPow10 = [] {
 }();
 U128 pow10(int32_t n) { return kPow10[static_cast<size_t>(n)]; }
 
-// An operand: its magnitude scaled by 10^dec, the decimals without trailing
-// zeros, its significant digits and its sign.
-struct Fix {
-  U128 mag;
-  int32_t dec;
-  int32_t digits;
-  char sign;
-};
+using basx::Fix;
+using basx::FixOut;
+
+// The decimal digits of m (not 0): from its bit length, 1233 / 4096
+// being just above log10(2), corrected by one comparison.
+int32_t digitCount(U128 m) {
+  const uint64_t high = static_cast<uint64_t>(m >> 64);
+  const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
+  const int32_t t = (bits * 1233) >> 12;
+  return t + (m >= pow10(t) ? 1 : 0);
+}
 
 // Eight digit characters at p as their value (0 to 99,999,999); false when
 // one of the eight bytes is not a digit. All eight are read at once: the
@@ -229,51 +232,67 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
 
 // Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
 // front of them when the decimals exceed the digits.
-constexpr size_t kOut = 2 * kMaxValue + 8;
+static_assert(basx::kFixText >= 2 * kMaxValue + 8);
 
-int push(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
-  if (maxDecimals > kMaxValue) maxDecimals = kMaxValue + 1;  // more decimals than any result has
-  char out[kOut];
-  const size_t n = writeFix(sign, mag, dec, maxDecimals, out);
-  return basx::pushCopy(BAS_VT_NUMBER, out, n);
+// An outcome with maxDecimals as the decimals kept; more than any result
+// has stands for all of them.
+FixOut outcome(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
+  if (maxDecimals > kMaxValue) maxDecimals = kMaxValue + 1;
+  return FixOut{sign, mag, dec, maxDecimals, false};
 }
+// The zero a product or quotient gives without computing: the static "+0".
+FixOut staticZero() { return FixOut{'+', 0, 0, 0, true}; }
 
-// Each gives the result of its operation on a and b, or kFixNone
-// (nothing pushed) when a step would not fit.
-int add(Fix a, Fix b) {
+// Each sets the outcome of its operation on a and b; false when a step
+// would not fit.
+bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
   const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
   // Aligned, each stays below 10^37: the sum below 2 * 10^37.
-  if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return basx::kFixNone;
+  if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return false;
   const U128 ma = a.mag * pow10(dec - a.dec), mb = b.mag * pow10(dec - b.dec);
   const int16_t keep = basx::xc().decimals;
-  if (a.sign == b.sign) return push(a.sign, ma + mb, dec, keep);
-  // The smaller magnitude from the larger; the larger gives the sign.
-  if (ma >= mb) return push(a.sign, ma - mb, dec, keep);
-  return push(b.sign, mb - ma, dec, keep);
+  if (a.sign == signB)
+    r = outcome(a.sign, ma + mb, dec, keep);
+  else if (ma >= mb)  // the smaller magnitude from the larger; the larger gives the sign
+    r = outcome(a.sign, ma - mb, dec, keep);
+  else
+    r = outcome(signB, mb - ma, dec, keep);
+  return true;
 }
 
-int mul(const Fix &a, const Fix &b) {
-  if (a.digits + b.digits > kMaxValue) return basx::kFixNone;
-  if (a.digits == 0 || b.digits == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
-  return push(a.sign == b.sign ? '+' : '-', a.mag * b.mag, a.dec + b.dec, basx::xc().decimals);
+bool mul(const Fix &a, const Fix &b, FixOut &r) {
+  if (a.digits + b.digits > kMaxValue) return false;
+  if (a.digits == 0 || b.digits == 0) {
+    r = staticZero();
+    return true;
+  }
+  r = outcome(a.sign == b.sign ? '+' : '-', a.mag * b.mag, a.dec + b.dec, basx::xc().decimals);
+  return true;
 }
 
-int div(const Fix &a, const Fix &b) {
+bool div(const Fix &a, const Fix &b, FixOut &r) {
   const int32_t n = basx::xc().decimals;
-  if (b.digits == 0 || n > kMaxValue) return basx::kFixNone;  // the slow path reports the zero divisor
-  if (a.digits == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
+  if (b.digits == 0 || n > kMaxValue) return false;  // the slow path reports the zero divisor
+  if (a.digits == 0) {
+    r = staticZero();
+    return true;
+  }
   // The quotient is a * 10^e / b cut to an integer, read with "ba2"
   // decimals; e < 0 drops dividend digits first.
   const int32_t e = b.dec + n - a.dec;
   U128 dividend = a.mag;
   if (e < 0) {
     dividend = -e > kMaxValue ? 0 : a.mag / pow10(-e);
-    if (dividend == 0) return basx::pushText(BAS_VT_NUMBER, basx::kFalse, 2);
+    if (dividend == 0) {
+      r = staticZero();
+      return true;
+    }
   } else {
-    if (a.digits + e > kMaxValue) return basx::kFixNone;
+    if (a.digits + e > kMaxValue) return false;
     dividend *= pow10(e);
   }
-  return push(a.sign == b.sign ? '+' : '-', dividend / b.mag, n, n);
+  r = outcome(a.sign == b.sign ? '+' : '-', dividend / b.mag, n, n);
+  return true;
 }
 
 // The numeric comparison of bs_numcmp; false when the aligned magnitudes
@@ -315,21 +334,76 @@ int convert() {
 namespace basx {
 
 void setFastArithmetic(bool on) { g_enabled = on; }
+bool fastArithmetic() { return g_enabled; }
+
+bool fixRead(const char *text, size_t len, Fix &f) { return readFix(text, len, f); }
+
+bool fixCompute(char op, const Fix &a, const Fix &b, FixOut &r) {
+  switch (op) {
+    case '+': return add(a, b, b.sign, r);
+    case '-': return add(a, b, b.sign == '-' ? '+' : '-', r);
+    case '*': return mul(a, b, r);
+    default: return div(a, b, r);
+  }
+}
+
+bool fixCompareOf(const Fix &a, const Fix &b, int *c) { return compare(a, b, c); }
+
+size_t fixWrite(const FixOut &r, char *out) {
+  if (r.staticZero) {
+    std::memcpy(out, kFalse, sizeof kFalse);
+    return 2;
+  }
+  return writeFix(r.sign, r.mag, r.dec, r.keep, out);
+}
+
+bool fixNormal(const FixOut &r, Fix &f) {
+  if (r.dec == 0 && (r.mag >> 64) == 0) {  // most results: an integer within 64 bits
+    const auto m = static_cast<uint64_t>(r.mag);
+    if (m == 0) {
+      f = Fix{0, 0, 0, '+'};
+      return true;
+    }
+    const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+    f = Fix{m, 0, t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0), r.sign};
+    return true;
+  }
+  U128 mag = r.mag;
+  int32_t dec = r.dec;
+  if (dec > r.keep) {
+    const int32_t cut = dec - r.keep;
+    mag = cut > kMaxValue ? 0 : mag / pow10(cut);
+    dec = r.keep;
+  }
+  if (mag == 0) {
+    f = Fix{0, 0, 0, '+'};
+    return true;
+  }
+  // The trailing decimal zeros the text leaves out; the decimals alone,
+  // when the digits are fewer, are the digits read ("0.05": two).
+  if (dec > 0) {
+    if ((mag >> 64) == 0) {
+      auto m = static_cast<uint64_t>(mag);
+      while (dec > 0 && m % 10 == 0) m /= 10, --dec;
+      mag = m;
+    } else {
+      while (dec > 0 && mag % 10 == 0) mag /= 10, --dec;
+    }
+  }
+  const int32_t n = digitCount(mag);
+  f = Fix{mag, dec, n > dec ? n : dec, r.sign};
+  return f.digits <= kMaxOperand;
+}
 
 int fixArith(char op) {
   Fix a{}, b{};
   if (!popExact(a, b)) return convert();
-  int rc = kFixNone;
-  switch (op) {
-    case '+': rc = add(a, b); break;
-    case '-':
-      b.sign = b.sign == '-' ? '+' : '-';
-      rc = add(a, b);
-      break;
-    case '*': rc = mul(a, b); break;
-    default: rc = div(a, b); break;
-  }
-  return rc != kFixNone ? rc : convert();
+  FixOut r{};
+  if (!fixCompute(op, a, b, r)) return convert();
+  if (r.staticZero) return pushText(BAS_VT_NUMBER, kFalse, 2);
+  char out[kFixText];
+  const size_t n = writeFix(r.sign, r.mag, r.dec, r.keep, out);
+  return pushCopy(BAS_VT_NUMBER, out, n);
 }
 
 int fixCompare(int *c) {

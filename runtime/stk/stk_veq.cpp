@@ -218,6 +218,7 @@ int stk_veq_stepType(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->st
 TLV_ADM *stk_veq_dialBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->dial : nullptr; }
 TLV_ADM *stk_veq_cDefBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->currDeflt : nullptr; }
 TLV_ADM *stk_veq_cLocBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->currLocal : nullptr; }
+TLV_ADM *stk_veq_paramBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->param : nullptr; }
 
 void stk_veq_bridge(COM_RTBRIDGE *bridge) {
   if (bridge != nullptr) bridge->stkParamId = bridgeParam;

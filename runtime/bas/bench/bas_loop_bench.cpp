@@ -5,6 +5,9 @@
 //   A  i = i + 1, s = s + i * 7, and i < 100000 jumps back
 //   B  the same with s = s + i / 7, kept with 20 decimals ("ba2" 20; REXX
 //      NUMERIC DIGITS 30; Lua floating point)
+// VEQ-Basic runs each loop twice: as the interpreter runs it (numeric
+// statements on their quick path) and with every statement on the general
+// path of the value stack.
 // Each benchmark iteration runs all 100,000 passes; the items processed are
 // the passes, so the time per item is the time per pass.
 #include <benchmark/benchmark.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../bas_int.h"
 #include "bas_cexp.h"
 #include "bas_env.h"
 #include "veq/bas_ip.h"
@@ -33,7 +37,8 @@ std::string veqLoop(const char *step) {
          "\n  if i < 100000 then goto top\n";
 }
 
-void veq(benchmark::State &state, const char *step) {
+void veq(benchmark::State &state, const char *step, bool quick = true) {
+  basx::setQuickStatements(quick);
   BasEnv env;
   if (!env.open(nullptr, "20")) {
     state.SkipWithError("no runtime");
@@ -61,10 +66,13 @@ void veq(benchmark::State &state, const char *step) {
                  : s != nullptr    ? std::string(reinterpret_cast<const char *>(s->value))
                                    : "no s");
   env.close();
+  basx::setQuickStatements(true);
 }
 
 void BM_VeqLoopA(benchmark::State &state) { veq(state, "i * 7"); }
 void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
+void BM_VeqGeneralLoopA(benchmark::State &state) { veq(state, "i * 7", false); }
+void BM_VeqGeneralLoopB(benchmark::State &state) { veq(state, "i / 7", false); }
 
 void rexx(benchmark::State &state, const char *step, int digits) {
   const std::string program = "parse arg n\nnumeric digits " + std::to_string(digits) +
@@ -122,10 +130,12 @@ void BM_LuaGlobalLoopA(benchmark::State &state) { lua(state, luaGlobal("i * 7"))
 void BM_LuaGlobalLoopB(benchmark::State &state) { lua(state, luaGlobal("i / 7")); }
 
 BENCHMARK(BM_VeqLoopA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqGeneralLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaGlobalLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeqLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqGeneralLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaGlobalLoopB)->Unit(benchmark::kMillisecond);

@@ -142,6 +142,9 @@ int stk_veq_stepType(STK_VEQ_FRAME *frame);
 TLV_ADM *stk_veq_dialBufId(STK_VEQ_FRAME *frame);
 TLV_ADM *stk_veq_cDefBufId(STK_VEQ_FRAME *frame);
 TLV_ADM *stk_veq_cLocBufId(STK_VEQ_FRAME *frame);
+// The parameter buffer of a buffer-set frame (stk_veq_paramId of the stack
+// whose top buffer set it is).
+TLV_ADM *stk_veq_paramBufId(STK_VEQ_FRAME *frame);
 
 // Fills the object-stack slot of the binding library's runtime bridge, so
 // that "##" references of com_gdata and com_gfid reach the parameter buffer

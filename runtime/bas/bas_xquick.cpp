@@ -1,0 +1,292 @@
+// The quick path of numeric statements. An assignment, or the condition of
+// an if-then, whose expression holds only plain item names, numeric
+// constants, + - * / and the numeric comparisons is computed in the exact
+// numbers of the fast path (bas_xfix.cpp) without the value stack: the
+// operands are read in place, the intermediate results are never written
+// as texts, and only the value to store is written, in the canonical form
+// the general path gives it.
+//
+// The general path takes the whole statement over, from its start, where
+// anything could differ: an operator of the table replaced (test doubles,
+// hooks), the stack-trace hook, a field buffer (its hooks), a name with
+// '%', '#', '!' or '$', an operand that is empty or not a number the fast
+// path reads, a step that does not fit, a value stack short of room (the
+// general path would grow it). Until the store nothing changes but the
+// current item of the buffers read, which the general path sets again in
+// the same order, so handing over late gives the same end state.
+#include <cstring>
+
+#include "bas_int.h"
+#include "bas_oper.h"
+#include "veq/bas_ip.h"
+#include "veq/tlv.h"
+
+namespace {
+
+constexpr int kMaxSteps = 16;    // opcodes of an expression taken
+constexpr int kDepth = 8;        // values held at once
+constexpr size_t kMaxText = 64;  // longest operand text taken
+// Free bytes of the value stack the general path needs at most for such an
+// expression (kDepth items, heap copies of up to kFixText bytes, the 256
+// bytes it keeps clear): with them it never grows the block.
+constexpr int32_t kRoom = 2048;
+// Statements whose decoding is kept: by their place in the code, checked
+// against a copy of their bytes on every use.
+constexpr int kCached = 32;
+constexpr size_t kMaxCode = 96;
+
+bool g_on = true;
+long g_runs = 0;  // statements run on the quick path
+
+// Text of the last value stored.
+char g_text[basx::kFixText];
+
+enum class Kind : uint8_t { Item, Number, Arith, Compare, Pass };
+
+struct Step {
+  Kind kind;
+  uint8_t op;
+  BAS_OPER fn;       // the table's operator the step stands for
+  const char *text;  // Item: the name
+  size_t len;
+  basx::Fix number;  // Number: the constant read
+};
+
+// The name (or number) behind the opcode at p, within end; null when its
+// NUL is missing. Names and numbers are short: a loop of their own.
+const char *operandAt(const uint8_t *p, const uint8_t *end, size_t *len) {
+  for (const uint8_t *q = p + 1; q < end; ++q) {
+    if (*q == 0) {
+      *len = static_cast<size_t>(q - (p + 1));
+      return reinterpret_cast<const char *>(p + 1);
+    }
+  }
+  return nullptr;
+}
+
+bool plainName(const char *name, size_t len) {
+  const char c = name[0];
+  return len > 0 && c != '%' && c != '#' && c != '!' && c != '$';
+}
+
+// A plain item reference: one of the operand forms "name NUL" the item
+// operators read from the default buffer.
+bool plainItemOp(uint8_t op) {
+  switch (op) {
+    case 37: case 38: case 42: case 63: case 70: case 71: return true;
+    default: return false;
+  }
+}
+
+BAS_OPER arithmetic(uint8_t op) { return op == 19 ? bo_add : op == 20 ? bo_sub : op == 21 ? bo_div : bo_mul; }
+
+// A statement's expression decoded, and for an assignment its target.
+struct Expr {
+  Step steps[kMaxSteps];
+  int count = 0;
+  bool quick = false;              // the quick path can take it
+  bool items = false;              // reads an item
+  bool ended = false;              // ends with opcode 1
+  const uint8_t *after = nullptr;  // behind the expression
+  const char *target = nullptr;    // assignment: the target name
+  size_t targetLen = 0;
+};
+
+// Decodes the expression code from p to end (and the target behind it);
+// quick stays false when an opcode is one the quick path leaves to the
+// general one.
+void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
+  e = Expr{};
+  while (p < end) {
+    const uint8_t op = *p;
+    if (e.count == kMaxSteps) return;
+    Step &s = e.steps[e.count++];
+    s.op = op;
+    s.kind = Kind::Pass;
+    if (op == 1 || op == 17 || op == 34 || op == 36 || op == 41) {
+      s.fn = op == 1 ? bo_end : bo_skip;
+      ++p;
+      if (op == 1) {
+        e.ended = true;
+        break;
+      }
+    } else if (op >= 19 && op <= 22) {
+      s.kind = Kind::Arith;
+      s.fn = arithmetic(op);
+      ++p;
+    } else if (op >= 8 && op <= 13) {
+      s.kind = Kind::Compare;
+      s.fn = bo_ncmp;
+      ++p;
+    } else if (op == 40 || plainItemOp(op)) {
+      s.text = operandAt(p, end, &s.len);
+      if (s.text == nullptr || s.len == 0 || s.len > kMaxText) return;
+      if (op == 40) {
+        s.kind = Kind::Number;
+        s.fn = bo_const;
+        if (!basx::fixRead(s.text, s.len, s.number)) return;
+      } else {
+        s.kind = Kind::Item;
+        s.fn = bo_ua_df;
+        if (!plainName(s.text, s.len)) return;
+        e.items = true;
+      }
+      p += s.len + 2;
+    } else {
+      return;
+    }
+  }
+  e.after = p;
+  if (assignment) {
+    if (!e.ended || p >= end || !plainItemOp(*p)) return;
+    e.target = operandAt(p, end, &e.targetLen);
+    if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
+  }
+  e.quick = true;
+}
+
+// The decoded statements, with a copy of the bytes they were decoded from.
+struct Cached {
+  const uint8_t *at = nullptr, *end = nullptr;
+  bool assignment = false;
+  uint8_t bytes[kMaxCode];
+  Expr expr;
+};
+Cached g_cache[kCached];
+
+// The decoding of the expression at [at, end): from the cache when its
+// bytes there are still the same, else decoded (and kept when short).
+const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr &scratch) {
+  const auto size = static_cast<size_t>(end - at);
+  if (size > kMaxCode) {
+    scan(at, end, assignment, scratch);
+    return scratch;
+  }
+  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (c.at == at && c.end == end && c.assignment == assignment && std::memcmp(c.bytes, at, size) == 0)
+    return c.expr;
+  c.at = at;
+  c.end = end;
+  c.assignment = assignment;
+  std::memcpy(c.bytes, at, size);
+  scan(at, end, assignment, c.expr);
+  return c.expr;
+}
+
+// Whether the general path would run this expression just as the quick
+// one: its hooks as built in, room on the value stack.
+bool usable(const BAS_STATE *state) {
+  if (!g_on || !basx::fastArithmetic() || state->kind != BAS_KIND_EVAL) return false;
+  if (bas_root != nullptr && bas_root->hook[5] != nullptr) return false;  // the stack trace sees every push
+  const BAS_XCTX &x = basx::xc();
+  return x.base != nullptr && x.sp - x.heapEnd >= kRoom;
+}
+
+// Evaluates the steps into out, the outcome of the last operator, which
+// leaves the one value. False to leave the statement to the general path.
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
+  if (e.items && basx::dataHookBuffer(b.deflt)) return false;  // the data hook may answer
+  basx::Fix stack[kDepth];
+  bool held[kDepth];
+  int n = 0;
+  bool result = false;  // the top value is the outcome of an operator
+  for (int i = 0; i < e.count; ++i) {
+    const Step &s = e.steps[i];
+    if (bas_bo_tab[s.op] != s.fn) return false;  // a replaced operator is called
+    switch (s.kind) {
+      case Kind::Pass: break;
+      case Kind::Number:
+        if (n == kDepth) return false;
+        stack[n] = s.number;
+        held[n++] = true;
+        result = false;
+        break;
+      case Kind::Item: {
+        if (n == kDepth) return false;
+        size_t len = 0;
+        uint16_t type = 0;
+        const char *text = basx::plainData(s.text, b, &len, &type);
+        if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
+        held[n++] = true;
+        result = false;
+        break;
+      }
+      case Kind::Arith:
+      case Kind::Compare: {
+        if (n < 2 || !held[n - 2] || !held[n - 1]) return false;
+        const basx::Fix &l = stack[n - 2], &r = stack[n - 1];
+        if (s.kind == Kind::Arith) {
+          static constexpr char kOps[] = {'+', '-', '/', '*'};
+          if (!basx::fixCompute(kOps[s.op - 19], l, r, out)) return false;
+        } else {
+          int c = 0;
+          if (!basx::fixCompareOf(l, r, &c)) return false;
+          out = basx::FixOut{'+', basx::comparisonHolds(s.op, 8, c) ? 1u : 0u, 0, 0, false};
+        }
+        --n;
+        held[n - 1] = basx::fixNormal(out, stack[n - 1]);
+        result = true;
+        break;
+      }
+    }
+  }
+  return n == 1 && result;
+}
+
+// What the general path leaves behind an expression whose last operator
+// took the values below it: the work area over the free room.
+void settle(BAS_STATE *state) {
+  bs_wa();
+  state->error = 0;
+}
+
+}  // namespace
+
+namespace basx {
+
+void setQuickStatements(bool on) { g_on = on; }
+long quickRuns() { return g_runs; }
+
+bool quickAssign(BAS_STATE *state, int *err) {
+  if (!usable(state)) return false;
+  Expr scratch;
+  const Expr &e = decode(state->cursor, state->end, true, scratch);
+  if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
+  const Buffers b = buffers(state);
+  if (b.deflt != nullptr && fieldBufferOf(b.deflt)) return false;  // stored through the field-write hook
+  FixOut out{};
+  if (!evaluate(e, b, out)) return false;
+  BAS_XCTX &x = xc();
+  const size_t n = fixWrite(out, g_text);
+  *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
+  state->result = x.left;
+  x.endSeen = 1;
+  settle(state);
+  if (b.deflt != nullptr)
+    tlv_witem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target, static_cast<int32_t>(n + 1), g_text);
+  state->cursor = e.after + e.targetLen + 2;
+  *err = 0;
+  ++g_runs;
+  return true;
+}
+
+bool quickCondition(BAS_STATE *state, bool *holds) {
+  if (!usable(state)) return false;
+  Expr scratch;
+  const Expr &e = decode(state->cursor, state->end, false, scratch);
+  if (!e.quick) return false;
+  FixOut out{};
+  if (!evaluate(e, buffers(state), out)) return false;
+  if (e.ended) xc().endSeen = 1;
+  settle(state);
+  state->cursor = e.after;
+  // Only "+0" is false: a written outcome is that exactly when its
+  // magnitude, cut to the decimals kept, is zero.
+  Fix f{};
+  fixNormal(out, f);
+  *holds = f.mag != 0;
+  ++g_runs;
+  return true;
+}
+
+}  // namespace basx

@@ -1,0 +1,267 @@
+// The quick path of numeric statements against the general path: the same
+// items, types, end state, error line and current item for every pair of
+// edge operands (carries, signs and zeros, cuts at the "ba2" decimals,
+// operands at and past the digits the exact numbers hold, texts that are
+// no canonical numbers, empty and missing items), each statement form, at
+// several "ba2"; the number the quick path computes for an intermediate
+// result against the one read back from its text; the hand-overs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../bas_int.h"
+#include "../bas_oper.h"
+#include "bas_run.h"
+#include "veq/bas_expr.h"
+#include "veq/bas_var.h"
+#include "veq/bind.h"
+#include "veq/com.h"
+#include "veq/tlv.h"
+
+namespace {
+
+using namespace bastest;
+
+class Quick : public Interp {
+ protected:
+  void TearDown() override {
+    basx::setQuickStatements(true);
+    basx::setFastArithmetic(true);
+    Interp::TearDown();
+  }
+
+  // The live items of the default buffer with their types, and the item
+  // the buffer's cursor is on.
+  std::string items() {
+    std::map<std::string, std::string> all;
+    for (TLV_ITEMREF *r = tlv_sstart(env.sect); r != nullptr; r = tlv_snext(env.sect)) {
+      const char *name = reinterpret_cast<const char *>(r->item + 4);
+      all[name] = std::to_string(tlv_typeGet(r->item)) + ":" + reinterpret_cast<const char *>(r->value);
+    }
+    std::string out;
+    for (const auto &[n, v] : all) out += n + "=" + v + " ";
+    return out;
+  }
+  // Runs code from a fresh default buffer holding a and b (none for null):
+  // the items, the end state and the error place, and the current item.
+  std::string outcome(const Bytes &code, const char *a, const char *b, bool quick) {
+    tlv_dall(env.sect);
+    if (a != nullptr) set("a", a);
+    if (b != nullptr) set("b", b);
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    TLV_ITEM *cur = tlv_cur(env.sect);
+    const std::string curName = cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
+    return items() + "| state " + std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " +
+           std::to_string(pb.errLine) + "/" + std::to_string(pb.errStmt) + " cur " + curName;
+  }
+};
+
+// Every statement form the quick path takes, each pair of operands, the
+// quick path against the general one.
+TEST_F(Quick, StatementsGiveTheGeneralPathsItemsAndEndState) {
+  const Bytes program = lines(
+      "10 r1 = a + b\n"
+      "20 r2 = a - b\n"
+      "30 r3 = a * b\n"
+      "40 r5 = (a + b) * (a - b)\n"
+      "50 r6 = a * 7 + b * 3 - 1\n"
+      "60 r7 = (a + 0) - (b - 0)\n"
+      "70 if a < b then c1 = 1\n"
+      "80 if a + b then c2 = a - 1\n"
+      "90 if a - b then 110\n"
+      "100 c3 = b + 1\n"
+      "110 if a >= b then c4 = 1\n"
+      "120 if a <> b then c5 = 1\n"
+      "130 if a * 1 = b * 1 then c6 = 1\n"
+      "140 r8 = 1 - 1 * 1\n"
+      "150 r4 = a / b\n"
+      "160 r9 = (a * a) / 7 + b / 3\n");
+  const char *operands[] = {
+      nullptr, "", "0", "+0", "-0", "+1", "-1", "+7", "7", "+0.5", "-0,25", "+007", "+0.050", "-0.000", "+.5", "+3.",
+      "12-", "abc", "+9999999999999999999", "+10000000000000000000", "-18446744073709551616",
+      "-99999999999999999999.99", "+0.00000000000000000001", "+0.000000000000000000001", "-0.33333333333333333333",
+      "+123456789012345678901234567890123456", "+1234567890123456789012345678901234567",
+      "+99999999999999999999999999999999999999", "+0.99999999999999999999999999999999999",
+      "+100000000000000000.000000000000000001"};
+  int compared = 0;
+  const long before = basx::quickRuns();
+  for (const char *ba2 : {"20", "2", "38", "40"}) {
+    env.custom("ba2", ba2);
+    for (const char *a : operands) {
+      for (const char *b : operands) {
+        const std::string general = outcome(program, a, b, false);
+        const std::string quick = outcome(program, a, b, true);
+        ASSERT_EQ(quick, general) << "a=" << (a ? a : "(none)") << " b=" << (b ? b : "(none)") << " ba2 " << ba2;
+        ++compared;
+      }
+    }
+  }
+  env.custom("ba2", nullptr);
+  EXPECT_GT(compared, 0);
+  EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
+}
+
+// The loops of the benchmark: the known sums, on the quick path.
+TEST_F(Quick, LoopsGiveTheirKnownSums) {
+  struct Case {
+    const char *step, *ba2, *s;
+  };
+  const Case cases[] = {{"i * 7", "20", "+3503500"},
+                        {"i / 7", "20", "+71499.99999999999999999571"},
+                        {"i / 7", "3", "+71499.571"},
+                        {"i - 1000", "20", "-499500"}};
+  for (const Case &c : cases) {
+    env.custom("ba2", c.ba2);
+    tlv_dall(env.sect);
+    const std::string src = std::string("  i = 0\n  s = 0\ntop:\n  i = i + 1\n  s = s + ") + c.step +
+                            "\n  if i < 1000 then goto top\n";
+    const long before = basx::quickRuns();
+    resetBlock();
+    EXPECT_EQ(run(routine(src.c_str())), BAS_ST_END) << c.step;
+    EXPECT_EQ(var("i"), "+1000") << c.step;
+    EXPECT_EQ(var("s"), c.s) << c.step << " ba2 " << c.ba2;
+    EXPECT_GE(basx::quickRuns() - before, 3000) << c.step;
+  }
+  env.custom("ba2", nullptr);
+}
+
+// The quick path computes the number the next operator would read from an
+// intermediate result's text without writing it: the same magnitude,
+// decimals, digits and sign, and no number where the text has more digits
+// than the exact numbers take.
+TEST_F(Quick, IntermediateNumbersAreThoseReadBackFromTheirTexts) {
+  const char *operands[] = {"+0",   "-0",         "+1",  "-1",    "+7",     "+0.5",  "-0.25",  "+0.05",
+                            "+100", "-100.00100", "+10", "+0.001", "+3.",   "-0.000", "+999999999999999999",
+                            "+99999999999999999999999999999999999", "-0.00000000000000000001",
+                            "+123456789012345678.123456789012345678"};
+  int compared = 0;
+  for (const char *ba2 : {"20", "2", "0", "38", "40"}) {
+    env.custom("ba2", ba2);
+    for (const char *a : operands) {
+      for (const char *b : operands) {
+        basx::Fix fa{}, fb{};
+        ASSERT_TRUE(basx::fixRead(a, std::strlen(a), fa)) << a;
+        ASSERT_TRUE(basx::fixRead(b, std::strlen(b), fb)) << b;
+        for (char op : {'+', '-', '*', '/'}) {
+          basx::FixOut out{};
+          if (!basx::fixCompute(op, fa, fb, out)) continue;
+          char text[basx::kFixText];
+          const size_t n = basx::fixWrite(out, text);
+          ASSERT_EQ(n, std::strlen(text));
+          basx::Fix read{}, normal{};
+          const bool readable = basx::fixRead(text, n, read);
+          const bool held = basx::fixNormal(out, normal);
+          ASSERT_EQ(held, readable) << a << op << b << " = " << text;
+          const std::string where = std::string(a) + op + b + " = " + text + " ba2 " + ba2;
+          if (readable) {
+            EXPECT_TRUE(read.mag == normal.mag) << where;
+            EXPECT_EQ(read.dec, normal.dec) << where;
+            EXPECT_EQ(read.digits, normal.digits) << where;
+            EXPECT_EQ(read.sign, normal.sign) << where;
+          }
+          EXPECT_EQ(normal.mag == 0, std::string(text) == "+0") << where;
+          ++compared;
+        }
+      }
+    }
+  }
+  env.custom("ba2", nullptr);
+  EXPECT_GT(compared, 0);
+}
+
+// What the quick path leaves to the general one: texts that are no
+// canonical numbers, a zero divisor (error 5 at its line and statement),
+// a '#' name, an operator it does not take, the stack-trace hook, the
+// data hook and the field-write hook of the default buffer, a replaced
+// operator.
+int g_traced = 0;
+void traceHook(int, int, int, const char *, int) { ++g_traced; }
+
+TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
+  // Runs numbered lines from a default buffer holding only a, with the
+  // buffer-type bits given set for the run: the end state; quick tells
+  // whether the quick path ran a statement.
+  bool quick = false;
+  auto runWith = [&](const char *source, const char *a, uint16_t bufType = 0) {
+    tlv_dall(env.sect);
+    set("a", a);
+    tlv_admSetBufType(env.sect, bufType);
+    resetBlock();
+    const long before = basx::quickRuns();
+    const int state = runLines(source);
+    quick = basx::quickRuns() != before;
+    tlv_admResetBufType(env.sect, bufType);
+    return state;
+  };
+  struct Case {
+    const char *source, *a, *item, *value;
+    int state;
+  };
+  const Case cases[] = {
+      {"10 r = a + 1", "7", "r", "+8", BAS_ST_END},
+      {"10 r = a + 1", "", "r", "+1", BAS_ST_END},
+      {"10 r = a + 1", "12-", "r", "-11", BAS_ST_END},
+      {"10 r = a / 0\n20 r = 1", "+7", "r", "(none)", BAS_ST_ERROR},
+      {"10 #r = a + 1", "+7", "r", "(none)", BAS_ST_END},
+      {"10 r = abs(a) + 1", "-7", "r", "+8", BAS_ST_END},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(runWith(c.source, c.a), c.state) << c.source;
+    EXPECT_EQ(var(c.item), c.value) << c.source << " a=" << c.a;
+    EXPECT_FALSE(quick) << c.source << " a=" << c.a;
+    if (c.state == BAS_ST_ERROR) {
+      EXPECT_EQ(pb.basicErr, BAS_XE_ZERODIV);
+      EXPECT_EQ(pb.errLine, 10);
+      EXPECT_EQ(pb.errStmt, 1);
+    }
+  }
+  // The stack trace sees each push and pop of the general path.
+  g_traced = 0;
+  bas_proc(5, hook(traceHook));
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
+  bas_proc(5, nullptr);
+  EXPECT_EQ(var("r"), "+8");
+  EXPECT_GT(g_traced, 0);
+  EXPECT_FALSE(quick);
+  // A default buffer whose items the data hook is asked for first: asked
+  // once per read, as on the general path.
+  static int asked = 0;
+  auto dataHook = [](const char *, const char *, uint16_t *) -> char * {
+    ++asked;
+    return nullptr;
+  };
+  comproc(comGetDllHandle(), 0, reinterpret_cast<COM_HOOK>(+dataHook));
+  EXPECT_EQ(runWith("10 r = a + a", "+7", 0x0008), BAS_ST_END);
+  comproc(comGetDllHandle(), 0, nullptr);
+  EXPECT_EQ(var("r"), "+14");
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(quick);
+  // A default buffer that shows section fields takes values through the
+  // field-write hook: without one nothing is stored.
+  EXPECT_EQ(runWith("10 r = a + 1", "+7", 0x0100), BAS_ST_END);
+  EXPECT_EQ(var("r"), "(none)");
+  EXPECT_FALSE(quick);
+  // A replaced operator is called.
+  static int added = 0;
+  const BAS_OPER saved = bas_bo_tab[19];
+  bas_bo_tab[19] = [](const uint8_t **cursor, BAS_VALUE *v, int k, int f, const uint8_t *b) {
+    ++added;
+    return bo_add(cursor, v, k, f, b);
+  };
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
+  bas_bo_tab[19] = saved;
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(var("r"), "+8");
+  // And with everything as built in, the same statement runs on the quick
+  // path.
+  EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
+  EXPECT_EQ(var("r"), "+8");
+  EXPECT_TRUE(quick);
+}
+
+}  // namespace
