@@ -9,7 +9,7 @@
 // lock is held while a window procedure or a back-end method runs.
 #pragma once
 
-#include <cairo.h>
+#include "pm_lazy.h"
 #include <sys/types.h>
 
 #include <atomic>

@@ -93,17 +93,16 @@ bool core_start() {
   std::unique_ptr<backend> b;
   if (want && std::strcmp(want, "x11") == 0) {
     std::string error;
-    if (!x11_open) return false;
-    b = x11_open(error);
+    b = x11_load(error);
     if (!b) return false;
   } else if (want && std::strcmp(want, "headless") == 0) {
     b = headless_open();
   } else if (want && *want) {
     return false;  // an unknown back end is an error, not a silent fallback
   } else {
-    if (display && *display && x11_open) {
+    if (display && *display) {
       std::string error;
-      b = x11_open(error);
+      b = x11_load(error);
     }
     if (!b) b = headless_open();
   }
