@@ -79,7 +79,7 @@ bool hasPrefix(const std::set<std::string> &names, const std::string &prefix) {
 
 // Libraries a program maps only when it draws, shows windows or prints.
 const char *const kOnFirstUse[] = {"libcairo.so", "libX11.so", "libcups.so", "libfontconfig.so",
-                                   "libfreetype.so", "libveqpmx11.so"};
+                                   "libfreetype.so", "libveqpmx11.so", "libveqprn.so"};
 
 struct ProgramRun {
   const char *what;

@@ -23,13 +23,27 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // One outside library: its run-time name (the soname) and its handle once
-// opened. Declare one `inline` per library in the private header.
+// opened. Declare one `inline` per library in the private header. A library
+// of the system itself is marked `beside`: it is opened from the folder of
+// the library that uses it (the staged or installed lib/ folder), as the
+// loader finds it for a program through $ORIGIN/../lib.
 struct kn_lazy_lib {
   const char *soname;
+  bool beside = false;
   std::atomic<void *> handle{nullptr};
 };
+
+// The path `lib` is opened by.
+inline std::string kn_lazyPath(const kn_lazy_lib &lib) {
+  Dl_info info{};
+  if (!lib.beside || dladdr(&lib, &info) == 0 || !info.dli_fname) return lib.soname;
+  const std::string self = info.dli_fname;
+  const size_t slash = self.rfind('/');
+  return slash == std::string::npos ? lib.soname : self.substr(0, slash + 1) + lib.soname;
+}
 
 // The address of `name` in `lib`, opening the library on its first use.
 // Two threads that race here both open it; the loader counts the second
@@ -37,7 +51,7 @@ struct kn_lazy_lib {
 inline void *kn_lazySym(kn_lazy_lib &lib, const char *name) {
   void *h = lib.handle.load(std::memory_order_acquire);
   if (!h) {
-    h = dlopen(lib.soname, RTLD_NOW | RTLD_LOCAL);
+    h = dlopen(kn_lazyPath(lib).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       std::fprintf(stderr, "error while loading shared libraries: %s\n", dlerror());
       std::abort();
