@@ -13,16 +13,9 @@
 namespace veq::pm {
 namespace {
 
-const char kPlugin[] = "libveqpmx11.so";
-
-// The plug-in's path beside this library.
-std::string plugin_path() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&x11_load), &info) == 0 || !info.dli_fname) return kPlugin;
-  std::string self = info.dli_fname;
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? kPlugin : self.substr(0, slash + 1) + kPlugin;
-}
+// Opened by hand, not through its first-use pointers: a plug-in that cannot
+// be loaded is a reason to run headless, not to end the process.
+kn_lazy_lib plugin{"libveqpmx11.so", true};
 
 const back_calls kCalls = {&back_mouse, &back_key,      &back_configure,
                            &back_close, &back_activate, &back_expose};
@@ -34,7 +27,7 @@ std::unique_ptr<backend> x11_load(std::string &error) {
   static x11_entry entry = nullptr;
   static std::string load_error;
   std::call_once(once, [] {
-    const std::string path = plugin_path();
+    const std::string path = kn_lazyPath(plugin);
     void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       const char *e = dlerror();
