@@ -2,8 +2,8 @@
 // only libveqkernel (startup_floor), in one run: `veqres -date`, `echosrv`
 // (no port: it ends at once) and `veqrun` with VEQ_OPT=Z (no main). Each
 // iteration starts the program and then the floor, so both meet the same
-// load of the machine; the time reported is the program's, and the counter
-// `x_floor` is its total time over the floor's. The dynamic loader's work
+// load of the machine; the time reported is the program's mean, the counter
+// `x_floor` its median over the floor's median, `floor_ms` that median. The dynamic loader's work
 // (objects mapped, relocations) is most of these times.
 //
 // Environment: VEQ_STAGE_BIN names another staged program folder (say, of
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,11 +49,16 @@ double timedRun(const std::vector<std::string> &args, const std::vector<std::str
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // args[0] is the full path of the program.
 void startToExit(benchmark::State &state, const std::vector<std::string> &args,
                  const std::vector<std::string> &env) {
   const std::vector<std::string> floor = {selfDir() + "startup_floor"};
-  double total = 0, floorTotal = 0;
+  std::vector<double> times, floorTimes;
   for (auto _ : state) {
     const double t = timedRun(args, env);
     const double f = timedRun(floor, {});
@@ -61,10 +67,16 @@ void startToExit(benchmark::State &state, const std::vector<std::string> &args,
       break;
     }
     state.SetIterationTime(t);
-    total += t;
-    floorTotal += f;
+    times.push_back(t);
+    floorTimes.push_back(f);
   }
-  if (floorTotal > 0) state.counters["x_floor"] = total / floorTotal;
+  // Medians: a run that the shared machine delays now and then moves them
+  // less than it moves the means.
+  const double f = median(floorTimes);
+  if (f > 0) {
+    state.counters["x_floor"] = median(times) / f;
+    state.counters["floor_ms"] = f * 1000;
+  }
 }
 
 void BM_Floor(benchmark::State &state) { startToExit(state, {selfDir() + "startup_floor"}, {}); }
