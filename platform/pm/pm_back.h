@@ -2,7 +2,8 @@
 //
 // The core owns every window, its geometry and its pixels: each top-level
 // window (child of the desktop) has a cairo ARGB32 image surface of its size
-// that the core and the presentation spaces draw into. A back end only
+// (made when the window is first drawn, shown or read) that the core and the
+// presentation spaces draw into. A back end only
 // mirrors top-level windows on a screen and feeds input back:
 // - the core calls the pm_backend methods below, from whatever thread owns
 //   the window, never while holding a lock of its own; a back end with a

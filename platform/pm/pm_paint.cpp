@@ -3,7 +3,8 @@
 // window images used by tests.
 //
 // Each top-level window owns a cairo ARGB32 image surface of its size, white
-// when made; its children draw into it at their offsets. A window's invalid
+// when made (on first use: top_surface); its children draw into it at their
+// offsets. A window's invalid
 // area is kept as one bounding rectangle. Invalidating a window invalidates
 // the children under the area too: a parent's painting covers them, and
 // WM_PAINT goes to parents before children, lower siblings before upper.
