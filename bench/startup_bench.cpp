@@ -2,13 +2,16 @@
 // only libveqkernel (startup_floor), in one run: `veqres -date`, `echosrv`
 // (no port: it ends at once) and `veqrun` with VEQ_OPT=Z (no main). Each
 // iteration starts the program and then the floor, so both meet the same
-// load of the machine; the time reported is the program's mean, the counter
-// `x_floor` its median over the floor's median, `floor_ms` that median. The dynamic loader's work
+// load of the machine; the time reported is the program's mean wall time,
+// the counter `x_floor` its median over the floor's median, `floor_ms` that
+// median, and `cpu_x_floor` the same ratio for the CPU time the processes
+// used. The dynamic loader's work
 // (objects mapped, relocations) is most of these times.
 //
 // Environment: VEQ_STAGE_BIN names another staged program folder (say, of
 // an older build) to time instead of this build's stage/bin.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,16 +40,26 @@ std::string programDir() {
   return dir && *dir ? std::string(dir) + "/" : benchspawn::stageBin();
 }
 
-// Runs args to its end with its output to /dev/null; seconds from start to
-// exit, -1 when it cannot be started or fails.
-double timedRun(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+// One run: wall time from start to exit and the CPU time (user + system)
+// the process used, in seconds; wall < 0 when it cannot be started or fails.
+struct RunTimes {
+  double wall = -1, cpu = 0;
+};
+
+// Runs args to its end with its output to /dev/null.
+RunTimes timedRun(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+  RunTimes r;
   const auto t0 = clk::now();
   const pid_t pid = benchspawn::spawn(args, env, true);
-  if (pid < 0) return -1;
+  if (pid < 0) return r;
   int status = 0;
-  waitpid(pid, &status, 0);
-  const double s = std::chrono::duration<double>(clk::now() - t0).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+  rusage use{};
+  wait4(pid, &status, 0, &use);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  r.wall = std::chrono::duration<double>(clk::now() - t0).count();
+  r.cpu = static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+          static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+  return r;
 }
 
 double median(std::vector<double> v) {
@@ -58,25 +71,29 @@ double median(std::vector<double> v) {
 void startToExit(benchmark::State &state, const std::vector<std::string> &args,
                  const std::vector<std::string> &env) {
   const std::vector<std::string> floor = {selfDir() + "startup_floor"};
-  std::vector<double> times, floorTimes;
+  std::vector<double> wall, cpu, floorWall, floorCpu;
   for (auto _ : state) {
-    const double t = timedRun(args, env);
-    const double f = timedRun(floor, {});
-    if (t < 0 || f < 0) {
+    const RunTimes t = timedRun(args, env);
+    const RunTimes f = timedRun(floor, {});
+    if (t.wall < 0 || f.wall < 0) {
       state.SkipWithError(("cannot run " + args[0]).c_str());
       break;
     }
-    state.SetIterationTime(t);
-    times.push_back(t);
-    floorTimes.push_back(f);
+    state.SetIterationTime(t.wall);
+    wall.push_back(t.wall);
+    cpu.push_back(t.cpu);
+    floorWall.push_back(f.wall);
+    floorCpu.push_back(f.cpu);
   }
   // Medians: a run that the shared machine delays now and then moves them
-  // less than it moves the means.
-  const double f = median(floorTimes);
-  if (f > 0) {
-    state.counters["x_floor"] = median(times) / f;
-    state.counters["floor_ms"] = f * 1000;
+  // less than it moves the means. The CPU time of the process is the
+  // steadier measure on a loaded machine, the wall time the one a user sees.
+  const double fw = median(floorWall), fc = median(floorCpu);
+  if (fw > 0) {
+    state.counters["x_floor"] = median(wall) / fw;
+    state.counters["floor_ms"] = fw * 1000;
   }
+  if (fc > 0) state.counters["cpu_x_floor"] = median(cpu) / fc;
 }
 
 void BM_Floor(benchmark::State &state) { startToExit(state, {selfDir() + "startup_floor"}, {}); }
