@@ -1,8 +1,9 @@
-// What the system's programs map in a run that draws nothing and prints
-// nothing: none of the drawing, X or printing libraries, which the window
-// manager and the print provider open only on first use. A program that
-// draws does map the drawing library, and its X back end stays out until
-// it opens a display. The loader's own trace (LD_DEBUG=files) names every
+// What the system's programs map in a run that draws nothing, prints
+// nothing and uses no PostgreSQL database: none of the drawing, X, printing
+// or PostgreSQL client libraries, which the window manager, the print
+// provider and the SQL server open only on first use. A program that draws
+// does map the drawing library, and its X back end stays out until it opens
+// a display. The loader's own trace (LD_DEBUG=files) names every
 // object a process maps, at start and by a later dlopen alike.
 #include <gtest/gtest.h>
 
@@ -78,8 +79,9 @@ bool hasPrefix(const std::set<std::string> &names, const std::string &prefix) {
 }
 
 // Libraries a program maps only when it draws, shows windows or prints.
-const char *const kOnFirstUse[] = {"libcairo.so", "libX11.so", "libcups.so", "libfontconfig.so",
-                                   "libfreetype.so", "libveqpmx11.so", "libveqprn.so"};
+const char *const kOnFirstUse[] = {"libcairo.so",    "libX11.so",      "libcups.so",
+                                   "libfontconfig.so", "libfreetype.so", "libveqpmx11.so",
+                                   "libveqprn.so",    "libpq.so"};
 
 struct ProgramRun {
   const char *what;
@@ -95,6 +97,9 @@ TEST(ProgramStartUp, MapsNoDrawingXOrPrintingLibraryUntilUsed) {
       {"echosrv", {ECHOSRV}, {}},
       // The runtime with no main starts and shuts down.
       {"veqrun, no main", {VEQRUN}, {"VEQ_OPT=Z"}},
+      // The SQL server without a port ends at once; PostgreSQL's client
+      // library waits for a PostgreSQL database.
+      {"veqsql", {VEQSQL}, {}},
   };
   for (const ProgramRun &r : runs) {
     SCOPED_TRACE(r.what);
