@@ -341,7 +341,7 @@ class PgBackend final : public DbBackend {
 
   DbStatus stopUsing() override {
     if (conn_ && lost_.empty() && PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
-      Result(PQexec(conn_.get(), "ROLLBACK"));
+      PQclear(PQexec(conn_.get(), "ROLLBACK"));
     conn_.reset();
     lost_.clear();
     live_.clear();
@@ -509,7 +509,7 @@ class PgBackend final : public DbBackend {
       Result u(PQexec(c, undo.c_str()));
       if (!guarded) ended(false);
       if (!okStatus(u.get())) {
-        Result(PQexec(c, "ROLLBACK"));
+        PQclear(PQexec(c, "ROLLBACK"));
         ended(false);
       }
     }
