@@ -3,6 +3,7 @@
 // process's environment plus some entries.
 #pragma once
 
+#include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -23,8 +24,10 @@ inline std::string stageBin() {
   return dir + "/../stage/bin/";
 }
 
-// args[0] is the program's path; -1 when it cannot be started.
-inline pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv) {
+// args[0] is the program's path; -1 when it cannot be started. `quiet`
+// sends its standard output to /dev/null.
+inline pid_t spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv,
+                   bool quiet = false) {
   std::vector<std::string> env;
   for (char **e = environ; *e; ++e) env.emplace_back(*e);
   for (const std::string &v : extraEnv) env.push_back(v);
@@ -33,9 +36,13 @@ inline pid_t spawn(const std::vector<std::string> &args, const std::vector<std::
   argv.push_back(nullptr);
   for (std::string &v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  return pid;
+  const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 }  // namespace benchspawn

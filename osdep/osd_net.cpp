@@ -20,6 +20,7 @@
 
 #include "osd_net_int.h"
 #include "veq/osd.h"
+#include "veq/kernel/lazy.h"
 #include "veq/prn.h"
 
 namespace {
@@ -74,6 +75,13 @@ const NetNames &names() {
 
 // The print provider's queues (the CUPS server's destinations, in its
 // order): one enumeration serves the provider's jobs and these texts.
+//
+// The provider is opened on this first use, not at start: every program
+// links veqosdp2, few ask for printers.
+inline kn_lazy_lib osd_prn_lib{"libveqprn.so", true};
+#define prn_queues KN_LAZY(osd_prn_lib, prn_queues)
+#define prn_freeQueues KN_LAZY(osd_prn_lib, prn_freeQueues)
+
 std::vector<osdi::PrintQueue> printQueues() {
   std::vector<osdi::PrintQueue> out;
   PRN_QUEUE *list = nullptr;

@@ -9,7 +9,35 @@
 #include <cstdint>
 #include <string>
 
+#include "veq/kernel/lazy.h"
 #include "veq/pm_gpi.h"
+
+// cairo is opened when a chart is first drawn, not at start: a program
+// that links the kit (veqchart) then maps neither cairo nor what it needs
+// until it draws (veq/kernel/lazy.h). A cairo function newly called here
+// is added to this list, or the program does not link.
+inline kn_lazy_lib bgl_cairo_lib{"libcairo.so.2"};
+
+#define cairo_arc KN_LAZY(bgl_cairo_lib, cairo_arc)
+#define cairo_arc_negative KN_LAZY(bgl_cairo_lib, cairo_arc_negative)
+#define cairo_clip KN_LAZY(bgl_cairo_lib, cairo_clip)
+#define cairo_close_path KN_LAZY(bgl_cairo_lib, cairo_close_path)
+#define cairo_create KN_LAZY(bgl_cairo_lib, cairo_create)
+#define cairo_destroy KN_LAZY(bgl_cairo_lib, cairo_destroy)
+#define cairo_fill KN_LAZY(bgl_cairo_lib, cairo_fill)
+#define cairo_fill_preserve KN_LAZY(bgl_cairo_lib, cairo_fill_preserve)
+#define cairo_line_to KN_LAZY(bgl_cairo_lib, cairo_line_to)
+#define cairo_move_to KN_LAZY(bgl_cairo_lib, cairo_move_to)
+#define cairo_rectangle KN_LAZY(bgl_cairo_lib, cairo_rectangle)
+#define cairo_restore KN_LAZY(bgl_cairo_lib, cairo_restore)
+#define cairo_save KN_LAZY(bgl_cairo_lib, cairo_save)
+#define cairo_scale KN_LAZY(bgl_cairo_lib, cairo_scale)
+#define cairo_set_line_join KN_LAZY(bgl_cairo_lib, cairo_set_line_join)
+#define cairo_set_line_width KN_LAZY(bgl_cairo_lib, cairo_set_line_width)
+#define cairo_set_source_rgb KN_LAZY(bgl_cairo_lib, cairo_set_source_rgb)
+#define cairo_status KN_LAZY(bgl_cairo_lib, cairo_status)
+#define cairo_stroke KN_LAZY(bgl_cairo_lib, cairo_stroke)
+#define cairo_translate KN_LAZY(bgl_cairo_lib, cairo_translate)
 
 namespace veq::bgl {
 

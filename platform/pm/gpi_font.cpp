@@ -13,12 +13,6 @@
 // No hinted value enters a metric, so they are equal on every machine with
 // the same font files. Glyphs are rendered by cairo with grey antialiasing,
 // slight hinting and unhinted metrics (see text_font_options in gpi_text).
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
-#include FT_TRUETYPE_TABLES_H
-#include <cairo-ft.h>
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 // call that holds it.
 #pragma once
 
-#include <cairo.h>
+#include "pm_lazy.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,8 @@
 //
 // The core owns every window, its geometry and its pixels: each top-level
 // window (child of the desktop) has a cairo ARGB32 image surface of its size
-// that the core and the presentation spaces draw into. A back end only
+// (made when the window is first drawn, shown or read) that the core and the
+// presentation spaces draw into. A back end only
 // mirrors top-level windows on a screen and feeds input back:
 // - the core calls the pm_backend methods below, from whatever thread owns
 //   the window, never while holding a lock of its own; a back end with a
@@ -107,10 +108,29 @@ class backend {
 
 // The headless back end (pm_headless.cpp).
 std::unique_ptr<backend> headless_open();
-// The X11 back end (pm_x11.cpp): null with a reason in `error` when the
-// display cannot be opened. Declared weak: a build without it falls back to
-// headless.
-std::unique_ptr<backend> x11_open(std::string &error) __attribute__((weak));
+// The X11 back end lives in its own shared object, libveqpmx11.so, beside
+// libveqpm.so: only a process that opens a display maps Xlib. x11_load
+// (pm_x11load.cpp, in veqpm) loads it and opens the display; null with a
+// reason in `error` when the plug-in cannot be loaded or the display cannot
+// be opened.
+std::unique_ptr<backend> x11_load(std::string &error);
+// Inside the plug-in (pm_x11.cpp): opens the display.
+std::unique_ptr<backend> x11_open(std::string &error);
+
+// The core's side of the back_* functions below, handed to the plug-in when
+// it is loaded: the plug-in's own back_* functions call through it.
+struct back_calls {
+  void (*mouse)(uint32_t msg, int32_t x, int32_t y, uint16_t kc);
+  void (*key)(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_t vk);
+  void (*configure)(PM_HWND hwnd, const PM_RECT &rect);
+  void (*close)(PM_HWND hwnd);
+  void (*activate)(PM_HWND hwnd, bool active);
+  void (*expose)(PM_HWND hwnd, const PM_RECT *rect);
+};
+// The plug-in's entry point, looked up by this name: records `calls` and
+// opens the display as x11_open does (null and `error` set on failure).
+#define PM_X11_ENTRY "pm_x11Open"
+using x11_entry = backend *(*)(const back_calls *calls, std::string *error);
 
 // ---- From the back end to the core (any thread) ----------------------------
 

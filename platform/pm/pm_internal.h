@@ -9,7 +9,7 @@
 // lock is held while a window procedure or a back-end method runs.
 #pragma once
 
-#include <cairo.h>
+#include "pm_lazy.h"
 #include <sys/types.h>
 
 #include <atomic>
@@ -219,6 +219,11 @@ void update_subtree(PM_HWND h);
 void present(PM_HWND top, const PM_RECT &dirty);
 // Makes or remakes the surface of a top-level window (core().mu held).
 void make_surface(window *w);
+// The surface of top-level window `top`, made on first use (core().mu held):
+// a window is given its pixels when it is first drawn, shown or read, so a
+// process whose windows are never drawn (a tool's hidden window) does not
+// load the drawing library.
+cairo_surface_t *top_surface(window *top);
 
 // Positions (pm_setWindowPos without back-end echo when from_back; a change
 // that is not the screen's is first offered as WM_ADJUSTWINDOWPOS).

@@ -3,7 +3,8 @@
 // window images used by tests.
 //
 // Each top-level window owns a cairo ARGB32 image surface of its size, white
-// when made; its children draw into it at their offsets. A window's invalid
+// when made (on first use: top_surface); its children draw into it at their
+// offsets. A window's invalid
 // area is kept as one bounding rectangle. Invalidating a window invalidates
 // the children under the area too: a parent's painting covers them, and
 // WM_PAINT goes to parents before children, lower siblings before upper.
@@ -50,7 +51,7 @@ PM_HPS make_ps(PM_HWND h, const PM_RECT *area, bool paint, PM_RECT *update) {
   window *w = find(h);
   if (!w || !w->q) return 0;
   window *top = top_of(w);
-  if (!top || !top->surface) return 0;
+  if (!top) return 0;
   PM_RECT full{0, 0, w->cx, w->cy};
   PM_RECT want = area ? rect_intersect(*area, full) : full;
   if (paint) {
@@ -61,7 +62,7 @@ PM_HPS make_ps(PM_HWND h, const PM_RECT *area, bool paint, PM_RECT *update) {
   }
   PM_RECT clip = rect_intersect(visible_rect(w), want);
   PM_POINT o = offset_in_top(w, top);
-  PM_HPS ps = pm_gpiCreatePS(top->surface.get(), o.x, top->cy - (o.y + w->cy), w->cx, w->cy);
+  PM_HPS ps = pm_gpiCreatePS(top_surface(top), o.x, top->cy - (o.y + w->cy), w->cx, w->cy);
   if (!ps) return 0;
   pm_gpiSetClipRect(ps, &clip);
   PM_RECT dirty{clip.xLeft + o.x, clip.yBottom + o.y, clip.xRight + o.x, clip.yTop + o.y};
@@ -134,15 +135,20 @@ void make_surface(window *w) {
   w->surface.reset(s);
 }
 
+cairo_surface_t *top_surface(window *top) {
+  if (!top->surface) make_surface(top);
+  return top->surface.get();
+}
+
 void present(PM_HWND top, const PM_RECT &dirty) {
   back_window *bw;
   cairo_surface_t *s;
   {
     std::lock_guard lk(core().mu);
     window *w = find(top);
-    if (!w || !w->back || !w->surface || !(w->style & WS_VISIBLE)) return;
+    if (!w || !w->back || !(w->style & WS_VISIBLE)) return;
     bw = w->back.get();
-    s = cairo_surface_reference(w->surface.get());
+    s = cairo_surface_reference(top_surface(w));
   }
   cairo_surface_flush(s);
   if (core().back) core().back->present(*bw, s, dirty);
@@ -238,11 +244,11 @@ VEQ_API int pm_scrollWindow(PM_HWND hwnd, int32_t dx, int32_t dy, const PM_RECT 
     area = rect_intersect(visible_rect(w), rect ? rect_intersect(*rect, full) : full);
     window *top = top_of(w);
     if (rect_empty(area)) return 1;
-    if (top && top->surface && (dx || dy)) {
+    if (top && (dx || dy)) {
       PM_POINT o = offset_in_top(w, top);
       int sx = o.x + area.xLeft, sy = top->cy - (o.y + area.yTop);
       int cw = area.xRight - area.xLeft, ch = area.yTop - area.yBottom;
-      cairo_surface_t *surf = top->surface.get();
+      cairo_surface_t *surf = top_surface(top);
       cairo_surface_t *tmp = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cw, ch);
       cairo_t *c = cairo_create(tmp);
       cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
@@ -355,9 +361,9 @@ VEQ_API int pm_headlessWritePng(PM_HWND hwnd, const char *path) {
     std::lock_guard lk(core().mu);
     window *w = find(hwnd);
     window *top = w ? top_of(w) : nullptr;
-    if (!top || !top->surface || w->cx <= 0 || w->cy <= 0) return 0;
+    if (!top || w->cx <= 0 || w->cy <= 0) return 0;
     PM_POINT o = offset_in_top(w, top);
-    cairo_surface_flush(top->surface.get());
+    cairo_surface_flush(top_surface(top));
     img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w->cx, w->cy);
     cairo_t *c = cairo_create(img);
     cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
@@ -374,10 +380,10 @@ VEQ_API uint32_t pm_headlessPixel(PM_HWND hwnd, int32_t x, int32_t y) {
   std::lock_guard lk(core().mu);
   window *w = find(hwnd);
   window *top = w ? top_of(w) : nullptr;
-  if (!top || !top->surface || x < 0 || y < 0 || x >= w->cx || y >= w->cy) return 0;
+  if (!top || x < 0 || y < 0 || x >= w->cx || y >= w->cy) return 0;
   PM_POINT o = offset_in_top(w, top);
   int sx = o.x + x, sy = top->cy - 1 - (o.y + y);
-  cairo_surface_t *s = top->surface.get();
+  cairo_surface_t *s = top_surface(top);
   if (sx < 0 || sy < 0 || sx >= cairo_image_surface_get_width(s) ||
       sy >= cairo_image_surface_get_height(s))
     return 0;

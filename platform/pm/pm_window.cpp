@@ -93,17 +93,16 @@ bool core_start() {
   std::unique_ptr<backend> b;
   if (want && std::strcmp(want, "x11") == 0) {
     std::string error;
-    if (!x11_open) return false;
-    b = x11_open(error);
+    b = x11_load(error);
     if (!b) return false;
   } else if (want && std::strcmp(want, "headless") == 0) {
     b = headless_open();
   } else if (want && *want) {
     return false;  // an unknown back end is an error, not a silent fallback
   } else {
-    if (display && *display && x11_open) {
+    if (display && *display) {
       std::string error;
-      b = x11_open(error);
+      b = x11_load(error);
     }
     if (!b) b = headless_open();
   }
@@ -291,7 +290,6 @@ VEQ_API PM_HWND pm_createWindow(PM_HWND parent, const char *className,
     core().windows.emplace(h, std::move(w));
     place(pw, h, insertBehind ? insertBehind : PM_HWND_TOP);
     if (parent == PM_HWND_DESKTOP) {
-      make_surface(raw);
       PM_RECT r{x, y, x + cx, y + cy};
       if (core().back) raw->back = core().back->create(h, r, raw->text);
       rj = restack_of(raw);
@@ -511,7 +509,6 @@ VEQ_API int pm_setParent(PM_HWND hwnd, PM_HWND newParent) {
     w->parent = newParent;
     place(np, hwnd, PM_HWND_TOP);
     if (newParent == PM_HWND_DESKTOP && !w->surface) {
-      make_surface(w);
       PM_RECT r{w->x, w->y, w->x + w->cx, w->y + w->cy};
       if (core().back) w->back = core().back->create(hwnd, r, w->text);
       rj = restack_of(w);
@@ -934,7 +931,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
       w->cx = cx;
       w->cy = cy;
       sized = true;
-      if (w->parent == PM_HWND_DESKTOP) make_surface(w);
+      if (w->parent == PM_HWND_DESKTOP && w->surface) make_surface(w);
     }
     if ((fl & SWP_ZORDER) && p && behind != hwnd) {
       if (behind == PM_HWND_TOP || behind == PM_HWND_BOTTOM ||

@@ -1,10 +1,6 @@
 // Print jobs of the provider: drawn pages on a cairo PDF surface through a
 // presentation space, or raw bytes; sent to CUPS, kept as a file, or
 // written to the record log.
-#include <cairo-pdf.h>
-#include <cairo-tee.h>
-#include <cairo.h>
-#include <cups/cups.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +12,7 @@
 #include <string>
 
 #include "prn_int.h"
+#include "prn_lazy.h"
 #include "veq/pm_gpi.h"
 
 struct PRN_JOB {

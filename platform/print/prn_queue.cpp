@@ -1,7 +1,5 @@
 // Queues and forms of the print provider: the CUPS server's destinations,
 // or the queue file of the file and record back ends.
-#include <cups/cups.h>
-#include <cups/pwg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <new>
 
 #include "prn_int.h"
+#include "prn_lazy.h"
 
 namespace prni {
 namespace {

@@ -17,10 +17,29 @@
 
 #include "tdp_prt.h"
 #include "veq/bind_mbox.h"
+#include "veq/kernel/lazy.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 #include "veq/pm_dlgt.h"
 #include "veq/pm_gpi.h"
+
+// fontconfig is opened when the font dialog first lists the families, not
+// at start (veq/kernel/lazy.h). A fontconfig function newly called here is
+// added to this list, or veqprint does not link.
+namespace {
+kn_lazy_lib tdp_fontconfig_lib{"libfontconfig.so.1"};
+}  // namespace
+
+#define FcFontList KN_LAZY(tdp_fontconfig_lib, FcFontList)
+#define FcFontSetDestroy KN_LAZY(tdp_fontconfig_lib, FcFontSetDestroy)
+#define FcInit KN_LAZY(tdp_fontconfig_lib, FcInit)
+#define FcObjectSetBuild KN_LAZY(tdp_fontconfig_lib, FcObjectSetBuild)
+#define FcObjectSetDestroy KN_LAZY(tdp_fontconfig_lib, FcObjectSetDestroy)
+#define FcPatternAddBool KN_LAZY(tdp_fontconfig_lib, FcPatternAddBool)
+#define FcPatternAddString KN_LAZY(tdp_fontconfig_lib, FcPatternAddString)
+#define FcPatternCreate KN_LAZY(tdp_fontconfig_lib, FcPatternCreate)
+#define FcPatternDestroy KN_LAZY(tdp_fontconfig_lib, FcPatternDestroy)
+#define FcPatternGetString KN_LAZY(tdp_fontconfig_lib, FcPatternGetString)
 
 namespace veq::tdp {
 namespace {

@@ -37,6 +37,47 @@
 #include <vector>
 
 #include "sql_be.h"
+#include "veq/kernel/lazy.h"
+
+// libpq is opened when a PostgreSQL database is first used, not at start:
+// with the default SQLite back end the server never maps it nor the
+// security libraries it needs (veq/kernel/lazy.h). A libpq function newly
+// called here is added to this list, or veqsql does not link.
+namespace {
+kn_lazy_lib sql_pq_lib{"libpq.so.5"};
+}  // namespace
+
+#define PQclear KN_LAZY(sql_pq_lib, PQclear)
+#define PQcmdTuples KN_LAZY(sql_pq_lib, PQcmdTuples)
+#define PQconnectdbParams KN_LAZY(sql_pq_lib, PQconnectdbParams)
+#define PQenterPipelineMode KN_LAZY(sql_pq_lib, PQenterPipelineMode)
+#define PQerrorMessage KN_LAZY(sql_pq_lib, PQerrorMessage)
+#define PQexec KN_LAZY(sql_pq_lib, PQexec)
+#define PQexecParams KN_LAZY(sql_pq_lib, PQexecParams)
+#define PQexitPipelineMode KN_LAZY(sql_pq_lib, PQexitPipelineMode)
+#define PQfinish KN_LAZY(sql_pq_lib, PQfinish)
+#define PQfmod KN_LAZY(sql_pq_lib, PQfmod)
+#define PQfname KN_LAZY(sql_pq_lib, PQfname)
+#define PQfreemem KN_LAZY(sql_pq_lib, PQfreemem)
+#define PQftable KN_LAZY(sql_pq_lib, PQftable)
+#define PQftype KN_LAZY(sql_pq_lib, PQftype)
+#define PQgetResult KN_LAZY(sql_pq_lib, PQgetResult)
+#define PQgetisnull KN_LAZY(sql_pq_lib, PQgetisnull)
+#define PQgetlength KN_LAZY(sql_pq_lib, PQgetlength)
+#define PQgetvalue KN_LAZY(sql_pq_lib, PQgetvalue)
+#define PQnfields KN_LAZY(sql_pq_lib, PQnfields)
+#define PQntuples KN_LAZY(sql_pq_lib, PQntuples)
+#define PQpipelineSync KN_LAZY(sql_pq_lib, PQpipelineSync)
+#define PQresultErrorField KN_LAZY(sql_pq_lib, PQresultErrorField)
+#define PQresultErrorMessage KN_LAZY(sql_pq_lib, PQresultErrorMessage)
+#define PQresultStatus KN_LAZY(sql_pq_lib, PQresultStatus)
+#define PQsendDescribePrepared KN_LAZY(sql_pq_lib, PQsendDescribePrepared)
+#define PQsendPrepare KN_LAZY(sql_pq_lib, PQsendPrepare)
+#define PQsendQueryParams KN_LAZY(sql_pq_lib, PQsendQueryParams)
+#define PQsetNoticeProcessor KN_LAZY(sql_pq_lib, PQsetNoticeProcessor)
+#define PQstatus KN_LAZY(sql_pq_lib, PQstatus)
+#define PQtransactionStatus KN_LAZY(sql_pq_lib, PQtransactionStatus)
+#define PQunescapeBytea KN_LAZY(sql_pq_lib, PQunescapeBytea)
 
 namespace veq::sql {
 
@@ -300,7 +341,7 @@ class PgBackend final : public DbBackend {
 
   DbStatus stopUsing() override {
     if (conn_ && lost_.empty() && PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
-      Result(PQexec(conn_.get(), "ROLLBACK"));
+      PQclear(PQexec(conn_.get(), "ROLLBACK"));
     conn_.reset();
     lost_.clear();
     live_.clear();
@@ -468,7 +509,7 @@ class PgBackend final : public DbBackend {
       Result u(PQexec(c, undo.c_str()));
       if (!guarded) ended(false);
       if (!okStatus(u.get())) {
-        Result(PQexec(c, "ROLLBACK"));
+        PQclear(PQexec(c, "ROLLBACK"));
         ended(false);
       }
     }
