@@ -5,8 +5,10 @@
 // Enables <port> with minbufl 512 (fixed: a buffer that never grows) and
 // answers requests of type 0xD403 with a message of <reply length> bytes
 // (type 0xD403, or the type given in hex) holding one unnamed item 0xC401
-// of bytes 0, 1, 2, ... Prints "ready" once it listens; a failed receive is
-// counted and the loop goes on. Ends after <requests> replies, printing
+// of bytes 0, 1, 2, ... Prints "ready" once it listens; a failed receive
+// prints "failed <code>" at once (so a test can wait for the server to have
+// dropped a client), is counted, and the loop goes on. Ends after
+// <requests> replies, printing
 // "served <n> failed <m> codes <c1,c2,...>"; exit 0, or 2 on bad use.
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +45,8 @@ int main(int argc, char **argv) {
     int rc = dih_receiv(cb);
     if (rc != 0) {
       codes += (codes.empty() ? "" : ",") + std::to_string(rc);
+      std::printf("failed %d\n", rc);
+      std::fflush(stdout);
       continue;
     }
     TLV_ADM *f = cb->bid->father;

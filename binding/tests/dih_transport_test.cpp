@@ -178,7 +178,10 @@ TEST(DihExchange, ServerDropsBrokenPeersAndServesTheOthers) {
   EXPECT_EQ(brokenClient(port, header(0xD403, 2, 16), false), -42) << "shorter than its header";
   EXPECT_EQ(brokenClient(port, header(0xD402, 16, 16), false), -42) << "another type";
   // Half a message: the header promises 5,000 bytes, the client leaves.
+  // The server may look at the next client first, so the test waits until
+  // it has dropped this one.
   EXPECT_EQ(brokenClient(port, header(0xD403, 5000, 512), true), 0);
+  EXPECT_EQ(peer.line(), "failed -70");
   Client c(port);
   c.request();
   EXPECT_EQ(dih_exch(c.cb), 0);
@@ -193,6 +196,7 @@ TEST(DihExchange, FixedServerDropsAMessageLongerThanItsBuffer) {
   ASSERT_TRUE(peer.ok());
   const char *port = "\\t\\fixed";
   EXPECT_EQ(brokenClient(port, header(0xD403, 5000, 512), false), -42);
+  EXPECT_EQ(peer.line(), "failed -64");
   Client c(port);
   c.request();
   EXPECT_EQ(dih_exch(c.cb), 0);
