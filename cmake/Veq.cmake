@@ -37,19 +37,48 @@ function(veq_test_options target)
   endif()
 endfunction()
 
-# With clang (the sanitizer and fuzz builds), the test framework's headers
-# are compiled once into a precompiled header that every test program loads:
-# that halves the compile of a test program there. The header is made from
-# the installed gmock/gmock.h itself, not from a wrapper in the build folder,
+# The test framework's headers are compiled once into a precompiled header
+# that every test program loads: parsing gmock/gmock.h and the standard
+# headers it pulls in is about half of a test program's compile.
+#
+# With clang (the sanitizer and fuzz builds), the header is made from the
+# installed gmock/gmock.h itself, not from a wrapper in the build folder,
 # because clang's precompiled header names the files it was made from and
 # needs them at those places: so it is the same file in every clone and the
 # compiler cache serves it and the tests built with it (VEQ_CCACHE_PCH in
 # CMakeLists.txt). gmock.h includes gtest/gtest.h, which so stays a system
 # header whose warnings are not the project's (made from gtest.h itself, its
-# templates would warn where a test instantiates them). GCC's precompiled
-# header of the same text is some 80 MB and saves a test program under a
-# tenth of its compile, so GCC builds go without.
+# templates would warn where a test instantiates them).
+#
+# With GCC, the header is the build folder's pch/veq_test_pch.h, which only
+# includes <gmock/gmock.h>; GCC finds its precompiled form beside it. The
+# wrapper names no folder of the clone, so the compiler cache serves it and
+# the tests in every clone too. GCC uses the precompiled form only where the
+# options match (a test program given options of its own quietly reads the
+# header's text instead). CMake's own precompiled headers would put it after
+# veq_testpaths.h, where GCC cannot use it.
 function(veq_test_pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(hdr ${CMAKE_BINARY_DIR}/pch/veq_test_pch.h)
+    file(CONFIGURE OUTPUT ${hdr} CONTENT "#include <gmock/gmock.h>\n")
+    set_source_files_properties(${hdr} PROPERTIES LANGUAGE CXX)
+    add_library(veq_gtest_pch OBJECT ${hdr})
+    target_link_libraries(veq_gtest_pch PRIVATE GTest::gmock)
+    veq_test_options(veq_gtest_pch)
+    # Built as the test programs are: position-independent executable code.
+    set_target_properties(veq_gtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(veq_gtest_pch PRIVATE -fPIE -x c++-header)
+    if(VEQ_CCACHE_PCH)
+      set_target_properties(veq_gtest_pch PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+    endif()
+    # GCC finds the precompiled header beside the header, as <header>.gch.
+    add_custom_command(OUTPUT ${hdr}.gch
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:veq_gtest_pch> ${hdr}.gch
+      DEPENDS $<TARGET_OBJECTS:veq_gtest_pch> VERBATIM)
+    add_custom_target(veq_gtest_pch_built DEPENDS ${hdr}.gch)
+    set(VEQ_GTEST_PCH_H ${hdr} PARENT_SCOPE)
+    return()
+  endif()
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
@@ -97,10 +126,19 @@ function(veq_tests)
     file(RELATIVE_PATH stage_rel ${CMAKE_SOURCE_DIR} ${VEQ_STAGE})
     target_compile_definitions(${name} PRIVATE
       VEQ_TEST_DATA_REL="${data_rel}" VEQ_STAGE_REL="${stage_rel}")
-    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h)
+    target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h")
     target_link_libraries(${name} PRIVATE veq_testpaths)
     veq_test_options(${name})
-    if(TARGET veq_gtest_pch)
+    if(VEQ_GTEST_PCH_H)
+      # The precompiled header goes first: GCC uses one only before any
+      # other text. Compiled after the header, and again when it changes.
+      add_dependencies(${name} veq_gtest_pch_built)
+      target_compile_options(${name} BEFORE PRIVATE "SHELL:-include ${VEQ_GTEST_PCH_H}")
+      if(VEQ_CCACHE_PCH)
+        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+      endif()
+    endif()
+    if(TARGET veq_gtest_pch AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
       # Compiled after the header, and again when it changes.
       add_dependencies(${name} veq_gtest_pch_built)
       target_compile_options(${name} PRIVATE

@@ -3,7 +3,8 @@
 # committed tree, pinned to two cores, first with an empty compiler cache and
 # then in a second clone in another folder with the cache the first run
 # filled. Prints the seconds of each stage (wall, and CPU as user+system),
-# the compiler cache's hits and the machine's load.
+# the compiler cache's hits, the machine's load and, per build folder, the
+# job seconds of each kind of build step.
 #
 #   scripts/ci-time.sh [--cores 0,1] [--commit REV] [--work DIR] [--keep]
 #                      [--cold-only | --warm-only --cache DIR]
@@ -66,12 +67,37 @@ run() {
     tee "$work/$which.cache"
 }
 
+# The build's job seconds by kind of step, from each build folder's
+# .ninja_log (wall seconds of every step as ninja ran it, the last run of
+# each output): where the build time goes.
+split() {
+  local dir=$1 which=$2 b
+  for b in build build-san; do
+    [ -f "$dir/$b/.ninja_log" ] || continue
+    awk -F'\t' -v tag="$which $b" '
+      /^#/ { next }
+      { t[$4] = ($2 - $1) / 1000 }
+      END {
+        for (o in t) {
+          if (o ~ /veq_gtest_pch\.dir\/|\.gch$/) k = "precompiled header"
+          else if (o ~ /_test\.dir\/.*\.o$/) k = "test objects"
+          else if (o ~ /\.o$/) k = "library and program objects"
+          else if (o ~ /^tests\//) k = "test links"
+          else if (o ~ /^fuzz\//) k = "fuzz links"
+          else k = "other steps"
+          s[k] += t[o]; n[k]++
+        }
+        for (k in s) printf "%-20s %-28s %5d steps %8.0f job s\n", tag, k, n[k], s[k]
+      }' "$dir/$b/.ninja_log" | sort
+  done
+}
+
 failed=0
 echo "timing $(git -C "$repo" log --oneline -1 "$commit") on cores $cores; work folder $work"
 for r in $runs; do
   case $r in
-    cold) run cold "$work/cold/veq" ;;
-    warm) run warm "$work/second/clone/veq" ;;
+    cold) run cold "$work/cold/veq"; split "$work/cold/veq" cold | tee "$work/cold.split" ;;
+    warm) run warm "$work/second/clone/veq"; split "$work/second/clone/veq" warm | tee "$work/warm.split" ;;
   esac
 done
 
