@@ -146,7 +146,7 @@ class DmiTest : public SsmTest {
     base_ = dmitest::fs::path(run != nullptr ? run : "/tmp") / ("dmibase-" + std::to_string(getpid()));
     dmitest::fs::create_directories(base_ / "models");
     setenv("VEQ_PATH", base_.c_str(), 1);
-    setenv("VEQ_SYSPATH", base_.c_str(), 1);
+    setenv("VEQ_SYSPATH", sysPath_.empty() ? base_.c_str() : sysPath_.c_str(), 1);
     unsetenv("VEQ_PRIVATE");
     unsetenv("VEQ_PMSK");
     SsmTest::SetUp();
@@ -209,5 +209,6 @@ class DmiTest : public SsmTest {
   uint32_t extRc() { return hoi_pbu32(main_, HOI_EXT_RC); }
 
   dmitest::fs::path base_;
+  std::string sysPath_;  // the system object path; the test's own base when empty
   TLV_ADM *dial_ = nullptr;
 };
