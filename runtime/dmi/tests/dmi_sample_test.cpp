@@ -10,7 +10,7 @@ namespace {
 class DmiSample : public DmiTest {
  protected:
   void SetUp() override {
-    sysPath_ = VEQ_SAMPLE_OBJECTS;
+    sysPath_ = std::string(VEQ_STAGE_DIR) + "/objects";
     DmiTest::SetUp();
     if (HasFatalFailure()) return;
     openModelDialogue();
