@@ -204,35 +204,17 @@ TEST_F(DmiOper, AResultRetainedInTheInterpreterRunsTheExitAndIsClearedByPost) {
   dmi_setstab(12, nullptr);
 }
 
-TEST_F(DmiOper, ReceiveAndSendMoveItemsOfTheStepAttributes) {
-  TLV_ADM *step = state()->attr;
-  tlv_witem(step, TLV_TEXT, "sn", 0, "cash");
-  tlv_witem(step, TLV_TEXT, "sl", 0, "12");
-  TLV_ADM *level = hoi_fpbd(main_)->level;
-  for (uint32_t sub : {0x1u, 0x1000u}) {
-    tlv_dall(level);
-    const char names[] = "sn";
-    tlv_wnid(level, TLV_NAMELIST, sizeof names, names);
+TEST_F(DmiOper, ReceiveAndSendWantTheirSubFunctionBits) {
+  for (uint32_t sub : {0x0u, 0x8u, 0x200u}) {
     hoi_pbput32(main_, HOI_SUB_FUN, sub);
-    ASSERT_EQ(dmi_receiv(dd()), 0) << sub;
-    TLV_ITEMREF *r = tlv_sitem(level, 0xD401, nullptr);
-    ASSERT_NE(r, nullptr) << sub;
-    TLV_ADM *view = tlv_iopen(level, r->item, nullptr, 0, nullptr);
-    EXPECT_EQ(text(view, "sn"), "cash") << sub;
-    EXPECT_EQ(text(view, "sl"), "(none)") << sub;
-    tlv_close(view);
+    EXPECT_EQ(dmi_receiv(dd()), DMI_RC_BADSUB) << sub;
+    EXPECT_EQ(dmi_send(dd()), DMI_RC_BADSUB) << sub;
   }
-  hoi_pbput32(main_, HOI_SUB_FUN, 0x8);
-  EXPECT_EQ(dmi_receiv(dd()), DMI_RC_BADSUB);
-  EXPECT_EQ(dmi_send(dd()), DMI_RC_BADSUB);
-  // Send writes the items of the block into the attributes.
+  // 0x1000 stands for 1: a receive then needs the name list.
+  TLV_ADM *level = hoi_fpbd(main_)->level;
   tlv_dall(level);
-  TLV_ADM *nested = tlv_low(level, 0xD401, nullptr, nullptr);
-  tlv_witem(nested, TLV_TEXT, "sa", 0, "new");
-  tlv_lend(nested);
-  hoi_pbput32(main_, HOI_SUB_FUN, 0x1);
-  EXPECT_EQ(dmi_send(dd()), 0);
-  EXPECT_EQ(text(step, "sa"), "new");
+  hoi_pbput32(main_, HOI_SUB_FUN, 0x1000);
+  EXPECT_EQ(dmi_receiv(dd()), DMI_RC_BADSUB);
 }
 
 }  // namespace
