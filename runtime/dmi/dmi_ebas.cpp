@@ -16,6 +16,19 @@ namespace {
 
 const char *kCodeItem[] = {"g", "p", "q", "s"};
 
+// Subroutines of a model that call themselves without end would grow the
+// interpreter's frames until memory runs out: beyond this nesting a lookup
+// finds nothing, and the gosub fails as one to a missing routine does.
+constexpr int kMaxNesting = 256;
+
+int nesting() {
+  if (bas_root == nullptr || bas_root->run == nullptr) return 0;
+  int n = 0;
+  const COM_LINK *head = &bas_root->run->frames;
+  for (const COM_LINK *l = head->next; l != nullptr && l != head && n <= kMaxNesting; l = l->next) ++n;
+  return n;
+}
+
 // Converts a code item once: bit 0 of its Nid marks it done.
 void prepare(const dmi::Item &code) {
   if ((code.at[1] & 1) != 0) return;
@@ -81,7 +94,7 @@ int dmi_bgos(const char *name, const uint8_t **code, int32_t *length) {
   *length = 0;
   if (dmi_global == nullptr || name == nullptr) return 0;
   DMI_STATE *st = dmi::state(dmi_global->running);
-  if (st == nullptr || st->obj == nullptr) return 0;
+  if (st == nullptr || st->obj == nullptr || nesting() > kMaxNesting) return 0;
   dmi::Item obj;
   if (!dmi::item(st->obj, st->obj + st->objSize, &obj) || !obj.constr()) return 0;
   dmi::Item top;

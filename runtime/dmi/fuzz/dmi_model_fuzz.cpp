@@ -6,6 +6,7 @@
 // stages.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "veq/bind_tbid.h"
 #include "veq/dmi_run.h"
 #include "veq/hoi_dd.h"
+#include "veq/hoi_func.h"
 #include "veq/hoi_pb.h"
+#include "veq/vth.h"
+#include "veq/vth_pm.h"
 
 namespace {
 
@@ -24,15 +28,25 @@ struct Runtime {
   HOI_DD *dd = nullptr;
   TLV_ADM *curr = nullptr, *dial = nullptr;
   bool ok = false;
+  // The runtime as the host starts it on the headless window manager: the
+  // handler rows initialised and a dialogue driven by a model opened.
   Runtime() {
+    setenv("VEQ_DISPLAY", "headless", 1);
+    setenv("VEQ_OPT", "W", 1);  // the walk calls the host from outside a model execute
     if (comOpenDll() == nullptr || hoi_pball(&pb, 0) != 0 || hoi_ddstart(pb) != 0) return;
     curr = tlv_openUsr("curr", 0, 4096);
     dial = tlv_openUsr("dial", 0, 4096);
-    hoi_cddr()->curr = curr;
+    hoi_cddr()->curr = hoi_cddr()->globalCurr = curr;
     hoi_cddr()->dial = dial;
+    if (curr == nullptr || dial == nullptr || vth_pmin() != 1) return;
+    KOZ_PB *call = pb;
+    if (hoi_func(0, 0, &call) != 0) return;
+    // The primary window that dialogue forms open in.
+    VTH_LS *prim = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+    if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 30, 100) == nullptr) return;
+    if (hoi_func(2, 0x80, &call) != 0) return;
     dd = hoi_cddr()->cur;
-    dd->mode = HOI_DD_MODEL;
-    ok = curr != nullptr && dial != nullptr && dmi_init(dd) == 0 && dmi_open(dd) == 0;
+    ok = dd != nullptr && dd->mode == HOI_DD_MODEL && dd->dmi != nullptr;
   }
 };
 

@@ -180,6 +180,15 @@ TEST_F(DmiDialogue, GosubTakesTheNamedStepsCodeOfTheRunningKind) {
   dmi_global->running = nullptr;
 }
 
+TEST_F(DmiDialogue, ASubroutineThatCallsItselfWithoutEndStopsTheModel) {
+  write("main", Model{{{"main", 0, 0}, {"loop", 1, 13, {}, "", "", "gosub loop"}, {"y", 1, 13, {}, "", "", "dial.y = 1"}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  // The lookup gives up at its nesting limit: the calls unwind and the model
+  // goes on instead of descending until memory runs out.
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("y"), "+1");
+}
+
 TEST_F(DmiDialogue, StepCodeIsConvertedOnlyOnItsFirstRun) {
   tlv_witem(dial_, TLV_TEXT, "n", 0, "0");
   write("main", Model{{{"main", 0, 0},

@@ -20,9 +20,9 @@ class DmiVeqrun : public ::testing::Test {
  protected:
   void SetUp() override {
     const char *run = std::getenv("VEQ_RUNDIR");
+    // Short: the runtime's pipes are sockets below it, whose paths are short.
     dir_ = fs::path(run != nullptr ? run : "/tmp") /
-           ("dmirun-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("d" + std::to_string(getpid()) + ::testing::UnitTest::GetInstance()->current_test_info()->name()[0]);
     fs::create_directories(dir_ / "veq");
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -33,6 +33,8 @@ class DmiVeqrun : public ::testing::Test {
     more.push_back("VEQ_RUNDIR=" + dir_.string());
     more.push_back("VEQ_MODE=background");
     more.push_back("VEQ_DISPLAY=headless");
+    // A port directory of the case's own, so that parallel runs never meet.
+    more.push_back("VEQ_PPORT=\\dmi");
     for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char *v = std::getenv(name)) more.push_back(std::string(name) + "=" + v);
     return more;
