@@ -3,7 +3,12 @@
 # data: veqrun starts the external application zezapp, which drives it over
 # the ZEZ port (init, open a dialogue, load samples/curr.tlv into the
 # dialogue's "dial" buffer and read it back, close, kill). Everything the
-# run writes (pipes, call log) goes to a private directory. Then basrun runs
+# run writes (pipes, call log) goes to a private directory. Then zezapp
+# drives the sample dialogue model samples/models/teller.DM.txt (built into
+# the staged object directory "samples"): it opens a model-driven dialogue,
+# attaches the model, runs it to its end and prints what its step code
+# computed; and the interactive main runs the same model stand-alone
+# (VEQ_OPT=s, VEQ_SDIR, VEQ_SMOD) until it ends by itself. Then basrun runs
 # the VEQ-Basic sample samples/basic/loan.bas (a loan schedule in decimal
 # arithmetic) as the runtime runs a subroutine.
 # Usage: scripts/run.sh <builddir>
@@ -27,6 +32,21 @@ set -e
 sed 's/^/zezapp: /' "$work/zezapp.out" 2>/dev/null || true
 echo "veqrun: ended with exit code $rc"
 [ $rc -eq 0 ] || exit $rc
+echo
+echo "veqrun: external main with zezapp running the dialogue model samples.teller"
+objects=$build/stage/objects
+set +e
+(cd "$bin" && VEQ_PATH="$work/objbase" VEQ_SYSPATH="$objects" TMP="$work" VEQ_RUNDIR="$work/run" \
+  VEQ_MODE=background ./veqrun -end zezapp --model samples.teller --out "$work/model.out")
+rc=$?
+set -e
+sed 's/^/zezapp: /' "$work/model.out" 2>/dev/null || true
+echo "veqrun: ended with exit code $rc"
+[ $rc -eq 0 ] || exit $rc
+echo "veqrun: interactive main running samples.teller stand-alone"
+(cd "$bin" && VEQ_OPT=s VEQ_SDIR=samples VEQ_SMOD=teller VEQ_PATH="$work/objbase" VEQ_SYSPATH="$objects" \
+  TMP="$work" VEQ_RUNDIR="$work/run" VEQ_MODE=background VEQ_DISPLAY=headless ./veqrun)
+echo "veqrun: the model ran to its end; exit code $?"
 echo
 echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
 TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"

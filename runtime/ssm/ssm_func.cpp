@@ -191,7 +191,9 @@ int ssm_close(HOI_DD *dd) {
   if (ssm_cur->attaching == dd && !(dd->mode == HOI_DD_MODEL && (sub & 0x4000) != 0)) ssm_deatt(dd, nullptr);
   if ((sub & kForm) != 0) return store(dd, closeForm(dd));
   if ((sub & kPage) != 0) return store(dd, closePage(dd));
-  if (dd->mode == HOI_DD_MODEL) {
+  // A dialogue whose interpreter never opened (its open failed, or it was
+  // made model-driven without one) has nothing for the interpreter to close.
+  if (dd->mode == HOI_DD_MODEL && dd->dmi != nullptr) {
     if (const int rc = dmiInternal(dd, 3); rc != 0) return store(dd, rc);
   }
   ssm_ddkill(dd);

@@ -55,6 +55,15 @@ class HoiFunc : public ::testing::Test {
     g_failInit = 0;
   }
   void TearDown() override {
+    // A case that ran init without kill would leave the handlers' state
+    // (object pool requests among it) pointing into the library state that
+    // comCloseDll ends: kill through the real rows first.
+    if (hoi_cddr() != nullptr && hoi_cddr()->handlersInit != 0) {
+      hoi_fsetop(7, nullptr);
+      hoi_fsetop(10, nullptr);
+      KOZ_PB *pb = main_;
+      hoi_func(1, 0, &pb);
+    }
     hoi_esetrow(5, nullptr);
     hoi_esetrow(12, nullptr);
     hoi_sethod(0);
@@ -268,7 +277,7 @@ TEST_F(HoiFunc, ExternalCallsThatDisturbAModelAreRefusedOnlyAtDepthOne) {
   ASSERT_EQ(hoi_cddr()->cur->mode, HOI_DD_MODEL);
   EXPECT_EQ(call(0x4008, 0, pb), 90);
   EXPECT_EQ(call(0x4007, 0, pb), 90);
-  EXPECT_EQ(call(0x4007, 0x4000, pb), 20);  // admitted; no model can be loaded yet
+  EXPECT_EQ(call(0x4007, 0x4000, pb), 47);  // admitted; the dialogue names no object directory
   EXPECT_EQ(call(0x6005, 0, pb), 0);
   EXPECT_EQ(g_nestedRc, 0);  // the same delete at depth 2 runs
   EXPECT_EQ(g_nestedDepth, 1);

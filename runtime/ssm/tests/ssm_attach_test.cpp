@@ -221,9 +221,11 @@ TEST_F(SsmAttach, TheInterpretersHookRemovesASectionByName) {
   openDialogue(true);
   ASSERT_EQ(attach(1, 1, 1), 0);
   ASSERT_EQ(attach(1, 1, 1), 0);
+  ASSERT_EQ(attach(1, 1, 1), 0);
+  tlv_witem(ssm_infb(sect(3), 1), TLV_BYTES, "se", 0, "note");
+  EXPECT_EQ(ssm_dlname("note"), 0);  // the interpreter's own hook
+  EXPECT_EQ(sect(3), nullptr);
   tlv_witem(ssm_infb(sect(2), 1), TLV_BYTES, "se", 0, "memo");
-  EXPECT_EQ(ssm_dlname("memo"), 0);  // no interpreter to tell: nothing happens
-  EXPECT_NE(sect(2), nullptr);
   g_told.clear();
   dmi_setdelete([](HOI_DD *, SSM_SD *sd, SSM_SD *prev) {
     g_told.emplace_back(sd->seq_no, prev != nullptr ? prev->seq_no : 0);

@@ -1,7 +1,7 @@
 // zezapp: a small external application for the runtime's external main.
 //
 //   zezapp [--status N] [--old] [--bad] [--out FILE] [--wait SECONDS]
-//          [--data FILE]
+//          [--data FILE] [--model DIR.OBJ]
 //
 // Connects to the ZEZ port named by VEQ_PORT and drives the runtime with
 // parameter blocks in big-endian byte order (current layout 0x9401, or with
@@ -18,6 +18,12 @@
 // all items), read back (receive 0x0804, all items) and printed on standard
 // output, one line per item, constructors indented.
 //
+// --model DIR.OBJ opens a dialogue driven by a dialogue model instead
+// (0x8002, sub_fun 0x80), attaches the model object OBJ of the object
+// directory DIR (0x4007, sub_fun 0x4000, the directory as item 0xC704),
+// runs it (0x400A) until it ends (rc 4, ext_rc 3), prints the dialogue's
+// "dial" buffer as --data does, and closes the dialogue.
+//
 // --out FILE receives "argv0=", "port=", "ports=" (number of VEQ_PORT
 // entries in the environment), "portfirst=" (1 when the first entry is
 // VEQ_PORT), one line "<step> rc=<rc>" per reply, and "done" or "failed".
@@ -25,6 +31,7 @@
 // Exit: N (default 0) when every check held; 2 bad use or no VEQ_PORT;
 // 10 no connection; 20 + step number for a failed exchange or check (the
 // kill request is still sent then, so that the runtime ends).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +48,8 @@ namespace {
 
 constexpr uint16_t kCurrent = 0x9401, kOlder = 0x9400, kBlockItem = 0xC400, kDataItem = 0xC401;
 constexpr uint32_t kMinBuf = 664;
+constexpr uint16_t kDirItem = 0xC704;
+constexpr uint32_t kSec = 32, kSecSize = 34, kExtRc = 20;  // current layout
 
 // Field offsets of the two layouts (the runtime's parameter block).
 struct Layout {
@@ -163,6 +172,43 @@ struct App {
     return print(m, 4 + get16(m + 6), end, 1);
   }
 
+  // Reads every item of "dial" back and prints it.
+  bool printDial() {
+    if (!request(0x0804, 4, false, nullptr, true)) return false;
+    const uint8_t *m = exchange(lay->type);
+    if (!m) return false;
+    note("datareceive", m, *lay);
+    if (get16(m + lay->rc) != 0) return false;
+    const size_t end = get16(m + 2);
+    std::printf("zezapp: the dialogue buffer \"dial\" now holds:\n");
+    return print(m, 4 + get16(m + 6), end, 1);
+  }
+
+  // Attaches the model obj of directory dir and runs it to its end.
+  bool model(const std::string &dir, const std::string &obj) {
+    begin(lay->type);
+    std::vector<uint8_t> b(4 + lay->len1, 0);
+    put16(b.data() + lay->mainFun, 0x4007);
+    put32(b.data() + lay->subFun, 0x4000);
+    put16(b.data() + lay->dialNo, dial);
+    put16(b.data() + 30, 0xFFFF);
+    std::memcpy(b.data() + kSec, obj.c_str(), std::min<size_t>(obj.size(), kSecSize - 1));
+    if (!tlv_wnid(cb->bid, kBlockItem, lay->len1 - 4, b.data() + 8)) return false;
+    if (!tlv_wnid(cb->bid, kDirItem, static_cast<int32_t>(dir.size() + 1), dir.c_str())) return false;
+    const uint8_t *m = exchange(lay->type);
+    if (!m) return false;
+    note("attach", m, *lay);
+    if (get16(m + lay->rc) != 0) return false;
+    if (!request(0x400A, 0, false, nullptr, true)) return false;
+    m = exchange(lay->type);
+    if (!m) return false;
+    note("run", m, *lay);
+    const uint32_t ext = static_cast<uint32_t>(get16(m + kExtRc) << 16 | get16(m + kExtRc + 2));
+    std::printf("zezapp: the model %s.%s ended with rc %d, ext_rc %u\n", dir.c_str(), obj.c_str(),
+                static_cast<int16_t>(get16(m + lay->rc)), ext);
+    return get16(m + lay->rc) == 4 && ext == 3 && printDial();
+  }
+
   // Prints the items in [off, end) of message m; false when one is broken.
   static bool print(const uint8_t *m, size_t off, size_t end, int depth) {
     while (off + 4 <= end) {
@@ -214,7 +260,7 @@ struct App {
 int main(int argc, char **argv) {
   int status = 0, wait = 30;
   bool old = false, badFirst = false;
-  const char *outFile = nullptr, *dataFile = nullptr;
+  const char *outFile = nullptr, *dataFile = nullptr, *modelRef = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--status" && i + 1 < argc) {
@@ -225,6 +271,8 @@ int main(int argc, char **argv) {
       outFile = argv[++i];
     } else if (a == "--data" && i + 1 < argc) {
       dataFile = argv[++i];
+    } else if (a == "--model" && i + 1 < argc) {
+      modelRef = argv[++i];
     } else if (a == "--old") {
       old = true;
     } else if (a == "--bad") {
@@ -268,8 +316,20 @@ int main(int argc, char **argv) {
     if (!failed && !app.bad("truncatedold", kOlder, kBlockItem, 40)) failed = 3;
   }
   if (!failed && !app.step("init", 0x8000, 0, 0)) failed = 4;
-  if (!failed && !app.step("open", 0x8002, 1, 0)) failed = 5;
-  if (!failed && !app.step("send", 0x5005, 0, 99, true)) failed = 6;
+  std::string modelDir, modelObj;
+  if (modelRef != nullptr) {
+    const char *dot = std::strrchr(modelRef, '.');
+    if (dot == nullptr || dot == modelRef || dot[1] == '\0' || old) {
+      std::fprintf(stderr, "zezapp: --model wants DIR.OBJ (current layout)\n");
+      failed = 10;
+    } else {
+      modelDir.assign(modelRef, dot);
+      modelObj = dot + 1;
+    }
+  }
+  if (!failed && !app.step("open", 0x8002, modelRef != nullptr ? 0x80 : 1, 0)) failed = 5;
+  if (!failed && modelRef != nullptr && !app.model(modelDir, modelObj)) failed = 11;
+  if (!failed && modelRef == nullptr && !app.step("send", 0x5005, 0, 99, true)) failed = 6;
   if (!failed && dataFile) {
     std::vector<uint8_t> items;
     if (FILE *f = std::fopen(dataFile, "rb")) {

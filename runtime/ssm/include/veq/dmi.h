@@ -1,11 +1,10 @@
 // The dialogue-model interpreter's operation table and interface table, as
 // the section manager reaches them.
 //
-// Least form until the interpreter is built: dmi_ftab answers 0 for init,
-// kill, open and close (slots 0 to 3), keeps what the runtime host answered
-// before the manager was built (attach 20; model execute 4 with ext_rc 3,
-// so a dialogue with a model ends at once; receive and send 0) and has no
-// operation in its other slots (99 through ssm_dmi); dmi_iftab is empty.
+// The table lives with the interpreter (runtime/dmi): slots 0 init, 1 kill,
+// 2 open, 3 close, 7 attach, 10 model execute, 11 receive, 12 send; the
+// other slots are empty (99 through ssm_dmi). dmi_iftab holds dmi_sfod,
+// dmi_stnd and dmi_csta.
 #pragma once
 
 #include "veq/hoi_dd.h"
@@ -30,7 +29,7 @@ DMI_DELF dmi_delete(void);
 // dmi_csta (dialogue); null when empty.
 DMI_IFF dmi_iftab(int slot);
 
-// Replaces a slot for tests (null: the least form again): 0, or 99.
+// Replaces a slot for tests (null: the interpreter's own again): 0, or 99.
 int dmi_setftab(int slot, DMI_OPF op);
 int dmi_setdelete(DMI_DELF op);
 int dmi_setiftab(int slot, DMI_IFF op);

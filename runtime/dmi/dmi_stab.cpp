@@ -1,0 +1,205 @@
+// The step-type table: five handlers per type (next, exit, execute,
+// continue, return) and the keeps-end-of-step-action flag, with the two
+// default rows: the leaf row of steps without children and the node row of
+// steps that walk their children (the sequence uses it alone).
+//
+// Types whose own handlers come with later components (selection,
+// iteration, sub-model, sections, bitmap, external program, input,
+// function, buffer, list, dialog box) take the leaf row meanwhile: such a
+// step is passed over with its children.
+#include <array>
+#include <cstring>
+
+#include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/dmi_run.h"
+#include "veq/stk_veq.h"
+
+namespace {
+
+using dmi::Item;
+
+// Leaf row.
+int ndl(HOI_DD *dd, DMI_FRAME *f) {
+  dmi::state(dd)->stage = DMI_ST_STEP;
+  f->phase = DMI_PH_EXIT;
+  return 0;
+}
+int xdl(HOI_DD *, DMI_FRAME *f) {
+  f->phase = DMI_PH_RET;
+  return 0;
+}
+int edl(HOI_DD *, DMI_FRAME *f) {
+  f->phase = DMI_PH_EXIT;
+  return 0;
+}
+int rdl(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  com_unlink(&f->link);
+  dmi_ecdrop(dd, f);
+  st->stage = DMI_ST_POST;
+  return 0;
+}
+
+// A copy of the attribute buffer (used size plus 4), null without memory.
+TLV_ADM *copyAttr(DMI_STATE *st) {
+  const int32_t size = tlv_mxesiz(st->attr) + 4;
+  TLV_ADM *copy = tlv_open(nullptr, size, 0, nullptr, 0, nullptr);
+  if (copy == nullptr) return nullptr;
+  if (tlv_cprepl(st->attr, copy) != 0) {
+    tlv_close(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+// Node row.
+int edn(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  if (f->saved == nullptr) {
+    f->saved = copyAttr(st);
+    if (f->saved == nullptr) {
+      st->stop = 1;
+      f->status = 4;
+      return DMI_RC_NOMEM;
+    }
+  }
+  st->stage = DMI_ST_NEXT;
+  return 0;
+}
+
+int ndn(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  if (f == nullptr) {
+    dmi::setRc(dd, 4);
+    hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
+    st->stop = 1;
+    return 4;
+  }
+  if (f->child != nullptr) dmi_strt(dd, f->child);
+  // The next item behind the cursor whose depth is not greater than the
+  // child level: a child when it lies deeper than the frame.
+  const uint16_t level = static_cast<uint16_t>(st->depth + 1);
+  uint8_t *end = dmi::modelEnd(st);
+  Item cur;
+  uint8_t *next = nullptr;
+  if (f->childrenDone == 0 && dmi::item(st->cursor, end, &cur)) {
+    Item it;
+    for (uint8_t *p = st->cursor + cur.span; p < end; p += it.span) {
+      if (!dmi::item(p, end, &it)) break;
+      if (it.nid() <= level) {
+        next = p;
+        break;
+      }
+    }
+    if (next != nullptr && st->base + next[1] > f->depth) {
+      f->child = next;
+      st->cursor = next;
+      st->stage = DMI_ST_CPAT;
+      return 0;
+    }
+  }
+  if (f->type == DMI_T_SUBMODEL && f->mStart != nullptr) {
+    st->mStart = static_cast<uint32_t>(f->mStart - st->obj);
+    st->mLen = f->mLen;
+  }
+  tlv_dall(st->attr);
+  if (f->saved != nullptr) tlv_cprepl(f->saved, st->attr);
+  st->cursor = f->item;
+  st->depth = static_cast<uint16_t>(f->depth - st->base);
+  st->type = f->type;
+  st->stage = DMI_ST_STEP;
+  f->phase = DMI_PH_EXIT;
+  f->childrenDone = 0;
+  return 0;
+}
+
+int xdn(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  if (tlv_sitem(st->attr, TLV_BYTES, "eo") == nullptr && f->eos[0] != '\0')
+    tlv_wapp(st->attr, TLV_TEXT, "eo", static_cast<int32_t>(std::strlen(f->eos) + 1), f->eos);
+  f->phase = DMI_PH_RET;
+  return 0;
+}
+
+int cdn(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  st->stage = DMI_ST_NEXT;
+  st->stop = 0;
+  f->child = nullptr;
+  return 0;
+}
+
+int rdn(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  st->cursor = f->item;
+  st->depth = static_cast<uint16_t>(f->depth - st->base);
+  st->type = f->type;
+  if (f->saved != nullptr) {
+    tlv_close(f->saved);
+    f->saved = nullptr;
+  }
+  com_unlink(&f->link);
+  dmi_ecdrop(dd, f);
+  st->stage = DMI_ST_POST;
+  return 0;
+}
+
+int r25(HOI_DD *dd, DMI_FRAME *f) { return dmi_r25_cr(dd, f); }
+int e00(HOI_DD *dd, DMI_FRAME *f) { return dmi_e00_sd(dd, f); }
+int r00(HOI_DD *dd, DMI_FRAME *f) { return dmi_r00_sd(dd, f); }
+int e01(HOI_DD *dd, DMI_FRAME *f) { return dmi_e01_ed(dd, f); }
+
+const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
+const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
+const DMI_HANDLER kStart[5] = {ndn, xdn, e00, cdn, r00};
+const DMI_HANDLER kEnd[5] = {ndl, xdl, e01, e01, rdl};
+const DMI_HANDLER kControl[5] = {ndl, xdl, edl, edl, r25};
+
+// Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
+const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
+    {kStart, 1},  {kEnd, 0},   {kLeaf, 1},   {kLeaf, 1}, {kLeaf, 0},    {kNode, 1}, {kLeaf, 1},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kControl, 0},
+}};
+
+std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;
+
+// One letter per type, code page 850 (0xAB is the one-half sign).
+constexpr char kLetters[DMI_TYPES + 1] = "{}?*G(<DTPE@@@@@@IF\xAB" "BHL@BC";
+
+}  // namespace
+
+extern "C" {
+
+const DMI_STYPE *dmi_stab(int type) {
+  return type >= 0 && type < DMI_TYPES ? &kTable[static_cast<size_t>(type)] : nullptr;
+}
+
+int dmi_setstab(int type, const DMI_HANDLER *row) {
+  if (type < 0 || type >= DMI_TYPES) return DMI_RC_EMPTY;
+  kTable[static_cast<size_t>(type)].row = row != nullptr ? row : kBuiltIn[static_cast<size_t>(type)].row;
+  return 0;
+}
+
+char dmi_stype(int type) { return type >= 0 && type < DMI_TYPES ? kLetters[type] : '@'; }
+
+int dmi_call(HOI_DD *dd, DMI_FRAME *frame, int phase) {
+  const DMI_STYPE *t = dmi_stab(frame != nullptr ? static_cast<int>(frame->type) : static_cast<int>(DMI_T_SEQ));
+  if (t == nullptr || phase < 0 || phase > 4) return DMI_RC_BADOBJ;
+  return t->row[phase](dd, frame);
+}
+
+void dmi_step_setState(DMI_FRAME *frame, int phase, int) {
+  if (frame != nullptr) frame->phase = static_cast<uint8_t>(phase);
+}
+
+int gtc_exit(DMI_FRAME *) { return 0; }
+
+int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *f) {
+  gtc_exit(f);
+  return rdl(dd, f);
+}
+
+}  // extern "C"

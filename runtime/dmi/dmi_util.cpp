@@ -1,0 +1,138 @@
+// Helpers of the interpreter's modules: checked walks over the items of a
+// model object, the system items of "curr", the model range.
+#include <cstdio>
+#include <cstring>
+
+#include "veq/bind_pool.h"
+#include "veq/bind_tbid.h"
+#include "veq/com_pool.h"
+#include "veq/dmi_run.h"
+
+namespace dmi {
+
+bool item(uint8_t *p, const uint8_t *limit, Item *out) {
+  if (p == nullptr || limit == nullptr || p + 4 > limit) return false;
+  const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
+  if (len < 4 || len > static_cast<uint32_t>(limit - p)) return false;
+  Item it;
+  it.at = p;
+  it.type = static_cast<uint16_t>(p[0] << 8 | p[1]);
+  it.len = len;
+  it.span = (len + 1) & ~1u;
+  it.end = p + len;
+  uint8_t *v = p + 4;
+  if ((it.type & TLV_T_FID) != 0) {
+    const void *nul = std::memchr(v, 0, static_cast<size_t>(it.end - v));
+    if (nul == nullptr) return false;
+    it.name = reinterpret_cast<const char *>(v);
+    const size_t n = static_cast<size_t>(static_cast<const uint8_t *>(nul) - v);
+    v += n + 1;
+    if (it.constr() && n % 2 == 0) ++v;  // a constructor's value starts even
+    if (v > it.end) return false;
+  }
+  it.value = v;
+  *out = it;
+  return true;
+}
+
+bool find(uint8_t *from, const uint8_t *to, const char *name, Item *out) {
+  Item it;
+  for (uint8_t *p = from; p != nullptr && p < to; p += it.span) {
+    if (!item(p, to, &it)) return false;
+    if (it.name != nullptr && std::strcmp(it.name, name) == 0 && (it.type & 0x0700) != 0x0500) {
+      *out = it;
+      return true;
+    }
+  }
+  return false;
+}
+
+DMI_FRAME *newest(DMI_STATE *st) {
+  if (st == nullptr || st->frames.next == &st->frames || st->frames.next == nullptr) return nullptr;
+  return reinterpret_cast<DMI_FRAME *>(st->frames.next);
+}
+
+TLV_ADM *curr() {
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->curr != nullptr) return root->curr;
+  return tlv_gbid("curr", 0, 0);
+}
+
+TLV_ADM *dial(HOI_DD *dd) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->dial != nullptr) return root->dial;
+  return dd != nullptr ? dd->dial : nullptr;
+}
+
+void currText(const char *name, const char *text) {
+  if (TLV_ADM *c = curr()) tlv_witem(c, TLV_TEXT, name, static_cast<int32_t>(std::strlen(text) + 1), text);
+}
+
+void currNumber(const char *name, long value) {
+  char t[24];
+  std::snprintf(t, sizeof t, "%+ld", value);
+  if (TLV_ADM *c = curr()) tlv_witem(c, TLV_NUMBER, name, static_cast<int32_t>(std::strlen(t) + 1), t);
+}
+
+std::string dirShown(const std::string &dir) {
+  const size_t dot = dir.find('.');
+  if (dot != std::string::npos && dir.compare(dot, std::string::npos, ".koz") == 0) return dir.substr(0, dot);
+  return dir;
+}
+
+uint8_t *modelStart(DMI_STATE *st) { return st->obj != nullptr ? st->obj + st->mStart : nullptr; }
+uint8_t *modelEnd(DMI_STATE *st) { return st->obj != nullptr ? st->obj + st->mStart + st->mLen : nullptr; }
+
+const char *stepName(const uint8_t *itemAt) {
+  if (itemAt == nullptr || (itemAt[0] & 0x08) == 0) return "";
+  return reinterpret_cast<const char *>(itemAt + 4);
+}
+
+const char *text(TLV_ADM *h, const char *name) {
+  if (h == nullptr) return nullptr;
+  TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, name);
+  if (r == nullptr) return nullptr;
+  const uint16_t len = tlv_length(r->item);
+  const uint8_t *end = r->item + len;
+  if (std::memchr(r->value, 0, static_cast<size_t>(end - r->value)) == nullptr) return nullptr;
+  return reinterpret_cast<const char *>(r->value);
+}
+
+void publishStep(DMI_STATE *st) {
+  if (st->cursor == nullptr || st->obj == nullptr) return;
+  Item it;
+  if (!item(st->cursor, modelEnd(st), &it)) return;
+  currText("!stepid", it.name != nullptr ? it.name : "");
+  Item c;
+  const bool has = it.constr() && find(it.value, it.end, "c", &c) && (c.type & 0x0700) == 0x0700 &&
+                   std::memchr(c.value, 0, static_cast<size_t>(c.end - c.value)) != nullptr;
+  currText("!stepcmt", has ? reinterpret_cast<const char *>(c.value) : "");
+}
+
+void releaseModel(HOI_DD *dd, DMI_STATE *st) {
+  if (st->obj != nullptr && dmi_global != nullptr && dmi_global->pool != nullptr) {
+    dmi_global->pool->buf = st->obj;
+    com_pool(7, dmi_global->pool);
+  }
+  st->obj = nullptr;
+  st->objSize = 0;
+  st->mStart = st->mLen = st->restStart = st->restLen = 0;
+  st->mName = nullptr;
+  st->cursor = nullptr;
+  st->objName.clear();
+  st->objDir.clear();
+  if (dd != nullptr) {
+    std::free(dd->modelDir);
+    dd->modelDir = nullptr;
+  }
+}
+
+void setRc(HOI_DD *dd, int value) {
+  if (dd != nullptr && dd->pb != nullptr) hoi_pbput16(dd->pb, HOI_RC, static_cast<uint16_t>(value));
+}
+
+int rc(HOI_DD *dd) {
+  return dd != nullptr && dd->pb != nullptr ? static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_RC)) : 0;
+}
+
+}  // namespace dmi

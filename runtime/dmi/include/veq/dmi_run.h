@@ -1,0 +1,307 @@
+// The dialogue-model interpreter: the process-wide interpreter record, the
+// per-dialogue interpreter state, step frames, the step-type table and the
+// operations the section manager reaches through dmi_ftab (veq/dmi.h).
+//
+// A model object stays in the object pool's buffer while it runs; the
+// interpreter never copies it. Steps are read straight out of the object's
+// TLV items (dmi_mitem walks them with every length checked against the
+// end of its constructor, so a damaged object stops with 27 instead of
+// reading outside it). The current step's attributes are copied into the
+// dialogue's named buffer "step".
+//
+// Modes: ' ' no model running, 'A' attached (previous mode only), 'C'
+// command dialogue, 'E' executing steps, 'U' update, 'V' view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "veq/hoi_dd.h"
+#include "veq/hoi_pb.h"
+#include "veq/lst.h"
+#include "veq/tlv.h"
+
+struct COM_POOLRQ;
+struct COM_FBPOOL;
+
+
+extern "C" {
+
+struct SSM_SD;
+
+// Result codes of the interpreter.
+enum : int {
+  DMI_RC_NOSECT = 22,
+  DMI_RC_NOMODEL = 26,
+  DMI_RC_BADOBJ = 27,
+  DMI_RC_NOVIEW = 29,
+  DMI_RC_CANCEL = 41,
+  DMI_RC_NODIR = 47,
+  DMI_RC_NOMEM = 51,
+  DMI_RC_BADSUB = 90,
+  DMI_RC_NOTALLOWED = 97,
+  DMI_RC_BASIC = 98,
+  DMI_RC_EMPTY = 99,
+};
+
+// Stages of a step (index of dmi_etab).
+enum : int {
+  DMI_ST_NEXT = 0, DMI_ST_CPAT = 1, DMI_ST_GUARD = 2, DMI_ST_DEBUG = 3, DMI_ST_PREP = 4,
+  DMI_ST_SOFTK = 5, DMI_ST_STEP = 6, DMI_ST_POST = 7, DMI_ST_EOS = 8, DMI_STAGES = 9,
+};
+
+// Phases of a frame: the handler slot the step stage calls.
+enum : uint8_t { DMI_PH_NEXT = 0, DMI_PH_EXIT = 1, DMI_PH_EXEC = 2, DMI_PH_CONT = 3, DMI_PH_RET = 4 };
+
+// Step types with behaviour of their own here.
+enum : int { DMI_T_START = 0, DMI_T_END = 1, DMI_T_SELECT = 2, DMI_T_ITER = 3, DMI_T_SEQ = 5,
+             DMI_T_SUBMODEL = 6, DMI_T_EXTERN = 10, DMI_T_CONTROL = 25, DMI_TYPES = 26 };
+
+// A step frame: one active step.
+struct DMI_FRAME {
+  COM_LINK link;          // first: in the state's frame list, innermost first
+  uint16_t type;
+  uint16_t depth;         // base depth + the step item's depth
+  uint16_t base;          // base depth when the frame was made
+  uint8_t *item;          // the step item in the model object
+  uint8_t *child;         // child cursor, or null
+  void *skbar;            // soft-key bar the step owns
+  uint8_t phase;          // DMI_PH_...
+  uint8_t status;         // 0 normal, 2 ended by a key, 3 end at once, 4 work in progress
+  uint8_t childrenDone;
+  uint8_t keep;           // the type's keeps-end-of-step-action flag
+  char eos[32];           // saved end-of-step action ("" none)
+  int32_t stamp;          // counter value at creation
+  TLV_ADM *saved;         // copy of the attribute buffer, or null
+  uint8_t menu;           // selection frames: menu flag
+  uint8_t kept;           // selection and list frames: a kept menu form
+  int16_t menuForm;
+  // Sub-model frames: the parent model range.
+  uint8_t *mStart;
+  uint32_t mLen;
+  // Dialogue start frames.
+  int16_t sdForm;         // form_no at entry
+  uint8_t sdKind;         // document flag of the enclosing dialogue, or 2 continuing
+  uint8_t sdKeep;         // enclosing keep-form flag
+  TLV_ADM *sdParam;       // enclosing parameter buffer
+  uint8_t sdFile, sdOp;   // enclosing file action and inter-section mode
+  TLV_ADM *sdBuf;         // buffer redefined by "db"
+  int16_t sdOpenForm;     // form number at open
+  uint8_t sdBufBit;       // 1 when sdBuf had buffer-type bit 2 already
+};
+
+// The interpreter record: one per process.
+struct DMI_REC {
+  std::string status;               // "dm05"
+  std::string dm01, dm04, dm02, dm03;
+  uint8_t statusAttr;
+  void *skq;                        // soft-key queue of the running dialogue
+  uint8_t option;                   // 4 with option letter G
+  uint8_t debugToggle;              // model debugger toggle
+  uint8_t defYes;                   // "dm06" is "ye"
+  uint8_t basKind;                  // kind of the step procedure running
+  uint8_t postFirst;                // option letter S or p
+  uint8_t notNo;                    // "dm09" is not "no"
+  COM_POOLRQ *pool;                 // model pool request (kind 'I')
+  TLV_ADM *prt, *doc, *tmp;         // "veqprt", "veqdoc", "veqtmp"
+  uint16_t once;                    // status indicators published
+  COM_FBPOOL *frames;               // step-frame block pool
+  HOI_DD *running;                  // dialogue whose Basic code runs (gosub lookups)
+  uint32_t exitCode;                // exit code of the last step procedure
+  uint8_t firstAttach;              // the first attach of the process was done
+};
+
+// The interpreter state of a dialogue.
+struct DMI_STATE {
+  HOI_DD *owner;                    // the dialogue
+  uint8_t *obj;                     // model object as the pool gave it, or null
+  uint32_t objSize;                 // its bytes that lie in the buffer
+  uint32_t mStart, mLen;            // selected model: offset and length in obj
+  const char *mName;                // the model head's name (in obj)
+  std::string objName, objDir;
+  uint32_t restStart, restLen;      // steps of the first model of kind 15
+  uint16_t type, depth, ptype, pdepth;
+  uint8_t *cursor;                  // current step item
+  TLV_ADM *attr;                    // "step"
+  int32_t curRow, curCol;
+  char mode, pmode;
+  int cmd;
+  int stage, stop;
+  void *curSect;
+  void *skbar;
+  COM_LINK frames;
+  DMI_FRAME *called;
+  uint8_t keepCursor;
+  void *updSect;
+  uint8_t *preload;
+  uint32_t preloadSize;
+  uint16_t base;
+  uint8_t executing, viewAllowed, callFlag, pageWalk, keepForm;
+  TLV_ADM *param;                   // "ex", "ir", "tm", "pw", "fn", "oi", "ob"
+  TLV_ADM *header;                  // "fr"
+  uint16_t pendSeq;
+  int16_t pendForm2;
+  int32_t savedRow, savedCol;
+  int16_t pendForm, savedForm;
+  int16_t rememberedForm;
+  std::string debugText;
+  uint8_t skOn;
+  int16_t lastRc;
+  int32_t extRc;
+  uint16_t exitNo;
+  uint8_t keyType, keyVal;
+  int eedArg;
+  uint16_t movedSeq;
+  int16_t retained, retainedFlag;
+  uint8_t noBasDebug;
+  uint8_t published, startFrame;
+  uint8_t document, fileAction, opMode;
+  int16_t formNo;
+  uint8_t redisplay;
+};
+
+// The record, null before dmi_init and after dmi_kill.
+extern DMI_REC *dmi_global;
+
+// Operations of dmi_ftab.
+int dmi_init(HOI_DD *dd);
+int dmi_kill(HOI_DD *dd);
+int dmi_open(HOI_DD *dd);
+int dmi_close(HOI_DD *dd);
+int dmi_attach(HOI_DD *dd);
+int dmi_dproc(HOI_DD *dd);
+int dmi_receiv(HOI_DD *dd);
+int dmi_send(HOI_DD *dd);
+// A section that goes: the state's references to it take the replacement.
+int dmi_delete_sect(HOI_DD *dd, SSM_SD *sd, SSM_SD *prev);
+// Section-manager hooks.
+int dmi_sfod(void *arg);
+int dmi_stnd(void *arg);
+int dmi_csta(void *arg);
+
+// Mode machine.
+int dmi_switch(HOI_DD *dd, int kind, int letter);
+int dmi_comd(HOI_DD *dd);
+int dmi_edr(int mode, HOI_DD *dd, uint32_t seq);
+
+// Model loading and attributes.
+int dmi_aread(int preload, HOI_DD *dd, KOZ_PB *pb, const char *name, const char *dir, void *reserved);
+int dmi_eimod(HOI_DD *dd, const char *name, int withRest);
+// Finds the model of a kind (and name) in the object obj of size bytes:
+// its offset and length, its name; 27 when there is none.
+int dmi_emds(const uint8_t *obj, uint32_t size, int kind, const char *name, uint32_t *start, uint32_t *len,
+             const char **nameOut);
+const char *dmi_egpar(TLV_ADM *buf, const char *attr, int index);
+const char *dmi_egref(TLV_ADM *buf, const char *attr, TLV_ADM **bufOut, int index);
+int dmi_ecmp(TLV_ADM *buf, const char *attr, const char *text, int index);
+
+// Stages and frames.
+int dmi_exec(HOI_DD *dd);
+typedef int (*DMI_STAGE)(HOI_DD *dd);
+extern const DMI_STAGE dmi_etab[DMI_STAGES];
+int dmi_next(HOI_DD *dd);
+int dmi_cpat(HOI_DD *dd);
+int dmi_guard(HOI_DD *dd);
+int dmi_debug(HOI_DD *dd);
+int dmi_prep(HOI_DD *dd);
+int dmi_softk(HOI_DD *dd);
+int dmi_step(HOI_DD *dd);
+int dmi_post(HOI_DD *dd);
+int dmi_eos(HOI_DD *dd);
+void dmi_step_setState(DMI_FRAME *frame, int phase, int reason);
+DMI_FRAME *dmi_ecget(DMI_STATE *st, int keep);
+DMI_FRAME *dmi_ecsrch(DMI_STATE *st, int mode, int type, uint16_t *base, const char *name);
+void dmi_cscl(HOI_DD *dd, DMI_FRAME *frame);
+void dmi_ecdrop(HOI_DD *dd, DMI_FRAME *frame);
+void dmi_eed(HOI_DD *dd, int arg);
+int dmi_etmp(HOI_DD *dd);
+void dmi_strt(HOI_DD *dd, uint8_t *item);
+int dmi_epat(HOI_DD *dd);
+int dmi_ikey(HOI_DD *dd, int key);
+int dmi_exec_handleExitForMissingObject(HOI_DD *dd);
+
+// Step types.
+typedef int (*DMI_HANDLER)(HOI_DD *dd, DMI_FRAME *frame);
+struct DMI_STYPE {
+  const DMI_HANDLER *row;  // next, exit, execute, continue, return
+  uint8_t keep;
+};
+// The entry of a type (0 to 25), null above.
+const DMI_STYPE *dmi_stab(int type);
+// Replaces the handler row of a type for tests (null: its own again): 0,
+// or 99 for a type outside the table.
+int dmi_setstab(int type, const DMI_HANDLER *row);
+// The one-character letter of a type ('@' above 25).
+char dmi_stype(int type);
+// Calls the handler of the frame's type for a phase.
+int dmi_call(HOI_DD *dd, DMI_FRAME *frame, int phase);
+int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *frame);
+
+// VEQ-Basic in steps.
+int dmi_ebas(HOI_DD *dd, uint8_t *item, int kind);
+int dmi_bgos(const char *name, const uint8_t **code, int32_t *length);
+
+// Least forms of services built later: the plug-in control end, the
+// command dialogues of mode 'C', the update and view modes.
+int gtc_exit(DMI_FRAME *frame);
+int dmi_update(HOI_DD *dd);
+int dmi_view(HOI_DD *dd);
+
+}  // extern "C"
+
+// Helpers shared by the interpreter's modules.
+namespace dmi {
+
+// One TLV item of a model object, checked against its limit.
+struct Item {
+  uint8_t *at = nullptr;     // first header byte
+  uint16_t type = 0;
+  uint32_t len = 0;          // the item's length (header included)
+  uint32_t span = 0;         // len rounded up to even: where the next item starts
+  const char *name = nullptr;  // named items
+  uint8_t *value = nullptr;  // value or constructor content
+  uint8_t *end = nullptr;    // behind the value
+  bool constr() const { return (type & TLV_T_CONSTR) != 0; }
+  int nid() const { return type & 0xFF; }
+};
+
+// Reads the item at p below limit: false when it runs past limit or is
+// shorter than its header and name.
+bool item(uint8_t *p, const uint8_t *limit, Item *out);
+// Finds the named item (any type) directly inside [from, to): false when
+// none, or when an item on the way is damaged.
+bool find(uint8_t *from, const uint8_t *to, const char *name, Item *out);
+// The state of a dialogue, null when it runs no model.
+inline DMI_STATE *state(HOI_DD *dd) { return dd != nullptr ? static_cast<DMI_STATE *>(dd->dmi) : nullptr; }
+// The newest frame, null when none.
+DMI_FRAME *newest(DMI_STATE *st);
+// Writes a named text or number ("+n") item into "curr".
+void currText(const char *name, const char *text);
+void currNumber(const char *name, long value);
+// "curr" of the root record.
+TLV_ADM *curr();
+// The root record's current "dial" buffer (the dialogue's own when none).
+TLV_ADM *dial(HOI_DD *dd);
+// The directory as "!dir" shows it: cut before ".koz" ending the text
+// from its first '.', else whole.
+std::string dirShown(const std::string &dir);
+// The selected model's range in the object.
+uint8_t *modelStart(DMI_STATE *st);
+uint8_t *modelEnd(DMI_STATE *st);
+// The name of a step item ("" when unnamed).
+const char *stepName(const uint8_t *item);
+// The text of a named text item in a buffer, null when missing.
+const char *text(TLV_ADM *h, const char *name);
+// Writes the step system items "!stepid" and "!stepcmt" of the cursor.
+void publishStep(DMI_STATE *st);
+// Returns the model object to the pool and forgets it.
+void releaseModel(HOI_DD *dd, DMI_STATE *st);
+// The parameter block of a dialogue, its fields.
+inline KOZ_PB *pb(HOI_DD *dd) { return dd->pb; }
+void setRc(HOI_DD *dd, int rc);
+int rc(HOI_DD *dd);
+
+}  // namespace dmi
