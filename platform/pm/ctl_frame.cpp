@@ -240,6 +240,12 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_FORMATFRAME:
       format(hwnd);
       return 0;
+    case WM_MOVE: {
+      // A client whose class asks for it learns that its frame moved.
+      PM_HWND client = pm_windowFromId(hwnd, FID_CLIENT);
+      if (client && (pm_queryClassStyle(client) & CS_MOVENOTIFY)) pm_sendMsg(client, WM_MOVE, mp1, mp2);
+      return 0;
+    }
     case WM_PAINT: {
       PM_HPS ps = pm_beginPaint(hwnd, nullptr);
       if (ps) {

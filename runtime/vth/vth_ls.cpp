@@ -223,8 +223,14 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   ls->firstColumn = 0;
   ls->lastColumn = cols - 1;
   vth_font(0, ls, nullptr, nullptr, 0);
+  // A list-box window without a font of its own keeps the handler's cell
+  // size, so that its grid is never measured in cells of no size.
+  if (ls->cellCx <= 0 || ls->cellCy <= 0) {
+    ls->cellCx = g->cellCx;
+    ls->cellCy = g->cellCy;
+  }
   if (kind != VTH_KIND_PRIMARY) {
-    ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+    vth_wfrm_subclass(ls);
     vth_acc_listFrame(ls);
   }
   if (kind == VTH_KIND_PRIMARY) {
@@ -411,7 +417,7 @@ VTH_LS *vth_frls(VTH_LS *ls) {
   if (ls->frame != 0) {
     // The frame gets its own procedure back; a window of another code is
     // only unbound and stays with its owner, no other frame outlives its record.
-    if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
+    vth_wfrm_unsubclass(ls);
     if ((ls->kind & VTH_KIND_EXTERNAL) == 0) {
       const PM_HWND frame = ls->frame;
       ls->frame = ls->client = 0;

@@ -90,8 +90,10 @@ enum : uint32_t {
   WM_USER = 0x1000,
 };
 
-// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through.
-enum : int32_t { HT_NORMAL = 0 };
+// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through; the
+// others (the pointer passes to what lies below, the message is dropped,
+// the message is refused) are the callers' own answers.
+enum : int32_t { HT_NORMAL = 0, HT_TRANSPARENT = -1, HT_DISCARD = -2, HT_ERROR = -3 };
 
 // Flags of WM_CHAR (low word of mp1).
 enum : uint16_t {
@@ -236,6 +238,11 @@ VEQ_API const char *pm_backendName(void);
 // name again replaces its procedure, style and word count (1).
 VEQ_API int pm_registerClass(PM_HAB hab, const char *name, PM_WNDPROC proc,
                              uint32_t style, uint32_t windowBytes);
+// Class styles: CS_MOVENOTIFY has the frame pass its WM_MOVE on to a client
+// of the class; the others are kept for the callers that give them.
+enum : uint32_t { CS_MOVENOTIFY = 0x0001, CS_SIZEREDRAW = 0x0004, CS_HITTEST = 0x0008 };
+// The class style of the window's class (0 for an unknown window or class).
+VEQ_API uint32_t pm_queryClassStyle(PM_HWND hwnd);
 // Writes the class name of the window (NUL-terminated, cut to size - 1);
 // the full length, 0 when the window is not known.
 VEQ_API int32_t pm_queryClassName(PM_HWND hwnd, char *buf, int32_t size);

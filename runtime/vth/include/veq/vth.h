@@ -110,6 +110,8 @@ struct VTH_LS {
   PM_HWND cursorOwner;                // window owning the text cursor while the focus is here
   PM_HWND disabledOwner;              // external frame a message box disabled while open
   PM_WNDPROC prevFrameProc;
+  // Procedures the title-bar, system-menu and min/max subclasses replaced.
+  PM_WNDPROC prevTitleProc, prevSysMenuProc, prevMinMaxProc;
 };
 
 // What vth_gtwi reports of a list window.
@@ -167,6 +169,7 @@ struct VTH_GLOB {
   COM_POOLRQ *pool;       // the handler's object pool
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
+  PM_HPTR specialPointer; // shown over windows of pointer shape 2 (0: none loaded)
 };
 
 // ---- State -------------------------------------------------------------------
@@ -289,6 +292,20 @@ void vth_opwi_resetCascade(void);
 PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// Subclasses of a list window's title bar, system menu and min/max
+// control: windows of another main dialogue let the pointer through (-1),
+// windows of the current one below the top window of their second
+// dialogue refuse it (-3); button 1 on another dialogue's window switches
+// to that dialogue.
+PM_MR vth_wfrm_titleBar(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_wfrm_sysMenu(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_wfrm_minmax(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// Installs the frame subclass and the three control subclasses of a list
+// window, keeping the procedures they replace; the window, or null when the
+// frame has no min/max control.
+VTH_LS *vth_wfrm_subclass(VTH_LS *ls);
+// Puts back what vth_wfrm_subclass replaced.
+void vth_wfrm_unsubclass(VTH_LS *ls);
 // Installs the event, dialogue-operation and switch-back callbacks.
 void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
 
