@@ -218,6 +218,36 @@ TEST_F(CtlFrame, ClientHearsAndMayRefuseMinMax) {
   pm_destroyWindow(f);
 }
 
+int g_clientMoves = 0;
+PM_MR counting_client(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_MOVE) ++g_clientMoves;
+  return pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, ClientsThatAskHearTheirFrameMove) {
+  struct Case {
+    const char *cls;
+    uint32_t style;
+    int moves;
+  };
+  const Case cases[] = {{"MovesHeard", CS_MOVENOTIFY | CS_SIZEREDRAW, 1}, {"MovesUnheard", CS_SIZEREDRAW, 0}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(pm_registerClass(hab, c.cls, counting_client, c.style, 0), 1);
+    uint32_t fcf = FCF_TITLEBAR | FCF_BORDER;
+    PM_HWND client = 0;
+    PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, c.cls, "Till", 0, 7, &client);
+    ASSERT_NE(f, 0u);
+    EXPECT_EQ(pm_queryClassStyle(client), c.style);
+    pm_setWindowPos(f, 0, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE);
+    g_clientMoves = 0;
+    pm_setWindowPos(f, 0, 70, 60, 0, 0, SWP_MOVE);
+    pm_setWindowPos(f, 0, 0, 0, 320, 200, SWP_SIZE);  // a size alone moves nothing
+    EXPECT_EQ(g_clientMoves, c.moves) << c.cls;
+    pm_destroyWindow(f);
+  }
+  EXPECT_EQ(pm_queryClassStyle(0), 0u);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);
