@@ -240,6 +240,22 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_FORMATFRAME:
       format(hwnd);
       return 0;
+    case WM_QUERYFOCUSCHAIN: {
+      PM_HWND client = pm_windowFromId(hwnd, FID_CLIENT);
+      if (client) {
+        PM_MR r = pm_sendMsg(client, WM_QUERYFOCUSCHAIN, mp1, mp2);
+        if (r) return r;
+      }
+      switch (static_cast<uint32_t>(mp1) & 0xFFFF) {
+        case QFC_NEXTINCHAIN:
+          return pm_queryWindow(hwnd, QW_OWNER);
+        case QFC_ACTIVE:
+        case QFC_SELECTACTIVE:
+          return hwnd;
+        default:
+          return 0;
+      }
+    }
     case WM_MOVE: {
       // A client whose class asks for it learns that its frame moved.
       PM_HWND client = pm_windowFromId(hwnd, FID_CLIENT);

@@ -273,6 +273,30 @@ PM_MR listControl(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1) {
   return 0;
 }
 
+// While a modal window exists the focus stays with it: the next window in
+// the chain and the window a click selects are the modal frame. A click on
+// a disabled window whose activation was refused only clears the refusal;
+// one of another main dialogue switches to that dialogue; any other sounds
+// the alarm and names the modal frame. Without a modal window: default.
+PM_MR focusChain(VTH_LS *ls, PM_MP mp1) {
+  VTH_GLOB *g = vth_glob();
+  const VTH_LS *modal = g->modalWin;
+  if (modal == nullptr || modal->frame == 0) return kDefault;
+  const uint32_t code = static_cast<uint32_t>(mp1) & 0xFFFF;
+  if (code == QFC_NEXTINCHAIN || code == QFC_SELECTACTIVE) return modal->frame;
+  if (code != QFC_ACTIVE || pm_isWindowEnabled(ls->frame) != 0) return kDefault;
+  if (ls->activationRefused != 0) {
+    ls->activationRefused = 0;
+    return kDefault;
+  }
+  if (ls->mainDialNo != g->mainDialNo) {
+    hoi_ddModQ_switchDialNo(ls->mainDialNo);
+    return ls->frame;
+  }
+  pm_alarm();
+  return modal->frame;
+}
+
 // Owner-drawn entries of a list-box window take the window's font.
 PM_MR drawItem(const VTH_LS *ls, PM_MP mp2) {
   auto *item = reinterpret_cast<PM_OWNERITEM *>(mp2);
@@ -454,6 +478,8 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return listControl(ls, hwnd, mp1);
     case WM_DRAWITEM:
       return drawItem(ls, mp2);
+    case WM_QUERYFOCUSCHAIN:
+      return fallThrough(hwnd, msg, mp1, mp2, focusChain(ls, mp1));
     case WM_MEASUREITEM:
       if ((ls->kind & 0xFF) == VTH_KIND_LISTBOX) return ls->cellCy;
       return pm_defWindowProc(hwnd, msg, mp1, mp2);

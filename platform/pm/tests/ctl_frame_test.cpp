@@ -248,6 +248,50 @@ TEST_F(CtlFrame, ClientsThatAskHearTheirFrameMove) {
   EXPECT_EQ(pm_queryClassStyle(0), 0u);
 }
 
+// A client that names another window for one code of WM_QUERYFOCUSCHAIN.
+uint32_t g_chainCode = 0;
+PM_HWND g_chainAnswer = 0;
+PM_MR chain_client(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_QUERYFOCUSCHAIN && (static_cast<uint32_t>(mp1) & 0xFFFF) == g_chainCode) return g_chainAnswer;
+  return pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, FocusChainDecidesWhereAClickSendsTheFocus) {
+  ASSERT_EQ(pm_registerClass(hab, "ChainClient", chain_client, 0, 0), 1);
+  auto make = [&](int32_t x, PM_HWND owner) {
+    uint32_t fcf = FCF_TITLEBAR | FCF_BORDER;
+    PM_HWND client = 0;
+    PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "ChainClient", "Till", 0, 7, &client);
+    pm_setWindowPos(f, 0, x, 60, 150, 100, SWP_MOVE | SWP_SIZE);
+    if (owner != 0) pm_setOwner(f, owner);
+    return f;
+  };
+  const PM_HWND keeper = make(20, 0), other = make(200, keeper), third = make(380, 0);
+  // What a frame answers on its own.
+  g_chainCode = 0;
+  EXPECT_EQ(static_cast<PM_HWND>(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_NEXTINCHAIN, 0)), keeper);
+  EXPECT_EQ(static_cast<PM_HWND>(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_SELECTACTIVE, other)), other);
+  EXPECT_EQ(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_PARTOFCHAIN, other), 0);
+  // A click activating a frame activates the window its client names.
+  g_chainCode = QFC_SELECTACTIVE;
+  g_chainAnswer = keeper;
+  pm_setActiveWindow(third);
+  drain();
+  pm_headlessMouse(WM_BUTTON1DOWN, 260, 100, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 260, 100, 0);
+  drain();
+  EXPECT_EQ(pm_queryActiveWindow(), keeper);
+  // A click on a disabled frame sends the focus where its client says.
+  g_chainCode = QFC_ACTIVE;
+  g_chainAnswer = third;
+  pm_enableWindow(other, 0);
+  pm_headlessMouse(WM_BUTTON1DOWN, 260, 100, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 260, 100, 0);
+  drain();
+  EXPECT_EQ(pm_queryActiveWindow(), third);
+  for (PM_HWND f : {keeper, other, third}) pm_destroyWindow(f);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);

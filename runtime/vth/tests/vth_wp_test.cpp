@@ -204,4 +204,37 @@ TEST_F(VthWp, FrameControlsBetweenParallelDialogues) {
   EXPECT_EQ(g_dialop, 1);
 }
 
+TEST_F(VthWp, TheModalWindowKeepsTheFocusChain) {
+  vth_dial(1, 0);
+  VTH_LS *other = open();
+  vth_dial(2, 0);
+  VTH_LS *ls = open();
+  auto chain = [](const VTH_LS *w, uint32_t code) {
+    return static_cast<PM_HWND>(pm_sendMsg(w->frame, WM_QUERYFOCUSCHAIN, code, w->frame));
+  };
+  // Without a modal window the frames answer for themselves.
+  vth_glob()->modalWin = nullptr;
+  EXPECT_EQ(chain(ls, QFC_SELECTACTIVE), ls->frame);
+  VTH_LS *modal = open(VTH_KIND_MSGBOX);
+  vth_glob()->modalWin = modal;
+  EXPECT_EQ(chain(ls, QFC_NEXTINCHAIN), modal->frame);
+  EXPECT_EQ(chain(ls, QFC_SELECTACTIVE), modal->frame);
+  // An enabled window asked for the active one answers for itself.
+  EXPECT_EQ(chain(ls, QFC_ACTIVE), ls->frame);
+  // Disabled: a refused activation is only forgotten; a window of another
+  // dialogue switches to it; any other sounds the alarm for the modal one.
+  pm_enableWindow(ls->frame, 0);
+  pm_enableWindow(other->frame, 0);
+  const int32_t alarms = pm_headlessAlarms();
+  ls->activationRefused = 1;
+  EXPECT_EQ(chain(ls, QFC_ACTIVE), ls->frame);
+  EXPECT_EQ(ls->activationRefused, 0);
+  EXPECT_EQ(pm_headlessAlarms(), alarms);
+  const int queued = hoi_ddModQ_size(hoi_cddr()->paraQ);
+  EXPECT_EQ(chain(other, QFC_ACTIVE), other->frame);
+  EXPECT_EQ(hoi_ddModQ_size(hoi_cddr()->paraQ), queued + 1);
+  EXPECT_EQ(chain(ls, QFC_ACTIVE), modal->frame);
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+}
+
 }  // namespace

@@ -75,6 +75,8 @@ enum : uint32_t {
   WM_MENUSELECT = 0x0034,
   WM_MENUEND = 0x0035,
   WM_ERASEBACKGROUND = 0x004F,
+  WM_QUERYFOCUSCHAIN = 0x0051,  // to a frame: mp1 a QFC_ code, mp2 the window asked about;
+                                // the frame asks its client first (non-zero answers)
   WM_MOUSEMOVE = 0x0070,  // mouse messages: mp1 x | y << 16 (window coordinates,
   WM_BUTTON1DOWN = 0x0071,  // signed 16 bits), mp2 high word the KC_ shift flags
   WM_BUTTON1UP = 0x0072,
@@ -90,6 +92,13 @@ enum : uint32_t {
   WM_USER = 0x1000,
 };
 
+// Codes of WM_QUERYFOCUSCHAIN. A frame answers QFC_NEXTINCHAIN with its
+// owner, QFC_ACTIVE and QFC_SELECTACTIVE with itself, anything else with 0.
+// A button pressed over a disabled window asks the frame holding it
+// (QFC_ACTIVE): an answer naming another window takes the focus there. A
+// click that activates a top-level frame asks it first (QFC_SELECTACTIVE)
+// and activates the window it names.
+enum : uint32_t { QFC_NEXTINCHAIN = 1, QFC_ACTIVE = 2, QFC_FRAME = 3, QFC_SELECTACTIVE = 4, QFC_PARTOFCHAIN = 5 };
 // Answers to WM_HITTEST: HT_NORMAL lets the mouse message through; the
 // others (the pointer passes to what lies below, the message is dropped,
 // the message is refused) are the callers' own answers.
