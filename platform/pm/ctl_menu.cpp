@@ -8,8 +8,9 @@
 // (the action bar, or the popup) then holds the focus and the mouse capture
 // and handles keys and clicks for the whole chain of open submenus: cursor
 // keys move and open, Enter or a mnemonic chooses, Escape closes one level,
-// a click outside ends the mode. Choosing an item ends the mode and posts
-// WM_COMMAND (WM_SYSCOMMAND for MIS_SYSCOMMAND, WM_HELP for MIS_HELP) with
+// a click outside ends the mode. Choosing an item sends WM_MENUSELECT (mp1
+// the id | 1 << 16, mp2 the menu holding it) to the owner, ends the mode
+// (WM_MENUEND) and posts WM_COMMAND (WM_SYSCOMMAND for MIS_SYSCOMMAND, WM_HELP for MIS_HELP) with
 // mp1 the id and mp2 MPFROM2SHORT(CMDSRC_MENU, 1 when by mouse) to the root
 // menu's owner (the popup's owner for popup menus).
 #include <algorithm>
@@ -220,6 +221,7 @@ void choose(PM_HWND m, int32_t i, bool mouse) {
     return;
   }
   PM_HWND target = target_of(m);
+  if (target) pm_sendMsg(target, WM_MENUSELECT, static_cast<PM_MP>(it.id) | static_cast<PM_MP>(1) << 16, m);
   end_mode(root_of(m));
   uint32_t msg = (it.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : (it.style & MIS_HELP) ? WM_HELP : WM_COMMAND;
   if (target) pm_postMsg(target, msg, it.id, mp2s(CMDSRC_MENU, mouse ? 1 : 0));

@@ -414,6 +414,8 @@ VTH_LS *vth_frls(VTH_LS *ls) {
   if (g->modalWin == ls) g->modalWin = nullptr;
   if (g->creating == ls) g->creating = nullptr;
   if (ls->frame != 0 && g->activeFrame == ls->frame) g->activeFrame = 0;
+  // The window's menu nodes go with it.
+  while (ls->menus != nullptr && ls->menus->kind == VTH_MENU_SUB) vth_rmme(VTH_MENU_SUB, ls->menus);
   if (ls->frame != 0) {
     // The frame gets its own procedure back; a window of another code is
     // only unbound and stays with its owner, no other frame outlives its record.

@@ -297,6 +297,53 @@ PM_MR focusChain(VTH_LS *ls, PM_MP mp1) {
   return modal->frame;
 }
 
+// The child of `node` (or of the top-level list) with item id `id`.
+VTH_MENU *childWithId(VTH_MENU *first, uint16_t id) {
+  for (VTH_MENU *n = first; n != nullptr; n = n->next) {
+    if (n->id == id) return n;
+  }
+  return nullptr;
+}
+
+// Menus of a window's action bar. An item chosen in a submenu (WM_MENUSELECT
+// with its post flag) queues its soft-key event 28, 4, value and tells the
+// event callback (menu event), else marks the event pending; the
+// placeholder chooses nothing. A submenu opening makes its bar answering;
+// at the end of the menu, submenus built from a soft-key bar go back to
+// their placeholder, to be built again when they open.
+PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  const auto id = static_cast<uint16_t>(static_cast<uint32_t>(mp1) & 0xFFFF);
+  switch (msg) {
+    case WM_INITMENU: {
+      VTH_MENU *node = vth_seme(ls->menus, id);
+      if (node != nullptr && node->bar != nullptr) skh_qset(1, node, static_cast<SKH_BAR *>(node->bar));
+      return 0;
+    }
+    case WM_MENUSELECT: {
+      if ((static_cast<uint32_t>(mp1) >> 16 & 0xFFFF) == 0) return 1;
+      VTH_MENU *in = vth_menuOfWindow(ls->menus, static_cast<PM_HWND>(mp2));
+      VTH_MENU *node = in != nullptr ? childWithId(in->children, id) : vth_seme(ls->menus, id);
+      if (node == nullptr || node->kind != VTH_MENU_ITEM || node->keyValue == 0 || node->keyValue == VTH_MENU_PLACEHOLDER)
+        return 1;
+      const uint8_t rec[3] = {28, 4, static_cast<uint8_t>(node->keyValue)};
+      vth_pmkb(1, rec, 3, 1);
+      if (g->eventCb != nullptr)
+        g->eventCb(g->menuEvent);
+      else
+        g->eventPending = 1;
+      return 1;
+    }
+    default:  // WM_MENUEND
+      for (VTH_MENU *n = ls->menus; n != nullptr; n = n->next) {
+        if (n->kind != VTH_MENU_SUB || n->bar == nullptr) continue;
+        vth_rmme(0, n);
+        vth_adme(VTH_MENU_ITEM, 0, n, "******", nullptr, VTH_MENU_PLACEHOLDER, 0);
+      }
+      return 0;
+  }
+}
+
 // Owner-drawn entries of a list-box window take the window's font.
 PM_MR drawItem(const VTH_LS *ls, PM_MP mp2) {
   auto *item = reinterpret_cast<PM_OWNERITEM *>(mp2);
@@ -480,6 +527,10 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return drawItem(ls, mp2);
     case WM_QUERYFOCUSCHAIN:
       return fallThrough(hwnd, msg, mp1, mp2, focusChain(ls, mp1));
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      return menuMessage(ls, msg, mp1, mp2);
     case WM_MEASUREITEM:
       if ((ls->kind & 0xFF) == VTH_KIND_LISTBOX) return ls->cellCy;
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
@@ -567,6 +618,10 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     case WM_MOUSEMOVE:
       return fallThrough(hwnd, msg, mp1, mp2, pointerOver(ls));
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      return menuMessage(ls, msg, mp1, mp2);
     case WM_MOVE: {
       // Frame positions, unless minimised.
       PM_SWP swp{};

@@ -3,10 +3,12 @@
 // the primary frame's position, and the subclasses of a list window's
 // frame controls between parallel dialogues.
 #include <string>
+#include <vector>
 
 #include "veq/hoi_ddModQ.h"
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
+#include "veq/skh.h"
 #include "veq/vth_evme.h"
 #include "vth_fixture.h"
 
@@ -235,6 +237,95 @@ TEST_F(VthWp, TheModalWindowKeepsTheFocusChain) {
   EXPECT_EQ(hoi_ddModQ_size(hoi_cddr()->paraQ), queued + 1);
   EXPECT_EQ(chain(ls, QFC_ACTIVE), modal->frame);
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+}
+
+int g_menuEvents = 0, g_menuEventArg = 0;
+int recordEvent(int arg) {
+  ++g_menuEvents;
+  g_menuEventArg = arg;
+  return 0;
+}
+
+TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
+  // Without an action bar there are no menus.
+  EXPECT_EQ(vth_adme(VTH_MENU_SUB, 0, nullptr, "Accounts", nullptr, 0, 0), nullptr);
+  const PM_HWND bar = pm_createWindow(prim_->frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0,
+                                      prim_->frame, PM_HWND_TOP, FID_MENU, nullptr, nullptr);
+  ASSERT_NE(bar, 0u);
+  VTH_MENU *sub = vth_adme(VTH_MENU_SUB, 0, nullptr, "Accounts", nullptr, 0, 0);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->id, 2000);
+  EXPECT_EQ(prim_->abPos, 1);
+  auto count = [](PM_HWND m) { return static_cast<int32_t>(pm_sendMsg(m, MM_QUERYITEMCOUNT, 0, 0)); };
+  auto text = [](PM_HWND m, uint16_t id) {
+    char t[32] = {};
+    pm_sendMsg(m, MM_QUERYITEMTEXT, static_cast<PM_MP>(id | sizeof t << 16), reinterpret_cast<PM_MP>(t));
+    return std::string(t);
+  };
+  // A new submenu holds the placeholder; removing placeholders empties it.
+  ASSERT_EQ(count(sub->menu), 1);
+  EXPECT_EQ(text(sub->menu, 1), "******");
+  vth_rmme(VTH_MENU_PLACEHOLDER, sub);
+  EXPECT_EQ(count(sub->menu), 0);
+  EXPECT_EQ(sub->nextPos, 1);
+  VTH_MENU *open = vth_adme(VTH_MENU_ITEM, 0, sub, "Open", nullptr, 'A', 1);
+  VTH_MENU *sep = vth_adme(VTH_MENU_ITEM, 0, sub, "", nullptr, 0, 0);
+  VTH_MENU *closed = vth_adme(VTH_MENU_ITEM, 0, sub, "_Close", nullptr, 'B', 0);
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(sep, nullptr);
+  ASSERT_NE(closed, nullptr);
+  EXPECT_EQ((std::vector<int>{open->id, sep->id, closed->id}), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(text(sub->menu, 3), "Close");
+  const auto attrs = [&](uint16_t id) {
+    return static_cast<uint32_t>(pm_sendMsg(sub->menu, MM_QUERYITEMATTR, id, MIA_DISABLED | MIA_CHECKED));
+  };
+  EXPECT_EQ(attrs(1), MIA_CHECKED);
+  EXPECT_EQ(attrs(3), MIA_DISABLED);
+  EXPECT_EQ(vth_seme(prim_->menus, 3), closed);
+  EXPECT_EQ(vth_seme(prim_->menus, 2000), sub);
+  EXPECT_EQ(vth_seme(prim_->menus, 9), nullptr);
+  // Choosing an item queues its soft key; highlighting or the separator
+  // queues nothing; with an event callback it hears the menu event.
+  const auto choose = [&](uint16_t id, uint32_t post) {
+    pm_sendMsg(prim_->client, WM_MENUSELECT, static_cast<PM_MP>(id | post << 16), static_cast<PM_MP>(sub->menu));
+  };
+  choose(1, 0);
+  choose(2, 1);
+  choose(1, 1);
+  EXPECT_EQ(drainQueue(), "\x1c\x04" "A");
+  vth_glob()->menuEvent = 12;
+  g_menuEvents = 0;
+  vth_evme_setCallbacks(recordEvent, nullptr, nullptr);
+  choose(3, 1);
+  EXPECT_EQ(drainQueue(), "\x1c\x04" "B");
+  EXPECT_EQ(g_menuEvents, 1);
+  EXPECT_EQ(g_menuEventArg, 12);
+  // Nothing hangs below an item; below a disabled submenu all is disabled.
+  EXPECT_EQ(vth_adme(VTH_MENU_SUB, 0, closed, "More", nullptr, 0, 0), nullptr);
+  VTH_MENU *off = vth_adme(VTH_MENU_SUB, 0, nullptr, "_Off", nullptr, 0, 0);
+  ASSERT_NE(off, nullptr);
+  VTH_MENU *under = vth_adme(VTH_MENU_ITEM, 0, off, "Any", nullptr, 'C', 0);
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under->disabled, 1);
+  // At the end of the menu a submenu built from a soft-key bar goes back to
+  // its placeholder; one of no bar keeps its items.
+  SKH_BAR *keys = nullptr;
+  ASSERT_EQ(skh_qins(1, "MENUKEYS", nullptr, &keys), 0);
+  sub->bar = keys;
+  pm_sendMsg(prim_->client, WM_MENUEND, 0, static_cast<PM_MP>(bar));
+  ASSERT_EQ(count(sub->menu), 1);
+  EXPECT_EQ(text(sub->menu, 1), "******");
+  ASSERT_NE(sub->children, nullptr);
+  EXPECT_EQ(sub->children->keyValue, VTH_MENU_PLACEHOLDER);
+  EXPECT_EQ(count(off->menu), 2);  // its placeholder and "Any"
+  sub->bar = nullptr;
+  skh_qdel(keys);
+  // Removing a submenu takes its entry off the action bar.
+  EXPECT_EQ(count(bar), 2);
+  vth_rmme(VTH_MENU_SUB, off);
+  EXPECT_EQ(count(bar), 1);
+  EXPECT_EQ(prim_->abPos, 1);
+  EXPECT_EQ(prim_->menus, sub);
 }
 
 }  // namespace

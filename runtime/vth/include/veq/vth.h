@@ -20,6 +20,7 @@ extern "C" {
 
 struct HOI_DD;
 struct VTH_LS;
+struct VTH_MENU;
 struct COM_POOLRQ;
 
 // Private window messages of the handler's windows.
@@ -112,6 +113,8 @@ struct VTH_LS {
   PM_WNDPROC prevFrameProc;
   // Procedures the title-bar, system-menu and min/max subclasses replaced.
   PM_WNDPROC prevTitleProc, prevSysMenuProc, prevMinMaxProc;
+  VTH_MENU *menus;                    // top-level menu nodes (action-bar entries)
+  int32_t abPos, abId;                // next action-bar position and id (2000 to 2999)
 };
 
 // What vth_gtwi reports of a list window.
@@ -308,6 +311,43 @@ VTH_LS *vth_wfrm_subclass(VTH_LS *ls);
 void vth_wfrm_unsubclass(VTH_LS *ls);
 // Installs the event, dialogue-operation and switch-back callbacks.
 void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
+
+// ---- Menus of the action bar ---------------------------------------------------
+
+// A menu node: an item, a submenu (an action-bar entry when it has no
+// parent) or a popup menu, showing soft keys of a bar.
+enum : int16_t { VTH_MENU_ITEM = 2000, VTH_MENU_SUB = 3000, VTH_MENU_POPUP = 6000 };
+enum : uint16_t { VTH_MENU_PLACEHOLDER = 0xFFFF };
+struct VTH_MENU {
+  VTH_MENU *next;       // next sibling
+  PM_HWND menu;         // the submenu's menu window
+  uint16_t id;          // item id in the parent menu
+  uint16_t keyValue;    // soft-key value choosing sends; VTH_MENU_PLACEHOLDER
+  VTH_LS *ls;           // the window the menu belongs to (the primary one)
+  void *bar;            // soft-key bar whose keys it shows
+  VTH_MENU *children;
+  int16_t kind;
+  int16_t nextPos;      // position and id of the next child, from 1
+  VTH_MENU *parent;
+  int16_t level;
+  int16_t disabled;
+};
+// Adds a node: kind 2000 an item at the parent's next position (a
+// separator for an empty label), kind 3000 a submenu (below the parent, or
+// a new action-bar entry without one) holding the placeholder "******". A
+// label starting with '_' is disabled (the '_' dropped), and so is
+// everything below a disabled parent; check bit 0 checks an item. Null
+// without the primary window's action bar or for other kinds.
+VTH_MENU *vth_adme(int kind, PM_HWND unused, VTH_MENU *parent, const char *label, void *bar, uint16_t keyValue,
+                   int check);
+// Kind 0xFFFF removes the node's placeholders; any other empties it; kind
+// 3000 on a submenu also removes the node itself. 1.
+int vth_rmme(int kind, VTH_MENU *node);
+// The node with that item id, searched depth first through submenus; null
+// when none.
+VTH_MENU *vth_seme(VTH_MENU *list, uint16_t id);
+// The submenu or popup node showing menu window `menu`; null when none.
+VTH_MENU *vth_menuOfWindow(VTH_MENU *list, PM_HWND menu);
 
 // ---- Attributes, text, drawing ---------------------------------------------------
 
