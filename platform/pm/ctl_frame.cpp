@@ -90,8 +90,9 @@ void format(PM_HWND frame) {
   pm_invalidateRect(frame, nullptr, 1);
 }
 
-void insert_item(PM_HWND menu, uint16_t style, uint16_t id, PM_HWND sub, const char *txt) {
+void insert_item(PM_HWND menu, uint16_t style, uint16_t id, PM_HWND sub, const char *txt, PM_HBM bmp = 0) {
   PM_MENUITEM mi{};
+  mi.hItem = bmp;
   mi.iPosition = static_cast<int16_t>(MIT_END);
   mi.afStyle = style;
   mi.id = id;
@@ -119,8 +120,9 @@ void make_sysmenu(PM_HWND frame, uint32_t flags) {
   if (flags & FCF_MAXBUTTON) insert_item(sub, cmd, SC_MAXIMIZE, 0, "Ma~ximize");
   insert_item(sub, static_cast<uint16_t>(MIS_SEPARATOR), 0, 0, nullptr);
   insert_item(sub, cmd, SC_CLOSE, 0, "~Close");
-  insert_item(bar, static_cast<uint16_t>(MIS_TEXT | MIS_SUBMENU | MIS_SYSCOMMAND), SC_SYSMENU,
-              sub, "\xC4");
+  // The glyph is the system-menu bitmap.
+  insert_item(bar, static_cast<uint16_t>(MIS_BITMAP | MIS_SUBMENU | MIS_SYSCOMMAND), SC_SYSMENU, sub, nullptr,
+              pm_querySysBitmap(SBMP_SYSMENU));
 }
 
 void syscommand(PM_HWND frame, uint32_t cmd) {

@@ -63,6 +63,13 @@ int mnemonic_of(const std::string &t) {
   return p == std::string::npos || p + 1 >= t.size() ? 0
                                                       : std::toupper(static_cast<unsigned char>(t[p + 1]));
 }
+// What an item shows: its text, or the system-menu glyph for the
+// system-menu bitmaps.
+std::string label_of(const menu_item &it) {
+  const bool glyph = (it.style & MIS_BITMAP) && it.handle != 0 &&
+                     (it.handle == pm_querySysBitmap(SBMP_SYSMENU) || it.handle == pm_querySysBitmap(SBMP_OLDSYSMENU));
+  return glyph ? std::string("\xC4") : it.text;
+}
 bool selectable(const menu_item &it) { return !(it.style & (MIS_SEPARATOR | MIS_STATIC)); }
 int32_t line_cy() { return char_box().cy + 4; }
 
@@ -73,7 +80,7 @@ std::vector<PM_RECT> layout(PM_HWND m, const menu_state &s) {
   if (s.bar) {
     int32_t x = 0;
     for (auto &it : s.items) {
-      int32_t w = (it.style & MIS_SEPARATOR) ? kBarGap / 2 : text_width(shown(it.text), 999) + kBarGap;
+      int32_t w = (it.style & MIS_SEPARATOR) ? kBarGap / 2 : text_width(shown(label_of(it)), 999) + kBarGap;
       out.push_back({x, r.yBottom, x + w, r.yTop});
       x += w;
     }
@@ -92,7 +99,7 @@ std::vector<PM_RECT> layout(PM_HWND m, const menu_state &s) {
 PM_SIZE pull_size(const menu_state &s) {
   int32_t w = 60, h = 4;
   for (auto &it : s.items) {
-    w = std::max(w, text_width(shown(it.text), 999) + kPullLeft + 30);
+    w = std::max(w, text_width(shown(label_of(it)), 999) + kPullLeft + 30);
     h += (it.style & MIS_SEPARATOR) ? kSepCy : line_cy();
   }
   return {w, h};
@@ -379,7 +386,7 @@ void paint(PM_HWND m, menu_state &s) {
     if (sel) fill(ps, ir, kSelBack);
     int32_t ink = sel ? kSelInk : kInk;
     uint32_t dt = DT_VCENTER | DT_MNEMONIC | ((it.attr & MIA_DISABLED) ? static_cast<uint32_t>(DT_HALFTONE) : 0u);
-    std::string label = it.text, accel;
+    std::string label = label_of(it), accel;
     if (size_t tab = label.find('\t'); tab != std::string::npos) {
       accel = label.substr(tab + 1);
       label.resize(tab);

@@ -292,6 +292,32 @@ TEST_F(CtlFrame, FocusChainDecidesWhereAClickSendsTheFocus) {
   for (PM_HWND f : {keeper, other, third}) pm_destroyWindow(f);
 }
 
+TEST_F(CtlFrame, TheSystemMenuGlyphIsTheSystemMenuBitmap) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_SYSMENU, &client);
+  const PM_HBM sys = pm_querySysBitmap(SBMP_SYSMENU);
+  ASSERT_NE(sys, 0u);
+  EXPECT_NE(pm_querySysBitmap(SBMP_OLDSYSMENU), 0u);
+  EXPECT_EQ(pm_querySysBitmap(5), 0u);
+  const PM_HWND bar = pm_windowFromId(f, FID_SYSMENU);
+  PM_MENUITEM top{};
+  ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU), reinterpret_cast<PM_MP>(&top)), 0);
+  EXPECT_EQ(top.afStyle & MIS_BITMAP, MIS_BITMAP);
+  EXPECT_EQ(top.hItem, sys);
+  // The older bitmap draws the same glyph.
+  pm_updateWindow(f);
+  const uint32_t before = pm_headlessPixel(bar, 6, 6);
+  std::vector<uint32_t> row;
+  for (int32_t x = 0; x < 16; ++x) row.push_back(pm_headlessPixel(bar, x, 8));
+  pm_sendMsg(bar, MM_SETITEMHANDLE, static_cast<PM_MP>(SC_SYSMENU), static_cast<PM_MP>(pm_querySysBitmap(SBMP_OLDSYSMENU)));
+  pm_invalidateRect(bar, nullptr, 0);
+  pm_updateWindow(f);
+  EXPECT_EQ(pm_headlessPixel(bar, 6, 6), before);
+  for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(pm_headlessPixel(bar, x, 8), row[static_cast<size_t>(x)]) << x;
+  EXPECT_EQ(pm_gpiDeleteBitmap(sys), 0);
+  pm_destroyWindow(f);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);

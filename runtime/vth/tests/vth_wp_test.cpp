@@ -328,4 +328,14 @@ TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
   EXPECT_EQ(prim_->menus, sub);
 }
 
+TEST_F(VthWp, SystemMenusShowTheSystemMenuBitmap) {
+  ASSERT_EQ(vth_glob()->sysMenuBitmap, SBMP_SYSMENU);
+  VTH_LS *ls = open();
+  PM_MENUITEM top{};
+  const PM_HWND bar = pm_windowFromId(ls->frame, FID_SYSMENU);
+  ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU | 1u << 16), reinterpret_cast<PM_MP>(&top)), 0);
+  EXPECT_NE(top.afStyle & MIS_BITMAP, 0);
+  EXPECT_EQ(top.hItem, pm_querySysBitmap(SBMP_SYSMENU));
+}
+
 }  // namespace
