@@ -110,7 +110,17 @@ void adjust(VTH_LS *ls, bool cols, int32_t d, int32_t at, bool scrollPart) {
   if (at < 0) at = 0;
   if (at < a.fixLo && !scrollPart) {
     if (d < 0) d = std::max(d, -(a.fixLo - at));
-    if (placed) moveCells(ls, cols, at, lastScroll, d);
+    // Leading lines removed while the scrolling part is scrolled: the lines
+    // scrolled out of view above it come back into the room, as many as the
+    // origin holds; the scrolling part moves up only by the rest.
+    const int32_t taken = d < 0 ? std::min(-d, a.first) : 0;
+    if (placed && taken > 0) {
+      moveCells(ls, cols, at, a.fixLo - 1, d);
+      if (-d > taken) moveCells(ls, cols, a.fixLo + d + taken, lastScroll, d + taken);
+    } else if (placed) {
+      moveCells(ls, cols, at, lastScroll, d);
+    }
+    a.first -= taken;
     a.fixLo += d;
     a.virt += d;
   } else if (scrollPart || at < oldVirt - a.fixHi) {
