@@ -329,6 +329,34 @@ VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t ro
   return 1;
 }
 
+VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
+                            int32_t col1, int32_t dRows, int32_t dCols) {
+  std::lock_guard lk(core().mu);
+  window *w = find(hwnd);
+  if (!w || !w->grid_rows) return 0;
+  row0 = std::max(row0, 0);
+  col0 = std::max(col0, 0);
+  row1 = std::min(row1, w->grid_rows - 1);
+  col1 = std::min(col1, w->grid_cols - 1);
+  if (row0 > row1 || col0 > col1) return 1;
+  const auto cols = static_cast<size_t>(w->grid_cols);
+  auto at = [cols](int32_t r, int32_t c) { return static_cast<size_t>(r) * cols + static_cast<size_t>(c); };
+  // Walk away from the direction of the move, so that no cell is read after
+  // it was written.
+  const bool down = dRows > 0, right = dCols > 0;
+  for (int32_t i = 0; i <= row1 - row0; ++i) {
+    const int32_t r = down ? row1 - i : row0 + i;
+    for (int32_t j = 0; j <= col1 - col0; ++j) {
+      const int32_t c = right ? col1 - j : col0 + j;
+      const int32_t fr = r - dRows, fc = c - dCols;
+      const bool inside = fr >= row0 && fr <= row1 && fc >= col0 && fc <= col1;
+      w->grid_text[at(r, c)] = inside ? w->grid_text[at(fr, fc)] : ' ';
+      w->grid_attr[at(r, c)] = inside ? w->grid_attr[at(fr, fc)] : 0;
+    }
+  }
+  return 1;
+}
+
 VEQ_API int32_t pm_cellGridRead(PM_HWND hwnd, int32_t row, int32_t col, int32_t count,
                                 char *text, uint32_t *attrs) {
   std::lock_guard lk(core().mu);

@@ -388,28 +388,9 @@ int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t
 }
 
 void vth_gridShift(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, int32_t dRows, int32_t dCols) {
-  if (ls == nullptr || ls->client == 0) return;
-  r0 = std::max(r0, 0);
-  c0 = std::max(c0, 0);
-  r1 = std::min(r1, ls->visLines - 1);
-  c1 = std::min(c1, ls->visCols - 1);
-  if (r0 > r1 || c0 > c1 || (dRows == 0 && dCols == 0)) return;
-  const auto w = static_cast<size_t>(c1 - c0 + 1), h = static_cast<size_t>(r1 - r0 + 1);
-  std::vector<char> text(w * h + 1, ' ');
-  std::vector<uint32_t> attrs(w * h, 0);
-  for (int32_t r = r0; r <= r1; ++r) {
-    const size_t o = static_cast<size_t>(r - r0) * w;
-    pm_cellGridRead(ls->client, r, c0, static_cast<int32_t>(w), &text[o], &attrs[o]);
-  }
-  for (int32_t r = r0; r <= r1; ++r) {
-    for (int32_t c = c0; c <= c1; ++c) {
-      const int32_t fr = r - dRows, fc = c - dCols;
-      const bool inside = fr >= r0 && fr <= r1 && fc >= c0 && fc <= c1;
-      const size_t o = static_cast<size_t>(fr - r0) * w + static_cast<size_t>(fc - c0);
-      const char ch = inside ? text[o] : ' ';
-      pm_cellGridWrite(ls->client, r, c, &ch, 1, inside ? attrs[o] : 0);
-    }
-  }
+  if (ls == nullptr || ls->client == 0 || (dRows == 0 && dCols == 0)) return;
+  pm_cellGridMove(ls->client, std::max(r0, 0), std::max(c0, 0), std::min(r1, ls->visLines - 1),
+                  std::min(c1, ls->visCols - 1), dRows, dCols);
 }
 
 int vth_bllr(int mode, VTH_LS *ls, int32_t *r0, int32_t *c0, int32_t *r1, int32_t *c1, PM_RECT *rect) {

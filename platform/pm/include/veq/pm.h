@@ -528,6 +528,11 @@ VEQ_API int pm_cellGridWrite(PM_HWND hwnd, int32_t row, int32_t col,
 // Sets the cells of the block (inclusive corners) to ch with attr.
 VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0,
                             int32_t row1, int32_t col1, char ch, uint32_t attr);
+// Moves what the block (inclusive corners) holds by dRows, dCols (positive:
+// down, right) inside the block, as a scroll of its pixels does; the cells
+// the move uncovers become blanks of attribute 0. 1 or 0.
+VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
+                            int32_t col1, int32_t dRows, int32_t dCols);
 // Copies count cells from (row, col): characters into text (NUL added, so
 // text holds count + 1) and, when attrs is not null, attributes. The number
 // of cells copied (cut at the row's end), -1 without a grid.
