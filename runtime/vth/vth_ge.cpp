@@ -507,7 +507,20 @@ int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t righ
   ls->fixBottom = std::max(0, bottom);
   ls->fixLeft = std::max(0, left);
   ls->fixRight = std::max(0, right);
-  if (shown(ls)) pm_invalidateRect(ls->client, nullptr, 0);
+  if (!shown(ls)) return 1;
+  // A grid too small for its fixed and reserved rows grows downward by the
+  // missing lines and one to scroll, its top edge staying.
+  const int32_t need = ls->fixTop + ls->fixBottom + ls->extraLines + ls->extra2Lines;
+  if ((ls->kind & 0xFF) != VTH_KIND_LISTBOX && ls->visLines <= need && ls->cellCy > 0) {
+    const int32_t grow = (need - ls->visLines + 1) * ls->cellCy;
+    PM_SWP swp{};
+    if (pm_queryWindowPos(ls->frame, &swp) != 0)
+      pm_setWindowPos(ls->frame, 0, swp.x, swp.y - grow, swp.cx, swp.cy + grow, SWP_MOVE | SWP_SIZE);
+  }
+  // Visible rows beyond the grid's lines show nothing.
+  if (ls->visLines > ls->virtLines && ls->visCols > 0)
+    pm_cellGridFill(ls->client, ls->virtLines, 0, ls->visLines - 1, ls->visCols - 1, ' ', 0);
+  pm_invalidateRect(ls->client, nullptr, 0);
   return 1;
 }
 

@@ -171,6 +171,32 @@ TEST_F(VthLs, RemovingFixedTopLinesBringsBackLinesScrolledAway) {
   }
 }
 
+TEST_F(VthLs, FixedRowsGrowAWindowTooSmallForThem) {
+  VTH_LS *ls = open(12, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 3, 20), nullptr);
+  ASSERT_EQ(ls->visLines, 3);
+  PM_SWP before{};
+  pm_queryWindowPos(ls->frame, &before);
+  // Two fixed lines at each end need four rows and one to scroll.
+  vth_bowi(ls, 2, 2, 0, 0);
+  EXPECT_EQ(ls->visLines, 5);
+  PM_SWP after{};
+  pm_queryWindowPos(ls->frame, &after);
+  EXPECT_EQ(after.y + after.cy, before.y + before.cy);  // the top edge stays
+  EXPECT_EQ(after.cy - before.cy, 2 * ls->cellCy);
+  // Enough rows already: the size stays.
+  vth_bowi(ls, 1, 1, 0, 0);
+  EXPECT_EQ(ls->visLines, 5);
+  // Rows beyond the grid's lines are cleared.
+  VTH_LS *small = open(4, 20);
+  ASSERT_NE(vth_opwi(small, 0, 0, 0, 0, 0, 6, 20), nullptr);
+  pm_cellGridWrite(small->client, 5, 0, "old", 3, 0);
+  vth_bowi(small, 1, 0, 0, 0);
+  EXPECT_EQ(row(small, 5), "   ");
+  pm_updateWindow(small->client);
+  EXPECT_EQ(row(small, 3), "L03");
+}
+
 TEST_F(VthLs, InsertAndRemoveColumnsKeepTheFixedColumnsAtTheirEdges) {
   VTH_LS *ls = vth_opls("Cols", 3, 20, 0, 0, VTH_KIND_TEXT, letterCols, 0, 0, 0);
   ASSERT_NE(ls, nullptr);
