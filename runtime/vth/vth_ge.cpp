@@ -525,19 +525,67 @@ int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t righ
 }
 
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width) {
-  if (!shown(ls) || (flags & 0x8) != 0) return 1;
-  if (ls->frameOn == 0 && ls != vth_prls()) return 1;
+  if (ls == nullptr) return 1;
+  if ((flags & 0x80) != 0) {
+    const PM_RECT &b = ls->comboRect;
+    return ls->ptrX >= b.xLeft && ls->ptrX < b.xRight && ls->ptrY >= b.yBottom && ls->ptrY < b.yTop ? 1 : 0;
+  }
+  if (!shown(ls)) return 1;
   int32_t vr0 = row, vc0 = col, vr1 = row + height - 1, vc1 = col + width - 1;
   if (vth_ltor(ls, &vr0, &vc0) < 0 || vth_ltor(ls, &vr1, &vc1) < 0) return 1;
   const PM_RECT rc = cellRect(ls, vr0, vc0, vr1, vc1);
+  if (flags == 2) {
+    pm_invalidateRect(ls->client, &rc, 0);
+    if (ls->comboRect.xRight > ls->comboRect.xLeft) pm_invalidateRect(ls->client, &ls->comboRect, 0);
+    return 1;
+  }
   GridPs ps(ls);
   if (ps.get() == 0) return 1;
-  pm_gpiSetColor(ps.get(), CLR_BLACK);
-  pm_gpiSetLineType(ps.get(), (flags & 0x1) != 0 ? LINETYPE_SOLID : LINETYPE_DOT);
-  PM_POINT a{rc.xLeft, rc.yBottom}, b{rc.xRight - 1, rc.yTop - 1};
-  pm_gpiMove(ps.get(), &a);
-  pm_gpiBox(ps.get(), DRO_OUTLINE, &b, 0, 0);
-  pm_gpiSetLineType(ps.get(), LINETYPE_SOLID);
+  if ((flags & 0x8) == 0 && (ls->frameOn != 0 || ls == vth_prls())) {
+    pm_gpiSetColor(ps.get(), CLR_BLACK);
+    pm_gpiSetLineType(ps.get(), (flags & 0x1) != 0 ? LINETYPE_SOLID : LINETYPE_DOT);
+    PM_POINT a{rc.xLeft, rc.yBottom}, b{rc.xRight - 1, rc.yTop - 1};
+    pm_gpiMove(ps.get(), &a);
+    pm_gpiBox(ps.get(), DRO_OUTLINE, &b, 0, 0);
+    pm_gpiSetLineType(ps.get(), LINETYPE_SOLID);
+  }
+  if ((flags & 0x30) != 0) {
+    // A square of the line height (at most 15 pixels) right of the frame's top row.
+    const int32_t side = std::min(ls->cellCy, 15);
+    const int32_t x = rc.xRight + ((flags & 0x20) != 0 ? 2 : 0);
+    ls->comboRect = PM_RECT{x, rc.yTop - side, x + side, rc.yTop};
+    if ((flags & 0x100) != 0) ls->keptFrame = rc;
+    vth_combo(ls, (flags & 0x40) != 0 ? 1 : 0, &ls->comboRect);
+  }
+  return 1;
+}
+
+int vth_combo(VTH_LS *ls, int pressed, const PM_RECT *rect) {
+  if (ls == nullptr || rect == nullptr || rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom) return 1;
+  GridPs ps(ls);
+  if (ps.get() == 0) return 1;
+  // No soft keys drop down here yet: a pressed button comes back released.
+  for (int look : {pressed, 0}) {
+    const PM_RECT &r = *rect;
+    pm_gpiFillRect(ps.get(), &r, CLR_PALEGRAY);
+    const int32_t light = look != 0 ? CLR_DARKGRAY : CLR_WHITE, dark = look != 0 ? CLR_WHITE : CLR_DARKGRAY;
+    const PM_RECT top{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, left{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop};
+    const PM_RECT bottom{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, right{r.xRight - 1, r.yBottom, r.xRight, r.yTop};
+    pm_gpiFillRect(ps.get(), &top, light);
+    pm_gpiFillRect(ps.get(), &left, light);
+    pm_gpiFillRect(ps.get(), &bottom, dark);
+    pm_gpiFillRect(ps.get(), &right, dark);
+    // The arrow: inset by a third of the width and a quarter of the height,
+    // one pixel further right and down when pressed.
+    const int32_t w = r.xRight - r.xLeft, h = r.yTop - r.yBottom, shift = look != 0 ? 1 : 0;
+    const int32_t x0 = r.xLeft + w / 3 + shift, x1 = r.xRight - w / 3 + shift;
+    const int32_t yTop = r.yTop - h / 4 - shift, yBottom = r.yBottom + h / 4 - shift;
+    for (int32_t y = yTop - 1, i = 0; y >= yBottom && x0 + i < x1 - i; --y, ++i) {
+      const PM_RECT line{x0 + i, y, x1 - i, y + 1};
+      pm_gpiFillRect(ps.get(), &line, CLR_BLACK);
+    }
+    if (look == 0) break;
+  }
   return 1;
 }
 

@@ -114,6 +114,8 @@ struct VTH_LS {
   // Procedures the title-bar, system-menu and min/max subclasses replaced.
   PM_WNDPROC prevTitleProc, prevSysMenuProc, prevMinMaxProc;
   VTH_MENU *menus;                    // top-level menu nodes (action-bar entries)
+  PM_RECT comboRect;                  // drop-down button of the last field frame (mouse hits)
+  PM_RECT keptFrame;                  // the field frame remembered with its button
   int32_t abPos, abId;                // next action-bar position and id (2000 to 2999)
 };
 
@@ -386,7 +388,16 @@ int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length);
 // page on, 6 to position (first scrolled line or column).
 int vth_scroll(VTH_LS *ls, uint32_t msg, int32_t position, int32_t code);
 int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t right);
+// Field frame around cells: solid (0x1) or dotted, none with 0x8 or with
+// cell frames off outside the primary window; 0x10 / 0x20 add the
+// drop-down button on the right (0x20 two pixels further, 0x40 pressed,
+// 0x100 keeps the frame too); 0x80 only asks whether the last mouse
+// position lies in the kept button (1) or not (0); flags 2 only invalidate.
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
+// Draws the drop-down button at rect of the window, pressed or released;
+// pressed, it drops down the soft keys' list (without one it is drawn
+// released again). 1.
+int vth_combo(VTH_LS *ls, int pressed, const PM_RECT *rect);
 int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
 int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col);
 // Moves the window's text cursor to its cursor cell and shows it, when the
