@@ -23,7 +23,7 @@ class GridPs {
   explicit GridPs(VTH_LS *ls) : ls_(ls), own_(ls->ps == 0) {
     ps_ = own_ ? pm_getPS(ls->client) : ls->ps;
     if (ps_ != 0 && own_ && ls->face[0] != '\0') {
-      pm_gpiCreateLogFontSized(ps_, 1, ls->face, ls->fontHeight, ls->fontWidth, 0);
+      pm_gpiCreateLogFontSized(ps_, 1, ls->face, ls->fontHeight, ls->fontWidth, ls->fontFlags);
       pm_gpiSetCharSet(ps_, 1);
     }
   }
@@ -73,8 +73,7 @@ void eraseFrameStrips(const VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t 
 // Draws n converted characters at the visible cell (vr, vc).
 void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, const uint8_t *codes, int32_t n) {
   int32_t fore = 0, back = 0;
-  int under = 0;
-  vth_attrColours(ls->attr, &fore, &back, &under);
+  vth_attrColours(ls->attr, &fore, &back, nullptr);
   pm_cellGridWrite(ls->client, vr, vc, text, n, ls->attr);
   if (ps == 0) return;
   const PM_RECT rc = cellRect(ls, vr, vc, vr, vc + n - 1);
@@ -82,12 +81,8 @@ void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, co
   pm_gpiSetColor(ps, fore);
   pm_gpiSetBackMix(ps, BM_LEAVEALONE);
   const PM_POINT at{vc * ls->cellCx + ls->leftOff + ls->frameOn, rc.yBottom + ls->descender + ls->frameOn};
+  vth_fontUnderscore(ls, ps);  // the font underscores as the attribute asks
   pm_gpiCharStringAt(ps, &at, text, n);
-  if (under != 0) {
-    PM_POINT a{rc.xLeft, at.y - 2}, b{rc.xRight - 1, at.y - 2};
-    pm_gpiMove(ps, &a);
-    pm_gpiLine(ps, &b);
-  }
   if (ls->frameOn != 0) {
     const PM_POINT pos{rc.xLeft, rc.yBottom};
     eraseFrameStrips(ls, ps, &pos, n);  // in the run's own presentation space
@@ -637,7 +632,7 @@ PM_MR vth_paint(VTH_LS *ls) {
   if (ps == 0) return 0;
   pm_gpiFillRect(ps, &upd, CLR_BACKGROUND);
   if (ls->face[0] != '\0') {
-    pm_gpiCreateLogFontSized(ps, 1, ls->face, ls->fontHeight, ls->fontWidth, 0);
+    pm_gpiCreateLogFontSized(ps, 1, ls->face, ls->fontHeight, ls->fontWidth, ls->fontFlags);
     pm_gpiSetCharSet(ps, 1);
   }
   // The damaged visible rows and columns.

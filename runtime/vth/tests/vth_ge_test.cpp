@@ -330,6 +330,39 @@ TEST_F(VthGe, FieldFrameWithItsDropDownButton) {
   EXPECT_EQ(vth_frame(w, 0x80, 0, 0, 0, 0), 0);
 }
 
+TEST_F(VthGe, UnderscoredTextComesFromTheFont) {
+  VTH_LS *w = vth_opls("Under", 4, 10, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  ASSERT_NE(vth_opwi(w, 0, 0, 0, 0, 0, 4, 10), nullptr);
+  ASSERT_NE(w->face[0], '\0');
+  pm_updateWindow(w->client);
+  // The attribute choosing underscore re-creates the font with it, and the
+  // next one without.
+  vth_puat(w, 0, vth_xtat(4));
+  EXPECT_EQ(w->fontFlags & FATTR_SEL_UNDERSCORE, static_cast<uint32_t>(FATTR_SEL_UNDERSCORE));
+  vth_geds(w, 1, 1, 0, "AB", 2);
+  vth_puat(w, 0, vth_xtat(2));
+  EXPECT_EQ(w->fontFlags & FATTR_SEL_UNDERSCORE, 0u);
+  vth_puat(w, 0, vth_xtat(0));
+  vth_geds(w, 1, 2, 0, "AB", 2);
+  // Under "AB" with the underscoring attribute there is ink below the
+  // baseline; under the plain "AB" none.
+  auto inkBelow = [&](int32_t visRow) {
+    const int32_t bottom = (w->visLines - visRow - 1) * w->cellCy + w->remV + 1;
+    int ink = 0;
+    for (int32_t y = bottom; y < bottom + w->descender; ++y)
+      for (int32_t x = w->leftOff; x < w->leftOff + 2 * w->cellCx; ++x)
+        ink += (pm_headlessPixel(w->client, x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+    return ink;
+  };
+  EXPECT_GT(inkBelow(1), 0);
+  EXPECT_EQ(inkBelow(2), 0);
+  // A window without a logical font keeps its attributes.
+  VTH_LS plain{};
+  plain.attr = vth_xtat(4);
+  vth_fontUnderscore(&plain, 0);
+  EXPECT_EQ(plain.fontFlags, 0u);
+}
+
 TEST_F(VthGe, PointerIconsAtACell) {
   // line 5, column 2: the icon's lower left corner is that cell's.
   const struct {

@@ -69,6 +69,7 @@ struct VTH_LS {
   int32_t cellCx, cellCy, descender;  // cell geometry from the font
   int32_t fontHeight, fontWidth;      // font size asked for
   char face[32];                      // font face
+  uint32_t fontFlags;                 // FATTR_SEL_* the logical font is made with (underscore)
   int32_t frameOn, frameWidth;        // cell frames
   int32_t cx, cy;                     // client size in pixels
   int32_t curRow, curCol;             // cursor cell
@@ -356,6 +357,10 @@ VTH_MENU *vth_menuOfWindow(VTH_MENU *list, PM_HWND menu);
 uint32_t vth_xtat(uint8_t byte);
 uint32_t vth_shat(uint32_t attr);
 int vth_puat(VTH_LS *ls, int op, uint32_t attr);
+// Makes the window's logical font underscore or not as its attribute asks,
+// re-creating it in ps (the window's paint space, or 0 for none) when that
+// changes; on failure the font and its attributes stay as they were.
+void vth_fontUnderscore(VTH_LS *ls, PM_HPS ps);
 int vth_geat(VTH_LS *ls, int op, uint8_t attrByte, uint8_t backByte, int32_t len1,
              const uint8_t *ext1, int32_t len2, const uint8_t *ext2);
 // Colours of a drawing attribute (window-manager colour indexes) and
