@@ -90,6 +90,18 @@ void grid_clear(window *w, int32_t rows, int32_t cols) {
   w->grid_attr.assign(static_cast<size_t>(rows) * cols, 0);
 }
 
+// The grid window of hwnd with the block (inclusive corners) cut to its
+// grid; null without a grid. Under the core's lock.
+window *grid_block(PM_HWND hwnd, int32_t &row0, int32_t &col0, int32_t &row1, int32_t &col1) {
+  window *w = find(hwnd);
+  if (!w || !w->grid_rows) return nullptr;
+  row0 = std::max(row0, 0);
+  col0 = std::max(col0, 0);
+  row1 = std::min(row1, w->grid_rows - 1);
+  col1 = std::min(col1, w->grid_cols - 1);
+  return w;
+}
+
 }  // namespace
 
 void invalidate_locked(window *w, const PM_RECT &area) {
@@ -314,12 +326,8 @@ VEQ_API int pm_cellGridWrite(PM_HWND hwnd, int32_t row, int32_t col, const char 
 VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
                             int32_t col1, char ch, uint32_t attr) {
   std::lock_guard lk(core().mu);
-  window *w = find(hwnd);
-  if (!w || !w->grid_rows) return 0;
-  row0 = std::max(row0, 0);
-  col0 = std::max(col0, 0);
-  row1 = std::min(row1, w->grid_rows - 1);
-  col1 = std::min(col1, w->grid_cols - 1);
+  window *w = grid_block(hwnd, row0, col0, row1, col1);
+  if (!w) return 0;
   for (int32_t r = row0; r <= row1; ++r)
     for (int32_t c = col0; c <= col1; ++c) {
       size_t at = static_cast<size_t>(r) * w->grid_cols + c;
@@ -332,12 +340,8 @@ VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t ro
 VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
                             int32_t col1, int32_t dRows, int32_t dCols) {
   std::lock_guard lk(core().mu);
-  window *w = find(hwnd);
-  if (!w || !w->grid_rows) return 0;
-  row0 = std::max(row0, 0);
-  col0 = std::max(col0, 0);
-  row1 = std::min(row1, w->grid_rows - 1);
-  col1 = std::min(col1, w->grid_cols - 1);
+  window *w = grid_block(hwnd, row0, col0, row1, col1);
+  if (!w) return 0;
   if (row0 > row1 || col0 > col1) return 1;
   const auto cols = static_cast<size_t>(w->grid_cols);
   auto at = [cols](int32_t r, int32_t c) { return static_cast<size_t>(r) * cols + static_cast<size_t>(c); };
