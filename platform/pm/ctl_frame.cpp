@@ -90,8 +90,9 @@ void format(PM_HWND frame) {
   pm_invalidateRect(frame, nullptr, 1);
 }
 
-void insert_item(PM_HWND menu, uint16_t style, uint16_t id, PM_HWND sub, const char *txt) {
+void insert_item(PM_HWND menu, uint16_t style, uint16_t id, PM_HWND sub, const char *txt, PM_HBM bmp = 0) {
   PM_MENUITEM mi{};
+  mi.hItem = bmp;
   mi.iPosition = static_cast<int16_t>(MIT_END);
   mi.afStyle = style;
   mi.id = id;
@@ -119,8 +120,9 @@ void make_sysmenu(PM_HWND frame, uint32_t flags) {
   if (flags & FCF_MAXBUTTON) insert_item(sub, cmd, SC_MAXIMIZE, 0, "Ma~ximize");
   insert_item(sub, static_cast<uint16_t>(MIS_SEPARATOR), 0, 0, nullptr);
   insert_item(sub, cmd, SC_CLOSE, 0, "~Close");
-  insert_item(bar, static_cast<uint16_t>(MIS_TEXT | MIS_SUBMENU | MIS_SYSCOMMAND), SC_SYSMENU,
-              sub, "\xC4");
+  // The glyph is the system-menu bitmap.
+  insert_item(bar, static_cast<uint16_t>(MIS_BITMAP | MIS_SUBMENU | MIS_SYSCOMMAND), SC_SYSMENU, sub, nullptr,
+              pm_querySysBitmap(SBMP_SYSMENU));
 }
 
 void syscommand(PM_HWND frame, uint32_t cmd) {
@@ -240,6 +242,28 @@ PM_MR frame_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_FORMATFRAME:
       format(hwnd);
       return 0;
+    case WM_QUERYFOCUSCHAIN: {
+      PM_HWND client = pm_windowFromId(hwnd, FID_CLIENT);
+      if (client) {
+        PM_MR r = pm_sendMsg(client, WM_QUERYFOCUSCHAIN, mp1, mp2);
+        if (r) return r;
+      }
+      switch (static_cast<uint32_t>(mp1) & 0xFFFF) {
+        case QFC_NEXTINCHAIN:
+          return pm_queryWindow(hwnd, QW_OWNER);
+        case QFC_ACTIVE:
+        case QFC_SELECTACTIVE:
+          return hwnd;
+        default:
+          return 0;
+      }
+    }
+    case WM_MOVE: {
+      // A client whose class asks for it learns that its frame moved.
+      PM_HWND client = pm_windowFromId(hwnd, FID_CLIENT);
+      if (client && (pm_queryClassStyle(client) & CS_MOVENOTIFY)) pm_sendMsg(client, WM_MOVE, mp1, mp2);
+      return 0;
+    }
     case WM_PAINT: {
       PM_HPS ps = pm_beginPaint(hwnd, nullptr);
       if (ps) {

@@ -8,8 +8,9 @@
 // (the action bar, or the popup) then holds the focus and the mouse capture
 // and handles keys and clicks for the whole chain of open submenus: cursor
 // keys move and open, Enter or a mnemonic chooses, Escape closes one level,
-// a click outside ends the mode. Choosing an item ends the mode and posts
-// WM_COMMAND (WM_SYSCOMMAND for MIS_SYSCOMMAND, WM_HELP for MIS_HELP) with
+// a click outside ends the mode. Choosing an item sends WM_MENUSELECT (mp1
+// the id | 1 << 16, mp2 the menu holding it) to the owner, ends the mode
+// (WM_MENUEND) and posts WM_COMMAND (WM_SYSCOMMAND for MIS_SYSCOMMAND, WM_HELP for MIS_HELP) with
 // mp1 the id and mp2 MPFROM2SHORT(CMDSRC_MENU, 1 when by mouse) to the root
 // menu's owner (the popup's owner for popup menus).
 #include <algorithm>
@@ -62,6 +63,13 @@ int mnemonic_of(const std::string &t) {
   return p == std::string::npos || p + 1 >= t.size() ? 0
                                                       : std::toupper(static_cast<unsigned char>(t[p + 1]));
 }
+// What an item shows: its text, or the system-menu glyph for the
+// system-menu bitmaps.
+std::string label_of(const menu_item &it) {
+  const bool glyph = (it.style & MIS_BITMAP) && it.handle != 0 &&
+                     (it.handle == pm_querySysBitmap(SBMP_SYSMENU) || it.handle == pm_querySysBitmap(SBMP_OLDSYSMENU));
+  return glyph ? std::string("\xC4") : it.text;
+}
 bool selectable(const menu_item &it) { return !(it.style & (MIS_SEPARATOR | MIS_STATIC)); }
 int32_t line_cy() { return char_box().cy + 4; }
 
@@ -72,7 +80,7 @@ std::vector<PM_RECT> layout(PM_HWND m, const menu_state &s) {
   if (s.bar) {
     int32_t x = 0;
     for (auto &it : s.items) {
-      int32_t w = (it.style & MIS_SEPARATOR) ? kBarGap / 2 : text_width(shown(it.text), 999) + kBarGap;
+      int32_t w = (it.style & MIS_SEPARATOR) ? kBarGap / 2 : text_width(shown(label_of(it)), 999) + kBarGap;
       out.push_back({x, r.yBottom, x + w, r.yTop});
       x += w;
     }
@@ -91,7 +99,7 @@ std::vector<PM_RECT> layout(PM_HWND m, const menu_state &s) {
 PM_SIZE pull_size(const menu_state &s) {
   int32_t w = 60, h = 4;
   for (auto &it : s.items) {
-    w = std::max(w, text_width(shown(it.text), 999) + kPullLeft + 30);
+    w = std::max(w, text_width(shown(label_of(it)), 999) + kPullLeft + 30);
     h += (it.style & MIS_SEPARATOR) ? kSepCy : line_cy();
   }
   return {w, h};
@@ -220,6 +228,7 @@ void choose(PM_HWND m, int32_t i, bool mouse) {
     return;
   }
   PM_HWND target = target_of(m);
+  if (target) pm_sendMsg(target, WM_MENUSELECT, static_cast<PM_MP>(it.id) | static_cast<PM_MP>(1) << 16, m);
   end_mode(root_of(m));
   uint32_t msg = (it.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : (it.style & MIS_HELP) ? WM_HELP : WM_COMMAND;
   if (target) pm_postMsg(target, msg, it.id, mp2s(CMDSRC_MENU, mouse ? 1 : 0));
@@ -377,7 +386,7 @@ void paint(PM_HWND m, menu_state &s) {
     if (sel) fill(ps, ir, kSelBack);
     int32_t ink = sel ? kSelInk : kInk;
     uint32_t dt = DT_VCENTER | DT_MNEMONIC | ((it.attr & MIA_DISABLED) ? static_cast<uint32_t>(DT_HALFTONE) : 0u);
-    std::string label = it.text, accel;
+    std::string label = label_of(it), accel;
     if (size_t tab = label.find('\t'); tab != std::string::npos) {
       accel = label.substr(tab + 1);
       label.resize(tab);

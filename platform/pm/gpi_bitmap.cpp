@@ -287,6 +287,10 @@ PM_HBM pm_gpiCreateBitmapSized(int32_t cx, int32_t cy) {
   return b ? add_object(b) : 0;
 }
 
+PM_HBM pm_querySysBitmap(int32_t id) {
+  return id == SBMP_SYSMENU || id == SBMP_OLDSYSMENU ? kSysBitmapBase + static_cast<PM_HBM>(id) : 0;
+}
+
 PM_HBM pm_gpiLoadBitmapBmp(const void *data, size_t len) {
   const uint8_t *p = static_cast<const uint8_t *>(data);
   if (!p || len < 14) return 0;

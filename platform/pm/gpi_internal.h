@@ -53,6 +53,8 @@ struct SurfaceRef {
 // System pointers (pm_querySysPointer) are handles of their own range,
 // above those of loaded icons: the base plus the SPTR_ number.
 inline constexpr PM_HPTR kSysPointerBase = 0x7FFF0000u;
+// System bitmaps (pm_querySysBitmap) likewise: the base plus the SBMP_ number.
+inline constexpr PM_HBM kSysBitmapBase = 0x7FFE0000u;
 
 // Bitmaps: an RGB24 image surface. ---------------------------------------------
 struct Bitmap : Object {

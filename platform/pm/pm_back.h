@@ -71,6 +71,10 @@ class backend {
   virtual void set_pointer_pos(const PM_POINT &pt) = 0;
   // Sounds the warning alarm.
   virtual void beep() = 0;
+  // The mouse pointer over the process's windows: system pointer `id`
+  // (SPTR_*; 0 for a pointer the process loaded itself, shown as the arrow).
+  // A back end without a screen shows nothing.
+  virtual void pointer_shape(int32_t id) { (void)id; }
   // The text cursor: shown over `rect` (window coordinates, bottom-left
   // origin) of top-level window w, steady or flashing; null w hides it. The
   // back end draws it over what it shows of the window (inverted pixels), so

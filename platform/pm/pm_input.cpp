@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pm_internal.h"
+#include "veq/pm_ctl.h"
 
 namespace veq::pm {
 namespace {
@@ -22,6 +23,29 @@ bool on_owner(PM_HWND hwnd, std::function<void()> fn) {
   }
   run_on(q, std::move(fn));
   return true;
+}
+
+// The nearest frame holding w (w itself included), or null (under the lock).
+window *frame_of(window *w) {
+  for (; w && w->hwnd != PM_HWND_DESKTOP; w = find(w->parent)) {
+    if (w->class_name == WC_FRAME) return w;
+  }
+  return nullptr;
+}
+
+// A button went down over the disabled window w (under the lock): its
+// frame is asked on its own thread, and a window it names other than
+// itself comes to the top of its siblings and takes the focus.
+void ask_focus_chain(window *w) {
+  window *f = frame_of(w);
+  if (!f || !f->q) return;
+  const PM_HWND frame = f->hwnd;
+  run_on(f->q, [frame] {
+    const auto chosen = static_cast<PM_HWND>(pm_sendMsg(frame, WM_QUERYFOCUSCHAIN, QFC_ACTIVE, frame));
+    if (chosen == 0 || chosen == frame) return;
+    pm_setWindowPos(chosen, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    pm_setFocus(chosen);
+  });
 }
 
 }  // namespace
@@ -49,7 +73,9 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   if (!target) {
     target = window_from_point_locked(desk, PM_POINT{x, y}, true);
     window *t = find(target);
-    // No window there, or a disabled one: the input is dropped.
+    // No window there, or a disabled one: the input is dropped. A button
+    // pressed over a disabled window asks its frame where the focus goes.
+    if (t && target != PM_HWND_DESKTOP && !enabled_chain(t) && is_button_down(msg)) ask_focus_chain(t);
     if (!t || target == PM_HWND_DESKTOP || !enabled_chain(t)) return;
   }
   window *t = find(target);
@@ -64,7 +90,9 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
     PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
     run_on(t->q, [target, mp1, th] {
       pm_sendMsg(target, WM_HITTEST, mp1, 0);
-      if (th) pm_setActiveWindow(th);
+      if (!th) return;
+      const PM_MR chosen = pm_sendMsg(th, WM_QUERYFOCUSCHAIN, QFC_SELECTACTIVE, th);
+      pm_setActiveWindow(chosen != 0 ? static_cast<PM_HWND>(chosen) : th);
     });
   }
   PM_MP mp2 = static_cast<PM_MP>(kc) << 16;

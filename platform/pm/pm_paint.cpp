@@ -91,6 +91,18 @@ void grid_clear(window *w, int32_t rows, int32_t cols) {
   w->grid_attr.assign(static_cast<size_t>(rows) * cols, 0);
 }
 
+// The grid window of hwnd with the block (inclusive corners) cut to its
+// grid; null without a grid. Under the core's lock.
+window *grid_block(PM_HWND hwnd, int32_t &row0, int32_t &col0, int32_t &row1, int32_t &col1) {
+  window *w = find(hwnd);
+  if (!w || !w->grid_rows) return nullptr;
+  row0 = std::max(row0, 0);
+  col0 = std::max(col0, 0);
+  row1 = std::min(row1, w->grid_rows - 1);
+  col1 = std::min(col1, w->grid_cols - 1);
+  return w;
+}
+
 }  // namespace
 
 void invalidate_locked(window *w, const PM_RECT &area) {
@@ -320,18 +332,38 @@ VEQ_API int pm_cellGridWrite(PM_HWND hwnd, int32_t row, int32_t col, const char 
 VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
                             int32_t col1, char ch, uint32_t attr) {
   std::lock_guard lk(core().mu);
-  window *w = find(hwnd);
-  if (!w || !w->grid_rows) return 0;
-  row0 = std::max(row0, 0);
-  col0 = std::max(col0, 0);
-  row1 = std::min(row1, w->grid_rows - 1);
-  col1 = std::min(col1, w->grid_cols - 1);
+  window *w = grid_block(hwnd, row0, col0, row1, col1);
+  if (!w) return 0;
   for (int32_t r = row0; r <= row1; ++r)
     for (int32_t c = col0; c <= col1; ++c) {
       size_t at = static_cast<size_t>(r) * w->grid_cols + c;
       w->grid_text[at] = ch;
       w->grid_attr[at] = attr;
     }
+  return 1;
+}
+
+VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
+                            int32_t col1, int32_t dRows, int32_t dCols) {
+  std::lock_guard lk(core().mu);
+  window *w = grid_block(hwnd, row0, col0, row1, col1);
+  if (!w) return 0;
+  if (row0 > row1 || col0 > col1) return 1;
+  const auto cols = static_cast<size_t>(w->grid_cols);
+  auto at = [cols](int32_t r, int32_t c) { return static_cast<size_t>(r) * cols + static_cast<size_t>(c); };
+  // Walk away from the direction of the move, so that no cell is read after
+  // it was written.
+  const bool down = dRows > 0, right = dCols > 0;
+  for (int32_t i = 0; i <= row1 - row0; ++i) {
+    const int32_t r = down ? row1 - i : row0 + i;
+    for (int32_t j = 0; j <= col1 - col0; ++j) {
+      const int32_t c = right ? col1 - j : col0 + j;
+      const int32_t fr = r - dRows, fc = c - dCols;
+      const bool inside = fr >= row0 && fr <= row1 && fc >= col0 && fc <= col1;
+      w->grid_text[at(r, c)] = inside ? w->grid_text[at(fr, fc)] : ' ';
+      w->grid_attr[at(r, c)] = inside ? w->grid_attr[at(fr, fc)] : 0;
+    }
+  }
   return 1;
 }
 

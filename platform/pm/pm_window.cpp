@@ -237,6 +237,14 @@ VEQ_API int32_t pm_queryClassName(PM_HWND hwnd, char *buf, int32_t size) {
   return static_cast<int32_t>(w->class_name.size());
 }
 
+VEQ_API uint32_t pm_queryClassStyle(PM_HWND hwnd) {
+  std::lock_guard lk(core().mu);
+  window *w = find(hwnd);
+  if (!w) return 0;
+  auto c = core().classes.find(w->class_name);
+  return c != core().classes.end() ? c->second.style : 0;
+}
+
 VEQ_API PM_WNDPROC pm_queryWindowProc(PM_HWND hwnd) {
   std::lock_guard lk(core().mu);
   window *w = find(hwnd);
@@ -752,7 +760,10 @@ VEQ_API PM_HPTR pm_querySysPointer(int32_t id) {
 
 VEQ_API int pm_setPointer(PM_HPTR pointer) {
   if (pointer == 0) return 0;
-  g_pointer.store(pointer);
+  if (g_pointer.exchange(pointer) != pointer && core_start() && core().back) {
+    const bool sys = pointer > kSysPointerBase && pointer <= kSysPointerBase + SPTR_ICONWARNING;
+    core().back->pointer_shape(sys ? static_cast<int32_t>(pointer - kSysPointerBase) : 0);
+  }
   return 1;
 }
 

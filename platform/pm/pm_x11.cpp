@@ -37,6 +37,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -101,6 +102,10 @@ struct x_conn {
   bool cur_flash = false, cur_on = false;
   std::chrono::steady_clock::time_point cur_flip{};
   GC cur_gc = nullptr;
+
+  // The mouse pointer over every window of the process (None: the
+  // server's default). Under mu.
+  Cursor pointer = 0;
 
   // Keyboard state of the reading thread.
   bool key_down[256] = {};
@@ -389,6 +394,7 @@ class x11_backend final : public backend {
     XChangeProperty(c.dpy, xw->xid, c.veq_hwnd, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&h32), 1);
     set_title_locked(*xw, title);
+    if (c.pointer) XDefineCursor(c.dpy, xw->xid, c.pointer);
     c.windows[xw->xid] = xw.get();
     XFlush(c.dpy);
     return xw;
@@ -514,6 +520,21 @@ class x11_backend final : public backend {
     x_lock lk(*c_);
     XWarpPointer(c_->dpy, None, c_->root, 0, 0, 0, 0, pt.x, c_->screen_h - 1 - pt.y);
     XFlush(c_->dpy);
+  }
+
+  void pointer_shape(int32_t id) override {
+    // The X font's cursors closest to the system pointers.
+    unsigned shape = XC_left_ptr;
+    if (id == SPTR_WAIT) shape = XC_watch;
+    else if (id == SPTR_TEXT) shape = XC_xterm;
+    else if (id == SPTR_ICONQUESTION) shape = XC_question_arrow;
+    x_conn &c = *c_;
+    x_lock lk(c);
+    Cursor old = c.pointer;
+    c.pointer = XCreateFontCursor(c.dpy, shape);
+    for (auto &[xid, xw] : c.windows) XDefineCursor(c.dpy, xid, c.pointer);
+    if (old) XFreeCursor(c.dpy, old);
+    XFlush(c.dpy);
   }
 
   void beep() override {

@@ -21,5 +21,6 @@ int skh_model(int letter, const char *, int *keyType, int *keyValue) {
 
 int skh_switch(void) { return 0; }
 int skh_displ(void) { return 0; }
+int skh_xddl(int32_t) { return -1; }
 
 }  // extern "C"

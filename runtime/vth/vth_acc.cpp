@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
 #include "veq/vth.h"
 
 namespace {
@@ -49,7 +50,8 @@ int vth_accelRewrite(PM_HWND frame) {
   return 1;
 }
 
-// The system menu of a list window: "Alt+" in item texts becomes "Ctrl+",
+// The system menu of a list window: its glyph is the handler's system-menu
+// bitmap, "Alt+" in item texts becomes "Ctrl+",
 // a separator and "N~ext\tCtrl+F6" follow; the rewritten table is attached.
 void vth_acc_listFrame(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();
@@ -59,6 +61,7 @@ void vth_acc_listFrame(VTH_LS *ls) {
     const auto id = static_cast<uint32_t>(SC_SYSMENU);
     if (pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(id | 1u << 16), reinterpret_cast<PM_MP>(&top)) != 0 &&
         top.hwndSubMenu != 0) {
+      pm_sendMsg(bar, MM_SETITEMHANDLE, static_cast<PM_MP>(id), static_cast<PM_MP>(pm_querySysBitmap(g->sysMenuBitmap)));
       const PM_HWND sub = top.hwndSubMenu;
       const auto count = static_cast<int32_t>(pm_sendMsg(sub, MM_QUERYITEMCOUNT, 0, 0));
       for (int32_t i = 0; i < count; ++i) {

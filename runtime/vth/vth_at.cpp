@@ -97,7 +97,21 @@ int vth_puat(VTH_LS *ls, int op, uint32_t attr) {
     default: return 1;
   }
   if (op == 4) ls->foreSent = ls->backSent = -256;
+  vth_fontUnderscore(ls, ls->ps);
   return 1;
+}
+
+void vth_fontUnderscore(VTH_LS *ls, PM_HPS ps) {
+  if (ls == nullptr || ls->face[0] == '\0') return;
+  int under = 0;
+  vth_attrColours(ls->attr, nullptr, nullptr, &under);
+  const uint32_t want = under != 0 ? ls->fontFlags | FATTR_SEL_UNDERSCORE : ls->fontFlags & ~FATTR_SEL_UNDERSCORE;
+  if (want == ls->fontFlags) return;
+  if (ps != 0) {
+    if (pm_gpiCreateLogFontSized(ps, 1, ls->face, ls->fontHeight, ls->fontWidth, want) == FONT_ERROR) return;
+    pm_gpiSetCharSet(ps, 1);
+  }
+  ls->fontFlags = want;
 }
 
 int vth_geat(VTH_LS *ls, int op, uint8_t attrByte, uint8_t backByte, int32_t len1,

@@ -23,7 +23,7 @@ class GridPs {
   explicit GridPs(VTH_LS *ls) : ls_(ls), own_(ls->ps == 0) {
     ps_ = own_ ? pm_getPS(ls->client) : ls->ps;
     if (ps_ != 0 && own_ && ls->face[0] != '\0') {
-      pm_gpiCreateLogFontSized(ps_, 1, ls->face, ls->fontHeight, ls->fontWidth, 0);
+      pm_gpiCreateLogFontSized(ps_, 1, ls->face, ls->fontHeight, ls->fontWidth, ls->fontFlags);
       pm_gpiSetCharSet(ps_, 1);
     }
   }
@@ -73,8 +73,7 @@ void eraseFrameStrips(const VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t 
 // Draws n converted characters at the visible cell (vr, vc).
 void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, const uint8_t *codes, int32_t n) {
   int32_t fore = 0, back = 0;
-  int under = 0;
-  vth_attrColours(ls->attr, &fore, &back, &under);
+  vth_attrColours(ls->attr, &fore, &back, nullptr);
   pm_cellGridWrite(ls->client, vr, vc, text, n, ls->attr);
   if (ps == 0) return;
   const PM_RECT rc = cellRect(ls, vr, vc, vr, vc + n - 1);
@@ -82,12 +81,8 @@ void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, co
   pm_gpiSetColor(ps, fore);
   pm_gpiSetBackMix(ps, BM_LEAVEALONE);
   const PM_POINT at{vc * ls->cellCx + ls->leftOff + ls->frameOn, rc.yBottom + ls->descender + ls->frameOn};
+  vth_fontUnderscore(ls, ps);  // the font underscores as the attribute asks
   pm_gpiCharStringAt(ps, &at, text, n);
-  if (under != 0) {
-    PM_POINT a{rc.xLeft, at.y - 2}, b{rc.xRight - 1, at.y - 2};
-    pm_gpiMove(ps, &a);
-    pm_gpiLine(ps, &b);
-  }
   if (ls->frameOn != 0) {
     const PM_POINT pos{rc.xLeft, rc.yBottom};
     eraseFrameStrips(ls, ps, &pos, n);  // in the run's own presentation space
@@ -388,28 +383,9 @@ int vth_blsc(VTH_LS *ls, int dir, int32_t count, int32_t r0, int32_t c0, int32_t
 }
 
 void vth_gridShift(VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1, int32_t dRows, int32_t dCols) {
-  if (ls == nullptr || ls->client == 0) return;
-  r0 = std::max(r0, 0);
-  c0 = std::max(c0, 0);
-  r1 = std::min(r1, ls->visLines - 1);
-  c1 = std::min(c1, ls->visCols - 1);
-  if (r0 > r1 || c0 > c1 || (dRows == 0 && dCols == 0)) return;
-  const auto w = static_cast<size_t>(c1 - c0 + 1), h = static_cast<size_t>(r1 - r0 + 1);
-  std::vector<char> text(w * h + 1, ' ');
-  std::vector<uint32_t> attrs(w * h, 0);
-  for (int32_t r = r0; r <= r1; ++r) {
-    const size_t o = static_cast<size_t>(r - r0) * w;
-    pm_cellGridRead(ls->client, r, c0, static_cast<int32_t>(w), &text[o], &attrs[o]);
-  }
-  for (int32_t r = r0; r <= r1; ++r) {
-    for (int32_t c = c0; c <= c1; ++c) {
-      const int32_t fr = r - dRows, fc = c - dCols;
-      const bool inside = fr >= r0 && fr <= r1 && fc >= c0 && fc <= c1;
-      const size_t o = static_cast<size_t>(fr - r0) * w + static_cast<size_t>(fc - c0);
-      const char ch = inside ? text[o] : ' ';
-      pm_cellGridWrite(ls->client, r, c, &ch, 1, inside ? attrs[o] : 0);
-    }
-  }
+  if (ls == nullptr || ls->client == 0 || (dRows == 0 && dCols == 0)) return;
+  pm_cellGridMove(ls->client, std::max(r0, 0), std::max(c0, 0), std::min(r1, ls->visLines - 1),
+                  std::min(c1, ls->visCols - 1), dRows, dCols);
 }
 
 int vth_bllr(int mode, VTH_LS *ls, int32_t *r0, int32_t *c0, int32_t *r1, int32_t *c1, PM_RECT *rect) {
@@ -526,24 +502,85 @@ int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t righ
   ls->fixBottom = std::max(0, bottom);
   ls->fixLeft = std::max(0, left);
   ls->fixRight = std::max(0, right);
-  if (shown(ls)) pm_invalidateRect(ls->client, nullptr, 0);
+  if (!shown(ls)) return 1;
+  // A grid too small for its fixed and reserved rows grows downward by the
+  // missing lines and one to scroll, its top edge staying.
+  const int32_t need = ls->fixTop + ls->fixBottom + ls->extraLines + ls->extra2Lines;
+  if ((ls->kind & 0xFF) != VTH_KIND_LISTBOX && ls->visLines <= need && ls->cellCy > 0) {
+    const int32_t grow = (need - ls->visLines + 1) * ls->cellCy;
+    PM_SWP swp{};
+    if (pm_queryWindowPos(ls->frame, &swp) != 0)
+      pm_setWindowPos(ls->frame, 0, swp.x, swp.y - grow, swp.cx, swp.cy + grow, SWP_MOVE | SWP_SIZE);
+  }
+  // Visible rows beyond the grid's lines show nothing.
+  if (ls->visLines > ls->virtLines && ls->visCols > 0)
+    pm_cellGridFill(ls->client, ls->virtLines, 0, ls->visLines - 1, ls->visCols - 1, ' ', 0);
+  pm_invalidateRect(ls->client, nullptr, 0);
   return 1;
 }
 
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width) {
-  if (!shown(ls) || (flags & 0x8) != 0) return 1;
-  if (ls->frameOn == 0 && ls != vth_prls()) return 1;
+  if (ls == nullptr) return 1;
+  if ((flags & 0x80) != 0) {
+    const PM_RECT &b = ls->comboRect;
+    return ls->ptrX >= b.xLeft && ls->ptrX < b.xRight && ls->ptrY >= b.yBottom && ls->ptrY < b.yTop ? 1 : 0;
+  }
+  if (!shown(ls)) return 1;
   int32_t vr0 = row, vc0 = col, vr1 = row + height - 1, vc1 = col + width - 1;
   if (vth_ltor(ls, &vr0, &vc0) < 0 || vth_ltor(ls, &vr1, &vc1) < 0) return 1;
   const PM_RECT rc = cellRect(ls, vr0, vc0, vr1, vc1);
+  if (flags == 2) {
+    pm_invalidateRect(ls->client, &rc, 0);
+    if (ls->comboRect.xRight > ls->comboRect.xLeft) pm_invalidateRect(ls->client, &ls->comboRect, 0);
+    return 1;
+  }
   GridPs ps(ls);
   if (ps.get() == 0) return 1;
-  pm_gpiSetColor(ps.get(), CLR_BLACK);
-  pm_gpiSetLineType(ps.get(), (flags & 0x1) != 0 ? LINETYPE_SOLID : LINETYPE_DOT);
-  PM_POINT a{rc.xLeft, rc.yBottom}, b{rc.xRight - 1, rc.yTop - 1};
-  pm_gpiMove(ps.get(), &a);
-  pm_gpiBox(ps.get(), DRO_OUTLINE, &b, 0, 0);
-  pm_gpiSetLineType(ps.get(), LINETYPE_SOLID);
+  if ((flags & 0x8) == 0 && (ls->frameOn != 0 || ls == vth_prls())) {
+    pm_gpiSetColor(ps.get(), CLR_BLACK);
+    pm_gpiSetLineType(ps.get(), (flags & 0x1) != 0 ? LINETYPE_SOLID : LINETYPE_DOT);
+    PM_POINT a{rc.xLeft, rc.yBottom}, b{rc.xRight - 1, rc.yTop - 1};
+    pm_gpiMove(ps.get(), &a);
+    pm_gpiBox(ps.get(), DRO_OUTLINE, &b, 0, 0);
+    pm_gpiSetLineType(ps.get(), LINETYPE_SOLID);
+  }
+  if ((flags & 0x30) != 0) {
+    // A square of the line height (at most 15 pixels) right of the frame's top row.
+    const int32_t side = std::min(ls->cellCy, 15);
+    const int32_t x = rc.xRight + ((flags & 0x20) != 0 ? 2 : 0);
+    ls->comboRect = PM_RECT{x, rc.yTop - side, x + side, rc.yTop};
+    if ((flags & 0x100) != 0) ls->keptFrame = rc;
+    vth_combo(ls, (flags & 0x40) != 0 ? 1 : 0, &ls->comboRect);
+  }
+  return 1;
+}
+
+int vth_combo(VTH_LS *ls, int pressed, const PM_RECT *rect) {
+  if (ls == nullptr || rect == nullptr || rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom) return 1;
+  GridPs ps(ls);
+  if (ps.get() == 0) return 1;
+  // No soft keys drop down here yet: a pressed button comes back released.
+  for (int look : {pressed, 0}) {
+    const PM_RECT &r = *rect;
+    pm_gpiFillRect(ps.get(), &r, CLR_PALEGRAY);
+    const int32_t light = look != 0 ? CLR_DARKGRAY : CLR_WHITE, dark = look != 0 ? CLR_WHITE : CLR_DARKGRAY;
+    const PM_RECT top{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, left{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop};
+    const PM_RECT bottom{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, right{r.xRight - 1, r.yBottom, r.xRight, r.yTop};
+    pm_gpiFillRect(ps.get(), &top, light);
+    pm_gpiFillRect(ps.get(), &left, light);
+    pm_gpiFillRect(ps.get(), &bottom, dark);
+    pm_gpiFillRect(ps.get(), &right, dark);
+    // The arrow: inset by a third of the width and a quarter of the height,
+    // one pixel further right and down when pressed.
+    const int32_t w = r.xRight - r.xLeft, h = r.yTop - r.yBottom, shift = look != 0 ? 1 : 0;
+    const int32_t x0 = r.xLeft + w / 3 + shift, x1 = r.xRight - w / 3 + shift;
+    const int32_t yTop = r.yTop - h / 4 - shift, yBottom = r.yBottom + h / 4 - shift;
+    for (int32_t y = yTop - 1, i = 0; y >= yBottom && x0 + i < x1 - i; --y, ++i) {
+      const PM_RECT line{x0 + i, y, x1 - i, y + 1};
+      pm_gpiFillRect(ps.get(), &line, CLR_BLACK);
+    }
+    if (look == 0) break;
+  }
   return 1;
 }
 
@@ -595,7 +632,7 @@ PM_MR vth_paint(VTH_LS *ls) {
   if (ps == 0) return 0;
   pm_gpiFillRect(ps, &upd, CLR_BACKGROUND);
   if (ls->face[0] != '\0') {
-    pm_gpiCreateLogFontSized(ps, 1, ls->face, ls->fontHeight, ls->fontWidth, 0);
+    pm_gpiCreateLogFontSized(ps, 1, ls->face, ls->fontHeight, ls->fontWidth, ls->fontFlags);
     pm_gpiSetCharSet(ps, 1);
   }
   // The damaged visible rows and columns.

@@ -110,7 +110,17 @@ void adjust(VTH_LS *ls, bool cols, int32_t d, int32_t at, bool scrollPart) {
   if (at < 0) at = 0;
   if (at < a.fixLo && !scrollPart) {
     if (d < 0) d = std::max(d, -(a.fixLo - at));
-    if (placed) moveCells(ls, cols, at, lastScroll, d);
+    // Leading lines removed while the scrolling part is scrolled: the lines
+    // scrolled out of view above it come back into the room, as many as the
+    // origin holds; the scrolling part moves up only by the rest.
+    const int32_t taken = d < 0 ? std::min(-d, a.first) : 0;
+    if (placed && taken > 0) {
+      moveCells(ls, cols, at, a.fixLo - 1, d);
+      if (-d > taken) moveCells(ls, cols, a.fixLo + d + taken, lastScroll, d + taken);
+    } else if (placed) {
+      moveCells(ls, cols, at, lastScroll, d);
+    }
+    a.first -= taken;
     a.fixLo += d;
     a.virt += d;
   } else if (scrollPart || at < oldVirt - a.fixHi) {
@@ -223,8 +233,14 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   ls->firstColumn = 0;
   ls->lastColumn = cols - 1;
   vth_font(0, ls, nullptr, nullptr, 0);
+  // A list-box window without a font of its own keeps the handler's cell
+  // size, so that its grid is never measured in cells of no size.
+  if (ls->cellCx <= 0 || ls->cellCy <= 0) {
+    ls->cellCx = g->cellCx;
+    ls->cellCy = g->cellCy;
+  }
   if (kind != VTH_KIND_PRIMARY) {
-    ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+    vth_wfrm_subclass(ls);
     vth_acc_listFrame(ls);
   }
   if (kind == VTH_KIND_PRIMARY) {
@@ -408,10 +424,12 @@ VTH_LS *vth_frls(VTH_LS *ls) {
   if (g->modalWin == ls) g->modalWin = nullptr;
   if (g->creating == ls) g->creating = nullptr;
   if (ls->frame != 0 && g->activeFrame == ls->frame) g->activeFrame = 0;
+  // The window's menu nodes go with it.
+  while (ls->menus != nullptr && ls->menus->kind == VTH_MENU_SUB) vth_rmme(VTH_MENU_SUB, ls->menus);
   if (ls->frame != 0) {
     // The frame gets its own procedure back; a window of another code is
     // only unbound and stays with its owner, no other frame outlives its record.
-    if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
+    vth_wfrm_unsubclass(ls);
     if ((ls->kind & VTH_KIND_EXTERNAL) == 0) {
       const PM_HWND frame = ls->frame;
       ls->frame = ls->client = 0;

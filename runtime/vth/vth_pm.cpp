@@ -114,9 +114,9 @@ int vth_pmin(void) {
   if (hab == 0) return -1;
   g_ownQueue = pm_createMsgQueue(hab, 64) != 0;
   g->hab = hab;
-  if (pm_registerClass(hab, "VEQPRIM", vth_pwp, 0, 8) == 0 ||
-      pm_registerClass(hab, "VEQ", vth_wp, 0, 8) == 0 ||
-      pm_registerClass(hab, "VEQMENU", pm_defWindowProc, 0, 8) == 0) {
+  if (pm_registerClass(hab, "VEQPRIM", vth_pwp, CS_MOVENOTIFY | CS_SIZEREDRAW, 8) == 0 ||
+      pm_registerClass(hab, "VEQ", vth_wp, CS_MOVENOTIFY | CS_SIZEREDRAW | CS_HITTEST, 8) == 0 ||
+      pm_registerClass(hab, "VEQMENU", pm_defWindowProc, CS_SIZEREDRAW | CS_HITTEST, 8) == 0) {
     if (g_ownQueue) pm_destroyMsgQueue(hab);
     if (g_ownHab) pm_terminate(hab);
     g_ownQueue = g_ownHab = false;

@@ -12,6 +12,8 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
+#include "veq/skh.h"
 #include "veq/vth.h"
 #include "vth_keys.h"
 #include "veq/vth_twin.h"
@@ -212,8 +214,143 @@ PM_MR click(VTH_LS *ls, uint32_t msg, PM_MP mp1) {
       vth_fifo(1, &col);
     }
   }
-  if (ls->mainDialNo != g->mainDialNo && g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+  if (ls->mainDialNo != g->mainDialNo) {
+    hoi_ddModQ_switchDialNo(ls->mainDialNo);
+    if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+  }
   return kDefault;
+}
+
+// The pointer over a window: the primary window's shape while it has one,
+// else the window's own. Shape 3 shows the wait pointer and 2 the handler's
+// special one, each saving the pointer it replaces once; any other shape
+// brings a saved pointer back. Nothing saved and nothing to show: default.
+PM_MR pointerOver(const VTH_LS *ls) {
+  VTH_GLOB *g = vth_glob();
+  const VTH_LS *p = g->primary;
+  const int32_t shape = p != nullptr && p->pointerShape != 0 ? p->pointerShape : ls->pointerShape;
+  const PM_HPTR show = shape == 3 ? pm_querySysPointer(SPTR_WAIT) : shape == 2 ? g->specialPointer : 0;
+  if (show != 0) {
+    if (g->pointerSaved == 0) {
+      g->savedPointer = pm_queryPointer();
+      g->pointerSaved = 1;
+    }
+    pm_setPointer(show);
+    return 1;
+  }
+  if (g->pointerSaved == 0) return kDefault;
+  pm_setPointer(g->savedPointer);
+  g->pointerSaved = 0;
+  g->savedPointer = 0;
+  return 1;
+}
+
+// The selected entry of the list box `id` of the window (its own list-box
+// control when the id names no child); -1 when none is selected.
+int32_t selectedEntry(const VTH_LS *ls, uint32_t id) {
+  PM_HWND box = pm_windowFromId(ls->client, id);
+  if (box == 0) box = ls->listBox;
+  if (box == 0) return -1;
+  const auto sel = static_cast<int32_t>(pm_sendMsg(box, LM_QUERYSELECTION, static_cast<PM_MP>(LIT_FIRST), 0));
+  return sel >= 0 ? sel : -1;
+}
+
+// Notifications of the list boxes in a list window: Enter in a list box
+// (ids 5000 to 5999) confirms its entry, Enter in a pop-up list (6000 to
+// 6999) chooses the soft key shown on the selected line, as a lower-case
+// letter unless Shift is down; the pop-up list losing the focus closes it.
+PM_MR listControl(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1) {
+  const uint32_t id = static_cast<uint32_t>(mp1) & 0xFFFF, note = static_cast<uint32_t>(mp1) >> 16 & 0xFFFF;
+  if (note == LN_ENTER && id >= 5000 && id <= 5999) {
+    queueKey(8, 24);
+  } else if (note == LN_ENTER && id >= 6000 && id <= 6999) {
+    const int32_t line = selectedEntry(ls, id);
+    const int key = line >= 0 ? skh_xddl(line) : -1;
+    if (key >= 0 && key < 26) queueKey(4, static_cast<uint8_t>((vth_keys().shift == 1 ? 'A' : 'a') + key));
+  } else if (note == LN_KILLFOCUS && ls->popupShown != 0) {
+    pm_postMsg(hwnd, VTH_WM_CLOSELIST, 0, 0);
+  }
+  return 0;
+}
+
+// While a modal window exists the focus stays with it: the next window in
+// the chain and the window a click selects are the modal frame. A click on
+// a disabled window whose activation was refused only clears the refusal;
+// one of another main dialogue switches to that dialogue; any other sounds
+// the alarm and names the modal frame. Without a modal window: default.
+PM_MR focusChain(VTH_LS *ls, PM_MP mp1) {
+  VTH_GLOB *g = vth_glob();
+  const VTH_LS *modal = g->modalWin;
+  if (modal == nullptr || modal->frame == 0) return kDefault;
+  const uint32_t code = static_cast<uint32_t>(mp1) & 0xFFFF;
+  if (code == QFC_NEXTINCHAIN || code == QFC_SELECTACTIVE) return modal->frame;
+  if (code != QFC_ACTIVE || pm_isWindowEnabled(ls->frame) != 0) return kDefault;
+  if (ls->activationRefused != 0) {
+    ls->activationRefused = 0;
+    return kDefault;
+  }
+  if (ls->mainDialNo != g->mainDialNo) {
+    hoi_ddModQ_switchDialNo(ls->mainDialNo);
+    return ls->frame;
+  }
+  pm_alarm();
+  return modal->frame;
+}
+
+// The child of `node` (or of the top-level list) with item id `id`.
+VTH_MENU *childWithId(VTH_MENU *first, uint16_t id) {
+  for (VTH_MENU *n = first; n != nullptr; n = n->next) {
+    if (n->id == id) return n;
+  }
+  return nullptr;
+}
+
+// Menus of a window's action bar. An item chosen in a submenu (WM_MENUSELECT
+// with its post flag) queues its soft-key event 28, 4, value and tells the
+// event callback (menu event), else marks the event pending; the
+// placeholder chooses nothing. A submenu opening makes its bar answering;
+// at the end of the menu, submenus built from a soft-key bar go back to
+// their placeholder, to be built again when they open.
+PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  const auto id = static_cast<uint16_t>(static_cast<uint32_t>(mp1) & 0xFFFF);
+  switch (msg) {
+    case WM_INITMENU: {
+      VTH_MENU *node = vth_seme(ls->menus, id);
+      if (node != nullptr && node->bar != nullptr) skh_qset(1, node, static_cast<SKH_BAR *>(node->bar));
+      return 0;
+    }
+    case WM_MENUSELECT: {
+      if ((static_cast<uint32_t>(mp1) >> 16 & 0xFFFF) == 0) return 1;
+      VTH_MENU *in = vth_menuOfWindow(ls->menus, static_cast<PM_HWND>(mp2));
+      VTH_MENU *node = in != nullptr ? childWithId(in->children, id) : vth_seme(ls->menus, id);
+      if (node == nullptr || node->kind != VTH_MENU_ITEM || node->keyValue == 0 || node->keyValue == VTH_MENU_PLACEHOLDER)
+        return 1;
+      const uint8_t rec[3] = {28, 4, static_cast<uint8_t>(node->keyValue)};
+      vth_pmkb(1, rec, 3, 1);
+      if (g->eventCb != nullptr)
+        g->eventCb(g->menuEvent);
+      else
+        g->eventPending = 1;
+      return 1;
+    }
+    default:  // WM_MENUEND
+      for (VTH_MENU *n = ls->menus; n != nullptr; n = n->next) {
+        if (n->kind != VTH_MENU_SUB || n->bar == nullptr) continue;
+        vth_rmme(0, n);
+        vth_adme(VTH_MENU_ITEM, 0, n, "******", nullptr, VTH_MENU_PLACEHOLDER, 0);
+      }
+      return 0;
+  }
+}
+
+// Owner-drawn entries of a list-box window take the window's font.
+PM_MR drawItem(const VTH_LS *ls, PM_MP mp2) {
+  auto *item = reinterpret_cast<PM_OWNERITEM *>(mp2);
+  if ((ls->kind & 0xFF) != VTH_KIND_LISTBOX || ls->face[0] == '\0' || item == nullptr || item->hps == 0) return 0;
+  if (pm_gpiCreateLogFontSized(item->hps, 1, ls->face, ls->fontHeight, ls->fontWidth, 0) != FONT_ERROR)
+    pm_gpiSetCharSet(item->hps, 1);
+  return 0;
 }
 
 PM_MR signalMsg(uint32_t msg, PM_MP mp1) {
@@ -268,6 +405,53 @@ PM_MR keyMessage(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 PM_MR fallThrough(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2, PM_MR r) {
   return r == kDefault || r == kNotShared ? pm_defWindowProc(hwnd, msg, mp1, mp2) : r;
+}
+
+// A window of the current main dialogue takes the pointer only when it is
+// the top window of its second dialogue.
+bool topOfItsDialogue(const VTH_LS *ls) {
+  VTH_GLOB *g = vth_glob();
+  for (VTH_LS *o = g->head.next; o != &g->head; o = o->next) {
+    if (o->mainDialNo == ls->mainDialNo && o->dialNo == ls->dialNo) return o == ls;
+  }
+  return false;
+}
+
+// What the frame and its controls do alike: hit-testing answers `other`
+// for another main dialogue's window and HT_ERROR below the top window of
+// the current one; button 1 on another main dialogue's window switches to
+// that dialogue and is consumed (1). False: the previous procedure runs.
+bool frameControl(const VTH_LS *ls, uint32_t msg, int32_t other, PM_MR *result) {
+  VTH_GLOB *g = vth_glob();
+  const bool foreign = ls->mainDialNo != g->mainDialNo;
+  if (msg == WM_HITTEST) {
+    if (!foreign && topOfItsDialogue(ls)) return false;
+    *result = static_cast<PM_MR>(foreign ? other : HT_ERROR);
+    return true;
+  }
+  if ((msg == WM_BUTTON1DOWN || msg == WM_BUTTON1UP) && foreign) {
+    hoi_ddModQ_switchDialNo(ls->mainDialNo);
+    if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+    *result = 1;
+    return true;
+  }
+  return false;
+}
+
+// The list window whose frame holds control `hwnd`.
+VTH_LS *ownerOfControl(PM_HWND hwnd) { return vth_gtls(pm_queryWindow(hwnd, QW_PARENT)); }
+
+PM_WNDPROC g_defTitle = nullptr, g_defSysMenu = nullptr, g_defMinMax = nullptr;
+
+// One of the three control subclasses; `slot` picks the procedure it replaced.
+PM_MR controlProc(PM_WNDPROC VTH_LS::*slot, PM_WNDPROC fallback, PM_HWND hwnd, uint32_t msg, PM_MP mp1,
+                  PM_MP mp2) {
+  VTH_LS *ls = vth_glob() != nullptr ? ownerOfControl(hwnd) : nullptr;
+  PM_WNDPROC prev = ls != nullptr && ls->*slot != nullptr ? ls->*slot : fallback;
+  if (prev == nullptr) prev = pm_defWindowProc;
+  if (ls == nullptr || ls == vth_glob()->primary) return prev(hwnd, msg, mp1, mp2);
+  PM_MR r = 0;
+  return frameControl(ls, msg, HT_TRANSPARENT, &r) ? r : prev(hwnd, msg, mp1, mp2);
 }
 
 }  // namespace
@@ -336,6 +520,19 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_MOUSEMOVE:
       ls->ptrX = lo(mp1);
       ls->ptrY = hi(mp1);
+      return fallThrough(hwnd, msg, mp1, mp2, pointerOver(ls));
+    case WM_CONTROL:
+      return listControl(ls, hwnd, mp1);
+    case WM_DRAWITEM:
+      return drawItem(ls, mp2);
+    case WM_QUERYFOCUSCHAIN:
+      return fallThrough(hwnd, msg, mp1, mp2, focusChain(ls, mp1));
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      return menuMessage(ls, msg, mp1, mp2);
+    case WM_MEASUREITEM:
+      if ((ls->kind & 0xFF) == VTH_KIND_LISTBOX) return ls->cellCy;
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
       focusChanged(ls, static_cast<uint32_t>(mp2) != 0);
@@ -419,6 +616,35 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_BUTTON2DBLCLK:
       queueKey(8, 5);
       return 0;
+    case WM_MOUSEMOVE:
+      return fallThrough(hwnd, msg, mp1, mp2, pointerOver(ls));
+    case WM_INITMENU:
+    case WM_MENUSELECT:
+    case WM_MENUEND:
+      return menuMessage(ls, msg, mp1, mp2);
+    case WM_MOVE: {
+      // Frame positions, unless minimised.
+      PM_SWP swp{};
+      if ((pm_queryWindowStyle(ls->frame) & WS_MINIMIZED) == 0 && pm_queryWindowPos(ls->frame, &swp) != 0) {
+        ls->prevFrameX = ls->frameX;
+        ls->prevFrameY = ls->frameY;
+        ls->frameX = swp.x;
+        ls->frameY = swp.y;
+      }
+      return 0;
+    }
+    case WM_CONTROL: {
+      // Enter in a list box of the primary window: its selected entry goes
+      // into the emptied key FIFO beside the confirming key event.
+      const uint32_t id = static_cast<uint32_t>(mp1) & 0xFFFF, note = static_cast<uint32_t>(mp1) >> 16 & 0xFFFF;
+      if (note == LN_ENTER && id >= 5000 && id <= 5999) {
+        int32_t entry = selectedEntry(ls, id);
+        vth_fifo(2, &entry);
+        vth_fifo(1, &entry);
+        queueKey(8, 24);
+      }
+      return 0;
+    }
     case WM_CHAR:
       return keyMessage(ls, hwnd, msg, mp1, mp2);
     default:
@@ -433,15 +659,11 @@ PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (ls == nullptr) return prev(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_HITTEST:
-      if (ls->mainDialNo != g->mainDialNo) return 0;
-      return prev(hwnd, msg, mp1, mp2);
     case WM_BUTTON1DOWN:
-    case WM_BUTTON1UP:
-      if (ls->mainDialNo != g->mainDialNo) {
-        if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
-        return 1;
-      }
-      return prev(hwnd, msg, mp1, mp2);
+    case WM_BUTTON1UP: {
+      PM_MR r = 0;
+      return frameControl(ls, msg, 0, &r) ? r : prev(hwnd, msg, mp1, mp2);
+    }
     case WM_MOVE:
       frameMoved(ls);
       return prev(hwnd, msg, mp1, mp2);
@@ -454,6 +676,52 @@ PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     default:
       return prev(hwnd, msg, mp1, mp2);
   }
+}
+
+PM_MR vth_wfrm_titleBar(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  return controlProc(&VTH_LS::prevTitleProc, g_defTitle, hwnd, msg, mp1, mp2);
+}
+
+PM_MR vth_wfrm_sysMenu(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  return controlProc(&VTH_LS::prevSysMenuProc, g_defSysMenu, hwnd, msg, mp1, mp2);
+}
+
+PM_MR vth_wfrm_minmax(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  return controlProc(&VTH_LS::prevMinMaxProc, g_defMinMax, hwnd, msg, mp1, mp2);
+}
+
+VTH_LS *vth_wfrm_subclass(VTH_LS *ls) {
+  if (ls == nullptr || ls->frame == 0) return nullptr;
+  ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
+  struct Control {
+    uint32_t id;
+    PM_WNDPROC proc;
+    PM_WNDPROC VTH_LS::*slot;
+    PM_WNDPROC *classDefault;
+  };
+  const Control controls[] = {{FID_TITLEBAR, vth_wfrm_titleBar, &VTH_LS::prevTitleProc, &g_defTitle},
+                              {FID_SYSMENU, vth_wfrm_sysMenu, &VTH_LS::prevSysMenuProc, &g_defSysMenu},
+                              {FID_MINMAX, vth_wfrm_minmax, &VTH_LS::prevMinMaxProc, &g_defMinMax}};
+  for (const Control &c : controls) {
+    const PM_HWND w = pm_windowFromId(ls->frame, c.id);
+    if (w == 0) continue;
+    ls->*c.slot = pm_subclassWindow(w, c.proc);
+    if (*c.classDefault == nullptr) *c.classDefault = ls->*c.slot;
+  }
+  return ls->prevMinMaxProc != nullptr ? ls : nullptr;
+}
+
+void vth_wfrm_unsubclass(VTH_LS *ls) {
+  if (ls == nullptr || ls->frame == 0) return;
+  const std::pair<uint32_t, PM_WNDPROC VTH_LS::*> controls[] = {
+      {FID_TITLEBAR, &VTH_LS::prevTitleProc}, {FID_SYSMENU, &VTH_LS::prevSysMenuProc}, {FID_MINMAX, &VTH_LS::prevMinMaxProc}};
+  for (const auto &[id, slot] : controls) {
+    const PM_HWND w = pm_windowFromId(ls->frame, id);
+    if (w != 0 && ls->*slot != nullptr) pm_subclassWindow(w, ls->*slot);
+    ls->*slot = nullptr;
+  }
+  if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
+  ls->prevFrameProc = nullptr;
 }
 
 }  // extern "C"

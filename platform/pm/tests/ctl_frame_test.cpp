@@ -218,6 +218,106 @@ TEST_F(CtlFrame, ClientHearsAndMayRefuseMinMax) {
   pm_destroyWindow(f);
 }
 
+int g_clientMoves = 0;
+PM_MR counting_client(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_MOVE) ++g_clientMoves;
+  return pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, ClientsThatAskHearTheirFrameMove) {
+  struct Case {
+    const char *cls;
+    uint32_t style;
+    int moves;
+  };
+  const Case cases[] = {{"MovesHeard", CS_MOVENOTIFY | CS_SIZEREDRAW, 1}, {"MovesUnheard", CS_SIZEREDRAW, 0}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(pm_registerClass(hab, c.cls, counting_client, c.style, 0), 1);
+    uint32_t fcf = FCF_TITLEBAR | FCF_BORDER;
+    PM_HWND client = 0;
+    PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, c.cls, "Till", 0, 7, &client);
+    ASSERT_NE(f, 0u);
+    EXPECT_EQ(pm_queryClassStyle(client), c.style);
+    pm_setWindowPos(f, 0, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE);
+    g_clientMoves = 0;
+    pm_setWindowPos(f, 0, 70, 60, 0, 0, SWP_MOVE);
+    pm_setWindowPos(f, 0, 0, 0, 320, 200, SWP_SIZE);  // a size alone moves nothing
+    EXPECT_EQ(g_clientMoves, c.moves) << c.cls;
+    pm_destroyWindow(f);
+  }
+  EXPECT_EQ(pm_queryClassStyle(0), 0u);
+}
+
+// A client that names another window for one code of WM_QUERYFOCUSCHAIN.
+uint32_t g_chainCode = 0;
+PM_HWND g_chainAnswer = 0;
+PM_MR chain_client(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_QUERYFOCUSCHAIN && (static_cast<uint32_t>(mp1) & 0xFFFF) == g_chainCode) return g_chainAnswer;
+  return pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, FocusChainDecidesWhereAClickSendsTheFocus) {
+  ASSERT_EQ(pm_registerClass(hab, "ChainClient", chain_client, 0, 0), 1);
+  auto make = [&](int32_t x, PM_HWND owner) {
+    uint32_t fcf = FCF_TITLEBAR | FCF_BORDER;
+    PM_HWND client = 0;
+    PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "ChainClient", "Till", 0, 7, &client);
+    pm_setWindowPos(f, 0, x, 60, 150, 100, SWP_MOVE | SWP_SIZE);
+    if (owner != 0) pm_setOwner(f, owner);
+    return f;
+  };
+  const PM_HWND keeper = make(20, 0), other = make(200, keeper), third = make(380, 0);
+  // What a frame answers on its own.
+  g_chainCode = 0;
+  EXPECT_EQ(static_cast<PM_HWND>(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_NEXTINCHAIN, 0)), keeper);
+  EXPECT_EQ(static_cast<PM_HWND>(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_SELECTACTIVE, other)), other);
+  EXPECT_EQ(pm_sendMsg(other, WM_QUERYFOCUSCHAIN, QFC_PARTOFCHAIN, other), 0);
+  // A click activating a frame activates the window its client names.
+  g_chainCode = QFC_SELECTACTIVE;
+  g_chainAnswer = keeper;
+  pm_setActiveWindow(third);
+  drain();
+  pm_headlessMouse(WM_BUTTON1DOWN, 260, 100, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 260, 100, 0);
+  drain();
+  EXPECT_EQ(pm_queryActiveWindow(), keeper);
+  // A click on a disabled frame sends the focus where its client says.
+  g_chainCode = QFC_ACTIVE;
+  g_chainAnswer = third;
+  pm_enableWindow(other, 0);
+  pm_headlessMouse(WM_BUTTON1DOWN, 260, 100, 0);
+  pm_headlessMouse(WM_BUTTON1UP, 260, 100, 0);
+  drain();
+  EXPECT_EQ(pm_queryActiveWindow(), third);
+  for (PM_HWND f : {keeper, other, third}) pm_destroyWindow(f);
+}
+
+TEST_F(CtlFrame, TheSystemMenuGlyphIsTheSystemMenuBitmap) {
+  PM_HWND client = 0;
+  PM_HWND f = frame(FCF_TITLEBAR | FCF_SYSMENU, &client);
+  const PM_HBM sys = pm_querySysBitmap(SBMP_SYSMENU);
+  ASSERT_NE(sys, 0u);
+  EXPECT_NE(pm_querySysBitmap(SBMP_OLDSYSMENU), 0u);
+  EXPECT_EQ(pm_querySysBitmap(5), 0u);
+  const PM_HWND bar = pm_windowFromId(f, FID_SYSMENU);
+  PM_MENUITEM top{};
+  ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU), reinterpret_cast<PM_MP>(&top)), 0);
+  EXPECT_EQ(top.afStyle & MIS_BITMAP, MIS_BITMAP);
+  EXPECT_EQ(top.hItem, sys);
+  // The older bitmap draws the same glyph.
+  pm_updateWindow(f);
+  const uint32_t before = pm_headlessPixel(bar, 6, 6);
+  std::vector<uint32_t> row;
+  for (int32_t x = 0; x < 16; ++x) row.push_back(pm_headlessPixel(bar, x, 8));
+  pm_sendMsg(bar, MM_SETITEMHANDLE, static_cast<PM_MP>(SC_SYSMENU), static_cast<PM_MP>(pm_querySysBitmap(SBMP_OLDSYSMENU)));
+  pm_invalidateRect(bar, nullptr, 0);
+  pm_updateWindow(f);
+  EXPECT_EQ(pm_headlessPixel(bar, 6, 6), before);
+  for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(pm_headlessPixel(bar, x, 8), row[static_cast<size_t>(x)]) << x;
+  EXPECT_EQ(pm_gpiDeleteBitmap(sys), 0);
+  pm_destroyWindow(f);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);

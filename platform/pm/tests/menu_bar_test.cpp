@@ -132,6 +132,21 @@ TEST_F(MenuTest, MouseClicksOpenAndChoose) {
   click(file, kOpen);
   EXPECT_EQ(commands(), (cmds{{kOpen, kByMouse}}));
   EXPECT_FALSE(pm_isWindowVisible(file));
+  // The owner heard the choice first, with the menu that holds the item, and
+  // the end of the menu before the command.
+  std::vector<uint32_t> order;
+  PM_MP selected = 0, from = 0;
+  {
+    std::lock_guard lk(pm_seen_mu());
+    for (auto &s : pm_seen_log()) {
+      if (s.hwnd != client) continue;
+      if (s.msg == WM_MENUSELECT) selected = s.mp1, from = s.mp2;
+      if (s.msg == WM_MENUSELECT || s.msg == WM_MENUEND || s.msg == WM_COMMAND) order.push_back(s.msg);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<uint32_t>{WM_MENUSELECT, WM_MENUEND, WM_COMMAND}));
+  EXPECT_EQ(selected, static_cast<PM_MP>(kOpen | 1u << 16));
+  EXPECT_EQ(from, static_cast<PM_MP>(file));
   // A click outside the open menus ends menu mode without a command.
   click(bar, kEdit);
   EXPECT_TRUE(pm_isWindowVisible(edit));

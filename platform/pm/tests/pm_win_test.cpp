@@ -497,6 +497,50 @@ TEST_F(PmTest, CellGridKeepsTextAndAttributes) {
   EXPECT_EQ(pm_cellGridRead(plain, 0, 0, 1, text, nullptr), -1);
 }
 
+TEST_F(PmTest, CellGridBlockMoves) {
+  PM_HWND t = top(0, 0, 80, 64);
+  struct Case {
+    int32_t r0, c0, r1, c1, dr, dc;
+    const char *rows[4];
+  };
+  // A 4 x 5 grid "abcde" / "fghij" / "klmno" / "pqrst"; the block moves
+  // inside itself, what it uncovers is blank, the rest stays.
+  const Case cases[] = {
+      {0, 0, 3, 4, 1, 0, {"     ", "abcde", "fghij", "klmno"}},
+      {0, 0, 3, 4, -2, 0, {"klmno", "pqrst", "     ", "     "}},
+      {1, 1, 2, 3, 0, 1, {"abcde", "f ghj", "k lmo", "pqrst"}},
+      {1, 1, 2, 3, 0, -1, {"abcde", "fhi j", "kmn o", "pqrst"}},
+      {0, 0, 3, 4, 1, 1, {"     ", " abcd", " fghi", " klmn"}},
+      {0, 0, 3, 4, -1, -1, {"ghij ", "lmno ", "qrst ", "     "}},
+      {0, 0, 9, 9, 5, 0, {"     ", "     ", "     ", "     "}},  // cut to the grid, all moved out
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(pm_cellGridSet(t, 4, 5, 8, 16), 1);
+    const char *init[] = {"abcde", "fghij", "klmno", "pqrst"};
+    for (int32_t r = 0; r < 4; ++r) pm_cellGridWrite(t, r, 0, init[r], 5, static_cast<uint32_t>(r + 1));
+    ASSERT_EQ(pm_cellGridMove(t, c.r0, c.c0, c.r1, c.c1, c.dr, c.dc), 1);
+    for (int32_t r = 0; r < 4; ++r) {
+      char text[8];
+      uint32_t attrs[8];
+      pm_cellGridRead(t, r, 0, 5, text, attrs);
+      EXPECT_STREQ(text, c.rows[r]) << c.dr << "," << c.dc << " row " << r;
+      for (int32_t k = 0; k < 5; ++k) {
+        EXPECT_TRUE(text[k] != ' ' || attrs[k] == 0u) << k;
+      }
+    }
+  }
+  // The attributes travel with their characters.
+  pm_cellGridSet(t, 4, 5, 8, 16);
+  pm_cellGridWrite(t, 0, 0, "x", 1, 0x77);
+  pm_cellGridMove(t, 0, 0, 3, 4, 2, 3);
+  uint32_t attr = 0;
+  char ch[2];
+  pm_cellGridRead(t, 2, 3, 1, ch, &attr);
+  EXPECT_EQ(ch[0], 'x');
+  EXPECT_EQ(attr, 0x77u);
+  EXPECT_EQ(pm_cellGridMove(top(0, 0, 10, 10), 0, 0, 1, 1, 1, 0), 0);  // no grid
+}
+
 TEST_F(PmTest, HandlesAreDistinctAndHaveASlot) {
   PM_HWND a = top(0, 0, 1, 1), b = top(0, 0, 1, 1);
   ASSERT_TRUE(a && b);

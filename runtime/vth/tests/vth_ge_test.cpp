@@ -296,6 +296,73 @@ TEST_F(VthGe, CellFramesAroundWrittenTextStayBackground) {
   EXPECT_NE(low, 0u);
 }
 
+TEST_F(VthGe, FieldFrameWithItsDropDownButton) {
+  VTH_LS *w = vth_opls("Combo", 6, 30, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  ASSERT_NE(vth_opwi(w, 0, 0, 0, 0, 0, 6, 30), nullptr);
+  pm_updateWindow(w->client);
+  const int32_t side = std::min(w->cellCy, 15);
+  const int32_t frameRight = 8 * w->cellCx + w->leftOff;  // right edge of cells 3 to 7
+  struct Case {
+    uint32_t flags;
+    int32_t x;  // left edge of the button
+    bool kept;
+  };
+  const Case cases[] = {{0x11, frameRight, false}, {0x21, frameRight + 2, false}, {0x151, frameRight, true}};
+  for (const Case &c : cases) {
+    w->keptFrame = PM_RECT{};
+    ASSERT_EQ(vth_frame(w, c.flags, 2, 3, 1, 5), 1);
+    const PM_RECT &b = w->comboRect;
+    EXPECT_EQ(b.xLeft, c.x) << std::hex << c.flags;
+    EXPECT_EQ(b.xRight - b.xLeft, side);
+    EXPECT_EQ(b.yTop - b.yBottom, side);
+    EXPECT_EQ(w->keptFrame.xRight != 0, c.kept);
+    // A raised face with the arrow in black in its middle.
+    EXPECT_EQ(pm_headlessPixel(w->client, b.xLeft + side / 2, b.yTop - side / 4 - 1) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pm_headlessPixel(w->client, b.xLeft, b.yTop - 1) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(pm_headlessPixel(w->client, b.xLeft + 1, b.yBottom + 1) & 0xFFFFFF, 0u);
+  }
+  // The last mouse position against the kept button.
+  const PM_RECT b = w->comboRect;
+  w->ptrX = b.xLeft + 1;
+  w->ptrY = b.yBottom + 1;
+  EXPECT_EQ(vth_frame(w, 0x80, 0, 0, 0, 0), 1);
+  w->ptrX = b.xLeft - 1;
+  EXPECT_EQ(vth_frame(w, 0x80, 0, 0, 0, 0), 0);
+}
+
+TEST_F(VthGe, UnderscoredTextComesFromTheFont) {
+  VTH_LS *w = vth_opls("Under", 4, 10, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  ASSERT_NE(vth_opwi(w, 0, 0, 0, 0, 0, 4, 10), nullptr);
+  ASSERT_NE(w->face[0], '\0');
+  pm_updateWindow(w->client);
+  // The attribute choosing underscore re-creates the font with it, and the
+  // next one without.
+  vth_puat(w, 0, vth_xtat(4));
+  EXPECT_EQ(w->fontFlags & FATTR_SEL_UNDERSCORE, static_cast<uint32_t>(FATTR_SEL_UNDERSCORE));
+  vth_geds(w, 1, 1, 0, "AB", 2);
+  vth_puat(w, 0, vth_xtat(2));
+  EXPECT_EQ(w->fontFlags & FATTR_SEL_UNDERSCORE, 0u);
+  vth_puat(w, 0, vth_xtat(0));
+  vth_geds(w, 1, 2, 0, "AB", 2);
+  // Under "AB" with the underscoring attribute there is ink below the
+  // baseline; under the plain "AB" none.
+  auto inkBelow = [&](int32_t visRow) {
+    const int32_t bottom = (w->visLines - visRow - 1) * w->cellCy + w->remV + 1;
+    int ink = 0;
+    for (int32_t y = bottom; y < bottom + w->descender; ++y)
+      for (int32_t x = w->leftOff; x < w->leftOff + 2 * w->cellCx; ++x)
+        ink += (pm_headlessPixel(w->client, x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+    return ink;
+  };
+  EXPECT_GT(inkBelow(1), 0);
+  EXPECT_EQ(inkBelow(2), 0);
+  // A window without a logical font keeps its attributes.
+  VTH_LS plain{};
+  plain.attr = vth_xtat(4);
+  vth_fontUnderscore(&plain, 0);
+  EXPECT_EQ(plain.fontFlags, 0u);
+}
+
 TEST_F(VthGe, PointerIconsAtACell) {
   // line 5, column 2: the icon's lower left corner is that cell's.
   const struct {

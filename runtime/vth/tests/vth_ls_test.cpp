@@ -140,6 +140,63 @@ TEST_F(VthLs, InsertAndRemoveLinesOnTheCellCopy) {
   EXPECT_EQ(row(ls, lastVis), "L11");
 }
 
+TEST_F(VthLs, RemovingFixedTopLinesBringsBackLinesScrolledAway) {
+  struct Case {
+    int32_t origin, remove;
+    int32_t firstAfter;
+    const char *rows[5];  // rows 0 to 4 afterwards
+  };
+  // Fixed lines L00 to L02; the scrolling part shows from L05 (origin 2) or
+  // L04 (origin 1). The origin takes up the removal as far as it can, so
+  // the scrolling rows below stay as they were (not repainted); the rows
+  // that moved or came back are repainted with their new line numbers.
+  const Case cases[] = {{2, 1, 1, {"L00", "L01", "L03", "L05", "L06"}},
+                        {2, 2, 0, {"L00", "L01", "L02", "L05", "L06"}},
+                        {1, 2, 0, {"L00", "L01", "L02", "L03", "L04"}},
+                        {0, 1, 0, {"L00", "L01", "L02", "L03", "L04"}}};
+  for (const Case &c : cases) {
+    VTH_LS *ls = open(20, 20);
+    vth_bowi(ls, 3, 0, 0, 0);
+    ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 8, 20), nullptr);
+    ls->firstLine = c.origin;
+    pm_invalidateRect(ls->client, nullptr, 0);
+    pm_updateWindow(ls->client);
+    vth_adls(ls, -c.remove, 0, c.origin == 0 ? 0 : 1, 0);
+    pm_updateWindow(ls->client);
+    EXPECT_EQ(ls->firstLine, c.firstAfter) << c.origin << " " << c.remove;
+    EXPECT_EQ(ls->fixTop, 3 - c.remove);
+    EXPECT_EQ(ls->virtLines, 20 - c.remove);
+    for (int32_t r = 0; r < 5; ++r) EXPECT_EQ(row(ls, r), c.rows[r]) << c.origin << " " << c.remove << " row " << r;
+    vth_clls(ls);
+  }
+}
+
+TEST_F(VthLs, FixedRowsGrowAWindowTooSmallForThem) {
+  VTH_LS *ls = open(12, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 3, 20), nullptr);
+  ASSERT_EQ(ls->visLines, 3);
+  PM_SWP before{};
+  pm_queryWindowPos(ls->frame, &before);
+  // Two fixed lines at each end need four rows and one to scroll.
+  vth_bowi(ls, 2, 2, 0, 0);
+  EXPECT_EQ(ls->visLines, 5);
+  PM_SWP after{};
+  pm_queryWindowPos(ls->frame, &after);
+  EXPECT_EQ(after.y + after.cy, before.y + before.cy);  // the top edge stays
+  EXPECT_EQ(after.cy - before.cy, 2 * ls->cellCy);
+  // Enough rows already: the size stays.
+  vth_bowi(ls, 1, 1, 0, 0);
+  EXPECT_EQ(ls->visLines, 5);
+  // Rows beyond the grid's lines are cleared.
+  VTH_LS *small = open(4, 20);
+  ASSERT_NE(vth_opwi(small, 0, 0, 0, 0, 0, 6, 20), nullptr);
+  pm_cellGridWrite(small->client, 5, 0, "old", 3, 0);
+  vth_bowi(small, 1, 0, 0, 0);
+  EXPECT_EQ(row(small, 5), "   ");
+  pm_updateWindow(small->client);
+  EXPECT_EQ(row(small, 3), "L03");
+}
+
 TEST_F(VthLs, InsertAndRemoveColumnsKeepTheFixedColumnsAtTheirEdges) {
   VTH_LS *ls = vth_opls("Cols", 3, 20, 0, 0, VTH_KIND_TEXT, letterCols, 0, 0, 0);
   ASSERT_NE(ls, nullptr);

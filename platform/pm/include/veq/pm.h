@@ -75,6 +75,8 @@ enum : uint32_t {
   WM_MENUSELECT = 0x0034,
   WM_MENUEND = 0x0035,
   WM_ERASEBACKGROUND = 0x004F,
+  WM_QUERYFOCUSCHAIN = 0x0051,  // to a frame: mp1 a QFC_ code, mp2 the window asked about;
+                                // the frame asks its client first (non-zero answers)
   WM_MOUSEMOVE = 0x0070,  // mouse messages: mp1 x | y << 16 (window coordinates,
   WM_BUTTON1DOWN = 0x0071,  // signed 16 bits), mp2 high word the KC_ shift flags
   WM_BUTTON1UP = 0x0072,
@@ -90,8 +92,17 @@ enum : uint32_t {
   WM_USER = 0x1000,
 };
 
-// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through.
-enum : int32_t { HT_NORMAL = 0 };
+// Codes of WM_QUERYFOCUSCHAIN. A frame answers QFC_NEXTINCHAIN with its
+// owner, QFC_ACTIVE and QFC_SELECTACTIVE with itself, anything else with 0.
+// A button pressed over a disabled window asks the frame holding it
+// (QFC_ACTIVE): an answer naming another window takes the focus there. A
+// click that activates a top-level frame asks it first (QFC_SELECTACTIVE)
+// and activates the window it names.
+enum : uint32_t { QFC_NEXTINCHAIN = 1, QFC_ACTIVE = 2, QFC_FRAME = 3, QFC_SELECTACTIVE = 4, QFC_PARTOFCHAIN = 5 };
+// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through; the
+// others (the pointer passes to what lies below, the message is dropped,
+// the message is refused) are the callers' own answers.
+enum : int32_t { HT_NORMAL = 0, HT_TRANSPARENT = -1, HT_DISCARD = -2, HT_ERROR = -3 };
 
 // Flags of WM_CHAR (low word of mp1).
 enum : uint16_t {
@@ -236,6 +247,11 @@ VEQ_API const char *pm_backendName(void);
 // name again replaces its procedure, style and word count (1).
 VEQ_API int pm_registerClass(PM_HAB hab, const char *name, PM_WNDPROC proc,
                              uint32_t style, uint32_t windowBytes);
+// Class styles: CS_MOVENOTIFY has the frame pass its WM_MOVE on to a client
+// of the class; the others are kept for the callers that give them.
+enum : uint32_t { CS_MOVENOTIFY = 0x0001, CS_SIZEREDRAW = 0x0004, CS_HITTEST = 0x0008 };
+// The class style of the window's class (0 for an unknown window or class).
+VEQ_API uint32_t pm_queryClassStyle(PM_HWND hwnd);
 // Writes the class name of the window (NUL-terminated, cut to size - 1);
 // the full length, 0 when the window is not known.
 VEQ_API int32_t pm_queryClassName(PM_HWND hwnd, char *buf, int32_t size);
@@ -512,6 +528,11 @@ VEQ_API int pm_cellGridWrite(PM_HWND hwnd, int32_t row, int32_t col,
 // Sets the cells of the block (inclusive corners) to ch with attr.
 VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0,
                             int32_t row1, int32_t col1, char ch, uint32_t attr);
+// Moves what the block (inclusive corners) holds by dRows, dCols (positive:
+// down, right) inside the block, as a scroll of its pixels does; the cells
+// the move uncovers become blanks of attribute 0. 1 or 0.
+VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
+                            int32_t col1, int32_t dRows, int32_t dCols);
 // Copies count cells from (row, col): characters into text (NUL added, so
 // text holds count + 1) and, when attrs is not null, attributes. The number
 // of cells copied (cut at the row's end), -1 without a grid.

@@ -424,6 +424,11 @@ VEQ_API PM_HBM pm_gpiCreateBitmap(const void *info, size_t infoLen, const void *
                                   size_t bitsLen);
 // An empty (black) bitmap of cx x cy.
 VEQ_API PM_HBM pm_gpiCreateBitmapSized(int32_t cx, int32_t cy);
+// System bitmaps: the system-menu glyph of frames (SBMP_SYSMENU; the older
+// SBMP_OLDSYSMENU draws the same). A menu item of style MIS_BITMAP with such
+// a handle shows the glyph. 0 for other ids; they are never deleted.
+enum : int32_t { SBMP_OLDSYSMENU = 12, SBMP_SYSMENU = 29 };
+VEQ_API PM_HBM pm_querySysBitmap(int32_t id);
 // From the bytes of a bitmap file: "BM" file header (14 bytes: "BM", u32
 // size, u16, u16, u32 offset of the bits) then an information block as
 // above and the bits (at the offset when it is valid, else right after the

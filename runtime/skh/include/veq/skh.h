@@ -56,4 +56,7 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
 int skh_model(int letter, const char *text, int *keyType, int *keyValue);
 int skh_switch(void);
 int skh_displ(void);
+// The key index shown on a line of the drop-down list, -1 for a line
+// beyond its table (least form: no drop-down list is built, always -1).
+int skh_xddl(int32_t line);
 }

@@ -20,6 +20,7 @@ extern "C" {
 
 struct HOI_DD;
 struct VTH_LS;
+struct VTH_MENU;
 struct COM_POOLRQ;
 
 // Private window messages of the handler's windows.
@@ -68,6 +69,7 @@ struct VTH_LS {
   int32_t cellCx, cellCy, descender;  // cell geometry from the font
   int32_t fontHeight, fontWidth;      // font size asked for
   char face[32];                      // font face
+  uint32_t fontFlags;                 // FATTR_SEL_* the logical font is made with (underscore)
   int32_t frameOn, frameWidth;        // cell frames
   int32_t cx, cy;                     // client size in pixels
   int32_t curRow, curCol;             // cursor cell
@@ -110,6 +112,12 @@ struct VTH_LS {
   PM_HWND cursorOwner;                // window owning the text cursor while the focus is here
   PM_HWND disabledOwner;              // external frame a message box disabled while open
   PM_WNDPROC prevFrameProc;
+  // Procedures the title-bar, system-menu and min/max subclasses replaced.
+  PM_WNDPROC prevTitleProc, prevSysMenuProc, prevMinMaxProc;
+  VTH_MENU *menus;                    // top-level menu nodes (action-bar entries)
+  PM_RECT comboRect;                  // drop-down button of the last field frame (mouse hits)
+  PM_RECT keptFrame;                  // the field frame remembered with its button
+  int32_t abPos, abId;                // next action-bar position and id (2000 to 2999)
 };
 
 // What vth_gtwi reports of a list window.
@@ -167,6 +175,7 @@ struct VTH_GLOB {
   COM_POOLRQ *pool;       // the handler's object pool
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
+  PM_HPTR specialPointer; // shown over windows of pointer shape 2 (0: none loaded)
 };
 
 // ---- State -------------------------------------------------------------------
@@ -289,14 +298,69 @@ void vth_opwi_resetCascade(void);
 PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 PM_MR vth_wfrm(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// Subclasses of a list window's title bar, system menu and min/max
+// control: windows of another main dialogue let the pointer through (-1),
+// windows of the current one below the top window of their second
+// dialogue refuse it (-3); button 1 on another dialogue's window switches
+// to that dialogue.
+PM_MR vth_wfrm_titleBar(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_wfrm_sysMenu(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+PM_MR vth_wfrm_minmax(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// Installs the frame subclass and the three control subclasses of a list
+// window, keeping the procedures they replace; the window, or null when the
+// frame has no min/max control.
+VTH_LS *vth_wfrm_subclass(VTH_LS *ls);
+// Puts back what vth_wfrm_subclass replaced.
+void vth_wfrm_unsubclass(VTH_LS *ls);
 // Installs the event, dialogue-operation and switch-back callbacks.
 void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
+
+// ---- Menus of the action bar ---------------------------------------------------
+
+// A menu node: an item, a submenu (an action-bar entry when it has no
+// parent) or a popup menu, showing soft keys of a bar.
+enum : int16_t { VTH_MENU_ITEM = 2000, VTH_MENU_SUB = 3000, VTH_MENU_POPUP = 6000 };
+enum : uint16_t { VTH_MENU_PLACEHOLDER = 0xFFFF };
+struct VTH_MENU {
+  VTH_MENU *next;       // next sibling
+  PM_HWND menu;         // the submenu's menu window
+  uint16_t id;          // item id in the parent menu
+  uint16_t keyValue;    // soft-key value choosing sends; VTH_MENU_PLACEHOLDER
+  VTH_LS *ls;           // the window the menu belongs to (the primary one)
+  void *bar;            // soft-key bar whose keys it shows
+  VTH_MENU *children;
+  int16_t kind;
+  int16_t nextPos;      // position and id of the next child, from 1
+  VTH_MENU *parent;
+  int16_t level;
+  int16_t disabled;
+};
+// Adds a node: kind 2000 an item at the parent's next position (a
+// separator for an empty label), kind 3000 a submenu (below the parent, or
+// a new action-bar entry without one) holding the placeholder "******". A
+// label starting with '_' is disabled (the '_' dropped), and so is
+// everything below a disabled parent; check bit 0 checks an item. Null
+// without the primary window's action bar or for other kinds.
+VTH_MENU *vth_adme(int kind, PM_HWND unused, VTH_MENU *parent, const char *label, void *bar, uint16_t keyValue,
+                   int check);
+// Kind 0xFFFF removes the node's placeholders; any other empties it; kind
+// 3000 on a submenu also removes the node itself. 1.
+int vth_rmme(int kind, VTH_MENU *node);
+// The node with that item id, searched depth first through submenus; null
+// when none.
+VTH_MENU *vth_seme(VTH_MENU *list, uint16_t id);
+// The submenu or popup node showing menu window `menu`; null when none.
+VTH_MENU *vth_menuOfWindow(VTH_MENU *list, PM_HWND menu);
 
 // ---- Attributes, text, drawing ---------------------------------------------------
 
 uint32_t vth_xtat(uint8_t byte);
 uint32_t vth_shat(uint32_t attr);
 int vth_puat(VTH_LS *ls, int op, uint32_t attr);
+// Makes the window's logical font underscore or not as its attribute asks,
+// re-creating it in ps (the window's paint space, or 0 for none) when that
+// changes; on failure the font and its attributes stay as they were.
+void vth_fontUnderscore(VTH_LS *ls, PM_HPS ps);
 int vth_geat(VTH_LS *ls, int op, uint8_t attrByte, uint8_t backByte, int32_t len1,
              const uint8_t *ext1, int32_t len2, const uint8_t *ext2);
 // Colours of a drawing attribute (window-manager colour indexes) and
@@ -329,7 +393,16 @@ int vth_geer(VTH_LS *ls, const PM_POINT *pos, int32_t length);
 // page on, 6 to position (first scrolled line or column).
 int vth_scroll(VTH_LS *ls, uint32_t msg, int32_t position, int32_t code);
 int vth_bowi(VTH_LS *ls, int32_t top, int32_t bottom, int32_t left, int32_t right);
+// Field frame around cells: solid (0x1) or dotted, none with 0x8 or with
+// cell frames off outside the primary window; 0x10 / 0x20 add the
+// drop-down button on the right (0x20 two pixels further, 0x40 pressed,
+// 0x100 keeps the frame too); 0x80 only asks whether the last mouse
+// position lies in the kept button (1) or not (0); flags 2 only invalidate.
 int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t height, int32_t width);
+// Draws the drop-down button at rect of the window, pressed or released;
+// pressed, it drops down the soft keys' list (without one it is drawn
+// released again). 1.
+int vth_combo(VTH_LS *ls, int pressed, const PM_RECT *rect);
 int vth_gegr(VTH_LS *ls, PM_HPS ps, const PM_POINT *pos, int32_t length, const uint8_t *codes);
 int vth_cufu(VTH_LS *ls, int op, int32_t row, int32_t col);
 // Moves the window's text cursor to its cursor cell and shows it, when the

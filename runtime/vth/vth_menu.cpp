@@ -1,0 +1,171 @@
+// Menu nodes of the primary window's action bar: entries with submenus,
+// their items and the placeholder that lets a submenu open before its items
+// are built. Interface: veq/vth.h.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "veq/pm_ctl.h"
+#include "veq/vth.h"
+
+namespace {
+
+constexpr const char *kPlaceholder = "******";
+
+PM_HWND actionBar(const VTH_LS *ls) { return ls != nullptr ? pm_windowFromId(ls->frame, FID_MENU) : 0; }
+
+// The menu a node's item lives in: its parent's submenu, or the action bar.
+PM_HWND ownerMenu(const VTH_MENU *node) {
+  return node->parent != nullptr ? node->parent->menu : actionBar(node->ls);
+}
+
+void insertItem(PM_HWND menu, uint16_t style, uint16_t attr, uint16_t id, PM_HWND sub, const char *text) {
+  PM_MENUITEM mi{static_cast<int16_t>(MIT_END), style, attr, id, sub, 0};
+  pm_sendMsg(menu, MM_INSERTITEM, reinterpret_cast<PM_MP>(&mi), reinterpret_cast<PM_MP>(text));
+}
+
+VTH_MENU **childList(VTH_MENU *parent, VTH_LS *ls) { return parent != nullptr ? &parent->children : &ls->menus; }
+
+void append(VTH_MENU **list, VTH_MENU *node) {
+  while (*list != nullptr) list = &(*list)->next;
+  *list = node;
+}
+
+void unlinkFrom(VTH_MENU **list, VTH_MENU *node) {
+  for (; *list != nullptr; list = &(*list)->next) {
+    if (*list == node) {
+      *list = node->next;
+      return;
+    }
+  }
+}
+
+// Adds the placeholder item to a submenu.
+void addPlaceholder(VTH_MENU *sub) {
+  auto *ph = new (std::nothrow) VTH_MENU{};
+  if (ph == nullptr) return;
+  ph->kind = VTH_MENU_ITEM;
+  ph->keyValue = VTH_MENU_PLACEHOLDER;
+  ph->ls = sub->ls;
+  ph->parent = sub;
+  ph->id = static_cast<uint16_t>(sub->nextPos++);
+  insertItem(sub->menu, MIS_TEXT, 0, ph->id, 0, kPlaceholder);
+  append(&sub->children, ph);
+}
+
+// Removes a node's item from its menu and frees it with everything below.
+void destroyNode(VTH_MENU *node) {
+  while (node->children != nullptr) {
+    VTH_MENU *c = node->children;
+    node->children = c->next;
+    destroyNode(c);
+  }
+  const PM_HWND owner = ownerMenu(node);
+  if (owner != 0) pm_sendMsg(owner, MM_DELETEITEM, static_cast<PM_MP>(node->id), 0);
+  if (node->menu != 0) pm_destroyWindow(node->menu);
+  delete node;
+}
+
+}  // namespace
+
+extern "C" {
+
+VTH_MENU *vth_adme(int kind, PM_HWND, VTH_MENU *parent, const char *label, void *bar, uint16_t keyValue,
+                   int check) {
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *ls = g != nullptr ? g->primary : nullptr;
+  const PM_HWND ab = actionBar(ls);
+  if (ab == 0 || (kind != VTH_MENU_ITEM && kind != VTH_MENU_SUB)) return nullptr;
+  if ((kind == VTH_MENU_ITEM && parent == nullptr) || (parent != nullptr && parent->menu == 0)) return nullptr;
+  std::string text = label != nullptr ? label : "";
+  bool disabled = parent != nullptr && parent->disabled != 0;
+  if (!text.empty() && text[0] == '_') {
+    disabled = true;
+    text.erase(0, 1);
+  }
+  auto *node = new (std::nothrow) VTH_MENU{};
+  if (node == nullptr) return nullptr;
+  node->kind = static_cast<int16_t>(kind);
+  node->keyValue = keyValue;
+  node->ls = ls;
+  node->bar = bar;
+  node->parent = parent;
+  node->nextPos = 1;
+  node->disabled = disabled ? 1 : 0;
+  const auto attr = static_cast<uint16_t>((disabled ? MIA_DISABLED : 0) | ((check & 1) != 0 ? MIA_CHECKED : 0));
+  if (kind == VTH_MENU_ITEM) {
+    node->id = static_cast<uint16_t>(parent->nextPos++);
+    if (text.empty())
+      insertItem(parent->menu, MIS_SEPARATOR, 0, node->id, 0, nullptr);
+    else
+      insertItem(parent->menu, MIS_TEXT, attr, node->id, 0, text.c_str());
+  } else {
+    node->menu = pm_createWindow(PM_HWND_OBJECT, WC_MENU, "", 0, 0, 0, 0, 0, ls->frame, PM_HWND_TOP, 0, nullptr,
+                                 nullptr);
+    if (node->menu == 0) {
+      delete node;
+      return nullptr;
+    }
+    if (parent != nullptr) {
+      node->id = static_cast<uint16_t>(parent->nextPos++);
+    } else {
+      if (ls->abId < 2000 || ls->abId > 2999) ls->abId = 2000;
+      node->id = static_cast<uint16_t>(ls->abId++);
+      ++ls->abPos;
+    }
+    insertItem(ownerMenu(node), static_cast<uint16_t>(MIS_TEXT | MIS_SUBMENU), attr, node->id, node->menu,
+               text.c_str());
+    if (ls->popupShown == 0) addPlaceholder(node);
+  }
+  append(childList(parent, ls), node);
+  return node;
+}
+
+int vth_rmme(int kind, VTH_MENU *node) {
+  if (node == nullptr) return 1;
+  VTH_MENU **list = &node->children;
+  if (kind == VTH_MENU_PLACEHOLDER) {
+    while (*list != nullptr) {
+      VTH_MENU *c = *list;
+      if (c->keyValue != VTH_MENU_PLACEHOLDER) {
+        list = &c->next;
+        continue;
+      }
+      *list = c->next;
+      destroyNode(c);
+    }
+    node->nextPos = static_cast<int16_t>(node->children != nullptr ? node->children->id + 1 : 1);
+  } else {
+    if (node->menu != 0) pm_showWindow(node->menu, 0);
+    while (node->children != nullptr) {
+      VTH_MENU *c = node->children;
+      node->children = c->next;
+      destroyNode(c);
+    }
+    node->nextPos = 1;
+  }
+  if (kind == VTH_MENU_SUB && node->kind == VTH_MENU_SUB) {
+    if (node->parent == nullptr && node->ls != nullptr) --node->ls->abPos;
+    unlinkFrom(childList(node->parent, node->ls), node);
+    destroyNode(node);
+  }
+  return 1;
+}
+
+VTH_MENU *vth_menuOfWindow(VTH_MENU *list, PM_HWND menu) {
+  for (VTH_MENU *n = list; menu != 0 && n != nullptr; n = n->next) {
+    if (n->menu == menu) return n;
+    if (VTH_MENU *found = vth_menuOfWindow(n->children, menu); found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+VTH_MENU *vth_seme(VTH_MENU *list, uint16_t id) {
+  for (VTH_MENU *n = list; n != nullptr; n = n->next) {
+    if (n->id == id) return n;
+    if (VTH_MENU *found = vth_seme(n->children, id); found != nullptr) return found;
+  }
+  return nullptr;
+}
+
+}  // extern "C"
