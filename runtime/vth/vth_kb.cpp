@@ -20,6 +20,7 @@
 #include "veq/skh.h"
 #include "veq/slh.h"
 #include "veq/tdb.h"
+#include "veq/vth_bcr.h"
 #include "veq/vth_evme.h"
 #include "vth_keys.h"
 
@@ -98,6 +99,8 @@ int gridChar(VTH_LS *ls, const Key &k, uint8_t *shift, uint8_t *alt, uint8_t *ct
   if (k.vk == VK_CTRL && ctrl != nullptr) *ctrl = 0;
   const bool numpad = vth_numpad(k.scan) != 0;
   if (k.character() && !k.virtualKey() && !numpad && !k.altOrCtrl()) {
+    // A card reader that blocks the keyboard leaves typing to the window.
+    if (vth_bcblocks() != 0) return 0;
     uint8_t c = static_cast<uint8_t>(k.ch);
     if (c >= 128) {
       int state = 0;
@@ -106,6 +109,7 @@ int gridChar(VTH_LS *ls, const Key &k, uint8_t *shift, uint8_t *alt, uint8_t *ct
       c = out;
     }
     put(&c, 1, k.repeat);
+    if (vth_bcactive() != 0) vth_bcdisable();  // typed instead of a card
     return 1;
   }
   if (k.virtualKey() && k.vk >= VK_F1 && k.vk <= VK_F24) {
