@@ -37,6 +37,18 @@ class VthX11 : public XServerTest {
     }
     return 0;
   }
+  // The X window's size and its place on the screen.
+  void expectFrame(Window xid, int w, int h, int x, int y) {
+    XWindowAttributes at{};
+    ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
+    EXPECT_EQ(at.width, w);
+    EXPECT_EQ(at.height, h);
+    int fx = -1, fy = -1;
+    Window other;
+    XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &fx, &fy, &other);
+    EXPECT_EQ(fx, x);
+    EXPECT_EQ(fy, y) << "0: its top edge at the top of the screen";
+  }
   // A key pressed and released.
   void type(Window xid, KeySym sym, unsigned state, Time &t) {
     send_key(xid, sym, state, true, ++t);
@@ -93,15 +105,7 @@ TEST_F(VthX11, VeqrunKeyboardTestListsXKeysAsTheHeadlessTest) {
   ASSERT_TRUE(run.start({std::string(VEQ_STAGE_DIR) + "/bin/veqrun", "-kbtest"}, withTables(env_with(display_, "x11"))));
   const Window xid = anyWindow();
   ASSERT_NE(xid, 0u) << "veqrun showed no window";
-  XWindowAttributes at{};
-  ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
-  EXPECT_EQ(at.width, 640);
-  EXPECT_EQ(at.height, 480);
-  int fx = -1, fy = -1;
-  Window other;
-  XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &fx, &fy, &other);
-  EXPECT_EQ(fx, 10);
-  EXPECT_EQ(fy, 0) << "its top edge at the top of the screen";
+  expectFrame(xid, 640, 480, 10, 0);
 
   // The keys as the X keyboard sends them; the list shows up as headless.
   Time t = CurrentTime;
@@ -162,15 +166,7 @@ TEST_F(VthX11, VeqPwinPlacesThePrimaryFrameOnTheScreen) {
   ASSERT_EQ(std::sscanf(line.c_str(), "painted hwnd=0x%x", &hwnd), 1) << line;
   const Window xid = find_window(hwnd);
   ASSERT_NE(xid, 0u);
-  XWindowAttributes at{};
-  ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
-  EXPECT_EQ(at.width, 600);
-  EXPECT_EQ(at.height, 400);
-  int x = -1, y = -1;
-  Window child;
-  XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
-  EXPECT_EQ(x, 10);
-  EXPECT_EQ(y, 0) << "its top edge at the top of the screen";
+  expectFrame(xid, 600, 400, 10, 0);
 }
 
 }  // namespace
