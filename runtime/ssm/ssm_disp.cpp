@@ -352,9 +352,9 @@ int ssm_displ(HOI_DD *dd, int row) {
 
 int ssm_redisp(VTH_LS *, int32_t r0, int32_t r1, int32_t c0, int32_t c1, intptr_t user, intptr_t, intptr_t) {
   auto *fd = reinterpret_cast<SSM_FD *>(user);
-  if (fd == nullptr) return 1;
+  if (fd == nullptr) return 0;
   SSM_PD *pd = fd->shown_page != nullptr ? fd->shown_page : fd->cur_page;
-  if (pd == nullptr || pd->rows == 0 || pd->cols == 0 || fd->show == 0) return 1;
+  if (pd == nullptr || pd->rows == 0 || pd->cols == 0 || fd->show == 0) return 0;
   if (fd->form_no == 0) {
     for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd))
       if (sd->state == SSM_SHOWN && sd->visible) {
@@ -363,7 +363,7 @@ int ssm_redisp(VTH_LS *, int32_t r0, int32_t r1, int32_t c0, int32_t c1, intptr_
         break;
       }
     fd->shown_page = pd;
-    return 1;
+    return 0;
   }
   auto paintRows = [&](SSM_SD *sd, int g, int h) -> int {
     int lo = -1, hi = -1;
@@ -377,16 +377,17 @@ int ssm_redisp(VTH_LS *, int32_t r0, int32_t r1, int32_t c0, int32_t c1, intptr_
     if (!fixedPlace(sd) && sd->type != SSM_RULER && (c1 < sd->col || c0 >= sd->col + sd->cols)) return 0;
     return ssm_paint(sd, lo - sd->row, hi - lo + 1, SSM_PAINTING);
   };
+  // An editor's error stops the repaint and is returned.
   if (SSM_SD *ruler = pd->cur_ruler; ruler != nullptr && ruler->visible)
-    if (paintRows(ruler, ruler->row, ruler->rows) != 0) return 1;
+    if (const int rc = paintRows(ruler, ruler->row, ruler->rows); rc != 0) return rc;
   for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd)) {
     if (!sd->visible || sd->shown == 0) continue;
     int g = 0, h = 0;
     inView(pd, sd, &g, &h);
-    if (paintRows(sd, g, h) != 0) break;
+    if (const int rc = paintRows(sd, g, h); rc != 0) return rc;
   }
   fd->shown_page = pd;
-  return 1;
+  return 0;
 }
 
 int ssm_red0(void) {

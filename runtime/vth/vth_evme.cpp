@@ -101,7 +101,10 @@ int vth_pmkb(int mode, const void *data, int32_t length, int32_t repeat) {
 int vth_ihok(PM_HAB, PM_QMSG *msg) {
   // Keys for a window in menu mode reach the key stream through here.
   if (msg == nullptr || msg->msg != WM_CHAR) return 0;
-  VTH_LS *ls = vth_gtls(msg->hwnd);
+  // The menu in menu mode has the focus: its owners lead to the window.
+  VTH_LS *ls = nullptr;
+  PM_HWND h = msg->hwnd;
+  for (int depth = 0; ls == nullptr && h != 0 && depth < 8; ++depth, h = pm_queryWindow(h, QW_OWNER)) ls = vth_gtls(h);
   if (ls == nullptr || (ls->inputState != VTH_FOCUS_ACTIONBAR && ls->inputState != VTH_FOCUS_PULLDOWN)) return 0;
   return vth_char(ls, msg, nullptr, nullptr, nullptr) == 1 ? 1 : 0;
 }

@@ -16,9 +16,11 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/osd.h"
+#include "veq/pm_ctl.h"
 #include "veq/skh.h"
 #include "veq/slh.h"
 #include "veq/tdb.h"
+#include "veq/vth_bcr.h"
 #include "veq/vth_evme.h"
 #include "vth_keys.h"
 
@@ -97,6 +99,8 @@ int gridChar(VTH_LS *ls, const Key &k, uint8_t *shift, uint8_t *alt, uint8_t *ct
   if (k.vk == VK_CTRL && ctrl != nullptr) *ctrl = 0;
   const bool numpad = vth_numpad(k.scan) != 0;
   if (k.character() && !k.virtualKey() && !numpad && !k.altOrCtrl()) {
+    // A card reader that blocks the keyboard leaves typing to the window.
+    if (vth_bcblocks() != 0) return 0;
     uint8_t c = static_cast<uint8_t>(k.ch);
     if (c >= 128) {
       int state = 0;
@@ -105,6 +109,7 @@ int gridChar(VTH_LS *ls, const Key &k, uint8_t *shift, uint8_t *alt, uint8_t *ct
       c = out;
     }
     put(&c, 1, k.repeat);
+    if (vth_bcactive() != 0) vth_bcdisable();  // typed instead of a card
     return 1;
   }
   if (k.virtualKey() && k.vk >= VK_F1 && k.vk <= VK_F24) {
@@ -238,6 +243,46 @@ int dropChar(VTH_LS *ls, const Key &k) {
   return plainMove(k.vk) ? 1 : 0;
 }
 
+// The action bar of a window's frame, 0 when it has none.
+PM_HWND barOf(const VTH_LS *ls) { return ls != nullptr && ls->frame != 0 ? pm_windowFromId(ls->frame, FID_MENU) : 0; }
+
+// Focus states 3 and 4 (menu mode, reached through the input hook): Left
+// and Right past either end of this window's menus move menu mode to the
+// other window's menus: the primary window's, or the reading window's when
+// this is the primary one. Pull-down items are numbered from 2000.
+int menuChar(VTH_LS *ls, const Key &k) {
+  VTH_KEYS &keys = vth_keys();
+  if (k.up() || !k.virtualKey() || (k.vk != VK_LEFT && k.vk != VK_RIGHT)) return 0;
+  if (keys.menuMovePass != 0) {
+    // The key that made the move arrives a second time, through the window.
+    keys.menuMovePass = 0;
+    return 0;
+  }
+  const PM_HWND bar = barOf(ls);
+  if (bar == 0) return 0;
+  bool leave = ls->inputState == VTH_FOCUS_ACTIONBAR;
+  if (!leave) {
+    const auto open = static_cast<uint16_t>(pm_sendMsg(bar, MM_QUERYSELITEMID, 0, 0));
+    PM_MENUITEM item{};
+    if (pm_sendMsg(bar, MM_QUERYITEM, open, reinterpret_cast<PM_MP>(&item)) == 0 || item.hwndSubMenu == 0) return 0;
+    const auto id = static_cast<int32_t>(pm_sendMsg(item.hwndSubMenu, MM_QUERYSELITEMID, 0, 0));
+    const auto count = static_cast<int32_t>(pm_sendMsg(item.hwndSubMenu, MM_QUERYITEMCOUNT, 0, 0));
+    leave = k.vk == VK_RIGHT ? id == 1999 + count : id == 2000;
+  }
+  if (!leave) return 0;
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *other = ls == g->primary ? keys.reading : g->primary;
+  const PM_HWND otherBar = barOf(other);
+  if (other == ls || otherBar == 0) return 0;
+  pm_sendMsg(bar, MM_ENDMENUMODE, 0, 0);
+  ls->inputState = VTH_FOCUS_GRID;
+  pm_setFocus(other->client);
+  pm_sendMsg(otherBar, MM_STARTMENUMODE, 0, 0);
+  other->inputState = VTH_FOCUS_ACTIONBAR;
+  keys.menuMovePass = 1;
+  return 1;
+}
+
 bool keyBufHas(const VTH_KEYS &k) { return k.kbRead >= 0 && k.kbRead < k.kbFill; }
 
 void keyBufEmpty(VTH_KEYS &k) {
@@ -337,7 +382,7 @@ int vth_char(VTH_LS *ls, const PM_QMSG *msg, uint8_t *shift, uint8_t *alt, uint8
     case VTH_FOCUS_CONTROL: return controlChar(ls, k, shift, alt, ctrl);
     case VTH_FOCUS_BUTTONS: return buttonChar(ls, k, shift, alt, ctrl);
     case VTH_FOCUS_ACTIONBAR:
-    case VTH_FOCUS_PULLDOWN: return 0;  // menus come with the menu Parts
+    case VTH_FOCUS_PULLDOWN: return menuChar(ls, k);
     case VTH_FOCUS_DROPDOWN: return dropChar(ls, k);
     default: return gridChar(ls, k, shift, alt, ctrl);
   }
@@ -481,6 +526,9 @@ int vth_kbr(void) {
   VTH_READER *r = k.reader;
   if (r == nullptr || r->state != VTH_READING) return 0;
   const bool inhibited = vth_buinhGet() != 0;
+  if (!inhibited) {
+    if (HOI_ROOT *root = hoi_cddr(); root != nullptr) root->keyboardRead = 1;
+  }
   for (;;) {
     int b = -1;
     if (inhibited) b = altTake(k);

@@ -57,6 +57,7 @@ struct VTH_KEYS {
   const uint8_t *mainTab = nullptr, *dbTab = nullptr;
   int32_t mainLen = 0, dbLen = 0;
   int dbActive = 0;
+  int tablesLoaded = 0;       // the first open loaded them (later opens keep them)
   // Keyboard test: raw bytes of the key being converted.
   std::vector<uint8_t> raw;
   // Key readers.

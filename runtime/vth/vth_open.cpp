@@ -27,6 +27,7 @@
 #include "veq/vth_key.h"
 #include "veq/vth_pm.h"
 #include "veq/vth_twin.h"
+#include "vth_keys.h"
 
 extern "C" const uint8_t vth_presetKeys[53] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
@@ -40,7 +41,6 @@ constexpr size_t kPwinMax = 511;
 constexpr int kBars = 5;  // [0] the debugger's bar, [1..4] the pop-up bars
 
 OSD_SIGNAL *g_signals = nullptr;
-bool g_tablesLoaded = false;  // the key conversion tables load on the first open only
 SKH_BAR *g_bars[kBars] = {};
 
 void writeCurr(const char *name, const char *text) {
@@ -222,10 +222,11 @@ int vth_open(HOI_DD *) {
   const bool terminal = root == nullptr || root->noTerminal == 0;
   bool hidden = com_fwopt("h") != 0;
   presetFunctionKeys();
-  if (!g_tablesLoaded) {
-    // Names and directory none: VEQ_CTAB, else the standard tables.
-    vth_ctget(0, nullptr);
-    g_tablesLoaded = true;
+  if (VTH_KEYS &keys = vth_keys(); keys.tablesLoaded == 0) {
+    // On the first open of the handler only: VEQ_CTAB, else the standard
+    // tables.
+    vth_ctget(nullptr, nullptr);
+    keys.tablesLoaded = 1;
   }
   const bool debug = terminal && com_fwopt("d") != 0 && com_fwopt("n") == 0;
   if (debug) {

@@ -17,6 +17,7 @@
 #include "veq/vth_pm.h"
 #include "veq/vth_pool.h"
 #include "veq/vth_twin.h"
+#include "veq/vth_bcr.h"
 #include "veq/vth_tdeb.h"
 
 namespace {
@@ -126,6 +127,7 @@ int vth_kill(HOI_DD *) {
   VTH_GLOB *g = vth_glob();
   if (g == nullptr) return 0;
   vth_twin(-1, nullptr, nullptr);
+  vth_bcld(0);
   while (g->head.next != &g->head) vth_clls(g->head.next);
   if (g->pool != nullptr) {
     com_pool(1, g->pool);

@@ -16,6 +16,7 @@
 #include "veq/skh.h"
 #include "veq/vth.h"
 #include "vth_keys.h"
+#include "veq/vth_tdeb.h"
 #include "veq/vth_twin.h"
 
 namespace {
@@ -397,7 +398,17 @@ PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 // WM_CHAR: the key stream, or standard processing for what it leaves.
 PM_MR keyMessage(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  const PM_QMSG q{hwnd, msg, mp1, mp2, 0, {0, 0}};
+  PM_MP flagged = mp1;
+  if (ls->listBox != 0 && (pm_queryVersion() & 0xFF) / 10 > 1) {
+    // With a list box in the window, a plain key's character comes on its
+    // release: the press loses the character flag, the release gains it.
+    uint32_t fl = static_cast<uint32_t>(mp1) & 0xFFFF;
+    if ((fl & (KC_VIRTUALKEY | KC_CTRL | KC_ALT)) == 0) {
+      fl = (fl & KC_CHAR) != 0 ? fl & ~KC_CHAR : (fl | KC_CHAR) & ~KC_KEYUP;
+      flagged = static_cast<PM_MP>((static_cast<uint64_t>(mp1) & ~uint64_t{0xFFFF}) | fl);
+    }
+  }
+  const PM_QMSG q{hwnd, msg, flagged, mp2, 0, {0, 0}};
   VTH_KEYS &k = vth_keys();
   const int r = vth_char(ls, &q, &k.shift, &k.alt2, &k.ctrl);
   return r == 1 ? 1 : pm_defWindowProc(hwnd, msg, mp1, mp2);
@@ -452,6 +463,16 @@ PM_MR controlProc(PM_WNDPROC VTH_LS::*slot, PM_WNDPROC fallback, PM_HWND hwnd, u
   if (ls == nullptr || ls == vth_glob()->primary) return prev(hwnd, msg, mp1, mp2);
   PM_MR r = 0;
   return frameControl(ls, msg, HT_TRANSPARENT, &r) ? r : prev(hwnd, msg, mp1, mp2);
+}
+
+// The primary window repaints its grid, then lets the paint hook (the
+// section manager's root form) draw what it owns there.
+PM_MR primaryPaint(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1, PM_MP mp2) {
+  const PM_MR r = vth_paint(ls);
+  if (r == kDefault) return pm_defWindowProc(hwnd, WM_PAINT, mp1, mp2);
+  if (VTH_TDEBPROC hook = vth_tdebHook(70); hook != nullptr) hook(70);
+  ls->minmaxPending = 0;
+  return r;
 }
 
 }  // namespace
@@ -551,6 +572,7 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   VTH_GLOB *g = vth_glob();
   VTH_LS *ls = g != nullptr ? windowOf(hwnd) : nullptr;
   if (ls == nullptr) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  if (msg == WM_PAINT) return primaryPaint(ls, hwnd, mp1, mp2);
   PM_MR r = common(ls, hwnd, msg, mp1, mp2);
   if (r != kNotShared) return fallThrough(hwnd, msg, mp1, mp2, r);
   switch (msg) {

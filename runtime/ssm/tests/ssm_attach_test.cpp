@@ -4,6 +4,8 @@
 
 #include "veq/dmi.h"
 #include "veq/hoi_dd.h"
+#include "veq/skh.h"
+#include "veq/slh.h"
 
 namespace {
 
@@ -168,6 +170,72 @@ TEST_F(SsmAttach, SelectorsPickSectionsWithinThePageOrTheForm) {
   }
   EXPECT_EQ(select(0x800, 77), 23);
   EXPECT_EQ(attached()->seq_no, 2);
+}
+
+TEST_F(SsmAttach, SelectOnlyMakesThePageCurrentAndLeavesNothingAttached) {
+  openDialogue();
+  ASSERT_EQ(attach(1, 1, 1), 0);  // 1
+  EXPECT_EQ(select(0x10000800, 1), 90) << "a plain dialogue";
+  EXPECT_EQ(attached()->seq_no, 1);
+
+  dd()->mode = HOI_DD_MODEL;
+  ASSERT_EQ(attach(1, 1, 2), 0);  // 2
+  ASSERT_EQ(call(0x8002, 0x1000), 0);
+  ASSERT_EQ(attach(1, 1, 1), 0);  // 3: second page
+  SSM_PD *first = sect(1)->pd, *second = sect(3)->pd;
+  ASSERT_NE(first, second);
+  ssmtest::g_calls.clear();
+  EXPECT_EQ(select(0x10008800, 1), 0);
+  EXPECT_EQ(form()->cur_page, first);
+  EXPECT_EQ(first->attached, nullptr);
+  EXPECT_EQ(first->cur_sect, nullptr);
+  EXPECT_EQ(sect(1)->attached, 0);
+  EXPECT_EQ(hoi_pbu32(main_, HOI_SUB_FUN) & 0x8000u, 0u) << "nothing is displayed";
+  EXPECT_EQ(form()->lwin, nullptr);
+  for (const std::string &c : ssmtest::g_calls) EXPECT_EQ(c.rfind("oldsec", 0), std::string::npos) << c;
+}
+
+TEST_F(SsmAttach, AnotherRulerBecomesCurrentAndPaintsWhereTheOldOneWasShown) {
+  slh_switch(SLH_ON, 10);
+  openDialogue(true);
+  ASSERT_EQ(attach(1, 4, 1, 17, 1, 0, 20), 0);       // 1: ruler
+  ASSERT_EQ(attach(1, 1, 2, 17, 1, 0x8000, 20), 0);  // 2, displayed
+  SSM_PD *pd = page();
+  ASSERT_EQ(pd->cur_ruler, sect(1));
+  ASSERT_EQ(sect(1)->state, SSM_SHOWN);
+  // A second ruler of the page that is not current.
+  SSM_SD *other = ssm_sdallc();
+  ASSERT_NE(other, nullptr);
+  other->type = SSM_RULER;
+  other->rows = 1;
+  other->cols = 20;
+  other->seq_no = 9;
+  other->pd = pd;
+  com_link(pd->rulers.prev, &other->link);  // behind the page's ruler
+  ssm_eskh(other, 1, "RULERKEYS", "", nullptr);
+  ASSERT_NE(ssm_cur->skq[SSM_RULER], nullptr);
+  ssmtest::g_calls.clear();
+  ssm_ard(other);
+  EXPECT_EQ(pd->cur_ruler, other);
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"deatt 1", "oldsec 9", "displ 9 0 1", "deatt 9"}));
+  EXPECT_EQ(other->state, SSM_SHOWN);
+  EXPECT_EQ(sect(1)->state, SSM_NOTSHOWN);
+  EXPECT_EQ(ssm_cur->skq[SSM_RULER], nullptr) << "the ruler's soft keys are dropped";
+  // Already current: painted again only when not on show.
+  ssmtest::g_calls.clear();
+  ssm_ard(other);
+  EXPECT_TRUE(ssmtest::g_calls.empty());
+  other->state = SSM_NOTSHOWN;
+  ssm_ard(other);
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"displ 9 0 1"}));
+  // With the ruler indicator off a ruler made current stays hidden.
+  slh_switch(SLH_OFF, 10);
+  ssmtest::g_calls.clear();
+  ssm_ard(sect(1));
+  EXPECT_EQ(sect(1)->visible, 0);
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"deatt 9", "oldsec 1", "deatt 1"}));
+  com_unlink(&other->link);
+  ssm_sdfree(other);
 }
 
 TEST_F(SsmAttach, BadSizesAndNamesFromTheBlockAreRefusedOrCut) {

@@ -32,6 +32,41 @@ TEST_F(SsmDisplay, TheCellCopyShowsHeaderBodyAndFooterRowsOnTheirLines) {
   for (int s = 1; s <= 4; ++s) EXPECT_EQ(sect(s)->state, SSM_SHOWN);
 }
 
+TEST_F(SsmDisplay, RepaintingARectanglePaintsTheRowsOfTheSectionsInIt) {
+  showPage();  // lines 0-1 section 1, 2-4 section 2, 5-8 section 3, 9 section 4
+  SSM_FD *fd = form();
+  const auto u = reinterpret_cast<intptr_t>(fd);
+  const struct {
+    int r0, r1, c0, c1;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {3, 6, 0, 99, {"displ 2 1 2", "displ 3 0 2"}},
+      {0, 9, 0, 99, {"displ 1 0 2", "displ 2 0 3", "displ 3 0 4", "displ 4 0 1"}},
+      {0, 9, 30, 40, {"displ 1 0 2", "displ 4 0 1"}},  // body sections only by their columns
+      {9, 9, 0, 0, {"displ 4 0 1"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.r0) + ".." + std::to_string(c.r1) + " columns " + std::to_string(c.c0));
+    ssmtest::g_calls.clear();
+    EXPECT_EQ(ssm_redisp(fd->lwin, c.r0, c.r1, c.c0, c.c1, u, 0, 0), 0);
+    EXPECT_EQ(ssmtest::g_calls, c.calls);
+    for (int s = 1; s <= 4; ++s) EXPECT_EQ(sect(s)->state, SSM_SHOWN) << s;
+  }
+  // An editor's error stops the repaint and comes back.
+  ssmtest::g_cfg[1].displ = 7;
+  ssmtest::g_calls.clear();
+  EXPECT_EQ(ssm_redisp(fd->lwin, 0, 9, 0, 99, u, 0, 0), 7);
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"displ 1 0 2"}));
+  EXPECT_EQ(sect(1)->state, SSM_NOTSHOWN);
+  ssmtest::g_cfg[1].displ = 0;
+  // A hidden form paints nothing.
+  fd->show = 0;
+  ssmtest::g_calls.clear();
+  EXPECT_EQ(ssm_redisp(fd->lwin, 0, 9, 0, 99, u, 0, 0), 0);
+  EXPECT_TRUE(ssmtest::g_calls.empty());
+  fd->show = 1;
+}
+
 TEST_F(SsmDisplay, EmptyPagesAndHiddenFormsAreNeverDisplayed) {
   openDialogue();
   ASSERT_EQ(attach(1, 0, 2, 17, 1, 0x8000), 0);  // a data section of width 0

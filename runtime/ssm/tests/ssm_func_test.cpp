@@ -5,6 +5,8 @@
 
 #include "veq/dmi.h"
 #include "veq/hoi_dd.h"
+#include "veq/skh.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -169,6 +171,64 @@ TEST_F(SsmFunc, TheEmptyTypeHasNoEditorAndTypesBeyondTheTableAreRefused) {
   EXPECT_EQ(ssm_uded(7, nullptr, nullptr), 99);
   for (int bad : {0, 5, 0xFF}) EXPECT_EQ(attach(bad, 1, 1), 90) << bad;
   EXPECT_EQ(ssm_firstfd(dd()), nullptr);
+}
+
+TEST_F(SsmFunc, SoftKeyQueuesBelongToTheSectionType) {
+  openDialogue();
+  ASSERT_EQ(attach(1, 1, 1), 0);
+  SSM_SD *sd = attached();
+  auto *&queue = reinterpret_cast<SKH_BAR *&>(ssm_cur->skq[1]);
+  const int before = skh_qcount();
+  EXPECT_EQ(ssm_eskh(sd, 3, "KEYS", "lib", nullptr), 0);
+  ASSERT_NE(queue, nullptr);
+  SKH_BAR *made = queue;
+  EXPECT_EQ(ssm_eskh(sd, 3, "OTHER", "lib", nullptr), 0);
+  EXPECT_EQ(queue, made) << "a name replaces the queue's entry";
+  EXPECT_STREQ(skh_qname(queue), "OTHER");
+  EXPECT_EQ(ssm_eskh(sd, 2, nullptr, "lib", "ACTIONS"), 0);
+  ASSERT_NE(queue, nullptr);
+  EXPECT_STREQ(skh_qname(queue), "ACTIONS") << "an action list builds the queue anew";
+  EXPECT_EQ(skh_qcount(), before + 1);
+  EXPECT_EQ(ssm_eskh(sd, 0, nullptr, nullptr, ""), 0);
+  EXPECT_EQ(queue, nullptr);
+  EXPECT_EQ(skh_qcount(), before);
+  // Detaching keeps the queue for a section of the same type only.
+  ssm_eskh(sd, 3, "KEYS", "lib", nullptr);
+  ASSERT_EQ(attach(1, 1, 1), 0);
+  EXPECT_NE(queue, nullptr);
+  ASSERT_EQ(attach(1, 3, 1), 0);
+  EXPECT_EQ(queue, nullptr);
+}
+
+TEST_F(SsmFunc, FunctionKeyTextsAreExecutedOncePerSectionType) {
+  openDialogue();
+  ASSERT_EQ(attach(1, 1, 1), 0);  // 1
+  ASSERT_EQ(attach(1, 3, 1), 0);  // 2
+  TLV_ADM *text = tlv_openUsr("fkeys", 0, 256);
+  ASSERT_NE(text, nullptr);
+  const uint8_t keys[] = {15, 8};
+  tlv_wnid(text, 0xC408, sizeof keys, keys);
+  auto executed = [] {
+    uint8_t got[8] = {};
+    TLV_ADM *ufkt = vth_ufktTable();
+    const bool has = ufkt != nullptr && tlv_rnid(ufkt, 0xC408, sizeof got, got) == 2;
+    if (ufkt != nullptr) vth_ufkt(0, 0xC408, 0, nullptr);  // taken away again
+    return has;
+  };
+  ssm_xfkt(nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ssm_xfkt(sect(1), text, 0, 0), 0);
+  EXPECT_TRUE(executed());
+  EXPECT_EQ(ssm_xfkt(sect(1), text, 0, 0), 0);
+  EXPECT_FALSE(executed()) << "the same type's texts are on show";
+  EXPECT_EQ(ssm_xfkt(sect(2), text, 0, 0), 0);
+  EXPECT_TRUE(executed());
+  ssm_xfkt(nullptr, nullptr, 0, 0);  // forgotten
+  EXPECT_EQ(ssm_xfkt(sect(2), text, 0, 0), 0);
+  EXPECT_TRUE(executed());
+  EXPECT_EQ(ssm_refkt(), 3);
+  EXPECT_EQ(ssm_xfkt(sect(2), text, 0, 0), 0);
+  EXPECT_TRUE(executed()) << "ssm_refkt forgot the type";
+  tlv_close(text);
 }
 
 TEST_F(SsmFunc, ReceiveAndSendReachTheAttachedSectionsEditor) {

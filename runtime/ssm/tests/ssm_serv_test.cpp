@@ -205,6 +205,18 @@ TEST_F(SsmServ, TextOfTheRootFormGoesOnThePrimaryWindowsLastLine) {
   EXPECT_EQ(ssm_fzero(1, dd()), 1);
 }
 
+TEST_F(SsmServ, ThePrimaryWindowsRepaintRedrawsTheRootForm) {
+  openDialogue();
+  ASSERT_EQ(attach(1, 1, 3, 17, 0, 0x8000, 20), 0);
+  const int last = vth_guir();
+  pm_cellGridFill(prim_->client, last, 0, last, 99, ' ', 0);  // what the screen lost
+  ssmtest::g_calls.clear();
+  pm_invalidateRect(prim_->client, nullptr, 0);
+  pm_updateWindow(prim_->client);
+  EXPECT_EQ(ssmtest::g_calls, (std::vector<std::string>{"displ 1 0 1"}));
+  EXPECT_EQ(line(prim_, last), "1.0");
+}
+
 TEST_F(SsmServ, BlocksAreClippedToTheSectionAndCursorCodesMapped) {
   showPage();
   EXPECT_EQ(ssm_blcl(sect(2), 0, 0, 9, 19), 1);  // cut to its two rows

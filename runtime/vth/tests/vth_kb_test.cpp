@@ -2,6 +2,7 @@
 // of a window, shortcut labels, the key buffer with its numeric filter,
 // the step between dialogue steps, and the message loop's end by WM_QUIT.
 #include "vth_key_fixture.h"
+#include "veq/pm_ctl.h"
 
 namespace {
 
@@ -105,6 +106,102 @@ TEST_F(VthKb, FocusStatesDecideWhatReachesTheKeyStream) {
   }
 }
 
+// An action bar with one pull-down of two items (2000, 2001) on the frame.
+PM_HWND menuBar(VTH_LS *ls) {
+  PM_HWND bar = pm_createWindow(ls->frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0, ls->frame, PM_HWND_TOP,
+                                FID_MENU, nullptr, nullptr);
+  PM_HWND pull = pm_createWindow(PM_HWND_OBJECT, WC_MENU, "", 0, 0, 0, 0, 0, ls->frame, PM_HWND_TOP, 0, nullptr, nullptr);
+  for (uint16_t id : {2000, 2001}) {
+    PM_MENUITEM mi{static_cast<int16_t>(MIT_END), MIS_TEXT, 0, id, 0, 0};
+    pm_sendMsg(pull, MM_INSERTITEM, reinterpret_cast<PM_MP>(&mi), reinterpret_cast<PM_MP>("Item"));
+  }
+  PM_MENUITEM top{static_cast<int16_t>(MIT_END), MIS_TEXT | MIS_SUBMENU, 0, 100, pull, 0};
+  pm_sendMsg(bar, MM_INSERTITEM, reinterpret_cast<PM_MP>(&top), reinterpret_cast<PM_MP>("~File"));
+  return bar;
+}
+
+TEST_F(VthKb, LeftAndRightPastTheMenusEndsMoveMenuModeToTheOtherWindow) {
+  VTH_LS *prim = window(VTH_KIND_PRIMARY, 10, 40);
+  ASSERT_NE(prim, nullptr);
+  const PM_HWND bar = menuBar(win_), primBar = menuBar(prim);
+  vth_keys().reading = win_;
+  vth_tpls(win_);  // the reading window heads the window list
+  const struct {
+    int32_t state;
+    uint16_t selected;  // pull-down item in state 4
+    int vk, ch;
+    int result;
+  } cases[] = {
+      {VTH_FOCUS_ACTIONBAR, 0, VK_RIGHT, 0, 1},  {VTH_FOCUS_ACTIONBAR, 0, VK_LEFT, 0, 1},
+      {VTH_FOCUS_PULLDOWN, 2000, VK_LEFT, 0, 1}, {VTH_FOCUS_PULLDOWN, 2000, VK_RIGHT, 0, 0},
+      {VTH_FOCUS_PULLDOWN, 2001, VK_RIGHT, 0, 1}, {VTH_FOCUS_PULLDOWN, 2001, VK_LEFT, 0, 0},
+      {VTH_FOCUS_ACTIONBAR, 0, VK_DOWN, 0, 0},   {VTH_FOCUS_ACTIONBAR, 0, 0, 'x', 0},
+  };
+  for (bool fromPrimary : {false, true}) {
+    VTH_LS *from = fromPrimary ? prim : win_, *to = fromPrimary ? win_ : prim;
+    const PM_HWND fromBar = fromPrimary ? primBar : bar, toBar = fromPrimary ? bar : primBar;
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(fromPrimary ? "primary" : "window") + " state " + std::to_string(c.state) + " item " +
+                   std::to_string(c.selected) + " vk " + std::to_string(c.vk));
+      pm_sendMsg(bar, MM_ENDMENUMODE, 0, 0);
+      pm_sendMsg(primBar, MM_ENDMENUMODE, 0, 0);
+      vth_keys().menuMovePass = 0;
+      win_->inputState = prim->inputState = VTH_FOCUS_GRID;
+      from->inputState = c.state;
+      pm_sendMsg(fromBar, MM_STARTMENUMODE, 0, 0);
+      if (c.state == VTH_FOCUS_PULLDOWN) {
+        PM_MENUITEM top{};
+        pm_sendMsg(fromBar, MM_SELECTITEM, 100, 0);
+        pm_sendMsg(fromBar, MM_QUERYITEM, 100, reinterpret_cast<PM_MP>(&top));
+        pm_sendMsg(top.hwndSubMenu, MM_SELECTITEM, c.selected, 0);
+      }
+      const uint32_t flags = c.vk != 0 ? KC_VIRTUALKEY : KC_CHAR;
+      PM_QMSG m = charMsg(flags, 1, 0, c.ch, c.vk);
+      m.hwnd = fromBar;  // the menu in menu mode has the focus
+      EXPECT_EQ(vth_ihok(vth_glob()->hab, &m), c.result);
+      if (c.result == 1) {
+        EXPECT_EQ(pm_queryFocus(), toBar) << "menu mode in the other window";
+        EXPECT_EQ(to->inputState, VTH_FOCUS_ACTIONBAR);
+        EXPECT_EQ(from->inputState, VTH_FOCUS_GRID);
+        EXPECT_EQ(vth_char(to, &m, nullptr, nullptr, nullptr), 0) << "the same key again passes once";
+        EXPECT_EQ(pm_queryFocus(), toBar);
+      } else {
+        EXPECT_EQ(from->inputState, c.state);
+      }
+      EXPECT_EQ(drainQueue(), "") << "menu keys write nothing";
+    }
+  }
+}
+
+TEST_F(VthKb, AWindowWithAListBoxTakesPlainCharactersOnTheirRelease) {
+  const struct {
+    bool listBox;
+    uint32_t flags;
+    int ch, vk;
+    std::string queued;
+  } cases[] = {
+      {false, KC_CHAR, 'a', 0, "a"},
+      {false, KC_KEYUP, 'a', 0, ""},
+      {true, KC_CHAR, 'a', 0, ""},                       // the press loses its character
+      {true, KC_KEYUP, 'a', 0, "a"},                     // the release becomes the character
+      {true, KC_CHAR | KC_SHIFT, 'A', 0, ""},
+      {true, KC_KEYUP | KC_SHIFT, 'A', 0, "A"},
+      {true, KC_VIRTUALKEY, 0, VK_F1, std::string("\x1b\x02\x20", 3)},  // virtual keys as they are
+      {true, KC_CHAR | KC_CTRL, 'm', 0, std::string("\x1b\x10\x0d", 3)},  // so are Ctrl and Alt
+  };
+  const PM_HWND box = pm_createWindow(win_->client, WC_LISTBOX, "", 0, 0, 0, 10, 10, win_->client, PM_HWND_TOP, 5000,
+                                      nullptr, nullptr);
+  ASSERT_NE(box, 0u);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.listBox) + " flags " + std::to_string(c.flags) + " ch " + std::to_string(c.ch));
+    win_->listBox = c.listBox ? box : 0;
+    const PM_QMSG m = charMsg(c.flags, 1, 0, c.ch, c.vk);
+    pm_sendMsg(win_->client, WM_CHAR, m.mp1, m.mp2);
+    EXPECT_EQ(drainQueue(), c.queued);
+  }
+  win_->listBox = 0;
+}
+
 TEST_F(VthKb, KeyBufferFiltersNumericFieldsAndRefusesWhatDoesNotFit) {
   char text[16] = {};
   VTH_FIELD f{};
@@ -139,6 +236,20 @@ TEST_F(VthKb, KeyBufferFiltersNumericFieldsAndRefusesWhatDoesNotFit) {
   }
   EXPECT_EQ(moved, std::string("2,5-3.\x1c\x03\x01", 9));
   EXPECT_EQ(vth_keybufCount(), 0);
+}
+
+TEST_F(VthKb, KeyReadsMarkTheRootExceptWhileTheDebuggersRead) {
+  HOI_ROOT *root = hoi_cddr();
+  root->keyboardRead = 0;
+  uint8_t type = 0, value = 0;
+  vth_buinh();
+  vth_altbuf("b", 0, 0);
+  EXPECT_EQ(vth_kgchar(win_, -1, 0, nullptr, nullptr, &type, &value), 'b');
+  EXPECT_EQ(root->keyboardRead, 0) << "a debugger's read";
+  vth_buenb();
+  vth_keybuf("a", 0, 0);
+  EXPECT_EQ(vth_kgchar(win_, -1, 0, nullptr, nullptr, &type, &value), 'a');
+  EXPECT_EQ(root->keyboardRead, 1);
 }
 
 TEST_F(VthKb, QuitWhileAFieldWaitsEndsTheInputWithTheExitKey) {

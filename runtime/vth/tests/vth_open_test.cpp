@@ -4,6 +4,7 @@
 // and end subroutines of "stdsub" (written in VEQ-Basic).
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "veq/bas.h"
 #include "veq/hoi_dd.h"
@@ -15,6 +16,7 @@
 #include "veq/vth_pm.h"
 #include "veq/vth_twin.h"
 #include "vth_basfixture.h"
+#include "vth_ctw.h"
 
 namespace {
 
@@ -210,6 +212,34 @@ TEST_F(VthOpen, DebuggingWritesTheDebuggerKeysAndBuildsItsBar) {
   ASSERT_EQ(vth_open(root_->cur), 0);
   EXPECT_EQ(item(env.dial, "_deb1"), "(none)");
   EXPECT_EQ(vth_popupBar(0), nullptr);
+}
+
+TEST_F(VthOpen, OnlyTheFirstOpenLoadsTheKeyConversionTables) {
+  auto table = [&](const char *name, const char *keys) {
+    std::vector<uint8_t> obj;
+    std::string error;
+    ASSERT_TRUE(vth_ctwrite(keys, obj, error)) << error;
+    fs::create_directories(base / "keys");
+    std::ofstream out(base / "keys" / (std::string(name) + ".CT"), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(obj.data()), static_cast<std::streamsize>(obj.size()));
+  };
+  table("FIRST", "ESC 0x02 0x20 -> F 8/1\n");
+  table("SECOND", "ESC 0x02 0x20 -> F 8/2\n");
+  table("CTKBPMDB", "ESC 0x02 0x20 -> F 8/3\n");
+  auto f1 = [] {
+    const uint8_t raw[3] = {27, 2, 32};
+    uint8_t out[8] = {};
+    return vth_bfconv(raw, 3, out) == 2 ? out[0] << 8 | out[1] : -1;
+  };
+  setenv("VEQ_CTAB", "keys.FIRST", 1);
+  ASSERT_EQ(vth_open(root_->cur), 0);
+  EXPECT_EQ(f1(), 8 << 8 | 1);
+  ASSERT_EQ(vth_close(root_->cur), 0);
+  setenv("VEQ_CTAB", "keys.SECOND", 1);
+  ASSERT_EQ(vth_open(root_->cur), 0);
+  EXPECT_EQ(f1(), 8 << 8 | 1) << "the second open keeps the tables of the first";
+  ASSERT_EQ(vth_close(root_->cur), 0);
+  unsetenv("VEQ_CTAB");
 }
 
 TEST_F(VthOpen, OptionHStartsHidden) {

@@ -1,12 +1,134 @@
 // vthdemo under a private Xvfb server shows the same pixels as its headless
-// picture. Skipped only when Xvfb is not installed.
+// picture, and veqrun -kbtest lists X key events as the headless keyboard
+// test lists the same keys. Skipped only when Xvfb is not installed.
+#include <filesystem>
+
 #include "../../../platform/pm/tests/x11_fixture.h"
 
 namespace {
 
 using namespace x11test;
 
-class VthX11 : public XServerTest {};
+class VthX11 : public XServerTest {
+ protected:
+  // The first top-level X window that carries a window handle, waited for.
+  Window anyWindow() {
+    Atom prop = XInternAtom(dpy_, "_VEQ_HWND", False);
+    for (int waited = 0; waited < kWaitMs; waited += 50) {
+      Window root = DefaultRootWindow(dpy_), r, parent, *kids = nullptr;
+      unsigned n = 0;
+      Window found = 0;
+      if (XQueryTree(dpy_, root, &r, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) {
+          Atom type;
+          int format;
+          unsigned long count, after;
+          unsigned char *data = nullptr;
+          if (XGetWindowProperty(dpy_, kids[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                                 &data) == Success &&
+              data != nullptr && count == 1)
+            found = kids[i];
+          if (data) XFree(data);
+        }
+        if (kids) XFree(kids);
+      }
+      if (found) return found;
+      ::usleep(50000);
+    }
+    return 0;
+  }
+  // The X window's size and its place on the screen.
+  void expectFrame(Window xid, int w, int h, int x, int y) {
+    XWindowAttributes at{};
+    ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
+    EXPECT_EQ(at.width, w);
+    EXPECT_EQ(at.height, h);
+    int fx = -1, fy = -1;
+    Window other;
+    XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &fx, &fy, &other);
+    EXPECT_EQ(fx, x);
+    EXPECT_EQ(fy, y) << "0: its top edge at the top of the screen";
+  }
+  // A key pressed and released.
+  void type(Window xid, KeySym sym, unsigned state, Time &t) {
+    send_key(xid, sym, state, true, ++t);
+    send_key(xid, sym, state, false, ++t);
+  }
+  static image crop(const image &from, int x, int y, int w, int h) {
+    image out;
+    out.w = w;
+    out.h = h;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c)
+        out.px.push_back(x + c < from.w && y + r < from.h ? from.at(x + c, y + r) : 0);
+    return out;
+  }
+};
+
+TEST_F(VthX11, VeqrunKeyboardTestListsXKeysAsTheHeadlessTest) {
+  namespace fs = std::filesystem;
+  const fs::path objs = tag_ + "_objs";
+  fs::create_directories(objs / "keys");
+  fs::create_directories(objs / "veq");  // the system directory veqrun connects to
+  for (const char *t : {"CTKBPM.CT", "CTKBPMDB.CT"})
+    fs::copy_file(fs::path(VTH_KEYTABLES) / t, objs / "keys" / t, fs::copy_options::overwrite_existing);
+  auto withTables = [&](std::vector<std::string> env) {
+    for (const std::string &e : {"VEQ_PATH=" + objs.string(), "VEQ_SYSPATH=" + objs.string(),
+                                 std::string("VEQ_CTAB=keys.CTKBPM,keys.CTKBPMDB"), std::string("VEQ_PWIN=A[640,480][10,0]"),
+                                 "TMP=" + objs.string(), "VEQ_RUNDIR=" + objs.string()})
+      env.push_back(e);
+    return env;
+  };
+
+  // The headless keyboard test with the same keys: its lines and picture.
+  const std::string png = tag_ + "_kbtest.png";
+  child ref;
+  ASSERT_TRUE(ref.start({VTHKBPNG_PATH, png}, withTables(env_with("", "headless"))));
+  std::vector<std::string> listed;
+  std::string line;
+  int x = 0, y = 0, w = 0, h = 0;
+  while (ref.read_line(line)) {
+    if (line.rfind("line ", 0) == 0) listed.push_back(line.substr(line.find(": ") + 2));
+    if (std::sscanf(line.c_str(), "kbtest x=%d y=%d cx=%d cy=%d", &x, &y, &w, &h) == 4) break;
+  }
+  ASSERT_EQ(ref.wait_exit(), 0);
+  EXPECT_EQ(listed, (std::vector<std::string>{"a -> C a", "ESC LF   -> F 8/21", "ESC 0x12   -> F 8/41",
+                                               "ESC 0x02 \xe6 -> C 5"}));
+  image want;
+  std::string err;
+  ASSERT_TRUE(read_png(png, want, err)) << err;
+  ::unlink(png.c_str());
+  ASSERT_GT(w, 0);
+
+  // veqrun under X: the frame where VEQ_PWIN puts it.
+  child run;
+  ASSERT_TRUE(run.start({std::string(VEQ_STAGE_DIR) + "/bin/veqrun", "-kbtest"}, withTables(env_with(display_, "x11"))));
+  const Window xid = anyWindow();
+  ASSERT_NE(xid, 0u) << "veqrun showed no window";
+  expectFrame(xid, 640, 480, 10, 0);
+
+  // The keys as the X keyboard sends them; the list shows up as headless.
+  Time t = CurrentTime;
+  type(xid, XK_a, 0, t);
+  type(xid, XK_F1, ShiftMask, t);
+  type(xid, XK_F1, ControlMask, t);
+  type(xid, XK_KP_5, Mod2Mask, t);  // Num Lock on
+  int differ = -1;
+  std::string where;
+  for (int waited = 0; waited < kWaitMs && differ != 0; waited += 100) {
+    image shot;
+    screenshot(xid, shot);
+    if (HasFatalFailure()) return;
+    differ = differing(crop(shot, x, y, w, h), want, 2, &where);
+    if (differ != 0) ::usleep(100000);
+  }
+  EXPECT_EQ(differ, 0) << "first difference at " << where;
+
+  // A plain space ends it.
+  type(xid, XK_space, 0, t);
+  EXPECT_EQ(run.wait_exit(), 0);
+  fs::remove_all(objs);
+}
 
 TEST_F(VthX11, DrawingEqualsTheHeadlessPicture) {
   const std::string png = tag_ + "_vthdemo.png";
@@ -44,15 +166,7 @@ TEST_F(VthX11, VeqPwinPlacesThePrimaryFrameOnTheScreen) {
   ASSERT_EQ(std::sscanf(line.c_str(), "painted hwnd=0x%x", &hwnd), 1) << line;
   const Window xid = find_window(hwnd);
   ASSERT_NE(xid, 0u);
-  XWindowAttributes at{};
-  ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
-  EXPECT_EQ(at.width, 600);
-  EXPECT_EQ(at.height, 400);
-  int x = -1, y = -1;
-  Window child;
-  XTranslateCoordinates(dpy_, xid, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
-  EXPECT_EQ(x, 10);
-  EXPECT_EQ(y, 0) << "its top edge at the top of the screen";
+  expectFrame(xid, 600, 400, 10, 0);
 }
 
 }  // namespace

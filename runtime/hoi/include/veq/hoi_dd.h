@@ -110,6 +110,7 @@ struct HOI_ROOT {
   TLV_ADM *veqevent;
   HOI_MODQ *paraQ;     // parallel-controller model request queue
   int16_t background;
+  int16_t keyboardRead; // set by every key read outside the debuggers
 };
 
 // The root record, or null before hoi_ddstart.

@@ -233,6 +233,8 @@ void ssm_ard(SSM_SD *ruler);
 
 // ---- Display, layout and rulers (ssm_disp.cpp, ssm_lay.cpp) -----------------
 int ssm_displ(HOI_DD *dd, int row);
+// The list window's paint routine for window lines r0..r1, columns c0..c1
+// of the form fd: 0, or the first error of an editor's displ (which stops).
 int ssm_redisp(VTH_LS *ls, int32_t r0, int32_t r1, int32_t c0, int32_t c1, intptr_t fd, intptr_t,
                intptr_t);
 int ssm_red0(void);
