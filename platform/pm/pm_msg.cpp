@@ -242,7 +242,10 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
         got = true;
       }
     }
-    if (!got && q.paint_pending) {
+    // WM_PAINT only for a range that holds it (a peek for WM_CHAR alone
+    // must not get it, or a loop that removes key messages never ends).
+    const bool paint_wanted = !(first || last) || (WM_PAINT >= first && WM_PAINT <= last);
+    if (!got && q.paint_pending && paint_wanted) {
       q.paint_pending = false;
       l.unlock();
       PM_HWND h = paint_candidate(q, filter ? &sub : nullptr);
@@ -266,7 +269,7 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
     size_t seen = q.posted.size();
     auto ready = [&] {
       return !q.sent.empty() || !q.actions.empty() || q.posted.size() != seen ||
-             q.paint_pending;
+             (q.paint_pending && paint_wanted);
     };
     steady::time_point deadline = steady::time_point::max();
     for (const timer &t : q.timers) deadline = std::min(deadline, t.due);

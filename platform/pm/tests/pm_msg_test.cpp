@@ -215,6 +215,20 @@ TEST_F(PmTest, FiltersAndPeekLeaveOtherMessagesQueued) {
   EXPECT_EQ(pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE), 0);
 }
 
+TEST_F(PmTest, ARangeWithoutPaintNeverGetsThePaintOfAnInvalidWindow) {
+  PM_HWND w = pm_createWindow(PM_HWND_DESKTOP, "Rec", "", WS_VISIBLE, 0, 0, 40, 30, 0, PM_HWND_TOP, 3,
+                              nullptr, nullptr);
+  ASSERT_NE(w, 0u);
+  pm_invalidateRect(w, nullptr, 0);
+  PM_QMSG m;
+  // Removing every key message ends although the window waits for paint.
+  EXPECT_EQ(pm_peekMsg(hab, &m, 0, WM_CHAR, WM_CHAR, PM_REMOVE), 0);
+  ASSERT_EQ(pm_peekMsg(hab, &m, 0, 0, 0, PM_NOREMOVE), 1);
+  EXPECT_EQ(m.msg, uint32_t(WM_PAINT));
+  EXPECT_EQ(m.hwnd, w);
+  pm_destroyWindow(w);
+}
+
 // Cross-process posts: the datagram is checked before anything is queued.
 TEST_F(PmTest, RemotePostDatagramIsChecked) {
   PM_HWND w = pm_createWindow(PM_HWND_OBJECT, "Rec", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 1,

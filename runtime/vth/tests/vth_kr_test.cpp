@@ -168,6 +168,30 @@ TEST_F(VthKr, NestedReadsRestoreTheOuterReader) {
   EXPECT_EQ(vth_keys().reader, nullptr);
 }
 
+TEST_F(VthKr, ASignalWakesTheReadWithKeyEventThreeZeroAndIsCleared) {
+  vth_ssig(1);  // posts the wake-up message to the current window
+  EXPECT_EQ(read(items({{3, {}}})), (std::pair<int, int>{3, 0}));
+  EXPECT_EQ(vth_ssig_get(), 0);
+}
+
+TEST_F(VthKr, DebuggerReadsSetCharacterTypeAheadAsideAndPutItBack) {
+  table("keys", "MAIN", "ESC 0x01 0x03 -> F 8/3\n");  // the help message's raw key
+  ASSERT_EQ(vth_ctget("keys.MAIN", nullptr), 0);
+  const std::vector<uint8_t> keys = items({{8, {}}});
+  uint8_t t = 0, v = 0;
+  vth_keybuf("abc", 0, 0);
+  pm_postMsg(win_->client, WM_HELP, 0, 0);  // a key that comes after the keyboard was cleared
+  EXPECT_EQ(vth_tkgchar(win_, -1, static_cast<int32_t>(keys.size()), keys.data(), nullptr, &t, &v), 0);
+  EXPECT_EQ((std::pair<int, int>{t, v}), (std::pair<int, int>{8, 3})) << "not the operator's type-ahead";
+  EXPECT_EQ(vth_keybufTakeAll(), "abc");
+  // Type-ahead that starts with a key event is read as it stands.
+  vth_keybuf(nullptr, 8, 2);
+  vth_keybuf("d", 0, 0);
+  EXPECT_EQ(vth_tkgchar(win_, -1, static_cast<int32_t>(keys.size()), keys.data(), nullptr, &t, &v), 0);
+  EXPECT_EQ((std::pair<int, int>{t, v}), (std::pair<int, int>{8, 2}));
+  EXPECT_EQ(vth_keybufTakeAll(), "d");
+}
+
 TEST_F(VthKr, UserFunctionKeyTable) {
   const uint8_t buf[] = {0xC4, 28, 0, 6, 1, 2, 0xC4, 30, 0, 4};
   EXPECT_EQ(vth_xfkt(buf, sizeof buf, 28), 0);
