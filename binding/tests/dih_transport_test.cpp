@@ -52,9 +52,11 @@ class Peer {
     if (!s.empty() && s.back() == '\n') s.pop_back();
     return s;
   }
-  // The summary line, then the exit status.
+  // The summary line (past the "failed" lines of receives the test did not
+  // wait for), then the exit status.
   std::string finish(int *status) {
     std::string s = line();
+    while (s.rfind("failed ", 0) == 0) s = line();
     *status = pclose(p_);
     p_ = nullptr;
     return s;
