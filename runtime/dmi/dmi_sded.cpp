@@ -211,14 +211,7 @@ int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *f) {
     tlv_subid(f->sdBuf, dmi::dial(dd));
     if (f->sdBufBit == 0) tlv_admResetBufType(f->sdBuf, 2);
   }
-  if (f->saved != nullptr) {
-    tlv_close(f->saved);
-    f->saved = nullptr;
-  }
-  com_unlink(&f->link);
-  dmi_ecdrop(dd, f);
-  st->stage = DMI_ST_POST;
-  return 0;
+  return dmi_rdl(dd, f);
 }
 
 int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *f) {

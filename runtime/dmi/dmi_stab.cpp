@@ -33,13 +33,7 @@ int edl(HOI_DD *, DMI_FRAME *f) {
   f->phase = DMI_PH_EXIT;
   return 0;
 }
-int rdl(HOI_DD *dd, DMI_FRAME *f) {
-  DMI_STATE *st = dmi::state(dd);
-  com_unlink(&f->link);
-  dmi_ecdrop(dd, f);
-  st->stage = DMI_ST_POST;
-  return 0;
-}
+int rdl(HOI_DD *dd, DMI_FRAME *f) { return dmi_rdl(dd, f); }
 
 // A copy of the attribute buffer (used size plus 4), null without memory.
 TLV_ADM *copyAttr(DMI_STATE *st) {
@@ -135,14 +129,7 @@ int rdn(HOI_DD *dd, DMI_FRAME *f) {
   st->cursor = f->item;
   st->depth = static_cast<uint16_t>(f->depth - st->base);
   st->type = f->type;
-  if (f->saved != nullptr) {
-    tlv_close(f->saved);
-    f->saved = nullptr;
-  }
-  com_unlink(&f->link);
-  dmi_ecdrop(dd, f);
-  st->stage = DMI_ST_POST;
-  return 0;
+  return dmi_rdl(dd, f);
 }
 
 int r25(HOI_DD *dd, DMI_FRAME *f) { return dmi_r25_cr(dd, f); }
@@ -195,11 +182,18 @@ void dmi_step_setState(DMI_FRAME *frame, int phase, int) {
   if (frame != nullptr) frame->phase = static_cast<uint8_t>(phase);
 }
 
+int dmi_rdl(HOI_DD *dd, DMI_FRAME *f) {
+  com_unlink(&f->link);
+  dmi_ecdrop(dd, f);  // closes the saved attribute buffer as well
+  dmi::state(dd)->stage = DMI_ST_POST;
+  return 0;
+}
+
 int gtc_exit(DMI_FRAME *) { return 0; }
 
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *f) {
   gtc_exit(f);
-  return rdl(dd, f);
+  return dmi_rdl(dd, f);
 }
 
 }  // extern "C"

@@ -162,14 +162,7 @@ struct App {
     if (!m) return false;
     note("datasend", m, *lay);
     if (get16(m + lay->rc) != 0) return false;
-    if (!request(0x0804, 4, false, nullptr, true)) return false;
-    m = exchange(lay->type);
-    if (!m) return false;
-    note("datareceive", m, *lay);
-    if (get16(m + lay->rc) != 0) return false;
-    const size_t end = get16(m + 2);
-    std::printf("zezapp: the dialogue buffer \"dial\" now holds:\n");
-    return print(m, 4 + get16(m + 6), end, 1);
+    return printDial();
   }
 
   // Reads every item of "dial" back and prints it.

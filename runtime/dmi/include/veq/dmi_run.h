@@ -235,6 +235,8 @@ int dmi_setstab(int type, const DMI_HANDLER *row);
 char dmi_stype(int type);
 // Calls the handler of the frame's type for a phase.
 int dmi_call(HOI_DD *dd, DMI_FRAME *frame, int phase);
+// The leaf row's return: unlinks and releases the frame, stage post.
+int dmi_rdl(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *frame);
