@@ -55,9 +55,8 @@ void unmetaOne(const ddty_rec &t) {
   ddos_output("dict_release ;\n\n");
 }
 
-// The objects of a type in the unload script: they come with the object
-// commands; nothing is written yet.
-void unloadObjects(const ddty_rec &) {}
+// The objects of a type in the unload script, as "obje_put" commands.
+void unloadObjects(const ddty_rec &t) { ddob_unload(t.id); }
 
 const ddty_rec *knownType(const std::string &name, int sub) {
   const ddty_rec *t = ddty_ref_type(name);

@@ -1,0 +1,286 @@
+// Objects and relations end to end on both back ends: "obje_put" and
+// "obje_get" with their locks, copies and removes through veqrepos
+// requests, the rows of obj, the type tables, ovl, rel and rem as the back
+// end's own client shows them, and the object unload that "dict_load"
+// replays.
+#include <tuple>
+
+#include "repos_dict_fixture.h"
+
+using namespace sqltest;
+using namespace rdict;
+
+namespace {
+
+using Attrs = std::vector<std::pair<std::string, std::string>>;
+using Rels = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+class Obj : public Dict {
+ protected:
+  RReply ok(const std::vector<std::string> &request) {
+    RReply r = repos(request);
+    EXPECT_EQ(r.sr, 0) << request[0] << " " << (request.size() > 1 ? request[1] : "") << ": " << r.s("component")
+                       << " " << r.s("DatabaseError");
+    return r;
+  }
+  // "obje_put" with the options, the object and its values and relations.
+  static RReply put(const std::string &opts, const std::string &type, const std::string &name, const Attrs &attrs = {},
+                    const Rels &rels = {}) {
+    upx_pstr(1, "obje_put");
+    upx_pstr(2, opts.c_str());
+    if (!type.empty()) upx_pfld(3, "type_name", type.c_str());
+    if (!name.empty()) upx_pfld(3, "obje_name", name.c_str());
+    if (opts.find('a') != std::string::npos) {
+      upx_pfld(3, "attr_cnt", std::to_string(attrs.size()).c_str());
+      int i = 0;
+      for (const auto &[n, v] : attrs) {
+        ++i;
+        upx_pfld(3, ("attr_name[" + std::to_string(i) + "]").c_str(), n.c_str());
+        upx_pfld(3, n.c_str(), v.c_str());
+      }
+    }
+    if (opts.find_first_of("rR") != std::string::npos) {
+      upx_pfld(3, "rel_cnt", std::to_string(rels.size()).c_str());
+      int i = 0;
+      for (const auto &[t, o, c] : rels) {
+        const std::string x = "[" + std::to_string(++i) + "]";
+        upx_pfld(3, ("rel_type" + x).c_str(), t.c_str());
+        upx_pfld(3, ("rel_obje" + x).c_str(), o.c_str());
+        upx_pfld(3, ("rel_comm" + x).c_str(), c.c_str());
+      }
+    }
+    if (type.empty() && name.empty() && opts.find_first_of("arR") == std::string::npos) upx_pfld(3, "x", "");
+    RReply r;
+    r.sr = upx_exch("demo");
+    r.retd = items("retd");
+    r.stat = items("stat");
+    return r;
+  }
+  std::string sql(std::string text) {
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, srv_->pg() ? "veqrepos." : "");
+    return tool(text);
+  }
+  void attr(const std::string &name, const std::string &datatype) {
+    ok({"attr_put", "{attr_name=" + name + ",datatype=" + datatype + ",attr_option=}"});
+  }
+  // doc (type 1): title char(20), size numeric(5), note char(10)[4], when
+  // stamp(CCYY-MM-DD), changed modify(CCYY-MM-DD); lib (type 2): title. doc relates
+  // to doc and lib.
+  void schema() {
+    create();
+    ok({"type_put", "doc"});
+    ok({"type_put", "lib"});
+    attr("title", "char(20)");
+    attr("size", "numeric(5)");
+    attr("note", "char(10)[4]");
+    attr("when", "stamp(CCYY-MM-DD)");
+    attr("changed", "modify(CCYY-MM-DD)");
+    for (const char *a : {"title", "size", "note", "when", "changed"}) ok({"tatt_put", "doc", a});
+    ok({"tatt_put", "lib", "title"});
+    ok({"trel_put", "doc", "doc"});
+    ok({"trel_put", "doc", "lib"});
+    ok({"dict_release"});
+  }
+  // The values "obje_get" returns, "name=value" in the type's order.
+  std::string get(const std::string &type, const std::string &name) {
+    const RReply r = ok({"obje_get", "retd", type, name});
+    std::string out;
+    const int n = std::atoi(r.r("attr_cnt").c_str());
+    for (int i = 1; i <= n; ++i) {
+      const std::string a = r.r("attr_name[" + std::to_string(i) + "]");
+      out += a + "=" + r.r(a) + ";";
+    }
+    return out;
+  }
+  // The relations of an object as the tables hold them: "to remark" lines.
+  std::string rels(const std::string &name) {
+    return sql("select s.obje_name || ' ' || r.remark from %rel r, %obj o, %obj s where r.obje_id = o.obje_id and "
+               "s.obje_id = r.subj_id and o.obje_name = '" +
+               name + "' order by r.rema_id");
+  }
+};
+
+TEST_P(Obj, StoreReadAndRows) {
+  schema();
+  // A new object: obj row, type-table row, values; the modify date is the
+  // request's day even without a value.
+  const RReply p = put("oa", "doc", "d1", {{"title", "First"}, {"size", "42"}, {"note", "ab\ncd"}, {"when", "1998-03-05"}});
+  ASSERT_EQ(p.sr, 0) << p.s("component");
+  EXPECT_EQ(p.r("objeID"), "1");
+  EXPECT_EQ(sql("select obje_id, type_id, obje_name from %obj"), "1|1|d1\n");
+  EXPECT_EQ(sql("select obje_max from %max_ids"), "1\n");
+  EXPECT_EQ(sql("select obje_id, seq, txt from %ovl where attr_id = 3"), "1|1|ab~cd~\n");
+  EXPECT_EQ(sql("select a1, a2 from %o1"), "First|42\n");
+  EXPECT_NE(sql("select a5 from %o1"), "\n");
+  const RReply g = ok({"obje_get", "retd", "doc", "d1"});
+  EXPECT_EQ(g.r("objeID"), "1");
+  EXPECT_EQ(g.r("rel_cnt"), "");
+  EXPECT_EQ(g.r("note"), "ab\ncd\n");
+  EXPECT_EQ(g.r("when"), "1998-03-05");
+  EXPECT_EQ(g.r("title"), "First");
+  EXPECT_EQ(g.r("size"), "42");
+
+  // Empty values are stored as null.
+  ASSERT_EQ(put("oa", "doc", "d1", {{"title", ""}, {"size", ""}, {"when", ""}}).sr, 0);
+  EXPECT_EQ(sql("select count(*) from %o1 where a1 is null and a2 is null and a4 is null"), "1\n");
+  EXPECT_EQ(get("doc", "d1").rfind("title=;size=;note=ab\ncd\n;when=;changed=", 0), 0u);
+
+  // Errors of a read and a put.
+  struct Bad {
+    std::vector<std::string> request;
+    int sr, U;
+  } bad[] = {
+      {{"obje_get", "retd", "doc", "nosuch"}, 229, 5313},
+      {{"obje_get", "retd", "nosuch", "d1"}, 222, 5302},
+      {{"obje_remove", "doc", "nosuch"}, 229, 5403},
+      {{"obje_copy", "doc", "d1", "d1"}, 230, 5306},
+      {{"obje_release_soft"}, 261, 5399},
+  };
+  for (const auto &b : bad) {
+    const RReply r = repos(b.request);
+    EXPECT_EQ(r.sr, b.sr) << b.request[0];
+    EXPECT_EQ(r.s("component"), "U " + std::to_string(b.U) + " O 0 0 C 0 0 D 0 0") << b.request[0];
+  }
+  struct BadPut {
+    std::string opts, type, name;
+    Attrs attrs;
+    int sr, U;
+  } badPuts[] = {
+      {"a", "", "", {{"title", "x"}}, 218, 5112},
+      {"oa", "doc", std::string(129, 'n'), {}, 153, 5109},
+      {"oa", "doc", "d2", {{"nosuch", "x"}}, 204, 5118},
+      {"oa", "lib", "d2", {{"size", "1"}}, 246, 5118},
+      {"oa", "doc", "d2", {{"size", "12x"}}, 140, 5118},
+      {"oa", "doc", "d2", {{"note", "a\nb\nc\nd\ne"}}, 140, 5118},
+  };
+  for (const auto &b : badPuts) {
+    const RReply r = put(b.opts, b.type, b.name, b.attrs);
+    EXPECT_EQ(r.sr, b.sr) << b.opts << " " << b.name.substr(0, 10);
+    EXPECT_EQ(r.s("component").substr(0, 6), "U " + std::to_string(b.U)) << b.opts << " " << b.name.substr(0, 10);
+  }
+  // Nothing of the refused puts reached the tables.
+  EXPECT_EQ(sql("select count(*) from %obj"), "1\n");
+}
+
+TEST_P(Obj, Relations) {
+  schema();
+  const std::string c300(300, 'c');
+  const std::string c128(128, 'k');
+  // Two relations to one object with one comment store one; a relation to
+  // a new object stores that object first.
+  ASSERT_EQ(put("or", "doc", "a", {}, {{"doc", "b", "same"}, {"doc", "b", "same"}, {"lib", "L", c300}}).sr, 0);
+  EXPECT_EQ(rels("a"), "b s\nL c\n");
+  EXPECT_EQ(sql("select o.obje_name, t.obje_id from %obj o, %o2 t where t.obje_id = o.obje_id"), "L|3\n");
+  EXPECT_EQ(sql("select seq, length(txt) from %rem where substr(txt, 1, 1) = 'c' order by seq"), "1|128\n2|128\n3|45\n");
+  // Two comments: two relations; "r" replaces them.
+  ASSERT_EQ(put("or", "doc", "a", {}, {{"doc", "b", "one"}, {"doc", "b", "two"}, {"doc", "e", c128}}).sr, 0);
+  EXPECT_EQ(rels("a"), "b o\nb t\ne k\n");
+  EXPECT_EQ(sql("select seq, txt from %rem where substr(txt, 1, 1) <> 'k' order by rema_id, seq"), "1|one~\n1|two~\n2|~\n");
+  // "R" adds only relations to objects not related yet.
+  ASSERT_EQ(put("oR", "doc", "a", {}, {{"doc", "b", "three"}, {"doc", "a", "self"}}).sr, 0);
+  EXPECT_EQ(rels("a"), "b o\nb t\ne k\na s\n");
+  // A relation to a type that is not related.
+  ok({"dict_lock"});
+  ok({"type_put", "app"});
+  ok({"dict_release"});
+  const RReply bad = put("or", "lib", "L", {}, {{"app", "x", ""}});
+  EXPECT_EQ(bad.sr, 247);
+  EXPECT_EQ(bad.r("ERR_FROM_TYPE"), "lib");
+  EXPECT_EQ(bad.r("ERR_TO_TYPE"), "app");
+  EXPECT_EQ(bad.r("ERR_REL_OBJ"), "x");
+  EXPECT_EQ(put("or", "doc", "a", {}, {{"nosuch", "x", ""}}).sr, 259);
+  EXPECT_EQ(put("or", "doc", "a", {}, {{"doc", "x", std::string(4097, 'c')}}).sr, 152);
+
+  // A copy takes values and relations; a remove takes the relations from
+  // and to the object.
+  ok({"obje_copy", "doc", "a", "a2"});
+  EXPECT_EQ(rels("a2"), "b o\nb t\ne k\na s\n");
+  ok({"obje_remove", "doc", "a"});
+  EXPECT_EQ(rels("a2"), "b o\nb t\ne k\n");
+  EXPECT_EQ(sql("select count(*) from %obj where obje_name = 'a'"), "0\n");
+  EXPECT_EQ(sql("select count(*) from %rem where obje_id = 1 or subj_id = 1"), "0\n");
+}
+
+TEST_P(Obj, LocksAndOptions) {
+  schema();
+  ASSERT_EQ(put("oa", "doc", "d", {{"title", "t"}}).sr, 0);
+  // Option letters are checked in order by the request layer, which
+  // leaves its code in C; the command then finds no options (232).
+  for (const auto &[opts, c] : std::vector<std::pair<std::string, std::string>>{
+           {"oll", "C 130 1002"}, {"oao", "C 131 1003"}, {"oaa", "C 132 1004"}, {"orR", "C 133 1006"},
+           {"ox", "C 134 1007"}}) {
+    const RReply r = put(opts, "doc", "d");
+    EXPECT_EQ(r.sr, 232) << opts;
+    EXPECT_EQ(r.s("component"), "U 5100 O 0 0 " + c + " D 0 0") << opts;
+  }
+  // "a" writes to the locked object.
+  ok({"obje_get_lock", "retd", "doc", "d"});
+  ASSERT_EQ(put("a", "", "", {{"title", "locked"}}).sr, 0);
+  EXPECT_EQ(get("doc", "d").substr(0, 13), "title=locked;");
+  EXPECT_EQ(put("ol", "doc", "other").sr, 129);
+  ok({"obje_release"});
+  EXPECT_EQ(put("a", "", "", {{"title", "x"}}).sr, 218);
+
+  // A soft lock of a missing object creates it; another session's soft
+  // lock blocks a remove.
+  const RReply s = ok({"obje_get_lock_soft", "retd", "doc", "new", "editing"});
+  EXPECT_EQ(s.r("sess_cnt"), "0");
+  EXPECT_EQ(s.r("sessions"), "<none>");
+  EXPECT_EQ(s.r("objeID"), sql("select obje_id from %obj where obje_name = 'new'").substr(0, 1));
+  Child other;
+  EXPECT_EQ(other.ask({"obje_remove", "doc", "new"}), "217 U 5404 O 0 0 C 0 0 D 0 0");
+  ok({"obje_release_soft"});
+  EXPECT_EQ(other.ask({"obje_remove", "doc", "new"}).substr(0, 2), "0 ");
+}
+
+TEST_P(Obj, Components) {
+  schema();
+  ok({"dict_lock"});
+  attr("component", "char(20)");
+  attr("version", "char(8)");
+  ok({"tatt_put", "doc", "component"});
+  ok({"tatt_put", "doc", "version"});
+  ok({"dict_release"});
+  ASSERT_EQ(put("oar", "doc", "A::x", {{"title", "x"}}, {{"doc", "A::y", "to y"}}).sr, 0);
+  ASSERT_EQ(put("oa", "doc", "Q::name", {{"title", "q"}}).sr, 0);
+  const RReply w = ok({"obje_get_with_component", "retd", "doc", "name", "<li>P<li>Q"});
+  EXPECT_EQ(w.r("title"), "q");
+  EXPECT_EQ(repos({"obje_get_with_component", "retd", "doc", "name", "<li>P"}).sr, 229);
+  ok({"obje_copy_component", "A", "B.2"});
+  const RReply c = ok({"obje_get", "retd", "doc", "B.2::x"});
+  EXPECT_EQ(c.r("component"), "B.2");
+  EXPECT_EQ(c.r("version"), "2.1");
+  EXPECT_EQ(rels("B.2::x"), "B.2::y t\n");
+  ok({"obje_remove_component", "B.2"});
+  EXPECT_EQ(sql("select obje_name from %obj order by obje_name"), "A::x\nA::y\nQ::name\n");
+}
+
+TEST_P(Obj, UnloadRoundTrip) {
+  schema();
+  const std::string c300 = std::string(290, 'c') + " end here";
+  ASSERT_EQ(put("oar", "doc", "we\"ird 'one;", {{"title", "T"}, {"note", "l1\nl2"}, {"when", "2001-02-03"}},
+                {{"doc", "b c", c300}, {"lib", "L", std::string(128, 'k')}, {"doc", "plain", "two\nlines"}})
+                .sr,
+            0);
+  ASSERT_EQ(put("oa", "doc", "plain", {{"size", "-7"}}).sr, 0);
+  ok({"dict_lock"});
+  ok({"dict_unload", "all1", "{file_comment=@}"});
+  const std::string first = readFile(files() + "/all1");
+  EXPECT_NE(first.find("obje_put oar doc \"we\"\"ird ''one;\"\n5\ttitle \"T\"\n\tsize \"\"\n\tnote \"l1' 'l2\""),
+            std::string::npos)
+      << first;
+  ok({"dict_remove"});
+  ok({"dict_create"});
+  ok({"dict_load", "all1"});
+  ok({"dict_unload", "all2", "{file_comment=@}"});
+  EXPECT_EQ(readFile(files() + "/all2"), first);
+  ok({"dict_release"});
+  const RReply g = ok({"obje_get", "retd", "doc", "we\"ird 'one;"});
+  EXPECT_EQ(g.r("note"), "l1\nl2\n");
+  EXPECT_EQ(rels("we\"ird ''one;"), "b c c\nL k\nplain t\n");
+  EXPECT_EQ(sql("select count(*) from %rem where substr(txt, length(txt) - 9) = ' end here~'"), "1\n");
+}
+
+SQL_BACKENDS(Obj);
+
+}  // namespace
