@@ -20,7 +20,9 @@
 #include <utility>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +69,6 @@ struct ddat_rec {
   std::string format;    // date format, at most 23 characters
 };
 
-struct ddob_browse;
 struct ddty_rec;
 
 // A cached object: id (0: the object does not exist, yet), type and name;
@@ -134,8 +135,11 @@ struct ddse_rec {
   ddob_rec *locked = nullptr;
   int32_t sl_time = 0;
   int32_t sl_obje = -1;
-  ddob_browse *browse = nullptr;
-  void *list_ids = nullptr;
+  // The ids kept by "obje_browse_begin" (while `browsing`) and the named
+  // lists of "browse_begin", sorted by name in byte order.
+  bool browsing = false;
+  std::vector<int32_t> browse;
+  std::map<std::string, std::vector<int32_t>> list_ids;
   std::string name;       // set by "dict_connect"
   std::string sl_text;
 };
@@ -168,6 +172,9 @@ struct dd_context {
   int16_t log_mode = DD_LOG_ALL;
   bool log_now = false;
   std::string log_file;    // at most 80 characters
+  // The settings of the running "dict_list": attribute, relation direction,
+  // header, object, relation and footer formats.
+  std::string list_settings[6];
 
   std::list<ddat_rec> attributes;  // sorted by name in byte order
   std::list<ddty_rec> types;       // sorted by name in byte order
@@ -646,8 +653,10 @@ void ddob_xref_end();
 // Line layouts (ddu_layout): a line of at most 200 characters from a format.
 std::string ddob_generate(const std::string &format, const std::string &type, const std::string &name,
                           const std::string &value, long counter);
+// The form-value array: one value per form attribute; a slot that names no
+// attribute holds none.
 std::string ddob_generate_layout(const std::string &format, const std::string &type, const std::string &name,
-                                 const std::vector<std::string> *values, long counter);
+                                 const std::vector<std::optional<std::string>> &values, long counter);
 
 // --- dictionary commands (ddu_dict) ----------------------------------------
 void dddi_connect();

@@ -363,7 +363,7 @@ void dddi_list() {
   if (!given(file)) return void(ddupsuerror(212, 6300));
   if (!openOutput(file)) return void(ddupserror(6301));
   if (c.current) ddos_convert_time(c.current->start);
-  std::string settings[6];
+  std::string *settings = c.list_settings;
   for (int i = 0; i < 6; ++i) {
     const char *s = next();
     settings[i] = given(s) && s[0] != '@' ? s : ddos_message(25 + i);

@@ -273,8 +273,9 @@ void ddob_free() {
 void ddse_release_locks(ddse_rec &s) {
   clearLock(s);
   clearSoftLock(s);
-  s.browse = nullptr;
-  s.list_ids = nullptr;
+  s.browsing = false;
+  s.browse.clear();
+  s.list_ids.clear();
 }
 
 // --- commands -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // requests, the rows of obj, the type tables, ovl, rel and rem as the back
 // end's own client shows them, and the object unload that "dict_load"
 // replays.
+#include <algorithm>
 #include <tuple>
 
 #include "repos_dict_fixture.h"
@@ -279,6 +280,102 @@ TEST_P(Obj, UnloadRoundTrip) {
   EXPECT_EQ(g.r("note"), "l1\nl2\n");
   EXPECT_EQ(rels("we\"ird ''one;"), "b c c\nL k\nplain t\n");
   EXPECT_EQ(sql("select count(*) from %rem where substr(txt, length(txt) - 9) = ' end here~'"), "1\n");
+}
+
+// The sorted lines of a list text "a;b;c;".
+std::vector<std::string> sorted(const std::string &text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l, ';');) out.push_back(l);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using V = std::vector<std::string>;
+
+TEST_P(Obj, ListsBrowseAndXref) {
+  schema();
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    ASSERT_EQ(put("oa", "doc", "d" + n, {{"size", n}, {"note", i % 2 ? "ab\nx" + n : "zz"}}).sr, 0);
+  }
+  ASSERT_EQ(put("oa", "doc", "d6", {{"size", "6"}}).sr, 0);
+  ASSERT_EQ(put("or", "doc", "d1", {}, {{"doc", "d2", ""}}).sr, 0);
+  ASSERT_EQ(put("or", "doc", "d3", {}, {{"doc", "d2", ""}, {"lib", "L", ""}}).sr, 0);
+
+  // Without a selection, ordered by name; maximum 0 lists up to 100 and
+  // "obj_max" counts every hit.
+  RReply r = ok({"obje_list", "retd", "0", "doc", "{format=%N;}"});
+  EXPECT_EQ(r.r("obj_list"), "d1;d2;d3;d4;d5;d6;");
+  EXPECT_EQ(r.r("obj_max"), "6");
+  r = ok({"obje_list", "retd", "2", "doc", "{attribute=size,format=%N=%A;}"});
+  EXPECT_EQ(r.r("obj_list"), "d1=1;d2=2;");
+  EXPECT_EQ(r.r("obj_cnt"), "2");
+  EXPECT_EQ(r.r("obj_max"), "6");
+  EXPECT_EQ(r.r("max_list"), "5");
+  // Selections.
+  struct Sel {
+    std::string attr, op, operand;
+    V want;
+  } sels[] = {
+      {"size", ">=", "4", {"d4", "d5", "d6"}},
+      {"|name", "MATCH", "d?", {"d1", "d2", "d3", "d4", "d5", "d6"}},
+      {"|name", "<>", "d1", {"d2", "d3", "d4", "d5", "d6"}},
+      {"note", "NO MATCH", "*ab*", {"d2", "d4"}},
+      {"note", "MATCH", "*x3*", {"d3"}},
+      {"note", "NOT EXIST", "", {"d6"}},
+      {"size", "NOT EXIST", "", {}},
+  };
+  for (const auto &c : sels) {
+    r = ok({"obje_list", "retd", "0", "doc",
+            "{format=%N;,sel_cnt=1,attr_name[1]=" + c.attr + ",operator[1]=" + c.op + ",operand[1]=" + c.operand + "}"});
+    EXPECT_EQ(sorted(r.r("obj_list") == "<none>" ? "" : r.r("obj_list")), c.want) << c.attr << " " << c.op;
+  }
+  r = repos({"obje_list", "retd", "0", "doc", "{format=%N;,sel_cnt=1,attr_name[1]=size,operator[1]=MATCH,operand[1]=1*}"});
+  EXPECT_EQ(r.sr, 142);
+  EXPECT_EQ(r.s("component"), "U 5208 O 0 0 C 0 0 D 0 0");
+
+  // The unnamed browse list.
+  EXPECT_EQ(repos({"obje_browse", "retd", "1", "2", "size", "%N;"}).sr, 111);
+  r = ok({"obje_browse_begin", "retd", "2", "doc"});
+  EXPECT_EQ(r.r("obj_max"), "3");
+  r = ok({"obje_browse", "retd", "2", "5", "size", "%N=%A;"});
+  EXPECT_EQ(r.r("obj_list"), "d2=2;d3=3;");
+  ok({"obje_browse_end"});
+  EXPECT_EQ(repos({"obje_browse_end"}).sr, 111);
+
+  // Named lists: lines only with form attributes.
+  r = ok({"browse_begin", "retd", "object", "{max_count=0,type_name=doc,position=1,portion=2,listId=L1,format=%N;}"});
+  EXPECT_EQ(r.r("obj_list"), "<none>");
+  EXPECT_EQ(r.r("obj_cnt"), "2");
+  EXPECT_EQ(r.r("obj_max"), "6");
+  r = ok({"browse", "retd", "{position=5,portion=0,listId=L1,attr_cnt=2,form_attr[1]=size,form_attr[2]=nosuch,format=%N=%A%A2;}"});
+  EXPECT_EQ(r.r("obj_list"), "d5=5 ;d6=6 ;");
+  EXPECT_EQ(r.r("obj_cnt"), "2");
+  EXPECT_EQ(repos({"browse", "retd", "{listId=never,format=%N}"}).sr, 111);
+  ok({"browse_end", "never"});
+  ok({"browse_end", "L1"});
+  EXPECT_EQ(repos({"browse", "retd", "{listId=L1,format=%N}"}).sr, 111);
+  r = repos({"browse_begin", "retd", "ref", "{max_count=0,type_name=doc,obje_name=d2,direction=sideways,format=%N}"});
+  EXPECT_EQ(r.sr, 268);
+  r = ok({"browse_begin", "retd", "ref",
+          "{max_count=0,type_name=doc,obje_name=d3,direction=lower,listId=R,attr_cnt=1,form_attr[1]=size,format=%T/%N;}"});
+  EXPECT_EQ(sorted(r.r("obj_list")), (V{"doc/d2", "lib/L"}));
+  EXPECT_EQ(r.r("obj_max"), "2");
+
+  // Cross-reference: the objects that refer to d2, with d2 itself first
+  // once it refers to itself; a filter type.
+  r = ok({"obje_xref", "retd", "0", "doc", "d2", "1", "0", "size", "%N;", ""});
+  EXPECT_EQ(sorted(r.r("xref_list")), (V{"d1", "d3"}));
+  ASSERT_EQ(put("oR", "doc", "d2", {}, {{"doc", "d2", ""}}).sr, 0);
+  r = ok({"obje_xref", "retd", "0", "doc", "d2", "1", "0", "size", "%N;", ""});
+  EXPECT_EQ(r.r("xref_name[1]"), "d2");
+  EXPECT_EQ(sorted(r.r("xref_list")), (V{"d1", "d2", "d3"}));
+  r = ok({"obje_xref", "retd", "0", "doc", "d3", "0", "1", "size", "%N;", "!lib"});
+  EXPECT_EQ(r.r("xref_list"), "d2;");
+  r = ok({"obje_xref", "retd", "0", "doc", "d3", "0", "1", "size", "%N;", "lib"});
+  EXPECT_EQ(r.r("xref_list"), "L;");
+  EXPECT_EQ(repos({"obje_xref", "retd", "0", "doc", "d3", "0", "0", "size", "%N;", ""}).sr, 146);
 }
 
 SQL_BACKENDS(Obj);
