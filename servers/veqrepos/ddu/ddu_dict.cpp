@@ -175,6 +175,9 @@ void dddi_create() {
   ddsql003(c.dictionary);
   if (failed()) return void(ddupserror(6601));
   c.not_open = false;
+  // The tables exist now: the session's row, written by the creation, is
+  // kept up to date (lock release, session end) from here on.
+  dd_db().dbs_created = 1;
   ddty_init();
   if (failed()) ddupserror(6602);
 }

@@ -378,6 +378,27 @@ TEST_P(Obj, ListsBrowseAndXref) {
   EXPECT_EQ(repos({"obje_xref", "retd", "0", "doc", "d3", "0", "0", "size", "%N;", ""}).sr, 146);
 }
 
+TEST_P(Obj, AShellThatCreatesTheDictionaryLeavesNoLock) {
+  // The shell creates the dictionary, defines a type and an object and
+  // ends; a server request then finds the dictionary free and its
+  // metadata loaded. A shell "obje_get" shows the values and no relation
+  // line.
+  const std::string cmds = srv_->base() + "/create.cmd";
+  std::ofstream(cmds) << "dict_lock ;\ndict_create ;\ntype_put doc ;\nattr_put title char(20) ;\n"
+                         "tatt_put doc title ;\ndict_release ;\nobje_put oa doc d1 1 title \"a b\" ;\n"
+                         "obje_get doc d1 ;\n";
+  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
+                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  EXPECT_EQ(out.find("#\terror"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 attributes\ntitle            \"a b\"\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("relations"), std::string::npos) << out;
+  EXPECT_EQ(sql("select count(*) from %sess"), "0\n");
+  EXPECT_EQ(ok({"type_get", "retd"}).r("type_name[1]"), "doc");
+  EXPECT_EQ(get("doc", "d1"), "title=a b;");
+  ok({"dict_lock"});
+  ok({"dict_release"});
+}
+
 SQL_BACKENDS(Obj);
 
 }  // namespace
