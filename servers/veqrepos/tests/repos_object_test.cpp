@@ -399,6 +399,54 @@ TEST_P(Obj, AShellThatCreatesTheDictionaryLeavesNoLock) {
   ok({"dict_release"});
 }
 
+TEST_P(Obj, ReportAndBadInput) {
+  schema();
+  ASSERT_EQ(put("oar", "doc", "a", {{"title", "A"}}, {{"doc", "b", ""}, {"lib", "L", "x"}}).sr, 0);
+  ASSERT_EQ(put("oa", "doc", "c", {{"title", "C"}}).sr, 0);
+  // The report of one type: header, one line per object and per relation
+  // from it, footer with the number of objects.
+  ok({"dict_list", "rep", "{attribute=title,direction=-,file_comment=@,type_cnt=1,type_name[1]=doc}"});
+  EXPECT_EQ(readFile(files() + "/rep"), "Type doc\n    1 a A\n\tdoc b\n\tlib L\n    2 b \n    3 c C\n\n");
+  ok({"dict_list", "rep2",
+      "{attribute=@,direction=+,header=[%T],object=%N<%A>,subject=<-%N,footer=(%c),file_comment=@,type_cnt=1,"
+      "type_name[1]=doc}"});
+  EXPECT_EQ(readFile(files() + "/rep2"), "[doc]a<>b<><-ac<>(3)");
+
+  // Bad input in a command file: each gives its own number and U.
+  const std::string cmds = srv_->base() + "/bad.cmd";
+  std::ofstream(cmds) << "obje_put oa doc x -1 ;\nobje_put oa doc x 1x ;\nobje_put or doc x -2 ;\n"
+                         "obje_put or doc x 1 doc \"" + std::string(129, 'n') + "\" \"\" ;\n"
+                         "obje_put oll doc x ;\nobje_put oao doc x ;\nobje_get doc ;\nobje_xref 0 doc a -1 0 t f ;\n"
+                         "obje_xref 0 doc a 0 x t f ;\nobje_browse -3 10 t f ;\nobje_list -1 doc ;\n"
+                         "obje_list 0 doc title f 1 size MATCH 1* ;\n";
+  ok({"dict_lock"});
+  ok({"dict_release"});
+  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
+                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  for (const char *want : {"error 127 U 5115 ", "error 127 U 5115 ", "error 128 U 5120 ", "error 154 U 5123 ",
+                           "error 130 U 5101 ", "error 131 U 5102 ", "error 234 U 5301 ", "error 144 U 5607 ",
+                           "error 145 U 5609 ", "error 156 U 5051 ", "error 135 U 5201 ", "error 142 U 5208 "}) {
+    EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+  }
+  EXPECT_EQ(sql("select count(*) from %obj"), "4\n");
+}
+
+TEST_P(Obj, ASessionEndReleasesItsLocks) {
+  schema();
+  ASSERT_EQ(put("oa", "doc", "d", {{"title", "t"}}).sr, 0);
+  {
+    Child other;
+    EXPECT_EQ(other.ask({"obje_get_lock_soft", "retd", "doc", "d", "mine"}).substr(0, 2), "0 ");
+    EXPECT_EQ(other.ask({"obje_browse_begin", "retd", "0", "doc"}).substr(0, 2), "0 ");
+    EXPECT_EQ(repos({"obje_remove", "doc", "d"}).sr, 217);
+    EXPECT_EQ(sql("select count(*) from %sess where oper_id = 'mine'"), "1\n");
+  }
+  // The other client has ended: its session row and soft lock are gone.
+  for (int i = 0; i < 100 && sql("select count(*) from %sess where oper_id = 'mine'") != "0\n"; ++i) usleep(50000);
+  EXPECT_EQ(sql("select count(*) from %sess where oper_id = 'mine'"), "0\n");
+  ok({"obje_remove", "doc", "d"});
+}
+
 SQL_BACKENDS(Obj);
 
 }  // namespace
