@@ -621,6 +621,11 @@ const char *ddsql_operator(int op);
 std::string ddda_date_text(int32_t value);
 
 // --- objects (ddu_obj) --------------------------------------------------------
+// Packs an item into the request's result buffer (nothing in the shell,
+// nor while "dict_load" replays a file).
+void ddob_pack(const char *item, const std::string &value);
+// A value as it is shown: dates by their attribute's format.
+std::string ddob_shown(const ddat_rec &a, const std::string &v);
 ddob_rec *ddob_lookup_ID(int32_t id);
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
 // Flushes the cache: entries without a lock are dropped.

@@ -25,9 +25,7 @@ bool given(const char *t) { return t && *t; }
 
 void fail(int error, int sub) { ddupsuerror(error, sub); }
 
-void pack(const char *item, const std::string &value) {
-  if (dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER) ddcomm_pack(value.c_str(), item);
-}
+void pack(const char *item, const std::string &value) { ddob_pack(item, value); }
 
 // A text parameter or its default from the message file (missing, empty
 // or "@").
@@ -53,10 +51,15 @@ struct line_spec {
   char direction = ' ';
 };
 
+// The form attributes of the request being served (none in the shell and
+// while "dict_load" replays a file).
+const std::vector<std::string> *formAttributes() {
+  return dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER ? ddcomm_form_attr() : nullptr;
+}
+
 // The form count or the attribute name, then the format.
 bool readLineSpec(line_spec &ls, int missingSub, int negativeSub, int attrMessage, bool countOptional = false) {
-  ls.form = ddcomm_form_attr();
-  if (!dd_is_server() || dd_ctx().input_kind != DD_INP_SERVER) ls.form = nullptr;
+  ls.form = formAttributes();
   if (ls.form) {
     const char *cnt = next();
     if (!cnt && !countOptional) return fail(235, missingSub), false;
@@ -68,10 +71,7 @@ bool readLineSpec(line_spec &ls, int missingSub, int negativeSub, int attrMessag
   return true;
 }
 
-std::string shown(const ddat_rec &a, const std::string &v) {
-  if (a.cls == 5 || a.cls == 6) return ddda_conv_date(ddda_date_of(v), a.format.c_str());
-  return v;
-}
+std::string shown(const ddat_rec &a, const std::string &v) { return ddob_shown(a, v); }
 
 // The values of an object for its line: of the named attribute, or of
 // every form attribute. A read error gives empty values (U 5501).
@@ -254,6 +254,32 @@ int position(const char *p) {
 
 std::string listName(const char *p) { return given(p) ? std::string(p).substr(0, 63) : "dummy"; }
 
+// The page parameters of "browse_begin" and "browse": position (missing,
+// negative or not a number: 1), portion (missing 100; negative 269), list
+// name, the form count's place (empty outside form mode; negative 127) and
+// the format (default message `formatMessage`).
+struct page_params {
+  int position = 1, portion = 100;
+  std::string name;
+  line_spec ls;
+};
+
+bool pageParams(int portionSub, int countSub, int formatMessage, page_params &pp) {
+  pp.position = position(next());
+  const char *portionText = next();
+  if (given(portionText)) {
+    const int n = ddups_count(portionText);
+    if (n < 0) return fail(269, portionSub), false;
+    pp.portion = n == 0 ? 100 : n;
+  }
+  pp.name = listName(next());
+  pp.ls.form = formAttributes();
+  const char *cnt = next();
+  if (pp.ls.form && given(cnt) && ddups_count(cnt) < 0) return fail(127, countSub), false;
+  pp.ls.format = orDefault(next(), formatMessage);
+  return true;
+}
+
 void pushTail(int shown, int counted, std::size_t longest, bool withCounted) {
   ddst_push("|max");
   ddst_push_int(shown);
@@ -429,22 +455,11 @@ void ddob_xref_begin() {
   }
   const char *compList = next();
   const std::string components = compList ? compList : "";
-  const int pos = position(next());
-  const char *portionText = next();
-  int portion = 100;
-  if (given(portionText)) {
-    const int n = ddups_count(portionText);
-    if (n < 0) return fail(269, 5609);
-    portion = n == 0 ? 100 : n;
-  }
-  const std::string name = listName(next());
-  line_spec ls;
-  ls.form = ddcomm_form_attr();
-  if (!dd_is_server() || dd_ctx().input_kind != DD_INP_SERVER) ls.form = nullptr;
-  // The form count's place (empty outside form mode).
-  const char *cnt = next();
-  if (ls.form && given(cnt) && ddups_count(cnt) < 0) return fail(127, 5613);
-  ls.format = orDefault(next(), 36);
+  page_params pp;
+  if (!pageParams(5609, 5613, 36, pp)) return;
+  const int pos = pp.position, portion = pp.portion;
+  const std::string &name = pp.name;
+  const line_spec &ls = pp.ls;
   std::vector<ddob_sel> sel;
   if (!ref) readSelection(*t, 5004, sel, true);
   dd_clear_error();
@@ -492,22 +507,11 @@ void ddob_xref_begin() {
 }
 
 void ddob_xref_browse() {
-  const int pos = position(next());
-  const char *portionText = next();
-  int portion = 100;
-  if (given(portionText)) {
-    const int n = ddups_count(portionText);
-    if (n < 0) return fail(269, 5053);
-    portion = n == 0 ? 100 : n;
-  }
-  const std::string name = listName(next());
-  line_spec ls;
-  ls.form = ddcomm_form_attr();
-  if (!dd_is_server() || dd_ctx().input_kind != DD_INP_SERVER) ls.form = nullptr;
-  // The form count's place (empty outside form mode).
-  const char *cnt = next();
-  if (ls.form && given(cnt) && ddups_count(cnt) < 0) return fail(127, 5055);
-  ls.format = orDefault(next(), 34);
+  page_params pp;
+  if (!pageParams(5053, 5055, 34, pp)) return;
+  const int pos = pp.position, portion = pp.portion;
+  const std::string &name = pp.name;
+  const line_spec &ls = pp.ls;
   ddse_rec *s = dd_ctx().current;
   if (!s) return fail(111, 5056);
   const auto it = s->list_ids.find(name);

@@ -26,11 +26,7 @@ std::list<ddob_rec> &cache() { return dd_ctx().cache; }
 
 void fail(int error, int sub) { ddupsuerror(error, sub); }
 
-// Packs an item into the request's result buffer (nothing in the shell,
-// nor while "dict_load" replays a file).
-void pack(const char *item, const std::string &value) {
-  if (dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER) ddcomm_pack(value.c_str(), item);
-}
+void pack(const char *item, const std::string &value) { ddob_pack(item, value); }
 
 ddse_rec *session() { return dd_ctx().current; }
 
@@ -56,11 +52,7 @@ ddob_attrs attributesOf(const ddty_rec &t) {
   return a;
 }
 
-// A value as it is shown: dates by their attribute's format.
-std::string shown(const ddat_rec &a, const std::string &v) {
-  if (a.cls == 5 || a.cls == 6) return ddda_conv_date(ddda_date_of(v), a.format.c_str());
-  return v;
-}
+std::string shown(const ddat_rec &a, const std::string &v) { return ddob_shown(a, v); }
 
 bool validName(const char *name) {
   const std::size_t n = std::strlen(name);
@@ -233,6 +225,15 @@ std::vector<int32_t> matching(const ddty_rec &t, const std::string &pattern) {
 }
 
 }  // namespace
+
+void ddob_pack(const char *item, const std::string &value) {
+  if (dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER) ddcomm_pack(value.c_str(), item);
+}
+
+std::string ddob_shown(const ddat_rec &a, const std::string &v) {
+  if (a.cls == 5 || a.cls == 6) return ddda_conv_date(ddda_date_of(v), a.format.c_str());
+  return v;
+}
 
 // --- cache -------------------------------------------------------------------------
 

@@ -18,12 +18,6 @@ using Rels = std::vector<std::tuple<std::string, std::string, std::string>>;
 
 class Obj : public Dict {
  protected:
-  RReply ok(const std::vector<std::string> &request) {
-    RReply r = repos(request);
-    EXPECT_EQ(r.sr, 0) << request[0] << " " << (request.size() > 1 ? request[1] : "") << ": " << r.s("component")
-                       << " " << r.s("DatabaseError");
-    return r;
-  }
   // "obje_put" with the options, the object and its values and relations.
   static RReply put(const std::string &opts, const std::string &type, const std::string &name, const Attrs &attrs = {},
                     const Rels &rels = {}) {
@@ -56,13 +50,6 @@ class Obj : public Dict {
     r.retd = items("retd");
     r.stat = items("stat");
     return r;
-  }
-  std::string sql(std::string text) {
-    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, srv_->pg() ? "veqrepos." : "");
-    return tool(text);
-  }
-  void attr(const std::string &name, const std::string &datatype) {
-    ok({"attr_put", "{attr_name=" + name + ",datatype=" + datatype + ",attr_option=}"});
   }
   // doc (type 1): title char(20), size numeric(5), note char(10)[4], when
   // stamp(CCYY-MM-DD), changed modify(CCYY-MM-DD); lib (type 2): title. doc relates

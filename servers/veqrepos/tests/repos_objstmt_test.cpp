@@ -23,14 +23,7 @@ class ObjStmt : public ::testing::Test {
     r.sent.clear();
   }
   ddat_rec &attr(int32_t id, const std::string &name, const std::string &datatype) {
-    ddat_rec a;
-    a.id = id;
-    a.name = name;
-    a.datatype = datatype;
-    ddda_chk_attr(a);
-    std::list<ddat_rec>::iterator at;
-    ddat_name_lookup(name, at);
-    return *c.attributes.insert(at, a);
+    return rtest::memAttr(id, name, datatype);
   }
   static std::vector<std::string> stmts(const Recorder &r) {
     std::vector<std::string> out;
