@@ -44,7 +44,7 @@ bool amount(const char *p, int missing, int bad, int sub, int &out) {
 }
 
 // How the lines of a command are made.
-struct line_spec {
+struct line_form {
   const std::vector<std::string> *form = nullptr;  // form mode: the form attributes
   std::string attr;                                // else the attribute shown
   std::string format;
@@ -58,7 +58,7 @@ const std::vector<std::string> *formAttributes() {
 }
 
 // The form count or the attribute name, then the format.
-bool readLineSpec(line_spec &ls, int missingSub, int negativeSub, int attrMessage, bool countOptional = false) {
+bool readLineForm(line_form &ls, int missingSub, int negativeSub, int attrMessage, bool countOptional = false) {
   ls.form = formAttributes();
   if (ls.form) {
     const char *cnt = next();
@@ -75,7 +75,7 @@ std::string shown(const ddat_rec &a, const std::string &v) { return ddob_shown(a
 
 // The values of an object for its line: of the named attribute, or of
 // every form attribute. A read error gives empty values (U 5501).
-void readValues(const ddty_rec &t, const ddob_rec &o, const line_spec &ls, std::string &value,
+void readValues(const ddty_rec &t, const ddob_rec &o, const line_form &ls, std::string &value,
                 std::vector<std::optional<std::string>> *forms) {
   ddob_attrs attrs;
   for (const ddta_rec &e : t.tatt) attrs.push_back(e.attr);
@@ -114,7 +114,7 @@ void readValues(const ddty_rec &t, const ddob_rec &o, const line_spec &ls, std::
 // The line of an object. `formAlways`: in form mode the form values are
 // read whenever there are form attributes (else only when the first slot
 // names one).
-std::string lineOf(const ddty_rec &t, const ddob_rec &o, const line_spec &ls, long counter, bool formAlways) {
+std::string lineOf(const ddty_rec &t, const ddob_rec &o, const line_form &ls, long counter, bool formAlways) {
   std::string value;
   if (ls.form && !ls.form->empty() && (formAlways || !(*ls.form)[0].empty())) {
     std::vector<std::optional<std::string>> forms;
@@ -196,7 +196,7 @@ bool search(const ddty_rec &t, const std::vector<ddob_sel> &sel, std::vector<int
 // Pushes the lines of a page of ids from a position (counted from 1) and
 // gives the number of lines and the longest one; ids of objects that are
 // gone are skipped. Without lines (`makeLines` false) only the count grows.
-void page(const std::vector<int32_t> &ids, int position, int portion, const line_spec &ls, bool makeLines,
+void page(const std::vector<int32_t> &ids, int position, int portion, const line_form &ls, bool makeLines,
           bool formAlways, int &count, std::size_t &longest) {
   count = 0;
   longest = 0;
@@ -261,7 +261,7 @@ std::string listName(const char *p) { return given(p) ? std::string(p).substr(0,
 struct page_params {
   int position = 1, portion = 100;
   std::string name;
-  line_spec ls;
+  line_form ls;
 };
 
 bool pageParams(int portionSub, int countSub, int formatMessage, page_params &pp) {
@@ -294,8 +294,8 @@ void ddob_list() {
   if (!amount(next(), 248, 135, 5200, maximum)) return;
   const ddty_rec *t = typeParam(5202, 5203);
   if (!t) return;
-  line_spec ls;
-  if (!readLineSpec(ls, 5210, 5211, 31)) return;
+  line_form ls;
+  if (!readLineForm(ls, 5210, 5211, 31)) return;
   std::vector<ddob_sel> sel;
   if (!readSelection(*t, 5204, sel)) return;
   ddupx_begwork();
@@ -338,8 +338,8 @@ void ddob_xref() {
   const int d = ddups_count(down);
   if (d < 0) return fail(145, 5609);
   if (u == 0 && d == 0) return fail(146, 5610);
-  line_spec ls;
-  if (!readLineSpec(ls, 5612, 5613, 35)) return;
+  line_form ls;
+  if (!readLineForm(ls, 5612, 5613, 35)) return;
   const ddty_rec *filter = nullptr;
   bool invert = false;
   if (!filterParam(next(), 5611, filter, invert)) return;
@@ -399,8 +399,8 @@ void ddob_browse() {
   if (p < 0) return fail(156, 5051);
   int portion = 0;
   if (!amount(next(), 248, 135, 5052, portion)) return;
-  line_spec ls;
-  if (!readLineSpec(ls, 5054, 5055, 33)) return;
+  line_form ls;
+  if (!readLineForm(ls, 5054, 5055, 33)) return;
   ddse_rec *s = dd_ctx().current;
   if (!s || !s->browsing) return fail(111, 5056);
   int count = 0;
@@ -459,7 +459,7 @@ void ddob_xref_begin() {
   if (!pageParams(5609, 5613, 36, pp)) return;
   const int pos = pp.position, portion = pp.portion;
   const std::string &name = pp.name;
-  const line_spec &ls = pp.ls;
+  const line_form &ls = pp.ls;
   std::vector<ddob_sel> sel;
   if (!ref) readSelection(*t, 5004, sel, true);
   dd_clear_error();
@@ -511,7 +511,7 @@ void ddob_xref_browse() {
   if (!pageParams(5053, 5055, 34, pp)) return;
   const int pos = pp.position, portion = pp.portion;
   const std::string &name = pp.name;
-  const line_spec &ls = pp.ls;
+  const line_form &ls = pp.ls;
   ddse_rec *s = dd_ctx().current;
   if (!s) return fail(111, 5056);
   const auto it = s->list_ids.find(name);
@@ -543,7 +543,7 @@ void ddob_list_obj(int32_t type_id) {
   out(ddob_generate(set[2], t->name, "", "", 0));
   std::vector<int32_t> ids;
   if (!search(*t, {}, ids, 5500)) return;
-  line_spec ls;
+  line_form ls;
   ls.attr = set[0];
   ddob_attrs attrs;
   for (const ddta_rec &e : t->tatt) attrs.push_back(e.attr);
