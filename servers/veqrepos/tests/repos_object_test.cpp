@@ -434,6 +434,36 @@ TEST_P(Obj, ASessionEndReleasesItsLocks) {
   ok({"obje_remove", "doc", "d"});
 }
 
+TEST_P(Obj, BrowseListsKeepMaximumPlusOne) {
+  schema();
+  // 2,100 objects of doc written by the back end's own client, named
+  // n00001 ... n02100.
+  if (srv_->pg()) {
+    EXPECT_EQ(sql("insert into %obj select g, 1, 'n' || lpad(g::text, 5, '0') from generate_series(1, 2100) g; "
+                  "insert into %o1 (obje_id) select obje_id from %obj; update %max_ids set obje_max = 2100"),
+              "");
+  } else {
+    EXPECT_EQ(sql("with recursive g(n) as (select 1 union all select n + 1 from g where n < 2100) insert into obj "
+                  "select n, 1, 'n' || substr('0000' || n, -5) from g; insert into o1 (obje_id) select obje_id from "
+                  "obj; update max_ids set obje_max = 2100"),
+              "");
+  }
+  EXPECT_EQ(ok({"obje_browse_begin", "retd", "100", "doc"}).r("obj_max"), "101");
+  EXPECT_EQ(ok({"obje_browse", "retd", "101", "5", "", "%N;"}).r("obj_list"), "n00101;");
+  EXPECT_EQ(ok({"obje_browse_begin", "retd", "2000", "doc"}).r("obj_max"), "2001");
+  struct Page {
+    std::string position, want;
+  } pages[] = {{"1025", "n01025;n01026;"}, {"1024", "n01024;n01025;"}, {"0", "n00001;n00002;"},
+               {"2001", "n02001;"}};
+  for (const auto &p : pages)
+    EXPECT_EQ(ok({"obje_browse", "retd", p.position, "2", "", "%N;"}).r("obj_list"), p.want) << p.position;
+  // An object removed since the begin is skipped.
+  ok({"obje_remove", "doc", "n01025"});
+  EXPECT_EQ(ok({"obje_browse", "retd", "1024", "2", "", "%N;"}).r("obj_list"), "n01024;n01026;");
+  const RReply bad = repos({"obje_browse", "retd", "-1", "2", "", "%N;"});
+  EXPECT_EQ(bad.sr, 156);
+}
+
 SQL_BACKENDS(Obj);
 
 }  // namespace
