@@ -24,6 +24,17 @@
 //                             change's UPDATE per object through the back
 //                             end's own library, on a table of its own with
 //                             1,000 rows.
+//   BM_Repos_ObjectPutGet/<be> "obje_put" of 1,000 objects (five attributes,
+//                             one with lines, two relations with comments),
+//                             then "obje_get" of each; items are the 2,000
+//                             requests.
+//   BM_Library_ObjectPutGet/<be> the same rows written (one unit of work per
+//                             object) and read through the back end's own
+//                             library.
+//   BM_Repos_Browse/<be>      "obje_browse_begin" over 10,000 objects, then
+//                             its 100 pages of 100 lines; items are pages.
+//   BM_Library_Browse/<be>    the ids in name order and each object's row by
+//                             its id through the back end's own library.
 // The PostgreSQL cases run on a private cluster of scripts/pgcluster.sh.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -294,6 +305,24 @@ class Lib {
     }
     return sqlite3_exec(db_, stmt.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   }
+  // A statement that returns rows; the rows are read to their end.
+  bool query(const std::string &stmt) {
+    if (pg_) {
+      PGresult *r = PQexec(pc_, stmt.c_str());
+      const bool good = PQresultStatus(r) == PGRES_TUPLES_OK;
+      for (int i = 0; good && i < PQntuples(r); ++i) benchmark::DoNotOptimize(PQgetvalue(r, i, 0));
+      PQclear(r);
+      return good;
+    }
+    return sqlite3_exec(
+               db_, stmt.c_str(),
+               [](void *, int, char **v, char **) {
+                 benchmark::DoNotOptimize(v);
+                 return 0;
+               },
+               nullptr, nullptr) == SQLITE_OK;
+  }
+  std::string schema() const { return pg_ ? "veqrepos." : ""; }
   // The change's UPDATE of one object, a prepared statement.
   bool update(int value, int id) {
     const std::string v = std::to_string(value), i = std::to_string(id);
@@ -360,6 +389,152 @@ void BM_Library_TattRetype(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (kAttrs + 1));
 }
 
+// Objects: 1,000 objects of a type with five attributes (one with lines)
+// and two relations each, stored with "obje_put" and read with "obje_get".
+constexpr int kPutObjects = 1000;
+const char *const kObjAttrs[][2] = {{"bt", "char(20)"}, {"bn", "numeric(8)"}, {"bc", "char(10)"}, {"bb", "boolean"},
+                                    {"bl", "char(20)[3]"}};
+
+bool putObject(const std::string &name) {
+  upx_pstr(1, "obje_put");
+  upx_pstr(2, "oar");
+  upx_pfld(3, "type_name", "bob");
+  upx_pfld(3, "obje_name", name.c_str());
+  upx_pfld(3, "attr_cnt", "5");
+  const char *values[] = {"a title", "12345", "short", "1", "line one\nline two"};
+  for (int i = 0; i < 5; ++i) {
+    upx_pfld(3, ("attr_name[" + std::to_string(i + 1) + "]").c_str(), kObjAttrs[i][0]);
+    upx_pfld(3, kObjAttrs[i][0], values[i]);
+  }
+  upx_pfld(3, "rel_cnt", "2");
+  upx_pfld(3, "rel_type[1]", "bob");
+  upx_pfld(3, "rel_obje[1]", "r1");
+  upx_pfld(3, "rel_comm[1]", "first");
+  upx_pfld(3, "rel_type[2]", "bob");
+  upx_pfld(3, "rel_obje[2]", "r2");
+  upx_pfld(3, "rel_comm[2]", "second");
+  return upx_exch("sample") == 0;
+}
+
+bool objectType() {
+  if (!request("dict_lock") || upx_call("sample", "type_put", "bob", nullptr) != 0) return false;
+  for (const auto &a : kObjAttrs)
+    if (!requestWith("attr_put", {{"attr_name", a[0]}, {"datatype", a[1]}, {"attr_option", ""}}) ||
+        upx_call("sample", "tatt_put", "bob", a[0], nullptr) != 0)
+      return false;
+  return upx_call("sample", "trel_put", "bob", "bob", nullptr) == 0 && request("dict_release");
+}
+
+void BM_Repos_ObjectPutGet(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!objectType()) return state.SkipWithError("type failed");
+  for (auto _ : state) {
+    for (int n = 1; n <= kPutObjects; ++n)
+      if (!putObject("p" + std::to_string(n))) return state.SkipWithError("obje_put failed");
+    for (int n = 1; n <= kPutObjects; ++n)
+      if (upx_call("sample", "obje_get", "retd", "bob", ("p" + std::to_string(n)).c_str(), nullptr) != 0)
+        return state.SkipWithError("obje_get failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
+}
+
+// The same rows through the back end's own library: per object one unit of
+// work with its obj row, its type-table row, its line row and two relations
+// with their comments; the read takes the type-table row and the lines.
+void BM_Library_ObjectPutGet(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  Lib lib(be);
+  const std::string o = lib.schema();
+  if (!lib.ok() || !lib.exec("CREATE TABLE " + o + "bobj ( obje_id int, type_id int, obje_name varchar(128) )") ||
+      !lib.exec("CREATE TABLE " + o + "bo ( obje_id int, a1 varchar(20), a2 bigint, a3 varchar(10), a4 varchar(1) )") ||
+      !lib.exec("CREATE UNIQUE INDEX ix_bo ON " + o + "bo ( obje_id )") ||
+      !lib.exec("CREATE TABLE " + o + "bovl ( obje_id int, attr_id int, seq int, txt varchar(254) )") ||
+      !lib.exec("CREATE TABLE " + o + "brel ( rema_id int, obje_id int, subj_id int, remark char(1) )") ||
+      !lib.exec("CREATE TABLE " + o + "brem ( rema_id int, obje_id int, subj_id int, seq int, txt varchar(128) )"))
+    return state.SkipWithError("library failed");
+  long rema = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char *t : {"bobj", "bo", "bovl", "brel", "brem"}) lib.exec("DELETE FROM " + o + t);
+    state.ResumeTiming();
+    for (int n = 1; n <= kPutObjects; ++n) {
+      const std::string id = std::to_string(n);
+      bool good = lib.exec("BEGIN") && lib.exec("INSERT INTO " + o + "bobj VALUES ( " + id + ", 1, 'p" + id + "' )") &&
+                  lib.exec("INSERT INTO " + o + "bo VALUES ( " + id + ", 'a title', 12345, 'short', '1' )") &&
+                  lib.exec("INSERT INTO " + o + "bovl VALUES ( " + id + ", 5, 1, 'line one~line two~' )");
+      for (const char *c : {"first", "second"}) {
+        const std::string r = std::to_string(++rema);
+        good = good && lib.exec("INSERT INTO " + o + "brel VALUES ( " + r + ", " + id + ", 0, 'f' )") &&
+               lib.exec("INSERT INTO " + o + "brem VALUES ( " + r + ", " + id + ", 0, 1, '" + c + "~' )");
+      }
+      if (!good || !lib.exec("COMMIT")) return state.SkipWithError("store failed");
+    }
+    for (int n = 1; n <= kPutObjects; ++n) {
+      const std::string id = std::to_string(n);
+      if (!lib.query("SELECT * FROM " + o + "bo WHERE obje_id = " + id) ||
+          !lib.query("SELECT txt FROM " + o + "bovl WHERE obje_id = " + id + " ORDER BY seq"))
+        return state.SkipWithError("read failed");
+    }
+  }
+  for (const char *t : {"bobj", "bo", "bovl", "brel", "brem"}) lib.exec("DROP TABLE " + o + t);
+  state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
+}
+
+// Browsing: pages of 100 lines over 10,000 objects, after one
+// "obje_browse_begin" that keeps them all.
+constexpr int kBrowseObjects = 10000;
+
+bool browseObjects() {
+  if (!request("dict_lock") || upx_call("sample", "type_put", "brw", nullptr) != 0 || !request("dict_release"))
+    return false;
+  sql("DATABASE sample");
+  for (int n = 1; n <= kBrowseObjects; ++n)
+    if (!sql("INSERT INTO veqrepos.obj VALUES ( " + std::to_string(n) + ", 1, 'b" + std::to_string(100000 + n) + "' )") ||
+        !sql("INSERT INTO veqrepos.o1 ( obje_id ) VALUES ( " + std::to_string(n) + " )"))
+      return false;
+  return sql("UPDATE veqrepos.max_ids SET obje_max = " + std::to_string(kBrowseObjects)) && sql("COMMIT");
+}
+
+void BM_Repos_Browse(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!browseObjects()) return state.SkipWithError("objects failed");
+  const std::string max = std::to_string(kBrowseObjects);
+  for (auto _ : state) {
+    if (upx_call("sample", "obje_browse_begin", "retd", max.c_str(), "brw", nullptr) != 0)
+      return state.SkipWithError("obje_browse_begin failed");
+    for (int pos = 1; pos <= kBrowseObjects; pos += 100)
+      if (upx_call("sample", "obje_browse", "retd", std::to_string(pos).c_str(), "100", "", "<li>%T %N", nullptr) != 0)
+        return state.SkipWithError("obje_browse failed");
+  }
+  state.SetItemsProcessed(state.iterations() * (kBrowseObjects / 100));
+}
+
+// The reference: the ids of the type's objects in name order, then per page
+// each object's row by its id.
+void BM_Library_Browse(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!browseObjects()) return state.SkipWithError("objects failed");
+  Lib lib(be);
+  const std::string o = lib.schema();
+  if (!lib.ok()) return state.SkipWithError("library failed");
+  for (auto _ : state) {
+    if (!lib.query("SELECT obje_id FROM " + o + "obj WHERE type_id = 1 ORDER BY type_id, obje_name"))
+      return state.SkipWithError("ids failed");
+    for (int id = 1; id <= kBrowseObjects; ++id)
+      if (!lib.query("SELECT obje_id, type_id, obje_name FROM " + o + "obj WHERE obje_id = " + std::to_string(id)))
+        return state.SkipWithError("page failed");
+  }
+  state.SetItemsProcessed(state.iterations() * (kBrowseObjects / 100));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Repos_DattGet)->UseRealTime();
@@ -369,6 +544,10 @@ BENCHMARK(BM_Veqsql_Update)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Library_Update)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Repos_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Library_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Repos_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Library_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Repos_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Library_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
 int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

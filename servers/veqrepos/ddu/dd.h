@@ -20,7 +20,9 @@
 #include <utility>
 #include <deque>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +69,37 @@ struct ddat_rec {
   std::string format;    // date format, at most 23 characters
 };
 
-struct ddob_rec;
-struct ddob_browse;
 struct ddty_rec;
+
+// A cached object: id (0: the object does not exist, yet), type and name;
+// lock state 1 while a session holds it with "obje_get_lock" (such entries
+// survive flushes).
+struct ddob_rec {
+  int32_t id = 0;
+  int32_t type_id = 0;
+  std::string name;
+  int16_t lock = 0;
+};
+// A relation of an object: the cached object at the other end and the
+// comment text.
+struct ddob_rel {
+  ddob_rec *obj = nullptr;
+  std::string comment;
+};
+// A relation array: mode 1 replaces the object's relations, 0 adds to them.
+struct ddob_rels {
+  int16_t mode = 1;
+  std::vector<ddob_rel> list;
+};
+// One condition of a selection: attribute id and class (0 both for the
+// object name), operator number and operand (for the date classes the
+// stored date value in its first four bytes).
+struct ddob_sel {
+  int32_t attr_id = 0;
+  int16_t cls = 0;
+  int16_t op = 0;
+  std::string value;
+};
 
 // A type attribute (kind 13): its sequence number as loaded and the
 // attribute record.
@@ -105,8 +135,11 @@ struct ddse_rec {
   ddob_rec *locked = nullptr;
   int32_t sl_time = 0;
   int32_t sl_obje = -1;
-  ddob_browse *browse = nullptr;
-  void *list_ids = nullptr;
+  // The ids kept by "obje_browse_begin" (while `browsing`) and the named
+  // lists of "browse_begin", sorted by name in byte order.
+  bool browsing = false;
+  std::vector<int32_t> browse;
+  std::map<std::string, std::vector<int32_t>> list_ids;
   std::string name;       // set by "dict_connect"
   std::string sl_text;
 };
@@ -139,11 +172,15 @@ struct dd_context {
   int16_t log_mode = DD_LOG_ALL;
   bool log_now = false;
   std::string log_file;    // at most 80 characters
+  // The settings of the running "dict_list": attribute, relation direction,
+  // header, object, relation and footer formats.
+  std::string list_settings[6];
 
   std::list<ddat_rec> attributes;  // sorted by name in byte order
   std::list<ddty_rec> types;       // sorted by name in byte order
   std::list<ddda_rec> datatypes;
   std::list<ddse_rec> sessions;
+  std::list<ddob_rec> cache;       // most recently used first
 
   // Command stack: nodes in push order; the first result_start nodes are
   // the parameters (-1 while they are being pushed).
@@ -558,13 +595,73 @@ std::string ddsql_coltype(const ddat_rec &a);
 void ddsql019(int32_t type_id, const ddat_rec &a);
 void ddsql020(int32_t type_id, const ddat_rec &a);
 void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_attr);
-// The objects of a type, one per call (reader pattern), without selection.
-void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id);
 
-// --- object cache and session locks: least forms (dduu_sql) -----------------
-void ddob_free();
+// --- object statements (dduu_obj) --------------------------------------------
+// The attribute array of an object read or write and its value array (one
+// value per attribute, in the same order).
+using ddob_attrs = std::vector<const ddat_rec *>;
+using ddob_values = std::vector<std::string>;
+void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name);
+void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name);
+void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
+              const std::list<ddta_rec> &tatt);
+// The objects of a type with a selection (none: all, ordered by name).
+void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id, const std::vector<ddob_sel> *sel);
+void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction);
+void ddsql028(int32_t type_id, int32_t obje_id);
+void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
+void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);
+void ddsql041(const ddob_rec &o);
+// The declaration of cursor026 into the statement being built; false with
+// the error set.
+bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel);
+// The SQL operator of an operator number in the current dialect.
+const char *ddsql_operator(int op);
+// A date value in the form the value array keeps it.
+std::string ddda_date_text(int32_t value);
+
+// --- objects (ddu_obj) --------------------------------------------------------
+// Packs an item into the request's result buffer (nothing in the shell,
+// nor while "dict_load" replays a file).
+void ddob_pack(const char *item, const std::string &value);
+// A value as it is shown: dates by their attribute's format.
+std::string ddob_shown(const ddat_rec &a, const std::string &v);
+ddob_rec *ddob_lookup_ID(int32_t id);
+ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
+// Flushes the cache: entries without a lock are dropped.
 void ddob_flush();
+// Drops the whole cache (the dictionary is removed or closed).
+void ddob_free();
 void ddse_release_locks(ddse_rec &s);
+void ddob_get();
+void ddob_get_lock();
+void ddob_get_lock_soft();
+void ddob_get_with_component();
+void ddob_put();
+void ddob_copy();
+void ddob_copy_component();
+void ddob_remove();
+void ddob_remove_component();
+void ddob_release();
+void ddob_release_soft();
+void ddob_unload(int32_t type_id);
+void ddob_list_obj(int32_t type_id);
+// Lists, browse and cross-reference (ddu_list).
+void ddob_list();
+void ddob_xref();
+void ddob_browse_begin();
+void ddob_browse();
+void ddob_browse_end();
+void ddob_xref_begin();
+void ddob_xref_browse();
+void ddob_xref_end();
+// Line layouts (ddu_layout): a line of at most 200 characters from a format.
+std::string ddob_generate(const std::string &format, const std::string &type, const std::string &name,
+                          const std::string &value, long counter);
+// The form-value array: one value per form attribute; a slot that names no
+// attribute holds none.
+std::string ddob_generate_layout(const std::string &format, const std::string &type, const std::string &name,
+                                 const std::vector<std::optional<std::string>> &values, long counter);
 
 // --- dictionary commands (ddu_dict) ----------------------------------------
 void dddi_connect();

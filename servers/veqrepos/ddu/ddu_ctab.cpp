@@ -3,38 +3,12 @@
 // and lock requirements it is admitted under. Rows are in byte order of the
 // names ("obje_get_lock" before "obje_get_with_component"), so a binary
 // search finds every name.
-//
-// Commands whose work later parts of the engine bring (objects) answer error 123 with U 6200 after admission and
-// parameter reading, as an unknown name does.
 #include <cstdlib>
 #include <cstring>
 
 #include "dd.h"
 
 namespace {
-
-// The least form of a command that is not served yet.
-void unserved() { ddupsuerror(123, 6200); }
-
-void ddob_browse() { unserved(); }
-void ddob_browse_begin() { unserved(); }
-void ddob_browse_end() { unserved(); }
-void ddob_copy() { unserved(); }
-void ddob_copy_component() { unserved(); }
-void ddob_get() { unserved(); }
-void ddob_get_lock() { unserved(); }
-void ddob_get_lock_soft() { unserved(); }
-void ddob_get_with_component() { unserved(); }
-void ddob_list() { unserved(); }
-void ddob_put() { unserved(); }
-void ddob_release() { unserved(); }
-void ddob_release_soft() { unserved(); }
-void ddob_remove() { unserved(); }
-void ddob_remove_component() { unserved(); }
-void ddob_xref() { unserved(); }
-void ddob_xref_begin() { unserved(); }
-void ddob_xref_browse() { unserved(); }
-void ddob_xref_end() { unserved(); }
 
 constexpr dd_command kCommands[] = {
     {"attr_get", ddat_get, 10, 7, DD_G_META, DD_L_READ, DD_OPEN, DD_ANY},

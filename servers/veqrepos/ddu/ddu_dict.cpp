@@ -175,6 +175,9 @@ void dddi_create() {
   ddsql003(c.dictionary);
   if (failed()) return void(ddupserror(6601));
   c.not_open = false;
+  // The tables exist now: the session's row, written by the creation, is
+  // kept up to date (lock release, session end) from here on.
+  dd_db().dbs_created = 1;
   ddty_init();
   if (failed()) ddupserror(6602);
 }
@@ -363,7 +366,7 @@ void dddi_list() {
   if (!given(file)) return void(ddupsuerror(212, 6300));
   if (!openOutput(file)) return void(ddupserror(6301));
   if (c.current) ddos_convert_time(c.current->start);
-  std::string settings[6];
+  std::string *settings = c.list_settings;
   for (int i = 0; i < 6; ++i) {
     const char *s = next();
     settings[i] = given(s) && s[0] != '@' ? s : ddos_message(25 + i);

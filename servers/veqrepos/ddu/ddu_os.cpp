@@ -50,6 +50,7 @@ struct input {
 };
 
 struct os_state {
+  bool in_quote = false;  // the tokeniser is inside a quoted text
   std::string messages[kMessages];
   FILE *log = nullptr;
   int line_len = 0;
@@ -364,7 +365,9 @@ int nextChar() {
   if (!in.have || in.at >= in.line.size()) {
     if (in.have) {  // the end of the line (or of its first part) is a blank
       in.have = false;
-      return ' ';
+      // Inside a quoted text a long line's parts join without one, so that
+      // a long text written on one line reads back unchanged.
+      if (!(in.split && o.in_quote)) return ' ';
     }
     in.line.clear();
     in.at = 0;
@@ -435,6 +438,10 @@ void ddos_token(ddos_tok &tok) {
     for (; ch >= 0 && ch != ' '; ch = nextChar()) put(static_cast<char>(ch));
     if (t == ";") tok.kind = 1;
   } else {
+    struct quoted {
+      quoted() { os().in_quote = true; }
+      ~quoted() { os().in_quote = false; }
+    } inside;
     for (;;) {
       ch = nextChar();
       if (ch < 0) {  // the quote is never closed
@@ -442,9 +449,12 @@ void ddos_token(ddos_tok &tok) {
         break;
       }
       if (ch == '"') {
+        // A split right after the closing quote still ends the text.
+        os().in_quote = false;
         const int nx = nextChar();
         if (nx == ' ' || nx < 0) break;
         if (nx == '"') {
+          os().in_quote = true;
           put('"');
           continue;
         }

@@ -55,9 +55,8 @@ void unmetaOne(const ddty_rec &t) {
   ddos_output("dict_release ;\n\n");
 }
 
-// The objects of a type in the unload script: they come with the object
-// commands; nothing is written yet.
-void unloadObjects(const ddty_rec &) {}
+// The objects of a type in the unload script, as "obje_put" commands.
+void unloadObjects(const ddty_rec &t) { ddob_unload(t.id); }
 
 const ddty_rec *knownType(const std::string &name, int sub) {
   const ddty_rec *t = ddty_ref_type(name);
@@ -276,11 +275,17 @@ void ddty_unload(const std::string &name) {
   unloadObjects(*t);
 }
 
-// The object listing of "dict_list" comes with the object line layouts;
-// a known type lists nothing yet.
-void ddty_list_all() {}
+// The "dict_list" report of every type, or of one.
+void ddty_list_all() {
+  for (const ddty_rec &t : types()) {
+    ddob_list_obj(t.id);
+    if (failed()) return;
+  }
+}
 
-void ddty_list(const std::string &name) { knownType(name, 2100); }
+void ddty_list(const std::string &name) {
+  if (const ddty_rec *t = knownType(name, 2100)) ddob_list_obj(t->id);
+}
 
 // --- type commands --------------------------------------------------------------
 

@@ -226,7 +226,7 @@ void linesToLines(int32_t type_id, const ddat_rec &o, const ddat_rec &nw) {
   int16_t state = 0;
   for (;;) {
     int32_t id = 0;
-    ddsql026(state, id, type_id);
+    ddsql026(state, id, type_id, nullptr);
     if (failed()) return step(3110);
     if (state == 2) break;
     objects.push_back(id);

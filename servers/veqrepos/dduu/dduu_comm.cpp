@@ -242,7 +242,10 @@ void selection(int n) { ddcomm_unlist3(n, "sel_cnt", "attr_name", "operator", "o
 void textOrForm(int n) {
   int type = 0;
   if (par(n, type) && type == UPS_T_TLV) {
+    // A buffer without a form count gives its attribute (or an empty one),
+    // so that the format keeps its place.
     if (peek(n, "attr_cnt")) ddcomm_unlist_attr(n, "attr_cnt", "form_attr");
+    else ddcomm_unbuffer(n, 3, "attribute", nullptr);
   } else {
     ddcomm_unitem(n);
   }
@@ -388,8 +391,9 @@ void ddcomm_layout(int code) {
       int type = 0;
       if (!failed() && par(5, type) && type == UPS_T_TLV) {
         if (code == 31) {
-          if (peek(5, "attribute")) ddcomm_unbuffer(5, 3, "attribute", nullptr);
-          else if (peek(5, "attr_cnt")) ddcomm_unlist_attr(5, "attr_cnt", "form_attr");
+          // The form count, or the attribute (empty when not given).
+          if (peek(5, "attr_cnt")) ddcomm_unlist_attr(5, "attr_cnt", "form_attr");
+          else ddcomm_unbuffer(5, 3, "attribute", nullptr);
           ddcomm_unbuffer(5, 3, "format", nullptr);
         }
         selection(5);

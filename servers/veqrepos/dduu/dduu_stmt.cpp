@@ -385,17 +385,3 @@ void ddsql040(const ddse_rec &s) {
   change("DELETE FROM " + own() + "sess WHERE node_name = " + q(s.node), 10, 4000);
   if (!failed()) d.clean_sess = 1;
 }
-
-// --- objects ----------------------------------------------------------------------
-
-void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id) {
-  const dd_dbs &d = dd_db();
-  const std::string where = " WHERE o.type_id = " + num(type_id) + " AND o.obje_name IS NOT NULL";
-  std::string declare = "DECLARE cursor026 CURSOR for SELECT o.obje_id, o.type_id, o.obje_name FROM ";
-  if (d.kind == DBS_INFORMIX) declare += "obj o" + where;
-  else declare += own() + "obj o" + where + " ORDER BY o.type_id, o.obje_name ";
-  if (!ddsql_reader(state, "cursor026", declare, {2603, 2601, 2602, 2604, 2606, 2605})) return;
-  int32_t type = 0;
-  std::string name;
-  if (field("obje_id", 2607, obje_id) && field("type_id", 2608, type)) text("obje_name", 2609, name);
-}

@@ -44,14 +44,7 @@ class Columns : public ::testing::Test {
   }
   // Metadata in memory, as loaded: attributes and types with their ids.
   ddat_rec &attr(int32_t id, const std::string &name, const std::string &datatype) {
-    ddat_rec a;
-    a.id = id;
-    a.name = name;
-    a.datatype = datatype;
-    ddda_chk_attr(a);
-    std::list<ddat_rec>::iterator at;
-    ddat_name_lookup(name, at);
-    return *c.attributes.insert(at, a);
+    return rtest::memAttr(id, name, datatype);
   }
   ddty_rec &type(int32_t id, const std::string &name) {
     ddty_rec t;

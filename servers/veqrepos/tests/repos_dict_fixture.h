@@ -169,6 +169,22 @@ class Dict : public ::testing::TestWithParam<std::string> {
       if (!l.empty()) out.insert(l);
     return out;
   }
+  // A request that must succeed.
+  RReply ok(const std::vector<std::string> &request) {
+    RReply r = repos(request);
+    EXPECT_EQ(r.sr, 0) << request[0] << " " << (request.size() > 1 ? request[1] : "") << ": " << r.s("component")
+                       << " " << r.s("DatabaseError");
+    return r;
+  }
+  // Statements of the back end's own client on the dictionary's tables: '%'
+  // stands for the tables' schema.
+  std::string sql(std::string text) {
+    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, srv_->pg() ? "veqrepos." : "");
+    return tool(text);
+  }
+  void attr(const std::string &name, const std::string &datatype) {
+    ok({"attr_put", "{attr_name=" + name + ",datatype=" + datatype + ",attr_option=}"});
+  }
   void create() {
     ASSERT_EQ(repos({"dict_lock"}).sr, 0);
     const RReply r = repos({"dict_create"});

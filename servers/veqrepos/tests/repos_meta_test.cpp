@@ -12,13 +12,6 @@ namespace {
 
 class Meta : public Dict {
  protected:
-  // A request that must succeed.
-  RReply ok(const std::vector<std::string> &request) {
-    RReply r = repos(request);
-    EXPECT_EQ(r.sr, 0) << request[0] << " " << (request.size() > 1 ? request[1] : "") << ": " << r.s("component")
-                       << " " << r.s("DatabaseError");
-    return r;
-  }
   // The entries base[1], base[2], ... of a reply.
   static std::vector<std::string> list(const RReply &r, const std::string &base) {
     std::vector<std::string> out;
@@ -31,9 +24,6 @@ class Meta : public Dict {
   std::vector<std::string> types() { return list(ok({"type_get", "retd"}), "type_name"); }
   std::vector<std::string> tatts(const std::string &t) { return list(ok({"tatt_get", "retd", t}), "attr_name"); }
   std::vector<std::string> trels(const std::string &t) { return list(ok({"trel_get", "retd", t}), "trel_name"); }
-  void attr(const std::string &name, const std::string &datatype) {
-    ok({"attr_put", "{attr_name=" + name + ",datatype=" + datatype + ",attr_option=}"});
-  }
   // The columns of a table in their order, "name type", typed alike on
   // both back ends.
   std::string columns(const std::string &t) {
@@ -44,12 +34,6 @@ class Meta : public Dict {
           "information_schema.columns where table_schema = 'veqrepos' and table_name = '" +
           t + "' order by ordinal_position");
     return tool("select name || ' ' || replace(lower(type), 'integer', 'int') from pragma_table_info('" + t + "')");
-  }
-  // Statements of the back end's own client on the dictionary's tables: '%'
-  // stands for the tables' schema.
-  std::string sql(std::string text) {
-    for (std::size_t at; (at = text.find('%')) != std::string::npos;) text.replace(at, 1, srv_->pg() ? "veqrepos." : "");
-    return tool(text);
   }
   // Objects 10, 11 and 12 of type 1.
   void objects() {

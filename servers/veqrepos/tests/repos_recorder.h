@@ -31,6 +31,18 @@ inline void serverContext() {
   ddse_activate();
 }
 
+// An attribute in the context's memory, as loaded, with its id.
+inline ddat_rec &memAttr(int32_t id, const std::string &name, const std::string &datatype) {
+  ddat_rec a;
+  a.id = id;
+  a.name = name;
+  a.datatype = datatype;
+  ddda_chk_attr(a);
+  std::list<ddat_rec>::iterator at;
+  ddat_name_lookup(name, at);
+  return *dd_ctx().attributes.insert(at, a);
+}
+
 struct Scripted {
   std::string prefix;
   ddupx_reply reply;
