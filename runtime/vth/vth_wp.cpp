@@ -514,9 +514,20 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_BUTTON1DBLCLK:
       return fallThrough(hwnd, msg, mp1, mp2, click(ls, msg, mp1));
     case WM_BUTTON2DOWN:
-    case WM_BUTTON2DBLCLK:
-      if (ls == g->current) queueRaw(2);
+    case WM_BUTTON2DBLCLK: {
+      // The right-mouse subroutine may take the click (2); else, on the
+      // current window, it confirms the list box's entry (the pop-up list's
+      // when one is open) or becomes key event 27 1 2.
+      int type = 0, value = 0;
+      if (evt_rightMouseClick(&type, &value) == 2 || ls != g->current) return 0;
+      if (ls->listBox != 0) {
+        const uint32_t id = ls->popupShown != 0 ? 6000 : 5000;
+        pm_postMsg(ls->client, WM_CONTROL, static_cast<PM_MP>(id | LN_ENTER << 16), 0);
+      } else {
+        queueRaw(2);
+      }
       return 0;
+    }
     case WM_MOUSEMOVE:
       ls->ptrX = lo(mp1);
       ls->ptrY = hi(mp1);

@@ -338,4 +338,20 @@ TEST_F(VthWp, SystemMenusShowTheSystemMenuBitmap) {
   EXPECT_EQ(top.hItem, pm_querySysBitmap(SBMP_SYSMENU));
 }
 
+TEST_F(VthWp, RightButtonOnTheCurrentWindow) {
+  VTH_LS *other = open();
+  VTH_LS *ls = open();
+  ASSERT_EQ(vth_glob()->current, ls);
+  // Without a list box: key event 27 1 2; on another window nothing.
+  pm_sendMsg(ls->client, WM_BUTTON2DOWN, 0, 0);
+  pm_sendMsg(other->client, WM_BUTTON2DOWN, 0, 0);
+  EXPECT_EQ(drainQueue(), "\x1b\x01\x02");
+  // With one: its entry is confirmed as by Enter.
+  ls->listBox = listBox(ls, 5000, 1);
+  pm_sendMsg(ls->client, WM_BUTTON2DBLCLK, 0, 0);
+  vth_peek();
+  EXPECT_EQ(drainQueue(), "\x1c\x08\x18");
+  ls->listBox = 0;
+}
+
 }  // namespace
