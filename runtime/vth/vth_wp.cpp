@@ -631,8 +631,12 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return fallThrough(hwnd, msg, mp1, mp2, pointerOver(ls));
     case WM_INITMENU:
     case WM_MENUSELECT:
-    case WM_MENUEND:
-      return menuMessage(ls, msg, mp1, mp2);
+    case WM_MENUEND: {
+      // The menus belong to the window owning the active pull-down: with a
+      // popup menu open (state 2) the current window's, at the pointer (3) none.
+      VTH_LS *owner = ls->popupShown == 2 ? g->current : ls->popupShown == 3 ? nullptr : ls;
+      return owner != nullptr ? menuMessage(owner, msg, mp1, mp2) : pm_defWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_MOVE: {
       // Frame positions, unless minimised.
       PM_SWP swp{};

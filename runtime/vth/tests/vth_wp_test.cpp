@@ -293,6 +293,12 @@ TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
   choose(2, 1);
   choose(1, 1);
   EXPECT_EQ(drainQueue(), "\x1c\x04" "A");
+  // A popup menu at the pointer owns the menu messages: the action bar's
+  // items choose nothing meanwhile.
+  prim_->popupShown = 3;
+  choose(1, 1);
+  EXPECT_EQ(drainQueue(), "");
+  prim_->popupShown = 0;
   vth_glob()->menuEvent = 12;
   g_menuEvents = 0;
   vth_evme_setCallbacks(recordEvent, nullptr, nullptr);
