@@ -1,5 +1,7 @@
 // Input and screen changes reported by the back ends (and injected by
 // tests), turned into messages on the threads that own the windows.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "pm_internal.h"
@@ -82,21 +84,43 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   if (!t || !t->q) return;
   PM_POINT o = origin_of(t);
   PM_MP mp1 = static_cast<uint16_t>(x - o.x) | static_cast<PM_MP>(static_cast<uint16_t>(y - o.y)) << 16;
-  if (is_button_down(msg)) {
-    // The window is asked with WM_HITTEST first (it sees which window is
-    // active before the click); then the click activates the top-level
-    // window it lands in, before the click itself is handled.
-    window *top = top_of(t);
-    PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
-    run_on(t->q, [target, mp1, th] {
-      pm_sendMsg(target, WM_HITTEST, mp1, 0);
-      if (!th) return;
+  PM_MP mp2 = static_cast<PM_MP>(kc) << 16;
+  if (!is_button_down(msg)) {
+    post_local(t, msg, mp1, mp2);
+    return;
+  }
+  // The window is asked with WM_HITTEST first (it sees which window is
+  // active before the click). HT_DISCARD drops the click, HT_ERROR drops
+  // it with the alarm; otherwise the click activates the top-level window
+  // it lands in and is then delivered. The click waits in its place in the
+  // queue while the owner thread decides (it runs the hit test before it
+  // takes any posted message).
+  window *top = top_of(t);
+  PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
+  static std::atomic<uint64_t> holds{0};
+  const uint64_t hold = ++holds;
+  const std::shared_ptr<queue> q = t->q;
+  std::lock_guard ql(q->mu);
+  if (!q->alive) return;
+  q->posted.push_back(posted_msg{make_msg(target, msg, mp1, mp2), false, hold});
+  q->actions.push_back([q, target, mp1, th, hold] {
+    const auto hit = static_cast<int32_t>(pm_sendMsg(target, WM_HITTEST, mp1, 0));
+    const bool drop = hit == HT_DISCARD || hit == HT_ERROR;
+    if (hit == HT_ERROR) pm_alarm();
+    if (!drop && th) {
       const PM_MR chosen = pm_sendMsg(th, WM_QUERYFOCUSCHAIN, QFC_SELECTACTIVE, th);
       pm_setActiveWindow(chosen != 0 ? static_cast<PM_HWND>(chosen) : th);
-    });
-  }
-  PM_MP mp2 = static_cast<PM_MP>(kc) << 16;
-  post_local(t, msg, mp1, mp2);
+    }
+    std::lock_guard lk(q->mu);
+    auto it = std::find_if(q->posted.begin(), q->posted.end(), [hold](const posted_msg &p) { return p.hold == hold; });
+    if (it == q->posted.end()) return;
+    if (drop)
+      q->posted.erase(it);
+    else
+      it->hold = 0;
+    q->cv.notify_all();
+  });
+  q->cv.notify_all();
 }
 
 void back_key(uint16_t flags, uint8_t repeat, uint8_t scan, uint16_t ch, uint16_t vk) {

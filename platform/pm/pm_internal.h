@@ -58,6 +58,9 @@ struct timer {
 struct posted_msg {
   PM_QMSG m;
   bool keyboard = false;
+  // Non-zero while a hit test on the owner thread decides whether this
+  // button press is delivered: it is not taken until then.
+  uint64_t hold = 0;
 };
 
 // The message queue of one thread.
@@ -181,6 +184,8 @@ PM_RECT rect_union(const PM_RECT &a, const PM_RECT &b);
 
 // ---- Messages ----
 // Posts to the queue of a window of this process (any thread).
+// A message for the queue, stamped with the time and the pointer position.
+PM_QMSG make_msg(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2);
 bool post_local(window *w, uint32_t msg, PM_MP mp1, PM_MP mp2);  // core().mu held
 // Keyboard input for the thread of w (core().mu held); see posted_msg.
 bool post_key(window *w, PM_MP mp1, PM_MP mp2);

@@ -24,11 +24,6 @@
 #include "veq/kernel/sigqueue.h"
 
 namespace veq::pm {
-namespace {
-
-thread_local std::shared_ptr<queue> t_queue;
-thread_local PM_HAB t_hab = 0;
-thread_local int t_in_send = 0;
 
 PM_QMSG make_msg(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   PM_QMSG m;
@@ -40,6 +35,13 @@ PM_QMSG make_msg(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   m.ptl = core().pointer();
   return m;
 }
+
+namespace {
+
+thread_local std::shared_ptr<queue> t_queue;
+thread_local PM_HAB t_hab = 0;
+thread_local int t_in_send = 0;
+
 
 PM_MR call_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   PM_WNDPROC proc;
@@ -214,7 +216,7 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
         }
         if (route.to) it->m.hwnd = route.to;
       }
-      if (!match(it->m)) {
+      if (it->hold != 0 || !match(it->m)) {
         ++it;
         continue;
       }

@@ -144,6 +144,13 @@ void adjust(VTH_LS *ls, bool cols, int32_t d, int32_t at, bool scrollPart) {
     a.virt += d;
   }
   if (a.virt < 0) a.virt = 0;
+  // A removal that leaves the origin beyond the grid's end brings the end
+  // of the grid into view.
+  const int32_t most = std::max(0, a.virt - a.used);
+  if (d < 0 && a.first > most) {
+    a.first = most;
+    if (placed) pm_invalidateRect(ls->client, nullptr, 0);
+  }
 }
 
 }  // namespace

@@ -535,9 +535,20 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_BUTTON1DBLCLK:
       return fallThrough(hwnd, msg, mp1, mp2, click(ls, msg, mp1));
     case WM_BUTTON2DOWN:
-    case WM_BUTTON2DBLCLK:
-      if (ls == g->current) queueRaw(2);
+    case WM_BUTTON2DBLCLK: {
+      // The right-mouse subroutine may take the click (2); else, on the
+      // current window, it confirms the list box's entry (the pop-up list's
+      // when one is open) or becomes key event 27 1 2.
+      int type = 0, value = 0;
+      if (evt_rightMouseClick(&type, &value) == 2 || ls != g->current) return 0;
+      if (ls->listBox != 0) {
+        const uint32_t id = ls->popupShown != 0 ? 6000 : 5000;
+        pm_postMsg(ls->client, WM_CONTROL, static_cast<PM_MP>(id | LN_ENTER << 16), 0);
+      } else {
+        queueRaw(2);
+      }
       return 0;
+    }
     case WM_MOUSEMOVE:
       ls->ptrX = lo(mp1);
       ls->ptrY = hi(mp1);
@@ -642,8 +653,12 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return fallThrough(hwnd, msg, mp1, mp2, pointerOver(ls));
     case WM_INITMENU:
     case WM_MENUSELECT:
-    case WM_MENUEND:
-      return menuMessage(ls, msg, mp1, mp2);
+    case WM_MENUEND: {
+      // The menus belong to the window owning the active pull-down: with a
+      // popup menu open (state 2) the current window's, at the pointer (3) none.
+      VTH_LS *owner = ls->popupShown == 2 ? g->current : ls->popupShown == 3 ? nullptr : ls;
+      return owner != nullptr ? menuMessage(owner, msg, mp1, mp2) : pm_defWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_MOVE: {
       // Frame positions, unless minimised.
       PM_SWP swp{};

@@ -318,6 +318,51 @@ TEST_F(CtlFrame, TheSystemMenuGlyphIsTheSystemMenuBitmap) {
   pm_destroyWindow(f);
 }
 
+int32_t g_hitAnswer = HT_NORMAL;
+std::vector<uint32_t> g_buttons;
+PM_MR hit_client(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_HITTEST) return static_cast<PM_MR>(g_hitAnswer);
+  if (msg >= WM_BUTTON1DOWN && msg <= WM_BUTTON1DBLCLK) g_buttons.push_back(msg);
+  return pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(CtlFrame, HitTestAnswersDecideWhetherAClickCounts) {
+  ASSERT_EQ(pm_registerClass(hab, "HitClient", hit_client, 0, 0), 1);
+  uint32_t fcf = FCF_TITLEBAR | FCF_BORDER;
+  PM_HWND client = 0;
+  PM_HWND f = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "HitClient", "Till", 0, 7, &client);
+  ASSERT_NE(f, 0u);
+  pm_setWindowPos(f, 0, 300, 300, 200, 150, SWP_MOVE | SWP_SIZE);
+  PM_HWND other = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, "HitClient", "Other", 0, 7, nullptr);
+  pm_setWindowPos(other, 0, 20, 20, 100, 100, SWP_MOVE | SWP_SIZE);
+  struct Case {
+    int32_t answer;
+    bool counts;
+    int32_t alarms;
+  };
+  const Case cases[] = {{HT_NORMAL, true, 0}, {HT_TRANSPARENT, true, 0}, {HT_DISCARD, false, 0}, {HT_ERROR, false, 1}};
+  for (const Case &c : cases) {
+    pm_setActiveWindow(other);
+    drain();
+    g_hitAnswer = c.answer;
+    g_buttons.clear();
+    const int32_t alarms = pm_headlessAlarms();
+    pm_headlessMouse(WM_BUTTON1DOWN, 350, 340, 0);
+    pm_headlessMouse(WM_BUTTON1UP, 350, 340, 0);
+    drain();
+    // The press keeps its place before the release; a dropped press
+    // activates nothing.
+    EXPECT_EQ(g_buttons, c.counts ? (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP})
+                                  : (std::vector<uint32_t>{WM_BUTTON1UP}))
+        << c.answer;
+    EXPECT_EQ(pm_queryActiveWindow(), c.counts ? f : other) << c.answer;
+    EXPECT_EQ(pm_headlessAlarms() - alarms, c.alarms) << c.answer;
+  }
+  g_hitAnswer = HT_NORMAL;
+  pm_destroyWindow(other);
+  pm_destroyWindow(f);
+}
+
 TEST_F(CtlFrame, StaticControls) {
   PM_HWND t = make(WC_STATIC, "Name:", SS_TEXT | DT_LEFT | DT_VCENTER, 10, 10, 100, 20, 90);
   PM_HWND r = make(WC_STATIC, "", SS_FGNDRECT, 120, 10, 20, 20, 91);

@@ -197,6 +197,26 @@ TEST_F(VthLs, FixedRowsGrowAWindowTooSmallForThem) {
   EXPECT_EQ(row(small, 3), "L03");
 }
 
+TEST_F(VthLs, RemovingLinesBelowAScrolledViewBringsTheEndIntoView) {
+  VTH_LS *ls = open(20, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 8, 20), nullptr);
+  const int32_t used = ls->visLines - ls->extraLines - ls->extra2Lines;
+  ls->firstLine = 20 - used;  // the last lines in view
+  pm_invalidateRect(ls->client, nullptr, 0);
+  pm_updateWindow(ls->client);
+  vth_adls(ls, -5, 0, 14, 0);
+  EXPECT_EQ(ls->virtLines, 15);
+  EXPECT_EQ(ls->firstLine, 15 - used);
+  pm_updateWindow(ls->client);
+  char last[8];
+  std::snprintf(last, sizeof last, "L%02d", 14);
+  EXPECT_EQ(row(ls, used - 1), last);
+  // Removing lines far from the end leaves a fitting origin alone.
+  ls->firstLine = 2;
+  vth_adls(ls, -1, 0, 0, 0);
+  EXPECT_EQ(ls->firstLine, 2);
+}
+
 TEST_F(VthLs, InsertAndRemoveColumnsKeepTheFixedColumnsAtTheirEdges) {
   VTH_LS *ls = vth_opls("Cols", 3, 20, 0, 0, VTH_KIND_TEXT, letterCols, 0, 0, 0);
   ASSERT_NE(ls, nullptr);

@@ -293,6 +293,12 @@ TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
   choose(2, 1);
   choose(1, 1);
   EXPECT_EQ(drainQueue(), "\x1c\x04" "A");
+  // A popup menu at the pointer owns the menu messages: the action bar's
+  // items choose nothing meanwhile.
+  prim_->popupShown = 3;
+  choose(1, 1);
+  EXPECT_EQ(drainQueue(), "");
+  prim_->popupShown = 0;
   vth_glob()->menuEvent = 12;
   g_menuEvents = 0;
   vth_evme_setCallbacks(recordEvent, nullptr, nullptr);
@@ -336,6 +342,22 @@ TEST_F(VthWp, SystemMenusShowTheSystemMenuBitmap) {
   ASSERT_NE(pm_sendMsg(bar, MM_QUERYITEM, static_cast<PM_MP>(SC_SYSMENU | 1u << 16), reinterpret_cast<PM_MP>(&top)), 0);
   EXPECT_NE(top.afStyle & MIS_BITMAP, 0);
   EXPECT_EQ(top.hItem, pm_querySysBitmap(SBMP_SYSMENU));
+}
+
+TEST_F(VthWp, RightButtonOnTheCurrentWindow) {
+  VTH_LS *other = open();
+  VTH_LS *ls = open();
+  ASSERT_EQ(vth_glob()->current, ls);
+  // Without a list box: key event 27 1 2; on another window nothing.
+  pm_sendMsg(ls->client, WM_BUTTON2DOWN, 0, 0);
+  pm_sendMsg(other->client, WM_BUTTON2DOWN, 0, 0);
+  EXPECT_EQ(drainQueue(), "\x1b\x01\x02");
+  // With one: its entry is confirmed as by Enter.
+  ls->listBox = listBox(ls, 5000, 1);
+  pm_sendMsg(ls->client, WM_BUTTON2DBLCLK, 0, 0);
+  vth_peek();
+  EXPECT_EQ(drainQueue(), "\x1c\x08\x18");
+  ls->listBox = 0;
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ enum : uint32_t {
                                 // pm_setWindowPos); the procedure may change it
   WM_HITTEST = 0x000C,   // sent before a button goes down, before the click activates
                          // the window; mp1 the position as in mouse messages; the
-                         // answer is not used (the default gives HT_NORMAL)
+                         // answer HT_DISCARD or HT_ERROR drops the click (the default
+                         // gives HT_NORMAL)
   WM_ACTIVATE = 0x000D,  // to top-level windows: mp1 1 active / 0 inactive, mp2 the window
   WM_SETFOCUS = 0x000F,  // mp1 the other window, mp2 1 gaining / 0 losing
   WM_FOCUSCHANGE = 0x0043,  // to the top-level windows whose focus changes, before
@@ -99,9 +100,9 @@ enum : uint32_t {
 // click that activates a top-level frame asks it first (QFC_SELECTACTIVE)
 // and activates the window it names.
 enum : uint32_t { QFC_NEXTINCHAIN = 1, QFC_ACTIVE = 2, QFC_FRAME = 3, QFC_SELECTACTIVE = 4, QFC_PARTOFCHAIN = 5 };
-// Answers to WM_HITTEST: HT_NORMAL lets the mouse message through; the
-// others (the pointer passes to what lies below, the message is dropped,
-// the message is refused) are the callers' own answers.
+// Answers to WM_HITTEST: HT_NORMAL lets the button message through,
+// HT_DISCARD drops it, HT_ERROR drops it and sounds the alarm; neither
+// activates anything. HT_TRANSPARENT is taken as HT_NORMAL.
 enum : int32_t { HT_NORMAL = 0, HT_TRANSPARENT = -1, HT_DISCARD = -2, HT_ERROR = -3 };
 
 // Flags of WM_CHAR (low word of mp1).
