@@ -18,28 +18,96 @@
 
 #include "tlv_int.h"
 
-void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit) {
+namespace {
+
+// x % d by a multiplication with a reciprocal of d (d > 0), exact for every
+// 32-bit x. The reciprocal of the last slot count used is kept per thread:
+// a division costs more than the rest of a short probe.
+uint32_t modSlots(uint32_t x, uint32_t d) {
+  thread_local uint32_t lastD = 0;
+  thread_local uint64_t recip = 0;
+  if (d != lastD) {
+    recip = UINT64_MAX / d + 1;
+    lastD = d;
+  }
+  const uint64_t low = recip * x;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
+}
+
+// The home slot of a name (tlv_csgn(name, 0, slots)) and its length, in one
+// pass over the name.
+uint32_t homeSlot(const char *name, uint32_t slots, size_t *n) {
+  uint16_t sum = 0;
+  const auto *p = reinterpret_cast<const unsigned char *>(name);
+  const unsigned char *q = p;
+  for (; *q; ++q) sum = static_cast<uint16_t>(sum + *q * *q);
+  *n = static_cast<size_t>(q - p);
+  return modSlots(static_cast<uint16_t>(static_cast<uint32_t>(sum) * sum), slots);
+}
+
+uint64_t load8(const uint8_t *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+uint32_t load4(const uint8_t *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The name field at f (room bytes inside the item) holds exactly name (n
+// characters): its n characters and the NUL behind them are compared a word
+// at a time, the last word overlapping the one before it, so that a
+// mismatch anywhere costs one branch. Both sides have n + 1 bytes to read.
+inline bool sameName(const uint8_t *f, uint32_t room, const char *name, size_t n) {
+  if (room < n + 1) return false;
+  const auto *w = reinterpret_cast<const uint8_t *>(name);
+  const size_t m = n + 1;
+  if (m >= 8) {
+    uint64_t diff = load8(f + m - 8) ^ load8(w + m - 8);
+    for (size_t i = 0; i + 8 < m; i += 8) diff |= load8(f + i) ^ load8(w + i);
+    return diff == 0;
+  }
+  if (m >= 4) return ((load4(f) ^ load4(w)) | (load4(f + m - 4) ^ load4(w + m - 4))) == 0;
+  for (size_t i = 0; i < m; ++i)
+    if (f[i] != w[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit, size_t *nameLen) {
   *hit = nullptr;
   TLV_BIDROOT *r = tlv_root(h->ctx);
   if (r && r->statOn) ++r->searches;
   const uint32_t slots = h->slots;
   const uint8_t *table = h->start + 4;
-  const size_t n = std::strlen(name);
   const uint32_t front = static_cast<uint32_t>(h->dynamic - h->start);
+  size_t n = 0;
   if (slots && 4 + 2 * slots <= front) {
-    uint32_t i = static_cast<uint32_t>(tlv_csgn(name, 0, static_cast<int>(slots)));
-    for (uint32_t k = 0; k < slots; ++k, i = (i + 1) % slots) {
-      uint32_t off = tlv_be16(table + 2 * i);
+    uint32_t i = homeSlot(name, slots, &n);
+    for (uint32_t k = 0; k < slots; ++k) {
+      const uint32_t off = tlv_be16(table + 2 * i);
       if (off == 0) break;
+      if (++i == slots) i = 0;
       if ((off & 1) || off >= front) continue;
       uint8_t *p = h->start + off;
-      uint32_t len = tlv_okLen(p, h->dynamic);
-      if (len && tlv_nameIs(p, len, name, n)) {
+      // A sound named item inside the front area whose name is the one
+      // looked for.
+      if (!(p[0] & 0x08) || front - off < 4) continue;
+      const uint32_t len = tlv_be16(p + 2);
+      if (len < 4 || len > front - off) continue;
+      if (sameName(p + 4, len - 4, name, n)) {
         *hit = p;
+        if (nameLen) *nameLen = n;
         return;
       }
     }
+  } else {
+    n = std::strlen(name);
   }
+  if (nameLen) *nameLen = n;
   if (r && r->statOn) ++r->misses;
 }
 
