@@ -66,6 +66,12 @@ int dnp_disconnect(DNP_CONN **conn);
 int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count);
 int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
                   int32_t exchRetries);
+// Consecutive pieces of one block of bytes: `pieces` pieces of sizes[0],
+// sizes[1] ... bytes, each its own pipe message as dnp_write_tmo would send
+// it, handed to the pipe together (one gathered write where the socket takes
+// it all). The time-out bounds them together. 0, -42 or -41.
+int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, int32_t pieces,
+                     int32_t exchTimeout, int32_t exchRetries);
 // conn null on a server: the next message from any client. *partner is set
 // to the record read from (or found closed), or null.
 // A server reads only a client whose next piece is all there (or, after
