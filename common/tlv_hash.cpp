@@ -34,15 +34,63 @@ uint32_t modSlots(uint32_t x, uint32_t d) {
   return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d) >> 64);
 }
 
-// The home slot of a name (tlv_csgn(name, 0, slots)) and its length, in one
-// pass over the name.
-uint32_t homeSlot(const char *name, uint32_t slots, size_t *n) {
-  uint16_t sum = 0;
+// Fingerprint of a name in a probe cache entry: a rotate-and-xor over its
+// characters (no multiplication in the chain), mixed once at the end; never
+// 0, which marks a slot whose item was not a sound named item when the
+// cache was built.
+inline uint32_t fpStep(uint32_t f, unsigned char c) { return (f << 5 | f >> 27) ^ c; }
+inline uint32_t fingerprint(uint32_t f) { return 0x80 | ((f * 0x9E3779B1u) >> 25); }
+
+// The home slot of a name (tlv_csgn(name, 0, slots)), its length and its
+// fingerprint, in one pass over the name. The sum of squares is kept in 32
+// bits and cut to 16 at the end, which gives the same sum.
+uint32_t homeSlot(const char *name, uint32_t slots, size_t *n, uint32_t *fp) {
+  uint32_t sum = 0, f = 0;
   const auto *p = reinterpret_cast<const unsigned char *>(name);
   const unsigned char *q = p;
-  for (; *q; ++q) sum = static_cast<uint16_t>(sum + *q * *q);
+  for (; *q; ++q) {
+    const uint32_t c = *q;
+    sum += c * c;
+    f = fpStep(f, *q);
+  }
   *n = static_cast<size_t>(q - p);
-  return modSlots(static_cast<uint16_t>(static_cast<uint32_t>(sum) * sum), slots);
+  *fp = fingerprint(f);
+  sum &= 0xFFFF;
+  return modSlots((sum * sum) & 0xFFFF, slots);
+}
+
+// The sound named item at offset off of the front area, or NULL.
+inline uint8_t *namedAt(TLV_ADM *h, uint32_t off, uint32_t front, uint32_t *len) {
+  if ((off & 1) || off >= front || front - off < 4) return nullptr;
+  uint8_t *p = h->start + off;
+  if (!(p[0] & 0x08)) return nullptr;
+  *len = tlv_be16(p + 2);
+  return *len >= 4 && *len <= front - off ? p : nullptr;
+}
+
+// The probe cache of h, built now when it is missing or made for other
+// memory; NULL when memory fails (lookups then read every item they meet).
+const uint32_t *probeCache(TLV_ADM *h, uint32_t slots, uint32_t front) {
+  if (h->hashCache && h->hashFor == h->start && h->hashSlots == slots) return h->hashCache;
+  tlv_hashDrop(h);
+  auto *c = static_cast<uint32_t *>(commem(h->ctx, sizeof(uint32_t) * slots));
+  if (!c) return nullptr;
+  const uint8_t *table = h->start + 4;
+  for (uint32_t i = 0; i < slots; ++i) {
+    const uint32_t off = tlv_be16(table + 2 * i);
+    uint32_t len = 0, tag = 0;
+    if (const uint8_t *p = namedAt(h, off, front, &len)) {
+      uint32_t f = 0;
+      uint32_t k = 4;
+      for (; k < len && p[k]; ++k) f = fpStep(f, p[k]);
+      if (k < len) tag = fingerprint(f);  // the name ends inside the item
+    }
+    c[i] = off << 16 | tag;
+  }
+  h->hashCache = c;
+  h->hashFor = h->start;
+  h->hashSlots = static_cast<uint16_t>(slots);
+  return c;
 }
 
 uint64_t load8(const uint8_t *p) {
@@ -86,19 +134,20 @@ void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit, size_t *nameLen) {
   const uint32_t front = static_cast<uint32_t>(h->dynamic - h->start);
   size_t n = 0;
   if (slots && 4 + 2 * slots <= front) {
-    uint32_t i = homeSlot(name, slots, &n);
+    uint32_t fp = 0;
+    uint32_t i = homeSlot(name, slots, &n, &fp);
+    const uint32_t *cache = probeCache(h, slots, front);
     for (uint32_t k = 0; k < slots; ++k) {
       const uint32_t off = tlv_be16(table + 2 * i);
       if (off == 0) break;
+      const uint32_t at = i;
       if (++i == slots) i = 0;
-      if ((off & 1) || off >= front) continue;
-      uint8_t *p = h->start + off;
-      // A sound named item inside the front area whose name is the one
-      // looked for.
-      if (!(p[0] & 0x08) || front - off < 4) continue;
-      const uint32_t len = tlv_be16(p + 2);
-      if (len < 4 || len > front - off) continue;
-      if (sameName(p + 4, len - 4, name, n)) {
+      // An item of another name, as the cache knows the slot: not read.
+      // (A slot that no longer holds the offset cached is read.)
+      if (cache && (cache[at] >> 16) == off && (cache[at] & 0xFF) && (cache[at] & 0xFF) != fp) continue;
+      uint32_t len = 0;
+      uint8_t *p = namedAt(h, off, front, &len);
+      if (p && sameName(p + 4, len - 4, name, n)) {
         *hit = p;
         if (nameLen) *nameLen = n;
         return;
@@ -109,6 +158,13 @@ void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit, size_t *nameLen) {
   }
   if (nameLen) *nameLen = n;
   if (r && r->statOn) ++r->misses;
+}
+
+void tlv_hashDrop(TLV_ADM *h) {
+  if (h->hashCache) comfree(h->ctx, h->hashCache);
+  h->hashCache = nullptr;
+  h->hashFor = nullptr;
+  h->hashSlots = 0;
 }
 
 extern "C" {
@@ -179,6 +235,7 @@ int tlv_dfdecl(TLV_ADM *h) {
   if (!h) return 90;
   h->flags &= static_cast<uint16_t>(~TLV_F_INDEXED);
   tlv_hintDrop(h);
+  tlv_hashDrop(h);
   h->dynamic = h->start;
   return 0;
 }

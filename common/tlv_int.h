@@ -144,6 +144,8 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
 // (a deleted one included) or NULL on a miss; *nameLen, when given, to the
 // length of name.
 void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit, size_t *nameLen = nullptr);
+// Frees the probe cache of the front index (TLV_ADM::hashCache).
+void tlv_hashDrop(TLV_ADM *h);
 // Marks the item at p deleted as the delete operations do; returns whether it
 // was marked (an unnamed item of an indexed front area is not).
 bool tlv_mark(TLV_ADM *h, uint8_t *p);

@@ -131,6 +131,31 @@ TEST_F(TlvHash, ProbeTellsNamesApartAsTheWalkDoes) {
   tlv_close(h);
 }
 
+// A handle loaded again and again, with other names at the same offsets
+// each time (its memory may be the same as two loads before), answers from
+// what it holds now: the names of the current load are found, those of the
+// one before are not.
+TEST_F(TlvHash, LookupsFollowEachLoad) {
+  const Bytes first = indexed(8, {{"alpha", "1"}, {"bravo", "2"}, {"cobra", "3"}});
+  const Bytes second = indexed(8, {{"delta", "4"}, {"eagle", "5"}, {"fable", "6"}});
+  TLV_ADM *h = load(first);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const bool odd = round % 2;
+    const Bytes &image = odd ? second : first;
+    ASSERT_EQ(tlv_hmv(image.data(), static_cast<int32_t>(image.size()), nullptr, 1, h), 0);
+    const char *const mine[] = {odd ? "delta" : "alpha", odd ? "eagle" : "bravo", odd ? "fable" : "cobra"};
+    const char *const theirs[] = {odd ? "alpha" : "delta", odd ? "bravo" : "eagle", odd ? "cobra" : "fable"};
+    for (int i = 0; i < 3; ++i) {
+      TLV_ITEMREF *ref = tlv_sitem(h, TLV_TEXT, mine[i]);
+      ASSERT_NE(ref, nullptr) << mine[i];
+      EXPECT_EQ(tlvtest::textAt(ref), std::to_string(i + (odd ? 4 : 1)));
+      EXPECT_EQ(tlv_sitem(h, TLV_TEXT, theirs[i]), nullptr) << theirs[i];
+    }
+  }
+  tlv_close(h);
+}
+
 TEST_F(TlvHash, MissWalksBehindTheFrontArea) {
   TLV_ADM *h = load(indexed(8, {{"alpha", "1"}, {"beta", "2"}}));
   ASSERT_NE(tlv_wapp(h, TLV_TEXT, "gamma", 0, "3"), nullptr);  // appended behind the front area
