@@ -68,11 +68,20 @@ inline uint8_t *namedAt(TLV_ADM *h, uint32_t off, uint32_t front, uint32_t *len)
   return *len >= 4 && *len <= front - off ? p : nullptr;
 }
 
-// The probe cache of h, built now when it is missing or made for other
-// memory; NULL when memory fails (lookups then read every item they meet).
+// The probe cache of h. It is made once the lookups of the same memory
+// reach an eighth of the slot count (making it reads every slot, which a
+// buffer looked into a few times would not gain back); NULL before then,
+// and when memory fails (lookups then read every item they meet).
 const uint32_t *probeCache(TLV_ADM *h, uint32_t slots, uint32_t front) {
-  if (h->hashCache && h->hashFor == h->start && h->hashSlots == slots) return h->hashCache;
-  tlv_hashDrop(h);
+  if (h->hashFor == h->start && h->hashSlots == slots) {
+    if (h->hashCache) return h->hashCache;
+    if (++h->hashLooks < slots / 8) return nullptr;
+  } else {
+    tlv_hashDrop(h);
+    h->hashFor = h->start;
+    h->hashSlots = static_cast<uint16_t>(slots);
+    if (++h->hashLooks < slots / 8) return nullptr;
+  }
   auto *c = static_cast<uint32_t *>(commem(h->ctx, sizeof(uint32_t) * slots));
   if (!c) return nullptr;
   const uint8_t *table = h->start + 4;
@@ -88,8 +97,6 @@ const uint32_t *probeCache(TLV_ADM *h, uint32_t slots, uint32_t front) {
     c[i] = off << 16 | tag;
   }
   h->hashCache = c;
-  h->hashFor = h->start;
-  h->hashSlots = static_cast<uint16_t>(slots);
   return c;
 }
 
@@ -165,6 +172,7 @@ void tlv_hashDrop(TLV_ADM *h) {
   h->hashCache = nullptr;
   h->hashFor = nullptr;
   h->hashSlots = 0;
+  h->hashLooks = 0;
 }
 
 extern "C" {
