@@ -421,28 +421,39 @@ TEST(KnPipe, NamesInUseLeftoversAndStop) {
   EXPECT_TRUE(p.inst.connected());
 }
 
-TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
-  const std::string name = pipe_name("sem");
+// A listener with two instances attached to a pipe semaphore with the keys
+// 1 and 2, before they connect (they stay attached).
+struct sem_rig {
+  std::string name;
   k::pipe_listener l;
-  ASSERT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
   k::pipe_instance one, two;
-  ASSERT_EQ(l.new_instance(one), k::err::ok);
-  ASSERT_EQ(l.new_instance(two), k::err::ok);
   k::event_sem ev;
-  k::pipe_sem ps(ev);
-  // Attached before they connect; they stay attached.
-  ASSERT_EQ(ps.attach(one, 1), k::err::ok);
-  ASSERT_EQ(ps.attach(two, 2), k::err::ok);
+  k::pipe_sem ps{ev};
+  explicit sem_rig(const char *what) : name(pipe_name(what)) {
+    EXPECT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
+    EXPECT_EQ(l.new_instance(one), k::err::ok);
+    EXPECT_EQ(l.new_instance(two), k::err::ok);
+    EXPECT_EQ(ps.attach(one, 1), k::err::ok);
+    EXPECT_EQ(ps.attach(two, 2), k::err::ok);
+  }
+  // Connects client c to instance inst.
+  void connect(k::pipe_instance &inst, k::pipe_end &c) {
+    auto server = std::async(std::launch::async, [&] { return inst.connect(patience); });
+    EXPECT_EQ(k::pipe_open(name, c, patience), k::err::ok);
+    EXPECT_EQ(server.get(), k::err::ok);
+  }
+};
+
+TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
+  sem_rig rig("sem");
+  auto &[name, l, one, two, ev, ps] = rig;
   std::vector<k::pipe_state> st;
   ASSERT_EQ(ps.query(st), k::err::ok);
   EXPECT_TRUE(st.empty());  // nothing connected
 
   k::pipe_end c1, c2;
-  for (auto [inst, c] : {std::pair{&one, &c1}, std::pair{&two, &c2}}) {
-    auto server = std::async(std::launch::async, [srv = inst] { return srv->connect(patience); });
-    ASSERT_EQ(k::pipe_open(name, *c, patience), k::err::ok);
-    ASSERT_EQ(server.get(), k::err::ok);
-  }
+  rig.connect(one, c1);
+  rig.connect(two, c2);
   ASSERT_EQ(ps.query(st), k::err::ok);
   ASSERT_EQ(st.size(), 2u);
   for (const auto &r : st) EXPECT_EQ(r.status, k::pipe_state_space);
@@ -491,22 +502,10 @@ TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
 // the owner waits is watched from then on; interrupt ends a wait.
 TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
   using std::chrono::milliseconds;
-  const std::string name = pipe_name("semwait");
-  k::pipe_listener l;
-  ASSERT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
-  k::pipe_instance one, two;
-  ASSERT_EQ(l.new_instance(one), k::err::ok);
-  ASSERT_EQ(l.new_instance(two), k::err::ok);
-  k::event_sem ev;
-  k::pipe_sem ps(ev);
-  ASSERT_EQ(ps.attach(one, 1), k::err::ok);
-  ASSERT_EQ(ps.attach(two, 2), k::err::ok);
+  sem_rig rig("semwait");
+  auto &[name, l, one, two, ev, ps] = rig;
   k::pipe_end c1, c2;
-  {
-    auto server = std::async(std::launch::async, [&] { return one.connect(patience); });
-    ASSERT_EQ(k::pipe_open(name, c1, patience), k::err::ok);
-    ASSERT_EQ(server.get(), k::err::ok);
-  }
+  rig.connect(one, c1);
   EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
   EXPECT_FALSE(ev.posted());
 
@@ -529,11 +528,7 @@ TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
   // The second instance connects and its client writes while the owner
   // waits.
   auto waiter = std::async(std::launch::async, [&] { return ps.wait(patience); });
-  {
-    auto server = std::async(std::launch::async, [&] { return two.connect(patience); });
-    ASSERT_EQ(k::pipe_open(name, c2, patience), k::err::ok);
-    ASSERT_EQ(server.get(), k::err::ok);
-  }
+  rig.connect(two, c2);
   ASSERT_EQ(c2.write("xyz", 3), k::err::ok);
   EXPECT_EQ(waiter.get(), k::err::ok);
   ASSERT_EQ(ps.query(st, false), k::err::ok);
