@@ -9,9 +9,11 @@
 //
 // A server process has at most one listener: a thread that keeps up to 200
 // pipe instances, one at a time waiting for a new client. The reader (the
-// thread that calls dnp_read without a record) sleeps on the named event
-// semaphore "\SEM32\DNPSYS\" + the process id in upper-case hex, which the
-// pipes post when a client sent data or closed its end; the listener sleeps
+// thread that calls dnp_read without a record) sleeps until a client sent
+// data or closed its end; the pipes then post the named event semaphore
+// "\SEM32\DNPSYS\" + the process id in upper-case hex (the reader watches
+// the pipes itself while it sleeps, which spares each request a hop through
+// the pipe semaphore's poll thread); the listener sleeps
 // on "\SEM32\DNPMAX\" + pid when every instance exists and is busy, and is
 // woken when one becomes free. Both semaphores are made at the first enable
 // and kept for the life of the process.
