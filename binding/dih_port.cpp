@@ -121,12 +121,17 @@ int dih_write(DIH_CB *cb, DNP_CONN **port) {
     // No whole item to send: nothing goes on the pipe.
     rc = 51;
   } else {
+    // The first piece of min(minbufl, L) bytes, then pieces of at most
+    // 2,048: each its own pipe message, handed to the pipe together.
     const uint32_t first = cb->minbufl ? std::min(cb->minbufl, len) : std::min<uint32_t>(dih::kPiece, len);
-    for (uint32_t sent = 0; sent < len && rc == 0;) {
+    int32_t sizes[1 + (0xFFFF + dih::kPiece - 1) / dih::kPiece];  // a first piece and the rest
+    int32_t pieces = 0;
+    for (uint32_t sent = 0; sent < len;) {
       const uint32_t n = sent ? std::min<uint32_t>(dih::kPiece, len - sent) : first;
-      rc = dis_write(cb, port, f->start + sent, static_cast<int32_t>(n));
+      sizes[pieces++] = static_cast<int32_t>(n);
       sent += n;
     }
+    rc = dis_write_pieces(cb, port, f->start, sizes, pieces);
   }
   dih::reopenLevel(cb, f, type);
   if (rc != 0) dih_dump(cb, "DIH_WRITE : Cannot write data", rc);

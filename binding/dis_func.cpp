@@ -63,6 +63,15 @@ int dis_write(DIH_CB *cb, DNP_CONN **port, const void *bytes, int32_t count) {
   return rc;
 }
 
+int dis_write_pieces(DIH_CB *cb, DNP_CONN **port, const void *bytes, const int32_t *sizes,
+                     int32_t pieces) {
+  int rc = dnp_write_pieces(port ? *port : nullptr, bytes, sizes, pieces, cb->exch_timeout,
+                            cb->exch_retries);
+  if (auto *see = seams().piece)
+    for (int32_t i = 0; i < pieces; ++i) see('w', sizes[i], rc);
+  return rc;
+}
+
 int dis_read(DIH_CB *cb, DNP_CONN **port, void *buf, int32_t count, int32_t expmin) {
   DNP_CONN *partner = nullptr;
   int rc = dnp_read(port ? *port : nullptr, &partner, buf, count, cb->exch_timeout, cb->exch_retries);

@@ -216,14 +216,17 @@ int awaitClient(Listener &L, Clock::time_point until) {
   Process &p = proc();
   for (;;) {
     if (!L.running) return -41;
+    // The reader watches the pipes itself (the pipe semaphore still posts
+    // DNPSYS for each report), which saves a thread's hop on every request.
     if (until == Clock::time_point{}) {
-      p.sys.wait();
+      L.psem->wait();
     } else {
       const auto now = Clock::now();
-      if (now >= until || p.sys.wait(until - now) == kn::err::timeout) return 1;
+      if (now >= until || L.psem->wait(until - now) == kn::err::timeout) return 1;
     }
     p.sys.reset();
-    if (L.psem->query(L.states) != kn::err::ok) {
+    if (!L.running) return -41;
+    if (L.psem->query(L.states, false) != kn::err::ok) {
       L.running = 0;
       return -41;
     }
@@ -380,6 +383,7 @@ int dnp_disable(void) {
     L->startstop.reset();
     L->running = 0;
     p.sys.post();
+    L->psem->interrupt();  // a reader waiting on the pipes
     p.max.post();
     // Ends the wait of the instance that waits for a client.
     L->pipe.stop();
@@ -428,10 +432,29 @@ int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count) {
 
 int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
                   int32_t exchRetries) {
-  if (!conn || !conn->handle || count < 0) return -41;
+  return dnp_write_pieces(conn, bytes, &count, 1, exchTimeout, exchRetries);
+}
+
+int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, int32_t pieces,
+                     int32_t exchTimeout, int32_t exchRetries) {
+  if (!conn || !conn->handle || pieces < 0 || (pieces && !sizes)) return -41;
+  constexpr int32_t kInline = 64;  // pieces of the largest message: 32
+  kn::pipe_piece inl[kInline];
+  std::vector<kn::pipe_piece> more;
+  kn::pipe_piece *list = inl;
+  if (pieces > kInline) {
+    more.resize(static_cast<std::size_t>(pieces));
+    list = more.data();
+  }
+  const auto *at = static_cast<const uint8_t *>(bytes);
+  for (int32_t i = 0; i < pieces; ++i) {
+    if (sizes[i] < 0) return -41;
+    list[i] = {at, static_cast<std::size_t>(sizes[i])};
+    at += sizes[i];
+  }
   kn::pipe_end *end = endOf(conn);
   const bool server = conn->kind == DNP_SERVER;
-  const kn::err e = end->write(bytes, static_cast<std::size_t>(count),
+  const kn::err e = end->write(list, static_cast<std::size_t>(pieces),
                                waitLimit(server, exchTimeout, exchRetries));
   if (e == kn::err::ok) return 0;
   // A partner gone, or one that does not take what it is sent: the pipe is

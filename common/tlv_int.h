@@ -136,11 +136,16 @@ void tlv_event(TLV_ADM *h, int event, uint8_t *item, uint8_t *value);
 // named item of an indexed front area is returned instead of ending the
 // lookup with NULL. Sets the error number, and *bad when given, only for
 // corrupt contents or a bad argument.
+// *value, when given, is set to the found item's value when the lookup has
+// checked the item and its name already (else NULL).
 uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
-                  bool *bad = nullptr);
+                  bool *bad = nullptr, uint8_t **value = nullptr);
 // Index probe of an indexed buffer (tlv_hash). *hit is set to the item found
-// (a deleted one included) or NULL on a miss.
-void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit);
+// (a deleted one included) or NULL on a miss; *nameLen, when given, to the
+// length of name.
+void tlv_hfind(TLV_ADM *h, const char *name, uint8_t **hit, size_t *nameLen = nullptr);
+// Frees the probe cache of the front index (TLV_ADM::hashCache).
+void tlv_hashDrop(TLV_ADM *h);
 // Marks the item at p deleted as the delete operations do; returns whether it
 // was marked (an unnamed item of an indexed front area is not).
 bool tlv_mark(TLV_ADM *h, uint8_t *p);

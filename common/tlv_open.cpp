@@ -63,6 +63,7 @@ void tlv_setZones(TLV_ADM *h, uint8_t *mem, uint32_t size, uint32_t used) {
   used += used & 1;  // the last item's pad byte belongs to the used bytes
   if (used > size) used = size;
   tlv_hintDrop(h);
+  tlv_hashDrop(h);
   h->start = h->protEnd = h->dynamic = mem;
   h->end = mem + used;
   h->limit = mem + size;
@@ -153,6 +154,7 @@ int tlv_close(TLV_ADM *h) {
     comfree(h->ctx, h->start);
   tlv_bidDrop(h);
   tlv_hintDrop(h);
+  tlv_hashDrop(h);
   comfree(h->ctx, h->comment);
   h->comment = nullptr;
   while (h->accessProcs.next != &h->accessProcs)

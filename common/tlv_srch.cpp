@@ -39,19 +39,29 @@ uint8_t *liveFrom(TLV_ADM *h, uint8_t *p) {
 }
 
 // Makes a found item current; an item found by number has its value
-// right behind the header, whether it is named or not.
-TLV_ITEMREF *found(TLV_ADM *h, uint8_t *p, uint16_t type) {
+// right behind the header, whether it is named or not. value: the item's
+// value when the lookup checked the item already, else NULL.
+TLV_ITEMREF *found(TLV_ADM *h, uint8_t *p, uint16_t type, uint8_t *value = nullptr) {
   if (!p) return nullptr;
+  if (value) {
+    h->ref.item = p;
+    h->ref.value = value;
+    h->cursor = p;
+    return &h->ref;
+  }
   TLV_ITEMREF *ref = tlv_setCur(h, p);
   if (ref && !(type & TLV_T_FID)) ref->value = p + 4;
   return ref;
 }
 
-uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted);
+uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
+                uint8_t **value);
 
 TLV_ITEMREF *search(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted) {
   if (!h) return nullptr;
-  return found(h, tlv_find(h, from, type, name, deleted), type);
+  uint8_t *value = nullptr;
+  uint8_t *p = tlv_find(h, from, type, name, deleted, nullptr, &value);
+  return found(h, p, type, value);
 }
 
 }  // namespace
@@ -88,11 +98,13 @@ TLV_ITEMREF *tlv_setCur(TLV_ADM *h, uint8_t *item) {
   return &h->ref;
 }
 
-uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted, bool *bad) {
+uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted, bool *bad,
+                  uint8_t **value) {
   TLV_BIDROOT *r = tlv_root(h->ctx);
   const int errBefore = r ? r->err : 0;
   if (r) r->err = 0;
-  uint8_t *hit = lookup(h, from, type, name, deleted);
+  uint8_t *dummy = nullptr;
+  uint8_t *hit = lookup(h, from, type, name, deleted, value ? value : &dummy);
   if (r) {
     if (bad) *bad = r->err != 0;
     if (r->err == 0) r->err = errBefore;  // operations never clear the error number
@@ -101,7 +113,9 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
 }
 
 namespace {
-uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted) {
+uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
+                uint8_t **value) {
+  *value = nullptr;
   uint8_t *p = from ? from : h->start;
   if (p < h->start || p > h->end) {
     tlv_err(h, TLV_EARG);
@@ -118,12 +132,23 @@ uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool
     tlv_err(h, TLV_EARG);
     return nullptr;
   }
-  const size_t n = std::strlen(name);
+  size_t n;
   if ((h->flags & TLV_F_INDEXED) && p < h->dynamic) {
     uint8_t *hit = nullptr;
-    tlv_hfind(h, name, &hit);
-    if (hit) return tlv_be16(hit) == TLV_DELNAMED && !deleted ? nullptr : hit;
+    tlv_hfind(h, name, &hit, &n);
+    if (hit) {
+      if (tlv_be16(hit) == TLV_DELNAMED && !deleted) return nullptr;
+      // The probe checked the item and that its name (n characters and the
+      // NUL) lies inside it: the value follows the name and, in a
+      // constructor, the name's pad byte.
+      uint32_t off = static_cast<uint32_t>(4 + n + 1);
+      if ((hit[0] & 0x10) && !(n & 1)) ++off;
+      if (off <= tlv_be16(hit + 2)) *value = hit + off;
+      return hit;
+    }
     p = h->dynamic;
+  } else {
+    n = std::strlen(name);
   }
   while (p < h->end) {
     if (p == h->dynamic && (p = tlv_liveStart(h)) >= h->end) break;

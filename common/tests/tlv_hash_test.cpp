@@ -15,20 +15,33 @@ using tlvtest::Bytes;
 using tlvtest::item;
 using tlvtest::text;
 
-// An indexed buffer image: the index item, then one named text item per
-// (name, value), each entered at its home slot or the next free one.
-Bytes indexed(int slots, const std::vector<std::pair<std::string, std::string>> &items) {
+struct Entry {
+  uint16_t type;
+  std::string name;
+  Bytes value;
+};
+
+// An indexed buffer image: the index item, then the named items, each
+// entered at its home slot or the next free one.
+Bytes indexedItems(int slots, const std::vector<Entry> &items) {
   Bytes b;
   item(b, TLV_HINDEX, "", Bytes(2 * slots, 0));
-  for (const auto &[name, value] : items) {
+  for (const Entry &e : items) {
     const size_t off = b.size();
-    item(b, TLV_TEXT, name, text(value));
-    int s = tlv_csgn(name.c_str(), 0, slots);
+    item(b, e.type, e.name, e.value);
+    int s = tlv_csgn(e.name.c_str(), 0, slots);
     while (b[4 + 2 * s] || b[5 + 2 * s]) s = (s + 1) % slots;
     b[4 + 2 * s] = static_cast<uint8_t>(off >> 8);
     b[5 + 2 * s] = static_cast<uint8_t>(off);
   }
   return b;
+}
+
+// The same with one named text item per (name, value).
+Bytes indexed(int slots, const std::vector<std::pair<std::string, std::string>> &items) {
+  std::vector<Entry> entries;
+  for (const auto &[name, value] : items) entries.push_back({TLV_TEXT, name, text(value)});
+  return indexedItems(slots, entries);
 }
 
 // The first names of the form nN whose home slot among `slots` is `home`.
@@ -74,6 +87,72 @@ TEST_F(TlvHash, ProbeWrapsToSlotZero) {
   EXPECT_EQ(tlvtest::textAt(ref), "second");
   EXPECT_EQ(searches(), 1);
   EXPECT_EQ(misses(), 0);
+  tlv_close(h);
+}
+
+// Names that share their first characters, their length or all but their
+// last character, of every length around the word sizes the probe compares
+// by, in text items and in constructors (whose name has a pad byte when its
+// length is even), all on one crowded index: every name finds its own item
+// and value, as the plain walk does; a name that is one of them cut short or
+// made longer is no hit.
+TEST_F(TlvHash, ProbeTellsNamesApartAsTheWalkDoes) {
+  const std::vector<std::string> names = {"a",        "b",        "ab",        "abc",        "abd",
+                                          "abcd",     "abce",     "abcdefg",   "abcdefh",    "abcdefgh",
+                                          "abcdefgi", "bbcdefgh", "abcdefghi", "abcdefghij", "abcdefghijklmnop",
+                                          "abcdefghijklmnoq", "abcdefghijklmnopq", "xbcdefghijklmnopq"};
+  std::vector<Entry> entries;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const uint16_t type = i % 3 == 2 ? TLV_NAMEDCONS : TLV_TEXT;
+    entries.push_back({type, names[i], text("v" + std::to_string(i))});
+  }
+  const Bytes image = indexedItems(static_cast<int>(names.size()) + 1, entries);
+  TLV_ADM *h = load(image);
+  TLV_ADM *plain = open();
+  ASSERT_EQ(tlv_hmv(image.data(), static_cast<int32_t>(image.size()), nullptr, 1, plain), 0);
+  ASSERT_EQ(tlv_dfdecl(plain), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    TLV_ITEMREF *ref = tlv_sitem(h, TLV_BYTES, names[i].c_str());
+    ASSERT_NE(ref, nullptr);
+    TLV_ITEMREF *walked = tlv_sitem(plain, TLV_BYTES, names[i].c_str());
+    ASSERT_NE(walked, nullptr);
+    EXPECT_EQ(ref->item - h->start, walked->item - plain->start);
+    EXPECT_EQ(ref->value - h->start, walked->value - plain->start);
+    EXPECT_EQ(tlvtest::textAt(ref), "v" + std::to_string(i));
+  }
+  EXPECT_EQ(misses(), 0);
+  for (const char *absent : {"", "abcdefghijklmno", "abcdefghijklmnopqr", "abcdefghijk", "abcdefgj", "bc"}) {
+    SCOPED_TRACE(absent);
+    EXPECT_EQ(tlv_sitem(h, TLV_BYTES, absent), nullptr);
+  }
+  EXPECT_EQ(misses(), 6);
+  tlv_close(plain);
+  tlv_close(h);
+}
+
+// A handle loaded again and again, with other names at the same offsets
+// each time (its memory may be the same as two loads before), answers from
+// what it holds now: the names of the current load are found, those of the
+// one before are not.
+TEST_F(TlvHash, LookupsFollowEachLoad) {
+  const Bytes first = indexed(8, {{"alpha", "1"}, {"bravo", "2"}, {"cobra", "3"}});
+  const Bytes second = indexed(8, {{"delta", "4"}, {"eagle", "5"}, {"fable", "6"}});
+  TLV_ADM *h = load(first);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const bool odd = round % 2;
+    const Bytes &image = odd ? second : first;
+    ASSERT_EQ(tlv_hmv(image.data(), static_cast<int32_t>(image.size()), nullptr, 1, h), 0);
+    const char *const mine[] = {odd ? "delta" : "alpha", odd ? "eagle" : "bravo", odd ? "fable" : "cobra"};
+    const char *const theirs[] = {odd ? "alpha" : "delta", odd ? "bravo" : "eagle", odd ? "cobra" : "fable"};
+    for (int i = 0; i < 3; ++i) {
+      TLV_ITEMREF *ref = tlv_sitem(h, TLV_TEXT, mine[i]);
+      ASSERT_NE(ref, nullptr) << mine[i];
+      EXPECT_EQ(tlvtest::textAt(ref), std::to_string(i + (odd ? 4 : 1)));
+      EXPECT_EQ(tlv_sitem(h, TLV_TEXT, theirs[i]), nullptr) << theirs[i];
+    }
+  }
   tlv_close(h);
 }
 

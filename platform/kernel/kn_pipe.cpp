@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "kn_internal.h"
 #include "kn_pipe.h"
@@ -205,33 +206,45 @@ err pipe_end::backlog(pipe_backlog &b) {
 }
 
 err pipe_end::write(const void *buf, std::size_t n, nanos timeout, clock &c) {
+  const pipe_piece one{buf, n};
+  return write(&one, 1, timeout, c);
+}
+
+err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, clock &c) {
   if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
-  if (n == 0) return err::ok;
-  if (!buf || n > 0xffffffffu) return detail::fail(err::invalid);
+  if (count && !pieces) return detail::fail(err::invalid);
+  for (std::size_t i = 0; i < count; ++i)
+    if (pieces[i].size && (!pieces[i].data || pieces[i].size > 0xffffffffu))
+      return detail::fail(err::invalid);
+  // Each message that is not empty: its 4-byte length, then its bytes.
+  std::vector<uint8_t> hdrs(4 * count);
+  std::vector<iovec> iov;
+  iov.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (pieces[i].size == 0) continue;
+    detail::put_be32(hdrs.data() + 4 * i, static_cast<uint32_t>(pieces[i].size));
+    iov.push_back({hdrs.data() + 4 * i, 4});
+    iov.push_back({const_cast<void *>(pieces[i].data), pieces[i].size});
+  }
+  if (iov.empty()) return err::ok;
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
   deadline dl(timeout, c);
-  uint8_t hdr[4];
-  detail::put_be32(hdr, static_cast<uint32_t>(n));
-  iovec iov[2] = {{hdr, 4}, {const_cast<void *>(buf), n}};
-  std::size_t sent = 0;
-  const std::size_t total = 4 + n;
-  while (sent < total) {
-    iovec v[2];
-    int cnt = 0;
-    if (sent < 4) {
-      v[cnt++] = {hdr + sent, 4 - sent};
-      v[cnt++] = iov[1];
-    } else {
-      v[cnt++] = {static_cast<uint8_t *>(const_cast<void *>(buf)) + (sent - 4), total - sent};
-    }
+  const std::size_t most = UIO_MAXIOV;  // vectors one sendmsg takes
+  for (std::size_t at = 0; at < iov.size();) {
     msghdr m{};
-    m.msg_iov = v;
-    m.msg_iovlen = static_cast<std::size_t>(cnt);
+    m.msg_iov = iov.data() + at;
+    m.msg_iovlen = std::min(most, iov.size() - at);
     ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r > 0) {
-      sent += static_cast<std::size_t>(r);
+      // Past what the socket took: whole vectors, then into the next one.
+      auto left = static_cast<std::size_t>(r);
+      while (left && left >= iov[at].iov_len) left -= iov[at++].iov_len;
+      if (left) {
+        iov[at].iov_base = static_cast<uint8_t *>(iov[at].iov_base) + left;
+        iov[at].iov_len -= left;
+      }
       continue;
     }
     if (r < 0 && errno == EINTR) continue;

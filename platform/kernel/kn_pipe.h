@@ -66,10 +66,16 @@ struct pipe_sem::impl {
   uint64_t gen = 0;   // bumped on every change of entries
   uint64_t built = 0; // the generation the poll thread watches
   bool quit = false;
+  // An owner waits in pipe_sem::wait and watches the ends (from its first
+  // wait on); `ring` wakes it for changes and interrupt().
+  bool owner = false;
+  bool interrupted = false;
+  unique_fd ring;
   thread poller;
 
   void run();
   void kick();
+  void ring_owner();
   // Waits until the poll thread watches generation >= the current one.
   void sync(std::unique_lock<std::mutex> &lk);
   // The end's descriptor changed (-1: none).

@@ -28,8 +28,15 @@ void pipe_sem::impl::kick() {
   (void)r;
 }
 
+void pipe_sem::impl::ring_owner() {
+  uint64_t one = 1;
+  ssize_t r = ::write(ring.get(), &one, sizeof one);
+  (void)r;
+}
+
 void pipe_sem::impl::sync(std::unique_lock<std::mutex> &lk) {
   uint64_t mine = ++gen;
+  if (owner) ring_owner();  // the owner's wait watches the new set too
   kick();
   cv.wait(lk, [&] { return built >= mine || quit; });
 }
@@ -61,7 +68,7 @@ void pipe_sem::impl::run() {
   while (!quit) {
     fds.assign(1, pollfd{wake.get(), POLLIN, 0});
     which.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; !owner && i < entries.size(); ++i)
       if (entries[i].armed && entries[i].fd >= 0) {
         fds.push_back(pollfd{entries[i].fd, POLLIN | POLLRDHUP, 0});
         which.push_back(i);
@@ -98,8 +105,9 @@ void pipe_sem::impl::run() {
 pipe_sem::pipe_sem(event_sem &sem) : p_(std::make_shared<impl>()) {
   p_->sem = &sem;
   p_->wake.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  p_->ring.reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   impl *raw = p_.get();
-  if (!p_->wake || p_->poller.start([raw] { raw->run(); }) != err::ok) {
+  if (!p_->wake || !p_->ring || p_->poller.start([raw] { raw->run(); }) != err::ok) {
     // Without its thread the semaphore is never posted; queries still work.
     p_->quit = true;
   }
@@ -138,7 +146,69 @@ void pipe_sem::detach(pipe_end &end) {
   end.p_->sem.reset();
 }
 
-err pipe_sem::query(std::vector<pipe_state> &out) {
+err pipe_sem::wait(nanos timeout, clock &c) {
+  impl &s = *p_;
+  if (!s.ring) return detail::fail(err::invalid);
+  deadline dl(timeout, c);
+  std::unique_lock<std::mutex> lk(s.mu);
+  if (!s.owner) {
+    // The poll thread stops watching the ends at its next round (a report
+    // it makes before then is dropped, the generation having changed); what
+    // it reported already is watched again, so that nothing is missed.
+    s.owner = true;
+    for (auto &e : s.entries) e.armed = true;
+    ++s.gen;
+    s.kick();
+  }
+  std::vector<pollfd> fds;
+  std::vector<std::size_t> which;
+  for (;;) {
+    if (s.interrupted) {
+      s.interrupted = false;
+      return err::ok;
+    }
+    fds.assign(1, pollfd{s.ring.get(), POLLIN, 0});
+    which.clear();
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+      if (s.entries[i].armed && s.entries[i].fd >= 0) {
+        fds.push_back(pollfd{s.entries[i].fd, POLLIN | POLLRDHUP, 0});
+        which.push_back(i);
+      }
+    const uint64_t g = s.gen;
+    lk.unlock();
+    int n = poll(fds.data(), fds.size(), dl.next_poll_ms());
+    lk.lock();
+    if (n < 0 && errno != EINTR) return detail::from_errno(errno);
+    if (n > 0 && fds[0].revents) {
+      uint64_t v;
+      ssize_t r = ::read(s.ring.get(), &v, sizeof v);
+      (void)r;
+    }
+    // After a change the results may name old descriptors: look again.
+    if (n > 0 && s.gen == g) {
+      bool post = false;
+      for (std::size_t k = 1; k < fds.size(); ++k)
+        if (fds[k].revents) {
+          s.entries[which[k - 1]].armed = false;
+          post = true;
+        }
+      if (post) {
+        lk.unlock();
+        s.sem->post();
+        return err::ok;
+      }
+    }
+    if (n == 0 && dl.passed()) return detail::fail(err::timeout);
+  }
+}
+
+void pipe_sem::interrupt() {
+  std::lock_guard<std::mutex> lk(p_->mu);
+  p_->interrupted = true;
+  if (p_->ring) p_->ring_owner();
+}
+
+err pipe_sem::query(std::vector<pipe_state> &out, bool space) {
   out.clear();
   std::lock_guard<std::mutex> lk(p_->mu);
   for (auto &e : p_->entries) {
@@ -157,7 +227,7 @@ err pipe_sem::query(std::vector<pipe_state> &out) {
       out.push_back({pipe_state_closed, 0, e.key, 0});
       closed = true;
     }
-    if (!closed && (p.revents & POLLOUT)) {
+    if (space && !closed && (p.revents & POLLOUT)) {
       int queued = 0, sndbuf = 0;
       socklen_t len = sizeof sndbuf;
       ioctl(e.fd, SIOCOUTQ, &queued);
@@ -167,7 +237,9 @@ err pipe_sem::query(std::vector<pipe_state> &out) {
     }
   }
   ++p_->gen;
-  p_->kick();
+  // The owner's next wait re-arms by itself; the poll thread is told only
+  // while it watches the ends.
+  if (!p_->owner) p_->kick();
   return err::ok;
 }
 

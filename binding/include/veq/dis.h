@@ -21,6 +21,11 @@ int dis_connect(DIH_CB *cb);
 int dis_disconnect(DIH_CB *cb);
 // One piece to the partner *port.
 int dis_write(DIH_CB *cb, DNP_CONN **port, const void *bytes, int32_t count);
+// Consecutive pieces of one block (sizes as dnp_write_pieces) to the
+// partner *port, handed over together; each piece is seen by the piece
+// hook with the result of them all.
+int dis_write_pieces(DIH_CB *cb, DNP_CONN **port, const void *bytes, const int32_t *sizes,
+                     int32_t pieces);
 // One piece from *port (null on a server: any client); *port is set to the
 // partner. On a server, a partner whose piece is shorter than expmin (and
 // not -42 or -70) is disconnected.

@@ -9,9 +9,11 @@
 //
 // A server process has at most one listener: a thread that keeps up to 200
 // pipe instances, one at a time waiting for a new client. The reader (the
-// thread that calls dnp_read without a record) sleeps on the named event
-// semaphore "\SEM32\DNPSYS\" + the process id in upper-case hex, which the
-// pipes post when a client sent data or closed its end; the listener sleeps
+// thread that calls dnp_read without a record) sleeps until a client sent
+// data or closed its end; the pipes then post the named event semaphore
+// "\SEM32\DNPSYS\" + the process id in upper-case hex (the reader watches
+// the pipes itself while it sleeps, which spares each request a hop through
+// the pipe semaphore's poll thread); the listener sleeps
 // on "\SEM32\DNPMAX\" + pid when every instance exists and is busy, and is
 // woken when one becomes free. Both semaphores are made at the first enable
 // and kept for the life of the process.
@@ -66,6 +68,12 @@ int dnp_disconnect(DNP_CONN **conn);
 int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count);
 int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
                   int32_t exchRetries);
+// Consecutive pieces of one block of bytes: `pieces` pieces of sizes[0],
+// sizes[1] ... bytes, each its own pipe message as dnp_write_tmo would send
+// it, handed to the pipe together (one gathered write where the socket takes
+// it all). The time-out bounds them together. 0, -42 or -41.
+int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, int32_t pieces,
+                     int32_t exchTimeout, int32_t exchRetries);
 // conn null on a server: the next message from any client. *partner is set
 // to the record read from (or found closed), or null.
 // A server reads only a client whose next piece is all there (or, after

@@ -170,6 +170,17 @@ struct TLV_ADM {
   // (tlv_hintDrop). Callers never set it.
   uint8_t *hintDynamic;
   uint8_t *hintLive;
+
+  // Probe cache of the front index, kept by the package: per slot, the
+  // offset the slot held and a fingerprint of the name of the item there,
+  // so that a lookup passes over the items of other names without reading
+  // them. Valid for the memory hashFor with hashSlots slots; made once
+  // hashLooks lookups of that memory have paid for it; memory of the
+  // handle's context, freed whenever the zones change. Callers never set it.
+  uint32_t *hashCache;
+  uint8_t *hashFor;
+  uint16_t hashSlots;
+  uint16_t hashLooks;
 };
 
 struct TLV_BIDROOT;  // package state of the tlv slot

@@ -2,6 +2,7 @@
 // waiting while every instance is busy, the pipe semaphore's state records,
 // and peers in another process.
 #include <grp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -237,6 +238,88 @@ TEST(KnPipe, AWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+// The raw bytes that reach the other end of a socket: `n` of them.
+std::vector<uint8_t> raw_bytes(int fd, std::size_t n) {
+  std::vector<uint8_t> b(n);
+  std::size_t got = 0;
+  while (got < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) break;
+    const ssize_t r = recv(fd, b.data() + got, n - got, 0);
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  b.resize(got);
+  return b;
+}
+
+// A gathered write puts on the socket exactly what writes of its messages
+// one after another put there: each message that is not empty with its own
+// length. Many more messages than one system call takes, and more bytes
+// than the socket holds, arrive whole and in order at a reader that reads
+// them as they come.
+TEST(KnPipe, GatheredWriteSendsTheBytesOfEachMessageInTurn) {
+  std::vector<uint8_t> block(8192);
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+  const std::vector<std::size_t> sizes = {512, 2048, 0, 2048, 1000, 1};
+  std::vector<k::pipe_piece> pieces;
+  std::size_t at = 0, total = 0;
+  for (std::size_t n : sizes) {
+    pieces.push_back({block.data() + at, n});
+    at += n;
+    total += n ? 4 + n : 0;
+  }
+  int one_sv[2], all_sv[2];
+  k::pipe_end one, one_peer, all, all_peer;
+  ASSERT_NO_FATAL_FAILURE(adopted(one_sv, one, one_peer));
+  ASSERT_NO_FATAL_FAILURE(adopted(all_sv, all, all_peer));
+  for (const k::pipe_piece &p : pieces) ASSERT_EQ(one.write(p.data, p.size), k::err::ok);
+  ASSERT_EQ(all.write(pieces.data(), pieces.size()), k::err::ok);
+  const std::vector<uint8_t> want = raw_bytes(one_sv[1], total);
+  ASSERT_EQ(want.size(), total);
+  EXPECT_EQ(raw_bytes(all_sv[1], total), want);
+  EXPECT_EQ(want[0] << 24 | want[1] << 16 | want[2] << 8 | want[3], 512);
+  EXPECT_EQ(want[516] << 24 | want[517] << 16 | want[518] << 8 | want[519], 2048);
+
+  // 700 messages of 2,048 bytes: more vectors than one sendmsg takes, and
+  // far more than the socket buffers.
+  std::vector<uint8_t> big(700 * 2048);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + (i >> 11));
+  std::vector<k::pipe_piece> many;
+  for (std::size_t i = 0; i < 700; ++i) many.push_back({big.data() + i * 2048, 2048});
+  auto writer = std::async(std::launch::async, [&] { return all.write(many.data(), many.size(), patience); });
+  struct unblock {
+    k::pipe_end &e;
+    ~unblock() { e.close(); }
+  } guard{all_peer};
+  std::vector<uint8_t> in;
+  for (std::size_t i = 0; i < 700; ++i) {
+    uint8_t buf[4096];
+    std::size_t got = 0;
+    bool more = true;
+    ASSERT_EQ(all_peer.read(buf, sizeof buf, got, &more, patience), k::err::ok);
+    ASSERT_EQ(got, 2048u) << "message " << i;
+    EXPECT_FALSE(more);
+    in.insert(in.end(), buf, buf + got);
+  }
+  EXPECT_EQ(writer.get(), k::err::ok);
+  EXPECT_EQ(in, big);
+}
+
+// Gathered or not, a write to a peer that takes nothing ends at its
+// time-out, which bounds all of the messages together.
+TEST(KnPipe, AGatheredWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
+  int sv[2];
+  k::pipe_end peer, end;
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  const std::vector<uint8_t> big(8 << 20, 0x5a);
+  std::vector<k::pipe_piece> pieces;
+  for (std::size_t at = 0; at < big.size(); at += 65536) pieces.push_back({big.data() + at, 65536});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(end.write(pieces.data(), pieces.size(), std::chrono::milliseconds(200)), k::err::timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
 TEST(KnPipe, AClosedPeerReadsAsZeroBytes) {
   pair p(pipe_name("closed"));
   char buf[16];
@@ -338,28 +421,39 @@ TEST(KnPipe, NamesInUseLeftoversAndStop) {
   EXPECT_TRUE(p.inst.connected());
 }
 
-TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
-  const std::string name = pipe_name("sem");
+// A listener with two instances attached to a pipe semaphore with the keys
+// 1 and 2, before they connect (they stay attached).
+struct sem_rig {
+  std::string name;
   k::pipe_listener l;
-  ASSERT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
   k::pipe_instance one, two;
-  ASSERT_EQ(l.new_instance(one), k::err::ok);
-  ASSERT_EQ(l.new_instance(two), k::err::ok);
   k::event_sem ev;
-  k::pipe_sem ps(ev);
-  // Attached before they connect; they stay attached.
-  ASSERT_EQ(ps.attach(one, 1), k::err::ok);
-  ASSERT_EQ(ps.attach(two, 2), k::err::ok);
+  k::pipe_sem ps{ev};
+  explicit sem_rig(const char *what) : name(pipe_name(what)) {
+    EXPECT_EQ(k::pipe_listener::create(name, 2, l), k::err::ok);
+    EXPECT_EQ(l.new_instance(one), k::err::ok);
+    EXPECT_EQ(l.new_instance(two), k::err::ok);
+    EXPECT_EQ(ps.attach(one, 1), k::err::ok);
+    EXPECT_EQ(ps.attach(two, 2), k::err::ok);
+  }
+  // Connects client c to instance inst.
+  void connect(k::pipe_instance &inst, k::pipe_end &c) {
+    auto server = std::async(std::launch::async, [&] { return inst.connect(patience); });
+    EXPECT_EQ(k::pipe_open(name, c, patience), k::err::ok);
+    EXPECT_EQ(server.get(), k::err::ok);
+  }
+};
+
+TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
+  sem_rig rig("sem");
+  auto &[name, l, one, two, ev, ps] = rig;
   std::vector<k::pipe_state> st;
   ASSERT_EQ(ps.query(st), k::err::ok);
   EXPECT_TRUE(st.empty());  // nothing connected
 
   k::pipe_end c1, c2;
-  for (auto [inst, c] : {std::pair{&one, &c1}, std::pair{&two, &c2}}) {
-    auto server = std::async(std::launch::async, [srv = inst] { return srv->connect(patience); });
-    ASSERT_EQ(k::pipe_open(name, *c, patience), k::err::ok);
-    ASSERT_EQ(server.get(), k::err::ok);
-  }
+  rig.connect(one, c1);
+  rig.connect(two, c2);
   ASSERT_EQ(ps.query(st), k::err::ok);
   ASSERT_EQ(st.size(), 2u);
   for (const auto &r : st) EXPECT_EQ(r.status, k::pipe_state_space);
@@ -400,6 +494,66 @@ TEST(KnPipeSem, ReportsDataWriteSpaceAndCloseByKey) {
   two = k::pipe_instance();
   ASSERT_EQ(ps.query(st), k::err::ok);
   EXPECT_TRUE(st.empty());
+}
+
+// An owner that waits watches the ends itself: data and a close are
+// reported as the poll thread reports them (the semaphore posted, the end
+// not watched again until the next query); an instance that connects while
+// the owner waits is watched from then on; interrupt ends a wait.
+TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
+  using std::chrono::milliseconds;
+  sem_rig rig("semwait");
+  auto &[name, l, one, two, ev, ps] = rig;
+  k::pipe_end c1, c2;
+  rig.connect(one, c1);
+  EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
+  EXPECT_FALSE(ev.posted());
+
+  ASSERT_EQ(c1.write("abc", 3), k::err::ok);
+  ASSERT_EQ(ps.wait(patience), k::err::ok);
+  EXPECT_TRUE(ev.posted());
+  ev.reset();
+  // Reported once: not again before the next query, even though unread.
+  EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
+  std::vector<k::pipe_state> st;
+  ASSERT_EQ(ps.query(st, false), k::err::ok);
+  ASSERT_EQ(st.size(), 1u);  // no write space records when not asked for
+  EXPECT_EQ(st[0].status, k::pipe_state_data);
+  EXPECT_EQ(st[0].key, 1);
+  EXPECT_EQ(read_all(one, 10), "abc");
+  ASSERT_EQ(ps.query(st, false), k::err::ok);
+  EXPECT_TRUE(st.empty());
+  EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
+
+  // The second instance connects and its client writes while the owner
+  // waits.
+  auto waiter = std::async(std::launch::async, [&] { return ps.wait(patience); });
+  rig.connect(two, c2);
+  ASSERT_EQ(c2.write("xyz", 3), k::err::ok);
+  EXPECT_EQ(waiter.get(), k::err::ok);
+  ASSERT_EQ(ps.query(st, false), k::err::ok);
+  ASSERT_EQ(st.size(), 1u);
+  EXPECT_EQ(st[0].key, 2);
+  EXPECT_EQ(read_all(two, 10), "xyz");
+
+  // A close.
+  c1.close();
+  ASSERT_EQ(ps.query(st, false), k::err::ok);
+  ASSERT_EQ(ps.wait(patience), k::err::ok);
+  ASSERT_EQ(ps.query(st, false), k::err::ok);
+  ASSERT_EQ(st.size(), 1u);
+  EXPECT_EQ(st[0].status, k::pipe_state_closed);
+  EXPECT_EQ(st[0].key, 1);
+  ASSERT_EQ(one.disconnect(), k::err::ok);
+
+  // interrupt, during a wait and before one.
+  waiter = std::async(std::launch::async, [&] { return ps.wait(patience); });
+  std::this_thread::sleep_for(milliseconds(20));
+  ps.interrupt();
+  EXPECT_EQ(waiter.get(), k::err::ok);
+  ps.interrupt();
+  EXPECT_EQ(ps.wait(patience), k::err::ok);
+  EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
 }
 
 TEST(KnPipe, PeersAreCheckedAndServedAcrossProcesses) {

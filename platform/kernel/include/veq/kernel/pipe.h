@@ -35,7 +35,8 @@
 // record per attached, connected end: "data" with the bytes waiting when the
 // end can be read, else "closed" when the peer closed it, and "write space"
 // when it can be written. Data is reported before a close, so a message that
-// a client sent just before closing is never lost.
+// a client sent just before closing is never lost. An owner that waits with
+// pipe_sem::wait watches the ends itself instead of the poll thread.
 #pragma once
 
 #include <sys/types.h>
@@ -72,6 +73,12 @@ struct pipe_backlog {
   bool full = false;
 };
 
+// One message of a gathered write (pipe_end::write of several).
+struct pipe_piece {
+  const void *data;
+  std::size_t size;
+};
+
 // One connected end of a pipe (a client's end, or the base of an instance).
 // read and write may run at the same time in two threads; two readers may
 // not.
@@ -96,6 +103,12 @@ class VEQ_API pipe_end {
   // peer took too little of it for `timeout`; part of the message may be
   // on its way, so the end is of no more use than to be closed.
   err write(const void *buf, std::size_t n, nanos timeout = forever,
+            clock &c = system_clock());
+  // count messages, one after another: the same bytes as a write of each in
+  // turn (every message keeps its own length), handed to the socket in as
+  // few system calls as it takes them. Results as write; `timeout` bounds
+  // the whole of it.
+  err write(const pipe_piece *pieces, std::size_t count, nanos timeout = forever,
             clock &c = system_clock());
   bool connected() const;
   // The socket (for poll loops); -1 when not connected.
@@ -212,7 +225,19 @@ class VEQ_API pipe_sem {
   err attach(pipe_end &end, uint16_t key);
   void detach(pipe_end &end);
   // Records of the attached ends (attach order), and re-arms the reports.
-  err query(std::vector<pipe_state> &out);
+  // space false: no "write space" records (their figures cost two more
+  // system calls per end).
+  err query(std::vector<pipe_state> &out, bool space = true);
+  // Waits in the calling thread for what the poll thread reports: an
+  // attached, armed end with data or whose peer closed is reported as the
+  // poll thread does (disarmed, the semaphore posted) and ok is returned;
+  // ok too after interrupt(); timeout. From the first wait on, the poll
+  // thread leaves the ends to the waiter, so reports come while the owner
+  // waits (and the one waiter saves the poll thread's hop); the semaphore
+  // of a waiting owner is still posted for every report.
+  err wait(nanos timeout = forever, clock &c = system_clock());
+  // Ends the current (or the next) wait with ok.
+  void interrupt();
 
   struct impl;
 
