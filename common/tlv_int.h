@@ -154,3 +154,15 @@ TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t len
 // Sets start, zones and size of h on memory holding used bytes (own or the
 // caller's); the first item becomes current when used is not 0.
 void tlv_setZones(TLV_ADM *h, uint8_t *mem, uint32_t size, uint32_t used);
+
+// ---------------------------------------------------------------------------
+// Walking up the levels. A nested level's father is its parent handle; a
+// level without a parent keeps its own block and has no father to follow.
+
+// The handle whose memory h works in: h's topmost parent, or h itself. NULL
+// when the fathers lead back to a handle already passed (a damaged or
+// misused chain), which no caller may walk.
+TLV_ADM *tlv_topOf(TLV_ADM *h);
+// Whether h is from or one of from's parents (true also for a chain that
+// leads round in a circle): such a handle must not become a level of from.
+bool tlv_onChain(TLV_ADM *from, TLV_ADM *h);

@@ -28,6 +28,9 @@ uint8_t *consValue(TLV_ADM *h, uint8_t *item, const uint8_t *hi, uint32_t *vlen)
   return value;
 }
 
+// The next handle up from h, or NULL at the top.
+TLV_ADM *up(TLV_ADM *h) { return h->father && !(h->flags & TLV_F_OWNLEVEL) ? h->father : nullptr; }
+
 // Opens (or reopens) a handle on caller memory; NULL when that fails.
 TLV_ADM *openOn(COM_DLL *ctx, TLV_ADM *level, uint8_t *mem, uint32_t size, uint32_t used) {
   if (level) return tlv_reopen(level, mem, static_cast<int32_t>(size), static_cast<int32_t>(used)) == 0 ? level : nullptr;
@@ -44,7 +47,14 @@ TLV_ADM *openWriteLevel(COM_DLL *ctx, TLV_ADM *parent, uint8_t *cons, TLV_ADM *l
   tlv_hintDrop(parent);
   parent->end = cons;
   tlv_setCur(parent, nullptr);
+  const bool fresh = !level;
   level = openOn(ctx, level, value, static_cast<uint32_t>(parent->limit - value), tlv_step(vlen));
+  if (level && fresh && tlv_onChain(parent, level)) {
+    // A new handle can only be one of the parents when a parent was closed
+    // and is still used: refused, and left as it is rather than closed twice.
+    tlv_err(ctx, TLV_EARG);
+    return nullptr;
+  }
   if (!level) {
     parent->end = oldEnd;  // the constructor stays the parent's last item
     return nullptr;
@@ -76,13 +86,24 @@ TLV_ADM *openOwnLevel(COM_DLL *ctx, uint16_t type, const char *name, TLV_ADM *le
   return level;
 }
 
-// The common start of tlvloa and tlvlow: type check and the index of the
-// parent, which a level would outdate.
-bool levelAllowed(COM_DLL *ctx, TLV_ADM *parent, uint16_t type) {
+// A handle given to be reopened as a level of parent must not be parent
+// itself nor one of its parents: the level would become its own father.
+bool levelHandleAllowed(COM_DLL *ctx, TLV_ADM *parent, TLV_ADM *level) {
+  if (parent && (level ? tlv_onChain(parent, level) : !tlv_topOf(parent))) {
+    tlv_err(ctx, TLV_EARG);
+    return false;
+  }
+  return true;
+}
+
+// The common start of tlvloa and tlvlow: type check, the handle given, and
+// the index of the parent, which a level would outdate.
+bool levelAllowed(COM_DLL *ctx, TLV_ADM *parent, uint16_t type, TLV_ADM *level) {
   if (!(type & TLV_T_CONSTR)) {
     tlv_err(ctx, TLV_ENOCONS);
     return false;
   }
+  if (!levelHandleAllowed(ctx, parent, level)) return false;
   if (parent && (parent->flags & TLV_F_INDEXED)) tlv_dfdecl(parent);
   return true;
 }
@@ -101,15 +122,37 @@ inline const char *nameFor(uint16_t type, const char *name) { return (type & TLV
 
 }  // namespace
 
+// Two walkers, one a step at a time and one two: they meet only when the
+// fathers lead round in a circle. No count of levels is assumed.
+TLV_ADM *tlv_topOf(TLV_ADM *h) {
+  TLV_ADM *slow = h, *fast = h;
+  for (;;) {
+    for (int i = 0; i < 2; ++i) {
+      TLV_ADM *next = up(fast);
+      if (!next) return fast;
+      fast = next;
+    }
+    slow = up(slow);
+    if (slow == fast) return nullptr;
+  }
+}
+
+bool tlv_onChain(TLV_ADM *from, TLV_ADM *h) {
+  if (!tlv_topOf(from)) return true;
+  for (TLV_ADM *p = from; p; p = up(p))
+    if (p == h) return true;
+  return false;
+}
+
 extern "C" {
 
 TLV_ADM *tlvloa(COM_DLL *ctx, TLV_ADM *parent, uint16_t type, const char *name, TLV_ADM *level) {
-  if (!levelAllowed(ctx, parent, type)) return nullptr;
+  if (!levelAllowed(ctx, parent, type, level)) return nullptr;
   return openNew(ctx, parent, type, name, level);
 }
 
 TLV_ADM *tlvlow(COM_DLL *ctx, TLV_ADM *parent, uint16_t type, const char *name, TLV_ADM *level) {
-  if (!levelAllowed(ctx, parent, type)) return nullptr;
+  if (!levelAllowed(ctx, parent, type, level)) return nullptr;
   TLV_ITEMREF *ref = parent ? tlv_sitem(parent, type, nameFor(type, name)) : nullptr;
   if (!ref) return openNew(ctx, parent, type, name, level);
   uint8_t *item = ref->item;
@@ -129,6 +172,7 @@ TLV_ADM *tlv_lor(TLV_ADM *parent, uint16_t type, const char *name, TLV_ADM *leve
     tlv_err(parent, TLV_ENOCONS);
     return nullptr;
   }
+  if (!levelHandleAllowed(parent->ctx, parent, level)) return nullptr;
   if (parent->flags & TLV_F_INDEXED) tlv_dfdecl(parent);
   TLV_ITEMREF *ref = tlv_sitem(parent, type, nameFor(type, name));
   if (!ref) return nullptr;
@@ -138,8 +182,13 @@ TLV_ADM *tlv_lor(TLV_ADM *parent, uint16_t type, const char *name, TLV_ADM *leve
   // The room takes in the pad byte behind an odd value when the parent has it.
   uint32_t room = tlv_step(vlen);
   if (value + room > parent->end) room = vlen & ~1u;
+  const bool fresh = !level;
   level = openOn(parent->ctx, level, value, room, room);
   if (!level) return nullptr;
+  if (fresh && tlv_onChain(parent, level)) {  // a closed parent still in use
+    tlv_err(parent, TLV_EARG);
+    return nullptr;
+  }
   level->father = parent;
   // Compacting would move items inside the parent's constructor without
   // changing its length: a read level is never compacted.

@@ -20,6 +20,9 @@ uint8_t *rebase(uint8_t *p, const uint8_t *oldBase, uint8_t *newBase) {
   return p ? newBase + (p - oldBase) : nullptr;
 }
 
+// tlv_lexp on a handle whose fathers are known to end at a top handle.
+int grow(TLV_ADM *h, int32_t need, int32_t keep);
+
 }  // namespace
 
 extern "C" {
@@ -92,6 +95,20 @@ int32_t tlv_opt(TLV_ADM *h) {
 
 int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep) {
   if (!h) return -1;
+  // A nested level grows its parents, one after the other up to the top:
+  // fathers that lead round in a circle would be walked for ever.
+  if (!tlv_topOf(h)) {
+    tlv_err(h, TLV_EARG);
+    return -1;
+  }
+  return grow(h, need, keep);
+}
+
+}  // extern "C"
+
+namespace {
+
+int grow(TLV_ADM *h, int32_t need, int32_t keep) {
   if (h->flags & TLV_F_READLEVEL) {
     tlv_err(h, TLV_EREADONLY);
     return -1;
@@ -108,7 +125,7 @@ int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep) {
     TLV_ADM *f = h->father;
     uint8_t *oldBase = f->start;
     int32_t preserve = static_cast<int32_t>(h->end - f->end) + keep;
-    if (tlv_lexp(f, need, preserve) != 0) return -1;
+    if (grow(f, need, preserve) != 0) return -1;
     uint8_t *cur = h->cursor;
     tlv_hintDrop(h);
     h->start = rebase(h->start, oldBase, f->start);
@@ -158,6 +175,10 @@ int tlv_lexp(TLV_ADM *h, int32_t need, int32_t keep) {
   tlv_setCur(h, cur);
   return 0;
 }
+
+}  // namespace
+
+extern "C" {
 
 int tlv_prot(TLV_ADM *h, uint16_t type, const char *name) {
   TLV_ITEMREF *ref = tlv_sitem(h, type, name);

@@ -24,11 +24,12 @@ namespace {
 constexpr uint32_t kStackStage = 100;  // items up to 98 bytes are staged here
 
 // Whether p lies in memory that growth or compaction of h may move: the
-// memory of h's topmost parent.
+// memory of h's topmost parent. With fathers in a circle nothing can grow;
+// the value is copied aside all the same.
 bool movable(TLV_ADM *h, const void *p) {
   if (!p) return false;
-  TLV_ADM *top = h;
-  while (top->father && !(top->flags & TLV_F_OWNLEVEL)) top = top->father;
+  TLV_ADM *top = tlv_topOf(h);
+  if (!top) return true;
   const uint8_t *lo = (top->flags & TLV_F_OWNLEVEL) ? top->block : top->start;
   auto a = reinterpret_cast<uintptr_t>(p);
   return a >= reinterpret_cast<uintptr_t>(lo) && a < reinterpret_cast<uintptr_t>(top->limit);

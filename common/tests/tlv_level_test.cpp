@@ -222,6 +222,82 @@ TEST_F(TlvLevel, GivenHandleIsReopenedAsLevel) {
   EXPECT_GT(tlv_lend(reuse), 0);
 }
 
+// A handle given to be reopened as a level must not be the parent itself
+// nor one of the parent's own parents: the level would become its own
+// father and every growth would walk up the levels for ever.
+TEST_F(TlvLevel, AHandleIsNeverReopenedAsALevelOfItselfOrItsChildren) {
+  TLV_ADM *parent = open(16);
+  ASSERT_NE(tlv_witem(parent, TLV_TEXT, "k", 0, "v"), nullptr);
+  const Bytes before = used(parent);
+  struct Case {
+    const char *what;
+    TLV_ADM *(*opener)(COM_DLL *, TLV_ADM *, TLV_ADM *);
+  } cases[] = {
+      {"tlvloa", [](COM_DLL *c, TLV_ADM *p, TLV_ADM *l) { return tlvloa(c, p, 0xD401, nullptr, l); }},
+      {"tlvlow", [](COM_DLL *c, TLV_ADM *p, TLV_ADM *l) { return tlvlow(c, p, 0xD401, nullptr, l); }},
+      {"tlv_lor", [](COM_DLL *, TLV_ADM *p, TLV_ADM *l) { return tlv_lor(p, 0xD401, nullptr, l); }},
+  };
+  for (const Case &c : cases) {
+    tlvcerrno(ctx);
+    EXPECT_EQ(c.opener(ctx, parent, parent), nullptr) << c.what;
+    EXPECT_EQ(err(), TLV_EARG) << c.what;
+    EXPECT_EQ(tlv_admFather(parent), nullptr) << c.what;
+    EXPECT_EQ(used(parent), before) << c.what;
+  }
+  // Two deep: the outer level's parent given as the handle of an inner level.
+  TLV_ADM *outer = tlvloa(ctx, parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(tlv_witem(outer, TLV_TEXT, "a", 0, "1"), nullptr);
+  for (const Case &c : cases) {
+    tlvcerrno(ctx);
+    EXPECT_EQ(c.opener(ctx, outer, parent), nullptr) << c.what;
+    EXPECT_EQ(err(), TLV_EARG) << c.what;
+    EXPECT_EQ(tlv_admFather(outer), parent) << c.what;
+  }
+  // The refused opens left both usable: the outer level grows the parent.
+  ASSERT_NE(tlv_witem(outer, TLV_TEXT, "b", 0, std::string(600, 'b').c_str()), nullptr);
+  ASSERT_GT(tlv_lcl(outer), 600);
+  TLV_ADM *r = tlv_lor(parent, TLV_NAMEDCONS, "ob", nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(texts(r), (std::vector<std::string>{"1", std::string(600, 'b')}));
+  tlv_lcl(r);
+  EXPECT_NE(tlv_sfval(parent, "k"), nullptr);
+}
+
+// Fathers that lead back to a handle already passed (a damaged or misused
+// handle) are refused by everything that walks up the levels, instead of
+// walking round for ever.
+TEST_F(TlvLevel, GrowthRefusesFathersThatLeadInACircle) {
+  Bytes memA(16, 0), memB(16, 0);
+  TLV_ADM *a = tlvopen(ctx, memA.data(), 16, 0, nullptr, 0, nullptr);
+  TLV_ADM *b = tlvopen(ctx, memB.data(), 16, 0, nullptr, 0, nullptr);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    const char *what;
+    TLV_ADM *aFather, *bFather;
+  } cases[] = {
+      {"its own father", a, nullptr},
+      {"two in a circle", b, a},
+      {"a circle above", b, b},
+  };
+  const std::string big(40, 'x');
+  for (const Case &c : cases) {
+    a->father = c.aFather;
+    b->father = c.bFather;
+    tlvcerrno(ctx);
+    EXPECT_EQ(tlv_lexp(a, 100, 0), -1) << c.what;
+    EXPECT_EQ(err(), TLV_EARG) << c.what;
+    EXPECT_EQ(tlv_witem(a, TLV_TEXT, "t", 0, big.c_str()), nullptr) << c.what;
+    EXPECT_EQ(tlv_wapp(a, TLV_TEXT, "t", 0, big.c_str()), nullptr) << c.what;
+    EXPECT_EQ(tlv_lor(a, 0xD401, nullptr, nullptr), nullptr) << c.what;
+    EXPECT_EQ(tlvloa(ctx, a, 0xD401, nullptr, nullptr), nullptr) << c.what;
+  }
+  a->father = b->father = nullptr;
+  tlv_close(a);
+  tlv_close(b);
+}
+
 TEST_F(TlvLevel, IndexedParentLosesItsIndex) {
   Bytes b;
   const uint16_t slot = static_cast<uint16_t>(tlv_csgn("k", 0, 2));

@@ -217,4 +217,88 @@ TEST_F(DmiOper, ReceiveAndSendWantTheirSubFunctionBits) {
   EXPECT_EQ(dmi_receiv(dd()), DMI_RC_BADSUB);
 }
 
+
+// The items of the one constructor 0xD401 in the block's data area, as
+// "name=value" in order; "(none)" without one.
+std::string dataItems(KOZ_PB *pb) {
+  TLV_ADM *area = hoi_fpbd(pb)->level;
+  TLV_ADM *c = tlv_lor(area, 0xD401, nullptr, nullptr);
+  if (c == nullptr) return "(none)";
+  std::string out;
+  for (TLV_ITEMREF *r = tlv_sstart(c); r != nullptr; r = tlv_snext(c)) {
+    if (!out.empty()) out += ' ';
+    out += reinterpret_cast<const char *>(r->item + 4);
+    out += '=';
+    out += reinterpret_cast<const char *>(r->value);
+  }
+  tlv_lcl(c);
+  return out;
+}
+
+// Puts a name list (names separated by NULs) into the block's data area.
+void putNames(KOZ_PB *pb, const std::string &names) {
+  TLV_ADM *area = hoi_fpbd(pb)->level;
+  tlv_dall(area);
+  tlv_wnid(area, TLV_NAMELIST, static_cast<int32_t>(names.size()), names.data());
+}
+
+// A caller reads and writes the attributes of the waiting step through the
+// block's data area, as the host's receive (0x400B) and send (0x400C) do.
+TEST_F(DmiOper, TheWaitingStepsAttributesAreReceivedAndSentThroughTheBlock) {
+  write("main", Model{{{"main", 0, 0}, {"w", 1, 12, {{"ti", "Teller"}, {"fx", "9"}}}}});
+  const DMI_HANDLER *leaf = dmi_stab(12)->row;
+  const DMI_HANDLER waiting[5] = {leaf[0], countExit, waitExec, waitExec, leaf[4]};
+  dmi_setstab(12, waiting);
+  ASSERT_EQ(attachModel("main"), 0);
+  ASSERT_EQ(run(), 3);  // waiting at "w"
+  ASSERT_EQ(text(state()->attr, "ti"), "Teller");
+
+  struct Receive {
+    uint32_t sub;
+    std::string names;  // put into the data area first (with 1 or 0x1000)
+    int rc;
+    std::string items;  // of the constructor the receive leaves
+  } receives[] = {
+      {4, "", 0, "ti=Teller fx=9"},
+      {1, std::string("fx\0", 3), 0, "fx=9"},
+      {0x1000, std::string("fx\0zz\0ti\0", 9), 12, "fx=9 ti=Teller"},
+      {1, std::string("zz\0", 3), 11, ""},
+  };
+  for (const Receive &r : receives) {
+    putNames(main_, r.names);
+    EXPECT_EQ(call(0x400B, r.sub), r.rc) << r.sub;
+    EXPECT_EQ(dataItems(main_), r.items) << r.sub;
+  }
+  // The name list answers with the names of all attributes.
+  EXPECT_EQ(call(0x400B, 2), 0);
+  TLV_ITEMREF *list = tlv_sitem(hoi_fpbd(main_)->level, TLV_NAMELIST, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(list->value), tlv_length(list->item) - 4),
+            std::string("ti\0fx\0", 6));
+
+  // Send: a changed and a new attribute replace and join the step's.
+  TLV_ADM *area = hoi_fpbd(main_)->level;
+  tlv_dall(area);
+  TLV_ADM *c = tlv_loa(area, 0xD401, nullptr, nullptr);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(tlv_witem(c, TLV_TEXT, "ti", 0, "Cashier"), nullptr);
+  ASSERT_NE(tlv_witem(c, TLV_TEXT, "nw", 0, "x"), nullptr);
+  ASSERT_GE(tlv_lcl(c), 0);
+  EXPECT_EQ(call(0x400C, 1), 0);
+  EXPECT_EQ(text(state()->attr, "ti"), "Cashier");
+  EXPECT_EQ(text(state()->attr, "nw"), "x");
+  EXPECT_EQ(text(state()->attr, "fx"), "9");
+  // What was sent comes back on the next receive (the longer text took a
+  // new place behind the others).
+  EXPECT_EQ(call(0x400B, 4), 0);
+  EXPECT_EQ(dataItems(main_), "fx=9 ti=Cashier nw=x");
+  // Send with 0x100 deletes the listed attributes.
+  putNames(main_, std::string("nw\0fx\0", 6));
+  EXPECT_EQ(call(0x400C, 0x101), 0);
+  EXPECT_EQ(text(state()->attr, "nw"), "(none)");
+  EXPECT_EQ(text(state()->attr, "fx"), "(none)");
+  EXPECT_EQ(text(state()->attr, "ti"), "Cashier");
+  dmi_setstab(12, nullptr);
+}
+
 }  // namespace
