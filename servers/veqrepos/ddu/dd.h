@@ -405,6 +405,9 @@ struct dd_dbs {
   std::string base_name;  // at most 10 characters
   int16_t begin_work = 0, connected = 0, dbs_open = 0, dbs_created = 0, clean_sess = 0;
   ddupx_reply last;
+  // The "DatabaseError" text of the last statement of this request that did
+  // not end with 0; it goes into the reply only when the request fails.
+  std::string db_error;
 };
 dd_dbs &dd_db();
 void dd_db_reset();

@@ -404,15 +404,19 @@ TEST_F(Link, FailedCommitIsADatabaseError) {
 TEST_F(Link, DatabaseErrorItemAndFailedCalls) {
   Recorder r;
   open(r);
-  // A FETCH at the end writes the item with 100; a later failure replaces
-  // it.
+  // The item goes only into an error reply, with the text of the last
+  // statement that did not end with 0: a FETCH at the end keeps 100, a later
+  // failure replaces it.
   r.script("FETCH", reply(100));
   int16_t state = 0;
   int32_t a = 0, b = 0;
   ddsql016(state, a, b);
-  EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: 100 ");
+  EXPECT_EQ(d.db_error, "Database Error: 100 ");
+  EXPECT_EQ(r.statItem("DatabaseError"), "<none>");
   r.script("INSERT", reply(-204));
   ddsql017(1, 2);
+  EXPECT_EQ(r.statItem("DatabaseError"), "<none>");
+  ddcomm_put_result(2);
   EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: -204  rejected");
   EXPECT_EQ(c.e.D1, -204);
   EXPECT_EQ(c.e.D2, 1700);
@@ -469,6 +473,7 @@ TEST_F(Link, OdbcConnect) {
   EXPECT_EQ(c.e.err, 3);
   EXPECT_EQ(c.e.D2, 4200);
   EXPECT_EQ(r.sent, std::vector<std::string>{"DAZAVO"});
+  ddcomm_put_result(2);
   EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: User Id or Data Source missing!");
   dd_clear_error();
   c.user_id = "usr";
