@@ -278,6 +278,8 @@ const char *ddos_nodename();
 const char *ddos_getenv(const char *name);
 int ddos_putenv(const char *name, const char *value);
 int32_t ddos_get_time();
+// The time of this host's last boot, in the seconds of ddos_get_time.
+int32_t ddos_boot_time();
 struct ddos_date {
   int16_t century = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
@@ -487,6 +489,8 @@ void ddsql035(const ddse_rec &s);
 void ddsql038(int32_t obje_id, int16_t &count);
 void ddsql039(int32_t obje_id, int16_t &count);
 void ddsql040(const ddse_rec &s);
+// The highest session number in the session table (0 when it is empty).
+void ddsql_sess_top(int32_t &top);
 
 // Finds a record by name in a list sorted by name in byte order: true with
 // `at` the record, else false with `at` the insertion point (the first

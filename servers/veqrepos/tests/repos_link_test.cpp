@@ -528,6 +528,43 @@ TEST_F(Link, OdbcAdmitsWithoutAnOpenDictionary) {
   EXPECT_EQ(kinds(), std::vector<int>{2});
 }
 
+TEST_F(Link, NewSessionNumbersAvoidTheNumbersOfOtherProcesses) {
+  Recorder r;
+  open(r);
+  d.dbs_created = 1;
+  d.clean_sess = 0;
+  // Another process holds numbers up to 4, and takes 5 between this
+  // process's look and its insert: the session takes 6, and the other
+  // process's row is never updated.
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+4"}}));
+  r.script("INSERT INTO veqrepos.sess", reply(-239));
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+5"}}));
+  c.templ.node = "node1";
+  c.templ.pid = 4242;
+  ddse_activate();
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(c.current->number, 6);
+  EXPECT_EQ(r.count("UPDATE veqrepos.sess"), 0);
+  ASSERT_EQ(r.count("INSERT INTO veqrepos.sess ( sess_id, node_name, st_time, obje_id, ol_time, dl_time, user_id, "
+                    "oper_id ) VALUES ( 6, 'node1', "),
+            1);
+  // The clean-up before spares rows that started since the host's boot.
+  EXPECT_TRUE(r.sentInOrder({"DELETE FROM veqrepos.sess WHERE node_name = 'node1' AND st_time < " +
+                                 std::to_string(ddos_boot_time()).substr(0, 6),
+                             "SELECT max(sess_id)", "INSERT INTO veqrepos.sess", "SELECT max(sess_id)",
+                             "INSERT INTO veqrepos.sess"}));
+  EXPECT_GT(ddos_boot_time(), 0);
+  EXPECT_LE(ddos_boot_time(), ddos_get_time());
+  // A number not taken elsewhere: the failed insert updates the row.
+  r.sent.clear();
+  r.script("INSERT INTO veqrepos.sess", reply(-1));
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+6"}}));
+  c.templ.pid = 4343;
+  ddse_activate();
+  EXPECT_EQ(c.current->number, 7);
+  EXPECT_EQ(r.count("UPDATE veqrepos.sess SET"), 1);
+}
+
 TEST_F(Link, SessionRows) {
   Recorder r;
   open(r);
