@@ -278,6 +278,8 @@ const char *ddos_nodename();
 const char *ddos_getenv(const char *name);
 int ddos_putenv(const char *name, const char *value);
 int32_t ddos_get_time();
+// The time of this host's last boot, in the seconds of ddos_get_time.
+int32_t ddos_boot_time();
 struct ddos_date {
   int16_t century = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
@@ -405,6 +407,9 @@ struct dd_dbs {
   std::string base_name;  // at most 10 characters
   int16_t begin_work = 0, connected = 0, dbs_open = 0, dbs_created = 0, clean_sess = 0;
   ddupx_reply last;
+  // The "DatabaseError" text of the last statement of this request that did
+  // not end with 0; it goes into the reply only when the request fails.
+  std::string db_error;
 };
 dd_dbs &dd_db();
 void dd_db_reset();
@@ -484,6 +489,8 @@ void ddsql035(const ddse_rec &s);
 void ddsql038(int32_t obje_id, int16_t &count);
 void ddsql039(int32_t obje_id, int16_t &count);
 void ddsql040(const ddse_rec &s);
+// The highest session number in the session table (0 when it is empty).
+void ddsql_sess_top(int32_t &top);
 
 // Finds a record by name in a list sorted by name in byte order: true with
 // `at` the record, else false with `at` the insertion point (the first

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 #include "dd.h"
@@ -541,6 +542,12 @@ void ddos_signals() {}
 // --- dates ------------------------------------------------------------------------
 
 int32_t ddos_get_time() { return static_cast<int32_t>(std::time(nullptr)); }
+
+int32_t ddos_boot_time() {
+  timespec up{};
+  if (clock_gettime(CLOCK_BOOTTIME, &up) != 0) return 0;
+  return static_cast<int32_t>(std::time(nullptr) - up.tv_sec);
+}
 
 ddos_date &ddos_parts() { return os().parts; }
 

@@ -3,9 +3,12 @@
 // through the command table under the current session and writes the
 // transaction log around it.
 //
-// Session numbers come from a counter that is never lowered, so no two live
-// sessions share a number (it names the dictionary-lock holder and the
-// session row).
+// Session numbers name the dictionary-lock holder and the session row, and
+// several repository processes may share one dictionary: a new number is
+// above both this process's counter (never lowered) and every number in the
+// session table, and the unique index of the table settles a race between
+// two processes (the loser takes the next number).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,15 +34,37 @@ void logSwitch(const char *what, const ddse_rec &s) {
   ddos_write_log(2, b);
 }
 
-// The new session's row: this node's old rows go first (once per
-// process); when the insert fails the row is updated, and when that fails
-// too the session table is made and the row inserted again.
-void writeRow(const ddse_rec &s) {
+// A number above the counter and above the table's numbers; the counter
+// follows it.
+void takeNumber(ddse_rec &s) {
+  dd_context &c = dd_ctx();
+  int32_t top = 0;
+  ddsql_sess_top(top);
+  dd_clear_error();
+  s.number = std::max(c.sess_counter, top) + 1;
+  c.sess_counter = s.number;
+}
+
+// The new session's row: this node's gone rows go first (once per
+// process). When the insert fails because another process took the number
+// meanwhile, the session takes the next free one; when it fails otherwise
+// the row is updated, and when that fails too the session table is made and
+// the row inserted again.
+void writeRow(ddse_rec &s) {
   dd_context &c = dd_ctx();
   ddsql040(s);
   dd_clear_error();
-  ddsql033(s);
-  if (!c.e.err) return;
+  takeNumber(s);
+  for (int tries = 0;; ++tries) {
+    ddsql033(s);
+    if (!c.e.err) return;
+    dd_clear_error();
+    int32_t top = 0;
+    ddsql_sess_top(top);
+    if (c.e.err || top < s.number || tries >= 100) break;
+    s.number = std::max(c.sess_counter, top) + 1;
+    c.sess_counter = s.number;
+  }
   dd_clear_error();
   ddsql034(s);
   if (!c.e.err) return;
@@ -61,12 +86,12 @@ void ddse_activate() {
     n.pid = c.templ.pid;
     n.uid = c.templ.uid;
     n.gid = c.templ.gid;
-    n.number = ++c.sess_counter;
     n.start = ddos_get_time();
     c.sessions.push_back(n);
     s = &c.sessions.back();
     if (++c.sess_now > c.sess_most) c.sess_most = c.sess_now;
     if (ddsql_tables_present()) writeRow(*s);
+    else s->number = ++c.sess_counter;
   }
   c.current = s;
   if (c.current != c.logged) {

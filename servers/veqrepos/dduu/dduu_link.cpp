@@ -67,10 +67,10 @@ bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0
 
 void log2(const std::string &text) { ddos_write_log(2, text.c_str()); }
 
-// Writes the "DatabaseError" item of the repository's own reply.
-void databaseError(const std::string &text) {
-  if (dd_is_server()) ddcomm_stat("DatabaseError", text.c_str());
-}
+// Keeps the "DatabaseError" text for the reply. It is written only into an
+// error reply: an end of data (100) or a failure the command recovered from
+// must not show in the reply of a request that succeeds.
+void databaseError(const std::string &text) { dd_db().db_error = text; }
 
 // The dialect of a product name after the connect step (or without one).
 int32_t odbcKind(const std::string &name) {

@@ -170,6 +170,7 @@ void ddcomm_put_result(int kind) {
     case 2: {
       const std::string comp = dd_component();
       sink()("stat", "component", comp.c_str());
+      if (dd_is_server() && !dd_db().db_error.empty()) sink()("stat", "DatabaseError", dd_db().db_error.c_str());
       ddos_write_log(2, ("#\t" + comp + " ;\n").c_str());
       return;
     }

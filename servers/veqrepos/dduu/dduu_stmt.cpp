@@ -382,6 +382,17 @@ void ddsql039(int32_t obje_id, int16_t &count) {
 void ddsql040(const ddse_rec &s) {
   dd_dbs &d = dd_db();
   if (d.clean_sess) return;
-  change("DELETE FROM " + own() + "sess WHERE node_name = " + q(s.node), 10, 4000);
+  // Only rows that started before this host's last boot are certainly gone:
+  // a later row may be a live session of another repository process that
+  // serves a client of this node.
+  change("DELETE FROM " + own() + "sess WHERE node_name = " + q(s.node) + " AND st_time < " + num(ddos_boot_time()), 10,
+         4000);
   if (!failed()) d.clean_sess = 1;
+}
+
+void ddsql_sess_top(int32_t &top) {
+  if (!ddsql_run("SELECT max(sess_id) INTO cnt FROM " + own() + "sess", 7, 4010)) return;
+  // No row at all: the maximum is null and reads as 0.
+  int32_t n = 0;
+  if (field("cnt", 4011, n)) top = n;
 }

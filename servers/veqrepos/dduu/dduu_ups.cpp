@@ -156,6 +156,7 @@ int16_t veqrepos_func(int count, char **params, int argc, char **argv) {
   if (count < 2) return 0;  // p0 alone: nothing to run
   dd_context &c = dd_ctx();
   ddcomm_set_request(count, params);
+  dd_db().db_error.clear();
   if (c.first_request) {
     try {
       dd_clear_error();

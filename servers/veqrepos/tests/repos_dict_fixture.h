@@ -78,7 +78,11 @@ class Child {
         std::stringstream s(l);
         for (std::string t; std::getline(s, t, '\x1f');) texts.push_back(t);
         const RReply r = repos(texts);
-        std::fprintf(out, "%d %s\n", r.sr, r.s("component").c_str());
+        std::string retd;
+        // Line feeds of the items travel as \x1d.
+        for (const auto &[k, v] : r.retd) retd += "\x1e" + k + "=" + v;
+        std::replace(retd.begin(), retd.end(), '\n', '\x1d');
+        std::fprintf(out, "%d %s%s\n", r.sr, r.s("component").c_str(), retd.c_str());
         std::fflush(out);
       }
       upx_end();
@@ -94,26 +98,43 @@ class Child {
     if (from_) std::fclose(from_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
-  // "sr component".
+  // "sr component"; the reply's "retd" items are kept for r().
   std::string ask(const std::vector<std::string> &texts) {
     std::string l;
     for (const auto &t : texts) l += (l.empty() ? "" : "\x1f") + t;
     std::fprintf(to_, "%s\n", l.c_str());
     std::fflush(to_);
-    char b[512] = {};
-    if (!std::fgets(b, sizeof b, from_)) return "<gone>";
-    std::string a(b);
-    if (!a.empty() && a.back() == '\n') a.pop_back();
+    retd_.clear();
+    std::string a;
+    for (char b[4096]; std::fgets(b, sizeof b, from_);) {
+      a += b;
+      if (a.back() == '\n') break;
+    }
+    if (a.empty()) return "<gone>";
+    if (a.back() == '\n') a.pop_back();
+    std::stringstream items(a);
+    std::getline(items, a, '\x1e');
+    for (std::string kv; std::getline(items, kv, '\x1e');) {
+      const auto eq = kv.find('=');
+      std::replace(kv.begin(), kv.end(), '\x1d', '\n');
+      retd_[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
     return a;
   }
+  // An item of the last reply's "retd".
+  std::string r(const std::string &k) const { return RReply::at(retd_, k); }
 
  private:
   pid_t pid_ = -1;
   FILE *to_ = nullptr, *from_ = nullptr;
+  std::map<std::string, std::string> retd_;
 };
 
 class Dict : public ::testing::TestWithParam<std::string> {
  protected:
+  // "multi": one veqrepos process serves every client; "single": each
+  // client has a veqrepos process of its own.
+  virtual std::string usage() const { return "multi"; }
   void SetUp() override {
     // The installation folder of this case: the message file, the
     // repository's own command files and the files clients name.
@@ -123,7 +144,7 @@ class Dict : public ::testing::TestWithParam<std::string> {
                  "/repos/mess/'")
                     .c_str());
     ServerSetup s;
-    s.extraCap = "demo : fn=veqrepos : us=multi : as=all : du=permanent\n";
+    s.extraCap = "demo : fn=veqrepos : us=" + usage() + " : as=all : du=permanent\n";
     s.env = {{"VEQROOT", root_}};
     srv_ = std::make_unique<SqlServer>(GetParam(), s);
     ASSERT_TRUE(srv_->ok());

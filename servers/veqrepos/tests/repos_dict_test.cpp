@@ -90,6 +90,13 @@ TEST_P(Dict, RejectedStatementsAndCounters) {
   // usable.
   const RReply ps = repos({"dict_ps", "retd"});
   ASSERT_EQ(ps.sr, 0) << ps.s("component");
+  // A successful reply carries no "DatabaseError": neither the failure of
+  // the request before nor the end of its own cursor read (100).
+  EXPECT_EQ(ps.s("DatabaseError"), "<none>");
+  const RReply who = repos({"dict_who", "retd"});
+  ASSERT_EQ(who.sr, 0) << who.s("component");
+  EXPECT_NE(who.r("who_message"), "<none>");
+  EXPECT_EQ(who.s("DatabaseError"), "<none>");
   // Counted so far: DATABASE (the failed opens of the first two requests),
   // CREATE DATABASE and DATABASE; ten tables; ten indexes and the max_ids
   // row; the metadata load after the creation (four readers, each a

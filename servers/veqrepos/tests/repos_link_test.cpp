@@ -404,15 +404,19 @@ TEST_F(Link, FailedCommitIsADatabaseError) {
 TEST_F(Link, DatabaseErrorItemAndFailedCalls) {
   Recorder r;
   open(r);
-  // A FETCH at the end writes the item with 100; a later failure replaces
-  // it.
+  // The item goes only into an error reply, with the text of the last
+  // statement that did not end with 0: a FETCH at the end keeps 100, a later
+  // failure replaces it.
   r.script("FETCH", reply(100));
   int16_t state = 0;
   int32_t a = 0, b = 0;
   ddsql016(state, a, b);
-  EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: 100 ");
+  EXPECT_EQ(d.db_error, "Database Error: 100 ");
+  EXPECT_EQ(r.statItem("DatabaseError"), "<none>");
   r.script("INSERT", reply(-204));
   ddsql017(1, 2);
+  EXPECT_EQ(r.statItem("DatabaseError"), "<none>");
+  ddcomm_put_result(2);
   EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: -204  rejected");
   EXPECT_EQ(c.e.D1, -204);
   EXPECT_EQ(c.e.D2, 1700);
@@ -469,6 +473,7 @@ TEST_F(Link, OdbcConnect) {
   EXPECT_EQ(c.e.err, 3);
   EXPECT_EQ(c.e.D2, 4200);
   EXPECT_EQ(r.sent, std::vector<std::string>{"DAZAVO"});
+  ddcomm_put_result(2);
   EXPECT_EQ(r.statItem("DatabaseError"), "Database Error: User Id or Data Source missing!");
   dd_clear_error();
   c.user_id = "usr";
@@ -521,6 +526,43 @@ TEST_F(Link, OdbcAdmitsWithoutAnOpenDictionary) {
   ddse_execute();
   EXPECT_EQ(c.e.err, 201);
   EXPECT_EQ(kinds(), std::vector<int>{2});
+}
+
+TEST_F(Link, NewSessionNumbersAvoidTheNumbersOfOtherProcesses) {
+  Recorder r;
+  open(r);
+  d.dbs_created = 1;
+  d.clean_sess = 0;
+  // Another process holds numbers up to 4, and takes 5 between this
+  // process's look and its insert: the session takes 6, and the other
+  // process's row is never updated.
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+4"}}));
+  r.script("INSERT INTO veqrepos.sess", reply(-239));
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+5"}}));
+  c.templ.node = "node1";
+  c.templ.pid = 4242;
+  ddse_activate();
+  ASSERT_EQ(c.e.err, 0) << dd_component();
+  EXPECT_EQ(c.current->number, 6);
+  EXPECT_EQ(r.count("UPDATE veqrepos.sess"), 0);
+  ASSERT_EQ(r.count("INSERT INTO veqrepos.sess ( sess_id, node_name, st_time, obje_id, ol_time, dl_time, user_id, "
+                    "oper_id ) VALUES ( 6, 'node1', "),
+            1);
+  // The clean-up before spares rows that started since the host's boot.
+  EXPECT_TRUE(r.sentInOrder({"DELETE FROM veqrepos.sess WHERE node_name = 'node1' AND st_time < " +
+                                 std::to_string(ddos_boot_time()).substr(0, 6),
+                             "SELECT max(sess_id)", "INSERT INTO veqrepos.sess", "SELECT max(sess_id)",
+                             "INSERT INTO veqrepos.sess"}));
+  EXPECT_GT(ddos_boot_time(), 0);
+  EXPECT_LE(ddos_boot_time(), ddos_get_time());
+  // A number not taken elsewhere: the failed insert updates the row.
+  r.sent.clear();
+  r.script("INSERT INTO veqrepos.sess", reply(-1));
+  r.script("SELECT max(sess_id) INTO cnt FROM veqrepos.sess", reply(0, {{"cnt", "+6"}}));
+  c.templ.pid = 4343;
+  ddse_activate();
+  EXPECT_EQ(c.current->number, 7);
+  EXPECT_EQ(r.count("UPDATE veqrepos.sess SET"), 1);
 }
 
 TEST_F(Link, SessionRows) {
