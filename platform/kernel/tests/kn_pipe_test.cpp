@@ -504,6 +504,7 @@ TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
   using std::chrono::milliseconds;
   sem_rig rig("semwait");
   auto &[name, l, one, two, ev, ps] = rig;
+  auto &sem = ps;  // clang 14 cannot capture a structured binding in a lambda
   k::pipe_end c1, c2;
   rig.connect(one, c1);
   EXPECT_EQ(ps.wait(milliseconds(50)), k::err::timeout);
@@ -527,7 +528,7 @@ TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
 
   // The second instance connects and its client writes while the owner
   // waits.
-  auto waiter = std::async(std::launch::async, [&] { return ps.wait(patience); });
+  auto waiter = std::async(std::launch::async, [&] { return sem.wait(patience); });
   rig.connect(two, c2);
   ASSERT_EQ(c2.write("xyz", 3), k::err::ok);
   EXPECT_EQ(waiter.get(), k::err::ok);
@@ -547,7 +548,7 @@ TEST(KnPipeSem, AnOwnerThatWaitsWatchesTheEndsItself) {
   ASSERT_EQ(one.disconnect(), k::err::ok);
 
   // interrupt, during a wait and before one.
-  waiter = std::async(std::launch::async, [&] { return ps.wait(patience); });
+  waiter = std::async(std::launch::async, [&] { return sem.wait(patience); });
   std::this_thread::sleep_for(milliseconds(20));
   ps.interrupt();
   EXPECT_EQ(waiter.get(), k::err::ok);
