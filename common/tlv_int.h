@@ -101,8 +101,11 @@ uint8_t *tlv_valOf(uint8_t *item, uint32_t len);
 inline bool tlv_nameIs(const uint8_t *item, uint32_t len, const char *name, size_t n) {
   if (!(item[0] & 0x08) || len - 4 < n + 1) return false;
   const uint8_t *f = item + 4;
-  if (n >= 1 && (f[0] != static_cast<uint8_t>(name[0]) || f[1] != static_cast<uint8_t>(name[1]))) return false;
-  return std::memcmp(f, name, n + 1) == 0;
+  if (n == 0) return f[0] == 0;
+  if (f[0] != static_cast<uint8_t>(name[0]) || f[1] != static_cast<uint8_t>(name[1])) return false;
+  // The first two bytes matched: for a one-character name they were the
+  // whole name and its NUL.
+  return n == 1 || std::memcmp(f + 2, name + 2, n - 1) == 0;
 }
 // Length of the text value of a sound item: up to its NUL, or the whole
 // value when the item holds no NUL.

@@ -151,7 +151,8 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
     return nullptr;
   }
   bool bad = false;
-  uint8_t *old = tlv_find(h, nullptr, type, name, (h->flags & TLV_F_INDEXED) != 0, &bad);
+  uint8_t *found = nullptr;  // a named item's value, when the lookup read its name
+  uint8_t *old = tlv_find(h, nullptr, type, name, (h->flags & TLV_F_INDEXED) != 0, &bad, &found);
   if (bad) return nullptr;
   if (!old) return tlv_append(h, type, name, length, value);
   if (old < h->protEnd) {
@@ -159,7 +160,7 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
     return nullptr;
   }
   const uint32_t olen = tlv_be16(old + 2);
-  uint8_t *oval = (type & TLV_T_FID) ? tlv_valOf(old, olen) : old + 4;
+  uint8_t *oval = (type & TLV_T_FID) ? (found ? found : tlv_valOf(old, olen)) : old + 4;
   if (!oval) {
     tlv_err(h, TLV_ECORRUPT);
     return nullptr;
@@ -177,8 +178,14 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
       *oval = 0;
     }
     h->flags |= TLV_F_CHANGED;
-    TLV_ITEMREF *ref = tlv_setCur(h, old);
-    if (!ref) return nullptr;
+    TLV_ITEMREF *ref = &h->ref;
+    if (found) {
+      // The lookup checked the item and its name: it is current as found.
+      ref->item = h->cursor = old;
+    } else {
+      ref = tlv_setCur(h, old);
+      if (!ref) return nullptr;
+    }
     ref->value = oval;
     tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
     return ref;

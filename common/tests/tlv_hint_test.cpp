@@ -2,6 +2,7 @@
 // deleted items at the front of the dynamic area. After every operation
 // that moves items, lowers the end, loads or swaps memory, each lookup must
 // answer what a plain walk over the bytes answers.
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -39,6 +40,13 @@ const uint8_t *scanNamed(const TLV_ADM *h, const char *name) {
   return nullptr;
 }
 
+// The value of a named item: behind its name, its NUL and, in a
+// constructor whose name length is even, one pad byte.
+const uint8_t *valueOf(const uint8_t *item) {
+  const size_t n = std::strlen(reinterpret_cast<const char *>(item + 4));
+  return item + 4 + n + 1 + ((item[0] & 0x10) && n % 2 == 0 ? 1 : 0);
+}
+
 // Lookup by number: the first live item from the dynamic start with that
 // number byte.
 const uint8_t *scanNid(const TLV_ADM *h, uint16_t type) {
@@ -56,6 +64,10 @@ void expectLookups(TLV_ADM *h, const std::string &what) {
   for (const char *n : kNames) {
     TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, n);
     EXPECT_EQ(r ? r->item : nullptr, scanNamed(h, n)) << what << ": name " << n;
+    if (r != nullptr) {
+      EXPECT_EQ(r->value, valueOf(r->item)) << what << ": name " << n;
+      EXPECT_EQ(tlv_cur(h), r->item) << what << ": name " << n;
+    }
   }
   for (uint16_t t : kNids) {
     TLV_ITEMREF *r = tlv_sitem(h, t, nullptr);
@@ -198,6 +210,39 @@ TEST_F(TlvHint, ReopenOnTheSameMemoryDropsTheHint) {
   tlv_close(h);
 }
 
+// Named lookups and writes in place over constructors (a pad byte behind a
+// name of even length) and plain items, behind deleted items of the same
+// name: the value address and the current item as the bytes give them.
+TEST_F(TlvHint, ValuesBehindNamesAndPads) {
+  Bytes b;
+  item(b, TLV_TEXT, "a", text("dead"));
+  b[1] = 0;
+  b[0] = static_cast<uint8_t>((b[0] & ~7) | TLV_DT_DELETED);
+  item(b, 0xDC00, "ob", text("x1"));
+  item(b, 0xDC00, "abc", text("x2"));
+  item(b, TLV_TEXT, "a", text("live"));
+  item(b, TLV_TEXT, "cd", text("x3"));
+  TLV_ADM *h = open();
+  ASSERT_NE(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 0);
+  const struct {
+    const char *name, *value;
+  } cases[] = {{"ob", "x1"}, {"abc", "x2"}, {"a", "live"}, {"cd", "x3"}};
+  for (const auto &c : cases) {
+    TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->value, valueOf(r->item)) << c.name;
+    EXPECT_STREQ(reinterpret_cast<const char *>(r->value), c.value) << c.name;
+    const uint16_t type = tlv_typeGet(r->item);
+    TLV_ITEMREF *w = tlv_witem(h, type, c.name, 2, "z");
+    ASSERT_NE(w, nullptr) << c.name;
+    EXPECT_EQ(w->item, r->item) << c.name << ": written in place";
+    EXPECT_EQ(w->value, valueOf(w->item)) << c.name;
+    EXPECT_STREQ(reinterpret_cast<const char *>(w->value), "z") << c.name;
+    EXPECT_EQ(tlv_cur(h), w->item) << c.name;
+  }
+  tlv_close(h);
+}
+
 // Random writes, deletes, moves, compactions and replacements, each
 // followed by every lookup against the plain walk.
 TEST_F(TlvHint, RandomOperationsAgreeWithAPlainWalk) {
@@ -220,7 +265,14 @@ TEST_F(TlvHint, RandomOperationsAgreeWithAPlainWalk) {
         break;
       }
       case 6: if (tlv_sitem(h, TLV_TEXT, name)) tlv_dcur(h); break;
-      default: tlv_witem(h, TLV_TEXT, name, 0, value.c_str()); break;
+      default: {
+        TLV_ITEMREF *r = tlv_witem(h, TLV_TEXT, name, 0, value.c_str());
+        ASSERT_NE(r, nullptr) << "step " << step;
+        EXPECT_EQ(r->value, valueOf(r->item)) << "step " << step;
+        EXPECT_STREQ(reinterpret_cast<const char *>(r->value), value.c_str()) << "step " << step;
+        EXPECT_EQ(tlv_cur(h), r->item) << "step " << step;
+        break;
+      }
     }
     expectLookups(h, "step " + std::to_string(step));
     if (HasFailure()) break;

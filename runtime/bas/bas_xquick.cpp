@@ -182,6 +182,28 @@ bool usable(const BAS_STATE *state) {
   return x.base != nullptr && x.sp - x.heapEnd >= kRoom;
 }
 
+// The text of a plain item: found in the default buffer, its value with
+// its NUL inside the item, read straight from there; anything else (an item
+// of the dialogue buffer, a value without its NUL) through plainData, which
+// then finds the same or goes on to the next buffer. The lookup leaves the
+// same current item either way.
+const char *itemText(const char *name, const basx::Buffers &b, size_t *len, uint16_t *type) {
+  if (b.deflt != nullptr) {
+    if (const TLV_ITEMREF *ref = tlv_hsitem(b.deflt, TLV_BYTES, name, 0)) {
+      const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
+      if (ref->value <= end) {
+        const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
+        if (nul != nullptr) {
+          *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
+          *type = tlv_typeGet(ref->item);
+          return reinterpret_cast<const char *>(ref->value);
+        }
+      }
+    }
+  }
+  return basx::plainData(name, b, len, type);
+}
+
 // Evaluates the steps into out, the outcome of the last operator, which
 // leaves the one value. False to leave the statement to the general path.
 bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
@@ -205,7 +227,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
         if (n == kDepth) return false;
         size_t len = 0;
         uint16_t type = 0;
-        const char *text = basx::plainData(s.text, b, &len, &type);
+        const char *text = itemText(s.text, b, &len, &type);
         if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
         held[n++] = true;
         result = false;

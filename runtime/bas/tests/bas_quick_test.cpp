@@ -264,4 +264,47 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   EXPECT_TRUE(quick);
 }
 
+// Where an operand is found: the default buffer first, then the dialogue
+// buffer; a value whose NUL lies outside its item. The quick path reads the
+// same value and leaves the same current items as the general one.
+TEST_F(Quick, OperandsAreFoundInTheSameBufferAsOnTheGeneralPath) {
+  struct Case {
+    const char *what;
+    void (*setUp)(TLV_ADM *sect, TLV_ADM *dial);
+  };
+  const Case cases[] = {
+      {"default only", [](TLV_ADM *s, TLV_ADM *) { tlv_witem(s, TLV_TEXT, "a", 0, "+7"); }},
+      {"dialogue only", [](TLV_ADM *, TLV_ADM *d) { tlv_witem(d, TLV_TEXT, "a", 0, "+5"); }},
+      {"both", [](TLV_ADM *s, TLV_ADM *d) {
+         tlv_witem(d, TLV_TEXT, "a", 0, "+5");
+         tlv_witem(s, TLV_TEXT, "a", 0, "+7");
+       }},
+      {"no NUL in the item", [](TLV_ADM *s, TLV_ADM *) { tlv_witem(s, TLV_TEXT, "a", 2, "+7"); }},
+      {"no NUL, then an item", [](TLV_ADM *s, TLV_ADM *) {
+         tlv_witem(s, TLV_TEXT, "a", 1, "+7");
+         tlv_witem(s, TLV_TEXT, "z", 0, "9");
+       }},
+      {"neither", [](TLV_ADM *, TLV_ADM *) {}},
+  };
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  for (const Case &c : cases) {
+    std::string seen[2];
+    for (const bool quick : {false, true}) {
+      tlv_dall(env.sect);
+      tlv_dall(env.dial);
+      c.setUp(env.sect, env.dial);
+      basx::setQuickStatements(quick);
+      resetBlock();
+      const int state = runLines("10 r = a + a * 2\n20 if a > 6 then q = 1");
+      basx::setQuickStatements(true);
+      seen[quick] = std::to_string(state) + " r=" + var("r") + " q=" + var("q") + " cur " + curName(env.sect) +
+                    "/" + curName(env.dial);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << c.what;
+  }
+}
+
 }  // namespace
