@@ -139,6 +139,14 @@ int dmi_kill(HOI_DD *) {
     dmi_global = nullptr;
     return 0;
   }
+  // Dialogues still open when the handler ends give back their interpreter
+  // state while the descriptors and the model pool are still there.
+  if (HOI_ROOT *root = hoi_cddr()) {
+    for (COM_LINK *l = root->ddList.next; l != &root->ddList; l = l->next) {
+      auto *dd = reinterpret_cast<HOI_DD *>(l);
+      if (dd->dmi != nullptr) dmi_close(dd);
+    }
+  }
   closeBuf(r->prt, rc);
   closeBuf(r->doc, rc);
   closeBuf(r->tmp, rc);
@@ -202,7 +210,7 @@ int dmi_close(HOI_DD *dd) {
     dmi_ecdrop(dd, f);
   }
   dmi::releaseModel(dd, st);
-  if (st->preload != nullptr && dmi_global->pool != nullptr) {
+  if (st->preload != nullptr && dmi_global != nullptr && dmi_global->pool != nullptr) {
     dmi_global->pool->buf = st->preload;
     com_pool(7, dmi_global->pool);
   }

@@ -9,6 +9,7 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/dmi_run.h"
 #include "veq/hoi_ddBuf.h"
 #include "veq/evt.h"
 #include "veq/hoi_ddModQ.h"
@@ -63,6 +64,10 @@ void releaseParts(HOI_DD *dd) {
 }
 
 void freeDd(HOI_DD *dd) {
+  // A dialogue ended without its close (the runtime ending with dialogues
+  // open) still holds its model interpreter state: it goes first, while the
+  // descriptor's object stack is there.
+  if (dd->dmi != nullptr) dmi_close(dd);
   releaseParts(dd);
   if (dd->curr != nullptr) tlv_close(dd->curr);
   std::free(dd->modelDir);

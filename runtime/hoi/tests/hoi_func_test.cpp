@@ -55,17 +55,18 @@ class HoiFunc : public ::testing::Test {
     g_failInit = 0;
   }
   void TearDown() override {
+    // The rows a case put in are gone with its body: the real ones first.
+    hoi_esetrow(5, nullptr);
+    hoi_esetrow(12, nullptr);
     // A case that ran init without kill would leave the handlers' state
     // (object pool requests among it) pointing into the library state that
-    // comCloseDll ends: kill through the real rows first.
+    // comCloseDll ends: kill through the real rows.
     if (hoi_cddr() != nullptr && hoi_cddr()->handlersInit != 0) {
       hoi_fsetop(7, nullptr);
       hoi_fsetop(10, nullptr);
       KOZ_PB *pb = main_;
       hoi_func(1, 0, &pb);
     }
-    hoi_esetrow(5, nullptr);
-    hoi_esetrow(12, nullptr);
     hoi_sethod(0);
     hoi_ddend();
     for (KOZ_PB *&pb : blocks_) hoi_pbfree(&pb);
@@ -471,12 +472,14 @@ TEST_F(HoiFuncEvent, FocusHooksRunWhenTheFocusMovesBetweenCallerDrivenDialogues)
   ASSERT_EQ(call(2, 0x1, second), 0);
   HOI_DD *other = hoi_cddr()->cur;
   int state = 0;
+  auto *const baseState = base_->dmi, *const otherState = other->dmi;  // given back for the close
   base_->dmi = other->dmi = &state;  // both run a model
   KOZ_PB *pb = main_;
   hoi_pbput16(pb, HOI_DIAL_NO, 1);
   EXPECT_EQ(call(0x2805, 0, pb), 45);
   EXPECT_EQ(g_hooks, (std::vector<std::string>{"focus 2", "standard 1"}));
-  base_->dmi = other->dmi = nullptr;
+  base_->dmi = baseState;
+  other->dmi = otherState;
 }
 
 }  // namespace
