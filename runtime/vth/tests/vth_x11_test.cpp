@@ -11,7 +11,9 @@ using namespace x11test;
 
 class VthX11 : public XServerTest {
  protected:
-  // The first top-level X window that carries a window handle, waited for.
+  // The first top-level X window that carries a window handle and is shown,
+  // waited for (a program under the sanitizers may take long from creating
+  // its frame to placing and showing it).
   Window anyWindow() {
     Atom prop = XInternAtom(dpy_, "_VEQ_HWND", False);
     for (int waited = 0; waited < kWaitMs; waited += 50) {
@@ -26,8 +28,10 @@ class VthX11 : public XServerTest {
           unsigned char *data = nullptr;
           if (XGetWindowProperty(dpy_, kids[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
                                  &data) == Success &&
-              data != nullptr && count == 1)
-            found = kids[i];
+              data != nullptr && count == 1) {
+            XWindowAttributes at{};
+            if (XGetWindowAttributes(dpy_, kids[i], &at) != 0 && at.map_state == IsViewable) found = kids[i];
+          }
           if (data) XFree(data);
         }
         if (kids) XFree(kids);
@@ -38,9 +42,15 @@ class VthX11 : public XServerTest {
     return 0;
   }
   // The X window's size and its place on the screen.
+  // The program may show its frame before it gives it its size: the size
+  // is waited for.
   void expectFrame(Window xid, int w, int h, int x, int y) {
     XWindowAttributes at{};
     ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
+    for (int waited = 0; waited < kWaitMs && (at.width != w || at.height != h); waited += 50) {
+      ::usleep(50000);
+      ASSERT_NE(XGetWindowAttributes(dpy_, xid, &at), 0);
+    }
     EXPECT_EQ(at.width, w);
     EXPECT_EQ(at.height, h);
     int fx = -1, fy = -1;
