@@ -31,7 +31,8 @@ test: build
 # memory manager runs in pass-through mode there), then each libFuzzer target
 # for a short bounded time from a fixed seed (`make check-sanitize FUZZSEED=`
 # explores with a new seed each run). One clang build serves both: the
-# libraries carry libFuzzer's coverage instrumentation as well.
+# libraries the fuzz targets fuzz carry libFuzzer's coverage instrumentation
+# as well.
 check-sanitize: deps
 	@$(STAGE) sanitizer-build sh -c 'CC=clang CXX=clang++ cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DVEQ_SANITIZE=ON -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF >/dev/null && cmake --build $(SAN) -j $(JOBS)'

@@ -11,6 +11,9 @@ seed=()
 # Any sanitizer finding ends the run as a failure (UBSan only prints by default).
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Leaks inside system libraries (scripts/lsan.supp) are not the fuzzed code's,
+# as in the sanitizer tests.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 [ -z "${FUZZ_SEED:-}" ] || seed=(-seed="$FUZZ_SEED")
 shopt -s nullglob
 targets=()
