@@ -9,7 +9,9 @@
 // dialogue models and forms lies in the object in stored byte order and is
 // turned to the processor's order for the unparser; the procedures of a
 // form, and Basic subroutine sets (which the object-file handler delivers
-// turned already), are printed as they are.
+// turned already), are printed as they are. A data section's code item is
+// only a packet: one read from text keeps its source there until the
+// section is packed, and is refused (27).
 #include <memory>
 
 #include "asc_int.h"
@@ -63,7 +65,13 @@ int asc_wcode(AscOut &out, const AscItem &it, int type, int depth, BUN_CTX *ctx)
   ASC_CONV *cv = out.cv;
   const bool turn = type == 'I' || (type == 'F' && !(it.named && asc_isProcedure(it.name)));
   std::vector<uint8_t> packet;
-  if (it.vlen >= 4 && sdp_gbasic(it.value)) {
+  const bool isPacket = it.vlen >= 4 && sdp_gbasic(it.value);
+  // The code items of a data section read from text hold their source
+  // (Basic lines, or ASCII-SDP) until the section is packed; code taken from
+  // a packed section is always a packet. Bytes of that source taken for
+  // byte code would be written as code that no text ever gave.
+  if (type == 'S' && !isPacket) return asc_conv_err(cv, 27, "basic unpack error");
+  if (isPacket) {
     packet.assign(it.value, it.value + it.vlen);
   } else {
     std::unique_ptr<SDP_ADM, SdpCloser> h(sdp_open(nullptr, it.vlen + 64));

@@ -5,7 +5,8 @@
 //     its end tag;
 //   - a code item (data type 1, or data type 4 under a code name of the
 //     object type): its code (asc_wcode), the TABs and its end tag; a code
-//     item without data is left out;
+//     item without data is left out, unless it is the object's only item
+//     (then its start tag, a line end and its end tag);
 //   - a value item without a value: its end tag on the tag's line (or "[]"
 //     when its name holds a line end);
 //   - any other value item: its value (asc_pbuf), and no end tag.
@@ -97,9 +98,17 @@ class Writer {
       if (levels.size() == 1) l.next = l.end;  // the first item alone
       if (it.deleted()) continue;
       const bool code = isCode(it, type_);
-      if (code && it.vlen == 0) continue;
+      // A code item without data is left out, but when it is the object's
+      // only item the text would be empty, which reads back as nothing: it
+      // is written as an empty code item instead.
+      const bool alone = levels.size() == 1;
+      if (code && it.vlen == 0 && !alone) continue;
       int rc;
       if ((rc = startTag(it, depth, code))) return rc;
+      if (code && it.vlen == 0) {
+        if ((rc = out_.ch('\n')) || (rc = endTag(it, depth))) return rc;
+        continue;
+      }
       if (it.constr) {
         if ((rc = out_.ch('\n'))) return rc;
         if (it.vlen) {

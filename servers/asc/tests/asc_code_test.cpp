@@ -120,6 +120,14 @@ TEST(AscCode, CodeItemsByTypeAndName) {
   }
   // A code item without data is not written at all.
   EXPECT_EQ(t2a(model({}), 'I').text, "<94 A>\n\t<start>\n\t</start>\n</94>\n");
+  // Unless it is the object's only item: an empty text would not read back.
+  const Bytes alone = item(kBytes, "p", {});
+  const Result w = t2a(alone, 'I');
+  ASSERT_EQ(w.rc, 0);
+  EXPECT_EQ(w.text, "<p g>\n</p>\n");
+  const Result r = a2t(w.text, 'I');
+  ASSERT_EQ(r.rc, 0) << r.err.msg;
+  EXPECT_EQ(r.data, alone);
 }
 
 // 'b': source lines up to the next tag at a line start, compiled as a

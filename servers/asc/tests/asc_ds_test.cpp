@@ -433,4 +433,26 @@ TEST(AscDs, SourceLinesOfFieldCode) {
   EXPECT_TRUE(bad.data.empty());
 }
 
+// Field code read from text stays source until the section is packed: the
+// writer refuses it instead of printing its bytes as byte code, also when
+// those bytes happen to form byte-code lines (a line of 60 bytes holding
+// jumps, then lines of labels).
+TEST(AscDs, SourceNotYetPackedIsNoCode) {
+  const std::string jumps = "<" + std::string(5, '\x04') + ";" + std::string(51, '\x04') + "D" + std::string(7, '\x04') +
+                            "\x06" + std::string(32, '\x04') + "D" + std::string(7, '\x04') + "\x06" +
+                            std::string(14, '\x04') + "<";
+  const std::string cases[] = {
+      "<q b>\nlet amount=1\n</q>\n",
+      "<q g>\n<1024 A>\n<100 b>\nlet amount=1\n</1024>\n</q>\n",
+      "<q g>\n" + jumps,
+  };
+  for (const std::string &c : cases) {
+    const Result read = a2t(c, 'S');
+    ASSERT_EQ(read.rc, 0) << c << read.err.msg;
+    const Result w = t2a(read.data, 'S');
+    EXPECT_EQ(w.rc, 27) << c << "\nwritten as\n" << w.text;
+    EXPECT_EQ(w.err.msg, "basic unpack error") << c;
+  }
+}
+
 }  // namespace
