@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../platform/kernel/tests/kn_raw_socket.h"
 #include "veq/bind.h"
 #include "veq/dih.h"
 #include "veq/dnp.h"
@@ -82,20 +83,7 @@ bool sendAll(int fd, const uint8_t *p, std::size_t n) {
   return true;
 }
 
-// Exactly n raw bytes from a socket, or fewer when it stays quiet that long.
-Bytes rawBytes(int fd, std::size_t n) {
-  Bytes b(n);
-  std::size_t got = 0;
-  while (got < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20000) != 1) break;
-    const ssize_t r = recv(fd, b.data() + got, n - got, 0);
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  b.resize(got);
-  return b;
-}
+Bytes rawBytes(int fd, std::size_t n) { return kntest::raw_bytes(fd, n); }
 
 // A control block with its own message buffer of `size` bytes.
 struct Block {

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "kn_raw_socket.h"
 #include "kn_test_util.h"
 #include "veq/kernel/pipe.h"
 
@@ -238,20 +239,7 @@ TEST(KnPipe, AWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
-// The raw bytes that reach the other end of a socket: `n` of them.
-std::vector<uint8_t> raw_bytes(int fd, std::size_t n) {
-  std::vector<uint8_t> b(n);
-  std::size_t got = 0;
-  while (got < n) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 20000) != 1) break;
-    const ssize_t r = recv(fd, b.data() + got, n - got, 0);
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  b.resize(got);
-  return b;
-}
+using kntest::raw_bytes;
 
 // A gathered write puts on the socket exactly what writes of its messages
 // one after another put there: each message that is not empty with its own
