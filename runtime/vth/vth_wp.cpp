@@ -190,6 +190,13 @@ bool cellOf(const VTH_LS *ls, int32_t x, int32_t y, int32_t *line, int32_t *col)
   return true;
 }
 
+// The main dialogue of `ls` becomes the current one; the dialogue callback
+// is told.
+void switchToDialogue(const VTH_LS *ls) {
+  hoi_ddModQ_switchDialNo(ls->mainDialNo);
+  if (VTH_GLOB *g = vth_glob(); g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+}
+
 PM_MR click(VTH_LS *ls, uint32_t msg, PM_MP mp1) {
   VTH_GLOB *g = vth_glob();
   ls->ptrX = lo(mp1);
@@ -215,10 +222,7 @@ PM_MR click(VTH_LS *ls, uint32_t msg, PM_MP mp1) {
       vth_fifo(1, &col);
     }
   }
-  if (ls->mainDialNo != g->mainDialNo) {
-    hoi_ddModQ_switchDialNo(ls->mainDialNo);
-    if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
-  }
+  if (ls->mainDialNo != g->mainDialNo) switchToDialogue(ls);
   return kDefault;
 }
 
@@ -441,8 +445,7 @@ bool frameControl(const VTH_LS *ls, uint32_t msg, int32_t other, PM_MR *result) 
     return true;
   }
   if ((msg == WM_BUTTON1DOWN || msg == WM_BUTTON1UP) && foreign) {
-    hoi_ddModQ_switchDialNo(ls->mainDialNo);
-    if (g->dialopCb != nullptr) g->dialopCb(ls->mainDialNo);
+    switchToDialogue(ls);
     *result = 1;
     return true;
   }
