@@ -516,7 +516,7 @@ VEQ_API int pm_setParent(PM_HWND hwnd, PM_HWND newParent) {
     }
     w->parent = newParent;
     place(np, hwnd, PM_HWND_TOP);
-    if (newParent == PM_HWND_DESKTOP && !w->surface) {
+    if (newParent == PM_HWND_DESKTOP) {
       PM_RECT r{w->x, w->y, w->x + w->cx, w->y + w->cy};
       if (core().back) w->back = core().back->create(hwnd, r, w->text);
       rj = restack_of(w);
