@@ -77,8 +77,11 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
     window *t = find(target);
     // No window there, or a disabled one: the input is dropped. A button
     // pressed over a disabled window asks its frame where the focus goes.
-    if (t && target != PM_HWND_DESKTOP && !enabled_chain(t) && is_button_down(msg)) ask_focus_chain(t);
-    if (!t || target == PM_HWND_DESKTOP || !enabled_chain(t)) return;
+    if (!t || target == PM_HWND_DESKTOP) return;
+    if (!enabled_chain(t)) {
+      if (is_button_down(msg)) ask_focus_chain(t);
+      return;
+    }
   }
   window *t = find(target);
   if (!t || !t->q) return;
