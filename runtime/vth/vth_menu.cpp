@@ -53,13 +53,20 @@ void addPlaceholder(VTH_MENU *sub) {
   append(&sub->children, ph);
 }
 
-// Removes a node's item from its menu and frees it with everything below.
-void destroyNode(VTH_MENU *node) {
+void destroyNode(VTH_MENU *node);
+
+// Removes and frees every child of a node.
+void destroyChildren(VTH_MENU *node) {
   while (node->children != nullptr) {
     VTH_MENU *c = node->children;
     node->children = c->next;
     destroyNode(c);
   }
+}
+
+// Removes a node's item from its menu and frees it with everything below.
+void destroyNode(VTH_MENU *node) {
+  destroyChildren(node);
   const PM_HWND owner = ownerMenu(node);
   if (owner != 0) pm_sendMsg(owner, MM_DELETEITEM, static_cast<PM_MP>(node->id), 0);
   if (node->menu != 0) pm_destroyWindow(node->menu);
@@ -137,11 +144,7 @@ int vth_rmme(int kind, VTH_MENU *node) {
     node->nextPos = static_cast<int16_t>(node->children != nullptr ? node->children->id + 1 : 1);
   } else {
     if (node->menu != 0) pm_showWindow(node->menu, 0);
-    while (node->children != nullptr) {
-      VTH_MENU *c = node->children;
-      node->children = c->next;
-      destroyNode(c);
-    }
+    destroyChildren(node);
     node->nextPos = 1;
   }
   if (kind == VTH_MENU_SUB && node->kind == VTH_MENU_SUB) {
