@@ -98,10 +98,13 @@ int vth_bcenable(int track, int flag) {
     closeDevice();
     return rc;
   }
+  // Without its read buffer the reader cannot be used: the device is given
+  // back (reading was enabled already) and the caller hears of it.
   g_bcr.buffer.reset(new (std::nothrow) uint8_t[kBufferSize]);
   if (g_bcr.buffer == nullptr) {
+    g_bcr.disable(g_bcr.device);
     closeDevice();
-    return 0;
+    return 51;
   }
   g_bcr.track = track;
   g_bcr.mode = flag != 0 ? 0 : 1;
