@@ -229,6 +229,9 @@ TLV_ADM *tlv_subid(TLV_ADM *first, TLV_ADM *second) {
   if (tlv_opt(a) < 0 || tlv_opt(b) < 0) return first;
   tlv_hintDrop(a);
   tlv_hintDrop(b);
+  // The probe caches describe the memories being swapped: made again.
+  tlv_hashDrop(a);
+  tlv_hashDrop(b);
   std::swap(a->start, b->start);
   std::swap(a->cursor, b->cursor);
   std::swap(a->end, b->end);

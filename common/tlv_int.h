@@ -143,6 +143,14 @@ void tlv_event(TLV_ADM *h, int event, uint8_t *item, uint8_t *value);
 // checked the item and its name already (else NULL).
 uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
                   bool *bad = nullptr, uint8_t **value = nullptr);
+// Makes item current with value as its value, both known sound (a lookup
+// that checked the item and its name): no second check.
+inline TLV_ITEMREF *tlv_setCurKnown(TLV_ADM *h, uint8_t *item, uint8_t *value) {
+  h->ref.item = item;
+  h->ref.value = value;
+  h->cursor = item;
+  return &h->ref;
+}
 // Index probe of an indexed buffer (tlv_hash). *hit is set to the item found
 // (a deleted one included) or NULL on a miss; *nameLen, when given, to the
 // length of name.

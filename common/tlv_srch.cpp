@@ -43,12 +43,7 @@ uint8_t *liveFrom(TLV_ADM *h, uint8_t *p) {
 // value when the lookup checked the item already, else NULL.
 TLV_ITEMREF *found(TLV_ADM *h, uint8_t *p, uint16_t type, uint8_t *value = nullptr) {
   if (!p) return nullptr;
-  if (value) {
-    h->ref.item = p;
-    h->ref.value = value;
-    h->cursor = p;
-    return &h->ref;
-  }
+  if (value) return tlv_setCurKnown(h, p, value);
   TLV_ITEMREF *ref = tlv_setCur(h, p);
   if (ref && !(type & TLV_T_FID)) ref->value = p + 4;
   return ref;

@@ -178,14 +178,9 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
       *oval = 0;
     }
     h->flags |= TLV_F_CHANGED;
-    TLV_ITEMREF *ref = &h->ref;
-    if (found) {
-      // The lookup checked the item and its name: it is current as found.
-      ref->item = h->cursor = old;
-    } else {
-      ref = tlv_setCur(h, old);
-      if (!ref) return nullptr;
-    }
+    // The lookup checked the item and its name when it gave its value.
+    TLV_ITEMREF *ref = found ? tlv_setCurKnown(h, old, oval) : tlv_setCur(h, old);
+    if (!ref) return nullptr;
     ref->value = oval;
     tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
     return ref;

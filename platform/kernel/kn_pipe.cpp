@@ -216,26 +216,38 @@ err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, 
   for (std::size_t i = 0; i < count; ++i)
     if (pieces[i].size && (!pieces[i].data || pieces[i].size > 0xffffffffu))
       return detail::fail(err::invalid);
-  // Each message that is not empty: its 4-byte length, then its bytes.
-  std::vector<uint8_t> hdrs(4 * count);
-  std::vector<iovec> iov;
-  iov.reserve(2 * count);
+  // Each message that is not empty: its 4-byte length, then its bytes. A
+  // few messages (a single write above all) are laid out on the stack.
+  constexpr std::size_t kInline = 8;
+  uint8_t hdrInline[4 * kInline];
+  iovec iovInline[2 * kInline];
+  std::vector<uint8_t> hdrMore;
+  std::vector<iovec> iovMore;
+  uint8_t *hdrs = hdrInline;
+  iovec *iov = iovInline;
+  if (count > kInline) {
+    hdrMore.resize(4 * count);
+    iovMore.resize(2 * count);
+    hdrs = hdrMore.data();
+    iov = iovMore.data();
+  }
+  std::size_t nv = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (pieces[i].size == 0) continue;
-    detail::put_be32(hdrs.data() + 4 * i, static_cast<uint32_t>(pieces[i].size));
-    iov.push_back({hdrs.data() + 4 * i, 4});
-    iov.push_back({const_cast<void *>(pieces[i].data), pieces[i].size});
+    detail::put_be32(hdrs + 4 * i, static_cast<uint32_t>(pieces[i].size));
+    iov[nv++] = {hdrs + 4 * i, 4};
+    iov[nv++] = {const_cast<void *>(pieces[i].data), pieces[i].size};
   }
-  if (iov.empty()) return err::ok;
+  if (nv == 0) return err::ok;
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
   deadline dl(timeout, c);
   const std::size_t most = UIO_MAXIOV;  // vectors one sendmsg takes
-  for (std::size_t at = 0; at < iov.size();) {
+  for (std::size_t at = 0; at < nv;) {
     msghdr m{};
-    m.msg_iov = iov.data() + at;
-    m.msg_iovlen = std::min(most, iov.size() - at);
+    m.msg_iov = iov + at;
+    m.msg_iovlen = std::min(most, nv - at);
     ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r > 0) {
       // Past what the socket took: whole vectors, then into the next one.

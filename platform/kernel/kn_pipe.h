@@ -2,6 +2,7 @@
 // kn_pipesem.cpp; not exported).
 #pragma once
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -76,6 +77,11 @@ struct pipe_sem::impl {
   void run();
   void kick();
   void ring_owner();
+  // The poll list: `first` (the waker), then every armed end; which[k - 1]
+  // is the entry of fds[k].
+  void watch_list(int first, std::vector<pollfd> &fds, std::vector<std::size_t> &which) const;
+  // Disarms the entries whose descriptors poll reported; whether any was.
+  bool disarm_ready(const std::vector<pollfd> &fds, const std::vector<std::size_t> &which);
   // Waits until the poll thread watches generation >= the current one.
   void sync(std::unique_lock<std::mutex> &lk);
   // The end's descriptor changed (-1: none).

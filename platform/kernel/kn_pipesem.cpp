@@ -61,18 +61,37 @@ void pipe_sem::impl::remove(pipe_end::impl *end) {
   sync(lk);
 }
 
+void pipe_sem::impl::watch_list(int first, std::vector<pollfd> &fds, std::vector<std::size_t> &which) const {
+  fds.assign(1, pollfd{first, POLLIN, 0});
+  which.clear();
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].armed && entries[i].fd >= 0) {
+      fds.push_back(pollfd{entries[i].fd, POLLIN | POLLRDHUP, 0});
+      which.push_back(i);
+    }
+}
+
+bool pipe_sem::impl::disarm_ready(const std::vector<pollfd> &fds, const std::vector<std::size_t> &which) {
+  bool any = false;
+  for (std::size_t k = 1; k < fds.size(); ++k)
+    if (fds[k].revents) {
+      entries[which[k - 1]].armed = false;
+      any = true;
+    }
+  return any;
+}
+
 void pipe_sem::impl::run() {
   std::unique_lock<std::mutex> lk(mu);
   std::vector<pollfd> fds;
   std::vector<std::size_t> which;
   while (!quit) {
-    fds.assign(1, pollfd{wake.get(), POLLIN, 0});
-    which.clear();
-    for (std::size_t i = 0; !owner && i < entries.size(); ++i)
-      if (entries[i].armed && entries[i].fd >= 0) {
-        fds.push_back(pollfd{entries[i].fd, POLLIN | POLLRDHUP, 0});
-        which.push_back(i);
-      }
+    if (owner) {
+      fds.assign(1, pollfd{wake.get(), POLLIN, 0});
+      which.clear();
+    } else {
+      watch_list(wake.get(), fds, which);
+    }
     const uint64_t g = gen;
     built = g;
     cv.notify_all();
@@ -86,13 +105,7 @@ void pipe_sem::impl::run() {
       (void)r;
     }
     if (gen != g) continue;  // the results may name old descriptors
-    bool post = false;
-    for (std::size_t k = 1; k < fds.size(); ++k)
-      if (fds[k].revents) {
-        entries[which[k - 1]].armed = false;
-        post = true;
-      }
-    if (post) {
+    if (disarm_ready(fds, which)) {
       lk.unlock();
       sem->post();
       lk.lock();
@@ -167,13 +180,7 @@ err pipe_sem::wait(nanos timeout, clock &c) {
       s.interrupted = false;
       return err::ok;
     }
-    fds.assign(1, pollfd{s.ring.get(), POLLIN, 0});
-    which.clear();
-    for (std::size_t i = 0; i < s.entries.size(); ++i)
-      if (s.entries[i].armed && s.entries[i].fd >= 0) {
-        fds.push_back(pollfd{s.entries[i].fd, POLLIN | POLLRDHUP, 0});
-        which.push_back(i);
-      }
+    s.watch_list(s.ring.get(), fds, which);
     const uint64_t g = s.gen;
     lk.unlock();
     int n = poll(fds.data(), fds.size(), dl.next_poll_ms());
@@ -185,18 +192,10 @@ err pipe_sem::wait(nanos timeout, clock &c) {
       (void)r;
     }
     // After a change the results may name old descriptors: look again.
-    if (n > 0 && s.gen == g) {
-      bool post = false;
-      for (std::size_t k = 1; k < fds.size(); ++k)
-        if (fds[k].revents) {
-          s.entries[which[k - 1]].armed = false;
-          post = true;
-        }
-      if (post) {
-        lk.unlock();
-        s.sem->post();
-        return err::ok;
-      }
+    if (n > 0 && s.gen == g && s.disarm_ready(fds, which)) {
+      lk.unlock();
+      s.sem->post();
+      return err::ok;
     }
     if (n == 0 && dl.passed()) return detail::fail(err::timeout);
   }

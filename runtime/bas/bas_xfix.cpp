@@ -364,8 +364,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
       f = Fix{0, 0, 0, '+'};
       return true;
     }
-    const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
-    f = Fix{m, 0, t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0), r.sign};
+    f = Fix{m, 0, digitCount(m), r.sign};
     return true;
   }
   U128 mag = r.mag;

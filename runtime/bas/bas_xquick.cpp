@@ -205,8 +205,10 @@ const char *itemText(const char *name, const basx::Buffers &b, size_t *len, uint
 }
 
 // Evaluates the steps into out, the outcome of the last operator, which
-// leaves the one value. False to leave the statement to the general path.
-bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
+// leaves the one value; *value, when given, is that outcome as the number
+// its written text reads as. False to leave the statement to the general
+// path.
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr) {
   if (e.items && basx::dataHookBuffer(b.deflt)) return false;  // the data hook may answer
   basx::Fix stack[kDepth];
   bool held[kDepth];
@@ -252,7 +254,9 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out) {
       }
     }
   }
-  return n == 1 && result;
+  if (n != 1 || !result) return false;
+  if (value != nullptr) *value = stack[0];
+  return true;
 }
 
 // What the general path leaves behind an expression whose last operator
@@ -298,15 +302,14 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   const Expr &e = decode(state->cursor, state->end, false, scratch);
   if (!e.quick) return false;
   FixOut out{};
-  if (!evaluate(e, buffers(state), out)) return false;
+  Fix value{};
+  if (!evaluate(e, buffers(state), out, &value)) return false;
   if (e.ended) xc().endSeen = 1;
   settle(state);
   state->cursor = e.after;
   // Only "+0" is false: a written outcome is that exactly when its
   // magnitude, cut to the decimals kept, is zero.
-  Fix f{};
-  fixNormal(out, f);
-  *holds = f.mag != 0;
+  *holds = value.mag != 0;
   ++g_runs;
   return true;
 }
