@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
@@ -237,7 +238,7 @@ int dmi_guard(HOI_DD *dd) {
     st->stage = DMI_ST_NEXT;
     return DMI_RC_BASIC;
   }
-  const char *g = dmi::text(dmi::curr(), "!guard");
+  const char *g = hoi_itext(dmi::curr(), "!guard");
   st->stage = g != nullptr && std::atol(g) != 0 ? DMI_ST_NEXT : DMI_ST_DEBUG;
   return 0;
 }
@@ -245,7 +246,7 @@ int dmi_guard(HOI_DD *dd) {
 int dmi_debug(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   if (st->type == DMI_T_START && com_fwopt("B") == 0) {
-    const char *ui = dmi::text(st->attr, "ui");
+    const char *ui = hoi_itext(st->attr, "ui");
     if (ui != nullptr && std::strncmp(ui, "VEQ", 20) == 0) st->noBasDebug = 1;
   }
   DMI_FRAME *f = dmi::newest(st);
@@ -345,7 +346,7 @@ int dmi_post(HOI_DD *dd) {
   if (st->stage == DMI_ST_POST) st->stage = DMI_ST_EOS;
   if (const int r = procedureEnd(dd, st, state, 2); r >= 0) return r;
   if (result == 0) {
-    const char *t = dmi::text(dmi::curr(), "!steprc");
+    const char *t = hoi_itext(dmi::curr(), "!steprc");
     int value = t != nullptr ? std::atoi(t) : 0;
     if (st->retainedFlag != 0 && st->retained == value) {
       value = 0;

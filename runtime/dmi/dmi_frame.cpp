@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
 #include "veq/mem.h"
 #include "veq/ssm.h"
@@ -68,7 +69,7 @@ DMI_FRAME *dmi_ecget(DMI_STATE *st, int keep) {
   const DMI_STYPE *t = dmi_stab(st->type);
   f->keep = t != nullptr ? t->keep : 0;
   if (f->keep != 0 && keep != 0) {
-    if (const char *eo = dmi::text(st->attr, "eo")) {
+    if (const char *eo = hoi_itext(st->attr, "eo")) {
       std::strncpy(f->eos, eo, sizeof f->eos - 1);
       f->eos[sizeof f->eos - 1] = '\0';
     }

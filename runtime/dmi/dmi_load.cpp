@@ -10,6 +10,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/vth_pool.h"
 
 namespace {
@@ -157,7 +158,7 @@ const char *dmi_egref(TLV_ADM *buf, const char *attr, TLV_ADM **bufOut, int) {
     DMI_STATE *st = root != nullptr ? dmi::state(root->cur) : nullptr;
     own = st != nullptr ? st->attr : nullptr;
   }
-  const char *value = dmi::text(own, attr);
+  const char *value = hoi_itext(own, attr);
   if (value == nullptr) return nullptr;
   if (value[0] == '%') {
     const char *r = com_gfid(value, own, own, dmi::dial(hoi_cddr() != nullptr ? hoi_cddr()->cur : nullptr));

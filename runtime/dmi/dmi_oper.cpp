@@ -18,6 +18,7 @@
 #include "veq/bind_tlv.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/env.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_main.h"
@@ -182,7 +183,7 @@ int dmi_open(HOI_DD *dd) {
   if (from == nullptr || dmi::state(from) == nullptr || from == dd) from = hoi_ddget(1, nullptr);
   if (DMI_STATE *other = from != dd ? dmi::state(from) : nullptr) {
     for (const char *n : {"ir", "tm", "pw"})
-      if (const char *v = dmi::text(other->param, n)) text(st->param, n, v);
+      if (const char *v = hoi_itext(other->param, n)) text(st->param, n, v);
   }
   if (dmi_global->once == 0 && root != nullptr && root->status != nullptr) {
     dmi_global->once = 1;

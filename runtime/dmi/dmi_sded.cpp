@@ -7,6 +7,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
@@ -25,9 +26,9 @@ void put(TLV_ADM *h, const char *name, const std::string &value) {
 
 // Shows icon, task-list text and title of a parameter buffer.
 void show(TLV_ADM *param) {
-  if (const char *v = dmi::text(param, "ir")) vth_icon(v);
-  if (const char *v = dmi::text(param, "tm")) vth_task(v);
-  if (const char *v = dmi::text(param, "pw")) vth_ptit(v);
+  if (const char *v = hoi_itext(param, "ir")) vth_icon(v);
+  if (const char *v = hoi_itext(param, "tm")) vth_task(v);
+  if (const char *v = hoi_itext(param, "pw")) vth_ptit(v);
 }
 
 // Closes a form through the host.
@@ -111,7 +112,7 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
         if (n[0] == 'i') vth_icon(v);
         else if (n[0] == 't') vth_task(v);
         else vth_ptit(v);
-      } else if (const char *old = dmi::text(f->sdParam, n)) {
+      } else if (const char *old = hoi_itext(f->sdParam, n)) {
         put(param, n, old);
       }
     }

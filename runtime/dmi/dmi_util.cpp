@@ -88,16 +88,6 @@ const char *stepName(const uint8_t *itemAt) {
   return reinterpret_cast<const char *>(itemAt + 4);
 }
 
-const char *text(TLV_ADM *h, const char *name) {
-  if (h == nullptr) return nullptr;
-  TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, name);
-  if (r == nullptr) return nullptr;
-  const uint16_t len = tlv_length(r->item);
-  const uint8_t *end = r->item + len;
-  if (std::memchr(r->value, 0, static_cast<size_t>(end - r->value)) == nullptr) return nullptr;
-  return reinterpret_cast<const char *>(r->value);
-}
-
 void publishStep(DMI_STATE *st) {
   if (st->cursor == nullptr || st->obj == nullptr) return;
   Item it;

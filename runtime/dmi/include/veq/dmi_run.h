@@ -295,8 +295,6 @@ uint8_t *modelStart(DMI_STATE *st);
 uint8_t *modelEnd(DMI_STATE *st);
 // The name of a step item ("" when unnamed).
 const char *stepName(const uint8_t *item);
-// The text of a named text item in a buffer, null when missing.
-const char *text(TLV_ADM *h, const char *name);
 // Writes the step system items "!stepid" and "!stepcmt" of the cursor.
 void publishStep(DMI_STATE *st);
 // Returns the model object to the pool and forgets it.
