@@ -22,9 +22,8 @@ constexpr int kMaxRelease = 9;
 // The number value of a named text item inside [from, to); -1 when none.
 long numberIn(uint8_t *from, const uint8_t *to, const char *name) {
   dmi::Item it;
-  if (!dmi::find(from, to, name, &it) || it.constr()) return -1;
-  if (std::memchr(it.value, 0, static_cast<size_t>(it.end - it.value)) == nullptr) return -1;
-  return std::strtol(reinterpret_cast<const char *>(it.value), nullptr, 10);
+  if (!dmi::find(from, to, name, &it) || it.constr() || it.text() == nullptr) return -1;
+  return std::strtol(it.text(), nullptr, 10);
 }
 
 }  // namespace

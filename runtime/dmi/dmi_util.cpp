@@ -95,8 +95,8 @@ void publishStep(DMI_STATE *st) {
   currText("!stepid", it.name != nullptr ? it.name : "");
   Item c;
   const bool has = it.constr() && find(it.value, it.end, "c", &c) && (c.type & 0x0700) == 0x0700 &&
-                   std::memchr(c.value, 0, static_cast<size_t>(c.end - c.value)) != nullptr;
-  currText("!stepcmt", has ? reinterpret_cast<const char *>(c.value) : "");
+                   c.text() != nullptr;
+  currText("!stepcmt", has ? c.text() : "");
 }
 
 void releaseModel(HOI_DD *dd, DMI_STATE *st) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "veq/hoi_dd.h"
@@ -268,6 +269,11 @@ struct Item {
   uint8_t *end = nullptr;    // behind the value
   bool constr() const { return (type & TLV_T_CONSTR) != 0; }
   int nid() const { return type & 0xFF; }
+  // The value as a text: null when no NUL ends it inside the item.
+  const char *text() const {
+    if (std::memchr(value, 0, static_cast<size_t>(end - value)) == nullptr) return nullptr;
+    return reinterpret_cast<const char *>(value);
+  }
 };
 
 // Reads the item at p below limit: false when it runs past limit or is
