@@ -7,6 +7,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_func.h"
 
 namespace dmi {
 
@@ -119,6 +120,18 @@ void releaseModel(HOI_DD *dd, DMI_STATE *st) {
 
 void setRc(HOI_DD *dd, int value) {
   if (dd != nullptr && dd->pb != nullptr) hoi_pbput16(dd->pb, HOI_RC, static_cast<uint16_t>(value));
+}
+
+int closeForm(HOI_DD *dd, int16_t form) {
+  const uint16_t mf = hoi_pbu16(dd->pb, HOI_MAIN_FUN);
+  const uint32_t sf = hoi_pbu32(dd->pb, HOI_SUB_FUN);
+  const uint16_t keep = hoi_pbu16(dd->pb, HOI_FORM_NO);
+  hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(form));
+  const int rc = hoi_func(0x8003, 0x2000, &dd->pb);
+  hoi_pbput16(dd->pb, HOI_MAIN_FUN, mf);
+  hoi_pbput32(dd->pb, HOI_SUB_FUN, sf);
+  hoi_pbput16(dd->pb, HOI_FORM_NO, keep);
+  return rc;
 }
 
 int rc(HOI_DD *dd) {

@@ -308,6 +308,9 @@ void releaseModel(HOI_DD *dd, DMI_STATE *st);
 // The parameter block of a dialogue, its fields.
 inline KOZ_PB *pb(HOI_DD *dd) { return dd->pb; }
 void setRc(HOI_DD *dd, int rc);
+// Closes form number form through the host (0x8003); the block's main_fun,
+// sub_fun and form_no are the caller's again afterwards. The host's result.
+int closeForm(HOI_DD *dd, int16_t form);
 int rc(HOI_DD *dd);
 
 }  // namespace dmi
