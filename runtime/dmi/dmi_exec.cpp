@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
@@ -86,6 +87,23 @@ int procedureEnd(HOI_DD *dd, DMI_STATE *st, int state, int extKind) {
   st->stop = 1;
   st->stage = DMI_ST_NEXT;
   return DMI_RC_BASIC;
+}
+
+// Runs the step's pre-step (kind 1) or post-step (kind 2) code and moves
+// the stage from `from` to `to` unless the code moved it. *result is the
+// result of a key the code read (0 when none); the answer is
+// procedureEnd's (-1: go on).
+int stepCode(HOI_DD *dd, DMI_STATE *st, int kind, int from, int to, int *result) {
+  dd->pb->bytes[HOI_KEY_TYPE] |= 0x80;
+  const uint8_t oldVal = keyVal(dd);
+  const int state = procedure(dd, st, kind);
+  *result = 0;
+  if (const int k = procedureKey(dd, st, kind == 2, oldVal); k >= 0) {
+    *result = k;
+    dmi::setRc(dd, k);
+  }
+  if (st->stage == from) st->stage = to;
+  return procedureEnd(dd, st, state, kind);
 }
 
 // Resumes the newest frame after an end-of-step operation: a sub-model
@@ -237,7 +255,7 @@ int dmi_guard(HOI_DD *dd) {
     st->stage = DMI_ST_NEXT;
     return DMI_RC_BASIC;
   }
-  const char *g = dmi::text(dmi::curr(), "!guard");
+  const char *g = hoi_itext(dmi::curr(), "!guard");
   st->stage = g != nullptr && std::atol(g) != 0 ? DMI_ST_NEXT : DMI_ST_DEBUG;
   return 0;
 }
@@ -245,7 +263,7 @@ int dmi_guard(HOI_DD *dd) {
 int dmi_debug(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   if (st->type == DMI_T_START && com_fwopt("B") == 0) {
-    const char *ui = dmi::text(st->attr, "ui");
+    const char *ui = hoi_itext(st->attr, "ui");
     if (ui != nullptr && std::strncmp(ui, "VEQ", 20) == 0) st->noBasDebug = 1;
   }
   DMI_FRAME *f = dmi::newest(st);
@@ -259,17 +277,8 @@ int dmi_debug(HOI_DD *dd) {
 }
 
 int dmi_prep(HOI_DD *dd) {
-  DMI_STATE *st = dmi::state(dd);
-  dd->pb->bytes[HOI_KEY_TYPE] |= 0x80;
-  const uint8_t oldVal = keyVal(dd);
-  const int state = procedure(dd, st, 1);
   int result = 0;
-  if (const int k = procedureKey(dd, st, false, oldVal); k >= 0) {
-    result = k;
-    dmi::setRc(dd, k);
-  }
-  if (st->stage == DMI_ST_PREP) st->stage = DMI_ST_SOFTK;
-  if (const int r = procedureEnd(dd, st, state, 1); r >= 0) return r;
+  if (const int r = stepCode(dd, dmi::state(dd), 1, DMI_ST_PREP, DMI_ST_SOFTK, &result); r >= 0) return r;
   return result;
 }
 
@@ -334,18 +343,10 @@ int dmi_step(HOI_DD *dd) {
 int dmi_post(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   clearSectionBits(dd, st, 0x80);
-  dd->pb->bytes[HOI_KEY_TYPE] |= 0x80;
-  const uint8_t oldVal = keyVal(dd);
-  const int state = procedure(dd, st, 2);
   int result = 0;
-  if (const int k = procedureKey(dd, st, true, oldVal); k >= 0) {
-    result = k;
-    dmi::setRc(dd, k);
-  }
-  if (st->stage == DMI_ST_POST) st->stage = DMI_ST_EOS;
-  if (const int r = procedureEnd(dd, st, state, 2); r >= 0) return r;
+  if (const int r = stepCode(dd, st, 2, DMI_ST_POST, DMI_ST_EOS, &result); r >= 0) return r;
   if (result == 0) {
-    const char *t = dmi::text(dmi::curr(), "!steprc");
+    const char *t = hoi_itext(dmi::curr(), "!steprc");
     int value = t != nullptr ? std::atoi(t) : 0;
     if (st->retainedFlag != 0 && st->retained == value) {
       value = 0;

@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
 #include "veq/mem.h"
 #include "veq/ssm.h"
@@ -17,18 +18,6 @@
 namespace {
 
 STK_VEQ *stack(HOI_DD *dd) { return dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr; }
-
-// Closes a form through the host with form_no set for the call.
-int closeForm(HOI_DD *dd, int16_t form) {
-  KOZ_PB *pb = dd->pb;
-  const uint16_t mf = hoi_pbu16(pb, HOI_MAIN_FUN);
-  const uint32_t sf = hoi_pbu32(pb, HOI_SUB_FUN);
-  hoi_pbput16(pb, HOI_FORM_NO, static_cast<uint16_t>(form));
-  const int rc = hoi_func(0x8003, 0x2000, &dd->pb);
-  hoi_pbput16(dd->pb, HOI_MAIN_FUN, mf);
-  hoi_pbput32(dd->pb, HOI_SUB_FUN, sf);
-  return rc;
-}
 
 void takeCurrentSection(HOI_DD *dd, DMI_STATE *st) {
   SSM_SD *sd = nullptr;
@@ -68,7 +57,7 @@ DMI_FRAME *dmi_ecget(DMI_STATE *st, int keep) {
   const DMI_STYPE *t = dmi_stab(st->type);
   f->keep = t != nullptr ? t->keep : 0;
   if (f->keep != 0 && keep != 0) {
-    if (const char *eo = dmi::text(st->attr, "eo")) {
+    if (const char *eo = hoi_itext(st->attr, "eo")) {
       std::strncpy(f->eos, eo, sizeof f->eos - 1);
       f->eos[sizeof f->eos - 1] = '\0';
     }
@@ -151,13 +140,13 @@ int dmi_etmp(HOI_DD *dd) {
   if (st == nullptr) return 0;
   int rc = 0;
   if (st->pendForm >= 0) {
-    closeForm(dd, st->pendForm);
+    dmi::closeForm(dd, st->pendForm);
     takeCurrentSection(dd, st);
     hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(st->savedForm));
     st->pendForm = -1;
   }
   if (st->pendForm2 >= 0) {
-    closeForm(dd, st->pendForm2);
+    dmi::closeForm(dd, st->pendForm2);
     hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(st->pendForm2));
     hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(st->savedRow));
     hoi_pbput16(dd->pb, HOI_CUR_COL, static_cast<uint16_t>(st->savedCol));

@@ -10,8 +10,6 @@
 
 namespace {
 
-int deleteSect(HOI_DD *dd, SSM_SD *sd, SSM_SD *prev) { return dmi_delete_sect(dd, sd, prev); }
-
 // Slots: 0 init, 1 kill, 2 open, 3 close, 7 attach, 10 model execute,
 // 11 receive, 12 send; 4 to 6, 8 and 9 stay empty (99 through ssm_dmi;
 // the removal of a section, slot 8, is reached through dmi_delete).
@@ -31,7 +29,7 @@ std::array<DMI_OPF, DMI_FSIZ> builtIn() {
 std::array<DMI_IFF, DMI_IFSIZ> builtInHooks() { return {dmi_sfod, dmi_stnd, dmi_csta}; }
 
 std::array<DMI_OPF, DMI_FSIZ> g_ftab = builtIn();
-DMI_DELF g_delete = deleteSect;
+DMI_DELF g_delete = dmi_delete_sect;
 std::array<DMI_IFF, DMI_IFSIZ> g_iftab = builtInHooks();
 
 }  // namespace
@@ -53,7 +51,7 @@ int dmi_setftab(int slot, DMI_OPF op) {
 }
 
 int dmi_setdelete(DMI_DELF op) {
-  g_delete = op != nullptr ? op : deleteSect;
+  g_delete = op != nullptr ? op : dmi_delete_sect;
   return 0;
 }
 

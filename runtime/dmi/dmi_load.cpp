@@ -10,6 +10,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/vth_pool.h"
 
 namespace {
@@ -21,10 +22,17 @@ constexpr int kMaxRelease = 9;
 // The number value of a named text item inside [from, to); -1 when none.
 long numberIn(uint8_t *from, const uint8_t *to, const char *name) {
   dmi::Item it;
-  if (!dmi::find(from, to, name, &it) || it.constr()) return -1;
-  if (std::memchr(it.value, 0, static_cast<size_t>(it.end - it.value)) == nullptr) return -1;
-  return std::strtol(reinterpret_cast<const char *>(it.value), nullptr, 10);
+  if (!dmi::find(from, to, name, &it) || it.constr() || it.text() == nullptr) return -1;
+  return std::strtol(it.text(), nullptr, 10);
 }
+
+// The step attributes and the "dial" buffer of the current dialogue.
+TLV_ADM *currentAttr() {
+  HOI_ROOT *root = hoi_cddr();
+  DMI_STATE *st = root != nullptr ? dmi::state(root->cur) : nullptr;
+  return st != nullptr ? st->attr : nullptr;
+}
+TLV_ADM *currentDial() { return dmi::dial(hoi_cddr() != nullptr ? hoi_cddr()->cur : nullptr); }
 
 }  // namespace
 
@@ -133,12 +141,7 @@ int dmi_eimod(HOI_DD *dd, const char *name, int withRest) {
 }
 
 const char *dmi_egpar(TLV_ADM *buf, const char *attr, int index) {
-  TLV_ADM *own = buf;
-  if (own == nullptr) {
-    HOI_ROOT *root = hoi_cddr();
-    DMI_STATE *st = root != nullptr ? dmi::state(root->cur) : nullptr;
-    own = st != nullptr ? st->attr : nullptr;
-  }
+  TLV_ADM *own = buf != nullptr ? buf : currentAttr();
   const char *value = dmi_egref(own, attr, nullptr, index);
   if (value == nullptr || buf == nullptr) return value;
   const char *dot = std::strchr(value, '.');
@@ -146,21 +149,16 @@ const char *dmi_egpar(TLV_ADM *buf, const char *attr, int index) {
   const char *ext = dot + 1;
   if (std::strcmp(ext, "koz") == 0 || std::strcmp(ext, "ico") == 0 || std::strcmp(ext, "ICO") == 0) return value;
   uint16_t type = 0;
-  return com_gdata(1, value, own, own, dmi::dial(hoi_cddr() != nullptr ? hoi_cddr()->cur : nullptr), &type);
+  return com_gdata(1, value, own, own, currentDial(), &type);
 }
 
 const char *dmi_egref(TLV_ADM *buf, const char *attr, TLV_ADM **bufOut, int) {
   if (bufOut != nullptr) *bufOut = nullptr;
-  TLV_ADM *own = buf;
-  if (own == nullptr) {
-    HOI_ROOT *root = hoi_cddr();
-    DMI_STATE *st = root != nullptr ? dmi::state(root->cur) : nullptr;
-    own = st != nullptr ? st->attr : nullptr;
-  }
-  const char *value = dmi::text(own, attr);
+  TLV_ADM *own = buf != nullptr ? buf : currentAttr();
+  const char *value = hoi_itext(own, attr);
   if (value == nullptr) return nullptr;
   if (value[0] == '%') {
-    const char *r = com_gfid(value, own, own, dmi::dial(hoi_cddr() != nullptr ? hoi_cddr()->cur : nullptr));
+    const char *r = com_gfid(value, own, own, currentDial());
     if (r == nullptr || r == value || std::strcmp(r, value) == 0) return nullptr;
     value = r;
   }

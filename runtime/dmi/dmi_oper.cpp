@@ -18,6 +18,7 @@
 #include "veq/bind_tlv.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/env.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_main.h"
@@ -182,7 +183,7 @@ int dmi_open(HOI_DD *dd) {
   if (from == nullptr || dmi::state(from) == nullptr || from == dd) from = hoi_ddget(1, nullptr);
   if (DMI_STATE *other = from != dd ? dmi::state(from) : nullptr) {
     for (const char *n : {"ir", "tm", "pw"})
-      if (const char *v = dmi::text(other->param, n)) text(st->param, n, v);
+      if (const char *v = hoi_itext(other->param, n)) text(st->param, n, v);
   }
   if (dmi_global->once == 0 && root != nullptr && root->status != nullptr) {
     dmi_global->once = 1;
@@ -307,28 +308,25 @@ int dmi_attach(HOI_DD *dd) {
   dmi::Item head, c, d, ui;
   TLV_ADM *dial = dmi::dial(dd);
   if (dmi::item(st->cursor, dmi::modelEnd(st), &head) && head.constr()) {
-    if (dmi::find(head.value, head.end, "c", &c) && !c.constr() &&
-        std::memchr(c.value, 0, static_cast<size_t>(c.end - c.value)) != nullptr) {
-      text(nested, "c", reinterpret_cast<const char *>(c.value));
-      text(dial, "c", reinterpret_cast<const char *>(c.value));
+    if (dmi::find(head.value, head.end, "c", &c) && !c.constr() && c.text() != nullptr) {
+      text(nested, "c", c.text());
+      text(dial, "c", c.text());
     }
     if (dmi::find(head.value, head.end, "d", &d) && d.constr() && dmi::find(d.value, d.end, "ui", &ui) &&
-        !ui.constr() && std::memchr(ui.value, 0, static_cast<size_t>(ui.end - ui.value)) != nullptr) {
-      text(nested, "ui", reinterpret_cast<const char *>(ui.value));
-      text(dial, "ui", reinterpret_cast<const char *>(ui.value));
+        !ui.constr() && ui.text() != nullptr) {
+      text(nested, "ui", ui.text());
+      text(dial, "ui", ui.text());
     }
   }
   long version = 0;
   dmi::Item obj, hdr, it;
   if (dmi::item(st->obj, st->obj + st->objSize, &obj) && dmi::item(obj.value, obj.end, &hdr) &&
       hdr.type == kHeader) {
-    if (dmi::find(hdr.value, hdr.end, "fr", &it) && !it.constr() &&
-        std::memchr(it.value, 0, static_cast<size_t>(it.end - it.value)) != nullptr)
-      text(st->header, "fr", reinterpret_cast<const char *>(it.value));
-    if (dmi::find(hdr.value, hdr.end, "vn", &it) && !it.constr() &&
-        std::memchr(it.value, 0, static_cast<size_t>(it.end - it.value)) != nullptr) {
-      text(nested, "vn", reinterpret_cast<const char *>(it.value));
-      version = std::strtol(reinterpret_cast<const char *>(it.value), nullptr, 10);
+    if (dmi::find(hdr.value, hdr.end, "fr", &it) && !it.constr() && it.text() != nullptr)
+      text(st->header, "fr", it.text());
+    if (dmi::find(hdr.value, hdr.end, "vn", &it) && !it.constr() && it.text() != nullptr) {
+      text(nested, "vn", it.text());
+      version = std::strtol(it.text(), nullptr, 10);
     }
   }
   tlv_lend(nested);

@@ -7,6 +7,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
@@ -25,18 +26,9 @@ void put(TLV_ADM *h, const char *name, const std::string &value) {
 
 // Shows icon, task-list text and title of a parameter buffer.
 void show(TLV_ADM *param) {
-  if (const char *v = dmi::text(param, "ir")) vth_icon(v);
-  if (const char *v = dmi::text(param, "tm")) vth_task(v);
-  if (const char *v = dmi::text(param, "pw")) vth_ptit(v);
-}
-
-// Closes a form through the host.
-int closeForm(HOI_DD *dd, int16_t form) {
-  const int16_t keep = static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_FORM_NO));
-  hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(form));
-  const int rc = hoi_func(0x8003, 0x2000, &dd->pb);
-  hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(keep));
-  return rc;
+  if (const char *v = hoi_itext(param, "ir")) vth_icon(v);
+  if (const char *v = hoi_itext(param, "tm")) vth_task(v);
+  if (const char *v = hoi_itext(param, "pw")) vth_ptit(v);
 }
 
 }  // namespace
@@ -111,7 +103,7 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
         if (n[0] == 'i') vth_icon(v);
         else if (n[0] == 't') vth_task(v);
         else vth_ptit(v);
-      } else if (const char *old = dmi::text(f->sdParam, n)) {
+      } else if (const char *old = hoi_itext(f->sdParam, n)) {
         put(param, n, old);
       }
     }
@@ -182,15 +174,11 @@ int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *f) {
   }
   if (reason == 3 || st->keepForm == 0 || !section) {
     dmi_switch(dd, 1, 'E');
-    const uint16_t mf = hoi_pbu16(pb, HOI_MAIN_FUN);
-    const uint32_t sf = hoi_pbu32(pb, HOI_SUB_FUN);
     hoi_pbput16(pb, HOI_DIAL_NO, static_cast<uint16_t>(dd->dialNo));
     const int16_t cur = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
     int rc = 0;
-    if (f->sdOpenForm > 0 && f->sdOpenForm != cur) rc = closeForm(dd, f->sdOpenForm);
-    if (cur > 0 && (rc == 0 || rc == 22 || rc == 97)) rc = closeForm(dd, cur);
-    hoi_pbput16(dd->pb, HOI_MAIN_FUN, mf);
-    hoi_pbput32(dd->pb, HOI_SUB_FUN, sf);
+    if (f->sdOpenForm > 0 && f->sdOpenForm != cur) rc = dmi::closeForm(dd, f->sdOpenForm);
+    if (cur > 0 && (rc == 0 || rc == 22 || rc == 97)) rc = dmi::closeForm(dd, cur);
     if (rc != 0 && rc != 22 && rc != 97 && reason != 3) {
       dmi::setRc(dd, rc);
       return rc;

@@ -7,6 +7,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_func.h"
 
 namespace dmi {
 
@@ -88,16 +89,6 @@ const char *stepName(const uint8_t *itemAt) {
   return reinterpret_cast<const char *>(itemAt + 4);
 }
 
-const char *text(TLV_ADM *h, const char *name) {
-  if (h == nullptr) return nullptr;
-  TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, name);
-  if (r == nullptr) return nullptr;
-  const uint16_t len = tlv_length(r->item);
-  const uint8_t *end = r->item + len;
-  if (std::memchr(r->value, 0, static_cast<size_t>(end - r->value)) == nullptr) return nullptr;
-  return reinterpret_cast<const char *>(r->value);
-}
-
 void publishStep(DMI_STATE *st) {
   if (st->cursor == nullptr || st->obj == nullptr) return;
   Item it;
@@ -105,8 +96,8 @@ void publishStep(DMI_STATE *st) {
   currText("!stepid", it.name != nullptr ? it.name : "");
   Item c;
   const bool has = it.constr() && find(it.value, it.end, "c", &c) && (c.type & 0x0700) == 0x0700 &&
-                   std::memchr(c.value, 0, static_cast<size_t>(c.end - c.value)) != nullptr;
-  currText("!stepcmt", has ? reinterpret_cast<const char *>(c.value) : "");
+                   c.text() != nullptr;
+  currText("!stepcmt", has ? c.text() : "");
 }
 
 void releaseModel(HOI_DD *dd, DMI_STATE *st) {
@@ -129,6 +120,18 @@ void releaseModel(HOI_DD *dd, DMI_STATE *st) {
 
 void setRc(HOI_DD *dd, int value) {
   if (dd != nullptr && dd->pb != nullptr) hoi_pbput16(dd->pb, HOI_RC, static_cast<uint16_t>(value));
+}
+
+int closeForm(HOI_DD *dd, int16_t form) {
+  const uint16_t mf = hoi_pbu16(dd->pb, HOI_MAIN_FUN);
+  const uint32_t sf = hoi_pbu32(dd->pb, HOI_SUB_FUN);
+  const uint16_t keep = hoi_pbu16(dd->pb, HOI_FORM_NO);
+  hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(form));
+  const int rc = hoi_func(0x8003, 0x2000, &dd->pb);
+  hoi_pbput16(dd->pb, HOI_MAIN_FUN, mf);
+  hoi_pbput32(dd->pb, HOI_SUB_FUN, sf);
+  hoi_pbput16(dd->pb, HOI_FORM_NO, keep);
+  return rc;
 }
 
 int rc(HOI_DD *dd) {

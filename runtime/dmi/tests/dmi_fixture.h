@@ -16,6 +16,7 @@
 #include "veq/bind_fih.h"
 #include "veq/dmi.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_item.h"
 #include "veq/stk_veq.h"
 
 
@@ -86,7 +87,7 @@ class DmiTest : public SsmTest {
   std::string curr(const char *name) { return text(curr_, name); }
   std::string dialItem(const char *name) { return text(dial_, name); }
   static std::string text(TLV_ADM *h, const char *name) {
-    const char *t = dmi::text(h, name);
+    const char *t = hoi_itext(h, name);
     return t != nullptr ? t : "(none)";
   }
   uint32_t extRc() { return hoi_pbu32(main_, HOI_EXT_RC); }

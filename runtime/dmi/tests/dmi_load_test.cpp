@@ -22,8 +22,9 @@ class DmiLoad : public DmiTest {
   // The text of a named item inside the constructor at item.
   static std::string inner(TLV_ITEM *at, const char *name) {
     dmi::Item c, it;
-    if (!dmi::item(at, at + tlv_length(at), &c) || !dmi::find(c.value, c.end, name, &it)) return "(none)";
-    return reinterpret_cast<const char *>(it.value);
+    if (!dmi::item(at, at + tlv_length(at), &c) || !dmi::find(c.value, c.end, name, &it) || it.text() == nullptr)
+      return "(none)";
+    return it.text();
   }
   // The pool entry of a model object (null when none).
   COM_PENTRY *entry(const char *dir, const char *name) {

@@ -90,13 +90,15 @@ struct App {
   // A block of the layout with main_fun, sub_fun and dial_no set, the
   // fields of echo() when asked, and one data item.
   bool request(uint16_t mainFun, uint32_t subFun, bool withEcho,
-               const std::vector<uint8_t> *items = nullptr, bool bare = false) {
+               const std::vector<uint8_t> *items = nullptr, bool bare = false,
+               const std::string &section = {}) {
     begin(lay->type);
     std::vector<uint8_t> b(4 + lay->len1, 0);
     put16(b.data() + lay->mainFun, mainFun);
     put32(b.data() + lay->subFun, subFun);
     put16(b.data() + lay->dialNo, dial);
     put16(b.data() + 30, 0xFFFF);  // form_no -1, at the same offset in both layouts
+    std::memcpy(b.data() + kSec, section.c_str(), std::min<size_t>(section.size(), kSecSize - 1));
     if (withEcho) {
       put16(b.data() + lay->secLen, 0x0708);
       put16(b.data() + lay->curRow, 0x0102);
@@ -179,14 +181,7 @@ struct App {
 
   // Attaches the model obj of directory dir and runs it to its end.
   bool model(const std::string &dir, const std::string &obj) {
-    begin(lay->type);
-    std::vector<uint8_t> b(4 + lay->len1, 0);
-    put16(b.data() + lay->mainFun, 0x4007);
-    put32(b.data() + lay->subFun, 0x4000);
-    put16(b.data() + lay->dialNo, dial);
-    put16(b.data() + 30, 0xFFFF);
-    std::memcpy(b.data() + kSec, obj.c_str(), std::min<size_t>(obj.size(), kSecSize - 1));
-    if (!tlv_wnid(cb->bid, kBlockItem, lay->len1 - 4, b.data() + 8)) return false;
+    if (!request(0x4007, 0x4000, false, nullptr, true, obj)) return false;
     if (!tlv_wnid(cb->bid, kDirItem, static_cast<int32_t>(dir.size() + 1), dir.c_str())) return false;
     const uint8_t *m = exchange(lay->type);
     if (!m) return false;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "veq/hoi_dd.h"
@@ -268,6 +269,11 @@ struct Item {
   uint8_t *end = nullptr;    // behind the value
   bool constr() const { return (type & TLV_T_CONSTR) != 0; }
   int nid() const { return type & 0xFF; }
+  // The value as a text: null when no NUL ends it inside the item.
+  const char *text() const {
+    if (std::memchr(value, 0, static_cast<size_t>(end - value)) == nullptr) return nullptr;
+    return reinterpret_cast<const char *>(value);
+  }
 };
 
 // Reads the item at p below limit: false when it runs past limit or is
@@ -295,8 +301,6 @@ uint8_t *modelStart(DMI_STATE *st);
 uint8_t *modelEnd(DMI_STATE *st);
 // The name of a step item ("" when unnamed).
 const char *stepName(const uint8_t *item);
-// The text of a named text item in a buffer, null when missing.
-const char *text(TLV_ADM *h, const char *name);
 // Writes the step system items "!stepid" and "!stepcmt" of the cursor.
 void publishStep(DMI_STATE *st);
 // Returns the model object to the pool and forgets it.
@@ -304,6 +308,9 @@ void releaseModel(HOI_DD *dd, DMI_STATE *st);
 // The parameter block of a dialogue, its fields.
 inline KOZ_PB *pb(HOI_DD *dd) { return dd->pb; }
 void setRc(HOI_DD *dd, int rc);
+// Closes form number form through the host (0x8003); the block's main_fun,
+// sub_fun and form_no are the caller's again afterwards. The host's result.
+int closeForm(HOI_DD *dd, int16_t form);
 int rc(HOI_DD *dd);
 
 }  // namespace dmi
