@@ -196,6 +196,7 @@ struct dd_context {
   int32_t mem_budget = 0, mem_mark = 0, mem_base = 0;
   int32_t cache_limit = 4096, cache_count = 0, cache_flushes = 0;
   int32_t sess_counter = 0, sess_most = 0, sess_now = 0;
+  bool sess_seen = false;  // the session table's numbers have been read
   int32_t commands = 0, cmd_object = 0, cmd_meta = 0, cmd_dict = 0;
   int32_t sql_counters[10] = {};
 
