@@ -506,6 +506,21 @@ bool dd_sorted_find(L &list, const std::string &name, typename L::iterator &at) 
   return false;
 }
 
+// The record of a list with that id, or null.
+template <class L>
+typename L::value_type *dd_id_find(L &list, int32_t id) {
+  for (auto &rec : list)
+    if (rec.id == id) return &rec;
+  return nullptr;
+}
+
+// The record of a sorted list with that name, or null.
+template <class L>
+typename L::value_type *dd_named_find(L &list, const std::string &name) {
+  typename L::iterator at;
+  return dd_sorted_find(list, name, at) ? &*at : nullptr;
+}
+
 // --- attributes (ddu_attr) ---------------------------------------------------
 void ddat_get();
 void ddat_put();
