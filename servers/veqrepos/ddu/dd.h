@@ -649,6 +649,8 @@ std::string ddda_date_text(int32_t value);
 void ddob_pack(const char *item, const std::string &value);
 // A value as it is shown: dates by their attribute's format.
 std::string ddob_shown(const ddat_rec &a, const std::string &v);
+// The type's attributes in its order.
+ddob_attrs ddob_attrs_of(const ddty_rec &t);
 ddob_rec *ddob_lookup_ID(int32_t id);
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
 // Flushes the cache: entries without a lock are dropped.
