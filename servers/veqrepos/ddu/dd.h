@@ -196,6 +196,7 @@ struct dd_context {
   int32_t mem_budget = 0, mem_mark = 0, mem_base = 0;
   int32_t cache_limit = 4096, cache_count = 0, cache_flushes = 0;
   int32_t sess_counter = 0, sess_most = 0, sess_now = 0;
+  bool sess_seen = false;  // the session table's numbers have been read
   int32_t commands = 0, cmd_object = 0, cmd_meta = 0, cmd_dict = 0;
   int32_t sql_counters[10] = {};
 
@@ -505,6 +506,21 @@ bool dd_sorted_find(L &list, const std::string &name, typename L::iterator &at) 
   return false;
 }
 
+// The record of a list with that id, or null.
+template <class L>
+typename L::value_type *dd_id_find(L &list, int32_t id) {
+  for (auto &rec : list)
+    if (rec.id == id) return &rec;
+  return nullptr;
+}
+
+// The record of a sorted list with that name, or null.
+template <class L>
+typename L::value_type *dd_named_find(L &list, const std::string &name) {
+  typename L::iterator at;
+  return dd_sorted_find(list, name, at) ? &*at : nullptr;
+}
+
 // --- attributes (ddu_attr) ---------------------------------------------------
 void ddat_get();
 void ddat_put();
@@ -633,6 +649,8 @@ std::string ddda_date_text(int32_t value);
 void ddob_pack(const char *item, const std::string &value);
 // A value as it is shown: dates by their attribute's format.
 std::string ddob_shown(const ddat_rec &a, const std::string &v);
+// The type's attributes in its order.
+ddob_attrs ddob_attrs_of(const ddty_rec &t);
 ddob_rec *ddob_lookup_ID(int32_t id);
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
 // Flushes the cache: entries without a lock are dropped.

@@ -27,16 +27,9 @@ bool ddat_name_lookup(const std::string &name, std::list<ddat_rec>::iterator &at
   return dd_sorted_find(attrs(), name, at);
 }
 
-ddat_rec *ddat_id_lookup(int32_t id) {
-  for (ddat_rec &a : attrs())
-    if (a.id == id) return &a;
-  return nullptr;
-}
+ddat_rec *ddat_id_lookup(int32_t id) { return dd_id_find(attrs(), id); }
 
-ddat_rec *ddat_ref_attr(const std::string &name) {
-  std::list<ddat_rec>::iterator at;
-  return ddat_name_lookup(name, at) ? &*at : nullptr;
-}
+ddat_rec *ddat_ref_attr(const std::string &name) { return dd_named_find(attrs(), name); }
 
 void ddat_get_ref(const ddat_rec &a) { ddst_push3(a.name.c_str(), a.datatype.c_str(), a.option.c_str()); }
 

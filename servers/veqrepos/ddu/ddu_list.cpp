@@ -71,14 +71,11 @@ bool readLineForm(line_form &ls, int missingSub, int negativeSub, int attrMessag
   return true;
 }
 
-std::string shown(const ddat_rec &a, const std::string &v) { return ddob_shown(a, v); }
-
 // The values of an object for its line: of the named attribute, or of
 // every form attribute. A read error gives empty values (U 5501).
 void readValues(const ddty_rec &t, const ddob_rec &o, const line_form &ls, std::string &value,
                 std::vector<std::optional<std::string>> *forms) {
-  ddob_attrs attrs;
-  for (const ddta_rec &e : t.tatt) attrs.push_back(e.attr);
+  const ddob_attrs attrs = ddob_attrs_of(t);
   const auto index = [&attrs](const std::string &name) -> long {
     for (std::size_t i = 0; i < attrs.size(); ++i)
       if (attrs[i]->name == name) return static_cast<long>(i);
@@ -93,7 +90,7 @@ void readValues(const ddty_rec &t, const ddob_rec &o, const line_form &ls, std::
     values.assign(attrs.size(), std::string());
   }
   const auto valueOf = [&](long at) {
-    std::string v = shown(*attrs[static_cast<std::size_t>(at)], values[static_cast<std::size_t>(at)]);
+    std::string v = ddob_shown(*attrs[static_cast<std::size_t>(at)], values[static_cast<std::size_t>(at)]);
     if (attrs[static_cast<std::size_t>(at)]->cls == 4 && !v.empty() && v.back() == '\n') v.pop_back();
     return v;
   };
@@ -545,8 +542,7 @@ void ddob_list_obj(int32_t type_id) {
   if (!search(*t, {}, ids, 5500)) return;
   line_form ls;
   ls.attr = set[0];
-  ddob_attrs attrs;
-  for (const ddta_rec &e : t->tatt) attrs.push_back(e.attr);
+  const ddob_attrs attrs = ddob_attrs_of(*t);
   long counter = 0;
   for (int32_t id : ids) {
     if (c.cache_count > c.cache_limit) ddob_flush();
@@ -563,7 +559,7 @@ void ddob_list_obj(int32_t type_id) {
       dd_clear_error();
     } else {
       for (std::size_t i = 0; i < attrs.size(); ++i)
-        if (attrs[i]->name == ls.attr) value = shown(*attrs[i], values[i]);
+        if (attrs[i]->name == ls.attr) value = ddob_shown(*attrs[i], values[i]);
     }
     ddos_parts() = start;
     out(ddob_generate(set[3], t->name, o->name, value, counter));

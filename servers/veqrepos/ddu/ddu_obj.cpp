@@ -45,14 +45,6 @@ ddob_rec *newEntry(int32_t id, int32_t type_id, const std::string &name) {
   return &cache().front();
 }
 
-// The type's attributes in its order.
-ddob_attrs attributesOf(const ddty_rec &t) {
-  ddob_attrs a;
-  for (const ddta_rec &e : t.tatt) a.push_back(e.attr);
-  return a;
-}
-
-std::string shown(const ddat_rec &a, const std::string &v) { return ddob_shown(a, v); }
 
 bool validName(const char *name) {
   const std::size_t n = std::strlen(name);
@@ -62,14 +54,14 @@ bool validName(const char *name) {
 // Reads the object's values (no relations) and pushes the count, then name
 // and value per type attribute, then an empty relation count.
 void pushObject(const ddty_rec &t, const ddob_rec &o, int sub) {
-  const ddob_attrs attrs = attributesOf(t);
+  const ddob_attrs attrs = ddob_attrs_of(t);
   ddob_values values;
   ddsql027(o, attrs, values, nullptr, ' ');
   if (failed()) return void(ddupserror(sub));
   ddst_push_int(static_cast<int>(attrs.size()));
   for (std::size_t i = 0; i < attrs.size(); ++i) {
     ddst_push(attrs[i]->name);
-    ddst_push(shown(*attrs[i], values[i]));
+    ddst_push(ddob_shown(*attrs[i], values[i]));
   }
   ddst_push("");
 }
@@ -192,7 +184,7 @@ void pushRel(const ddty_rec &t, const char *type, const char *name, const std::s
 
 // Reads an object's values and own relations for a copy.
 bool readForCopy(const ddty_rec &t, const ddob_rec &o, ddob_attrs &attrs, ddob_values &values, ddob_rels &rels) {
-  attrs = attributesOf(t);
+  attrs = ddob_attrs_of(t);
   ddsql027(o, attrs, values, &rels, '-');
   return !failed();
 }
@@ -233,6 +225,12 @@ void ddob_pack(const char *item, const std::string &value) {
 std::string ddob_shown(const ddat_rec &a, const std::string &v) {
   if (a.cls == 5 || a.cls == 6) return ddda_conv_date(ddda_date_of(v), a.format.c_str());
   return v;
+}
+
+ddob_attrs ddob_attrs_of(const ddty_rec &t) {
+  ddob_attrs a;
+  for (const ddta_rec &e : t.tatt) a.push_back(e.attr);
+  return a;
 }
 
 // --- cache -------------------------------------------------------------------------
@@ -565,7 +563,7 @@ void ddob_unload(int32_t type_id) {
     if (state == 2) break;
     ids.push_back(id);
   }
-  const ddob_attrs attrs = attributesOf(*t);
+  const ddob_attrs attrs = ddob_attrs_of(*t);
   for (int32_t id : ids) {
     dd_context &c = dd_ctx();
     if (c.cache_count > c.cache_limit) ddob_flush();
@@ -584,7 +582,7 @@ void ddob_unload(int32_t type_id) {
     if (!attrs.empty()) {
       out += "\n" + std::to_string(attrs.size()) + "\t";
       for (std::size_t i = 0; i < attrs.size(); ++i)
-        out += (i ? "\n\t" : "") + ddos_word(attrs[i]->name) + " " + ddos_quote(shown(*attrs[i], values[i]));
+        out += (i ? "\n\t" : "") + ddos_word(attrs[i]->name) + " " + ddos_quote(ddob_shown(*attrs[i], values[i]));
     }
     if (!rels.list.empty()) {
       out += "\n" + std::to_string(rels.list.size()) + "\t";

@@ -34,36 +34,39 @@ void logSwitch(const char *what, const ddse_rec &s) {
   ddos_write_log(2, b);
 }
 
-// A number above the counter and above the table's numbers; the counter
-// follows it.
-void takeNumber(ddse_rec &s) {
+// The next number above this process's counter and above `top`; the
+// counter follows it.
+void takeNumber(ddse_rec &s, int32_t top) {
   dd_context &c = dd_ctx();
-  int32_t top = 0;
-  ddsql_sess_top(top);
-  dd_clear_error();
   s.number = std::max(c.sess_counter, top) + 1;
   c.sess_counter = s.number;
 }
 
 // The new session's row: this node's gone rows go first (once per
-// process). When the insert fails because another process took the number
-// meanwhile, the session takes the next free one; when it fails otherwise
-// the row is updated, and when that fails too the session table is made and
-// the row inserted again.
+// process). The table's numbers are read at the process's first row only:
+// after that, a number another process took meanwhile shows as a refused
+// insert, and the session then takes the next free one. When the insert
+// fails otherwise the row is updated, and when that fails too the session
+// table is made and the row inserted again.
 void writeRow(ddse_rec &s) {
   dd_context &c = dd_ctx();
   ddsql040(s);
   dd_clear_error();
-  takeNumber(s);
+  int32_t top = 0;
+  if (!c.sess_seen) {
+    ddsql_sess_top(top);
+    c.sess_seen = !c.e.err;
+    dd_clear_error();
+  }
+  takeNumber(s, top);
   for (int tries = 0;; ++tries) {
     ddsql033(s);
     if (!c.e.err) return;
     dd_clear_error();
-    int32_t top = 0;
+    top = 0;
     ddsql_sess_top(top);
     if (c.e.err || top < s.number || tries >= 100) break;
-    s.number = std::max(c.sess_counter, top) + 1;
-    c.sess_counter = s.number;
+    takeNumber(s, top);
   }
   dd_clear_error();
   ddsql034(s);

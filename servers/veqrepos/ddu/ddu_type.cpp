@@ -117,16 +117,9 @@ bool ddty_name_list(int sub, std::string &type, std::vector<std::string> &names)
   return true;
 }
 
-ddty_rec *ddty_id_lookup(int32_t id) {
-  for (ddty_rec &t : types())
-    if (t.id == id) return &t;
-  return nullptr;
-}
+ddty_rec *ddty_id_lookup(int32_t id) { return dd_id_find(types(), id); }
 
-ddty_rec *ddty_ref_type(const std::string &name) {
-  std::list<ddty_rec>::iterator at;
-  return ddty_name_lookup(name, at) ? &*at : nullptr;
-}
+ddty_rec *ddty_ref_type(const std::string &name) { return dd_named_find(types(), name); }
 
 std::string ddty_id_name(int32_t id) {
   const ddty_rec *t = ddty_id_lookup(id);

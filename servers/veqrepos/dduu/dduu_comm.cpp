@@ -237,15 +237,19 @@ void typeList(int n) {
 
 void selection(int n) { ddcomm_unlist3(n, "sel_cnt", "attr_name", "operator", "operand"); }
 
+// A buffer's form-attribute array after "attr_cnt"; without a form count,
+// its attribute (or an empty one), so that the format keeps its place.
+void formOrAttribute(int n) {
+  if (peek(n, "attr_cnt")) ddcomm_unlist_attr(n, "attr_cnt", "form_attr");
+  else ddcomm_unbuffer(n, 3, "attribute", nullptr);
+}
+
 // A text, or a buffer holding "attr_cnt" that gives the form-attribute
 // array.
 void textOrForm(int n) {
   int type = 0;
   if (par(n, type) && type == UPS_T_TLV) {
-    // A buffer without a form count gives its attribute (or an empty one),
-    // so that the format keeps its place.
-    if (peek(n, "attr_cnt")) ddcomm_unlist_attr(n, "attr_cnt", "form_attr");
-    else ddcomm_unbuffer(n, 3, "attribute", nullptr);
+    formOrAttribute(n);
   } else {
     ddcomm_unitem(n);
   }
@@ -391,9 +395,7 @@ void ddcomm_layout(int code) {
       int type = 0;
       if (!failed() && par(5, type) && type == UPS_T_TLV) {
         if (code == 31) {
-          // The form count, or the attribute (empty when not given).
-          if (peek(5, "attr_cnt")) ddcomm_unlist_attr(5, "attr_cnt", "form_attr");
-          else ddcomm_unbuffer(5, 3, "attribute", nullptr);
+          formOrAttribute(5);
           ddcomm_unbuffer(5, 3, "format", nullptr);
         }
         selection(5);

@@ -206,6 +206,12 @@ class Dict : public ::testing::TestWithParam<std::string> {
   void attr(const std::string &name, const std::string &datatype) {
     ok({"attr_put", "{attr_name=" + name + ",datatype=" + datatype + ",attr_option=}"});
   }
+  // The shell in its own process on the dictionary, through the same
+  // ambassador, reading the commands of file `cmds`.
+  std::string runShell(const std::string &cmds) {
+    return shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" + std::string(VEQREPOS) +
+                 "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  }
   void create() {
     ASSERT_EQ(repos({"dict_lock"}).sr, 0);
     const RReply r = repos({"dict_create"});

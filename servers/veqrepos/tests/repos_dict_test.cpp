@@ -218,8 +218,7 @@ TEST_P(Dict, ShellCreatesAndRemoves) {
   // The shell in its own process, through the same ambassador.
   const std::string cmds = srv_->base() + "/shell.cmd";
   std::ofstream(cmds) << "dict_lock ;\ndict_create ;\ndict_info retd ;\ndict_remove ;\n";
-  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
-                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  const std::string out = runShell(cmds);
   EXPECT_NE(out.find("0 types, 0 attributes, 0 type attributes, 0 type relations"), std::string::npos) << out;
   EXPECT_EQ(out.find("#\terror"), std::string::npos) << out;
 }

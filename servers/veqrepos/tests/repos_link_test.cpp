@@ -563,6 +563,9 @@ TEST_F(Link, NewSessionNumbersAvoidTheNumbersOfOtherProcesses) {
   ddse_activate();
   EXPECT_EQ(c.current->number, 7);
   EXPECT_EQ(r.count("UPDATE veqrepos.sess SET"), 1);
+  // The table's numbers were read before the process's first row only:
+  // this session start looks at them after the refused insert alone.
+  EXPECT_EQ(r.count("SELECT max(sess_id)"), 1);
 }
 
 TEST_F(Link, SessionRows) {

@@ -94,8 +94,7 @@ TEST_P(Meta, AttributesAndTheirColumns) {
   ok({"dict_release"});
   const std::string cmds = srv_->base() + "/meta.cmd";
   std::ofstream(cmds) << "type_get ;\ntatt_get doc ;\ndict_info ;\n";
-  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
-                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  const std::string out = runShell(cmds);
   EXPECT_EQ(out.find("#\terror"), std::string::npos) << out;
   EXPECT_NE(out.find("app\ndoc\n"), std::string::npos) << out;
   EXPECT_NE(out.find("c                numeric(16) \n"), std::string::npos) << out;

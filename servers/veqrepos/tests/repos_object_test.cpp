@@ -374,8 +374,7 @@ TEST_P(Obj, AShellThatCreatesTheDictionaryLeavesNoLock) {
   std::ofstream(cmds) << "dict_lock ;\ndict_create ;\ntype_put doc ;\nattr_put title char(20) ;\n"
                          "tatt_put doc title ;\ndict_release ;\nobje_put oa doc d1 1 title \"a b\" ;\n"
                          "obje_get doc d1 ;\n";
-  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
-                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  const std::string out = runShell(cmds);
   EXPECT_EQ(out.find("#\terror"), std::string::npos) << out;
   EXPECT_NE(out.find("1 attributes\ntitle            \"a b\"\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("relations"), std::string::npos) << out;
@@ -408,8 +407,7 @@ TEST_P(Obj, ReportAndBadInput) {
                          "obje_list 0 doc title f 1 size MATCH 1* ;\n";
   ok({"dict_lock"});
   ok({"dict_release"});
-  const std::string out = shell("cd '" + srv_->base() + "' && env -u UPS_PORT VEQROOT='" + root_ + "' '" +
-                                std::string(VEQREPOS) + "' demo -l1 stdout < '" + cmds + "' 2>&1");
+  const std::string out = runShell(cmds);
   for (const char *want : {"error 127 U 5115 ", "error 127 U 5115 ", "error 128 U 5120 ", "error 154 U 5123 ",
                            "error 130 U 5101 ", "error 131 U 5102 ", "error 234 U 5301 ", "error 144 U 5607 ",
                            "error 145 U 5609 ", "error 156 U 5051 ", "error 135 U 5201 ", "error 142 U 5208 "}) {
