@@ -188,7 +188,7 @@ TEST(ReposProgram, OptionErrorsPrintTheUsage) {
 }
 
 TEST(ReposProgram, ShellWithoutSqlServerEndsWithOne) {
-  const Ran r = run("demo", "datt_get retd ;\n", "env -u UPS_PORT TAM_PORT='\\tam\\nobody_here'");
+  const Ran r = run("demo", "datt_get retd ;\n", "env -u UPS_PORT VEQ_DCTIMEOUT=,0 TAM_PORT='\\tam\\nobody_here'");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("upx_preload error: upx_errno="), std::string::npos) << r.out;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,11 @@ std::string tmpDir() {
   std::system(("mkdir -p '" + p + "'").c_str());
   return p;
 }
+
+// No veqsql runs for these tests: the SQL link's first connect fails at
+// once instead of waiting out the connect time (some six seconds) for a
+// server that never comes. Set before any link reads its time-outs.
+[[maybe_unused]] const bool kNoConnectWait = setenv("VEQ_DCTIMEOUT", ",0", 1) == 0;
 
 struct ShellRun {
   std::string log;      // standard output: the transaction log
