@@ -97,67 +97,158 @@ function(veq_test_pch)
   add_custom_target(veq_gtest_pch_built DEPENDS $<TARGET_OBJECTS:veq_gtest_pch>)
 endfunction()
 
-# veq_tests(LIBS lib...): every tests/*_test.cpp of the calling folder becomes
-# its own test program (so one broken area does not hide the others),
-# registered with CTest through gtest_discover_tests.
+# veq_tests_named(): the test programs that some CMakeLists.txt names (to
+# give them libraries, paths, dependencies or properties of their own). Run
+# once before the folders are added; veq_tests keeps these as programs of
+# their own.
+function(veq_tests_named)
+  file(GLOB_RECURSE lists ${CMAKE_SOURCE_DIR}/*/CMakeLists.txt)
+  set(named)
+  foreach(list ${lists})
+    if(list MATCHES "^${CMAKE_BINARY_DIR}/")
+      continue()
+    endif()
+    file(STRINGS ${list} lines REGEX "[a-z0-9_]+_test")
+    foreach(line ${lines})
+      string(REGEX MATCHALL "[a-z0-9_]+_test" words "${line}")
+      list(APPEND named ${words})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES named)
+  set_property(GLOBAL PROPERTY VEQ_TESTS_NAMED ${named})
+endfunction()
+
+# veq_tests(LIBS lib... [FIXTURE name filter] [ALONE name...]): the
+# tests/*_test.cpp of the calling folder, registered with CTest through
+# gtest_discover_tests; every case keeps its gtest name.
+# The files of a folder are built together into one program,
+# <folder>_tests, in batches of a few files per compile (each batch reads
+# the test framework and the folder's headers once, which costs more than
+# most test files themselves). The files of a folder therefore share one
+# scope per batch: each keeps its own helpers in a namespace named after
+# the file, and suites are not split across files. Each case still runs in
+# the run folder of its own file (veq_test_main.cpp).
+# A file stays a program of its own (<file name>) when a CMakeLists.txt
+# names it, when it has its own main(), when it defines a function of C
+# linkage (a stand-in for a library's, which would stand in for the other
+# files' cases too), or when ALONE names it.
+# VEQ_TEST_TARGETS in the calling folder lists the test programs made.
 # FIXTURE name filter: the cases that the gtest filter selects need the CTest
 # fixture `name` (FIXTURES_REQUIRED); CTest runs its set-up before them and
 # its clean-up after them, also when only some of them are chosen. Such a
 # program's cases keep gtest's own names (parameter names as its name
 # generator makes them).
+set(VEQ_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch of a folder's test program")
 function(veq_tests)
+  set(VEQ_TEST_TARGETS "" PARENT_SCOPE)
   if(NOT VEQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS;FIXTURE" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURE;ALONE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  get_property(named GLOBAL PROPERTY VEQ_TESTS_NAMED)
+  set(grouped)
+  set(made)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # VEQ_TEST_DATA and VEQ_STAGE_DIR resolve at run time from paths relative
-    # to the source root, so the compile line is the same in every clone.
-    file(RELATIVE_PATH data_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
-    file(RELATIVE_PATH stage_rel ${CMAKE_SOURCE_DIR} ${VEQ_STAGE})
-    target_compile_definitions(${name} PRIVATE
-      VEQ_TEST_DATA_REL="${data_rel}" VEQ_STAGE_REL="${stage_rel}")
-    target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h")
-    target_link_libraries(${name} PRIVATE veq_testpaths)
-    veq_test_options(${name})
-    if(VEQ_GTEST_PCH_H)
-      # The precompiled header goes first: GCC uses one only before any
-      # other text. Compiled after the header, and again when it changes.
-      add_dependencies(${name} veq_gtest_pch_built)
-      target_compile_options(${name} BEFORE PRIVATE "SHELL:-include ${VEQ_GTEST_PCH_H}")
-      if(VEQ_CCACHE_PCH)
-        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
-      endif()
-    endif()
-    if(TARGET veq_gtest_pch AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-      # Compiled after the header, and again when it changes.
-      add_dependencies(${name} veq_gtest_pch_built)
-      target_compile_options(${name} PRIVATE
-        "SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:veq_gtest_pch>")
-      if(VEQ_CCACHE_PCH)
-        set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
-      endif()
-    endif()
-    # The cases of one program run in parallel as separate processes and
-    # share this directory: it exists before any of them starts.
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
-    set(env ENVIRONMENT "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
-    if(T_FIXTURE)
-      list(GET T_FIXTURE 0 fixture)
-      list(GET T_FIXTURE 1 filter)
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
-        PROPERTIES ${env})
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
-        PROPERTIES ${env} FIXTURES_REQUIRED ${fixture})
+    file(STRINGS ${src} own REGEX "^int main\\(|^extern \"C\" [^;]*{")
+    if(name IN_LIST named OR name IN_LIST T_ALONE OR own)
+      veq_test_program(${name} ${src})
+      target_link_libraries(${name} PRIVATE GTest::gtest_main)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
+      veq_test_discover(${name} "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
+      list(APPEND made ${name})
     else()
-      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${env})
+      list(APPEND grouped ${src})
     endif()
   endforeach()
+  set(VEQ_TEST_TARGETS ${made} PARENT_SCOPE)
+  if(NOT grouped)
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" group "${folder}_tests")
+  # The batch files include the test files by a path relative to
+  # themselves, so they read the same in every clone (compiler cache).
+  set(batches)
+  list(LENGTH grouped total)
+  set(first 0)
+  while(first LESS total)
+    list(SUBLIST grouped ${first} ${VEQ_TEST_BATCH} batch)
+    list(LENGTH batches n)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${group}_${n}.cpp)
+    set(text "// Test files of ${folder} compiled together (veq_tests in cmake/Veq.cmake).\n")
+    foreach(one ${batch})
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR} ${one})
+      string(APPEND text "#include \"${rel}\"\n")
+      get_filename_component(stem ${one} NAME_WE)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${stem})
+    endforeach()
+    file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+    list(APPEND batches ${file})
+    math(EXPR first "${first} + ${VEQ_TEST_BATCH}")
+  endwhile()
+  veq_test_program(${group} ${batches})
+  target_link_libraries(${group} PRIVATE veq_test_main)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A test file is a header to its batch: GCC would warn of every test
+    # class whose fixture lives in the file's unnamed namespace.
+    target_compile_options(${group} PRIVATE -Wno-subobject-linkage)
+  endif()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${group})
+  veq_test_discover(${group} "VEQ_TEST_RUNDIRS=${CMAKE_BINARY_DIR}/rundir")
+  set(VEQ_TEST_TARGETS ${made} ${group} PARENT_SCOPE)
+endfunction()
+
+# A test program of the calling folder made of `sources`.
+function(veq_test_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  # VEQ_TEST_DATA and VEQ_STAGE_DIR resolve at run time from paths relative
+  # to the source root, so the compile line is the same in every clone.
+  file(RELATIVE_PATH data_rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  file(RELATIVE_PATH stage_rel ${CMAKE_SOURCE_DIR} ${VEQ_STAGE})
+  target_compile_definitions(${name} PRIVATE
+    VEQ_TEST_DATA_REL="${data_rel}" VEQ_STAGE_REL="${stage_rel}")
+  target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h")
+  target_link_libraries(${name} PRIVATE veq_testpaths)
+  veq_test_options(${name})
+  if(VEQ_GTEST_PCH_H)
+    # The precompiled header goes first: GCC uses one only before any
+    # other text. Compiled after the header, and again when it changes.
+    add_dependencies(${name} veq_gtest_pch_built)
+    target_compile_options(${name} BEFORE PRIVATE "SHELL:-include ${VEQ_GTEST_PCH_H}")
+    if(VEQ_CCACHE_PCH)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+    endif()
+  endif()
+  if(TARGET veq_gtest_pch AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Compiled after the header, and again when it changes.
+    add_dependencies(${name} veq_gtest_pch_built)
+    target_compile_options(${name} PRIVATE
+      "SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:veq_gtest_pch>")
+    if(VEQ_CCACHE_PCH)
+      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+    endif()
+  endif()
+endfunction()
+
+# Registers the cases of test program `name` with CTest, with the
+# environment `env`. The cases of one program run in parallel as separate
+# processes; their run folders exist before any of them starts.
+function(veq_test_discover name env)
+  set(env ENVIRONMENT "${env}")
+  if(T_FIXTURE)
+    list(GET T_FIXTURE 0 fixture)
+    list(GET T_FIXTURE 1 filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
+      PROPERTIES ${env})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+      PROPERTIES ${env} FIXTURES_REQUIRED ${fixture})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${env})
+  endif()
 endfunction()
 
 # veq_test_paths(target NAME path [NAME path ...]): NAME in the test program's

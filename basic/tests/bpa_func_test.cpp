@@ -4,7 +4,7 @@
 // fields and multi-dot references.
 #include "bpa_test_util.h"
 
-namespace {
+namespace bpa_func_test {
 
 const BPA_FIELD kFields[] = {{"nf", 0}, {"af", 1}, {nullptr, 0}};
 
@@ -155,4 +155,4 @@ TEST(BpaFunc, Errors) {
   }
 }
 
-}  // namespace
+}  // namespace bpa_func_test

@@ -3,7 +3,7 @@
 // errors with position.
 #include "bpa_test_util.h"
 
-namespace {
+namespace bpa_stmt_test {
 
 const BPA_FIELD kFields[] = {{"nf", 0}, {"af", 1}, {nullptr, 0}};
 
@@ -212,4 +212,4 @@ TEST(BpaStmt, LineLimit) {
   EXPECT_EQ(c.err("1 err \"" + std::string(250, 'x') + "\"").first, 16);
 }
 
-}  // namespace
+}  // namespace bpa_stmt_test

@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace com_mfil_test {
 
 std::string slurp(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -186,4 +186,4 @@ TEST_F(MultiFiles, DamagedBytesNeverCrash) {
   }
 }
 
-}  // namespace
+}  // namespace com_mfil_test

@@ -10,7 +10,7 @@
 #include "veq/tbi.h"
 #include "veq/tlv_bid.h"
 
-namespace {
+namespace dbr_tab_test {
 
 using namespace dbxtest;
 
@@ -333,4 +333,4 @@ TEST_F(DbrTab, SystemCommandsGoOnToTheControl) {
   EXPECT_EQ(queued(), (std::vector<std::pair<int, int>>{}));
 }
 
-}  // namespace
+}  // namespace dbr_tab_test

@@ -2,8 +2,9 @@
 // service table (the engine's services, the shared service modules,
 // "leecfg" and "probe", which runs the test's code inside a request),
 // requests made by calling upf_dispatch with a parameter vector of texts
-// and TLV images, and the reply kept in memory. Included by one source
-// file per test program.
+// and TLV images, and the reply kept in memory. The table and the version
+// are weak definitions: the test files of the folder that include this
+// header are built into one program, which keeps one copy.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ inline int16_t leecfgService(int argc, char **, int, char **) {
 
 }  // namespace upflocal
 
-upf_service upf_services[] = {
+[[gnu::weak]] upf_service upf_services[] = {
     {"", "cargadeftrn", cargadeftrn},
     {"", "inittrnpool", inittrnpool},
     {"", "descarga_transacciones", descarga_transacciones},
@@ -106,4 +107,4 @@ upf_service upf_services[] = {
     {nullptr, nullptr, nullptr},
 };
 
-const char *ups_version(void) { return "local test"; }
+[[gnu::weak]] const char *ups_version(void) { return "local test"; }

@@ -9,7 +9,7 @@
 #include "dco_int.h"
 #include "dco_test_util.h"
 
-namespace {
+namespace dco_stru_test {
 
 using dcot::Descs;
 
@@ -192,4 +192,4 @@ TEST(StruNoAlignment, CountsAsOne) {
   }
 }
 
-}  // namespace
+}  // namespace dco_stru_test

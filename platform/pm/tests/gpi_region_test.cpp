@@ -4,7 +4,7 @@
 
 using gpitest::Canvas;
 
-namespace {
+namespace gpi_region_test {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0;
 
@@ -153,4 +153,4 @@ TEST(GpiRegion, PaintRegionUsesColourAndMix) {
   pm_gpiDestroyRegion(w.ps, r);
 }
 
-}  // namespace
+}  // namespace gpi_region_test

@@ -8,7 +8,7 @@
 #include "bas_fixture.h"
 #include "veq/bind.h"
 
-namespace {
+namespace bas_xstk_test {
 
 using bastest::append;
 using bastest::bytes;
@@ -230,4 +230,4 @@ TEST_F(Stack, HookSlot5SeesEveryPushAndPop) {
   EXPECT_EQ(g_traced, "+3");
 }
 
-}  // namespace
+}  // namespace bas_xstk_test

@@ -8,7 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 
-namespace {
+namespace asc_ds_test {
 
 using namespace asct;
 
@@ -206,9 +206,9 @@ TEST(AscDs, StaticTextUnpacks) {
   }
 }
 
-}  // namespace
+}  // namespace asc_ds_test
 
-namespace {
+namespace asc_ds_test {
 
 DsField plainField(const std::string &name, const std::string &picture = "") {
   DsField f;
@@ -455,4 +455,4 @@ TEST(AscDs, SourceNotYetPackedIsNoCode) {
   }
 }
 
-}  // namespace
+}  // namespace asc_ds_test

@@ -10,7 +10,7 @@
 // VEQ_REGEN_FIXTURES=1: the files are written into the source tree.
 #include "asc_test_util.h"
 
-namespace {
+namespace asc_fixture_test {
 
 using namespace asct;
 
@@ -242,4 +242,4 @@ TEST_F(AscFixture, ObjectsMadeOtherwise) {
   EXPECT_EQ(readFile(file("new.DM")), model(0x8000, turned(newer(older))));
 }
 
-}  // namespace
+}  // namespace asc_fixture_test

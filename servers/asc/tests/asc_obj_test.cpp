@@ -5,7 +5,7 @@
 #include "asc_test_util.h"
 #include "../asc_int.h"
 
-namespace {
+namespace asc_obj_test {
 
 using namespace asct;
 
@@ -257,4 +257,4 @@ TEST_F(AscObj, LockedObjectIsTriedOnceMoreAfterAPause) {
   io = saved;
 }
 
-}  // namespace
+}  // namespace asc_obj_test

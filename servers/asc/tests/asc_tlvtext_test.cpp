@@ -3,7 +3,7 @@
 // it refuses (message, code and row).
 #include "asc_test_util.h"
 
-namespace {
+namespace asc_tlvtext_test {
 
 using namespace asct;
 
@@ -275,4 +275,4 @@ TEST(AscTlvText, ReaderBoundsAreInclusive) {
   EXPECT_EQ(a2t("<a 000000007>1\n").data, item(0xCF07, "a", text("1")));
 }
 
-}  // namespace
+}  // namespace asc_tlvtext_test

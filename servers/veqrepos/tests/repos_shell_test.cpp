@@ -33,11 +33,6 @@ std::string tmpDir() {
   return p;
 }
 
-// No veqsql runs for these tests: the SQL link's first connect fails at
-// once instead of waiting out the connect time (some six seconds) for a
-// server that never comes. Set before any link reads its time-outs.
-[[maybe_unused]] const bool kNoConnectWait = setenv("VEQ_DCTIMEOUT", ",0", 1) == 0;
-
 struct ShellRun {
   std::string log;      // standard output: the transaction log
   std::string results;  // standard error: the results
@@ -48,6 +43,11 @@ struct ShellRun {
 // options say otherwise; veqsql is not asked for (the SQL link opens
 // nothing).
 ShellRun shell(const std::string &commands, std::vector<std::string> args = {"demo"}) {
+  // No veqsql runs here: the SQL link's first connect fails at once instead
+  // of waiting out the connect time (some six seconds) for a server that
+  // never comes. Each case is a process of its own, and its links read the
+  // time-outs when the first of them opens.
+  setenv("VEQ_DCTIMEOUT", ",0", 1);
   comOpenDll();
   std::string text = commands;
   FILE *in = fmemopen(text.data(), text.size() ? text.size() : 1, "r");

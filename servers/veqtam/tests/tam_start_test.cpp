@@ -7,7 +7,7 @@
 
 using namespace tamtest;
 
-namespace {
+namespace tam_start_test {
 
 const char kCaps[] =
     "shared : fn=echosrv : us=multi : as=all : mi=3 : pr=echo.ini\n"
@@ -128,4 +128,4 @@ TEST(TamStart, UndefinedOrMissingServerIsRefused) {
   EXPECT_EQ(request(TAI_LOAD, "shared"), 0);
 }
 
-}  // namespace
+}  // namespace tam_start_test

@@ -115,7 +115,7 @@ bool gone(pid_t pid) {
   return false;
 }
 
-const char kCaps[] =
+const char kSupCaps[] =
     "shared : fn=echosrv : us=multi : as=all\n"
     "keep : fn=echosrv : us=multi : as=all : du=permanent\n";
 
@@ -123,7 +123,7 @@ const char kCaps[] =
 
 TEST(TamSup, LastCloseStopsTheServerDyingDeadRemoved) {
   privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   const int32_t c1 = getpid(), c2 = getpid() + 100000;
   const std::string pn = load("shared", c1);
@@ -168,7 +168,7 @@ TEST(TamSup, LastCloseStopsTheServerDyingDeadRemoved) {
 
 TEST(TamSup, DyingClientOfANodeAndPermanentServers) {
   privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   load("shared", 11111);
   load("shared", 22222);
@@ -195,7 +195,7 @@ TEST(TamSup, DyingClientOfANodeAndPermanentServers) {
 
 TEST(TamSup, KilledServerIsSeenDeadAndTheNextLoadStartsANewOne) {
   privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   const std::string pn = load("shared", getpid());
   auto recs = records(status());
@@ -225,7 +225,7 @@ TEST(TamSup, KilledServerIsSeenDeadAndTheNextLoadStartsANewOne) {
 // server left without a client stops; another client's entry stays.
 TEST(TamSup, ARequesterThatEndsWithoutAConnectLeavesNoEntry) {
   privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   // The test process is a client of its own that stays.
   const std::string pn = load("shared", getpid());
@@ -377,7 +377,7 @@ TEST(TamSup, StatusFileLayout) {
 
 TEST(TamSup, LoggingOnAndOff) {
   const std::string run = privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   const std::string log = run + "/tam.log", marker = run + "/logon.tam";
   EXPECT_EQ(request(TAI_RUNS, "shared"), 49);
@@ -415,7 +415,7 @@ TEST(TamSup, LoggingOnAndOff) {
 template <class Stop>
 void stopsItsServers(Stop stop) {
   privateRun();
-  Tam tam(kCaps);
+  Tam tam(kSupCaps);
   ASSERT_TRUE(tam.ok());
   load("shared", getpid());
   load("keep", getpid());
