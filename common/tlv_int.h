@@ -107,16 +107,36 @@ inline bool tlv_nameIs(const uint8_t *item, uint32_t len, const char *name, size
   // whole name and its NUL.
   return n == 1 || std::memcmp(f + 2, name + 2, n - 1) == 0;
 }
+// The value of an item of length len whose name, n characters and its NUL,
+// lies inside it: behind the name and, in a constructor, the name's pad
+// byte; NULL when that runs past the item (as tlv_valOf answers).
+inline uint8_t *tlv_behindName(uint8_t *item, size_t n, uint32_t len) {
+  uint32_t off = static_cast<uint32_t>(4 + n + 1);
+  if ((item[0] & 0x10) && !(n & 1)) ++off;
+  return off <= len ? item + off : nullptr;
+}
 // Length of the text value of a sound item: up to its NUL, or the whole
 // value when the item holds no NUL.
 uint32_t tlv_textLen(const uint8_t *item, uint32_t len, const uint8_t *value);
 
 // ---------------------------------------------------------------------------
+// The change stamp (TLV_ADM::stamp).
+
+// The one point every change of the item structure passes: gives h, and
+// each parent whose memory a nested level works in, a new change stamp, so
+// that no remembered place of theirs holds any longer. Called directly by
+// inserts, deletes, replacements, growing writes and type changes, and
+// through tlv_hintDrop by everything that moves items or changes the zones.
+void tlv_touch(TLV_ADM *h);
+
+// ---------------------------------------------------------------------------
 // The lookup hint (TLV_ADM::hintLive).
 
 // Forgets the hint: called by everything that moves items, lowers the end,
-// changes the zones or hands the memory to another handle.
+// changes the zones or hands the memory to another handle. Each of these
+// changes the structure: the change stamp goes too.
 inline void tlv_hintDrop(TLV_ADM *h) {
+  tlv_touch(h);
   h->hintDynamic = nullptr;
   h->hintLive = nullptr;
 }
@@ -160,6 +180,11 @@ void tlv_hashDrop(TLV_ADM *h);
 // Marks the item at p deleted as the delete operations do; returns whether it
 // was marked (an unnamed item of an indexed front area is not).
 bool tlv_mark(TLV_ADM *h, uint8_t *p);
+// The write of tlv_witem once its lookup found old, an item of h (found: its
+// value when the lookup checked the item and its name, else NULL): in place
+// when the value fits, else a replacement at the end.
+TLV_ITEMREF *tlv_writeFound(TLV_ADM *h, uint8_t *old, uint8_t *found, uint16_t type, const char *name,
+                            int32_t length, const void *value);
 // Appends an item without looking for an existing one (the body of tlv_wapp).
 TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value);
 // Sets start, zones and size of h on memory holding used bytes (own or the

@@ -93,6 +93,7 @@ TLV_ITEMREF *replace(TLV_ADM *h, uint8_t *old, uint16_t type, const char *name, 
       old = h->cursor;
     }
   }
+  tlv_touch(h);
   tlv_pbe16(old, TLV_DELETED);
   h->compactMark = 0;
   return tlv_append(h, type, name, static_cast<int32_t>(length), value);
@@ -135,6 +136,7 @@ TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t len
   } else {
     build(p, type, name, nf, total, value);
   }
+  tlv_touch(h);
   h->end = p + tlv_step(total);
   h->flags |= TLV_F_CHANGED;
   TLV_ITEMREF *ref = tlv_setCur(h, p);
@@ -155,6 +157,13 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
   uint8_t *old = tlv_find(h, nullptr, type, name, (h->flags & TLV_F_INDEXED) != 0, &bad, &found);
   if (bad) return nullptr;
   if (!old) return tlv_append(h, type, name, length, value);
+  return tlv_writeFound(h, old, found, type, name, length, value);
+}
+
+}  // extern "C"
+
+TLV_ITEMREF *tlv_writeFound(TLV_ADM *h, uint8_t *old, uint8_t *found, uint16_t type, const char *name,
+                            int32_t length, const void *value) {
   if (old < h->protEnd) {
     tlv_err(h, TLV_EPROT);
     return nullptr;
@@ -173,7 +182,10 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
   if (room >= len && (tlv_isText(otype) || (otype == TLV_DELNAMED && tlv_isText(type)))) {
     if (value) {
       std::memmove(oval, value, len);
-      tlv_pbe16(old, type);  // also revives a deleted named item of an index
+      if (otype != type) {
+        tlv_touch(h);  // also revives a deleted named item of an index
+        tlv_pbe16(old, type);
+      }
     } else if (room) {
       *oval = 0;
     }
@@ -189,6 +201,8 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
   if ((type & TLV_T_FID) && !name) name = reinterpret_cast<const char *>(old + 4);
   return replace(h, old, type, name, valueLength(type, len, value), value);
 }
+
+extern "C" {
 
 TLV_ITEMREF *tlv_wnid(TLV_ADM *h, uint16_t type, int32_t length, const void *value) {
   return tlv_witem(h, type, nullptr, length, value);
@@ -266,6 +280,7 @@ TLV_ITEMREF *tlv_mvlast(TLV_ADM *h) {
   }
   // Plain deleted type even in an index's front area: the moved item must
   // stay reachable by name through the walk behind the front area.
+  tlv_touch(h);
   tlv_pbe16(cur, TLV_DELETED);
   h->compactMark = 0;
   if (reclaim && tlv_opt(h) < 0) {
@@ -313,6 +328,7 @@ TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value) {
     if (tlv_lexp(h, static_cast<int32_t>(cur + tlv_step(nlen) - h->end), 0) != 0) return nullptr;
     cur = h->cursor;
   }
+  tlv_touch(h);  // the item grows
   if (value)
     std::memmove(cur + at, value, len);
   else
