@@ -35,9 +35,15 @@ uint8_t *placed(TLV_ADM *h, const char *name, const TLV_PLACE *place, uint8_t **
   if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
   uint8_t *p = h->start + place->offset;
   const uint32_t len = tlv_okLen(p, h->end);
-  if (!len || tlv_isDeleted(p)) return nullptr;
-  const size_t n = std::strlen(name);
-  if (!tlv_nameIs(p, len, name, n)) return nullptr;
+  if (!len || tlv_isDeleted(p) || !(p[0] & 0x08)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item.
+  const uint8_t *f = p + 4;
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  for (;; ++n) {
+    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (f[n] == 0) break;
+  }
   *value = tlv_behindName(p, n, len);
   return *value ? p : nullptr;
 }

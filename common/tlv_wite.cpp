@@ -194,7 +194,7 @@ TLV_ITEMREF *tlv_writeFound(TLV_ADM *h, uint8_t *old, uint8_t *found, uint16_t t
     TLV_ITEMREF *ref = found ? tlv_setCurKnown(h, old, oval) : tlv_setCur(h, old);
     if (!ref) return nullptr;
     ref->value = oval;
-    tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
+    if (h->accessProcs.next != &h->accessProcs) tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
     return ref;
   }
   if (!value && !tlv_isDeleted(old)) type = tlv_be16(old);
