@@ -75,15 +75,16 @@ void expectSameWrite(Twins &t, int i, uint16_t type, const std::string &value, c
   EXPECT_EQ(tlvtest::used(t.h), tlvtest::used(t.plain)) << what << ": " << kNames[i] << " = " << value;
 }
 
-// "a", the target "t" in the middle, "zz" behind it and a second "t" at the
-// end that a lookup finds once the first is gone.
+// "b", "a", the target "t", a second "t" of the same size right behind it
+// (which a lookup finds once the first is gone, and which lands on the
+// target's place when "a", also of that size, goes) and "zz".
 Bytes layout() {
   Bytes b;
-  item(b, TLV_TEXT, "a", text("first"));
   item(b, TLV_TEXT, "b", text("bb"));
+  item(b, TLV_TEXT, "a", text("xxxxxx"));
   item(b, TLV_TEXT, "t", text("target"));
-  item(b, TLV_TEXT, "zz", text("z"));
   item(b, TLV_TEXT, "t", text("second"));
+  item(b, TLV_TEXT, "zz", text("z"));
   return b;
 }
 
