@@ -30,7 +30,7 @@ bool keepsPlaces(const TLV_ADM *h) {
 
 // The item of name at the remembered place, with its value in *value; NULL
 // when the place does not hold.
-uint8_t *placed(TLV_ADM *h, const char *name, const TLV_PLACE *place, uint8_t **value) {
+[[gnu::always_inline]] inline uint8_t *placed(TLV_ADM *h, const char *name, const TLV_PLACE *place, uint8_t **value) {
   if (place->h != h || place->stamp != h->stamp || !keepsPlaces(h)) return nullptr;
   if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
   uint8_t *p = h->start + place->offset;

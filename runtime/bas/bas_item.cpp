@@ -85,7 +85,7 @@ bool decode(const uint8_t *p, Operand &o) {
 
 TLV_ADM *curr() { return com_gbid("curr", 0, nullptr); }
 
-bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kFieldBuffer) != 0; }
+bool fieldBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & kFieldBuffer) != 0; }  // tlv_admBufType
 
 // The buffer a 68 operand selects in place of dialogue, default and local.
 TLV_ADM *selected(int code, const basx::Buffers &b) {
@@ -308,7 +308,7 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
 
 bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
 
-bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
+bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & 0x000C) == 0x0008; }  // tlv_admBufType
 
 Buffers buffers(const BAS_STATE *state) {
   // The buffer set of the object stack as last read, kept while the stack
