@@ -6,8 +6,10 @@
 // operation that changes a buffer's item structure must change its stamp.
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,29 +77,20 @@ void expectSameWrite(Twins &t, int i, uint16_t type, const std::string &value, c
   EXPECT_EQ(tlvtest::used(t.h), tlvtest::used(t.plain)) << what << ": " << kNames[i] << " = " << value;
 }
 
-// "b", "a", the target "t", a second "t" of the same size right behind it
-// (which a lookup finds once the first is gone, and which lands on the
-// target's place when "a", also of that size, goes) and "zz".
-Bytes layout() {
+// Text items of the given names and texts, in order.
+Bytes texts(std::initializer_list<std::pair<const char *, const char *>> items) {
   Bytes b;
-  item(b, TLV_TEXT, "b", text("bb"));
-  item(b, TLV_TEXT, "a", text("xxxxxx"));
-  item(b, TLV_TEXT, "t", text("target"));
-  item(b, TLV_TEXT, "t", text("second"));
-  item(b, TLV_TEXT, "zz", text("z"));
+  for (const auto &[name, value] : items) item(b, TLV_TEXT, name, text(value));
   return b;
 }
 
+// "b", "a", the target "t", a second "t" of the same size right behind it
+// (which a lookup finds once the first is gone, and which lands on the
+// target's place when "a", also of that size, goes) and "zz".
+Bytes layout() { return texts({{"b", "bb"}, {"a", "xxxxxx"}, {"t", "target"}, {"t", "second"}, {"zz", "z"}}); }
+
 // The target moved: items in front of it, "t" further down.
-Bytes otherLayout() {
-  Bytes b;
-  item(b, TLV_TEXT, "c", text("cccccc"));
-  item(b, TLV_TEXT, "zz", text("z"));
-  item(b, TLV_TEXT, "d", text("dd"));
-  item(b, TLV_TEXT, "t", text("moved"));
-  item(b, TLV_TEXT, "a", text("a"));
-  return b;
-}
+Bytes otherLayout() { return texts({{"c", "cccccc"}, {"zz", "z"}, {"d", "dd"}, {"t", "moved"}, {"a", "a"}}); }
 
 class TlvPlace : public tlvtest::Ctx {
  protected:
