@@ -129,6 +129,35 @@ uint32_t tlv_textLen(const uint8_t *item, uint32_t len, const uint8_t *value);
 // through tlv_hintDrop by everything that moves items or changes the zones.
 void tlv_touch(TLV_ADM *h);
 
+// Whether h keeps places (TLV_PLACE): own memory, no index, not a level.
+inline bool tlv_keepsPlaces(const TLV_ADM *h) {
+  return !(h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) && !h->father;
+}
+// The item of name at the remembered place, with its value in *value; NULL
+// when the place does not hold: another handle or stamp, or the item there
+// not sound, not named name or deleted.
+[[gnu::always_inline]] inline uint8_t *tlv_placed(TLV_ADM *h, const char *name, const TLV_PLACE *place,
+                                                  uint8_t **value) {
+  if (place->h != h || place->stamp != h->stamp || !tlv_keepsPlaces(h)) return nullptr;
+  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  uint8_t *p = h->start + place->offset;
+  const uint32_t len = tlv_okLen(p, h->end);
+  if (!len || tlv_isDeleted(p) || !(p[0] & 0x08)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item.
+  const uint8_t *f = p + 4;
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  for (;; ++n) {
+    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (f[n] == 0) break;
+  }
+  *value = tlv_behindName(p, n, len);
+  return *value ? p : nullptr;
+}
+// Remembers item, which a lookup of a name in h has just answered, as that
+// name's place (nothing for a handle that keeps no places).
+void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place);
+
 // ---------------------------------------------------------------------------
 // The lookup hint (TLV_ADM::hintLive).
 
@@ -180,11 +209,6 @@ void tlv_hashDrop(TLV_ADM *h);
 // Marks the item at p deleted as the delete operations do; returns whether it
 // was marked (an unnamed item of an indexed front area is not).
 bool tlv_mark(TLV_ADM *h, uint8_t *p);
-// The write of tlv_witem once its lookup found old, an item of h (found: its
-// value when the lookup checked the item and its name, else NULL): in place
-// when the value fits, else a replacement at the end.
-TLV_ITEMREF *tlv_writeFound(TLV_ADM *h, uint8_t *old, uint8_t *found, uint16_t type, const char *name,
-                            int32_t length, const void *value);
 // Appends an item without looking for an existing one (the body of tlv_wapp).
 TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value);
 // Sets start, zones and size of h on memory holding used bytes (own or the
