@@ -30,9 +30,11 @@ int markWhere(TLV_ADM *h, uint8_t *from, Pred wants) {
 bool tlv_mark(TLV_ADM *h, uint8_t *p) {
   if ((h->flags & TLV_F_INDEXED) && p < h->dynamic) {
     if (!(p[0] & 0x08)) return false;  // the index item itself
+    tlv_touch(h);
     tlv_pbe16(p, TLV_DELNAMED);
     return true;
   }
+  tlv_touch(h);
   tlv_pbe16(p, TLV_DELETED);
   return true;
 }

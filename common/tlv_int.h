@@ -107,16 +107,65 @@ inline bool tlv_nameIs(const uint8_t *item, uint32_t len, const char *name, size
   // whole name and its NUL.
   return n == 1 || std::memcmp(f + 2, name + 2, n - 1) == 0;
 }
+// The value of an item of length len whose name, n characters and its NUL,
+// lies inside it: behind the name and, in a constructor, the name's pad
+// byte; NULL when that runs past the item (as tlv_valOf answers).
+inline uint8_t *tlv_behindName(uint8_t *item, size_t n, uint32_t len) {
+  uint32_t off = static_cast<uint32_t>(4 + n + 1);
+  if ((item[0] & 0x10) && !(n & 1)) ++off;
+  return off <= len ? item + off : nullptr;
+}
 // Length of the text value of a sound item: up to its NUL, or the whole
 // value when the item holds no NUL.
 uint32_t tlv_textLen(const uint8_t *item, uint32_t len, const uint8_t *value);
 
 // ---------------------------------------------------------------------------
+// The change stamp (TLV_ADM::stamp).
+
+// The one point every change of the item structure passes: gives h, and
+// each parent whose memory a nested level works in, a new change stamp, so
+// that no remembered place of theirs holds any longer. Called directly by
+// inserts, deletes, replacements, growing writes and type changes, and
+// through tlv_hintDrop by everything that moves items or changes the zones.
+void tlv_touch(TLV_ADM *h);
+
+// Whether h keeps places (TLV_PLACE): own memory, no index, not a level.
+inline bool tlv_keepsPlaces(const TLV_ADM *h) {
+  return !(h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) && !h->father;
+}
+// The item of name at the remembered place, with its value in *value; NULL
+// when the place does not hold: another handle or stamp, or the item there
+// not sound, not named name or deleted.
+[[gnu::always_inline]] inline uint8_t *tlv_placed(TLV_ADM *h, const char *name, const TLV_PLACE *place,
+                                                  uint8_t **value) {
+  if (place->h != h || place->stamp != h->stamp || !tlv_keepsPlaces(h)) return nullptr;
+  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  uint8_t *p = h->start + place->offset;
+  const uint32_t len = tlv_okLen(p, h->end);
+  if (!len || tlv_isDeleted(p) || !(p[0] & 0x08)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item.
+  const uint8_t *f = p + 4;
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  for (;; ++n) {
+    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (f[n] == 0) break;
+  }
+  *value = tlv_behindName(p, n, len);
+  return *value ? p : nullptr;
+}
+// Remembers item, which a lookup of a name in h has just answered, as that
+// name's place (nothing for a handle that keeps no places).
+void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place);
+
+// ---------------------------------------------------------------------------
 // The lookup hint (TLV_ADM::hintLive).
 
 // Forgets the hint: called by everything that moves items, lowers the end,
-// changes the zones or hands the memory to another handle.
+// changes the zones or hands the memory to another handle. Each of these
+// changes the structure: the change stamp goes too.
 inline void tlv_hintDrop(TLV_ADM *h) {
+  tlv_touch(h);
   h->hintDynamic = nullptr;
   h->hintLive = nullptr;
 }

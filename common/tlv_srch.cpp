@@ -108,14 +108,6 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
 }
 
 namespace {
-// The value of an item of length len whose name, n characters and its NUL,
-// lies inside it: behind the name and, in a constructor, the name's pad
-// byte; NULL when that runs past the item (as tlv_valOf answers).
-uint8_t *behindName(uint8_t *item, size_t n, uint32_t len) {
-  uint32_t off = static_cast<uint32_t>(4 + n + 1);
-  if ((item[0] & 0x10) && !(n & 1)) ++off;
-  return off <= len ? item + off : nullptr;
-}
 
 uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
                 uint8_t **value) {
@@ -144,7 +136,7 @@ uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool
       if (tlv_be16(hit) == TLV_DELNAMED && !deleted) return nullptr;
       // The probe checked the item and that its name (n characters and the
       // NUL) lies inside it.
-      *value = behindName(hit, n, tlv_be16(hit + 2));
+      *value = tlv_behindName(hit, n, tlv_be16(hit + 2));
       return hit;
     }
     p = h->dynamic;
@@ -165,7 +157,7 @@ uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool
         p += tlv_step(len);
         continue;
       }
-      *value = behindName(p, n, len);
+      *value = tlv_behindName(p, n, len);
       return p;
     }
     p += tlv_step(len);

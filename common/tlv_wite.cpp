@@ -93,9 +93,53 @@ TLV_ITEMREF *replace(TLV_ADM *h, uint8_t *old, uint16_t type, const char *name, 
       old = h->cursor;
     }
   }
+  tlv_touch(h);
   tlv_pbe16(old, TLV_DELETED);
   h->compactMark = 0;
   return tlv_append(h, type, name, static_cast<int32_t>(length), value);
+}
+
+// The write of tlv_witem once its lookup found old, an item of h (found: its
+// value when the lookup checked the item and its name, else NULL): in place
+// when the value fits, else a replacement at the end.
+[[gnu::always_inline]] inline TLV_ITEMREF *writeFound(TLV_ADM *h, uint8_t *old, uint8_t *found, uint16_t type,
+                                                      const char *name, int32_t length, const void *value) {
+  if (old < h->protEnd) {
+    tlv_err(h, TLV_EPROT);
+    return nullptr;
+  }
+  const uint32_t olen = tlv_be16(old + 2);
+  uint8_t *oval = (type & TLV_T_FID) ? (found ? found : tlv_valOf(old, olen)) : old + 4;
+  if (!oval) {
+    tlv_err(h, TLV_ECORRUPT);
+    return nullptr;
+  }
+  uint32_t len = static_cast<uint32_t>(length);
+  if (len == 0 && value && !(type & TLV_T_CONSTR))
+    len = static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
+  const uint32_t room = static_cast<uint32_t>(old + olen - oval);
+  const uint16_t otype = tlv_be16(old);
+  if (room >= len && (tlv_isText(otype) || (otype == TLV_DELNAMED && tlv_isText(type)))) {
+    if (value) {
+      std::memmove(oval, value, len);
+      if (otype != type) {
+        tlv_touch(h);  // also revives a deleted named item of an index
+        tlv_pbe16(old, type);
+      }
+    } else if (room) {
+      *oval = 0;
+    }
+    h->flags |= TLV_F_CHANGED;
+    // The lookup checked the item and its name when it gave its value.
+    TLV_ITEMREF *ref = found ? tlv_setCurKnown(h, old, oval) : tlv_setCur(h, old);
+    if (!ref) return nullptr;
+    ref->value = oval;
+    if (h->accessProcs.next != &h->accessProcs) tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
+    return ref;
+  }
+  if (!value && !tlv_isDeleted(old)) type = tlv_be16(old);
+  if ((type & TLV_T_FID) && !name) name = reinterpret_cast<const char *>(old + 4);
+  return replace(h, old, type, name, valueLength(type, len, value), value);
 }
 
 }  // namespace
@@ -135,6 +179,7 @@ TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t len
   } else {
     build(p, type, name, nf, total, value);
   }
+  tlv_touch(h);
   h->end = p + tlv_step(total);
   h->flags |= TLV_F_CHANGED;
   TLV_ITEMREF *ref = tlv_setCur(h, p);
@@ -155,39 +200,21 @@ TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t leng
   uint8_t *old = tlv_find(h, nullptr, type, name, (h->flags & TLV_F_INDEXED) != 0, &bad, &found);
   if (bad) return nullptr;
   if (!old) return tlv_append(h, type, name, length, value);
-  if (old < h->protEnd) {
-    tlv_err(h, TLV_EPROT);
-    return nullptr;
-  }
-  const uint32_t olen = tlv_be16(old + 2);
-  uint8_t *oval = (type & TLV_T_FID) ? (found ? found : tlv_valOf(old, olen)) : old + 4;
-  if (!oval) {
-    tlv_err(h, TLV_ECORRUPT);
-    return nullptr;
-  }
-  uint32_t len = static_cast<uint32_t>(length);
-  if (len == 0 && value && !(type & TLV_T_CONSTR))
-    len = static_cast<uint32_t>(std::strlen(static_cast<const char *>(value))) + 1;
-  const uint32_t room = static_cast<uint32_t>(old + olen - oval);
-  const uint16_t otype = tlv_be16(old);
-  if (room >= len && (tlv_isText(otype) || (otype == TLV_DELNAMED && tlv_isText(type)))) {
-    if (value) {
-      std::memmove(oval, value, len);
-      tlv_pbe16(old, type);  // also revives a deleted named item of an index
-    } else if (room) {
-      *oval = 0;
-    }
-    h->flags |= TLV_F_CHANGED;
-    // The lookup checked the item and its name when it gave its value.
-    TLV_ITEMREF *ref = found ? tlv_setCurKnown(h, old, oval) : tlv_setCur(h, old);
-    if (!ref) return nullptr;
-    ref->value = oval;
-    tlv_event(h, TLV_EV_WRITE, ref->item, ref->value);
-    return ref;
-  }
-  if (!value && !tlv_isDeleted(old)) type = tlv_be16(old);
-  if ((type & TLV_T_FID) && !name) name = reinterpret_cast<const char *>(old + 4);
-  return replace(h, old, type, name, valueLength(type, len, value), value);
+  return writeFound(h, old, found, type, name, length, value);
+}
+
+TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
+                        TLV_PLACE *place) {
+  if (!h || !name || !place || !(type & TLV_T_FID) || length < 0)
+    return tlv_witem(h, type, name, length, value);
+  uint8_t *found = nullptr;
+  if (uint8_t *p = tlv_placed(h, name, place, &found)) return writeFound(h, p, found, type, name, length, value);
+  // A write that leaves the stamp wrote in place: into the item its lookup
+  // found.
+  const uint64_t before = h->stamp;
+  TLV_ITEMREF *ref = tlv_witem(h, type, name, length, value);
+  if (ref && h->stamp == before) tlv_remember(h, ref->item, place);
+  return ref;
 }
 
 TLV_ITEMREF *tlv_wnid(TLV_ADM *h, uint16_t type, int32_t length, const void *value) {
@@ -266,6 +293,7 @@ TLV_ITEMREF *tlv_mvlast(TLV_ADM *h) {
   }
   // Plain deleted type even in an index's front area: the moved item must
   // stay reachable by name through the walk behind the front area.
+  tlv_touch(h);
   tlv_pbe16(cur, TLV_DELETED);
   h->compactMark = 0;
   if (reclaim && tlv_opt(h) < 0) {
@@ -313,6 +341,7 @@ TLV_ITEMREF *tlv_wad(TLV_ADM *h, int32_t length, const void *value) {
     if (tlv_lexp(h, static_cast<int32_t>(cur + tlv_step(nlen) - h->end), 0) != 0) return nullptr;
     cur = h->cursor;
   }
+  tlv_touch(h);  // the item grows
   if (value)
     std::memmove(cur + at, value, len);
   else

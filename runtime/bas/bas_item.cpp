@@ -85,7 +85,7 @@ bool decode(const uint8_t *p, Operand &o) {
 
 TLV_ADM *curr() { return com_gbid("curr", 0, nullptr); }
 
-bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kFieldBuffer) != 0; }
+bool fieldBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & kFieldBuffer) != 0; }  // tlv_admBufType
 
 // The buffer a 68 operand selects in place of dialogue, default and local.
 TLV_ADM *selected(int code, const basx::Buffers &b) {
@@ -308,11 +308,28 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
 
 bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
 
-bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
+bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & 0x000C) == 0x0008; }  // tlv_admBufType
 
 Buffers buffers(const BAS_STATE *state) {
-  STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);
-  Buffers b{stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
+  // The buffer set of the object stack as last read, kept while the stack
+  // is the same and its stamp says nothing changed on it.
+  static struct {
+    void *stack;
+    uint64_t stamp;
+    Buffers set;
+  } seen{};
+  void *stack = comGetVeqStack();
+  Buffers b{};
+  if (stack != nullptr) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != seen.stack || stamp != seen.stamp) {
+      STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
+      seen.set = {stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
+      seen.stack = stack;
+      seen.stamp = stamp;
+    }
+    b = seen.set;
+  }
   if (b.dial == nullptr) b.dial = state->dial;
   if (b.deflt == nullptr) b.deflt = state->sect;
   if (b.local == nullptr) b.local = state->step;

@@ -50,6 +50,8 @@ struct Step {
   const char *text;  // Item: the name
   size_t len;
   basx::Fix number;  // Number: the constant read
+  // Item: where the default buffer held it last (kept with the decoding).
+  mutable TLV_PLACE place;
 };
 
 // The name (or number) behind the opcode at p, within end; null when its
@@ -90,6 +92,7 @@ struct Expr {
   const uint8_t *after = nullptr;  // behind the expression
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
+  mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
 };
 
 // Decodes the expression code from p to end (and the target behind it);
@@ -156,11 +159,12 @@ Cached g_cache[kCached];
 
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
-const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr &scratch) {
+const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
   const auto size = static_cast<size_t>(end - at);
   if (size > kMaxCode) {
-    scan(at, end, assignment, scratch);
-    return scratch;
+    static Expr g_long;  // decoded on every use
+    scan(at, end, assignment, g_long);
+    return g_long;
   }
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
   if (c.at == at && c.end == end && c.assignment == assignment && std::memcmp(c.bytes, at, size) == 0)
@@ -186,16 +190,18 @@ bool usable(const BAS_STATE *state) {
 // its NUL inside the item, read straight from there; anything else (an item
 // of the dialogue buffer, a value without its NUL) through plainData, which
 // then finds the same or goes on to the next buffer. The lookup leaves the
-// same current item either way.
-const char *itemText(const char *name, const basx::Buffers &b, size_t *len, uint16_t *type) {
+// same current item either way. The lookup in the default buffer goes
+// straight to the place it found the item last while nothing there has
+// moved since.
+const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len, uint16_t *type) {
   if (b.deflt != nullptr) {
-    if (const TLV_ITEMREF *ref = tlv_hsitem(b.deflt, TLV_BYTES, name, 0)) {
+    if (const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place)) {
       const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
       if (ref->value <= end) {
         const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
         if (nul != nullptr) {
           *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
-          *type = tlv_typeGet(ref->item);
+          *type = static_cast<uint16_t>(ref->item[0] << 8 | ref->item[1]);  // tlv_typeGet
           return reinterpret_cast<const char *>(ref->value);
         }
       }
@@ -229,7 +235,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         if (n == kDepth) return false;
         size_t len = 0;
         uint16_t type = 0;
-        const char *text = itemText(s.text, b, &len, &type);
+        const char *text = itemText(s.text, &s.place, b, &len, &type);
         if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
         held[n++] = true;
         result = false;
@@ -275,8 +281,7 @@ long quickRuns() { return g_runs; }
 
 bool quickAssign(BAS_STATE *state, int *err) {
   if (!usable(state)) return false;
-  Expr scratch;
-  const Expr &e = decode(state->cursor, state->end, true, scratch);
+  const Expr &e = decode(state->cursor, state->end, true);
   if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
   const Buffers b = buffers(state);
   if (b.deflt != nullptr && fieldBufferOf(b.deflt)) return false;  // stored through the field-write hook
@@ -289,7 +294,8 @@ bool quickAssign(BAS_STATE *state, int *err) {
   x.endSeen = 1;
   settle(state);
   if (b.deflt != nullptr)
-    tlv_witem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target, static_cast<int32_t>(n + 1), g_text);
+    tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target, static_cast<int32_t>(n + 1), g_text,
+               &e.targetPlace);
   state->cursor = e.after + e.targetLen + 2;
   *err = 0;
   ++g_runs;
@@ -298,8 +304,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
 
 bool quickCondition(BAS_STATE *state, bool *holds) {
   if (!usable(state)) return false;
-  Expr scratch;
-  const Expr &e = decode(state->cursor, state->end, false, scratch);
+  const Expr &e = decode(state->cursor, state->end, false);
   if (!e.quick) return false;
   FixOut out{};
   Fix value{};

@@ -2,6 +2,7 @@
 // buffer ids of the topmost buffer-set frame. Layout and rules: veq/stk_veq.h.
 #include "veq/stk_veq.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +31,8 @@ struct STK_VEQ_FRAME {
 struct STK_VEQ {
   COM_LINK head;
   COM_FBPOOL *pool;
-  int32_t count;  // frames pushed and not popped; 0 again when a pop finds none
+  int32_t count;   // frames pushed and not popped; 0 again when a pop finds none
+  uint64_t stamp;  // stk_veq_stamp
 };
 
 namespace {
@@ -38,6 +40,14 @@ namespace {
 constexpr int kPoolFirst = 20;
 constexpr int kPoolGrowth = 10;
 constexpr int32_t kParamSize = 512;
+
+// Every change of a stack's frames or of their buffer ids passes here.
+// Stamps come from one count of the process: never given twice, not even to
+// a stack made again at the same address.
+void touch(STK_VEQ *stack) {
+  static std::atomic<uint64_t> stamps{0};
+  stack->stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 STK_VEQ *orCurrent(STK_VEQ *stack) {
   return stack != nullptr ? stack : static_cast<STK_VEQ *>(comGetVeqStack());
@@ -65,6 +75,7 @@ STK_VEQ *stk_veq_new(void) {
   auto *stack = static_cast<STK_VEQ *>(com_mem(sizeof(STK_VEQ)));
   if (stack == nullptr) return nullptr;
   stack->count = 0;
+  touch(stack);
   stack->pool = com_fbin(kPoolFirst, kPoolGrowth, static_cast<int>(sizeof(STK_VEQ_FRAME)));
   if (stack->pool == nullptr) {
     com_free(stack);
@@ -118,6 +129,7 @@ int stk_veq_pushFrame(STK_VEQ *stack, TLV_ADM *dial, TLV_ADM *sect, TLV_ADM *loc
   f->kind = static_cast<uint8_t>(kind);
   f->stepType = static_cast<uint8_t>(stepType);
   com_link(&stack->head, &f->link);
+  touch(stack);
   return 1;
 }
 
@@ -138,6 +150,7 @@ int stk_veq_pop(STK_VEQ *stack) {
     stack->count = 0;
     return 0;
   }
+  touch(stack);
   closeOwnParam(f);
   if (f->name != nullptr && f->name != f->nameArea) com_free(f->name);
   com_unlink(&f->link);
@@ -179,8 +192,12 @@ STK_GETTER(stk_veq_paramId, param)
 
 #define STK_SETTER(fn, field)                     \
   STK_VEQ_FRAME *fn(STK_VEQ *stack, TLV_ADM *id) { \
+    stack = orCurrent(stack);                     \
     STK_VEQ_FRAME *f = stk_veq_topBuffer(stack);  \
-    if (f != nullptr) f->field = id;              \
+    if (f != nullptr) {                           \
+      f->field = id;                              \
+      touch(stack);                               \
+    }                                             \
     return f;                                     \
   }
 STK_SETTER(stk_veq_setDialId, dial)
@@ -192,8 +209,10 @@ STK_SETTER(stk_veq_setCurrDefaultId, currDeflt)
 #undef STK_SETTER
 
 STK_VEQ_FRAME *stk_veq_setParamId(STK_VEQ *stack, TLV_ADM *id) {
+  stack = orCurrent(stack);
   STK_VEQ_FRAME *f = stk_veq_topBuffer(stack);
   if (f == nullptr) return nullptr;
+  touch(stack);
   closeOwnParam(f);
   f->param = id;
   f->ownParam = 0;
@@ -219,6 +238,11 @@ TLV_ADM *stk_veq_dialBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? fra
 TLV_ADM *stk_veq_cDefBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->currDeflt : nullptr; }
 TLV_ADM *stk_veq_cLocBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->currLocal : nullptr; }
 TLV_ADM *stk_veq_paramBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->param : nullptr; }
+
+uint64_t stk_veq_stamp(STK_VEQ *stack) {
+  stack = orCurrent(stack);
+  return stack != nullptr ? stack->stamp : 0;
+}
 
 void stk_veq_bridge(COM_RTBRIDGE *bridge) {
   if (bridge != nullptr) bridge->stkParamId = bridgeParam;

@@ -181,6 +181,25 @@ struct TLV_ADM {
   uint8_t *hashFor;
   uint16_t hashSlots;
   uint16_t hashLooks;
+
+  // Change stamp, kept by the package: takes a value never given before
+  // (from one count of the process) on every change of the item structure
+  // of the handle's memory: an item inserted, deleted, replaced, moved or
+  // grown, a type written over, the zones or the memory changed (open,
+  // reopen, growth, compaction, levels, close). Writes of a value in place
+  // leave it. A remembered place (TLV_PLACE) holds while it is unchanged.
+  // Callers never set it.
+  uint64_t stamp;
+};
+
+// Where a named lookup found its item, kept by the caller between lookups
+// of the same name in the same buffer (tlv_psitem, tlv_pwitem): the handle,
+// its change stamp then and the item's offset from the buffer's start. A
+// zeroed place holds nothing.
+struct TLV_PLACE {
+  TLV_ADM *h;
+  uint64_t stamp;
+  uint32_t offset;
 };
 
 struct TLV_BIDROOT;  // package state of the tlv slot
@@ -254,6 +273,17 @@ VEQ_API TLV_ITEMREF *tlv_sprev(TLV_ADM *h);
 VEQ_API TLV_ITEMREF *tlv_send(TLV_ADM *h);
 VEQ_API TLV_ITEMREF *tlv_six(TLV_ADM *h, int32_t n);
 VEQ_API int32_t tlv_fix(TLV_ADM *h, TLV_ITEM *item);
+
+// Named lookups that remember where they found the item. tlv_psitem answers
+// as tlv_hsitem(h, TLV_BYTES, name, 0) and tlv_pwitem as tlv_witem, with the
+// same current item and error number; place, kept by the caller for this
+// name, lets them go straight to the item while h's change stamp is the one
+// it holds, and is set by every lookup that walks. Only a buffer in its own
+// memory without an index and not a nested level keeps places; for others
+// these are the plain calls.
+VEQ_API TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place);
+VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
+                                TLV_PLACE *place);
 VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);
 VEQ_API int tlv_updcur(TLV_ADM *h, TLV_ITEM *item);
 VEQ_API TLV_ITEM *tlv_cur(TLV_ADM *h);

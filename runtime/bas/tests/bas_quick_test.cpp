@@ -307,4 +307,97 @@ TEST_F(Quick, OperandsAreFoundInTheSameBufferAsOnTheGeneralPath) {
   }
 }
 
+// The quick path remembers where each operand and target was found in the
+// default buffer. Between two runs of the same statements the buffer
+// changes in each way that moves, removes or adds items, or another buffer
+// becomes the default one: the second run reads and writes the same items
+// and values and leaves the same current item as on the general path.
+TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
+  struct Case {
+    const char *what;
+    void (*change)(TLV_ADM *sect, TLV_ADM *other);
+    bool otherSect = false;  // the second run gets the other buffer as its section buffer
+  };
+  const Case cases[] = {
+      {"nothing", [](TLV_ADM *, TLV_ADM *) {}},
+      {"delete of an item before the target, then compaction",
+       [](TLV_ADM *s, TLV_ADM *) {
+         ASSERT_EQ(tlv_ditem(s, TLV_BYTES, "b"), 0);
+         ASSERT_GE(tlv_opt(s), 0);
+       }},
+      {"delete of the target", [](TLV_ADM *s, TLV_ADM *) { ASSERT_EQ(tlv_ditem(s, TLV_BYTES, "t"), 0); }},
+      {"delete of the target, then a new one at the end",
+       [](TLV_ADM *s, TLV_ADM *) {
+         ASSERT_EQ(tlv_ditem(s, TLV_BYTES, "t"), 0);
+         ASSERT_NE(tlv_witem(s, TLV_TEXT, "t", 0, "+40"), nullptr);
+       }},
+      {"insert before the target (an item moved to the protected front)",
+       [](TLV_ADM *s, TLV_ADM *) { ASSERT_EQ(tlv_prot(s, TLV_BYTES, "z"), 0); }},
+      {"growing write of an earlier item, then compaction",
+       [](TLV_ADM *s, TLV_ADM *) {
+         ASSERT_NE(tlv_witem(s, TLV_TEXT, "a", 0, "+123456789012"), nullptr);
+         ASSERT_GE(tlv_opt(s), 0);
+       }},
+      {"replacement of the target by a longer value",
+       [](TLV_ADM *s, TLV_ADM *) { ASSERT_NE(tlv_witem(s, TLV_TEXT, "t", 0, "+99999999999"), nullptr); }},
+      {"the target written over as text", [](TLV_ADM *s, TLV_ADM *) {
+         ASSERT_NE(tlv_witem(s, TLV_TEXT, "r", 0, "x"), nullptr);
+       }},
+      {"buffer reallocation", [](TLV_ADM *s, TLV_ADM *) { ASSERT_EQ(tlv_lexp(s, 8000, 0), 0); }},
+      {"reopen with the items in another order",
+       [](TLV_ADM *s, TLV_ADM *) {
+         ASSERT_EQ(tlv_reopen(s, nullptr, 0, 0), 0);
+         for (const char *n : {"z", "q", "t", "r", "b", "a"}) ASSERT_NE(tlv_witem(s, TLV_TEXT, n, 0, "+3"), nullptr);
+       }},
+      {"another default buffer", [](TLV_ADM *, TLV_ADM *) {}, true},
+  };
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  auto allItems = [](TLV_ADM *h) {
+    std::string out;
+    for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h))
+      out += std::string(reinterpret_cast<const char *>(r->item + 4)) + "=" +
+             reinterpret_cast<const char *>(r->value) + " ";
+    return out;
+  };
+  const Bytes program = lines("10 r = a + t * 2\n20 t = t + 1\n30 if t > a then q = t - r\n");
+  TLV_ADM *other = tlvopen(comGetDllHandle(), nullptr, 0, 0, nullptr, 0, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (const Case &c : cases) {
+    std::string seen[2];
+    for (const bool quick : {false, true}) {
+      ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+      ASSERT_NE(tlv_dall(other), nullptr);
+      // Items of one size: a "t" behind the target takes its place when
+      // an item before them goes.
+      for (const char *n : {"b", "a", "t"}) ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, n, 0, "+7"), nullptr);
+      ASSERT_NE(tlv_wapp(env.sect, TLV_TEXT, "t", 0, "+9"), nullptr);
+      ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, "z", 0, "+7"), nullptr);
+      for (const char *n : {"q", "t", "a", "r"}) ASSERT_NE(tlv_witem(other, TLV_TEXT, n, 0, "+5"), nullptr);
+      basx::setQuickStatements(quick);
+      const long before = basx::quickRuns();
+      resetBlock();
+      std::string &out = seen[quick];
+      out = std::to_string(run(program)) + " ";
+      out += allItems(env.sect) + "| ";
+      c.change(env.sect, other);
+      resetBlock();
+      if (c.otherSect) pb.sect = other;
+      out += std::to_string(run(program)) + " ";
+      out += allItems(env.sect) + "| " + allItems(other) + "| cur " + curName(env.sect) + "/" + curName(other);
+      if (quick) {
+        EXPECT_GT(basx::quickRuns(), before) << c.what << ": the quick path took none";
+      }
+      if (c.otherSect) {
+        EXPECT_EQ(item(other, "r"), "+15") << c.what << (quick ? ", quick" : ", general") << ": r = a + t * 2 there";
+      }
+      basx::setQuickStatements(true);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << c.what;
+  }
+  tlv_close(other);
+}
+
 }  // namespace

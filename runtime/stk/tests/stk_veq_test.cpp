@@ -219,6 +219,62 @@ int postFieldNoField(STK_VEQ *s) { return stk_veq_pushDataSectPostField(s, "S.KO
 int printSubr(STK_VEQ *s) { return stk_veq_pushPrintSubr(s); }
 int bcrSubr(STK_VEQ *s) { return stk_veq_pushBCRSubr(s); }
 
+// The stamp lets a caller keep what the getters answered: every change of
+// the frames or of the buffer ids gives a new one, reads keep it, and a
+// stack made again at the same address never has an earlier stamp.
+TEST_F(Stk, EveryChangeOfTheFramesOrTheirBufferIdsGivesANewStamp) {
+  struct Case {
+    const char *what;
+    void (*op)(STK_VEQ *s, TLV_ADM *other);
+  };
+  const Case cases[] = {
+      {"buffer set pushed", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_EQ(stk_veq_pushBufferSet(s, o, o, o, o), 1); }},
+      {"buffer set without parameters pushed",
+       [](STK_VEQ *s, TLV_ADM *o) { ASSERT_EQ(stk_veq_pushBufferSetNoParam(s, o, o, o, o), 1); }},
+      {"named frame pushed", [](STK_VEQ *s, TLV_ADM *) { ASSERT_EQ(stk_veq_pushStepObj(s, "s1", 'B'), 1); }},
+      {"pop", [](STK_VEQ *s, TLV_ADM *) { ASSERT_EQ(stk_veq_pop(s), 1); }},
+      {"dialogue buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setDialId(s, o), nullptr); }},
+      {"section buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setSectId(s, o), nullptr); }},
+      {"local buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setLocalId(s, o), nullptr); }},
+      {"current local buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setCurrLocalId(s, o), nullptr); }},
+      {"default buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setDefaultId(s, o), nullptr); }},
+      {"current default buffer set",
+       [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setCurrDefaultId(s, o), nullptr); }},
+      {"parameter buffer set", [](STK_VEQ *s, TLV_ADM *o) { ASSERT_NE(stk_veq_setParamId(s, o), nullptr); }},
+      {"current default buffer set through the current stack",
+       [](STK_VEQ *, TLV_ADM *o) { ASSERT_NE(stk_veq_setCurrDefaultId(nullptr, o), nullptr); }},
+  };
+  TLV_ADM *other = tlv_openUsr("other", 0, 512);
+  comSetVeqStack(stack);
+  for (const Case &c : cases) {
+    ASSERT_EQ(stk_veq_pushBufferSetNoParam(stack, dial, sect, local, sect), 1);
+    ASSERT_EQ(stk_veq_pushStepObj(stack, "s0", 'B'), 1);
+    const uint64_t before = stk_veq_stamp(stack);
+    EXPECT_NE(before, 0u);
+    // Reads keep it.
+    stk_veq_topBuffer(stack);
+    stk_veq_cDefBufId(stk_veq_topBuffer(nullptr));
+    stk_veq_sectId(stack);
+    EXPECT_EQ(stk_veq_stamp(stack), before) << c.what << ": a read";
+    c.op(stack, other);
+    EXPECT_NE(stk_veq_stamp(stack), before) << c.what;
+    EXPECT_EQ(stk_veq_stamp(nullptr), stk_veq_stamp(stack)) << c.what << ": the current stack";
+    while (stk_veq_pop(stack) != 0) {
+    }
+  }
+  const uint64_t last = stk_veq_stamp(stack);
+  STK_VEQ *old = stack;
+  stk_veq_delete(stack);
+  EXPECT_EQ(stk_veq_stamp(nullptr), 0u) << "no current stack";
+  stack = stk_veq_new();
+  ASSERT_NE(stack, nullptr);
+  if (stack == old) {
+    EXPECT_GT(stk_veq_stamp(stack), last) << "made again at the same address";
+  }
+  EXPECT_NE(stk_veq_stamp(stack), last);
+  tlv_close(other);
+}
+
 TEST_F(Stk, NamedFramesComposeTheirNamesWithTheDirectoryCutAtItsDot) {
   const NameCase cases[] = {
       {startModel, STK_VEQ_STARTMODEL, "SYS.OBJ", 0},

@@ -112,6 +112,11 @@ STK_VEQ_FRAME *stk_veq_top(STK_VEQ *stack);
 STK_VEQ_FRAME *stk_veq_next(STK_VEQ *stack, STK_VEQ_FRAME *frame);
 STK_VEQ_FRAME *stk_veq_topBuffer(STK_VEQ *stack);
 
+// The stack's change stamp: a value no other stack nor earlier state of this
+// one had, new with every push, pop and buffer-id setter; 0 for no stack.
+// While it is the same, every walk and getter answers as before.
+uint64_t stk_veq_stamp(STK_VEQ *stack);
+
 // The buffers of the topmost buffer-set frame; null when there is none.
 TLV_ADM *stk_veq_dialId(STK_VEQ *stack);
 TLV_ADM *stk_veq_sectId(STK_VEQ *stack);

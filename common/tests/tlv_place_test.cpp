@@ -1,0 +1,335 @@
+// Remembered places of named items (tlv_psitem, tlv_pwitem) and the change
+// stamp that guards them. Two buffers get the same operations: one looked
+// up and written through remembered places, the other through the plain
+// lookups. After any change between two uses of a place, both must hold the
+// same bytes and answer the same items, values and current items. And every
+// operation that changes a buffer's item structure must change its stamp.
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tlv_fixture.h"
+#include "veq/tlv_levl.h"
+
+namespace {
+
+using tlvtest::Bytes;
+using tlvtest::item;
+using tlvtest::text;
+
+const char *const kNames[] = {"t", "a", "zz", "missing"};
+
+// Offset of p in h, -1 for none.
+long at(const TLV_ADM *h, const uint8_t *p) { return p ? static_cast<long>(p - h->start) : -1; }
+
+// The item structure of a buffer: its zones and, per item, offset, type,
+// length and name. Values are left out: writes in place keep the structure.
+std::string structure(const TLV_ADM *h) {
+  std::string s = std::to_string(reinterpret_cast<uintptr_t>(h->start)) + " " + std::to_string(at(h, h->end)) +
+                  " " + std::to_string(at(h, h->dynamic)) + " " + std::to_string(at(h, h->protEnd)) + ":";
+  for (const uint8_t *p = h->start; p + 4 <= h->end;) {
+    const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
+    if (len < 4 || p + len > h->end) return s + " corrupt";
+    s += " " + std::to_string(at(h, p)) + "/" + std::to_string(p[0]) + "/" + std::to_string(p[1]) + "/" +
+         std::to_string(len);
+    if (p[0] & 0x08) s += "/" + std::string(reinterpret_cast<const char *>(p + 4), strnlen(reinterpret_cast<const char *>(p + 4), len - 4));
+    p += len + (len & 1);
+  }
+  return s;
+}
+
+// The buffer through places (h, its places) and its plain twin.
+struct Twins {
+  TLV_ADM *h = nullptr, *plain = nullptr;
+  TLV_PLACE places[4] = {};
+};
+
+// Every name looked up both ways: the same item, value and current item.
+void expectSame(Twins &t, const std::string &what) {
+  for (int i = 0; i < 4; ++i) {
+    TLV_ITEMREF *p = tlv_psitem(t.h, kNames[i], &t.places[i]);
+    TLV_ITEMREF *q = tlv_hsitem(t.plain, TLV_BYTES, kNames[i], 0);
+    ASSERT_EQ(p == nullptr, q == nullptr) << what << ": " << kNames[i];
+    if (p) {
+      EXPECT_EQ(at(t.h, p->item), at(t.plain, q->item)) << what << ": " << kNames[i];
+      EXPECT_EQ(at(t.h, p->value), at(t.plain, q->value)) << what << ": " << kNames[i];
+    }
+    EXPECT_EQ(at(t.h, tlv_cur(t.h)), at(t.plain, tlv_cur(t.plain))) << what << ": " << kNames[i];
+    EXPECT_EQ(tlvtest::used(t.h), tlvtest::used(t.plain)) << what << ": " << kNames[i];
+  }
+}
+
+// A write of name both ways: the same bytes and current item after it.
+void expectSameWrite(Twins &t, int i, uint16_t type, const std::string &value, const std::string &what) {
+  TLV_ITEMREF *p = tlv_pwitem(t.h, type, kNames[i], 0, value.c_str(), &t.places[i]);
+  TLV_ITEMREF *q = tlv_witem(t.plain, type, kNames[i], 0, value.c_str());
+  ASSERT_EQ(p == nullptr, q == nullptr) << what << ": " << kNames[i] << " = " << value;
+  if (p) {
+    EXPECT_EQ(at(t.h, p->value), at(t.plain, q->value)) << what << ": " << kNames[i];
+  }
+  EXPECT_EQ(at(t.h, tlv_cur(t.h)), at(t.plain, tlv_cur(t.plain))) << what << ": " << kNames[i];
+  EXPECT_EQ(tlvtest::used(t.h), tlvtest::used(t.plain)) << what << ": " << kNames[i] << " = " << value;
+}
+
+// Text items of the given names and texts, in order.
+Bytes texts(std::initializer_list<std::pair<const char *, const char *>> items) {
+  Bytes b;
+  for (const auto &[name, value] : items) item(b, TLV_TEXT, name, text(value));
+  return b;
+}
+
+// "b", "a", the target "t", a second "t" of the same size right behind it
+// (which a lookup finds once the first is gone, and which lands on the
+// target's place when "a", also of that size, goes) and "zz".
+Bytes layout() { return texts({{"b", "bb"}, {"a", "xxxxxx"}, {"t", "target"}, {"t", "second"}, {"zz", "z"}}); }
+
+// The target moved: items in front of it, "t" further down.
+Bytes otherLayout() { return texts({{"c", "cccccc"}, {"zz", "z"}, {"d", "dd"}, {"t", "moved"}, {"a", "a"}}); }
+
+class TlvPlace : public tlvtest::Ctx {
+ protected:
+  void setUp(TLV_ADM *h) {
+    const Bytes b = layout();
+    ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+  }
+};
+
+TEST_F(TlvPlace, APlaceIsNeverUsedAfterAChange) {
+  using Op = std::function<void(TLV_ADM *h, TLV_ADM *other)>;
+  const struct {
+    const char *what;
+    Op op;
+  } cases[] = {
+      {"delete of an item before the target, then compaction",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_EQ(tlv_ditem(h, TLV_TEXT, "a"), 0);
+         ASSERT_GE(tlv_opt(h), 0);
+       }},
+      {"delete of the target", [](TLV_ADM *h, TLV_ADM *) { ASSERT_EQ(tlv_ditem(h, TLV_TEXT, "t"), 0); }},
+      {"delete of the target through its current item",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_NE(tlv_sitem(h, TLV_TEXT, "t"), nullptr);
+         ASSERT_EQ(tlv_dcur(h), 0);
+       }},
+      {"the target marked deleted through its item alone",
+       [](TLV_ADM *h, TLV_ADM *) {
+         TLV_ITEMREF *r = tlv_sitem(h, TLV_TEXT, "t");
+         ASSERT_NE(r, nullptr);
+         tlv_typePData(r->item, TLV_DT_DELETED);
+       }},
+      {"insert before the target (an item protected at the front)",
+       [](TLV_ADM *h, TLV_ADM *) { ASSERT_EQ(tlv_prot(h, TLV_TEXT, "zz"), 0); }},
+      {"growing write of an earlier item, then compaction",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_NE(tlv_witem(h, TLV_TEXT, "a", 0, "much longer than the first value"), nullptr);
+         ASSERT_GE(tlv_opt(h), 0);
+       }},
+      {"an earlier item grown in place behind the others",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_NE(tlv_sitem(h, TLV_TEXT, "a"), nullptr);
+         ASSERT_NE(tlv_wad(h, 0, "-more"), nullptr);
+         ASSERT_GE(tlv_opt(h), 0);
+       }},
+      {"an earlier item moved last, then compaction",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_NE(tlv_sitem(h, TLV_TEXT, "b"), nullptr);
+         ASSERT_NE(tlv_mvlast(h), nullptr);
+         ASSERT_GE(tlv_opt(h), 0);
+       }},
+      {"replacement of the target by a longer value",
+       [](TLV_ADM *h, TLV_ADM *) { ASSERT_NE(tlv_witem(h, TLV_TEXT, "t", 0, "a longer target value"), nullptr); }},
+      {"the target written over with a constructor type",
+       [](TLV_ADM *h, TLV_ADM *) { ASSERT_NE(tlv_witem(h, TLV_NAMEDCONS, "zz", 0, "q"), nullptr); }},
+      {"buffer reallocation", [](TLV_ADM *h, TLV_ADM *) { ASSERT_EQ(tlv_lexp(h, 6000, 0), 0); }},
+      {"reopen with other contents",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_EQ(tlv_reopen(h, nullptr, 0, 0), 0);
+         const Bytes b = otherLayout();
+         ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+       }},
+      {"all items replaced", [](TLV_ADM *h, TLV_ADM *) {
+         const Bytes b = otherLayout();
+         ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+       }},
+      {"all items deleted and written again",
+       [](TLV_ADM *h, TLV_ADM *) {
+         ASSERT_NE(tlv_dall(h), nullptr);
+         for (const char *n : {"zz", "q", "t", "a"}) ASSERT_NE(tlv_wapp(h, TLV_TEXT, n, 0, n), nullptr);
+       }},
+      {"swap with another buffer",
+       [](TLV_ADM *h, TLV_ADM *other) {
+         const Bytes b = otherLayout();
+         ASSERT_EQ(tlv_wall(other, static_cast<int32_t>(b.size()), b.data()), 1);
+         ASSERT_EQ(tlv_subid(h, other), h);
+       }},
+      {"nested level opened on an item, written and ended",
+       [](TLV_ADM *h, TLV_ADM *) {
+         TLV_ADM *level = tlvlow(h->ctx, h, TLV_NAMEDCONS, "k", nullptr);
+         ASSERT_NE(level, nullptr);
+         ASSERT_NE(tlv_witem(level, TLV_TEXT, "t", 0, "inside"), nullptr);
+         ASSERT_GT(tlv_lcl(level), 0);
+         ASSERT_NE(tlv_ditem(h, TLV_TEXT, "a"), -1);
+         ASSERT_GE(tlv_opt(h), 0);
+       }},
+      {"dynamic start moved behind the target",
+       [](TLV_ADM *h, TLV_ADM *) { tlv_admSetBufDynamic(h, h->end); }},
+  };
+  for (const auto &c : cases) {
+    Twins t;
+    t.h = open();
+    t.plain = open();
+    TLV_ADM *other = open(), *otherPlain = open();
+    setUp(t.h);
+    setUp(t.plain);
+    // Places remembered by lookups and by a write in place.
+    expectSame(t, std::string(c.what) + ", before");
+    expectSameWrite(t, 0, TLV_TEXT, "tgt", std::string(c.what) + ", before");
+    expectSame(t, std::string(c.what) + ", before");
+    c.op(t.h, other);
+    c.op(t.plain, otherPlain);
+    expectSame(t, c.what);
+    expectSameWrite(t, 0, TLV_TEXT, "x", c.what);
+    expectSameWrite(t, 2, TLV_TEXT, "y", c.what);
+    expectSame(t, std::string(c.what) + ", after the writes");
+    for (TLV_ADM *h : {t.h, t.plain, other, otherPlain}) tlv_close(h);
+  }
+}
+
+// A place of a closed handle, given to the handle made next from the pool
+// (the same record) on the same contents: it is not taken as that
+// handle's, whose lookup walks.
+TEST_F(TlvPlace, APlaceBelongsToOneOpenOfAHandle) {
+  TLV_ADM *h = open();
+  setUp(h);
+  TLV_PLACE place{};
+  ASSERT_NE(tlv_psitem(h, "zz", &place), nullptr);
+  const uint64_t stamp = h->stamp;
+  tlv_close(h);
+  TLV_ADM *again = open();
+  ASSERT_EQ(again, h);  // the pool gives the record back
+  setUp(again);
+  EXPECT_NE(again->stamp, stamp);
+  const Bytes b = otherLayout();
+  ASSERT_EQ(tlv_wall(again, static_cast<int32_t>(b.size()), b.data()), 1);
+  TLV_ITEMREF *r = tlv_psitem(again, "zz", &place);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(r->value), "z");
+  EXPECT_EQ(r->item, tlv_hsitem(again, TLV_BYTES, "zz", 0)->item);
+  tlv_close(again);
+}
+
+// Buffers that keep no places (the caller's memory, an index, a nested
+// level) answer as the plain calls, and a place given with another
+// handle is not used.
+TEST_F(TlvPlace, BuffersWithoutPlacesAnswerAsThePlainCalls) {
+  const Bytes b = layout();
+  std::vector<uint8_t> mem(512), memPlain(512);
+  std::copy(b.begin(), b.end(), mem.begin());
+  std::copy(b.begin(), b.end(), memPlain.begin());
+  const auto used = static_cast<int32_t>(b.size());
+  const struct {
+    const char *what;
+    std::function<TLV_ADM *(COM_DLL *, std::vector<uint8_t> &)> make;
+  } cases[] = {
+      {"caller memory",
+       [used](COM_DLL *ctx, std::vector<uint8_t> &m) {
+         return tlvopen(ctx, m.data(), static_cast<int32_t>(m.size()), used, nullptr, 0, nullptr);
+       }},
+      {"indexed",
+       [&b](COM_DLL *ctx, std::vector<uint8_t> &) {
+         TLV_ADM *h = tlvopen(ctx, nullptr, 0, 0, nullptr, 0, nullptr);
+         Bytes withIndex;
+         item(withIndex, TLV_HINDEX, "", Bytes(8, 0));
+         withIndex.insert(withIndex.end(), b.begin(), b.end());
+         if (h && tlv_hmv(withIndex.data(), static_cast<int32_t>(withIndex.size()), nullptr, 1, h) != 0) return static_cast<TLV_ADM *>(nullptr);
+         return h;
+       }},
+  };
+  for (const auto &c : cases) {
+    Twins t;
+    t.h = c.make(ctx, mem);
+    t.plain = c.make(ctx, memPlain);
+    ASSERT_NE(t.h, nullptr) << c.what;
+    ASSERT_NE(t.plain, nullptr) << c.what;
+    expectSame(t, c.what);
+    for (const TLV_PLACE &p : t.places) EXPECT_EQ(p.h, nullptr) << c.what;
+    expectSameWrite(t, 0, TLV_TEXT, "tgt", c.what);
+    ASSERT_EQ(tlv_ditem(t.h, TLV_TEXT, "t"), 0) << c.what;
+    ASSERT_EQ(tlv_ditem(t.plain, TLV_TEXT, "t"), 0) << c.what;
+    expectSame(t, std::string(c.what) + ", after a delete");
+    tlv_close(t.h);
+    tlv_close(t.plain);
+  }
+  // A nested level and a place remembered with its parent.
+  TLV_ADM *parent = open();
+  setUp(parent);
+  TLV_PLACE place{};
+  ASSERT_NE(tlv_psitem(parent, "zz", &place), nullptr);
+  TLV_ADM *level = tlvloa(ctx, parent, TLV_NAMEDCONS, "k", nullptr);
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(tlv_witem(level, TLV_TEXT, "zz", 0, "in the level"), nullptr);
+  TLV_ITEMREF *r = tlv_psitem(level, "zz", &place);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(r->value), "in the level");
+  EXPECT_EQ(place.h, nullptr);
+  ASSERT_GT(tlv_lcl(level), 0);
+  tlv_close(parent);
+}
+
+// Random writes (in place and growing), deletes, moves, compactions,
+// growth and replacements of all items on twin buffers: after each, the
+// lookups and writes through places agree with the plain ones, and a
+// change of the item structure has changed the stamp.
+TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
+  std::mt19937 rng(1818);
+  Twins t;
+  t.h = open(128);
+  t.plain = open(128);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int step = 0; step < 3000; ++step) {
+    const int i = pick(4);
+    const std::string value(static_cast<size_t>(pick(12)), static_cast<char>('a' + pick(26)));
+    const std::string what = "step " + std::to_string(step);
+    const std::string before = structure(t.h);
+    const uint64_t stamp = t.h->stamp;
+    const int kind = pick(14);
+    for (TLV_ADM *h : {t.h, t.plain}) {
+      switch (kind) {
+        case 0: tlv_ditem(h, TLV_TEXT, kNames[i]); break;
+        case 1: tlv_opt(h); break;
+        case 2: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_mvlast(h); break;
+        case 3: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_wad(h, 0, "+"); break;
+        case 4: if (step % 7 == 0) tlv_dall(h); break;
+        case 5: {
+          const Bytes b = step % 2 ? layout() : otherLayout();
+          tlv_wall(h, static_cast<int32_t>(b.size()), b.data());
+          break;
+        }
+        case 6: tlv_lexp(h, 64, 0); break;
+        case 7: tlv_wapp(h, TLV_TEXT, kNames[i], 0, value.c_str()); break;
+        case 8: tlv_wcur(h, 0, "w"); break;
+        default: break;  // a write through both routes below
+      }
+    }
+    if (kind >= 9) {
+      expectSameWrite(t, i, kind == 9 ? TLV_NUMBER : TLV_TEXT, value, what);
+    } else if (tlvtest::used(t.h) != tlvtest::used(t.plain)) {
+      ADD_FAILURE() << what << ": the operation gave different bytes";
+    }
+    if (structure(t.h) != before) {
+      EXPECT_NE(t.h->stamp, stamp) << what << ": structure changed, stamp kept";
+    }
+    expectSame(t, what);
+    if (HasFailure()) break;
+  }
+  tlv_close(t.h);
+  tlv_close(t.plain);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// Change stamps of TLV buffers and the named lookups that remember where
+// they found an item (the write through a place is tlv_pwitem, beside
+// tlv_witem).
+//
+// Every change of a buffer's item structure gives its handle a new stamp
+// (tlv_touch). Stamps come from one count of the process, so a stamp is
+// never given twice, not even to a handle that was closed and made again
+// from the pool: a place remembered with one handle and stamp can only hold
+// while that handle has seen no change since. A remembered place is used
+// only after checking the item there is still sound, named with the name
+// looked up and not deleted.
+//
+// Places are kept only for buffers in their own memory that are neither
+// indexed nor nested levels: only there does every change pass this
+// package (the caller's memory is the caller's to write, the memory of a
+// level is its parent's, an index answers lookups of its own).
+#include <atomic>
+
+#include "tlv_int.h"
+
+namespace {
+
+std::atomic<uint64_t> g_stamps{0};
+
+uint64_t nextStamp() { return g_stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+}  // namespace
+
+void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place) {
+  if (!tlv_keepsPlaces(h)) {
+    place->h = nullptr;
+    return;
+  }
+  place->h = h;
+  place->stamp = h->stamp;
+  place->offset = static_cast<uint32_t>(item - h->start);
+}
+
+void tlv_touch(TLV_ADM *h) {
+  h->stamp = nextStamp();
+  if (!h->father || (h->flags & TLV_F_OWNLEVEL)) return;
+  // A nested level works in its parents' memory: they change with it. A
+  // chain of fathers that leads round in a circle is not followed.
+  TLV_ADM *top = tlv_topOf(h);
+  for (TLV_ADM *p = h; top && p != top;) {
+    p = p->father;
+    p->stamp = nextStamp();
+    if (p->flags & TLV_F_OWNLEVEL) break;
+  }
+}
+
+extern "C" {
+
+TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place) {
+  if (!h || !name || !place) return tlv_hsitem(h, TLV_BYTES, name, 0);
+  uint8_t *value = nullptr;
+  if (uint8_t *p = tlv_placed(h, name, place, &value)) return tlv_setCurKnown(h, p, value);
+  TLV_ITEMREF *ref = tlv_hsitem(h, TLV_BYTES, name, 0);
+  if (ref) tlv_remember(h, ref->item, place);
+  return ref;
+}
+
+}  // extern "C"
