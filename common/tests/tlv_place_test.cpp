@@ -17,7 +17,7 @@
 #include "tlv_fixture.h"
 #include "veq/tlv_levl.h"
 
-namespace {
+namespace tlv_place_test {
 
 using tlvtest::Bytes;
 using tlvtest::item;
@@ -332,4 +332,4 @@ TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
   tlv_close(t.plain);
 }
 
-}  // namespace
+}  // namespace tlv_place_test
