@@ -5,6 +5,9 @@
 BUILD    ?= build
 SAN      ?= build-san
 JOBS     ?= $(shell nproc)
+# Many cases wait on servers, pipes and time-outs more than they compute:
+# CTest runs twice as many at once as there are cores.
+TESTJOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 FUZZTIME ?= 20
 FUZZSEED ?= 1
 CMAKEFLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,7 +28,7 @@ run: build
 	@scripts/run.sh $(BUILD)
 
 test: build
-	@$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300'
+	@$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(TESTJOBS) --timeout 300'
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
 # memory manager runs in pass-through mode there), then each libFuzzer target
@@ -38,7 +41,7 @@ check-sanitize: deps
 		-DVEQ_SANITIZE=ON -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF >/dev/null && cmake --build $(SAN) -j $(JOBS)'
 	@$(STAGE) sanitizer-tests sh -c 'cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 600'
+		ctest --output-on-failure -j $(TESTJOBS) --timeout 600'
 	@$(STAGE) fuzzing env FUZZ_SEED=$(FUZZSEED) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
 bench: deps
