@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bas_int.h"
+#include "bas_xint.h"
 
 namespace {
 
@@ -392,6 +393,21 @@ bool fixNormal(const FixOut &r, Fix &f) {
   const int32_t n = digitCount(mag);
   f = Fix{mag, dec, n > dec ? n : dec, r.sign};
   return f.digits <= kMaxOperand;
+}
+
+size_t wholeWrite(int64_t v, char *out) {
+  if (v == 0) {
+    std::memcpy(out, "+0", 3);
+    return 2;
+  }
+  char digits[20];
+  char *e = digits + sizeof digits;
+  const char *d = writeDigits(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), e);
+  const auto n = static_cast<size_t>(e - d);
+  out[0] = v < 0 ? '-' : '+';
+  std::memcpy(out + 1, d, n);
+  out[n + 1] = '\0';
+  return n + 1;
 }
 
 int fixArith(char op) {

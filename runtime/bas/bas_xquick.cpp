@@ -14,10 +14,15 @@
 // general path would grow it). Until the store nothing changes but the
 // current item of the buffers read, which the general path sets again in
 // the same order, so handing over late gives the same end state.
+//
+// Expressions of whole numbers (no division, every operand an integer text
+// of bas_xint.h) are computed in 64-bit integers first; where an operand or
+// a result does not fit, the exact numbers compute the statement again.
 #include <cstring>
 
 #include "bas_int.h"
 #include "bas_oper.h"
+#include "bas_xint.h"
 #include "veq/bas_ip.h"
 #include "veq/tlv.h"
 
@@ -50,7 +55,15 @@ struct Step {
   const char *text;  // Item: the name
   size_t len;
   basx::Fix number;  // Number: the constant read
+  int64_t whole;     // Number: the constant as a whole number, when it is one
 };
+
+// The constant f as a whole number of bas_xint.h; false when it is none.
+bool wholeOf(const basx::Fix &f, int64_t &v) {
+  if (f.dec != 0 || f.mag >= 1000000000000000000u || (f.sign == '-' && f.mag == 0)) return false;
+  v = f.sign == '-' ? -static_cast<int64_t>(f.mag) : static_cast<int64_t>(f.mag);
+  return true;
+}
 
 // The name (or number) behind the opcode at p, within end; null when its
 // NUL is missing. Names and numbers are short: a loop of their own.
@@ -87,6 +100,7 @@ struct Expr {
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
+  bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
@@ -97,6 +111,10 @@ struct Expr {
 // general one.
 void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
   e = Expr{};
+  // The values held after each step: an operator needs two below it, no
+  // more than kDepth are held, and the outcome is one operator's.
+  int depth = 0;
+  bool whole = true, outcome = false;
   while (p < end) {
     const uint8_t op = *p;
     if (e.count == kMaxSteps) return;
@@ -113,6 +131,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     } else if (op >= 19 && op <= 22) {
       s.kind = Kind::Arith;
       s.fn = arithmetic(op);
+      whole = whole && op != 21;  // a quotient has decimals
       ++p;
     } else if (op >= 8 && op <= 13) {
       s.kind = Kind::Compare;
@@ -125,6 +144,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
         s.kind = Kind::Number;
         s.fn = bo_const;
         if (!basx::fixRead(s.text, s.len, s.number)) return;
+        whole = whole && wholeOf(s.number, s.whole);
       } else {
         s.kind = Kind::Item;
         s.fn = bo_ua_df;
@@ -135,7 +155,16 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     } else {
       return;
     }
+    if (s.kind == Kind::Arith || s.kind == Kind::Compare) {
+      if (depth < 2) whole = false;
+      --depth;
+      outcome = true;
+    } else if (s.kind != Kind::Pass) {
+      if (++depth > kDepth) whole = false;
+      outcome = false;
+    }
   }
+  e.whole = whole && depth == 1 && outcome;
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
@@ -154,6 +183,20 @@ struct Cached {
 };
 Cached g_cache[kCached];
 
+// Whether the n bytes at a and b are the same: the statements are short,
+// eight bytes at a time.
+bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
+  for (; n >= 8; n -= 8, a += 8, b += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
+
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
 const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr &scratch) {
@@ -163,7 +206,7 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr 
     return scratch;
   }
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.at == at && c.end == end && c.assignment == assignment && std::memcmp(c.bytes, at, size) == 0)
+  if (c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
     return c.expr;
   c.at = at;
   c.end = end;
@@ -204,6 +247,45 @@ const char *itemText(const char *name, const basx::Buffers &b, size_t *len, uint
   return basx::plainData(name, b, len, type);
 }
 
+constexpr char kOps[] = {'+', '-', '/', '*'};
+
+// Evaluates an expression of whole numbers into value; false when an
+// operand or a result is no whole number of bas_xint.h (or the general path
+// is to take the statement: evaluate() then finds that again).
+bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  if (e.items && basx::dataHookBuffer(b.deflt)) return false;
+  int64_t stack[kDepth];
+  int n = 0;
+  for (int i = 0; i < e.count; ++i) {
+    const Step &s = e.steps[i];
+    if (bas_bo_tab[s.op] != s.fn) return false;
+    switch (s.kind) {
+      case Kind::Pass: break;
+      case Kind::Number: stack[n++] = s.whole; break;
+      case Kind::Item: {
+        size_t len = 0;
+        uint16_t type = 0;
+        const char *text = itemText(s.text, b, &len, &type);
+        if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
+        ++n;
+        break;
+      }
+      case Kind::Arith:
+        --n;
+        if (!basx::wholeCompute(kOps[s.op - 19], stack[n - 1], stack[n], stack[n - 1])) return false;
+        break;
+      case Kind::Compare: {
+        --n;
+        const int64_t l = stack[n - 1], r = stack[n];
+        stack[n - 1] = basx::comparisonHolds(s.op, 8, (l > r) - (l < r)) ? 1 : 0;
+        break;
+      }
+    }
+  }
+  value = stack[0];
+  return true;
+}
+
 // Evaluates the steps into out, the outcome of the last operator, which
 // leaves the one value; *value, when given, is that outcome as the number
 // its written text reads as. False to leave the statement to the general
@@ -240,7 +322,6 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         if (n < 2 || !held[n - 2] || !held[n - 1]) return false;
         const basx::Fix &l = stack[n - 2], &r = stack[n - 1];
         if (s.kind == Kind::Arith) {
-          static constexpr char kOps[] = {'+', '-', '/', '*'};
           if (!basx::fixCompute(kOps[s.op - 19], l, r, out)) return false;
         } else {
           int c = 0;
@@ -280,10 +361,15 @@ bool quickAssign(BAS_STATE *state, int *err) {
   if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
   const Buffers b = buffers(state);
   if (b.deflt != nullptr && fieldBufferOf(b.deflt)) return false;  // stored through the field-write hook
-  FixOut out{};
-  if (!evaluate(e, b, out)) return false;
+  size_t n = 0;
+  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+    n = wholeWrite(whole, g_text);
+  } else {
+    FixOut out{};
+    if (!evaluate(e, b, out)) return false;
+    n = fixWrite(out, g_text);
+  }
   BAS_XCTX &x = xc();
-  const size_t n = fixWrite(out, g_text);
   *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
   state->result = x.left;
   x.endSeen = 1;
@@ -301,15 +387,20 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   Expr scratch;
   const Expr &e = decode(state->cursor, state->end, false, scratch);
   if (!e.quick) return false;
-  FixOut out{};
-  Fix value{};
-  if (!evaluate(e, buffers(state), out, &value)) return false;
+  const Buffers b = buffers(state);
+  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+    *holds = whole != 0;
+  } else {
+    FixOut out{};
+    Fix value{};
+    if (!evaluate(e, b, out, &value)) return false;
+    // Only "+0" is false: a written outcome is that exactly when its
+    // magnitude, cut to the decimals kept, is zero.
+    *holds = value.mag != 0;
+  }
   if (e.ended) xc().endSeen = 1;
   settle(state);
   state->cursor = e.after;
-  // Only "+0" is false: a written outcome is that exactly when its
-  // magnitude, cut to the decimals kept, is zero.
-  *holds = value.mag != 0;
   ++g_runs;
   return true;
 }

@@ -7,12 +7,15 @@
 // result against the one read back from its text; the hand-overs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../bas_int.h"
 #include "../bas_oper.h"
+#include "../bas_xint.h"
 #include "bas_run.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_var.h"
@@ -87,7 +90,8 @@ TEST_F(Quick, StatementsGiveTheGeneralPathsItemsAndEndState) {
       "-99999999999999999999.99", "+0.00000000000000000001", "+0.000000000000000000001", "-0.33333333333333333333",
       "+123456789012345678901234567890123456", "+1234567890123456789012345678901234567",
       "+99999999999999999999999999999999999999", "+0.99999999999999999999999999999999999",
-      "+100000000000000000.000000000000000001"};
+      "+100000000000000000.000000000000000001", "+999999999999999999", "-999999999999999999", "+3037000500",
+      "+9223372036854775807", "+0000000000000000001", "-00", " +5", "+5 "};
   int compared = 0;
   const long before = basx::quickRuns();
   for (const char *ba2 : {"20", "2", "38", "40"}) {
@@ -172,6 +176,152 @@ TEST_F(Quick, IntermediateNumbersAreThoseReadBackFromTheirTexts) {
   }
   env.custom("ba2", nullptr);
   EXPECT_GT(compared, 0);
+}
+
+// The exact numbers' reading of a text, and their outcome of a op b
+// written, or "-" where they leave it to the digit-by-digit arithmetic.
+std::string exactRead(const std::string &t) {
+  basx::Fix f{};
+  if (!basx::fixRead(t.data(), t.size(), f)) return "-";
+  char text[basx::kFixText];
+  basx::FixOut same{f.sign, f.mag, f.dec, 40, false};
+  basx::fixWrite(same, text);
+  return text;
+}
+std::string exactOutcome(const std::string &a, char op, const std::string &b) {
+  basx::Fix fa{}, fb{};
+  basx::FixOut out{};
+  if (!basx::fixRead(a.data(), a.size(), fa) || !basx::fixRead(b.data(), b.size(), fb) ||
+      !basx::fixCompute(op, fa, fb, out))
+    return "-";
+  char text[basx::kFixText];
+  basx::fixWrite(out, text);
+  return text;
+}
+int exactCompare(const std::string &a, const std::string &b) {
+  basx::Fix fa{}, fb{};
+  int c = 2;
+  if (basx::fixRead(a.data(), a.size(), fa) && basx::fixRead(b.data(), b.size(), fb)) basx::fixCompareOf(fa, fb, &c);
+  return c;
+}
+// The whole numbers against the exact numbers for a and b: the same value
+// read, the same bytes for + - * wherever the whole numbers compute it
+// (and, where they do not, a result past 64 bits), the same comparison.
+void expectWholeAgrees(const std::string &a, const std::string &b, const std::string &where) {
+  int64_t wa = 0, wb = 0;
+  if (!basx::wholeRead(a.data(), a.size(), wa) || !basx::wholeRead(b.data(), b.size(), wb)) return;
+  char text[32];
+  basx::wholeWrite(wa, text);
+  ASSERT_EQ(text, exactRead(a)) << where;
+  for (char op : {'+', '-', '*'}) {
+    int64_t r = 0;
+    const std::string exact = exactOutcome(a, op, b);
+    if (basx::wholeCompute(op, wa, wb, r)) {
+      const size_t n = basx::wholeWrite(r, text);
+      ASSERT_EQ(n, std::strlen(text));
+      ASSERT_EQ(text, exact) << a << op << b << where;
+    } else {
+      // Left to the exact numbers only when it does not fit: 19 digits
+      // at least, and not a 19-digit value below 2^63 - 1.
+      const std::string digits = exact.substr(1);
+      ASSERT_GE(digits.size(), 19u) << a << op << b << " = " << exact << where;
+      if (digits.size() == 19) {
+        EXPECT_GE(digits, "9223372036854775807") << a << op << b << where;
+      }
+    }
+  }
+  const int c = (wa > wb) - (wa < wb);
+  EXPECT_EQ(c, exactCompare(a, b)) << a << " <> " << b << where;
+}
+
+// The whole numbers the quick path computes with first: which texts they
+// take (anything else goes to the exact numbers), and their results
+// against the exact numbers' for every pair of edge operands and for
+// random ones, at several "ba2".
+TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
+  struct Read {
+    const char *text;
+    bool taken;
+    int64_t value;
+  };
+  const Read reads[] = {{"+0", true, 0},
+                        {"+7", true, 7},
+                        {"-7", true, -7},
+                        {"+007", true, 7},
+                        {"-000120", true, -120},
+                        {"+999999999999999999", true, 999999999999999999},
+                        {"-999999999999999999", true, -999999999999999999},
+                        {"+000000000000000001", true, 1},
+                        {"+2147483648", true, 2147483648},
+                        {"-2147483649", true, -2147483649},
+                        {"-0", false, 0},
+                        {"-000", false, 0},
+                        {"+", false, 0},
+                        {"-", false, 0},
+                        {"", false, 0},
+                        {"7", false, 0},
+                        {" +5", false, 0},
+                        {"+5 ", false, 0},
+                        {"+1.0", false, 0},
+                        {"+1,5", false, 0},
+                        {"+.5", false, 0},
+                        {"+3.", false, 0},
+                        {"+12a", false, 0},
+                        {"+-1", false, 0},
+                        {"++1", false, 0},
+                        {"+1e5", false, 0},
+                        {"+1000000000000000000", false, 0},
+                        {"+0000000000000000001", false, 0},
+                        {"+9223372036854775807", false, 0},
+                        {"-9223372036854775808", false, 0},
+                        {"+18446744073709551616", false, 0}};
+  for (const Read &r : reads) {
+    int64_t v = 42;
+    EXPECT_EQ(basx::wholeRead(r.text, std::strlen(r.text), v), r.taken) << '"' << r.text << '"';
+    if (r.taken) {
+      EXPECT_EQ(v, r.value) << r.text;
+      EXPECT_NE(exactRead(r.text), "-") << r.text << " is a number of the exact ones too";
+    }
+  }
+  const char *operands[] = {"+0",
+                            "+1",
+                            "-1",
+                            "+7",
+                            "-7",
+                            "+007",
+                            "+10",
+                            "-99",
+                            "+2147483647",
+                            "+2147483648",
+                            "-2147483648",
+                            "+3037000499",
+                            "+3037000500",
+                            "-3037000500",
+                            "+4294967296",
+                            "+999999999",
+                            "+1000000000",
+                            "+999999999999999999",
+                            "-999999999999999999",
+                            "+500000000000000000",
+                            "+461168601842738790",
+                            "-922337203685477580"};
+  for (const char *ba2 : {"20", "2", "40"}) {
+    env.custom("ba2", ba2);
+    const std::string where = std::string(" ba2 ") + ba2;
+    for (const char *a : operands)
+      for (const char *b : operands) expectWholeAgrees(a, b, where);
+    // Random operands: any number of digits a whole number takes, leading
+    // zeros, both signs; the same seed every run.
+    std::mt19937_64 rng(18);
+    auto randomWhole = [&rng] {
+      const auto digits = static_cast<int>(rng() % basx::kWholeDigits) + 1;
+      std::string t(1, rng() % 2 != 0 ? '-' : '+');
+      for (int i = 0; i < digits; ++i) t += static_cast<char>('0' + rng() % 10);
+      return t;
+    };
+    for (int i = 0; i < 20000; ++i) expectWholeAgrees(randomWhole(), randomWhole(), where);
+  }
+  env.custom("ba2", nullptr);
 }
 
 // What the quick path leaves to the general one: texts that are no
