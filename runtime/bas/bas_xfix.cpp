@@ -37,6 +37,10 @@ using basx::FixOut;
 
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
 // being just above log10(2), corrected by one comparison.
+int32_t digitCount(uint64_t m) {
+  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+  return t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0);
+}
 int32_t digitCount(U128 m) {
   const uint64_t high = static_cast<uint64_t>(m >> 64);
   const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
@@ -400,13 +404,11 @@ size_t wholeWrite(int64_t v, char *out) {
     std::memcpy(out, "+0", 3);
     return 2;
   }
-  char digits[20];
-  char *e = digits + sizeof digits;
-  const char *d = writeDigits(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), e);
-  const auto n = static_cast<size_t>(e - d);
+  const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  const auto n = static_cast<size_t>(digitCount(m));
   out[0] = v < 0 ? '-' : '+';
-  std::memcpy(out + 1, d, n);
   out[n + 1] = '\0';
+  writeDigits(m, out + n + 1);
   return n + 1;
 }
 

@@ -183,15 +183,25 @@ struct Cached {
 };
 Cached g_cache[kCached];
 
-// Whether the n bytes at a and b are the same: the statements are short,
-// eight bytes at a time.
+// Whether the n bytes at a and b are the same. Statements are short: up
+// to 16 bytes are two (overlapping) words, up to 8 two half words.
 bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
-  for (; n >= 8; n -= 8, a += 8, b += 8) {
-    uint64_t x, y;
-    std::memcpy(&x, a, 8);
-    std::memcpy(&y, b, 8);
-    if (x != y) return false;
+  auto word = [](const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  auto half = [](const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 16; n -= 8, a += 8, b += 8)
+      if (word(a) != word(b)) return false;
+    return word(a) == word(b) && word(a + n - 8) == word(b + n - 8);
   }
+  if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
   for (; n > 0; --n)
     if (*a++ != *b++) return false;
   return true;

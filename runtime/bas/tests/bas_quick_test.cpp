@@ -414,6 +414,52 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   EXPECT_TRUE(quick);
 }
 
+// Decoded statements are kept by their place in the code: code changed in
+// place (one byte anywhere in a short or a long statement: a digit, a
+// name, an operator) is decoded again, and gives what the general path
+// gives for it.
+TEST_F(Quick, CodeChangedInPlaceIsDecodedAgain) {
+  struct Case {
+    const char *before, *after;
+  };
+  const Case cases[] = {
+      {"10 r = a + 1", "10 r = a + 2"},
+      {"10 r = a + b", "10 r = b + b"},
+      {"10 r = a + 5", "10 r = a - 5"},
+      {"10 r = a + 1234567", "10 r = a + 1234568"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 7 + a * 3 - 1 + a * 11 + 23"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 8 + a * 3 - 1 + a * 11 + 22"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 7 + a * 3 - 1 + a / 11 + 22"},
+      {"10 if a < 5 then r = 1", "10 if a > 5 then r = 1"},
+      {"10 if a < 5 then r = 1", "10 if b < 5 then r = 1"},
+      {"10 r = a + 55", "10 r = a - 55"},
+      {"10 if a * b then r = 1", "10 if a - a then r = 1"},
+      {"10 r = a + 1", "10 q = a + 1"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 q = a * 7 + a * 3 - 1 + a * 11 + 22"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 2222", "10 r = a * 7 + a * 3 - 1 + a * 11 + 2223"},
+  };
+  auto outcomeOf = [&](const Bytes &code, bool quick) {
+    tlv_dall(env.sect);
+    set("a", "+3");
+    set("b", "+40");
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    return std::to_string(state) + " " + items();
+  };
+  for (const Case &c : cases) {
+    const Bytes before = lines(c.before), after = lines(c.after);
+    ASSERT_EQ(before.size(), after.size()) << c.after;
+    outcomeOf(before, true);
+    const uint8_t *place = held.data();
+    const std::string changed = outcomeOf(after, true);
+    ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
+    Bytes fresh = after;
+    EXPECT_EQ(changed, outcomeOf(fresh, false)) << c.before << " -> " << c.after;
+  }
+}
+
 // Where an operand is found: the default buffer first, then the dialogue
 // buffer; a value whose NUL lies outside its item. The quick path reads the
 // same value and leaves the same current items as the general one.
