@@ -306,9 +306,13 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   return data;
 }
 
-bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
 
 bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
+
+bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
+  const uint16_t type = tlv_admBufType(h, kFieldBuffer | 0x000C);
+  return (reads && (type & 0x000C) == 0x0008) || (stores && (type & kFieldBuffer) != 0);
+}
 
 Buffers buffers(const BAS_STATE *state) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(nullptr);

@@ -48,32 +48,6 @@ int32_t digitCount(U128 m) {
   return t + (m >= pow10(t) ? 1 : 0);
 }
 
-// Eight digit characters at p as their value (0 to 99,999,999); false when
-// one of the eight bytes is not a digit. All eight are read at once: the
-// bytes as one little-endian word, checked and combined pairwise.
-[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (!basx::isDigit(p[i])) return false;
-      v = v * 10 + static_cast<unsigned>(p[i] - '0');
-    }
-    value = v;
-    return true;
-  }
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-      0x3333333333333333u)
-    return false;
-  x -= 0x3030303030303030u;
-  x = x * 10 + (x >> 8);  // pairs of digits
-  constexpr uint64_t kMask = 0x000000FF000000FFu;
-  x = ((x & kMask) * (100 + (1000000ull << 32)) + ((x >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
-  value = static_cast<uint32_t>(x);
-  return true;
-}
-
 // Reads the digits from p on, at most max of them, into v (v * 10 + digit
 // each; only exact while v holds at most 19 digits); returns the first byte
 // not read.
@@ -81,7 +55,7 @@ int32_t digitCount(U128 m) {
                                                      ptrdiff_t max = PTRDIFF_MAX) {
   if (end - p > max) end = p + max;
   uint64_t eight = 0;
-  while (end - p >= 8 && eightDigits(p, eight)) {
+  while (end - p >= 8 && basx::eightDigits(p, eight)) {
     v = v * 100000000u + eight;
     p += 8;
   }

@@ -8,10 +8,38 @@
 #ifndef VEQ_BAS_XINT_H
 #define VEQ_BAS_XINT_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace basx {
+
+// Eight digit characters at p as their value (0 to 99,999,999); false when
+// one of the eight bytes is not a digit. All eight are read at once: the
+// bytes as one little-endian word, checked and combined pairwise.
+[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (p[i] < '0' || p[i] > '9') return false;
+      v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    }
+    value = v;
+    return true;
+  }
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);  // pairs of digits
+  constexpr uint64_t kMask = 0x000000FF000000FFu;
+  x = ((x & kMask) * (100 + (1000000ull << 32)) + ((x >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
+  value = static_cast<uint32_t>(x);
+  return true;
+}
 
 // Digits a whole number text may have (leading zeros included): below
 // 10^18, so that every such value is exact in 64 bits.
@@ -24,17 +52,23 @@ inline constexpr size_t kWholeDigits = 18;
   if (len < 2 || len > kWholeDigits + 1) return false;
   const char sign = text[0];
   if (sign != '+' && sign != '-') return false;
-  int64_t m = 0;
-  for (size_t i = 1; i < len; ++i) {
-    const auto d = static_cast<unsigned>(static_cast<unsigned char>(text[i]) - '0');
+  const char *p = text + 1, *end = text + len;
+  uint64_t m = 0, eight = 0;
+  for (; end - p >= 8; p += 8) {
+    if (!eightDigits(p, eight)) return false;
+    m = m * 100000000u + eight;
+  }
+  for (; p < end; ++p) {
+    const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
     if (d > 9) return false;
     m = m * 10 + d;
   }
   if (sign == '-') {
     if (m == 0) return false;
-    m = -m;
+    v = -static_cast<int64_t>(m);
+  } else {
+    v = static_cast<int64_t>(m);
   }
-  v = m;
   return true;
 }
 

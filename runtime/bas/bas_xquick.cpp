@@ -261,9 +261,9 @@ constexpr char kOps[] = {'+', '-', '/', '*'};
 
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
-// is to take the statement: evaluate() then finds that again).
+// is to take the statement: evaluate() then finds that again). The caller
+// has seen that no data hook answers for the default buffer.
 bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
-  if (e.items && basx::dataHookBuffer(b.deflt)) return false;
   int64_t stack[kDepth];
   int n = 0;
   for (int i = 0; i < e.count; ++i) {
@@ -370,7 +370,9 @@ bool quickAssign(BAS_STATE *state, int *err) {
   const Expr &e = decode(state->cursor, state->end, true, scratch);
   if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
   const Buffers b = buffers(state);
-  if (b.deflt != nullptr && fieldBufferOf(b.deflt)) return false;  // stored through the field-write hook
+  // Items of the default buffer answered by its data hook, or stored
+  // through the field-write hook.
+  if (hookedBuffer(b.deflt, e.items, true)) return false;
   size_t n = 0;
   if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
     n = wholeWrite(whole, g_text);
@@ -398,6 +400,7 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   const Expr &e = decode(state->cursor, state->end, false, scratch);
   if (!e.quick) return false;
   const Buffers b = buffers(state);
+  if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
   if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
     *holds = whole != 0;
   } else {

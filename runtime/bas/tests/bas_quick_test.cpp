@@ -267,6 +267,14 @@ TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
                         {"+.5", false, 0},
                         {"+3.", false, 0},
                         {"+12a", false, 0},
+                        {"+12345678", true, 12345678},
+                        {"-123456789012345678", true, -123456789012345678},
+                        {"+1234:678", false, 0},
+                        {"+1234/678", false, 0},
+                        {"+1234567a", false, 0},
+                        {"+12345678a", false, 0},
+                        {"+123456789012345/78", false, 0},
+                        {"+12345678 ", false, 0},
                         {"+-1", false, 0},
                         {"++1", false, 0},
                         {"+1e5", false, 0},
@@ -390,6 +398,14 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   comproc(comGetDllHandle(), 0, nullptr);
   EXPECT_EQ(var("r"), "+14");
   EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(quick);
+  asked = 0;
+  comproc(comGetDllHandle(), 0, reinterpret_cast<COM_HOOK>(+dataHook));
+  EXPECT_EQ(runWith("10 if a > 6 then 30\n20 r = 2\n30 q = a + 1", "+7", 0x0008), BAS_ST_END);
+  comproc(comGetDllHandle(), 0, nullptr);
+  EXPECT_EQ(var("r"), "(none)");
+  EXPECT_EQ(var("q"), "+8");
+  EXPECT_EQ(asked, 2) << "the condition's read and the assignment's";
   EXPECT_FALSE(quick);
   // A default buffer that shows section fields takes values through the
   // field-write hook: without one nothing is stored.
