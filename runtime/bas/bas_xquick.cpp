@@ -93,10 +93,31 @@ bool plainItemOp(uint8_t op) {
 
 BAS_OPER arithmetic(uint8_t op) { return op == 19 ? bo_add : op == 20 ? bo_sub : op == 21 ? bo_div : bo_mul; }
 
+// A step of an expression of whole numbers: an operand pushed, or an
+// operator on the two values on top, or on the top value and a constant
+// (a constant followed by its operator, taken as one step).
+struct Whole {
+  enum : uint8_t { Item, Number, Arith, ArithK, Compare, CompareK } kind;
+  char sym;        // Arith: '+', '-' or '*'
+  uint8_t holds;   // Compare: bit c + 1 set when the comparison holds for outcome c
+  int64_t k;       // Number, ArithK, CompareK: the constant
+  const char *name;  // Item
+};
+
+// An operator of the table the expression stands for.
+struct Check {
+  uint8_t op;
+  BAS_OPER fn;
+};
+
 // A statement's expression decoded, and for an assignment its target.
 struct Expr {
   Step steps[kMaxSteps];
   int count = 0;
+  Whole wholes[kMaxSteps];  // for whole numbers
+  int wholeCount = 0;
+  Check checks[kMaxSteps];  // each operator once
+  int checkCount = 0;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -105,6 +126,42 @@ struct Expr {
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
 };
+
+// The steps for whole numbers and the operators to check, from the steps
+// decoded.
+void wholeSteps(Expr &e) {
+  for (int i = 0; i < e.count; ++i) {
+    const Step &s = e.steps[i];
+    bool known = false;
+    for (int j = 0; j < e.checkCount; ++j) known = known || e.checks[j].op == s.op;
+    if (!known) e.checks[e.checkCount++] = Check{s.op, s.fn};
+    Whole *last = e.wholeCount > 0 ? &e.wholes[e.wholeCount - 1] : nullptr;
+    const bool afterConstant = last != nullptr && last->kind == Whole::Number;
+    switch (s.kind) {
+      case Kind::Pass: break;
+      case Kind::Number: e.wholes[e.wholeCount++] = Whole{Whole::Number, 0, 0, s.whole, nullptr}; break;
+      case Kind::Item: e.wholes[e.wholeCount++] = Whole{Whole::Item, 0, 0, 0, s.text}; break;
+      case Kind::Arith: {
+        const char sym = s.op == 19 ? '+' : s.op == 20 ? '-' : '*';
+        if (afterConstant)
+          *last = Whole{Whole::ArithK, sym, 0, last->k, nullptr};
+        else
+          e.wholes[e.wholeCount++] = Whole{Whole::Arith, sym, 0, 0, nullptr};
+        break;
+      }
+      case Kind::Compare: {
+        uint8_t holds = 0;
+        for (int c = -1; c <= 1; ++c)
+          if (basx::comparisonHolds(s.op, 8, c)) holds = static_cast<uint8_t>(holds | 1u << (c + 1));
+        if (afterConstant)
+          *last = Whole{Whole::CompareK, 0, holds, last->k, nullptr};
+        else
+          e.wholes[e.wholeCount++] = Whole{Whole::Compare, 0, holds, 0, nullptr};
+        break;
+      }
+    }
+  }
+}
 
 // Decodes the expression code from p to end (and the target behind it);
 // quick stays false when an opcode is one the quick path leaves to the
@@ -165,6 +222,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     }
   }
   e.whole = whole && depth == 1 && outcome;
+  if (e.whole) wholeSteps(e);
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
@@ -257,39 +315,41 @@ const char *itemText(const char *name, const basx::Buffers &b, size_t *len, uint
   return basx::plainData(name, b, len, type);
 }
 
-constexpr char kOps[] = {'+', '-', '/', '*'};
-
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
 // is to take the statement: evaluate() then finds that again). The caller
 // has seen that no data hook answers for the default buffer.
 bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  for (int i = 0; i < e.checkCount; ++i)
+    if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;  // a replaced operator is called
   int64_t stack[kDepth];
   int n = 0;
-  for (int i = 0; i < e.count; ++i) {
-    const Step &s = e.steps[i];
-    if (bas_bo_tab[s.op] != s.fn) return false;
-    switch (s.kind) {
-      case Kind::Pass: break;
-      case Kind::Number: stack[n++] = s.whole; break;
-      case Kind::Item: {
+  for (int i = 0; i < e.wholeCount; ++i) {
+    const Whole &w = e.wholes[i];
+    switch (w.kind) {
+      case Whole::Item: {
         size_t len = 0;
         uint16_t type = 0;
-        const char *text = itemText(s.text, b, &len, &type);
+        const char *text = itemText(w.name, b, &len, &type);
         if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
         ++n;
         break;
       }
-      case Kind::Arith:
+      case Whole::Number: stack[n++] = w.k; break;
+      case Whole::Arith:
         --n;
-        if (!basx::wholeCompute(kOps[s.op - 19], stack[n - 1], stack[n], stack[n - 1])) return false;
+        if (!basx::wholeCompute(w.sym, stack[n - 1], stack[n], stack[n - 1])) return false;
         break;
-      case Kind::Compare: {
+      case Whole::ArithK:
+        if (!basx::wholeCompute(w.sym, stack[n - 1], w.k, stack[n - 1])) return false;
+        break;
+      case Whole::Compare:
         --n;
-        const int64_t l = stack[n - 1], r = stack[n];
-        stack[n - 1] = basx::comparisonHolds(s.op, 8, (l > r) - (l < r)) ? 1 : 0;
+        stack[n - 1] = (w.holds >> ((stack[n - 1] > stack[n]) - (stack[n - 1] < stack[n]) + 1)) & 1;
         break;
-      }
+      case Whole::CompareK:
+        stack[n - 1] = (w.holds >> ((stack[n - 1] > w.k) - (stack[n - 1] < w.k) + 1)) & 1;
+        break;
     }
   }
   value = stack[0];
@@ -332,6 +392,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         if (n < 2 || !held[n - 2] || !held[n - 1]) return false;
         const basx::Fix &l = stack[n - 2], &r = stack[n - 1];
         if (s.kind == Kind::Arith) {
+          static constexpr char kOps[] = {'+', '-', '/', '*'};
           if (!basx::fixCompute(kOps[s.op - 19], l, r, out)) return false;
         } else {
           int c = 0;
