@@ -306,11 +306,11 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   return data;
 }
 
-
 bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, 0x000C) == 0x0008; }
 
 bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
-  const uint16_t type = tlv_admBufType(h, kFieldBuffer | 0x000C);
+  if (h == nullptr) return false;
+  const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call
   return (reads && (type & 0x000C) == 0x0008) || (stores && (type & kFieldBuffer) != 0);
 }
 

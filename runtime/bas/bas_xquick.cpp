@@ -286,7 +286,7 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment, Expr 
 
 // Whether the general path would run this expression just as the quick
 // one: its hooks as built in, room on the value stack.
-bool usable(const BAS_STATE *state) {
+[[gnu::always_inline]] inline bool usable(const BAS_STATE *state) {
   if (!g_on || !basx::fastArithmetic() || state->kind != BAS_KIND_EVAL) return false;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) return false;  // the stack trace sees every push
   const BAS_XCTX &x = basx::xc();
