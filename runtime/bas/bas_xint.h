@@ -41,6 +41,26 @@ namespace basx {
   return true;
 }
 
+// Four digit characters at p as their value (0 to 9,999), as eightDigits.
+[[gnu::always_inline]] inline bool fourDigits(const char *p, uint64_t &value) {
+  if constexpr (std::endian::native != std::endian::little) {
+    uint64_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (p[i] < '0' || p[i] > '9') return false;
+      v = v * 10 + static_cast<unsigned>(p[i] - '0');
+    }
+    value = v;
+    return true;
+  }
+  uint32_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (((x & 0xF0F0F0F0u) | (((x + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) return false;
+  x -= 0x30303030u;
+  x = x * 10 + (x >> 8);  // pairs of digits in bytes 0 and 2
+  value = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+  return true;
+}
+
 // Digits a whole number text may have (leading zeros included): below
 // 10^18, so that every such value is exact in 64 bits.
 inline constexpr size_t kWholeDigits = 18;
@@ -57,6 +77,11 @@ inline constexpr size_t kWholeDigits = 18;
   for (; end - p >= 8; p += 8) {
     if (!eightDigits(p, eight)) return false;
     m = m * 100000000u + eight;
+  }
+  if (end - p >= 4) {
+    if (!fourDigits(p, eight)) return false;
+    m = m * 10000 + eight;
+    p += 4;
   }
   for (; p < end; ++p) {
     const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');

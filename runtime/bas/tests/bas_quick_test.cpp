@@ -278,6 +278,14 @@ TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
                         {"+12345678a", false, 0},
                         {"+123456789012345/78", false, 0},
                         {"+12345678 ", false, 0},
+                        {"+1234", true, 1234},
+                        {"-98765", true, -98765},
+                        {"+1234567", true, 1234567},
+                        {"+123456789012", true, 123456789012},
+                        {"+123:", false, 0},
+                        {"+/234", false, 0},
+                        {"+12345:7", false, 0},
+                        {"+12345678901:", false, 0},
                         {"+-1", false, 0},
                         {"++1", false, 0},
                         {"+1e5", false, 0},
@@ -331,6 +339,19 @@ TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
       return t;
     };
     for (int i = 0; i < 20000; ++i) expectWholeAgrees(randomWhole(), randomWhole(), where);
+    // One byte of a whole number text changed to any other: taken exactly
+    // when the text is still a sign and digits only (and no negative
+    // zero), and then read as the exact numbers read it.
+    for (int i = 0; i < 20000; ++i) {
+      std::string t = randomWhole();
+      t[rng() % t.size()] = static_cast<char>(rng() % 256);
+      bool digits = t.size() >= 2 && (t[0] == '+' || t[0] == '-');
+      for (size_t j = 1; j < t.size(); ++j) digits = digits && t[j] >= '0' && t[j] <= '9';
+      const bool negativeZero = digits && t[0] == '-' && t.find_first_not_of('0', 1) == std::string::npos;
+      int64_t v = 0;
+      ASSERT_EQ(basx::wholeRead(t.data(), t.size(), v), digits && !negativeZero) << '"' << t << '"';
+      expectWholeAgrees(t, "+1", where);
+    }
   }
   env.custom("ba2", nullptr);
 }
