@@ -4,7 +4,8 @@
 // canonical form fixWrite gives them. Anything else (a separator, more
 // digits, a negative zero, an overflow) is left to the exact numbers, which
 // give the same bytes: the results here are those of fixCompute and
-// fixCompareOf for every operand these functions take.
+// fixCompareOf for every operand these functions take. The digit readers
+// serve the exact numbers' reading too.
 #ifndef VEQ_BAS_XINT_H
 #define VEQ_BAS_XINT_H
 
@@ -15,19 +16,23 @@
 
 namespace basx {
 
+// n digit characters at p as their value, one at a time; false when one
+// is not a digit.
+inline bool digitsOneByOne(const char *p, int n, uint64_t &value) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + static_cast<unsigned>(p[i] - '0');
+  }
+  value = v;
+  return true;
+}
+
 // Eight digit characters at p as their value (0 to 99,999,999); false when
 // one of the eight bytes is not a digit. All eight are read at once: the
 // bytes as one little-endian word, checked and combined pairwise.
 [[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (p[i] < '0' || p[i] > '9') return false;
-      v = v * 10 + static_cast<unsigned>(p[i] - '0');
-    }
-    value = v;
-    return true;
-  }
+  if constexpr (std::endian::native != std::endian::little) return digitsOneByOne(p, 8, value);
   uint64_t x;
   std::memcpy(&x, p, sizeof x);
   if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
@@ -43,15 +48,7 @@ namespace basx {
 
 // Four digit characters at p as their value (0 to 9,999), as eightDigits.
 [[gnu::always_inline]] inline bool fourDigits(const char *p, uint64_t &value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    uint64_t v = 0;
-    for (int i = 0; i < 4; ++i) {
-      if (p[i] < '0' || p[i] > '9') return false;
-      v = v * 10 + static_cast<unsigned>(p[i] - '0');
-    }
-    value = v;
-    return true;
-  }
+  if constexpr (std::endian::native != std::endian::little) return digitsOneByOne(p, 4, value);
   uint32_t x;
   std::memcpy(&x, p, sizeof x);
   if (((x & 0xF0F0F0F0u) | (((x + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) return false;
