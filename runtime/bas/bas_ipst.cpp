@@ -248,7 +248,10 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   const int rc = handler(&f->state, s, op);
   pb->basicErr = rc;
   bool rerun = false;
-  if (rc == BAS_E_EXCEPT || stk_except_IsNew(nullptr) != 0) rerun = dispatch(run, f, pb);
+  // An exception raised by the statement (anything it called may raise);
+  // with no record marked new anywhere the current stack is not looked up.
+  if (rc == BAS_E_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0))
+    rerun = dispatch(run, f, pb);
   if (run->state != BAS_CS_RUN) afterState(run, c);
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
 }

@@ -304,7 +304,7 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
 // same current item either way. The lookup in the default buffer goes
 // straight to the place it found the item last while nothing there has
 // moved since.
-const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len, uint16_t *type) {
+const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len) {
   if (b.deflt != nullptr) {
     if (const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place)) {
       const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
@@ -312,13 +312,13 @@ const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b,
         const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
         if (nul != nullptr) {
           *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
-          *type = static_cast<uint16_t>(ref->item[0] << 8 | ref->item[1]);  // tlv_typeGet
           return reinterpret_cast<const char *>(ref->value);
         }
       }
     }
   }
-  return basx::plainData(name, b, len, type);
+  uint16_t type = 0;  // not needed: the text is read as a number either way
+  return basx::plainData(name, b, len, &type);
 }
 
 // Evaluates an expression of whole numbers into value; false when an
@@ -335,9 +335,8 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     switch (w.kind) {
       case Whole::Item: {
         size_t len = 0;
-        uint16_t type = 0;
         const Step &s = e.steps[w.item];
-        const char *text = itemText(s.text, &s.place, b, &len, &type);
+        const char *text = itemText(s.text, &s.place, b, &len);
         if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
         ++n;
         break;
@@ -387,8 +386,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
       case Kind::Item: {
         if (n == kDepth) return false;
         size_t len = 0;
-        uint16_t type = 0;
-        const char *text = itemText(s.text, &s.place, b, &len, &type);
+        const char *text = itemText(s.text, &s.place, b, &len);
         if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
         held[n++] = true;
         result = false;
