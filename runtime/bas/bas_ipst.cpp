@@ -248,8 +248,11 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   const int rc = handler(&f->state, s, op);
   pb->basicErr = rc;
   bool rerun = false;
-  if (rc == BAS_E_EXCEPT || stk_except_IsNew(nullptr) != 0) rerun = dispatch(run, f, pb);
-  afterState(run, c);
+  // An exception raised by the statement (anything it called may raise);
+  // with no record marked new anywhere the current stack is not looked up.
+  if (rc == BAS_E_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0))
+    rerun = dispatch(run, f, pb);
+  if (run->state != BAS_CS_RUN) afterState(run, c);
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
 }
 
@@ -395,6 +398,7 @@ int bas_ipst(BasicParamBlock *pb) {
   startDebugger(base, pb, c);
   while (pb->basicErr == 0) {
     BAS_FRAME *f = topOf(&run);
+    if (f->loaded != 0 && f->stmt >= f->lineEnd) nextLine(f);  // the line is done
     if (f->loaded == 0) {
       if (f->line >= f->codeEnd) {
         if (run.state == BAS_CS_STOP || run.state == BAS_CS_END || run.state == BAS_CS_KEY || f == run.base)
@@ -408,10 +412,7 @@ int bas_ipst(BasicParamBlock *pb) {
         pb->basicErr = e;
         break;
       }
-    }
-    if (f->stmt >= f->lineEnd) {
-      nextLine(f);
-      continue;
+      if (f->stmt >= f->lineEnd) continue;  // a line without statements
     }
     runStatement(&run, f, pb, c);
     freeLeft(&run);

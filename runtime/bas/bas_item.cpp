@@ -306,9 +306,13 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   return data;
 }
 
-bool fieldBufferOf(TLV_ADM *h) { return fieldBuffer(h); }
-
 bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & 0x000C) == 0x0008; }  // tlv_admBufType
+
+bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
+  if (h == nullptr) return false;
+  const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call
+  return (reads && (type & 0x000C) == 0x0008) || (stores && (type & kFieldBuffer) != 0);
+}
 
 Buffers buffers(const BAS_STATE *state) {
   // The buffer set of the object stack as last read, kept while the stack

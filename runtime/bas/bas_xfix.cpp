@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "bas_int.h"
+#include "bas_xint.h"
 
 namespace {
 
@@ -36,37 +37,15 @@ using basx::FixOut;
 
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
 // being just above log10(2), corrected by one comparison.
+int32_t digitCount(uint64_t m) {
+  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+  return t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0);
+}
 int32_t digitCount(U128 m) {
   const uint64_t high = static_cast<uint64_t>(m >> 64);
   const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
   const int32_t t = (bits * 1233) >> 12;
   return t + (m >= pow10(t) ? 1 : 0);
-}
-
-// Eight digit characters at p as their value (0 to 99,999,999); false when
-// one of the eight bytes is not a digit. All eight are read at once: the
-// bytes as one little-endian word, checked and combined pairwise.
-[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
-  if constexpr (std::endian::native != std::endian::little) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (!basx::isDigit(p[i])) return false;
-      v = v * 10 + static_cast<unsigned>(p[i] - '0');
-    }
-    value = v;
-    return true;
-  }
-  uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
-      0x3333333333333333u)
-    return false;
-  x -= 0x3030303030303030u;
-  x = x * 10 + (x >> 8);  // pairs of digits
-  constexpr uint64_t kMask = 0x000000FF000000FFu;
-  x = ((x & kMask) * (100 + (1000000ull << 32)) + ((x >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
-  value = static_cast<uint32_t>(x);
-  return true;
 }
 
 // Reads the digits from p on, at most max of them, into v (v * 10 + digit
@@ -76,7 +55,7 @@ int32_t digitCount(U128 m) {
                                                      ptrdiff_t max = PTRDIFF_MAX) {
   if (end - p > max) end = p + max;
   uint64_t eight = 0;
-  while (end - p >= 8 && eightDigits(p, eight)) {
+  while (end - p >= 8 && basx::eightDigits(p, eight)) {
     v = v * 100000000u + eight;
     p += 8;
   }
@@ -392,6 +371,19 @@ bool fixNormal(const FixOut &r, Fix &f) {
   const int32_t n = digitCount(mag);
   f = Fix{mag, dec, n > dec ? n : dec, r.sign};
   return f.digits <= kMaxOperand;
+}
+
+size_t wholeWrite(int64_t v, char *out) {
+  if (v == 0) {
+    std::memcpy(out, "+0", 3);
+    return 2;
+  }
+  const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  const auto n = static_cast<size_t>(digitCount(m));
+  out[0] = v < 0 ? '-' : '+';
+  out[n + 1] = '\0';
+  writeDigits(m, out + n + 1);
+  return n + 1;
 }
 
 int fixArith(char op) {

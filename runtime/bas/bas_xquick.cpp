@@ -14,10 +14,15 @@
 // general path would grow it). Until the store nothing changes but the
 // current item of the buffers read, which the general path sets again in
 // the same order, so handing over late gives the same end state.
+//
+// Expressions of whole numbers (no division, every operand an integer text
+// of bas_xint.h) are computed in 64-bit integers first; where an operand or
+// a result does not fit, the exact numbers compute the statement again.
 #include <cstring>
 
 #include "bas_int.h"
 #include "bas_oper.h"
+#include "bas_xint.h"
 #include "veq/bas_ip.h"
 #include "veq/tlv.h"
 
@@ -50,9 +55,17 @@ struct Step {
   const char *text;  // Item: the name
   size_t len;
   basx::Fix number;  // Number: the constant read
+  int64_t whole;     // Number: the constant as a whole number, when it is one
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
 };
+
+// The constant f as a whole number of bas_xint.h; false when it is none.
+bool wholeOf(const basx::Fix &f, int64_t &v) {
+  if (f.dec != 0 || f.mag >= 1000000000000000000u || (f.sign == '-' && f.mag == 0)) return false;
+  v = f.sign == '-' ? -static_cast<int64_t>(f.mag) : static_cast<int64_t>(f.mag);
+  return true;
+}
 
 // The name (or number) behind the opcode at p, within end; null when its
 // NUL is missing. Names and numbers are short: a loop of their own.
@@ -82,24 +95,86 @@ bool plainItemOp(uint8_t op) {
 
 BAS_OPER arithmetic(uint8_t op) { return op == 19 ? bo_add : op == 20 ? bo_sub : op == 21 ? bo_div : bo_mul; }
 
+// A step of an expression of whole numbers: an operand pushed, or an
+// operator on the two values on top, or on the top value and a constant
+// (a constant followed by its operator, taken as one step).
+struct Whole {
+  enum : uint8_t { Item, Number, Arith, ArithK, Compare, CompareK } kind;
+  char sym;        // Arith: '+', '-' or '*'
+  uint8_t holds;   // Compare: bit c + 1 set when the comparison holds for outcome c
+  int64_t k;       // Number, ArithK, CompareK: the constant
+  int item;        // Item: its step (the name, and the place it was found last)
+};
+
+// An operator of the table the expression stands for.
+struct Check {
+  uint8_t op;
+  BAS_OPER fn;
+};
+
 // A statement's expression decoded, and for an assignment its target.
 struct Expr {
   Step steps[kMaxSteps];
   int count = 0;
+  Whole wholes[kMaxSteps];  // for whole numbers
+  int wholeCount = 0;
+  Check checks[kMaxSteps];  // each operator once
+  int checkCount = 0;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
+  bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
   mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
 };
 
+// The steps for whole numbers and the operators to check, from the steps
+// decoded.
+void wholeSteps(Expr &e) {
+  for (int i = 0; i < e.count; ++i) {
+    const Step &s = e.steps[i];
+    bool known = false;
+    for (int j = 0; j < e.checkCount; ++j) known = known || e.checks[j].op == s.op;
+    if (!known) e.checks[e.checkCount++] = Check{s.op, s.fn};
+    Whole *last = e.wholeCount > 0 ? &e.wholes[e.wholeCount - 1] : nullptr;
+    const bool afterConstant = last != nullptr && last->kind == Whole::Number;
+    switch (s.kind) {
+      case Kind::Pass: break;
+      case Kind::Number: e.wholes[e.wholeCount++] = Whole{Whole::Number, 0, 0, s.whole, 0}; break;
+      case Kind::Item: e.wholes[e.wholeCount++] = Whole{Whole::Item, 0, 0, 0, i}; break;
+      case Kind::Arith: {
+        const char sym = s.op == 19 ? '+' : s.op == 20 ? '-' : '*';
+        if (afterConstant)
+          *last = Whole{Whole::ArithK, sym, 0, last->k, 0};
+        else
+          e.wholes[e.wholeCount++] = Whole{Whole::Arith, sym, 0, 0, 0};
+        break;
+      }
+      case Kind::Compare: {
+        uint8_t holds = 0;
+        for (int c = -1; c <= 1; ++c)
+          if (basx::comparisonHolds(s.op, 8, c)) holds = static_cast<uint8_t>(holds | 1u << (c + 1));
+        if (afterConstant)
+          *last = Whole{Whole::CompareK, 0, holds, last->k, 0};
+        else
+          e.wholes[e.wholeCount++] = Whole{Whole::Compare, 0, holds, 0, 0};
+        break;
+      }
+    }
+  }
+}
+
 // Decodes the expression code from p to end (and the target behind it);
 // quick stays false when an opcode is one the quick path leaves to the
 // general one.
 void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
   e = Expr{};
+  // The values held after each step: an operator needs two below it, no
+  // more than kDepth are held, and the outcome is one operator's.
+  int depth = 0;
+  bool whole = true, outcome = false;
   while (p < end) {
     const uint8_t op = *p;
     if (e.count == kMaxSteps) return;
@@ -116,6 +191,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     } else if (op >= 19 && op <= 22) {
       s.kind = Kind::Arith;
       s.fn = arithmetic(op);
+      whole = whole && op != 21;  // a quotient has decimals
       ++p;
     } else if (op >= 8 && op <= 13) {
       s.kind = Kind::Compare;
@@ -128,6 +204,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
         s.kind = Kind::Number;
         s.fn = bo_const;
         if (!basx::fixRead(s.text, s.len, s.number)) return;
+        whole = whole && wholeOf(s.number, s.whole);
       } else {
         s.kind = Kind::Item;
         s.fn = bo_ua_df;
@@ -138,7 +215,17 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     } else {
       return;
     }
+    if (s.kind == Kind::Arith || s.kind == Kind::Compare) {
+      if (depth < 2) whole = false;
+      --depth;
+      outcome = true;
+    } else if (s.kind != Kind::Pass) {
+      if (++depth > kDepth) whole = false;
+      outcome = false;
+    }
   }
+  e.whole = whole && depth == 1 && outcome;
+  if (e.whole) wholeSteps(e);
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
@@ -157,6 +244,30 @@ struct Cached {
 };
 Cached g_cache[kCached];
 
+// Whether the n bytes at a and b are the same. Statements are short: up
+// to 16 bytes are two (overlapping) words, up to 8 two half words.
+bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
+  auto word = [](const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  auto half = [](const uint8_t *p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (; n > 16; n -= 8, a += 8, b += 8)
+      if (word(a) != word(b)) return false;
+    return word(a) == word(b) && word(a + n - 8) == word(b + n - 8);
+  }
+  if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+  for (; n > 0; --n)
+    if (*a++ != *b++) return false;
+  return true;
+}
+
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
 const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
@@ -167,7 +278,7 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
     return g_long;
   }
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.at == at && c.end == end && c.assignment == assignment && std::memcmp(c.bytes, at, size) == 0)
+  if (c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
     return c.expr;
   c.at = at;
   c.end = end;
@@ -179,7 +290,7 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
 
 // Whether the general path would run this expression just as the quick
 // one: its hooks as built in, room on the value stack.
-bool usable(const BAS_STATE *state) {
+[[gnu::always_inline]] inline bool usable(const BAS_STATE *state) {
   if (!g_on || !basx::fastArithmetic() || state->kind != BAS_KIND_EVAL) return false;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) return false;  // the stack trace sees every push
   const BAS_XCTX &x = basx::xc();
@@ -193,7 +304,7 @@ bool usable(const BAS_STATE *state) {
 // same current item either way. The lookup in the default buffer goes
 // straight to the place it found the item last while nothing there has
 // moved since.
-const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len, uint16_t *type) {
+const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len) {
   if (b.deflt != nullptr) {
     if (const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place)) {
       const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
@@ -201,13 +312,54 @@ const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b,
         const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
         if (nul != nullptr) {
           *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
-          *type = static_cast<uint16_t>(ref->item[0] << 8 | ref->item[1]);  // tlv_typeGet
           return reinterpret_cast<const char *>(ref->value);
         }
       }
     }
   }
-  return basx::plainData(name, b, len, type);
+  uint16_t type = 0;  // not needed: the text is read as a number either way
+  return basx::plainData(name, b, len, &type);
+}
+
+// Evaluates an expression of whole numbers into value; false when an
+// operand or a result is no whole number of bas_xint.h (or the general path
+// is to take the statement: evaluate() then finds that again). The caller
+// has seen that no data hook answers for the default buffer.
+bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  for (int i = 0; i < e.checkCount; ++i)
+    if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;  // a replaced operator is called
+  int64_t stack[kDepth];
+  int n = 0;
+  for (int i = 0; i < e.wholeCount; ++i) {
+    const Whole &w = e.wholes[i];
+    switch (w.kind) {
+      case Whole::Item: {
+        size_t len = 0;
+        const Step &s = e.steps[w.item];
+        const char *text = itemText(s.text, &s.place, b, &len);
+        if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
+        ++n;
+        break;
+      }
+      case Whole::Number: stack[n++] = w.k; break;
+      case Whole::Arith:
+        --n;
+        if (!basx::wholeCompute(w.sym, stack[n - 1], stack[n], stack[n - 1])) return false;
+        break;
+      case Whole::ArithK:
+        if (!basx::wholeCompute(w.sym, stack[n - 1], w.k, stack[n - 1])) return false;
+        break;
+      case Whole::Compare:
+        --n;
+        stack[n - 1] = (w.holds >> ((stack[n - 1] > stack[n]) - (stack[n - 1] < stack[n]) + 1)) & 1;
+        break;
+      case Whole::CompareK:
+        stack[n - 1] = (w.holds >> ((stack[n - 1] > w.k) - (stack[n - 1] < w.k) + 1)) & 1;
+        break;
+    }
+  }
+  value = stack[0];
+  return true;
 }
 
 // Evaluates the steps into out, the outcome of the last operator, which
@@ -234,8 +386,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
       case Kind::Item: {
         if (n == kDepth) return false;
         size_t len = 0;
-        uint16_t type = 0;
-        const char *text = itemText(s.text, &s.place, b, &len, &type);
+        const char *text = itemText(s.text, &s.place, b, &len);
         if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
         held[n++] = true;
         result = false;
@@ -284,11 +435,18 @@ bool quickAssign(BAS_STATE *state, int *err) {
   const Expr &e = decode(state->cursor, state->end, true);
   if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
   const Buffers b = buffers(state);
-  if (b.deflt != nullptr && fieldBufferOf(b.deflt)) return false;  // stored through the field-write hook
-  FixOut out{};
-  if (!evaluate(e, b, out)) return false;
+  // Items of the default buffer answered by its data hook, or stored
+  // through the field-write hook.
+  if (hookedBuffer(b.deflt, e.items, true)) return false;
+  size_t n = 0;
+  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+    n = wholeWrite(whole, g_text);
+  } else {
+    FixOut out{};
+    if (!evaluate(e, b, out)) return false;
+    n = fixWrite(out, g_text);
+  }
   BAS_XCTX &x = xc();
-  const size_t n = fixWrite(out, g_text);
   *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
   state->result = x.left;
   x.endSeen = 1;
@@ -306,15 +464,21 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   if (!usable(state)) return false;
   const Expr &e = decode(state->cursor, state->end, false);
   if (!e.quick) return false;
-  FixOut out{};
-  Fix value{};
-  if (!evaluate(e, buffers(state), out, &value)) return false;
+  const Buffers b = buffers(state);
+  if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
+  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+    *holds = whole != 0;
+  } else {
+    FixOut out{};
+    Fix value{};
+    if (!evaluate(e, b, out, &value)) return false;
+    // Only "+0" is false: a written outcome is that exactly when its
+    // magnitude, cut to the decimals kept, is zero.
+    *holds = value.mag != 0;
+  }
   if (e.ended) xc().endSeen = 1;
   settle(state);
   state->cursor = e.after;
-  // Only "+0" is false: a written outcome is that exactly when its
-  // magnitude, cut to the decimals kept, is zero.
-  *holds = value.mag != 0;
   ++g_runs;
   return true;
 }

@@ -3,6 +3,7 @@
 // to handle. Layout and rules: veq/stk_except.h.
 #include "veq/stk_except.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,16 @@ struct STK_EXCEPT {
 };
 
 namespace {
+
+// Records marked new, over every exception stack of the process. Only
+// setNew changes a record's mark, so while this is zero no stack has a new
+// record on top (or anywhere).
+std::atomic<int32_t> g_newRecords{0};
+
+void setNew(STK_EXCEPT_RECORD *r, int32_t value) {
+  if ((r->isNew != 0) != (value != 0)) g_newRecords.fetch_add(value != 0 ? 1 : -1, std::memory_order_relaxed);
+  r->isNew = value;
+}
 
 constexpr int kPoolFirst = 10;
 constexpr int kPoolGrowth = 10;
@@ -135,6 +146,7 @@ bool writeItems(TLV_ADM *h, const char *name, uint16_t category, int16_t number,
 }
 
 void freeRecord(STK_EXCEPT *stack, STK_EXCEPT_RECORD *r) {
+  setNew(r, 0);
   com_unlink(&r->link);
   com_free(r->errMsg);
   com_free(r->stopData);
@@ -298,6 +310,7 @@ int stk_except_pushExcept(STK_EXCEPT *stack, const char *name, uint16_t category
   if (stack == nullptr) return 0;
   auto *r = static_cast<STK_EXCEPT_RECORD *>(com_fbal(stack->exceptPool, 1));
   if (r == nullptr) return 0;
+  r->isNew = 0;  // the pool's memory, marked by setNew once pushed
   r->category = category;
   r->items = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
   if (r->items == nullptr ||
@@ -307,7 +320,7 @@ int stk_except_pushExcept(STK_EXCEPT *stack, const char *name, uint16_t category
     com_fbfr(stack->exceptPool, r);
     return 0;
   }
-  r->isNew = 1;
+  setNew(r, 1);
   com_link(&stack->excepts, &r->link);
   ++stack->exceptCount;
   return 1;
@@ -357,7 +370,7 @@ STK_EXCEPT_RECORD *stk_except_HandleNewExceptions(STK_EXCEPT *stack) {
     stk_except_popExcept(stack);
     r = below;
   }
-  if (r != nullptr) r->isNew = 0;
+  if (r != nullptr) setNew(r, 0);
   return r;
 }
 
@@ -368,6 +381,8 @@ STK_EXCEPT_RECORD *stk_except_HandleNewExceptions(STK_EXCEPT *stack) {
   }
 STK_EXC_GETTER(TLV_ADM *, stk_except_buffer, items, nullptr)
 STK_EXC_GETTER(int32_t, stk_except_IsNew, isNew, 0)
+
+int32_t stk_except_newRecords(void) { return g_newRecords.load(std::memory_order_relaxed); }
 STK_EXC_GETTER(uint16_t, stk_except_category, category, 0)
 STK_EXC_GETTER(int16_t, stk_except_retCode, retCode, 0)
 STK_EXC_GETTER(int16_t, stk_except_resumeAction, resumeAction, 0)

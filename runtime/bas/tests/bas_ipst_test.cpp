@@ -49,13 +49,17 @@ using namespace bastest;
 
 int g_raises = 0;
 int g_raiseOnce = 0;  // 1: only the first run of the statement raises
+// What the raising statement answers: BAS_E_EXCEPT (as the server
+// statements do), or 0 (a raise the statement did not see, as by an access
+// procedure of a buffer it wrote).
+int g_raiseCode = BAS_E_EXCEPT;
 
-// A statement that raises an exception (as the server statements do).
+// A statement that raises an exception.
 int raising(BAS_STATE *, const uint8_t *, int) {
   ++g_raises;
   if (g_raiseOnce != 0 && g_raises > 1) return 0;
   stk_except_pushExceptBasrc(nullptr, "nusk", 256, 1, "test", 5, nullptr);
-  return BAS_E_EXCEPT;
+  return g_raiseCode;
 }
 
 // Deletes "!signo" from "curr" after noting its value.
@@ -199,40 +203,45 @@ TEST_F(Loop, TheOutcomeOfAnExceptionRoutineDecidesHowTheProgramGoesOn) {
   const size_t at = static_cast<size_t>(sub[0] + (sub[0] & 1));
   sub.insert(sub.begin() + static_cast<ptrdiff_t>(at), raise.begin(), raise.end());
   const Bytes main = lines("10 gosub sub\n20 back = \"yes\"");
-  for (const Case &c : cases) {
-    g_routine = c.routine;
-    g_raises = 0;
-    g_raiseOnce = c.routine.action == 11;
-    for (const char *n : {"before", "after", "back"}) clear(n);
-    resetBlock();
-    pb.sectHook = hook(raising);
-    pb.gosubHook = hook(lookupLocal);
-    EXPECT_EQ(run(main), c.state) << c.what;
-    EXPECT_EQ(pb.basicErr, c.basicErr) << c.what;
-    EXPECT_EQ(var("before"), "yes") << c.what;
-    EXPECT_EQ(var("after"), c.after ? "yes" : "(none)") << c.what;
-    EXPECT_EQ(var("back"), c.back ? "yes" : "(none)") << c.what;
-    EXPECT_EQ(g_raises, c.raises) << c.what;
-    EXPECT_EQ(stk_except_topExcept(nullptr), nullptr) << c.what << ": the record is popped";
-    if (c.routine.message != nullptr) {
-      EXPECT_STREQ(pb.msgText, c.routine.message) << c.what;
-    }
-    if (c.routine.stopData != nullptr) {
-      EXPECT_STREQ(pb.stopData, c.routine.stopData) << c.what;
-    }
-    if (c.state == BAS_ST_EXIT) {
-      EXPECT_EQ(pb.exitCode, 42u);
-    }
-    if (c.state == BAS_ST_KEY) {
-      EXPECT_EQ(keyType, 12);
-      EXPECT_EQ(keyValue, 190);
-    }
-    if (c.state == BAS_ST_ERROR) {
-      EXPECT_EQ(pb.errLine, 20);
-      EXPECT_EQ(pb.errStmt, 1);
+  for (const int code : {static_cast<int>(BAS_E_EXCEPT), 0}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(code == 0 ? "raised unseen by the statement" : "raised by the statement");
+      g_raiseCode = code;
+      g_routine = c.routine;
+      g_raises = 0;
+      g_raiseOnce = c.routine.action == 11;
+      for (const char *n : {"before", "after", "back"}) clear(n);
+      resetBlock();
+      pb.sectHook = hook(raising);
+      pb.gosubHook = hook(lookupLocal);
+      EXPECT_EQ(run(main), c.state) << c.what;
+      EXPECT_EQ(pb.basicErr, c.basicErr) << c.what;
+      EXPECT_EQ(var("before"), "yes") << c.what;
+      EXPECT_EQ(var("after"), c.after ? "yes" : "(none)") << c.what;
+      EXPECT_EQ(var("back"), c.back ? "yes" : "(none)") << c.what;
+      EXPECT_EQ(g_raises, c.raises) << c.what;
+      EXPECT_EQ(stk_except_topExcept(nullptr), nullptr) << c.what << ": the record is popped";
+      if (c.routine.message != nullptr) {
+        EXPECT_STREQ(pb.msgText, c.routine.message) << c.what;
+      }
+      if (c.routine.stopData != nullptr) {
+        EXPECT_STREQ(pb.stopData, c.routine.stopData) << c.what;
+      }
+      if (c.state == BAS_ST_EXIT) {
+        EXPECT_EQ(pb.exitCode, 42u);
+      }
+      if (c.state == BAS_ST_KEY) {
+        EXPECT_EQ(keyType, 12);
+        EXPECT_EQ(keyValue, 190);
+      }
+      if (c.state == BAS_ST_ERROR) {
+        EXPECT_EQ(pb.errLine, 20);
+        EXPECT_EQ(pb.errStmt, 1);
+      }
     }
   }
-  EXPECT_EQ(g_asked, std::vector<std::string>(std::size(cases), "sub"));
+  g_raiseCode = BAS_E_EXCEPT;
+  EXPECT_EQ(g_asked, std::vector<std::string>(2 * std::size(cases), "sub"));
 }
 
 TEST_F(Loop, MalformedCodeStopsWithError2) {

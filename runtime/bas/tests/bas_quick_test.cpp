@@ -7,12 +7,15 @@
 // result against the one read back from its text; the hand-overs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../bas_int.h"
 #include "../bas_oper.h"
+#include "../bas_xint.h"
 #include "bas_run.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_var.h"
@@ -80,14 +83,18 @@ TEST_F(Quick, StatementsGiveTheGeneralPathsItemsAndEndState) {
       "130 if a * 1 = b * 1 then c6 = 1\n"
       "140 r8 = 1 - 1 * 1\n"
       "150 r4 = a / b\n"
-      "160 r9 = (a * a) / 7 + b / 3\n");
+      "160 r9 = (a * a) / 7 + b / 3\n"
+      "170 if a > 2 then c7 = 1\n"
+      "180 if 3 <= b then c8 = 1\n"
+      "190 r10 = 2 * 3 - a * (2 + 3) - (b - 1)\n");
   const char *operands[] = {
       nullptr, "", "0", "+0", "-0", "+1", "-1", "+7", "7", "+0.5", "-0,25", "+007", "+0.050", "-0.000", "+.5", "+3.",
       "12-", "abc", "+9999999999999999999", "+10000000000000000000", "-18446744073709551616",
       "-99999999999999999999.99", "+0.00000000000000000001", "+0.000000000000000000001", "-0.33333333333333333333",
       "+123456789012345678901234567890123456", "+1234567890123456789012345678901234567",
       "+99999999999999999999999999999999999999", "+0.99999999999999999999999999999999999",
-      "+100000000000000000.000000000000000001"};
+      "+100000000000000000.000000000000000001", "+999999999999999999", "-999999999999999999", "+3037000500",
+      "+9223372036854775807", "+0000000000000000001", "-00", " +5", "+5 "};
   int compared = 0;
   const long before = basx::quickRuns();
   for (const char *ba2 : {"20", "2", "38", "40"}) {
@@ -174,6 +181,181 @@ TEST_F(Quick, IntermediateNumbersAreThoseReadBackFromTheirTexts) {
   EXPECT_GT(compared, 0);
 }
 
+// The exact numbers' reading of a text, and their outcome of a op b
+// written, or "-" where they leave it to the digit-by-digit arithmetic.
+std::string exactRead(const std::string &t) {
+  basx::Fix f{};
+  if (!basx::fixRead(t.data(), t.size(), f)) return "-";
+  char text[basx::kFixText];
+  basx::FixOut same{f.sign, f.mag, f.dec, 40, false};
+  basx::fixWrite(same, text);
+  return text;
+}
+std::string exactOutcome(const std::string &a, char op, const std::string &b) {
+  basx::Fix fa{}, fb{};
+  basx::FixOut out{};
+  if (!basx::fixRead(a.data(), a.size(), fa) || !basx::fixRead(b.data(), b.size(), fb) ||
+      !basx::fixCompute(op, fa, fb, out))
+    return "-";
+  char text[basx::kFixText];
+  basx::fixWrite(out, text);
+  return text;
+}
+int exactCompare(const std::string &a, const std::string &b) {
+  basx::Fix fa{}, fb{};
+  int c = 2;
+  if (basx::fixRead(a.data(), a.size(), fa) && basx::fixRead(b.data(), b.size(), fb)) basx::fixCompareOf(fa, fb, &c);
+  return c;
+}
+// The whole numbers against the exact numbers for a and b: the same value
+// read, the same bytes for + - * wherever the whole numbers compute it
+// (and, where they do not, a result past 64 bits), the same comparison.
+void expectWholeAgrees(const std::string &a, const std::string &b, const std::string &where) {
+  int64_t wa = 0, wb = 0;
+  if (!basx::wholeRead(a.data(), a.size(), wa) || !basx::wholeRead(b.data(), b.size(), wb)) return;
+  char text[32];
+  basx::wholeWrite(wa, text);
+  ASSERT_EQ(text, exactRead(a)) << where;
+  for (char op : {'+', '-', '*'}) {
+    int64_t r = 0;
+    const std::string exact = exactOutcome(a, op, b);
+    if (basx::wholeCompute(op, wa, wb, r)) {
+      const size_t n = basx::wholeWrite(r, text);
+      ASSERT_EQ(n, std::strlen(text));
+      ASSERT_EQ(text, exact) << a << op << b << where;
+    } else {
+      // Left to the exact numbers only when it does not fit: 19 digits
+      // at least, and not a 19-digit value below 2^63 - 1.
+      const std::string digits = exact.substr(1);
+      ASSERT_GE(digits.size(), 19u) << a << op << b << " = " << exact << where;
+      if (digits.size() == 19) {
+        EXPECT_GE(digits, "9223372036854775807") << a << op << b << where;
+      }
+    }
+  }
+  const int c = (wa > wb) - (wa < wb);
+  EXPECT_EQ(c, exactCompare(a, b)) << a << " <> " << b << where;
+}
+
+// The whole numbers the quick path computes with first: which texts they
+// take (anything else goes to the exact numbers), and their results
+// against the exact numbers' for every pair of edge operands and for
+// random ones, at several "ba2".
+TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
+  struct Read {
+    const char *text;
+    bool taken;
+    int64_t value;
+  };
+  const Read reads[] = {{"+0", true, 0},
+                        {"+7", true, 7},
+                        {"-7", true, -7},
+                        {"+007", true, 7},
+                        {"-000120", true, -120},
+                        {"+999999999999999999", true, 999999999999999999},
+                        {"-999999999999999999", true, -999999999999999999},
+                        {"+000000000000000001", true, 1},
+                        {"+2147483648", true, 2147483648},
+                        {"-2147483649", true, -2147483649},
+                        {"-0", false, 0},
+                        {"-000", false, 0},
+                        {"+", false, 0},
+                        {"-", false, 0},
+                        {"", false, 0},
+                        {"7", false, 0},
+                        {" +5", false, 0},
+                        {"+5 ", false, 0},
+                        {"+1.0", false, 0},
+                        {"+1,5", false, 0},
+                        {"+.5", false, 0},
+                        {"+3.", false, 0},
+                        {"+12a", false, 0},
+                        {"+12345678", true, 12345678},
+                        {"-123456789012345678", true, -123456789012345678},
+                        {"+1234:678", false, 0},
+                        {"+1234/678", false, 0},
+                        {"+1234567a", false, 0},
+                        {"+12345678a", false, 0},
+                        {"+123456789012345/78", false, 0},
+                        {"+12345678 ", false, 0},
+                        {"+1234", true, 1234},
+                        {"-98765", true, -98765},
+                        {"+1234567", true, 1234567},
+                        {"+123456789012", true, 123456789012},
+                        {"+123:", false, 0},
+                        {"+/234", false, 0},
+                        {"+12345:7", false, 0},
+                        {"+12345678901:", false, 0},
+                        {"+-1", false, 0},
+                        {"++1", false, 0},
+                        {"+1e5", false, 0},
+                        {"+1000000000000000000", false, 0},
+                        {"+0000000000000000001", false, 0},
+                        {"+9223372036854775807", false, 0},
+                        {"-9223372036854775808", false, 0},
+                        {"+18446744073709551616", false, 0}};
+  for (const Read &r : reads) {
+    int64_t v = 42;
+    EXPECT_EQ(basx::wholeRead(r.text, std::strlen(r.text), v), r.taken) << '"' << r.text << '"';
+    if (r.taken) {
+      EXPECT_EQ(v, r.value) << r.text;
+      EXPECT_NE(exactRead(r.text), "-") << r.text << " is a number of the exact ones too";
+    }
+  }
+  const char *operands[] = {"+0",
+                            "+1",
+                            "-1",
+                            "+7",
+                            "-7",
+                            "+007",
+                            "+10",
+                            "-99",
+                            "+2147483647",
+                            "+2147483648",
+                            "-2147483648",
+                            "+3037000499",
+                            "+3037000500",
+                            "-3037000500",
+                            "+4294967296",
+                            "+999999999",
+                            "+1000000000",
+                            "+999999999999999999",
+                            "-999999999999999999",
+                            "+500000000000000000",
+                            "+461168601842738790",
+                            "-922337203685477580"};
+  for (const char *ba2 : {"20", "2", "40"}) {
+    env.custom("ba2", ba2);
+    const std::string where = std::string(" ba2 ") + ba2;
+    for (const char *a : operands)
+      for (const char *b : operands) expectWholeAgrees(a, b, where);
+    // Random operands: any number of digits a whole number takes, leading
+    // zeros, both signs; the same seed every run.
+    std::mt19937_64 rng(18);
+    auto randomWhole = [&rng] {
+      const auto digits = static_cast<int>(rng() % basx::kWholeDigits) + 1;
+      std::string t(1, rng() % 2 != 0 ? '-' : '+');
+      for (int i = 0; i < digits; ++i) t += static_cast<char>('0' + rng() % 10);
+      return t;
+    };
+    for (int i = 0; i < 20000; ++i) expectWholeAgrees(randomWhole(), randomWhole(), where);
+    // One byte of a whole number text changed to any other: taken exactly
+    // when the text is still a sign and digits only (and no negative
+    // zero), and then read as the exact numbers read it.
+    for (int i = 0; i < 20000; ++i) {
+      std::string t = randomWhole();
+      t[rng() % t.size()] = static_cast<char>(rng() % 256);
+      bool digits = t.size() >= 2 && (t[0] == '+' || t[0] == '-');
+      for (size_t j = 1; j < t.size(); ++j) digits = digits && t[j] >= '0' && t[j] <= '9';
+      const bool negativeZero = digits && t[0] == '-' && t.find_first_not_of('0', 1) == std::string::npos;
+      int64_t v = 0;
+      ASSERT_EQ(basx::wholeRead(t.data(), t.size(), v), digits && !negativeZero) << '"' << t << '"';
+      expectWholeAgrees(t, "+1", where);
+    }
+  }
+  env.custom("ba2", nullptr);
+}
+
 // What the quick path leaves to the general one: texts that are no
 // canonical numbers, a zero divisor (error 5 at its line and statement),
 // a '#' name, an operator it does not take, the stack-trace hook, the
@@ -241,6 +423,14 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   EXPECT_EQ(var("r"), "+14");
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(quick);
+  asked = 0;
+  comproc(comGetDllHandle(), 0, reinterpret_cast<COM_HOOK>(+dataHook));
+  EXPECT_EQ(runWith("10 if a > 6 then 30\n20 r = 2\n30 q = a + 1", "+7", 0x0008), BAS_ST_END);
+  comproc(comGetDllHandle(), 0, nullptr);
+  EXPECT_EQ(var("r"), "(none)");
+  EXPECT_EQ(var("q"), "+8");
+  EXPECT_EQ(asked, 2) << "the condition's read and the assignment's";
+  EXPECT_FALSE(quick);
   // A default buffer that shows section fields takes values through the
   // field-write hook: without one nothing is stored.
   EXPECT_EQ(runWith("10 r = a + 1", "+7", 0x0100), BAS_ST_END);
@@ -262,6 +452,52 @@ TEST_F(Quick, TheGeneralPathTakesOverWhereItWouldActDifferently) {
   EXPECT_EQ(runWith("10 r = a + 1", "+7"), BAS_ST_END);
   EXPECT_EQ(var("r"), "+8");
   EXPECT_TRUE(quick);
+}
+
+// Decoded statements are kept by their place in the code: code changed in
+// place (one byte anywhere in a short or a long statement: a digit, a
+// name, an operator) is decoded again, and gives what the general path
+// gives for it.
+TEST_F(Quick, CodeChangedInPlaceIsDecodedAgain) {
+  struct Case {
+    const char *before, *after;
+  };
+  const Case cases[] = {
+      {"10 r = a + 1", "10 r = a + 2"},
+      {"10 r = a + b", "10 r = b + b"},
+      {"10 r = a + 5", "10 r = a - 5"},
+      {"10 r = a + 1234567", "10 r = a + 1234568"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 7 + a * 3 - 1 + a * 11 + 23"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 8 + a * 3 - 1 + a * 11 + 22"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 r = a * 7 + a * 3 - 1 + a / 11 + 22"},
+      {"10 if a < 5 then r = 1", "10 if a > 5 then r = 1"},
+      {"10 if a < 5 then r = 1", "10 if b < 5 then r = 1"},
+      {"10 r = a + 55", "10 r = a - 55"},
+      {"10 if a * b then r = 1", "10 if a - a then r = 1"},
+      {"10 r = a + 1", "10 q = a + 1"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 22", "10 q = a * 7 + a * 3 - 1 + a * 11 + 22"},
+      {"10 r = a * 7 + a * 3 - 1 + a * 11 + 2222", "10 r = a * 7 + a * 3 - 1 + a * 11 + 2223"},
+  };
+  auto outcomeOf = [&](const Bytes &code, bool quick) {
+    tlv_dall(env.sect);
+    set("a", "+3");
+    set("b", "+40");
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    return std::to_string(state) + " " + items();
+  };
+  for (const Case &c : cases) {
+    const Bytes before = lines(c.before), after = lines(c.after);
+    ASSERT_EQ(before.size(), after.size()) << c.after;
+    outcomeOf(before, true);
+    const uint8_t *place = held.data();
+    const std::string changed = outcomeOf(after, true);
+    ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
+    Bytes fresh = after;
+    EXPECT_EQ(changed, outcomeOf(fresh, false)) << c.before << " -> " << c.after;
+  }
 }
 
 // Where an operand is found: the default buffer first, then the dialogue

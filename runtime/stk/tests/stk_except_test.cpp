@@ -267,3 +267,63 @@ TEST(ExcDialogue, EachDialogueHasItsOwnStackAndTheCurrentOneIsFoundThroughTheBri
 }
 
 }  // namespace
+
+// The count of records marked new follows every push, pop, handling and
+// deletion on any stack: never below what the stacks hold (a statement loop
+// trusting a zero would miss a raise), never above it once they are gone.
+TEST_F(Exc, RecordsMarkedNewAreCountedOverAllStacks) {
+  enum Op { Push, Pop, Handle, Renew };
+  struct Step {
+    int stack;
+    Op op;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      {{0, Push}, {0, Pop}},
+      {{0, Push}, {0, Push}, {0, Push}, {0, Handle}, {0, Pop}},
+      {{0, Push}, {0, Handle}, {0, Push}, {0, Handle}, {0, Handle}, {0, Pop}, {0, Pop}, {0, Pop}},
+      {{0, Push}, {1, Push}, {1, Push}, {0, Handle}, {1, Pop}, {1, Handle}},
+      {{0, Push}, {0, Push}, {1, Push}, {0, Renew}, {1, Renew}},  // deleted with new records
+      {{1, Handle}, {1, Pop}, {0, Push}, {0, Handle}, {0, Renew}},
+  };
+  for (size_t run = 0; run < runs.size(); ++run) {
+    STK_EXCEPT *stacks[2] = {stack, stk_except_new()};
+    ASSERT_NE(stacks[1], nullptr);
+    std::vector<bool> model[2];  // the marks, top first
+    const int32_t base = stk_except_newRecords();
+    for (size_t i = 0; i < runs[run].size(); ++i) {
+      const Step &s = runs[run][i];
+      STK_EXCEPT *&st = stacks[s.stack];
+      std::vector<bool> &m = model[s.stack];
+      switch (s.op) {
+        case Push:
+          ASSERT_EQ(stk_except_pushExceptRetc(st, "e", 256, 1, "", 1, nullptr), 1);
+          m.insert(m.begin(), true);
+          break;
+        case Pop:
+          EXPECT_EQ(stk_except_popExcept(st), m.empty() ? 0 : 1);
+          if (!m.empty()) m.erase(m.begin());
+          break;
+        case Handle:
+          stk_except_HandleNewExceptions(st);
+          while (m.size() > 1 && m[1]) m.erase(m.begin());
+          if (!m.empty()) m[0] = false;
+          break;
+        case Renew:
+          stk_except_delete(st);
+          st = stk_except_new();
+          if (s.stack == 0) stack = st;  // the fixture deletes it
+          ASSERT_NE(st, nullptr);
+          m.clear();
+          break;
+      }
+      int32_t marked = 0;
+      for (const auto &each : model)
+        for (bool b : each) marked += b ? 1 : 0;
+      EXPECT_EQ(stk_except_newRecords() - base, marked) << "run " << run << " step " << i;
+      for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(stk_except_IsNew(stacks[k]), !model[k].empty() && model[k][0] ? 1 : 0)
+            << "run " << run << " step " << i << " stack " << k;
+    }
+    stk_except_delete(stacks[1]);
+  }
+}

@@ -101,6 +101,10 @@ STK_EXCEPT_RECORD *stk_except_HandleNewExceptions(STK_EXCEPT *stack);
 // Getters of the top record.
 TLV_ADM *stk_except_buffer(STK_EXCEPT *stack);
 int32_t stk_except_IsNew(STK_EXCEPT *stack);
+// Records marked new on all exception stacks of the process together: while
+// it is zero, stk_except_IsNew answers 0 for every stack, which a caller
+// asking after each step may take without finding the current stack.
+int32_t stk_except_newRecords(void);
 uint16_t stk_except_category(STK_EXCEPT *stack);
 const char *stk_except_name(STK_EXCEPT *stack);
 int16_t stk_except_retCode(STK_EXCEPT *stack);

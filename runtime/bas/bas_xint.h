@@ -1,0 +1,116 @@
+// Whole numbers of the quick path: the texts the exact numbers of
+// bas_xfix.cpp read as integers below 10^18 held in 64-bit integers, + - *
+// and the comparisons computed with overflow checks, results written in the
+// canonical form fixWrite gives them. Anything else (a separator, more
+// digits, a negative zero, an overflow) is left to the exact numbers, which
+// give the same bytes: the results here are those of fixCompute and
+// fixCompareOf for every operand these functions take. The digit readers
+// serve the exact numbers' reading too.
+#ifndef VEQ_BAS_XINT_H
+#define VEQ_BAS_XINT_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace basx {
+
+// n digit characters at p as their value, one at a time; false when one
+// is not a digit.
+inline bool digitsOneByOne(const char *p, int n, uint64_t &value) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v = v * 10 + static_cast<unsigned>(p[i] - '0');
+  }
+  value = v;
+  return true;
+}
+
+// Eight digit characters at p as their value (0 to 99,999,999); false when
+// one of the eight bytes is not a digit. All eight are read at once: the
+// bytes as one little-endian word, checked and combined pairwise.
+[[gnu::always_inline]] inline bool eightDigits(const char *p, uint64_t &value) {
+  if constexpr (std::endian::native != std::endian::little) return digitsOneByOne(p, 8, value);
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (((x & 0xF0F0F0F0F0F0F0F0u) | (((x + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  x -= 0x3030303030303030u;
+  x = x * 10 + (x >> 8);  // pairs of digits
+  constexpr uint64_t kMask = 0x000000FF000000FFu;
+  x = ((x & kMask) * (100 + (1000000ull << 32)) + ((x >> 16) & kMask) * (1 + (10000ull << 32))) >> 32;
+  value = static_cast<uint32_t>(x);
+  return true;
+}
+
+// Four digit characters at p as their value (0 to 9,999), as eightDigits.
+[[gnu::always_inline]] inline bool fourDigits(const char *p, uint64_t &value) {
+  if constexpr (std::endian::native != std::endian::little) return digitsOneByOne(p, 4, value);
+  uint32_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (((x & 0xF0F0F0F0u) | (((x + 0x06060606u) & 0xF0F0F0F0u) >> 4)) != 0x33333333u) return false;
+  x -= 0x30303030u;
+  x = x * 10 + (x >> 8);  // pairs of digits in bytes 0 and 2
+  value = (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+  return true;
+}
+
+// Digits a whole number text may have (leading zeros included): below
+// 10^18, so that every such value is exact in 64 bits.
+inline constexpr size_t kWholeDigits = 18;
+
+// Reads "+digits" or "-digits" (1 to kWholeDigits digits, nothing else) as
+// v; false for any other text and for a negative zero, which the exact
+// numbers keep apart from "+0" in comparisons.
+[[gnu::always_inline]] inline bool wholeRead(const char *text, size_t len, int64_t &v) {
+  if (len < 2 || len > kWholeDigits + 1) return false;
+  const char sign = text[0];
+  if (sign != '+' && sign != '-') return false;
+  const char *p = text + 1, *end = text + len;
+  uint64_t m = 0, eight = 0;
+  for (; end - p >= 8; p += 8) {
+    if (!eightDigits(p, eight)) return false;
+    m = m * 100000000u + eight;
+  }
+  if (end - p >= 4) {
+    if (!fourDigits(p, eight)) return false;
+    m = m * 10000 + eight;
+    p += 4;
+  }
+  for (; p < end; ++p) {
+    const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+    if (d > 9) return false;
+    m = m * 10 + d;
+  }
+  if (sign == '-') {
+    if (m == 0) return false;
+    v = -static_cast<int64_t>(m);
+  } else {
+    v = static_cast<int64_t>(m);
+  }
+  return true;
+}
+
+// a op b for op '+', '-' or '*'; false when the result would not fit in 64
+// bits.
+[[gnu::always_inline]] inline bool wholeCompute(char op, int64_t a, int64_t b, int64_t &r) {
+  bool over;
+  if (op == '+')
+    over = __builtin_add_overflow(a, b, &r);
+  else if (op == '-')
+    over = __builtin_sub_overflow(a, b, &r);
+  else
+    over = __builtin_mul_overflow(a, b, &r);
+  return !over;
+}
+
+// Writes v in the canonical form ("+0", "+7", "-120") into out,
+// which has room for 21 bytes; its length.
+size_t wholeWrite(int64_t v, char *out);
+
+}  // namespace basx
+
+#endif
