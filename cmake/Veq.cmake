@@ -86,7 +86,11 @@ function(veq_test_pch)
   veq_test_options(veq_gtest_pch)
   # Test programs are position-independent executables: the header is
   # built the same way (-fPIE after the library's -fPIC), as clang demands.
-  target_compile_options(veq_gtest_pch PRIVATE -fPIE -x c++-header -Xclang -fno-pch-timestamp)
+  # The templates the framework's own inline code uses (its string matchers,
+  # parameter generators) are instantiated once in the header rather than in
+  # every test program: about a fifth of a test program's compile.
+  target_compile_options(veq_gtest_pch PRIVATE -fPIE -x c++-header -Xclang -fno-pch-timestamp
+    -Xclang -fpch-instantiate-templates)
   if(VEQ_CCACHE_PCH)
     set_target_properties(veq_gtest_pch PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
   endif()
