@@ -11,6 +11,7 @@
 // procedures pass it up the parents, where each window with a table of its
 // own tries that table; at the top-level window come menu mode and the
 // queue's table.
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <mutex>
