@@ -223,7 +223,9 @@ int GetPrintPrm(const char *printBuf) {
   v = items.find("nc");
   pReq.copies = v ? std::atoi(v->value.c_str()) : 1;
   v = items.find("fn");
-  pReq.copyFile = v ? v->value.substr(0, 79) : "";
+  // The copy goes to the file named in full: a name cut to a fixed length
+  // would send the document to another file.
+  pReq.copyFile = v ? v->value : "";
   return kOk;
 }
 

@@ -229,6 +229,13 @@ TEST_F(TdpPrint, HardcopyPrintsLinesOfAtMost200CharactersAndEjectsFullSheets) {
   Image copy(Image::Items{{"dp", (dir / "lf.txt").string()}, {"fn", (dir / "lf.copy").string()}});
   EXPECT_EQ(TdpHardcopyRequest(copy.data()), 0);
   EXPECT_EQ(slurp(dir / "lf.copy"), "one\ntwo\n");
+  // A copy file's name of any length is taken in full, never cut to
+  // another file's name.
+  const fs::path longer = dir / (std::string(100, 'c') + ".copy");
+  Image copyLong(Image::Items{{"dp", (dir / "lf.txt").string()}, {"fn", longer.string()}});
+  EXPECT_EQ(TdpHardcopyRequest(copyLong.data()), 0);
+  EXPECT_EQ(slurp(longer), "one\ntwo\n");
+  EXPECT_FALSE(fs::exists(longer.string().substr(0, 79)));
 }
 
 TEST_F(TdpPrint, DocumentPrintChecksItsItemsAndStopsAtTheFormatterBeforeAnyPrinter) {

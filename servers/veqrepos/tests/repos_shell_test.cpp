@@ -337,7 +337,19 @@ TEST(SystemServices, LogOnStdoutKeepsWriting) {
 }
 
 TEST(SystemServices, LogFileIsAppendedAndQuoted) {
-  const std::string path = tmpDir() + "/t.ddu";
+  // The option takes a log file name of at most 80 characters: the name is
+  // given relative to the run folder, whose own path may be longer.
+  const std::string dir = tmpDir();
+  char *was = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  struct Back {
+    char *was;
+    ~Back() {
+      if (was && chdir(was) != 0) std::perror("chdir");
+      std::free(was);
+    }
+  } back{was};
+  const std::string path = "t.ddu";
   std::remove(path.c_str());
   shell("sess_start \"a b\" u g 3 ;\n", {"-l", path, "demo"});
   std::ifstream in(path);
