@@ -135,7 +135,8 @@ endfunction()
 # A file stays a program of its own (<file name>) when a CMakeLists.txt
 # names it, when it has its own main(), when it defines a function of C
 # linkage (a stand-in for a library's, which would stand in for the other
-# files' cases too), or when ALONE names it.
+# files' cases too: any `extern "C"` line that is not a one-line
+# declaration counts), or when ALONE names it.
 # VEQ_TEST_TARGETS in the calling folder lists the test programs made.
 # FIXTURE name filter: the cases that the gtest filter selects need the CTest
 # fixture `name` (FIXTURES_REQUIRED); CTest runs its set-up before them and
@@ -155,7 +156,7 @@ function(veq_tests)
   set(made)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
-    file(STRINGS ${src} own REGEX "^int main\\(|^extern \"C\" [^;]*{")
+    file(STRINGS ${src} own REGEX "^int main\\(|^extern \"C\" [^;]*$")
     if(name IN_LIST named OR name IN_LIST T_ALONE OR own)
       veq_test_program(${name} ${src})
       target_link_libraries(${name} PRIVATE GTest::gtest_main)
