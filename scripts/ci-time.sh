@@ -97,7 +97,10 @@ echo "timing $(git -C "$repo" log --oneline -1 "$commit") on cores $cores; work 
 for r in $runs; do
   case $r in
     cold) run cold "$work/cold/veq"; split "$work/cold/veq" cold | tee "$work/cold.split" ;;
-    warm) run warm "$work/second/clone/veq"; split "$work/second/clone/veq" warm | tee "$work/warm.split" ;;
+    # The second clone's path is as long as the first's: some of the
+    # system's file names have a length limit, and a longer clone path
+    # would time other failures than the first run's.
+    warm) run warm "$work/warm/veq"; split "$work/warm/veq" warm | tee "$work/warm.split" ;;
   esac
 done
 
@@ -133,7 +136,7 @@ for r in $runs; do
 done | tee -a "$work/table.txt"
 
 if [ "$keep" -eq 0 ]; then
-  rm -rf "$work/cold" "$work/second"
+  rm -rf "$work/cold" "$work/warm"
   [ "$cache" != "$work/ccache" ] || rm -rf "$cache"
 fi
 echo "logs: $work"
