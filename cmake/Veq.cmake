@@ -122,7 +122,7 @@ function(veq_tests_named)
   set_property(GLOBAL PROPERTY VEQ_TESTS_NAMED ${named})
 endfunction()
 
-# veq_tests(LIBS lib... [FIXTURE name filter] [ALONE name...]): the
+# veq_tests(LIBS lib... [FIXTURE name filter]): the
 # tests/*_test.cpp of the calling folder, registered with CTest through
 # gtest_discover_tests; every case keeps its gtest name.
 # The files of a folder are built together into one program,
@@ -136,7 +136,7 @@ endfunction()
 # names it, when it has its own main(), when it defines a function of C
 # linkage (a stand-in for a library's, which would stand in for the other
 # files' cases too: any `extern "C"` line that is not a one-line
-# declaration counts), or when ALONE names it.
+# declaration counts).
 # VEQ_TEST_TARGETS in the calling folder lists the test programs made.
 # FIXTURE name filter: the cases that the gtest filter selects need the CTest
 # fixture `name` (FIXTURES_REQUIRED); CTest runs its set-up before them and
@@ -149,7 +149,7 @@ function(veq_tests)
   if(NOT VEQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS;FIXTURE;ALONE" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;FIXTURE" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   get_property(named GLOBAL PROPERTY VEQ_TESTS_NAMED)
   set(grouped)
@@ -157,7 +157,7 @@ function(veq_tests)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
     file(STRINGS ${src} own REGEX "^int main\\(|^extern \"C\" [^;]*$")
-    if(name IN_LIST named OR name IN_LIST T_ALONE OR own)
+    if(name IN_LIST named OR own)
       veq_test_program(${name} ${src})
       target_link_libraries(${name} PRIVATE GTest::gtest_main)
       file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
@@ -219,20 +219,16 @@ function(veq_test_program name)
   target_compile_options(${name} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/testpaths/veq_testpaths.h")
   target_link_libraries(${name} PRIVATE veq_testpaths)
   veq_test_options(${name})
-  if(VEQ_GTEST_PCH_H)
-    # The precompiled header goes first: GCC uses one only before any
-    # other text. Compiled after the header, and again when it changes.
+  if(TARGET veq_gtest_pch)
+    # Compiled after the precompiled header, and again when it changes.
     add_dependencies(${name} veq_gtest_pch_built)
-    target_compile_options(${name} BEFORE PRIVATE "SHELL:-include ${VEQ_GTEST_PCH_H}")
-    if(VEQ_CCACHE_PCH)
-      set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+    if(VEQ_GTEST_PCH_H)
+      # GCC uses a precompiled header only before any other text: first.
+      target_compile_options(${name} BEFORE PRIVATE "SHELL:-include ${VEQ_GTEST_PCH_H}")
+    else()
+      target_compile_options(${name} PRIVATE
+        "SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:veq_gtest_pch>")
     endif()
-  endif()
-  if(TARGET veq_gtest_pch AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # Compiled after the header, and again when it changes.
-    add_dependencies(${name} veq_gtest_pch_built)
-    target_compile_options(${name} PRIVATE
-      "SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:veq_gtest_pch>")
     if(VEQ_CCACHE_PCH)
       set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
     endif()

@@ -80,7 +80,7 @@ split() {
       END {
         for (o in t) {
           if (o ~ /veq_gtest_pch\.dir\/|\.gch$/) k = "precompiled header"
-          else if (o ~ /_test\.dir\/.*\.o$/) k = "test objects"
+          else if (o ~ /_tests?\.dir\/.*\.o$/) k = "test objects"
           else if (o ~ /\.o$/) k = "library and program objects"
           else if (o ~ /^tests\//) k = "test links"
           else if (o ~ /^fuzz\//) k = "fuzz links"
