@@ -457,6 +457,19 @@ VTH_LS *ownerOfControl(PM_HWND hwnd) { return vth_gtls(pm_queryWindow(hwnd, QW_P
 
 PM_WNDPROC g_defTitle = nullptr, g_defSysMenu = nullptr, g_defMinMax = nullptr;
 
+// The frame controls the handler subclasses: their id, the procedure put in,
+// the window's slot for the one it replaced, and the first replaced one seen
+// (the control class's own, for a control whose window has no record).
+struct FrameControl {
+  uint32_t id;
+  PM_WNDPROC proc;
+  PM_WNDPROC VTH_LS::*slot;
+  PM_WNDPROC *classDefault;
+};
+const FrameControl kFrameControls[] = {{FID_TITLEBAR, vth_wfrm_titleBar, &VTH_LS::prevTitleProc, &g_defTitle},
+                                       {FID_SYSMENU, vth_wfrm_sysMenu, &VTH_LS::prevSysMenuProc, &g_defSysMenu},
+                                       {FID_MINMAX, vth_wfrm_minmax, &VTH_LS::prevMinMaxProc, &g_defMinMax}};
+
 // One of the three control subclasses; `slot` picks the procedure it replaced.
 PM_MR controlProc(PM_WNDPROC VTH_LS::*slot, PM_WNDPROC fallback, PM_HWND hwnd, uint32_t msg, PM_MP mp1,
                   PM_MP mp2) {
@@ -733,16 +746,7 @@ PM_MR vth_wfrm_minmax(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 VTH_LS *vth_wfrm_subclass(VTH_LS *ls) {
   if (ls == nullptr || ls->frame == 0) return nullptr;
   ls->prevFrameProc = pm_subclassWindow(ls->frame, vth_wfrm);
-  struct Control {
-    uint32_t id;
-    PM_WNDPROC proc;
-    PM_WNDPROC VTH_LS::*slot;
-    PM_WNDPROC *classDefault;
-  };
-  const Control controls[] = {{FID_TITLEBAR, vth_wfrm_titleBar, &VTH_LS::prevTitleProc, &g_defTitle},
-                              {FID_SYSMENU, vth_wfrm_sysMenu, &VTH_LS::prevSysMenuProc, &g_defSysMenu},
-                              {FID_MINMAX, vth_wfrm_minmax, &VTH_LS::prevMinMaxProc, &g_defMinMax}};
-  for (const Control &c : controls) {
+  for (const FrameControl &c : kFrameControls) {
     const PM_HWND w = pm_windowFromId(ls->frame, c.id);
     if (w == 0) continue;
     ls->*c.slot = pm_subclassWindow(w, c.proc);
@@ -753,12 +757,10 @@ VTH_LS *vth_wfrm_subclass(VTH_LS *ls) {
 
 void vth_wfrm_unsubclass(VTH_LS *ls) {
   if (ls == nullptr || ls->frame == 0) return;
-  const std::pair<uint32_t, PM_WNDPROC VTH_LS::*> controls[] = {
-      {FID_TITLEBAR, &VTH_LS::prevTitleProc}, {FID_SYSMENU, &VTH_LS::prevSysMenuProc}, {FID_MINMAX, &VTH_LS::prevMinMaxProc}};
-  for (const auto &[id, slot] : controls) {
-    const PM_HWND w = pm_windowFromId(ls->frame, id);
-    if (w != 0 && ls->*slot != nullptr) pm_subclassWindow(w, ls->*slot);
-    ls->*slot = nullptr;
+  for (const FrameControl &c : kFrameControls) {
+    const PM_HWND w = pm_windowFromId(ls->frame, c.id);
+    if (w != 0 && ls->*c.slot != nullptr) pm_subclassWindow(w, ls->*c.slot);
+    ls->*c.slot = nullptr;
   }
   if (ls->prevFrameProc != nullptr) pm_subclassWindow(ls->frame, ls->prevFrameProc);
   ls->prevFrameProc = nullptr;
