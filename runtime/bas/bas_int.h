@@ -174,11 +174,8 @@ Buffers buffers(const BAS_STATE *state);
 // answer): null when there is none, else *len is its length and *type the
 // item's type.
 const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t *type);
-// Whether comgdata asks its data hook for an item of h (as the default
-// buffer) before looking in h.
-bool dataHookBuffer(TLV_ADM *h);
-// Whether h is the default buffer of a data hook (dataHookBuffer) when
-// reads, or shows section fields, so that values stored into it go through
+// Whether h is the default buffer of a data hook (comgdata asks the hook
+// for an item of h before looking in h) when reads, or shows section fields, so that values stored into it go through
 // the field-write hook, when stores: one look at h's type for both.
 bool hookedBuffer(TLV_ADM *h, bool reads, bool stores);
 // Resolves a '%' reference against those buffers (com_gfid): the final

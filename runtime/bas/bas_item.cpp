@@ -30,6 +30,10 @@ namespace {
 
 constexpr uint16_t kFieldBuffer = 0x0100;  // buffer type: section fields shown through it
 constexpr uint16_t kNamedField = 0x0010;   // buffer type: its name goes to the field-write hook
+// Buffer type bits under kDataHookMask equal to kDataHookType: comgdata asks
+// its data hook for an item of the buffer (as the default buffer) first.
+constexpr uint16_t kDataHookMask = 0x000C;
+constexpr uint16_t kDataHookType = 0x0008;
 constexpr size_t kFieldName = 31;
 
 struct Operand {
@@ -306,12 +310,10 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   return data;
 }
 
-bool dataHookBuffer(TLV_ADM *h) { return h != nullptr && (h->flags & 0x000C) == 0x0008; }  // tlv_admBufType
-
 bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
   if (h == nullptr) return false;
   const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call
-  return (reads && (type & 0x000C) == 0x0008) || (stores && (type & kFieldBuffer) != 0);
+  return (reads && (type & kDataHookMask) == kDataHookType) || (stores && (type & kFieldBuffer) != 0);
 }
 
 Buffers buffers(const BAS_STATE *state) {

@@ -365,9 +365,8 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
 // Evaluates the steps into out, the outcome of the last operator, which
 // leaves the one value; *value, when given, is that outcome as the number
 // its written text reads as. False to leave the statement to the general
-// path.
+// path. The caller has seen that no data hook answers for the default buffer.
 bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr) {
-  if (e.items && basx::dataHookBuffer(b.deflt)) return false;  // the data hook may answer
   basx::Fix stack[kDepth];
   bool held[kDepth];
   int n = 0;
