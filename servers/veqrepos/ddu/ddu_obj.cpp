@@ -430,11 +430,9 @@ void ddob_put() {
 }
 
 void ddob_copy() {
-  const char *type = next(), *src = next();
-  if (!given(type)) return fail(233, 5300);
-  if (!given(src)) return fail(252, 5301);
-  const ddty_rec *t = ddty_ref_type(type);
-  if (!t) return fail(222, 5302);
+  std::string src;
+  const ddty_rec *t = typeAndName(5300, 5301, 5302, 233, 252, src);
+  if (!t) return;
   ddupx_begwork();
   ddob_rec *from = ddob_lookup_OBJE(t->id, src);
   if (failed()) return void(ddupserror(5303));
@@ -485,7 +483,6 @@ void ddob_copy_component() {
       for (std::size_t i = 0; i < attrs.size(); ++i) {
         if (attrs[i] == component) values[i] = target;
         if (attrs[i] == version && dot != std::string::npos) values[i] = target.substr(dot + 1) + ".1";
-        if (attrs[i]->cls == 5 || attrs[i]->cls == 6) continue;
       }
       for (ddob_rel &rel : rels.list) {
         if (componentOf(rel.obj->name) != source || rel.obj->name.find(':') == std::string::npos) continue;
