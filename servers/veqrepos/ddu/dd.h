@@ -451,9 +451,9 @@ struct ddsql_cursor_nums {
 };
 // One step of a reader over `cursor` (state 0 declares and opens): true
 // with a row in the last reply (state 1), false at the end (state 2,
-// committed) or on an error.
+// committed unless `commit` is false) or on an error.
 bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
-                  bool closeBefore = true);
+                  bool closeBefore = true, bool commit = true);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);
