@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Thrown by ddos_malloc when memory runs out; caught at the recovery points
@@ -450,9 +451,9 @@ struct ddsql_cursor_nums {
 };
 // One step of a reader over `cursor` (state 0 declares and opens): true
 // with a row in the last reply (state 1), false at the end (state 2,
-// committed) or on an error.
+// committed unless `commit` is false) or on an error.
 bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
-                  bool closeBefore = true);
+                  bool closeBefore = true, bool commit = true);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);
@@ -658,6 +659,20 @@ void ddob_flush();
 // Drops the whole cache (the dictionary is removed or closed).
 void ddob_free();
 void ddse_release_locks(ddse_rec &s);
+// The letters of an "obje_put" option: l lock, o object, a attributes,
+// r or R relations.
+struct ddob_put_letters {
+  bool l = false, o = false, a = false, r = false, R = false;
+};
+// The first fault in those letters: its error number (0 when the letters
+// are sound) and its place among the faults, 0 to 5 (l, o or a given
+// twice; r after r or R; R after r or R; an unknown letter), which both the
+// server and the request front add to their own first U number.
+struct ddob_letter_fault {
+  int error = 0;
+  int place = 0;
+};
+ddob_letter_fault ddob_read_letters(std::string_view opt, ddob_put_letters &f);
 void ddob_get();
 void ddob_get_lock();
 void ddob_get_lock_soft();

@@ -279,6 +279,36 @@ void ddse_release_locks(ddse_rec &s) {
 
 // --- commands -----------------------------------------------------------------------
 
+ddob_letter_fault ddob_read_letters(std::string_view opt, ddob_put_letters &f) {
+  for (char ch : opt) {
+    switch (ch) {
+      case 'l':
+        if (f.l) return {130, 0};
+        f.l = true;
+        break;
+      case 'o':
+        if (f.o) return {131, 1};
+        f.o = true;
+        break;
+      case 'a':
+        if (f.a) return {132, 2};
+        f.a = true;
+        break;
+      case 'r':
+        if (f.r || f.R) return {133, 3};
+        f.r = true;
+        break;
+      case 'R':
+        if (f.r || f.R) return {133, 4};
+        f.R = true;
+        break;
+      default:
+        return {134, 5};
+    }
+  }
+  return {};
+}
+
 void ddob_get() { getObject(0); }
 void ddob_get_lock() { getObject(1); }
 void ddob_get_lock_soft() { getObject(2); }
@@ -318,33 +348,9 @@ void ddob_get_with_component() {
 void ddob_put() {
   const char *opt = next();
   if (!given(opt)) return fail(232, 5100);
-  bool o = false, a = false, l = false, r = false, R = false;
-  for (const char *p = opt; *p; ++p) {
-    switch (*p) {
-      case 'l':
-        if (l) return fail(130, 5101);
-        l = true;
-        break;
-      case 'o':
-        if (o) return fail(131, 5102);
-        o = true;
-        break;
-      case 'a':
-        if (a) return fail(132, 5103);
-        a = true;
-        break;
-      case 'r':
-        if (r || R) return fail(133, 5104);
-        r = true;
-        break;
-      case 'R':
-        if (r || R) return fail(133, 5105);
-        R = true;
-        break;
-      default:
-        return fail(134, 5106);
-    }
-  }
+  ddob_put_letters f;
+  if (const ddob_letter_fault e = ddob_read_letters(opt, f); e.error) return fail(e.error, 5101 + e.place);
+  const bool o = f.o, a = f.a, l = f.l, r = f.r, R = f.R;
   ddse_rec *s = session();
   ddob_rec *ob = nullptr;
   const ddty_rec *t = nullptr;
@@ -430,11 +436,9 @@ void ddob_put() {
 }
 
 void ddob_copy() {
-  const char *type = next(), *src = next();
-  if (!given(type)) return fail(233, 5300);
-  if (!given(src)) return fail(252, 5301);
-  const ddty_rec *t = ddty_ref_type(type);
-  if (!t) return fail(222, 5302);
+  std::string src;
+  const ddty_rec *t = typeAndName(5300, 5301, 5302, 233, 252, src);
+  if (!t) return;
   ddupx_begwork();
   ddob_rec *from = ddob_lookup_OBJE(t->id, src);
   if (failed()) return void(ddupserror(5303));
@@ -485,7 +489,6 @@ void ddob_copy_component() {
       for (std::size_t i = 0; i < attrs.size(); ++i) {
         if (attrs[i] == component) values[i] = target;
         if (attrs[i] == version && dot != std::string::npos) values[i] = target.substr(dot + 1) + ".1";
-        if (attrs[i]->cls == 5 || attrs[i]->cls == 6) continue;
       }
       for (ddob_rel &rel : rels.list) {
         if (componentOf(rel.obj->name) != source || rel.obj->name.find(':') == std::string::npos) continue;

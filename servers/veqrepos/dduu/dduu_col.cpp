@@ -51,8 +51,9 @@ bool runCommit(const std::string &stmt, int counter, int n, bool none_ok = false
 
 // Reads every row of a cursor; false on an error (reported).
 bool readAll(const std::string &cursor, const std::string &select, const ddsql_cursor_nums &n, std::vector<row> &rows) {
+  const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  while (ddsql_reader(state, cursor, "DECLARE " + cursor + " CURSOR FOR " + select, n)) rows.push_back(dd_db().last.retd);
+  while (ddsql_reader(state, cursor, declare, n)) rows.push_back(dd_db().last.retd);
   return !failed();
 }
 

@@ -265,44 +265,19 @@ void objectPut() {
   rq().result_buffer = "retd";
   std::string opt;
   if (ddcomm_mvitem(2, opt) != 0) return;
-  bool o = false, a = false, l = false, r = false, R = false;
   if (opt.size() > 95) {
     ddcommerror(134, 1007);
     return;
   }
-  for (char ch : opt) {
-    switch (ch) {
-      case 'l':
-        if (l) return ddcommerror(130, 1002);
-        l = true;
-        break;
-      case 'o':
-        if (o) return ddcommerror(131, 1003);
-        o = true;
-        break;
-      case 'a':
-        if (a) return ddcommerror(132, 1004);
-        a = true;
-        break;
-      case 'r':
-        if (r || R) return ddcommerror(133, 1005);
-        r = true;
-        break;
-      case 'R':
-        if (r || R) return ddcommerror(133, 1006);
-        R = true;
-        break;
-      default:
-        return ddcommerror(134, 1007);
-    }
-  }
+  ddob_put_letters f;
+  if (const ddob_letter_fault e = ddob_read_letters(opt, f); e.error) return ddcommerror(e.error, 1002 + e.place);
   ddst_push(opt);
-  if (o) {
+  if (f.o) {
     ddcomm_unbuffer(3, 0, "type_name", nullptr);
     if (!failed()) ddcomm_unbuffer(3, 0, "obje_name", nullptr);
   }
-  if (a && !failed()) ddcomm_unlist_ind(3, "attr_cnt", "attr_name");
-  if ((r || R) && !failed()) ddcomm_unlist3(3, "rel_cnt", "rel_type", "rel_obje", "rel_comm");
+  if (f.a && !failed()) ddcomm_unlist_ind(3, "attr_cnt", "attr_name");
+  if ((f.r || f.R) && !failed()) ddcomm_unlist3(3, "rel_cnt", "rel_type", "rel_obje", "rel_comm");
 }
 
 void browseBegin() {

@@ -108,24 +108,10 @@ bool nextId(const char *column, int nUpdate, int nField, int32_t &id) {
 // error (reported).
 bool readRows(const std::string &cursor, const std::string &select, const ddsql_cursor_nums &n,
               std::vector<row> &rows) {
-  dd_dbs &d = dd_db();
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
-  ddupx_call(declare);
-  ddsql_count(1);
-  if (d.sqlca.sqlcode == 301) {
-    if (!ddsql_run("CLOSE " + cursor, 0, n.close_before)) return false;
-    if (!ddsql_run(declare, 1, n.redeclare)) return false;
-  }
-  if (d.sqlca.sqlcode != 0) return ddsqlerror(n.declare), false;
-  if (!ddsql_run("OPEN " + cursor, 6, n.open)) return false;
-  for (;;) {
-    ddupx_call("FETCH " + cursor);
-    ddsql_count(7);
-    if (d.sqlca.sqlcode == 100) break;
-    if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), false;
-    rows.push_back(d.last.retd);
-  }
-  return ddsql_run("CLOSE " + cursor, 0, n.close);
+  int16_t state = 0;
+  while (ddsql_reader(state, cursor, declare, n, true, false)) rows.push_back(dd_db().last.retd);
+  return state == 2;
 }
 
 // The rem rows of a comment: line feeds as '~', a closing '~', in pieces of

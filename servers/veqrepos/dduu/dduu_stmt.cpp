@@ -51,7 +51,7 @@ void change(const std::string &stmt, int counter, int n) {
 }  // namespace
 
 bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
-                  bool closeBefore) {
+                  bool closeBefore, bool commit) {
   dd_dbs &d = dd_db();
   if (state == 0) {
     ddupx_call(declare);
@@ -70,7 +70,7 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
   if (d.sqlca.sqlcode == 100) {
     if (!ddsql_run("CLOSE " + cursor, 0, n.close)) return false;
     state = 2;
-    ddupx_commit();
+    if (commit) ddupx_commit();
     return false;
   }
   if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), false;

@@ -33,6 +33,15 @@ struct RReply {
 
 inline std::map<std::string, std::string> items(const char *buffer) { return upxtest::fieldMap(buffer); }
 
+// Sends the parameters set so far to "demo" and reads its reply.
+inline RReply exchange() {
+  RReply r;
+  r.sr = upx_exch("demo");
+  r.retd = items("retd");
+  r.stat = items("stat");
+  return r;
+}
+
 // A request to "demo": p1 the command, then texts; a parameter given as
 // "{name=value,...}" is a buffer of named texts.
 inline RReply repos(const std::vector<std::string> &texts) {
@@ -50,11 +59,7 @@ inline RReply repos(const std::vector<std::string> &texts) {
     }
     ++i;
   }
-  RReply r;
-  r.sr = upx_exch("demo");
-  r.retd = items("retd");
-  r.stat = items("stat");
-  return r;
+  return exchange();
 }
 
 // A second client: a child process that sends the requests it is given

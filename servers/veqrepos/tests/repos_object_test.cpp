@@ -45,11 +45,7 @@ class Obj : public Dict {
       }
     }
     if (type.empty() && name.empty() && opts.find_first_of("arR") == std::string::npos) upx_pfld(3, "x", "");
-    RReply r;
-    r.sr = upx_exch("demo");
-    r.retd = items("retd");
-    r.stat = items("stat");
-    return r;
+    return exchange();
   }
   // doc (type 1): title char(20), size numeric(5), note char(10)[4], when
   // stamp(CCYY-MM-DD), changed modify(CCYY-MM-DD); lib (type 2): title. doc relates
