@@ -15,14 +15,16 @@ extern char **environ;
 
 namespace benchspawn {
 
-// "<build>/stage/bin/" for a benchmark in "<build>/bench".
-inline std::string stageBin() {
+// The folder of the running benchmark program, with a closing '/'.
+inline std::string selfDir() {
   char buf[PATH_MAX] = {};
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string dir = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(".");
-  dir = dir.substr(0, dir.rfind('/'));
-  return dir + "/../stage/bin/";
+  const std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("./x");
+  return self.substr(0, self.rfind('/') + 1);
 }
+
+// "<build>/stage/bin/" for a benchmark in "<build>/bench".
+inline std::string stageBin() { return selfDir() + "../stage/bin/"; }
 
 // args[0] is the program's path; -1 when it cannot be started. `quiet`
 // sends its standard output to /dev/null.

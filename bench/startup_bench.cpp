@@ -29,12 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using clk = std::chrono::steady_clock;
 
-// The folder of this benchmark program.
-std::string selfDir() {
-  const std::string bin = benchspawn::stageBin();  // "<build>/bench/../stage/bin/"
-  return bin.substr(0, bin.size() - std::string("../stage/bin/").size());
-}
-
 std::string programDir() {
   const char *dir = std::getenv("VEQ_STAGE_BIN");
   return dir && *dir ? std::string(dir) + "/" : benchspawn::stageBin();
@@ -70,7 +64,7 @@ double median(std::vector<double> v) {
 // args[0] is the full path of the program.
 void startToExit(benchmark::State &state, const std::vector<std::string> &args,
                  const std::vector<std::string> &env) {
-  const std::vector<std::string> floor = {selfDir() + "startup_floor"};
+  const std::vector<std::string> floor = {benchspawn::selfDir() + "startup_floor"};
   std::vector<double> wall, cpu, floorWall, floorCpu;
   for (auto _ : state) {
     const RunTimes t = timedRun(args, env);
@@ -96,7 +90,7 @@ void startToExit(benchmark::State &state, const std::vector<std::string> &args,
   if (fc > 0) state.counters["cpu_x_floor"] = median(cpu) / fc;
 }
 
-void BM_Floor(benchmark::State &state) { startToExit(state, {selfDir() + "startup_floor"}, {}); }
+void BM_Floor(benchmark::State &state) { startToExit(state, {benchspawn::selfDir() + "startup_floor"}, {}); }
 void BM_VeqresDate(benchmark::State &state) { startToExit(state, {programDir() + "veqres", "-date"}, {}); }
 void BM_Echosrv(benchmark::State &state) { startToExit(state, {programDir() + "echosrv"}, {}); }
 void BM_VeqrunNoMain(benchmark::State &state) {
@@ -113,7 +107,7 @@ BENCHMARK(BM_VeqrunNoMain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 int main(int argc, char **argv) {
   // The programs keep their run files in a folder of this build, without
   // a display, so that none of them opens a window system.
-  const fs::path run = fs::path(selfDir()) / "rundir" / "startup_bench";
+  const fs::path run = fs::path(benchspawn::selfDir()) / "rundir" / "startup_bench";
   fs::create_directories(run);
   fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
   setenv("VEQ_RUNDIR", run.c_str(), 1);

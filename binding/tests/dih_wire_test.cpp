@@ -83,7 +83,7 @@ bool sendAll(int fd, const uint8_t *p, std::size_t n) {
   return true;
 }
 
-Bytes rawBytes(int fd, std::size_t n) { return kntest::raw_bytes(fd, n); }
+using kntest::raw_bytes;
 
 // A control block with its own message buffer of `size` bytes.
 struct Block {
@@ -146,7 +146,7 @@ TEST(DihWire, LargeMessageGoesOnThePipeInItsPieces) {
   EXPECT_EQ(sizes[1], 2048u);
   EXPECT_EQ(sizes.back(), 1000u);
   const Bytes want = framed(m, sizes);
-  EXPECT_EQ(rawBytes(inst.fd(), want.size()), want);
+  EXPECT_EQ(raw_bytes(inst.fd(), want.size()), want);
   pollfd p{inst.fd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 0);  // nothing behind it
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "veq/dnp.h"
@@ -178,6 +179,22 @@ TEST_F(DnpListener, ClientReadsAfterTheServerLeft) {
   EXPECT_EQ(dnp_write(c, "y", 1), -41);
   EXPECT_EQ(dnp_disconnect(&c), -41);
   EXPECT_EQ(c, nullptr);
+}
+
+// A server's reader that waits for any client without a time limit watches
+// the pipes itself; disabling the listener ends its wait, whether it waits
+// already or is about to.
+TEST(DnpPipe, DisableEndsAReaderWaitingForAnyClient) {
+  ASSERT_EQ(dnp_enable("\\t\\stopread", 2), 0);
+  auto reader = std::async(std::launch::async, [] {
+    char buf[8];
+    DNP_CONN *partner = nullptr;
+    return dnp_read(nullptr, &partner, buf, sizeof buf, 0, 0);
+  });
+  std::this_thread::sleep_for(50ms);  // most likely waiting by now
+  EXPECT_EQ(dnp_disable(), 0);
+  ASSERT_EQ(reader.wait_for(kBound), std::future_status::ready);
+  EXPECT_EQ(reader.get(), -41);
 }
 
 TEST(DnpPipe, ReadsWithoutListenerOrRecord) {
