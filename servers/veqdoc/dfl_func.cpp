@@ -4,9 +4,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "veq/bind_cfh.h"
 #include "veq/bind_osd.h"
+#include "veq/com_below.h"
 #include "veq/dfl.h"
 
 namespace {
@@ -66,8 +68,10 @@ std::filesystem::path native(const std::string &p) {
   return std::filesystem::path(buf).lexically_normal();
 }
 
-// True when dir names the server's own base directory or one below it.
-bool belowBase(const std::string &dir) {
+// True when dir names the server's own base directory or one below it;
+// below gets the names of dir below the base, each one path component.
+bool belowBase(const std::string &dir, std::vector<std::string> &below) {
+  below.clear();
   for (size_t i = 0, j; i <= dir.size(); i = j + 1) {
     j = dir.find_first_of("\\/", i);
     if (j == std::string::npos) j = dir.size();
@@ -81,6 +85,8 @@ bool belowBase(const std::string &dir) {
     if (b->empty()) continue;  // a trailing separator
     if (e == d.end() || *b != *e) return false;
   }
+  for (; e != d.end(); ++e)
+    if (!e->empty() && *e != ".") below.push_back(e->string());
   return true;
 }
 
@@ -118,10 +124,16 @@ bool readRequest(const char *image, std::string &sf, bool &haveSf) {
   d.ui = static_cast<uint16_t>(veq_guid());
   d.gi = static_cast<uint16_t>(veq_ggid());
   state.base = osd_dbdir() ? osd_dbdir() : "";
+  state.root = native(state.base).string();
+  state.below.clear();
   if (item("dbdir")) {
-    if (!belowBase(v)) ok = false;
+    if (!belowBase(v, state.below)) ok = false;
     else state.base = v;
   }
+  // A base through a link is another base.
+  if (ok && !state.below.empty() && !com_below_dir(state.root.c_str(), state.below, state.below.size()) &&
+      errno != ENOENT)
+    ok = false;
   while (state.base.size() > 1 && (state.base.back() == '\\' || state.base.back() == '/')) state.base.pop_back();
   return ok;
 }
@@ -174,6 +186,8 @@ const int dfl_fsiz = sizeof dfl_ftab / sizeof dfl_ftab[0];
 int dfl_dinit(void) {
   state.d = DFL_D{};
   state.base = osd_dbdir() ? osd_dbdir() : "";
+  state.root = native(state.base).string();
+  state.below.clear();
   if (cfh_cbinit(&state.cb) != 0 || !state.cb) return 51;
   state.cb->owns = 1;
   if (cfh_remem(state.cb, 1024) != 0) return 51;

@@ -2,9 +2,12 @@
 // documents stored, replaced, retrieved and removed, queries, directory
 // maintenance and owner data, and requests that are refused.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "../../usk/tests/usk_client.h"
 
@@ -178,6 +181,198 @@ TEST_F(Filing, ListingsHoldAtMost198Entries) {
   for (char ch : all) lines += ch == '\n';
   EXPECT_EQ(items, 198u);
   EXPECT_GE(lines + (all.empty() || all.back() == '\n' ? 0 : 1), 199u);
+}
+
+// ---------------------------------------------------------------------------
+// Links a client plants in the store never lead the server outside it.
+
+// A folder beside the server's base, and everything in it: kind, mode,
+// size, content or link target, by path.
+std::string outside() { return base() + "_outside"; }
+
+std::map<std::string, std::string> snapshot(const std::string &top) {
+  std::map<std::string, std::string> all;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    struct stat st{};
+    const std::string p = it->path().string();
+    if (lstat(p.c_str(), &st) != 0) continue;
+    std::ostringstream v;
+    v << std::oct << st.st_mode << std::dec << " " << st.st_size << " " << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+    if (S_ISLNK(st.st_mode)) v << " -> " << fs::read_symlink(p).string();
+    if (S_ISREG(st.st_mode)) {
+      std::ifstream in(p);
+      v << " " << std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    all[p.substr(top.size())] = v.str();
+  }
+  return all;
+}
+
+class Links : public Filing {
+ protected:
+  void SetUp() override {
+    Filing::SetUp();
+    std::system(("rm -rf '" + outside() + "'").c_str());
+    // Outside, a tree shaped like the store's: following a link into it
+    // would find, change or remove something.
+    fs::create_directories(outside() + "/CAB/DRW/FLD/DOC");
+    std::ofstream(outside() + "/CAB/DRW/FLD/DOC/rus") << "outside";
+    fs::create_directories(outside() + "/tgt2");
+    chmod((outside() + "/tgt2").c_str(), 0755);
+    before_ = snapshot(outside());
+  }
+  void TearDown() override {
+    EXPECT_EQ(snapshot(outside()), before_) << "the tree outside changed";
+    Filing::TearDown();
+  }
+  static void plant(const std::string &target, const std::string &link) {
+    fs::create_directories(fs::path(base() + "/" + link).parent_path());
+    fs::create_symlink(target, base() + "/" + link);
+  }
+  std::map<std::string, std::string> before_;
+};
+
+// The two requests of the report: a cabinet that is a link, and a document
+// that is a link.
+TEST_F(Links, ForceThroughALinkedCabinetCreatesNothingOutside) {
+  plant(outside(), "DOCBASE/LNKC");
+  const Reply r = doc({{"mf", "cont"}, {"sf", "force"}, {"db", "DOCBASE"}, {"ca", "LNKC"}, {"dr", "NDR"}, {"fo", "NFO"},
+                       {"do", "NDO"}, {"mo", "493"}});
+  EXPECT_EQ(r.get("veqdoc", "rc"), "2");
+  EXPECT_EQ(r.get("veqdoc", "xc"), "23");
+  EXPECT_EQ(r.get("veqdoc", "dp"), "<none>");
+  EXPECT_FALSE(fs::exists(outside() + "/NDR"));
+}
+
+TEST_F(Links, ModeOfALinkedDocumentIsNotChanged) {
+  plant(outside() + "/tgt2", "DOCBASE/CAB/DRW/FLD/LNKD");
+  const Reply r = doc({{"mf", "modown"}, {"sf", "set doc"}, {"db", "DOCBASE"}, {"ca", "CAB"}, {"dr", "DRW"},
+                       {"fo", "FLD"}, {"do", "LNKD"}, {"mode", "0"}});
+  EXPECT_EQ(r.get("veqdoc", "rc"), "2");
+  struct stat st{};
+  ASSERT_EQ(stat((outside() + "/tgt2").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+}
+
+// A link at every level of the store, and every request that reaches
+// through it: each answers "already exists" (creating the link's own name)
+// or "not found", hands out no path, and nothing outside changes.
+TEST_F(Links, EveryRequestThroughALinkAtEveryLevel) {
+  struct Level {
+    const char *what;
+    int level;            // 1 docbase ... 5 document, 6 the document's file
+    const char *link;     // planted below the base
+    const char *target;   // in the outside tree
+  } levels[] = {
+      {"docbase", 1, "LNK", ""},
+      {"cabinet", 2, "DB/LNK", "/CAB"},
+      {"drawer", 3, "DB/CAB/LNK", "/CAB/DRW"},
+      {"folder", 4, "DB/CAB/DRW/LNK", "/CAB/DRW/FLD"},
+      {"document", 5, "DB/CAB/DRW/FLD/LNK", "/CAB/DRW/FLD/DOC"},
+      {"document file", 6, "DB/CAB/DRW/FLD/DOC/rus", "/CAB/DRW/FLD/DOC/rus"},
+  };
+  struct Request {
+    const char *mf, *sf;
+    int level;     // the deepest level the request reaches
+    int made;      // the level whose directory the request creates, or 0
+  } requests[] = {
+      {"cont", "store", 5, 5},          {"cont", "repl", 6, 0},         {"cont", "retr", 6, 0},
+      {"cont", "rem", 5, 0},           {"cont", "force", 6, 0},         {"open", "", 1, 0},
+      {"query", "exists dbase", 1, 0}, {"query", "exists cabinet", 2, 0},
+      {"query", "exists drawer", 3, 0}, {"query", "exists folder", 4, 0}, {"query", "exists doc", 5, 0},
+      {"query", "accwr folder", 4, 0},  {"query", "accrd doc", 5, 0},    {"query", "expand drawer", 3, 0},
+      {"query", "expand doc", 6, 0},    {"query", "dbase", 1, 0},        {"query", "cabinet", 2, 0},
+      {"query", "drawer", 3, 0},        {"query", "folder", 4, 0},
+      {"fmaint", "create dbase", 1, 1},  {"fmaint", "create cabinet", 2, 2}, {"fmaint", "create drawer", 3, 3},
+      {"fmaint", "create folder", 4, 4}, {"fmaint", "delete dbase", 1, 0}, {"fmaint", "delete cabinet", 2, 0},
+      {"fmaint", "delete drawer", 3, 0}, {"fmaint", "delete folder", 4, 0},
+      {"modown", "get cabinet", 2, 0},  {"modown", "get doc", 5, 0},     {"modown", "set cabinet", 2, 0},
+      {"modown", "set drawer", 3, 0},   {"modown", "set folder", 4, 0},  {"modown", "set doc", 6, 0},
+  };
+  for (const Level &l : levels) {
+    for (const Request &q : requests) {
+      if (q.level < l.level || (std::string(q.mf) == "open" && l.level != 1)) continue;
+      SCOPED_TRACE(std::string(l.what) + ": " + q.mf + " " + q.sf);
+      std::system(("rm -rf '" + base() + "'/*").c_str());
+      fs::create_directories(base() + "/DB/CAB/DRW/FLD/DOC");
+      if (l.level < 6) std::ofstream(base() + "/DB/CAB/DRW/FLD/DOC/rus") << "inside";
+      plant(outside() + l.target, l.link);
+      const char *names[] = {"DB", "CAB", "DRW", "FLD", "DOC"};
+      Fields f = {{"mf", q.mf}, {"sf", q.sf}, {"mode", "0"}};
+      const char *items[] = {"db", "ca", "dr", "fo", "do"};
+      for (int i = 0; i < 5; ++i) f.emplace_back(items[i], i + 1 == l.level ? "LNK" : names[i]);
+      if (std::string(q.mf) == "open") fs::rename(base() + "/LNK", base() + "/DOCBASE");
+      const Reply r = doc(f);
+      // Creating the link's own name finds it there (force ignores that and
+      // does not find the document); open misses its
+      // default docbase.
+      const std::string want = q.made == l.level ? "1" : std::string(q.mf) == "open" ? "95" : "2";
+      EXPECT_EQ(r.get("veqdoc", "rc"), want);
+      EXPECT_EQ(r.get("veqdoc", "dp"), "<none>");
+      EXPECT_EQ(snapshot(outside()), before_);
+    }
+  }
+}
+
+// A folder's listing of documents leaves out links among them; the names
+// listing still names them (a name leads nowhere).
+TEST_F(Links, ExpandLeavesOutLinkedDocuments) {
+  fs::create_directories(base() + "/DB/CAB/DRW/FLD/real");
+  plant(outside() + "/CAB/DRW/FLD/DOC", "DB/CAB/DRW/FLD/linked");
+  fs::create_directories(base() + "/DB/CAB/DRW/FLD/badrus");
+  plant(outside() + "/CAB/DRW/FLD/DOC/rus", "DB/CAB/DRW/FLD/badrus/rus");
+  const Fields at = {{"db", "DB"}, {"ca", "CAB"}, {"dr", "DRW"}, {"fo", "FLD"}};
+  Fields f = at;
+  f.insert(f.end(), {{"mf", "query"}, {"sf", "expand folder"}});
+  const Reply r = doc(f);
+  EXPECT_EQ(r.get("veqdoc", "rc"), "0");
+  EXPECT_EQ(r.get("veqdoc", "dp"), base() + "\\DB\\CAB\\DRW\\FLD\\real\\rus\n");
+  f = at;
+  f.insert(f.end(), {{"mf", "query"}, {"sf", "folder"}});
+  EXPECT_NE(doc(f).get("veqdoc", "LIST").find("<li>linked"), std::string::npos);
+}
+
+// A base named by "dbdir" through a link is another base; removing a tree
+// removes links inside it, not what they name.
+TEST_F(Links, BaseThroughALinkAndTreesWithLinksInside) {
+  plant(outside(), "sub");
+  EXPECT_EQ(rc({{"mf", "fmaint"}, {"sf", "create dbase"}, {"db", "X"}, {"dbdir", base() + "/sub"}}), "90");
+  EXPECT_EQ(rc({{"mf", "init"}, {"dbdir", base() + "/sub"}}), "90");
+  plant(outside(), "real/inner");
+  EXPECT_EQ(rc({{"mf", "fmaint"}, {"sf", "create dbase"}, {"db", "X"}, {"dbdir", base() + "/real/inner/"}}), "90");
+  fs::create_directories(base() + "/DB/CAB/deep");
+  plant(outside() + "/CAB", "DB/CAB/deep/l1");
+  plant(outside() + "/CAB/DRW/FLD/DOC/rus", "DB/CAB/l2");
+  EXPECT_EQ(rc({{"mf", "fmaint"}, {"sf", "delete cabinet"}, {"db", "DB"}, {"ca", "CAB"}}), "0");
+  EXPECT_FALSE(there("DB/CAB"));
+}
+
+// Bad names in every path item: "..", absolute names, separators, 4,096
+// bytes; nothing is made inside or outside.
+TEST_F(Links, BadNamesInEveryPathItem) {
+  const std::string big(4096, 'a');
+  const std::string bad[] = {"..", "../" + outside().substr(outside().rfind('/') + 1), outside(), "/", "a/..", big,
+                             "x\\..\\..", "."};
+  for (const char *item : {"db", "ca", "dr", "fo", "do"}) {
+    for (const std::string &name : bad) {
+      SCOPED_TRACE(std::string(item) + "=" + name.substr(0, 40));
+      for (const char *sf : {"force", "store"}) {
+        Fields f = {{"mf", "cont"}, {"sf", sf}, {"db", "D"}, {"ca", "C"}, {"dr", "R"}, {"fo", "F"}, {"do", "O"}};
+        for (auto &kv : f)
+          if (kv.first == item) kv.second = name;
+        EXPECT_EQ(rc(f), "90");
+      }
+      EXPECT_EQ(rc({{"mf", "fmaint"}, {"sf", "create dbase"}, {item, name}}), "90");
+      EXPECT_TRUE(fs::is_empty(base()));
+    }
+  }
+  for (const std::string &dir : {std::string("/"), outside(), base() + "/../" + outside().substr(outside().rfind('/') + 1),
+                                 base() + "/" + big, std::string(".."), big}) {
+    SCOPED_TRACE("dbdir=" + dir.substr(0, 40));
+    EXPECT_EQ(rc({{"mf", "cont"}, {"sf", "force"}, {"do", "O"}, {"dbdir", dir}}), "90");
+    EXPECT_TRUE(fs::is_empty(base()));
+  }
 }
 
 }  // namespace

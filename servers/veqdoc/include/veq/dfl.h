@@ -12,12 +12,15 @@
 // Names are one path component each: at most 12 characters, no '/', '\',
 // ':' or control character, and neither "." nor "..". Every path lies below
 // the server's base directory (osd_dbdir); a request's "dbdir" may name that
-// directory or one below it. The user and group ids of a request are those
+// directory or one below it. Below the base every directory is entered one
+// name at a time and never through a link (a client may plant links in the
+// folders it fills): a path through a link is not found. The user and group ids of a request are those
 // of the process at the other end of the pipe.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "veq/cfh.h"
 #include "veq/usk.h"
@@ -49,7 +52,9 @@ struct DFL_D {
 // The server's state.
 struct DFL_STATE {
   DFL_D d;
-  std::string base;      // B of the current request
+  std::string base;      // B of the current request, as the replies name it
+  std::string root;      // the server's own base directory, on this machine
+  std::vector<std::string> below;  // the names of B below root
   std::string defCa = "CABINET", defDr = "DRAWER", defFo = "FOLDER";  // default location
   CFH_CB *cb = nullptr;  // file commands, with their own buffer
   const char *req = nullptr;  // the request buffer (modown set reads it)
