@@ -29,6 +29,11 @@ using namespace std::chrono_literals;
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
+// A port of this process's own: copies of these tests that run at the same
+// time in one run directory would otherwise meet at one pipe, and one
+// copy's clients talk to another copy's server.
+std::string ownPort(const char *name) { return std::string("\\t\\") + name + std::to_string(getpid()); }
+
 // ---------------------------------------------------------------------------
 // A server in another process.
 class Peer {
@@ -103,9 +108,10 @@ std::vector<Piece> g_pieces;
 void seePiece(char op, int32_t count, int result) { g_pieces.push_back({op, count, result}); }
 
 TEST(DihExchange, LongReplyTravelsInPiecesAndArrivesWhole) {
-  Peer peer("\\t\\pieces", "1 5000");
+  const std::string port = ownPort("pieces");
+  Peer peer(port, "1 5000");
   ASSERT_TRUE(peer.ok());
-  Client c("\\t\\pieces");
+  Client c(port.c_str());
   c.request();
   g_pieces.clear();
   veq::dis::set_hooks({nullptr, nullptr, seePiece});
@@ -132,9 +138,10 @@ TEST(DihExchange, LongReplyTravelsInPiecesAndArrivesWhole) {
 }
 
 TEST(DihExchange, ReplyOfAnotherTypeIsAnErrorNotAWait) {
-  Peer peer("\\t\\wrongtype", "1 64 grow d402");
+  const std::string port = ownPort("wrongtype");
+  Peer peer(port, "1 64 grow d402");
   ASSERT_TRUE(peer.ok());
-  Client c("\\t\\wrongtype");
+  Client c(port.c_str());
   c.request();
   EXPECT_EQ(dih_exch(c.cb), 51);
   // The exchange disconnected, and the message level is empty.
@@ -148,8 +155,8 @@ TEST(DihExchange, ReplyOfAnotherTypeIsAnErrorNotAWait) {
 
 // A broken client: it connects, sends its bytes as one pipe message, and
 // then either closes or reads what the server does to it.
-int brokenClient(const char *port, const std::vector<uint8_t> &bytes, bool closeAtOnce) {
-  DNP_CONN *c = dnp_connect(port);
+int brokenClient(const std::string &port, const std::vector<uint8_t> &bytes, bool closeAtOnce) {
+  DNP_CONN *c = dnp_connect(port.c_str());
   if (!c) return 1;
   int rc = dnp_write(c, bytes.data(), static_cast<int32_t>(bytes.size()));
   if (rc == 0 && !closeAtOnce) {
@@ -171,9 +178,9 @@ std::vector<uint8_t> header(uint16_t type, uint16_t len, std::size_t total) {
 }
 
 TEST(DihExchange, ServerDropsBrokenPeersAndServesTheOthers) {
-  Peer peer("\\t\\broken", "1 64");
+  const std::string port = ownPort("broken");
+  Peer peer(port, "1 64");
   ASSERT_TRUE(peer.ok());
-  const char *port = "\\t\\broken";
   // Each is dropped: its next read finds the pipe closed.
   EXPECT_EQ(brokenClient(port, {1, 2, 3}, false), -42) << "shorter than a header";
   EXPECT_EQ(brokenClient(port, header(0x0101, 16, 16), false), -42) << "not a constructor";
@@ -184,7 +191,7 @@ TEST(DihExchange, ServerDropsBrokenPeersAndServesTheOthers) {
   // it has dropped this one.
   EXPECT_EQ(brokenClient(port, header(0xD403, 5000, 512), true), 0);
   EXPECT_EQ(peer.line(), "failed -70");
-  Client c(port);
+  Client c(port.c_str());
   c.request();
   EXPECT_EQ(dih_exch(c.cb), 0);
   EXPECT_EQ(tlv_length(c.father()->start), 64);
@@ -194,12 +201,12 @@ TEST(DihExchange, ServerDropsBrokenPeersAndServesTheOthers) {
 }
 
 TEST(DihExchange, FixedServerDropsAMessageLongerThanItsBuffer) {
-  Peer peer("\\t\\fixed", "1 64 fixed");
+  const std::string port = ownPort("fixed");
+  Peer peer(port, "1 64 fixed");
   ASSERT_TRUE(peer.ok());
-  const char *port = "\\t\\fixed";
   EXPECT_EQ(brokenClient(port, header(0xD403, 5000, 512), false), -42);
   EXPECT_EQ(peer.line(), "failed -64");
-  Client c(port);
+  Client c(port.c_str());
   c.request();
   EXPECT_EQ(dih_exch(c.cb), 0);
   int status = -1;
@@ -256,9 +263,10 @@ TEST(DihFunc, IndexOutOfRangeCallsNothing) {
 }
 
 TEST(DihFunc, CallbackRunsEveryPortOperationOfTheExchanges) {
-  Peer peer("\\t\\worker", "2 64");
+  const std::string port = ownPort("worker");
+  Peer peer(port, "2 64");
   ASSERT_TRUE(peer.ok());
-  Client c("\\t\\worker");
+  Client c(port.c_str());
   Worker::ops.clear();
   Worker::elsewhere = true;
   ASSERT_EQ(dih_func(-1, reinterpret_cast<void *>(&Worker::run), nullptr), 0);
