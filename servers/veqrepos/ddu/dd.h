@@ -243,7 +243,9 @@ void ddos_init_MESSAGES(const char *path);
 const char *ddos_message(int n);
 void ddos_open_log(int mode, const char *path);
 void ddos_close_log();
-void ddos_start_log(int mode, const char *path);
+// client: in a server, the client's name of the log below the client folder
+// (the log is opened there at every write, never through a link).
+void ddos_start_log(int mode, const char *path, const char *client = nullptr);
 void ddos_stop_log();
 void ddos_write_log(int kind, const char *text);
 void ddos_log_quote(const char *text);

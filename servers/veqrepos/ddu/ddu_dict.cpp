@@ -226,7 +226,7 @@ void dddi_logstart() {
     ddosuerror(EACCES, 101);
     return void(ddupserror(6205));
   }
-  ddos_start_log(mode[0] - '0', path.c_str());
+  ddos_start_log(mode[0] - '0', path.c_str(), dd_is_server() ? file : nullptr);
   if (failed()) ddupserror(6205);
 }
 

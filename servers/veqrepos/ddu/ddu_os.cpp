@@ -59,6 +59,7 @@ struct os_state {
   FILE *out = nullptr;
   ddos_date parts;
   FILE *in_stream = nullptr, *out_stream = nullptr, *err_stream = nullptr;
+  std::string client_log;  // a client's log: its name below the client folder
 };
 
 os_state &os() {
@@ -72,6 +73,14 @@ FILE *openMapped(const std::string &path, const char *mode) {
   char mapped[1024];
   if (!osd_path_map(path.c_str(), mapped, sizeof mapped)) return nullptr;
   return std::fopen(mapped, mode);
+}
+
+// The log file for appending. A client's log (a server's, named below the
+// client folder) is opened there one folder at a time every time, so a
+// link a client puts in its place between two writes is not followed.
+FILE *openLog(const std::string &path) {
+  const std::string &client = os().client_log;
+  return client.empty() ? openMapped(path, "a") : ddos_open_client(client, "a");
 }
 
 void logPut(const std::string &s) {
@@ -88,7 +97,7 @@ void logCycle() {
   std::fflush(o.log);
   if (isStd(c.log_file)) return;
   std::fclose(o.log);
-  o.log = openMapped(c.log_file, "a");
+  o.log = openLog(c.log_file);
 }
 
 // The current time as "hh:mm:ss".
@@ -202,7 +211,7 @@ void ddos_open_log(int mode, const char *path) {
   if (c.log_file == "stdout") o.log = ddos_stdout();
   else if (c.log_file == "stderr") o.log = ddos_stderr();
   else {
-    o.log = openMapped(c.log_file, "a");
+    o.log = openLog(c.log_file);
     if (!o.log) {
       ddosuerror(errno, 101);
       return;
@@ -221,11 +230,12 @@ void ddos_close_log() {
   o.log = nullptr;
 }
 
-void ddos_start_log(int mode, const char *path) {
+void ddos_start_log(int mode, const char *path, const char *client) {
   if (dd_ctx().log_running) {
     ddosuerror(220, 102);
     return;
   }
+  os().client_log = client ? client : "";
   ddos_open_log(mode, path);
 }
 
@@ -240,6 +250,7 @@ void ddos_stop_log() {
   ddos_close_log();
   c.log_now = false;
   c.log_running = false;
+  os().client_log.clear();
 }
 
 std::string ddos_quote(const std::string &text) {

@@ -187,6 +187,14 @@ TEST_P(Dict, LogAndFiles) {
   EXPECT_NE(log.find("nosuch ;\n#\tU 6200 O 0 0 C 0 0 D 0 0 ;\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" sess_start "), std::string::npos) << log;
   EXPECT_NE(log.find(" sess_exec "), std::string::npos) << log;
+  // The log is opened again below the files folder at every write: a link
+  // put in its place while it runs is not followed.
+  ASSERT_EQ(repos({"dict_logstart", "1", "tx2.log"}).sr, 0);
+  ASSERT_EQ(::rename((files() + "/tx2.log").c_str(), (files() + "/tx2.old").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/keep").c_str(), (files() + "/tx2.log").c_str()), 0);
+  repos({"nosuch"});
+  EXPECT_EQ(repos({"dict_logstop"}).sr, 0);
+  EXPECT_EQ(readFile(outside + "/keep"), "kept\n");
 
   // Unload: a comment beginning with '@' writes no comment line.
   ASSERT_EQ(repos({"dict_unload", "u1", "{file_comment=@none}"}).sr, 0);
