@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "../../upx/upx_int.h"
 #include "../../usk/tests/usk_client.h"
 
 using namespace usktest;
@@ -371,6 +372,29 @@ TEST_F(Links, BadNamesInEveryPathItem) {
                                  base() + "/" + big, std::string(".."), big}) {
     SCOPED_TRACE("dbdir=" + dir.substr(0, 40));
     EXPECT_EQ(rc({{"mf", "cont"}, {"sf", "force"}, {"do", "O"}, {"dbdir", dir}}), "90");
+    EXPECT_TRUE(fs::is_empty(base()));
+  }
+}
+
+// A NUL inside a path item: the request road carries a text up to its
+// first NUL, so the server sees the name cut there ("N", or the base
+// itself) and files nothing (the docbase "D" or "N" is not there), inside
+// or outside.
+TEST_F(Links, NulInsideEveryPathItem) {
+  for (const char *item : {"db", "ca", "dr", "fo", "do", "dbdir"}) {
+    SCOPED_TRACE(item);
+    const bool dir = std::string(item) == "dbdir";
+    const std::string value = dir ? base() + std::string("\0/..", 4) : std::string("N\0/../x", 7);
+    const Fields f = {{"mf", "cont"}, {"sf", "force"}, {"db", "D"}, {"ca", "C"}, {"dr", "R"}, {"fo", "F"}, {"do", "O"}};
+    for (const auto &kv : f)
+      if (kv.first != item) upx_pfld(1, kv.first.c_str(), kv.second.c_str());
+    ASSERT_EQ(upx_init(), 0);
+    ASSERT_EQ(upi_papar(upx::state().pb, item, value.c_str(), TLV_TEXT, static_cast<uint16_t>(value.size() + 1), 1), 0);
+    const Reply r = call("veqdoc", {}, {"veqdoc"});
+    EXPECT_EQ(r.get("veqdoc", "rc"), "2");
+    if (!dir) {
+      EXPECT_EQ(r.get("veqdoc", item), "N");
+    }
     EXPECT_TRUE(fs::is_empty(base()));
   }
 }
