@@ -627,13 +627,14 @@ bool clientParts(const std::string &name, std::vector<std::string> &parts) {
 bool ddos_client_path(const std::string &name, std::string &full) {
   std::vector<std::string> parts;
   if (!clientParts(name, parts)) return false;
-  full = clientFolder();
-  for (const std::string &p : parts) {
-    full += "/" + p;
-    struct stat st{};
-    if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
-  }
-  return true;
+  const std::string folder = clientFolder();
+  full = folder;
+  for (const std::string &p : parts) full += "/" + p;
+  // No link on the way, nor the file itself (a part not there yet is none).
+  const ComBelowFd dir = com_below_dir(folder.c_str(), parts, parts.size() - 1);
+  if (!dir) return errno == ENOENT;
+  struct stat st{};
+  return com_below_stat(dir.get(), parts.back().c_str(), st) != 0 || !S_ISLNK(st.st_mode);
 }
 
 FILE *ddos_open_client(const std::string &name, const char *mode) {
