@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "veq/kernel/base.h"
+
 // The parts of rel, without empty ones and "."; false for an absolute name,
 // a ".." part or no part at all.
 inline bool com_below_parts(const std::string &rel, std::vector<std::string> &parts) {
@@ -39,32 +41,7 @@ inline bool com_below_parts(const std::string &rel, std::vector<std::string> &pa
 
 // A descriptor of a directory reached below a server's folder; closed when
 // it goes.
-class ComBelowFd {
- public:
-  ComBelowFd() = default;
-  explicit ComBelowFd(int fd) : fd_(fd) {}
-  ComBelowFd(ComBelowFd &&o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  ComBelowFd &operator=(ComBelowFd &&o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = o.fd_;
-      o.fd_ = -1;
-    }
-    return *this;
-  }
-  ComBelowFd(const ComBelowFd &) = delete;
-  ComBelowFd &operator=(const ComBelowFd &) = delete;
-  ~ComBelowFd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using ComBelowFd = veq::kernel::unique_fd;
 
 // Opens the directory at the end of the first count parts below the open
 // directory dir, one part at a time and never following a link: a link or
@@ -72,18 +49,21 @@ class ComBelowFd {
 // plain name (com_below_parts gives such parts). count 0 gives a second
 // descriptor of dir itself. Invalid with errno on failure.
 inline ComBelowFd com_below_dir(int dir, const std::vector<std::string> &parts, std::size_t count) {
-  if (dir < 0 || count > parts.size()) {
+  bool plain = dir >= 0 && count <= parts.size();
+  for (std::size_t k = 0; plain && k < count; ++k) {
+    const std::string &name = parts[k];
+    plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  }
+  if (!plain) {
     errno = EINVAL;
     return ComBelowFd();
   }
   ComBelowFd at(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
   for (std::size_t k = 0; at && k < count; ++k) {
-    const std::string &name = parts[k];
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
-      errno = EINVAL;
-      return ComBelowFd();
-    }
-    at = ComBelowFd(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int next = ::openat(at.get(), parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int e = errno;
+    at = ComBelowFd(next);
+    errno = e;  // the close of the folder before keeps the open's error
   }
   return at;
 }
