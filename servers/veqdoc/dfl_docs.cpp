@@ -24,7 +24,8 @@ void reply(const char *name, const std::string &value) {
   veq_pack(0x201, UPS_T_TEXT, value.c_str(), name, "veqdoc");
 }
 
-// Paths of the levels: 1 docbase, 2 cabinet, 3 drawer, 4 folder, 5 document.
+// Paths of the levels as the replies name them: 1 docbase, 2 cabinet, 3
+// drawer, 4 folder, 5 document.
 std::string path(int level) {
   const DFL_D &d = rec();
   const std::string *names[] = {&d.db, &d.ca, &d.dr, &d.fo, &d.doc};
