@@ -226,9 +226,8 @@ int dfl_cont(void) {
       if (!exists(dir)) {
         for (int level = 2; level <= 5; ++level) ensure(at(level));
       }
-      // Creation failures are not reported, but a path through a link is
-      // never handed out.
-      if (!exists(dir)) return -1;
+      // Creation failures are not reported (a path through a link is not
+      // handed out, below).
       break;
     default: return 99;
   }

@@ -378,8 +378,8 @@ TEST_F(Links, BadNamesInEveryPathItem) {
 
 // A NUL inside a path item: the request road carries a text up to its
 // first NUL, so the server sees the name cut there ("N", or the base
-// itself) and files nothing (the docbase "D" or "N" is not there), inside
-// or outside.
+// itself) and files nothing (force makes no docbase, and "D" or "N" is not
+// there), inside or outside.
 TEST_F(Links, NulInsideEveryPathItem) {
   for (const char *item : {"db", "ca", "dr", "fo", "do", "dbdir"}) {
     SCOPED_TRACE(item);
@@ -391,11 +391,23 @@ TEST_F(Links, NulInsideEveryPathItem) {
     ASSERT_EQ(upx_init(), 0);
     ASSERT_EQ(upi_papar(upx::state().pb, item, value.c_str(), TLV_TEXT, static_cast<uint16_t>(value.size() + 1), 1), 0);
     const Reply r = call("veqdoc", {}, {"veqdoc"});
-    EXPECT_EQ(r.get("veqdoc", "rc"), "2");
+    EXPECT_EQ(r.get("veqdoc", "rc"), "0");
     if (!dir) {
       EXPECT_EQ(r.get("veqdoc", item), "N");
     }
     EXPECT_TRUE(fs::is_empty(base()));
+  }
+}
+
+// init makes the default and work folders under fixed names: a link in
+// their place at any level is left as it is (init reports no failure).
+TEST_F(Links, InitLeavesLinkedDefaultFoldersAlone) {
+  for (const char *link : {"DOCBASE", "DOCBASE/_D", "DOCBASE/_D/_D", "DOCBASE/Cab", "DOCBASE/Cab/AVeryLongDr"}) {
+    SCOPED_TRACE(link);
+    std::system(("rm -rf '" + base() + "'/*").c_str());
+    plant(outside(), link);
+    EXPECT_EQ(rc({{"mf", "init"}}), "0");
+    EXPECT_EQ(snapshot(outside()), before_);
   }
 }
 
