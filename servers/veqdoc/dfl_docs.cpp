@@ -265,7 +265,7 @@ int dfl_query(void) {
       doc.push_back(entries[i]);
       struct stat info;
       // A link among the documents is no document.
-      if (statAt(doc, info) != 0 || !handOut(doc)) continue;
+      if (statAt(doc, info) != 0 || (S_ISDIR(info.st_mode) && !handOut(doc))) continue;
       dp += p + "\\" + entries[i] + "\\rus\n";
     }
     reply("dp", dp);

@@ -323,15 +323,25 @@ TEST_F(Links, ExpandLeavesOutLinkedDocuments) {
   plant(outside() + "/CAB/DRW/FLD/DOC", "DB/CAB/DRW/FLD/linked");
   fs::create_directories(base() + "/DB/CAB/DRW/FLD/badrus");
   plant(outside() + "/CAB/DRW/FLD/DOC/rus", "DB/CAB/DRW/FLD/badrus/rus");
+  std::ofstream(base() + "/DB/CAB/DRW/FLD/plain") << "x";
   const Fields at = {{"db", "DB"}, {"ca", "CAB"}, {"dr", "DRW"}, {"fo", "FLD"}};
   Fields f = at;
   f.insert(f.end(), {{"mf", "query"}, {"sf", "expand folder"}});
   const Reply r = doc(f);
   EXPECT_EQ(r.get("veqdoc", "rc"), "0");
-  EXPECT_EQ(r.get("veqdoc", "dp"), base() + "\\DB\\CAB\\DRW\\FLD\\real\\rus\n");
+  const std::string dp = r.get("veqdoc", "dp"), folder = base() + "\\DB\\CAB\\DRW\\FLD\\";
+  EXPECT_NE(dp.find(folder + "real\\rus\n"), std::string::npos) << dp;
+  EXPECT_NE(dp.find(folder + "plain\\rus\n"), std::string::npos) << "a file is listed as before: " << dp;
+  EXPECT_EQ(dp.find("linked"), std::string::npos) << dp;
+  EXPECT_EQ(dp.find("badrus"), std::string::npos) << dp;
   f = at;
   f.insert(f.end(), {{"mf", "query"}, {"sf", "folder"}});
   EXPECT_NE(doc(f).get("veqdoc", "LIST").find("<li>linked"), std::string::npos);
+  // A folder that is a file is not found, as before.
+  std::ofstream(base() + "/DB/CAB/DRW/FILE") << "x";
+  const Reply notDir = doc({{"mf", "query"}, {"sf", "folder"}, {"fo", "FILE"}});
+  EXPECT_EQ(notDir.get("veqdoc", "rc"), "2");
+  EXPECT_EQ(notDir.get("veqdoc", "xc"), "23");
 }
 
 // A base named by "dbdir" through a link is another base; removing a tree
