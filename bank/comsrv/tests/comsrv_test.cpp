@@ -181,4 +181,31 @@ TEST_F(Comsrv, BadInputGetsItsCodeAndTheServerGoesOn) {
   }
 }
 
+// A FIFO or an endless device named by a request is refused at once: the
+// server neither waits for the FIFO's other end nor reads without end, and
+// answers its next call.
+TEST_F(Comsrv, FifosAndDevicesCannotHoldTheServer) {
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  writeFile(dir_ + "/forms.txt", "FORM1\n");
+  Server s("COMSRV", "com", {}, env());
+  struct Case {
+    std::string fn;
+    std::vector<Param> params;
+    int rc;
+  } cases[] = {
+      {"infofich", {{dir_ + "/fifo"}}, 5},
+      {"cargadic", {{"/dev/zero"}}, 5},
+      {"cargadic", {{dir_ + "/fifo"}}, 5},
+      {"nmpipe", {{"/dev/zero"}, {"/dev/null"}}, 5},
+      {"nmpipe", {{dir_ + "/fifo"}, {"/dev/null"}}, 5},
+      {"nmpipe", {{dir_ + "/forms.txt"}, {dir_ + "/fifo"}}, 16},  // no reader at the other end
+      {"nmpipe", {{dir_ + "/forms.txt"}, {"/dev/null"}}, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(call(c.fn, c.params), c.rc) << c.fn << " " << c.params[0].text;
+    EXPECT_EQ(upx_call("com", "upf_getpid", nullptr), 0) << "after " << c.fn;
+    EXPECT_EQ(field("retd", "PID"), "+" + std::to_string(s.pid())) << "after " << c.fn;
+  }
+}
+
 }  // namespace
