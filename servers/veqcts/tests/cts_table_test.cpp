@@ -1,5 +1,7 @@
 // The key conversion table server: the layout of an object against objects
 // laid out by hand, and write and read through the ambassador.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "../../usk/tests/usk_client.h"
@@ -190,6 +192,22 @@ TEST_F(CtsServer, CorruptObjectsAnswerCodesNeverCrash) {
     EXPECT_TRUE(b.sr == 0 || b.sr == 1) << b.sr;
   }
   EXPECT_EQ(read("notable").sr, 1) << "the server still answers";
+}
+
+// An object that is a FIFO is not waited on: the read fails at once and the
+// server answers the next read.
+TEST_F(CtsServer, AFifoObjectIsNotWaitedOn) {
+  ASSERT_EQ(write("t", "a -> C x\n").sr, 0);
+  std::vector<std::filesystem::path> files;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(dir_))
+    if (e.is_regular_file()) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::filesystem::remove(files[0]);
+  ASSERT_EQ(::mkfifo(files[0].c_str(), 0600), 0);
+  EXPECT_NE(read("t").sr, 0);
+  std::filesystem::remove(files[0]);
+  ASSERT_EQ(write("t", "a -> C x\n").sr, 0);
+  EXPECT_EQ(read("t").sr, 0);
 }
 
 }  // namespace
