@@ -77,10 +77,11 @@ mode_t permBits(int perm) {
 }
 
 // Opens a path of this machine without ever waiting in the open (a FIFO
-// without a writer or reader). A file opened for reading must be a regular
-// file (or a folder): a FIFO or device read could wait without end or never
-// end, so it is refused with EINVAL. Writes may go to a device or a FIFO
-// that has a reader. The descriptor blocks again once opened.
+// without a writer or reader). A device or socket opened for reading could
+// give bytes without end or wait for ever, so it is refused with EINVAL; a
+// FIFO opened for reading stays non-blocking, so a read of it never waits
+// (nothing there is an error, no writer the end). Writes may go to a device
+// or a FIFO that has a reader. Any other descriptor blocks again once opened.
 int openNoWait(const char *path, int flags, mode_t mode) {
   int fd = open(path, flags | O_NONBLOCK, mode);
   if (fd < 0) return -1;
@@ -91,9 +92,9 @@ int openNoWait(const char *path, int flags, mode_t mode) {
   int e = 0;
   if (fstat(fd, &st) != 0)
     e = errno;
-  else if (reads && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+  else if (reads && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode))
     e = EINVAL;
-  else if (fcntl(fd, F_SETFL, flags & (O_APPEND | O_SYNC | O_DSYNC)) != 0)
+  else if (!(reads && S_ISFIFO(st.st_mode)) && fcntl(fd, F_SETFL, flags & (O_APPEND | O_SYNC | O_DSYNC)) != 0)
     e = errno;
   if (e == 0) return fd;
   close(fd);
