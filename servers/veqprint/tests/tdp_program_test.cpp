@@ -100,6 +100,13 @@ class TdpServer : public ::testing::Test {
     for (const auto &f : print) upx_pfld(2, f.first, f.second);
     return upx_exch("veqprint");
   }
+  // A new, empty folder of the running case.
+  static std::string caseDir() {
+    const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
   std::unique_ptr<tamtest::Tam> tam_;
 };
 
@@ -112,9 +119,7 @@ TEST_F(TdpServer, OrdersAreCheckedBeforeAnythingRuns) {
 }
 
 TEST_F(TdpServer, HardcopyReachesThePrinterOfTheRecordingBackEnd) {
-  const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::string dir = caseDir();
   std::ofstream(dir + "/queues") << "office;Office printer;;1\n";
   std::ofstream(dir + "/text.txt") << "first\nsecond\n";
   start({{"VEQ_PRINT", "record"}, {"VEQ_PRINT_DIR", dir}, {"VEQ_PRINT_QUEUES", dir + "/queues"}});
@@ -146,9 +151,7 @@ TEST_F(TdpServer, TwoRequestsAppendTwoBlocksToTheLog) {
 // permanent server neither waits on the FIFO nor prints without end, and
 // serves the next hard copy.
 TEST_F(TdpServer, HardcopyOfAFifoOrDeviceIsRefused) {
-  const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::string dir = caseDir();
   std::ofstream(dir + "/queues") << "lab;Lab printer;;1\n";
   std::ofstream(dir + "/text.txt") << "first\n";
   ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
@@ -166,9 +169,7 @@ TEST_F(TdpServer, HardcopyOfAFifoOrDeviceIsRefused) {
 // permanent server's jobs would have had leave their victim as it was.
 TEST_F(TdpServer, PrintFilesNeverFollowLinks) {
   namespace fs = std::filesystem;
-  const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const std::string dir = caseDir();
   std::ofstream(dir + "/queues") << "lab;Lab printer;;1\n";
   std::ofstream(dir + "/victim") << "keep";
   std::ofstream(dir + "/text.txt") << "first\nsecond\n";

@@ -1,7 +1,5 @@
 // The user key table server: the object layout, lines that fail, and write
 // and read through the ambassador.
-#include <sys/stat.h>
-
 #include <filesystem>
 
 #include "../../usk/tests/usk_client.h"
@@ -124,14 +122,10 @@ TEST_F(UksServer, ObjectsMadeByHand) {
 // server answers the next read.
 TEST_F(UksServer, AFifoObjectIsNotWaitedOn) {
   ASSERT_EQ(write("t", "1/5\n").sr, 0);
-  std::vector<std::filesystem::path> files;
-  for (const auto &e : std::filesystem::recursive_directory_iterator(dir_))
-    if (e.is_regular_file()) files.push_back(e.path());
-  ASSERT_EQ(files.size(), 1u);
-  std::filesystem::remove(files[0]);
-  ASSERT_EQ(::mkfifo(files[0].c_str(), 0600), 0);
+  const std::string fifo = usktest::fifoInPlaceOfTheObject(dir_);
+  ASSERT_FALSE(fifo.empty());
   EXPECT_NE(read("t").sr, 0);
-  std::filesystem::remove(files[0]);
+  std::filesystem::remove(fifo);
   ASSERT_EQ(write("t", "1/5\n").sr, 0);
   EXPECT_EQ(read("t").sr, 0);
 }
