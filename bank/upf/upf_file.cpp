@@ -61,7 +61,8 @@ std::FILE *open_read(const char *path) {
   const int fd = osd_file_openNoWait(map_path(path).c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return nullptr;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kReadMax) {
+  // A folder opens and fails on its first read, as it always did.
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_size > kReadMax) {
     ::close(fd);
     errno = EINVAL;
     return nullptr;

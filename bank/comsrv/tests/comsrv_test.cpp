@@ -186,17 +186,20 @@ TEST_F(Comsrv, BadInputGetsItsCodeAndTheServerGoesOn) {
   });
 }
 
-// A FIFO or an endless device named by a request is refused at once: the
-// server neither waits for the FIFO's other end nor reads without end, and
-// answers its next call.
+// A FIFO, an endless device or a file past the size limit (64 MiB) named by
+// a request is refused at once: the server neither waits for the FIFO's
+// other end nor reads without end, and answers its next call.
 TEST_F(Comsrv, FifosAndDevicesCannotHoldTheServer) {
   ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
   writeFile(dir_ + "/forms.txt", "FORM1\n");
+  writeFile(dir_ + "/big.dic", "");
+  ASSERT_EQ(::truncate((dir_ + "/big.dic").c_str(), (64L << 20) + 1), 0);  // sparse, past the limit
   Server s("COMSRV", "com", {}, env());
   expectCodes(s, {
       {"infofich", {{dir_ + "/fifo"}}, 5},
       {"cargadic", {{"/dev/zero"}}, 5},
       {"cargadic", {{dir_ + "/fifo"}}, 5},
+      {"cargadic", {{dir_ + "/big.dic"}}, 5},
       {"nmpipe", {{"/dev/zero"}, {"/dev/null"}}, 5},
       {"nmpipe", {{dir_ + "/fifo"}, {"/dev/null"}}, 5},
       {"nmpipe", {{dir_ + "/forms.txt"}, {dir_ + "/fifo"}}, 16},  // no reader at the other end

@@ -78,12 +78,16 @@ TEST_P(SqlFiles, TheDirectoryIsFixedAtTheStart) {
 }
 
 // A FIFO below the directory is neither waited on nor written: the server
-// refuses it at once and serves the next request.
-TEST_P(SqlFiles, FifosAreRefused) {
+// refuses it at once and serves the next request. A file past the size
+// limit (16 MiB) is not read.
+TEST_P(SqlFiles, FifosAndOversizedFilesAreRefused) {
   const std::string files = srv().files();
   ASSERT_EQ(::mkfifo((files + "/fifo").c_str(), 0600), 0);
+  std::ofstream(files + "/big").close();
+  ASSERT_EQ(::truncate((files + "/big").c_str(), (16 << 20) + 1), 0);  // sparse
   ok("insert into f values (1, 'v')");
   EXPECT_EQ(sql("insert into f values (2, :@fifo)").sr, 97);
+  EXPECT_EQ(sql("insert into f values (2, :@big)").sr, 98);
   EXPECT_EQ(sql("select a into @fifo from f where k = 1").sr, 99);
   EXPECT_EQ(sql("select a from f where k = 1").val("a"), "v");
 }
