@@ -205,4 +205,19 @@ TEST_F(PrnJob, WithoutAFolderJobFilesStayInTheRunDirectory) {
   fs::remove(prn);
 }
 
+// The CUPS back end spools a job in the private run directory even when a
+// folder is set, in a file of its own, and leaves nothing when cancelled.
+TEST_F(PrnJob, CupsSpoolFilesArePrivate) {
+  setenv("VEQ_PRINT", "cups", 1);
+  PRN_JOB *raw = prn_jobOpen("lab", "raw", 1, nullptr);
+  ASSERT_EQ(prn_jobRaw(raw, "abc", 3), 0);
+  const fs::path spool = prn_jobPath(raw);
+  EXPECT_EQ(spool.parent_path(), fs::path(std::getenv("VEQ_RUNDIR")) / "print");
+  EXPECT_EQ(fs::symlink_status(spool).type(), fs::file_type::regular);
+  EXPECT_EQ(fs::status(spool).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(slurp(spool), "abc");
+  prn_jobCancel(raw);
+  EXPECT_FALSE(fs::exists(spool));
+}
+
 }  // namespace
