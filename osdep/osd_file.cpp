@@ -76,12 +76,38 @@ mode_t permBits(int perm) {
   }
 }
 
+// Opens a path of this machine without ever waiting in the open (a FIFO
+// without a writer or reader). A device or socket opened for reading could
+// give bytes without end or wait for ever, so it is refused with EINVAL; a
+// FIFO opened for reading stays non-blocking, so a read of it never waits
+// (nothing there is an error, no writer the end). Writes may go to a device
+// or a FIFO that has a reader. Any other descriptor blocks again once opened.
+int openNoWait(const char *path, int flags, mode_t mode) {
+  int fd = open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) return -1;
+  struct stat st{};
+  // A create or truncate open is made to write (a log may go to a device).
+  const int acc = flags & O_ACCMODE;
+  const bool reads = acc == O_RDONLY || (acc == O_RDWR && !(flags & (O_CREAT | O_TRUNC)));
+  int e = 0;
+  if (fstat(fd, &st) != 0)
+    e = errno;
+  else if (reads && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode))
+    e = EINVAL;
+  else if (!(reads && S_ISFIFO(st.st_mode)) && fcntl(fd, F_SETFL, flags & (O_APPEND | O_SYNC | O_DSYNC)) != 0)
+    e = errno;
+  if (e == 0) return fd;
+  close(fd);
+  errno = e;
+  return -1;
+}
+
 int openMapped(const char *path, int flags, mode_t mode, bool text) {
   if (!path) {
     errno = EINVAL;
     return -1;
   }
-  int fd = open(osdi::mapPath(path).c_str(), flags, mode);
+  int fd = openNoWait(osdi::mapPath(path).c_str(), flags, mode);
   if (fd >= 0) markMode(fd, text);
   return fd;
 }
@@ -186,6 +212,14 @@ int osd_file_openCreateNoExistText(const char *path, int perm) {
 // The call log's open: the file is made anew, empty, also when missing.
 int osd_file_openTruncateText(const char *path, int perm) {
   return openMapped(path, O_RDWR | O_CREAT | O_TRUNC, permBits(perm), true);
+}
+
+int osd_file_openNoWait(const char *local, int flags, int mode) {
+  if (!local) {
+    errno = EINVAL;
+    return -1;
+  }
+  return openNoWait(local, flags, static_cast<mode_t>(mode));
 }
 
 int osd_hfile_openRead(const char *path) { return openMapped(path, O_RDONLY, 0, false); }

@@ -1,7 +1,11 @@
 // Line reading of the bank servers' text files (configuration and
 // transaction definition files) and small text helpers.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "upf_int.h"
@@ -54,7 +58,18 @@ std::string map_path(const std::string &path) {
 
 std::FILE *open_read(const char *path) {
   if (!path) return nullptr;
-  return std::fopen(map_path(path).c_str(), "rb");
+  const int fd = osd_file_openNoWait(map_path(path).c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  // A folder opens and fails on its first read, as it always did.
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || st.st_size > kReadMax) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  std::FILE *f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return f;
 }
 
 }  // namespace veq::upf

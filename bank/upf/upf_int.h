@@ -79,7 +79,9 @@ bool ieq(const std::string &a, const std::string &b);
 // when it cannot be mapped.
 std::string map_path(const std::string &path);
 // Opens a file of the system's path form for reading (binary); null on
-// failure with errno set.
+// failure with errno set, and for anything but a regular file of at most
+// kReadMax bytes or a folder (a FIFO is not waited on, a device never read).
+inline constexpr long kReadMax = 64L << 20;
 std::FILE *open_read(const char *path);
 
 // The engine: pool, reader state, value list, trace and the kept reply.

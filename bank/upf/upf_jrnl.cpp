@@ -19,6 +19,7 @@
 #include "upf_int.h"
 #include "veq/bind_env.h"
 #include "veq/kernel/pipe.h"
+#include "veq/osd.h"
 #include "veq/upf_svc.h"
 
 namespace veq::upf {
@@ -64,7 +65,7 @@ int openFailure(const char *step, const std::string &given, const std::string &p
 // system the services were written for); -1 when reported.
 int openFile(const char *step, const std::string &given, int flags) {
   const std::string path = map_path(given);
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  const int fd = osd_file_openNoWait(path.c_str(), flags | O_CLOEXEC, 0);
   if (fd < 0) {
     openFailure(step, given, path, errno);
     return -1;
@@ -117,7 +118,8 @@ class forms_target {
       const int code = veq::kernel::last_errno();
       return code ? code : static_cast<int>(e);
     }
-    fd_ = ::open(map_path(name).c_str(), O_WRONLY | O_CLOEXEC);
+    // Not waited on when it is a FIFO without a reader.
+    fd_ = osd_file_openNoWait(map_path(name).c_str(), O_WRONLY | O_CLOEXEC, 0);
     return fd_ < 0 ? errno : 0;
   }
   // 0 all written, -1 fewer bytes written, else the system's code.

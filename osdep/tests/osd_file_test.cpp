@@ -139,6 +139,34 @@ TEST_F(OsdFile, TextModeOnAPipeKeepsTheByteReadAhead) {
   close(w);
 }
 
+// Opens never wait on a FIFO, and reads never wait on one or run on
+// without end from a device.
+TEST_F(OsdFile, FifosAndDevicesNeverHoldAReader) {
+  std::string p = s.path("fifo");
+  ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_EQ(osd_file_open("/dev/zero", 4), -1);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(osd_hfile_openRead("/dev/zero"), -1);
+  EXPECT_EQ(osd_file_open(p.c_str(), 1), -1) << "a FIFO without a reader is not waited on";
+  EXPECT_EQ(errno, ENXIO);
+  int fd = osd_hfile_openRead(p.c_str());  // no writer: not waited on
+  ASSERT_GE(fd, 0);
+  char c;
+  EXPECT_EQ(osd_hfile_read(fd, &c, 1), 0);
+  int w = open(p.c_str(), O_WRONLY);  // a writer that sends nothing
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(osd_hfile_read(fd, &c, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(w);
+  osd_hfile_close(fd);
+  int null = osd_hfile_openCreate("/dev/null");  // writes may go to a device
+  EXPECT_GE(null, 0);
+  osd_hfile_close(null);
+  EXPECT_EQ(osd_file_openNoWait("/dev/zero", O_RDONLY, 0), -1);
+  EXPECT_EQ(osd_file_openNoWait(nullptr, O_RDONLY, 0), -1);
+}
+
 TEST_F(OsdFile, DescriptorAndPathOperations) {
   std::string f = s.path("d");
   writeFile(f, "0123456789");

@@ -10,9 +10,10 @@ namespace prni {
 
 enum class Backend { Cups, File, Record };
 Backend backend();
-// The folder of the file and record back ends (VEQ_PRINT_DIR, else the
-// temporary folder).
-std::string printDir();
+// The folder of a back end's files: for the file and record back ends
+// VEQ_PRINT_DIR, else the subfolder "print" of the private run directory;
+// the CUPS back end spools there always. False when it cannot be had.
+bool spoolDir(Backend backend, std::string &dir);
 
 // One queue as the back ends see it.
 struct Queue {

@@ -1,9 +1,17 @@
 // Print jobs of the provider: drawn pages on a cairo PDF surface through a
 // presentation space, or raw bytes; sent to CUPS, kept as a file, or
 // written to the record log.
+//
+// A job's file is made new (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600) under
+// a name with a random part, so that nobody who can write the folder can
+// name it beforehand or point it elsewhere through a link.
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,7 +31,8 @@ struct PRN_JOB {
   bool raw = false;
   bool drawn = false;     // something drawn on the sheet since the last frame
   int32_t sheetHeight = 0;  // pels
-  FILE *rawFile = nullptr;
+  int fd = -1;               // the job's file (cups and file back ends)
+  bool writeFailed = false;
   cairo_surface_t *pdf = nullptr;       // the PDF (a recording surface for the record back end)
   cairo_surface_t *sink = nullptr;      // what the observer draws on
   cairo_surface_t *observer = nullptr;  // notes what is drawn
@@ -86,15 +95,80 @@ void onStroke(cairo_surface_t *, cairo_surface_t *, void *user) {
   note(job, "stroke");
 }
 
-// The job's file: "<queue>-<pid>-<n>" with the extension of its kind.
-void makePath(PRN_JOB *job) {
-  job->path = prni::printDir() + "/" + job->queue + "-" + std::to_string(getpid()) + "-" +
-              std::to_string(++jobNumber) + (job->raw ? ".prn" : ".pdf");
+// Eight random bytes in hex.
+std::string randomPart() {
+  unsigned char bytes[8];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) return {};
+    got += static_cast<std::size_t>(n);
+  }
+  std::string out;
+  char hex[3];
+  for (unsigned char b : bytes) {
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    out += hex;
+  }
+  return out;
+}
+
+// The job's file: "<queue>-<pid>-<n>-<random>" with the extension of its
+// kind, made new in the folder of the back end; the record back end only
+// names it.
+bool makeFile(PRN_JOB *job) {
+  std::string dir;
+  if (!prni::spoolDir(job->backend, dir)) return false;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string random = randomPart();
+    if (random.empty()) return false;
+    job->path = dir + "/" + job->queue + "-" + std::to_string(getpid()) + "-" + std::to_string(++jobNumber) + "-" +
+                random + (job->raw ? ".prn" : ".pdf");
+    if (job->backend == prni::Backend::Record) return true;
+    job->fd = ::open(job->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (job->fd >= 0) return true;
+    if (errno != EEXIST) break;
+  }
+  job->path.clear();
+  return false;
+}
+
+bool writeAll(int fd, const void *data, std::size_t len) {
+  const auto *p = static_cast<const char *>(data);
+  while (len > 0) {
+    const ssize_t n = ::write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+cairo_status_t writePdf(void *user, const unsigned char *data, unsigned int len) {
+  auto *job = static_cast<PRN_JOB *>(user);
+  if (writeAll(job->fd, data, len)) return CAIRO_STATUS_SUCCESS;
+  job->writeFailed = true;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+// Appends a record back end's lines to "print.log" (made with mode 0600,
+// never through a link).
+bool appendLog(const std::string &text) {
+  std::string dir;
+  if (!prni::spoolDir(prni::Backend::Record, dir)) return false;
+  std::lock_guard<std::mutex> g(logLock);
+  const int fd =
+      ::open((dir + "/print.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return false;
+  struct stat st{};
+  const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && writeAll(fd, text.data(), text.size());
+  return ::close(fd) == 0 && ok;
 }
 
 bool startDrawing(PRN_JOB *job) {
   job->kind = PRN_JOB::Kind::Drawn;
-  makePath(job);
+  if (!makeFile(job)) return false;
   note(job, "pdf");
   PRN_FORM forms[20];
   const int32_t n = prn_forms(job->queue.c_str(), forms, 20);
@@ -106,7 +180,7 @@ bool startDrawing(PRN_JOB *job) {
   if (job->backend == prni::Backend::Record) {
     job->pdf = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
   } else {
-    job->pdf = cairo_pdf_surface_create(job->path.c_str(), xPels * pt, yPels * pt);
+    job->pdf = cairo_pdf_surface_create_for_stream(writePdf, job, xPels * pt, yPels * pt);
   }
   if (cairo_surface_status(job->pdf) != CAIRO_STATUS_SUCCESS) return false;
   // cairo cannot observe a PDF surface itself: the drawing goes to the PDF
@@ -140,10 +214,15 @@ void release(PRN_JOB *job) {
     cairo_surface_finish(job->pdf);
     cairo_surface_destroy(job->pdf);
   }
-  if (job->rawFile) std::fclose(job->rawFile);
   job->ps = 0;
   job->target = job->observer = job->sink = job->pdf = nullptr;
-  job->rawFile = nullptr;
+}
+
+// Closes the job's file; false when closing it failed.
+bool closeFile(PRN_JOB *job) {
+  const int fd = job->fd;
+  job->fd = -1;
+  return fd < 0 || ::close(fd) == 0;
 }
 
 // Sends a finished file to the CUPS queue; the job id, 0 on failure.
@@ -161,13 +240,17 @@ int sendToCups(PRN_JOB *job) {
     cupsCancelJob2(CUPS_HTTP_DEFAULT, job->queue.c_str(), id, 0);
     return 0;
   }
-  std::ifstream in(job->path, std::ios::binary);
   char buf[32768];
-  bool ok = true;
-  while (ok && in) {
-    in.read(buf, sizeof buf);
-    if (in.gcount() > 0) ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buf, static_cast<size_t>(in.gcount())) ==
-                               HTTP_STATUS_CONTINUE;
+  bool ok = job->fd >= 0;
+  for (off_t at = 0; ok;) {
+    const ssize_t n = ::pread(job->fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    at += n;
+    ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, buf, static_cast<size_t>(n)) == HTTP_STATUS_CONTINUE;
   }
   if (cupsFinishDocument(CUPS_HTTP_DEFAULT, job->queue.c_str()) != IPP_STATUS_OK || !ok) {
     cupsCancelJob2(CUPS_HTTP_DEFAULT, job->queue.c_str(), id, 0);
@@ -221,13 +304,14 @@ int32_t prn_jobRaw(PRN_JOB *job, const void *data, int32_t len) {
   if (job->kind == PRN_JOB::Kind::Open) {
     job->kind = PRN_JOB::Kind::Raw;
     job->raw = true;
-    makePath(job);
     note(job, "raw");
-    if (job->backend != prni::Backend::Record && !(job->rawFile = std::fopen(job->path.c_str(), "wb"))) return -1;
+    if (!makeFile(job)) return -1;
   }
   note(job, "bytes " + std::to_string(len) + " " + quoted(static_cast<const char *>(data), len));
-  if (job->rawFile && std::fwrite(data, 1, static_cast<size_t>(len), job->rawFile) != static_cast<size_t>(len))
+  if (job->fd >= 0 && !writeAll(job->fd, data, static_cast<std::size_t>(len))) {
+    job->writeFailed = true;
     return -1;
+  }
   return 0;
 }
 
@@ -235,29 +319,23 @@ int32_t prn_jobEnd(PRN_JOB *job) {
   if (!job) return -1;
   if (job->kind == PRN_JOB::Kind::Drawn && job->drawn) prn_jobNewFrame(job);  // the last sheet
   bool ok = job->kind == PRN_JOB::Kind::Open || job->ps || job->raw;
-  if (job->rawFile) {
-    ok = std::fclose(job->rawFile) == 0;
-    job->rawFile = nullptr;
-  }
   release(job);
+  ok = ok && !job->writeFailed;
   note(job, "end");
   switch (job->backend) {
     case prni::Backend::Cups:
       if (job->kind != PRN_JOB::Kind::Open) {
         ok = ok && sendToCups(job) > 0;
-        std::remove(job->path.c_str());
+        if (!job->path.empty()) std::remove(job->path.c_str());
       }
       break;
     case prni::Backend::File:
       break;
-    case prni::Backend::Record: {
-      std::lock_guard<std::mutex> g(logLock);
-      std::ofstream out(prni::printDir() + "/print.log", std::ios::app | std::ios::binary);
-      out << job->log;
-      ok = ok && static_cast<bool>(out);
+    case prni::Backend::Record:
+      ok = appendLog(job->log) && ok;
       break;
-    }
   }
+  ok = closeFile(job) && ok;
   delete job;
   return ok ? 0 : -1;
 }
@@ -265,11 +343,11 @@ int32_t prn_jobEnd(PRN_JOB *job) {
 void prn_jobCancel(PRN_JOB *job) {
   if (!job) return;
   release(job);
-  if (job->backend != prni::Backend::Record && !job->path.empty()) std::remove(job->path.c_str());
+  if (job->fd >= 0) std::remove(job->path.c_str());
+  closeFile(job);
   if (job->backend == prni::Backend::Record) {
     note(job, "cancel");
-    std::lock_guard<std::mutex> g(logLock);
-    std::ofstream(prni::printDir() + "/print.log", std::ios::app | std::ios::binary) << job->log;
+    appendLog(job->log);
   }
   delete job;
 }

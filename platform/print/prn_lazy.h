@@ -20,7 +20,7 @@ inline kn_lazy_lib prn_cups_lib{"libcups.so.2"};
 
 // cairo
 #define cairo_image_surface_create KN_LAZY(prn_cairo_lib, cairo_image_surface_create)
-#define cairo_pdf_surface_create KN_LAZY(prn_cairo_lib, cairo_pdf_surface_create)
+#define cairo_pdf_surface_create_for_stream KN_LAZY(prn_cairo_lib, cairo_pdf_surface_create_for_stream)
 #define cairo_recording_surface_create KN_LAZY(prn_cairo_lib, cairo_recording_surface_create)
 #define cairo_surface_create_observer KN_LAZY(prn_cairo_lib, cairo_surface_create_observer)
 #define cairo_surface_destroy KN_LAZY(prn_cairo_lib, cairo_surface_destroy)

@@ -9,6 +9,7 @@
 
 #include "prn_int.h"
 #include "prn_lazy.h"
+#include "veq/kernel/base.h"
 
 namespace prni {
 namespace {
@@ -106,11 +107,13 @@ Backend backend() {
   return Backend::Cups;
 }
 
-std::string printDir() {
+bool spoolDir(Backend backend, std::string &dir) {
   const char *d = std::getenv("VEQ_PRINT_DIR");
-  if (d && *d) return d;
-  const char *t = std::getenv("TMPDIR");
-  return t && *t ? t : "/tmp";
+  if (backend != Backend::Cups && d && *d) {
+    dir = d;
+    return true;
+  }
+  return veq::kernel::rundir_sub("print", dir) == veq::kernel::err::ok;
 }
 
 std::vector<Queue> queues() {

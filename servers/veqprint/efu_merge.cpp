@@ -1,7 +1,9 @@
 // The merge of an electronic form around its core (efu_exec.cpp): the pool
 // of customizing objects, symbol sets, reading the form and writing the
 // merged stream.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,9 +57,15 @@ std::string machinePath(const char *path) {
 int efu_read(const std::string &path, std::string &image, std::size_t extra) {
   struct stat st {};
   const std::string local = machinePath(path.c_str());
-  if (local.empty() || ::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 40;
-  std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(local.c_str(), "rb"), std::fclose);
-  if (!f) return 40;
+  // Only a regular file is read, and a FIFO is not waited on.
+  const int fd = local.empty() ? -1 : osd_file_openNoWait(local.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return 40;
+  std::unique_ptr<FILE, int (*)(FILE *)> f(fdopen(fd, "rb"), std::fclose);
+  if (!f) {
+    ::close(fd);
+    return 40;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return 40;
   const auto size = static_cast<std::size_t>(st.st_size);
   try {
     image.clear();

@@ -2,6 +2,10 @@
 // text file line by line), the copy file and the plain text output.
 // document_print stops at the formatter (99); printer_setup runs the
 // Printing options dialog.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,13 +24,27 @@ namespace {
 
 using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
-// Opens a path of the system ('\' or '/', a drive mapped) on this machine.
+// The largest file printed or copied.
+constexpr off_t kFileMax = off_t{64} << 20;
+
+// Opens a path of the system ('\' or '/', a drive mapped) on this machine,
+// to read ("rb": a regular file of at most kFileMax bytes, a FIFO never
+// waited on) or to write ("wb": made or emptied; a FIFO only when it has a
+// reader).
 File openPath(const std::string &path, const char *mode) {
   std::string clean = path;
   com_clpath(clean.data());
   char local[1024];
   if (!osd_path_map(clean.c_str(), local, sizeof local)) return File(nullptr, std::fclose);
-  return File(std::fopen(local, mode), std::fclose);
+  const bool write = mode[0] == 'w';
+  const int fd = osd_file_openNoWait(local, write ? O_WRONLY | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return File(nullptr, std::fclose);
+  struct stat st{};
+  const bool ok = fstat(fd, &st) == 0 &&
+                  (write ? !S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0 : S_ISREG(st.st_mode) && st.st_size <= kFileMax);
+  FILE *f = ok ? fdopen(fd, mode) : nullptr;
+  if (!f) ::close(fd);
+  return File(f, std::fclose);
 }
 
 constexpr std::size_t kRawPiece = 1024;

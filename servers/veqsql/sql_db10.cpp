@@ -381,6 +381,7 @@ int dbs_init(int argc, char **argv) {
   DbsState &s = st();
   sql_parse_options(argc, argv, g_options);
   cp_init(veq_getenv("VEQ_DBCODEPAGE"));
+  osy_init_files();
   if (g_options.traceLevel >= 2) trace_init(g_options.logBase, argc, argv);
   char mapped[1024];
   mes_init(osd_path_map(g_options.mesFile.c_str(), mapped, sizeof mapped) ? mapped : g_options.mesFile);

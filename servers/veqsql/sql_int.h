@@ -308,6 +308,8 @@ std::string trace_mask_password(const std::string &stmt);
 
 // ---------------------------------------------------------------------------
 // sql_osy: files, environment, time and the log file.
+// Takes the files directory (VEQ_SQLFILES) from the environment at the start.
+void osy_init_files();
 int osy_open_input(const std::string &path, int &fd, std::size_t &size);
 int osy_input(int fd, std::string &data, std::size_t size);
 int osy_output(const std::string &path, std::string_view data);

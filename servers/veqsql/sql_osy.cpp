@@ -2,9 +2,12 @@
 // environment, time, process id and the trace log file.
 //
 // Host-variable files (':@' inputs and '@' targets) are relative names below
-// the directory of the setting VEQ_SQLFILES: no absolute name, no "..", no
-// link followed on the way ('\' counts as '/'). Without the setting no file
-// is read or written. The log file is made with mode 0600 without following
+// the directory of the setting VEQ_SQLFILES, read once from the server's
+// environment when it starts: a client that sets VEQ_SQLFILES through a '$'
+// target later changes its own host variables, never this directory. No
+// absolute name, no "..", no link followed on the way ('\' counts as '/'),
+// and only regular files: a FIFO or device is refused without being waited
+// on. Without the setting no file is read or written. The log file is made with mode 0600 without following
 // a link, and locked while this process writes it, so that two servers never
 // share one.
 #include <fcntl.h>
@@ -34,23 +37,38 @@ struct LogFile {
 };
 LogFile g_log;
 FILE *g_mes = nullptr;
+std::string g_files;  // the directory of VEQ_SQLFILES at the start, empty without it
 
-// Opens `rel` below VEQ_SQLFILES with the flags of the last step; -1 when the
-// name leaves the directory, meets a link or cannot be opened.
+// The longest input file read into a host variable.
+constexpr std::size_t kInputMax = std::size_t{16} << 20;
+
+// Opens `rel` below the files directory with the flags of the last step,
+// without waiting on a FIFO; -1 when the name leaves the directory, meets a
+// link, cannot be opened or is no regular file.
 int openBelow(const std::string &rel, int flags) {
-  const char *base = veq_getenv("VEQ_SQLFILES");
   std::vector<std::string> parts;
-  if (!base || !*base || !com_below_parts(rel, parts)) return -1;
-  return com_open_below(base, parts, flags, 0600);
+  if (g_files.empty() || !com_below_parts(rel, parts)) return -1;
+  const int fd = com_open_below(g_files.c_str(), parts, flags | O_NONBLOCK, 0600);
+  struct stat st{};
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & O_APPEND) != 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
+
+void osy_init_files() {
+  const char *base = veq_getenv("VEQ_SQLFILES");
+  g_files = base ? base : "";
+}
 
 int osy_open_input(const std::string &path, int &fd, std::size_t &size) {
   fd = openBelow(path, O_RDONLY);
   if (fd < 0) return 1;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
     ::close(fd);
     fd = -1;
     return 1;
@@ -60,6 +78,10 @@ int osy_open_input(const std::string &path, int &fd, std::size_t &size) {
 }
 
 int osy_input(int fd, std::string &data, std::size_t size) {
+  if (size > kInputMax) {
+    ::close(fd);
+    return 1;
+  }
   data.assign(size, '\0');
   std::size_t got = 0;
   while (got < size) {
@@ -72,8 +94,13 @@ int osy_input(int fd, std::string &data, std::size_t size) {
 }
 
 int osy_output(const std::string &path, std::string_view data) {
-  const int fd = openBelow(path, O_WRONLY | O_CREAT | O_TRUNC);
+  // Truncated only once it is known to be a regular file.
+  const int fd = openBelow(path, O_WRONLY | O_CREAT);
   if (fd < 0) return 1;
+  if (ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return 1;
+  }
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);

@@ -25,6 +25,20 @@ class Comsrv : public ::testing::Test {
     return {"TMP=" + dir_, "PTO=07", "CONFIG_OFIC=" + dir_ + "/ofic.ini", "VEQTPC_APPL=" + dir_ + "/tpc.cfg"};
   }
   int call(const std::string &fn, const std::vector<Param> &params) { return callWith("com", fn, params); }
+  struct Case {
+    std::string fn;
+    std::vector<Param> params;
+    int rc;
+  };
+  // Each call answers its code (a negative one as its value), and server s
+  // answers the next call.
+  void expectCodes(const Server &s, const std::vector<Case> &cases) {
+    for (const Case &c : cases) {
+      EXPECT_EQ(call(c.fn, c.params), std::abs(c.rc)) << c.fn << " " << (c.params.empty() ? "" : c.params[0].text);
+      EXPECT_EQ(upx_call("com", "upf_getpid", nullptr), 0) << "after " << c.fn;
+      EXPECT_EQ(field("retd", "PID"), "+" + std::to_string(s.pid())) << "after " << c.fn;
+    }
+  }
 
   Ambassador tam_{{"com"}};
   std::string dir_;
@@ -150,11 +164,7 @@ TEST_F(Comsrv, BadInputGetsItsCodeAndTheServerGoesOn) {
   std::string many;
   for (int i = 0; i <= 100; ++i) many += "A" + std::to_string(i) + "=1;";
   Server s("COMSRV", "com", {}, env());
-  struct Case {
-    std::string fn;
-    std::vector<Param> params;
-    int rc;
-  } cases[] = {
+  expectCodes(s, {
       {"cargadic", {{dir_ + "/bad.dic"}}, 6},
       {"traduce", {{{"A", "1"}}}, 13},
       {"carga_ini", {}, 9},  // TPCOM_OF has no key
@@ -173,12 +183,28 @@ TEST_F(Comsrv, BadInputGetsItsCodeAndTheServerGoesOn) {
       {"mayus", {{{"a", "b"}}}, 4},
       {"tae", {{"10"}, {"0"}}, 10},
       {"agenda", {{{"tareas", "99"}}, {"r"}}, 10},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(call(c.fn, c.params), std::abs(c.rc)) << c.fn;
-    EXPECT_EQ(upx_call("com", "upf_getpid", nullptr), 0) << "after " << c.fn;
-    EXPECT_EQ(field("retd", "PID"), "+" + std::to_string(s.pid())) << "after " << c.fn;
-  }
+  });
+}
+
+// A FIFO, an endless device or a file past the size limit (64 MiB) named by
+// a request is refused at once: the server neither waits for the FIFO's
+// other end nor reads without end, and answers its next call.
+TEST_F(Comsrv, FifosAndDevicesCannotHoldTheServer) {
+  ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+  writeFile(dir_ + "/forms.txt", "FORM1\n");
+  writeFile(dir_ + "/big.dic", "");
+  ASSERT_EQ(::truncate((dir_ + "/big.dic").c_str(), (64L << 20) + 1), 0);  // sparse, past the limit
+  Server s("COMSRV", "com", {}, env());
+  expectCodes(s, {
+      {"infofich", {{dir_ + "/fifo"}}, 5},
+      {"cargadic", {{"/dev/zero"}}, 5},
+      {"cargadic", {{dir_ + "/fifo"}}, 5},
+      {"cargadic", {{dir_ + "/big.dic"}}, 5},
+      {"nmpipe", {{"/dev/zero"}, {"/dev/null"}}, 5},
+      {"nmpipe", {{dir_ + "/fifo"}, {"/dev/null"}}, 5},
+      {"nmpipe", {{dir_ + "/forms.txt"}, {dir_ + "/fifo"}}, 16},  // no reader at the other end
+      {"nmpipe", {{dir_ + "/forms.txt"}, {"/dev/null"}}, 0},
+  });
 }
 
 }  // namespace

@@ -113,6 +113,15 @@ VEQ_API int osd_file_openTruncateText(const char *path, int perm);  // creates a
 VEQ_API int osd_hfile_openRead(const char *path);
 VEQ_API int osd_hfile_openCreate(const char *path);
 VEQ_API int osd_hfile_openAppend(const char *path);
+// Every open above, and this one on a path of this machine (not mapped)
+// with open(2) flags, never waits in the open (a FIFO without its other end)
+// and refuses, with EINVAL, to open a device or socket for reading: a file
+// that a request names could otherwise hold a server without end. A FIFO
+// opened for reading stays non-blocking (a read with nothing there fails at
+// once with EAGAIN). Writes (and opens that create or truncate) may go to a
+// device, or to a FIFO that has a reader. Callers that read whole files
+// check for a regular file themselves.
+VEQ_API int osd_file_openNoWait(const char *local, int flags, int mode);
 
 VEQ_API int osd_file_close(int fd);
 VEQ_API int osd_hfile_close(int fd);

@@ -150,3 +150,74 @@ TEST_F(PrnJob, TheFileBackEndKeepsEachJobAsAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Job files cannot be aimed elsewhere: names planted beforehand as links to
+// a victim (every name a job of this process could have had) stay links,
+// the victim stays as it was, and the job's file is new, private and its own.
+TEST_F(PrnJob, JobFilesAreNewPrivateAndNeverFollowLinks) {
+  setenv("VEQ_PRINT", "file", 1);
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  for (int n = 1; n <= 400; ++n)
+    for (const char *ext : {".pdf", ".prn"})
+      fs::create_symlink(victim, dir / ("lab-" + std::to_string(getpid()) + "-" + std::to_string(n) + ext));
+  PRN_JOB *drawn = prn_jobOpen("lab", "doc", 1, nullptr);
+  ASSERT_NE(prn_jobPS(drawn), 0u);
+  PM_POINT at{300, 300};
+  pm_gpiCharStringAt(prn_jobPS(drawn), &at, "page", 4);
+  const fs::path pdf = prn_jobPath(drawn);
+  ASSERT_EQ(prn_jobEnd(drawn), 0);
+  PRN_JOB *raw = prn_jobOpen("lab", "raw", 1, nullptr);
+  ASSERT_EQ(prn_jobRaw(raw, "bytes", 5), 0);
+  const fs::path prn = prn_jobPath(raw);
+  ASSERT_EQ(prn_jobEnd(raw), 0);
+  EXPECT_EQ(slurp(victim), "keep");
+  for (const fs::path &p : {pdf, prn}) {
+    const fs::file_status st = fs::symlink_status(p);
+    EXPECT_EQ(st.type(), fs::file_type::regular) << p;
+    EXPECT_EQ(st.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << p;
+  }
+  EXPECT_EQ(slurp(prn), "bytes");
+  EXPECT_EQ(slurp(pdf).rfind("%PDF", 0), 0u);
+}
+
+// Without VEQ_PRINT_DIR the files go to the private run directory, never to
+// the shared temporary folder.
+TEST_F(PrnJob, WithoutAFolderJobFilesStayInTheRunDirectory) {
+  setenv("VEQ_PRINT", "file", 1);
+  unsetenv("VEQ_PRINT_DIR");
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  const char *oldTmp = std::getenv("TMPDIR");
+  const std::string saved = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  PRN_JOB *raw = prn_jobOpen("lab", "raw", 1, nullptr);
+  ASSERT_EQ(prn_jobRaw(raw, "x", 1), 0);
+  const fs::path prn = prn_jobPath(raw);
+  ASSERT_EQ(prn_jobEnd(raw), 0);
+  if (oldTmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(tmp));
+  EXPECT_EQ(prn.parent_path(), fs::path(std::getenv("VEQ_RUNDIR")) / "print");
+  EXPECT_EQ(fs::status(prn.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(slurp(prn), "x");
+  fs::remove(prn);
+}
+
+// The CUPS back end spools a job in the private run directory even when a
+// folder is set, in a file of its own, and leaves nothing when cancelled.
+TEST_F(PrnJob, CupsSpoolFilesArePrivate) {
+  setenv("VEQ_PRINT", "cups", 1);
+  PRN_JOB *raw = prn_jobOpen("lab", "raw", 1, nullptr);
+  ASSERT_EQ(prn_jobRaw(raw, "abc", 3), 0);
+  const fs::path spool = prn_jobPath(raw);
+  EXPECT_EQ(spool.parent_path(), fs::path(std::getenv("VEQ_RUNDIR")) / "print");
+  EXPECT_EQ(fs::symlink_status(spool).type(), fs::file_type::regular);
+  EXPECT_EQ(fs::status(spool).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(slurp(spool), "abc");
+  prn_jobCancel(raw);
+  EXPECT_FALSE(fs::exists(spool));
+}
+
+}  // namespace

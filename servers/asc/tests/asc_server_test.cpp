@@ -169,6 +169,13 @@ TEST_F(AscServer, FunctionsModesAndTheirRefusals) {
   for (const auto &c : cases) refused(c.pars, c.rc, c.msg, c.msg);
 }
 
+// An object that is a FIFO is refused at once as one the file handler
+// cannot read, and the permanent server serves the next request.
+TEST_F(AscServer, AFifoObjectIsNotWaitedOn) {
+  ASSERT_EQ(::mkfifo(file("section.DS").c_str(), 0600), 0);
+  refused({"obj2asc:field", "out", "DS", dir, "section"}, 47, "WPH error", "a FIFO object");
+}
+
 TEST_F(AscServer, TextResultsGoToTheirTarget) {
   const Fields buf{{"a", "1"}};
   const Reply retd = call({"buf2asc:field", "out", buf});

@@ -3,6 +3,9 @@
 // calls them through the client call library and reads the whole reply.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +15,16 @@
 #include "veq/upx.h"
 
 namespace usktest {
+
+// Puts a FIFO in place of the one object file below dir; its path, empty
+// when dir does not hold exactly one file.
+inline std::string fifoInPlaceOfTheObject(const std::string &dir) {
+  std::vector<std::filesystem::path> files;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(e.path());
+  if (files.size() != 1 || !std::filesystem::remove(files[0]) || ::mkfifo(files[0].c_str(), 0600) != 0) return {};
+  return files[0].string();
+}
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 

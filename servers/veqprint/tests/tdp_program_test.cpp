@@ -1,6 +1,7 @@
 // veqprint as a program: its options, the one order of its command line,
 // and requests through a real ambassador that starts it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,13 @@ class TdpServer : public ::testing::Test {
     for (const auto &f : print) upx_pfld(2, f.first, f.second);
     return upx_exch("veqprint");
   }
+  // A new, empty folder of the running case.
+  static std::string caseDir() {
+    const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
   std::unique_ptr<tamtest::Tam> tam_;
 };
 
@@ -111,9 +119,7 @@ TEST_F(TdpServer, OrdersAreCheckedBeforeAnythingRuns) {
 }
 
 TEST_F(TdpServer, HardcopyReachesThePrinterOfTheRecordingBackEnd) {
-  const std::string dir = tamtest::runDir() + "/tdp_" + tamtest::caseName() + "_" + std::to_string(getpid());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::string dir = caseDir();
   std::ofstream(dir + "/queues") << "office;Office printer;;1\n";
   std::ofstream(dir + "/text.txt") << "first\nsecond\n";
   start({{"VEQ_PRINT", "record"}, {"VEQ_PRINT_DIR", dir}, {"VEQ_PRINT_QUEUES", dir + "/queues"}});
@@ -139,6 +145,53 @@ TEST_F(TdpServer, TwoRequestsAppendTwoBlocksToTheLog) {
   EXPECT_EQ(all.str(), block + "+parameter 1 is a string:\nget_def_printer\n+parameter 2 is a buffer:\npr=Office\n" +
                            block + "+parameter 1 is a string:\nget_conn_printers\n+parameter 2 is a buffer:\npr=Office\n");
   std::remove(log.c_str());
+}
+
+// A hard copy of a FIFO or of an endless device is refused at once: the
+// permanent server neither waits on the FIFO nor prints without end, and
+// serves the next hard copy.
+TEST_F(TdpServer, HardcopyOfAFifoOrDeviceIsRefused) {
+  const std::string dir = caseDir();
+  std::ofstream(dir + "/queues") << "lab;Lab printer;;1\n";
+  std::ofstream(dir + "/text.txt") << "first\n";
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  start({{"VEQ_PRINT", "file"}, {"VEQ_PRINT_DIR", dir}, {"VEQ_PRINT_QUEUES", dir + "/queues"}});
+  for (const std::string &dp : {dir + "/fifo", std::string("/dev/zero")})
+    EXPECT_EQ(call("hardcopy_print", {{"dp", dp.c_str()}, {"pr", "lab"}}), 47) << dp;
+  EXPECT_EQ(call("hardcopy_print", {{"dp", (dir + "/text.txt").c_str()}, {"pr", "lab"}}), 0);
+  std::size_t pdfs = 0;
+  for (const auto &e : std::filesystem::directory_iterator(dir)) pdfs += e.path().extension() == ".pdf";
+  EXPECT_EQ(pdfs, 1u);
+  std::filesystem::remove_all(dir);
+}
+
+// The print file of a job is made new: links planted under the names the
+// permanent server's jobs would have had leave their victim as it was.
+TEST_F(TdpServer, PrintFilesNeverFollowLinks) {
+  namespace fs = std::filesystem;
+  const std::string dir = caseDir();
+  std::ofstream(dir + "/queues") << "lab;Lab printer;;1\n";
+  std::ofstream(dir + "/victim") << "keep";
+  std::ofstream(dir + "/text.txt") << "first\nsecond\n";
+  start({{"VEQ_PRINT", "file"}, {"VEQ_PRINT_DIR", dir}, {"VEQ_PRINT_QUEUES", dir + "/queues"}});
+  call("get_def_printer", {{"pr", "lab"}});
+  const std::vector<pid_t> servers = tam_->servers();
+  ASSERT_EQ(servers.size(), 1u);
+  for (int n = 1; n <= 20; ++n)
+    fs::create_symlink(dir + "/victim", dir + "/lab-" + std::to_string(servers[0]) + "-" + std::to_string(n) + ".pdf");
+  EXPECT_EQ(call("hardcopy_print", {{"dp", (dir + "/text.txt").c_str()}, {"pr", "lab"}}), 0);
+  std::ifstream in(dir + "/victim");
+  std::stringstream victim;
+  victim << in.rdbuf();
+  EXPECT_EQ(victim.str(), "keep");
+  std::size_t files = 0;
+  for (const auto &e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf" || fs::is_symlink(e.symlink_status())) continue;
+    ++files;
+    EXPECT_EQ(e.symlink_status().permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(files, 1u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -58,6 +58,40 @@ TEST_P(SqlFiles, OutputTargetsStayBelowTheSetting) {
   EXPECT_EQ(::access((srv().base() + "/escape.txt").c_str(), F_OK), -1);
 }
 
+// The files directory is the one of the server's start: a client that sets
+// VEQ_SQLFILES through a '$' target moves nothing, for itself or for later
+// clients.
+TEST_P(SqlFiles, TheDirectoryIsFixedAtTheStart) {
+  const std::string files = srv().files();
+  std::ofstream(files + "/in.txt") << "inside";
+  std::ofstream(srv().base() + "/outside.txt") << "secret";
+  ok("insert into f values (1, '" + srv().base() + "')");
+  ok("select a into :$VEQ_SQLFILES from f where k = 1");
+  EXPECT_EQ(sql("select count(*) into n from f where a = :$VEQ_SQLFILES").val("n"), "+1");
+  EXPECT_EQ(sql("insert into f values (3, :@outside.txt)").sr, 97);
+  EXPECT_EQ(sql("select count(*) into n from f where k = 3").val("n"), "+0");
+  ok("insert into f values (4, :@in.txt)");
+  EXPECT_EQ(sql("select a from f where k = 4").val("a"), "inside");
+  ok("select a into @out.txt from f where k = 4");
+  EXPECT_EQ(readFile(files + "/out.txt"), "inside");
+  EXPECT_EQ(::access((srv().base() + "/out.txt").c_str(), F_OK), -1);
+}
+
+// A FIFO below the directory is neither waited on nor written: the server
+// refuses it at once and serves the next request. A file past the size
+// limit (16 MiB) is not read.
+TEST_P(SqlFiles, FifosAndOversizedFilesAreRefused) {
+  const std::string files = srv().files();
+  ASSERT_EQ(::mkfifo((files + "/fifo").c_str(), 0600), 0);
+  std::ofstream(files + "/big").close();
+  ASSERT_EQ(::truncate((files + "/big").c_str(), (16 << 20) + 1), 0);  // sparse
+  ok("insert into f values (1, 'v')");
+  EXPECT_EQ(sql("insert into f values (2, :@fifo)").sr, 97);
+  EXPECT_EQ(sql("insert into f values (2, :@big)").sr, 98);
+  EXPECT_EQ(sql("select a into @fifo from f where k = 1").sr, 99);
+  EXPECT_EQ(sql("select a from f where k = 1").val("a"), "v");
+}
+
 TEST_P(SqlFiles, EnvironmentValues) {
   ok("insert into f values (1, 'one')");
   ok("insert into f values (2, 'two')");
@@ -83,6 +117,13 @@ TEST_P(SqlNoFiles, FilesAreRefused) {
   std::ofstream(srv().files() + "/in.txt") << "x";
   ok("create table f (a varchar(5))");
   ok("insert into f values ('v')");
+  EXPECT_EQ(sql("insert into f values (:@in.txt)").sr, 97);
+  EXPECT_EQ(sql("select a into @out.txt from f").sr, 99);
+  EXPECT_EQ(::access((srv().files() + "/out.txt").c_str(), F_OK), -1);
+  // A directory set by a client does not give the server one.
+  ok("create table g (a varchar(500))");
+  ok("insert into g values ('" + srv().files() + "')");
+  ok("select a into :$VEQ_SQLFILES from g");
   EXPECT_EQ(sql("insert into f values (:@in.txt)").sr, 97);
   EXPECT_EQ(sql("select a into @out.txt from f").sr, 99);
   EXPECT_EQ(::access((srv().files() + "/out.txt").c_str(), F_OK), -1);

@@ -118,4 +118,16 @@ TEST_F(UksServer, ObjectsMadeByHand) {
   }
 }
 
+// An object that is a FIFO is not waited on: the read fails at once and the
+// server answers the next read.
+TEST_F(UksServer, AFifoObjectIsNotWaitedOn) {
+  ASSERT_EQ(write("t", "1/5\n").sr, 0);
+  const std::string fifo = usktest::fifoInPlaceOfTheObject(dir_);
+  ASSERT_FALSE(fifo.empty());
+  EXPECT_NE(read("t").sr, 0);
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(write("t", "1/5\n").sr, 0);
+  EXPECT_EQ(read("t").sr, 0);
+}
+
 }  // namespace

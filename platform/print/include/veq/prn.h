@@ -6,8 +6,10 @@
 // Back end, chosen by the setting VEQ_PRINT:
 //   cups    (default) queues and jobs of the CUPS server (libcups); a drawn
 //           job goes as PDF, a raw one as CUPS_FORMAT_RAW;
-//   file    each job a file in the folder VEQ_PRINT_DIR: "<queue>-<pid>-<n>"
-//           with ".pdf" for a drawn job, ".prn" for a raw one;
+//   file    each job a new file (mode 0600) in the folder VEQ_PRINT_DIR,
+//           else "print" in the private run directory:
+//           "<queue>-<pid>-<n>-<random>" with ".pdf" for a drawn job, ".prn"
+//           for a raw one;
 //   record  one text log "<VEQ_PRINT_DIR>/print.log" of every job: its
 //           start, texts with position and font, fills, strokes, new frames,
 //           raw bytes and its end, in pels.
