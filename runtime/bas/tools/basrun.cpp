@@ -27,6 +27,9 @@
 // key when there is one, and the items of "dial". In this mode plain names
 // of name=value are items of "dial".
 //
+// -help, --help, -info, -? (and -h) among the leading options print the usage,
+// -date the ident line; nothing is evaluated.
+//
 // Exit code 0; 1 when an evaluation failed or a program ended with a Basic
 // error; 2 when a text did not compile or the set-up failed.
 #include <unistd.h>
@@ -48,6 +51,7 @@
 #include "veq/bas_var.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -55,10 +59,16 @@ namespace fs = std::filesystem;
 
 constexpr const char *kObjectDir = "basrun";
 
+const char *const kUsage[] = {
+    "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]",
+    "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...",
+    "    evaluates VEQ-Basic expressions, or runs the program text FILE, and",
+    "    prints the results; basrun -help | -date",
+    nullptr,
+};
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]\n"
-               "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...\n");
+  for (const char *const *t = kUsage; *t != nullptr; ++t) std::fprintf(stderr, "%s\n", *t);
   return 2;
 }
 
@@ -219,8 +229,10 @@ int main(int argc, char **argv) {
       ba1 = argv[++i];
     } else if (std::strcmp(argv[i], "-ba2") == 0 && i + 1 < argc) {
       ba2 = argv[++i];
-    } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "-help") == 0) {
-      return usage();
+    } else if (const int opt = std::strcmp(argv[i], "-h") == 0 ? VEQ_USAGE_HELP : veq_usageOpt(argv[i])) {
+      // A usage option among the leading options is answered, never evaluated.
+      veq_usagePrint(opt == VEQ_USAGE_HELP ? kUsage : nullptr, "basrun");
+      return 0;
     } else {
       break;
     }
