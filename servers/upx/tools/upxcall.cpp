@@ -40,26 +40,6 @@ int usage() {
   return 1;
 }
 
-// What a failed call's return code and reason mean.
-std::string failure(int sr, int reason) {
-  switch (sr) {
-    case -1: return "the server cannot be loaded (is it in the ambassador's capability files?)";
-    case -2: return "no connection: the ambassador (veqtam) or the server does not answer";
-    case -3: return "the server does not run";
-    case -5: return "the server's pipe has closed";
-    default: break;
-  }
-  switch (reason) {
-    case 44: return "the client cannot connect";
-    case 51: return "no memory";
-    case 70: return "the server has ended";
-    case 90: return "a bad or missing argument";
-    case 95: return "the reply has no result buffer";
-    case 97: return "the client is not set up";
-    default: return "client error";
-  }
-}
-
 void print(const char *buffer) {
   char **list = nullptr;
   if (upx_glst(buffer, &list) != 0 || !list) return;
@@ -107,7 +87,7 @@ int main(int argc, char **argv) {
   if (sr < 0) {
     const int reason = upx_get_errno();
     std::fprintf(stderr, "upxcall: the call of %s failed (%d, reason %d): %s\n", argv[1], sr, reason,
-                 failure(sr, reason).c_str());
+                 upx_errtext(sr, reason));
   } else {
     for (const std::string &b : shown) print(b.c_str());
   }
