@@ -25,6 +25,17 @@ VEQ_USAGE_LOCAL void veq_usagePrint(const char *const *texts, const char *name) 
   std::fflush(stdout);
 }
 
+VEQ_USAGE_LOCAL int veq_usageFail(const char *const *texts, int code) {
+  for (const char *const *t = texts; t != nullptr && *t != nullptr; ++t) std::fprintf(stderr, "%s\n", *t);
+  return code;
+}
+
+VEQ_USAGE_LOCAL void veq_waitNotice(const char *name) {
+  std::fprintf(stderr, "%s: waiting for keys on the headless back end, where none come: SIGTERM or Ctrl+C ends it\n",
+               name != nullptr ? name : "");
+  std::fflush(stderr);
+}
+
 VEQ_USAGE_LOCAL int veq_usage(int argc, char *const *argv, const char *const *texts, const char *name) {
   const int opt = argc > 1 && argv != nullptr ? veq_usageOpt(argv[1]) : VEQ_USAGE_NONE;
   if (opt == VEQ_USAGE_NONE) return 0;

@@ -44,6 +44,8 @@
 #include "veq/stk_veq.h"
 #include "veq/tdb.h"
 #include "veq/tlv_levl.h"
+#include "veq/pm.h"
+#include "veq/usage.h"
 #include "veq/vth_pm.h"
 
 namespace {
@@ -355,7 +357,7 @@ int hoi_mstart(int argc, char **argv, char **envp) {
   s.wi = 0;
   hoi_sethod(0);
   s.mpx = 1;
-  if (com_faopt("help") != 0 || com_faopt("info") != 0) {
+  if (com_faopt("help") != 0 || com_faopt("info") != 0 || com_faopt("?") != 0) {
     hoi_info();
     closeContext();
     return 0;
@@ -547,6 +549,10 @@ void hoi_kbtest(HOI_DD *dd) {
     return true;
   };
   if (all(0) && all(2)) {
+    // Headless, nobody types: the test waits until SIGTERM or Ctrl+C closes
+    // its window.
+    if ((root == nullptr || root->noTerminal == 0) && std::strcmp(pm_backendName(), "headless") == 0)
+      veq_waitNotice("veqrun -kbtest");
     vth_kblay("Keyboard test", nullptr);
     all(3);
     all(1);

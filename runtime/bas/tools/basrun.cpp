@@ -67,10 +67,7 @@ const char *const kUsage[] = {
     nullptr,
 };
 
-int usage() {
-  for (const char *const *t = kUsage; *t != nullptr; ++t) std::fprintf(stderr, "%s\n", *t);
-  return 2;
-}
+int usage() { return veq_usageFail(kUsage, 2); }
 
 const char *stateName(int state) {
   switch (state) {

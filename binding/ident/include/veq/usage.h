@@ -17,6 +17,14 @@ int veq_usageOpt(const char *arg);
 // standard output, and flushes it.
 void veq_usagePrint(const char *const *texts, const char *name);
 
+// A usage error: prints the texts on standard error and returns code (the
+// program's exit code for a bad command line).
+int veq_usageFail(const char *const *texts, int code);
+
+// Tells on standard error that the program waits for keys on the headless
+// back end, where none come, and that SIGTERM or Ctrl+C ends it.
+void veq_waitNotice(const char *name);
+
 // When the program's first argument asks for the usage or the ident line,
 // prints it (texts and the ident line, or the ident line alone) and returns
 // 1: the program then ends with 0 without doing any of its work. Else 0.
