@@ -4,10 +4,15 @@
 // is started. Every staged program and tool answers its usage options at
 // once, before any of its work, and a program that fails says why.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,10 +96,11 @@ namespace fs = std::filesystem;
 // without an ambassador, a display or a server's port.
 struct Sandbox {
   fs::path dir;
+  // A short path: the run folder holds the programs' sockets, whose names
+  // have a length limit.
   Sandbox() {
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = fs::path(run ? run : "/tmp") /
-          ("stage-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = (fs::temp_directory_path() / "veqstage.XXXXXX").string();
+    if (mkdtemp(name.data()) != nullptr) dir = name;
     fs::create_directories(dir / "run");
   }
   ~Sandbox() {
@@ -192,6 +198,78 @@ TEST(StagedPrograms, FailuresEndNonZeroAndNameTheirCause) {
     const Outcome r = box.run(c.command, c.env);
     EXPECT_EQ(r.code, c.code) << r.out;
     for (const std::string &t : c.texts) EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
+  }
+}
+
+// Starts `command` through the shell in the sandbox (standard error into
+// the file `err`), waits for `notice` there, sends SIGTERM and gives the
+// exit: the code, 128 + signal when a signal ended it, -1 when the notice
+// never came, -2 when the program did not end after SIGTERM.
+int waitThenTerminate(const Sandbox &box, const std::string &command, const std::string &env,
+                      const std::string &notice, std::string &err) {
+  const fs::path errFile = box.dir / "err";
+  fs::remove(errFile);
+  const std::string line = "cd '" + box.dir.string() + "' && exec env -u UPS_PORT -u DISPLAY VEQ_DISPLAY=headless " +
+                           "VEQ_RUNDIR='" + (box.dir / "run").string() + "' " + env + " " + command + " </dev/null >'" +
+                           (box.dir / "out").string() + "' 2>'" + errFile.string() + "'";
+  const char *argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return -1;
+  auto read = [&] {
+    std::ifstream in(errFile);
+    std::stringstream t;
+    t << in.rdbuf();
+    return t.str();
+  };
+  using clock = std::chrono::steady_clock;
+  int status = 0;
+  for (const auto until = clock::now() + std::chrono::seconds(60); (err = read()).find(notice) == std::string::npos;) {
+    if (clock::now() > until || waitpid(pid, &status, WNOHANG) == pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGTERM);
+  for (const auto until = clock::now() + std::chrono::seconds(60); waitpid(pid, &status, WNOHANG) != pid;) {
+    if (clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// On the headless back end nobody types: a demo without its keys or
+// picture says that it waits, and SIGTERM ends it.
+TEST(StagedPrograms, DemosWaitingForKeysSaySoAndEndOnSigterm) {
+  const Sandbox box;
+  fs::create_directories(box.dir / "base" / "veq");
+  const std::string bin = std::string(VEQ_STAGE_DIR) + "/bin/";
+  const std::string tools = std::string(VEQ_TOOLS_DIR) + "/";
+  const std::string samples = fs::path(VEQ_STAGE_DIR).parent_path().parent_path() / "samples";
+  const std::string base = (box.dir / "base").string();
+  struct Case {
+    std::string command, env;
+    std::vector<int> ends;  // the exits that count as an end
+  } cases[] = {
+      {tools + "vthdemo", "", {0, 128 + SIGTERM}},
+      // The runtime's handler turns SIGTERM into a close of its frame: it ends by itself.
+      {tools + "vthdemo --open", "", {0}},
+      {tools + "ssmdemo", "", {0, 128 + SIGTERM}},
+      {tools + "oscdemo --data '" + samples + "/osc'", "", {0, 128 + SIGTERM}},
+      {bin + "dbdemo demo.payment", "VEQ_PATH='" + samples + "/dbox'", {0, 128 + SIGTERM}},
+      {bin + "veqrun -kbtest", "VEQ_PATH='" + base + "' VEQ_SYSPATH='" + base + "'", {0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string err;
+    const int end = waitThenTerminate(box, c.command, c.env, "waiting for keys on the headless back end", err);
+    EXPECT_NE(std::find(c.ends.begin(), c.ends.end(), end), c.ends.end()) << end << "\n" << err;
+    EXPECT_NE(err.find("SIGTERM or Ctrl+C ends it"), std::string::npos) << err;
   }
 }
 
