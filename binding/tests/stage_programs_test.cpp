@@ -189,6 +189,7 @@ TEST(StagedPrograms, FailuresEndNonZeroAndNameTheirCause) {
       {"veqprint hard copy of a missing file", bin + "veqprint hardcopy_print dp=" + dir + "/missing.txt",
        printer + "queues'", 47,
        {"error 47: a file cannot be opened or written: dp=" + dir + "/missing.txt (no such file)"}},
+      {"basrun dividing by zero", bin + "basrun 7/0", "", 1, {"!error 5\n", "basrun: 7/0: error 5: division by zero"}},
       {"veqprint without print queues", bin + "veqprint get_def_printer x=1", printer + "noqueues'", 506 & 0xFF,
        {"error 506: there is no print queue"}},
   };

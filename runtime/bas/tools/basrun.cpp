@@ -69,6 +69,18 @@ const char *const kUsage[] = {
 
 int usage() { return veq_usageFail(kUsage, 2); }
 
+// What an evaluator's error code means.
+const char *evalError(int err) {
+  switch (err) {
+    case 0: return "no error";
+    case 1: return "the value stack is full";
+    case 2: return "malformed code";
+    case 5: return "division by zero";
+    case 7: return "an operator that is not built yet";
+    default: return "the evaluation failed";
+  }
+}
+
 const char *stateName(int state) {
   switch (state) {
     case BAS_ST_END: return "end";
@@ -136,6 +148,7 @@ struct Run {
     const int err = env.eval(code.data(), code.size());
     if (err != 0) {
       std::printf("!error %d\n", err);
+      std::fprintf(stderr, "basrun: %s: error %d: %s\n", text.c_str(), err, evalError(err));
       if (status == 0) status = 1;
       return;
     }
@@ -191,7 +204,8 @@ struct Run {
     bas_ip(pb);
     std::printf("ran %s of %s\n", routine.c_str(), file.c_str());
     std::printf("state %d (%s), exit code %u\n", pb->state, stateName(pb->state), pb->exitCode);
-    std::printf("error %d at line %d, statement %d\n", pb->basicErr, pb->errLine, pb->errStmt);
+    std::printf("error %d at line %d, statement %d (%s)\n", pb->basicErr, pb->errLine, pb->errStmt,
+                evalError(pb->basicErr));
     if ((pb->state == BAS_ST_ERR || pb->state == BAS_ST_WARN) && pb->msgText != nullptr)
       std::printf("message: %s\n", pb->msgText);
     if (pb->state == BAS_ST_STOPDATA && pb->stopData != nullptr) std::printf("stop data: %s\n", pb->stopData);
