@@ -439,9 +439,10 @@ int hoi_imain(HOI_DD *first) {
       if (attach == 20 && startDialogue && s.start.model[0] != '\0' && s.start.model[0] != ' ') {
         // The dialogue still runs (the operator sees the message line), but
         // the runtime could not start what it was asked to.
-        std::fprintf(stderr, "veqrun: the start model \"%s\" is not found in the object directory \"%s\"%s\n",
-                     s.start.model, s.start.dir,
-                     s.start.dir[0] == '\0' ? " (VEQ_SDIR is not set)" : " (VEQ_SDIR along VEQ_PATH)");
+        std::fprintf(stderr,
+                     "veqrun: the start model \"%s\" is not found in the object directory \"%s\""
+                     " (VEQ_SMOD in VEQ_SDIR along VEQ_PATH)\n",
+                     s.start.model, s.start.dir);
         startMissing = 20;
       }
       startDialogue = false;
@@ -451,7 +452,8 @@ int hoi_imain(HOI_DD *first) {
         std::string text = std::string("Cannot attach DIR: ") + s.start.dir + " OBJ: " +
                            std::string(reinterpret_cast<const char *>(pb->bytes + HOI_SEC),
                                        strnlen(reinterpret_cast<const char *>(pb->bytes + HOI_SEC), 33));
-        std::fprintf(stderr, "veqrun: %s (code %d)\n", text.c_str(), attach);
+        std::fprintf(stderr, "veqrun: %s (code %d%s)\n", text.c_str(), attach,
+                     s.start.dir[0] == '\0' ? "; VEQ_SDIR is not set" : "");
         KOZ_PB *msg = pb;
         showMessage(msg, text, 2);
         endBlock(pb);

@@ -119,7 +119,7 @@ TEST_F(Veqrun, StartFailuresEndNonZeroAndNameTheCause) {
       {"object base path that does not exist", {}, {"VEQ_OPT=i", "VEQ_PATH=/nonexistent", "VEQ_SYSPATH=/nonexistent"},
        46, {"File veq not found", "VEQ_PATH=/nonexistent"}},
       {"start model without its directory", {}, {"VEQ_OPT=i", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base, "VEQ_SMOD=M,REF"},
-       47, {"veqrun: Cannot attach DIR:  OBJ: M (code 47)"}},
+       47, {"veqrun: Cannot attach DIR:  OBJ: M (code 47; VEQ_SDIR is not set)"}},
       {"no such start model", {},
        {"VEQ_OPT=i", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base, "VEQ_SDIR=veq", "VEQ_SMOD=nosuch"}, 20,
        {"the start model \"nosuch\" is not found in the object directory \"veq\""}},
