@@ -179,4 +179,32 @@ TEST_F(VthX11, VeqPwinPlacesThePrimaryFrameOnTheScreen) {
   expectFrame(xid, 600, 400, 10, 0);
 }
 
+// The window manager's close of the frame (WM_DELETE_WINDOW) ends the demo,
+// with the list window and with the handler opened as the runtime opens it.
+TEST_F(VthX11, ClosingTheFrameEndsTheDemo) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "--open" : "plain");
+    child demo;
+    std::vector<std::string> args{VTHDEMO_PATH};
+    if (open) args.push_back("--open");
+    ASSERT_TRUE(demo.start(args, env_with(display_, "x11")));
+    std::string line;
+    ASSERT_TRUE(demo.wait_for("painted ", line)) << "vthdemo did not paint";
+    unsigned hwnd = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "painted hwnd=0x%x", &hwnd), 1) << line;
+    const Window xid = find_window(hwnd);
+    ASSERT_NE(xid, 0u);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xid;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, xid, False, NoEventMask, &ev);
+    XFlush(dpy_);
+    EXPECT_EQ(demo.wait_exit(), 0);
+  }
+}
+
 }  // namespace
