@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "veq/bind_misc.h"
+#include "veq/usage.h"
 
 extern "C" {
 
@@ -13,10 +14,7 @@ char *com_rdate(const char *name, char *result) {
 }
 
 int com_info(const char *const *texts, const char *name) {
-  for (const char *const *t = texts; t && *t; ++t) std::printf("%s\n", *t);
-  char line[COM_RDATE_MAX];
-  std::printf("%s\n", com_rdate(name, line));
-  std::fflush(stdout);
+  veq_usagePrint(texts, name);
   return 1;
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     com_date("SRVTEST");
     return 0;
   }
-  if (com_faopt("help") || com_faopt("info")) {
+  if (com_faopt("help") || com_faopt("info") || com_faopt("?")) {
     com_info(kManual, "SRVTEST");
     return 0;
   }

@@ -26,6 +26,7 @@
 #include "veq/bfh.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
+#include "veq/usage.h"
 #include "veq/bind_tlv.h"
 #include "veq/bpa.h"
 #include "veq/bun.h"
@@ -209,14 +210,7 @@ int check(const char *path, std::string text) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && (!std::strcmp(argv[1], "-help") || !std::strcmp(argv[1], "-info"))) {
-    com_info(kManual, kProg);
-    return 0;
-  }
-  if (argc == 2 && !std::strcmp(argv[1], "-date")) {
-    com_date(kProg);
-    return 0;
-  }
+  if (argc == 2 && veq_usage(argc, argv, kManual, kProg)) return 0;
   if (argc >= 2 && !std::strcmp(argv[1], "call")) return btool_call(argc - 1, argv + 1);
   if (argc != 3) return usage("wrong number of arguments");
   const bool isGraph = !std::strcmp(argv[1], "graph");

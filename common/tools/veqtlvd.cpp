@@ -202,7 +202,7 @@ int lookup(COM_DLL *ctx, TLV_ADM *loaded, const char *arg) {
 
 int run(COM_DLL *ctx, int argc, char **argv) {
   comSetarg(ctx, argc, argv);
-  if (comfaopt(ctx, "help") || comfaopt(ctx, "info")) {
+  if (comfaopt(ctx, "help") || comfaopt(ctx, "info") || comfaopt(ctx, "?")) {
     com_info(kManual, kProg);
     return 0;
   }

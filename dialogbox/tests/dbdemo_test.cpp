@@ -201,6 +201,26 @@ TEST(DbDemo, UsageAndLoadErrors) {
   }
 }
 
+// A box placed (-x, -y) partly outside the screen is moved onto it, whole
+// where it fits; one on the screen stays where it is.
+TEST(DbDemo, ABoxOutsideTheScreenIsMovedOntoIt) {
+  int code = -1;
+  const std::vector<std::string> out = run_demo({"-x", "3000", "-y", "3000", "-keys", "alt+f4", "demo.payment"}, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(out.empty());
+  int x = -1, y = -1, cx = 0, cy = 0, fromX = 0, fromY = 0, screenCx = 0, screenCy = 0;
+  ASSERT_EQ(std::sscanf(out[0].c_str(), "moved x=%d y=%d cx=%d cy=%d (from x=%d y=%d on a %dx%d screen)", &x, &y, &cx,
+                        &cy, &fromX, &fromY, &screenCx, &screenCy),
+            8)
+      << out[0];
+  EXPECT_GT(fromX + cx, screenCx) << "it was outside";
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + cx, screenCx);
+  EXPECT_LE(y + cy, screenCy);
+  for (const std::string &l : run_demo({"-keys", "alt+f4", "demo.payment"})) EXPECT_NE(l.rfind("moved", 0), 0u) << l;
+}
+
 // The box as it first waits for input: Pay, the template's default, has
 // the focus.
 TEST(DbDemo, ThePaymentBoxLooksLikeItsReference) {

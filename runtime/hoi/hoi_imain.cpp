@@ -422,7 +422,9 @@ int hoi_imain(HOI_DD *first) {
   hoi_paraNew();
 
   bool pending = true;
+  bool startDialogue = true;
   int result = 0;
+  int startMissing = 0;  // the start model named was not found: the runtime's end code
   while (hoi_paraSize() > 0 || pending) {
     int firstCall = 0;
     if (pending) {
@@ -434,12 +436,24 @@ int hoi_imain(HOI_DD *first) {
         break;
       }
       const int attach = static_cast<int16_t>(hoi_pbu16(pb, HOI_RC));
+      if (attach == 20 && startDialogue && s.start.model[0] != '\0' && s.start.model[0] != ' ') {
+        // The dialogue still runs (the operator sees the message line), but
+        // the runtime could not start what it was asked to.
+        std::fprintf(stderr,
+                     "veqrun: the start model \"%s\" is not found in the object directory \"%s\""
+                     " (VEQ_SMOD in VEQ_SDIR along VEQ_PATH)\n",
+                     s.start.model, s.start.dir);
+        startMissing = 20;
+      }
+      startDialogue = false;
       if (attach == 20) {
         firstCall = 1;
       } else if (attach >= 10) {
         std::string text = std::string("Cannot attach DIR: ") + s.start.dir + " OBJ: " +
                            std::string(reinterpret_cast<const char *>(pb->bytes + HOI_SEC),
                                        strnlen(reinterpret_cast<const char *>(pb->bytes + HOI_SEC), 33));
+        std::fprintf(stderr, "veqrun: %s (code %d%s)\n", text.c_str(), attach,
+                     s.start.dir[0] == '\0' ? "; VEQ_SDIR is not set" : "");
         KOZ_PB *msg = pb;
         showMessage(msg, text, 2);
         endBlock(pb);
@@ -470,7 +484,7 @@ int hoi_imain(HOI_DD *first) {
   call = mainPb;
   hoi_func(0x8001, 0, &call);
   cleanUp();
-  return result;
+  return result != 0 ? result : startMissing;
 }
 
 int hoi_iloop(KOZ_PB *block, KOZ_PB *result, int first) {

@@ -44,6 +44,8 @@
 #include "veq/stk_veq.h"
 #include "veq/tdb.h"
 #include "veq/tlv_levl.h"
+#include "veq/pm.h"
+#include "veq/usage.h"
 #include "veq/vth_pm.h"
 
 namespace {
@@ -180,16 +182,16 @@ const char *const kUsage[] = {
     "    3    the keyboard test could not connect to the object base",
     "    4    not enough memory to start",
     "    5    the application could not be started",
-    "    other  the exit code of the application",
+    "    20   the start model is not found in its object directory",
+    "    46   the object base has no system directory (see VEQ_PATH)",
+    "    51   not enough memory for the object base or a dialogue",
+    "    other  the exit code of the application, or the code of the",
+    "         object-file handler when it cannot be opened",
     "",
     "FILES",
     "    TMP/veq.log            log of the calls (VEQ_OPT l or L)",
     "    VEQ_PATH/veq/KOZCUS.FD customizing texts of the system",
     "    VEQ_PATH/veq/VEQCUS.FD customizing texts of the installation",
-    "",
-    "SEE ALSO",
-    "    The VEQ manuals of the dialogue models, of VEQ-Basic and of the",
-    "    external application interface.",
     "",
     "VERSION",
     nullptr,
@@ -355,7 +357,7 @@ int hoi_mstart(int argc, char **argv, char **envp) {
   s.wi = 0;
   hoi_sethod(0);
   s.mpx = 1;
-  if (com_faopt("help") != 0 || com_faopt("info") != 0) {
+  if (com_faopt("help") != 0 || com_faopt("info") != 0 || com_faopt("?") != 0) {
     hoi_info();
     closeContext();
     return 0;
@@ -508,16 +510,20 @@ void hoi_main(int argc, char **argv, char **envp) {
   char pid[16];
   std::snprintf(pid, sizeof pid, "%d", static_cast<int>(getpid()));
   hoi_mputenv("VEQ_PID", pid);
+  // A main that cannot start (no object base, no start model) ends the
+  // runtime with its code; a normal end with the application's status.
+  int mainRc = 0;
   switch (hoi_mchoose(argc)) {
-    case HOI_MAIN_DLL: hoi_dmain(first, argc, argv); break;
+    case HOI_MAIN_DLL: mainRc = hoi_dmain(first, argc, argv); break;
     case HOI_MAIN_INTERACTIVE:
       hoi_cddr()->interactive = 1;
-      hoi_imain(first);
+      mainRc = hoi_imain(first);
       break;
-    case HOI_MAIN_EXTERNAL: hoi_emain(first); break;
+    case HOI_MAIN_EXTERNAL: mainRc = hoi_emain(first); break;
     default: break;
   }
   rc = hoi_mend();
+  if (mainRc != 0) rc = mainRc;
   std::fflush(nullptr);
   std::exit(rc);
 }
@@ -528,7 +534,7 @@ void hoi_kbtest(HOI_DD *dd) {
     std::fputs("hoi_kbtest: keyboard test not possible in background mode\n", stderr);
   hoi_wopen(dd);
   if (hoi_popen() != 0) {
-    std::fputs("Error in pool handler connect\n", stdout);
+    std::fputs("Error in pool handler connect\n", stderr);
     std::fflush(nullptr);
     std::exit(3);
   }
@@ -543,6 +549,10 @@ void hoi_kbtest(HOI_DD *dd) {
     return true;
   };
   if (all(0) && all(2)) {
+    // Headless, nobody types: the test waits until SIGTERM or Ctrl+C closes
+    // its window.
+    if ((root == nullptr || root->noTerminal == 0) && std::strcmp(pm_backendName(), "headless") == 0)
+      veq_waitNotice("veqrun -kbtest");
     vth_kblay("Keyboard test", nullptr);
     all(3);
     all(1);
@@ -561,7 +571,7 @@ int hoi_popen(void) {
   const std::string path = (base != nullptr ? std::string(base) + "\\" : std::string()) + (dir != nullptr ? dir : "veq");
   char *copy = strdup(path.c_str());
   if (copy == nullptr) {
-    std::fputs("hoi_popen: Memory overflow\n", stdout);
+    std::fputs("hoi_popen: Memory overflow\n", stderr);
     return 51;
   }
   std::free(root->objBase);
@@ -569,12 +579,18 @@ int hoi_popen(void) {
   int32_t *st = nullptr;
   int rc = fih_Open(&st);
   if (rc > 0) {
-    std::fputs("hoi_popen: Not possible to connect koz_ph\n", stdout);
+    std::fprintf(stderr, "hoi_popen: Not possible to connect koz_ph (object-file handler code %d)\n", rc);
     return rc;
   }
   fih_sperm(FIH_PERM_UNPROTECT | FIH_PERM_HANDLE);
   if (fih_TestDirectory(&st, root->objBase, nullptr) != 0) {
-    std::printf("hoi_popen: File %s not found\n", root->objBase);
+    // Where it was looked for, so that the cause shows.
+    const char *paths = com_genv("VEQ_PATH");
+    const char *sys = com_genv("VEQ_SYSPATH");
+    std::fprintf(stderr, "hoi_popen: File %s not found (%s%s%s%s%s)\n", root->objBase,
+                 paths != nullptr && paths[0] != '\0' ? "VEQ_PATH=" : "VEQ_PATH is not set",
+                 paths != nullptr ? paths : "", sys != nullptr && sys[0] != '\0' ? ", VEQ_SYSPATH=" : "",
+                 sys != nullptr ? sys : "", "; the object base needs its system directory");
     fih_Close();
     return 46;
   }

@@ -495,6 +495,7 @@ int vth_gckb(VTH_LS *ls) {
       PM_QMSG msg{};
       if (pm_getMsg(g->hab, &msg, 0, 0, 0) == 0) {
         // The window system asks the application to end: the exit key.
+        ++g->closes;
         vth_evme_keyOp(8, 15);
         break;
       }

@@ -1,6 +1,6 @@
 // The keyboard test window: every key read through the key conversion
 // tables is listed on a line of its own with its raw bytes and what the
-// tables make of it, until a plain space. Interface: veq/vth_key.h.
+// tables make of it, until a plain space or until its window closes. Interface: veq/vth_key.h.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,6 +106,10 @@ int vth_kblay(const char *title, void *) {
   std::vector<std::string> *outer = g_lines;
   g_lines = &lines;
   vth_rcirc();
+  // A close of the window or the frame (also SIGTERM or SIGINT, which the
+  // runtime's signal queue turns into one) ends the test, as a space does.
+  VTH_GLOB *g = vth_glob();
+  const int32_t closes = g != nullptr ? g->closes : 0;
   for (;;) {
     uint8_t raw[64];
     int32_t rawCount = 0, textLength = 0;
@@ -113,6 +117,7 @@ int vth_kblay(const char *title, void *) {
     char text[256] = {};
     const int b = vth_krconv(ls, k.mainTab, k.dbTab, nullptr, 0, &kind, raw, &rawCount, text, &textLength,
                              &textKind);
+    if (g != nullptr && g->closes != closes) break;
     if (kind == 3) {
       // A hot key: its key event waits in the key circle.
       const int t = vth_krconv(ls, k.mainTab, k.dbTab, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,

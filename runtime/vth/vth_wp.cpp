@@ -545,6 +545,7 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       vth_scroll(ls, msg, lo(mp2), hi(mp2));
       return 0;
     case WM_CLOSE:
+      ++vth_glob()->closes;
       queueRaw(ls->kind == VTH_KIND_MSGBOX ? 4 : 5);
       return 0;
     case WM_BUTTON1DOWN:
@@ -642,6 +643,7 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
         vth_activeOff();
       return pm_defWindowProc(hwnd, msg, mp1, mp2);
     case WM_CLOSE:
+      ++g->closes;
       if (g->eventCb != nullptr)
         g->eventCb(g->exitEvent);
       else

@@ -168,7 +168,14 @@ int16_t echoFunc(int argc, char **argv, int, char **) {
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: echosrv   (a test server: the ambassador, veqtam, starts it when a client",
+    "    loads it, or a test with UPS_PORT set) answers echo, sr, noop, sleep ...",
+    nullptr,
+};
+
 int main(int argc, char **argv, char **envp) {
+  ups_funcs.usage = kUsage;
   ups_funcs.func = echoFunc;
   ups_funcs.close = onClose;
   veq_RegOpen(onOpen);

@@ -38,6 +38,7 @@
 #include "veq/dnp.h"
 #include "veq/tai.h"
 #include "veq/tlv_levl.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -82,8 +83,16 @@ void fresh(COM_DLL *ctx, DIH_CB *cb, uint16_t type) {
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: testtam <port> <log file> [<server>=<pipe>[:<op>] ...]",
+    "    a stand-in for the ambassador for the tests: answers the ambassador",
+    "    client's requests on <port> and logs each to <log file>",
+    nullptr,
+};
+
 int main(int argc, char **argv) {
-  if (argc < 3) return 2;
+  if (veq_usage(argc, argv, kUsage, "testtam")) return 0;
+  if (argc < 3) return veq_usageFail(kUsage, 2);
   std::map<std::string, Server> servers;
   for (int i = 3; i < argc; ++i) {
     const char *eq = std::strchr(argv[i], '=');

@@ -10,6 +10,7 @@
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/bind_opcm.h"
+#include "veq/usage.h"
 
 UPS_FUNCS ups_funcs = {};
 
@@ -120,6 +121,11 @@ using namespace veq::ups;
 extern "C" {
 
 void ups_imain(int argc, char **argv, char **envp) {
+  if (ups_funcs.usage && !std::getenv("UPS_PORT")) {
+    const char *slash = argc > 0 && argv && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
+    const char *name = slash ? slash + 1 : argc > 0 && argv && argv[0] ? argv[0] : "";
+    if (veq_usage(argc, argv, ups_funcs.usage, name)) std::exit(0);
+  }
   COM_DLL *ctx = comGetDllHandle();
   if (!ctx) ctx = comOpenDll();
   if (ctx) {

@@ -168,4 +168,25 @@ int upx_end(void) {
 
 int upx_get_errno(void) { return upx::state().err; }
 
+const char *upx_errtext(int sr, int reason) {
+  switch (sr) {
+    case -1: return "the server cannot be loaded (not in the ambassador's capability files, or it did not start)";
+    case -2: return "no connection: the ambassador (veqtam) or the server does not answer";
+    case -3: return "the server does not run";
+    case -5: return "the server's pipe has closed";
+    default: break;
+  }
+  switch (reason) {
+    case -4: return "the client call library cannot be set up";
+    case 44: return "the ambassador (veqtam) cannot be reached";
+    case 49: return "the server cannot be loaded (not in the ambassador's capability files, or it did not start)";
+    case 51: return "no memory";
+    case 70: return "the server has ended";
+    case 90: return "a bad or missing argument";
+    case 95: return "the reply has no result buffer";
+    case 97: return "the client is not set up";
+    default: return "client error";
+  }
+}
+
 }  // extern "C"

@@ -6,7 +6,7 @@
 extern "C" {
 
 void usk_opts(const char *program, const char *const *manpage) {
-  if (com_faopt("help") || com_faopt("info")) {
+  if (com_faopt("help") || com_faopt("info") || com_faopt("?")) {
     static const char *const none[] = {nullptr};
     com_info(manpage ? manpage : none, program);
     ups_exit(0);

@@ -26,6 +26,7 @@
 #include "veq/bind_misc.h"
 #include "veq/tns.h"
 #include "veq/ups.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ const char *const kManual[] = {
 // The informational options; true when one was given.
 bool infoOption(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "-help") || !std::strcmp(argv[i], "-info")) return com_info(kManual, "veqns");
+    if (veq_usageOpt(argv[i]) == VEQ_USAGE_HELP) return com_info(kManual, "veqns");
     if (!std::strcmp(argv[i], "-date")) return com_date("veqns");
   }
   return false;

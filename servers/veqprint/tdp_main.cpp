@@ -1,10 +1,13 @@
 // veqprint's start, request dispatch, parameter log and end.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "efu.h"
 #include "tdp_int.h"
 #include "tdp_prt.h"
 #include "veq/bind.h"
@@ -16,19 +19,21 @@
 #include "veq/tlv.h"
 #include "veq/tlv_levl.h"
 #include "veq/ups.h"
+#include "veq/usage.h"
 
 namespace veq::tdp {
 namespace {
 
-// The manual text, printed exactly so by the options help and info.
+// The manual text, printed by the options help and info.
 const char *const kManual[] = {
     "NAME",
     "\tveqprint - VEQ print UPS",
     "",
     "SYNOPSIS",
     "\tcall ups (\"veqprint\", \"order\", printBuf, envBuf, [fmtBuf])",
+    "\tveqprint order name=value ...",
     "",
-    "DESCIPTION",
+    "DESCRIPTION",
     "\tCalled as a UPS from the VEQ interpreter",
     "",
     "\tThe UPS accepts the following order strings:",
@@ -36,15 +41,22 @@ const char *const kManual[] = {
     "\t- hardcopy_print",
     "\t- eform_print",
     "\t- get_def_printer",
-    "\t- get_veq_printers",
     "\t- get_conn_printers",
-    "\t- get_printcaps",
-    "\t- get_cfgs",
-    "\t- get_printer_data",
+    "\t- printer_setup",
+    "\t- get_paper_size",
+    "\t- printer_fonts",
+    "",
+    "\tStarted without the ambassador it runs the one order of its command",
+    "\tline, the name=value arguments being the items of printBuf, prints a",
+    "\tquery's answer as p1=... and ends with the order's code; a failing",
+    "\torder's code and its meaning go to standard error.",
     "",
     "ENVIRONMENT",
-    "\tIf the environment variable VEQ_TDPLOG is set to a file name, the",
-    "\tparameters used to call the UPS is logged to that file",
+    "\tIf the environment variable VEQTDP_LOG is set to a file name, the",
+    "\tparameters used to call the UPS are logged to that file.",
+    "\tVEQ_PRINT chooses the print back end (cups, file or record),",
+    "\tVEQ_PRINT_DIR the folder of the file and record back ends and",
+    "\tVEQ_PRINT_QUEUES their file of queues.",
     nullptr,
 };
 
@@ -127,6 +139,43 @@ int runCommandLine(int argc, char **argv) {
   return rc;
 }
 
+// What an order's code means, for the report of the command line.
+const char *errorText(int rc) {
+  switch (rc) {
+    case kNoBuffer: return "the object-file handler could not be opened";
+    case kNoFile: return "a file cannot be opened or written";
+    case kNoMemory: return "no memory";
+    case kBadArg: return "a bad order, parameter or argument";
+    case kNoItem: return "the item \"dp\" is missing";
+    case kNoDestItem: return "the item \"df\" is missing";
+    case kNotBuilt: return "the order is not served yet";
+    case kNoQueue: return "there is no print queue";
+    case kNoPrinter: return "no print queue is chosen";
+    case kNoDevice: return "the printer cannot be opened";
+    case kNotTaken: return "the printer did not take the data";
+    case kEfuNoDest: return "the item \"df\" is missing or empty";
+    case kEfuNoForm: return "the item \"sf\" is missing";
+    case kEfuBadName: return "a name without directory or object";
+    case 40: return "a file cannot be read or written";
+    default: return "the order failed";
+  }
+}
+
+// Reports a failed order of the command line on standard error, with the
+// file names of its arguments (dp, sf, df) where a file is the cause.
+void reportFailure(int argc, char **argv, int rc) {
+  std::string files;
+  if (rc == kNoFile || rc == 40) {
+    for (int i = 2; i < argc; ++i)
+      for (const char *item : {"dp=", "sf=", "df="})
+        if (std::strncmp(argv[i], item, 3) == 0) {
+          files += std::string(files.empty() ? ": " : ", ") + argv[i];
+          if (::access(argv[i] + 3, F_OK) != 0) files += " (no such file)";
+        }
+  }
+  std::fprintf(stderr, "veqprint: %s: error %d: %s%s\n", argc > 1 ? argv[1] : "", rc, errorText(rc), files.c_str());
+}
+
 }  // namespace
 
 bool tdp_sound(const char *image) {
@@ -200,7 +249,7 @@ void tdp_init(int argc, char **argv) {
   fihRC = -1;
   fihStatus = nullptr;
   fihBuf = nullptr;
-  if (com_faopt("help") || com_faopt("info")) {
+  if (com_faopt("help") || com_faopt("info") || veq_usageOpt(argc > 1 ? argv[1] : nullptr) == VEQ_USAGE_HELP) {
     com_info(kManual, "veqprint");
     std::exit(0);
   }
@@ -221,7 +270,9 @@ void tdp_init(int argc, char **argv) {
     startError("ups_init: fih_BufAlloc failed\n");
   }
   if (std::getenv("UPS_PORT")) return;
-  std::exit(runCommandLine(argc, argv));
+  const int rc = runCommandLine(argc, argv);
+  if (rc != kOk && argc >= 3) reportFailure(argc, argv, rc);
+  std::exit(rc);
 }
 
 int tdp_func(const Request &req) {

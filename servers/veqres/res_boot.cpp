@@ -86,12 +86,6 @@ int replaceFile(const std::string &path, std::string text) {
   return rc == 0 ? 0 : 51;
 }
 
-int failed(int code) {
-  char text[300];
-  std::snprintf(text, sizeof text, "%s: VEQ error code %d\n", res_progname(), code);
-  res_perror(text);
-  return code;
-}
 
 }  // namespace
 
@@ -131,13 +125,13 @@ int res_tam_install(void) {
     if (last == 0) text += kBlock;
   }
   const int rc = replaceFile(path, text);
-  return rc ? failed(rc) : 0;
+  return rc ? res_veqerror(rc, "the start-up script " + path + " cannot be written") : 0;
 }
 
 int res_tam_delete(void) {
   const std::string path = target(res_startupFile());
   std::vector<std::string> lines;
-  if (!readScript(path, lines)) return failed(95);
+  if (!readScript(path, lines)) return res_veqerror(95, "no start-up script " + path + " to delete from");
   std::string text;
   for (const std::string &l : lines) {
     std::string out = l;
@@ -146,7 +140,7 @@ int res_tam_delete(void) {
     text += out + "\n";
   }
   const int rc = replaceFile(path, text);
-  return rc ? failed(rc) : 0;
+  return rc ? res_veqerror(rc, "the start-up script " + path + " cannot be written") : 0;
 }
 
 int res_tam_start(void) { return 0; }

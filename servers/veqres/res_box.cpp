@@ -50,6 +50,11 @@ void res_msgbox(const char *title, const std::string &text) {
 
 void res_perror(const std::string &text) { res_msgbox(progName && *progName ? progName : "VEQ", text); }
 
+int res_veqerror(int code, const std::string &why) {
+  res_perror(std::string(res_progname()) + ": VEQ error code " + std::to_string(code) + " (" + why + ")\n");
+  return code;
+}
+
 const char *res_progname(void) { return progName ? progName : "veqres"; }
 void res_setprogname(const char *name) { progName = name; }
 

@@ -14,6 +14,8 @@ const char *wcu_fopt(int argc, char **argv);
 void res_msgbox(const char *title, const std::string &text);
 // The error box: titled with the program's name as started (else "VEQ").
 void res_perror(const std::string &text);
+// The error box "<program>: VEQ error code <code> (<why>)"; returns code.
+int res_veqerror(int code, const std::string &why);
 // The program's name as started (argv[0]).
 const char *res_progname(void);
 void res_setprogname(const char *name);

@@ -13,10 +13,20 @@ extern char **environ;
 
 namespace {
 
+// What a code of the ambassador client or of the ambassador means.
 void veqError(int code) {
-  char text[300];
-  std::snprintf(text, sizeof text, "%s: VEQ error code %d\n", res_progname(), code);
-  res_perror(text);
+  const char *why = "the ambassador refused the request";
+  switch (code) {
+    case 0: why = "no server name: -load names the server to start"; break;
+    case 49: why = "the server cannot be loaded (not in the capability files, or it did not start)"; break;
+    case 51: why = "no memory, or the request cannot be built"; break;
+    case 70: why = "the ambassador's pipe has closed"; break;
+    case 90: why = "a bad argument: the server name is missing or too long"; break;
+    case 95: why = "the ambassador's reply is incomplete"; break;
+    case 97: why = "the ambassador client is not set up"; break;
+    default: break;
+  }
+  res_veqerror(code, why);
 }
 
 int res_tam_send(uint16_t code, bool noBoxes, const char *server = nullptr) {

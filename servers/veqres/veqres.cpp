@@ -13,6 +13,7 @@
 #include "res_int.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -88,6 +89,13 @@ int main(int argc, char **argv) {
     res_winEnd();
     return code;
   };
+  // The usage options in their other spellings (--help, -?) as well.
+  for (int i = 1; i < argc; ++i) {
+    if (veq_usageOpt(argv[i]) == VEQ_USAGE_HELP) {
+      manual();
+      return finish(0);
+    }
+  }
   if (wcu_gopt(argc, argv, "date")) {
     com_date("veqres");
     return finish(0);

@@ -20,7 +20,17 @@ void ups_close(UPS_CLNT *) {}
 
 }  // namespace
 
+const char *const kUsageSql[] = {
+    "usage: veqsql [-vv..-vvvv] [-l<path>] [-c[N]] [-fc] [database [trim [message file]]]",
+    "    (a server: the ambassador, veqtam, starts it when a client loads it)",
+    "    runs one SQL statement per request on SQLite (VEQ_DBBACKEND=sqlite, the",
+    "    databases under VEQ_DBDIR) or PostgreSQL (VEQ_DBBACKEND=pgsql, libpq's PGHOST,",
+    "    PGPORT and PGUSER)",
+    nullptr,
+};
+
 int main(int argc, char **argv, char **envp) {
+  ups_funcs.usage = kUsageSql;
   ups_funcs.init = ups_init;
   ups_funcs.func = ups_func;
   ups_funcs.close = ups_close;

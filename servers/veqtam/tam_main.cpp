@@ -2,7 +2,8 @@
 //
 //   veqtam [-icon] [-help|-info] [-date]
 //
-// Exit codes: 0 after a stop request; 11 when the request loop ends without
+// Exit codes: 0 after a stop request, and after -help, -info and -date; 2
+// an unknown argument (nothing is started); 11 when the request loop ends without
 // one; the codes of a failed start (17 no memory, 18, 14, the pipe's
 // transport code as a positive number) otherwise.
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "tam_int.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
+#include "veq/usage.h"
 
 int tam_init();
 
@@ -54,18 +56,21 @@ int main(int argc, char **argv) {
   comOpenDll();
   tam_cur.argv0 = argc > 0 ? argv[0] : "veqtam";
   bool icon = false;
+  // Every option is looked at before anything starts: a usage option, or
+  // one the ambassador does not know, ends it at once.
   for (int i = 1; i < argc; ++i) {
-    const char *a = argv[i];
-    if (a[0] != '-') continue;
-    if (!std::strcmp(a + 1, "help") || !std::strcmp(a + 1, "info")) {
-      com_info(kManual, "veqtam");
+    if (const int opt = veq_usageOpt(argv[i])) {
+      veq_usagePrint(opt == VEQ_USAGE_HELP ? kManual : nullptr, "veqtam");
       return 0;
     }
-    if (!std::strcmp(a + 1, "date")) {
-      com_date("veqtam");
-      return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "-icon")) {
+      icon = true;
+      continue;
     }
-    if (!std::strcmp(a + 1, "icon")) icon = true;
+    std::fprintf(stderr, "veqtam: unknown argument \"%s\" (veqtam -help shows the usage)\n", argv[i]);
+    return 2;
   }
   try {
     tam_os2(icon);

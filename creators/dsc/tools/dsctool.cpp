@@ -12,13 +12,19 @@
 #include "dsc_text.h"
 #include "veq/bind_fih.h"
 #include "veq/pcconv.h"
+#include "veq/usage.h"
 
 namespace {
 
-int usage() {
-  fprintf(stderr, "usage: dsctool grid DIR NAME\n       dsctool make TEXT DIR NAME\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: dsctool grid DIR NAME",
+    "       dsctool make TEXT DIR NAME",
+    "    shows the data section NAME of the object directory DIR as text, or builds",
+    "    one from TEXT (\"-\": standard input) and writes it as NAME",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 // The common library's context and its object-file package, open for one
 // command.
@@ -80,6 +86,7 @@ int make(const char *path, const char *dir, const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "dsctool")) return 0;
   if (argc == 4 && strcmp(argv[1], "grid") == 0) return grid(argv[2], argv[3]);
   if (argc == 5 && strcmp(argv[1], "make") == 0) return make(argv[2], argv[3], argv[4]);
   return usage();

@@ -32,6 +32,9 @@
 // pages as the runtime asks.
 //
 // Output (one line each, flushed at once):
+//   moved x=.. y=.. cx=.. cy=.. (from ...)
+//                                the box lay partly outside the screen and was
+//                                moved onto it
 //   ready box=0x<8 hex>          the box (its window handle) waits for input
 //   kind N <what> [fields]       each result of dbr_execute
 //   page DIR.NAME                a tab page's box was made
@@ -41,6 +44,7 @@
 //   curr NAME=VALUE
 // Exit code: 0 ended by Enter, Cancel or the exit event; 1 usage or load
 // error; 2 dbr_init failed; 3 dbr_execute failed.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,7 @@
 #include "veq/tlv_levl.h"
 #include "veq/dbr.h"
 #include "veq/pm.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -265,6 +270,8 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     char ready[40];
     std::snprintf(ready, sizeof ready, "ready box=0x%08x", boxw);
     line("%s", ready);
+    if (g.script.empty() && g.opt.png.empty() && std::strcmp(pm_backendName(), "headless") == 0)
+      veq_waitNotice("dbdemo");
     if (g.script.empty()) pm_stopTimer(g.hab, hwnd, 1);
     return 0;
   }
@@ -324,9 +331,32 @@ bool load_box(std::vector<uint8_t> &packed) {
   return load_object(g.opt.object, packed);
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] (DIR.NAME | -file FILE)\n");
-  return 1;
+const char *const kUsage[] = {
+    "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] (DIR.NAME | -file FILE)",
+    "    runs the dialog box DIR.NAME (along VEQ_PATH) or the packed box FILE and prints",
+    "    every result of its run; -keys types the key script (headless back end),",
+    "    -png writes the box as PNG, -data loads its data buffer",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 1); }
+
+// Moves a box that lies partly outside the screen onto it: into the screen
+// where it fits, else with its left and top edges on the screen's (a box
+// larger than the screen shows its title and first fields). Reports a move.
+void keep_on_screen(PM_HWND w) {
+  PM_SWP swp{};
+  if (!pm_queryWindowPos(w, &swp)) return;
+  const int32_t screenCx = pm_querySysValue(SV_CXSCREEN), screenCy = pm_querySysValue(SV_CYSCREEN);
+  // y counts up from the screen's bottom edge.
+  const int32_t x = std::max(std::min(swp.x, screenCx - swp.cx), 0);
+  const int32_t y = std::min(std::max(swp.y, 0), screenCy - swp.cy);
+  if (x == swp.x && y == swp.y) return;
+  pm_setWindowPos(w, 0, x, y, 0, 0, SWP_MOVE);
+  char text[160];
+  std::snprintf(text, sizeof text, "x=%d y=%d cx=%d cy=%d (from x=%d y=%d on a %dx%d screen)", x, y, swp.cx, swp.cy,
+                swp.x, swp.y, screenCx, screenCy);
+  line("moved %s", text);
 }
 
 box_record *current_page() {
@@ -409,6 +439,7 @@ int run() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "dbdemo")) return 0;
   options &o = g.opt;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -502,6 +533,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   tlv_acce_setData(acc, reinterpret_cast<intptr_t>(g.box));
+  keep_on_screen(dbr_ext_dboxGetHandle(g.box));
   int rc = run();
   line("end");
   for (auto &p : g.pages)

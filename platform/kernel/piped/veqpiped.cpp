@@ -47,6 +47,7 @@
 
 #include "veq/kernel/pipe.h"
 #include "veq/kernel/pipenet.h"
+#include "veq/usage.h"
 
 namespace k = veq::kernel;
 
@@ -295,7 +296,27 @@ k::unique_fd listen_on(const std::string &host, const std::string &port, std::st
 
 }  // namespace
 
-int main() {
+namespace {
+
+const char *const kUsage[] = {
+    "usage: veqpiped   (configured by its environment)",
+    "    the pipe gateway: carries node-form pipe names of other hosts to the pipes",
+    "    of this user. Off unless VEQ_PIPED_LISTEN (\"host:port\") and a shared secret",
+    "    (VEQ_PIPED_SECRET_FILE or VEQ_PIPED_SECRET, at least 16 bytes) are set;",
+    "    VEQ_PIPED_MAXSTARTUPS (\"start:rate:full\", default 16:30:32) and",
+    "    VEQ_PIPED_HANDSHAKE (seconds, default 2) limit unproven connections.",
+    "    SIGTERM or SIGINT stop it.",
+    nullptr,
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "veqpiped")) return 0;
+  if (argc > 1) {
+    std::fprintf(stderr, "veqpiped: unknown argument \"%s\"\n", argv[1]);
+    return veq_usageFail(kUsage, 2);
+  }
   const char *lv = std::getenv("VEQ_PIPED_LISTEN");
   if (!lv || !*lv) {
     say(stderr, "VEQ_PIPED_LISTEN is not set: the gateway is off");

@@ -166,15 +166,7 @@ TEST_F(PmX11Test, ScreenshotEqualsHeadlessAndFollowsResizeAndClose) {
   EXPECT_EQ(line, "WM_BUTTON1DOWN x=5 y=233 kc=0x0000");
 
   // The window manager's close button.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = xid_;
-  ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy_, xid_, False, NoEventMask, &ev);
-  XFlush(dpy_);
+  send_close(xid_);
   ASSERT_TRUE(demo_->wait_for("WM_CLOSE", line));
   EXPECT_EQ(demo_->wait_exit(), 0);
 }

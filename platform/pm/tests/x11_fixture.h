@@ -367,6 +367,19 @@ class XServerTest : public ::testing::Test {
     XFlush(dpy_);
   }
 
+  // The window manager's close button: WM_DELETE_WINDOW sent to the X window.
+  void send_close(Window xid) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xid;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, xid, False, NoEventMask, &ev);
+    XFlush(dpy_);
+  }
+
   std::string xwd_, dir_, tag_, display_;
   child xvfb_;
   Display *dpy_ = nullptr;

@@ -27,6 +27,9 @@
 // key when there is one, and the items of "dial". In this mode plain names
 // of name=value are items of "dial".
 //
+// -help, --help, -info, -? (and -h) among the leading options print the usage,
+// -date the ident line; nothing is evaluated.
+//
 // Exit code 0; 1 when an evaluation failed or a program ended with a Basic
 // error; 2 when a text did not compile or the set-up failed.
 #include <unistd.h>
@@ -48,6 +51,7 @@
 #include "veq/bas_var.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -55,11 +59,26 @@ namespace fs = std::filesystem;
 
 constexpr const char *kObjectDir = "basrun";
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]\n"
-               "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...\n");
-  return 2;
+const char *const kUsage[] = {
+    "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]",
+    "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...",
+    "    evaluates VEQ-Basic expressions, or runs the program text FILE, and",
+    "    prints the results; basrun -help | -date",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
+
+// What an evaluator's error code means.
+const char *evalError(int err) {
+  switch (err) {
+    case 0: return "no error";
+    case 1: return "the value stack is full";
+    case 2: return "malformed code";
+    case 5: return "division by zero";
+    case 7: return "an operator that is not built yet";
+    default: return "the evaluation failed";
+  }
 }
 
 const char *stateName(int state) {
@@ -129,6 +148,7 @@ struct Run {
     const int err = env.eval(code.data(), code.size());
     if (err != 0) {
       std::printf("!error %d\n", err);
+      std::fprintf(stderr, "basrun: %s: error %d: %s\n", text.c_str(), err, evalError(err));
       if (status == 0) status = 1;
       return;
     }
@@ -184,7 +204,8 @@ struct Run {
     bas_ip(pb);
     std::printf("ran %s of %s\n", routine.c_str(), file.c_str());
     std::printf("state %d (%s), exit code %u\n", pb->state, stateName(pb->state), pb->exitCode);
-    std::printf("error %d at line %d, statement %d\n", pb->basicErr, pb->errLine, pb->errStmt);
+    std::printf("error %d at line %d, statement %d (%s)\n", pb->basicErr, pb->errLine, pb->errStmt,
+                evalError(pb->basicErr));
     if ((pb->state == BAS_ST_ERR || pb->state == BAS_ST_WARN) && pb->msgText != nullptr)
       std::printf("message: %s\n", pb->msgText);
     if (pb->state == BAS_ST_STOPDATA && pb->stopData != nullptr) std::printf("stop data: %s\n", pb->stopData);
@@ -219,8 +240,10 @@ int main(int argc, char **argv) {
       ba1 = argv[++i];
     } else if (std::strcmp(argv[i], "-ba2") == 0 && i + 1 < argc) {
       ba2 = argv[++i];
-    } else if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "-help") == 0) {
-      return usage();
+    } else if (const int opt = std::strcmp(argv[i], "-h") == 0 ? VEQ_USAGE_HELP : veq_usageOpt(argv[i])) {
+      // A usage option among the leading options is answered, never evaluated.
+      veq_usagePrint(opt == VEQ_USAGE_HELP ? kUsage : nullptr, "basrun");
+      return 0;
     } else {
       break;
     }

@@ -291,9 +291,10 @@ TEST_F(HoiMain, ObjectBaseAndCustomizingObjects) {
 TEST_F(HoiMain, MissingObjectBaseOrCustomizingObjects) {
   fs::create_directories(dir() / "veq");
   ASSERT_EQ(start({}, {"VEQ_PATH=" + dir().string(), "VEQ_SYSPATH=" + dir().string(), "VEQ_DIR=nodir"}), -1);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(hoi_popen(), 46);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "hoi_popen: File nodir not found\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("hoi_popen: File nodir not found (VEQ_PATH=" + dir().string(), 0),
+            0u);
   hoi_mend();
   // The directory without customizing objects: no texts, no failure.
   ASSERT_EQ(start({}, {"VEQ_PATH=" + dir().string(), "VEQ_SYSPATH=" + dir().string()}), -1);

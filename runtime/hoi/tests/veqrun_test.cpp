@@ -95,7 +95,7 @@ TEST_F(Veqrun, NoMainEndsWithZero) {
 TEST_F(Veqrun, InteractiveMainWithoutAModelEndsWithZero) {
   // Without a start model and without an interpreter the start dialogue's
   // model is not found and the dialogue ends at once.
-  for (auto e : {std::vector<std::string>{"VEQ_OPT="}, {"VEQ_MODE=background"}, {"VEQ_OPT=i", "VEQ_SMOD=M,REF"}}) {
+  for (auto e : {std::vector<std::string>{"VEQ_OPT="}, {"VEQ_MODE=background"}}) {
     SCOPED_TRACE(testing::PrintToString(e));
     auto r = runVeqrun({}, env(e));
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -103,19 +103,50 @@ TEST_F(Veqrun, InteractiveMainWithoutAModelEndsWithZero) {
   }
 }
 
-TEST_F(Veqrun, UnreachableObjectBaseIsReported) {
-  auto r = runVeqrun({}, env({"VEQ_OPT=i", "VEQ_DIR=missing"}));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "hoi_popen: File missing not found\n");
+// A runtime that cannot start what it was asked to ends with the code of
+// the failure and says why on standard error.
+TEST_F(Veqrun, StartFailuresEndNonZeroAndNameTheCause) {
+  const std::string base = dir().string();
+  struct Case {
+    const char *what;
+    std::vector<std::string> args, env;
+    int status;
+    std::vector<std::string> texts;  // each on standard error
+  } cases[] = {
+      {"no object base at all", {}, {"VEQ_OPT=i"}, 46, {"hoi_popen: File veq not found", "VEQ_PATH is not set"}},
+      {"no system directory", {}, {"VEQ_OPT=i", "VEQ_DIR=missing", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base}, 46,
+       {"hoi_popen: File missing not found", "VEQ_PATH=" + base}},
+      {"object base path that does not exist", {}, {"VEQ_OPT=i", "VEQ_PATH=/nonexistent", "VEQ_SYSPATH=/nonexistent"},
+       46, {"File veq not found", "VEQ_PATH=/nonexistent"}},
+      {"start model without its directory", {}, {"VEQ_OPT=i", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base, "VEQ_SMOD=M,REF"},
+       47, {"veqrun: Cannot attach DIR:  OBJ: M (code 47; VEQ_SDIR is not set)"}},
+      {"no such start model", {},
+       {"VEQ_OPT=i", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base, "VEQ_SDIR=veq", "VEQ_SMOD=nosuch"}, 20,
+       {"the start model \"nosuch\" is not found in the object directory \"veq\""}},
+      {"no such start directory", {},
+       {"VEQ_OPT=i", "VEQ_PATH=" + base, "VEQ_SYSPATH=" + base, "VEQ_SDIR=nodir", "VEQ_SMOD=teller"}, 20,
+       {"the start model \"teller\" is not found in the object directory \"nodir\""}},
+      {"keyboard test without an object base", {"-kbtest"}, {"VEQ_DIR=missing", "VEQ_PATH=" + base}, 3,
+       {"hoi_popen: File missing not found", "Error in pool handler connect\n"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> e = c.env;
+    e.push_back("TMP=" + base);
+    e.push_back("VEQ_RUNDIR=" + base);
+    e.push_back("VEQ_DISPLAY=headless");
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char *v = std::getenv(name)) e.push_back(std::string(name) + "=" + v);
+    auto r = runVeqrun(c.args, e);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string &t : c.texts) EXPECT_NE(r.err.find(t), std::string::npos) << t << "\n" << r.err;
+  }
 }
 
 TEST_F(Veqrun, KeyboardTest) {
   auto r = runVeqrun({"-kbtest"}, env({"VEQ_OPT=i"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "hoi_kbtest: keyboard test not possible in background mode\n");
-  r = runVeqrun({"-kbtest"}, env({"VEQ_DIR=missing"}));
-  EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.out.find("Error in pool handler connect\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Veqrun, BadCommandLinesAreRefused) {

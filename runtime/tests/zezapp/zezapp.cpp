@@ -41,6 +41,7 @@
 #include "veq/bind.h"
 #include "veq/dih.h"
 #include "veq/tlv_levl.h"
+#include "veq/usage.h"
 
 extern char **environ;
 
@@ -245,7 +246,16 @@ struct App {
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: zezapp [--status N] [--old] [--bad] [--out FILE] [--wait SECONDS]",
+    "              [--data FILE] [--model DIR.OBJ]",
+    "    a small external application of the runtime: started by veqrun -end zezapp,",
+    "    it drives the runtime through the ZEZ port named by VEQ_PORT",
+    nullptr,
+};
+
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "zezapp")) return 0;
   int status = 0, wait = 30;
   bool old = false, badFirst = false;
   const char *outFile = nullptr, *dataFile = nullptr, *modelRef = nullptr;
@@ -267,7 +277,7 @@ int main(int argc, char **argv) {
       badFirst = true;
     } else {
       std::fprintf(stderr, "zezapp: unknown argument %s\n", argv[i]);
-      return 2;
+      return veq_usageFail(kUsage, 2);
     }
   }
   App app;

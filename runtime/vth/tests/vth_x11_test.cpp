@@ -11,6 +11,15 @@ using namespace x11test;
 
 class VthX11 : public XServerTest {
  protected:
+  // Starts vthdemo on the X screen with its arguments and waits until it
+  // has painted; the X window of its frame (0 when none came).
+  Window paintedDemo(child &demo, const std::vector<std::string> &args, const std::vector<std::string> &env) {
+    if (!demo.start(args, env)) return 0;
+    std::string line;
+    unsigned hwnd = 0;
+    if (!demo.wait_for("painted ", line) || std::sscanf(line.c_str(), "painted hwnd=0x%x", &hwnd) != 1) return 0;
+    return find_window(hwnd);
+  }
   // The first top-level X window that carries a window handle and is shown,
   // waited for (a program under the sanitizers may take long from creating
   // its frame to placing and showing it).
@@ -169,14 +178,24 @@ TEST_F(VthX11, VeqPwinPlacesThePrimaryFrameOnTheScreen) {
   auto env = env_with(display_, "x11");
   env.push_back("VEQ_PWIN=A[600,400][10,0]");
   child demo;
-  ASSERT_TRUE(demo.start({VTHDEMO_PATH, "--open"}, env));
-  std::string line;
-  ASSERT_TRUE(demo.wait_for("painted ", line)) << "vthdemo did not paint";
-  unsigned hwnd = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "painted hwnd=0x%x", &hwnd), 1) << line;
-  const Window xid = find_window(hwnd);
-  ASSERT_NE(xid, 0u);
+  const Window xid = paintedDemo(demo, {VTHDEMO_PATH, "--open"}, env);
+  ASSERT_NE(xid, 0u) << "vthdemo did not paint";
   expectFrame(xid, 600, 400, 10, 0);
+}
+
+// The window manager's close of the frame (WM_DELETE_WINDOW) ends the demo,
+// with the list window and with the handler opened as the runtime opens it.
+TEST_F(VthX11, ClosingTheFrameEndsTheDemo) {
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "--open" : "plain");
+    child demo;
+    std::vector<std::string> args{VTHDEMO_PATH};
+    if (open) args.push_back("--open");
+    const Window xid = paintedDemo(demo, args, env_with(display_, "x11"));
+    ASSERT_NE(xid, 0u) << "vthdemo did not paint";
+    send_close(xid);
+    EXPECT_EQ(demo.wait_exit(), 0);
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ int option(int argc, char **argv, const char *text) {
 }
 
 void ups_init(int argc, char **argv) {
-  if (option(argc, argv, "help") || option(argc, argv, "info")) {
+  if (option(argc, argv, "help") || option(argc, argv, "info") || option(argc, argv, "?")) {
     com_info(kManual, "veqascii");
     std::exit(0);
   }

@@ -23,6 +23,7 @@
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
+#include "veq/usage.h"
 #include "veq/bind_tlv.h"
 
 namespace {
@@ -101,14 +102,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "%s: no memory for the common library\n", kProg);
     return 51;
   }
-  if (argc == 2 && (!std::strcmp(argv[1], "-help") || !std::strcmp(argv[1], "-info"))) {
-    com_info(kManual, kProg);
-    return 0;
-  }
-  if (argc == 2 && !std::strcmp(argv[1], "-date")) {
-    com_date(kProg);
-    return 0;
-  }
+  if (argc == 2 && veq_usage(argc, argv, kManual, kProg)) return 0;
   ASC_CONV cv;
   int i = 1;
   if (i + 1 < argc && !std::strcmp(argv[i], "-v")) {

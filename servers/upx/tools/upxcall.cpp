@@ -21,12 +21,22 @@
 
 #include "veq/bind.h"
 #include "veq/upx.h"
+#include "veq/usage.h"
 
 namespace {
 
+const char *const kUsage[] = {
+    "usage: upxcall <server> [text | -t text | -f name=value | - | -r buffer] ...",
+    "    calls a function of <server> through this user's ambassador (TAM_PORT)",
+    "    and prints \"sr <code>\" and the items of \"retd\", \"stat\" and each -r buffer;",
+    "    texts become p1, p2, ...; consecutive -f fields form one buffer parameter",
+    "    (a lone - ends it). Exit status: the server's return code (126 above 125),",
+    "    2 when the call itself failed, 1 a usage error.",
+    nullptr,
+};
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: upxcall <server> [text | -t text | -f name=value | - | -r buffer] ...\n");
+  std::fprintf(stderr, "%s\n", kUsage[0]);
   return 1;
 }
 
@@ -40,7 +50,8 @@ void print(const char *buffer) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2 || !*argv[1]) return usage();
+  if (veq_usage(argc, argv, kUsage, "upxcall")) return 0;
+  if (argc < 2 || !*argv[1] || argv[1][0] == '-') return usage();
   comOpenDll();
   std::vector<std::string> shown{"retd", "stat"};
   int index = 0;         // last parameter written
@@ -74,7 +85,9 @@ int main(int argc, char **argv) {
   const int sr = upx_exch(argv[1]);
   std::printf("sr %d\n", sr);
   if (sr < 0) {
-    std::fprintf(stderr, "upxcall: the call of %s failed (%d, reason %d)\n", argv[1], sr, upx_get_errno());
+    const int reason = upx_get_errno();
+    std::fprintf(stderr, "upxcall: the call of %s failed (%d, reason %d): %s\n", argv[1], sr, reason,
+                 upx_errtext(sr, reason));
   } else {
     for (const std::string &b : shown) print(b.c_str());
   }

@@ -134,9 +134,11 @@ TEST(SkeletonOptions, HelpInfoAndDate) {
       EXPECT_EQ(out.rfind(line, 0), 0u);
     }
   }
+  // The calendar has no manual page of its own: its usage, then its ident line.
   std::string out;
   EXPECT_EQ(run("env -u UPS_PORT " + bin + "/veqcas -help", &out), 0);
-  EXPECT_EQ(out, "");
+  EXPECT_EQ(out.rfind("usage: veqcas", 0), 0u) << out;
+  EXPECT_NE(out.find(com_rdate("veqcas", ident)), std::string::npos) << out;
 }
 
 }  // namespace

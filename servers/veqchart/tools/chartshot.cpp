@@ -25,13 +25,18 @@
 #include "veq/pm_gpi.h"
 #include "veq/tbg.h"
 #include "veq/tlv_levl.h"
+#include "veq/usage.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: chartshot [-size WIDTHxHEIGHT] [-png FILE] [-pdf FILE] REQUEST\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: chartshot [-size WIDTHxHEIGHT] [-png FILE] [-pdf FILE] REQUEST",
+    "    draws the chart request REQUEST (a file of name=value lines, as in",
+    "    servers/veqchart/sample/) the way veqchart draws it, as PNG and PDF",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 // Draws the chart on a surface of w x h: white, then the chart.
 int draw(cairo_surface_t *s, const TBG_CHART &chart, int w, int h) {
@@ -47,6 +52,7 @@ int draw(cairo_surface_t *s, const TBG_CHART &chart, int w, int h) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "chartshot")) return 0;
   int w = 640, h = 480;
   std::string png, pdf, request;
   for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,19 +44,21 @@ TEST(TdpProgram, HelpPrintsTheManualThenTheIdentLine) {
   comCloseDll();
   const std::string manual =
       "NAME\n\tveqprint - VEQ print UPS\n\nSYNOPSIS\n"
-      "\tcall ups (\"veqprint\", \"order\", printBuf, envBuf, [fmtBuf])\n\n"
-      "DESCIPTION\n\tCalled as a UPS from the VEQ interpreter\n\n"
+      "\tcall ups (\"veqprint\", \"order\", printBuf, envBuf, [fmtBuf])\n"
+      "\tveqprint order name=value ...\n\n"
+      "DESCRIPTION\n\tCalled as a UPS from the VEQ interpreter\n\n"
       "\tThe UPS accepts the following order strings:\n"
       "\t- document_print\n\t- hardcopy_print\n\t- eform_print\n\t- get_def_printer\n"
-      "\t- get_veq_printers\n\t- get_conn_printers\n\t- get_printcaps\n\t- get_cfgs\n"
-      "\t- get_printer_data\n\n"
-      "ENVIRONMENT\n"
-      "\tIf the environment variable VEQ_TDPLOG is set to a file name, the\n"
-      "\tparameters used to call the UPS is logged to that file\n";
-  for (const char *opt : {"-help", "-info"}) {
-    const Outcome o = run(opt);
+      "\t- get_conn_printers\n\t- printer_setup\n\t- get_paper_size\n\t- printer_fonts\n\n";
+  for (const char *opt : {"-help", "-info", "--help", "-?"}) {
+    const Outcome o = run(std::string("'") + opt + "'");
     EXPECT_EQ(o.code, 0) << opt;
-    EXPECT_EQ(o.out, manual + ident + "\n") << opt;
+    EXPECT_EQ(o.out.rfind(manual, 0), 0u) << opt << "\n" << o.out;
+    // The variables it really reads, and its ident line last.
+    EXPECT_NE(o.out.find("\tIf the environment variable VEQTDP_LOG is set"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("VEQ_TDPLOG"), std::string::npos);
+    EXPECT_NE(o.out.find("VEQ_PRINT_QUEUES"), std::string::npos);
+    EXPECT_EQ(o.out.substr(o.out.size() - std::strlen(ident) - 1), std::string(ident) + "\n") << opt;
   }
   const Outcome d = run("-date");
   EXPECT_EQ(d.code, 0);

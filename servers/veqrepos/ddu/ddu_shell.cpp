@@ -21,6 +21,18 @@ const char *const kUsage[] = {"Usage: ddups dictionary \n", "       [-b buffer_s
 
 FILE *err() { return ddos_stderr(); }
 
+// What an option error of the shell's command line means.
+const char *optionError(int rc) {
+  switch (rc) {
+    case 112: return "no dictionary name, or one that is not 1 to 10 letters, digits or '_'";
+    case 113: return "-b twice or without its size";
+    case 114: return "-l twice, without its log file, or a log file name over 80 characters";
+    case 117: return "an unknown option";
+    case 149: return "-m twice or without its message file";
+    default: return "a bad command line";
+  }
+}
+
 // A syntax error of the command input: reported at its place; the command
 // does not run.
 int syntaxError(int error) {
@@ -34,8 +46,9 @@ int syntaxError(int error) {
 }  // namespace
 
 void ddups_log_upx(const char *what) {
-  char b[96];
-  std::snprintf(b, sizeof b, "\n%s error: upx_errno= %d\n", what, upx_get_errno());
+  char b[200];
+  const int err = upx_get_errno();
+  std::snprintf(b, sizeof b, "\n%s error: upx_errno= %d (%s)\n", what, err, upx_errtext(0, err));
   ddos_log_stamp();
   ddos_log_text(b);
 }
@@ -163,6 +176,9 @@ int ddups_activate() {
     }
     if (upx_preload("veqsql") != 0) {
       ddups_log_upx("upx_preload");
+      // Also where the shell's user sees it when the log goes elsewhere.
+      const int why = upx_get_errno();
+      std::fprintf(err(), "veqrepos: veqsql cannot be preloaded: upx_errno= %d (%s)\n", why, upx_errtext(0, why));
       ddos_close_log();
       ddos_close_all_inp();
       return 1;
@@ -193,7 +209,7 @@ int ddshell_main(int argc, char **argv) {
     ddshell_init();
     const int rc = ddshell_param(argc, argv);
     if (rc) {
-      std::fprintf(err(), "Error : %d\n%s%s%s\n", rc, kUsage[0], kUsage[1], kUsage[2]);
+      std::fprintf(err(), "Error : %d (%s)\n%s%s%s\n", rc, optionError(rc), kUsage[0], kUsage[1], kUsage[2]);
       return 2;
     }
     return ddups_activate();

@@ -136,7 +136,7 @@ int ddcomm_param(int argc, char **argv, const char *dictionary) {
 }
 
 void veqrepos_init(int argc, char **argv) {
-  if (com_faopt("help") || com_faopt("info")) {
+  if (com_faopt("help") || com_faopt("info") || com_faopt("?")) {
     ddu_info();
     ups_exit(0);
   }

@@ -157,7 +157,7 @@ Ran run(const std::string &args, const std::string &input = "", const std::strin
 }
 
 TEST(ReposProgram, ManualPageAndBuildLine) {
-  for (const char *opt : {"-help", "-info"}) {
+  for (const char *opt : {"-help", "-info", "--help", "'-?'"}) {
     const Ran r = run(opt, "", "env -u UPS_PORT");
     EXPECT_EQ(r.status, 0) << opt;
     EXPECT_EQ(r.out.rfind("NAME\n\tveqrepos - VEQ repository UPS\t\t\t\tVEQ\n\nSYNOPSIS\n"
@@ -181,8 +181,13 @@ TEST(ReposProgram, OptionErrorsPrintTheUsage) {
   for (const auto &c : cases) {
     const Ran r = run(c.args, "", "env -u UPS_PORT");
     EXPECT_EQ(r.status, 2) << c.args;
-    EXPECT_EQ(r.err, "Error : " + std::to_string(c.error) +
-                         "\nUsage: ddups dictionary \n       [-b buffer_size] [-l<nbr> logfile] [-m mesfile]\n\n")
+    // The code, what it means, and the usage.
+    EXPECT_EQ(r.err.rfind("Error : " + std::to_string(c.error) + " (", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.error == 117 ? "unknown option" : c.error == 112 ? "dictionary name" : "-"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(")\nUsage: ddups dictionary \n       [-b buffer_size] [-l<nbr> logfile] [-m mesfile]\n\n"),
+              std::string::npos)
         << c.args;
   }
 }
@@ -190,7 +195,12 @@ TEST(ReposProgram, OptionErrorsPrintTheUsage) {
 TEST(ReposProgram, ShellWithoutSqlServerEndsWithOne) {
   const Ran r = run("demo", "datt_get retd ;\n", "env -u UPS_PORT VEQ_DCTIMEOUT=,0 TAM_PORT='\\tam\\nobody_here'");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("upx_preload error: upx_errno="), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("upx_preload error: upx_errno= 44 (the ambassador (veqtam) cannot be reached)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("veqrepos: veqsql cannot be preloaded: upx_errno= 44 (the ambassador (veqtam) cannot be reached)"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(ReposProgram, ShellThroughTheAmbassador) {

@@ -117,7 +117,8 @@ TEST(ResTool, PreloadSendsTheServerNameAndTheEnvironment) {
   // No name: the error, code 0, nothing sent.
   r = veqres("-load");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, std::string(VEQRES) + "\n" + VEQRES + ": VEQ error code 0\n");
+  EXPECT_EQ(r.out, std::string(VEQRES) + "\n" + VEQRES +
+                       ": VEQ error code 0 (no server name: -load names the server to start)\n");
   // A name longer than a server name: refused, nothing sent.
   r = veqres("-load averyveryverylongservername");
   EXPECT_EQ(r.code, 90);
@@ -202,6 +203,8 @@ TEST_F(ResStartup, DeleteCommentsTheStartLinesAgainOnEveryRun) {
   std::remove(path_.c_str());
   r = veqres("-delete -msg");
   EXPECT_EQ(r.code, 95);
+  EXPECT_NE(r.out.find(": VEQ error code 95 (no start-up script " + path_ + " to delete from)\n"), std::string::npos)
+      << r.out;
 }
 
 TEST_F(ResStartup, ALinkedScriptIsReplacedWhereItLives) {

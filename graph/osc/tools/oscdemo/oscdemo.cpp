@@ -20,6 +20,7 @@
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/osc.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -132,14 +133,21 @@ class DemoWindow : public oscWindow {
   oscVerScroll bar_;
 };
 
-[[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: oscdemo [--data DIR] [--png FILE]\n");
-  std::exit(2);
-}
+const char *const kUsage[] = {
+    "usage: oscdemo [--data DIR] [--png FILE]",
+    "    shows a window of the class library (pictures, rectangles, text, a list box,",
+    "    a scroll bar); --data names the folder of its pictures (default samples/osc),",
+    "    --png draws it headless into FILE and ends. Closing the window ends it; on the",
+    "    headless back end without --png, SIGTERM or Ctrl+C.",
+    nullptr,
+};
+
+[[noreturn]] void usage() { std::exit(veq_usageFail(kUsage, 2)); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "oscdemo")) return 0;
   std::string data = "samples/osc";
   const char *png = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -185,6 +193,7 @@ int main(int argc, char **argv) {
         rc = 1;
       }
     } else {
+      if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("oscdemo");
       oscEngine::Dispatcher();
     }
   }

@@ -30,6 +30,7 @@
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -195,12 +196,14 @@ PM_MR demo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   return pm_defWindowProc(hwnd, msg, mp1, mp2);
 }
 
-[[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: pmdemo [--display x11|headless] [--size WxH] [--pos X,Y] [--png FILE] "
-               "[--exit-after MS] [--cursor steady|flash|gone]\n");
-  std::exit(2);
-}
+const char *const kUsage[] = {
+    "usage: pmdemo [--display x11|headless] [--size WxH] [--pos X,Y] [--png FILE]",
+    "              [--exit-after MS] [--cursor steady|flash|gone]",
+    "    opens a small window of the window manager to try a back end by hand",
+    nullptr,
+};
+
+[[noreturn]] void usage() { std::exit(veq_usageFail(kUsage, 2)); }
 
 bool parse_pair(const char *s, char sep, int32_t &a, int32_t &b) {
   char *end = nullptr;
@@ -245,6 +248,7 @@ void parse(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "pmdemo")) return 0;
   parse(argc, argv);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (g_opt.display) setenv("VEQ_DISPLAY", g_opt.display, 1);

@@ -18,6 +18,7 @@
 #include "veq/hoi_pb.h"
 #include "veq/pm.h"
 #include "veq/ssm.h"
+#include "veq/usage.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
 #include "veq/vth_evme.h"
@@ -80,14 +81,21 @@ int attach(int type, int rows, int place, uint32_t more = 0) {
   return hoi_func(0x4007, static_cast<uint32_t>(1 | type << 8) | more, &g_pb);
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: ssmdemo [--png FILE]\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: ssmdemo [--png FILE]",
+    "    shows a page of the section manager; on x11 a key grows the first body",
+    "    section, Esc or closing the window ends it. --png FILE writes the picture",
+    "    headless and ends; without it the headless back end waits until SIGTERM",
+    "    or Ctrl+C.",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "ssmdemo")) return 0;
   const char *png = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
@@ -142,6 +150,7 @@ int main(int argc, char **argv) {
   }
   std::printf("painted hwnd=0x%x backend=%s\n", static_cast<unsigned>(prim->frame), pm_backendName());
   std::fflush(stdout);
+  if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("ssmdemo");
   PM_QMSG msg{};
   while (pm_getMsg(vth_glob()->hab, &msg, 0, 0, 0) != 0) {
     pm_dispatchMsg(vth_glob()->hab, &msg);

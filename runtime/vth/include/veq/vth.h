@@ -176,6 +176,7 @@ struct VTH_GLOB {
   int (*timerHook)(VTH_GLOB *);
   int (*paintHook)(VTH_GLOB *);
   PM_HPTR specialPointer; // shown over windows of pointer shape 2 (0: none loaded)
+  int32_t closes;         // close requests so far: WM_CLOSE of a list window or frame, WM_QUIT
 };
 
 // ---- State -------------------------------------------------------------------

@@ -9,12 +9,22 @@
 #include <vector>
 
 #include "vth_ctw.h"
+#include "veq/usage.h"
+
+namespace {
+
+const char *const kUsage[] = {
+    "usage: vthct <key list> <object file>",
+    "    writes the key conversion table object <object file> (NAME.CT in an object",
+    "    directory that exists) from the key list (as samples/keytables/*.keys)",
+    nullptr,
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: vthct <key list> <object file>\n");
-    return 2;
-  }
+  if (veq_usage(argc, argv, kUsage, "vthct")) return 0;
+  if (argc != 3) return veq_usageFail(kUsage, 2);
   std::ifstream in(argv[1]);
   if (!in) {
     std::fprintf(stderr, "vthct: cannot read %s\n", argv[1]);

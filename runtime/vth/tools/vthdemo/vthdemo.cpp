@@ -19,6 +19,7 @@
 #include "veq/slh.h"
 #include "veq/vth.h"
 #include "veq/vth_evme.h"
+#include "veq/usage.h"
 #include "veq/vth_pm.h"
 
 namespace {
@@ -133,14 +134,22 @@ int redisplay(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_
   return 1;
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: vthdemo [--png FILE | --open]\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: vthdemo [--png FILE | --open]",
+    "    shows a list window of the window handler; on x11 a click shows its key",
+    "    event, closing the window ends it. --png FILE writes the picture headless",
+    "    and ends; --open opens the handler as the runtime does (VEQ_PWIN places the",
+    "    frame). On the headless back end without --png it waits until SIGTERM or",
+    "    Ctrl+C.",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "vthdemo")) return 0;
   const char *png = nullptr;
   bool open = false;
   for (int i = 1; i < argc; ++i) {
@@ -184,6 +193,7 @@ int main(int argc, char **argv) {
   std::printf("painted hwnd=0x%x backend=%s x=%d y=%d cx=%d cy=%d\n", static_cast<unsigned>(prim->frame),
               pm_backendName(), swp.x, swp.y, swp.cx, swp.cy);
   std::fflush(stdout);
+  if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("vthdemo");
   PM_QMSG msg{};
   while (pm_getMsg(vth_glob()->hab, &msg, 0, 0, 0) != 0) {
     pm_dispatchMsg(vth_glob()->hab, &msg);

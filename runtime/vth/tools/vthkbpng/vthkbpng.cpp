@@ -20,6 +20,7 @@
 #include "veq/hoi_start.h"
 #include "veq/pm.h"
 #include "veq/vth.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -80,11 +81,18 @@ PM_MR ticks(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: vthkbpng FILE",
+    "    runs veqrun's keyboard test headless with 'a', Shift+F1, Ctrl+F1 and the",
+    "    numeric pad's 5 typed, prints its lines and writes the window as PNG FILE;",
+    "    the object base as for veqrun (VEQ_PATH, VEQ_SYSPATH with the system",
+    "    directory \"veq\", VEQ_CTAB for the key tables)",
+    nullptr,
+};
+
 int main(int argc, char **argv, char **envp) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vthkbpng FILE\n");
-    return 2;
-  }
+  if (veq_usage(argc, argv, kUsage, "vthkbpng")) return 0;
+  if (argc != 2) return veq_usageFail(kUsage, 2);
   g_png = argv[1];
   setenv("VEQ_DISPLAY", "headless", 1);
   char kbtest[] = "-kbtest";

@@ -85,6 +85,11 @@ struct UPS_FUNCS {
   UPS_OPENFN open;    // a new client record was linked (getters describe it)
   UPS_CLOSEFN close;  // a client ended its use of the server
   UPS_KILLFN kill;    // once while the server exits
+  // The usage lines of a server without a manual page of its own: a usage
+  // option as the first argument of a server started by hand (no UPS_PORT)
+  // prints them and the ident line, and ends it with 0 before anything
+  // starts. Null: the init callback answers the options itself.
+  const char *const *usage;
 };
 extern UPS_FUNCS ups_funcs;
 

@@ -52,6 +52,9 @@ int upx_close(const char *server);
 int upx_preload(const char *server);
 int upx_end(void);
 int upx_get_errno(void);
+// What a failed call's return code sr (-1 to -5) and reason (upx_errno)
+// mean, as a text for a report; sr 0 describes the reason alone.
+const char *upx_errtext(int sr, int reason);
 int upx_init(void);
 char **upx_open(void);
 void upx_gopt(UPI_PB *pb);
