@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
           report += "VEQTAM port name has been re-advertised to the name server\n";
         break;
       case LOGON:
-        if (!(rc = res_tam_logon(noBoxes))) report += "VEQTAM logging turned on (C:\\tam.log)\n";
+        if (!(rc = res_tam_logon(noBoxes))) report += "VEQTAM logging turned on (" + res_statusDir() + "tam.log)\n";
         break;
       case LOGOFF:
         if (!(rc = res_tam_logoff(noBoxes))) report += "VEQTAM logging turned off\n";

@@ -138,6 +138,9 @@ class DbBackend {
   virtual DbStatus commit() = 0;
   virtual DbStatus rollback() = 0;
   virtual DbStatus rollbackTo(const std::string &savepoint) = 0;
+  // The database manager and its release ("SQLite 3.40.1", "PostgreSQL
+  // 15.5"), for reports; a server's release is known while a database is in use.
+  virtual std::string product() const = 0;
 };
 
 // The back end named `kind` ("sqlite", "pgsql"), or null for an unknown name.

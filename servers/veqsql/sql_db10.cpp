@@ -421,6 +421,7 @@ void dbs_term() {
 }
 
 bool dbs_in_use() { return st().be && st().be->inUse(); }
+std::string dbs_product() { return st().be ? st().be->product() : std::string(); }
 
 // ---------------------------------------------------------------------------
 // Statements.

@@ -217,6 +217,7 @@ void dbs_create_dbs(const std::string &name);
 void dbs_drop_dbs(const std::string &name);
 void dbs_close_dbs(bool rollback);
 bool dbs_in_use();
+std::string dbs_product();
 int dbs_fetch_nbr(const Descr &d);
 std::string dbs_fetch_name(const Descr &d, int i);
 std::string dbs_fetch_val(const Descr &d, int i);

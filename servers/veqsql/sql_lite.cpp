@@ -173,6 +173,7 @@ class LiteBackend final : public DbBackend {
   }
 
   bool inUse() const override { return db_ != nullptr; }
+  std::string product() const override { return std::string("SQLite ") + sqlite3_libversion(); }
 
   DbStatus create(const std::string &name) override {
     // VEQ_DBDIR itself is made when missing, for the first database.

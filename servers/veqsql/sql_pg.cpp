@@ -67,6 +67,7 @@ kn_lazy_lib sql_pq_lib{"libpq.so.5"};
 #define PQgetvalue KN_LAZY(sql_pq_lib, PQgetvalue)
 #define PQnfields KN_LAZY(sql_pq_lib, PQnfields)
 #define PQntuples KN_LAZY(sql_pq_lib, PQntuples)
+#define PQparameterStatus KN_LAZY(sql_pq_lib, PQparameterStatus)
 #define PQpipelineSync KN_LAZY(sql_pq_lib, PQpipelineSync)
 #define PQresultErrorField KN_LAZY(sql_pq_lib, PQresultErrorField)
 #define PQresultErrorMessage KN_LAZY(sql_pq_lib, PQresultErrorMessage)
@@ -350,6 +351,12 @@ class PgBackend final : public DbBackend {
   }
 
   bool inUse() const override { return conn_ != nullptr; }
+  std::string product() const override {
+    // "15.5 (Debian 15.5-0+deb12u1)": the release is the first word.
+    const char *v = conn_ ? PQparameterStatus(conn_.get(), "server_version") : nullptr;
+    if (!v || !*v) return "PostgreSQL";
+    return "PostgreSQL " + std::string(v, std::strcspn(v, " "));
+  }
 
   DbStatus create(const std::string &name) override {
     std::string db;

@@ -551,7 +551,9 @@ void sql_dazavo() {
                 "%s=Family:      %s\nProduct:     %s\nPlatform:    %s\nRelease:     %s\nTurnover:    %s\n"
                 "Description: %s",
                 "dazavo_rel", veq_ident(1), veq_ident(2), veq_ident(3), veq_ident(4), veq_ident(5), veq_ident(10));
-  dz().data = std::vector<std::string>{"dazavo=DB2/2 1.0", rel};
+  // Clients choose their SQL by the product name; "dazavo_dbm" names the
+  // manager the statements really run on.
+  dz().data = std::vector<std::string>{"dazavo=DB2/2 1.0", rel, "dazavo_dbm=" + dbs_product()};
 }
 
 void sql_declare() {

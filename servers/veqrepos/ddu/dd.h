@@ -429,6 +429,9 @@ void ddupx_commit();
 void ddupx_rollback();
 void ddupx_chkcom();
 const char *ddsql000();
+// The database manager the SQL server runs its statements on, with its
+// release ("SQLite 3.40.1"); empty when the server does not say.
+std::string ddsql_dbm();
 void ddsql042();
 void ddsql001(const std::string &name);
 void ddsql002();

@@ -411,7 +411,9 @@ void dddi_ps() {
   ddst_push(ddmsg(7, {c.cmd_object, c.cmd_meta, c.cmd_dict}));
   const char *product = ddsql000();
   if (failed()) return;
-  ddst_push(ddmsg(8, {product}));
+  // The product name the dictionary's SQL follows, and the manager it runs on.
+  const std::string dbm = ddsql_dbm();
+  ddst_push(ddmsg(8, {dbm.empty() ? std::string(product) : std::string(product) + " on " + dbm}));
   const int32_t *n = c.sql_counters;
   long sum = 0;
   for (int i = 0; i < 10; ++i) sum += n[i];

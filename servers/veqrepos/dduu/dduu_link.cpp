@@ -223,6 +223,14 @@ void ddupx_chkcom() {
   if (dd_db().begin_work == 1) ddupx_commit();
 }
 
+std::string ddsql_dbm() {
+  // Asked anew each time: a database server's release is known to the SQL
+  // server only while a database is in use.
+  ddupx_call("DAZAVO");
+  const char *dbm = dd_db().sqlca.sqlcode == 0 ? ddupx_gfld("retd", "dazavo_dbm") : nullptr;
+  return dbm ? dbm : "";
+}
+
 const char *ddsql000() {
   dd_dbs &d = dd_db();
   if (d.kind != DBS_NONE) return d.name.c_str();

@@ -39,7 +39,12 @@ TEST_P(Dict, CreateShowAndRemove) {
   ASSERT_EQ(ps.sr, 0) << ps.s("component");
   EXPECT_NE(ps.r("ps_message").find("dictionary demo, transaction log no demo.ddu\n"), std::string::npos)
       << ps.r("ps_message");
-  EXPECT_NE(ps.r("ps_message").find("Database: DB2/2 1.0\n"), std::string::npos) << ps.r("ps_message");
+  // The SQL the dictionary speaks, and the manager it runs on with the
+  // release that manager's own client reports.
+  std::string release = srv_->pg() ? psql(srv_->dbName("demo"), "show server_version") : tool("select sqlite_version()");
+  release.erase(std::min(release.find_first_of(" \n"), release.size()));
+  const std::string dbm = (srv_->pg() ? "PostgreSQL " : "SQLite ") + release;
+  EXPECT_NE(ps.r("ps_message").find("Database: DB2/2 1.0 on " + dbm + "\n"), std::string::npos) << ps.r("ps_message");
   EXPECT_NE(ps.r("ps_message").find("Commands run: 3\n\tobject 0, meta 0, dictionary 3\n"), std::string::npos)
       << ps.r("ps_message");
   RReply who = repos({"dict_who", "retd"});

@@ -245,6 +245,18 @@ TEST(ResTool, StatusReloadAndKillOfTheRealAmbassador) {
   bool written = false;
   for (int i = 0; i < 500 && !(written = stat(sts.c_str(), &st) == 0); ++i) usleep(10000);
   EXPECT_TRUE(written);
+  // Logging on names the file the ambassador really writes, which its next
+  // request's trace then fills.
+  const std::string log = runDir() + "/tam.log";
+  std::remove(log.c_str());
+  r = veqres("-logon");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Reset VEQTAM\nVEQTAM logging turned on (" + log + ")\n");
+  r = veqres("-msg -reload");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(slurp(log).empty()) << log;
+  r = veqres("-msg -logoff");
+  EXPECT_EQ(r.code, 0);
   r = veqres("-kill");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "Reset VEQTAM\nVEQTAM process has been terminated\n");

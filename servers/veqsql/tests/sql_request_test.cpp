@@ -110,6 +110,12 @@ TEST_P(SqlRequest, ProductAnswer) {
         << r.val("dazavo_rel");
   }
   EXPECT_EQ(sql("dazavo now").sr, 2);
+  // "dazavo_dbm" names the manager the statements run on, with the release
+  // its own client reports.
+  std::string release = srv().tool("t", pg() ? "show server_version" : "select sqlite_version()");
+  release.erase(std::min(release.find_first_of(" \n"), release.size()));
+  ASSERT_FALSE(release.empty());
+  EXPECT_EQ(sql("dazavo").val("dazavo_dbm"), on("SQLite ", "PostgreSQL ") + release);
 }
 
 SQL_BACKENDS(SqlRequest);
