@@ -19,6 +19,8 @@
 #include <cstring>
 #include <span>
 
+#include <time.h>
+
 #include "pm_internal.h"
 #include "veq/pm_ctl.h"
 #include "veq/kernel/sigqueue.h"
@@ -199,7 +201,7 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
     }
     bool got = false;
     key_route route;
-    if (std::any_of(q.posted.begin(), q.posted.end(), [](const posted_msg &p) { return p.keyboard; })) {
+    if (q.posted.keys() > 0) {
       l.unlock();
       route = key_route_of(q);
       l.lock();
@@ -326,10 +328,15 @@ std::shared_ptr<queue> timer_queue(PM_HAB hab, PM_HWND hwnd) {
 std::shared_ptr<queue> thread_queue() { return t_queue; }
 PM_HAB thread_hab() { return t_hab; }
 
+// The time stamp of messages: the monotonic clock as of the last clock
+// tick (a few milliseconds at most behind it). Every posted message reads
+// it, and the coarse clock costs a fraction of the exact one; timers keep
+// the exact clock.
 uint32_t now_ms() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   steady::now().time_since_epoch())
-                                   .count());
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m, bool keyboard) {
@@ -520,11 +527,12 @@ VEQ_API int pm_postQueueMsg(PM_HAB hab, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 VEQ_API int pm_getMsg(PM_HAB hab, PM_QMSG *msg, PM_HWND hwndFilter,
                       uint32_t msgFirst, uint32_t msgLast) {
   if (!msg) return 0;
-  if (!t_queue || hab != t_hab) {
+  queue *q = t_queue.get();
+  if (!q || hab != t_hab) {
     *msg = make_msg(0, WM_QUIT, 0, 0);
     return 0;
   }
-  take(*t_queue, msg, hwndFilter, msgFirst, msgLast, true, true);
+  take(*q, msg, hwndFilter, msgFirst, msgLast, true, true);
   return msg->msg == WM_QUIT ? 0 : 1;
 }
 
