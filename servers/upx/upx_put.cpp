@@ -1,8 +1,13 @@
 // Parameters of the pending request: upx_pstr, upx_pfld and the general
 // writer behind them, upi_papar. The parameters form the constructor 0xD401
 // of the request record's message level (layout in veq/upx.h).
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "upx_int.h"
 #include "veq/tlv.h"
@@ -62,15 +67,115 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
   return rc;
 }
 
-}  // namespace
+// What upx_pfld knows of the request it builds: the names of the fields
+// in each field constructor "pN", kept while the request is as the last
+// put left it (the same record, buffer and length). A put closes "pN"
+// compacted, and a new text field appended behind compact items leaves it
+// compact: a field whose name is not known yet is appended without looking
+// through "pN" for it and without compacting "pN" again, which gives the
+// very bytes the plain write gives. A name already there takes the plain
+// write. Names are kept as hashes; a hash already known (another name's
+// too) only sends the put the plain way.
+// A set of name hashes: open addressing, at most half full (0 marks a free
+// slot; a hash of 0 is kept as 1).
+class HashSet {
+ public:
+  bool contains(size_t h) const {
+    if (slots_.empty()) return false;
+    h = h ? h : 1;
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == h) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+  void insert(size_t h) {
+    h = h ? h : 1;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t i = h & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == h) return;
+    slots_[i] = h;
+    ++count_;
+  }
 
-extern "C" {
+ private:
+  void grow() {
+    std::vector<size_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (size_t h : old)
+      if (h) insert(h);
+  }
+  std::vector<size_t> slots_;
+  size_t count_ = 0;
+};
 
-int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index) {
+class FieldNames {
+ public:
+  // Whether the request is still as the last put left it.
+  bool current(const UPI_PB *pb) const {
+    return pb == pb_ && pb->msg == msg_ && msg_->start == start_ && msg_->end == end_;
+  }
+  // The names of "pN", or null when they are not known.
+  HashSet *of(int index) {
+    auto it = names_.find(index);
+    return it == names_.end() ? nullptr : &it->second;
+  }
+  HashSet &start(int index) { return names_[index] = {}; }
+  void drop(int index) { names_.erase(index); }
+  // The request as this put leaves it.
+  void leave(const UPI_PB *pb) {
+    pb_ = pb;
+    msg_ = pb->msg;
+    start_ = msg_->start;
+    end_ = msg_->end;
+  }
+  void forget() {
+    pb_ = nullptr;
+    names_.clear();
+  }
+  static size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
+
+ private:
+  const UPI_PB *pb_ = nullptr;
+  const TLV_ADM *msg_ = nullptr;
+  const uint8_t *start_ = nullptr, *end_ = nullptr;
+  std::unordered_map<int, HashSet> names_;
+};
+
+FieldNames &fieldNames() {
+  static FieldNames f;
+  return f;
+}
+
+// The names of the live named items of a level (the items a lookup by
+// name finds); false, with names incomplete, when an item does not lie
+// inside the level.
+bool collectNames(const TLV_ADM *level, HashSet &names) {
+  constexpr uint8_t kDeleted = (TLV_DELETED >> 8) & 7;  // data type of a deleted item
+  for (const uint8_t *p = level->start; p < level->end;) {
+    if (level->end - p < 4) return false;
+    const uint32_t len = tlv_length(p);
+    if (len < 4 || len > static_cast<uint32_t>(level->end - p)) return false;
+    if ((p[0] & 7) != kDeleted && (p[0] & 0x08)) {
+      const char *name = reinterpret_cast<const char *>(p + 4);
+      names.insert(std::hash<std::string_view>{}(std::string_view(name, strnlen(name, len - 4))));
+    }
+    p += len + (len & 1);
+  }
+  return true;
+}
+
+// upi_papar; `known` (upx_pfld's text fields only) the names upx_pfld keeps
+// for the request, null for the plain way alone.
+int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index,
+             FieldNames *known) {
   if (!pb || !pb->msg || !value || index < 0) return 90;
   if (field && type == TLV_NAMEDCONS) return 90;
-  char name[16];
-  std::snprintf(name, sizeof name, "p%d", index);
+  char name[16] = "p";
+  *std::to_chars(name + 1, name + sizeof name - 1, index).ptr = '\0';
+  // Checked before the parameters are opened, which moves the end back.
+  if (known && !known->current(pb)) known->forget();
   TLV_ADM *msg = pb->msg;
   TLV_ADM *params = tlvlow(msg->ctx, msg, kParams, nullptr, nullptr);
   if (!params) return 51;
@@ -86,19 +191,45 @@ int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, u
       if (!tlv_witem(params, type, name, length, value)) rc = 51;
     }
   } else {
-    if (TLV_ITEM *old = findParam(params, name); old && !isConstructor(old)) {
+    TLV_ITEM *old = findParam(params, name);
+    if (old && !isConstructor(old)) {
       tlv_sitem(params, TLV_BYTES, name);
       tlv_dcur(params);
     }
+    HashSet *names = nullptr;
+    if (known && !(names = known->of(index)) && !findParam(params, name))
+      names = &known->start(index);  // a new "pN" holds no name yet
+    const size_t hash = known ? FieldNames::hash(field) : 0;
     if (TLV_ADM *level = tlvlow(msg->ctx, params, TLV_NAMEDCONS, name, nullptr)) {
-      if (!tlv_witem(level, type, field, length, value)) rc = 51;
+      if (names && !names->contains(hash) && !(level->flags & TLV_F_INDEXED)) {
+        level->flags |= TLV_F_NOCOMPACT;  // compact already: see FieldNames
+        if (!tlv_wapp(level, type, field, length, value)) rc = 51;
+      } else {
+        if (!tlv_witem(level, type, field, length, value)) rc = 51;
+        if (known && !names && !collectNames(level, known->start(index))) known->drop(index);
+      }
+      if (names) names->insert(hash);
       if (!endLevel(level)) rc = 51;
     } else {
       rc = 51;
     }
   }
   if (!endLevel(params)) rc = 51;
+  if (known) {
+    if (rc == 0)
+      known->leave(pb);
+    else
+      known->forget();
+  }
   return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index) {
+  return putParam(pb, field, value, type, length, index, nullptr);
 }
 
 int upx_pstr(int index, const char *text) {
@@ -127,7 +258,7 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = -4;
     return -4;
   }
-  s.err = upi_papar(s.pb, field, value, TLV_TEXT, 0, index);
+  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &fieldNames());
   return s.err == 0 ? 0 : -4;
 }
 
