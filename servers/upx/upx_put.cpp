@@ -118,11 +118,17 @@ class FieldNames {
   }
   // The names of "pN", or null when they are not known.
   HashSet *of(int index) {
+    if (last_ && index == lastIndex_) return last_;  // puts run to one parameter
     auto it = names_.find(index);
-    return it == names_.end() ? nullptr : &it->second;
+    if (it == names_.end()) return nullptr;
+    lastIndex_ = index;
+    return last_ = &it->second;
   }
   HashSet &start(int index) { return names_[index] = {}; }
-  void drop(int index) { names_.erase(index); }
+  void drop(int index) {
+    names_.erase(index);
+    last_ = nullptr;
+  }
   // The request as this put leaves it.
   void leave(const UPI_PB *pb) {
     pb_ = pb;
@@ -133,6 +139,7 @@ class FieldNames {
   void forget() {
     pb_ = nullptr;
     names_.clear();
+    last_ = nullptr;
   }
   static size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
 
@@ -141,6 +148,8 @@ class FieldNames {
   const TLV_ADM *msg_ = nullptr;
   const uint8_t *start_ = nullptr, *end_ = nullptr;
   std::unordered_map<int, HashSet> names_;
+  int lastIndex_ = 0;
+  HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
 };
 
 FieldNames &fieldNames() {
@@ -177,6 +186,20 @@ int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, ui
   // Checked before the parameters are opened, which moves the end back.
   if (known && !known->current(pb)) known->forget();
   TLV_ADM *msg = pb->msg;
+  if (known && field) {
+    // A new field of the last field constructor: appended in place, as the
+    // levels below would write it.
+    HashSet *names = known->of(index);
+    const size_t hash = FieldNames::hash(field);
+    if (names && !names->contains(hash)) {
+      TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
+      if (ref && tlv_wapp2(msg, ref->item, name, type, field, length, value) == 0) {
+        names->insert(hash);
+        known->leave(pb);
+        return 0;
+      }
+    }
+  }
   TLV_ADM *params = tlvlow(msg->ctx, msg, kParams, nullptr, nullptr);
   if (!params) return 51;
   int rc = 0;
