@@ -60,7 +60,7 @@ struct posted_msg {
   bool keyboard = false;
   // Non-zero while a hit test on the owner thread decides whether this
   // button press is delivered: it is not taken until then.
-  uint64_t hold = 0;
+  uint32_t hold = 0;
 };
 
 // The posted messages of a queue in the order they came, with the number
@@ -158,6 +158,10 @@ struct core_state {
   // again and again. Cleared when that window goes.
   PM_HWND found_hwnd = 0;
   window *found = nullptr;
+  // Counts (under mu) every change of a window's procedure and every
+  // destroyed window: a procedure a thread looked up stays the window's
+  // own while the count is as it was then.
+  std::atomic<uint64_t> proc_epoch{0};
   std::map<std::string, window_class> classes;
   std::unordered_map<PM_HAB, std::shared_ptr<queue>> queues;
   PM_HAB next_hab = 1;

@@ -44,14 +44,27 @@ thread_local std::shared_ptr<queue> t_queue;
 thread_local PM_HAB t_hab = 0;
 thread_local int t_in_send = 0;
 
+// The procedure this thread called last, with the count of procedure
+// changes it was looked up at: a message loop calls the same window's
+// procedure again and again without the core's lock.
+struct proc_memo {
+  PM_HWND hwnd = 0;
+  PM_WNDPROC proc = nullptr;
+  uint64_t epoch = 0;
+};
+thread_local proc_memo t_proc;
 
 PM_MR call_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   PM_WNDPROC proc;
-  {
+  proc_memo &memo = t_proc;
+  if (h && h == memo.hwnd && core().proc_epoch.load(std::memory_order_acquire) == memo.epoch) {
+    proc = memo.proc;
+  } else {
     std::lock_guard lk(core().mu);
     window *w = find(h);
     if (!w || !w->proc) return 0;
     proc = w->proc;
+    memo = proc_memo{h, proc, core().proc_epoch.load(std::memory_order_relaxed)};
   }
   return proc(h, msg, mp1, mp2);
 }

@@ -261,6 +261,7 @@ VEQ_API PM_WNDPROC pm_subclassWindow(PM_HWND hwnd, PM_WNDPROC proc) {
   if (!w || is_root(hwnd) || !proc) return nullptr;
   PM_WNDPROC old = w->proc;
   w->proc = proc;
+  core().proc_epoch.fetch_add(1, std::memory_order_release);
   return old;
 }
 
@@ -353,6 +354,7 @@ VEQ_API int pm_destroyWindow(PM_HWND hwnd) {
     gone = std::move(it->second);
     s.windows.erase(it);
     if (s.found_hwnd == hwnd) s.found_hwnd = 0;
+    s.proc_epoch.fetch_add(1, std::memory_order_release);
     if (window *p = find(gone->parent)) {
       auto &c = p->children;
       c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());

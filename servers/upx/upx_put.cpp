@@ -67,15 +67,6 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
   return rc;
 }
 
-// What upx_pfld knows of the request it builds: the names of the fields
-// in each field constructor "pN", kept while the request is as the last
-// put left it (the same record, buffer and length). A put closes "pN"
-// compacted, and a new text field appended behind compact items leaves it
-// compact: a field whose name is not known yet is appended without looking
-// through "pN" for it and without compacting "pN" again, which gives the
-// very bytes the plain write gives. A name already there takes the plain
-// write. Names are kept as hashes; a hash already known (another name's
-// too) only sends the put the plain way.
 // A set of name hashes: open addressing, at most half full (0 marks a free
 // slot; a hash of 0 is kept as 1).
 class HashSet {
@@ -97,6 +88,12 @@ class HashSet {
     slots_[i] = h;
     ++count_;
   }
+  // Empties the set; its room stays.
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    count_ = 0;
+  }
+  size_t room() const { return slots_.size(); }
 
  private:
   void grow() {
@@ -110,6 +107,15 @@ class HashSet {
   size_t count_ = 0;
 };
 
+// What upx_pfld knows of the request it builds: the names of the fields
+// in each field constructor "pN", kept while the request is as the last
+// put left it (the same record, buffer and length). A put closes "pN"
+// compacted, and a new text field appended behind compact items leaves it
+// compact: a field whose name is not known yet is appended without looking
+// through "pN" for it and without compacting "pN" again, which gives the
+// very bytes the plain write gives. A name already there takes the plain
+// write. Names are kept as hashes; a hash already known (another name's
+// too) only sends the put the plain way.
 class FieldNames {
  public:
   // Whether the request is still as the last put left it.
@@ -124,7 +130,13 @@ class FieldNames {
     lastIndex_ = index;
     return last_ = &it->second;
   }
-  HashSet &start(int index) { return names_[index] = {}; }
+  // "pN" holds the names put from now on.
+  HashSet &start(int index) {
+    HashSet &set = names_[index];
+    if (set.room() < spare_.room()) std::swap(set, spare_);
+    set.clear();
+    return set;
+  }
   void drop(int index) {
     names_.erase(index);
     last_ = nullptr;
@@ -136,8 +148,10 @@ class FieldNames {
     start_ = msg_->start;
     end_ = msg_->end;
   }
+  // Nothing is known of the request (one set keeps its room for the next).
   void forget() {
     pb_ = nullptr;
+    if (!names_.empty()) spare_ = std::move(names_.begin()->second);
     names_.clear();
     last_ = nullptr;
   }
@@ -148,6 +162,7 @@ class FieldNames {
   const TLV_ADM *msg_ = nullptr;
   const uint8_t *start_ = nullptr, *end_ = nullptr;
   std::unordered_map<int, HashSet> names_;
+  HashSet spare_;
   int lastIndex_ = 0;
   HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
 };
