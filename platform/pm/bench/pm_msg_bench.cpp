@@ -37,12 +37,11 @@ PM_HAB start() {
   return hab;
 }
 
-// One million posts, then one million getMsg + dispatch, on one thread.
-void BM_PostAndDispatchMillion(benchmark::State &state) {
+// n posts to one window, then n getMsg + dispatch, on one thread.
+void post_and_dispatch(benchmark::State &state, int n) {
   PM_HAB hab = start();
   PM_HWND w = pm_createWindow(PM_HWND_OBJECT, "Count", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 1,
                               nullptr, nullptr);
-  constexpr int n = 1000000;
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) pm_postMsg(w, WM_USER, i, 0);
     PM_QMSG m;
@@ -54,6 +53,8 @@ void BM_PostAndDispatchMillion(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n);
   pm_destroyWindow(w);
 }
+
+void BM_PostAndDispatchMillion(benchmark::State &state) { post_and_dispatch(state, 1000000); }
 BENCHMARK(BM_PostAndDispatchMillion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A thread's queue at its plainest: post appends under the lock and wakes a
@@ -102,22 +103,7 @@ void BM_PlainQueueMillion(benchmark::State &state) {
 }
 BENCHMARK(BM_PlainQueueMillion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-void BM_PostAndDispatch(benchmark::State &state) {
-  PM_HAB hab = start();
-  PM_HWND w = pm_createWindow(PM_HWND_OBJECT, "Count", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 1,
-                              nullptr, nullptr);
-  const auto n = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    for (int i = 0; i < n; ++i) pm_postMsg(w, WM_USER, i, 0);
-    PM_QMSG m;
-    for (int i = 0; i < n; ++i) {
-      pm_getMsg(hab, &m, 0, 0, 0);
-      pm_dispatchMsg(hab, &m);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-  pm_destroyWindow(w);
-}
+void BM_PostAndDispatch(benchmark::State &state) { post_and_dispatch(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_PostAndDispatch)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 
 // A send to a window of a second thread, which runs its message loop.
