@@ -109,7 +109,7 @@ class HashSet {
 
 // What upx_pfld knows of the request it builds: the names of the fields
 // in each field constructor "pN", kept while the request is as the last
-// put left it (the same record, buffer and length). A put closes "pN"
+// put left it (the same record, buffer, length and change stamp). A put closes "pN"
 // compacted, and a new text field appended behind compact items leaves it
 // compact: a field whose name is not known yet is appended without looking
 // through "pN" for it and without compacting "pN" again, which gives the
@@ -120,7 +120,7 @@ class FieldNames {
  public:
   // Whether the request is still as the last put left it.
   bool current(const UPI_PB *pb) const {
-    return pb == pb_ && pb->msg == msg_ && msg_->start == start_ && msg_->end == end_;
+    return pb == pb_ && pb->msg == msg_ && msg_->start == start_ && msg_->end == end_ && msg_->stamp == stamp_;
   }
   // The names of "pN", or null when they are not known.
   HashSet *of(int index) {
@@ -147,6 +147,7 @@ class FieldNames {
     msg_ = pb->msg;
     start_ = msg_->start;
     end_ = msg_->end;
+    stamp_ = msg_->stamp;
   }
   // Nothing is known of the request (one set keeps its room for the next).
   void forget() {
@@ -161,6 +162,7 @@ class FieldNames {
   const UPI_PB *pb_ = nullptr;
   const TLV_ADM *msg_ = nullptr;
   const uint8_t *start_ = nullptr, *end_ = nullptr;
+  uint64_t stamp_ = 0;  // changes with every item added, moved or deleted
   std::unordered_map<int, HashSet> names_;
   HashSet spare_;
   int lastIndex_ = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../upx_int.h"
+#include "veq/bind.h"
 #include "veq/tlv.h"
 #include "veq/upi.h"
 #include "veq/upx.h"
@@ -104,6 +105,34 @@ TEST_F(UpxFields, ScriptedPutsGiveThePlainWritersBytes) {
     SCOPED_TRACE(c.what);
     expectSameAsPlain(c.puts);
   }
+}
+
+// A buffer parameter put behind upx_pfld's back that leaves the request
+// exactly as long as before: its names are new all the same.
+TEST_F(UpxFields, ABufferPutOfTheSameLengthIsSeen) {
+  // The image of one text item "b" = "1": as long as the field "a" = "1".
+  TLV_ADM *h = tlvopen(comOpenDll(), nullptr, 64, 0, nullptr, 0, nullptr);
+  ASSERT_NE(tlv_wapp(h, TLV_TEXT, "b", 0, "1"), nullptr);
+  const int32_t n = tlv_admEffSize(h);
+  std::vector<uint8_t> image = {0xB4, 0x56, static_cast<uint8_t>((n + 4) >> 8), static_cast<uint8_t>(n + 4)};
+  image.insert(image.end(), tlv_admBufStart(h), tlv_admBufStart(h) + n);
+  tlv_close(h);
+  std::vector<uint8_t> got[2];
+  for (bool fast : {true, false}) {
+    ASSERT_EQ(upx_clr(), 0);
+    ASSERT_EQ(upx_init(), 0);
+    UPI_PB *pb = upx::state().pb;
+    auto put = [&](const char *field, const char *value) {
+      return fast ? upx_pfld(2, field, value) : (upi_papar(pb, field, value, TLV_TEXT, 0, 2) == 0 ? 0 : -4);
+    };
+    ASSERT_EQ(put("a", "1"), 0);
+    const size_t before = requestBytes().size();
+    ASSERT_EQ(upi_papar(pb, nullptr, image.data(), TLV_NAMEDCONS, 0, 2), 0);
+    ASSERT_EQ(requestBytes().size(), before);
+    ASSERT_EQ(put("b", "2"), 0);
+    got[fast ? 0 : 1] = requestBytes();
+  }
+  EXPECT_EQ(got[0], got[1]);
 }
 
 TEST_F(UpxFields, RandomPutsGiveThePlainWritersBytes) {
