@@ -44,10 +44,23 @@ check-sanitize: deps
 		ctest --output-on-failure -j $(TESTJOBS) --timeout 600'
 	@$(STAGE) fuzzing env FUZZ_SEED=$(FUZZSEED) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
+# Every benchmark program runs to its end; one that has not ended after
+# BENCHLIMIT seconds is stopped and counts as failed, as does one that
+# fails. The others still run, and the target fails at the end.
+BENCHLIMIT ?= 240
 bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@failed=; for b in $(BUILD)/bench/*_bench; do \
+		[ -x "$$b" ] || continue; \
+		timeout -k 10 $(BENCHLIMIT) "$$b"; rc=$$?; \
+		if [ $$rc -eq 124 ] || [ $$rc -eq 137 ]; then \
+			echo "bench: $$b did not end within $(BENCHLIMIT) s" >&2; failed="$$failed $${b##*/}"; \
+		elif [ $$rc -ne 0 ]; then \
+			echo "bench: $$b failed (exit $$rc)" >&2; failed="$$failed $${b##*/}"; \
+		fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "bench: failed:$$failed" >&2; exit 1; fi
 
 clean:
 	rm -rf $(BUILD) $(SAN) build-asan build-fuzz

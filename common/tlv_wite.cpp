@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tlv_int.h"
+#include "veq/tlv_levl.h"
 
 namespace {
 
@@ -215,6 +216,61 @@ TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t len
   TLV_ITEMREF *ref = tlv_witem(h, type, name, length, value);
   if (ref && h->stamp == before) tlv_remember(h, ref->item, place);
   return ref;
+}
+
+int tlv_wapp2(TLV_ADM *h, uint8_t *outer, const char *innerName, uint16_t type, const char *name, int32_t length,
+              const void *value) {
+  if (!h || !outer || !innerName || length < 0 || type == 0 || ((type & TLV_T_FID) && !name)) return -1;
+  if ((h->flags & (TLV_F_INDEXED | TLV_F_READLEVEL)) || !tlv_topOf(h)) return -1;
+  if (outer < h->protEnd || outer >= h->end) return -1;
+  // outer: a sound constructor, h's last item, of even length.
+  const uint32_t olen = tlv_okLen(outer, h->end);
+  if (!olen || (olen & 1) || outer + olen != h->end || !(outer[0] & 0x10) || tlv_isDeleted(outer)) return -1;
+  uint8_t *ovalue = tlv_valOf(outer, olen);
+  if (!ovalue) return -1;
+  // The items of outer: none deleted, the constructor innerName the last
+  // of them and the only one of that name.
+  const size_t n = std::strlen(innerName);
+  uint8_t *inner = nullptr;
+  for (uint8_t *p = ovalue; p < h->end;) {
+    const uint32_t len = tlv_okLen(p, h->end);
+    if (!len || tlv_isDeleted(p)) return -1;
+    if (tlv_nameIs(p, len, innerName, n)) {
+      if (inner) return -1;
+      inner = p;
+    }
+    p += tlv_step(len);
+  }
+  if (!inner) return -1;
+  const uint32_t ilen = tlv_be16(inner + 2);
+  if ((ilen & 1) || inner + ilen != h->end || !(inner[0] & 0x10)) return -1;
+  uint8_t *ivalue = tlv_valOf(inner, ilen);
+  if (!ivalue || ((ivalue - inner) & 1)) return -1;
+  const uint32_t nf = tlv_nameField(type, name);
+  const uint32_t total = 4 + nf + valueLength(type, static_cast<uint32_t>(length), value);
+  const uint32_t step = tlv_step(total);
+  if (total > TLV_MAXBUF || olen + step > TLV_MAXBUF) return -1;
+  std::string nameCopy;
+  std::vector<uint8_t> valueCopy;
+  if (freeRoom(h) < step) {
+    if (name && movable(h, name)) name = (nameCopy = name).c_str();
+    if (value && movable(h, value)) {
+      const auto *v = static_cast<const uint8_t *>(value);
+      valueCopy.assign(v, v + (total - 4 - nf));
+      value = valueCopy.data();
+    }
+    const ptrdiff_t outerAt = outer - h->start, innerAt = inner - h->start;
+    if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) return -1;
+    outer = h->start + outerAt;
+    inner = h->start + innerAt;
+  }
+  build(h->end, type, name, nf, total, value);
+  tlv_pbe16(inner + 2, static_cast<uint16_t>(ilen + step));
+  tlv_pbe16(outer + 2, static_cast<uint16_t>(olen + step));
+  tlv_hintDrop(h);
+  h->end += step;
+  tlv_setCur(h, outer);
+  return 0;
 }
 
 TLV_ITEMREF *tlv_wnid(TLV_ADM *h, uint16_t type, int32_t length, const void *value) {

@@ -1,6 +1,9 @@
 // Nested levels: writing and reading constructors through levels, growth
 // through nested parents, levels without a parent, handles on constructor
 // values, and constructors whose lengths do not fit their buffers.
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,122 @@ TEST_F(TlvLevel, HandleOnItemRefusesBadItems) {
     EXPECT_EQ(tlviopen(ctx, nullptr, c.bytes.empty() ? nullptr : c.bytes.data(), nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(err(), c.error);
   }
+}
+
+// tlv_wapp2 against the same appends through a write level on each
+// constructor: the bytes, the length and the current item agree, also when
+// the buffer grows and when the value lies in the buffer itself.
+class TlvWapp2 : public TlvLevel {
+ protected:
+  // Two buffers holding the same: an item, then the constructor 0xD401
+  // holding the text "p1" and the constructor "p2" with `fields` in it.
+  void build(TLV_ADM *h, int fields) {
+    ASSERT_NE(tlv_witem(h, TLV_TEXT, "head", 0, "h"), nullptr);
+    TLV_ADM *outer = tlvloa(ctx, h, 0xD401, nullptr, nullptr);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(tlv_witem(outer, TLV_TEXT, "p1", 0, "noop"), nullptr);
+    TLV_ADM *inner = tlvloa(ctx, outer, TLV_NAMEDCONS, "p2", nullptr);
+    ASSERT_NE(inner, nullptr);
+    for (int i = 0; i < fields; ++i)
+      ASSERT_NE(tlv_witem(inner, TLV_TEXT, ("f" + std::to_string(i)).c_str(), 0, "v"), nullptr);
+    ASSERT_GE(tlv_lcl(inner), 0);
+    ASSERT_GE(tlv_lcl(outer), 0);
+  }
+  // The plain way: both levels opened, the item written, both closed.
+  static void throughLevels(COM_DLL *ctx, TLV_ADM *h, const char *name, const char *value) {
+    TLV_ADM *outer = tlvlow(ctx, h, 0xD401, nullptr, nullptr);
+    ASSERT_NE(outer, nullptr);
+    TLV_ADM *inner = tlvlow(ctx, outer, TLV_NAMEDCONS, "p2", nullptr);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(tlv_witem(inner, TLV_TEXT, name, 0, value), nullptr);
+    ASSERT_GE(tlv_lcl(inner), 0);
+    ASSERT_GE(tlv_lcl(outer), 0);
+  }
+  static uint8_t *outerOf(TLV_ADM *h) {
+    TLV_ITEMREF *ref = tlv_sitem(h, 0xD401, nullptr);
+    return ref ? ref->item : nullptr;
+  }
+};
+
+TEST_F(TlvWapp2, AppendsAsTheTwoLevelsDo) {
+  const unsigned seed = std::random_device{}();
+  std::printf("TlvWapp2 seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int32_t size : {64, 200, 4096}) {
+    TLV_ADM *a = open(size), *b = open(size);
+    build(a, 0);
+    build(b, 0);
+    for (int i = 0; i < 300; ++i) {
+      std::string name = "n" + std::to_string(i), value(rng() % 40, static_cast<char>('a' + rng() % 26));
+      const char *v = value.c_str();
+      // Now and then the value is a text inside the buffer (the head's "h").
+      if (i % 7 == 0) v = reinterpret_cast<const char *>(tlv_sitem(a, TLV_TEXT, "head")->value);
+      const std::string copy = v;
+      ASSERT_EQ(tlv_wapp2(a, outerOf(a), "p2", TLV_TEXT, name.c_str(), 0, v), 0) << i;
+      throughLevels(ctx, b, name.c_str(), copy.c_str());
+      ASSERT_EQ(used(a), used(b)) << "size " << size << " item " << i;
+      ASSERT_NE(a->cursor, nullptr);
+      EXPECT_EQ(a->cursor - a->start, b->cursor - b->start);
+    }
+    tlv_close(a);
+    tlv_close(b);
+  }
+}
+
+TEST_F(TlvWapp2, RefusesOtherLayoutsAndWritesNothing) {
+  struct Case {
+    const char *what;
+    std::function<void(COM_DLL *, TLV_ADM *)> spoil;
+    const char *inner;
+  };
+  const Case cases[] = {
+      {"the constructor is not the last item", [](COM_DLL *, TLV_ADM *h) { tlv_witem(h, TLV_TEXT, "tail", 0, "t"); },
+       "p2"},
+      {"no constructor of that name", [](COM_DLL *, TLV_ADM *) {}, "p3"},
+      {"the named item is not the last one",
+       [](COM_DLL *c, TLV_ADM *h) {
+         TLV_ADM *o = tlvlow(c, h, 0xD401, nullptr, nullptr);
+         tlv_wapp(o, TLV_TEXT, "p9", 0, "x");
+         tlv_lcl(o);
+       },
+       "p2"},
+      {"the name twice",
+       [](COM_DLL *c, TLV_ADM *h) {
+         TLV_ADM *o = tlvlow(c, h, 0xD401, nullptr, nullptr);
+         TLV_ADM *l = tlvloa(c, o, TLV_NAMEDCONS, "p2", nullptr);
+         tlv_lcl(l);
+         tlv_lcl(o);
+       },
+       "p2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TLV_ADM *h = open();
+    build(h, 3);
+    c.spoil(ctx, h);
+    const Bytes before = used(h);
+    uint8_t *outer = outerOf(h);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(tlv_wapp2(h, outer, c.inner, TLV_TEXT, "new", 0, "v"), -1);
+    EXPECT_EQ(used(h), before);
+    tlv_close(h);
+  }
+  // A deleted item inside: compaction would drop it, an append keeps it.
+  Bytes inner, outer, all;
+  item(inner, TLV_TEXT, "a", text("1"));
+  item(outer, TLV_TEXT, "p1", text("noop"));
+  item(outer, TLV_DELETED, "", {0, 0, 0, 0});
+  item(outer, TLV_NAMEDCONS, "p2", inner);
+  item(all, 0xD401, "", outer);
+  all.resize(all.size() + 64);
+  TLV_ADM *h = tlvopen(ctx, all.data(), static_cast<int32_t>(all.size()), static_cast<int32_t>(all.size() - 64),
+                       nullptr, 0, nullptr);
+  ASSERT_NE(h, nullptr);
+  const Bytes before = used(h);
+  EXPECT_EQ(tlv_wapp2(h, outerOf(h), "p2", TLV_TEXT, "new", 0, "v"), -1);
+  EXPECT_EQ(used(h), before);
+  tlv_close(h);
 }
 
 }  // namespace

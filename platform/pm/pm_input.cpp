@@ -100,8 +100,9 @@ void back_mouse(uint32_t msg, int32_t x, int32_t y, uint16_t kc) {
   // takes any posted message).
   window *top = top_of(t);
   PM_HWND th = top && top->hwnd != s.active ? top->hwnd : 0;
-  static std::atomic<uint64_t> holds{0};
-  const uint64_t hold = ++holds;
+  static std::atomic<uint32_t> holds{0};
+  uint32_t hold = ++holds;
+  if (hold == 0) hold = ++holds;  // 0 marks a message not held
   const std::shared_ptr<queue> q = t->q;
   std::lock_guard ql(q->mu);
   if (!q->alive) return;

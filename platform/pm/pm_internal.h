@@ -60,7 +60,40 @@ struct posted_msg {
   bool keyboard = false;
   // Non-zero while a hit test on the owner thread decides whether this
   // button press is delivered: it is not taken until then.
-  uint64_t hold = 0;
+  uint32_t hold = 0;
+};
+
+// The posted messages of a queue in the order they came, with the number
+// of keyboard messages among them: a take finds out where keyboard input
+// goes only while some waits, and never looks through the queue for it.
+class posted_list {
+ public:
+  using iterator = std::deque<posted_msg>::iterator;
+  void push_back(const posted_msg &p) {
+    items_.push_back(p);
+    if (p.keyboard) ++keys_;
+  }
+  iterator erase(iterator it) {
+    if (it->keyboard) --keys_;
+    if (it == items_.begin()) {  // the common case: the oldest message
+      items_.pop_front();
+      return items_.begin();
+    }
+    return items_.erase(it);
+  }
+  void clear() {
+    items_.clear();
+    keys_ = 0;
+  }
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  size_t keys() const { return keys_; }
+
+ private:
+  std::deque<posted_msg> items_;
+  size_t keys_ = 0;
 };
 
 // The message queue of one thread.
@@ -68,7 +101,7 @@ struct queue {
   PM_HAB hab = 0;
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<posted_msg> posted;
+  posted_list posted;
   std::deque<sent_msg *> sent;
   std::deque<std::function<void()>> actions;  // work from other threads
   std::vector<timer> timers;
@@ -121,6 +154,14 @@ struct core_state {
   std::unique_ptr<backend> back;
   std::string back_name;
   std::unordered_map<PM_HWND, std::unique_ptr<window>> windows;
+  // The window find() gave last: a message loop asks for the same window
+  // again and again. Cleared when that window goes.
+  PM_HWND found_hwnd = 0;
+  window *found = nullptr;
+  // Counts (under mu) every change of a window's procedure and every
+  // destroyed window: a procedure a thread looked up stays the window's
+  // own while the count is as it was then.
+  std::atomic<uint64_t> proc_epoch{0};
   std::map<std::string, window_class> classes;
   std::unordered_map<PM_HAB, std::shared_ptr<queue>> queues;
   PM_HAB next_hab = 1;

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <span>
 
+#include <time.h>
+
 #include "pm_internal.h"
 #include "veq/pm_ctl.h"
 #include "veq/kernel/sigqueue.h"
@@ -42,14 +44,27 @@ thread_local std::shared_ptr<queue> t_queue;
 thread_local PM_HAB t_hab = 0;
 thread_local int t_in_send = 0;
 
+// The procedure this thread called last, with the count of procedure
+// changes it was looked up at: a message loop calls the same window's
+// procedure again and again without the core's lock.
+struct proc_memo {
+  PM_HWND hwnd = 0;
+  PM_WNDPROC proc = nullptr;
+  uint64_t epoch = 0;
+};
+thread_local proc_memo t_proc;
 
 PM_MR call_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   PM_WNDPROC proc;
-  {
+  proc_memo &memo = t_proc;
+  if (h && h == memo.hwnd && core().proc_epoch.load(std::memory_order_acquire) == memo.epoch) {
+    proc = memo.proc;
+  } else {
     std::lock_guard lk(core().mu);
     window *w = find(h);
     if (!w || !w->proc) return 0;
     proc = w->proc;
+    memo = proc_memo{h, proc, core().proc_epoch.load(std::memory_order_relaxed)};
   }
   return proc(h, msg, mp1, mp2);
 }
@@ -199,7 +214,7 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
     }
     bool got = false;
     key_route route;
-    if (std::any_of(q.posted.begin(), q.posted.end(), [](const posted_msg &p) { return p.keyboard; })) {
+    if (q.posted.keys() > 0) {
       l.unlock();
       route = key_route_of(q);
       l.lock();
@@ -326,10 +341,15 @@ std::shared_ptr<queue> timer_queue(PM_HAB hab, PM_HWND hwnd) {
 std::shared_ptr<queue> thread_queue() { return t_queue; }
 PM_HAB thread_hab() { return t_hab; }
 
+// The time stamp of messages: the monotonic clock as of the last clock
+// tick (a few milliseconds at most behind it). Every posted message reads
+// it, and the coarse clock costs a fraction of the exact one; timers keep
+// the exact clock.
 uint32_t now_ms() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   steady::now().time_since_epoch())
-                                   .count());
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 bool post_to_queue(const std::shared_ptr<queue> &q, const PM_QMSG &m, bool keyboard) {
@@ -520,11 +540,12 @@ VEQ_API int pm_postQueueMsg(PM_HAB hab, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 VEQ_API int pm_getMsg(PM_HAB hab, PM_QMSG *msg, PM_HWND hwndFilter,
                       uint32_t msgFirst, uint32_t msgLast) {
   if (!msg) return 0;
-  if (!t_queue || hab != t_hab) {
+  queue *q = t_queue.get();
+  if (!q || hab != t_hab) {
     *msg = make_msg(0, WM_QUIT, 0, 0);
     return 0;
   }
-  take(*t_queue, msg, hwndFilter, msgFirst, msgLast, true, true);
+  take(*q, msg, hwndFilter, msgFirst, msgLast, true, true);
   return msg->msg == WM_QUIT ? 0 : 1;
 }
 

@@ -117,9 +117,13 @@ bool core_start() {
 }
 
 window *find(PM_HWND h) {
-  auto &m = core().windows;
-  auto it = m.find(h);
-  return it == m.end() ? nullptr : it->second.get();
+  core_state &s = core();
+  if (h && h == s.found_hwnd) return s.found;
+  auto it = s.windows.find(h);
+  if (it == s.windows.end()) return nullptr;
+  s.found_hwnd = h;
+  s.found = it->second.get();
+  return s.found;
 }
 
 window *top_of(window *w) {
@@ -257,6 +261,7 @@ VEQ_API PM_WNDPROC pm_subclassWindow(PM_HWND hwnd, PM_WNDPROC proc) {
   if (!w || is_root(hwnd) || !proc) return nullptr;
   PM_WNDPROC old = w->proc;
   w->proc = proc;
+  core().proc_epoch.fetch_add(1, std::memory_order_release);
   return old;
 }
 
@@ -348,6 +353,8 @@ VEQ_API int pm_destroyWindow(PM_HWND hwnd) {
     if (it == s.windows.end()) return 1;
     gone = std::move(it->second);
     s.windows.erase(it);
+    if (s.found_hwnd == hwnd) s.found_hwnd = 0;
+    s.proc_epoch.fetch_add(1, std::memory_order_release);
     if (window *p = find(gone->parent)) {
       auto &c = p->children;
       c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());

@@ -1,8 +1,13 @@
 // Parameters of the pending request: upx_pstr, upx_pfld and the general
 // writer behind them, upi_papar. The parameters form the constructor 0xD401
 // of the request record's message level (layout in veq/upx.h).
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "upx_int.h"
 #include "veq/tlv.h"
@@ -62,16 +67,156 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
   return rc;
 }
 
-}  // namespace
+// A set of name hashes: open addressing, at most half full (0 marks a free
+// slot; a hash of 0 is kept as 1).
+class HashSet {
+ public:
+  bool contains(size_t h) const {
+    if (slots_.empty()) return false;
+    h = h ? h : 1;
+    for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == h) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+  void insert(size_t h) {
+    h = h ? h : 1;
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t i = h & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == h) return;
+    slots_[i] = h;
+    ++count_;
+  }
+  // Empties the set; its room stays.
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    count_ = 0;
+  }
+  size_t room() const { return slots_.size(); }
 
-extern "C" {
+ private:
+  void grow() {
+    std::vector<size_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (size_t h : old)
+      if (h) insert(h);
+  }
+  std::vector<size_t> slots_;
+  size_t count_ = 0;
+};
 
-int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index) {
+// What upx_pfld knows of the request it builds: the names of the fields
+// in each field constructor "pN", kept while the request is as the last
+// put left it (the same record, buffer, length and change stamp). A put closes "pN"
+// compacted, and a new text field appended behind compact items leaves it
+// compact: a field whose name is not known yet is appended without looking
+// through "pN" for it and without compacting "pN" again, which gives the
+// very bytes the plain write gives. A name already there takes the plain
+// write. Names are kept as hashes; a hash already known (another name's
+// too) only sends the put the plain way.
+class FieldNames {
+ public:
+  // Whether the request is still as the last put left it.
+  bool current(const UPI_PB *pb) const {
+    return pb == pb_ && pb->msg == msg_ && msg_->start == start_ && msg_->end == end_ && msg_->stamp == stamp_;
+  }
+  // The names of "pN", or null when they are not known.
+  HashSet *of(int index) {
+    if (last_ && index == lastIndex_) return last_;  // puts run to one parameter
+    auto it = names_.find(index);
+    if (it == names_.end()) return nullptr;
+    lastIndex_ = index;
+    return last_ = &it->second;
+  }
+  // "pN" holds the names put from now on.
+  HashSet &start(int index) {
+    HashSet &set = names_[index];
+    if (set.room() < spare_.room()) std::swap(set, spare_);
+    set.clear();
+    return set;
+  }
+  void drop(int index) {
+    names_.erase(index);
+    last_ = nullptr;
+  }
+  // The request as this put leaves it.
+  void leave(const UPI_PB *pb) {
+    pb_ = pb;
+    msg_ = pb->msg;
+    start_ = msg_->start;
+    end_ = msg_->end;
+    stamp_ = msg_->stamp;
+  }
+  // Nothing is known of the request (one set keeps its room for the next).
+  void forget() {
+    pb_ = nullptr;
+    if (!names_.empty()) spare_ = std::move(names_.begin()->second);
+    names_.clear();
+    last_ = nullptr;
+  }
+  static size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
+
+ private:
+  const UPI_PB *pb_ = nullptr;
+  const TLV_ADM *msg_ = nullptr;
+  const uint8_t *start_ = nullptr, *end_ = nullptr;
+  uint64_t stamp_ = 0;  // changes with every item added, moved or deleted
+  std::unordered_map<int, HashSet> names_;
+  HashSet spare_;
+  int lastIndex_ = 0;
+  HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
+};
+
+FieldNames &fieldNames() {
+  static FieldNames f;
+  return f;
+}
+
+// The names of the live named items of a level (the items a lookup by
+// name finds); false, with names incomplete, when an item does not lie
+// inside the level.
+bool collectNames(const TLV_ADM *level, HashSet &names) {
+  constexpr uint8_t kDeleted = (TLV_DELETED >> 8) & 7;  // data type of a deleted item
+  for (const uint8_t *p = level->start; p < level->end;) {
+    if (level->end - p < 4) return false;
+    const uint32_t len = tlv_length(p);
+    if (len < 4 || len > static_cast<uint32_t>(level->end - p)) return false;
+    if ((p[0] & 7) != kDeleted && (p[0] & 0x08)) {
+      const char *name = reinterpret_cast<const char *>(p + 4);
+      names.insert(std::hash<std::string_view>{}(std::string_view(name, strnlen(name, len - 4))));
+    }
+    p += len + (len & 1);
+  }
+  return true;
+}
+
+// upi_papar; `known` (upx_pfld's text fields only) the names upx_pfld keeps
+// for the request, null for the plain way alone.
+int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index,
+             FieldNames *known) {
   if (!pb || !pb->msg || !value || index < 0) return 90;
   if (field && type == TLV_NAMEDCONS) return 90;
-  char name[16];
-  std::snprintf(name, sizeof name, "p%d", index);
+  char name[16] = "p";
+  *std::to_chars(name + 1, name + sizeof name - 1, index).ptr = '\0';
+  // Checked before the parameters are opened, which moves the end back.
+  if (known && !known->current(pb)) known->forget();
   TLV_ADM *msg = pb->msg;
+  if (known && field) {
+    // A new field of the last field constructor: appended in place, as the
+    // levels below would write it.
+    HashSet *names = known->of(index);
+    const size_t hash = FieldNames::hash(field);
+    if (names && !names->contains(hash)) {
+      TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
+      if (ref && tlv_wapp2(msg, ref->item, name, type, field, length, value) == 0) {
+        names->insert(hash);
+        known->leave(pb);
+        return 0;
+      }
+    }
+  }
   TLV_ADM *params = tlvlow(msg->ctx, msg, kParams, nullptr, nullptr);
   if (!params) return 51;
   int rc = 0;
@@ -86,19 +231,45 @@ int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, u
       if (!tlv_witem(params, type, name, length, value)) rc = 51;
     }
   } else {
-    if (TLV_ITEM *old = findParam(params, name); old && !isConstructor(old)) {
+    TLV_ITEM *old = findParam(params, name);
+    if (old && !isConstructor(old)) {
       tlv_sitem(params, TLV_BYTES, name);
       tlv_dcur(params);
     }
+    HashSet *names = nullptr;
+    if (known && !(names = known->of(index)) && !findParam(params, name))
+      names = &known->start(index);  // a new "pN" holds no name yet
+    const size_t hash = known ? FieldNames::hash(field) : 0;
     if (TLV_ADM *level = tlvlow(msg->ctx, params, TLV_NAMEDCONS, name, nullptr)) {
-      if (!tlv_witem(level, type, field, length, value)) rc = 51;
+      if (names && !names->contains(hash) && !(level->flags & TLV_F_INDEXED)) {
+        level->flags |= TLV_F_NOCOMPACT;  // compact already: see FieldNames
+        if (!tlv_wapp(level, type, field, length, value)) rc = 51;
+      } else {
+        if (!tlv_witem(level, type, field, length, value)) rc = 51;
+        if (known && !names && !collectNames(level, known->start(index))) known->drop(index);
+      }
+      if (names) names->insert(hash);
       if (!endLevel(level)) rc = 51;
     } else {
       rc = 51;
     }
   }
   if (!endLevel(params)) rc = 51;
+  if (known) {
+    if (rc == 0)
+      known->leave(pb);
+    else
+      known->forget();
+  }
   return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+int upi_papar(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index) {
+  return putParam(pb, field, value, type, length, index, nullptr);
 }
 
 int upx_pstr(int index, const char *text) {
@@ -127,7 +298,7 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = -4;
     return -4;
   }
-  s.err = upi_papar(s.pb, field, value, TLV_TEXT, 0, index);
+  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &fieldNames());
   return s.err == 0 ? 0 : -4;
 }
 

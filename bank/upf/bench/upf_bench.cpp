@@ -9,6 +9,12 @@
 //                      server, the 500 items put with upx_pfld each time
 //   BM_Noop500Items    the same 500 items put with upx_pfld and sent to
 //                      echosrv's "noop": the client's share of BM_Formatea3K
+//   BM_BareRoundTrip500Items
+//                      the bytes of that request (the 500 items' image and
+//                      the request's frame) written to a local socket and
+//                      answered with a short reply by a thread that reads
+//                      them: the transport's floor under BM_Noop500Items,
+//                      which must stay within three BM_EchoNoop plus this
 //   BM_Desformatea3K   "desformatea" of the 3 KB reply of that transaction
 //                      through the server (500 result items)
 //   BM_FormateaInProcess, BM_DesformateaInProcess
@@ -18,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_tam.h"
@@ -121,6 +129,56 @@ void BM_Noop500Items(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Noop500Items)->UseRealTime();
+
+// Writes all of n bytes; false when the socket fails.
+bool writeAll(int fd, const char *p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Reads exactly n bytes; false at the end or on a failure.
+bool readAll(int fd, char *p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void BM_BareRoundTrip500Items(benchmark::State &state) {
+  // The request's frame and parameters p0 and p1 ("echosrv", "noop") on top
+  // of the items' image; the reply of a noop is short.
+  constexpr size_t kFrame = 64, kReply = 64;
+  const size_t size = upflocal::image(g_items).size() + kFrame;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+    state.SkipWithError("socketpair failed");
+    return;
+  }
+  std::thread peer([fd = sv[1], size] {
+    std::string in(size, '\0'), out(kReply, 'r');
+    while (readAll(fd, in.data(), size) && writeAll(fd, out.data(), kReply)) {
+    }
+  });
+  std::string req(size, 'q'), reply(kReply, '\0');
+  for (auto _ : state)
+    if (!writeAll(sv[0], req.data(), size) || !readAll(sv[0], reply.data(), kReply)) {
+      state.SkipWithError("round trip failed");
+      break;
+    }
+  close(sv[0]);  // the peer reads the end and stops
+  peer.join();
+  close(sv[1]);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_BareRoundTrip500Items)->UseRealTime();
 
 void BM_Desformatea3K(benchmark::State &state) {
   const std::string len = std::to_string(g_message.size());

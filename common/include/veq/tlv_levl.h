@@ -53,6 +53,19 @@ VEQ_API TLV_ADM *tlviopen(COM_DLL *ctx, TLV_ADM *h, TLV_ITEM *item, const char *
 // Reopens h on the value of any item; -1 with error 1 when item is NULL.
 VEQ_API int tlv_ireop(TLV_ADM *h, TLV_ITEM *item);
 
+// Appends an item (as tlv_wapp) to the constructor innerName that is the
+// last item of outer, a constructor that is the last item of h, and grows
+// both constructors' lengths by its room: the bytes writing it through a
+// write level on outer and one on innerName give when both are compact
+// (no deleted item, texts without room behind their NUL) and innerName
+// holds no item of that name, which the caller must know. h is grown as
+// the levels grow it, its cursor left on outer. 0 when written; -1 when h,
+// outer or innerName is not laid out so (innerName not the only item of
+// its name in outer, an item deleted, h a read level or indexed) or the room
+// cannot be had: nothing is written then.
+VEQ_API int tlv_wapp2(TLV_ADM *h, uint8_t *outer, const char *innerName, uint16_t type, const char *name,
+                      int32_t length, const void *value);
+
 // Copies between buffers.
 // Writes the item that ref names (type, name and value of that item) into
 // target with tlv_witem; ref NULL: an item of type and name holding one zero

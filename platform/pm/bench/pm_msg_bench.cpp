@@ -1,9 +1,20 @@
 // Message throughput: posting and dispatching on one thread, and a send
 // from one thread to a window of another.
+//   BM_PostAndDispatchMillion  one million pm_postMsg, then one million
+//                              pm_getMsg + pm_dispatchMsg
+//   BM_PlainQueueMillion       the same through a plain std::deque guarded
+//                              by a mutex and a condition variable: the
+//                              floor any message queue is measured against
+//   BM_PostAndDispatch/n       n queued messages posted and taken, for n
+//                              of 1,000, 8,000 and 64,000: the time per message
+//                              stays flat when the queue stays linear
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "veq/pm.h"
@@ -26,12 +37,11 @@ PM_HAB start() {
   return hab;
 }
 
-// One million posts, then one million getMsg + dispatch, on one thread.
-void BM_PostAndDispatchMillion(benchmark::State &state) {
+// n posts to one window, then n getMsg + dispatch, on one thread.
+void post_and_dispatch(benchmark::State &state, int n) {
   PM_HAB hab = start();
   PM_HWND w = pm_createWindow(PM_HWND_OBJECT, "Count", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 1,
                               nullptr, nullptr);
-  constexpr int n = 1000000;
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) pm_postMsg(w, WM_USER, i, 0);
     PM_QMSG m;
@@ -43,7 +53,58 @@ void BM_PostAndDispatchMillion(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n);
   pm_destroyWindow(w);
 }
-BENCHMARK(BM_PostAndDispatchMillion)->Unit(benchmark::kMillisecond);
+
+void BM_PostAndDispatchMillion(benchmark::State &state) { post_and_dispatch(state, 1000000); }
+BENCHMARK(BM_PostAndDispatchMillion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A thread's queue at its plainest: post appends under the lock and wakes a
+// waiter, get waits until something is there and takes the first.
+class plain_queue {
+ public:
+  void post(const PM_QMSG &m) {
+    {
+      std::lock_guard lk(mu_);
+      q_.push_back(m);
+    }
+    cv_.notify_one();
+  }
+  PM_QMSG get() {
+    std::unique_lock l(mu_);
+    cv_.wait(l, [&] { return !q_.empty(); });
+    PM_QMSG m = q_.front();
+    q_.pop_front();
+    return m;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<PM_QMSG> q_;
+};
+
+void BM_PlainQueueMillion(benchmark::State &state) {
+  plain_queue q;
+  PM_WNDPROC volatile proc = count_proc;  // called as a dispatch calls it
+  constexpr int n = 1000000;
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      PM_QMSG m{};
+      m.hwnd = 1;
+      m.msg = WM_USER;
+      m.mp1 = static_cast<PM_MP>(i);
+      q.post(m);
+    }
+    for (int i = 0; i < n; ++i) {
+      PM_QMSG m = q.get();
+      benchmark::DoNotOptimize(proc(m.hwnd, m.msg, m.mp1, m.mp2));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PlainQueueMillion)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PostAndDispatch(benchmark::State &state) { post_and_dispatch(state, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_PostAndDispatch)->Arg(1000)->Arg(8000)->Arg(64000)->Unit(benchmark::kMicrosecond);
 
 // A send to a window of a second thread, which runs its message loop.
 void BM_SendAcrossThreads(benchmark::State &state) {
