@@ -53,6 +53,10 @@ struct Listener {
   // (zero: none); the reader only.
   std::vector<Clock::time_point> since;
   std::vector<kn::pipe_state> states;
+  // Handles of instances whose client the process dropped by itself (a
+  // failed write, a broken message): the reader reports each as a closed
+  // client, so that the server forgets that client as after a close.
+  std::vector<uint32_t> ended;
   std::mutex mu;  // record fields
   kn::pipe_listener pipe;
   std::unique_ptr<kn::pipe_sem> psem;
@@ -112,8 +116,9 @@ void raiseFileLimit() {
 }
 
 // Disconnects a server instance from its client: free again for the next
-// client (and the listener told), flags cleared. 0 or -41.
-int freeInstance(Listener &L, DNP_CONN *c) {
+// client (and the listener told), flags cleared. `report`: the reader has
+// not told its caller of this client's end, and will. 0 or -41.
+int freeInstance(Listener &L, DNP_CONN *c, bool report) {
   auto *inst = static_cast<kn::pipe_instance *>(c->end);
   const bool ok = inst->disconnect() == kn::err::ok;
   {
@@ -121,6 +126,7 @@ int freeInstance(Listener &L, DNP_CONN *c) {
     c->data_pending = 0;
     c->close_pending = 0;
     if (ok) c->state = DNP_FREE;
+    if (report && c->handle) L.ended.push_back(c->handle);
   }
   L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   if (!ok) return -41;
@@ -133,8 +139,19 @@ int freeInstance(Listener &L, DNP_CONN *c) {
 int release(Listener &L, DNP_CONN *c, DNP_CONN **partner) {
   L.current = c->handle;
   if (partner) *partner = c;
-  freeInstance(L, c);
+  freeInstance(L, c, false);
   return -42;
+}
+
+// A client the process dropped by itself, not reported yet: its handle
+// becomes the current one. Reported before any other client is read, so
+// the caller forgets it before the instance serves its next client.
+bool takeEnded(Listener &L) {
+  std::lock_guard<std::mutex> lk(L.mu);
+  if (L.ended.empty()) return false;
+  L.current = L.ended.front();
+  L.ended.erase(L.ended.begin());
+  return true;
 }
 
 DNP_CONN *firstFlagged(Listener &L, int32_t DNP_CONN::*flag) {
@@ -414,7 +431,7 @@ int dnp_disconnect(DNP_CONN **conn) {
   if (c->kind == DNP_SERVER) {
     if (!c->handle) return -41;
     std::shared_ptr<Listener> L = listener();
-    return L ? freeInstance(*L, c) : -41;
+    return L ? freeInstance(*L, c, true) : -41;
   }
   // A client end whose handle was lost is freed too, so that its record
   // does not outlive the connection.
@@ -462,7 +479,7 @@ int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, in
   if (e != kn::err::closed && e != kn::err::timeout) return -41;
   if (server) {
     std::shared_ptr<Listener> L = listener();
-    if (L) freeInstance(*L, conn);
+    if (L) freeInstance(*L, conn, true);
   } else {
     end->close();
     conn->handle = 0;
@@ -482,6 +499,10 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
     // not complete in time is dropped like one that closed.
     const auto limit = std::chrono::seconds(exchTimeout > 0 ? exchTimeout : kServerExch);
     for (;;) {
+      if (takeEnded(*L)) {
+        if (partner) *partner = nullptr;
+        return -42;
+      }
       if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
       DNP_CONN *dropped = nullptr;
       Clock::time_point next;
@@ -516,7 +537,7 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
   if (e == kn::err::ok || e == kn::err::closed) {
     // The peer left (0 bytes) or the end is no longer connected.
     if (server) {
-      if (L) freeInstance(*L, conn);
+      if (L) freeInstance(*L, conn, false);
       return e == kn::err::ok ? -70 : -42;
     }
     end->close();

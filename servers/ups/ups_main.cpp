@@ -138,7 +138,7 @@ void ups_imain(int argc, char **argv, char **envp) {
   cur->pargc = argc;
   cur->pargv = argv;
   cur->sig = osd_signal_register(onSignal, 0, 0);
-  clients.clear();
+  ups_dropclients();
   if (com_genv("UPS_PORT")) kozu_start();
   if (ups_funcs.init) ups_funcs.init(argc, argv);
   kozu_reqh();
@@ -193,7 +193,7 @@ void ups_exit(int status) {
     delete cur;
     cur = nullptr;
   }
-  clients.clear();
+  ups_dropclients();
   comCloseDll();
   std::fflush(nullptr);
   std::_Exit(status);
