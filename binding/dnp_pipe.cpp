@@ -53,9 +53,9 @@ struct Listener {
   // (zero: none); the reader only.
   std::vector<Clock::time_point> since;
   std::vector<kn::pipe_state> states;
-  // Handles of instances whose client the process dropped by itself (a
-  // failed write, a broken message): the reader reports each as a closed
-  // client, so that the server forgets that client as after a close.
+  // Handles of instances whose client was dropped on a write (gone, or not
+  // taking its answers): the reader reports each as a closed client, so
+  // that the server forgets that client as after a close.
   std::vector<uint32_t> ended;
   std::mutex mu;  // record fields
   kn::pipe_listener pipe;
@@ -431,7 +431,7 @@ int dnp_disconnect(DNP_CONN **conn) {
   if (c->kind == DNP_SERVER) {
     if (!c->handle) return -41;
     std::shared_ptr<Listener> L = listener();
-    return L ? freeInstance(*L, c, true) : -41;
+    return L ? freeInstance(*L, c, false) : -41;
   }
   // A client end whose handle was lost is freed too, so that its record
   // does not outlive the connection.
