@@ -52,6 +52,13 @@ struct Listener {
   // When an instance's client began a message that is not all here yet
   // (zero: none); the reader only.
   std::vector<Clock::time_point> since;
+  // When an instance's client connected or last sent a whole message, and
+  // whether it has sent one since it connected (under mu): a client that
+  // sends none within the exchange time-out is dropped, and when every
+  // instance is busy the idlest one is dropped for a client that waits.
+  std::vector<Clock::time_point> active;
+  std::vector<uint8_t> spoke;
+  std::atomic<bool> kick{false};  // the listener marked a client to drop
   std::vector<kn::pipe_state> states;
   // Handles of instances whose client was dropped on a write (gone, or not
   // taking its answers): the reader reports each as a closed client, so
@@ -127,8 +134,8 @@ int freeInstance(Listener &L, DNP_CONN *c, bool report) {
     c->close_pending = 0;
     if (ok) c->state = DNP_FREE;
     if (report && c->handle) L.ended.push_back(c->handle);
+    L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   }
-  L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   if (!ok) return -41;
   proc().max.post();
   return 0;
@@ -162,6 +169,31 @@ DNP_CONN *firstFlagged(Listener &L, int32_t DNP_CONN::*flag) {
   return nullptr;
 }
 
+// Marks the client to drop for a client that waits while every instance is
+// busy (the reader drops it as one that closed): of the clients with
+// nothing in part and no answer waiting to go out, the one that has sent
+// no whole message for the longest time, a client that sent none since it
+// connected before any other. Nothing while a marked client has not been
+// dropped yet. Whether one is marked now or was already.
+bool dropIdlest(Listener &L) {
+  std::lock_guard<std::mutex> lk(L.mu);
+  int32_t pick = -1;
+  for (int32_t i = 0; i < L.created; ++i) {
+    const DNP_CONN &c = L.table[i];
+    if (c.state != DNP_CONNECTED || !c.handle) continue;
+    if (c.close_pending) return true;
+    if (c.data_pending || L.since[i] != Clock::time_point{}) continue;
+    if (pick < 0 || L.spoke[i] < L.spoke[pick] ||
+        (L.spoke[i] == L.spoke[pick] && L.active[i] < L.active[pick]))
+      pick = i;
+  }
+  if (pick < 0) return false;
+  L.table[pick].close_pending = 1;
+  L.kick = true;
+  L.psem->interrupt();
+  return true;
+}
+
 void listen(Listener &L) {
   L.tid = kn::thread_id();
   L.startstop.post();
@@ -186,8 +218,16 @@ void listen(Listener &L) {
         L.inst[idx] = std::move(inst);
         ++L.created;
       } else {
-        p.max.wait();
-        p.max.reset();
+        // Every instance is busy: a client waiting to be taken makes room
+        // by the drop of the idlest client (see dropIdlest), so that an
+        // instance always comes free for a new client.
+        const kn::err w = L.pipe.wait_client();
+        if (!L.running || w == kn::err::closed) break;
+        if (w == kn::err::ok) {
+          const bool marked = dropIdlest(L);
+          p.max.wait(marked ? kn::nanos(1s) : kn::nanos(100ms));
+          p.max.reset();
+        }
         continue;
       }
     }
@@ -202,6 +242,8 @@ void listen(Listener &L) {
     {
       std::lock_guard<std::mutex> lk(L.mu);
       if (ok) {
+        L.active[idx] = Clock::now();
+        L.spoke[idx] = 0;
         L.table[idx].state = DNP_CONNECTED;
       } else {
         L.table[idx].state = DNP_DEAD;
@@ -243,6 +285,7 @@ int awaitClient(Listener &L, Clock::time_point until) {
     }
     p.sys.reset();
     if (!L.running) return -41;
+    if (L.kick.exchange(false)) return 0;  // a client to drop (dropIdlest)
     if (L.psem->query(L.states, false) != kn::err::ok) {
       L.running = 0;
       return -41;
@@ -285,10 +328,10 @@ bool ready(Listener &L, DNP_CONN &c) {
         (most > 0 && len > static_cast<uint32_t>(most)))
       return true;
   }
-  if (b.whole > 0 || b.partial) {
-    if (since == Clock::time_point{}) since = Clock::now();
-  } else {
-    since = Clock::time_point{};
+  const bool inPart = b.whole > 0 || b.partial;
+  if (inPart != (since != Clock::time_point{})) {
+    std::lock_guard<std::mutex> lk(L.mu);
+    since = inPart ? Clock::now() : Clock::time_point{};
   }
   return false;
 }
@@ -296,9 +339,10 @@ bool ready(Listener &L, DNP_CONN &c) {
 // The next instance to serve: the first, after the one last read (so that
 // no client is served ahead of the others again and again), whose client
 // has a whole message here or closed. Instances with nothing reported and
-// nothing in part are not looked at. A client whose message does not
-// complete within `limit` is dropped and given as *dropped. null: none yet;
-// *next is the earliest time at which a message in part runs out.
+// nothing in part are not looked at. A client that sends no whole message
+// within `limit` of its connect, or whose message does not complete within
+// `limit`, is dropped and given as *dropped. null: none yet; *next is the
+// earliest time at which such a limit runs out.
 DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped,
                      Clock::time_point *next) {
   *dropped = nullptr;
@@ -311,24 +355,31 @@ DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t i = (last + k + n) % n;
     DNP_CONN &c = L.table[i];
-    bool look;
+    bool look, spoke;
+    Clock::time_point connected;
     {
       std::lock_guard<std::mutex> lk(L.mu);
       if (c.state != DNP_CONNECTED || !c.handle) continue;
       look = c.data_pending || L.since[i] != Clock::time_point{};
       c.data_pending = 0;
+      spoke = L.spoke[i];
+      connected = L.active[i];
     }
-    if (!look) continue;
-    if (ready(L, c)) {
+    if (look && ready(L, c)) {
       // It may hold its next message already, which its socket no longer
       // reports: it is looked at again next time.
       std::lock_guard<std::mutex> lk(L.mu);
       c.data_pending = 1;
       L.since[i] = Clock::time_point{};
+      L.active[i] = now;
+      L.spoke[i] = 1;
       return &c;
     }
-    if (L.since[i] == Clock::time_point{}) continue;
-    const auto end = L.since[i] + limit;
+    // The limit that runs: from the connect until a first whole message,
+    // else from the start of a message in part.
+    const Clock::time_point start = spoke ? L.since[i] : connected;
+    if (start == Clock::time_point{}) continue;
+    const auto end = start + limit;
     if (end <= now) {
       *dropped = &c;
       return nullptr;
@@ -365,6 +416,8 @@ int dnp_enable(const char *port, int32_t instances) {
     L->table.assign(n, DNP_CONN{});
     L->inst.resize(n);
     L->since.assign(n, Clock::time_point{});
+    L->active.assign(n, Clock::time_point{});
+    L->spoke.assign(n, 0);
     L->states.reserve(kStateRecords);
   } catch (const std::bad_alloc &) {
     return -1;

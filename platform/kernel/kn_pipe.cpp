@@ -375,6 +375,42 @@ unsigned pipe_listener::instances() const {
   std::lock_guard<std::mutex> lk(s_->mu);
   return s_->count;
 }
+err pipe_listener::wait_client(nanos timeout, clock &c) {
+  if (!s_) return detail::fail(err::invalid);
+  state &st = *s_;
+  int lfd, stopfd;
+  {
+    std::lock_guard<std::mutex> lk(st.mu);
+    if (!st.running) return detail::fail(err::closed);
+    ++st.waiters;  // stop() keeps the sockets until this wait has left
+    lfd = st.lfd.get();
+    stopfd = st.stopfd.get();
+  }
+  err result = err::ok;
+  deadline dl(timeout, c);
+  for (;;) {
+    pollfd p[2] = {{stopfd, POLLIN, 0}, {lfd, POLLIN, 0}};
+    const int n = poll(p, 2, dl.next_poll_ms());
+    if (n < 0 && errno != EINTR) {
+      result = detail::from_errno(errno);
+      break;
+    }
+    if (n > 0 && p[0].revents) {
+      result = detail::fail(err::closed);
+      break;
+    }
+    if (n > 0 && p[1].revents) break;
+    if (dl.passed()) {
+      result = detail::fail(err::timeout);
+      break;
+    }
+  }
+  std::lock_guard<std::mutex> lk(st.mu);
+  --st.waiters;
+  st.cv.notify_all();
+  return result;
+}
+
 void pipe_listener::stop() {
   if (s_) s_->stop();
 }

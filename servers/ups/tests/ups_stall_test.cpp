@@ -218,3 +218,63 @@ TEST(UpsStall, AClientThatDoesNotReadIsDropped) {
   EXPECT_EQ(probe.call("echo", {"still"}).retd["a1"], "still");
   EXPECT_EQ(served.srv.stop(), 0);
 }
+
+namespace {
+
+// count connections to the pipe of port that never send a byte (nor wait
+// for the server's greeting); closed with the object.
+struct IdleFlood {
+  IdleFlood(const std::string &port, int count) {
+    std::string path;
+    if (kn::pipe_path("\\PIPE" + port, path) != kn::err::ok) return;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (fd >= 0) ::close(fd);
+        break;
+      }
+      fds.push_back(fd);
+    }
+  }
+  ~IdleFlood() {
+    for (int fd : fds) ::close(fd);
+  }
+  std::vector<int> fds;
+};
+
+}  // namespace
+
+// 300 connections that never send take every instance and more: a new
+// client is still answered at once (the idlest connection makes room).
+TEST(UpsStall, IdleConnectionsLockNoClientOut) {
+  Served served("idle");
+  ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
+  IdleFlood flood(served.port, 300);
+  ASSERT_EQ(flood.fds.size(), 300u);
+  for (int round = 0; round < 3; ++round) {
+    const auto callers = startCallers(served.port, 1, 2, 2.0);
+    for (int st : waitCallers(callers)) EXPECT_EQ(st, 0) << "1: failed, 2: wrong answer, 3: late";
+  }
+  EXPECT_EQ(served.probe.call("echo", {"still"}).retd["a1"], "still");
+  EXPECT_EQ(served.srv.stop(), 0);
+}
+
+// A connection that sends no whole request within the exchange time-out is
+// closed; one that has sent a request and then waits is kept.
+TEST(UpsStall, AConnectionWithoutARequestIsClosedAfterTheTimeOut) {
+  Served served("mute");
+  ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
+  RawEnd mute(served.port), talked(served.port);
+  ASSERT_TRUE(mute.ok() && talked.ok());
+  const auto t0 = Clock::now();
+  Client builder(served.port);
+  talked.send(echoRequest(builder, "once"));
+  const double after = mute.closedWithin(kExch + 10, t0);
+  EXPECT_GE(after, kExch - 0.5);
+  EXPECT_GT(after, 0);
+  EXPECT_LT(talked.closedWithin(2, Clock::now()), 0) << "a client that sent a request stays";
+  EXPECT_EQ(served.srv.stop(), 0);
+}

@@ -149,6 +149,10 @@ class VEQ_API pipe_listener {
   err new_instance(pipe_instance &out);
   unsigned max_instances() const;
   unsigned instances() const;
+  // Waits until a client waits to be taken by an instance: ok; timeout;
+  // closed when the listener is stopped (or stops meanwhile). For a server
+  // whose instances are all busy, which may free one for that client.
+  err wait_client(nanos timeout = forever, clock &c = system_clock());
   // Ends every wait in connect (they return closed), refuses new clients
   // and removes the socket. Safe to call from any thread.
   void stop();
