@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "../../../platform/kernel/tests/kn_raw_socket.h"
 #include "ups_raw.h"
 #include "veq/kernel/pipe.h"
 
@@ -219,40 +220,12 @@ TEST(UpsStall, AClientThatDoesNotReadIsDropped) {
   EXPECT_EQ(served.srv.stop(), 0);
 }
 
-namespace {
-
-// count connections to the pipe of port that never send a byte (nor wait
-// for the server's greeting); closed with the object.
-struct IdleFlood {
-  IdleFlood(const std::string &port, int count) {
-    std::string path;
-    if (kn::pipe_path("\\PIPE" + port, path) != kn::err::ok) return;
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-    for (int i = 0; i < count; ++i) {
-      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        if (fd >= 0) ::close(fd);
-        break;
-      }
-      fds.push_back(fd);
-    }
-  }
-  ~IdleFlood() {
-    for (int fd : fds) ::close(fd);
-  }
-  std::vector<int> fds;
-};
-
-}  // namespace
-
 // 300 connections that never send take every instance and more: a new
 // client is still answered at once (the idlest connection makes room).
 TEST(UpsStall, IdleConnectionsLockNoClientOut) {
   Served served("idle");
   ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
-  IdleFlood flood(served.port, 300);
+  kntest::idle_flood flood("\\PIPE" + served.port, 300);
   ASSERT_EQ(flood.fds.size(), 300u);
   for (int round = 0; round < 3; ++round) {
     const auto callers = startCallers(served.port, 1, 2, 2.0);
