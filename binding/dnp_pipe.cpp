@@ -38,6 +38,9 @@ constexpr std::size_t kListenerStack = 61440;
 constexpr std::size_t kStateRecords = 601;  // state records the semaphore reports at most
 constexpr int32_t kServerExch = 10;         // seconds a server waits on one client when not told
 constexpr int32_t kItemHeader = 4;          // type and length of the message's item
+// Answers a server's client has not taken yet wait for it up to this many
+// bytes; a client that lets more pile up is dropped.
+constexpr std::size_t kOutMost = 1024 * 1024;
 
 struct Listener {
   char name[DNP_NAMELEN] = {};
@@ -58,6 +61,10 @@ struct Listener {
   // instance is busy the idlest one is dropped for a client that waits.
   std::vector<Clock::time_point> active;
   std::vector<uint8_t> spoke;
+  // When answers began to wait for an instance's client to read them (zero:
+  // none wait; under mu): the client is dropped when they still wait after
+  // the exchange time-out.
+  std::vector<Clock::time_point> outSince;
   std::atomic<bool> kick{false};  // the listener marked a client to drop
   std::vector<kn::pipe_state> states;
   // Handles of instances whose client was dropped on a write (gone, or not
@@ -135,6 +142,7 @@ int freeInstance(Listener &L, DNP_CONN *c, bool report) {
     if (ok) c->state = DNP_FREE;
     if (report && c->handle) L.ended.push_back(c->handle);
     L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
+    L.outSince[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   }
   if (!ok) return -41;
   proc().max.post();
@@ -182,7 +190,7 @@ bool dropIdlest(Listener &L) {
     const DNP_CONN &c = L.table[i];
     if (c.state != DNP_CONNECTED || !c.handle) continue;
     if (c.close_pending) return true;
-    if (c.data_pending || L.since[i] != Clock::time_point{}) continue;
+    if (c.data_pending || L.since[i] != Clock::time_point{} || L.outSince[i] != Clock::time_point{}) continue;
     if (pick < 0 || L.spoke[i] < L.spoke[pick] ||
         (L.spoke[i] == L.spoke[pick] && L.active[i] < L.active[pick]))
       pick = i;
@@ -268,6 +276,28 @@ void listen(Listener &L) {
   L.startstop.post();
 }
 
+// Hands the answers that wait for their clients to the sockets as far as
+// they take them now. A client whose socket fails is marked as closed.
+// Whether one was.
+bool flushAnswers(Listener &L) {
+  bool failed = false;
+  const int32_t n = L.created;
+  for (int32_t i = 0; i < n; ++i) {
+    kn::pipe_instance &inst = *L.inst[i];
+    if (!inst.queued()) continue;
+    const kn::err e = inst.flush();
+    std::lock_guard<std::mutex> lk(L.mu);
+    if (L.table[i].state != DNP_CONNECTED) continue;
+    if (e != kn::err::ok) {
+      L.table[i].close_pending = 1;
+      failed = true;
+    } else if (!inst.queued()) {
+      L.outSince[i] = Clock::time_point{};
+    }
+  }
+  return failed;
+}
+
 // Waits until some connected instance has data or was closed, and marks it,
 // or until `until` (none: no limit). 0, 1 at `until`, or -41 when the
 // listener stopped or the pipe states cannot be read.
@@ -290,7 +320,8 @@ int awaitClient(Listener &L, Clock::time_point until) {
       L.running = 0;
       return -41;
     }
-    bool seen = false;
+    // A client that read its answers has room for more.
+    bool seen = flushAnswers(L);
     std::lock_guard<std::mutex> lk(L.mu);
     for (const kn::pipe_state &s : L.states) {
       if (s.status == kn::pipe_state_end) break;
@@ -340,8 +371,9 @@ bool ready(Listener &L, DNP_CONN &c) {
 // no client is served ahead of the others again and again), whose client
 // has a whole message here or closed. Instances with nothing reported and
 // nothing in part are not looked at. A client that sends no whole message
-// within `limit` of its connect, or whose message does not complete within
-// `limit`, is dropped and given as *dropped. null: none yet; *next is the
+// within `limit` of its connect, whose message does not complete within
+// `limit`, or that does not take its answers within `limit`, is dropped and
+// given as *dropped. null: none yet; *next is the
 // earliest time at which such a limit runs out.
 DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped,
                      Clock::time_point *next) {
@@ -356,7 +388,7 @@ DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped
     const int32_t i = (last + k + n) % n;
     DNP_CONN &c = L.table[i];
     bool look, spoke;
-    Clock::time_point connected;
+    Clock::time_point connected, answers;
     {
       std::lock_guard<std::mutex> lk(L.mu);
       if (c.state != DNP_CONNECTED || !c.handle) continue;
@@ -364,6 +396,7 @@ DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped
       c.data_pending = 0;
       spoke = L.spoke[i];
       connected = L.active[i];
+      answers = L.outSince[i];
     }
     if (look && ready(L, c)) {
       // It may hold its next message already, which its socket no longer
@@ -376,8 +409,10 @@ DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped
       return &c;
     }
     // The limit that runs: from the connect until a first whole message,
-    // else from the start of a message in part.
-    const Clock::time_point start = spoke ? L.since[i] : connected;
+    // else from the start of a message in part; and from the time answers
+    // began to wait for the client.
+    Clock::time_point start = spoke ? L.since[i] : connected;
+    if (start == Clock::time_point{} || (answers != Clock::time_point{} && answers < start)) start = answers;
     if (start == Clock::time_point{}) continue;
     const auto end = start + limit;
     if (end <= now) {
@@ -418,6 +453,7 @@ int dnp_enable(const char *port, int32_t instances) {
     L->since.assign(n, Clock::time_point{});
     L->active.assign(n, Clock::time_point{});
     L->spoke.assign(n, 0);
+    L->outSince.assign(n, Clock::time_point{});
     L->states.reserve(kStateRecords);
   } catch (const std::bad_alloc &) {
     return -1;
@@ -524,19 +560,32 @@ int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, in
   }
   kn::pipe_end *end = endOf(conn);
   const bool server = conn->kind == DNP_SERVER;
+  std::shared_ptr<Listener> L = server ? listener() : nullptr;
+  if (L) {
+    // A server never waits on a client that does not read: what its socket
+    // does not take waits for it (flushAnswers), within limits.
+    const kn::err e = end->write_queued(list, static_cast<std::size_t>(pieces), kOutMost);
+    if (e == kn::err::ok) {
+      if (end->queued()) {
+        std::lock_guard<std::mutex> lk(L->mu);
+        auto &since = L->outSince[static_cast<std::size_t>(conn - L->table.data())];
+        if (since == Clock::time_point{}) since = Clock::now();
+      }
+      return 0;
+    }
+    if (e != kn::err::closed && e != kn::err::busy) return -41;
+    freeInstance(*L, conn, true);
+    return -42;
+  }
   const kn::err e = end->write(list, static_cast<std::size_t>(pieces),
                                waitLimit(server, exchTimeout, exchRetries));
   if (e == kn::err::ok) return 0;
   // A partner gone, or one that does not take what it is sent: the pipe is
   // of no more use (a server frees the instance for the next client).
   if (e != kn::err::closed && e != kn::err::timeout) return -41;
-  if (server) {
-    std::shared_ptr<Listener> L = listener();
-    if (L) freeInstance(*L, conn, true);
-  } else {
-    end->close();
-    conn->handle = 0;
-  }
+  if (server) return -42;
+  end->close();
+  conn->handle = 0;
   return -42;
 }
 
@@ -551,6 +600,7 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
     // sends part of one holds up the others; a client whose message does
     // not complete in time is dropped like one that closed.
     const auto limit = std::chrono::seconds(exchTimeout > 0 ? exchTimeout : kServerExch);
+    flushAnswers(*L);
     for (;;) {
       if (takeEnded(*L)) {
         if (partner) *partner = nullptr;

@@ -110,6 +110,18 @@ class VEQ_API pipe_end {
   // the whole of it.
   err write(const pipe_piece *pieces, std::size_t count, nanos timeout = forever,
             clock &c = system_clock());
+  // count messages as write gives them, but never waiting: what the socket
+  // does not take now waits in this end, and goes out (in order, before
+  // any later message) by flush() as the peer reads. An end attached to a
+  // pipe semaphore is reported to its owner's wait when it can take more.
+  // busy: the bytes waiting would pass `most` (part of the message may
+  // have gone: the end is of no more use than to be closed); closed.
+  err write_queued(const pipe_piece *pieces, std::size_t count, std::size_t most);
+  // Hands waiting bytes to the socket as far as it takes them now: ok
+  // (some may still wait), closed, or the socket's error.
+  err flush();
+  // Bytes that wait to be written.
+  std::size_t queued() const;
   bool connected() const;
   // The socket (for poll loops); -1 when not connected.
   int fd() const;
