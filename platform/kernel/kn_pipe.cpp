@@ -613,6 +613,27 @@ err pipe_adopt(int fd, pipe_end &out) {
   return err::ok;
 }
 
+err pipe_owner(std::string_view name, pid_t &pid) {
+  pid = 0;
+  std::string path;
+  if (err e = pipe_path(name, path); e != err::ok) return e;
+  sockaddr_un a;
+  if (err e = detail::unix_addr(path, a); e != err::ok) return e;
+  unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!s) return detail::from_errno(errno);
+  if (connect(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (errno == EAGAIN) return detail::fail(err::busy, EAGAIN);
+    if (errno == ENOENT || errno == ECONNREFUSED) return detail::fail(err::not_found, errno);
+    return detail::from_errno(errno);
+  }
+  // The credentials of a listening socket's peer are those of the process
+  // that listens.
+  ucred cred{};
+  if (err e = detail::check_peer(s.get(), cred); e != err::ok) return e;
+  pid = cred.pid;
+  return err::ok;
+}
+
 err pipe_open(std::string_view name, pipe_end &out, nanos busy_timeout, clock &c) {
   if (node_form(name)) {
     // Another host's pipe, through its gateway; the peer was authenticated

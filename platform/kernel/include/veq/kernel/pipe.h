@@ -207,6 +207,12 @@ VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                       nanos busy_timeout = forever,
                       clock &c = system_clock());
 
+// The process that serves the local pipe `name` now, without taking an
+// instance of it (the server sees a client that left at once): ok with its
+// process id; not_found when no live server has the name; busy when one
+// has it but takes no more clients now (pid 0); denied as pipe_open.
+VEQ_API err pipe_owner(std::string_view name, pid_t &pid);
+
 // An end over a connected stream socket that already carries pipe messages
 // (past the greeting): the socket is owned by `out` from then on. For a
 // program that made the connection itself, and for tests. invalid: fd < 0.
