@@ -292,13 +292,18 @@ class framing {
   std::size_t nv_ = 0, at_ = 0;
 };
 
+// The checks of a write on an end and its framing: ok (f may hold nothing
+// to send), closed or invalid.
+err begin_write(const pipe_end::impl *e, const pipe_piece *pieces, std::size_t count, framing &f) {
+  if (!e || !e->fd) return detail::fail(err::closed, ENOTCONN);
+  return f.build(pieces, count);
+}
+
 }  // namespace
 
 err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, clock &c) {
-  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
   framing f;
-  if (err e = f.build(pieces, count); e != err::ok) return e;
-  if (f.done()) return err::ok;
+  if (err x = begin_write(p_.get(), pieces, count, f); x != err::ok || f.done()) return x;
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
@@ -348,10 +353,8 @@ err pipe_end::impl::push_out() {
 }
 
 err pipe_end::write_queued(const pipe_piece *pieces, std::size_t count, std::size_t most) {
-  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
   framing f;
-  if (err e = f.build(pieces, count); e != err::ok) return e;
-  if (f.done()) return err::ok;
+  if (err x = begin_write(p_.get(), pieces, count, f); x != err::ok || f.done()) return x;
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   if (err x = e.push_out(); x != err::ok) return x;
