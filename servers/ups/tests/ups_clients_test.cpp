@@ -72,8 +72,11 @@ TEST(UpsClients, EveryWayOfLeavingRemovesTheRecord) {
   EXPECT_EQ(recordsSettled(m, 1), 1);
   const long after = rssKiB(srv.pid());
   std::printf("server RSS %ld KiB before, %ld KiB after 2,000 clients\n", before, after);
-  // 1,500 records left behind would be about 600 KiB.
+#ifndef VEQ_SANITIZE
+  // 1,500 records left behind would be about 600 KiB. (AddressSanitizer
+  // keeps freed memory aside for a while: there the size grows anyway.)
   EXPECT_LE(after, before + 192) << "RSS " << before << " KiB before, " << after << " KiB after";
+#endif
   // The closes were called for every client that had not closed.
   const Reply r = m.call("counts", {}, {{"nd", "M"}});
   EXPECT_EQ(r.retd.at("opens"), "2201");
