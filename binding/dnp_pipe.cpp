@@ -41,6 +41,7 @@ constexpr int32_t kItemHeader = 4;          // type and length of the message's 
 // Answers a server's client has not taken yet wait for it up to this many
 // bytes; a client that lets more pile up is dropped.
 constexpr std::size_t kOutMost = 1024 * 1024;
+constexpr int32_t kPicksUnqueried = 8;
 
 struct Listener {
   char name[DNP_NAMELEN] = {};
@@ -66,6 +67,10 @@ struct Listener {
   // the exchange time-out.
   std::vector<Clock::time_point> outSince;
   std::atomic<bool> kick{false};  // the listener marked a client to drop
+  // Clients served since the reports were last taken in (the reader only):
+  // while some client always has a message ready the reader never waits,
+  // so it looks for the reports of the others every kPicksUnqueried picks.
+  int32_t unqueried = 0;
   std::vector<kn::pipe_state> states;
   // Handles of instances whose client was dropped on a write (gone, or not
   // taking its answers): the reader reports each as a closed client, so
@@ -301,6 +306,35 @@ bool flushAnswers(Listener &L) {
 // Waits until some connected instance has data or was closed, and marks it,
 // or until `until` (none: no limit). 0, 1 at `until`, or -41 when the
 // listener stopped or the pipe states cannot be read.
+// Marks the instances whose clients the pipe semaphore reports with data
+// or closed, and re-arms the reports. Whether one was marked; -41 when the
+// pipe states cannot be read (the listener stops).
+int markReported(Listener &L) {
+  L.unqueried = 0;
+  if (L.psem->query(L.states, false) != kn::err::ok) {
+    L.running = 0;
+    return -41;
+  }
+  // A client that read its answers has room for more.
+  bool seen = flushAnswers(L);
+  std::lock_guard<std::mutex> lk(L.mu);
+  for (const kn::pipe_state &s : L.states) {
+    if (s.status == kn::pipe_state_end) break;
+    if (s.key == 0 || s.key > L.created) continue;
+    DNP_CONN &c = L.table[s.key - 1];
+    // An instance still inside its connect is marked at the next report.
+    if (c.state != DNP_CONNECTED) continue;
+    if (s.status == kn::pipe_state_data) {
+      c.data_pending = 1;
+      seen = true;
+    } else if (s.status == kn::pipe_state_closed) {
+      c.close_pending = 1;
+      seen = true;
+    }
+  }
+  return seen ? 1 : 0;
+}
+
 int awaitClient(Listener &L, Clock::time_point until) {
   Process &p = proc();
   for (;;) {
@@ -316,27 +350,8 @@ int awaitClient(Listener &L, Clock::time_point until) {
     p.sys.reset();
     if (!L.running) return -41;
     if (L.kick.exchange(false)) return 0;  // a client to drop (dropIdlest)
-    if (L.psem->query(L.states, false) != kn::err::ok) {
-      L.running = 0;
-      return -41;
-    }
-    // A client that read its answers has room for more.
-    bool seen = flushAnswers(L);
-    std::lock_guard<std::mutex> lk(L.mu);
-    for (const kn::pipe_state &s : L.states) {
-      if (s.status == kn::pipe_state_end) break;
-      if (s.key == 0 || s.key > L.created) continue;
-      DNP_CONN &c = L.table[s.key - 1];
-      // An instance still inside its connect is marked at the next report.
-      if (c.state != DNP_CONNECTED) continue;
-      if (s.status == kn::pipe_state_data) {
-        c.data_pending = 1;
-        seen = true;
-      } else if (s.status == kn::pipe_state_closed) {
-        c.close_pending = 1;
-        seen = true;
-      }
-    }
+    const int seen = markReported(L);
+    if (seen < 0) return seen;
     if (seen) return 0;
   }
 }
@@ -607,11 +622,19 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
         return -42;
       }
       if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
+      if (L->unqueried >= kPicksUnqueried && L->psem->wait(kn::nanos(0)) == kn::err::ok) {
+        proc().sys.reset();
+        if (markReported(*L) < 0) return -41;
+        continue;
+      }
       DNP_CONN *dropped = nullptr;
       Clock::time_point next;
       conn = pickClient(*L, limit, &dropped, &next);
       if (dropped) return release(*L, dropped, partner);
-      if (conn) break;
+      if (conn) {
+        ++L->unqueried;
+        break;
+      }
       if (int rc = awaitClient(*L, next); rc < 0) return rc;
     }
   }
