@@ -38,6 +38,10 @@ constexpr std::size_t kListenerStack = 61440;
 constexpr std::size_t kStateRecords = 601;  // state records the semaphore reports at most
 constexpr int32_t kServerExch = 10;         // seconds a server waits on one client when not told
 constexpr int32_t kItemHeader = 4;          // type and length of the message's item
+// Answers a server's client has not taken yet wait for it up to this many
+// bytes; a client that lets more pile up is dropped.
+constexpr std::size_t kOutMost = 1024 * 1024;
+constexpr int32_t kPicksUnqueried = 8;
 
 struct Listener {
   char name[DNP_NAMELEN] = {};
@@ -52,7 +56,26 @@ struct Listener {
   // When an instance's client began a message that is not all here yet
   // (zero: none); the reader only.
   std::vector<Clock::time_point> since;
+  // When an instance's client connected or last sent a whole message, and
+  // whether it has sent one since it connected (under mu): a client that
+  // sends none within the exchange time-out is dropped, and when every
+  // instance is busy the idlest one is dropped for a client that waits.
+  std::vector<Clock::time_point> active;
+  std::vector<uint8_t> spoke;
+  // When answers began to wait for an instance's client to read them (zero:
+  // none wait; under mu): the client is dropped when they still wait after
+  // the exchange time-out.
+  std::vector<Clock::time_point> outSince;
+  std::atomic<bool> kick{false};  // the listener marked a client to drop
+  // Clients served since the reports were last taken in (the reader only):
+  // while some client always has a message ready the reader never waits,
+  // so it looks for the reports of the others every kPicksUnqueried picks.
+  int32_t unqueried = 0;
   std::vector<kn::pipe_state> states;
+  // Handles of instances whose client was dropped on a write (gone, or not
+  // taking its answers): the reader reports each as a closed client, so
+  // that the server forgets that client as after a close.
+  std::vector<uint32_t> ended;
   std::mutex mu;  // record fields
   kn::pipe_listener pipe;
   std::unique_ptr<kn::pipe_sem> psem;
@@ -112,8 +135,9 @@ void raiseFileLimit() {
 }
 
 // Disconnects a server instance from its client: free again for the next
-// client (and the listener told), flags cleared. 0 or -41.
-int freeInstance(Listener &L, DNP_CONN *c) {
+// client (and the listener told), flags cleared. `report`: the reader has
+// not told its caller of this client's end, and will. 0 or -41.
+int freeInstance(Listener &L, DNP_CONN *c, bool report) {
   auto *inst = static_cast<kn::pipe_instance *>(c->end);
   const bool ok = inst->disconnect() == kn::err::ok;
   {
@@ -121,8 +145,10 @@ int freeInstance(Listener &L, DNP_CONN *c) {
     c->data_pending = 0;
     c->close_pending = 0;
     if (ok) c->state = DNP_FREE;
+    if (report && c->handle) L.ended.push_back(c->handle);
+    L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
+    L.outSince[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   }
-  L.since[static_cast<std::size_t>(c - L.table.data())] = Clock::time_point{};
   if (!ok) return -41;
   proc().max.post();
   return 0;
@@ -133,8 +159,19 @@ int freeInstance(Listener &L, DNP_CONN *c) {
 int release(Listener &L, DNP_CONN *c, DNP_CONN **partner) {
   L.current = c->handle;
   if (partner) *partner = c;
-  freeInstance(L, c);
+  freeInstance(L, c, false);
   return -42;
+}
+
+// A client the process dropped by itself, not reported yet: its handle
+// becomes the current one. Reported before any other client is read, so
+// the caller forgets it before the instance serves its next client.
+bool takeEnded(Listener &L) {
+  std::lock_guard<std::mutex> lk(L.mu);
+  if (L.ended.empty()) return false;
+  L.current = L.ended.front();
+  L.ended.erase(L.ended.begin());
+  return true;
 }
 
 DNP_CONN *firstFlagged(Listener &L, int32_t DNP_CONN::*flag) {
@@ -143,6 +180,31 @@ DNP_CONN *firstFlagged(Listener &L, int32_t DNP_CONN::*flag) {
   for (int32_t i = 0; i < n; ++i)
     if (L.table[i].*flag && L.table[i].handle) return &L.table[i];
   return nullptr;
+}
+
+// Marks the client to drop for a client that waits while every instance is
+// busy (the reader drops it as one that closed): of the clients with
+// nothing in part and no answer waiting to go out, the one that has sent
+// no whole message for the longest time, a client that sent none since it
+// connected before any other. Nothing while a marked client has not been
+// dropped yet. Whether one is marked now or was already.
+bool dropIdlest(Listener &L) {
+  std::lock_guard<std::mutex> lk(L.mu);
+  int32_t pick = -1;
+  for (int32_t i = 0; i < L.created; ++i) {
+    const DNP_CONN &c = L.table[i];
+    if (c.state != DNP_CONNECTED || !c.handle) continue;
+    if (c.close_pending) return true;
+    if (c.data_pending || L.since[i] != Clock::time_point{} || L.outSince[i] != Clock::time_point{}) continue;
+    if (pick < 0 || L.spoke[i] < L.spoke[pick] ||
+        (L.spoke[i] == L.spoke[pick] && L.active[i] < L.active[pick]))
+      pick = i;
+  }
+  if (pick < 0) return false;
+  L.table[pick].close_pending = 1;
+  L.kick = true;
+  L.psem->interrupt();
+  return true;
 }
 
 void listen(Listener &L) {
@@ -169,8 +231,16 @@ void listen(Listener &L) {
         L.inst[idx] = std::move(inst);
         ++L.created;
       } else {
-        p.max.wait();
-        p.max.reset();
+        // Every instance is busy: a client waiting to be taken makes room
+        // by the drop of the idlest client (see dropIdlest), so that an
+        // instance always comes free for a new client.
+        const kn::err w = L.pipe.wait_client();
+        if (!L.running || w == kn::err::closed) break;
+        if (w == kn::err::ok) {
+          const bool marked = dropIdlest(L);
+          p.max.wait(marked ? kn::nanos(1s) : kn::nanos(100ms));
+          p.max.reset();
+        }
         continue;
       }
     }
@@ -185,6 +255,8 @@ void listen(Listener &L) {
     {
       std::lock_guard<std::mutex> lk(L.mu);
       if (ok) {
+        L.active[idx] = Clock::now();
+        L.spoke[idx] = 0;
         L.table[idx].state = DNP_CONNECTED;
       } else {
         L.table[idx].state = DNP_DEAD;
@@ -209,9 +281,60 @@ void listen(Listener &L) {
   L.startstop.post();
 }
 
+// Hands the answers that wait for their clients to the sockets as far as
+// they take them now. A client whose socket fails is marked as closed.
+// Whether one was.
+bool flushAnswers(Listener &L) {
+  bool failed = false;
+  const int32_t n = L.created;
+  for (int32_t i = 0; i < n; ++i) {
+    kn::pipe_instance &inst = *L.inst[i];
+    if (!inst.queued()) continue;
+    const kn::err e = inst.flush();
+    std::lock_guard<std::mutex> lk(L.mu);
+    if (L.table[i].state != DNP_CONNECTED) continue;
+    if (e != kn::err::ok) {
+      L.table[i].close_pending = 1;
+      failed = true;
+    } else if (!inst.queued()) {
+      L.outSince[i] = Clock::time_point{};
+    }
+  }
+  return failed;
+}
+
 // Waits until some connected instance has data or was closed, and marks it,
 // or until `until` (none: no limit). 0, 1 at `until`, or -41 when the
 // listener stopped or the pipe states cannot be read.
+// Marks the instances whose clients the pipe semaphore reports with data
+// or closed, and re-arms the reports. Whether one was marked; -41 when the
+// pipe states cannot be read (the listener stops).
+int markReported(Listener &L) {
+  L.unqueried = 0;
+  if (L.psem->query(L.states, false) != kn::err::ok) {
+    L.running = 0;
+    return -41;
+  }
+  // A client that read its answers has room for more.
+  bool seen = flushAnswers(L);
+  std::lock_guard<std::mutex> lk(L.mu);
+  for (const kn::pipe_state &s : L.states) {
+    if (s.status == kn::pipe_state_end) break;
+    if (s.key == 0 || s.key > L.created) continue;
+    DNP_CONN &c = L.table[s.key - 1];
+    // An instance still inside its connect is marked at the next report.
+    if (c.state != DNP_CONNECTED) continue;
+    if (s.status == kn::pipe_state_data) {
+      c.data_pending = 1;
+      seen = true;
+    } else if (s.status == kn::pipe_state_closed) {
+      c.close_pending = 1;
+      seen = true;
+    }
+  }
+  return seen ? 1 : 0;
+}
+
 int awaitClient(Listener &L, Clock::time_point until) {
   Process &p = proc();
   for (;;) {
@@ -226,26 +349,9 @@ int awaitClient(Listener &L, Clock::time_point until) {
     }
     p.sys.reset();
     if (!L.running) return -41;
-    if (L.psem->query(L.states, false) != kn::err::ok) {
-      L.running = 0;
-      return -41;
-    }
-    bool seen = false;
-    std::lock_guard<std::mutex> lk(L.mu);
-    for (const kn::pipe_state &s : L.states) {
-      if (s.status == kn::pipe_state_end) break;
-      if (s.key == 0 || s.key > L.created) continue;
-      DNP_CONN &c = L.table[s.key - 1];
-      // An instance still inside its connect is marked at the next report.
-      if (c.state != DNP_CONNECTED) continue;
-      if (s.status == kn::pipe_state_data) {
-        c.data_pending = 1;
-        seen = true;
-      } else if (s.status == kn::pipe_state_closed) {
-        c.close_pending = 1;
-        seen = true;
-      }
-    }
+    if (L.kick.exchange(false)) return 0;  // a client to drop (dropIdlest)
+    const int seen = markReported(L);
+    if (seen < 0) return seen;
     if (seen) return 0;
   }
 }
@@ -268,10 +374,10 @@ bool ready(Listener &L, DNP_CONN &c) {
         (most > 0 && len > static_cast<uint32_t>(most)))
       return true;
   }
-  if (b.whole > 0 || b.partial) {
-    if (since == Clock::time_point{}) since = Clock::now();
-  } else {
-    since = Clock::time_point{};
+  const bool inPart = b.whole > 0 || b.partial;
+  if (inPart != (since != Clock::time_point{})) {
+    std::lock_guard<std::mutex> lk(L.mu);
+    since = inPart ? Clock::now() : Clock::time_point{};
   }
   return false;
 }
@@ -279,9 +385,11 @@ bool ready(Listener &L, DNP_CONN &c) {
 // The next instance to serve: the first, after the one last read (so that
 // no client is served ahead of the others again and again), whose client
 // has a whole message here or closed. Instances with nothing reported and
-// nothing in part are not looked at. A client whose message does not
-// complete within `limit` is dropped and given as *dropped. null: none yet;
-// *next is the earliest time at which a message in part runs out.
+// nothing in part are not looked at. A client that sends no whole message
+// within `limit` of its connect, whose message does not complete within
+// `limit`, or that does not take its answers within `limit`, is dropped and
+// given as *dropped. null: none yet; *next is the
+// earliest time at which such a limit runs out.
 DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped,
                      Clock::time_point *next) {
   *dropped = nullptr;
@@ -294,24 +402,34 @@ DNP_CONN *pickClient(Listener &L, std::chrono::seconds limit, DNP_CONN **dropped
   for (int32_t k = 1; k <= n; ++k) {
     const int32_t i = (last + k + n) % n;
     DNP_CONN &c = L.table[i];
-    bool look;
+    bool look, spoke;
+    Clock::time_point connected, answers;
     {
       std::lock_guard<std::mutex> lk(L.mu);
       if (c.state != DNP_CONNECTED || !c.handle) continue;
       look = c.data_pending || L.since[i] != Clock::time_point{};
       c.data_pending = 0;
+      spoke = L.spoke[i];
+      connected = L.active[i];
+      answers = L.outSince[i];
     }
-    if (!look) continue;
-    if (ready(L, c)) {
+    if (look && ready(L, c)) {
       // It may hold its next message already, which its socket no longer
       // reports: it is looked at again next time.
       std::lock_guard<std::mutex> lk(L.mu);
       c.data_pending = 1;
       L.since[i] = Clock::time_point{};
+      L.active[i] = now;
+      L.spoke[i] = 1;
       return &c;
     }
-    if (L.since[i] == Clock::time_point{}) continue;
-    const auto end = L.since[i] + limit;
+    // The limit that runs: from the connect until a first whole message,
+    // else from the start of a message in part; and from the time answers
+    // began to wait for the client.
+    Clock::time_point start = spoke ? L.since[i] : connected;
+    if (start == Clock::time_point{} || (answers != Clock::time_point{} && answers < start)) start = answers;
+    if (start == Clock::time_point{}) continue;
+    const auto end = start + limit;
     if (end <= now) {
       *dropped = &c;
       return nullptr;
@@ -348,6 +466,9 @@ int dnp_enable(const char *port, int32_t instances) {
     L->table.assign(n, DNP_CONN{});
     L->inst.resize(n);
     L->since.assign(n, Clock::time_point{});
+    L->active.assign(n, Clock::time_point{});
+    L->spoke.assign(n, 0);
+    L->outSince.assign(n, Clock::time_point{});
     L->states.reserve(kStateRecords);
   } catch (const std::bad_alloc &) {
     return -1;
@@ -414,7 +535,7 @@ int dnp_disconnect(DNP_CONN **conn) {
   if (c->kind == DNP_SERVER) {
     if (!c->handle) return -41;
     std::shared_ptr<Listener> L = listener();
-    return L ? freeInstance(*L, c) : -41;
+    return L ? freeInstance(*L, c, false) : -41;
   }
   // A client end whose handle was lost is freed too, so that its record
   // does not outlive the connection.
@@ -454,19 +575,32 @@ int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, in
   }
   kn::pipe_end *end = endOf(conn);
   const bool server = conn->kind == DNP_SERVER;
+  std::shared_ptr<Listener> L = server ? listener() : nullptr;
+  if (L) {
+    // A server never waits on a client that does not read: what its socket
+    // does not take waits for it (flushAnswers), within limits.
+    const kn::err e = end->write_queued(list, static_cast<std::size_t>(pieces), kOutMost);
+    if (e == kn::err::ok) {
+      if (end->queued()) {
+        std::lock_guard<std::mutex> lk(L->mu);
+        auto &since = L->outSince[static_cast<std::size_t>(conn - L->table.data())];
+        if (since == Clock::time_point{}) since = Clock::now();
+      }
+      return 0;
+    }
+    if (e != kn::err::closed && e != kn::err::busy) return -41;
+    freeInstance(*L, conn, true);
+    return -42;
+  }
   const kn::err e = end->write(list, static_cast<std::size_t>(pieces),
                                waitLimit(server, exchTimeout, exchRetries));
   if (e == kn::err::ok) return 0;
   // A partner gone, or one that does not take what it is sent: the pipe is
   // of no more use (a server frees the instance for the next client).
   if (e != kn::err::closed && e != kn::err::timeout) return -41;
-  if (server) {
-    std::shared_ptr<Listener> L = listener();
-    if (L) freeInstance(*L, conn);
-  } else {
-    end->close();
-    conn->handle = 0;
-  }
+  if (server) return -42;
+  end->close();
+  conn->handle = 0;
   return -42;
 }
 
@@ -481,13 +615,26 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
     // sends part of one holds up the others; a client whose message does
     // not complete in time is dropped like one that closed.
     const auto limit = std::chrono::seconds(exchTimeout > 0 ? exchTimeout : kServerExch);
+    flushAnswers(*L);
     for (;;) {
+      if (takeEnded(*L)) {
+        if (partner) *partner = nullptr;
+        return -42;
+      }
       if (DNP_CONN *c = firstFlagged(*L, &DNP_CONN::close_pending)) return release(*L, c, partner);
+      if (L->unqueried >= kPicksUnqueried && L->psem->wait(kn::nanos(0)) == kn::err::ok) {
+        proc().sys.reset();
+        if (markReported(*L) < 0) return -41;
+        continue;
+      }
       DNP_CONN *dropped = nullptr;
       Clock::time_point next;
       conn = pickClient(*L, limit, &dropped, &next);
       if (dropped) return release(*L, dropped, partner);
-      if (conn) break;
+      if (conn) {
+        ++L->unqueried;
+        break;
+      }
       if (int rc = awaitClient(*L, next); rc < 0) return rc;
     }
   }
@@ -516,7 +663,7 @@ int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32
   if (e == kn::err::ok || e == kn::err::closed) {
     // The peer left (0 bytes) or the end is no longer connected.
     if (server) {
-      if (L) freeInstance(*L, conn);
+      if (L) freeInstance(*L, conn, false);
       return e == kn::err::ok ? -70 : -42;
     }
     end->close();

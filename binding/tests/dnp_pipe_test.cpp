@@ -129,7 +129,7 @@ TEST_F(DnpListener, ClientThatClosesMakesTheReadGive42AndFreesItsInstance) {
   dnp_disconnect(&c);
 }
 
-TEST_F(DnpListener, FiveHundredInstancesAreCappedAt200AndThe201stClientWaits) {
+TEST_F(DnpListener, FiveHundredInstancesAreCappedAt200AndTheIdlestMakesRoom) {
   ASSERT_EQ(dnp_enable("\\t\\many", 500), 0);
   int32_t maximum = 0;
   dnp_instances(&maximum, nullptr);
@@ -141,24 +141,30 @@ TEST_F(DnpListener, FiveHundredInstancesAreCappedAt200AndThe201stClientWaits) {
     clients.push_back(c);
   }
   EXPECT_EQ(dnp_instances(nullptr, nullptr), 200);
-  // Every instance is busy: an open that may not wait finds none.
-  kn::pipe_end probe;
-  kn::manual_clock now;
-  EXPECT_EQ(kn::pipe_open("\\PIPE\\t\\many", probe, 0ns, now), kn::err::busy);
-
-  auto late = std::async(std::launch::async, [] { return dnp_connect("\\t\\many"); });
-  dnp_disconnect(&clients[17]);
-  DNP_CONN *partner = nullptr;
+  // The first ten have sent a message: the idlest client is the first one
+  // that has sent none since it connected.
   char buf[8];
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(dnp_write(clients[i], "m", 1), 0);
+    DNP_CONN *from = nullptr;
+    ASSERT_EQ(dnp_read(nullptr, &from, buf, sizeof buf, 0, 0), 1);
+  }
+  auto late = std::async(std::launch::async, [] { return dnp_connect("\\t\\many"); });
+  DNP_CONN *partner = nullptr;
   ASSERT_EQ(dnp_read(nullptr, &partner, buf, sizeof buf, 0, 0), -42);
   ASSERT_EQ(late.wait_for(kBound), std::future_status::ready);
   DNP_CONN *c = late.get();
   ASSERT_NE(c, nullptr);
+  DNP_CONN *dropped = nullptr;
+  EXPECT_EQ(dnp_read(clients[10], &dropped, buf, sizeof buf, 0, 0), -42) << "the idlest was dropped";
   ASSERT_EQ(dnp_write(c, "late", 4), 0);
   DNP_CONN *from = nullptr;
   EXPECT_EQ(dnp_read(nullptr, &from, buf, sizeof buf, 0, 0), 4);
   EXPECT_EQ(from, partner);  // the freed instance took it
   EXPECT_EQ(dnp_instances(nullptr, nullptr), 200);
+  // The others are still served.
+  ASSERT_EQ(dnp_write(clients[11], "x", 1), 0);
+  EXPECT_EQ(dnp_read(nullptr, &from, buf, sizeof buf, 0, 0), 1);
   dnp_disconnect(&c);
   for (DNP_CONN *&x : clients)
     if (x) dnp_disconnect(&x);

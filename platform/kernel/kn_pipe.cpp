@@ -60,6 +60,10 @@ pipe_end::impl::~impl() {
 void pipe_end::impl::set_fd(int newfd) {
   if (sem) sem->update(this, newfd);
   fd.reset(newfd);
+  // Bytes queued for the last connection are dropped by the next writer
+  // (a writer may hold wmu now).
+  ++conn;
+  waiting = 0;
   left = 0;
   rpos = rlen = 0;
   buffered = 0;
@@ -210,67 +214,167 @@ err pipe_end::write(const void *buf, std::size_t n, nanos timeout, clock &c) {
   return write(&one, 1, timeout, c);
 }
 
+namespace {
+
+// The iovecs of count messages, each that is not empty as its 4-byte length
+// and its bytes. A few messages (a single write above all) are laid out on
+// the stack.
+class framing {
+ public:
+  static constexpr std::size_t kInline = 8;
+  // invalid for a missing or too long message.
+  err build(const pipe_piece *pieces, std::size_t count) {
+    if (count && !pieces) return detail::fail(err::invalid);
+    for (std::size_t i = 0; i < count; ++i)
+      if (pieces[i].size && (!pieces[i].data || pieces[i].size > 0xffffffffu))
+        return detail::fail(err::invalid);
+    if (count > kInline) {
+      hdrMore_.resize(4 * count);
+      iovMore_.resize(2 * count);
+      hdrs_ = hdrMore_.data();
+      iov_ = iovMore_.data();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (pieces[i].size == 0) continue;
+      detail::put_be32(hdrs_ + 4 * i, static_cast<uint32_t>(pieces[i].size));
+      iov_[nv_++] = {hdrs_ + 4 * i, 4};
+      iov_[nv_++] = {const_cast<void *>(pieces[i].data), pieces[i].size};
+    }
+    return err::ok;
+  }
+  bool done() const { return at_ >= nv_; }
+  // Sends what the socket takes now: ok when all went or it takes no more
+  // (EAGAIN then in errno), closed when the peer is gone, or its error.
+  err send_some(int fd) {
+    const std::size_t most = UIO_MAXIOV;  // vectors one sendmsg takes
+    while (at_ < nv_) {
+      msghdr m{};
+      m.msg_iov = iov_ + at_;
+      m.msg_iovlen = std::min(most, nv_ - at_);
+      ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (r > 0) {
+        // Past what the socket took: whole vectors, then into the next one.
+        auto left = static_cast<std::size_t>(r);
+        while (left && left >= iov_[at_].iov_len) left -= iov_[at_++].iov_len;
+        if (left) {
+          iov_[at_].iov_base = static_cast<uint8_t *>(iov_[at_].iov_base) + left;
+          iov_[at_].iov_len -= left;
+        }
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == EAGAIN) return err::ok;
+      if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)
+        return detail::fail(err::closed, errno);
+      return detail::from_errno(errno);
+    }
+    return err::ok;
+  }
+  std::size_t rest() const {
+    std::size_t n = 0;
+    for (std::size_t i = at_; i < nv_; ++i) n += iov_[i].iov_len;
+    return n;
+  }
+  void append_rest(std::vector<uint8_t> &to) const {
+    for (std::size_t i = at_; i < nv_; ++i) {
+      const auto *b = static_cast<const uint8_t *>(iov_[i].iov_base);
+      to.insert(to.end(), b, b + iov_[i].iov_len);
+    }
+  }
+
+ private:
+  uint8_t hdrInline_[4 * kInline];
+  iovec iovInline_[2 * kInline];
+  std::vector<uint8_t> hdrMore_;
+  std::vector<iovec> iovMore_;
+  uint8_t *hdrs_ = hdrInline_;
+  iovec *iov_ = iovInline_;
+  std::size_t nv_ = 0, at_ = 0;
+};
+
+// The checks of a write on an end and its framing: ok (f may hold nothing
+// to send), closed or invalid.
+err begin_write(const pipe_end::impl *e, const pipe_piece *pieces, std::size_t count, framing &f) {
+  if (!e || !e->fd) return detail::fail(err::closed, ENOTCONN);
+  return f.build(pieces, count);
+}
+
+}  // namespace
+
 err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, clock &c) {
-  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
-  if (count && !pieces) return detail::fail(err::invalid);
-  for (std::size_t i = 0; i < count; ++i)
-    if (pieces[i].size && (!pieces[i].data || pieces[i].size > 0xffffffffu))
-      return detail::fail(err::invalid);
-  // Each message that is not empty: its 4-byte length, then its bytes. A
-  // few messages (a single write above all) are laid out on the stack.
-  constexpr std::size_t kInline = 8;
-  uint8_t hdrInline[4 * kInline];
-  iovec iovInline[2 * kInline];
-  std::vector<uint8_t> hdrMore;
-  std::vector<iovec> iovMore;
-  uint8_t *hdrs = hdrInline;
-  iovec *iov = iovInline;
-  if (count > kInline) {
-    hdrMore.resize(4 * count);
-    iovMore.resize(2 * count);
-    hdrs = hdrMore.data();
-    iov = iovMore.data();
-  }
-  std::size_t nv = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (pieces[i].size == 0) continue;
-    detail::put_be32(hdrs + 4 * i, static_cast<uint32_t>(pieces[i].size));
-    iov[nv++] = {hdrs + 4 * i, 4};
-    iov[nv++] = {const_cast<void *>(pieces[i].data), pieces[i].size};
-  }
-  if (nv == 0) return err::ok;
+  framing f;
+  if (err x = begin_write(p_.get(), pieces, count, f); x != err::ok || f.done()) return x;
   impl &e = *p_;
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
+  // Bytes queued before go first.
   deadline dl(timeout, c);
-  const std::size_t most = UIO_MAXIOV;  // vectors one sendmsg takes
-  for (std::size_t at = 0; at < nv;) {
-    msghdr m{};
-    m.msg_iov = iov + at;
-    m.msg_iovlen = std::min(most, nv - at);
-    ssize_t r = sendmsg(fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+  for (;;) {
+    if (err x = e.push_out(); x != err::ok) return x;
+    if (e.waiting == 0) break;
+    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
+  }
+  for (;;) {
+    if (err x = f.send_some(fd); x != err::ok) return x;
+    if (f.done()) return err::ok;
+    // The peer does not take what was sent: wait as long as allowed.
+    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
+  }
+}
+
+err pipe_end::impl::push_out() {
+  if (out_conn != conn) {
+    out.clear();
+    out.shrink_to_fit();
+    opos = 0;
+    out_conn = conn;
+  }
+  while (opos < out.size()) {
+    const ssize_t r = send(fd.get(), out.data() + opos, out.size() - opos, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (r > 0) {
-      // Past what the socket took: whole vectors, then into the next one.
-      auto left = static_cast<std::size_t>(r);
-      while (left && left >= iov[at].iov_len) left -= iov[at++].iov_len;
-      if (left) {
-        iov[at].iov_base = static_cast<uint8_t *>(iov[at].iov_base) + left;
-        iov[at].iov_len -= left;
-      }
+      opos += static_cast<std::size_t>(r);
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && errno == EAGAIN) {
-      // The peer does not take what was sent: wait as long as allowed.
-      if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
-      continue;
-    }
+    if (r < 0 && errno == EAGAIN) break;
     if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN)
       return detail::fail(err::closed, errno);
     return detail::from_errno(errno);
   }
+  if (opos == out.size()) {
+    out.clear();
+    opos = 0;
+  } else if (opos >= out.size() / 2) {
+    out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(opos));
+    opos = 0;
+  }
+  waiting = out.size() - opos;
   return err::ok;
 }
+
+err pipe_end::write_queued(const pipe_piece *pieces, std::size_t count, std::size_t most) {
+  framing f;
+  if (err x = begin_write(p_.get(), pieces, count, f); x != err::ok || f.done()) return x;
+  impl &e = *p_;
+  std::lock_guard<std::mutex> lk(e.wmu);
+  if (err x = e.push_out(); x != err::ok) return x;
+  if (e.waiting == 0) {
+    if (err x = f.send_some(e.fd.get()); x != err::ok) return x;
+    if (f.done()) return err::ok;
+  }
+  if (e.waiting + f.rest() > most) return detail::fail(err::busy, ENOBUFS);
+  f.append_rest(e.out);
+  e.waiting = e.out.size() - e.opos;
+  return err::ok;
+}
+
+err pipe_end::flush() {
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  std::lock_guard<std::mutex> lk(p_->wmu);
+  return p_->push_out();
+}
+
+std::size_t pipe_end::queued() const { return p_ ? p_->waiting.load() : 0; }
 
 // ---- listener ----
 
@@ -375,6 +479,42 @@ unsigned pipe_listener::instances() const {
   std::lock_guard<std::mutex> lk(s_->mu);
   return s_->count;
 }
+err pipe_listener::wait_client(nanos timeout, clock &c) {
+  if (!s_) return detail::fail(err::invalid);
+  state &st = *s_;
+  int lfd, stopfd;
+  {
+    std::lock_guard<std::mutex> lk(st.mu);
+    if (!st.running) return detail::fail(err::closed);
+    ++st.waiters;  // stop() keeps the sockets until this wait has left
+    lfd = st.lfd.get();
+    stopfd = st.stopfd.get();
+  }
+  err result = err::ok;
+  deadline dl(timeout, c);
+  for (;;) {
+    pollfd p[2] = {{stopfd, POLLIN, 0}, {lfd, POLLIN, 0}};
+    const int n = poll(p, 2, dl.next_poll_ms());
+    if (n < 0 && errno != EINTR) {
+      result = detail::from_errno(errno);
+      break;
+    }
+    if (n > 0 && p[0].revents) {
+      result = detail::fail(err::closed);
+      break;
+    }
+    if (n > 0 && p[1].revents) break;
+    if (dl.passed()) {
+      result = detail::fail(err::timeout);
+      break;
+    }
+  }
+  std::lock_guard<std::mutex> lk(st.mu);
+  --st.waiters;
+  st.cv.notify_all();
+  return result;
+}
+
 void pipe_listener::stop() {
   if (s_) s_->stop();
 }
@@ -473,6 +613,27 @@ err pipe_adopt(int fd, pipe_end &out) {
   pipe_end end;
   end.p_->set_fd(fd);
   out = std::move(end);
+  return err::ok;
+}
+
+err pipe_owner(std::string_view name, pid_t &pid) {
+  pid = 0;
+  std::string path;
+  if (err e = pipe_path(name, path); e != err::ok) return e;
+  sockaddr_un a;
+  if (err e = detail::unix_addr(path, a); e != err::ok) return e;
+  unique_fd s(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!s) return detail::from_errno(errno);
+  if (connect(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    if (errno == EAGAIN) return detail::fail(err::busy, EAGAIN);
+    if (errno == ENOENT || errno == ECONNREFUSED) return detail::fail(err::not_found, errno);
+    return detail::from_errno(errno);
+  }
+  // The credentials of a listening socket's peer are those of the process
+  // that listens.
+  ucred cred{};
+  if (err e = detail::check_peer(s.get(), cred); e != err::ok) return e;
+  pid = cred.pid;
   return err::ok;
 }
 

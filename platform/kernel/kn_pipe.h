@@ -34,6 +34,14 @@ struct pipe_end::impl {
   bool eof = false;                      // the peer closed (after the buffered bytes)
   ucred peer{0, static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
   std::shared_ptr<pipe_sem::impl> sem;  // attachment, if any
+  // Framed bytes of write_queued that the socket has not taken yet, from
+  // opos on (under wmu); `waiting` mirrors whether there are any, for the
+  // pipe semaphore, which then watches the end for room too.
+  std::vector<uint8_t> out;
+  std::size_t opos = 0;
+  std::atomic<std::size_t> waiting{0};
+  std::atomic<uint64_t> conn{0};  // bumped for every new socket
+  uint64_t out_conn = 0;          // the socket `out` was queued for
 
   ~impl();
   // Installs a connected socket (or none: -1, closing the old one) and
@@ -44,6 +52,9 @@ struct pipe_end::impl {
   // has room. ok (eof set when the peer has closed), or the socket's error.
   err pull();
   std::size_t avail() const { return rlen - rpos; }
+  // Hands queued bytes to the socket while it takes them (under wmu): ok
+  // (perhaps some left), or closed / the socket's error.
+  err push_out();
   void consume(std::size_t n) {
     rpos += n;
     if (rpos == rlen) rpos = rlen = 0;

@@ -66,7 +66,9 @@ void pipe_sem::impl::watch_list(int first, std::vector<pollfd> &fds, std::vector
   which.clear();
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].armed && entries[i].fd >= 0) {
-      fds.push_back(pollfd{entries[i].fd, POLLIN | POLLRDHUP, 0});
+      // An end with bytes waiting to go out is reported when it has room.
+      const short out = entries[i].end->waiting.load() ? POLLOUT : 0;
+      fds.push_back(pollfd{entries[i].fd, static_cast<short>(POLLIN | POLLRDHUP | out), 0});
       which.push_back(i);
     }
 }

@@ -352,4 +352,18 @@ bool process_alive(pid_t pid, uint64_t start_time) {
   return start_time == 0 || info.start_time == start_time;
 }
 
+err process_wait_end(pid_t pid, nanos timeout, clock &c) {
+  if (pid <= 0) return detail::fail(err::invalid);
+  unique_fd fd(pidfd_open_(pid));
+  if (!fd) return errno == ESRCH ? err::ok : detail::from_errno(errno);
+  deadline dl(timeout, c);
+  for (;;) {
+    pollfd p{fd.get(), POLLIN, 0};
+    const int n = poll(&p, 1, dl.next_poll_ms());
+    if (n > 0) return err::ok;
+    if (n < 0 && errno != EINTR) return detail::from_errno(errno);
+    if (dl.passed()) return detail::fail(err::timeout);
+  }
+}
+
 }  // namespace veq::kernel

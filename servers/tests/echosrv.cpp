@@ -32,7 +32,8 @@
 //                      name first), "t0", "t1", ... their types, "len" the
 //                      length veq_gpar gives for element 2; sr = the count
 //   counts             "retd" items "opens" and "closes": how often the
-//                      open and close callbacks ran so far
+//                      open and close callbacks ran so far, and "records":
+//                      how many client records the runtime holds
 //   pack8              veq_pack of type 8 with "a=b=c", "noeq" and "k=v",
 //                      then with flag 0x80 into "stat" after an item "gone
 // Any other function name: sr 1. Function code 112 (terminal id) is answered
@@ -45,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "ups_int.h"
 #include "veq/bind.h"
 #include "veq/ups.h"
 
@@ -154,6 +156,7 @@ int16_t echoFunc(int argc, char **argv, int, char **) {
   if (fn == "counts") {
     pack("opens", std::to_string(opens));
     pack("closes", std::to_string(closes));
+    pack("records", std::to_string(veq::ups::ups_nclients()));
     return 0;
   }
   if (fn == "pack8") {

@@ -2,11 +2,15 @@
 // and the list of clients.
 #include <strings.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ups_int.h"
 #include "veq/bind.h"
@@ -28,42 +32,98 @@ void fromRecord(const UPS_CLNT &c) {
   copyText(client.cwd, c.cwd, sizeof client.cwd);
 }
 
-// The pipe of a client broke: its record goes, and a server that is not
-// permanent ends with its last client.
+// The index over `clients`: the record of a client, and the records that
+// last spoke over a pipe instance (usually one; a client that names
+// several nodes over one pipe has several).
+using Rec = std::list<UPS_CLNT>::iterator;
+std::unordered_map<std::string, Rec> byClient;
+std::unordered_map<uint32_t, std::vector<Rec>> byPipe;
+std::unordered_map<const UPS_CLNT *, uint32_t> pipeOf;
+
+std::string clientKey(int32_t pid, const char *node) {
+  std::string key(reinterpret_cast<const char *>(&pid), sizeof pid);
+  for (const char *p = node; *p; ++p) key += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  return key;
+}
+
+void unlinkPipe(Rec r) {
+  auto at = pipeOf.find(&*r);
+  if (at == pipeOf.end()) return;
+  auto list = byPipe.find(at->second);
+  if (list != byPipe.end()) {
+    std::erase(list->second, r);
+    if (list->second.empty()) byPipe.erase(list);
+  }
+  pipeOf.erase(at);
+}
+
+void linkPipe(Rec r, uint32_t handle) {
+  unlinkPipe(r);
+  if (!handle) return;
+  pipeOf[&*r] = handle;
+  byPipe[handle].push_back(r);
+}
+
+// Unlinks and frees a record.
+void forget(Rec r) {
+  unlinkPipe(r);
+  byClient.erase(clientKey(r->pid, r->node));
+  clients.erase(r);
+}
+
+// The pipe of a client closed or broke: every record that last spoke over
+// it goes (an open one after the close callback), whether a close or a
+// disconnect request came first or not; a server that is not permanent
+// ends with its last open client.
 void onBreak() {
   const uint32_t handle = dih_curhndl();
-  if (!handle) return;
-  for (auto it = clients.begin(); it != clients.end(); ++it) {
-    if (it->handle != handle) continue;
-    const bool open = it->flags & UPS_CL_OPEN;
-    const bool disc = it->flags & UPS_CL_DISCONNECTED;
-    if (open && !disc) {
-      fromRecord(*it);
-      it->flags = static_cast<uint16_t>(it->flags & ~UPS_CL_OPEN);
-      if (ups_funcs.close) ups_funcs.close(&*it);
-      clients.erase(it);
-      if (clients.empty() && server.duration != "permanent") {
-        wlogf("  Client disconnected [%d]", server.id);
-        // The stop comes back through the signal queue; without a queue the
-        // stop is made here.
-        if (osd_signal(server.id, 15) != 0) ups_terminate(15);
-      }
-    } else if (disc && !open) {
-      clients.erase(it);
+  auto list = byPipe.find(handle);
+  if (!handle || list == byPipe.end()) return;
+  const std::vector<Rec> gone = std::move(list->second);
+  byPipe.erase(list);
+  bool closedOpen = false;
+  for (Rec r : gone) {
+    pipeOf.erase(&*r);
+    if (r->flags & UPS_CL_OPEN) {
+      fromRecord(*r);
+      r->flags = static_cast<uint16_t>(r->flags & ~UPS_CL_OPEN);
+      if (ups_funcs.close) ups_funcs.close(&*r);
+      closedOpen = true;
     }
-    return;
+    forget(r);
+  }
+  if (closedOpen && clients.empty() && server.duration != "permanent") {
+    wlogf("  Client disconnected [%d]", server.id);
+    // The stop comes back through the signal queue; without a queue the
+    // stop is made here.
+    if (osd_signal(server.id, 15) != 0) ups_terminate(15);
   }
 }
 
 }  // namespace
 
+std::size_t ups_nclients() { return clients.size(); }
+
+void ups_dropclients() {
+  byClient.clear();
+  byPipe.clear();
+  pipeOf.clear();
+  clients.clear();
+}
+
 UPS_CLNT *ups_regclnt(const UPS_RQPB *pb) {
   const uint32_t handle = dih_curhndl();
-  for (UPS_CLNT &c : clients) {
-    if (c.pid != client.pid || strcasecmp(c.node, pb->nd) != 0) continue;
+  std::string key = clientKey(client.pid, pb->nd);
+  if (auto found = byClient.find(key); found != byClient.end()) {
+    UPS_CLNT &c = *found->second;
     if (c.flags & UPS_CL_DISCONNECTED) {
       c.handle = handle;
       c.flags = static_cast<uint16_t>(c.flags & ~UPS_CL_DISCONNECTED);
+      try {
+        linkPipe(found->second, handle);
+      } catch (const std::bad_alloc &) {
+        // Not linked to a pipe: it goes at the server's exit.
+      }
     }
     return &c;
   }
@@ -83,6 +143,13 @@ UPS_CLNT *ups_regclnt(const UPS_RQPB *pb) {
   copyText(c.tty, pb->tn, sizeof c.tty);
   copyText(c.cwd, pb->cd, sizeof c.cwd);
   c.handle = handle;
+  try {
+    byClient.emplace(std::move(key), clients.begin());
+    linkPipe(clients.begin(), handle);
+  } catch (const std::bad_alloc &) {
+    forget(clients.begin());
+    return nullptr;
+  }
   if (ups_funcs.open) ups_funcs.open();
   c.flags |= UPS_CL_OPEN;
   return &c;

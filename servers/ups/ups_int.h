@@ -93,6 +93,14 @@ extern client_globals client;
 extern server_globals server;
 extern std::list<UPS_CLNT> clients;  // front = most recent
 
+// The client records, found in constant time by the client (process id and
+// node name without case) and by the pipe instance each one last spoke
+// over; that pipe stays known after a disconnect request clears the
+// record's handle, so that the end of the pipe still removes the record.
+std::size_t ups_nclients();
+// Forgets every record without calling back (start and exit).
+void ups_dropclients();
+
 // Copies at most n - 1 characters of src (null: empty) into dst[n].
 void copyText(char *dst, const char *src, std::size_t n);
 

@@ -10,6 +10,8 @@
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/bind_opcm.h"
+#include "veq/kernel/clock.h"
+#include "veq/kernel/process.h"
 #include "veq/usage.h"
 
 UPS_FUNCS ups_funcs = {};
@@ -46,6 +48,19 @@ void onSignal(int32_t signo) { ups_terminate(signo); }
   showf(fmt, prog, code);
   ups_terminate(0);
   ups_exit(status);
+}
+
+// A server started by an ambassador (TAM_PID) ends with it, as on a stop
+// signal: a server left by an ambassador that was killed would keep a pipe
+// name that the next ambassador hands out.
+void watchAmbassador() {
+  const char *tam = com_genv("TAM_PID");
+  const pid_t pid = tam ? static_cast<pid_t>(std::atoi(tam)) : 0;
+  if (pid <= 0) return;
+  static auto *watcher = new veq::kernel::thread;  // runs for the life of the process
+  watcher->start([pid] {
+    if (veq::kernel::process_wait_end(pid) == veq::kernel::err::ok) ups_terminate(15);
+  });
 }
 
 std::string envOr(const char *name, bool *set = nullptr) {
@@ -144,8 +159,11 @@ void ups_imain(int argc, char **argv, char **envp) {
   cur->pargc = argc;
   cur->pargv = argv;
   cur->sig = osd_signal_register(onSignal, 0, 0);
-  clients.clear();
-  if (com_genv("UPS_PORT")) kozu_start();
+  ups_dropclients();
+  if (com_genv("UPS_PORT")) {
+    kozu_start();
+    watchAmbassador();
+  }
   if (ups_funcs.init) ups_funcs.init(argc, argv);
   kozu_reqh();
 }
@@ -199,7 +217,7 @@ void ups_exit(int status) {
     delete cur;
     cur = nullptr;
   }
-  clients.clear();
+  ups_dropclients();
   comCloseDll();
   std::fflush(nullptr);
   std::_Exit(status);

@@ -9,18 +9,28 @@
 // directory names) are never taken from a client, nor are the loader's and
 // shells' variables (LD_..., PATH, IFS, ...). The working directory is
 // changed in the child only, after the ambassador checked it.
+#include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tam_int.h"
+#include "veq/dnp.h"
+#include "veq/kernel/pipe.h"
 
 namespace {
+
+// How long a load waits for a new server to serve its pipe.
+constexpr auto kStartWait = std::chrono::seconds(10);
 
 bool ieq(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -110,6 +120,17 @@ TAM_SRV *slded(const TAM_CAP &e) {
   return nullptr;
 }
 
+// Who serves the pipe of port name pn now: 0 nobody; -1 a process whose id
+// cannot be had (its queue of clients is full); else its process id.
+pid_t pipeOwner(const std::string &pn) {
+  char name[DNP_NAMELEN];
+  if (dnp_pipename(pn.c_str(), name, 1) != 0) return 0;
+  pid_t pid = 0;
+  const veq::kernel::err e = veq::kernel::pipe_owner(name, pid);
+  if (e == veq::kernel::err::ok) return pid;
+  return e == veq::kernel::err::busy ? -1 : 0;
+}
+
 TAM_SRV &insst(const TAM_CAP &e) {
   const TAI_PB *pb = tam_cur.pb;
   TAM_SRV s;
@@ -129,12 +150,46 @@ TAM_SRV &insst(const TAM_CAP &e) {
     s.duration = TAM_DU_WHENUSER;
   }
   s.termname = pb->tn;
+  // The smallest number no record uses whose pipe no process serves (a
+  // server of an ambassador that was killed may still have one).
   uint16_t ix = 1;
   auto pos = tam_cur.pstat.begin();
-  for (; pos != tam_cur.pstat.end() && pos->srv_ix == ix; ++pos) ++ix;
+  for (;;) {
+    for (; pos != tam_cur.pstat.end() && pos->srv_ix == ix; ++pos) ++ix;
+    if (ix == UINT16_MAX || pipeOwner(tam_pport(ix)) == 0) break;
+    tam_wlog("    ***: Pipe %s is served by another process", tam_pport(ix).c_str());
+    ++ix;
+  }
   s.srv_ix = ix;
   s.port_name = tam_pport(ix);
   return *tam_cur.pstat.insert(pos, std::move(s));
+}
+
+// Waits until the new server of record s serves its pipe, so that the name
+// handed out is its own: false when it ended first (its pipe could not be
+// enabled) or when another process serves the name (the server is stopped,
+// its enable would fail). After kStartWait the name is handed out as it
+// stands: no other process serves it.
+bool awaitEnable(const TAM_SRV &s, veq::kernel::child &proc) {
+  const auto until = std::chrono::steady_clock::now() + kStartWait;
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    const pid_t owner = pipeOwner(s.port_name);
+    if (owner == proc.pid()) return true;
+    if (owner != 0) {
+      tam_wlog("    ***: Pipe %s of %s is served by another process", s.port_name.c_str(), s.name.c_str());
+      proc.kill(SIGKILL);
+      return false;
+    }
+    pollfd p{proc.pollable_fd(), POLLIN, 0};
+    if (p.fd < 0 || poll(&p, 1, 0) > 0) {
+      tam_wlog("    ***: %s ended before it served its pipe", s.name.c_str());
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) return true;
+    veq::kernel::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
 }
 
 // Starts the process of record s; 0 or 49.
@@ -179,8 +234,9 @@ int son(TAM_CAP &e, TAM_SRV &s, bool debug) {
   s.pid = proc.pid();
   s.state = TAM_ST_RUNNING;
   s.debug = debug ? 1 : 0;
+  const bool enabled = debug || awaitEnable(s, proc);
   tam_sup_started(s, std::move(proc));
-  return 0;
+  return enabled ? 0 : TAM_NOTRUN;
 }
 
 int sload(TAM_CAP &e, TAM_SRV &s) {

@@ -61,10 +61,14 @@ int dnp_enable(const char *port, int32_t instances);
 int dnp_disable(void);
 DNP_CONN *dnp_connect(const char *port);
 int dnp_disconnect(DNP_CONN **conn);
-// Writes wait for a partner that does not take the bytes as long as a read
-// would wait (below); then the partner is of no more use: -42, and a server
-// instance is freed for the next client. dnp_write waits as a read without
-// an exchange time-out.
+// A client's writes wait for a server that does not take the bytes as long
+// as a read would wait (below); then the server is of no more use: -42.
+// dnp_write waits as a read without an exchange time-out. A server's writes
+// never wait: what the client's socket does not take now waits for it
+// (written as the client reads, while the server reads from any client);
+// when more than 1 MiB would wait, or answers still wait after the exchange
+// time-out, the client is dropped (-42 for that write, or reported by the
+// server's next read as a client that closed).
 int dnp_write(DNP_CONN *conn, const void *bytes, int32_t count);
 int dnp_write_tmo(DNP_CONN *conn, const void *bytes, int32_t count, int32_t exchTimeout,
                   int32_t exchRetries);
@@ -79,8 +83,13 @@ int dnp_write_pieces(DNP_CONN *conn, const void *bytes, const int32_t *sizes, in
 // A server reads only a client whose next piece is all there (or, after
 // dnp_whole, its next message), so a client that sends part of one holds
 // up no other; it drops a client whose message does not complete, or whose
-// piece does not come, within exchTimeout seconds (10 when 0 or less) and
-// returns -42 for it as for a client that closed. A client waits exchTimeout
+// piece does not come, within exchTimeout seconds (10 when 0 or less), as
+// well as one that sends no whole message within that time of its connect,
+// and returns -42 for it as for a client that closed. While every instance
+// is busy, a client waiting to connect makes the listener drop the idlest
+// client (the one that has sent no whole message for the longest time, one
+// that has sent none since its connect first), which the next read
+// returns in the same way. A client waits exchTimeout
 // seconds for each of its 1 + exchRetries tries (no limit when exchTimeout
 // is 0 or less) and then gets -41.
 int dnp_read(DNP_CONN *conn, DNP_CONN **partner, void *buf, int32_t count, int32_t exchTimeout,

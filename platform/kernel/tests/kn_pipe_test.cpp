@@ -239,6 +239,48 @@ TEST(KnPipe, AWriteToAPeerThatDoesNotReadEndsAtItsTimeOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 }
 
+// Queued writes never wait: what the peer does not take waits in the end,
+// within its limit, and goes out in order as the peer reads; the queue of
+// a connection goes with it.
+TEST(KnPipe, QueuedWritesWaitForAPeerThatReadsLater) {
+  int sv[2];
+  k::pipe_end peer, end;
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  std::vector<uint8_t> msg(60000);
+  constexpr int kCount = 40;  // 2.4 MB: more than the socket holds
+  for (int i = 0; i < kCount; ++i) {
+    std::fill(msg.begin(), msg.end(), static_cast<uint8_t>(i));
+    const k::pipe_piece one{msg.data(), msg.size()};
+    ASSERT_EQ(end.write_queued(&one, 1, 4 << 20), k::err::ok) << i;
+  }
+  EXPECT_GT(end.queued(), 0u);
+  // Beyond the limit: busy.
+  const k::pipe_piece one{msg.data(), msg.size()};
+  EXPECT_EQ(end.write_queued(&one, 1, end.queued()), k::err::busy);
+  // The peer reads, the end is flushed as it does: every message whole and
+  // in order.
+  std::vector<uint8_t> got(msg.size());
+  for (int i = 0; i < kCount; ++i) {
+    std::size_t n = 0, at = 0;
+    bool more = true;
+    while (more) {
+      ASSERT_EQ(end.flush(), k::err::ok);
+      ASSERT_EQ(peer.read(got.data() + at, got.size() - at, n, &more, patience), k::err::ok);
+      at += n;
+    }
+    ASSERT_EQ(at, msg.size()) << i;
+    EXPECT_EQ(got.front(), i);
+    EXPECT_EQ(got.back(), i);
+  }
+  EXPECT_EQ(end.queued(), 0u);
+  // Bytes still waiting when the end is closed go with the connection.
+  for (int i = 0; i < kCount && end.queued() == 0; ++i) ASSERT_EQ(end.write_queued(&one, 1, 4 << 20), k::err::ok);
+  ASSERT_GT(end.queued(), 0u);
+  end.close();
+  EXPECT_EQ(end.queued(), 0u);
+  EXPECT_EQ(end.write_queued(&one, 1, 4 << 20), k::err::closed);
+}
+
 using kntest::raw_bytes;
 
 // A gathered write puts on the socket exactly what writes of its messages

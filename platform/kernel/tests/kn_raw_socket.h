@@ -4,10 +4,16 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "veq/kernel/pipe.h"
 
 namespace kntest {
 
@@ -25,5 +31,32 @@ inline std::vector<uint8_t> raw_bytes(int fd, std::size_t n) {
   b.resize(got);
   return b;
 }
+
+// count connections to the local pipe `name` ("\\PIPE\\..."), made as a
+// careless or hostile client would: they never send a byte nor wait for a
+// server's greeting. Closed with the object.
+struct idle_flood {
+  idle_flood(const std::string &name, int count) {
+    std::string path;
+    if (veq::kernel::pipe_path(name, path) != veq::kernel::err::ok) return;
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    for (int i = 0; i < count; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        if (fd >= 0) ::close(fd);
+        break;
+      }
+      fds.push_back(fd);
+    }
+  }
+  ~idle_flood() {
+    for (int fd : fds) ::close(fd);
+  }
+  idle_flood(const idle_flood &) = delete;
+  idle_flood &operator=(const idle_flood &) = delete;
+  std::vector<int> fds;
+};
 
 }  // namespace kntest

@@ -142,16 +142,16 @@ TEST(UpsServer, CloseDisconnectAndReattachOfOneClient) {
   Client cl(port);
   ASSERT_EQ(cl.connect(), 0);  // one pipe for all requests: no break between them
   Reply r = cl.call("counts", {}, {{"nd", "Node1"}});
-  EXPECT_EQ(r.retd, (Items{{"opens", "1"}, {"closes", "0"}}));
+  EXPECT_EQ(r.retd, (Items{{"opens", "1"}, {"closes", "0"}, {"records", "1"}}));
   ASSERT_EQ(cl.code(1, "Node1").rc, 0);     // close: the record stays, closed
   ASSERT_EQ(cl.code(113, "NODE1").rc, 0);   // disconnect: detached from its pipe
   // The same process and node in another case is the same client again:
   // re-attached without a second open.
   r = cl.call("counts", {}, {{"nd", "node1"}});
-  EXPECT_EQ(r.retd, (Items{{"opens", "1"}, {"closes", "1"}}));
+  EXPECT_EQ(r.retd, (Items{{"opens", "1"}, {"closes", "1"}, {"records", "1"}}));
   // Another node is another client.
   r = cl.call("counts", {}, {{"nd", "Node2"}});
-  EXPECT_EQ(r.retd, (Items{{"opens", "2"}, {"closes", "1"}}));
+  EXPECT_EQ(r.retd, (Items{{"opens", "2"}, {"closes", "1"}, {"records", "2"}}));
   EXPECT_EQ(srv.stop(), 0);
 }
 

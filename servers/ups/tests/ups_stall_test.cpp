@@ -6,9 +6,13 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
+#include "../../../platform/kernel/tests/kn_raw_socket.h"
 #include "ups_raw.h"
 #include "veq/kernel/pipe.h"
 
@@ -216,5 +220,80 @@ TEST(UpsStall, AClientThatDoesNotReadIsDropped) {
   EXPECT_GT(deaf.closedWithin(kExch + 15, t0), 0);
 
   EXPECT_EQ(probe.call("echo", {"still"}).retd["a1"], "still");
+  EXPECT_EQ(served.srv.stop(), 0);
+}
+
+// 300 connections that never send take every instance and more: a new
+// client is still answered at once (the idlest connection makes room).
+TEST(UpsStall, IdleConnectionsLockNoClientOut) {
+  Served served("idle");
+  ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
+  kntest::idle_flood flood("\\PIPE" + served.port, 300);
+  ASSERT_EQ(flood.fds.size(), 300u);
+  for (int round = 0; round < 3; ++round) {
+    const auto callers = startCallers(served.port, 1, 2, 2.0);
+    for (int st : waitCallers(callers)) EXPECT_EQ(st, 0) << "1: failed, 2: wrong answer, 3: late";
+  }
+  EXPECT_EQ(served.probe.call("echo", {"still"}).retd["a1"], "still");
+  EXPECT_EQ(served.srv.stop(), 0);
+}
+
+// A connection that sends no whole request within the exchange time-out is
+// closed; one that has sent a request and then waits is kept.
+TEST(UpsStall, AConnectionWithoutARequestIsClosedAfterTheTimeOut) {
+  Served served("mute");
+  ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
+  RawEnd mute(served.port), talked(served.port);
+  ASSERT_TRUE(mute.ok() && talked.ok());
+  const auto t0 = Clock::now();
+  Client builder(served.port);
+  talked.send(echoRequest(builder, "once"));
+  const double after = mute.closedWithin(kExch + 10, t0);
+  EXPECT_GE(after, kExch - 0.5);
+  EXPECT_GT(after, 0);
+  EXPECT_LT(talked.closedWithin(2, Clock::now()), 0) << "a client that sent a request stays";
+  EXPECT_EQ(served.srv.stop(), 0);
+}
+
+// Ten clients send requests and never read the answers while ten others
+// call: every call is answered within a second, as the server never waits
+// on a client that does not read (its answers wait for it instead).
+TEST(UpsStall, ClientsThatDoNotReadHoldUpNoOther) {
+  Served served("deaf10");
+  const std::string &port = served.port;
+  ASSERT_EQ(served.probe.call("echo", {"up"}).rc, 0);
+  Client builder(port);
+  const std::vector<uint8_t> req = echoRequest(builder, std::string(1000, 'x'));
+  std::vector<std::unique_ptr<RawEnd>> deaf;
+  for (int k = 0; k < 10; ++k) {
+    deaf.push_back(std::make_unique<RawEnd>(port));
+    ASSERT_TRUE(deaf.back()->ok());
+  }
+  // Each sends requests for as long as they are taken, while the others
+  // call: up to 1,200 answers of about 1 KB, more than the sockets hold.
+  std::atomic<bool> stop{false};
+  std::atomic<int> sending{0};
+  std::vector<std::thread> senders;
+  for (auto &d : deaf) {
+    senders.emplace_back([&, fd = d->fd()] {
+      for (int sent = 0; sent < 1200 && !stop; ++sent) {
+        if (sent == 300) ++sending;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, 500) != 1) {
+          --sent;
+          continue;
+        }
+        if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(req.size())) break;
+      }
+    });
+  }
+  // The calls begin once the answers to the first ones are more than their
+  // sockets hold (or after 2 s).
+  for (int i = 0; i < 200 && sending < 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto callers = startCallers(port, 10, 10, 1.0);
+  for (int st : waitCallers(callers)) EXPECT_EQ(st, 0) << "1: failed, 2: wrong answer, 3: late";
+  stop = true;
+  for (auto &t : senders) t.join();
+  EXPECT_EQ(served.probe.call("echo", {"still"}).retd["a1"], "still");
   EXPECT_EQ(served.srv.stop(), 0);
 }

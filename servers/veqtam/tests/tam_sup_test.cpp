@@ -10,7 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#include "../../ups/tests/ups_raw.h"
+#include "veq/bind_opcm.h"
 #include "tam_fixture.h"
+#include "veq/kernel/pipe.h"
 
 using namespace tamtest;
 
@@ -460,3 +463,79 @@ TEST(TamSup, SecondAmbassadorSaysOneIsAlreadyRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Waits until pid has ended (a zombie counts: an orphan's reaper is not
+// ours); false when it still runs after 15 s.
+bool ended(pid_t pid) {
+  for (int i = 0; i < 1500; ++i) {
+    if (!veq::kernel::process_alive(pid)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::string entries(const char *prefix) {
+  std::string tb;
+  for (int k = 1; k <= 5; ++k)
+    tb += std::string(prefix) + std::to_string(k) + " : fn=echosrv : us=multi : as=all : du=permanent\n";
+  return tb;
+}
+
+}  // namespace
+
+// kill -9 of the ambassador with five servers running: they end by
+// themselves; a new ambassador hands out no pipe that another process
+// serves (here the test holds the first one), so every call reaches the
+// server it was loaded for; a server that never serves its pipe is a
+// failed load.
+TEST(TamSup, ARestartedAmbassadorHandsOutOnlyItsOwnPipes) {
+  privateRun();
+  std::vector<pid_t> oldPids;
+  std::string firstPipe;
+  {
+    Tam first(entries("old"));
+    ASSERT_TRUE(first.ok());
+    for (int k = 1; k <= 5; ++k) {
+      const std::string pn = load(("old" + std::to_string(k)).c_str(), getpid());
+      if (k == 1) firstPipe = pn;
+    }
+    for (const Rec &r : records(status())) oldPids.push_back(r.pid);
+    ASSERT_EQ(oldPids.size(), 5u);
+    ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
+    veq::kernel::exit_status st;
+    ASSERT_EQ(first.proc().wait(st, std::chrono::seconds(20)), veq::kernel::err::ok);
+  }
+  for (pid_t p : oldPids) EXPECT_TRUE(ended(p)) << "server " << p << " of the killed ambassador";
+
+  // Another process serves the first instance's pipe.
+  char name[DNP_NAMELEN];
+  ASSERT_EQ(dnp_pipename(firstPipe.c_str(), name, 1), 0);
+  veq::kernel::pipe_listener squatter;
+  ASSERT_EQ(veq::kernel::pipe_listener::create(name, 1, squatter), veq::kernel::err::ok);
+
+  Tam second(entries("new") + "bad : fn=false : us=multi : as=all\n");
+  ASSERT_TRUE(second.ok());
+  for (int k = 1; k <= 5; ++k) {
+    const std::string sn = "new" + std::to_string(k);
+    const std::string pn = load(sn.c_str(), getpid());
+    ASSERT_NE(pn, firstPipe) << sn;
+    upstest::Client cl(pn);
+    ASSERT_EQ(cl.connect(), 0) << sn;
+    const upstest::Reply r = cl.call("client");
+    EXPECT_EQ(r.retd.count("name") ? r.retd.at("name") : "<none>", sn);
+    int32_t peer = 0;
+    ASSERT_EQ(dnp_peercred(cl.cb()->dual_port, &peer, nullptr, nullptr), 0);
+    pid_t loaded = 0;
+    for (const Rec &rec : records(status()))
+      if (rec.name == sn) loaded = rec.pid;
+    EXPECT_EQ(peer, loaded) << sn;
+  }
+  // A server whose pipe never comes (it ends at once): the load fails.
+  TAI_PB *pb = block();
+  tai_cpy(pb->sn, "bad", sizeof pb->sn);
+  pb->pi = getpid();
+  EXPECT_EQ(tai_func(TAI_LOAD, pb), 49);
+}
+

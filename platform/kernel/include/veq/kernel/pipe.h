@@ -110,6 +110,18 @@ class VEQ_API pipe_end {
   // the whole of it.
   err write(const pipe_piece *pieces, std::size_t count, nanos timeout = forever,
             clock &c = system_clock());
+  // count messages as write gives them, but never waiting: what the socket
+  // does not take now waits in this end, and goes out (in order, before
+  // any later message) by flush() as the peer reads. An end attached to a
+  // pipe semaphore is reported to its owner's wait when it can take more.
+  // busy: the bytes waiting would pass `most` (part of the message may
+  // have gone: the end is of no more use than to be closed); closed.
+  err write_queued(const pipe_piece *pieces, std::size_t count, std::size_t most);
+  // Hands waiting bytes to the socket as far as it takes them now: ok
+  // (some may still wait), closed, or the socket's error.
+  err flush();
+  // Bytes that wait to be written.
+  std::size_t queued() const;
   bool connected() const;
   // The socket (for poll loops); -1 when not connected.
   int fd() const;
@@ -149,6 +161,10 @@ class VEQ_API pipe_listener {
   err new_instance(pipe_instance &out);
   unsigned max_instances() const;
   unsigned instances() const;
+  // Waits until a client waits to be taken by an instance: ok; timeout;
+  // closed when the listener is stopped (or stops meanwhile). For a server
+  // whose instances are all busy, which may free one for that client.
+  err wait_client(nanos timeout = forever, clock &c = system_clock());
   // Ends every wait in connect (they return closed), refuses new clients
   // and removes the socket. Safe to call from any thread.
   void stop();
@@ -190,6 +206,12 @@ class VEQ_API pipe_instance : public pipe_end {
 VEQ_API err pipe_open(std::string_view name, pipe_end &out,
                       nanos busy_timeout = forever,
                       clock &c = system_clock());
+
+// The process that serves the local pipe `name` now, without taking an
+// instance of it (the server sees a client that left at once): ok with its
+// process id; not_found when no live server has the name; busy when one
+// has it but takes no more clients now (pid 0); denied as pipe_open.
+VEQ_API err pipe_owner(std::string_view name, pid_t &pid);
 
 // An end over a connected stream socket that already carries pipe messages
 // (past the greeting): the socket is owned by `out` from then on. For a

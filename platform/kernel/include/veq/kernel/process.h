@@ -100,5 +100,9 @@ VEQ_API err process_descendants(pid_t root, std::vector<pid_t> &out);
 // True while `pid` exists and is not a zombie; with start_time != 0 also
 // only when it is the same process (not a reused pid).
 VEQ_API bool process_alive(pid_t pid, uint64_t start_time = 0);
+// Waits until process `pid` (any process, not only a child) has ended: ok
+// when it has, at once when there is none; timeout; invalid for pid <= 0;
+// the system's error when it cannot be watched.
+VEQ_API err process_wait_end(pid_t pid, nanos timeout = forever, clock &c = system_clock());
 
 }  // namespace veq::kernel
