@@ -3,6 +3,7 @@
 // appending zeros, so that adding and comparing work digit by digit.
 #include "sql_dec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -31,8 +32,10 @@ void align(DecNum &a, DecNum &b) {
   if (b.scale < a.scale) b.digits.append(static_cast<std::size_t>(a.scale - b.scale), '0'), b.scale = a.scale;
 }
 
-// Magnitudes without leading zeros.
-int cmpMag(const std::string &a, const std::string &b) {
+// Magnitudes (leading zeros allowed).
+int cmpMag(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -181,8 +184,6 @@ int dec_cmp(const DecNum &x, const DecNum &y) {
   if (xn != yn) return xn ? -1 : 1;
   DecNum a = x, b = y;
   align(a, b);
-  stripLeading(a.digits);
-  stripLeading(b.digits);
   const int m = cmpMag(a.digits, b.digits);
   return xn ? -m : m;
 }

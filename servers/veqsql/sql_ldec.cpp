@@ -332,6 +332,13 @@ bool isDecimalType(const std::string &w) {
   return l == "decimal" || l == "dec" || l == "numeric" || l == "num";
 }
 
+// The words that end the result columns of a SELECT.
+const std::set<std::string> &selectEnds() {
+  static const std::set<std::string> ends = {"from",  "where", "group",     "having", "order",
+                                             "limit", "union", "intersect", "except", "window"};
+  return ends;
+}
+
 // An expression's text, and whether comparisons with it must go through
 // veq_cmp (its value may be an exact decimal text).
 struct Expr {
@@ -422,6 +429,9 @@ class Writer {
           a.text += op + b.text;
         a.exact = false;
         ++parts;
+      } else if (isWord("between") || (isWord("not") && isWord("between", 1))) {
+        a = between(a);
+        ++parts;
       }
       all.text += a.text;
       all.exact = a.exact;
@@ -444,6 +454,20 @@ class Writer {
       default:
         return true;
     }
+  }
+
+  // a [NOT] BETWEEN lo AND hi, through veq_cmp when a side is exact.
+  Expr between(const Expr &a) {
+    const bool negate = isWord("not");
+    std::string words = tok();
+    if (negate) words += tok();
+    const Expr lo = additive();
+    if (!isWord("and")) return fail_ = true, Expr{};
+    const std::string conj = tok();
+    const Expr hi = additive();
+    if (!a.exact && !lo.exact && !hi.exact) return {a.text + words + lo.text + conj + hi.text};
+    return {std::string(negate ? " NOT (" : " (") + trimLeft(call("veq_cmp", a, &lo)) + " >= 0 AND " +
+            trimLeft(call("veq_cmp", a, &hi)) + " <= 0)"};
   }
 
   Expr wrapExact(Expr e) {
@@ -579,13 +603,11 @@ class Writer {
   // The columns of a SELECT after its first word. A column whose text was
   // rewritten keeps the name SQLite gives the text as written.
   std::string resultColumns() {
-    static const std::set<std::string> ends = {"from",  "where", "group",     "having", "order",
-                                               "limit", "union", "intersect", "except", "window"};
     std::string s;
     if (isWord("distinct") || isWord("all")) s += tok();
     while (!fail_) {
       const std::size_t b = i_;
-      const Expr e = items(true, &ends);
+      const Expr e = items(true, &selectEnds());
       s += e.text;
       if (i_ > b && !aliased(b, i_)) {
         std::string was;
@@ -819,6 +841,20 @@ std::string LiteDecimals::rewrite(const std::string &stmt) {
         if (!w.isPunct(")")) return stmt;
         out += w.tok();
       } while (!w.failed() && w.isPunct(","));
+    } else if (w.isWord("select")) {
+      // The result columns by place (up to a '*', after which the places
+      // are not known here).
+      out += w.tok();
+      if (w.isWord("distinct") || w.isWord("all")) out += w.tok();
+      bool placed = true;
+      for (std::size_t k = 0; !w.failed(); ++k) {
+        const Expr e = w.items(true, &selectEnds());
+        const std::string bare = trimLeft(e.text);
+        placed = placed && bare != "*" && !(bare.size() > 1 && bare.compare(bare.size() - 2, 2, ".*") == 0);
+        out += stored(placed && k < dest.size() ? dest[k] : nullptr, e);
+        if (!w.isPunct(",")) break;
+        out += w.tok();
+      }
     }
   } else if (first == "update") {
     out += w.tok();

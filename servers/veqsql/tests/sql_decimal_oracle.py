@@ -13,7 +13,11 @@ Output lines:
   arg NAME VALUE     a value the test puts into its statements
   expect NAME TEXT   the answer of the query NAME ("\\n" for a line end)
 
-usage: sql_decimal_oracle.py --seed N [--rows N]
+With --arith N: N lines "OP A B RESULT" instead, for the arithmetic itself
+(OP add, sub, mul, cmp, or round with B the scale), over operands that
+favour zeros, tiny and huge values and different scales.
+
+usage: sql_decimal_oracle.py --seed N [--rows N | --arith N]
 """
 import argparse
 import decimal
@@ -29,8 +33,11 @@ def number(rng, int_max, dec_max):
     sign = rng.choice(["", "", "-"])
     ints = "".join(rng.choice("0123456789") for _ in range(rng.randint(1, int_max)))
     decs = "".join(rng.choice("0123456789") for _ in range(rng.randint(0, dec_max)))
-    if rng.random() < 0.1:
+    chance = rng.random()
+    if chance < 0.1:
         ints, decs = "0", "0" * len(decs)
+    elif chance < 0.25:
+        ints = "0"  # small values: fewer digits than the scale
     return sign + ints + ("." + decs if decs else "")
 
 
@@ -39,12 +46,49 @@ def text(v):
     return ("-" if v < 0 else "+") + format(abs(v), "f")
 
 
+def operand(rng):
+    kind = rng.random()
+    sign = rng.choice(["", "-", "+"])
+    if kind < 0.15:
+        return sign + "0" + ("." + "0" * rng.randint(1, 6) if rng.random() < 0.5 else "")
+    if kind < 0.4:
+        return sign + "0." + "0" * rng.randint(0, 6) + str(rng.randint(1, 9))
+    return sign + number(rng, 30, 8).lstrip("-")
+
+
+def plain(v):
+    """The exact text of the arithmetic module: no '+', zero without '-'."""
+    return ("-" if v < 0 else "") + format(abs(v), "f")
+
+
+def arith(rng, n):
+    for _ in range(n):
+        op = rng.choice(["add", "sub", "mul", "cmp", "round"])
+        a = operand(rng)
+        if op == "round":
+            s = rng.randint(0, 6)
+            r = decimal.Decimal(a).quantize(decimal.Decimal(1).scaleb(-s))
+            print(f"round {a} {s} {plain(r)}")
+            continue
+        b = operand(rng)
+        x, y = decimal.Decimal(a), decimal.Decimal(b)
+        if op == "cmp":
+            r = (x > y) - (x < y)
+        else:
+            r = plain(x + y if op == "add" else x - y if op == "sub" else x * y)
+        print(f"{op} {a} {b} {r}")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--rows", type=int, default=40)
+    ap.add_argument("--arith", type=int, default=0)
     args = ap.parse_args()
     rng = random.Random(args.seed)
+    if args.arith:
+        arith(rng, args.arith)
+        return
     rows = []
     for k in range(1, args.rows + 1):
         # A repeats now and then, so that the order by k below it counts.

@@ -4,6 +4,7 @@
 // (tests/sql_decimal_oracle.py), so both back ends answer alike.
 #include <random>
 
+#include "sql_dec.h"
 #include "sql_fixture.h"
 
 using namespace sqltest;
@@ -11,6 +12,14 @@ using namespace sqltest;
 namespace {
 
 class SqlDecimals : public SqlTest {};
+
+// A fresh seed each run, printed; VEQ_TEST_SEED repeats one.
+unsigned testSeed() {
+  const char *given = std::getenv("VEQ_TEST_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::cout << "seed " << seed << " (VEQ_TEST_SEED=" << seed << " repeats it)\n";
+  return seed;
+}
 
 struct Oracle {
   struct Row {
@@ -61,9 +70,7 @@ std::string joined(const Reply &r) {
 }
 
 TEST_P(SqlDecimals, RandomValuesAgreeWithPythonDecimal) {
-  const char *given = std::getenv("VEQ_TEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-  std::cout << "seed " << seed << " (VEQ_TEST_SEED=" << seed << " repeats it)\n";
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   const Oracle o = oracle(seed);
   ASSERT_EQ(o.rows.size(), 40u) << "the oracle did not run";
@@ -127,6 +134,88 @@ TEST_P(SqlDecimals, SumsKeepTheColumnsScale) {
   EXPECT_EQ(sql("insert into m values ('x')").sqlcode(), "-1");
 }
 
+// Statement forms with decimals: stored values rounded half away from zero
+// to the column's scale from VALUES, SELECT and SET; arithmetic in every
+// clause; a column added later. Both back ends answer the same.
+TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
+  ok("create table e (k int, p decimal(7,2), q decimal(9,3))");
+  ok("insert into e (k, p, q) values (1, 12.345, -0.0005)");
+  ok("insert into e (k, p, q) select k + 1, p * 2, q * q from e where k = 1");
+  ok("alter table e add r decimal(5,1)");
+  ok("update e set r = p");
+  ok("insert into e values (3, :.p, null, -1.25)", {{{"p", "-0.005"}}});
+  const struct {
+    const char *stmt, *answer;
+  } cases[] = {
+      {"select p, q, r from e where k = 1", "p=+12.35 q=-0.001 r=+12.4"},
+      {"select p, q, r from e where k = 2", "p=+24.70 q=+0.000 r=+24.7"},
+      {"select p, q, r from e where k = 3", "p=-0.01 q= r=-1.3"},
+      {"select sum(p) as s, sum(r) as t, sum(q) as u from e", "s=+37.04 t=+35.8 u=-0.001"},
+      {"select count(*) as n from e where p + q between 24 and 25", "n=+1"},
+      {"select count(*) as n from e where p + 0.005 > 12.35", "n=+2"},
+      {"select count(*) as n from e where p = 12.350", "n=+1"},
+      {"select max(p) - min(p) as m from e", "m=+24.71"},
+      {"select -p as n from e where k = 1", "n=-12.35"},
+      {"select p * r as m from e where k = 2", "m=+610.090"},
+      {"select sum(p) as s from e having sum(p) > 37", "s=+37.04"},
+      {"select 1.5 + 1 as x, 2 * 3 as y, 7 / 2 as z from e where k = 1", "x=+2.5 y=+6 z=+3"},
+      {"select k from e order by p + r desc", "k=+2"},
+      {"select k from e order by p * -1, k", "k=+2"},
+  };
+  for (const auto &c : cases) {
+    const Reply r = sql(c.stmt);
+    EXPECT_EQ(r.sqlcode(), "+0") << c.stmt << ": " << r.sqlerrm();
+    EXPECT_EQ(joined(r), c.answer) << c.stmt;
+  }
+}
+
+// Tables that earlier versions made keep their doubles and are read as
+// before; copied into a table made now, by their columns, they are exact.
+TEST_P(SqlDecimals, TablesOfEarlierVersions) {
+  if (pg()) GTEST_SKIP() << "PostgreSQL's decimals were always exact";
+  ok("commit");
+  srv().tool("t", "create table old (k int, p decimal(5,2)); insert into old values (1, 12.3), (2, 0.1)");
+  EXPECT_EQ(sql("select p from old where k = 1").val("p"), "+12.30");
+  EXPECT_EQ(sql("select count(*) as n from old where p > 12.29").val("n"), "+1");
+  ok("create table cur (k int, p decimal(5,2))");
+  ok("insert into cur (k, p) select k, p from old");
+  EXPECT_EQ(sql("select sum(p) as s from cur").val("s"), "+12.40");
+  ok("commit");
+  EXPECT_EQ(srv().tool("t", "select p from cur order by p desc"), "12.30\n0.10\n");
+}
+
 SQL_BACKENDS(SqlDecimals);
+
+// The arithmetic under the SQLite functions, operation by operation.
+TEST(SqlDecimalArithmetic, AgreesWithPython) {
+  const unsigned seed = testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::istringstream in(
+      shell("python3 " + std::string(SQL_ORACLE) + " --seed " + std::to_string(seed) + " --arith 20000"));
+  int n = 0;
+  for (std::string op, a, b, want; in >> op >> a >> b >> want; ++n) {
+    veq::sql::DecNum x, y;
+    ASSERT_TRUE(veq::sql::dec_parse(a, x)) << a;
+    std::string got;
+    if (op == "round") {
+      got = veq::sql::dec_text(veq::sql::dec_round(x, std::stoi(b)));
+    } else {
+      ASSERT_TRUE(veq::sql::dec_parse(b, y)) << b;
+      if (op == "add") got = veq::sql::dec_text(veq::sql::dec_add(x, y));
+      if (op == "sub") got = veq::sql::dec_text(veq::sql::dec_sub(x, y));
+      if (op == "mul") got = veq::sql::dec_text(veq::sql::dec_mul(x, y));
+      if (op == "cmp") got = std::to_string(veq::sql::dec_cmp(x, y));
+    }
+    ASSERT_EQ(got, want) << op << " " << a << " " << b;
+  }
+  EXPECT_EQ(n, 20000) << "the oracle did not run";
+  // Doubles become their shortest decimal.
+  for (const auto &[d, text] : std::vector<std::pair<double, std::string>>{
+           {12.3, "12.3"}, {0.1, "0.1"}, {-2.5e-7, "-0.00000025"}, {1e20, "100000000000000000000"}, {-0.0, "0"}}) {
+    veq::sql::DecNum x;
+    ASSERT_TRUE(veq::sql::dec_fromDouble(d, x));
+    EXPECT_EQ(veq::sql::dec_text(x), text);
+  }
+}
 
 }  // namespace
