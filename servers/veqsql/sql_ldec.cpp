@@ -365,7 +365,6 @@ class Writer {
   Writer(const std::vector<Tok> &t, const std::string &stmt) : t_(t), stmt_(stmt) {}
   bool failed() const { return fail_; }
   bool atEnd() const { return i_ >= t_.size(); }
-  std::size_t pos() const { return i_; }
 
   std::string tok() {
     if (i_ >= t_.size()) return fail_ = true, "";
