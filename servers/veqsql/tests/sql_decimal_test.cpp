@@ -167,6 +167,13 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
     EXPECT_EQ(r.sqlcode(), "+0") << c.stmt << ": " << r.sqlerrm();
     EXPECT_EQ(joined(r), c.answer) << c.stmt;
   }
+  // A positioned update stores at the column's scale too.
+  ok("declare u cursor for select k, p from e where k = 1 for update of p");
+  ok("open u");
+  ok("fetch u");
+  ok("update e set p = p / 3 where current of u");
+  ok("close u");
+  EXPECT_EQ(joined(sql("select p from e where k = 1")), "p=+4.12");
 }
 
 // Tables that earlier versions made keep their doubles and are read as
