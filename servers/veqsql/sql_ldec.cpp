@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -144,6 +146,42 @@ void store(sqlite3_context *ctx, int, sqlite3_value **argv) {
   }
   const std::string t = dec_text(r);
   sqlite3_result_text(ctx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
+// abs(): exact on decimal texts, else as SQLite's (whose integer overflow
+// is an error).
+void absolute(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  DecNum a;
+  const Kind k = kindOf(argv[0], a);
+  if (k == Kind::Null) return sqlite3_result_null(ctx);
+  if (k == Kind::Dec) return resultDec(ctx, a.neg ? dec_neg(a) : a);
+  if (k == Kind::Int) {
+    const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+    if (v == LLONG_MIN) return sqlite3_result_error(ctx, "integer overflow", -1);
+    return sqlite3_result_int64(ctx, v < 0 ? -v : v);
+  }
+  sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(argv[0])));
+}
+
+// round(x [, n]): a decimal text rounded half away from zero to n (0 to 30)
+// decimals, exactly; anything else as SQLite's round, a double.
+void rounded(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  int n = argc == 2 ? sqlite3_value_int(argv[1]) : 0;
+  n = n > 30 ? 30 : n < 0 ? 0 : n;
+  DecNum a;
+  const Kind k = kindOf(argv[0], a);
+  if (k == Kind::Null) return sqlite3_result_null(ctx);
+  if (k == Kind::Dec) return resultDec(ctx, dec_round(a, n));
+  double r = sqlite3_value_double(argv[0]);
+  if (r < -4503599627370496.0 || r > 4503599627370496.0) {
+    // no fractional part to round
+  } else if (n == 0) {
+    r = static_cast<double>(static_cast<sqlite3_int64>(r + (r < 0 ? -0.5 : 0.5)));
+  } else if (char *b = sqlite3_mprintf("%!.*f", n, r)) {
+    r = std::strtod(b, nullptr);
+    sqlite3_free(b);
+  }
+  sqlite3_result_double(ctx, r);
 }
 
 // sum(): integers stay integers (exact past 64 bits), a double makes the
@@ -431,6 +469,9 @@ class Writer {
       } else if (isWord("between") || (isWord("not") && isWord("between", 1))) {
         a = between(a);
         ++parts;
+      } else if (a.exact && (isWord("in") || (isWord("not") && isWord("in", 1))) && listFollows()) {
+        a = inList(a);
+        ++parts;
       }
       all.text += a.text;
       all.exact = a.exact;
@@ -467,6 +508,31 @@ class Writer {
     if (!a.exact && !lo.exact && !hi.exact) return {a.text + words + lo.text + conj + hi.text};
     return {std::string(negate ? " NOT (" : " (") + trimLeft(call("veq_cmp", a, &lo)) + " >= 0 AND " +
             trimLeft(call("veq_cmp", a, &hi)) + " <= 0)"};
+  }
+
+  // After IN: a parenthesised list of values (not a query).
+  bool listFollows() const {
+    const std::size_t k = isWord("not") ? 2 : 1;
+    return isPunct("(", k) && !isWord("select", k + 1) && !isWord("with", k + 1) && !isPunct(")", k + 1);
+  }
+
+  // a [NOT] IN (v, ...) of an exact a: one veq_cmp per value (a null
+  // value makes the answer null where no other matches, as IN does).
+  Expr inList(const Expr &a) {
+    const bool negate = isWord("not");
+    tok();
+    if (negate) tok();
+    tok();  // (
+    std::string any;
+    while (!fail_) {
+      const Expr v = items(true);
+      any += (any.empty() ? "" : " OR ") + trimLeft(call("veq_cmp", a, &v)) + " = 0";
+      if (!isPunct(",")) break;
+      tok();
+    }
+    if (!isPunct(")")) return fail_ = true, Expr{};
+    tok();
+    return {std::string(negate ? " NOT (" : " (") + any + ")"};
   }
 
   Expr wrapExact(Expr e) {
@@ -511,7 +577,20 @@ class Writer {
     return l;
   }
 
+  // Nesting deeper than this is left to SQLite as written (it bounds the
+  // depth of expressions itself), so that the reader's stack stays small.
+  static constexpr int kMaxDepth = 100;
+  struct Deeper {
+    Writer &w;
+    explicit Deeper(Writer &wr) : w(wr) {
+      if (++w.depth_ > kMaxDepth) w.fail_ = true;
+    }
+    ~Deeper() { --w.depth_; }
+  };
+
   Expr unary() {
+    const Deeper nest(*this);
+    if (fail_) return {};
     if (isPunct("-")) {
       const bool space = t_[i_++].space;
       Expr o = unary();
@@ -537,6 +616,8 @@ class Writer {
 
   // '(' items ')' at the current '('.
   std::string group(Expr *inner = nullptr) {
+    const Deeper nest(*this);
+    if (fail_) return {};
     std::string s = tok();
     Expr e = items();
     if (!isPunct(")")) {
@@ -596,7 +677,7 @@ class Writer {
       s += isPunct("(") ? group() : tok();
     }
     // Aggregates of exact decimals give exact decimals.
-    return {s, x.kind == Tok::Word && (w == "sum" || w == "min" || w == "max" || w == "abs")};
+    return {s, x.kind == Tok::Word && (w == "sum" || w == "min" || w == "max" || w == "abs" || w == "round")};
   }
 
   // The columns of a SELECT after its first word. A column whose text was
@@ -638,6 +719,7 @@ class Writer {
   const std::string &stmt_;
   std::size_t i_ = 0;
   bool fail_ = false;
+  int depth_ = 0;
 };
 
 std::string joined(const std::vector<Tok> &t) {
@@ -721,6 +803,9 @@ int ldec_register(sqlite3 *db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "veq_neg", 1, det, nullptr, neg, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "veq_cmp", 2, det, nullptr, cmp, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "veq_dec", 3, det, nullptr, store, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "abs", 1, det, nullptr, absolute, nullptr, nullptr);
+  for (int args : {1, 2})
+    if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "round", args, det, nullptr, rounded, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_window_function(db, "sum", 1, det, nullptr, sumStep, sumFinal, sumValue, sumInverse, nullptr);
   return rc;

@@ -16,10 +16,12 @@
 //   operators +, - (also unary) and * become calls of veq_add, veq_sub,
 //   veq_mul, veq_neg; a decimal literal ("12.30") becomes a text with the
 //   decimal collation, so that it keeps its digits; a comparison of which a
-//   side is such arithmetic, or sum, min, max or abs, compares through
-//   veq_cmp. The functions work exactly on decimal texts and as SQLite's own
-//   operators on integers and doubles; sum() is replaced by one that sums
-//   decimal texts exactly. An exact result is a text with its sign ("+12.40").
+//   side is such arithmetic, or sum, min, max, abs or round, compares
+//   through veq_cmp, and so do BETWEEN and IN lists of such a value. The
+//   functions work exactly on decimal texts and as SQLite's own operators on
+//   integers and doubles; sum(), abs() and round() are replaced by ones that
+//   are exact on decimal texts. An exact result is a text with its sign
+//   ("+12.40").
 // - Tables made by earlier versions (NUMERIC affinity, doubles) are read and
 //   written as before: only their sums and arithmetic on decimal literals are
 //   exact.

@@ -161,6 +161,10 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
       {"select 1.5 + 1 as x, 2 * 3 as y, 7 / 2 as z from e where k = 1", "x=+2.5 y=+6 z=+3"},
       {"select k from e order by p + r desc", "k=+2"},
       {"select k from e order by p * -1, k", "k=+2"},
+      {"select count(*) as n from e where p + 0 in (12.35, 24.7)", "n=+2"},
+      {"select count(*) as n from e where p * 1 not in (12.35, 1)", "n=+2"},
+      {"select abs(q) as a, round(p * r, 1) as b, round(p) as c from e where k = 1", "a=+0.001 b=+153.1 c=+12"},
+      {"select count(*) as n from e where abs(p) < 0.02", "n=+1"},
   };
   for (const auto &c : cases) {
     const Reply r = sql(c.stmt);
