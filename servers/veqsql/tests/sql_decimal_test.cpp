@@ -1,11 +1,16 @@
 // Decimals are exact on every back end: random values (the seed is printed;
 // VEQ_TEST_SEED repeats a run) are inserted, summed, compared, ordered and
 // computed with, and the answers must be those of Python's decimal module
-// (tests/sql_decimal_oracle.py), so both back ends answer alike.
+// (tests/sql_decimal_oracle.py), so both back ends answer alike. Below them
+// the SQLite back end's own parts: the statements it runs in place of the
+// client's and the exact arithmetic, also against Python.
+#include <sqlite3.h>
+
 #include <random>
 
 #include "sql_dec.h"
 #include "sql_fixture.h"
+#include "sql_ldec.h"
 
 using namespace sqltest;
 
@@ -196,6 +201,57 @@ TEST_P(SqlDecimals, TablesOfEarlierVersions) {
 }
 
 SQL_BACKENDS(SqlDecimals);
+
+// What the SQLite back end runs in place of a statement: decimal columns
+// declared as text, arithmetic and decimal literals through the functions,
+// values for exact columns through veq_dec, result columns keeping their
+// names; statements without decimals or arithmetic stay as they are. Each
+// text that comes out prepares.
+TEST(SqlDecimalStatements, RewrittenForSqlite) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(veq::sql::ldec_register(db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "create table d (k int, a TEXT decimal(15,2) COLLATE decimal, v varchar(5))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  veq::sql::LiteDecimals decimals(db);
+  const struct {
+    const char *stmt, *runs;  // runs null: unchanged
+  } cases[] = {
+      {"create table x (k int, a decimal(9,2) not null, b dec, c numeric(5), constraint pk primary key (k))",
+       "create table x (k int, a TEXT decimal(9,2) COLLATE decimal not null, b TEXT dec COLLATE decimal, c TEXT "
+       "numeric(5) COLLATE decimal, constraint pk primary key (k))"},
+      {"alter table x add column z decimal(5,1)", "alter table x add column z TEXT decimal(5,1) COLLATE decimal"},
+      {"create index ix on d (a)", nullptr},
+      {"insert into d values (1, 12.30, 'x')",
+       "insert into d values (1, veq_dec((CAST('12.30' AS TEXT) COLLATE decimal), 15, 2), 'x')"},
+      {"insert into d (v, a) select v, a * 2 from d where k = ?",
+       "insert into d (v, a) select v, veq_dec((veq_mul(a, 2) COLLATE decimal), 15, 2) from d where k = ?"},
+      {"update d set a = -a, v = 'y' where a between 1 and 2.5",
+       "update d set a = veq_dec((veq_neg(a) COLLATE decimal), 15, 2), v = 'y' where a between 1 and (CAST('2.5' AS "
+       "TEXT) COLLATE decimal)"},
+      {"select a - 1 total, k from d where a + 1 in (2, 3) order by a * 2 desc",
+       "select (veq_sub(a, 1) COLLATE decimal) total, k from d where (veq_cmp((veq_add(a, 1) COLLATE decimal), 2) = 0 "
+       "OR veq_cmp((veq_add(a, 1) COLLATE decimal), 3) = 0) order by (veq_mul(a, 2) COLLATE decimal) desc"},
+      {"select sum(a) from d", "select (sum(a) COLLATE decimal) AS \"sum(a)\" from d"},
+      {"select * from d where k in (select k from d where a > 1) and v like 'a%' escape '!'", nullptr},
+      {"select count(*), t.*, -1 from d t where k <> -5 group by k having count(*) > 1 limit 10 offset 2", nullptr},
+      {"insert into d values (?, ?, ?)", "insert into d values (?, veq_dec(?, 15, 2), ?)"},
+      {"delete from d where k = ?", nullptr},
+      {"select k from d where k = 1; select 2", nullptr},
+      {"drop table x", nullptr},
+  };
+  for (const auto &c : cases) {
+    const std::string runs = decimals.rewrite(c.stmt);
+    EXPECT_EQ(runs, c.runs ? c.runs : c.stmt);
+    sqlite3_stmt *st = nullptr;
+    const char *tail = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, runs.c_str(), -1, &st, &tail), SQLITE_OK) << runs << ": " << sqlite3_errmsg(db);
+    if (st && !sqlite3_stmt_readonly(st)) sqlite3_step(st);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+}
 
 // The arithmetic under the SQLite functions, operation by operation.
 TEST(SqlDecimalArithmetic, AgreesWithPython) {
