@@ -177,6 +177,72 @@ DecNum dec_mul(const DecNum &a, const DecNum &b) {
   return normal(std::move(r));
 }
 
+namespace {
+
+// The weight and value of the first non-zero group of four digits, the
+// groups counted from the point (group 0 holds the units, -1 the first four
+// decimals), as PostgreSQL keeps a numeric; 0 and 0 for zero.
+void firstGroup(const DecNum &d, int &weight, int &value) {
+  weight = value = 0;
+  if (d.digits.empty()) return;
+  const int intDigits = static_cast<int>(d.digits.size()) - d.scale;  // may be <= 0
+  // The place (0 = units, -1 = first decimal) of the leading digit.
+  const int place = intDigits - 1;
+  weight = place >= 0 ? place / 4 : -((-place - 1) / 4) - 1;
+  const int groupLow = weight * 4;  // place of the group's last digit
+  value = 0;
+  for (int p = groupLow + 3; p >= groupLow; --p) {
+    const int k = intDigits - 1 - p;  // index into digits
+    value = value * 10 +
+            (k >= 0 && k < static_cast<int>(d.digits.size()) ? d.digits[static_cast<std::size_t>(k)] - '0' : 0);
+  }
+}
+
+// Long division of magnitudes: quotient and remainder.
+void divMag(const std::string &n, const std::string &d, std::string &q, std::string &r) {
+  q.clear();
+  r.clear();
+  for (char c : n) {
+    r.push_back(c);
+    stripLeading(r);
+    int times = 0;
+    while (cmpMag(r, d) >= 0) {
+      r = subMag(r, d);
+      ++times;
+    }
+    q.push_back(static_cast<char>('0' + times));
+  }
+  stripLeading(q);
+}
+
+}  // namespace
+
+DecNum dec_div(const DecNum &a, const DecNum &b) {
+  int w1, f1, w2, f2;
+  firstGroup(a, w1, f1);
+  firstGroup(b, w2, f2);
+  int qweight = w1 - w2;
+  if (f1 <= f2) --qweight;
+  int rscale = 16 - qweight * 4;
+  rscale = std::max({rscale, a.scale, b.scale, 0});
+  rscale = std::min(rscale, 1000);
+  // round(A * 10^e / B) with e = b.scale - a.scale + rscale.
+  const int e = b.scale - a.scale + rscale;
+  std::string n = a.digits, d = b.digits;
+  if (e >= 0)
+    n.append(static_cast<std::size_t>(e), '0');
+  else
+    d.append(static_cast<std::size_t>(-e), '0');
+  std::string q, r;
+  divMag(n, d, q, r);
+  if (cmpMag(addMag(r, r), d) >= 0) q = addMag(q, "1");
+  DecNum out;
+  out.neg = a.neg != b.neg;
+  out.digits = q;
+  out.scale = rscale;
+  return normal(std::move(out));
+}
+
 int dec_cmp(const DecNum &x, const DecNum &y) {
   const bool xz = x.digits.empty(), yz = y.digits.empty();
   if (xz && yz) return 0;

@@ -32,6 +32,10 @@ DecNum dec_add(const DecNum &a, const DecNum &b);
 DecNum dec_sub(const DecNum &a, const DecNum &b);
 DecNum dec_mul(const DecNum &a, const DecNum &b);
 DecNum dec_neg(DecNum a);
+// a / b rounded half away from zero to the scale PostgreSQL's numeric
+// division chooses: at least 16 significant digits, at least the scale of
+// either operand, at most 1,000 decimals. b must not be zero.
+DecNum dec_div(const DecNum &a, const DecNum &b);
 // -1, 0 or 1; 12.3 equals 12.30.
 int dec_cmp(const DecNum &a, const DecNum &b);
 // The value at `scale` decimals, rounded half away from zero or padded.

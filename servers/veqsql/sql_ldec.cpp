@@ -26,6 +26,11 @@ namespace {
 // How an SQL value takes part in arithmetic.
 enum class Kind { Null, Int, Real, Dec, Other };
 
+// Longer decimal texts are no numbers here: the work of the functions
+// (a product or a quotient grows with the square of the digits) stays
+// bounded whatever a client writes.
+constexpr std::size_t kMaxDigits = 1000;
+
 Kind kindOf(sqlite3_value *v, DecNum &d) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
@@ -37,7 +42,10 @@ Kind kindOf(sqlite3_value *v, DecNum &d) {
     case SQLITE_TEXT: {
       const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
       const int n = sqlite3_value_bytes(v);
-      return t && dec_parse(std::string_view(t, static_cast<std::size_t>(n)), d) ? Kind::Dec : Kind::Other;
+      if (!t || static_cast<std::size_t>(n) > 2 * kMaxDigits) return Kind::Other;
+      return dec_parse(std::string_view(t, static_cast<std::size_t>(n)), d) && d.digits.size() <= kMaxDigits
+                 ? Kind::Dec
+                 : Kind::Other;
     }
     default:
       return Kind::Other;
@@ -87,6 +95,30 @@ void arith(sqlite3_context *ctx, int, sqlite3_value **argv) {
   }
   const double x = sqlite3_value_double(argv[0]), y = sqlite3_value_double(argv[1]);
   sqlite3_result_double(ctx, op == Add ? x + y : op == Sub ? x - y : x * y);
+}
+
+// veq_div: exact with PostgreSQL's scale when a decimal text takes part
+// and no double does (a zero divisor is an error, as there); otherwise as
+// SQLite's operator (integer division, null for a zero divisor).
+void divide(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  DecNum a, b;
+  const Kind ka = kindOf(argv[0], a), kb = kindOf(argv[1], b);
+  if (ka == Kind::Null || kb == Kind::Null) return sqlite3_result_null(ctx);
+  const bool dec = (ka == Kind::Dec || kb == Kind::Dec) && ka != Kind::Real && kb != Kind::Real && ka != Kind::Other &&
+                   kb != Kind::Other;
+  if (dec) {
+    const DecNum x = exact(argv[0], ka, a), y = exact(argv[1], kb, b);
+    if (y.digits.empty()) return sqlite3_result_error(ctx, "division by zero", -1);
+    return resultDec(ctx, dec_div(x, y));
+  }
+  if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER) {
+    const sqlite3_int64 x = sqlite3_value_int64(argv[0]), y = sqlite3_value_int64(argv[1]);
+    if (y == 0) return sqlite3_result_null(ctx);
+    if (!(x == LLONG_MIN && y == -1)) return sqlite3_result_int64(ctx, x / y);
+  }
+  const double x = sqlite3_value_double(argv[0]), y = sqlite3_value_double(argv[1]);
+  if (y == 0) return sqlite3_result_null(ctx);
+  sqlite3_result_double(ctx, x / y);
 }
 
 void neg(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -188,6 +220,7 @@ void rounded(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
 // sum a double as in SQLite, decimal texts make it an exact decimal.
 struct Sum {
   bool any = false;
+  long long count = 0;    // values summed (for avg)
   Kind kind = Kind::Int;  // Int, Real or Dec so far
   long long i = 0;
   double r = 0;
@@ -203,6 +236,7 @@ void sumAdd(sqlite3_context *ctx, sqlite3_value *v, bool inverse) {
   if (k == Kind::Null) return;
   if (k == Kind::Other) k = sqlite3_value_numeric_type(v) == SQLITE_INTEGER ? Kind::Int : Kind::Real;
   s->any = true;
+  s->count += inverse ? -1 : 1;
   if (k == Kind::Real || s->kind == Kind::Real) {
     if (s->kind == Kind::Int) s->r = static_cast<double>(s->i);
     if (s->kind == Kind::Dec) s->r = dec_toDouble(s->d);
@@ -237,6 +271,21 @@ void sumValue(sqlite3_context *ctx) {
 
 void sumFinal(sqlite3_context *ctx) {
   sumValue(ctx);
+  if (auto *s = static_cast<Sum *>(sqlite3_aggregate_context(ctx, 0)); s && s->any) s->~Sum();
+}
+
+// avg(): a double as in SQLite, but the exact quotient of an exact sum (as
+// PostgreSQL divides a numeric sum by the count).
+void avgValue(sqlite3_context *ctx) {
+  auto *s = static_cast<Sum *>(sqlite3_aggregate_context(ctx, 0));
+  if (!s || !s->any || s->count <= 0) return sqlite3_result_null(ctx);
+  if (s->kind == Kind::Dec) return resultDec(ctx, dec_div(s->d, dec_fromInt(s->count)));
+  const double total = s->kind == Kind::Int ? static_cast<double>(s->i) : s->r;
+  sqlite3_result_double(ctx, total / static_cast<double>(s->count));
+}
+
+void avgFinal(sqlite3_context *ctx) {
+  avgValue(ctx);
   if (auto *s = static_cast<Sum *>(sqlite3_aggregate_context(ctx, 0)); s && s->any) s->~Sum();
 }
 
@@ -556,10 +605,10 @@ class Writer {
   Expr multiplicative() {
     Expr l = concat();
     while (!fail_ && (isPunct("*") || isPunct("/") || isPunct("%"))) {
-      if (isPunct("*")) {
-        ++i_;
+      if (isPunct("*") || isPunct("/")) {
+        const bool times = t_[i_++].text == "*";
         const Expr r = concat();
-        l = {call("veq_mul", l, &r), true};
+        l = {call(times ? "veq_mul" : "veq_div", l, &r), true};
       } else {
         const std::string op = tok();
         l = {l.text + op + concat().text, false};
@@ -677,7 +726,8 @@ class Writer {
       s += isPunct("(") ? group() : tok();
     }
     // Aggregates of exact decimals give exact decimals.
-    return {s, x.kind == Tok::Word && (w == "sum" || w == "min" || w == "max" || w == "abs" || w == "round")};
+    return {
+        s, x.kind == Tok::Word && (w == "sum" || w == "avg" || w == "min" || w == "max" || w == "abs" || w == "round")};
   }
 
   // The columns of a SELECT after its first word. A column whose text was
@@ -806,8 +856,11 @@ int ldec_register(sqlite3 *db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "abs", 1, det, nullptr, absolute, nullptr, nullptr);
   for (int args : {1, 2})
     if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "round", args, det, nullptr, rounded, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "veq_div", 2, det, nullptr, divide, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_window_function(db, "sum", 1, det, nullptr, sumStep, sumFinal, sumValue, sumInverse, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_window_function(db, "avg", 1, det, nullptr, sumStep, avgFinal, avgValue, sumInverse, nullptr);
   return rc;
 }
 

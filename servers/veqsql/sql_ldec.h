@@ -13,15 +13,16 @@
 //   column passes through veq_dec(v, p, s), which also refuses a value with
 //   more than p - s digits before the point.
 // - Arithmetic: in SELECT, INSERT, UPDATE, DELETE and VALUES statements the
-//   operators +, - (also unary) and * become calls of veq_add, veq_sub,
-//   veq_mul, veq_neg; a decimal literal ("12.30") becomes a text with the
+//   operators +, - (also unary), * and / become calls of veq_add, veq_sub,
+//   veq_mul, veq_neg, veq_div; a decimal literal ("12.30") becomes a text with the
 //   decimal collation, so that it keeps its digits; a comparison of which a
-//   side is such arithmetic, or sum, min, max, abs or round, compares
+//   side is such arithmetic, or sum, avg, min, max, abs or round, compares
 //   through veq_cmp, and so do BETWEEN and IN lists of such a value. The
 //   functions work exactly on decimal texts and as SQLite's own operators on
-//   integers and doubles; sum(), abs() and round() are replaced by ones that
-//   are exact on decimal texts. An exact result is a text with its sign
-//   ("+12.40").
+//   integers and doubles; sum(), avg(), abs() and round() are replaced by
+//   ones that are exact on decimal texts. A quotient has PostgreSQL's scale
+//   (at least 16 significant digits). An exact result is a text with its
+//   sign ("+12.40").
 // - Tables made by earlier versions (NUMERIC affinity, doubles) are read and
 //   written as before: only their sums and arithmetic on decimal literals are
 //   exact.

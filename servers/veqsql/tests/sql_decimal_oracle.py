@@ -6,7 +6,8 @@ b decimal(31,4)) as a client might send them: more or fewer decimals than
 the column keeps, signs, zeros, up to 27 digits before the point. Then the
 exact answers of the queries the test runs, written as veqsql writes a
 decimal: a sign always ("+0.00" for zero), the digits, the scale of the
-column or of the arithmetic (sums keep it, products add the scales).
+column or of the arithmetic (sums keep it, products add the scales,
+quotients and averages take PostgreSQL's scale of a numeric division).
 
 Output lines:
   row K A B HOW      insert K, A, B as literals (HOW lit) or host values (var)
@@ -14,7 +15,7 @@ Output lines:
   expect NAME TEXT   the answer of the query NAME ("\\n" for a line end)
 
 With --arith N: N lines "OP A B RESULT" instead, for the arithmetic itself
-(OP add, sub, mul, cmp, or round with B the scale), over operands that
+(OP add, sub, mul, div, cmp, or round with B the scale), over operands that
 favour zeros, tiny and huge values and different scales.
 
 usage: sql_decimal_oracle.py --seed N [--rows N | --arith N]
@@ -23,7 +24,7 @@ import argparse
 import decimal
 import random
 
-decimal.getcontext().prec = 200
+decimal.getcontext().prec = 2000
 decimal.getcontext().rounding = decimal.ROUND_HALF_UP  # half away from zero
 CENT = decimal.Decimal("0.01")
 BASIS = decimal.Decimal("0.0001")
@@ -39,6 +40,27 @@ def number(rng, int_max, dec_max):
     elif chance < 0.25:
         ints = "0"  # small values: fewer digits than the scale
     return sign + ints + ("." + decs if decs else "")
+
+
+def first_group(d):
+    """Weight and value of the first non-zero group of four digits, counted
+    from the point as PostgreSQL keeps a numeric; (0, 0) for zero."""
+    if d == 0:
+        return 0, 0
+    t = abs(d)
+    weight = t.adjusted() // 4
+    return weight, int(t.scaleb(-4 * weight).to_integral_value(rounding=decimal.ROUND_FLOOR)) % 10000
+
+
+def divide(x, y):
+    """PostgreSQL's numeric division: at least 16 significant digits, at
+    least the scale of either operand, rounded half away from zero."""
+    w1, f1 = first_group(x)
+    w2, f2 = first_group(y)
+    qweight = w1 - w2 - (1 if f1 <= f2 else 0)
+    rscale = max(16 - qweight * 4, -x.as_tuple().exponent, -y.as_tuple().exponent, 0)
+    rscale = min(rscale, 1000)
+    return (x / y).quantize(decimal.Decimal(1).scaleb(-rscale))
 
 
 def text(v):
@@ -63,7 +85,7 @@ def plain(v):
 
 def arith(rng, n):
     for _ in range(n):
-        op = rng.choice(["add", "sub", "mul", "cmp", "round"])
+        op = rng.choice(["add", "sub", "mul", "div", "cmp", "round"])
         a = operand(rng)
         if op == "round":
             s = rng.randint(0, 6)
@@ -72,7 +94,11 @@ def arith(rng, n):
             continue
         b = operand(rng)
         x, y = decimal.Decimal(a), decimal.Decimal(b)
-        if op == "cmp":
+        if op == "div" and y == 0:
+            b, y = "7", decimal.Decimal(7)
+        if op == "div":
+            r = plain(divide(x, y))
+        elif op == "cmp":
             r = (x > y) - (x < y)
         else:
             r = plain(x + y if op == "add" else x - y if op == "sub" else x * y)
@@ -114,6 +140,9 @@ def main():
     out.append(("byvalue", "".join(f"+{r[0]};{text(r[4])}\n" for r in sorted(rows, key=lambda r: (r[4], r[0])))))
     out.append(("arith", "".join(f"+{r[0]};{text(r[4] + r[5])};{text(r[4] - r[5])};{text(r[4] * r[5])};{text(-r[4])}\n"
                                  for r in rows)))
+    out.append(("avgs", f"va={text(divide(sum(A, CENT * 0), decimal.Decimal(len(A))))} "
+                        f"vb={text(divide(sum(B, BASIS * 0), decimal.Decimal(len(B))))}"))
+    out.append(("quotients", "".join(f"+{r[0]};{text(divide(r[4], r[5]))}\n" for r in rows if r[5] != 0)))
     out.append(("sumprod", f"sp={text(sum((a * b for a, b in zip(A, B)), CENT * BASIS * 0))}"))
     # update d set a = a + 0.005 where k <= 10: stored rounded to the column.
     A = [(a + decimal.Decimal("0.005")).quantize(CENT) if k <= 10 else a for k, a in zip(range(1, len(A) + 1), A)]

@@ -119,6 +119,8 @@ TEST_P(SqlDecimals, RandomValuesAgreeWithPythonDecimal) {
   EXPECT_EQ(one("select count(*) as n from d where a + b > 0"), o.expect.at("positive"));
   EXPECT_EQ(list("select k, a from d order by a, k"), o.expect.at("byvalue"));
   EXPECT_EQ(list("select k, a + b as s, a - b as d, a * b as m, -a as n from d order by k"), o.expect.at("arith"));
+  EXPECT_EQ(one("select avg(a) as va, avg(b) as vb from d"), o.expect.at("avgs"));
+  EXPECT_EQ(list("select k, a / b as q from d where b <> 0 order by k"), o.expect.at("quotients"));
   EXPECT_EQ(one("select sum(a * b) as sp from d"), o.expect.at("sumprod"));
   ok("update d set a = a + 0.005 where k <= 10");
   EXPECT_EQ(one("select sum(a) as sa from d"), o.expect.at("updated"));
@@ -164,6 +166,9 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
       {"select p * r as m from e where k = 2", "m=+610.090"},
       {"select sum(p) as s from e having sum(p) > 37", "s=+37.04"},
       {"select 1.5 + 1 as x, 2 * 3 as y, 7 / 2 as z from e where k = 1", "x=+2.5 y=+6 z=+3"},
+      {"select p / 3 as q, 7 / 2.0 as h from e where k = 1", "q=+4.1166666666666667 h=+3.5000000000000000"},
+      {"select avg(p) as v from e where k < 3", "v=+18.5250000000000000"},
+      {"select p / 0 as q from e where k = 1", ""},
       {"select k from e order by p + r desc", "k=+2"},
       {"select k from e order by p * -1, k", "k=+2"},
       {"select count(*) as n from e where p + 0 in (12.35, 24.7)", "n=+2"},
@@ -173,7 +178,8 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
   };
   for (const auto &c : cases) {
     const Reply r = sql(c.stmt);
-    EXPECT_EQ(r.sqlcode(), "+0") << c.stmt << ": " << r.sqlerrm();
+    // An empty answer: the statement fails (a division by zero).
+    EXPECT_EQ(r.sqlcode(), *c.answer ? "+0" : "-1") << c.stmt << ": " << r.sqlerrm();
     EXPECT_EQ(joined(r), c.answer) << c.stmt;
   }
   // A positioned update stores at the column's scale too.
@@ -234,6 +240,7 @@ TEST(SqlDecimalStatements, RewrittenForSqlite) {
        "select (veq_sub(a, 1) COLLATE decimal) total, k from d where (veq_cmp((veq_add(a, 1) COLLATE decimal), 2) = 0 "
        "OR veq_cmp((veq_add(a, 1) COLLATE decimal), 3) = 0) order by (veq_mul(a, 2) COLLATE decimal) desc"},
       {"select sum(a) from d", "select (sum(a) COLLATE decimal) AS \"sum(a)\" from d"},
+      {"select a / 2 % 3 from d", "select veq_div(a, 2) % 3 AS \"a / 2 % 3\" from d"},
       {"select * from d where k in (select k from d where a > 1) and v like 'a%' escape '!'", nullptr},
       {"select count(*), t.*, -1 from d t where k <> -5 group by k having count(*) > 1 limit 10 offset 2", nullptr},
       {"insert into d values (?, ?, ?)", "insert into d values (?, veq_dec(?, 15, 2), ?)"},
@@ -271,6 +278,7 @@ TEST(SqlDecimalArithmetic, AgreesWithPython) {
       if (op == "add") got = veq::sql::dec_text(veq::sql::dec_add(x, y));
       if (op == "sub") got = veq::sql::dec_text(veq::sql::dec_sub(x, y));
       if (op == "mul") got = veq::sql::dec_text(veq::sql::dec_mul(x, y));
+      if (op == "div") got = veq::sql::dec_text(veq::sql::dec_div(x, y));
       if (op == "cmp") got = std::to_string(veq::sql::dec_cmp(x, y));
     }
     ASSERT_EQ(got, want) << op << " " << a << " " << b;
