@@ -67,11 +67,13 @@ void resultDec(sqlite3_context *ctx, const DecNum &d) {
   sqlite3_result_text(ctx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
-enum Op { Add, Sub, Mul };
+enum Op { Add, Sub, Mul, Div };
 
-// veq_add, veq_sub, veq_mul: exact when a decimal text takes part and no
-// double does; otherwise as SQLite's operators (integers overflowing into a
-// double, texts that are no numbers as their numeric prefix).
+// veq_add, veq_sub, veq_mul, veq_div: exact when a decimal text takes part
+// and no double does (a quotient with PostgreSQL's scale, a zero divisor an
+// error as there); otherwise as SQLite's operators (integers overflowing
+// into a double, integer division, null for a zero divisor, texts that are
+// no numbers as their numeric prefix).
 void arith(sqlite3_context *ctx, int, sqlite3_value **argv) {
   const Op op = static_cast<Op>(reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx)));
   DecNum a, b;
@@ -81,44 +83,45 @@ void arith(sqlite3_context *ctx, int, sqlite3_value **argv) {
                    kb != Kind::Other;
   if (dec) {
     const DecNum x = exact(argv[0], ka, a), y = exact(argv[1], kb, b);
-    return resultDec(ctx, op == Add ? dec_add(x, y) : op == Sub ? dec_sub(x, y) : dec_mul(x, y));
+    switch (op) {
+      case Add:
+        return resultDec(ctx, dec_add(x, y));
+      case Sub:
+        return resultDec(ctx, dec_sub(x, y));
+      case Mul:
+        return resultDec(ctx, dec_mul(x, y));
+      case Div:
+        if (y.digits.empty()) return sqlite3_result_error(ctx, "division by zero", -1);
+        return resultDec(ctx, dec_div(x, y));
+    }
   }
   const bool ints =
       sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER;
   if (ints) {
     const sqlite3_int64 x = sqlite3_value_int64(argv[0]), y = sqlite3_value_int64(argv[1]);
-    long long r;
-    const bool over = op == Add   ? __builtin_add_overflow(x, y, &r)
-                      : op == Sub ? __builtin_sub_overflow(x, y, &r)
-                                  : __builtin_mul_overflow(x, y, &r);
+    long long r = 0;
+    bool over = false;
+    switch (op) {
+      case Add:
+        over = __builtin_add_overflow(x, y, &r);
+        break;
+      case Sub:
+        over = __builtin_sub_overflow(x, y, &r);
+        break;
+      case Mul:
+        over = __builtin_mul_overflow(x, y, &r);
+        break;
+      case Div:
+        if (y == 0) return sqlite3_result_null(ctx);
+        over = x == LLONG_MIN && y == -1;
+        r = over ? 0 : x / y;
+        break;
+    }
     if (!over) return sqlite3_result_int64(ctx, r);
   }
   const double x = sqlite3_value_double(argv[0]), y = sqlite3_value_double(argv[1]);
-  sqlite3_result_double(ctx, op == Add ? x + y : op == Sub ? x - y : x * y);
-}
-
-// veq_div: exact with PostgreSQL's scale when a decimal text takes part
-// and no double does (a zero divisor is an error, as there); otherwise as
-// SQLite's operator (integer division, null for a zero divisor).
-void divide(sqlite3_context *ctx, int, sqlite3_value **argv) {
-  DecNum a, b;
-  const Kind ka = kindOf(argv[0], a), kb = kindOf(argv[1], b);
-  if (ka == Kind::Null || kb == Kind::Null) return sqlite3_result_null(ctx);
-  const bool dec = (ka == Kind::Dec || kb == Kind::Dec) && ka != Kind::Real && kb != Kind::Real && ka != Kind::Other &&
-                   kb != Kind::Other;
-  if (dec) {
-    const DecNum x = exact(argv[0], ka, a), y = exact(argv[1], kb, b);
-    if (y.digits.empty()) return sqlite3_result_error(ctx, "division by zero", -1);
-    return resultDec(ctx, dec_div(x, y));
-  }
-  if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_numeric_type(argv[1]) == SQLITE_INTEGER) {
-    const sqlite3_int64 x = sqlite3_value_int64(argv[0]), y = sqlite3_value_int64(argv[1]);
-    if (y == 0) return sqlite3_result_null(ctx);
-    if (!(x == LLONG_MIN && y == -1)) return sqlite3_result_int64(ctx, x / y);
-  }
-  const double x = sqlite3_value_double(argv[0]), y = sqlite3_value_double(argv[1]);
-  if (y == 0) return sqlite3_result_null(ctx);
-  sqlite3_result_double(ctx, x / y);
+  if (op == Div && y == 0) return sqlite3_result_null(ctx);
+  sqlite3_result_double(ctx, op == Add ? x + y : op == Sub ? x - y : op == Mul ? x * y : x / y);
 }
 
 void neg(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -845,7 +848,7 @@ int ldec_register(sqlite3 *db) {
   const struct {
     const char *name;
     Op op;
-  } ops[] = {{"veq_add", Add}, {"veq_sub", Sub}, {"veq_mul", Mul}};
+  } ops[] = {{"veq_add", Add}, {"veq_sub", Sub}, {"veq_mul", Mul}, {"veq_div", Div}};
   for (const auto &o : ops)
     if (rc == SQLITE_OK)
       rc = sqlite3_create_function(db, o.name, 2, det, reinterpret_cast<void *>(static_cast<std::intptr_t>(o.op)),
@@ -856,7 +859,6 @@ int ldec_register(sqlite3 *db) {
   if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "abs", 1, det, nullptr, absolute, nullptr, nullptr);
   for (int args : {1, 2})
     if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "round", args, det, nullptr, rounded, nullptr, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_create_function(db, "veq_div", 2, det, nullptr, divide, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_window_function(db, "sum", 1, det, nullptr, sumStep, sumFinal, sumValue, sumInverse, nullptr);
   if (rc == SQLITE_OK)
