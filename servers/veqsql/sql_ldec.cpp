@@ -489,6 +489,8 @@ class Writer {
   Expr items(bool stopAtComma = false, const std::set<std::string> *stops = nullptr) {
     Expr all;
     int parts = 0;
+    // A query of one exact column is exact itself ("(select sum(a) ...)").
+    bool query = false, queryExact = false;
     while (!fail_ && i_ < t_.size()) {
       const Tok &x = t_[i_];
       if (x.kind == Tok::Punct && (x.text == ")" || (stopAtComma && x.text == ","))) break;
@@ -500,7 +502,11 @@ class Writer {
       if (!operandStart()) {
         const bool select = x.kind == Tok::Word && strcasecmp(x.text.c_str(), "select") == 0;
         all.text += tok();
-        if (select) all.text += resultColumns();
+        if (select) {
+          bool exactColumn = false;
+          all.text += resultColumns(&exactColumn);
+          if (parts == 1) query = true, queryExact = exactColumn;
+        }
         continue;
       }
       Expr a = additive();
@@ -529,6 +535,7 @@ class Writer {
       all.exact = a.exact;
     }
     if (parts != 1) all.exact = false;
+    if (query) all.exact = queryExact;
     return all;
   }
 
@@ -735,12 +742,14 @@ class Writer {
 
   // The columns of a SELECT after its first word. A column whose text was
   // rewritten keeps the name SQLite gives the text as written.
-  std::string resultColumns() {
+  // `oneExact`: there is one column, an exact one.
+  std::string resultColumns(bool *oneExact) {
     std::string s;
     if (isWord("distinct") || isWord("all")) s += tok();
-    while (!fail_) {
+    for (int n = 1; !fail_; ++n) {
       const std::size_t b = i_;
       const Expr e = items(true, &selectEnds());
+      *oneExact = n == 1 && e.exact;
       s += e.text;
       if (i_ > b && !aliased(b, i_)) {
         std::string was;

@@ -17,7 +17,8 @@
 //   veq_mul, veq_neg, veq_div; a decimal literal ("12.30") becomes a text with the
 //   decimal collation, so that it keeps its digits; a comparison of which a
 //   side is such arithmetic, or sum, avg, min, max, abs or round, compares
-//   through veq_cmp, and so do BETWEEN and IN lists of such a value. The
+//   through veq_cmp (as does a query of one such column), and so do BETWEEN
+//   and IN lists of such a value. The
 //   functions work exactly on decimal texts and as SQLite's own operators on
 //   integers and doubles; sum(), avg(), abs() and round() are replaced by
 //   ones that are exact on decimal texts. A quotient has PostgreSQL's scale

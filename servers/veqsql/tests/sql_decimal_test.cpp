@@ -175,6 +175,8 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
       {"select count(*) as n from e where p * 1 not in (12.35, 1)", "n=+2"},
       {"select abs(q) as a, round(p * r, 1) as b, round(p) as c from e where k = 1", "a=+0.001 b=+153.1 c=+12"},
       {"select count(*) as n from e where abs(p) < 0.02", "n=+1"},
+      {"select count(*) as n from e where (select sum(p) from e) > 38", "n=+0"},
+      {"select k from e where p > (select avg(p) from e) + 1", "k=+2"},
   };
   for (const auto &c : cases) {
     const Reply r = sql(c.stmt);
