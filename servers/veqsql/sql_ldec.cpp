@@ -435,6 +435,15 @@ struct Expr {
   std::string text;
   bool exact = false;
   bool intLiteral = false;
+  // A bare column: SQLite compares with its affinity and collation (so an
+  // exact decimal column orders the other side as a number) and may use an
+  // index on it, so comparisons with it stay SQLite's own.
+  bool column = false;
+  // The text without the decimal collation put around it, for a comparison
+  // with a bare column (whose own collation then decides, and whose index
+  // can serve); empty when there is none.
+  std::string uncollated = {};
+  const std::string &against() const { return uncollated.empty() ? text : uncollated; }
 };
 
 std::string trimLeft(const std::string &s) {
@@ -518,8 +527,12 @@ class Writer {
           continue;
         }
         const Expr b = additive();
-        if (a.exact || b.exact)
+        if ((a.exact || b.exact) && !a.column && !b.column)
           a.text = call("veq_cmp", a, &b) + op + " 0";
+        else if (a.column)
+          a.text += op + b.against();
+        else if (b.column)
+          a.text = a.against() + op + b.text;
         else
           a.text += op + b.text;
         a.exact = false;
@@ -564,6 +577,7 @@ class Writer {
     if (!isWord("and")) return fail_ = true, Expr{};
     const std::string conj = tok();
     const Expr hi = additive();
+    if (a.column) return {a.text + words + lo.against() + conj + hi.against()};
     if (!a.exact && !lo.exact && !hi.exact) return {a.text + words + lo.text + conj + hi.text};
     return {std::string(negate ? " NOT (" : " (") + trimLeft(call("veq_cmp", a, &lo)) + " >= 0 AND " +
             trimLeft(call("veq_cmp", a, &hi)) + " <= 0)"};
@@ -595,7 +609,9 @@ class Writer {
   }
 
   Expr wrapExact(Expr e) {
-    if (e.exact) e.text = (e.text.rfind(' ', 0) == 0 ? " (" : "(") + trimLeft(e.text) + " COLLATE decimal)";
+    if (!e.exact) return e;
+    e.uncollated = e.text;
+    e.text = (e.text.rfind(' ', 0) == 0 ? " (" : "(") + trimLeft(e.text) + " COLLATE decimal)";
     return e;
   }
 
@@ -710,7 +726,10 @@ class Writer {
         const bool space = x.space;
         const std::string lit = x.text;
         ++i_;
-        return {std::string(space ? " " : "") + "(CAST('" + lit + "' AS TEXT) COLLATE decimal)"};
+        const std::string cast = std::string(space ? " " : "") + "CAST('" + lit + "' AS TEXT)";
+        Expr e{std::string(space ? " " : "") + "(" + trimLeft(cast) + " COLLATE decimal)"};
+        e.uncollated = cast;
+        return e;
       }
       default:
         break;
@@ -728,7 +747,7 @@ class Writer {
       s += tok();
       s += tok();
     }
-    if (!isPunct("(")) return {s};
+    if (!isPunct("(")) return {s, false, false, true};
     s += group();
     while (!fail_ && isWord("filter") && isPunct("(", 1)) s += tok() + group();
     if (!fail_ && isWord("over")) {

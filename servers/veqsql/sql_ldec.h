@@ -18,7 +18,8 @@
 //   decimal collation, so that it keeps its digits; a comparison of which a
 //   side is such arithmetic, or sum, avg, min, max, abs or round, compares
 //   through veq_cmp (as does a query of one such column), and so do BETWEEN
-//   and IN lists of such a value. The
+//   and IN lists of such a value, unless the other side is a bare column
+//   (whose affinity and collation compare right, and whose index serves). The
 //   functions work exactly on decimal texts and as SQLite's own operators on
 //   integers and doubles; sum(), avg(), abs() and round() are replaced by
 //   ones that are exact on decimal texts. A quotient has PostgreSQL's scale

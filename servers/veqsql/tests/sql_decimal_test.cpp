@@ -236,8 +236,12 @@ TEST(SqlDecimalStatements, RewrittenForSqlite) {
       {"insert into d (v, a) select v, a * 2 from d where k = ?",
        "insert into d (v, a) select v, veq_dec((veq_mul(a, 2) COLLATE decimal), 15, 2) from d where k = ?"},
       {"update d set a = -a, v = 'y' where a between 1 and 2.5",
-       "update d set a = veq_dec((veq_neg(a) COLLATE decimal), 15, 2), v = 'y' where a between 1 and (CAST('2.5' AS "
-       "TEXT) COLLATE decimal)"},
+       "update d set a = veq_dec((veq_neg(a) COLLATE decimal), 15, 2), v = 'y' where a between 1 and CAST('2.5' AS "
+       "TEXT)"},
+      // A bare column keeps its own collation (and index) against an exact
+      // value.
+      {"select k from d where k = ? + 1 and a > 0.5",
+       "select k from d where k = veq_add(?, 1) and a > CAST('0.5' AS TEXT)"},
       {"select a - 1 total, k from d where a + 1 in (2, 3) order by a * 2 desc",
        "select (veq_sub(a, 1) COLLATE decimal) total, k from d where (veq_cmp((veq_add(a, 1) COLLATE decimal), 2) = 0 "
        "OR veq_cmp((veq_add(a, 1) COLLATE decimal), 3) = 0) order by (veq_mul(a, 2) COLLATE decimal) desc"},
