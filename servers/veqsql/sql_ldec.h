@@ -1,4 +1,5 @@
-// Exact decimals on SQLite (sql_ldec.cpp).
+// Exact decimals on SQLite (sql_ldec.cpp: functions and collation;
+// sql_lrw.cpp: the statements rewritten to use them).
 //
 // SQLite has no decimal type: a DECIMAL(p,s) column has NUMERIC affinity and
 // keeps a value as a double, exact to 15 digits. The SQLite back end keeps
