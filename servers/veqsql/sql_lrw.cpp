@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sql_be.h"
+#include "sql_dec.h"
 #include "sql_ldec.h"
 
 namespace veq::sql {
@@ -533,6 +534,30 @@ void declareExact(std::vector<Tok> &t, std::size_t k) {
     if (last >= t.size()) return;
   }
   t[last].text += " COLLATE decimal";
+  // A numeric DEFAULT is stored as any value is: a text at the scale.
+  std::string decl;
+  for (std::size_t j = k; j <= last; ++j) decl += t[j].text.substr(0, t[j].text.find(" COLLATE"));
+  DbColumn col;
+  if (!sql_declType(decl, col)) return;
+  int depth = 0;
+  for (std::size_t j = last + 1; j < t.size(); ++j) {
+    if (t[j].kind == Tok::Punct) {
+      if (t[j].text == "(") ++depth;
+      if (depth == 0 && (t[j].text == ")" || t[j].text == ",")) break;  // the column's end
+      if (t[j].text == ")") --depth;
+    }
+    if (depth != 0 || t[j].kind != Tok::Word || strcasecmp(t[j].text.c_str(), "default") != 0) continue;
+    std::size_t n = j + 1;
+    const bool signed_ = n < t.size() && t[n].kind == Tok::Punct && (t[n].text == "-" || t[n].text == "+");
+    if (signed_) ++n;
+    DecNum v;
+    if (n >= t.size() || (t[n].kind != Tok::Int && t[n].kind != Tok::Dec) ||
+        !dec_parse((signed_ ? t[n - 1].text : "") + t[n].text, v))
+      return;
+    if (signed_) t[n - 1].text.clear();
+    t[n].text = "'" + dec_text(dec_round(v, col.scale)) + "'";
+    return;
+  }
 }
 
 bool isWordAt(const std::vector<Tok> &t, std::size_t k, const char *w) {

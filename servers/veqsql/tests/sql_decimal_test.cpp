@@ -151,13 +151,14 @@ TEST_P(SqlDecimals, StatementFormsAnswerAlike) {
   ok("alter table e add r decimal(5,1)");
   ok("update e set r = p");
   ok("insert into e values (3, :.p, null, -1.25)", {{{"p", "-0.005"}}});
+  ok("alter table e add z decimal(5,2) not null default -0");
   const struct {
     const char *stmt, *answer;
   } cases[] = {
       {"select p, q, r from e where k = 1", "p=+12.35 q=-0.001 r=+12.4"},
       {"select p, q, r from e where k = 2", "p=+24.70 q=+0.000 r=+24.7"},
       {"select p, q, r from e where k = 3", "p=-0.01 q= r=-1.3"},
-      {"select sum(p) as s, sum(r) as t, sum(q) as u from e", "s=+37.04 t=+35.8 u=-0.001"},
+      {"select sum(p) as s, sum(r) as t, sum(q) as u, sum(z) as v from e", "s=+37.04 t=+35.8 u=-0.001 v=+0.00"},
       {"select count(*) as n from e where p + q between 24 and 25", "n=+1"},
       {"select count(*) as n from e where p + 0.005 > 12.35", "n=+2"},
       {"select count(*) as n from e where p = 12.350", "n=+1"},
@@ -229,7 +230,11 @@ TEST(SqlDecimalStatements, RewrittenForSqlite) {
       {"create table x (k int, a decimal(9,2) not null, b dec, c numeric(5), constraint pk primary key (k))",
        "create table x (k int, a TEXT decimal(9,2) COLLATE decimal not null, b TEXT dec COLLATE decimal, c TEXT "
        "numeric(5) COLLATE decimal, constraint pk primary key (k))"},
-      {"alter table x add column z decimal(5,1)", "alter table x add column z TEXT decimal(5,1) COLLATE decimal"},
+      {"create table y (a decimal(7,2) check (a in (1, 2)) default 1, b numeric(3) default 2.5)",
+       "create table y (a TEXT decimal(7,2) COLLATE decimal check (a in (1, 2)) default '1.00', b TEXT numeric(3) "
+       "COLLATE decimal default '3')"},
+      {"alter table x add column z decimal(5,1) default -1.25 check (z > 0)",
+       "alter table x add column z TEXT decimal(5,1) COLLATE decimal default '-1.3' check (z > 0)"},
       {"create index ix on d (a)", nullptr},
       {"insert into d values (1, 12.30, 'x')",
        "insert into d values (1, veq_dec((CAST('12.30' AS TEXT) COLLATE decimal), 15, 2), 'x')"},
