@@ -115,6 +115,11 @@ bool sql_declType(const std::string &decl, DbColumn &col) {
   std::size_t i = paren == std::string::npos ? d.size() : paren + 1;
   const int a1 = number(d, i);
   const int a2 = paren == std::string::npos ? -1 : number(d, i);
+  // "TEXT DECIMAL(p,s)": an exact decimal of the SQLite back end.
+  if (head.rfind("TEXT ", 0) == 0) {
+    const std::string rest = head.substr(5);
+    if (rest == "DEC" || rest == "DECIMAL" || rest == "NUMERIC" || rest == "NUM") head = rest;
+  }
   const auto has = [&](const char *w) { return head.find(w) != std::string::npos; };
   if (has("LONG") || has("CLOB") || head == "TEXT") {
     col.type = SQLT_LONGVARCHAR;

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "sql_be.h"
+#include "sql_ldec.h"
 
 namespace veq::sql {
 
@@ -154,6 +155,11 @@ class LiteBackend final : public DbBackend {
     sqlite3_busy_timeout(db, set_.lockWaitMs);
     sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
     sqlite3_set_authorizer(db, authorize, this);
+    if (const int frc = ldec_register(db); frc != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      ::close(fd);
+      return failure(SQL_FAILED, std::string("database ") + name + ": " + sqlite3_errstr(frc));
+    }
     db_ = db;
     dirFd_ = fd;
     dir_ = path;
@@ -169,6 +175,7 @@ class LiteBackend final : public DbBackend {
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
     attached_.clear();
+    decimals_.forget();
     return {};
   }
 
@@ -346,8 +353,9 @@ class LiteBackend final : public DbBackend {
   // needs, prepares it; one statement only.
   DbStatus prepareText(const std::string &text, sqlite3_stmt **out) {
     if (DbStatus s = schemas(text); s.sqlcode) return s;
+    const std::string run = decimals_.rewrite(text);
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), out, &tail);
+    const int rc = sqlite3_prepare_v2(db_, run.c_str(), static_cast<int>(run.size()), out, &tail);
     if (rc != SQLITE_OK) {
       DbStatus s = status(rc);
       sqlite3_finalize(*out);
@@ -438,6 +446,7 @@ class LiteBackend final : public DbBackend {
   std::string dir_;
   std::set<std::string> attached_;
   bool internal_ = false;
+  LiteDecimals decimals_{db_};
 };
 
 DbStatus LiteCursor::open(const std::vector<DbParam> &params) {
@@ -454,10 +463,23 @@ DbStatus LiteCursor::open(const std::vector<DbParam> &params) {
     state_ = Pending;
     for (std::size_t i = 0; i < cols_.size(); ++i) {
       if (known_[i]) continue;
-      switch (sqlite3_column_type(st_, static_cast<int>(i) + (hidden_ ? 1 : 0))) {
+      const int c = static_cast<int>(i) + (hidden_ ? 1 : 0);
+      switch (sqlite3_column_type(st_, c)) {
         case SQLITE_INTEGER: cols_[i].type = SQLT_INTEGER; break;
         case SQLITE_FLOAT: cols_[i].type = SQLT_FLOAT; break;
         case SQLITE_BLOB: cols_[i].type = SQLT_BLOB; break;
+        case SQLITE_TEXT:
+          if (ldec_isDecimalText(reinterpret_cast<const char *>(sqlite3_column_text(st_, c)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st_, c)))) {
+            // An exact decimal computed here (sum, arithmetic): its scale is
+            // each value's own, as PostgreSQL's unconstrained numeric.
+            cols_[i].type = SQLT_DECIMAL;
+            cols_[i].length = 31;
+            cols_[i].scale = -1;
+            break;
+          }
+          cols_[i].type = SQLT_VARCHAR;
+          break;
         default: cols_[i].type = SQLT_VARCHAR; break;
       }
     }

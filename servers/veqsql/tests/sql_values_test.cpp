@@ -16,10 +16,9 @@ class SqlValues : public SqlTest {
 TEST_P(SqlValues, TextsOfEachType) {
   ok("create table v (x int)");
   // pgInsert, pgText, pgFixed: where PostgreSQL differs by nature. SQLite's
-  // INTEGER holds 64 bits, it keeps any text as a time, and it keeps
-  // decimals as floating-point numbers (exact to 15 digits); PostgreSQL's
-  // integer holds 32 bits (-1 for a larger value), it reads times as
-  // hh:mm:ss, and its decimals are exact to their precision.
+  // INTEGER holds 64 bits and it keeps any text as a time; PostgreSQL's
+  // integer holds 32 bits (-1 for a larger value) and it reads times as
+  // hh:mm:ss. Decimals are exact to their precision on both.
   const struct {
     const char *type, *literal, *text, *fixed;
     const char *pgInsert = "+0", *pgText = nullptr, *pgFixed = nullptr;
@@ -29,8 +28,7 @@ TEST_P(SqlValues, TextsOfEachType) {
       {"decimal(5,2)", "0", "+0.00", "   0.00"},
       {"decimal(7)", "0", "+0", "       0"},
       {"decimal(31,2)", "123456789.99", "+123456789.99", "                     123456789.99"},
-      {"decimal(31,2)", "123456789012345678901234567.89", "+123456789012345678152597504.00",
-       "   123456789012345678152597504.00", "+0", "+123456789012345678901234567.89",
+      {"decimal(31,2)", "123456789012345678901234567.89", "+123456789012345678901234567.89",
        "   123456789012345678901234567.89"},
       {"numeric(9,3)", "'7.1'", "+7.100", "      7.100"},
       {"integer", "null", "", "           "},
@@ -65,11 +63,10 @@ TEST_P(SqlValues, TextsOfEachType) {
         << c.type << " " << c.literal;
   }
   // A computed column takes the type of its value. Its name is the
-  // manager's: SQLite names it by its text, PostgreSQL by its function; and
-  // SQLite's decimals are floating-point numbers.
+  // manager's: SQLite names it by its text, PostgreSQL by its function.
   const std::vector<std::string> computed =
       pg() ? std::vector<std::string>{"count=+1", "max=+12.30", "?column?=lit"}
-           : std::vector<std::string>{"count(*)=+1", "max(c)=+12.3000000000000007", "'lit'=lit"};
+           : std::vector<std::string>{"count(*)=+1", "max(c)=+12.30", "'lit'=lit"};
   EXPECT_EQ(sql("select count(*), max(c), 'lit' from v0").retd, computed);
   // Tabs of the statement reach the database as blanks, bound values keep them.
   ok("create table tabs (a varchar(10))");
@@ -106,7 +103,10 @@ TEST_P(SqlValues, EveryByteRoundTripsAndOtherToolsSeeTheSameCharacters) {
               "c\xc3\xb6l|character varying(300)\nd|date\np|numeric(7,2)\nk|character(3)\n");
   } else {
     EXPECT_EQ(other("select name from sqlite_master where type = 'table'"), "T\xc3\xa2ui'le\n");
-    EXPECT_NE(other(".schema").find("\"c\xc3\xb6l\" varchar(300), d date, p decimal(7,2), k char(3)"),
+    // A decimal is kept as text, exact, in the collation that orders it as a
+    // number (sqlite3 has it too).
+    EXPECT_NE(other(".schema").find(
+                  "\"c\xc3\xb6l\" varchar(300), d date, p TEXT decimal(7,2) COLLATE decimal, k char(3)"),
               std::string::npos);
   }
   std::string hex;  // the UTF-8 of each byte as its Latin-1 character
@@ -116,12 +116,12 @@ TEST_P(SqlValues, EveryByteRoundTripsAndOtherToolsSeeTheSameCharacters) {
     else std::snprintf(b, sizeof b, "%02X%02X", 0xC0 | c >> 6, 0x80 | (c & 0x3F));
     hex += b;
   }
-  // PostgreSQL shows decimals at their scale and pads CHAR(n).
+  // Both show decimals at their scale; PostgreSQL pads CHAR(n).
   if (pg())
     EXPECT_EQ(other("select d, p, k, upper(encode(convert_to(\"c\xc3\xb6l\", 'UTF8'), 'hex')) from \"T\xc3\xa2ui'le\""),
               "2021-02-03|1234.50|ab |" + hex + "\n");
   else
-    EXPECT_EQ(other("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""), "2021-02-03|1234.5|ab|" + hex + "\n");
+    EXPECT_EQ(other("select d, p, k, hex(\"c\xc3\xb6l\") from \"T\xc3\xa2ui'le\""), "2021-02-03|1234.50|ab|" + hex + "\n");
   // Rows that the manager's client writes come back as the server's texts.
   other("insert into \"T\xc3\xa2ui'le\" values ('\xe2\x82\xac \xc3\xa9t\xc3\xa9', '1999-01-31', 7, 'x')");
   r = sql("select \"c\xf6l\", d, p, k from \"T\xe2ui'le\" where k = 'x'");
