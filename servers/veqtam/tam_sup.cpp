@@ -16,6 +16,10 @@
 // Only the main thread touches the server records; the watcher and the
 // signal-queue reader only post messages (or, without a window, queue the
 // notice for tam_tidy).
+// A server stopped with signal 15 that has not ended within its grace time
+// (VEQ_TAMKILL seconds, 3 by default) is killed by the watcher, which says
+// so in the log: a server that ignores or hangs on signal 15 never keeps
+// its instance and its pipe name.
 // Epoll keys: 0 the eventfd; pid << 2 | 1 a server; pid << 2 | 2 a client.
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -43,6 +47,7 @@ namespace {
 
 using veq::kernel::child;
 using veq::kernel::exit_status;
+using steady = std::chrono::steady_clock;
 
 // Packs how a process ended into the second parameter of TAM_WMCLDEAD:
 // the exit code, or 0x100 | signal for a process ended by a signal; -1 is
@@ -58,6 +63,7 @@ struct Watcher {
   std::vector<std::pair<pid_t, intptr_t>> pending;    // notices when there is no window
   std::map<pid_t, int> clients;                       // requesting processes: their pidfds
   std::vector<pid_t> gone;                            // client ends when there is no window
+  std::map<pid_t, steady::time_point> stopping;       // signal 15 sent: kill at that time
   int ep = -1, ev = -1;
   bool stop = false;
   std::thread thread;
@@ -66,6 +72,13 @@ struct Watcher {
 Watcher &watcher() {
   static Watcher w;
   return w;
+}
+
+// Makes the watcher look at its list again (a stop, a new deadline).
+void wakeWatcher() {
+  const uint64_t one = 1;
+  if (watcher().ev >= 0 && write(watcher().ev, &one, sizeof one) < 0) {
+  }
 }
 
 bool ieq(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
@@ -93,6 +106,7 @@ void ended(pid_t pid) {
     if (it->second.pollable_fd() >= 0) epoll_ctl(w.ep, EPOLL_CTL_DEL, it->second.pollable_fd(), nullptr);
     kid = std::move(it->second);
     w.kids.erase(it);
+    w.stopping.erase(pid);
   }
   siginfo_t si{};
   intptr_t status = 0;
@@ -121,11 +135,46 @@ void clientEnded(pid_t pid) {
   pm_postMsg(static_cast<PM_HWND>(tam_cur.hwnd), TAM_WMCLGONE, static_cast<PM_MP>(pid), 0);
 }
 
+// The grace time between signal 15 and the kill of a server that did not end.
+steady::duration killGrace() {
+  const char *v = std::getenv("VEQ_TAMKILL");
+  const long secs = v && *v ? std::strtol(v, nullptr, 10) : 3;
+  return std::chrono::seconds(secs > 0 ? secs : 3);
+}
+
+// Kills the stopped servers whose grace time has passed; answers the
+// milliseconds until the next one's, or -1 when none is waiting.
+int killOverdue() {
+  Watcher &w = watcher();
+  std::vector<pid_t> killed;
+  int wait = -1;
+  {
+    std::lock_guard<std::mutex> lk(w.mu);
+    const steady::time_point now = steady::now();
+    for (auto it = w.stopping.begin(); it != w.stopping.end();) {
+      auto kid = w.kids.find(it->first);
+      if (kid == w.kids.end()) {
+        it = w.stopping.erase(it);
+      } else if (it->second <= now) {
+        if (kid->second.kill(SIGKILL) == veq::kernel::err::ok) killed.push_back(it->first);
+        it = w.stopping.erase(it);
+      } else {
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(it->second - now).count();
+        if (wait < 0 || ms < wait) wait = static_cast<int>(ms);
+        ++it;
+      }
+    }
+  }
+  for (pid_t pid : killed)
+    tam_wlog("    UPS did not end on signal 15: killed, pid= %d", static_cast<int>(pid));
+  return wait;
+}
+
 void watchLoop() {
   Watcher &w = watcher();
   epoll_event evs[16];
   for (;;) {
-    const int n = epoll_wait(w.ep, evs, 16, -1);
+    const int n = epoll_wait(w.ep, evs, 16, killOverdue());
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
@@ -206,7 +255,7 @@ void tam_sup_end() {
   for (TAM_SRV &s : tam_cur.pstat) tam_kill(s);
   // Every server this ambassador started ends with it: the ones that do
   // not follow signal 15 within the grace time are killed.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto deadline = steady::now() + killGrace();
   for (;;) {
     std::vector<pid_t> left;
     {
@@ -214,7 +263,7 @@ void tam_sup_end() {
       for (auto &k : w.kids) left.push_back(k.first);
     }
     if (left.empty()) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (steady::now() >= deadline) {
       std::lock_guard<std::mutex> lk(w.mu);
       for (auto &k : w.kids) k.second.kill(SIGKILL);
       break;
@@ -227,9 +276,7 @@ void tam_sup_end() {
       std::lock_guard<std::mutex> lk(w.mu);
       w.stop = true;
     }
-    const uint64_t one = 1;
-    if (write(w.ev, &one, sizeof one) < 0) {
-    }
+    wakeWatcher();
     w.thread.join();
   }
 }
@@ -295,7 +342,9 @@ void tam_kill(TAM_SRV &s) {
     std::lock_guard<std::mutex> lk(w.mu);
     auto it = w.kids.find(s.pid);
     if (it != w.kids.end()) sent = it->second.kill(SIGTERM) == veq::kernel::err::ok;
+    if (sent) w.stopping[s.pid] = steady::now() + killGrace();
   }
+  if (sent) wakeWatcher();
   if (!sent && s.pid > 0) osd_signal(s.pid, 15);
   s.state = TAM_ST_DYING;
 }

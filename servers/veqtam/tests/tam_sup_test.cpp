@@ -413,6 +413,30 @@ TEST(TamSup, LoggingOnAndOff) {
   EXPECT_EQ(readFile(log).size(), size);
 }
 
+// A server that does not end on signal 15 (here: busy on a request for half
+// a minute) is killed when its grace time has passed, and the log says so.
+TEST(TamSup, AServerThatOutlivesSignal15IsKilledAfterItsGraceTime) {
+  const std::string run = privateRun();
+  Tam tam(kSupCaps, {{"VEQ_TAMKILL", "1"}});
+  ASSERT_TRUE(tam.ok());
+  ASSERT_EQ(early(TAI_LOGON), 0);
+  const std::string pn = load("shared", getpid());
+  auto recs = records(status());
+  ASSERT_EQ(recs.size(), 1u);
+  const pid_t srv = recs[0].pid;
+  upstest::Client cl(pn);
+  ASSERT_EQ(cl.connect(), 0);
+  // Answered at once; the server then waits 30 s before it reads again.
+  EXPECT_EQ(cl.call("early", {"30000"}).rc, 0);
+  EXPECT_EQ(closeFor("shared", getpid()), 0);
+  ASSERT_TRUE(gone(srv)) << "the server outlived its grace time";
+  const std::string text = readFile(run + "/tam.log");
+  EXPECT_NE(text.find("    UPS did not end on signal 15: killed, pid= " + std::to_string(srv) + "\n"),
+            std::string::npos)
+      << text;
+  early(TAI_LOGOFF);
+}
+
 // Stops the ambassador with stop(), then expects its end with code 0 and
 // every server it started gone.
 template <class Stop>
