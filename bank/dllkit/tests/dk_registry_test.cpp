@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,26 @@ TEST_F(Registry, SecondProcessIsUserTwoAndWritesTheSameLog) {
   EXPECT_EQ(ask(a, "int UsuariosActivos"), "1");
   EXPECT_EQ(ask(a, "int UserPid 2"), "0");
   EXPECT_TRUE(has_line(log(), "^2 dll_term" + kStamp + R"(Terminamos\.\.\.$)")) << log();
+}
+
+TEST_F(Registry, DllCallOfVeqBasicReachesTheRegistry) {
+  helper a = loaded(lib_);
+  // veqbtool call loads the library as the runtime loads a declared DLL.
+  const std::string cmd = std::string(VEQ_STAGE_DIR) + "/bin/veqbtool call '" + lib_ + "' ";
+  const auto call = [&](const std::string &args) {
+    std::string out;
+    if (std::FILE *p = popen((cmd + args).c_str(), "r")) {
+      char buf[128];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      EXPECT_EQ(pclose(p), 0) << args;
+    }
+    return out;
+  };
+  EXPECT_EQ(call("IndiceUsuario int"), "2\n");
+  EXPECT_EQ(call("UsuariosActivos int"), "2\n");
+  EXPECT_EQ(call("UserVerbose int int 1"), "1\n");
+  EXPECT_EQ(ask(a, "int UsuariosActivos"), "1");
+  EXPECT_TRUE(has_line(log(), "^4 dll_term" + kStamp + R"(Terminamos\.\.\.$)")) << log();
 }
 
 TEST_F(Registry, ChangeVerboseOfTheCallerAndOfAnotherUser) {
