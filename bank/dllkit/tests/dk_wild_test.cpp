@@ -1,6 +1,9 @@
 // Wildcard deletion: which files a pattern takes (names without regard to
 // case, '*' and '?', regular files only, never a link or a directory) and
 // the result codes.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,7 +27,7 @@ struct Case {
   friend void PrintTo(const Case &c, std::ostream *os) { *os << '"' << c.pattern << '"'; }
 };
 
-class Wildcard : public ::testing::TestWithParam<Case> {
+class WildcardDir : public ::testing::Test {
  protected:
   void SetUp() override {
     const char *run = std::getenv("VEQ_RUNDIR");
@@ -42,6 +45,8 @@ class Wildcard : public ::testing::TestWithParam<Case> {
   }
   std::string dir_;
 };
+
+class Wildcard : public WildcardDir, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Wildcard, DeletesTheMatchingRegularFiles) {
   const Case &c = GetParam();
@@ -62,6 +67,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"e.txt", 50, {}}, Case{"d.*", 50, {}}, Case{"b.tx", 50, {}}, Case{"[ab].txt", 50, {}},
                       Case{"", 50, {}}, Case{"none\\*.txt", 50, {}}),
     [](const ::testing::TestParamInfo<Case> &info) { return "p" + std::to_string(info.index); });
+
+// A file that cannot be deleted while the guard lives (the immutable flag;
+// ok is false where the file system or the user cannot set it).
+struct Undeletable {
+  explicit Undeletable(std::string p) : path(std::move(p)) { ok = set(true); }
+  ~Undeletable() {
+    if (ok) set(false);
+  }
+  bool set(bool on) const {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return done;
+  }
+  std::string path;
+  bool ok = false;
+};
+
+TEST_F(WildcardDir, FailedDeletionCountsOnlyForTheFirstFileWithTheWarningFlag) {
+  const std::string pattern = dir_ + "\\*.txt";  // A.TXT, ab.c.txt, b.txt in name order
+  {
+    Undeletable first(dir_ + "/A.TXT");
+    if (!first.ok) GTEST_SKIP() << "the immutable flag cannot be set here";
+    EXPECT_EQ(DeleteWildCard(pattern.c_str(), 1), 5);
+    EXPECT_EQ(gone(), (std::set<std::string>{"ab.c.txt", "b.txt"}));
+    for (const char *f : {"ab.c.txt", "b.txt"}) std::ofstream(dir_ + "/" + f) << f;
+    EXPECT_EQ(DeleteWildCard(pattern.c_str(), 0), 0);
+    EXPECT_EQ(gone(), (std::set<std::string>{"ab.c.txt", "b.txt"}));
+  }
+  for (const char *f : {"ab.c.txt", "b.txt"}) std::ofstream(dir_ + "/" + f) << f;
+  Undeletable later(dir_ + "/b.txt");
+  ASSERT_TRUE(later.ok);
+  EXPECT_EQ(DeleteWildCard(pattern.c_str(), 1), 0);
+  EXPECT_EQ(gone(), (std::set<std::string>{"A.TXT", "ab.c.txt"}));
+}
 
 TEST(WildcardInput, NullPatternAnswers50) {
   EXPECT_EQ(DeleteWildCard(nullptr, 1), 50);
