@@ -1,0 +1,34 @@
+// PRMEDIT (libprmedit.so): the printer parameters of the branch's printed
+// forms, kept per process in the form table and stored in the printer-
+// parameter file. VEQ-Basic programs call these exports by name through
+// the runtime's DLL call; the library stands on the template of the small
+// bank libraries (veq/dllkit.h) with a registry of each process's own, so
+// every process is user 1, with the log "<TMP>\PRMEDIT.LOG".
+//
+// Printer-parameter file: the three characters "PRM", then one form
+// parameter block of 514 bytes per form (layout in pm_int.h), in table
+// order; a last record shorter than 514 bytes is ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "veq/api.h"
+
+extern "C" {
+
+// Replaces the form table by the forms of a printer-parameter file. 0; 5
+// cannot open; 6 not a printer-parameter file (table untouched); 7 read
+// error (before the signature: table untouched; later: the forms read
+// whole stay); 11 no memory.
+VEQ_API int32_t LoadPRMEDITParams(const char *path);
+// Writes the form table as a printer-parameter file; with backup not 0,
+// copies the old file first to the first free name "<path up to its last
+// dot>.000" to ".998". 0; 5 cannot open; 17 write error.
+VEQ_API int32_t SavePRMEDITParams(const char *path, int32_t backup);
+// Empties the form table. 0.
+VEQ_API int32_t DestroyPblocks(void);
+// *changes := 1 when the table changed since the last load or save. 0.
+VEQ_API int32_t HuboCambios(int32_t *changes);
+// Copies the last diagnostic text (at most 255 characters) into out. 0.
+VEQ_API int32_t Diagnostico(char *out);
+}
