@@ -32,3 +32,28 @@ VEQ_API int32_t HuboCambios(int32_t *changes);
 // Copies the last diagnostic text (at most 255 characters) into out. 0.
 VEQ_API int32_t Diagnostico(char *out);
 }
+
+// Form services. A form's fields travel through buffer files (veq/buffile.h):
+// `refs` is the reference text of the caller's buffers, each name ended by
+// '@'; afterwards it reads as the first buffer's name.
+extern "C" {
+// *found := 1 when a form of that name (exact) exists, else 0. 0.
+VEQ_API int32_t BuscaForm(const char *name, int32_t *found);
+// Writes every field of the form into the output buffer named by the first
+// reference and saves it as a buffer file. 0; 50 no such form.
+VEQ_API int32_t SelectForm(const char *name, char *refs);
+// Appends a form made from the first buffer ("comment" and "nombre"
+// required). 0; 51 the name exists; 11; the buffer files' codes.
+VEQ_API int32_t InsertForm(const char *name, char *refs);
+// Changes the form from the first buffer, whose "nombre" must be the same
+// name. 0; 50 no such form or another name; the buffer files' codes.
+VEQ_API int32_t UpdateForm(const char *name, char *refs);
+// Takes the form out of the table. 0; 50 no such form.
+VEQ_API int32_t DeleteForm(const char *name);
+// Into list (room for 4,097 bytes): "<li> name" per form, in table order,
+// but the form `leave_out` (none when null or empty); with comments not
+// 0, each name padded to 15 characters and followed by its comment. At
+// most 4,096 bytes of whole entries. 0; 50 and "<li> (There are no forms)"
+// when no form is listed.
+VEQ_API int32_t ListOfForms(char *list, int32_t comments, const char *leave_out);
+}
