@@ -97,17 +97,6 @@ std::string show(Pblock &b, const field_desc &f) {
   return buf;
 }
 
-// Decimal integer: leading white space, a sign, digits up to the first
-// other character; none gives 0.
-long long decimal(const char *s) {
-  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v') ++s;
-  const bool neg = *s == '-';
-  if (*s == '-' || *s == '+') ++s;
-  unsigned long long v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + static_cast<unsigned>(*s - '0');  // wraps as the field does
-  return neg ? -static_cast<long long>(v) : static_cast<long long>(v);
-}
-
 // Reads field f of the first loaded buffer into b. 0, or 15 when missing.
 int take(Pblock &b, const field_desc &f) {
   if (f.k == kind::text) return ContenidoEnCampo("#1", f.name, &member<char>(b, f), static_cast<int>(f.size));

@@ -59,6 +59,10 @@ struct state {
 
 state &forms();
 
+// A decimal integer as the standard conversion reads it: leading white
+// space, a sign, digits up to the first other character; none gives 0.
+long long decimal(const char *s);
+
 // Appends a new block (NewParamBlock); null and the diagnostic when memory
 // runs out.
 Pblock *new_block();

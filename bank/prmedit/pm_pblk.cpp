@@ -105,6 +105,15 @@ Pblock pblock_new() {
   return b;
 }
 
+long long decimal(const char *s) {
+  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v') ++s;
+  const bool neg = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  unsigned long long v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) v = v * 10 + static_cast<unsigned>(*s - '0');  // wraps, as the field does
+  return static_cast<long long>(neg ? 0ULL - v : v);
+}
+
 void pblock_read(const unsigned char *bytes, Pblock &b) { each_field(b, reader{bytes}); }
 
 void pblock_write(const Pblock &b, unsigned char *bytes) {

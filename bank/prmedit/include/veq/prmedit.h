@@ -25,6 +25,12 @@ VEQ_API int32_t LoadPRMEDITParams(const char *path);
 // copies the old file first to the first free name "<path up to its last
 // dot>.000" to ".998". 0; 5 cannot open; 17 write error.
 VEQ_API int32_t SavePRMEDITParams(const char *path, int32_t backup);
+// Appends the forms of a PR50 configuration file (name=value lines). 0; 5
+// cannot open; 6 no form, or a name or value over 80 characters; 7 read
+// error; 11 no memory. The forms read before a failure stay.
+VEQ_API int32_t LoadPR50Params(const char *path);
+// Writes the PR50 configuration file of the form table for BOOKSRV. 0; 5.
+VEQ_API int32_t SavePR50Params(const char *path);
 // Empties the form table. 0.
 VEQ_API int32_t DestroyPblocks(void);
 // *changes := 1 when the table changed since the last load or save. 0.
