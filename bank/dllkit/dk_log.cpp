@@ -124,3 +124,25 @@ dll_trace::~dll_trace() {
   }
   --dllkit::proc().depth;
 }
+
+void dll_start_lines(void) {
+  if (dllkit::own_verbose() >= 3) {
+    LogHeader("dll_init");
+    LogLine(">>>");
+  }
+  if (dllkit::own_verbose() >= 1) {
+    LogHeader("dll_init");
+    LogLine("Start...");
+  }
+  if (dllkit::own_verbose() >= 3) {
+    LogHeader("dll_init");
+    LogLine("<");
+  }
+}
+
+void dll_end_lines(void) {
+  if (dllkit::own_verbose() >= 1) {
+    LogHeader("dll_term");
+    LogLine("Terminamos...");
+  }
+}

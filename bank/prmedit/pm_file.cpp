@@ -21,11 +21,6 @@ namespace prmedit {
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 // Copies src to dst, which must not exist yet. 0, EEXIST when dst is taken,
 // or another errno.
 int copy_new(const std::string &src, const std::string &dst) {

@@ -23,6 +23,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "veq/prmedit.h"
@@ -58,6 +60,11 @@ struct state {
 };
 
 state &forms();
+
+struct file_closer {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
 // A decimal integer as the standard conversion reads it: leading white
 // space, a sign, digits up to the first other character; none gives 0.

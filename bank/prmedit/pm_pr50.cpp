@@ -26,11 +26,6 @@ namespace prmedit {
 
 namespace {
 
-struct file_closer {
-  void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using file_ptr = std::unique_ptr<std::FILE, file_closer>;
-
 constexpr std::size_t kMaxLine = 1023;
 constexpr std::size_t kMaxField = 80;
 

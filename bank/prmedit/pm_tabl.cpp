@@ -32,26 +32,12 @@ Pblock *new_block() {
 int dll_init(void) {
   dll_set_tag("PRMEDIT");
   dll_set_log_per_user(true);
-  if (dll_verbose() >= 3) {
-    LogHeader("dll_init");
-    LogLine(">>>");
-  }
-  if (dll_verbose() >= 1) {
-    LogHeader("dll_init");
-    LogLine("Start...");
-  }
-  if (dll_verbose() >= 3) {
-    LogHeader("dll_init");
-    LogLine("<");
-  }
+  dll_start_lines();
   return 0;
 }
 
 void dll_term(void) {
-  if (dll_verbose() >= 1) {
-    LogHeader("dll_term");
-    LogLine("Terminamos...");
-  }
+  dll_end_lines();
   DestroyPblocks();
 }
 

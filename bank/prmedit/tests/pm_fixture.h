@@ -13,20 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include "bf_fixture.h"
 #include "veq/osd.h"
 
 namespace pmtest {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spill(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using bftest::slurp;
+using bftest::spill;
 
 class Prmedit : public ::testing::Test {
  protected:

@@ -55,6 +55,11 @@ extern const bool dllkit_private_registry;
 void dll_set_tag(const char *tag);
 void dll_set_log_per_user(bool per_user);
 
+// The hooks' usual lines: at level 3 ">>>" and "<" around, at level 1
+// "Start..." (under dll_init); at level 1 "Terminamos..." (under dll_term).
+void dll_start_lines(void);
+void dll_end_lines(void);
+
 // --- per-process state -------------------------------------------------------
 
 // The calling process's user index (0 while it is not attached) and its
