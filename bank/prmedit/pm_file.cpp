@@ -98,7 +98,19 @@ VEQ_API int32_t LoadPRMEDITParams(const char *path_in) {
     dll_diag("LoadPRMEDITParams", "The file '%s' is not in PRMEDIT format or is corrupted", path.c_str());
     return 6;
   }
-  DestroyPblocks();
+  // The table is emptied and made room for the whole records of the file
+  // at once (a table loaded again keeps its room).
+  auto &table = prmedit::forms().forms;
+  table.clear();
+  struct stat st {};
+  if (fstat(fileno(f.get()), &st) == 0 && st.st_size > 3) {
+    try {
+      table.reserve(static_cast<std::size_t>(st.st_size - 3) / prmedit::pblock_size);
+    } catch (const std::bad_alloc &) {
+      dll_diag("LoadPRMEDITParams", "There is not enough memory");
+      return 11;
+    }
+  }
   unsigned char rec[prmedit::pblock_size];
   for (;;) {
     prmedit::Pblock *b = prmedit::new_block();
@@ -108,7 +120,7 @@ VEQ_API int32_t LoadPRMEDITParams(const char *path_in) {
       continue;
     }
     // The last block holds no whole record.
-    prmedit::forms().forms.pop_back();
+    table.pop_back();
     if (std::ferror(f.get())) {
       dll_diag("LoadPRMEDITParams", "There was a read error in the file'%s'", path.c_str());
       return 7;
