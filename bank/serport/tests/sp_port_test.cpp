@@ -187,7 +187,7 @@ TEST_F(SerialPort, BadPortsDevicesAndLineValuesGiveTheirCodes) {
   EXPECT_EQ(SerialNameFile(99, nullptr), 0);
 }
 
-TEST_F(SerialPort, APortIsExclusiveToItsOpenerInThisAndOtherProcesses) {
+TEST_F(SerialPort, APortIsExclusiveToItsOpenerInThisAndOtherProcessesAndNotInherited) {
   dev.name_port(2);
   ASSERT_EQ(SerialOpen(1, 9600, 'N', 8, 1), 0);
   EXPECT_EQ(SerialOpen(2, 19200, 'N', 8, 2), EBUSY);
@@ -201,6 +201,18 @@ TEST_F(SerialPort, APortIsExclusiveToItsOpenerInThisAndOtherProcesses) {
   ASSERT_EQ(waitpid(child, &st, 0), child);
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), EBUSY);
+
+  // A program started by this process does not inherit the port.
+  pid_t prog = fork();
+  ASSERT_GE(prog, 0);
+  if (prog == 0) {
+    const std::string check = "ls -l /proc/$$/fd | grep -q '" + dev.slave + "$' && exit 3; exit 0";
+    execl("/bin/sh", "sh", "-c", check.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  ASSERT_EQ(waitpid(prog, &st, 0), prog);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
 
   ASSERT_EQ(SerialClose(1), 0);
   EXPECT_EQ(SerialOpen(2, 9600, 'N', 8, 1), 0);
