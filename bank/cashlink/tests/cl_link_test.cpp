@@ -5,10 +5,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,6 @@ class device {
     master_.reset(m);
     close(s);
     fcntl(m, F_SETFL, O_NONBLOCK);
-    slave_ = name;
-    peek_.reset(::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     setenv("VEQ_COM1", name, 1);
   }
   ~device() { stop(); }
@@ -70,8 +69,12 @@ class device {
     }
     return units_;
   }
+  // Waits until the driver's latest unit is `u` (its last before it gave up).
+  bool saw_last(const std::string &u) {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, patience, [&] { return !units_.empty() && units_.back() == u; });
+  }
   int master() const { return master_.get(); }
-  int peek() const { return peek_.get(); }
 
  private:
   bool byte(char &c) {
@@ -92,7 +95,11 @@ class device {
         u += c;
         if (byte(c)) u += c;
       }
-      units_.push_back(u);
+      {
+        std::lock_guard<std::mutex> l(m_);
+        units_.push_back(u);
+      }
+      cv_.notify_all();
       if (!replies_.empty()) {
         const std::string r = replies_.front();
         replies_.pop_front();
@@ -102,11 +109,12 @@ class device {
       }
     }
   }
-  k::unique_fd master_, peek_;
-  std::string slave_;
+  k::unique_fd master_;
   std::deque<std::string> replies_;
   std::vector<std::string> units_;
   std::atomic<bool> done_{false};
+  std::mutex m_;
+  std::condition_variable cv_;
   std::thread thread_;
 };
 
@@ -181,10 +189,7 @@ TEST_F(Link, ASilentDeviceGetsOneBidAndAnEotAfterFiveSeconds) {
   command("T,1,0,1", 'T');
   EXPECT_EQ(SendCommand(10), 1);
   EXPECT_EQ(fast.now(), 6s);  // more whole seconds than 5 passed
-  auto end = std::chrono::steady_clock::now() + patience;
-  int have = 1;
-  while (ioctl(dev.master(), FIONREAD, &have) == 0 && have < 2 && std::chrono::steady_clock::now() < end)
-    std::this_thread::yield();
+  EXPECT_TRUE(dev.saw_last(eot));
   const std::vector<std::string> want = {enq, eot};
   EXPECT_EQ(dev.stop(), want);
 }
@@ -215,11 +220,8 @@ TEST_F(Link, NaksOfTheFrame) {
     dev.start();
     command("C,2,R", 'C');
     EXPECT_EQ(SendCommand(5), c.rc);
-    if (c.rc == 1) {  // the EOT may still be on its way
-      auto end = std::chrono::steady_clock::now() + patience;
-      int have = 0;
-      while (ioctl(dev.master(), FIONREAD, &have) == 0 && have < 1 && std::chrono::steady_clock::now() < end)
-        std::this_thread::yield();
+    if (c.rc == 1) {
+      EXPECT_TRUE(dev.saw_last(eot));  // the EOT may still be on its way
     }
     EXPECT_EQ(dev.stop(), c.units);
     SerialClose(1);
@@ -295,13 +297,8 @@ TEST_F(Link, RepliesThatFailTheExchange) {
     dev.start();
     command("G,3,L", 'G');
     EXPECT_EQ(SendCommand(5), 1);
-    auto end = std::chrono::steady_clock::now() + patience;
+    EXPECT_TRUE(dev.saw_last(c.tail.back()));
     std::vector<std::string> units;
-    do {
-      std::this_thread::sleep_for(5ms);  // let the last unit reach the device
-      int have = 0;
-      if (ioctl(dev.master(), FIONREAD, &have) == 0 && have == 0) break;
-    } while (std::chrono::steady_clock::now() < end);
     units = dev.stop();
     ASSERT_GE(units.size(), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(units.end() - static_cast<long>(c.tail.size()), units.end()), c.tail);
