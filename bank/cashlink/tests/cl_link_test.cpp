@@ -118,7 +118,7 @@ class device {
   std::thread thread_;
 };
 
-class Link : public ::testing::Test {
+class CashLink : public ::testing::Test {
  protected:
   void SetUp() override {
     cl_link_state &s = cl_link();
@@ -132,14 +132,20 @@ class Link : public ::testing::Test {
     cl_link() = cl_link_state();
     unsetenv("VEQ_COM1");
   }
-  void command(const char *text, char letter) {
+  // One exchange of command `text` (reply letter `letter`) with `dev` on
+  // port 1: SendCommand's result.
+  int16_t exchange(device &dev, const char *text, char letter, int32_t timeout) {
+    SerialClose(1);
+    EXPECT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
+    dev.start();
     std::memset(BufferSend, 0, sizeof BufferSend);
     std::strcpy(BufferSend, text);
     cl_link().expected = letter;
+    return SendCommand(timeout);
   }
 };
 
-TEST(LinkUnits, TheClassifierEndsAUnitOneByteAfterItsEnd) {
+TEST(CashLinkUnits, TheClassifierEndsAUnitOneByteAfterItsEnd) {
   struct {
     std::string bytes;
     int kind;
@@ -167,12 +173,9 @@ TEST(LinkUnits, TheClassifierEndsAUnitOneByteAfterItsEnd) {
   }
 }
 
-TEST_F(Link, TheFirstOpenOfTheLeftSideGoesOutAsItsFrame) {
+TEST_F(CashLink, TheFirstOpenOfTheLeftSideGoesOutAsItsFrame) {
   device dev({ack('0'), ack('1'), enq, block('0', "O,1,L,1"), eot});
-  ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-  dev.start();
-  command("O,1,L,907518", 'O');
-  EXPECT_EQ(SendCommand(5), 0);
+  EXPECT_EQ(exchange(dev, "O,1,L,907518", 'O', 5), 0);
   const std::vector<std::string> want = {enq, std::string("\x02\x31O,1,L,907518\x03\x42"), eot,
                                          ack('0'), ack('0')};
   EXPECT_EQ(dev.stop(), want);
@@ -180,23 +183,19 @@ TEST_F(Link, TheFirstOpenOfTheLeftSideGoesOutAsItsFrame) {
   EXPECT_EQ(CX80Error, 255);  // the header's result is read by the command layer
 }
 
-TEST_F(Link, ASilentDeviceGetsOneBidAndAnEotAfterFiveSeconds) {
+TEST_F(CashLink, ASilentDeviceGetsOneBidAndAnEotAfterFiveSeconds) {
   device dev({});
-  ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
   k::manual_clock fast;
   serport::sp_use_clock(&fast);
-  dev.start();
-  command("T,1,0,1", 'T');
-  EXPECT_EQ(SendCommand(10), 1);
+  EXPECT_EQ(exchange(dev, "T,1,0,1", 'T', 10), 1);
   EXPECT_EQ(fast.now(), 6s);  // more whole seconds than 5 passed
   EXPECT_TRUE(dev.saw_last(eot));
   const std::vector<std::string> want = {enq, eot};
   EXPECT_EQ(dev.stop(), want);
 }
 
-TEST_F(Link, NaksOfTheFrame) {
-  const std::string frame = "\x02\x31" "C,2,R\x03" + std::string(1, static_cast<char>(
-      ('1' + 'C' + ',' + '2' + ',' + 'R' + 3) & 0x7f));
+TEST_F(CashLink, NaksOfTheFrame) {
+  const std::string frame = block('1', "C,2,R");  // the driver's frame
   struct {
     const char *what;
     std::vector<std::string> replies;
@@ -216,23 +215,18 @@ TEST_F(Link, NaksOfTheFrame) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     device dev(c.replies);
-    ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-    dev.start();
-    command("C,2,R", 'C');
-    EXPECT_EQ(SendCommand(5), c.rc);
+    EXPECT_EQ(exchange(dev, "C,2,R", 'C', 5), c.rc);
     if (c.rc == 1) {
       EXPECT_TRUE(dev.saw_last(eot));  // the EOT may still be on its way
     }
     EXPECT_EQ(dev.stop(), c.units);
-    SerialClose(1);
   }
 }
 
 // The device wants the line too: its frame is taken and acknowledged, and
 // a colliding bid is settled after a pause of 5 seconds of the clock.
-TEST_F(Link, TheDeviceBidsForTheLineFirst) {
-  const std::string frame = "\x02\x31" "C,2,R\x03" + std::string(1, static_cast<char>(
-      ('1' + 'C' + ',' + '2' + ',' + 'R' + 3) & 0x7f));
+TEST_F(CashLink, TheDeviceBidsForTheLineFirst) {
+  const std::string frame = block('1', "C,2,R");  // the driver's frame
   const std::string own = block('0', "Z,1,0,1");
   struct {
     const char *what;
@@ -251,22 +245,15 @@ TEST_F(Link, TheDeviceBidsForTheLineFirst) {
     cl_link().clk = &pause;
     cl_link().ack = '1';
     device dev(c.replies);
-    ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-    dev.start();
-    command("C,2,R", 'C');
-    EXPECT_EQ(SendCommand(5), 0);
+    EXPECT_EQ(exchange(dev, "C,2,R", 'C', 5), 0);
     EXPECT_EQ(dev.stop(), c.units);
-    SerialClose(1);
   }
 }
 
-TEST_F(Link, AReplyOfThreeBlocksIsAssembledAndEachBlockAcknowledged) {
+TEST_F(CashLink, AReplyOfThreeBlocksIsAssembledAndEachBlockAcknowledged) {
   device dev({ack('0'), ack('1'), enq, block('A', "G,3,L,1,0500,10", '\x17'),
               block('B', ",0100,20", '\x17'), block('7', ",2000,30"), eot});
-  ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-  dev.start();
-  command("G,3,L", 'G');
-  EXPECT_EQ(SendCommand(80), 0);
+  EXPECT_EQ(exchange(dev, "G,3,L", 'G', 80), 0);
   const auto units = dev.stop();
   ASSERT_EQ(units.size(), 7u);
   const std::vector<std::string> acks(units.begin() + 3, units.end());
@@ -275,7 +262,7 @@ TEST_F(Link, AReplyOfThreeBlocksIsAssembledAndEachBlockAcknowledged) {
   EXPECT_EQ(cl_link().ack, '7');
 }
 
-TEST_F(Link, RepliesThatFailTheExchange) {
+TEST_F(CashLink, RepliesThatFailTheExchange) {
   std::vector<std::string> long_reply = {ack('0'), ack('1'), enq};
   for (int i = 0; i < 16; ++i)
     long_reply.push_back(block(static_cast<char>('0' + i % 2), (i ? "," : "G,3,L,1,") + std::string(70, '9'), '\x17'));
@@ -293,16 +280,12 @@ TEST_F(Link, RepliesThatFailTheExchange) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     device dev(c.replies);
-    ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-    dev.start();
-    command("G,3,L", 'G');
-    EXPECT_EQ(SendCommand(5), 1);
+    EXPECT_EQ(exchange(dev, "G,3,L", 'G', 5), 1);
     EXPECT_TRUE(dev.saw_last(c.tail.back()));
     std::vector<std::string> units;
     units = dev.stop();
     ASSERT_GE(units.size(), c.tail.size());
     EXPECT_EQ(std::vector<std::string>(units.end() - static_cast<long>(c.tail.size()), units.end()), c.tail);
-    SerialClose(1);
   }
 }
 
@@ -318,7 +301,7 @@ int16_t scripted_receive(int16_t, void *buf, uint16_t *count, uint32_t) {
   return 0;
 }
 
-TEST_F(Link, AReadKeepsAtMost84BytesAndAUnitThatNeverEndsIsDropped) {
+TEST_F(CashLink, AReadKeepsAtMost84BytesAndAUnitThatNeverEndsIsDropped) {
   cl_link().serial.receive = scripted_receive;
   const std::string hundred = "\x02" "0" + std::string(82, 'x') + "\x03" "B" + std::string(14, 'y');
   struct {
@@ -346,7 +329,7 @@ TEST_F(Link, AReadKeepsAtMost84BytesAndAUnitThatNeverEndsIsDropped) {
   reads.clear();
 }
 
-TEST(LinkTrace, AUnitOfAHundredCharactersAndHiddenKeyCodes) {
+TEST(CashLinkTrace, AUnitOfAHundredCharactersAndHiddenKeyCodes) {
   std::string unit(100, '.');
   for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = static_cast<char>('A' + i % 26);
   const std::string text = cl_trace_text("Send :\n", unit.c_str());
@@ -370,18 +353,15 @@ TEST(LinkTrace, AUnitOfAHundredCharactersAndHiddenKeyCodes) {
   }
 }
 
-TEST_F(Link, TracingOnWritesEveryUnitToTheTraceFile) {
+TEST_F(CashLink, TracingOnWritesEveryUnitToTheTraceFile) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("cl_trace_" + std::to_string(getpid()));
   fs::create_directories(dir);
   const fs::path was = fs::current_path();
   fs::current_path(dir);
   device dev({ack('0'), ack('1'), enq, block('0', "O,1,L,1"), eot});
-  ASSERT_EQ(SerialOpen(1, 9600, 'E', 7, 1), 0);
-  dev.start();
   cl_link().trace = true;
-  command("O,1,L,907518", 'O');
-  EXPECT_EQ(SendCommand(5), 0);
+  EXPECT_EQ(exchange(dev, "O,1,L,907518", 'O', 5), 0);
   dev.stop();
   std::ifstream in(dir / "CX80.TRC", std::ios::binary);
   std::stringstream all;
