@@ -4,7 +4,6 @@
 // receiver, and the trace of units.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 
 #include "cl_int.h"
 #include "sp_int.h"
+#include "sp_pty.h"
 #include "veq/serport.h"
 
 namespace k = veq::kernel;
@@ -49,13 +49,8 @@ std::string block(char bc, const std::string &text, char end = '\x03') {
 class device {
  public:
   explicit device(std::vector<std::string> replies) : replies_(replies.begin(), replies.end()) {
-    int m = -1, s = -1;
-    char name[128];
-    EXPECT_EQ(openpty(&m, &s, name, nullptr, nullptr), 0);
-    master_.reset(m);
-    close(s);
-    fcntl(m, F_SETFL, O_NONBLOCK);
-    setenv("VEQ_COM1", name, 1);
+    fcntl(pty_.master.get(), F_SETFL, O_NONBLOCK);
+    pty_.name_port(1);
   }
   ~device() { stop(); }
   void start() {
@@ -74,14 +69,14 @@ class device {
     std::unique_lock<std::mutex> l(m_);
     return cv_.wait_for(l, patience, [&] { return !units_.empty() && units_.back() == u; });
   }
-  int master() const { return master_.get(); }
+  int master() const { return pty_.master.get(); }
 
  private:
   bool byte(char &c) {
     for (;;) {
-      if (::read(master_.get(), &c, 1) == 1) return true;
+      if (::read(pty_.master.get(), &c, 1) == 1) return true;
       if (done_) return false;
-      pollfd p{master_.get(), POLLIN, 0};
+      pollfd p{pty_.master.get(), POLLIN, 0};
       poll(&p, 1, 20);
     }
   }
@@ -104,12 +99,12 @@ class device {
         const std::string r = replies_.front();
         replies_.pop_front();
         if (!r.empty()) {
-          EXPECT_EQ(::write(master_.get(), r.data(), r.size()), static_cast<ssize_t>(r.size()));
+          EXPECT_EQ(::write(pty_.master.get(), r.data(), r.size()), static_cast<ssize_t>(r.size()));
         }
       }
     }
   }
-  k::unique_fd master_;
+  sp_pty pty_;
   std::deque<std::string> replies_;
   std::vector<std::string> units_;
   std::atomic<bool> done_{false};

@@ -2,13 +2,13 @@
 // its five exports by name and by ordinal, and a round trip through the
 // ordinals over a pty.
 #include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "sp_pty.h"
 #include "veq/kernel/module.h"
 #include "veq/serport.h"
 
@@ -33,11 +33,8 @@ TEST(SerialPortExports, LoadedByNameWithItsOrdinals) {
   ASSERT_NE(ident, nullptr);
   EXPECT_STREQ(ident(1), "VEQ");
 
-  int m = -1, s = -1;
-  char slave[128];
-  ASSERT_EQ(openpty(&m, &s, slave, nullptr, nullptr), 0);
-  close(s);
-  setenv("VEQ_COM7", slave, 1);
+  sp_pty dev;
+  dev.name_port(7);
   auto open = reinterpret_cast<decltype(&SerialOpen)>(lib.symbol(uint32_t{1}));
   auto close_port = reinterpret_cast<decltype(&SerialClose)>(lib.symbol(uint32_t{2}));
   auto send = reinterpret_cast<decltype(&SerialSend)>(lib.symbol(uint32_t{3}));
@@ -47,9 +44,9 @@ TEST(SerialPortExports, LoadedByNameWithItsOrdinals) {
   EXPECT_EQ(name_file(7, "CX80CONF.INI"), 0);
   ASSERT_EQ(send(7, "\x05", 1, 5), 0);
   char b[SERIAL_RECEIVE_MAX];
-  ASSERT_EQ(::read(m, b, 1), 1);
+  ASSERT_EQ(::read(dev.master.get(), b, 1), 1);
   EXPECT_EQ(b[0], '\x05');
-  ASSERT_EQ(::write(m, "\x10\x30", 2), 2);
+  ASSERT_EQ(::write(dev.master.get(), "\x10\x30", 2), 2);
   uint16_t got = 0, total = 0;
   while (total < 2 && receive(7, b + total, &got, 20) == 0) total = static_cast<uint16_t>(total + got);
   EXPECT_EQ(total, 2);
@@ -57,7 +54,6 @@ TEST(SerialPortExports, LoadedByNameWithItsOrdinals) {
   EXPECT_EQ(close_port(7), 0);
   EXPECT_EQ(close_port(7), 1);
   unsetenv("VEQ_COM7");
-  close(m);
 }
 
 }  // namespace sp_exports_test

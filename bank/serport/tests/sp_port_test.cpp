@@ -3,7 +3,6 @@
 // the line takes only in part, and receives in pieces of at most 255 bytes
 // that time out after whole seconds of an injectable clock.
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "sp_int.h"
+#include "sp_pty.h"
 #include "veq/serport.h"
 
 namespace k = veq::kernel;
@@ -29,20 +29,9 @@ constexpr auto patience = 20s;
 // A pty whose slave is the device of port `n` ("COM<n>" through VEQ_COM<n>).
 // `peek` is a descriptor of the slave of the test's own, opened before the
 // port, to see how much the line holds.
-struct device {
-  k::unique_fd master;
+struct device : sp_pty {
   k::unique_fd peek;
-  std::string slave;
-  device() {
-    int m = -1, s = -1;
-    char name[128];
-    EXPECT_EQ(openpty(&m, &s, name, nullptr, nullptr), 0);
-    master.reset(m);
-    close(s);
-    slave = name;
-    peek.reset(::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  }
-  void name_port(int n) const { setenv(("VEQ_COM" + std::to_string(n)).c_str(), slave.c_str(), 1); }
+  device() { peek.reset(::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)); }
   termios line() const {
     termios t{};  // a pty master answers with its slave's settings
     EXPECT_EQ(tcgetattr(master.get(), &t), 0);
