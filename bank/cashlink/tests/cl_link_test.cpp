@@ -22,7 +22,7 @@
 
 #include "cl_int.h"
 #include "sp_int.h"
-#include "sp_pty.h"
+#include "../../../platform/kernel/tests/kn_pty.h"
 #include "veq/serport.h"
 
 namespace k = veq::kernel;
@@ -104,7 +104,7 @@ class device {
       }
     }
   }
-  sp_pty pty_;
+  kn_pty pty_;
   std::deque<std::string> replies_;
   std::vector<std::string> units_;
   std::atomic<bool> done_{false};

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "sp_pty.h"
+#include "../../../platform/kernel/tests/kn_pty.h"
 #include "veq/kernel/module.h"
 #include "veq/serport.h"
 
@@ -33,7 +33,7 @@ TEST(SerialPortExports, LoadedByNameWithItsOrdinals) {
   ASSERT_NE(ident, nullptr);
   EXPECT_STREQ(ident(1), "VEQ");
 
-  sp_pty dev;
+  kn_pty dev;
   dev.name_port(7);
   auto open = reinterpret_cast<decltype(&SerialOpen)>(lib.symbol(uint32_t{1}));
   auto close_port = reinterpret_cast<decltype(&SerialClose)>(lib.symbol(uint32_t{2}));

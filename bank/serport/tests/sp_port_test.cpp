@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sp_int.h"
-#include "sp_pty.h"
+#include "../../../platform/kernel/tests/kn_pty.h"
 #include "veq/serport.h"
 
 namespace k = veq::kernel;
@@ -29,7 +29,7 @@ constexpr auto patience = 20s;
 // A pty whose slave is the device of port `n` ("COM<n>" through VEQ_COM<n>).
 // `peek` is a descriptor of the slave of the test's own, opened before the
 // port, to see how much the line holds.
-struct device : sp_pty {
+struct device : kn_pty {
   k::unique_fd peek;
   device() { peek.reset(::open(slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)); }
   termios line() const {

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "kn_pty.h"
 #include "kn_test_util.h"
 #include "veq/kernel/clock.h"
 #include "veq/kernel/serial.h"
@@ -15,18 +16,7 @@ using kn_test::patience;
 
 namespace {
 
-struct pty {
-  k::unique_fd master;
-  std::string slave;
-  pty() {
-    int m = -1, s = -1;
-    char name[128];
-    EXPECT_EQ(openpty(&m, &s, name, nullptr, nullptr), 0);
-    master.reset(m);
-    close(s);
-    slave = name;
-  }
-};
+using pty = kn_pty;
 
 // The words `stty -a -F device` prints (no shell: explicit argv).
 std::vector<std::string> stty_words(const std::string &device) {

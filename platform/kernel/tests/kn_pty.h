@@ -12,10 +12,10 @@
 
 #include "veq/kernel/base.h"
 
-struct sp_pty {
+struct kn_pty {
   veq::kernel::unique_fd master;
   std::string slave;
-  sp_pty() {
+  kn_pty() {
     int m = -1, s = -1;
     char name[128];
     EXPECT_EQ(openpty(&m, &s, name, nullptr, nullptr), 0);
