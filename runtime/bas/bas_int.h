@@ -167,16 +167,16 @@ int toNumber(BAS_VALUE *slot);
 // A text's length: its value item's length, or up to its terminator when
 // that is 0.
 size_t textLength(const BAS_VALUE &v);
-// A value converted to a number (toNumber) and taken as a whole number:
-// its sign and the digits before its separator; more than 18 digits give
-// kWholeHuge.
+// The top value popped into slot, converted to a number (toNumber) and
+// taken as a whole number: its sign and the digits before its separator;
+// more than 18 digits give kWholeHuge.
 struct Whole {
   bool negative = false;
   uint64_t magnitude = 0;
 };
 inline constexpr uint64_t kWholeHuge = 1000000000000000000ull;
 // False with the error code set when the conversion fails.
-bool wholeOperand(BAS_VALUE *slot, Whole *w);
+bool popWhole(BAS_VALUE *slot, Whole *w);
 // Pushes n as the number "+n".
 int pushCount(size_t n);
 

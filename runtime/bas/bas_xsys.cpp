@@ -65,11 +65,8 @@ std::string directory(const BAS_VALUE &v) {
 
 int bo_sys(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
-  BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.left);
-  bs_wa();
   basx::Whole k;
-  if (!basx::wholeOperand(x.left, &k)) return -1;
+  if (!basx::popWhole(basx::xc().left, &k)) return -1;
   const uint64_t code = k.negative ? 0 : k.magnitude;
   switch (code) {
     case 1:

@@ -14,7 +14,9 @@ namespace basx {
 
 size_t textLength(const BAS_VALUE &v) { return v.length != 0 ? v.length : std::strlen(v.text); }
 
-bool wholeOperand(BAS_VALUE *slot, Whole *w) {
+bool popWhole(BAS_VALUE *slot, Whole *w) {
+  popOperand(slot);
+  bs_wa();
   if (toNumber(slot) != 0) return false;
   const NumView n = view(slot->text);
   w->negative = n.sign == '-' && !n.zero();
@@ -95,12 +97,9 @@ int bo_concat(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
 int bo_substr(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.third);
-  basx::popOperand(x.right);
-  basx::popOperand(x.left);
-  bs_wa();
   basx::Whole start, count;
-  if (!basx::wholeOperand(x.right, &start) || !basx::wholeOperand(x.third, &count)) return -1;
+  if (!basx::popWhole(x.third, &count) || !basx::popWhole(x.right, &start)) return -1;
+  basx::popOperand(x.left);
   const size_t tl = x.left->length;
   if (start.negative || count.negative || start.magnitude == 0 || count.magnitude == 0 || start.magnitude > tl)
     return basx::pushEmpty();
@@ -120,11 +119,7 @@ int bo_pos(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   const int op = *(*cursor)++;
   BAS_XCTX &x = basx::xc();
   basx::Whole start{};
-  if (op == 80) {
-    basx::popOperand(x.third);
-    bs_wa();
-    if (!basx::wholeOperand(x.third, &start)) return -1;
-  }
+  if (op == 80 && !basx::popWhole(x.third, &start)) return -1;
   basx::popOperand(x.right);
   basx::popOperand(x.left);
   const size_t tl = textLength(*x.left), pl = textLength(*x.right);
@@ -139,10 +134,8 @@ int bo_pos(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
 int bo_rpos(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.third);
-  bs_wa();
   basx::Whole limit;
-  if (!basx::wholeOperand(x.third, &limit)) return -1;
+  if (!basx::popWhole(x.third, &limit)) return -1;
   basx::popOperand(x.right);
   basx::popOperand(x.left);
   const char *t = x.left->text, *p = x.right->text;

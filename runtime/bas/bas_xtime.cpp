@@ -24,11 +24,8 @@ namespace {
 // The code operand: the whole number it converts to, -1 for a negative or
 // overlong one. False with the error code set.
 bool code(int64_t *k) {
-  BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.left);
-  bs_wa();
   basx::Whole w;
-  if (!basx::wholeOperand(x.left, &w)) return false;
+  if (!basx::popWhole(basx::xc().left, &w)) return false;
   *k = w.negative || w.magnitude > 99 ? -1 : static_cast<int64_t>(w.magnitude);
   return true;
 }
