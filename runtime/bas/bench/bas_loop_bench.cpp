@@ -5,6 +5,9 @@
 //   A  i = i + 1, s = s + i * 7, and i < 100000 jumps back
 //   B  the same with s = s + i / 7, kept with 20 decimals ("ba2" 20; REXX
 //      NUMERIC DIGITS 30; Lua floating point)
+//   T  texts: a substring made capitals and joined with the counter, a
+//      search in it and an expansion of it into a letter's line (Lua:
+//      string.sub, string.upper, .., string.find and string.gsub)
 // VEQ-Basic runs each loop twice: as the interpreter runs it (numeric
 // statements on their quick path) and with every statement on the general
 // path of the value stack.
@@ -69,6 +72,42 @@ void veq(benchmark::State &state, const char *step, bool quick = true) {
   basx::setQuickStatements(true);
 }
 
+// Loop T in VEQ-Basic: the item n holds the name.
+constexpr const char *kVeqText =
+    "  i = 0\ntop:\n  i = i + 1\n  w = toupper(n(6:5)) & \"-\" & ustr(i)\n  p = pos(w, \"-\")\n"
+    "  e = expand(\"Dear &w;, thanks\")\n  if i < 100000 then goto top\n";
+
+void BM_VeqTextLoop(benchmark::State &state) {
+  BasEnv env;
+  if (!env.open()) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  std::vector<uint8_t> code;
+  if (bas_croutine(kVeqText, code) != 0) {
+    state.SkipWithError("does not compile");
+    env.close();
+    return;
+  }
+  tlv_witem(env.sect, TLV_TEXT, "n", 0, "john smith");
+  BasicParamBlock pb{};
+  for (auto _ : state) {
+    pb = BasicParamBlock{};
+    pb.dial = env.dial;
+    pb.sect = env.sect;
+    pb.step = env.local;
+    pb.codeStart = code.data();
+    pb.codeEnd = code.data() + code.size();
+    bas_ip(&pb);
+  }
+  state.SetItemsProcessed(state.iterations() * kPasses);
+  TLV_ITEMREF *e = tlv_hsitem(env.sect, TLV_BYTES, "e", 0);
+  state.SetLabel(pb.state != 0 ? "state " + std::to_string(pb.state)
+                 : e != nullptr    ? std::string(reinterpret_cast<const char *>(e->value))
+                                   : "no e");
+  env.close();
+}
+
 void BM_VeqLoopA(benchmark::State &state) { veq(state, "i * 7"); }
 void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
 void BM_VeqGeneralLoopA(benchmark::State &state) { veq(state, "i * 7", false); }
@@ -129,6 +168,13 @@ void BM_LuaLoopB(benchmark::State &state) { lua(state, luaLocal("i / 7")); }
 void BM_LuaGlobalLoopA(benchmark::State &state) { lua(state, luaGlobal("i * 7")); }
 void BM_LuaGlobalLoopB(benchmark::State &state) { lua(state, luaGlobal("i / 7")); }
 
+void BM_LuaTextLoop(benchmark::State &state) {
+  lua(state,
+      "local n = ...\nlocal name = 'john smith'\nlocal i, w, p, e = 0\nrepeat\n  i = i + 1\n"
+      "  w = string.upper(string.sub(name, 6, 10)) .. '-' .. i\n  p = string.find(w, '-', 1, true) or 0\n"
+      "  e = string.gsub('Dear &w;, thanks', '&(%w+);', {w = w})\nuntil i >= n\nreturn e\n");
+}
+
 BENCHMARK(BM_VeqLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeqGeneralLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopA)->Unit(benchmark::kMillisecond);
@@ -139,6 +185,8 @@ BENCHMARK(BM_VeqGeneralLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaGlobalLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqTextLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaTextLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
