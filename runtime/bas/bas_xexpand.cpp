@@ -29,6 +29,7 @@ class Out {
   ~Out() { basx::tempFree(p_); }
   // False when the text would pass kMaxText or no memory is left.
   bool put(const char *s, size_t n) {
+    if (n == 0) return true;
     if (n > kMaxText - n_) return false;
     if (n_ + n > cap_) {
       size_t cap = cap_ < 256 ? 256 : cap_;

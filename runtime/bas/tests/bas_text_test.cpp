@@ -125,7 +125,9 @@ TEST_F(Text, ExpandReplacesItemReferences) {
   set("name", "Smith");
   set("amount", "12.5");
   tlv_witem(env.dial, TLV_TEXT, "town", 0, "Bern");
+  set("none", "");
   expectValues({
+      {"expand(\"&none;\")", ""},  // nothing inserted into nothing
       {"expand(\"Dear &name;\")", "Dear Smith"},
       {"expand(\"A & B\")", "A & B"},             // the blank abandons the reference
       {"expand(\"open &x\")", "open "},           // unclosed at the end: dropped
