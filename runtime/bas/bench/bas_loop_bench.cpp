@@ -40,7 +40,10 @@ std::string veqLoop(const char *step) {
          "\n  if i < 100000 then goto top\n";
 }
 
-void veq(benchmark::State &state, const char *step, bool quick = true) {
+// Runs the routine source kPasses times per iteration; the label is the
+// item named result (or the end state when the run failed). n holds the
+// name loop T works on.
+void veqRun(benchmark::State &state, const std::string &source, const char *result, bool quick = true) {
   basx::setQuickStatements(quick);
   BasEnv env;
   if (!env.open(nullptr, "20")) {
@@ -48,43 +51,7 @@ void veq(benchmark::State &state, const char *step, bool quick = true) {
     return;
   }
   std::vector<uint8_t> code;
-  if (bas_croutine(veqLoop(step).c_str(), code) != 0) {
-    state.SkipWithError("does not compile");
-    env.close();
-    return;
-  }
-  BasicParamBlock pb{};
-  for (auto _ : state) {
-    pb = BasicParamBlock{};
-    pb.dial = env.dial;
-    pb.sect = env.sect;
-    pb.step = env.local;
-    pb.codeStart = code.data();
-    pb.codeEnd = code.data() + code.size();
-    bas_ip(&pb);
-  }
-  state.SetItemsProcessed(state.iterations() * kPasses);
-  TLV_ITEMREF *s = tlv_hsitem(env.sect, TLV_BYTES, "s", 0);
-  state.SetLabel(pb.state != 0 ? "state " + std::to_string(pb.state)
-                 : s != nullptr    ? std::string(reinterpret_cast<const char *>(s->value))
-                                   : "no s");
-  env.close();
-  basx::setQuickStatements(true);
-}
-
-// Loop T in VEQ-Basic: the item n holds the name.
-constexpr const char *kVeqText =
-    "  i = 0\ntop:\n  i = i + 1\n  w = toupper(n(6:5)) & \"-\" & ustr(i)\n  p = pos(w, \"-\")\n"
-    "  e = expand(\"Dear &w;, thanks\")\n  if i < 100000 then goto top\n";
-
-void BM_VeqTextLoop(benchmark::State &state) {
-  BasEnv env;
-  if (!env.open()) {
-    state.SkipWithError("no runtime");
-    return;
-  }
-  std::vector<uint8_t> code;
-  if (bas_croutine(kVeqText, code) != 0) {
+  if (bas_croutine(source.c_str(), code) != 0) {
     state.SkipWithError("does not compile");
     env.close();
     return;
@@ -101,12 +68,22 @@ void BM_VeqTextLoop(benchmark::State &state) {
     bas_ip(&pb);
   }
   state.SetItemsProcessed(state.iterations() * kPasses);
-  TLV_ITEMREF *e = tlv_hsitem(env.sect, TLV_BYTES, "e", 0);
+  TLV_ITEMREF *r = tlv_hsitem(env.sect, TLV_BYTES, result, 0);
   state.SetLabel(pb.state != 0 ? "state " + std::to_string(pb.state)
-                 : e != nullptr    ? std::string(reinterpret_cast<const char *>(e->value))
-                                   : "no e");
+                 : r != nullptr    ? std::string(reinterpret_cast<const char *>(r->value))
+                                   : std::string("no ") + result);
   env.close();
+  basx::setQuickStatements(true);
 }
+
+void veq(benchmark::State &state, const char *step, bool quick = true) { veqRun(state, veqLoop(step), "s", quick); }
+
+// Loop T in VEQ-Basic.
+constexpr const char *kVeqText =
+    "  i = 0\ntop:\n  i = i + 1\n  w = toupper(n(6:5)) & \"-\" & ustr(i)\n  p = pos(w, \"-\")\n"
+    "  e = expand(\"Dear &w;, thanks\")\n  if i < 100000 then goto top\n";
+
+void BM_VeqTextLoop(benchmark::State &state) { veqRun(state, kVeqText, "e"); }
 
 void BM_VeqLoopA(benchmark::State &state) { veq(state, "i * 7"); }
 void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
