@@ -58,16 +58,16 @@ extern "C" {
 
 BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
     bo_var,    bo_end,     bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,   bo_acmp,    // 0-7
-    bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   opNone,    opNone,     // 8-15
+    bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_ncmp,   bo_concat, bo_substr,  // 8-15
     bo_str,    bo_skip,    bo_neg,    bo_add,    bo_sub,    bo_div,    bo_mul,    bo_abs,     // 16-23
-    bo_int,    bo_sgn,    opNone,    opNone,    opNone,    opNone,    bo_num,    opNone,     // 24-31
-    bo_cdv,    opNone,    bo_skip,    bo_df,     bo_skip,    bo_ua_df,  bo_ua_df,  bo_const,    // 32-39
+    bo_int,    bo_sgn,    bo_tim,    bo_day,    bo_sys,    bo_len,    bo_num,    bo_dat,     // 24-31
+    bo_cdv,    bo_pos,    bo_skip,    bo_df,     bo_skip,    bo_ua_df,  bo_ua_df,  bo_const,    // 32-39
     bo_const,   bo_skip,    bo_ua_df,  bo_cdc,    bo_logic,  bo_logic,  bo_logic,  bo_logic,   // 40-47
-    bo_ua_df,  opNone,    opNone,    bo_ua_df,  bo_ua_df,  opNone,    opNone,    opNone,     // 48-55
-    opNone,    bo_ustr,   bo_bufref, opNone,    bo_itref,  opNone,    bo_const,   bo_ua_df,   // 56-63
+    bo_ua_df,  opNone,    opNone,    bo_ua_df,  bo_ua_df,  bo_veqdir, bo_veqfile, bo_isclass, // 48-55
+    bo_tocase, bo_ustr,   bo_bufref, bo_expand, bo_itref,  bo_hex,    bo_const,   bo_ua_df,   // 56-63
     opNone,    bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_ua_df,  opNone,    bo_ua_df,  bo_ua_df,   // 64-71
     opNone,    opNone,    opNone,    opNone,    opDot,     opDot,     opNone,    opNone,     // 72-79
-    opNone,    opNone,                                                                       // 80-81
+    bo_pos,    bo_rpos,                                                                      // 80-81
 };
 
 int bas_expr(BAS_STATE *state) {

@@ -163,6 +163,23 @@ char *numConvert(char *low, char *high, const char *text, size_t len);
 // copy, else into the work area. 0, or -1 with the error code set.
 int toNumber(BAS_VALUE *slot);
 
+// The operands of the text, date and system operators (bas_xtext.cpp).
+// A text's length: its value item's length, or up to its terminator when
+// that is 0.
+size_t textLength(const BAS_VALUE &v);
+// The top value popped into slot, converted to a number (toNumber) and
+// taken as a whole number: its sign and the digits before its separator;
+// more than 18 digits give kWholeHuge.
+struct Whole {
+  bool negative = false;
+  uint64_t magnitude = 0;
+};
+inline constexpr uint64_t kWholeHuge = 1000000000000000000ull;
+// False with the error code set when the conversion fails.
+bool popWhole(BAS_VALUE *slot, Whole *w);
+// Pushes n as the number "+n".
+int pushCount(size_t n);
+
 // The buffers an item operator works with: those of the object stack's
 // topmost buffer set, else the interpreter state's.
 struct Buffers {
@@ -174,6 +191,10 @@ Buffers buffers(const BAS_STATE *state);
 // answer): null when there is none, else *len is its length and *type the
 // item's type.
 const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t *type);
+// The data of an item reference that may name its buffer (buffer.item),
+// read as an item reference in an expression is (comgdata in mode 1): null
+// when there is none, else *len is its length.
+const char *referenceData(const char *name, const Buffers &b, size_t *len);
 // Whether h is the default buffer of a data hook (comgdata asks the hook
 // for an item of h before looking in h) when reads, or shows section fields, so that values stored into it go through
 // the field-write hook, when stores: one look at h's type for both.

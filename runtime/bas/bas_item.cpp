@@ -310,6 +310,15 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   return data;
 }
 
+const char *referenceData(const char *name, const Buffers &b, size_t *len) {
+  uint16_t type = TLV_TEXT;
+  const char *data = comgdata(comGetDllHandle(), 1, name, b.local, b.deflt, b.dial, b.param, &type);
+  if (data == nullptr) return nullptr;
+  TLV_ADM *named = std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
+  *len = dataLength(data, {named, b.local, b.deflt, b.dial, b.param});
+  return data;
+}
+
 bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
   if (h == nullptr) return false;
   const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call

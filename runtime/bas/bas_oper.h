@@ -33,3 +33,24 @@ BAS_OPERATOR(bo_logic);
 // Check digits (bas_xcdv.cpp): 32 cdv, 43 cdc.
 BAS_OPERATOR(bo_cdv);
 BAS_OPERATOR(bo_cdc);
+// Text operators (bas_xtext.cpp): 14 &, 15 substring, 29 len, 33 and 80
+// pos, 81 rpos, 61 hex, 55 character classes, 56 case conversions.
+BAS_OPERATOR(bo_concat);
+BAS_OPERATOR(bo_substr);
+BAS_OPERATOR(bo_len);
+BAS_OPERATOR(bo_pos);
+BAS_OPERATOR(bo_rpos);
+BAS_OPERATOR(bo_hex);
+BAS_OPERATOR(bo_isclass);
+BAS_OPERATOR(bo_tocase);
+// Expansion of item references in a text (bas_xexpand.cpp): 59.
+BAS_OPERATOR(bo_expand);
+// Clock and dates (bas_xtime.cpp): 26 tim, 27 day, 31 dat.
+BAS_OPERATOR(bo_tim);
+BAS_OPERATOR(bo_day);
+BAS_OPERATOR(bo_dat);
+// The runtime's state and the object directories (bas_xsys.cpp): 28 sys,
+// 53 veqdir, 54 veqfile.
+BAS_OPERATOR(bo_sys);
+BAS_OPERATOR(bo_veqdir);
+BAS_OPERATOR(bo_veqfile);

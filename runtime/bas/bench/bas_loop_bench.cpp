@@ -5,6 +5,9 @@
 //   A  i = i + 1, s = s + i * 7, and i < 100000 jumps back
 //   B  the same with s = s + i / 7, kept with 20 decimals ("ba2" 20; REXX
 //      NUMERIC DIGITS 30; Lua floating point)
+//   T  texts: a substring made capitals and joined with the counter, a
+//      search in it and an expansion of it into a letter's line (Lua:
+//      string.sub, string.upper, .., string.find and string.gsub)
 // VEQ-Basic runs each loop twice: as the interpreter runs it (numeric
 // statements on their quick path) and with every statement on the general
 // path of the value stack.
@@ -37,7 +40,10 @@ std::string veqLoop(const char *step) {
          "\n  if i < 100000 then goto top\n";
 }
 
-void veq(benchmark::State &state, const char *step, bool quick = true) {
+// Runs the routine source kPasses times per iteration; the label is the
+// item named result (or the end state when the run failed). n holds the
+// name loop T works on.
+void veqRun(benchmark::State &state, const std::string &source, const char *result, bool quick = true) {
   basx::setQuickStatements(quick);
   BasEnv env;
   if (!env.open(nullptr, "20")) {
@@ -45,11 +51,12 @@ void veq(benchmark::State &state, const char *step, bool quick = true) {
     return;
   }
   std::vector<uint8_t> code;
-  if (bas_croutine(veqLoop(step).c_str(), code) != 0) {
+  if (bas_croutine(source.c_str(), code) != 0) {
     state.SkipWithError("does not compile");
     env.close();
     return;
   }
+  tlv_witem(env.sect, TLV_TEXT, "n", 0, "john smith");
   BasicParamBlock pb{};
   for (auto _ : state) {
     pb = BasicParamBlock{};
@@ -61,13 +68,22 @@ void veq(benchmark::State &state, const char *step, bool quick = true) {
     bas_ip(&pb);
   }
   state.SetItemsProcessed(state.iterations() * kPasses);
-  TLV_ITEMREF *s = tlv_hsitem(env.sect, TLV_BYTES, "s", 0);
+  TLV_ITEMREF *r = tlv_hsitem(env.sect, TLV_BYTES, result, 0);
   state.SetLabel(pb.state != 0 ? "state " + std::to_string(pb.state)
-                 : s != nullptr    ? std::string(reinterpret_cast<const char *>(s->value))
-                                   : "no s");
+                 : r != nullptr    ? std::string(reinterpret_cast<const char *>(r->value))
+                                   : std::string("no ") + result);
   env.close();
   basx::setQuickStatements(true);
 }
+
+void veq(benchmark::State &state, const char *step, bool quick = true) { veqRun(state, veqLoop(step), "s", quick); }
+
+// Loop T in VEQ-Basic.
+constexpr const char *kVeqText =
+    "  i = 0\ntop:\n  i = i + 1\n  w = toupper(n(6:5)) & \"-\" & ustr(i)\n  p = pos(w, \"-\")\n"
+    "  e = expand(\"Dear &w;, thanks\")\n  if i < 100000 then goto top\n";
+
+void BM_VeqTextLoop(benchmark::State &state) { veqRun(state, kVeqText, "e"); }
 
 void BM_VeqLoopA(benchmark::State &state) { veq(state, "i * 7"); }
 void BM_VeqLoopB(benchmark::State &state) { veq(state, "i / 7"); }
@@ -129,6 +145,13 @@ void BM_LuaLoopB(benchmark::State &state) { lua(state, luaLocal("i / 7")); }
 void BM_LuaGlobalLoopA(benchmark::State &state) { lua(state, luaGlobal("i * 7")); }
 void BM_LuaGlobalLoopB(benchmark::State &state) { lua(state, luaGlobal("i / 7")); }
 
+void BM_LuaTextLoop(benchmark::State &state) {
+  lua(state,
+      "local n = ...\nlocal name = 'john smith'\nlocal i, w, p, e = 0\nrepeat\n  i = i + 1\n"
+      "  w = string.upper(string.sub(name, 6, 10)) .. '-' .. i\n  p = string.find(w, '-', 1, true) or 0\n"
+      "  e = string.gsub('Dear &w;, thanks', '&(%w+);', {w = w})\nuntil i >= n\nreturn e\n");
+}
+
 BENCHMARK(BM_VeqLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeqGeneralLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopA)->Unit(benchmark::kMillisecond);
@@ -139,6 +162,8 @@ BENCHMARK(BM_VeqGeneralLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaGlobalLoopB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqTextLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaTextLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

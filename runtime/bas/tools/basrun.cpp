@@ -270,6 +270,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "basrun: cannot set up the runtime\n");
     return 2;
   }
+  // The object directories of VEQ_PATH, as the runtime opens them, for
+  // veqdir and veqfile.
+  int32_t *fileStatus = nullptr;
+  const bool files = fih_Open(&fileStatus) == 0;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "-") == 0) {
       std::string line;
@@ -287,6 +291,7 @@ int main(int argc, char **argv) {
     }
   }
   std::fflush(stdout);
+  if (files) fih_Close();
   run.env.close();
   if (!run.objBase.empty()) {
     std::error_code ec;

@@ -37,6 +37,10 @@ typedef char *(*BAS_FIELDREAD)(const char *buffer, const char *item, uint16_t *t
 // push, (0, 0, 0, null, 0) before every pop.
 typedef void (*BAS_STACKTRACE)(int push, int flags, int type, const char *text, int length);
 
+// The system-field hook of the call block: sys(1) asks it for the key
+// value (code 1), sys(2) for the key type (code 2).
+typedef int (*BAS_SYSFIELD)(int code);
+
 struct BAS_VALUE;
 
 // Statement kinds as the evaluator's item operators read them: evaluate,

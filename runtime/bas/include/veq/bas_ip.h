@@ -78,7 +78,7 @@ struct BasicParamBlock {
   BAS_HOOK sectHook;        // BAS_STMT: statement 14 while this block runs
   BAS_HOOK fieldHook;       // BAS_OPER: expression operator 35
   BAS_HOOK varHook;         // BAS_OPER: expression operator 0
-  BAS_HOOK sysFieldHook;
+  BAS_HOOK sysFieldHook;    // BAS_SYSFIELD: sys(1) and sys(2)
   BAS_HOOK gosubHook;       // BAS_GOSUBLOOKUP: subroutines of the running model
   const char *progName;     // directory of the program's object, ".koz" kept
   int16_t debug;            // bit 0 debugger on; bit 1 line debugger stays closed
