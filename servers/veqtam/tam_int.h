@@ -109,6 +109,9 @@ struct TAM_SRV {
   uint8_t debug = 0;
   uint8_t termkind = 0;
   std::string termname;
+  // Dead when a request began: that request has shown the record dead, and
+  // the tidy after it removes the record.
+  bool seenDead = false;
 };
 
 // A client that had a load forwarded to another node.
@@ -235,7 +238,8 @@ void tam_sup_watch(pid_t pid);
 // and a "when user" server left without a client stops as after a close.
 void tam_clgone(pid_t pid);
 void tam_kill(TAM_SRV &s);           // signal 15, dying
-void tam_tidy();                     // remove dead records
+void tam_tidy();                     // remove dead records that a request has seen
+void tam_seen();                     // a request begins: note the records dead now
 int tam_close();                     // 0x0805
 int tam_cdying();                    // 0x0804
 int tam_recovery();                  // 17 and at start

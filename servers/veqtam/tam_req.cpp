@@ -307,6 +307,7 @@ void tam_reqh() {
       }
     }
     const bool early = (code & 0x0800) != 0;
+    tam_seen();
     if (early) replyNow(-1);  // the client gets its own message back
     const int result = tam_func();
     if (!early) {

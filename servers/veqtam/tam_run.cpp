@@ -93,6 +93,7 @@ void tam_exit(int code) {
     tam_sup_end();
     tam_cur.cap.clear();
     tam_cur.ncap.clear();
+    tam_seen();
     tam_tidy();
     tam_os2End();
     if (tam_cur.cb) {

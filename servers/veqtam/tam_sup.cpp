@@ -360,7 +360,13 @@ void tam_tidy() {
   }
   for (auto &n : notes) tam_upsdead(n.first, n.second);
   for (pid_t pid : gone) tam_clgone(pid);
-  tam_cur.pstat.remove_if([](const TAM_SRV &s) { return s.state == TAM_ST_DEAD; });
+  // A server whose end notice came in after the request began (while its
+  // reply was sent, say) stays until a request has shown it dead.
+  tam_cur.pstat.remove_if([](const TAM_SRV &s) { return s.state == TAM_ST_DEAD && s.seenDead; });
+}
+
+void tam_seen() {
+  for (TAM_SRV &s : tam_cur.pstat) s.seenDead = s.state == TAM_ST_DEAD;
 }
 
 int tam_close() {
