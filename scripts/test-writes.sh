@@ -9,7 +9,7 @@
 # in folders of their own under /tmp. CTest's own records (Testing/) are
 # not the tests' files.
 set -euo pipefail
-build=$(cd "$1" && pwd); stamp=$2
+build=$(cd "$1" && pwd); stamp=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 root=$(git -C "$build" rev-parse --show-toplevel 2>/dev/null || true)
 found=$(
   find "$build" -path "$build/Testing" -prune -o -newer "$stamp" ! -type d ! -path "$stamp" -print
