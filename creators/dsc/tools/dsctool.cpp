@@ -9,10 +9,10 @@
 #include <iostream>
 #include <sstream>
 
+#include "veq_shortdir.h"
 #include "dsc_text.h"
 #include "veq/bind_fih.h"
 #include "veq/pcconv.h"
-#include "veq_shortdir.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <cstring>
 #include <string>
 
+#include "veq_shortdir.h"
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
-#include "veq_shortdir.h"
 
 namespace {
 
