@@ -8,12 +8,16 @@ JOBS     ?= $(shell nproc)
 # Many cases wait on servers, pipes and time-outs more than they compute:
 # CTest runs twice as many at once as there are cores.
 TESTJOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
-FUZZTIME ?= 20
+# CI's fuzz stage shares FUZZTOTAL seconds among all fuzz targets (each at
+# least 5 s; scripts/fuzz.sh --total); `make fuzz` runs each target for
+# FUZZTIME seconds, exploring afresh unless FUZZSEED is given.
+FUZZTOTAL ?= 360
+FUZZTIME ?= 300
 FUZZSEED ?= 1
 CMAKEFLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 STAGE    = scripts/stage.sh
 
-.PHONY: all deps build run test check-sanitize bench clean
+.PHONY: all deps build run test sanitizer-build check-sanitize fuzz bench clean
 
 all: build
 
@@ -27,22 +31,34 @@ build: deps
 run: build
 	@scripts/run.sh $(BUILD)
 
+# After the tests, scripts/test-writes.sh checks that they left no file
+# below the build folder or the checkout.
 test: build
-	@$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(TESTJOBS) --timeout 300'
+	@$(STAGE) tests sh -c 'cd $(BUILD) && mkdir -p Testing && touch Testing/writes.stamp && \
+		ctest --output-on-failure -j $(TESTJOBS) --timeout 300 && \
+		$(CURDIR)/scripts/test-writes.sh . Testing/writes.stamp'
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (the
-# memory manager runs in pass-through mode there), then each libFuzzer target
-# for a short bounded time from a fixed seed (`make check-sanitize FUZZSEED=`
-# explores with a new seed each run). One clang build serves both: the
+# memory manager runs in pass-through mode there), then every libFuzzer
+# target, all of them together for FUZZTOTAL seconds, from a fixed seed
+# (`make check-sanitize FUZZSEED=` explores with a new seed each run). One clang build serves both: the
 # libraries the fuzz targets fuzz carry libFuzzer's coverage instrumentation
 # as well.
-check-sanitize: deps
+sanitizer-build: deps
 	@$(STAGE) sanitizer-build sh -c 'CC=clang CXX=clang++ cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DVEQ_SANITIZE=ON -DVEQ_FUZZ=ON -DVEQ_BENCH=OFF >/dev/null && cmake --build $(SAN) -j $(JOBS)'
-	@$(STAGE) sanitizer-tests sh -c 'cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 \
+
+check-sanitize: sanitizer-build
+	@$(STAGE) sanitizer-tests sh -c 'cd $(SAN) && mkdir -p Testing && touch Testing/writes.stamp && ASAN_OPTIONS=detect_leaks=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j $(TESTJOBS) --timeout 600'
-	@$(STAGE) fuzzing env FUZZ_SEED=$(FUZZSEED) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
+		ctest --output-on-failure -j $(TESTJOBS) --timeout 600 && \
+		$(CURDIR)/scripts/test-writes.sh . Testing/writes.stamp'
+	@$(STAGE) fuzzing env FUZZ_SEED=$(FUZZSEED) scripts/fuzz.sh --total $(FUZZTOTAL) $(SAN) $(JOBS)
+
+# Longer fuzzing on demand: every target for FUZZTIME seconds, JOBS at once,
+# from a new random seed each run (`make fuzz FUZZSEED=1` repeats CI's).
+fuzz: sanitizer-build
+	@env $(if $(filter command line,$(origin FUZZSEED)),FUZZ_SEED=$(FUZZSEED)) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
 # Every benchmark program runs to its end; one that has not ended after
 # BENCHLIMIT seconds is stopped and counts as failed, as does one that
@@ -62,5 +78,7 @@ bench: deps
 	done; \
 	if [ -n "$$failed" ]; then echo "bench: failed:$$failed" >&2; exit 1; fi
 
+# The tests' run folders live under /tmp (build/rundir links to them).
 clean:
+	for b in $(BUILD) $(SAN); do [ -L $$b/rundir ] && rm -rf "$$(readlink $$b/rundir)"; done; true
 	rm -rf $(BUILD) $(SAN) build-asan build-fuzz

@@ -122,6 +122,38 @@ function(veq_tests_named)
   set_property(GLOBAL PROPERTY VEQ_TESTS_NAMED ${named})
 endfunction()
 
+# veq_test_runroot(): the folder that holds the tests' run folders,
+# VEQ_TEST_RUNROOT. The run folders hold the system's sockets, object
+# directories, capability files and log names, some of whose paths have
+# length limits of the system's own (81-character object directories,
+# 108-byte socket paths); below the build folder those would grow with the
+# checkout's depth. So they live under a short private folder of the build:
+# /tmp/veq-<10 hex digits of the build folder's path>, mode 0700, one per
+# build folder, the same each time it is configured. build/rundir is a
+# link to it. The test mains make a run folder again when it is missing
+# (a /tmp cleared since the build was configured).
+function(veq_test_runroot)
+  string(MD5 hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${hash}" 0 10 hash)
+  set(VEQ_TEST_RUNROOT /tmp/veq-${hash} CACHE PATH "The folder of the tests' run folders (short: see cmake/Veq.cmake)")
+  set(root ${VEQ_TEST_RUNROOT})
+  if(IS_SYMLINK ${root} OR (EXISTS ${root} AND NOT IS_DIRECTORY ${root}))
+    message(FATAL_ERROR "${root} is not a folder of its own: remove it or set VEQ_TEST_RUNROOT")
+  endif()
+  execute_process(COMMAND mkdir -p -m 700 ${root})
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND find ${root} -maxdepth 0 -user ${uid} -perm 700 OUTPUT_VARIABLE mine
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT mine STREQUAL root)
+    message(FATAL_ERROR "${root} is not private to this user: remove it or set VEQ_TEST_RUNROOT")
+  endif()
+  set(link ${CMAKE_BINARY_DIR}/rundir)
+  if(IS_DIRECTORY ${link} AND NOT IS_SYMLINK ${link})
+    file(REMOVE_RECURSE ${link})  # the run folders of an older build
+  endif()
+  file(CREATE_LINK ${root} ${link} SYMBOLIC)
+endfunction()
+
 # veq_tests(LIBS lib... [FIXTURE name filter]): the
 # tests/*_test.cpp of the calling folder, registered with CTest through
 # gtest_discover_tests; every case keeps its gtest name.
@@ -159,9 +191,9 @@ function(veq_tests)
     file(STRINGS ${src} own REGEX "^int main\\(|^extern \"C\" [^;]*$")
     if(name IN_LIST named OR own)
       veq_test_program(${name} ${src})
-      target_link_libraries(${name} PRIVATE GTest::gtest_main)
-      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${name})
-      veq_test_discover(${name} "VEQ_RUNDIR=${CMAKE_BINARY_DIR}/rundir/${name}")
+      target_link_libraries(${name} PRIVATE veq_test_main)
+      file(MAKE_DIRECTORY ${VEQ_TEST_RUNROOT}/${name})
+      veq_test_discover(${name} "VEQ_RUNDIR=${VEQ_TEST_RUNROOT}/${name}")
       list(APPEND made ${name})
     else()
       list(APPEND grouped ${src})
@@ -187,7 +219,7 @@ function(veq_tests)
       file(RELATIVE_PATH rel ${CMAKE_CURRENT_BINARY_DIR} ${one})
       string(APPEND text "#include \"${rel}\"\n")
       get_filename_component(stem ${one} NAME_WE)
-      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${stem})
+      file(MAKE_DIRECTORY ${VEQ_TEST_RUNROOT}/${stem})
     endforeach()
     file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
     list(APPEND batches ${file})
@@ -200,8 +232,8 @@ function(veq_tests)
     # class whose fixture lives in the file's unnamed namespace.
     target_compile_options(${group} PRIVATE -Wno-subobject-linkage)
   endif()
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/rundir/${group})
-  veq_test_discover(${group} "VEQ_TEST_RUNDIRS=${CMAKE_BINARY_DIR}/rundir")
+  file(MAKE_DIRECTORY ${VEQ_TEST_RUNROOT}/${group})
+  veq_test_discover(${group} "VEQ_TEST_RUNDIRS=${VEQ_TEST_RUNROOT}")
   set(VEQ_TEST_TARGETS ${made} ${group} PARENT_SCOPE)
 endfunction()
 

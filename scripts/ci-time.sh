@@ -7,6 +7,7 @@
 # job seconds of each kind of build step.
 #
 #   scripts/ci-time.sh [--cores 0,1] [--commit REV] [--work DIR] [--keep]
+#                      [--deep N] [--load [--load-cores LIST]]
 #                      [--cold-only | --warm-only --cache DIR]
 #
 # --commit  the revision to time (default HEAD; uncommitted changes are not
@@ -15,10 +16,15 @@
 #           under /tmp); --keep leaves the clones and the cache there
 # --cache   the compiler cache of the runs (default an empty one in the work
 #           folder); the user's own cache is never cleared or resized here
+# --deep    clone into a folder nested so deep that the clone's path is N
+#           characters long (a checkout in a deep home folder)
+# --load    keep the machine's other cores busy while the runs last: one
+#           busy loop pinned to each core outside --cores (or to each core
+#           of --load-cores), ended with the runs and after 3 hours at most
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(git -C "$here" rev-parse --show-toplevel)
-cores=0,1 commit=HEAD work= keep=0 cache= runs="cold warm"
+cores=0,1 commit=HEAD work= keep=0 cache= runs="cold warm" deep=0 load=0 loadcores=
 while [ $# -gt 0 ]; do
   case $1 in
     --cores) cores=$2; shift 2 ;;
@@ -26,9 +32,12 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --deep) deep=$2; shift 2 ;;
+    --load) load=1; shift ;;
+    --load-cores) loadcores=$2; shift 2 ;;
     --cold-only) runs=cold; shift ;;
     --warm-only) runs=warm; shift ;;
-    *) sed -n '2,17p' "$0"; exit 2 ;;
+    *) sed -n '2,23p' "$0"; exit 2 ;;
   esac
 done
 commit=$(git -C "$repo" rev-parse --verify "$commit^{commit}")
@@ -40,6 +49,55 @@ mkdir -p "$cache"
 export CCACHE_DIR=$cache
 
 load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# The cores of a list such as "0,1,4-6", one a line.
+corelist() {
+  local part
+  for part in ${1//,/ }; do
+    case $part in
+      *-*) seq "${part%-*}" "${part#*-}" ;;
+      *) echo "$part" ;;
+    esac
+  done
+}
+
+# The busy loops of --load: one per core to load, each pinned to its core
+# and bounded in time; they end with this script.
+loaders=()
+stopload() {
+  local p
+  for p in ${loaders[@]+"${loaders[@]}"}; do kill "$p" 2>/dev/null || true; done
+  loaders=()
+}
+startload() {
+  local c
+  if [ -z "$loadcores" ]; then
+    loadcores=$(corelist "0-$(($(nproc --all) - 1))" | grep -vxF -f <(corelist "$cores") | paste -sd, -)
+  fi
+  [ -n "$loadcores" ] || { echo "--load: no core outside $cores to load"; return; }
+  for c in $(corelist "$loadcores"); do
+    timeout 3h taskset -c "$c" sh -c 'while :; do :; done' &
+    loaders+=($!)
+  done
+  echo "load: a busy loop on each of cores $loadcores"
+}
+trap stopload EXIT
+
+# The clone folder of a run: $1/veq, or with --deep a folder below $1
+# nested so that the clone's path is $deep characters long.
+clonedir() {
+  local dir=$1 left seg
+  if [ "$deep" -gt 0 ]; then
+    left=$((deep - ${#dir} - 4))
+    while [ "$left" -gt 0 ]; do
+      seg=$((left > 41 ? 40 : left - 1))
+      [ "$seg" -gt 0 ] || seg=1
+      dir=$dir/$(printf '%*s' "$seg" '' | tr ' ' n)
+      left=$((deep - ${#dir} - 4))
+    done
+  fi
+  echo "$dir/veq"
+}
 # Each run's compiler cache results go to a log of its own
 # (CCACHE_STATSLOG): the counters of a cache shared with other builds would
 # count theirs too, and they are never reset here.
@@ -53,7 +111,7 @@ run() {
   git -C "$dir" checkout --quiet --detach "$commit"
   local stats=$work/$which.ccache-log
   : >"$work/$which.stages"; : >"$stats"
-  echo "$which run in $dir (load before: $(load))"
+  echo "$which run in $dir (${#dir} characters; load before: $(load))"
   if ! (cd "$dir" && VEQ_STAGE_LOG="$work/$which.stages" CCACHE_STATSLOG="$stats" \
         "$here/stage.sh" total taskset -c "$cores" .ci/run) >"$work/$which.log" 2>&1; then
     grep -E '^\s+[0-9]+ - .*\((Failed|Timeout|Not Run)\)|FAILED|Error' "$work/$which.log" | tail -20
@@ -94,13 +152,14 @@ split() {
 
 failed=0
 echo "timing $(git -C "$repo" log --oneline -1 "$commit") on cores $cores; work folder $work"
+[ "$load" -eq 0 ] || startload
 for r in $runs; do
   case $r in
-    cold) run cold "$work/cold/veq"; split "$work/cold/veq" cold | tee "$work/cold.split" ;;
+    cold) d=$(clonedir "$work/cold"); run cold "$d"; split "$d" cold | tee "$work/cold.split" ;;
     # The second clone's path is as long as the first's: some of the
     # system's file names have a length limit, and a longer clone path
     # would time other failures than the first run's.
-    warm) run warm "$work/warm/veq"; split "$work/warm/veq" warm | tee "$work/warm.split" ;;
+    warm) d=$(clonedir "$work/warm"); run warm "$d"; split "$d" warm | tee "$work/warm.split" ;;
   esac
 done
 
@@ -129,6 +188,7 @@ table() {
       }
     }'
 }
+stopload
 table | tee "$work/table.txt"
 for r in $runs; do
   t=$(awk '$1 == "total" { print $2 }' "$work/$r.stages")

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a build for a bounded time each:
-# `fuzz.sh <build dir> [seconds] [targets at once]`. Every target fuzzes for
-# its full time; running several at once only shortens the wait on a machine
-# with more cores. FUZZ_SEED, when set, fixes libFuzzer's random seed, so a
-# clean run of a commit stays clean when it runs again (CI); unset, each run
-# explores afresh.
+#   fuzz.sh <build dir> [seconds] [targets at once]
+#   fuzz.sh --total <seconds> <build dir> [targets at once]
+# The first form gives each target its seconds (`make fuzz`, long runs on
+# demand). The second shares one time among all targets (CI): the targets
+# run several at once, in rounds, and each gets an equal share of the rounds'
+# time, at least 5 seconds, so the stage takes about the given seconds
+# however many targets there are (more only when that minimum says so).
+# FUZZ_SEED, when set, fixes libFuzzer's random seed, so a clean run of a
+# commit stays clean when it runs again (CI); unset, each run explores
+# afresh.
 set -euo pipefail
+total=
+if [ "${1:-}" = --total ]; then total=$2; shift 2; fi
 dir=$1; secs=${2:-20}; jobs=${3:-1}
+[ -z "$total" ] || jobs=${2:-1}
 seed=()
 # Any sanitizer finding ends the run as a failure (UBSan only prints by default).
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
@@ -21,6 +29,12 @@ for t in "$dir"/fuzz/*_fuzz; do
   [ -f "$t" ] && [ -x "$t" ] && targets+=("$t")  # not the corpus folders
 done
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
+if [ -n "$total" ]; then
+  rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  secs=$(( total / rounds ))
+  [ "$secs" -ge 5 ] || secs=5
+  echo "fuzz: ${#targets[@]} targets, $jobs at once, ${secs}s each (${total}s in all)"
+fi
 
 one() {
   local t=$1 name corpus log

@@ -5,13 +5,28 @@
 // run folders (VEQ_TEST_RUNDIRS); once the filter has chosen the cases, and
 // before any of them starts, VEQ_RUNDIR becomes that folder's subfolder
 // named after the cases' source file (the program's own name when the
-// chosen cases come from several files).
+// chosen cases come from several files). A test file that is a program of
+// its own gets its VEQ_RUNDIR from CTest. Either way the run folder is made
+// when it is missing: the run folders live under /tmp (veq_test_runroot in
+// cmake/Veq.cmake), which may have been cleared since the build.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
+
+// Makes the run folder `dir` and the folder that holds it, private to the
+// user, when they are missing (errors show in the cases that use it).
+void veq_makeRundir(const char *dir) {
+  if (!dir || !*dir) return;
+  const std::filesystem::path p(dir);
+  ::mkdir(p.parent_path().c_str(), 0700);
+  ::mkdir(p.c_str(), 0700);
+}
 
 std::string veq_fileStem(const char *path) {
   std::string s(path ? path : "");
@@ -40,6 +55,7 @@ class VeqRundirOfFile : public testing::EmptyTestEventListener {
     }
     const std::string dir = root_ + "/" + (one && !stem.empty() ? stem : program_);
     setenv("VEQ_RUNDIR", dir.c_str(), 1);
+    veq_makeRundir(dir.c_str());
   }
 
  private:
@@ -53,5 +69,7 @@ int main(int argc, char **argv) {
   if (const char *root = std::getenv("VEQ_TEST_RUNDIRS"); root && *root)
     testing::UnitTest::GetInstance()->listeners().Append(
         new VeqRundirOfFile(root, veq_fileStem(argc > 0 ? argv[0] : "")));
+  else
+    veq_makeRundir(std::getenv("VEQ_RUNDIR"));
   return RUN_ALL_TESTS();
 }

@@ -6,9 +6,12 @@
 // /proc/self/exe.
 #include "veq_testpaths.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,4 +40,25 @@ const char *veq_tree_path(const char *rel) {
   std::lock_guard<std::mutex> g(lock);
   static const std::string root = findRoot();
   return kept.insert(root + "/" + rel).first->c_str();
+}
+
+const char *veq_short_path(const char *path) {
+  namespace fs = std::filesystem;
+  static std::mutex lock;
+  static std::set<std::string> kept;
+  std::lock_guard<std::mutex> g(lock);
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path dir = run && *run ? fs::path(run) : fs::temp_directory_path();
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "ln-%016zx", std::hash<std::string>{}(path));
+  const std::string link = (dir / leaf).string();
+  // Another case of the run folder may make the same link at the same time.
+  if (::symlink(path, link.c_str()) != 0) {
+    std::error_code ec;
+    if (fs::read_symlink(link, ec) != fs::path(path)) {
+      std::fprintf(stderr, "veq_short_path: %s cannot name %s\n", link.c_str(), path);
+      std::abort();
+    }
+  }
+  return kept.insert(link).first->c_str();
 }

@@ -9,6 +9,15 @@
 // veq_testpaths.cpp); later calls only look up or add `rel`.
 const char *veq_tree_path(const char *rel);
 
+// A short name for the folder `path` of any length: a symbolic link to it
+// in the run folder ($VEQ_RUNDIR, else the system's temporary folder),
+// named after the path, made once and shared by the cases of the run
+// folder. For the system's calls that limit a folder's path (the object
+// file layer takes object directories of at most 81 characters): the
+// source and build trees' folders are as deep as the checkout, the link's
+// path is not. The text lives as long as the program.
+const char *veq_short_path(const char *path);
+
 // The folders every test program reads: its folder's tests/data and the
 // staged programs and libraries. Further paths come from veq_test_paths()
 // in cmake/Veq.cmake and are expressions of the same kind: const char *, not

@@ -48,7 +48,7 @@ TEST_F(Objects, RegeneratedSamplesMatchTheCheckedInFiles) {
 }
 
 TEST_F(Objects, CheckedInSamplesReadAsTheirObjects) {
-  setLists(false, {"VEQ_SYSPATH=" + fs::path(VEQ_TEST_DATA).string()});
+  setLists(false, {"VEQ_SYSPATH=" + std::string(veq_short_path(VEQ_TEST_DATA))});
   for (const Sample &s : samples()) {
     Got g = get(s.letter, s.name, "objects", s.obj.size());
     ASSERT_EQ(g.rc, 0) << s.file;

@@ -118,7 +118,11 @@ class Wfh : public ::testing::Test {
 };
 
 TEST_F(Wfh, ListsComeFromPrivatePathAndSystemPath) {
-  set({"VEQ_PRIVATE=P1;P2", "VEQ_PATH=A;B", "VEQ_SYSPATH=S"});
+  // The application folder is the test's own: by default it lies beside the
+  // program, as deep as the build folder, and the object base it gives has
+  // a length limit.
+  const std::string appl = "VEQAPPL=" + dir("appl");
+  set({"VEQ_PRIVATE=P1;P2", "VEQ_PATH=A;B", "VEQ_SYSPATH=S", appl});
   WFH_REQ *req = request("", "", "");
   ASSERT_EQ(wfhfunc(ctx, WFH_OP_DIR, 0x2020, req), 0);
   EXPECT_EQ(text(req), "P1;P2;A;B;S");
@@ -129,7 +133,7 @@ TEST_F(Wfh, ListsComeFromPrivatePathAndSystemPath) {
 
   // Without VEQ_PRIVATE the full list is the default list; without
   // VEQ_PATH the application's object base stands in for it.
-  set({"VEQ_SYSPATH=S"});
+  set({"VEQ_SYSPATH=S", appl});
   ASSERT_EQ(wfhfunc(ctx, WFH_OP_DIR, 0x2020, req), 0);
   char objbase[256];
   ASSERT_NE(osdobjbase(ctx, objbase, sizeof objbase), nullptr);

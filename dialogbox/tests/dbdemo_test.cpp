@@ -24,7 +24,7 @@ std::string dbdemo() { return std::string(VEQ_STAGE_DIR) + "/bin/dbdemo"; }
 // The environment of a dbdemo run: the samples as object base.
 std::vector<std::string> demo_env(const std::string &display, const std::string &veq_display) {
   std::vector<std::string> env = env_with(display, veq_display);
-  env.push_back("VEQ_PATH=" + samples_dir());
+  env.push_back("VEQ_PATH=" + std::string(veq_short_path(samples_dir().c_str())));
   return env;
 }
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "veq_shortdir.h"
 #include "dsc_text.h"
 #include "veq/bind_fih.h"
 #include "veq/pcconv.h"
@@ -44,7 +45,8 @@ int grid(const char *dir, const char *name) {
   Files files;
   uint8_t *buf = nullptr;
   if (int rc = fih_BufAlloc(256, &buf)) return fprintf(stderr, "dsctool: no memory (rc %d)\n", rc), 1;
-  int rc = fih_Read(&files.status, 'S', name, dir, &buf);
+  const VeqShortDir shortDir(dir);
+  int rc = fih_Read(&files.status, 'S', name, shortDir.c_str(), &buf);
   int16_t size = 0;
   fih_BufSize(&buf, &size);
   dsc::Object obj;
@@ -77,7 +79,8 @@ int make(const char *path, const char *dir, const char *name) {
   if (int rc = fih_BufAlloc(uint16_t(obj.size()), &buf)) return fprintf(stderr, "dsctool: no memory (rc %d)\n", rc), 1;
   memcpy(buf, obj.data(), obj.size());
   com_pcwr(buf);
-  int rc = fih_Write(&files.status, 'S', name, dir, &buf);
+  const VeqShortDir shortDir(dir);
+  int rc = fih_Write(&files.status, 'S', name, shortDir.c_str(), &buf);
   fih_BufFree(&buf);
   if (rc) return fprintf(stderr, "dsctool: %s not written to %s (rc %d)\n", name, dir, rc), 1;
   return 0;

@@ -55,7 +55,7 @@ Bytes readFile(const dmitest::fs::path &p) {
 class DmiFixtures : public DmiTest {
  protected:
   void SetUp() override {
-    sysPath_ = std::string(VEQ_TEST_DATA);
+    sysPath_ = veq_short_path(VEQ_TEST_DATA);
     DmiTest::SetUp();
     if (HasFatalFailure()) return;
     openModelDialogue();

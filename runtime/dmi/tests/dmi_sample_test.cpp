@@ -10,7 +10,7 @@ namespace {
 class DmiSample : public DmiTest {
  protected:
   void SetUp() override {
-    sysPath_ = std::string(VEQ_STAGE_DIR) + "/objects";
+    sysPath_ = veq_short_path((std::string(VEQ_STAGE_DIR) + "/objects").c_str());
     DmiTest::SetUp();
     if (HasFatalFailure()) return;
     openModelDialogue();

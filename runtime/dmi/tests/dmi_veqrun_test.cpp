@@ -29,7 +29,7 @@ class DmiVeqrun : public ::testing::Test {
   std::vector<std::string> env(std::vector<std::string> more) {
     more.push_back("TMP=" + dir_.string());
     more.push_back("VEQ_PATH=" + dir_.string());
-    more.push_back("VEQ_SYSPATH=" + std::string(VEQ_STAGE_DIR) + "/objects");
+    more.push_back("VEQ_SYSPATH=" + std::string(veq_short_path((std::string(VEQ_STAGE_DIR) + "/objects").c_str())));
     more.push_back("VEQ_RUNDIR=" + dir_.string());
     more.push_back("VEQ_MODE=background");
     more.push_back("VEQ_DISPLAY=headless");

@@ -169,7 +169,7 @@ TEST_F(AscFixture, SamplesAsTextsAndObjects) {
 
 // The checked-in objects: object -> text -> object gives the same bytes.
 TEST_F(AscFixture, CheckedInObjectsComeBackByteForByte) {
-  const std::string objects = (kData / "objects").string();
+  const std::string objects = veq_short_path((kData / "objects").c_str());
   for (const Sample &s : samples()) {
     const std::string leaf = std::string(s.name) + "." + s.fileType;
     ASC_CONV cv;
@@ -185,7 +185,7 @@ TEST_F(AscFixture, CheckedInObjectsComeBackByteForByte) {
 // older form. Reading their text back sets the unprotect bit on every item
 // and stores code in the newer form; nothing else changes.
 TEST_F(AscFixture, ObjectsMadeOtherwise) {
-  const std::string common = veq_tree_path("common/tests/data/objects");
+  const std::string common = veq_short_path(veq_tree_path("common/tests/data/objects"));
   const struct {
     const char *name, *type;
     int rc;

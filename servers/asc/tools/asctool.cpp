@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "veq_shortdir.h"
 #include "veq/asc_conv.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
@@ -89,7 +90,8 @@ int dump(const char *typeText, const char *dir, const char *name, ASC_CONV &cv) 
   if (type == 'X') return usage("an object of type X is a packet, not a TLV buffer");
   uint8_t *obj = nullptr;
   uint32_t len = 0;
-  if (int rc = asc_rdobj(type, name, dir, &obj, &len, &cv)) return report(rc, cv);
+  const VeqShortDir shortDir(dir);
+  if (int rc = asc_rdobj(type, name, shortDir.c_str(), &obj, &len, &cv)) return report(rc, cv);
   tlv_fprint(stdout, obj, int32_t(len));
   std::free(obj);
   return 0;
@@ -120,8 +122,9 @@ int main(int argc, char **argv) {
     if (rest != 4) return usage("the command takes FILE TYPE DIR NAME");
     if (!asc_objtype(argv[i + 1])) return usage("unknown object type");
     if (std::strlen(argv[i]) < 2) return usage("a file name has at least two characters");
-    rc = cmd == "obj2asc" ? asc_obj2asc(argv[i], argv[i + 1], argv[i + 2], argv[i + 3], &cv)
-                          : asc_asc2obj(argv[i], argv[i + 1], argv[i + 2], argv[i + 3], 0, &cv);
+    const VeqShortDir dir(argv[i + 2]);
+    rc = cmd == "obj2asc" ? asc_obj2asc(argv[i], argv[i + 1], dir.c_str(), argv[i + 3], &cv)
+                          : asc_asc2obj(argv[i], argv[i + 1], dir.c_str(), argv[i + 3], 0, &cv);
     if (rc) rc = report(rc, cv);
   } else {
     return usage("unknown command");

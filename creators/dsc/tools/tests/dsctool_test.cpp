@@ -69,6 +69,22 @@ TEST_F(DscTool, MakeThenGridThroughADirectory) {
   EXPECT_EQ(piped.code, 0) << piped.out;
 }
 
+// The object-file layer takes directories of at most 81 characters; the
+// tool reaches a deeper one (a build folder in a deep checkout) by a short
+// name of its own. The long path is made on purpose from the short run folder.
+TEST_F(DscTool, MakeThenGridInADirectoryLongerThanTheLayerTakes) {
+  const fs::path deep = dir / std::string(60, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 81u);
+  fs::path text = fs::path(SAMPLES) / "payment.dsc.txt";
+  stagetest::Outcome made = run("make " + text.string() + " " + deep.string() + " PAYMENT");
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_TRUE(fs::exists(deep / "PAYMENT.DS"));
+  stagetest::Outcome back = run("grid " + deep.string() + " PAYMENT");
+  ASSERT_EQ(back.code, 0) << back.out;
+  EXPECT_EQ(back.out, slurp(text));
+}
+
 TEST_F(DscTool, FailuresGiveTheirMessage) {
   fs::path bad = dir / "bad.txt";
   std::ofstream(bad) << "dsc-text 1\nml 2\nmc 5\nform\n|abc\nend\nfields\n|.[=\nend\n";

@@ -66,6 +66,29 @@ TEST_F(AscTool, DumpOfAnObject) {
   EXPECT_EQ(run("dump DX " + objects + " graph").code, 2);
 }
 
+// The object-file handler takes directories of at most 81 characters; the
+// tool reaches a deeper one (a build folder in a deep checkout) by a short
+// name of its own. The long path is made on purpose from the short run folder.
+TEST_F(AscTool, WorksInADirectoryLongerThanTheHandlerTakes) {
+  const fs::path deep = root / std::string(60, 'd') / std::string(60, 'e');
+  fs::create_directories(deep);
+  ASSERT_GT(deep.string().size(), 81u);
+  const std::string text = (kData / "texts" / "model.DM.txt").string();
+  Outcome r = run("asc2obj " + text + " DM " + deep.string() + " model");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readFile(deep / "model.DM"), readFile(kData / "objects" / "model.DM"));
+  r = run("dump DM " + deep.string() + " model");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 6), "0xb45e");
+  const std::string back = (root / "back.txt").string();
+  r = run("obj2asc " + back + " DM " + deep.string() + " model");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(readText(back), readText(text));
+  // The handler's own limit stays.
+  dir = deep.string();
+  EXPECT_TRUE(get('I', "model").empty());
+}
+
 TEST_F(AscTool, RefusedInputAndUsage) {
   writeFile(root / "bad.txt", std::string("<98 A>\n\t<f1 q>x\n"));
   const struct {
