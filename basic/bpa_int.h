@@ -181,6 +181,12 @@ extern const BPA_KW *const bpa_step;
 extern const BPA_KW *const bpa_subr;
 extern const BPA_KW *const bpa_field;
 extern const BPA_KW *const bpa_guard;
+// The entry of table named [name, name + n), or null (n of 0 or more than
+// BPA_KW_MAX is never found): the four tables are looked up through their
+// hash index, any other table is walked.
+const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n);
+// The same by walking the table in order (the plain path).
+const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n);
 
 // ---------------------------------------------------------------------------
 // The compile context (bpa_intf.cpp).
@@ -213,6 +219,10 @@ struct BPA_CTX {
   int nest;
   // Where the last bpa_graph failed in its text (bpa_grph.cpp), or null.
   const char *graphErr;
+  // 1: every shortcut of the compiler is off and each step is taken the
+  // plain way (keywords found by walking the table, every line of a routine
+  // compiled in both passes). The tests compare the two ways.
+  int32_t plain;
 };
 
 // Stores pos through the cursor holder and returns code.
@@ -291,6 +301,10 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 // The keyword table entry of name, or null (names of 11 characters or more
 // are never found).
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name);
+// The keyword table entry of [name, name + n), the way the context asks for.
+inline const BPA_KW *bpa_kw_lookup(const BPA_CTX *ctx, const char *name, size_t n) {
+  return ctx->plain ? bpa_kw_walk(ctx->kwtab, name, n) : bpa_kw_find(ctx->kwtab, name, n);
+}
 
 // One scanned symbol, for callers that keep several.
 struct BPA_SYM {

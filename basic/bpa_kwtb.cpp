@@ -143,9 +143,79 @@ constexpr auto kSubr = build<SUBR>();
 constexpr auto kField = build<FIELD>();
 constexpr auto kGuard = build<GUARD>();
 
+// Each table has an open-addressed hash index of its entries (slot: entry
+// number, -1 empty), so that a look-up reads one or two entries instead of
+// walking up to 137 of them. A name listed twice keeps its first entry, as
+// the walk in table order finds it.
+constexpr size_t kIndexSlots = 512;
+using Index = std::array<int16_t, kIndexSlots>;
+
+constexpr size_t hashName(const char *name, size_t n) {
+  size_t h = n;
+  for (size_t i = 0; i < n; ++i) h = h * 31 + static_cast<unsigned char>(name[i]);
+  return (h ^ (h >> 9)) & (kIndexSlots - 1);
+}
+
+constexpr bool sameName(const BPA_KW &e, const char *name, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (e.name[i] != name[i]) return false;
+  return e.name[n] == 0;
+}
+
+constexpr size_t nameLength(const BPA_KW &e) {
+  size_t n = 0;
+  while (n < sizeof e.name && e.name[n]) ++n;
+  return n;
+}
+
+constexpr Index buildIndex(const std::array<BPA_KW, kSlots> &t) {
+  Index ix{};
+  for (int16_t &slot : ix) slot = -1;
+  for (size_t i = 0; i < t.size() && t[i].name[0]; ++i) {
+    const size_t n = nameLength(t[i]);
+    size_t h = hashName(t[i].name, n);
+    bool listed = false;
+    for (; ix[h] >= 0; h = (h + 1) & (kIndexSlots - 1))
+      if (sameName(t[size_t(ix[h])], t[i].name, n)) listed = true;
+    if (!listed) ix[h] = int16_t(i);
+  }
+  return ix;
+}
+
+constexpr Index kStepIx = buildIndex(kStep);
+constexpr Index kSubrIx = buildIndex(kSubr);
+constexpr Index kFieldIx = buildIndex(kField);
+constexpr Index kGuardIx = buildIndex(kGuard);
+
+const Index *indexOf(const BPA_KW *table) {
+  if (table == kStep.data()) return &kStepIx;
+  if (table == kSubr.data()) return &kSubrIx;
+  if (table == kField.data()) return &kFieldIx;
+  if (table == kGuard.data()) return &kGuardIx;
+  return nullptr;
+}
+
 }  // namespace
 
 const BPA_KW *const bpa_step = kStep.data();
 const BPA_KW *const bpa_subr = kSubr.data();
 const BPA_KW *const bpa_field = kField.data();
 const BPA_KW *const bpa_guard = kGuard.data();
+
+const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n) {
+  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
+  for (const BPA_KW *e = table; e->name[0]; ++e)
+    if (e->name[0] == name[0] && std::strncmp(e->name, name, n) == 0 && e->name[n] == 0) return e;
+  return nullptr;
+}
+
+const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n) {
+  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
+  const Index *ix = indexOf(table);
+  if (!ix) return bpa_kw_walk(table, name, n);
+  for (size_t h = hashName(name, n);; h = (h + 1) & (kIndexSlots - 1)) {
+    const int16_t i = (*ix)[h];
+    if (i < 0) return nullptr;
+    if (sameName(table[i], name, n)) return table + i;
+  }
+}

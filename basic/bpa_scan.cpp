@@ -49,7 +49,7 @@ struct Scan {
   int fail(const char *pos, int code) { return bpa_fail(ctx, pos, code); }
 
   void form(const char *name) {
-    *entry = bpa_p84_get_symbol_helper(ctx, name);
+    *entry = bpa_kw_lookup(ctx, name, std::strlen(name));
     *type = *entry ? int((*entry)->type) : int(BPA_S_NONE);
   }
 
@@ -79,11 +79,7 @@ struct Scan {
 }  // namespace
 
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name) {
-  size_t n = std::strlen(name);
-  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
-  for (const BPA_KW *e = ctx->kwtab; e->name[0]; ++e)
-    if (e->name[0] == name[0] && std::strcmp(e->name, name) == 0) return e;
-  return nullptr;
+  return bpa_kw_lookup(ctx, name, std::strlen(name));
 }
 
 int bpa_match_bracket(BPA_CTX *ctx, const char *open, const char *end, const char **close) {
@@ -140,11 +136,11 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   // Operators and punctuation: one character, or two for <=, >=, <>.
   if (!bpa_is_letter(c) && !bpa_is_digit(c)) {
     char one[3] = {char(c), 0, 0};
-    if (const BPA_KW *e = bpa_p84_get_symbol_helper(ctx, one)) {
+    if (const BPA_KW *e = bpa_kw_lookup(ctx, one, std::strlen(one))) {
       const char *q = p + 1;
       if (e->type == BPA_S_COMPARE && q < end) {
         one[1] = *q;
-        if (const BPA_KW *e2 = bpa_p84_get_symbol_helper(ctx, one)) {
+        if (const BPA_KW *e2 = bpa_kw_lookup(ctx, one, std::strlen(one))) {
           e = e2;
           ++q;
         } else {
@@ -240,7 +236,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   const bool bracket = q < end && *q == '[';
   int rc = BPA_OK;
 
-  if (const BPA_KW *e = bpa_p84_get_symbol_helper(ctx, name);
+  if (const BPA_KW *e = bpa_kw_lookup(ctx, name, len);
       e && (e->type != BPA_S_OPTION || options == 1)) {
     if (e->type == BPA_S_DENIED) return s.fail(p, BPA_E_SYNTAX);
     if (e->type == BPA_S_CURFLD && paren) {
