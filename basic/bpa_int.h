@@ -223,6 +223,9 @@ struct BPA_CTX {
   // plain way (keywords found by walking the table, every line of a routine
   // compiled in both passes). The tests compare the two ways.
   int32_t plain;
+  // Hooks called so far (a line of the label pass that called none may be
+  // copied by the compile pass).
+  uint32_t hookCalls;
 };
 
 // Stores pos through the cursor holder and returns code.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "bpa_int.h"
 #include "veq/bind.h"
@@ -70,6 +71,69 @@ void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
   e->next = at->next;
   at->next->prev = e;
   at->next = e;
+}
+
+// Lines of the label pass kept for the compile pass. A line that compiled
+// without error and without a single hook call compiles to the same bytes
+// in the compile pass: what differs between the passes (the label list,
+// the label hook and the label-definition hook) is read only through hooks
+// and by label definitions, which call one; the format number only rises.
+// Such a line is copied instead of compiled again.
+struct PassCache {
+  std::vector<uint8_t> code;   // the kept lines, one behind the other
+  std::vector<int32_t> at;     // per source line: offset of its code, or -1
+  bool on = true;              // false once memory ran out: nothing kept
+  void keep(size_t line, const uint8_t *code_, bool kept) {
+    if (!on) return;
+    try {
+      if (at.size() <= line) at.resize(line + 1, -1);
+      if (kept) {
+        at[line] = int32_t(code.size());
+        code.insert(code.end(), code_, code_ + code_[0]);
+      }
+    } catch (const std::bad_alloc &) {
+      on = false;
+    }
+  }
+  const uint8_t *find(size_t line) const {
+    return on && line < at.size() && at[line] >= 0 ? code.data() + at[line] : nullptr;
+  }
+};
+
+// The label pass: every line compiled once with the compiler's own
+// label-definition hook, which builds the label list; the result codes do
+// not count (the compile pass reports them). cache, when given, keeps the
+// lines the compile pass may copy.
+uint16_t labelPass(const char *text, BPA_CTX *ctx, PassCache *cache) {
+  // The label-definition hook is the compiler's own only during this pass,
+  // whichever way the pass ends.
+  struct Restore {
+    BPA_CTX *ctx;
+    BPA_HOOK saved;
+    ~Restore() { ctx->labelDefHook = saved; }
+  } restore{ctx, ctx->labelDefHook};
+  ctx->labelDefHook = bpa_no_to_label;
+  ctx->labelMode = 1;
+
+  uint8_t scratch[BPA_LINE_MAX + 6];
+  uint16_t index = 0;
+  size_t n = 0;
+  for (Lines ls{text ? text : ""}; ls.more(); ++n) {
+    const char *from, *to;
+    ls.next(&from, &to);
+    if (!workCopy(ctx, from, to)) {
+      holdOwn(ctx, from + BPA_LINE_MAX);
+      return BPA_E_LONG;
+    }
+    ctx->lineIndex = index;
+    holdOwn(ctx, ctx->work);
+    const uint32_t calls = ctx->hookCalls;
+    const int rc = bpa_p00_pack(ctx, &ctx->ownCursor, scratch);
+    if (rc != BPA_EMPTY) ++index;
+    if (cache) cache->keep(n, scratch, rc == BPA_OK && ctx->hookCalls == calls);
+  }
+  ctx->labelHook = bpa_chg_label;
+  return BPA_OK;
 }
 
 }  // namespace
@@ -139,6 +203,7 @@ int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
     default: break;
   }
   if (!h) return 0;
+  ++ctx->hookCalls;
   BPA_HOOKREC rec{uint8_t(code), text, end};
   return h(&rec, ctx);
 }
@@ -207,31 +272,7 @@ void bpa_remove_label_list(BPA_CTX *ctx) {
 
 uint16_t bpa_bld_label_list(const char *text, BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
-  // The label-definition hook is the compiler's own only during this pass,
-  // whichever way the pass ends.
-  struct Restore {
-    BPA_CTX *ctx;
-    BPA_HOOK saved;
-    ~Restore() { ctx->labelDefHook = saved; }
-  } restore{ctx, ctx->labelDefHook};
-  ctx->labelDefHook = bpa_no_to_label;
-  ctx->labelMode = 1;
-
-  uint8_t scratch[BPA_LINE_MAX + 6];
-  uint16_t index = 0;
-  for (Lines ls{text ? text : ""}; ls.more();) {
-    const char *from, *to;
-    ls.next(&from, &to);
-    if (!workCopy(ctx, from, to)) {
-      holdOwn(ctx, from + BPA_LINE_MAX);
-      return BPA_E_LONG;
-    }
-    ctx->lineIndex = index;
-    holdOwn(ctx, ctx->work);
-    if (bpa_p00_pack(ctx, &ctx->ownCursor, scratch) != BPA_EMPTY) ++index;
-  }
-  ctx->labelHook = bpa_chg_label;
-  return BPA_OK;
+  return labelPass(text, ctx, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +294,8 @@ int bpa_stm(const char **cursor, const char *end, uint8_t *line, BPA_CTX *ctx) {
 
 uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx) {
   if (!ctx || !out || !size) return BPA_E_NOCTX;
-  int rc = bpa_bld_label_list(text, ctx);
+  PassCache cache;
+  int rc = labelPass(text, ctx, ctx->plain ? nullptr : &cache);
   if (rc) return uint16_t(rc);
   if (!text || !*text) return BPA_EMPTY;
 
@@ -263,7 +305,8 @@ uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ct
   // Each line is compiled into a scratch line and copied out with its pad
   // byte, so that a line never writes past the caller's area.
   uint8_t line[BPA_LINE_MAX + 6];
-  for (Lines ls{text}; ls.more();) {
+  size_t n = 0;
+  for (Lines ls{text}; ls.more(); ++n) {
     if (cap < used + BPA_LINE_MAX) return BPA_E_AREA;
     const char *from, *to;
     ls.next(&from, &to);
@@ -273,7 +316,13 @@ uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ct
     }
     ctx->lineIndex = index;
     holdOwn(ctx, ctx->work);
-    rc = bpa_p00_pack(ctx, &ctx->ownCursor, line);
+    if (const uint8_t *kept = cache.find(n)) {
+      std::memcpy(line, kept, kept[0]);
+      ctx->ownCursor = ctx->work + (to - from);  // where compiling it leaves the cursor
+      rc = BPA_OK;
+    } else {
+      rc = bpa_p00_pack(ctx, &ctx->ownCursor, line);
+    }
     if (rc == BPA_EMPTY) continue;
     if (rc != BPA_OK) return uint16_t(rc);
     size_t len = bpa_line_pad(line);
