@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "veq/bpa.h"
 
@@ -198,6 +199,9 @@ struct BPA_LABEL {
   char name[BPA_SYM_SIZE];
 };
 
+struct BpaCode;
+constexpr int BPA_CODE_POOL = 3 * BPA_DEPTH_MAX + 8;  // levels of work areas the context keeps
+
 struct BPA_CTX {
   const BPA_KW *kwtab;           // keyword table of the program kind
   const char **cursor;           // cursor holder: error positions are stored through it
@@ -226,6 +230,11 @@ struct BPA_CTX {
   // Hooks called so far (a line of the label pass that called none may be
   // copied by the compile pass).
   uint32_t hookCalls;
+  // Work areas of the recursive compilers, one per level in use
+  // (BpaCodeLease; allocated on first use, freed by bpa_close), and the
+  // number of levels in use now.
+  BpaCode *codePool[BPA_CODE_POOL];
+  int codeLevel;
 };
 
 // Stores pos through the cursor holder and returns code.
@@ -280,15 +289,64 @@ struct BpaCode {
   }
 };
 
+// An empty work area for one level of a recursive compiler: the context
+// keeps one per level and hands it out again (the plain way allocates one
+// per use). Work areas stay off the stack, so that a nesting of
+// BPA_DEPTH_MAX levels cannot exhaust it. get() is null when memory ran out.
+class BpaCodeLease {
+ public:
+  explicit BpaCodeLease(BPA_CTX *ctx) : ctx_(ctx) {
+    const int level = ctx->codeLevel++;
+    if (!ctx->plain && level < BPA_CODE_POOL) {
+      BpaCode *&kept = ctx->codePool[level];
+      if (!kept) kept = new (std::nothrow) BpaCode;
+      c_ = kept;
+    } else {
+      c_ = own_ = new (std::nothrow) BpaCode;
+    }
+    if (c_) {
+      c_->n = 0;
+      c_->full = false;
+    }
+  }
+  ~BpaCodeLease() {
+    --ctx_->codeLevel;
+    delete own_;
+  }
+  BpaCodeLease(const BpaCodeLease &) = delete;
+  BpaCodeLease &operator=(const BpaCodeLease &) = delete;
+  BpaCode *get() const { return c_; }
+
+ private:
+  BPA_CTX *ctx_;
+  BpaCode *c_ = nullptr;
+  BpaCode *own_ = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Symbol scanner (bpa_scan.cpp).
 
-inline bool bpa_is_white(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-inline bool bpa_is_letter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
-}
-inline bool bpa_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool bpa_is_namechar(unsigned char c) { return bpa_is_letter(c) || bpa_is_digit(c) || c == '_'; }
+// Character classes: white space, letters (a character from 192 on counts
+// as one), digits and name characters (letters, digits and '_'), read from
+// one table built from these rules.
+struct BpaChars {
+  enum : uint8_t { WHITE = 1, LETTER = 2, DIGIT = 4, NAME = 8 };
+  uint8_t of[256];
+  constexpr BpaChars() : of{} {
+    for (int c = 0; c < 256; ++c) {
+      const bool white = c == ' ' || (c >= 9 && c <= 13);
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+      const bool digit = c >= '0' && c <= '9';
+      of[c] = uint8_t((white ? WHITE : 0) | (letter ? LETTER : 0) | (digit ? DIGIT : 0) |
+                      (letter || digit || c == '_' ? NAME : 0));
+    }
+  }
+};
+inline constexpr BpaChars bpa_chars{};
+inline bool bpa_is_white(unsigned char c) { return bpa_chars.of[c] & BpaChars::WHITE; }
+inline bool bpa_is_letter(unsigned char c) { return bpa_chars.of[c] & BpaChars::LETTER; }
+inline bool bpa_is_digit(unsigned char c) { return bpa_chars.of[c] & BpaChars::DIGIT; }
+inline bool bpa_is_namechar(unsigned char c) { return bpa_chars.of[c] & BpaChars::NAME; }
 inline const char *bpa_skip_white(const char *p, const char *end) {
   while (p < end && bpa_is_white(static_cast<unsigned char>(*p))) ++p;
   return p;

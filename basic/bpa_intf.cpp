@@ -178,6 +178,7 @@ BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
 uint16_t bpa_close(BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   bpa_remove_label_list(ctx);
+  for (BpaCode *c : ctx->codePool) delete c;
   com_free(ctx);
   return BPA_OK;
 }

@@ -135,19 +135,22 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 
   // Operators and punctuation: one character, or two for <=, >=, <>.
   if (!bpa_is_letter(c) && !bpa_is_digit(c)) {
+    // (A NUL character ends the name, as in a C string.)
     char one[3] = {char(c), 0, 0};
-    if (const BPA_KW *e = bpa_kw_lookup(ctx, one, std::strlen(one))) {
+    if (const BPA_KW *e = bpa_kw_lookup(ctx, one, c ? 1 : 0)) {
       const char *q = p + 1;
       if (e->type == BPA_S_COMPARE && q < end) {
         one[1] = *q;
-        if (const BPA_KW *e2 = bpa_kw_lookup(ctx, one, std::strlen(one))) {
+        if (const BPA_KW *e2 = bpa_kw_lookup(ctx, one, one[1] ? 2 : 1)) {
           e = e2;
           ++q;
         } else {
           one[1] = 0;
         }
       }
-      std::strcpy(text, one);
+      text[0] = one[0];
+      text[1] = one[1];
+      text[2] = 0;
       *entry = e;
       *type = e->type;
       *next = q;
@@ -231,7 +234,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   if (!setText(text, p, q)) return s.fail(p, BPA_E_LONG);
   *next = q;
   const char *name = pct ? text + 1 : text;
-  const size_t len = std::strlen(name);
+  const size_t len = size_t(q - p) - (pct ? 1 : 0);
   const bool paren = q < end && *q == '(';
   const bool bracket = q < end && *q == '[';
   int rc = BPA_OK;
@@ -245,8 +248,10 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
       *entry = e;
       *type = e->type;
     }
-    if (std::strcmp(name, "!guard") == 0 || std::strcmp(name, "!retc") == 0) bpa_raise_format(ctx, 3);
-    if (std::strcmp(name, "!controlID") == 0) bpa_raise_format(ctx, 7);
+    if (name[0] == '!') {
+      if (std::strcmp(name, "!guard") == 0 || std::strcmp(name, "!retc") == 0) bpa_raise_format(ctx, 3);
+      if (std::strcmp(name, "!controlID") == 0) bpa_raise_format(ctx, 7);
+    }
   } else if (int ft = bpa_p89_find_field_type(ctx, name); ft != -1) {
     if (paren) {
       if (pct && colonBehind(q, end)) return s.fail(q, BPA_E_FORM);
@@ -266,9 +271,8 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   } else if (name[0] == '$') {
     if (paren) rc = s.call(q); else *type = BPA_S_ASYS;
     bpa_raise_format(ctx, 3);
-  } else if ((bpa_is_letter(static_cast<unsigned char>(name[0])) || name[0] == '@') &&
-             std::strchr(name, '.')) {
-    const char *dot = std::strchr(name, '.');
+  } else if (const char *dot = static_cast<const char *>(std::memchr(name, '.', len));
+             (bpa_is_letter(static_cast<unsigned char>(name[0])) || name[0] == '@') && dot) {
     if (dot - name > BPA_NAME_MAX) return s.fail(p, BPA_E_FORM);
     if (std::strlen(dot + 1) > size_t(BPA_NAME_MAX)) return s.fail(p + (dot - text), BPA_E_FORM);
     const char *close = nullptr;
@@ -296,7 +300,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     const char f = name[0];
     if (!(bpa_is_letter(static_cast<unsigned char>(f)) || f == '#' || f == '!' || f == '_'))
       return s.fail(p, BPA_E_FORM);
-    if (len > size_t(pct ? BPA_NAME_MAX + 1 : BPA_NAME_MAX) || std::strcmp(name, "!controlID") == 0)
+    if (len > size_t(pct ? BPA_NAME_MAX + 1 : BPA_NAME_MAX) || (f == '!' && std::strcmp(name, "!controlID") == 0))
       return s.fail(p, BPA_E_FORM);
     if (paren) {
       if (pct && colonBehind(q, end)) return s.fail(q, BPA_E_FORM);
