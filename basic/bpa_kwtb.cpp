@@ -147,12 +147,20 @@ constexpr auto kGuard = build<GUARD>();
 // number, -1 empty), so that a look-up reads one or two entries instead of
 // walking up to 137 of them. A name listed twice keeps its first entry, as
 // the walk in table order finds it.
+// Beside it, per first character, a mask of the lengths of the names that
+// start with it, which turns most names (variables) away at once.
 constexpr size_t kIndexSlots = 512;
-using Index = std::array<int16_t, kIndexSlots>;
+struct Index {
+  int16_t slot[kIndexSlots];
+  uint16_t lengths[256];
+};
 
+// From the length and the first, second and last characters (n >= 1).
 constexpr size_t hashName(const char *name, size_t n) {
-  size_t h = n;
-  for (size_t i = 0; i < n; ++i) h = h * 31 + static_cast<unsigned char>(name[i]);
+  const size_t first = static_cast<unsigned char>(name[0]);
+  const size_t second = static_cast<unsigned char>(name[n > 1 ? 1 : 0]);
+  const size_t last = static_cast<unsigned char>(name[n - 1]);
+  const size_t h = n * 97 + first * 31 + second * 7 + last * 131;
   return (h ^ (h >> 9)) & (kIndexSlots - 1);
 }
 
@@ -170,14 +178,15 @@ constexpr size_t nameLength(const BPA_KW &e) {
 
 constexpr Index buildIndex(const std::array<BPA_KW, kSlots> &t) {
   Index ix{};
-  for (int16_t &slot : ix) slot = -1;
+  for (int16_t &slot : ix.slot) slot = -1;
   for (size_t i = 0; i < t.size() && t[i].name[0]; ++i) {
     const size_t n = nameLength(t[i]);
+    ix.lengths[static_cast<unsigned char>(t[i].name[0])] |= uint16_t(1u << n);
     size_t h = hashName(t[i].name, n);
     bool listed = false;
-    for (; ix[h] >= 0; h = (h + 1) & (kIndexSlots - 1))
-      if (sameName(t[size_t(ix[h])], t[i].name, n)) listed = true;
-    if (!listed) ix[h] = int16_t(i);
+    for (; ix.slot[h] >= 0; h = (h + 1) & (kIndexSlots - 1))
+      if (sameName(t[size_t(ix.slot[h])], t[i].name, n)) listed = true;
+    if (!listed) ix.slot[h] = int16_t(i);
   }
   return ix;
 }
@@ -213,8 +222,9 @@ const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n) {
   if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
   const Index *ix = indexOf(table);
   if (!ix) return bpa_kw_walk(table, name, n);
+  if (!(ix->lengths[static_cast<unsigned char>(name[0])] & (1u << n))) return nullptr;
   for (size_t h = hashName(name, n);; h = (h + 1) & (kIndexSlots - 1)) {
-    const int16_t i = (*ix)[h];
+    const int16_t i = ix->slot[h];
     if (i < 0) return nullptr;
     if (sameName(table[i], name, n)) return table + i;
   }
