@@ -230,6 +230,8 @@ struct BPA_CTX {
   // Hooks called so far (a line of the label pass that called none may be
   // copied by the compile pass).
   uint32_t hookCalls;
+  // The label pass's kept lines while it runs (bpa_intf.cpp), or null.
+  void *passCache;
   // Work areas of the recursive compilers, one per level in use
   // (BpaCodeLease; allocated on first use, freed by bpa_close), and the
   // number of levels in use now.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bpa_int.h"
@@ -74,16 +76,39 @@ void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
 }
 
 // Lines of the label pass kept for the compile pass. A line that compiled
-// without error and without a single hook call compiles to the same bytes
-// in the compile pass: what differs between the passes (the label list,
-// the label hook and the label-definition hook) is read only through hooks
-// and by label definitions, which call one; the format number only rises.
-// Such a line is copied instead of compiled again.
+// without error and without a hook call compiles to the same bytes in the
+// compile pass: what differs between the passes (the label list, the label
+// hook and the label-definition hook) is read only through hooks and by
+// label definitions, which call one; the format number only rises. So does
+// a line whose only hook calls were look-ups through the compiler's own
+// label hook (a look-up that finds nothing leaves a name, which fails as a
+// target) when, once the pass has read every definition, each label looked
+// up is defined once: the compile pass finds the same entry. Such a line is
+// copied instead of compiled again.
 struct PassCache {
   std::vector<uint8_t> code;   // the kept lines, one behind the other
   std::vector<int32_t> at;     // per source line: offset of its code, or -1
+  // Labels the kept lines looked up: source line, name.
+  std::vector<std::pair<size_t, std::string>> looked;
   bool on = true;              // false once memory ran out: nothing kept
-  void keep(size_t line, const uint8_t *code_, bool kept) {
+  // The line compiling now and its label look-ups.
+  size_t line = 0;
+  uint32_t lookups = 0;
+
+  void begin(size_t n) {
+    line = n;
+    lookups = 0;
+  }
+  void lookup(const char *name) {
+    ++lookups;
+    if (!on) return;
+    try {
+      looked.emplace_back(line, name);
+    } catch (const std::bad_alloc &) {
+      on = false;
+    }
+  }
+  void keep(const uint8_t *code_, bool kept) {
     if (!on) return;
     try {
       if (at.size() <= line) at.resize(line + 1, -1);
@@ -95,10 +120,24 @@ struct PassCache {
       on = false;
     }
   }
-  const uint8_t *find(size_t line) const {
-    return on && line < at.size() && at[line] >= 0 ? code.data() + at[line] : nullptr;
+  // After the pass: lines that looked up a label defined more than once
+  // are compiled again.
+  void check(const BPA_CTX *ctx) {
+    for (const auto &[n, name] : looked)
+      if (n < at.size() && at[n] >= 0 && bpa_label_count(ctx, name.c_str()) != 1) at[n] = -1;
+  }
+  const uint8_t *find(size_t n) const {
+    return on && n < at.size() && at[n] >= 0 ? code.data() + at[n] : nullptr;
   }
 };
+
+// The compiler's own label hook while the label pass keeps lines: tells
+// the cache what was looked up.
+int noteLabel(BPA_HOOKREC *rec, BPA_CTX *ctx) {
+  auto *cache = static_cast<PassCache *>(ctx->passCache);
+  cache->lookup(rec->text);
+  return bpa_chg_label(rec, ctx);
+}
 
 // The label pass: every line compiled once with the compiler's own
 // label-definition hook, which builds the label list; the result codes do
@@ -106,14 +145,22 @@ struct PassCache {
 // lines the compile pass may copy.
 uint16_t labelPass(const char *text, BPA_CTX *ctx, PassCache *cache) {
   // The label-definition hook is the compiler's own only during this pass,
-  // whichever way the pass ends.
+  // whichever way the pass ends; so is the noting label hook.
   struct Restore {
     BPA_CTX *ctx;
     BPA_HOOK saved;
-    ~Restore() { ctx->labelDefHook = saved; }
+    ~Restore() {
+      ctx->labelDefHook = saved;
+      if (ctx->labelHook == noteLabel) ctx->labelHook = bpa_chg_label;
+      ctx->passCache = nullptr;
+    }
   } restore{ctx, ctx->labelDefHook};
   ctx->labelDefHook = bpa_no_to_label;
   ctx->labelMode = 1;
+  if (cache && ctx->labelHook == bpa_chg_label) {
+    ctx->labelHook = noteLabel;
+    ctx->passCache = cache;
+  }
 
   uint8_t scratch[BPA_LINE_MAX + 6];
   uint16_t index = 0;
@@ -128,10 +175,12 @@ uint16_t labelPass(const char *text, BPA_CTX *ctx, PassCache *cache) {
     ctx->lineIndex = index;
     holdOwn(ctx, ctx->work);
     const uint32_t calls = ctx->hookCalls;
+    if (cache) cache->begin(n);
     const int rc = bpa_p00_pack(ctx, &ctx->ownCursor, scratch);
     if (rc != BPA_EMPTY) ++index;
-    if (cache) cache->keep(n, scratch, rc == BPA_OK && ctx->hookCalls == calls);
+    if (cache) cache->keep(scratch, rc == BPA_OK && ctx->hookCalls - calls == cache->lookups);
   }
+  if (cache) cache->check(ctx);
   ctx->labelHook = bpa_chg_label;
   return BPA_OK;
 }
