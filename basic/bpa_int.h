@@ -375,7 +375,14 @@ struct BPA_SYM {
   const char *next = nullptr;    // behind the symbol
   int type = BPA_S_NONE;
   const BPA_KW *kw = nullptr;
-  char text[BPA_SYM_SIZE] = {};
+  // Only the first and the last byte are set at first: the scanner writes
+  // every text it stores with its NUL, and the last byte ends a text cut
+  // short by an error.
+  char text[BPA_SYM_SIZE];
+  BPA_SYM() {
+    text[0] = 0;
+    text[BPA_SYM_SIZE - 1] = 0;
+  }
   bool empty() const { return text[0] == 0 && type == BPA_S_NONE; }
 };
 // bpa_p84_get_symbol from from into sym.
