@@ -232,6 +232,10 @@ struct BPA_CTX {
   uint32_t hookCalls;
   // The label pass's kept lines while it runs (bpa_intf.cpp), or null.
   void *passCache;
+  // The index of the label list by name (bpa_intf.cpp), or null; lost is 1
+  // when memory ran out while it was built (the ring is then walked).
+  void *labelIndex;
+  int32_t labelIndexLost;
   // Work areas of the recursive compilers, one per level in use
   // (BpaCodeLease; allocated on first use, freed by bpa_close), and the
   // number of levels in use now.

@@ -75,6 +75,73 @@ void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
   at->next = e;
 }
 
+// An index of the label list by name: per name the number of entries and
+// the first one made. A name with one entry is found without a walk of the
+// ring; a name with more is walked for, as the ring's order decides which
+// entry is met first.
+class LabelIndex {
+ public:
+  // Counts e in; false when memory ran out (the index is then dropped).
+  bool add(const BPA_LABEL *e) {
+    try {
+      if ((used_ + 1) * 2 > slots_.size()) grow();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    Slot &s = find(e->name, hashOf(e->name));
+    if (!s.first) {
+      s.first = e;
+      s.hash = hashOf(e->name);
+      ++used_;
+    }
+    ++s.count;
+    return true;
+  }
+  // The entries named name: their number, and the first made.
+  uint32_t count(const char *name, const BPA_LABEL **first) const {
+    if (slots_.empty()) return 0;
+    const Slot &s = const_cast<LabelIndex *>(this)->find(name, hashOf(name));
+    *first = s.first;
+    return s.count;
+  }
+
+ private:
+  struct Slot {
+    const BPA_LABEL *first = nullptr;
+    uint32_t count = 0;
+    uint32_t hash = 0;
+  };
+  static uint32_t hashOf(const char *name) {
+    uint32_t h = 2166136261u;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return h;
+  }
+  Slot &find(const char *name, uint32_t h) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot &s = slots_[i];
+      if (!s.first || (s.hash == h && std::strcmp(s.first->name, name) == 0)) return s;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &o : old) {
+      if (!o.first) continue;
+      Slot &s = find(o.first->name, o.hash);
+      s = o;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// The context's index, or null when there is none to trust (the plain way,
+// or memory ran out while it was built).
+const LabelIndex *indexOf(const BPA_CTX *ctx) {
+  return ctx->plain || ctx->labelIndexLost ? nullptr : static_cast<const LabelIndex *>(ctx->labelIndex);
+}
+
 // Lines of the label pass kept for the compile pass. A line that compiled
 // without error and without a hook call compiles to the same bytes in the
 // compile pass: what differs between the passes (the label list, the label
@@ -227,6 +294,7 @@ BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
 uint16_t bpa_close(BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   bpa_remove_label_list(ctx);
+  delete static_cast<LabelIndex *>(ctx->labelIndex);
   for (BpaCode *c : ctx->codePool) delete c;
   com_free(ctx);
   return BPA_OK;
@@ -267,6 +335,11 @@ int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
   BPA_LABEL *e = new (mem) BPA_LABEL{};
   std::strncpy(e->name, rec->text, BPA_SYM_SIZE - 1);
   e->index = ctx->lineIndex;
+  if (!ctx->labelIndexLost) {
+    auto *ix = static_cast<LabelIndex *>(ctx->labelIndex);
+    if (!ix) ctx->labelIndex = ix = new (std::nothrow) LabelIndex;
+    if (!ix || !ix->add(e)) ctx->labelIndexLost = 1;
+  }
   BPA_LABEL *head = ctx->labels;
   if (!head) {
     e->next = e->prev = e;
@@ -285,6 +358,15 @@ int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
 int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
   BPA_LABEL *head = ctx->labels;
   if (!head) return 0;
+  if (const LabelIndex *ix = indexOf(ctx)) {
+    const BPA_LABEL *first = nullptr;
+    const uint32_t n = ix->count(rec->text, &first);
+    if (n == 0) return 0;
+    if (n == 1) {
+      std::snprintf(rec->text, BPA_SYM_SIZE, "%d", int(first->index));
+      return 0;
+    }
+  }
   BPA_LABEL *e = head;
   do {
     if (std::strcmp(e->name, rec->text) == 0) {
@@ -299,6 +381,10 @@ int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
 int bpa_label_count(const BPA_CTX *ctx, const char *name) {
   const BPA_LABEL *head = ctx->labels;
   if (!head) return 0;
+  if (const LabelIndex *ix = indexOf(ctx)) {
+    const BPA_LABEL *first = nullptr;
+    return int(ix->count(name, &first));
+  }
   int n = 0;
   const BPA_LABEL *e = head;
   do {
@@ -318,6 +404,9 @@ void bpa_remove_label_list(BPA_CTX *ctx) {
     e = n;
   }
   ctx->labels = nullptr;
+  delete static_cast<LabelIndex *>(ctx->labelIndex);
+  ctx->labelIndex = nullptr;
+  ctx->labelIndexLost = 0;
 }
 
 uint16_t bpa_bld_label_list(const char *text, BPA_CTX *ctx) {

@@ -74,7 +74,10 @@ struct Way {
     if (e >= ctx->work && e <= ctx->work + sizeof ctx->work) s << "work " << (e - ctx->work);
     else if (e >= text.c_str() && e <= text.c_str() + text.size()) s << "text " << (e - text.c_str());
     else s << (e ? "elsewhere" : "null");
-    s << " code";
+    // The whole area counts: lines in front of an error are written too.
+    uint32_t h = 2166136261u;
+    for (uint8_t c : out) h = (h ^ c) * 16777619u;
+    s << " area " << h << " code";
     for (int i = 0; i < (rc == 0 ? size : 0); ++i) s << ' ' << int(out[size_t(i)]);
     bpa_remove_label_list(ctx);
     return s.str();
@@ -317,6 +320,20 @@ TEST(BpaFast, TableOfLinesCompilesAlikeBothWays) {
   }
   sameRoutines(good, good.size(), "good lines");
   sameRoutines(lines, lines.size(), "table");
+}
+
+TEST(BpaFast, LabelsDefinedTwiceAndLookedUpAlike) {
+  // Which of two entries of one name a jump finds depends on the order of
+  // the label ring; the lines in front of the refused definition are
+  // written into the area all the same.
+  const std::vector<std::vector<std::string>> routines = {
+      {"goto L2", "L5:", "L2:", "L2:"},
+      {"L5:", "goto L2", "L2:", "x = 1", "L2:", "goto L5"},
+      {"L2:", "L5:", "goto L2", "L2:"},
+      {"L9:", "L1:", "goto L1", "L1:", "on x goto L1, L9"},
+      {"L3:", "goto L3", "L4:", "goto L4; goto L3", "L0:", "goto L0"},
+  };
+  for (const auto &r : routines) sameRoutines(r, r.size(), "routine");
 }
 
 TEST(BpaFast, RandomProgramsCompileAlikeBothWays) {
