@@ -182,9 +182,49 @@ extern const BPA_KW *const bpa_step;
 extern const BPA_KW *const bpa_subr;
 extern const BPA_KW *const bpa_field;
 extern const BPA_KW *const bpa_guard;
-// The entry of table named [name, name + n), or null (n of 0 or more than
-// BPA_KW_MAX is never found): the four tables are looked up through their
-// hash index, any other table is walked.
+// The index of a keyword table: an open-addressed hash of its names (slot:
+// entry number, -1 empty), so that a look-up reads one or two entries
+// instead of walking up to 137 of them; per first character, a mask of the
+// lengths of the names starting with it, which turns most names
+// (variables) away at once; and the entry of each one-character name.
+struct BpaKwIndex {
+  static constexpr size_t kSlots = 512;
+  int16_t slot[kSlots];
+  uint16_t lengths[256];
+  int16_t single[256];
+};
+// The slot a name of n >= 1 characters hashes to: from the length and the
+// first, second and last characters.
+constexpr size_t bpa_kw_hash(const char *name, size_t n) {
+  const size_t first = static_cast<unsigned char>(name[0]);
+  const size_t second = static_cast<unsigned char>(name[n > 1 ? 1 : 0]);
+  const size_t last = static_cast<unsigned char>(name[n - 1]);
+  const size_t h = n * 97 + first * 31 + second * 7 + last * 131;
+  return (h ^ (h >> 9)) & (BpaKwIndex::kSlots - 1);
+}
+constexpr bool bpa_kw_same(const BPA_KW &e, const char *name, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (e.name[i] != name[i]) return false;
+  return e.name[n] == 0;
+}
+// The index of one of the four tables, or null for any other table.
+const BpaKwIndex *bpa_kw_index(const BPA_KW *table);
+// The entry of table named [name, name + n) through its index ix, or null
+// (n of 0 or more than BPA_KW_MAX is never found).
+inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix, const BPA_KW *table, const char *name,
+                                    size_t n) {
+  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
+  const auto first = static_cast<unsigned char>(name[0]);
+  if (!(ix->lengths[first] & (1u << n))) return nullptr;
+  if (n == 1) return ix->single[first] < 0 ? nullptr : table + ix->single[first];
+  for (size_t h = bpa_kw_hash(name, n);; h = (h + 1) & (BpaKwIndex::kSlots - 1)) {
+    const int16_t i = ix->slot[h];
+    if (i < 0) return nullptr;
+    if (bpa_kw_same(table[i], name, n)) return table + i;
+  }
+}
+// The entry of table named [name, name + n), or null: the four tables are
+// looked up through their index, any other table is walked.
 const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n);
 // The same by walking the table in order (the plain path).
 const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n);
@@ -236,6 +276,10 @@ struct BPA_CTX {
   // when memory ran out while it was built (the ring is then walked).
   void *labelIndex;
   int32_t labelIndexLost;
+  // The index of the keyword table kwIndexOf (null: none), looked up again
+  // when kwtab changes.
+  const BPA_KW *kwIndexOf;
+  const BpaKwIndex *kwIndex;
   // Work areas of the recursive compilers, one per level in use
   // (BpaCodeLease; allocated on first use, freed by bpa_close), and the
   // number of levels in use now.
@@ -369,8 +413,13 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 // are never found).
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name);
 // The keyword table entry of [name, name + n), the way the context asks for.
-inline const BPA_KW *bpa_kw_lookup(const BPA_CTX *ctx, const char *name, size_t n) {
-  return ctx->plain ? bpa_kw_walk(ctx->kwtab, name, n) : bpa_kw_find(ctx->kwtab, name, n);
+inline const BPA_KW *bpa_kw_lookup(BPA_CTX *ctx, const char *name, size_t n) {
+  if (ctx->plain) return bpa_kw_walk(ctx->kwtab, name, n);
+  if (ctx->kwIndexOf != ctx->kwtab) {
+    ctx->kwIndex = bpa_kw_index(ctx->kwtab);
+    ctx->kwIndexOf = ctx->kwtab;
+  }
+  return ctx->kwIndex ? bpa_kw_indexed(ctx->kwIndex, ctx->kwtab, name, n) : bpa_kw_walk(ctx->kwtab, name, n);
 }
 
 // One scanned symbol, for callers that keep several.

@@ -143,68 +143,46 @@ constexpr auto kSubr = build<SUBR>();
 constexpr auto kField = build<FIELD>();
 constexpr auto kGuard = build<GUARD>();
 
-// Each table has an open-addressed hash index of its entries (slot: entry
-// number, -1 empty), so that a look-up reads one or two entries instead of
-// walking up to 137 of them. A name listed twice keeps its first entry, as
-// the walk in table order finds it.
-// Beside it, per first character, a mask of the lengths of the names that
-// start with it, which turns most names (variables) away at once.
-constexpr size_t kIndexSlots = 512;
-struct Index {
-  int16_t slot[kIndexSlots];
-  uint16_t lengths[256];
-};
-
-// From the length and the first, second and last characters (n >= 1).
-constexpr size_t hashName(const char *name, size_t n) {
-  const size_t first = static_cast<unsigned char>(name[0]);
-  const size_t second = static_cast<unsigned char>(name[n > 1 ? 1 : 0]);
-  const size_t last = static_cast<unsigned char>(name[n - 1]);
-  const size_t h = n * 97 + first * 31 + second * 7 + last * 131;
-  return (h ^ (h >> 9)) & (kIndexSlots - 1);
-}
-
-constexpr bool sameName(const BPA_KW &e, const char *name, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (e.name[i] != name[i]) return false;
-  return e.name[n] == 0;
-}
-
+// Each table has an index (BpaKwIndex); a name listed twice keeps its
+// first entry, as the walk in table order finds it.
 constexpr size_t nameLength(const BPA_KW &e) {
   size_t n = 0;
   while (n < sizeof e.name && e.name[n]) ++n;
   return n;
 }
 
-constexpr Index buildIndex(const std::array<BPA_KW, kSlots> &t) {
-  Index ix{};
+constexpr BpaKwIndex buildIndex(const std::array<BPA_KW, kSlots> &t) {
+  BpaKwIndex ix{};
   for (int16_t &slot : ix.slot) slot = -1;
+  for (int16_t &one : ix.single) one = -1;
   for (size_t i = 0; i < t.size() && t[i].name[0]; ++i) {
     const size_t n = nameLength(t[i]);
-    ix.lengths[static_cast<unsigned char>(t[i].name[0])] |= uint16_t(1u << n);
-    size_t h = hashName(t[i].name, n);
+    const auto first = static_cast<unsigned char>(t[i].name[0]);
+    ix.lengths[first] |= uint16_t(1u << n);
+    if (n == 1 && ix.single[first] < 0) ix.single[first] = int16_t(i);
+    size_t h = bpa_kw_hash(t[i].name, n);
     bool listed = false;
-    for (; ix.slot[h] >= 0; h = (h + 1) & (kIndexSlots - 1))
-      if (sameName(t[size_t(ix.slot[h])], t[i].name, n)) listed = true;
+    for (; ix.slot[h] >= 0; h = (h + 1) & (BpaKwIndex::kSlots - 1))
+      if (bpa_kw_same(t[size_t(ix.slot[h])], t[i].name, n)) listed = true;
     if (!listed) ix.slot[h] = int16_t(i);
   }
   return ix;
 }
 
-constexpr Index kStepIx = buildIndex(kStep);
-constexpr Index kSubrIx = buildIndex(kSubr);
-constexpr Index kFieldIx = buildIndex(kField);
-constexpr Index kGuardIx = buildIndex(kGuard);
+constexpr BpaKwIndex kStepIx = buildIndex(kStep);
+constexpr BpaKwIndex kSubrIx = buildIndex(kSubr);
+constexpr BpaKwIndex kFieldIx = buildIndex(kField);
+constexpr BpaKwIndex kGuardIx = buildIndex(kGuard);
 
-const Index *indexOf(const BPA_KW *table) {
+}  // namespace
+
+const BpaKwIndex *bpa_kw_index(const BPA_KW *table) {
   if (table == kStep.data()) return &kStepIx;
   if (table == kSubr.data()) return &kSubrIx;
   if (table == kField.data()) return &kFieldIx;
   if (table == kGuard.data()) return &kGuardIx;
   return nullptr;
 }
-
-}  // namespace
 
 const BPA_KW *const bpa_step = kStep.data();
 const BPA_KW *const bpa_subr = kSubr.data();
@@ -219,13 +197,6 @@ const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n) {
 }
 
 const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n) {
-  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
-  const Index *ix = indexOf(table);
-  if (!ix) return bpa_kw_walk(table, name, n);
-  if (!(ix->lengths[static_cast<unsigned char>(name[0])] & (1u << n))) return nullptr;
-  for (size_t h = hashName(name, n);; h = (h + 1) & (kIndexSlots - 1)) {
-    const int16_t i = ix->slot[h];
-    if (i < 0) return nullptr;
-    if (sameName(table[i], name, n)) return table + i;
-  }
+  const BpaKwIndex *ix = bpa_kw_index(table);
+  return ix ? bpa_kw_indexed(ix, table, name, n) : bpa_kw_walk(table, name, n);
 }
