@@ -211,7 +211,7 @@ constexpr bool bpa_kw_same(const BPA_KW &e, const char *name, size_t n) {
 const BpaKwIndex *bpa_kw_index(const BPA_KW *table);
 // The entry of table named [name, name + n) through its index ix, or null
 // (n of 0 or more than BPA_KW_MAX is never found).
-inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix, const BPA_KW *table, const char *name,
+[[gnu::always_inline]] inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix, const BPA_KW *table, const char *name,
                                     size_t n) {
   if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
   const auto first = static_cast<unsigned char>(name[0]);
@@ -413,7 +413,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 // are never found).
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name);
 // The keyword table entry of [name, name + n), the way the context asks for.
-inline const BPA_KW *bpa_kw_lookup(BPA_CTX *ctx, const char *name, size_t n) {
+[[gnu::always_inline]] inline const BPA_KW *bpa_kw_lookup(BPA_CTX *ctx, const char *name, size_t n) {
   if (ctx->plain) return bpa_kw_walk(ctx->kwtab, name, n);
   if (ctx->kwIndexOf != ctx->kwtab) {
     ctx->kwIndex = bpa_kw_index(ctx->kwtab);
