@@ -377,10 +377,11 @@ class BpaCodeLease {
 // Symbol scanner (bpa_scan.cpp).
 
 // Character classes: white space, letters (a character from 192 on counts
-// as one), digits and name characters (letters, digits and '_'), read from
+// as one), digits, name characters (letters, digits and '_') and the
+// characters the line compiler stops at (';', '"', '(' and ')'), read from
 // one table built from these rules.
 struct BpaChars {
-  enum : uint8_t { WHITE = 1, LETTER = 2, DIGIT = 4, NAME = 8 };
+  enum : uint8_t { WHITE = 1, LETTER = 2, DIGIT = 4, NAME = 8, LINE = 16 };
   uint8_t of[256];
   constexpr BpaChars() : of{} {
     for (int c = 0; c < 256; ++c) {
@@ -388,7 +389,8 @@ struct BpaChars {
       const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
       const bool digit = c >= '0' && c <= '9';
       of[c] = uint8_t((white ? WHITE : 0) | (letter ? LETTER : 0) | (digit ? DIGIT : 0) |
-                      (letter || digit || c == '_' ? NAME : 0));
+                      (letter || digit || c == '_' ? NAME : 0) |
+                      (c == ';' || c == '"' || c == '(' || c == ')' ? LINE : 0));
     }
   }
 };

@@ -97,6 +97,12 @@ int bpa_p00_pack(BPA_CTX *ctx, const char **cursor, uint8_t *line) {
     // way (as bpa_p82_check_paranthesis counts it; the plain way calls it).
     int count = 0;
     while (q < end && *q != ';') {
+      // Most characters are neither white space nor one to stop at.
+      if (!(bpa_chars.of[static_cast<unsigned char>(*q)] & (BpaChars::WHITE | BpaChars::LINE))) {
+        blank = false;
+        ++q;
+        continue;
+      }
       if (!rem && *q == '"') {
         const char *r = bpa_p85_override_alpha_const(q, end);
         blank = false;
