@@ -158,8 +158,10 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     }
   }
 
-  // A word, read by its first character.
+  // A word, read by its first character. dotAt: the first '.' of a
+  // qualified name, or null.
   const char *q = p + 1;
+  const char *dotAt = nullptr;
   const bool pct = c == '%';
   if (bpa_is_letter(c) || pct) {
     if (pct) {
@@ -173,6 +175,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     }
     q = skipName(q, end);
     if (!pct && q < end && *q == '.') {
+      dotAt = q;
       const char *r = q + 1;
       if (r >= end || !qualStart(static_cast<unsigned char>(*r))) return s.fail(r, BPA_E_FORM);
       q = skipName(r + 1, end);
@@ -192,6 +195,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   } else if (c == '@') {
     q = skipName(q, end);
     if (q < end && *q == '.') {
+      dotAt = q;
       const char *r = q + 1;
       if (r >= end || !qualStart(static_cast<unsigned char>(*r))) return s.fail(r, BPA_E_FORM);
       q = skipName(r + 1, end);
@@ -252,7 +256,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
       if (std::strcmp(name, "!guard") == 0 || std::strcmp(name, "!retc") == 0) bpa_raise_format(ctx, 3);
       if (std::strcmp(name, "!controlID") == 0) bpa_raise_format(ctx, 7);
     }
-  } else if (int ft = bpa_p89_find_field_type(ctx, name); ft != -1) {
+  } else if (int ft = ctx->fields->name ? bpa_p89_find_field_type(ctx, name) : BPA_T_ANY; ft != -1) {
     if (paren) {
       if (pct && colonBehind(q, end)) return s.fail(q, BPA_E_FORM);
       rc = s.call(q);
@@ -271,7 +275,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   } else if (name[0] == '$') {
     if (paren) rc = s.call(q); else *type = BPA_S_ASYS;
     bpa_raise_format(ctx, 3);
-  } else if (const char *dot = static_cast<const char *>(std::memchr(name, '.', len));
+  } else if (const char *dot = dotAt ? text + (dotAt - p) : nullptr;
              (bpa_is_letter(static_cast<unsigned char>(name[0])) || name[0] == '@') && dot) {
     if (dot - name > BPA_NAME_MAX) return s.fail(p, BPA_E_FORM);
     if (std::strlen(dot + 1) > size_t(BPA_NAME_MAX)) return s.fail(p + (dot - text), BPA_E_FORM);
