@@ -119,8 +119,13 @@ int bpa_muldot_tail(BPA_CTX *ctx, const char *dot, const char *end, const char *
   return BPA_OK;
 }
 
-int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const char **next,
-                       char *text, int *type, const BPA_KW **entry, int options) {
+namespace {
+
+// The scanner itself, inlined into bpa_scan, which every compiler calls for
+// each symbol, and into bpa_p84_get_symbol.
+[[gnu::always_inline]] inline int getSymbol(BPA_CTX *ctx, const char **cursor, const char *end,
+                                            const char **next, char *text, int *type,
+                                            const BPA_KW **entry, int options) {
   *type = BPA_S_NONE;
   *entry = nullptr;
   text[0] = 0;
@@ -324,9 +329,16 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   return BPA_OK;
 }
 
+}  // namespace
+
+int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const char **next,
+                       char *text, int *type, const BPA_KW **entry, int options) {
+  return getSymbol(ctx, cursor, end, next, text, type, entry, options);
+}
+
 int bpa_scan(BPA_CTX *ctx, const char *from, const char *end, BPA_SYM &sym, int options) {
   sym.start = from;
-  int rc = bpa_p84_get_symbol(ctx, &sym.start, end, &sym.next, sym.text, &sym.type, &sym.kw, options);
+  int rc = getSymbol(ctx, &sym.start, end, &sym.next, sym.text, &sym.type, &sym.kw, options);
   if (rc) sym.next = sym.start;
   return rc;
 }
