@@ -61,7 +61,7 @@ const Fn kFns[] = {
 
 const Fn *lookup(const char *name) {
   for (const Fn &f : kFns)
-    if (std::strcmp(f.name, name) == 0) return &f;
+    if (f.name[0] == name[0] && std::strcmp(f.name, name) == 0) return &f;
   return nullptr;
 }
 
