@@ -68,6 +68,19 @@ bool workCopy(BPA_CTX *ctx, const char *from, const char *to) {
   return true;
 }
 
+// Reads the next line of ls into the context's line copy, compiled as line
+// index; false, with the error position held, when it is too long.
+bool takeLine(BPA_CTX *ctx, Lines &ls, uint16_t index, const char **from, const char **to) {
+  ls.next(from, to);
+  if (!workCopy(ctx, *from, *to)) {
+    holdOwn(ctx, *from + BPA_LINE_MAX);
+    return false;
+  }
+  ctx->lineIndex = index;
+  holdOwn(ctx, ctx->work);
+  return true;
+}
+
 void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
   e->prev = at;
   e->next = at->next;
@@ -234,13 +247,7 @@ uint16_t labelPass(const char *text, BPA_CTX *ctx, PassCache *cache) {
   size_t n = 0;
   for (Lines ls{text ? text : ""}; ls.more(); ++n) {
     const char *from, *to;
-    ls.next(&from, &to);
-    if (!workCopy(ctx, from, to)) {
-      holdOwn(ctx, from + BPA_LINE_MAX);
-      return BPA_E_LONG;
-    }
-    ctx->lineIndex = index;
-    holdOwn(ctx, ctx->work);
+    if (!takeLine(ctx, ls, index, &from, &to)) return BPA_E_LONG;
     const uint32_t calls = ctx->hookCalls;
     if (cache) cache->begin(n);
     const int rc = bpa_p00_pack(ctx, &ctx->ownCursor, scratch);
@@ -448,13 +455,7 @@ uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ct
   for (Lines ls{text}; ls.more(); ++n) {
     if (cap < used + BPA_LINE_MAX) return BPA_E_AREA;
     const char *from, *to;
-    ls.next(&from, &to);
-    if (!workCopy(ctx, from, to)) {
-      holdOwn(ctx, from + BPA_LINE_MAX);
-      return BPA_E_LONG;
-    }
-    ctx->lineIndex = index;
-    holdOwn(ctx, ctx->work);
+    if (!takeLine(ctx, ls, index, &from, &to)) return BPA_E_LONG;
     if (const uint8_t *kept = cache.find(n)) {
       std::memcpy(line, kept, kept[0]);
       ctx->ownCursor = ctx->work + (to - from);  // where compiling it leaves the cursor
