@@ -211,8 +211,9 @@ constexpr bool bpa_kw_same(const BPA_KW &e, const char *name, size_t n) {
 const BpaKwIndex *bpa_kw_index(const BPA_KW *table);
 // The entry of table named [name, name + n) through its index ix, or null
 // (n of 0 or more than BPA_KW_MAX is never found).
-[[gnu::always_inline]] inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix, const BPA_KW *table, const char *name,
-                                    size_t n) {
+[[gnu::always_inline]] inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix,
+                                                            const BPA_KW *table, const char *name,
+                                                            size_t n) {
   if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
   const auto first = static_cast<unsigned char>(name[0]);
   if (!(ix->lengths[first] & (1u << n))) return nullptr;
@@ -264,8 +265,10 @@ struct BPA_CTX {
   // Where the last bpa_graph failed in its text (bpa_grph.cpp), or null.
   const char *graphErr;
   // 1: every shortcut of the compiler is off and each step is taken the
-  // plain way (keywords found by walking the table, every line of a routine
-  // compiled in both passes). The tests compare the two ways.
+  // plain way: keywords found by walking the table, labels by walking the
+  // label ring, every line of a routine compiled in both passes, the
+  // parentheses of a statement counted in a pass of their own, and work
+  // areas allocated per use. The tests compare the two ways.
   int32_t plain;
   // Hooks called so far (a line of the label pass that called none may be
   // copied by the compile pass).
