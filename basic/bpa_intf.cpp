@@ -370,7 +370,12 @@ int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
     const uint32_t n = ix->count(rec->text, &first);
     if (n == 0) return 0;
     if (n == 1) {
-      std::snprintf(rec->text, BPA_SYM_SIZE, "%d", int(first->index));
+      // The digits snprintf's "%d" writes, without its format parsing.
+      char digits[8];
+      int k = 0;
+      unsigned v = first->index;
+      do digits[k++] = char('0' + v % 10); while ((v /= 10) != 0);
+      for (char *t = rec->text; k > 0;) *t++ = digits[--k], *t = 0;
       return 0;
     }
   }

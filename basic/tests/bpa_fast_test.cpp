@@ -336,6 +336,25 @@ TEST(BpaFast, LabelsDefinedTwiceAndLookedUpAlike) {
   for (const auto &r : routines) sameRoutines(r, r.size(), "routine");
 }
 
+TEST(BpaFast, LabelsDefinedOnceFarDownLookedUpAlike) {
+  // Labels with line indexes of one to three digits, each defined once,
+  // jumped to from behind and from in front (the routine is compiled a
+  // second time on the same context, whose label hook is then the
+  // compiler's own in both passes).
+  std::vector<std::string> lines;
+  for (int i = 0; i < 240; ++i) {
+    const std::string here = "L" + std::to_string(i / 8), ahead = "L" + std::to_string(i / 8 + 1);
+    switch (i % 8) {
+      case 0: lines.push_back(here + ":"); break;
+      case 1: lines.push_back("if x > " + std::to_string(i) + " then goto " + here); break;
+      case 2: lines.push_back("on x goto " + here + ", " + ahead); break;
+      case 3: lines.push_back("goto " + ahead); break;
+      default: lines.push_back("x = x + " + std::to_string(i)); break;
+    }
+  }
+  sameRoutines(lines, lines.size(), "far labels");
+}
+
 TEST(BpaFast, RandomProgramsCompileAlikeBothWays) {
   const uint32_t seed = testSeed();
   std::cout << "BpaFast seed " << seed << " (BPA_TEST_SEED repeats it)\n";
