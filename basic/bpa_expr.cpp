@@ -20,6 +20,7 @@
 // words (bpa_p88_find_eolb) and each segment is typed from its operands
 // (bpa_p81_find_expr_type) before it is compiled. The type of a compiled
 // expression is the type of its last node.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -31,6 +32,43 @@ namespace {
 // The longest code of one operand, a parenthesised group included.
 constexpr size_t kOperandMax = 255;
 
+// A growing array that keeps its first N elements in place (no allocation
+// for the expressions of everyday lines) and moves to the heap beyond.
+template <class T, size_t N>
+class SmallVec {
+ public:
+  SmallVec() = default;
+  SmallVec(const SmallVec &) = delete;
+  SmallVec &operator=(const SmallVec &) = delete;
+  size_t size() const { return n_; }
+  T *data() { return d_; }
+  const T *data() const { return d_; }
+  T &operator[](size_t i) { return d_[i]; }
+  const T &operator[](size_t i) const { return d_[i]; }
+  void push_back(const T &v) {
+    if (n_ == cap_) grow(n_ + 1);
+    d_[n_++] = v;
+  }
+  void append(const T *p, size_t k) {
+    if (n_ + k > cap_) grow(n_ + k);
+    if (k) std::memcpy(d_ + n_, p, k * sizeof(T));
+    n_ += k;
+  }
+
+ private:
+  void grow(size_t need) {
+    std::vector<T> bigger(std::max(need, cap_ * 2));
+    std::memcpy(bigger.data(), d_, n_ * sizeof(T));
+    heap_.swap(bigger);
+    d_ = heap_.data();
+    cap_ = heap_.size();
+  }
+  T inline_[N];
+  std::vector<T> heap_;
+  T *d_ = inline_;
+  size_t n_ = 0, cap_ = N;
+};
+
 struct Node {
   int next;       // index of the following node, -1 at the end
   int prio;       // 0 for operands
@@ -41,11 +79,7 @@ struct Node {
 
 class Postfix {
  public:
-  Postfix() {
-    nodes_.reserve(16);
-    code_.reserve(64);
-    nodes_.push_back(Node{-1, 0, BPA_T_ANY, 0, 0});  // list head
-  }
+  Postfix() { nodes_.push_back(Node{-1, 0, BPA_T_ANY, 0, 0}); }  // list head
 
   // Links the operand in, then the operator of priority prio (none when
   // opLen is 0: the end of the expression or of a parenthesised group).
@@ -88,7 +122,7 @@ class Postfix {
  private:
   int make(const uint8_t *c, size_t len, int prio, int type) {
     Node nd{-1, prio, type, uint32_t(code_.size()), uint32_t(len)};
-    code_.insert(code_.end(), c, c + len);
+    code_.append(c, len);
     nodes_.push_back(nd);
     return int(nodes_.size() - 1);
   }
@@ -97,8 +131,8 @@ class Postfix {
     nodes_[size_t(at)].next = n;
   }
 
-  std::vector<Node> nodes_;
-  std::vector<uint8_t> code_;
+  SmallVec<Node, 24> nodes_;
+  SmallVec<uint8_t, 160> code_;
   int ip_ = 0;        // insertion point
   int lastPrio_ = 0;  // priority of the last operator
 };
@@ -119,6 +153,7 @@ int compareIndex(const char *t) {
 
 int compile(BPA_CTX *ctx, const char **cursor, const char *end, int flags, int *type,
             uint8_t *out, uint16_t *outLength, bool nested, bool *closed);
+
 
 // Compiles the operand whose first symbol is sym into c; *opType gets its
 // type and *p the position behind it.
@@ -249,7 +284,8 @@ int compile(BPA_CTX *ctx, const char **cursor, const char *end, int flags, int *
   const char *p = *cursor;
   const char *segEnd = cond ? p : end;  // condition mode: find the first segment
   Postfix list;
-  std::unique_ptr<BpaCode> c(new (std::nothrow) BpaCode);
+  BpaCodeLease lease(ctx);
+  BpaCode *const c = lease.get();
   if (!c) return bpa_fail(ctx, p, BPA_E_NOMEM);
   BPA_SYM sym;
   int rc;

@@ -42,7 +42,8 @@ int scanGroup(BPA_CTX *ctx, const char *open, const char *end, const char **clos
 // Compiles [from, to) as an expression of the given type into c.
 int expression(BPA_CTX *ctx, const char *from, const char *to, int type, BpaCode &c,
                int *found = nullptr) {
-  std::unique_ptr<BpaCode> one(new (std::nothrow) BpaCode);
+  BpaCodeLease oneLease(ctx);
+  BpaCode *const one = oneLease.get();
   if (!one) return bpa_fail(ctx, from, BPA_E_NOMEM);
   if (int rc = bpa_p80_expression_to_obj(ctx, &from, to, BPA_F_VALUE, &type, one->b, &one->n))
     return rc;
@@ -137,7 +138,8 @@ int bpa_p41_substring_to_obj(BPA_CTX *ctx, const char *text, const char **cursor
   if (int rc = scanGroup(ctx, open, end, &close, &colon)) return rc;
   BpaNest nest(ctx);
   if (int rc = nest.enter(open)) return rc;
-  std::unique_ptr<BpaCode> c(new (std::nothrow) BpaCode);
+  BpaCodeLease cLease(ctx);
+  BpaCode *const c = cLease.get();
   if (!c) return bpa_fail(ctx, open, BPA_E_NOMEM);
 
   if (colon) {
@@ -196,7 +198,8 @@ int bpa_p4l_ixfld_to_obj(BPA_CTX *ctx, const char *text, const char **cursor, co
                          uint8_t *out, uint16_t *outLength) {
   const char *open = *cursor;
   if (open >= end || *open != '[') return bpa_fail(ctx, open, BPA_E_SYNTAX);
-  std::unique_ptr<BpaCode> c(new (std::nothrow) BpaCode);
+  BpaCodeLease cLease(ctx);
+  BpaCode *const c = cLease.get();
   if (!c) return bpa_fail(ctx, open, BPA_E_NOMEM);
   const char *behind;
   if (int rc = indexed(ctx, text, open, end, *c, &behind)) return rc;
@@ -210,7 +213,8 @@ int bpa_p4n_muldot_to_obj(BPA_CTX *ctx, const char *text, const char **cursor, c
   const char *p = *cursor;
   const char *refEnd = p + std::strlen(text);
   if (refEnd > end) return bpa_fail(ctx, p, BPA_E_SYNTAX);
-  std::unique_ptr<BpaCode> c(new (std::nothrow) BpaCode);
+  BpaCodeLease cLease(ctx);
+  BpaCode *const c = cLease.get();
   if (!c) return bpa_fail(ctx, p, BPA_E_NOMEM);
   c->put(BPA_X_MDOT);
   for (;;) {

@@ -61,7 +61,7 @@ const Fn kFns[] = {
 
 const Fn *lookup(const char *name) {
   for (const Fn &f : kFns)
-    if (std::strcmp(f.name, name) == 0) return &f;
+    if (f.name[0] == name[0] && std::strcmp(f.name, name) == 0) return &f;
   return nullptr;
 }
 
@@ -112,8 +112,10 @@ int argFunction(BPA_CTX *ctx, const char *text, const char **cursor, const char 
 
   BpaNest nest(ctx);
   if (int rc = nest.enter(open)) return rc;
-  std::unique_ptr<BpaCode> all(new (std::nothrow) BpaCode);
-  std::unique_ptr<BpaCode> one(new (std::nothrow) BpaCode);
+  BpaCodeLease allLease(ctx);
+  BpaCode *const all = allLease.get();
+  BpaCodeLease oneLease(ctx);
+  BpaCode *const one = oneLease.get();
   if (!all || !one) return bpa_fail(ctx, open, BPA_E_NOMEM);
   for (int i = 0; i < nArgs; ++i) {
     const char *from = bound[i], *to = bound[i + 1] - 1;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "veq/bpa.h"
 
@@ -181,6 +182,53 @@ extern const BPA_KW *const bpa_step;
 extern const BPA_KW *const bpa_subr;
 extern const BPA_KW *const bpa_field;
 extern const BPA_KW *const bpa_guard;
+// The index of a keyword table: an open-addressed hash of its names (slot:
+// entry number, -1 empty), so that a look-up reads one or two entries
+// instead of walking up to 137 of them; per first character, a mask of the
+// lengths of the names starting with it, which turns most names
+// (variables) away at once; and the entry of each one-character name.
+struct BpaKwIndex {
+  static constexpr size_t kSlots = 512;
+  int16_t slot[kSlots];
+  uint16_t lengths[256];
+  int16_t single[256];
+};
+// The slot a name of n >= 1 characters hashes to: from the length and the
+// first, second and last characters.
+constexpr size_t bpa_kw_hash(const char *name, size_t n) {
+  const size_t first = static_cast<unsigned char>(name[0]);
+  const size_t second = static_cast<unsigned char>(name[n > 1 ? 1 : 0]);
+  const size_t last = static_cast<unsigned char>(name[n - 1]);
+  const size_t h = n * 97 + first * 31 + second * 7 + last * 131;
+  return (h ^ (h >> 9)) & (BpaKwIndex::kSlots - 1);
+}
+constexpr bool bpa_kw_same(const BPA_KW &e, const char *name, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (e.name[i] != name[i]) return false;
+  return e.name[n] == 0;
+}
+// The index of one of the four tables, or null for any other table.
+const BpaKwIndex *bpa_kw_index(const BPA_KW *table);
+// The entry of table named [name, name + n) through its index ix, or null
+// (n of 0 or more than BPA_KW_MAX is never found).
+[[gnu::always_inline]] inline const BPA_KW *bpa_kw_indexed(const BpaKwIndex *ix,
+                                                            const BPA_KW *table, const char *name,
+                                                            size_t n) {
+  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
+  const auto first = static_cast<unsigned char>(name[0]);
+  if (!(ix->lengths[first] & (1u << n))) return nullptr;
+  if (n == 1) return ix->single[first] < 0 ? nullptr : table + ix->single[first];
+  for (size_t h = bpa_kw_hash(name, n);; h = (h + 1) & (BpaKwIndex::kSlots - 1)) {
+    const int16_t i = ix->slot[h];
+    if (i < 0) return nullptr;
+    if (bpa_kw_same(table[i], name, n)) return table + i;
+  }
+}
+// The entry of table named [name, name + n), or null: the four tables are
+// looked up through their index, any other table is walked.
+const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n);
+// The same by walking the table in order (the plain path).
+const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n);
 
 // ---------------------------------------------------------------------------
 // The compile context (bpa_intf.cpp).
@@ -191,6 +239,9 @@ struct BPA_LABEL {
   uint16_t index;                // line index of the defining line
   char name[BPA_SYM_SIZE];
 };
+
+struct BpaCode;
+constexpr int BPA_CODE_POOL = 3 * BPA_DEPTH_MAX + 8;  // levels of work areas the context keeps
 
 struct BPA_CTX {
   const BPA_KW *kwtab;           // keyword table of the program kind
@@ -213,6 +264,30 @@ struct BPA_CTX {
   int nest;
   // Where the last bpa_graph failed in its text (bpa_grph.cpp), or null.
   const char *graphErr;
+  // 1: every shortcut of the compiler is off and each step is taken the
+  // plain way: keywords found by walking the table, labels by walking the
+  // label ring, every line of a routine compiled in both passes, the
+  // parentheses of a statement counted in a pass of their own, and work
+  // areas allocated per use. The tests compare the two ways.
+  int32_t plain;
+  // Hooks called so far (a line of the label pass that called none may be
+  // copied by the compile pass).
+  uint32_t hookCalls;
+  // The label pass's kept lines while it runs (bpa_intf.cpp), or null.
+  void *passCache;
+  // The index of the label list by name (bpa_intf.cpp), or null; lost is 1
+  // when memory ran out while it was built (the ring is then walked).
+  void *labelIndex;
+  int32_t labelIndexLost;
+  // The index of the keyword table kwIndexOf (null: none), looked up again
+  // when kwtab changes.
+  const BPA_KW *kwIndexOf;
+  const BpaKwIndex *kwIndex;
+  // Work areas of the recursive compilers, one per level in use
+  // (BpaCodeLease; allocated on first use, freed by bpa_close), and the
+  // number of levels in use now.
+  BpaCode *codePool[BPA_CODE_POOL];
+  int codeLevel;
 };
 
 // Stores pos through the cursor holder and returns code.
@@ -267,15 +342,66 @@ struct BpaCode {
   }
 };
 
+// An empty work area for one level of a recursive compiler: the context
+// keeps one per level and hands it out again (the plain way allocates one
+// per use). Work areas stay off the stack, so that a nesting of
+// BPA_DEPTH_MAX levels cannot exhaust it. get() is null when memory ran out.
+class BpaCodeLease {
+ public:
+  explicit BpaCodeLease(BPA_CTX *ctx) : ctx_(ctx) {
+    const int level = ctx->codeLevel++;
+    if (!ctx->plain && level < BPA_CODE_POOL) {
+      BpaCode *&kept = ctx->codePool[level];
+      if (!kept) kept = new (std::nothrow) BpaCode;
+      c_ = kept;
+    } else {
+      c_ = own_ = new (std::nothrow) BpaCode;
+    }
+    if (c_) {
+      c_->n = 0;
+      c_->full = false;
+    }
+  }
+  ~BpaCodeLease() {
+    --ctx_->codeLevel;
+    delete own_;
+  }
+  BpaCodeLease(const BpaCodeLease &) = delete;
+  BpaCodeLease &operator=(const BpaCodeLease &) = delete;
+  BpaCode *get() const { return c_; }
+
+ private:
+  BPA_CTX *ctx_;
+  BpaCode *c_ = nullptr;
+  BpaCode *own_ = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Symbol scanner (bpa_scan.cpp).
 
-inline bool bpa_is_white(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
-inline bool bpa_is_letter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
-}
-inline bool bpa_is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool bpa_is_namechar(unsigned char c) { return bpa_is_letter(c) || bpa_is_digit(c) || c == '_'; }
+// Character classes: white space, letters (a character from 192 on counts
+// as one), digits, name characters (letters, digits and '_') and the
+// characters the line compiler stops at (';', '"', '(' and ')'), read from
+// one table built from these rules.
+struct BpaChars {
+  enum : uint8_t { WHITE = 1, LETTER = 2, DIGIT = 4, NAME = 8, LINE = 16 };
+  uint8_t of[256];
+  constexpr BpaChars() : of{} {
+    for (int c = 0; c < 256; ++c) {
+      const bool white = c == ' ' || (c >= 9 && c <= 13);
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+      const bool digit = c >= '0' && c <= '9';
+      of[c] = uint8_t((white ? WHITE : 0) | (letter ? LETTER : 0) | (digit ? DIGIT : 0) |
+                      (letter || digit || c == '_' ? NAME : 0) |
+                      (c == ';' || c == '"' || c == '(' || c == ')' ? LINE : 0));
+    }
+  }
+};
+inline constexpr BpaChars bpa_chars{};
+inline bool bpa_is_white(unsigned char c) { return bpa_chars.of[c] & BpaChars::WHITE; }
+inline bool bpa_is_letter(unsigned char c) { return bpa_chars.of[c] & BpaChars::LETTER; }
+inline bool bpa_is_digit(unsigned char c) { return bpa_chars.of[c] & BpaChars::DIGIT; }
+inline bool bpa_is_namechar(unsigned char c) { return bpa_chars.of[c] & BpaChars::NAME; }
 inline const char *bpa_skip_white(const char *p, const char *end) {
   while (p < end && bpa_is_white(static_cast<unsigned char>(*p))) ++p;
   return p;
@@ -291,6 +417,15 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 // The keyword table entry of name, or null (names of 11 characters or more
 // are never found).
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name);
+// The keyword table entry of [name, name + n), the way the context asks for.
+[[gnu::always_inline]] inline const BPA_KW *bpa_kw_lookup(BPA_CTX *ctx, const char *name, size_t n) {
+  if (ctx->plain) return bpa_kw_walk(ctx->kwtab, name, n);
+  if (ctx->kwIndexOf != ctx->kwtab) {
+    ctx->kwIndex = bpa_kw_index(ctx->kwtab);
+    ctx->kwIndexOf = ctx->kwtab;
+  }
+  return ctx->kwIndex ? bpa_kw_indexed(ctx->kwIndex, ctx->kwtab, name, n) : bpa_kw_walk(ctx->kwtab, name, n);
+}
 
 // One scanned symbol, for callers that keep several.
 struct BPA_SYM {
@@ -298,7 +433,14 @@ struct BPA_SYM {
   const char *next = nullptr;    // behind the symbol
   int type = BPA_S_NONE;
   const BPA_KW *kw = nullptr;
-  char text[BPA_SYM_SIZE] = {};
+  // Only the first and the last byte are set at first: the scanner writes
+  // every text it stores with its NUL, and the last byte ends a text cut
+  // short by an error.
+  char text[BPA_SYM_SIZE];
+  BPA_SYM() {
+    text[0] = 0;
+    text[BPA_SYM_SIZE - 1] = 0;
+  }
   bool empty() const { return text[0] == 0 && type == BPA_S_NONE; }
 };
 // bpa_p84_get_symbol from from into sym.

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bpa_int.h"
 #include "veq/bind.h"
@@ -65,11 +68,195 @@ bool workCopy(BPA_CTX *ctx, const char *from, const char *to) {
   return true;
 }
 
+// Reads the next line of ls into the context's line copy, compiled as line
+// index; false, with the error position held, when it is too long.
+bool takeLine(BPA_CTX *ctx, Lines &ls, uint16_t index, const char **from, const char **to) {
+  ls.next(from, to);
+  if (!workCopy(ctx, *from, *to)) {
+    holdOwn(ctx, *from + BPA_LINE_MAX);
+    return false;
+  }
+  ctx->lineIndex = index;
+  holdOwn(ctx, ctx->work);
+  return true;
+}
+
 void linkBehind(BPA_LABEL *at, BPA_LABEL *e) {
   e->prev = at;
   e->next = at->next;
   at->next->prev = e;
   at->next = e;
+}
+
+// An index of the label list by name: per name the number of entries and
+// the first one made. A name with one entry is found without a walk of the
+// ring; a name with more is walked for, as the ring's order decides which
+// entry is met first.
+class LabelIndex {
+ public:
+  // Counts e in; false when memory ran out (the index is then dropped).
+  bool add(const BPA_LABEL *e) {
+    try {
+      if ((used_ + 1) * 2 > slots_.size()) grow();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    Slot &s = find(e->name, hashOf(e->name));
+    if (!s.first) {
+      s.first = e;
+      s.hash = hashOf(e->name);
+      ++used_;
+    }
+    ++s.count;
+    return true;
+  }
+  // The entries named name: their number, and the first made.
+  uint32_t count(const char *name, const BPA_LABEL **first) const {
+    if (slots_.empty()) return 0;
+    const Slot &s = const_cast<LabelIndex *>(this)->find(name, hashOf(name));
+    *first = s.first;
+    return s.count;
+  }
+
+ private:
+  struct Slot {
+    const BPA_LABEL *first = nullptr;
+    uint32_t count = 0;
+    uint32_t hash = 0;
+  };
+  static uint32_t hashOf(const char *name) {
+    uint32_t h = 2166136261u;
+    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    return h;
+  }
+  Slot &find(const char *name, uint32_t h) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot &s = slots_[i];
+      if (!s.first || (s.hash == h && std::strcmp(s.first->name, name) == 0)) return s;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &o : old) {
+      if (!o.first) continue;
+      Slot &s = find(o.first->name, o.hash);
+      s = o;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+// The context's index, or null when there is none to trust (the plain way,
+// or memory ran out while it was built).
+const LabelIndex *indexOf(const BPA_CTX *ctx) {
+  return ctx->plain || ctx->labelIndexLost ? nullptr : static_cast<const LabelIndex *>(ctx->labelIndex);
+}
+
+// Lines of the label pass kept for the compile pass. A line that compiled
+// without error and without a hook call compiles to the same bytes in the
+// compile pass: what differs between the passes (the label list, the label
+// hook and the label-definition hook) is read only through hooks and by
+// label definitions, which call one; the format number only rises. So does
+// a line whose only hook calls were look-ups through the compiler's own
+// label hook (a look-up that finds nothing leaves a name, which fails as a
+// target) when, once the pass has read every definition, each label looked
+// up is defined once: the compile pass finds the same entry. Such a line is
+// copied instead of compiled again.
+struct PassCache {
+  std::vector<uint8_t> code;   // the kept lines, one behind the other
+  std::vector<int32_t> at;     // per source line: offset of its code, or -1
+  // Labels the kept lines looked up: source line, name.
+  std::vector<std::pair<size_t, std::string>> looked;
+  bool on = true;              // false once memory ran out: nothing kept
+  // The line compiling now and its label look-ups.
+  size_t line = 0;
+  uint32_t lookups = 0;
+
+  void begin(size_t n) {
+    line = n;
+    lookups = 0;
+  }
+  void lookup(const char *name) {
+    ++lookups;
+    if (!on) return;
+    try {
+      looked.emplace_back(line, name);
+    } catch (const std::bad_alloc &) {
+      on = false;
+    }
+  }
+  void keep(const uint8_t *code_, bool kept) {
+    if (!on) return;
+    try {
+      if (at.size() <= line) at.resize(line + 1, -1);
+      if (kept) {
+        at[line] = int32_t(code.size());
+        code.insert(code.end(), code_, code_ + code_[0]);
+      }
+    } catch (const std::bad_alloc &) {
+      on = false;
+    }
+  }
+  // After the pass: lines that looked up a label defined more than once
+  // are compiled again.
+  void check(const BPA_CTX *ctx) {
+    for (const auto &[n, name] : looked)
+      if (n < at.size() && at[n] >= 0 && bpa_label_count(ctx, name.c_str()) != 1) at[n] = -1;
+  }
+  const uint8_t *find(size_t n) const {
+    return on && n < at.size() && at[n] >= 0 ? code.data() + at[n] : nullptr;
+  }
+};
+
+// The compiler's own label hook while the label pass keeps lines: tells
+// the cache what was looked up.
+int noteLabel(BPA_HOOKREC *rec, BPA_CTX *ctx) {
+  auto *cache = static_cast<PassCache *>(ctx->passCache);
+  cache->lookup(rec->text);
+  return bpa_chg_label(rec, ctx);
+}
+
+// The label pass: every line compiled once with the compiler's own
+// label-definition hook, which builds the label list; the result codes do
+// not count (the compile pass reports them). cache, when given, keeps the
+// lines the compile pass may copy.
+uint16_t labelPass(const char *text, BPA_CTX *ctx, PassCache *cache) {
+  // The label-definition hook is the compiler's own only during this pass,
+  // whichever way the pass ends; so is the noting label hook.
+  struct Restore {
+    BPA_CTX *ctx;
+    BPA_HOOK saved;
+    ~Restore() {
+      ctx->labelDefHook = saved;
+      if (ctx->labelHook == noteLabel) ctx->labelHook = bpa_chg_label;
+      ctx->passCache = nullptr;
+    }
+  } restore{ctx, ctx->labelDefHook};
+  ctx->labelDefHook = bpa_no_to_label;
+  ctx->labelMode = 1;
+  if (cache && ctx->labelHook == bpa_chg_label) {
+    ctx->labelHook = noteLabel;
+    ctx->passCache = cache;
+  }
+
+  uint8_t scratch[BPA_LINE_MAX + 6];
+  uint16_t index = 0;
+  size_t n = 0;
+  for (Lines ls{text ? text : ""}; ls.more(); ++n) {
+    const char *from, *to;
+    if (!takeLine(ctx, ls, index, &from, &to)) return BPA_E_LONG;
+    const uint32_t calls = ctx->hookCalls;
+    if (cache) cache->begin(n);
+    const int rc = bpa_p00_pack(ctx, &ctx->ownCursor, scratch);
+    if (rc != BPA_EMPTY) ++index;
+    if (cache) cache->keep(scratch, rc == BPA_OK && ctx->hookCalls - calls == cache->lookups);
+  }
+  if (cache) cache->check(ctx);
+  ctx->labelHook = bpa_chg_label;
+  return BPA_OK;
 }
 
 }  // namespace
@@ -114,6 +301,8 @@ BPA_CTX *bpa_open(const BPA_HOOKS *hooks, int kind, uint16_t *formatNo,
 uint16_t bpa_close(BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
   bpa_remove_label_list(ctx);
+  delete static_cast<LabelIndex *>(ctx->labelIndex);
+  for (BpaCode *c : ctx->codePool) delete c;
   com_free(ctx);
   return BPA_OK;
 }
@@ -139,6 +328,7 @@ int bpa_call_hook(BPA_CTX *ctx, int kind, int code, char *text, char *end) {
     default: break;
   }
   if (!h) return 0;
+  ++ctx->hookCalls;
   BPA_HOOKREC rec{uint8_t(code), text, end};
   return h(&rec, ctx);
 }
@@ -152,6 +342,11 @@ int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
   BPA_LABEL *e = new (mem) BPA_LABEL{};
   std::strncpy(e->name, rec->text, BPA_SYM_SIZE - 1);
   e->index = ctx->lineIndex;
+  if (!ctx->labelIndexLost) {
+    auto *ix = static_cast<LabelIndex *>(ctx->labelIndex);
+    if (!ix) ctx->labelIndex = ix = new (std::nothrow) LabelIndex;
+    if (!ix || !ix->add(e)) ctx->labelIndexLost = 1;
+  }
   BPA_LABEL *head = ctx->labels;
   if (!head) {
     e->next = e->prev = e;
@@ -170,6 +365,20 @@ int bpa_no_to_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
 int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
   BPA_LABEL *head = ctx->labels;
   if (!head) return 0;
+  if (const LabelIndex *ix = indexOf(ctx)) {
+    const BPA_LABEL *first = nullptr;
+    const uint32_t n = ix->count(rec->text, &first);
+    if (n == 0) return 0;
+    if (n == 1) {
+      // The digits snprintf's "%d" writes, without its format parsing.
+      char digits[8];
+      int k = 0;
+      unsigned v = first->index;
+      do digits[k++] = char('0' + v % 10); while ((v /= 10) != 0);
+      for (char *t = rec->text; k > 0;) *t++ = digits[--k], *t = 0;
+      return 0;
+    }
+  }
   BPA_LABEL *e = head;
   do {
     if (std::strcmp(e->name, rec->text) == 0) {
@@ -184,6 +393,10 @@ int bpa_chg_label(BPA_HOOKREC *rec, BPA_CTX *ctx) {
 int bpa_label_count(const BPA_CTX *ctx, const char *name) {
   const BPA_LABEL *head = ctx->labels;
   if (!head) return 0;
+  if (const LabelIndex *ix = indexOf(ctx)) {
+    const BPA_LABEL *first = nullptr;
+    return int(ix->count(name, &first));
+  }
   int n = 0;
   const BPA_LABEL *e = head;
   do {
@@ -203,35 +416,14 @@ void bpa_remove_label_list(BPA_CTX *ctx) {
     e = n;
   }
   ctx->labels = nullptr;
+  delete static_cast<LabelIndex *>(ctx->labelIndex);
+  ctx->labelIndex = nullptr;
+  ctx->labelIndexLost = 0;
 }
 
 uint16_t bpa_bld_label_list(const char *text, BPA_CTX *ctx) {
   if (!ctx) return BPA_E_NOCTX;
-  // The label-definition hook is the compiler's own only during this pass,
-  // whichever way the pass ends.
-  struct Restore {
-    BPA_CTX *ctx;
-    BPA_HOOK saved;
-    ~Restore() { ctx->labelDefHook = saved; }
-  } restore{ctx, ctx->labelDefHook};
-  ctx->labelDefHook = bpa_no_to_label;
-  ctx->labelMode = 1;
-
-  uint8_t scratch[BPA_LINE_MAX + 6];
-  uint16_t index = 0;
-  for (Lines ls{text ? text : ""}; ls.more();) {
-    const char *from, *to;
-    ls.next(&from, &to);
-    if (!workCopy(ctx, from, to)) {
-      holdOwn(ctx, from + BPA_LINE_MAX);
-      return BPA_E_LONG;
-    }
-    ctx->lineIndex = index;
-    holdOwn(ctx, ctx->work);
-    if (bpa_p00_pack(ctx, &ctx->ownCursor, scratch) != BPA_EMPTY) ++index;
-  }
-  ctx->labelHook = bpa_chg_label;
-  return BPA_OK;
+  return labelPass(text, ctx, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -253,7 +445,8 @@ int bpa_stm(const char **cursor, const char *end, uint8_t *line, BPA_CTX *ctx) {
 
 uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ctx) {
   if (!ctx || !out || !size) return BPA_E_NOCTX;
-  int rc = bpa_bld_label_list(text, ctx);
+  PassCache cache;
+  int rc = labelPass(text, ctx, ctx->plain ? nullptr : &cache);
   if (rc) return uint16_t(rc);
   if (!text || !*text) return BPA_EMPTY;
 
@@ -263,17 +456,18 @@ uint16_t bpa_routine(const char *text, uint8_t *out, uint16_t *size, BPA_CTX *ct
   // Each line is compiled into a scratch line and copied out with its pad
   // byte, so that a line never writes past the caller's area.
   uint8_t line[BPA_LINE_MAX + 6];
-  for (Lines ls{text}; ls.more();) {
+  size_t n = 0;
+  for (Lines ls{text}; ls.more(); ++n) {
     if (cap < used + BPA_LINE_MAX) return BPA_E_AREA;
     const char *from, *to;
-    ls.next(&from, &to);
-    if (!workCopy(ctx, from, to)) {
-      holdOwn(ctx, from + BPA_LINE_MAX);
-      return BPA_E_LONG;
+    if (!takeLine(ctx, ls, index, &from, &to)) return BPA_E_LONG;
+    if (const uint8_t *kept = cache.find(n)) {
+      std::memcpy(line, kept, kept[0]);
+      ctx->ownCursor = ctx->work + (to - from);  // where compiling it leaves the cursor
+      rc = BPA_OK;
+    } else {
+      rc = bpa_p00_pack(ctx, &ctx->ownCursor, line);
     }
-    ctx->lineIndex = index;
-    holdOwn(ctx, ctx->work);
-    rc = bpa_p00_pack(ctx, &ctx->ownCursor, line);
     if (rc == BPA_EMPTY) continue;
     if (rc != BPA_OK) return uint16_t(rc);
     size_t len = bpa_line_pad(line);

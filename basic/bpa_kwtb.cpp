@@ -143,9 +143,60 @@ constexpr auto kSubr = build<SUBR>();
 constexpr auto kField = build<FIELD>();
 constexpr auto kGuard = build<GUARD>();
 
+// Each table has an index (BpaKwIndex); a name listed twice keeps its
+// first entry, as the walk in table order finds it.
+constexpr size_t nameLength(const BPA_KW &e) {
+  size_t n = 0;
+  while (n < sizeof e.name && e.name[n]) ++n;
+  return n;
+}
+
+constexpr BpaKwIndex buildIndex(const std::array<BPA_KW, kSlots> &t) {
+  BpaKwIndex ix{};
+  for (int16_t &slot : ix.slot) slot = -1;
+  for (int16_t &one : ix.single) one = -1;
+  for (size_t i = 0; i < t.size() && t[i].name[0]; ++i) {
+    const size_t n = nameLength(t[i]);
+    const auto first = static_cast<unsigned char>(t[i].name[0]);
+    ix.lengths[first] |= uint16_t(1u << n);
+    if (n == 1 && ix.single[first] < 0) ix.single[first] = int16_t(i);
+    size_t h = bpa_kw_hash(t[i].name, n);
+    bool listed = false;
+    for (; ix.slot[h] >= 0; h = (h + 1) & (BpaKwIndex::kSlots - 1))
+      if (bpa_kw_same(t[size_t(ix.slot[h])], t[i].name, n)) listed = true;
+    if (!listed) ix.slot[h] = int16_t(i);
+  }
+  return ix;
+}
+
+constexpr BpaKwIndex kStepIx = buildIndex(kStep);
+constexpr BpaKwIndex kSubrIx = buildIndex(kSubr);
+constexpr BpaKwIndex kFieldIx = buildIndex(kField);
+constexpr BpaKwIndex kGuardIx = buildIndex(kGuard);
+
 }  // namespace
+
+const BpaKwIndex *bpa_kw_index(const BPA_KW *table) {
+  if (table == kStep.data()) return &kStepIx;
+  if (table == kSubr.data()) return &kSubrIx;
+  if (table == kField.data()) return &kFieldIx;
+  if (table == kGuard.data()) return &kGuardIx;
+  return nullptr;
+}
 
 const BPA_KW *const bpa_step = kStep.data();
 const BPA_KW *const bpa_subr = kSubr.data();
 const BPA_KW *const bpa_field = kField.data();
 const BPA_KW *const bpa_guard = kGuard.data();
+
+const BPA_KW *bpa_kw_walk(const BPA_KW *table, const char *name, size_t n) {
+  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
+  for (const BPA_KW *e = table; e->name[0]; ++e)
+    if (e->name[0] == name[0] && std::strncmp(e->name, name, n) == 0 && e->name[n] == 0) return e;
+  return nullptr;
+}
+
+const BPA_KW *bpa_kw_find(const BPA_KW *table, const char *name, size_t n) {
+  const BpaKwIndex *ix = bpa_kw_index(table);
+  return ix ? bpa_kw_indexed(ix, table, name, n) : bpa_kw_walk(table, name, n);
+}

@@ -93,13 +93,25 @@ int bpa_p00_pack(BPA_CTX *ctx, const char **cursor, uint8_t *line) {
                std::strcmp(first.text, "rem") == 0;
     const char *q = p;
     bool blank = true;
+    // The balance of parentheses outside string literals, counted on the
+    // way (as bpa_p82_check_paranthesis counts it; the plain way calls it).
+    int count = 0;
     while (q < end && *q != ';') {
+      // Most characters are neither white space nor one to stop at.
+      if (!(bpa_chars.of[static_cast<unsigned char>(*q)] & (BpaChars::WHITE | BpaChars::LINE))) {
+        blank = false;
+        ++q;
+        continue;
+      }
       if (!rem && *q == '"') {
         const char *r = bpa_p85_override_alpha_const(q, end);
         blank = false;
+        if (!r) count = 256;
         q = r ? r : end;
         continue;
       }
+      if (*q == '(') ++count;
+      else if (*q == ')') --count;
       if (!bpa_is_white(static_cast<unsigned char>(*q))) blank = false;
       ++q;
     }
@@ -109,8 +121,10 @@ int bpa_p00_pack(BPA_CTX *ctx, const char **cursor, uint8_t *line) {
     const char *text = bpa_skip_white(p, stmEnd);
 
     if (!rem) {
-      int count = 0;
-      bpa_p82_check_paranthesis(p, stmEnd, &count);
+      if (ctx->plain) {
+        count = 0;
+        bpa_p82_check_paranthesis(p, stmEnd, &count);
+      }
       if (count != 0) return bpa_fail(ctx, text, BPA_E_MISSING);
     }
     if (!blank) {

@@ -49,7 +49,7 @@ struct Scan {
   int fail(const char *pos, int code) { return bpa_fail(ctx, pos, code); }
 
   void form(const char *name) {
-    *entry = bpa_p84_get_symbol_helper(ctx, name);
+    *entry = bpa_kw_lookup(ctx, name, std::strlen(name));
     *type = *entry ? int((*entry)->type) : int(BPA_S_NONE);
   }
 
@@ -79,11 +79,7 @@ struct Scan {
 }  // namespace
 
 const BPA_KW *bpa_p84_get_symbol_helper(BPA_CTX *ctx, const char *name) {
-  size_t n = std::strlen(name);
-  if (n > size_t(BPA_KW_MAX) || n == 0) return nullptr;
-  for (const BPA_KW *e = ctx->kwtab; e->name[0]; ++e)
-    if (e->name[0] == name[0] && std::strcmp(e->name, name) == 0) return e;
-  return nullptr;
+  return bpa_kw_lookup(ctx, name, std::strlen(name));
 }
 
 int bpa_match_bracket(BPA_CTX *ctx, const char *open, const char *end, const char **close) {
@@ -123,8 +119,13 @@ int bpa_muldot_tail(BPA_CTX *ctx, const char *dot, const char *end, const char *
   return BPA_OK;
 }
 
-int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const char **next,
-                       char *text, int *type, const BPA_KW **entry, int options) {
+namespace {
+
+// The scanner itself, inlined into bpa_scan, which every compiler calls for
+// each symbol, and into bpa_p84_get_symbol.
+[[gnu::always_inline]] inline int getSymbol(BPA_CTX *ctx, const char **cursor, const char *end,
+                                            const char **next, char *text, int *type,
+                                            const BPA_KW **entry, int options) {
   *type = BPA_S_NONE;
   *entry = nullptr;
   text[0] = 0;
@@ -139,19 +140,22 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
 
   // Operators and punctuation: one character, or two for <=, >=, <>.
   if (!bpa_is_letter(c) && !bpa_is_digit(c)) {
+    // (A NUL character ends the name, as in a C string.)
     char one[3] = {char(c), 0, 0};
-    if (const BPA_KW *e = bpa_p84_get_symbol_helper(ctx, one)) {
+    if (const BPA_KW *e = bpa_kw_lookup(ctx, one, c ? 1 : 0)) {
       const char *q = p + 1;
       if (e->type == BPA_S_COMPARE && q < end) {
         one[1] = *q;
-        if (const BPA_KW *e2 = bpa_p84_get_symbol_helper(ctx, one)) {
+        if (const BPA_KW *e2 = bpa_kw_lookup(ctx, one, one[1] ? 2 : 1)) {
           e = e2;
           ++q;
         } else {
           one[1] = 0;
         }
       }
-      std::strcpy(text, one);
+      text[0] = one[0];
+      text[1] = one[1];
+      text[2] = 0;
       *entry = e;
       *type = e->type;
       *next = q;
@@ -159,8 +163,10 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     }
   }
 
-  // A word, read by its first character.
+  // A word, read by its first character. dotAt: the first '.' of a
+  // qualified name, or null.
   const char *q = p + 1;
+  const char *dotAt = nullptr;
   const bool pct = c == '%';
   if (bpa_is_letter(c) || pct) {
     if (pct) {
@@ -174,6 +180,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     }
     q = skipName(q, end);
     if (!pct && q < end && *q == '.') {
+      dotAt = q;
       const char *r = q + 1;
       if (r >= end || !qualStart(static_cast<unsigned char>(*r))) return s.fail(r, BPA_E_FORM);
       q = skipName(r + 1, end);
@@ -193,6 +200,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   } else if (c == '@') {
     q = skipName(q, end);
     if (q < end && *q == '.') {
+      dotAt = q;
       const char *r = q + 1;
       if (r >= end || !qualStart(static_cast<unsigned char>(*r))) return s.fail(r, BPA_E_FORM);
       q = skipName(r + 1, end);
@@ -235,12 +243,12 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   if (!setText(text, p, q)) return s.fail(p, BPA_E_LONG);
   *next = q;
   const char *name = pct ? text + 1 : text;
-  const size_t len = std::strlen(name);
+  const size_t len = size_t(q - p) - (pct ? 1 : 0);
   const bool paren = q < end && *q == '(';
   const bool bracket = q < end && *q == '[';
   int rc = BPA_OK;
 
-  if (const BPA_KW *e = bpa_p84_get_symbol_helper(ctx, name);
+  if (const BPA_KW *e = bpa_kw_lookup(ctx, name, len);
       e && (e->type != BPA_S_OPTION || options == 1)) {
     if (e->type == BPA_S_DENIED) return s.fail(p, BPA_E_SYNTAX);
     if (e->type == BPA_S_CURFLD && paren) {
@@ -249,9 +257,11 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
       *entry = e;
       *type = e->type;
     }
-    if (std::strcmp(name, "!guard") == 0 || std::strcmp(name, "!retc") == 0) bpa_raise_format(ctx, 3);
-    if (std::strcmp(name, "!controlID") == 0) bpa_raise_format(ctx, 7);
-  } else if (int ft = bpa_p89_find_field_type(ctx, name); ft != -1) {
+    if (name[0] == '!') {
+      if (std::strcmp(name, "!guard") == 0 || std::strcmp(name, "!retc") == 0) bpa_raise_format(ctx, 3);
+      if (std::strcmp(name, "!controlID") == 0) bpa_raise_format(ctx, 7);
+    }
+  } else if (int ft = ctx->fields->name ? bpa_p89_find_field_type(ctx, name) : BPA_T_ANY; ft != -1) {
     if (paren) {
       if (pct && colonBehind(q, end)) return s.fail(q, BPA_E_FORM);
       rc = s.call(q);
@@ -270,9 +280,8 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   } else if (name[0] == '$') {
     if (paren) rc = s.call(q); else *type = BPA_S_ASYS;
     bpa_raise_format(ctx, 3);
-  } else if ((bpa_is_letter(static_cast<unsigned char>(name[0])) || name[0] == '@') &&
-             std::strchr(name, '.')) {
-    const char *dot = std::strchr(name, '.');
+  } else if (const char *dot = dotAt ? text + (dotAt - p) : nullptr;
+             (bpa_is_letter(static_cast<unsigned char>(name[0])) || name[0] == '@') && dot) {
     if (dot - name > BPA_NAME_MAX) return s.fail(p, BPA_E_FORM);
     if (std::strlen(dot + 1) > size_t(BPA_NAME_MAX)) return s.fail(p + (dot - text), BPA_E_FORM);
     const char *close = nullptr;
@@ -300,7 +309,7 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
     const char f = name[0];
     if (!(bpa_is_letter(static_cast<unsigned char>(f)) || f == '#' || f == '!' || f == '_'))
       return s.fail(p, BPA_E_FORM);
-    if (len > size_t(pct ? BPA_NAME_MAX + 1 : BPA_NAME_MAX) || std::strcmp(name, "!controlID") == 0)
+    if (len > size_t(pct ? BPA_NAME_MAX + 1 : BPA_NAME_MAX) || (f == '!' && std::strcmp(name, "!controlID") == 0))
       return s.fail(p, BPA_E_FORM);
     if (paren) {
       if (pct && colonBehind(q, end)) return s.fail(q, BPA_E_FORM);
@@ -320,9 +329,16 @@ int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const
   return BPA_OK;
 }
 
+}  // namespace
+
+int bpa_p84_get_symbol(BPA_CTX *ctx, const char **cursor, const char *end, const char **next,
+                       char *text, int *type, const BPA_KW **entry, int options) {
+  return getSymbol(ctx, cursor, end, next, text, type, entry, options);
+}
+
 int bpa_scan(BPA_CTX *ctx, const char *from, const char *end, BPA_SYM &sym, int options) {
   sym.start = from;
-  int rc = bpa_p84_get_symbol(ctx, &sym.start, end, &sym.next, sym.text, &sym.type, &sym.kw, options);
+  int rc = getSymbol(ctx, &sym.start, end, &sym.next, sym.text, &sym.type, &sym.kw, options);
   if (rc) sym.next = sym.start;
   return rc;
 }

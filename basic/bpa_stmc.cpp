@@ -152,10 +152,8 @@ int bpa_field_target(BPA_CTX *ctx, const BPA_SYM &sym, int stmt, const char *end
 // not fit the 16-bit field and is refused rather than cut.
 int bpa_p20_line_number_to_obj(BPA_CTX *ctx, const char *start, const char *end, uint8_t *line) {
   if (end - start > 5) return bpa_fail(ctx, start, BPA_E_SYNTAX);
-  char digits[6];
-  std::memcpy(digits, start, size_t(end - start));
-  digits[end - start] = 0;
-  long v = std::strtol(digits, nullptr, 10);
+  long v = 0;  // the caller passes digits only
+  for (const char *d = start; d < end; ++d) v = v * 10 + (*d - '0');
   if (v > 65535) return bpa_fail(ctx, start, BPA_E_SYNTAX);
   bpa_line_setno(line, uint16_t(v));
   return BPA_OK;
