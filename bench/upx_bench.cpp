@@ -122,6 +122,11 @@ bool coldClient(double &cold, double &warm) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   const int childFd = fcntl(fds[1], F_DUPFD, 10);  // inherited: no close-on-exec
+  if (childFd < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
   const int64_t t0 = nowNs();
   const pid_t pid = benchspawn::spawn({g_self, "--cold", g_coldTamPort, std::to_string(childFd)}, {});
   close(childFd);
