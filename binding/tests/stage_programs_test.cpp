@@ -262,7 +262,9 @@ TEST(StagedPrograms, DemosWaitingForKeysSaySoAndEndOnSigterm) {
       {tools + "vthdemo --open", "", {0}},
       {tools + "ssmdemo", "", {0, 128 + SIGTERM}},
       {tools + "oscdemo --data '" + samples + "/osc'", "", {0, 128 + SIGTERM}},
-      {bin + "dbdemo demo.payment", "VEQ_PATH='" + samples + "/dbox'", {0, 128 + SIGTERM}},
+      // The object layer takes folders of at most 81 characters: the samples by a short name.
+      {bin + "dbdemo demo.payment", "VEQ_PATH='" + std::string(veq_short_path((samples + "/dbox").c_str())) + "'",
+       {0, 128 + SIGTERM}},
       {bin + "veqrun -kbtest", "VEQ_PATH='" + base + "' VEQ_SYSPATH='" + base + "'", {0}},
   };
   for (const Case &c : cases) {
