@@ -57,7 +57,7 @@ def tim_expected(dt, code):
 def basrun_at(basrun, epoch, zone, exprs):
     env = dict(os.environ, TZ=zone, FAKETIME_FMT="%s")
     out = subprocess.run(["faketime", "-f", str(epoch), basrun] + exprs, env=env, capture_output=True,
-                         text=True, check=False)
+                         text=True, check=False, timeout=120)
     return out.stdout.split("\n")[:len(exprs)]
 
 
