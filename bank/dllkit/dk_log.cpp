@@ -68,6 +68,15 @@ void LogPrintf(const char *fmt, ...) {
   va_end(ap);
 }
 
+void dll_log(int level, const char *tag, const char *fmt, ...) {
+  if (dllkit::own_verbose() < level) return;
+  LogHeader(tag);
+  std::va_list ap;
+  va_start(ap, fmt);
+  LogVPrintf(fmt, ap);
+  va_end(ap);
+}
+
 void LogLine(const char *fmt, ...) {
   std::FILE *f = dllkit::stream();
   if (!f) return;

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "upf_int.h"
+#include "veq/chkdig.h"
 #include "veq/upf_svc.h"
 
 namespace veq::upf {
@@ -69,18 +70,22 @@ std::string weights(int index, int group) {
   return w;
 }
 
+void traceStep(void *, char digit, int weight, int sum) {
+  upf_log(4, "ACUMUL DIGIT=%c PESO=%d SUMA=%d\n", digit, weight, sum);
+}
+
 // Sum of digit times weight over the positions of s; none when the weights
 // are fewer than the digits or not digits. pairs: the weight of position j
 // is the second digit of pair j, but position 5 weighs ten times the first
 // digit of its pair.
 std::optional<int> weighted(const std::string &s, const std::string &w, bool pairs) {
-  if (w.size() < s.size() * (pairs ? 2 : 1) || !digits(w)) return std::nullopt;
+  if (!pairs) return chkdig::chk_sum(s, w, false, traceStep);
+  if (w.size() < s.size() * 2 || !digits(w)) return std::nullopt;
   int sum = 0;
   for (std::size_t j = 0; j < s.size(); ++j) {
-    int weight = w[j] - '0';
-    if (pairs) weight = j == 5 ? 10 * (w[2 * j] - '0') : w[2 * j + 1] - '0';
+    const int weight = j == 5 ? 10 * (w[2 * j] - '0') : w[2 * j + 1] - '0';
     sum += (s[j] - '0') * weight;
-    upf_log(4, "ACUMUL DIGIT=%c PESO=%d SUMA=%d\n", s[j], weight, sum);
+    traceStep(nullptr, s[j], weight, sum);
   }
   return sum;
 }
@@ -88,15 +93,9 @@ std::optional<int> weighted(const std::string &s, const std::string &w, bool pai
 // Products above 9 count as the sum of their two digits; the digit makes
 // the total a multiple of ten (Luhn's method with weights 2 and 1).
 std::optional<int> luhn(const std::string &s, const std::string &w) {
-  if (w.size() < s.size() || !digits(w)) return std::nullopt;
-  int sum = 0;
-  for (std::size_t j = 0; j < s.size(); ++j) {
-    int p = (s[j] - '0') * (w[j] - '0');
-    if (p > 9) p = p / 10 + p % 10;
-    sum += p;
-    upf_log(4, "ACUMUL DIGIT=%c PESO=%c SUMA=%d\n", s[j], w[j], sum);
-  }
-  return (200 - sum) % 10;  // sum <= 16 * 9
+  const std::optional<int> sum = chkdig::chk_sum(s, w, true, traceStep);
+  if (!sum) return std::nullopt;
+  return chkdig::chk_complement(*sum);  // sum <= 16 * 9
 }
 
 // 11 - (sum mod 11), with the values 10 and 11 mapped by the group's rule.

@@ -89,6 +89,9 @@ void dll_diag_clear(void);
 void LogPrintf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogLine(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void LogVPrintf(const char *fmt, std::va_list ap);
+// At the caller's verbose level `level` and above: LogHeader(tag), then the
+// text as given (a format that ends its own line).
+void dll_log(int level, const char *tag, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 // Starts a line: "%d " with the user index in a shared log, four blanks per
 // call depth at level 3 and above, then "name[time]: ".
 void LogHeader(const char *name);
