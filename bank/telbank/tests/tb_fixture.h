@@ -45,8 +45,8 @@ inline std::string cuenta(const std::string &owner = "TIT", char holder = '1', c
 
 // The 65 characters of a "SALDOS" value.
 inline std::string saldo(const std::string &credit, const std::string &debit = "          ",
-                         const std::string &currency = "ESP", const std::string &balance = "00000000012345",
-                         const std::string &avail = "0000000006789") {
+                         const std::string &currency = "ESP", const std::string &balance = "         12345",
+                         const std::string &avail = "       123456") {
   return "S" + std::string(11, ' ') + credit + "   " + debit + currency + balance + avail;
 }
 
