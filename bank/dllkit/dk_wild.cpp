@@ -1,7 +1,8 @@
-// Wildcard file deletion: the last component of a path of the system holds
-// '*' (any run of characters) and '?' (any one character), matched without
-// regard to case against the regular files of the directory before it, in
-// name order. Links and directories are never matched.
+// Wildcard file listing and deletion: the last component of a path of the
+// system holds '*' (any run of characters) and '?' (any one character),
+// matched without regard to case against the regular files of the directory
+// before it; they are listed in the directory's order and deleted in name
+// order. Links and directories are never matched.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,22 +63,8 @@ int delete_matching(const char *pattern_in, int warning, bool quiet) {
     LogHeader("DeleteWildCard");
     LogLine("Base='%s'", base.c_str());
   }
-  const std::string name_pat = pattern.substr(base.size());
-
   std::vector<std::string> names;
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(nullptr, closedir);
-  if (!name_pat.empty()) {
-    const std::string local = base.empty() ? std::string(".") : dll_local_path(base);
-    dir.reset(opendir(local.c_str()));
-  }
-  if (dir) {
-    while (const dirent *e = readdir(dir.get())) {
-      if (!matches(name_pat.c_str(), e->d_name)) continue;
-      struct stat st {};
-      if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        names.emplace_back(e->d_name);
-    }
-  }
+  dll_wild_list(pattern.c_str(), names);
   if (names.empty()) {
     if (!quiet)
       dll_diag("DeleteWildCard",
@@ -94,10 +81,10 @@ int delete_matching(const char *pattern_in, int warning, bool quiet) {
       LogHeader("DeleteWildCard");
       LogLine(i == 0 ? "DosFindFirst->'%s'" : "DosFindNext->'%s'", names[i].c_str());
     }
-    if (unlinkat(dirfd(dir.get()), names[i].c_str(), 0) == 0) continue;
+    const std::string full = base + names[i];
+    if (unlink(dll_local_path(full).c_str()) == 0) continue;
     const int e = errno;
     if (quiet) continue;
-    const std::string full = base + names[i];
     if (i > 0 || warning) {
       if (i == 0) rc = 5;
       if (own_verbose() >= 1) {
@@ -113,6 +100,30 @@ int delete_matching(const char *pattern_in, int warning, bool quiet) {
 }
 
 }  // namespace
+
+}  // namespace dllkit
+
+int dll_wild_list(const char *pattern_in, std::vector<std::string> &names) {
+  names.clear();
+  const std::string pattern = pattern_in ? pattern_in : "";
+  const std::string base = dllkit::base_of(pattern);
+  const std::string name_pat = pattern.substr(base.size());
+  if (name_pat.empty()) return ENOENT;
+  const std::string local = base.empty() ? std::string(".") : dll_local_path(base);
+  std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(local.c_str()), closedir);
+  if (!dir) return errno;
+  errno = 0;
+  while (const dirent *e = readdir(dir.get())) {
+    if (!dllkit::matches(name_pat.c_str(), e->d_name)) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(e->d_name);
+    errno = 0;
+  }
+  return errno;
+}
+
+namespace dllkit {
 
 int delete_quietly(const char *pattern) { return delete_matching(pattern, 0, true); }
 

@@ -35,6 +35,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "veq/api.h"
 
@@ -118,6 +119,11 @@ class dll_trace {
 // case). 0; 50 when nothing matched (diagnostic "No había ficheros para
 // borrar..."); 5 when the first deletion failed and `warning` is set.
 int DeleteWildCard(const char *pattern, int warning);
+// The names of the regular files that match the pattern (as above), in the
+// directory's own order. 0 (names may be empty); ENOENT or ENOTDIR when the
+// directory is missing or the pattern has no last component; another errno
+// when the directory cannot be read.
+int dll_wild_list(const char *pattern, std::vector<std::string> &names);
 
 // --- exports of every library on the template ----------------------------------
 
