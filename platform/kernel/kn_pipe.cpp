@@ -2,7 +2,9 @@
 // opens (see pipe.h for the names and the bytes on the socket).
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -372,6 +374,32 @@ err pipe_end::flush() {
   if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
   std::lock_guard<std::mutex> lk(p_->wmu);
   return p_->push_out();
+}
+
+err pipe_end::drain(nanos timeout, clock &c) {
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  impl &e = *p_;
+  std::lock_guard<std::mutex> lk(e.wmu);
+  const int fd = e.fd.get();
+  deadline dl(timeout, c);
+  for (;;) {
+    if (err x = e.push_out(); x != err::ok) return x;
+    if (e.waiting == 0) break;
+    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
+  }
+  // The socket counts the bytes sent and not yet read by the peer; the
+  // socket gives no event when it falls to 0, so it is looked at in pauses
+  // that grow from 50 us to 5 ms.
+  for (nanos pause = std::chrono::microseconds(50);; pause = std::min<nanos>(pause * 2, std::chrono::milliseconds(5))) {
+    int left = 0;
+    if (ioctl(fd, SIOCOUTQ, &left) != 0) return detail::fail(err::io, errno);
+    if (left == 0) return err::ok;
+    pollfd p{fd, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+      return detail::fail(err::closed, EPIPE);
+    if (dl.passed()) return detail::fail(err::timeout, ETIMEDOUT);
+    sleep_for(dl.infinite() ? pause : std::min(pause, std::max<nanos>(dl.next_slice(), nanos(0))), c);
+  }
 }
 
 std::size_t pipe_end::queued() const { return p_ ? p_->waiting.load() : 0; }

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -279,6 +280,37 @@ TEST(KnPipe, QueuedWritesWaitForAPeerThatReadsLater) {
   end.close();
   EXPECT_EQ(end.queued(), 0u);
   EXPECT_EQ(end.write_queued(&one, 1, 4 << 20), k::err::closed);
+}
+
+TEST(KnPipe, DrainWaitsUntilThePeerHasTakenEveryByte) {
+  int sv[2];
+  k::pipe_end peer, end;
+  ASSERT_NO_FATAL_FAILURE(adopted(sv, peer, end));
+  std::vector<uint8_t> msg(2048, 7);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(end.write(msg.data(), msg.size(), patience), k::err::ok);
+  // Nobody reads: the wait ends at its time-out.
+  EXPECT_EQ(end.drain(std::chrono::milliseconds(30)), k::err::timeout);
+  // The reader takes the bytes in as it reads: the wait cannot end before
+  // its first read.
+  std::atomic<bool> reading{false};
+  auto drained = std::async(std::launch::async, [&] {
+    const k::err e = end.drain(patience);
+    return std::make_pair(e, reading.load());
+  });
+  std::vector<uint8_t> got(msg.size());
+  reading = true;
+  for (int i = 0; i < 3; ++i) {
+    std::size_t n = 0;
+    ASSERT_EQ(peer.read(got.data(), got.size(), n, nullptr, patience), k::err::ok);
+    ASSERT_EQ(n, msg.size());
+  }
+  const auto [e, after_read] = drained.get();
+  EXPECT_EQ(e, k::err::ok);
+  EXPECT_TRUE(after_read);
+  // Nothing written: at once.
+  EXPECT_EQ(end.drain(std::chrono::milliseconds(0)), k::err::ok);
+  end.close();
+  EXPECT_EQ(end.drain(patience), k::err::closed);
 }
 
 using kntest::raw_bytes;

@@ -120,6 +120,12 @@ class VEQ_API pipe_end {
   // Hands waiting bytes to the socket as far as it takes them now: ok
   // (some may still wait), closed, or the socket's error.
   err flush();
+  // Waits until the peer has taken every byte written on this end: the
+  // bytes queued here go out first, then the wait lasts while the socket
+  // holds bytes the peer has not read (for a remote name the peer is the
+  // pipe gateway). ok; closed: not connected, or the peer went away while
+  // bytes were left; timeout.
+  err drain(nanos timeout = forever, clock &c = system_clock());
   // Bytes that wait to be written.
   std::size_t queued() const;
   bool connected() const;
