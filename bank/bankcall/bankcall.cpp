@@ -73,19 +73,11 @@ std::string buffer_file(char letter, int n) {
   return local_tmp() + "/" + letter + std::to_string(dll_pid16()) + "." + std::to_string(n);
 }
 
-// The buffer file of named fields (layout in veq/buffile.h).
 bool write_buffer(const std::string &path, const std::vector<std::pair<std::string, std::string>> &fields) {
-  std::string body;
-  for (const auto &[fid, value] : fields) {
-    const std::size_t n = 4 + fid.size() + 1 + value.size() + 1;
-    body += {'\xCF', '\x00', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
-    body += fid + '\0' + value + '\0';
-    if (n % 2) body += '\0';
-  }
-  const std::size_t total = 4 + body.size();
-  if (total > 0xFFFF) return false;
+  const std::string bytes = BufImage(fields);
+  if (bytes.empty()) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << std::string{'\xB4', '\x56', static_cast<char>(total >> 8), static_cast<char>(total & 0xFF)} << body;
+  out << bytes;
   return static_cast<bool>(out);
 }
 

@@ -143,3 +143,21 @@ void BufOpTerminate(void) {
   const std::string pattern = dll_tmp_dir() + "\\?" + std::to_string(dll_pid16()) + ".*";
   DeleteWildCard(pattern.c_str(), 1);
 }
+
+std::string BufImage(const std::vector<std::pair<std::string, std::string>> &fields) {
+  std::string bytes(4, '\0');
+  for (const auto &[fid, value] : fields) {
+    const std::size_t length = 4 + fid.size() + 1 + value.size() + 1;
+    if (length > 0xFFFF) return {};
+    unsigned char item[4] = {0xCF, 0x00, 0, 0};
+    buffile::put16(item + 2, length);
+    bytes.append(reinterpret_cast<const char *>(item), 4);
+    bytes += fid + '\0' + value + '\0';
+    if (length % 2 == 1) bytes += '\0';
+  }
+  if (bytes.size() > 0xFFFF) return {};
+  unsigned char head[4] = {0xB4, 0x56, 0, 0};
+  buffile::put16(head + 2, bytes.size());
+  bytes.replace(0, 4, reinterpret_cast<const char *>(head), 4);
+  return bytes;
+}

@@ -301,6 +301,16 @@ err begin_write(const pipe_end::impl *e, const pipe_piece *pieces, std::size_t c
   return f.build(pieces, count);
 }
 
+// Hands every byte queued on the end to the socket, waiting for room until
+// the deadline. Called with the end's write lock held.
+err push_all(pipe_end::impl &e, int fd, const deadline &dl) {
+  for (;;) {
+    if (err x = e.push_out(); x != err::ok) return x;
+    if (e.waiting == 0) return err::ok;
+    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
+  }
+}
+
 }  // namespace
 
 err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, clock &c) {
@@ -311,11 +321,7 @@ err pipe_end::write(const pipe_piece *pieces, std::size_t count, nanos timeout, 
   const int fd = e.fd.get();
   // Bytes queued before go first.
   deadline dl(timeout, c);
-  for (;;) {
-    if (err x = e.push_out(); x != err::ok) return x;
-    if (e.waiting == 0) break;
-    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
-  }
+  if (err x = push_all(e, fd, dl); x != err::ok) return x;
   for (;;) {
     if (err x = f.send_some(fd); x != err::ok) return x;
     if (f.done()) return err::ok;
@@ -382,11 +388,7 @@ err pipe_end::drain(nanos timeout, clock &c) {
   std::lock_guard<std::mutex> lk(e.wmu);
   const int fd = e.fd.get();
   deadline dl(timeout, c);
-  for (;;) {
-    if (err x = e.push_out(); x != err::ok) return x;
-    if (e.waiting == 0) break;
-    if (!wait_fd(fd, POLLOUT, dl)) return detail::fail(err::timeout, ETIMEDOUT);
-  }
+  if (err x = push_all(e, fd, dl); x != err::ok) return x;
   // The socket counts the bytes sent and not yet read by the peer; the
   // socket gives no event when it falls to 0, so it is looked at in pauses
   // that grow from 50 us to 5 ms.

@@ -23,18 +23,6 @@ namespace {
 constexpr int kAccounts = 200;
 const char *const kTypes[] = {"VS", "CR", "AH", "IP", "EX", "TC", "PR", "VA", "FP", "FI", "SE", "BT"};
 
-std::string image(const std::vector<std::pair<std::string, std::string>> &fields) {
-  std::string body;
-  for (const auto &[f, v] : fields) {
-    const std::size_t n = 4 + f.size() + 1 + v.size() + 1;
-    body += {'\xCF', '\x00', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
-    body += f + '\0' + v + '\0';
-    if (n % 2) body += '\0';
-  }
-  const std::size_t n = 4 + body.size();
-  return std::string{'\xB4', '\x56', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + body;
-}
-
 struct data {
   std::string dir, list, cuentas_file, saldos_file;
   std::vector<std::pair<std::string, std::string>> cuentas;
@@ -61,8 +49,8 @@ const data &sample() {
                         "S           " + std::string("    -12345") + "   " + "      1234" + "EUR" +
                             "         12345" + "       123456"});
     }
-    s.cuentas_file = image(s.cuentas);
-    s.saldos_file = image(saldos);
+    s.cuentas_file = BufImage(s.cuentas);
+    s.saldos_file = BufImage(saldos);
     return s;
   }();
   return d;

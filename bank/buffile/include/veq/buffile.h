@@ -34,6 +34,10 @@
 // are the process's, as the exchange with the calling program is.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // Result codes.
 inline constexpr int bufile_ok = 0;
 inline constexpr int bufile_noopen = 5;     // a file cannot be opened
@@ -66,3 +70,8 @@ int BufOpSave(void);
 void BufOpClear(int unused);
 // Deletes every file "<TMP>\?<pid>.*" of the process.
 void BufOpTerminate(void);
+
+// The bytes of a buffer file of these fields, in this order (for programs
+// that write a calling program's input files: tools, benchmarks). Empty
+// when an item or the whole passes 16-bit lengths.
+std::string BufImage(const std::vector<std::pair<std::string, std::string>> &fields);
