@@ -23,6 +23,8 @@ TEST_F(Telbank, ParameterChecksAnswer100AndStillSave) {
       {std::string(49, 'X'), 49, 100},  // wider than the work buffer
       {std::string(65535, 'X'), 65535, 100},
       {"", 29, 0},
+      {r + std::string(1, '\0') + r, 29, 0},  // the list ends at its zero byte
+      {r.substr(0, 10) + std::string(1, '\0') + r.substr(11) + r, 29, 100},
   };
   for (row &w : rows) {
     SCOPED_TRACE(std::to_string(w.list.size()) + " at " + std::to_string(w.width));
