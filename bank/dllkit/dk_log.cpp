@@ -41,8 +41,12 @@ std::FILE *stream() {
   if (alone()) delete_quietly((dll_tmp_dir() + "\\" + p.tag + ".*").c_str());
   const bool append = !p.per_user_log && p.index >= 2;
   const std::string path = dll_local_path(log_path());
+  // Every user of a shared log writes at its end, the first too (after
+  // cutting it), so that no user writes over the lines of the others.
   const int fd = open(path.c_str(),
-                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+                      O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC) |
+                          (p.per_user_log ? 0 : O_APPEND),
+                      0600);
   if (fd < 0) return nullptr;
   p.log = fdopen(fd, append ? "a" : "w");
   if (!p.log) {
