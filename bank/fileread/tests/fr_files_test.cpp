@@ -45,7 +45,7 @@ class Fileread : public ::testing::Test {
   }
   // "rc:text" of one read.
   std::string read(const std::string &path, int lines, int bytes = 0) {
-    std::vector<char> out(10001, 'x');
+    std::vector<char> out(10001, '\0');
     const int rc = read_(path.c_str(), lines, bytes, out.data());
     return std::to_string(rc) + ":" + std::string(out.data());
   }
