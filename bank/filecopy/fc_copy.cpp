@@ -109,6 +109,17 @@ struct fd_guard {
   }
 };
 
+// Opens the source for reading, only when it exists and is not a folder.
+// 0, or the error number.
+long open_source(const std::string &src, int &fd) {
+  if (src.empty()) return ENOENT;
+  fd = ::open(dll_local_path(src).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? EISDIR : 0;
+}
+
 }  // namespace
 
 }  // namespace filecopy
@@ -128,10 +139,8 @@ extern "C" VEQ_API int32_t CopiaFichero(const char *source, const char *dest) {
   const std::string src = source ? source : "", dst = dest ? dest : "";
   dll_log(3, kTag, "Par\xA0metros: Origen: '%s'\n", src.c_str());
   dll_log(3, kTag, "           Destino: '%s'\n", dst.c_str());
-  // The source opens only when it exists and is not a folder.
-  fd_guard in{src.empty() ? -1 : ::open(dll_local_path(src).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-  struct stat st {};
-  long e = in.fd < 0 ? (src.empty() ? ENOENT : errno) : fstat(in.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  fd_guard in{-1};
+  long e = open_source(src, in.fd);
   if (e != 0) {
     dll_log(1, kTag, "Erorr %ld en DosOpen() al abrir el fichero de origen: '%s'\n", e, src.c_str());
     return 5;
