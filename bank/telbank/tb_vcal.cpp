@@ -33,15 +33,17 @@ std::string JustificaCerosIzquierda(std::string s, std::size_t n) {
   return s;
 }
 
-void trace_step(void *, char digit, int weight, int sum) {
-  dll_log(4, "ACUMUL", "entero de cta %d y de pesoc %d, acum %d\n", digit - '0', weight, sum);
+void trace_step(void *, char digit, int weight, int) {
+  dll_log(4, "ACUMUL", "ACUMUL entero de cta %d y de pesoc %d\n", digit - '0', weight);
 }
 
 // The weighted sum of the digits (folded for cards); none when the weights
 // or the digits are not usable.
 std::optional<int> ACUMUL(const std::string &digits, const std::string &weights, int group) {
   dll_log(4, "ACUMUL", " entro en ACUMUL con %s y %s %d\n", digits.c_str(), weights.c_str(), group);
-  return veq::chkdig::chk_sum(digits, weights, group == 9, trace_step);
+  const std::optional<int> sum = veq::chkdig::chk_sum(digits, weights, group == 9, trace_step);
+  if (sum) dll_log(4, "ACUMUL", "ACUMUL acum %d\n", *sum);
+  return sum;
 }
 
 int refuse(int *status, int code) {
