@@ -146,3 +146,21 @@ TEST_F(Telbank, ARecordMissingFromCuentasFails) {
 }
 
 }  // namespace tb_list_test
+
+namespace tb_list_test {
+
+TEST_F(Telbank, TracesEveryStepAtLevel5) {
+  reinterpret_cast<void (*)(int, int)>(osd_lib_getFunc(mod_, "ChangeVerbose"))(0, 5);
+  const std::string a = record("VS", "00000000000009"), c = record("TC", "41111111111111");
+  inputs({{a.substr(0, 28), cuenta()}, {c.substr(0, 28), cuenta()}}, {{saldo_name(a), saldo("     12345")}});
+  std::string list = c + a;
+  ASSERT_EQ(run(list, 29), 0);
+  const std::string l = log();
+  for (const char *line : {"ProcesaCuentas[", "Par\xA0metros recibidos:", "Las cuentas despu\x82s:",
+                           "****** Cuenta a procesar: X00491234001VS", "Escribiendo LISTACTA . X00491234001TC",
+                           "Saldo_Euro despu\x82s de limpiar", "Recibido rc=0, status=0", "ACUMUL acum 21",
+                           "VERCAL dcv 1"})
+    EXPECT_NE(l.find(line), std::string::npos) << line;
+}
+
+}  // namespace tb_list_test
