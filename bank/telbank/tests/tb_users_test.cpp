@@ -18,12 +18,6 @@ namespace tb_users_test {
 namespace fs = std::filesystem;
 using kn_test::helper;
 
-std::string ask(helper &h, const std::string &cmd) {
-  const std::string line = cmd + "\n";
-  EXPECT_EQ(write(h.in.get(), line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  return h.line();
-}
-
 TEST(BankLibraryUsers, TwoProcessesShareTheRegistryAndTheLog) {
   const char *run = std::getenv("VEQ_RUNDIR");
   const std::string dir = std::string(run ? run : "/tmp") + "/tbu_" + std::to_string(getpid());
@@ -33,18 +27,18 @@ TEST(BankLibraryUsers, TwoProcessesShareTheRegistryAndTheLog) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     helper a = helper::start({});
-    ASSERT_EQ(ask(a, std::string("load ") + module), "ok");
+    ASSERT_EQ(a.ask(std::string("load ") + module), "ok");
     helper b = helper::start({});
-    ASSERT_EQ(ask(b, std::string("load ") + module), "ok");
-    EXPECT_EQ(ask(a, "int IndiceUsuario"), "1");
-    EXPECT_EQ(ask(b, "int IndiceUsuario"), "2");
-    EXPECT_EQ(ask(a, "int UsuariosActivos"), "2");
-    EXPECT_EQ(ask(b, "int UserPid 1"), ask(a, "pid"));
+    ASSERT_EQ(b.ask(std::string("load ") + module), "ok");
+    EXPECT_EQ(a.ask("int IndiceUsuario"), "1");
+    EXPECT_EQ(b.ask("int IndiceUsuario"), "2");
+    EXPECT_EQ(a.ask("int UsuariosActivos"), "2");
+    EXPECT_EQ(b.ask("int UserPid 1"), a.ask("pid"));
     // User 2 raises user 1's level; user 1 sees it.
-    EXPECT_EQ(ask(b, "void ChangeVerbose 1 4"), "ok");
-    EXPECT_EQ(ask(a, "int UserVerbose 1"), "4");
+    EXPECT_EQ(b.ask("void ChangeVerbose 1 4"), "ok");
+    EXPECT_EQ(a.ask("int UserVerbose 1"), "4");
     a.finish();
-    EXPECT_EQ(ask(b, "int UsuariosActivos"), "1");
+    EXPECT_EQ(b.ask("int UsuariosActivos"), "1");
     b.finish();
     std::stringstream log;
     log << std::ifstream(dir + "/" + module + ".LOG").rdbuf();

@@ -70,6 +70,13 @@ struct helper {
     }
   }
 
+  // Writes one command line to its input; the line it answers.
+  std::string ask(const std::string &cmd) {
+    const std::string l = cmd + "\n";
+    EXPECT_EQ(write(in.get(), l.data(), l.size()), static_cast<ssize_t>(l.size()));
+    return line();
+  }
+
   // Ends its input and waits for it to end.
   k::exit_status finish() {
     in.reset();
