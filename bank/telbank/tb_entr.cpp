@@ -56,8 +56,15 @@ bool before(const sort_key &a, const sort_key &b) {
   return compare_at(a.bytes, b.bytes, 14, 14) < 0;
 }
 
+// Saves the output buffers before every return. A call that formatted
+// every record but could not save them answers 104: the calling program
+// would otherwise read the files of an earlier call as this one's.
 int saved(int rc) {
-  BufOpSave();
+  const int save = BufOpSave();
+  if (save != 0 && rc == 0) {
+    dll_log(1, "ProcesaCuentas", "No se han podido grabar los buffers de salida (%d)\n", save);
+    return 104;
+  }
   return rc;
 }
 

@@ -44,6 +44,21 @@ TEST_F(Telbank, AnEmptyListSucceedsWithNothingToSave) {
   EXPECT_TRUE(outputs().empty());
 }
 
+TEST_F(Telbank, OutputThatCannotBeSavedIsAnError) {
+  // 250 accounts make a "LISTACTA" longer than a buffer file can hold.
+  std::vector<std::pair<std::string, std::string>> cuentas;
+  std::string list;
+  for (int i = 0; i < 250; ++i) {
+    std::string folio = std::to_string(10000000000000LL + i);
+    const std::string r = record("VS", folio);
+    cuentas.push_back({r.substr(0, 28), cuenta()});
+    list += r;
+  }
+  inputs(cuentas, {});
+  EXPECT_EQ(run(list, 29), 104);
+  EXPECT_NE(log().find("No se han podido grabar los buffers de salida"), std::string::npos);
+}
+
 TEST_F(Telbank, TwoRecordsGiveTheirFiveFieldsEach) {
   const std::string a = record("AH", "00000000000009"), b = record("VS", "00000000000009", "0001");
   inputs({{a.substr(0, 28), cuenta()}, {b.substr(0, 28), cuenta()}}, {});

@@ -42,7 +42,9 @@ extern "C" {
 // the width; 101 a weights line that does not begin with a group 00 to 13;
 // 102 the sort refused the list; 103 a record failed (not in "CUENTAS", or
 // its weights group missing or shorter than fifteen digits): the records
-// before it are saved. `tarjetas` and `fondos` are accepted and not used.
+// before it are saved; 104 every record formatted but the output buffers
+// could not be saved (a buffer longer than a buffer file holds, or a file
+// that cannot be written). `tarjetas` and `fondos` are accepted and not used.
 VEQ_API int32_t ProcesaCuentas(char *cuentas, uint32_t ancho, char *pesos, const char *tarjetas,
                                const char *fondos, int32_t detalles);
 
