@@ -82,6 +82,7 @@ class text_out {
  public:
   void put(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
   void raw(std::string_view text);
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
   const std::string &bytes() const { return text_; }
 
  private:

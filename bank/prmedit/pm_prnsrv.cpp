@@ -214,6 +214,7 @@ VEQ_API int32_t SavePRNSRVParams(const char *params_path, const char *warnings_p
   }
 
   prmedit::text_out out, warn;
+  out.reserve(forms.size() * 3072);  // about what a form takes with every printer
   prmedit::write_config(out, warn, forms, ch);
   // Write errors are not reported: the file is made again at the next save.
   const std::string &text = out.bytes(), &warned = warn.bytes();
