@@ -197,6 +197,26 @@ TEST_F(TellerFile, SectionsFollowTheirPrintersArithmetic) {
   }
 }
 
+// A tipo other than 1 is a document and a lomo other than 1 vertical; the
+// TEP printer writes no type line for them.
+TEST_F(TellerFile, OtherTipoAndLomoValues) {
+  forms("nombre=D\nlm=5\nnombre=P\nlm=5\ntipo=LIBRETA\n");
+  ASSERT_EQ(save_((dir_ + "/t.prm").c_str(), 0), 0);
+  std::string prm = slurp(dir_ + "/t.prm");
+  prm[3 + 182] = 2;        // D: tipo 2
+  prm[3 + 514 + 192] = 2;  // P: lomo 2
+  spill(dir_ + "/t.prm", prm);
+  ASSERT_EQ(load_((dir_ + "/t.prm").c_str()), 0);
+  const std::string text = save();
+  EXPECT_EQ(section(text, "TP18_D_DOC").substr(0, 60), "Type = 1             # Normal document, accurate positioning");
+  EXPECT_EQ(section(text, "TP18_P_DOC").substr(0, 64),
+            "Type = 2             # Thin cover passbook with vertical binding");
+  EXPECT_EQ(section(text, "TP32_D_DOC"), "LeftJustified = 1\nUpperEdge = 0\nBottomEdge = 0\nDocWidth = 83\nCentreWidth = 0\n");
+  EXPECT_EQ(section(text, "TP32_P_DOC"), "LeftJustified = 1\nUpperEdge = 0\nBottomEdge = 0\nDocWidth = 83\nCentreWidth = 15\n");
+  EXPECT_NE(section(text, "TP50_D_LAYOUT").find("\nType = 0     # Default document\n"), std::string::npos);
+  EXPECT_NE(section(text, "TP50_P_LAYOUT").find("\nType = 3     # Vertical binding passbook\n"), std::string::npos);
+}
+
 TEST_F(TellerFile, WarningsComeByKindThenPrinterThenForm) {
   forms("nombre=A\nlm=5\npitch=7\nfont=5\nnombre=B\nlm=5\npitch=8\nfont=6\n");
   save();
