@@ -138,7 +138,7 @@ int32_t call(const library &lib, const call_def &c, void *f, char **argv) {
   } else if (name == "SavePRNSRVParams") {
     rc = reinterpret_cast<int32_t (*)(const char *, const char *, int32_t *, int32_t, int32_t, int32_t, int32_t)>(f)(
         argv[0], argv[1], &out, n[2], n[3], n[4], n[5]);
-    shown = " warnings=" + std::to_string(out);
+    if (rc == 0) shown = " warnings=" + std::to_string(out);
   } else if (name == "BuscaForm") {
     rc = reinterpret_cast<int32_t (*)(const char *, int32_t *)>(f)(argv[0], &out);
     shown = " found=" + std::to_string(out);
