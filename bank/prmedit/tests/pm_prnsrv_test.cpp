@@ -325,6 +325,29 @@ TEST_F(TellerFile, RefusalsWriteNothingAndKeepTheResult) {
   EXPECT_EQ(prnsrv_(params_.c_str(), warnings_.c_str(), &warned_, 1, 1, 1, 1), 13);
 }
 
+TEST_F(TellerFile, TraceLinesOfTheChoicesAndTheWarnings) {
+  auto verbose = fn<void (*)(int, int)>("ChangeVerbose");
+  forms("nombre=A\nlm=5\npitch=9\n");
+  verbose(0, 0);
+  // At level 0 only the warnings file that cannot be opened is logged.
+  const std::string nodir = dir_ + "/no/such/dir/w";
+  EXPECT_EQ(prnsrv_(params_.c_str(), nodir.c_str(), &warned_, 1, 0, 1, 1), 5);
+  EXPECT_NE(slurp(dir_ + "/PRMEDIT.LOG").find("SavePRNSRVParams["), std::string::npos);
+  EXPECT_NE(slurp(dir_ + "/PRMEDIT.LOG").find("]: Warning file '" + nodir + "' could not be opened\n"), std::string::npos);
+  save(1, 0, 1, 1);
+  EXPECT_EQ(slurp(dir_ + "/PRMEDIT.LOG").find("TP50="), std::string::npos);
+  verbose(0, 2);
+  save(1, 0, 1, 1);
+  const std::string log = slurp(dir_ + "/PRMEDIT.LOG");
+  const std::string lines[] = {"TP50=SI", "TP18=NO", "TP32=SI", "WithKWEParams=YES",
+                               "Warnings file name: '" + warnings_ + "'", "There were warnings"};
+  for (const std::string &line : lines)
+    EXPECT_NE(log.find("]: " + line + "\n"), std::string::npos) << line << "\n" << log;
+  forms("nombre=A\nlm=5\n");
+  save(0, 0, 0, 0);
+  EXPECT_NE(slurp(dir_ + "/PRMEDIT.LOG").find("]: There were no warnings\n"), std::string::npos);
+}
+
 TEST_F(TellerFile, ChangesFlagStaysAsItWas) {
   forms("nombre=A\nnombre=B\n");
   save();
