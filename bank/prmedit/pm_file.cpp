@@ -72,6 +72,17 @@ void numbered_copy(const std::string &path) {
 
 }  // namespace
 
+bool write_at(int fd, const unsigned char *bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(fd, bytes + done, std::min<std::size_t>(size - done, 65536), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace prmedit
 
 extern "C" {
@@ -159,18 +170,7 @@ VEQ_API int32_t SavePRMEDITParams(const char *path_in, int32_t backup) {
   std::memcpy(image.data(), "PRM", 3);
   for (std::size_t i = 0; i < table.size(); ++i)
     prmedit::pblock_write(table[i], image.data() + 3 + i * prmedit::pblock_size);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < image.size()) {
-    const ssize_t n = pwrite(fd, image.data() + done, std::min<std::size_t>(image.size() - done, 65536),
-                             static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  bool ok = prmedit::write_at(fd, image.data(), image.size());
   if (close(fd) != 0) ok = false;
   if (!ok) {
     dll_diag("SavePRMEDITParams", "File write error");

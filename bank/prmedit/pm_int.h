@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "veq/prmedit.h"
@@ -73,5 +75,44 @@ long long decimal(const char *s);
 // Appends a new block (NewParamBlock); null and the diagnostic when memory
 // runs out.
 Pblock *new_block();
+
+// Text composed for a text file of the system: every line end is written
+// as CR LF. Texts are taken as they are (code page 850).
+class text_out {
+ public:
+  void put(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+  void raw(std::string_view text);
+  void reserve(std::size_t bytes) { text_.reserve(bytes); }
+  const std::string &bytes() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Writes all the bytes to fd from offset 0 at explicit offsets. false when
+// a write fails.
+bool write_at(int fd, const unsigned char *bytes, std::size_t size);
+
+// The section generators of the teller-printer parameter file, by printer:
+// each writes the lines of one section of a form and appends its warnings
+// (each ending with a line end) to `warn`.
+using section_fn = void (*)(text_out &out, text_out &warn, const Pblock &b);
+
+// The kinds of parameter section, in the order the file holds them.
+enum section_kind { kind_doc, kind_print, kind_layout, kind_rend, kind_ocr, kind_count };
+
+struct printer_def {
+  const char *key;
+  const char *desc;
+  section_fn kinds[kind_count];  // null: the printer has no such section
+  bool msf;                      // magnetic-stripe parameters (header only)
+};
+
+// The printer table: TP50, TP18, TP32, in file order.
+inline constexpr int printer_count = 3;
+extern const printer_def printers[printer_count];
+
+// The KWE lines of a form, the same for every printer.
+void kwe_section(text_out &out, const Pblock &b);
 
 }  // namespace prmedit

@@ -31,6 +31,16 @@ VEQ_API int32_t SavePRMEDITParams(const char *path, int32_t backup);
 VEQ_API int32_t LoadPR50Params(const char *path);
 // Writes the PR50 configuration file of the form table for BOOKSRV. 0; 5.
 VEQ_API int32_t SavePR50Params(const char *path);
+// Writes the teller-printer parameter file that PRNSRV reads, for the
+// printers whose flag is not 0 (TP50 the Olivetti PR50, TP18 the APP
+// printer, TP32 the TEP printer) and with the KWE sections when `kwe` is not
+// 0, and the warnings file of the values it had to replace (emptied first).
+// *warnings := 1 when a warning was written, else 0 (untouched on failure).
+// 0; 5 one of the files cannot be opened (the warnings file's message:
+// "Warning file '...' could not be opened"); 13 the form table is empty (no
+// file written). The changes flag stays as it was.
+VEQ_API int32_t SavePRNSRVParams(const char *params_path, const char *warnings_path, int32_t *warnings, int32_t tp50,
+                                 int32_t tp18, int32_t tp32, int32_t kwe);
 // Empties the form table. 0.
 VEQ_API int32_t DestroyPblocks(void);
 // *changes := 1 when the table changed since the last load or save. 0.
