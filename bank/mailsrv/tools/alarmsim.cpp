@@ -1,0 +1,82 @@
+// alarmsim: a silent-alarm device on a pty for trying MAILSRV's alarm (a
+// tool, not a deliverable). It prints the path that a port opens, then for
+// each text that comes prints it and answers one character after a delay,
+// or nothing; it can put stray bytes on the line first.
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: alarmsim [-a char] [-d ms] [-q] [-s stray] [-c count]\n"
+               "    a silent-alarm device on a pty: prints the pty's path, then prints each\n"
+               "    text that comes and answers it\n"
+               "    -a  the answer character (default 'S')\n"
+               "    -d  milliseconds before the answer (default 100)\n"
+               "    -q  answer nothing\n"
+               "    -s  bytes put on the line at the start, before any text\n"
+               "    -c  end after that many texts\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  char answer = 'S';
+  int delay = 100, count = -1;
+  bool quiet = false;
+  std::string stray;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "-a" && more) answer = argv[++i][0];
+    else if (a == "-d" && more) delay = std::atoi(argv[++i]);
+    else if (a == "-c" && more) count = std::atoi(argv[++i]);
+    else if (a == "-s" && more) stray = argv[++i];
+    else if (a == "-q") quiet = true;
+    else {
+      usage();
+      return a == "-help" || a == "--help" || a == "-?" ? 0 : 2;
+    }
+  }
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1, slave = -1;
+  char name[128] = {};
+  if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+    std::perror("alarmsim: openpty");
+    return 1;
+  }
+  // The device's own hold on the line keeps it up while no port has it open.
+  if (!stray.empty() && write(master, stray.data(), stray.size()) < 0) std::perror("alarmsim: write");
+  std::printf("%s\n", name);
+  std::fflush(stdout);
+  for (int texts = 0; count < 0 || texts < count;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, -1) <= 0) continue;
+    char buf[512];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    ++texts;
+    std::printf("texto: '%.*s'\n", static_cast<int>(n), buf);
+    std::fflush(stdout);
+    if (quiet) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (write(master, &answer, 1) != 1) std::perror("alarmsim: write");
+  }
+  close(slave);
+  close(master);
+  return 0;
+}
