@@ -206,6 +206,14 @@ bool acepta(Central &c) {
   return nueva_escucha(c, nullptr, "Pipes ocupadas - En espera de reutilizarlas...\n");
 }
 
+// A read may take in more than the message it returns: when the end holds
+// more, this pass posts the semaphore for the next one (the socket has
+// nothing left to report).
+void otra_vez(Central &c, k::pipe_end &fin) {
+  k::pipe_backlog b;
+  if (fin.backlog(b) == k::err::ok && (b.whole > 0 || b.closed)) c.sem.post();
+}
+
 void rompio(Central &c, uint16_t key) {
   central_log(1, UPF_T("Nuevo cliente en (%d) rompió la pipe sin presentación\n"), key);
   c.pendientes.erase(key);
@@ -254,6 +262,7 @@ void presenta(Central &c, uint16_t key) {
                 p->hp);
     mb().pipes.erase(p->hp);
   }
+  otra_vez(c, *it->second.fin);
   mb().pipes[key] = std::move(it->second.fin);
   c.pendientes.erase(it);
   p->hp = key;
@@ -288,6 +297,7 @@ bool evento(Central &c, const k::pipe_state &s) {
         central_log(1, "Vinieron datos del puesto ya presentado, pero no todos. Purgo...\n");
         if (fin->second->read(buf, kMaxMensaje, got, &more, k::nanos(0)) != k::err::ok || got == 0) break;
       }
+      otra_vez(c, *fin->second);
     } else if (rc == k::err::ok) {
       muerto = true;  // the peer closed its end
     } else if (rc != k::err::timeout) {
