@@ -70,7 +70,17 @@ int main(int argc, char **argv) {
       continue;
     }
     ++texts;
-    std::printf("texto: '%.*s'\n", static_cast<int>(n), buf);
+    // Line ends and other control bytes are shown escaped, one text a line.
+    std::string shown;
+    for (ssize_t i = 0; i < n; ++i) {
+      const unsigned char c = static_cast<unsigned char>(buf[i]);
+      char e[8];
+      if (c == '\n') shown += "\\n";
+      else if (c == '\r') shown += "\\r";
+      else if (c < 0x20 || c == 0x7F) shown += (std::snprintf(e, sizeof e, "\\x%02X", c), e);
+      else shown += static_cast<char>(c);
+    }
+    std::printf("texto: '%s'\n", shown.c_str());
     std::fflush(stdout);
     if (quiet) continue;
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
