@@ -67,8 +67,13 @@ int main(int argc, char **argv) {
   comOpenDll();
 
   if (calls) call(server, "alta", "0", fisico);
+  // The mailbox may still be starting: its pipe is waited for too.
   veq::kernel::pipe_end end;
-  const auto rc = veq::kernel::pipe_open(pipe, end, std::chrono::seconds(20));
+  auto rc = veq::kernel::pipe_open(pipe, end, std::chrono::seconds(20));
+  for (int i = 0; i < 200 && rc == veq::kernel::err::not_found; ++i) {
+    usleep(100000);
+    rc = veq::kernel::pipe_open(pipe, end, std::chrono::seconds(20));
+  }
   if (rc != veq::kernel::err::ok) {
     std::fprintf(stderr, "torvane: the mailbox pipe %s cannot be opened: %s\n", pipe.c_str(),
                  veq::kernel::err_text(rc));
