@@ -151,9 +151,9 @@ int16_t ms_alarma_init(int argc, char **argv, int, char **) {
 int16_t ms_alarma_test(int, char **, int, char **) {
   const char *self = "alarma_test";
   entra(self);
-  upf_log(3, UPF_T("Comprobando si la inicialización de la alarma fue correcta...\n"));
+  upf_log(3, "%s", UPF_T("Comprobando si la inicialización de la alarma fue correcta...\n"));
   if (!g_abierto) {
-    upf_log(1, UPF_T("La inicialización de la alarma no fue correcta\n"));
+    upf_log(1, "%s", UPF_T("La inicialización de la alarma no fue correcta\n"));
     return sale(self, 101);
   }
   upf_log(3, UPF_T("La inicialización de la alarma fue correcta. Puerto=%d\n"), g_port.fd());
@@ -171,7 +171,7 @@ int16_t ms_alarma(int argc, char **argv, int, char **) {
     upf_log(1, "\xAD\xAD\xADLa alarma no ha sido inicializada!!!\n");  // "¡¡¡" in code page 850
     return sale(self, 102);
   }
-  upf_log(1, UPF_T("Limpiando buffer de recepción...\n"));
+  upf_log(1, "%s", UPF_T("Limpiando buffer de recepción...\n"));
   LimpiaBuffer();
   upf_log(1, "Enviando por la puerta la cadena '%s'...\n", argv[2]);
   if (AsyncSend(argv[2]) != 0) {

@@ -111,7 +111,7 @@ int16_t ms_broad(int argc, char **argv, int, char **) {
     return sale(self, 2);
   }
   if (largos(argv[2], argv[3])) {
-    upf_log(1, UPF_T("broad: Longitud excesiva de parámetro\n"));
+    upf_log(1, "%s", UPF_T("broad: Longitud excesiva de parámetro\n"));
     return sale(self, 2);
   }
   MS_CERROJO(self);
@@ -131,7 +131,7 @@ int16_t ms_nomasters(int argc, char **argv, int, char **) {
     return sale(self, 2);
   }
   if (largos(argv[2], argv[3])) {
-    upf_log(1, UPF_T("nomasters: Longitud excesiva de parámetro\n"));
+    upf_log(1, "%s", UPF_T("nomasters: Longitud excesiva de parámetro\n"));
     return sale(self, 2);
   }
   MS_CERROJO(self);

@@ -183,7 +183,7 @@ extern "C" {
 int16_t ms_baja(int argc, char **argv, int, char **) {
   entra("baja");
   if (argc != 3) {
-    upf_log(1, UPF_T("bajacomp: número erróneo de parámetros\n"));
+    upf_log(1, "%s", UPF_T("bajacomp: número erróneo de parámetros\n"));
     return sale("baja", 2);
   }
   MS_CERROJO("baja");
@@ -193,7 +193,7 @@ int16_t ms_baja(int argc, char **argv, int, char **) {
 int16_t ms_sign_off(int argc, char **argv, int, char **) {
   entra("sign_off");
   if (argc != 3) {
-    upf_log(1, UPF_T("Sign_off:número erróneo de parámetros\n"));
+    upf_log(1, "%s", UPF_T("Sign_off:número erróneo de parámetros\n"));
     return sale("sign_off", 2);
   }
   MS_CERROJO("sign_off");

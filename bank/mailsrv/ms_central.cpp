@@ -415,7 +415,7 @@ void ComprobarAlertasPendientes() {
       central_log(5, UPF_T("Puesto físico %d, lógico %d: no tiene alerta pendiente.\n"), p.pid, p.npuesto);
     }
   }
-  central_log(5, UPF_T("Comprobación de puestos terminada.\n"));
+  central_log(5, "%s", UPF_T("Comprobación de puestos terminada.\n"));
 }
 
 void SrvMain(Central &c) {

@@ -267,7 +267,7 @@ int16_t ms_purge(int argc, char **, int, char **) {
   const char *self = "mpurge";
   entra(self);
   if (argc != 2) {
-    upf_log(1, UPF_T("mpurge: se esperan 2 parámetros\n"));
+    upf_log(1, "%s", UPF_T("mpurge: se esperan 2 parámetros\n"));
     return sale(self, 2);
   }
   MS_CERROJO(self);

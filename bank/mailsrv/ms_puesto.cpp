@@ -449,14 +449,14 @@ int16_t ms_alta(int argc, char **argv, int, char **) {
       return sale(self, 3);
     }
     if (f != 0) {
-      upf_log(1, UPF_T("Preparando 2ª fase alta...\n"));
+      upf_log(1, "%s", UPF_T("Preparando 2ª fase alta...\n"));
       auto fis = buscapuestopid(f);
       if (fis == t.end()) {
-        upf_log(1, UPF_T("Intento de hacer 2ª fase alta sin que se haya hecho 1ª fase\n"));
+        upf_log(1, "%s", UPF_T("Intento de hacer 2ª fase alta sin que se haya hecho 1ª fase\n"));
         return sale(self, 4);
       }
       if (fis != rec) {
-        upf_log(1, UPF_T("Haciendo 2ª fase alta...\n"));
+        upf_log(1, "%s", UPF_T("Haciendo 2ª fase alta...\n"));
         rec->tipo_puesto = fis->tipo_puesto;
         rec->cisam_pid = fis->cisam_pid;
         rec->cisam_start = fis->cisam_start;
