@@ -50,10 +50,7 @@ extern "C" {
 int16_t ms_put(int argc, char **argv, int, char **) {
   const char *self = "put";
   entra(self);
-  if (argc != 5) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 5\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 5)) return sale(self, 2);
   if (largos(argv[3], argv[4])) {
     upf_log(1, UPF_T("%s: Longitud excesiva de parámetro\n"), self);
     return sale(self, 2);
@@ -68,10 +65,7 @@ int16_t ms_put(int argc, char **argv, int, char **) {
 int16_t ms_get(int argc, char **argv, int, char **) {
   const char *self = "get";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 4\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   auto it = buscapuesto(numero(argv[2]));
   if (it == mb().puestos.end()) return sale(self, 3);
@@ -88,10 +82,7 @@ int16_t ms_get(int argc, char **argv, int, char **) {
 int16_t ms_anula(int argc, char **argv, int, char **) {
   const char *self = "anula";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 4\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   auto it = buscapuesto(numero(argv[2]));
   if (it == mb().puestos.end()) return sale(self, 3);
@@ -126,10 +117,7 @@ int16_t ms_broad(int argc, char **argv, int, char **) {
 int16_t ms_nomasters(int argc, char **argv, int, char **) {
   const char *self = "nomasters";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("nomasters: Hay %d parámetros y debieran ser 4\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   if (largos(argv[2], argv[3])) {
     upf_log(1, "%s", UPF_T("nomasters: Longitud excesiva de parámetro\n"));
     return sale(self, 2);

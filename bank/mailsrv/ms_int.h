@@ -100,6 +100,9 @@ int64_t ahora();
 int32_t numero(const char *text);
 // Parameter i of the request as a text ("" when missing or a buffer).
 std::string param(char **argv, int argc, int i);
+// The argument count check of a service: false (and the log line "Hay %d
+// parámetros y debieran ser <want>") when argc is not want.
+bool cuenta(const char *self, int argc, int want);
 // Entry and exit lines at level 3.
 void entra(const char *nombre);
 int16_t sale(const char *nombre, int16_t rc);

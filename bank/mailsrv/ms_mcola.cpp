@@ -153,10 +153,7 @@ bool cumple(const std::string &valor, const std::string &cond) {
 int16_t lectura(int argc, char **argv, bool cortado) {
   const char *self = cortado ? "lee_cortado" : "mread";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 4\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   const std::string nombre = argv[2];
   const char *buffer = argv[3];
@@ -193,10 +190,7 @@ extern "C" {
 int16_t ms_write(int argc, char **argv, int, char **) {
   const char *self = "mwrite";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("mwrite: Hay %d parámetros y debieran ser 4\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   upf_log(5, "mwrite: CAMPO: %s CONTENIDO: %s\n", argv[2], argv[3]);
   borra_mnodo(argv[2]);
@@ -206,10 +200,7 @@ int16_t ms_write(int argc, char **argv, int, char **) {
 int16_t ms_delete(int argc, char **argv, int, char **) {
   const char *self = "mdelete";
   entra(self);
-  if (argc != 3) {
-    upf_log(1, UPF_T("mdelete: Hay %d parámetros y debieran ser 3\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 3)) return sale(self, 2);
   MS_CERROJO(self);
   upf_log(1, ">mdelete '%s' \n", argv[2]);
   const int rc = borra_mnodo(argv[2]);
@@ -223,10 +214,7 @@ int16_t ms_lee_cortado(int argc, char **argv, int, char **) { return lectura(arg
 int16_t ms_test(int argc, char **argv, int, char **) {
   const char *self = "mtest";
   entra(self);
-  if (argc != 7) {
-    upf_log(1, UPF_T("mtest: Hay %d parámetros y debieran ser 7\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 7)) return sale(self, 2);
   MS_CERROJO(self);
   const std::string nombre = argv[2], cond = argv[3], contador = argv[4], op = argv[5];
   const char *buffer = argv[6];

@@ -86,6 +86,12 @@ std::string param(char **argv, int argc, int i) {
   return argv[i];
 }
 
+bool cuenta(const char *self, int argc, int want) {
+  if (argc == want) return true;
+  upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser %d\n"), self, argc, want);
+  return false;
+}
+
 void entra(const char *nombre) { upf_log(3, "%s > %s()\n", upf_timestamp(), nombre); }
 int16_t sale(const char *nombre, int16_t rc) {
   upf_log(3, "%s < %s(%d)\n", upf_timestamp(), nombre, rc);
@@ -241,10 +247,7 @@ enum class Campo { estado, estadopid, cisam };
 int16_t pon_estado(int argc, char **argv, Campo campo) {
   const char *self = argv && argc > 1 ? argv[1] : "pestado";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 4\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   const int32_t n = numero(argv[2]);
   auto it = campo == Campo::estado ? buscapuesto(n) : buscapuestopid(n);
@@ -282,10 +285,7 @@ void estado_items(const Puesto &p, const char *buffer, bool pto) {
 int16_t da_estado(int argc, char **argv, bool porpid) {
   const char *self = porpid ? "estadopid" : "estado";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 4\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   const int32_t n = numero(argv[2]);
   auto it = porpid ? buscapuestopid(n) : buscapuesto(n);
@@ -297,10 +297,7 @@ int16_t da_estado(int argc, char **argv, bool porpid) {
 int16_t quien(int argc, char **argv, bool porpid) {
   const char *self = porpid ? "whopid" : "who";
   entra(self);
-  if (argc != 3) {
-    upf_log(1, UPF_T("%s: Hay %d parámetros y debieran ser 3\n"), self, argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 3)) return sale(self, 2);
   MS_CERROJO(self);
   int n = 0;
   for (const Puesto &p : mb().puestos) {
@@ -373,10 +370,7 @@ int16_t ms_cisampid(int argc, char **argv, int, char **) { return pon_estado(arg
 int16_t ms_listen(int argc, char **argv, int, char **) {
   const char *self = "listen";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("listen: Hay %d parámetros y debieran ser 4\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   auto it = buscapuesto(numero(argv[2]));
   if (it == mb().puestos.end()) return sale(self, 3);
@@ -392,10 +386,7 @@ int16_t ms_whopid(int argc, char **argv, int, char **) { return quien(argc, argv
 int16_t ms_ars(int argc, char **argv, int, char **) {
   const char *self = "ars";
   entra(self);
-  if (argc != 4) {
-    upf_log(1, UPF_T("ars: Hay %d parámetros y debieran ser 4\n"), argc);
-    return sale(self, 2);
-  }
+  if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   if (upf_trace_level >= 2) {
     const std::time_t t = std::time(nullptr);

@@ -2,67 +2,29 @@
 // states, the answer, silence, stray bytes drained before the send, and the
 // line settings as termios fields.
 #include <dirent.h>
-#include <poll.h>
 
 #include "ms_fixture.h"
+#include "ms_proc.h"
 
 namespace ms_alarma_file {
 
 using namespace mstest;
 
-// An alarmsim process: its pty path and its output.
-class Alarmsim {
+// An alarmsim process; its pty path, which COM4 names.
+class Alarmsim : public Programa {
  public:
-  explicit Alarmsim(const std::vector<std::string> &args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> a{ALARMSIM};
-    a.insert(a.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char *> argv;
-      for (auto &x : a) argv.push_back(x.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    fd_ = fds[0];
+  explicit Alarmsim(const std::vector<std::string> &args) : Programa(argv(args)) {
     path = line();
     setenv("VEQ_COM4", path.c_str(), 1);
-  }
-  ~Alarmsim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(fd_);
-  }
-  std::string line() {
-    for (;;) {
-      const std::size_t nl = buf_.find('\n');
-      if (nl != std::string::npos) {
-        std::string l = buf_.substr(0, nl);
-        buf_.erase(0, nl + 1);
-        return l;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0) return "<none>";
-      char b[256];
-      const ssize_t n = read(fd_, b, sizeof b);
-      if (n <= 0) return "<none>";
-      buf_.append(b, static_cast<std::size_t>(n));
-    }
   }
   std::string path;
 
  private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buf_;
+  static std::vector<std::string> argv(const std::vector<std::string> &args) {
+    std::vector<std::string> a{ALARMSIM};
+    a.insert(a.end(), args.begin(), args.end());
+    return a;
+  }
 };
 
 // Descriptors of this process open on a path.

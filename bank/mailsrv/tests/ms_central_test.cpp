@@ -4,7 +4,6 @@
 // their repetition, the removals of the check, dead and misbehaving
 // monitors, a full set of instances, and its log.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -12,73 +11,26 @@
 #include <thread>
 
 #include "ms_fixture.h"
+#include "ms_proc.h"
 #include "veq/kernel/sem.h"
 
 namespace ms_central_test {
 
 using namespace mstest;
 
-// A torvane process without service calls; its output line by line.
-class Torvane {
+// A torvane process without service calls.
+class Torvane : public Programa {
  public:
-  Torvane(const std::string &nombre, const std::vector<std::string> &args) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::vector<std::string> a{TORVANE, "-x", "-n", nombre};
-    a.insert(a.end(), args.begin(), args.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char *> argv;
-      for (auto &x : a) argv.push_back(x.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    fd_ = fds[0];
-  }
-  ~Torvane() {
-    kill9();
-    if (fd_ >= 0) close(fd_);
-  }
-  void kill9() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  // The next line, or "<none>" after `seconds` of real time.
-  std::string line(int seconds = 20) {
-    for (;;) {
-      const std::size_t nl = buf_.find('\n');
-      if (nl != std::string::npos) {
-        std::string l = buf_.substr(0, nl);
-        buf_.erase(0, nl + 1);
-        return l;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, seconds * 1000) <= 0) return "<none>";
-      char b[256];
-      const ssize_t n = read(fd_, b, sizeof b);
-      if (n <= 0) return "<none>";
-      buf_.append(b, static_cast<std::size_t>(n));
-    }
-  }
-  // Reads lines until one starts with `what`: true when it came.
-  bool until(const std::string &what, int seconds = 20) {
-    for (std::string l; (l = line(seconds)) != "<none>";)
-      if (l.rfind(what, 0) == 0) return true;
-    return false;
-  }
+  Torvane(const std::string &nombre, const std::vector<std::string> &args) : Programa(argv(nombre, args)) {}
+  void kill9() { mata(); }
+  bool until(const std::string &what, int seconds = 20) { return !Programa::until(what, seconds).empty(); }
 
  private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buf_;
+  static std::vector<std::string> argv(const std::string &nombre, const std::vector<std::string> &args) {
+    std::vector<std::string> a{TORVANE, "-x", "-n", nombre};
+    a.insert(a.end(), args.begin(), args.end());
+    return a;
+  }
 };
 
 class MailsrvCentral : public Mailsrv {

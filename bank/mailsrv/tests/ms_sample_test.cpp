@@ -4,66 +4,15 @@
 // alarmsim device on COM4 (its "#->" lines are those of demo.out, but for
 // the seconds of estado), and an alert sent with SNDALERT reaches the
 // monitor as a notice and a two-line alert.
-#include <poll.h>
-
 #include <regex>
 
+#include "ms_proc.h"
 #include "tam_fixture.h"
 #include "upf_proc.h"
 
 namespace ms_sample_test {
 
-// A background program with its output, ended at the end of the case.
-class Proc {
- public:
-  Proc(const std::string &cmd) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    fd_ = fds[0];
-  }
-  ~Proc() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(fd_);
-  }
-  // Output up to and including the first line that starts with `what`
-  // (empty when it does not come within `seconds`).
-  std::string until(const std::string &what, int seconds = 30) {
-    std::string seen;
-    for (;;) {
-      const std::size_t nl = buf_.find('\n');
-      if (nl != std::string::npos) {
-        const std::string l = buf_.substr(0, nl + 1);
-        buf_.erase(0, nl + 1);
-        seen += l;
-        if (l.rfind(what, 0) == 0) return seen;
-        continue;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, seconds * 1000) <= 0) return {};
-      char b[512];
-      const ssize_t n = read(fd_, b, sizeof b);
-      if (n <= 0) return {};
-      buf_.append(b, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buf_;
-};
+using mstest::Programa;
 
 // The seconds of estado depend on how long the steps took.
 std::string sinSegundos(const std::string &lines) {
@@ -73,13 +22,13 @@ std::string sinSegundos(const std::string &lines) {
 TEST(MailsrvSample, DemoSessionWithTorvaneAlarmsimAndSndalert) {
   const std::string tmp = upftest::scratch("mailsample");
   const std::string root = upftest::treeRoot();
-  Proc alarm(std::string(ALARMSIM) + " -a S");
+  Programa alarm({ALARMSIM, "-a", "S"});
   const std::string port = alarm.until("/dev/");
   ASSERT_FALSE(port.empty());
   tamtest::Tam tam(upftest::readFile(root + "/servers/veqtam/sample/sample.tb"),
                    {{"TMP", tmp}, {"VEQ_COM4", port.substr(0, port.size() - 1)}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  Proc torvane(std::string(TORVANE) + " 5 7 3");
+  Programa torvane({TORVANE, "5", "7", "3"});
   ASSERT_FALSE(torvane.until("pestado 7 0 -> 0").empty());
 
   const std::string got = upftest::srvtestResults("MAILSRV", root + "/bank/mailsrv/sample/demo.srv");
