@@ -56,6 +56,9 @@ struct Central {
   uint16_t escucha_key = 0;
   std::map<uint16_t, Pendiente> pendientes;
   bool busy = false;  // flag_pipe_busy
+  // No descriptor was left for a client: a new listening instance waits
+  // for the next time-out or a workstation's death.
+  bool sin_descriptores = false;
   uint16_t next_key = 4;
   k::thread hilo, timbre;
   std::atomic<bool> parar{false};
@@ -191,8 +194,16 @@ bool acepta(Central &c) {
   k::err rc = c.escucha->connect(k::nanos(0));
   if (rc == k::err::no_resources && k::last_errno() == EMFILE && mas_descriptores())
     rc = c.escucha->connect(k::nanos(0));
-  if (rc == k::err::timeout || rc == k::err::no_resources) {
+  if (rc == k::err::timeout) {
     arma(c);
+    return true;
+  }
+  if (rc == k::err::no_resources) {
+    // The waiting client stays in the queue; trying again at once would
+    // only spin.
+    c.escucha.reset();
+    c.escucha_key = 0;
+    c.busy = c.sin_descriptores = true;
     return true;
   }
   if (rc != k::err::ok) {
@@ -311,6 +322,7 @@ bool evento(Central &c, const k::pipe_state &s) {
   mb().pipes.erase(fin);
   p->hp = 0;
   dar_baja(p->pid);
+  c.sin_descriptores = false;
   if (c.busy) return nueva_escucha(c, "Pipe reutilizada.\n", "No se pudo reutilizar ninguna pipe.\n");
   return true;
 }
@@ -439,6 +451,7 @@ void SrvMain(Central &c) {
       central_log(4, "%s: Timeout de espera de evento, vencido: comprobar si hay alertas pendientes -  %s\n", self,
                   hora().c_str());
       ComprobarAlertasPendientes();
+      c.sin_descriptores = false;
       if (c.busy && !nueva_escucha(c, "SrvMain: -Pipe reutilizada\n", "SrvInitNmPipe()=%d, no pudimos repescar\n"))
         break;
     } else if (rc != k::err::ok) {
@@ -470,7 +483,8 @@ void SrvMain(Central &c) {
       if (now >= it->second.hasta) rompio(c, it->first);
       it = next;
     }
-    if (c.busy && !nueva_escucha(c, "SrvMain: -Pipe recobrada\n", "SrvInitNmPipe()=%d, no pudimos recobrar la pipe\n"))
+    if (c.busy && !c.sin_descriptores &&
+        !nueva_escucha(c, "SrvMain: -Pipe recobrada\n", "SrvInitNmPipe()=%d, no pudimos recobrar la pipe\n"))
       break;
   }
   c.escucha.reset();

@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
   ctime_r(&now, fecha);
   fecha[std::strcspn(fecha, "\n")] = '\0';
   std::printf("========================\n%s\n========================\n", fecha);
-  std::printf(UPF_T("SNDALERT - Envío de mensajes por el buzón de VEQ\n"));
+  std::fputs(UPF_T("SNDALERT - Envío de mensajes por el buzón de VEQ\n"), stdout);
   std::printf(UPF_T("Preparado para versión VEQ: %s "), ident(2));
   std::printf("%s %s %s %s\n\n", ident(3), ident(4), ident(5), ident(6));
   if (argc != 5) {
@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
   }
   const std::string ups = argv[1], puesto = argv[2], tipo = argv[3], original = argv[4];
   if (ups.size() > 30 || puesto.size() > 10 || tipo.size() > 30 || original.size() > 255) {
-    std::printf(UPF_T("Longitud excesiva de parámetros\n"));
+    std::fputs(UPF_T("Longitud excesiva de parámetros\n"), stdout);
     return 11;
   }
   std::printf("              Nombre UPS:'%s'\n", ups.c_str());
