@@ -44,7 +44,7 @@ TEST(MailsrvProceso, ANewMonitorWithoutDescriptorsRaisesTheLimitByTen) {
   Ambassador tam({"mailfd"});
   ASSERT_TRUE(tam.ok());
   const std::string nombre = "fd" + std::to_string(getpid());
-  const pid_t pid = arranca("", {"-n" + nombre, "-sv", "-p200"}, {"UPS_PORT=" + Ambassador::pipe("mailfd"), "TMP=" + dir});
+  const pid_t pid = arranca("", {"-n" + nombre, "-ss", "-p200"}, {"UPS_PORT=" + Ambassador::pipe("mailfd"), "TMP=" + dir});
   Server::waitPipe(Ambassador::pipe("mailfd"));
   ASSERT_EQ(upx_call("mailfd", "upf_getpid", nullptr), 0);  // started, its descriptors open
   // The server's soft limit lowered to what it has open and 5 more.
