@@ -290,6 +290,7 @@ bool evento(Central &c, const k::pipe_state &s) {
   auto fin = mb().pipes.find(s.key);
   if (p == mb().puestos.end() || fin == mb().pipes.end()) {
     central_log(1, "!!!!!!!!!! %s: Error, evento recibido en index %d, no encontrado en puestos\n", self, s.key);
+    if (fin != mb().pipes.end() && s.status == k::pipe_state_closed) mb().pipes.erase(fin);
     return true;
   }
   bool muerto = s.status == k::pipe_state_closed;

@@ -448,6 +448,8 @@ int16_t ms_alta(int argc, char **argv, int, char **) {
       }
       if (fis != rec) {
         upf_log(1, "%s", UPF_T("Haciendo 2ª fase alta...\n"));
+        // A pipe the logical record had of its own would belong to no one.
+        if (rec->hp != 0 && rec->hp != fis->hp) mb().pipes.erase(rec->hp);
         rec->tipo_puesto = fis->tipo_puesto;
         rec->cisam_pid = fis->cisam_pid;
         rec->cisam_start = fis->cisam_start;

@@ -17,10 +17,18 @@
 
 namespace {
 
-const char *const kUsage[] = {
-    "Uso: SNDALERT <NombreMailsrv> <Puesto> <Tipo> <Texto>",
+const char *const kManual[] = {
+    "usage: SNDALERT <mailbox server> <workstation> <type> <text>",
+    "    puts one alert into the queue of a workstation of the mailbox server",
+    "    ('@' in the text stands for a line feed); a workstation the mailbox",
+    "    does not know is pre-registered first",
+    "    exit codes: 0 queued; 10 a wrong command line or a failure; 11 an",
+    "    argument too long or refused by the server as a parameter error",
     nullptr,
 };
+
+// The usage text of a wrong command line.
+const char *const kUso = "Uso: SNDALERT <NombreMailsrv> <Puesto> <Tipo> <Texto>\n";
 
 const char *ident(int n) {
   const char *t = veq_ident(n);
@@ -57,7 +65,7 @@ int informa(int rc) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (veq_usage(argc, argv, kUsage, "SNDALERT")) return 0;
+  if (veq_usage(argc, argv, kManual, "SNDALERT")) return 0;
   const std::time_t now = std::time(nullptr);
   char fecha[64] = "";
   ctime_r(&now, fecha);
@@ -67,7 +75,7 @@ int main(int argc, char **argv) {
   std::printf(UPF_T("Preparado para versión VEQ: %s "), ident(2));
   std::printf("%s %s %s %s\n\n", ident(3), ident(4), ident(5), ident(6));
   if (argc != 5) {
-    std::printf("%s\n", kUsage[0]);
+    std::fputs(kUso, stdout);
     return 10;
   }
   const std::string ups = argv[1], puesto = argv[2], tipo = argv[3], original = argv[4];

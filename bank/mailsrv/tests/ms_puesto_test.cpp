@@ -89,6 +89,22 @@ TEST_F(MailsrvPuesto, RegistrationEdgeCases) {
   EXPECT_EQ(tabla().size(), 1u);
 }
 
+// A logical workstation that moves to another physical one takes that
+// one's pipe; its old pipe is closed, not left without a workstation.
+TEST_F(MailsrvPuesto, ASecondPhaseOnAnotherPhysicalClosesTheOldPipe) {
+  ASSERT_EQ(call({"alta", "0", "5"}), 0);
+  ms::mb().pipes[9] = std::make_unique<k::pipe_instance>();
+  fisico(5)->hp = 9;
+  ASSERT_EQ(call({"alta", "7", "5"}), 0);
+  ASSERT_EQ(call({"alta", "0", "6"}), 0);
+  ms::mb().pipes[10] = std::make_unique<k::pipe_instance>();
+  fisico(6)->hp = 10;
+  ASSERT_EQ(call({"alta", "7", "6"}), 0);
+  EXPECT_EQ(logico(7)->hp, 10);
+  EXPECT_EQ(ms::mb().pipes.count(9), 0u);
+  EXPECT_EQ(ms::mb().pipes.size(), 1u);
+}
+
 TEST_F(MailsrvPuesto, WhoListsReadyWorkstationsAndWhopidPhysicalOnes) {
   ASSERT_EQ(call({"alta", "0", "5"}), 0);
   ASSERT_EQ(call({"alta", "7", "5"}), 0);

@@ -14,23 +14,26 @@
 #include <string>
 #include <thread>
 
+#include "veq/usage.h"
+
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: alarmsim [-a char] [-d ms] [-q] [-s stray] [-c count]\n"
-               "    a silent-alarm device on a pty: prints the pty's path, then prints each\n"
-               "    text that comes and answers it\n"
-               "    -a  the answer character (default 'S')\n"
-               "    -d  milliseconds before the answer (default 100)\n"
-               "    -q  answer nothing\n"
-               "    -s  bytes put on the line at the start, before any text\n"
-               "    -c  end after that many texts\n");
-}
+const char *const kUsage[] = {
+    "usage: alarmsim [-a char] [-d ms] [-q] [-s stray] [-c count]",
+    "    a silent-alarm device on a pty: prints the pty's path, then prints each",
+    "    text that comes and answers it",
+    "    -a  the answer character (default 'S')",
+    "    -d  milliseconds before the answer (default 100)",
+    "    -q  answer nothing",
+    "    -s  bytes put on the line at the start, before any text",
+    "    -c  end after that many texts",
+    nullptr,
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "alarmsim")) return 0;
   char answer = 'S';
   int delay = 100, count = -1;
   bool quiet = false;
@@ -43,10 +46,7 @@ int main(int argc, char **argv) {
     else if (a == "-c" && more) count = std::atoi(argv[++i]);
     else if (a == "-s" && more) stray = argv[++i];
     else if (a == "-q") quiet = true;
-    else {
-      usage();
-      return a == "-help" || a == "--help" || a == "-?" ? 0 : 2;
-    }
+    else return veq_usageFail(kUsage, 2);
   }
   termios raw{};
   cfmakeraw(&raw);
