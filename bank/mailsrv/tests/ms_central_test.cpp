@@ -182,6 +182,19 @@ TEST_F(MailsrvCentral, CheckRemovesWhoNeverPresentsButNotAPreRegistration) {
             std::string::npos);
 }
 
+// A removal changes the table under the walk: the check starts again at
+// the head and removes every workstation due in the same pass.
+TEST_F(MailsrvCentral, OneCheckRemovesEveryWorkstationDue) {
+  start();
+  for (const char *f : {"5", "6", "7"}) ASSERT_EQ(call({"alta", "0", f}), 0);
+  ASSERT_TRUE(espera([&] {
+    for (int f : {5, 6, 7}) fisico(f)->estado = 100;
+    return true;
+  }));
+  check();
+  EXPECT_TRUE(tabla().empty());
+}
+
 TEST_F(MailsrvCentral, ASecondMessageIsRemovedAtTheNextCheckNotAtOnce) {
   start();
   ASSERT_EQ(call({"alta", "0", "5"}), 0);

@@ -39,6 +39,26 @@ TEST(MailsrvProceso, WithoutTmpItEndsAtStart) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
 }
 
+// At server end the central thread is stopped and joined: a stop signal
+// ends the process by its own exit.
+TEST(MailsrvProceso, AStopSignalEndsTheServerWithItsCentralThread) {
+  const std::string dir = scratch("mailstop");
+  Ambassador tam({"mailstop"});
+  ASSERT_TRUE(tam.ok());
+  const pid_t pid = arranca("", {"-nstop" + std::to_string(getpid())},
+                            {"UPS_PORT=" + Ambassador::pipe("mailstop"), "TMP=" + dir});
+  Server::waitPipe(Ambassador::pipe("mailstop"));
+  ASSERT_EQ(upx_call("mailstop", "alta", "0", "5", nullptr), 0);
+  upx_end();
+  kill(pid, SIGTERM);
+  int status = 0;
+  pid_t r = 0;
+  for (int i = 0; i < 2000 && (r = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+  if (r == 0) kill(pid, SIGKILL);
+  EXPECT_EQ(r, pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+}
+
 TEST(MailsrvProceso, ANewMonitorWithoutDescriptorsRaisesTheLimitByTen) {
   const std::string dir = scratch("mailfd");
   Ambassador tam({"mailfd"});
