@@ -45,8 +45,7 @@ int AsyncOpen(const std::string &device, int baud, char paridad, int datos, int 
   // DTR on; RTS only while sending. A device without modem lines (a pty)
   // has none to set.
   rc = port.set_lines(k::line_dtr, k::line_rts);
-  if (rc != k::err::ok)
-    upf_log(4, "%s: Error '%d' al establecer bloque de control de dispositivo\n", self, codigo(rc));
+  if (rc != k::err::ok) upf_log(4, "%s: Error '%d' al establecer bloque de control de dispositivo\n", self, codigo(rc));
   g_port = std::move(port);
   g_abierto = true;
   return 0;

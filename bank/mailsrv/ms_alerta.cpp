@@ -109,9 +109,8 @@ int16_t ms_broad(int argc, char **argv, int, char **) {
   const bool exclusivo = argc == 5;
   const int32_t tipo = exclusivo ? numero(argv[4]) : 0;
   if (exclusivo) upf_log(4, "Broad exclusivo a puestos del tipo %d\n", tipo);
-  return sale(self, difunde(self, argv[2], argv[3], [&](const Puesto &p) {
-                return p.pid != 999 && (!exclusivo || p.tipo_puesto == tipo);
-              }));
+  return sale(self, difunde(self, argv[2], argv[3],
+                            [&](const Puesto &p) { return p.pid != 999 && (!exclusivo || p.tipo_puesto == tipo); }));
 }
 
 int16_t ms_nomasters(int argc, char **argv, int, char **) {

@@ -20,8 +20,10 @@ void sigoff(const Puesto &p, const char *quien) {
   long sent = 0;
   const int rc = manda(p, "SIGOFF", sent);
   if (rc != 0)
-    upf_log(2, UPF_T("%s: Error %d en DosWrite (o se mandaron %ld de 7 bytes) cuando mandábamos alerta al puesto f%d, l%d\n"),
-            quien, rc, sent, p.pid, p.npuesto);
+    upf_log(
+        2,
+        UPF_T("%s: Error %d en DosWrite (o se mandaron %ld de 7 bytes) cuando mandábamos alerta al puesto f%d, l%d\n"),
+        quien, rc, sent, p.pid, p.npuesto);
 }
 
 }  // namespace
@@ -128,8 +130,8 @@ int dar_baja(int32_t f) {
     BajaPuestoLogico(l, flags);
     for (const char *n : {"grab_aut", "1000p", "FMP"}) borra_mnodo(n);
     pon_mnodo("FMT", "100");
-    for (const char *n : {"diario_taroff", "cierre", "a18170", "a18171", "a18173", "a18174", "global_estado",
-                          "tipo_bloqueo_global"})
+    for (const char *n :
+         {"diario_taroff", "cierre", "a18170", "a18171", "a18173", "a18174", "global_estado", "tipo_bloqueo_global"})
       borra_mnodo(n);
     return 6;
   }

@@ -89,8 +89,7 @@ std::string hora() {
 
 void abre_log() {
   const Mailbox &m = mb();
-  const std::string path =
-      m.logdir + (m.nombre.empty() ? std::string("/central.log") : "/b_" + m.nombre + ".log");
+  const std::string path = m.logdir + (m.nombre.empty() ? std::string("/central.log") : "/b_" + m.nombre + ".log");
   // A shared TMP: never through a link planted there, readable by the owner only.
   g_log.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
@@ -329,8 +328,7 @@ bool evento(Central &c, const k::pipe_state &s) {
 }
 
 void traza(const Puesto &p, const char *que, int64_t now) {
-  central_log(1,
-              "%sp->hp=%d,p->primero=%p,p->listen=%d,p->npuesto=%d,p->estado=%d,p->ultimoaviso=%d,ahora=%d\n", que,
+  central_log(1, "%sp->hp=%d,p->primero=%p,p->listen=%d,p->npuesto=%d,p->estado=%d,p->ultimoaviso=%d,ahora=%d\n", que,
               p.hp, p.cola.empty() ? nullptr : static_cast<const void *>(&p.cola.front()), p.listen, p.npuesto,
               p.estado, static_cast<int>(p.ultimoaviso), static_cast<int>(now));
 }
@@ -405,8 +403,10 @@ void ComprobarAlertasPendientes() {
         break;
       }
       if (p.pid != 0 && p.hp == 0 && now - p.ultimoaviso > kSinPresentar) {
-        central_log(1, UPF_T("%s: Forzamos baja físico %d, lógico %d. Razón: lleva %d segundos sin que su Torvane le presente\n"),
-                    self, p.pid, p.npuesto, static_cast<int>(now - p.ultimoaviso));
+        central_log(
+            1,
+            UPF_T("%s: Forzamos baja físico %d, lógico %d. Razón: lleva %d segundos sin que su Torvane le presente\n"),
+            self, p.pid, p.npuesto, static_cast<int>(now - p.ultimoaviso));
         dar_baja(p.pid);
         otra = true;
         break;
@@ -417,8 +417,11 @@ void ComprobarAlertasPendientes() {
         long sent = 0;
         const int rc = manda(p, "ALERTA", sent);
         if (rc != 0)
-          central_log(2, UPF_T("%s: Error %d en DosWrite (o se mandaron %ld de 7 bytes) cuando mandábamos alerta al puesto f%d, l%d\n"),
-                      self, rc, sent, p.pid, p.npuesto);
+          central_log(
+              2,
+              UPF_T(
+                  "%s: Error %d en DosWrite (o se mandaron %ld de 7 bytes) cuando mandábamos alerta al puesto f%d, l%d\n"),
+              self, rc, sent, p.pid, p.npuesto);
         p.ultimoaviso = now;
         p.estado = 10;
         traza(p, UPF_T("Después de lanzar alerta: "), now);
@@ -468,8 +471,10 @@ void SrvMain(Central &c) {
       }
       for (const k::pipe_state &s : estados) {
         if (c.pendientes.count(s.key)) {
-          if (s.status == k::pipe_state_data) presenta(c, s.key);
-          else if (s.status == k::pipe_state_closed) rompio(c, s.key);
+          if (s.status == k::pipe_state_data)
+            presenta(c, s.key);
+          else if (s.status == k::pipe_state_closed)
+            rompio(c, s.key);
         } else if (s.key != c.escucha_key && !(vivo = evento(c, s))) {
           break;
         }

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <deque>
 #include <list>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +39,9 @@ struct Puesto {
   uint64_t cisam_start = 0;  // its start time (clock ticks after boot); 0 unknown
   int32_t estado = 8;
   int32_t listen = 0;
-  int64_t tiempo = 0;        // last queue activity, seconds
-  int64_t ultimoaviso = 0;   // last notice, seconds
-  uint16_t hp = 0;           // key of its pipe end (Mailbox::pipes); 0 none
+  int64_t tiempo = 0;       // last queue activity, seconds
+  int64_t ultimoaviso = 0;  // last notice, seconds
+  uint16_t hp = 0;          // key of its pipe end (Mailbox::pipes); 0 none
   std::deque<Alerta> cola;
   std::vector<std::string> flags;
 };
@@ -87,8 +87,8 @@ inline constexpr int16_t kSinCerrojo = 5;
 
 // Every service runs under the lock: takes it for the rest of the
 // handler, or answers kSinCerrojo through sale().
-#define MS_CERROJO(nombre)                                      \
-  ::veq::mailsrv::Cerrojo cerrojo_("ALERTA.C", __LINE__);       \
+#define MS_CERROJO(nombre)                                \
+  ::veq::mailsrv::Cerrojo cerrojo_("ALERTA.C", __LINE__); \
   if (!cerrojo_.ok()) return ::veq::mailsrv::sale(nombre, ::veq::mailsrv::kSinCerrojo)
 
 // --- helpers ------------------------------------------------------------------

@@ -131,7 +131,9 @@ bool patron(const std::string &p, std::string &prefijo, bool &con_f) {
   return true;
 }
 
-bool empieza(const std::string &nombre, const std::string &prefijo) { return nombre.compare(0, prefijo.size(), prefijo) == 0; }
+bool empieza(const std::string &nombre, const std::string &prefijo) {
+  return nombre.compare(0, prefijo.size(), prefijo) == 0;
+}
 
 // read and lee_cortado of a pattern: every matching entry into the buffer,
 // with "f%d" = its name after it when the '*' is followed by '?'.
@@ -175,7 +177,8 @@ int16_t lectura(int argc, char **argv, bool cortado) {
   const std::string &v = it->second;
   for (;;) {
     const std::size_t e = v.find('\n', i);
-    upf_pack_buffer("retd", ("l" + std::to_string(++n)).c_str(), v.substr(i, e == std::string::npos ? e : e - i).c_str());
+    upf_pack_buffer("retd", ("l" + std::to_string(++n)).c_str(),
+                    v.substr(i, e == std::string::npos ? e : e - i).c_str());
     if (e == std::string::npos) break;
     i = e + 1;
   }

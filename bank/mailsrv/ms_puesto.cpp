@@ -191,8 +191,8 @@ void cierra_pipe(Puesto &p, const char *quien) {
             p.npuesto, p.hp);
     mb().pipes.erase(p.hp);
   } else {
-    upf_log(1, UPF_T("%s: El puesto f%d, l%d no tenía ninguna Named Pipe abierta, así que no la cerramos.\n"),
-            quien, p.pid, p.npuesto);
+    upf_log(1, UPF_T("%s: El puesto f%d, l%d no tenía ninguna Named Pipe abierta, así que no la cerramos.\n"), quien,
+            p.pid, p.npuesto);
   }
   p.hp = 0;
 }
@@ -304,8 +304,10 @@ int16_t quien(int argc, char **argv, bool porpid) {
     if (porpid ? p.pid == 0 : p.estado == 8) continue;
     ++n;
     const std::string item = "p" + std::to_string(n);
-    if (porpid) upf_pack_format(argv[2], item.c_str(), "%u", static_cast<unsigned>(p.pid));
-    else upf_pack_format(argv[2], item.c_str(), "%d", p.npuesto);
+    if (porpid)
+      upf_pack_format(argv[2], item.c_str(), "%u", static_cast<unsigned>(p.pid));
+    else
+      upf_pack_format(argv[2], item.c_str(), "%d", p.npuesto);
   }
   upf_pack_format(argv[2], "puestos", "%d", n);
   return sale(self, 0);
@@ -389,10 +391,12 @@ int16_t ms_ars(int argc, char **argv, int, char **) {
   if (!cuenta(self, argc, 4)) return sale(self, 2);
   MS_CERROJO(self);
   if (upf_trace_level >= 2) {
-    const std::time_t t = std::time(nullptr);
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
-    localtime_r(&t, &tm);
-    upf_log(2, "%02d:%02d:%02d.%hu     ", tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<unsigned short>(0));
+    localtime_r(&ts.tv_sec, &tm);
+    upf_log(2, "%02d:%02d:%02d.%hu     ", tm.tm_hour, tm.tm_min, tm.tm_sec,
+            static_cast<unsigned short>(ts.tv_nsec / 1000000));
   }
   const char *buf = argv[3];
   upf_pack_format(buf, "cuantos", "%d", static_cast<int>(mb().puestos.size()));

@@ -58,8 +58,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "mailsrv_bench: the test ambassador did not start\n");
     return 1;
   }
-  const pid_t srv = benchspawn::spawn({benchspawn::stageBin() + "MAILSRV", "-nbench" + id},
-                                      {"UPS_PORT=" + srvPort, "TMP=" + dir});
+  const pid_t srv =
+      benchspawn::spawn({benchspawn::stageBin() + "MAILSRV", "-nbench" + id}, {"UPS_PORT=" + srvPort, "TMP=" + dir});
   comOpenDll();
   int rc = 0;
   bool ready = upx_call("MAILSRV", "alta", "7", "0", nullptr) == 0;

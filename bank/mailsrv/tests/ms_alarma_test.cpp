@@ -74,7 +74,12 @@ TEST_F(MailsrvAlarma, AnswerSilenceAndStrayBytes) {
       {{"-a", "S", "-d", "100"}, "ALARMA", 0, "S", "alarma: Enviada alarma silenciosa. Respuesta:'S'\n", "ALARMA"},
       {{"-q"}, "ALARMA", 101, "<none>", "No hubo respuesta del dispositivo de alarma.\n", "ALARMA"},
       {{"-a", "K", "-s", "XY"}, "ALARMA", 0, "K", "LimpiaBuffer: Recibido 'X'\nLimpiaBuffer: Recibido 'Y'\n", "ALARMA"},
-      {{"-a", "Z"}, "dos\r\nlineas", 0, "Z", "Enviando por la puerta la cadena 'dos\r\nlineas'...\n", "dos\\r\\nlineas"},
+      {{"-a", "Z"},
+       "dos\r\nlineas",
+       0,
+       "Z",
+       "Enviando por la puerta la cadena 'dos\r\nlineas'...\n",
+       "dos\\r\\nlineas"},
   };
   for (const Case &c : cases) {
     Alarmsim sim(c.sim);

@@ -83,12 +83,12 @@ TEST_F(MailsrvAlerta, AnulaRemovesOneTipoExactly) {
 TEST_F(MailsrvAlerta, BroadcastsSkipTheirWorkstations) {
   EXPECT_EQ(call({"broad", "T", "x"}), 0);  // an empty table
   EXPECT_EQ(call({"nomasters", "T", "x"}), 0);
-  puesto(1, 1, 0);     // the master
-  puesto(2, 999, 0);   // the Taroff
-  puesto(3, 3, 1);     // master types
+  puesto(1, 1, 0);    // the master
+  puesto(2, 999, 0);  // the Taroff
+  puesto(3, 3, 1);    // master types
   puesto(4, 4, 2);
   puesto(5, 5, 3);
-  puesto(0, 6, 3);     // physical only
+  puesto(0, 6, 3);  // physical only
   ASSERT_EQ(call({"broad", "B", "todos"}), 0);
   ASSERT_EQ(call({"broad", "E", "tipo3", "3"}), 0);
   ASSERT_EQ(call({"broad", "N", "nadie", "77"}), 0);  // no workstation of that type

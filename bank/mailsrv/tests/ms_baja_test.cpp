@@ -94,9 +94,22 @@ TEST_F(MailsrvBaja, TheMasterLeavesOnlyMasterTypesInReverseOrder) {
   puesto(5, 5, 3);
   puesto(6, 6, 2);
   k::pipe_end &m3 = monitor(3);
-  write({{"a18170", "3"}, {"a18171", "9"}, {"a18172", "9"}, {"a18173", "1"}, {"a18174", "1"}, {"grab_aut", "2"},
-         {"bloq03", "x"}, {"lista03", "y"}, {"bloq04", "z"}, {"estado05", "e"}, {"global_estado", "2"},
-         {"tipo_bloqueo_global", "1"}, {"cierre", "1"}, {"1000p", "1"}, {"FMP", "1"}, {"diario_taroff", "1"},
+  write({{"a18170", "3"},
+         {"a18171", "9"},
+         {"a18172", "9"},
+         {"a18173", "1"},
+         {"a18174", "1"},
+         {"grab_aut", "2"},
+         {"bloq03", "x"},
+         {"lista03", "y"},
+         {"bloq04", "z"},
+         {"estado05", "e"},
+         {"global_estado", "2"},
+         {"tipo_bloqueo_global", "1"},
+         {"cierre", "1"},
+         {"1000p", "1"},
+         {"FMP", "1"},
+         {"diario_taroff", "1"},
          {"otra", "1"}});
   EXPECT_EQ(call({"baja", "1"}), 6);
   // The walk visits 6, 5, 4, 3, 2: the kept ones 6, 4, 2 come in reverse.
@@ -109,12 +122,18 @@ TEST_F(MailsrvBaja, TheMasterLeavesOnlyMasterTypesInReverseOrder) {
 
 TEST_F(MailsrvBaja, A18172IsResetWhenItNamesTheRemovedWorkstation) {
   puesto(9, 9, 3);
-  write({{"a18172", "9"}, {"a18170", "4"}, {"grab_aut", "9"}, {"lis_pto09", "0"}, {"bloqueo00", "b"},
-         {"lis_gen09", "1"}, {"global_estado", "0"}});
+  write({{"a18172", "9"},
+         {"a18170", "4"},
+         {"grab_aut", "9"},
+         {"lis_pto09", "0"},
+         {"bloqueo00", "b"},
+         {"lis_gen09", "1"},
+         {"global_estado", "0"}});
   EXPECT_EQ(call({"baja", "9"}), 0);
   // A "0" lis_pto goes without touching any bloqueo; the decrease of a 0
   // global_estado leaves 0.
-  EXPECT_EQ(mcola(), (std::vector<std::string>{"a18170=4", "a18172=0", "bloqueo00=b", "global_estado=0", "grab_aut=0"}));
+  EXPECT_EQ(mcola(),
+            (std::vector<std::string>{"a18170=4", "a18172=0", "bloqueo00=b", "global_estado=0", "grab_aut=0"}));
   puesto(9, 9, 3);
   write({{"lis_pto09", "4"}, {"lis_gen09", "0"}, {"global_estado", "3"}});
   EXPECT_EQ(call({"baja", "9"}), 0);
@@ -163,7 +182,8 @@ TEST_F(MailsrvBaja, MasterSignOffTellsAndClosesEveryNonMaster) {
   EXPECT_EQ(ms::mb().pipes.size(), 2u);
   std::size_t got = 0;
   char b[8];
-  for (k::pipe_end *m : {&m1, &m4}) EXPECT_EQ(m->read(b, sizeof b, got, nullptr, std::chrono::milliseconds(50)), k::err::timeout);
+  for (k::pipe_end *m : {&m1, &m4})
+    EXPECT_EQ(m->read(b, sizeof b, got, nullptr, std::chrono::milliseconds(50)), k::err::timeout);
 }
 
 }  // namespace ms_baja_test

@@ -261,8 +261,16 @@ TEST_F(MailsrvCentral, BadPresentationsAreClosedAndTheThreadGoesOn) {
   start();
   ASSERT_EQ(call({"alta", "0", "5"}), 0);
   const std::string cases[] = {
-      "pid=",  "pid=abc", "xpid=5;3", std::string("pid=\0" "5;3", 8), "pid=99999999999;3", "pid=0;1",
-      std::string(200, 'p'), std::string(1, '\0'),
+      "pid=",
+      "pid=abc",
+      "xpid=5;3",
+      std::string("pid=\0"
+                  "5;3",
+                  8),
+      "pid=99999999999;3",
+      "pid=0;1",
+      std::string(200, 'p'),
+      std::string(1, '\0'),
   };
   for (const std::string &c : cases) {
     k::pipe_end e = cliente();
@@ -329,7 +337,7 @@ TEST_F(MailsrvCentral, TheCentralLogFollowsNoLinkAndIsPrivate) {
   ASSERT_EQ(unlink(path.c_str()), 0);
   start();
   ms::StopServer();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -89,7 +89,7 @@ TEST_F(MailsrvMcola, TestConditionsAndCounterStep) {
     std::string name, cond;
     int rc;
   } cases[] = {
-      {"v", "abc", 0}, {"v", "abd", 1},   {"v", "!abd", 0}, {"v", "!abc", 1},
+      {"v", "abc", 0},    {"v", "abd", 1},    {"v", "!abd", 0},   {"v", "!abc", 1},
       {"c", "nonulo", 0}, {"z", "nonulo", 1}, {"v", "nonulo", 1}, {"w", "x", 3},
   };
   for (const Case &c : cases) {
@@ -133,7 +133,8 @@ TEST_F(MailsrvMcola, FlagListsSplitAtBlanksAndCommas) {
   std::string log;
   log = logOf(1, [&] { EXPECT_EQ(ms::IniciaListaFlags(p, "a " + n81 + " b", 7), 1); });
   EXPECT_EQ(p.flags, (std::vector<std::string>{"a"}));
-  EXPECT_NE(log.find(UPF_T("Nombre del flag demasiado largo: ") + n81 + UPF_T(". Longitud máxima 80\n")), std::string::npos);
+  EXPECT_NE(log.find(UPF_T("Nombre del flag demasiado largo: ") + n81 + UPF_T(". Longitud máxima 80\n")),
+            std::string::npos);
   // Thousands of flags.
   std::string many;
   for (int i = 0; i < 5000; ++i) many += "f" + std::to_string(i) + ",";

@@ -45,8 +45,8 @@ TEST(MailsrvProceso, AStopSignalEndsTheServerWithItsCentralThread) {
   const std::string dir = scratch("mailstop");
   Ambassador tam({"mailstop"});
   ASSERT_TRUE(tam.ok());
-  const pid_t pid = arranca("", {"-nstop" + std::to_string(getpid())},
-                            {"UPS_PORT=" + Ambassador::pipe("mailstop"), "TMP=" + dir});
+  const pid_t pid =
+      arranca("", {"-nstop" + std::to_string(getpid())}, {"UPS_PORT=" + Ambassador::pipe("mailstop"), "TMP=" + dir});
   Server::waitPipe(Ambassador::pipe("mailstop"));
   ASSERT_EQ(upx_call("mailstop", "alta", "0", "5", nullptr), 0);
   upx_end();
@@ -64,13 +64,15 @@ TEST(MailsrvProceso, ANewMonitorWithoutDescriptorsRaisesTheLimitByTen) {
   Ambassador tam({"mailfd"});
   ASSERT_TRUE(tam.ok());
   const std::string nombre = "fd" + std::to_string(getpid());
-  const pid_t pid = arranca("", {"-n" + nombre, "-ss", "-p200"}, {"UPS_PORT=" + Ambassador::pipe("mailfd"), "TMP=" + dir});
+  const pid_t pid =
+      arranca("", {"-n" + nombre, "-ss", "-p200"}, {"UPS_PORT=" + Ambassador::pipe("mailfd"), "TMP=" + dir});
   Server::waitPipe(Ambassador::pipe("mailfd"));
   ASSERT_EQ(upx_call("mailfd", "upf_getpid", nullptr), 0);  // started, its descriptors open
   // The server's soft limit lowered to what it has open and 5 more.
   auto abiertos = [&] {
     int n = 0;
-    for (int i = 0; i < 1024; ++i) n += access(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(i)).c_str(), F_OK) == 0;
+    for (int i = 0; i < 1024; ++i)
+      n += access(("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(i)).c_str(), F_OK) == 0;
     return n;
   };
   rlimit r{};
@@ -103,8 +105,8 @@ TEST(MailsrvProceso, ANewMonitorWithoutDescriptorsRaisesTheLimitByTen) {
     EXPECT_TRUE(presentado) << f;
   }
   const std::string log = readFile(dir + "/b_" + nombre + ".log");
-  EXPECT_TRUE(contains(log, "No hay handles disponibles - Llamamos a DosSetMaxFH para pedir " +
-                                std::to_string(bajo + 10) + "\n"))
+  EXPECT_TRUE(contains(
+      log, "No hay handles disponibles - Llamamos a DosSetMaxFH para pedir " + std::to_string(bajo + 10) + "\n"))
       << log;
   ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &r), 0);
   EXPECT_GE(r.rlim_cur, bajo + 20);

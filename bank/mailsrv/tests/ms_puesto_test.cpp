@@ -13,15 +13,17 @@ using namespace mstest;
 using MailsrvPuesto = Mailsrv;
 
 TEST_F(MailsrvPuesto, TableHasTheThirtyOneServicesInOrder) {
-  const std::vector<std::string> want{"broad", "nomasters", "put", "get", "pestado", "estado", "alta", "baja",
-                                      "who", "listen", "pestadopid", "estadopid", "bajapid", "whopid", "cisampid",
-                                      "clear", "ars", "anula", "read", "lee_cortado", "write", "delete", "test",
-                                      "purge", "ups_init", "bajacomp", "sign_off", "alarma_init", "alarma_test",
-                                      "alarma", "alarma_close"};
+  const std::vector<std::string> want{
+      "broad",    "nomasters", "put",        "get",         "pestado",     "estado", "alta",        "baja",
+      "who",      "listen",    "pestadopid", "estadopid",   "bajapid",     "whopid", "cisampid",    "clear",
+      "ars",      "anula",     "read",       "lee_cortado", "write",       "delete", "test",        "purge",
+      "ups_init", "bajacomp",  "sign_off",   "alarma_init", "alarma_test", "alarma", "alarma_close"};
   std::vector<std::string> got;
   for (const upf_service *s = upf_services; s->name; ++s) got.push_back(s->name);
   EXPECT_EQ(got, want);
-  EXPECT_STREQ(ups_version(), UPF_T("MAILSRV.20 - UPS de mensajería para TP Operativo\ncon alarma silenciosa\nPara VEQ 3.1 de 32 bits"));
+  EXPECT_STREQ(
+      ups_version(),
+      UPF_T("MAILSRV.20 - UPS de mensajería para TP Operativo\ncon alarma silenciosa\nPara VEQ 3.1 de 32 bits"));
 }
 
 TEST_F(MailsrvPuesto, TwoPhasesJoinThePhysicalRecordIntoTheLogicalOne) {
@@ -40,7 +42,7 @@ TEST_F(MailsrvPuesto, TwoPhasesJoinThePhysicalRecordIntoTheLogicalOne) {
   f->tipo_puesto = 3;
   ASSERT_EQ(call({"cisampid", "5", std::to_string(cisam.pid)}), 0);
   advance(10);
-  ASSERT_EQ(call({"alta", "7", "5"}), 0);  // second phase
+  ASSERT_EQ(call({"alta", "7", "5"}), 0);                          // second phase
   ASSERT_EQ(tabla(), (std::vector<std::pair<int, int>>{{7, 5}}));  // the physical-only record went
   const ms::Puesto *p = logico(7);
   EXPECT_EQ(p->tipo_puesto, 3);
@@ -52,13 +54,13 @@ TEST_F(MailsrvPuesto, TwoPhasesJoinThePhysicalRecordIntoTheLogicalOne) {
   EXPECT_EQ(ms::mb().pipes.count(9), 1u);  // the pipe is l's now, not closed
   EXPECT_TRUE(cisam.alive());
   ASSERT_EQ(call({"estadopid", "5", "st"}), 0);
-  EXPECT_EQ(list("st"), (std::vector<std::string>{"estado=8", "pid=5", "cisam_pid=" + std::to_string(cisam.pid),
-                                                  "tiempo=0", "tiempo2=10", "cola=vacia", "listen=0",
-                                                  "tipo_puesto=3", "pto=07", "hp=9"}));
+  EXPECT_EQ(list("st"),
+            (std::vector<std::string>{"estado=8", "pid=5", "cisam_pid=" + std::to_string(cisam.pid), "tiempo=0",
+                                      "tiempo2=10", "cola=vacia", "listen=0", "tipo_puesto=3", "pto=07", "hp=9"}));
   ASSERT_EQ(call({"estado", "7", "retd"}), 0);
-  EXPECT_EQ(list("retd"), (std::vector<std::string>{"estado=8", "pid=5", "cisam_pid=" + std::to_string(cisam.pid),
-                                                    "tiempo=0", "tiempo2=10", "cola=vacia", "listen=0",
-                                                    "tipo_puesto=3", "hp=9"}));
+  EXPECT_EQ(list("retd"),
+            (std::vector<std::string>{"estado=8", "pid=5", "cisam_pid=" + std::to_string(cisam.pid), "tiempo=0",
+                                      "tiempo2=10", "cola=vacia", "listen=0", "tipo_puesto=3", "hp=9"}));
 }
 
 TEST_F(MailsrvPuesto, RegistrationEdgeCases) {
@@ -144,13 +146,11 @@ TEST_F(MailsrvPuesto, StateServicesSetEstadoAndTiempo) {
     int estado;
     bool tiempo;  // tiempo set to now
   } cases[] = {
-      {"pestado", "7", "0", true, 0, true},        // pestado stores the value, also over a queue
-      {"pestado", "7", "9", false, 9, true},
-      {"pestado", "7", "5", false, 5, false},
-      {"pestadopid", "5", "0", true, 1, true},     // over a queue: 1
-      {"pestadopid", "5", "0", false, 0, true},
-      {"pestadopid", "5", "10", true, 10, false},
-      {"cisampid", "5", "0", true, 1, true},       // 0, 1 and 9 over a queue: 1
+      {"pestado", "7", "0", true, 0, true},  // pestado stores the value, also over a queue
+      {"pestado", "7", "9", false, 9, true},    {"pestado", "7", "5", false, 5, false},
+      {"pestadopid", "5", "0", true, 1, true},  // over a queue: 1
+      {"pestadopid", "5", "0", false, 0, true}, {"pestadopid", "5", "10", true, 10, false},
+      {"cisampid", "5", "0", true, 1, true},  // 0, 1 and 9 over a queue: 1
       {"cisampid", "5", "9", true, 1, true},
   };
   for (const Case &c : cases) {
@@ -185,7 +185,8 @@ TEST_F(MailsrvPuesto, ClearEndsTheCisamProcessAndEmptiesTheTable) {
   EXPECT_TRUE(cisam.endedBy(SIGTERM));
   EXPECT_TRUE(tabla().empty());
   EXPECT_TRUE(ms::mb().pipes.empty());
-  EXPECT_NE(log.find(UPF_T("clear: El puesto f5, l0 tenía una Named Pipe abierta (9), la cerramos...\n")), std::string::npos)
+  EXPECT_NE(log.find(UPF_T("clear: El puesto f5, l0 tenía una Named Pipe abierta (9), la cerramos...\n")),
+            std::string::npos)
       << log;
 }
 
@@ -196,7 +197,7 @@ TEST_F(MailsrvPuesto, AReusedCisamNumberEndsNoOtherProcess) {
   Child other;
   ASSERT_EQ(call({"alta", "0", "5"}), 0);
   ASSERT_EQ(call({"cisampid", "5", std::to_string(other.pid)}), 0);
-  fisico(5)->cisam_start += 1;  // as if the number had belonged to an earlier process
+  fisico(5)->cisam_start += 1;             // as if the number had belonged to an earlier process
   ASSERT_EQ(call({"alta", "0", "5"}), 0);  // a new first phase ends the old C-ISAM
   EXPECT_TRUE(other.alive());
   ASSERT_EQ(call({"cisampid", "5", std::to_string(other.pid)}), 0);

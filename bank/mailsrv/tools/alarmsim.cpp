@@ -41,12 +41,18 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
-    if (a == "-a" && more) answer = argv[++i][0];
-    else if (a == "-d" && more) delay = std::atoi(argv[++i]);
-    else if (a == "-c" && more) count = std::atoi(argv[++i]);
-    else if (a == "-s" && more) stray = argv[++i];
-    else if (a == "-q") quiet = true;
-    else return veq_usageFail(kUsage, 2);
+    if (a == "-a" && more)
+      answer = argv[++i][0];
+    else if (a == "-d" && more)
+      delay = std::atoi(argv[++i]);
+    else if (a == "-c" && more)
+      count = std::atoi(argv[++i]);
+    else if (a == "-s" && more)
+      stray = argv[++i];
+    else if (a == "-q")
+      quiet = true;
+    else
+      return veq_usageFail(kUsage, 2);
   }
   termios raw{};
   cfmakeraw(&raw);
@@ -75,10 +81,14 @@ int main(int argc, char **argv) {
     for (ssize_t i = 0; i < n; ++i) {
       const unsigned char c = static_cast<unsigned char>(buf[i]);
       char e[8];
-      if (c == '\n') shown += "\\n";
-      else if (c == '\r') shown += "\\r";
-      else if (c < 0x20 || c == 0x7F) shown += (std::snprintf(e, sizeof e, "\\x%02X", c), e);
-      else shown += static_cast<char>(c);
+      if (c == '\n')
+        shown += "\\n";
+      else if (c == '\r')
+        shown += "\\r";
+      else if (c < 0x20 || c == 0x7F)
+        shown += (std::snprintf(e, sizeof e, "\\x%02X", c), e);
+      else
+        shown += static_cast<char>(c);
     }
     std::printf("texto: '%s'\n", shown.c_str());
     std::fflush(stdout);

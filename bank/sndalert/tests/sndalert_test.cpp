@@ -50,9 +50,10 @@ class Sndalert : public ::testing::Test {
 TEST_F(Sndalert, AnUnknownWorkstationIsPreRegisteredAndTheTextKeepsItsLineFeeds) {
   const Salida r = sndalert({"MAILSRV", "7", "AVISO", "a@b"});
   EXPECT_EQ(r.exit, 0) << r.out;
-  EXPECT_TRUE(upftest::contains(r.out, "Retorno=3\n" + std::string(UPF_T("El puesto '7' no está dado de alta. Realizando prealta...\n")) +
-                                           "Prealta efectuada. Reintentando...\nRetorno=0\n"
-                                           "La llamada se ha realizado satisfactoriamente\n"))
+  EXPECT_TRUE(upftest::contains(
+      r.out, "Retorno=3\n" + std::string(UPF_T("El puesto '7' no está dado de alta. Realizando prealta...\n")) +
+                 "Prealta efectuada. Reintentando...\nRetorno=0\n"
+                 "La llamada se ha realizado satisfactoriamente\n"))
       << r.out;
   EXPECT_TRUE(upftest::contains(r.out, "         Texto de alerta:'a@b'\n")) << r.out;
   ASSERT_EQ(upx_call("MAILSRV", "get", "7", "retd", nullptr), 0);
@@ -120,7 +121,8 @@ TEST_F(Sndalert, HeaderLinesWithTheDateAndTheIdentItems) {
       << lines[1];
   EXPECT_EQ(lines[3], UPF_T("SNDALERT - Envío de mensajes por el buzón de VEQ"));
   auto id = [](int n) { return std::string(veq_ident(n) ? veq_ident(n) : ""); };
-  EXPECT_EQ(lines[4], UPF_T("Preparado para versión VEQ: ") + id(2) + " " + id(3) + " " + id(4) + " " + id(5) + " " + id(6));
+  EXPECT_EQ(lines[4],
+            UPF_T("Preparado para versión VEQ: ") + id(2) + " " + id(3) + " " + id(4) + " " + id(5) + " " + id(6));
   EXPECT_EQ(lines[5], "");
   EXPECT_EQ(lines[6], "              Nombre UPS:'MAILSRV'");
   EXPECT_EQ(lines[7], UPF_T("Puesto lógico de destino:'7'"));
