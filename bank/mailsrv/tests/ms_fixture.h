@@ -120,6 +120,16 @@ struct Child {
     return false;
   }
   bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  // The signal that ended the child, ending it now with SIGKILL if it
+  // still runs. A fatal signal takes effect when it is sent, with its own
+  // number as the status: SIGTERM here means that someone ended it before.
+  int endWith() {
+    int status = 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
 };
 
 }  // namespace mstest

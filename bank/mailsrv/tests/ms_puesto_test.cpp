@@ -194,21 +194,29 @@ TEST_F(MailsrvPuesto, ClearEndsTheCisamProcessAndEmptiesTheTable) {
 // process is left alone (the number is compared with the start time it had
 // when it was given).
 TEST_F(MailsrvPuesto, AReusedCisamNumberEndsNoOtherProcess) {
-  Child other;
+  // As if each number had belonged to an earlier process: the recorded
+  // start time is not the one the process has now.
+  Child first, second;
   ASSERT_EQ(call({"alta", "0", "5"}), 0);
-  ASSERT_EQ(call({"cisampid", "5", std::to_string(other.pid)}), 0);
-  fisico(5)->cisam_start += 1;             // as if the number had belonged to an earlier process
+  ASSERT_EQ(call({"cisampid", "5", std::to_string(first.pid)}), 0);
+  fisico(5)->cisam_start += 1;
   ASSERT_EQ(call({"alta", "0", "5"}), 0);  // a new first phase ends the old C-ISAM
-  EXPECT_TRUE(other.alive());
-  ASSERT_EQ(call({"cisampid", "5", std::to_string(other.pid)}), 0);
+  EXPECT_EQ(first.endWith(), SIGKILL);     // it was still running
+  ASSERT_EQ(call({"cisampid", "5", std::to_string(second.pid)}), 0);
   fisico(5)->cisam_start += 1;
   ASSERT_EQ(call({"clear"}), 0);
-  EXPECT_TRUE(other.alive());
+  EXPECT_EQ(second.endWith(), SIGKILL);
   // A number that names no process at all is recorded and ends nothing.
   ASSERT_EQ(call({"alta", "0", "5"}), 0);
   ASSERT_EQ(call({"cisampid", "5", "999999999"}), 0);
   EXPECT_EQ(fisico(5)->cisam_start, 0u);
   EXPECT_EQ(call({"clear"}), 0);
+  // The number that still names its process ends it.
+  Child third;
+  ASSERT_EQ(call({"alta", "0", "5"}), 0);
+  ASSERT_EQ(call({"cisampid", "5", std::to_string(third.pid)}), 0);
+  ASSERT_EQ(call({"alta", "0", "5"}), 0);
+  EXPECT_EQ(third.endWith(), SIGTERM);
 }
 
 TEST_F(MailsrvPuesto, WrongCountsGiveTwoWithTheirText) {
