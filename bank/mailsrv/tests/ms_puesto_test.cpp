@@ -219,10 +219,13 @@ TEST_F(MailsrvPuesto, AReusedCisamNumberEndsNoOtherProcess) {
   EXPECT_EQ(third.endWith(), SIGTERM);
 }
 
-TEST_F(MailsrvPuesto, WrongCountsGiveTwoWithTheirText) {
+// Every service of the table with a wrong count: its code (2, or 100 for
+// the alarm) and its log text.
+TEST_F(MailsrvPuesto, WrongCountsGiveTheirCodeWithTheirText) {
   struct Case {
     std::vector<std::string> req;
-    const char *text;
+    std::string text;
+    int rc = 2;
   } cases[] = {
       {{"pestado", "7"}, UPF_T("pestado: Hay 3 parámetros y debieran ser 4\n")},
       {{"pestadopid", "7", "1", "2"}, UPF_T("pestadopid: Hay 5 parámetros y debieran ser 4\n")},
@@ -236,11 +239,28 @@ TEST_F(MailsrvPuesto, WrongCountsGiveTwoWithTheirText) {
       {{"who"}, UPF_T("who: Hay 2 parámetros y debieran ser 3\n")},
       {{"whopid", "a", "b"}, UPF_T("whopid: Hay 4 parámetros y debieran ser 3\n")},
       {{"clear", "x"}, UPF_T("clear: Hay 3 parámetros y debieran ser 2\n")},
+      {{"put", "7", "T"}, UPF_T("put: Hay 4 parámetros y debieran ser 5\n")},
+      {{"get", "7"}, UPF_T("get: Hay 3 parámetros y debieran ser 4\n")},
+      {{"anula"}, UPF_T("anula: Hay 2 parámetros y debieran ser 4\n")},
+      {{"broad", "T"}, UPF_T("broad: Hay 3 parámetros y debieran ser 4 ó 5\n")},
+      {{"nomasters", "T"}, UPF_T("nomasters: Hay 3 parámetros y debieran ser 4\n")},
+      {{"baja"}, UPF_T("bajacomp: número erróneo de parámetros\n")},
+      {{"bajapid", "1", "2"}, UPF_T("bajacomp: número erróneo de parámetros\n")},
+      {{"bajacomp"}, UPF_T("bajacomp: número erróneo de parámetros\n")},
+      {{"sign_off"}, UPF_T("Sign_off:número erróneo de parámetros\n")},
+      {{"write", "a"}, UPF_T("mwrite: Hay 3 parámetros y debieran ser 4\n")},
+      {{"delete"}, UPF_T("mdelete: Hay 2 parámetros y debieran ser 3\n")},
+      {{"read", "a"}, UPF_T("mread: Hay 3 parámetros y debieran ser 4\n")},
+      {{"lee_cortado", "a"}, UPF_T("lee_cortado: Hay 3 parámetros y debieran ser 4\n")},
+      {{"test", "a", "b"}, UPF_T("mtest: Hay 4 parámetros y debieran ser 7\n")},
+      {{"purge", "x"}, UPF_T("mpurge: se esperan 2 parámetros\n")},
+      {{"alarma_init", "COM4"}, UPF_T("alarma_init: Parámetros de inicialización de alarma erróneos. Ver ALARMA.TB\n"), 100},
+      {{"alarma"}, UPF_T("alarma: Parámetros erróneos\n"), 100},
   };
   for (const Case &c : cases) {
     int rc = -1;
     const std::string log = logOf(1, [&] { rc = call(c.req); });
-    EXPECT_EQ(rc, 2) << c.req[0];
+    EXPECT_EQ(rc, c.rc) << c.req[0];
     EXPECT_NE(log.find(c.text), std::string::npos) << c.req[0] << ": " << log;
   }
 }
