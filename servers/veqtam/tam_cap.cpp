@@ -383,7 +383,11 @@ int tam_chcap() {
 TAM_CAP *tam_gscap(const char *name) {
   std::string look = name ? name : "";
   for (std::size_t step = 0; step <= tam_cur.cap.size(); ++step) {
+    // Clients name a server without regard to case ("MAILSRV" finds the
+    // entry "mailsrv"); an entry of the exact name comes first.
     TAM_CAP *e = findIn(tam_cur.cap, look);
+    for (auto it = tam_cur.cap.begin(); !e && it != tam_cur.cap.end(); ++it)
+      if (ieq(it->name, look)) e = &*it;
     if (!e) return nullptr;
     if (e->linkage.empty()) return e;
     look = e->linkage;
