@@ -225,6 +225,7 @@ consteval char cp850_of(unsigned codepoint) {
     case 0xE9: return '\x82';  // é
     case 0xC1: return '\xB5';  // Á
     case 0xC9: return '\x90';  // É
+    case 0xA1: return '\xAD';  // ¡
     default: throw "character without a code page 850 form here";
   }
 }
