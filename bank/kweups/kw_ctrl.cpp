@@ -167,7 +167,9 @@ int loadConcepts(const std::vector<std::string> &lines, std::vector<concepto> &o
     }
     concepto c;
     c.clave = l.substr(4, 9);
-    const std::string list = l.substr(bang + 1) + "!";
+    // The last concept's '!' may be left out.
+    std::string list = l.substr(bang + 1);
+    if (list.empty() || list.back() != '!') list += '!';
     const std::size_t count = list.size() == 1 ? 0 : entries(list.size(), 3);
     if (count == 0 || count > kMaxConceptos) {
       upf_log(5, UPF_T("Fich. conceptos- lín %d: Hay %d conceptos (nulo o excede máximo)\n"), line, static_cast<int>(count));
