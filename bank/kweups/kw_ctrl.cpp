@@ -63,7 +63,12 @@ bool digits(const std::string &s, std::size_t at, std::size_t n) {
     if (!digit(s[i])) return false;
   return true;
 }
-int num(const std::string &s, std::size_t at, std::size_t n) { return std::atoi(s.substr(at, n).c_str()); }
+// The value of n digits at at (checked by digits() first).
+int num(const std::string &s, std::size_t at, std::size_t n) {
+  int v = 0;
+  for (std::size_t i = at; i < at + n && i < s.size(); ++i) v = v * 10 + (s[i] - '0');
+  return v;
+}
 
 // Entries of a list of entries of width w: whole ones and a last piece.
 std::size_t entries(std::size_t length, std::size_t w) { return (length + w - 1) / w; }
@@ -113,6 +118,11 @@ int findGroup(const std::vector<grupo> &gs, int codigo) {
 }
 
 int loadKeys(const std::vector<std::string> &lines, const std::vector<grupo> &gs, std::vector<clave> &out) {
+  // Group codes are two digits: a table by code answers as the search of
+  // the sorted groups would.
+  int byCode[100];
+  for (int c = 0; c < 100; ++c) byCode[c] = findGroup(gs, c);
+  out.reserve(lines.size());
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string &l = lines[n];
     const int line = static_cast<int>(n + 1);
@@ -122,9 +132,12 @@ int loadKeys(const std::vector<std::string> &lines, const std::vector<grupo> &gs
       return 2;
     }
     clave k;
-    k.compacta = l.substr(0, 3) + l.substr(4, 2) + l.substr(7, 1);
+    k.compacta.assign(l, 0, 3);
+    k.compacta.append(l, 4, 2);
+    k.compacta += l[7];
     const std::string list = l.substr(eq + 1);
     const std::size_t count = entries(list.size(), 2);
+    k.grupos.reserve(count);
     if (count == 0 || count > kMaxGrupos || list.size() >= 62) {
       upf_log(1, UPF_T("Fich. claves- lín %d: Hay %d grupos (nulo o excede máximo)\n"), line, static_cast<int>(count));
       return 2;
@@ -136,7 +149,7 @@ int loadKeys(const std::vector<std::string> &lines, const std::vector<grupo> &gs
         return 2;
       }
       const int codigo = num(list, 2 * i, 2);
-      const int idx = findGroup(gs, codigo);
+      const int idx = byCode[codigo];
       if (idx < 0) {
         upf_log(1, UPF_T("Fich. claves línea %d, grupo %d='%d': no definido en fichero grupos\n"), line, at, codigo);
         return 2;
@@ -219,14 +232,32 @@ int lee_lineas(const std::string &path, std::vector<std::string> &out) {
   out.clear();
   std::FILE *f = veq::upf::open_read(path.c_str());
   if (!f) return 1;
-  std::string line;
-  int rc = 0;
-  while ((rc = veq::upf::read_line(f, line, 510)) > 0) {
-    veq::upf::cut_trailing_blanks(line);
-    out.push_back(line);
-  }
+  // The whole file at once, then cut as a line reader of 510 characters
+  // would: a longer line comes in pieces (and a line end right after a
+  // full piece gives an empty line).
+  std::string text;
+  char chunk[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  const bool failed = std::ferror(f) != 0;
   std::fclose(f);
-  return rc < 0 ? -1 : 0;
+  if (failed) return -1;
+  constexpr std::size_t kMax = 510;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t stop = std::min(nl == std::string::npos ? text.size() : nl, at + kMax);
+    std::string line = text.substr(at, stop - at);
+    at = stop;
+    if (at < text.size() && text[at] == '\n' && line.size() < kMax) {
+      ++at;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    const std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.erase(nul);
+    veq::upf::cut_trailing_blanks(line);
+    out.push_back(std::move(line));
+  }
+  return 0;
 }
 
 int carga_contrapartidas(const std::vector<std::string> &grupos, const std::vector<std::string> &claves) {
