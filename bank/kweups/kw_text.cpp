@@ -161,14 +161,19 @@ int16_t ayuda_sql(int argc, char **, int, char **) {
     const int numbers[3] = {2 * k - 1, k, 2 * k};
     for (int p = 0; p < 3; ++p) {
       const std::string item = veq::upf::format(p == 1 ? "d%03d" : "c%03d", numbers[p]);
-      if (int rc = upf_pack_buffer("retd", item.c_str(), pieces[p].c_str())) {
-        upf_log(1, "%s Error %d al escribir %s\n", tag, rc, item.c_str());
-        return static_cast<int16_t>(rc);
+      // A reply too small for the rows is a lack of memory too.
+      if (upf_pack_buffer("retd", item.c_str(), pieces[p].c_str()) != 0) {
+        upf_log(1, UPF_T("%s Error de Asignación de Memoria\n"), tag);
+        return 101;
       }
       if (p != 1 && pieces[p] != "----") campos += veq::upf::format("x%03d,", numbers[p]);
     }
   }
-  return static_cast<int16_t>(upf_pack_buffer("retd", "lista_campos", campos.c_str()));
+  if (upf_pack_buffer("retd", "lista_campos", campos.c_str()) != 0) {
+    upf_log(1, UPF_T("%s Error de Asignación de Memoria\n"), tag);
+    return 101;
+  }
+  return 0;
 }
 
 int desatrib_texto(const std::string &s, const char *buffer) {

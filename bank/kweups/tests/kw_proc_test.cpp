@@ -121,7 +121,7 @@ TEST_F(KweupsProc, BadInputNeverStopsTheServer) {
   std::string many;
   for (int i = 0; i < 10000; ++i) many += "c!d!e\n";
   const int rc = call("ayuda_sql", {many});
-  EXPECT_TRUE(rc == 0 || rc == 51) << rc << ": written, or refused when the reply is full";
+  EXPECT_EQ(rc, 101) << "30,000 items do not fit a reply";
   EXPECT_EQ(upx_call("kwe", "upf_getpid", nullptr), 0);
 }
 

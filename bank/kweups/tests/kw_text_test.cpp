@@ -82,6 +82,9 @@ TEST_F(KweupsText, AyudaSql) {
   const std::string campos = get("retd", "lista_campos");
   EXPECT_EQ(campos.substr(0, 10), "x001,x002,");
   EXPECT_EQ(campos.substr(campos.size() - 14), "x19999,x20000,") << "any length";
+  reply.room = 1000;
+  EXPECT_EQ(call({"ayuda_sql", many}), 101) << "a reply too small";
+  reply.room = static_cast<std::size_t>(-1);
   EXPECT_EQ(call({"ayuda_sql"}), 10);
 }
 
