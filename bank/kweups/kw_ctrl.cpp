@@ -328,7 +328,7 @@ int inicializa_conceptos() {
 int valida_contrapartida(const std::string &key, const std::string &ctp, std::string &grupoOut) {
   const controls &c = ctl();
   if (c.estadoCtp == -1) {
-    upf_log(1, UPF_T("No se había inicializado el control de contrapartidas\n"));
+    upf_log(1, "%s", UPF_T("No se había inicializado el control de contrapartidas\n"));
     return 2;
   }
   if (c.estadoCtp != 0) {
@@ -364,7 +364,7 @@ int valida_contrapartida(const std::string &key, const std::string &ctp, std::st
 int valida_concepto(const std::string &key, const std::string &cpt) {
   const controls &c = ctl();
   if (c.estadoCpt == -1) {
-    upf_log(1, UPF_T("No se había inicializado el control de conceptos\n"));
+    upf_log(1, "%s", UPF_T("No se había inicializado el control de conceptos\n"));
     return 2;
   }
   if (c.estadoCpt != 0) {
@@ -391,7 +391,7 @@ int valida_concepto(const std::string &key, const std::string &cpt) {
 int16_t contrap(int argc, char **, int, char **) {
   upf_log(4, UPF_T("Llamada a contrap con %d parámetros\n"), argc);
   if (argc != 4) {
-    upf_log(1, UPF_T("Contrap:error en número de parámetros\n"));
+    upf_log(1, "%s", UPF_T("Contrap:error en número de parámetros\n"));
     return 4;
   }
   const char *k = upf_get_string(2), *ct = upf_get_string(3);
@@ -409,7 +409,7 @@ int16_t kwe_concept(int argc, char **argv, int, char **) {
   for (int i = 0; i < argc && argv; ++i)
     upf_log(5, "parv[%d])'%s'\n", i, veq::upf::is_image(argv[i]) ? "<buffer>" : argv[i]);
   if (argc != 7) {
-    upf_log(1, UPF_T("Concept:error en número de parámetros\n"));
+    upf_log(1, "%s", UPF_T("Concept:error en número de parámetros\n"));
     return 4;
   }
   std::string key;

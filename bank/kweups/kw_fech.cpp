@@ -82,7 +82,7 @@ int16_t fechas(int argc, char **argv, int, char **) {
   }
   fecha f;
   if (!split(date, f) || !upf_valid_date(f.d, f.m, f.y, flag)) {
-    upf_log(4, UPF_T("fechas:fecha no válida\n"));
+    upf_log(4, "%s", UPF_T("fechas:fecha no válida\n"));
     return 1;
   }
   upf_puesto p;
@@ -93,19 +93,19 @@ int16_t fechas(int argc, char **argv, int, char **) {
   upf_log(4, "fechas: fecha de movto. '%s'\n", p.mvto.c_str());
   fecha mov;
   if (!split(p.mvto, mov) || !upf_valid_date(mov.d, mov.m, mov.y, 0)) {
-    upf_log(1, UPF_T("fechas: ¡Fecha del movimiento no válida!\n"));
+    upf_log(1, "%s", UPF_T("fechas: ¡Fecha del movimiento no válida!\n"));
     return 3;
   }
   if (ieq(proc, "DIF")) {
     if (argc != 5) {
-      upf_log(1, UPF_T("fechas: Número de parámetros incorrecto para calcular diferencia\n"));
+      upf_log(1, "%s", UPF_T("fechas: Número de parámetros incorrecto para calcular diferencia\n"));
       return 2;
     }
     const long dif = upf_days_between(mov.d, mov.m, mov.y, f.d, f.m, f.y, flag);
     packRetd("dif", dif > 0 ? "+" + std::to_string(dif) : std::to_string(dif));
   } else {
     if (argc != 6) {
-      upf_log(1, UPF_T("fechas: Número de parámetros incorrecto para calcular incremento\n"));
+      upf_log(1, "%s", UPF_T("fechas: Número de parámetros incorrecto para calcular incremento\n"));
       return 2;
     }
     const std::string days = text(5);

@@ -93,9 +93,9 @@ int16_t limpia_buffer(int argc, char **, int, char **) {
 }
 
 int16_t salva_en_dup(int argc, char **, int, char **) {
-  upf_log(4, UPF_T("--- Entro en función salva_en_dup ---\n"));
+  upf_log(4, "%s", UPF_T("--- Entro en función salva_en_dup ---\n"));
   if (argc != 4) {
-    upf_log(1, UPF_T("salva_en_dup: error de parámetros\n"));
+    upf_log(1, "%s", UPF_T("salva_en_dup: error de parámetros\n"));
     return 10;
   }
   const std::string target = text(2);
@@ -118,7 +118,7 @@ int16_t salva_en_dup(int argc, char **, int, char **) {
 
 int16_t itemlist(int argc, char **, int, char **) {
   if (argc != 5) {
-    upf_log(1, UPF_T("itemlist: Nº de parámetros incorrecto\n"));
+    upf_log(1, "%s", UPF_T("itemlist: Nº de parámetros incorrecto\n"));
     return 3;
   }
   const std::string list = text(2), search = text(3);
@@ -244,7 +244,7 @@ std::string maquilla(const std::string &amount) {
 
 int16_t maquilla_importe(int argc, char **, int, char **) {
   if (argc != 3) {
-    upf_log(1, UPF_T("MaquillaImporte: se requiere 1 parámetro\n"));
+    upf_log(1, "%s", UPF_T("MaquillaImporte: se requiere 1 parámetro\n"));
     return 2;
   }
   return static_cast<int16_t>(upf_pack_buffer("retd", "imp", maquilla(text(2)).c_str()));
