@@ -198,10 +198,12 @@ TEST_F(KweupsCtrl, BadFilesNeverHarm) {
       {"conceptos.txt", "XXXX480275913!01!07!15\r\nXXXX480275914!02\r\n", 0},
       {"conceptos.txt", std::string(1000, '!') + "\n" + std::string(1000, '!') + "\n", 2},
   };
+  ASSERT_EQ(call({"kwe_init", "07"}), 0);
   for (const auto &c : cases) {
     workstation();
     file(c.file, c.bytes);
-    EXPECT_EQ(call({"kwe_init", "07"}) % 4, c.rc) << c.file << " " << c.bytes.substr(0, 20);
+    // A load that succeeds ends with the composition's 4: it loaded before.
+    EXPECT_EQ(call({"kwe_init", "07"}), c.rc == 0 ? 4 : c.rc) << c.file << " " << c.bytes.substr(0, 20);
   }
 }
 
