@@ -57,6 +57,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "veq/ups.h"
 
@@ -136,6 +138,9 @@ int upf_unpack_item(const char *buffer, const char *item, std::string &out);
 // Value of an item of the buffer at index: 0, 1 the item is missing, 2 the
 // parameter is no buffer. Logs nothing.
 int upf_get_field(int index, const char *item, std::string &out);
+// Every text item of a buffer as name and value, in the buffer's order
+// (items named '#' and a control character left out): 0; 90 no buffer.
+int upf_unpack_list(const char *buffer, std::vector<std::pair<std::string, std::string>> &out);
 
 // Reply items, appended. 0, 51 the item cannot be written, 97 the reply
 // has been sent already.
@@ -186,14 +191,21 @@ struct upf_cfgvar {
   int found;
 };
 
+// The reader's caller: the commercial server's log line for a missing
+// wanted variable names the private configuration file, the operative
+// server's names the variable alone.
+enum class upf_cfg_de { comsrv, kweups };
+
 // Codes: 0; 100 key not found; 101 unknown environment variable; 102 the
 // file cannot be opened; 103 read error; 104 "$(" without ")"; 105 a
 // wanted variable is missing. Every definition read becomes an item of the
-// result buffer "CONSTAN"; failures but 105 also an item "mensaje" of
-// "retd".
+// result buffer (by default "CONSTAN"); failures but 105 also an item
+// "mensaje" of "retd".
 int busca_clave(std::FILE *file, const char *key);
-int carga_variables(std::FILE *file, upf_cfgvar *table);
-int lee_cfg(const char *path, const char *key, upf_cfgvar *table);
+int carga_variables(std::FILE *file, upf_cfgvar *table, const char *buffer = "CONSTAN",
+                    upf_cfg_de de = upf_cfg_de::comsrv);
+int lee_cfg(const char *path, const char *key, upf_cfgvar *table, const char *buffer = "CONSTAN",
+            upf_cfg_de de = upf_cfg_de::comsrv);
 int expande_valor(std::string &value, std::string &result);
 
 // --- code page 850 texts ------------------------------------------------------
@@ -213,6 +225,7 @@ consteval char cp850_of(unsigned codepoint) {
     case 0xE9: return '\x82';  // é
     case 0xC1: return '\xB5';  // Á
     case 0xC9: return '\x90';  // É
+    case 0xA1: return '\xAD';  // ¡
     default: throw "character without a code page 850 form here";
   }
 }
