@@ -177,3 +177,63 @@ TEST(KnSerial, PortNamesMapToDevices) {
   EXPECT_EQ(k::serial_port::open("/dev/null", port), k::err::unsupported);
   EXPECT_EQ(k::serial_port::open("/dev/kn-no-such-tty", port), k::err::not_found);
 }
+
+// A pty has no modem lines; what a simulator publishes for the pty's path
+// stands in for them, with a change count per input line, and nothing is
+// left once the publisher ends.
+TEST(KnSerial, PublishedLinesOfAPty) {
+  kn_pty p;
+  k::serial_port port;
+  ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+  uint32_t lines = 0;
+  k::line_counts n0, n1;
+  EXPECT_EQ(port.modem_lines(lines), k::err::unsupported);
+  EXPECT_EQ(port.line_changes(n0), k::err::unsupported);
+  {
+    k::line_publisher pub;
+    ASSERT_EQ(k::line_publisher::open(p.slave, pub), k::err::ok);
+    ASSERT_EQ(port.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, 0u);
+    ASSERT_EQ(port.line_changes(n0), k::err::ok);
+    ASSERT_EQ(pub.set(k::line_dsr | k::line_cts | k::line_dtr), k::err::ok);
+    ASSERT_EQ(port.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, k::line_dsr | k::line_cts);  // DTR is not an input line
+    ASSERT_EQ(pub.set(k::line_cts), k::err::ok);  // off and on again
+    ASSERT_EQ(pub.set(k::line_cts | k::line_dsr), k::err::ok);
+    ASSERT_EQ(pub.set(k::line_cts | k::line_dsr), k::err::ok);  // no change
+    ASSERT_EQ(port.line_changes(n1), k::err::ok);
+    EXPECT_EQ(n1.dsr - n0.dsr, 3u);
+    EXPECT_EQ(n1.cts - n0.cts, 1u);
+    EXPECT_EQ(n1.dcd - n0.dcd, 0u);
+    EXPECT_EQ(n1.ri - n0.ri, 0u);
+    // Another port on the same path sees the same lines.
+    k::serial_port other;
+    ASSERT_EQ(k::serial_port::open(p.slave, other), k::err::ok);
+    ASSERT_EQ(other.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, k::line_dsr | k::line_cts);
+  }
+  EXPECT_EQ(port.modem_lines(lines), k::err::unsupported);
+  k::line_publisher none;
+  EXPECT_EQ(none.set(0), k::err::closed);
+  EXPECT_EQ(k::line_publisher::open("", none), k::err::invalid);
+}
+
+TEST(KnSerial, PendingCountsWhatHasArrived) {
+  kn_pty p;
+  k::serial_port port;
+  ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+  std::size_t n = 99;
+  ASSERT_EQ(port.pending(n), k::err::ok);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(write(p.master.get(), "\x1br@", 3), 3);
+  for (int i = 0; i < 1000 && n < 3; ++i) {
+    ASSERT_EQ(port.pending(n), k::err::ok);
+    if (n < 3) usleep(1000);
+  }
+  EXPECT_EQ(n, 3u);
+  char b[8];
+  std::size_t got = 0;
+  ASSERT_EQ(port.read(b, sizeof b, got, std::chrono::seconds(5)), k::err::ok);
+  ASSERT_EQ(port.pending(n), k::err::ok);
+  EXPECT_EQ(n, 0u);
+}
