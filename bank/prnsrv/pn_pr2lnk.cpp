@@ -163,7 +163,13 @@ int PR2_ComEvent(int &ev) {
   return 0;
 }
 
-void PR2_Flush() { pr2().port.flush(); }
+// Flushes the port: what was received is dropped; what was written is
+// first let out (a pty would drop bytes its other side has not read yet,
+// where a line would have sent them long since).
+void PR2_Flush() {
+  pr2().port.drain();
+  pr2().port.discard_input();
+}
 
 int CheckIfOnline() {
   static const char *tag = "CheckIfOnline";

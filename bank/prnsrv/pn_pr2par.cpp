@@ -202,9 +202,10 @@ void PR2_BuildSpecial(const char *name, unsigned char *set) {
 
 void PR2_BuildMsf(const char *, unsigned char *set) {
   std::memset(set, 0, SET_SIZE);
+  // Each value is taken before the next read reuses the reader's buffer.
   const char *w = FIL_ReadItem("PassbookWidth");
-  const char *o = FIL_ReadItem("PassbookOffset");
   const int16_t width = static_cast<int16_t>(w ? std::atoi(w) : 0);
+  const char *o = FIL_ReadItem("PassbookOffset");
   const int16_t offset = static_cast<int16_t>(o ? std::atoi(o) : 0);
   std::memcpy(set, &width, 2);
   std::memcpy(set + 2, &offset, 2);

@@ -174,8 +174,16 @@ err serial_port::configure(const serial_config &cfg) {
   if (!fd_) return detail::fail(err::closed);
   termios t{};
   if (tcgetattr(fd_.get(), &t) != 0) return detail::from_errno(errno);
+  const termios before = t;
   if (err e = serial_line_fields(cfg, t); e != err::ok) return e;
-  if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return detail::from_errno(errno);
+  if (tcsetattr(fd_.get(), TCSANOW, &t) == 0) return err::ok;
+  // A pty drops PARENB but keeps PARODD, and then refuses a parity asked
+  // again (EINVAL): with the parity bits cleared first it takes it.
+  if (errno != EINVAL || !(t.c_cflag & PARENB)) return detail::from_errno(errno);
+  termios plain = before;
+  plain.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+  if (tcsetattr(fd_.get(), TCSANOW, &plain) != 0 || tcsetattr(fd_.get(), TCSANOW, &t) != 0)
+    return detail::from_errno(errno);
   return err::ok;
 }
 
@@ -252,6 +260,11 @@ err serial_port::drain() {
 err serial_port::flush() {
   if (!fd_) return detail::fail(err::closed);
   return tcflush(fd_.get(), TCIOFLUSH) == 0 ? err::ok : detail::from_errno(errno);
+}
+
+err serial_port::discard_input() {
+  if (!fd_) return detail::fail(err::closed);
+  return tcflush(fd_.get(), TCIFLUSH) == 0 ? err::ok : detail::from_errno(errno);
 }
 
 err serial_port::send_break() {

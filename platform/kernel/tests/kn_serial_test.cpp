@@ -237,3 +237,16 @@ TEST(KnSerial, PendingCountsWhatHasArrived) {
   ASSERT_EQ(port.pending(n), k::err::ok);
   EXPECT_EQ(n, 0u);
 }
+
+// A pty keeps the odd-parity bit without the parity it drops; a port
+// opened on it again still takes a parity setting.
+TEST(KnSerial, ParityAskedAgainOnAReopenedPty) {
+  kn_pty p;
+  for (int i = 0; i < 3; ++i) {
+    k::serial_port port;
+    ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+    k::serial_config c;
+    c.par = i == 2 ? k::parity::even : k::parity::odd;
+    EXPECT_EQ(port.configure(c), k::err::ok) << i;
+  }
+}

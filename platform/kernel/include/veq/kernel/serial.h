@@ -107,6 +107,8 @@ class VEQ_API serial_port {
   err drain();
   // Discards what was received and not read, and what is not yet sent.
   err flush();
+  // Discards what was received and not read only.
+  err discard_input();
   err send_break();
 
   // The lines (line_...); a device without modem lines reads its published
