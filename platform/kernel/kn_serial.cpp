@@ -174,16 +174,17 @@ err serial_port::configure(const serial_config &cfg) {
   if (!fd_) return detail::fail(err::closed);
   termios t{};
   if (tcgetattr(fd_.get(), &t) != 0) return detail::from_errno(errno);
-  const termios before = t;
   if (err e = serial_line_fields(cfg, t); e != err::ok) return e;
   if (tcsetattr(fd_.get(), TCSANOW, &t) == 0) return err::ok;
-  // A pty drops PARENB but keeps PARODD, and then refuses a parity asked
-  // again (EINVAL): with the parity bits cleared first it takes it.
-  if (errno != EINVAL || !(t.c_cflag & PARENB)) return detail::from_errno(errno);
-  termios plain = before;
-  plain.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-  if (tcsetattr(fd_.get(), TCSANOW, &plain) != 0 || tcsetattr(fd_.get(), TCSANOW, &t) != 0)
-    return detail::from_errno(errno);
+  // A pty forces 8 data bits without parity and refuses (EINVAL) a setting
+  // whose only changes are those: it gets the rest of the setting (speed,
+  // stop bits, flow control) with 8N. Other devices report the failure.
+  const int e = errno;
+  int m = 0;
+  if (e != EINVAL || ioctl(fd_.get(), TIOCMGET, &m) == 0 || !no_modem_lines(errno)) return detail::from_errno(e);
+  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR)) | CS8;
+  t.c_iflag &= ~INPCK;
+  if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return detail::from_errno(errno);
   return err::ok;
 }
 

@@ -238,15 +238,22 @@ TEST(KnSerial, PendingCountsWhatHasArrived) {
   EXPECT_EQ(n, 0u);
 }
 
-// A pty keeps the odd-parity bit without the parity it drops; a port
-// opened on it again still takes a parity setting.
-TEST(KnSerial, ParityAskedAgainOnAReopenedPty) {
+// A pty forces 8 data bits without parity and refuses a setting whose
+// only changes are those: the port still sets the speed and stop bits, on
+// a fresh pty and on one opened again.
+TEST(KnSerial, SevenBitsAndParityOnAPtyKeepSpeedAndStopBits) {
   kn_pty p;
-  for (int i = 0; i < 3; ++i) {
+  const k::serial_config asked[] = {{9600, 8, k::parity::odd, 1}, {4800, 7, k::parity::even, 2},
+                                    {4800, 7, k::parity::even, 2}, {9600, 8, k::parity::odd, 1},
+                                    {2400, 7, k::parity::none, 1}};
+  for (const k::serial_config &c : asked) {
     k::serial_port port;
     ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
-    k::serial_config c;
-    c.par = i == 2 ? k::parity::even : k::parity::odd;
-    EXPECT_EQ(port.configure(c), k::err::ok) << i;
+    ASSERT_EQ(port.configure(c), k::err::ok) << c.baud << " " << int(c.data_bits);
+    k::serial_config back;
+    ASSERT_EQ(port.config(back), k::err::ok);
+    EXPECT_EQ(back.baud, c.baud);
+    EXPECT_EQ(back.stop_bits, c.stop_bits);
+    EXPECT_EQ(back.data_bits, 8);
   }
 }
