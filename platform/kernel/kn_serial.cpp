@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -49,9 +50,11 @@ bool speed_of(uint32_t baud, speed_t &code) {
 // Published input lines of a device without modem lines: a shm_open object
 // "<prefix>lines.<hash of the device path>" of six 32-bit words in host
 // order, each read and written atomically: 0 the mark "VQLN", 1 the lines
-// (line_...), 2 to 5 the change counts of CTS, DSR, DCD and RI.
+// (line_...), 2 to 5 the change counts of CTS, DSR, DCD and RI, 6 the
+// publisher's process id. An object whose publisher has ended (killed
+// before it could remove it) counts as not published.
 constexpr uint32_t lines_mark = 0x4E4C5156;  // "VQLN"
-constexpr std::size_t lines_words = 6;
+constexpr std::size_t lines_words = 7;
 constexpr std::size_t lines_size = lines_words * sizeof(uint32_t);
 
 err lines_name(std::string_view device, std::string &out) {
@@ -81,6 +84,8 @@ err read_published(const std::string &device, uint32_t (&w)[lines_words]) {
   for (std::size_t i = 0; i < lines_words; ++i) w[i] = word(m, i);
   munmap(m, lines_size);
   if (w[0] != lines_mark) return detail::fail(err::unsupported, ENOTTY);
+  const pid_t owner = static_cast<pid_t>(w[6]);
+  if (owner <= 0 || (kill(owner, 0) != 0 && errno == ESRCH)) return detail::fail(err::unsupported, ENOTTY);
   return err::ok;
 }
 
@@ -390,6 +395,7 @@ err line_publisher::open(std::string_view device, line_publisher &out) {
   if (m == MAP_FAILED) return detail::from_errno(errno);
   auto *w = static_cast<uint32_t *>(m);
   for (std::size_t i = 1; i < lines_words; ++i) __atomic_store_n(w + i, 0u, __ATOMIC_RELEASE);
+  __atomic_store_n(w + 6, static_cast<uint32_t>(getpid()), __ATOMIC_RELEASE);
   __atomic_store_n(w, lines_mark, __ATOMIC_RELEASE);
   line_publisher p;
   p.map_ = m;

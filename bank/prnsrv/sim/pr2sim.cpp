@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -43,6 +44,10 @@ namespace {
 
 namespace k = veq::kernel;
 constexpr char ESC = 0x1B;
+
+// SIGTERM and SIGINT end the loop, so that the published lines go away.
+volatile sig_atomic_t stop = 0;
+void onStop(int) { stop = 1; }
 
 struct Sim {
   int master = -1;
@@ -276,10 +281,14 @@ int main(int argc, char **argv) {
     std::ifstream f(script);
     for (std::string l; std::getline(f, l);) control(s, l, false);
   }
+  struct sigaction sa {};
+  sa.sa_handler = onStop;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
   std::cout << s.path << std::endl;
   bool stdinOpen = true;
   std::string ctl;
-  for (;;) {
+  while (!stop) {
     pollfd p[2] = {{s.master, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
     const int r = poll(p, 2, 20);
     if (r == 0) {
@@ -309,4 +318,7 @@ int main(int argc, char **argv) {
       }
     }
   }
+  consume(s, true);
+  if (s.rec) std::fclose(s.rec);
+  return 0;
 }

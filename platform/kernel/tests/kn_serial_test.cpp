@@ -1,6 +1,7 @@
 // Serial ports over termios, against a pty: line settings as `stty` sees
 // them, raw bytes both ways, time-outs, COMn names.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -213,6 +214,26 @@ TEST(KnSerial, PublishedLinesOfAPty) {
     EXPECT_EQ(lines, k::line_dsr | k::line_cts);
   }
   EXPECT_EQ(port.modem_lines(lines), k::err::unsupported);
+  // A publisher that was killed leaves its object behind: it counts as
+  // not published.
+  kn_pty q;
+  const pid_t child = fork();
+  if (child == 0) {
+    k::line_publisher pub;
+    if (k::line_publisher::open(q.slave, pub) != k::err::ok || pub.set(k::line_dsr) != k::err::ok) _exit(1);
+    _exit(0);  // no destructor: the object stays
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  k::serial_port qport;
+  ASSERT_EQ(k::serial_port::open(q.slave, qport), k::err::ok);
+  EXPECT_EQ(qport.modem_lines(lines), k::err::unsupported);
+  k::line_publisher again;  // and a new publisher takes it over
+  ASSERT_EQ(k::line_publisher::open(q.slave, again), k::err::ok);
+  ASSERT_EQ(again.set(k::line_cts), k::err::ok);
+  ASSERT_EQ(qport.modem_lines(lines), k::err::ok);
+  EXPECT_EQ(lines, k::line_cts);
   k::line_publisher none;
   EXPECT_EQ(none.set(0), k::err::closed);
   EXPECT_EQ(k::line_publisher::open("", none), k::err::invalid);
