@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pn_int.h"
+#include "pn_pr2.h"
 #include "veq/ups.h"
 
 namespace veq::prnsrv {
@@ -306,6 +307,9 @@ void PRN_Reset() {
   call() = CallRecord{};
   printer() = PrinterRecord{};
   device() = DeviceState{};
+  PR2_ClosePort();
+  pr2().resetDone = false;
+  pr2().last = veq::kernel::line_counts{};
 }
 
 }  // namespace veq::prnsrv
