@@ -157,6 +157,8 @@ enum : int { PK_DOC = 1, PK_LAYOUT = 2, PK_REND = 3, PK_PRINT = 4, PK_OCR = 5, P
 
 // The selected module, or null.
 const PrinterModule *module();
+// Selects a module without starting it (tests).
+void IO_SetModule(const PrinterModule *m);
 // Selects and starts the module of a printer type (the "init" service).
 void os2_io(int type, const std::string &port);
 // The kind (type-table row) of a printer type, -1 for none.

@@ -42,6 +42,7 @@ const char *const kShort[NPOS] = {"doc", "hct", "jrnl", nullptr, nullptr, nullpt
 PrinterRecord &printer() { return io().printer; }
 DeviceState &device() { return io().device; }
 const PrinterModule *module() { return io().module; }
+void IO_SetModule(const PrinterModule *m) { io().module = m; }
 
 int IO_KindOfType(int type) {
   if (type == 0) return -1;

@@ -39,6 +39,7 @@
 #include <string>
 
 #include "veq/kernel/serial.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -236,14 +237,21 @@ void control(Sim &s, const std::string &line, bool ack) {
   if (ack) std::cout << "ok " << word << std::endl;
 }
 
-int usage() {
-  std::cerr << "usage: pr2sim [-o recording] [-s script] [-r status]\n";
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: pr2sim [-o recording] [-s script] [-r status]",
+    "    a PR2 passbook printer on a pty: prints the pty's path, answers status",
+    "    requests and stripe reads, and records each command it receives",
+    "    -o  the recording, one command a line",
+    "    -s  control lines to run first (status, ready, reply, silent, stripe,",
+    "        striperaw, send, off, on, mark, sync; also read from standard input)",
+    "    -r  the status byte of a ready printer, two hex digits (default 20)",
+    nullptr,
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "pr2sim")) return 0;
   Sim s;
   std::string recPath, script;
   for (int i = 1; i < argc; ++i) {
@@ -254,7 +262,7 @@ int main(int argc, char **argv) {
       else if (a == "-s") script = v;
       else s.ready = static_cast<unsigned char>(std::strtol(v.c_str(), nullptr, 16));
     } else {
-      return usage();
+      return veq_usageFail(kUsage, 2);
     }
   }
   char name[128] = {};
