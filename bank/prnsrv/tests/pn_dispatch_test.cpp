@@ -139,4 +139,23 @@ TEST_F(Dispatch, PrintFillsTheQueue) {
   EXPECT_EQ(g_calls, std::vector<std::string>{"write 2 " + std::string(16, 'y')});
 }
 
+// Event logging only marks each request's options with 128, which no
+// service accepts: a print logs the invalid combination and still prints.
+TEST_F(Dispatch, EventLoggingMarksTheOptions) {
+  const std::string dir = upftest::scratch("pndisp");
+  pn::settings().logname = dir + "/t.log";
+  pn::settings().loglevel = 2;
+  ASSERT_TRUE(pn::LOG_Open());
+  pn::settings().flags |= pn::PRN_EVENTLOG;
+  pn::device().sub[0].owner = 42;
+  request(42, {"Print", "doc", "nobuf", "noreldoc"});
+  EXPECT_EQ(pn::call().options & pn::OPT_EVENTLOG, pn::OPT_EVENTLOG);
+  pn::settings().flags &= ~pn::PRN_EVENTLOG;
+  request(42, {"Print", "doc", "nobuf", "noreldoc"});
+  const std::string log = upftest::readFile(dir + "/t.log");
+  const std::string line = "WARNING  prnsrv_print: invalid call/parameter combination\n";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << log;  // once: only with event logging
+}
+
 }  // namespace pn_dispatch_test
