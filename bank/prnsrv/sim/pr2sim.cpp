@@ -27,6 +27,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -200,6 +201,23 @@ void consume(Sim &s, bool idle) {
   }
 }
 
+// Reads what the port has sent until the line has been quiet for 30 ms: a
+// pty hands written bytes over a moment later, and a control line may come
+// before the bytes the server wrote ahead of it.
+void gather(Sim &s) {
+  for (;;) {
+    pollfd p{s.master, POLLIN, 0};
+    if (poll(&p, 1, 30) <= 0) return;
+    char b[4096];
+    const ssize_t n = read(s.master, b, sizeof b);
+    if (n <= 0) return;
+    if (s.power) {
+      s.in.append(b, static_cast<std::size_t>(n));
+      consume(s, false);
+    }
+  }
+}
+
 void control(Sim &s, const std::string &line, bool ack) {
   const auto sp = line.find(' ');
   const std::string word = line.substr(0, sp);
@@ -218,15 +236,27 @@ void control(Sim &s, const std::string &line, bool ack) {
   } else if (word == "striperaw") {
     s.stripeQueue.push_back(fromHex(arg));
   } else if (word == "send") {
-    sendBytes(s, fromHex(arg));
+    const std::string b = fromHex(arg);
+    int before = 0;
+    ioctl(s.slave, FIONREAD, &before);
+    sendBytes(s, b);
+    // A pty hands the bytes to the device side a moment later: the answer
+    // waits until they are there to read (up to a second).
+    for (int i = 0; i < 1000; ++i) {
+      int now = 0;
+      if (ioctl(s.slave, FIONREAD, &now) != 0 || now >= before + static_cast<int>(b.size())) break;
+      usleep(1000);
+    }
   } else if (word == "off") {
     setPower(s, false);
   } else if (word == "on") {
     setPower(s, true);
   } else if (word == "mark") {
+    gather(s);
     consume(s, true);
     record(s, "# " + arg);
   } else if (word == "sync") {
+    gather(s);
     consume(s, true);
   } else if (word.empty() || word[0] == '#') {
     return;
