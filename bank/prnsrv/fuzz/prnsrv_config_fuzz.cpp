@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   s.prog = "PRNSRV";
   s.printer = size && (data[0] & 1) ? "P" : "TP50";
   s.config = file;
-  s.logname = dir + "/prnsrv_fuzz_" + std::to_string(getpid()) + ".log";
+  static const std::string log = dir + "/prnsrv_fuzz_" + std::to_string(getpid()) + ".log";
+  s.logname = log;
   s.callloglevel = s.loglevel = 5;
   s.logsize = 50;
   pn::LOG_Open();
@@ -35,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (pn::CNF_GetPrinterConf(file.c_str(), s.printer.c_str()) == 0) pn::CNF_GetFormDescriptions(file.c_str());
   pn::FIL_QuickDirty();
   pn::PRN_Reset();
+  std::remove(file.c_str());
+  std::remove(log.c_str());
   return 0;
 }
