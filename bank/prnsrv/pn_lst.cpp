@@ -51,6 +51,8 @@ void *LST_CreateObject(const char *list, const char *object, std::size_t size) {
   List *l = find(list);
   if (!l) {
     LOG_Printf(LOG_INFO, "LST_CreateList: create new list %s", list);
+    // The first list is the built-in one; the others are allocated.
+    if (!chain().empty()) LOG_Printf(LOG_INFO, "MEM_AllocList:");
     chain().push_back(List{list, {}, 0});
     l = &chain().back();
   }

@@ -4,6 +4,7 @@
 // line buffer of a print.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,31 @@ TEST_F(Dispatch, PrintFillsTheQueue) {
   EXPECT_TRUE(g_calls.empty());
   request(42, {"Print", "jrnl", std::string(16, 'y'), "noreldoc"});
   EXPECT_EQ(g_calls, std::vector<std::string>{"write 2 " + std::string(16, 'y')});
+}
+
+// LoadForm sends the form's sets to its station; only the document station
+// keeps the form's OCR and MSF set names, which a journal's form leaves.
+TEST_F(Dispatch, OnlyTheDocumentStationKeepsOcrAndMsfNames) {
+  auto *f = static_cast<pn::FormRecord *>(pn::LST_CreateObject("FormList", "F", sizeof(pn::FormRecord)));
+  auto *g = static_cast<pn::FormRecord *>(pn::LST_CreateObject("FormList", "G", sizeof(pn::FormRecord)));
+  ASSERT_TRUE(f && g && pn::LST_CreateObject("LayoutList", "L", pn::SET_SIZE));
+  std::snprintf(f->names[pn::FR_LAYOUT], pn::NAME_LEN, "L");
+  std::snprintf(f->names[pn::FR_OCR], pn::NAME_LEN, "O");
+  std::snprintf(f->names[pn::FR_MSF], pn::NAME_LEN, "M");
+  std::snprintf(g->names[pn::FR_LAYOUT], pn::NAME_LEN, "L");
+  pn::device().sub[0].owner = pn::device().sub[2].owner = 42;
+  request(42, {"LoadForm", "jrnl", "F"});
+  EXPECT_EQ(pn::call().msfset, "");
+  EXPECT_EQ(pn::call().loaded[2], "F");
+  request(42, {"LoadForm", "doc", "F"});
+  EXPECT_EQ(pn::call().msfset, "M");
+  EXPECT_EQ(pn::call().ocrset, "O");
+  EXPECT_EQ(pn::call().ocrlayout, "L");
+  request(42, {"LoadForm", "jrnl", "G"});
+  EXPECT_EQ(pn::call().msfset, "M");
+  EXPECT_EQ(pn::call().ocrset, "O");
+  request(42, {"LoadForm", "doc", "G"});
+  EXPECT_EQ(pn::call().msfset, "");
 }
 
 // Event logging only marks each request's options with 128, which no
