@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bas_files.h"
 #include "bas_int.h"
 #include "bas_opnd.h"
 #include "veq/bas_data.h"
@@ -124,12 +125,7 @@ std::vector<uint8_t> imageOf(TLV_ADM *h) {
   return image;
 }
 
-std::string cleanPath(const std::string &path) {
-  std::string p = path;
-  com_clpath(p.data());
-  p.resize(std::strlen(p.c_str()));
-  return p;
-}
+using basst::cleanPath;
 
 // Reads the whole regular file into data: 0, 1 missing, 2 any other failure
 // (or larger than limit).
@@ -172,7 +168,7 @@ int fwrite_(const std::string &path, Operands &ops) {
   if (source == nullptr) return publish(3);
   const std::vector<uint8_t> image = imageOf(source);
   if (image.empty()) return publish(2);
-  const int fd = osd_file_openCreate(cleanPath(path).c_str(), 2);
+  const int fd = basst::openWrite(cleanPath(path), false);
   if (fd < 0) return publish(2);
   const int n = osd_file_write(fd, image.data(), static_cast<unsigned>(image.size()));
   const int closed = osd_file_close(fd);
