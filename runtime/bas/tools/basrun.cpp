@@ -78,7 +78,8 @@ const char *evalError(int err) {
     case 1: return "the value stack is full";
     case 2: return "malformed code";
     case 5: return "division by zero";
-    case 7: return "an operator that is not built yet";
+    case 4: return "an object, routine or format that is not there";
+    case 7: return "an operator or statement that is not built yet";
     default: return "the evaluation failed";
   }
 }

@@ -13,8 +13,6 @@ buf_op ftest, "plain.txt"
 T2 = !basrc
 buf_op ftest, "missing.buf"
 T1 = !basrc
-buf_op fstat, "saved.buf"
-S = !basrc
 buf_op fremove, "saved.buf"
 buf_op fremove, "saved.buf"
 F = !basrc

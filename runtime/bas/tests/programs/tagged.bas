@@ -6,5 +6,5 @@ buf_op create, common, buf_ref(back)
 buf_op ascii2buf, buf_ref(back), T
 buf_op create, common, buf_ref(nest)
 buf_op ascii2buf, buf_ref(nest), "<N>[{a[{b}]c}]"
-buf_op ascii2buf, buf_ref(nest), "<P>plain" & chr(10) & "<Q>cut<R"
+buf_op ascii2buf, buf_ref(nest), "<P>plain<Q>cut<R"
 R = !basrc

@@ -4,6 +4,7 @@ var_op copy, T, N2
 D = "kept"
 var_op move, D, missing
 M = !basrc
+K = D
 S = "moved"
 var_op move, S2, S
 var_op test, S
