@@ -145,14 +145,15 @@ void tlvDetails(Entry &e, uint8_t *obj, size_t size) {
 void details(Entry &e, uint8_t *obj, size_t size) {
   switch (e.letter) {
     case 'S': {
+      // Read data sections are in the processor's order.
       if (size < 44) return;
-      const size_t length = be16(obj + 6);
+      const size_t length = le16(obj + 6);
       if (length < 44 || length > size) return;
       const int format = obj[11] >> 3;
       if (format < 15) {
         e.length = obj[38] * 248L;
         e.objVersion = obj[39];
-        e.updVersion = (be16(obj + 42) >> 8) & 0x7F;
+        e.updVersion = (le16(obj + 42) >> 8) & 0x7F;
       } else {
         e.length = static_cast<long>(length);
         e.objVersion = format;
