@@ -3,6 +3,7 @@
 // clip_op on the headless clipboard; and the mode texts of chmod.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -13,6 +14,10 @@
 #include "veq/bas_data.h"
 #include "veq/bas_var.h"
 #include "veq/ddc.h"
+#include "veq/hoi_dd.h"
+#include "veq/vth.h"
+#include "veq/vth_pm.h"
+#include "veq/vth_twin.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 
@@ -337,6 +342,47 @@ TEST_F(Sys, Hook7RunsTheStatementElsewhere) {
   EXPECT_NE(g_ranOn, std::thread::id{});
   EXPECT_NE(g_ranOn, std::this_thread::get_id());
   EXPECT_EQ(var("OUT"), "far\n");
+}
+
+// The window handler's own hook 7: the command line runs on its worker
+// while the window thread keeps dispatching its timer.
+std::atomic<int> g_ticks{0};
+std::vector<std::pair<int, int>> g_seen;  // (phase, ticks then)
+std::vector<std::thread::id> g_noteThreads;
+void tickNote(int phase, const char *) {
+  g_seen.emplace_back(phase, g_ticks.load());
+  g_noteThreads.push_back(std::this_thread::get_id());
+}
+
+TEST_F(Sys, SystemRunsOnTheWindowHandlersWorker) {
+  ASSERT_EQ(vth_pmin(), 1);
+  HOI_DD *dd = hoi_cddr()->cur;
+  ASSERT_NE(dd, nullptr);
+  ASSERT_EQ(vth_init(dd), 0);
+  VTH_LS *prim = vth_opls("Desk", 10, 40, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  ASSERT_NE(prim, nullptr);
+  g_ticks = 0;
+  g_seen.clear();
+  g_noteThreads.clear();
+  vth_glob()->timerHook = [](VTH_GLOB *) {
+    ++g_ticks;
+    return 0;
+  };
+  vth_timer(1, 1, 5);
+  bas_proc(6, hook(tickNote));
+  bas_proc(7, hook(vth_twin));
+  prog("10 os_op system, \"sleep 1; echo done\", OUT\n");
+  vth_timer(0, 1, 0);
+  vth_glob()->timerHook = nullptr;
+  bas_proc(7, nullptr);
+  vth_twin_terminateThread();
+  vth_kill(dd);
+  EXPECT_EQ(var("OUT"), "done\n");
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].first, 0);
+  EXPECT_EQ(g_seen[1].first, 1);
+  EXPECT_GT(g_seen[1].second, g_seen[0].second);  // the timer fired meanwhile
+  EXPECT_NE(g_noteThreads[0], std::this_thread::get_id());
 }
 
 }  // namespace bas_sysop_test
