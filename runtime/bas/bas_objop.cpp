@@ -369,8 +369,11 @@ int objectTest(BAS_STATE *state, const Value &obj, const Value &dir, const Value
   int32_t *st = nullptr;
   if (fih_TestObject(&st, letter, obj.c_str(), dir.c_str()) != 0) return 1;
   const bool protectedState = st != nullptr && st[1] == FIH_ST_PROTECTED;
-  intptr_t args[4] = {reinterpret_cast<intptr_t>(&st), letter, reinterpret_cast<intptr_t>(obj.c_str()),
-                      reinterpret_cast<intptr_t>(dir.c_str())};
+  // The access checks run on a buffer of the handler's own.
+  ObjBuf buf(64);
+  if (buf.p == nullptr) return -4;
+  intptr_t args[5] = {reinterpret_cast<intptr_t>(&st), letter, reinterpret_cast<intptr_t>(obj.c_str()),
+                      reinterpret_cast<intptr_t>(dir.c_str()), reinterpret_cast<intptr_t>(&buf.p)};
   const bool readable = fih_wph_if(FIH_CMD_TESTREAD, args) == 0;
   const bool writable = fih_wph_if(FIH_CMD_TESTWRITE, args) == 0;
   const basx::Buffers b = basx::buffers(state);

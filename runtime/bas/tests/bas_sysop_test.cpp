@@ -246,6 +246,19 @@ TEST_F(Objects, SameObjectInTwoBasesListsOnce) {
   fs::remove_all(second, ec);
 }
 
+TEST_F(Objects, TestFillsTheAccessItems) {
+  prog("10 buf_op create, common, buf_ref(o)\n"
+       "20 obj_op test, \"keys\", \"fix\", \"SK\", buf_ref(o)\n30 A = !basrc\n"
+       "40 obj_op test, \"none\", \"fix\", \"SK\", buf_ref(o)\n50 B = !basrc\n"
+       "60 obj_op test, \"keys\", \"fix\", \"SK\", buf_ref(nobuf)\n");
+  EXPECT_EQ(var("A"), "+0");
+  EXPECT_EQ(item(buffer("o"), "raccess"), "+1");
+  EXPECT_EQ(item(buffer("o"), "waccess"), "+1");
+  EXPECT_EQ(item(buffer("o"), "protected"), "+0");
+  EXPECT_EQ(var("B"), "+1");
+  EXPECT_EQ(basrc(), "+3");
+}
+
 TEST_F(Objects, AutomationIsNotOffered) {
   EXPECT_EQ(prog("10 obj_op GetObjectType, o, t, n\n"), BAS_ST_ERROR);
   EXPECT_EQ(pb.basicErr, BAS_E_NOTIMPL);
