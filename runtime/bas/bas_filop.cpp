@@ -1,6 +1,7 @@
 // file_op (veq/bas_data.h): files and directories of the workstation.
 // Paths are used whole (never cut) and reach the disk through the
 // operating-system layer and the file commands; outcomes go to "!basrc".
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -70,22 +71,6 @@ struct Cb {
   Cb &operator=(const Cb &) = delete;
 };
 
-// The names of a directory (all of them), or false.
-bool listDir(const std::string &path, std::vector<std::string> &names) {
-  Cb c(path);
-  if (c.cb == nullptr || cfh_lsdir(c.cb) != 0 || c.cb->data == nullptr) return false;
-  const std::string text(c.cb->data);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const size_t nl = text.find('\n', pos);
-    const std::string name = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    if (!name.empty() && name != "." && name != "..") names.push_back(name);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
-  }
-  return true;
-}
-
 std::string baseName(const std::string &path) {
   const size_t sep = path.find_last_of("\\:");
   return sep == std::string::npos ? path : path.substr(sep + 1);
@@ -137,15 +122,10 @@ int status(BAS_STATE *state, const std::string &rawPath, const std::string &buff
 // copy
 
 // Copies one file in chunks: 0, or 2.
-int copyFile(const std::string &from, const std::string &to) {
-  const int in = osd_file_open(from.c_str(), 4);
-  if (in < 0) return 2;
-  const int out = basst::openWrite(to, false);
-  if (out < 0) {
-    osd_file_close(in);
-    return 2;
-  }
-  std::vector<char> chunk(kSegment);
+// Copies the bytes of one open file into another in chunks: 0, or 2.
+int copyBytes(int in, int out) {
+  // One chunk buffer per thread serves every file of a tree.
+  thread_local std::vector<char> chunk(kSegment);
   int rc = 0;
   for (;;) {
     const int n = osd_file_read(in, chunk.data(), static_cast<unsigned>(chunk.size()));
@@ -159,6 +139,31 @@ int copyFile(const std::string &from, const std::string &to) {
   osd_file_close(in);
   if (osd_file_close(out) != 0) rc = 2;
   return rc;
+}
+
+// Copies one file named by system paths: 0, or 2.
+int copyFile(const std::string &from, const std::string &to) {
+  const int in = osd_file_open(from.c_str(), 4);
+  if (in < 0) return 2;
+  const int out = basst::openWrite(to, false);
+  if (out < 0) {
+    osd_file_close(in);
+    return 2;
+  }
+  return copyBytes(in, out);
+}
+
+// The same for paths of this machine, as a tree copy makes them from the
+// names it lists (no lookup of a name that is not there yet).
+int copyLocalFile(const std::string &from, const std::string &to) {
+  const int in = osd_file_openNoWait(from.c_str(), O_RDONLY, 0);
+  if (in < 0) return 2;
+  const int out = osd_file_openNoWait(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out < 0) {
+    osd_file_close(in);
+    return 2;
+  }
+  return copyBytes(in, out);
 }
 
 int copyFileInto(const std::string &src, const std::string &dest, bool destDir) {
@@ -191,21 +196,28 @@ bool inside(const std::filesystem::path &inner, const std::filesystem::path &out
   return true;
 }
 
+// Copies every entry of the folder src into the folder dest (paths of
+// this machine): folders made when missing (a file in the way is removed),
+// regular files copied. The first failure ends it with its code.
 int copyTree(const std::string &src, const std::string &dest) {
+  // Every name, "_D" too (the file commands' listing leaves that one out).
   std::vector<std::string> names;
-  if (!listDir(src, names)) return 2;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(src, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  if (ec) return 2;
   for (const std::string &name : names) {
-    const std::string from = src + "\\" + name, to = dest + "\\" + name;
+    const std::string from = src + "/" + name, to = dest + "/" + name;
     struct stat st {};
-    if (!statOf(from, &st)) return 2;
+    if (::lstat(from.c_str(), &st) != 0) return 2;
     if (S_ISDIR(st.st_mode)) {
       struct stat dst {};
-      const bool there = statOf(to, &dst);
+      const bool there = ::lstat(to.c_str(), &dst) == 0;
       if (there && !S_ISDIR(dst.st_mode) && osd_file_remove(to.c_str()) != 0) return 2;
       if ((!there || !S_ISDIR(dst.st_mode)) && osd_file_mkdir(to.c_str()) != 0) return 2;
       if (const int rc = copyTree(from, to)) return rc;
     } else if (S_ISREG(st.st_mode)) {
-      if (const int rc = copyFile(from, to)) return rc;
+      if (const int rc = copyLocalFile(from, to)) return rc;
     }
   }
   return 0;
@@ -239,7 +251,9 @@ int copy(const std::string &rawSrc, const std::string &rawDest) {
   if (from == to) return publish(0);
   if (inside(to, from)) return publish(4);  // the copy would copy itself without end
   if (!isDirOnDisk(dest) && osd_file_mkdir(dest.c_str()) != 0) return publish(2);
-  return publish(copyTree(src, dest));
+  const std::string localSrc = basst::localPath(src), localDest = basst::localPath(dest);
+  if (localSrc.empty() || localDest.empty()) return publish(2);
+  return publish(copyTree(localSrc, localDest));
 }
 
 // ---------------------------------------------------------------------------

@@ -134,13 +134,15 @@ TEST_F(Sys, CopyIntoADirectoryThatHoldsTheName) {
 TEST_F(Sys, CopyOfATreeCopiesEveryEntry) {
   for (int i = 0; i < 450; ++i) writeFile("src/f" + std::to_string(i) + ".txt", std::to_string(i));
   writeFile("src/sub/deep/x.bin", std::string(40000, 'x'));  // more than one chunk
+  writeFile("src/_D", "a name the file commands' listing leaves out");
   fs::create_directories(work / "dst");
   prog("10 file_op copy, \"" + path("src") + "\", \"" + path("dst") + "\"\n");
   EXPECT_EQ(basrc(), "+0");
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(work / "dst"))
     if (e.is_regular_file()) ++files;
-  EXPECT_EQ(files, 451);
+  EXPECT_EQ(files, 452);
+  EXPECT_TRUE(fs::exists(work / "dst" / "_D"));
   EXPECT_EQ(readFile("dst/f449.txt"), "449");
   EXPECT_EQ(readFile("dst/sub/deep/x.bin").size(), 40000u);
 }
