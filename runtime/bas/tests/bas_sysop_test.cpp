@@ -181,6 +181,18 @@ TEST_F(Sys, ChmodWriteAppendMkdirRemove) {
   EXPECT_NE(var("L").find("m.txt"), std::string::npos);
 }
 
+TEST_F(Sys, LongPathsAreUsedWhole) {
+  // Two paths that agree in their first 80 characters name two files.
+  const std::string deep = "folder-with-a-rather-long-name-to-pass-eighty-characters/" + std::string(40, 'n');
+  fs::create_directories(work / deep);
+  const std::string a = path(deep + "/first.txt"), b = path(deep + "/second.txt");
+  ASSERT_GT(a.size(), 80u);
+  prog("10 file_op write, \"one\", \"" + a + "\"\n20 file_op write, \"two\", \"" + b + "\"\n"
+       "30 file_op read, \"" + a + "\", R\n");
+  EXPECT_EQ(var("R"), "one");
+  EXPECT_EQ(readFile(deep + "/second.txt"), "two");
+}
+
 // Object lists: the fixtures of the object-file handler's tests, a Basic
 // object with its description, and objects too short for their headers.
 class Objects : public Sys {
@@ -259,6 +271,21 @@ TEST_F(Objects, TestFillsTheAccessItems) {
   EXPECT_EQ(item(buffer("o"), "protected"), "+0");
   EXPECT_EQ(var("B"), "+1");
   EXPECT_EQ(basrc(), "+3");
+}
+
+TEST_F(Objects, DirectoryListsAndPaths) {
+  fs::create_directories(base / "other");
+  prog("10 obj_op listbase, L, \"" + base.string() + ";/elsewhere\"\n"
+       "20 obj_op listdir, D, \"" + base.string() + "\"\n"
+       "30 obj_op llistdir, E, \"" + base.string() + "\"\n"
+       "40 obj_op dirpath, \"fix\", P\n50 A = !basrc\n"
+       "60 obj_op dirpath, \"nodir\", Q\n");
+  EXPECT_EQ(var("L"), "<li>" + base.string() + "\n<li>/elsewhere\n");
+  EXPECT_EQ(var("D"), "<li>fix\n<li>other\n<li>work\n");
+  EXPECT_NE(var("E").find("<li>" + base.string() + "\\fix\n"), std::string::npos) << var("E");
+  EXPECT_EQ(var("A"), "+0");
+  EXPECT_NE(var("P").find("fix"), std::string::npos) << var("P");
+  EXPECT_EQ(basrc(), "+1");
 }
 
 TEST_F(Objects, AutomationIsNotOffered) {
