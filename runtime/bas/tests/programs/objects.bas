@@ -12,3 +12,6 @@ buf_op wtest, basrun.custom
 T2 = !basrc
 buf_op wread, basrun.custom, buf_ref(c)
 R2 = !basrc
+obj_op slist, "basrun", "", S
+obj_op list, "basrun", "Q", Q
+Q = !basrc
