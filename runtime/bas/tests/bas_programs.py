@@ -38,6 +38,7 @@ def main():
             shutil.copy(prog, work)
             # The clipboard of the headless back end stays inside basrun.
             env = dict(os.environ, TMPDIR=work, VEQ_DISPLAY="headless")
+            env.pop("VEQ_DEFFONT", None)  # the font lists of os.bas are the defaults
             got = subprocess.run(argv, cwd=work, env=env, capture_output=True, text=True, timeout=120)
         out = got.stdout.splitlines(keepends=True)
         if args.write:
