@@ -30,7 +30,12 @@
 
 namespace {
 
+using basst::Image;
+using basst::imageOf;
+using basst::ObjBuf;
 using basst::Operands;
+using basst::publish;
+using basst::storeText;
 using basst::Value;
 
 constexpr uint16_t kNoRemove = 0x0002;
@@ -45,19 +50,7 @@ bool readOnly(TLV_ADM *h) { return tlv_admBufType(h, kReadOnly) != 0; }
 
 TLV_ADM *named(const std::string &name) { return name.empty() ? nullptr : com_gbid(name.c_str(), 0, nullptr); }
 
-// The statement's outcome: "!basrc" := rc, the statement done.
-int publish(int rc) {
-  bas_sbasrc(rc);
-  return 0;
-}
-
 BAS_FIELDWRITE fieldHook(BAS_STATE *state) { return basx::hookAs<BAS_FIELDWRITE>(state->hook[1]); }
-
-// Stores text as a text item into the variable reference.
-void storeText(BAS_STATE *state, const std::string &reference, const std::string &text) {
-  const basx::Buffers b = basx::buffers(state);
-  bs_ua_df(BAS_IT_TEXT, reference.c_str(), text.c_str(), b.local, b.deflt, b.dial, state->hook[1]);
-}
 
 // A pattern operand: null for none or empty.
 const char *patternOf(const Value &v) { return v.present && !v.text.empty() ? v.c_str() : nullptr; }
@@ -84,46 +77,7 @@ void eachNamed(TLV_ADM *h, const char *pattern, Fn fn) {
 }
 
 // ---------------------------------------------------------------------------
-// Buffer files and customizing objects: one constructor item 0xB456 whose
-// header holds the type and the total length, big-endian.
-
-// The items of an image as a buffer of its own (closed by the caller), or
-// null when the image is no whole 0xB456 item.
-struct Image {
-  TLV_ADM *whole = nullptr;
-  TLV_ADM *items = nullptr;
-  Image() = default;
-  Image(const Image &) = delete;
-  Image &operator=(const Image &) = delete;
-  ~Image() {
-    if (items != nullptr) tlv_close(items);
-    if (whole != nullptr) tlv_close(whole);
-  }
-  bool open(uint8_t *data, size_t size) {
-    if (size < 4 || ((data[0] << 8) | data[1]) != 0xB456) return false;
-    const size_t length = static_cast<size_t>((data[2] << 8) | data[3]);
-    if (length < 4 || length > size) return false;
-    whole = tlv_open(data, static_cast<int32_t>(length), static_cast<int32_t>(length), nullptr, 0, nullptr);
-    items = whole != nullptr ? tlv_iopen(whole, data, nullptr, 0, nullptr) : nullptr;
-    return items != nullptr;
-  }
-};
-
-// The image of a buffer: header and compacted items; empty when the buffer
-// is empty or its items pass 65,531 bytes.
-std::vector<uint8_t> imageOf(TLV_ADM *h) {
-  tlv_opt(h);
-  const int32_t used = tlv_admEffSize(h);
-  if (used <= 0 || used > 0xFFFB) return {};
-  const size_t total = static_cast<size_t>(used) + 4;
-  std::vector<uint8_t> image(total);
-  image[0] = 0xB4;
-  image[1] = 0x56;
-  image[2] = static_cast<uint8_t>(total >> 8);
-  image[3] = static_cast<uint8_t>(total & 0xFF);
-  std::memcpy(image.data() + 4, tlv_admBufStart(h), static_cast<size_t>(used));
-  return image;
-}
+// Buffer files and customizing objects.
 
 using basst::cleanPath;
 
@@ -203,22 +157,6 @@ ObjectRef splitRef(BAS_STATE *state, const std::string &ref) {
   bs_sobref(state, ref.c_str(), r.dir, r.object, nullptr);
   return r;
 }
-
-// An object buffer of the object-file handler.
-struct ObjBuf {
-  uint8_t *p = nullptr;
-  explicit ObjBuf(uint16_t size) { fih_BufAlloc(size, &p); }
-  ~ObjBuf() {
-    if (p != nullptr) fih_BufFree(&p);
-  }
-  ObjBuf(const ObjBuf &) = delete;
-  ObjBuf &operator=(const ObjBuf &) = delete;
-  size_t size() {
-    int16_t cell = 0;
-    fih_BufSize(&p, &cell);
-    return static_cast<uint16_t>(cell);
-  }
-};
 
 int wread(BAS_STATE *state, const std::string &ref, Operands &ops) {
   Value buf, pattern;

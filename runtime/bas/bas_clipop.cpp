@@ -23,6 +23,7 @@
 namespace {
 
 using basst::Operands;
+using basst::storeText;
 using basst::Value;
 
 constexpr uint32_t kText = 1;
@@ -42,11 +43,6 @@ Format formatOf(const std::string &name) {
   return kNone;
 }
 
-void storeText(BAS_STATE *state, const std::string &reference, const std::string &text) {
-  const basx::Buffers b = basx::buffers(state);
-  bs_ua_df(BAS_IT_TEXT, reference.c_str(), text.c_str(), b.local, b.deflt, b.dial, state->hook[1]);
-}
-
 int ptxt(const Value &v) {
   if (v.bufferRef()) return 4;
   return ddc_CopyClip(kText, v.c_str(), v.text.size() + 1) != 0 ? 0 : 2;
@@ -56,15 +52,8 @@ int ptlv(const Value &v) {
   if (!v.bufferRef()) return 4;
   TLV_ADM *h = v.text.empty() ? nullptr : com_gbid(v.c_str(), 0, nullptr);
   if (h == nullptr) return 3;
-  tlv_opt(h);
-  const int32_t used = tlv_admEffSize(h);
-  if (used <= 0 || used > 0xFFFB) return -4;
-  std::vector<uint8_t> block(static_cast<size_t>(used) + 4);
-  block[0] = 0xB4;
-  block[1] = 0x56;
-  block[2] = static_cast<uint8_t>(block.size() >> 8);
-  block[3] = static_cast<uint8_t>(block.size() & 0xFF);
-  std::memcpy(block.data() + 4, tlv_admBufStart(h), static_cast<size_t>(used));
+  const std::vector<uint8_t> block = basst::imageOf(h);
+  if (block.empty()) return -4;
   return ddc_CopyClip(g_tlvAtom, block.data(), block.size()) != 0 ? 0 : 2;
 }
 
@@ -82,19 +71,10 @@ int plnk(const std::string &app, const std::string &topic, const std::string &it
 int gtlv(BAS_STATE *state, const Value &v, const Value &pattern, uint8_t *data, size_t size) {
   if (!v.bufferRef()) return 4;
   TLV_ADM *target = v.text.empty() ? nullptr : com_gbid(v.c_str(), 0, nullptr);
-  if (target == nullptr || size < 4 || ((data[0] << 8) | data[1]) != 0xB456) return 3;
-  const size_t length = static_cast<size_t>((data[2] << 8) | data[3]);
-  if (length < 4 || length > size) return 3;
-  TLV_ADM *whole = tlv_open(data, static_cast<int32_t>(length), static_cast<int32_t>(length), nullptr, 0, nullptr);
-  TLV_ADM *items = whole != nullptr ? tlv_iopen(whole, data, nullptr, 0, nullptr) : nullptr;
-  int rc = 3;
-  if (items != nullptr) {
-    bs_cpbuf(state, items, target, nullptr, pattern.present && !pattern.text.empty() ? pattern.c_str() : nullptr);
-    rc = 0;
-  }
-  if (items != nullptr) tlv_close(items);
-  if (whole != nullptr) tlv_close(whole);
-  return rc;
+  basst::Image image;
+  if (target == nullptr || !image.open(data, size)) return 3;
+  bs_cpbuf(state, image.items, target, nullptr, pattern.present && !pattern.text.empty() ? pattern.c_str() : nullptr);
+  return 0;
 }
 
 // The three texts of a link; false when a terminator is missing.

@@ -25,20 +25,12 @@ namespace {
 
 using basst::cleanPath;
 using basst::Operands;
+using basst::publish;
+using basst::storeText;
 using basst::Value;
 
 constexpr size_t kSegment = 32768;   // chunk of file copies
 constexpr int64_t kReadMax = 65472;  // largest file read into a variable
-
-int publish(int rc) {
-  bas_sbasrc(rc);
-  return 0;
-}
-
-void storeText(BAS_STATE *state, const std::string &reference, const std::string &text) {
-  const basx::Buffers b = basx::buffers(state);
-  bs_ua_df(BAS_IT_TEXT, reference.c_str(), text.c_str(), b.local, b.deflt, b.dial, state->hook[1]);
-}
 
 bool endsWithSep(const std::string &p) { return !p.empty() && p.back() == '\\'; }
 

@@ -31,31 +31,13 @@
 
 namespace {
 
+using basst::ObjBuf;
 using basst::Operands;
+using basst::storeText;
 using basst::Value;
 
 constexpr size_t kQueryBuffer = 4800;
 constexpr size_t kObjectBuffer = 12000;
-
-void storeText(BAS_STATE *state, const std::string &reference, const std::string &text) {
-  const basx::Buffers b = basx::buffers(state);
-  bs_ua_df(BAS_IT_TEXT, reference.c_str(), text.c_str(), b.local, b.deflt, b.dial, state->hook[1]);
-}
-
-struct ObjBuf {
-  uint8_t *p = nullptr;
-  explicit ObjBuf(size_t size) { fih_BufAlloc(static_cast<uint16_t>(size), &p); }
-  ~ObjBuf() {
-    if (p != nullptr) fih_BufFree(&p);
-  }
-  ObjBuf(const ObjBuf &) = delete;
-  ObjBuf &operator=(const ObjBuf &) = delete;
-  size_t size() {
-    int16_t cell = 0;
-    fih_BufSize(&p, &cell);
-    return static_cast<uint16_t>(cell);
-  }
-};
 
 // One object of a list.
 struct Entry {

@@ -1,14 +1,22 @@
-// Operands of the data statements: each is an expression that ends with
-// opcode 1, read one after the other from the statement's cursor. A value
-// is copied out of the value stack at once, so the next evaluation cannot
-// move it.
+// Services of the data statements (bas_opnd.cpp): their operands, each an
+// expression that ends with opcode 1, read one after the other from the
+// statement's cursor (a value is copied out of the value stack at once, so
+// the next evaluation cannot move it); the return code and the texts they
+// store; object buffers of the object-file handler; and the images of
+// buffer files, customizing objects and clipboard blocks: one TLV
+// constructor item 0xB456 whose header holds the type and the total length
+// (big-endian, header included), then the buffer's compacted items (at most
+// 65,531 bytes of them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "veq/bas.h"
 #include "veq/bas_expr.h"
+#include "veq/tlv.h"
 
 namespace basst {
 
@@ -56,5 +64,42 @@ inline bool subOperation(BAS_STATE *state, int *code) {
   *code = *state->cursor++;
   return true;
 }
+
+// "!basrc" := rc; the statement is done (0).
+int publish(int rc);
+// Stores text as a text item into the variable the reference names.
+void storeText(BAS_STATE *state, const std::string &reference, const std::string &text);
+
+// An object buffer of the object-file handler, freed when it goes; p is
+// null when none could be had.
+class ObjBuf {
+ public:
+  explicit ObjBuf(size_t size);
+  ~ObjBuf();
+  ObjBuf(const ObjBuf &) = delete;
+  ObjBuf &operator=(const ObjBuf &) = delete;
+  // Its size now (the handler may have grown it).
+  size_t size();
+  uint8_t *p = nullptr;
+};
+
+// The items of an image as a buffer of their own, closed when it goes.
+class Image {
+ public:
+  Image() = default;
+  ~Image();
+  Image(const Image &) = delete;
+  Image &operator=(const Image &) = delete;
+  // False when the size bytes at data are no whole 0xB456 item (too
+  // short, another type, a stated length below 4 or beyond size).
+  bool open(uint8_t *data, size_t size);
+  TLV_ADM *items = nullptr;
+
+ private:
+  TLV_ADM *whole_ = nullptr;
+};
+// The image of a buffer (compacted first); empty when the buffer is empty
+// or its items pass 65,531 bytes.
+std::vector<uint8_t> imageOf(TLV_ADM *h);
 
 }  // namespace basst

@@ -20,15 +20,11 @@
 namespace {
 
 using basst::Operands;
+using basst::storeText;
 using basst::Value;
 
 constexpr int kCaptured = 65280;  // bytes of captured command output
 constexpr int kFontText = 4096;
-
-void storeText(BAS_STATE *state, const std::string &reference, const std::string &text) {
-  const basx::Buffers b = basx::buffers(state);
-  bs_ua_df(BAS_IT_TEXT, reference.c_str(), text.c_str(), b.local, b.deflt, b.dial, state->hook[1]);
-}
 
 int whole(const Value &v) { return bas_intValue(v.c_str(), static_cast<uint16_t>(v.text.size())); }
 

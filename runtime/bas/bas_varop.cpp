@@ -13,6 +13,7 @@
 namespace {
 
 using basst::Operands;
+using basst::publish;
 using basst::Value;
 
 constexpr uint8_t kValueFollows = 0x80;
@@ -93,11 +94,6 @@ bool copyVariable(BAS_STATE *state, const std::string &to, const std::string &fr
   else
     done = bassputOctet(to.c_str(), b.local, deflt, b.dial, static_cast<int32_t>(data.size()), data.data());
   return done != 0;
-}
-
-int publish(int rc) {
-  bas_sbasrc(rc);
-  return 0;
 }
 
 }  // namespace
