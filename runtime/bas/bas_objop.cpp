@@ -350,7 +350,17 @@ int objectTest(BAS_STATE *state, const Value &obj, const Value &dir, const Value
   if (letter == 0) letter = t.empty() ? 0 : t[0];
   int32_t *st = nullptr;
   if (fih_TestObject(&st, letter, obj.c_str(), dir.c_str()) != 0) return 1;
-  const bool protectedState = st != nullptr && st[1] == FIH_ST_PROTECTED;
+  // Protected: the existence test saw a protected object, or the object
+  // cannot be read as it stands (the handler refuses protected objects to
+  // a reader without the permission).
+  bool protectedState = st != nullptr && st[1] == FIH_ST_PROTECTED;
+  {
+    ObjBuf probe(1024);
+    if (probe.p == nullptr) return -4;
+    const int read = letter == 'S' ? fih_ReadNoRemarks(&st, letter, obj.c_str(), dir.c_str(), &probe.p)
+                                   : fih_Read(&st, letter, obj.c_str(), dir.c_str(), &probe.p);
+    if (read != 0) protectedState = true;
+  }
   // The access checks run on a buffer of the handler's own.
   ObjBuf buf(64);
   if (buf.p == nullptr) return -4;

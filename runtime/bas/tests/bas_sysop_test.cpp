@@ -271,6 +271,10 @@ TEST_F(Objects, TestFillsTheAccessItems) {
   EXPECT_EQ(item(buffer("o"), "protected"), "+0");
   EXPECT_EQ(var("B"), "+1");
   EXPECT_EQ(basrc(), "+3");
+  fs::copy_file(veq_tree_path("common/tests/data/objects/keysp.SK"), base / "fix" / "keysp.SK");
+  prog("10 obj_op test, \"keysp\", \"fix\", \"SK\", buf_ref(o)\n");
+  EXPECT_EQ(basrc(), "+0");
+  EXPECT_EQ(item(buffer("o"), "protected"), "+1");
 }
 
 TEST_F(Objects, DirectoryListsAndPaths) {
