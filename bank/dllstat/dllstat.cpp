@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "veq/kernel/module.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ using int_int_fn = int (*)(int);
 using text_fn = const char *(*)(int);
 using change_fn = void (*)(int, int);
 
+const char *const kManual[] = {
+    "usage: DLLSTAT <library> [<index> <verbose>]",
+    "    loads a small bank library by module name (TASKREG, TELBANK ...; along",
+    "    VEQ_LIBPATH) and lists the processes that use it now: index, process id,",
+    "    verbose level and sign-on time; with an index of the listing and a level,",
+    "    marks that user with '*' and sets its verbose level (shown at the next run).",
+    "    Exit codes: 0 listed; 1 a wrong command line, or an index that names no",
+    "    user listed; 2 the library cannot be loaded or has no user registry.",
+    nullptr};
+
 int usage() {
   std::printf("Uso: dllstat <nombre de la DLL> [ <indice> <verbose> ]\n");
   return 1;
@@ -24,6 +35,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kManual, "DLLSTAT")) return 0;
   if (argc != 2 && argc != 4) return usage();
   int index = 0, level = 0;
   if (argc == 4) {

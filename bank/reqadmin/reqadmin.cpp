@@ -11,10 +11,24 @@
 
 #include "veq/kernel/module.h"
 #include "veq/reqdist.h"
+#include "veq/usage.h"
 
 extern "C" const veq_ordinal veq_ordinals[];  // the distributor's table
 
 namespace {
+
+const char *const kManual[] = {
+    "usage: REQADMIN LOAD | INFO | DELETE <handle>",
+    "    the request distributor's administration (REQDIST, libreqdist.so, linked",
+    "    to the program; its state is shared by the processes of the user's run",
+    "    directory, VEQ_RUNDIR):",
+    "    LOAD    keeps the distributor loaded, and its state alive, until the",
+    "            process is ended (SIGTERM, Ctrl+C)",
+    "    INFO    lists the active applications and requests, one line each",
+    "    DELETE  deletes the application or request of that handle and prints",
+    "            \"Borrando handle <h>, resultado <r>\" (0 deleted, 1 unknown)",
+    "    Exit codes: 0 done; 1 a wrong command line (the usage in Spanish).",
+    nullptr};
 
 void *ordinal(uint32_t n) {
   for (const veq_ordinal *o = veq_ordinals; o->ordinal != 0; ++o)
@@ -43,6 +57,7 @@ std::string upper(const char *s) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kManual, "REQADMIN")) return 0;
   if (argc < 2) return usage();
   auto check = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(ordinal(rd_ord_check));
   auto list = reinterpret_cast<int32_t (*)(std::FILE *)>(ordinal(rd_ord_list));

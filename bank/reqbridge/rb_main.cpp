@@ -24,12 +24,30 @@
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 #include "veq/reqdist_bind.h"
+#include "veq/usage.h"
 
 namespace {
 
 namespace kn = veq::kernel;
 using namespace reqbridge;
 using namespace std::chrono_literals;
+
+const char *const kManual[] = {
+    "usage: REQBRIDGE -a<application> -f<file> -p<start command> [-t<ms>] [-v<level>] [-g<x>]",
+    "    connects an application that exchanges a text file of three lines (name,",
+    "    request, data) with the request distributor REQDIST:",
+    "    -a  the application's name, the bridge's name in the distributor",
+    "    -f  the communication file; what the application writes (server, request",
+    "        name, data) becomes a request to that server; requests for the",
+    "        application and general messages are written into it (its name,",
+    "        request name or message, data)",
+    "    -p  the start command \"<REQDIST_CMDPATH>\\<name>.CMD\", run as a shell script",
+    "        at start-up (its exit code, when not 0, stops the bridge)",
+    "    -t  the file's sampling period in milliseconds (1000; 0 means 1000)",
+    "    -v  the log level (1): TMP\\<application>.log",
+    "    -g  runs the start command again for each request delivered",
+    "    A request named \"DESCONEXION\" stops the bridge. One bridge per name.",
+    nullptr};
 
 struct bridge_state {
   options opt;
@@ -414,6 +432,7 @@ std::string tmp_dir() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kManual, "REQBRIDGE")) return 0;
   bridge_state &b = B();
   reqdist_bind::unsupported_log = &log_unsupported;
   b.opt = parse_options(argc, argv);
