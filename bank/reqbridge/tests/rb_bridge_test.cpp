@@ -199,7 +199,7 @@ TEST_F(Bridge, StartUpFailuresAnswerThePendingRequest) {
       {"wrong option", {"-aTELE", "-f" + comm(), "-pARRANQUE", "-x1"}, {},
        "Se ha llamado al proceso 'REQBRIDGE' con parámetros erróneos (ver log)\n",
        "Inicio: Parámetro incorrecto (argv[4]='-x1')\n"},
-      {"missing options", {"-aTELE"}, {}, "Se ha llamado al proceso 'REQBRIDGE' con parámetros erróneos (ver log)\n",
+      {"missing options", {"-aTELE", "-t0"}, {}, "Se ha llamado al proceso 'REQBRIDGE' con parámetros erróneos (ver log)\n",
        "*** No se ha encontrado parámetro(s) obligatorio(s): '-f' '-p'\n"},
       {"file", {"-aTELE", "-f" + base() + "/no/hay/tele.txt", "-pARRANQUE"}, {},
        "No se puede acceder al fichero '" + base() + "/no/hay/tele.txt'\n", "No se puede acceder al fichero"},
@@ -225,6 +225,9 @@ TEST_F(Bridge, StartUpFailuresAnswerThePendingRequest) {
       EXPECT_NE(l.find("***    -g          - Volver a llamar el cmd de arranque al recibir GETFOCUS\n"),
                 std::string::npos);
     }
+    if (std::string(r.what) == "missing options") {
+      EXPECT_NE(l.find("Inicio: Frecuencia de muestreo=1000 milisegundos\n"), std::string::npos) << l;
+    }
     if (std::string(r.what) == "start command") {
       EXPECT_NE(l.find("*** Resultado de '" + base() + "\\FALLA.CMD': 3\n"), std::string::npos) << l;
     }
@@ -241,6 +244,20 @@ TEST_F(Bridge, StartUpFailuresAnswerThePendingRequest) {
     EXPECT_STREQ(answer, "ERRORES AL ARRANCAR");
     ASSERT_EQ(PETICION_borrar(req), RD_OK);
   }
+}
+
+TEST_F(Bridge, PendingRequestAtStartIsDeliveredAndAnsweredOnce) {
+  const uint32_t apl1 = client("APL1");
+  char buf[256] = {};
+  uint32_t req = 0;
+  ASSERT_EQ(PETICION_crear("PIDE", apl1, "TELE", "PRIMERA", buf, &req), RD_OK);
+  start(standard());
+  EXPECT_EQ(wait_post(), "102 " + std::to_string(req));
+  EXPECT_EQ(read_file(comm()), "TELE\nPIDE\nPRIMERA");
+  ASSERT_EQ(PETICION_borrar(req), RD_OK);  // the client deletes the answered request
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(no_post());  // no second answer
+  EXPECT_NE(handle_of("TELE"), 0u);
 }
 
 TEST_F(Bridge, AgainRunsTheStartCommandPerRequest) {
