@@ -14,18 +14,25 @@ namespace {
 
 namespace kn = veq::kernel;
 
+// Set once the holder is gone (the library unloaded, or the process
+// ending): a call from another library's end routine then finds no state
+// instead of a destroyed one.
+bool g_gone = false;
+
 struct segment_holder {
   std::mutex mu;
   kn::shared_segment seg;
   bool open = false;
+  ~segment_holder() { g_gone = true; }
 };
 
 segment_holder &holder() {
-  static segment_holder *h = new segment_holder;  // lives to the process's end
-  return *h;
+  static segment_holder h;
+  return h;
 }
 
 rd_state *state() {
+  if (g_gone) return nullptr;
   segment_holder &h = holder();
   std::lock_guard lk(h.mu);
   if (!h.open) {

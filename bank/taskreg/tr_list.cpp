@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -38,9 +39,12 @@ struct taskreg_state {
   reqdist_bind::binding dist;
 };
 
+// Made at the first use, freed by dll_term once the thread has ended.
+taskreg_state *g_state = nullptr;
+
 taskreg_state &st() {
-  static taskreg_state *s = new taskreg_state;  // the thread may outlive statics
-  return *s;
+  if (!g_state) g_state = new taskreg_state;
+  return *g_state;
 }
 
 void log_unsupported(const char *text) { dll_log(1, "REQDIST", "%s", text); }
@@ -161,6 +165,14 @@ void end_thread() {
   s.thread.join();
 }
 
+// At the process's end the entry thread must stop before the window
+// system's own data goes: registered once the thread has made its entry
+// (after the window system's data), so it runs first. Registered with this
+// library, it also runs when the library is unloaded.
+void end_thread_at_exit() {
+  if (g_state) end_thread();
+}
+
 }  // namespace
 
 int dll_init(void) {
@@ -171,7 +183,11 @@ int dll_init(void) {
 }
 
 void dll_term(void) {
-  end_thread();
+  if (g_state) {
+    end_thread();
+    delete g_state;
+    g_state = nullptr;
+  }
   dll_end_lines();
 }
 
@@ -212,6 +228,8 @@ VEQ_API int32_t InsertaEnLista(char *name, const char *title, int32_t *hswitch, 
     s.dist.aplicacion_borrar(app);
     return 4;
   }
+  static const bool at_exit = std::atexit(end_thread_at_exit) == 0;
+  (void)at_exit;
   if (hswitch) *hswitch = static_cast<int32_t>(s.hswitch.load());
   if (happ) *happ = static_cast<int32_t>(app);
   dll_log(1, "InsertaEnLista", "Hswitch: %lu  HndApp: %lu\n", static_cast<unsigned long>(s.hswitch.load()),

@@ -162,9 +162,11 @@ TEST_F(Bridge, OwnNameAndLockedFilesAreLeftAlone) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(read_file(comm()), "TELEFONO\nX\nY");
   // Locked by the application: busy until it lets go.
-  write_file(comm(), "APL1\nPIDE\nD");
-  k::unique_fd held(open(comm().c_str(), O_RDONLY | O_CLOEXEC));
+  k::unique_fd held(open(comm().c_str(), O_RDWR | O_CLOEXEC));
   ASSERT_EQ(flock(held.get(), LOCK_EX), 0);
+  const std::string text = "APL1\nPIDE\nD";
+  ASSERT_EQ(ftruncate(held.get(), 0), 0);
+  ASSERT_EQ(write(held.get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(no_post());
   EXPECT_EQ(read_file(comm()), "APL1\nPIDE\nD");
