@@ -92,7 +92,9 @@ void popup(const char *fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
-  const int tty = isatty(STDIN_FILENO) ? ::open("/dev/tty", O_RDWR | O_CLOEXEC) : -1;
+  // The console: the terminal of standard input, when it is one.
+  const char *tty_name = isatty(STDIN_FILENO) ? ttyname(STDIN_FILENO) : nullptr;
+  const int tty = tty_name ? ::open(tty_name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   if (tty < 0) {
     std::fprintf(stderr, "%s\n", text);
     bool open;
@@ -107,7 +109,8 @@ void popup(const char *fmt, ...) {
   // row 11 (rows and columns from 0), then one key in raw mode.
   std::string screen = "\x1b[s\x1b[7m";
   for (int row = 9; row <= 19; ++row) screen += "\x1b[" + std::to_string(row + 1) + ";1H" + std::string(80, ' ');
-  const int len = static_cast<int>(std::strlen(text));
+  int len = 0;  // characters, not bytes: a UTF-8 sequence is one
+  for (const char *c = text; *c; ++c) len += (static_cast<unsigned char>(*c) & 0xC0) != 0x80;
   const int col = len < 80 ? (80 - len) / 2 : 0;
   screen += "\x1b[12;" + std::to_string(col + 1) + "H" + text + "\x1b[0m";
   [[maybe_unused]] ssize_t w = ::write(tty, screen.data(), screen.size());

@@ -5,6 +5,8 @@
 // ARRANCAR"; the start command per request; a locked file; the stand-in
 // distributor that answers 5 every time.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 
 #include <cstdio>
@@ -224,8 +226,14 @@ TEST_F(Bridge, StartUpFailuresAnswerThePendingRequest) {
     EXPECT_NE(l.find(r.log_line), std::string::npos) << l;
     EXPECT_NE(l.find("La aplicación no puede continuar\n"), std::string::npos) << l;
     if (r.log_line.rfind("*** No se ha", 0) == 0 || r.log_line.rfind("Inicio: Par", 0) == 0) {
-      EXPECT_NE(l.find("***    -g          - Volver a llamar el cmd de arranque al recibir GETFOCUS\n"),
-                std::string::npos);
+      for (const char *usage : {"*** Parámetros válidos:\n",
+                                "***    -a<aplic.>  - Nombre de la aplicación asociada (p.ej.TELE)\n",
+                                "***    -f<fichero> - Nombre del fichero de comunicación (path completo)\n",
+                                "***    -p<fichero> - Nombre del fichero de arranque de la aplicación remota\n",
+                                "***    -t<tiempo>  - Tiempo (en ms) entre muestreos del fichero de comunicaciones\n",
+                                "***    -v<nivel>   - Nivel de detalle del fichero de log\n",
+                                "***    -g          - Volver a llamar el cmd de arranque al recibir GETFOCUS\n"})
+        EXPECT_NE(l.find(usage), std::string::npos) << usage;
     }
     if (std::string(r.what) == "missing options") {
       EXPECT_NE(l.find("Inicio: Frecuencia de muestreo=1000 milisegundos\n"), std::string::npos) << l;
@@ -260,6 +268,46 @@ TEST_F(Bridge, PendingRequestAtStartIsDeliveredAndAnsweredOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(no_post());  // no second answer
   EXPECT_NE(handle_of("TELE"), 0u);
+}
+
+TEST_F(Bridge, PopUpOnATerminalWaitsForOneKey) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  k::unique_fd m(master), s(slave);
+  k::spawn_options o;
+  o.program = REQBRIDGE;
+  o.argv = {"REQBRIDGE", "-aTELE", "-x"};
+  o.inherit_env = true;
+  o.stdin_fd = slave;
+  o.new_session = true;
+  k::child c;
+  ASSERT_EQ(k::spawn(o, c), k::err::ok);
+  const std::string text = "Se ha llamado al proceso 'REQBRIDGE' con parámetros erróneos (ver log)";
+  const int chars = 70;  // á and ó are one character each
+  std::string screen;
+  ASSERT_TRUE(eventually([&] {
+    pollfd p{master, POLLIN, 0};
+    char b[512];
+    while (poll(&p, 1, 0) > 0) {
+      const ssize_t n = read(master, b, sizeof b);
+      if (n <= 0) break;
+      screen.append(b, static_cast<std::size_t>(n));
+    }
+    return screen.find(text) != std::string::npos;
+  })) << screen;
+  // Rows 9 to 19 (10 to 20 counted from 1) in reverse video, the text on row 11.
+  EXPECT_NE(screen.find("\x1b[7m\x1b[10;1H" + std::string(80, ' ')), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[20;1H" + std::string(80, ' ')), std::string::npos);
+  EXPECT_EQ(screen.find("\x1b[21;1H"), std::string::npos);
+  EXPECT_NE(screen.find("\x1b[12;" + std::to_string((80 - chars) / 2 + 1) + "H" + text), std::string::npos);
+  // Waiting for the key: still running until one comes.
+  k::exit_status st;
+  EXPECT_EQ(c.wait(st, std::chrono::milliseconds(200)), k::err::timeout);
+  ASSERT_EQ(write(master, "x", 1), 1);
+  EXPECT_EQ(c.wait(st, kn_test::patience), k::err::ok);
+  EXPECT_TRUE(st.exited && st.code == 0);
+  EXPECT_NE(log().find(std::string("Inicio: Parámetro incorrecto (argv[2]='-x')")), std::string::npos) << log();
 }
 
 TEST_F(Bridge, AgainRunsTheStartCommandPerRequest) {
