@@ -146,6 +146,23 @@ TEST_F(TaskList, WithoutADistributorOnlyTheTaskList) {
   EXPECT_NE(log.find("Llamada a función no soportada"), std::string::npos) << log;
 }
 
+TEST_F(TaskList, NoTaskListEntryAnswersFourAndDeregisters) {
+  // A window system that cannot start: the thread makes no entry.
+  unsetenv("DISPLAY");
+  setenv("VEQ_DISPLAY", "x11", 1);
+  helper h = helper::start({});
+  ASSERT_EQ(h.ask("load|TASKREG"), "ok");
+  const entry e = insert(h, "TELE", "Caja");
+  EXPECT_EQ(e.rc, 4);
+  EXPECT_EQ(e.sw, "0");
+  EXPECT_EQ(e.app, "0");
+  uint32_t again = 0;
+  EXPECT_EQ(APLICACION_crear("TELE", 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, &again), RD_OK);  // the name is free
+  h.finish();
+  EXPECT_NE(read_file(tmp() + "/TASKREG.LOG").find("No se ha podido añadir la entrada de la lista de tareas"),
+            std::string::npos);
+}
+
 TEST_F(TaskList, AnotherLiveRegistrationOfTheNameAnswersThree) {
   uint32_t h0 = 0;
   ASSERT_EQ(APLICACION_crear("TELE", 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, &h0), RD_OK);
