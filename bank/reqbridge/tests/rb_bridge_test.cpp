@@ -310,6 +310,25 @@ TEST_F(Bridge, PopUpOnATerminalWaitsForOneKey) {
   EXPECT_NE(log().find(std::string("Inicio: Parámetro incorrecto (argv[2]='-x')")), std::string::npos) << log();
 }
 
+TEST_F(Bridge, LogIsMadePrivateAndNeverOpenedThroughALink) {
+  // A link planted under the log's name in a shared TMP is not followed.
+  write_file(base() + "/victim.txt", "keep me");
+  rq_test::fs::create_symlink(base() + "/victim.txt", tmp() + "/TELE.log");
+  int b = start({"-aTELE"});
+  EXPECT_EQ(wait_end(b), 0);
+  EXPECT_EQ(read_file(base() + "/victim.txt"), "keep me");
+  EXPECT_NE(err_text(b).find("REQBRIDGE: el log " + tmp() + "/TELE.log no se puede abrir"), std::string::npos)
+      << err_text(b);
+  // The lines go to standard error instead.
+  EXPECT_NE(err_text(b).find("*** No se ha encontrado parámetro(s) obligatorio(s)"), std::string::npos);
+  rq_test::fs::remove(tmp() + "/TELE.log");
+  b = start({"-aTELE"});
+  EXPECT_EQ(wait_end(b), 0);
+  struct stat st {};
+  ASSERT_EQ(stat((tmp() + "/TELE.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(Bridge, AgainRunsTheStartCommandPerRequest) {
   const uint32_t apl1 = client("APL1");
   write_file(base() + "/CUENTA.CMD", "echo x >> '" + base() + "/veces.txt'\n");
