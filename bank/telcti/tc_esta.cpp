@@ -28,6 +28,7 @@
 #include "veq/kernel/process.h"
 #include "veq/kernel/shm.h"
 #include "veq/osd.h"
+#include "veq/pm.h"
 
 namespace telcti {
 
@@ -171,6 +172,11 @@ void attach() {
 
 __attribute__((constructor)) void library_attach() {
   attach();
+  // The window manager reaches other processes' windows through state it
+  // makes at the first such post; made now, it outlives the detach below
+  // (the language runtime ends objects in the reverse order of their making).
+  // WM_NULL is never delivered to another process.
+  pm_postMsg(0xff000001u, WM_NULL, 0, 0);
   // Run at the process's end (and when the library is freed) ahead of the
   // static objects that the attach made.
   std::atexit(detach);

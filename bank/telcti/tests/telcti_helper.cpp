@@ -5,6 +5,7 @@
 // per command. Texts may carry \n, \t, \\ and \xHH escapes.
 #define INCL_RXFUNC
 #include <rexxsaa.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -144,7 +145,7 @@ int main() {
     } else if (cmd == "post") {
       out = std::to_string(wait_post(words.empty() ? 12000 : std::stoi(words[0])));
     } else if (cmd == "read") {
-      std::vector<char> buf(4092, '\x7f');
+      std::vector<char> buf(4093, '\0');
       const int rc = VEQReadPacket(buf.data());
       out = std::to_string(rc) + "|" + escape(buf.data());
     } else if (cmd == "postread") {  // waits for the post, then reads
@@ -240,7 +241,7 @@ int main() {
     } else if (cmd == "crash") {
       std::printf("bye\n");
       std::fflush(stdout);
-      std::abort();
+      kill(getpid(), SIGKILL);  // ends without the detach, as a crash does
     } else {
       out = "?";
     }
