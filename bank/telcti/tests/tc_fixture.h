@@ -66,6 +66,21 @@ inline std::string cp850(std::string s) {
   return s;
 }
 
+// A text as the helper prints it (bytes outside printable ASCII as \xHH).
+inline std::string esc(const std::string &s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == '\\') o += "\\\\";
+    else if (c == '\n') o += "\\n";
+    else if (c < 32 || c >= 127) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      o += b;
+    } else o += static_cast<char>(c);
+  }
+  return o;
+}
+
 class TelctiTest : public ::testing::Test {
  protected:
   fs::path dir;
