@@ -3,7 +3,8 @@
 // request, and runs a script of lines from a file (or standard input):
 //
 //   result NAME R [CAUSE...]  answer requests <NAME> with <Resultado>R and,
-//                             when given, <Causa>CAUSE (default: result 1)
+//                             when given, <Causa>CAUSE (default: result 1);
+//                             R "manual": no answer (the script sends one)
 //   wait NAME [COUNT]         wait until COUNT requests <NAME> came (1)
 //   send TEXT                 send TEXT; a '|' in it cuts the text into
 //                             separate TCP segments there
@@ -108,6 +109,12 @@ struct sim {
         r = it->second.substr(0, tab);
         if (tab != std::string::npos) cause = it->second.substr(tab + 1);
       }
+    }
+    if (r == "manual") {
+      std::lock_guard<std::mutex> g(mu);
+      ++seen[name];
+      cv.notify_all();
+      return;
     }
     std::string text = "<Response invokeID=\"" + id + "\"><" + name + "Response><Resultado>" + r + "</Resultado>";
     if (!cause.empty()) text += "<Causa>" + cause + "</Causa>";
