@@ -47,17 +47,7 @@ std::string read_all(int fd) {
 
 TEST_F(TelctiTest, ListenerUnderReginaAgainstTheSimulator) {
   setenv("VEQ_REXXPATH", TC_REXXDIR, 1);
-  std::ofstream(dir / "cti.txt")
-      << "result IniciarSesionAgente manual\n"
-         "wait IniciarSesionAgente\n"
-         "send <Response invokeID=\"1\"><IniciarSesionAgenteResponse><Resultado>0</Res|ultado>"
-         "<Causa>Agente bloqueado</Causa></IniciarSesionAgenteResponse></Response>\n"
-         "keepalive\n"
-         "event EstablecidaLlamadaAgente IdCall=4711 IdAgenteInterloc=12 DevInterloc=33|44 TipoContacto=1\n"
-         "wait SetInfoTransferencia\n"
-         "event ColgadaLlamada IdCall=4711\n"
-         "wait FinalizarSesionAgente\n";
-  running sim = run({TC_CTISIM, (dir / "cti.txt").string()});
+  running sim = run({TC_CTISIM, TC_SAMPLE});  // the README's call
   const std::string port = read_line(sim.out.get());
   ASSERT_EQ(port.substr(0, 5), "port ");
   running demo = run({TC_CTIDEMO, "-server", "127.0.0.1:" + port.substr(5), "-verbose", "3", "-seconds", "60"});
@@ -72,8 +62,10 @@ TEST_F(TelctiTest, ListenerUnderReginaAgainstTheSimulator) {
             "4214 (99): [ESTABLECIDA_CONEXION]\n"
             "VEQConectar: 0\n"
             "4214 (99): [ERROR_INTERNO       Agente bloqueado]\n"
+            "4214 (99): [ALERTANDO_AGENTE    00000000000471100012000000334401]\n"
             "4214 (99): [ESTABLECIDA_AGENTE  00000000000471100012000000334401]\n"
             "VEQSetInfo: 0\n"
+            "4214 (99): [ERROR_PROTOCOLO     E1             Recurso no disponible]\n"
             "4214 (99): [COLGADA_LLAMADA     000000000004711]\n"
             "VEQDesconectar: 0\n"
             "4214 (99): [CAIDA_CONEXION      ]\n");
