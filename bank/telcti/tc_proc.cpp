@@ -222,9 +222,11 @@ int process_response(const std::string &frame) {
 }
 
 // Reads a field of an event; false (with the error text set) when missing.
-bool event_field(const std::string &frame, const char *name, const char *error, std::string &out) {
+// The log line names the error text, or `line` when it differs.
+bool event_field(const std::string &frame, const char *name, const char *error, std::string &out,
+                 const char *line = nullptr) {
   if (first_between(frame, std::string("<") + name + ">", std::string("</") + name + ">", out)) return true;
-  trace(1, "ProcesaTokenEvento: %s", error);
+  trace(1, "ProcesaTokenEvento: %s", line ? line : error);
   set_last_error(error);
   return false;
 }
@@ -278,9 +280,10 @@ int process_event(const std::string &frame) {
   std::string data = id15;
   bool ok = true;
   std::string v;
-  auto field = [&](const char *name, const char *error, int width, const char *line1, const char *line2) {
+  auto field = [&](const char *name, const char *error, int width, const char *line1, const char *line2,
+                   const char *missing_line = nullptr) {
     if (!ok) return;
-    if (!event_field(frame, name, error, v)) {
+    if (!event_field(frame, name, error, v, missing_line)) {
       ok = false;
       return;
     }
@@ -302,13 +305,9 @@ int process_event(const std::string &frame) {
       field("IdAgenteInterloc", miss[1], 5, "ProcesaTokenEvento: IdAgenteInterloc: %s",
             "ProcesaTokenEvento: IdAgenteInterloc: %s");
       field("DevInterloc", miss[2], 10, "ProcesaTokenEvento: DevInterloc: %s", TC_T("ProcesaTokenEvento: Extensión: %s"));
-      if (ok && kind == 4 && frame.find("<TipoContacto>") == std::string::npos) {
-        // Kind 4 logs another line than the error text it records.
-        trace(1, "ProcesaTokenEvento: No se ha encontrado el TipoContacto en el evento establecida agente");
-        set_last_error(miss[3]);
-        ok = false;
-      }
-      field("TipoContacto", miss[3], 2, "ProcesaTokenEvento: TipoContacto: %s", "ProcesaTokenEvento: Tipo Contacto: %s");
+      // Kind 4 logs another line than the error text it records.
+      field("TipoContacto", miss[3], 2, "ProcesaTokenEvento: TipoContacto: %s", "ProcesaTokenEvento: Tipo Contacto: %s",
+            kind == 4 ? "No se ha encontrado el TipoContacto en el evento establecida agente" : nullptr);
       break;
     case 5:
     case 6:

@@ -61,9 +61,14 @@ std::vector<dispatch_case> cases() {
           "<TipoContacto>1</TipoContacto></AlertandoLlamadaAgente>"),
        "[0]", {"ERROR_INTERNO       No se ha encontrado el DevInterloc en el evento alertando agente"},
        "evcall=55 evkind=3", ""},
-      {"keep-alive", {}, ev("<KeepAlive/>"), "[0]", {}, "evkind=3", ""},
+      {"an established agent call without TipoContacto", {},
+       ev("<EstablecidaLlamadaAgente><IdCall>56</IdCall><IdAgenteInterloc>7</IdAgenteInterloc>"
+          "<DevInterloc>1</DevInterloc></EstablecidaLlamadaAgente>"),
+       "[0]", {"ERROR_INTERNO       No se ha encontrado el TipoContacto en el evento establecida llamada agente"},
+       "call=56 ", ""},
+      {"keep-alive", {}, ev("<KeepAlive/>"), "[0]", {}, "evkind=4", ""},
       {"an event without its end tag", {}, "<Event><ColgadaLlamada><IdCall>1</IdCall></ColgadaLlamada>", "[0]", {},
-       "evkind=3", ""},
+       "evkind=4", ""},
       {"an established agent call and a transfer", {},
        ev("<EstablecidaLlamadaAgente><IdCall>900</IdCall><IdAgenteInterloc>12</IdAgenteInterloc>"
           "<DevInterloc>3344</DevInterloc><TipoContacto>2</TipoContacto></EstablecidaLlamadaAgente>") +
@@ -130,6 +135,8 @@ TEST_F(TelctiTest, ReceivedTextsBecomeTheirPackets) {
   }
   EXPECT_TRUE(has_line(log(2), cp850("REXXProcesaTrama: Trama de Evento Errónea: <Event>")));
   EXPECT_TRUE(has_line(log(2), "ProcesaTokenEvento: Evento duplicado: ColgadaLlamada"));
+  // Kind 4 logs its own line for a missing TipoContacto.
+  EXPECT_TRUE(has_line(log(2), "ProcesaTokenEvento: No se ha encontrado el TipoContacto en el evento establecida agente"));
 }
 
 TEST_F(TelctiTest, LongTextsAreHandledWhole) {
