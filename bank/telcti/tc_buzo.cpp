@@ -279,7 +279,7 @@ uint32_t send_fault(const std::string &frame) {
   trace(3, "EnviaError: Handle de VEQ: %u", h);
   std::string code;
   if (!first_between(frame, "<FaultCode>", "</FaultCode>", code)) {
-    trace(1, TC_T("EnviaError: No se ha encontrado el código del error"));
+    trace(1, "%s", TC_T("EnviaError: No se ha encontrado el código del error"));
     set_last_error(TC_T("No se ha encontrado el código de error"));
     return 1;
   }

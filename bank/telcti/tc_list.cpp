@@ -32,7 +32,7 @@ int lista_anadir(pending_list &l, uint32_t id) {
     trace(1, "LISTAAnadir: Error RC %u en DosAllocMem", error_not_enough_memory);
     return -1;
   }
-  trace(3, n == 0 ? TC_T("LISTAAnadir: No había elementos en la lista")
+  trace(3, "%s", n == 0 ? TC_T("LISTAAnadir: No había elementos en la lista")
                   : TC_T("LISTAAnadir: Ya había elementos en la lista"));
   l.id[n] = id;
   l.count = n + 1;
@@ -47,7 +47,7 @@ int lista_eliminar(pending_list &l, uint32_t id) {
   for (uint32_t i = 0; i < n; ++i) {
     trace(4, "LISTAEliminar: Aux->Elemento: %u", l.id[i]);
     if (l.id[i] != id) continue;
-    trace(3, i == 0 ? TC_T("LISTAEliminar: Elemento encontrado en la primera posición")
+    trace(3, "%s", i == 0 ? TC_T("LISTAEliminar: Elemento encontrado en la primera posición")
                     : TC_T("LISTAEliminar: Elemento encontrado en una posición intermedia"));
     std::memmove(&l.id[i], &l.id[i + 1], (n - i - 1) * sizeof l.id[0]);
     l.count = n - 1;

@@ -138,7 +138,7 @@ VEQ_API APIRET APIENTRY REXXInit(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret) {
     }
   }
   if (recorded != 0) {
-    trace(1, TC_T("ESCUCHA.CMD ya está arrancado. No se vuelve a arrancar"));
+    trace(1, "%s", TC_T("ESCUCHA.CMD ya está arrancado. No se vuelve a arrancar"));
     answer(ret, "-1");
     return 0;
   }

@@ -31,7 +31,7 @@ bool first_between(std::string_view text, std::string_view start, std::string_vi
   trace(5, "PrimeraOcurrencia: Delimitador de fin: %.*s", static_cast<int>(end.size()), end.data());
   const std::size_t a = text.find(start);
   if (a == std::string_view::npos) {
-    trace(1, TC_T("PrimeraOcurrencia: El primer delimitador no está en la cadena"));
+    trace(1, "%s", TC_T("PrimeraOcurrencia: El primer delimitador no está en la cadena"));
     return false;
   }
   const std::string_view rest = text.substr(a + start.size());
@@ -39,7 +39,7 @@ bool first_between(std::string_view text, std::string_view start, std::string_vi
         rest.data());
   const std::size_t b = rest.find(end);
   if (b == std::string_view::npos) {
-    trace(1, TC_T("PrimeraOcurrencia: El segundo delimitador no está en la cadena o está antes que el primero"));
+    trace(1, "%s", TC_T("PrimeraOcurrencia: El segundo delimitador no está en la cadena o está antes que el primero"));
     return false;
   }
   out.assign(rest.substr(0, b));
@@ -164,7 +164,7 @@ long tcp_send(uint32_t socket, const std::string &frame) {
   trace(5, "TCPSend: Antes de RexxStart");
   std::string result;
   const long rc = run_procedure("TCPSend.CMD", args, 2, result);
-  trace(5, TC_T("TCPSend: Después de RexxStart"));
+  trace(5, "%s", TC_T("TCPSend: Después de RexxStart"));
   if (rc != 0) {
     trace(1, "TCPSend: RexxStart error: return code = %ld", rc);
     return rc;
@@ -180,7 +180,7 @@ long tcp_disconnect(uint32_t socket) {
   trace(5, "TCPDisconnect: Antes de RexxStart");
   std::string result;
   const long rc = run_procedure("TCPDisc.CMD", args, 1, result);
-  trace(5, TC_T("TCPDisconnect: Después de RexxStart"));
+  trace(5, "%s", TC_T("TCPDisconnect: Después de RexxStart"));
   if (rc != 0) {
     trace(1, "TCPDisconnect: RexxStart error: return code = %u", static_cast<unsigned>(rc));
     return rc;

@@ -244,13 +244,13 @@ VEQ_API int VEQInit(uint32_t window) {
   }
   int rc = 0;
   if (pid) {
-    trace(2, TC_T("VEQInit: ESCUCHA.CMD ya está arrancado. Lo mato y lo vuelvo a arrancar"));
+    trace(2, "%s", TC_T("VEQInit: ESCUCHA.CMD ya está arrancado. Lo mato y lo vuelvo a arrancar"));
     if (const unsigned k = end_process(pid, start); k != 0) {
       trace(1, "VEQInit: DosKillProcess error: return code = %u", k);
       rc = static_cast<int>(k);
     }
   } else {
-    trace(2, TC_T("VEQInit: ESCUCHA.CMD no está arrancado. Lo lanzo"));
+    trace(2, "%s", TC_T("VEQInit: ESCUCHA.CMD no está arrancado. Lo lanzo"));
   }
   start_watcher();
   const uint32_t sent = send_restart();

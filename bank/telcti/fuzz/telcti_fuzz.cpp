@@ -4,7 +4,8 @@
 // recording window on a thread of its own reads every packet posted, as the
 // dialogue would, so no sender waits. The input's first byte picks the
 // identifiers pending before the text. The target runs in a run directory
-// and TMP of its own (it starts itself again with them set).
+// and TMP of its own (it starts itself again with them set), removed at
+// its end.
 #define INCL_RXFUNC
 #include <rexxsaa.h>
 #include <stdlib.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,6 +65,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     return 0;
   }
   (void)argc;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(getenv("TELCTI_FUZZ_DIR"), ec);
+  });
   SetVerbose(0);
   std::thread(recording_thread).detach();
   while (window.load() == 0) usleep(1000);

@@ -46,6 +46,10 @@ std::string read_all(int fd) {
 }
 
 TEST_F(TelctiTest, ListenerUnderReginaAgainstTheSimulator) {
+#ifdef VEQ_SANITIZE
+  // regina is not instrumented: it cannot load an instrumented library.
+  GTEST_SKIP() << "regina cannot load the sanitizer build of libtelcti.so";
+#endif
   setenv("VEQ_REXXPATH", TC_REXXDIR, 1);
   running sim = run({TC_CTISIM, TC_SAMPLE});  // the README's call
   const std::string port = read_line(sim.out.get());
