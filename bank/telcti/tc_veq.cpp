@@ -108,20 +108,36 @@ std::string next_invoke() {
   return std::to_string(seg()->last_invoke + 1);
 }
 
-// After a request was sent: the identifier is taken and awaits its response.
-void take_invoke(const std::string &id) {
-  const uint32_t n = static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10));
-  {
-    seg_guard g;
-    seg()->last_invoke = n;
-  }
+// Changes the pending-request list under the mailbox mutex (the segment's
+// when this process has no mailbox).
+int change_list(bool add, uint32_t n) {
+  pending_list &l = seg()->pending;
   if (mailbox_lock("LISTAAnadir")) {
-    lista_anadir(seg()->pending, n);
+    const int rc = add ? lista_anadir(l, n) : lista_eliminar(l, n);
     mailbox_unlock();
-  } else {
-    seg_guard g;
-    lista_anadir(seg()->pending, n);
+    return rc;
   }
+  seg_guard g;
+  return add ? lista_anadir(l, n) : lista_eliminar(l, n);
+}
+
+// The identifier awaits its response from just before its request leaves:
+// the listener may handle the response before the send has returned here.
+uint32_t expect_response(const std::string &id) {
+  const uint32_t n = static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10));
+  change_list(true, n);
+  return n;
+}
+
+// After the send: a sent request takes its identifier; a failed one leaves
+// the list and the last identifier as they were.
+void settle_invoke(uint32_t n, bool sent) {
+  if (!sent) {
+    change_list(false, n);
+    return;
+  }
+  seg_guard g;
+  seg()->last_invoke = n;
 }
 
 bool no_connection(const char *who) {
@@ -289,11 +305,13 @@ VEQ_API int VEQConectar(const char *version, const char *server, const char *wor
     return 1;
   }
   trace(3, "VEQConectar: Trama de logon: %s", mask_password(frame).c_str());
+  const uint32_t n = expect_response(id);
   if (const long rc = tcp_send(shared_socket(), frame); rc != 0) {
+    settle_invoke(n, false);
     trace(1, TC_T("VEQConectar: Error en TCPSend envío logon: %u"), static_cast<unsigned>(rc));
     return static_cast<int>(rc);
   }
-  take_invoke(id);
+  settle_invoke(n, true);
   return 0;
 }
 
@@ -318,11 +336,13 @@ VEQ_API int VEQSetInfo(const char *info) {
     return 1;
   }
   trace(3, "VEQSetInfo: Trama de SetInfo: %s", frame.c_str());
+  const uint32_t n = expect_response(id);
   if (const long rc = tcp_send(shared_socket(), frame); rc != 0) {
+    settle_invoke(n, false);
     trace(1, TC_T("VEQSetInfo: Error en TCPSend envío SetInfo: %u"), static_cast<unsigned>(rc));
     return static_cast<int>(rc);
   }
-  take_invoke(id);
+  settle_invoke(n, true);
   return 0;
 }
 
@@ -340,11 +360,13 @@ VEQ_API int VEQDesconectar(void) {
     return 1;
   }
   trace(3, "VEQDesconectar: Trama de logoff: %s", frame.c_str());
+  const uint32_t n = expect_response(id);
   if (const long rc = tcp_send(shared_socket(), frame); rc != 0) {
+    settle_invoke(n, false);
     trace(1, TC_T("VEQDesconectar: Error en TCPSend envío logoff: %u"), static_cast<unsigned>(rc));
     return static_cast<int>(rc);
   }
-  take_invoke(id);
+  settle_invoke(n, true);
   try {
     frame = format_desconexion();
   } catch (const std::bad_alloc &) {

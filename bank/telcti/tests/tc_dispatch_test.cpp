@@ -108,6 +108,7 @@ std::vector<dispatch_case> cases() {
 TEST_F(TelctiTest, ReceivedTextsBecomeTheirPackets) {
   helper veq = runtime();
   helper rx = listener();
+  EXPECT_EQ(rx.ask("verbose 3"), "0");
   for (const dispatch_case &c : cases()) {
     SCOPED_TRACE(c.name);
     veq.ask("list new");
@@ -133,7 +134,11 @@ TEST_F(TelctiTest, ReceivedTextsBecomeTheirPackets) {
     EXPECT_EQ(veq.ask("list ids"), c.list_after);
     rx.ask("setsocket 0");
   }
-  EXPECT_TRUE(has_line(log(2), cp850("REXXProcesaTrama: Trama de Evento Errónea: <Event>")));
+  const std::string l = log(2);
+  EXPECT_TRUE(has_line(l, cp850("REXXProcesaTrama: Trama de versión: <?xml version=\"1.0\"?>")));
+  EXPECT_TRUE(has_line(l, cp850("ProcesaTokenVersion: Versión: 1.0")));
+  EXPECT_TRUE(has_line(l, cp850("REXXProcesaTrama: Trama de Conexión: <stream:stream to=\"x\">")));
+  EXPECT_TRUE(has_line(l, cp850("REXXProcesaTrama: Trama de Evento Errónea: <Event>")));
   EXPECT_TRUE(has_line(log(2), "ProcesaTokenEvento: Evento duplicado: ColgadaLlamada"));
   // Kind 4 logs its own line for a missing TipoContacto.
   EXPECT_TRUE(has_line(log(2), "ProcesaTokenEvento: No se ha encontrado el TipoContacto en el evento establecida agente"));

@@ -5,7 +5,8 @@
 //
 // Stand-in procedures: TCPSend.CMD appends "<handle> <frame>" to the file
 // sent.txt (and fails with a REXX error when the frame holds the text of
-// TC_FAIL); TCPConn.CMD answers the text of TC_CONN.
+// TC_FAIL; waits until the file TC_HOLD exists first); TCPConn.CMD answers
+// the text of TC_CONN.
 #pragma once
 
 #include <stdlib.h>
@@ -95,6 +96,10 @@ class TelctiTest : public ::testing::Test {
     fs::create_directories(dir / "rexx");
     std::ofstream(dir / "rexx" / "TCPSend.CMD")
         << "parse arg h, frame\n"
+           "hold = value('TC_HOLD',,'ENVIRONMENT')\n"
+           "if hold <> '' then do while stream(hold, 'c', 'query exists') = ''\n"
+           "  address system 'sleep 0.02'\n"
+           "end\n"
            "fail = value('TC_FAIL',,'ENVIRONMENT')\n"
            "if fail <> '' then if pos(fail, frame) > 0 then x = 1 + 'a'\n"
            "file = value('TC_SENT',,'ENVIRONMENT')\n"
@@ -110,6 +115,7 @@ class TelctiTest : public ::testing::Test {
     setenv("TC_SENT", (dir / "sent.txt").c_str(), 1);
     unsetenv("TC_FAIL");
     unsetenv("TC_CONN");
+    unsetenv("TC_HOLD");
   }
 
   void TearDown() override {

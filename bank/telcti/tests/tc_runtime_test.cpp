@@ -25,6 +25,28 @@ TEST_F(TelctiTest, SetInfoBeforeAnyCallSendsCallZeroAndDocumentOne) {
   EXPECT_EQ(veq.ask("list ids"), "1 ");
 }
 
+TEST_F(TelctiTest, TheIdentifierAwaitsItsResponseWhileTheRequestIsLeaving) {
+  setenv("TC_HOLD", (dir / "go").c_str(), 1);  // TCPSend.CMD waits for it
+  helper veq = runtime();
+  helper rx = listener();
+  EXPECT_EQ(veq.ask("setsocket 9"), "0");
+  const std::string cmd = "setinfo x\n";
+  ASSERT_EQ(write(veq.in.get(), cmd.data(), cmd.size()), static_cast<ssize_t>(cmd.size()));
+  // The listener may get the response before the send has returned.
+  for (int i = 0; i < 1000 && rx.ask("list ids") != "1 "; ++i) usleep(10000);
+  EXPECT_EQ(rx.ask("list ids"), "1 ");
+  EXPECT_EQ(rx.ask("trama <Response invokeID=\"1\"><SetInfoTransferenciaResponse><Resultado>1</Resultado>"
+                   "</SetInfoTransferenciaResponse></Response>"),
+            "[0]");
+  std::ofstream(dir / "go") << "";
+  EXPECT_EQ(veq.line(), "0");
+  EXPECT_NE(veq.ask("seg").find("invoke=1 "), std::string::npos);
+  EXPECT_EQ(veq.ask("list ids"), "");
+  // No sequence error was posted: the next packet is the marker.
+  EXPECT_EQ(rx.ask("rx REXXNotifyON"), "[]");
+  EXPECT_EQ(veq.ask("postread"), "99|ESTABLECIDA_CONEXION");
+}
+
 TEST_F(TelctiTest, WithoutAConnectionRequestsGiveMinus99AndTakeNoIdentifier) {
   helper veq = runtime();
   EXPECT_EQ(veq.ask("setinvoke 4"), "0");
@@ -127,6 +149,8 @@ TEST_F(TelctiTest, RexxFunctionsOfTheListener) {
   EXPECT_EQ(rx.ask("rx REXXWriteLOG hola extra args"), "[]");
   EXPECT_TRUE(has_line(log(2), "RX: hola"));
   EXPECT_EQ(rx.ask("rx REXXWriteLOG"), "[]");  // no argument: an empty text
+  EXPECT_EQ(rx.ask("rx REXXProcesaTrama"), "[0]");
+  EXPECT_EQ(rx.ask("rx REXXEstadoLogon a b"), "[OFF  ]");
   EXPECT_TRUE(has_line(log(2), "RX: "));
 }
 
