@@ -21,40 +21,13 @@
 #include <string_view>
 #include <type_traits>
 
+#include "veq/upf_cp850.h"
+
 namespace telcti {
 
 // Texts of the logs and packets are Spanish in the workstation's code page
 // 850: TC_T turns a UTF-8 literal into it when compiling.
-consteval char cp850_of(unsigned cp) {
-  switch (cp) {
-    case 0xE1: return '\xA0';  // á
-    case 0xED: return '\xA1';  // í
-    case 0xF3: return '\xA2';  // ó
-    case 0xFA: return '\xA3';  // ú
-    case 0xF1: return '\xA4';  // ñ
-    case 0xE9: return '\x82';  // é
-    default: throw "character without a code page 850 form here";
-  }
-}
-template <std::size_t N>
-struct cp850_lit {
-  char text[N] = {};
-  consteval cp850_lit(const char (&utf8)[N]) {
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < N;) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c < 0x80) {
-        text[o++] = utf8[i++];
-        continue;
-      }
-      text[o++] = cp850_of(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu));
-      i += 2;
-    }
-  }
-};
-template <cp850_lit L>
-inline constexpr const char *cp850_v = L.text;
-#define TC_T(s) (::telcti::cp850_v<::telcti::cp850_lit{s}>)
+#define TC_T(s) UPF_T(s)
 
 inline constexpr std::size_t max_pending = 1024;  // identifiers in the list
 inline constexpr std::size_t packet_max = 4091;   // characters of a packet
