@@ -93,15 +93,20 @@ struct pv_app {
   uint32_t dialog_result = 0;  // what the last dialog ended with
 };
 
-// The one application of the process (dialog procedures find it here).
+// The one application of the process (dialog procedures find it here);
+// pv_renew_app puts a fresh one in its place (tests run several, one after
+// the other, in one process).
 pv_app &pv_the_app();
+pv_app &pv_renew_app();
 
 // Start: options, semaphores, first snapshot, refresh thread, window
 // (steps 2 to 8 of the program). 0, or the exit code after the failure was
 // shown.
 int pv_start(pv_app &a);
-// Runs the message loop until the window closes.
+// Runs the message loop until the window closes; pv_dispatch is one step
+// of it for a message taken from the queue.
 void pv_run(pv_app &a);
+void pv_dispatch(pv_app &a, PM_QMSG &m);
 // Stops the refresh thread, destroys the window and the queue.
 void pv_end(pv_app &a);
 

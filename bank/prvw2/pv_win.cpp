@@ -338,9 +338,19 @@ uint32_t default_dialog(pv_app &a, uint16_t, PM_WNDPROC proc, const std::vector<
 
 }  // namespace
 
+namespace {
+pv_app *g_app = nullptr;  // lives as long as the process
+}  // namespace
+
 pv_app &pv_the_app() {
-  static pv_app *a = new pv_app;  // lives as long as the process
-  return *a;
+  if (g_app == nullptr) g_app = new pv_app;
+  return *g_app;
+}
+
+pv_app &pv_renew_app() {
+  delete g_app;
+  g_app = new pv_app;
+  return *g_app;
 }
 
 uint32_t pv_message(pv_app &a, const std::string &text, uint32_t style) {
@@ -435,9 +445,14 @@ int pv_start(pv_app &a) {
   return 0;
 }
 
+void pv_dispatch(pv_app &a, PM_QMSG &m) {
+  pm_translateAccel(a.hab, 0, 0, &m);  // the menu's keys become its commands
+  pm_dispatchMsg(a.hab, &m);
+}
+
 void pv_run(pv_app &a) {
   PM_QMSG m{};
-  while (pm_getMsg(a.hab, &m, 0, 0, 0)) pm_dispatchMsg(a.hab, &m);
+  while (pm_getMsg(a.hab, &m, 0, 0, 0)) pv_dispatch(a, m);
 }
 
 void pv_end(pv_app &a) {
