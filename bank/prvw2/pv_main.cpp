@@ -13,16 +13,22 @@
 #include <string>
 
 #include "pv_app.h"
+#include "veq/usage.h"
+
+namespace {
+const char *const kUsage[] = {"usage: prvw2 [--png FILE]",
+                              "  --png FILE  draw the window headless into FILE and end", nullptr};
+}  // namespace
 
 int main(int argc, char **argv) {
   using namespace prvw2;
+  if (veq_usage(argc, argv, kUsage, "prvw2")) return 0;
   const char *png = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
       png = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: prvw2 [--png FILE]\n");
-      return 2;
+      return veq_usageFail(kUsage, 2);
     }
   }
   pv_app &a = pv_the_app();
