@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -413,11 +414,21 @@ TEST_F(PvApp, FontAboutAndSavedOptionsReadBackByTheNextStart) {
   };
   pm_sendMsg(a_->client, WM_COMMAND, PV_CMD_FONTS, 0);
   EXPECT_EQ(face, a_->current.face);
-  scripts_[PV_DLG_ABOUT] = [&](PM_HWND dlg) { pm_sendMsg(dlg, WM_COMMAND, DID_OK, 0); };
+  std::vector<std::string> about;
+  scripts_[PV_DLG_ABOUT] = [&](PM_HWND dlg) {
+    for (PM_HWND c = pm_queryWindow(dlg, QW_TOP); c != 0; c = pm_queryWindow(c, QW_NEXT)) {
+      char t[128] = {};
+      pm_queryWindowText(c, t, sizeof t);
+      about.emplace_back(t);
+    }
+    pm_sendMsg(dlg, WM_COMMAND, DID_OK, 0);
+  };
   pm_headlessKey(KC_CHAR | KC_CTRL, 0, 'a', 0);
   drain();
   ASSERT_FALSE(dialogs_.empty());
   EXPECT_EQ(dialogs_.back(), PV_DLG_ABOUT);
+  for (const char *line : {"PRVW2", "Version 5.10", "A Graphical View of Processes Running in OS/2"})
+    EXPECT_NE(std::find(about.begin(), about.end(), line), about.end()) << line;
   pm_sendMsg(a_->client, WM_COMMAND, PV_CMD_CENTER, 0);
   pm_sendMsg(a_->client, WM_COMMAND, PV_CMD_SAVEOPT, 0);
   const prv_options chosen = a_->current;
