@@ -35,11 +35,14 @@ struct state {
   kn::thread worker;
 };
 
-// Never destroyed: the library's end (dll_term) runs from the template's
-// own static destructor, after function-local statics are gone.
+// Made at the first use and freed by the library's end (dll_term), which
+// runs from the template's own static destructor, after function-local
+// statics would be gone.
+state *g_state = nullptr;
+
 state &st() {
-  static state *s = new state;
-  return *s;
+  if (g_state == nullptr) g_state = new state;
+  return *g_state;
 }
 
 void control_retardos(const std::shared_ptr<armed> &a) {
@@ -80,10 +83,13 @@ int dll_init(void) {
 }
 
 void dll_term(void) {
-  {
-    delaytmr::state &s = delaytmr::st();
-    std::lock_guard lk(s.mu);
-    delaytmr::disarm(s);
+  if (delaytmr::state *s = delaytmr::g_state) {
+    {
+      std::lock_guard lk(s->mu);
+      delaytmr::disarm(*s);
+    }
+    delete s;
+    delaytmr::g_state = nullptr;
   }
   dll_end_lines();
 }

@@ -59,11 +59,14 @@ struct registry {
   std::list<entry> banners;
 };
 
-// Never destroyed: the library's end (dll_term) runs from the template's
-// own static destructor, after function-local statics are gone.
+// Made at the first use and freed by the library's end (banners_stop_all
+// from dll_term), which runs from the template's own static destructor,
+// after function-local statics would be gone.
+registry *g_registry = nullptr;
+
 registry &reg() {
-  static registry *r = new registry;
-  return *r;
+  if (g_registry == nullptr) g_registry = new registry;
+  return *g_registry;
 }
 
 void banner_thread(banner_args *in, std::shared_ptr<std::atomic<bool>> done) {
@@ -93,8 +96,9 @@ void banner_thread(banner_args *in, std::shared_ptr<std::atomic<bool>> done) {
 }  // namespace
 
 void banners_stop_all() {
-  registry &r = reg();
-  std::lock_guard lk(r.mu);
+  if (g_registry == nullptr) return;
+  registry &r = *g_registry;
+  std::unique_lock lk(r.mu);
   for (auto &b : r.banners) {
     kn::event_sem s;
     if (!*b.done && kn::event_sem::open(sem_name(b.number), s) == kn::err::ok) s.post();
@@ -118,6 +122,9 @@ void banners_stop_all() {
     }
   }
   r.banners.clear();
+  lk.unlock();
+  delete g_registry;
+  g_registry = nullptr;
 }
 
 }  // namespace pmutil32

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <set>
 
@@ -59,9 +60,15 @@ TEST(PrvEnd, TreeEndsGrandchildThenChildrenThenParent) {
   EXPECT_EQ(s.nodes[static_cast<size_t>(order[1])].parent, p);
   EXPECT_EQ(s.nodes[static_cast<size_t>(order[2])].parent, p);
   EXPECT_EQ(order[3], p);
-  for (int32_t i : order) {
-    const prv_node &n = s.nodes[static_cast<size_t>(i)];
-    EXPECT_EQ(prv_end_process(n.pid, n.start_time), 0) << n.pid;
+  // A shell waiting for a child that ended may end by itself before its
+  // turn: then there is nothing left to signal.
+  for (size_t k = 0; k < order.size(); ++k) {
+    const prv_node &n = s.nodes[static_cast<size_t>(order[k])];
+    const int rc = prv_end_process(n.pid, n.start_time);
+    if (k == 0)
+      EXPECT_EQ(rc, 0) << n.pid;
+    else
+      EXPECT_TRUE(rc == 0 || rc == ESRCH) << n.pid << " " << rc;
   }
   kn::exit_status st{};
   ASSERT_EQ(parent.wait(st, std::chrono::seconds(60)), kn::err::ok);
