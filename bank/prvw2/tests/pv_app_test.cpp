@@ -212,7 +212,10 @@ TEST_F(PvApp, RefreshDialogSetsTheIntervalAndOffStopsTheTimersRefresh) {
     pm_sendDlgItemMsg(dlg, PV_REF_OFF, BM_CLICK, 0, 0);
     pm_sendMsg(dlg, WM_COMMAND, DID_OK, 0);
   };
+  const uint32_t before = a_->snapshots;
   pm_sendMsg(a_->client, WM_COMMAND, PV_CMD_REFRESH, 0);
+  // The snapshot every command asks for is taken before the list changes.
+  ASSERT_TRUE(pump([&] { return a_->snapshots > before; }));
   drain();
   EXPECT_EQ(a_->current.interval_ms, 5000u);
   EXPECT_EQ(a_->current.refresh_on, 0u);
