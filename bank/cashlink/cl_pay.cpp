@@ -29,8 +29,10 @@ bool bad_record(const cl_note &n) {
 bool partial_ok(int rc) { return rc == 0 || (rc == 5 && cl_st().last_device == denomination_empty); }
 
 // Pays the request records (up to `n`) with W into 8 result records. 0, 1,
-// 4, 5, 54 or 57 (counts cut at 200 notes and the reply good).
-int pay(const cl_note *request, int n, cl_note (&paid)[8]) {
+// 4, 5, 54 or 57 (counts cut at 200 notes and the reply good); `paid_out`
+// tells that W was answered (its notes are to be booked).
+int pay(const cl_note *request, int n, cl_note (&paid)[8], bool &paid_out) {
+  paid_out = false;
   for (cl_note &p : paid) p = cl_note();
   cl_cash cash[24];
   if (const int rc = cl_cash_data(cash); rc != 0) return rc;
@@ -70,6 +72,7 @@ int pay(const cl_note *request, int n, cl_note (&paid)[8]) {
     fields += std::string(",") + map[i].code + "," + std::to_string(c);
   }
   if (cl_command('W', fields, 80) != 0) return 1;
+  paid_out = true;
   const int rc = cl_result();
   const int max = iSCX70 ? 24 : 8;
   cl_tok &t = cl_reply();
@@ -116,9 +119,10 @@ int16_t pay_out(const void *request8, void *result8, cl_book kind) {
     if (bad_record(req[i])) return 4;
   }
   cl_note paid[8];
-  int rc = pay(req, 8, paid);
+  bool out = false;
+  int rc = pay(req, 8, paid, out);
   for (int i = 0; i < 8; ++i) cl_note_put(result8, i, paid[i]);
-  if (rc == 1 || rc == 4 || rc == 54) return static_cast<int16_t>(rc);
+  if (!out) return static_cast<int16_t>(rc);
   const bool booked = cl_totals_book(kind, paid, 8);
   if (partial_ok(rc) && !paid_exactly(req, 8, paid)) rc = 55;
   return static_cast<int16_t>(booked ? rc : 53);
@@ -141,9 +145,10 @@ int16_t pay_amount(const int *algorithms, int32_t amount, int32_t *total, void *
   }
   if (!found) return 54;
   cl_note paid[8];
-  int rc = pay(mix, 8, paid);
+  bool out = false;
+  int rc = pay(mix, 8, paid, out);
   for (int i = 0; i < 8; ++i) cl_note_put(result, i, paid[i]);
-  if (rc == 1 || rc == 4 || rc == 54) return static_cast<int16_t>(rc);
+  if (!out) return static_cast<int16_t>(rc);
   for (const cl_note &p : paid) *total += p.value * p.count;
   const bool booked = cl_totals_book(cl_book::dispense, paid, 8);
   if (partial_ok(rc) && *total != amount) rc = 55;
@@ -176,9 +181,10 @@ int16_t pay_back(void *result8, cl_book kind, bool drop_codes) {
     for (int i = 0; i < 8; ++i) cl_note_put(result8, i, cl_note());
     return 0;
   }
-  int rc = pay(req, 8, paid);
+  bool out = false;
+  int rc = pay(req, 8, paid, out);
   for (int i = 0; i < 8; ++i) cl_note_put(result8, i, paid[i]);
-  if (rc == 1 || rc == 4 || rc == 54) return static_cast<int16_t>(rc);
+  if (!out) return static_cast<int16_t>(rc);
   if (partial_ok(rc) && !paid_exactly(req, 8, paid)) rc = 55;
   const bool booked = cl_totals_book(kind, paid, 8);
   if (drop_codes)
@@ -350,8 +356,9 @@ int16_t CX80UnloadMultiValue(int16_t *count, const char *currency, int16_t wait)
     req[0].count = static_cast<int16_t>(std::min(remaining, note_limit));
     std::strncpy(req[0].cur, currency, 3);
     cl_note paid[8];
-    rc = pay(req, 1, paid);
-    if (rc == 1 || rc == 4 || rc == 54) break;
+    bool out = false;
+    rc = pay(req, 1, paid, out);
+    if (!out) break;
     int got = 0;
     for (const cl_note &p : paid) got += p.count;
     if (!cl_totals_book(cl_book::unload_mixed, paid, 8)) {
@@ -489,9 +496,10 @@ int16_t CX80CancelPartialDeposit(int16_t kind, int16_t choice, const void *reque
     wanted += req[i].value * req[i].count;
   }
   cl_note paid[8];
-  int rc = pay(req, 8, paid);
+  bool out = false;
+  int rc = pay(req, 8, paid, out);
   for (int i = 0; i < 8; ++i) cl_note_put(result8, i, paid[i]);
-  if (rc == 1 || rc == 4 || rc == 54) return static_cast<int16_t>(rc);
+  if (!out) return static_cast<int16_t>(rc);
   int32_t got = 0;
   for (const cl_note &p : paid) got += p.value * p.count;
   const cl_book kinds[2][2] = {{cl_book::cancel_deposit, cl_book::cancel_load}, {cl_book::reverse, cl_book::return_load}};

@@ -175,7 +175,7 @@ TEST_F(CashLink, TheFirstOpenOfTheLeftSideGoesOutAsItsFrame) {
                                          ack('0'), ack('0')};
   EXPECT_EQ(dev.stop(), want);
   EXPECT_EQ(std::string(BufferSend), "\x02" "0O,1,L,1");
-  EXPECT_EQ(CX80Error, 255);  // the header's result is read by the command layer
+  EXPECT_EQ(CX80Error, 1);  // the result field of the reply header
 }
 
 TEST_F(CashLink, ASilentDeviceGetsOneBidAndAnEotAfterFiveSeconds) {

@@ -29,7 +29,7 @@
 //   collide        answer the next line bid with a bid of its own
 //   garble <n>     the next n reply blocks go out as garbage first
 //   letter <c>     the next reply carries letter c
-//   result <n>     the next reply carries result n
+//   result <n> [c] the next reply (to command c) carries result n
 //   blocks <n>     replies in at least n blocks
 //   log | clear | state | quit        the commands received | forget them |
 //                                     the positions and sensors | end
@@ -91,6 +91,7 @@ struct module {
   bool collide = false;
   char letter = 0;
   int result = -1;
+  char result_for = 0;  // the letter the result is for (0: any)
   std::vector<std::string> log;
 };
 
@@ -138,6 +139,7 @@ void sensors_read() {
 
 std::string raw_answer(const std::string &q) {
   if (auto it = m.raw.find(q); it != m.raw.end()) return it->second;
+  sensors_read();
   std::string a;
   if (q == "E107") {
     a = "E1070" + hex(sensor(4) << 3 | sensor(5) << 2) + "0" + hex(sensor(3) << 3);
@@ -145,7 +147,6 @@ std::string raw_answer(const std::string &q) {
     a = "E2" + hex(sensor(1) << 2 | sensor(2)) + "0" + (sensor(0) ? "2" : "0") + "0" + (sensor(7) ? "0" : "4") +
         (sensor(6) ? "0" : "4");
   }
-  sensors_read();
   return a;
 }
 
@@ -209,8 +210,8 @@ std::string answer(const std::string &text, bool &pass) {
       } else if (arg(2) == "0" && arg(3) == "11") {
         for (auto &[code, count] : m.rejected) data += (data.empty() ? "" : ",") + code + "," + std::to_string(count);
       } else if (arg(2) == "0" && arg(3) == "0") {
-        for (int w = 0; w < 8; ++w) data += (w ? "," : "") + std::to_string(sensor(w));
         sensors_read();
+        for (int w = 0; w < 8; ++w) data += (w ? "," : "") + std::to_string(sensor(w));
       } else {
         position *p = arg(2).empty() ? nullptr : at_letter(arg(2)[0]);
         if (!p) result = 69;
@@ -275,6 +276,7 @@ std::string answer(const std::string &text, bool &pass) {
         }
         if (want > 0) result = 14;
         m.mouth[mouth] += paid;
+        m.reads = 0;
         data += (data.empty() ? "" : ",") + f[i] + "," + std::to_string(paid);
       }
       break;
@@ -354,7 +356,7 @@ std::string answer(const std::string &text, bool &pass) {
       result = 3;
       break;
   }
-  if (m.result >= 0) {
+  if (m.result >= 0 && (!m.result_for || m.result_for == letter)) {
     result = m.result;
     m.result = -1;
   }
@@ -614,7 +616,8 @@ bool script(const std::string &line, std::ostream &out, bool &quit) {
   } else if (cmd == "letter") {
     in >> m.letter;
   } else if (cmd == "result") {
-    in >> m.result;
+    m.result_for = 0;
+    in >> m.result >> m.result_for;
   } else if (cmd == "blocks") {
     in >> m.blocks;
     m.blocks = std::max(1, m.blocks);
