@@ -49,7 +49,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "veq/usage.h"
@@ -416,10 +415,13 @@ struct sim_link {
 
   void send_block() {
     if (m.garble > 0) {
+      // Garbage until the driver gives the unit up (it answers NAK then);
+      // no more than that, so that no garbage is left before the block.
       --m.garble;
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 16; ++i) {
         put(std::string(80, 'x'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) break;
       }
       return;
     }
