@@ -30,6 +30,7 @@
 //   garble <n>     the next n reply blocks go out as garbage first
 //   letter <c>     the next reply carries letter c
 //   result <n> [c] the next reply (to command c) carries result n
+//   detail <n>     the detail (1 to 4) of an S answered with result 4
 //   blocks <n>     replies in at least n blocks
 //   log | clear | state | quit        the commands received | forget them |
 //                                     the positions and sensors | end
@@ -61,7 +62,7 @@ const char *const kUsage[] = {
     "of the link. Script lines (from -f, then standard input, each answered",
     "\"ok\") set its state and faults: model, key, pos, nopos, firmware, unit,",
     "deposit, reject, mouth, closure, autotake, raw, silent, nak, collide,",
-    "garble, letter, result, blocks, log, clear, state, quit.",
+    "garble, letter, result, detail, blocks, log, clear, state, quit.",
     "Example: cashsim -f module.txt & VEQ_COM1=<path> cashdemo",
     nullptr};
 
@@ -91,6 +92,7 @@ struct module {
   char letter = 0;
   int result = -1;
   char result_for = 0;  // the letter the result is for (0: any)
+  int detail = 2;       // the detail of an S answered 4
   std::vector<std::string> log;
 };
 
@@ -321,7 +323,7 @@ std::string answer(const std::string &text, bool &pass) {
         }
         if (!found) {
           result = 4;
-          data = "0,2";
+          data = "0," + std::to_string(m.detail);
         }
       }
       break;
@@ -358,6 +360,7 @@ std::string answer(const std::string &text, bool &pass) {
   if (m.result >= 0 && (!m.result_for || m.result_for == letter)) {
     result = m.result;
     m.result = -1;
+    if (letter == 'S' && result == 4) data = "0," + std::to_string(m.detail);
   }
   std::string reply = head + "," + std::to_string(result);
   if (!data.empty()) reply += "," + data;
@@ -620,6 +623,8 @@ bool script(const std::string &line, std::ostream &out, bool &quit) {
   } else if (cmd == "result") {
     m.result_for = 0;
     in >> m.result >> m.result_for;
+  } else if (cmd == "detail") {
+    in >> m.detail;
   } else if (cmd == "blocks") {
     in >> m.blocks;
     m.blocks = std::max(1, m.blocks);
