@@ -257,6 +257,15 @@ TEST_F(CashLink, AReplyOfThreeBlocksIsAssembledAndEachBlockAcknowledged) {
   EXPECT_EQ(cl_link().ack, '7');
 }
 
+// A reply of letter J names the real letter after the side.
+TEST_F(CashLink, AJReplyIsTakenForTheLetterItNames) {
+  device dev({ack('0'), ack('1'), enq, block('0', "J,3,L,Q,1"), eot});
+  EXPECT_EQ(exchange(dev, "Q,3,L", 'Q', 5), 0);
+  EXPECT_EQ(CX80Error, 1);
+  EXPECT_EQ(CX80Side, 'L');
+  dev.stop();
+}
+
 TEST_F(CashLink, RepliesThatFailTheExchange) {
   std::vector<std::string> long_reply = {ack('0'), ack('1'), enq};
   for (int i = 0; i < 16; ++i)
