@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <string>
 
 #include "veq/api.h"
@@ -76,6 +77,14 @@ inline void cl_put32(uint8_t *p, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
+
+// value x count, and sums of amounts, in 32 bits held at the limits of the
+// range: a count of mixed-value notes times the marker value does not fit.
+inline int32_t cl_clamp32(int64_t v) {
+  return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
+inline int32_t cl_worth(int64_t value, int64_t count) { return cl_clamp32(value * count); }
+inline int32_t cl_add32(int32_t a, int64_t b) { return cl_clamp32(a + b); }
 
 // A note record: value, count, currency (3 letters).
 struct cl_note {

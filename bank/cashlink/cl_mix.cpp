@@ -29,9 +29,9 @@ struct mix {
   explicit mix(cl_note (&r)[24]) : res(r) {}
 
   int32_t total() const {
-    int32_t t = 0;
-    for (int i = 0; i < 24; ++i) t += res[i].value * res[i].count;
-    return t;
+    int64_t t = 0;
+    for (int i = 0; i < 24; ++i) t += int64_t{res[i].value} * res[i].count;
+    return cl_clamp32(t);
   }
   void clear_counts() {
     for (cl_note &r : res) r.count = 0;
@@ -111,7 +111,7 @@ struct mix {
       if (pv > rest) break;
       if (pv == 0) continue;
       int32_t pc = counts[s];
-      if (rest < pc * pv) pc = 1;
+      if (rest < int64_t{pc} * pv) pc = 1;
       int r = -1;
       for (int i = 0; i < n && r < 0; ++i)
         if (res[i].value == pv) r = i;
@@ -122,7 +122,7 @@ struct mix {
         rest -= pc * pv;
       } else if (avail[r].count > 0) {
         res[r].count = static_cast<int16_t>(res[r].count + avail[r].count);
-        rest -= avail[r].count * pv;
+        rest = cl_clamp32(rest - int64_t{avail[r].count} * pv);
         avail[r].count = 0;
       }
     }
@@ -135,9 +135,9 @@ struct mix {
       side.greedy(rest);
       for (int i = 0; i < 24; ++i) res[i].count = static_cast<int16_t>(res[i].count + extra[i].count);
     }
-    int32_t t = 0;
-    for (int i = 0; i < 8; ++i) t += res[i].value * res[i].count;
-    return t;
+    int64_t t = 0;
+    for (int i = 0; i < 8; ++i) t += int64_t{res[i].value} * res[i].count;
+    return cl_clamp32(t);
   }
 
   // Exchange towards notes of higher priority (the amount was reached).
@@ -160,9 +160,9 @@ struct mix {
         for (int h = l - 1; h >= 0 && !changed; --h) {
           cl_note &H = res[h];
           if (H.value <= 0 || priority(H.value) < priority(L.value) || L.count < H.count) continue;
-          const int32_t e = L.value * L.count;
-          for (int32_t j = 1; j <= e / H.value; ++j) {
-            const int32_t diff = e - j * H.value;
+          const int64_t e = int64_t{L.value} * L.count;
+          for (int64_t j = 1; j <= e / H.value; ++j) {
+            const int64_t diff = e - j * H.value;
             if (diff != 0 && diff % L.value != 0) continue;
             H.count = static_cast<int16_t>(H.count + j);
             L.count = diff == 0 ? 0 : static_cast<int16_t>(L.count - j * H.value / L.value);

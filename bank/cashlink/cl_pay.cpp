@@ -149,7 +149,7 @@ int16_t pay_amount(const int *algorithms, int32_t amount, int32_t *total, void *
   int rc = pay(mix, 8, paid, out);
   for (int i = 0; i < 8; ++i) cl_note_put(result, i, paid[i]);
   if (!out) return static_cast<int16_t>(rc);
-  for (const cl_note &p : paid) *total += p.value * p.count;
+  for (const cl_note &p : paid) *total = cl_add32(*total, int64_t{p.value} * p.count);
   const bool booked = cl_totals_book(cl_book::dispense, paid, 8);
   if (partial_ok(rc) && *total != amount) rc = 55;
   return static_cast<int16_t>(booked ? rc : 53);
@@ -235,7 +235,7 @@ int16_t take(take_in what, const std::string &mode_code, int16_t *total, int16_t
       cl_pend &p = st.pending[i];
       if (!p.code[0]) std::memcpy(p.code, r.code, sizeof p.code);
       p.count = static_cast<int16_t>(p.count + r.count);
-      p.amount += r.amount;
+      p.amount = cl_add32(p.amount, r.amount);
     }
   }
   if (*unrec > 0) {
@@ -315,7 +315,7 @@ int16_t CX80CalculateRequested(int16_t algorithm, int32_t amount, const void *pr
     }
     if (rc == 57) {
       *total = 0;
-      for (const cl_note &m : mix) *total += m.value * m.count;
+      for (const cl_note &m : mix) *total = cl_add32(*total, int64_t{m.value} * m.count);
     }
   }
   if (rc != 57 && *total != amount) rc = 54;
@@ -493,7 +493,7 @@ int16_t CX80CancelPartialDeposit(int16_t kind, int16_t choice, const void *reque
     req[i] = cl_note_get(request8, i);
     if (req[i].count < 0 || req[i].count > cl_st().pending[i].count) return 4;
     if (bad_record(req[i])) return 4;
-    wanted += req[i].value * req[i].count;
+    wanted = cl_add32(wanted, int64_t{req[i].value} * req[i].count);
   }
   cl_note paid[8];
   bool out = false;
@@ -501,7 +501,7 @@ int16_t CX80CancelPartialDeposit(int16_t kind, int16_t choice, const void *reque
   for (int i = 0; i < 8; ++i) cl_note_put(result8, i, paid[i]);
   if (!out) return static_cast<int16_t>(rc);
   int32_t got = 0;
-  for (const cl_note &p : paid) got += p.value * p.count;
+  for (const cl_note &p : paid) got = cl_add32(got, int64_t{p.value} * p.count);
   const cl_book kinds[2][2] = {{cl_book::cancel_deposit, cl_book::cancel_load}, {cl_book::reverse, cl_book::return_load}};
   const bool booked = cl_totals_book(kinds[kind - 1][choice - 1], paid, 8);
   if (got != wanted) rc = 55;

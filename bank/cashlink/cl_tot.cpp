@@ -86,12 +86,12 @@ void add16(int i, int off, int v) { s16(i, off, g16(i, off) + v); }
 
 void book_one(cl_book kind, int e, const cl_note &n) {
   const int side = side_offset();
-  const int32_t worth = n.value * n.count;
+  const int32_t worth = cl_worth(n.value, n.count);
   const bool mixed = g16(e, CL_TOT_MIXED) != 0;
   auto cancel_amount = [&] {
     const int p = find_pending(n);
     const int32_t less = mixed && p >= 0 ? cl_st().pending[p].amount : worth;
-    s32(e, CL_TOT_AMOUNT, g32(e, CL_TOT_AMOUNT) - less);
+    s32(e, CL_TOT_AMOUNT, cl_add32(g32(e, CL_TOT_AMOUNT), -int64_t{less}));
     if (p < 0) return;
     cl_pend &pr = cl_st().pending[p];
     if (n.count < pr.count) {
@@ -100,7 +100,7 @@ void book_one(cl_book kind, int e, const cl_note &n) {
         pr.amount = 0;
         s32(e, CL_TOT_MARK, 1);
       } else {
-        pr.amount -= worth;
+        pr.amount = cl_add32(pr.amount, -int64_t{worth});
       }
     } else {
       pr.count = 0;
@@ -110,11 +110,11 @@ void book_one(cl_book kind, int e, const cl_note &n) {
   switch (kind) {
     case cl_book::dispense:
       add16(e, CL_TOT_DISPENSED + side, n.count);
-      s32(e, CL_TOT_AMOUNT, g32(e, CL_TOT_AMOUNT) - worth);
+      s32(e, CL_TOT_AMOUNT, cl_add32(g32(e, CL_TOT_AMOUNT), -int64_t{worth}));
       break;
     case cl_book::unload:
       add16(e, CL_TOT_UNLOADED + side, n.count);
-      s32(e, CL_TOT_AMOUNT, g32(e, CL_TOT_AMOUNT) - worth);
+      s32(e, CL_TOT_AMOUNT, cl_add32(g32(e, CL_TOT_AMOUNT), -int64_t{worth}));
       break;
     case cl_book::unload_mixed:
       add16(e, CL_TOT_UNLOADED + side, n.count);
@@ -122,11 +122,11 @@ void book_one(cl_book kind, int e, const cl_note &n) {
       break;
     case cl_book::deposit:
       add16(e, CL_TOT_DEPOSITED + side, n.count);
-      s32(e, CL_TOT_AMOUNT, g32(e, CL_TOT_AMOUNT) + worth);
+      s32(e, CL_TOT_AMOUNT, cl_add32(g32(e, CL_TOT_AMOUNT), worth));
       break;
     case cl_book::load:
       add16(e, CL_TOT_LOADED + side, n.count);
-      s32(e, CL_TOT_AMOUNT, g32(e, CL_TOT_AMOUNT) + worth);
+      s32(e, CL_TOT_AMOUNT, cl_add32(g32(e, CL_TOT_AMOUNT), worth));
       break;
     case cl_book::cancel_deposit:
       add16(e, CL_TOT_DEPOSITED + side, -n.count);
@@ -164,7 +164,7 @@ bool cl_totals_build(const uint8_t *cassettes8) {
     set_code(e, cc);
     s16(e, CL_TOT_OPENING, count);
     s16(e, CL_TOT_MIXED, mixed);
-    return std::pair<bool, int32_t>(mixed, static_cast<int32_t>(count) * value);
+    return std::pair<bool, int32_t>(mixed, cl_worth(value, count));
   };
   int from = 0;
   if (iSCX70) {
@@ -245,7 +245,7 @@ int cl_totals_balance(bool close_account, uint8_t *copy_out) {
     s16(i, CL_TOT_BALANCE, balance(i));
     const int16_t module = g16(i, CL_TOT_MODULE);
     if (module != g16(i, CL_TOT_BALANCE)) {
-      s32(i, CL_TOT_AMOUNT, g16(i, CL_TOT_MIXED) ? 0 : module * g32(i, CL_TOT_VALUE));
+      s32(i, CL_TOT_AMOUNT, g16(i, CL_TOT_MIXED) ? 0 : cl_worth(module, g32(i, CL_TOT_VALUE)));
       rc = 55;
     }
     s16(i, CL_TOT_OPENING, module);
@@ -309,7 +309,7 @@ void cl_deposit_reply(int16_t *total, int16_t *stuck, int16_t *unrec, cl_note (&
         r = j;
     for (int j = 0; j < 8 && r < 0; ++j)
       if (mixed_code(st.recyc[j].code) && cl_code_currency(st.recyc[j].code) == l.cur) r = j;
-    if (r >= 0) st.recyc[r].amount += l.value * l.count;
+    if (r >= 0) st.recyc[r].amount = cl_add32(st.recyc[r].amount, int64_t{l.value} * l.count);
   }
   if (count_only) {
     for (int i = 0; i < last; ++i) {

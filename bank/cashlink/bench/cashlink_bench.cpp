@@ -124,7 +124,7 @@ struct module {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    char *argv[] = {const_cast<char *>("cashsim"), nullptr};
+    char *argv[] = {const_cast<char *>("cashsim"), const_cast<char *>("-k"), nullptr};
     if (posix_spawn(&pid, CASHSIM_EXE, &fa, nullptr, argv, environ) != 0) return;
     posix_spawn_file_actions_destroy(&fa);
     close(out[1]);

@@ -8,6 +8,7 @@
 // its reply in blocks of at most 80 bytes, each acknowledged by the driver,
 // then EOT) and answers the command set over a state of its own.
 //
+// It ends when its standard input ends (with -k it runs on until SIGTERM).
 // Script lines, from the file of -f and then from standard input, set the
 // state and the faults; every line on standard input is answered by "ok"
 // (or "error <why>") on standard output, after the lines it prints:
@@ -57,13 +58,14 @@
 namespace {
 
 const char *const kUsage[] = {
-    "usage: cashsim [-f script]",
+    "usage: cashsim [-f script] [-k]",
     "A cash module on a pty: prints the pty's path, then plays the module's side",
     "of the link. Script lines (from -f, then standard input, each answered",
     "\"ok\") set its state and faults: model, key, pos, nopos, firmware, unit,",
     "deposit, reject, mouth, closure, autotake, raw, silent, nak, collide,",
     "garble, letter, result, detail, blocks, log, clear, state, quit.",
-    "Example: cashsim -f module.txt & VEQ_COM1=<path> cashdemo",
+    "It ends when its standard input ends, or with -k when SIGTERM comes.",
+    "Example: cashsim -k -f module.txt < /dev/null > pty.txt &",
     nullptr};
 
 constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, DLE = 0x10, NAK = 0x15, ETB = 0x17;
@@ -656,9 +658,11 @@ void defaults() {
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "cashsim")) return 0;
   std::string file;
+  bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-f" && i + 1 < argc) file = argv[++i];
+    else if (a == "-k") keep = true;
     else return veq_usageFail(kUsage, 2);
   }
   defaults();
@@ -703,7 +707,10 @@ int main(int argc, char **argv) {
       char b[512];
       const ssize_t n = ::read(0, b, sizeof b);
       if (n <= 0) {
-        in_open = false;  // keeps running until killed
+        // The end of the script: the module ends with it (its starter is
+        // gone), unless -k keeps it for a session started by hand.
+        if (!keep) break;
+        in_open = false;
         continue;
       }
       input.append(b, static_cast<std::size_t>(n));
