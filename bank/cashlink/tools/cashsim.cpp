@@ -426,7 +426,7 @@ struct sim_link {
       for (int i = 0; i < 16; ++i) {
         put(std::string(80, 'x'));
         pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) break;
+        if (poll(&p, 1, 300) > 0) break;
       }
       return;
     }
