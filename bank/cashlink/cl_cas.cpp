@@ -231,7 +231,8 @@ int16_t CX80SetCassetteConfig(const char *code, char letter, char flag) {
   if (!letter_ok(letter, true)) return 4;
   auto device = [](int rc) {
     if (rc == 5 && CX80Error == 4) {
-      const long detail = (cl_reply().next(), cl_reply().number());
+      cl_reply().next();
+      const long detail = cl_reply().number();
       if (detail >= 1 && detail <= 4) return static_cast<int>(57 + detail);
     }
     return rc;

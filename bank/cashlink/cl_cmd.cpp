@@ -273,8 +273,7 @@ int cl_module_status(uint8_t *units, int nums[8]) {
     return 0;
   }
   if (cl_command('E', "", 10) != 0) return 1;
-  if (CX80Error == 31) CX80Error = 1;
-  const int rc = cl_result();
+  if (CX80Error == 31) CX80Error = 1;  // its result is not evaluated
   for (int i = 0; i < n; ++i) {
     const std::string f = reply_tok.next();
     if (f.empty()) break;
@@ -288,7 +287,6 @@ int cl_module_status(uint8_t *units, int nums[8]) {
                              ? (code[0] - '0') * 10 + (code[1] - '0')
                              : -1;
   }
-  (void)rc;
   return 0;
 }
 
