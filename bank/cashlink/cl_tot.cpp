@@ -177,7 +177,7 @@ bool cl_totals_build(const uint8_t *cassettes8) {
   for (int c = from; c < 8; ++c) {
     const uint8_t *cas = cassettes8 + c * CL_CASSETTE;
     const char *cc = reinterpret_cast<const char *>(cas);
-    if (cas[10] != 'Y' || strnlen(cc, 4) < 3) continue;
+    if (cas[10] != 'Y' || strnlen(cc, 4) < 3 || std::strncmp(cc, "0000", 4) == 0) continue;
     int same = -1;
     for (int e = first_denomination(); e < 24 && same < 0; ++e)
       if (g32(e, CL_TOT_VALUE) != 0 && same3(code(e), cc)) same = e;
