@@ -10,7 +10,8 @@
 # computed; and the interactive main runs the same model stand-alone
 # (VEQ_OPT=s, VEQ_SDIR, VEQ_SMOD) until it ends by itself. Then basrun runs
 # the VEQ-Basic sample samples/basic/loan.bas (a loan schedule in decimal
-# arithmetic) as the runtime runs a subroutine.
+# arithmetic) as the runtime runs a subroutine, and the account statement
+# samples/basic/statement.bas on samples/basic/bookings.txt.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,6 +51,11 @@ echo "veqrun: the model ran to its end; exit code $?"
 echo
 echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
 TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"
+echo
+echo "basrun: the account statement $root/samples/basic/statement.bas of $root/samples/basic/bookings.txt"
+TMPDIR="$work" "$bin/basrun" bookings="$root/samples/basic/bookings.txt" out="$work/statement" \
+  -run "$root/samples/basic/statement.bas"
+sed 's/^/statement: /' "$work/statement.txt"
 echo
 demo=$build/tools/ssmdemo
 if [ -x "$demo" ]; then

@@ -40,7 +40,10 @@ const char *const kUsage[] = {
     "    CierraFichero <file>",
     "    ADADir <pattern> <separator> <size> <kind>",
     "    CopiaFichero <source> <destination>",
+    "    InsertaEnLista <name> <title>         (TASKREG; prints the switch and application handles)",
+    "    BorraDeLista <switch> <application>",
     "    IndiceUsuario | UsuariosActivos | UserPid <i> | UserVerbose <i> | SignOnTime <i> | ChangeVerbose <i> <level>",
+    "    sleep <seconds>                       (no export: waits, keeping the library loaded)",
     "Prints \"<export> = <result>\" and the out-values of each call. Ends with 0 when every call was made,",
     "2 when the module or an export is missing or a sample cannot be read, 1 a usage error.",
     nullptr,
@@ -146,6 +149,11 @@ int procesa(const std::vector<std::string> &args) {
 // One call; 0 made, 1 usage, 2 missing export.
 int call(const std::string &name, const std::vector<std::string> &a) {
   if (name == "ProcesaCuentas") return procesa(a);
+  if (name == "sleep" && a.size() == 1) {
+    std::fflush(stdout);
+    sleep(static_cast<unsigned>(num(a[0])));
+    return 0;
+  }
   void *p = osd_lib_getFunc(g_mod, name.c_str());
   if (!p) {
     std::fprintf(stderr, "bankcall: the module has no export %s\n", name.c_str());
@@ -179,6 +187,15 @@ int call(const std::string &name, const std::vector<std::string> &a) {
     std::printf("count = %d\ntext = '%s'\n", count, out.data());
   } else if (name == "CopiaFichero" && need(2)) {
     result("CopiaFichero", reinterpret_cast<int32_t (*)(const char *, const char *)>(p)(a[0].c_str(), a[1].c_str()));
+  } else if (name == "InsertaEnLista" && need(2)) {
+    char app_name[8] = {};
+    std::snprintf(app_name, sizeof app_name, "%.4s", a[0].c_str());
+    int32_t sw = 0, app = 0;
+    result("InsertaEnLista", reinterpret_cast<int32_t (*)(char *, const char *, int32_t *, int32_t *)>(p)(
+                                 app_name, a[1].c_str(), &sw, &app));
+    std::printf("switch = %d\napplication = %d\n", sw, app);
+  } else if (name == "BorraDeLista" && need(2)) {
+    result("BorraDeLista", reinterpret_cast<int32_t (*)(int32_t, int32_t)>(p)(num(a[0]), num(a[1])));
   } else if ((name == "IndiceUsuario" || name == "UsuariosActivos") && need(0)) {
     result(name.c_str(), reinterpret_cast<int (*)()>(p)());
   } else if ((name == "UserPid" || name == "UserVerbose") && need(1)) {

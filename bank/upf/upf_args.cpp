@@ -115,3 +115,20 @@ int upf_get_field(int index, const char *item, std::string &out) {
   if (!p || !is_image(p)) return 2;
   return image_item(p, item, out) == 0 ? 0 : 1;
 }
+
+int upf_unpack_list(const char *buffer, std::vector<std::pair<std::string, std::string>> &out) {
+  out.clear();
+  if (!is_image(buffer)) return 90;
+  TLV_ADM *h = openImage(buffer);
+  if (!h) return 0;
+  for (TLV_ITEMREF *ref = tlv_sstart(h); ref; ref = tlv_snext(h)) {
+    if (!tlv_typeFid(ref->item)) continue;
+    const auto *name = reinterpret_cast<const char *>(ref->item + 4);
+    const std::size_t room = static_cast<std::size_t>(ref->value - ref->item) - 4;
+    std::string n(name, strnlen(name, room));
+    if (n.size() >= 2 && n[0] == '#' && static_cast<unsigned char>(n[1]) < 32) continue;
+    out.emplace_back(std::move(n), valueOf(ref));
+  }
+  tlv_close(h);
+  return 0;
+}

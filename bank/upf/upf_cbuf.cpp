@@ -376,6 +376,15 @@ int compbuf_inicializa(const char *atributos, const char *propiedades) {
   return rc;
 }
 
+int compbuf_propiedad(int code, std::string &name, int &entry) {
+  const composer &c = cb();
+  if (c.props.empty()) return -1;
+  if (code < 0 || code > 255 || c.byCode[code] < 0) return 0;
+  entry = c.byCode[code];
+  name = c.props[entry].name;
+  return 1;
+}
+
 int ComponeBuffer(const char *clave, int tipo, int externa) {
   composer &c = cb();
   if (c.estado == -1) {

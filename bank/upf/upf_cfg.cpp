@@ -3,8 +3,9 @@
 // lines "name = value"; '#' and ';' start comment lines and, outside double
 // quotes, end a value; "$(NAME)" takes the value of an environment
 // variable; "" stands for one double quote. Every definition read becomes
-// an item of the result buffer "CONSTAN"; a caller's variable table gets
-// the values of the names it lists.
+// an item of the caller's result buffer ("CONSTAN" unless it names
+// another); a caller's variable table gets the values of the names it
+// lists.
 #include <cstring>
 
 #include "upf_int.h"
@@ -84,7 +85,7 @@ int busca_clave(std::FILE *file, const char *key) {
   }
 }
 
-int carga_variables(std::FILE *file, upf_cfgvar *table) {
+int carga_variables(std::FILE *file, upf_cfgvar *table, const char *buffer, upf_cfg_de de) {
   std::string line;
   for (;;) {
     const int rc = file ? read_line(file, line) : -1;
@@ -107,7 +108,7 @@ int carga_variables(std::FILE *file, upf_cfgvar *table) {
     const std::string raw = trim_blanks(line.substr(eq + 1));
     std::string value;
     if (int bad = expand(raw, value, true, line)) return bad;
-    upf_pack_buffer("CONSTAN", name.c_str(), value.c_str());
+    upf_pack_buffer(buffer ? buffer : "CONSTAN", name.c_str(), value.c_str());
     if (!table) continue;
     upf_log(2, "Comprobando '%s'...\n", name.c_str());
     for (int k = 0; table[k].name; ++k) {
@@ -121,15 +122,19 @@ int carga_variables(std::FILE *file, upf_cfgvar *table) {
   }
   for (int k = 0; table && table[k].name; ++k) {
     if (table[k].found != 1) {
-      upf_log(1, "carga_ini: ");
-      upf_log(1, UPF_T("Variable '%s' no encontrada en fichero privado de configuración\n"), table[k].name);
+      if (de == upf_cfg_de::kweups) {
+        upf_log(1, "Variable '%s' no encontrada\n", table[k].name);
+      } else {
+        upf_log(1, "carga_ini: ");
+        upf_log(1, UPF_T("Variable '%s' no encontrada en fichero privado de configuración\n"), table[k].name);
+      }
       return 105;
     }
   }
   return 0;
 }
 
-int lee_cfg(const char *path, const char *key, upf_cfgvar *table) {
+int lee_cfg(const char *path, const char *key, upf_cfgvar *table, const char *buffer, upf_cfg_de de) {
   std::FILE *f = open_read(path);
   if (!f) return fail(102, format("No se pudo abrir '%s'", path ? path : ""));
   int rc = busca_clave(f, key);
@@ -141,7 +146,7 @@ int lee_cfg(const char *path, const char *key, upf_cfgvar *table) {
         table[k].found = 0;
       }
     }
-    rc = carga_variables(f, table);
+    rc = carga_variables(f, table, buffer, de);
   }
   std::fclose(f);
   return rc;

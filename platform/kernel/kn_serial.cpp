@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kn_internal.h"
 #include "veq/kernel/serial.h"
@@ -41,6 +46,50 @@ bool speed_of(uint32_t baud, speed_t &code) {
     }
   return false;
 }
+
+// Published input lines of a device without modem lines: a shm_open object
+// "<prefix>lines.<hash of the device path>" of six 32-bit words in host
+// order, each read and written atomically: 0 the mark "VQLN", 1 the lines
+// (line_...), 2 to 5 the change counts of CTS, DSR, DCD and RI, 6 the
+// publisher's process id. An object whose publisher has ended (killed
+// before it could remove it) counts as not published.
+constexpr uint32_t lines_mark = 0x4E4C5156;  // "VQLN"
+constexpr std::size_t lines_words = 7;
+constexpr std::size_t lines_size = lines_words * sizeof(uint32_t);
+
+err lines_name(std::string_view device, std::string &out) {
+  std::string prefix;
+  if (err e = detail::shm_prefix(prefix); e != err::ok) return e;
+  char h[24];
+  std::snprintf(h, sizeof h, "lines.%016llx", static_cast<unsigned long long>(detail::fnv1a64(device)));
+  out = prefix + h;
+  return err::ok;
+}
+
+uint32_t word(const void *map, std::size_t i) {
+  return __atomic_load_n(static_cast<const uint32_t *>(map) + i, __ATOMIC_ACQUIRE);
+}
+
+// The published words for `device`; unsupported when nothing is published.
+err read_published(const std::string &device, uint32_t (&w)[lines_words]) {
+  std::string name;
+  if (lines_name(device, name) != err::ok) return detail::fail(err::unsupported, ENOTTY);
+  unique_fd fd(shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd) return detail::fail(err::unsupported, ENOTTY);
+  struct stat st{};
+  if (fstat(fd.get(), &st) != 0 || static_cast<std::size_t>(st.st_size) < lines_size)
+    return detail::fail(err::unsupported, ENOTTY);
+  void *m = mmap(nullptr, lines_size, PROT_READ, MAP_SHARED, fd.get(), 0);
+  if (m == MAP_FAILED) return detail::from_errno(errno);
+  for (std::size_t i = 0; i < lines_words; ++i) w[i] = word(m, i);
+  munmap(m, lines_size);
+  if (w[0] != lines_mark) return detail::fail(err::unsupported, ENOTTY);
+  const pid_t owner = static_cast<pid_t>(w[6]);
+  if (owner <= 0 || (kill(owner, 0) != 0 && errno == ESRCH)) return detail::fail(err::unsupported, ENOTTY);
+  return err::ok;
+}
+
+bool no_modem_lines(int e) { return e == ENOTTY || e == EINVAL || e == ENOSYS; }
 
 uint32_t baud_of(speed_t code) {
   for (const auto &r : rates)
@@ -131,6 +180,15 @@ err serial_port::configure(const serial_config &cfg) {
   termios t{};
   if (tcgetattr(fd_.get(), &t) != 0) return detail::from_errno(errno);
   if (err e = serial_line_fields(cfg, t); e != err::ok) return e;
+  if (tcsetattr(fd_.get(), TCSANOW, &t) == 0) return err::ok;
+  // A pty forces 8 data bits without parity and refuses (EINVAL) a setting
+  // whose only changes are those: it gets the rest of the setting (speed,
+  // stop bits, flow control) with 8N. Other devices report the failure.
+  const int e = errno;
+  int m = 0;
+  if (e != EINVAL || ioctl(fd_.get(), TIOCMGET, &m) == 0 || !no_modem_lines(errno)) return detail::from_errno(e);
+  t.c_cflag = (t.c_cflag & ~(CSIZE | PARENB | PARODD | CMSPAR)) | CS8;
+  t.c_iflag &= ~INPCK;
   if (tcsetattr(fd_.get(), TCSANOW, &t) != 0) return detail::from_errno(errno);
   return err::ok;
 }
@@ -210,6 +268,11 @@ err serial_port::flush() {
   return tcflush(fd_.get(), TCIOFLUSH) == 0 ? err::ok : detail::from_errno(errno);
 }
 
+err serial_port::discard_input() {
+  if (!fd_) return detail::fail(err::closed);
+  return tcflush(fd_.get(), TCIFLUSH) == 0 ? err::ok : detail::from_errno(errno);
+}
+
 err serial_port::send_break() {
   if (!fd_) return detail::fail(err::closed);
   return tcsendbreak(fd_.get(), 0) == 0 ? err::ok : detail::from_errno(errno);
@@ -218,7 +281,14 @@ err serial_port::send_break() {
 err serial_port::modem_lines(uint32_t &lines) const {
   if (!fd_) return detail::fail(err::closed);
   int m = 0;
-  if (ioctl(fd_.get(), TIOCMGET, &m) != 0) return detail::from_errno(errno);
+  if (ioctl(fd_.get(), TIOCMGET, &m) != 0) {
+    const int e = errno;
+    if (!no_modem_lines(e)) return detail::from_errno(e);
+    uint32_t w[lines_words];
+    if (err r = read_published(device_, w); r != err::ok) return r;
+    lines = w[1] & (line_cts | line_dsr | line_dcd | line_ri);
+    return err::ok;
+  }
   lines = 0;
   if (m & TIOCM_DTR) lines |= line_dtr;
   if (m & TIOCM_RTS) lines |= line_rts;
@@ -226,6 +296,36 @@ err serial_port::modem_lines(uint32_t &lines) const {
   if (m & TIOCM_DSR) lines |= line_dsr;
   if (m & TIOCM_CAR) lines |= line_dcd;
   if (m & TIOCM_RNG) lines |= line_ri;
+  return err::ok;
+}
+
+err serial_port::line_changes(line_counts &counts) const {
+  if (!fd_) return detail::fail(err::closed);
+  serial_icounter_struct ic{};
+  if (ioctl(fd_.get(), TIOCGICOUNT, &ic) == 0) {
+    counts.cts = static_cast<uint32_t>(ic.cts);
+    counts.dsr = static_cast<uint32_t>(ic.dsr);
+    counts.dcd = static_cast<uint32_t>(ic.dcd);
+    counts.ri = static_cast<uint32_t>(ic.rng);
+    return err::ok;
+  }
+  const int e = errno;
+  if (!no_modem_lines(e)) return detail::from_errno(e);
+  uint32_t w[lines_words];
+  if (err r = read_published(device_, w); r != err::ok) return r;
+  counts.cts = w[2];
+  counts.dsr = w[3];
+  counts.dcd = w[4];
+  counts.ri = w[5];
+  return err::ok;
+}
+
+err serial_port::pending(std::size_t &n) const {
+  n = 0;
+  if (!fd_) return detail::fail(err::closed);
+  int q = 0;
+  if (ioctl(fd_.get(), FIONREAD, &q) != 0) return detail::from_errno(errno);
+  n = q > 0 ? static_cast<std::size_t>(q) : 0;
   return err::ok;
 }
 
@@ -264,5 +364,59 @@ err serial_port::error_counts(serial_counts &delta) {
   have_last_ = true;
   return err::ok;
 }
+
+line_publisher::~line_publisher() { close(); }
+line_publisher::line_publisher(line_publisher &&o) noexcept
+    : map_(std::exchange(o.map_, nullptr)), name_(std::move(o.name_)) {}
+line_publisher &line_publisher::operator=(line_publisher &&o) noexcept {
+  if (this != &o) {
+    close();
+    map_ = std::exchange(o.map_, nullptr);
+    name_ = std::move(o.name_);
+  }
+  return *this;
+}
+
+void line_publisher::close() {
+  if (!map_) return;
+  munmap(map_, lines_size);
+  shm_unlink(name_.c_str());
+  map_ = nullptr;
+}
+
+err line_publisher::open(std::string_view device, line_publisher &out) {
+  if (device.empty() || device.find('\0') != std::string_view::npos) return detail::fail(err::invalid);
+  std::string name;
+  if (err e = lines_name(device, name); e != err::ok) return e;
+  unique_fd fd(shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) return detail::from_errno(errno);
+  if (ftruncate(fd.get(), lines_size) != 0) return detail::from_errno(errno);
+  void *m = mmap(nullptr, lines_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
+  if (m == MAP_FAILED) return detail::from_errno(errno);
+  auto *w = static_cast<uint32_t *>(m);
+  for (std::size_t i = 1; i < lines_words; ++i) __atomic_store_n(w + i, 0u, __ATOMIC_RELEASE);
+  __atomic_store_n(w + 6, static_cast<uint32_t>(getpid()), __ATOMIC_RELEASE);
+  __atomic_store_n(w, lines_mark, __ATOMIC_RELEASE);
+  line_publisher p;
+  p.map_ = m;
+  p.name_ = std::move(name);
+  out = std::move(p);
+  return err::ok;
+}
+
+err line_publisher::set(uint32_t lines) {
+  if (!map_) return detail::fail(err::closed);
+  auto *w = static_cast<uint32_t *>(map_);
+  const uint32_t old = word(map_, 1);
+  static constexpr uint32_t bits[] = {line_cts, line_dsr, line_dcd, line_ri};
+  // Counts first, then the lines: a reader that sees the new lines also
+  // sees their changes counted.
+  for (std::size_t i = 0; i < 4; ++i)
+    if ((old ^ lines) & bits[i]) __atomic_fetch_add(w + 2 + i, 1u, __ATOMIC_ACQ_REL);
+  __atomic_store_n(w + 1, lines & (line_cts | line_dsr | line_dcd | line_ri), __ATOMIC_RELEASE);
+  return err::ok;
+}
+
+uint32_t line_publisher::lines() const { return map_ ? word(map_, 1) : 0; }
 
 }  // namespace veq::kernel

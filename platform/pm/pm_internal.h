@@ -66,12 +66,15 @@ struct posted_msg {
 // The posted messages of a queue in the order they came, with the number
 // of keyboard messages among them: a take finds out where keyboard input
 // goes only while some waits, and never looks through the queue for it.
+// The count of messages ever pushed tells a waiting take whether anything
+// came since it looked, even while it had the queue unlocked.
 class posted_list {
  public:
   using iterator = std::deque<posted_msg>::iterator;
   void push_back(const posted_msg &p) {
     items_.push_back(p);
     if (p.keyboard) ++keys_;
+    ++pushes_;
   }
   iterator erase(iterator it) {
     if (it->keyboard) --keys_;
@@ -90,10 +93,12 @@ class posted_list {
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   size_t keys() const { return keys_; }
+  uint64_t pushes() const { return pushes_; }
 
  private:
   std::deque<posted_msg> items_;
   size_t keys_ = 0;
+  uint64_t pushes_ = 0;
 };
 
 // The message queue of one thread.
@@ -147,6 +152,8 @@ struct window {
   int32_t grid_rows = 0, grid_cols = 0, cell_cx = 0, cell_cy = 0;
   std::vector<char> grid_text;
   std::vector<uint32_t> grid_attr;
+  // Presentation parameters by id (pm_pres.cpp).
+  std::map<uint32_t, std::vector<uint8_t>> pres;
 };
 
 struct core_state {

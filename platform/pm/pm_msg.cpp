@@ -213,6 +213,9 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
       continue;
     }
     bool got = false;
+    // Anything posted after this point, even while the lock is let go for
+    // a paint or an input hook below, ends the wait.
+    const uint64_t seen = q.posted.pushes();
     key_route route;
     if (q.posted.keys() > 0) {
       l.unlock();
@@ -283,9 +286,8 @@ bool take(queue &q, PM_QMSG *out, PM_HWND filter, uint32_t first,
       return true;
     }
     if (!wait) return false;
-    size_t seen = q.posted.size();
     auto ready = [&] {
-      return !q.sent.empty() || !q.actions.empty() || q.posted.size() != seen ||
+      return !q.sent.empty() || !q.actions.empty() || q.posted.pushes() != seen ||
              (q.paint_pending && paint_wanted);
     };
     steady::time_point deadline = steady::time_point::max();

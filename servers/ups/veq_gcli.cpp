@@ -17,6 +17,7 @@ const char *veq_gtty(void) { return client.tty; }
 const char *veq_gcwd(void) { return client.cwd; }
 const char *veq_gname(void) { return server.name; }
 const char *veq_gocc(void) { return server.hasOcc ? server.occ.c_str() : nullptr; }
+uint8_t veq_glg(void) { return cur ? cur->pb.lg : 0; }
 const char *veq_gusage(void) { return server.hasUsage ? server.usage.c_str() : nullptr; }
 
 UPS_FUNCFN veq_RegFunc(UPS_FUNCFN fn) { return ups_funcs.func = fn; }

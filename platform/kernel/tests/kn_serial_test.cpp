@@ -1,6 +1,7 @@
 // Serial ports over termios, against a pty: line settings as `stty` sees
 // them, raw bytes both ways, time-outs, COMn names.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -176,4 +177,104 @@ TEST(KnSerial, PortNamesMapToDevices) {
     EXPECT_EQ(k::serial_device(bad, dev), k::err::invalid) << bad;
   EXPECT_EQ(k::serial_port::open("/dev/null", port), k::err::unsupported);
   EXPECT_EQ(k::serial_port::open("/dev/kn-no-such-tty", port), k::err::not_found);
+}
+
+// A pty has no modem lines; what a simulator publishes for the pty's path
+// stands in for them, with a change count per input line, and nothing is
+// left once the publisher ends.
+TEST(KnSerial, PublishedLinesOfAPty) {
+  kn_pty p;
+  k::serial_port port;
+  ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+  uint32_t lines = 0;
+  k::line_counts n0, n1;
+  EXPECT_EQ(port.modem_lines(lines), k::err::unsupported);
+  EXPECT_EQ(port.line_changes(n0), k::err::unsupported);
+  {
+    k::line_publisher pub;
+    ASSERT_EQ(k::line_publisher::open(p.slave, pub), k::err::ok);
+    ASSERT_EQ(port.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, 0u);
+    ASSERT_EQ(port.line_changes(n0), k::err::ok);
+    ASSERT_EQ(pub.set(k::line_dsr | k::line_cts | k::line_dtr), k::err::ok);
+    ASSERT_EQ(port.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, k::line_dsr | k::line_cts);  // DTR is not an input line
+    ASSERT_EQ(pub.set(k::line_cts), k::err::ok);  // off and on again
+    ASSERT_EQ(pub.set(k::line_cts | k::line_dsr), k::err::ok);
+    ASSERT_EQ(pub.set(k::line_cts | k::line_dsr), k::err::ok);  // no change
+    ASSERT_EQ(port.line_changes(n1), k::err::ok);
+    EXPECT_EQ(n1.dsr - n0.dsr, 3u);
+    EXPECT_EQ(n1.cts - n0.cts, 1u);
+    EXPECT_EQ(n1.dcd - n0.dcd, 0u);
+    EXPECT_EQ(n1.ri - n0.ri, 0u);
+    // Another port on the same path sees the same lines.
+    k::serial_port other;
+    ASSERT_EQ(k::serial_port::open(p.slave, other), k::err::ok);
+    ASSERT_EQ(other.modem_lines(lines), k::err::ok);
+    EXPECT_EQ(lines, k::line_dsr | k::line_cts);
+  }
+  EXPECT_EQ(port.modem_lines(lines), k::err::unsupported);
+  // A publisher that was killed leaves its object behind: it counts as
+  // not published.
+  kn_pty q;
+  const pid_t child = fork();
+  if (child == 0) {
+    k::line_publisher pub;
+    if (k::line_publisher::open(q.slave, pub) != k::err::ok || pub.set(k::line_dsr) != k::err::ok) _exit(1);
+    _exit(0);  // no destructor: the object stays
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  k::serial_port qport;
+  ASSERT_EQ(k::serial_port::open(q.slave, qport), k::err::ok);
+  EXPECT_EQ(qport.modem_lines(lines), k::err::unsupported);
+  k::line_publisher again;  // and a new publisher takes it over
+  ASSERT_EQ(k::line_publisher::open(q.slave, again), k::err::ok);
+  ASSERT_EQ(again.set(k::line_cts), k::err::ok);
+  ASSERT_EQ(qport.modem_lines(lines), k::err::ok);
+  EXPECT_EQ(lines, k::line_cts);
+  k::line_publisher none;
+  EXPECT_EQ(none.set(0), k::err::closed);
+  EXPECT_EQ(k::line_publisher::open("", none), k::err::invalid);
+}
+
+TEST(KnSerial, PendingCountsWhatHasArrived) {
+  kn_pty p;
+  k::serial_port port;
+  ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+  std::size_t n = 99;
+  ASSERT_EQ(port.pending(n), k::err::ok);
+  EXPECT_EQ(n, 0u);
+  ASSERT_EQ(write(p.master.get(), "\x1br@", 3), 3);
+  for (int i = 0; i < 1000 && n < 3; ++i) {
+    ASSERT_EQ(port.pending(n), k::err::ok);
+    if (n < 3) usleep(1000);
+  }
+  EXPECT_EQ(n, 3u);
+  char b[8];
+  std::size_t got = 0;
+  ASSERT_EQ(port.read(b, sizeof b, got, std::chrono::seconds(5)), k::err::ok);
+  ASSERT_EQ(port.pending(n), k::err::ok);
+  EXPECT_EQ(n, 0u);
+}
+
+// A pty forces 8 data bits without parity and refuses a setting whose
+// only changes are those: the port still sets the speed and stop bits, on
+// a fresh pty and on one opened again.
+TEST(KnSerial, SevenBitsAndParityOnAPtyKeepSpeedAndStopBits) {
+  kn_pty p;
+  const k::serial_config asked[] = {{9600, 8, k::parity::odd, 1}, {4800, 7, k::parity::even, 2},
+                                    {4800, 7, k::parity::even, 2}, {9600, 8, k::parity::odd, 1},
+                                    {2400, 7, k::parity::none, 1}};
+  for (const k::serial_config &c : asked) {
+    k::serial_port port;
+    ASSERT_EQ(k::serial_port::open(p.slave, port), k::err::ok);
+    ASSERT_EQ(port.configure(c), k::err::ok) << c.baud << " " << int(c.data_bits);
+    k::serial_config back;
+    ASSERT_EQ(port.config(back), k::err::ok);
+    EXPECT_EQ(back.baud, c.baud);
+    EXPECT_EQ(back.stop_bits, c.stop_bits);
+    EXPECT_EQ(back.data_bits, 8);
+  }
 }

@@ -8,6 +8,9 @@
 //   T  texts: a substring made capitals and joined with the counter, a
 //      search in it and an expansion of it into a letter's line (Lua:
 //      string.sub, string.upper, .., string.find and string.gsub)
+//   C  file_op copy of a tree of 1,000 files (ten folders of 100 files of
+//      1 KB) into an empty folder, against std::filesystem::copy of the
+//      same tree (one item is one file)
 // VEQ-Basic runs each loop twice: as the interpreter runs it (numeric
 // statements on their quick path) and with every statement on the general
 // path of the value stack.
@@ -15,6 +18,11 @@
 // the passes, so the time per item is the time per pass.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +160,81 @@ void BM_LuaTextLoop(benchmark::State &state) {
       "  e = string.gsub('Dear &w;, thanks', '&(%w+);', {w = w})\nuntil i >= n\nreturn e\n");
 }
 
+// Loop C: the tree, made once per process in the temporary folder.
+constexpr int kTreeFiles = 1000;
+struct Tree {
+  std::filesystem::path root, src, dst;
+  Tree() {
+    const char *tmp = std::getenv("TMPDIR");
+    root = std::filesystem::path(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") /
+           ("bas_tree_bench." + std::to_string(getpid()));
+    src = root / "src";
+    dst = root / "dst";
+    const std::string bytes(1024, 'b');
+    for (int d = 0; d < 10; ++d) {
+      const auto folder = src / ("d" + std::to_string(d));
+      std::filesystem::create_directories(folder);
+      for (int f = 0; f < kTreeFiles / 10; ++f) std::ofstream(folder / ("f" + std::to_string(f) + ".dat")) << bytes;
+    }
+  }
+  ~Tree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  void fresh() {
+    std::error_code ec;
+    std::filesystem::remove_all(dst, ec);
+    std::filesystem::create_directories(dst);
+  }
+};
+Tree &tree() {
+  static Tree t;
+  return t;
+}
+
+void BM_VeqTreeCopy(benchmark::State &state) {
+  Tree &t = tree();
+  BasEnv env;
+  if (!env.open()) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  std::vector<uint8_t> code;
+  const std::string source = "  file_op copy, \"" + t.src.string() + "\", \"" + t.dst.string() + "\"\n  r = !basrc\n";
+  if (bas_croutine(source.c_str(), code) != 0) {
+    state.SkipWithError("does not compile");
+    env.close();
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.fresh();
+    state.ResumeTiming();
+    BasicParamBlock pb{};
+    pb.dial = env.dial;
+    pb.sect = env.sect;
+    pb.step = env.local;
+    pb.codeStart = code.data();
+    pb.codeEnd = code.data() + code.size();
+    bas_ip(&pb);
+  }
+  state.SetItemsProcessed(state.iterations() * kTreeFiles);
+  TLV_ITEMREF *r = tlv_hsitem(env.sect, TLV_BYTES, "r", 0);
+  state.SetLabel(r != nullptr ? "!basrc " + std::string(reinterpret_cast<const char *>(r->value)) : "no !basrc");
+  env.close();
+}
+
+void BM_FsTreeCopy(benchmark::State &state) {
+  Tree &t = tree();
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.fresh();
+    state.ResumeTiming();
+    std::filesystem::copy(t.src, t.dst, std::filesystem::copy_options::recursive);
+  }
+  state.SetItemsProcessed(state.iterations() * kTreeFiles);
+}
+
 BENCHMARK(BM_VeqLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeqGeneralLoopA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RexxLoopA)->Unit(benchmark::kMillisecond);
@@ -164,6 +247,8 @@ BENCHMARK(BM_LuaLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaGlobalLoopB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VeqTextLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaTextLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VeqTreeCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FsTreeCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -15,6 +15,7 @@ inline void bas_fuzzCheck(bool ok) {
 
 // Opens the environment and writes the items; aborts when it cannot.
 inline BasEnv *bas_fuzzEnv() {
+  setenv("VEQ_DISPLAY", "headless", 1);  // clip_op stays inside the process
   auto *made = new BasEnv;
   bas_fuzzCheck(made->open("300", "3"));
   tlv_witem(made->sect, TLV_TEXT, "a", 0, "-12,5");

@@ -2,7 +2,8 @@
 // or as a subroutine that the gosub-lookup hook finds for every name (so
 // that the code may call itself), under a statement budget of its own:
 // every statement handler is wrapped by one that counts, and a program
-// that uses up the budget stops with a Basic error. Every input must end
+// that uses up the budget stops with a Basic error. Statements that reach
+// files, programs, objects and servers are left out. Every input must end
 // with an end state the interpreter defines, a Basic error with state 4,
 // and an interpreter that runs the next program.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bas_fuzz_env.h"
+#include "veq/bas_data.h"
 #include "veq/bas_ip.h"
 
 namespace {
@@ -28,6 +30,14 @@ int budgeted(BAS_STATE *state, const uint8_t *stmt, int opcode) {
   return h(state, stmt, opcode);
 }
 
+// buf_op without its file and object operations (fread, fwrite, fremove,
+// ftest, wread, wwrite, wremove, wtest).
+int bufferOperations(BAS_STATE *state, const uint8_t *stmt, int opcode) {
+  const uint8_t *sub = state->cursor;
+  if (sub < state->end && *sub >= 5 && *sub <= 13) return bas_ni(state, stmt, opcode);
+  return bas_bufop(state, stmt, opcode);
+}
+
 std::vector<uint8_t> g_code;  // the input, an exact copy
 
 int lookup(const char *, const uint8_t **code, int32_t *length) {
@@ -43,6 +53,12 @@ BasEnv &env() {
       g_original[i] = bas_st_tab[i];
       bas_st_tab[i] = budgeted;
     }
+    // Statements that reach the workstation (command lines, files and
+    // trees, objects and servers, signals) never run on fuzzed code: a
+    // random path could name anything. buf_op keeps its operations on
+    // buffers and loses those on files and objects.
+    for (int op : {31, 33, 34}) g_original[op] = bas_ni;
+    g_original[13] = bufferOperations;
     return made;
   }();
   return *e;

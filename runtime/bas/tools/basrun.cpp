@@ -2,7 +2,7 @@
 // the command line.
 //
 //   basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]
-//   basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...
+//   basrun [-ba1 N] [-ba2 N] [name=value ...] [-buf NAME ...] -run FILE [-sub ROUTINE] ...
 //
 // An argument whose part before its first '=' is an item name (letters,
 // digits, '_', '.', '[', ']', behind an optional '#', '##', '!' or '$'; not
@@ -24,7 +24,9 @@
 // basrun.FILE.ROUTINE" with "dial" as dialogue and default buffer and
 // "local" as local buffer. It prints the end state, the exit code, the
 // Basic error with its line and statement index, a message, stop data or
-// key when there is one, and the items of "dial". In this mode plain names
+// key when there is one, and the items of "dial", of "curr" and of every
+// buffer named by a -buf option given before -run (texts and numbers as
+// they stand, other items as their bytes in hexadecimal). In this mode plain names
 // of name=value are items of "dial".
 //
 // -help, --help, -info, -? (and -h) among the leading options print the usage,
@@ -61,7 +63,7 @@ constexpr const char *kObjectDir = "basrun";
 
 const char *const kUsage[] = {
     "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]",
-    "       basrun [-ba1 N] [-ba2 N] [name=value ...] -run FILE [-sub ROUTINE] ...",
+    "       basrun [-ba1 N] [-ba2 N] [name=value ...] [-buf NAME ...] -run FILE [-sub ROUTINE] ...",
     "    evaluates VEQ-Basic expressions, or runs the program text FILE, and",
     "    prints the results; basrun -help | -date",
     nullptr,
@@ -76,7 +78,8 @@ const char *evalError(int err) {
     case 1: return "the value stack is full";
     case 2: return "malformed code";
     case 5: return "division by zero";
-    case 7: return "an operator that is not built yet";
+    case 4: return "an object, routine or format that is not there";
+    case 7: return "an operator or statement that is not built yet";
     default: return "the evaluation failed";
   }
 }
@@ -118,8 +121,34 @@ bool isPreset(const std::string &arg, size_t *eq) {
   return true;
 }
 
+// Prints the items of a buffer, one a line: texts and numbers as they
+// stand, other items as their length and bytes in hexadecimal.
+void printBuffer(const char *name, TLV_ADM *h) {
+  if (h == nullptr) {
+    std::printf("%s: (no such buffer)\n", name);
+    return;
+  }
+  std::printf("%s:\n", name);
+  for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h)) {
+    const int dt = tlv_typeData(r->item);
+    if (dt == TLV_DT_DELETED || tlv_typeFid(r->item) == 0) continue;
+    const ptrdiff_t room = r->item + tlv_length(r->item) - r->value;
+    const size_t length = room > 0 ? static_cast<size_t>(room) : 0;
+    if (dt == TLV_DT_TEXT || dt == TLV_DT_NUMTEXT) {
+      const void *nul = std::memchr(r->value, 0, length);
+      const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t *>(nul) - r->value) : length;
+      std::printf("  %s = %.*s\n", tlv_dataFid(r->item), static_cast<int>(n), reinterpret_cast<const char *>(r->value));
+      continue;
+    }
+    std::printf("  %s = (%zu bytes)", tlv_dataFid(r->item), length);
+    for (size_t i = 0; i < length; ++i) std::printf(" %02x", r->value[i]);
+    std::printf("\n");
+  }
+}
+
 struct Run {
   BasEnv env;
+  std::vector<std::string> shown;  // buffers printed after a program
   int status = 0;
   bool program = false;  // plain names are items of "dial"
   fs::path objBase;      // the temporary object base of -run
@@ -212,11 +241,9 @@ struct Run {
     if (pb->state == BAS_ST_KEY) std::printf("key: %d %d\n", keyType, keyValue);
     if (pb->state == BAS_ST_ERROR && status == 0) status = 1;
     bas_ip_deleteSubr(pb);
-    std::printf("dial:\n");
-    for (TLV_ITEMREF *r = tlv_sstart(env.dial); r != nullptr; r = tlv_snext(env.dial)) {
-      if (tlv_typeData(r->item) == TLV_DT_DELETED || tlv_typeFid(r->item) == 0) continue;
-      std::printf("  %s = %s\n", tlv_dataFid(r->item), reinterpret_cast<const char *>(r->value));
-    }
+    printBuffer("dial", env.dial);
+    printBuffer("curr", env.curr);
+    for (const std::string &name : shown) printBuffer(name.c_str(), tlv_gbid(name.c_str(), 0, 0));
     fih_Close();
   }
 
@@ -278,6 +305,8 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[i], "-") == 0) {
       std::string line;
       while (std::getline(std::cin, line)) run.argument(line);
+    } else if (std::strcmp(argv[i], "-buf") == 0 && i + 1 < argc) {
+      run.shown.emplace_back(argv[++i]);
     } else if (std::strcmp(argv[i], "-run") == 0 && i + 1 < argc) {
       const std::string file = argv[++i];
       std::string sub;

@@ -57,7 +57,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "veq/upf_cp850.h"
 #include "veq/ups.h"
 
 extern "C" {
@@ -136,6 +139,9 @@ int upf_unpack_item(const char *buffer, const char *item, std::string &out);
 // Value of an item of the buffer at index: 0, 1 the item is missing, 2 the
 // parameter is no buffer. Logs nothing.
 int upf_get_field(int index, const char *item, std::string &out);
+// Every text item of a buffer as name and value, in the buffer's order
+// (items named '#' and a control character left out): 0; 90 no buffer.
+int upf_unpack_list(const char *buffer, std::vector<std::pair<std::string, std::string>> &out);
 
 // Reply items, appended. 0, 51 the item cannot be written, 97 the reply
 // has been sent already.
@@ -186,59 +192,20 @@ struct upf_cfgvar {
   int found;
 };
 
+// The reader's caller: the commercial server's log line for a missing
+// wanted variable names the private configuration file, the operative
+// server's names the variable alone.
+enum class upf_cfg_de { comsrv, kweups };
+
 // Codes: 0; 100 key not found; 101 unknown environment variable; 102 the
 // file cannot be opened; 103 read error; 104 "$(" without ")"; 105 a
 // wanted variable is missing. Every definition read becomes an item of the
-// result buffer "CONSTAN"; failures but 105 also an item "mensaje" of
-// "retd".
+// result buffer (by default "CONSTAN"); failures but 105 also an item
+// "mensaje" of "retd".
 int busca_clave(std::FILE *file, const char *key);
-int carga_variables(std::FILE *file, upf_cfgvar *table);
-int lee_cfg(const char *path, const char *key, upf_cfgvar *table);
+int carga_variables(std::FILE *file, upf_cfgvar *table, const char *buffer = "CONSTAN",
+                    upf_cfg_de de = upf_cfg_de::comsrv);
+int lee_cfg(const char *path, const char *key, upf_cfgvar *table, const char *buffer = "CONSTAN",
+            upf_cfg_de de = upf_cfg_de::comsrv);
 int expande_valor(std::string &value, std::string &result);
 
-// --- code page 850 texts ------------------------------------------------------
-
-namespace veq::upf {
-
-consteval char cp850_of(unsigned codepoint) {
-  switch (codepoint) {
-    case 0xE1: return '\xA0';  // á
-    case 0xED: return '\xA1';  // í
-    case 0xF3: return '\xA2';  // ó
-    case 0xFA: return '\xA3';  // ú
-    case 0xF1: return '\xA4';  // ñ
-    case 0xAA: return '\xA6';  // ª
-    case 0xBA: return '\xA7';  // º
-    case 0xBF: return '\xA8';  // ¿
-    case 0xE9: return '\x82';  // é
-    case 0xC1: return '\xB5';  // Á
-    case 0xC9: return '\x90';  // É
-    default: throw "character without a code page 850 form here";
-  }
-}
-
-// A UTF-8 literal (ASCII and two-byte sequences) in code page 850.
-template <std::size_t N>
-struct cp850_lit {
-  char text[N] = {};
-  consteval cp850_lit(const char (&utf8)[N]) {
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < N;) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c < 0x80) {
-        text[o++] = utf8[i++];
-        continue;
-      }
-      const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      text[o++] = cp850_of(cp);
-      i += 2;
-    }
-  }
-};
-
-template <cp850_lit L>
-inline constexpr const char *cp850_v = L.text;
-
-}  // namespace veq::upf
-
-#define UPF_T(s) (::veq::upf::cp850_v<::veq::upf::cp850_lit{s}>)

@@ -107,6 +107,10 @@ int compbuf_estado();
 // invalid or the key unknown, 11 the buffer could not be stored. externa: 1
 // external composition, 0 internal.
 int ComponeBuffer(const char *clave, int tipo, int externa);
+// The properties table by delimiter code (to take a send buffer apart):
+// -1 no table is loaded; 0 no delimiter of that code; 1 found: the field's
+// name and the index of its entry.
+int compbuf_propiedad(int code, std::string &name, int &entry);
 // The arguments of a composition request, logged: key (2), type (3, read
 // without '.' and a leading '+'), the data buffer (4) and "ext" (5, any
 // case) for an external composition. 0, or 4 (logged) for another count.

@@ -118,6 +118,9 @@ const char *veq_gcwd(void);
 const char *veq_gname(void);
 const char *veq_gocc(void);
 const char *veq_gusage(void);
+// The log flag `lg` of the current request's control block: non-zero when
+// the client asked for the call log (0 before the first request).
+uint8_t veq_glg(void);
 
 // Parameters of the current request. veq_get_par: the element (valid until
 // the end of the request), *type 16 for a TLV image, else 2; null and type

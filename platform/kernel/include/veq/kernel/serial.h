@@ -11,6 +11,14 @@
 // given but always reports 8 data bits and no parity (its driver forces
 // them), so simulators on ptys see those fields as 8N; serial_line_fields
 // shows what a port asks of a real device.
+//
+// A pty has no modem lines either (TIOCMGET answers ENOTTY). A simulator of
+// a device on a pty publishes the device's input lines with a
+// line_publisher: a small shared object named after the pty's path that
+// holds DSR, CTS, DCD and RI and a change count for each. On a device
+// without modem lines, modem_lines and line_changes read what is published
+// for it; without a publisher they answer unsupported as before. Real
+// devices read TIOCMGET and TIOCGICOUNT.
 #pragma once
 
 #include <termios.h>
@@ -44,6 +52,15 @@ enum : uint32_t {
   line_dsr = 1u << 3,
   line_dcd = 1u << 4,
   line_ri = 1u << 5,
+};
+
+// Changes of the input lines, counted from an arbitrary start (compare two
+// readings; the counts wrap).
+struct line_counts {
+  uint32_t cts = 0;
+  uint32_t dsr = 0;
+  uint32_t dcd = 0;
+  uint32_t ri = 0;
 };
 
 // Error and event counts since the previous call of error_counts.
@@ -90,9 +107,17 @@ class VEQ_API serial_port {
   err drain();
   // Discards what was received and not read, and what is not yet sent.
   err flush();
+  // Discards what was received and not read only.
+  err discard_input();
   err send_break();
 
+  // The lines (line_...); a device without modem lines reads its published
+  // input lines, or answers unsupported when nothing is published for it.
   err modem_lines(uint32_t &lines) const;
+  // The change counts of the input lines, the same way.
+  err line_changes(line_counts &counts) const;
+  // Bytes received and not read yet.
+  err pending(std::size_t &n) const;
   // Raises the lines in `on` and drops those in `off` (DTR, RTS only).
   err set_lines(uint32_t on, uint32_t off);
   // unsupported when the device keeps no counts (a pty keeps none).
@@ -106,6 +131,31 @@ class VEQ_API serial_port {
   std::string device_;
   serial_counts last_{};
   bool have_last_ = false;
+};
+
+// The input lines of a device without modem lines (a pty), as its
+// simulator publishes them for whoever opens the device's path. The object
+// is removed when the publisher ends.
+class VEQ_API line_publisher {
+ public:
+  line_publisher() = default;
+  ~line_publisher();
+  line_publisher(line_publisher &&) noexcept;
+  line_publisher &operator=(line_publisher &&) noexcept;
+  line_publisher(const line_publisher &) = delete;
+  line_publisher &operator=(const line_publisher &) = delete;
+
+  // Publishes for `device` (a path, e.g. the pty's slave) with no line on.
+  static err open(std::string_view device, line_publisher &out);
+  // Sets the input lines (line_cts, line_dsr, line_dcd, line_ri; others
+  // are ignored); each line that changes counts one change.
+  err set(uint32_t lines);
+  uint32_t lines() const;
+
+ private:
+  void close();
+  void *map_ = nullptr;
+  std::string name_;
 };
 
 }  // namespace veq::kernel

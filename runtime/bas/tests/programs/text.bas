@@ -1,0 +1,12 @@
+  name = "john smith"
+  amount = 12.5
+  first = name(1:4)
+  joined = toname(name) & ", " & toupper(name(6:5))
+  where = pos(name, "s")
+  last = rpos("abcabc", "c", 5)
+  letter = hex(4A)
+  digits = isnum("0123")
+  letter2 = expand("Dear &first;, &amount(RZZZ9.99); EUR &missing;!")
+  leap = dat(11, 20000229)
+  noleap = dat(11, 19000229)
+  unknown = sys(9)
