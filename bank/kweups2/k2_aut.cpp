@@ -118,7 +118,9 @@ int16_t cla_autoriz(int, char **, int, char **) {
     upf_log(1, "cla_autoriz: %s\n", why.c_str());
     return 10;
   }
-  return static_cast<int16_t>(upf_pack_item(key.c_str(), "#aut_niv_cpt"));
+  // Into the request's reply buffer as upf_pack_item does, but without its
+  // level-5 line: the key is never written to the log.
+  return static_cast<int16_t>(upf_pack_buffer(upf_reply_buffer(), "#aut_niv_cpt", key.c_str()));
 }
 
 }  // namespace kw2
