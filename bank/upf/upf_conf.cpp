@@ -32,7 +32,7 @@ int nextLine(std::FILE *f, std::string &line) {
   line.clear();
   int c = 0;
   bool any = false;
-  while (line.size() < kLine && (c = std::fgetc(f)) != EOF) {
+  while (line.size() < kLine && (c = getc_unlocked(f)) != EOF) {
     any = true;
     if (c == '\n') break;
     line += static_cast<char>(c);
