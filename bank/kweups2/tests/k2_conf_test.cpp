@@ -53,6 +53,13 @@ TEST_F(Kweups2Conf, LeerMsgAnswers) {
   }
 }
 
+TEST_F(Kweups2Conf, LeerMsgHundredAnsweredByTen) {
+  const std::string path = file("M.TXT", "%%MENSAJES\nMENSAJE_10=diez\nMENSAJE_100=cien\n");
+  EXPECT_EQ(call({"Leer_msg", image({{"PATH_MENSAJES", path}, {"Start", "100"}})}), 0);
+  EXPECT_EQ(get("constan", "MENSAJE"), "diez");
+  EXPECT_EQ(call({"Leer_msg", image({{"PATH_MENSAJES", path}, {"Start", "1"}})}), 301) << "MENSAJE_01 is no entry";
+}
+
 TEST_F(Kweups2Conf, LeerMsgFailures) {
   const std::string path = file("MSG.TXT", kMessages);
   const std::string lower = file("LOWER.TXT", "%%Mensajes\nMENSAJE_01=x\n");
