@@ -101,6 +101,9 @@ extern int upf_optind;
 
 // The verbose level every module reads to decide what it logs.
 extern int upf_trace_level;
+// The message flag: 0 silences the failure lines of upf_get_string,
+// upf_get_buffer and upf_unpack_item; 1 (at start) lets them through.
+extern int upf_messages;
 
 // "hh:mm:ss.mmm" of the local time, in one buffer the next call overwrites.
 const char *upf_timestamp(void);
