@@ -142,7 +142,7 @@ int16_t lee_lote(int argc, char **argv, int, char **) {
     }
     upf_pack_format("dial", "num_det", "%2d", count + 1);
     if (i < 1) {
-      upf_log(4, UPF_T("LeeLote último: no se encontró último \n"));
+      upf_log(4, "%s", UPF_T("LeeLote último: no se encontró último \n"));
       return 11;
     }
     upf_pack_buffer("lotes", "LOTE_TOT", area.data());

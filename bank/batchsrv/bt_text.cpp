@@ -109,7 +109,7 @@ int16_t desmonta_buffer_ascii(int argc, char **argv, int, char **) {
   for (std::size_t k = 0; k < buenas.size(); ++k) {
     std::string name, value;
     if (upf_split(buenas[k], '=', name, value) != 0) {
-      upf_log(1, UPF_T("Desmonta Buffer: 1º Error partiendo buffer \n"));
+      upf_log(1, "%s", UPF_T("Desmonta Buffer: 1º Error partiendo buffer \n"));
       continue;
     }
     if (k == 0 && modo == "det") {
@@ -131,7 +131,7 @@ int16_t desmonta_buffer_ascii(int argc, char **argv, int, char **) {
   for (std::size_t k = 0; k < lista.size(); ++k) {
     std::string name, value;
     if (upf_split(lista[k], '=', name, value) != 0) {
-      upf_log(1, k == 0 ? UPF_T("Desmonta Buffer: 2º Error partiendo buffer \n")
+      upf_log(1, "%s", k == 0 ? UPF_T("Desmonta Buffer: 2º Error partiendo buffer \n")
                         : UPF_T("Desmonta Buffer: 3º Error partiendo buffer \n"));
       continue;
     }
