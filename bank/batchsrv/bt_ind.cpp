@@ -196,14 +196,16 @@ entrada entrada_de(const char *bytes) {
   return e;
 }
 
-int lee_indice(std::FILE *f, indice &t) {
+int lee_indice(std::FILE *f, indice &t, int *leidas) {
   t.assign(kEntradas, entrada{});
+  if (leidas) *leidas = 0;
   if (std::fseek(f, 0, SEEK_SET) != 0) return 302;
   char bytes[kEntrada];
   for (entrada &e : t) {
     const std::size_t got = std::fread(bytes, 1, kEntrada, f);
     if (got == kEntrada) {
       e = entrada_de(bytes);
+      if (leidas) ++*leidas;
       continue;
     }
     if (std::ferror(f)) return 302;
@@ -358,11 +360,13 @@ int16_t busca_lote_1001(int argc, char **argv, int, char **) {
   file f;
   if (int rc = abre_indice(path, false, f)) return static_cast<int16_t>(rc);
   indice t;
-  if (int rc = lee_indice(f.get(), t)) return static_cast<int16_t>(rc);
+  int leidas = 0;
+  if (int rc = lee_indice(f.get(), t, &leidas)) return static_cast<int16_t>(rc);
   std::string lista;
   int listed = 0;
-  for (const entrada &e : t) {
-    upf_log(1, "%s Leo TRN=%s LOTE=%d ESTADO=%d\n", pre, e.trn.c_str(), e.n_lote, e.estado);
+  for (int i = 0; i < kEntradas; ++i) {
+    const entrada &e = t[i];
+    if (i < leidas) upf_log(1, "%s Leo TRN=%s LOTE=%d ESTADO=%d\n", pre, e.trn.c_str(), e.n_lote, e.estado);
     if (e.libre()) continue;
     const std::string num = veq::upf::format("%.3d", e.n_lote);
     lista += "<li>   " + num + std::string(10, ' ') + e.trn;

@@ -99,8 +99,8 @@ std::string entrada_bytes(const entrada &e);
 entrada entrada_de(const char *bytes);
 // Fills the table from an open index file from its start: 0, or 302 a read
 // failure other than the end of the file (a part entry at the end is
-// the end of the file).
-int lee_indice(std::FILE *f, indice &t);
+// the end of the file). leidas gets the number of entries the file held.
+int lee_indice(std::FILE *f, indice &t, int *leidas = nullptr);
 
 // --- batch totals (bt_tot.cpp) --------------------------------------------------
 

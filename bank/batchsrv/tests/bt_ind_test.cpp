@@ -173,8 +173,11 @@ TEST_F(BatchsrvIndice, MiraAndList) {
   EXPECT_EQ(req("mira_lote_sus_des", indice({{"lote_inc", "8"}})), 200);
   EXPECT_EQ(req("mira_lote_sus_des", indice({{"lote_inc", "0"}})), 200) << "a free entry holds no batch";
   EXPECT_TRUE(list("lotes").empty());
-  file("IND", indexOf({{"3160", 12, 0, 1}}));
-  ASSERT_EQ(call({"busca_lote_1001", dir + "/IND"}), 0);
+  file("IND", indexOf({{"3160", 12, 0, 1}}).substr(0, 40));
+  const std::string log = logOf(1, [&] { ASSERT_EQ(call({"busca_lote_1001", dir + "/IND"}), 0); });
+  EXPECT_EQ(log, "Busca Lote :  Leo TRN=3160 LOTE=12 ESTADO=1\n"
+                 "Busca Lote :  Leo LISTA = <li>   012          3160       APARCADO,,n_lote=012;filtrn.trn=3160;estado=A\n"
+                 "Busca Lote :  Leo TRN=nada LOTE=0 ESTADO=0\n");
   EXPECT_EQ(get("dial", "LIST"), std::string("<li>") + "   " + "012" + "          " + "3160" + "       " + "APARCADO" +
                                      ",,n_lote=012;filtrn.trn=3160;estado=A");
   file("IND", indexOf({{"4106", 7, 0, 2}, {"5000", 3, 0, 9}}));
