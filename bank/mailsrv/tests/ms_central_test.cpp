@@ -43,12 +43,21 @@ class MailsrvCentral : public Mailsrv {
     ms::mb().pipe_name = "\\PIPE\\DRUV\\MAILSRV\\TESSLOWE\\" + nombre;
     ms::mb().central_verbose = 5;
   }
-  // Starts the central thread and waits until it serves the pipe.
-  void start() {
-    ASSERT_GT(ms::StartServer(), 0);
-    pid_t owner = 0;
-    for (int i = 0; i < 2000 && k::pipe_owner(ms::mb().pipe_name, owner) == k::err::not_found; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Starts the central thread. Its pipe is not probed here: a probe is a
+  // client of the pipe too, and one that the thread takes before it has
+  // gone is logged as a client that broke the pipe. Clients wait for the
+  // pipe themselves (abre, and torvane as a monitor does).
+  void start() { ASSERT_GT(ms::StartServer(), 0); }
+  // Opens a client end of the mailbox pipe, waiting (real time, generous)
+  // while the starting thread has no pipe yet; a refused open makes no
+  // client on the server's side.
+  static k::err abre(k::pipe_end &e) {
+    k::err rc = k::err::not_found;
+    for (int i = 0; i < 2000 && rc == k::err::not_found; ++i) {
+      if (i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      rc = k::pipe_open(ms::mb().pipe_name, e, std::chrono::seconds(20));
+    }
+    return rc;
   }
   std::string centralLog() const { return upftest_read(dir + "/b_" + nombre + ".log"); }
   static std::string upftest_read(const std::string &path) {
@@ -74,12 +83,13 @@ class MailsrvCentral : public Mailsrv {
     }
     return false;
   }
-  // Moves the clock on by `seconds` and waits until the check has run.
+  // Moves the clock on by `seconds` and waits (real time, generous) until
+  // the check has run.
   void check(int seconds = 6) {
     const std::string done = UPF_T("Comprobación de puestos terminada.\n");
     const int before = count(centralLog(), done);
     advance(seconds);
-    for (int i = 0; i < 400 && count(centralLog(), done) == before; ++i) {
+    for (int i = 0; i < 2000 && count(centralLog(), done) == before; ++i) {
       if (i % 50 == 49) advance(6);  // an event restarted the wait
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -106,7 +116,7 @@ class MailsrvCentral : public Mailsrv {
   // A client of the mailbox pipe that the test drives itself.
   k::pipe_end cliente() {
     k::pipe_end e;
-    EXPECT_EQ(k::pipe_open(ms::mb().pipe_name, e, std::chrono::seconds(20)), k::err::ok);
+    EXPECT_EQ(abre(e), k::err::ok);
     return e;
   }
   static bool cerrado(k::pipe_end &e) {
@@ -322,7 +332,7 @@ TEST_F(MailsrvCentral, StopEndsTheThreadAndThePipe) {
   k::pipe_end e;
   EXPECT_EQ(k::pipe_open(ms::mb().pipe_name, e, std::chrono::milliseconds(10)), k::err::not_found);
   start();  // and starts again
-  EXPECT_EQ(k::pipe_open(ms::mb().pipe_name, e, std::chrono::seconds(10)), k::err::ok);
+  EXPECT_EQ(abre(e), k::err::ok);
 }
 
 // The central log in a shared TMP: never written through a link planted
