@@ -2,9 +2,12 @@
 // standard input and answers each with one line on standard output.
 //   init FILE LEVEL | tp TEXT | set N | inc | change SLOT VALUE | level |
 //   verbose SLOT | slot | pid SLOT | signon SLOT | active | long N |
-//   burst THREADS POINTS | exit
+//   burst THREADS POINTS | clock SECONDS | tick | now | exit
+// "clock" fixes the trace's calendar time; "tick" makes every reading of
+// it one second later than the one before.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,12 @@
 #include <vector>
 
 #include "veq/trace32.h"
+
+namespace {
+std::atomic<long> fixed{0};
+long fixedTime() { return fixed.load(); }
+long tickTime() { return fixed.fetch_add(1) + 1; }
+}  // namespace
 
 int main() {
   char line[8192];
@@ -63,6 +72,16 @@ int main() {
         });
       for (auto &t : ts) t.join();
       std::printf("ok\n");
+    } else if (c == "clock") {
+      fixed.store(std::atol(rest));
+      trc_set_time_source(fixedTime);
+      std::printf("ok\n");
+    } else if (c == "tick") {
+      fixed.store(1000000);
+      trc_set_time_source(tickTime);
+      std::printf("ok\n");
+    } else if (c == "now") {
+      std::printf("%ld\n", TIME_current());
     } else if (c == "exit") {
       std::printf("bye\n");
       return 0;
