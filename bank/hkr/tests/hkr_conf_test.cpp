@@ -118,6 +118,7 @@ TEST_F(HkrConf, RotationKeepsTheNewestFiles) {
 TEST_F(HkrConf, CountZeroDeletesAtStartAndNeverRotates) {
   writeFile(tmp_ + "/HKRT.err", std::string(30000, 'x'));
   start(args({"-E0,20"}));
+  ASSERT_EQ(call("upf_getpid"), 5);  // the start is over
   struct stat st{};
   EXPECT_NE(::stat((tmp_ + "/HKRT.err").c_str(), &st), 0) << "deleted at start";
   for (int i = 0; i < 120; ++i) ASSERT_EQ(call("receive", {"x"}), 110);  // no session: no record
