@@ -35,6 +35,7 @@ class Hkr : public ::testing::Test {
   // Starts HKR on the pipe of `name` with the script's text.
   void start(const std::vector<std::string> &args, const std::string &script = "", const std::string &name = "h1") {
     writeFile(dir_ + "/" + name + ".sim", script);
+    clearCalls(name);
     servers_.push_back(std::make_unique<Server>(
         "HKR", name, args,
         std::vector<std::string>{"TMP=" + tmp_, "VEQ_DRIVE_C=" + dir_, "VEQ_LIBPATH=" + std::string(SCSIM_DIR),
