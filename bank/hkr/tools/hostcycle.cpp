@@ -16,13 +16,19 @@
 #include <vector>
 
 #include "veq/upx.h"
+#include "veq/usage.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: hostcycle [-s server] [-c section] [-a] [-l luname] [-h hostname] segment...\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: hostcycle [-s server] [-c section] [-a] [-l luname] [-h hostname] segment...",
+    "    one host transaction through HKR (default server HKRSIM): init with the",
+    "    section, allocate, the segments sent as one chain, the answer received",
+    "    segment by segment (-a: through the receive thread), deallocate",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 void print_items(const char *what) {
   char **l = nullptr;
@@ -44,6 +50,7 @@ std::string escape(const std::string &t) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "hostcycle")) return 0;
   std::string server = "HKRSIM", section, lu, host;
   bool async = false;
   int c;
