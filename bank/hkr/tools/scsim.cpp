@@ -13,6 +13,8 @@
 //                            answers these codes
 //   delay CALL MS            each call of CALL waits first
 //   diag TEXT                the diagnostic text of SC_CONTROL 3
+//   echo RH                  without a chain waiting, a sent unit that ends
+//                            a chain is answered by its own bytes
 // A receive with nothing queued answers SC_ERR_TIMEOUT at once.
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,6 +64,8 @@ struct sim {
   std::map<std::string, int> delays;
   std::map<std::string, int> counts;
   std::string diag;
+  bool echo = false;
+  uint32_t echo_rh = 0;
   uint16_t chain_pos = SC_CHAIN_ONLY;
   uint32_t next_sd = 1;
   uint32_t open_sd = 0;
@@ -141,6 +145,11 @@ void load(sim &s) {
         int ms = 0;
         ls >> call >> ms;
         s.delays[call] = ms;
+      } else if (w == "echo") {
+        std::string rh;
+        ls >> rh;
+        s.echo = true;
+        s.echo_rh = rh_of(rh);
       } else if (w == "diag") {
         std::getline(ls, s.diag);
         if (!s.diag.empty() && s.diag[0] == ' ') s.diag.erase(0, 1);
@@ -303,6 +312,8 @@ SC_EXPORT uint16_t SC_SEND(uint32_t descriptor, int32_t type, void *data, int32_
   if (type == SC_MSG_DATA && (pos == SC_CHAIN_ONLY || pos == SC_CHAIN_LAST) && !s.chains.empty()) {
     for (const unit &u : s.chains.front()) s.queue.push_back(u);
     s.chains.pop_front();
+  } else if (type == SC_MSG_DATA && (pos == SC_CHAIN_ONLY || pos == SC_CHAIN_LAST) && s.echo) {
+    s.queue.push_back({s.echo_rh, std::string(static_cast<const char *>(data), static_cast<std::size_t>(length))});
   }
   return 0;
 }
