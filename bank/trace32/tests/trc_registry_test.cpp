@@ -55,8 +55,9 @@ TEST(Trace32Levels, AnotherProcessChangesTheTracing) {
 TEST(Trace32Registry, SlotsFromOneAndTheLowestFreeAgain) {
   const std::string dir = caseDir();
   auto a = std::make_unique<Helper>(dir);
+  const int sa = a->num("slot");  // attached before b starts
   Helper b(dir);
-  const int sa = a->num("slot"), sb = b.num("slot");
+  const int sb = b.num("slot");
   EXPECT_EQ(sa, 1);
   EXPECT_EQ(sb, 2);
   EXPECT_EQ(b.num("active"), 2);
