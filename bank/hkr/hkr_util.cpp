@@ -71,7 +71,7 @@ int upf_unpack_item(const char *buffer, const char *name, std::string &out) {
 }
 
 int upf_pack_item(const char *value, const char *name) {
-  HKR_TP(5, "UPF_PACK", "upf_pack_item: %s = %s", name, value);
+  HKR_TP(5, "UPF_PACK", "upf_pack_item: %s = %s", name, mask_secret(value ? value : "").c_str());
   return veq_pack(UPS_P_NAMED | 0x01, UPS_T_TEXT, value, name, S().reply.c_str());
 }
 

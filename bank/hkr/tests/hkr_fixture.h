@@ -31,6 +31,7 @@ class Hkr : public ::testing::Test {
     dir_ = scratch("hkr");
     tmp_ = dir_ + "/tmp";
     ::mkdir(tmp_.c_str(), 0700);
+    tmpEnv_ = "TMP=" + tmp_;
   }
   // Starts HKR on the pipe of `name` with the script's text.
   void start(const std::vector<std::string> &args, const std::string &script = "", const std::string &name = "h1") {
@@ -38,7 +39,7 @@ class Hkr : public ::testing::Test {
     clearCalls(name);
     servers_.push_back(std::make_unique<Server>(
         "HKR", name, args,
-        std::vector<std::string>{"TMP=" + tmp_, "VEQ_DRIVE_C=" + dir_, "VEQ_LIBPATH=" + std::string(SCSIM_DIR),
+        std::vector<std::string>{tmpEnv_, "VEQ_DRIVE_C=" + dir_, "VEQ_LIBPATH=" + std::string(SCSIM_DIR),
                                  "SCSIM_SCRIPT=" + dir_ + "/" + name + ".sim", "SCSIM_LOG=" + simLog(name)}));
   }
   std::string simLog(const std::string &name = "h1") const { return dir_ + "/" + name + ".calls"; }
@@ -67,6 +68,7 @@ class Hkr : public ::testing::Test {
 
   Ambassador tam_{{"h1", "h2"}};
   std::string dir_, tmp_;
+  std::string tmpEnv_ = "TMP=";  // set to this case's folder in SetUp
   std::vector<std::unique_ptr<Server>> servers_;
 };
 

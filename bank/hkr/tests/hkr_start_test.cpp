@@ -74,6 +74,25 @@ TEST_F(HkrStart, VerboseReachesTheLibrary) {
   EXPECT_EQ(call("upf_verbose", {"x"}), 3) << "no number: the level stays";
 }
 
+TEST_F(HkrStart, EmptyTmpMeansTheMappedDriveC) {
+  tmpEnv_ = "TMP=";
+  start(args());
+  ASSERT_EQ(call("upf_getpid"), 5);
+  EXPECT_NE(readFile(dir_ + "/tmp/HKRT.log").find("hkr_init: upf_logfile=HKRT, log_file=" + dir_ + "/tmp/HKRT.log"),
+            std::string::npos)
+      << "c:\\tmp stands for <drive C>/tmp";
+}
+
+TEST_F(HkrStart, PasswordOfAConfiguredHostNeverReachesTheTrace) {
+  start(args(conf("S", "LUNAME = L\nHOSTNAME = PLU=X PASSWD=hush TP=Y\nTIMER_ALLOC = 5\nTIMER_REC = 6\n")));
+  ASSERT_EQ(call("init", {"S"}), 0);
+  EXPECT_EQ(field("retd", "hostname"), "PLU=X PASSWD=hush TP=Y") << "the application gets its value";
+  ASSERT_EQ(call("allocate", {Param{{"alloc_luname", "L"}}}), 0);
+  const std::string t = trace();
+  EXPECT_EQ(t.find("hush"), std::string::npos) << t;
+  EXPECT_NE(t.find("hostname = PLU=X PASSWD=******** TP=Y"), std::string::npos);
+}
+
 TEST_F(HkrStart, BadOptionsDoNotStopTheServer) {
   start({"-v", "vv", "-l", "HKRT", "-Ex,y", "-E", "-mSCSIM", "-q", "-v"});
   EXPECT_EQ(call("upf_getpid"), 3) << "-v takes the next argument";
