@@ -119,6 +119,15 @@ TEST_F(HkrReceive, AsynchronousWithTimeOutZeroIsSynchronous) {
   EXPECT_EQ(callsOf("SC_RECEIVE")[0], "SC_RECEIVE size=512 timeout=0");
 }
 
+TEST_F(HkrReceive, UnlimitedTimeOutWaitsForTheThread) {
+  // The host takes longer than the five seconds a limited wait would add.
+  start(args(), "delay SC_RECEIVE 5300\nchain\ntext 010000 late\n");
+  open_and_ask();
+  ASSERT_EQ(call("receive", {Param{{"rcv_asynchron", "1"}, {"rcv_timeout", "-1"}}}), 0);
+  EXPECT_EQ(segm(), "late");
+  EXPECT_EQ(callsOf("SC_RECEIVE")[0], "SC_RECEIVE size=512 timeout=-1");
+}
+
 TEST_F(HkrReceive, TimeOutsAndSizes) {
   start(args(conf("S", "TIMER_ALLOC = 1\nTIMER_REC = -1\n")));
   ASSERT_EQ(call("init", {"S"}), 0);
