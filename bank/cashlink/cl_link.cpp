@@ -82,9 +82,6 @@ struct reply {
   }
 };
 
-// The reply letter of a block (or of the assembled reply): its byte 2.
-char reply_letter(const uint8_t *b, std::size_t n) { return n > 2 ? static_cast<char>(b[2]) : 0; }
-
 bool receive_reply(uint32_t timeout) {
   cl_link_state &s = cl_link();
   CX80Error = 255;
@@ -123,8 +120,10 @@ bool receive_reply(uint32_t timeout) {
         send_ack(s.ack);
         break;
       case ETX: {
-        const char letter = multi ? reply_letter(reinterpret_cast<const uint8_t *>(BufferSend), r.len)
-                                  : reply_letter(u.b, u.n);
+        // The header of the assembled reply, or of this only block (without
+        // its ETX and BCC).
+        const char letter = multi ? cl_parse_header(reinterpret_cast<const uint8_t *>(BufferSend), r.len)
+                                  : cl_parse_header(u.b, u.n >= 2 ? u.n - 2 : 0);
         if (letter != s.expected || !r.append(u)) {
           send_control(EOT);
           return false;

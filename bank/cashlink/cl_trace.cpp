@@ -41,7 +41,9 @@ std::string masked(const char *data) {
 
 std::string cl_trace_text(const char *title, const char *data) {
   std::string out(title ? title : "");
-  const std::string u = masked(data ? data : "");
+  // Only the driver's own frames carry a key code.
+  const bool sent = title && std::strncmp(title, "Send", 4) == 0;
+  const std::string u = sent ? masked(data ? data : "") : std::string(data ? data : "");
   std::size_t col = 0;
   auto item = [&](unsigned char c) {
     char b[8];

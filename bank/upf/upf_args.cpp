@@ -84,10 +84,12 @@ char *param(int index) {
 
 using namespace veq::upf;
 
+int upf_messages = 1;
+
 char *upf_get_string(int index) {
   char *p = param(index);
   if (!p || is_image(p)) {
-    upf_log(1, "upf_get_string: The index doesn't point to a string.\n");
+    if (upf_messages) upf_log(1, "upf_get_string: The index doesn't point to a string.\n");
     return nullptr;
   }
   return p;
@@ -96,7 +98,7 @@ char *upf_get_string(int index) {
 char *upf_get_buffer(int index) {
   char *p = param(index);
   if (!p || !is_image(p)) {
-    upf_log(1, "upf_get_buffer: The index doesn't point to a VEQ buffer\n");
+    if (upf_messages) upf_log(1, "upf_get_buffer: The index doesn't point to a VEQ buffer\n");
     return nullptr;
   }
   return p;
@@ -105,7 +107,7 @@ char *upf_get_buffer(int index) {
 int upf_unpack_item(const char *buffer, const char *item, std::string &out) {
   const int rc = image_item(buffer, item, out);
   if (rc == 0) upf_log(5, "upf_unpack_item: %s = %s\n", item, out.c_str());
-  else upf_log(2, "upf_unpack_item: error when getting field = %s\n", item ? item : "");
+  else if (upf_messages) upf_log(2, "upf_unpack_item: error when getting field = %s\n", item ? item : "");
   return rc;
 }
 

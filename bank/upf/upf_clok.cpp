@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "upf_int.h"
+#include "veq/upf_conf.h"
 #include "veq/upf_svc.h"
 
 namespace veq::upf {
@@ -41,6 +42,8 @@ void upf_svc_reset() {
   cbuf_reset();
   agenda_reset();
   journal_reset();
+  upf_messages = 1;
+  closeconf();
 }
 
 }  // namespace veq::upf

@@ -52,7 +52,7 @@ bool listParams(const char *step, int argc, char **argv, const char *&list, cons
 
 using namespace veq::upf;
 
-int metecampos(const std::string &list, const char *buffer, bool trim) {
+int metecampos(const std::string &list, const char *buffer, bool trim, bool limits) {
   const char *step = "metecampos";
   std::vector<std::string> parts;
   for (std::size_t from = 0;;) {
@@ -61,7 +61,7 @@ int metecampos(const std::string &list, const char *buffer, bool trim) {
     if (semi == std::string::npos) break;
     from = semi + 1;
   }
-  if (parts.size() > kAssignments) {
+  if (limits && parts.size() > kAssignments) {
     report(step, format(UPF_T("Número excesivo de asignaciones (%d). Máximo %d"), static_cast<int>(parts.size()),
                         static_cast<int>(kAssignments)));
     return 10;
@@ -71,12 +71,12 @@ int metecampos(const std::string &list, const char *buffer, bool trim) {
     const std::size_t eq = part.find('=');
     const std::string name = part.substr(0, eq);
     std::string value = eq == std::string::npos ? "" : part.substr(eq + 1);
-    if (name.size() > kName) {
+    if (limits && name.size() > kName) {
       report(step, format(UPF_T("Longitud excesiva de variable '%s' (%d). Máxima %d"), name.c_str(),
                           static_cast<int>(name.size()), static_cast<int>(kName)));
       return 10;
     }
-    if (value.size() > kValue) {
+    if (limits && value.size() > kValue) {
       report(step, format(UPF_T("Longitud excesiva de variable '%s' (%d). Máximo %d"), name.c_str(),
                           static_cast<int>(value.size()), static_cast<int>(kValue)));
       return 10;

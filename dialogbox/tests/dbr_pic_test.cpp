@@ -65,7 +65,13 @@ class DbrPic : public DbxTest {
     b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8));
     return make(b);
   }
-  uint32_t pixel(DbrBox *box, int x, int y) { return pm_headlessPixel(control(box, kBitmap), x, y) & 0xFFFFFF; }
+  // What the control shows once its pending paint is done: the run's
+  // sentinel timer can end the message loop before a busy machine got to
+  // the paint, which comes after timers.
+  uint32_t pixel(DbrBox *box, int x, int y) {
+    pm_updateWindow(control(box, kBitmap));
+    return pm_headlessPixel(control(box, kBitmap), x, y) & 0xFFFFFF;
+  }
   static constexpr int kBitmap = DBR_BITMAP << 8 | 0;
   std::string bmp;
 };

@@ -104,6 +104,7 @@ class shm_object {
 
   enum class mode { create, open, open_or_create };
   // kind: a small number per object family (sem event/mutex, segment).
+  // Opening (mode::open) with payload 0 takes the object at its own size.
   // init(payload) runs, under the header lock, when the payload is (re)made.
   template <class F>
   err attach(const std::string &object, uint32_t kind, std::size_t payload,
@@ -118,6 +119,7 @@ class shm_object {
   void *payload() const { return payload_; }
   bool created() const { return created_; }
   pthread_mutex_t *mutex() const;
+  std::size_t payload_size() const;
   shm_header *header() const { return hdr_; }
   const std::string &object() const { return object_; }
 

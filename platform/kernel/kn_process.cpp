@@ -352,6 +352,19 @@ bool process_alive(pid_t pid, uint64_t start_time) {
   return start_time == 0 || info.start_time == start_time;
 }
 
+err process_signal(pid_t pid, uint64_t start_time, int sig) {
+  if (pid <= 0) return detail::fail(err::invalid);
+  // The pidfd pins the process: once it is open, the number can no longer
+  // pass to another process, so the start time read after it is that of
+  // the process the signal goes to.
+  unique_fd fd(pidfd_open_(pid));
+  if (!fd) return errno == ESRCH ? detail::fail(err::not_found, ESRCH) : detail::from_errno(errno);
+  if (!process_alive(pid, start_time)) return detail::fail(err::not_found, ESRCH);
+  if (syscall(SYS_pidfd_send_signal, fd.get(), sig, nullptr, 0) != 0)
+    return errno == ESRCH ? detail::fail(err::not_found, ESRCH) : detail::from_errno(errno);
+  return err::ok;
+}
+
 err process_wait_end(pid_t pid, nanos timeout, clock &c) {
   if (pid <= 0) return detail::fail(err::invalid);
   unique_fd fd(pidfd_open_(pid));

@@ -153,6 +153,10 @@ user_slot *shm_users(const shm_object &o) { return o.header() ? o.header()->user
 
 pthread_mutex_t *shm_object::mutex() const { return hdr_ ? &hdr_->mtx : nullptr; }
 
+std::size_t shm_object::payload_size() const {
+  return hdr_ ? static_cast<std::size_t>(hdr_->payload_size) : 0;
+}
+
 err shm_object::attach_impl(const std::string &object, uint32_t kind, std::size_t payload,
                             mode m, init_fn init) {
   if (hdr_) return fail(err::invalid);
@@ -261,7 +265,8 @@ err shm_object::attach_impl(const std::string &object, uint32_t kind, std::size_
     }
     err result = err::ok;
     if (m == mode::create) result = fail(err::exists, EEXIST);
-    else if (h->kind != kind || h->payload_size != payload) result = fail(err::invalid);
+    else if (h->kind != kind || (payload != 0 && h->payload_size != payload))
+      result = fail(err::invalid);
     else if (!add_user(h->users, max_users)) result = fail(err::no_resources);
     pthread_mutex_unlock(&h->mtx);
     if (result != err::ok) {

@@ -95,7 +95,8 @@ void paint(PM_HWND hwnd) {
   PM_RECT r = rect_of(hwnd);
   uint32_t tflags = DT_MNEMONIC | DT_VCENTER | (enabled ? 0u : static_cast<uint32_t>(DT_HALFTONE));
   std::string t = text_of(hwnd);
-  fill(ps, r, kFace);
+  const int32_t ink = pp_fore(hwnd, ps, kInk);
+  fill(ps, r, pp_back(hwnd, ps, kFace));
   if (k == BS_USERBUTTON) {
     PM_USERBUTTON ub{hwnd, ps, 0, 0};
     if (s && s->hilite) ub.fsState |= BDS_HILITED;
@@ -119,7 +120,7 @@ void paint(PM_HWND hwnd) {
       tr.xLeft += 1;
       tr.yTop -= 1;
     }
-    text(ps, t, tr, kInk, tflags | DT_CENTER);
+    text(ps, t, tr, ink, tflags | DT_CENTER);
     if (focus) outline(ps, inset(r, 4), kShadow);
   } else {
     int32_t box = 12;
@@ -142,7 +143,7 @@ void paint(PM_HWND hwnd) {
       if (v == 2) fill(ps, inset(b, 3), kShadow);
     }
     PM_RECT tr{b.xRight + 5, 0, r.xRight, r.yTop};
-    text(ps, t, tr, kInk, tflags);
+    text(ps, t, tr, ink, tflags);
     if (focus) {
       std::string plain;
       for (char c : t)

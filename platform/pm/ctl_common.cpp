@@ -99,6 +99,27 @@ bool clip_get_text(std::string &t) {
   return ok;
 }
 
+namespace {
+int32_t table_index(PM_HPS ps, int32_t rgb, int32_t index) {
+  const int32_t pair[2] = {index, rgb};
+  return pm_gpiCreateLogColorTable(ps, 0, LCOLF_INDRGB, 0, 2, pair) ? index : CLR_BLACK;
+}
+int32_t pp_colour(PM_HWND hwnd, PM_HPS ps, uint32_t id, int32_t deflt, int32_t index) {
+  const int32_t rgb = pm_queryPresColor(hwnd, id);
+  return rgb < 0 ? deflt : table_index(ps, rgb, index);
+}
+}  // namespace
+
+int32_t pp_fore(PM_HWND hwnd, PM_HPS ps, int32_t deflt) { return pp_colour(hwnd, ps, PP_FOREGROUNDCOLOR, deflt, 20); }
+int32_t pp_back(PM_HWND hwnd, PM_HPS ps, int32_t deflt) { return pp_colour(hwnd, ps, PP_BACKGROUNDCOLOR, deflt, 21); }
+
+int32_t sys_index(PM_HPS ps, int32_t sysColour, int32_t slot) {
+  const int32_t rgb = pm_querySysColor(PM_HWND_DESKTOP, sysColour, 0);
+  return rgb < 0 ? CLR_WHITE : table_index(ps, rgb, 22 + slot);
+}
+
+int32_t field_colour(PM_HWND hwnd, PM_HPS ps) { return pp_back(hwnd, ps, sys_index(ps, SYSCLR_WINDOW)); }
+
 void fill(PM_HPS ps, const PM_RECT &r, int32_t colour) {
   if (r.xRight > r.xLeft && r.yTop > r.yBottom) pm_gpiFillRect(ps, &r, colour);
 }

@@ -37,8 +37,8 @@ bool edit_refused(const edit_text &e) {
   return true;
 }
 
-void edit_frame(PM_HPS ps, const PM_RECT &r, bool grey, bool border) {
-  fill(ps, r, grey ? kFace : kField);
+void edit_frame(PM_HPS ps, const PM_RECT &r, bool grey, bool border, int32_t field) {
+  fill(ps, r, grey ? kFace : field);
   if (border) {
     outline(ps, r, kShadow);
     outline(ps, inset(r, 1), kInk);

@@ -104,7 +104,7 @@ void paint(PM_HWND hwnd) {
   uint32_t style = pm_queryWindowStyle(hwnd);
   PM_RECT r = rect_of(hwnd);
   bool enabled = pm_isWindowEnabled(hwnd);
-  edit_frame(ps, r, (s && s->readonly) || !enabled, style & ES_MARGIN);
+  edit_frame(ps, r, (s && s->readonly) || !enabled, style & ES_MARGIN, field_colour(hwnd, ps));
   if (s) {
     PM_RECT a = text_area(hwnd);
     std::string t = shown_text(hwnd, *s);
@@ -121,7 +121,7 @@ void paint(PM_HWND hwnd) {
     PM_RECT tr{x0, y0, a.xRight, y0 + lh};
     uint32_t fl = DT_LEFT | DT_VCENTER | (enabled ? 0u : static_cast<uint32_t>(DT_HALFTONE));
     bool focus = pm_queryFocus() == hwnd;
-    text(ps, vis, tr, kInk, fl);
+    text(ps, vis, tr, pp_fore(hwnd, ps, kInk), fl);
     if (focus && sel_min(*s) != sel_max(*s)) {
       size_t a0 = std::max(sel_min(*s), s->first), b0 = sel_max(*s);
       if (b0 > a0) {

@@ -141,6 +141,18 @@ inline constexpr int32_t kSelBack = CLR_DARKBLUE;  // selected text / items
 inline constexpr int32_t kSelInk = CLR_WHITE;
 inline constexpr int32_t kActiveTitle = CLR_DARKBLUE;
 
+// The colours a control paints with: its presentation parameter
+// (PP_FOREGROUNDCOLOR / PP_BACKGROUNDCOLOR) when it has one, else `deflt`;
+// an RGB value is put into the PS's colour table (indexes 20 and 21) and
+// that index returned.
+int32_t pp_fore(PM_HWND hwnd, PM_HPS ps, int32_t deflt);
+int32_t pp_back(PM_HWND hwnd, PM_HPS ps, int32_t deflt);
+// A system colour (SYSCLR_*) as an index of the PS's table (index 22 and up
+// by `slot`).
+int32_t sys_index(PM_HPS ps, int32_t sysColour, int32_t slot = 0);
+// The inside of an edit field or list: its background parameter, else the
+// system's window colour.
+int32_t field_colour(PM_HWND hwnd, PM_HPS ps);
 void fill(PM_HPS ps, const PM_RECT &r, int32_t colour);
 // A one-pixel outline just inside r.
 void outline(PM_HPS ps, const PM_RECT &r, int32_t colour);
@@ -155,6 +167,6 @@ PM_SIZE char_box();
 PM_RECT inset(PM_RECT r, int32_t d);
 // Background of an edit field: the face colour when `grey` (read-only or
 // disabled), else the field colour; with `border`, a two-pixel sunken line.
-void edit_frame(PM_HPS ps, const PM_RECT &r, bool grey, bool border);
+void edit_frame(PM_HPS ps, const PM_RECT &r, bool grey, bool border, int32_t field = kField);
 
 }  // namespace veq::pm::ctl

@@ -175,7 +175,7 @@ void paint(PM_HWND hwnd, lb_state &s) {
   if (!ps) return;
   PM_RECT r = rect_of(hwnd);
   bool enabled = pm_isWindowEnabled(hwnd);
-  fill(ps, r, kField);
+  fill(ps, r, field_colour(hwnd, ps));
   edge3d(ps, r, false);
   PM_RECT in = inset(r, 2);
   PM_HWND owner = owner_of(hwnd);

@@ -131,7 +131,8 @@ void paint(PM_HWND hwnd) {
   PM_RECT r = rect_of(hwnd);
   bool enabled = pm_isWindowEnabled(hwnd);
   bool border = pm_queryWindowStyle(hwnd) & MLS_BORDER;
-  edit_frame(ps, r, s && (s->readonly || !enabled), border);
+  edit_frame(ps, r, s && (s->readonly || !enabled), border, field_colour(hwnd, ps));
+  const int32_t ink = pp_fore(hwnd, ps, kInk);
   int32_t b = border ? 2 : 0;
   if (s) {
     auto starts = line_starts(s->text);
@@ -145,7 +146,7 @@ void paint(PM_HWND hwnd) {
       for (char &c : t)
         if (c == '\t') c = ' ';
       PM_RECT lr{x0, top - lh, r.xRight - b, top};
-      text(ps, t, lr, kInk, DT_LEFT | DT_VCENTER | (enabled ? 0u : static_cast<uint32_t>(DT_HALFTONE)));
+      text(ps, t, lr, ink, DT_LEFT | DT_VCENTER | (enabled ? 0u : static_cast<uint32_t>(DT_HALFTONE)));
       if (focus && a < z && a <= le && z >= ls) {
         size_t sa = std::max(a, ls) - ls, sz = std::min(z, le) - ls;
         int32_t xa = x0 + text_width(t, sa), xz = x0 + text_width(t, sz) + (z > le ? 4 : 0);

@@ -41,14 +41,15 @@ void paint(PM_HWND hwnd) {
   PM_RECT r = rect_of(hwnd);
   switch (kind) {
     case SS_TEXT: {
-      fill(ps, r, kFace);
+      fill(ps, r, pp_back(hwnd, ps, kFace));
+      const int32_t ink = pp_fore(hwnd, ps, kInk);
       uint32_t flags = style & 0xFF00;  // DT_ alignment, halftone, mnemonic, word break
       if (!pm_isWindowEnabled(hwnd)) flags |= DT_HALFTONE;
       std::string t = text_of(hwnd);
       if (flags & DT_WORDBREAK)
-        draw_wrapped(ps, t, r, kInk, flags);
+        draw_wrapped(ps, t, r, ink, flags);
       else
-        text(ps, t, r, kInk, flags);
+        text(ps, t, r, ink, flags);
       break;
     }
     case SS_GROUPBOX: {
@@ -91,9 +92,9 @@ void paint(PM_HWND hwnd) {
         }
       }
       break;
-    case SS_FGNDRECT: fill(ps, r, kInk); break;
+    case SS_FGNDRECT: fill(ps, r, pp_fore(hwnd, ps, kInk)); break;
     case SS_HALFTONERECT: fill(ps, r, kShadow); break;
-    case SS_BKGNDRECT: fill(ps, r, kFace); break;
+    case SS_BKGNDRECT: fill(ps, r, pp_back(hwnd, ps, kFace)); break;
     case SS_FGNDFRAME: outline(ps, r, kInk); break;
     case SS_HALFTONEFRAME: outline(ps, r, kShadow); break;
     case SS_BKGNDFRAME: outline(ps, r, kFace); break;

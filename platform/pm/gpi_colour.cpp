@@ -127,21 +127,6 @@ int pm_gpiCreateLogColorTable(PM_HPS h, uint32_t options, int32_t format, int32_
   }
 }
 
-int32_t pm_querySysColor(PM_HWND, int32_t sysColour, uint32_t) {
-  switch (sysColour) {
-    case SYSCLR_WINDOW:
-    case SYSCLR_BUTTONLIGHT:
-    case SYSCLR_HILITEFOREGROUND: return 0xFFFFFF;
-    case SYSCLR_WINDOWTEXT: return 0x000000;
-    case SYSCLR_BUTTONMIDDLE:
-    case SYSCLR_DIALOGBACKGROUND: return kDefaultTable[CLR_PALEGRAY];
-    case SYSCLR_BUTTONDARK: return kDefaultTable[CLR_DARKGRAY];
-    case SYSCLR_HILITEBACKGROUND:
-    case SYSCLR_ACTIVETITLE: return kDefaultTable[CLR_DARKBLUE];
-    default: return PM_CLR_ERROR;
-  }
-}
-
 int pm_gpiQueryRGBMode(PM_HPS h) {
   auto ps = find<PS>(h);
   return ps && ps->rgbMode ? 1 : 0;

@@ -54,6 +54,13 @@ class backend {
   virtual void restack(back_window &w, back_window *above) = 0;
   // Sets the title shown by the screen's window manager.
   virtual void set_title(back_window &w, const std::string &title) = 0;
+  // Asks the screen's window manager to activate a top-level window of
+  // process `pid` that the desktop's window list holds; false when there is
+  // none (or no screen).
+  virtual bool activate_process(uint32_t pid) {
+    (void)pid;
+    return false;
+  }
   // Sets the name shown for the window in task lists (empty: none).
   virtual void set_icon_name(back_window &, const std::string &) {}
   // Copies the area `dirty` (window coordinates, bottom-left origin) of the

@@ -152,6 +152,8 @@ struct window {
   int32_t grid_rows = 0, grid_cols = 0, cell_cx = 0, cell_cy = 0;
   std::vector<char> grid_text;
   std::vector<uint32_t> grid_attr;
+  // Presentation parameters by id (pm_pres.cpp).
+  std::map<uint32_t, std::vector<uint8_t>> pres;
 };
 
 struct core_state {

@@ -91,6 +91,30 @@ VEQ_API int pm_removeSwitchEntry(PM_HSWITCH sw) {
   return 1;
 }
 
+VEQ_API int pm_switchToProcess(uint32_t pid) {
+  using namespace veq::pm;
+  if (pid == 0) return 0;
+  PM_HWND own = 0;
+  {
+    switch_table &t = table();
+    std::lock_guard lk(t.mu);
+    for (const auto &kv : t.entries)
+      if (kv.second.pid == pid && kv.second.jumpable != SWL_NOTJUMPABLE && pm_isWindow(0, kv.second.hwnd)) {
+        own = kv.second.hwnd;
+        break;
+      }
+  }
+  if (own != 0) {
+    const uint32_t style = pm_queryWindowStyle(own);
+    uint32_t fl = SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER;
+    pm_setWindowPos(own, PM_HWND_TOP, 0, 0, 0, 0, fl);
+    if (style & WS_MINIMIZED) pm_sendMsg(own, WM_SYSCOMMAND, 0x8008 /* SC_RESTORE */, 0);
+    return 1;
+  }
+  if (!core_start() || !core().back) return 0;
+  return core().back->activate_process(pid) ? 1 : 0;
+}
+
 VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry) {
   if (entry == nullptr) return 0;
   switch_table &t = table();

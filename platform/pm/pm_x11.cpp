@@ -73,6 +73,7 @@ struct x_conn {
   // Keys are numbered as by the Linux input layer (gives scan codes).
   bool evdev = false;
   Atom wm_protocols = 0, wm_delete = 0, net_wm_name = 0, net_wm_icon_name = 0, utf8_string = 0, veq_hwnd = 0;
+  Atom net_wm_pid = 0, net_client_list = 0, net_active_window = 0;
 
   std::mutex mu;
   int wake_fd = -1;
@@ -393,6 +394,11 @@ class x11_backend final : public backend {
     unsigned long h32 = hwnd;
     XChangeProperty(c.dpy, xw->xid, c.veq_hwnd, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&h32), 1);
+    // The process, so that the desktop's window list (and other programs
+    // of the system) can find the windows of a process.
+    unsigned long pid = static_cast<unsigned long>(::getpid());
+    XChangeProperty(c.dpy, xw->xid, c.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&pid), 1);
     set_title_locked(*xw, title);
     if (c.pointer) XDefineCursor(c.dpy, xw->xid, c.pointer);
     c.windows[xw->xid] = xw.get();
@@ -435,6 +441,56 @@ class x11_backend final : public backend {
       XReconfigureWMWindow(c_->dpy, xw.xid, c_->screen, CWSibling | CWStackMode, &ch);
     }
     XFlush(c_->dpy);
+  }
+
+  bool activate_process(uint32_t pid) override {
+    x_conn &c = *c_;
+    x_lock lk(c);
+    // The window manager's list of managed windows; without one, the
+    // top-level windows of the screen.
+    std::vector<Window> list;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(c.dpy, c.root, c.net_client_list, 0, 65536, False, XA_WINDOW, &type, &format,
+                           &n, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      const auto *w = reinterpret_cast<const unsigned long *>(data);
+      list.assign(w, w + n);
+    }
+    if (data != nullptr) XFree(data);
+    if (list.empty()) {
+      Window root_ret = 0, parent_ret = 0, *kids = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(c.dpy, c.root, &root_ret, &parent_ret, &kids, &count) && kids != nullptr) {
+        list.assign(kids, kids + count);
+        XFree(kids);
+      }
+    }
+    for (Window w : list) {
+      unsigned char *p = nullptr;
+      if (XGetWindowProperty(c.dpy, w, c.net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n,
+                             &after, &p) != Success || p == nullptr) {
+        if (p != nullptr) XFree(p);
+        continue;
+      }
+      const bool match = format == 32 && n == 1 && *reinterpret_cast<const unsigned long *>(p) == pid;
+      XFree(p);
+      if (!match) continue;
+      XMapRaised(c.dpy, w);
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = w;
+      ev.xclient.message_type = c.net_active_window;
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = 2;  // asked for by a pager / task list
+      ev.xclient.data.l[1] = CurrentTime;
+      XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+      XFlush(c.dpy);
+      return true;
+    }
+    return false;
   }
 
   void set_icon_name(back_window &bw, const std::string &name) override {
@@ -1031,6 +1087,9 @@ std::unique_ptr<backend> x11_open(std::string &error) {
   c->net_wm_icon_name = XInternAtom(c->dpy, "_NET_WM_ICON_NAME", False);
   c->utf8_string = XInternAtom(c->dpy, "UTF8_STRING", False);
   c->veq_hwnd = XInternAtom(c->dpy, "_VEQ_HWND", False);
+  c->net_wm_pid = XInternAtom(c->dpy, "_NET_WM_PID", False);
+  c->net_client_list = XInternAtom(c->dpy, "_NET_CLIENT_LIST", False);
+  c->net_active_window = XInternAtom(c->dpy, "_NET_ACTIVE_WINDOW", False);
   c->clipboard = XInternAtom(c->dpy, "CLIPBOARD", False);
   c->targets = XInternAtom(c->dpy, "TARGETS", False);
   c->incr = XInternAtom(c->dpy, "INCR", False);

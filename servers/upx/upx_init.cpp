@@ -1,6 +1,6 @@
 // Set-up, options and end of the client call library: the process-wide
 // state, upx_open, upx_init, upx_gopt, upx_clr, upx_close, upx_preload,
-// upx_end and upx_get_errno.
+// upx_disc, upx_end and upx_get_errno.
 #include <unistd.h>
 
 #include <cstring>
@@ -119,6 +119,16 @@ int upx_close(const char *server) {
     return s.err == 0 ? 0 : -5;
   }
   return -4;
+}
+
+int upx_disc(const char *server) {
+  upx::State &s = upx::state();
+  if (!s.pb) {  // never set up, or ended: nothing to address
+    s.err = 97;
+    return -4;
+  }
+  if (server && *server) copyServerName(s.pb, server);
+  return upi_disc(s.pb);
 }
 
 int upx_preload(const char *server) {

@@ -175,7 +175,7 @@ TEST_F(CashLink, TheFirstOpenOfTheLeftSideGoesOutAsItsFrame) {
                                          ack('0'), ack('0')};
   EXPECT_EQ(dev.stop(), want);
   EXPECT_EQ(std::string(BufferSend), "\x02" "0O,1,L,1");
-  EXPECT_EQ(CX80Error, 255);  // the header's result is read by the command layer
+  EXPECT_EQ(CX80Error, 1);  // the result field of the reply header
 }
 
 TEST_F(CashLink, ASilentDeviceGetsOneBidAndAnEotAfterFiveSeconds) {
@@ -255,6 +255,15 @@ TEST_F(CashLink, AReplyOfThreeBlocksIsAssembledAndEachBlockAcknowledged) {
   EXPECT_EQ(acks, (std::vector<std::string>{ack('0'), ack('1'), ack('0'), ack('7')}));
   EXPECT_EQ(std::string(BufferSend), "\x02" "AG,3,L,1,0500,10,0100,20,2000,30");
   EXPECT_EQ(cl_link().ack, '7');
+}
+
+// A reply of letter J names the real letter after the side.
+TEST_F(CashLink, AJReplyIsTakenForTheLetterItNames) {
+  device dev({ack('0'), ack('1'), enq, block('0', "J,3,L,Q,1"), eot});
+  EXPECT_EQ(exchange(dev, "Q,3,L", 'Q', 5), 0);
+  EXPECT_EQ(CX80Error, 1);
+  EXPECT_EQ(CX80Side, 'L');
+  dev.stop();
 }
 
 TEST_F(CashLink, RepliesThatFailTheExchange) {

@@ -171,3 +171,20 @@ TEST(KnProcess, TreeListsChildrenAndGrandchildren) {
   EXPECT_TRUE(h.finish().exited);
   EXPECT_FALSE(k::process_alive(h.proc.pid()));
 }
+
+TEST(KnProcess, SignalReachesOnlyTheProcessOfTheRecordedStartTime) {
+  helper h = helper::start({"wait"});
+  ASSERT_EQ(h.line(), "ready");
+  k::process_info info;
+  ASSERT_EQ(k::process_info_of(h.proc.pid(), info), k::err::ok);
+  // Another start time: the number now names some other process.
+  EXPECT_EQ(k::process_signal(h.proc.pid(), info.start_time + 1, SIGTERM), k::err::not_found);
+  EXPECT_TRUE(h.proc.running());
+  EXPECT_EQ(k::process_signal(0, 0, SIGTERM), k::err::invalid);
+  ASSERT_EQ(k::process_signal(h.proc.pid(), info.start_time, SIGTERM), k::err::ok);
+  k::exit_status st;
+  ASSERT_EQ(h.proc.wait(st, kn_test::patience), k::err::ok);
+  EXPECT_EQ(st.signal, SIGTERM);
+  // Ended and reaped: nothing to signal.
+  EXPECT_EQ(k::process_signal(h.proc.pid(), info.start_time, SIGTERM), k::err::not_found);
+}

@@ -105,3 +105,27 @@ TEST(KnLifetimeLock, HeldUntilReleasedOrTheHolderEnds) {
   for (const char *bad : {"", ".", "..", "a/b", "a\\b", "x y"})
     EXPECT_EQ(k::lifetime_lock::acquire(bad, b), k::err::invalid) << bad;
 }
+
+TEST(KnNamedSharedMem, MadeOnceOpenedByNameAndGoneWithItsLastUser) {
+  const std::string name = "\\SHAREMEM\\KNTEST" + std::to_string(getpid()) + ".DAT";
+  k::named_shared_mem none;
+  EXPECT_EQ(k::named_shared_mem::open(name, none), k::err::not_found);
+  {
+    k::named_shared_mem a, b, again;
+    ASSERT_EQ(k::named_shared_mem::create(name, 4096, a), k::err::ok);
+    EXPECT_EQ(a.size(), 4096u);
+    EXPECT_TRUE(std::all_of(static_cast<uint8_t *>(a.data()), static_cast<uint8_t *>(a.data()) + 4096,
+                            [](uint8_t x) { return x == 0; }));
+    EXPECT_EQ(k::named_shared_mem::create(name, 4096, again), k::err::exists);
+    // Reached by name, case and separators aside, at its own size.
+    std::string lower = "/sharemem/kntest" + std::to_string(getpid()) + ".dat";
+    ASSERT_EQ(k::named_shared_mem::open(lower, b), k::err::ok);
+    EXPECT_EQ(b.size(), 4096u);
+    static_cast<char *>(a.data())[100] = 'x';
+    EXPECT_EQ(static_cast<char *>(b.data())[100], 'x');
+  }
+  EXPECT_EQ(k::named_shared_mem::open(name, none), k::err::not_found);
+  k::named_shared_mem bad;
+  EXPECT_EQ(k::named_shared_mem::create("\\SEM32\\X", 16, bad), k::err::invalid);
+  EXPECT_EQ(k::named_shared_mem::create(name, 0, bad), k::err::invalid);
+}

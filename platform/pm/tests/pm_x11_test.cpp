@@ -224,6 +224,21 @@ TEST_F(PmX11Test, TextCursorIsInvertedPixelsOnTheScreen) {
 
 // X key events become WM_CHAR with the system's flags, scan codes, virtual
 // keys and code-page characters.
+TEST_F(PmX11Test, FramesCarryTheirProcessForTheDesktopsWindowList) {
+  start_demo();
+  Atom pid_atom = XInternAtom(dpy_, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 0, after = 0;
+  unsigned char *data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(dpy_, xid_, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(format, 32);
+  EXPECT_EQ(*reinterpret_cast<unsigned long *>(data), static_cast<unsigned long>(demo_->pid()));
+  XFree(data);
+}
+
 TEST_F(PmX11Test, KeysArriveAsWmChar) {
   start_demo();
   unsigned numlock = numlock_mask();

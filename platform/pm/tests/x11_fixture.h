@@ -139,6 +139,7 @@ class child {
     }
     return -1;
   }
+  pid_t pid() const { return pid_; }
   ~child() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);

@@ -202,3 +202,22 @@ TEST_F(UpxCall, PreloadAsksTheAmbassadorOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UpxCall, DisconnectKeepsTheConnectionRecord) {
+  upx_end();
+  EXPECT_EQ(upx_disc("echosrv"), -4) << "nothing set up";
+  EXPECT_EQ(upx_get_errno(), 97);
+  ASSERT_EQ(upx_call("echosrv", "echo", "a", nullptr), 1);
+  const size_t seen = tam_.requests().size();
+  EXPECT_EQ(upx_disc("echosrv"), 0);
+  EXPECT_EQ(upx_disc(""), 0) << "no connection open: nothing to send";
+  // The next call connects again without asking the ambassador; no close
+  // request went to it.
+  EXPECT_EQ(upx_call("echosrv", "echo", "b", "c", nullptr), 2);
+  EXPECT_STREQ(upx_gfld("retd", "a2"), "c");
+  EXPECT_EQ(tam_.requests().size(), seen);
+}
+
+}  // namespace

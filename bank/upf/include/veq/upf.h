@@ -60,6 +60,7 @@
 #include <utility>
 #include <vector>
 
+#include "veq/upf_cp850.h"
 #include "veq/ups.h"
 
 extern "C" {
@@ -100,6 +101,9 @@ extern int upf_optind;
 
 // The verbose level every module reads to decide what it logs.
 extern int upf_trace_level;
+// The message flag: 0 silences the failure lines of upf_get_string,
+// upf_get_buffer and upf_unpack_item; 1 (at start) lets them through.
+extern int upf_messages;
 
 // "hh:mm:ss.mmm" of the local time, in one buffer the next call overwrites.
 const char *upf_timestamp(void);
@@ -208,50 +212,3 @@ int lee_cfg(const char *path, const char *key, upf_cfgvar *table, const char *bu
             upf_cfg_de de = upf_cfg_de::comsrv);
 int expande_valor(std::string &value, std::string &result);
 
-// --- code page 850 texts ------------------------------------------------------
-
-namespace veq::upf {
-
-consteval char cp850_of(unsigned codepoint) {
-  switch (codepoint) {
-    case 0xE1: return '\xA0';  // á
-    case 0xED: return '\xA1';  // í
-    case 0xF3: return '\xA2';  // ó
-    case 0xFA: return '\xA3';  // ú
-    case 0xF1: return '\xA4';  // ñ
-    case 0xAA: return '\xA6';  // ª
-    case 0xBA: return '\xA7';  // º
-    case 0xBF: return '\xA8';  // ¿
-    case 0xE9: return '\x82';  // é
-    case 0xC1: return '\xB5';  // Á
-    case 0xC9: return '\x90';  // É
-    case 0xA1: return '\xAD';  // ¡
-    default: throw "character without a code page 850 form here";
-  }
-}
-
-// A UTF-8 literal (ASCII and two-byte sequences) in code page 850.
-template <std::size_t N>
-struct cp850_lit {
-  char text[N] = {};
-  consteval cp850_lit(const char (&utf8)[N]) {
-    std::size_t o = 0;
-    for (std::size_t i = 0; i < N;) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c < 0x80) {
-        text[o++] = utf8[i++];
-        continue;
-      }
-      const unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-      text[o++] = cp850_of(cp);
-      i += 2;
-    }
-  }
-};
-
-template <cp850_lit L>
-inline constexpr const char *cp850_v = L.text;
-
-}  // namespace veq::upf
-
-#define UPF_T(s) (::veq::upf::cp850_v<::veq::upf::cp850_lit{s}>)

@@ -127,8 +127,10 @@ int lee_ini(const char *profile, const char *application, const char *buffer);
 // --- lists --------------------------------------------------------------------------
 
 // Applies an assignment list "name=value;..." ("buffer.item" names another
-// buffer): 0, 10 bad list, 11 an item could not be stored.
-int metecampos(const std::string &list, const char *buffer, bool trim);
+// buffer): 0, 10 bad list, 11 an item could not be stored. Without limits
+// the count of assignments and the lengths of names and values are not
+// checked: only a syntax error is reported.
+int metecampos(const std::string &list, const char *buffer, bool trim, bool limits = true);
 
 // --- values ---------------------------------------------------------------------------
 
@@ -149,7 +151,8 @@ int64_t upf_now();
 
 // The modules as at the start of a process (for programs that run the
 // services in their own process): no dictionary, no composition tables,
-// the default character tables, no tasks, no journal.
+// the default character tables, no tasks, no journal, no open
+// configuration section, the message flag on.
 void upf_svc_reset();
 
 }  // namespace veq::upf

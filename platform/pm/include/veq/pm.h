@@ -465,6 +465,14 @@ VEQ_API PM_HSWITCH pm_addSwitchEntry(const PM_SWCNTRL *entry);
 VEQ_API int pm_changeSwitchEntry(PM_HSWITCH sw, const PM_SWCNTRL *entry);
 VEQ_API int pm_removeSwitchEntry(PM_HSWITCH sw);
 VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
+// Brings the program of process `pid` to the front: on x11 the desktop's
+// window list is asked for a top-level window of that process
+// (_NET_WM_PID, which veqpm puts on its own frames) and the window
+// manager is asked to activate it (_NET_ACTIVE_WINDOW); this process's own
+// task-list entries are looked at first (and alone headless), whose frame
+// is shown, restored and activated. 1 when a window was found and asked,
+// 0 otherwise.
+VEQ_API int pm_switchToProcess(uint32_t pid);
 
 // The text cursor of the process: one at a time, owned by a window (as the
 // focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
@@ -486,6 +494,24 @@ VEQ_API int pm_createCursor(PM_HWND hwnd, int32_t x, int32_t y, int32_t cx, int3
 VEQ_API int pm_showCursor(PM_HWND hwnd, int show);
 VEQ_API int pm_destroyCursor(PM_HWND hwnd);
 VEQ_API int pm_queryCursorInfo(PM_CURSORINFO *info);
+
+// ---- Presentation parameters ----------------------------------------------
+// Values a window keeps for how it is drawn. The standard controls paint
+// their text with PP_FOREGROUNDCOLOR and their face (the inside of entry
+// fields and lists) with PP_BACKGROUNDCOLOR when the window has them; a
+// colour is 3 or 4 bytes: blue, green, red (and a 0).
+enum : uint32_t { PP_FOREGROUNDCOLOR = 1, PP_BACKGROUNDCOLOR = 3 };
+// Sets (replaces) parameter `id` to `len` bytes (1 to 256) of value,
+// invalidates the window and sends it WM_PRESPARAMCHANGED (0x00F5, mp1 the
+// id). 1, or 0 for an unknown window or a bad length.
+VEQ_API int pm_setPresParam(PM_HWND hwnd, uint32_t id, uint32_t len, const void *value);
+// Copies at most `size` bytes of the parameter into buf; its full length,
+// 0 when the window does not have it.
+VEQ_API uint32_t pm_queryPresParam(PM_HWND hwnd, uint32_t id, void *buf, uint32_t size);
+// The colour parameter as 0x00RRGGBB; -1 when the window has none.
+VEQ_API int32_t pm_queryPresColor(PM_HWND hwnd, uint32_t id);
+// Removes it (invalidating the window); 1, 0 when it was not set.
+VEQ_API int pm_removePresParam(PM_HWND hwnd, uint32_t id);
 
 // ---- Painting --------------------------------------------------------------
 

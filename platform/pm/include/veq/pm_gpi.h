@@ -125,9 +125,19 @@ enum {
   SYSCLR_WINDOW = -20,           // background of windows
   SYSCLR_WINDOWTEXT = -17,
 };
-// RGB value (0x00RRGGBB) of a system colour; PM_CLR_ERROR for another
-// number. The window is the desktop (any value is accepted); no options.
+// RGB value (0x00RRGGBB) of a system colour (as last set by
+// pm_setSysColors); PM_CLR_ERROR for another number. The window is the desktop (any value is accepted); no options.
 VEQ_API int32_t pm_querySysColor(PM_HWND desktop, int32_t sysColour, uint32_t options);
+// Changes system colours of the process: LCOL_RESET first puts every
+// system colour back to its default (an empty table with it only resets);
+// LCOLF_INDRGB takes count / 2 pairs (system colour number, RGB), and
+// LCOLF_CONSECRGB count RGB values for the numbers start, start + 1, ...
+// Each top-level window of the process then gets WM_SYSCOLORCHANGE
+// (posted) and is repainted. 1, or 0 (nothing changed) for another format,
+// a number that is no system colour or an RGB outside 0..0xFFFFFF.
+// LCOL_PURECOLOR is accepted and has no effect (every colour is pure).
+VEQ_API int pm_setSysColors(PM_HWND desktop, uint32_t options, int32_t format, int32_t start,
+                            int32_t count, const int32_t *table);
 
 // pm_gpiCreateLogColorTable options and formats.
 enum { LCOL_RESET = 0x0001, LCOL_PURECOLOR = 0x0004 };

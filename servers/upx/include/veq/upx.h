@@ -49,6 +49,12 @@ char *upx_gfld(const char *resultBuffer, const char *field);
 int upx_glst(const char *resultBuffer, char ***list);
 int upx_clr(void);
 int upx_close(const char *server);
+// Sends a disconnect to the server (a non-empty name, of which at most 14
+// characters are kept, becomes the server to address; an empty one keeps
+// the last) and closes the pipe to it; the connection record stays. The
+// result of the disconnect: 0, also when no connection was open; 'F' when
+// the server has gone; -4 with 97 before the set-up.
+int upx_disc(const char *server);
 int upx_preload(const char *server);
 int upx_end(void);
 int upx_get_errno(void);

@@ -100,6 +100,12 @@ VEQ_API err process_descendants(pid_t root, std::vector<pid_t> &out);
 // True while `pid` exists and is not a zombie; with start_time != 0 also
 // only when it is the same process (not a reused pid).
 VEQ_API bool process_alive(pid_t pid, uint64_t start_time = 0);
+// Sends `sig` to process `pid` (any process of the user) through a pidfd,
+// only while it is the process that started at `start_time` (0: any
+// process of that number): a number recorded long ago may name another
+// process by now. ok when sent; not_found when there is no such process (or
+// only another one of that number); invalid for pid <= 0; denied.
+VEQ_API err process_signal(pid_t pid, uint64_t start_time, int sig);
 // Waits until process `pid` (any process, not only a child) has ended: ok
 // when it has, at once when there is none; timeout; invalid for pid <= 0;
 // the system's error when it cannot be watched.

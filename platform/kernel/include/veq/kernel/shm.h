@@ -79,6 +79,43 @@ class VEQ_API shared_segment {
   bool created_ = false;
 };
 
+// Named shared memory ("\SHAREMEM\..." names, '/' accepted for '\',
+// letters compared without case): a block of bytes that every process of
+// the user with the same run directory reaches by its name. It is
+// zero-filled when made and exists while a process has it open; one left
+// behind by processes that ended is taken over by the next create and not
+// found by open. The block has no lock of its own (callers guard it with a
+// named mutex).
+class VEQ_API named_shared_mem {
+ public:
+  named_shared_mem();
+  ~named_shared_mem();  // unregisters; the last user removes the object
+  named_shared_mem(named_shared_mem &&) noexcept;
+  named_shared_mem &operator=(named_shared_mem &&) noexcept;
+  named_shared_mem(const named_shared_mem &) = delete;
+  named_shared_mem &operator=(const named_shared_mem &) = delete;
+
+  // A new block of `size` bytes: exists when a live process has that name
+  // open; invalid for a bad name or size 0.
+  static err create(std::string_view name, std::size_t size, named_shared_mem &out);
+  // An existing block at its own size: not_found when there is none.
+  static err open(std::string_view name, named_shared_mem &out);
+
+  void *data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+  struct impl;
+
+ private:
+  std::unique_ptr<impl> p_;
+  void *data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The shm_open object name of named shared memory (for tests and
+// diagnostics); invalid when the name is not a "\SHAREMEM\" name.
+VEQ_API err shared_mem_object_name(std::string_view name, std::string &out);
+
 class VEQ_API lifetime_lock {
  public:
   lifetime_lock() = default;

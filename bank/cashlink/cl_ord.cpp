@@ -1,0 +1,83 @@
+// CASHLINK's ordinal table: NOTEDSP binds the exports and data items by
+// these numbers; every one is also exported by name.
+#include "cl_int.h"
+#include "veq/kernel/module.h"
+
+#define CL_FN(n, f) {n, reinterpret_cast<void *>(&f)}
+#define CL_DATA(n, d) {n, static_cast<void *>(&d)}
+
+extern "C" {
+
+VEQ_API extern const veq_ordinal veq_ordinals[];
+const veq_ordinal veq_ordinals[] = {
+    CL_DATA(1, iSCX70),
+    CL_FN(2, SendCommand),
+    CL_FN(3, GetErrorFlag),
+    CL_DATA(4, VersionCX80),
+    CL_DATA(5, BufferSend),
+    CL_DATA(6, CX80),
+    CL_DATA(7, Serial),
+    CL_DATA(8, caFile),
+    CL_DATA(9, CX80Side),
+    CL_DATA(10, CX80Error),
+    CL_FN(11, IncrementSequentialNumber),
+    CL_FN(12, CX80Connect),
+    CL_FN(13, CX80Disconnect),
+    CL_FN(14, CX80Open),
+    CL_FN(15, CX80Close),
+    CL_FN(16, CX80GetTotals),
+    CL_FN(17, CX80CloseAccount),
+    CL_FN(18, CX80SetAlarmStatus),
+    CL_FN(19, CX80GetAlarmStatus),
+    CL_FN(20, CX80Dispense),
+    CL_FN(21, CX80DispenseAmount),
+    CL_FN(22, CX80Unload),
+    CL_FN(23, CX80Deposit),
+    CL_FN(24, CX80StartDeposit),
+    CL_FN(25, CX80ReverseDeposit),
+    CL_FN(26, CX80DepositForced),
+    CL_FN(27, CX80Load),
+    CL_FN(28, CX80GetExtendedError),
+    CL_FN(29, CX80GetCassettesStatus),
+    CL_FN(30, CX80GetValuesStatus),
+    CL_FN(31, CX80SetCassetteStatus),
+    CL_FN(32, CX80SetValueStatus),
+    CL_FN(33, CX80CalculateRequested),
+    CL_FN(34, CX80LoadForced),
+    CL_FN(35, CX80EmptyCassette),
+    CL_FN(36, CX80CancelDeposit),
+    CL_FN(37, CX80CancelLoad),
+    CL_FN(38, CX80CassetteOnOff),
+    CL_FN(39, CX80SetDataCX80),
+    CL_FN(40, CX80GetCassetteLevel),
+    CL_FN(41, TraceHexa),
+    CL_FN(42, CX80CountNotes),
+    CL_FN(43, CX80NewDepositForced),
+    CL_FN(44, CX80NewLoadForced),
+    CL_FN(45, CX80StatusDeposit),
+    CL_FN(46, CX80CancelPartialDeposit),
+    CL_FN(47, CX80StatusCountNotes),
+    CL_FN(48, CX80DispAmountAlgoritm),
+    CL_DATA(49, CX80Response),
+    CL_DATA(50, CX80Currency),
+    CL_FN(51, SetCurrency),
+    CL_FN(52, TotalsWriteFile),
+    CL_FN(53, TotalsSetCashData),
+    CL_FN(54, TotalsReadFile),
+    CL_DATA(55, pcCX80Currency),
+    CL_DATA(56, GTotals),
+    CL_DATA(57, CMTYPE),
+    CL_FN(58, CX80RejectedDeposit),
+    CL_FN(59, CX80StatusLastDeposit),
+    CL_FN(60, GetCashData),
+    CL_FN(61, GetConfig),
+    CL_FN(62, CX80UnloadMultiValue),
+    CL_FN(63, CX80Release),
+    CL_FN(64, CX80GetSide),
+    CL_FN(65, CX80GetVersion),
+    CL_FN(66, CX80SetCassetteConfig),
+    CL_FN(67, CX80PhotosInputOutput),
+    {0, nullptr},
+};
+
+}  // extern "C"
