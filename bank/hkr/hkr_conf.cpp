@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hkr_int.h"
+#include "veq/upf_conf.h"
 
 namespace hkr {
 namespace {
@@ -49,22 +50,22 @@ int16_t svc_init(int, char **, int, char **) {
   }
   config c = s.cfg;
   const char *missing = nullptr;
-  if (conf_value v = readconf("LUNAME"); v.status == 0) c.luname = std::string(v.value).substr(0, 79);
+  if (upf_confval v = readconf("LUNAME"); v.status == 0) c.luname = std::string(v.value).substr(0, 79);
   if (upf_pack_item(c.luname.c_str(), "luname") != 0) missing = "LUNAME";
   if (!missing) {
-    if (conf_value v = readconf("HOSTNAME"); v.status == 0) c.hostname = std::string(v.value).substr(0, 159);
+    if (upf_confval v = readconf("HOSTNAME"); v.status == 0) c.hostname = std::string(v.value).substr(0, 159);
     if (upf_pack_item(c.hostname.c_str(), "hostname") != 0) missing = "HOSTNAME";
   }
   if (!missing) {
-    conf_value v = readconf("TIMER_ALLOC");
+    upf_confval v = readconf("TIMER_ALLOC");
     if (v.status != 0 || !seconds(v.value, c.timer_alloc)) missing = "TIMER_ALLOC";
   }
   if (!missing) {
-    conf_value v = readconf("TIMER_REC");
+    upf_confval v = readconf("TIMER_REC");
     if (v.status != 0 || !seconds(v.value, c.timer_rec)) missing = "TIMER_REC";
   }
   if (!missing) {
-    if (conf_value v = readconf("TIMER_SEND"); v.status == 0) {
+    if (upf_confval v = readconf("TIMER_SEND"); v.status == 0) {
       if (!seconds(v.value, c.timer_send) || c.timer_send < 0) {
         missing = "TIMER_SEND";
       } else {

@@ -149,15 +149,6 @@ bool item_number(const char *buffer, const char *name, long &out);
 void sc_stubs();
 void sc_load(const std::string &module);
 
-// --- configuration files ------------------------------------------------------------
-struct conf_value {
-  int status;
-  const char *value;
-};
-int openconf(const char *path, const char *key, int mode);
-conf_value readconf(const char *key);
-int closeconf();
-
 // --- error file -------------------------------------------------------------------
 void err_prepare();
 void err_report(const char *format, ...) __attribute__((format(printf, 1, 2)));

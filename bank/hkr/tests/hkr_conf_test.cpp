@@ -1,6 +1,6 @@
-// HKR's configuration: the init service in a real server, the section
-// reader in this process (the prefix rule, the work file of mode 1, bad
-// files), the error file's records, rotation and removal.
+// HKR's configuration: the init service in a real server (the section
+// reader is the framework's, tested with it), the error file's records,
+// rotation and removal.
 #include <unistd.h>
 
 #include <regex>
@@ -137,69 +137,6 @@ TEST_F(HkrConf, ErrorFileIsNotFollowedThroughALink) {
   EXPECT_EQ(call("receive", {"x"}), 98);
   EXPECT_EQ(readFile(dir_ + "/victim"), "keep");
   EXPECT_NE(trace().find("hkr_err: fopen("), std::string::npos);
-}
-
-// The section reader in this process.
-class HkrConfReader : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = scratch("cfr"); }
-  std::string dir_;
-};
-
-TEST_F(HkrConfReader, PrefixRuleAndSectionEnds) {
-  const std::string f = dir_ + "/a.cfg";
-  writeFile(f, "TIMER_REC = 1\n%%ONE\nTIMER_REC = 10\nNOEQUALS\nNAME\t=\t value \n\nLATE = 3\n%%TWO\nX=1\n");
-  ASSERT_EQ(hkr::openconf(f.c_str(), "ONE", 0), 0);
-  struct Case {
-    const char *key;
-    int status;
-    const char *value;
-  } cases[] = {{"TIMER_REC", 0, "10"}, {"TIMER_RECV", 0, "10"}, {"TIMER", -1, nullptr},
-               {"NAME", 0, "value "},  {"LATE", -1, nullptr},    {"X", -1, nullptr}};
-  for (const Case &c : cases) {
-    const hkr::conf_value v = hkr::readconf(c.key);
-    EXPECT_EQ(v.status, c.status) << c.key;
-    if (c.value) {
-      EXPECT_STREQ(v.value, c.value) << c.key;
-    }
-  }
-  EXPECT_EQ(hkr::closeconf(), 0);
-  EXPECT_EQ(hkr::openconf(f.c_str(), "THREE", 0), -2);
-  EXPECT_EQ(hkr::readconf("X").status, -1) << "closed after -2";
-  EXPECT_EQ(hkr::openconf((dir_ + "/none.cfg").c_str(), "ONE", 0), -3);
-  EXPECT_EQ(hkr::openconf(f.c_str(), "ONE", 7), -3);
-}
-
-TEST_F(HkrConfReader, BadFilesNeverOverrun) {
-  const std::string f = dir_ + "/b.cfg";
-  std::string nul("%%S\nA=1\0hidden\nB", 16);
-  nul += std::string(400, 'b') + "=2\nC = " + std::string(300, 'c') + "\n";
-  writeFile(f, nul);
-  ASSERT_EQ(hkr::openconf(f.c_str(), "S", 0), 0);
-  EXPECT_STREQ(hkr::readconf("A").value, "1") << "a NUL ends the line";
-  const hkr::conf_value c = hkr::readconf("C");
-  ASSERT_EQ(c.status, 0);
-  EXPECT_EQ(std::strlen(c.value), 149u - 4u) << "a line is read up to 149 characters";
-  hkr::closeconf();
-  writeFile(f, "no sections at all\nA=1\n");
-  EXPECT_EQ(hkr::openconf(f.c_str(), "S", 0), -2);
-}
-
-TEST_F(HkrConfReader, WorkFileOfModeOne) {
-  const std::string f = dir_ + "/w.cfg";
-  writeFile(f, "head\n%%S\nA = 1\n?drop this\nB = 2\n\n%%T\n?also\nC=3\n");
-  ASSERT_EQ(hkr::openconf(f.c_str(), "S", 1), 0);
-  EXPECT_STREQ(hkr::readconf("B").value, "2");
-  ASSERT_EQ(hkr::closeconf(), 0);
-  const std::string work = f + std::to_string(getpid());
-  EXPECT_EQ(readFile(work), "head\n%%S\nA = 1\nB = 2\n\n%%T\nC=3\n");
-  struct stat st{};
-  ASSERT_EQ(::stat(work.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(readFile(f), "head\n%%S\nA = 1\n?drop this\nB = 2\n\n%%T\n?also\nC=3\n") << "the file stays";
-  std::remove(work.c_str());
-  EXPECT_EQ(hkr::openconf(f.c_str(), "NOPE", 1), -2);
-  EXPECT_NE(::stat(work.c_str(), &st), 0) << "no work file is left behind";
 }
 
 }  // namespace hkr_conf_test
