@@ -52,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     assert(static_cast<std::size_t>(st.st_size) <= text.size() + 1);
     std::remove(work.c_str());
   }
+  std::remove(real.c_str());
   return 0;
 }
