@@ -1,6 +1,10 @@
 // Sectioned configuration files: openconf, readconf, getconf, closeconf
-// and find_key (see veq/upf_conf.h for the format).
+// and find_key (see veq/upf_conf.h for the format and the update mode).
 #include "veq/upf_conf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -13,16 +17,82 @@ namespace {
 
 constexpr std::size_t kLine = 149;
 
+using file_ptr = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+
 struct section_state {
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file{nullptr, std::fclose};
+  file_ptr file{nullptr, std::fclose};
   long start = 0;     // just after the header
   std::string line;   // the last line read: readconf's value lies in it
   std::string value;  // getconf's answer
+  file_ptr work{nullptr, std::fclose};  // mode 1: the work file
+  std::string work_path;
 };
 
 section_state &state() {
   static section_state s;
   return s;
+}
+
+// Closes and removes a work file that was not completed.
+void dropWork(section_state &s) {
+  s.work.reset();
+  if (!s.work_path.empty()) ::unlink(s.work_path.c_str());
+  s.work_path.clear();
+}
+
+// The work file, empty: made 0600, never through a symbolic link, and
+// only a regular file of this user is reused (it would otherwise receive
+// the configuration's lines).
+file_ptr makeWork(const std::string &path) {
+  file_ptr none{nullptr, std::fclose};
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return none;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || ::ftruncate(fd, 0) != 0 ||
+      ::fchmod(fd, 0600) != 0) {
+    ::close(fd);
+    return none;
+  }
+  std::FILE *f = fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return file_ptr(f, std::fclose);
+}
+
+// Copies the file's first n bytes to the work file, ending them with a
+// line end when they lack one.
+bool copyHead(std::FILE *from, std::FILE *to, long n) {
+  if (std::fseek(from, 0, SEEK_SET) != 0) return false;
+  char buf[8192];
+  int last = '\n';
+  while (n > 0) {
+    const std::size_t want = n < static_cast<long>(sizeof buf) ? static_cast<std::size_t>(n) : sizeof buf;
+    const std::size_t got = std::fread(buf, 1, want, from);
+    if (got == 0 || std::fwrite(buf, 1, got, to) != got) return false;
+    last = static_cast<unsigned char>(buf[got - 1]);
+    n -= static_cast<long>(got);
+  }
+  if (last != '\n' && std::fputc('\n', to) == EOF) return false;
+  return std::fflush(to) == 0;
+}
+
+// Copies the lines from the file's position to its end, whole, leaving
+// out those that begin with '?'.
+bool copyTail(std::FILE *from, std::FILE *to) {
+  std::clearerr(from);
+  std::string l;
+  for (;;) {
+    l.clear();
+    int c = 0;
+    while ((c = getc_unlocked(from)) != EOF) {
+      l += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (l.empty()) break;
+    if (l[0] == '?') continue;
+    if (l.back() != '\n') l += '\n';
+    if (std::fwrite(l.data(), 1, l.size(), to) != l.size()) return false;
+  }
+  return !std::ferror(from);
 }
 
 // One line of at most kLine characters (a longer line comes in pieces; a
@@ -62,18 +132,34 @@ using namespace veq::upf;
 
 int openconf(const char *path, const char *section, int mode) {
   section_state &s = state();
+  dropWork(s);
   s.file.reset();
-  if (mode != 0 || !path || !section) return -3;
+  if ((mode != 0 && mode != 1) || !path || !section) return -3;
   s.file.reset(open_read(path));
   if (!s.file) return -3;
+  if (mode == 1) {
+    s.work_path = map_path(path) + std::to_string(static_cast<long>(getpid()));
+    s.work = makeWork(s.work_path);
+    if (!s.work) {
+      s.work_path.clear();
+      s.file.reset();
+      return -3;
+    }
+  }
   const std::string header = std::string("%%") + section;
   while (nextLine(s.file.get(), s.line)) {
     if (s.line == header) {
       s.start = std::ftell(s.file.get());
-      if (s.start >= 0) return 0;
-      break;
+      if (s.start < 0) break;
+      if (s.work && !copyHead(s.file.get(), s.work.get(), s.start)) {
+        dropWork(s);
+        s.file.reset();
+        return -3;
+      }
+      return 0;
     }
   }
+  dropWork(s);
   s.file.reset();
   return -2;
 }
@@ -108,8 +194,18 @@ const char *getconf(const char *key, const char *fallback) {
 int closeconf(void) {
   section_state &s = state();
   if (!s.file) return -1;
-  const int rc = std::fclose(s.file.release());
-  return rc == 0 ? 0 : rc;
+  int rc = 0;
+  if (s.work) {
+    bool ok = std::fseek(s.file.get(), s.start, SEEK_SET) == 0 && copyTail(s.file.get(), s.work.get());
+    ok = std::fclose(s.work.release()) == 0 && ok;
+    if (!ok) {
+      ::unlink(s.work_path.c_str());
+      rc = -5;
+    }
+    s.work_path.clear();
+  }
+  const int closed = std::fclose(s.file.release());
+  return rc != 0 ? rc : closed == 0 ? 0 : closed;
 }
 
 int find_key(const char *path, const char *section) {

@@ -1,8 +1,15 @@
 // Fuzz target: a sectioned configuration file as any bytes (the input is
 // the key, a 0x00 byte, then the file) read by openconf, readconf and
 // getconf under the section MENSAJES and a section named by the key, and
-// by Leer_msg with the key as the message number.
+// by Leer_msg with the key as the message number. The update mode reads a
+// real file (its work file lies beside it): the work file holds the file's
+// lines at most once, so it is never longer than the file and a line end.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "k2_int.h"
@@ -24,5 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     closeconf();
   }
   upffuzz::call({"Leer_msg", upflocal::image({{"PATH_MENSAJES", path}, {"Start", key}})});
+
+  const char *tmp = std::getenv("TMPDIR");
+  static const std::string real = std::string(tmp && *tmp ? tmp : "/tmp") + "/k2_conf_fuzz" + std::to_string(getpid());
+  static const std::string work = real + std::to_string(getpid());
+  if (std::FILE *f = std::fopen(real.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  for (const char *section : {"MENSAJES", key.c_str()}) {
+    if (openconf(real.c_str(), section, 1) != 0) continue;
+    readconf(key.c_str());
+    const int closed = closeconf();
+    assert(closed == 0);
+    struct stat st{};
+    const int found = stat(work.c_str(), &st);
+    assert(found == 0);
+    (void)closed;
+    (void)found;
+    assert(static_cast<std::size_t>(st.st_size) <= text.size() + 1);
+    std::remove(work.c_str());
+  }
+  std::remove(real.c_str());
   return 0;
 }

@@ -128,7 +128,7 @@ TEST_F(Kweups2Conf, GetconfDefaultAndReadconf) {
   EXPECT_STREQ(getconf("NAME", "closed"), "closed");
   EXPECT_EQ(openconf(path.c_str(), "C", 0), -2);
   EXPECT_EQ(openconf((dir + "/none").c_str(), "A", 0), -3);
-  EXPECT_EQ(openconf(path.c_str(), "A", 1), -3) << "only reading is built";
+  EXPECT_EQ(openconf(path.c_str(), "A", 2), -3) << "no such mode";
   EXPECT_EQ(openconf(dir.c_str(), "A", 0), -2) << "a folder holds no section";
 }
 

@@ -18,6 +18,15 @@
 // an empty name answers no key.
 //
 // One section is open at a time per process.
+//
+// The update mode (1) also writes a work file beside the file: its path
+// followed by the process id in decimal, made 0600 and never reached
+// through a symbolic link. openconf copies the lines up to and including
+// the section's header to it, closeconf the lines from the section on
+// without those beginning with '?'. Lines are copied whole, as the file
+// holds them (a line longer than 149 characters stays one line, a NUL
+// byte stays in it); the file's last line gets a line end. The file
+// itself is only read.
 #pragma once
 
 extern "C" {
@@ -29,9 +38,11 @@ struct upf_confval {
   const char *value;
 };
 
-// Opens the file and finds the section's header: 0 found (the section is
-// open); -2 no such section (the file is closed again); -3 the file cannot
-// be opened, or a mode other than 0 (reading) is asked for.
+// Opens the file in mode 0 (reading) or 1 (updating: with the work file)
+// and finds the section's header: 0 found (the section is open); -2 no
+// such section (the file is closed again, the work file removed); -3 the
+// file cannot be opened, the work file cannot be made or written, or
+// another mode is asked for.
 int openconf(const char *path, const char *section, int mode);
 // The first entry of the open section that answers the key, read from the
 // section's first line on every call.
@@ -40,7 +51,8 @@ upf_confval readconf(const char *key);
 // has no entry for the key or none is open.
 const char *getconf(const char *key, const char *fallback);
 // Closes the open file: 0, or the code of closing it (-1 when none is
-// open).
+// open). In mode 1 the work file is completed first; when it cannot be
+// written it is removed and the answer is -5.
 int closeconf(void);
 // openconf (mode 0) with the framework's log lines: 0; 300 the file cannot
 // be opened; 301 no such section, or any other failure.
