@@ -319,7 +319,7 @@ BAS_STMT bas_st_tab[kStmtCount] = {
     bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_ni,      // 24-29
     bas_ni,     bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
     bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_empty,  bas_ni,      // 36-41 (40: label)
-    bas_ni,     bas_clipop, bas_varop,  bas_ni,     bas_ni,     bas_endstep, // 42-47
+    bas_ni,     bas_clipop, bas_varop,  bas_raise,  bas_resume, bas_endstep, // 42-47
     bas_ni,     bas_empty,                                                   // 48-49
 };
 
