@@ -30,6 +30,11 @@ enum : int16_t {
   BAS_GR_EXCEPT = 12,
 };
 
+// The graph flag of the block a BASIC node runs its code with: an
+// exception a statement of the node's own code raises ends the code, so
+// that the node's routine decides (resume retry runs the whole node again).
+inline constexpr uint32_t BAS_GRAPH_STEP = 2;
+
 // Graph subroutine calls nested deeper than this stop with BAS_E_DEPTH.
 inline constexpr int BAS_GRAPH_MAXLEVEL = 256;
 // Basic error of a graph program that nests too deep.
