@@ -222,6 +222,12 @@ DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **deb
     int16_t c = 1;
     pb->state = static_cast<int16_t>(bas_grtab[type](pb, h, &c, debugger));
     if (cont != nullptr) *cont = c;
+    if (pb->state == BAS_ST_RETRY) {
+      // A routine of a statement of a BASIC node asked for a retry.
+      pb->state = 0;
+      again = true;
+      continue;
+    }
     if (pb->state == BAS_GR_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0)) {
       again = afterNode(pb);
       if (again) pb->state = 0;

@@ -254,14 +254,13 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   // An exception raised by the statement (anything it called may raise);
   // with no record marked new anywhere the current stack is not looked up.
   if (rc == BAS_E_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0)) {
-    if (pb->graphFlag == BAS_GRAPH_STEP && f == run->base) {
-      // The code of a BASIC node: the graph interpreter runs the routine.
-      pb->basicErr = 0;
-      pb->state = BAS_GR_EXCEPT;
+    rerun = dispatch(run, f, pb);
+    if (rerun && pb->graphFlag == BAS_GRAPH_STEP && f == run->base) {
+      // The code of a BASIC node: resume retry runs the whole node again.
+      rerun = false;
+      pb->state = BAS_ST_RETRY;
       bas_endCode(f);
       run->state = BAS_CS_END;
-    } else {
-      rerun = dispatch(run, f, pb);
     }
   }
   if (run->state != BAS_CS_RUN) afterState(run, c);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -69,6 +70,7 @@ struct Arena {
   std::deque<DCO_DESC> descs;
   std::deque<std::vector<char>> blocks;
   std::vector<DCI_STCALL *> structs;
+  std::map<const char *, size_t> rooms;  // the room of each text buffer
   DCO_DESC *desc() {
     descs.emplace_back();
     DCO_DESC *d = &descs.back();
@@ -249,6 +251,7 @@ DCO_DESC *prepare(Arena &a, int type, int access, int strLength, const std::stri
     const size_t room = strLength > 0 ? static_cast<size_t>(strLength)
                                       : (value != nullptr ? std::min(value->size(), kMaxText) + 1 : 1);
     char *b = a.block(room);
+    a.rooms[b] = room;
     if (in && value != nullptr) std::memcpy(b, value->c_str(), std::min(value->size(), room - 1));
     b[room - 1] = '\0';
     DCO_DESC *d = a.desc();
@@ -274,7 +277,8 @@ DCO_DESC *prepare(Arena &a, int type, int access, int strLength, const std::stri
 }
 
 // The text of a representation after the call.
-std::string convertOut(int type, int access, int strLength, const DCO_DESC *first, const char *buffer) {
+std::string convertOut(const Arena &arena, int type, int access, int strLength, const DCO_DESC *first,
+                       const char *buffer) {
   if (type == kString) {
     if (access == 1) {
       std::string s;
@@ -287,8 +291,9 @@ std::string convertOut(int type, int access, int strLength, const DCO_DESC *firs
     // Our own buffer: read only up to its room; a text the function
     // returns: up to its terminator.
     if (buffer != nullptr && p == buffer) {
-      const size_t room = strLength > 0 ? static_cast<size_t>(strLength) : std::strlen(buffer) + 1;
-      return std::string(p, strnlen(p, room));
+      const auto it = arena.rooms.find(buffer);
+      const size_t room = it != arena.rooms.end() ? it->second : 1;
+      return std::string(p, strnlen(p, room - 1));
     }
     return std::string(p, strnlen(p, kMaxText));
   }
@@ -375,7 +380,7 @@ void structOut(DCI_STCALL *s) {
       if (m.decl->access == 1) structOut(m.nested);
       continue;
     }
-    const std::string v = convertOut(m.decl->type, m.decl->access, m.decl->strLength, m.desc, m.buffer);
+    const std::string v = convertOut(s->arena, m.decl->type, m.decl->access, m.decl->strLength, m.desc, m.buffer);
     dci_data_put(m.decl->item.c_str(), &s->ns, v.c_str());
   }
 }
@@ -757,7 +762,7 @@ int dci_fuCall_call(DCI_FUCALL *c) {
   c->state = stateOfBuilder(status);
   if (c->state != kReady) return c->state;
   if (ret != nullptr) {
-    c->result = convertOut(d->retType, d->retType == kString ? 0 : d->retAccess, 0, ret, nullptr);
+    c->result = convertOut(c->arena, d->retType, d->retType == kString ? 0 : d->retAccess, 0, ret, nullptr);
     c->hasResult = true;
   }
   for (size_t i = 0; i < d->params.size(); ++i) {
@@ -771,7 +776,7 @@ int dci_fuCall_call(DCI_FUCALL *c) {
       continue;
     }
     if (!p.out || a.form != 0) continue;
-    const std::string v = convertOut(p.type, p.access, p.strLength, reps[i].first, reps[i].buffer);
+    const std::string v = convertOut(c->arena, p.type, p.access, p.strLength, reps[i].first, reps[i].buffer);
     dci_data_put(a.item.c_str(), &c->ns, v.c_str());
   }
   return c->state;

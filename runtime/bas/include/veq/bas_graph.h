@@ -30,9 +30,10 @@ enum : int16_t {
   BAS_GR_EXCEPT = 12,
 };
 
-// The graph flag of the block a BASIC node runs its code with: an
-// exception a statement of the node's own code raises ends the code, so
-// that the node's routine decides (resume retry runs the whole node again).
+// The graph flag of the block a BASIC node runs its code with: when the
+// routine of an exception a statement of the node's own code raised
+// resumes with retry, the code ends with state 11 and the whole node runs
+// again.
 inline constexpr uint32_t BAS_GRAPH_STEP = 2;
 
 // Graph subroutine calls nested deeper than this stop with BAS_E_DEPTH.
