@@ -203,10 +203,4 @@ int bas_gr09_execute(const char *progName, int16_t debug, void *userData, TLV_AD
   return state;
 }
 
-int bas_gr09_remove(int16_t level) {
-  while (stk_except_popRoutine(nullptr, level) != 0) {
-  }
-  return 0;
-}
-
 }  // extern "C"

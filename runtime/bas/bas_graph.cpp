@@ -195,6 +195,14 @@ BAS_GRNODE bas_grtab[bas_grtsize] = {bas_gr00_main,  bas_gr01_loop, bas_gr02_con
 
 int16_t bas_graph_level(void) { return g_level; }
 
+// In this module, not beside bas_gr09_execute, so that tests may stand in
+// for the routine run alone.
+int bas_gr09_remove(int16_t level) {
+  while (stk_except_popRoutine(nullptr, level) != 0) {
+  }
+  return 0;
+}
+
 int bas_graph_event(void *) { return 0; }
 
 DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **debugger) {
@@ -318,7 +326,8 @@ int bas_gr03_case(BasicParamBlock *pb, SDP_ADM *h, int16_t *, DEC_NSK **dbg) {
 int bas_gr04_step(BasicParamBlock *pb, SDP_ADM *h, int16_t *, DEC_NSK **) {
   uint32_t len = 0;
   const uint8_t *code = attribute(h, kAttrCode, &len);
-  if (code == nullptr || len == 0) return 0;
+  if (code == nullptr) return BAS_ST_ERROR;
+  if (len == 0) return 0;
   BasicParamBlock step = *pb;
   step.codeStart = code;
   step.codeEnd = code + len;
