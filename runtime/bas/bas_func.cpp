@@ -96,6 +96,7 @@ bool addArguments(BAS_STATE *st, DCI_FUCALL *call, bool operatorForm) {
         if (bas_expr(st) != 0) return false;
         const std::string b(st->result->text != nullptr ? st->result->text : "", st->result->length);
         buffer = b.empty() ? nullptr : com_gbid(b.c_str(), 0, nullptr);
+        if (st->cursor < st->end && *st->cursor == kArgsClose) ++st->cursor;
       }
       if (st->cursor < st->end && *st->cursor == kEnd) ++st->cursor;
       dci_fuCall_apStruct(call, type.c_str(), buffer);

@@ -536,7 +536,8 @@ int dci_fuObj(SDP_ADM *h) {
           const std::string len = r.text(303, false, &hasLen);
           const int dir = directionOf(r.text(304, false));
           int room = 0;
-          if (type == kVoid || type == kStruct) r.ok = false;  // structures come by name through a member
+          if (type == kVoid && !sameWord(t, "void")) r.ok = false;  // an unknown word
+          if (type == kVoid) r.ok = false;
           if (type == kString && (!hasLen || !lengthOf(len, &room) || (room == 0 && access == 1))) r.ok = false;
           if (r.ok && dci_fuDecl_param(d.get(), type, access, dir, room, nullptr) == nullptr) r.ok = false;
           sdp_erdlev(h);
