@@ -24,6 +24,19 @@
 namespace {
 
 int16_t g_level = 0;
+long g_budget = -1;
+
+// Takes one from the budget: false when it is used up.
+bool spend(BasicParamBlock *pb) {
+  if (g_budget < 0) return true;
+  if (g_budget == 0) {
+    pb->basicErr = BAS_E_BUDGET;
+    pb->state = BAS_ST_ERROR;
+    return false;
+  }
+  --g_budget;
+  return true;
+}
 DEC_NSK *g_debugger = nullptr;
 
 constexpr int kAttrCode = 100, kAttrCond = 101, kAttrRef = 102, kAttrMask = 200, kAttrName = 201,
@@ -205,6 +218,8 @@ int bas_gr09_remove(int16_t level) {
 
 int bas_graph_event(void *) { return 0; }
 
+void bas_graph_setBudget(long nodes) { g_budget = nodes; }
+
 DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **debugger) {
   DEC_NSK *previous = g_debugger;
   if (debugger != nullptr) g_debugger = *debugger;
@@ -213,6 +228,10 @@ DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **deb
   if (type == 0xFFFF) type = 1024;
   type &= 0x3FF;
   if (node == nullptr || type >= bas_grtsize) {
+    g_debugger = previous;
+    return previous;
+  }
+  if (!spend(pb)) {
     g_debugger = previous;
     return previous;
   }
@@ -277,6 +296,7 @@ int bas_gr01_loop(BasicParamBlock *pb, SDP_ADM *h, int16_t *, DEC_NSK **dbg) {
   }
   size_t next = 0;
   while (true) {
+    if (!spend(pb)) return BAS_ST_ERROR;
     if (list) {
       if (next >= entries.size()) return 0;
       const ListEntry &e = entries[next++];

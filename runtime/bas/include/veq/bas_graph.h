@@ -55,6 +55,11 @@ extern BAS_GRNODE bas_grtab[bas_grtsize];
 DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **debugger);
 // The depth of active bas_graph calls.
 int16_t bas_graph_level(void);
+// Bounds the nodes and loop passes the graph interpreter runs from now on
+// (-1: no bound, the default); past it a node ends its run with Basic
+// error BAS_E_BUDGET. For tests and fuzzing.
+void bas_graph_setBudget(long nodes);
+inline constexpr int BAS_E_BUDGET = 99;
 // Forwards a window event to the running graph debugger: 0.
 int bas_graph_event(void *event);
 
