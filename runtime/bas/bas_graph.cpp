@@ -2,8 +2,9 @@
 // through the node table, runs the exception routine for an exception the
 // node raised and takes its outcome, and keeps the graph level.
 //
-// The graph debugger has its least form here: the runtime makes none, so
-// no prompt is shown before a node.
+// Before each node the graph debugger of the program, when there is one
+// (veq/dec_nsk.h), is asked for a command; after 'h' no node of any graph
+// run stops again until the graph level is back at 0.
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,7 +17,9 @@
 #include "veq/bind.h"
 #include "veq/bind_lstx.h"
 #include "veq/bind_tbid.h"
+#include "veq/bas_d00.h"
 #include "veq/dci.h"
+#include "veq/dec_nsk.h"
 #include "veq/bas_scope.h"
 #include "veq/stk_except.h"
 #include "veq/stk_veq.h"
@@ -24,6 +27,7 @@
 namespace {
 
 int16_t g_level = 0;
+bool g_runToEnd = false;
 long g_budget = -1;
 
 // Takes one from the budget: false when it is used up.
@@ -163,6 +167,70 @@ bool listEntries(const std::string &text, std::vector<ListEntry> &out) {
   return true;
 }
 
+// What a debugger command changed for one node.
+struct Prompt {
+  bool changed = false;       // the block's debug flags are to be restored
+  int16_t savedDebug = 0;
+  bool lineDebugger = false;  // the line debugger is to be toggled back
+};
+
+void removeDebugger(DEC_NSK **debugger) {
+  dec_nsk_delete(*debugger);
+  *debugger = nullptr;
+  g_debugger = nullptr;
+  bas_d00_undimm();
+}
+
+void remember(BasicParamBlock *pb, Prompt &p) {
+  if (!p.changed) p.savedDebug = pb->debug;
+  p.changed = true;
+}
+
+// Asks the graph debugger for a command before the node runs.
+void askDebugger(BasicParamBlock *pb, DEC_NSK **debugger, SDP_ITEM *node, int type, Prompt &p) {
+  constexpr int kBasicNode = 4, kKeyboard = 3;
+  while (true) {
+    if (g_runToEnd) {
+      removeDebugger(debugger);
+      pb->debug = 0;
+      return;
+    }
+    const int cmd = dec_nsk_onStep(*debugger, node);
+    switch (cmd) {
+      case 'd':
+        remember(pb, p);
+        pb->debug = 1;
+        return;
+      case 'f':
+        remember(pb, p);
+        pb->debug = 1;
+        bas_d00_runFlagOff();
+        return;
+      case 'k':
+        if (type != kBasicNode) {
+          remember(pb, p);
+          pb->debug = 1;
+          bas_d00_runFlagOff();
+          return;
+        }
+        [[fallthrough]];
+      case 'i':
+        remember(pb, p);
+        pb->debug = 0;
+        bas_d00_debToggle();
+        p.lineDebugger = true;
+        return;
+      case 'h':
+        pb->debug = 0;
+        removeDebugger(debugger);
+        g_runToEnd = true;
+        return;
+      case kKeyboard:  // no key reaches the debugger in this runtime
+      default: break;
+    }
+  }
+}
+
 // The exception routine for what the node raised, and its outcome. True
 // when the node is to run again.
 bool afterNode(BasicParamBlock *pb) {
@@ -244,8 +312,10 @@ DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **deb
   }
   ++g_level;
   bool again = true;
+  Prompt prompt;
   while (again) {
     again = false;
+    if (debugger != nullptr && *debugger != nullptr) askDebugger(pb, debugger, node, type, prompt);
     int16_t c = 1;
     pb->state = static_cast<int16_t>(bas_grtab[type](pb, h, &c, debugger));
     if (cont != nullptr) *cont = c;
@@ -262,6 +332,9 @@ DEC_NSK *bas_graph(BasicParamBlock *pb, SDP_ADM *h, int16_t *cont, DEC_NSK **deb
   }
   --g_level;
   bas_gr09_remove(static_cast<int16_t>(g_level + 1));
+  if (prompt.changed) pb->debug = prompt.savedDebug;
+  if (prompt.lineDebugger) bas_d00_debToggle();
+  if (g_level == 0) g_runToEnd = false;
   g_debugger = previous;
   return previous;
 }

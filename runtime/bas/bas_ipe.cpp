@@ -6,7 +6,9 @@
 #include <new>
 
 #include "veq/bas_expr.h"
+#include "veq/bas_d00.h"
 #include "veq/bas_graph.h"
+#include "veq/dec_nsk.h"
 #include "veq/bas_ip.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/sdp.h"
@@ -60,8 +62,17 @@ int core(BasicParamBlock *pb) {
       const int pushed = stk_veq_pushBufferSetNoParam(nullptr, pb->dial, pb->sect, pb->step, pb->sect);
       if (pushed != 0) stk_veq_setParamId(nullptr, param);
       int16_t cont = 1;
+      // A graph debugger follows the program while it is debugged.
       DEC_NSK *debugger = nullptr;
+      if ((pb->debug & 1) != 0 && bas_ip_isEnableDebug() != 0) {
+        debugger = dec_nsk_new(pb->codeStart, static_cast<const char *>(pb->userData));
+        if (debugger != nullptr) bas_d00_dimm();
+      }
       bas_graph(pb, h, &cont, &debugger);
+      if (debugger != nullptr) {
+        dec_nsk_delete(debugger);
+        bas_d00_undimm();
+      }
       if (pushed != 0) stk_veq_pop(nullptr);
       sdp_close(h);
       // What is left of a graph walk: a break outside a loop, an exception
