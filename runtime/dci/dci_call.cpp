@@ -295,6 +295,19 @@ std::string convertOut(const Arena &arena, int type, int access, int strLength, 
       const size_t room = it != arena.rooms.end() ? it->second : 1;
       return std::string(p, strnlen(p, room - 1));
     }
+    // A text the function returns: up to its terminator, but never past a
+    // text buffer of the call that it points into.
+    if (!arena.rooms.empty()) {
+      auto it = arena.rooms.upper_bound(p);
+      if (it != arena.rooms.begin()) {
+        --it;
+        const char *base = it->first;
+        if (p >= base && p < base + it->second) {
+          const size_t left = static_cast<size_t>(base + it->second - 1 - p);
+          return std::string(p, strnlen(p, left));
+        }
+      }
+    }
     return std::string(p, strnlen(p, kMaxText));
   }
   if (access == 1) return getSimple(type, first->value.bytes);
