@@ -18,6 +18,7 @@
 #include "veq/bind_lstx.h"
 #include "veq/bind_tbid.h"
 #include "veq/bas_d00.h"
+#include "veq/bas_func.h"
 #include "veq/dci.h"
 #include "veq/dec_nsk.h"
 #include "veq/bas_scope.h"
@@ -470,11 +471,8 @@ int bas_gr07_fdecl(BasicParamBlock *, SDP_ADM *h, int16_t *, DEC_NSK **) {
   const std::string name = attributeText(h, kAttrName, &named);
   if (named && bas_scope_get_nusk_ups(name.c_str()) != nullptr) return 0;
   const std::string kind = attributeText(h, kAttrKind, &kinded);
-  if (kinded && (kind == "nusk" || kind == "nuskField" || kind == "ups")) {
-    // Graph-program functions are declared by their own component; until
-    // it is there nothing is entered.
-    return 0;
-  }
+  if (kinded && (kind == "nusk" || kind == "nuskField" || kind == "ups"))
+    return bas_gu_decl(h, kind.c_str()) == 0 ? 0 : BAS_ST_ERROR;
   return dci_fuObj(h) == 10 ? 0 : BAS_ST_ERROR;
 }
 

@@ -530,7 +530,11 @@ int dci_fuObj(SDP_ADM *h) {
         retType = dci_fuObj_conv_type(t.c_str());
         if (retType == kVoid && !sameWord(t, "void")) r.ok = false;
       }
-      retAccess = dci_fuObj_conv_access(r.text(400, false).c_str());
+      // A result without its access record is a value: read as an address,
+      // a number the function gives back would be followed anywhere.
+      bool hasAccess = false;
+      const std::string access = r.text(400, false, &hasAccess);
+      retAccess = hasAccess ? dci_fuObj_conv_access(access.c_str()) : 1;
       sdp_erdlev(h);
     }
     if (r.ok && !name.empty()) {
