@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <deque>
 #include <map>
 #include <memory>
@@ -432,6 +433,8 @@ struct Reader {
 
 bool sameWord(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 
+int accessOf(Reader &r, int type);
+
 // A text length: a number, or "-" (0). False for anything else.
 bool lengthOf(const std::string &t, int *room) {
   if (t == "-") {
@@ -445,6 +448,15 @@ bool lengthOf(const std::string &t, int *room) {
   if (n <= 0 || n >= 65535) return false;
   *room = n + 1;
   return true;
+}
+
+// The access of a parameter or member: its word, else by reference for
+// texts and structures and by value for the others.
+int accessOf(Reader &r, int type) {
+  bool present = false;
+  const std::string w = r.text(301, false, &present);
+  if (present) return dci_fuObj_conv_access(w.c_str());
+  return type == kString || type == kStruct ? 0 : 1;
 }
 
 int directionOf(const std::string &w) {
@@ -534,7 +546,7 @@ int dci_fuObj(SDP_ADM *h) {
       // a number the function gives back would be followed anywhere.
       bool hasAccess = false;
       const std::string access = r.text(400, false, &hasAccess);
-      retAccess = hasAccess ? dci_fuObj_conv_access(access.c_str()) : 1;
+      retAccess = hasAccess ? dci_fuObj_conv_access(access.c_str()) : (retType == kString ? 0 : 1);
       sdp_erdlev(h);
     }
     if (r.ok && !name.empty()) {
@@ -546,9 +558,14 @@ int dci_fuObj(SDP_ADM *h) {
             r.ok = false;
             break;
           }
-          const std::string t = r.text(302, true);
+          bool typed = false;
+          const std::string t = r.text(302, false, &typed);
+          if (!typed) {  // a sub-level without a type word is skipped
+            sdp_erdlev(h);
+            continue;
+          }
           const int type = dci_fuObj_conv_type(t.c_str());
-          const int access = dci_fuObj_conv_access(r.text(301, false).c_str());
+          const int access = accessOf(r, type);
           bool hasLen = false;
           const std::string len = r.text(303, false, &hasLen);
           const int dir = directionOf(r.text(304, false));
@@ -580,23 +597,34 @@ int dci_stObj(SDP_ADM *h) {
     const std::string name = r.text(201, true);
     std::unique_ptr<DCI_STDECL> d;
     if (r.ok && !name.empty()) d.reset(dci_stDecl_new(name.c_str(), nullptr));
-    if (d == nullptr || !r.enter(203)) {
+    if (d == nullptr) {
       rc = kBad;
+    } else if (!r.enter(203)) {
+      // Without members: the empty declaration.
+      if (bas_scope_cStruct(d.get()) == 0)
+        rc = kBad;
+      else
+        d.release();
     } else {
       for (SDP_ITEM *p = sdp_first(h); p != nullptr && r.ok; p = sdp_next(h, SDP_ANY)) {
         if (sdp_constr(p) == 0 || sdp_nrdlev(h) == nullptr) {
           r.ok = false;
           break;
         }
-        const std::string t = r.text(302, true);
+        bool typed = false;
+        const std::string t = r.text(302, false, &typed);
+        if (!typed) {
+          sdp_erdlev(h);
+          continue;
+        }
         const int type = dci_fuObj_conv_type(t.c_str());
-        const int access = dci_fuObj_conv_access(r.text(301, false).c_str());
+        const int access = accessOf(r, type);
         bool hasLen = false;
         const std::string len = r.text(303, false, &hasLen);
         const std::string item = r.text(304, false);
         const std::string nested = r.text(305, false), nestedBuf = r.text(306, false);
         int room = 0;
-        if (type == kVoid) r.ok = false;
+        if (type == kVoid) r.ok = false;  // an unknown word
         if (type == kString && (!hasLen || !lengthOf(len, &room) || (room == 0 && access == 1))) r.ok = false;
         if (type == kStruct && nested.empty()) r.ok = false;
         if (r.ok && type != kStruct && item.empty()) r.ok = false;

@@ -39,10 +39,15 @@ struct Param {
 std::string decl(const std::string &name, const std::string &entry, const char *ret, const char *retAccess,
                  const std::vector<Param> &params, const std::string &dll = DCOTEST_LIB) {
   std::string s = "<7>\n<0>\n<201>" + name + "\n<203>" + dll + "\n<202>" + entry + "\n<207>cdecl\n";
-  if (ret != nullptr) s += std::string("<204>\n<401>") + ret + "\n<400>" + retAccess + "\n</204>\n";
+  if (ret != nullptr) {
+    s += std::string("<204>\n<401>") + ret + "\n";
+    if (retAccess != nullptr) s += std::string("<400>") + retAccess + "\n";
+    s += "</204>\n";
+  }
   s += "<208>\n";
   for (const Param &p : params) {
-    s += std::string("<1>\n<302>") + p.type + "\n<301>" + p.access + "\n<304>" + p.direction + "\n";
+    s += std::string("<1>\n<302>") + p.type + "\n<304>" + p.direction + "\n";
+    if (p.access != nullptr) s += std::string("<301>") + p.access + "\n";
     if (p.length != nullptr) s += std::string("<303>") + p.length + "\n";
     s += "</1>\n";
   }
@@ -252,6 +257,26 @@ TEST_F(Dll, FailuresOfTheCall) {
   }
 }
 
+TEST_F(Dll, DeclarationDefaultsAndWords) {
+  const std::string d =
+      // No access: an int by value, a text by reference; a text result
+      // without access comes through a pointer. Words in any case.
+      decl("chr", "strchr", "String", nullptr, {{"STRING", nullptr, "in", "-"}, {"int", nullptr, "IN"}}, "libc.so.6") +
+      decl("lenv", "t_strlen", "int", "BYVAL", {{"string", "byref", "in", "-"}}) +
+      // Declared twice: the second declaration is the one called.
+      decl("tw", "t_strlen", "int", "ByVal", {{"string", "ByRef", "in", "-"}}) +
+      decl("tw", "t_char", "char", "ByVal", {{"char", "ByVal", "in"}, {"short", "ByVal", "in"}, {"int", "ByVal", "in"}}) +
+      // A sub-level without a type word is skipped.
+      "<7>\n<0>\n<201>none\n<203>" + std::string(DCOTEST_LIB) +
+      "\n<202>t_none\n<207>cdecl\n<208>\n<1>\n<301>ByVal\n</1>\n</208>\n</0>\n</7>\n";
+  EXPECT_EQ(runGraph(d + basic("a = chr(\"hello\", 108)\nb = lenv(\"four\")\nc = tw(\"A\", 0, 0)\ncall none()\nrc = !retc")),
+            BAS_ST_END);
+  EXPECT_EQ(var("a"), "llo");
+  EXPECT_EQ(var("b"), "+4");
+  EXPECT_EQ(var("c"), "A");
+  EXPECT_EQ(var("rc"), "+0");
+}
+
 TEST_F(Dll, MalformedDeclarationsEndTheGraphWithStateFour) {
   const std::string cases[] = {
       decl("f", "t_none", nullptr, nullptr, {{"string", "ByVal", "in", "-"}}),  // a text by value needs a length
@@ -261,6 +286,9 @@ TEST_F(Dll, MalformedDeclarationsEndTheGraphWithStateFour) {
       decl("f", "t_none", "quad", "ByVal", {}),
       "<7>\n<0>\n<201>f\n<202>t_none\n<207>cdecl\n</0>\n</7>\n",  // no DLL
       "<7>\n<0>\n<201>f\n<203>x\n<202>t_none\n<207>cdecl\n<208>\n<5>x\n</208>\n</0>\n</7>\n",  // a parameter that is no level
+      // Members: an int without its item, a struct without its structure.
+      "<8>\n<0>\n<201>S\n<203>\n<1>\n<302>int\n</1>\n</203>\n</0>\n</8>\n",
+      "<8>\n<0>\n<201>S\n<203>\n<1>\n<302>struct\n<304>b\n</1>\n</203>\n</0>\n</8>\n",
   };
   for (const std::string &c : cases) EXPECT_EQ(runGraph(c), BAS_ST_ERROR) << c;
 }

@@ -92,7 +92,7 @@ TEST_F(Graph, MalformedNodesEndWithStateFour) {
       node(1, {}, basic("a = 1")),           // a loop without its condition
       node(5, {}),                           // a subroutine call without reference
       node(7, {{201, "f"}, {203, "libc.so.6"}}),  // a declaration without entry and convention
-      node(8, {{201, "S"}}),                 // a structure declaration without its members
+      node(8, {{202, "S"}}),                 // a structure declaration without its name
   };
   for (const std::string &c : cases) {
     EXPECT_EQ(runGraph(c), BAS_ST_ERROR) << c;
