@@ -80,14 +80,18 @@ void sc_log_open() {
 
 void sc_log_rotate() {
   struct stat st {};
-  if (files().log.empty() || ::fstat(STDOUT_FILENO, &st) != 0 || st.st_size <= kLogLimit) return;
-  if (::lstat(files().log.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (files().log.empty() || sc_muted || ::fstat(STDOUT_FILENO, &st) != 0 || st.st_size <= kLogLimit) return;
   sc_muted = true;
-  if (!reopen(files().tmp, false)) return;  // the log stays muted
+  // Whatever lies at LU2.TMP goes first (a link is removed, not followed).
+  ::unlink(files().tmp.c_str());
+  if (!reopen(files().tmp, false)) {
+    sc_muted = false;  // no rotation this time; LU2.LOG goes on
+    return;
+  }
   ::unlink(files().bak.c_str());
   ::rename(files().log.c_str(), files().bak.c_str());
-  if (!reopen(files().log, false)) return;  // LU2.TMP keeps what comes
-  ::unlink(files().tmp.c_str());
+  ::unlink(files().log.c_str());
+  if (reopen(files().log, false)) ::unlink(files().tmp.c_str());  // else LU2.TMP keeps the log
   sc_muted = false;
 }
 

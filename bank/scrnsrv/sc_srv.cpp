@@ -92,6 +92,7 @@ int run(sc_command c, const std::vector<std::string> &p) {
     if (esta_en_lista(sc_pid, known) == 0) modificar_lista(sc_pid, letter);
     else if (insertar_lista(sc_pid, letter) != 0) return 1001;
     sc_last_session = letter;
+    sc_log(5, "%s: Lista de sesiones: %zu elementos\n", ts(), list().size());
     return conecta_sesion(p[0]);
   }
   conecta_PID();
