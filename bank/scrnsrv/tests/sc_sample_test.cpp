@@ -16,9 +16,11 @@ TEST(ScrnsrvSample, DemoSessionAgainstTheSampleHost) {
   ASSERT_TRUE(tam.ok()) << tam.early();
   const std::string got = upftest::srvtestResults("SCRNSRV", root + "/bank/scrnsrv/sample/demo.srv");
   EXPECT_EQ(got, upftest::readFile(root + "/bank/scrnsrv/sample/demo.out"));
-  const std::string log = upftest::readFile(tmp + "/LU2.LOG");
-  EXPECT_TRUE(sctest::has(log, "INIT (")) << log;
-  EXPECT_TRUE(sctest::has(log, "Comando Busca String\n")) << log;
+  // The wait for the menu polls with two trace lines a round: the start
+  // may have gone to LU2.BAK.
+  const std::string log = upftest::readFile(tmp + "/LU2.BAK") + upftest::readFile(tmp + "/LU2.LOG");
+  EXPECT_TRUE(sctest::has(log, "Comando Espera Aparece\n"));
+  EXPECT_TRUE(sctest::has(log, "Comando Busca String\n"));
 }
 
 }  // namespace sc_sample_test
