@@ -46,7 +46,18 @@
 #include <string>
 #include <vector>
 
+#include "veq/usage.h"
+
 namespace {
+
+const char *const kUsage[] = {
+    "usage: hostsim3270 [-p port] screens.txt",
+    "    a TN3270 host on 127.0.0.1 (a free port without -p; it prints",
+    "    127.0.0.1:PORT) serving the screens of the script to any number of",
+    "    connections; the script's directives: screen, text, field, cursor,",
+    "    locked, on AID ... goto, after ... goto, raw, cut, end",
+    nullptr,
+};
 
 using clk = std::chrono::steady_clock;
 
@@ -470,18 +481,13 @@ void on_bytes(connection &c, const unsigned char *p, std::size_t n) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "hostsim3270")) return 0;
   int port = 0, opt;
   while ((opt = getopt(argc, argv, "p:")) != -1) {
-    if (opt != 'p') {
-      std::fprintf(stderr, "usage: hostsim3270 [-p port] screens.txt\n");
-      return 2;
-    }
+    if (opt != 'p') return veq_usageFail(kUsage, 2);
     port = std::atoi(optarg);
   }
-  if (optind + 1 != argc || port < 0 || port > 65535) {
-    std::fprintf(stderr, "usage: hostsim3270 [-p port] screens.txt\n");
-    return 2;
-  }
+  if (optind + 1 != argc || port < 0 || port > 65535) return veq_usageFail(kUsage, 2);
   if (load(argv[optind]) != 0) return 2;
   signal(SIGPIPE, SIG_IGN);
   const int ls = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
