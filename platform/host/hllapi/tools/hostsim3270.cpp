@@ -471,7 +471,7 @@ void on_bytes(connection &c, const unsigned char *p, std::size_t n) {
           }
         } else {
           if (c.sb.size() < 256) c.sb += static_cast<char>(b);
-          c.tstate = b == IAC ? 3 : 3;
+          c.tstate = 3;
         }
         break;
     }
