@@ -248,6 +248,8 @@ struct Pk {
   uint32_t dlen;
 };
 
+const uint8_t *boxBase = nullptr;
+
 bool pkItem(const uint8_t *p, size_t room, Pk &k) {
   if (room < 4) return false;
   const int l = p[3];
@@ -260,7 +262,7 @@ bool pkItem(const uint8_t *p, size_t room, Pk &k) {
   if (total < hdr || total > room) return false;
   k = Pk{p, total, (p[0] & 0x80) != 0, p[0] & 0x0F, p[1] << 8 | p[2], p + hdr, uint32_t(total - hdr)};
   if (k.type == 2 && !k.constr && k.dlen > 0) {
-    if (reinterpret_cast<uintptr_t>(k.data) & 1) ++k.data;
+    if ((k.data - boxBase) & 1) ++k.data;
     --k.dlen;
   }
   return true;
@@ -296,9 +298,10 @@ int dxLevel(const uint8_t *p, size_t n, int depth) {
       if ((rc = prt_print(l ? l : fmt("Attribute Id %d", k.nid).c_str(), 2))) return rc;
     }
     if (k.dlen >= 4 && sdp_gbasic(k.data)) {
-      std::vector<uint8_t> code(k.data, k.data + k.dlen);
       if ((rc = prt_print("", 1))) return rc;
-      prt_pr_one_attr_basic('X', 0, 0, code.data(), uint32_t(code.size()), 0);
+      prt::setCodeBase(boxBase);
+      prt_pr_one_attr_basic('X', 0, 0, const_cast<uint8_t *>(k.data), k.dlen, 0);
+      prt::setCodeBase(nullptr);
       if (prt::st().werr) return 40;
     } else if (k.constr) {
       const int r = dxLevel(k.data, k.dlen, depth + 1);
@@ -359,6 +362,7 @@ int prt_ms_main(const char *name) {
 int prt_dx_main(const char *name) {
   std::vector<uint8_t> obj;
   if (int rc = prt::readObject('X', name, obj)) return rc;
+  boxBase = obj.data();
   Pk root;
   if (!pkItem(obj.data(), obj.size(), root) || root.nid != 1025) return 107;
   int rc;

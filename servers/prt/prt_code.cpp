@@ -172,6 +172,12 @@ struct Node {
   uint32_t dlen = 0;
 };
 
+// The start of the packet being read: the filler byte of a type-2 item
+// stands where the writer's buffer, which began at the packet's start, had
+// an odd address.
+const uint8_t *packetBase = nullptr;
+const uint8_t *baseOverride = nullptr;
+
 // One packet item at p with room bytes there; false when it does not fit.
 bool node(const uint8_t *p, size_t room, Node &nd) {
   if (room < 4) return false;
@@ -193,7 +199,7 @@ bool node(const uint8_t *p, size_t room, Node &nd) {
   nd.data = p + hdr;
   nd.dlen = uint32_t(total - hdr);
   if (nd.type == 2 && !nd.constr && nd.dlen > 0) {
-    if (reinterpret_cast<uintptr_t>(nd.data) & 1) ++nd.data;
+    if ((nd.data - packetBase) & 1) ++nd.data;
     --nd.dlen;
   }
   return true;
@@ -421,6 +427,8 @@ DsView &currentDs() {
   return v;
 }
 
+void setCodeBase(const uint8_t *base) { baseOverride = base; }
+
 int printCode(int kind, int piece, int field, uint8_t *code, size_t n, int remarkKind) {
   return prt_pr_one_attr_basic(kind, piece, field, code, uint32_t(n), remarkKind);
 }
@@ -444,6 +452,11 @@ int prt_mkmat(const uint8_t *packet, uint32_t length, void *matrix) {
 int prt_gbas(uint8_t *packet, uint32_t length, int kind, int mode, int (*print)(const char *, int)) {
   (void)print;
   if ((kind == 'I' || kind == 'F') && com_pcbas(packet, length)) return 51;
+  struct Base {
+    const uint8_t *saved = packetBase;
+    ~Base() { packetBase = saved; }
+  } keep;
+  packetBase = baseOverride ? baseOverride : packet;
   Matrix m;
   try {
     m.rows.reserve(100);

@@ -58,6 +58,9 @@ bool readList(const Section &s, uint32_t off, std::vector<Entry> &out) {
   return true;
 }
 
+// Long decorations are kept most significant byte first.
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
 uint32_t shortAttr(uint32_t b) {
   uint32_t a = 0;
   if (b & 8) a |= 0x4000000;
@@ -89,7 +92,7 @@ std::vector<std::vector<Cell>> makePicture(const Section &s) {
       attr = shortAttr(b);
     } else if (b <= 0x1F) {
       if (pos + 4 > s.len) break;
-      attr = dsc::rd32(s.p, pos);
+      attr = be32(s.p + pos);
       pos += 4;
     } else if ((b >= 0x20 && b <= 0x7F) || b >= 0xA0) {
       put(b, 0, attr);
@@ -112,7 +115,7 @@ std::vector<std::vector<Cell>> makePicture(const Section &s) {
         std::vector<Entry> list;
         if (readList(s, dsc::rd16(e, 2), list))
           for (const Entry &x : list)
-            if (x.kind == 8 && x.len >= 8) fa = dsc::rd32(s.p, x.off + 4);
+            if (x.kind == 8 && x.len >= 8) fa = be32(s.p + x.off + 4);
       }
       const uint32_t el = dsc::rd16(e, 14);
       const bool noPicture = (e[8] & 3) != 0;
@@ -335,7 +338,7 @@ int option(const Section &s, const Entry &e) {
       return 0;
     case 8: {
       if (e.len < 8) return 0;
-      const uint32_t v = dsc::rd32(d, 4);
+      const uint32_t v = be32(d + 4);
       if ((rc = prt_print("Decoration", 2))) return rc;
       static const std::pair<int, const char *> bits[] = {{25, "blinking "}, {26, "toned "},  {28, "reverse "},
                                                           {29, "underline "}, {27, "toned "}, {31, "subscript"},

@@ -60,12 +60,16 @@ DsView &currentDs();
 // 'X', 'F'; piece: the label's number; field: the data field's index (from
 // 0, kind 'S'); code: the code bytes (converted in place for 'I' and 'F');
 // remarkKind: 2 preprocessing, 1 postprocessing (kind 'S').
+// The packet that holds code printed next, when the code lies inside a
+// larger packet (a dialog box); null: the code is a packet of its own.
+void setCodeBase(const uint8_t *base);
 int printCode(int kind, int piece, int field, uint8_t *code, size_t n, int remarkKind);
 
 }  // namespace prt
 
 extern "C" {
 int prt_pr_one_attr_basic(int kind, int piece, int field, uint8_t *code, uint32_t length, int remarkKind);
+int prt_mkmat(const uint8_t *packet, uint32_t length, void *matrix);
 int prt_gbas(uint8_t *packet, uint32_t length, int kind, int mode, int (*print)(const char *, int));
 int prt_dm_pr_attributes(const uint8_t *step, uint32_t length);
 }
