@@ -305,7 +305,9 @@ int dxLevel(const uint8_t *p, size_t n, int depth) {
       if (prt::st().werr) return 40;
     } else if (k.constr) {
       const int r = dxLevel(k.data, k.dlen, depth + 1);
-      if (r == 40 || (r == 100 && depth + 1 > kMaxDepth)) return r;
+      // A level nested past the reader's depth ends the walk; the results of
+      // code printouts below do not.
+      if (r == 40 || r == 100) return r;
     } else if (k.type != 4) {
       const char *t = reinterpret_cast<const char *>(k.data);
       if ((rc = prt_print(std::string(t, strnlen(t, k.dlen)).c_str(), 1))) return rc;

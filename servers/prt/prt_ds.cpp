@@ -138,10 +138,13 @@ std::vector<std::vector<Cell>> makePicture(const Section &s) {
   return g;
 }
 
-int printPicture(const Section &s) {
-  const int w = s.p[17], rows = s.p[16];
-  const auto g = makePicture(s);
-  std::string units, tens;
+}  // namespace
+
+namespace prt {
+
+void rulers(int w, std::string &tens, std::string &units) {
+  units.clear();
+  tens.clear();
   for (int n = 1; n <= w; ++n) {
     units += char('0' + n % 10);
     if (n < 100) tens += n % 10 == 0 ? char('0' + n / 10) : ' ';
@@ -150,6 +153,17 @@ int printPicture(const Section &s) {
     else tens += ' ';
   }
   if (w >= 100 && w % 10 == 0) tens += char('0' + w / 10 % 10);
+}
+
+}  // namespace prt
+
+namespace {
+
+int printPicture(const Section &s) {
+  const int w = s.p[17], rows = s.p[16];
+  const auto g = makePicture(s);
+  std::string units, tens;
+  prt::rulers(w, tens, units);
   int rc;
   if ((rc = prt_print(("    " + tens).c_str(), 1)) || (rc = prt_print(("    " + units).c_str(), 1))) return rc;
   for (int r = 1; r <= rows; ++r) {

@@ -56,6 +56,11 @@ struct DsView {
 };
 DsView &currentDs();
 
+// The rulers of a section picture of w columns: the tens ruler (one
+// character more from 100 columns on when w is a multiple of 10) and the
+// units ruler.
+void rulers(int w, std::string &tens, std::string &units);
+
 // Code printout: one piece of code under its label. kind: 'I', 'V', 'S',
 // 'X', 'F'; piece: the label's number; field: the data field's index (from
 // 0, kind 'S'); code: the code bytes (converted in place for 'I' and 'F');
