@@ -162,6 +162,7 @@ int printDirectory() {
 namespace prt {
 
 int readObject(int letter, const char *name, std::vector<uint8_t> &obj, int otherRc) {
+  if (st().source) return st().source(letter, name, obj);
   uint8_t *buf = nullptr;
   if (fih_BufAlloc(kObjBuf, &buf)) return 103;
   const unsigned char c0 = name ? static_cast<unsigned char>(name[0]) : 0;

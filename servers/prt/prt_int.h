@@ -23,6 +23,9 @@ struct State {
   int column = 0;
   int lastPiece = 0;
   int werr = 0;        // a write was short: the request ends with 40
+  // In place of the object file handler (fuzz targets, benchmarks): the
+  // object's bytes as the handler would return them; 0 or a result code.
+  int (*source)(int letter, const char *name, std::vector<uint8_t> &obj) = nullptr;
 };
 State &st();
 
