@@ -132,3 +132,31 @@ TEST_F(Front, ConsoleModeArgumentCounts) {
 }
 
 }  // namespace
+
+extern "C" int prt_ms_list(const char *name, std::string &text, const char *separator);
+
+namespace {
+
+TEST_F(Front, ABusyHandlerAnswers105ToEveryFunction) {
+  prt::st().busy = 1;
+  char fn[] = "syntax", p[] = "list", server[] = "veqprt";
+  char *argv[] = {server, fn, p, nullptr};
+  EXPECT_EQ(prt_func(3, argv, 0, nullptr), 105);
+  prt::st().busy = 0;
+}
+
+TEST_F(Front, AListKeepsWholeEntriesWithinItsSize) {
+  Bytes levels = item(0xC400, "", Bytes{0, 0, 0, 3, 0, 1, 0, 0, 0, 0});
+  for (int i = 1; i <= 99; ++i)
+    levels = cat({levels, item(uint16_t(0xD400 + i), "", item(0xC700, "", text(std::string(250, char('a' + i % 26)))))});
+  objs.put("big.SK", item(0xB462, "", levels));
+  prt::st().dir = objs.dir;
+  std::string text;
+  EXPECT_EQ(prt_ms_list("big", text, ","), 0);
+  EXPECT_LT(text.size(), 20480u);
+  EXPECT_GT(text.size() + 258, 20480u) << "the next entry would not fit";
+  EXPECT_EQ(text.substr(text.size() - 250), std::string(250, text.back())) << "the last entry is whole";
+  EXPECT_EQ(count(text, "<li>"), 78);
+}
+
+}  // namespace
