@@ -156,7 +156,7 @@ TEST_F(Front, AListKeepsWholeEntriesWithinItsSize) {
   EXPECT_LT(text.size(), 20480u);
   EXPECT_GT(text.size() + 258, 20480u) << "the next entry would not fit";
   EXPECT_EQ(text.substr(text.size() - 250), std::string(250, text.back())) << "the last entry is whole";
-  EXPECT_EQ(count(text, "<li>"), 78);
+  EXPECT_EQ(count(text, "<li>"), 79);  // 9 entries of 256 bytes, 70 of 257
 }
 
 }  // namespace
