@@ -350,6 +350,43 @@ TEST_F(Objects, SectionFields) {
   EXPECT_NE(n.out.find("  1|" + std::string(60, ' ') + "|  1"), std::string::npos) << n.out;
 }
 
+TEST_F(Objects, SubroutineSetsListTheirOwnItemThenTheSubroutines) {
+  const Bytes codeA = numbered({"x=1"}, {0}), codeB = numbered({"y=2"}, {0});
+  const Bytes set = item(0xB455, "", cat({item(0xD4FF, "", item(0xCF00, "vn", text("9"))),
+                                          item(0xDC00, "S", item(0xCF00, "c", text("the set"))),
+                                          item(0xDC00, "A", cat({item(0xCF00, "c", text("first")), item(0xCC00, "r", codeA)})),
+                                          item(0xDC00, "B", cat({item(0xCF00, "c", text("second")), item(0xCC00, "r", codeB)}))}));
+  objs.put("set.BS", set);
+  const Printed f = print(objs.dir, "set.bs", "full");
+  ASSERT_EQ(f.rc, 0);
+  const std::string pad = std::string(23, ' ');
+  const size_t s = f.out.find("S" + pad + "the set\n"), a = f.out.find("A" + pad + "first\n"),
+               x = f.out.find("x=1"), b = f.out.find("B" + pad + "second\n"), y = f.out.find("y=2");
+  ASSERT_NE(s, std::string::npos) << f.out;
+  EXPECT_LT(s, a);
+  EXPECT_LT(a, x);
+  EXPECT_LT(x, b);
+  EXPECT_LT(b, y);
+  EXPECT_NE(f.out.find("No of updates    : 9"), std::string::npos);
+  const Printed sh = print(objs.dir, "set.bs", "short");
+  EXPECT_EQ(sh.out.find("x=1"), std::string::npos);
+  EXPECT_NE(sh.out.find("B" + pad + "second\n"), std::string::npos);
+}
+
+TEST_F(Objects, AnsiLeavesTheTextAsItIs) {
+  objs.put("u.DM", dm({{"\xE4head", 0, 0}}));
+  const std::string file = objs.dir + "/u.txt";
+  for (const char *cs : {"ANSI", "PC"}) {
+    USK_VALUE slot = 0;
+    auto v = [](const std::string &t) { return reinterpret_cast<USK_VALUE>(t.c_str()); };
+    const std::string dir = objs.dir, name = "u.dm", opt = "short", set = cs;
+    EXPECT_EQ(prt_tfile(&slot, "tofile", v(dir), v(name), v(opt), v(file), v(set)), 0);
+  }
+  const std::string text = readFile(file);
+  EXPECT_NE(text.find("\xE4head"), std::string::npos);
+  EXPECT_NE(text.find("\x84head"), std::string::npos);
+}
+
 // --- soft-key sets, dialog boxes, field data buffers --------------------------------
 
 Bytes key(int j, const std::string &label, const Bytes &more) {
