@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "prt_int.h"
+#include "veq/bpa.h"
 #include "veq/bun.h"
 #include "veq/pcconv.h"
 #include "veq/sdp.h"
@@ -139,7 +140,10 @@ int printLines(int kind, int field, uint8_t *code, size_t n, int remarkKind) {
     if (int rc = addRemarks(field, remarkKind, chain, remarks)) return rc;
   if (lines + remarks == 0) return prt_print("", 0);
   Unparser u(bun_open(nullptr, asc_windfname));
-  if (!u) return 103;
+  uint16_t format = 0;
+  std::unique_ptr<BPA_CTX, decltype(&bpa_close)> compiler(bpa_open(nullptr, BPA_KIND_SUBR, &format, nullptr, -1),
+                                                          &bpa_close);
+  if (!u || !compiler) return 103;
   std::vector<uint8_t> work;
   work.reserve(size_t(lines + remarks) * 261);
   // From the lowest number: routines in label form begin with line 0.
@@ -148,11 +152,16 @@ int printLines(int kind, int field, uint8_t *code, size_t n, int remarkKind) {
     uint8_t *l = nullptr;
     wcu_blin(WCU_BL_GET, &l);
     if (!l) break;
+    // Each line printed and compiled again, so that lines of older formats
+    // and merged remarks come out as the current compiler writes them.
     char text[kLineText + 2] = {};
     const int rc = bun_line(l, text, uint16_t(kLineText), u.get());
     if (rc == 3) continue;
     if (rc > 3) return 103;
-    work.insert(work.end(), l, l + l[0]);
+    uint8_t line[300] = {};
+    const char *cursor = text;
+    if (bpa_line(&cursor, line, compiler.get()) > 0 || line[0] < 4) return 103;
+    work.insert(work.end(), line, line + line[0]);
     if (work.size() & 1) work.push_back(0);
   }
   std::string text;
