@@ -387,6 +387,21 @@ TEST_F(Objects, AnsiLeavesTheTextAsItIs) {
   EXPECT_NE(text.find("\x84head"), std::string::npos);
 }
 
+TEST_F(Objects, StaticTextBeyondItsTableOrRows) {
+  // The stream names eight fields, the table holds two; the stream has 11
+  // rows, the section says 3 (in use 3).
+  putSection(objs, "fewer", [](Bytes &o) { o[30] = 2, o[31] = 0; });
+  putSection(objs, "rows", [](Bytes &o) { o[14] = 3, o[16] = 3; });
+  for (const char *name : {"fewer.ds", "rows.ds"}) {
+    const Printed r = print(objs.dir, name, "full");
+    EXPECT_EQ(r.rc, 0) << name;
+    if (r.rc == 0) {
+      EXPECT_NE(r.out.find("   |----"), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_EQ(print(kSamples.string(), "payment.ds", "short").rc, 0) << "the next object prints";
+}
+
 // --- soft-key sets, dialog boxes, field data buffers --------------------------------
 
 Bytes key(int j, const std::string &label, const Bytes &more) {
