@@ -46,8 +46,15 @@ void bind(const k::module &m, F &f, uint32_t ordinal) {
 
 }  // namespace
 
+namespace {
+const nd_driver *g_fake = nullptr;
+}
+
+void nd_use_driver(const nd_driver *d) { g_fake = d; }
+
 const nd_driver &nd_drv() {
   std::lock_guard lk(nd_line());
+  if (g_fake) return *g_fake;
   bound &b = drv_lib();
   if (!b.tried) {
     b.tried = true;

@@ -76,6 +76,8 @@ nd_state &nd_st();
 std::recursive_mutex &nd_line();
 // CASHLINK, loaded at first use; null members when it does not load.
 const nd_driver &nd_drv();
+// Tests: a driver of their own in place of CASHLINK (null: CASHLINK).
+void nd_use_driver(const nd_driver *d);
 // The clock of sleeps and time-outs (tests give a manual one).
 veq::kernel::clock &nd_clock();
 void nd_use_clock(veq::kernel::clock *c);
