@@ -157,6 +157,9 @@ uint16_t nd_disabled(const uint8_t *table, const int32_t *values, const int16_t 
 // GetTotalDifference.
 int16_t nd_total_difference(const uint8_t *list, const uint8_t *before, void *positions);
 
+// Ordinal 24, exported without a name.
+int16_t RclDescarga(int32_t handle, char side, const void *request, void *result);
+
 // Tests: the state as at load (threads given up, clock kept).
 void nd_reset();
 

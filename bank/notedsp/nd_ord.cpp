@@ -2,10 +2,6 @@
 // ordinal alone; every other export also has its name.
 #include "nd_int.h"
 
-namespace notedsp {
-int16_t RclDescarga(int32_t handle, char side, const void *request, void *result);
-}
-
 #define ND_FN(n, f) {n, reinterpret_cast<void *>(&f)}
 
 extern "C" {

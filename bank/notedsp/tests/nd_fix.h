@@ -102,6 +102,12 @@ struct sim {
     ask("clear");
     return c;
   }
+  // The state line of position i: "code count capacity cassette status".
+  std::string position(int i) {
+    for (const std::string &l : ask("state"))
+      if (l.rfind("pos " + std::to_string(i) + " ", 0) == 0) return l.substr(5 + std::to_string(i).size());
+    return {};
+  }
   std::string letters() {
     std::string s;
     for (const std::string &c : commands()) s += c.empty() ? '?' : c[0];
