@@ -83,16 +83,18 @@ struct state {
   const uint8_t *cfg = nullptr;  // the caller's record, in this process only
   uint16_t timeout = 0;
   int last = 0;
+  ~state();  // the process's end, or the library's: the port is freed
 };
 
-state &st() {
-  static state *s = new state;
-  return *s;
+owner_seg &owner() {
+  static owner_seg o;
+  return o;
 }
 
-owner_seg &owner() {
-  static owner_seg *o = new owner_seg;
-  return *o;
+state &st() {
+  owner();  // made first, so it outlives the state at the end
+  static state s;
+  return s;
 }
 
 // Frees the port in the shared segment when this process owns it.
@@ -102,6 +104,13 @@ void release_owner() {
   o.seg.lock();
   if (*o.pid() == static_cast<int32_t>(getpid())) *o.pid() = 0;
   o.seg.unlock();
+}
+
+state::~state() {
+  if (line) {
+    line->close();
+    release_owner();
+  }
 }
 
 uint16_t u16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -125,6 +125,7 @@ class reader : public ::testing::Test {
   fs::path dir;
   k::manual_clock clk;
   uint16_t h = 0;
+  config cfg;  // the record stays valid while the port is open
 
   void SetUp() override {
     std::string name = (fs::temp_directory_path() / "docread.XXXXXX").string();
@@ -146,8 +147,9 @@ class reader : public ::testing::Test {
   }
   // Opens on the scripted line (its reset answered 'S' '0').
   uint16_t open(const config &c = config()) {
+    cfg = c;
     sc.replies.push_back(pkt("S0"));
-    return OCROPEN(&h, c.b);
+    return OCROPEN(&h, cfg.b);
   }
   std::string error_text(uint16_t &code) {
     char t[128];

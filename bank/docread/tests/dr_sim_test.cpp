@@ -33,7 +33,7 @@ class onpty : public reader {
 
 TEST_F(onpty, ReadWithPocketAsTheReaderSeesIt) {
   start({"data C 0012345<678901<"});
-  ASSERT_EQ(OCROPEN(&h, config().b), 0);
+  ASSERT_EQ(OCROPEN(&h, cfg.b), 0);
   char data[DR_DATA_MAX];
   uint16_t len = 0;
   EXPECT_EQ(OCRREAD(h, data, &len, 1, '3'), 0);
@@ -46,8 +46,7 @@ TEST_F(onpty, ReadWithPocketAsTheReaderSeesIt) {
 
 TEST_F(onpty, SilenceAndGarbageOnTheLine) {
   start({"silent S 1"});
-  config c;
-  ASSERT_EQ(OCROPEN(&h, c.b), 0);
+  ASSERT_EQ(OCROPEN(&h, cfg.b), 0);
   EXPECT_EQ(OCRSTATUS(h), 23);  // no answer within the time-out
   dev.ask("garbage FF0041");
   dev.ask("status S S 1");
@@ -59,7 +58,7 @@ TEST_F(onpty, SilenceAndGarbageOnTheLine) {
 
 TEST_F(onpty, OneReaderPerWorkstation) {
   start();
-  ASSERT_EQ(OCROPEN(&h, config().b), 0);
+  ASSERT_EQ(OCROPEN(&h, cfg.b), 0);
   // Another process: its open gets 2, it owns nothing.
   const std::string cmd = "VEQ_LIBPATH='" + std::string(VEQ_STAGE_DIR) + "/lib' '" + std::string(DOCDEMO) + "' 2>&1";
   std::FILE *p = popen(cmd.c_str(), "r");
@@ -92,7 +91,7 @@ TEST_F(onpty, ADeadOwnerFreesTheReader) {
   int st = 0;
   ASSERT_EQ(waitpid(child, &st, 0), child);
   ASSERT_EQ(WEXITSTATUS(st), 0);
-  EXPECT_EQ(OCROPEN(&h, config().b), 0);
+  EXPECT_EQ(OCROPEN(&h, cfg.b), 0);
   EXPECT_EQ(OCRCLOSE(h), 0);
 }
 
