@@ -56,6 +56,18 @@ TEST_F(onpty, SilenceAndGarbageOnTheLine) {
   EXPECT_EQ(OCRCLOSE(h), 0);
 }
 
+TEST_F(onpty, TheReadersDsrAsDocsimPublishesIt) {
+  start();
+  ASSERT_EQ(OCROPEN(&h, cfg.b), 0);
+  dev.ask("dsr 0");
+  EXPECT_EQ(OCRSTATUS(h), 23);
+  char t[80];
+  EXPECT_EQ(OCRERROR(t, sizeof t), 701);
+  dev.ask("dsr 1");
+  EXPECT_EQ(OCRSTATUS(h), 0);
+  EXPECT_EQ(OCRCLOSE(h), 0);
+}
+
 TEST_F(onpty, OneReaderPerWorkstation) {
   start();
   ASSERT_EQ(OCROPEN(&h, cfg.b), 0);
