@@ -160,7 +160,9 @@ int options(UdlObject *o, const std::vector<TlvItem> &items) {
     } else if (dt == 4) {
       last = udl_opt(o, it.name, it.data, it.size, true);
     } else if (dt == 1) {
-      last = udl_opt(o, it.name, nullptr, 0, false);
+      // Code the converter's data-section form keeps as data type 1: its
+      // bytes are the procedure; other options of this type carry no value.
+      last = isProc(it.name) ? udl_opt(o, it.name, it.data, it.size, true) : udl_opt(o, it.name, nullptr, 0, false);
     }
     if (last) return last;
   }

@@ -312,13 +312,9 @@ int udl_enter(int argc, char **argv, const uint8_t *tlv, uint32_t tlvLen) {
   std::vector<TlvItem> items;
   switch (s.letter) {
     case 'S': {
-      uint8_t *form = nullptr;
-      uint32_t formLen = 0;
-      ASC_CONV cv2;
-      const int fr = asc_ds2t(obj, len, &form, &formLen, &cv2);
-      if (fr) return udl_error(2, fr);
-      std::unique_ptr<uint8_t, decltype(&std::free)> holdForm(form, &std::free);
-      udl_tlv_object(form, formLen, items);
+      // The converter gives a data section as its TLV form (one 0xD464
+      // constructor).
+      udl_tlv_object(obj, len, items);
       if (items.size() == 1 && items[0].constructor() && !items[0].named()) {
         std::vector<TlvItem> inner = std::move(items[0].kids);
         items = std::move(inner);
