@@ -129,6 +129,12 @@ constexpr int kFormatError = 27;
 
 }  // namespace
 
+const BPA_HOOKS *udl_bpa_hooks() { return &kBpaHooks; }
+void udl_hook_owner(UdlObject *owner, const std::string &file) {
+  g_owner = owner;
+  g_file = file;
+}
+
 int udl_analyze_proc(UdlObject *owner, char letter, const uint8_t *code, uint32_t size, const std::string &file,
                      int kind, int, int, int, std::string *text) {
   g_owner = owner;

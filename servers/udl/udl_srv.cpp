@@ -152,7 +152,9 @@ void udl_names(const std::string &pathIn, const std::string &spec) {
     else if (colon + 1 < spec.size() && spec[colon + 1] == ':' && colon + 2 < spec.size())
       s.object = spec.substr(colon + 2);
     // The component directory: the last whole directory of the path equal
-    // to the component name; the path below it, with '\' between parts.
+    // to the component name (a text search would find "app" inside
+    // "veqappl"); the path below it, with '\' between parts, is empty when
+    // the component directory ends the path.
     std::string low = lowerAll(path);
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -164,7 +166,7 @@ void udl_names(const std::string &pathIn, const std::string &spec) {
     }
     std::size_t compAt = parts.size();
     for (std::size_t i = parts.size(); i-- > 0;)
-      if (i + 1 < parts.size() && !s.comp.empty() && parts[i] == s.comp) {
+      if (!s.comp.empty() && parts[i] == s.comp) {
         compAt = i;
         break;
       }

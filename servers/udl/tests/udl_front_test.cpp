@@ -73,8 +73,10 @@ TEST(UdlFront, Names) {
       {"C:\\VEQAPPL\\APP\\OBJBASE\\MODELS.koz", "app::main", "app", "MODELS", "main", "objbase\\models"},
       {"/opt/veqappl/app/objbase/models.koz", "APP::main", "app", "models", "main", "objbase\\models"},
       {"C:\\VEQAPPL\\APP\\OBJBASE\\MODELS", "app::x.y.main", "app", "MODELS", "main", "objbase\\models"},
-      // the component name ends the path: nothing below it
-      {"C:\\VEQAPPL\\APP", "app::main", "app", "APP", "main", "c:\\veqappl\\app"},
+      // the component directory ends the path: nothing below it
+      {"C:\\VEQAPPL\\APP", "app::main", "app", "APP", "main", ""},
+      {"C:\\VEQAPPL\\OBJ", "app::main", "app", "OBJ", "main", "c:\\veqappl\\obj"},
+      {"/x/app/lib/app/objs/m.koz", "app::main", "app", "m", "main", "objs\\m"},
       {"/base/lib", "app::main", "app", "lib", "main", "\\base\\lib"},
       {"/base/lib", "main", "", "lib", "main", "/base/lib"},
       {"/base/app/lib", "app:", "app", "lib", "", "lib"},

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct BPA_HOOKS;
+
 namespace veq::udl {
 
 struct TlvItem;
@@ -139,6 +141,10 @@ int udl_analyze_dm(const std::vector<TlvItem> &items, const std::string &file, c
 int udl_analyze_bs(const std::vector<TlvItem> &items, const std::string &file, const std::string &object);
 int udl_analyze_proc(UdlObject *owner, char letter, const uint8_t *code, uint32_t size, const std::string &file,
                      int kind, int opt1, int opt2, int lines, std::string *text);
+// The compiler's hook record of the code analysis, and the owner and
+// object file name its hooks use (udl_analyze_proc sets both itself).
+const BPA_HOOKS *udl_bpa_hooks();
+void udl_hook_owner(UdlObject *owner, const std::string &file);
 int udl_analyze_ds(UdlObject *ds, const std::vector<TlvItem> &items);
 int udl_analyze_template(const std::vector<TlvItem> &items);
 int udl_analyze_fielddef(const std::vector<TlvItem> &items);
