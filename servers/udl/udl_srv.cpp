@@ -4,6 +4,7 @@
 // client call library.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -97,7 +98,21 @@ void udl_set_early(UdlEarly e) { early() = e; }
 int udl_call(const std::string &function, const std::vector<UdlParam> &params, UdlReply &reply) {
   reply = UdlReply{};
   const std::string &server = udl_state().server;
-  return caller() ? caller()(server, function, params, reply) : upxCaller(server, function, params, reply);
+  const int rc = caller() ? caller()(server, function, params, reply) : upxCaller(server, function, params, reply);
+  // UDL_TRACE names a file that gets one line per repository request.
+  if (const char *trace = std::getenv("UDL_TRACE"); trace && *trace) {
+    if (FILE *f = std::fopen(trace, "a")) {
+      std::fprintf(f, "%s", function.c_str());
+      for (const auto &p : params) {
+        if (!p.fields) std::fprintf(f, " %s", p.text.c_str());
+        else
+          for (const auto &kv : p.items) std::fprintf(f, " %s=%s", kv.first.c_str(), kv.second.c_str());
+      }
+      std::fprintf(f, " -> %d\n", rc);
+      std::fclose(f);
+    }
+  }
+  return rc;
 }
 
 void udl_reply_item(const std::string &item, const std::string &value) {

@@ -52,7 +52,7 @@ class Load : public ::testing::TestWithParam<std::string> {
     ServerSetup s;
     s.extraCap = "demo : fn=veqrepos : us=multi : as=all : du=permanent\n"
                  "veqrload : fn=veqrload : us=multi : as=all : du=permanent\n";
-    s.env = {{"VEQROOT", root_}};
+    s.env = {{"VEQROOT", root_}, {"UDL_TRACE", root_ + "/trace"}};
     srv_ = std::make_unique<SqlServer>(GetParam(), s);
     ASSERT_TRUE(srv_->ok());
     setenv("VEQ_DCTIMEOUT", ",30", 1);
@@ -120,18 +120,15 @@ TEST_P(Load, SampleObjectsAndUnchangedReload) {
   EXPECT_EQ(x.r("xref_name[1]"), "app::samples.teller");
   EXPECT_EQ(x.r("xref_type[1]"), "dialog_model");
 
-  // Loaded again unchanged: no object or relation is written (the
-  // repository's own session bookkeeping may update its rows).
+  // Loaded again unchanged: the loader only reads (its request trace).
   const std::string before = objects() + relations();
-  const Reply ps1 = call("demo", {"dict_ps", "retd"});
+  auto puts = [&] { return shell("grep -c '^obje_put' '" + root_ + "/trace' || true"); };
+  const std::string putsBefore = puts();
+  EXPECT_NE(putsBefore, "0\n");
   enter(samples_, "app::teller", "DM");
   enter(objects_, "app::subs", "BS");
-  const Reply ps2 = call("demo", {"dict_ps", "retd"});
-  auto changes = [](const std::string &ps) {
-    const std::size_t at = ps.find("insert ");
-    return at == std::string::npos ? std::string("<none>") : ps.substr(at, ps.find(',', at) - at);
-  };
-  EXPECT_EQ(changes(ps1.r("ps_message")), changes(ps2.r("ps_message")));
+  enter(objects_, "app::section", "DS");
+  EXPECT_EQ(puts(), putsBefore);
   EXPECT_EQ(objects() + relations(), before);
   EXPECT_EQ(call("veqrload", {"GET_INFO"}).sr, 0);
   EXPECT_EQ(call("veqrload", {"CLOSE"}).sr, 0);
