@@ -347,19 +347,37 @@ std::string nodeText(const SdpNode &n) {
                      nul ? std::size_t(static_cast<const uint8_t *>(nul) - n.data) : n.size);
 }
 
-void walk(const SdpNode &n, UdlObject *above, const std::string &file, const std::string &object) {
+// The children that describe a node: its own, and those of its attribute
+// level (a child constructor with the node id 0), where dialog boxes keep
+// them.
+std::vector<const SdpNode *> attributes(const SdpNode &n) {
+  std::vector<const SdpNode *> out;
+  for (const SdpNode &k : n.kids) {
+    if (k.constr && k.nid == 0)
+      for (const SdpNode &a : k.kids) out.push_back(&a);
+    else
+      out.push_back(&k);
+  }
+  return out;
+}
+
+void walk(const SdpNode &n, UdlObject *above, const std::string &file, const std::string &object, int depth) {
+  if (depth > 40) return;
   const UdlState &s = udl_state();
   const Control *c = control(n.nid);
   UdlObject *self = above;
   if (c) {
+    const std::vector<const SdpNode *> attrs = attributes(n);
     std::string id;
     bool hasId = false;
-    for (const SdpNode &k : n.kids)
+    for (const SdpNode *kp : attrs) {
+      const SdpNode &k = *kp;
       if (k.nid == 107) {
         id = nodeText(k);
         hasId = true;
         break;
       }
+    }
     const std::string name = s.comp + "::" + file + "." + object + (hasId ? "." + id : "");
     if (above) udl_add_relation(above, UDL_CONTROL, name);
     if (n.nid == 1025) {
@@ -372,7 +390,8 @@ void walk(const SdpNode &n, UdlObject *above, const std::string &file, const std
     }
     udl_add_attribute(self, UDL_A_LOCATION, udl_lower(s.subPath + "\\" + object + ".dx"));
     udl_add_attribute(self, UDL_A_COMPONENT, s.comp);
-    for (const SdpNode &k : n.kids) {
+    for (const SdpNode *kp : attrs) {
+      const SdpNode &k = *kp;
       if (!k.constr && k.size >= 4 && sdp_gbasic(k.data)) {
         std::string text;
         udl_analyze_proc(self, 'X', k.data, k.size, file, 5, 8, 0, -1, &text);
@@ -394,7 +413,8 @@ void walk(const SdpNode &n, UdlObject *above, const std::string &file, const std
       }
     }
   }
-  for (const SdpNode &k : n.kids) walk(k, self, file, object);
+  for (const SdpNode &k : n.kids)
+    if (!(k.constr && k.nid == 0)) walk(k, self, file, object, depth + 1);
 }
 
 }  // namespace
@@ -403,7 +423,7 @@ int udl_analyze_dx(const uint8_t *sdp, uint32_t size, const std::string &file, c
   std::vector<SdpNode> top;
   sdpParse(sdp, 0, size, top, 0);
   if (top.empty() || top[0].nid != 1025) return 100;
-  walk(top[0], nullptr, file, object);
+  walk(top[0], nullptr, file, object, 0);
   udl_load();
   udl_delete();
   return 0;

@@ -58,6 +58,7 @@ class UdlObjectsTest : public ::testing::Test {
     tmp = tmpl;
     asc = stage(tmp, veq_tree_path("servers/asc/tests/data/objects"), "objects");
     samples = stage(tmp, std::string(VEQ_STAGE_DIR) + "/objects/samples", "samples");
+    dbox = stage(tmp, veq_tree_path("samples/dbox/demo"), "dbox");
     Args a({"OPEN", "SYNC", "sample"});
     ASSERT_EQ(udl_func(1, a.argc(), a.argv()), 0);
     r.sent.clear();
@@ -65,7 +66,7 @@ class UdlObjectsTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(tmp); }
   Recorder r;
   fs::path tmp;
-  std::string asc, samples;
+  std::string asc, samples, dbox;
 };
 
 TEST_F(UdlObjectsTest, ConverterFixturesLoad) {
@@ -140,6 +141,29 @@ TEST_F(UdlObjectsTest, ModelSetWithPartsAndReferences) {
   const utest::Sent *main = putOf(r, "dialog_model", "app::objects.model");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(hasRel(main, "variable", "curr.amount"));
+}
+
+TEST_F(UdlObjectsTest, SampleDialogBoxes) {
+  for (const char *box : {"ACCOUNT", "LIMITS", "NOTICE", "OWNER", "PAYMENT", "TRANSFER"}) {
+    r.sent.clear();
+    ASSERT_EQ(enter(dbox, std::string("app::") + box, "DX"), 0) << box << " " << udl_state().syserr;
+    const utest::Sent *p = putOf(r, "dialog_box", std::string("app::dbox.") + box);
+    ASSERT_NE(p, nullptr) << box;
+    EXPECT_EQ(p->field("location"), "dbox\\" + udl_lower(box) + ".dx");
+    for (const utest::Sent *c : r.puts()) {
+      if (c->field("type_name") != "control") continue;
+      EXPECT_NE(c->field("type"), "<none>") << box;
+      EXPECT_TRUE(hasRel(p, "control", c->field("obje_name")) || c->field("obje_name").size() > p->field("obje_name").size())
+          << box << " " << c->field("obje_name");
+    }
+  }
+  // The last one: its controls by their identifiers, which the packet
+  // keeps in each node's attribute level.
+  const utest::Sent *box = putOf(r, "dialog_box", "app::dbox.TRANSFER");
+  EXPECT_TRUE(hasRel(box, "control", "app::dbox.TRANSFER.ok"));
+  EXPECT_EQ(putOf(r, "control", "app::dbox.TRANSFER.ok")->field("type"), "pushbutton");
+  EXPECT_EQ(putOf(r, "control", "app::dbox.TRANSFER.currency")->field("type"), "combobox");
+  EXPECT_EQ(putOf(r, "control", "app::dbox.TRANSFER.ok")->field("name"), "dbox.TRANSFER.ok");
 }
 
 TEST_F(UdlObjectsTest, SampleModelLoadsAndAgainSendsNothingNew) {
