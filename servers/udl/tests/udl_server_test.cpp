@@ -48,7 +48,11 @@ class Load : public ::testing::TestWithParam<std::string> {
     shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/repos/mess' '" + objects_ + "' '" + samples_ +
           "' && cp '" + std::string(VEQ_STAGE_DIR) + "/repos/mess/hvd.mes' '" + root_ + "/repos/mess/' && cp '" +
           veq_tree_path("servers/asc/tests/data/objects") + "'/* '" + objects_ + "/' && cp '" +
-          std::string(VEQ_STAGE_DIR) + "/objects/samples/teller.DM' '" + samples_ + "/'");
+          std::string(VEQ_STAGE_DIR) + "/objects/samples/teller.DM' '" + samples_ + "/' && cp '" +
+          veq_tree_path("samples/dbox/demo/TRANSFER.DX") + "' '" + objects_ + "/'");
+    // A data section as the Data Section Creator's tool builds it.
+    shell("'" + std::string(VEQ_STAGE_DIR) + "/bin/dsctool' make '" + veq_tree_path("samples/sections/payment.dsc.txt") +
+          "' '" + objects_ + "' payment 2>&1");
     ServerSetup s;
     s.extraCap = "demo : fn=veqrepos : us=multi : as=all : du=permanent\n"
                  "veqrload : fn=veqrload : us=multi : as=all : du=permanent\n";
@@ -93,18 +97,19 @@ class Load : public ::testing::TestWithParam<std::string> {
 TEST_P(Load, SampleObjectsAndUnchangedReload) {
   ASSERT_EQ(call("veqrload", {"OPEN", "SYNC", "demo"}).sr, 0);
   enter(samples_, "app::teller", "DM");
-  for (const char *kind : {"BS", "DS", "CT", "SK", "FD", "UK"}) {
-    static const std::map<std::string, std::string> kObject = {{"BS", "subs"}, {"DS", "section"}, {"CT", "keytab"},
-                                                               {"SK", "softkeys"}, {"FD", "form"}, {"UK", "userkeys"}};
-    enter(objects_, "app::" + kObject.at(kind), kind);
-  }
+  const std::pair<const char *, const char *> kObjects[] = {
+      {"subs", "BS"}, {"section", "DS"}, {"payment", "DS"}, {"keytab", "CT"}, {"softkeys", "SK"},
+      {"form", "FD"}, {"userkeys", "UK"}, {"TRANSFER", "DX"}};
+  for (const auto &[object, kind] : kObjects) enter(objects_, std::string("app::") + object, kind);
   const std::string all = objects();
   for (const char *want : {"model_set app::samples.teller", "dialog_model app::samples.teller",
                            "subroutine samples.teller.balance", "variable dial.principal",
                            "subroutine_set app::objects.subs", "subroutine app::objects.subs.calc_fee",
                            "data_sect app::objects.section", "dyn_field app::objects.section.amount",
                            "field_def amount", "key_table app::objects.keytab", "menu_set app::objects.softkeys",
-                           "buffer_file app::objects.form", "key_list app::objects.userkeys"})
+                           "buffer_file app::objects.form", "key_list app::objects.userkeys",
+                           "data_sect app::objects.payment", "dialog_box app::objects.TRANSFER",
+                           "control app::objects.TRANSFER.ok"})
     EXPECT_NE(all.find(want), std::string::npos) << want << " in\n" << all;
   EXPECT_NE(relations().find("app::samples.teller > samples.teller.balance"), std::string::npos) << relations();
   const Reply got = call("demo", {"obje_get", "retd", "model_set", "app::samples.teller"});
