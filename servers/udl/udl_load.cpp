@@ -26,8 +26,9 @@ struct Failed {
 // repository's component, and the "retd" and "stat" fields into the reply.
 int report(int rc, const UdlReply &reply) {
   UdlState &s = udl_state();
+  // The error class stays 1 (a repository request failed) and the code is
+  // the repository's result; "GET_INFO" reports both.
   udl_error(1, rc);
-  s.stat = rc;
   s.status = 100;
   for (const auto *list : {&reply.retd, &reply.stat})
     for (const auto &kv : *list) {

@@ -132,11 +132,18 @@ void udl_reset() {
   udl_state();
 }
 
-int udl_error(long cls, long code) {
+int udl_error(long cls, long code, const UdlReply *repository) {
   if (code == 0) return 0;
   UdlState &s = udl_state();
   s.stat = cls;
   s.syserr = code;
+  // A repository failure names the repository's failing component.
+  if (cls == 1 && repository)
+    for (const auto &kv : repository->stat)
+      if (kv.first == "component") {
+        if (s.sync) udl_reply_item("component", kv.second);
+        else s.component = kv.second;
+      }
   if (s.sync) {
     udl_reply_item("ups_stat", std::to_string(cls));
     udl_reply_item("ups_syserr", std::to_string(code));
@@ -211,7 +218,7 @@ int udl_open(int argc, char **argv) {
   const int rc = udl_call("dict_connect", {}, reply);
   if (rc) {
     s.server.clear();
-    return udl_error(1, rc);
+    return udl_error(1, rc, &reply);
   }
   return 0;
 }

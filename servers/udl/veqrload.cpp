@@ -26,7 +26,7 @@ int option(int argc, char **argv, const char *text) {
 }
 
 void init(int argc, char **argv) {
-  if (option(argc, argv, "help") || option(argc, argv, "info")) {
+  if (option(argc, argv, "help") || option(argc, argv, "info") || option(argc, argv, "?")) {
     com_info(kManual, "veqrload");
     std::exit(0);
   }
@@ -38,15 +38,21 @@ void init(int argc, char **argv) {
 
 int16_t func(int argc, char **argv, int, char **) {
   // Parameter 6 of "fielddef" as a TLV buffer, when it is one.
-  int type = 0;
+  // The image's own length (bytes 2-3, the 4-byte header counted) is
+  // trusted only within the bytes the request carried.
+  int type = 0, have = 0;
+  char *copy = nullptr;
   const uint8_t *tlv = nullptr;
   uint32_t len = 0;
-  if (char *p = veq_get_par(6, &type); p && type == UPS_T_TLV) {
-    const auto *b = reinterpret_cast<const uint8_t *>(p);
+  if (veq_gpar(6, &type, &copy, &have) && copy && type == UPS_T_TLV && have >= 4) {
+    const auto *b = reinterpret_cast<const uint8_t *>(copy);
     len = uint32_t(b[2]) << 8 | b[3];
+    if (len > uint32_t(have)) len = uint32_t(have);
     if (len >= 4) tlv = b + 4, len -= 4;
   }
-  return int16_t(veq::udl::udl_func(veq_gpid(), argc, argv, tlv, len));
+  const int rc = veq::udl::udl_func(veq_gpid(), argc, argv, tlv, len);
+  std::free(copy);
+  return int16_t(rc);
 }
 
 void closeClient(UPS_CLNT *client) {

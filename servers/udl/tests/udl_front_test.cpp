@@ -134,8 +134,41 @@ TEST(UdlFront, RepositoryFailurePutsComponentAndFieldsIntoReply) {
   EXPECT_EQ(r.item("obje_name"), "x");
   EXPECT_EQ(r.item("ups_stat"), "1");
   EXPECT_EQ(r.item("ups_syserr"), "17");
+  r.replied.clear();
   EXPECT_EQ(call(7, {"GET_INFO"}), 100);
-  EXPECT_EQ(udl_state().component, "U 1 O 0 0 C 0 0 D 0 0");
+  EXPECT_EQ(r.item("ups_stat"), "1");  // the class, not the repository's code
+  EXPECT_EQ(r.item("ups_syserr"), "17");
+  EXPECT_EQ(r.item("component"), "U 1 O 0 0 C 0 0 D 0 0");
+}
+
+TEST(UdlFront, ConnectFailureNamesTheComponent) {
+  Recorder r;
+  UdlReply rep;
+  rep.stat = {{"component", "U 1 O 0 0 C 44 0 D 0 0"}};
+  r.script({"dict_connect", "", "", 3, rep, 1});
+  EXPECT_EQ(call(7, {"OPEN", "SYNC", "sample"}), 100);
+  EXPECT_EQ(r.item("component"), "U 1 O 0 0 C 44 0 D 0 0");
+  EXPECT_EQ(r.item("ups_stat"), "1");
+  EXPECT_EQ(r.item("ups_syserr"), "3");
+}
+
+TEST(UdlFront, FieldDefinitionBufferParameter) {
+  Recorder r;
+  ASSERT_EQ(call(7, {"OPEN", "SYNC", "sample"}), 0);
+  // Named texts (0xCF00) "fid" and "picture".
+  const std::vector<uint8_t> tlv = {0xCF, 0x00, 0x00, 0x0C, 'f', 'i', 'd', 0, 'a', 'm', 't', 0,
+                                    0xCF, 0x00, 0x00, 0x11, 'p', 'i', 'c', 't', 'u', 'r', 'e', 0, 'X', '(', '5', ')', 0, 0};
+  Args a({"VEQ_ENTER", "SYNC", "/base/app/lib", "app::main", "FieldDef"});
+  EXPECT_EQ(udl_func(7, a.argc(), a.argv(), tlv.data(), uint32_t(tlv.size())), 0);
+  ASSERT_EQ(r.puts().size(), 1u);
+  EXPECT_EQ(r.puts()[0]->field("type_name"), "field_def");
+  EXPECT_EQ(r.puts()[0]->field("obje_name"), "amt");
+  EXPECT_EQ(r.puts()[0]->field("picture"), "X(5)");
+  // Cut or garbled buffers enter what can be read and never read past it.
+  for (std::size_t n = 0; n < tlv.size(); ++n) {
+    Args b({"VEQ_ENTER", "SYNC", "/base/app/lib", "app::main", "fielddef"});
+    udl_func(7, b.argc(), b.argv(), tlv.data(), uint32_t(n));
+  }
 }
 
 TEST(UdlFront, MissingArgumentsAndLongNames) {

@@ -268,7 +268,8 @@ TEST(UdlLoad, PartsGoFirstAndFailureStops) {
   EXPECT_EQ(udl_load(), 100);
   EXPECT_EQ(r.functions(), (std::vector<std::string>{"obje_get", "obje_put oa"}));
   EXPECT_EQ(r.sent[0].plain[2], "part");
-  EXPECT_EQ(udl_state().stat, 4711);
+  EXPECT_EQ(udl_state().stat, 1);
+  EXPECT_EQ(udl_state().syserr, 4711);
   EXPECT_EQ(udl_state().status, 100);
 }
 

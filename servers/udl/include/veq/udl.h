@@ -116,7 +116,10 @@ struct UdlState {
 };
 UdlState &udl_state();
 void udl_reset();  // fresh state (tests)
-int udl_error(long cls, long code);
+// Records a failure (class, code; code 0 changes nothing) and gives 100;
+// for a repository failure (class 1) with its reply, the repository's
+// "component".
+int udl_error(long cls, long code, const UdlReply *repository = nullptr);
 
 // Early reply of asynchronous requests; null: veq_return(0).
 using UdlEarly = void (*)();
