@@ -124,6 +124,19 @@ TEST_F(Analysis, PackedLineShorterThanItsHeaderIsAFormatError) {
   EXPECT_TRUE(udl_objects().empty());
 }
 
+TEST_F(Analysis, CodeThatDoesNotCompile) {
+  const std::string bad = "<1024 A>\n\t<4>\n\t\t<0 +>\n\t\t\t<100 b>\nlet = = (\n\t\t</0>\n\t</4>\n</1024>\n";
+  // A subroutine set stops and sends nothing.
+  const Bytes set = cat({ucons(0xD4FF, {}), ucons(0xDC0F, {}), cons("calc", 1, {raw("r", bad)})});
+  EXPECT_NE(udl_analyze_bs(parse(set), "LIB", "main"), 0);
+  EXPECT_TRUE(r.sent.empty());
+  // A model set goes on: the step's result is not used.
+  const Bytes model = cat({ucons(0xD4FF, {}), cons("main", 0, {cons("d", 0, {}), raw("p", bad)}),
+                           cons("next", 1, {cons("d", 0, {text("ti", "%t")})})});
+  EXPECT_EQ(udl_analyze_dm(parse(model), "LIB", "main"), 0);
+  EXPECT_TRUE(s.rel("dialog_model:app::lib.main", "variable", "t"));
+}
+
 TEST_F(Analysis, ObjectHookNames) {
   udl_state().currentObject = "main";
   struct Case {

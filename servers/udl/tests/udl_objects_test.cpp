@@ -89,6 +89,10 @@ TEST_F(UdlObjectsTest, ConverterFixturesLoad) {
   r.sent.clear();
   EXPECT_EQ(enter(asc, "app::list", "LM"), 0);
   EXPECT_TRUE(r.sent.empty());
+  // A form without a "name" item is no template: nothing is entered.
+  r.sent.clear();
+  EXPECT_EQ(enter(asc, "app::form", "template"), 0);
+  EXPECT_TRUE(r.sent.empty());
   // A graph program is no dialog box (no node 1025).
   EXPECT_EQ(enter(asc, "app::graph", "DX"), 100);
   EXPECT_EQ(udl_state().stat, 2);
