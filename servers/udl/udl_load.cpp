@@ -165,12 +165,28 @@ int loadOne(UdlObject *o, UdlReply &reply) {
   bool knownListed = false;
   if (exists && loaded) {
     if (o->type == UDL_FIELD_DEF) return 0;
-    std::vector<Pair> stored;
-    rc = listRefs(type, o->name, "udlList", stored, reply, !partType(type));
+    // What the stored object refers to: the first portion, and for the
+    // types whose parts a load owns every portion, releasing what the
+    // object no longer refers to.
+    std::vector<Pair> first;
+    rc = listRefs(type, o->name, "udlList", first, reply, true);
     if (rc != 0 && rc != kNotFound) return rc;
     if (rc == 0) {
       knownListed = true;
+      const std::string *max = reply.field("obj_max");
+      const long total = max ? std::strtol(max->c_str(), nullptr, 10) : 0;
+      auto portions = [&](long from, std::vector<Pair> &out) {
+        for (long pos = from; pos <= total; pos += kPortion) {
+          int r = udl_call("browse", {text("retd"), listFields(type, o->name, "udlList", int(pos))}, reply);
+          if (r == kNotFound) return 0;
+          if (r) return r;
+          if (const std::string *l = reply.field("obj_list")) parseList(*l, out);
+        }
+        return 0;
+      };
       if (partType(type)) {
+        std::vector<Pair> stored = first;
+        if ((rc = portions(1 + kPortion, stored))) return rc;
         for (const Pair &p : stored) {
           const bool kept = std::any_of(o->rels.begin(), o->rels.end(), [&](const auto &r) {
             return p.first == udl_type_name(r.first) && p.second == r.second;
@@ -179,17 +195,12 @@ int loadOne(UdlObject *o, UdlReply &reply) {
           if ((rc = release(o, p, reply))) return rc;
           if (mode.find('r') == std::string::npos) mode += 'r';
         }
-        known = std::move(stored);
-      } else {
-        // Only the first portion was read: read the rest for the comparison.
-        known = std::move(stored);
-        const std::string *max = reply.field("obj_max");
-        const long total = max ? std::strtol(max->c_str(), nullptr, 10) : 0;
-        if (total > kPortion) {
-          known.clear();
-          rc = listRefs(type, o->name, "udlList", known, reply);
-          if (rc != 0 && rc != kNotFound) return rc;
-        }
+      }
+      // Known relations need not be sent again (not when they are all
+      // replaced).
+      if (mode.find('r') == std::string::npos) {
+        if (total <= kPortion) known = std::move(first);
+        else if ((rc = portions(1, known))) return rc;
       }
     }
   }

@@ -162,6 +162,32 @@ TEST(UdlLoad, UnchangedObjectSendsNothing) {
   EXPECT_EQ(b.field("portion"), "300");
 }
 
+TEST(UdlLoad, UnchangedSetWithManyRelationsIsListedInPortions) {
+  Recorder r;
+  udl_state().server = "sample";
+  UdlObject *o = udl_new(UDL_SUBROUTINE_SET, "app::lib.x");
+  std::vector<std::pair<std::string, std::string>> all;
+  for (int i = 0; i < 650; ++i) {
+    udl_add_relation(o, UDL_VARIABLE, "v" + std::to_string(i));
+    all.emplace_back("variable", "v" + std::to_string(i));
+  }
+  auto part = [&](int from) {
+    return std::vector<std::pair<std::string, std::string>>(all.begin() + from,
+                                                            all.begin() + std::min<int>(from + 300, 650));
+  };
+  r.script({"obje_get", "", "", 0, stored({{"creation", "loaded"}}), 1});
+  r.script({"browse_begin", "", "", 0, listing(part(0), 650), 1});
+  // The release pass reads portions 2 and 3, the comparison all three.
+  for (int from : {300, 600, 0, 300, 600}) r.script({"browse", "", "", 0, listing(part(from), 650), 1});
+  EXPECT_EQ(udl_load(), 0);
+  EXPECT_EQ(r.functions(), (std::vector<std::string>{"obje_get", "browse_begin", "browse", "browse", "browse", "browse",
+                                                     "browse"}));
+  std::vector<std::string> positions;
+  for (const auto &s : r.sent)
+    if (s.function == "browse") positions.push_back(s.field("position"));
+  EXPECT_EQ(positions, (std::vector<std::string>{"+301", "+601", "+1", "+301", "+601"}));
+}
+
 TEST(UdlLoad, ManyRelationsGoInPortions) {
   Recorder r;
   udl_state().server = "sample";
