@@ -365,6 +365,7 @@ int udl_analyze_fielddef(const std::vector<TlvItem> &items) {
     return {};
   };
   const std::string fid = item("fid");
+  if (fid.empty()) return udl_error(3, 111);  // no field to enter
   UdlObject *o = udl_new(UDL_FIELD_DEF, fid);
   udl_add_attribute(o, UDL_A_SHORT_NAME, fid);
   long defType = 0, dupType = 0, helpType = 0;

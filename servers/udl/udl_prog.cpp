@@ -255,7 +255,7 @@ std::string reference(UdlObject *o, std::string file, const std::string &object,
   if (dot != std::string::npos && file.compare(dot, 4, ".koz") == 0) file.resize(dot);
   auto low = [](const std::string &s) { return s.rfind("!indirect.", 0) == 0 ? s : udl_lower(s); };
   std::string r = low(refPart(o, file)) + "." + low(refPart(o, object));
-  if (part) r += "." + low(refPart(o, *part));
+  if (part) r += "." + refPart(o, *part);  // the part keeps its case
   return r;
 }
 

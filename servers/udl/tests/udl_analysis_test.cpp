@@ -186,6 +186,8 @@ TEST_F(Analysis, ModelPartsStepsAndDocuments) {
       ucons(0xD4FF, {text("vn", "1")}),
       cons("main", 0, {cons("d", 0, {text("ti", "%title"), text("sr", "menu,menu.3")})}),
       cons("step", 1, {cons("d", 6, {text("ob", "Other"), text("fn", "FILE.koz"), text("oi", "%part")})}),
+      cons("step2", 1, {cons("d", 7, {text("ob", "Sect")})}),
+      cons("step3", 1, {cons("d", 0, {text("ob", "Prn"), text("oi", "Part"), text("rs", "R1")})}),
       cons("doc", 1, {cons("d", 18, {text("dc1", "Base"), text("dd1", "Cab"), text("df1", "Drawer"),
                                       text("dn1", "Name"), text("dc2", "x"), text("dn2", "%who"),
                                       text("fn", "out.txt"), text("db", "b1,b2")})}),
@@ -210,6 +212,9 @@ TEST_F(Analysis, ModelPartsStepsAndDocuments) {
   EXPECT_TRUE(s.rel(main, "menu_line", "lib.menu.1"));
   EXPECT_TRUE(s.rel(main, "menu_line", "lib.menu.3"));
   EXPECT_TRUE(s.rel(main, "dialog_model", "file.other.!indirect.part"));
+  EXPECT_TRUE(s.rel(main, "data_sect", "lib.sect"));
+  EXPECT_TRUE(s.rel(main, "print_layout", "lib.prn.Part"));
+  EXPECT_TRUE(s.rel(main, "rulers", "lib.main.R1"));
   EXPECT_TRUE(s.rel(main, "variable", "part"));
   EXPECT_TRUE(s.rel(main, "veqdoc", "base/cab/Drawer/Name"));
   EXPECT_TRUE(s.rel(main, "veqdoc", "x///!indirect.who"));  // missing parts stay empty
@@ -364,6 +369,13 @@ TEST_F(Analysis, FieldDefinitionFromAParameter) {
   EXPECT_TRUE(s.rel("amount", "variable", "b"));
   EXPECT_TRUE(s.rel("amount", "variable", "hv"));
   EXPECT_EQ(p->field("help_value"), "%hv");
+}
+
+TEST_F(Analysis, FieldDefinitionWithoutFid) {
+  const Bytes fd = cat({text("picture", "9(5)")});
+  EXPECT_EQ(udl_analyze_fielddef(parse(fd)), 100);
+  EXPECT_EQ(udl_state().syserr, 111);
+  EXPECT_TRUE(r.sent.empty());
 }
 
 TEST_F(Analysis, MenuReferenceOfAParameterWithThreeTexts) {
