@@ -6,9 +6,10 @@
 // per back end with SQL_BACKENDS.
 //
 // PostgreSQL: the cluster that CTest's fixture "pgsql" starts for the run
-// (scripts/pgcluster.sh) is recorded in <build>/pgsql/cluster. Each server
-// start gets a database prefix of its own (VEQ_PGPREFIX), so that cases that
-// run at once never meet; its databases are dropped when it ends.
+// (scripts/pgcluster.sh) is recorded in <build>/pgsql/cluster; two CTest
+// runs on one build folder share it. Each server start gets a database
+// prefix of its own (VEQ_PGPREFIX), so that cases that run at once never
+// meet; its databases are dropped when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -231,7 +233,17 @@ class SqlServer {
       if (pgCluster().empty())
         ADD_FAILURE() << "no PostgreSQL cluster is recorded in " << pgRecord()
                       << ": CTest's fixture pgsql starts one (scripts/pgcluster.sh start <build>/pgsql)";
-      prefix_ = "v" + tag + "_";
+      // The process id keeps apart the processes that run at once. A word
+      // drawn once per process keeps apart those of two runs sharing the
+      // cluster (CTest runs on one build folder), should a process that
+      // crashed have left databases under an id a later process gets again.
+      static const std::string drawn = [] {
+        std::random_device rd;
+        std::string w;
+        for (uint32_t v = rd(); w.size() < 6; v /= 36) w += "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+        return w;
+      }();
+      prefix_ = "v" + tag + "_" + drawn + "_";
       e.insert(e.end(), {{"PGHOST", pgCluster()}, {"PGUSER", "veq"}, {"VEQ_PGPREFIX", prefix_}});
     }
     for (const auto &kv : env) {
