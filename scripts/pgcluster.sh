@@ -11,9 +11,15 @@
 # role is "veq". The server refuses to run as root: as root, initdb and pg_ctl
 # run as the user "postgres" that the package creates, which owns <dir>.
 # The directory is recorded in <record dir>/cluster; the tests read it there
-# (PGHOST is that directory, PGUSER is veq). A start first stops and removes a
-# cluster recorded by an earlier run. Any failure ends with a message and a
-# non-zero status.
+# (PGHOST is that directory, PGUSER is veq).
+#
+# The process that ran the script (CTest, or the shell) is the cluster's
+# user, recorded in <record dir>/users. A start while the recorded cluster
+# runs for another user still alive joins it, so that two CTest runs on one
+# build folder share it; else it first stops and removes a cluster recorded
+# by an earlier run. A stop leaves the cluster running while another user is
+# alive. Starts and stops on one record directory take turns (flock on the
+# directory). Any failure ends with a message and a non-zero status.
 set -euo pipefail
 
 die() {
@@ -39,12 +45,14 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 # Runs a command as the cluster's owner, in the cluster's directory (the
-# owner may not reach the caller's working directory).
+# owner may not reach the caller's working directory). The turn's lock
+# (descriptor 9) stays here: a server that kept it would hold every later
+# start and stop.
 as_owner() {
   if [ "$owner" = "$(id -un)" ]; then
-    (cd "$dir" && "$@")
+    (cd "$dir" && "$@") 9>&-
   else
-    (cd "$dir" && runuser -u "$owner" -- "$@")
+    (cd "$dir" && runuser -u "$owner" -- "$@") 9>&-
   fi
 }
 
@@ -53,6 +61,47 @@ running() {
   local state
   state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
+# "pid start-time" of a process, empty when it has ended (the start time
+# tells a reused process id apart).
+process_id() {
+  local rest
+  rest=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null) || return 0
+  [ -n "$rest" ] || return 0
+  # shellcheck disable=SC2086
+  set -- "$1" $rest
+  if [ "$2" != Z ] && [ "$2" != X ]; then echo "$1 ${21}"; fi
+  return 0
+}
+
+# This run's user: the process that ran the script.
+me() { process_id "$PPID"; }
+
+# The recorded users still alive, but `except`.
+live_users() {
+  local except=$1 pid start
+  [ -f "$rec/users" ] || return 0
+  while read -r pid start; do
+    [ -n "$pid" ] || continue
+    if [ "$(process_id "$pid")" = "$pid $start" ] && [ "$pid $start" != "$except" ]; then echo "$pid $start"; fi
+  done <"$rec/users"
+  return 0
+}
+
+# True while the recorded cluster's server runs.
+recorded_running() {
+  local d pid
+  [ -f "$rec/cluster" ] || return 1
+  d=$(cat "$rec/cluster")
+  [ -f "$d/data/postmaster.pid" ] || return 1
+  pid=$(head -n 1 "$d/data/postmaster.pid")
+  [ -n "$pid" ] && running "$pid"
+}
+
+take_turn() {
+  exec 9<"$rec"
+  flock 9
 }
 
 stop_recorded() {
@@ -82,7 +131,18 @@ stop_recorded() {
 
 start() {
   mkdir -p -- "$rec" 2>/dev/null && [ -w "$rec" ] || die "cannot make the record directory $rec"
+  take_turn
+  local self others
+  self=$(me)
+  others=$(live_users "$self")
+  if [ -n "$others" ] && recorded_running; then
+    dir=$(cat "$rec/cluster")
+    printf '%s\n%s\n' "$others" "$self" >"$rec/users"
+    echo "pgcluster: PostgreSQL running in $dir (PGHOST=$dir PGUSER=veq), shared with a run still using it"
+    return 0
+  fi
   stop_recorded
+  echo "$self" >"$rec/users"
   dir=$(mktemp -d /tmp/veqpg.XXXXXXXX) || die "cannot make a cluster directory under /tmp"
   # Recorded at once, so that a failed start is still cleaned up by stop.
   echo "$dir" >"$rec/cluster"
@@ -113,8 +173,22 @@ EOF
   echo "pgcluster: PostgreSQL running in $dir (PGHOST=$dir PGUSER=veq)"
 }
 
+stop() {
+  [ -d "$rec" ] || return 0
+  take_turn
+  local others
+  others=$(live_users "$(me)")
+  if [ -n "$others" ] && recorded_running; then
+    echo "$others" >"$rec/users"
+    echo "pgcluster: left running for a run still using it"
+    return 0
+  fi
+  stop_recorded
+  rm -f -- "$rec/users"
+}
+
 case "$cmd" in
   start) start ;;
-  stop) stop_recorded ;;
+  stop) stop ;;
   *) die "usage: pgcluster.sh start|stop <record dir>" ;;
 esac

@@ -6,13 +6,14 @@
 # below the checkout such a path grows with the checkout's depth, so a test
 # passes or fails by where it is cloned. The tests make such files in their
 # run folders (build/rundir links to a short private folder under /tmp) or
-# in folders of their own under /tmp. CTest's own records (Testing/) are
-# not the tests' files.
+# in folders of their own under /tmp. CTest's own records (Testing/) and
+# the record of the PostgreSQL cluster that its fixture shares between runs
+# (pgsql/) are not the tests' files.
 set -euo pipefail
 build=$(cd "$1" && pwd); stamp=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 root=$(git -C "$build" rev-parse --show-toplevel 2>/dev/null || true)
 found=$(
-  find "$build" -path "$build/Testing" -prune -o -newer "$stamp" ! -type d ! -path "$stamp" -print
+  find "$build" \( -path "$build/Testing" -o -path "$build/pgsql" \) -prune -o -newer "$stamp" ! -type d ! -path "$stamp" -print
   # Files new in the checkout itself (not its ignored build folders).
   if [ -n "$root" ]; then
     git -C "$root" ls-files -z --others --exclude-standard |

@@ -25,7 +25,7 @@
 //
 // Exclusive use: every start of use takes a session-level advisory lock keyed
 // by the database's name, shared or exclusive, without waiting; it is held
-// for the connection's life.
+// until the use ends, when it is released before the connection closes.
 #include <libpq-fe.h>
 
 #include <cctype>
@@ -341,8 +341,13 @@ class PgBackend final : public DbBackend {
   }
 
   DbStatus stopUsing() override {
-    if (conn_ && lost_.empty() && PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
-      PQclear(PQexec(conn_.get(), "ROLLBACK"));
+    if (conn_ && lost_.empty()) {
+      if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) PQclear(PQexec(conn_.get(), "ROLLBACK"));
+      // The server ends a session after the client has gone, so the lock
+      // would outlive the close for a moment: another server's start of use
+      // right after it, or this one's next, would find the database in use.
+      PQclear(PQexec(conn_.get(), "SELECT pg_advisory_unlock_all()"));
+    }
     conn_.reset();
     lost_.clear();
     live_.clear();

@@ -33,22 +33,40 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-// The messages a server instance reads from its one client until it goes.
-std::vector<std::string> serve_one(k::pipe_listener &lis) {
-  k::pipe_instance inst;
-  std::vector<std::string> got;
-  if (lis.new_instance(inst) != k::err::ok || inst.connect(patience) != k::err::ok) return got;
+// Serves clients one after another, as a server does, until the listener
+// stops: the messages of each connection. A client that gave up waiting for
+// its greeting (CopiaFichero's first open does not wait) may still have been
+// taken by the instance, which then sees it close without a message; the
+// client's next open is the following connection.
+std::vector<std::vector<std::string>> serve(k::pipe_listener &lis) {
+  std::vector<std::vector<std::string>> conns;
   for (;;) {
-    std::string msg;
-    bool more = true;
-    while (more) {
-      char buf[4096];
-      std::size_t n = 0;
-      if (inst.read(buf, sizeof buf, n, &more, patience) != k::err::ok || n == 0) return got;
-      msg.append(buf, n);
+    k::pipe_instance inst;
+    if (lis.new_instance(inst) != k::err::ok || inst.connect(patience) != k::err::ok) return conns;
+    std::vector<std::string> &got = conns.emplace_back();
+    for (bool open = true; open;) {
+      std::string msg;
+      bool more = true;
+      while (open && more) {
+        char buf[4096];
+        std::size_t n = 0;
+        open = inst.read(buf, sizeof buf, n, &more, patience) == k::err::ok && n > 0;
+        msg.append(buf, open ? n : 0);
+      }
+      if (open) got.push_back(msg);
     }
-    got.push_back(msg);
   }
+}
+
+// The messages of the one connection that carried any; a failure when more
+// than one did.
+std::vector<std::string> one_client(const std::vector<std::vector<std::string>> &conns) {
+  std::vector<std::string> got;
+  std::size_t with = 0;
+  for (const std::vector<std::string> &c : conns)
+    if (!c.empty()) ++with, got = c;
+  EXPECT_LE(with, 1u) << conns.size() << " connections";
+  return got;
 }
 
 class Filecopy : public ::testing::Test {
@@ -119,15 +137,18 @@ TEST_F(Filecopy, IntoFiles) {
 
 TEST_F(Filecopy, IntoAServersPipeInMessagesOfAtMost2048Bytes) {
   const std::string name = pipe_name("copy");
-  k::pipe_listener lis;
-  ASSERT_EQ(k::pipe_listener::create(name, 1, lis), k::err::ok);
   for (std::size_t size : {std::size_t{0}, std::size_t{2048}, std::size_t{5000}}) {
     SCOPED_TRACE(size);
     std::string data(size, 'd');
     for (std::size_t i = 0; i < size; i += 13) data[i] = static_cast<char>('A' + i % 26);
-    auto server = std::async(std::launch::async, [&] { return serve_one(lis); });
+    // One instance, as the copy needs no more.
+    k::pipe_listener lis;
+    ASSERT_EQ(k::pipe_listener::create(name, 1, lis), k::err::ok);
+    auto server = std::async(std::launch::async, [&] { return serve(lis); });
     EXPECT_EQ(copy_(put("p.src", data).c_str(), name.c_str()), 0);
-    const std::vector<std::string> got = server.get();
+    // The copy returns once the server has read every byte.
+    lis.stop();
+    const std::vector<std::string> got = one_client(server.get());
     std::string joined;
     for (const std::string &m : got) {
       EXPECT_LE(m.size(), 2048u);
@@ -211,7 +232,7 @@ TEST_F(Filecopy, IntoAPipeOfAnotherHostThroughTheGateways) {
   const std::string local = pipe_name("net");
   k::pipe_listener lis;
   ASSERT_EQ(k::pipe_listener::create(local, 1, lis), k::err::ok);
-  auto server = std::async(std::launch::async, [&] { return serve_one(lis); });
+  auto server = std::async(std::launch::async, [&] { return serve(lis); });
   const std::string data(5000, 'n');
   const std::string remote = "\\node\\HOSTA\\FCTEST\\net" + std::to_string(getpid());
   kn_test::helper copy = start(BANKCALL, {"FILECOPY", "CopiaFichero", put("n.src", data), remote},
@@ -222,7 +243,8 @@ TEST_F(Filecopy, IntoAPipeOfAnotherHostThroughTheGateways) {
   k::exit_status st;
   ASSERT_EQ(copy.proc.wait(st, patience), k::err::ok);
   EXPECT_EQ(st.code, 0);
-  const std::vector<std::string> got = server.get();
+  lis.stop();
+  const std::vector<std::string> got = one_client(server.get());
   std::string joined;
   for (const std::string &m : got) {
     EXPECT_LE(m.size(), 2048u);

@@ -6,19 +6,25 @@
 // per back end with SQL_BACKENDS.
 //
 // PostgreSQL: the cluster that CTest's fixture "pgsql" starts for the run
-// (scripts/pgcluster.sh) is recorded in <build>/pgsql/cluster. Each server
-// start gets a database prefix of its own (VEQ_PGPREFIX), so that cases that
-// run at once never meet; its databases are dropped when it ends.
+// (scripts/pgcluster.sh) is recorded in <build>/pgsql/cluster; two CTest
+// runs on one build folder share it. Each server start gets a database
+// prefix of its own (VEQ_PGPREFIX), so that cases that run at once never
+// meet; its databases are dropped when it ends.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -110,6 +116,82 @@ inline std::string psql(const std::string &db, const std::string &sql) {
                " -c " + quoteShell(sql) + " 2>&1");
 }
 
+// A psql session that holds a lock on a table of database `db` from its
+// start until it is destroyed. On a temporary table of a server's session,
+// it holds up the end of that session on the database manager (which drops
+// the table as it ends) after the server has closed the connection.
+class PgLockHeld {
+ public:
+  PgLockHeld(const std::string &db, const std::string &table) {
+    const std::string host = pgCluster();
+    const std::vector<std::string> args = {"psql", "-X", "-q", "-A", "-t", "-h", host, "-U", "veq", "-d", db};
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]), ::close(in[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    if (pid_ < 0) return;
+    // A psql that could not start fails the check below instead of ending
+    // the test with a broken pipe.
+    signal(SIGPIPE, SIG_IGN);
+    send("BEGIN; LOCK TABLE " + table + " IN ACCESS SHARE MODE; SELECT 'held';\n");
+    // Its answer comes once the lock is granted.
+    char b[256];
+    ssize_t n;
+    while (said_.find("held\n") == std::string::npos && (n = ::read(out_, b, sizeof b)) != 0)
+      if (n > 0) said_.append(b, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    held_ = said_.find("held\n") != std::string::npos;
+  }
+  ~PgLockHeld() {
+    if (pid_ > 0) {
+      send("COMMIT;\n");
+      ::close(in_);
+      in_ = -1;
+      int st = 0;
+      while (waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+  }
+  PgLockHeld(const PgLockHeld &) = delete;
+  PgLockHeld &operator=(const PgLockHeld &) = delete;
+  bool held() const { return held_; }
+  // What psql wrote.
+  const std::string &said() const { return said_; }
+
+ private:
+  void send(const std::string &text) {
+    for (std::size_t at = 0; at < text.size();) {
+      const ssize_t w = ::write(in_, text.data() + at, text.size() - at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      at += static_cast<std::size_t>(w);
+    }
+  }
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  bool held_ = false;
+  std::string said_;
+};
+
 // A private directory tree for one test case and the ambassador that runs
 // veqsql with the start arguments given.
 // How a server starts: its arguments, more environment for the ambassador,
@@ -151,7 +233,17 @@ class SqlServer {
       if (pgCluster().empty())
         ADD_FAILURE() << "no PostgreSQL cluster is recorded in " << pgRecord()
                       << ": CTest's fixture pgsql starts one (scripts/pgcluster.sh start <build>/pgsql)";
-      prefix_ = "v" + tag + "_";
+      // The process id keeps apart the processes that run at once. A word
+      // drawn once per process keeps apart those of two runs sharing the
+      // cluster (CTest runs on one build folder), should a process that
+      // crashed have left databases under an id a later process gets again.
+      static const std::string drawn = [] {
+        std::random_device rd;
+        std::string w;
+        for (uint32_t v = rd(); w.size() < 6; v /= 36) w += "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+        return w;
+      }();
+      prefix_ = "v" + tag + "_" + drawn + "_";
       e.insert(e.end(), {{"PGHOST", pgCluster()}, {"PGUSER", "veq"}, {"VEQ_PGPREFIX", prefix_}});
     }
     for (const auto &kv : env) {

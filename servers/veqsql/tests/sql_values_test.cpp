@@ -246,14 +246,32 @@ TEST_P(SqlValues, LocksBetweenServers) {
     EXPECT_EQ(got, on(st.sqlite, st.pgsql)) << st.server << ": " << st.stmt << ": " << r.sqlerrm();
   }
 
+  // A close frees the database at once for the next use, another server's
+  // or the same one's, though PostgreSQL may still be ending the session it
+  // had: here it is held up until the end of `held`, by a lock on the
+  // session's temporary table, which the session drops as it ends.
+  std::unique_ptr<PgLockHeld> held;
+  const auto holdEnd = [&](const char *server, const char *table) {
+    EXPECT_EQ(sql(std::string("create temp table ") + table + " (k int)", {}, "", server).sqlcode(), "+0");
+    EXPECT_EQ(sql("commit", {}, "", server).sqlcode(), "+0");
+    const std::string schema = psql(srv().dbName("t"), std::string("SELECT n.nspname FROM pg_class c JOIN pg_namespace n "
+                                                                   "ON n.oid = c.relnamespace WHERE c.relname = '") +
+                                                           table + "'");
+    held = std::make_unique<PgLockHeld>(srv().dbName("t"), schema.substr(0, schema.find('\n')) + "." + table);
+    EXPECT_TRUE(held->held()) << schema << held->said();
+  };
   EXPECT_EQ(sql("database t exclusive").sqlcode(), "-1035");  // veqsql2 uses t
+  if (pg()) holdEnd("veqsql2", "tt2");
   EXPECT_EQ(sql("close database", {}, "", "veqsql2").sqlcode(), "+0");
   ok("database t exclusive");
+  held.reset();
   Reply r = sql("database t", {}, "", "veqsql2");
   EXPECT_EQ(r.sqlcode(), "-1035");
   EXPECT_FALSE(r.sqlerrm().empty());
   EXPECT_EQ(sql("drop database t", {}, "", "veqsql2").sqlcode(), "-1035");
+  if (pg()) holdEnd("veqsql", "tt1");
   ok("database t");  // shared again
+  held.reset();
   EXPECT_EQ(sql("database t", {}, "", "veqsql2").sqlcode(), "+0");
   // A shared use waits for none.
   EXPECT_EQ(sql("select count(*) into n from l", {}, "", "veqsql2").val("n"), on("+5", "+6"));
