@@ -247,7 +247,7 @@ TEST_F(PnDrvSets, TeSetsAndMargin) {
   const std::string l = log();
   EXPECT_NE(l.find("WARNING  TE_Tp32DosPars: no UnderLine defined for SET\n"), std::string::npos) << l;
   EXPECT_NE(l.find("WARNING  TE_Tp32DosPars: CharSet not defined for SET\n"), std::string::npos);
-  EXPECT_NE(l.find("WARNING  TE_Tp32DosPars: no Pitch defined for SET\n"), std::string::npos);
+  EXPECT_NE(l.find("WARNING  TE_Tp32DosPars: no Retries defined for SET\n"), std::string::npos);
 }
 
 TEST_F(PnDrvSets, SpecialSetNumbersAndMessage) {
