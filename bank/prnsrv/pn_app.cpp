@@ -239,7 +239,8 @@ int APP_ClosePrinter(int sd) {
 int readNow(int sd, char *buf, int size, bool split) {
   static const char *tag = "APP_Read";
   if (!buf || size < 1) return -15;
-  buf[0] = '\0';
+  // A count beyond what the driver copied finds zeros, not old bytes.
+  std::memset(buf, 0, static_cast<std::size_t>(size));
   if (const int rc = APP_SelectSubdev(sd); rc != 0) return -rc;
   if (const int rc = APP_CheckPaper(); rc != 0) return -rc;
   uint16_t count = 0, work = 0;

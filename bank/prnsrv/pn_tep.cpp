@@ -217,7 +217,8 @@ int TEP_Read(int sd, char *buf, int size) {
   static const char *tag = "TEP_Read";
   Trace t(tag);
   if (!buf || size < 1) return -15;
-  buf[0] = '\0';
+  // A count beyond what the driver copied finds zeros, not old bytes.
+  std::memset(buf, 0, static_cast<std::size_t>(size));
   if (const int rc = TEP_SelectSubdev(sd); rc != 0) return -rc;
   const int max = size < 120 ? size : 120;
   uint16_t count = 0, work = 0;
