@@ -357,3 +357,37 @@ TEST(PrnsrvDrv, LibrariesAndInitialisation) {
 }
 
 }  // namespace pn_drvsrv_test
+
+namespace pn_drvsrv_test {
+
+// The README's session on the sample: the capability file tpdemo.tb starts
+// PRNSRV on TP18.CFG, tpsim runs tpdemo.sim; what the printer received is
+// tpdemo.rec, byte for byte.
+TEST(PrnsrvDrvSample, ChequeSessionAgainstTpsim) {
+  Signals sig;
+  ASSERT_TRUE(sig.ok());
+  const std::string tmp = upftest::scratch("prntpsample");
+  const std::string root = upftest::treeRoot();
+  pntest::Sim sim(tmp, {"-s", root + "/bank/prnsrv/sample/tpdemo.sim"}, TPSIM);
+  ASSERT_FALSE(sim.path().empty());
+  tamtest::Tam tam(upftest::readFile(root + "/bank/prnsrv/sample/tpdemo.tb"),
+                   {{"TMP", tmp}, {"VEQ_COM1", sim.path()}, {"VEQ_DRIVE_V", root}, {"VEQ_LIBPATH", TPDRV_DIR}});
+  ASSERT_TRUE(tam.ok()) << tam.early();
+  auto call = [](const std::vector<std::string> &params) {
+    for (std::size_t i = 0; i < params.size(); ++i) upx_pstr(static_cast<int>(i + 1), params[i].c_str());
+    return upx_exch("PRNSRV");
+  };
+  EXPECT_EQ(call({"Open", "doc"}), 0);
+  EXPECT_EQ(call({"LoadForm", "doc", "CHEQUE"}), 0);
+  EXPECT_EQ(call({"Print", "doc", "Paguese a Juan Perez %Bdoscientos%b euros", "3", "noreldoc"}), 0);
+  EXPECT_EQ(call({"Read", "doc", "nowait", "noreldoc"}), 0);
+  ASSERT_TRUE(sig.wait(17));
+  EXPECT_EQ(call({"GetStatus", "doc"}), 0);
+  EXPECT_EQ(upftest::items("retd"), (Items{"data=1234567?0049?0001?0123456789?", "tal=1234567", "bco=0049", "ofi=0001",
+                                           "cta=0123456789", "rc="}));
+  EXPECT_EQ(call({"Close"}), 0);
+  EXPECT_EQ(sim.recording(), upftest::readFile(root + "/bank/prnsrv/sample/tpdemo.rec"));
+  upx_end();
+}
+
+}  // namespace pn_drvsrv_test
