@@ -139,6 +139,10 @@ TEST(PrnsrvDrv, ApReleaseParityAndStatusAnswers) {
   // error empties them.
   ASSERT_TRUE(s.sim().ctl("status 01"));
   EXPECT_EQ(s.call({"CheckPrinter"}), 21);
+  // Other status bits are told in the log and change nothing.
+  ASSERT_TRUE(s.sim().ctl("status 82"));
+  EXPECT_EQ(s.call({"CheckPrinter"}), 0);
+  EXPECT_TRUE(has(s.log(), "INFO  APP_GetStatus: status bits 82\n"));
   ASSERT_TRUE(s.sim().ctl("status 00"));
   ASSERT_TRUE(s.sim().ctl("fail 2 5"));
   EXPECT_EQ(s.call({"CheckPrinter"}), 21);
@@ -301,6 +305,7 @@ TEST(PrnsrvDrv, TeStartFormsAttributesAndRelease) {
   // No document is bit value 2 here.
   ASSERT_TRUE(s.sim().ctl("status 01"));
   EXPECT_EQ(s.call({"CheckPrinter"}), 0);
+  EXPECT_TRUE(has(s.log(), "INFO  TEP_GetStatus: status bits 01\n"));
   ASSERT_TRUE(s.sim().ctl("status 02"));
   EXPECT_EQ(s.call({"CheckPrinter"}), 21);
   // No repetition after a parity error.
