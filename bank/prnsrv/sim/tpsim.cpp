@@ -26,6 +26,8 @@
 //   silent n           no answer to the next n frames
 //   mark text          a line "# text" in the recording
 //   sync               the frames received so far recorded and answered
+#include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -101,12 +103,20 @@ void record(Sim &s, const std::string &line) {
   std::fflush(s.rec);
 }
 
+// The master is non-blocking: an answer nobody reads is dropped after a
+// few seconds, and a stop request is seen meanwhile.
 void sendBytes(Sim &s, const std::string &b) {
   std::size_t at = 0;
-  while (at < b.size()) {
+  for (int waits = 0; at < b.size() && !stop && waits < 50;) {
     const ssize_t n = write(s.master, b.data() + at, b.size() - at);
-    if (n <= 0) return;
-    at += static_cast<std::size_t>(n);
+    if (n > 0) {
+      at += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd p{s.master, POLLOUT, 0};
+    poll(&p, 1, 100);
+    ++waits;
   }
 }
 
@@ -276,6 +286,7 @@ int main(int argc, char **argv) {
     std::perror("tpsim: openpty");
     return 1;
   }
+  fcntl(s.master, F_SETFL, fcntl(s.master, F_GETFL) | O_NONBLOCK);
   termios t{};
   if (tcgetattr(s.slave, &t) == 0) {
     cfmakeraw(&t);
