@@ -36,9 +36,9 @@ class Signals {
     me() = nullptr;
   }
   bool ok() const { return reg_ != nullptr; }
-  bool wait(int32_t v) {
+  bool wait(int32_t v, int times = 1) {
     std::unique_lock<std::mutex> lk(mu_);
-    return cv_.wait_for(lk, std::chrono::seconds(20), [&] { return count(v) > 0; });
+    return cv_.wait_for(lk, std::chrono::seconds(20), [&] { return count(v) >= times; });
   }
   int seen(int32_t v) {
     std::lock_guard<std::mutex> lk(mu_);
@@ -236,6 +236,14 @@ TEST(PrnsrvDrv, ApFailedNowaitReadSignals) {
   EXPECT_EQ(s.call({"Read", "doc", "nowait"}), 0);
   ASSERT_TRUE(sig.wait(17));
   EXPECT_EQ(s.call({"GetStatus", "doc"}), 23);
+  // A count beyond the line the driver copied: nothing usable, 604.
+  ASSERT_EQ(s.call({"LoadForm", "doc", "CHEQUE"}), 0);
+  ASSERT_TRUE(s.sim().ctl("cheque 123"));
+  ASSERT_TRUE(s.sim().ctl("count 90"));
+  EXPECT_EQ(s.call({"Read", "doc", "nowait"}), 0);
+  ASSERT_TRUE(sig.wait(17, 2));
+  EXPECT_EQ(s.call({"GetStatus", "doc"}), 604);
+  EXPECT_EQ(s.items(), Items{"rc="});
   sig.close();
   ASSERT_EQ(s.call({"LoadForm", "doc", "CHEQUE"}), 0);
   ASSERT_TRUE(s.sim().ctl("fail 2 7"));
