@@ -181,14 +181,10 @@ int PAR_GetConfigParams(const char *file, int type) {
     case 2:
     case 50: return PA_Pr2OS2Pars(file);
     case 27:
-    case 18:
+    case 18: return AP_Tp27OS2Pars(file);
     case 31:
     case 32:
-    case 33:
-      // The readers of the AP and TE modules come with their driver
-      // libraries; until then their sets stay zero-filled.
-      LOG_Printf(LOG_WARNING, "PAR_GetConfigParams: no parameter reader for printer type %d", type);
-      return 0;
+    case 33: return TE_Tp32DosPars(file);
   }
   LOG_Printf(LOG_ERROR, "PAR_GetConfigParams: illegal printer type %d\n", type);
   return -1;

@@ -265,6 +265,18 @@ int PR2_Initialize();
 int PR2_InitPrinter();
 int PA_Pr2OS2Pars(const char *file);
 
+// ---- the AP and TE modules of the driver libraries (pn_app.cpp, pn_tep.cpp)
+
+extern const PrinterModule app_module;
+extern const PrinterModule tep_module;
+int APP_InitPrinter();
+int TEP_Initialize();
+int AP_Tp27OS2Pars(const char *file);
+int TE_Tp32DosPars(const char *file);
+// The OCR read's parameter sets: document, layout, print and OCR set of the
+// form loaded last on the document station.
+int USR_OcrSetup();
+
 // Test seams: everything the server keeps, back to its start state.
 void PRN_Reset();
 

@@ -1,8 +1,7 @@
 // The printer-module interface: the type table, the positions and
 // parameter kinds of each printer kind, and the selection of the module
-// that drives a printer type. The AP (types 27, 18) and TE (31 to 33)
-// modules of the driver libraries are not part of this server yet: those
-// types select no module.
+// that drives a printer type: AP (types 27, 18) and TE (31 to 33) through
+// their driver libraries, PA (2, 50) on a serial port.
 #include <cstring>
 
 #include "pn_int.h"
@@ -96,8 +95,18 @@ void os2_io(int type, const std::string &port) {
       PR2_Initialize();
       PR2_InitPrinter();
       break;
+    case 27:
+    case 18:
+      s.module = &app_module;
+      APP_InitPrinter();
+      break;
+    case 31:
+    case 32:
+    case 33:
+      s.module = &tep_module;
+      TEP_Initialize();
+      break;
     default:
-      // The AP and TE modules come with the driver libraries.
       LOG_Printf(LOG_ERROR, "os2_io: no IO modules defined\n");
       return;
   }

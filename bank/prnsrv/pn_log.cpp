@@ -22,7 +22,7 @@ struct LogState {
   int entry = 0;  // running entry number
   int count = 0;  // entries since the last wrap
   bool newcall = false;
-  int level = 0;
+  std::atomic<int> level{0};  // also read by a module's reader thread
   char msg[LOG_BUFSIZE] = {};
   std::recursive_mutex lock;
 };

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "pn_drv.h"
 #include "pn_int.h"
 #include "pn_pr2.h"
 #include "veq/ups.h"
@@ -235,6 +236,14 @@ int16_t prn_func(int argc, char **argv, int, char **) {
     LOG_Printf(LOG_ERROR, "%s: no function name in call", tag);
     return 1;
   }
+  // While a module reads on its own thread, that thread uses the call
+  // record and the log level: only "Abort" is served, and it leaves both.
+  if (busy().load()) {
+    const int ix = DSP_UpfDispatch(argv[1]);
+    if (ix < 0) return 1;
+    if (std::strcmp(argv[1], "Abort") != 0) return 601;
+    return static_cast<int16_t>(kTable[ix].fn(argc, argv));
+  }
   LOG_SetLevel(veq_glg() ? s.callloglevel : s.loglevel);
   LOG_Printf(LOG_INFO, "%s: call ups( %s, %s)", tag, argv[0] ? argv[0] : "", argv[1]);
   CallRecord &c = call();
@@ -247,7 +256,6 @@ int16_t prn_func(int argc, char **argv, int, char **) {
   enterClient(c.client);
   const int ix = DSP_UpfDispatch(argv[1]);
   if (ix < 0) return 1;
-  if (busy().load() && std::strcmp(argv[1], "Abort") != 0) return 601;
   const int rc = kTable[ix].fn(argc, argv);
   LOG_Printf(LOG_INFO, "%s: return from prnsrv_()-function (index %d) is %d", tag, ix, rc);
   return static_cast<int16_t>(rc);
@@ -292,12 +300,14 @@ int prnsrv_ident(int, char **) {
 }
 
 int prnsrv_abort(int, char **) {
-  // No module of this server reads on a thread of its own: nothing runs
-  // that an abort could stop.
-  return 1;
+  // Only the AP module reads on a thread of its own; with any other there
+  // is nothing that an abort could stop.
+  return APP_IsModule() ? APP_Abort() : 1;
 }
 
 void PRN_Reset() {
+  APP_Reset();
+  TEP_Reset();
   LOG_Close();
   LST_FreeLists();
   FIL_QuickDirty();

@@ -46,6 +46,8 @@ int readInto(int pos, std::string &out, int size) {
   return n;
 }
 
+}  // namespace
+
 int USR_OcrSetup() {
   static const char *tag = "USR_OcrSetup";
   const CallRecord &c = call();
@@ -81,8 +83,6 @@ int USR_OcrSetup() {
   }
   return module()->setparameters(ocr, PK_OCR, set);
 }
-
-}  // namespace
 
 int PRI_Position() {
   const CallRecord &c = call();
@@ -293,6 +293,10 @@ int USR_Read() {
   } else if (nowait) {
     s.data.clear();
   }
+  // A failed OCR read on the AP printer: a caller that does not wait is
+  // waiting for the signal that the read is over.
+  if (rc != 0 && nowait && !msf && (printer().type == 27 || printer().type == 18))
+    if (ups_osd_signal(c.client, 17) != 0) LOG_Printf(LOG_ERROR, "%s: Unable to send signal\n", tag);
   if (nowait) {
     s.deferred = rc;
     return rc;

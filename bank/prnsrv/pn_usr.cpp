@@ -4,6 +4,7 @@
 // works through the selected printer module.
 #include <cstring>
 
+#include "pn_drv.h"
 #include "pn_int.h"
 #include "veq/upx.h"
 
@@ -282,8 +283,11 @@ int prnsrv_getstatus(int argc, char **argv) {
   if (s.nowait == 0) return 1;
   if (s.nowait == 2 && s.deferred == 0 && module()) s.deferred = module()->getstatus();
   s.nowait = 0;
-  const int rc = s.deferred;
+  int rc = s.deferred;
+  const std::string data = s.data;
   if (!s.data.empty() && PAC_PackItem(s.data.c_str(), "data") == 0) s.data.clear();
+  // A cheque line read on the AP module's own thread is split now.
+  if (APP_IsModule()) rc = APP_AfterStatus(rc, data);
   PAC_PackItem(s.status.c_str(), "rc");
   return rc;
 }

@@ -22,10 +22,11 @@
 
 namespace pntest {
 
-// pr2sim with its recording in `dir`.
+// pr2sim (or another simulator of the same control lines, `prog`) with
+// its recording in `dir`.
 class Sim {
  public:
-  explicit Sim(const std::string &dir, std::vector<std::string> extra = {}) {
+  explicit Sim(const std::string &dir, std::vector<std::string> extra = {}, const std::string &prog = PR2SIM) {
     rec_ = dir + "/rec.txt";
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -37,7 +38,7 @@ class Sim {
       close(in[1]);
       close(out[0]);
       close(out[1]);
-      std::vector<std::string> a{PR2SIM, "-o", rec_};
+      std::vector<std::string> a{prog, "-o", rec_};
       for (auto &x : extra) a.push_back(x);
       std::vector<char *> av;
       for (auto &x : a) av.push_back(x.data());

@@ -259,8 +259,10 @@ TEST(PrnsrvServer, PrinterKindsAddressTheirStations) {
     Session s(pntest::config(32, "DocumentStation = YES\nJournalStation = YES\nHardcopyStation = YES\n", forms));
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s.call({"Open", "hct"}), 12);
-    EXPECT_EQ(s.call({"Open", "jrnl"}), 1);  // no module drives this type yet
-    EXPECT_TRUE(has(s.log(), "ERROR  os2_io: no IO modules defined\n")) << s.log();
+    // The TE module drives this type; its driver library is not on the
+    // library path here.
+    EXPECT_EQ(s.call({"Open", "jrnl"}), 22);
+    EXPECT_TRUE(has(s.log(), "ERROR  TEP_Initialize: Unable to access TEP32.DLL \n")) << s.log();
   }
   {
     Session s(pntest::config(2, "DocumentStation = YES\nMSF = YES\n",

@@ -144,6 +144,11 @@ int veq_return(int result);
 // until the next veq_pack. Null outside a request or once it is answered.
 struct TLV_ADM *veq_reply_msg(void);
 
+// Sends signal `signo` to process `pid` through its signal queue (the
+// operating-system layer's osd_signal); 0 when delivered, -1 when the
+// process has no queue or the write failed.
+int ups_osd_signal(int32_t pid, int32_t signo);
+
 // Profile named by UPS_PROFILE.
 int veq_GetProfileString(const char *section, const char *key, char *buf, int size);
 int veq_GetProfileInt(const char *section, const char *key, int *value);

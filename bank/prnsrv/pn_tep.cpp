@@ -1,0 +1,365 @@
+// The TE module: the R4832/33 teller printer (types 31 to 33) through its
+// driver library TEP32 (TEPINIT, DRVTP32). Document station, journal, OCR
+// reader and stripe reader; every read runs to its end on the request
+// thread. The last rendition and print sets sent are kept, so that the
+// text attributes can change one byte and send them again.
+#include <cstring>
+
+#include "pn_drv.h"
+#include "pn_int.h"
+
+namespace veq::prnsrv {
+
+namespace {
+
+struct TeState {
+  DrvLib lib;
+  bool initCalled = false;
+  DrvStatus st;
+  unsigned char rendCache[10] = {};
+  unsigned char printCache[8] = {};
+  TeState() {
+    TE_DefaultRend(rendCache);
+    TE_DefaultPrint(printCache);
+  }
+};
+
+TeState &te() {
+  static TeState s;
+  return s;
+}
+
+constexpr DrvFamily kFam = DrvFamily::te;
+
+int decode() { return DRV_CheckRc(te().st, kFam); }
+
+int call3(uint16_t fn, void *p2, void *p3) {
+  TeState &s = te();
+  if (!s.lib.request) {
+    std::memset(s.st.b, 0, sizeof s.st.b);
+    s.st.b[0] = 1;
+    s.st.b[6] = 2;
+    s.st.b[7] = 7;
+    return 1;
+  }
+  unsigned char work[64] = {};
+  return s.lib.request(fn, work, p2, p3, s.st.b);
+}
+
+int request(const unsigned char *blk) {
+  unsigned char work[64] = {};
+  return call3(DRV_REQUEST, work, const_cast<unsigned char *>(blk));
+}
+
+int drvdev(int sd) { return sd >= 0 && sd < NSUBDEV ? device().sub[sd].drvdev : 12; }
+
+struct Trace {
+  const char *tag;
+  explicit Trace(const char *t) : tag(t) { LOG_Printf(LOG_INFO, "> %s", tag); }
+  ~Trace() { LOG_Printf(LOG_INFO, "< %s", tag); }
+};
+
+int sendSet(const void *set, std::size_t n, int dev, int code) {
+  unsigned char blk[SET_SIZE] = {};
+  std::memcpy(blk, set, n);
+  blk[0] = static_cast<unsigned char>(dev);
+  blk[1] = static_cast<unsigned char>(code);
+  return request(blk);
+}
+
+}  // namespace
+
+int TEP_Initialize() {
+  static const char *tag = "TEP_Initialize";
+  Trace t(tag);
+  TeState &s = te();
+  if (const int rc = DRV_Load(s.lib, kFam, tag, "TEP32", "TEPINIT", "DRVTP32"); rc != 0) return rc;
+  if (!s.initCalled) {
+    const std::string line = DRV_LineText(device().port, kFam, tag);
+    if (s.lib.init(line.c_str()) != 0) {
+      LOG_Printf(LOG_ERROR, "%s: Unable to initiate the 4832/33 printer", tag);
+      return 22;
+    }
+    s.initCalled = true;
+  }
+  return 0;
+}
+
+int TEP_InitPrinter() {
+  static const char *tag = "TEP_InitPrinter";
+  Trace t(tag);
+  int r = 0;
+  const unsigned char reinit[2] = {0x63, 0x01};
+  if (const int rc = request(reinit); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: Reinitialize failed, rc=%d", tag, rc);
+    r = decode();
+  } else {
+    const unsigned char normal[2] = {0x63, 0x13};
+    if (const int rc2 = request(normal); rc2 != 0) {
+      LOG_Printf(LOG_ERROR, "%s: Set normal operation state failed, rc=%d", tag, rc2);
+      r = decode();
+    }
+  }
+  device().selected = -1;
+  return r;
+}
+
+int TEP_GetStatus() {
+  static const char *tag = "TEP_GetStatus";
+  Trace t(tag);
+  const unsigned char blk[2] = {0x63, 0x10};
+  if (const int rc = request(blk); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
+    return decode();
+  }
+  if (const unsigned bits = te().st.reason() & ~2u; bits != 0) LOG_Printf(LOG_INFO, "%s: status bits %02X", tag, bits);
+  return 0;
+}
+
+int TEP_CheckPaper() {
+  Trace t("TEP_CheckPaper");
+  const int rc = TEP_GetStatus();
+  if (rc == 0 && (te().st.reason() & 2)) return 21;
+  return rc;
+}
+
+int TEP_SelectSubdev(int sd) {
+  static const char *tag = "TEP_SelectSubdev";
+  LOG_Printf(LOG_INFO, "> %s: subdev=%d", tag, sd);
+  DeviceState &d = device();
+  if (d.selected == sd) {
+    LOG_Printf(LOG_INFO, "< %s", tag);
+    return 0;
+  }
+  const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(drvdev(sd))};
+  int r = 0;
+  if (const int rc = request(blk); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: Select subdevice failed, rc = %d", tag, rc);
+    r = decode();
+    d.selected = -1;
+  } else {
+    d.selected = sd;
+  }
+  LOG_Printf(LOG_INFO, "< %s", tag);
+  return r;
+}
+
+namespace {
+
+int TEP_OpenPrinter(int sd) {
+  static const char *tag = "TEP_OpenPrinter";
+  Trace t(tag);
+  DeviceState &d = device();
+  const PrinterRecord &p = printer();
+  const int32_t client = call().client;
+  if (sd < 0 || sd >= NSUBDEV) return 12;
+  if (d.sub[sd].owner != 0 || (d.portstate == 1 && d.opener != client)) return 2;
+  if (sd == p.pos[POS_DOC]) {
+    d.sub[sd].drvdev = 0;
+    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
+    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
+  } else if (sd == p.pos[POS_HCT]) {
+    d.sub[sd].drvdev = 1;
+  } else if (sd == p.pos[POS_JRNL]) {
+    d.sub[sd].drvdev = 2;
+  } else {
+    d.sub[sd].drvdev = 12;
+  }
+  d.sub[sd].owner = client;
+  if (d.portstate == 0) {
+    if (const int rc = TEP_Initialize(); rc != 0) {
+      d.sub[sd].owner = 0;
+      return rc;
+    }
+    uint16_t w1 = 0, w2 = 0;
+    if (const int rc = call3(DRV_OPEN, &w1, &w2); rc != 0) {
+      LOG_Printf(LOG_ERROR, "%s: Open printer failed, rc=%d", tag, rc);
+      d.portstate = 0;
+      const int r = decode();
+      d.sub[sd].owner = 0;
+      return r;
+    }
+    if (const int rc = TEP_InitPrinter(); rc != 0) {
+      d.sub[sd].owner = 0;
+      return rc;
+    }
+    d.portstate = 1;
+    d.opener = client;
+    ADM_ClearForms();
+  } else {
+    call().loaded[sd].clear();
+  }
+  return 0;
+}
+
+int TEP_ClosePrinter(int sd) {
+  static const char *tag = "TEP_ClosePrinter";
+  Trace t(tag);
+  DeviceState &d = device();
+  int owners = 0;
+  for (const Subdev &s : d.sub)
+    if (s.owner != 0) ++owners;
+  if (owners <= 1 && d.portstate == 1) {
+    uint16_t w1 = 0, w2 = 0;
+    if (const int rc = call3(DRV_CLOSE, &w1, &w2); rc != 0) {
+      LOG_Printf(LOG_ERROR, "%s: Close COM-port, rc=%d", tag, rc);
+      decode();
+    }
+    d.portstate = 0;
+    d.opener = 0;
+    d.selected = -1;
+  }
+  if (sd >= 0 && sd < NSUBDEV) d.sub[sd].owner = 0;
+  return 0;
+}
+
+int TEP_Read(int sd, char *buf, int size) {
+  static const char *tag = "TEP_Read";
+  Trace t(tag);
+  if (!buf || size < 1) return -15;
+  // A count beyond what the driver copied finds zeros, not old bytes.
+  std::memset(buf, 0, static_cast<std::size_t>(size));
+  if (const int rc = TEP_SelectSubdev(sd); rc != 0) return -rc;
+  const int max = size < 120 ? size : 120;
+  uint16_t count = 0, work = 0;
+  DrvTransfer tb{static_cast<uint16_t>(max), &count, buf};
+  if (const int rc = call3(DRV_READ, &tb, &work); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, iRc = %d", tag, rc);
+    int cp = TEP_CheckPaper();
+    if (cp == 0) cp = 22;
+    if (sd >= 0 && sd < NSUBDEV) device().sub[sd].deferred = cp;
+    return -cp;
+  }
+  if (count == 0) return 0;
+  const int n = count < max ? count : max - 1;
+  buf[n] = '\0';
+  return n;
+}
+
+int TEP_Write(int sd, const char *data, int len) {
+  static const char *tag = "TEP_Write";
+  Trace t(tag);
+  auto done = [&](int r) {
+    if (sd >= 0 && sd < NSUBDEV) device().sub[sd].deferred = r;
+    return r;
+  };
+  if (const int rc = TEP_SelectSubdev(sd); rc != 0) return done(rc);
+  std::string text(data ? data : "", len > 0 ? static_cast<std::size_t>(len) : 0);
+  if (text.size() > 0xFFFF) text.resize(0xFFFF);
+  uint16_t count = 0, work = 0;
+  DrvTransfer tb{static_cast<uint16_t>(text.size()), &count, text.data()};
+  if (const int rc = call3(DRV_WRITE, &tb, &work); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc=%d", tag, rc);
+    return done(decode());
+  }
+  return done(0);
+}
+
+int TEP_SetPosition(int sd, int mode) {
+  static const char *tag = "TEP_SetPosition";
+  Trace t(tag);
+  const int line = call().printline;
+  unsigned char blk[4] = {static_cast<unsigned char>(drvdev(sd)), 0, static_cast<unsigned char>(line & 0xFF),
+                          static_cast<unsigned char>((line >> 8) & 0xFF)};
+  switch (mode) {
+    case SP_EJECT: blk[1] = 9; break;
+    case SP_ABS: blk[1] = 14; break;
+    case SP_REL: blk[1] = 15; break;
+    case SP_CUT:
+      // The cutter belongs to the journal, whatever the sub-device.
+      blk[0] = 2;
+      blk[1] = 13;
+      break;
+    default: LOG_Printf(LOG_ERROR, "%s: illegal request %d", tag, mode); return 1;
+  }
+  if (const int rc = request(blk); rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
+    return decode();
+  }
+  return 0;
+}
+
+int TEP_SetParameters(int sd, int kind, const void *set) {
+  static const char *tag = "TEP_SetParameters";
+  if (kind == PK_SPECIAL) return IO_SetSpecial(set);
+  Trace t(tag);
+  if (!set) return 3;
+  TeState &s = te();
+  const int dev = drvdev(sd);
+  const auto *b = static_cast<const unsigned char *>(set);
+  int rc = 0;
+  switch (kind) {
+    case PK_DOC:
+      rc = sendSet(b, SET_SIZE, dev, 8);
+      if (rc != 0 && s.st.parity() && TEP_GetStatus() == 0) rc = sendSet(b, SET_SIZE, dev, 8);
+      break;
+    case PK_LAYOUT: rc = sendSet(b, SET_SIZE, dev, 7); break;
+    case PK_REND:
+      std::memcpy(s.rendCache, b, sizeof s.rendCache);
+      s.rendCache[0] = static_cast<unsigned char>(dev);
+      s.rendCache[1] = 6;
+      rc = sendSet(b, SET_SIZE, dev, 6);
+      break;
+    case PK_PRINT:
+      // The OCR and stripe positions take no print set.
+      if (dev == 3 || dev == 4) return 0;
+      std::memcpy(s.printCache, b, sizeof s.printCache);
+      s.printCache[0] = static_cast<unsigned char>(dev);
+      s.printCache[1] = 5;
+      rc = sendSet(b, SET_SIZE, dev, 5);
+      break;
+    case PK_OCR: rc = sendSet(b, SET_SIZE, 3, 11); break;
+    case PK_MSF: rc = sendSet(b, SET_SIZE, 4, 27); break;
+    default: LOG_Printf(LOG_ERROR, "%s: illegal put-parameter request %d", tag, kind); return 3;
+  }
+  if (rc != 0) {
+    LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
+    return decode();
+  }
+  return 0;
+}
+
+int TEP_SetTextAttr(int sd, char attr) {
+  static const char *tag = "TEP_SetTextAttr";
+  Trace t(tag);
+  TeState &s = te();
+  unsigned char copy[SET_SIZE] = {};
+  switch (attr) {
+    case 'U':
+    case 'u':
+      s.rendCache[9] = attr == 'U' ? 1 : 0;
+      std::memcpy(copy, s.rendCache, sizeof s.rendCache);
+      return TEP_SetParameters(sd, PK_REND, copy);
+    case 'D':
+    case 'd':
+      s.printCache[6] = attr == 'D' ? 1 : 0;
+      std::memcpy(copy, s.printCache, sizeof s.printCache);
+      return TEP_SetParameters(sd, PK_PRINT, copy);
+    case 'B':
+    case 'b':
+    case 'O':
+    case 'o':
+    case 'A':
+    case 'a': return 0;
+  }
+  LOG_Printf(LOG_WARNING, "%s: Text attribute: %c not defined", tag, attr ? attr : ' ');
+  return 0;
+}
+
+int TEP_BufferSize() { return 512; }
+
+}  // namespace
+
+const PrinterModule tep_module = {
+    TEP_OpenPrinter,   TEP_ClosePrinter, TEP_Read,       TEP_Write,      TEP_SetPosition,
+    TEP_SetParameters, TEP_GetStatus,    TEP_CheckPaper, TEP_BufferSize, TEP_SetTextAttr,
+};
+
+void TEP_Reset() {
+  TeState &s = te();
+  s.initCalled = false;
+  TE_DefaultRend(s.rendCache);
+  TE_DefaultPrint(s.printCache);
+}
+
+}  // namespace veq::prnsrv
