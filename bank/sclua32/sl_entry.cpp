@@ -173,7 +173,9 @@ uint16_t sci_open(record &r, const char *lu, const char *app, int32_t timeout, u
     sci_close(r, 120000, true, &s2);
     return rc;
   }
-  return rc;
+  // SDT ended the start: the session is open.
+  *sec = 0;
+  return 0;
 }
 
 uint16_t sci_close(record &r, int32_t ms, bool forced, uint32_t *sec) {

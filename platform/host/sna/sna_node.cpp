@@ -107,6 +107,13 @@ struct session {
   bool failed = false;
   bool ended = false;
   uint16_t seq = 0;
+  ~session() {
+    if (reader.joinable()) {
+      if (reader.get_id() == std::this_thread::get_id()) reader.detach();
+      else reader.join();
+    }
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 std::mutex g_m;
@@ -312,8 +319,11 @@ void rui_term(lua_verb_record *v) {
     if (sp->fd >= 0) ::shutdown(sp->fd, SHUT_RDWR);
   }
   if (sp->reader.joinable()) sp->reader.join();
-  if (sp->fd >= 0) ::close(sp->fd);
-  sp->fd = -1;
+  {
+    std::lock_guard<std::mutex> g(sp->m);
+    if (sp->fd >= 0) ::close(sp->fd);
+    sp->fd = -1;
+  }
   complete(v, LUA_OK, 0);
 }
 

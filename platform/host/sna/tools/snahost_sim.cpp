@@ -115,6 +115,7 @@ int host_sim::start(int port) {
       if (fd < 0) continue;
       std::lock_guard<std::mutex> g(m_);
       fds_.push_back(fd);
+      ++live_;
       conns_.emplace_back([this, fd] { serve(fd); });
     }
   });
@@ -280,6 +281,14 @@ void host_sim::serve(int fd) {
     if (dropped) break;
   }
   ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard<std::mutex> g(m_);
+  --live_;
+  cv_.notify_all();
+}
+
+void host_sim::drained() {
+  std::unique_lock<std::mutex> g(m_);
+  cv_.wait_for(g, std::chrono::seconds(10), [this] { return live_ == 0; });
 }
 
 }  // namespace veq::sna

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,6 +41,9 @@ class host_sim {
   int start(int port = 0);
   void stop();
   std::vector<std::string> record();
+  // Waits (10 s at most) until every connection was closed by its peer and
+  // all it sent is recorded.
+  void drained();
   // Record lines are also appended to this file.
   void set_log(std::string path) { log_ = std::move(path); }
   // Script lines that were not understood.
@@ -69,6 +73,8 @@ class host_sim {
   std::thread acceptor_;
   std::vector<std::thread> conns_;
   std::vector<int> fds_;
+  int live_ = 0;
+  std::condition_variable cv_;
   std::mutex m_;
   std::vector<std::string> record_;
   std::string log_;
