@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,6 +35,9 @@ class SlHost : public ::testing::Test {
   void start(const std::string &script) {
     char tmpl[] = "/tmp/sclua32_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
+    // The link table is the run folder's: each case has its own.
+    ::mkdir((dir_ + "/run").c_str(), 0700);
+    ::setenv("VEQ_RUNDIR", (dir_ + "/run").c_str(), 1);
     host_ = std::make_unique<veq::sna::host_sim>(script);
     const int port = host_->start(0);
     ASSERT_GT(port, 0);
