@@ -290,7 +290,7 @@ SL_API uint16_t SC_SESS_INIT(uint32_t *sd, int32_t lu_type) {
   return 0;
 }
 
-SL_API uint16_t SC_OPEN(uint32_t *sd, int32_t lu_type, const char *lu, const char *app, int32_t timeout, uint32_t *sid,
+static uint16_t sc_open_impl(uint32_t *sd, int32_t lu_type, const char *lu, const char *app, int32_t timeout, uint32_t *sid,
                         uint32_t *sec) {
   if (!sd) return SC_ERR_SECRC;
   if (!session_of(*sd) && SC_SESS_INIT(sd, lu_type) != 0) return SC_ERR_OS2;
@@ -326,7 +326,7 @@ SL_API uint16_t SC_OPEN(uint32_t *sd, int32_t lu_type, const char *lu, const cha
   return u ? u : rc;
 }
 
-SL_API uint16_t SC_CLOSE(uint32_t *sd, int32_t mode, uint32_t *sec) {
+static uint16_t sc_close_impl(uint32_t *sd, int32_t mode, uint32_t *sec) {
   if (!sd) return SC_ERR_SECRC;
   record *rp = session_of(*sd);
   if (!rp) return SC_ERR_DESCRIPTOR;
@@ -357,7 +357,7 @@ SL_API uint16_t SC_CLOSE(uint32_t *sd, int32_t mode, uint32_t *sec) {
   return rc;
 }
 
-SL_API uint16_t SC_SEND(uint32_t sd, int32_t type, void *data, int32_t len, uint32_t *sec) {
+static uint16_t sc_send_impl(uint32_t sd, int32_t type, void *data, int32_t len, uint32_t *sec) {
   record *rp = session_of(sd);
   if (!rp) return SC_ERR_DESCRIPTOR;
   record &r = *rp;
@@ -390,7 +390,7 @@ SL_API uint16_t SC_SEND(uint32_t sd, int32_t type, void *data, int32_t len, uint
   return u ? u : rc;
 }
 
-SL_API uint16_t SC_RECEIVE(uint32_t sd, void *buf, int32_t *len, int32_t timeout, uint32_t *sec) {
+static uint16_t sc_receive_impl(uint32_t sd, void *buf, int32_t *len, int32_t timeout, uint32_t *sec) {
   record *rp = session_of(sd);
   if (!rp) return SC_ERR_DESCRIPTOR;
   record &r = *rp;
@@ -423,7 +423,7 @@ SL_API uint16_t SC_RECEIVE(uint32_t sd, void *buf, int32_t *len, int32_t timeout
   return u ? u : rc;
 }
 
-SL_API uint16_t SC_SET(uint32_t sd, int32_t option, void **list) {
+static uint16_t sc_set_impl(uint32_t sd, int32_t option, void **list) {
   record *rp = session_of(sd);
   if (!rp) return SC_ERR_DESCRIPTOR;
   record &r = *rp;
@@ -464,7 +464,7 @@ SL_API uint16_t SC_SET(uint32_t sd, int32_t option, void **list) {
   }
 }
 
-SL_API uint16_t SC_CONTROL(uint32_t sd, int32_t command, void **list) {
+static uint16_t sc_control_impl(uint32_t sd, int32_t command, void **list) {
   record *rp = session_of(sd);
   if (!rp) return SC_ERR_DESCRIPTOR;
   record &r = *rp;
@@ -541,4 +541,57 @@ SL_API void SC_ERR_MESS(uint16_t prim, uint32_t sec, char *ptext, char *stext) {
     if (const char *n = lua_sec_name(sec)) std::snprintf(stext, 40, "%-30s", n);
     else std::snprintf(stext, 40, "%08lx", static_cast<unsigned long>(sec));
   }
+}
+
+// The exported entry points with their entry and exit lines.
+#define SL_TRACE_IN(name, n) TRC_POINT(g_level, 3, "SCLUA32", "> %s(%d)", name, static_cast<int>(n))
+#define SL_TRACE_OUT(name, rc) TRC_POINT(g_level, 3, "SCLUA32", "< %s(%.4x)", name, static_cast<unsigned>(rc))
+
+SL_API uint16_t SC_OPEN(uint32_t *sd, int32_t lu_type, const char *lu, const char *app, int32_t timeout, uint32_t *sid,
+                        uint32_t *sec) {
+  SL_TRACE_IN("SC_OPEN", sd ? *sd : 0);
+  TRC_POINT(g_level, 4, "SCLUA32", "SC_OPEN: lu_type=%d luname=%s hostname=%s timeout=%ld", static_cast<int>(lu_type),
+            lu ? lu : "(null)", app ? app : "(null)", static_cast<long>(timeout));
+  const uint16_t rc = sc_open_impl(sd, lu_type, lu, app, timeout, sid, sec);
+  if (rc == 0 && sd) TRC_POINT(g_level, 4, "SCLUA32", "SC_OPEN: sd=%u ulSessionID=%lu", *sd, static_cast<unsigned long>(sid ? *sid : 0));
+  SL_TRACE_OUT("SC_OPEN", rc);
+  return rc;
+}
+
+SL_API uint16_t SC_CLOSE(uint32_t *sd, int32_t mode, uint32_t *sec) {
+  SL_TRACE_IN("SC_CLOSE", sd ? *sd : 0);
+  const uint16_t rc = sc_close_impl(sd, mode, sec);
+  SL_TRACE_OUT("SC_CLOSE", rc);
+  return rc;
+}
+
+SL_API uint16_t SC_SEND(uint32_t sd, int32_t type, void *data, int32_t len, uint32_t *sec) {
+  SL_TRACE_IN("SC_SEND", sd);
+  TRC_POINT(g_level, 4, "SCLUA32", "SC_SEND: type=%d length=%d", static_cast<int>(type), static_cast<int>(len));
+  const uint16_t rc = sc_send_impl(sd, type, data, len, sec);
+  SL_TRACE_OUT("SC_SEND", rc);
+  return rc;
+}
+
+SL_API uint16_t SC_RECEIVE(uint32_t sd, void *buf, int32_t *len, int32_t timeout, uint32_t *sec) {
+  SL_TRACE_IN("SC_RECEIVE", sd);
+  const uint16_t rc = sc_receive_impl(sd, buf, len, timeout, sec);
+  if (rc == 0 && len && sec)
+    TRC_POINT(g_level, 4, "SCLUA32", "SC_RECEIVE: length=%d rh=%.6lx", static_cast<int>(*len), static_cast<unsigned long>(*sec));
+  SL_TRACE_OUT("SC_RECEIVE", rc);
+  return rc;
+}
+
+SL_API uint16_t SC_SET(uint32_t sd, int32_t option, void **list) {
+  SL_TRACE_IN("SC_SET", option);
+  const uint16_t rc = sc_set_impl(sd, option, list);
+  SL_TRACE_OUT("SC_SET", rc);
+  return rc;
+}
+
+SL_API uint16_t SC_CONTROL(uint32_t sd, int32_t command, void **list) {
+  SL_TRACE_IN("SC_CONTROL", command);
+  const uint16_t rc = sc_control_impl(sd, command, list);
+  SL_TRACE_OUT("SC_CONTROL", rc);
+  return rc;
 }

@@ -72,7 +72,7 @@ host_sim::host_sim(std::string script) {
         it.kind = w;
         it.arg = (w == "rsp-" || w == "exp" || w == "req" || w == "sscp" || w == "raw") ? unhex(rest) : "";
         cur->items.push_back(it);
-      } else if (cur && (w == "unit" || w == "text")) {
+      } else if (cur && (w == "unit" || w == "text" || w == "plain")) {
         item it;
         it.kind = "unit";
         std::istringstream rs(rest);
@@ -82,7 +82,7 @@ host_sim::host_sim(std::string script) {
         std::string body;
         std::getline(rs, body);
         if (!body.empty() && body[0] == ' ') body.erase(0, 1);
-        it.arg = w == "unit" ? unhex(body) : to_ebcdic(body);
+        it.arg = w == "unit" ? unhex(body) : w == "text" ? to_ebcdic(body) : body;
         cur->items.push_back(it);
       } else {
         ++errors_;
@@ -179,7 +179,7 @@ void host_sim::serve(int fd) {
     write_frame(fd, f);
   };
   bool bound = false;
-  std::vector<std::string> app_chain;
+  uint8_t awaiting = 0;  // the start request whose response moves the start on
   for (;;) {
     frame f;
     if (!read_frame(fd, f)) break;
@@ -189,22 +189,27 @@ void host_sim::serve(int fd) {
     const bool is_req = !(f.rh[0] & 0x80);
     const bool wants_rsp = is_req && (f.rh[1] & 0xA0) && !(f.rh[1] & 0x10);
     auto start_bind = [&] {
+      awaiting = 0x31;
       request(LUA_FLAG_LU_EXP, unhex("3101030333B1B030"));  // BIND
     };
     if (f.flow == 0) {
+      awaiting = 0x0D;
       if (!noactlu_) request(LUA_FLAG_SSCP_NORM, unhex("0D0101"));
       continue;
     }
     if (!is_req) {
       // Responses drive the start: ACTLU, BIND, STSN, SDT.
-      if (f.ru.empty()) continue;
-      const uint8_t code = static_cast<uint8_t>(f.ru[0]);
+      if (f.ru.empty() || static_cast<uint8_t>(f.ru[0]) != awaiting) continue;
+      const uint8_t code = awaiting;
+      awaiting = 0;
       if (code == 0x0D && !uss_.empty()) {
         const uint8_t rh[3] = {0x03, 0x80, 0x00};
         send(LUA_FLAG_SSCP_NORM, rh, to_ebcdic(uss_));
       } else if (code == 0x31) {
+        awaiting = 0xA2;
         request(LUA_FLAG_LU_EXP, unhex("A220000000000000"));  // STSN
       } else if (code == 0xA2) {
+        awaiting = 0xA0;
         request(LUA_FLAG_LU_EXP, unhex("A0"));  // SDT
       } else if (code == 0xA0) {
         bound = true;

@@ -13,6 +13,8 @@
 //   norsp              do not answer the chain's last request
 //   unit RH HEX        a unit on the LU normal flow
 //   text RH TEXT       the same with TEXT converted to EBCDIC
+//   plain RH TEXT      the same with TEXT as it is (an application whose
+//                      caller converts)
 //   exp HEX            a request on the LU expedited flow (RH 4B8000)
 //   req HEX            a request with FI on the LU normal flow (RH 4B8000)
 //   sscp HEX           SSCP data (RH 038000)
