@@ -260,3 +260,54 @@ TEST_F(Sclua32Session, OptionsAndCommands) {
   EXPECT_EQ(units("0801").size(), 1u);   // the negative response's sense
   EXPECT_EQ(units("C2").size(), 1u);  // close procedure 2: RSHUTD
 }
+
+TEST_F(Sclua32Session, StartRetriesRuiInitOnceAfterALostLink) {
+  start("dropfirst\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
+  host_->drained();
+  EXPECT_EQ(units("4C55304120202020").size(), 2u);  // two first frames: the retry
+}
+
+TEST_F(Sclua32Session, ExceptionOnlyDataIsNeverAnswered) {
+  start("chain\nunit 039000 C1\nchain\nunit 039000 C2\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  char two[] = "2";
+  void *manual[] = {two};
+  ASSERT_EQ(SC_SET(sd, 8, manual), 0);
+  char req[] = "\xC1";
+  char buf[16];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(SC_SEND(sd, 1, req, 1, &sec), 0);
+    int32_t len = sizeof buf;
+    ASSERT_EQ(SC_RECEIVE(sd, buf, &len, 5000, &sec), 0);  // nothing pending even in MANUAL mode
+  }
+  EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
+  host_->drained();
+  for (const auto &l : host_->record()) EXPECT_NE(l.substr(0, 2) + l.substr(17, 2), "0183") << l;  // no LU response
+}
+
+TEST_F(Sclua32Session, VerboseFiveDumpsTheVerbs) {
+  start("chain\nrsp- 08010000\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  char five[] = "5";
+  void *l[] = {five};
+  ASSERT_EQ(SC_CONTROL(sd, 6, l), 0);
+  char req[] = "\xC1";
+  EXPECT_EQ(SC_SEND(sd, 1, req, 1, &sec), SC_ERR_NEGVTAM);
+  void *diag[1] = {nullptr};
+  ASSERT_EQ(SC_CONTROL(sd, 3, diag), 0);
+  ASSERT_NE(diag[0], nullptr);
+  const std::string text = static_cast<char *>(diag[0]);
+  std::free(diag[0]);
+  EXPECT_NE(text.find("Retour Rui"), std::string::npos) << text;  // the last dump: the read of the response, done at once
+  EXPECT_NE(text.find("Receive lun:"), std::string::npos) << text;
+  EXPECT_NE(text.find("buffer:\r\n 0000   08 01 00 00  "), std::string::npos) << text;
+  char one[] = "1";
+  void *l1[] = {one};
+  SC_CONTROL(sd, 6, l1);
+  EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
+}

@@ -116,8 +116,10 @@ struct session {
   }
 };
 
-std::mutex g_m;
-std::map<uint32_t, std::shared_ptr<session>> g_sessions;
+// Never destroyed: the watcher and the readers may run while the process
+// ends.
+std::mutex &g_m = *new std::mutex;
+std::map<uint32_t, std::shared_ptr<session>> &g_sessions = *new std::map<uint32_t, std::shared_ptr<session>>;
 uint32_t g_next_sid = 1;
 std::once_flag g_watch_once;
 
@@ -270,8 +272,10 @@ void rui_init(lua_verb_record *v) {
   sp->link = l->name;
   {
     std::lock_guard<std::mutex> g(g_m);
-    for (auto &[sid, other] : g_sessions)
-      if (other->lu == sp->lu && !other->ended) return complete(v, LUA_STATE_CHECK, LUA_BID_ALREADY_ENABLED);
+    for (auto &[sid, other] : g_sessions) {
+      std::lock_guard<std::mutex> og(other->m);
+      if (other->lu == sp->lu && !other->ended && !other->failed) return complete(v, LUA_STATE_CHECK, LUA_BID_ALREADY_ENABLED);
+    }
     sp->sid = g_next_sid++;
     if (g_next_sid == 0) g_next_sid = 1;
     g_sessions[sp->sid] = sp;
@@ -307,8 +311,11 @@ void rui_term(lua_verb_record *v) {
       if (it != g_sessions.end()) sp = it->second;
     } else {
       const std::string lu = luname_of(v);
-      for (auto &[sid, s] : g_sessions)
-        if (s->lu == lu) sp = s;
+      // A live session of the LU before a failed one.
+      for (auto &[sid, s] : g_sessions) {
+        std::lock_guard<std::mutex> sg(s->m);
+        if (s->lu == lu && (!sp || sp->failed)) sp = s;
+      }
     }
     if (!sp) return complete(v, LUA_PARAMETER_CHECK, v->sid ? LUA_BAD_SESSION_ID : LUA_INVALID_LUNAME);
     g_sessions.erase(sp->sid);

@@ -62,6 +62,7 @@ host_sim::host_sim(std::string script) {
     try {
       if (w == "uss") uss_ = rest;
       else if (w == "noactlu") noactlu_ = true;
+      else if (w == "dropfirst") dropfirst_ = true;
       else if (w == "sense") sense_ = unhex(rest);
       else if (w == "chain") {
         answers_.emplace_back();
@@ -193,6 +194,12 @@ void host_sim::serve(int fd) {
       request(LUA_FLAG_LU_EXP, unhex("3101030333B1B030"));  // BIND
     };
     if (f.flow == 0) {
+      bool drop = false;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        drop = std::exchange(dropfirst_, false);
+      }
+      if (drop) break;
       awaiting = 0x0D;
       if (!noactlu_) request(LUA_FLAG_SSCP_NORM, unhex("0D0101"));
       continue;

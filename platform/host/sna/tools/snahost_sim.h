@@ -6,6 +6,7 @@
 //   uss TEXT           after ACTLU send TEXT as SSCP data (an LU 2 host);
 //                      the session starts when the LU answers with SSCP data
 //   noactlu            never activate the LU (RUI_INIT stays in progress)
+//   dropfirst          close the first connection at its first frame
 //   sense XXXXXXXX     answer INITSELF negatively with this sense
 //   chain [*]          a new answer to the next data chain the LU ends
 //                      ("*": the answer of every later chain)
@@ -66,6 +67,7 @@ class host_sim {
   std::string uss_;
   std::string sense_;
   bool noactlu_ = false;
+  bool dropfirst_ = false;
   std::vector<answer> answers_;
   bool repeat_last_ = false;
   std::size_t next_ = 0;
