@@ -1,5 +1,7 @@
 // The node table and the LUA verbs (entry RUI) of the node stand-in.
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,7 +188,12 @@ int connect_to(const node_link &l) {
   for (addrinfo *a = res; a; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) break;
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+      // Units are small and answered one by one: no coalescing delay.
+      int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      break;
+    }
     ::close(fd);
     fd = -1;
   }
