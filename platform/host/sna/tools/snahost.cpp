@@ -13,17 +13,22 @@
 #include <thread>
 
 #include "snahost_sim.h"
+#include "veq/usage.h"
 
 namespace {
+const char *const kUsage[] = {
+    "usage: snahost SCRIPT [-p PORT] [-r RECORD] [-P PORTFILE]",
+    "    an SNA host on 127.0.0.1 (port 0: any) played from SCRIPT; every unit",
+    "    received is appended to RECORD, the port written to PORTFILE",
+    nullptr,
+};
 volatile std::sig_atomic_t g_end = 0;
 void on_signal(int) { g_end = 1; }
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
-    std::printf("usage: snahost SCRIPT [-p PORT] [-r RECORD] [-P PORTFILE]\n");
-    return argc < 2 ? 2 : 0;
-  }
+  if (veq_usage(argc, argv, kUsage, "snahost")) return 0;
+  if (argc < 2 || argc % 2 != 0) return veq_usageFail(kUsage, 2);
   int port = 0;
   std::string rec, portfile;
   for (int i = 2; i + 1 < argc; i += 2) {
