@@ -502,8 +502,10 @@ static uint16_t sc_control_impl(uint32_t sd, int32_t command, void **list) {
       const void *data = list[1];
       int32_t n = lentext ? std::atoi(lentext) : 0;
       if (n < 0 || (n > 0 && !data)) return 1;
-      // The length cannot pass the data: a NUL-terminated text bounds it.
-      if (n > 0) n = static_cast<int32_t>(strnlen(static_cast<const char *>(data), static_cast<std::size_t>(n)));
+      // The length cannot pass the data: a sense is four bytes, the data of
+      // a positive response a text whose end bounds it.
+      if (command == 9 && n > 4) n = 4;
+      if (command == 8 && n > 0) n = static_cast<int32_t>(strnlen(static_cast<const char *>(data), static_cast<std::size_t>(n)));
       int32_t b = r.timer_rsp;
       uint32_t s = 0;
       const uint16_t rc = sci_response(r, command == 9, r.read_verb, n ? data : nullptr, n, &b, &s);

@@ -244,9 +244,12 @@ TEST_F(Sclua32Session, OptionsAndCommands) {
   int32_t len = sizeof buf;
   ASSERT_EQ(SC_RECEIVE(sd, buf, &len, 5000, &sec), 0);
   // Commands 8 and 9: a length beyond the data is bounded by the text.
-  char n[] = "500", d[] = "\x08\x01";
+  char n[] = "500";
+  char *d = static_cast<char *>(std::malloc(4));  // a sense of four bytes, a length far beyond
+  std::memcpy(d, "\x08\x01\x00\x00", 4);
   void *l9[] = {n, d};
   EXPECT_EQ(SC_CONTROL(sd, 9, l9), 0);
+  std::free(d);
   EXPECT_EQ(SC_CONTROL(sd, 10, nullptr), 0);
   EXPECT_EQ(SC_CONTROL(sd, 7, nullptr), 0);
   EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
@@ -257,7 +260,9 @@ TEST_F(Sclua32Session, OptionsAndCommands) {
   EXPECT_EQ(sent[1].substr(0, 2), "02");
   EXPECT_EQ(units("05").size(), 1u);     // RTR
   EXPECT_EQ(units("83").size(), 1u);     // CANCEL
-  EXPECT_EQ(units("0801").size(), 1u);   // the negative response's sense
+  auto neg = units("08010000");  // the negative response carries the whole sense, no more
+  ASSERT_EQ(neg.size(), 1u);
+  EXPECT_EQ(neg[0].substr(neg[0].rfind(' ')), " 08010000");
   EXPECT_EQ(units("C2").size(), 1u);  // close procedure 2: RSHUTD
 }
 
@@ -309,5 +314,23 @@ TEST_F(Sclua32Session, VerboseFiveDumpsTheVerbs) {
   char one[] = "1";
   void *l1[] = {one};
   SC_CONTROL(sd, 6, l1);
+  EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
+}
+
+TEST_F(Sclua32Session, DeactivatedLinkFailsTheNextReceive) {
+  start("");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  uint8_t v[sna_deact_size] = {};
+  v[0] = 0x2C;
+  std::memcpy(v + 18, "LINKA", 5);
+  APPC(v);
+  EXPECT_EQ(v[5], 0);
+  char buf[16];
+  int32_t len = sizeof buf;
+  EXPECT_EQ(SC_RECEIVE(sd, buf, &len, 5000, &sec), LUA_SESSION_FAILURE);
+  char p[40], s[40];
+  SC_ERR_MESS(LUA_SESSION_FAILURE, sec, p, s);
+  EXPECT_STREQ(p, "LUA_SESSION_FAILURE          ");
   EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
 }
