@@ -334,3 +334,24 @@ TEST_F(Sclua32Session, DeactivatedLinkFailsTheNextReceive) {
   EXPECT_STREQ(p, "LUA_SESSION_FAILURE          ");
   EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
 }
+
+TEST_F(Sclua32Session, FastPathPutsAnRtrBeforeTheSecondRead) {
+  start("chain\nunit 019000 C1\nunit 039000 C2\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  char one[] = "1";
+  void *l[] = {one};
+  ASSERT_EQ(SC_SET(sd, 6, l), 0);
+  char req[] = "\xC1";
+  ASSERT_EQ(SC_SEND(sd, 1, req, 1, &sec), 0);
+  char buf[16];
+  int32_t len = sizeof buf;
+  ASSERT_EQ(SC_RECEIVE(sd, buf, &len, 5000, &sec), 0);
+  EXPECT_TRUE(units("05").empty());
+  len = sizeof buf;
+  ASSERT_EQ(SC_RECEIVE(sd, buf, &len, 5000, &sec), 0);
+  EXPECT_EQ(static_cast<uint8_t>(buf[0]), 0xC2);
+  EXPECT_EQ(SC_CLOSE(&sd, 1, &sec), 0);
+  host_->drained();
+  EXPECT_EQ(units("05").size(), 1u);  // one RTR, before the second read
+}
