@@ -51,6 +51,8 @@ echo "veqrun: the model ran to its end; exit code $?"
 echo
 echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
 TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"
+echo "basrun: the graph program $root/samples/basic/mathcall.txt (ldexp, frexp and strlen of the C library)"
+TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/mathcall.txt"
 echo
 echo "basrun: the account statement $root/samples/basic/statement.bas of $root/samples/basic/bookings.txt"
 TMPDIR="$work" "$bin/basrun" bookings="$root/samples/basic/bookings.txt" out="$work/statement" \

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bas_graph.h"
 #include "bas_int.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_stmt.h"
@@ -50,8 +51,10 @@ int message(BAS_STATE *state, int16_t blockState) {
   return 0;
 }
 
-// The stop data of the operand forms other than '#' c; sets *error for a
-// malformed operand.
+}  // namespace
+
+namespace basx {
+
 std::string stopData(BAS_STATE *state, int *error) {
   const uint8_t *p = state->cursor, *stop = state->end;
   if (p[0] == '%') {
@@ -93,7 +96,7 @@ std::string stopData(BAS_STATE *state, int *error) {
   return {};
 }
 
-}  // namespace
+}  // namespace basx
 
 extern "C" {
 
@@ -120,7 +123,7 @@ int bas_stop(BAS_STATE *state, const uint8_t *stmt, int opcode) {
     pb->stopCode = stmt[3];
   } else if (len > 2) {
     int error = 0;
-    const std::string data = stopData(state, &error);
+    const std::string data = basx::stopData(state, &error);
     if (error != 0) return error;
     pb->stopData = bas_keep(data.c_str());
     pb->state = BAS_ST_STOPDATA;

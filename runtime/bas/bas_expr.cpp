@@ -5,6 +5,7 @@
 
 #include "bas_int.h"
 #include "bas_oper.h"
+#include "veq/bas_func.h"
 
 int bo_end(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
@@ -65,7 +66,7 @@ BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
     bo_const,   bo_skip,    bo_ua_df,  bo_cdc,    bo_logic,  bo_logic,  bo_logic,  bo_logic,   // 40-47
     bo_ua_df,  opNone,    opNone,    bo_ua_df,  bo_ua_df,  bo_veqdir, bo_veqfile, bo_isclass, // 48-55
     bo_tocase, bo_ustr,   bo_bufref, bo_expand, bo_itref,  bo_hex,    bo_const,   bo_ua_df,   // 56-63
-    opNone,    bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_ua_df,  opNone,    bo_ua_df,  bo_ua_df,   // 64-71
+    opNone,    bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_ua_df,  bo_func,   bo_ua_df,  bo_ua_df,   // 64-71
     opNone,    opNone,    opNone,    opNone,    opDot,     opDot,     opNone,    opNone,     // 72-79
     bo_pos,    bo_rpos,                                                                      // 80-81
 };

@@ -6,6 +6,9 @@
 #include <new>
 
 #include "veq/bas_expr.h"
+#include "veq/bas_d00.h"
+#include "veq/bas_graph.h"
+#include "veq/dec_nsk.h"
 #include "veq/bas_ip.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/sdp.h"
@@ -45,11 +48,44 @@ int core(BasicParamBlock *pb) {
   }
   ++c->nCalls;
   if (isGraph(pb)) {
-    // Graph programs do not run yet.
     pb->exitCode = pb->stopCode = 0;
-    pb->basicErr = BAS_E_NOTIMPL;
-    pb->state = BAS_ST_ERROR;
+    pb->basicErr = 0;
+    pb->state = BAS_ST_END;
     pb->errLine = pb->errStmt = 0;
+    const uint32_t length = static_cast<uint32_t>(pb->codeEnd - pb->codeStart);
+    SDP_ADM *h = sdp_oprdl(c->sdp, pb->codeStart, length);
+    if (h == nullptr) {
+      pb->basicErr = BAS_E_MEMORY;
+      pb->state = BAS_ST_ERROR;
+    } else {
+      TLV_ADM *param = stk_veq_paramId(nullptr);
+      const int pushed = stk_veq_pushBufferSetNoParam(nullptr, pb->dial, pb->sect, pb->step, pb->sect);
+      if (pushed != 0) stk_veq_setParamId(nullptr, param);
+      int16_t cont = 1;
+      // A graph debugger follows the program while it is debugged.
+      DEC_NSK *debugger = nullptr;
+      if ((pb->debug & 1) != 0 && bas_ip_isEnableDebug() != 0) {
+        debugger = dec_nsk_new(pb->codeStart, static_cast<const char *>(pb->userData));
+        if (debugger != nullptr) bas_d00_dimm();
+      }
+      bas_graph(pb, h, &cont, &debugger);
+      if (debugger != nullptr) {
+        dec_nsk_delete(debugger);
+        bas_d00_undimm();
+      }
+      if (pushed != 0) stk_veq_pop(nullptr);
+      sdp_close(h);
+      // What is left of a graph walk: a break outside a loop, an exception
+      // without routine.
+      if (pb->state == BAS_GR_BREAK || pb->state == BAS_GR_EXCEPT) pb->state = BAS_ST_END;
+      if (pb->basicErr != 0) pb->state = BAS_ST_ERROR;
+      if (pb->state < 0 || pb->state > BAS_ST_RETRY) {
+        // A node answered a code of its own (an evaluator's error, 1 for a
+        // collection or list that cannot be had): a structure error.
+        pb->basicErr = pb->state;
+        pb->state = BAS_ST_ERROR;
+      }
+    }
   } else {
     // The run's buffer set, with the parameter buffer of the one below.
     TLV_ADM *param = stk_veq_paramId(nullptr);

@@ -15,6 +15,8 @@
 #include "veq/bas_d00.h"
 #include "veq/bas_data.h"
 #include "veq/bas_expr.h"
+#include "veq/bas_func.h"
+#include "veq/bas_graph.h"
 #include "veq/bas_ip.h"
 #include "veq/bas_stmt.h"
 #include "veq/bind.h"
@@ -251,8 +253,16 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   bool rerun = false;
   // An exception raised by the statement (anything it called may raise);
   // with no record marked new anywhere the current stack is not looked up.
-  if (rc == BAS_E_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0))
+  if (rc == BAS_E_EXCEPT || (stk_except_newRecords() != 0 && stk_except_IsNew(nullptr) != 0)) {
     rerun = dispatch(run, f, pb);
+    if (rerun && pb->graphFlag == BAS_GRAPH_STEP && f == run->base) {
+      // The code of a BASIC node: resume retry runs the whole node again.
+      rerun = false;
+      pb->state = BAS_ST_RETRY;
+      bas_endCode(f);
+      run->state = BAS_CS_END;
+    }
+  }
   if (run->state != BAS_CS_RUN) afterState(run, c);
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
 }
@@ -314,12 +324,12 @@ extern "C" {
 BAS_STMT bas_st_tab[kStmtCount] = {
     bas_aass,   bas_aass,   bas_nass,   bas_nass,   bas_goto,   bas_goto,    // 0-5
     bas_lift,   bas_ni,     bas_sift,   bas_ni,     bas_ongoto, bas_ongoto,  // 6-11
-    bas_ni,     bas_bufop,  bas_ni,     bas_ni,     bas_attr,   bas_ni,      // 12-17 (14: sect hook)
+    bas_call,   bas_bufop,  bas_ni,     bas_ni,     bas_attr,   bas_ni,      // 12-17 (14: sect hook)
     bas_stop,   bas_ni,     bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
     bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_ni,      // 24-29
     bas_ni,     bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
     bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_empty,  bas_ni,      // 36-41 (40: label)
-    bas_ni,     bas_clipop, bas_varop,  bas_ni,     bas_ni,     bas_endstep, // 42-47
+    bas_ni,     bas_clipop, bas_varop,  bas_raise,  bas_resume, bas_endstep, // 42-47
     bas_ni,     bas_empty,                                                   // 48-49
 };
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "veq/bas_expr.h"
+#include "veq/bas_func.h"
 #include "veq/bas_ip.h"
 #include "veq/bas_scope.h"
 #include "veq/bind.h"
@@ -114,6 +115,7 @@ int bas_kill(void) {
 }
 
 int bas_delete(void) {
+  bas_obi_delete();
   // At process end the TLV package and the pools have been ended with the
   // common library's packages; only the context's own memory is left.
   if (BAS_CONTEXT *c = bas_root) {

@@ -2,7 +2,8 @@
 """scripts/readme-check on a small README of its own: it runs the marked
 blocks only, each in a fresh folder with /tmp moved into it, reports a block
 that ends non-zero or runs out of time as failed (and then ends non-zero
-itself), and ends what a block left running in the background."""
+itself), ends what a block left running in the background, and passes over
+a block marked plain when the build has sanitizers."""
 
 import os
 import subprocess
@@ -48,6 +49,10 @@ test "$(cat data/input)" = input
 
     false
 
+<!-- run: plain -->
+
+    false                                    # skipped: the build has sanitizers
+
 A block without a marker:
 
     false
@@ -57,6 +62,8 @@ A block without a marker:
 def main():
     with tempfile.TemporaryDirectory() as tree, tempfile.TemporaryDirectory() as build:
         os.makedirs(os.path.join(build, "stage", "bin"))
+        with open(os.path.join(build, "CMakeCache.txt"), "w") as f:
+            f.write("VEQ_SANITIZE:BOOL=ON\n")
         os.mkdir(os.path.join(tree, "data"))
         with open(os.path.join(tree, "data", "input"), "w") as f:
             f.write("input")
@@ -73,7 +80,8 @@ def main():
         print(p.stdout, p.stderr)
         fails = []
         want = [("line 7: ok", True), ("line 15: ok", True), ("line 23: FAILED: exit 1", True),
-                ("line 29: FAILED: time-out after 2 s", True), ("4 blocks, 2 failed, 1 not run", True)]
+                ("line 29: FAILED: time-out after 2 s", True),
+                ("line 37: skipped (a build with sanitizers)", True), ("4 blocks, 2 failed, 1 not run", True)]
         for text, present in want:
             if any(text in l for l in lines) != present:
                 fails.append(f"expected a line with {text!r}")

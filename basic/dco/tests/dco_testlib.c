@@ -95,6 +95,14 @@ t_point t_pt(int32_t x, int32_t y) { t_point r = {x * 2, y - 1}; return r; }
 t_mix t_mx(double d, char c) { t_mix r = {d * 2, (char)(c + 1)}; return r; }
 t_fpair t_fp(float a, float b) { t_fpair r = {a + b, a - b}; return r; }
 t_large t_lg(int32_t k) { t_large r = {k * 1.5, k * 2.5, k * 3.5, k}; return r; }
+double t_nest4_sum(t_nest4 n) { return n.a * 10 + n.in.b * 3 + n.in.c + n.d; }
+int32_t t_pair_sum(t_pair s) { return s.p.x * 100 + s.p.y * 10 + s.k; }
+void t_nest4_scale(t_nest4 *n, int32_t k) {
+  n->a = (char)(n->a + 1);
+  n->in.b = (short)(n->in.b * k);
+  n->in.c = n->in.c * k;
+  n->d = n->d - k;
+}
 int32_t t_pt_sum(t_point p, t_point q) { return p.x * 1000 + p.y * 100 + q.x * 10 + q.y; }
 double t_mx_sum(t_mix m, int32_t k) { return m.d * 3 + m.c + k; }
 double t_nest_sum(t_nest n) { return n.a * 10 + n.in.b * 3 + n.in.c + n.d; }

@@ -39,6 +39,15 @@ typedef struct { double a; double b; double c; int32_t k; } t_large;
 typedef struct { char a; struct { short b; double c; } in; int32_t d; } t_nest;
 typedef struct { int32_t v[512]; } t_big;
 
+/* A nested structure under pack(4), for the runtime's declared calls. */
+#pragma pack(push, 4)
+typedef struct { char a; struct { short b; double c; } in; int32_t d; } t_nest4;
+#pragma pack(pop)
+double t_nest4_sum(t_nest4 n);
+typedef struct { t_point p; int32_t k; } t_pair;
+int32_t t_pair_sum(t_pair s);
+void t_nest4_scale(t_nest4 *n, int32_t k);
+
 t_point t_pt(int32_t x, int32_t y);
 t_mix t_mx(double d, char c);
 t_fpair t_fp(float a, float b);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bas_run.h"
+#include "veq/sdp.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_d00.h"
 #include "veq/com_pool.h"
@@ -208,14 +209,29 @@ TEST_F(Ip, DebugFlagsOpenTheLineDebuggerUnlessBitOneKeepsItClosed) {
   EXPECT_EQ(bas_ip_isEnableDebug(), 1);
 }
 
-TEST_F(Ip, AGraphProgramEndsItsRunWithError7) {
-  const Bytes graph{0xD4, 0x04, 0x00, 0xFF, 0, 0};
-  EXPECT_EQ(run(graph), BAS_ST_ERROR);
-  EXPECT_EQ(pb.basicErr, 7);
+TEST_F(Ip, GraphProgramsRunThroughTheGraphInterpreter) {
+  // Code wrapped as a graph program (main node, BASIC node, record 0).
+  const Bytes code = lines("10 a = \"graph\"");
+  SDP_ADM *h = sdp_open(nullptr, 256);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(com_bconv(code.data(), static_cast<uint32_t>(code.size()), h), 0);
+  const Bytes packet(sdp_buffer(h), sdp_buffer(h) + sdp_bufused(h));
+  sdp_close(h);
+  EXPECT_EQ(run(packet), BAS_ST_END);
+  EXPECT_EQ(var("a"), "graph");
+  // A root whose level cannot be entered is a structure error, never a
+  // read past the packet.
+  resetBlock();
+  const Bytes truncated{0xD4, 0x04, 0x00, 0xFF, 0, 0};
+  EXPECT_EQ(run(truncated), BAS_ST_ERROR);
   resetBlock();
   pb.graphFlag = 1;
-  EXPECT_EQ(bas_ip_exception(&pb), BAS_ST_ERROR) << "the flag makes any code a graph program";
-  EXPECT_EQ(pb.basicErr, 7);
+  held = Bytes{1, 2, 3, 4};
+  pb.codeStart = held.data();
+  pb.codeEnd = held.data() + held.size();
+  // The flag makes any code a graph program: this one is a record of type
+  // 0x203 & 0x3FF = 515, which runs nothing.
+  EXPECT_EQ(bas_ip_exception(&pb), BAS_ST_END);
 }
 
 TEST_F(Ip, EmptyCodeEndsAtOnceAndNoContextGivesError51) {

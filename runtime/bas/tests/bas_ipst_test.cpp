@@ -102,7 +102,7 @@ TEST_F(Loop, AnIfThenLineJumpsUnlessItsConditionIsZeroOrEmpty) {
 }
 
 TEST_F(Loop, StatementsThatAreNotThereStopWithError7AtTheirLineAndIndex) {
-  for (int op : {7, 9, 42, 12, 50, 81, 255}) {
+  for (int op : {7, 9, 42, 50, 81, 255}) {
     resetBlock();
     clear("after");
     const Bytes code = cat({lines("10 a = 1"), line(30, {stmt(26, text("r")), stmt(28), stmt(uint8_t(op))}),
@@ -113,6 +113,10 @@ TEST_F(Loop, StatementsThatAreNotThereStopWithError7AtTheirLineAndIndex) {
     EXPECT_EQ(pb.errStmt, 3) << op;
     EXPECT_EQ(var("after"), "(none)") << op;
   }
+  // A call statement without its sub-operation is malformed code.
+  resetBlock();
+  EXPECT_EQ(run(line(10, {stmt(12)})), BAS_ST_ERROR);
+  EXPECT_EQ(pb.basicErr, BAS_E_CODE);
   // A label and opcode 49 run nothing.
   resetBlock();
   EXPECT_EQ(run(cat({line(10, {stmt(40, text("here")), stmt(49)}), lines("20 after = 1")})), BAS_ST_END);

@@ -2,7 +2,7 @@
 """Runs the worked-example programs of programs/ with `basrun -run` and
 compares what basrun prints with the program's .out file.
 
-Each programs/NAME.bas has programs/NAME.out: its first line is the
+Each programs/NAME.bas (or graph text NAME.txt) has programs/NAME.out: its first line is the
 basrun command line ("# basrun -buf X -run NAME.bas"), the rest the text
 basrun must print. Every program runs in a fresh temporary folder of its
 own (its files are made there), from a copy of the program.
@@ -24,7 +24,7 @@ def main():
     ap.add_argument("--dir", default=str(pathlib.Path(__file__).parent / "programs"))
     ap.add_argument("--write", action="store_true", help="write what basrun prints into the .out files")
     args = ap.parse_args()
-    programs = sorted(pathlib.Path(args.dir).glob("*.bas"))
+    programs = sorted(list(pathlib.Path(args.dir).glob("*.bas")) + list(pathlib.Path(args.dir).glob("*.txt")))
     failed = 0
     for prog in programs:
         expected = prog.with_suffix(".out").read_text().splitlines(keepends=True)

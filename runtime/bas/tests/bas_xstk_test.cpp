@@ -150,7 +150,7 @@ TEST_F(Stack, ANestedEvaluationRestoresTheOuterStateAlsoWhenItFails) {
 }
 
 TEST_F(Stack, OpcodesWithoutAnOperatorEndWithError7) {
-  const int none[] = {49, 50, 64, 69, 72, 73, 74, 75, 78, 79};
+  const int none[] = {49, 50, 64, 72, 73, 74, 75, 78, 79};
   for (int op : none) {
     std::vector<uint8_t> c = {40};
     append(c, "+1");

@@ -48,6 +48,7 @@
 
 #include "bas_cexp.h"
 #include "bas_cobj.h"
+#include "veq/bpa.h"
 #include "bas_env.h"
 #include "veq/bas_ip.h"
 #include "veq/bas_var.h"
@@ -146,6 +147,38 @@ void printBuffer(const char *name, TLV_ADM *h) {
   }
 }
 
+// A graph text: behind its comment lines ('#' ...) the first character is
+// '<'.
+bool isGraphText(const std::string &text) {
+  size_t at = 0;
+  while (at < text.size() && text[at] == '#') {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) return false;
+    at = nl + 1;
+  }
+  return at < text.size() && text[at] == '<';
+}
+
+// Compiles a graph text into an object whose routine "main" is its packet:
+// 0 or the compiler's result code.
+int graphObject(const std::string &text, const std::string &comment, std::vector<uint8_t> &object) {
+  BPA_CTX *ctx = bpa_open(nullptr, BPA_KIND_SUBR, nullptr, nullptr, -1);
+  if (ctx == nullptr) return 51;
+  uint8_t *out = nullptr;
+  uint32_t len = 0;
+  int rc = bpa_graph(ctx, text.c_str(), &out, &len, 0, 0);
+  if (rc == 0) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> routines;
+    routines.emplace_back("main", std::vector<uint8_t>(out, out + len));
+    rc = bas_mkobj(routines, comment, "8", object);
+  } else if (const char *at = bpa_graph_errpos(ctx)) {
+    std::fprintf(stderr, "basrun: the graph text does not compile at offset %ld\n", static_cast<long>(at - text.c_str()));
+  }
+  bpa_free(out);
+  bpa_close(ctx);
+  return rc;
+}
+
 struct Run {
   BasEnv env;
   std::vector<std::string> shown;  // buffers printed after a program
@@ -196,15 +229,24 @@ struct Run {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const std::vector<BasRoutine> routines = bas_splitRoutines(text.str());
-    if (routines.empty()) {
-      std::fprintf(stderr, "basrun: %s holds no routine\n", file.c_str());
-      status = 2;
-      return;
-    }
+    std::vector<BasRoutine> routines;
     std::vector<uint8_t> object;
     std::string failed;
-    const int rc = bas_cobj(routines, fs::path(file).filename().string(), object, &failed);
+    int rc = 0;
+    if (isGraphText(text.str())) {
+      // A graph text: its packet is the object's routine "main".
+      routines.push_back(BasRoutine{"main", ""});
+      rc = graphObject(text.str(), fs::path(file).filename().string(), object);
+      failed = "main";
+    } else {
+      routines = bas_splitRoutines(text.str());
+      if (routines.empty()) {
+        std::fprintf(stderr, "basrun: %s holds no routine\n", file.c_str());
+        status = 2;
+        return;
+      }
+      rc = bas_cobj(routines, fs::path(file).filename().string(), object, &failed);
+    }
     if (rc != 0) {
       std::printf("!compile %d\n", rc);
       std::fprintf(stderr, "basrun: routine %s of %s does not compile (%d)\n", failed.c_str(), file.c_str(), rc);

@@ -193,6 +193,8 @@ bool search(const ddty_rec &t, const std::vector<ddob_sel> &sel, std::vector<int
 // Pushes the lines of a page of ids from a position (counted from 1) and
 // gives the number of lines and the longest one; ids of objects that are
 // gone are skipped. Without lines (`makeLines` false) only the count grows.
+// The browse lists make lines in form mode, also for a form count of 0 (the
+// repository load server lists relations that way, "<li>%T %N").
 void page(const std::vector<int32_t> &ids, int position, int portion, const line_form &ls, bool makeLines,
           bool formAlways, int &count, std::size_t &longest) {
   count = 0;
@@ -498,7 +500,7 @@ void ddob_xref_begin() {
   }
   int count = 0;
   std::size_t longest = 0;
-  page(ids, pos, portion, ls, ls.form && !ls.form->empty(), true, count, longest);
+  page(ids, pos, portion, ls, ls.form != nullptr, true, count, longest);
   if (failed()) return;
   pushTail(count, counted, longest, true);
 }
@@ -515,7 +517,7 @@ void ddob_xref_browse() {
   if (it == s->list_ids.end()) return fail(111, 5056);
   int count = 0;
   std::size_t longest = 0;
-  page(it->second, pos, portion, ls, ls.form && !ls.form->empty(), true, count, longest);
+  page(it->second, pos, portion, ls, ls.form != nullptr, true, count, longest);
   if (failed()) return;
   pushTail(count, 0, longest, false);
 }

@@ -77,6 +77,8 @@ void dropAll() {
 
 int ddups_count(const char *text) {
   if (!given(text) || std::strlen(text) > 5) return -1;
+  // Clients write counts as the SQL server writes numbers, with a sign.
+  if (*text == '+' && text[1]) ++text;
   for (const char *p = text; *p; ++p)
     if (*p < '0' || *p > '9') return -1;
   const int n = std::atoi(text);

@@ -345,6 +345,12 @@ TEST_P(Obj, ListsBrowseAndXref) {
           "{max_count=0,type_name=doc,obje_name=d3,direction=lower,listId=R,attr_cnt=1,form_attr[1]=size,format=%T/%N;}"});
   EXPECT_EQ(sorted(r.r("obj_list")), (V{"doc/d2", "lib/L"}));
   EXPECT_EQ(r.r("obj_max"), "2");
+  // A form count of 0 is form mode too: lines of type and name (the
+  // repository load server lists relations so, counts with a sign).
+  r = ok({"browse_begin", "retd", "ref",
+          "{max_count=+9999,type_name=doc,obje_name=d3,direction=lower,listId=R,position=+1,portion=300,attr_cnt=+0,"
+          "format=%T/%N;}"});
+  EXPECT_EQ(sorted(r.r("obj_list")), (V{"doc/d2", "lib/L"}));
 
   // Cross-reference: the objects that refer to d2, with d2 itself first
   // once it refers to itself; a filter type.

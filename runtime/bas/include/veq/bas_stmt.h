@@ -66,6 +66,18 @@ int bas_gosub(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_aass(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_nass(BAS_STATE *state, const uint8_t *stmt, int opcode);
 
+// Raise and resume (bas_excp.cpp). raise: name expression, category byte
+// (0 fatal 4096, 1 error 256, 2 warning 16, 3 info 1), number, comment and
+// an optional buffer-name expression; raises the exception with "!basrc" 0
+// and the named buffer's items: 12, or 8 with "!basrc" -5 when it cannot
+// be raised. resume (in an exception routine): sub-operation 0 next, 1
+// retry, 2 stop (with a stop statement's operand: stop data, action 6;
+// without: action 10), 3 return with an optional value expression (the
+// exception's return value); ends the routine with block state 10 and the
+// action in the block's resume action.
+int bas_raise(BAS_STATE *state, const uint8_t *stmt, int opcode);
+int bas_resume(BAS_STATE *state, const uint8_t *stmt, int opcode);
+
 // Exception routines (bas_gr09.cpp): chooses and runs the routine for the
 // top exception and leaves its outcome in the exception record: the
 // routine's end state, or 0 when no routine ran.

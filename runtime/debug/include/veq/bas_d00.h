@@ -20,4 +20,11 @@ enum : int {
 
 int bas_d00_debug(int code);
 
+// The line debugger's keys while a graph debugger runs: dimmed and back;
+// switching the line debugger on or off; leaving its run-to-end mode.
+void bas_d00_dimm(void);
+void bas_d00_undimm(void);
+void bas_d00_debToggle(void);
+void bas_d00_runFlagOff(void);
+
 }  // extern "C"

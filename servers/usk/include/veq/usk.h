@@ -66,6 +66,23 @@ struct USK_FUNC {
   int16_t akind[3];      // USK_A_* of each argument
 };
 
+// A row of up to five arguments (veqprt): the same fields, a handler of
+// five converted arguments (0 beyond the row's count).
+typedef int (*USK_HANDLER5)(USK_VALUE *result, const char *function, USK_VALUE a1, USK_VALUE a2,
+                            USK_VALUE a3, USK_VALUE a4, USK_VALUE a5);
+
+struct USK_FUNC5 {
+  const char *name;
+  const char *descr;
+  const char *syntax;
+  USK_HANDLER5 handler;
+  int16_t kind;
+  const char *rbuf;
+  const char *ritem;
+  int16_t nargs;         // 0 to 5
+  int16_t akind[5];
+};
+
 // Handler of an older table row: the parameters after the function name
 // (null beyond the row's count); its code is the request's.
 typedef int (*USK_OHANDLER)(char *p2, char *p3, char *p4);
@@ -81,6 +98,10 @@ struct USK_OFUNC {
 // Dispatch of a request through a function table; handler codes below
 // packBelow are packed (9 for veqcts and vequks, 3 for veqcas).
 int16_t usk_func(const USK_FUNC *table, int rows, int packBelow, int argc, char **argv);
+// Dispatch through a table of five-argument rows, as usk_func.
+int16_t usk_func5(const USK_FUNC5 *table, int rows, int packBelow, int argc, char **argv);
+// "syntax" of a table of five-argument rows, as usk_synt.
+int usk_synt5(const USK_FUNC5 *table, int rows, const char *name, USK_VALUE *slot);
 // Dispatch through an older table.
 int16_t usk_ofunc(const USK_OFUNC *table, int rows, int argc, char **argv);
 
