@@ -286,6 +286,12 @@ SL_API uint16_t SC_SESS_INIT(uint32_t *sd, int32_t lu_type) {
     TRC_printf("%s: timer_rsp=%ld\n", "SC_SESS_INIT", static_cast<long>(r->timer_rsp));
     TRC_printf("%s: rsp_mode=%s\n", "SC_SESS_INIT", r->rsp_mode == 1 ? "AUTO" : "MANUAL");
     TRC_printf(lu_type == 0 ? "%s: LU TYPE 0 - CLOSE_TERMSELF\n" : "%s: LU TYPE 2 - CLOSE_RSHUTD\n", "SC_SESS_INIT");
+    const char *const heads[4] = {"%s: rh (FIRST)= ", "\n%s: rh (MIDDLE)= ", "\n%s: rh (LAST)= ", "\n%s: rh (ONLY)= "};
+    for (int t = 0; t < 4; ++t) {
+      TRC_printf(heads[t], "SC_SESS_INIT");
+      for (int b = 0; b < 3; ++b) TRC_printf("%.2x", r->rh[t][b]);
+    }
+    TRC_printf("\n");
   }
   return 0;
 }
