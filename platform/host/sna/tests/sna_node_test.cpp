@@ -2,7 +2,10 @@
 // simulator (bad input from the host included) and the link table.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <fstream>
@@ -295,4 +298,34 @@ TEST(SnaNodeConvert, SubstituteAndBadRecords) {
   EXPECT_EQ(c.prim_rc, 0);
   EXPECT_EQ(out[0], 0xC1);
   EXPECT_EQ(out[1], 0x7B);  // Ñ of the Spanish host
+}
+
+// A holder that cannot close its links (stopped) leaves them being dropped;
+// once it has ended its entries are swept.
+TEST_F(SnaNodeHost, LinkBeingDroppedAndHolderGone) {
+  start("");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const uint32_t sid = init();
+    char c = sid ? 'y' : 'n';
+    [[maybe_unused]] auto w = ::write(ready[1], &c, 1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, WUNTRACED), child);
+  EXPECT_EQ(deactivate("LINKA").prim, 0u);  // asked; the holder does not answer
+  const appc_codes again = deactivate("LINKA");
+  EXPECT_EQ(again.prim, 0x0002u);
+  EXPECT_EQ(again.sec, 0x0000050Du);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &st, 0);
+  const appc_codes gone = deactivate("LINKA");
+  EXPECT_EQ(gone.prim, 0x0001u);
+  EXPECT_EQ(gone.sec, 0x0000050Fu);
 }
