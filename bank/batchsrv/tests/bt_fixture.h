@@ -15,11 +15,8 @@
 #include <vector>
 
 #include "bt_int.h"
-#include "upf_image.h"
-#include "upf_int.h"
-#include "veq/upf_local.h"
+#include "upf_server_fixture.h"
 #include "veq/upf_pto.h"
-#include "veq/upf_svc.h"
 
 namespace bttest {
 
@@ -52,34 +49,21 @@ inline std::string batch(const std::string &header, const std::vector<std::strin
   return out;
 }
 
-class Bt : public ::testing::Test {
+class Bt : public upflocal::Server {
  protected:
   void SetUp() override {
-    comOpenDll();
-    veq::upf::set_reply_sink(&reply);
-    veq::upf::upf_svc_reset();
+    openFramework();
     bts::reset();
-    upf_trace_level = 0;
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = std::string(run ? run : "/tmp") + "/bt" + std::to_string(getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/FICHEROS'").c_str());
+    makeDir("bt", "FICHEROS");
     file("FICHEROS/PUESTO", puestoLine(0) + "\n");
     setenv("VEQ_INDIV", dir.c_str(), 1);
     ASSERT_EQ(bts::lote_init(0, nullptr, 0, nullptr), 0);
   }
   void TearDown() override {
     bts::reset();
-    veq::upf::upf_svc_reset();
-    veq::upf::set_reply_sink(nullptr);
-    veq::upf::fw().log_open = false;
+    closeFramework();
     unsetenv("VEQ_INDIV");
     std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  // One request (parameters 1 and up), its reply fresh.
-  int call(std::vector<std::string> params) {
-    reply.clear();
-    return upflocal::call(std::move(params));
   }
   // A request of a service with the batch request buffer.
   int req(const std::string &fn, Items items) {
@@ -96,40 +80,7 @@ class Bt : public ::testing::Test {
     it.insert(it.end(), more.begin(), more.end());
     return it;
   }
-  // What the framework's log gets at `level` during f.
-  template <typename F>
-  std::string logOf(int level, F f) {
-    veq::upf::fw().log_open = true;
-    const int before = upf_trace_level;
-    upf_trace_level = level;
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    upf_trace_level = before;
-    veq::upf::fw().log_open = false;
-    return out;
-  }
-  std::string get(const std::string &buffer, const std::string &item) const {
-    const auto v = reply.get(buffer, item);
-    return v ? *v : "<none>";
-  }
-  std::vector<std::string> list(const std::string &buffer) const { return reply.list(buffer); }
-  std::string file(const std::string &name, const std::string &bytes) {
-    const std::string p = dir + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string read(const std::string &name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   int lot() const { return std::atoi(read("FICHEROS/PUESTO").substr(55, 3).c_str()); }
-
-  veq::upf::memory_reply reply;
-  std::string dir;
 };
 
 }  // namespace bttest
