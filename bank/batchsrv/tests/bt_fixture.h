@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bt_int.h"
+#include "upf_lote.h"
 #include "upf_server_fixture.h"
 #include "veq/upf_pto.h"
 
@@ -29,19 +30,10 @@ inline std::string puestoLine(int lot) {
          veq::upf::format("%03d", lot) + "0003" + "N" + "120000000000";
 }
 
-// One record of a batch file: three fields of 1,025 bytes.
-inline std::string record(const std::string &f1, const std::string &f2 = {}, const std::string &f3 = {}) {
-  std::string r(kLoteReg, '\0');
-  r.replace(0, std::min<std::size_t>(f1.size(), 1024), f1.substr(0, 1024));
-  r.replace(kLoteCampo, std::min<std::size_t>(f2.size(), 1024), f2.substr(0, 1024));
-  r.replace(2 * kLoteCampo, std::min<std::size_t>(f3.size(), 1024), f3.substr(0, 1024));
-  return r;
-}
-inline std::string padding() {
-  std::string r(kLoteReg, '\0');
-  upf_registro_vacio(r.data());
-  return r;
-}
+// Records of a batch file: three fields of 1,025 bytes; the padding.
+using upflocal::padding;
+using upflocal::record;
+
 // A batch file: the header, the padding record, then the details' field 1.
 inline std::string batch(const std::string &header, const std::vector<std::string> &details) {
   std::string out = record(header) + padding();
