@@ -272,6 +272,14 @@ int16_t take_forced(take_in what, int32_t value, int16_t *total, int16_t *stuck,
   return take(what, std::string("1,") + cash[pos].code, total, stuck, &unrec, nullptr);
 }
 
+// A take of the exported functions, which hand the notes back: 4 without
+// the 24-note area.
+int16_t take_notes(take_in what, const char *mode_code, int16_t *total, int16_t *stuck, int16_t *unrec,
+                   void *notes24) {
+  if (!notes24) return 4;
+  return take(what, mode_code, total, stuck, unrec, notes24);
+}
+
 }  // namespace
 
 extern "C" {
@@ -396,13 +404,11 @@ int16_t CX80StartDeposit(void) {
 }
 
 int16_t CX80Deposit(int16_t *total, int16_t *stuck, int16_t *unrec, void *notes24) {
-  if (!notes24) return 4;
-  return take(take_in::deposit, "0,0000", total, stuck, unrec, notes24);
+  return take_notes(take_in::deposit, "0,0000", total, stuck, unrec, notes24);
 }
 
 int16_t CX80NewDepositForced(int16_t *total, int16_t *stuck, int16_t *unrec, void *notes24) {
-  if (!notes24) return 4;
-  return take(take_in::deposit, "2,,0000", total, stuck, unrec, notes24);
+  return take_notes(take_in::deposit, "2,,0000", total, stuck, unrec, notes24);
 }
 
 int16_t CX80DepositForced(int32_t value, int16_t *total, int16_t *stuck, const char *currency) {
@@ -410,13 +416,11 @@ int16_t CX80DepositForced(int32_t value, int16_t *total, int16_t *stuck, const c
 }
 
 int16_t CX80Load(int16_t *total, int16_t *stuck, int16_t *unrec, void *notes24) {
-  if (!notes24) return 4;
-  return take(take_in::load, "0,0000", total, stuck, unrec, notes24);
+  return take_notes(take_in::load, "0,0000", total, stuck, unrec, notes24);
 }
 
 int16_t CX80NewLoadForced(int16_t *total, int16_t *stuck, int16_t *unrec, void *notes24) {
-  if (!notes24) return 4;
-  return take(take_in::load, "2,,0000", total, stuck, unrec, notes24);
+  return take_notes(take_in::load, "2,,0000", total, stuck, unrec, notes24);
 }
 
 int16_t CX80LoadForced(int32_t value, int16_t *total, int16_t *stuck, const char *currency) {
@@ -424,8 +428,7 @@ int16_t CX80LoadForced(int32_t value, int16_t *total, int16_t *stuck, const char
 }
 
 int16_t CX80CountNotes(int16_t *total, int16_t *stuck, int16_t *unrec, void *notes24) {
-  if (!notes24) return 4;
-  return take(take_in::count, "3,0000", total, stuck, unrec, notes24);
+  return take_notes(take_in::count, "3,0000", total, stuck, unrec, notes24);
 }
 
 int16_t CX80StatusCountNotes(void *notes24) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "hkr_int.h"
+#include "upf_int.h"
 #include "veq/bind.h"
 #include "veq/upf.h"
 
@@ -33,22 +34,6 @@ std::string baseName(const char *a) {
   const std::string s = a ? a : "HKR";
   const std::size_t slash = s.find_last_of("/\\");
   return slash == std::string::npos ? s : s.substr(slash + 1);
-}
-
-// Lock names allow letters, digits, '.', '-' and '_': other bytes of the
-// name are written as '_' and two hex digits.
-std::string lockName(const std::string &name7, int index) {
-  std::string out = "LOG.";
-  for (unsigned char c : name7) {
-    if (std::isalnum(c) || c == '.' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "_%02X", c);
-      out += hex;
-    }
-  }
-  return out + std::to_string(index) + ".log";
 }
 
 }  // namespace
@@ -84,13 +69,10 @@ void on_init(int argc, char **argv) {
   std::string file, semName;
   int index = 0;
   if (numbered && !s.lname.empty()) {
-    index = 9;
-    for (int i = 1; i <= 8; ++i)
-      if (veq::kernel::lifetime_lock::acquire(lockName(name7, i), s.numbered) == veq::kernel::err::ok) {
-        index = i;
-        semName = "/SEM32/LOG/" + name7 + std::to_string(i) + ".log";
-        break;
-      }
+    // The framework's numbered logs: HKR and the bank servers share the
+    // locks of a log name.
+    index = veq::upf::numbered_log(name7, s.numbered);
+    if (index <= 8) semName = "/SEM32/LOG/" + name7 + std::to_string(index) + ".log";
     file = dir + "\\" + name7 + std::to_string(index) + ".log";
   } else {
     file = dir + "\\" + (s.lname.empty() ? s.program : s.lname) + ".log";

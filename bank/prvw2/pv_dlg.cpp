@@ -39,6 +39,24 @@ std::vector<uint8_t> build(const char *title, int16_t cx, int16_t cy, std::vecto
   return pm_dlgt_build(items);
 }
 
+// The number typed into field `id`: false unless the whole text is one.
+bool field_number(PM_HWND dlg, uint32_t id, unsigned &v) {
+  char b[16] = {};
+  pm_queryDlgItemText(dlg, id, b, sizeof b);
+  const char *end = b + std::strlen(b);
+  const auto r = std::from_chars(b, end, v);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+// The text of the selected line of list `id`; empty when none is selected.
+std::string selected_text(PM_HWND dlg, uint32_t id) {
+  const PM_MR sel = pm_sendDlgItemMsg(dlg, id, LM_QUERYSELECTION, static_cast<PM_MP>(LIT_FIRST), 0);
+  if (static_cast<int32_t>(sel) < 0) return {};
+  char b[128] = {};
+  pm_sendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, (sel & 0xFFFF) | (sizeof b) << 16, reinterpret_cast<PM_MP>(b));
+  return b;
+}
+
 // Confirmation of an ending: yes or no, "no" the default.
 bool confirm(pv_app &a, const char *fmt, const std::string &name, pid_t pid) {
   char b[512];
@@ -116,13 +134,10 @@ int32_t g_thread_node = -1;
 void show_thread(PM_HWND dlg) {
   pv_app &a = pv_the_app();
   const prv_snapshot &s = *a.shown;
-  const PM_MR sel = pm_sendDlgItemMsg(dlg, PV_THR_LIST, LM_QUERYSELECTION, static_cast<PM_MP>(LIT_FIRST), 0);
-  if (static_cast<int32_t>(sel) < 0) return;
-  char line[128] = {};
-  pm_sendDlgItemMsg(dlg, PV_THR_LIST, LM_QUERYITEMTEXT, (sel & 0xFFFF) | (sizeof line) << 16,
-                    reinterpret_cast<PM_MP>(line));
+  const std::string line = selected_text(dlg, PV_THR_LIST);
+  if (line.empty()) return;
   uint32_t tid = 0;
-  std::from_chars(line, line + std::strlen(line), tid);
+  std::from_chars(line.data(), line.data() + line.size(), tid);
   const prv_process *p = s.process_of(s.nodes[static_cast<size_t>(g_thread_node)]);
   if (p == nullptr) return;
   for (uint32_t i = 0; i < p->threads; ++i) {
@@ -184,12 +199,8 @@ PM_MR simple_proc(PM_HWND dlg, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 // A component typed into a field: 0..255, else the value it had.
 uint8_t component(PM_HWND dlg, uint32_t id, uint8_t old) {
-  char b[16] = {};
-  pm_queryDlgItemText(dlg, id, b, sizeof b);
   unsigned v = 0;
-  const char *end = b + std::strlen(b);
-  const auto r = std::from_chars(b, end, v);
-  if (r.ec != std::errc() || r.ptr != end || v > 255) {
+  if (!field_number(dlg, id, v) || v > 255) {
     pm_setDlgItemText(dlg, id, fmt_u("%u", old).c_str());
     return old;
   }
@@ -259,27 +270,26 @@ PM_MR colour_box_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 std::vector<PM_FONTINFO> g_fonts;
 
+// Appends to list `id` a line per value of `values` (its text by `text`)
+// and selects the line of `want`, else the first.
+template <typename T, typename F>
+void fill_list(PM_HWND dlg, uint32_t id, const std::set<T> &values, const T &want, F text) {
+  int32_t index = 0, chosen = 0;
+  for (const T &v : values) {
+    const std::string line = text(v);
+    pm_sendDlgItemMsg(dlg, id, LM_INSERTITEM, static_cast<PM_MP>(LIT_END), reinterpret_cast<PM_MP>(line.c_str()));
+    if (v == want) chosen = index;
+    ++index;
+  }
+  if (index > 0) pm_sendDlgItemMsg(dlg, id, LM_SELECTITEM, static_cast<PM_MP>(chosen), 1);
+}
+
 void fill_sizes(PM_HWND dlg, const std::string &face, uint16_t want) {
   pm_sendDlgItemMsg(dlg, PV_FONT_SIZES, LM_DELETEALL, 0, 0);
   std::set<uint32_t> sizes;
   for (const auto &f : g_fonts)
     if (face == f.face) sizes.insert(pv_point_tenths(f.maxBaselineExt));
-  int32_t index = 0, chosen = 0;
-  for (uint32_t t : sizes) {
-    const std::string line = fmt_u("%u point", t / 10);
-    pm_sendDlgItemMsg(dlg, PV_FONT_SIZES, LM_INSERTITEM, static_cast<PM_MP>(LIT_END), reinterpret_cast<PM_MP>(line.c_str()));
-    if (t == want) chosen = index;
-    ++index;
-  }
-  if (index > 0) pm_sendDlgItemMsg(dlg, PV_FONT_SIZES, LM_SELECTITEM, static_cast<PM_MP>(chosen), 1);
-}
-
-std::string selected_text(PM_HWND dlg, uint32_t id) {
-  const PM_MR sel = pm_sendDlgItemMsg(dlg, id, LM_QUERYSELECTION, static_cast<PM_MP>(LIT_FIRST), 0);
-  if (static_cast<int32_t>(sel) < 0) return {};
-  char b[64] = {};
-  pm_sendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, (sel & 0xFFFF) | (sizeof b) << 16, reinterpret_cast<PM_MP>(b));
-  return b;
+  fill_list(dlg, PV_FONT_SIZES, sizes, uint32_t{want}, [](uint32_t t) { return fmt_u("%u point", t / 10); });
 }
 
 PM_MR font_proc(PM_HWND dlg, uint32_t msg, PM_MP mp1, PM_MP mp2) {
@@ -291,14 +301,7 @@ PM_MR font_proc(PM_HWND dlg, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       g_fonts.assign(fonts, fonts + std::max<int32_t>(n, 0));
       std::set<std::string> faces;
       for (const auto &f : g_fonts) faces.insert(f.face);
-      int32_t index = 0, chosen = 0;
-      for (const auto &face : faces) {
-        pm_sendDlgItemMsg(dlg, PV_FONT_FACES, LM_INSERTITEM, static_cast<PM_MP>(LIT_END),
-                          reinterpret_cast<PM_MP>(face.c_str()));
-        if (face == a.current.face) chosen = index;
-        ++index;
-      }
-      if (index > 0) pm_sendDlgItemMsg(dlg, PV_FONT_FACES, LM_SELECTITEM, static_cast<PM_MP>(chosen), 1);
+      fill_list(dlg, PV_FONT_FACES, faces, std::string(a.current.face), [](const std::string &f) { return f; });
       fill_sizes(dlg, selected_text(dlg, PV_FONT_FACES), a.current.point_tenths);
       return 0;
     }
@@ -343,13 +346,9 @@ PM_MR refresh_proc(PM_HWND dlg, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_COMMAND:
       if ((mp1 & 0xFFFF) == DID_OK) {
         a.current.refresh_on = pm_sendDlgItemMsg(dlg, PV_REF_ON, BM_QUERYCHECK, 0, 0) == 1 ? 1 : 0;
-        char b[16] = {};
-        pm_queryDlgItemText(dlg, PV_REF_SECONDS, b, sizeof b);
         unsigned secs = 0;
-        const char *end = b + std::strlen(b);
-        const auto r = std::from_chars(b, end, secs);
         // Not a number of seconds from 1 to 99,999: the interval stays.
-        if (r.ec == std::errc() && r.ptr == end && secs >= 1 && secs <= 99999) a.current.interval_ms = secs * 1000;
+        if (field_number(dlg, PV_REF_SECONDS, secs) && secs >= 1 && secs <= 99999) a.current.interval_ms = secs * 1000;
         pv_dismiss(a, dlg, DID_OK);
       } else {
         pv_dismiss(a, dlg, DID_CANCEL);

@@ -23,23 +23,6 @@ namespace {
 
 constexpr int kNumberedLogs = 8;
 
-// Lock names allow letters, digits, '.', '_' and '-': any other byte of the
-// log name (and '_' itself) is written as '_' and two hex digits, so that
-// different log names never share a lock.
-std::string lockName(const std::string &name7, int index) {
-  std::string out = "LOG.";
-  for (unsigned char c : name7) {
-    if (std::isalnum(c) || c == '.' || c == '-') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "_%02X", c);
-      out += hex;
-    }
-  }
-  return out + std::to_string(index) + ".log";
-}
-
 // The log replaces standard output: created anew with mode 0600, never
 // through a symbolic link planted in a shared directory.
 bool openLog(const std::string &path) {
@@ -62,6 +45,7 @@ std::string baseName(const char *argv0) {
 }
 
 }  // namespace
+
 }  // namespace veq::upf
 
 using namespace veq::upf;
@@ -94,14 +78,8 @@ extern "C" void upf_init(int argc, char **argv) {
   const std::string name7 = f.logfile.substr(0, 7);
   std::string semName;
   if (numbered) {
-    f.log_index = kNumberedLogs + 1;
-    for (int i = 1; i <= kNumberedLogs; ++i) {
-      if (veq::kernel::lifetime_lock::acquire(lockName(name7, i), f.log_lock) == veq::kernel::err::ok) {
-        f.log_index = i;
-        semName = "\\SEM32\\LOG\\" + name7 + std::to_string(i) + ".log";
-        break;
-      }
-    }
+    f.log_index = numbered_log(name7, f.log_lock);
+    if (f.log_index <= kNumberedLogs) semName = "\\SEM32\\LOG\\" + name7 + std::to_string(f.log_index) + ".log";
   }
 
   const char *tmp = veq_getenv("TMP");

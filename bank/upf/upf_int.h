@@ -37,6 +37,11 @@ struct framework {
 };
 framework &fw();
 
+// The index of a numbered log "<name7><n>.log": the first n of 1..8 whose
+// lock no running process holds, the lock then held in `lock` for the
+// process's life; 9 when all eight are held.
+int numbered_log(const std::string &name7, veq::kernel::lifetime_lock &lock);
+
 // A new request: the count of what its reply holds starts again.
 void reply_start();
 // Writes a formatted line to the log without a level check.

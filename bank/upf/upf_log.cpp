@@ -1,10 +1,13 @@
-// The framework's state and its log: the log lines, the time stamp, the
-// reports of failures and the formatting of texts.
+// The framework's state and its log: the numbered logs' locks, the log
+// lines, the time stamp, the reports of failures and the formatting of
+// texts.
 #include <sys/time.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "upf_int.h"
 
@@ -15,6 +18,33 @@ namespace veq::upf {
 framework &fw() {
   static framework f;
   return f;
+}
+
+namespace {
+
+// Lock names allow letters, digits, '.', '_' and '-': any other byte of the
+// log name (and '_' itself) is written as '_' and two hex digits, so that
+// different log names never share a lock.
+std::string lockName(const std::string &name7, int index) {
+  std::string out = "LOG.";
+  for (unsigned char c : name7) {
+    if (std::isalnum(c) || c == '.' || c == '-') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "_%02X", c);
+      out += hex;
+    }
+  }
+  return out + std::to_string(index) + ".log";
+}
+
+}  // namespace
+
+int numbered_log(const std::string &name7, veq::kernel::lifetime_lock &lock) {
+  for (int i = 1; i <= 8; ++i)
+    if (veq::kernel::lifetime_lock::acquire(lockName(name7, i), lock) == veq::kernel::err::ok) return i;
+  return 9;
 }
 
 void log_write(const char *fmt, ...) {

@@ -6,18 +6,12 @@
 //                          index read and written whole
 // BATCHSRV (the staged one next to this benchmark's build directory) runs
 // without a log.
-#include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../upf/bench/bench_tam.h"
-#include "veq/bind.h"
-#include "veq/upx.h"
+#include "../../upf/bench/bench_server.h"
 
 namespace {
 
@@ -44,25 +38,16 @@ void makeFiles(const std::string &dir) {
                              ".25&lqd=1&min=0.5&com=0.25&tst=7&xretx=15&por=2&cdh=1&");
 }
 
-void BM_Getpid(benchmark::State &state) {
-  for (auto _ : state)
-    if (upx_call("BATCHSRV", "upf_getpid", nullptr) != 0) {
-      state.SkipWithError("call failed");
-      break;
-    }
-}
+void BM_Getpid(benchmark::State &state) { benchspawn::getpidFloor(state, "BATCHSRV"); }
 BENCHMARK(BM_Getpid)->UseRealTime();
 
 void BM_SumarImporte1000(benchmark::State &state) {
-  for (auto _ : state) {
+  benchspawn::timeCalls(state, "sumar_importe failed", [] {
     upx_pstr(1, "sumar_importe");
     upx_pfld(2, "PATH_LOTES", (g_dir + "/").c_str());
     upx_pfld(2, "fichero", "L1");
-    if (upx_exch("BATCHSRV") != 0) {
-      state.SkipWithError("sumar_importe failed");
-      break;
-    }
-  }
+    return upx_exch("BATCHSRV") == 0;
+  });
 }
 BENCHMARK(BM_SumarImporte1000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -77,49 +62,26 @@ void BM_FreadFloor(benchmark::State &state) {
 }
 BENCHMARK(BM_FreadFloor)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// "busca_lote_sus_des" of transaction 3160; true when it succeeded.
+bool buscaLoteSusDes() {
+  upx_pstr(1, "busca_lote_sus_des");
+  upx_pfld(2, "PATH_LOTE_ESTADOS", (g_dir + "/FICHEROS/IND_LOT").c_str());
+  upx_pfld(2, "transa", "3160");
+  return upx_exch("BATCHSRV") == 0;
+}
+
 void BM_BuscaLoteSusDes(benchmark::State &state) {
-  for (auto _ : state) {
-    upx_pstr(1, "busca_lote_sus_des");
-    upx_pfld(2, "PATH_LOTE_ESTADOS", (g_dir + "/FICHEROS/IND_LOT").c_str());
-    upx_pfld(2, "transa", "3160");
-    if (upx_exch("BATCHSRV") != 0) {
-      state.SkipWithError("busca_lote_sus_des failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "busca_lote_sus_des failed", buscaLoteSusDes);
 }
 BENCHMARK(BM_BuscaLoteSusDes)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string id = std::to_string(getpid());
-  g_dir = "/tmp/batchsrv_bench" + id;
-  if (std::system(("mkdir -p '" + g_dir + "/FICHEROS'").c_str()) != 0) return 1;
+  benchspawn::bank_bench b("batchsrv_bench", "FICHEROS");
+  if (!b.made()) return 1;
+  g_dir = b.dir();
   makeFiles(g_dir);
-  const std::string tamPort = "\\b\\bttam" + id, btPort = "\\b\\batchsrv" + id;
-  benchspawn::test_ambassador tam(tamPort, g_dir + "/tam.log", {"BATCHSRV=" + btPort});
-  if (!tam.ok()) {
-    std::fprintf(stderr, "batchsrv_bench: the test ambassador did not start\n");
-    return 1;
-  }
-  const pid_t bt = benchspawn::spawn({benchspawn::stageBin() + "BATCHSRV"}, {"UPS_PORT=" + btPort, "VEQ_INDIV=" + g_dir});
-  int rc = 0;
-  comOpenDll();
-  upx_pstr(1, "busca_lote_sus_des");
-  upx_pfld(2, "PATH_LOTE_ESTADOS", (g_dir + "/FICHEROS/IND_LOT").c_str());
-  upx_pfld(2, "transa", "3160");
-  if (upx_exch("BATCHSRV") != 0) {
-    std::fprintf(stderr, "batchsrv_bench: BATCHSRV does not answer\n");
-    rc = 1;
-  } else {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  upx_end();
-  kill(bt, SIGTERM);
-  waitpid(bt, nullptr, 0);
-  std::system(("rm -rf '" + g_dir + "'").c_str());
-  return rc;
+  if (!b.start("BATCHSRV", {}, {"VEQ_INDIV=" + g_dir})) return 1;
+  return b.run(argc, argv, buscaLoteSusDes(), "BATCHSRV does not answer");
 }

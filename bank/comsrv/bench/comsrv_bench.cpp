@@ -10,21 +10,16 @@
 //                        the same services alone, in this process
 // COMSRV (the staged one next to this benchmark's build directory) runs
 // without a log; its carga_ini loads the dictionary and the composition.
-#include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../upf/bench/bench_tam.h"
+#include "../../upf/bench/bench_server.h"
 #include "../../upf/tests/upf_image.h"
 #include "veq/upf.h"
 #include "veq/upf_local.h"
 #include "veq/upf_svc.h"
-#include "veq/upx.h"
 
 upf_service upf_services[] = {
     {"", "traduce", traduce},
@@ -76,130 +71,80 @@ void put(int position, const std::vector<std::pair<std::string, std::string>> &i
   for (const auto &[n, v] : items) upx_pfld(position, n.c_str(), v.c_str());
 }
 
-void BM_Getpid(benchmark::State &state) {
-  for (auto _ : state)
-    if (upx_call("COMSRV", "upf_getpid", nullptr) != 0) {
-      state.SkipWithError("call failed");
-      break;
-    }
-}
+void BM_Getpid(benchmark::State &state) { benchspawn::getpidFloor(state, "COMSRV"); }
 BENCHMARK(BM_Getpid)->UseRealTime();
 
+// The request of "traduce" (fn) of the 200 source fields; true when it
+// succeeded.
+bool traduce200(const char *fn) {
+  upx_pstr(1, fn);
+  put(2, g_sources);
+  return upx_exch("COMSRV") == 0;
+}
+
+// The request of "compbuf" (fn) of key BENCH1 with the 75 fields; true when
+// it succeeded.
+bool compbuf75(const char *fn) {
+  upx_pstr(1, fn);
+  upx_pstr(2, "BENCH1");
+  upx_pstr(3, "1");
+  put(4, g_fields);
+  upx_pstr(5, "ext");
+  return upx_exch("COMSRV") == 0;
+}
+
 void BM_Getpid200Items(benchmark::State &state) {
-  for (auto _ : state) {
-    upx_pstr(1, "upf_getpid");
-    put(2, g_sources);
-    if (upx_exch("COMSRV") != 0) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "call failed", [] { return traduce200("upf_getpid"); });
 }
 BENCHMARK(BM_Getpid200Items)->UseRealTime();
 
 void BM_Traduce200(benchmark::State &state) {
-  for (auto _ : state) {
-    upx_pstr(1, "traduce");
-    put(2, g_sources);
-    if (upx_exch("COMSRV") != 0) {
-      state.SkipWithError("traduce failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "traduce failed", [] { return traduce200("traduce"); });
 }
 BENCHMARK(BM_Traduce200)->UseRealTime();
 
 void BM_Getpid75Items(benchmark::State &state) {
-  for (auto _ : state) {
-    upx_pstr(1, "upf_getpid");
-    upx_pstr(2, "BENCH1");
-    upx_pstr(3, "1");
-    put(4, g_fields);
-    upx_pstr(5, "ext");
-    if (upx_exch("COMSRV") != 0) {
-      state.SkipWithError("call failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "call failed", [] { return compbuf75("upf_getpid"); });
 }
 BENCHMARK(BM_Getpid75Items)->UseRealTime();
 
 void BM_Compbuf75(benchmark::State &state) {
-  for (auto _ : state) {
-    upx_pstr(1, "compbuf");
-    upx_pstr(2, "BENCH1");
-    upx_pstr(3, "1");
-    put(4, g_fields);
-    upx_pstr(5, "ext");
-    if (upx_exch("COMSRV") != 0) {
-      state.SkipWithError("compbuf failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "compbuf failed", [] { return compbuf75("compbuf"); });
 }
 BENCHMARK(BM_Compbuf75)->UseRealTime();
 
-void BM_Traduce200InProcess(benchmark::State &state) {
+// The request `params` made in this process, its reply kept in memory.
+void inProcess(benchmark::State &state, const char *error, const std::vector<std::string> &params) {
   veq::upf::memory_reply reply;
   veq::upf::set_reply_sink(&reply);
-  const std::string input = upflocal::image(g_sources);
-  for (auto _ : state) {
+  benchspawn::timeCalls(state, error, [&] {
     reply.clear();
-    if (upflocal::call({"traduce", input}) != 0) {
-      state.SkipWithError("traduce failed");
-      break;
-    }
-  }
+    return upflocal::call(params) == 0;
+  });
   veq::upf::set_reply_sink(nullptr);
+}
+
+void BM_Traduce200InProcess(benchmark::State &state) {
+  inProcess(state, "traduce failed", {"traduce", upflocal::image(g_sources)});
 }
 BENCHMARK(BM_Traduce200InProcess);
 
 void BM_Compbuf75InProcess(benchmark::State &state) {
-  veq::upf::memory_reply reply;
-  veq::upf::set_reply_sink(&reply);
-  const std::string input = upflocal::image(g_fields);
-  for (auto _ : state) {
-    reply.clear();
-    if (upflocal::call({"compbuf", "BENCH1", "1", input, "ext"}) != 0) {
-      state.SkipWithError("compbuf failed");
-      break;
-    }
-  }
-  veq::upf::set_reply_sink(nullptr);
+  inProcess(state, "compbuf failed", {"compbuf", "BENCH1", "1", upflocal::image(g_fields), "ext"});
 }
 BENCHMARK(BM_Compbuf75InProcess);
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string id = std::to_string(getpid());
-  const std::string dir = "/tmp/comsrv_bench" + id;
-  if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return 1;
+  benchspawn::bank_bench b("comsrv_bench");
+  if (!b.made()) return 1;
+  const std::string &dir = b.dir();
   makeFiles(dir);
-  const std::string tamPort = "\\b\\comtam" + id, comPort = "\\b\\comsrv" + id;
-  benchspawn::test_ambassador tam(tamPort, dir + "/tam.log", {"COMSRV=" + comPort});
-  if (!tam.ok()) {
-    std::fprintf(stderr, "comsrv_bench: the test ambassador did not start\n");
+  if (!b.start("COMSRV", {}, {"PTO=01", "CONFIG_OFIC=" + dir + "/ofic.ini", "VEQTPC_APPL=" + dir + "/tpc.cfg"}))
     return 1;
-  }
-  const pid_t com = benchspawn::spawn({benchspawn::stageBin() + "COMSRV"},
-                                      {"UPS_PORT=" + comPort, "PTO=01", "CONFIG_OFIC=" + dir + "/ofic.ini",
-                                       "VEQTPC_APPL=" + dir + "/tpc.cfg"});
-  int rc = 0;
-  comOpenDll();
-  if (upx_call("COMSRV", "carga_ini", nullptr) != 0 ||
-      compbuf_inicializa((dir + "/attr.txt").c_str(), (dir + "/prop.txt").c_str()) != 0 ||
-      CargaDefDiccio((dir + "/dic.txt").c_str()) != 0) {
-    std::fprintf(stderr, "comsrv_bench: COMSRV or the files do not load\n");
-    rc = 1;
-  } else {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  upx_end();
-  kill(com, SIGTERM);
-  waitpid(com, nullptr, 0);
-  std::system(("rm -rf '" + dir + "'").c_str());
-  return rc;
+  const bool ready = upx_call("COMSRV", "carga_ini", nullptr) == 0 &&
+                     compbuf_inicializa((dir + "/attr.txt").c_str(), (dir + "/prop.txt").c_str()) == 0 &&
+                     CargaDefDiccio((dir + "/dic.txt").c_str()) == 0;
+  return b.run(argc, argv, ready, "COMSRV or the files do not load");
 }

@@ -12,21 +12,16 @@
 //   BM_ReadLinesFloor      reading the same three files line by line
 // KWEUPS (the staged one next to this benchmark's build directory) runs
 // without a log.
-#include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "../../upf/bench/bench_tam.h"
+#include "../../upf/bench/bench_server.h"
 #include "kw_int.h"
 #include "upf_int.h"
 #include "upf_image.h"
 #include "veq/upf_local.h"
-#include "veq/upx.h"
 
 namespace {
 
@@ -80,57 +75,38 @@ std::string lastCounterpart() {
   return veq::upf::format("%03d", (g * 7 + 59 * 13) % 1000);
 }
 
-void BM_Getpid(benchmark::State &state) {
-  for (auto _ : state)
-    if (upx_call("KWEUPS", "upf_getpid", nullptr) != 0) {
-      state.SkipWithError("call failed");
-      break;
-    }
-}
+void BM_Getpid(benchmark::State &state) { benchspawn::getpidFloor(state, "KWEUPS"); }
 BENCHMARK(BM_Getpid)->UseRealTime();
 
 void BM_Contrap(benchmark::State &state) {
   const std::string ctp = lastCounterpart();
-  for (auto _ : state)
-    if (upx_call("KWEUPS", "contrap", g_key.c_str(), ctp.c_str(), nullptr) != 0) {
-      state.SkipWithError("contrap failed");
-      break;
-    }
+  benchspawn::timeCalls(state, "contrap failed",
+                        [&] { return upx_call("KWEUPS", "contrap", g_key.c_str(), ctp.c_str(), nullptr) == 0; });
 }
 BENCHMARK(BM_Contrap)->UseRealTime();
 
 void BM_Concept(benchmark::State &state) {
-  for (auto _ : state)
-    if (upx_call("KWEUPS", "concept", "000", "15", "600", "0", "99", nullptr) != 0) {
-      state.SkipWithError("concept failed");
-      break;
-    }
+  benchspawn::timeCalls(state, "concept failed",
+                        [] { return upx_call("KWEUPS", "concept", "000", "15", "600", "0", "99", nullptr) == 0; });
 }
 BENCHMARK(BM_Concept)->UseRealTime();
 
 void BM_LeerTransaccion50(benchmark::State &state) {
-  for (auto _ : state) {
+  benchspawn::timeCalls(state, "leer_transaccion failed", [] {
     upx_pstr(1, "leer_transaccion");
     upx_pstr(2, g_trn.c_str());
     upx_pstr(3, "0");
     upx_pfld(4, "x", "1");
-    if (upx_exch("KWEUPS") != 0) {
-      state.SkipWithError("leer_transaccion failed");
-      break;
-    }
-  }
+    return upx_exch("KWEUPS") == 0;
+  });
 }
 BENCHMARK(BM_LeerTransaccion50)->UseRealTime();
 
 void BM_LoadTables(benchmark::State &state) {
   veq::upf::memory_reply reply;
   veq::upf::set_reply_sink(&reply);
-  for (auto _ : state) {
-    if (kwe::inicializa_contrapartidas() != 0 || kwe::inicializa_conceptos() != 0) {
-      state.SkipWithError("load failed");
-      break;
-    }
-  }
+  benchspawn::timeCalls(state, "load failed",
+                        [] { return kwe::inicializa_contrapartidas() == 0 && kwe::inicializa_conceptos() == 0; });
   veq::upf::set_reply_sink(nullptr);
 }
 BENCHMARK(BM_LoadTables)->Unit(benchmark::kMillisecond);
@@ -151,36 +127,15 @@ BENCHMARK(BM_ReadLinesFloor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string id = std::to_string(getpid());
-  g_dir = "/tmp/kweups_bench" + id;
-  if (std::system(("mkdir -p '" + g_dir + "'").c_str()) != 0) return 1;
+  benchspawn::bank_bench b("kweups_bench");
+  if (!b.made()) return 1;
+  g_dir = b.dir();
   makeFiles(g_dir);
   kwe::cfg().grupos = g_dir + "/grupos.txt";
   kwe::cfg().claves = g_dir + "/claves.txt";
   kwe::cfg().conceptos = g_dir + "/conceptos.txt";
-  const std::string tamPort = "\\b\\kwetam" + id, kwePort = "\\b\\kweups" + id;
-  benchspawn::test_ambassador tam(tamPort, g_dir + "/tam.log", {"KWEUPS=" + kwePort});
-  if (!tam.ok()) {
-    std::fprintf(stderr, "kweups_bench: the test ambassador did not start\n");
-    return 1;
-  }
-  const pid_t kwe = benchspawn::spawn({benchspawn::stageBin() + "KWEUPS"},
-                                      {"UPS_PORT=" + kwePort, "CONFIG_OFIC=" + g_dir + "/ofic.ini",
-                                       "VEQTP_APPL=" + g_dir + "/kwe.cfg"});
-  int rc = 0;
-  comOpenDll();
-  if (upx_call("KWEUPS", "kwe_init", "01", nullptr) != 0 ||
-      upx_call("KWEUPS", "contrap", g_key.c_str(), lastCounterpart().c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "kweups_bench: KWEUPS or the files do not load\n");
-    rc = 1;
-  } else {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  upx_end();
-  kill(kwe, SIGTERM);
-  waitpid(kwe, nullptr, 0);
-  std::system(("rm -rf '" + g_dir + "'").c_str());
-  return rc;
+  if (!b.start("KWEUPS", {}, {"CONFIG_OFIC=" + g_dir + "/ofic.ini", "VEQTP_APPL=" + g_dir + "/kwe.cfg"})) return 1;
+  const bool ready = upx_call("KWEUPS", "kwe_init", "01", nullptr) == 0 &&
+                     upx_call("KWEUPS", "contrap", g_key.c_str(), lastCounterpart().c_str(), nullptr) == 0;
+  return b.run(argc, argv, ready, "KWEUPS or the files do not load");
 }

@@ -14,74 +14,26 @@
 #include <vector>
 
 #include "kw_int.h"
-#include "upf_image.h"
-#include "upf_int.h"
-#include "veq/upf_local.h"
+#include "upf_server_fixture.h"
 #include "veq/upf_pto.h"
-#include "veq/upf_svc.h"
 
 namespace kwtest {
 
 using upflocal::image;
 
-class Kwe : public ::testing::Test {
+class Kwe : public upflocal::Server {
  protected:
   void SetUp() override {
-    comOpenDll();
-    veq::upf::set_reply_sink(&reply);
-    veq::upf::upf_svc_reset();
+    openFramework();
     kwe::reset();
-    upf_trace_level = 0;
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = std::string(run ? run : "/tmp") + "/kw" + std::to_string(getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    makeDir("kw");
   }
   void TearDown() override {
     kwe::reset();
-    veq::upf::upf_svc_reset();
-    veq::upf::set_reply_sink(nullptr);
-    veq::upf::upf_set_clock(nullptr);
-    veq::upf::fw().log_open = false;
+    closeFramework();
     unsetenv("CONFIG_OFIC");
     unsetenv("VEQTP_APPL");
   }
-  // One request (parameters 1 and up), its reply fresh.
-  int call(std::vector<std::string> params) {
-    reply.clear();
-    return upflocal::call(std::move(params));
-  }
-  // What the framework's log gets at `level` during f.
-  template <typename F>
-  std::string logOf(int level, F f) {
-    veq::upf::fw().log_open = true;
-    const int before = upf_trace_level;
-    upf_trace_level = level;
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    upf_trace_level = before;
-    veq::upf::fw().log_open = false;
-    return out;
-  }
-  std::string get(const std::string &buffer, const std::string &item) const {
-    const auto v = reply.get(buffer, item);
-    return v ? *v : "<none>";
-  }
-  std::vector<std::string> list(const std::string &buffer) const { return reply.list(buffer); }
-  std::string file(const std::string &name, const std::string &bytes) {
-    const std::string p = dir + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string read(const std::string &name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   // A workstation's files: groups, keys, concepts, totals, composition,
   // dictionary, a private configuration naming them and an office profile.
   void workstation(const std::string &extraCfg = {}) {
@@ -108,9 +60,6 @@ class Kwe : public ::testing::Test {
     return "200123407" + std::string("OFICINA CENTRAL               ") + mvto + "ABC123" + "0012" + "007" + "0003" +
            "N" + "120000000000";
   }
-
-  veq::upf::memory_reply reply;
-  std::string dir;
 };
 
 }  // namespace kwtest

@@ -1,26 +1,16 @@
 // grabar_transaccion and leer_transaccion: transaction files of blocks and
 // the live records of batch files.
 #include "kw_fixture.h"
+#include "upf_lote.h"
 
 using namespace kwtest;
+using upflocal::padding;
+using upflocal::record;
 
 namespace {
 
 class KweupsTrn : public Kwe {
  protected:
-  // A batch record of three fields.
-  static std::string rec(const std::string &a, const std::string &b = "", const std::string &c = "") {
-    std::string r(kLoteReg, '\0');
-    r.replace(0, a.size(), a);
-    r.replace(kLoteCampo, b.size(), b);
-    r.replace(2 * kLoteCampo, c.size(), c);
-    return r;
-  }
-  static std::string vacio() {
-    std::string r(kLoteReg, '\0');
-    upf_registro_vacio(r.data());
-    return r;
-  }
   std::string request(const std::string &fichero, const std::string &transa) {
     return image({{"PATH_LOTES", dir + "/"}, {"fichero", fichero}, {"transa", transa}});
   }
@@ -68,8 +58,8 @@ TEST_F(KweupsTrn, FiftyBlocksAtMostAndAPartBlock) {
 }
 
 TEST_F(KweupsTrn, BatchFile) {
-  file("L0101001", rec("cab", "envio0", "lista0") + vacio() + rec("d1", "envio1", "lista1") +
-                       rec("anulado", "envio2", "lista2") + rec("d3", "envio3", "lista3"));
+  file("L0101001", record("cab", "envio0", "lista0") + padding() + record("d1", "envio1", "lista1") +
+                       record("anulado", "envio2", "lista2") + record("d3", "envio3", "lista3"));
   ASSERT_EQ(call({"leer_transaccion", "x", "7", request("L0101001", "x101")}), 0);
   EXPECT_EQ(list("tmp"), (std::vector<std::string>{"bufftrn1=envio0", "fillst1=lista0", "bufftrn2=envio1",
                                                    "fillst2=lista1", "bufftrn3=envio3", "fillst3=lista3"}));
@@ -80,8 +70,8 @@ TEST_F(KweupsTrn, BatchFile) {
 }
 
 TEST_F(KweupsTrn, Batch106ReadsTheDetailFileToo) {
-  file("L0106001", rec("cab", "e0", "l0") + vacio() + rec("d1", "e1", "l1"));
-  file("D0106001", rec("cab", "E0", "L0") + vacio() + rec("d1", "E1", "L1"));
+  file("L0106001", record("cab", "e0", "l0") + padding() + record("d1", "e1", "l1"));
+  file("D0106001", record("cab", "E0", "L0") + padding() + record("d1", "E1", "L1"));
   ASSERT_EQ(call({"leer_transaccion", "x", "4", request("L0106001", "x106")}), 0);
   EXPECT_EQ(list("tmp"), (std::vector<std::string>{"fillst1=l0", "fillst2=l1", "bufftrn3=E0", "bufftrn4=E1"}));
   EXPECT_EQ(get("sna_buf", "num_seg"), "4");
@@ -91,7 +81,7 @@ TEST_F(KweupsTrn, Batch106ReadsTheDetailFileToo) {
 }
 
 TEST_F(KweupsTrn, BatchFilesOfPartRecords) {
-  file("L0101001", rec("cab", "e0", "l0") + vacio() + rec("d1", "e1", "l1") + std::string(100, 'z'));
+  file("L0101001", record("cab", "e0", "l0") + padding() + record("d1", "e1", "l1") + std::string(100, 'z'));
   ASSERT_EQ(call({"leer_transaccion", "x", "7", request("L0101001", "x101")}), 0);
   EXPECT_EQ(get("sna_buf", "num_seg"), "2") << "whole records only";
   file("L0101001", std::string(3000, '\xff'));

@@ -59,13 +59,7 @@ class MailsrvCentral : public Mailsrv {
     }
     return rc;
   }
-  std::string centralLog() const { return upftest_read(dir + "/b_" + nombre + ".log"); }
-  static std::string upftest_read(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string centralLog() const { return read("b_" + nombre + ".log"); }
   static int count(const std::string &text, const std::string &part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -343,7 +337,7 @@ TEST_F(MailsrvCentral, TheCentralLogFollowsNoLinkAndIsPrivate) {
   ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
   start();
   ms::StopServer();
-  EXPECT_EQ(upftest_read(target), "mine\n");
+  EXPECT_EQ(read("target"), "mine\n");
   ASSERT_EQ(unlink(path.c_str()), 0);
   start();
   ms::StopServer();
@@ -351,7 +345,7 @@ TEST_F(MailsrvCentral, TheCentralLogFollowsNoLinkAndIsPrivate) {
   ASSERT_EQ(lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(upftest_read(path).find("SrvMain: Semaforo="), std::string::npos);
+  EXPECT_NE(centralLog().find("SrvMain: Semaforo="), std::string::npos);
 }
 
 }  // namespace ms_central_test

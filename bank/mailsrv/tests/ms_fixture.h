@@ -14,61 +14,28 @@
 #include <vector>
 
 #include "ms_int.h"
-#include "upf_image.h"
-#include "upf_int.h"
+#include "upf_server_fixture.h"
 #include "veq/kernel/clock.h"
-#include "veq/upf_local.h"
-#include "veq/upf_svc.h"
 
 namespace mstest {
 
 namespace k = veq::kernel;
 namespace ms = veq::mailsrv;
 
-class Mailsrv : public ::testing::Test {
+class Mailsrv : public upflocal::Server {
  protected:
   void SetUp() override {
-    comOpenDll();
+    openFramework();
     ms::reset();
-    veq::upf::set_reply_sink(&reply);
     veq::upf::upf_set_clock(&clock);
-    upf_trace_level = 0;
     clock.advance(std::chrono::seconds(1000));
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = std::string(run ? run : "/tmp") + "/ms_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    makeDir("ms");
     ms::mb().logdir = dir;
   }
   void TearDown() override {
     ms::reset();
-    veq::upf::set_reply_sink(nullptr);
-    veq::upf::upf_set_clock(nullptr);
-    veq::upf::fw().log_open = false;
+    closeFramework();
   }
-  // One request (parameters 1 and up), its reply fresh.
-  int call(std::vector<std::string> params) {
-    reply.clear();
-    return upflocal::call(std::move(params));
-  }
-  // What the framework's log gets at `level` during f.
-  template <typename F>
-  std::string logOf(int level, F f) {
-    veq::upf::fw().log_open = true;
-    const int before = upf_trace_level;
-    upf_trace_level = level;
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    upf_trace_level = before;
-    veq::upf::fw().log_open = false;
-    return out;
-  }
-  std::string get(const std::string &buffer, const std::string &item) const {
-    const auto v = reply.get(buffer, item);
-    return v ? *v : "<none>";
-  }
-  std::vector<std::string> list(const std::string &buffer) const { return reply.list(buffer); }
   void advance(int seconds) { clock.advance(std::chrono::seconds(seconds)); }
   int64_t now() const { return ms::ahora(); }
   ms::Puesto *fisico(int32_t f) {
@@ -86,9 +53,7 @@ class Mailsrv : public ::testing::Test {
     return out;
   }
 
-  veq::upf::memory_reply reply;
   k::manual_clock clock{false};
-  std::string dir;
 };
 
 // A child that sleeps until it is ended; its wait status on reap().

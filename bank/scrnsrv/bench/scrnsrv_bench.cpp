@@ -5,19 +5,12 @@
 //   BM_Hllapi8     EHLLAPI function 8 called in this process on its own
 //                  s3270 and the same host
 //   BM_Show        command 99, no EHLLAPI call: the floor of the server hop
-#include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "../../upf/bench/bench_tam.h"
-#include "veq/bind.h"
+#include "../../upf/bench/bench_server.h"
 #include "veq/hllapi.h"
-#include "veq/upx.h"
 
 namespace {
 
@@ -30,91 +23,42 @@ int call(const char *code, std::initializer_list<std::pair<const char *, const c
 }
 
 void BM_ReadLine(benchmark::State &state) {
-  for (auto _ : state)
-    if (call("05", {{"l", "1"}, {"b", "pan"}, {"i", "linea"}}) != 0) {
-      state.SkipWithError("05 failed");
-      break;
-    }
+  benchspawn::timeCalls(state, "05 failed", [] { return call("05", {{"l", "1"}, {"b", "pan"}, {"i", "linea"}}) == 0; });
 }
 BENCHMARK(BM_ReadLine)->UseRealTime();
 
 void BM_Hllapi8(benchmark::State &state) {
-  for (auto _ : state) {
+  benchspawn::timeCalls(state, "function 8 failed", [] {
     int32_t fn = 8, len = 80, rc = 1;
     char data[2001] = {};
     HLLAPI(&fn, data, &len, &rc);
-    if (rc != 0) {
-      state.SkipWithError("function 8 failed");
-      break;
-    }
-  }
+    return rc == 0;
+  });
 }
 BENCHMARK(BM_Hllapi8)->UseRealTime();
 
 void BM_Show(benchmark::State &state) {
-  for (auto _ : state)
-    if (call("99", {{"n", ""}}) != 0) {
-      state.SkipWithError("99 failed");
-      break;
-    }
+  benchspawn::timeCalls(state, "99 failed", [] { return call("99", {{"n", ""}}) == 0; });
 }
 BENCHMARK(BM_Show)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::string id = std::to_string(getpid());
-  const std::string dir = "/tmp/scrnsrv_bench" + id;
-  if (std::system(("mkdir -p '" + dir + "'").c_str()) != 0) return 1;
-  int fds[2];
-  if (pipe(fds) != 0) return 1;
-  const pid_t host = fork();
-  if (host == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execl(HOSTSIM3270, "hostsim3270", SCRNSRV_SAMPLE "/screens.txt", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  FILE *out = fdopen(fds[0], "r");
-  char line[64] = {};
-  if (!out || !std::fgets(line, sizeof line, out)) {
+  benchspawn::bank_bench b("scrnsrv_bench");
+  if (!b.made()) return 1;
+  const benchspawn::reporting_child host(HOSTSIM3270, {SCRNSRV_SAMPLE "/screens.txt"});
+  if (host.first().empty()) {
     std::fprintf(stderr, "scrnsrv_bench: hostsim3270 did not start\n");
     return 1;
   }
-  std::string addr = line;
-  addr.erase(addr.find_last_not_of('\n') + 1);
+  const std::string &addr = host.first();
   setenv("VEQ_HLLAPI_A", addr.c_str(), 1);
-  const std::string tamPort = "\\b\\scrtam" + id, srvPort = "\\b\\scrnsrv" + id;
-  benchspawn::test_ambassador tam(tamPort, dir + "/tam.log", {"SCRNSRV=" + srvPort});
-  if (!tam.ok()) {
-    std::fprintf(stderr, "scrnsrv_bench: the test ambassador did not start\n");
-    return 1;
-  }
-  const pid_t srv = benchspawn::spawn({benchspawn::stageBin() + "SCRNSRV"},
-                                      {"UPS_PORT=" + srvPort, "TMP=" + dir, "VEQ_HLLAPI_A=" + addr});
-  comOpenDll();
+  if (!b.start("SCRNSRV", {}, {"TMP=" + b.dir(), "VEQ_HLLAPI_A=" + addr})) return 1;
   int32_t fn = 1, len = 1, rc = 0;
   char data[2001] = "A";
   HLLAPI(&fn, data, &len, &rc);
-  int ret = 0;
-  if (rc != 0 || call("01", {{"s", "A"}}) != 0) {
-    std::fprintf(stderr, "scrnsrv_bench: session A does not connect\n");
-    ret = 1;
-  } else {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  upx_end();
-  if (srv > 0) {
-    kill(srv, SIGTERM);
-    waitpid(srv, nullptr, 0);
-  }
-  kill(host, SIGTERM);
-  waitpid(host, nullptr, 0);
-  std::fclose(out);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  const int ret = b.run(argc, argv, rc == 0 && call("01", {{"s", "A"}}) == 0, "session A does not connect");
+  b.stop();  // the server before its host
   return ret;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "upf_local_fixture.h"
+#include "upf_lote.h"
 #include "veq/upf_pto.h"
 
 using namespace upflocal;
@@ -157,13 +158,6 @@ class UpfLote : public UpfPto {
     std::fflush(f_.get());
     return static_cast<long>(read(dir_ + "/L0101001").size());
   }
-  static std::string rec(const std::string &a, const std::string &b = "", const std::string &c = "") {
-    std::string r(kLoteReg, '\0');
-    r.replace(0, a.size(), a);
-    r.replace(kLoteCampo, b.size(), b);
-    r.replace(2 * kLoteCampo, c.size(), c);
-    return r;
-  }
   std::string readDetail(int mode, int n) {
     std::string area(kLoteReg, 'x');
     last_ = OpFilLote(f_.get(), area.data(), 0, mode, n);
@@ -184,30 +178,30 @@ TEST_F(UpfLote, PaddingRecordByteForByte) {
   upf_registro_vacio(area.data());
   EXPECT_EQ(area, want);
   std::FILE *f = open();
-  std::string h = rec("cabecera", "envio", "lista");
+  std::string h = upflocal::record("cabecera", "envio", "lista");
   ASSERT_EQ(OpFilLote(f, h.data(), 1, 0, 0), 0);
-  std::string d = rec("det1");
+  std::string d = upflocal::record("det1");
   ASSERT_EQ(OpFilLote(f, d.data(), 1, 1, 1), 0);
   const std::string bytes = read(dir_ + "/L0101001");
   ASSERT_EQ(bytes.size(), 9225u);
-  EXPECT_EQ(bytes.substr(0, 3075), rec("cabecera", "envio", "lista"));
+  EXPECT_EQ(bytes.substr(0, 3075), upflocal::record("cabecera", "envio", "lista"));
   EXPECT_EQ(bytes.substr(3075, 3075), want);
-  EXPECT_EQ(bytes.substr(6150), rec("det1"));
+  EXPECT_EQ(bytes.substr(6150), upflocal::record("det1"));
 }
 
 TEST_F(UpfLote, DetailsGrowTheFileWithPadding) {
   std::FILE *f = open();
-  std::string area = rec("cab");
+  std::string area = upflocal::record("cab");
   EXPECT_EQ(OpFilLote(f, area.data(), 2, 0, 0), 0) << "an empty file";
   ASSERT_EQ(OpFilLote(f, area.data(), 1, 0, 0), 0);
   EXPECT_EQ(OpFilLote(f, area.data(), 2, 1, 0), 0) << "the header alone";
-  area = rec("det1");
+  area = upflocal::record("det1");
   ASSERT_EQ(OpFilLote(f, area.data(), 1, 1, 1), 0);
   EXPECT_EQ(size(), 9225);
   EXPECT_EQ(OpFilLote(f, area.data(), 2, 2, 0), 1);
-  area = rec("det2");
+  area = upflocal::record("det2");
   ASSERT_EQ(OpFilLote(f, area.data(), 1, 1, 2), 0);
-  area = rec("det5");
+  area = upflocal::record("det5");
   ASSERT_EQ(OpFilLote(f, area.data(), 1, 1, 5), 0);
   EXPECT_EQ(OpFilLote(f, area.data(), 2, 0, 0), 5);
   EXPECT_EQ(size(), 7 * 3075);
@@ -216,13 +210,13 @@ TEST_F(UpfLote, DetailsGrowTheFileWithPadding) {
   EXPECT_EQ(std::string(readDetail(1, 5).c_str()), "det5");
   EXPECT_EQ(std::string(readDetail(1, 2).c_str()), "det2");
   EXPECT_EQ(std::string(readDetail(0, 0).c_str()), "cab");
-  area = rec("anulado");
+  area = upflocal::record("anulado");
   ASSERT_EQ(OpFilLote(f, area.data(), 1, 1, 2), 0);
   EXPECT_EQ(size(), 7 * 3075) << "rewriting a detail keeps the length";
   EXPECT_EQ(std::string(readDetail(1, 2).c_str()), "anulado");
   readDetail(1, 6);
   EXPECT_EQ(last_, 302) << "a detail beyond the end";
-  area = rec("uno");
+  area = upflocal::record("uno");
   EXPECT_EQ(OpFilLote(f, area.data(), 1, 1, 0), 301) << "record 1 is never a detail";
 }
 
@@ -234,20 +228,19 @@ TEST_F(UpfLote, CountsAndModes) {
   EXPECT_EQ(OpFilLote(f, area.data(), 1, -1, 0), 303);
   readDetail(0, 0);
   EXPECT_EQ(last_, 302) << "the header of an empty file";
-  std::string vacio(kLoteReg, '\0');
-  upf_registro_vacio(vacio.data());
-  write(dir_ + "/L0101001", rec("cab") + vacio);
+  const std::string vacio = upflocal::padding();
+  write(dir_ + "/L0101001", upflocal::record("cab") + vacio);
   open("rb+");
   EXPECT_EQ(OpFilLote(f_.get(), area.data(), 2, 1, 0), 0) << "header and padding";
   readDetail(2, 0);
   EXPECT_EQ(last_, 302) << "mode 2 never reads before record 2";
-  write(dir_ + "/L0101001", rec("cab") + vacio + rec("d1"));
+  write(dir_ + "/L0101001", upflocal::record("cab") + vacio + upflocal::record("d1"));
   open("rb+");
   EXPECT_EQ(std::string(readDetail(2, 0).c_str()), "d1") << "three records: record 2";
-  write(dir_ + "/L0101001", rec("cab") + vacio + rec("d1") + rec("d2") + rec("d3"));
+  write(dir_ + "/L0101001", upflocal::record("cab") + vacio + upflocal::record("d1") + upflocal::record("d2") + upflocal::record("d3"));
   open("rb+");
   EXPECT_EQ(std::string(readDetail(2, 0).c_str()), "d3") << "more: the last record";
-  area = rec("d3bis");
+  area = upflocal::record("d3bis");
   ASSERT_EQ(OpFilLote(f_.get(), area.data(), 1, 2, 0), 0);
   EXPECT_EQ(std::string(readDetail(1, 3).c_str()), "d3bis");
   EXPECT_EQ(size(), 5 * 3075);
