@@ -20,6 +20,7 @@
 #include "veq/bas_expr.h"
 #include "veq/bas_func.h"
 #include "veq/bas_scope.h"
+#include "veq/bas_srv.h"
 #include "veq/bas_var.h"
 #include "veq/bind_tbid.h"
 #include "veq/dci.h"
@@ -209,7 +210,7 @@ int bas_call(BAS_STATE *state, const uint8_t *, int opcode) {
   sub = *state->cursor++;
   switch (sub) {
     case 0:
-    case 2: return BAS_E_NOTIMPL;  // server calls come with the server statements
+    case 2: return bas_ups(state, sub == 2);
     case 3: return bas_func(state);
     case 4: return bas_obi_methodCall(state);
     case 5: return bas_obi_multiDotCall(state);
