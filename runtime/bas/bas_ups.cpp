@@ -322,6 +322,8 @@ void bas_ups_kill(void) {
   g_pb = nullptr;
 }
 
+void *bas_ups_block(void) { return clientBlock(); }
+
 void bas_ups_testNoBlock(int on) { g_noBlock = on != 0; }
 
 }  // extern "C"

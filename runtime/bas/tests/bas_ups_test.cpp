@@ -2,7 +2,8 @@
 // ambassador from a capability text of this test's own
 // (servers/veqtam/tests/tam_fixture.h): every program of
 // programs/servers/ runs through `basrun -run` and must print what its .out
-// file holds (first line: the basrun arguments; "@NODE@" stands for this
+// file holds (first line: the basrun arguments, which may run helper
+// programs of the folder first; "@NODE@" stands for this
 // workstation's node name, which the capability list shows).
 #include <sys/wait.h>
 
@@ -55,10 +56,14 @@ std::string basrun(const fs::path &dir, const std::string &args) {
   return out;
 }
 
+// Every program with a .out file (the others are helpers the programs call).
 std::vector<fs::path> programs() {
   std::vector<fs::path> out;
-  for (const auto &e : fs::directory_iterator(fs::path(PROGRAMS)))
-    if (e.path().extension() == ".bas") out.push_back(e.path());
+  for (const auto &e : fs::directory_iterator(fs::path(PROGRAMS))) {
+    const fs::path &p = e.path();
+    if ((p.extension() == ".bas" || p.extension() == ".txt") && fs::exists(fs::path(p).replace_extension(".out")))
+      out.push_back(p);
+  }
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -76,7 +81,7 @@ TEST_P(Servers, BasrunPrintsWhatTheProgramShould) {
   const fs::path work = fs::path(tamtest::runDir()) / ("bas_ups_" + tam.tag());
   fs::remove_all(work);
   fs::create_directories(work);
-  fs::copy_file(prog, work / prog.filename());
+  for (const auto &e : fs::directory_iterator(fs::path(PROGRAMS))) fs::copy_file(e.path(), work / e.path().filename());
   const std::string got = basrun(work, args);
   fs::remove_all(work);
   EXPECT_EQ(got, replaceAll(expected.substr(nl + 1), "@NODE@", com_gndnam())) << prog.filename();

@@ -28,6 +28,9 @@ int bas_upsop(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_ddeop(BAS_STATE *state, const uint8_t *stmt, int opcode);
 // Frees the server client's request record (bas_kill).
 void bas_ups_kill(void);
+// The server client's request record (a UPI_PB), made on first use; null
+// when it cannot be made.
+void *bas_ups_block(void);
 // Tests: 1 makes the request record impossible to make.
 void bas_ups_testNoBlock(int on);
 
