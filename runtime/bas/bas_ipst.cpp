@@ -18,6 +18,7 @@
 #include "veq/bas_func.h"
 #include "veq/bas_graph.h"
 #include "veq/bas_ip.h"
+#include "veq/bas_screen.h"
 #include "veq/bas_srv.h"
 #include "veq/bas_stmt.h"
 #include "veq/bind.h"
@@ -325,13 +326,13 @@ extern "C" {
 BAS_STMT bas_st_tab[kStmtCount] = {
     bas_aass,   bas_aass,   bas_nass,   bas_nass,   bas_goto,   bas_goto,    // 0-5
     bas_lift,   bas_ni,     bas_sift,   bas_ni,     bas_ongoto, bas_ongoto,  // 6-11
-    bas_call,   bas_bufop,  bas_ni,     bas_upsop,  bas_attr,   bas_ni,      // 12-17 (14: sect hook)
-    bas_stop,   bas_ni,     bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
-    bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_ni,      // 24-29
-    bas_ni,     bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
-    bas_ni,     bas_ni,     bas_ddeop,  bas_ni,     bas_empty,  bas_ni,      // 36-41 (40: label)
+    bas_call,   bas_bufop,  bas_ni,     bas_upsop,  bas_attr,   bas_mode,    // 12-17 (14: sect hook)
+    bas_stop,   bas_keyop,  bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
+    bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_msgop,   // 24-29
+    bas_stsop,  bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
+    bas_sccp,   bas_ni,     bas_ddeop,  bas_ni,     bas_empty,  bas_gtcop,   // 36-41 (40: label)
     bas_ni,     bas_clipop, bas_varop,  bas_raise,  bas_resume, bas_endstep, // 42-47
-    bas_ni,     bas_empty,                                                   // 48-49
+    bas_toolop, bas_empty,                                                   // 48-49
 };
 
 int bas_ni(BAS_STATE *, const uint8_t *, int) { return BAS_E_NOTIMPL; }
