@@ -196,7 +196,7 @@ int attach(BAS_STATE *state, int sub, Operands &ops) {
     obj = r.substr(dot + 1, 32);
   }
   int sideNo = 0;
-  if (!replace && ops.more()) {
+  if (ops.more()) {
     if (!ops.next(side)) {
       if (opened) tlv_close(h);
       return ops.err();
