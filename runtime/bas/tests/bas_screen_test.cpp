@@ -11,6 +11,7 @@
 #include "veq/bas_screen.h"
 #include "veq/bas_var.h"
 #include "veq/bind_tlv.h"
+#include "veq/hoi_ddModQ.h"
 
 namespace bas_screen_test {
 
@@ -215,6 +216,27 @@ TEST_F(Screen, ToolBarRefusals) {
   resetBlock();
   ASSERT_EQ(runLines("10 tool_op Show, \"nothing\"\n20 a = !basrc\n"), BAS_ST_END);
   EXPECT_EQ(deflt("a"), "+1");
+}
+
+TEST_F(Screen, DialogueRequests) {
+  // A model name without '.' is qualified with the program's directory
+  // without ".koz".
+  pb.progName = "APPL.koz";
+  runLines("10 dial_op applyEvent, MODEL1\n20 a = !basrc\n");
+  EXPECT_EQ(deflt("a"), "+0");
+  char dir[82] = {}, model[33] = {}, caller[33] = {};
+  TLV_ADM *param = nullptr;
+  ASSERT_EQ(hoi_ddModQ_pullInfo(hoi_ddModQ_cur(), dir, model, caller, &param, nullptr), 1);
+  EXPECT_STREQ(dir, "APPL");
+  EXPECT_STREQ(model, "MODEL1");
+  if (param != nullptr) tlv_close(param);
+  // Unknown dialogues: 1.
+  resetBlock();
+  ASSERT_EQ(runLines("10 dial_op applyActivation, \"nope\"\n20 a = !basrc\n"
+                     "30 dial_op applyTerminate, \"nope\"\n40 b = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(deflt("a"), "+1");
+  EXPECT_EQ(deflt("b"), "+1");
 }
 
 }  // namespace bas_screen_test
