@@ -69,6 +69,23 @@ struct BAS_GUDECL {
 
 namespace {
 
+// Every declaration made here; the scope refers to them. One that the
+// scope no longer names (replaced, or the scope was ended) and that no call
+// is running is freed.
+std::vector<std::unique_ptr<BAS_GUDECL>> g_owned;
+
+bool isOwned(const void *d) {
+  for (const auto &o : g_owned)
+    if (o.get() == d) return true;
+  return false;
+}
+
+void sweep() {
+  std::erase_if(g_owned, [](const std::unique_ptr<BAS_GUDECL> &d) {
+    return d->active == 0 && bas_scope_get_nusk_ups(d->name.c_str()) != d.get();
+  });
+}
+
 // Reading the node.
 struct Reader {
   SDP_ADM *h;
@@ -576,26 +593,29 @@ extern "C" {
 
 int bas_gu_decl(void *node, const char *kind) {
   if (node == nullptr || kind == nullptr) return kBadNode;
+  sweep();
   std::unique_ptr<BAS_GUDECL> d(new (std::nothrow) BAS_GUDECL);
   if (d == nullptr) return kNoMemory;
   const int rc = buildDecl(static_cast<SDP_ADM *>(node), kind, d);
   if (rc != kOk) return rc;
-  if (void *old = bas_scope_get_nusk_ups(d->name.c_str())) {
-    if (static_cast<BAS_GUDECL *>(old)->active != 0) return kOk;  // in use: left alone
-    if (bas_scope_nusk_ups(d.get(), d->name.c_str()) == 0) return kNoMemory;
-    bas_gu_Decl_Delete(old);
-  } else if (bas_scope_nusk_ups(d.get(), d->name.c_str()) == 0) {
-    return kNoMemory;
-  }
-  d.release();
+  if (void *old = bas_scope_get_nusk_ups(d->name.c_str()); old != nullptr && isOwned(old) &&
+                                                          static_cast<BAS_GUDECL *>(old)->active != 0)
+    return kOk;  // in use: left alone
+  if (bas_scope_nusk_ups(d.get(), d->name.c_str()) == 0) return kNoMemory;
+  g_owned.push_back(std::move(d));
+  sweep();
   return kOk;
 }
+
+void bas_gu_kill(void) { g_owned.clear(); }
 
 const char *bas_gu_Decl_Name(void *decl) {
   return decl != nullptr ? static_cast<BAS_GUDECL *>(decl)->name.c_str() : nullptr;
 }
 
-void bas_gu_Decl_Delete(void *decl) { delete static_cast<BAS_GUDECL *>(decl); }
+void bas_gu_Decl_Delete(void *decl) {
+  std::erase_if(g_owned, [decl](const std::unique_ptr<BAS_GUDECL> &d) { return d.get() == decl; });
+}
 
 int bas_gu_c_call(BAS_STATE *state, void *decl) {
   runCall(state, decl, false);

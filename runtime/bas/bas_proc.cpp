@@ -112,6 +112,7 @@ int bas_kill(void) {
   bas_root = nullptr;
   bas_scope_kill();
   bas_ups_kill();
+  bas_gu_kill();
   dco_lib_kill();
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 
-#include "veq/bas_func.h"
 #include "veq/bas_scope.h"
 #include "veq/dci.h"
 
@@ -30,7 +29,6 @@ void bas_scope_kill(void) {
   if (g_scopes == nullptr) return;
   for (auto &e : g_scopes->structs) dci_stDecl_delete(e.second);
   for (auto &e : g_scopes->funcs) dci_fuDecl_delete(e.second);
-  for (auto &e : g_scopes->graphFuncs) bas_gu_Decl_Delete(e.second);
   delete g_scopes;
   g_scopes = nullptr;
 }
@@ -46,10 +44,7 @@ int bas_scope_cStruct(DCI_STDECL *decl) {
 int bas_scope_cFunc(DCI_FUDECL *decl) {
   if (g_scopes == nullptr || decl == nullptr) return 0;
   const std::string name = dci_fuDecl_name(decl);
-  if (auto g = g_scopes->graphFuncs.find(name); g != g_scopes->graphFuncs.end()) {
-    bas_gu_Decl_Delete(g->second);
-    g_scopes->graphFuncs.erase(g);
-  }
+  g_scopes->graphFuncs.erase(name);
   DCI_FUDECL *&slot = g_scopes->funcs[name];
   if (slot != nullptr && slot != decl) dci_fuDecl_delete(slot);
   slot = decl;

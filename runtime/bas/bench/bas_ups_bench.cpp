@@ -159,3 +159,4 @@ void BM_GosubOfTheSameSubroutine(benchmark::State &state) {
 BENCHMARK(BM_GosubOfTheSameSubroutine);
 
 }  // namespace
+BENCHMARK_MAIN();

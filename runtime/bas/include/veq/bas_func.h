@@ -37,7 +37,10 @@ int bo_func(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const
 // is in "!retc" and, on failure, a fatal exception. Both return 0.
 int bas_gu_decl(void *node, const char *kind);
 const char *bas_gu_Decl_Name(void *decl);
+// Frees a declaration that bas_gu_decl made (others are left alone).
 void bas_gu_Decl_Delete(void *decl);
+// Frees every declaration made by bas_gu_decl (bas_kill).
+void bas_gu_kill(void);
 int bas_gu_c_call(BAS_STATE *state, void *decl);
 int bas_gu_c_func(BAS_STATE *state, void *decl);
 
