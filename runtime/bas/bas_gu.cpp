@@ -380,6 +380,14 @@ void runBlock(BasicParamBlock *sub, BasicParamBlock *caller, Call &c) {
   ++c.decl->active;
   bas_ip_subr(sub);
   --c.decl->active;
+  // The interpreter's current value: only a value of the evaluator's own
+  // memory (a returned value is copied there); one that points into the
+  // subroutine's code is gone with the code.
+  if (bas_xcur != nullptr && bas_xcur->left != nullptr && bas_xcur->left->text != nullptr &&
+      basx::inBlock(bas_xcur->left->text)) {
+    c.result.assign(bas_xcur->left->text, bas_xcur->left->length);
+    c.hasResult = true;
+  }
 }
 
 // The live item of that name.
@@ -519,10 +527,6 @@ void subroutineCall(Call &c) {
   if (basicErr != 0 || runState == BAS_ST_ERROR) {
     c.state = kSubFailed;
     return;
-  }
-  if (bas_xcur != nullptr && bas_xcur->left != nullptr && bas_xcur->left->text != nullptr) {
-    c.result.assign(bas_xcur->left->text, bas_xcur->left->length);
-    c.hasResult = true;
   }
   next = 0;
   for (const Param &p : d.params) {

@@ -10,6 +10,7 @@
 // moves it past the statement.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bas_int.h"
 #include "veq/bas_d00.h"
@@ -105,7 +106,24 @@ void leave(BAS_RUN *run, BAS_FRAME *f) {
 // The return value: text, else the return statement's expression, else an
 // empty value; left in the evaluator's result slot.
 int returnValue(BAS_STATE *state, const char *text, bool statement) {
-  if (statement && text == nullptr && state->cursor < state->end) return bas_expr(state);
+  if (statement && text == nullptr && state->cursor < state->end) {
+    // The value is kept as a heap copy of its own type: a literal of the
+    // returning program's code is gone once the program is left, and a
+    // graph-program function reads the value after that.
+    if (const int err = bas_expr(state)) return err;
+    const BAS_VALUE *r = state->result;
+    if (r->text == nullptr || r->length == 0) return 0;
+    const std::string value(r->text, r->length);
+    BAS_STATE *prev = bas_xpbSetErr(state);
+    bs_push(1, r->type, value.data(), static_cast<int>(value.size()));
+    if (bas_xcur != nullptr) {
+      bs_pop(bas_xcur->left);
+      state->result = bas_xcur->left;
+    }
+    const int err = state->error;
+    bas_xpbSetPB(prev);
+    return err;
+  }
   BAS_STATE *prev = bas_xpbSetErr(state);
   if (text != nullptr && text[0] != '\0')
     bs_push(1, BAS_VT_TEXT, text, static_cast<int>(std::strlen(text)));
