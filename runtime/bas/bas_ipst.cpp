@@ -348,7 +348,7 @@ BAS_STMT bas_st_tab[kStmtCount] = {
     bas_stop,   bas_keyop,  bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
     bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_msgop,   // 24-29
     bas_stsop,  bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
-    bas_sccp,   bas_ni,     bas_ddeop,  bas_dial,   bas_empty,  bas_gtcop,   // 36-41 (40: label)
+    bas_sccp,   bas_dboxop, bas_ddeop,  bas_dial,   bas_empty,  bas_gtcop,   // 36-41 (40: label)
     bas_ni,     bas_clipop, bas_varop,  bas_raise,  bas_resume, bas_endstep, // 42-47
     bas_toolop, bas_empty,                                                   // 48-49
 };

@@ -239,4 +239,10 @@ TEST_F(Screen, DialogueRequests) {
   EXPECT_EQ(deflt("b"), "+1");
 }
 
+TEST_F(Screen, DialogBoxOperationsWithoutTheirHook) {
+  ASSERT_EQ(bas_hook(11), nullptr);
+  ASSERT_EQ(runLines("10 dbox_op setfocus, \"!controlID\"\n20 a = !basrc\n"), BAS_ST_END);
+  EXPECT_EQ(deflt("a"), "+99");
+}
+
 }  // namespace bas_screen_test
