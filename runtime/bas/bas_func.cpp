@@ -20,6 +20,7 @@
 #include "veq/bas_expr.h"
 #include "veq/bas_func.h"
 #include "veq/bas_scope.h"
+#include "veq/bas_srv.h"
 #include "veq/bas_var.h"
 #include "veq/bind_tbid.h"
 #include "veq/dci.h"
@@ -133,14 +134,6 @@ void external(BAS_STATE *st, DCI_FUDECL *decl, bool operatorForm, std::string *r
   dci_fuCall_delete(call);
 }
 
-// A name that is no declared external function: graph-program functions
-// are declared by their own component; until it is there the call answers
-// as for a missing declaration.
-void graphFunction() {
-  bas_sretc(-3, 0, 0);
-  stk_except_pushExceptRetc(nullptr, "nusk", STK_EXC_FATAL, 1002, "Declaration missing", -3, nullptr);
-}
-
 // Reads the name expression at the cursor.
 bool nameAt(BAS_STATE *st, std::string &name) {
   if (bas_expr(st) != 0) return false;
@@ -151,18 +144,6 @@ bool nameAt(BAS_STATE *st, std::string &name) {
 }  // namespace
 
 extern "C" {
-
-int bas_gu_decl(void *, const char *) { return 0; }
-
-int bas_gu_c_call(BAS_STATE *, void *) {
-  graphFunction();
-  return 0;
-}
-
-int bas_gu_c_func(BAS_STATE *, void *) {
-  graphFunction();
-  return 0;
-}
 
 int bas_func(BAS_STATE *state) {
   std::string name;
@@ -176,7 +157,6 @@ int bas_func(BAS_STATE *state) {
     external(state, decl, false, &ret, &has);
     return 0;
   }
-  state->cursor = state->end;
   return bas_gu_c_call(state, bas_scope_get_nusk_ups(name.c_str()));
 }
 
@@ -191,11 +171,10 @@ int bo_func(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (DCI_FUDECL *decl = bas_scope_getCFunc(name.c_str())) {
     external(st, decl, true, &ret, &has);
   } else {
-    // Step over the arguments of the graph function.
-    while (st->cursor < st->end && *st->cursor != kArgsClose)
-      if (bas_expr(st) != 0) return -1;
-    if (st->cursor < st->end) ++st->cursor;
+    // A graph-program function pushes its own result.
     bas_gu_c_func(st, bas_scope_get_nusk_ups(name.c_str()));
+    *cursor = st->cursor;
+    return st->error != 0 ? -1 : 0;
   }
   *cursor = st->cursor;
   if (st->error != 0) return -1;
@@ -209,7 +188,7 @@ int bas_call(BAS_STATE *state, const uint8_t *, int opcode) {
   sub = *state->cursor++;
   switch (sub) {
     case 0:
-    case 2: return BAS_E_NOTIMPL;  // server calls come with the server statements
+    case 2: return bas_ups(state, sub == 2);
     case 3: return bas_func(state);
     case 4: return bas_obi_methodCall(state);
     case 5: return bas_obi_multiDotCall(state);

@@ -10,6 +10,7 @@
 // moves it past the statement.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bas_int.h"
 #include "veq/bas_d00.h"
@@ -18,6 +19,8 @@
 #include "veq/bas_func.h"
 #include "veq/bas_graph.h"
 #include "veq/bas_ip.h"
+#include "veq/bas_screen.h"
+#include "veq/bas_srv.h"
 #include "veq/bas_stmt.h"
 #include "veq/bind.h"
 #include "veq/bind_misc.h"
@@ -103,7 +106,24 @@ void leave(BAS_RUN *run, BAS_FRAME *f) {
 // The return value: text, else the return statement's expression, else an
 // empty value; left in the evaluator's result slot.
 int returnValue(BAS_STATE *state, const char *text, bool statement) {
-  if (statement && text == nullptr && state->cursor < state->end) return bas_expr(state);
+  if (statement && text == nullptr && state->cursor < state->end) {
+    // The value is kept as a heap copy of its own type: a literal of the
+    // returning program's code is gone once the program is left, and a
+    // graph-program function reads the value after that.
+    if (const int err = bas_expr(state)) return err;
+    const BAS_VALUE *r = state->result;
+    if (r->text == nullptr || r->length == 0) return 0;
+    const std::string value(r->text, r->length);
+    BAS_STATE *prev = bas_xpbSetErr(state);
+    bs_push(1, r->type, value.data(), static_cast<int>(value.size()));
+    if (bas_xcur != nullptr) {
+      bs_pop(bas_xcur->left);
+      state->result = bas_xcur->left;
+    }
+    const int err = state->error;
+    bas_xpbSetPB(prev);
+    return err;
+  }
   BAS_STATE *prev = bas_xpbSetErr(state);
   if (text != nullptr && text[0] != '\0')
     bs_push(1, BAS_VT_TEXT, text, static_cast<int>(std::strlen(text)));
@@ -324,13 +344,13 @@ extern "C" {
 BAS_STMT bas_st_tab[kStmtCount] = {
     bas_aass,   bas_aass,   bas_nass,   bas_nass,   bas_goto,   bas_goto,    // 0-5
     bas_lift,   bas_ni,     bas_sift,   bas_ni,     bas_ongoto, bas_ongoto,  // 6-11
-    bas_call,   bas_bufop,  bas_ni,     bas_ni,     bas_attr,   bas_ni,      // 12-17 (14: sect hook)
-    bas_stop,   bas_ni,     bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
-    bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_ni,      // 24-29
-    bas_ni,     bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
-    bas_ni,     bas_ni,     bas_ni,     bas_ni,     bas_empty,  bas_ni,      // 36-41 (40: label)
+    bas_call,   bas_bufop,  bas_ni,     bas_upsop,  bas_attr,   bas_mode,    // 12-17 (14: sect hook)
+    bas_stop,   bas_keyop,  bas_exit,   bas_gosub,  bas_err,    bas_return,  // 18-23
+    bas_warn,   bas_godmi,  bas_empty,  bas_godmi,  bas_empty,  bas_msgop,   // 24-29
+    bas_stsop,  bas_osop,   bas_colr,   bas_objop,  bas_filop,  bas_fop,     // 30-35
+    bas_sccp,   bas_dboxop, bas_ddeop,  bas_dial,   bas_empty,  bas_gtcop,   // 36-41 (40: label)
     bas_ni,     bas_clipop, bas_varop,  bas_raise,  bas_resume, bas_endstep, // 42-47
-    bas_ni,     bas_empty,                                                   // 48-49
+    bas_toolop, bas_empty,                                                   // 48-49
 };
 
 int bas_ni(BAS_STATE *, const uint8_t *, int) { return BAS_E_NOTIMPL; }

@@ -8,6 +8,7 @@
 #include "veq/bas_expr.h"
 #include "veq/bas_func.h"
 #include "veq/bas_ip.h"
+#include "veq/bas_srv.h"
 #include "veq/bas_scope.h"
 #include "veq/bind.h"
 #include "veq/bind_pool.h"
@@ -110,6 +111,8 @@ int bas_kill(void) {
   delete c;
   bas_root = nullptr;
   bas_scope_kill();
+  bas_ups_kill();
+  bas_gu_kill();
   dco_lib_kill();
   return 0;
 }

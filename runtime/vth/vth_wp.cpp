@@ -14,6 +14,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 #include "veq/skh.h"
+#include "veq/vth_evme.h"
 #include "veq/vth.h"
 #include "vth_keys.h"
 #include "veq/vth_tdeb.h"
@@ -500,6 +501,14 @@ void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC s
   vth_glob()->eventCb = eventCb;
   vth_glob()->dialopCb = dialopCb;
   vth_glob()->switchBackCb = switchBack;
+}
+
+int vth_evme_dialOp(void) {
+  if (vth_inal_glob() != 0) return 0;
+  VTH_GLOB *g = vth_glob();
+  if (g->dialopCb == nullptr) return 0;
+  g->dialopCb(vth_dial_GetMainDialNo());
+  return 1;
 }
 
 PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {

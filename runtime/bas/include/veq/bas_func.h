@@ -28,9 +28,19 @@ int bas_func(BAS_STATE *state);
 // Operator 69: pushes the function's return text ("" without one).
 int bo_func(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
 
-// Graph-program functions, in their least form: nothing is declared, and a
-// call answers as for a missing declaration ("!retc" -3, "nusk" 1002).
+// Graph-program functions (bas_gu.cpp). bas_gu_decl builds the declaration
+// of a function-declaration node (SDP_ADM on the node) of kind "nusk",
+// "nuskField" or "ups" and enters it into the scope: 0, -13 a bad node, -4
+// no memory. bas_gu_c_call (statement: arguments up to the statement end)
+// and bas_gu_c_func (operator 69: arguments up to opcode 71, then the
+// result text pushed) call a declaration (null: not declared); the outcome
+// is in "!retc" and, on failure, a fatal exception. Both return 0.
 int bas_gu_decl(void *node, const char *kind);
+const char *bas_gu_Decl_Name(void *decl);
+// Frees a declaration that bas_gu_decl made (others are left alone).
+void bas_gu_Decl_Delete(void *decl);
+// Frees every declaration made by bas_gu_decl (bas_kill).
+void bas_gu_kill(void);
 int bas_gu_c_call(BAS_STATE *state, void *decl);
 int bas_gu_c_func(BAS_STATE *state, void *decl);
 

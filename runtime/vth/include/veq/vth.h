@@ -315,6 +315,9 @@ VTH_LS *vth_wfrm_subclass(VTH_LS *ls);
 void vth_wfrm_unsubclass(VTH_LS *ls);
 // Installs the event, dialogue-operation and switch-back callbacks.
 void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
+// Wakes the event loop for a queued dialogue request: the dialogue-operation
+// callback with the main dialogue number; 1, or 0 without a callback.
+int vth_evme_dialOp(void);
 
 // ---- Menus of the action bar ---------------------------------------------------
 
