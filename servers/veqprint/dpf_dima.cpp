@@ -90,23 +90,23 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
     o.append(static_cast<std::size_t>(width - static_cast<int>(o.size())), ' ');
     return e;
   }
-  // Numeric: the sign, then the digits with their own separator.
+  // Numeric: the sign, then the digits with their own separator. The digit
+  // cursor starts value length - 1 characters before the value's end;
+  // positions before its first character are outside the value.
   char sign = '+';
   std::string digits = value;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) sign = digits[0], digits.erase(0, 1);
-  if (f.length > 1 && static_cast<int>(digits.size()) > f.length - 1) digits.erase(0, digits.size() - static_cast<std::size_t>(f.length - 1));
   const char point = decimalPoint ? '.' : ',', group = decimalPoint ? ',' : '.';
   const int n = static_cast<int>(picture.size());
-  const int offset = n - static_cast<int>(digits.size());
+  int cursor = static_cast<int>(digits.size()) - std::max(f.length - 1, 0);
   bool started = false, placed = false, pendingSign = false;
   int pad = 0;
   char lastFill = 0;
   std::string signText;
   for (int p = 0; p < n; ++p) {
     const char pc = picture[static_cast<std::size_t>(p)];
-    const int vi = p - offset;
-    const bool inside = vi >= 0 && vi < static_cast<int>(digits.size());
-    const char d = inside ? digits[static_cast<std::size_t>(vi)] : '0';
+    const bool inside = cursor >= 0 && cursor < static_cast<int>(digits.size());
+    const char d = inside ? digits[static_cast<std::size_t>(cursor)] : '0';
     auto suppressed = [&] {
       if (placed && lastFill) {
         if ((lastFill == '+' || lastFill == '-') && !o.empty() && o.back() == lastFill) {
@@ -134,10 +134,12 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
         if (inside) started = true;
         if (started || pc == '9') digit();
         else suppressed();
+        ++cursor;
         break;
       case 'Z':
         if (started || d != '0') started = true, digit();
         else suppressed();
+        ++cursor;
         break;
       case '$':
       case '*':
@@ -146,6 +148,7 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
         if (started) digit();
         else o += pc, lastFill = pc;
         placed = true;
+        ++cursor;
         break;
       case '+':
       case '-':
@@ -161,15 +164,16 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
       case '~': {
         int run = 1;
         while (p + run < n && picture[static_cast<std::size_t>(p + run)] == pc) ++run;
-        std::string s = sign == '-' ? "-" : pc == '_' ? "+" : " ";
-        s.insert(0, static_cast<std::size_t>(run - 1), ' ');
+        const std::string s = sign == '-' ? "-" : pc == '_' ? "+" : " ";
         if (p == 0) {
+          // The sign floats to the first significant digit.
           pendingSign = true;
-          signText = sign == '-' ? "-" : pc == '_' ? "+" : "";
+          signText = s == " " ? "" : s;
           placed = true;
           lastFill = ' ';
           o.append(static_cast<std::size_t>(run - static_cast<int>(signText.size())), ' ');
         } else {
+          o.append(static_cast<std::size_t>(run - 1), ' ');
           o += s;
         }
         p += run - 1;
@@ -180,9 +184,11 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
         break;
       default:
         if (pc == point) {
+          const bool own = inside && (d == '.' || d == ',');
           if (inside) started = true;
-          if (started) o += inside && (d == '.' || d == ',') ? d : point;
+          if (started) o += own ? d : point;
           else suppressed();
+          if (own) ++cursor;
         } else if (pc == group) {
           if (started) o += pc;
           else suppressed();
@@ -266,7 +272,8 @@ int dpf_dima(const std::vector<uint8_t> &section, std::string &text, int &lines)
       for (uint32_t i = nameAt; nameAt && i < size && obj[i]; ++i) name += static_cast<char>(obj[i]);
       std::string picture;
       const uint32_t picAt = pictures ? pictures + (fl >> 22) : 0;
-      for (uint32_t i = picAt; f.kind == 0 && picAt && i < size && obj[i] && picture.size() < 255; ++i)
+      // The pictures lie one behind the other, each as long as its field.
+      for (uint32_t i = picAt; f.kind == 0 && picAt && i < size && obj[i] && static_cast<int>(picture.size()) < f.width; ++i)
         picture += static_cast<char>(obj[i]);
       const std::string value = dpf_gfid("%" + name);
       const DpfEdited e = dpf_efld(f, value, picture, static_cast<char>(kFill), decimalPoint);
