@@ -112,7 +112,8 @@ struct DpfRuler {
 struct DpfFrame {
   int kind = 4;  // 1 header, 2 footer, 4 body
   int16_t y = -1, x = -1, height = -1, width = -1, remaining = 0;
-  int16_t right = 0;  // right edge in page pels
+  int16_t right = 0;   // right edge in page pels
+  int16_t bottom = 0;  // the frame's last pel row: text stops above it
   std::string object, directory, ruler;
 };
 

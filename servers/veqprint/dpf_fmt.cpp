@@ -426,8 +426,11 @@ int dpf_init() {
     if (!dpf_find(d.value, d.end, "fi", fi) && !dpf_find(el.value, el.end, "fi", fi)) return kGipNoRoot;
     state.form.name = cut(dpf_gfid(fi.text()));
   }
-  if (TdpPrintPS())
+  if (TdpPrintPS()) {
+    // The default ruler's spacing needs the device.
+    DpfGetLineSpacing(state.defaultRuler.font);
     if (const int rc = dpf_idru()) return rc;
+  }
   DpfItem de, dox;
   if (docItem("de", de)) {
     if (!docItem("do", dox)) return kDpfNoFirst;

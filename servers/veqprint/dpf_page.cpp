@@ -61,6 +61,7 @@ void dpf_chhf(DpfPage &page, DpfFrame &f, const DpfFont &font, bool withObject, 
   if (f.y < 0) f.y = f.kind == 1 ? page.top : static_cast<int16_t>(page.bottom - f.height);
   f.remaining = f.height;
   f.right = f.width;
+  f.bottom = static_cast<int16_t>(f.y + f.height);
   if (f.kind == 1) {
     page.used = static_cast<int16_t>(page.used + f.y + f.height);
     page.available = static_cast<int16_t>(page.available - (f.y + f.height));
@@ -105,6 +106,7 @@ void dpf_chbo(DpfPage &page, DpfFrame &f) {
   const int16_t room = static_cast<int16_t>(page.available - (f.y - page.used));
   f.height = f.height > 0 && f.height < room ? f.height : room;
   f.remaining = f.height;
+  f.bottom = static_cast<int16_t>(f.y + f.height);
 }
 
 // Processes the current document element.

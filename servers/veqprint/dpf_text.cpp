@@ -108,26 +108,22 @@ int dpf_a2pc(DpfFrame &frame, const DpfBlock &block) {
   const int32_t right = frame.right > 0 ? frame.right : leftX + 1;
   int32_t y = frame.y > 0 ? frame.y : kDefaultTop;
   const bool body = frame.kind == 4;
-  // The frame's last line: the body counts down to its own bottom, so that
-  // body text never prints over the footer.
-  const int32_t limitTop = y;
-  const int32_t limit = frame.height > 0 ? frame.y + frame.height : pageHeight();
-  int32_t perSheet = std::max<int32_t>(1, (limit - limitTop) / lh);
-  int32_t sheetTop = limitTop;
-  auto lastLine = [&] { return sheetTop + lh * perSheet; };
-  bool ended = false;
+  // The frame's bottom: the body counts its lines down to it, so that body
+  // text never prints over the footer. A line fits when it ends above it.
+  const int32_t limit = frame.bottom > 0 ? frame.bottom : pageHeight();
+  const int32_t bodyTop = dpf_state().bodyTop > 0 ? dpf_state().bodyTop : kDefaultTop;
   auto newSheet = [&] {
     font.drop();
     if (statParm.job) prn_jobNewFrame(statParm.job);
     const int rc = dpf_phaf();
     font.build();
-    const int32_t top = dpf_state().bodyTop > 0 ? dpf_state().bodyTop : kDefaultTop;
-    y = sheetTop = top;
-    perSheet = std::max<int32_t>(1, (limit - top) / lh);
+    y = bodyTop;
     return rc;
   };
 
-  if (body && block.keep && lh * block.lines > lastLine() - y && y != sheetTop)
+  // A block kept together that does not fit starts on the next sheet (not
+  // when it starts the sheet already: it would never fit).
+  if (body && block.keep && y + lh * block.lines > limit && y > bodyTop)
     if (const int rc = newSheet()) {
       font.drop();
       return rc;
@@ -301,10 +297,9 @@ int dpf_a2pc(DpfFrame &frame, const DpfBlock &block) {
     flush();
     if (i >= t.size()) {
       if (!noAdvance) y += lh;
-      ended = true;
       break;
     }
-    if (y + lh >= lastLine()) {
+    if (y + 2 * lh > limit) {
       if (!body) {
         y += lh;
         break;
@@ -314,7 +309,6 @@ int dpf_a2pc(DpfFrame &frame, const DpfBlock &block) {
     }
     y += lh;
   }
-  (void)ended;
   font.drop();
   if (body) frame.y = static_cast<int16_t>(y);
   return rc;

@@ -148,6 +148,8 @@ int TdpDocprintRequest(char *printBuf, char *) {
   }
   rc = kOk;
   for (const std::string &doc : docs) {
+    // Every further document starts on a sheet of its own.
+    if (&doc != &docs.front()) prn_jobNewFrame(statParm.job);
     pReq.docPath = doc;
     if ((rc = DpfFormatDoc(doc)) != kOk) break;
   }
