@@ -162,7 +162,9 @@ struct DpfState {
 };
 DpfState &dpf_state();
 
-// Documents, rulers and fonts.
+// Documents, rulers and fonts. dpf_prep prepares the document whose bytes
+// the state holds (dpf_init reads them from the document path first).
+int dpf_prep();
 int dpf_idia(const std::string &pageItem);
 void dpf_isru();
 int dpf_exit();

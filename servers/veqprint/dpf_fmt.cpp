@@ -56,10 +56,6 @@ int dpf_idoc(const std::string &path) {
   state.doc.assign(static_cast<std::size_t>(st.st_size), 0);
   in.read(reinterpret_cast<char *>(state.doc.data()), st.st_size);
   if (in.gcount() != st.st_size) return kDpfNoDoc;
-  // Every top-level item must lie inside the file.
-  DpfItem it;
-  for (const uint8_t *p = docBegin(); p < docEnd(); p = it.next)
-    if (!dpf_item(p, docEnd(), it)) return kDpfBadDoc;
   return kOk;
 }
 
@@ -387,13 +383,21 @@ int DpfInitFmt(const std::string &docPath) {
 }
 
 int dpf_init() {
+  state.doc.clear();
+  if (const int rc = dpf_idoc(state.docPath)) return rc;
+  return dpf_prep();
+}
+
+int dpf_prep() {
   state.pages.clear();
   state.rulers.clear();
-  state.doc.clear();
   state.current = 0;
   state.finished = false;
   state.pageBreak = false;
-  if (const int rc = dpf_idoc(state.docPath)) return rc;
+  if (state.doc.size() > kDpfDocMax) return kDpfNoDoc;
+  DpfItem it;
+  for (const uint8_t *p = docBegin(); p < docEnd(); p = it.next)
+    if (!dpf_item(p, docEnd(), it)) return kDpfBadDoc;
   DpfItem dd;
   if (!docItem("dd", dd) || !dd.constr()) return kDpfBadDoc;
   state.ddObject = dpf_ftext(dd, "ob");
