@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dpf.h"
+#include "tdp_prt.h"
 #include "veq/bind.h"
 
 using namespace veq::tdp;
