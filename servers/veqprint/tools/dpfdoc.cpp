@@ -5,12 +5,21 @@
 #include <sstream>
 
 #include "dpf_tagged.h"
+#include "veq/usage.h"
+
+namespace {
+
+const char *const kUsage[] = {
+    "usage: dpfdoc TEXT DOCUMENT",
+    "    writes the page description of the tagged TEXT into the file DOCUMENT",
+    nullptr,
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::cerr << "usage: dpfdoc TEXT DOCUMENT\n";
-    return 2;
-  }
+  if (veq_usage(argc, argv, kUsage, "dpfdoc")) return 0;
+  if (argc != 3) return veq_usageFail(kUsage, 2);
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::cerr << "dpfdoc: cannot read " << argv[1] << "\n";
