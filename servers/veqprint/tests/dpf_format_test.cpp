@@ -485,6 +485,40 @@ TEST(DpfImage, FieldEditing) {
   }
 }
 
+TEST(DpfImage, ImagesOfTheHeaderSection) {
+  // The staged header section, its image replaced by codes of our own.
+  setenv("VEQ_PATH", DPF_OBJECTS, 1);
+  setenv("VEQ_SYSPATH", DPF_OBJECTS, 1);
+  ASSERT_NE(comOpenDll(), nullptr);
+  int32_t *st = nullptr;
+  ASSERT_EQ(fih_Open(&st), 0);
+  std::vector<uint8_t> section;
+  ASSERT_EQ(dpf_rfih(section, "stmt", "prthdr", 'S'), 0);
+  fih_Close();
+  const uint32_t stream = section[18] | section[19] << 8, pictures = section[20] | section[21] << 8;
+  const std::vector<uint8_t> codes = {129, 5, '-', 158, 129, 5, 7, 158, 130, 155, 158,
+                                      0x12, 0x13, 'D', ':', 158, 156, 1, 159};
+  ASSERT_LE(stream + codes.size(), pictures);
+  std::copy(codes.begin(), codes.end(), section.begin() + stream);
+  DpfInitFmt("x");
+  dpf_setData("PAGE", "+5");
+  std::string text;
+  int lines = 0;
+  ASSERT_EQ(dpf_dima(section, text, lines), 0);
+  EXPECT_EQ(text, "-----\n     \n" + std::string(2 + 27, ' ') + "\n\x85\x1e" "8\x81\n  5");
+  EXPECT_EQ(lines, 4);
+  // A field number outside the descriptors.
+  section[stream + 17] = 9;
+  EXPECT_EQ(dpf_dima(section, text, lines), kDpfBadItem);
+  // A damaged object.
+  std::vector<uint8_t> cut(section.begin(), section.begin() + 30);
+  EXPECT_EQ(dpf_dima(cut, text, lines), kDpfBadItem);
+  dpf_close();
+  comCloseDll();
+  unsetenv("VEQ_PATH");
+  unsetenv("VEQ_SYSPATH");
+}
+
 TEST(DpfImage, LineDrawingAndMarks) {
   bool dbl = false;
   EXPECT_EQ(dpf_dldc('D', dbl), "\x85");
