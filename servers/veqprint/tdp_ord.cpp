@@ -1,7 +1,7 @@
 // The print orders: eform_print (a merged form sent raw), hardcopy_print (a
 // text file line by line), the copy file and the plain text output.
-// document_print stops at the formatter (99); printer_setup runs the
-// Printing options dialog.
+// document_print formats its documents (dpf_fmt.cpp); printer_setup runs
+// the Printing options dialog.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "efu.h"
 #include "tdp_int.h"
@@ -100,13 +101,6 @@ int32_t DpfPrintOut(int32_t x, int32_t y, const std::string &text) {
   return DpfTextExtent(text, static_cast<int32_t>(text.size()));
 }
 
-// The document formatter's entry points. The formatter is not built yet:
-// each answers 99, so document_print ends before a printer is opened.
-int DpfInitFmt(const std::string &) { return kNotBuilt; }
-int dpf_init() { return kNotBuilt; }
-int DpfFormatDoc(const std::string &) { return kNotBuilt; }
-int dpf_close() { return kOk; }
-
 int TdpDocprintRequest(char *printBuf, char *) {
   EfuData items(printBuf);
   const std::optional<EfuItem> qu = items.find("qu"), pf = items.find("pf");
@@ -116,22 +110,49 @@ int TdpDocprintRequest(char *printBuf, char *) {
   GetPrintPrm(printBuf);
   const std::optional<EfuItem> dp = items.find("dp");
   if (!dp) return kNoItem;
-  std::string path = dp->value;
-  com_clpath(path.data());
-  pReq.docPath = path.c_str();
-  // The document is read before the printer is opened, so that its errors
-  // show first.
+  std::string paths = dp->value;
+  com_clpath(paths.data());
+  // The documents: with "mergeDoc" the whole text is one path, else one
+  // path a line up to the first empty one.
+  std::vector<std::string> docs;
+  if (pReq.merge) {
+    docs.push_back(paths);
+  } else {
+    std::size_t at = 0;
+    while (at <= paths.size()) {
+      const std::size_t lf = paths.find('\n', at);
+      const std::string one = paths.substr(at, lf == std::string::npos ? std::string::npos : lf - at);
+      if (one.empty()) break;
+      docs.push_back(one);
+      if (lf == std::string::npos) break;
+      at = lf + 1;
+    }
+  }
+  pReq.docPath = docs.empty() ? std::string() : docs.front();
+  // The first document is read before the printer is opened, so that its
+  // errors show first.
   int rc = DpfInitFmt(pReq.docPath);
   if (rc == kOk) rc = dpf_init();
   if (rc != kOk) {
     dpf_close();
     return rc;
   }
-  if ((rc = CreatePrintDC(printBuf)) != kOk) return rc;
+  if ((rc = CreatePrintDC(printBuf)) != kOk) {
+    dpf_close();
+    return rc;
+  }
   rc = TdpInitPrinting();
-  if (rc == 0) return kOk;
-  if (rc != 1) return rc;
-  rc = DpfFormatDoc(pReq.docPath);
+  if (rc == 0 || rc != 1) {
+    dpf_close();
+    return rc == 0 ? kOk : rc;
+  }
+  rc = kOk;
+  for (const std::string &doc : docs) {
+    // Every further document starts on a sheet of its own.
+    if (&doc != &docs.front()) prn_jobNewFrame(statParm.job);
+    pReq.docPath = doc;
+    if ((rc = DpfFormatDoc(doc)) != kOk) break;
+  }
   if (rc == kOk) rc = TdpTermPrinting();
   else TdpCancelPrinting();
   dpf_close();

@@ -195,6 +195,46 @@ TEST_F(TdpCupsd, TheHardcopyIsASoundPdfThatLooksLikeItsReference) {
   pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
 }
 
+TEST_F(TdpCupsd, TheStatementIsASoundPdfWithItsLinesAndFields) {
+  for (const char *tool : {"qpdf", "pdfinfo", "pdftoppm", "pdftotext"})
+    if (output_of(std::string("command -v ") + tool).empty())
+      GTEST_SKIP() << tool << " is not installed (Debian packages qpdf, poppler-utils)";
+  // The sample statement: its model, sections, form and fonts staged by the
+  // build, the document written by dpfdoc.
+  setenv("VEQ_PATH", DPF_OBJECTS, 1);
+  setenv("VEQ_SYSPATH", DPF_OBJECTS, 1);
+  setenv("DPF_PAGE", "PAGE", 1);
+  const fs::path doc = dir_ / "statement.doc";
+  ASSERT_EQ(std::system((std::string(DPFDOC) + " " + DPF_SAMPLE + "/statement.txt " + doc.string()).c_str()), 0);
+  const std::size_t before = server_->jobs(0).size();
+  Image print(Image::Items{{"pr", "veqb"}, {"dp", doc.string()}, {"qu", "x"}, {"pf", "x"}});
+  const int rc = TdpDocprintRequest(print.data(), nullptr);
+  unsetenv("VEQ_SYSPATH");
+  unsetenv("DPF_PAGE");
+  ASSERT_EQ(rc, 0);
+  const auto jobs = one_more(before);
+  ASSERT_EQ(jobs.size(), before + 1) << server_->log();
+  const fs::path pdf = dir_ / "statement.pdf";
+  std::ofstream(pdf, std::ios::binary) << jobs.back();
+  EXPECT_EQ(std::system(("qpdf --check " + pdf.string() + " >/dev/null 2>&1").c_str()), 0);
+  const std::string info = output_of("pdfinfo " + pdf.string());
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  // The lines of the document and the fields of its header.
+  const std::string text = output_of("pdftotext -layout " + pdf.string() + " -");
+  for (const char *want : {"Statement of account                  Page   1", "Account: DE-2201-0042", "Date: 18.12.2026",
+                           "Statement of account no. 12", "Salary December", "2,480.00", "New balance",
+                           "Page   2", "Notices", "Thank you for banking with us"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  const std::string stem = (dir_ / "statement").string();
+  ASSERT_EQ(std::system(("pdftoppm -png -r 40 -f 1 -l 1 -singlefile " + pdf.string() + " " + stem).c_str()), 0);
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/statement.png";
+  if (pm_refUpdate()) {
+    fs::copy_file(stem + ".png", ref, fs::copy_options::overwrite_existing);
+    GTEST_SKIP() << "reference written: " << ref;
+  }
+  pm_expectLikeReference(stem + ".png", ref, stem + ".diff.png");
+}
+
 TEST_F(TdpCupsd, ConnectedPrintersThroughTheAmbassador) {
   std::string all;
   for (const auto &q : lpstat_queues()) all += "<li>" + q.second;

@@ -16,6 +16,7 @@
 #include "prn_testutil.h"
 #include "tdp_fixture.h"
 #include "veq/bind_mbox.h"
+#include "dpf.h"
 #include "efu.h"
 #include "tdp_int.h"
 #include "tdp_prt.h"
@@ -238,7 +239,7 @@ TEST_F(TdpPrint, HardcopyPrintsLinesOfAtMost200CharactersAndEjectsFullSheets) {
   EXPECT_FALSE(fs::exists(longer.string().substr(0, 79)));
 }
 
-TEST_F(TdpPrint, DocumentPrintChecksItsItemsAndStopsAtTheFormatterBeforeAnyPrinter) {
+TEST_F(TdpPrint, DocumentPrintChecksItsItemsAndTheFirstDocumentBeforeAnyPrinter) {
   struct Case {
     const char *why;
     Image::Items items;
@@ -247,7 +248,7 @@ TEST_F(TdpPrint, DocumentPrintChecksItsItemsAndStopsAtTheFormatterBeforeAnyPrint
       {"no \"qu\"", {{"pf", "1"}, {"dp", "a"}}, kBadArg},
       {"no \"pf\"", {{"qu", "1"}, {"dp", "a"}}, kBadArg},
       {"no \"dp\"", {{"qu", "1"}, {"pf", "1"}}, kNoItem},
-      {"the formatter is not built", {{"qu", "1"}, {"pf", "1"}, {"dp", "a\nb"}, {"pr", "Office printer"}}, kNotBuilt},
+      {"a missing document", {{"qu", "1"}, {"pf", "1"}, {"dp", "a\nb"}, {"pr", "Office printer"}}, kDpfNoDoc},
   };
   for (const Case &c : cases) {
     Image print(c.items);
