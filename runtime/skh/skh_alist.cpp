@@ -11,7 +11,7 @@ namespace {
 
 bool copyTo(std::string_view text, char *out, size_t room) {
   if (text.size() + 1 > room) return false;
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   out[text.size()] = '\0';
   return true;
 }
