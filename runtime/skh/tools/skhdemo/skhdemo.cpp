@@ -15,17 +15,22 @@
 #include "veq/pm_ctl.h"
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
+#include "veq/usage.h"
 #include "veq/vth_key.h"
 #include "veq/vth_tbar.h"
 
 namespace {
 
-int usage(FILE *to) {
-  std::fprintf(to,
-               "usage: skhdemo --actions LIST [--dir DIR] [--lists] [--toolbar-keys]\n"
-               "       skhdemo --toolbar\n");
-  return to == stdout ? 0 : 2;
-}
+const char *const kUsage[] = {
+    "usage: skhdemo --actions LIST [--dir DIR] [--lists] [--toolbar-keys]",
+    "       skhdemo --toolbar",
+    "    --actions makes the soft-key bars of an action list and prints each:",
+    "    directory, set, level, display kind (--lists allows drop-down lists,",
+    "    --toolbar-keys as when the tool bar shows the soft keys);",
+    "    --toolbar docks five windows around a frame headless and prints where",
+    "    each goes",
+    nullptr,
+};
 
 void printBar(const char *role, SKH_BAR *bar) {
   std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qname(bar), skh_qlevel(bar),
@@ -93,12 +98,12 @@ int toolbar() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "skhdemo")) return 0;
   const char *list = nullptr, *dir = "";
   int mode = 0, toolbarKeys = 0;
   bool tbar = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--help" || a == "-help" || a == "-?") return usage(stdout);
     if (a == "--actions" && i + 1 < argc) {
       list = argv[++i];
     } else if (a == "--dir" && i + 1 < argc) {
@@ -110,10 +115,10 @@ int main(int argc, char **argv) {
     } else if (a == "--toolbar") {
       tbar = true;
     } else {
-      return usage(stderr);
+      return veq_usageFail(kUsage, 2);
     }
   }
   if (tbar) return toolbar();
-  if (list == nullptr) return usage(stderr);
+  if (list == nullptr) return veq_usageFail(kUsage, 2);
   return actions(list, dir, mode, toolbarKeys);
 }
