@@ -194,6 +194,18 @@ void skh_label(const char *label, SKH_LABEL *out) {
   out->text[o] = '\0';
 }
 
+int32_t skh_plimit(const char *sk1) {
+  if (sk1 == nullptr) return 0;
+  const char *p = sk1;
+  while (*p == ' ') ++p;
+  if (*p == '-') return 0;
+  if (*p == '+') ++p;
+  int64_t kb = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if ((kb = kb * 10 + (*p - '0')) > 200) return 204800;
+  return static_cast<int32_t>(kb * 1024);
+}
+
 const char *skh_toggle(const char *current) {
   long n = 0;
   if (current != nullptr) {

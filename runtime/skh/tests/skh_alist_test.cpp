@@ -135,6 +135,15 @@ TEST(SkhAlist, LabelsShowTheirMarks) {
   EXPECT_EQ(std::strlen(l.text), sizeof l.text - 1);
 }
 
+TEST(SkhAlist, PoolLimitIsKilobytesClampedTo200) {
+  struct {
+    const char *text;
+    int32_t limit;
+  } cases[] = {{nullptr, 0}, {"0", 0}, {"", 0}, {"abc", 0}, {"-5", 0}, {"1", 1024}, {"200", 204800},
+               {"500", 204800}, {"99999999999999999999", 204800}, {" 12", 12288}};
+  for (const auto &c : cases) EXPECT_EQ(skh_plimit(c.text), c.limit) << (c.text != nullptr ? c.text : "(none)");
+}
+
 TEST(SkhAlist, TogglingTurnsPlusZeroIntoPlusOneAndBack) {
   EXPECT_STREQ(skh_toggle("+0"), "+1");
   EXPECT_STREQ(skh_toggle(skh_toggle("+0")), "+0");

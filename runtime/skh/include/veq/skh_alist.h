@@ -78,6 +78,11 @@ struct SKH_LABEL {
 };
 void skh_label(const char *label, SKH_LABEL *out);
 
+// The soft-key pool's limit in bytes from the customizing text of "sk1":
+// kilobytes times 1,024, clamped to 0 .. 204,800; 0 for none, no digits
+// or a negative number.
+int32_t skh_plimit(const char *sk1);
+
 // The next state of a toggling item: "+0" for an odd number, "+1" for an
 // even one or none.
 const char *skh_toggle(const char *current);
