@@ -194,6 +194,25 @@ void skh_label(const char *label, SKH_LABEL *out) {
   out->text[o] = '\0';
 }
 
+const char *skh_kname(int kind) {
+  switch (kind) {
+    case SKH_KIND_MENU: return "tm";
+    case SKH_KIND_CMENU: return "cm";
+    case SKH_KIND_BUTTONS: return "pb";
+    case SKH_KIND_DDLIST: return "dl";
+    case 16: return "pr";
+    case SKH_KIND_DDMENU: return "dm";
+    default: return "";
+  }
+}
+
+int skh_lmatch(const char *label, const char *keyName) {
+  if (label == nullptr || keyName == nullptr || keyName[0] == '\0') return 0;
+  std::string_view l(label);
+  l = l.substr(0, l.find("\\t"));
+  return l.ends_with(keyName) ? 1 : 0;
+}
+
 int32_t skh_plimit(const char *sk1) {
   if (sk1 == nullptr) return 0;
   const char *p = sk1;

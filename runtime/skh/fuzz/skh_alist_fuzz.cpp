@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   skh_label(list.c_str(), &label);
   if (std::strlen(label.text) >= sizeof label.text || std::strlen(label.accel) >= sizeof label.accel) __builtin_trap();
   skh_toggle(list.c_str());
+  skh_lmatch(list.c_str(), other.c_str());
   const int32_t limit = skh_plimit(list.c_str());
   if (limit < 0 || limit > 204800) __builtin_trap();
   return 0;

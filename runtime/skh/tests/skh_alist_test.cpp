@@ -135,6 +135,19 @@ TEST(SkhAlist, LabelsShowTheirMarks) {
   EXPECT_EQ(std::strlen(l.text), sizeof l.text - 1);
 }
 
+TEST(SkhAlist, ShortcutsMatchOnlyAtTheLabelsEnd) {
+  EXPECT_EQ(skh_lmatch("Deposit F5", "F5"), 1);
+  EXPECT_EQ(skh_lmatch("Deposit F5\\tCtrl+D", "F5"), 1);  // the accelerator text is not the label
+  EXPECT_EQ(skh_lmatch("F5 Deposit", "F5"), 0);
+  EXPECT_EQ(skh_lmatch("Deposit F5x", "F5"), 0);
+  EXPECT_EQ(skh_lmatch("Deposit", ""), 0);
+  EXPECT_EQ(skh_lmatch(nullptr, "F5"), 0);
+  EXPECT_STREQ(skh_kname(SKH_KIND_MENU), "tm");
+  EXPECT_STREQ(skh_kname(16), "pr");
+  EXPECT_STREQ(skh_kname(SKH_KIND_DDMENU), "dm");
+  EXPECT_STREQ(skh_kname(SKH_KIND_TOOLBAR), "");
+}
+
 TEST(SkhAlist, PoolLimitIsKilobytesClampedTo200) {
   struct {
     const char *text;

@@ -78,6 +78,14 @@ struct SKH_LABEL {
 };
 void skh_label(const char *label, SKH_LABEL *out);
 
+// The kind name of a display kind: "tm" 1, "cm" 2, "pb" 4, "dl" 8, "pr"
+// 16, "dm" 32; "" for the others.
+const char *skh_kname(int kind);
+
+// 1 when a key's label (as shown, its accelerator text cut off) ends with
+// the key name of a shortcut, 0 otherwise; an empty name matches nothing.
+int skh_lmatch(const char *label, const char *keyName);
+
 // The soft-key pool's limit in bytes from the customizing text of "sk1":
 // kilobytes times 1,024, clamped to 0 .. 204,800; 0 for none, no digits
 // or a negative number.
