@@ -5,6 +5,7 @@
 // the tooltip window, the tool bar, the DDE conversations and showing the
 // pop-up bars (they are made as soft-key bars, nothing is displayed).
 #include "veq/vth_open.h"
+#include "veq/vth_tbar.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,7 @@ int vth_open(HOI_DD *) {
   bas_proc(4, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(vth_keybuf)));
   bas_proc(7, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(vth_twin)));
 
+  if (vth_tbar_current() == nullptr) vth_tbar_setCurrent(vth_tbar_new());
   VTH_LS *ls = vth_opls("", 100, 200, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
   if (ls == nullptr) return 28;
   char text[48];
@@ -293,6 +295,7 @@ int vth_close(HOI_DD *) {
   deleteBar(0);
   for (int n = 4; n >= 2; --n) deleteBar(n);
   vth_twin_terminateThread();
+  vth_tbar_delete(vth_tbar_setCurrent(nullptr));
   if (g != nullptr && g->primary != nullptr) vth_clls(g->primary);
   if (g != nullptr && g->accel != 0) {
     pm_destroyAccelTable(g->accel);

@@ -24,11 +24,20 @@ int skh_qcount(void);
 // Replaces a registered bar's set: 0, 95 when it is not a registered bar,
 // 51 without memory.
 int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar);
-// Activates the soft keys an action list or set text names for a form: a
-// new bar tied to the form number (least form: the text is kept, nothing is
-// parsed); 0 or 51.
-int skh_gact(void *window, int formNo, int flags, int dialNo, const char *directory, const char *actions,
+// Makes or reloads the bars of an action list (veq/skh_alist.h) for a
+// window and form: one bar per element with its set, directory, level and
+// display kind; the first comes back in *bar (null when no element is
+// good), the others are its sub-bars. Bars *bar had before are reloaded in
+// place and those no element uses are deleted. Mode 1 allows lists. 0 or
+// 51.
+int skh_gact(void *window, int formNo, int mode, int dialNo, const char *directory, const char *actions,
              SKH_BAR **bar);
+// A registered bar's level, display kind and directory (-1 / null for
+// none), and its n-th sub-bar.
+int skh_qlevel(SKH_BAR *bar);
+int skh_qkind(SKH_BAR *bar);
+const char *skh_qdir(SKH_BAR *bar);
+SKH_BAR *skh_qsub(SKH_BAR *bar, int n);
 // Forgets the bars built for a form's sections: 0.
 int skh_qfno(int formNo);
 // The set name a registered bar was made with; null for none.

@@ -211,9 +211,10 @@ int vth_focus(void);
 void vth_kredispl(VTH_LS *ls);
 
 // ---- Controls the key road uses, least form -----------------------------------------
-// Until the tool bar, push buttons and drop-down lists are built: the tool
-// bar shows the soft keys only when switched on (vth_tbar_setSoftkey),
-// no push button takes a mnemonic, no drop-down opens.
+// The tool bar shows the soft keys when an element has the soft-key role
+// (veq/vth_tbar.h) or when switched on (vth_tbar_setSoftkey, for tests of
+// the key road). Until push buttons and drop-down lists are built no push
+// button takes a mnemonic and no drop-down opens.
 int vth_tbar_issoftkey(void);
 int vth_tbar_setSoftkey(int on);
 int vth_scpb(VTH_LS *ls, int character);
