@@ -15,13 +15,19 @@
 
 #include "ged_default.h"
 #include "ged_lex.h"
+#include "veq/usage.h"
 
 namespace {
 
-int usage() {
-  std::fputs("usage: geddemo lines [FILE|-]\n", stderr);
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: geddemo lines [FILE|-]",
+    "    prints the lines of an element description (FILE, '-' for standard input,",
+    "    the built-in description without FILE) as the parser meets them: the line",
+    "    delimiter in force, then each line's name and attribute entries.",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 bool readAll(const char *name, std::string &text) {
   if (std::strcmp(name, "-") == 0) {
@@ -84,6 +90,7 @@ int lines(const std::string &text) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "geddemo")) return 0;
   if (argc < 2 || argc > 3 || std::strcmp(argv[1], "lines") != 0) return usage();
   std::string text;
   if (argc == 3) {
