@@ -175,7 +175,11 @@ std::shared_ptr<Bitmap> bitmap_from_info(const uint8_t *info, size_t infoLen, co
 
 bool blit(const Area &dst, const cairo_region_t *dstClip, const PM_RECT &target, const Area *src,
           const PM_RECT &source, uint32_t rop, uint32_t pattern) {
-  rop &= 0xFF;
+  // A 24-bit ternary code carries its Boolean function in bits 16 to 23
+  // (same pattern/source/destination order); its low bits are an encoding
+  // hint only. Codes wider than 24 bits are not raster operations.
+  if (rop > 0xFFFFFF) return false;
+  if (rop > 0xFF) rop = (rop >> 16) & 0xFF;
   int64_t tw = static_cast<int64_t>(target.xRight) - target.xLeft;
   int64_t th = static_cast<int64_t>(target.yTop) - target.yBottom;
   if (tw <= 0 || th <= 0) return true;

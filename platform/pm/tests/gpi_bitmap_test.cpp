@@ -238,6 +238,42 @@ TEST(GpiBitmap, RasterOperationsCombineSourcePatternAndDestination) {
   pm_gpiDestroyPS(mem);
 }
 
+TEST(GpiBitmap, TernaryCodesActAsTheirBitsSixteenToTwentyThree) {
+  // Each 24-bit code on all eight black/white pattern/source/destination
+  // combinations gives bit P*4+S*2+D of its byte 16..23, not of its low byte.
+  struct {
+    uint32_t code;
+    uint8_t op;
+  } codes[] = {{0x8B0666, 0x8B}, {0xB906E6, 0xB9}, {0xF90845, 0xF9}, {0xCC0020, 0xCC}, {0x5A0049, 0x5A}};
+  for (auto &k : codes) {
+    for (int p = 0; p < 2; ++p)
+      for (int s = 0; s < 2; ++s)
+        for (int d = 0; d < 2; ++d) {
+          PM_HBM src = pm_gpiCreateBitmapSized(2, 2);
+          PM_HPS mem = pm_gpiCreateMemoryPS();
+          ASSERT_EQ(pm_gpiSetBitmap(mem, src), 0u);
+          pm_gpiCreateLogColorTable(mem, 0, LCOLF_RGB, 0, 0, nullptr);
+          PM_RECT all{0, 0, 2, 2};
+          pm_gpiFillRect(mem, &all, s ? 0xFFFFFF : 0);
+          Canvas c(4, 4, d ? 0xFFFFFF : 0);
+          pm_gpiSetColor(c.ps, p ? CLR_WHITE : CLR_BLACK);
+          PM_RECT t{1, 1, 3, 3};
+          ASSERT_EQ(pm_gpiDrawBitmap(c.ps, src, &t, k.code), 1);
+          uint32_t want = (k.op >> (p * 4 + s * 2 + d)) & 1 ? 0xFFFFFFu : 0u;
+          EXPECT_EQ(c.win(1, 1), want) << std::hex << k.code << " P" << p << " S" << s << " D" << d;
+          pm_gpiSetBitmap(mem, 0);
+          pm_gpiDeleteBitmap(src);
+          pm_gpiDestroyPS(mem);
+        }
+  }
+  // Above 24 bits: refused, nothing drawn.
+  Canvas c(4, 4, 0x123456);
+  PM_RECT t{0, 0, 4, 4};
+  EXPECT_EQ(pm_gpiBitBlt(c.ps, 0, &t, nullptr, 0x1000000u | ROP_ONE), 0);
+  EXPECT_EQ(pm_gpiBitBlt(c.ps, 0, &t, nullptr, 0xFFFFFFFFu), 0);
+  EXPECT_EQ(c.win(1, 1), 0x123456u);
+}
+
 TEST(GpiBitmap, MemoryPSCapturesAndRestoresAWindowArea) {
   Canvas c(10, 10);
   pm_gpiSetColor(c.ps, CLR_BLUE);

@@ -460,6 +460,10 @@ VEQ_API PM_HBM pm_gpiSetBitmap(PM_HPS memoryPs, PM_HBM bmp);
 
 // Raster operations: bit i of the code is the result for pattern P, source
 // S, destination D with i = P*4 + S*2 + D. The pattern is the PS's colour.
+// A code above 0xFF is a 24-bit ternary code (e.g. 0x8B0666, 0xB906E6,
+// 0xF90845): its bits 16 to 23 are the operation in the same order (0x8B,
+// 0xB9, 0xF9) and its low 16 bits are ignored. Codes above 0xFFFFFF are
+// refused (the call answers 0).
 enum {
   ROP_ZERO = 0x00,
   ROP_NOTSRCERASE = 0x11,  // not (S or D)
