@@ -102,9 +102,12 @@ def date_case(rng):
             parts[f] = int(digits[pos:pos + width])
             pos += width
         y = parts["Y"] if "Y" in parts else 2000 + parts["y"]
+        # Year 0000 is a date like any other (a leap year, divisible by
+        # 400); Python's dates start at year 1, so it is checked as 2000,
+        # which has the same calendar.
         try:
-            datetime.date(y, parts["m"], parts["d"])
-            valid = y >= 1
+            datetime.date(y if y >= 1 else 2000, parts["m"], parts["d"])
+            valid = True
         except ValueError:
             valid = False
     return expr, "+1" if valid else "+0"
@@ -141,7 +144,8 @@ def main():
         check_instant(args.basrun, epoch, zone, failures)
 
     cases = [date_case(rng) for _ in range(args.dates)]
-    cases += [("dat(11, 20000229)", "+1"), ("dat(11, 19000229)", "+0"), ("dat(1, 000229)", "+1")]
+    cases += [("dat(11, 20000229)", "+1"), ("dat(11, 19000229)", "+0"), ("dat(1, 000229)", "+1"),
+              ("dat(11, 00000229)", "+1"), ("dat(13, 07020000)", "+1")]
     out = subprocess.run([args.basrun, "-"], input="\n".join(c[0] for c in cases) + "\n", capture_output=True,
                          text=True, check=False)
     got = out.stdout.split("\n")
