@@ -19,6 +19,9 @@ constexpr const char *kTag = "hosttrn_rpta";
 using veq::upf::format;
 
 bool is_text(unsigned char c) { return c >= 19; }
+// The optional last digit of a message number or a line-feed count: a
+// digit only, so that the text behind the number is never taken for it.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Per segment.
 struct walk {
@@ -103,7 +106,7 @@ long message_number(walk &w, std::string &as_read) {
   const std::string &d = w.data;
   if (d.size() - w.pos < 3) return -1;
   std::size_t n = 2;
-  if (d.size() - w.pos >= 4 && is_text(static_cast<unsigned char>(d[w.pos + 3]))) n = 3;
+  if (d.size() - w.pos >= 4 && is_digit(d[w.pos + 3])) n = 3;
   as_read = d.substr(w.pos + 1, n);
   const long v = digits(d, w.pos + 1, n);
   w.pos += n;
@@ -172,7 +175,7 @@ void rpta005(walk &w, bool totalizer) {
       case 17: {
         if (d.size() - w.pos < 2) break;
         std::size_t k = 1;
-        if (d.size() - w.pos >= 3 && is_text(static_cast<unsigned char>(d[w.pos + 2]))) k = 2;
+        if (d.size() - w.pos >= 3 && is_digit(d[w.pos + 2])) k = 2;
         const long n = digits(d, w.pos + 1, k);
         add_text(w, std::string(static_cast<std::size_t>(n), '\n'));
         if (n > 65) upf_pack_item("SI", "SaltoPagina");
