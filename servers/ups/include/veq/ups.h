@@ -154,4 +154,8 @@ UPS_OPENFN veq_RegOpen(UPS_OPENFN fn);
 UPS_CLOSEFN veq_RegClose(UPS_CLOSEFN fn);
 UPS_KILLFN veq_RegKill(UPS_KILLFN fn);
 
+// Sends signal number signo to the process pid through the operating-system
+// layer's signal queue (osd_signal): 0 when delivered, else its failure.
+int ups_osd_signal(int32_t pid, int32_t signo);
+
 }  // extern "C"
