@@ -212,13 +212,14 @@ int16_t cheqsrv_read(int argc, char **argv, int, char **) {
     if (o == "nowait") nowait = true;
     else if (o == "noreldoc") noreldoc = true;
   }
+  // An abort meant the read before this one: a new read starts without it.
+  s.abort = false;
   s.read_class = cls;
   s.client = client_pid();
   s.last_status = 0;
   s.kind = what == "OCR" ? 2 : cls == 2 ? 3 : 1;
   s.pocket = s.kind == 1 && noreldoc ? '0' : 'N';
   if (nowait) {
-    s.abort = false;
     s.done.reset();
     s.running = true;
     if (s.thread.start(bg_read, veq::kernel::min_stack) != veq::kernel::err::ok) {
