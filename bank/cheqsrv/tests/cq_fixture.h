@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -97,6 +98,15 @@ class Cheqsrv : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Until the driver has been asked for its n-th read since the open (a
+  // background read has begun).
+  void waitReads(long n) {
+    for (;;) {
+      const auto c = calls();
+      if (std::count_if(c.begin(), c.end(), [](const std::string &l) { return l.rfind("OCRREAD", 0) == 0; }) >= n) return;
+      usleep(200);
+    }
   }
   std::vector<std::string> calls() const {
     std::vector<std::string> out;

@@ -153,6 +153,7 @@ TEST_F(Cheqsrv, BarCodeReadAbortsARunningMicrRead) {
   ASSERT_EQ(startTest(), 0);
   ASSERT_EQ(open("OCRREAD 0 wait=" + dir + "/go data=0123>\nOCRREAD 0 data=CODIGO\n"), 0);
   ASSERT_EQ(call({"Read", "MICR", "nowait"}), 0);
+  waitReads(1);
   // The MICR read ends once the server has asked it to.
   std::thread release([this] {
     while (!cqs::st().abort) usleep(500);
@@ -173,6 +174,7 @@ TEST_F(Cheqsrv, StatusTimeOutAndFilteredCode23) {
   // The read does not end within 50 seconds of the server's clock: 600.
   ASSERT_EQ(open("OCRREAD 0 wait=" + dir + "/go data=0123>\n"), 0);
   ASSERT_EQ(call({"Read", "MICR", "nowait"}), 0);
+  waitReads(1);
   EXPECT_EQ(call({"GetStatus"}), 600);
   EXPECT_EQ(call({"Abort"}), 0);
   file("go", "");
@@ -185,6 +187,7 @@ TEST_F(Cheqsrv, StatusTimeOutAndFilteredCode23) {
   cqs::set_clock(&clock);
   ASSERT_EQ(open("OCRREAD 23 wait=" + dir + "/go2\n"), 0);
   ASSERT_EQ(call({"Read", "MICR", "nowait"}), 0);
+  waitReads(2);
   EXPECT_EQ(call({"Abort"}), 0);
   const std::string log = logOf(1, [&] {
     file("go2", "");
