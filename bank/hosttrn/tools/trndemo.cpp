@@ -11,6 +11,7 @@
 #include "ht_int.h"
 #include "upf_image.h"
 #include "veq/upf_local.h"
+#include "veq/usage.h"
 
 namespace {
 
@@ -39,11 +40,16 @@ void print_reply(const veq::upf::memory_reply &reply, const std::vector<std::str
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: trndemo <sample folder>",
+    "  packs the folder's transaction (trn.txt) through HOSTTRN and unpacks its",
+    "  answer (answer.hex, FILEST.TXT, FILMEN.TXT), printing the items",
+    nullptr,
+};
+
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: trndemo <sample folder>\n");
-    return 2;
-  }
+  if (veq_usage(argc, argv, kUsage, "trndemo")) return 0;
+  if (argc != 2) return veq_usageFail(kUsage, 2);
   const std::string dir = argv[1];
   std::vector<std::string> trn, answer;
   for (const auto &e : {read_lines(dir + "/trn.txt", trn), read_lines(dir + "/answer.hex", answer)})
