@@ -230,7 +230,10 @@ void rpta001(walk &w) {
     } else if (s.segno == 0 || w.pos > 0 || !known_destination(s.last_dest)) {
       ++w.pos;
     } else {
+      // The previous segment's block goes on; a byte that ends it at once
+      // is stepped over, so the walk always moves on.
       block(w, s.last_dest);
+      if (w.pos == 0) ++w.pos;
     }
   }
 }

@@ -144,3 +144,17 @@ TEST_F(Hosttrn, DumpsAtLevelFive) {
   EXPECT_NE(log.find(" hosttrn_write:\n"), std::string::npos) << log;
   EXPECT_EQ(logOf(4, [&] { pack("ABC"); }).find(" 0000 "), std::string::npos);
 }
+
+TEST_F(Hosttrn, ContinuedBlockThatEndsAtOnceMovesOn) {
+  // A later segment whose first byte neither starts a block nor carries
+  // text continues the last destination, and the walk still moves on.
+  const std::string snd = sndWith("2000");
+  ASSERT_EQ(unpack(0, wire(first(headerOf(snd), "\x02" "A\x0C\x04" "B")), false, snd), 0);
+  ASSERT_EQ(unpack(1, wire("\x0F\x0F" "C\x0C\x0D"), true, snd), 0);
+  EXPECT_EQ(get("sal_screen"), "true");
+  EXPECT_EQ(get("ln_1"), "<none>");
+  ASSERT_EQ(unpack(0, wire(first(headerOf(snd), "\x02" "A\x0C\x04" "B")), false, snd), 0);
+  ASSERT_EQ(unpack(1, wire("CONT\x0C\x0D"), true, snd), 0);
+  EXPECT_EQ(get("ln_1"), "CONT");
+  EXPECT_EQ(get("jrnl_1"), "010042CONT");
+}
