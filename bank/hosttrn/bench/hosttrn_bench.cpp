@@ -16,6 +16,7 @@
 
 #include "../../upf/bench/bench_tam.h"
 #include "ht_int.h"
+#include "veq/bind.h"
 #include "veq/upx.h"
 
 namespace {
