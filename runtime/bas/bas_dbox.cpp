@@ -51,6 +51,10 @@ constexpr int kLitName = 62;      // expression operator: a name taken as writte
 // Out-codes of the statement itself.
 constexpr int kNoBuffer = 5;  // a buffer or variable operand names nothing
 constexpr int kNoItem = 3;    // an "SDP" operand names no typed octet-string item
+// The runtime's result when it could not write a result item; its out-code
+// then says nothing, the statement reports "no memory".
+constexpr int kWriteFailed = 51, kNoMemory = 5;
+int outOf(int result, int out) { return out == 0 && result == kWriteFailed ? kNoMemory : out; }
 
 // Hook 11: the running box of a buffer name (null: the default box).
 using GetDbId = void *(*)(const char *name, BAS_STATE *state);
@@ -254,8 +258,7 @@ int run(BAS_STATE *state, int sub) {
       std::string item;
       if (!variable(state, var.text, &buffer, &item)) return kNoBuffer;
       if (!target(ctl)) return rc;
-      dbr_op_getAttr(box, name.c_str(), cut(a.text).c_str(), buffer, item.c_str(), &out);
-      return out;
+      return outOf(dbr_op_getAttr(box, name.c_str(), cut(a.text).c_str(), buffer, item.c_str(), &out), out);
     }
     case 4:
     case 6: {
@@ -263,8 +266,8 @@ int run(BAS_STATE *state, int sub) {
       TLV_ADM *buffer = bufferNamed(b.text);
       if (buffer == nullptr) return kNoBuffer;
       if (!target(ctl)) return rc;
-      if (sub == 4) dbr_op_getAllAttr(box, name.c_str(), buffer, &out);
-      if (sub == 6) dbr_op_setAllAttr(box, name.c_str(), buffer, &out);
+      if (sub == 4) return outOf(dbr_op_getAllAttr(box, name.c_str(), buffer, &out), out);
+      dbr_op_setAllAttr(box, name.c_str(), buffer, &out);
       return out;
     }
     case 5:
@@ -284,8 +287,7 @@ int run(BAS_STATE *state, int sub) {
       } else {
         box = boxNamed(state, "");
       }
-      dbr_op_getBoxAttr(box, buffer, &out);
-      return out;
+      return outOf(dbr_op_getBoxAttr(box, buffer, &out), out);
     }
     case 9:
       if (!ops.next(a)) return -ops.err();
