@@ -141,6 +141,13 @@ TEST_F(DboxOp, AttributesIntoAndOutOfBuffers) {
   g_localName = "ATTRS";
   EXPECT_EQ(rcOf("dbox_op getattr, \"ok\", \"text\", %where"), "+0");
   EXPECT_EQ(text(attrs, "w"), "~OK");
+  // Hook 10's buffer is the local buffer of the reference: '#' names its
+  // items.
+  tlv_witem(attrs, TLV_TEXT, "#here", 0, "ATTRS.h");
+  EXPECT_EQ(rcOf("dbox_op getattr, \"ok\", \"text\", %#here"), "+0");
+  EXPECT_EQ(text(attrs, "h"), "~OK");
+  g_localName = nullptr;
+  EXPECT_EQ(rcOf("dbox_op getattr, \"ok\", \"text\", %#here"), "+5");
   // A variable of a buffer that is not there: 5, nothing asked.
   g_asked.clear();
   EXPECT_EQ(rcOf("dbox_op getattr, \"ok\", \"text\", NOBUF.t"), "+5");
