@@ -93,12 +93,16 @@ class DboxOp : public dbxtest::DbxTest {
   DbrBox *box1 = nullptr, *box2 = nullptr;
 };
 
-TEST_F(DboxOp, ControlOfTheCurrentEventOutsideAnEvent) {
+TEST_F(DboxOp, ControlOfTheCurrentEvent) {
   // No box event: dbr_gname has no current control; its out-code is
   // published and no focus moves.
   forget_queue();
   EXPECT_EQ(rcOf("dbox_op setfocus, !controlID"), "+2");
   EXPECT_TRUE(queued().empty());
+  // In an event of BOX1's "ok" it is that control.
+  box1->current = control(box1, kOk);
+  EXPECT_EQ(rcOf("dbox_op getattr, !controlID, \"name\", n"), "+0");
+  EXPECT_EQ(deflt("n"), "ok");
   // Without a default box at all: 1.
   g_default = nullptr;
   EXPECT_EQ(rcOf("dbox_op setfocus, !controlID"), "+1");
