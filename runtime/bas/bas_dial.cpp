@@ -105,19 +105,3 @@ int bas_dial(BAS_STATE *state, const uint8_t *, int opcode) {
 }
 
 }  // extern "C"
-
-extern "C" {
-
-// dbox_op (op 37): without the dialog-box hook (slot 11) there is no box to
-// act on: "!basrc" 99. The operations on running boxes are not built yet
-// (Basic error 7).
-int bas_dboxop(BAS_STATE *state, const uint8_t *, int opcode) {
-  state->kind = static_cast<int16_t>(opcode);
-  if (bas_hook(11) == nullptr) {
-    state->cursor = state->end;
-    return basst::publish(99);
-  }
-  return BAS_E_NOTIMPL;
-}
-
-}  // extern "C"

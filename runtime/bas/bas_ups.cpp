@@ -293,7 +293,8 @@ int bas_upsop(BAS_STATE *state, const uint8_t *, int opcode) {
   Operands ops(state);
   int evalErr = 0;
   int result;
-  if (pb == nullptr || upi_init(pb) != 0) {
+  const bool noBlock = pb == nullptr || upi_init(pb) != 0;
+  if (noBlock) {
     Value v;
     while (ops.more())
       if (!ops.next(v)) return ops.err();
@@ -307,7 +308,9 @@ int bas_upsop(BAS_STATE *state, const uint8_t *, int opcode) {
     bas_sbasrc(0);
     return 0;
   }
-  const OpRaise r = opRaise(result, sub);
+  // Without its client block the statement fails as the client itself
+  // does when it cannot run: -4 and "veqsys" 1100, fatal.
+  const OpRaise r = noBlock ? OpRaise{-4, "veqsys", STK_EXC_FATAL, 1100} : opRaise(result, sub);
   bas_sbasrc(r.basrc);
   if (stk_except_pushExceptBasrc(nullptr, r.name, r.category, static_cast<int16_t>(r.number), "", r.basrc,
                                  nullptr) != 1) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "dco_testlib.h"
 #include "veq/bas_graph.h"
 #include "veq/bpa.h"
+#include "veq/ddc_dde.h"
 #include "veq/stk_except.h"
 
 namespace {
@@ -294,3 +296,62 @@ TEST_F(Dll, MalformedDeclarationsEndTheGraphWithStateFour) {
 }
 
 }  // namespace
+
+namespace bas_dll_poke {
+
+using namespace bastest;
+
+// The layout a structure of the DDE partner has when it is built with
+// 4-byte packing.
+#pragma pack(push, 4)
+struct t_poke4 {
+  char a;
+  double b;
+  short c;
+  int d;
+  char e;
+};
+#pragma pack(pop)
+
+class DdePoke : public Interp {
+ protected:
+  int runGraph(const std::string &nodes) { return run(graph("<1024 A>\n" + nodes + "</1024>\n")); }
+};
+
+TEST_F(DdePoke, StructureImageHasTheFourBytePackedLayout) {
+  TLV_ADM *rb = tlv_openUsr("rb", 0, 256);
+  ASSERT_NE(rb, nullptr);
+  tlv_witem(rb, TLV_TEXT, "a", 0, "Q");
+  tlv_witem(rb, TLV_TEXT, "b", 0, "2.5");
+  tlv_witem(rb, TLV_TEXT, "c", 0, "-3");
+  tlv_witem(rb, TLV_TEXT, "d", 0, "70000");
+  tlv_witem(rb, TLV_TEXT, "e", 0, "z");
+  ddc_calls_clear();
+  EXPECT_EQ(runGraph(structDecl("rec", {{"char", "ByVal", "a"},
+                                        {"double", "ByVal", "b"},
+                                        {"short", "ByVal", "c"},
+                                        {"int", "ByVal", "d"},
+                                        {"char", "ByVal", "e"}}) +
+                     basic("dde_op poke, \"DDE_1\", \"ITEM\", struct(rec, buf_ref(rb))\nprc = !basrc")),
+            BAS_ST_END);
+  t_poke4 want;
+  std::memset(&want, 0, sizeof want);
+  want.a = 'Q';
+  want.b = 2.5;
+  want.c = -3;
+  want.d = 70000;
+  want.e = 'z';
+  static_assert(sizeof(t_poke4) == 24);
+  std::string hex;
+  const auto *p = reinterpret_cast<const unsigned char *>(&want);
+  for (size_t i = 0; i < sizeof want; ++i) {
+    char b[3];
+    std::snprintf(b, sizeof b, "%02x", p[i]);
+    hex += b;
+  }
+  EXPECT_EQ(std::string(ddc_calls()), "poke_struct DDE_1|ITEM|24|" + hex + "\n");
+  EXPECT_EQ(var("prc"), "+2");  // no channel DDE_1
+  tlv_close(rb);
+}
+
+}  // namespace bas_dll_poke

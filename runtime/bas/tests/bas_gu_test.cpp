@@ -228,6 +228,14 @@ TEST_F(Gu, ServerStatementsWithoutTheirClientBlock) {
   EXPECT_EQ(deflt("a"), "-4");
   EXPECT_EQ(deflt("b"), "+4");
   EXPECT_EQ(dial("seen"), "veqsys 1100 fatal");
+  // ups_op the same: "!basrc" -4 and "veqsys" 1100 fatal.
+  bas_ups_testNoBlock(1);
+  resetBlock();
+  handler();
+  EXPECT_EQ(runLines("10 ups_op test, \"echosrv\"\n20 b = !basrc\n"), BAS_ST_END);
+  bas_ups_testNoBlock(0);
+  EXPECT_EQ(deflt("b"), "-4");
+  EXPECT_EQ(dial("seen"), "veqsys 1100 fatal");
 }
 
 }  // namespace bas_gu_test

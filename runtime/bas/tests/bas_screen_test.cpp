@@ -239,6 +239,15 @@ TEST_F(Screen, DialogueRequests) {
   EXPECT_EQ(deflt("b"), "+1");
 }
 
+TEST_F(Screen, ScreenCopyPublishesTheWindowHandlersAnswer) {
+  // The window handler answers 0: "!basrc" 0 replaces the 1 before it.
+  ASSERT_EQ(runLines("10 dial_op applyActivation, \"nope\"\n20 a = !basrc\n"
+                     "30 screencopy \"C:\\SHOTS\\screen.bmp\"\n40 b = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(deflt("a"), "+1");
+  EXPECT_EQ(deflt("b"), "+0");
+}
+
 TEST_F(Screen, DialogBoxOperationsWithoutTheirHook) {
   ASSERT_EQ(bas_hook(11), nullptr);
   ASSERT_EQ(runLines("10 dbox_op setfocus, \"!controlID\"\n20 a = !basrc\n"), BAS_ST_END);

@@ -62,7 +62,7 @@ int bas_keyop(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_sccp(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_gtcop(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_toolop(BAS_STATE *state, const uint8_t *stmt, int opcode);
-// dbox_op (37) and dial_op (39), bas_dial.cpp.
+// dbox_op (37), bas_dbox.cpp, and dial_op (39), bas_dial.cpp.
 int bas_dboxop(BAS_STATE *state, const uint8_t *stmt, int opcode);
 int bas_dial(BAS_STATE *state, const uint8_t *stmt, int opcode);
 // The tool bar's deletion callback: removes the element's dialog box
