@@ -372,6 +372,9 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
   RW_State rw;
   E->mode_flags |= 8;
   const int32_t start = pos;
+  int16_t start_line = 0, start_col = 0;
+  ret_line(start, &start_line, &start_col);
+  const int16_t lines_before = E->nlines;
   size_t at = 0;
   int result = 0;
   while (at < data.size()) {
@@ -385,9 +388,8 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
     }
     if (r < 0 || enough_space() == 0) {
       E->overflow = 0;
-      int16_t l = 0, c = 0;
-      ret_line(start, &l, &c);
-      if (l < E->nlines - 2) {
+      // Inserted before the text's last two lines: nothing of it stays.
+      if (start_line < lines_before - 2) {
         tse_delete(start, pos - 1);
         result = 3;
       } else {
