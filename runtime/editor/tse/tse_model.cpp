@@ -540,6 +540,31 @@ void tse_delete(int32_t first, int32_t last) {
   E->modified = 1;
 }
 
+Tse_Text::Tse_Text() : d_(D), e_(E) {
+  if (i_free() != 0) return;
+  env_ = i_e_environment(TSE_BUF_FIRST, TSE_LIN_FIRST, 20);
+  if (env_ == nullptr) return;
+  D = &doc_;
+  E = env_;
+  if (i_lists() != 0) {
+    tse_free_env(env_);
+    delete env_;
+    env_ = nullptr;
+    D = d_;
+    E = e_;
+  }
+}
+
+Tse_Text::~Tse_Text() {
+  if (env_ != nullptr) {
+    tse_free_env(env_);
+    delete env_;
+  }
+  D = d_;
+  E = e_;
+  tse_release();
+}
+
 std::string tse_check() {
   const Edit_Env &e = *E;
   if (e.gap_start < 0 || e.gap_start > e.text_len) return "gap_start outside the text";

@@ -244,7 +244,8 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
       const char k = data[at++];
       switch (k) {
         case '1': {
-          size_t e = data.find('\x1f', at);
+          // A name is plain characters up to the next escape (or the line's end).
+          size_t e = data.find_first_of(std::string("\x1f\x1e\x1d\n", 4), at);
           if (e == std::string::npos) e = data.size();
           std::string name = data.substr(at, e - at);
           if (name.size() > 30) name.resize(30);
@@ -252,9 +253,9 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
           put(TSE_REF_START);
           for (char ch : name) {
             uint8_t c = static_cast<uint8_t>(ch);
-            put(c == '\n' || c < 0x20 ? ' ' : c);
+            put(c < 0x20 ? ' ' : c);
           }
-          if (at + 1 < data.size() && data[at + 1] == '=') {
+          if (at + 1 < data.size() && data[at] == '\x1f' && data[at + 1] == '=') {
             at += 2;
             put(TSE_REF_END);
           }

@@ -116,21 +116,23 @@ bool fail_always() { return true; }
 
 TEST_F(TseTest, AFailedRefillLocksInputAndRefillsNothingUntilUnlocked) {
   El_Pool &p = tse_pool(FR_ATT);
-  while (p.avail > p.low) ASSERT_NE(el_malloc(FR_ATT), nullptr);  // taken, not returned: test pool
+  std::vector<Element *> taken;
+  while (p.avail > p.low) taken.push_back(el_malloc(FR_ATT));
   tse_alloc_fails = fail_always;
   Element *e = el_malloc(FR_ATT);
   ASSERT_NE(e, nullptr);  // from what the pool still held
+  taken.push_back(e);
   ASSERT_FALSE(tse_messages.empty());
   EXPECT_EQ(tse_messages.back(), "ts116");
   EXPECT_NE(E->inp_mode & 2, 0);
   tse_alloc_fails = nullptr;
   const int32_t before = p.avail;
-  ASSERT_NE(el_malloc(FR_ATT), nullptr);
+  taken.push_back(el_malloc(FR_ATT));
   EXPECT_EQ(p.avail, before - 1);  // locked: no refill
   E->inp_mode &= static_cast<uint8_t>(~2);
-  ASSERT_NE(el_malloc(FR_ATT), nullptr);
+  taken.push_back(el_malloc(FR_ATT));
   EXPECT_EQ(p.avail, p.chunk - 1);
-  delete e;
+  for (Element *x : taken) el_free(FR_ATT, x, x);
 }
 
 TEST_F(TseTest, AnEmptyPoolThatCannotRefillAnswersNone) {
@@ -141,7 +143,7 @@ TEST_F(TseTest, AnEmptyPoolThatCannotRefillAnswersNone) {
   EXPECT_EQ(el_malloc(FR_PB), nullptr);
   EXPECT_EQ(tse_messages.back(), "ts117");
   tse_alloc_fails = nullptr;
-  for (Element *e : taken) delete e;
+  for (Element *e : taken) el_free(FR_PB, e, e);
 }
 
 TEST_F(TseTest, TheSwitchRestoresDAndEOnEveryPath) {

@@ -119,6 +119,8 @@ TEST_F(TseTest, BadStoredTextNeverCrashesAndLeavesASoundModel) {
       "\x1f" "3ab",    "\x1fJ1",         "\x1f" "1name",  "\x1fQ",       "\x1fU",
       "\x1fM\x1fM",    "\x1fT\x1fT",     "\x1fz\x1f~",    "\x1fG",       "\x01\x04\x1a\x15x",
       "\x1f" "a",      "\x1f" "c",       "\n\n\n",        "\x1e!\x1d!",  std::string("a\0b", 3),
+      // a name without its end: the switches and lines behind stay theirs
+      "a\x1e  \x1f" "1", "\x1f" "1\x1f\x99\x99\n=",
   };
   for (const auto &b : bad) {
     SCOPED_TRACE(testing::PrintToString(b));

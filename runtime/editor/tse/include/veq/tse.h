@@ -158,6 +158,23 @@ bool tse_set_level(int32_t pos, int32_t n, int16_t level);
 // Removes the codes first ... last (line ends included), with their runs.
 void tse_delete(int32_t first, int32_t last);
 
+// A text of its own, current (D and E) while the object lives; for tools
+// and checks that work on one text outside a dialogue.
+class Tse_Text {
+ public:
+  Tse_Text();
+  ~Tse_Text();
+  Tse_Text(const Tse_Text &) = delete;
+  Tse_Text &operator=(const Tse_Text &) = delete;
+  bool ok() const { return env_ != nullptr; }
+
+ private:
+  Doc_Descr doc_;
+  Edit_Env *env_ = nullptr;
+  Doc_Descr *d_;
+  Edit_Env *e_;
+};
+
 // Checks the model of the current section; answers "" or what is wrong.
 std::string tse_check();
 
