@@ -191,4 +191,22 @@ std::string tse_write_text(int32_t first, int32_t last, int fixed_rows = 0);
 // is in rest, 3 the insertion was removed again.
 int tse_read_text(int32_t pos, const std::string &data, std::string *rest = nullptr);
 
+// Text display: one drawn cell of a line.
+struct Tse_Cell {
+  uint8_t glyph = ' ';
+  uint8_t set = 1;   // 1 normal, 18 symbols, 19 line drawing
+  uint32_t att = 0;  // displayed attribute bits (low byte & 0xF4)
+};
+// The 82-byte substitute glyph table.
+extern const uint8_t glyph_tab[82];
+// The glyph and glyph set of a code with its attribute bits.
+Tse_Cell tse_glyph(uint8_t code, uint32_t att);
+// The cells of the codes first .. end - 1 and of the line end at end, as
+// the display draws them into a row of width columns: a "-" in place of a
+// soft line end at a hyphenation break, blanks to the width, and the change
+// bar "|" at the width of a changed line. Answers the codes drawn.
+int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Tse_Cell> &cells);
+// UTF-8 of a cell, for pictures of the display outside the window handler.
+std::string tse_cell_utf8(const Tse_Cell &c);
+
 }  // namespace veq::tse
