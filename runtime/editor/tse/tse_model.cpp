@@ -413,15 +413,17 @@ bool set_run(Run_List &list, Tse_Pool pool, int32_t pos, int32_t n, V Element::*
     r->end = last;
   }
   r->*field = bits;
-  // Merge with equal neighbours.
-  if (r->prev != &list.sent && r->prev->*field == bits) {
+  // Merge with equal neighbours; a text variable's run keeps its own.
+  const bool keep = pool == FR_ATT && (r->att & 0x100000) != 0;
+  if (!keep && r->prev != &list.sent && r->prev->*field == bits &&
+      !(pool == FR_ATT && (r->prev->att & 0x100000) != 0)) {
     Element *p = r->prev;
     p->end = r->end;
     if (list.cur == r) list.cur = p;
     el_free(pool, r, r);
     r = p;
   }
-  if (r->next != &list.sent && r->next->*field == bits) {
+  if (!keep && r->next != &list.sent && r->next->*field == bits) {
     Element *nx = r->next;
     r->end = nx->end;
     if (list.cur == nx) list.cur = r;
@@ -467,7 +469,6 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   if (done == 0) return 0;
   E->text_len += done;
   // Runs: the codes take the run at pos, then their own attribute bits.
-  shift_runs(E->att, pos, done);
   shift_runs(E->ind, pos, done);
   shift_runs(E->ref, pos, done);
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
@@ -475,7 +476,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   while (i < done) {
     int32_t j = i;
     while (j + 1 < done && atts[j + 1] == atts[i]) ++j;
-    tse_set_att(pos + i, j - i + 1, atts[i]);
+    insatt(pos + i, j - i + 1, atts[i]);
     i = j + 1;
   }
   // Line ends among the codes start lines.

@@ -71,6 +71,7 @@ struct Edit_Env {
   int32_t overflow = 0, section_full = 0;
   int32_t dirty_before = 0, dirty_after = 0, redisplay = 0, lines_changed = 0;
   int32_t modified = 0;
+  uint32_t type_att = 0;
   int16_t cur_line = 0, cur_col = 0, top_line = 0, clean_first = 0, clean_last = 0;
   int16_t edit_line = -1;
   int32_t edit_col = 1;
@@ -89,6 +90,7 @@ struct Doc_Descr {
   uint8_t ascii_mode = 0;
   uint8_t heol_stored = 1;
   uint8_t reveal = 1;
+  uint32_t att_toggles = 0;  // 0x04 bold, 0x20 underline, 0x40 superscript, 0x80 subscript
   Run_List dcl;  // declarations of text variables (no position order)
 };
 
@@ -155,6 +157,15 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
 // splitting and merging runs; false without an element.
 bool tse_set_att(int32_t pos, int32_t n, uint32_t bits);
 bool tse_set_level(int32_t pos, int32_t n, int16_t level);
+// Attribute runs.
+uint32_t getatt(int32_t pos);
+void insatt(int32_t pos, int32_t n, uint32_t v);
+void rplatt(int32_t first, int32_t n, uint32_t v);
+void join_atts(Element *q, int n);
+void chg_atts(uint8_t mode, int32_t first, int32_t last, uint32_t bits);
+void adj_attr(int32_t first, int32_t last);
+void doatt(int32_t cmd_code);
+bool is_control(uint8_t c);
 // Removes the codes first ... last (line ends included), with their runs.
 void tse_delete(int32_t first, int32_t last);
 
