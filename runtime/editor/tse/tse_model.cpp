@@ -233,6 +233,13 @@ void free_runs(Run_List &list, Tse_Pool pool) {
 int i_lists() {
   if (!init_run(E->att, FR_ATT) || !init_run(E->ind, FR_IND) || !init_run(E->ref, FR_REF))
     return -1;
+  // Ruler list empty; one page run (page 1) over the text.
+  E->rl.sent.ruler = 0;
+  E->rl.sent.rl_kind = 48;
+  E->pb.sent.page_kind = 3;
+  if (!init_run(E->pb, FR_PB)) return -1;
+  E->pb.sent.next->page_no = 1;
+  E->pb.sent.next->page_kind = 4;
   return 0;
 }
 
@@ -240,6 +247,9 @@ void tse_free_env(Edit_Env *env) {
   free_runs(env->att, FR_ATT);
   free_runs(env->ind, FR_IND);
   free_runs(env->ref, FR_REF);
+  free_runs(env->rl, FR_RL);
+  free_runs(env->pb, FR_PB);
+  free_runs(env->pr, FR_PR);
 }
 
 uint8_t tse_code(int32_t pos) {
@@ -469,8 +479,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   if (done == 0) return 0;
   E->text_len += done;
   // Runs: the codes take the run at pos, then their own attribute bits.
-  shift_runs(E->ind, pos, done);
-  shift_runs(E->ref, pos, done);
+  for (Run_List *rl : {&E->ind, &E->ref, &E->rl, &E->pb}) shift_runs(*rl, pos, done);
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
   int32_t i = 0;
   while (i < done) {
@@ -508,8 +517,9 @@ void tse_delete(int32_t first, int32_t last) {
   del_line(static_cast<int16_t>(line + 1), gone);
   for (int i = line + 1; i <= E->nlines; ++i) E->lines[i].start -= n;
   // Runs.
-  for (Run_List *rl : {&E->att, &E->ind, &E->ref}) {
-    Tse_Pool pool = rl == &E->att ? FR_ATT : rl == &E->ind ? FR_IND : FR_REF;
+  for (Run_List *rl : {&E->att, &E->ind, &E->ref, &E->rl, &E->pb}) {
+    Tse_Pool pool = rl == &E->att ? FR_ATT : rl == &E->ind ? FR_IND : rl == &E->ref ? FR_REF
+                    : rl == &E->rl ? FR_RL : FR_PB;
     for (Element *e = rl->sent.next; e != &rl->sent;) {
       Element *nx = e->next;
       int32_t s = e->start, en = e->end;
@@ -581,7 +591,8 @@ std::string tse_check() {
       if (is_line_end(tse_code(p))) return "line end inside line " + std::to_string(i);
   }
   if (tse_code(e.text_len - 1) != TSE_CLOSE) return "text does not end with 21";
-  for (const Run_List *rl : {&e.att, &e.ind, &e.ref}) {
+  for (const Run_List *rl : {&e.att, &e.ind, &e.ref, &e.rl, &e.pb}) {
+    if (rl == &e.rl && rl->sent.next == &rl->sent) continue;  // no ruler set up yet
     int32_t next = 0;
     for (const Element *x = rl->sent.next; x != &rl->sent; x = x->next) {
       if (x->next->prev != x) return "run list links broken";

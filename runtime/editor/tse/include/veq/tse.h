@@ -43,6 +43,12 @@ struct Element {
   // reference runs
   Element *dcl = nullptr;
   uint32_t ref_flags = 0;
+  // ruler runs
+  int32_t ruler = 0, rl_kind = 48;
+  // page runs and layout pairs
+  int32_t page_no = 0, page_kind = 0;
+  Element *layouts = nullptr;
+  int32_t layout1 = -1, layout2 = -1;
   // declarations
   std::string name;
   int32_t refs = 0;
@@ -64,6 +70,42 @@ struct Run_List {
   Run_List &operator=(const Run_List &) = delete;
 };
 
+// Rulers and page layouts.
+struct Column {
+  char col_code[2] = {'1', '0'};
+  int32_t col_value = 0;
+  int16_t col_char = '0';
+  int16_t left_col = 0;
+  int32_t ntabs = 8;
+  int16_t col_width = 77;
+  int32_t tabs[30] = {4, 14, 24, 34, 44, 54, 64, 74};
+  char margin_kind = '1';
+};
+
+struct Ruler {
+  bool used[10] = {true};
+  Column columns[10];
+  char rul_code[2] = {'1', '0'};
+  int32_t rul_link = 0;
+  char spacing = '2';
+  char rul_name[15] = "Default";
+  int32_t ncols = 1;
+  int32_t rul_value = 100;
+  char rul_flags[2] = {'0', '1'};
+};
+
+struct Page_Layout {
+  int16_t v1 = 5;
+  int32_t height = 14030, width = 9920, v4 = 0, v5 = 1200, v6 = 4, v7 = 70;
+  int32_t use_count = 3;
+  int32_t v9 = 1200;
+  int16_t v10 = 5;
+};
+
+// The ruler section's current ruler, or none (set by the ruler section
+// editor when it comes; tests hand one in).
+extern const Ruler *(*rle_rlinfo)();
+
 struct Edit_Env {
   uint8_t *buf = nullptr;
   int32_t buf_size = 0, buf_limit = 0;
@@ -83,6 +125,8 @@ struct Edit_Env {
   Line_Entry *lines = nullptr;
   int16_t lin_size = 0, lin_limit = 0;
   Run_List att, ind, ref;
+  Run_List rl, pb;  // ruler and page runs
+  Run_List pr;      // page-layout pairs in use (no positions)
 };
 
 struct Doc_Descr {
@@ -92,6 +136,10 @@ struct Doc_Descr {
   uint8_t reveal = 1;
   uint32_t att_toggles = 0;  // 0x04 bold, 0x20 underline, 0x40 superscript, 0x80 subscript
   Run_List dcl;  // declarations of text variables (no position order)
+  int32_t layout_count = 0;
+  Page_Layout layout;
+  int32_t ruler_count = 0;
+  Ruler rulers[2];
 };
 
 // The section being worked on.
@@ -157,6 +205,11 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
 // splitting and merging runs; false without an element.
 bool tse_set_att(int32_t pos, int32_t n, uint32_t bits);
 bool tse_set_level(int32_t pos, int32_t n, int16_t level);
+// Rulers and pages of the current text.
+int init_ruler();
+int init_page_ruler();
+void chg_pgrl(Element *page_run, Element *pair);
+
 // Attribute runs.
 uint32_t getatt(int32_t pos);
 void insatt(int32_t pos, int32_t n, uint32_t v);
