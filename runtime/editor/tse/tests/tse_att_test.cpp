@@ -49,7 +49,9 @@ TEST_F(TseTest, RunsFollowInsertionsAndReplacements) {
     ten();
     c.op();
     EXPECT_EQ(runs(), c.runs);
-    if (c.sound) EXPECT_EQ(tse_check(), "");
+    if (c.sound) {
+      EXPECT_EQ(tse_check(), "");
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "veq/tse.h"
+#include "veq/usage.h"
 
 using namespace veq::tse;
 
@@ -86,14 +87,20 @@ const char *code_name(uint8_t c) {
   }
 }
 
-int usage() {
-  std::cerr << "usage: txtdemo [--raw] [--reveal] [--dump] [--width N] [--out FILE] FILE\n";
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--width N] [--out FILE] FILE",
+    "    shows the stored text FILE as the text display draws it (--reveal: with its",
+    "    codes); --dump lists lines, codes and runs; --out writes the text back in the",
+    "    form it was read; --raw reads raw stored text instead of the readable form",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "txtdemo")) return 0;
   bool raw = false, reveal = false, dump = false;
   int width = 78;
   std::string out_path, in_path;
