@@ -1,0 +1,276 @@
+// Text section editor: document model (gap buffer of one-byte codes, line
+// table, run lists over the text and their element pools) and the stored
+// text format that carries a text out of the editor and back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veq::tse {
+
+// Text codes.
+constexpr uint8_t TSE_FILL = 1, TSE_CENTRE = 4, TSE_DECPT = 5, TSE_SOFT_LE = 10,
+                  TSE_REF_START = 11, TSE_REF_END = 12, TSE_TAB = 16, TSE_HARD_LE = 17,
+                  TSE_CLOSE = 21, TSE_CLOSE2 = 22, TSE_INDC = 26, TSE_DECTAB = 28,
+                  TSE_HBLANK = 29, TSE_PARA_END = 31;
+
+// Limits of the shared storage.
+constexpr int32_t TSE_BUF_FIRST = 4096, TSE_BUF_STEP = 4096, TSE_BUF_MAX = 61440,
+                  TSE_RESERVE = 256;
+constexpr int32_t TSE_LIN_FIRST = 40, TSE_LIN_STEP = 40, TSE_LIN_MAX = 2560;
+
+struct Line_Entry {
+  int32_t col = 0;
+  int32_t flags = 0;
+  int16_t kind = 0;
+  int32_t row = 0;
+  int32_t start = -1;
+  int32_t shift = 0;
+};
+
+// One element of a run list; the kind fields of every list live side by
+// side (a list uses only its own).
+struct Element {
+  Element *prev = nullptr, *next = nullptr;
+  int32_t start = -1, start_line = -1, start_col = 0;
+  int32_t end = -1, end_line = -1, end_col = 0;
+  // attribute runs
+  uint32_t att = 0;
+  // indent runs
+  int16_t level = 0;
+  uint8_t ind_kind = 0, para_end = 0;
+  // reference runs
+  Element *dcl = nullptr;
+  uint32_t ref_flags = 0;
+  // ruler runs
+  int32_t ruler = 0, rl_kind = 48;
+  // page runs and layout pairs
+  int32_t page_no = 0, page_kind = 0;
+  Element *layouts = nullptr;
+  int32_t layout1 = -1, layout2 = -1;
+  // declarations
+  std::string name;
+  int32_t refs = 0;
+};
+
+struct El_Pool {
+  Element *first = nullptr;  // free list, linked through next
+  int32_t low, avail = 0, chunk;
+};
+
+enum Tse_Pool { FR_ATT, FR_C, FR_DCL, FR_IND, FR_PB, FR_PR, FR_REF, FR_RL, TSE_NPOOLS };
+
+// A run list: circular, with its sentinel (start = end = -1) and a cursor.
+struct Run_List {
+  Element sent;
+  Element *cur;
+  Run_List() { sent.prev = sent.next = &sent; cur = &sent; }
+  Run_List(const Run_List &) = delete;
+  Run_List &operator=(const Run_List &) = delete;
+};
+
+// Rulers and page layouts.
+struct Column {
+  char col_code[2] = {'1', '0'};
+  int32_t col_value = 0;
+  int16_t col_char = '0';
+  int16_t left_col = 0;
+  int32_t ntabs = 8;
+  int16_t col_width = 77;
+  int32_t tabs[30] = {4, 14, 24, 34, 44, 54, 64, 74};
+  char margin_kind = '1';
+};
+
+struct Ruler {
+  bool used[10] = {true};
+  Column columns[10];
+  char rul_code[2] = {'1', '0'};
+  int32_t rul_link = 0;
+  char spacing = '2';
+  char rul_name[15] = "Default";
+  int32_t ncols = 1;
+  int32_t rul_value = 100;
+  char rul_flags[2] = {'0', '1'};
+};
+
+struct Page_Layout {
+  int16_t v1 = 5;
+  int32_t height = 14030, width = 9920, v4 = 0, v5 = 1200, v6 = 4, v7 = 70;
+  int32_t use_count = 3;
+  int32_t v9 = 1200;
+  int16_t v10 = 5;
+};
+
+// The ruler section's current ruler, or none (set by the ruler section
+// editor when it comes; tests hand one in).
+extern const Ruler *(*rle_rlinfo)();
+
+struct Edit_Env {
+  uint8_t *buf = nullptr;
+  int32_t buf_size = 0, buf_limit = 0;
+  int32_t text_len = 0, gap_start = 0, gap_end = 0;
+  int32_t overflow = 0, section_full = 0;
+  int32_t dirty_before = 0, dirty_after = 0, redisplay = 0, lines_changed = 0;
+  int32_t modified = 0;
+  uint32_t type_att = 0;
+  int16_t cur_line = 0, cur_col = 0, top_line = 0, clean_first = 0, clean_last = 0;
+  int16_t edit_line = -1;
+  int32_t edit_col = 1;
+  uint8_t inp_mode = 4;
+  uint8_t mode_flags = 0;
+  int16_t rows = 0, rows0 = 0, width = 200;
+  int32_t header_rows = 0;
+  int16_t nlines = 2;
+  Line_Entry *lines = nullptr;
+  int16_t lin_size = 0, lin_limit = 0;
+  Run_List att, ind, ref;
+  Run_List rl, pb;  // ruler and page runs
+  Run_List pr;      // page-layout pairs in use (no positions)
+};
+
+struct Doc_Descr {
+  uint8_t dec_sep = '.';
+  uint8_t ascii_mode = 0;
+  uint8_t heol_stored = 1;
+  uint8_t reveal = 1;
+  uint32_t att_toggles = 0;  // 0x04 bold, 0x20 underline, 0x40 superscript, 0x80 subscript
+  Run_List dcl;  // declarations of text variables (no position order)
+  int32_t layout_count = 0;
+  Page_Layout layout;
+  int32_t ruler_count = 0;
+  Ruler rulers[2];
+};
+
+// The section being worked on.
+extern Doc_Descr *D;
+extern Edit_Env *E;
+
+// Restores D and E on every path out of a scope that switched them.
+class Tse_Switch {
+ public:
+  Tse_Switch(Doc_Descr *d, Edit_Env *e) : d_(D), e_(E) { D = d; E = e; }
+  ~Tse_Switch() { D = d_; E = e_; }
+  Tse_Switch(const Tse_Switch &) = delete;
+  Tse_Switch &operator=(const Tse_Switch &) = delete;
+
+ private:
+  Doc_Descr *d_;
+  Edit_Env *e_;
+};
+
+// Allocation seam: when set and it answers true, the allocation fails.
+extern bool (*tse_alloc_fails)();
+
+// Messages shown by the model ("ts116", "ts117", "ts103"); tests read them.
+extern std::vector<std::string> tse_messages;
+
+// Shared storage and pools.
+int32_t tse_bufsize();
+int16_t tse_linsize();
+int i_free();
+void tse_release();  // frees the pools, the buffer and the line table
+int el_init(El_Pool &pool);
+Element *el_malloc(Tse_Pool pool);
+void el_free(Tse_Pool pool, Element *first, Element *last);
+void el_link(Element *behind, Element *first, Element *last);
+void free_list(El_Pool &pool);
+El_Pool &tse_pool(Tse_Pool pool);
+Element *get_element(Run_List &list, int32_t pos);
+
+// Environment and empty text.
+Edit_Env *i_e_environment(int32_t bufsize, int16_t linsize, int16_t rows);
+void i_text(Edit_Env *env);
+int i_lists();
+void tse_free_env(Edit_Env *env);  // returns the elements of its lists
+
+// Gap buffer and space.
+uint8_t tse_code(int32_t pos);  // code at a position
+Edit_Env *setgap(int16_t line, int32_t col);
+int remem_edbuf();
+int remem_lintab();
+int enough_space();
+
+// Line table.
+void ins_line(int16_t a, int32_t start, int32_t next);
+void del_line(int16_t a, int16_t n);
+void ret_line(int32_t pos, int16_t *line, int16_t *col);
+void chg_lt(int16_t first, int32_t pos, int32_t delta);
+
+// Inserts codes with their attribute bits at a position; line ends among
+// them start lines. Checks room as it writes (growing the buffer); answers
+// the number of codes inserted (fewer than asked when the buffer cannot grow).
+int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int32_t n);
+// Gives positions pos ... pos+n-1 attribute bits / an indent level,
+// splitting and merging runs; false without an element.
+bool tse_set_att(int32_t pos, int32_t n, uint32_t bits);
+bool tse_set_level(int32_t pos, int32_t n, int16_t level);
+// Rulers and pages of the current text.
+int init_ruler();
+int init_page_ruler();
+void chg_pgrl(Element *page_run, Element *pair);
+
+// Attribute runs.
+uint32_t getatt(int32_t pos);
+void insatt(int32_t pos, int32_t n, uint32_t v);
+void rplatt(int32_t first, int32_t n, uint32_t v);
+void join_atts(Element *q, int n);
+void chg_atts(uint8_t mode, int32_t first, int32_t last, uint32_t bits);
+void adj_attr(int32_t first, int32_t last);
+void doatt(int32_t cmd_code);
+bool is_control(uint8_t c);
+// Removes the codes first ... last (line ends included), with their runs.
+void tse_delete(int32_t first, int32_t last);
+
+// A text of its own, current (D and E) while the object lives; for tools
+// and checks that work on one text outside a dialogue.
+class Tse_Text {
+ public:
+  Tse_Text();
+  ~Tse_Text();
+  Tse_Text(const Tse_Text &) = delete;
+  Tse_Text &operator=(const Tse_Text &) = delete;
+  bool ok() const { return env_ != nullptr; }
+
+ private:
+  Doc_Descr doc_;
+  Edit_Env *env_ = nullptr;
+  Doc_Descr *d_;
+  Edit_Env *e_;
+};
+
+// Checks the model of the current section; answers "" or what is wrong.
+std::string tse_check();
+
+// Stored text.
+constexpr uint32_t TSE_ATT_MASK = 0xFF00F5;
+int w_at_diff(uint32_t old_bits, uint32_t new_bits, std::string &out);
+int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out);
+int32_t writ_ascii_line(int16_t blanks, int32_t first, int32_t last, std::string &out);
+// Writes positions first ... last as one stored text string (the value of
+// the "tu" or 0xC715 item). fixed_rows > 0: a fixed section of that many
+// rows (a hard line end at or behind its last row is dropped).
+std::string tse_write_text(int32_t first, int32_t last, int fixed_rows = 0);
+// Inserts stored text at a position: 0 all read, 1 the rest did not fit and
+// is in rest, 3 the insertion was removed again.
+int tse_read_text(int32_t pos, const std::string &data, std::string *rest = nullptr);
+
+// Text display: one drawn cell of a line.
+struct Tse_Cell {
+  uint8_t glyph = ' ';
+  uint8_t set = 1;   // 1 normal, 18 symbols, 19 line drawing
+  uint32_t att = 0;  // displayed attribute bits (low byte & 0xF4)
+};
+// The 82-byte substitute glyph table.
+extern const uint8_t glyph_tab[82];
+// The glyph and glyph set of a code with its attribute bits.
+Tse_Cell tse_glyph(uint8_t code, uint32_t att);
+// The cells of the codes first .. end - 1 and of the line end at end, as
+// the display draws them into a row of width columns: a "-" in place of a
+// soft line end at a hyphenation break, blanks to the width, and the change
+// bar "|" at the width of a changed line. Answers the codes drawn.
+int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Tse_Cell> &cells);
+// UTF-8 of a cell, for pictures of the display outside the window handler.
+std::string tse_cell_utf8(const Tse_Cell &c);
+
+}  // namespace veq::tse

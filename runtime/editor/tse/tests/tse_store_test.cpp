@@ -1,0 +1,141 @@
+// The stored text format: fixtures read and written back byte for byte,
+// attributes, fill runs, plain characters, overflow, and bad input.
+#include "tse_fixture.h"
+
+namespace tsetest {
+namespace {
+
+struct Fixture {
+  const char *what;
+  std::string stored;
+  std::string text;     // codes after reading into an empty text
+  std::string written = {};  // when the text writes back otherwise
+};
+
+const Fixture Fixtures[] = {
+    {"empty", "", std::string("\n\x15")},
+    {"two characters", "ab\x1f" "i", std::string("ab\n\x15")},
+    {"paragraph end", "ab\x1fH\ncd\x1f" "i", std::string("ab\x1f" "cd\n\x15")},
+    {"hard line end", "ab\x1f" "5\ncd\x1f" "i", std::string("ab\x11" "cd\n\x15")},
+    {"soft line end", "ab\ncd\x1f" "i", std::string("ab\ncd\n\x15")},
+    {"fill cells", "x\x1fS005y\x1f" "i", std::string("x\x01\x01\x01\x01\x01y\n\x15")},
+    {"tab and decimal tab", "a\x1f" "9b\x1f" "8" "1\x1fR" "5\x1f" "g",
+     std::string("a\x10" "b\x1c" "1\x05" "5\n\x15")},
+    {"centre mark", "\x1f" "a\n\x1f" "2Title\x1fH\n", std::string("\x04Title\x1f\n\x15")},
+    {"hard blank", "a\x1f" "4b\x1f" "i", std::string("a\x1d" "b\n\x15")},
+    {"reference", "Dear \x1f" "1name\x1f=\x1f" "f", std::string("Dear \x0bname\x0c\n\x15")},
+    // "e" ends the inserted line as a paragraph.
+    {"line drawing", "\xc4\xc4\x1f" "e", std::string("\xc4\xc4\x1f\n\x15"), "\xc4\xc4\x1fH\n"},
+};
+
+TEST_F(TseTest, FixturesReadAndWriteBackByteForByte) {
+  for (const auto &f : Fixtures) {
+    SCOPED_TRACE(f.what);
+    TearDown();
+    SetUp();
+    load(f.stored);
+    EXPECT_EQ(codes(), f.text);
+    EXPECT_EQ(whole(), f.written.empty() ? f.stored : f.written);
+  }
+}
+
+TEST_F(TseTest, BoldOnTheSecondToFourthCharacterIsSwitchedOnBeforeAndOffBehind) {
+  const std::string stored = "a\x1e bcd\x1d e\x1f" "i";
+  load(stored);
+  EXPECT_EQ(codes(), std::string("abcde\n\x15"));
+  EXPECT_EQ(get_element(E->att, 0)->att, 0u);
+  EXPECT_EQ(get_element(E->att, 1)->att, 4u);
+  EXPECT_EQ(get_element(E->att, 3)->att, 4u);
+  EXPECT_EQ(get_element(E->att, 4)->att, 0u);
+  EXPECT_EQ(whole(), stored);
+}
+
+TEST_F(TseTest, SwitchesFollowTheirOrderAndOnlyTheChangedBitsAreWritten) {
+  std::string out;
+  EXPECT_EQ(w_at_diff(0x04, 0x04 | 0x20, out), 1);
+  EXPECT_EQ(out, "\x1e" "1");
+  out.clear();
+  EXPECT_EQ(w_at_diff(0x04, 0x40 | 0x80, out), 3);  // nothing shared
+  EXPECT_EQ(out, "\x1d \x1e\"\x1e" "3");
+  out.clear();
+  EXPECT_EQ(w_at_diff(0x100000 | 0x01, 0, out), 2);
+  EXPECT_EQ(out, "\x1d" "7\x1d" "9");
+}
+
+TEST_F(TseTest, EveryAttributeChangeOfALongLineIsWritten) {
+  // 150 changes in one line: none is dropped.
+  std::string stored;
+  for (int i = 0; i < 75; ++i) stored += "\x1e x\x1d y";
+  stored += "\x1f" "i";
+  load(stored);
+  EXPECT_EQ(whole(), stored);
+}
+
+TEST_F(TseTest, IndentMarksKeepTheirLevelAndLevelZeroConsumesItsDigits) {
+  load("\x1f" "a\n\x1f" "3014Item\x1fH\n\x1f" "3000x\x1f" "i");
+  EXPECT_EQ(codes(), std::string("\x1aItem\x1f\x1ax\n\x15"));
+  EXPECT_EQ(get_element(E->ind, 0)->level, 14);
+  EXPECT_EQ(get_element(E->ind, 6)->level, 0);
+  EXPECT_EQ(whole(), "\x1f" "a\n\x1f" "3014Item\x1fH\n\x1f" "3000x\x1f" "i");
+}
+
+TEST_F(TseTest, PlainCharactersFromColumnFiveBeginWithFiveBlanks) {
+  load("ab\x1f" "9cdefg\x1f" "R" "5\x1fH\nnext\x1f" "i");
+  doc_.ascii_mode = 1;
+  doc_.dec_sep = ',';
+  EXPECT_EQ(tse_write_text(5, E->text_len - 3), "     efg,5\nnext\n");
+  doc_.ascii_mode = 0;
+}
+
+TEST_F(TseTest, AHardLineEndOnTheLastRowOfAFixedSectionIsDropped) {
+  load("ab\x1f" "5\ncd\x1f" "i");
+  EXPECT_EQ(tse_write_text(0, 2, 1), "ab\x1f" "i");
+  EXPECT_EQ(tse_write_text(0, 2, 0), "ab\x1f" "5\n\x1f" "i");
+}
+
+TEST_F(TseTest, ATextTooBigIsRemovedBeforeTheLastLinesOrHandsTheRestBack) {
+  std::string big;
+  for (int i = 0; i < 1000; ++i) big += std::string(70, 'x') + "\x1fH\n";
+  // At the end of the text: what fits stays, the rest goes back.
+  std::string rest;
+  ASSERT_EQ(tse_read_text(0, big, &rest), 1);
+  ASSERT_EQ(tse_check(), "");
+  EXPECT_FALSE(rest.empty());
+  EXPECT_LE(E->text_len, TSE_BUF_MAX - TSE_RESERVE + 80);
+  EXPECT_EQ(whole() + rest, big);
+  // Before the last two lines: nothing stays.
+  TearDown();
+  SetUp();
+  load("first\x1fH\nsecond\x1fH\nthird\x1f" "i");
+  const std::string before = codes();
+  EXPECT_EQ(tse_read_text(0, big), 3);
+  ASSERT_EQ(tse_check(), "");
+  EXPECT_EQ(codes(), before);
+}
+
+TEST_F(TseTest, BadStoredTextNeverCrashesAndLeavesASoundModel) {
+  const std::string bad[] = {
+      "\x1f",          "\x1e",           "ab\x1fS",       "\x1fS12",     "\x1f" "3",
+      "\x1f" "3ab",    "\x1fJ1",         "\x1f" "1name",  "\x1fQ",       "\x1fU",
+      "\x1fM\x1fM",    "\x1fT\x1fT",     "\x1fz\x1f~",    "\x1fG",       "\x01\x04\x1a\x15x",
+      "\x1f" "a",      "\x1f" "c",       "\n\n\n",        "\x1e!\x1d!",  std::string("a\0b", 3),
+      // a name without its end: the switches and lines behind stay theirs
+      "a\x1e  \x1f" "1", "\x1f" "1\x1f\x99\x99\n=",
+  };
+  for (const auto &b : bad) {
+    SCOPED_TRACE(testing::PrintToString(b));
+    TearDown();
+    SetUp();
+    tse_read_text(0, b);
+    ASSERT_EQ(tse_check(), "");
+    const std::string once = whole();
+    TearDown();
+    SetUp();
+    tse_read_text(0, once);
+    ASSERT_EQ(tse_check(), "");
+    EXPECT_EQ(whole(), once);  // written twice: the same bytes
+  }
+}
+
+}  // namespace
+}  // namespace tsetest
