@@ -1,6 +1,7 @@
 // The sample: the ambassador on the sample capability file starts HKRLUA
-// (HKR over SCLUA32) and HKRSIM (HKR over the stand-in library); hostcycle
-// prints the same answer through both, and HKRLUA1.log holds the library's
+// (HKR over SCLUA32), HKRSIM (HKR over the stand-in library) and HOSTTRN;
+// hostcycle packs the sample transaction through HOSTTRN and prints the
+// same unpacked answer through both, and HKRLUA1.log holds the library's
 // lines.
 #include "sl_fixture.h"
 #include "tam_fixture.h"
@@ -42,11 +43,12 @@ TEST(Sclua32Sample, HostCycleThroughHkrluaAsThroughHkrsim) {
                     {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"},
                     {"SCSIM_SCRIPT", root + "/bank/hkr/sample/hkrdemo.sim"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  const std::string lua = run(std::string(HOSTCYCLE) + " -s HKRLUA -c HKRLUA '0001CONSULTA' 2>&1");
-  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO '0001CONSULTA' 2>&1");
-  EXPECT_TRUE(contains(lua, "init HKRLUA -> 0\nallocate -> 0\nsend 0 -> 0\n")) << lua;
+  const std::string lua = run(std::string(HOSTCYCLE) + " -s HKRLUA -c HKRLUA TRN100000420TOFI0001 2>&1");
+  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
+  EXPECT_TRUE(contains(lua, "init HKRLUA -> 0\npack 0 -> 0\nallocate -> 0\nsend 0 -> 0\n")) << lua;
   EXPECT_TRUE(contains(lua, "deallocate -> 0")) << lua;
   EXPECT_FALSE(answer(lua).empty()) << lua;
+  EXPECT_TRUE(contains(lua, "unpack ln_1=FIN DE OPERACION\n")) << lua;
   EXPECT_EQ(answer(lua), answer(sim));
   const std::string log = readFile(tmp + "/HKRLUA1.log");
   EXPECT_TRUE(contains(log, "> SC_OPEN(0)")) << log;
@@ -54,9 +56,9 @@ TEST(Sclua32Sample, HostCycleThroughHkrluaAsThroughHkrsim) {
   EXPECT_TRUE(contains(log, "< SC_RECEIVE(0000)")) << log;
   EXPECT_TRUE(contains(log, "< SC_CLOSE(0000)")) << log;
   host.stop();
-  // The host saw the transaction as sent.
+  // The host saw the transaction as HOSTTRN packed it (EBCDIC).
   bool seen = false;
-  for (const auto &l : host.record()) seen = seen || l.find(" 30303031434F4E53554C5441") != std::string::npos;
+  for (const auto &l : host.record()) seen = seen || l.find(" E3D9D5F1F0F0F0F0F0F4F2F0E3D6C6C9F0F0F0F1") != std::string::npos;
   EXPECT_TRUE(seen);
 }
 
