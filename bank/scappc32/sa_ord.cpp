@@ -1,0 +1,30 @@
+// The ordinals of SCAPPC32's exports.
+#include "sa_int.h"
+#include "veq/kernel/module.h"
+
+#define ORD(n, f) {n, reinterpret_cast<void *>(&f)}
+
+SA_API const veq_ordinal veq_ordinals[];
+const veq_ordinal veq_ordinals[] = {
+    // Handle table.
+    ORD(11, HANDLE_init), ORD(87, HANDLE_new), ORD(23, HANDLE_object), ORD(37, HANDLE_isValid),
+    ORD(22, HANDLE_delete), ORD(6, HANDLE_type), ORD(47, HANDLE_typeName), ORD(85, HANDLE_trc),
+    ORD(51, HANDLE_getFirst), ORD(41, HANDLE_getNext), ORD(46, HANDLE_traceAll),
+    // Lists.
+    ORD(67, LIST_new), ORD(63, LIST_add), ORD(4, LIST_remove), ORD(28, LIST_getFirst), ORD(15, LIST_getNext),
+    ORD(12, LIST_release), ORD(88, LIST_count),
+    // Buffers.
+    ORD(90, BUFFER_new), ORD(32, BUFFER_resize), ORD(40, BUFFER_putByte), ORD(43, BUFFER_putWord),
+    ORD(58, BUFFER_putString), ORD(38, BUFFER_getByte), ORD(42, BUFFER_getWord), ORD(36, BUFFER_advance),
+    ORD(27, BUFFER_append), ORD(33, BUFFER_rewind), ORD(8, BUFFER_clear), ORD(54, BUFFER_setCursor),
+    ORD(56, BUFFER_setLength), ORD(30, BUFFER_extend), ORD(55, BUFFER_terminate), ORD(48, BUFFER_addHeader),
+    ORD(86, BUFFER_removeHeader), ORD(29, BUFFER_length), ORD(9, BUFFER_size), ORD(50, BUFFER_capacity),
+    ORD(20, BUFFER_first), ORD(34, BUFFER_cursor), ORD(53, BUFFER_firstFree), ORD(19, BUFFER_print),
+    ORD(82, BUFFER_a2e), ORD(81, BUFFER_e2a),
+    // Errors.
+    ORD(78, ERROR_new), ORD(24, ERROR_primrc), ORD(10, ERROR_secrc), ORD(2, ERROR_text), ORD(35, ERROR_primtxt),
+    ORD(52, ERROR_setPrimrc), ORD(5, ERROR_fatal),
+    // The host session interface.
+    ORD(26, SC_ERR_MESS),
+    {0, nullptr},
+};
