@@ -87,4 +87,20 @@ void str_unpad(const uint8_t *source, char *target, int32_t width, int kind);
 // A parameter string with the value of PASSWD= masked, for traces.
 std::string masked(const char *string);
 
+// The connection items of CONV_allocate, each cut to its field (widths with
+// the NUL).
+struct conv_items {
+  char ltp[68], llu[20];                                       // local
+  char ptp[68], plu[20], modename[12], user[12], passwd[12];   // partner
+  char pip[80];
+  uint8_t sync_level = 1;  // 0 none, 1 confirm
+  uint8_t conv_type = 1;   // 0 basic, 1 mapped
+  uint8_t security = 0;    // 0 none, 1 same, 2 program
+  uint8_t mode = 3;        // 0 noflush ... 4 txnConfirm
+};
+// Reads the items of the local and partner strings; 0, or the handle of an
+// ERROR (0x5F00, secondary 1 to 4) for a sync level, conversation type,
+// security or mode it does not know.
+uint32_t read_items(const char *local, const char *partner, conv_items &out);
+
 }  // namespace scappc

@@ -1,6 +1,8 @@
 // Text helpers of the conversation library: parameter strings with the '@'
 // file form, blank padding and the EBCDIC conversion through the node's
 // common services.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -66,10 +68,21 @@ void str_get_parameter(const char *string, const char *key, char *target, std::s
   std::string v = raw_value(string, key);
   const std::size_t at = v.find('@');
   if (at != std::string::npos) {
-    // The first line of the named file replaces the part from '@' on.
-    std::ifstream f(v.substr(at + 1), std::ios::binary);
+    // The first line of the named file replaces the part from '@' on. Only
+    // a regular file is read, and only as much as a field can hold.
+    const std::string path = v.substr(at + 1);
+    struct stat st {};
     std::string line;
-    if (!f || !std::getline(f, line)) v.clear();
+    bool ok = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+      std::ifstream f(path, std::ios::binary);
+      char b[1024];
+      f.read(b, sizeof b);
+      line.assign(b, static_cast<std::size_t>(f.gcount()));
+      ok = !line.empty();
+      line = line.substr(0, line.find('\n'));
+    }
+    if (!ok) v.clear();
     else v = v.substr(0, at) + line;
   }
   if (v.size() > width - 1) v.resize(width - 1);

@@ -105,3 +105,9 @@ TEST_F(Scappc32Text, PaddingTheWrongWayEndsTheProcess) {
   EXPECT_EXIT(scappc::str_pad("A", e, 4, 3), ::testing::ExitedWithCode(1), "Cannot pad from EBCDIC to ASCII");
   EXPECT_EXIT(scappc::str_unpad(e, c, 4, 1), ::testing::ExitedWithCode(1), "Cannot unpad from ASCII to EBCDIC");
 }
+
+TEST_F(Scappc32Text, AtFormReadsOnlyRegularFiles) {
+  EXPECT_EQ(param("PASSWD=@/dev/zero", "PASSWD="), "");  // never read without end
+  EXPECT_EQ(param("PASSWD=@" + dir_, "PASSWD="), "");     // a folder
+  EXPECT_EQ(param("PASSWD=@" + file("nl", "\nsecond"), "PASSWD="), "");  // an empty first line
+}
