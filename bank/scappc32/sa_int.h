@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "veq/kernel/clock.h"
+#include "veq/kernel/sem.h"
 #include "veq/scappc.h"
+#include "veq/sna.h"
 
 namespace scappc {
 
@@ -49,6 +53,43 @@ struct error_obj {
   char text[sa_error_text];
   char primtxt[sa_error_text];
 };
+
+struct tp_obj {
+  head h;
+  uint8_t id[8];
+  char name[65];
+  char lu_name[18];
+  char lu_alias[9];
+  char user[11];
+  uint8_t kind;  // 0 client, 1 server
+  uint8_t ended;
+  uint32_t convs;  // LIST of its CONV objects
+};
+
+struct conv_obj {
+  head h;
+  uint32_t conv_id;
+  uint8_t type, sync, mode, state;
+  uint32_t tp;
+  uint8_t tp_id[8];
+  char ptp[65];
+  char plu_alias[9];
+  char plu_name[18];
+  int32_t tp_ending;
+  appc_verb *rvcb;                  // the outstanding RECEIVE_AND_POST
+  veq::kernel::event_sem *rsem;     // posted by the node
+  uint8_t *rbuf;                    // the receive's own room (65,535 bytes)
+};
+
+// One APPC verb: traced, issued; 0 or an ERROR with its codes.
+uint32_t tp_verb(appc_verb &v, uint16_t op);
+const char *verb_name(uint16_t op);
+// A TP object for a TP id of the node (its properties asked for); 0 or an
+// ERROR.
+uint32_t tp_create(const uint8_t *id, uint8_t kind, uint32_t *out);
+
+// The clock of the receive waits (tests step it); null: the system's.
+veq::kernel::clock &clk();
 
 // The trace level cell (TRACE32's, or one of our own without it).
 extern int *g_level;

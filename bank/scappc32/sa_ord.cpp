@@ -24,6 +24,14 @@ const veq_ordinal veq_ordinals[] = {
     // Errors.
     ORD(78, ERROR_new), ORD(24, ERROR_primrc), ORD(10, ERROR_secrc), ORD(2, ERROR_text), ORD(35, ERROR_primtxt),
     ORD(52, ERROR_setPrimrc), ORD(5, ERROR_fatal),
+    // Conversations and transaction programs.
+    ORD(17, CONV_allocate), ORD(45, CONV_allocateRaw), ORD(92, CONV_receiveAllocate), ORD(73, CONV_send),
+    ORD(13, CONV_receive), ORD(39, CONV_sendError), ORD(61, CONV_requestToSend), ORD(84, CONV_flush),
+    ORD(3, CONV_prepareToReceive), ORD(14, CONV_confirm), ORD(18, CONV_testRTS), ORD(7, CONV_setMode),
+    ORD(25, CONV_tpEnding), ORD(60, CONV_id), ORD(79, CONV_type), ORD(77, CONV_sync), ORD(74, CONV_mode),
+    ORD(89, CONV_state), ORD(70, CONV_ltp), ORD(16, CONV_ptpName), ORD(76, TP_client), ORD(69, TP_ended),
+    ORD(44, TP_id), ORD(80, TP_userID), ORD(75, TP_luName), ORD(91, TP_luAlias), ORD(65, TP_name),
+    ORD(72, TP_state), ORD(68, TP_type), ORD(57, TP_conversations), ORD(31, TP_listOfTPs),
     // The host session interface.
     ORD(26, SC_ERR_MESS),
     {0, nullptr},

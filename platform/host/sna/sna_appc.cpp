@@ -499,6 +499,14 @@ void conv_verb(appc_verb *v) {
       return codes(v, AP_OK, 0);
     case APPC_SEND_ERROR:
       if (failed()) return;
+      {
+        // An outstanding receive is purged.
+        std::lock_guard<std::mutex> g(c.m);
+        if (appc_verb *r = std::exchange(c.recv, nullptr)) {
+          codes(r, AP_CANCELLED, 0);
+          if (r->sema) r->sema->post();
+        }
+      }
       out(appc_kind::send_error, v->type ? 1 : 0);
       rts();
       return codes(v, AP_OK, 0);

@@ -92,3 +92,48 @@ SA_API void ERROR_fatal(const char *text);
 
 // The texts of a code pair (40-byte buffers suffice).
 SA_API void SC_ERR_MESS(uint16_t primary, uint32_t secondary, char *ptext, char *stext);
+
+// Conversations (CONV) and transaction programs (TP) over the node's APPC
+// verbs. Every operation returns 0 or the handle of an ERROR object.
+enum : int { SA_RESET = 0, SA_SEND = 1, SA_RECEIVE = 2, SA_PENDING_POST = 3 };
+enum : int { SA_NOFLUSH = 0, SA_FLUSH = 1, SA_CONFIRM = 2, SA_TXN = 3, SA_TXN_CONFIRM = 4 };
+SA_API uint32_t CONV_allocate(uint32_t *conv, const char *local, const char *partner);
+SA_API uint32_t CONV_allocateRaw(uint32_t *conv, uint32_t tp, int32_t type, int32_t sync, int32_t rtn_ctl,
+                                 int32_t mode, const char *plu, const char *mode_name, const char *ptp,
+                                 int32_t security, const char *user, const char *password, const void *pip,
+                                 int32_t pip_length);
+SA_API uint32_t CONV_receiveAllocate(uint32_t *conv, const char *ltp, int32_t mode);
+SA_API uint32_t CONV_send(uint32_t conv, uint32_t buffer);
+SA_API uint32_t CONV_receive(uint32_t conv, uint32_t buffer, uint8_t *indications, int32_t timeout_s);
+SA_API uint32_t CONV_sendError(uint32_t conv, int32_t type);
+SA_API uint32_t CONV_requestToSend(uint32_t conv);
+SA_API uint32_t CONV_flush(uint32_t conv);
+SA_API uint32_t CONV_prepareToReceive(uint32_t conv);
+SA_API uint32_t CONV_confirm(uint32_t conv);
+SA_API uint32_t CONV_testRTS(uint32_t conv);
+SA_API uint32_t CONV_setMode(uint32_t conv, int32_t mode);
+SA_API uint32_t CONV_tpEnding(uint32_t conv);
+SA_API uint32_t CONV_id(uint32_t conv);
+SA_API int32_t CONV_type(uint32_t conv);
+SA_API int32_t CONV_sync(uint32_t conv);
+SA_API int32_t CONV_mode(uint32_t conv);
+SA_API int32_t CONV_state(uint32_t conv);
+SA_API uint32_t CONV_ltp(uint32_t conv);
+SA_API const char *CONV_ptpName(uint32_t conv);
+SA_API uint32_t TP_client(uint32_t *tp, const char *name, const char *alias);
+SA_API uint32_t TP_ended(uint32_t tp, int32_t type);
+SA_API const uint8_t *TP_id(uint32_t tp);
+SA_API const char *TP_userID(uint32_t tp);
+SA_API const char *TP_luName(uint32_t tp);
+SA_API const char *TP_luAlias(uint32_t tp);
+SA_API const char *TP_name(uint32_t tp);
+SA_API int32_t TP_state(uint32_t tp);
+SA_API int32_t TP_type(uint32_t tp);
+SA_API uint32_t TP_conversations(uint32_t tp);
+SA_API uint32_t TP_listOfTPs(void);
+
+namespace veq::kernel {
+class clock;
+}
+// Test hook: the clock of the receive waits (null: the system's).
+SA_API void scappc32_set_clock(veq::kernel::clock *c);
