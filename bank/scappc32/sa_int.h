@@ -88,6 +88,10 @@ const char *verb_name(uint16_t op);
 // ERROR.
 uint32_t tp_create(const uint8_t *id, uint8_t kind, uint32_t *out);
 
+// The host session interface's result conversion of an ERROR (0: none):
+// its secondary into *sec, its primary folded; the object is deleted.
+uint16_t handle_rc(uint32_t error, uint32_t *sec);
+
 // The clock of the receive waits (tests step it); null: the system's.
 veq::kernel::clock &clk();
 

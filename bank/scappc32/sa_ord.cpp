@@ -4,6 +4,16 @@
 
 #define ORD(n, f) {n, reinterpret_cast<void *>(&f)}
 
+SA_API uint16_t SC_CONTROL(uint32_t, int32_t, void **);
+SA_API uint16_t SC_SESS_INIT(uint32_t *, int32_t);
+SA_API uint16_t SC_SET(uint32_t, int32_t, void **);
+SA_API uint16_t SC_ASC2EB(void *, void *, int32_t, uint32_t *);
+SA_API uint16_t SC_SEND(uint32_t, int32_t, void *, int32_t, uint32_t *);
+SA_API uint16_t SC_EB2ASC(void *, void *, int32_t, uint32_t *);
+SA_API uint16_t SC_OPEN(uint32_t *, int32_t, const char *, const char *, int32_t, uint32_t *, uint32_t *);
+SA_API uint16_t SC_CLOSE(uint32_t *, int32_t, uint32_t *);
+SA_API uint16_t SC_RECEIVE(uint32_t, void *, int32_t *, int32_t, uint32_t *);
+
 SA_API const veq_ordinal veq_ordinals[];
 const veq_ordinal veq_ordinals[] = {
     // Handle table.
@@ -33,6 +43,7 @@ const veq_ordinal veq_ordinals[] = {
     ORD(44, TP_id), ORD(80, TP_userID), ORD(75, TP_luName), ORD(91, TP_luAlias), ORD(65, TP_name),
     ORD(72, TP_state), ORD(68, TP_type), ORD(57, TP_conversations), ORD(31, TP_listOfTPs),
     // The host session interface.
-    ORD(26, SC_ERR_MESS),
+    ORD(1, SC_CONTROL), ORD(21, SC_SESS_INIT), ORD(26, SC_ERR_MESS), ORD(49, SC_SET), ORD(59, SC_ASC2EB),
+    ORD(62, SC_SEND), ORD(64, SC_EB2ASC), ORD(66, SC_OPEN), ORD(71, SC_CLOSE), ORD(83, SC_RECEIVE),
     {0, nullptr},
 };
