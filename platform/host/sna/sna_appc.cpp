@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -187,10 +188,20 @@ void reader_main(std::shared_ptr<conv> cp) {
   for (;;) {
     appc_frame f;
     if (!read_appc(c.fd, f)) break;
+    // Frames the partner sent together are taken together: a record and the
+    // turn behind it reach the receive as one.
+    std::vector<appc_frame> got{std::move(f)};
+    bool ok = true;
+    for (int avail = 0; ok && ::ioctl(c.fd, FIONREAD, &avail) == 0 && avail > 0;) {
+      appc_frame more;
+      ok = read_appc(c.fd, more);
+      if (ok) got.push_back(std::move(more));
+    }
     std::lock_guard<std::mutex> g(c.m);
-    c.in.push_back(std::move(f));
+    for (auto &x : got) c.in.push_back(std::move(x));
     serve(c);
     c.cv.notify_all();
+    if (!ok) break;
   }
   std::lock_guard<std::mutex> g(c.m);
   if (!c.failed) {
