@@ -20,9 +20,10 @@ int *g_level = [] {
 
 namespace {
 
-std::mutex g_m;                 // the critical section of the table
-std::vector<void *> g_objects;  // index 1 to N
-std::vector<uint32_t> g_free;   // N + 1 entries; entry 0 heads the free list
+// Never destroyed: objects stay reachable to the end of the process.
+std::mutex &g_m = *new std::mutex;                             // the critical section of the table
+std::vector<void *> &g_objects = *new std::vector<void *>;     // index 1 to N
+std::vector<uint32_t> &g_free = *new std::vector<uint32_t>;    // N + 1 entries; entry 0 heads the free list
 uint32_t g_walk = 0;            // HANDLE_getFirst / HANDLE_getNext
 describer g_describe[8] = {};
 cleaner g_clean[8] = {};

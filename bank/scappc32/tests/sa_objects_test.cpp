@@ -37,7 +37,9 @@ TEST_F(Scappc32Handles, FirstHandleIsOneAndADeletedOneIsReusedFirst) {
     const uint32_t a = HANDLE_new(16, SA_EVENT), b = HANDLE_new(16, SA_EVENT);
     HANDLE_delete(a);
     const uint32_t c = HANDLE_new(16, SA_EVENT), d = HANDLE_new(16, SA_EVENT);
-    std::exit(a == 1 && b == 2 && c == 1 && d == 3 ? 0 : 2);
+    const bool ok = a == 1 && b == 2 && c == 1 && d == 3;
+    for (uint32_t h : {b, c, d}) HANDLE_delete(h);
+    std::exit(ok ? 0 : 2);
   };
   EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
