@@ -68,6 +68,8 @@ appc_peer::appc_peer(std::string script) {
     std::getline(ls >> std::ws, rest);
     if (w == "password") {
       password_ = rest;
+    } else if (w == "delay") {
+      delay_ms_ = std::atoi(rest.c_str());
     } else if (w == "refuse") {
       std::istringstream r(rest);
       unsigned long p = 0, s = 0;
@@ -158,6 +160,7 @@ void appc_peer::serve(int fd) {
     std::snprintf(b, sizeof b, "attach %s %s sync=%d type=%d security=%d user=%s", text_of(a.tp_name).c_str(),
                   text_of(a.mode_name).c_str(), a.sync_level, a.conv_type, a.security, text_of(a.user_id).c_str());
     note(b);
+    if (delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
     appc_frame ans;
     ans.kind = appc_kind::answer;
     if (refuse_) {

@@ -6,6 +6,7 @@
 //   password TEXT     an attach must carry this password (security 2), else
 //                     it is refused with 080F/6051 (as compared: 0x0F08,
 //                     0x51600000)
+//   delay MS          answer each attach MS milliseconds late
 //   refuse PRIM SEC   refuse every attach with these codes (hex, as the
 //                     session libraries compare them)
 //   answer [*]        a new answer to the next turn the partner gets ("*":
@@ -57,6 +58,7 @@ class appc_peer {
   void note(const std::string &line);
   std::string password_;
   bool refuse_ = false;
+  int delay_ms_ = 0;
   uint16_t refuse_prim_ = 0;
   uint32_t refuse_sec_ = 0;
   std::vector<std::vector<item>> answers_;
