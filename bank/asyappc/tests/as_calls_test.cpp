@@ -51,7 +51,10 @@ class Asyappc : public ::testing::Test {
     std::ofstream(dir_ + "/node.txt") << "link LINKP 127.0.0.1 " << port_ << "\nplu HOSTP LINKP\n";
     ::setenv("VEQ_SNANODE", (dir_ + "/node.txt").c_str(), 1);
     sna_node_reload();
-    mod_ = osd_lib_load("ASYAPPC");
+    // Loaded once and kept, as the runtime keeps it: threads given up on
+    // may still run in it.
+    static void *const mod = osd_lib_load("ASYAPPC");
+    mod_ = mod;
     ASSERT_NE(mod_, nullptr);
     alloc_ = reinterpret_cast<alloc_fn>(osd_lib_getFunc(mod_, "as_CONV_allocate"));
     ending_ = reinterpret_cast<ending_fn>(osd_lib_getFunc(mod_, "as_CONV_tpEnding"));
