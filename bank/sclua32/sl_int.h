@@ -77,7 +77,9 @@ stamp now_stamp();
 
 }  // namespace sclua
 
-// Test hooks: the clock of every wait (null: the system's) and the time of
-// the reports (null: the machine's).
+// Test hooks: the clock of every wait (null: the system's), the time of
+// the reports (null: the machine's), and a call made when a read's wait has
+// timed out, before the read is purged (its argument the read's verb record).
 SL_API void sclua32_set_clock(veq::kernel::clock *c);
 SL_API void sclua32_set_stamp(void (*fn)(int *parts));
+SL_API void sclua32_set_timeout_hook(void (*fn)(lua_verb_record *read));

@@ -13,6 +13,8 @@ namespace {
 using veq::kernel::err;
 using veq::kernel::nanos;
 
+void (*g_timeout_hook)(lua_verb_record *) = nullptr;
+
 int64_t now_ms() { return std::chrono::duration_cast<std::chrono::milliseconds>(clk().now()).count(); }
 
 void clear(lua_verb_record &v, uint16_t opcode, veq::kernel::event_sem *post) {
@@ -230,6 +232,7 @@ uint16_t sci_rec(record &r, lua_verb_record &v, uint8_t flows, void *buf, int32_
     return w;
   }
   if (w == SC_ERR_TIMEOUT) {
+    if (g_timeout_hook) g_timeout_hook(&v);
     const uint16_t p = sci_purge(r, v, sec);
     if (p) return p;
     if (!(v.prim_rc == LUA_OK && v.data_length)) return SC_ERR_TIMEOUT;
@@ -332,3 +335,5 @@ uint16_t sci_rec(record &r, lua_verb_record &v, uint8_t flows, void *buf, int32_
 }
 
 }  // namespace sclua
+
+SL_API void sclua32_set_timeout_hook(void (*fn)(lua_verb_record *)) { sclua::g_timeout_hook = fn; }

@@ -28,6 +28,7 @@ uint16_t SC_EB2ASC(void *, void *, int32_t, uint32_t *);
 void SC_ERR_MESS(uint16_t, uint32_t, char *, char *);
 void sclua32_set_clock(veq::kernel::clock *);
 void sclua32_set_stamp(void (*)(int *));
+void sclua32_set_timeout_hook(void (*)(lua_verb_record *));
 }
 
 class SlHost : public ::testing::Test {

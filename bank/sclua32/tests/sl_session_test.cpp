@@ -355,3 +355,60 @@ TEST_F(Sclua32Session, FastPathPutsAnRtrBeforeTheSecondRead) {
   host_->drained();
   EXPECT_EQ(units("05").size(), 1u);  // one RTR, before the second read
 }
+
+namespace {
+veq::sna::host_sim *g_held = nullptr;
+// Lets the held host send its unit and waits (in real time) until the node
+// has completed the read with it: the purge that follows finds nothing to
+// purge.
+void release_and_complete(lua_verb_record *read) {
+  g_held->release();
+  read->post_handle->wait(std::chrono::seconds(10));
+}
+}  // namespace
+
+TEST_F(Sclua32Session, PurgedReadThatCompletedAnywayKeepsItsUnit) {
+  start("chain\nhold\ntext 038020 LATE\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  char req[] = "\xC1";
+  ASSERT_EQ(SC_SEND(sd, 1, req, 1, &sec), 0);
+  veq::kernel::manual_clock c;
+  sclua32_set_clock(&c);
+  g_held = host_.get();
+  sclua32_set_timeout_hook(release_and_complete);
+  char buf[16];
+  int32_t len = sizeof buf;
+  EXPECT_EQ(SC_RECEIVE(sd, buf, &len, 1000, &sec), 0);
+  sclua32_set_timeout_hook(nullptr);
+  sclua32_set_clock(nullptr);
+  ASSERT_EQ(len, 4);
+  char text[8] = {};
+  uint32_t csec = 0;
+  SC_EB2ASC(buf, text, len, &csec);
+  EXPECT_STREQ(text, "LATE");
+  EXPECT_EQ(SC_CLOSE(&sd, 0, &sec), 0);
+  host_->drained();
+  // The unit asked for a definite response and got it.
+  bool answered = false;
+  for (const auto &l : host_->record())
+    if (l.rfind("01 ", 0) == 0 && l.find(" 878000 ") != std::string::npos) answered = true;
+  EXPECT_TRUE(answered) << ::testing::PrintToString(host_->record());
+}
+
+TEST_F(Sclua32Session, BidWhoseWaitFailedIsWaitedForAgainNotReissued) {
+  start("chain\nnorsp\nhold\nexp C9000102\nchain *\n");
+  uint32_t sd = 0, sec = 0;
+  ASSERT_EQ(open0(sd), 0);
+  char req[] = "\xC1";
+  veq::kernel::manual_clock c;
+  sclua32_set_clock(&c);
+  EXPECT_EQ(SC_SEND(sd, 1, req, 1, &sec), SC_ERR_TIMEOUT);
+  sclua32_set_clock(nullptr);
+  host_->release();
+  // A second bid would be refused by the node while the first is pending;
+  // the pending one is waited for and brings the expedited request.
+  EXPECT_EQ(SC_SEND(sd, 1, req, 1, &sec), SC_ERR_SEND_RCV_EXP);
+  EXPECT_EQ(sec, 0xC9000102u);
+  EXPECT_EQ(SC_CLOSE(&sd, 1, &sec), 0);
+}

@@ -182,5 +182,6 @@ SNA_API void APPC(void *record) {
   const uint16_t verb = static_cast<uint16_t>(v[0] | (v[1] << 8));
   if (verb == SNA_VERB_DISPLAY) return display(v);
   if (verb == SNA_VERB_DEACTIVATE_LL) return deactivate(v);
+  if (verb >= 1 && verb <= 24) return appc_conversation_verb(record);
   codes(v, 0xF021, 0);
 }

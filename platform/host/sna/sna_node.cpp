@@ -70,6 +70,17 @@ node_table read_node_table(const std::string &path) {
     } else if ((kind == "lu" || kind == "plu") && w.size() == 3 && name_ok(w[1], 8) && name_ok(w[2], 8)) {
       (kind == "lu" ? t.lus : t.plus).emplace_back(upper(w[1]), upper(w[2]));
       continue;
+    } else if (kind == "plu" && w.size() == 4 && name_ok(w[1], 8) && name_ok(w[2], 8) && name_ok(w[3], 17)) {
+      t.plus.emplace_back(upper(w[1]), upper(w[2]));
+      t.plu_names.emplace_back(upper(w[1]), upper(w[3]));
+      continue;
+    } else if (kind == "tp" && w.size() == 3 && name_ok(w[1], 64)) {
+      char *end = nullptr;
+      const long port = std::strtol(w[2].c_str(), &end, 10);
+      if (*end == '\0' && port > 0 && port < 65536) {
+        t.tps.emplace_back(upper(w[1]), static_cast<int>(port));
+        continue;
+      }
     }
     ++t.errors;
   }
@@ -86,6 +97,31 @@ const node_link *node_link_of_lu(const std::string &lu) {
       if (l.name == link) return &l;
   }
   return nullptr;
+}
+
+const node_link *node_link_of_plu(const std::string &name, bool qualified) {
+  std::lock_guard<std::mutex> g(g_table_m);
+  if (!g_table_read) load_table_locked();
+  std::string alias = upper(name);
+  if (qualified) {
+    alias.clear();
+    for (const auto &[a, fq] : g_table.plu_names)
+      if (fq == upper(name)) alias = a;
+  }
+  for (const auto &[a, link] : g_table.plus) {
+    if (a != alias) continue;
+    for (const auto &l : g_table.links)
+      if (l.name == link) return &l;
+  }
+  return nullptr;
+}
+
+int node_tp_port(const std::string &tp) {
+  std::lock_guard<std::mutex> g(g_table_m);
+  if (!g_table_read) load_table_locked();
+  for (const auto &[name, port] : g_table.tps)
+    if (name == upper(tp)) return port;
+  return 0;
 }
 
 namespace {
@@ -200,6 +236,12 @@ int connect_to(const node_link &l) {
   freeaddrinfo(res);
   return fd;
 }
+
+}  // namespace
+
+int node_connect(const node_link &l) { return connect_to(l); }
+
+namespace {
 
 void reader_main(std::shared_ptr<session> sp) {
   session &s = *sp;

@@ -69,7 +69,8 @@ host_sim::host_sim(std::string script) {
         answers_.emplace_back();
         cur = &answers_.back();
         repeat_last_ = rest == "*";
-      } else if (cur && (w == "rsp-" || w == "norsp" || w == "exp" || w == "req" || w == "sscp" || w == "raw" || w == "drop")) {
+      } else if (cur && (w == "rsp-" || w == "norsp" || w == "exp" || w == "req" || w == "sscp" || w == "raw" || w == "drop" ||
+                         w == "hold")) {
         item it;
         it.kind = w;
         it.arg = (w == "rsp-" || w == "exp" || w == "req" || w == "sscp" || w == "raw") ? unhex(rest) : "";
@@ -128,6 +129,10 @@ int host_sim::start(int port) {
 
 void host_sim::stop() {
   if (stop_.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> g(m_);
+    cv_.notify_all();
+  }
   if (acceptor_.joinable()) acceptor_.join();
   {
     std::lock_guard<std::mutex> g(m_);
@@ -291,6 +296,10 @@ void host_sim::serve(int fd) {
       } else if (it.kind == "drop") {
         dropped = true;
         break;
+      } else if (it.kind == "hold") {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [&] { return released_ > 0 || stop_.load(); });
+        if (released_ > 0) --released_;
       }
     }
     if (dropped) break;

@@ -21,6 +21,8 @@
 //   sscp HEX           SSCP data (RH 038000)
 //   raw HEX            raw bytes written to the connection as they are
 //   drop               close the connection (a lost link)
+//   hold               wait until the program calls release() before
+//                      the chain's next items
 // Without "rsp-" or "norsp" a chain's last request is answered positively
 // when it asked for a definite response, before the chain's units. Every
 // unit received becomes a record line: "FLOW TH RH RU" in hex.
@@ -49,6 +51,14 @@ class host_sim {
   void drained();
   // Record lines are also appended to this file.
   void set_log(std::string path) { log_ = std::move(path); }
+  // Lets one "hold" item go on.
+  void release() {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      ++released_;
+    }
+    cv_.notify_all();
+  }
   // Script lines that were not understood.
   int errors() const { return errors_; }
 
@@ -78,6 +88,7 @@ class host_sim {
   std::vector<std::thread> conns_;
   std::vector<int> fds_;
   int live_ = 0;
+  int released_ = 0;
   std::condition_variable cv_;
   std::mutex m_;
   std::vector<std::string> record_;

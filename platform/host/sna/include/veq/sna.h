@@ -117,6 +117,91 @@ inline constexpr std::size_t sna_display_size = 124;
 inline constexpr std::size_t sna_deact_size = 55;
 enum : uint16_t { SNA_VERB_DISPLAY = 0x001B, SNA_VERB_DEACTIVATE_LL = 0x002C };
 
+// APPC conversation verbs of the APPC entry (the verb number in the first
+// two bytes, as DISPLAY's). One record for every verb; each verb reads and
+// writes the fields its comment names. Names are blank padded: TP, mode and
+// LU names and the user id and password in EBCDIC, LU aliases in ASCII.
+struct appc_verb {
+  uint16_t opcode = 0;  // APPC_*
+  uint8_t opext = 0;    // conversation type: 0 basic, 1 mapped
+  uint8_t reserved = 0;
+  uint16_t primary_rc = 0;
+  uint32_t secondary_rc = 0;
+  uint8_t tp_id[8] = {};
+  uint32_t conv_id = 0;
+  uint8_t sync_level = 0;  // 0 none, 1 confirm
+  uint8_t rtn_ctl = 0;
+  uint8_t security = 0;    // 0 none, 1 same, 2 program
+  uint8_t type = 0;        // deallocate, send, send error, prepare, TP_ENDED type
+  uint8_t fill = 0;
+  uint8_t rts_rcvd = 0;    // the partner asked to send
+  uint8_t what_rcvd[2] = {};  // status (1 send, 2 confirm, 4 confirm deallocate), data (2 complete, 4 incomplete)
+  uint16_t max_len = 0;
+  uint16_t dlen = 0;
+  void *dptr = nullptr;
+  uint16_t pip_dlen = 0;
+  void *pip_dptr = nullptr;
+  char tp_name[64] = {};
+  char mode_name[8] = {};
+  char plu_alias[8] = {};
+  char fqplu_name[17] = {};
+  char user_id[10] = {};
+  char pwd[10] = {};
+  char lu_alias[8] = {};
+  char lu_name[17] = {};
+  veq::kernel::event_sem *sema = nullptr;  // RECEIVE_AND_POST
+};
+
+enum : uint16_t {
+  APPC_ALLOCATE = 1,
+  APPC_CONFIRM = 3,
+  APPC_CONFIRMED = 4,
+  APPC_DEALLOCATE = 5,
+  APPC_FLUSH = 6,
+  APPC_PREPARE_TO_RECEIVE = 10,
+  APPC_RECEIVE_AND_POST = 13,
+  APPC_REQUEST_TO_SEND = 14,
+  APPC_SEND_DATA = 15,
+  APPC_SEND_ERROR = 16,
+  APPC_TEST_RTS = 18,
+  APPC_TP_ENDED = 19,
+  APPC_TP_STARTED = 20,
+  APPC_RECEIVE_ALLOCATE = 22,
+  APPC_GET_TP_PROPERTIES = 23,
+};
+// Primary codes (the published X'0001' is 0x0100) and the secondaries the
+// node gives.
+enum : uint16_t {
+  AP_OK = 0,
+  AP_PARAMETER_CHECK = 0x0100,
+  AP_STATE_CHECK = 0x0200,
+  AP_ALLOCATION_ERROR = 0x0300,
+  AP_DEALLOC_ABEND_PROG = 0x0600,
+  AP_DEALLOC_ABEND_SVC = 0x0700,
+  AP_DEALLOC_NORMAL = 0x0900,
+  AP_PROG_ERROR_PURGING = 0x0E00,
+  AP_CONV_FAILURE_NO_RETRY = 0x1000,
+  AP_SVC_ERROR_PURGING = 0x1300,
+  AP_UNSUCCESSFUL = 0x1400,
+  AP_CANCELLED = 0x2100,
+  AP_INVALID_VERB = 0xFFFF,
+};
+enum : uint32_t {
+  AP_BAD_TP_ID = 0x01000000,
+  AP_BAD_CONV_ID = 0x02000000,
+  AP_ALLOCATION_FAILURE_NO_RETRY = 0x04000000,
+  AP_UNKNOWN_PARTNER = 0x11000000,
+  AP_UNKNOWN_TP = 0x12000000,
+  AP_NOT_IN_RECEIVE = 0x13000000,
+};
+enum : uint8_t {
+  AP_WR_SEND = 0x01,
+  AP_WR_CONFIRM = 0x02,
+  AP_WR_CONFIRM_DEALLOCATE = 0x04,
+  AP_DATA_COMPLETE = 0x02,
+  AP_DATA_INCOMPLETE = 0x04,
+};
+
 SNA_API void RUI(lua_verb_record *verb);
 SNA_API void ACSSVC(void *record);
 SNA_API void APPC(void *record);

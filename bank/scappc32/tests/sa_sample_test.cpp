@@ -1,0 +1,73 @@
+// The sample: the ambassador on the sample capability file starts HKRAPPC
+// (HKR over SCAPPC32) and HKRSIM (HKR over the stand-in library); hostcycle
+// prints the same answer through both, and the partner saw the transaction.
+#include <sstream>
+
+#include "appcpeer_sim.h"
+#include "sa_peer.h"
+#include "tam_fixture.h"
+#include "upf_proc.h"
+
+namespace sa_sample_test {
+
+using namespace upftest;
+
+std::string run(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  char line[1024];
+  while (p && std::fgets(line, sizeof line, p)) out += line;
+  if (p) pclose(p);
+  return out;
+}
+
+// The lines of hostcycle's output from the first "receive", without the
+// definite-response lines: a conversation asks for no responses, so over
+// APPC they always read +0.
+std::string answer(const std::string &out) {
+  const auto p = out.find("receive");
+  if (p == std::string::npos) return "";
+  std::string keep;
+  std::istringstream in(out.substr(p));
+  for (std::string l; std::getline(in, l);)
+    if (l.find("rcv_dri=") == std::string::npos) keep += l + "\n";
+  return keep;
+}
+
+TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
+  const std::string dir = scratch("appc");
+  const std::string tmp = dir + "/tmp";
+  ::mkdir(tmp.c_str(), 0700);
+  ::mkdir((dir + "/run").c_str(), 0700);
+  const std::string root = treeRoot();
+  veq::sna::appc_peer peer(readFile(root + "/bank/scappc32/sample/hkrappc.peer"));
+  ASSERT_EQ(peer.errors(), 0);
+  const int port = peer.start(0);
+  ASSERT_GT(port, 0);
+  writeFile(dir + "/node.txt", "link LINKAPPC 127.0.0.1 " + std::to_string(port) + "\nplu HOSTAPPC LINKAPPC\n");
+  tamtest::Tam tam(readFile(root + "/servers/veqtam/sample/sample.tb"),
+                   {{"TMP", tmp},
+                    {"VEQ_DRIVE_V", root},
+                    {"VEQ_DRIVE_C", dir},
+                    {"VEQ_SNANODE", dir + "/node.txt"},
+                    {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"},
+                    {"SCSIM_SCRIPT", root + "/bank/hkr/sample/hkrdemo.sim"}});
+  ASSERT_TRUE(tam.ok()) << tam.early();
+  const std::string appc = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC '0001CONSULTA' 2>&1");
+  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO '0001CONSULTA' 2>&1");
+  EXPECT_TRUE(contains(appc, "init HKRAPPC -> 0\nallocate -> 0\nsend 0 -> 0\n")) << appc;
+  EXPECT_TRUE(contains(appc, "deallocate -> 0")) << appc;
+  EXPECT_FALSE(answer(appc).empty()) << appc;
+  EXPECT_EQ(answer(appc), answer(sim));
+  EXPECT_FALSE(contains(appc, "rcv_dri=+1")) << appc;
+  peer.drained();
+  const auto rec = peer.record();
+  ASSERT_FALSE(rec.empty());
+  EXPECT_EQ(rec[0].substr(0, 21), "attach BANKTP #INTER ");
+  bool seen = false;
+  for (const auto &l : rec) seen = seen || l.find("30303031434F4E53554C5441") != std::string::npos;
+  EXPECT_TRUE(seen) << ::testing::PrintToString(rec);
+  peer.stop();
+}
+
+}  // namespace sa_sample_test

@@ -1,0 +1,262 @@
+// The APPC partner simulator (appcpeer_sim.h).
+#include "appcpeer_sim.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "veq/sna.h"
+#include "veq/sna_appc.h"
+
+namespace veq::sna {
+
+namespace {
+
+std::string hex(const std::string &s) {
+  static const char *d = "0123456789ABCDEF";
+  std::string o;
+  for (unsigned char c : s) {
+    o += d[c >> 4];
+    o += d[c & 15];
+  }
+  return o;
+}
+
+std::string text_of(const std::string &ebcdic) {
+  std::string s = ebcdic;
+  const uint8_t *t = sna_e2a_table();
+  for (auto &c : s) c = static_cast<char>(t[static_cast<uint8_t>(c)]);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string to_ebcdic(const std::string &s) {
+  std::string e = s;
+  const uint8_t *t = sna_a2e_table();
+  for (auto &c : e) c = static_cast<char>(t[static_cast<uint8_t>(c)]);
+  return e;
+}
+
+appc_frame pf(appc_kind k, uint8_t flag = 0, std::string bytes = {}) {
+  appc_frame f;
+  f.kind = k;
+  f.flag = flag;
+  f.bytes = std::move(bytes);
+  return f;
+}
+
+}  // namespace
+
+appc_peer::appc_peer(std::string script) {
+  std::istringstream in(script);
+  std::vector<item> *cur = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream ls(line);
+    std::string w;
+    if (!(ls >> w) || w[0] == '#') continue;
+    std::string rest;
+    std::getline(ls >> std::ws, rest);
+    if (w == "password") {
+      password_ = rest;
+    } else if (w == "delay") {
+      delay_ms_ = std::atoi(rest.c_str());
+    } else if (w == "refuse") {
+      std::istringstream r(rest);
+      unsigned long p = 0, s = 0;
+      if (r >> std::hex >> p >> s) {
+        refuse_ = true;
+        refuse_prim_ = static_cast<uint16_t>(p);
+        refuse_sec_ = static_cast<uint32_t>(s);
+      } else {
+        ++errors_;
+      }
+    } else if (w == "answer") {
+      answers_.emplace_back();
+      cur = &answers_.back();
+      repeat_last_ = rest == "*";
+    } else if (cur && (w == "record" || w == "part" || w == "ebcdic" || w == "turn" || w == "confirm" ||
+                       w == "deallocate" || w == "rts" || w == "error" || w == "wait" || w == "drop")) {
+      cur->push_back({w, rest});
+    } else {
+      ++errors_;
+    }
+  }
+}
+
+appc_peer::~appc_peer() { stop(); }
+
+int appc_peer::start(int port) {
+  lfd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (lfd_ < 0) return -1;
+  int one = 1;
+  ::setsockopt(lfd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(lfd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(lfd_, 16) != 0) return -1;
+  socklen_t l = sizeof a;
+  ::getsockname(lfd_, reinterpret_cast<sockaddr *>(&a), &l);
+  acceptor_ = std::thread([this] {
+    while (!stop_) {
+      const int fd = ::accept4(lfd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      int on = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      std::lock_guard<std::mutex> g(m_);
+      fds_.push_back(fd);
+      ++live_;
+      conns_.emplace_back([this, fd] { serve(fd); });
+    }
+  });
+  return ntohs(a.sin_port);
+}
+
+void appc_peer::stop() {
+  if (stop_.exchange(true)) return;
+  if (lfd_ >= 0) ::shutdown(lfd_, SHUT_RDWR);
+  if (acceptor_.joinable()) acceptor_.join();
+  {
+    std::lock_guard<std::mutex> g(m_);
+    for (int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  for (auto &t : conns_)
+    if (t.joinable()) t.join();
+  for (int fd : fds_) ::close(fd);
+  if (lfd_ >= 0) ::close(lfd_);
+}
+
+std::vector<std::string> appc_peer::record() {
+  std::lock_guard<std::mutex> g(m_);
+  return record_;
+}
+
+void appc_peer::drained() {
+  std::unique_lock<std::mutex> g(m_);
+  cv_.wait_for(g, std::chrono::seconds(10), [this] { return live_ == 0; });
+}
+
+void appc_peer::note(const std::string &line) {
+  std::lock_guard<std::mutex> g(m_);
+  record_.push_back(line);
+  if (!log_.empty()) std::ofstream(log_, std::ios::app) << line << "\n";
+}
+
+void appc_peer::serve(int fd) {
+  appc_frame a;
+  bool go = read_appc(fd, a) && a.kind == appc_kind::attach;
+  if (go) {
+    char b[256];
+    std::snprintf(b, sizeof b, "attach %s %s sync=%d type=%d security=%d user=%s", text_of(a.tp_name).c_str(),
+                  text_of(a.mode_name).c_str(), a.sync_level, a.conv_type, a.security, text_of(a.user_id).c_str());
+    note(b);
+    if (delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
+    appc_frame ans;
+    ans.kind = appc_kind::answer;
+    if (refuse_) {
+      ans.primary = refuse_prim_;
+      ans.secondary = refuse_sec_;
+    } else if (!password_.empty() && (a.security != 2 || text_of(a.password) != password_)) {
+      ans.primary = 0x0F08;  // the security check failed
+      ans.secondary = 0x51600000;
+    }
+    write_appc(fd, ans);
+    go = ans.primary == 0;
+  }
+  while (go) {
+    appc_frame f;
+    if (!read_appc(fd, f)) break;
+    char b[32];
+    switch (f.kind) {
+      case appc_kind::data: note("data " + std::to_string(f.flag) + " " + hex(f.bytes)); continue;
+      case appc_kind::confirm:
+        note("confirm");
+        write_appc(fd, pf(appc_kind::confirmed));
+        continue;
+      case appc_kind::confirmed: note("confirmed"); continue;
+      case appc_kind::request_to_send: note("rts"); continue;
+      case appc_kind::send_error:
+        std::snprintf(b, sizeof b, "error %d", f.flag);
+        note(b);
+        continue;
+      case appc_kind::deallocate:
+        std::snprintf(b, sizeof b, "deallocate %d", f.flag);
+        note(b);
+        if (f.flag == 1) write_appc(fd, pf(appc_kind::confirmed));
+        go = false;
+        continue;
+      case appc_kind::turn: break;
+      default: continue;
+    }
+    note("turn");
+    const std::vector<item> *ans = nullptr;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (next_ < answers_.size()) ans = &answers_[next_++];
+      else if (repeat_last_ && !answers_.empty()) ans = &answers_.back();
+    }
+    if (!ans) {
+      write_appc(fd, pf(appc_kind::turn));  // nothing to say: the turn goes back
+      continue;
+    }
+    // Frames go out together up to a wait or an exchange.
+    std::string out;
+    auto add = [&](const appc_frame &x) { out += encode_appc(x); };
+    auto flush = [&] {
+      std::size_t off = 0;
+      while (off < out.size()) {
+        const ssize_t w = ::send(fd, out.data() + off, out.size() - off, MSG_NOSIGNAL);
+        if (w <= 0) break;
+        off += static_cast<std::size_t>(w);
+      }
+      out.clear();
+    };
+    for (const auto &it : *ans) {
+      if (it.kind == "record") add(pf(appc_kind::data, 0, it.arg));
+      else if (it.kind == "part") add(pf(appc_kind::data, 1, it.arg));
+      else if (it.kind == "ebcdic") add(pf(appc_kind::data, 0, to_ebcdic(it.arg)));
+      else if (it.kind == "turn") add(pf(appc_kind::turn));
+      else if (it.kind == "rts") add(pf(appc_kind::request_to_send));
+      else if (it.kind == "error") add(pf(appc_kind::send_error, it.arg == "1" ? 1 : 0));
+      else if (it.kind == "wait") {
+        flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(it.arg.c_str())));
+      } else if (it.kind == "confirm") {
+        add(pf(appc_kind::confirm));
+        flush();
+        appc_frame r;
+        if (read_appc(fd, r)) note(r.kind == appc_kind::confirmed ? "confirmed" : "error");
+      } else if (it.kind == "deallocate") {
+        const uint8_t t = it.arg == "confirm" ? 1 : it.arg == "abend" ? 2 : 0;
+        add(pf(appc_kind::deallocate, t));
+        flush();
+        if (t == 1) {
+          appc_frame r;
+          if (read_appc(fd, r)) note(r.kind == appc_kind::confirmed ? "confirmed" : "error");
+        }
+        go = false;
+        break;
+      } else if (it.kind == "drop") {
+        go = false;
+        break;
+      }
+    }
+    flush();
+  }
+  ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard<std::mutex> g(m_);
+  --live_;
+  cv_.notify_all();
+}
+
+}  // namespace veq::sna
