@@ -124,6 +124,11 @@ gedStepDList::~gedStepDList() {
 }
 
 int gedStepDList::Insert(gedStepDef *def) {
+  if (!def) return 63;
+  long w = 0, h = 0;
+  def->SizeDef(&w, &h);
+  if (w > cellW_) cellW_ = w;
+  if (h > cellH_) cellH_ = h;
   end();
   return linkin(def);
 }

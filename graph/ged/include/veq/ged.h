@@ -84,6 +84,11 @@ class gedStepField : public bclObject, public gedName {
   short FontSize() const { return fontSize_; }
   uint32_t FontBold() const { return bold_; }
   uint32_t FontItalic() const { return italic_; }
+  // Position, width and height for layout: scaled by unit / relative unit
+  // when both are set.
+  long Xpos() const;
+  long Width() const;
+  long Height() const;
 
   BCLBOOL visible = 1, frame = 1, input = 1, selectable = 1;
   BCLBOOL condition = 0;
@@ -130,6 +135,13 @@ class gedStepFList : public bclList {
   int Insert(gedStepField *field);
   // The first definition of that exact name; none when absent.
   gedStepField *Field(const char *name);
+  gedStepField *StepField(const char *name) { return Field(name); }
+  gedStepField *First();
+  gedStepField *Next();
+  // Sets unit x and unit y of every definition.
+  void UnitSize(int32_t x, int32_t y);
+  // The largest Height of the definitions; 0 for none.
+  long MaxHeight();
 
  private:
   BCLBOOL owner_;
@@ -150,6 +162,11 @@ class gedStepTFList : public bclList {
  public:
   ~gedStepTFList();
   int Insert(gedStepTypeField *link);
+  gedStepTypeField *StepField(const char *name);
+  gedStepTypeField *First();
+  gedStepTypeField *Next();
+  gedStepTypeField *Last();
+  gedStepTypeField *Previous();
 };
 
 // ---- Step types and step definitions ---------------------------------------
@@ -160,6 +177,15 @@ class gedStepType : public bclObject, public gedName {
   virtual ~gedStepType() = default;
   gedStepType(const gedStepType &) = delete;
   gedStepType &operator=(const gedStepType &) = delete;
+  // Appends the link: the list's result, 60 without a link.
+  int InsertField(gedStepTypeField *link);
+  // Draws the type's own picture: 0 without one, else oscBitmap::Draw's.
+  int Draw(PM_HWND window, oscPS &ps, long x, long y, long rop) const;
+  void Size(long *width, long *height) const;
+  virtual int DrawDef(PM_HWND window, oscPS &ps, long x, long y, long rop) const {
+    return Draw(window, ps, x, y, rop);
+  }
+  virtual void SizeDef(long *width, long *height) const { Size(width, height); }
   virtual long NumberOfDefs() const { return 1; }
 
   gedBitmap *bitmap = nullptr;  // only a head declared with "bmp="
@@ -174,6 +200,8 @@ class gedStepTypeNode : public gedStepType {
 class gedStepTypeHead : public gedStepTypeNode {
  public:
   explicit gedStepTypeHead(const char *name) : gedStepTypeNode(name) {}
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
+  void SizeDef(long *width, long *height) const override { *width = *height = 0; }
   long NumberOfDefs() const override { return 0; }
 };
 class gedStepTypeLeaf : public gedStepType {
@@ -183,10 +211,12 @@ class gedStepTypeLeaf : public gedStepType {
 class gedStepTypeHeader : public gedStepType {
  public:
   explicit gedStepTypeHeader(const char *name) : gedStepType(name) { selectable = 0; }
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 class gedStepTypeFooter : public gedStepType {
  public:
   explicit gedStepTypeFooter(const char *name) : gedStepType(name) { selectable = 0; }
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 
 // All step types of a description (owned) and the head, header and footer
@@ -197,6 +227,7 @@ class gedStepTList : public bclList {
   int Insert(gedStepType *type);
   // The first type of that exact name; none when absent.
   gedStepType *Type(const char *name);
+  gedStepType *StepType(const char *name) { return Type(name); }
   gedStepType *head = nullptr, *header = nullptr, *footer = nullptr;
 };
 
@@ -207,6 +238,22 @@ class gedStepDef : public bclObject, public gedName {
   virtual ~gedStepDef() = default;
   gedStepDef(const gedStepDef &) = delete;
   gedStepDef &operator=(const gedStepDef &) = delete;
+
+  // The step picture in the graph (useType 1) and in the palette, which
+  // also records the palette position; 0 when something was drawn.
+  virtual int Draw(PM_HWND window, oscPS &ps, long x, long y) const;
+  virtual int DrawDef(PM_HWND window, oscPS &ps, long x, long y);
+  int DrawImpl(PM_HWND window, oscPS &ps, long x, long y, BCLBOOL useType) const;
+  void Size(long *width, long *height) const;
+  long Width() const;
+  long Height() const;
+  void SizeDef(long *width, long *height) const;
+  long WidthDef() const;
+  long HeightDef() const;
+  long NumberOfDefs() const { return type ? type->NumberOfDefs() : 0; }
+  // True when the point lies on the palette picture, edges included.
+  BCLBOOL Within(long px, long py) const;
+  void Location(long *px, long *py, long *width, long *height) const;
 
   gedStepType *type;
   gedBitmap *bitmap;
@@ -233,12 +280,33 @@ class gedStepDList : public bclList {
   gedStepDef *Header() const { return header_; }
   gedStepDef *Footer() const { return footer_; }
   gedStepDef *Current() const { return current_; }
+  // The head definition by name, else the first listed one of that name.
+  gedStepDef *StepDef(const char *name);
+  // The head, header, footer, then the listed definitions by number.
+  gedStepDef *StepDef(uint16_t nid);
+  // The first listed definition whose palette picture holds the point.
+  gedStepDef *StepDef(long px, long py);
+  // The definition under the point becomes current: 1, or 0 (none current).
+  int MakeCurrent(long px, long py);
+  // Lays the palette out in the area and draws it; width and height come
+  // back as the palette's size.
+  void Draw(PM_HWND window, oscPS &ps, long x, long y, long *width, long *height);
+  long CellWidth() const { return cellW_; }
+  long CellHeight() const { return cellH_; }
+  const bclRect &Covered() const { return covered_; }
 
  private:
   static bool takeFirst(gedStepDef *&slot, gedStepDef *def);
+  long cellW_ = -1, cellH_ = -1;
+  long originX_ = 0, originY_ = 0;
+  bclRect covered_;
   gedStepDef *current_ = nullptr;
   gedStepDef *head_ = nullptr, *header_ = nullptr, *footer_ = nullptr;
 };
+
+// The raster operation a step type's picture is drawn with on the PS's
+// background, and the brush colour that goes with it.
+long gedRasterForBackground(oscPS &ps, long *brush);
 
 // ---- Bins ----------------------------------------------------------------
 
