@@ -153,6 +153,7 @@ void gedStepDList::ReplaceHead(gedStepDef *def) {
 // ---- Bins --------------------------------------------------------------------
 
 gedBinList::~gedBinList() {
+  closePacket();
   deleteAll<gedBin>(*this);
   bclObject::operator delete[](file_);
 }
@@ -162,6 +163,10 @@ int gedBinList::Insert(gedBin *bin) {
   end();
   int rc = linkin(bin);
   if (rc != 0) return rc;
+  long w = 0, h = 0;
+  bin->Size(&w, &h);
+  if (w > width_) width_ = w;
+  if (h > height_) height_ = h;
   if (bin->type == GEDBINOPEN) {
     open_ = bin;
   } else {

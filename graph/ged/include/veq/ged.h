@@ -308,14 +308,28 @@ class gedStepDList : public bclList {
 // background, and the brush colour that goes with it.
 long gedRasterForBackground(oscPS &ps, long *brush);
 
+// The path of a bin file: the name's last part (behind the last '\', '/'
+// or ':') in the run directory's "ged" folder (made 0700 when missing).
+// False when the name has no such part or the folder cannot be had.
+bool gedBinPath(const char *name, std::string &path);
+
 // ---- Bins ----------------------------------------------------------------
 
 enum GEDBINTYPE { GEDBINCLOSED = 0, GEDBINOPEN = 1 };
+
+struct SDP_ADM;
 
 class gedBin : public bclObject, public gedName {
  public:
   gedBin(const char *name, gedBitmap *bitmap, GEDBINTYPE type)
       : gedName(name), bitmap(bitmap), type(type) {}
+  // Records the position and draws the picture (ROP_SRCCOPY): the low byte
+  // of oscBitmap::Draw's result; 0 without a picture.
+  int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  // The picture's size plus 2 each way; a bin without its picture
+  // measures 2 by 2.
+  void Size(long *width, long *height) const;
+  BCLBOOL Within(long px, long py) const;
   gedBitmap *bitmap;
   int32_t x = 0, y = 0;
   GEDBINTYPE type;
@@ -337,9 +351,39 @@ class gedBinList : public bclList {
   gedBin *CurrentBin() const { return current_; }
   gedBin *ClosedBin() const { return closed_; }
   gedBin *OpenBin() const { return open_; }
+  gedBin *Bin(const char *name);
+  gedBin *Bin(GEDBINTYPE type);
+  // Draws a frame and the current bin centred in it: 1 without a current
+  // bin, else the bin's drawing result.
+  int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  void Size(long *width, long *height) const {
+    *width = width_;
+    *height = height_;
+  }
+  BCLBOOL Within(long px, long py) const;
+  // Shows the open (closed) appearance: the drawing result, or 2 when
+  // there is nothing to change.
+  int DrawOpen(PM_HWND window, oscPS &ps) { return show(window, ps, open_); }
+  int DrawClosed(PM_HWND window, oscPS &ps) { return show(window, ps, closed_); }
+
+  // The bin file: steps packed into a packet whose outer item is a
+  // constructor of Nid 1024, class 1, type 4, expanded. A file name (the
+  // window's bin file, else the list's own) is reduced to its last part and
+  // kept in the user's "ged" folder of the run directory.
+  SDP_ADM *StartPack();
+  int EndPack(const char *file);
+  // The packet read back, standing inside its outer item; 0 when there is
+  // no file or it holds no whole packet.
+  SDP_ADM *StartUnpack(const char *file);
+  int EndUnpack();
+  SDP_ADM *Packet() const { return packet_; }
 
  private:
+  int show(PM_HWND window, oscPS &ps, gedBin *bin);
+  void closePacket();
   gedBin *current_ = nullptr, *closed_ = nullptr, *open_ = nullptr;
+  SDP_ADM *packet_ = nullptr;
+  long width_ = 0, height_ = 0;
   char *file_ = nullptr;
 };
 
