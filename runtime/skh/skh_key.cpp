@@ -6,7 +6,6 @@
 extern "C" {
 
 int skh_scut(const char *) { return 0; }
-int skh_qset(int, void *, SKH_BAR *) { return 0; }
 int skh_kexit(void) { return 1; }
 int skh_getkey(int, int, char *text, int32_t room, int *, int *) {
   if (text != nullptr && room > 0) text[0] = '\0';

@@ -1,5 +1,6 @@
 // Soft-key bars: insert and delete, in their least form (veq/skh.h).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -20,9 +21,14 @@ struct SKH_BAR {
   int dialNo = 0;
   SKH_BAR *first = nullptr;          // the first bar of its action list, for a sub-bar
   std::vector<SKH_BAR *> subs;       // the sub-bars of a first bar, in list order
+  int number = 0;                    // bar number given by the send operation, 0 none
+  bool empty = false;                // its set was given back; the bar stays listed
 };
 
 namespace {
+
+SKH_BAR *g_current = nullptr;    // its keys are on display
+SKH_BAR *g_answering = nullptr;  // its keys answer soft-key events
 
 std::vector<std::unique_ptr<SKH_BAR>> &bars() {
   static std::vector<std::unique_ptr<SKH_BAR>> list;
@@ -52,7 +58,8 @@ int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar) {
   } catch (const std::bad_alloc &) {
     return 51;
   }
-  if (bar != nullptr) *bar = bars().back().get();
+  g_current = bars().back().get();  // the newest bar is the one shown
+  if (bar != nullptr) *bar = g_current;
   return 0;
 }
 
@@ -63,6 +70,8 @@ int skh_qdel(SKH_BAR *bar) {
   const std::vector<SKH_BAR *> subs = bar->subs;
   if (bar->first != nullptr) std::erase(bar->first->subs, bar);
   bars().erase(it);
+  if (g_answering == bar) g_answering = nullptr;
+  if (g_current == bar) g_current = skh_qcur(nullptr);
   for (SKH_BAR *sub : subs) {
     sub->first = nullptr;
     skh_qdel(sub);
@@ -158,8 +167,110 @@ SKH_BAR *skh_qsub(SKH_BAR *bar, int n) {
   return bar->subs[static_cast<size_t>(n)];
 }
 
-const char *skh_qname(SKH_BAR *bar) {
+const char *skh_qsetn(SKH_BAR *bar) {
   return registered(bar) != bars().end() ? bar->set.c_str() : nullptr;
+}
+
+int skh_qname(SKH_BAR *bar, char *directory, char *name, int *level, char *kindName) {
+  if (registered(bar) == bars().end()) return 95;
+  if (bar->empty) return 0;
+  if (directory != nullptr) std::snprintf(directory, SKH_DIRSIZE, "%s", bar->directory.c_str());
+  if (name != nullptr) std::snprintf(name, SKH_NAMESIZE, "%s", bar->set.c_str());
+  if (level != nullptr) *level = bar->level;
+  if (kindName != nullptr) {
+    const char *k = "";
+    switch (bar->kind) {
+      case 1: k = "tm"; break;
+      case 2: k = "cm"; break;
+      case 4: k = "pb"; break;
+      case 8: k = "dl"; break;
+      case 16: k = "pr"; break;
+      case 32: k = "dm"; break;
+      default: break;
+    }
+    std::snprintf(kindName, 3, "%s", k);
+  }
+  return 0;
+}
+
+SKH_BAR *skh_qcur(SKH_BAR *from) {
+  // Backwards from the bar (or the end): the first that is not empty.
+  auto &list = bars();
+  auto it = from != nullptr ? registered(from) : list.end();
+  while (it != list.begin()) {
+    --it;
+    if (!(*it)->empty) return it->get();
+  }
+  return nullptr;
+}
+
+SKH_BAR *skh_qcurb(void) { return g_current; }
+SKH_BAR *skh_qansw(void) { return g_answering; }
+
+int skh_qactiv(SKH_BAR *bar) {
+  if (bar == nullptr)
+    g_current = nullptr;
+  else if (registered(bar) != bars().end())
+    g_current = bar;
+  return 0;
+}
+
+int skh_qset(int, void *, SKH_BAR *bar) {
+  if (bar == nullptr || registered(bar) == bars().end()) {
+    g_answering = nullptr;
+    return 0;
+  }
+  g_current = g_answering = bar;
+  return 0;
+}
+
+int skh_qnumber(SKH_BAR *bar, int number) {
+  if (registered(bar) == bars().end()) return 95;
+  bar->number = number;
+  return 0;
+}
+
+SKH_BAR *skh_qsrch(int number) {
+  if (number == 0) return nullptr;
+  for (const auto &b : bars())
+    if (b->number == number) return b.get();
+  return nullptr;
+}
+
+int skh_qtype(SKH_BAR *bar, int kind, void *window, int formNo) {
+  if (registered(bar) == bars().end()) return 0;
+  if ((kind & 0x8000) == 0 && kind != 0) bar->kind = kind & 0x1FFF;
+  if (kind != 0 || window != nullptr) bar->window = window;
+  if (formNo >= 0) bar->formNo = formNo;
+  return 0;
+}
+
+SKH_BAR *skh_dino(SKH_BAR *bar, int dialNo) {
+  if (registered(bar) != bars().end()) bar->dialNo = dialNo;
+  return bar;
+}
+
+int skh_qsetlevel(SKH_BAR *bar, int level) {
+  if (registered(bar) == bars().end()) return 95;
+  bar->level = level == 0 ? 1 : level;
+  return 0;
+}
+
+int skh_qempty(SKH_BAR *bar) {
+  if (registered(bar) == bars().end() || bar->empty) return 0;
+  bar->empty = true;
+  if (g_answering == bar) g_answering = nullptr;
+  if (g_current == bar) g_current = skh_qcur(bar);
+  return 0;
+}
+
+int skh_cld(int dialNo) {
+  std::vector<SKH_BAR *> doomed;
+  for (const auto &b : bars())
+    if (dialNo == 0 || b->dialNo == dialNo) doomed.push_back(b.get());
+  // A first bar takes its sub-bars along, so each is looked up again.
+  for (SKH_BAR *b : doomed) skh_qdel(b);
+  return 0;
 }
 
 }  // extern "C"

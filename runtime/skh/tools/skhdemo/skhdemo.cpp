@@ -33,7 +33,7 @@ const char *const kUsage[] = {
 };
 
 void printBar(const char *role, SKH_BAR *bar) {
-  std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qname(bar), skh_qlevel(bar),
+  std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qsetn(bar), skh_qlevel(bar),
               skh_qkind(bar));
 }
 

@@ -1,0 +1,156 @@
+// The soft-key handler as row 7 of the runtime's handler table (veq/skh.h).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "veq/bind_misc.h"
+#include "veq/hoi_cust.h"
+#include "veq/hoi_pb.h"
+#include "veq/skh.h"
+#include "veq/skh_alist.h"
+#include "veq/tlv.h"
+#include "veq/vth_key.h"
+
+namespace {
+
+constexpr int32_t kDirMost = 82;  // longest directory a send may name
+
+struct State {
+  int32_t limit = 0;     // pool limit in bytes, from "sk1"
+  uint16_t counter = 0;  // numbers the bars inserted through send
+};
+State g_state;
+
+std::string field(const KOZ_PB *pb, uint32_t offset, uint32_t size) {
+  const auto *p = reinterpret_cast<const char *>(pb->bytes + offset);
+  return std::string(p, strnlen(p, size));
+}
+
+// The directory of a send: item 0xC704 of the argument buffer, else the
+// dialogue's own; 47 none, 90 over 82 bytes.
+int sendDirectory(HOI_DD *dd, std::string &dir) {
+  if (dd->level != nullptr) {
+    std::vector<char> buf(65536);
+    const int32_t n = tlv_rnid(dd->level, 0xC704, static_cast<int32_t>(buf.size()), buf.data());
+    if (n > 0) {
+      const auto len = static_cast<int32_t>(strnlen(buf.data(), static_cast<size_t>(n)));
+      if (len > kDirMost) return 90;
+      if (len > 0) {
+        dir.assign(buf.data(), static_cast<size_t>(len));
+        return 0;
+      }
+    }
+  }
+  if (dd->dirPath != nullptr && dd->dirPath[0] != '\0') {
+    dir = dd->dirPath;
+    return 0;
+  }
+  return 47;
+}
+
+int sendFail(KOZ_PB *pb, int rc) {
+  hoi_pbput16(pb, HOI_RC, static_cast<uint16_t>(rc));
+  return rc;
+}
+
+
+}  // namespace
+
+extern "C" {
+
+int skh_init(HOI_DD *) {
+  g_state = State{};
+  g_state.limit = skh_plimit(hoi_custom("sk1"));
+  skh_qset(0, nullptr, nullptr);
+  return 0;
+}
+
+int skh_kill(HOI_DD *) {
+  skh_cld(0);
+  return 0;
+}
+
+int skh_open(HOI_DD *) {
+  skh_qset(0, nullptr, nullptr);
+  skh_qactiv(nullptr);
+  return 0;
+}
+
+int skh_close(HOI_DD *) { return 0; }
+
+int skh_send(HOI_DD *dd) {
+  if (dd == nullptr || dd->pb == nullptr) return 90;
+  KOZ_PB *pb = dd->pb;
+  hoi_pbput32(pb, HOI_EXT_RC, 0);
+  uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
+  if (sub == 0x80000000u) {
+    skh_qset(0, nullptr, nullptr);  // answering none; the display follows
+    return 0;
+  }
+  if (sub == 0x40000000u || sub == 0x20000000u) return 0;
+  sub &= ~0x8000u;  // redisplay at the end: the display follows the bars
+  int kind = 1;
+  if ((sub & 0x01000000u) != 0) {
+    if (field(pb, HOI_CF_ID, HOI_CF_ID_SIZE) == "pb") kind = 4;
+    sub &= ~0x01000000u;
+  }
+  std::string dir;
+  if (const int rc = sendDirectory(dd, dir); rc != 0) return sendFail(pb, rc);
+  const std::string name = field(pb, HOI_SEC, HOI_SEC_SIZE);
+  const int level = static_cast<int16_t>(hoi_pbu16(pb, HOI_CUR_ROW));
+  const int formNo = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
+  if (sub == 3 || sub == 0x403) {
+    SKH_BAR *bar = nullptr;
+    if (const int rc = skh_qins(kind, name.c_str(), dir.c_str(), &bar); rc != 0) return sendFail(pb, rc);
+    skh_qsetlevel(bar, level);
+    if (++g_state.counter == 0) g_state.counter = 1;  // 0 numbers no bar
+    skh_qnumber(bar, g_state.counter);
+    hoi_pbput16(pb, HOI_SEC_SEQ_NO, g_state.counter);
+    skh_dino(bar, dd->dialNo);
+    skh_qtype(bar, kind, nullptr, formNo);
+  } else {
+    SKH_BAR *bar = skh_qsrch(hoi_pbu16(pb, HOI_SEC_SEQ_NO));
+    if (bar == nullptr) return sendFail(pb, 90);
+    if (sub == 2 || sub == 0x402) {
+      char oldDir[SKH_DIRSIZE], oldName[SKH_NAMESIZE];
+      int oldLevel = 0;
+      const bool same = skh_qname(bar, oldDir, oldName, &oldLevel, nullptr) == 0 && name == oldName &&
+                        dir == oldDir && oldLevel == (level == 0 ? 1 : level);
+      // The same set and level: nothing is read, the bar only becomes current.
+      if (!same) {
+        if (const int rc = skh_qrepl(vth_tbar_issoftkey() ? 64 : 1, name.c_str(), dir.c_str(), bar); rc != 0)
+          return sendFail(pb, rc);
+        skh_qsetlevel(bar, level);
+      }
+      skh_qactiv(bar);
+      skh_dino(bar, dd->dialNo);
+    } else if (sub == 0x100 || sub == 0x500) {
+      if (const int rc = skh_qdel(bar); rc != 0) return sendFail(pb, rc);
+    } else {
+      return sendFail(pb, 90);
+    }
+  }
+  if (dd->level != nullptr) tlv_wall(dd->level, 0, nullptr);  // the arguments are used up
+  return 0;
+}
+
+int skh_qbar(void) { return 0; }
+int skh_qfree(void) { return 0; }
+int skh_chgd(HOI_DD *) { return 0; }
+int32_t skh_qlimit(void) { return g_state.limit; }
+
+const SKH_OTAB *skh_otab(void) {
+  static const SKH_OTAB table{
+      {{skh_init, skh_kill, skh_open, skh_close, [](HOI_DD *) { return com_nimpl(); }, skh_send}},
+      6,
+      skh_kexit,
+      skh_qactiv,
+      skh_qempty,
+      skh_qname,
+      skh_qbar,
+      skh_qfree,
+      skh_chgd};
+  return &table;
+}
+
+}  // extern "C"

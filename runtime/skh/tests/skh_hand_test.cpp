@@ -1,0 +1,196 @@
+// The soft-key handler as row 7 of the handler table: its operation table,
+// the pool limit init reads, and the send operation's insert, replace and
+// delete requests as the runtime calls them through hoi_func.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "veq/bind.h"
+#include "veq/bind_misc.h"
+#include "veq/bind_tlv.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_func.h"
+#include "veq/hoi_tab.h"
+#include "veq/skh.h"
+
+namespace {
+
+constexpr uint16_t kSkhSend = (7 << 11) | 5;  // row 7, send
+
+class SkhHand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("VEQ_OPT");
+    ASSERT_NE(comOpenDll(), nullptr);
+    ASSERT_EQ(hoi_pball(&pb_, 0), 0);
+    ASSERT_EQ(hoi_ddstart(pb_), 0);
+    curr_ = tlv_open(nullptr, 1024, 0, "curr", 0, nullptr);
+    ASSERT_NE(curr_, nullptr);
+    hoi_cddr()->globalCurr = curr_;
+    hoi_cddr()->curr = curr_;
+    ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+    ASSERT_EQ(hoi_func(2, 0, &pb_), 0);
+  }
+  void TearDown() override {
+    hoi_func(1, 0, &pb_);
+    hoi_ddend();
+    hoi_pbfree(&pb_);
+    comCloseDll();
+  }
+  // A send request: the set, kind text, level and bar number in the block,
+  // the directory (null: none) as item 0xC704 of the argument buffer.
+  int send(uint32_t subFun, const char *set, int level = 1, int number = 0, const char *dir = "D",
+           const char *kind = "") {
+    std::memset(pb_->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+    std::snprintf(reinterpret_cast<char *>(pb_->bytes + HOI_SEC), HOI_SEC_SIZE, "%s", set);
+    std::memset(pb_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::snprintf(reinterpret_cast<char *>(pb_->bytes + HOI_CF_ID), HOI_CF_ID_SIZE, "%s", kind);
+    hoi_pbput16(pb_, HOI_CUR_ROW, static_cast<uint16_t>(level));
+    hoi_pbput16(pb_, HOI_SEC_SEQ_NO, static_cast<uint16_t>(number));
+    hoi_pbput16(pb_, HOI_FORM_NO, static_cast<uint16_t>(-1));
+    TLV_ADM *args = hoi_fpbd(pb_)->level;
+    tlv_wall(args, 0, nullptr);
+    if (dir != nullptr) {
+      EXPECT_NE(tlv_wnid(args, 0xC704, static_cast<int32_t>(std::strlen(dir) + 1), dir), nullptr);
+    }
+    return hoi_func(kSkhSend, subFun, &pb_);
+  }
+  int number() const { return hoi_pbu16(pb_, HOI_SEC_SEQ_NO); }
+  struct Name {
+    int rc;
+    std::string dir, name, kind;
+    int level;
+  };
+  static Name name(SKH_BAR *bar) {
+    char dir[SKH_DIRSIZE] = {}, set[SKH_NAMESIZE] = {}, kind[3] = {};
+    int level = -1;
+    const int rc = skh_qname(bar, dir, set, &level, kind);
+    return {rc, dir, set, kind, level};
+  }
+  KOZ_PB *pb_ = nullptr;
+  TLV_ADM *curr_ = nullptr;
+};
+
+TEST_F(SkhHand, RowSevenIsTheHandlerWithItsSevenFurtherOperations) {
+  const SKH_OTAB *t = skh_otab();
+  EXPECT_EQ(hoi_etab(7), &t->row);
+  EXPECT_EQ(t->count, 6);
+  EXPECT_EQ(t->row.op[4](nullptr), 99) << "receive is never implemented";
+  EXPECT_EQ(hoi_func((7 << 11) | 4, 0, &pb_), 99);
+  EXPECT_EQ(t->kexit(), 1);
+  EXPECT_EQ(t->qbar(), 0);
+  EXPECT_EQ(t->qfree(), 0);
+  EXPECT_EQ(t->qname, &skh_qname);
+  EXPECT_EQ(t->qname(nullptr, nullptr, nullptr, nullptr, nullptr), 95);
+}
+
+TEST_F(SkhHand, InitReadsThePoolLimitFromSk1) {
+  // No "sk1" customizing text in the test: the limit is 0.
+  EXPECT_EQ(skh_qlimit(), 0);
+}
+
+TEST_F(SkhHand, InsertNumbersTheBarAndQnameGivesItsFourParts) {
+  ASSERT_EQ(send(3, "TELLER", 0), 0);
+  const int first = number();
+  EXPECT_GT(first, 0);
+  SKH_BAR *bar = skh_qsrch(first);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(skh_qcurb(), bar) << "the newest bar is current";
+  const Name n = name(bar);
+  EXPECT_EQ(n.rc, 0);
+  EXPECT_EQ(n.dir, "D");
+  EXPECT_EQ(n.name, "TELLER");
+  EXPECT_EQ(n.level, 1) << "level 0 means level 1";
+  EXPECT_EQ(n.kind, "tm");
+
+  // Bit 0x01000000 with "pb": push buttons; other kind texts a menu bar.
+  ASSERT_EQ(send(0x01000003, "HTH_SK", 2, 0, "E", "pb"), 0);
+  EXPECT_EQ(number(), first + 1);
+  EXPECT_EQ(name(skh_qsrch(number())).kind, "pb");
+  EXPECT_EQ(name(skh_qsrch(number())).level, 2);
+  ASSERT_EQ(send(0x01000403, "HTH_SK", 1, 0, "E", "dl"), 0);
+  EXPECT_EQ(name(skh_qsrch(number())).kind, "tm");
+
+  // The argument buffer is emptied by a send that succeeded.
+  char dir[8] = {};
+  EXPECT_LT(tlv_rnid(hoi_fpbd(pb_)->level, 0xC704, sizeof dir, dir), 1);
+}
+
+TEST_F(SkhHand, ReplaceAndDeleteFindTheBarByItsNumber) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  ASSERT_EQ(send(3, "TWO"), 0);
+  const int two = number();
+  SKH_BAR *bar1 = skh_qsrch(one);
+  EXPECT_EQ(skh_qcurb(), skh_qsrch(two));
+
+  // Its own set and level again: only made current.
+  ASSERT_EQ(send(2, "ONE", 1, one), 0);
+  EXPECT_EQ(skh_qcurb(), bar1);
+  EXPECT_EQ(name(bar1).name, "ONE");
+
+  ASSERT_EQ(send(0x402, "THREE", 3, one), 0);
+  EXPECT_EQ(name(bar1).name, "THREE");
+  EXPECT_EQ(name(bar1).level, 3);
+
+  ASSERT_EQ(send(0x100, "", 1, two), 0);
+  EXPECT_EQ(skh_qsrch(two), nullptr);
+  EXPECT_EQ(skh_qcur(nullptr), bar1) << "from the queue's end, the newest bar left";
+  ASSERT_EQ(send(0x500, "", 1, one), 0);
+  EXPECT_EQ(skh_qsrch(one), nullptr);
+  EXPECT_EQ(skh_qcurb(), skh_qcur(nullptr));
+}
+
+TEST_F(SkhHand, BadRequestsAnswerTheirCodes) {
+  struct Case {
+    uint32_t subFun;
+    int number;
+    const char *dir;
+    int rc;
+  };
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  const std::string longDir(83, 'd');
+  const std::string justDir(82, 'd');
+  const Case cases[] = {
+      {2, 999, "D", 90},             // no such bar
+      {0x100, 999, "D", 90},         // no such bar to delete
+      {7, one, "D", 90},             // unknown request
+      {3, 0, longDir.c_str(), 90},   // directory over 82 bytes
+      {3, 0, nullptr, 47},           // no directory at all
+      {3, 0, justDir.c_str(), 0},    // 82 bytes are allowed
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(send(c.subFun, "X", 1, c.number, c.dir), c.rc) << std::hex << c.subFun;
+    EXPECT_EQ(static_cast<int16_t>(hoi_pbu16(pb_, HOI_RC)), c.rc) << std::hex << c.subFun;
+  }
+  // Requests that only clear or do nothing.
+  EXPECT_EQ(send(0x80000000u, "", 1, 0, nullptr), 0);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  EXPECT_EQ(send(0x40000000u, "", 1, 0, nullptr), 0);
+}
+
+TEST_F(SkhHand, AnEmptyBarGivesNoNameAndAnUnknownOne95) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  ASSERT_EQ(skh_qempty(bar), 0);
+  char set[SKH_NAMESIZE] = "untouched";
+  EXPECT_EQ(skh_qname(bar, nullptr, set, nullptr, nullptr), 0);
+  EXPECT_STREQ(set, "untouched");
+  EXPECT_EQ(skh_qcurb(), skh_qcur(nullptr)) << "an empty bar is not current";
+  ASSERT_EQ(skh_qdel(bar), 0);
+  EXPECT_EQ(skh_qname(bar, nullptr, set, nullptr, nullptr), 95);
+}
+
+TEST_F(SkhHand, KillRemovesEveryBar) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  EXPECT_EQ(skh_qsrch(one), nullptr);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+  ASSERT_EQ(hoi_func(2, 0, &pb_), 0);
+}
+
+}  // namespace
