@@ -1,23 +1,29 @@
 // The soft-key handler as row 7 of the runtime's handler table (veq/skh.h).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
+#include "veq/bind_pool.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_pb.h"
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
+#include "veq/skh_set.h"
 #include "veq/tlv.h"
 #include "veq/vth_key.h"
+#include "veq/vth_pool.h"
 
 namespace {
 
 constexpr int32_t kDirMost = 82;  // longest directory a send may name
 
 struct State {
-  int32_t limit = 0;     // pool limit in bytes, from "sk1"
-  uint16_t counter = 0;  // numbers the bars inserted through send
+  int32_t limit = 0;            // pool limit in bytes, from "sk1"
+  uint16_t counter = 0;         // numbers the bars inserted through send
+  COM_POOLRQ *pool = nullptr;   // the pool of soft-key sets (object kind 'K')
 };
 State g_state;
 
@@ -56,17 +62,66 @@ int sendFail(KOZ_PB *pb, int rc) {
 
 }  // namespace
 
+int skh_sread(const char *directory, const char *name, int level, std::vector<uint8_t> &set, int32_t *flags) {
+  if (flags != nullptr) *flags = 0;
+  if (g_state.pool == nullptr) return 97;
+  std::string dir = directory != nullptr ? directory : "";
+  std::string object = name != nullptr ? name : "";
+  COM_POOLRQ *rq = g_state.pool;
+  rq->dir = dir.data();
+  rq->name = object.data();
+  rq->buf = nullptr;
+  const int rc = vth_pool_readObject(3, rq);
+  rq->dir = rq->name = nullptr;
+  if (rc != 0) {
+    if ((rc == 20 || rc == 30) && rq->status != nullptr && flags != nullptr) *flags = rq->status[1];
+    return rc;
+  }
+  uint8_t *obj = rq->buf;
+  if (obj == nullptr) return 20;
+  int16_t bufSize = 0;
+  fih_BufSize(&obj, &bufSize);
+  const int32_t size = std::min<int32_t>(tlv_length(obj), static_cast<uint16_t>(bufSize));
+  // The bar keeps its own converted copy: the pooled entry is released at
+  // once and stays cached within the pool's limit.
+  int result = skh_conv(obj, size, set);
+  rq->buf = obj;
+  com_pool(7, rq);
+  if (result == 0) {
+    std::vector<SKH_KEY> keys;
+    result = skh_skeys(set.data(), static_cast<int32_t>(set.size()), level, keys, nullptr);
+  }
+  if (result != 0) set.clear();
+  return result;
+}
+
 extern "C" {
 
 int skh_init(HOI_DD *) {
+  if (g_state.pool != nullptr) skh_kill(nullptr);
   g_state = State{};
   g_state.limit = skh_plimit(hoi_custom("sk1"));
   skh_qset(0, nullptr, nullptr);
+  COM_POOLRQ *req = nullptr;
+  if (com_pool(11, &req) != 0 || req == nullptr) return 51;
+  req->kind = 'K';
+  req->max = g_state.limit;
+  req->bufsize = 512;
+  if (com_pool(0, req) != 0) {
+    com_pool(12, req);
+    return 51;
+  }
+  g_state.pool = req;
   return 0;
 }
 
 int skh_kill(HOI_DD *) {
   skh_cld(0);
+  if (g_state.pool != nullptr) {
+    com_pool(1, g_state.pool);
+    com_pool(12, g_state.pool);
+    g_state.pool = nullptr;
+  }
   return 0;
 }
 
@@ -100,8 +155,15 @@ int skh_send(HOI_DD *dd) {
   const int level = static_cast<int16_t>(hoi_pbu16(pb, HOI_CUR_ROW));
   const int formNo = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
   if (sub == 3 || sub == 0x403) {
+    std::vector<uint8_t> set;
+    int32_t flags = 0;
+    if (const int rc = skh_sread(dir.c_str(), name.c_str(), level, set, &flags); rc != 0) {
+      if (flags != 0) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
+      return sendFail(pb, rc);
+    }
     SKH_BAR *bar = nullptr;
     if (const int rc = skh_qins(kind, name.c_str(), dir.c_str(), &bar); rc != 0) return sendFail(pb, rc);
+    skh_qstore(bar, std::move(set));
     skh_qsetlevel(bar, level);
     if (++g_state.counter == 0) g_state.counter = 1;  // 0 numbers no bar
     skh_qnumber(bar, g_state.counter);
@@ -118,8 +180,16 @@ int skh_send(HOI_DD *dd) {
                         dir == oldDir && oldLevel == (level == 0 ? 1 : level);
       // The same set and level: nothing is read, the bar only becomes current.
       if (!same) {
+        std::vector<uint8_t> set;
+        int32_t flags = 0;
+        if (const int rc = skh_sread(dir.c_str(), name.c_str(), level, set, &flags); rc != 0) {
+          // A failed load keeps the bar's old set.
+          if (flags != 0) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
+          return sendFail(pb, rc);
+        }
         if (const int rc = skh_qrepl(vth_tbar_issoftkey() ? 64 : 1, name.c_str(), dir.c_str(), bar); rc != 0)
           return sendFail(pb, rc);
+        skh_qstore(bar, std::move(set));
         skh_qsetlevel(bar, level);
       }
       skh_qactiv(bar);

@@ -9,6 +9,7 @@
 
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
+#include "veq/skh_set.h"
 #include "veq/vth_key.h"
 
 struct SKH_BAR {
@@ -23,6 +24,7 @@ struct SKH_BAR {
   std::vector<SKH_BAR *> subs;       // the sub-bars of a first bar, in list order
   int number = 0;                    // bar number given by the send operation, 0 none
   bool empty = false;                // its set was given back; the bar stays listed
+  std::vector<uint8_t> data;         // the set as loaded, converted; empty when none
 };
 
 namespace {
@@ -259,6 +261,8 @@ int skh_qsetlevel(SKH_BAR *bar, int level) {
 int skh_qempty(SKH_BAR *bar) {
   if (registered(bar) == bars().end() || bar->empty) return 0;
   bar->empty = true;
+  bar->data.clear();
+  bar->data.shrink_to_fit();
   if (g_answering == bar) g_answering = nullptr;
   if (g_current == bar) g_current = skh_qcur(bar);
   return 0;
@@ -274,3 +278,15 @@ int skh_cld(int dialNo) {
 }
 
 }  // extern "C"
+
+int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set) {
+  if (registered(bar) == bars().end()) return 95;
+  bar->data = std::move(set);
+  bar->empty = false;
+  return 0;
+}
+
+const std::vector<uint8_t> *skh_qbytes(SKH_BAR *bar) {
+  if (registered(bar) == bars().end() || bar->data.empty()) return nullptr;
+  return &bar->data;
+}

@@ -42,9 +42,21 @@ std::string text(const Item &it) {
   return std::string(c, strnlen(c, static_cast<size_t>(it.size)));
 }
 
-const Item *findHeader(const uint8_t *set, int32_t length, Item &out) {
+// A set read from an object file is wrapped in the object item 0xB462:
+// its items are that item's value.
+void unwrap(const uint8_t *&set, int32_t &length) {
+  if (set == nullptr || length < 4) return;
+  const int32_t len = (set[2] << 8) | set[3];
+  if (set[0] == 0xB4 && set[1] == 0x62 && len >= 4 && len <= length) {
+    set += 4;
+    length = len - 4;
+  }
+}
+
+const Item *findHeader(const uint8_t *&set, int32_t &length, Item &out) {
   bool found = false;
   if (set == nullptr || length <= 0) return nullptr;
+  unwrap(set, length);
   walk(set, set + length, [&](const Item &it) {
     if (!found && it.type == kHeader && it.size >= 4) {
       out = it;

@@ -3,27 +3,76 @@
 // delete requests as the runtime calls them through hoi_func.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "veq/bind.h"
+#include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_tab.h"
 #include "veq/skh.h"
+#include "veq/skh_set.h"
 
 namespace {
 
 constexpr uint16_t kSkhSend = (7 << 11) | 5;  // row 7, send
 
+using HandBytes = std::vector<uint8_t>;
+
+HandBytes handItem(uint16_t type, const HandBytes &value) {
+  const size_t len = value.size() + 4;
+  HandBytes out{static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), static_cast<uint8_t>(len >> 8),
+                static_cast<uint8_t>(len)};
+  out.insert(out.end(), value.begin(), value.end());
+  if ((len & 1) != 0) out.push_back(0);
+  return out;
+}
+
+// A set object of version 3 with levels 1 .. levels, one key each; without
+// header when header is false.
+HandBytes handSet(int levels, bool header = true) {
+  HandBytes inner;
+  if (header) inner = handItem(0xC400, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0});
+  for (int n = 1; n <= levels; ++n) {
+    const std::string label = "Key" + std::to_string(n);
+    const HandBytes key = handItem(0xD401, handItem(0xC700, HandBytes(label.c_str(), label.c_str() + label.size() + 1)));
+    const HandBytes level = handItem(static_cast<uint16_t>(0xD400 + n), key);
+    inner.insert(inner.end(), level.begin(), level.end());
+  }
+  return handItem(0xB462, inner);
+}
+
 class SkhHand : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char *run = std::getenv("VEQ_RUNDIR");
+    root_ = std::filesystem::path(run ? run : "/tmp") /
+            ("skhhand-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    for (const char *dir : {"D", "E"}) std::filesystem::create_directories(root_ / dir);
+    setenv("VEQ_PATH", root_.c_str(), 1);
+    setenv("VEQ_SYSPATH", root_.c_str(), 1);
+    unsetenv("VEQ_PRIVATE");
+    unsetenv("VEQ_DIR");
     unsetenv("VEQ_OPT");
+    for (const char *name : {"TELLER", "ONE", "TWO", "THREE", "HTH_SK", "X"}) {
+      writeSet("D", name, handSet(3));
+      writeSet("E", name, handSet(3));
+    }
+    writeSet("D", "NOHEAD", handSet(2, false));
     ASSERT_NE(comOpenDll(), nullptr);
+    int32_t *st = nullptr;
+    ASSERT_EQ(fih_Open(&st), 0);
     ASSERT_EQ(hoi_pball(&pb_, 0), 0);
     ASSERT_EQ(hoi_ddstart(pb_), 0);
     curr_ = tlv_open(nullptr, 1024, 0, "curr", 0, nullptr);
@@ -38,7 +87,13 @@ class SkhHand : public ::testing::Test {
     hoi_ddend();
     hoi_pbfree(&pb_);
     comCloseDll();
+    std::filesystem::remove_all(root_);
   }
+  void writeSet(const std::string &dir, const std::string &name, const HandBytes &object) {
+    std::ofstream out(root_ / dir / (name + ".SK"), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(object.data()), static_cast<std::streamsize>(object.size()));
+  }
+  std::filesystem::path root_;
   // A send request: the set, kind text, level and bar number in the block,
   // the directory (null: none) as item 0xC704 of the argument buffer.
   int send(uint32_t subFun, const char *set, int level = 1, int number = 0, const char *dir = "D",
@@ -104,6 +159,12 @@ TEST_F(SkhHand, InsertNumbersTheBarAndQnameGivesItsFourParts) {
   EXPECT_EQ(n.name, "TELLER");
   EXPECT_EQ(n.level, 1) << "level 0 means level 1";
   EXPECT_EQ(n.kind, "tm");
+  const std::vector<uint8_t> *set = skh_qbytes(bar);
+  ASSERT_NE(set, nullptr) << "the set is loaded";
+  std::vector<SKH_KEY> keys;
+  ASSERT_EQ(skh_skeys(set->data(), static_cast<int32_t>(set->size()), 1, keys, nullptr), 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].label, "Key1");
 
   // Bit 0x01000000 with "pb": push buttons; other kind texts a menu bar.
   ASSERT_EQ(send(0x01000003, "HTH_SK", 2, 0, "E", "pb"), 0);
@@ -160,12 +221,23 @@ TEST_F(SkhHand, BadRequestsAnswerTheirCodes) {
       {7, one, "D", 90},             // unknown request
       {3, 0, longDir.c_str(), 90},   // directory over 82 bytes
       {3, 0, nullptr, 47},           // no directory at all
-      {3, 0, justDir.c_str(), 0},    // 82 bytes are allowed
+      {3, 0, justDir.c_str(), 20},   // 82 bytes are allowed: the set is not found there
+      {3, 0, "D", 0},
+      {0x403, 0, "E", 0},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(send(c.subFun, "X", 1, c.number, c.dir), c.rc) << std::hex << c.subFun;
     EXPECT_EQ(static_cast<int16_t>(hoi_pbu16(pb_, HOI_RC)), c.rc) << std::hex << c.subFun;
   }
+  // The set's own faults.
+  const int bars = skh_qcount();
+  EXPECT_EQ(send(3, "NOHEAD"), 27) << "a set without header";
+  EXPECT_EQ(send(3, "NOSUCH"), 20);
+  EXPECT_EQ(send(3, "ONE", 4), 90) << "no level 4";
+  // A failed replace keeps the old set.
+  EXPECT_EQ(send(2, "NOHEAD", 1, one), 27);
+  EXPECT_EQ(name(skh_qsrch(one)).name, "ONE");
+  EXPECT_EQ(skh_qcount(), bars) << "a failed insert leaves no bar behind";
   // Requests that only clear or do nothing.
   EXPECT_EQ(send(0x80000000u, "", 1, 0, nullptr), 0);
   EXPECT_EQ(skh_qansw(), nullptr);

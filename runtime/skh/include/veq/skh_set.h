@@ -8,6 +8,9 @@
 // action, 0xC704 / 0xC705 their arguments (all texts). A level may hold its
 // own label 0xC700 (the action-bar text of a menu bar).
 //
+// A set may be given as read from its object file, wrapped in the object
+// item 0xB462; conversion gives the bare items.
+//
 // Sets come from files: every walk checks each item's length against what
 // is left and stops at the first damaged item; nothing is read outside the
 // bytes given.
@@ -53,3 +56,15 @@ int skh_sversion(const uint8_t *set, int32_t length);
 // order, and the level's own label: 0, 27 without header, 90 when the level
 // is missing.
 int skh_skeys(const uint8_t *set, int32_t length, int level, std::vector<SKH_KEY> &keys, std::string *label);
+
+struct SKH_BAR;
+
+// Reads set dir.name through the handler's object pool, converts it and
+// checks that it has the level (0 counts as 1): 0, 97 before init, 27
+// without header, 90 missing level, 51 memory, or the read's code (20 not
+// found); for 20 and 30 the object header's flags come into *flags.
+int skh_sread(const char *directory, const char *name, int level, std::vector<uint8_t> &set, int32_t *flags);
+// A bar's set as loaded (converted): keeps the bytes; 95 unknown bar.
+int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set);
+// The bytes of a bar's set; null for an unknown bar or one with none.
+const std::vector<uint8_t> *skh_qbytes(SKH_BAR *bar);
