@@ -206,7 +206,11 @@ int skh_send(HOI_DD *dd) {
 
 int skh_qbar(void) { return 0; }
 int skh_qfree(void) { return 0; }
-int skh_chgd(HOI_DD *) { return 0; }
+int skh_chgd(HOI_DD *) {
+  skh_qactiv(skh_qcur(nullptr));
+  skh_qset(0, nullptr, nullptr);
+  return 0;
+}
 int32_t skh_qlimit(void) { return g_state.limit; }
 
 const SKH_OTAB *skh_otab(void) {

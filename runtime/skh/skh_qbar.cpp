@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/hoi_dd.h"
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
 #include "veq/skh_set.h"
@@ -25,6 +26,9 @@ struct SKH_BAR {
   int number = 0;                    // bar number given by the send operation, 0 none
   bool empty = false;                // its set was given back; the bar stays listed
   std::vector<uint8_t> data;         // the set as loaded, converted; empty when none
+  int groupNo = 0;                   // dialogue number of its parallel group, 0 none
+  int mark = 0;                      // 0 own dialogue, 1 all dialogues, 2 its parallel group
+  bool keep = false;                 // keeps its place as the action bar's last entry
 };
 
 namespace {
@@ -195,16 +199,29 @@ int skh_qname(SKH_BAR *bar, char *directory, char *name, int *level, char *kindN
   return 0;
 }
 
+int skh_qcur_toShow(SKH_BAR *bar) {
+  if (registered(bar) == bars().end()) return 0;
+  if (bar->mark == 1) return 1;
+  HOI_DD *cur = hoi_ddge_current();
+  const int curNo = cur != nullptr ? cur->dialNo : 0;
+  if (bar->mark == 0 && (bar->dialNo == 0 || bar->dialNo == curNo)) return 1;
+  HOI_DD *parallel = hoi_ddge_parallel(cur);
+  return parallel != nullptr && bar->groupNo != 0 && bar->groupNo == parallel->dialNo ? 1 : 0;
+}
+
 SKH_BAR *skh_qcur(SKH_BAR *from) {
-  // Backwards from the bar (or the end): the first that is not empty.
+  // Backwards from the bar (or the end): the first that is not empty and
+  // is shown in the current dialogue.
   auto &list = bars();
   auto it = from != nullptr ? registered(from) : list.end();
   while (it != list.begin()) {
     --it;
-    if (!(*it)->empty) return it->get();
+    if (!(*it)->empty && skh_qcur_toShow(it->get()) != 0) return it->get();
   }
   return nullptr;
 }
+
+int skh_qmark(SKH_BAR *bar) { return registered(bar) != bars().end() ? bar->mark : -1; }
 
 SKH_BAR *skh_qcurb(void) { return g_current; }
 SKH_BAR *skh_qansw(void) { return g_answering; }
@@ -241,14 +258,31 @@ SKH_BAR *skh_qsrch(int number) {
 
 int skh_qtype(SKH_BAR *bar, int kind, void *window, int formNo) {
   if (registered(bar) == bars().end()) return 0;
-  if ((kind & 0x8000) == 0 && kind != 0) bar->kind = kind & 0x1FFF;
-  if (kind != 0 || window != nullptr) bar->window = window;
+  if ((kind & 0x8000) != 0) {
+    bar->keep = true;
+  } else if (kind != 0) {
+    if ((kind & 0x4000) != 0) bar->mark = 1;
+    if ((kind & 0x2000) != 0) bar->mark = 2;
+    bar->kind = kind & 0x1FFF;
+  }
+  if (kind == 0) {
+    for (SKH_BAR *sub : bar->subs) {
+      sub->window = window;
+      if (formNo >= 0) sub->formNo = formNo;
+    }
+  }
+  bar->window = window;
   if (formNo >= 0) bar->formNo = formNo;
   return 0;
 }
 
 SKH_BAR *skh_dino(SKH_BAR *bar, int dialNo) {
-  if (registered(bar) != bars().end()) bar->dialNo = dialNo;
+  if (registered(bar) == bars().end()) return bar;
+  bar->dialNo = dialNo;
+  // Its parallel group: the parallel dialogue of that dialogue, 0 unknown.
+  HOI_DD *dd = dialNo != 0 ? hoi_ddget(dialNo, nullptr) : nullptr;
+  HOI_DD *parallel = hoi_ddge_parallel(dd);
+  bar->groupNo = parallel != nullptr ? parallel->dialNo : 0;
   return bar;
 }
 

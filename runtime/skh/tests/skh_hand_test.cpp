@@ -144,6 +144,24 @@ TEST_F(SkhHand, RowSevenIsTheHandlerWithItsSevenFurtherOperations) {
 TEST_F(SkhHand, InitReadsThePoolLimitFromSk1) {
   // No "sk1" customizing text in the test: the limit is 0.
   EXPECT_EQ(skh_qlimit(), 0);
+  TLV_ADM *cust = tlv_open(nullptr, 512, 0, "skhcust", 0, nullptr);
+  ASSERT_NE(cust, nullptr);
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *before = root->customizing;
+  root->customizing = cust;
+  struct Case {
+    const char *text;
+    int32_t limit;
+  };
+  for (const Case &c : {Case{"500", 204800}, Case{"0", 0}, Case{"3", 3072}}) {
+    ASSERT_NE(tlv_witem(cust, TLV_TEXT, "sk1", static_cast<int32_t>(std::strlen(c.text) + 1), c.text), nullptr);
+    ASSERT_EQ(skh_otab()->row.op[0](nullptr), 0);
+    EXPECT_EQ(skh_qlimit(), c.limit) << c.text;
+  }
+  root->customizing = before;
+  tlv_close(cust);
+  // A set still loads through the pool made anew.
+  EXPECT_EQ(send(3, "ONE"), 0);
 }
 
 TEST_F(SkhHand, InsertNumbersTheBarAndQnameGivesItsFourParts) {
@@ -254,6 +272,33 @@ TEST_F(SkhHand, AnEmptyBarGivesNoNameAndAnUnknownOne95) {
   EXPECT_EQ(skh_qcurb(), skh_qcur(nullptr)) << "an empty bar is not current";
   ASSERT_EQ(skh_qdel(bar), 0);
   EXPECT_EQ(skh_qname(bar, nullptr, set, nullptr, nullptr), 95);
+}
+
+TEST_F(SkhHand, DialogueMarksDecideWhichBarIsShown) {
+  // All bars of this test belong to dialogue 1 (the current one) or to a
+  // dialogue number no dialogue has.
+  ASSERT_EQ(send(3, "ONE"), 0);
+  SKH_BAR *own = skh_qsrch(number());
+  ASSERT_EQ(send(3, "TWO"), 0);
+  SKH_BAR *other = skh_qsrch(number());
+  const int cur = hoi_ddge_current()->dialNo;
+  skh_dino(other, cur + 50);
+  EXPECT_EQ(skh_qcur_toShow(own), 1);
+  EXPECT_EQ(skh_qcur_toShow(other), 0) << "another dialogue's bar";
+  EXPECT_EQ(skh_qcur(nullptr), own) << "from the queue's end, the newest bar to show";
+  skh_qtype(other, 0x4001, nullptr, -1);  // shown in all dialogues
+  EXPECT_EQ(skh_qmark(other), 1);
+  EXPECT_EQ(skh_qcur(nullptr), other);
+  EXPECT_EQ(name(other).kind, "tm") << "the mark is not part of the kind name";
+  skh_qtype(other, 0x8000, nullptr, -1);  // keep flag only
+  EXPECT_EQ(skh_qmark(other), 1);
+  EXPECT_EQ(name(other).kind, "tm");
+  // A dialogue change makes the newest bar shown current; none answers.
+  skh_qset(0, nullptr, own);
+  EXPECT_EQ(skh_qansw(), own);
+  ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current()), 0);
+  EXPECT_EQ(skh_qcurb(), other);
+  EXPECT_EQ(skh_qansw(), nullptr);
 }
 
 TEST_F(SkhHand, KillRemovesEveryBar) {

@@ -61,11 +61,19 @@ int skh_qname(SKH_BAR *bar, char *directory, char *name, int *level, char *kindN
 int skh_qnumber(SKH_BAR *bar, int number);
 SKH_BAR *skh_qsrch(int number);
 // Sets the display kind (bit 0x8000: only the keep flag; 0: only the
-// window), window and form number (kept when negative); a null or unknown
-// bar is ignored. 0.
+// window, for the bar and its sub-bars; bit 0x4000 shows the bar in all
+// dialogues, 0x2000 in its parallel group), window and form number (kept
+// when negative); a null or unknown bar is ignored. 0.
 int skh_qtype(SKH_BAR *bar, int kind, void *window, int formNo);
-// Stores the bar's dialogue number and returns the bar.
+// Stores the bar's dialogue number and the number of that dialogue's
+// parallel dialogue (0 when the number is 0 or unknown); returns the bar.
 SKH_BAR *skh_dino(SKH_BAR *bar, int dialNo);
+// 1 when the bar is shown in the current dialogue: shown in all; or its
+// own dialogue's (or no dialogue's) bar there; or a bar of the current
+// dialogue's parallel group not limited to its own dialogue.
+int skh_qcur_toShow(SKH_BAR *bar);
+// A bar's dialogue mark (0 own, 1 all, 2 group), -1 for an unknown bar.
+int skh_qmark(SKH_BAR *bar);
 // Sets a bar's home level (0 counts as 1): 0, 95 unknown bar.
 int skh_qsetlevel(SKH_BAR *bar, int level);
 // Gives a bar's set back and marks it empty; the bar stays listed. 0.
@@ -76,7 +84,8 @@ int skh_cld(int dialNo);
 // keys answer soft-key events); null for none.
 SKH_BAR *skh_qcurb(void);
 // The next bar to show before a bar (null: from the queue's end): the
-// first one, walking backwards, that is not empty; null when none.
+// first one, walking backwards, that is not empty and is shown in the
+// current dialogue; null when none.
 SKH_BAR *skh_qcur(SKH_BAR *from);
 SKH_BAR *skh_qansw(void);
 // Makes a bar current: 0.
@@ -109,7 +118,8 @@ int skh_send(HOI_DD *dd);
 int skh_kexit(void);
 int skh_qbar(void);
 int skh_qfree(void);
-// The dialogue changed (hoi_ucur): 0.
+// The dialogue changed (hoi_ucur): the newest bar shown in the new
+// dialogue becomes current, and no bar answers until one is made so. 0.
 int skh_chgd(HOI_DD *dd);
 // The soft-key pool's limit in bytes as init read it.
 int32_t skh_qlimit(void);
