@@ -1,15 +1,138 @@
-// Soft-key services of the key road, least form (veq/skh.h).
+// Soft-key events, shortcuts and the switch key (veq/skh.h).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "veq/bind_rtb.h"
 #include "veq/hoi_dd.h"
 #include "veq/skh.h"
+#include "veq/skh_alist.h"
+#include "veq/skh_set.h"
+#include "veq/slh.h"
+#include "veq/vth.h"
+#include "veq/vth_key.h"
+
+namespace {
+
+constexpr int kNestMost = 20;  // levels a shortcut search follows through "s" keys
+
+bool g_switched = false;  // the current bar is not on its home level
+
+// The keys of a bar's level (0: the level in use): 0, or -1 when the bar
+// has no set or the level is missing.
+int levelKeys(SKH_BAR *bar, int level, std::vector<SKH_KEY> &keys) {
+  const std::vector<uint8_t> *set = skh_qbytes(bar);
+  if (set == nullptr) return -1;
+  if (level == 0) skh_qline(0, bar, &level);
+  return skh_skeys(set->data(), static_cast<int32_t>(set->size()), level, keys, nullptr) == 0 ? 0 : -1;
+}
+
+const SKH_KEY *keyAt(const std::vector<SKH_KEY> &keys, int index) {
+  for (const SKH_KEY &k : keys)
+    if (k.index == index) return &k;
+  return nullptr;
+}
+
+void putText(char *text, int32_t room, const std::string &s) {
+  if (text == nullptr || room <= 0) return;
+  std::snprintf(text, static_cast<size_t>(room), "%s", s.c_str());
+}
+
+// Searches a bar's level for a key whose label ends with the key name,
+// following "s" keys to their levels up to kNestMost deep: the level and
+// key index found, or false.
+bool findKey(SKH_BAR *bar, int level, const char *keyName, int depth, int &foundLevel, int &foundIndex) {
+  if (depth > kNestMost) return false;
+  std::vector<SKH_KEY> keys;
+  if (levelKeys(bar, level, keys) != 0) return false;
+  for (const SKH_KEY &k : keys) {
+    if (k.label.empty() || k.label[0] == '_' || !k.hasArgument[1]) continue;
+    if (!k.action[1].empty() && k.action[1][0] == 's') {
+      const int sub = std::atoi(k.argument[1].c_str());
+      if (sub > 0 && sub != level && findKey(bar, sub, keyName, depth + 1, foundLevel, foundIndex)) return true;
+      continue;
+    }
+    if (skh_lmatch(k.label.c_str(), keyName) != 0) {
+      foundLevel = level;
+      foundIndex = k.index;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" {
 
-int skh_scut(const char *) { return 0; }
 int skh_kexit(void) { return 1; }
-int skh_getkey(int, int, char *text, int32_t room, int *, int *) {
-  if (text != nullptr && room > 0) text[0] = '\0';
-  return -1;
+
+int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue) {
+  if (type != 4) return -1;
+  const bool secondary = value >= 'a';
+  const int index = value - (secondary ? 'a' : 'A');
+  putText(text, room, "");
+  if (keyType != nullptr) *keyType = 0;
+  if (keyValue != nullptr) *keyValue = 0;
+  if (index < 0) return -1;
+  SKH_BAR *bar = skh_qansw();
+  if (bar == nullptr) return -1;
+  // Keys past the tool bar's eight go to the tool bar's own handling.
+  if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && index >= 8) return -1;
+  std::vector<SKH_KEY> keys;
+  if (levelKeys(bar, 0, keys) != 0) return -1;
+  const SKH_KEY *key = keyAt(keys, index);
+  const int w = secondary ? 1 : 0;
+  if (key == nullptr || !key->hasAction[w] || !key->hasArgument[w] || key->action[w].empty()) return -1;
+  const std::string &arg = key->argument[w];
+  int kt = 0, kv = 0;
+  const char action = key->action[w][0];
+  switch (action) {
+    case 'T':
+    case 't':
+      putText(text, room, arg);
+      if (action == 't') kt = 3, kv = 'c';
+      break;
+    case 'k':
+      if (skh_kval(arg.c_str(), &kt, &kv) != 0) return -1;
+      g_switched = false;
+      break;
+    case 's': {
+      const int level = std::atoi(arg.c_str());
+      std::vector<SKH_KEY> target;
+      if (level <= 0 || levelKeys(bar, level, target) != 0) return -1;
+      int lv = level;
+      skh_qline(1, bar, &lv);
+      skh_qset(0, nullptr, nullptr);  // answering none until the bar is shown again
+      g_switched = true;
+      return 0;  // the level stays
+    }
+    case 'x': {
+      const int n = std::atoi(arg.c_str());
+      if (n != 0) slh_switch(3, n - 1);
+      break;
+    }
+    case 'M':
+    case 'm':
+    case 'P':
+    case 'p':
+      if (skh_model(action, arg.c_str(), &kt, &kv) != 0) return -1;
+      break;
+    case 'g':
+      skh_gosub(arg.c_str(), 0, &kt, &kv, nullptr);
+      break;
+    default:
+      return -1;  // "F"/"f" need field references, not resolved yet
+  }
+  if (keyType != nullptr) *keyType = kt;
+  if (keyValue != nullptr) *keyValue = kv;
+  // Unless "T"/"t" on a tool-bar bar, the current bar goes back home.
+  if (!((action == 'T' || action == 't') && skh_qkind(bar) == SKH_KIND_TOOLBAR)) {
+    if (SKH_BAR *cur = skh_qcurb()) skh_qline(1, cur, nullptr);
+  }
+  return 0;
 }
 
 int skh_model(int letter, const char *, int *keyType, int *keyValue) {
@@ -18,7 +141,43 @@ int skh_model(int letter, const char *, int *keyType, int *keyValue) {
   return 0;
 }
 
-int skh_switch(void) { return 0; }
+int skh_scut(const char *keyName) {
+  if (keyName == nullptr || keyName[0] == '\0') return 0;
+  // Drop-down lists and menus first, then buttons, then menu bars.
+  const int masks[] = {8 | 32, 4 | 16, 1 | 2};
+  for (const int mask : masks) {
+    for (int n = 0; SKH_BAR *bar = skh_qbarAt(n); ++n) {
+      if ((skh_qkind(bar) & mask) == 0 || skh_qisempty(bar) != 0 || skh_qcur_toShow(bar) == 0) continue;
+      int level = 0, index = -1;
+      if (!findKey(bar, skh_qlevel(bar), keyName, 1, level, index)) continue;
+      skh_qline(1, bar, &level);
+      skh_qset(0, nullptr, bar);
+      const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
+      vth_pmkb(1, event, 3, 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int skh_switch(void) {
+  g_switched = false;
+  SKH_BAR *cur = skh_qcurb();
+  if (cur == nullptr) return 0;
+  int level = 0;
+  skh_qline(0, cur, &level);
+  if (level != skh_qlevel(cur)) {
+    skh_qline(1, cur, nullptr);  // back to its home level
+    skh_qset(0, nullptr, nullptr);
+    return 0;
+  }
+  // On its home level: the previous bar to show, from the newest again
+  // past the first.
+  SKH_BAR *prev = skh_qcur(cur);
+  skh_qactiv(prev != nullptr ? prev : skh_qcur(nullptr));
+  return 0;
+}
+
 int skh_displ(void) { return 0; }
 int skh_xddl(int32_t) { return -1; }
 

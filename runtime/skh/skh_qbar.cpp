@@ -18,7 +18,8 @@ struct SKH_BAR {
   std::string set;
   std::string directory;
   int formNo;  // form whose section built it from an action list, -1 none
-  int level = 1;
+  int level = 1;     // home level
+  int curLevel = 1;  // level in use: another one after an "s" action
   void *window = nullptr;
   int dialNo = 0;
   SKH_BAR *first = nullptr;          // the first bar of its action list, for a sub-bar
@@ -221,6 +222,8 @@ SKH_BAR *skh_qcur(SKH_BAR *from) {
   return nullptr;
 }
 
+int skh_qisempty(SKH_BAR *bar) { return registered(bar) == bars().end() || bar->empty ? 1 : 0; }
+
 int skh_qmark(SKH_BAR *bar) { return registered(bar) != bars().end() ? bar->mark : -1; }
 
 SKH_BAR *skh_qcurb(void) { return g_current; }
@@ -288,8 +291,24 @@ SKH_BAR *skh_dino(SKH_BAR *bar, int dialNo) {
 
 int skh_qsetlevel(SKH_BAR *bar, int level) {
   if (registered(bar) == bars().end()) return 95;
-  bar->level = level == 0 ? 1 : level;
+  bar->level = bar->curLevel = level == 0 ? 1 : level;
   return 0;
+}
+
+int skh_qline(int set, SKH_BAR *bar, int *level) {
+  if (registered(bar) == bars().end()) return 95;
+  if (set == 0) {
+    if (level != nullptr) *level = bar->curLevel;
+  } else {
+    bar->curLevel = level != nullptr ? *level : bar->level;
+  }
+  return 0;
+}
+
+SKH_BAR *skh_qbarAt(int n) {
+  auto &list = bars();
+  if (n < 0 || static_cast<size_t>(n) >= list.size()) return nullptr;
+  return list[static_cast<size_t>(n)].get();
 }
 
 int skh_qempty(SKH_BAR *bar) {

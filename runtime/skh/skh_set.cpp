@@ -213,10 +213,10 @@ int skh_skeys(const uint8_t *set, int32_t length, int level, std::vector<SKH_KEY
           switch (f.type) {
             case 0xC700: key.label = text(f); break;
             case 0xC701: key.group = text(f); break;
-            case 0xC702: key.action[0] = text(f); break;
-            case 0xC703: key.action[1] = text(f); break;
-            case 0xC704: key.argument[0] = text(f); break;
-            case 0xC705: key.argument[1] = text(f); break;
+            case 0xC702: key.action[0] = text(f); key.hasAction[0] = true; break;
+            case 0xC703: key.action[1] = text(f); key.hasAction[1] = true; break;
+            case 0xC704: key.argument[0] = text(f); key.hasArgument[0] = true; break;
+            case 0xC705: key.argument[1] = text(f); key.hasArgument[1] = true; break;
             default: break;
           }
         });

@@ -21,6 +21,7 @@
 #include "veq/hoi_tab.h"
 #include "veq/skh.h"
 #include "veq/skh_set.h"
+#include "veq/vth.h"
 
 namespace {
 
@@ -34,6 +35,38 @@ HandBytes handItem(uint16_t type, const HandBytes &value) {
                 static_cast<uint8_t>(len)};
   out.insert(out.end(), value.begin(), value.end());
   if ((len & 1) != 0) out.push_back(0);
+  return out;
+}
+
+HandBytes handText(const std::string &t) { return HandBytes(t.c_str(), t.c_str() + t.size() + 1); }
+
+// Key i with its label and primary and secondary action and argument (an
+// empty action leaves both items out).
+HandBytes handKey(int i, const std::string &label, const std::string &a0, const std::string &g0,
+                  const std::string &a1 = "", const std::string &g1 = "") {
+  HandBytes def = handItem(0xC700, handText(label));
+  auto add = [&def](uint16_t type, const std::string &t) {
+    const HandBytes it = handItem(type, handText(t));
+    def.insert(def.end(), it.begin(), it.end());
+  };
+  if (!a0.empty()) add(0xC702, a0), add(0xC704, g0);
+  if (!a1.empty()) add(0xC703, a1), add(0xC705, g1);
+  return handItem(static_cast<uint16_t>(0xD401 + i), def);
+}
+
+// A set object of levels, each a run of keys.
+HandBytes handLevels(const std::vector<HandBytes> &levels) {
+  HandBytes inner = handItem(0xC400, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0});
+  for (size_t n = 0; n < levels.size(); ++n) {
+    const HandBytes level = handItem(static_cast<uint16_t>(0xD401 + n), levels[n]);
+    inner.insert(inner.end(), level.begin(), level.end());
+  }
+  return handItem(0xB462, inner);
+}
+
+HandBytes handCat(std::initializer_list<HandBytes> parts) {
+  HandBytes out;
+  for (const HandBytes &p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -70,6 +103,18 @@ class SkhHand : public ::testing::Test {
       writeSet("E", name, handSet(3));
     }
     writeSet("D", "NOHEAD", handSet(2, false));
+    writeSet("D", "KEYS",
+             handLevels({handCat({handKey(0, "~Pay", "T", "pay", "t", "cash"), handKey(1, "Go\\tF5", "k", "8/5"),
+                                  handKey(2, "More", "s", "2", "s", "2"), handKey(3, "Light", "x", "3"),
+                                  handKey(4, "Model", "M", "MODEL"), handKey(5, "model", "m", "MODEL"),
+                                  handKey(6, "Bad", "k", "300/1"), handKey(7, "NoArg", "", "", "q", "?"),
+                                  handKey(8, "Cancel F3", "", "", "T", "cancel")}),
+                         handCat({handKey(0, "Deep F9", "T", "deep", "T", "deep")})}));
+    // Level n's only key leads to level n + 1; the last one ends with F8.
+    std::vector<HandBytes> chain;
+    for (int n = 1; n < 25; ++n) chain.push_back(handKey(0, "Next", "", "", "s", std::to_string(n + 1)));
+    chain.push_back(handKey(0, "End F8", "", "", "T", "end"));
+    writeSet("D", "CHAIN", handLevels(chain));
     ASSERT_NE(comOpenDll(), nullptr);
     int32_t *st = nullptr;
     ASSERT_EQ(fih_Open(&st), 0);
@@ -299,6 +344,93 @@ TEST_F(SkhHand, DialogueMarksDecideWhichBarIsShown) {
   ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current()), 0);
   EXPECT_EQ(skh_qcurb(), other);
   EXPECT_EQ(skh_qansw(), nullptr);
+}
+
+TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  struct Case {
+    int value;
+    int rc;
+    const char *text;
+    int type, keyValue;
+  };
+  char text[32];
+  int kt = -1, kv = -1;
+  EXPECT_EQ(skh_getkey(4, 'A', text, sizeof text, &kt, &kv), -1) << "no bar answers yet";
+  skh_qset(0, nullptr, bar);
+  const Case cases[] = {
+      {'A', 0, "pay", 0, 0},      // T: the text, key 0/0
+      {'a', 0, "cash", 3, 'c'},   // t: the text and 3/'c'
+      {'B', 0, "", 8, 5},         // k
+      {'D', 0, "", 0, 0},         // x toggles indicator 2
+      {'E', 0, "", 28, 0},        // M: model command for the current dialogue
+      {'F' + 32, -1, "", 0, 0},   // no secondary action on key 5
+      {'F', 0, "", 29, 0},        // m
+      {'G', -1, "", 0, 0},        // k past 255
+      {'h', -1, "", 0, 0},        // an action not known
+      {'Z', -1, "", 0, 0},        // no such key
+      {'a' + 200, -1, "", 0, 0},  // far past the level's keys
+  };
+  for (const Case &c : cases) {
+    std::strcpy(text, "old");
+    kt = kv = -1;
+    EXPECT_EQ(skh_getkey(4, c.value, text, sizeof text, &kt, &kv), c.rc) << char(c.value);
+    EXPECT_STREQ(text, c.text) << char(c.value);
+    EXPECT_EQ(kt, c.type) << char(c.value);
+    EXPECT_EQ(kv, c.keyValue) << char(c.value);
+  }
+  EXPECT_EQ(skh_getkey(3, 'A', text, sizeof text, &kt, &kv), -1) << "not a soft key";
+
+  // "s": the level stays, no bar answers until the bar is made so again.
+  ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);
+  int level = 0;
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  skh_qset(0, nullptr, bar);
+  ASSERT_EQ(skh_getkey(4, 'A', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "deep");
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 1) << "after another action the bar is home again";
+}
+
+TEST_F(SkhHand, ShortcutsAndTheSwitchKey) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *keys = skh_qsrch(number());
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(skh_scut("F3"), 1);
+  EXPECT_EQ(skh_qansw(), keys);
+  uint8_t event[3] = {};
+  for (uint8_t &b : event) b = static_cast<uint8_t>(vth_pmkb(0, nullptr, 0, 0));
+  EXPECT_EQ(event[0], 28);
+  EXPECT_EQ(event[1], 4);
+  EXPECT_EQ(event[2], 'a' + 8) << "the secondary action of key 8";
+  EXPECT_EQ(skh_scut("Cancel"), 0) << "a name inside a label but not at its end";
+  EXPECT_EQ(skh_scut(""), 0);
+  // Through the "s" key of level 1 to level 2.
+  EXPECT_EQ(skh_scut("F9"), 1);
+  int level = 0;
+  skh_qline(0, keys, &level);
+  EXPECT_EQ(level, 2);
+  vth_pmkb(1, nullptr, 0, 0);
+
+  ASSERT_EQ(send(3, "CHAIN"), 0);
+  EXPECT_EQ(skh_scut("F8"), 0) << "25 levels deep is past the search's 20";
+
+  // The switch key: a bar off its home level goes home, then the bars
+  // are walked back.
+  SKH_BAR *chain = skh_qsrch(number());
+  skh_qactiv(keys);
+  ASSERT_EQ(skh_switch(), 0);
+  skh_qline(0, keys, &level);
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(skh_qcurb(), keys);
+  ASSERT_EQ(skh_switch(), 0);
+  EXPECT_NE(skh_qcurb(), keys);
+  skh_qactiv(chain);
+  ASSERT_EQ(skh_switch(), 0);
+  EXPECT_EQ(skh_qcurb(), keys);
 }
 
 TEST_F(SkhHand, KillRemovesEveryBar) {

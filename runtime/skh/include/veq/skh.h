@@ -72,6 +72,13 @@ SKH_BAR *skh_dino(SKH_BAR *bar, int dialNo);
 // own dialogue's (or no dialogue's) bar there; or a bar of the current
 // dialogue's parallel group not limited to its own dialogue.
 int skh_qcur_toShow(SKH_BAR *bar);
+// set 1: sets the level in use to *level (null: the home level); set 0:
+// reads it into *level. 0, 95 unknown bar.
+int skh_qline(int set, SKH_BAR *bar, int *level);
+// The n-th bar of the queue from its start (null past its end), and 1 when
+// a bar is empty or unknown.
+SKH_BAR *skh_qbarAt(int n);
+int skh_qisempty(SKH_BAR *bar);
 // A bar's dialogue mark (0 own, 1 all, 2 group), -1 for an unknown bar.
 int skh_qmark(SKH_BAR *bar);
 // Sets a bar's home level (0 counts as 1): 0, 95 unknown bar.
@@ -140,10 +147,18 @@ struct SKH_OTAB {
 const SKH_OTAB *skh_otab(void);
 }  // extern "C"
 
-// ---- Key services, least form --------------------------------------------------
-// Until the soft-key handler is built: no bar answers a shortcut
-// (skh_scut 0), soft keys are refused (skh_getkey -1), the cancel key is
-// allowed (skh_kexit 1); skh_model queues nothing.
+// ---- Key services ----------------------------------------------------------------
+// skh_getkey answers a soft-key event (type 4, value 'A' + i primary or
+// 'a' + i secondary action of key i of the answering bar's level in use):
+// "T"/"t" give the argument as text (key 0/0, or 3/'c' for "t"); "k" the
+// key written "type/value"; "s" switches the answering bar to a level that
+// stays; "x" toggles status indicator n - 1 (key 0/0); "M"/"m" and "P"/"p"
+// queue a model command (28 upper case, 29 lower); "g" runs a VEQ-Basic
+// subroutine. 0, or -1 when the event is no soft key, no bar answers, the
+// key, its action or argument or the level is missing, or the action is
+// unknown. skh_scut finds the key whose label ends with a key name and
+// posts its event; skh_switch walks the bars back. skh_model queues
+// nothing yet; "F"/"f" field references are not resolved yet (-1).
 extern "C" {
 int skh_scut(const char *label);
 // Makes a bar current and answering; a null bar clears the answering bar. 0.

@@ -34,6 +34,8 @@ struct SKH_KEY {
   std::string group;   // "g" starts a new group
   std::string action[2];    // primary and secondary action
   std::string argument[2];  // their arguments
+  bool hasAction[2] = {false, false};    // the items are present
+  bool hasArgument[2] = {false, false};
 };
 
 // Converts an old-format set (versions 0 to 2) into the current format and
