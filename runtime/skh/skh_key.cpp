@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "veq/bind.h"
 #include "veq/bind_rtb.h"
+#include "veq/bind_tbid.h"
 #include "veq/hoi_dd.h"
+#include "veq/hoi_ddModQ.h"
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
 #include "veq/skh_set.h"
 #include "veq/slh.h"
+#include "veq/stk_veq.h"
+#include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
 
@@ -120,9 +125,20 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
     case 'p':
       if (skh_model(action, arg.c_str(), &kt, &kv) != 0) return -1;
       break;
-    case 'g':
+    case 'g': {
+      // The subroutine runs inside a frame that names the set, its level
+      // and the key.
+      char dir[SKH_DIRSIZE] = {}, name[SKH_NAMESIZE] = {};
+      skh_qname(bar, dir, name, nullptr, nullptr);
+      int level = 1;
+      skh_qline(0, bar, &level);
+      auto *stack = static_cast<STK_VEQ *>(comGetVeqStack());
+      const bool framed =
+          stack != nullptr && stk_veq_pushMenuSubr(stack, dir[0] != '\0' ? dir : nullptr, name, level, index) == 1;
       skh_gosub(arg.c_str(), 0, &kt, &kv, nullptr);
+      if (framed) stk_veq_pop(stack);
       break;
+    }
     default:
       return -1;  // "F"/"f" need field references, not resolved yet
   }
@@ -135,10 +151,34 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   return 0;
 }
 
-int skh_model(int letter, const char *, int *keyType, int *keyValue) {
+int skh_model(int letter, const char *text, int *keyType, int *keyValue) {
   if (keyType != nullptr) *keyType = letter >= 'A' && letter <= 'Z' ? 28 : 29;
   if (keyValue != nullptr) *keyValue = 0;
-  return 0;
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *skey = root != nullptr ? root->skey : nullptr;
+  if (skey != nullptr) {
+    tlv_witem(skey, TLV_TEXT, "FIL0", 2, "%");
+    tlv_witem(skey, TLV_TEXT, "MOD0", 2, "%");
+  }
+  HOI_DD *cur = hoi_ddge_current();
+  const char *modelDir = cur != nullptr ? (cur->modelDir != nullptr ? cur->modelDir : cur->dirPath) : nullptr;
+  char reference[256], second[64], buffer[64];
+  int rc = skh_mref(text, modelDir, reference, sizeof reference, second, sizeof second, buffer, sizeof buffer);
+  if (rc == 0) {
+    const bool parallel = letter == 'P' || letter == 'p';
+    TLV_ADM *param = buffer[0] != '\0' ? tlv_gbid(buffer, 0, 0) : nullptr;
+    HOI_MODQ *queue = parallel ? hoi_ddModQ_para() : hoi_ddModQ_cur();
+    rc = hoi_ddModQ_softKey(queue, reference, 3, 0, second, param) == 1 ? 0 : 51;
+  }
+  if (rc != 0 && skey != nullptr) {
+    tlv_ditem(skey, TLV_TEXT, "FIL0");
+    tlv_ditem(skey, TLV_TEXT, "MOD0");
+  }
+  return rc;
+}
+
+int skh_model_parallel(int letter, const char *text, int *keyType, int *keyValue) {
+  return skh_model(letter == 'M' ? 'P' : letter == 'm' ? 'p' : letter, text, keyType, keyValue);
 }
 
 int skh_scut(const char *keyName) {

@@ -17,9 +17,11 @@
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_dd.h"
+#include "veq/hoi_ddModQ.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_tab.h"
 #include "veq/skh.h"
+#include "veq/stk_veq.h"
 #include "veq/skh_set.h"
 #include "veq/vth.h"
 
@@ -108,7 +110,7 @@ class SkhHand : public ::testing::Test {
                                   handKey(2, "More", "s", "2", "s", "2"), handKey(3, "Light", "x", "3"),
                                   handKey(4, "Model", "M", "MODEL"), handKey(5, "model", "m", "MODEL"),
                                   handKey(6, "Bad", "k", "300/1"), handKey(7, "NoArg", "", "", "q", "?"),
-                                  handKey(8, "Cancel F3", "", "", "T", "cancel")}),
+                                  handKey(8, "Cancel F3", "", "", "T", "cancel"), handKey(9, "Sub", "g", "NOSUCH.sub")}),
                          handCat({handKey(0, "Deep F9", "T", "deep", "T", "deep")})}));
     // Level n's only key leads to level n + 1; the last one ends with F8.
     std::vector<HandBytes> chain;
@@ -381,6 +383,12 @@ TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
     EXPECT_EQ(kv, c.keyValue) << char(c.value);
   }
   EXPECT_EQ(skh_getkey(3, 'A', text, sizeof text, &kt, &kv), -1) << "not a soft key";
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), 2) << "M and m queued a model command each";
+  // "g" runs the subroutine inside a menu frame that is gone afterwards.
+  auto *stack = static_cast<STK_VEQ *>(comGetVeqStack());
+  STK_VEQ_FRAME *top = stack != nullptr ? stk_veq_top(stack) : nullptr;
+  EXPECT_EQ(skh_getkey(4, 'J', text, sizeof text, &kt, &kv), 0);
+  EXPECT_EQ(stack != nullptr ? stk_veq_top(stack) : nullptr, top);
 
   // "s": the level stays, no bar answers until the bar is made so again.
   ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);
@@ -393,6 +401,32 @@ TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
   EXPECT_STREQ(text, "deep");
   skh_qline(0, bar, &level);
   EXPECT_EQ(level, 1) << "after another action the bar is home again";
+}
+
+TEST_F(SkhHand, ModelCommandsWriteFil0AndMod0AndQueueARequest) {
+  TLV_ADM *skey = tlv_open(nullptr, 512, 0, "skhskey", 0, nullptr);
+  ASSERT_NE(skey, nullptr);
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *before = root->skey;
+  root->skey = skey;
+  const int queued = hoi_ddModQ_size(hoi_ddModQ_cur());
+  int kt = -1, kv = -1;
+  ASSERT_EQ(skh_model('M', "DIR.MODEL,second", &kt, &kv), 0);
+  EXPECT_EQ(kt, 28);
+  EXPECT_EQ(kv, 0);
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), queued + 1);
+  char v[8] = {};
+  ASSERT_GT(tlv_rfid(skey, "FIL0", sizeof v, v), 0);
+  EXPECT_STREQ(v, "%");
+  ASSERT_GT(tlv_rfid(skey, "MOD0", sizeof v, v), 0);
+  ASSERT_EQ(skh_model('m', "MODEL", &kt, &kv), 0);
+  EXPECT_EQ(kt, 29);
+  // An empty reference queues nothing, and the two items go again.
+  EXPECT_NE(skh_model('M', "", &kt, &kv), 0);
+  EXPECT_LT(tlv_rfid(skey, "FIL0", sizeof v, v), 1);
+  EXPECT_LT(tlv_rfid(skey, "MOD0", sizeof v, v), 1);
+  root->skey = before;
+  tlv_close(skey);
 }
 
 TEST_F(SkhHand, ShortcutsAndTheSwitchKey) {

@@ -157,15 +157,21 @@ const SKH_OTAB *skh_otab(void);
 // subroutine. 0, or -1 when the event is no soft key, no bar answers, the
 // key, its action or argument or the level is missing, or the action is
 // unknown. skh_scut finds the key whose label ends with a key name and
-// posts its event; skh_switch walks the bars back. skh_model queues
-// nothing yet; "F"/"f" field references are not resolved yet (-1).
+// posts its event; skh_switch walks the bars back. "F"/"f" field
+// references are not resolved yet (-1).
 extern "C" {
 int skh_scut(const char *label);
 // Makes a bar current and answering; a null bar clears the answering bar. 0.
 int skh_qset(int mode, void *menuNode, SKH_BAR *bar);
 // Carries out soft key (type 4, value); its text and key event come back.
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
+// Queues a model command: key type 28 for an upper-case letter, else 29;
+// writes "FIL0" and "MOD0" ("%") into "skey"; the reference (directory,
+// model, ',' second part, ',' buffer name) goes to the current dialogue's
+// model queue, or with 'P'/'p' (and skh_model_parallel) the parallel one.
+// 0, or 51 (the two items are removed again).
 int skh_model(int letter, const char *text, int *keyType, int *keyValue);
+int skh_model_parallel(int letter, const char *text, int *keyType, int *keyValue);
 int skh_switch(void);
 int skh_displ(void);
 // The key index shown on a line of the drop-down list, -1 for a line
