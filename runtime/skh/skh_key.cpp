@@ -68,6 +68,25 @@ bool findKey(SKH_BAR *bar, int level, const char *keyName, int depth, int &found
   return false;
 }
 
+// A toggling key's label "@%@buffer.name": item name + "_t" of the runtime
+// buffer "@buffer" turns "+0" into "+1" and back (not for a name that
+// begins with '_').
+void toggle(const std::string &label) {
+  if (label.rfind("@%@", 0) != 0) return;
+  const size_t dot = label.find('.', 3);
+  if (dot == std::string::npos) return;
+  TLV_ADM *buffer = tlv_gbid(label.substr(2, dot - 2).c_str(), 0, 0);
+  if (buffer == nullptr) return;
+  std::string name = label.substr(dot + 1, 254);
+  if (const size_t tab = name.find("\\t"); tab != std::string::npos) name.resize(tab);
+  if (name.empty() || name[0] == '_') return;
+  name += "_t";
+  char now[32] = {};
+  const bool has = tlv_rfid(buffer, name.c_str(), sizeof now, now) > 0;
+  const char *next = skh_toggle(has ? now : nullptr);
+  tlv_witem(buffer, TLV_NUMBER, name.c_str(), static_cast<int32_t>(std::strlen(next) + 1), next);
+}
+
 }  // namespace
 
 extern "C" {
@@ -92,6 +111,7 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   const int w = secondary ? 1 : 0;
   if (key == nullptr || !key->hasAction[w] || !key->hasArgument[w] || key->action[w].empty()) return -1;
   const std::string &arg = key->argument[w];
+  toggle(key->label);
   int kt = 0, kv = 0;
   const char action = key->action[w][0];
   switch (action) {

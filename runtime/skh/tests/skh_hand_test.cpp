@@ -110,7 +110,9 @@ class SkhHand : public ::testing::Test {
                                   handKey(2, "More", "s", "2", "s", "2"), handKey(3, "Light", "x", "3"),
                                   handKey(4, "Model", "M", "MODEL"), handKey(5, "model", "m", "MODEL"),
                                   handKey(6, "Bad", "k", "300/1"), handKey(7, "NoArg", "", "", "q", "?"),
-                                  handKey(8, "Cancel F3", "", "", "T", "cancel"), handKey(9, "Sub", "g", "NOSUCH.sub")}),
+                                  handKey(8, "Cancel F3", "", "", "T", "cancel"), handKey(9, "Sub", "g", "NOSUCH.sub"),
+                                  handKey(10, "@%@skhrb.Bold\\tCtrl+B", "T", "bold"),
+                                  handKey(11, "@%@skhrb._Fixed", "T", "fixed")}),
                          handCat({handKey(0, "Deep F9", "T", "deep", "T", "deep")})}));
     // Level n's only key leads to level n + 1; the last one ends with F8.
     std::vector<HandBytes> chain;
@@ -389,6 +391,22 @@ TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
   STK_VEQ_FRAME *top = stack != nullptr ? stk_veq_top(stack) : nullptr;
   EXPECT_EQ(skh_getkey(4, 'J', text, sizeof text, &kt, &kv), 0);
   EXPECT_EQ(stack != nullptr ? stk_veq_top(stack) : nullptr, top);
+
+  // A toggling key turns its item "+0" into "+1" and back.
+  TLV_ADM *rb = tlv_open(nullptr, 512, 0, "@skhrb", 0, nullptr);
+  ASSERT_NE(rb, nullptr);
+  ASSERT_NE(tlv_witem(rb, TLV_NUMBER, "Bold_t", 3, "+0"), nullptr);
+  char state[8] = {};
+  ASSERT_EQ(skh_getkey(4, 'K', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "bold");
+  ASSERT_GT(tlv_rfid(rb, "Bold_t", sizeof state, state), 0);
+  EXPECT_STREQ(state, "+1");
+  ASSERT_EQ(skh_getkey(4, 'K', text, sizeof text, &kt, &kv), 0);
+  ASSERT_GT(tlv_rfid(rb, "Bold_t", sizeof state, state), 0);
+  EXPECT_STREQ(state, "+0");
+  ASSERT_EQ(skh_getkey(4, 'L', text, sizeof text, &kt, &kv), 0);
+  EXPECT_LT(tlv_rfid(rb, "_Fixed_t", sizeof state, state), 1) << "a name beginning with '_' is left alone";
+  tlv_close(rb);
 
   // "s": the level stays, no bar answers until the bar is made so again.
   ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);
