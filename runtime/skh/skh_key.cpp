@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "veq/bind.h"
+#include "veq/bind_gdat.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/hoi_dd.h"
@@ -68,6 +69,44 @@ bool findKey(SKH_BAR *bar, int level, const char *keyName, int depth, int &found
   return false;
 }
 
+// The buffers a field reference of a key looks at: the section buffer
+// "sect" (the dialogue buffer without it) and the dialogue buffer.
+void refBuffers(TLV_ADM *&sect, TLV_ADM *&dial) {
+  HOI_ROOT *root = hoi_cddr();
+  dial = root != nullptr ? root->dial : nullptr;
+  sect = tlv_gbid("sect", 0, 0);
+  if (sect == nullptr) sect = dial;
+}
+
+// A key's action or argument: a text beginning with '%' is resolved as a
+// field reference, against the section and dialogue buffers first, then
+// against the runtime buffer "skey".
+std::string gval(const std::string &t) {
+  if (t.empty() || t[0] != '%') return t;
+  TLV_ADM *sect = nullptr, *dial = nullptr;
+  refBuffers(sect, dial);
+  const char *v = com_gfid(t.c_str(), sect, sect, dial);
+  if (v != nullptr && t != v) return v;
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *skey = root != nullptr ? root->skey : nullptr;
+  if (skey == nullptr) return t;
+  v = com_gfid(t.c_str(), skey, skey, dial);
+  return v != nullptr ? std::string(v) : t;
+}
+
+// The data of the field a reference names; empty when it names none.
+std::string gdat(const std::string &reference) {
+  TLV_ADM *sect = nullptr, *dial = nullptr;
+  refBuffers(sect, dial);
+  uint16_t type = 0;
+  const char *v = com_gdata(1, reference.c_str(), sect, sect, dial, &type);
+  if (v == nullptr) {
+    HOI_ROOT *root = hoi_cddr();
+    if (root != nullptr && root->skey != nullptr) v = com_gdata(1, reference.c_str(), root->skey, root->skey, dial, &type);
+  }
+  return v != nullptr ? std::string(v) : std::string();
+}
+
 // A toggling key's label "@%@buffer.name": item name + "_t" of the runtime
 // buffer "@buffer" turns "+0" into "+1" and back (not for a name that
 // begins with '_').
@@ -110,15 +149,22 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   const SKH_KEY *key = keyAt(keys, index);
   const int w = secondary ? 1 : 0;
   if (key == nullptr || !key->hasAction[w] || !key->hasArgument[w] || key->action[w].empty()) return -1;
-  const std::string &arg = key->argument[w];
+  const std::string arg = gval(key->argument[w]);
+  const std::string act = gval(key->action[w]);
+  if (act.empty()) return -1;
   toggle(key->label);
   int kt = 0, kv = 0;
-  const char action = key->action[w][0];
+  const char action = act[0];
   switch (action) {
     case 'T':
     case 't':
       putText(text, room, arg);
       if (action == 't') kt = 3, kv = 'c';
+      break;
+    case 'F':
+    case 'f':
+      putText(text, room, gdat(arg));
+      if (action == 'f') kt = 3, kv = 'c';
       break;
     case 'k':
       if (skh_kval(arg.c_str(), &kt, &kv) != 0) return -1;
@@ -160,7 +206,7 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       break;
     }
     default:
-      return -1;  // "F"/"f" need field references, not resolved yet
+      return -1;
   }
   if (keyType != nullptr) *keyType = kt;
   if (keyValue != nullptr) *keyValue = kv;

@@ -112,7 +112,8 @@ class SkhHand : public ::testing::Test {
                                   handKey(6, "Bad", "k", "300/1"), handKey(7, "NoArg", "", "", "q", "?"),
                                   handKey(8, "Cancel F3", "", "", "T", "cancel"), handKey(9, "Sub", "g", "NOSUCH.sub"),
                                   handKey(10, "@%@skhrb.Bold\\tCtrl+B", "T", "bold"),
-                                  handKey(11, "@%@skhrb._Fixed", "T", "fixed")}),
+                                  handKey(11, "@%@skhrb._Fixed", "T", "fixed"), handKey(12, "Field", "F", "acct", "f", "%which"),
+                                  handKey(13, "Self", "T", "%self")}),
                          handCat({handKey(0, "Deep F9", "T", "deep", "T", "deep")})}));
     // Level n's only key leads to level n + 1; the last one ends with F8.
     std::vector<HandBytes> chain;
@@ -391,6 +392,22 @@ TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
   STK_VEQ_FRAME *top = stack != nullptr ? stk_veq_top(stack) : nullptr;
   EXPECT_EQ(skh_getkey(4, 'J', text, sizeof text, &kt, &kv), 0);
   EXPECT_EQ(stack != nullptr ? stk_veq_top(stack) : nullptr, top);
+
+  // "F"/"f": a field's value; '%' references are resolved first, and one
+  // that names itself ends.
+  TLV_ADM *dial = hoi_cddr()->dial;
+  ASSERT_NE(dial, nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "acct", 6, "12345"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "which", 5, "acct"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "self", 6, "%self"), nullptr);
+  ASSERT_EQ(skh_getkey(4, 'M', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "12345");
+  EXPECT_EQ(kt, 0);
+  ASSERT_EQ(skh_getkey(4, 'm', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "12345");
+  EXPECT_EQ(kt, 3);
+  EXPECT_EQ(kv, 'c');
+  EXPECT_EQ(skh_getkey(4, 'N', text, sizeof text, &kt, &kv), 0);
 
   // A toggling key turns its item "+0" into "+1" and back.
   TLV_ADM *rb = tlv_open(nullptr, 512, 0, "@skhrb", 0, nullptr);

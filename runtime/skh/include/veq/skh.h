@@ -149,7 +149,8 @@ const SKH_OTAB *skh_otab(void);
 
 // ---- Key services ----------------------------------------------------------------
 // skh_getkey answers a soft-key event (type 4, value 'A' + i primary or
-// 'a' + i secondary action of key i of the answering bar's level in use):
+// 'a' + i secondary action of key i of the answering bar's level in use;
+// a label "@%@buffer.name" toggles item name + "_t" of "@buffer"):
 // "T"/"t" give the argument as text (key 0/0, or 3/'c' for "t"); "k" the
 // key written "type/value"; "s" switches the answering bar to a level that
 // stays; "x" toggles status indicator n - 1 (key 0/0); "M"/"m" and "P"/"p"
@@ -157,8 +158,9 @@ const SKH_OTAB *skh_otab(void);
 // subroutine. 0, or -1 when the event is no soft key, no bar answers, the
 // key, its action or argument or the level is missing, or the action is
 // unknown. skh_scut finds the key whose label ends with a key name and
-// posts its event; skh_switch walks the bars back. "F"/"f" field
-// references are not resolved yet (-1).
+// posts its event; skh_switch walks the bars back. "F"/"f" give the data
+// of the field the argument names (3/'c' for "f"); an action or argument
+// beginning with '%' is first resolved as a field reference.
 extern "C" {
 int skh_scut(const char *label);
 // Makes a bar current and answering; a null bar clears the answering bar. 0.
