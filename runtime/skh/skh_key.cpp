@@ -270,6 +270,7 @@ int skh_switch(void) {
   g_switched = false;
   SKH_BAR *cur = skh_qcurb();
   if (cur == nullptr) return 0;
+  if (skh_qswitchable(cur, -1) == 0) return -1;
   int level = 0;
   skh_qline(0, cur, &level);
   if (level != skh_qlevel(cur)) {

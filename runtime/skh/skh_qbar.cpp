@@ -12,6 +12,7 @@
 #include "veq/skh_alist.h"
 #include "veq/skh_set.h"
 #include "veq/vth_key.h"
+#include "veq/vth_tbar.h"
 
 struct SKH_BAR {
   int kind;
@@ -30,6 +31,7 @@ struct SKH_BAR {
   int groupNo = 0;                   // dialogue number of its parallel group, 0 none
   int mark = 0;                      // 0 own dialogue, 1 all dialogues, 2 its parallel group
   bool keep = false;                 // keeps its place as the action bar's last entry
+  bool switchable = true;            // the switch key may leave it
 };
 
 namespace {
@@ -61,6 +63,8 @@ int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar) {
     b->set = set ? set : "";
     b->directory = directory ? directory : "";
     b->formNo = -1;
+    // The tool bar's own set stays put while the tool bar also shows messages.
+    b->switchable = !(vth_tbar_issoftkey() != 0 && b->set == "VEQ_SK" && vth_tbar_ismessage() != 0);
     bars().push_back(std::move(b));
   } catch (const std::bad_alloc &) {
     return 51;
@@ -223,6 +227,12 @@ SKH_BAR *skh_qcur(SKH_BAR *from) {
 }
 
 int skh_qisempty(SKH_BAR *bar) { return registered(bar) == bars().end() || bar->empty ? 1 : 0; }
+
+int skh_qswitchable(SKH_BAR *bar, int on) {
+  if (registered(bar) == bars().end()) return -1;
+  if (on >= 0) bar->switchable = on != 0;
+  return bar->switchable ? 1 : 0;
+}
 
 int skh_qmark(SKH_BAR *bar) { return registered(bar) != bars().end() ? bar->mark : -1; }
 

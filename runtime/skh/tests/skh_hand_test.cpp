@@ -500,6 +500,11 @@ TEST_F(SkhHand, ShortcutsAndTheSwitchKey) {
   skh_qactiv(chain);
   ASSERT_EQ(skh_switch(), 0);
   EXPECT_EQ(skh_qcurb(), keys);
+  // A bar the switch key must not leave.
+  EXPECT_EQ(skh_qswitchable(keys, -1), 1);
+  skh_qswitchable(keys, 0);
+  EXPECT_EQ(skh_switch(), -1);
+  EXPECT_EQ(skh_qcurb(), keys);
 }
 
 TEST_F(SkhHand, KillRemovesEveryBar) {

@@ -79,6 +79,10 @@ int skh_qline(int set, SKH_BAR *bar, int *level);
 // a bar is empty or unknown.
 SKH_BAR *skh_qbarAt(int n);
 int skh_qisempty(SKH_BAR *bar);
+// Whether the switch key may leave a bar (on 0 or 1 sets it, -1 only
+// asks): 1 or 0, -1 for an unknown bar. "VEQ_SK" is inserted not switchable
+// when the tool bar shows the soft keys and messages.
+int skh_qswitchable(SKH_BAR *bar, int on);
 // A bar's dialogue mark (0 own, 1 all, 2 group), -1 for an unknown bar.
 int skh_qmark(SKH_BAR *bar);
 // Sets a bar's home level (0 counts as 1): 0, 95 unknown bar.
