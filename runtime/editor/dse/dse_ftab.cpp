@@ -1,0 +1,130 @@
+// Data section editor: the operation table of row 0 of ssm_etab, the
+// editor state and attaching a section (veq/dse.h).
+#include <cstdlib>
+#include <cstring>
+
+#include "veq/bind_fih.h"
+#include "veq/bind_tlv.h"
+#include "veq/dse.h"
+
+namespace {
+
+DSE_CUR g_cur;
+constexpr int32_t kValuesSize = 2048;
+
+int zero() { return 0; }
+int nimpl(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 99; }
+int deatt(SSM_SD *, TLV_ADM *) { return 0; }
+int oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *) { return 0; }
+int displ(SSM_SD *, int, int) { return 0; }
+int buf(SSM_SD *, TLV_ADM *) { return 0; }
+int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return 0; }
+
+// The object buffer of the object-file package, freed on every path.
+struct ObjectBuffer {
+  uint8_t *buf = nullptr;
+  ~ObjectBuffer() {
+    if (buf != nullptr) fih_BufFree(&buf);
+  }
+};
+
+// An empty value item (state "empty") for every field of the section.
+int emptyValues(SSM_SD *sd) {
+  const auto *sr = static_cast<const DSE_SR *>(sd->editor_data);
+  const uint32_t n = sr->obj[30] | uint32_t(sr->obj[31]) << 8;
+  for (uint32_t i = 1; i <= n; ++i) {
+    uint32_t fd = 0;
+    if (dse_dfp_g(sd, static_cast<int>(i), &fd, nullptr, nullptr) != 0) return 51;
+    const char *name = reinterpret_cast<const char *>(sr->obj + (sr->obj[fd] | sr->obj[fd + 1] << 8));
+    const uint16_t type = ((sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT) | DSE_V_EMPTY;
+    if (tlv_witem(dse_cur->values, type, name, 1, "") == nullptr) return 51;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+DSE_CUR *dse_cur = nullptr;
+
+const SSM_EOPS dse_ftab = {dse_init, dse_kill, zero,  zero,    dse_newsec, deatt,  oldsec, displ,
+                           nimpl,    nimpl,    dse_del, buf, buf,        ptunit, buf};
+
+int dse_init(void) {
+  if (dse_cur != nullptr) return 0;
+  g_cur = DSE_CUR{};
+  g_cur.values = tlv_open(nullptr, kValuesSize, 0, "sect", 0, nullptr);
+  if (g_cur.values == nullptr) return 51;
+  g_cur.ref_row = g_cur.ref_col = -1;
+  g_cur.ds3 = 300;
+  dse_cur = &g_cur;
+  return 0;
+}
+
+int dse_kill(void) {
+  if (dse_cur == nullptr) return 0;
+  if (g_cur.values != nullptr) tlv_close(g_cur.values);
+  g_cur = DSE_CUR{};
+  dse_cur = nullptr;
+  return 0;
+}
+
+int dse_newsec(KOZ_PB *, TLV_ADM *, SSM_SD *sd, const char *dir) {
+  if (sd == nullptr) return 51;
+  if (dse_cur == nullptr && dse_init() != 0) return 51;
+  ObjectBuffer ob;
+  if (fih_BufAlloc(256, &ob.buf) != 0 || ob.buf == nullptr) return 51;
+  int32_t *st = nullptr;
+  if (const int rc = fih_Read(&st, 'S', sd->name, dir != nullptr ? dir : "", &ob.buf); rc != 0) return rc;
+  int16_t cell = 0;
+  fih_BufSize(&ob.buf, &cell);
+  return dse_attobj(sd, ob.buf, static_cast<uint16_t>(cell), dir);
+}
+
+int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir) {
+  if (sd == nullptr) return 51;
+  if (dse_cur == nullptr && dse_init() != 0) return 51;
+  if (sd->editor_data != nullptr) dse_del(sd);  // a new object replaces the old one
+  DSE_SR *sr = dse_adata();
+  if (sr == nullptr) return 51;
+  if (const int rc = dse_setobj(sr, obj, len); rc != 0) {
+    dse_fdata(sr);
+    return rc;
+  }
+  if (dir != nullptr) sr->obj_file = strdup(dir);
+  if (dse_cur->sect != nullptr && dse_cur->sect->editor_data != nullptr) {
+    static_cast<DSE_SR *>(dse_cur->sect->editor_data)->flags &= static_cast<uint8_t>(~DSE_SRF_INHAND);
+  }
+  sd->editor_data = sr;
+  sr->flags |= DSE_SRF_INHAND;
+  dse_cur->sect = sd;
+  tlv_dall(dse_cur->values);
+  dse_cur->fa_tab = nullptr;
+  // A failed attach leaves no record behind: the manager frees the section.
+  if (const int rc = dse_defatr(sd); rc != 0) return dse_del(sd), rc;
+  if (const int rc = emptyValues(sd); rc != 0) return dse_del(sd), rc;
+  // The attribute table may have moved while the values were written.
+  if (const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, DSE_FATYPE, DSE_FANAME); r != nullptr) {
+    dse_cur->fa_tab = r->value;
+  }
+  if (sr->obj[14] != 0) sd->rows = sr->obj[14];
+  if (sr->obj[15] != 0) sd->cols = sr->obj[15];
+  if (sd->max_rows < sd->rows) sd->max_rows = sd->rows;
+  return 0;
+}
+
+int dse_del(SSM_SD *sd) {
+  if (sd == nullptr) return 0;
+  auto *sr = static_cast<DSE_SR *>(sd->editor_data);
+  if (dse_cur != nullptr && dse_cur->sect == sd) {
+    dse_cur->sect = nullptr;
+    dse_cur->fa_tab = nullptr;
+    if (dse_cur->values != nullptr) tlv_dall(dse_cur->values);
+  }
+  dse_fdata(sr);
+  sd->editor_data = nullptr;
+  return 0;
+}
+
+}  // extern "C"

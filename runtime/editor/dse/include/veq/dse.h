@@ -1,0 +1,136 @@
+// Data section editor (section type 0, row 0 of ssm_etab): the field model.
+//
+// A data section is a form of named fields compiled into a data section
+// object (kind 83, memory form: every word and long little-endian, see
+// veq/dscobj.h). The editor keeps one DSE_SR per attached section and one
+// editor state (dse_cur). The values of the section in hand live as named
+// items of the values buffer "sect": one per field (0xCF text, 0xCE
+// numeric; the number byte carries the value state DSE_V_*), and the
+// attribute table, the named bytes item '#', 1, "DFA".
+//
+// Attribute table (item data, little-endian, explicit offsets):
+//   0 byte 1, 1 byte 0, 2 word offset of the mask copies (n * 24 + 4),
+//   4 + 24 (i - 1): the DSE_FA entry of field i (DSE_FA_* offsets),
+//   then the edit masks of the numeric fields, each display-width long.
+// Items whose name is '#' followed by a byte below 32 are internal and are
+// never taken for fields.
+//
+// Objects are outside input: every offset, option chain, name and mask is
+// checked against the object's length before it is read (dse_ochk).
+#pragma once
+
+#include <cstdint>
+
+#include "veq/ssm_rec.h"
+#include "veq/tlv.h"
+
+extern "C" {
+
+// Offsets of a DSE_FA entry (24 bytes).
+enum : uint32_t {
+  DSE_FA_ORIGIN = 0, DSE_FA_ROW = 2, DSE_FA_COL = 4, DSE_FA_MASK = 6, DSE_FA_ATTR = 8,
+  DSE_FA_VLEN = 12, DSE_FA_WIDTH = 14, DSE_FA_MINLEN = 16, DSE_FA_FLAGS = 18, DSE_FA_PROT = 19,
+  DSE_FA_SIZE = 24,
+};
+// DSE_FA flags (byte 18).
+enum : uint8_t {
+  DSE_FAF_MAND = 0x01, DSE_FAF_COMMON = 0x02, DSE_FAF_LOCAL = 0x04, DSE_FAF_VISIBLE = 0x08,
+  DSE_FAF_POSTALWAYS = 0x10, DSE_FAF_AUTOEOI = 0x20, DSE_FAF_DECENTRY = 0xC0,
+};
+// Value states (the number byte of a value item).
+enum : uint8_t { DSE_V_EMPTY = 0x10, DSE_V_CHANGED = 0x20, DSE_V_PROT = 0x40, DSE_V_PREDEF = 0x80 };
+// Origins.
+enum : uint8_t {
+  DSE_O_NOKB = 0, DSE_O_KB = 1, DSE_O_FUNC = 2, DSE_O_EVENT = 3, DSE_O_BCR2 = 4, DSE_O_BCR2KB = 5,
+  DSE_O_BCR3 = 6, DSE_O_BCR3KB = 7,
+};
+// The attribute table's item type and name.
+inline constexpr uint16_t DSE_FATYPE = 0xCC00;
+inline constexpr char DSE_FANAME[] = "#\x01" "DFA";
+
+// One attached data section (the section descriptor's editor_data).
+struct DSE_SR {
+  uint8_t decsep;      // '.' or ',': separator of the stored values
+  uint8_t flags;       // DSE_SRF_*
+  uint16_t cur_field;  // 0 none
+  char *obj_file;      // object directory of the section's object
+  uint8_t *saved;      // stored values (a copy of values), or none
+  uint16_t saved_size, saved_len, fast_size;
+  uint8_t *obj;        // the loaded object image (memory form), or none
+  uint16_t obj_len;    // its length (header offset 6, checked)
+  uint8_t *prev;
+  uint16_t prev_size, prev_len;
+  uint16_t no_debug;
+  uint16_t resume_word;
+  uint16_t obj_stamp;  // header word at 6
+  uint8_t obj_gen;     // header byte at 13
+};
+enum : uint8_t { DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04 };
+
+// The editor state (one per runtime; dse_cur points to it after init).
+struct DSE_CUR {
+  SSM_SD *sect;        // section being worked on, none when deleted
+  uint16_t form_no;
+  TLV_ADM *dial_buf;
+  TLV_ADM *values;     // "sect": values and the attribute table of the section in hand
+  uint8_t *fa_tab;     // data of the attribute table item in values
+  int16_t ref_row, ref_col;
+  uint16_t ds3;        // edit buffer length ("ds3", 300 when unset)
+};
+extern DSE_CUR *dse_cur;
+
+// Row 0 of the section-editor table.
+extern const SSM_EOPS dse_ftab;
+
+// Init: the editor state and the values buffer "sect" (2,048 bytes): 0, 51
+// without memory. Kill: releases them: 0.
+int dse_init(void);
+int dse_kill(void);
+// Attach: reads the section's object ('S' object named sd->name from the
+// directory dir), checks it, makes the DSE_SR, empties the values buffer
+// and builds the attribute table and an empty value item per field. 0; 51
+// without memory; 27 for an object that fails the checks; the object
+// file's code when it cannot be read.
+int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir);
+// The attach of dse_newsec on an object image already read (copied).
+int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir);
+// Releases the section's record and object: 0.
+int dse_del(SSM_SD *sd);
+
+// Takes a zeroed DSE_SR: the record or none.
+DSE_SR *dse_adata(void);
+// Returns a record taken by dse_adata (its object and copies freed).
+void dse_fdata(DSE_SR *sr);
+// Installs an object image (copied) in the record after dse_ochk: 0, 27
+// for a bad object, 51 without memory.
+int dse_setobj(DSE_SR *sr, const uint8_t *obj, uint32_t len);
+// Checks an object image of len bytes: 0 or 27 (header, offsets, field
+// count above 255, option chains, options of length 0, names without NUL,
+// masks past the mask area, fields outside the section).
+int dse_ochk(const uint8_t *obj, uint32_t len);
+
+// Builds the attribute table of the section in values (nothing with no
+// fields): 0; 51 without room.
+int dse_defatr(SSM_SD *sd);
+// Writes the numbered item 0xC412 (one byte: the object's generation
+// byte) into a page description buffer: 0, 51.
+int dse_attbuf(TLV_ADM *page, SSM_SD *sd);
+// Start of option n (1-32) of field descriptor fd (an object offset), or
+// none; with bit 7 added to n only whether it is present (1 or none).
+const uint8_t *dse_dfo_g(SSM_SD *sd, uint32_t fd, int n);
+// The same for the section's options.
+const uint8_t *dse_sho_g(SSM_SD *sd, int n);
+// Origin code of the field (1 without option 5); out receives option 5's
+// text for origins 3 to 7 (4 to 7 only when byte 5 is '%'), else none;
+// codes of 8 and more leave out untouched.
+int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out);
+// Field n: its descriptor offset, value item and attribute entry: 0, or -1
+// when n is 0 or above the field count.
+int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa);
+// Number of the field of that name (exact), -1 when none; internal names
+// ('#' and a byte below 32) are never fields.
+int dse_dfi_g(SSM_SD *sd, const char *name);
+// Whether a name is internal ('#' and a byte below 32).
+int dse_internal(const char *name);
+
+}  // extern "C"

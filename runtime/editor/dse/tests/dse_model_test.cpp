@@ -1,0 +1,308 @@
+// Data section field model: attribute table, option lookups, origins,
+// internal names and the checks of objects from outside.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "veq/bind.h"
+#include "veq/bind_tlv.h"
+#include "veq/dse.h"
+#include "veq/tlv.h"
+#include "veq/vth.h"
+
+namespace {
+
+struct Opt {
+  uint8_t no;
+  std::string data;  // from offset 3 of the option (kind byte, then text)
+};
+struct Field {
+  std::string name{};
+  uint8_t kind = 0x20;  // numeric, shown
+  uint8_t input = 0;
+  uint16_t word = 0;    // decimals, entry kind, mask offset << 6
+  uint16_t vlen = 5, width = 5, minlen = 0, deco = 0, row = 0, col = 0;
+  std::vector<Opt> opts{};
+};
+
+void put16(std::vector<uint8_t> &o, size_t at, uint32_t v) {
+  o[at] = uint8_t(v);
+  o[at + 1] = uint8_t(v >> 8);
+}
+void put32(std::vector<uint8_t> &o, size_t at, uint32_t v) {
+  put16(o, at, v & 0xFFFF);
+  put16(o, at + 2, v >> 16);
+}
+void pad(std::vector<uint8_t> &o) {
+  if (o.size() & 1) o.push_back(0);
+}
+// An option chain at the end of o: its offset.
+size_t chain(std::vector<uint8_t> &o, const std::vector<Opt> &opts) {
+  pad(o);
+  const size_t at = o.size();
+  o.resize(at + 2);
+  for (const Opt &op : opts) {
+    const size_t p = o.size();
+    const size_t n = 3 + op.data.size();
+    o.resize(p + n);
+    put16(o, p, static_cast<uint32_t>(n));
+    o[p + 2] = op.no;
+    std::memcpy(o.data() + p + 3, op.data.data(), op.data.size());
+    pad(o);
+  }
+  put16(o, at, static_cast<uint32_t>(o.size() - at));
+  return at;
+}
+
+// A data section object in memory form: rows x cols, the fields, a mask
+// area, the section options.
+std::vector<uint8_t> object(const std::vector<Field> &fields, const std::string &masks = "ZZZZ9ZZZZZZZ9",
+                            uint8_t rows = 10, uint8_t cols = 60, const std::vector<Opt> &sectOpts = {}) {
+  std::vector<uint8_t> o(42 + 24 * fields.size(), 0);
+  o[11] = 150;
+  o[13] = 7;
+  o[14] = rows;
+  o[15] = cols;
+  put16(o, 30, static_cast<uint32_t>(fields.size()));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field &f = fields[i];
+    const size_t e = 42 + 24 * i;
+    put16(o, e, static_cast<uint32_t>(o.size()));
+    o.insert(o.end(), f.name.begin(), f.name.end());
+    o.push_back(0);
+    pad(o);
+    uint32_t mask = 0;
+    for (const Opt &op : f.opts) mask |= 1u << (op.no - 1);
+    if (!f.opts.empty()) put16(o, e + 2, static_cast<uint32_t>(chain(o, f.opts)));
+    put32(o, e + 4, mask);
+    o[e + 8] = f.kind;
+    o[e + 9] = f.input;
+    put16(o, e + 10, f.word);
+    put16(o, e + 12, f.vlen);
+    put16(o, e + 14, f.width);
+    put16(o, e + 16, f.minlen);
+    put16(o, e + 18, f.deco);
+    put16(o, e + 20, f.row);
+    put16(o, e + 22, f.col);
+  }
+  pad(o);
+  put16(o, 20, static_cast<uint32_t>(o.size()));
+  o.insert(o.end(), masks.begin(), masks.end());
+  o.push_back(0);
+  if (!sectOpts.empty()) {
+    uint32_t mask = 0;
+    for (const Opt &op : sectOpts) mask |= 1u << (op.no - 1);
+    put16(o, 22, static_cast<uint32_t>(chain(o, sectOpts)));
+    put32(o, 24, mask);
+  }
+  pad(o);
+  put16(o, 6, static_cast<uint32_t>(o.size()));
+  return o;
+}
+
+uint32_t rd16(const uint8_t *p) { return p[0] | uint32_t(p[1]) << 8; }
+uint32_t rd32(const uint8_t *p) { return rd16(p) | rd16(p + 2) << 16; }
+
+class DseModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(comOpenDll(), nullptr);
+    ASSERT_EQ(dse_init(), 0);
+    sd_.type = 0;
+  }
+  void TearDown() override {
+    dse_del(&sd_);
+    dse_kill();
+    comCloseDll();
+  }
+  int attach(const std::vector<uint8_t> &o) { return dse_attobj(&sd_, o.data(), static_cast<uint32_t>(o.size()), "dir"); }
+  const TLV_ITEMREF *table() { return tlv_sitem(dse_cur->values, DSE_FATYPE, DSE_FANAME); }
+  SSM_SD sd_{};
+};
+
+TEST_F(DseModel, TwoNumericFieldsAndATextFieldGiveAnAttributeTableOf89Bytes) {
+  Field amount{"AMOUNT", 0x20, 0x02 | 0x80, uint16_t(2 | 1 << 4 | 0 << 6), 7, 5, 1, 3, 1, 10, {}};
+  Field fee{"FEE", 0x20 | 0x04, 0x10 | 0x40, uint16_t(5 << 6), 8, 8, 0, 0, 2, 10, {{8, std::string("\0\0\0\0\x40", 5)}}};
+  Field name{"NAME", 0x01, 0x04, 0, 20, 20, 2, 0, 3, 10, {}};
+  ASSERT_EQ(attach(object({amount, fee, name})), 0);
+  const TLV_ITEMREF *ref = table();
+  ASSERT_NE(ref, nullptr);
+  const uint32_t itemLen = ref->item[2] << 8 | ref->item[3];
+  const uint32_t dataLen = itemLen - 4 - static_cast<uint32_t>(sizeof DSE_FANAME);
+  EXPECT_EQ(dataLen, 89u);
+  const uint8_t *t = ref->value;
+  EXPECT_EQ(t, dse_cur->fa_tab);
+  EXPECT_EQ(t[0], 1);
+  EXPECT_EQ(t[1], 0);
+  EXPECT_EQ(rd16(t + 2), 76u);
+  const uint8_t *fa1 = t + 4, *fa2 = t + 28, *fa3 = t + 52;
+  EXPECT_EQ(fa1[DSE_FA_ORIGIN], DSE_O_KB);
+  EXPECT_EQ(rd16(fa1 + DSE_FA_ROW), 1u);
+  EXPECT_EQ(rd16(fa1 + DSE_FA_COL), 10u);
+  EXPECT_EQ(rd16(fa1 + DSE_FA_VLEN), 7u);
+  EXPECT_EQ(rd16(fa1 + DSE_FA_MINLEN), 1u);
+  EXPECT_EQ(fa1[DSE_FA_FLAGS], DSE_FAF_MAND | DSE_FAF_COMMON | DSE_FAF_VISIBLE | 0x40);
+  EXPECT_EQ(rd32(fa1 + DSE_FA_ATTR), vth_xtat(3));
+  EXPECT_EQ(fa2[DSE_FA_FLAGS], DSE_FAF_LOCAL | DSE_FAF_VISIBLE | DSE_FAF_AUTOEOI);
+  EXPECT_EQ(fa2[DSE_FA_PROT], 1);
+  EXPECT_EQ(rd32(fa2 + DSE_FA_ATTR), vth_xtat(0) | 0x40000000u);
+  EXPECT_EQ(fa3[DSE_FA_FLAGS], DSE_FAF_POSTALWAYS);
+  // Masks: the numeric fields' copies behind the entries, in field order.
+  EXPECT_EQ(rd16(fa3 + DSE_FA_MASK), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(fa1 + rd16(fa1 + DSE_FA_MASK)), 5), "ZZZZ9");
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(fa2 + rd16(fa2 + DSE_FA_MASK)), 8), "ZZZZZZZ9");
+  // Every field has an empty value item of its kind.
+  const TLV_ITEMREF *v = tlv_sitem(dse_cur->values, TLV_TEXT, "NAME");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->item[1] & DSE_V_EMPTY, DSE_V_EMPTY);
+  TLV_ITEM *item = nullptr;
+  uint32_t fd = 0;
+  uint8_t *fa = nullptr;
+  ASSERT_EQ(dse_dfp_g(&sd_, 1, &fd, &item, &fa), 0);
+  EXPECT_EQ(fd, 42u);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item[0], 0xCE);
+  EXPECT_EQ(fa, t + 4);
+  EXPECT_EQ(dse_dfp_g(&sd_, 0, &fd, &item, &fa), -1);
+  EXPECT_EQ(dse_dfp_g(&sd_, 4, &fd, &item, &fa), -1);
+  EXPECT_EQ(sd_.rows, 10);
+  EXPECT_EQ(sd_.cols, 60);
+}
+
+TEST_F(DseModel, AnObjectWithoutFieldsGetsNoTableAndNoValues) {
+  ASSERT_EQ(attach(object({})), 0);
+  EXPECT_EQ(table(), nullptr);
+  EXPECT_EQ(dse_cur->fa_tab, nullptr);
+  EXPECT_EQ(tlv_sstart(dse_cur->values), nullptr);
+}
+
+TEST_F(DseModel, OriginsComeFromOptionFive) {
+  const struct {
+    std::string opt;  // option 5 from offset 3; empty: no option 5
+    int origin;
+    const char *text;  // expected out text, null for none
+  } cases[] = {
+      {"", DSE_O_KB, nullptr},
+      {std::string("\0\0", 2), DSE_O_NOKB, nullptr},
+      {std::string("\0\2", 2), DSE_O_FUNC, nullptr},
+      {std::string("\0\3 EVT\0", 7), DSE_O_EVENT, "EVT"},
+      {std::string("\0\4%TRK\0", 7), DSE_O_BCR2, "TRK"},
+      {std::string("\0\5xTRK\0", 7), DSE_O_BCR2KB, nullptr},
+      {std::string("\0\x09 X\0", 5), 9, "untouched"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.origin);
+    Field f{"F", 0x21, 0, 0, 5, 5, 0, 0, 0, 0, {}};
+    if (!c.opt.empty()) f.opts.push_back({5, c.opt});
+    dse_del(&sd_);
+    ASSERT_EQ(attach(object({f})), 0);
+    const char *out = "untouched";
+    EXPECT_EQ(dse_dfm_g(&sd_, 42, &out), c.origin);
+    if (c.text == nullptr) {
+      EXPECT_EQ(out, nullptr);
+    } else {
+      ASSERT_NE(out, nullptr);
+      EXPECT_STREQ(out, c.text);
+    }
+    EXPECT_EQ(dse_cur->fa_tab[4 + DSE_FA_ORIGIN], c.origin);
+  }
+}
+
+TEST_F(DseModel, OptionLookupsFollowTheMaskAndTheChain) {
+  Field f{"F", 0x21, 0, 0, 5, 5, 0, 0, 0, 0, {{4, "0GUIDE"}, {1, "0CODE"}}};
+  ASSERT_EQ(attach(object({f}, "9", 10, 60, {{15, "1HELP"}})), 0);
+  const uint8_t *o1 = dse_dfo_g(&sd_, 42, 1);
+  ASSERT_NE(o1, nullptr);
+  EXPECT_EQ(o1[2], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(o1 + 4), 4), "CODE");
+  EXPECT_EQ(dse_dfo_g(&sd_, 42, 4 | 0x80), reinterpret_cast<const uint8_t *>(1));
+  EXPECT_EQ(dse_dfo_g(&sd_, 42, 2), nullptr);
+  EXPECT_EQ(dse_dfo_g(&sd_, 42, 33), nullptr);
+  EXPECT_EQ(dse_dfo_g(&sd_, 42, 0), nullptr);
+  const uint8_t *help = dse_sho_g(&sd_, 15);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help[2], 15);
+  EXPECT_EQ(dse_sho_g(&sd_, 9), nullptr);
+}
+
+TEST_F(DseModel, InternalNamesAreNeverFields) {
+  ASSERT_EQ(attach(object({Field{"AMOUNT"}, Field{std::string("#\x01SAVE")}})), 0);
+  EXPECT_EQ(dse_dfi_g(&sd_, "AMOUNT"), 1);
+  EXPECT_EQ(dse_dfi_g(&sd_, "#\x01SAVE"), -1);
+  EXPECT_EQ(dse_dfi_g(&sd_, DSE_FANAME), -1);
+  EXPECT_EQ(dse_dfi_g(&sd_, "AMOUN"), -1);
+  EXPECT_EQ(dse_internal("#\x1F"), 1);
+  EXPECT_EQ(dse_internal("# A"), 0);
+}
+
+TEST_F(DseModel, TheGenerationByteGoesIntoThePageDescription) {
+  ASSERT_EQ(attach(object({Field{"A"}})), 0);
+  TLV_ADM *page = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(dse_attbuf(page, &sd_), 0);
+  const TLV_ITEMREF *r = tlv_sstart(page);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->item[0], 0xC4);
+  EXPECT_EQ(r->item[1], 0x12);
+  EXPECT_EQ(r->value[0], 7);
+  tlv_close(page);
+}
+
+// Objects are outside input: every malformed one is refused with 27, the
+// section gets no record and nothing is read past the object.
+TEST_F(DseModel, MalformedObjectsAreRefused) {
+  const std::vector<uint8_t> good = object({{"A", 0x20, 0, 0, 5, 5, 0, 0, 1, 2, {{4, "0G"}}}});
+  ASSERT_EQ(dse_ochk(good.data(), static_cast<uint32_t>(good.size())), 0);
+  const uint32_t e = 42, name = rd16(good.data() + e), opts = rd16(good.data() + e + 2);
+  const struct {
+    const char *what;
+    uint32_t at;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"length past the buffer", 6, {0xFF, 0x00}},
+      {"version too old", 11, {100}},
+      {"field count above 255", 30, {0x00, 0x01}},
+      {"name offset past the object", e, {0xFF, 0x7F}},
+      {"option chain past the object", e + 2, {0xF0, 0x7F}},
+      {"option of length 0", opts + 2, {0, 0}},
+      {"chain longer than the object", opts, {0xFF, 0x00}},
+      {"mask past the mask area", e + 10, {0x00, 0xFF}},
+      {"row outside the section", e + 20, {10, 0}},
+      {"column outside the section", e + 22, {0xFF, 0xFF}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bad = good;
+    std::memcpy(bad.data() + c.at, c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(dse_ochk(bad.data(), static_cast<uint32_t>(bad.size())), 27);
+    EXPECT_EQ(attach(bad), 27);
+    EXPECT_EQ(sd_.editor_data, nullptr);
+  }
+  std::vector<uint8_t> noNul = good;
+  for (uint32_t i = name; i < noNul.size(); ++i) noNul[i] = 'X';
+  put16(noNul, 20, 0);  // no mask area either: nothing else ends the name
+  EXPECT_EQ(dse_ochk(noNul.data(), static_cast<uint32_t>(noNul.size())), 27);
+  EXPECT_EQ(dse_ochk(good.data(), 41), 27);
+  EXPECT_EQ(dse_ochk(nullptr, 100), 27);
+}
+
+TEST_F(DseModel, RecordsAreTakenFromBlocksAndReused) {
+  std::vector<DSE_SR *> taken;
+  for (int i = 0; i < 45; ++i) {
+    DSE_SR *sr = dse_adata();
+    ASSERT_NE(sr, nullptr);
+    sr->cur_field = static_cast<uint16_t>(i + 1);
+    taken.push_back(sr);
+  }
+  DSE_SR *last = taken.back();
+  dse_fdata(last);
+  DSE_SR *again = dse_adata();
+  EXPECT_EQ(again, last);
+  EXPECT_EQ(again->cur_field, 0);
+  taken.back() = again;
+  for (DSE_SR *sr : taken) dse_fdata(sr);
+}
+
+}  // namespace
