@@ -28,20 +28,6 @@ struct ObjectBuffer {
   }
 };
 
-// An empty value item (state "empty") for every field of the section.
-int emptyValues(SSM_SD *sd) {
-  const auto *sr = static_cast<const DSE_SR *>(sd->editor_data);
-  const uint32_t n = sr->obj[30] | uint32_t(sr->obj[31]) << 8;
-  for (uint32_t i = 1; i <= n; ++i) {
-    uint32_t fd = 0;
-    if (dse_dfp_g(sd, static_cast<int>(i), &fd, nullptr, nullptr) != 0) return 51;
-    const char *name = reinterpret_cast<const char *>(sr->obj + (sr->obj[fd] | sr->obj[fd + 1] << 8));
-    const uint16_t type = ((sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT) | DSE_V_EMPTY;
-    if (tlv_witem(dse_cur->values, type, name, 1, "") == nullptr) return 51;
-  }
-  return 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -103,7 +89,7 @@ int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir) {
   dse_cur->fa_tab = nullptr;
   // A failed attach leaves no record behind: the manager frees the section.
   if (const int rc = dse_defatr(sd); rc != 0) return dse_del(sd), rc;
-  if (const int rc = emptyValues(sd); rc != 0) return dse_del(sd), rc;
+  dse_defval(sd);
   // The attribute table may have moved while the values were written.
   if (const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, DSE_FATYPE, DSE_FANAME); r != nullptr) {
     dse_cur->fa_tab = r->value;

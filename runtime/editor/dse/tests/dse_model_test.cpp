@@ -10,6 +10,8 @@
 #include "veq/bind_tlv.h"
 #include "veq/dse.h"
 #include "veq/tlv.h"
+#include "veq/tlv_levl.h"
+#include "veq/hoi_pb.h"
 #include "veq/vth.h"
 
 namespace {
@@ -303,6 +305,193 @@ TEST_F(DseModel, RecordsAreTakenFromBlocksAndReused) {
   EXPECT_EQ(again->cur_field, 0);
   taken.back() = again;
   for (DSE_SR *sr : taken) dse_fdata(sr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string valueText(const char *name) {
+  const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, TLV_BYTES, name);
+  return r != nullptr ? std::string(reinterpret_cast<const char *>(r->value)) : "<none>";
+}
+uint8_t state(const char *name) {
+  const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, TLV_BYTES, name);
+  return r != nullptr ? r->item[1] : 0xFF;
+}
+
+// A form of an amount (numeric, 2 decimals, common), a name (text, common),
+// a local note and a common-and-local code.
+class DseValues : public DseModel {
+ protected:
+  void SetUp() override {
+    DseModel::SetUp();
+    Field amount{"AMOUNT", 0x20, 0x80, uint16_t(2 | 1 << 4 | 0 << 6), 9, 6, 0, 0, 0, 0, {}};
+    Field name{"NAME", 0x21, 0x80, 0, 10, 10, 0, 0, 1, 0, {}};
+    Field note{"NOTE", 0x25, 0, 0, 10, 10, 0, 0, 2, 0, {}};
+    Field code{"CODE", 0x25, 0x80, 0, 4, 4, 0, 0, 3, 0, {}};
+    ASSERT_EQ(attach(object({amount, name, note, code}, "ZZ9,99")), 0);
+    pb_buf_ = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+    ASSERT_NE(pb_buf_, nullptr);
+    std::memset(&pb_, 0, sizeof pb_);
+    dse_cur->pb = &pb_;
+    dse_cur->pb_buf = pb_buf_;
+  }
+  void TearDown() override {
+    dse_cur->pb = nullptr;
+    dse_cur->pb_buf = nullptr;
+    tlv_close(pb_buf_);
+    DseModel::TearDown();
+  }
+  void store(int no, const std::string &text) {
+    uint32_t fd = 0;
+    ASSERT_EQ(dse_dfp_g(&sd_, no, &fd, nullptr, nullptr), 0);
+    const char *name = reinterpret_cast<const char *>(
+        static_cast<DSE_SR *>(sd_.editor_data)->obj + rd16(static_cast<DSE_SR *>(sd_.editor_data)->obj + fd));
+    ASSERT_NE(dse_icopy(&sd_, fd, nullptr, dse_cur->values, 0, static_cast<int>(text.size()), text.c_str(), name),
+              nullptr);
+  }
+  // The hand-out list's items as "name=value" in order.
+  std::string handedOut() {
+    std::string out;
+    TLV_ADM *list = tlv_lor(pb_buf_, 0xD401, nullptr, nullptr);
+    if (list == nullptr) return "<no list>";
+    for (const TLV_ITEMREF *r = tlv_sstart(list); r != nullptr; r = tlv_snext(list)) {
+      out += std::string(reinterpret_cast<const char *>(r->item + 4)) + "=" +
+             reinterpret_cast<const char *>(r->value) + ";";
+    }
+    tlv_close(list);
+    return out;
+  }
+  void nameList(const std::string &names) {
+    tlv_dall(pb_buf_);
+    ASSERT_NE(tlv_wnid(pb_buf_, 0xC402, static_cast<int32_t>(names.size()), names.data()), nullptr);
+  }
+  KOZ_PB pb_{};
+  TLV_ADM *pb_buf_ = nullptr;
+};
+
+TEST_F(DseValues, StoringNormalisesAndMarksEmptyAndChanged) {
+  EXPECT_EQ(state("AMOUNT") & 0xF0, DSE_V_PREDEF | DSE_V_EMPTY);  // the attach's defaults
+  store(1, "");
+  EXPECT_EQ(state("AMOUNT") & (DSE_V_EMPTY | DSE_V_CHANGED), DSE_V_EMPTY | DSE_V_CHANGED);
+  store(1, "12,5");
+  EXPECT_EQ(valueText("AMOUNT"), "+12.50");
+  EXPECT_EQ(state("AMOUNT") & (DSE_V_EMPTY | DSE_V_CHANGED), DSE_V_CHANGED);
+  store(2, "Smith");
+  EXPECT_EQ(valueText("NAME"), "Smith");
+  ASSERT_EQ(dse_erase(&sd_), 0);
+  EXPECT_EQ(valueText("NAME"), "");
+  EXPECT_EQ(state("NAME") & 0xF0, DSE_V_EMPTY);
+}
+
+TEST_F(DseValues, HandOutAllCommonFieldsOrOnlyTheChangedOnes) {
+  store(1, "3");
+  store(3, "local");
+  hoi_pbput32(&pb_, HOI_SUB_FUN, 0x4000);
+  EXPECT_EQ(dse_rminp(), 0);
+  EXPECT_EQ(handedOut(), "AMOUNT=+3.00;NAME=;CODE=;");
+  // The values of the attach are not changed: only the field typed is handed out.
+  hoi_pbput32(&pb_, HOI_SUB_FUN, 0x4000 | 0x2000);
+  EXPECT_EQ(dse_rminp(), 0);
+  EXPECT_EQ(handedOut(), "AMOUNT=+3.00;");
+}
+
+TEST_F(DseValues, HandOutByNames) {
+  store(2, "Jones");
+  ASSERT_NE(tlv_witem(dse_cur->values, TLV_TEXT, "RESULT", 3, "ok"), nullptr);  // written by field code
+  const struct {
+    std::string names;
+    int rc;
+    std::string out;
+  } cases[] = {
+      {std::string("NAME\0RESULT\0NOTE\0", 17), 0, "NAME=Jones;RESULT=ok;"},
+      {std::string("GHOST\0NOBODY\0", 13), 11, ""},
+      {std::string("\0", 1), 95, ""},
+      {std::string("NAME", 4), 0, "NAME=Jones;"},  // a list without its zero
+      {std::string("#\x01" "DFA\0", 6), 11, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rc);
+    hoi_pbput32(&pb_, HOI_SUB_FUN, 0);
+    nameList(c.names);
+    EXPECT_EQ(dse_rminp(), c.rc);
+    EXPECT_EQ(hoi_pbu32(&pb_, HOI_RC), static_cast<uint32_t>(c.rc));
+    EXPECT_EQ(hoi_pbu32(&pb_, HOI_SUB_FUN) & 0x1000, 0x1000u);
+    if (c.rc != 95) {
+      EXPECT_EQ(handedOut(), c.out);
+    }
+  }
+  hoi_pbput32(&pb_, HOI_SUB_FUN, 0);
+  tlv_dall(pb_buf_);
+  EXPECT_EQ(dse_rminp(), 95);
+}
+
+TEST_F(DseValues, DetachMovesFreeItemsAndCopiesCommonFields) {
+  store(2, "Jones");
+  store(3, "mine");
+  store(4, "XY");
+  ASSERT_NE(tlv_witem(dse_cur->values, TLV_TEXT, "FREE", 4, "abc"), nullptr);
+  TLV_ADM *dial = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+  ASSERT_NE(dial, nullptr);
+  ASSERT_EQ(dse_todb(&sd_, dial), 0);
+  EXPECT_NE(tlv_sitem(dial, TLV_BYTES, "NAME"), nullptr);
+  EXPECT_NE(tlv_sitem(dial, TLV_BYTES, "FREE"), nullptr);
+  EXPECT_EQ(tlv_sitem(dial, TLV_BYTES, "NOTE"), nullptr);  // local
+  EXPECT_EQ(tlv_sitem(dial, TLV_BYTES, "CODE"), nullptr);  // common and local
+  EXPECT_EQ(tlv_sitem(dse_cur->values, TLV_BYTES, "FREE"), nullptr);
+  tlv_dall(dial);
+  ASSERT_EQ(dse_todb(&sd_, dial), 0);
+  EXPECT_EQ(tlv_sitem(dial, TLV_BYTES, "FREE"), nullptr);
+  EXPECT_NE(dse_refa(), nullptr);
+  tlv_close(dial);
+}
+
+TEST_F(DseValues, StoredCopyNameListAndSavedValue) {
+  store(1, "7");
+  store(2, "Kept");
+  ASSERT_EQ(dse_tosb(&sd_), 0);
+  ASSERT_EQ(dse_erase(&sd_), 0);
+  ASSERT_EQ(dse_dbuf(&sd_, nullptr), 0);
+  EXPECT_EQ(valueText("AMOUNT"), "+7.00");
+  EXPECT_EQ(valueText("NAME"), "Kept");
+  TLV_ADM *list = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  ASSERT_EQ(dse_rfid(list, &sd_), 0);
+  const TLV_ITEMREF *r = tlv_sstart(list);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r->value), 24), std::string("AMOUNT\0NAME\0NOTE\0CODE\0", 23) + '\0');
+  tlv_close(list);
+  dse_cur->cur_no = 2;
+  dse_resdat();
+  store(2, "Other");
+  dse_rerdat(3);
+  EXPECT_EQ(valueText("NAME"), "Other");
+  dse_rerdat(4);
+  EXPECT_EQ(valueText("NAME"), "Kept");
+  dse_cur->cur_no = 0;
+}
+
+TEST_F(DseValues, MasksShowTheCustomizingSeparatorUnlessTheObjectsCounts) {
+  store(1, "1.5");
+  uint32_t fd = 0;
+  TLV_ITEM *item = nullptr;
+  uint8_t *fa = nullptr;
+  ASSERT_EQ(dse_dfp_g(&sd_, 1, &fd, &item, &fa), 0);
+  char out[32] = {};
+  const char sep = fet_decsep();
+  ASSERT_GT(dse_efld(out, &sd_, fd, item, fa), 0);
+  EXPECT_EQ(std::string(out), std::string("1") + sep + "50  ");  // left-justified: mode 2
+  dse_cur->decsep_rule = 1;
+  ASSERT_GT(dse_efld(out, &sd_, fd, item, fa), 0);
+  EXPECT_EQ(std::string(out), "1,50  ");
+  dse_cur->decsep_rule = 0;
+}
+
+TEST_F(DseValues, ANameListOfASectionWithoutFieldsIs11) {
+  ASSERT_EQ(attach(object({})), 0);
+  TLV_ADM *list = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  EXPECT_EQ(dse_rfid(list, &sd_), 11);
+  tlv_close(list);
 }
 
 }  // namespace

@@ -76,6 +76,11 @@ struct DSE_CUR {
   uint8_t *fa_tab;     // data of the attribute table item in values
   int16_t ref_row, ref_col;
   uint16_t ds3;        // edit buffer length ("ds3", 300 when unset)
+  KOZ_PB *pb;          // parameter block of the current receive or send
+  TLV_ADM *pb_buf;     // its data buffer
+  uint16_t cur_no;     // number of the current field, 0 none
+  uint8_t in_defval;   // default values are being given
+  uint8_t decsep_rule; // "ds23": 1 lets the object's separator count
 };
 extern DSE_CUR *dse_cur;
 
@@ -132,5 +137,51 @@ int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa);
 int dse_dfi_g(SSM_SD *sd, const char *name);
 // Whether a name is internal ('#' and a byte below 32).
 int dse_internal(const char *name);
+
+// Values and buffers. Item names of the values buffer:
+inline constexpr char DSE_SAVENAME[] = "#\x01" "SAVE";
+
+// Stores text (len bytes) as the value of the field (descriptor fd) in buf
+// under name: copied by the field's template rules, number byte nbyte with
+// bit 4 set when the copy is empty and bit 5 (changed) always. The item
+// reference, or none when it cannot be written.
+TLV_ITEMREF *dse_icopy(SSM_SD *sd, uint32_t fd, uint8_t **fa, TLV_ADM *buf, uint8_t nbyte, int len,
+                       const char *text, const char *name);
+// Loads every field from src (items 0xCC00 of the field names, their state
+// bits 4 and 5 cleared); src none: from the stored copy, or the defaults
+// without one. 0 or 51.
+int dse_dbuf(SSM_SD *sd, TLV_ADM *src);
+// Every field gets its default: an empty value with number byte 0x90 (the
+// default-value code comes with the VEQ-Basic hooks). 0.
+int dse_defval(SSM_SD *sd);
+// Empties every field (number byte 0x10 and the old bits 0-3). 0.
+int dse_erase(SSM_SD *sd);
+// Copies the common fields into dial and moves the other free text and
+// number items (names not beginning with '#') there. 0, 51.
+int dse_todb(SSM_SD *sd, TLV_ADM *dial);
+// Saves the values buffer into the section's stored copy (section in hand
+// only). 0 or 51.
+int dse_tosb(SSM_SD *sd);
+// Replaces buf's contents by the name list 0xC402 of the fields: 0, 11 for
+// a section without fields, 51.
+int dse_rfid(TLV_ADM *buf, SSM_SD *sd);
+// Hands the chosen values to the caller (sub_fun 0x4000 all common fields,
+// else those named; 0x2000 changed only; 0x8000 formatted) into the list
+// 0xD401 of the parameter block's data buffer: the rc (0, 11, 95, 51).
+int dse_rminp(void);
+// Saves the current field's value as the saved value; mode 4 of
+// dse_rerdat puts it back.
+void dse_resdat(void);
+int dse_rerdat(int mode);
+// Formats a field's value for the screen or the hand-out list into target
+// (room: the display width + 1): the formatted length with its zero, 0
+// when nothing could be formatted.
+int dse_efld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, const uint8_t *fa);
+int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, const uint8_t *fa,
+              const char *text, const char *mask, int objDot);
+// The decimal separator of the customizing object.
+char fet_decsep(void);
+// The attribute table after a write to the values buffer (it may move).
+uint8_t *dse_refa(void);
 
 }  // extern "C"
