@@ -43,6 +43,7 @@ int dse_init(void) {
   g_cur.values = tlv_open(nullptr, kValuesSize, 0, "sect", 0, nullptr);
   if (g_cur.values == nullptr) return 51;
   g_cur.ref_row = g_cur.ref_col = -1;
+  g_cur.index.last = -1;
   g_cur.ds3 = 300;
   dse_cur = &g_cur;
   return 0;
@@ -50,6 +51,7 @@ int dse_init(void) {
 
 int dse_kill(void) {
   if (dse_cur == nullptr) return 0;
+  dse_xclose();
   if (g_cur.values != nullptr) tlv_close(g_cur.values);
   g_cur = DSE_CUR{};
   dse_cur = nullptr;

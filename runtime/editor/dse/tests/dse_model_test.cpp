@@ -2,6 +2,7 @@
 // internal names and the checks of objects from outside.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -492,6 +493,146 @@ TEST_F(DseValues, ANameListOfASectionWithoutFieldsIs11) {
   TLV_ADM *list = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
   EXPECT_EQ(dse_rfid(list, &sd_), 11);
   tlv_close(list);
+}
+
+}  // namespace
+
+namespace {
+
+class DseIndex : public DseModel {
+ protected:
+  void SetUp() override {
+    DseModel::SetUp();
+    dse_cur->form_no = 1;
+  }
+  // Fields at (row, col, width); origin 0 ("nokb") when nokb.
+  void form(const std::vector<std::array<int, 3>> &places, bool nokb = false) {
+    std::vector<Field> fields;
+    for (size_t i = 0; i < places.size(); ++i) {
+      Field f{"F" + std::to_string(i + 1), 0x21, 0, 0, 10, static_cast<uint16_t>(places[i][2]), 0, 0,
+              static_cast<uint16_t>(places[i][0]), static_cast<uint16_t>(places[i][1]), {}};
+      if (nokb) f.opts.push_back({5, std::string("\0\0", 2)});
+      fields.push_back(f);
+    }
+    ASSERT_EQ(attach(object(fields, "9", 60, 80)), 0);
+  }
+  DSE_IX *ix() { return &dse_cur->index; }
+};
+
+TEST_F(DseIndex, StatusesAndStepsAtBothEnds) {
+  form({{{1, 0, 5}}, {{1, 10, 5}}, {{3, 0, 5}}});
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  EXPECT_EQ(ix()->last, 2);
+  EXPECT_EQ(ix()->min_row, 1);
+  EXPECT_EQ(ix()->max_row, 3);
+  DSE_IE *e = nullptr;
+  EXPECT_EQ(dse_xcurr(DSE_XCUR, ix(), &e), DSE_XS_FIRST | DSE_XS_FIRSTIN | DSE_XS_MINROW);
+  EXPECT_EQ(dse_xpix(DSE_XCUR, ix(), &e), DSE_XS_NOBACK);
+  EXPECT_EQ(ix()->cur, 0);
+  EXPECT_EQ(dse_xnix(DSE_XCUR, ix(), &e), DSE_XS_MINROW);
+  EXPECT_EQ(e->field, 2);
+  EXPECT_EQ(dse_xlix(DSE_XCUR, ix(), &e), DSE_XS_LAST | DSE_XS_LASTIN | DSE_XS_MAXROW);
+  EXPECT_EQ(dse_xnix(DSE_XCUR, ix(), &e), DSE_XS_NOFWD);
+  EXPECT_EQ(ix()->cur, 2);
+  EXPECT_EQ(dse_xnix(0, ix(), &e), DSE_XS_NONE);
+  EXPECT_EQ(dse_xfix(0, ix(), &e), DSE_XS_NONE);
+  EXPECT_EQ(dse_xsrch(DSE_XWALK, ix(), 2, &e), DSE_XS_MINROW);
+  EXPECT_EQ(ix()->walk, 1);
+  EXPECT_EQ(dse_xcmp(ix()), 1);
+  EXPECT_EQ(dse_xsrch(DSE_XWALK, ix(), 9, &e), DSE_XS_NONE);
+  dse_xsave(DSE_XCUR, ix());
+  EXPECT_EQ(dse_xmove(DSE_XCUR, ix(), &e), DSE_XS_MINROW);
+  dse_xrst(DSE_XCUR, ix());
+  EXPECT_EQ(ix()->cur, 2);
+  EXPECT_EQ(dse_xaix(DSE_XCUR, ix()), 0);
+  EXPECT_EQ(ix()->cur, 3);
+  EXPECT_EQ(ix()->e[3].field, 0);
+}
+
+TEST_F(DseIndex, AllNokbFieldsGiveNoInputEntries) {
+  form({{{0, 0, 5}}, {{1, 0, 5}}}, true);
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  EXPECT_EQ(ix()->first_in, -1);
+  EXPECT_EQ(ix()->last_in, -1);
+  EXPECT_EQ(ix()->min_row, 32767);
+  EXPECT_EQ(ix()->max_row, -1);
+  for (int p = 0; p <= ix()->last; ++p) {
+    EXPECT_EQ(ix()->e[p].flags & DSE_IEF_INPUT, 0);
+    EXPECT_EQ(dse_xstat(ix(), p, nullptr) & (DSE_XS_FIRSTIN | DSE_XS_LASTIN), 0);
+  }
+}
+
+TEST_F(DseIndex, FormZeroIndexesOnlyRowZero) {
+  form({{{0, 0, 5}}, {{1, 0, 5}}, {{0, 20, 5}}});
+  dse_cur->form_no = 0;
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  EXPECT_EQ(ix()->last, 1);
+  EXPECT_EQ(ix()->e[0].field, 1);
+  EXPECT_EQ(ix()->e[1].field, 3);
+}
+
+TEST_F(DseIndex, ClicksTakeTheNearestInputEntry) {
+  // A row 5 columns 20-29, B row 8 columns 20-29, C row 5 columns 0-9.
+  form({{{5, 20, 10}}, {{8, 20, 10}}, {{5, 0, 10}}});
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  DSE_IE *e = nullptr;
+  dse_xrc(DSE_XCUR, ix(), 7, 25, &e);
+  EXPECT_EQ(e->field, 2);  // two rows below A, one above B
+  dse_xrc(DSE_XCUR, ix(), 5, 13, &e);
+  EXPECT_EQ(e->field, 3);  // between C (3 away) and A (7 away)
+  dse_xrc(DSE_XCUR, ix(), 5, 15, &e);
+  EXPECT_EQ(e->field, 1);  // a tie: the earlier entry
+  dse_xrc(DSE_XCUR, ix(), 5, 22, &e);
+  EXPECT_EQ(e->field, 1);
+}
+
+TEST_F(DseIndex, NameListsAndTheBlockGrowsOnlyWhenNeeded) {
+  std::vector<std::array<int, 3>> ten, forty;
+  for (int i = 0; i < 40; ++i) {
+    forty.push_back({{i, 0, 3}});
+    if (i < 10) ten.push_back({{i, 0, 3}});
+  }
+  form(ten);
+  TLV_ADM *list = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dse_xopen(list, &sd_), 11);  // no name list item
+  const std::string unknown("X1\0Y2\0", 6);
+  tlv_wnid(list, 0xC402, static_cast<int32_t>(unknown.size()), unknown.data());
+  EXPECT_EQ(dse_xopen(list, &sd_), 11);
+  tlv_dall(list);
+  const std::string names("F3\0NOPE\0F1\0", 11);
+  tlv_wnid(list, 0xC402, static_cast<int32_t>(names.size()), names.data());
+  ASSERT_EQ(dse_xopen(list, &sd_), 0);
+  EXPECT_EQ(ix()->last, 1);
+  EXPECT_EQ(ix()->e[0].field, 3);
+  EXPECT_EQ(ix()->e[1].field, 1);
+  dse_xsort(4, ix());
+  EXPECT_EQ(ix()->e[0].field, 1);
+  tlv_close(list);
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  const DSE_IE *small = ix()->e;
+  EXPECT_EQ(ix()->bytes, 32u * 8 + 24);
+  form(forty);
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  EXPECT_EQ(ix()->bytes, 40u * 8 + 24);
+  const DSE_IE *big = ix()->e;
+  EXPECT_NE(big, small);
+  form(ten);
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  EXPECT_EQ(ix()->e, big);
+  EXPECT_EQ(ix()->bytes, 40u * 8 + 24);
+  EXPECT_EQ(ix()->e[10].field, 0);  // the closing entry
+}
+
+TEST_F(DseIndex, SortingByColumnsIsStable) {
+  form({{{2, 5, 1}}, {{1, 5, 1}}, {{0, 9, 1}}, {{1, 5, 1}}});
+  ASSERT_EQ(dse_xopen(nullptr, &sd_), 0);
+  dse_xsort(1, ix());
+  EXPECT_EQ(ix()->e[0].field, 2);
+  EXPECT_EQ(ix()->e[1].field, 4);
+  EXPECT_EQ(ix()->e[2].field, 1);
+  EXPECT_EQ(ix()->e[3].field, 3);
+  EXPECT_EQ(ix()->e[4].field, 0);
 }
 
 }  // namespace

@@ -67,6 +67,29 @@ struct DSE_SR {
 };
 enum : uint8_t { DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04 };
 
+// Field navigation index: the entries of the section in hand in the order
+// of input, with their screen positions (memory only).
+struct DSE_IE {
+  uint16_t row, col, width;
+  uint8_t flags;  // DSE_IEF_*
+  uint8_t field;  // field number, 0 in the closing entry
+};
+enum : uint8_t { DSE_IEF_INPUT = 1, DSE_IEF_PASSED = 2, DSE_IEF_DLFUNC = 4, DSE_IEF_DL = 8, DSE_IEF_BEHIND = 16 };
+struct DSE_IX {
+  int16_t last;      // last entry, -1 none
+  int16_t cur, walk, saved;
+  uint16_t min_row;  // 32,767 without input entries
+  int16_t max_row, first_in, last_in;
+  DSE_IE *e;         // entries 0 to last, then the closing entry
+  uint32_t bytes;    // size of the block: max(n, 32) * 8 + 24 for the largest n built
+};
+// Position flags and status bits of the index operations.
+enum : int { DSE_XCUR = 1, DSE_XWALK = 2 };
+enum : int {
+  DSE_XS_FIRST = 1, DSE_XS_LAST = 2, DSE_XS_FIRSTIN = 4, DSE_XS_LASTIN = 8, DSE_XS_MINROW = 16,
+  DSE_XS_MAXROW = 32, DSE_XS_NOBACK = 64, DSE_XS_NOFWD = 128, DSE_XS_NONE = 256,
+};
+
 // The editor state (one per runtime; dse_cur points to it after init).
 struct DSE_CUR {
   SSM_SD *sect;        // section being worked on, none when deleted
@@ -81,6 +104,8 @@ struct DSE_CUR {
   uint16_t cur_no;     // number of the current field, 0 none
   uint8_t in_defval;   // default values are being given
   uint8_t decsep_rule; // "ds23": 1 lets the object's separator count
+  DSE_IX index;        // navigation index of the section in hand
+  uint8_t index_kind;  // 1 from all fields, 2 from a list of names, 0 not built
 };
 extern DSE_CUR *dse_cur;
 
@@ -181,6 +206,29 @@ int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, cons
               const char *text, const char *mask, int objDot);
 // The decimal separator of the customizing object.
 char fet_decsep(void);
+// The navigation index (dse_cur->index). dse_xopen builds it from all
+// fields (list none) or from the name list 0xC402 of list: 0, 11 (no
+// fields, no list item, no entry), 51.
+int dse_xopen(TLV_ADM *list, SSM_SD *sd);
+int dse_xclose(void);
+// Sorts by column then row (order 1), else by row then column (stable).
+DSE_IX *dse_xsort(int order, DSE_IX *ix);
+void dse_xbval(DSE_IX *ix);
+int dse_xstat(DSE_IX *ix, int pos, DSE_IE **out);
+int dse_xcurr(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xmove(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xnix(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xpix(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xfix(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xlix(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xfstp(int flags, DSE_IX *ix, DSE_IE **out);
+int dse_xaix(int flags, DSE_IX *ix);
+int dse_xsrch(int flags, DSE_IX *ix, int field, DSE_IE **out);
+int dse_xrc(int flags, DSE_IX *ix, int row, int col, DSE_IE **out);
+int dse_xcmp(DSE_IX *ix);
+void dse_xsave(int flags, DSE_IX *ix);
+void dse_xrst(int flags, DSE_IX *ix);
+
 // The attribute table after a write to the values buffer (it may move).
 uint8_t *dse_refa(void);
 
