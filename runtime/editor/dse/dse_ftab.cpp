@@ -6,17 +6,17 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_tlv.h"
 #include "veq/dse.h"
+#include "veq/kernel/clock.h"
 
 namespace {
 
 DSE_CUR g_cur;
+veq::kernel::clock *g_clock = nullptr;
 constexpr int32_t kValuesSize = 2048;
 
 int zero() { return 0; }
-int nimpl(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 99; }
 int deatt(SSM_SD *, TLV_ADM *) { return 0; }
 int oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *) { return 0; }
-int displ(SSM_SD *, int, int) { return 0; }
 int buf(SSM_SD *, TLV_ADM *) { return 0; }
 int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return 0; }
 
@@ -34,8 +34,8 @@ extern "C" {
 
 DSE_CUR *dse_cur = nullptr;
 
-const SSM_EOPS dse_ftab = {dse_init, dse_kill, zero,  zero,    dse_newsec, deatt,  oldsec, displ,
-                           nimpl,    nimpl,    dse_del, buf, buf,        ptunit, buf};
+const SSM_EOPS dse_ftab = {dse_init,   dse_kill, zero,    zero, dse_newsec, deatt,  oldsec, dse_displ,
+                           dse_receiv, dse_send, dse_del, buf,  buf,        ptunit, buf};
 
 int dse_init(void) {
   if (dse_cur != nullptr) return 0;
@@ -116,3 +116,9 @@ int dse_del(SSM_SD *sd) {
 }
 
 }  // extern "C"
+
+void dse_setClock(veq::kernel::clock *c) { g_clock = c; }
+
+void dse_sleep(int ms) {
+  veq::kernel::sleep_for(std::chrono::milliseconds(ms), g_clock != nullptr ? *g_clock : veq::kernel::system_clock());
+}

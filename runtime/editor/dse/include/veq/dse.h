@@ -24,6 +24,10 @@
 #include "veq/ssm_rec.h"
 #include "veq/tlv.h"
 
+namespace veq::kernel {
+class clock;
+}
+
 extern "C" {
 
 // Offsets of a DSE_FA entry (24 bytes).
@@ -65,7 +69,11 @@ struct DSE_SR {
   uint16_t obj_stamp;  // header word at 6
   uint8_t obj_gen;     // header byte at 13
 };
-enum : uint8_t { DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04 };
+// INTR: input was interrupted (the section is in the middle of input);
+// ENDKEY: input was ended by a key handed to the caller.
+enum : uint8_t {
+  DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04, DSE_SRF_INTR = 0x08, DSE_SRF_ENDKEY = 0x10,
+};
 
 // Field navigation index: the entries of the section in hand in the order
 // of input, with their screen positions (memory only).
@@ -229,7 +237,53 @@ int dse_xcmp(DSE_IX *ix);
 void dse_xsave(int flags, DSE_IX *ix);
 void dse_xrst(int flags, DSE_IX *ix);
 
+// Display: paints rows of the section (screen image and field values): 0.
+int dse_displ(SSM_SD *sd, int first, int count);
+// Receive: the input cycle on the section in hand; the rc of the parameter
+// block (0 finished, 3 ended by a key, 7 event field, 10, 11, 22, 41, 51).
+int dse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+// Send: sub_fun 0x1000 stores the caller's items (fields by the template
+// rules, other names as they are); with 0x4000 the low byte 4 clears, 3
+// gives defaults, 8 loads from the dialogue buffer, 1 from the stored copy,
+// others 90. The rc.
+int dse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+// The input cycle and its parts.
+void dse_reinp(void);
+void dse_reloop(void);
+int dse_reoper(void);
+int dse_reack(int op);
+int dse_kack(int kind, SSM_SD *sd, uint32_t fd, const uint8_t *fa, struct VTH_FIELD *frec, uint8_t *type,
+             uint8_t *value);
+int dse_rstp(void);
+void dse_repb(void);
+void dse_reterm(void);
+int dse_refld(int continuation);
+int dse_rekey(int first);
+int dse_reend(void);
+// Key actions of type-8 keys by value, and the field jump of field code.
+enum { dse_rktsize = 28 };
+void dse_renext(void);
+int dse_rkstop(void);
+void dse_r00com(void);
+void dse_r0nop(void);
+void dse_r01cup(void);
+void dse_r02cdw(void);
+void dse_r03tfd(void);
+void dse_r04tbd(void);
+void dse_r05ent(void);
+void dse_r10atf(void);
+void dse_r11atb(void);
+void dse_r12acu(void);
+void dse_r13acd(void);
+void dse_r27abs(void);
+// Waits ms milliseconds on the editor's clock (see dse_setClock).
+void dse_sleep(int ms);
+
 // The attribute table after a write to the values buffer (it may move).
 uint8_t *dse_refa(void);
 
 }  // extern "C"
+
+// The clock of the editor's waits (none: the system clock); tests pass a
+// manual clock so that a ten-second message wait runs at once.
+void dse_setClock(veq::kernel::clock *c);
