@@ -816,6 +816,12 @@ int dse_refld(int continuation) {
   g.canType = !(pb() != nullptr && pb()->bytes[HOI_INPUT_PROT] != 0) && !(r != nullptr && (r->item[1] & DSE_V_PROT) != 0);
   if (!continuation) g.minus = rebuf();
   f.length = static_cast<uint16_t>(std::strlen(g.data.data()));
+  if (continuation) {
+    // Read again after an error: the typed text stays and the cursor goes
+    // behind it.
+    flags &= ~static_cast<uint32_t>(VTH_FLD_FIRSTCLEARS);
+    f.displayOffset = static_cast<uint16_t>(std::min<int>(f.length, f.maxLength > 0 ? f.maxLength - 1 : 0));
+  }
   const bool stops = !g.pass && dse_rstp() == 1;
   if (!stops) {
     // Passed: the key of the parameter block ends the field.
@@ -979,6 +985,7 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
     }
     if (*type != 3) break;
     const int v = *value & 0x7F;
+    if (v == 0) break;  // 3/0 ends every wait (an ended terminal answers it)
     if (kind == 0 && v != 15 && v != 16) continue;
     if (kind == 1 && ((v >= 1 && v <= 5) || v == 8 || v == 9)) continue;
     break;

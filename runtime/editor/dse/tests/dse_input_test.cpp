@@ -93,7 +93,7 @@ class DseInput : public SsmTest {
     tlv_close(list);
     return out;
   }
-  std::pair<int, int> key() { return {main_->bytes[HOI_KEY_TYPE], main_->bytes[HOI_KEY_VAL]}; }
+  std::pair<int, int> key_() { return {main_->bytes[HOI_KEY_TYPE], main_->bytes[HOI_KEY_VAL]}; }
   int32_t *fihStatus_ = nullptr;
   std::string dir_;
   std::unique_ptr<VeqShortDir> short_;
@@ -114,6 +114,118 @@ TEST_F(DseInput, AFormIsShownTypedIntoAndHandedBack) {
   EXPECT_EQ(handedOut(), "AMOUNT=+123.45;NAME=Smith;");
   EXPECT_NE(tlv_sitem(ssm_dial(), TLV_BYTES, "NAME"), nullptr);
   EXPECT_EQ(tlv_sitem(ssm_dial(), TLV_BYTES, "NOTE"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, MandatoryAndMinimumLengthChecks) {
+  payment();
+  // An empty mandatory field shows "ds1" with the alarm; the error is not
+  // accepted by 8/5 (only the alarm again); a command key reads the field
+  // again with the text kept.
+  const int alarms = pm_headlessAlarms();
+  const int shown = mlh_writeCount();
+  vth_keybuf(nullptr, 8, 3);   // leaves AMOUNT empty
+  vth_keybuf(nullptr, 8, 5);   // 8/5 on an error: alarm only
+  vth_keybuf(nullptr, 3, 16);  // a command key: read again
+  vth_keybuf("7", 8, 3);
+  vth_keybuf("ab", 8, 3);      // NAME too short
+  vth_keybuf(nullptr, 3, 16);
+  vth_keybuf("c", 8, 5);
+  EXPECT_EQ(receive(0), 0);
+  EXPECT_EQ(value("AMOUNT"), "+0.07");
+  EXPECT_EQ(value("NAME"), "abc");
+  EXPECT_GE(pm_headlessAlarms() - alarms, 3);
+  EXPECT_EQ(mlh_writeCount() - shown, 2);  // "ds1" (8/5 only sounded the alarm), then "ds2"
+  EXPECT_EQ(std::string(mlh_text()), "too short");
+}
+
+TEST_F(DseInput, LeavingBackwardsWithNothingTypedIsNotChecked) {
+  for (int key : {1, 4, 11, 12}) {
+    SCOPED_TRACE(key);
+    ssm_sddel(1, attached());
+    payment();
+    const int shown = mlh_writeCount();
+    vth_keybuf(nullptr, 8, static_cast<uint8_t>(key));
+    EXPECT_EQ(receive(0), 3);
+    EXPECT_EQ(key_(), std::make_pair(8, key));
+    EXPECT_EQ(mlh_writeCount(), shown);
+  }
+}
+
+TEST_F(DseInput, KeysHandedToTheCaller) {
+  const struct {
+    uint8_t type, value;
+    int rc;
+    std::pair<int, int> out;
+  } cases[] = {
+      {8, 27, 3, {3, 50}},
+      {8, 29, 3, {3, 52}},
+      {8, 9, 3, {8, 9}},
+      {3, 0, 41, {8, 27}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    ssm_sddel(1, attached());
+    payment();
+    vth_keybuf("42", 8, 3);
+    vth_keybuf("Jo", c.type, c.value);
+    EXPECT_EQ(receive(0), c.rc);
+    EXPECT_EQ(key_(), c.out);
+    if (c.rc == 3) {
+      EXPECT_EQ(handedOut(), "!FID=;");
+      EXPECT_EQ(std::string(reinterpret_cast<const char *>(main_->bytes + HOI_CF_ID)).substr(0, 4), "NAME");
+    }
+  }
+}
+
+TEST_F(DseInput, TheLastFieldKeepsTheCursorWithoutLeaveAtEnd) {
+  payment();
+  slh_switch(SLH_ON, 0);
+  vth_keybuf("1", 8, 3);
+  vth_keybuf("Abc", 8, 3);
+  vth_keybuf("x", 8, 3);  // on the last input field: the cursor stays, _auto goes off
+  vth_keybuf("y", 8, 9);
+  EXPECT_EQ(receive(0), 3);
+  EXPECT_EQ(slh_switch(SLH_QUERY, 0), 0);
+  EXPECT_EQ(value("NOTE"), "y");
+  // With leave at end (object flag bit 0) 8/3 on the last field finishes.
+  ssm_sddel(1, attached());
+  payment(1);
+  vth_keybuf("1", 8, 3);
+  vth_keybuf("Abc", 8, 3);
+  vth_keybuf("x", 8, 3);
+  EXPECT_EQ(receive(0), 0);
+}
+
+TEST_F(DseInput, ChangedOnlyHandsOutWhatWasTypedInThisInput) {
+  payment();
+  vth_keybuf("1", 8, 3);
+  vth_keybuf("Abc", 8, 5);
+  EXPECT_EQ(receive(0), 0);
+  vth_keybuf(nullptr, 8, 3);
+  vth_keybuf("Xyz", 8, 5);
+  EXPECT_EQ(receive(0, 0x4000 | 0x2000), 0);
+  EXPECT_EQ(handedOut(), "NAME=Xyz;");
+}
+
+TEST_F(DseInput, UpAndDownMoveToTheNearestFieldOfAnotherRow) {
+  // Row 1: A at 0, B at 20; row 3: C at 18.
+  Field a{"A", 0x21, 0, 0, 4, 4, 0, 0, 1, 0, {}};
+  Field b{"B", 0x21, 0, 0, 4, 4, 0, 0, 1, 20, {}};
+  Field c{"C", 0x21, 0, 0, 4, 4, 0, 0, 3, 18, {}};
+  save("GRID", object({a, b, c}, "9", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "GRID"), 0);
+  vth_keybuf("a", 8, 3);
+  vth_keybuf("b", 8, 2);   // down from B: C
+  vth_keybuf("c", 8, 1);   // up from C: B, nearest to the remembered column
+  vth_keybuf("B", 8, 9);
+  EXPECT_EQ(receive(0), 3);
+  EXPECT_EQ(value("B"), "B");
+  EXPECT_EQ(value("C"), "c");
+  EXPECT_EQ(value("A"), "a");
 }
 
 }  // namespace
