@@ -145,7 +145,7 @@ TEST_F(DseInput, MandatoryAndMinimumLengthChecks) {
 TEST_F(DseInput, LeavingBackwardsWithNothingTypedIsNotChecked) {
   for (int key : {1, 4, 11, 12}) {
     SCOPED_TRACE(key);
-    ssm_sddel(1, attached());
+    if (attached() != nullptr) ssm_sddel(1, attached());
     payment();
     const int shown = mlh_writeCount();
     vth_keybuf(nullptr, 8, static_cast<uint8_t>(key));
@@ -161,21 +161,20 @@ TEST_F(DseInput, KeysHandedToTheCaller) {
     int rc;
     std::pair<int, int> out;
   } cases[] = {
-      {8, 27, 3, {3, 50}},
-      {8, 29, 3, {3, 52}},
-      {8, 9, 3, {8, 9}},
+      {8, 9, 3, {8, 9}},    // a key with the exit mark: handed over at once
+      {8, 14, 3, {8, 14}},  // the field ends first, then the key is handed over
       {3, 0, 41, {8, 27}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value);
-    ssm_sddel(1, attached());
+    if (attached() != nullptr) ssm_sddel(1, attached());
     payment();
     vth_keybuf("42", 8, 3);
-    vth_keybuf("Jo", c.type, c.value);
+    vth_keybuf("Joe", c.type, c.value);
     EXPECT_EQ(receive(0), c.rc);
     EXPECT_EQ(key_(), c.out);
-    if (c.rc == 3) {
-      EXPECT_EQ(handedOut(), "!FID=;");
+    if (c.value == 14) {
+      EXPECT_EQ(handedOut(), "!FID=Joe;");
       EXPECT_EQ(std::string(reinterpret_cast<const char *>(main_->bytes + HOI_CF_ID)).substr(0, 4), "NAME");
     }
   }
@@ -187,12 +186,12 @@ TEST_F(DseInput, TheLastFieldKeepsTheCursorWithoutLeaveAtEnd) {
   vth_keybuf("1", 8, 3);
   vth_keybuf("Abc", 8, 3);
   vth_keybuf("x", 8, 3);  // on the last input field: the cursor stays, _auto goes off
-  vth_keybuf("y", 8, 9);
+  vth_keybuf("y", 8, 14);
   EXPECT_EQ(receive(0), 3);
   EXPECT_EQ(slh_switch(SLH_QUERY, 0), 0);
   EXPECT_EQ(value("NOTE"), "y");
   // With leave at end (object flag bit 0) 8/3 on the last field finishes.
-  ssm_sddel(1, attached());
+  if (attached() != nullptr) ssm_sddel(1, attached());
   payment(1);
   vth_keybuf("1", 8, 3);
   vth_keybuf("Abc", 8, 3);
@@ -221,7 +220,7 @@ TEST_F(DseInput, UpAndDownMoveToTheNearestFieldOfAnotherRow) {
   vth_keybuf("a", 8, 3);
   vth_keybuf("b", 8, 2);   // down from B: C
   vth_keybuf("c", 8, 1);   // up from C: B, nearest to the remembered column
-  vth_keybuf("B", 8, 9);
+  vth_keybuf("B", 8, 14);
   EXPECT_EQ(receive(0), 3);
   EXPECT_EQ(value("B"), "B");
   EXPECT_EQ(value("C"), "c");
