@@ -418,12 +418,11 @@ int dse_efld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, const
   if (fa != nullptr && rd16(fa, DSE_FA_MASK) != 0) mask = reinterpret_cast<const char *>(fa + rd16(fa, DSE_FA_MASK));
   // The value's text follows the header and the name.
   const uint32_t len = itemLen(value);
-  uint32_t at = 4;
-  if (named(value)) at += static_cast<uint32_t>(std::strlen(itemName(value))) + 1;
+  const uint8_t *data = tlv_dataValue(const_cast<TLV_ITEM *>(value));
   std::string text;
-  if (at < len) {
-    const char *p = reinterpret_cast<const char *>(value + at);
-    text.assign(p, strnlen(p, len - at));
+  if (data != nullptr && data > value && static_cast<uint32_t>(data - value) < len) {
+    const char *p = reinterpret_cast<const char *>(data);
+    text.assign(p, strnlen(p, len - static_cast<uint32_t>(data - value)));
   }
   return dse_edfld(target, sd, fd, value, fa, text.c_str(), mask, (sr->flags & DSE_SRF_DOT) != 0 ? 1 : 0);
 }
