@@ -110,6 +110,10 @@ TEST_F(DseInput, AFormIsShownTypedIntoAndHandedBack) {
   EXPECT_EQ(receive(0), 0);
   EXPECT_EQ(value("AMOUNT"), "+123.45");
   EXPECT_EQ(value("NAME"), "Smith");
+  // The values on the cell copy of the form's list window.
+  EXPECT_EQ(line(form()->lwin, 2, 40), "          Smith");
+  EXPECT_EQ(line(form()->lwin, 3, 40), "          memo");
+  EXPECT_NE(line(form()->lwin, 1, 40).find("123"), std::string::npos);
   EXPECT_EQ(value("NOTE"), "memo");
   EXPECT_EQ(handedOut(), "AMOUNT=+123.45;NAME=Smith;");
   EXPECT_NE(tlv_sitem(ssm_dial(), TLV_BYTES, "NAME"), nullptr);

@@ -548,3 +548,18 @@ TEST_F(DseIndex, SortingByColumnsIsStable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseValues, TextValuesAreShownLeftJustified) {
+  store(2, "Smith");
+  uint32_t fd = 0;
+  TLV_ITEM *item = nullptr;
+  uint8_t *fa = nullptr;
+  ASSERT_EQ(dse_dfp_g(&sd_, 2, &fd, &item, &fa), 0);
+  char out[32] = {};
+  ASSERT_GT(dse_efld(out, &sd_, fd, item, fa), 0);
+  EXPECT_EQ(std::string(out), "Smith     ");
+}
+
+}  // namespace
