@@ -68,7 +68,7 @@ class DseInput : public SsmTest {
     Field amount{"AMOUNT", 0x20, 0x80 | 0x02, uint16_t(2 | 1 << 4), 9, 10, 0, 0, 1, 10, {}};
     Field name{"NAME", 0x21, 0x80, 0, 12, 12, 3, 0, 2, 10, {}};
     Field note{"NOTE", 0x25, 0, 0, 8, 8, 0, 0, 3, 10, {}};
-    std::vector<uint8_t> o = object({amount, name, note}, "ZZZ,ZZ9.99", 5, 40);
+    std::vector<uint8_t> o = object({amount, name, note}, "ZZZ.ZZ9,99", 5, 40);  // the object's separator is ','
     o[10] = objFlags;
     save("PAYM", o);
     ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "PAYM"), 0);
@@ -113,7 +113,7 @@ TEST_F(DseInput, AFormIsShownTypedIntoAndHandedBack) {
   // The values on the cell copy of the form's list window.
   EXPECT_EQ(line(form()->lwin, 2, 40), "          Smith");
   EXPECT_EQ(line(form()->lwin, 3, 40), "          memo");
-  EXPECT_NE(line(form()->lwin, 1, 40).find("123"), std::string::npos);
+  EXPECT_EQ(line(form()->lwin, 1, 40), "          123.45");  // under the customizing separator
   EXPECT_EQ(value("NOTE"), "memo");
   EXPECT_EQ(handedOut(), "AMOUNT=+123.45;NAME=Smith;");
   EXPECT_NE(tlv_sitem(ssm_dial(), TLV_BYTES, "NAME"), nullptr);
