@@ -171,6 +171,8 @@ int dataDemo(const char *dir, const char *name, const char *keys, const char *pn
   std::printf("handed out: %s\n", items(list).c_str());
   if (list != nullptr) tlv_close(list);
   std::printf("dial: %s\n", items(ssm_dial()).c_str());
+  SSM_SD *sd = nullptr;
+  if (ssm_cfps(dd, nullptr, nullptr, &sd) == 0 && sd != nullptr) ssm_edispl(sd);  // the form as filled
   pm_updateWindow(prim->frame);
   if (png != nullptr) {
     if (pm_headlessWritePng(prim->frame, png) == 0) {
