@@ -376,6 +376,23 @@ TEST_F(DpfFormat, PagesHeadersAndBodies) {
   EXPECT_EQ(print(document(element("a", 2, "x")).string()), kDpfBadItem);
 }
 
+TEST_F(DpfFormat, AValueItemsNidPrintsItsFieldBlank) {
+  // The header section of the statement, its fields filled from the
+  // document data; Nid bit 4 of an item leaves its field blank.
+  fs::copy_file(fs::path(DPF_OBJECTS) / "stmt" / "prthdr.DS", dir / "objs" / "m" / "prthdr.DS");
+  modelObject("M", model(el("pg", 1, 13) + el("he", 2, 14, "<sc>he\n<ob>prthdr\n<fn>m\n") + el("bo", 2, 14)));
+  auto account = [&](int nid) {
+    const std::string db = "<ACCOUNT " + std::to_string(nid) + ">DE-1\n";
+    EXPECT_EQ(print(document(element("a", 2, "x"), "<ob>M\n<fn>m\n", "", "doc", db).string()), kOk);
+    const std::vector<std::string> l = lines();
+    return l.size() > 1 ? l[1] : std::string();
+  };
+  EXPECT_EQ(account(0).substr(0, 14), "Account: DE-1 ");
+  EXPECT_EQ(account(0x10).find("DE-1"), std::string::npos);
+  EXPECT_EQ(account(0x10).substr(0, 8), "Account:");
+  EXPECT_NE(account(0xEF).find("DE-1"), std::string::npos) << "only bit 4 counts";
+}
+
 TEST_F(DpfFormat, TextBlocks) {
   modelObject("M", model(el("it", 1, 3) + el("pg", 2, 13) + el("he", 3, 14, "<sc>he\n<ob>h\n<fn>m\n") +
                          el("bo", 3, 14) + el("fo", 3, 14, "<sc>fo\n<ob>f\n<fn>m\n")));
@@ -478,11 +495,39 @@ TEST(DpfImage, FieldEditing) {
       {"a date", {0, false, true, true, 9, 10}, "+18122026", "99.99.9999", "18.12.2026"},
       {"a page number", {0, false, true, true, 4, 3}, "+1", "ZZ9", "  1"},
       {"decimals with a comma", {0, false, true, true, 8, 7}, "+0012,50", "ZZZ9,99", "  12,50"},
+      {"floating decimals, three", {0, false, true, true, 7, 6, 2}, "+12,345", "ZZZ,99", "12,345"},
+      {"floating decimals, one", {0, false, true, true, 7, 6, 2}, "+0012,5", "ZZZ,99", "0012,5"},
+      {"floating, no decimals", {0, false, true, true, 4, 3, 2}, "+005", "ZZ9", "  5"},
+      {"printed blank by its Nid", {0, false, true, true, 4, 3, 0, true}, "+005", "ZZ9", "   "},
+      {"text printed blank by its Nid", {1, false, true, false, 5, 5, 0, true}, "abc", "", "     "},
   };
   for (const Case &c : cases) {
     const DpfEdited e = dpf_efld(c.f, c.value, c.picture, '\x01', false);
     EXPECT_EQ(e.text.substr(0, c.want.size()), c.want) << c.why;
   }
+}
+
+TEST(DpfImage, FloatingDecimalPictures) {
+  struct Case {
+    std::string picture;
+    int decimals;
+    std::string want;
+  } cases[] = {
+      {"ZZZ,99", 3, "ZZ,999"},    // the point moves left
+      {"ZZZ,99", 1, "9ZZZ,9"},    // and right; the place left over is a digit
+      {"ZZZ,99", 2, "ZZZ,99"},
+      {"-ZZ9,99", 3, "-Z9,999"},  // a leading sign keeps its place
+      {"ZZ9,99-", 1, "9ZZ9,9-"},  // and a trailing one
+      {"Z.Z9,99", 3, "9Z9,999"},  // a group separator in front becomes a digit
+      {"Z.ZZ9,9", 1, "Z.ZZ9,9"},
+      {"ZZ9", 2, "ZZ9"},          // no point: unchanged
+      {"Z9,9", 5, "9999"},        // more decimals than places
+      {"-", 2, "-"},
+      {"", 2, ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dpf_epct(c.picture, c.decimals, ','), c.want) << c.picture << " " << c.decimals;
+  EXPECT_EQ(dpf_epct("ZZZ.99", 3, '.'), "ZZ.999");
+  EXPECT_EQ(dpf_epct("ZZZ.99", 3, ','), "ZZZ.99") << "'.' is no point here";
 }
 
 TEST(DpfImage, ImagesOfTheHeaderSection) {
@@ -507,6 +552,13 @@ TEST(DpfImage, ImagesOfTheHeaderSection) {
   ASSERT_EQ(dpf_dima(section, text, lines), 0);
   EXPECT_EQ(text, "-----\n     \n" + std::string(2 + 27, ' ') + "\n\x85\x1e" "8\x81\n  5");
   EXPECT_EQ(lines, 4);
+  // Nid bit 4 of the value item prints the field blank.
+  dpf_setData("PAGE", "+5", 0x10);
+  ASSERT_EQ(dpf_dima(section, text, lines), 0);
+  EXPECT_EQ(text, "-----\n     \n" + std::string(2 + 27, ' ') + "\n\x85\x1e" "8\x81\n");
+  dpf_setData("PAGE", "+5", 0x0F);
+  ASSERT_EQ(dpf_dima(section, text, lines), 0);
+  EXPECT_EQ(text.substr(text.size() - 3), "  5") << "other Nid bits print the value";
   // A field number outside the descriptors.
   section[stream + 17] = 9;
   EXPECT_EQ(dpf_dima(section, text, lines), kDpfBadItem);
