@@ -60,7 +60,7 @@ const std::string kPages = el("it", 1, 3) + el("pg", 2, 13) + el("bo", 3, 14, "<
 
 // The left margin without form object and the width of a Courier
 // character of 10 points, in pels.
-constexpr int kLeft = 144, kWidth = 22;
+constexpr int kLeft = 144, kWidth = 25;
 
 class DpfFormat : public ::testing::Test {
  protected:
@@ -308,6 +308,23 @@ TEST_F(DpfFormat, DocumentsRulersFormsAndFonts) {
   EXPECT_EQ(texts()[0].y - texts()[1].y, 49) << "12 points";
   EXPECT_NE(log().find("\"Helvetica\""), std::string::npos);
 
+  // The face of the weight and slant, sized by the character box: 10
+  // points at 300 pels per inch an em of 42 pels, 12 points 50.
+  object('F', "veqsymb", "fontsub", tagged("<fontsub>\n</fontsub>\n"));
+  struct Face {
+    const char *gr, *cs, *want;
+  } faces[] = {
+      {"nm", "24", "\"Courier\" 42 \"o\""},
+      {"bl", "24", "\"Courier Bold\" 42 \"o\""},
+      {"it", "20", "\"Courier Italic\" 50 \"o\""},
+      {"bi", "24", "\"Courier Bold Italic\" 42 \"o\""},
+  };
+  for (const Face &f : faces) {
+    const std::string ruler = std::string("<r2 5>\n<d>\n<rx>t\n<ls>40\n<cs>") + f.cs + "\n<gr>" + f.gr + "\n</d>\n</r2>\n";
+    ASSERT_EQ(print(document(element("a", 2, "o", "<rx>t\n"), "<ob>NONE\n<fn>m\n", ruler).string()), kOk);
+    EXPECT_NE(log().find(f.want), std::string::npos) << f.gr << "\n" << log();
+  }
+
   // Codes of the document.
   EXPECT_EQ(print((dir / "docs" / "none").string()), kDpfNoDoc);
   std::ofstream(dir / "docs" / "big", std::ios::binary) << std::string(65532, '\0');
@@ -402,9 +419,9 @@ TEST_F(DpfFormat, TextBlocks) {
   ASSERT_EQ(print(document(element("a", 2, longLine)).string()), kOk);
   const std::vector<std::string> l = lines();
   ASSERT_GE(l.size(), 3u);
-  // The right edge: 2,480 pels of an A4 sheet less 144; 22 pels a
-  // character from 144.
-  EXPECT_EQ(l[1], std::string((2480 - 2 * 144 + 21) / 22, 'x'));
+  // The right edge: 2,480 pels of an A4 sheet less 144; 25 pels a
+  // character from 144 (Courier of a 42-pel character box).
+  EXPECT_EQ(l[1], std::string((2480 - 2 * 144 + kWidth - 1) / kWidth, 'x'));
 
   // Text control codes and marks.
   struct Case {
