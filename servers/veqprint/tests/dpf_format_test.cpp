@@ -478,6 +478,94 @@ TEST_F(DpfFormat, TextBlocks) {
   EXPECT_GT(lowestBody, footerTop) << "the body stays above the footer";
 }
 
+TEST_F(DpfFormat, LineDrawingGlyphsOnTheRecord) {
+  // Every glyph of both sets on one line each, in Courier of 10 points at 6
+  // lines per inch: W 25 (W/2 12), C 50 (C/2 25, 3C/2 75). The strokes as
+  // polylines, x to the right of the glyph's position, y down from the top
+  // of its text line; 133 is the run of horizontal lines.
+  using P = std::pair<int, int>;
+  using Glyph = std::vector<std::vector<P>>;
+  const std::map<int, Glyph> single = {
+      {128, {{{0, 0}, {0, 25}, {25, 25}}}},
+      {129, {{{0, 0}, {0, 50}}}},
+      {130, {{{25, 25}, {0, 25}, {0, 75}}}},
+      {131, {{{0, 75}, {0, -25}}, {{0, 25}, {25, 25}}}},
+      {132, {{{-12, 25}, {0, 25}, {0, -25}}}},
+      {133, {{{0, 25}, {25, 25}}}},
+      {134, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, -25}}}},
+      {135, {{{-12, 25}, {0, 25}, {0, 75}}}},
+      {136, {{{-12, 25}, {0, 25}}, {{0, 75}, {0, -25}}}},
+      {137, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, 50}}}},
+      {138, {{{-12, 25}, {25, 25}}, {{0, 50}, {0, 0}}}},
+      {139, {{{0, 0}, {0, 25}, {25, 25}}, {{4, 25}, {4, 0}}}},
+      {140, {{{25, 21}, {0, 21}, {0, -29}}, {{0, 21}, {0, 25}, {25, 25}}}},
+      {141, {{{25, 21}, {0, 21}, {0, 71}}, {{0, 25}, {25, 25}}}},
+      {142, {{{0, -4}, {0, 50}}, {{0, 21}, {25, 21}}, {{0, 25}, {25, 25}}}},
+      {143, {{{25, 25}, {0, 25}, {0, 50}}, {{4, 25}, {4, 50}}}},
+      {144, {{{0, -25}, {0, 75}}, {{4, -25}, {4, 75}}, {{4, 25}, {29, 25}}}},
+      {145, {{{-12, 25}, {4, 25}, {4, -25}}, {{0, 25}, {0, -25}}}},
+      {146, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, -25}}, {{4, 25}, {4, -25}}}},
+      {147, {{{-12, 25}, {4, 25}, {4, 75}}, {{0, 25}, {0, 75}}}},
+      {148, {{{-12, 25}, {0, 25}}, {{0, 75}, {0, -25}}, {{4, 75}, {4, -25}}}},
+      {149, {{{-12, 25}, {27, 25}}, {{0, 25}, {0, 75}}, {{4, 25}, {4, 75}}}},
+      {150, {{{-12, 25}, {27, 25}}, {{0, 75}, {0, -25}}, {{4, 75}, {4, -25}}}},
+      {151, {{{-12, 25}, {0, 25}, {0, -25}}, {{-12, 21}, {0, 21}, {0, -4}}}},
+      {152, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 21}, {0, -6}}}},
+      {153, {{{-12, 21}, {0, 21}, {0, 71}}, {{-12, 25}, {0, 25}}}},
+      {154, {{{-12, 21}, {0, 21}, {0, 71}}, {{-12, 25}, {0, 25}, {0, -21}}}},
+      {155, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 25}, {0, 71}}}},
+      {156, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 75}, {0, 0}}}},
+  };
+  std::map<int, Glyph> dbl = single;  // the mixed glyphs are the same in both sets
+  dbl[128] = {{{0, 0}, {0, 25}, {25, 25}}, {{4, 0}, {4, 21}, {25, 21}}};
+  dbl[129] = {{{0, 0}, {0, 50}}, {{4, 0}, {4, 50}}};
+  dbl[130] = {{{25, 21}, {0, 21}, {0, 71}}, {{25, 25}, {4, 25}, {4, 50}}};
+  dbl[131] = {{{0, 75}, {0, 0}}, {{4, -25}, {4, 21}, {29, 21}}, {{29, 25}, {4, 25}, {4, 50}}};
+  dbl[132] = {{{-12, 25}, {4, 25}, {4, -50}}, {{-12, 21}, {0, 21}, {0, -46}}};
+  dbl[133] = {{{0, 25}, {25, 25}}, {{0, 21}, {25, 21}}};
+  dbl[134] = {{{-12, 21}, {0, 21}, {0, -25}}, {{4, -25}, {4, 21}, {29, 21}}, {{29, 25}, {-12, 25}}};
+  dbl[135] = {{{-12, 21}, {4, 21}, {4, 71}}, {{-12, 25}, {0, 25}, {0, 75}}};
+  dbl[136] = {{{-12, 21}, {0, 21}, {0, -27}}, {{-12, 25}, {0, 25}, {0, 73}}, {{4, 73}, {4, -23}}};
+  dbl[137] = {{{-12, 21}, {25, 21}}, {{-12, 25}, {0, 25}, {0, 50}}, {{4, 50}, {4, 25}, {23, 25}}};
+  dbl[138] = {{{-12, 21}, {0, 21}, {0, -4}}, {{-12, 25}, {0, 25}, {0, 50}}, {{4, 50}, {4, 25}, {29, 25}},
+              {{29, 21}, {4, 21}, {4, -4}}};
+
+  // Line 1 the single set, line 2 the double set (mark 30 '8').
+  std::string text, codes;
+  char hex[8];
+  for (int code = 128; code <= 156; ++code) std::snprintf(hex, sizeof hex, "\\x%02x", code), codes += hex;
+  text = codes + "\\n\\x1e" "8" + codes;
+  ASSERT_EQ(print(document(element("a", 2, text), "<ob>NONE\n<fn>m\n").string()), kOk);
+  struct Seg {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Seg> drawn;
+  std::istringstream in(log());
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("line ", 0) == 0) {
+      Seg s{};
+      std::istringstream(l.substr(5)) >> s.x0 >> s.y0 >> s.x1 >> s.y1;
+      drawn.push_back(s);
+    }
+  // The first glyph, 128, starts at its position and the line's top.
+  ASSERT_FALSE(drawn.empty());
+  const int x = drawn[0].x0, top = drawn[0].y0;
+  std::size_t at = 0;
+  for (int line = 0; line < 2; ++line)
+    for (int code = 128; code <= 156; ++code) {
+      const int gx = x + (code - 128) * 25, gy = top - line * 50;
+      for (const auto &poly : (line ? dbl : single).at(code))
+        for (std::size_t k = 1; k < poly.size(); ++k, ++at) {
+          ASSERT_LT(at, drawn.size()) << code << (line ? " double" : " single");
+          const Seg &s = drawn[at];
+          EXPECT_EQ((std::vector<int>{s.x0 - gx, gy - s.y0, s.x1 - gx, gy - s.y1}),
+                    (std::vector<int>{poly[k - 1].first, poly[k - 1].second, poly[k].first, poly[k].second}))
+              << code << (line ? " double" : " single") << ", segment " << k;
+        }
+    }
+  EXPECT_EQ(at, drawn.size()) << "no other lines";
+}
+
 TEST_F(DpfFormat, RequestsOfSeveralDocuments) {
   const fs::path a = document(element("a", 2, "one"), "<ob>NONE\n", "", "a");
   const fs::path b = document(element("a", 2, "two"), "<ob>NONE\n", "", "b");

@@ -77,8 +77,11 @@ VEQ_API int pm_gpiResetPS(PM_HPS ps);
 // Observer of what is drawn on a PS (the headless back end keeps a text copy
 // of character-grid windows with it). `op` PM_GPIOBS_TEXT: text drawn, `rect`
 // its character box, `text`/`len` the 8-bit text, fore/back the colours;
-// PM_GPIOBS_FILL: rectangle filled with `fore` (text null).
-enum { PM_GPIOBS_TEXT = 1, PM_GPIOBS_FILL = 2 };
+// PM_GPIOBS_FILL: rectangle filled with `fore` (text null); PM_GPIOBS_LINE:
+// a straight line drawn outside a path (pm_gpiLine, one call per segment of
+// pm_gpiPolyLine) from (rect->xLeft, rect->yBottom) to (rect->xRight,
+// rect->yTop) as given, not ordered, in colour `fore` (text null).
+enum { PM_GPIOBS_TEXT = 1, PM_GPIOBS_FILL = 2, PM_GPIOBS_LINE = 3 };
 typedef void (*PM_GPIOBSERVER)(void *user, PM_HPS ps, int32_t op, const PM_RECT *rect,
                                const char *text, int32_t len, int32_t fore, int32_t back);
 VEQ_API void pm_gpiSetObserver(PM_HPS ps, PM_GPIOBSERVER fn, void *user);
