@@ -125,6 +125,11 @@ bool draw_lines(PS &ps, const std::vector<PM_POINT> &pts) {
     return true;
   }
   if (ps.lineType == LINETYPE_INVISIBLE) return true;
+  if (ps.observer)
+    for (size_t i = 1; i < pts.size(); ++i) {
+      const PM_RECT seg{pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y};
+      ps.observer(ps.observerUser, ps.handle, PM_GPIOBS_LINE, &seg, nullptr, 0, ps.colour, 0);
+    }
   return paint_shape(
       ps,
       [&pts](cairo_t *cr) {

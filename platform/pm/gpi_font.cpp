@@ -123,38 +123,64 @@ bool valid_code_page(int32_t cp) {
   return cp == 437 || cp == 850 || cp == 819 || cp == 1004 || cp == 1252;
 }
 
-std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width, uint32_t flags) {
-  if (height == 0) height = 16;
-  if (height < 1 || height > 1000 || width < 0 || width > 1000) return nullptr;
-  const char *family = "DejaVu Sans Mono";
-  bool matched = false;
-  if (face) {
-    for (const FaceName &f : kFaces)
-      if (strcasecmp(face, f.name) == 0) {
-        family = f.family;
-        matched = true;
-        break;
-      }
-  }
-  auto font = std::make_shared<Font>();
-  font->face = face ? std::string(face).substr(0, 31) : std::string("System");
-  font->height = height;
-  font->width = width;
-  font->flags = flags;
-  font->matched = matched;
+namespace {
 
+// A face name as the system knows it: a face of the table, or a compound
+// face name (pm_gpiQueryFaceString) of such a face and its style words,
+// which add their selection flags. False for any other name.
+bool resolve_face(const char *face, const char **family, uint32_t &flags) {
+  if (!face) return false;
+  for (const FaceName &f : kFaces)
+    if (strcasecmp(face, f.name) == 0) {
+      *family = f.family;
+      return true;
+    }
+  // The longest face of the table that starts the name, then style words.
+  const FaceName *base = nullptr;
+  std::size_t baseLen = 0;
+  for (const FaceName &f : kFaces) {
+    const std::size_t n = std::strlen(f.name);
+    if (n > baseLen && strncasecmp(face, f.name, n) == 0 && face[n] == ' ') base = &f, baseLen = n;
+  }
+  if (!base) return false;
+  uint32_t extra = 0;
+  std::string rest = face + baseLen;
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t end = std::min(rest.find(' ', at), rest.size());
+    const std::string word = rest.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (strcasecmp(word.c_str(), "Bold") == 0) extra |= FATTR_SEL_BOLD;
+    else if (strcasecmp(word.c_str(), "Italic") == 0 || strcasecmp(word.c_str(), "Oblique") == 0)
+      extra |= FATTR_SEL_ITALIC;
+    else if (strcasecmp(word.c_str(), "Book") != 0 && strcasecmp(word.c_str(), "Regular") != 0 &&
+             strcasecmp(word.c_str(), "Roman") != 0 && strcasecmp(word.c_str(), "Normal") != 0)
+      return false;
+  }
+  *family = base->family;
+  flags |= extra;
+  return true;
+}
+
+// Fills the metrics of a font of the height asked for, or, with an em box
+// (boxY > 0), of the height that gives that em square.
+std::shared_ptr<Font> build_font(std::shared_ptr<Font> font, int32_t height, int32_t width, int32_t boxX,
+                                 int32_t boxY) {
   FaceCache &c = faces();
   std::lock_guard lock(c.m);
-  FaceFile *regular = load_face(family, false, false);
+  FaceFile *regular = load_face(font->family.c_str(), false, false);
   if (!regular) return nullptr;
-  FaceFile *render = load_face(family, flags & FATTR_SEL_BOLD, flags & FATTR_SEL_ITALIC);
+  FaceFile *render = load_face(font->family.c_str(), font->flags & FATTR_SEL_BOLD, font->flags & FATTR_SEL_ITALIC);
   if (!render) render = regular;
   font->cface = render->cface;
 
   FT_Face f = regular->metric;
   double U = f->units_per_EM, A = f->ascender, D = -f->descender;
   if (A + D <= 0 || U <= 0) return nullptr;
-  double emY = height * U / (A + D);
+  if (boxY > 0) height = std::max<int32_t>(1, static_cast<int32_t>(std::lround(boxY * (A + D) / U)));
+  if (height < 1 || height > 2000) return nullptr;
+  font->height = height;
+  double emY = boxY > 0 ? boxY : height * U / (A + D);
   TT_OS2 *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
   double avgUnits = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : U / 2;
   bool fixed = FT_IS_FIXED_WIDTH(f);
@@ -164,7 +190,9 @@ std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width,
     if (g && FT_Get_Advance(f, g, FT_LOAD_NO_SCALE, &adv) == 0 && adv > 0) avgUnits = adv;
   }
   double naturalAvg = avgUnits * emY / U;
-  double emX = width > 0 ? emY * width / naturalAvg : emY;
+  double emX = boxY > 0 ? boxX : width > 0 ? emY * width / naturalAvg : emY;
+  if (boxY > 0) width = boxX == boxY ? 0 : std::max<int32_t>(1, static_cast<int32_t>(std::lround(avgUnits * emX / U)));
+  font->width = width;
   font->emX = emX;
   font->emY = emY;
 
@@ -186,14 +214,36 @@ std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width,
   return font;
 }
 
+}  // namespace
+
+std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width, uint32_t flags) {
+  if (height == 0) height = 16;
+  if (height < 1 || height > 1000 || width < 0 || width > 1000) return nullptr;
+  const char *family = "DejaVu Sans Mono";
+  auto font = std::make_shared<Font>();
+  font->matched = resolve_face(face, &family, flags);
+  font->face = face ? std::string(face).substr(0, 31) : std::string("System");
+  font->family = family;
+  font->flags = flags;
+  return build_font(font, height, width, 0, 0);
+}
+
+std::shared_ptr<Font> make_font_box(const Font &like, int32_t boxX, int32_t boxY) {
+  if (boxX < 1 || boxY < 1 || boxX > 1000 || boxY > 1000) return nullptr;
+  auto font = std::make_shared<Font>();
+  font->face = like.face;
+  font->family = like.family;
+  font->flags = like.flags;
+  font->matched = like.matched;
+  return build_font(font, 0, 0, boxX, boxY);
+}
+
 const Font::Map &Font::map_for(int32_t codePage) {
   std::lock_guard lock(mapsMutex);
   auto it = maps.find(codePage);
   if (it != maps.end()) return it->second;
   Map mp;
-  const char *family = "DejaVu Sans Mono";
-  for (const FaceName &f : kFaces)
-    if (strcasecmp(face.c_str(), f.name) == 0) family = f.family;
+  const char *family = this->family.c_str();
   FaceCache &c = faces();
   std::lock_guard flock(c.m);
   FaceFile *regular = load_face(family, false, false);
@@ -241,8 +291,83 @@ int pm_gpiCreateLogFont(PM_HPS h, int32_t id, const char *face, int32_t height, 
 int pm_gpiSetCharSet(PM_HPS h, int32_t id) {
   auto ps = find<PS>(h);
   if (!ps || (id != LCID_DEFAULT && !ps->fonts.count(id))) return 0;
+  if (id != LCID_DEFAULT && ps->boxY > 0) {
+    // A logical font is sized by the character box when it is selected.
+    std::shared_ptr<Font> &f = ps->fonts[id];
+    if (f->emX != ps->boxX || f->emY != ps->boxY)
+      if (auto sized = make_font_box(*f, ps->boxX, ps->boxY)) f = sized;
+  }
   ps->charSet = id;
   return 1;
+}
+
+int pm_gpiSetCharBox(PM_HPS h, int32_t cx, int32_t cy) {
+  auto ps = find<PS>(h);
+  if (!ps || cx < 0 || cy < 0 || cx > 1000 || cy > 1000 || (cx == 0) != (cy == 0)) return 0;
+  ps->boxX = cx;
+  ps->boxY = cy;
+  if (cy > 0 && ps->charSet != LCID_DEFAULT) {
+    auto it = ps->fonts.find(ps->charSet);
+    if (it != ps->fonts.end()) {
+      auto sized = make_font_box(*it->second, cx, cy);
+      if (!sized) return 0;
+      it->second = sized;
+    }
+  }
+  return 1;
+}
+
+void pm_gpiQueryCharBox(PM_HPS h, int32_t *cx, int32_t *cy) {
+  auto ps = find<PS>(h);
+  if (cx) *cx = ps ? ps->boxX : 0;
+  if (cy) *cy = ps ? ps->boxY : 0;
+}
+
+int32_t pm_gpiQueryFaceString(PM_HPS h, const char *face, const PM_FACENAMEDESC *desc, int32_t len, char *buf) {
+  if (!find<PS>(h) || !face || !desc || !buf || len < 1) return 0;
+  buf[0] = 0;
+  const char *family = nullptr;
+  uint32_t flags = 0;
+  if (!resolve_face(face, &family, flags) || flags != 0) return 0;  // a face of the table only
+  if (desc->weightClass < 1 || desc->weightClass > 9 || desc->widthClass < 1 || desc->widthClass > 9) return 0;
+  // Ask fontconfig for the family's face of that weight, width and slant;
+  // its style words make the compound face name.
+  static constexpr int kWidths[] = {FC_WIDTH_ULTRACONDENSED, FC_WIDTH_EXTRACONDENSED, FC_WIDTH_CONDENSED,
+                                    FC_WIDTH_SEMICONDENSED,  FC_WIDTH_NORMAL,         FC_WIDTH_SEMIEXPANDED,
+                                    FC_WIDTH_EXPANDED,       FC_WIDTH_EXTRAEXPANDED,  FC_WIDTH_ULTRAEXPANDED};
+  std::string style, matchedFamily;
+  {
+    FaceCache &c = faces();
+    std::lock_guard lock(c.m);
+    static std::once_flag once;
+    std::call_once(once, [] { FcInit(); });
+    FcPattern *pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(desc->weightClass * 100));
+    FcPatternAddInteger(pat, FC_WIDTH, kWidths[desc->widthClass - 1]);
+    FcPatternAddInteger(pat, FC_SLANT, desc->options & FTYPE_ITALIC ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern *match = FcFontMatch(nullptr, pat, &res);
+    FcChar8 *v = nullptr;
+    int weight = 0, slant = 0;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &v) == FcResultMatch) matchedFamily = reinterpret_cast<char *>(v);
+    if (match && FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
+        weight >= FC_WEIGHT_DEMIBOLD)
+      style += " Bold";
+    if (match && FcPatternGetInteger(match, FC_SLANT, 0, &slant) == FcResultMatch && slant != FC_SLANT_ROMAN)
+      style += " Italic";
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pat);
+  }
+  // A family fontconfig does not have is no face of the device.
+  if (strcasecmp(matchedFamily.c_str(), family) != 0) return 0;
+  const std::string name = std::string(face) + style;
+  const int32_t n = std::min<int32_t>(static_cast<int32_t>(name.size()), len - 1);
+  std::memcpy(buf, name.data(), static_cast<std::size_t>(n));
+  buf[n] = 0;
+  return n;
 }
 
 int32_t pm_gpiQueryCharSet(PM_HPS h) {

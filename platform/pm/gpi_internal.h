@@ -89,6 +89,7 @@ int32_t region_complexity(const cairo_region_t *r);
 // font file's design units.
 struct Font {
   std::string face;       // as requested
+  std::string family;     // the fontconfig family it is drawn with
   int32_t height = 16;    // maximum baseline extent
   int32_t width = 0;      // requested average width (0: natural)
   uint32_t flags = 0;     // FATTR_SEL_*
@@ -107,6 +108,9 @@ struct Font {
 };
 // Makes a font; null when the height or width is out of range.
 std::shared_ptr<Font> make_font(const char *face, int32_t height, int32_t width, uint32_t flags);
+// The same font made for a character box: an em square of boxX by boxY
+// pixels (an outline font's size); null when the box is out of range.
+std::shared_ptr<Font> make_font_box(const Font &like, int32_t boxX, int32_t boxY);
 bool valid_code_page(int32_t cp);
 
 // Presentation spaces -----------------------------------------------------------------
@@ -134,6 +138,7 @@ struct PS : Object {
 
   std::map<int32_t, std::shared_ptr<Font>> fonts;
   int32_t charSet = LCID_DEFAULT;
+  int32_t boxX = 0, boxY = 0;  // character box of logical fonts (0: none)
   std::shared_ptr<Font> defaultFont;
   int32_t codePage = 850;
 

@@ -69,6 +69,7 @@ void PS::reset_attributes() {
   path.clear();
   fonts.clear();
   charSet = LCID_DEFAULT;
+  boxX = boxY = 0;
   if (!defaultFont) defaultFont = make_font("System", 16, 0, 0);
   codePage = 850;
 }

@@ -103,7 +103,9 @@ inline kn_lazy_lib pm_freetype_lib{"libfreetype.so.6"};
 #define FcPatternAddString KN_LAZY(pm_fontconfig_lib, FcPatternAddString)
 #define FcPatternCreate KN_LAZY(pm_fontconfig_lib, FcPatternCreate)
 #define FcPatternDestroy KN_LAZY(pm_fontconfig_lib, FcPatternDestroy)
+#define FcPatternGetInteger KN_LAZY(pm_fontconfig_lib, FcPatternGetInteger)
 #define FcPatternGetString KN_LAZY(pm_fontconfig_lib, FcPatternGetString)
+#define FcWeightFromOpenType KN_LAZY(pm_fontconfig_lib, FcWeightFromOpenType)
 
 // FreeType
 #define FT_Done_Face KN_LAZY(pm_freetype_lib, FT_Done_Face)

@@ -70,7 +70,7 @@ void note(PRN_JOB *job, const std::string &line) {
   if (job->backend == prni::Backend::Record) job->log += line + "\n";
 }
 
-// Texts and fills of the PS (in pels, y from the sheet's bottom).
+// Texts, lines and fills of the PS (in pels, y from the sheet's bottom).
 void onDraw(void *user, PM_HPS ps, int32_t op, const PM_RECT *rect, const char *text, int32_t len, int32_t,
             int32_t) {
   auto *job = static_cast<PRN_JOB *>(user);
@@ -81,6 +81,9 @@ void onDraw(void *user, PM_HPS ps, int32_t op, const PM_RECT *rect, const char *
     pm_gpiQueryFontMetrics(ps, &fm);
     note(job, "text " + std::to_string(rect->xLeft) + " " + std::to_string(rect->yBottom) + " \"" + fm.face +
                   "\" " + std::to_string(fm.emHeight) + " " + quoted(text, len));
+  } else if (op == PM_GPIOBS_LINE) {
+    note(job, "line " + std::to_string(rect->xLeft) + " " + std::to_string(rect->yBottom) + " " +
+                  std::to_string(rect->xRight) + " " + std::to_string(rect->yTop));
   } else if (op == PM_GPIOBS_FILL) {
     note(job, "fill " + std::to_string(rect->xLeft) + " " + std::to_string(rect->yBottom) + " " +
                   std::to_string(rect->xRight) + " " + std::to_string(rect->yTop));

@@ -138,10 +138,17 @@ struct DpfForm {
 };
 
 // The request's formatter parameter block and the state of the document.
+// An item of the document data: its name, text and Nid (bit 4: printed
+// blank in a field).
+struct DpfDatum {
+  std::string name, value;
+  int nid = 0;
+};
+
 struct DpfState {
   // Parameter block (per request).
   DpfForm form;
-  std::vector<std::pair<std::string, std::string>> data;  // document data buffer
+  std::vector<DpfDatum> data;  // document data buffer
   std::string pageItem = "page";
   int page = 0;
   std::string docPath;
@@ -174,7 +181,9 @@ void dpf_fontSubstitute(DpfFont &font);
 int dpf_irul(const DpfItem &ruler, const std::string &name, int kind, DpfRuler &out);
 int GetHPixPerMm();
 int GetVPixPerMm();
-void dpf_setData(const std::string &name, const std::string &value);
+void dpf_setData(const std::string &name, const std::string &value, int nid = 0);
+// The Nid of the named item of the document data; 0 when there is none.
+int dpf_dnid(const std::string &name);
 
 // Page composition.
 int dpf_cpd(const DpfItem &element, const DpfItem &settings);

@@ -67,12 +67,45 @@ std::string dpf_dldc(uint8_t ch, bool &dbl) {
   return " ";
 }
 
-DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::string &picture, char fill,
+std::string dpf_epct(const std::string &picture, int decimals, char point) {
+  const int n = static_cast<int>(picture.size());
+  if (n == 0 || decimals <= 0) return picture;
+  auto isSign = [](char c) { return c == '+' || c == '-'; };
+  std::string work(static_cast<std::size_t>(n), ' ');
+  // The free area [lo, hi]: everything but a sign at either end.
+  int lo = 0, hi = n - 1;
+  if (isSign(picture.back())) {
+    work.back() = picture.back();
+    --hi;
+  } else if (isSign(picture.front())) {
+    work.front() = picture.front();
+    lo = 1;
+  }
+  int dot = -1;
+  for (int i = hi; i >= lo; --i)
+    if (picture[static_cast<std::size_t>(i)] == point) {
+      dot = i;
+      break;
+    }
+  if (dot < 0 || lo > hi) return picture;
+  // From the right: the decimal places, the point, then the picture's integer
+  // part as far as it fits; free places left over become digit positions.
+  int at = hi;
+  for (int i = 0; i < decimals && at >= lo; ++i) work[static_cast<std::size_t>(at--)] = '9';
+  if (at >= lo) work[static_cast<std::size_t>(at--)] = point;
+  for (int i = dot - 1; i >= lo && at >= lo; --i) work[static_cast<std::size_t>(at--)] = picture[static_cast<std::size_t>(i)];
+  for (int i = lo; i <= at; ++i) work[static_cast<std::size_t>(i)] = '9';
+  char &first = work[static_cast<std::size_t>(lo)];
+  if (first != '9' && first != 'Z') first = '9';
+  return work;
+}
+
+DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::string &givenPicture, char fill,
                    bool decimalPoint) {
   DpfEdited e;
   const int width = std::max(f.width, 0);
   std::string &o = e.text;
-  if (!f.shown || f.kind >= 2) {
+  if (!f.shown || f.blank || f.kind >= 2) {
     o.assign(static_cast<std::size_t>(width), ' ');
     e.significant = 0;
     return e;
@@ -97,6 +130,15 @@ DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::s
   std::string digits = value;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) sign = digits[0], digits.erase(0, 1);
   const char point = decimalPoint ? '.' : ',', group = decimalPoint ? ',' : '.';
+  std::string picture = givenPicture;
+  if (f.pictureKind == 2) {
+    // The value's decimals: its characters behind its first separator,
+    // within the value length.
+    const std::string within = value.substr(0, static_cast<std::size_t>(std::max(f.length, 0)));
+    const std::size_t sep = within.find_first_of(".,");
+    const int decimals = sep == std::string::npos ? 0 : static_cast<int>(within.size() - sep - 1);
+    if (decimals > 0) picture = dpf_epct(picture, decimals, point);
+  }
   const int n = static_cast<int>(picture.size());
   int cursor = static_cast<int>(digits.size()) - std::max(f.length - 1, 0);
   bool started = false, placed = false, pendingSign = false;
@@ -265,6 +307,7 @@ int dpf_dima(const std::vector<uint8_t> &section, std::string &text, int &lines)
       f.masked = (fl & dsc::FL_STAR) != 0;
       f.shown = (fl & dsc::FL_SHOWN) != 0;
       f.right = (fl & dsc::FL_LRADJ) != 0;
+      f.pictureKind = static_cast<int>(fl >> 20 & 3);
       f.length = static_cast<int>(dsc::rd16(obj, at + dsc::F_MAXIN));
       f.width = static_cast<int>(std::min<uint32_t>(dsc::rd16(obj, at + dsc::F_PICLEN), 255));
       const uint32_t nameAt = dsc::rd16(obj, at + dsc::F_NAME);
@@ -276,6 +319,7 @@ int dpf_dima(const std::vector<uint8_t> &section, std::string &text, int &lines)
       for (uint32_t i = picAt; f.kind == 0 && picAt && i < size && obj[i] && static_cast<int>(picture.size()) < f.width; ++i)
         picture += static_cast<char>(obj[i]);
       const std::string value = dpf_gfid("%" + name);
+      f.blank = (dpf_dnid(name) & 0x10) != 0;
       const DpfEdited e = dpf_efld(f, value, picture, static_cast<char>(kFill), decimalPoint);
       out.put(e.text.substr(0, static_cast<std::size_t>(e.significant)));
       const uint32_t after = dsc::rd16(obj, at + dsc::F_DECO) & 0x0F;

@@ -15,6 +15,8 @@ struct DpfFieldDesc {
   bool right = false;  // right alignment
   int length = 0;      // value length
   int width = 0;       // display width
+  int pictureKind = 0; // 2: the decimal point floats to the value's decimals
+  bool blank = false;  // the value item asks to be printed blank (Nid bit 4)
 };
 
 // An edited field: its text over the whole width and where its significant
@@ -27,6 +29,11 @@ struct DpfEdited {
 // Edits a value by its picture (numeric fields) or as text.
 DpfEdited dpf_efld(const DpfFieldDesc &f, const std::string &value, const std::string &picture, char fill,
                    bool decimalPoint);
+// A floating-decimal picture rearranged for a value with decimals
+// decimals: that many digit places right of the decimal point, the integer
+// part of the picture in front of it; a leading or trailing sign keeps its
+// place. A picture without the decimal point comes back unchanged.
+std::string dpf_epct(const std::string &picture, int decimals, char point);
 // Writes the marks of an attribute change into out and updates word.
 void dpf_datt(uint32_t newWord, uint32_t &word, std::string &out);
 // A character of the image as a line-drawing code (with a set switch when

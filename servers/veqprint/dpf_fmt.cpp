@@ -255,13 +255,20 @@ int dpf_rfih(std::vector<uint8_t> &out, const std::string &dir, const std::strin
 int GetHPixPerMm() { return TdpPrintPS() ? (PRN_PELS_PER_INCH * 10000 / 254 + 500) / 1000 : 0; }
 int GetVPixPerMm() { return GetHPixPerMm(); }
 
-void dpf_setData(const std::string &name, const std::string &value) {
+void dpf_setData(const std::string &name, const std::string &value, int nid) {
   for (auto &d : state.data)
-    if (d.first == name) {
-      d.second = value;
+    if (d.name == name) {
+      d.value = value;
+      d.nid = nid;
       return;
     }
-  state.data.emplace_back(name, value);
+  state.data.push_back({name, value, nid});
+}
+
+int dpf_dnid(const std::string &name) {
+  for (const auto &d : state.data)
+    if (d.name == name) return d.nid;
+  return 0;
 }
 
 int dpf_idia(const std::string &pageItem) {
@@ -277,9 +284,9 @@ std::string dpf_gfid(const std::string &text) {
   std::string cur = text;
   for (int hop = 0; hop < 5 && !cur.empty() && cur[0] == '%'; ++hop) {
     const std::string name = cur.substr(1);
-    auto it = std::find_if(state.data.begin(), state.data.end(), [&](const auto &d) { return d.first == name; });
+    auto it = std::find_if(state.data.begin(), state.data.end(), [&](const auto &d) { return d.name == name; });
     if (it == state.data.end()) return {};
-    cur = it->second;
+    cur = it->value;
   }
   return cur;
 }
@@ -416,7 +423,7 @@ int dpf_prep() {
     DpfItem it;
     for (const uint8_t *p = db.value; p < db.end; p = it.next) {
       if (!dpf_item(p, db.end, it)) return kDpfBadDoc;
-      if (it.name && !it.constr() && !it.deleted()) dpf_setData(it.name, it.text());
+      if (it.name && !it.constr() && !it.deleted()) dpf_setData(it.name, it.text(), it.nid());
     }
   }
   gip_kill();

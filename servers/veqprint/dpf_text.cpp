@@ -41,10 +41,18 @@ struct BlockFont {
   PM_FONTMETRICS fm{};
   void build() {
     if (!ps()) return;
+    // The family's own face for the weight and slant, when the device has
+    // one; the size is the character box of an outline font.
+    std::string name = face;
+    PM_FACENAMEDESC desc{12, static_cast<uint16_t>(flags & FATTR_SEL_BOLD ? 7 : 5), 5, 0,
+                         flags & FATTR_SEL_ITALIC ? static_cast<uint32_t>(FTYPE_ITALIC) : 0u};
+    char compound[80];
+    if (pm_gpiQueryFaceString(ps(), face.c_str(), &desc, sizeof compound, compound) > 0) name = compound;
     pm_gpiSetCharSet(ps(), LCID_DEFAULT);
     const int32_t box = static_cast<int32_t>(std::lround(PRN_PELS_PER_INCH * size / 72.2818));
     const int32_t h = std::max<int32_t>(1, static_cast<int32_t>(box * scale));
-    pm_gpiCreateLogFont(ps(), kFontId, face.c_str(), h, flags);
+    pm_gpiCreateLogFont(ps(), kFontId, name.c_str(), h, flags);
+    pm_gpiSetCharBox(ps(), h, h);
     pm_gpiSetColor(ps(), CLR_BLACK);
     pm_gpiSetCharSet(ps(), kFontId);
     pm_gpiQueryFontMetrics(ps(), &fm);
@@ -53,6 +61,7 @@ struct BlockFont {
     if (!ps()) return;
     pm_gpiSetCharSet(ps(), LCID_DEFAULT);
     pm_gpiDeleteSetId(ps(), kFontId);
+    pm_gpiSetCharBox(ps(), 0, 0);
   }
   int32_t blank() const { return std::max<int32_t>(1, DpfTextExtent(" ", 1)); }
 };

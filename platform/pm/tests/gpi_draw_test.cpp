@@ -61,6 +61,34 @@ TEST(GpiDraw, LinesCoverBothEndPointsAndMoveThePosition) {
   EXPECT_EQ(pos.y, 4);
 }
 
+TEST(GpiDraw, TheObserverSeesEachSegmentOfALine) {
+  Canvas c(20, 20);
+  std::vector<std::string> seen;
+  pm_gpiSetObserver(c.ps, [](void *u, PM_HPS, int32_t op, const PM_RECT *r, const char *, int32_t, int32_t fore,
+                             int32_t) {
+    if (op == PM_GPIOBS_LINE)
+      static_cast<std::vector<std::string> *>(u)->push_back(
+          std::to_string(r->xLeft) + "," + std::to_string(r->yBottom) + "-" + std::to_string(r->xRight) + "," +
+          std::to_string(r->yTop) + " " + std::to_string(fore));
+  }, &seen);
+  pm_gpiSetColor(c.ps, CLR_RED);
+  PM_POINT p0{9, 1}, p1{3, 1}, pts[2] = {{3, 14}, {12, 14}};
+  pm_gpiMove(c.ps, &p0);
+  pm_gpiLine(c.ps, &p1);
+  pm_gpiPolyLine(c.ps, 2, pts);
+  const std::string red = std::to_string(CLR_RED);
+  EXPECT_EQ(seen, (std::vector<std::string>{"9,1-3,1 " + red, "3,1-3,14 " + red, "3,14-12,14 " + red}));
+  // Lines that draw nothing are not seen: in a path, or invisible.
+  seen.clear();
+  ASSERT_EQ(pm_gpiBeginPath(c.ps, 1), 1);
+  pm_gpiLine(c.ps, &p0);
+  pm_gpiEndPath(c.ps);
+  pm_gpiSetLineType(c.ps, LINETYPE_INVISIBLE);
+  pm_gpiLine(c.ps, &p1);
+  EXPECT_TRUE(seen.empty());
+  pm_gpiSetObserver(c.ps, nullptr, nullptr);
+}
+
 TEST(GpiDraw, PSAtAnOffsetDrawsOnlyInsideItsArea) {
   // a child window: area at surface (3, 2), 4 x 3
   Canvas c(10, 8);

@@ -301,3 +301,93 @@ TEST(GpiText, FontListOffersEachFaceBySize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of the canvas that are not white.
+int inked(const Canvas &c) {
+  int n = 0;
+  for (int y = 0; y < c.h; ++y)
+    for (int x = 0; x < c.w; ++x) n += c.at(x, y) != kWhite;
+  return n;
+}
+
+TEST(GpiText, CharBoxSizesLogicalFontsByTheirEmSquare) {
+  Canvas c(200, 80);
+  ASSERT_EQ(pm_gpiCreateLogFont(c.ps, 1, "Courier", 12, 0), FONT_MATCH);
+  // Set before the selection, the box applies when the font is selected.
+  ASSERT_EQ(pm_gpiSetCharBox(c.ps, 42, 42), 1);
+  EXPECT_EQ(metrics_of(c.ps).maxBaselineExt, 16) << "the default font keeps its size";
+  ASSERT_EQ(pm_gpiSetCharSet(c.ps, 1), 1);
+  PM_FONTMETRICS m = metrics_of(c.ps);
+  EXPECT_EQ(m.emHeight, 42);
+  EXPECT_EQ(m.maxBaselineExt, 49);  // DejaVu Sans Mono: (ascender + descender) / units per em 1.164
+  EXPECT_EQ(m.avgCharWidth, 25);    // advance 1233 of 2048 units
+  EXPECT_EQ(m.internalLeading, 7);
+  EXPECT_STREQ(m.face, "Courier");
+  PM_POINT box[TXTBOX_COUNT];
+  ASSERT_EQ(pm_gpiQueryTextBox(c.ps, "MMMM", 4, box), 1);
+  EXPECT_EQ(box[TXTBOX_CONCAT].x, 100);
+  // Changed while selected, the font follows at once; a wider box
+  // stretches the characters.
+  ASSERT_EQ(pm_gpiSetCharBox(c.ps, 48, 24), 1);
+  m = metrics_of(c.ps);
+  EXPECT_EQ(m.emHeight, 24);
+  EXPECT_EQ(m.avgCharWidth, 29);
+  int32_t cx = 0, cy = 0;
+  pm_gpiQueryCharBox(c.ps, &cx, &cy);
+  EXPECT_EQ(cx, 48);
+  EXPECT_EQ(cy, 24);
+  // Out of range, or only one side 0: refused, the box stays.
+  for (auto [x, y] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {1001, 5}}) EXPECT_EQ(pm_gpiSetCharBox(c.ps, x, y), 0);
+  EXPECT_EQ(pm_gpiSetCharBox(0, 5, 5), 0);
+  // 0, 0 ends the box; fonts made afterwards have their own size.
+  ASSERT_EQ(pm_gpiSetCharBox(c.ps, 0, 0), 1);
+  EXPECT_EQ(metrics_of(c.ps).emHeight, 24);
+  ASSERT_EQ(pm_gpiCreateLogFont(c.ps, 2, "Courier", 12, 0), FONT_MATCH);
+  ASSERT_EQ(pm_gpiSetCharSet(c.ps, 2), 1);
+  EXPECT_EQ(metrics_of(c.ps).maxBaselineExt, 12);
+}
+
+TEST(GpiText, CompoundFaceNamesFromFontconfig) {
+  Canvas c(120, 40);
+  auto face = [&](const char *f, uint16_t weight, bool italic, int32_t len = 80) {
+    PM_FACENAMEDESC d{12, weight, 5, 0, italic ? static_cast<uint32_t>(FTYPE_ITALIC) : 0u};
+    char buf[80] = "junk";
+    const int32_t n = pm_gpiQueryFaceString(c.ps, f, &d, len, buf);
+    EXPECT_EQ(static_cast<std::size_t>(n), std::strlen(buf)) << f;
+    return std::string(buf);
+  };
+  EXPECT_EQ(face("Courier", 7, false), "Courier Bold");
+  EXPECT_EQ(face("Courier", 5, true), "Courier Italic");
+  EXPECT_EQ(face("Helvetica", 7, true), "Helvetica Bold Italic");
+  EXPECT_EQ(face("Courier", 5, false), "Courier");
+  EXPECT_EQ(face("Courier", 7, false, 5), "Cour") << "cut to the buffer";
+  EXPECT_EQ(face("No Such Face", 7, false), "");
+  EXPECT_EQ(face("Courier Bold", 7, false), "") << "only a face of the table";
+  EXPECT_EQ(face("Courier", 0, false), "");
+  EXPECT_EQ(face("Courier", 10, false), "");
+  PM_FACENAMEDESC d{12, 7, 5, 0, 0};
+  char buf[8];
+  EXPECT_EQ(pm_gpiQueryFaceString(0, "Courier", &d, 8, buf), 0);
+  EXPECT_EQ(pm_gpiQueryFaceString(c.ps, "Courier", &d, 0, buf), 0);
+
+  // The compound name makes a font of its style: bold draws more ink.
+  EXPECT_EQ(pm_gpiCreateLogFont(c.ps, 1, "Courier Bold", 24, 0), FONT_MATCH);
+  EXPECT_EQ(pm_gpiCreateLogFont(c.ps, 2, "Courier", 24, 0), FONT_MATCH);
+  EXPECT_EQ(pm_gpiCreateLogFont(c.ps, 3, "Courier Heavy", 24, 0), FONT_DEFAULT);
+  EXPECT_EQ(pm_gpiCreateLogFont(c.ps, 4, "helvetica bold oblique", 24, 0), FONT_MATCH);
+  auto ink = [&](int32_t id) {
+    Canvas d(120, 40);
+    pm_gpiCreateLogFont(d.ps, 1, id == 1 ? "Courier Bold" : "Courier", 24, 0);
+    pm_gpiSetCharSet(d.ps, 1);
+    PM_POINT at{2, 10};
+    pm_gpiCharStringAt(d.ps, &at, "HHHH", 4);
+    return inked(d);
+  };
+  EXPECT_GT(ink(1), ink(2) * 11 / 10);
+  ASSERT_EQ(pm_gpiSetCharSet(c.ps, 1), 1);
+  EXPECT_STREQ(metrics_of(c.ps).face, "Courier Bold");
+}
+
+}  // namespace

@@ -99,7 +99,7 @@ TEST_F(PrnJob, TheRecordShowsTextsFramesAndRawBytes) {
 
   const std::string l = log();
   EXPECT_EQ(l.find("job \"office\" \"VEQ print\" copies=2 form=A4\npdf\nnewframe empty\ntext 100 "), 0u) << l;
-  EXPECT_NE(l.find("\"Hello\"\nnewframe\nstroke\nnewframe\nend\n"), std::string::npos) << l;
+  EXPECT_NE(l.find("\"Hello\"\nnewframe\nline 100 100 500 100\nstroke\nnewframe\nend\n"), std::string::npos) << l;
   EXPECT_NE(l.find("job \"lab\" \"eform\" copies=1 form=\nraw\nbytes 5 \"\\x1bE\\\"a\\\\\"\nnewframe empty\nend\n"),
             std::string::npos)
       << l;

@@ -60,7 +60,7 @@ const std::string kPages = el("it", 1, 3) + el("pg", 2, 13) + el("bo", 3, 14, "<
 
 // The left margin without form object and the width of a Courier
 // character of 10 points, in pels.
-constexpr int kLeft = 144, kWidth = 22;
+constexpr int kLeft = 144, kWidth = 25;
 
 class DpfFormat : public ::testing::Test {
  protected:
@@ -308,6 +308,23 @@ TEST_F(DpfFormat, DocumentsRulersFormsAndFonts) {
   EXPECT_EQ(texts()[0].y - texts()[1].y, 49) << "12 points";
   EXPECT_NE(log().find("\"Helvetica\""), std::string::npos);
 
+  // The face of the weight and slant, sized by the character box: 10
+  // points at 300 pels per inch an em of 42 pels, 12 points 50.
+  object('F', "veqsymb", "fontsub", tagged("<fontsub>\n</fontsub>\n"));
+  struct Face {
+    const char *gr, *cs, *want;
+  } faces[] = {
+      {"nm", "24", "\"Courier\" 42 \"o\""},
+      {"bl", "24", "\"Courier Bold\" 42 \"o\""},
+      {"it", "20", "\"Courier Italic\" 50 \"o\""},
+      {"bi", "24", "\"Courier Bold Italic\" 42 \"o\""},
+  };
+  for (const Face &f : faces) {
+    const std::string ruler = std::string("<r2 5>\n<d>\n<rx>t\n<ls>40\n<cs>") + f.cs + "\n<gr>" + f.gr + "\n</d>\n</r2>\n";
+    ASSERT_EQ(print(document(element("a", 2, "o", "<rx>t\n"), "<ob>NONE\n<fn>m\n", ruler).string()), kOk);
+    EXPECT_NE(log().find(f.want), std::string::npos) << f.gr << "\n" << log();
+  }
+
   // Codes of the document.
   EXPECT_EQ(print((dir / "docs" / "none").string()), kDpfNoDoc);
   std::ofstream(dir / "docs" / "big", std::ios::binary) << std::string(65532, '\0');
@@ -376,6 +393,23 @@ TEST_F(DpfFormat, PagesHeadersAndBodies) {
   EXPECT_EQ(print(document(element("a", 2, "x")).string()), kDpfBadItem);
 }
 
+TEST_F(DpfFormat, AValueItemsNidPrintsItsFieldBlank) {
+  // The header section of the statement, its fields filled from the
+  // document data; Nid bit 4 of an item leaves its field blank.
+  fs::copy_file(fs::path(DPF_OBJECTS) / "stmt" / "prthdr.DS", dir / "objs" / "m" / "prthdr.DS");
+  modelObject("M", model(el("pg", 1, 13) + el("he", 2, 14, "<sc>he\n<ob>prthdr\n<fn>m\n") + el("bo", 2, 14)));
+  auto account = [&](int nid) {
+    const std::string db = "<ACCOUNT " + std::to_string(nid) + ">DE-1\n";
+    EXPECT_EQ(print(document(element("a", 2, "x"), "<ob>M\n<fn>m\n", "", "doc", db).string()), kOk);
+    const std::vector<std::string> l = lines();
+    return l.size() > 1 ? l[1] : std::string();
+  };
+  EXPECT_EQ(account(0).substr(0, 14), "Account: DE-1 ");
+  EXPECT_EQ(account(0x10).find("DE-1"), std::string::npos);
+  EXPECT_EQ(account(0x10).substr(0, 8), "Account:");
+  EXPECT_NE(account(0xEF).find("DE-1"), std::string::npos) << "only bit 4 counts";
+}
+
 TEST_F(DpfFormat, TextBlocks) {
   modelObject("M", model(el("it", 1, 3) + el("pg", 2, 13) + el("he", 3, 14, "<sc>he\n<ob>h\n<fn>m\n") +
                          el("bo", 3, 14) + el("fo", 3, 14, "<sc>fo\n<ob>f\n<fn>m\n")));
@@ -385,9 +419,9 @@ TEST_F(DpfFormat, TextBlocks) {
   ASSERT_EQ(print(document(element("a", 2, longLine)).string()), kOk);
   const std::vector<std::string> l = lines();
   ASSERT_GE(l.size(), 3u);
-  // The right edge: 2,480 pels of an A4 sheet less 144; 22 pels a
-  // character from 144.
-  EXPECT_EQ(l[1], std::string((2480 - 2 * 144 + 21) / 22, 'x'));
+  // The right edge: 2,480 pels of an A4 sheet less 144; 25 pels a
+  // character from 144 (Courier of a 42-pel character box).
+  EXPECT_EQ(l[1], std::string((2480 - 2 * 144 + kWidth - 1) / kWidth, 'x'));
 
   // Text control codes and marks.
   struct Case {
@@ -444,6 +478,94 @@ TEST_F(DpfFormat, TextBlocks) {
   EXPECT_GT(lowestBody, footerTop) << "the body stays above the footer";
 }
 
+TEST_F(DpfFormat, LineDrawingGlyphsOnTheRecord) {
+  // Every glyph of both sets on one line each, in Courier of 10 points at 6
+  // lines per inch: W 25 (W/2 12), C 50 (C/2 25, 3C/2 75). The strokes as
+  // polylines, x to the right of the glyph's position, y down from the top
+  // of its text line; 133 is the run of horizontal lines.
+  using P = std::pair<int, int>;
+  using Glyph = std::vector<std::vector<P>>;
+  const std::map<int, Glyph> single = {
+      {128, {{{0, 0}, {0, 25}, {25, 25}}}},
+      {129, {{{0, 0}, {0, 50}}}},
+      {130, {{{25, 25}, {0, 25}, {0, 75}}}},
+      {131, {{{0, 75}, {0, -25}}, {{0, 25}, {25, 25}}}},
+      {132, {{{-12, 25}, {0, 25}, {0, -25}}}},
+      {133, {{{0, 25}, {25, 25}}}},
+      {134, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, -25}}}},
+      {135, {{{-12, 25}, {0, 25}, {0, 75}}}},
+      {136, {{{-12, 25}, {0, 25}}, {{0, 75}, {0, -25}}}},
+      {137, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, 50}}}},
+      {138, {{{-12, 25}, {25, 25}}, {{0, 50}, {0, 0}}}},
+      {139, {{{0, 0}, {0, 25}, {25, 25}}, {{4, 25}, {4, 0}}}},
+      {140, {{{25, 21}, {0, 21}, {0, -29}}, {{0, 21}, {0, 25}, {25, 25}}}},
+      {141, {{{25, 21}, {0, 21}, {0, 71}}, {{0, 25}, {25, 25}}}},
+      {142, {{{0, -4}, {0, 50}}, {{0, 21}, {25, 21}}, {{0, 25}, {25, 25}}}},
+      {143, {{{25, 25}, {0, 25}, {0, 50}}, {{4, 25}, {4, 50}}}},
+      {144, {{{0, -25}, {0, 75}}, {{4, -25}, {4, 75}}, {{4, 25}, {29, 25}}}},
+      {145, {{{-12, 25}, {4, 25}, {4, -25}}, {{0, 25}, {0, -25}}}},
+      {146, {{{-12, 25}, {25, 25}}, {{0, 25}, {0, -25}}, {{4, 25}, {4, -25}}}},
+      {147, {{{-12, 25}, {4, 25}, {4, 75}}, {{0, 25}, {0, 75}}}},
+      {148, {{{-12, 25}, {0, 25}}, {{0, 75}, {0, -25}}, {{4, 75}, {4, -25}}}},
+      {149, {{{-12, 25}, {27, 25}}, {{0, 25}, {0, 75}}, {{4, 25}, {4, 75}}}},
+      {150, {{{-12, 25}, {27, 25}}, {{0, 75}, {0, -25}}, {{4, 75}, {4, -25}}}},
+      {151, {{{-12, 25}, {0, 25}, {0, -25}}, {{-12, 21}, {0, 21}, {0, -4}}}},
+      {152, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 21}, {0, -6}}}},
+      {153, {{{-12, 21}, {0, 21}, {0, 71}}, {{-12, 25}, {0, 25}}}},
+      {154, {{{-12, 21}, {0, 21}, {0, 71}}, {{-12, 25}, {0, 25}, {0, -21}}}},
+      {155, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 25}, {0, 71}}}},
+      {156, {{{-12, 21}, {25, 21}}, {{-12, 25}, {25, 25}}, {{0, 75}, {0, 0}}}},
+  };
+  std::map<int, Glyph> dbl = single;  // the mixed glyphs are the same in both sets
+  dbl[128] = {{{0, 0}, {0, 25}, {25, 25}}, {{4, 0}, {4, 21}, {25, 21}}};
+  dbl[129] = {{{0, 0}, {0, 50}}, {{4, 0}, {4, 50}}};
+  dbl[130] = {{{25, 21}, {0, 21}, {0, 71}}, {{25, 25}, {4, 25}, {4, 50}}};
+  dbl[131] = {{{0, 75}, {0, 0}}, {{4, -25}, {4, 21}, {29, 21}}, {{29, 25}, {4, 25}, {4, 50}}};
+  dbl[132] = {{{-12, 25}, {4, 25}, {4, -50}}, {{-12, 21}, {0, 21}, {0, -46}}};
+  dbl[133] = {{{0, 25}, {25, 25}}, {{0, 21}, {25, 21}}};
+  dbl[134] = {{{-12, 21}, {0, 21}, {0, -25}}, {{4, -25}, {4, 21}, {29, 21}}, {{29, 25}, {-12, 25}}};
+  dbl[135] = {{{-12, 21}, {4, 21}, {4, 71}}, {{-12, 25}, {0, 25}, {0, 75}}};
+  dbl[136] = {{{-12, 21}, {0, 21}, {0, -27}}, {{-12, 25}, {0, 25}, {0, 73}}, {{4, 73}, {4, -23}}};
+  dbl[137] = {{{-12, 21}, {25, 21}}, {{-12, 25}, {0, 25}, {0, 50}}, {{4, 50}, {4, 25}, {23, 25}}};
+  dbl[138] = {{{-12, 21}, {0, 21}, {0, -4}}, {{-12, 25}, {0, 25}, {0, 50}}, {{4, 50}, {4, 25}, {29, 25}},
+              {{29, 21}, {4, 21}, {4, -4}}};
+
+  // Line 1 the single set, line 2 the double set (mark 30 '8').
+  std::string text, codes;
+  char hex[8];
+  for (int code = 128; code <= 156; ++code) std::snprintf(hex, sizeof hex, "\\x%02x", code), codes += hex;
+  text = codes + "\\n\\x1e" "8" + codes;
+  ASSERT_EQ(print(document(element("a", 2, text), "<ob>NONE\n<fn>m\n").string()), kOk);
+  struct Seg {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Seg> drawn;
+  std::istringstream in(log());
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("line ", 0) == 0) {
+      Seg s{};
+      std::istringstream(l.substr(5)) >> s.x0 >> s.y0 >> s.x1 >> s.y1;
+      drawn.push_back(s);
+    }
+  // The first glyph, 128, starts at its position and the line's top.
+  ASSERT_FALSE(drawn.empty());
+  const int x = drawn[0].x0, top = drawn[0].y0;
+  std::size_t at = 0;
+  for (int line = 0; line < 2; ++line)
+    for (int code = 128; code <= 156; ++code) {
+      const int gx = x + (code - 128) * 25, gy = top - line * 50;
+      for (const auto &poly : (line ? dbl : single).at(code))
+        for (std::size_t k = 1; k < poly.size(); ++k, ++at) {
+          ASSERT_LT(at, drawn.size()) << code << (line ? " double" : " single");
+          const Seg &s = drawn[at];
+          EXPECT_EQ((std::vector<int>{s.x0 - gx, gy - s.y0, s.x1 - gx, gy - s.y1}),
+                    (std::vector<int>{poly[k - 1].first, poly[k - 1].second, poly[k].first, poly[k].second}))
+              << code << (line ? " double" : " single") << ", segment " << k;
+        }
+    }
+  EXPECT_EQ(at, drawn.size()) << "no other lines";
+}
+
 TEST_F(DpfFormat, RequestsOfSeveralDocuments) {
   const fs::path a = document(element("a", 2, "one"), "<ob>NONE\n", "", "a");
   const fs::path b = document(element("a", 2, "two"), "<ob>NONE\n", "", "b");
@@ -478,11 +600,39 @@ TEST(DpfImage, FieldEditing) {
       {"a date", {0, false, true, true, 9, 10}, "+18122026", "99.99.9999", "18.12.2026"},
       {"a page number", {0, false, true, true, 4, 3}, "+1", "ZZ9", "  1"},
       {"decimals with a comma", {0, false, true, true, 8, 7}, "+0012,50", "ZZZ9,99", "  12,50"},
+      {"floating decimals, three", {0, false, true, true, 7, 6, 2}, "+12,345", "ZZZ,99", "12,345"},
+      {"floating decimals, one", {0, false, true, true, 7, 6, 2}, "+0012,5", "ZZZ,99", "0012,5"},
+      {"floating, no decimals", {0, false, true, true, 4, 3, 2}, "+005", "ZZ9", "  5"},
+      {"printed blank by its Nid", {0, false, true, true, 4, 3, 0, true}, "+005", "ZZ9", "   "},
+      {"text printed blank by its Nid", {1, false, true, false, 5, 5, 0, true}, "abc", "", "     "},
   };
   for (const Case &c : cases) {
     const DpfEdited e = dpf_efld(c.f, c.value, c.picture, '\x01', false);
     EXPECT_EQ(e.text.substr(0, c.want.size()), c.want) << c.why;
   }
+}
+
+TEST(DpfImage, FloatingDecimalPictures) {
+  struct Case {
+    std::string picture;
+    int decimals;
+    std::string want;
+  } cases[] = {
+      {"ZZZ,99", 3, "ZZ,999"},    // the point moves left
+      {"ZZZ,99", 1, "9ZZZ,9"},    // and right; the place left over is a digit
+      {"ZZZ,99", 2, "ZZZ,99"},
+      {"-ZZ9,99", 3, "-Z9,999"},  // a leading sign keeps its place
+      {"ZZ9,99-", 1, "9ZZ9,9-"},  // and a trailing one
+      {"Z.Z9,99", 3, "9Z9,999"},  // a group separator in front becomes a digit
+      {"Z.ZZ9,9", 1, "Z.ZZ9,9"},
+      {"ZZ9", 2, "ZZ9"},          // no point: unchanged
+      {"Z9,9", 5, "9999"},        // more decimals than places
+      {"-", 2, "-"},
+      {"", 2, ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(dpf_epct(c.picture, c.decimals, ','), c.want) << c.picture << " " << c.decimals;
+  EXPECT_EQ(dpf_epct("ZZZ.99", 3, '.'), "ZZ.999");
+  EXPECT_EQ(dpf_epct("ZZZ.99", 3, ','), "ZZZ.99") << "'.' is no point here";
 }
 
 TEST(DpfImage, ImagesOfTheHeaderSection) {
@@ -507,6 +657,13 @@ TEST(DpfImage, ImagesOfTheHeaderSection) {
   ASSERT_EQ(dpf_dima(section, text, lines), 0);
   EXPECT_EQ(text, "-----\n     \n" + std::string(2 + 27, ' ') + "\n\x85\x1e" "8\x81\n  5");
   EXPECT_EQ(lines, 4);
+  // Nid bit 4 of the value item prints the field blank.
+  dpf_setData("PAGE", "+5", 0x10);
+  ASSERT_EQ(dpf_dima(section, text, lines), 0);
+  EXPECT_EQ(text, "-----\n     \n" + std::string(2 + 27, ' ') + "\n\x85\x1e" "8\x81\n");
+  dpf_setData("PAGE", "+5", 0x0F);
+  ASSERT_EQ(dpf_dima(section, text, lines), 0);
+  EXPECT_EQ(text.substr(text.size() - 3), "  5") << "other Nid bits print the value";
   // A field number outside the descriptors.
   section[stream + 17] = 9;
   EXPECT_EQ(dpf_dima(section, text, lines), kDpfBadItem);

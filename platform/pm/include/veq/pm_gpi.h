@@ -77,8 +77,11 @@ VEQ_API int pm_gpiResetPS(PM_HPS ps);
 // Observer of what is drawn on a PS (the headless back end keeps a text copy
 // of character-grid windows with it). `op` PM_GPIOBS_TEXT: text drawn, `rect`
 // its character box, `text`/`len` the 8-bit text, fore/back the colours;
-// PM_GPIOBS_FILL: rectangle filled with `fore` (text null).
-enum { PM_GPIOBS_TEXT = 1, PM_GPIOBS_FILL = 2 };
+// PM_GPIOBS_FILL: rectangle filled with `fore` (text null); PM_GPIOBS_LINE:
+// a straight line drawn outside a path (pm_gpiLine, one call per segment of
+// pm_gpiPolyLine) from (rect->xLeft, rect->yBottom) to (rect->xRight,
+// rect->yTop) as given, not ordered, in colour `fore` (text null).
+enum { PM_GPIOBS_TEXT = 1, PM_GPIOBS_FILL = 2, PM_GPIOBS_LINE = 3 };
 typedef void (*PM_GPIOBSERVER)(void *user, PM_HPS ps, int32_t op, const PM_RECT *rect,
                                const char *text, int32_t len, int32_t fore, int32_t back);
 VEQ_API void pm_gpiSetObserver(PM_HPS ps, PM_GPIOBSERVER fn, void *user);
@@ -334,6 +337,29 @@ VEQ_API int pm_gpiCreateLogFontSized(PM_HPS ps, int32_t id, const char *face, in
 // Selects font id (LCID_DEFAULT: the default font) for text. 1 or 0.
 VEQ_API int pm_gpiSetCharSet(PM_HPS ps, int32_t id);
 VEQ_API int32_t pm_gpiQueryCharSet(PM_HPS ps);
+// Character box of logical fonts: an em square of cx by cy pixels. Every
+// logical font is scaled to it when it is selected, and the selected one at
+// once; the default font keeps its size. 0, 0 ends the box (fonts keep the
+// size they have). 1, or 0 for a box out of range.
+VEQ_API int pm_gpiSetCharBox(PM_HPS ps, int32_t cx, int32_t cy);
+VEQ_API void pm_gpiQueryCharBox(PM_HPS ps, int32_t *cx, int32_t *cy);
+// What pm_gpiQueryFaceString asks for: weight class 1..9 (5 normal, 7
+// bold), width class 1..9 (5 normal), FTYPE_ITALIC in options.
+enum { FTYPE_ITALIC = 0x0001 };
+struct PM_FACENAMEDESC {
+  uint16_t size;  // 12
+  uint16_t weightClass;
+  uint16_t widthClass;
+  uint16_t reserved;
+  uint32_t options;
+};
+// The compound face name of a face of the table above in the weight, width
+// and slant asked for, as fontconfig finds the face: the name and the style
+// words of the face found ("Courier Bold Italic"); pm_gpiCreateLogFont
+// accepts it. Writes at most len - 1 characters and a NUL; answers their
+// number, 0 when the face is not known or fontconfig has no such family.
+VEQ_API int32_t pm_gpiQueryFaceString(PM_HPS ps, const char *face, const PM_FACENAMEDESC *desc, int32_t len,
+                                      char *buf);
 // Deletes logical font id; when selected, the default font comes back.
 VEQ_API int pm_gpiDeleteSetId(PM_HPS ps, int32_t id);
 

@@ -11,7 +11,8 @@
 //           "<queue>-<pid>-<n>-<random>" with ".pdf" for a drawn job, ".prn"
 //           for a raw one;
 //   record  one text log "<VEQ_PRINT_DIR>/print.log" of every job: its
-//           start, texts with position and font, fills, strokes, new frames,
+//           start, texts with position and font, fills, lines with their
+//           ends ("line x0 y0 x1 y1", one a segment), strokes, new frames,
 //           raw bytes and its end, in pels.
 // The file and record back ends take their queues from the file named by
 // VEQ_PRINT_QUEUES (one queue a line: name;description;driver;default 0/1),
