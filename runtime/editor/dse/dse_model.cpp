@@ -67,9 +67,11 @@ const uint8_t *optLookup(const uint8_t *obj, uint32_t chain, uint32_t mask, int 
 
 DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
-// Field records come from blocks of 20; returned ones are reused.
-std::vector<DSE_SR *> g_free;
-std::vector<DSE_SR *> g_blocks;
+// Field records come from blocks of 20; returned ones are reused. The
+// blocks live as long as the process (never destroyed, so a section still
+// attached at exit keeps a valid record).
+std::vector<DSE_SR *> &g_free = *new std::vector<DSE_SR *>;
+std::vector<DSE_SR *> &g_blocks = *new std::vector<DSE_SR *>;
 
 }  // namespace
 

@@ -372,7 +372,8 @@ TEST_F(DseValues, StoredCopyNameListAndSavedValue) {
   ASSERT_EQ(dse_rfid(list, &sd_), 0);
   const TLV_ITEMREF *r = tlv_sstart(list);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r->value), 24), std::string("AMOUNT\0NAME\0NOTE\0CODE\0", 23) + '\0');
+  // Zero-terminated names one after the other, nothing behind the last.
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r->value), 22), std::string("AMOUNT\0NAME\0NOTE\0CODE\0", 22));
   tlv_close(list);
   dse_cur->cur_no = 2;
   dse_resdat();
