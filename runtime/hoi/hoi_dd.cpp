@@ -14,6 +14,7 @@
 #include "veq/evt.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/hoi_tab.h"
+#include "veq/skh.h"
 #include "veq/stk_except.h"
 #include "veq/stk_veq.h"
 #include "veq/vth_evme.h"
@@ -291,6 +292,7 @@ void hoi_ucur(HOI_DD *dd, HOI_DD *prev) {
   hoi_styp(dd);
   if (TLV_ADM *skey = tlv_gbid("skey", 0, 0)) g_root->skey = skey;
   vth_dial(base->dialNo, dd->dialNo);
+  skh_chgd(dd);
 }
 
 HOI_DD *hoi_ddge_current(void) { return g_root != nullptr ? g_root->cur : nullptr; }

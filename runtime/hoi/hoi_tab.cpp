@@ -27,6 +27,7 @@
 #include "veq/hoi_start.h"
 #include "veq/hoi_log.h"
 #include "veq/hoi_tab.h"
+#include "veq/skh.h"
 #include "veq/ssm.h"
 #include "veq/vth.h"
 #include "veq/vth_tdeb.h"
@@ -61,7 +62,7 @@ const HOI_HROW *builtIn(int row) {
     case 4: return &kFih;               // object files
     case 5: return &ubh_otab()->row;    // user buffers
     case 6: return &kNoRecv;            // help
-    case 7: return &kNoRecv;            // soft keys
+    case 7: return &skh_otab()->row;    // soft keys
     case 8: return &kVth;               // window handler
     case 9: return &tbh_otab()->row;    // text buffers
     case 11: return &kBas;              // VEQ-Basic

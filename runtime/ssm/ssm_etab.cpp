@@ -2,13 +2,14 @@
 // operations and four sizes (grow step, default rows, default maximum rows,
 // default width). Interface: veq/ssm_rec.h.
 //
-// The data, plain-row, list, text and ruler editors are built later; until
+// The plain-row, list, text and ruler editors are built later; until
 // then their rows hold the do-nothing editor with their own sizes, and a
 // test or a program puts an editor of its own there (ssm_esetrow).
 #include <array>
 #include <cstddef>
 
 #include "veq/bpe.h"
+#include "veq/dse.h"
 #include "veq/ssm_rec.h"
 
 namespace {
@@ -34,7 +35,7 @@ int buf(SSM_SD *, TLV_ADM *) { return kEmptySlot; }
 int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return kEmptySlot; }
 
 constexpr std::array<SSM_EROW, SSM_ESIZ> kBuiltIn{{
-    {&ssm_noedit, 1, 1, 0, 0},     // data
+    {&dse_ftab, 1, 1, 0, 0},       // data
     {&ssm_noedit, 1, 1, 100, 78},  // plain rows
     {&ssm_noedit, 1, 1, 0, 0},     // list
     {&ssm_noedit, 1, 1, 180, 78},  // text

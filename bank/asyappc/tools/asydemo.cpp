@@ -17,6 +17,9 @@ const char *const kUsage[] = {
     "    limit), then ends its TP and deletes it; prints every answer",
     nullptr,
 };
+// ASYAPPC stays loaded for the life of the process, its handle held here:
+// its threads may outlive the conversation, so it is never unloaded.
+void *volatile g_asyappc = nullptr;
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -24,6 +27,7 @@ int main(int argc, char **argv) {
   if (argc != 4) return veq_usageFail(kUsage, 2);
   const int32_t timeout = std::atoi(argv[1]);
   void *mod = osd_lib_load("ASYAPPC");
+  g_asyappc = mod;
   if (!mod) {
     std::fprintf(stderr, "asydemo: cannot load ASYAPPC\n");
     return 1;

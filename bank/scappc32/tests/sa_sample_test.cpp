@@ -53,9 +53,11 @@ TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
                     {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"},
                     {"SCSIM_SCRIPT", root + "/bank/hkr/sample/hkrdemo.sim"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  const std::string appc = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC '0001CONSULTA' 2>&1");
-  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO '0001CONSULTA' 2>&1");
-  EXPECT_TRUE(contains(appc, "init HKRAPPC -> 0\nallocate -> 0\nsend 0 -> 0\n")) << appc;
+  const std::string appc = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1");
+  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
+  EXPECT_TRUE(contains(appc, "init HKRAPPC -> 0\n")) << appc;
+  EXPECT_TRUE(contains(appc, "allocate -> 0\nsend 0 -> 0\n")) << appc;
+  EXPECT_TRUE(contains(appc, "ln_1=FIN DE OPERACION")) << appc;
   EXPECT_TRUE(contains(appc, "deallocate -> 0")) << appc;
   EXPECT_FALSE(answer(appc).empty()) << appc;
   EXPECT_EQ(answer(appc), answer(sim));
@@ -65,7 +67,7 @@ TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
   ASSERT_FALSE(rec.empty());
   EXPECT_EQ(rec[0].substr(0, 21), "attach BANKTP #INTER ");
   bool seen = false;
-  for (const auto &l : rec) seen = seen || l.find("30303031434F4E53554C5441") != std::string::npos;
+  for (const auto &l : rec) seen = seen || l.find("E3D9D5F1F0F0F0F0F0F4F2F0E3D6C6C9F0F0F0F1") != std::string::npos;
   EXPECT_TRUE(seen) << ::testing::PrintToString(rec);
   peer.stop();
 }

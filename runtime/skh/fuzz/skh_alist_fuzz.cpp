@@ -1,7 +1,8 @@
 // Soft-key texts from random bytes: the input, cut at its first NUL into
 // an action list and a second text, is parsed as an action list, a "k"
 // argument, a model reference and a label. Every result must stay inside
-// its buffers and be a NUL-terminated text.
+// its buffers and be a NUL-terminated text. The whole input is also taken
+// as a soft-key set: converted, and its levels read before and after.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "veq/skh_alist.h"
+#include "veq/skh_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string all(reinterpret_cast<const char *>(data), size);
@@ -35,5 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   skh_lmatch(list.c_str(), other.c_str());
   const int32_t limit = skh_plimit(list.c_str());
   if (limit < 0 || limit > 204800) __builtin_trap();
+
+  std::vector<uint8_t> set;
+  std::vector<SKH_KEY> keys;
+  const auto length = static_cast<int32_t>(size);
+  const int conv = skh_conv(data, length, set);
+  if (conv != 0 && conv != 27 && conv != 51) __builtin_trap();
+  for (int level = 0; level < 3; ++level) {
+    skh_skeys(data, length, level, keys, nullptr);
+    if (conv == 0) {
+      std::string label;
+      const int rc = skh_skeys(set.data(), static_cast<int32_t>(set.size()), level, keys, &label);
+      if (rc != 0 && rc != 90) __builtin_trap();
+      for (const SKH_KEY &k : keys)
+        if (k.index < 0 || k.index > 254) __builtin_trap();
+    }
+  }
   return 0;
 }

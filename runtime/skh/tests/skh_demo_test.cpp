@@ -28,6 +28,22 @@ TEST(SkhDemo, PrintsTheBarsOfAnActionList) {
   EXPECT_EQ(run("--actions ',,>pb'"), "no bar: no element of the list is good\n");
 }
 
+TEST(SkhDemo, PressesTheSampleSetsKeys) {
+  EXPECT_EQ(run("--press A,a,B,C,A,d,Z"),
+            "level 1 key 0 \"Pay\"      T pay / t cash\n"
+            "level 1 key 1 \"Transfer\" k 8/5 / -\n"
+            "level 1 key 2 \"More\"     s 2 / -\n"
+            "level 1 key 3 \"Cancel\"   - / k 3/24\n"
+            "level 2 key 0 \"Back\"     T back / -\n"
+            "press A: rc=0 text=\"pay\" key=0/0 level=1\n"
+            "press a: rc=0 text=\"cash\" key=3/99 level=1\n"
+            "press B: rc=0 text=\"\" key=8/5 level=1\n"
+            "press C: rc=0 text=\"\" key=0/0 level=2\n"
+            "press A: rc=0 text=\"back\" key=0/0 level=1\n"
+            "press d: rc=0 text=\"\" key=3/24 level=1\n"
+            "press Z: rc=-1 text=\"\" key=0/0 level=1\n");
+}
+
 TEST(SkhDemo, PrintsWhereTheToolBarsElementsGo) {
   EXPECT_EQ(run("--toolbar"),
             "frame  x=100 y=50 cx=400 cy=300 (origin bottom-left)\n"

@@ -13,7 +13,7 @@ TEST(SkhGact, ElementsBecomeTheFirstBarAndItsSubBars) {
   ASSERT_EQ(skh_gact(nullptr, 7, 1, 0, "DEF", "HTH_SK>pb,D.N.2>dl,,bad.x.y,N.3", &bar), 0);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(skh_qcount(), before + 3);
-  EXPECT_STREQ(skh_qname(bar), "HTH_SK");
+  EXPECT_STREQ(skh_qsetn(bar), "HTH_SK");
   EXPECT_STREQ(skh_qdir(bar), "DEF");
   EXPECT_EQ(skh_qkind(bar), SKH_KIND_BUTTONS);
   EXPECT_EQ(skh_qlevel(bar), 1);
@@ -31,11 +31,11 @@ TEST(SkhGact, ElementsBecomeTheFirstBarAndItsSubBars) {
   SKH_BAR *const first = bar;
   ASSERT_EQ(skh_gact(nullptr, 7, 0, 0, "DEF", "OTHER.4", &bar), 0);
   EXPECT_EQ(bar, first);
-  EXPECT_STREQ(skh_qname(bar), "OTHER");
+  EXPECT_STREQ(skh_qsetn(bar), "OTHER");
   EXPECT_EQ(skh_qlevel(bar), 4);
   EXPECT_EQ(skh_qsub(bar, 0), nullptr);
   EXPECT_EQ(skh_qcount(), before + 1);
-  EXPECT_EQ(skh_qname(sub0), nullptr);
+  EXPECT_EQ(skh_qsetn(sub0), nullptr);
 
   // Growing again, then deleting the first takes the sub-bars along.
   ASSERT_EQ(skh_gact(nullptr, 7, 0, 0, "DEF", "A,B,C", &bar), 0);
@@ -54,8 +54,8 @@ TEST(SkhGact, NothingGoodGivesNoBarAndTheFormsBarsGoTogether) {
   SKH_BAR *other = nullptr;
   ASSERT_EQ(skh_gact(nullptr, 9, 0, 0, "DEF", "C,D", &other), 0);
   EXPECT_EQ(skh_qfno(8), 0);
-  EXPECT_EQ(skh_qname(bar), nullptr);
-  EXPECT_STREQ(skh_qname(other), "C");
+  EXPECT_EQ(skh_qsetn(bar), nullptr);
+  EXPECT_STREQ(skh_qsetn(other), "C");
   EXPECT_EQ(skh_qdel(other), 0);
   EXPECT_EQ(skh_qcount(), before);
 }

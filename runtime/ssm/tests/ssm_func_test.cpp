@@ -184,10 +184,10 @@ TEST_F(SsmFunc, SoftKeyQueuesBelongToTheSectionType) {
   SKH_BAR *made = queue;
   EXPECT_EQ(ssm_eskh(sd, 3, "OTHER", "lib", nullptr), 0);
   EXPECT_EQ(queue, made) << "a name replaces the queue's entry";
-  EXPECT_STREQ(skh_qname(queue), "OTHER");
+  EXPECT_STREQ(skh_qsetn(queue), "OTHER");
   EXPECT_EQ(ssm_eskh(sd, 2, nullptr, "lib", "ACTIONS"), 0);
   ASSERT_NE(queue, nullptr);
-  EXPECT_STREQ(skh_qname(queue), "ACTIONS") << "an action list builds the queue anew";
+  EXPECT_STREQ(skh_qsetn(queue), "ACTIONS") << "an action list builds the queue anew";
   EXPECT_EQ(skh_qcount(), before + 1);
   EXPECT_EQ(ssm_eskh(sd, 0, nullptr, nullptr, ""), 0);
   EXPECT_EQ(queue, nullptr);

@@ -129,7 +129,7 @@ TEST_F(VthOpen, MinimisedWithoutMenusOrMaximisedWithThem) {
   // Without VEQ_PMSK (the root record names no set) the bars come from "VEQ_PM".
   for (int n = 1; n <= 4; ++n) {
     ASSERT_NE(vth_popupBar(n), nullptr) << n;
-    EXPECT_EQ(std::string(skh_qname(vth_popupBar(n))), "VEQ_PM." + std::to_string(n) + ">pm");
+    EXPECT_EQ(std::string(skh_qsetn(vth_popupBar(n))), "VEQ_PM." + std::to_string(n) + ">pm");
   }
   EXPECT_EQ(vth_popupBar(0), nullptr) << "no debugger bar without debugging";
   const int bars = skh_qcount();
@@ -202,7 +202,7 @@ TEST_F(VthOpen, DebuggingWritesTheDebuggerKeysAndBuildsItsBar) {
   EXPECT_EQ(item(env.dial, "_deb1"), "Step");
   EXPECT_EQ(vth_glob()->optT, 1);
   ASSERT_NE(vth_popupBar(0), nullptr);
-  EXPECT_STREQ(skh_qname(vth_popupBar(0)), "VEQDEB.1>pm");
+  EXPECT_STREQ(skh_qsetn(vth_popupBar(0)), "VEQDEB.1>pm");
 
   // Option n keeps debugging off.
   ASSERT_EQ(vth_close(root_->cur), 0);

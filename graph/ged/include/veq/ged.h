@@ -6,6 +6,8 @@
 // fails gives an object without the text, never an exception.
 #pragma once
 
+#include <string>
+
 #include "veq/bcl.h"
 #include "veq/osc_gpi.h"
 
@@ -54,4 +56,387 @@ class gedBMList : public bclList {
   // The first bitmap of that exact name; none when the list is empty or no
   // name is given.
   gedBitmap *Bitmap(const char *name);
+};
+
+// ---- Field definitions -----------------------------------------------------
+
+// The look and place of one text field of a step kind, as the element
+// description declares it. The parser sets the members directly.
+class gedStepField : public bclObject, public gedName {
+ public:
+  // A negative position makes a condition field at position 0.
+  gedStepField(const char *name, long pos);
+  virtual ~gedStepField();
+  gedStepField(const gedStepField &) = delete;
+  gedStepField &operator=(const gedStepField &) = delete;
+  // Replaces the default text with a copy (none clears it).
+  void Text(const char *text);
+  const char *DefaultText() const { return text_; }
+  // A new font of that face and size (width 0: the font chooses) keeping
+  // the bold and italic of the font it replaces; the cell units go back to
+  // the default cell size.
+  void Font(const char *face, short size);
+  void Font(const char *face, short width, short size);
+  // The same face and size with these attributes; nothing without a font.
+  void FontStyle(uint32_t italic, uint32_t bold);
+  const oscFont *FontObject() const { return font_; }
+  const char *FontFace() const { return face_; }
+  short FontSize() const { return fontSize_; }
+  uint32_t FontBold() const { return bold_; }
+  uint32_t FontItalic() const { return italic_; }
+  // Position, width and height for layout: scaled by unit / relative unit
+  // when both are set.
+  long Xpos() const;
+  long Width() const;
+  long Height() const;
+
+  BCLBOOL visible = 1, frame = 1, input = 1, selectable = 1;
+  BCLBOOL condition = 0;
+  BCLBOOL fullWidth = 0, fullHeight = 0;
+  int32_t pos = 0, width = 100, height = 16;
+  int32_t relXUnit = 6, relYUnit = 16;
+  int32_t unitX = 0, unitY = 0;
+  uint16_t nid = 0xFFFF;
+  gedBitmap *bitmap = nullptr;
+  uint8_t layout = 0, alignment = 0, placement = 0;
+  BCLBOOL backSet = 0;
+  long backColor = -2;  // CLR_WHITE until "BackColor=" gives an RGB value
+  BCLBOOL textSet = 0;
+  long textColor = -1;  // CLR_BLACK
+  int32_t penSize = 1;
+
+ private:
+  char *text_ = nullptr;
+  oscFont *font_ = nullptr;
+  char *face_ = nullptr;
+  short fontWidth_ = 0, fontSize_ = 0;
+  uint32_t bold_ = 0, italic_ = 0;
+};
+
+class gedStepFieldNorm : public gedStepField {
+ public:
+  explicit gedStepFieldNorm(const char *name) : gedStepField(name, 0) {}
+};
+class gedStepFieldCond : public gedStepField {
+ public:
+  explicit gedStepFieldCond(const char *name) : gedStepField(name, -1) {}
+};
+class gedStepFieldMult : public gedStepField {
+ public:
+  explicit gedStepFieldMult(const char *name) : gedStepField(name, 0) {}
+};
+
+// The field definitions of one description in insertion order; deleted
+// with the list when it owns them.
+class gedStepFList : public bclList {
+ public:
+  explicit gedStepFList(BCLBOOL owner = 1) : owner_(owner) {}
+  ~gedStepFList();
+  int Insert(gedStepField *field);
+  // The first definition of that exact name; none when absent.
+  gedStepField *Field(const char *name);
+  gedStepField *StepField(const char *name) { return Field(name); }
+  gedStepField *First();
+  gedStepField *Next();
+  // Sets unit x and unit y of every definition.
+  void UnitSize(int32_t x, int32_t y);
+  // The largest Height of the definitions; 0 for none.
+  long MaxHeight();
+
+ private:
+  BCLBOOL owner_;
+};
+
+// One field definition linked into a step kind, with its count and gap.
+class gedStepTypeField : public bclObject {
+ public:
+  gedStepTypeField(gedStepField *field, int32_t count = 1, int32_t gap = 0)
+      : field(field), count(count), gap(gap) {}
+  gedStepField *field;
+  int32_t count;
+  int32_t gap;
+};
+
+// The links of one step kind, owned.
+class gedStepTFList : public bclList {
+ public:
+  ~gedStepTFList();
+  int Insert(gedStepTypeField *link);
+  gedStepTypeField *StepField(const char *name);
+  gedStepTypeField *First();
+  gedStepTypeField *Next();
+  gedStepTypeField *Last();
+  gedStepTypeField *Previous();
+};
+
+// ---- Step types and step definitions ---------------------------------------
+
+class gedStepType : public bclObject, public gedName {
+ public:
+  explicit gedStepType(const char *name) : gedName(name) {}
+  virtual ~gedStepType() = default;
+  gedStepType(const gedStepType &) = delete;
+  gedStepType &operator=(const gedStepType &) = delete;
+  // Appends the link: the list's result, 60 without a link.
+  int InsertField(gedStepTypeField *link);
+  // Draws the type's own picture: 0 without one, else oscBitmap::Draw's.
+  int Draw(PM_HWND window, oscPS &ps, long x, long y, long rop) const;
+  void Size(long *width, long *height) const;
+  virtual int DrawDef(PM_HWND window, oscPS &ps, long x, long y, long rop) const {
+    return Draw(window, ps, x, y, rop);
+  }
+  virtual void SizeDef(long *width, long *height) const { Size(width, height); }
+  virtual long NumberOfDefs() const { return 1; }
+
+  gedBitmap *bitmap = nullptr;  // only a head declared with "bmp="
+  gedStepTFList fields;
+  BCLBOOL selectable = 1;
+};
+
+class gedStepTypeNode : public gedStepType {
+ public:
+  explicit gedStepTypeNode(const char *name) : gedStepType(name) {}
+};
+class gedStepTypeHead : public gedStepTypeNode {
+ public:
+  explicit gedStepTypeHead(const char *name) : gedStepTypeNode(name) {}
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
+  void SizeDef(long *width, long *height) const override { *width = *height = 0; }
+  long NumberOfDefs() const override { return 0; }
+};
+class gedStepTypeLeaf : public gedStepType {
+ public:
+  explicit gedStepTypeLeaf(const char *name) : gedStepType(name) {}
+};
+class gedStepTypeHeader : public gedStepType {
+ public:
+  explicit gedStepTypeHeader(const char *name) : gedStepType(name) { selectable = 0; }
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
+};
+class gedStepTypeFooter : public gedStepType {
+ public:
+  explicit gedStepTypeFooter(const char *name) : gedStepType(name) { selectable = 0; }
+  int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
+};
+
+// All step types of a description (owned) and the head, header and footer
+// among them.
+class gedStepTList : public bclList {
+ public:
+  ~gedStepTList();
+  int Insert(gedStepType *type);
+  // The first type of that exact name; none when absent.
+  gedStepType *Type(const char *name);
+  gedStepType *StepType(const char *name) { return Type(name); }
+  gedStepType *head = nullptr, *header = nullptr, *footer = nullptr;
+};
+
+class gedStepDef : public bclObject, public gedName {
+ public:
+  gedStepDef(const char *name, gedStepType *type, gedBitmap *bitmap, gedBitmap *open, uint16_t nid)
+      : gedName(name), type(type), bitmap(bitmap), open(open), nid(nid) {}
+  virtual ~gedStepDef() = default;
+  gedStepDef(const gedStepDef &) = delete;
+  gedStepDef &operator=(const gedStepDef &) = delete;
+
+  // The step picture in the graph (useType 1) and in the palette, which
+  // also records the palette position; 0 when something was drawn.
+  virtual int Draw(PM_HWND window, oscPS &ps, long x, long y) const;
+  virtual int DrawDef(PM_HWND window, oscPS &ps, long x, long y);
+  int DrawImpl(PM_HWND window, oscPS &ps, long x, long y, BCLBOOL useType) const;
+  void Size(long *width, long *height) const;
+  long Width() const;
+  long Height() const;
+  void SizeDef(long *width, long *height) const;
+  long WidthDef() const;
+  long HeightDef() const;
+  long NumberOfDefs() const { return type ? type->NumberOfDefs() : 0; }
+  // True when the point lies on the palette picture, edges included.
+  BCLBOOL Within(long px, long py) const;
+  void Location(long *px, long *py, long *width, long *height) const;
+
+  gedStepType *type;
+  gedBitmap *bitmap;
+  gedBitmap *open;
+  uint16_t nid;
+  long x = 0, y = 0;
+  BCLBOOL closed = 1;
+};
+
+// The step definitions: node and leaf kinds in description order, and the
+// head, header and footer definitions; all owned.
+class gedStepDList : public bclList {
+ public:
+  ~gedStepDList();
+  int Insert(gedStepDef *def);
+  // Takes the definition as head (header, footer) when none is there yet,
+  // else deletes it; true when taken.
+  bool SetHead(gedStepDef *def) { return takeFirst(head_, def); }
+  bool SetHeader(gedStepDef *def) { return takeFirst(header_, def); }
+  bool SetFooter(gedStepDef *def) { return takeFirst(footer_, def); }
+  // Replaces the head definition (the old one is deleted).
+  void ReplaceHead(gedStepDef *def);
+  gedStepDef *Head() const { return head_; }
+  gedStepDef *Header() const { return header_; }
+  gedStepDef *Footer() const { return footer_; }
+  gedStepDef *Current() const { return current_; }
+  // The head definition by name, else the first listed one of that name.
+  gedStepDef *StepDef(const char *name);
+  // The head, header, footer, then the listed definitions by number.
+  gedStepDef *StepDef(uint16_t nid);
+  // The first listed definition whose palette picture holds the point.
+  gedStepDef *StepDef(long px, long py);
+  // The definition under the point becomes current: 1, or 0 (none current).
+  int MakeCurrent(long px, long py);
+  // Lays the palette out in the area and draws it; width and height come
+  // back as the palette's size.
+  void Draw(PM_HWND window, oscPS &ps, long x, long y, long *width, long *height);
+  long CellWidth() const { return cellW_; }
+  long CellHeight() const { return cellH_; }
+  const bclRect &Covered() const { return covered_; }
+
+ private:
+  static bool takeFirst(gedStepDef *&slot, gedStepDef *def);
+  long cellW_ = -1, cellH_ = -1;
+  long originX_ = 0, originY_ = 0;
+  bclRect covered_;
+  gedStepDef *current_ = nullptr;
+  gedStepDef *head_ = nullptr, *header_ = nullptr, *footer_ = nullptr;
+};
+
+// The raster operation a step type's picture is drawn with on the PS's
+// background, and the brush colour that goes with it.
+long gedRasterForBackground(oscPS &ps, long *brush);
+
+// The path of a bin file: the name's last part (behind the last '\', '/'
+// or ':') in the run directory's "ged" folder (made 0700 when missing).
+// False when the name has no such part or the folder cannot be had.
+bool gedBinPath(const char *name, std::string &path);
+
+// ---- Bins ----------------------------------------------------------------
+
+enum GEDBINTYPE { GEDBINCLOSED = 0, GEDBINOPEN = 1 };
+
+struct SDP_ADM;
+
+class gedBin : public bclObject, public gedName {
+ public:
+  gedBin(const char *name, gedBitmap *bitmap, GEDBINTYPE type)
+      : gedName(name), bitmap(bitmap), type(type) {}
+  // Records the position and draws the picture (ROP_SRCCOPY): the low byte
+  // of oscBitmap::Draw's result; 0 without a picture.
+  int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  // The picture's size plus 2 each way; a bin without its picture
+  // measures 2 by 2.
+  void Size(long *width, long *height) const;
+  BCLBOOL Within(long px, long py) const;
+  gedBitmap *bitmap;
+  int32_t x = 0, y = 0;
+  GEDBINTYPE type;
+};
+
+// One group of bins (store bin, drop bin or expand marks); owns its bins.
+class gedBinList : public bclList {
+ public:
+  gedBinList() = default;
+  ~gedBinList();
+  // Appends the bin; a closed one becomes the closed and the current bin,
+  // an open one the open bin.
+  int Insert(gedBin *bin);
+  // The file behind the list: only the name's last part (behind the last
+  // '\', '/' or ':') is kept, as bin files live in the user's own folder;
+  // a name without such a part gives no file.
+  void TmpFile(const char *name);
+  const char *File() const { return file_; }
+  gedBin *CurrentBin() const { return current_; }
+  gedBin *ClosedBin() const { return closed_; }
+  gedBin *OpenBin() const { return open_; }
+  gedBin *Bin(const char *name);
+  gedBin *Bin(GEDBINTYPE type);
+  // Draws a frame and the current bin centred in it: 1 without a current
+  // bin, else the bin's drawing result.
+  int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  void Size(long *width, long *height) const {
+    *width = width_;
+    *height = height_;
+  }
+  BCLBOOL Within(long px, long py) const;
+  // Shows the open (closed) appearance: the drawing result, or 2 when
+  // there is nothing to change.
+  int DrawOpen(PM_HWND window, oscPS &ps) { return show(window, ps, open_); }
+  int DrawClosed(PM_HWND window, oscPS &ps) { return show(window, ps, closed_); }
+
+  // The bin file: steps packed into a packet whose outer item is a
+  // constructor of Nid 1024, class 1, type 4, expanded. A file name (the
+  // window's bin file, else the list's own) is reduced to its last part and
+  // kept in the user's "ged" folder of the run directory.
+  SDP_ADM *StartPack();
+  int EndPack(const char *file);
+  // The packet read back, standing inside its outer item; 0 when there is
+  // no file or it holds no whole packet.
+  SDP_ADM *StartUnpack(const char *file);
+  int EndUnpack();
+  SDP_ADM *Packet() const { return packet_; }
+
+ private:
+  int show(PM_HWND window, oscPS &ps, gedBin *bin);
+  void closePacket();
+  gedBin *current_ = nullptr, *closed_ = nullptr, *open_ = nullptr;
+  SDP_ADM *packet_ = nullptr;
+  long width_ = 0, height_ = 0;
+  char *file_ = nullptr;
+};
+
+// ---- The element description parser ---------------------------------------
+
+// Parses an element description into the window's lists for the duration
+// of its construction; it reports nothing and skips what it does not
+// understand.
+class gedCustom : public bclObject {
+ public:
+  gedCustom(const char *description, gedBMList &bitmaps, gedStepTList &types, gedStepFList &fields,
+            gedStepDList &defs, gedBinList &storeBins, gedBinList &dropBins, gedBinList &expandMarks,
+            BclBool &editor, BclBool &graph, BclBool &pushbuttons, BclBool &treelines,
+            BclBool &compressMarks, long &indentSpace, long &lineSpace, long &fieldSpace,
+            long &branchSpace, void *bitmapContext = nullptr);
+  ~gedCustom();
+  gedCustom(const gedCustom &) = delete;
+  gedCustom &operator=(const gedCustom &) = delete;
+
+ private:
+  struct Element;
+  void gedPreDefinedTypes(char **lines);
+  void gedStepDefinedTypes(char **lines);
+  void gedUserDefinedTypes(char **lines);
+  bool prepare(const char *line, Element &e) const;
+  bool settings(const char *line);
+  void gedBitmapClass(Element &e);
+  void gedBoolClass(Element &e);
+  void gedHeadClass(Element &e);
+  void gedNodeClass(Element &e, bool leaf);
+  void gedNodeClass(Element &e) { gedNodeClass(e, false); }
+  void gedLeafClass(Element &e) { gedNodeClass(e, true); }
+  void gedHeaderClass(Element &e, bool footer);
+  void gedHeaderClass(Element &e) { gedHeaderClass(e, false); }
+  void gedFooterClass(Element &e) { gedHeaderClass(e, true); }
+  void gedOpenCloseClass(Element &e, gedBinList &list);
+  void gedFieldAttributes(Element &e, gedStepField &field);
+  void gedStepAttributes(Element &e, gedStepType &type);
+  gedBitmap *gedBitmapAttribute(Element &e) { return gedBitmapAttributeGen(e, "bitmap="); }
+  gedBitmap *gedBitmapOpenAttribute(Element &e) { return gedBitmapAttributeGen(e, "bitmapOpen="); }
+  gedBitmap *gedBitmapAttributeGen(Element &e, const char *keyword);
+  uint16_t gedNidAttribute(Element &e) const;
+  bool gedFileAttribute(Element &e, std::string &file) const;
+  void useModule(const char *name);
+
+  char lineDelim_ = '\n', nameDelim_ = ':', attrDelim_ = ';', valueDelim_ = ',';
+  oscDll *module_ = nullptr;
+  void *context_;
+  gedBMList &bitmaps_;
+  gedStepTList &types_;
+  gedStepFList &fields_;
+  gedStepDList &defs_;
+  gedBinList &store_, &drop_, &expand_;
+  BclBool &editor_, &graph_, &pushbuttons_, &treelines_, &compressMarks_;
+  long &indent_, &line_, &field_, &branch_;
 };

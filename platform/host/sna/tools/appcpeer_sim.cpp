@@ -39,6 +39,22 @@ std::string text_of(const std::string &ebcdic) {
   return s;
 }
 
+// The bytes a text of hexadecimal digit pairs names; empty when it is not
+// one (odd length or another character).
+std::string from_hex(const std::string &h) {
+  std::string b;
+  if (h.size() % 2 != 0) return b;
+  for (size_t i = 0; i < h.size(); i += 2) {
+    const auto v = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    const int hi = v(h[i]), lo = v(h[i + 1]);
+    if (hi < 0 || lo < 0) return {};
+    b += static_cast<char>(hi << 4 | lo);
+  }
+  return b;
+}
+
 std::string to_ebcdic(const std::string &s) {
   std::string e = s;
   const uint8_t *t = sna_a2e_table();
@@ -84,6 +100,10 @@ appc_peer::appc_peer(std::string script) {
       answers_.emplace_back();
       cur = &answers_.back();
       repeat_last_ = rest == "*";
+    } else if (cur && (w == "hex" || w == "parthex")) {
+      const std::string bytes = from_hex(rest);
+      if (bytes.empty()) ++errors_;
+      else cur->push_back({w == "hex" ? "record" : "part", bytes});
     } else if (cur && (w == "record" || w == "part" || w == "ebcdic" || w == "turn" || w == "confirm" ||
                        w == "deallocate" || w == "rts" || w == "error" || w == "wait" || w == "drop")) {
       cur->push_back({w, rest});

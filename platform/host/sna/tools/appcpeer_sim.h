@@ -14,6 +14,8 @@
 //   record TEXT       a complete data record, TEXT as it is
 //   part TEXT         a record with more to follow
 //   ebcdic TEXT       a complete record with TEXT in EBCDIC
+//   hex HEX           a complete record of the bytes HEX names (digit pairs)
+//   parthex HEX       the same, with more to follow
 //   turn              pass the turn
 //   confirm           ask for confirmation
 //   deallocate [confirm|abend]  end the conversation (normally without a word)

@@ -19,7 +19,7 @@
 //    least forms (hoi_tab.cpp); components register their operations with
 //    hoi_fsetop;
 //  - the handler rows whose handlers are not built yet (message and status
-//    lines, help, soft keys, window handler, VEQ-Basic) hold operations that
+//    lines, help, window handler, VEQ-Basic) hold operations that
 //    succeed and do nothing, except the slots that are never implemented,
 //    which answer 99; the section manager's row is its least form, the
 //    dialogue, user and text buffer rows and the object-file row are real;

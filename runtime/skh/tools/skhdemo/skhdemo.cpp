@@ -3,6 +3,10 @@
 //   skhdemo --actions LIST [--dir DIR] [--lists] [--toolbar-keys]
 //     makes the bars of LIST and prints one line per bar: first or sub,
 //     directory, set, level and display kind.
+//   skhdemo --press KEYS
+//     loads the built-in sample set "TELLER" (old format, converted) into an
+//     answering bar and presses the soft keys KEYS ('A' + i primary, 'a' + i
+//     secondary action of key i), printing each outcome.
 //   skhdemo --toolbar
 //     docks one element per edge (and a second at the top) to a 400x300
 //     frame on the headless window manager and prints where each goes.
@@ -10,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 #include "veq/skh.h"
 #include "veq/skh_alist.h"
+#include "veq/skh_set.h"
 #include "veq/usage.h"
 #include "veq/vth_key.h"
 #include "veq/vth_tbar.h"
@@ -23,17 +29,20 @@ namespace {
 
 const char *const kUsage[] = {
     "usage: skhdemo --actions LIST [--dir DIR] [--lists] [--toolbar-keys]",
+    "       skhdemo --press KEYS",
     "       skhdemo --toolbar",
     "    --actions makes the soft-key bars of an action list and prints each:",
     "    directory, set, level, display kind (--lists allows drop-down lists,",
     "    --toolbar-keys as when the tool bar shows the soft keys);",
+    "    --press presses soft keys of the sample set TELLER (A+i primary,",
+    "    a+i secondary action of key i) and prints each outcome;",
     "    --toolbar docks five windows around a frame headless and prints where",
     "    each goes",
     nullptr,
 };
 
 void printBar(const char *role, SKH_BAR *bar) {
-  std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qname(bar), skh_qlevel(bar),
+  std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qsetn(bar), skh_qlevel(bar),
               skh_qkind(bar));
 }
 
@@ -50,6 +59,78 @@ int actions(const char *list, const char *dir, int mode, int toolbarKeys) {
   }
   printBar("first", bar);
   for (int i = 0; SKH_BAR *sub = skh_qsub(bar, i); ++i) printBar("sub", sub);
+  skh_qdel(bar);
+  return 0;
+}
+
+// The sample set "TELLER" as an old-format object (version 1): level 1
+// with its eight labels and keys Pay (T "pay" / t "cash"), Transfer
+// (k 8/5), More (s 2) and Cancel (secondary k 3/24); level 2 with Back
+// (T "back").
+std::vector<uint8_t> tellerSet() {
+  auto item = [](uint16_t type, const std::vector<uint8_t> &value) {
+    const size_t len = value.size() + 4;
+    std::vector<uint8_t> out{static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type),
+                             static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
+    out.insert(out.end(), value.begin(), value.end());
+    if ((len & 1) != 0) out.push_back(0);
+    return out;
+  };
+  auto labels = [](std::initializer_list<const char *> names) {
+    std::vector<uint8_t> out;
+    for (const char *n : names) {
+      out.insert(out.end(), {0, 0, 0});
+      out.insert(out.end(), n, n + std::strlen(n) + 1);
+    }
+    return out;
+  };
+  auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const std::vector<uint8_t> level1 = cat({
+      item(0xC400, labels({"Pay", "Transfer", "More", "Cancel", "", "", "", ""})),
+      item(0xC441, {40, 'p', 'a', 'y', 0}),   // 'A': T pay
+      item(0xC461, {39, 'c', 'a', 's', 'h', 0}),  // 'a': t cash
+      item(0xC442, {53, 8, 5}),               // 'B': k 8/5
+      item(0xC443, {52, 2}),                  // 'C': s 2
+      item(0xC464, {53, 3, 24}),              // 'd': k 3/24
+  });
+  const std::vector<uint8_t> level2 = cat({
+      item(0xC400, labels({"Back", "", "", "", "", "", "", ""})),
+      item(0xC441, {40, 'b', 'a', 'c', 'k', 0}),
+  });
+  return item(0xB462, cat({item(0xC400, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0}), item(0xD401, level1),
+                           item(0xD402, level2)}));
+}
+
+int press(const char *keys) {
+  const std::vector<uint8_t> object = tellerSet();
+  std::vector<uint8_t> set;
+  if (skh_conv(object.data(), static_cast<int32_t>(object.size()), set) != 0) return 1;
+  std::vector<SKH_KEY> defs;
+  for (int level = 1; skh_skeys(set.data(), static_cast<int32_t>(set.size()), level, defs, nullptr) == 0; ++level)
+    for (const SKH_KEY &k : defs) {
+      const std::string a0 = k.action[0].empty() ? "-" : k.action[0] + " " + k.argument[0];
+      const std::string a1 = k.action[1].empty() ? "-" : k.action[1] + " " + k.argument[1];
+      std::printf("level %d key %d %-10s %s / %s\n", level, k.index, ("\"" + k.label + "\"").c_str(), a0.c_str(),
+                  a1.c_str());
+    }
+  SKH_BAR *bar = nullptr;
+  if (skh_qins(1, "TELLER", "", &bar) != 0) return 1;
+  skh_qstore(bar, std::move(set));
+  skh_qsetlevel(bar, 1);
+  for (const char *k = keys; *k != '\0'; ++k) {
+    if (*k == ',' || *k == ' ') continue;
+    skh_qset(0, nullptr, bar);
+    char text[64] = "";
+    int type = 0, value = 0;
+    const int rc = skh_getkey(4, static_cast<unsigned char>(*k), text, sizeof text, &type, &value);
+    int level = 0;
+    skh_qline(0, bar, &level);
+    std::printf("press %c: rc=%d text=\"%s\" key=%d/%d level=%d\n", *k, rc, text, type, value, level);
+  }
   skh_qdel(bar);
   return 0;
 }
@@ -102,6 +183,7 @@ int main(int argc, char **argv) {
   const char *list = nullptr, *dir = "";
   int mode = 0, toolbarKeys = 0;
   bool tbar = false;
+  const char *keys = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--actions" && i + 1 < argc) {
@@ -112,6 +194,8 @@ int main(int argc, char **argv) {
       mode = 1;
     } else if (a == "--toolbar-keys") {
       toolbarKeys = 1;
+    } else if (a == "--press" && i + 1 < argc) {
+      keys = argv[++i];
     } else if (a == "--toolbar") {
       tbar = true;
     } else {
@@ -119,6 +203,7 @@ int main(int argc, char **argv) {
     }
   }
   if (tbar) return toolbar();
+  if (keys != nullptr) return press(keys);
   if (list == nullptr) return veq_usageFail(kUsage, 2);
   return actions(list, dir, mode, toolbarKeys);
 }

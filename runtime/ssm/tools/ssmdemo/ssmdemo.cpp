@@ -4,12 +4,16 @@
 // section. Everything is opened through hoi_func as the runtime host does.
 // On x11 a key grows the first body section by one row (the sections below
 // move down); Esc or F3 ends. --png FILE writes the headless picture.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "veq_shortdir.h"
+
 #include "veq/bind.h"
+#include "veq/bind_fih.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/hoi_dd.h"
@@ -21,7 +25,9 @@
 #include "veq/usage.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
+#include "veq/tlv_levl.h"
 #include "veq/vth_evme.h"
+#include "veq/vth_key.h"
 #include "veq/vth_pm.h"
 
 namespace {
@@ -81,12 +87,114 @@ int attach(int type, int rows, int place, uint32_t more = 0) {
   return hoi_func(0x4007, static_cast<uint32_t>(1 | type << 8) | more, &g_pb);
 }
 
+// ---- --data: a data section typed into -------------------------------------
+
+// Puts the keys of a --keys text into the key buffer: characters as typed,
+// <Tab> next field, <BackTab> previous field, <Up>, <Down>, <Enter> pass the
+// rest, <Esc> hand the key to the caller. 0, or 2 for an unknown name.
+int typeKeys(const std::string &keys) {
+  static const struct {
+    const char *name;
+    int type, value;
+  } kNames[] = {{"<Tab>", 8, 3},  {"<BackTab>", 8, 4}, {"<Up>", 8, 1},
+                {"<Down>", 8, 2}, {"<Enter>", 8, 5},   {"<Esc>", 8, 0x89}};
+  std::string text;
+  for (size_t i = 0; i < keys.size();) {
+    if (keys[i] == '<') {
+      const size_t end = keys.find('>', i);
+      const std::string name = keys.substr(i, end == std::string::npos ? std::string::npos : end - i + 1);
+      bool found = false;
+      for (const auto &k : kNames) {
+        if (name != k.name) continue;
+        vth_keybuf(text.empty() ? nullptr : text.c_str(), k.type, k.value);
+        text.clear();
+        found = true;
+      }
+      if (!found) {
+        std::fprintf(stderr, "ssmdemo: unknown key %s\n", name.c_str());
+        return 2;
+      }
+      i += name.size();
+      continue;
+    }
+    text.push_back(keys[i++]);
+  }
+  if (!text.empty()) vth_keybuf(text.c_str(), 0, 0);
+  return 0;
+}
+
+// The named text and number items of a buffer, "name=value" each.
+std::string items(TLV_ADM *h) {
+  std::string out;
+  if (h == nullptr) return out;
+  for (const TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h)) {
+    const int dt = r->item[0] & 7;
+    if ((r->item[0] & 0x08) == 0 || (dt != TLV_DT_TEXT && dt != TLV_DT_NUMTEXT)) continue;
+    out += std::string(out.empty() ? "" : " ") + reinterpret_cast<const char *>(r->item + 4) + "=" +
+           reinterpret_cast<const char *>(r->value);
+  }
+  return out;
+}
+
+// Attaches the data section NAME of DIR in a dialogue, types the keys,
+// receives and prints the result.
+int dataDemo(const char *dir, const char *name, const char *keys, const char *png) {
+  int32_t *fihStatus = nullptr;
+  fih_Open(&fihStatus);
+  hoi_cddr()->background = 1;  // a read past the keys given ends the input
+  VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  if (hoi_func(2, 0, &g_pb) != 0) return 1;
+  HOI_DD *dd = hoi_cddr()->cur;
+  std::free(dd->dirPath);
+  dd->dirPath = strdup(dir);
+  hoi_pbput16(g_pb, HOI_FORM_NO, static_cast<uint16_t>(-1));
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, 0);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 0);
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
+  g_pb->bytes[HOI_SEC_EXP] = 0;
+  std::memset(g_pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  std::memcpy(g_pb->bytes + HOI_SEC, name, std::min<size_t>(std::strlen(name), HOI_SEC_SIZE - 1));
+  if (const int rc = hoi_func(0x4007, 1 | 0x8000, &g_pb); rc != 0) {
+    std::fprintf(stderr, "ssmdemo: %s cannot be attached from %s (%d)\n", name, dir, rc);
+    return 1;
+  }
+  if (typeKeys(keys) != 0) return 2;
+  hoi_pbput32(g_pb, HOI_RC, 0);
+  const int rc = hoi_func(4, 0x4000, &g_pb);
+  std::printf("rc %d\n", rc);
+  std::printf("key %d/%d\n", g_pb->bytes[HOI_KEY_TYPE], g_pb->bytes[HOI_KEY_VAL]);
+  TLV_ADM *level = hoi_bopen(&g_pb);
+  TLV_ADM *list = level != nullptr ? tlv_lor(level, 0xD401, nullptr, nullptr) : nullptr;
+  std::printf("handed out: %s\n", items(list).c_str());
+  if (list != nullptr) tlv_close(list);
+  std::printf("dial: %s\n", items(ssm_dial()).c_str());
+  SSM_SD *sd = nullptr;
+  if (ssm_cfps(dd, nullptr, nullptr, &sd) == 0 && sd != nullptr) ssm_edispl(sd);  // the form as filled
+  pm_updateWindow(prim->frame);
+  if (png != nullptr) {
+    if (pm_headlessWritePng(prim->frame, png) == 0) {
+      std::fprintf(stderr, "ssmdemo: cannot write %s\n", png);
+      return 1;
+    }
+    std::printf("picture %s\n", png);
+  }
+  fih_Close();
+  return 0;
+}
+
 const char *const kUsage[] = {
     "usage: ssmdemo [--png FILE]",
+    "       ssmdemo --data DIR NAME --keys KEYS [--png FILE]",
     "    shows a page of the section manager; on x11 a key grows the first body",
     "    section, Esc or closing the window ends it. --png FILE writes the picture",
     "    headless and ends; without it the headless back end waits until SIGTERM",
     "    or Ctrl+C.",
+    "    --data attaches the data section NAME of the object directory DIR, types",
+    "    KEYS (text, <Tab>, <BackTab>, <Up>, <Down>, <Enter>, <Esc>), receives and",
+    "    prints rc, the ending key, the values handed out and the dialogue buffer.",
     nullptr,
 };
 
@@ -97,10 +205,15 @@ int usage() { return veq_usageFail(kUsage, 2); }
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "ssmdemo")) return 0;
   const char *png = nullptr;
+  const char *dataDir = nullptr, *dataName = nullptr, *keys = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
+    else if (std::strcmp(argv[i], "--data") == 0 && i + 2 < argc) dataDir = argv[++i], dataName = argv[++i];
+    else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) keys = argv[++i];
     else return usage();
   }
+  if ((dataDir != nullptr) != (keys != nullptr)) return usage();
+  if (dataDir != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   static COM_RTBRIDGE bridge{};
   if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return 1;
@@ -111,6 +224,10 @@ int main(int argc, char **argv) {
   if (vth_pmin() < 0 || hoi_func(0, 0, &g_pb) != 0) {
     std::fprintf(stderr, "ssmdemo: the runtime cannot start\n");
     return 1;
+  }
+  if (dataDir != nullptr) {
+    const VeqShortDir shortDir(dataDir);
+    return dataDemo(shortDir.c_str(), dataName, keys, png);
   }
   VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
   if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;

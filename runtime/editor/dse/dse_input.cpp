@@ -1,0 +1,1359 @@
+// Data section editor: display, receive and send, the input cycle, the
+// field read, the end of field and the key actions (veq/dse.h).
+//
+// Field code (pre-field, post-field, duplicate and default-value code) runs
+// through the VEQ-Basic hooks that come later; until then a field's code
+// never runs and every field is read and ended by the rules below alone.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/dse.h"
+#include "veq/hoi_cust.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_pb.h"
+#include "veq/mlh.h"
+#include "veq/mlh_msg.h"
+#include "veq/slh.h"
+#include "veq/tlv_levl.h"
+#include "veq/vth.h"
+#include "veq/vth_key.h"
+
+namespace {
+
+constexpr uint32_t kHead = 42, kEntry = 24;
+constexpr uint16_t kHandOut = 0xD401, kNameList = 0xC402;
+constexpr int kAuto = 0;  // status-line switch _auto
+
+uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+
+DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+uint32_t entryOf(int no) { return kHead + static_cast<uint32_t>(no - 1) * kEntry; }
+
+// The input state of one receive (the parts of the editor state the cycle
+// works on).
+struct Cycle {
+  int op = 0;
+  int stop = 0;
+  int leave = 0;
+  int pass = 0;
+  int msgKind = 0;  // 1 error, 2 warning
+  std::string msgText;
+  uint32_t msgAttr = 0;
+  int exitKey = 0;
+  int firstKey = 0;
+  int target = 0;
+  int targetSrc = 0;
+  int keydir = 1;
+  int canType = 0;
+  int minus = 0;
+  int forcePost = 0;
+  int redraw = 0;
+  int vertPending = 0;
+  int mode = 0;     // receive mode
+  int autoSaved = -1;
+  uint8_t ktype = 8, kval = 3;
+  uint32_t frecFlags = 0;  // flags of the last field read
+  int rc = 0;
+  uint32_t sub = 0;
+  std::vector<char> data;  // the edit buffer
+};
+Cycle g;
+
+// ---- Parameter block, "curr" ---------------------------------------------------------
+
+KOZ_PB *pb() { return dse_cur->pb; }
+void putRc(int rc) {
+  g.rc = rc;
+  if (pb() != nullptr) hoi_pbput32(pb(), HOI_RC, static_cast<uint32_t>(rc));
+}
+void putKey(uint8_t type, uint8_t value) {
+  if (pb() == nullptr) return;
+  pb()->bytes[HOI_KEY_TYPE] = type;
+  pb()->bytes[HOI_KEY_VAL] = value;
+}
+void currItem(uint16_t type, const char *name, const std::string &value) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->curr == nullptr) return;
+  tlv_witem(root->curr, type, name, static_cast<int32_t>(value.size() + 1), value.c_str());
+}
+void setKeydir(int dir) {
+  g.keydir = dir;
+  currItem(TLV_NUMBER | 21, "!keydir", dir > 0 ? "+1" : dir < 0 ? "-1" : "+0");
+}
+
+// ---- The current field ----------------------------------------------------------------
+
+SSM_SD *sect() { return dse_cur->sect; }
+DSE_IX *ix() { return &dse_cur->index; }
+DSE_IE *curEntry() {
+  DSE_IE *e = nullptr;
+  dse_xstat(ix(), ix()->cur, &e);
+  return e;
+}
+int curField() {
+  const DSE_IE *e = curEntry();
+  return e != nullptr ? e->field : 0;
+}
+uint32_t curFd() { return entryOf(curField()); }
+const uint8_t *obj() { return record(sect())->obj; }
+const uint8_t *curFa() {
+  uint8_t *tab = dse_refa();
+  return tab != nullptr && curField() > 0 ? tab + 4 + (curField() - 1) * kEntry : nullptr;
+}
+const char *curName() { return reinterpret_cast<const char *>(obj() + rd16(obj(), curFd())); }
+bool curNumeric() { return (obj()[curFd() + 8] & 3) == 0; }
+uint16_t curType() { return curNumeric() ? TLV_NUMBER : TLV_TEXT; }
+const TLV_ITEMREF *curValue() { return tlv_sitem(dse_cur->values, curType(), curName()); }
+int entryKind() { return static_cast<int>(rd16(obj(), curFd() + 10) >> 4 & 3); }
+int decimals() { return static_cast<int>(rd16(obj(), curFd() + 10) & 0x0F); }
+int origin() {
+  const uint8_t *fa = curFa();
+  return fa != nullptr ? int{fa[DSE_FA_ORIGIN]} : int{DSE_O_NOKB};
+}
+bool takesInput(SSM_SD *sd) { return sd != nullptr && (sd->sd_flags2 & SSM_SDF2_NOINPUT) == 0; }
+bool leaveAtEnd() { return (obj()[10] & 1) != 0 || (g.sub & 0x40000000u) != 0; }
+bool leaveAtTop() { return (g.sub & 0x02000000u) != 0; }
+
+// The separator typed into numeric fields.
+char sepChar() {
+  const bool dot = (record(sect())->flags & DSE_SRF_DOT) != 0;
+  if (dse_cur->decsep_rule == 0) return fet_decsep() == ',' ? ',' : '.';
+  return dot ? '.' : ',';
+}
+
+std::string valueText(const TLV_ITEMREF *r) {
+  if (r == nullptr) return "";
+  const uint32_t len = (uint32_t(r->item[2]) << 8 | r->item[3]) - static_cast<uint32_t>(r->value - r->item);
+  const char *p = reinterpret_cast<const char *>(r->value);
+  return std::string(p, strnlen(p, len));
+}
+
+// ---- Edit buffer ----------------------------------------------------------------------
+
+std::string editText() { return std::string(g.data.data(), strnlen(g.data.data(), g.data.size())); }
+// Writes text into the edit buffer, cut to the buffer ("ds3" bytes): a
+// value longer than the buffer is read and shown cut, never written past it.
+void setEdit(const std::string &text) {
+  std::fill(g.data.begin(), g.data.end(), 0);
+  const size_t n = std::min(text.size(), g.data.size() - 1);
+  std::memcpy(g.data.data(), text.data(), n);
+}
+
+// Loads the edit buffer from the stored value: the text of a text field;
+// a numeric value without its sign and with the typed separator (decimal
+// entry "no": the digits alone). Answers whether the value is negative.
+int rebuf() {
+  const TLV_ITEMREF *r = curValue();
+  std::string v = (r != nullptr && (r->item[1] & DSE_V_EMPTY) == 0) ? valueText(r) : "";
+  if (!curNumeric()) {
+    setEdit(v);
+    return 0;
+  }
+  int minus = 0;
+  if (!v.empty() && (v[0] == '+' || v[0] == '-')) {
+    minus = v[0] == '-';
+    v.erase(0, 1);
+  }
+  if (entryKind() == 1) {
+    std::string digits;
+    for (char c : v)
+      if (c >= '0' && c <= '9') digits.push_back(c);
+    const size_t nz = digits.find_first_not_of('0');
+    v = nz == std::string::npos ? "" : digits.substr(nz);
+  } else {
+    for (char &c : v)
+      if (c == '.') c = sepChar();
+  }
+  setEdit(v);
+  return minus;
+}
+
+// ---- Screen -----------------------------------------------------------------------------
+
+void writeField(int no) {
+  SSM_SD *sd = sect();
+  const DSE_SR *sr = record(sd);
+  uint8_t *tab = dse_refa();
+  if (sr == nullptr || tab == nullptr || no <= 0) return;
+  const uint32_t fd = entryOf(no);
+  const uint8_t *fa = tab + 4 + (no - 1) * kEntry;
+  if ((fa[DSE_FA_FLAGS] & DSE_FAF_VISIBLE) == 0) return;
+  const uint16_t width = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
+  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT, name);
+  std::vector<char> out(static_cast<size_t>(width) + 16, 0);
+  int len = r != nullptr ? dse_efld(out.data(), sd, fd, r->item, fa) : 0;
+  std::string text(out.data(), strnlen(out.data(), out.size()));
+  if (len <= 0) text.clear();
+  text.resize(width, ' ');
+  if ((sr->obj[10] & 8) != 0) text.assign(width, ' ');  // values shown blank
+  ssm_geds(sd, static_cast<int>(rd16(fa, DSE_FA_ROW)), static_cast<int>(rd16(fa, DSE_FA_COL)), text.c_str(), width);
+}
+
+// ---- Messages -------------------------------------------------------------------------
+
+void message(int kind, const char *key) {
+  g.msgKind = kind;
+  g.msgText = hoi_custom(key);
+  g.msgAttr = 0;
+  g.op = 3;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Display ------------------------------------------------------------------------------
+
+// Paints rows first to first + count - 1: the screen image of the object
+// (characters, repeated cells, blanks; decorations are skipped) and the
+// visible fields' values. Every write is bounded by the line.
+int dse_displ(SSM_SD *sd, int first, int count) {
+  const DSE_SR *sr = record(sd);
+  if (sr == nullptr || sr->obj == nullptr) return 0;
+  const uint8_t *o = sr->obj;
+  const uint32_t len = sr->obj_len;
+  const int rows = o[14], cols = o[15];
+  if (count <= 0) count = rows;
+  std::vector<std::string> lines(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), ' '));
+  uint32_t p = rd16(o, 18);
+  int row = 0, col = 0;
+  auto put = [&](uint8_t c) {
+    if (row < rows && col < cols) lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<char>(c);
+    ++col;
+  };
+  bool image = false;
+  while (p != 0 && p < len && row < rows) {
+    const uint8_t c = o[p++];
+    if (c == 0x9F) {
+      image = true;
+      break;
+    }
+    if (c == 0x9E) {
+      ++row;
+      col = 0;
+    } else if (c == 0x15) {
+      p += 4;
+    } else if (c < 0x10 || c == 0x80 || c == 0x9D) {
+      // decoration or skipped code
+    } else if (c == 0x81) {
+      if (p + 2 > len) break;
+      const uint8_t n = o[p], ch = o[p + 1];
+      p += 2;
+      for (int i = 0; i < n; ++i) put(ch < 0x20 ? ' ' : ch);
+    } else if (c >= 0x82 && c <= 0x9B) {
+      for (int i = 0; i < c - 0x80; ++i) put(' ');
+    } else if (c == 0x9C) {
+      if (p + 2 > len) break;
+      const int n = o[p];
+      p += 2;  // field number and its decoration code
+      if (n >= 1 && n <= static_cast<int>(rd16(o, 30))) col += static_cast<int>(rd16(o, entryOf(n) + 14));
+    } else if (c >= 0x20) {
+      put(c);
+    }
+  }
+  (void)image;  // an image without its end code shows what it holds
+  for (int r = std::max(first, 0); r < std::min(first + count, rows); ++r) {
+    ssm_geds(sd, r, 0, lines[static_cast<size_t>(r)].c_str(), static_cast<uint16_t>(cols));
+  }
+  if (sd == dse_cur->sect) {
+    const uint32_t n = rd16(o, 30);
+    for (uint32_t i = 1; i <= n; ++i) {
+      const int r = static_cast<int>(rd16(o, entryOf(static_cast<int>(i)) + 20));
+      if (r >= first && r < first + count) writeField(static_cast<int>(i));
+    }
+  }
+  return 0;
+}
+
+// ---- Key actions -------------------------------------------------------------------------
+
+void dse_r00com(void) {
+  if (const DSE_IE *e = curEntry()) {
+    dse_cur->ref_row = static_cast<int16_t>(e->row);
+    dse_cur->ref_col = static_cast<int16_t>(e->col);
+  }
+  g.leave = 1;
+}
+
+void dse_r0nop(void) { g.pass = 0; }
+
+void dse_r04tbd(void) {
+  DSE_IE *e = nullptr;
+  while (dse_xpix(DSE_XCUR, ix(), &e) != DSE_XS_NOBACK) {
+    if ((e->flags & DSE_IEF_INPUT) != 0 && (e->flags & DSE_IEF_PASSED) == 0) {
+      dse_cur->ref_row = static_cast<int16_t>(e->row);
+      dse_cur->ref_col = static_cast<int16_t>(e->col);
+      g.pass = 0;
+      return;
+    }
+    e->flags &= static_cast<uint8_t>(~DSE_IEF_PASSED);
+  }
+  g.leave = 1;
+}
+
+void dse_r03tfd(void) {
+  if (!g.pass && ix()->cur == ix()->last_in) {
+    if (leaveAtEnd()) {
+      g.pass = 1;
+    } else {
+      slh_switch(SLH_OFF, kAuto);
+      return;
+    }
+  }
+  DSE_IE *e = nullptr;
+  if (dse_xnix(DSE_XCUR, ix(), &e) == DSE_XS_NOFWD) {
+    if (leaveAtEnd() || !takesInput(sect())) {
+      g.leave = 1;
+    } else {
+      dse_r04tbd();
+    }
+    if (g.leave) g.pass = 1;
+    return;
+  }
+  if (!g.pass) {
+    dse_cur->ref_row = static_cast<int16_t>(e->row);
+    dse_cur->ref_col = static_cast<int16_t>(e->col);
+  }
+}
+
+void dse_r05ent(void) {
+  DSE_IE *e = nullptr;
+  if (dse_xnix(DSE_XCUR, ix(), &e) == DSE_XS_NOFWD) {
+    g.leave = 1;
+  } else {
+    ix()->walk = ix()->last;
+  }
+  g.pass = 1;
+}
+
+namespace {
+
+// The input entry without the passed mark on the nearest row above (dir -1)
+// or below (dir 1) the current entry within the row limit, nearest to
+// ref_col: its position, -1 none.
+int vertical(int dir, int limit) {
+  const DSE_IE *c = curEntry();
+  if (c == nullptr) return -1;
+  int best = -1, bestRow = 0, bestM = 0;
+  for (int i = 0; i <= ix()->last; ++i) {
+    const DSE_IE &e = ix()->e[i];
+    if ((e.flags & DSE_IEF_INPUT) == 0 || (e.flags & DSE_IEF_PASSED) != 0) continue;
+    const int r = e.row;
+    if (dir < 0 ? (r >= c->row || r > limit) : (r <= c->row || r < limit)) continue;
+    const int m = std::abs(static_cast<int>(e.col) - dse_cur->ref_col);
+    const int dr = std::abs(r - static_cast<int>(c->row));
+    if (best < 0 || dr < bestRow || (dr == bestRow && m < bestM)) {
+      best = i;
+      bestRow = dr;
+      bestM = m;
+    }
+  }
+  return best;
+}
+
+// Steps back to position to, clearing the passed marks on the way.
+void backTo(int to) {
+  while (ix()->cur > to) {
+    --ix()->cur;
+    ix()->e[ix()->cur].flags &= static_cast<uint8_t>(~DSE_IEF_PASSED);
+  }
+}
+
+// One forward step in pass mode towards walk.
+void passStep(bool endPassWithoutLeave) {
+  g.pass = 1;
+  DSE_IE *e = nullptr;
+  if (dse_xnix(DSE_XCUR, ix(), &e) == DSE_XS_NOFWD) {
+    g.leave = 1;
+    if (endPassWithoutLeave && !leaveAtEnd()) g.pass = 0;
+    return;
+  }
+  if (ix()->cur >= ix()->walk) {
+    g.pass = 0;
+    g.vertPending = 1;
+  }
+}
+
+}  // namespace
+
+void dse_r01cup(void) {
+  if (g.vertPending) {
+    g.pass = 0;
+    g.vertPending = 0;
+    dse_r04tbd();
+    return;
+  }
+  if (!g.pass) {
+    if (dse_xcurr(DSE_XCUR, ix(), nullptr) & DSE_XS_MINROW) {
+      g.leave = 1;
+      return;
+    }
+    const int t = vertical(-1, 0xFFFF);
+    if (t < 0) {
+      g.leave = 1;
+      return;
+    }
+    if (t < ix()->cur) {
+      backTo(t);
+      return;
+    }
+    ix()->walk = static_cast<int16_t>(t);
+  }
+  passStep(false);
+}
+
+void dse_r02cdw(void) {
+  if (g.vertPending) {
+    g.pass = 0;
+    g.vertPending = 0;
+    dse_r03tfd();
+    return;
+  }
+  if (!g.pass) {
+    if (dse_xcurr(DSE_XCUR, ix(), nullptr) & DSE_XS_MAXROW) {
+      if (!leaveAtEnd()) return;
+      dse_xaix(DSE_XWALK, ix());
+    } else {
+      const int t = vertical(1, 0);
+      if (t < 0) return;
+      if (t < ix()->cur) {
+        backTo(t);
+        return;
+      }
+      ix()->walk = static_cast<int16_t>(t);
+    }
+  }
+  passStep(true);
+}
+
+void dse_r10atf(void) {
+  if (ix()->cur == ix()->last_in) {
+    if (leaveAtEnd()) {
+      g.pass = 1;
+      g.leave = 1;
+    } else {
+      g.pass = 0;
+    }
+    return;
+  }
+  g.pass = 1;
+  ix()->walk = ix()->last;
+  DSE_IE *e = nullptr;
+  if (dse_xnix(DSE_XCUR, ix(), &e) == DSE_XS_NOFWD) {
+    if ((g.sub & 0x40000000u) != 0) {
+      g.leave = 1;
+    } else if ((e->flags & DSE_IEF_INPUT) == 0) {
+      dse_r04tbd();
+      g.ktype = 8;
+      g.kval = 3;
+    }
+    return;
+  }
+  if (ix()->cur == ix()->last_in && (g.sub & 0x40000000u) == 0) {
+    dse_cur->ref_row = static_cast<int16_t>(e->row);
+    dse_cur->ref_col = static_cast<int16_t>(e->col);
+    g.pass = 0;
+  }
+}
+
+void dse_r11atb(void) {
+  if (ix()->first_in < 0 || ix()->cur == ix()->first_in || leaveAtTop()) {
+    g.leave = 1;
+    return;
+  }
+  ix()->cur = ix()->first_in;
+  const DSE_IE *e = curEntry();
+  dse_cur->ref_row = static_cast<int16_t>(e->row);
+  dse_cur->ref_col = static_cast<int16_t>(e->col);
+}
+
+void dse_r12acu(void) {
+  if (!g.pass) {
+    if ((dse_xcurr(DSE_XCUR, ix(), nullptr) & DSE_XS_MINROW) || leaveAtTop()) {
+      g.leave = 1;
+      return;
+    }
+    const int t = vertical(-1, ix()->min_row);
+    if (t < 0) {
+      g.leave = 1;
+      return;
+    }
+    if (t < ix()->cur) {
+      ix()->cur = static_cast<int16_t>(t);
+      for (int i = t; i <= ix()->last; ++i) ix()->e[i].flags &= static_cast<uint8_t>(~DSE_IEF_PASSED);
+      return;
+    }
+    ix()->walk = static_cast<int16_t>(t);
+  }
+  passStep(true);
+  g.vertPending = 0;
+}
+
+void dse_r13acd(void) {
+  if (!g.pass) {
+    if ((dse_xcurr(DSE_XCUR, ix(), nullptr) & DSE_XS_MAXROW) || (g.sub & 0x40000000u) != 0) {
+      if (leaveAtEnd()) {
+        dse_xaix(DSE_XWALK, ix());
+      } else {
+        const DSE_IE *e = curEntry();
+        if (e != nullptr && (e->flags & DSE_IEF_INPUT) != 0) return;
+        if (dse_xnix(DSE_XCUR, ix(), nullptr) == DSE_XS_NOFWD) g.leave = 1;
+        return;
+      }
+    } else {
+      const int t = vertical(1, ix()->max_row);
+      if (t < 0) return;
+      if (t < ix()->cur) {
+        ix()->cur = static_cast<int16_t>(t);
+        return;
+      }
+      ix()->walk = static_cast<int16_t>(t);
+    }
+  }
+  passStep(true);
+  g.vertPending = 0;
+}
+
+void dse_r27abs(void) {
+  if (!g.pass) {
+    ix()->cur = ix()->walk;
+  } else {
+    passStep(true);
+    g.vertPending = 0;
+  }
+  if (!g.pass) {
+    if (const DSE_IE *e = curEntry()) {
+      dse_cur->ref_row = static_cast<int16_t>(e->row);
+      dse_cur->ref_col = static_cast<int16_t>(e->col);
+    }
+  }
+}
+
+typedef void (*DSE_RKACT)(void);
+const DSE_RKACT dse_rktab[dse_rktsize] = {
+    dse_r0nop,  dse_r01cup, dse_r02cdw, dse_r03tfd, dse_r04tbd, dse_r05ent, dse_r03tfd,
+    dse_r00com, dse_r00com, dse_r00com, dse_r10atf, dse_r11atb, dse_r12acu, dse_r13acd,
+    dse_r00com, dse_r00com, dse_r00com, dse_r03tfd, dse_r03tfd, dse_r03tfd, dse_r11atb,
+    dse_r00com, dse_r00com, dse_r00com, dse_r00com, dse_r03tfd, dse_r05ent, dse_r27abs,
+};
+
+int dse_rkstop(void) {
+  if (g.target > 0) {
+    dse_xsave(DSE_XWALK, ix());
+    if (dse_xsrch(DSE_XWALK, ix(), g.target, nullptr) == DSE_XS_NONE) {
+      g.target = 0;
+      return 1;
+    }
+    if (ix()->cur < ix()->walk) {
+      g.target = -1;
+      setKeydir(1);
+    } else if (ix()->cur == ix()->walk) {
+      g.pass = 0;
+      setKeydir(0);
+      g.target = 0;
+      dse_xrst(DSE_XWALK, ix());
+      return 0;
+    } else {
+      ix()->cur = ix()->walk;
+      g.pass = 0;
+      setKeydir(-1);
+      g.target = 0;
+      dse_xrst(DSE_XWALK, ix());
+      return 0;
+    }
+  }
+  if (g.target >= 0) {
+    g.target = 0;
+    return 1;
+  }
+  // Passing towards a target ahead: the fields between run no code.
+  g.pass = 1;
+  dse_xnix(DSE_XCUR, ix(), nullptr);
+  if (ix()->cur < ix()->walk) {
+    ix()->e[ix()->cur].flags |= DSE_IEF_PASSED;
+    return 0;
+  }
+  g.pass = 0;
+  g.target = 0;
+  dse_xrst(DSE_XWALK, ix());
+  return 0;
+}
+
+void dse_renext(void) {
+  if (g.stop != 0) return;
+  if (g.target != 0 && dse_rkstop() == 0) {
+    g.firstKey = 0;
+    return;
+  }
+  const uint8_t t = g.ktype, v = g.kval;
+  if (t == 8) {
+    dse_rktab[v < dse_rktsize ? v : 3]();
+  } else if (t == 25 || t == 26 || t == 30) {
+    dse_r05ent();
+  } else if (t == 3 && (v == 14 || v == 25)) {
+    dse_r03tfd();
+  } else {
+    dse_r00com();
+  }
+  g.firstKey = 0;
+}
+
+// ---- Publishing and ending --------------------------------------------------------------
+
+void dse_repb(void) {
+  if (pb() == nullptr || curField() <= 0) return;
+  std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+  std::memcpy(pb()->bytes + HOI_CF_ID, curName(), std::min<size_t>(std::strlen(curName()), HOI_CF_ID_SIZE - 1));
+  const uint8_t *fa = curFa();
+  hoi_pbput16(pb(), HOI_CUR_ROW, static_cast<uint16_t>(rd16(fa, DSE_FA_ROW) + 1));
+  hoi_pbput16(pb(), HOI_CUR_COL, static_cast<uint16_t>(rd16(fa, DSE_FA_COL) + 1));
+  record(sect())->cur_field = static_cast<uint16_t>(curField());
+}
+
+int dse_rstp(void) {
+  if (!takesInput(sect())) {
+    g.pass = 1;
+    return 0;
+  }
+  if (g.mode == 7) return g.msgKind != 0 ? 1 : 0;
+  const DSE_IE *e = curEntry();
+  if (e == nullptr) return 0;
+  if (slh_switch(SLH_QUERY, kAuto) == 1) {
+    const uint8_t kind = obj()[curFd() + 8], input = obj()[curFd() + 9];
+    const TLV_ITEMREF *r = curValue();
+    const bool hasValue = r != nullptr && (r->item[1] & DSE_V_EMPTY) == 0;
+    if ((kind & 0x40) != 0 || ((input & 0x20) != 0 && hasValue)) return 0;
+  }
+  return (e->flags & DSE_IEF_INPUT) != 0 ? 1 : 0;
+}
+
+void dse_reterm(void) {
+  std::string buf;
+  if ((g.frecFlags & VTH_FLD_CHANGED) != 0) {
+    buf = editText();
+    if (buf.empty()) buf = std::string("\3\6", 2);
+  }
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->curr != nullptr) {
+    tlv_witem(root->curr, TLV_TEXT, "!keybuf", static_cast<int32_t>(buf.size() + 1), buf.c_str());
+  }
+  writeField(curField());
+  setEdit("");
+  record(sect())->flags |= DSE_SRF_ENDKEY;
+  g.op = 5;
+}
+
+// ---- Field read --------------------------------------------------------------------------
+
+int dse_rekey(int) {
+  const uint8_t t = g.ktype, v = g.kval;
+  // Key direction.
+  int dir = 1;
+  if (t == 8 && v == 7) dir = 0;
+  if (t == 8 && (v == 1 || v == 4 || v == 11 || v == 12)) dir = -1;
+  if (t == 3 && (v == 0 || v == 6 || v == 7 || v == 16 || v == 24)) dir = 0;
+  if (t > 8 && g.exitKey) dir = 0;
+  setKeydir(dir);
+  if (t == 8) {
+    switch (v) {
+      case 6: g.op = 1; break;  // no duplicate code: the field is written again
+      case 7: g.op = 1; g.firstKey = 1; break;
+      case 8: g.frecFlags |= 0x80000; break;
+      case 19: {
+        const TLV_ITEMREF *r = dse_cur->dial_buf != nullptr ? tlv_sitem(dse_cur->dial_buf, TLV_BYTES, curName()) : nullptr;
+        if (r != nullptr) {
+          const std::string text = valueText(r);
+          dse_icopy(sect(), curFd(), nullptr, dse_cur->values, 0, static_cast<int>(text.size()), text.c_str(), curName());
+          g.op = 2;
+          g.minus = rebuf();
+        } else {
+          g.op = 1;
+        }
+        g.ktype = 8;
+        g.kval = 3;
+        break;
+      }
+      case 20:
+        if (dse_cur->dial_buf != nullptr) dse_dbuf(sect(), dse_cur->dial_buf);
+        g.op = 7;
+        g.kval = 11;
+        break;
+      case 25: break;
+      default:
+        if (g.exitKey) {
+          dse_reterm();
+          tlv_dall(dse_cur->pb_buf);
+        } else {
+          g.op = 2;
+        }
+    }
+    return 0;
+  }
+  if (t == 3) {
+    switch (v) {
+      case 0: dse_reterm(); break;
+      case 6: g.ktype = 8; g.kval = 3; g.op = 2; break;
+      case 7: break;
+      case 14: case 18: case 19: g.op = 2; break;
+      case 15: g.autoSaved = -1; break;
+      case 16: break;
+      case 24: dse_reterm(); tlv_dall(dse_cur->pb_buf); break;
+      case 50: case 52: {
+        SSM_SD *in = nullptr;
+        int row = 0, col = 0;
+        if (ssm_gpos(sect(), &in, &row, &col) != 0 || in != sect()) break;
+        DSE_IE *e = nullptr;
+        dse_xrc(DSE_XWALK, ix(), row, col, &e);
+        if (e == nullptr || e->row != row || col < e->col || col >= e->col + e->width) break;
+        const uint8_t key = v == 50 ? 27 : 29;
+        if (ix()->cur > ix()->walk) {
+          for (int i = ix()->walk; i <= ix()->last; ++i) ix()->e[i].flags &= static_cast<uint8_t>(~DSE_IEF_PASSED);
+          g.op = 2;
+          g.ktype = 8;
+          g.kval = key;
+          setKeydir(-1);
+          g.exitKey = 0;
+        } else if (ix()->cur < ix()->walk) {
+          g.ktype = 8;
+          g.kval = key;
+          g.op = 2;
+          g.pass = 1;
+        } else if (v == 52) {
+          g.ktype = 8;
+          g.kval = 29;
+          g.op = 2;
+        }
+        break;
+      }
+      default:
+        if (g.exitKey) {
+          dse_reterm();
+          tlv_dall(dse_cur->pb_buf);
+        } else {
+          g.op = 2;
+        }
+    }
+    return 0;
+  }
+  if (t > 8) {
+    if (g.exitKey) {
+      dse_reterm();
+      if (t < 23 || (v >= 1 && v <= 119)) tlv_dall(dse_cur->pb_buf);
+    } else {
+      g.op = 2;
+    }
+  }
+  return 0;
+}
+
+int dse_refld(int continuation) {
+  if (g.firstKey) setKeydir(0);
+  const int org = origin();
+  if (org == DSE_O_EVENT) {
+    // An event field hands control back with the origin's text.
+    g.stop = 6;
+    g.op = 7;
+    dse_repb();
+    tlv_dall(dse_cur->pb_buf);
+    const char *text = nullptr;
+    dse_dfm_g(sect(), curFd(), &text);
+    const std::string orm = text != nullptr ? text : "";
+    TLV_ADM *list = tlv_loa(dse_cur->pb_buf, kHandOut, nullptr, nullptr);
+    bool ok = list != nullptr && tlv_witem(list, TLV_TEXT, "!ORM", static_cast<int32_t>(orm.size() + 1), orm.c_str()) != nullptr;
+    if (list != nullptr && tlv_lcl(list) < 0) ok = false;
+    dse_cur->cur_no = static_cast<uint16_t>(curField());
+    dse_resdat();
+    putRc(ok ? 7 : 51);
+    if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, 3);
+    return ok ? 7 : 51;
+  }
+  const uint8_t *fa = curFa();
+  const uint8_t kind = obj()[curFd() + 8], input = obj()[curFd() + 9];
+  VTH_FIELD f{};
+  f.text = g.data.data();
+  f.bufSize = static_cast<uint16_t>(g.data.size());
+  f.echo = (kind & 0x20) == 0 ? ' ' : (kind & 0x10) != 0 ? '*' : 0;
+  uint32_t flags = 0x40186;
+  if (continuation || (!curNumeric() && (input & 1) != 0)) flags |= 0x20;
+  if ((fa[DSE_FA_FLAGS] & DSE_FAF_AUTOEOI) == 0) flags |= 0x8;
+  if (org == DSE_O_FUNC) flags |= 0x4000;
+  int vlen = static_cast<int>(rd16(fa, DSE_FA_VLEN));
+  f.displayWidth = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
+  f.row = static_cast<int32_t>(rd16(fa, DSE_FA_ROW));
+  f.col = static_cast<int32_t>(rd16(fa, DSE_FA_COL));
+  if (curNumeric()) {
+    flags |= 0x60;
+    if ((input & 0x08) != 0) flags |= 0x10;
+    vlen -= 1;
+    const int ek = entryKind(), d = decimals();
+    if (ek != 0 && sepChar() == ',') flags |= 0x400;
+    if (ek == 0) {
+      flags |= 0x1;
+      f.maxInt = static_cast<uint16_t>(std::max(vlen, 0));
+      f.decimals = 0;
+    } else if (ek == 1) {
+      flags |= 0x1;
+      vlen -= 1;
+      f.maxInt = static_cast<uint16_t>(std::max(vlen, 0));
+      f.decimals = static_cast<uint16_t>(d);
+    } else {
+      f.decimals = static_cast<uint16_t>(d);
+      f.maxInt = static_cast<uint16_t>(std::max(d > 0 ? vlen - d - 1 : vlen, 0));
+      f.maxDec = static_cast<uint16_t>(d > 0 ? d : std::max(vlen - 1, 0));
+    }
+  }
+  vlen = std::max(vlen, 1);
+  f.maxLength = static_cast<uint16_t>(std::min<int>(vlen, static_cast<int>(g.data.size()) - 1));
+  f.pad = dse_cur->ds3 != 0 ? 0 : 0;
+  f.fill = 183;
+  const TLV_ITEMREF *r = curValue();
+  g.canType = !(pb() != nullptr && pb()->bytes[HOI_INPUT_PROT] != 0) && !(r != nullptr && (r->item[1] & DSE_V_PROT) != 0);
+  if (!continuation) g.minus = rebuf();
+  f.length = static_cast<uint16_t>(std::strlen(g.data.data()));
+  if (continuation) {
+    // Read again after an error: the typed text stays and the cursor goes
+    // behind it.
+    flags &= ~static_cast<uint32_t>(VTH_FLD_FIRSTCLEARS);
+    f.displayOffset = static_cast<uint16_t>(std::min<int>(f.length, f.maxLength > 0 ? f.maxLength - 1 : 0));
+  }
+  const bool stops = !g.pass && dse_rstp() == 1;
+  if (!stops) {
+    // Passed: the key of the parameter block ends the field.
+    uint8_t t = pb() != nullptr ? pb()->bytes[HOI_KEY_TYPE] : 8;
+    uint8_t v = pb() != nullptr ? pb()->bytes[HOI_KEY_VAL] : 3;
+    if (t == 0) t = 8;
+    if (t == 8 && v == 0) v = 3;
+    g.exitKey = (v & 0x80) != 0;
+    g.ktype = g.ktype != 0 ? g.ktype : t;
+    g.op = 2;
+    g.frecFlags = flags;
+    return 0;
+  }
+  dse_repb();
+  if (sect()->state == SSM_NOTSHOWN) {
+    if (const int rc = ssm_edispl(sect()); rc != 0) return rc;
+  }
+  ssm_viwi(sect(), f.row, f.col, f.col + f.displayWidth - 1);
+  g.frecFlags = flags;
+  // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
+  static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
+                                   0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+  while (g.op == 0) {
+    if (g.canType && (kind & 0x80) != 0 && slh_switch(SLH_QUERY, kAuto) == 1) {
+      f.keyType = 8;
+      f.keyValue = 6;
+    } else if (g.canType) {
+      f.flags = flags;
+      ssm_kadr(sect(), &f, -225, sizeof kFkeys, kFkeys);
+      g.frecFlags = f.flags;
+    } else {
+      f.keyType = 0;
+      ssm_kack(sect(), f.row, f.col, -225, sizeof kFkeys, kFkeys, &f.keyType, &f.keyValue);
+    }
+    uint8_t t = f.keyType, v = f.keyValue;
+    if (t == 8 && v == 26) v = 5;
+    if (t == 24 || t == 29 || t == 31) v |= 0x80;
+    g.exitKey = (v & 0x80) != 0;
+    v &= 0x7F;
+    if (t == 3 && v == 11) {
+      t = 8;
+      v = 3;
+      g.exitKey = 0;
+    }
+    g.ktype = t;
+    g.kval = v;
+    if (t <= 7 && t != 3) continue;  // keys that do not end a field
+    dse_rekey(1);
+    if (t == 3 && (v == 7 || v == 15 || v == 16) && g.op == 0) continue;
+    break;
+  }
+  if (g.ktype == 3 && g.kval == 0) {
+    g.ktype = 8;
+    g.kval = 27;
+    putKey(8, 27);
+    return 41;
+  }
+  return 0;
+}
+
+// ---- End of field -----------------------------------------------------------------------
+
+int dse_reend(void) {
+  if (g.mode == 7) {
+    g.minus = rebuf();
+    dse_rerdat(4);
+  }
+  std::string text = editText();
+  const bool stops = takesInput(sect()) && dse_rstp() == 1;
+  if (stops && g.ktype == 3 && (g.kval == 14 || g.kval == 25)) {
+    if (g.target < 0) {
+      g.ktype = 8;
+      g.kval = 3;
+    } else {
+      g.minus = (g.frecFlags & 0x2000) != 0 ? 1 : !g.minus;
+      g.frecFlags |= 0x2800;
+    }
+  }
+  int n = 0;
+  for (char c : text)
+    if (c != ' ') ++n;
+  if (curNumeric() && n > 0) {
+    const char sep = sepChar();
+    const size_t at = text.find(sep);
+    const bool hasDecs = at != std::string::npos && at + 1 < text.size();
+    if (hasDecs) {
+      text[at] = '.';
+    } else if (at != std::string::npos) {
+      text.erase(at, 1);
+    }
+    if (text.empty() || (text[0] != '-' && text[0] != '+')) text.insert(text.begin(), g.minus ? '-' : '+');
+    const int d = decimals();
+    if (entryKind() == 1 && d > 0 && text.find('.') == std::string::npos) {
+      std::string digits = text.substr(1);
+      if (static_cast<int>(digits.size()) < d) digits.insert(0, static_cast<size_t>(d) - digits.size(), '0');
+      digits.insert(digits.size() - static_cast<size_t>(d), ".");
+      if (digits[0] == '.') digits.insert(0, "0");
+      text = text.substr(0, 1) + digits;
+    }
+  }
+  const bool typed = g.canType && (g.frecFlags & VTH_FLD_CHANGED) != 0;
+  const bool checks = g.canType && !g.exitKey && !(!typed && g.keydir == -1);
+  const uint8_t *fa = curFa();
+  const int vlen = static_cast<int>(rd16(fa, DSE_FA_VLEN));
+  if (g.target >= 0 && checks && !(curNumeric() && vlen == 1)) {
+    const int minLen = static_cast<int>(rd16(fa, DSE_FA_MINLEN)) - (curNumeric() ? 1 : 0);
+    const int count = static_cast<int>(editText().size());
+    if (count == 0 && (fa[DSE_FA_FLAGS] & DSE_FAF_MAND) != 0) {
+      message(1, "ds1");
+      return 0;
+    }
+    if (count > 0 && count < minLen) {
+      message(1, "ds2");
+      return 0;
+    }
+  }
+  g.forcePost = 0;
+  bool typedNow = typed;
+  putKey(g.ktype, g.kval);
+  bool toCaller = false;
+  if ((g.kval & 0x80) != 0) {
+    g.kval &= 0x7F;
+    g.exitKey = 0;
+    typedNow = true;
+    g.op = 5;
+    toCaller = true;
+  }
+  if (typedNow && origin() != DSE_O_BCR2 && origin() != DSE_O_BCR3) {
+    const uint8_t nbyte = fa[DSE_FA_PROT] & 1 ? DSE_V_PROT : 0;
+    dse_icopy(sect(), curFd(), nullptr, dse_cur->values, nbyte, static_cast<int>(text.size()), text.c_str(), curName());
+    currItem(TLV_NUMBER | 16, "!modified", "+1");
+  }
+  if (sect()->state != SSM_NOTSHOWN) writeField(curField());
+  if (!toCaller) {
+    if (g.ktype == 8 && g.kval == 29) {
+      g.op = 5;
+    } else {
+      g.op = 7;
+      putRc(0);
+    }
+  }
+  return 0;
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uint8_t *type, uint8_t *value) {
+  if (kind != 0 && kind != 1) return 90;
+  if (sd != nullptr && sd->state == SSM_NOTSHOWN) {
+    if (const int rc = ssm_edispl(sd); rc != 0) return rc;
+  }
+  const int row = fa != nullptr ? static_cast<int>(rd16(fa, DSE_FA_ROW)) : 0;
+  const int col = fa != nullptr ? static_cast<int>(rd16(fa, DSE_FA_COL)) : 0;
+  static const uint8_t kAck[] = {0xC4, 0x08, 0, 10, 5, 7, 8, 0x89, 0x8F, 18};
+  static const uint8_t kWait[] = {0xC4, 0x08, 0, 19, 1, 2, 3, 4, 5, 8, 0x89, 10, 11, 12, 13, 14, 0x8F, 17, 26};
+  for (;;) {
+    if (kind == 0) {
+      mlh_ack(sd, row, col, sizeof kAck, kAck, type, value);
+    } else {
+      ssm_kack(sd, row, col, -225, sizeof kWait, kWait, type, value);
+    }
+    if (*type != 3) break;
+    const int v = *value & 0x7F;
+    if (v == 0) break;  // 3/0 ends every wait (an ended terminal answers it)
+    if (kind == 0 && v != 15 && v != 16) continue;
+    if (kind == 1 && ((v >= 1 && v <= 5) || v == 8 || v == 9)) continue;
+    break;
+  }
+  int dir = 1;
+  if (*type == 8 && (*value == 1 || *value == 4 || *value == 11 || *value == 12)) dir = -1;
+  if ((*type == 8 && *value == 7) || *type == 3 || *type == 24 || *type == 29 || *type == 31 ||
+      (*type != 8 && (*value & 0x80) != 0)) {
+    dir = 0;
+  }
+  setKeydir(dir);
+  return 0;
+}
+
+int dse_reack(int op) {
+  if (op == 3) vth_bekb(0);
+  if (op == 3 || op == 8) mlh_write(g.msgText.c_str(), g.msgAttr, g.msgKind == 2 ? 16 : 8);
+  dse_repb();
+  currItem(TLV_TEXT | 14, "!field", curName());
+  const int savedPass = g.pass;
+  const uint8_t savedT = g.ktype, savedV = g.kval;
+  const int savedDir = g.keydir;
+  g.pass = 0;
+  if (takesInput(sect()) && slh_switch(SLH_OFF, kAuto) == 1) g.autoSaved = 1;
+  g.firstKey = 1;
+  setKeydir(0);
+  uint8_t t = 8, v = 5;
+  if (takesInput(sect())) {
+    for (;;) {
+      if (const int rc = dse_kack(0, sect(), curFd(), curFa(), nullptr, &t, &v); rc != 0) return rc;
+      if (t == 8 && (v & 0x7F) != 5 && (v & 0x7F) != 18) break;
+      if (t != 8) break;
+      if (g.msgKind == 2) {
+        g.pass = savedPass;
+        g.ktype = savedT;
+        g.kval = savedV;
+        setKeydir(savedDir);
+        g.firstKey = 0;
+        break;
+      }
+      vth_bekb(0);  // an error is not accepted by the keys that accept a warning
+    }
+  } else {
+    // A section without input shows the message for ten seconds.
+    dse_sleep(10000);
+    g.pass = 1;
+    g.ktype = 8;
+    g.kval = 5;
+    g.op = 5;
+    mlh_erase();
+    return 0;
+  }
+  if (op == 4) {
+    mlh_umera();
+  } else {
+    mlh_erase();
+  }
+  v &= 0x7F;
+  if (t == 8 && (v == 5 || v == 18)) {
+    g.exitKey = 1;
+    g.redraw = 1;
+    g.op = 2;
+  } else if (t == 8 && v == 7) {
+    if (op == 4) dse_rerdat(4);
+    g.op = 1;
+  } else if (t == 8 && (v == 9 || v == 15 || v == 8)) {
+    if (op == 4) dse_rerdat(4);
+    g.ktype = t;
+    g.kval = v;
+    dse_reterm();
+    tlv_dall(dse_cur->pb_buf);
+  } else if (t == 8) {
+    g.ktype = t;
+    g.kval = v;
+    g.op = 5;
+  } else if (t == 3 && v == 0) {
+    g.ktype = t;
+    g.kval = v;
+    dse_reterm();
+    return 41;
+  } else if (t == 3) {
+    g.op = 9;
+  } else if (t == 24 || t == 29 || t == 31) {
+    if (op == 4) dse_rerdat(4);
+    g.ktype = t;
+    g.kval = v;
+    dse_reterm();
+  } else if (t >= 23) {
+    g.exitKey = 1;
+    g.redraw = 1;
+    g.ktype = t;
+    g.kval = v;
+    g.op = 2;
+  }
+  g.msgKind = g.op == 9 ? g.msgKind : 0;
+  return 0;
+}
+
+// ---- The cycle ------------------------------------------------------------------------------
+
+int dse_reoper(void) {
+  g.minus = 0;
+  g.forcePost = 0;
+  if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, 0);
+  switch (g.rc) {
+    case 3: case 4: g.op = 7; g.rc = 0; break;
+    case 6: case 8: g.op = 4; g.msgKind = g.rc == 6 ? 1 : 2; break;
+    case 7: g.op = 2; break;
+    default: g.op = 0;
+  }
+  while (g.op != 7) {
+    switch (g.op) {
+      case 0: {
+        const int rc = dse_refld(0);
+        if (g.op == 0) g.op = 2;
+        if (rc != 0 && rc != 4) {
+          putRc(rc);
+          g.stop = 5;
+          g.op = 7;
+        }
+        break;
+      }
+      case 1:
+        g.minus = 0;
+        writeField(curField());
+        g.op = 0;
+        break;
+      case 2:
+        dse_reend();
+        break;
+      case 3: case 4: case 8: {
+        const int rc = dse_reack(g.op);
+        if (rc != 0) {
+          putRc(rc);
+          g.stop = 5;
+          g.op = 7;
+        }
+        break;
+      }
+      case 5: {
+        putRc(g.ktype == 3 && g.kval == 0 ? 41 : 3);
+        putKey(g.ktype, g.kval);
+        g.stop = 5;
+        g.op = 7;
+        if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR3) {
+          if (DSE_IE *e = curEntry()) e->flags = 0;
+        }
+        break;
+      }
+      case 9: {
+        g.op = 0;
+        g.msgKind = 0;
+        g.forcePost = 1;
+        const int rc = dse_refld(1);
+        if (g.op == 0) g.op = 2;
+        if (rc != 0 && rc != 4) {
+          putRc(rc);
+          g.stop = 5;
+          g.op = 7;
+        }
+        break;
+      }
+      default:
+        g.op = 7;
+    }
+  }
+  if (g.autoSaved == 1) {
+    slh_switch(SLH_ON, kAuto);
+    g.autoSaved = -1;
+  }
+  if (g.ktype == 8 && g.kval == 25) g.kval = 3;
+  return 0;
+}
+
+void dse_reloop(void) {
+  if (g.mode == 5 && pb() != nullptr) {
+    dse_xrc(DSE_XCUR, ix(), hoi_pbu16(pb(), HOI_CUR_ROW) - 1, hoi_pbu16(pb(), HOI_CUR_COL) - 1, nullptr);
+    if (g.ktype < 8) {
+      g.ktype = 8;
+      g.kval = 3;
+      putKey(8, 3);
+    }
+  } else if (g.mode != 0 && pb() != nullptr) {
+    char name[HOI_CF_ID_SIZE + 1] = {};
+    std::memcpy(name, pb()->bytes + HOI_CF_ID, HOI_CF_ID_SIZE);
+    for (int i = HOI_CF_ID_SIZE - 1; i >= 0 && (name[i] == ' ' || name[i] == 0); --i) name[i] = 0;
+    const int no = dse_dfi_g(sect(), name);
+    if (dse_xsrch(DSE_XCUR, ix(), no > 0 ? no : 1, nullptr) == DSE_XS_NONE) ix()->cur = 0;
+  }
+  ix()->walk = ix()->cur;
+  if (dse_cur->ref_row < 0) {
+    if (const DSE_IE *e = curEntry()) {
+      dse_cur->ref_row = static_cast<int16_t>(e->row);
+      dse_cur->ref_col = static_cast<int16_t>(e->col);
+    }
+  }
+  g.leave = g.stop = g.target = 0;
+  while (!g.leave && !g.stop) {
+    if (curField() <= 0) {
+      g.leave = 1;
+      break;
+    }
+    if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
+    dse_reoper();
+    if (dse_cur->sect == nullptr) {
+      putRc(22);
+      g.stop = 5;
+      break;
+    }
+    dse_renext();
+  }
+}
+
+void dse_reinp(void) {
+  SSM_SD *sd = sect();
+  DSE_SR *sr = record(sd);
+  sr->flags &= static_cast<uint8_t>(~DSE_SRF_INTR);
+  sr->resume_word = 0;
+  g.firstKey = 0;
+  g.mode = pb() != nullptr ? static_cast<int>(hoi_pbu32(pb(), HOI_RC) & 0xFFFF) : 0;
+  if (g.mode == 0) {
+    setKeydir(1);
+    for (const TLV_ITEMREF *r = tlv_sstart(dse_cur->values); r != nullptr; r = tlv_snext(dse_cur->values)) {
+      if ((r->item[0] & 0x08) != 0 && reinterpret_cast<const char *>(r->item + 4)[0] != '#') {
+        r->item[1] = static_cast<uint8_t>(r->item[1] & ~DSE_V_CHANGED);
+      }
+    }
+  } else if (g.mode == 1) {
+    if (sr->cur_field != 0 && pb() != nullptr) {
+      const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, entryOf(sr->cur_field)));
+      std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+      std::memcpy(pb()->bytes + HOI_CF_ID, name, std::min<size_t>(std::strlen(name), HOI_CF_ID_SIZE - 1));
+    }
+    g.mode = 2;
+  }
+  if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, 0);
+  g.pass = g.mode == 10 ? 1 : 0;
+  if (g.mode == 10) g.mode = 2;
+  if (g.mode != 4 && g.mode != 5 && g.mode != 7 && g.mode != 8 && g.mode != 9) putKey(8, 3);
+  g.ktype = pb() != nullptr ? pb()->bytes[HOI_KEY_TYPE] : 8;
+  g.kval = pb() != nullptr ? static_cast<uint8_t>(pb()->bytes[HOI_KEY_VAL] & 0x7F) : 3;
+  g.exitKey = 0;
+  g.vertPending = 0;
+  g.rc = g.mode;
+  g.msgKind = 0;
+  dse_reloop();
+  if (g.stop != 0) {
+    sr->flags |= DSE_SRF_INTR;
+    return;
+  }
+  int rc = 0;
+  if (pb() != nullptr && pb()->bytes[HOI_INPUT_PROT] != 0) rc = 10;
+  if (!g.pass) {
+    rc = 3;
+    uint8_t t = g.ktype, v = g.kval;
+    if (t == 8 && v == 27) { t = 3; v = 50; }
+    if (t == 8 && v == 29) { t = 3; v = 52; }
+    putKey(t, v);
+    putRc(3);
+    TLV_ADM *list = tlv_loa(dse_cur->pb_buf, kHandOut, nullptr, nullptr);
+    bool ok = list != nullptr;
+    if (ok) {
+      const TLV_ITEMREF *r = curValue();
+      const std::string text = valueText(r);
+      const uint16_t type = r != nullptr ? static_cast<uint16_t>(r->item[0] << 8 | r->item[1]) : curType();
+      ok = tlv_witem(list, type, "!FID", static_cast<int32_t>(text.size() + 1), text.c_str()) != nullptr;
+      if (tlv_lcl(list) < 0) ok = false;
+    }
+    dse_repb();
+    if (!ok) {
+      putRc(51);
+      return;
+    }
+  }
+  putRc(rc);
+  if (rc == 0 || rc == 12) {
+    sr->flags &= static_cast<uint8_t>(~DSE_SRF_INTR);
+    dse_todb(sd, dse_cur->dial_buf);
+    putRc(dse_tosb(sd));
+    dse_cur->index_kind = 0;
+  } else if (rc == 3 || rc == 4) {
+    sr->flags |= DSE_SRF_INTR;
+  }
+}
+
+// ---- Receive and send ---------------------------------------------------------------------
+
+int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
+  if (p == nullptr) return 0;  // the ruler's offset question: none
+  if (dse_cur == nullptr || sd == nullptr || record(sd) == nullptr) return 22;
+  if (sd != dse_cur->sect) return 22;
+  dse_cur->pb = p;
+  dse_cur->pb_buf = db;
+  dse_cur->dial_buf = dial;
+  HOI_ROOT *root = hoi_cddr();
+  SSM_FD *fd = sd->pd != nullptr ? sd->pd->fd : nullptr;
+  dse_cur->form_no = fd != nullptr ? static_cast<uint16_t>(fd->form_no) : 1;
+  (void)root;
+  g.sub = hoi_pbu32(p, HOI_SUB_FUN);
+  try {
+    g.data.assign(static_cast<size_t>(dse_cur->ds3) + 1, 0);
+  } catch (...) {
+    putRc(51);
+    return 51;
+  }
+  if ((g.sub & 0xFF) == 2) {
+    const int rc = dse_rfid(db, sd);
+    putRc(rc);
+    return rc;
+  }
+  const bool named = (g.sub & 0x4000) == 0 && db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
+  int rc = dse_xopen(named ? db : nullptr, sd);
+  if (rc == 51) {
+    putRc(51);
+    return 51;
+  }
+  if (g.sub & 0x20000000u) dse_xsort(1, ix());
+  if (g.sub & 0x10000000u) dse_xsort(4, ix());
+  if (rc == 11) {
+    putRc(11);
+    return 11;
+  }
+  dse_reinp();
+  if (g.rc == 0 || g.rc == 12) {
+    // Hand the chosen values out.
+    if (db != nullptr) {
+      const TLV_ITEMREF *had = tlv_sitem(db, kNameList, nullptr);
+      if (had != nullptr || (g.sub & 0x4000) != 0) dse_rminp();
+    }
+  }
+  return g.rc;
+}
+
+int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
+  if (p == nullptr || sd == nullptr || record(sd) == nullptr || dse_cur == nullptr) return 22;
+  dse_cur->pb = p;
+  dse_cur->pb_buf = db;
+  dse_cur->dial_buf = dial;
+  const uint32_t sub = hoi_pbu32(p, HOI_SUB_FUN);
+  int rc = 0;
+  if (sub & 0x1000) {
+    // Values from the caller's buffer: items named as fields are stored,
+    // others are kept as they are.
+    rc = dse_dbuf(sd, db);
+    if (rc == 0 && db != nullptr) {
+      for (const TLV_ITEMREF *r = tlv_sstart(db); r != nullptr; r = tlv_snext(db)) {
+        if ((r->item[0] & 0x08) == 0) continue;
+        const char *name = reinterpret_cast<const char *>(r->item + 4);
+        if (dse_dfi_g(sd, name) > 0 || dse_internal(name)) continue;
+        const uint16_t type = static_cast<uint16_t>(r->item[0] << 8 | r->item[1]);
+        const std::string text = valueText(r);
+        tlv_witem(dse_cur->values, type, name, static_cast<int32_t>(text.size() + 1), text.c_str());
+      }
+    }
+  }
+  if ((sub & 0x4000) != 0) {
+    switch (sub & 0xFF) {
+      case 4: dse_erase(sd); break;
+      case 3: dse_defval(sd); break;
+      case 8: rc = dse_dbuf(sd, dial); break;
+      case 1: rc = dse_dbuf(sd, nullptr); break;
+      default: rc = 90;
+    }
+  }
+  currItem(TLV_NUMBER | 16, "!modified", "+0");
+  if (rc == 0 && sd->state != SSM_NOTSHOWN) dse_displ(sd, 0, sd->rows);
+  hoi_pbput32(p, HOI_RC, static_cast<uint32_t>(rc));
+  return rc;
+}
+
+}  // extern "C"

@@ -1,0 +1,519 @@
+// The soft-key handler as row 7 of the handler table: its operation table,
+// the pool limit init reads, and the send operation's insert, replace and
+// delete requests as the runtime calls them through hoi_func.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "veq/bind.h"
+#include "veq/bind_fih.h"
+#include "veq/bind_misc.h"
+#include "veq/bind_tlv.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_ddModQ.h"
+#include "veq/hoi_func.h"
+#include "veq/hoi_tab.h"
+#include "veq/skh.h"
+#include "veq/stk_veq.h"
+#include "veq/skh_set.h"
+#include "veq/vth.h"
+
+namespace {
+
+constexpr uint16_t kSkhSend = (7 << 11) | 5;  // row 7, send
+
+using HandBytes = std::vector<uint8_t>;
+
+HandBytes handItem(uint16_t type, const HandBytes &value) {
+  const size_t len = value.size() + 4;
+  HandBytes out{static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type), static_cast<uint8_t>(len >> 8),
+                static_cast<uint8_t>(len)};
+  out.insert(out.end(), value.begin(), value.end());
+  if ((len & 1) != 0) out.push_back(0);
+  return out;
+}
+
+HandBytes handText(const std::string &t) { return HandBytes(t.c_str(), t.c_str() + t.size() + 1); }
+
+// Key i with its label and primary and secondary action and argument (an
+// empty action leaves both items out).
+HandBytes handKey(int i, const std::string &label, const std::string &a0, const std::string &g0,
+                  const std::string &a1 = "", const std::string &g1 = "") {
+  HandBytes def = handItem(0xC700, handText(label));
+  auto add = [&def](uint16_t type, const std::string &t) {
+    const HandBytes it = handItem(type, handText(t));
+    def.insert(def.end(), it.begin(), it.end());
+  };
+  if (!a0.empty()) add(0xC702, a0), add(0xC704, g0);
+  if (!a1.empty()) add(0xC703, a1), add(0xC705, g1);
+  return handItem(static_cast<uint16_t>(0xD401 + i), def);
+}
+
+// A set object of levels, each a run of keys.
+HandBytes handLevels(const std::vector<HandBytes> &levels) {
+  HandBytes inner = handItem(0xC400, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0});
+  for (size_t n = 0; n < levels.size(); ++n) {
+    const HandBytes level = handItem(static_cast<uint16_t>(0xD401 + n), levels[n]);
+    inner.insert(inner.end(), level.begin(), level.end());
+  }
+  return handItem(0xB462, inner);
+}
+
+HandBytes handCat(std::initializer_list<HandBytes> parts) {
+  HandBytes out;
+  for (const HandBytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A set object of version 3 with levels 1 .. levels, one key each; without
+// header when header is false.
+HandBytes handSet(int levels, bool header = true) {
+  HandBytes inner;
+  if (header) inner = handItem(0xC400, {0, 0, 0, 3, 0, 0, 0, 0, 0, 0});
+  for (int n = 1; n <= levels; ++n) {
+    const std::string label = "Key" + std::to_string(n);
+    const HandBytes key = handItem(0xD401, handItem(0xC700, HandBytes(label.c_str(), label.c_str() + label.size() + 1)));
+    const HandBytes level = handItem(static_cast<uint16_t>(0xD400 + n), key);
+    inner.insert(inner.end(), level.begin(), level.end());
+  }
+  return handItem(0xB462, inner);
+}
+
+class SkhHand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char *run = std::getenv("VEQ_RUNDIR");
+    root_ = std::filesystem::path(run ? run : "/tmp") /
+            ("skhhand-" + std::to_string(getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    for (const char *dir : {"D", "E"}) std::filesystem::create_directories(root_ / dir);
+    setenv("VEQ_PATH", root_.c_str(), 1);
+    setenv("VEQ_SYSPATH", root_.c_str(), 1);
+    unsetenv("VEQ_PRIVATE");
+    unsetenv("VEQ_DIR");
+    unsetenv("VEQ_OPT");
+    for (const char *name : {"TELLER", "ONE", "TWO", "THREE", "HTH_SK", "X"}) {
+      writeSet("D", name, handSet(3));
+      writeSet("E", name, handSet(3));
+    }
+    writeSet("D", "NOHEAD", handSet(2, false));
+    writeSet("D", "KEYS",
+             handLevels({handCat({handKey(0, "~Pay", "T", "pay", "t", "cash"), handKey(1, "Go\\tF5", "k", "8/5"),
+                                  handKey(2, "More", "s", "2", "s", "2"), handKey(3, "Light", "x", "3"),
+                                  handKey(4, "Model", "M", "MODEL"), handKey(5, "model", "m", "MODEL"),
+                                  handKey(6, "Bad", "k", "300/1"), handKey(7, "NoArg", "", "", "q", "?"),
+                                  handKey(8, "Cancel F3", "", "", "T", "cancel"), handKey(9, "Sub", "g", "NOSUCH.sub"),
+                                  handKey(10, "@%@skhrb.Bold\\tCtrl+B", "T", "bold"),
+                                  handKey(11, "@%@skhrb._Fixed", "T", "fixed"), handKey(12, "Field", "F", "acct", "f", "%which"),
+                                  handKey(13, "Self", "T", "%self")}),
+                         handCat({handKey(0, "Deep F9", "T", "deep", "T", "deep")})}));
+    // Level n's only key leads to level n + 1; the last one ends with F8.
+    std::vector<HandBytes> chain;
+    for (int n = 1; n < 25; ++n) chain.push_back(handKey(0, "Next", "", "", "s", std::to_string(n + 1)));
+    chain.push_back(handKey(0, "End F8", "", "", "T", "end"));
+    writeSet("D", "CHAIN", handLevels(chain));
+    ASSERT_NE(comOpenDll(), nullptr);
+    int32_t *st = nullptr;
+    ASSERT_EQ(fih_Open(&st), 0);
+    ASSERT_EQ(hoi_pball(&pb_, 0), 0);
+    ASSERT_EQ(hoi_ddstart(pb_), 0);
+    curr_ = tlv_open(nullptr, 1024, 0, "curr", 0, nullptr);
+    ASSERT_NE(curr_, nullptr);
+    hoi_cddr()->globalCurr = curr_;
+    hoi_cddr()->curr = curr_;
+    ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+    ASSERT_EQ(hoi_func(2, 0, &pb_), 0);
+  }
+  void TearDown() override {
+    hoi_func(1, 0, &pb_);
+    hoi_ddend();
+    hoi_pbfree(&pb_);
+    comCloseDll();
+    std::filesystem::remove_all(root_);
+  }
+  void writeSet(const std::string &dir, const std::string &name, const HandBytes &object) {
+    std::ofstream out(root_ / dir / (name + ".SK"), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(object.data()), static_cast<std::streamsize>(object.size()));
+  }
+  std::filesystem::path root_;
+  // A send request: the set, kind text, level and bar number in the block,
+  // the directory (null: none) as item 0xC704 of the argument buffer.
+  int send(uint32_t subFun, const char *set, int level = 1, int number = 0, const char *dir = "D",
+           const char *kind = "") {
+    std::memset(pb_->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+    std::snprintf(reinterpret_cast<char *>(pb_->bytes + HOI_SEC), HOI_SEC_SIZE, "%s", set);
+    std::memset(pb_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::snprintf(reinterpret_cast<char *>(pb_->bytes + HOI_CF_ID), HOI_CF_ID_SIZE, "%s", kind);
+    hoi_pbput16(pb_, HOI_CUR_ROW, static_cast<uint16_t>(level));
+    hoi_pbput16(pb_, HOI_SEC_SEQ_NO, static_cast<uint16_t>(number));
+    hoi_pbput16(pb_, HOI_FORM_NO, static_cast<uint16_t>(-1));
+    TLV_ADM *args = hoi_fpbd(pb_)->level;
+    tlv_wall(args, 0, nullptr);
+    if (dir != nullptr) {
+      EXPECT_NE(tlv_wnid(args, 0xC704, static_cast<int32_t>(std::strlen(dir) + 1), dir), nullptr);
+    }
+    return hoi_func(kSkhSend, subFun, &pb_);
+  }
+  int number() const { return hoi_pbu16(pb_, HOI_SEC_SEQ_NO); }
+  struct Name {
+    int rc;
+    std::string dir, name, kind;
+    int level;
+  };
+  static Name name(SKH_BAR *bar) {
+    char dir[SKH_DIRSIZE] = {}, set[SKH_NAMESIZE] = {}, kind[3] = {};
+    int level = -1;
+    const int rc = skh_qname(bar, dir, set, &level, kind);
+    return {rc, dir, set, kind, level};
+  }
+  KOZ_PB *pb_ = nullptr;
+  TLV_ADM *curr_ = nullptr;
+};
+
+TEST_F(SkhHand, RowSevenIsTheHandlerWithItsSevenFurtherOperations) {
+  const SKH_OTAB *t = skh_otab();
+  EXPECT_EQ(hoi_etab(7), &t->row);
+  EXPECT_EQ(t->count, 6);
+  EXPECT_EQ(t->row.op[4](nullptr), 99) << "receive is never implemented";
+  EXPECT_EQ(hoi_func((7 << 11) | 4, 0, &pb_), 99);
+  EXPECT_EQ(t->kexit(), 1);
+  EXPECT_EQ(t->qbar(), 0);
+  EXPECT_EQ(t->qfree(), 0);
+  EXPECT_EQ(t->qname, &skh_qname);
+  EXPECT_EQ(t->qname(nullptr, nullptr, nullptr, nullptr, nullptr), 95);
+}
+
+TEST_F(SkhHand, InitReadsThePoolLimitFromSk1) {
+  // No "sk1" customizing text in the test: the limit is 0.
+  EXPECT_EQ(skh_qlimit(), 0);
+  TLV_ADM *cust = tlv_open(nullptr, 512, 0, "skhcust", 0, nullptr);
+  ASSERT_NE(cust, nullptr);
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *before = root->customizing;
+  root->customizing = cust;
+  struct Case {
+    const char *text;
+    int32_t limit;
+  };
+  for (const Case &c : {Case{"500", 204800}, Case{"0", 0}, Case{"3", 3072}}) {
+    ASSERT_NE(tlv_witem(cust, TLV_TEXT, "sk1", static_cast<int32_t>(std::strlen(c.text) + 1), c.text), nullptr);
+    ASSERT_EQ(skh_otab()->row.op[0](nullptr), 0);
+    EXPECT_EQ(skh_qlimit(), c.limit) << c.text;
+  }
+  root->customizing = before;
+  tlv_close(cust);
+  // A set still loads through the pool made anew.
+  EXPECT_EQ(send(3, "ONE"), 0);
+}
+
+TEST_F(SkhHand, InsertNumbersTheBarAndQnameGivesItsFourParts) {
+  ASSERT_EQ(send(3, "TELLER", 0), 0);
+  const int first = number();
+  EXPECT_GT(first, 0);
+  SKH_BAR *bar = skh_qsrch(first);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(skh_qcurb(), bar) << "the newest bar is current";
+  const Name n = name(bar);
+  EXPECT_EQ(n.rc, 0);
+  EXPECT_EQ(n.dir, "D");
+  EXPECT_EQ(n.name, "TELLER");
+  EXPECT_EQ(n.level, 1) << "level 0 means level 1";
+  EXPECT_EQ(n.kind, "tm");
+  const std::vector<uint8_t> *set = skh_qbytes(bar);
+  ASSERT_NE(set, nullptr) << "the set is loaded";
+  std::vector<SKH_KEY> keys;
+  ASSERT_EQ(skh_skeys(set->data(), static_cast<int32_t>(set->size()), 1, keys, nullptr), 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].label, "Key1");
+
+  // Bit 0x01000000 with "pb": push buttons; other kind texts a menu bar.
+  ASSERT_EQ(send(0x01000003, "HTH_SK", 2, 0, "E", "pb"), 0);
+  EXPECT_EQ(number(), first + 1);
+  EXPECT_EQ(name(skh_qsrch(number())).kind, "pb");
+  EXPECT_EQ(name(skh_qsrch(number())).level, 2);
+  ASSERT_EQ(send(0x01000403, "HTH_SK", 1, 0, "E", "dl"), 0);
+  EXPECT_EQ(name(skh_qsrch(number())).kind, "tm");
+
+  // The argument buffer is emptied by a send that succeeded.
+  char dir[8] = {};
+  EXPECT_LT(tlv_rnid(hoi_fpbd(pb_)->level, 0xC704, sizeof dir, dir), 1);
+}
+
+TEST_F(SkhHand, ReplaceAndDeleteFindTheBarByItsNumber) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  ASSERT_EQ(send(3, "TWO"), 0);
+  const int two = number();
+  SKH_BAR *bar1 = skh_qsrch(one);
+  EXPECT_EQ(skh_qcurb(), skh_qsrch(two));
+
+  // Its own set and level again: only made current.
+  ASSERT_EQ(send(2, "ONE", 1, one), 0);
+  EXPECT_EQ(skh_qcurb(), bar1);
+  EXPECT_EQ(name(bar1).name, "ONE");
+
+  ASSERT_EQ(send(0x402, "THREE", 3, one), 0);
+  EXPECT_EQ(name(bar1).name, "THREE");
+  EXPECT_EQ(name(bar1).level, 3);
+
+  ASSERT_EQ(send(0x100, "", 1, two), 0);
+  EXPECT_EQ(skh_qsrch(two), nullptr);
+  EXPECT_EQ(skh_qcur(nullptr), bar1) << "from the queue's end, the newest bar left";
+  ASSERT_EQ(send(0x500, "", 1, one), 0);
+  EXPECT_EQ(skh_qsrch(one), nullptr);
+  EXPECT_EQ(skh_qcurb(), skh_qcur(nullptr));
+}
+
+TEST_F(SkhHand, BadRequestsAnswerTheirCodes) {
+  struct Case {
+    uint32_t subFun;
+    int number;
+    const char *dir;
+    int rc;
+  };
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  const std::string longDir(83, 'd');
+  const std::string justDir(82, 'd');
+  const Case cases[] = {
+      {2, 999, "D", 90},             // no such bar
+      {0x100, 999, "D", 90},         // no such bar to delete
+      {7, one, "D", 90},             // unknown request
+      {3, 0, longDir.c_str(), 90},   // directory over 82 bytes
+      {3, 0, nullptr, 47},           // no directory at all
+      {3, 0, justDir.c_str(), 20},   // 82 bytes are allowed: the set is not found there
+      {3, 0, "D", 0},
+      {0x403, 0, "E", 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(send(c.subFun, "X", 1, c.number, c.dir), c.rc) << std::hex << c.subFun;
+    EXPECT_EQ(static_cast<int16_t>(hoi_pbu16(pb_, HOI_RC)), c.rc) << std::hex << c.subFun;
+  }
+  // The set's own faults.
+  const int bars = skh_qcount();
+  EXPECT_EQ(send(3, "NOHEAD"), 27) << "a set without header";
+  EXPECT_EQ(send(3, "NOSUCH"), 20);
+  EXPECT_EQ(send(3, "ONE", 4), 90) << "no level 4";
+  // A failed replace keeps the old set.
+  EXPECT_EQ(send(2, "NOHEAD", 1, one), 27);
+  EXPECT_EQ(name(skh_qsrch(one)).name, "ONE");
+  EXPECT_EQ(skh_qcount(), bars) << "a failed insert leaves no bar behind";
+  // Requests that only clear or do nothing.
+  EXPECT_EQ(send(0x80000000u, "", 1, 0, nullptr), 0);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  EXPECT_EQ(send(0x40000000u, "", 1, 0, nullptr), 0);
+}
+
+TEST_F(SkhHand, AnEmptyBarGivesNoNameAndAnUnknownOne95) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  ASSERT_EQ(skh_qempty(bar), 0);
+  char set[SKH_NAMESIZE] = "untouched";
+  EXPECT_EQ(skh_qname(bar, nullptr, set, nullptr, nullptr), 0);
+  EXPECT_STREQ(set, "untouched");
+  EXPECT_EQ(skh_qcurb(), skh_qcur(nullptr)) << "an empty bar is not current";
+  ASSERT_EQ(skh_qdel(bar), 0);
+  EXPECT_EQ(skh_qname(bar, nullptr, set, nullptr, nullptr), 95);
+}
+
+TEST_F(SkhHand, DialogueMarksDecideWhichBarIsShown) {
+  // All bars of this test belong to dialogue 1 (the current one) or to a
+  // dialogue number no dialogue has.
+  ASSERT_EQ(send(3, "ONE"), 0);
+  SKH_BAR *own = skh_qsrch(number());
+  ASSERT_EQ(send(3, "TWO"), 0);
+  SKH_BAR *other = skh_qsrch(number());
+  const int cur = hoi_ddge_current()->dialNo;
+  skh_dino(other, cur + 50);
+  EXPECT_EQ(skh_qcur_toShow(own), 1);
+  EXPECT_EQ(skh_qcur_toShow(other), 0) << "another dialogue's bar";
+  EXPECT_EQ(skh_qcur(nullptr), own) << "from the queue's end, the newest bar to show";
+  skh_qtype(other, 0x4001, nullptr, -1);  // shown in all dialogues
+  EXPECT_EQ(skh_qmark(other), 1);
+  EXPECT_EQ(skh_qcur(nullptr), other);
+  EXPECT_EQ(name(other).kind, "tm") << "the mark is not part of the kind name";
+  skh_qtype(other, 0x8000, nullptr, -1);  // keep flag only
+  EXPECT_EQ(skh_qmark(other), 1);
+  EXPECT_EQ(name(other).kind, "tm");
+  // A dialogue change makes the newest bar shown current; none answers.
+  skh_qset(0, nullptr, own);
+  EXPECT_EQ(skh_qansw(), own);
+  ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current()), 0);
+  EXPECT_EQ(skh_qcurb(), other);
+  EXPECT_EQ(skh_qansw(), nullptr);
+}
+
+TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  struct Case {
+    int value;
+    int rc;
+    const char *text;
+    int type, keyValue;
+  };
+  char text[32];
+  int kt = -1, kv = -1;
+  EXPECT_EQ(skh_getkey(4, 'A', text, sizeof text, &kt, &kv), -1) << "no bar answers yet";
+  skh_qset(0, nullptr, bar);
+  const Case cases[] = {
+      {'A', 0, "pay", 0, 0},      // T: the text, key 0/0
+      {'a', 0, "cash", 3, 'c'},   // t: the text and 3/'c'
+      {'B', 0, "", 8, 5},         // k
+      {'D', 0, "", 0, 0},         // x toggles indicator 2
+      {'E', 0, "", 28, 0},        // M: model command for the current dialogue
+      {'F' + 32, -1, "", 0, 0},   // no secondary action on key 5
+      {'F', 0, "", 29, 0},        // m
+      {'G', -1, "", 0, 0},        // k past 255
+      {'h', -1, "", 0, 0},        // an action not known
+      {'Z', -1, "", 0, 0},        // no such key
+      {'a' + 200, -1, "", 0, 0},  // far past the level's keys
+  };
+  for (const Case &c : cases) {
+    std::strcpy(text, "old");
+    kt = kv = -1;
+    EXPECT_EQ(skh_getkey(4, c.value, text, sizeof text, &kt, &kv), c.rc) << char(c.value);
+    EXPECT_STREQ(text, c.text) << char(c.value);
+    EXPECT_EQ(kt, c.type) << char(c.value);
+    EXPECT_EQ(kv, c.keyValue) << char(c.value);
+  }
+  EXPECT_EQ(skh_getkey(3, 'A', text, sizeof text, &kt, &kv), -1) << "not a soft key";
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), 2) << "M and m queued a model command each";
+  // "g" runs the subroutine inside a menu frame that is gone afterwards.
+  auto *stack = static_cast<STK_VEQ *>(comGetVeqStack());
+  STK_VEQ_FRAME *top = stack != nullptr ? stk_veq_top(stack) : nullptr;
+  EXPECT_EQ(skh_getkey(4, 'J', text, sizeof text, &kt, &kv), 0);
+  EXPECT_EQ(stack != nullptr ? stk_veq_top(stack) : nullptr, top);
+
+  // "F"/"f": a field's value; '%' references are resolved first, and one
+  // that names itself ends.
+  TLV_ADM *dial = hoi_cddr()->dial;
+  ASSERT_NE(dial, nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "acct", 6, "12345"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "which", 5, "acct"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "self", 6, "%self"), nullptr);
+  ASSERT_EQ(skh_getkey(4, 'M', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "12345");
+  EXPECT_EQ(kt, 0);
+  ASSERT_EQ(skh_getkey(4, 'm', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "12345");
+  EXPECT_EQ(kt, 3);
+  EXPECT_EQ(kv, 'c');
+  EXPECT_EQ(skh_getkey(4, 'N', text, sizeof text, &kt, &kv), 0);
+
+  // A toggling key turns its item "+0" into "+1" and back.
+  TLV_ADM *rb = tlv_open(nullptr, 512, 0, "@skhrb", 0, nullptr);
+  ASSERT_NE(rb, nullptr);
+  ASSERT_NE(tlv_witem(rb, TLV_NUMBER, "Bold_t", 3, "+0"), nullptr);
+  char state[8] = {};
+  ASSERT_EQ(skh_getkey(4, 'K', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "bold");
+  ASSERT_GT(tlv_rfid(rb, "Bold_t", sizeof state, state), 0);
+  EXPECT_STREQ(state, "+1");
+  ASSERT_EQ(skh_getkey(4, 'K', text, sizeof text, &kt, &kv), 0);
+  ASSERT_GT(tlv_rfid(rb, "Bold_t", sizeof state, state), 0);
+  EXPECT_STREQ(state, "+0");
+  ASSERT_EQ(skh_getkey(4, 'L', text, sizeof text, &kt, &kv), 0);
+  EXPECT_LT(tlv_rfid(rb, "_Fixed_t", sizeof state, state), 1) << "a name beginning with '_' is left alone";
+  tlv_close(rb);
+
+  // "s": the level stays, no bar answers until the bar is made so again.
+  ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);
+  int level = 0;
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  skh_qset(0, nullptr, bar);
+  ASSERT_EQ(skh_getkey(4, 'A', text, sizeof text, &kt, &kv), 0);
+  EXPECT_STREQ(text, "deep");
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 1) << "after another action the bar is home again";
+}
+
+TEST_F(SkhHand, ModelCommandsWriteFil0AndMod0AndQueueARequest) {
+  TLV_ADM *skey = tlv_open(nullptr, 512, 0, "skhskey", 0, nullptr);
+  ASSERT_NE(skey, nullptr);
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *before = root->skey;
+  root->skey = skey;
+  const int queued = hoi_ddModQ_size(hoi_ddModQ_cur());
+  int kt = -1, kv = -1;
+  ASSERT_EQ(skh_model('M', "DIR.MODEL,second", &kt, &kv), 0);
+  EXPECT_EQ(kt, 28);
+  EXPECT_EQ(kv, 0);
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), queued + 1);
+  char v[8] = {};
+  ASSERT_GT(tlv_rfid(skey, "FIL0", sizeof v, v), 0);
+  EXPECT_STREQ(v, "%");
+  ASSERT_GT(tlv_rfid(skey, "MOD0", sizeof v, v), 0);
+  ASSERT_EQ(skh_model('m', "MODEL", &kt, &kv), 0);
+  EXPECT_EQ(kt, 29);
+  // An empty reference queues nothing, and the two items go again.
+  EXPECT_NE(skh_model('M', "", &kt, &kv), 0);
+  EXPECT_LT(tlv_rfid(skey, "FIL0", sizeof v, v), 1);
+  EXPECT_LT(tlv_rfid(skey, "MOD0", sizeof v, v), 1);
+  root->skey = before;
+  tlv_close(skey);
+}
+
+TEST_F(SkhHand, ShortcutsAndTheSwitchKey) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *keys = skh_qsrch(number());
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(skh_scut("F3"), 1);
+  EXPECT_EQ(skh_qansw(), keys);
+  uint8_t event[3] = {};
+  for (uint8_t &b : event) b = static_cast<uint8_t>(vth_pmkb(0, nullptr, 0, 0));
+  EXPECT_EQ(event[0], 28);
+  EXPECT_EQ(event[1], 4);
+  EXPECT_EQ(event[2], 'a' + 8) << "the secondary action of key 8";
+  EXPECT_EQ(skh_scut("Cancel"), 0) << "a name inside a label but not at its end";
+  EXPECT_EQ(skh_scut(""), 0);
+  // Through the "s" key of level 1 to level 2.
+  EXPECT_EQ(skh_scut("F9"), 1);
+  int level = 0;
+  skh_qline(0, keys, &level);
+  EXPECT_EQ(level, 2);
+  vth_pmkb(1, nullptr, 0, 0);
+
+  ASSERT_EQ(send(3, "CHAIN"), 0);
+  EXPECT_EQ(skh_scut("F8"), 0) << "25 levels deep is past the search's 20";
+
+  // The switch key: a bar off its home level goes home, then the bars
+  // are walked back.
+  SKH_BAR *chain = skh_qsrch(number());
+  skh_qactiv(keys);
+  ASSERT_EQ(skh_switch(), 0);
+  skh_qline(0, keys, &level);
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(skh_qcurb(), keys);
+  ASSERT_EQ(skh_switch(), 0);
+  EXPECT_NE(skh_qcurb(), keys);
+  skh_qactiv(chain);
+  ASSERT_EQ(skh_switch(), 0);
+  EXPECT_EQ(skh_qcurb(), keys);
+  // A bar the switch key must not leave.
+  EXPECT_EQ(skh_qswitchable(keys, -1), 1);
+  skh_qswitchable(keys, 0);
+  EXPECT_EQ(skh_switch(), -1);
+  EXPECT_EQ(skh_qcurb(), keys);
+}
+
+TEST_F(SkhHand, KillRemovesEveryBar) {
+  ASSERT_EQ(send(3, "ONE"), 0);
+  const int one = number();
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  EXPECT_EQ(skh_qsrch(one), nullptr);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+  ASSERT_EQ(hoi_func(2, 0, &pb_), 0);
+}
+
+}  // namespace
