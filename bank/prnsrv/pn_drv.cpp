@@ -219,6 +219,22 @@ int DRV_Request(DrvLib &lib, DrvStatus &st, const unsigned char *blk) {
 
 int DRV_Device(int sd) { return sd >= 0 && sd < NSUBDEV ? device().sub[sd].drvdev : 12; }
 
+void DRV_AssignDevices(int sd) {
+  DeviceState &d = device();
+  const PrinterRecord &p = printer();
+  if (sd == p.pos[POS_DOC]) {
+    d.sub[sd].drvdev = 0;
+    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
+    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
+  } else if (sd == p.pos[POS_HCT]) {
+    d.sub[sd].drvdev = 1;
+  } else if (sd == p.pos[POS_JRNL]) {
+    d.sub[sd].drvdev = 2;
+  } else {
+    d.sub[sd].drvdev = 12;
+  }
+}
+
 DrvTrace::DrvTrace(const char *t) : tag(t) { LOG_Printf(LOG_INFO, "> %s", tag); }
 DrvTrace::~DrvTrace() { LOG_Printf(LOG_INFO, "< %s", tag); }
 

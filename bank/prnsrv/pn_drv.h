@@ -58,6 +58,11 @@ int DRV_Request(DrvLib &lib, DrvStatus &st, const unsigned char *blk);
 // The library's device number of sub-device sd; 12 outside the table.
 int DRV_Device(int sd);
 
+// Sets the library's device numbers for the opening of sub-device sd
+// (0..NSUBDEV-1): the document station 0 (with its OCR reader 3 and stripe
+// reader 4), the hard copy 1, the journal 2, any other 12.
+void DRV_AssignDevices(int sd);
+
 // Logs "> tag" when made and "< tag" when the scope ends.
 struct DrvTrace {
   const char *tag;

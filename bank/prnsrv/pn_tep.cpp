@@ -128,21 +128,10 @@ int TEP_OpenPrinter(int sd) {
   static const char *tag = "TEP_OpenPrinter";
   DrvTrace t(tag);
   DeviceState &d = device();
-  const PrinterRecord &p = printer();
   const int32_t client = call().client;
   if (sd < 0 || sd >= NSUBDEV) return 12;
   if (d.sub[sd].owner != 0 || (d.portstate == 1 && d.opener != client)) return 2;
-  if (sd == p.pos[POS_DOC]) {
-    d.sub[sd].drvdev = 0;
-    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
-    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
-  } else if (sd == p.pos[POS_HCT]) {
-    d.sub[sd].drvdev = 1;
-  } else if (sd == p.pos[POS_JRNL]) {
-    d.sub[sd].drvdev = 2;
-  } else {
-    d.sub[sd].drvdev = 12;
-  }
+  DRV_AssignDevices(sd);
   d.sub[sd].owner = client;
   if (d.portstate == 0) {
     if (const int rc = TEP_Initialize(); rc != 0) {
