@@ -53,25 +53,9 @@ constexpr DrvFamily kFam = DrvFamily::ap;
 
 int decode() { return DRV_CheckRc(ap().st, kFam); }
 
-// A library call with the module's status block; the library's answer.
-int call3(uint16_t fn, void *p2, void *p3) {
-  ApState &s = ap();
-  if (!s.lib.request) {
-    // No library: as a driver that has not been opened.
-    std::memset(s.st.b, 0, sizeof s.st.b);
-    s.st.b[0] = 1;
-    s.st.b[6] = 2;
-    s.st.b[7] = 7;
-    return 1;
-  }
-  unsigned char work[64] = {};
-  return s.lib.request(fn, work, p2, p3, s.st.b);
-}
+int call3(uint16_t fn, void *p2, void *p3) { return DRV_Call(ap().lib, ap().st, fn, p2, p3); }
 
-int request(const unsigned char *blk) {
-  unsigned char work[64] = {};
-  return call3(DRV_REQUEST, work, const_cast<unsigned char *>(blk));
-}
+int request(const unsigned char *blk) { return DRV_Request(ap().lib, ap().st, blk); }
 
 int openPipe(const char *tag) {
   uint16_t w1 = 0, w2 = 0;
@@ -96,19 +80,11 @@ void closePipe(const char *tag) {
   ap().pipeOpen = false;
 }
 
-int drvdev(int sd) { return sd >= 0 && sd < NSUBDEV ? device().sub[sd].drvdev : 12; }
-
-struct Trace {
-  const char *tag;
-  explicit Trace(const char *t) : tag(t) { LOG_Printf(LOG_INFO, "> %s", tag); }
-  ~Trace() { LOG_Printf(LOG_INFO, "< %s", tag); }
-};
-
 }  // namespace
 
 int APP_GetStatus() {
   static const char *tag = "APP_GetStatus";
-  Trace t(tag);
+  DrvTrace t(tag);
   const unsigned char blk[2] = {0x63, 0x10};
   int rc = request(blk);
   if (rc != 0 && ap().st.parity()) rc = request(blk);
@@ -170,7 +146,7 @@ int APP_SelectSubdev(int sd) {
     LOG_Printf(LOG_INFO, "%s: subdevice is already selected", tag);
     return 0;
   }
-  const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(drvdev(sd))};
+  const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(DRV_Device(sd))};
   if (const int rc = request(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
     const int r = decode();
@@ -185,23 +161,12 @@ int APP_SelectSubdev(int sd) {
 namespace {
 
 int APP_OpenPrinter(int sd) {
-  Trace t("APP_OpenPrinter");
+  DrvTrace t("APP_OpenPrinter");
   DeviceState &d = device();
-  const PrinterRecord &p = printer();
   const int32_t client = call().client;
   if (sd < 0 || sd >= NSUBDEV) return 12;
   if (d.sub[sd].owner != 0 || (d.portstate == 1 && d.opener != client)) return 2;
-  if (sd == p.pos[POS_DOC]) {
-    d.sub[sd].drvdev = 0;
-    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
-    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
-  } else if (sd == p.pos[POS_HCT]) {
-    d.sub[sd].drvdev = 1;
-  } else if (sd == p.pos[POS_JRNL]) {
-    d.sub[sd].drvdev = 2;
-  } else {
-    d.sub[sd].drvdev = 12;
-  }
+  DRV_AssignDevices(sd);
   if (d.portstate == 0) {
     if (!ap().pipeOpen) {
       if (const int rc = APP_InitPrinter(); rc != 0) return rc;
@@ -218,7 +183,7 @@ int APP_OpenPrinter(int sd) {
 }
 
 int APP_ClosePrinter(int sd) {
-  Trace t("APP_ClosePrinter");
+  DrvTrace t("APP_ClosePrinter");
   DeviceState &d = device();
   int owners = 0;
   for (const Subdev &s : d.sub)
@@ -323,7 +288,7 @@ void thr_read(int32_t client, int callSd, int ocrSd, int options) {
 
 int APP_Read(int sd, char *buf, int size) {
   static const char *tag = "APP_Read";
-  Trace t(tag);
+  DrvTrace t(tag);
   LOG_Printf(LOG_INFO, "%s: Read OCR/MSF", tag);
   const CallRecord &c = call();
   if ((c.options & OPT_NOWAIT) && sd == printer().pos[POS_OCR] && c.subdev >= 0) {
@@ -346,7 +311,7 @@ int APP_Read(int sd, char *buf, int size) {
 
 int APP_Write(int sd, const char *data, int len) {
   static const char *tag = "APP_Write";
-  Trace t(tag);
+  DrvTrace t(tag);
   auto done = [&](int r) {
     if (sd >= 0 && sd < NSUBDEV) device().sub[sd].deferred = r;
     return r;
@@ -373,8 +338,8 @@ int APP_Write(int sd, const char *data, int len) {
 
 int APP_SetPosition(int sd, int mode) {
   static const char *tag = "APP_SetPosition";
-  Trace t(tag);
-  const int dev = drvdev(sd);
+  DrvTrace t(tag);
+  const int dev = DRV_Device(sd);
   const int line = call().printline;
   unsigned char blk[4] = {static_cast<unsigned char>(dev), 0, 0, 0};
   switch (mode) {
@@ -412,10 +377,10 @@ int sendSet(const void *set, std::size_t n, int dev, int code) {
 int APP_SetParameters(int sd, int kind, const void *set) {
   static const char *tag = "APP_SetParameters";
   if (kind == PK_SPECIAL) return IO_SetSpecial(set);
-  Trace t(tag);
+  DrvTrace t(tag);
   if (!set) return 22;
   ApState &s = ap();
-  const int dev = drvdev(sd);
+  const int dev = DRV_Device(sd);
   const auto *b = static_cast<const unsigned char *>(set);
   int rc = 0;
   switch (kind) {
@@ -467,11 +432,11 @@ int APP_SetParameters(int sd, int kind, const void *set) {
 
 int APP_SetTextAttr(int sd, char attr) {
   static const char *tag = "APP_SetTextAttr";
-  Trace t(tag);
+  DrvTrace t(tag);
   const PrinterRecord &p = printer();
   if (sd < 0 || (sd != p.pos[POS_DOC] && sd != p.pos[POS_HCT] && sd != p.pos[POS_JRNL])) return 0;
   ApState &s = ap();
-  const int dev = drvdev(sd);
+  const int dev = DRV_Device(sd);
   int rc = 0;
   switch (attr) {
     case 'B':

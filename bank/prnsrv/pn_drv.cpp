@@ -1,5 +1,5 @@
-// What the AP and TE modules share: loading their driver library, the
-// serial line text for its initialisation, the decoding of a failed
+// What the AP and TE modules share: loading their driver library and
+// calling it, the serial line text for its initialisation, the decoding of a failed
 // request's status block into a result and the operator's log text, and
 // the split of an OCR cheque line into its fields.
 #include <cctype>
@@ -199,6 +199,44 @@ std::string format(const char *fmt, const char *tag) {
 }
 
 }  // namespace
+
+int DRV_Call(DrvLib &lib, DrvStatus &st, uint16_t fn, void *p2, void *p3) {
+  if (!lib.request) {
+    std::memset(st.b, 0, sizeof st.b);
+    st.b[0] = 1;
+    st.b[6] = 2;
+    st.b[7] = 7;
+    return 1;
+  }
+  unsigned char work[64] = {};
+  return lib.request(fn, work, p2, p3, st.b);
+}
+
+int DRV_Request(DrvLib &lib, DrvStatus &st, const unsigned char *blk) {
+  unsigned char work[64] = {};
+  return DRV_Call(lib, st, DRV_REQUEST, work, const_cast<unsigned char *>(blk));
+}
+
+int DRV_Device(int sd) { return sd >= 0 && sd < NSUBDEV ? device().sub[sd].drvdev : 12; }
+
+void DRV_AssignDevices(int sd) {
+  DeviceState &d = device();
+  const PrinterRecord &p = printer();
+  if (sd == p.pos[POS_DOC]) {
+    d.sub[sd].drvdev = 0;
+    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
+    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
+  } else if (sd == p.pos[POS_HCT]) {
+    d.sub[sd].drvdev = 1;
+  } else if (sd == p.pos[POS_JRNL]) {
+    d.sub[sd].drvdev = 2;
+  } else {
+    d.sub[sd].drvdev = 12;
+  }
+}
+
+DrvTrace::DrvTrace(const char *t) : tag(t) { LOG_Printf(LOG_INFO, "> %s", tag); }
+DrvTrace::~DrvTrace() { LOG_Printf(LOG_INFO, "< %s", tag); }
 
 int DRV_Load(DrvLib &lib, DrvFamily fam, const char *tag, const char *name, const char *initName,
              const char *reqName) {

@@ -47,6 +47,31 @@ struct DrvLib {
   bool loaded() const { return init && request; }
 };
 
+// One call of the library's request entry point with a work area of its
+// own as the first parameter and the module's status block; the library's
+// answer. Without a loaded library, as a driver that has not been opened:
+// 1 with that status (group 2, reason 7).
+int DRV_Call(DrvLib &lib, DrvStatus &st, uint16_t fn, void *p2, void *p3);
+// A request block sent through DRV_REQUEST; the library's answer.
+int DRV_Request(DrvLib &lib, DrvStatus &st, const unsigned char *blk);
+
+// The library's device number of sub-device sd; 12 outside the table.
+int DRV_Device(int sd);
+
+// Sets the library's device numbers for the opening of sub-device sd
+// (0..NSUBDEV-1): the document station 0 (with its OCR reader 3 and stripe
+// reader 4), the hard copy 1, the journal 2, any other 12.
+void DRV_AssignDevices(int sd);
+
+// Logs "> tag" when made and "< tag" when the scope ends.
+struct DrvTrace {
+  const char *tag;
+  explicit DrvTrace(const char *t);
+  ~DrvTrace();
+  DrvTrace(const DrvTrace &) = delete;
+  DrvTrace &operator=(const DrvTrace &) = delete;
+};
+
 // Which of the two modules: their log texts and results differ a little.
 enum class DrvFamily { ap, te };
 

@@ -46,13 +46,20 @@ void wordKey(unsigned char *set, std::size_t at, const char *tag, const char *na
   put16(set + at, number(tag, name, key, def, missing));
 }
 
-// The first n characters of a value (blank-padded), or the default's.
+// The first character of a value; the default when the key is missing or
+// its value empty.
+void charKey(unsigned char *set, std::size_t at, const char *tag, const char *name, const char *key, char def) {
+  const char *v = item(tag, name, key);
+  set[at] = static_cast<unsigned char>(v && *v ? v[0] : def);
+}
+
+// The first n characters of a value, or the default's; padded with `pad`.
 void charsKey(unsigned char *set, std::size_t at, std::size_t n, const char *tag, const char *name, const char *key,
-              const char *def) {
+              const char *def, char pad = ' ') {
   const char *v = item(tag, name, key);
   const char *src = v ? v : def;
   const std::size_t len = std::strlen(src);
-  for (std::size_t i = 0; i < n; ++i) set[at + i] = static_cast<unsigned char>(i < len ? src[i] : ' ');
+  for (std::size_t i = 0; i < n; ++i) set[at + i] = static_cast<unsigned char>(i < len ? src[i] : pad);
 }
 
 }  // namespace
@@ -99,10 +106,7 @@ void AP_BuildLayout(const char *name, unsigned char *set) {
 void AP_BuildRend(const char *name, unsigned char *set) {
   const char *tag = kApTag;
   std::memset(set, 0, SET_SIZE);
-  const char *cs = item(tag, name, "CharSets");
-  const char *src = cs ? cs : "B1GA";
-  const std::size_t len = std::strlen(src);
-  for (std::size_t i = 0; i < 4; ++i) set[2 + i] = static_cast<unsigned char>(i < len ? src[i] : 0);
+  charsKey(set, 2, 4, tag, name, "CharSets", "B1GA", '\0');
   const char *fl = item(tag, name, "CharSetFlags");
   const std::size_t flen = fl ? std::strlen(fl) : 0;
   for (std::size_t i = 0; i < 4; ++i) set[6 + i] = static_cast<unsigned char>(i < flen ? (fl[i] - '0') & 0xFF : 0);
@@ -140,8 +144,7 @@ void AP_BuildOcr(const char *name, unsigned char *set) {
   std::memset(set, 0, SET_SIZE);
   charsKey(set, 2, 3, tag, name, "SupChars", "   ");
   byteKey(set, 5, tag, name, "Retries", 2);
-  const char *e = item(tag, name, "ErrorPrint");
-  set[6] = static_cast<unsigned char>(e && *e ? e[0] : '?');
+  charKey(set, 6, tag, name, "ErrorPrint", '?');
   byteKey(set, 7, tag, name, "Method", 3);
   charsKey(set, 8, 3, tag, name, "LimitChars", "|\x7F\x7F");
   byteKey(set, 11, tag, name, "Font", 0);
@@ -152,12 +155,9 @@ void AP_BuildMsf(const char *name, unsigned char *set) {
   std::memset(set, 0, SET_SIZE);
   byteKey(set, 2, tag, name, "Retries", 0);
   byteKey(set, 3, tag, name, "SingleRead", 0);
-  const char *v = item(tag, name, "VoidChar");
-  set[4] = static_cast<unsigned char>(v && *v ? v[0] : ' ');
-  v = item(tag, name, "StartChar");
-  set[5] = static_cast<unsigned char>(v && *v ? v[0] : '=');
-  v = item(tag, name, "StopChar");
-  set[6] = static_cast<unsigned char>(v && *v ? v[0] : '?');
+  charKey(set, 4, tag, name, "VoidChar", ' ');
+  charKey(set, 5, tag, name, "StartChar", '=');
+  charKey(set, 6, tag, name, "StopChar", '?');
   byteKey(set, 7, tag, name, "Method", 0);
   wordKey(set, 8, tag, name, "TrackPos", 0);
   wordKey(set, 10, tag, name, "ScanWidth", 0);
@@ -246,8 +246,7 @@ void TE_BuildOcr(const char *name, unsigned char *set) {
   std::memset(set, 0, SET_SIZE);
   charsKey(set, 2, 3, tag, name, "SupChars", "   ");
   byteKey(set, 5, tag, name, "Retries", 2);
-  const char *e = item(tag, name, "ErrorPrint");
-  set[6] = static_cast<unsigned char>(e && *e ? e[0] : '?');
+  charKey(set, 6, tag, name, "ErrorPrint", '?');
   byteKey(set, 7, tag, name, "Method", 3);
   charsKey(set, 8, 3, tag, name, "LimitChars", "|\\/");
 }
@@ -257,10 +256,8 @@ void TE_BuildMsf(const char *name, unsigned char *set) {
   std::memset(set, 0, SET_SIZE);
   wordKey(set, 2, tag, name, "NoOfChars", 0);
   byteKey(set, 4, tag, name, "SingleRead", 0);
-  const char *v = item(tag, name, "StartChar");
-  set[5] = static_cast<unsigned char>(v && *v ? v[0] : '<');
-  v = item(tag, name, "StopChar");
-  set[6] = static_cast<unsigned char>(v && *v ? v[0] : '>');
+  charKey(set, 5, tag, name, "StartChar", '<');
+  charKey(set, 6, tag, name, "StopChar", '>');
   byteKey(set, 7, tag, name, "Retries", 2);
   wordKey(set, 8, tag, name, "TrackPos", 33);
 }

@@ -33,31 +33,9 @@ constexpr DrvFamily kFam = DrvFamily::te;
 
 int decode() { return DRV_CheckRc(te().st, kFam); }
 
-int call3(uint16_t fn, void *p2, void *p3) {
-  TeState &s = te();
-  if (!s.lib.request) {
-    std::memset(s.st.b, 0, sizeof s.st.b);
-    s.st.b[0] = 1;
-    s.st.b[6] = 2;
-    s.st.b[7] = 7;
-    return 1;
-  }
-  unsigned char work[64] = {};
-  return s.lib.request(fn, work, p2, p3, s.st.b);
-}
+int call3(uint16_t fn, void *p2, void *p3) { return DRV_Call(te().lib, te().st, fn, p2, p3); }
 
-int request(const unsigned char *blk) {
-  unsigned char work[64] = {};
-  return call3(DRV_REQUEST, work, const_cast<unsigned char *>(blk));
-}
-
-int drvdev(int sd) { return sd >= 0 && sd < NSUBDEV ? device().sub[sd].drvdev : 12; }
-
-struct Trace {
-  const char *tag;
-  explicit Trace(const char *t) : tag(t) { LOG_Printf(LOG_INFO, "> %s", tag); }
-  ~Trace() { LOG_Printf(LOG_INFO, "< %s", tag); }
-};
+int request(const unsigned char *blk) { return DRV_Request(te().lib, te().st, blk); }
 
 int sendSet(const void *set, std::size_t n, int dev, int code) {
   unsigned char blk[SET_SIZE] = {};
@@ -71,7 +49,7 @@ int sendSet(const void *set, std::size_t n, int dev, int code) {
 
 int TEP_Initialize() {
   static const char *tag = "TEP_Initialize";
-  Trace t(tag);
+  DrvTrace t(tag);
   TeState &s = te();
   if (const int rc = DRV_Load(s.lib, kFam, tag, "TEP32", "TEPINIT", "DRVTP32"); rc != 0) return rc;
   if (!s.initCalled) {
@@ -87,7 +65,7 @@ int TEP_Initialize() {
 
 int TEP_InitPrinter() {
   static const char *tag = "TEP_InitPrinter";
-  Trace t(tag);
+  DrvTrace t(tag);
   int r = 0;
   const unsigned char reinit[2] = {0x63, 0x01};
   if (const int rc = request(reinit); rc != 0) {
@@ -106,7 +84,7 @@ int TEP_InitPrinter() {
 
 int TEP_GetStatus() {
   static const char *tag = "TEP_GetStatus";
-  Trace t(tag);
+  DrvTrace t(tag);
   const unsigned char blk[2] = {0x63, 0x10};
   if (const int rc = request(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
@@ -117,7 +95,7 @@ int TEP_GetStatus() {
 }
 
 int TEP_CheckPaper() {
-  Trace t("TEP_CheckPaper");
+  DrvTrace t("TEP_CheckPaper");
   const int rc = TEP_GetStatus();
   if (rc == 0 && (te().st.reason() & 2)) return 21;
   return rc;
@@ -131,7 +109,7 @@ int TEP_SelectSubdev(int sd) {
     LOG_Printf(LOG_INFO, "< %s", tag);
     return 0;
   }
-  const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(drvdev(sd))};
+  const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(DRV_Device(sd))};
   int r = 0;
   if (const int rc = request(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: Select subdevice failed, rc = %d", tag, rc);
@@ -148,23 +126,12 @@ namespace {
 
 int TEP_OpenPrinter(int sd) {
   static const char *tag = "TEP_OpenPrinter";
-  Trace t(tag);
+  DrvTrace t(tag);
   DeviceState &d = device();
-  const PrinterRecord &p = printer();
   const int32_t client = call().client;
   if (sd < 0 || sd >= NSUBDEV) return 12;
   if (d.sub[sd].owner != 0 || (d.portstate == 1 && d.opener != client)) return 2;
-  if (sd == p.pos[POS_DOC]) {
-    d.sub[sd].drvdev = 0;
-    if (p.pos[POS_OCR] >= 0) d.sub[p.pos[POS_OCR]].drvdev = 3;
-    if (p.pos[POS_MSF] >= 0) d.sub[p.pos[POS_MSF]].drvdev = 4;
-  } else if (sd == p.pos[POS_HCT]) {
-    d.sub[sd].drvdev = 1;
-  } else if (sd == p.pos[POS_JRNL]) {
-    d.sub[sd].drvdev = 2;
-  } else {
-    d.sub[sd].drvdev = 12;
-  }
+  DRV_AssignDevices(sd);
   d.sub[sd].owner = client;
   if (d.portstate == 0) {
     if (const int rc = TEP_Initialize(); rc != 0) {
@@ -194,7 +161,7 @@ int TEP_OpenPrinter(int sd) {
 
 int TEP_ClosePrinter(int sd) {
   static const char *tag = "TEP_ClosePrinter";
-  Trace t(tag);
+  DrvTrace t(tag);
   DeviceState &d = device();
   int owners = 0;
   for (const Subdev &s : d.sub)
@@ -215,7 +182,7 @@ int TEP_ClosePrinter(int sd) {
 
 int TEP_Read(int sd, char *buf, int size) {
   static const char *tag = "TEP_Read";
-  Trace t(tag);
+  DrvTrace t(tag);
   if (!buf || size < 1) return -15;
   // A count beyond what the driver copied finds zeros, not old bytes.
   std::memset(buf, 0, static_cast<std::size_t>(size));
@@ -238,7 +205,7 @@ int TEP_Read(int sd, char *buf, int size) {
 
 int TEP_Write(int sd, const char *data, int len) {
   static const char *tag = "TEP_Write";
-  Trace t(tag);
+  DrvTrace t(tag);
   auto done = [&](int r) {
     if (sd >= 0 && sd < NSUBDEV) device().sub[sd].deferred = r;
     return r;
@@ -257,9 +224,9 @@ int TEP_Write(int sd, const char *data, int len) {
 
 int TEP_SetPosition(int sd, int mode) {
   static const char *tag = "TEP_SetPosition";
-  Trace t(tag);
+  DrvTrace t(tag);
   const int line = call().printline;
-  unsigned char blk[4] = {static_cast<unsigned char>(drvdev(sd)), 0, static_cast<unsigned char>(line & 0xFF),
+  unsigned char blk[4] = {static_cast<unsigned char>(DRV_Device(sd)), 0, static_cast<unsigned char>(line & 0xFF),
                           static_cast<unsigned char>((line >> 8) & 0xFF)};
   switch (mode) {
     case SP_EJECT: blk[1] = 9; break;
@@ -282,10 +249,10 @@ int TEP_SetPosition(int sd, int mode) {
 int TEP_SetParameters(int sd, int kind, const void *set) {
   static const char *tag = "TEP_SetParameters";
   if (kind == PK_SPECIAL) return IO_SetSpecial(set);
-  Trace t(tag);
+  DrvTrace t(tag);
   if (!set) return 3;
   TeState &s = te();
-  const int dev = drvdev(sd);
+  const int dev = DRV_Device(sd);
   const auto *b = static_cast<const unsigned char *>(set);
   int rc = 0;
   switch (kind) {
@@ -321,7 +288,7 @@ int TEP_SetParameters(int sd, int kind, const void *set) {
 
 int TEP_SetTextAttr(int sd, char attr) {
   static const char *tag = "TEP_SetTextAttr";
-  Trace t(tag);
+  DrvTrace t(tag);
   TeState &s = te();
   unsigned char copy[SET_SIZE] = {};
   switch (attr) {

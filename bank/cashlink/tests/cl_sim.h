@@ -4,8 +4,6 @@
 // the case's own.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cl_cashsim.h"
 #include "cl_int.h"
 #include "sp_int.h"
 #include "veq/kernel/process.h"
@@ -29,92 +28,7 @@ namespace cl_sim {
 namespace k = veq::kernel;
 namespace fs = std::filesystem;
 
-// Upper bound of a wait for the simulator; reached only when it is broken.
-inline constexpr auto patience = std::chrono::seconds(30);
-
-struct sim {
-  k::child proc;
-  k::unique_fd in, out;
-  std::string pending, path;
-
-  void start(const std::vector<std::string> &script = {}) {
-    int i[2], o[2];
-    ASSERT_EQ(pipe2(i, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(o, O_CLOEXEC), 0);
-    k::spawn_options so;
-    so.program = CASHSIM;
-    so.argv = {"cashsim"};
-    so.inherit_env = true;
-    so.stdin_fd = i[0];
-    so.stdout_fd = o[1];
-    ASSERT_EQ(k::spawn(so, proc), k::err::ok);
-    close(i[0]);
-    close(o[1]);
-    in.reset(i[1]);
-    out.reset(o[0]);
-    path = line();
-    ASSERT_FALSE(path.empty());
-    for (const std::string &l : script) ask(l);
-  }
-  ~sim() {
-    if (in) {
-      ask("quit");
-      in.reset();
-      k::exit_status st;
-      proc.wait(st, patience);
-    }
-  }
-  std::string line() {
-    const auto end = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-      if (auto nl = pending.find('\n'); nl != std::string::npos) {
-        std::string l = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
-        return l;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {};
-      pollfd p{out.get(), POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-      char b[512];
-      const ssize_t n = read(out.get(), b, sizeof b);
-      if (n <= 0) return {};
-      pending.append(b, static_cast<std::size_t>(n));
-    }
-  }
-  // Runs a script line: the lines printed before its "ok".
-  std::vector<std::string> ask(const std::string &cmd) {
-    const std::string l = cmd + "\n";
-    EXPECT_EQ(write(in.get(), l.data(), l.size()), static_cast<ssize_t>(l.size()));
-    std::vector<std::string> got;
-    for (std::string r = line(); r != "ok"; r = line()) {
-      EXPECT_TRUE(r.rfind("error", 0) != 0 && !r.empty()) << cmd << ": " << r;
-      if (r.empty() || r.rfind("error", 0) == 0) break;
-      got.push_back(r);
-    }
-    return got;
-  }
-  // The command texts the module received (and forgets them).
-  std::vector<std::string> commands() {
-    std::vector<std::string> c;
-    for (const std::string &l : ask("log"))
-      if (l.rfind("cmd ", 0) == 0) c.push_back(l.substr(4));
-    ask("clear");
-    return c;
-  }
-  // The letters of the commands received (and forgets them).
-  std::string letters() {
-    std::string s;
-    for (const std::string &c : commands()) s += c.empty() ? '?' : c[0];
-    return s;
-  }
-  // The state line of position i: "code count capacity cassette status".
-  std::string position(int i) {
-    for (const std::string &l : ask("state"))
-      if (l.rfind("pos " + std::to_string(i) + " ", 0) == 0) return l.substr(5 + std::to_string(i).size());
-    return {};
-  }
-};
+using sim = cl_cashsim;
 
 // A driver of the test's own process, its state as at process start.
 inline void reset_driver() {

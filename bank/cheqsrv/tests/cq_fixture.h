@@ -15,27 +15,20 @@
 #include <vector>
 
 #include "cq_int.h"
-#include "upf_image.h"
-#include "upf_int.h"
-#include "veq/upf_local.h"
+#include "upf_server_fixture.h"
 
 namespace cqtest {
 
 inline int32_t self_pid() { return static_cast<int32_t>(getpid()); }
 
-class Cheqsrv : public ::testing::Test {
+class Cheqsrv : public upflocal::Server {
  protected:
   void SetUp() override {
-    comOpenDll();
-    veq::upf::set_reply_sink(&reply);
+    openFramework();
     cqs::reset();
     cqs::set_clock(&clock);
     cqs::set_client_source(&self_pid);
-    upf_trace_level = 0;
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = std::string(run ? run : "/tmp") + "/cq" + std::to_string(getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    makeDir("cq");
     setenv("OCRTEST_SCRIPT", (dir + "/script").c_str(), 1);
     setenv("OCRTEST_LOG", (dir + "/calls").c_str(), 1);
     script("");
@@ -46,8 +39,7 @@ class Cheqsrv : public ::testing::Test {
     cqs::reset();
     cqs::set_clock(nullptr);
     cqs::set_client_source(nullptr);
-    veq::upf::set_reply_sink(nullptr);
-    veq::upf::fw().log_open = false;
+    closeFramework();
     std::system(("rm -rf '" + dir + "'").c_str());
   }
   int start(std::vector<std::string> args) {
@@ -61,44 +53,16 @@ class Cheqsrv : public ::testing::Test {
     return start(more);
   }
   void script(const std::string &text) { file("script", text); }
-  int call(std::vector<std::string> params) {
-    reply.clear();
-    return upflocal::call(std::move(params));
-  }
   // Allocate with the script given (read by the driver's open).
   int open(const std::string &text, std::vector<std::string> args = {"Allocate", "doc"}) {
     script(text);
     return call(std::move(args));
   }
-  template <typename F>
-  std::string logOf(int level, F f) {
-    veq::upf::fw().log_open = true;
-    const int before = upf_trace_level;
-    upf_trace_level = level;
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    upf_trace_level = before;
-    veq::upf::fw().log_open = false;
-    return out;
-  }
-  std::string get(const std::string &item) const {
-    const auto v = reply.get("retd", item);
-    return v ? *v : "<none>";
-  }
-  std::vector<std::string> list() const { return reply.list("retd"); }
-  std::string file(const std::string &name, const std::string &bytes) {
-    const std::string p = dir + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string read(const std::string &name) const {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  // The server's results are in "retd".
+  using upflocal::Server::get;
+  using upflocal::Server::list;
+  std::string get(const std::string &item) const { return get("retd", item); }
+  std::vector<std::string> list() const { return list("retd"); }
   // Until the driver has been asked for its n-th read since the open (a
   // background read has begun).
   void waitReads(long n) {
@@ -116,8 +80,6 @@ class Cheqsrv : public ::testing::Test {
   }
 
   veq::kernel::manual_clock clock{true};
-  veq::upf::memory_reply reply;
-  std::string dir;
 };
 
 }  // namespace cqtest

@@ -4,8 +4,6 @@
 // folder of the case's own, so the workstation's one reader is the case's.
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "dr_int.h"
+#include "kn_simproc.h"
 #include "veq/kernel/module.h"
 #include "veq/kernel/process.h"
 
@@ -26,8 +25,6 @@ namespace dr_fix {
 
 namespace k = veq::kernel;
 namespace fs = std::filesystem;
-
-inline constexpr auto patience = std::chrono::seconds(30);
 
 struct script {
   std::deque<std::string> replies;  // one per packet sent (not ACK)
@@ -159,67 +156,8 @@ class reader : public ::testing::Test {
 };
 
 // docsim on a pty of its own, its script on its standard input.
-struct sim {
-  k::child proc;
-  k::unique_fd in, out;
-  std::string pending, path;
-
-  void start(const std::vector<std::string> &script = {}) {
-    int i[2], o[2];
-    ASSERT_EQ(pipe2(i, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(o, O_CLOEXEC), 0);
-    k::spawn_options so;
-    so.program = DOCSIM;
-    so.argv = {"docsim"};
-    so.inherit_env = true;
-    so.stdin_fd = i[0];
-    so.stdout_fd = o[1];
-    ASSERT_EQ(k::spawn(so, proc), k::err::ok);
-    close(i[0]);
-    close(o[1]);
-    in.reset(i[1]);
-    out.reset(o[0]);
-    path = line();
-    ASSERT_FALSE(path.empty());
-    for (const std::string &l : script) ask(l);
-  }
-  ~sim() {
-    if (in) {
-      ask("quit");
-      in.reset();
-      k::exit_status st;
-      proc.wait(st, patience);
-    }
-  }
-  std::string line() {
-    const auto end = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-      if (auto nl = pending.find('\n'); nl != std::string::npos) {
-        std::string l = pending.substr(0, nl);
-        pending.erase(0, nl + 1);
-        return l;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return {};
-      pollfd p{out.get(), POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-      char b[512];
-      const ssize_t n = read(out.get(), b, sizeof b);
-      if (n <= 0) return {};
-      pending.append(b, static_cast<std::size_t>(n));
-    }
-  }
-  std::vector<std::string> ask(const std::string &cmd) {
-    const std::string l = cmd + "\n";
-    EXPECT_EQ(write(in.get(), l.data(), l.size()), static_cast<ssize_t>(l.size()));
-    std::vector<std::string> got;
-    for (std::string r = line(); r != "ok"; r = line()) {
-      EXPECT_TRUE(r.rfind("error", 0) != 0 && !r.empty()) << cmd << ": " << r;
-      if (r.empty() || r.rfind("error", 0) == 0) break;
-      got.push_back(r);
-    }
-    return got;
-  }
+struct sim : kn_sim {
+  void start(const std::vector<std::string> &script = {}) { kn_sim::start(DOCSIM, "docsim", script); }
 };
 
 }  // namespace dr_fix

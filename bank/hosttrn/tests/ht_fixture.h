@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "ht_int.h"
-#include "upf_image.h"
-#include "upf_int.h"
-#include "veq/upf_local.h"
+#include "upf_server_fixture.h"
 
 namespace httest {
 
@@ -63,17 +61,12 @@ inline std::string first(const std::string &header, const std::string &data, int
   return p + header + data;
 }
 
-class Hosttrn : public ::testing::Test {
+class Hosttrn : public upflocal::Server {
  protected:
   void SetUp() override {
-    comOpenDll();
-    veq::upf::set_reply_sink(&reply);
+    openFramework();
     hts::reset();
-    upf_trace_level = 0;
-    const char *run = std::getenv("VEQ_RUNDIR");
-    dir = std::string(run ? run : "/tmp") + "/ht" + std::to_string(getpid()) + "_" +
-          ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    makeDir("ht");
     file("FILEST.TXT", "%%FILEST\nMESSAGE_005 = CARGO EN CUENTA\nMESSAGE_010 = TEXTO DIEZ\n"
                        "MESSAGE_050 = " + std::string(50, 'X') + "\nMESSAGE_123 = CIENTO VEINTITRES\n\n");
     file("FILMEN.TXT", "%%FILMEN\nMESSAGE_022 = CONTRASIENTO\nMESSAGE_048 = SECUENCIA\nMESSAGE_074 = APERTURA\n\n");
@@ -81,8 +74,7 @@ class Hosttrn : public ::testing::Test {
   }
   void TearDown() override {
     hts::reset();
-    veq::upf::set_reply_sink(nullptr);
-    veq::upf::fw().log_open = false;
+    closeFramework();
     upf_messages = 1;
     std::system(("rm -rf '" + dir + "'").c_str());
   }
@@ -90,10 +82,6 @@ class Hosttrn : public ::testing::Test {
     std::vector<char *> argv{const_cast<char *>("HOSTTRN"), const_cast<char *>("-x"), const_cast<char *>(a.c_str()),
                              const_cast<char *>(b.c_str())};
     return hts::hosttrn_init(4, argv.data(), 0, nullptr);
-  }
-  int call(std::vector<std::string> params) {
-    reply.clear();
-    return upflocal::call(std::move(params));
   }
   int pack(const std::string &seg, const std::string &len = "") {
     return call({"pack", image({{"snd_segm_len", len.empty() ? std::to_string(seg.size()) : len}, {"snd_segm", seg}})});
@@ -109,32 +97,11 @@ class Hosttrn : public ::testing::Test {
   int answer(const std::string &data, const std::string &snd = kSnd) {
     return unpack(0, wire(first(headerOf(snd), data)), true, snd);
   }
-  template <typename F>
-  std::string logOf(int level, F f) {
-    veq::upf::fw().log_open = true;
-    const int before = upf_trace_level;
-    upf_trace_level = level;
-    ::testing::internal::CaptureStdout();
-    f();
-    std::fflush(stdout);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    upf_trace_level = before;
-    veq::upf::fw().log_open = false;
-    return out;
-  }
+  // An item of a result buffer, "retd" unless named.
   std::string get(const std::string &item, const std::string &buffer = "retd") const {
-    const auto v = reply.get(buffer, item);
-    return v ? *v : "<none>";
+    return upflocal::Server::get(buffer, item);
   }
-  std::vector<std::string> list(const std::string &buffer = "retd") const { return reply.list(buffer); }
-  std::string file(const std::string &name, const std::string &bytes) {
-    const std::string p = dir + "/" + name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-
-  veq::upf::memory_reply reply;
-  std::string dir;
+  std::vector<std::string> list(const std::string &buffer = "retd") const { return upflocal::Server::list(buffer); }
 };
 
 }  // namespace httest
