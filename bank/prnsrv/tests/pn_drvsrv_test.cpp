@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tp_proc.h"
@@ -214,8 +215,14 @@ TEST(PrnsrvDrv, ApNowaitReadAbortedSendsNoSignal) {
   ASSERT_TRUE(s.sim().ctl("status 01"));
   EXPECT_EQ(s.call({"Read", "doc", "nowait"}), 0);
   EXPECT_EQ(s.call({"Abort"}), 0);
+  // The read thread sees the abort at its next look for a document; until
+  // then GetStatus answers 601 (busy). Asked again for up to 20 s.
   int rc = 601;
-  for (int i = 0; i < 2000 && rc == 601; ++i) rc = s.call({"GetStatus", "doc"});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (rc == 601 && std::chrono::steady_clock::now() < until) {
+    rc = s.call({"GetStatus", "doc"});
+    if (rc == 601) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(rc, 604);
   EXPECT_EQ(s.items(), Items{"rc="});
   EXPECT_EQ(s.call({"Ident"}), 0);
