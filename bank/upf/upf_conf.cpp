@@ -59,7 +59,8 @@ file_ptr makeWork(const std::string &path) {
 }
 
 // Copies the file's first n bytes to the work file, ending them with a
-// line end when they lack one.
+// line end when they lack one and the file ends there (a header read as a
+// piece of a longer line goes on in the tail, unbroken).
 bool copyHead(std::FILE *from, std::FILE *to, long n) {
   if (std::fseek(from, 0, SEEK_SET) != 0) return false;
   char buf[8192];
@@ -71,7 +72,7 @@ bool copyHead(std::FILE *from, std::FILE *to, long n) {
     last = static_cast<unsigned char>(buf[got - 1]);
     n -= static_cast<long>(got);
   }
-  if (last != '\n' && std::fputc('\n', to) == EOF) return false;
+  if (last != '\n' && std::fgetc(from) == EOF && std::fputc('\n', to) == EOF) return false;
   return std::fflush(to) == 0;
 }
 
