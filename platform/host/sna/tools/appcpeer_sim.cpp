@@ -335,7 +335,9 @@ void appc_peer::converse(int fd, bool have_turn) {
       else if (it.kind == "error") add(pf(appc_kind::send_error, it.arg == "1" ? 1 : 0));
       else if (it.kind == "wait") {
         flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(it.arg.c_str())));
+        // A long wait ends early when the partner stops.
+        for (int left = std::atoi(it.arg.c_str()); left > 0 && !stop_; left -= 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(left < 10 ? left : 10));
       } else if (it.kind == "confirm") {
         add(pf(appc_kind::confirm));
         flush();
