@@ -10,6 +10,7 @@
 
 #include "veq/bcl.h"
 #include "veq/osc_gpi.h"
+#include "veq/sdp.h"
 
 // A name: an owned copy of a text (none when made from none).
 class gedName {
@@ -317,8 +318,6 @@ bool gedBinPath(const char *name, std::string &path);
 
 enum GEDBINTYPE { GEDBINCLOSED = 0, GEDBINOPEN = 1 };
 
-struct SDP_ADM;
-
 class gedBin : public bclObject, public gedName {
  public:
   gedBin(const char *name, gedBitmap *bitmap, GEDBINTYPE type)
@@ -385,6 +384,37 @@ class gedBinList : public bclList {
   SDP_ADM *packet_ = nullptr;
   long width_ = 0, height_ = 0;
   char *file_ = nullptr;
+};
+
+// ---- The tagged text form of graph contents -----------------------------------
+
+// Converts graph contents between a packet and its tagged text form
+// (ASCII-SDP in graph mode, veq/asc.h): made from text it keeps the packet
+// read and a copy of the text; made from a packet item it keeps the text.
+class gedSgml : public bclObject {
+ public:
+  explicit gedSgml(const char *text);
+  explicit gedSgml(const SDP_ITEM *item);
+  ~gedSgml();
+  gedSgml(const gedSgml &) = delete;
+  gedSgml &operator=(const gedSgml &) = delete;
+  // Text to packet: 0 when the text does not begin with '<' or no memory or
+  // packet can be had, else 1; the packet holds what was read up to the
+  // end of the text or where reading stopped.
+  int SgmlToSdp(const char *text);
+  // Packet to text: 0 when the item is no sound packet item or no memory is
+  // left, else 1.
+  int SdpToSgml(const SDP_ITEM *item);
+  SDP_ADM *Packet() const { return packet_; }
+  const char *Text() const { return text_; }
+  // After SdpToSgml the text's length; after SgmlToSdp the given text's
+  // length plus one.
+  long Length() const { return length_; }
+
+ private:
+  SDP_ADM *packet_ = nullptr;
+  char *text_ = nullptr;
+  long length_ = 0;
 };
 
 // ---- The element description parser ---------------------------------------
