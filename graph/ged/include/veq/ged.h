@@ -9,6 +9,7 @@
 #include <string>
 
 #include "veq/bcl.h"
+#include "veq/gtc.h"
 #include "veq/osc_gpi.h"
 #include "veq/sdp.h"
 
@@ -415,6 +416,47 @@ class gedSgml : public bclObject {
   SDP_ADM *packet_ = nullptr;
   char *text_ = nullptr;
   long length_ = 0;
+};
+
+// ---- Host callbacks -----------------------------------------------------------
+
+// The host handle and callback block of a graph window, shared by its
+// graph and steps. Each method calls the block's procedure of the same
+// number with the host handle first and answers its answer; without block
+// or procedure it answers 0.
+class gedCallback : public bclObject {
+ public:
+  explicit gedCallback(GTC_HOST host = 0, const GTC_CB *block = nullptr) : host_(host), block_(block) {}
+  intptr_t Window(uint32_t window) const;
+  intptr_t Exit() const;
+  intptr_t Cancel() const;
+  intptr_t Menu() const;
+  intptr_t Click() const;
+  intptr_t Dclick() const;
+  GTC_DATA Unpack(SDP_ADM *packet, SDP_ITEM *item, intptr_t value) const;
+  intptr_t Pack(GTC_DATA data, SDP_ADM *packet) const;
+  GTC_DATA CreateData(uint16_t nid) const;
+  GTC_DATA Copy(GTC_DATA data) const;
+  intptr_t Remove(GTC_DATA data) const;
+  intptr_t Consist(GTC_DATA data) const;
+  // Without the procedure the record's status is set to -1 first.
+  intptr_t Exchange(BFH_EXCHANGE *record) const;
+  intptr_t Help() const;
+  // A notification's answer for the modal loop (oscEngine::Event): posted
+  // when it is not 0 (help answers are posted as they are).
+  static void Post(intptr_t code);
+  // Brings one step's field texts up to date from the host: the status is
+  // set to 0 once, before the first field; per field the 256-byte buffer's
+  // first byte is cleared and the exchange called, and when the status is
+  // then 0 the buffer's text up to its first line feed becomes the field's
+  // text (otherwise it stays). Answers the number of texts taken.
+  int UpdateFieldTexts(GTC_DATA data, const char *const *fields, std::string *texts, int count) const;
+  GTC_HOST Host() const { return host_; }
+  const GTC_CB *Block() const { return block_; }
+
+ private:
+  GTC_HOST host_;
+  const GTC_CB *block_;
 };
 
 // ---- The element description parser ---------------------------------------
