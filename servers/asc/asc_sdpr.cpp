@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint32_t kPacketStart = 16384;
 constexpr size_t kGraphTagMax = 512;  // '<' and '>' included
 
 struct SdpCloser {
