@@ -12,9 +12,11 @@ namespace {
 
 constexpr uint32_t kPacketStart = 16384;
 
-// A copy of n bytes and a NUL in the module's memory; none without memory.
+// A copy of n bytes and a NUL; none without memory. Texts live on the
+// general heap: a graph's text outgrows the largest block of the module's
+// memory manager (128 KB) long before a graph is large.
 char *copyText(const char *text, size_t n) {
-  auto *t = static_cast<char *>(bclObject::operator new[](n + 1));
+  auto *t = static_cast<char *>(std::malloc(n + 1));
   if (!t) return nullptr;
   std::memcpy(t, text, n);
   t[n] = 0;
@@ -29,13 +31,13 @@ gedSgml::gedSgml(const SDP_ITEM *item) { SdpToSgml(item); }
 
 gedSgml::~gedSgml() {
   if (packet_) sdp_close(packet_);
-  bclObject::operator delete[](text_);
+  std::free(text_);
 }
 
 int gedSgml::SgmlToSdp(const char *text) {
   if (packet_) sdp_close(packet_);
   packet_ = nullptr;
-  bclObject::operator delete[](text_);
+  std::free(text_);
   text_ = nullptr;
   length_ = 0;
   if (!text || text[0] != '<') return 0;
@@ -51,16 +53,12 @@ int gedSgml::SgmlToSdp(const char *text) {
 }
 
 int gedSgml::SdpToSgml(const SDP_ITEM *item) {
-  bclObject::operator delete[](text_);
+  std::free(text_);
   text_ = nullptr;
   length_ = 0;
   if (!item) return 0;
-  char *text = nullptr;
   uint32_t n = 0;
-  if (!asc_graphText(item, sdp_length(item), &text, &n)) return 0;
-  text_ = copyText(text, n);
-  std::free(text);
-  if (!text_) return 0;
+  if (!asc_graphText(item, sdp_length(item), &text_, &n)) return 0;
   length_ = static_cast<long>(n);
   return 1;
 }

@@ -226,6 +226,20 @@ TEST(GedSgml, FortyLevelsStopAtThePacketsDepth) {
   EXPECT_EQ(depth, SDP_MAXLEVEL);
 }
 
+TEST(GedSgml, AGraphTextBeyond128KBIsHeldWhole) {
+  // Larger than the biggest block of the module's memory manager.
+  Packet p;
+  p.open(1024, 1);
+  for (int i = 0; i < 3000; ++i) p.open(4).text(103, "Step " + std::to_string(i) + ": books the entry").close();
+  p.close();
+  const std::string text = p.write();
+  EXPECT_GT(text.size(), 131056u);
+  gedSgml back(text.c_str());
+  ASSERT_NE(back.Packet(), nullptr);
+  EXPECT_EQ(sdp_bufused(back.Packet()), sdp_bufused(p.h));
+  EXPECT_EQ(read(text), p.items());
+}
+
 TEST(GedSgml, DataTypesAbove7EndTheWriting) {
   Packet p;
   p.open(1).text(2, "kept").put(3, 9, "x").text(4, "lost").close();
