@@ -230,6 +230,39 @@ TEST_F(GedPicturesShown, ANameAskedTwiceGivesOneBitmapAndOtherLetterCaseNone) {
   EXPECT_EQ(bitmaps.Bitmap("mark"), nullptr);
 }
 
+TEST_F(GedPicturesShown, ModuleNamesWithAPathAreRefused) {
+  // Resource files are looked for by module name only: a name with a
+  // directory, a drive or ".." gives a picture without pixels, even where
+  // the path would lead to the library's own file.
+  const std::string lib = stageLib();
+  struct {
+    std::string line;
+    bool pixels;
+  } cases[] = {
+      {"P:class=bitmap;org=dll;name=main;dll=veqged$$.dll", true},
+      {"P:class=bitmap;org=dll;name=main;dll=" + lib + "/veqged$$.dll", false},
+      {"P:class=bitmap;org=dll;name=main;dll=..\\lib\\veqged$$.dll", false},
+      {"P:class=bitmap;org=dll;name=main;dll=c:veqged$$.dll", false},
+      {"P:class=bitmap;org=dll;name=main;dll=../veqged$$", false},
+  };
+  for (const auto &c : cases) {
+    gedBMList bitmaps;
+    gedStepTList types;
+    gedStepFList fields(1);
+    gedStepDList defs;
+    gedBinList store, drop, expand;
+    BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
+    long indent = 7, line = 6, field = 0, branch = 8;
+    {
+      gedCustom parse((c.line + "\n").c_str(), bitmaps, types, fields, defs, store, drop, expand, editor, graph,
+                      pushbuttons, treelines, compress, indent, line, field, branch);
+    }
+    gedBitmap *b = bitmaps.Bitmap("P");
+    const bool shown = b && b->Handle() != 0;
+    EXPECT_EQ(shown, c.pixels) << c.line;
+  }
+}
+
 TEST(GedPictures, TheContactSheetIsTheReference) {
   const std::string got = scratch("sheet.png"), res = scratch("res");
   const std::string ref = std::string(VEQ_TEST_DATA) + "/gedpics.png";
