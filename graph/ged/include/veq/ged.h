@@ -10,6 +10,7 @@
 
 #include "veq/bcl.h"
 #include "veq/gtc.h"
+#include "veq/osc.h"
 #include "veq/osc_gpi.h"
 #include "veq/sdp.h"
 
@@ -71,6 +72,9 @@ class gedStepField : public bclObject, public gedName {
   virtual ~gedStepField();
   gedStepField(const gedStepField &) = delete;
   gedStepField &operator=(const gedStepField &) = delete;
+  // A new static-text control for the field (not yet made on a window;
+  // the caller owns it); none without memory.
+  virtual oscStatic *MakeControl() const;
   // Replaces the default text with a copy (none clears it).
   void Text(const char *text);
   const char *DefaultText() const { return text_; }
@@ -126,6 +130,7 @@ class gedStepFieldCond : public gedStepField {
 class gedStepFieldMult : public gedStepField {
  public:
   explicit gedStepFieldMult(const char *name) : gedStepField(name, 0) {}
+  oscStatic *MakeControl() const override;
 };
 
 // The field definitions of one description in insertion order; deleted
@@ -173,6 +178,9 @@ class gedStepTFList : public bclList {
 
 // ---- Step types and step definitions ---------------------------------------
 
+class gedStep;
+class gedStepDef;
+
 class gedStepType : public bclObject, public gedName {
  public:
   explicit gedStepType(const char *name) : gedName(name) {}
@@ -189,6 +197,8 @@ class gedStepType : public bclObject, public gedName {
   }
   virtual void SizeDef(long *width, long *height) const { Size(width, height); }
   virtual long NumberOfDefs() const { return 1; }
+  // The step of this kind for a definition: none for the base kind.
+  virtual gedStep *MakeStep(const char *, const gedStepDef *) const { return nullptr; }
 
   gedBitmap *bitmap = nullptr;  // only a head declared with "bmp="
   gedStepTFList fields;
@@ -198,10 +208,12 @@ class gedStepType : public bclObject, public gedName {
 class gedStepTypeNode : public gedStepType {
  public:
   explicit gedStepTypeNode(const char *name) : gedStepType(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
 };
 class gedStepTypeHead : public gedStepTypeNode {
  public:
   explicit gedStepTypeHead(const char *name) : gedStepTypeNode(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
   void SizeDef(long *width, long *height) const override { *width = *height = 0; }
   long NumberOfDefs() const override { return 0; }
@@ -209,15 +221,18 @@ class gedStepTypeHead : public gedStepTypeNode {
 class gedStepTypeLeaf : public gedStepType {
  public:
   explicit gedStepTypeLeaf(const char *name) : gedStepType(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
 };
 class gedStepTypeHeader : public gedStepType {
  public:
   explicit gedStepTypeHeader(const char *name) : gedStepType(name) { selectable = 0; }
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 class gedStepTypeFooter : public gedStepType {
  public:
   explicit gedStepTypeFooter(const char *name) : gedStepType(name) { selectable = 0; }
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 
@@ -253,6 +268,9 @@ class gedStepDef : public bclObject, public gedName {
   long WidthDef() const;
   long HeightDef() const;
   long NumberOfDefs() const { return type ? type->NumberOfDefs() : 0; }
+  // The type's step for this definition under the name; none without a
+  // type.
+  gedStep *MakeStep(const char *name) const { return type ? type->MakeStep(name, this) : nullptr; }
   // True when the point lies on the palette picture, edges included.
   BCLBOOL Within(long px, long py) const;
   void Location(long *px, long *py, long *width, long *height) const;
@@ -304,6 +322,67 @@ class gedStepDList : public bclList {
   bclRect covered_;
   gedStepDef *current_ = nullptr;
   gedStepDef *head_ = nullptr, *header_ = nullptr, *footer_ = nullptr;
+};
+
+// ---- Steps ----------------------------------------------------------------
+
+// The small model object a step definition makes: its name, definition,
+// picture position and selected and focus state. (Drawing and the graph
+// step that owns it come with the graph model.)
+class gedStep : public bclObject, public gedName {
+ public:
+  gedStep(const char *name, const gedStepDef *def) : gedName(name), def(def) {}
+  virtual ~gedStep() = default;
+  gedStep(const gedStep &) = delete;
+  gedStep &operator=(const gedStep &) = delete;
+  void GetPosition(long *px, long *py) const {
+    *px = x;
+    *py = y;
+  }
+  void SetPosition(long px, long py) {
+    x = px;
+    y = py;
+  }
+  long X() const { return x; }
+  long Y() const { return y; }
+  void Size(long *width, long *height) const;
+  long Height() const;
+  long Width() const;
+  long After() const { return y + Height(); }
+  // Edges included.
+  BCLBOOL Within(long px, long py) const;
+  virtual BCLBOOL IsNode() const { return 0; }
+  virtual BCLBOOL IsHead() const { return 0; }
+  virtual BCLBOOL IsHeader() const { return 0; }
+  virtual BCLBOOL IsFooter() const { return 0; }
+
+  const gedStepDef *def;
+  long x = 0, y = 0;
+  BCLBOOL selected = 0, focus = 0;
+};
+class gedStepNode : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsNode() const override { return 1; }
+};
+class gedStepHead : public gedStepNode {
+ public:
+  using gedStepNode::gedStepNode;
+  BCLBOOL IsHead() const override { return 1; }
+};
+class gedStepLeaf : public gedStep {
+ public:
+  using gedStep::gedStep;
+};
+class gedStepHeader : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsHeader() const override { return 1; }
+};
+class gedStepFooter : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsFooter() const override { return 1; }
 };
 
 // The raster operation a step type's picture is drawn with on the PS's
