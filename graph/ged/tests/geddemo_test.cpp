@@ -69,6 +69,11 @@ TEST(GedDemo, ThePaletteAfterAScriptedPressIsTheReference) {
   EXPECT_EQ(code, 0);
   if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
   pm_expectLikeReference(got, ref, scratch("palette.diff.png"));
+  // The release closes the bin again; a press beside the palette leaves
+  // no kind current.
+  EXPECT_EQ(runDemo({"palette", "--keys", "press:35,100 release:35,100 click:300,20", "--png", got}, &code),
+            (std::vector<std::string>{"open DropBin", "closed DropBin", "current none"}));
+  EXPECT_EQ(code, 0);
   // A word the script does not know.
   runDemo({"palette", "--keys", "tap:1,2", "--png", got}, &code);
   EXPECT_EQ(code, 2);

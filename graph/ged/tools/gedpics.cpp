@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "veq/usage.h"
+
 namespace {
 
 // The window manager's default colour table, index 0 to 15.
@@ -394,24 +396,28 @@ bool sheet(const std::string &path, const std::vector<Picture> &pics, std::vecto
   return ok;
 }
 
+const char *const kUsage[] = {
+    "usage: gedpics RESFILE [--bmp DIR] [--sheet PNG]",
+    "    draws the graph editor's 33 pictures and packs them with their name table into",
+    "    the resource file RESFILE; --bmp also writes each as DIR/NAME.bmp, --sheet a",
+    "    contact sheet of them enlarged four times with their names.",
+    nullptr,
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "gedpics")) return 0;
   std::string res, bmpDir, sheetPath;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--bmp" && i + 1 < argc) bmpDir = argv[++i];
     else if (a == "--sheet" && i + 1 < argc) sheetPath = argv[++i];
     else if (res.empty() && a[0] != '-') res = a;
-    else {
-      std::fprintf(stderr, "usage: gedpics RESFILE [--bmp DIR] [--sheet PNG]\n");
-      return 2;
-    }
+    else
+      return veq_usageFail(kUsage, 2);
   }
-  if (res.empty()) {
-    std::fprintf(stderr, "usage: gedpics RESFILE [--bmp DIR] [--sheet PNG]\n");
-    return 2;
-  }
+  if (res.empty()) return veq_usageFail(kUsage, 2);
   const std::vector<Picture> pics = pictures();
   std::vector<cairo_surface_t *> surfaces;
   std::vector<uint8_t> file = {'V', 'R', 'E', 'S'};
