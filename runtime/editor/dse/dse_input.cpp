@@ -1450,6 +1450,18 @@ void dse_reinp(void) {
 
 // ---- Receive and send ---------------------------------------------------------------------
 
+void dse_rpost(KOZ_PB *p, TLV_ADM *db, int rc, uint32_t sub) {
+  if (p == nullptr || db == nullptr) return;
+  if ((sub & 0x01) != 0 || (rc == 0 && (sub & 0x0800) == 0)) {
+    dse_rminp();
+  } else if (rc == 3) {
+    const uint8_t t = p->bytes[HOI_KEY_TYPE], v = p->bytes[HOI_KEY_VAL];
+    if (t < 23 || (v >= 1 && v <= 119)) tlv_ditem(db, kHandOut, nullptr);
+  } else if (rc != 4 && rc != 7 && rc != 41 && rc != 42) {
+    tlv_dall(db);
+  }
+}
+
 int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (p == nullptr) return 0;  // the ruler's offset question: none
   if (dse_cur == nullptr || sd == nullptr || record(sd) == nullptr) return 22;
@@ -1488,18 +1500,7 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     return 11;
   }
   dse_reinp();
-  // The hand-out: all or the named values after a finished input; the list
-  // of a key handed over stays only for the keys that carry data for the
-  // caller (types from 23 with values 0 or from 120).
-  const int rc2 = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
-  if ((g.sub & 0x01) != 0 || (rc2 == 0 && (g.sub & 0x0800) == 0)) {
-    if (db != nullptr) dse_rminp();
-  } else if (rc2 == 3) {
-    const uint8_t t = p->bytes[HOI_KEY_TYPE], v = p->bytes[HOI_KEY_VAL];
-    if (db != nullptr && (t < 23 || (v >= 1 && v <= 119))) tlv_ditem(db, kHandOut, nullptr);
-  } else if (rc2 != 4 && rc2 != 7 && rc2 != 41 && rc2 != 42) {
-    if (db != nullptr) tlv_dall(db);
-  }
+  dse_rpost(p, db, static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF), g.sub);
   g.rc = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
   return g.rc;
 }

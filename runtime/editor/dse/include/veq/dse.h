@@ -272,10 +272,21 @@ int dse_displ(SSM_SD *sd, int first, int count);
 // Receive: the input cycle on the section in hand; the rc of the parameter
 // block (0 finished, 3 ended by a key, 7 event field, 10, 11, 22, 41, 51).
 int dse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
-// Send: sub_fun 0x1000 stores the caller's items (fields by the template
-// rules, other names as they are); with 0x4000 the low byte 4 clears, 3
-// gives defaults, 8 loads from the dialogue buffer, 1 from the stored copy,
-// others 90. The rc.
+// The request buffer after the input cycle: with sub_fun bit 0x01, or rc
+// 0 without bit 0x0800, the values are handed out (dse_rminp); after rc 3
+// the list 0xD401 is removed unless the key's type is 23 or more and its
+// value 0 or 120 and more; rc 4, 7, 41 and 42 leave the buffer; any other
+// rc empties it.
+void dse_rpost(KOZ_PB *pb, TLV_ADM *db, int rc, uint32_t sub);
+// Send, by sub_fun (bit 0x02000000 first resets "!modified"): exactly
+// 0x1000 stores the values of the list 0xD401 (fields by the template
+// rules, "!FID" the current field, other names as they are; 95 without a
+// list); 0x4000 with the low byte 4 loads from the dialogue buffer, 3 from
+// the stored copy ("!modified" "+0"), 8 gives the defaults, 1 erases,
+// others 90; 0x1000 with bit 0x01 empties the fields of the name list
+// 0xC402 (other names lose their items, 12 when there is none); 0x1000
+// with bit 0x02 sets protection (0x10 on, 0x20 off) and the attribute of
+// 0xC407 for the fields named (12 for a name that is no field). The rc.
 int dse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
 // The input cycle and its parts.
 void dse_reinp(void);
