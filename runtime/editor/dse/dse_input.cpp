@@ -1367,6 +1367,8 @@ void dse_reloop(void) {
     }
     if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
     dse_reoper();
+    // Mode 7 ends the field it starts at; the fields after it are read.
+    if (g.mode == 7) g.mode = 2;
     if (dse_cur->sect == nullptr) {
       putRc(22);
       g.stop = 5;

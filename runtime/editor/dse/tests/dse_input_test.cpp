@@ -297,4 +297,22 @@ TEST_F(DseInput, AutoGivesTheDuplicateKeyOnceToAFieldOfKindBitSeven) {
   EXPECT_EQ(value("B"), "bee");
 }
 
+TEST_F(DseInput, ModeSevenEndsOnlyTheCurrentFieldAtOnce) {
+  // Receive mode 7 ends the current field without reading it; the fields
+  // after it are read as usual (kept for the whole receive, the mode would
+  // pass the last field again and again).
+  Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 0, {}};
+  Field b{"B", 0x21, 0x80, 0, 4, 4, 0, 0, 2, 0, {}};
+  save("SEVN", object({a, b}, "9", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "SEVN"), 0);
+  std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+  std::memcpy(main_->bytes + HOI_CF_ID, "A", 1);
+  main_->bytes[HOI_KEY_TYPE] = 8;  // the key the caller ends the field with
+  main_->bytes[HOI_KEY_VAL] = 3;
+  vth_keybuf("bee", 8, 5);
+  EXPECT_EQ(receive(7), 0);
+  EXPECT_EQ(value("A"), "");
+  EXPECT_EQ(value("B"), "bee");
+}
+
 }  // namespace
