@@ -316,3 +316,29 @@ TEST_F(DseInput, ModeSevenEndsOnlyTheCurrentFieldAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, AFieldWithAListIsFramedWithItsButton) {
+  // An input field whose soft-key list holds ">dl" gets its frame with the
+  // drop-down button while it is read; a field without one gets none.
+  for (const bool list : {false, true}) {
+    SCOPED_TRACE(list);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    std::vector<Opt> opts;
+    if (list) opts.push_back({9, "'>dl"});
+    Field l{"L", 0x21, 0x80, 0, 6, 6, 0, 0, 1, 10, opts};
+    save("LIST", object({l}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "LIST"), 0);
+    form()->lwin->comboRect = PM_RECT{};
+    vth_keybuf("pick", 8, 5);
+    EXPECT_EQ(receive(0), 0);
+    const PM_RECT &b = form()->lwin->comboRect;
+    EXPECT_EQ(b.xRight > b.xLeft, list);
+    if (list) {
+      EXPECT_GE(b.xLeft, (10 + 6) * form()->lwin->cellCx);
+    }
+  }
+}
+
+}  // namespace
