@@ -213,6 +213,7 @@ intptr_t ctlExecute(DbeBox *box, GTC_HOST host, GTC_CB *cb, SDP_ADM *packed, int
         dbe_select(box, DBE_DIALOG);
         pm_setWindowPos(box->dlg, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW);
         pm_updateWindow(box->dlg);
+        dbe_frame(box, true);  // over what the first paint drew
         dbe_post(box, DBE_M_FOCUS, box->sel);
         if (intptr_t r = call(cb ? cb->click : nullptr, host)) {
           box->prevSel = box->sel;

@@ -79,6 +79,7 @@ struct DbeBox {
   std::deque<dbe_msg> queue;
   DbwKey *key = nullptr;
   int enabled = 0;
+  bool keyOffered = false;  // a control's key on its way to the dialog, handled already
   intptr_t (*dlgMessage)(GTC_HOST, intptr_t) = nullptr;
   intptr_t (*shortcut)(int, int, int, int, int) = nullptr;
 

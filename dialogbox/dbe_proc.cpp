@@ -44,12 +44,12 @@ struct behaviour {
 const behaviour kBehaviour[13] = {
     {true, 1, 1, true},    // button
     {true, 4, 4, true},    // static
-    {true, 1, 1, true},    // entry field
+    {true, 1, 1, false},   // entry field: its keys reach the dialog
     {true, 0, 1, true},    // list box
     {true, 1, 1, false},   // combo box
     {false, 0, 0, false},  // list-box library control
     {false, 3, 2, false},  // entry field of a drop-down list
-    {true, 1, 1, true},    // multi-line entry field
+    {true, 1, 1, false},   // multi-line entry field: the same
     {true, 0, 1, true},    // spin button
     {true, 2, 1, true},    // slider
     {true, 2, 1, true},    // value set
@@ -87,9 +87,16 @@ PM_MR control_proc(int slot, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       }
       if (b.dblclk == 4) return pm_sendMsg(box->dlg, msg, mp1, mp2);
       break;
-    case WM_CHAR:
-      if (b.keys && dbe_key(box, mp1, mp2)) return 0;
-      break;
+    case WM_CHAR: {
+      if (!b.keys) break;
+      if (dbe_key(box, mp1, mp2)) return 0;
+      // Offered once: the class passes the key on to the dialog, which
+      // must not handle it a second time.
+      box->keyOffered = true;
+      PM_MR r = class_proc(slot, hwnd, msg, mp1, mp2);
+      box->keyOffered = false;
+      return r;
+    }
     default: break;
   }
   return class_proc(slot, hwnd, msg, mp1, mp2);
@@ -218,7 +225,7 @@ PM_MR dbe_dbox_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     case WM_BUTTON1DBLCLK: dbe_post(box, DBE_M_DCLICK, DBE_DIALOG); break;
     case WM_CHAR:
-      if (dbe_key(box, mp1, mp2)) return 0;
+      if (!box->keyOffered && dbe_key(box, mp1, mp2)) return 0;
       break;
     default: break;
   }

@@ -181,10 +181,13 @@ TEST_F(DbfForms, EachKindPacksItsRowInOrder) {
     ASSERT_EQ(p.rc, 0);
     EXPECT_EQ(p.node, kind);
     EXPECT_EQ(p.ids.size(), count);
-    if (kind == 14)
+    if (kind == 14) {
       EXPECT_EQ(p.ids, (std::vector<int>{107, 102, 103, 104, 146, 147, 148, 149, 150, 128, 129, 135, 136, 110, 202,
                                          130, 131, 126, 127, 138, 139, 140, 141, 142, 143, 144, 145}));
-    if (kind == 9) EXPECT_EQ(p.ids, (std::vector<int>{135, 136, 107, 115, 202}));
+    }
+    if (kind == 9) {
+      EXPECT_EQ(p.ids, (std::vector<int>{135, 136, 107, 115, 202}));
+    }
     if (kind == 1) {
       packed d = pack(f.root);
       ASSERT_EQ(d.rc, 0);
