@@ -242,7 +242,11 @@ struct reader {
 // Appends copies of its items to out; false when a write failed.
 bool copy_attributes(const std::vector<uint8_t> &packed, SDP_ADM *out) {
   packet_ptr r(sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size())));
-  if (!r || !sdp_nrdlev(r.get()) || !sdp_search(r.get(), SDP_ANY, 0) || !sdp_nrdlev(r.get())) return false;
+  if (!r || !sdp_nrdlev(r.get())) return false;
+  const SDP_ITEM *header = sdp_search(r.get(), SDP_ANY, 0);
+  if (!header) return false;
+  if (sdp_dlength(header) == 0) return true;  // no attribute written
+  if (!sdp_nrdlev(r.get())) return false;
   for (SDP_ITEM *it = sdp_first(r.get()); it; it = sdp_next(r.get(), SDP_ANY))
     if (!sdp_apitem(it, out)) return false;
   return true;

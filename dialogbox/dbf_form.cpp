@@ -208,7 +208,9 @@ extern "C" {
 
 DbfForm *frmUnpack(void *, SDP_ADM *h, SDP_ITEM *node, DBF_UNPACKBLOCK *block) {
   if (!h || !node || !block || sdp_current(h) != node || !comOpenDll()) return nullptr;
-  const int kind = sdp_nid(node);
+  // A multi-line entry field keeps the form data of an entry field (the
+  // editor packs it as 4); other writers may give it its own node id 12.
+  const int kind = sdp_nid(node) == 12 ? 4 : sdp_nid(node);
   const dbf_kindrow *row = dbf_row(kind);
   if (!row || row->count == 0) return nullptr;
   if (kind != DBF_DIALOG && !block->root) return nullptr;  // a control before its dialog
