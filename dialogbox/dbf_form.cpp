@@ -235,10 +235,20 @@ DbfForm *frmUnpack(void *, SDP_ADM *h, SDP_ITEM *node, DBF_UNPACKBLOCK *block) {
   if (!sdp_nrdlev(h)) return nullptr;
   bool ok = false;
   if (sdp_search(h, SDP_ANY, 0) && sdp_constr(sdp_current(h)) && sdp_nrdlev(h)) {
+    bool hasWid = false;
     if (kind != DBF_DIALOG)
-      if (const SDP_ITEM *w = sdp_search(h, SDP_ANY, 202)) f->wid = std::atoi(item_text(w).c_str());
+      if (const SDP_ITEM *w = sdp_search(h, SDP_ANY, 202)) {
+        f->wid = std::atoi(item_text(w).c_str());
+        hasWid = true;
+      }
     f->attrs = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
     ok = f->attrs && read_attributes(f.get(), h, row);
+    // Without its window id (a box of another writer) a control keeps the
+    // id of its template item, as the control plug-in does.
+    if (ok && kind != DBF_DIALOG && !hasWid) {
+      f->wid = static_cast<int16_t>(le16(item + 24));
+      ok = dbf_putText(f->attrs, "wid", std::to_string(f->wid), TLV_NUMBER);
+    }
     sdp_erdlev(h);
   }
   sdp_erdlev(h);

@@ -136,7 +136,8 @@ TEST_F(DbfForms, DerivedAttributesComeFromTheTemplate) {
 }
 
 // An attribute packed with zero length is not written back; an absent one
-// unpacks as an empty attribute (and is not packed either).
+// unpacks as an empty attribute (and is not packed either), except the
+// window id, which the template item's id stands in for.
 TEST_F(DbfForms, EmptyAndAbsentAttributesAreNotPacked) {
   fx_box b(fx_frame("Box"));
   b.controls.push_back(fx_push("ok", "OK", 0, 8, 8, {fx_text(110, ""), fx_bytes(104, {}), fx_text(106, "k3/24")}));
@@ -147,7 +148,9 @@ TEST_F(DbfForms, EmptyAndAbsentAttributesAreNotPacked) {
   packed p = pack(f.controls[0]);
   ASSERT_EQ(p.rc, 0);
   EXPECT_EQ(p.node, DBR_PUSH);
-  EXPECT_EQ(p.ids, (std::vector<int>{107, 106}));
+  EXPECT_EQ(p.ids, (std::vector<int>{107, 106, 202}));
+  // Without item 202 the window id is the template item's id.
+  EXPECT_EQ(attr(f.controls[0], "wid"), std::to_string(DBR_PUSH << 8 | 0));
 }
 
 // Every attribute of the packet present: each kind packs exactly its row's
@@ -227,8 +230,8 @@ TEST_F(DbfForms, ALogicalFontWithoutAFontNameIsNotPacked) {
   b.controls.push_back(fx_static("s", "Text", 7, 20, {fx_bytes(143, {1, 2, 3, 4})}));
   b.controls.push_back(fx_static("t", "Text", 7, 30, {fx_text(138, "Helv"), fx_bytes(143, {1, 2, 3, 4})}));
   forms f(fx_pack(b));
-  EXPECT_EQ(pack(f.controls[0]).ids, (std::vector<int>{107}));
-  EXPECT_EQ(pack(f.controls[1]).ids, (std::vector<int>{107, 138, 143}));
+  EXPECT_EQ(pack(f.controls[0]).ids, (std::vector<int>{107, 202}));
+  EXPECT_EQ(pack(f.controls[1]).ids, (std::vector<int>{107, 202, 138, 143}));
 }
 
 // Procedures keep their packet item: packed again, the bytes are the same.
@@ -239,7 +242,7 @@ TEST_F(DbfForms, ProceduresPackAsTheyCame) {
   b.controls.push_back(fx_push("ok", "OK", 0, 8, 8, {fx_bytes(104, code)}));
   forms f(fx_pack(b));
   packed p = pack(f.controls[0]);
-  ASSERT_EQ(p.ids, (std::vector<int>{107, 104}));
+  ASSERT_EQ(p.ids, (std::vector<int>{107, 104, 202}));
   EXPECT_EQ(p.data[1], code);
 }
 

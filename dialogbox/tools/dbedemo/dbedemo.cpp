@@ -9,8 +9,9 @@
 // the shortcut callback answers the VALUE of a listed key (KEY as in the
 // key script: ctrl+s, shift+f1, ...); unpack, pack, remove and exchange go
 // to the form plug-in. Every value ctlExecute reports is printed with the
-// selection's "name" and "type"; clicks and double clicks run ctlExecute
-// again, anything else ends the run.
+// selection's "name" and "type"; 0, 1 (exit) and 2 (cancel) end the run,
+// any other value (click, double click, help, a shortcut's) runs
+// ctlExecute again.
 //
 // --keys (headless back end): steps separated by ';', each run when the box
 // waits for input: key tokens as dbdemo takes them (tab, f1, shift+f1,
@@ -65,7 +66,7 @@ struct demo {
   std::map<std::string, intptr_t> shortcuts;  // "ctrl+s" -> value
   std::vector<step> script;
   size_t next = 0;
-  std::string png;
+  std::string png, snapPath;
   int snaps = 0;
   bool ready = false, ended = false;
   PM_HAB hab = 0;
@@ -205,6 +206,13 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     if (g.script.empty() && g.png.empty()) pm_stopTimer(g.hab, hwnd, 1);  // the operator's turn
     return 0;
   }
+  if (!g.snapPath.empty()) {
+    // Painted anew and the frame drawn again by the box: the picture.
+    if (!pm_headlessWritePng(boxw, g.snapPath.c_str()))
+      std::fprintf(stderr, "dbedemo: cannot write %s\n", g.snapPath.c_str());
+    g.snapPath.clear();
+    return 0;
+  }
   if (g.next >= g.script.size()) {
     pm_stopTimer(g.hab, hwnd, 1);
     if (!g.ended) {
@@ -222,8 +230,7 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     path.insert(dot == std::string::npos ? path.size() : dot, "-" + std::to_string(++g.snaps));
     pm_invalidateRect(boxw, nullptr, 1);
     pm_updateWindow(boxw);
-    if (!g.png.empty() && !pm_headlessWritePng(boxw, path.c_str()))
-      std::fprintf(stderr, "dbedemo: cannot write %s\n", path.c_str());
+    if (!g.png.empty()) g.snapPath = path;  // written at the next tick
   } else if (s.key.click) {
     PM_POINT p{s.key.x, s.key.y};
     pm_mapWindowPoints(boxw, PM_HWND_DESKTOP, &p, 1);
@@ -370,10 +377,9 @@ int main(int argc, char **argv) {
   pm_registerClass(g.hab, "DbeDemoRuntime", runtime_proc, 0, 0);
   pm_registerClass(g.hab, "DbeDemoDriver", driver_proc, 0, 0);
   // The runtime's window the box is shown in.
-  const int32_t cx = std::min<int32_t>(pm_querySysValue(SV_CXSCREEN), 640);
-  const int32_t cy = std::min<int32_t>(pm_querySysValue(SV_CYSCREEN), 480);
-  g.runtime = pm_createWindow(PM_HWND_DESKTOP, "DbeDemoRuntime", "runtime", WS_VISIBLE, 0,
-                              pm_querySysValue(SV_CYSCREEN) - cy, cx, cy, 0, PM_HWND_TOP, 0, nullptr, nullptr);
+  const int32_t cx = pm_querySysValue(SV_CXSCREEN), cy = pm_querySysValue(SV_CYSCREEN);
+  g.runtime = pm_createWindow(PM_HWND_DESKTOP, "DbeDemoRuntime", "runtime", WS_VISIBLE, 0, 0, cx, cy, 0,
+                              PM_HWND_TOP, 0, nullptr, nullptr);
   g.cb = GTC_CB{cb_window, cb_exit,    cb_cancel,   cb_menu,    cb_click,   cb_dclick,   cb_unpack,    cb_pack,
                 cb_nothing, cb_nothing, cb_remove, cb_consist, cb_exchange, cb_message, cb_shortcut, cb_help};
   SDP_ADM *h = sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size()));
@@ -400,7 +406,7 @@ int main(int argc, char **argv) {
       if (keys.empty() && g.png.empty() && std::strcmp(pm_backendName(), "headless") == 0)
         veq_waitNotice("dbedemo");
     }
-    if (r != 4 && r != 5) break;
+    if (r == 0 || r == 1 || r == 2) break;  // the step ends; clicks, help and shortcuts go on
   }
   line("end");
   fn<intptr_t (*)(DbeBox *)>("ctlExit")(g.box);
