@@ -122,6 +122,10 @@ PM_HWND dbe_controlWindow(DbeBox *box, int id);
 int dbe_unpack(DbeBox *box, SDP_ADM *packed);
 void dbe_prepare(DbeBox *box);
 int dbe_pack(DbeBox *box, SDP_ADM *out);
+// dbe_res: a resource file's image (changed in place: classified and
+// renumbered) as a packed object without attributes; 0, 27 or 51.
+int dbe_res_convert(std::vector<uint8_t> &image, std::vector<uint8_t> &packed);
+
 // Brings the second copy's styles and ids into line with the attributes;
 // each control's packed form data in `packedForms` (by slot) when given.
 int dbe_align(DbeBox *box, std::vector<std::vector<uint8_t>> *packedForms);

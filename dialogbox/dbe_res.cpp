@@ -160,9 +160,11 @@ bool write_conv(const std::vector<conv> &list, size_t i, SDP_ADM *out) {
   return ok && sdp_eaplev(out);
 }
 
+}  // namespace
+
 // Builds the packed object of the file image: the box header and one
 // control node per item, without attributes. 0 or 27 / 51.
-int convert(std::vector<uint8_t> &image, std::vector<uint8_t> &packed) {
+int dbe_res_convert(std::vector<uint8_t> &image, std::vector<uint8_t> &packed) {
   // The first dialog entry.
   size_t at = 0, tmplOff = 0, tmplSize = 0;
   while (at + 12 <= image.size() && image[at] == 0xFF && image[at + 3] == 0xFF) {
@@ -247,6 +249,8 @@ int convert(std::vector<uint8_t> &image, std::vector<uint8_t> &packed) {
   return DBE_OK;
 }
 
+namespace {
+
 std::string attribute(DbeBox *box, DbfForm *form, const char *name) {
   DBF_EXCHANGE r{DBF_X_GET, name, form, nullptr, 0, 0, nullptr, nullptr};
   const char *v = reinterpret_cast<const char *>(dbe_exchange(box, r));
@@ -313,7 +317,7 @@ intptr_t Import(DbeBox *box, const char *file) {
   if (!box) return DBE_NOTHING;
   std::vector<uint8_t> image, packed;
   if (int rc = read_file(file, image)) return rc;
-  if (int rc = convert(image, packed)) return rc;
+  if (int rc = dbe_res_convert(image, packed)) return rc;
   packet_ptr h(sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size())));
   if (!h) return DBE_NOMEM;
   DbeBox fresh;

@@ -28,6 +28,7 @@
 // name=.. type=..", "ATTRIBUTE=VALUE" for Get, "end".
 // Exit code: 0 ended, 1 usage or load error, 2 ctlExecute failed.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -261,9 +262,9 @@ bool parse_script(const std::string &text) {
     if (e == std::string::npos) e = text.size();
     std::vector<std::string> words;
     for (size_t q = p; q < e;) {
-      while (q < e && text[q] == ' ') ++q;
+      while (q < e && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
       size_t r = q;
-      while (r < e && text[r] != ' ') ++r;
+      while (r < e && !std::isspace(static_cast<unsigned char>(text[r]))) ++r;
       if (r > q) words.push_back(text.substr(q, r - q));
       q = r;
     }
