@@ -137,6 +137,21 @@ TEST_F(DbeBoxes, OkAndCancelDoNotEndExecute) {
   EXPECT_TRUE(pm_isWindow(hab, box->dlg));
 }
 
+// A double click reports 5 with the dialog disabled until the host runs
+// ctlExecute again.
+TEST_F(DbeBoxes, ADoubleClickReportsFiveAndDisablesTheDialog) {
+  fx_box b(fx_frame("Box"));
+  b.controls.push_back(fx_push("p", "Push", 0, 7, 20));
+  DbeBox *box = show(b);
+  pm_postMsg(window(box, DBR_PUSH, 0), WM_BUTTON1DBLCLK, 0, 0);
+  EXPECT_EQ(again(box), 5);
+  EXPECT_EQ(host().dclicks, 1);
+  EXPECT_FALSE(pm_isWindowEnabled(box->dlg));
+  ctlEvent(box, 9);
+  EXPECT_EQ(again(box), 9);
+  EXPECT_TRUE(pm_isWindowEnabled(box->dlg));
+}
+
 // A click on a check box selects it and leaves it as it was.
 TEST_F(DbeBoxes, AClickOnACheckBoxLeavesItUnchecked) {
   fx_box b(fx_frame("Box"));

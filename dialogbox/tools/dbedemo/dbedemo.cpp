@@ -187,8 +187,13 @@ void run_call(const std::vector<std::string> &w) {
       tlv_close(buf);
     }
   } else {
+    // Each entry by its own form: the selection calls take the box alone.
     void *e = osd_lib_getFunc(g.ctl, c.c_str());
-    rc = e ? reinterpret_cast<intptr_t (*)(DbeBox *, const char *)>(e)(g.box, arg(1)) : -1;
+    if (!e) rc = -1;
+    else if (c == "_Name" || c == "Import" || c == "Export")
+      rc = reinterpret_cast<intptr_t (*)(DbeBox *, const char *)>(e)(g.box, arg(1));
+    else
+      rc = reinterpret_cast<intptr_t (*)(DbeBox *)>(e)(g.box);
   }
   line(shown + " -> " + std::to_string(rc) + " " + selection());
 }
