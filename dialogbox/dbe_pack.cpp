@@ -105,7 +105,7 @@ struct reader {
     uint32_t len = img ? sdp_dlength(img) : 0;
     if (ok) {
       if (const SDP_ITEM *k = find(205)) ok = number_of(k, kind);
-      else if (len >= 3 && dbe_le16(data + 1) == 4) kind = 0;  // an OS/2 dialog resource entry
+      else if (len >= 3 && dbe_le16(data + 1) == 4) kind = 0;  // the platform's dialog resource entry
     }
     if (!leave_header() || !ok) return DBE_BADOBJ;
     uint32_t off = static_cast<uint32_t>(offset);

@@ -75,9 +75,9 @@ struct packed_template {
 
 class DbePack : public DbeTest {};
 
-// Without item 205 the image decides: an OS/2 dialog resource entry is a
-// template of the window system, any other entry (type 5) a Windows
-// template that is converted.
+// Without item 205 the image decides: a dialog entry of the platform's
+// resource files is a template of the window system, any other entry
+// (type 5) a Windows template that is converted.
 TEST_F(DbePack, TheTemplateKindWithoutItem205) {
   fx_box pm(fx_frame("PM"));
   pm.kind205 = -1;
