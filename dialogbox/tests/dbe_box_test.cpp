@@ -152,6 +152,29 @@ TEST_F(DbeBoxes, ADoubleClickReportsFiveAndDisablesTheDialog) {
   EXPECT_TRUE(pm_isWindowEnabled(box->dlg));
 }
 
+// What ends ctlExecute with -1: a control's memory error (51) and the end
+// of the application (95), kept for ctlError.
+TEST_F(DbeBoxes, MemoryErrorsAndTheEndOfTheApplication) {
+  fx_box b(fx_frame("Box"));
+  b.controls.push_back(fx_entry("e", 7, 20));
+  b.controls.push_back(fx_combo("c", "C", 7, 40, CBS_DROPDOWN));
+  b.controls.push_back(fx_mle("m", 100, 20, 50, 30));
+  struct {
+    int id;
+    uint32_t code;
+  } cases[] = {{DBR_EDIT << 8 | 0, EN_MEMERROR}, {DBR_COMBO << 8 | 1, CBN_MEMERROR}, {DBR_MLE << 8 | 2, MLN_MEMERROR}};
+  for (auto &c : cases) {
+    DbeBox *box = show(b);
+    pm_sendMsg(box->dlg, WM_CONTROL, static_cast<PM_MP>(c.id) | static_cast<PM_MP>(c.code) << 16, 0);
+    EXPECT_EQ(again(box), -1);
+    EXPECT_EQ(ctlError(box), 51);
+  }
+  DbeBox *box = show(b);
+  pm_postQueueMsg(hab, WM_QUIT, 0, 0);
+  EXPECT_EQ(again(box), -1);
+  EXPECT_EQ(ctlError(box), 95);
+}
+
 // A click on a check box selects it and leaves it as it was.
 TEST_F(DbeBoxes, AClickOnACheckBoxLeavesItUnchecked) {
   fx_box b(fx_frame("Box"));

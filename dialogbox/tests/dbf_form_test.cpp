@@ -318,6 +318,26 @@ TEST_F(DbfForms, ExchangeFindsAndCopies) {
   copy = {DBF_X_COPY, nullptr, nullptr, nullptr, 0, 0, f.controls[2], f.controls[3]};
   frmExchange(&copy);
   EXPECT_EQ(attr(f.controls[3], "increments"), "4");
+  EXPECT_EQ(attr(f.controls[3], "wid"), "12");
+  // Rows, columns and the type go too; position and appearance stay.
+  fx_box v(fx_frame("Box"));
+  fx_control vs1(DBR_VALUESET, {WCN_VALUESET, "", 4 | WS_VISIBLE, 1, 2, 50, 10, 0, 0, {0, 0, 0, 0, 2, 0, 3, 0}});
+  vs1.attrs = {fx_text(107, "v1")};
+  fx_control vs2(DBR_VALUESET, {WCN_VALUESET, "", 4, 9, 2, 50, 10, 0, 0, {0, 0, 0, 0, 5, 0, 6, 0}});
+  vs2.attrs = {fx_text(107, "v2")};
+  v.controls = {vs1, vs2};
+  forms g(fx_pack(v));
+  TLV_ADM *typed = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+  tlv_witem(typed, TLV_TEXT, "type", 0, "other");
+  EXPECT_EQ(SetAll(g.controls[0], 0, typed), 0);
+  tlv_close(typed);
+  copy = {DBF_X_COPY, nullptr, nullptr, nullptr, 0, 0, g.controls[0], g.controls[1]};
+  frmExchange(&copy);
+  EXPECT_EQ(attr(g.controls[1], "rows"), "2");
+  EXPECT_EQ(attr(g.controls[1], "columns"), "3");
+  EXPECT_EQ(attr(g.controls[1], "type"), "other");
+  EXPECT_EQ(attr(g.controls[1], "xpos"), "+9");
+  EXPECT_EQ(attr(g.controls[1], "appearance"), "invisible");
   // Operations 3, 4 and the rest.
   DBF_EXCHANGE set{DBF_X_SET, "origin", f.controls[0], "no", 0, 0, nullptr, nullptr};
   EXPECT_EQ(frmExchange(&set), 0);
