@@ -206,8 +206,9 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (!g.ready) {
     g.ready = true;
     pm_updateWindow(boxw);
-    if (!g.png.empty() && !pm_headlessWritePng(boxw, g.png.c_str()))
-      std::fprintf(stderr, "dbedemo: cannot write %s\n", g.png.c_str());
+    // Written at the next tick, once the box has drawn its frame over
+    // what this paint drew.
+    g.snapPath = g.png;
     line("ready");
     if (g.script.empty() && g.png.empty()) pm_stopTimer(g.hab, hwnd, 1);  // the operator's turn
     return 0;
