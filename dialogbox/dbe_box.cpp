@@ -105,8 +105,8 @@ int dbe_open(DbeBox *box, SDP_ADM *packed) {
   if (!box->tmpl()) return DBE_BADOBJ;
   link(box);
   if (box->cb) {
-    box->dlgMessage = box->cb->dlgMessage;
-    box->shortcut = box->cb->shortcut;
+    box->dlgMessage = box->cb->dlgmsg;
+    box->shortcut = box->cb->scut;
   }
   PM_HWND dlg = pm_createDlg(box->parent, box->parent, dbe_dbox_proc, box->tmpl(), box->tmplLen(), box);
   box->key = dlg ? dbw_keyNew() : nullptr;
@@ -133,7 +133,7 @@ void dbe_freeContent(DbeBox *box) {
   box->table.clear();
   box->controls.clear();
   box->count = 0;
-  if (box->form && box->cb && box->cb->remove) box->cb->remove(box->host, box->form);
+  if (box->form && box->cb && box->cb->remove) box->cb->remove(box->host, reinterpret_cast<GTC_DATA>(box->form));
   box->form = nullptr;
   box->image.clear();
   box->image2.clear();

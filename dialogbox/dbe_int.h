@@ -72,7 +72,7 @@ struct DbeBox {
   uint32_t tmplOff = 0;
   bool converted = false;
   dbe_msg last;
-  GTC_HOST host = nullptr;
+  GTC_HOST host = 0;
   GTC_CB *cb = nullptr;
   int error = 0;
   std::vector<uint8_t> image2;  // the copy packing and export start from

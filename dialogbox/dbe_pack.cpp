@@ -92,7 +92,7 @@ struct reader {
   void *unpack_form(SDP_ITEM *node, const uint8_t *item) {
     if (!box->cb || !box->cb->unpack) return nullptr;
     DBF_UNPACKBLOCK block{box->form, item};
-    return box->cb->unpack(box->host, h, node, &block);
+    return reinterpret_cast<void *>(box->cb->unpack(box->host, h, node, reinterpret_cast<intptr_t>(&block)));
   }
 
   int box_header(SDP_ITEM *node) {
@@ -257,7 +257,7 @@ int pack_form(DbeBox *box, DbfForm *form, std::vector<uint8_t> &bytes) {
   if (!box->cb || !box->cb->pack) return DBE_MISSING;
   packet_ptr scratch(sdp_open(nullptr, 512));
   if (!scratch) return DBE_NOMEM;
-  if (intptr_t rc = box->cb->pack(box->host, form, scratch.get())) return static_cast<int>(rc);
+  if (intptr_t rc = box->cb->pack(box->host, reinterpret_cast<GTC_DATA>(form), scratch.get())) return static_cast<int>(rc);
   if (sdp_bufused(scratch.get()) < 4) return DBE_WRITE;
   bytes.assign(sdp_buffer(scratch.get()), sdp_buffer(scratch.get()) + sdp_bufused(scratch.get()));
   return DBE_OK;

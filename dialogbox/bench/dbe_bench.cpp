@@ -16,6 +16,7 @@
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
 #include "veq/dbe.h"
+#include "veq/dbe_host.h"
 #include "veq/dbr.h"
 
 namespace {
@@ -36,12 +37,6 @@ fx_box forty() {
 const char *data_ref(DbrBox *, const char *r) { return r; }
 
 intptr_t click(GTC_HOST) { return 4; }
-void *unpack(GTC_HOST, SDP_ADM *p, SDP_ITEM *node, void *block) {
-  return frmUnpack(nullptr, p, node, static_cast<DBF_UNPACKBLOCK *>(block));
-}
-intptr_t pack(GTC_HOST, void *form, SDP_ADM *p) { return frmPack(static_cast<DbfForm *>(form), nullptr, p); }
-intptr_t remove_form(GTC_HOST, void *form) { return frmRemove(static_cast<DbfForm *>(form)); }
-intptr_t exchange(GTC_HOST, void *r) { return frmExchange(static_cast<DBF_EXCHANGE *>(r)); }
 
 struct env {
   PM_HAB hab = 0;
@@ -61,10 +56,10 @@ struct env {
     runtime = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "VEQ", 0, 1, nullptr);
     pm_setWindowPos(runtime, 0, 0, 0, 900, 600, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     cb.click = click;
-    cb.unpack = unpack;
-    cb.pack = pack;
-    cb.remove = remove_form;
-    cb.exchange = exchange;
+    cb.unpack = dbe_host_unpack;
+    cb.pack = dbe_host_pack;
+    cb.remove = dbe_host_remove;
+    cb.exchange = dbe_host_exchange;
   }
 };
 env &the_env() {
@@ -76,8 +71,8 @@ void ctlExecute_first(benchmark::State &state) {
   env &e = the_env();
   for (auto _ : state) {
     SDP_ADM *h = sdp_oprdl(nullptr, e.packed.data(), static_cast<uint32_t>(e.packed.size()));
-    DbeBox *box = ctlInit(0, e.runtime, e.runtime, nullptr, &e.cb, "", 0, 0, 900, 600, "");
-    if (ctlExecute(box, nullptr, &e.cb, h, 1) != 4) state.SkipWithError("the box was not shown");
+    DbeBox *box = ctlInit(0, e.runtime, e.runtime, 0, &e.cb, "", 0, 0, 900, 600, "");
+    if (ctlExecute(box, 0, &e.cb, h, 1) != 4) state.SkipWithError("the box was not shown");
     state.PauseTiming();
     ctlExit(box);
     sdp_close(h);
@@ -107,8 +102,8 @@ BENCHMARK(dbr_init_and_first_execute)->Unit(benchmark::kMicrosecond);
 void ctlPack_forty(benchmark::State &state) {
   env &e = the_env();
   SDP_ADM *h = sdp_oprdl(nullptr, e.packed.data(), static_cast<uint32_t>(e.packed.size()));
-  DbeBox *box = ctlInit(0, e.runtime, e.runtime, nullptr, &e.cb, "", 0, 0, 900, 600, "");
-  ctlExecute(box, nullptr, &e.cb, h, 1);
+  DbeBox *box = ctlInit(0, e.runtime, e.runtime, 0, &e.cb, "", 0, 0, 900, 600, "");
+  ctlExecute(box, 0, &e.cb, h, 1);
   for (auto _ : state) {
     SDP_ADM *out = sdp_open(nullptr, 4096);
     if (ctlPack(box, out) != 0) state.SkipWithError("ctlPack failed");

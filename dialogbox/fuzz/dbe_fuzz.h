@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbe_int.h"
+#include "veq/dbe_host.h"
 #include "veq/bind.h"
 
 // fontconfig (the font metrics behind dialog units) keeps part of its
@@ -16,22 +17,16 @@ extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-void *unpack(GTC_HOST, SDP_ADM *p, SDP_ITEM *node, void *block) {
-  return frmUnpack(nullptr, p, node, static_cast<DBF_UNPACKBLOCK *>(block));
-}
-intptr_t pack(GTC_HOST, void *form, SDP_ADM *p) { return frmPack(static_cast<DbfForm *>(form), nullptr, p); }
-intptr_t remove_form(GTC_HOST, void *form) { return frmRemove(static_cast<DbfForm *>(form)); }
-intptr_t exchange(GTC_HOST, void *r) { return frmExchange(static_cast<DBF_EXCHANGE *>(r)); }
 
 // Unpacks a packed object into a box without windows and packs it again.
 void round_trip(const uint8_t *data, size_t size) {
   SDP_ADM *h = sdp_oprdl(nullptr, data, static_cast<uint32_t>(size));
   if (!h) return;
   GTC_CB cb{};
-  cb.unpack = unpack;
-  cb.pack = pack;
-  cb.remove = remove_form;
-  cb.exchange = exchange;
+  cb.unpack = dbe_host_unpack;
+  cb.pack = dbe_host_pack;
+  cb.remove = dbe_host_remove;
+  cb.exchange = dbe_host_exchange;
   DbeBox box;
   box.cb = &cb;
   if (dbe_unpack(&box, h) == 0) {

@@ -15,7 +15,7 @@ using namespace dbetest;
 class DbeBoxes : public DbeTest {
  protected:
   // Runs ctlExecute on the shown box once more.
-  intptr_t again(DbeBox *box) { return ctlExecute(box, this, &callbacks(), nullptr, 1); }
+  intptr_t again(DbeBox *box) { return ctlExecute(box, kTestHost, &callbacks(), nullptr, 1); }
   // Button 1 pressed on the dialog at a point of a control's window.
   void press_dialog_at(DbeBox *box, PM_HWND control, int32_t dx, int32_t dy) {
     PM_POINT p{dx, dy};
@@ -252,7 +252,7 @@ TEST_F(DbeBoxes, ANewPacketReplacesTheShownDialog) {
   fx_box c(fx_frame("Second"));
   c.controls.push_back(fx_entry("e", 7, 20));
   c.controls.push_back(fx_entry("f", 7, 40));
-  EXPECT_EQ(ctlExecute(box, this, &callbacks(), handle(fx_pack(c)), 1), 4);
+  EXPECT_EQ(ctlExecute(box, kTestHost, &callbacks(), handle(fx_pack(c)), 1), 4);
   EXPECT_FALSE(pm_isWindow(hab, old));
   EXPECT_TRUE(pm_isWindow(hab, box->dlg));
   EXPECT_EQ(host().removes, 1);
@@ -264,7 +264,7 @@ TEST_F(DbeBoxes, ANewPacketReplacesTheShownDialog) {
   bad[bad.size() / 2] ^= 0xFF;
   bad.resize(bad.size() - 7);
   PM_HWND shown = box->dlg;
-  EXPECT_EQ(ctlExecute(box, this, &callbacks(), handle(bad), 1), -1);
+  EXPECT_EQ(ctlExecute(box, kTestHost, &callbacks(), handle(bad), 1), -1);
   EXPECT_EQ(ctlError(box), 27);
   EXPECT_EQ(box->dlg, shown);
 }

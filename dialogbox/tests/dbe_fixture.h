@@ -16,6 +16,7 @@
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
 #include "veq/dbe.h"
+#include "veq/dbe_host.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 #include "veq/sdp.h"
@@ -42,14 +43,11 @@ inline intptr_t h_cancel(GTC_HOST) { return 2; }
 inline intptr_t h_menu(GTC_HOST) { return 3; }
 inline intptr_t h_click(GTC_HOST) { return ++host().clicks, host().clickAnswer; }
 inline intptr_t h_dclick(GTC_HOST) { return ++host().dclicks, 5; }
-inline void *h_unpack(GTC_HOST, SDP_ADM *p, SDP_ITEM *node, void *block) {
-  return frmUnpack(nullptr, p, node, static_cast<DBF_UNPACKBLOCK *>(block));
-}
-inline intptr_t h_pack(GTC_HOST, void *form, SDP_ADM *p) { return frmPack(static_cast<DbfForm *>(form), nullptr, p); }
-inline intptr_t h_nothing(GTC_HOST, void *) { return 0; }
-inline intptr_t h_remove(GTC_HOST, void *form) { return ++host().removes, frmRemove(static_cast<DbfForm *>(form)); }
-inline intptr_t h_consist(GTC_HOST, intptr_t v) { return frmConsist(v); }
-inline intptr_t h_exchange(GTC_HOST, void *r) { return frmExchange(static_cast<DBF_EXCHANGE *>(r)); }
+// The host handle the tests give (the callbacks do not look at it).
+inline constexpr GTC_HOST kTestHost = 1;
+inline GTC_DATA h_create(GTC_HOST, uint16_t) { return 0; }
+inline GTC_DATA h_copy(GTC_HOST, GTC_DATA) { return 0; }
+inline intptr_t h_remove(GTC_HOST h, GTC_DATA form) { return ++host().removes, dbe_host_remove(h, form); }
 inline intptr_t h_message(GTC_HOST, intptr_t) { return 0; }
 inline intptr_t h_shortcut(int s, int c, int a, int ch, int fk) {
   host().shortcuts.push_back({s, c, a, ch, fk});
@@ -58,8 +56,8 @@ inline intptr_t h_shortcut(int s, int c, int a, int ch, int fk) {
 inline intptr_t h_help(GTC_HOST) { return 15; }
 
 inline GTC_CB &callbacks() {
-  static GTC_CB cb{h_window, h_exit,    h_cancel,  h_menu,     h_click,    h_dclick,    h_unpack,  h_pack,
-                   h_nothing, h_nothing, h_remove, h_consist, h_exchange, h_message, h_shortcut, h_help};
+  static GTC_CB cb{h_window, h_exit, h_cancel, h_menu,           h_click,           h_dclick,  dbe_host_unpack, dbe_host_pack,
+                   h_create, h_copy, h_remove, dbe_host_consist, dbe_host_exchange, h_message, h_shortcut,     h_help};
   return cb;
 }
 
@@ -109,9 +107,9 @@ class DbeTest : public PmQueueTest {
   // of the shown box (4).
   DbeBox *show(const fx_box &b, intptr_t *result = nullptr) { return show(fx_pack(b), result); }
   DbeBox *show(std::vector<uint8_t> packed, intptr_t *result = nullptr) {
-    DbeBox *box = ctlInit(0, runtime, runtime, this, &callbacks(), "t", 0, 0, 640, 480, "");
+    DbeBox *box = ctlInit(0, runtime, runtime, kTestHost, &callbacks(), "t", 0, 0, 640, 480, "");
     boxes.push_back(box);
-    intptr_t r = ctlExecute(box, this, &callbacks(), handle(std::move(packed)), 1);
+    intptr_t r = ctlExecute(box, kTestHost, &callbacks(), handle(std::move(packed)), 1);
     if (result) *result = r;
     return box;
   }

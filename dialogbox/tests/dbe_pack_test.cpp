@@ -309,10 +309,10 @@ TEST_F(DbePack, EveryPrefixOfAPackedBox) {
   for (size_t n = 4; n < p.size(); n += 7) {
     std::vector<uint8_t> cut(p.begin(), p.begin() + static_cast<long>(n));
     // The first node's length is kept: the reader sees its end past the bytes.
-    DbeBox *box = ctlInit(0, runtime, runtime, this, &callbacks(), "t", 0, 0, 640, 480, "");
+    DbeBox *box = ctlInit(0, runtime, runtime, kTestHost, &callbacks(), "t", 0, 0, 640, 480, "");
     SDP_ADM *h = sdp_oprdl(nullptr, cut.data(), static_cast<uint32_t>(cut.size()));
     if (h) {
-      EXPECT_EQ(ctlExecute(box, this, &callbacks(), h, 1), -1) << n;
+      EXPECT_EQ(ctlExecute(box, kTestHost, &callbacks(), h, 1), -1) << n;
       sdp_close(h);
     }
     ctlExit(box);

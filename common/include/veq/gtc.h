@@ -1,8 +1,9 @@
-// The graph control's host interface: the callback block a host (the
-// runtime, the graph-program debugger, a plug-in host) hands to the graph
-// control with its host handle, and the exchange record through which the
+// The plug-in controls' host interface: the callback block a host (the
+// runtime's graphic-tool step, the graph-program debugger, a demo host)
+// hands to a control plug-in (the graph control, the dialog-box editor)
+// with its host handle, and the exchange record through which the graph
 // control asks the host for a field's text. Declared here once, where the
-// graph editor, its hosts and the form handler that answers the exchange
+// controls, their hosts and the form handlers behind procedures 6 to 12
 // all see it. Handles and addresses are pointer-sized.
 #pragma once
 
@@ -33,7 +34,10 @@ typedef intptr_t GTC_HOST;
 typedef intptr_t GTC_DATA;
 
 // The callback block: sixteen procedures in this order, each taking the
-// host handle first; a null procedure is one the host does not provide.
+// host handle first but the shortcut procedure; a null procedure is one the
+// host does not provide. Procedures 6 to 12 reach the form handler
+// (frmUnpack, frmPack, frmCreate, frmCopy, frmRemove, frmConsist,
+// frmExchange); the graph control never calls 11, 13 and 14.
 // Notification procedures (1 to 5 and 15) answer an event code: 0 none,
 // 1 exit, 2 cancel, 3 menu, 4 click, 5 double click, 15 help; the control's
 // modal loop calls them by number, so they must not depend on arguments.
@@ -49,10 +53,14 @@ struct GTC_CB {
   GTC_DATA (*create)(GTC_HOST host, uint16_t nid);                                   // 8
   GTC_DATA (*copy)(GTC_HOST host, GTC_DATA data);                                    // 9
   intptr_t (*remove)(GTC_HOST host, GTC_DATA data);                                  // 10
-  intptr_t (*consist)(GTC_HOST host, GTC_DATA data);                                 // 11 (not called)
-  intptr_t (*exchange)(GTC_HOST host, BFH_EXCHANGE *record);                         // 12
-  intptr_t (*dlgmsg)(GTC_HOST host);                                                 // 13 (not called)
-  intptr_t (*scut)(GTC_HOST host);                                                   // 14 (not called)
+  intptr_t (*consist)(GTC_HOST host, GTC_DATA data);                                 // 11
+  // 12: the form handler's request (the graph control's a BFH_EXCHANGE
+  // record); with none the host answers its common-library context.
+  intptr_t (*exchange)(GTC_HOST host, void *request);                                // 12
+  intptr_t (*dlgmsg)(GTC_HOST host, intptr_t message);                               // 13
+  // 14: (Shift, Ctrl, Alt, character, function-key code), one of the last
+  // two 0; 0 for no shortcut, else the value to report.
+  intptr_t (*scut)(int shift, int ctrl, int alt, int character, int fkey);          // 14
   intptr_t (*help)(GTC_HOST host);                                                   // 15
 };
 

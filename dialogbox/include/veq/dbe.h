@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "veq/api.h"
-#include "veq/gtc_cb.h"
+#include "veq/gtc.h"
 #include "veq/pm_types.h"
 #include "veq/sdp.h"
 #include "veq/tlv.h"

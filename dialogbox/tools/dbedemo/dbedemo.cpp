@@ -108,16 +108,20 @@ intptr_t cb_cancel(GTC_HOST) { return 2; }
 intptr_t cb_menu(GTC_HOST) { return 3; }
 intptr_t cb_click(GTC_HOST) { return 4; }
 intptr_t cb_dclick(GTC_HOST) { return 5; }
-void *cb_unpack(GTC_HOST, SDP_ADM *packet, SDP_ITEM *node, void *block) {
-  return fn<DbfForm *(*)(void *, SDP_ADM *, SDP_ITEM *, DBF_UNPACKBLOCK *)>("frmUnpack")(
-      nullptr, packet, node, static_cast<DBF_UNPACKBLOCK *>(block));
+// The form data procedures reach the form plug-in through the entries
+// looked up by name.
+DbfForm *form_of(GTC_DATA data) { return reinterpret_cast<DbfForm *>(data); }
+GTC_DATA cb_unpack(GTC_HOST, SDP_ADM *packet, SDP_ITEM *node, intptr_t block) {
+  return reinterpret_cast<GTC_DATA>(fn<DbfForm *(*)(void *, SDP_ADM *, SDP_ITEM *, DBF_UNPACKBLOCK *)>("frmUnpack")(
+      nullptr, packet, node, reinterpret_cast<DBF_UNPACKBLOCK *>(block)));
 }
-intptr_t cb_pack(GTC_HOST, void *form, SDP_ADM *packet) {
-  return fn<intptr_t (*)(DbfForm *, void *, SDP_ADM *)>("frmPack")(static_cast<DbfForm *>(form), nullptr, packet);
+intptr_t cb_pack(GTC_HOST, GTC_DATA form, SDP_ADM *packet) {
+  return fn<intptr_t (*)(DbfForm *, void *, SDP_ADM *)>("frmPack")(form_of(form), nullptr, packet);
 }
-intptr_t cb_nothing(GTC_HOST, void *) { return 0; }
-intptr_t cb_remove(GTC_HOST, void *form) { return fn<intptr_t (*)(DbfForm *)>("frmRemove")(static_cast<DbfForm *>(form)); }
-intptr_t cb_consist(GTC_HOST, intptr_t v) { return fn<intptr_t (*)(intptr_t)>("frmConsist")(v); }
+GTC_DATA cb_create(GTC_HOST, uint16_t) { return 0; }
+GTC_DATA cb_copy(GTC_HOST, GTC_DATA) { return 0; }
+intptr_t cb_remove(GTC_HOST, GTC_DATA form) { return fn<intptr_t (*)(DbfForm *)>("frmRemove")(form_of(form)); }
+intptr_t cb_consist(GTC_HOST, GTC_DATA v) { return fn<intptr_t (*)(intptr_t)>("frmConsist")(v); }
 intptr_t cb_exchange(GTC_HOST, void *request) {
   return fn<intptr_t (*)(DBF_EXCHANGE *)>("frmExchange")(static_cast<DBF_EXCHANGE *>(request));
 }
@@ -130,6 +134,7 @@ intptr_t cb_shortcut(int shift, int ctrl, int alt, int ch, int fkey) {
   return it == g.shortcuts.end() ? 0 : it->second;
 }
 intptr_t cb_help(GTC_HOST) { return 15; }
+GTC_HOST host() { return reinterpret_cast<GTC_HOST>(&g); }
 
 // Loads a plug-in by name and looks up its entries as the loader does.
 bool load(const char *name, OSD_HMODULE &mod, const char *const *names, size_t n) {
@@ -387,18 +392,18 @@ int main(int argc, char **argv) {
   const int32_t cx = pm_querySysValue(SV_CXSCREEN), cy = pm_querySysValue(SV_CYSCREEN);
   g.runtime = pm_createWindow(PM_HWND_DESKTOP, "DbeDemoRuntime", "runtime", WS_VISIBLE, 0, 0, cx, cy, 0,
                               PM_HWND_TOP, 0, nullptr, nullptr);
-  g.cb = GTC_CB{cb_window, cb_exit,    cb_cancel,   cb_menu,    cb_click,   cb_dclick,   cb_unpack,    cb_pack,
-                cb_nothing, cb_nothing, cb_remove, cb_consist, cb_exchange, cb_message, cb_shortcut, cb_help};
+  g.cb = GTC_CB{cb_window, cb_exit, cb_cancel, cb_menu,    cb_click,    cb_dclick,  cb_unpack,   cb_pack,
+                cb_create, cb_copy, cb_remove, cb_consist, cb_exchange, cb_message, cb_shortcut, cb_help};
   SDP_ADM *h = sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size()));
   g.box = fn<DbeBox *(*)(intptr_t, PM_HWND, PM_HWND, GTC_HOST, GTC_CB *, const char *, intptr_t, intptr_t, intptr_t,
-                         intptr_t, const char *)>("ctlInit")(0, g.runtime, g.runtime, &g, &g.cb, "dbedemo", 0, 0, cx,
+                         intptr_t, const char *)>("ctlInit")(0, g.runtime, g.runtime, host(), &g.cb, "dbedemo", 0, 0, cx,
                                                             cy, "");
   if (!g.box || !h) return 1;
   auto execute = fn<intptr_t (*)(DbeBox *, GTC_HOST, GTC_CB *, SDP_ADM *, intptr_t)>("ctlExecute");
   int code = 0;
   SDP_ADM *give = h;
   for (;;) {
-    intptr_t r = execute(g.box, &g, &g.cb, give, 1);
+    intptr_t r = execute(g.box, host(), &g.cb, give, 1);
     give = nullptr;
     if (r == -1) {
       line("error " + std::to_string(fn<intptr_t (*)(DbeBox *)>("ctlError")(g.box)));

@@ -44,7 +44,7 @@ GTC_CB fullBlock() {
   b.copy = [](GTC_HOST h, GTC_DATA d) { return note(9, h, d); };
   b.remove = [](GTC_HOST h, GTC_DATA d) { return note(10, h, d); };
   b.consist = [](GTC_HOST h, GTC_DATA d) { return note(11, h, d); };
-  b.exchange = [](GTC_HOST h, BFH_EXCHANGE *x) { return note(12, h, reinterpret_cast<intptr_t>(x)); };
+  b.exchange = [](GTC_HOST h, void *x) { return note(12, h, reinterpret_cast<intptr_t>(x)); };
   b.help = [](GTC_HOST h) { return note(15, h); };
   return b;
 }
@@ -134,7 +134,8 @@ struct FieldHost {
   std::vector<std::pair<std::string, int>> statuses;  // field, status to set
   std::vector<std::string> asked;
 };
-intptr_t fieldExchange(GTC_HOST h, BFH_EXCHANGE *x) {
+intptr_t fieldExchange(GTC_HOST h, void *request) {
+  auto *x = static_cast<BFH_EXCHANGE *>(request);
   auto *host = reinterpret_cast<FieldHost *>(h);
   host->asked.push_back(x->field);
   EXPECT_EQ(x->output[0], 0);
