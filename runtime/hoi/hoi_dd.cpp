@@ -292,7 +292,7 @@ void hoi_ucur(HOI_DD *dd, HOI_DD *prev) {
   hoi_styp(dd);
   if (TLV_ADM *skey = tlv_gbid("skey", 0, 0)) g_root->skey = skey;
   vth_dial(base->dialNo, dd->dialNo);
-  skh_chgd(dd);
+  skh_chgd(dd, prev);
 }
 
 HOI_DD *hoi_ddge_current(void) { return g_root != nullptr ? g_root->cur : nullptr; }

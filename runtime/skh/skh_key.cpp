@@ -19,12 +19,12 @@
 #include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
+#include "skh_bar.h"
 
 namespace {
 
 constexpr int kNestMost = 20;  // levels a shortcut search follows through "s" keys
 
-bool g_switched = false;  // the current bar is not on its home level
 
 // The keys of a bar's level (0: the level in use): 0, or -1 when the bar
 // has no set or the level is missing.
@@ -126,7 +126,14 @@ void toggle(const std::string &label) {
   tlv_witem(buffer, TLV_NUMBER, name.c_str(), static_cast<int32_t>(std::strlen(next) + 1), next);
 }
 
+bool g_switched = false;  // the current bar is not on its home level
+
 }  // namespace
+
+int skh_qswitched(int set) {
+  if (set >= 0) g_switched = set != 0;
+  return g_switched ? 1 : 0;
+}
 
 extern "C" {
 
@@ -143,7 +150,8 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   SKH_BAR *bar = skh_qansw();
   if (bar == nullptr) return -1;
   // Keys past the tool bar's eight go to the tool bar's own handling.
-  if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && index >= 8) return -1;
+  if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && (index >= 8 || skh_emptyKey(index) != 0))
+    return -1;
   std::vector<SKH_KEY> keys;
   if (levelKeys(bar, 0, keys) != 0) return -1;
   const SKH_KEY *key = keyAt(keys, index);
@@ -168,7 +176,7 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       break;
     case 'k':
       if (skh_kval(arg.c_str(), &kt, &kv) != 0) return -1;
-      g_switched = false;
+      skh_qswitched(0);
       break;
     case 's': {
       const int level = std::atoi(arg.c_str());
@@ -177,7 +185,9 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       int lv = level;
       skh_qline(1, bar, &lv);
       skh_qset(0, nullptr, nullptr);  // answering none until the bar is shown again
-      g_switched = true;
+      skh_qswitched(1);
+      if (bar->kind == SKH_KIND_TOOLBAR) bar->shown = false;  // its labels are written anew
+      skh_displ();
       return 0;  // the level stays
     }
     case 'x': {
@@ -267,7 +277,7 @@ int skh_scut(const char *keyName) {
 }
 
 int skh_switch(void) {
-  g_switched = false;
+  skh_qswitched(0);
   SKH_BAR *cur = skh_qcurb();
   if (cur == nullptr) return 0;
   if (skh_qswitchable(cur, -1) == 0) return -1;
@@ -281,11 +291,17 @@ int skh_switch(void) {
   // On its home level: the previous bar to show, from the newest again
   // past the first.
   SKH_BAR *prev = skh_qcur(cur);
-  skh_qactiv(prev != nullptr ? prev : skh_qcur(nullptr));
+  SKH_BAR *next = prev != nullptr ? prev : skh_qcur(nullptr);
+  // With the tool bar showing soft keys an answering bar hands on to the
+  // next tool-bar bar, which is written anew.
+  if (vth_tbar_issoftkey() != 0 && skh_qansw() != nullptr) {
+    while (next != nullptr && skh_qkind(next) != SKH_KIND_TOOLBAR) next = skh_qcur(next);
+    if (next != nullptr) next->shown = false;
+  }
+  skh_qactiv(next);
+  skh_displ();
   return 0;
 }
 
-int skh_displ(void) { return 0; }
-int skh_xddl(int32_t) { return -1; }
 
 }  // extern "C"

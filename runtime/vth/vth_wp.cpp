@@ -16,6 +16,7 @@
 #include "veq/skh.h"
 #include "veq/vth_evme.h"
 #include "veq/vth.h"
+#include "veq/vth_pb.h"
 #include "vth_keys.h"
 #include "veq/vth_tdeb.h"
 #include "veq/vth_twin.h"
@@ -544,6 +545,13 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       if (src == CMDSRC_ACCELERATOR) {
         pm_postMsg(ls->frame, WM_SYSCOMMAND, mp1, mp2);
         return 0;
+      }
+      // A soft-key push button sends its key event.
+      for (VTH_PB *b = ls->buttons; src == CMDSRC_PUSHBUTTON && b != nullptr; b = b->next) {
+        if (b->id != cmd) continue;
+        queueKey(b->keyKind, b->keyValue);
+        if (g->eventCb != nullptr) g->eventCb(g->menuEvent);
+        break;
       }
       return 0;
     }

@@ -10,6 +10,7 @@
 //   skhdemo --toolbar
 //     docks one element per edge (and a second at the top) to a 400x300
 //     frame on the headless window manager and prints where each goes.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,25 +42,19 @@ const char *const kUsage[] = {
     nullptr,
 };
 
-void printBar(const char *role, SKH_BAR *bar) {
-  std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", role, skh_qdir(bar), skh_qsetn(bar), skh_qlevel(bar),
-              skh_qkind(bar));
-}
-
+// The elements of an action list as the handler reads them: the first
+// bar and its sub-bars, each with directory, set, level and display kind.
 int actions(const char *list, const char *dir, int mode, int toolbarKeys) {
-  vth_tbar_setSoftkey(toolbarKeys);
-  SKH_BAR *bar = nullptr;
-  if (skh_gact(nullptr, 1, mode, 0, dir, list, &bar) != 0) {
-    std::fprintf(stderr, "skhdemo: out of memory\n");
-    return 1;
-  }
-  if (bar == nullptr) {
+  std::vector<SKH_AELEM> elems(static_cast<size_t>(std::count(list, list + std::strlen(list), ',') + 1));
+  elems.resize(static_cast<size_t>(
+      skh_alist(list, dir, mode, toolbarKeys, elems.data(), static_cast<int>(elems.size()))));
+  if (elems.empty()) {
     std::printf("no bar: no element of the list is good\n");
     return 0;
   }
-  printBar("first", bar);
-  for (int i = 0; SKH_BAR *sub = skh_qsub(bar, i); ++i) printBar("sub", sub);
-  skh_qdel(bar);
+  for (size_t i = 0; i < elems.size(); ++i)
+    std::printf("%-5s dir=%-8s set=%-10s level=%d kind=%d\n", i == 0 ? "first" : "sub", elems[i].directory,
+                elems[i].name, elems[i].level, elems[i].kind);
   return 0;
 }
 
@@ -118,9 +113,7 @@ int press(const char *keys) {
                   a1.c_str());
     }
   SKH_BAR *bar = nullptr;
-  if (skh_qins(1, "TELLER", "", &bar) != 0) return 1;
-  skh_qstore(bar, std::move(set));
-  skh_qsetlevel(bar, 1);
+  if (skh_qinsSet(1, "TELLER", "", std::move(set), &bar) != 0) return 1;
   for (const char *k = keys; *k != '\0'; ++k) {
     if (*k == ',' || *k == ' ') continue;
     skh_qset(0, nullptr, bar);
