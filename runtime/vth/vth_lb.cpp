@@ -169,6 +169,7 @@ int vth_crlb(int command, VTH_LS *ls, void *bar, const PM_RECT *rect) {
     ls->listBox = pm_createWindow(PM_HWND_DESKTOP, WC_LISTBOX, "", kSaveBits, 0, 0, 0, 0, ls->client, PM_HWND_TOP,
                                   kDropId, nullptr, nullptr);
     if (ls->listBox == 0) return -1;
+    ls->lbPrevProc = nullptr;
     ls->lbStyle = 0;
     ls->ddBar = bar;
     ls->popupShown = 1;
@@ -202,6 +203,8 @@ int vth_delb(VTH_LS *ls) {
   // Only a drop-down list closes here; a list section's list box stays.
   if (ls == nullptr || ls->listBox == 0 || ls->ddBar == nullptr) return 1;
   const PM_HWND lb = ls->listBox;
+  if (ls->lbPrevProc != nullptr) pm_subclassWindow(lb, ls->lbPrevProc);
+  ls->lbPrevProc = nullptr;
   ls->listBox = 0;
   ls->ddBar = nullptr;
   pm_setFocus(ls->client);

@@ -11,6 +11,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
 #include "veq/vth.h"
+#include "veq/vth_pb.h"
 #include "veq/vth_open.h"
 
 namespace {
@@ -476,6 +477,16 @@ int vth_clls(VTH_LS *ls) {
     return 1;
   }
   ls->closing = 1;
+  // Its push buttons and its list box go with it (the list box gets its
+  // own procedure back first: the record is gone when it is destroyed).
+  vth_clpb(0, ls, nullptr);
+  if (ls->listBox != 0) {
+    if (ls->lbPrevProc != nullptr) pm_subclassWindow(ls->listBox, ls->lbPrevProc);
+    pm_destroyWindow(ls->listBox);
+    ls->listBox = 0;
+    ls->ddBar = nullptr;
+  }
+  if (ls->popupNode != nullptr) vth_closePopup(ls->popupNode);
   if (ls->disabledOwner != 0 && pm_isWindow(0, ls->disabledOwner) != 0) pm_enableWindow(ls->disabledOwner, 1);
   const bool wasModal = g->modalWin == ls;
   if (g->primary == ls) {
