@@ -51,6 +51,7 @@ int16_t lowestFree() {
 
 // Releases what a descriptor holds (its own "curr" apart).
 void releaseParts(HOI_DD *dd) {
+  if (dd->dialNo != 0) skh_cld(dd->dialNo);  // the dialogue's soft-key bars go with it
   std::free(dd->dirPath);
   dd->dirPath = nullptr;
   hoi_ddModQ_delete(dd->modQ);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "veq/skh.h"
+#include "veq/skh_set.h"
 
 struct SKH_BAR {
   int kind;
@@ -33,6 +34,13 @@ struct SKH_BAR {
   void *menuNode = nullptr;          // its entry in the action bar (or its popup)
   int prevKind = 0;                  // kind and window before the last change
   void *prevWindow = nullptr;
+  // The keys of the level read last, kept until the set changes.
+  uint32_t gen = 0;       // counts the changes of data
+  uint32_t cacheGen = 0;  // data generation the cache was read from
+  int cacheLevel = -1;
+  int cacheRc = 0;
+  std::vector<SKH_KEY> cacheKeys;
+  std::string cacheLabel;
 };
 
 // Every bar, in queue order (the newest last).
@@ -54,3 +62,10 @@ int skh_qswitched(int set);
 void skh_setOptT(int on);
 // 1 when key i of the tool bar's bar has an empty label (and for i >= 8).
 int skh_emptyKey(int index);
+// The shortcut search over the bars of a kind mask (and, when given, of a
+// window or form): 1 when a key's label ends with the key name (its event
+// is queued), 0 otherwise.
+int skh_scutMask(const char *keyName, int kindMask, void *window, int formNo);
+// The keys and label of a level of a bar's set (0: the level in use),
+// read once per level and set: 0, -1 without a set, or skh_skeys' code.
+int skh_qkeys(SKH_BAR *bar, int level, const std::vector<SKH_KEY> **keys, const std::string **label);

@@ -45,9 +45,12 @@ TLV_ADM *toolbarBuffer() {
 
 // The keys of the level a bar has in use (0) or of another level.
 bool keysOf(SKH_BAR *bar, int level, std::vector<SKH_KEY> &keys, std::string *label = nullptr) {
-  if (bar == nullptr || bar->data.empty()) return false;
-  if (level == 0) level = bar->curLevel;
-  return skh_skeys(bar->data.data(), static_cast<int32_t>(bar->data.size()), level, keys, label) == 0;
+  const std::vector<SKH_KEY> *k = nullptr;
+  const std::string *l = nullptr;
+  if (skh_qkeys(bar, level, &k, &l) != 0) return false;
+  keys = *k;
+  if (label != nullptr) *label = *l;
+  return true;
 }
 
 int dialNoOf(HOI_DD *dd) { return dd != nullptr ? dd->dialNo : 0; }
@@ -143,9 +146,7 @@ void skh_qdown(SKH_BAR *bar) {
 std::string skh_laabs(SKH_BAR *bar) {
   std::vector<SKH_KEY> keys;
   std::string label;
-  if (bar != nullptr && !bar->data.empty() &&
-      skh_skeys(bar->data.data(), static_cast<int32_t>(bar->data.size()), bar->level, keys, &label) == 0 &&
-      !label.empty()) {
+  if (bar != nullptr && keysOf(bar, bar->level, keys, &label) && !label.empty()) {
     // A level label may name a field of "skey" or the dialogue's buffers.
     if (label[0] == '%') {
       HOI_ROOT *root = hoi_cddr();
@@ -330,9 +331,11 @@ int skh_qaab(void *window, void *menuNode, SKH_BAR *bar) {
 }
 
 int skh_dimm(SKH_BAR *bar, int dim) {
-  if (!skh_known(bar) || !bar->shown) return 0;
-  if (!(bar->mark == 0 || (bar->kind == SKH_KIND_MENU && bar->mark == 2))) return 0;
-  if (bar->dimmed == (dim != 0)) return 0;
+  if (!skh_known(bar)) return 0;
+  const int old = bar->dimmed ? 1 : 0;
+  if (!bar->shown) return old;
+  if (!(bar->mark == 0 || (bar->kind == SKH_KIND_MENU && bar->mark == 2))) return old;
+  if (bar->dimmed == (dim != 0)) return old;
   auto *ls = static_cast<VTH_LS *>(bar->window);
   switch (bar->kind) {
     case SKH_KIND_MENU:
@@ -341,7 +344,7 @@ int skh_dimm(SKH_BAR *bar, int dim) {
           vth_rqme(bar);
           bar->shown = false;
           bar->dimmed = false;
-          return 0;
+          return old;
         }
         vth_adme(2, 0, nullptr, nullptr, bar, 0, 0);
       } else if (!optT()) {
@@ -373,7 +376,7 @@ int skh_dimm(SKH_BAR *bar, int dim) {
     default:
       break;
   }
-  return 0;
+  return old;
 }
 
 int skh_chgd(HOI_DD *newDd, HOI_DD *oldDd) {
@@ -517,6 +520,65 @@ int skh_qrab(void *menuNode) {
 int skh_qshown(SKH_BAR *bar) { return skh_known(bar) ? (bar->shown ? 1 : 0) : -1; }
 int skh_qdimmed(SKH_BAR *bar) { return skh_known(bar) ? (bar->dimmed ? 1 : 0) : -1; }
 void *skh_qwindow(SKH_BAR *bar) { return skh_known(bar) ? bar->window : nullptr; }
+
+int skh_gcsk(char *directory, char *name, int *level, char *kindName) {
+  SKH_BAR *cur = skh_curRef();
+  if (cur == nullptr) return 3;
+  const int rc = skh_qname(cur, directory, name, level, kindName);
+  if (rc == 0 && level != nullptr && !cur->empty) *level = cur->curLevel;
+  return rc;
+}
+
+int skh_ssk(const char *directory, const char *name, int level) {
+  std::string dir = directory != nullptr ? directory : "";
+  if (const size_t koz = dir.find(".koz"); koz != std::string::npos) dir.resize(koz);
+  const std::string set = name != nullptr ? name : "";
+  if (level == 0) level = 1;
+  SKH_BAR *found = nullptr;
+  std::vector<SKH_BAR *> order;
+  for (auto &b : skh_bars()) order.push_back(b.get());
+  for (SKH_BAR *bar : order) {
+    if (bar->empty || skh_qcur_toShow(bar) == 0) continue;
+    if (bar->shown && bar->kind == SKH_KIND_BUTTONS) {
+      vth_clpb(0, static_cast<VTH_LS *>(bar->window), bar);
+      bar->shown = false;
+    }
+    if (bar->directory != dir || bar->set != set || bar->level != level) continue;
+    if (bar->curLevel != bar->level) {
+      std::vector<SKH_KEY> keys;
+      if (!keysOf(bar, bar->level, keys)) return 3;
+      bar->curLevel = bar->level;
+    }
+    found = bar;
+  }
+  if (found != nullptr) {
+    skh_curRef() = found;
+    skh_answRef() = nullptr;
+    if (found->shown && found->kind == SKH_KIND_MENU && found->menuNode != nullptr) {
+      const std::string text = skh_laabs(found);
+      if (text.empty()) {
+        vth_rqme(found);
+      } else {
+        vth_adme(VTH_ADME_TEXT, 0, static_cast<VTH_MENU *>(found->menuNode), text.c_str(), found, 0, 0);
+      }
+    }
+  }
+  skh_displ();
+  return 0;
+}
+
+int skh_fcut(const char *keyName, int kindMask) { return skh_isFoundImpl(keyName, kindMask, nullptr, -1); }
+
+int skh_isFoundImpl(const char *keyName, int kindMask, void *window, int formNo) {
+  if (keyName == nullptr) {
+    for (auto &b : skh_bars()) {
+      if ((b->kind & kindMask) == 0 || b->empty) continue;
+      if ((window != nullptr && b->window == window) || (formNo >= 0 && b->formNo == formNo)) return 1;
+    }
+    return 0;
+  }
+  return skh_scutMask(keyName, kindMask, window, formNo);
+}
 
 int skh_isFound(void *window, int formNo) {
   for (auto &b : skh_bars()) {

@@ -29,10 +29,11 @@ constexpr int kNestMost = 20;  // levels a shortcut search follows through "s" k
 // The keys of a bar's level (0: the level in use): 0, or -1 when the bar
 // has no set or the level is missing.
 int levelKeys(SKH_BAR *bar, int level, std::vector<SKH_KEY> &keys) {
-  const std::vector<uint8_t> *set = skh_qbytes(bar);
-  if (set == nullptr) return -1;
-  if (level == 0) skh_qline(0, bar, &level);
-  return skh_skeys(set->data(), static_cast<int32_t>(set->size()), level, keys, nullptr) == 0 ? 0 : -1;
+  if (skh_qbytes(bar) == nullptr) return -1;
+  const std::vector<SKH_KEY> *k = nullptr;
+  if (skh_qkeys(bar, level, &k, nullptr) != 0) return -1;
+  keys = *k;
+  return 0;
 }
 
 const SKH_KEY *keyAt(const std::vector<SKH_KEY> &keys, int index) {
@@ -152,15 +153,18 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   // Keys past the tool bar's eight go to the tool bar's own handling.
   if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && (index >= 8 || skh_emptyKey(index) != 0))
     return -1;
-  std::vector<SKH_KEY> keys;
-  if (levelKeys(bar, 0, keys) != 0) return -1;
-  const SKH_KEY *key = keyAt(keys, index);
+  const std::vector<SKH_KEY> *keys = nullptr;
+  if (skh_qbytes(bar) == nullptr || skh_qkeys(bar, 0, &keys, nullptr) != 0) return -1;
+  const SKH_KEY *key = keyAt(*keys, index);
   const int w = secondary ? 1 : 0;
   if (key == nullptr || !key->hasAction[w] || !key->hasArgument[w] || key->action[w].empty()) return -1;
+  // Copies: reading another level below replaces the bar's cached keys.
   const std::string arg = gval(key->argument[w]);
   const std::string act = gval(key->action[w]);
+  const std::string label = key->label;
+  key = nullptr;
   if (act.empty()) return -1;
-  toggle(key->label);
+  toggle(label);
   int kt = 0, kv = 0;
   const char action = act[0];
   switch (action) {
@@ -238,6 +242,15 @@ int skh_model(int letter, const char *text, int *keyType, int *keyValue) {
   }
   HOI_DD *cur = hoi_ddge_current();
   const char *modelDir = cur != nullptr ? (cur->modelDir != nullptr ? cur->modelDir : cur->dirPath) : nullptr;
+  // A reference beginning with '%' names a field that holds it.
+  std::string resolved = text != nullptr ? text : "";
+  if (!resolved.empty() && resolved[0] == '%') {
+    TLV_ADM *sect = nullptr, *dial = nullptr;
+    refBuffers(sect, dial);
+    const char *v = com_gfid(resolved.c_str(), sect, dial, dial);
+    if (v != nullptr) resolved = v;
+  }
+  text = resolved.c_str();
   char reference[256], second[64], buffer[64];
   int rc = skh_mref(text, modelDir, reference, sizeof reference, second, sizeof second, buffer, sizeof buffer);
   if (rc == 0) {
@@ -261,18 +274,8 @@ int skh_scut(const char *keyName) {
   if (keyName == nullptr || keyName[0] == '\0') return 0;
   // Drop-down lists and menus first, then buttons, then menu bars.
   const int masks[] = {8 | 32, 4 | 16, 1 | 2};
-  for (const int mask : masks) {
-    for (int n = 0; SKH_BAR *bar = skh_qbarAt(n); ++n) {
-      if ((skh_qkind(bar) & mask) == 0 || skh_qisempty(bar) != 0 || skh_qcur_toShow(bar) == 0) continue;
-      int level = 0, index = -1;
-      if (!findKey(bar, skh_qlevel(bar), keyName, 1, level, index)) continue;
-      skh_qline(1, bar, &level);
-      skh_qset(0, nullptr, bar);
-      const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
-      vth_pmkb(1, event, 3, 1);
-      return 1;
-    }
-  }
+  for (const int mask : masks)
+    if (const int rc = skh_scutMask(keyName, mask, nullptr, -1); rc != 0) return rc;
   return 0;
 }
 
@@ -305,3 +308,31 @@ int skh_switch(void) {
 
 
 }  // extern "C"
+
+int skh_scutMask(const char *keyName, int kindMask, void *window, int formNo) {
+  if (keyName == nullptr || keyName[0] == '\0') return 0;
+  VTH_GLOB *g = vth_glob();
+  void *current = g != nullptr ? g->current : nullptr;
+  for (int n = 0; SKH_BAR *bar = skh_qbarAt(n); ++n) {
+    const int kind = skh_qkind(bar);
+    if ((kind & kindMask) == 0 || skh_qisempty(bar) != 0 || skh_qcur_toShow(bar) == 0) continue;
+    // Without a window or form only the current list window's bars count.
+    if (window == nullptr && formNo < 0 && kind != SKH_KIND_MENU && bar->window != nullptr && bar->window != current)
+      continue;
+    if (window != nullptr && bar->window != window && !(formNo >= 0 && bar->formNo == formNo)) continue;
+    if (kind == SKH_KIND_MENU) {
+      // A menu bar dimmed for another dialogue, or whose action-bar text is
+      // empty or disabled, is not searched.
+      const std::string text = skh_laabs(bar);
+      if (bar->dimForDial || text.empty() || text[0] == '_') continue;
+    }
+    int level = 0, index = -1;
+    if (!findKey(bar, skh_qlevel(bar), keyName, 1, level, index)) continue;
+    skh_qline(1, bar, &level);
+    skh_qset(0, nullptr, bar);
+    const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
+    vth_pmkb(1, event, 3, 1);
+    return 1;
+  }
+  return 0;
+}

@@ -102,6 +102,7 @@ int skh_qexc(int level, const char *name, const char *directory, SKH_BAR *bar) {
     return 51;
   }
   bar->data = std::move(data);
+  ++bar->gen;
   bar->level = bar->curLevel = level;
   bar->empty = false;
   if (g_answering == bar) g_answering = nullptr;
@@ -186,11 +187,29 @@ int skh_gact(void *window, int formNo, int mode, int dialNo, const char *directo
 }
 
 int skh_qfno(int formNo) {
-  auto &list = bars();
-  for (auto &b : list)
-    if (b->formNo != formNo && b->first != nullptr && b->first->formNo == formNo) b->first = nullptr;
-  std::erase_if(list, [formNo](const auto &b) { return b->formNo == formNo; });
-  for (auto &b : list) std::erase_if(b->subs, [formNo](SKH_BAR *s) { return s->formNo == formNo; });
+  // The form is gone: its bars belong to no form any more.
+  for (auto &b : bars())
+    if (b->formNo == formNo) b->formNo = -1;
+  return 0;
+}
+
+int skh_qls(void *window) {
+  for (auto &b : bars())
+    if (b->shown && b->window == window) b->window = nullptr;
+  return 0;
+}
+
+int skh_gdel(SKH_BAR *bar) {
+  static bool running = false;  // a sub-bar deletion is under way
+  if (registered(bar) == bars().end() || bar->first != nullptr || running) return 0;
+  running = true;
+  const std::vector<SKH_BAR *> subs = bar->subs;
+  bar->subs.clear();
+  for (SKH_BAR *sub : subs) {
+    sub->first = nullptr;
+    skh_qdel(sub);
+  }
+  running = false;
   return 0;
 }
 
@@ -359,6 +378,7 @@ int skh_qempty(SKH_BAR *bar) {
   bar->empty = true;
   bar->data.clear();
   bar->data.shrink_to_fit();
+  ++bar->gen;
   if (g_answering == bar) g_answering = nullptr;
   if (g_current == bar) g_current = skh_qcur(bar);
   return 0;
@@ -378,6 +398,7 @@ int skh_cld(int dialNo) {
 int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set) {
   if (registered(bar) == bars().end()) return 95;
   bar->data = std::move(set);
+  ++bar->gen;
   bar->empty = false;
   return 0;
 }
@@ -415,6 +436,7 @@ int skh_qinsSet(int level, const char *name, const char *directory, std::vector<
     b->formNo = -1;
     b->level = b->curLevel = level == 0 ? 1 : level;
     b->data = std::move(set);
+    ++b->gen;
     // With the tool bar showing soft keys every set but the debugger's goes
     // there; its own set stays put while it also shows messages.
     b->kind = SKH_KIND_MENU;
@@ -428,5 +450,24 @@ int skh_qinsSet(int level, const char *name, const char *directory, std::vector<
   }
   g_current = bars().back().get();  // the newest bar is the one shown
   if (bar != nullptr) *bar = g_current;
+  return 0;
+}
+
+int skh_qkeys(SKH_BAR *bar, int level, const std::vector<SKH_KEY> **keys, const std::string **label) {
+  static const std::vector<SKH_KEY> none;
+  static const std::string noLabel;
+  if (keys != nullptr) *keys = &none;
+  if (label != nullptr) *label = &noLabel;
+  if (bar == nullptr || bar->data.empty()) return -1;
+  if (level == 0) level = bar->curLevel;
+  if (bar->cacheGen != bar->gen || bar->cacheLevel != level) {
+    bar->cacheRc = skh_skeys(bar->data.data(), static_cast<int32_t>(bar->data.size()), level, bar->cacheKeys,
+                             &bar->cacheLabel);
+    bar->cacheGen = bar->gen;
+    bar->cacheLevel = level;
+  }
+  if (bar->cacheRc != 0) return bar->cacheRc;
+  if (keys != nullptr) *keys = &bar->cacheKeys;
+  if (label != nullptr) *label = &bar->cacheLabel;
   return 0;
 }

@@ -235,7 +235,7 @@ TEST_F(SkhDisp, TheKeptBarStaysLastAndOptionTRemovesDimmedEntries) {
   ASSERT_EQ(skh_dimm(later, 1), 0);
   EXPECT_EQ(skh_qdimmed(later), 1);
   EXPECT_NE(entryOf(later), nullptr);
-  ASSERT_EQ(skh_dimm(later, 0), 0);
+  ASSERT_EQ(skh_dimm(later, 0), 1) << "the old state";
   EXPECT_EQ(skh_qdimmed(later), 0);
   skh_setOptT(1);
   ASSERT_EQ(skh_dimm(later, 1), 0);
@@ -275,7 +275,7 @@ TEST_F(SkhDisp, PushButtonsUnderAListWindow) {
   ASSERT_EQ(skh_dimm(bar, 1), 0);
   EXPECT_EQ(pm_isWindowEnabled(pay->hwnd), 0);
   EXPECT_NE(pm_isWindowEnabled(oth->hwnd), 0);
-  ASSERT_EQ(skh_dimm(bar, 0), 0);
+  ASSERT_EQ(skh_dimm(bar, 0), 1) << "the old state";
   EXPECT_NE(pm_isWindowEnabled(pay->hwnd), 0);
   EXPECT_EQ(pm_isWindowEnabled(never->hwnd), 0);
   // The mnemonic presses the button: its key event is queued.

@@ -575,20 +575,53 @@ TEST_F(SkhHand, ActionListsLoadTheirSetsIntoBarsAndSubBars) {
   EXPECT_EQ(skh_qcount(), before);
 }
 
-TEST_F(SkhHand, NothingGoodGivesNoBarAndTheFormsBarsGoTogether) {
+TEST_F(SkhHand, NothingGoodGivesNoBarAndAGoneFormsBarsKeepNoForm) {
   const int before = skh_qcount();
   SKH_BAR *bar = nullptr;
   ASSERT_EQ(skh_gact(nullptr, 8, 0, 0, "D", ",,>pb,x.y.z", &bar), 0);
   EXPECT_EQ(bar, nullptr);
   EXPECT_EQ(skh_qcount(), before);
-  ASSERT_EQ(skh_gact(nullptr, 8, 0, 0, "D", "ONE,TWO", &bar), 0);
+  ASSERT_EQ(skh_gact(nullptr, 8, 0, 0, "D", "ONE>pb,TWO>pb", &bar), 0);
   SKH_BAR *other = nullptr;
-  ASSERT_EQ(skh_gact(nullptr, 9, 0, 0, "D", "THREE,X", &other), 0);
+  ASSERT_EQ(skh_gact(nullptr, 9, 0, 0, "D", "THREE>pb,X", &other), 0);
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 8), 1);
   EXPECT_EQ(skh_qfno(8), 0);
-  EXPECT_EQ(skh_qsetn(bar), nullptr);
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 8), 0) << "form 8's bars belong to no form";
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 9), 1);
+  EXPECT_STREQ(skh_qsetn(bar), "ONE");
+  // Deleting the sub-bars keeps the first bar; a sub-bar deletes nothing.
+  SKH_BAR *sub = skh_qsub(other, 0);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(skh_gdel(sub), 0);
+  EXPECT_STREQ(skh_qsetn(sub), "X");
+  EXPECT_EQ(skh_gdel(other), 0);
+  EXPECT_EQ(skh_qsetn(sub), nullptr);
   EXPECT_STREQ(skh_qsetn(other), "THREE");
   EXPECT_EQ(skh_qdel(other), 0);
+  EXPECT_EQ(skh_qdel(bar), 0);
   EXPECT_EQ(skh_qcount(), before);
+}
+
+TEST_F(SkhHand, BackToHomeAndTheCurrentBarsName) {
+  char dir[SKH_DIRSIZE] = {}, set[SKH_NAMESIZE] = {}, kind[3] = {};
+  int level = 0;
+  skh_qactiv(nullptr);
+  EXPECT_EQ(skh_gcsk(dir, set, &level, kind), 3) << "no bar is current";
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  skh_qset(0, nullptr, bar);
+  char text[32];
+  int kt = 0, kv = 0;
+  ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);  // "s" 2: level 2 stays
+  ASSERT_EQ(skh_gcsk(dir, set, &level, kind), 0);
+  EXPECT_EQ(std::string(set), "KEYS");
+  EXPECT_EQ(level, 2) << "the level in use";
+  // Back home by directory (".koz" cut), name and level.
+  ASSERT_EQ(skh_ssk("D.koz", "KEYS", 1), 0);
+  ASSERT_EQ(skh_gcsk(dir, set, &level, kind), 0);
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(skh_qcurb(), bar);
+  EXPECT_EQ(skh_qansw(), nullptr);
 }
 
 TEST_F(SkhHand, InsertReadsTheSetOrLeavesNoBar) {

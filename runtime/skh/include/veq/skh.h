@@ -52,7 +52,7 @@ int skh_qlevel(SKH_BAR *bar);
 int skh_qkind(SKH_BAR *bar);
 const char *skh_qdir(SKH_BAR *bar);
 SKH_BAR *skh_qsub(SKH_BAR *bar, int n);
-// Forgets the bars built for a form's sections: 0.
+// The form is gone: its bars get form number -1. 0.
 int skh_qfno(int formNo);
 // The set name a registered bar was made with; null for none.
 const char *skh_qsetn(SKH_BAR *bar);
@@ -205,8 +205,24 @@ int skh_xddl(int32_t line);
 // (8). Keys without label or with a label beginning with '@' are left out.
 // 0.
 int skh_qaab(void *window, void *menuNode, SKH_BAR *bar);
-// Dims (1) or undims (0) a shown bar in its kind. 0.
+// Dims (1) or undims (0) a shown bar in its kind; the old dimmed state.
 int skh_dimm(SKH_BAR *bar, int dim);
+// skh_qname of the current bar, with the level it has in use: 3 when no
+// bar is current.
+int skh_gcsk(char *directory, char *name, int *level, char *kindName);
+// Brings the bars holding set directory.name (".koz" cut off) on that home
+// level back home and makes the last of them current; redisplays. 0, or 3
+// when the level cannot be reopened.
+int skh_ssk(const char *directory, const char *name, int level);
+// Deletes a first bar's sub-bars (nothing for a sub-bar). 0.
+int skh_gdel(SKH_BAR *bar);
+// Forgets the window of every bar shown in it (the window closes). 0.
+int skh_qls(void *window);
+// Shortcut search over the bars of a kind mask (skh_fcut: any window or
+// form); without a key name, 1 for the first bar of the mask shown in the
+// window or form.
+int skh_fcut(const char *keyName, int kindMask);
+int skh_isFoundImpl(const char *keyName, int kindMask, void *window, int formNo);
 // Drops down the first drop-down list (else drop-down menu) bar of the
 // queue below the rectangle of the window: 0, or 1 when there is none.
 int skh_qddl(void *window, const void *rect);
