@@ -323,7 +323,8 @@ int skh_qaab(void *window, void *menuNode, SKH_BAR *bar) {
   }
   if (bar->kind == SKH_KIND_BUTTONS && bar->window == nullptr) bar->window = window;
   if (menu && node != nullptr) {
-    vth_rmme(VTH_MENU_PLACEHOLDER, node);
+    // A popup has no placeholder (and any removal on it closes it).
+    if (node->kind != VTH_MENU_POPUP) vth_rmme(VTH_MENU_PLACEHOLDER, node);
     if (node->kind == VTH_MENU_SUB && node->parent == nullptr) bar->menuNode = node;
     node->level = static_cast<int16_t>(bar->curLevel);
   }

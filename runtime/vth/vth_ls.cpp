@@ -224,6 +224,10 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
     delete ls;
     return nullptr;
   }
+  // A frame with a menu gets its action bar: the soft keys' menus go there.
+  if ((flags & FCF_MENU) != 0 && pm_windowFromId(ls->frame, FID_MENU) == 0)
+    pm_createWindow(ls->frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0, ls->frame, PM_HWND_TOP, FID_MENU,
+                    nullptr, nullptr);
   // A message box over a window of another code keeps that window from input while open.
   if (kind == VTH_KIND_MSGBOX && top != nullptr && (top->kind & VTH_KIND_EXTERNAL) != 0 && top->frame != 0 &&
       pm_isWindowEnabled(top->frame) != 0) {

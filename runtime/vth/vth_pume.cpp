@@ -38,6 +38,9 @@ PM_HWND vth_pume_CreateMenuHab(PM_HWND) {
   PM_HWND client = 0;
   const PM_HWND frame = pm_createStdWindow(PM_HWND_DESKTOP, 0, &flags, nullptr, "", 0, 0, &client);
   if (frame == 0) return 0;
+  if (popupBar(frame) == 0)
+    pm_createWindow(frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0, frame, PM_HWND_TOP, FID_MENU, nullptr,
+                    nullptr);
   if (popupBar(frame) == 0) {
     pm_destroyWindow(frame);
     return 0;

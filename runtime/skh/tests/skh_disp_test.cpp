@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -186,6 +187,59 @@ TEST_F(SkhDisp, AMenuBarIsAnActionBarEntryWhoseKeysBecomeItems) {
   EXPECT_EQ(prim_->menus, nullptr);
 }
 
+TEST_F(SkhDisp, ASubmenuIsBuiltWhenItOpensAndADropDownMenuPopsUp) {
+  SKH_BAR *bar = insert("MENU");
+  skh_displ();
+  VTH_MENU *node = entryOf(bar);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(keyValues(node), std::vector<int>{VTH_MENU_PLACEHOLDER});
+  // Opening it builds it: the placeholder is gone by the time it shows.
+  pm_sendMsg(prim_->client, WM_INITMENU, static_cast<PM_MP>(node->id), static_cast<PM_MP>(node->menu));
+  EXPECT_EQ(keyValues(node), (std::vector<int>{'a', 'b', 'B', 0, 'd', 'e'}));
+  EXPECT_EQ(skh_qansw(), bar);
+
+  VTH_LS *ls = listWindow(VTH_KIND_TEXT);
+  const PM_RECT rect{40, 100, 140, 116};
+  EXPECT_EQ(skh_qddl(ls, &rect), 1) << "no drop-down bar";
+  SKH_BAR *dm = nullptr;
+  ASSERT_EQ(skh_gact(ls, -1, 1, 0, "D", "MENU>dm", &dm), 0);
+  ASSERT_EQ(skh_qkind(dm), 32);
+  skh_displ();
+  ASSERT_EQ(skh_qddl(ls, &rect), 0);
+  VTH_MENU *popup = ls->popupNode;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->kind, VTH_MENU_POPUP);
+  EXPECT_EQ(vth_glob()->popupNode, popup);
+  EXPECT_EQ(ls->popupShown, 2);
+  EXPECT_EQ(keyValues(popup), (std::vector<int>{'a', 'b', 'B', 0, 'd', 'e'}));
+  // It opens at the rectangle's bottom edge and its right edge less the
+  // cell height (at most 15).
+  PM_POINT pts[2] = {{rect.xLeft, rect.yBottom}, {rect.xRight, rect.yTop}};
+  pm_mapWindowPoints(ls->client, PM_HWND_DESKTOP, pts, 2);
+  int32_t x = 0, y = 0;
+  vth_acme_lastPoint(&x, &y);
+  EXPECT_EQ(x, pts[1].x - std::min<int32_t>(ls->cellCy, 15));
+  EXPECT_EQ(y, pts[0].y);
+  // The nested "s" key's submenu is built ahead.
+  VTH_MENU *more = popup->children;
+  while (more != nullptr && more->keyValue != 'e') more = more->next;
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(keyValues(more), std::vector<int>{'a'});
+  // Choosing an item of the popup queues its event.
+  drain();
+  pm_sendMsg(prim_->client, WM_MENUSELECT, static_cast<PM_MP>(popup->children->id | 1u << 16),
+             static_cast<PM_MP>(popup->menu));
+  EXPECT_EQ(drain(), "\x1c\x04" "a");
+  // Closing it: the bar back home, the popup gone.
+  vth_rmme(0, popup);
+  EXPECT_EQ(ls->popupNode, nullptr);
+  EXPECT_EQ(vth_glob()->popupNode, nullptr);
+  EXPECT_EQ(ls->popupShown, 0);
+  int level = 0;
+  skh_qline(0, dm, &level);
+  EXPECT_EQ(level, 1);
+}
+
 TEST_F(SkhDisp, RetitlingDisablingAndAHelpItem) {
   SKH_BAR *bar = insert("MENU");
   skh_displ();
@@ -254,7 +308,13 @@ TEST_F(SkhDisp, PushButtonsUnderAListWindow) {
   ASSERT_EQ(skh_gact(ls, -1, 0, 0, "D", "BTN2>pb", &other), 0);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(skh_qkind(bar), 4);
+  PM_SWP before{};
+  pm_queryWindowPos(ls->frame, &before);
   skh_displ();
+  // The first button grows the window by the rows the buttons take.
+  PM_SWP after{};
+  pm_queryWindowPos(ls->frame, &after);
+  EXPECT_EQ(after.cy, before.cy + ls->buttonRows * ls->cellCy);
   // '@' gives no button: Pay, Never, Go and the other bar's Other.
   ASSERT_EQ(vth_pbCount(ls), 4);
   VTH_PB *pay = vth_pbFirst(ls), *never = pay->next, *go = never->next, *oth = go->next;
