@@ -7,6 +7,8 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_pool.h"
+#include "veq/bind_tbid.h"
+#include "veq/hoi_dd.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_pb.h"
 #include "veq/skh.h"
@@ -24,6 +26,8 @@ struct State {
   int32_t limit = 0;            // pool limit in bytes, from "sk1"
   uint16_t counter = 0;         // numbers the bars inserted through send
   COM_POOLRQ *pool = nullptr;   // the pool of soft-key sets (object kind 'K')
+  TLV_ADM *skey = nullptr;      // runtime buffers opened by init: "skey" and "@"
+  TLV_ADM *at = nullptr;
 };
 State g_state;
 
@@ -112,11 +116,26 @@ int skh_init(HOI_DD *) {
     return 51;
   }
   g_state.pool = req;
+  // The runtime buffers of the soft keys: "skey" (texts, fields and
+  // subroutine names of the sets) and "@" (toggling labels, indicators).
+  if (tlv_gbid("skey", 0, 0) == nullptr) g_state.skey = tlv_openUsr("skey", 0, 2048);
+  if (tlv_gbid("@", 0, 0) == nullptr) g_state.at = tlv_openUsr("@", 0, 1024);
+  if (HOI_ROOT *root = hoi_cddr(); root != nullptr && root->skey == nullptr) root->skey = tlv_gbid("skey", 0, 0);
   return 0;
 }
 
 int skh_kill(HOI_DD *) {
   skh_cld(0);
+  HOI_ROOT *root = hoi_cddr();
+  if (g_state.skey != nullptr) {
+    if (root != nullptr && root->skey == g_state.skey) root->skey = nullptr;
+    tlv_close(g_state.skey);
+    g_state.skey = nullptr;
+  }
+  if (g_state.at != nullptr) {
+    tlv_close(g_state.at);
+    g_state.at = nullptr;
+  }
   if (g_state.pool != nullptr) {
     com_pool(1, g_state.pool);
     com_pool(12, g_state.pool);

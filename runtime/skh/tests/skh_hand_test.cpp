@@ -15,6 +15,7 @@
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
+#include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddModQ.h"
@@ -643,6 +644,33 @@ TEST_F(SkhHand, InsertReadsTheSetOrLeavesNoBar) {
   EXPECT_EQ(name(bar).name, "TWO");
   EXPECT_EQ(skh_qexc(1, "ONE", "E", nullptr), 95);
   skh_qdel(bar);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, InitOpensTheRuntimeBuffersSkeyAndAt) {
+  TLV_ADM *skey = tlv_gbid("skey", 0, 0), *at = tlv_gbid("@", 0, 0);
+  ASSERT_NE(skey, nullptr);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(hoi_cddr()->skey, skey);
+  // A model key writes "FIL0" and "MOD0" into "skey".
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  skh_qset(0, nullptr, skh_qsrch(number()));
+  char text[16];
+  int kt = 0, kv = 0;
+  ASSERT_EQ(skh_getkey(4, 'E', text, sizeof text, &kt, &kv), 0);
+  EXPECT_EQ(kt, 28);
+  char v[8] = {};
+  EXPECT_GT(tlv_rfid(skey, "FIL0", sizeof v - 1, v), 0);
+  EXPECT_STREQ(v, "%");
+  // Kill closes them again.
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  EXPECT_EQ(tlv_gbid("skey", 0, 0), nullptr);
+  EXPECT_EQ(tlv_gbid("@", 0, 0), nullptr);
+  EXPECT_EQ(hoi_cddr()->skey, nullptr);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
 }
 
 }  // namespace
