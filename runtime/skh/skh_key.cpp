@@ -206,8 +206,9 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       if (skh_model(action, arg.c_str(), &kt, &kv) != 0) return -1;
       break;
     case 'g': {
-      // The subroutine runs inside a frame that names the set, its level
-      // and the key.
+      // An open popup menu goes first; the subroutine runs inside a frame
+      // that names the set, its level and the key.
+      if (VTH_GLOB *g = vth_glob(); g != nullptr && g->popupNode != nullptr) vth_closePopup(g->popupNode);
       char dir[SKH_DIRSIZE] = {}, name[SKH_NAMESIZE] = {};
       skh_qname(bar, dir, name, nullptr, nullptr);
       int level = 1;
@@ -308,6 +309,16 @@ int skh_switch(void) {
 
 
 }  // extern "C"
+
+int skh_flin(const char *keyName, int kindMask, SKH_BAR *bar, int level) {
+  if (keyName == nullptr || keyName[0] == '\0' || (skh_qkind(bar) & kindMask) == 0) return 0;
+  int foundLevel = 0, index = -1;
+  if (!findKey(bar, level, keyName, 1, foundLevel, index)) return 0;
+  skh_qline(1, bar, &foundLevel);
+  const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
+  vth_pmkb(1, event, 3, 1);
+  return 1;
+}
 
 int skh_scutMask(const char *keyName, int kindMask, void *window, int formNo) {
   if (keyName == nullptr || keyName[0] == '\0') return 0;

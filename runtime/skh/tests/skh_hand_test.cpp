@@ -674,3 +674,23 @@ TEST_F(SkhHand, InitOpensTheRuntimeBuffersSkeyAndAt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkhHand, OneBarsLevelIsSearchedThroughItsLevelSwitches) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(skh_flin("F9", 1, bar, 1), 1) << "\"Deep F9\" behind \"More\" (s 2)";
+  int level = 0;
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 28);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 4);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 'a');
+  EXPECT_EQ(skh_flin("F9", 4, bar, 1), 0) << "not a push-button bar";
+  EXPECT_EQ(skh_flin("Go", 1, bar, 1), 0) << "a key with no secondary argument";
+  EXPECT_EQ(skh_flin("", 1, bar, 1), 0);
+}
+
+}  // namespace

@@ -223,6 +223,10 @@ int skh_qls(void *window);
 // window or form.
 int skh_fcut(const char *keyName, int kindMask);
 int skh_isFoundImpl(const char *keyName, int kindMask, void *window, int formNo);
+// Searches one bar's level (following "s" keys, at most 20 deep) for a key
+// whose label ends with the key name: 1 and its event queued, the bar on
+// the level found; 0 when none.
+int skh_flin(const char *keyName, int kindMask, SKH_BAR *bar, int level);
 // Drops down the first drop-down list (else drop-down menu) bar of the
 // queue below the rectangle of the window: 0, or 1 when there is none.
 int skh_qddl(void *window, const void *rect);
