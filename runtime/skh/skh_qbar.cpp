@@ -375,6 +375,7 @@ SKH_BAR *skh_qbarAt(int n) {
 
 int skh_qempty(SKH_BAR *bar) {
   if (registered(bar) == bars().end() || bar->empty) return 0;
+  skh_qdown(bar);  // its menu entry or buttons go; a later load shows it anew
   bar->empty = true;
   bar->data.clear();
   bar->data.shrink_to_fit();

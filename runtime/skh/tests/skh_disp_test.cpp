@@ -273,6 +273,21 @@ TEST_F(SkhDisp, RetitlingDisablingAndAHelpItem) {
   EXPECT_EQ(keyValues(node), std::vector<int>{VTH_MENU_PLACEHOLDER});
 }
 
+TEST_F(SkhDisp, AnEmptiedBarLeavesTheScreenAndAReloadShowsItAgain) {
+  SKH_BAR *bar = insert("MENU");
+  skh_displ();
+  ASSERT_NE(entryOf(bar), nullptr);
+  ASSERT_EQ(skh_qempty(bar), 0);
+  EXPECT_EQ(entryOf(bar), nullptr);
+  EXPECT_EQ(skh_qisempty(bar), 1);
+  skh_displ();
+  EXPECT_EQ(entryOf(bar), nullptr) << "an empty bar is not shown";
+  ASSERT_EQ(skh_qexc(1, "KEEP", "D", bar), 0);
+  skh_displ();
+  ASSERT_NE(entryOf(bar), nullptr);
+  EXPECT_EQ(itemText(actionBar(), entryOf(bar)->id), "KEEP1");
+}
+
 TEST_F(SkhDisp, TheKeptBarStaysLastAndOptionTRemovesDimmedEntries) {
   SKH_BAR *kept = insert("KEEP");
   skh_qtype(kept, 0x8000, nullptr, -1);
