@@ -353,6 +353,16 @@ TEST_F(SkhDisp, PushButtonsUnderAListWindow) {
   ASSERT_EQ(skh_dimm(bar, 0), 1) << "the old state";
   EXPECT_NE(pm_isWindowEnabled(pay->hwnd), 0);
   EXPECT_EQ(pm_isWindowEnabled(never->hwnd), 0);
+  // The focus on the window's client moves to the first button; back again
+  // when a button has it and the window is activated once more.
+  pm_setFocus(ls->client);
+  ASSERT_EQ(vth_acpb(ls), 1);
+  EXPECT_EQ(ls->curButton, pay);
+  EXPECT_EQ(pm_queryFocus(), pay->hwnd);
+  EXPECT_EQ(ls->inputState, 2);
+  ASSERT_EQ(vth_acpb(ls), 1);
+  EXPECT_EQ(ls->curButton, nullptr);
+  EXPECT_EQ(pm_queryFocus(), ls->client);
   // The mnemonic presses the button: its key event is queued.
   drain();
   EXPECT_EQ(vth_scpb(ls, 'p'), 1);
