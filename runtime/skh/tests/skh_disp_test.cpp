@@ -240,6 +240,26 @@ TEST_F(SkhDisp, ASubmenuIsBuiltWhenItOpensAndADropDownMenuPopsUp) {
   EXPECT_EQ(level, 1);
 }
 
+int hookA(int) { return 11; }
+int hookB(int) { return 12; }
+
+TEST_F(SkhDisp, EventHookSettersGiveThePreviousValue) {
+  const VTH_EVPROC oldCb = vth_evme_callBack(hookA);
+  EXPECT_EQ(vth_evme_callBack(hookB), hookA);
+  EXPECT_EQ(vth_evme_callBack(oldCb), hookB);
+  const VTH_EVPROC oldOp = vth_evme_dialopBack(hookA);
+  EXPECT_EQ(vth_evme_dialopBack(oldOp), hookA);
+  const VTH_EVPROC oldSw = vth_evme_switchBack(hookB);
+  EXPECT_EQ(vth_evme_switchBack(oldSw), hookB);
+  for (int32_t (*set)(int32_t) : {vth_evme_exit, vth_evme_menu, vth_evme_toolBar, vth_evme_activDB}) {
+    const int32_t old = set(77);
+    EXPECT_EQ(set(old), 77);
+  }
+  EXPECT_EQ(vth_drme(1234), 1234);
+  EXPECT_EQ(vth_dlgmsg(5), vth_glob());
+  EXPECT_EQ(vth_glob()->dlgMsg, 5);
+}
+
 TEST_F(SkhDisp, RetitlingDisablingAndAHelpItem) {
   SKH_BAR *bar = insert("MENU");
   skh_displ();
