@@ -61,6 +61,11 @@ TEST(SkhDemo, ShowsTheSampleSetAndAnswersTheKeyScript) {
   const std::string out = run("--keys " + std::string(SKH_KEYS) + " --png " + dir.string());
   EXPECT_EQ(out,
             "send TELLER: rc=0 bar number 1\n"
+            "TELLER2 level 1 key 0 \"Pay\"      T pay / t cash\n"
+            "TELLER2 level 1 key 1 \"Transfer\" k 8/5 / -\n"
+            "TELLER2 level 1 key 2 \"More\"     s 2 / -\n"
+            "TELLER2 level 1 key 3 \"Cancel\"   - / k 3/24\n"
+            "TELLER2 level 2 key 0 \"Back\"     T back / -\n"
             "action bar:\n"
             "  Teller\n"
             "    ~Pay\tF5 value=a\n"

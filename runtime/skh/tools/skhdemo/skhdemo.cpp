@@ -293,6 +293,23 @@ int scenario(const char *keyFile, const char *pngDir, std::string objects) {
   if (rc != 0) return 1;
   SKH_BAR *menuBar = skh_qsrch(hoi_pbu16(pb, HOI_SEC_SEQ_NO));
   skh_qtype(menuBar, 1, nullptr, -1);
+  // The old-format set TELLER2 (version 2), converted when it is read.
+  SKH_BAR *old = nullptr;
+  if (skh_qins(1, "TELLER2", "samples", &old) == 0) {
+    const std::vector<uint8_t> *set = skh_qbytes(old);
+    std::vector<SKH_KEY> defs;
+    std::string label;
+    for (int level = 1; set != nullptr &&
+                        skh_skeys(set->data(), static_cast<int32_t>(set->size()), level, defs, &label) == 0;
+         ++level)
+      for (const SKH_KEY &k : defs)
+        std::printf("TELLER2 level %d key %d %-10s %s / %s\n", level, k.index, ("\"" + k.label + "\"").c_str(),
+                    k.action[0].empty() ? "-" : (k.action[0] + " " + k.argument[0]).c_str(),
+                    k.action[1].empty() ? "-" : (k.action[1] + " " + k.argument[1]).c_str());
+    skh_qdel(old);
+  } else {
+    std::printf("TELLER2: not read\n");
+  }
 
   // A list window with TELLER's push buttons and its drop-down list, and
   // the second level on the tool bar.
