@@ -194,8 +194,16 @@ int skh_qfno(int formNo) {
 }
 
 int skh_qls(void *window) {
-  for (auto &b : bars())
-    if (b->shown && b->window == window) b->window = nullptr;
+  // Every bar that names the window forgets it, shown or not: a bar built
+  // later must not reach a window that is gone.
+  if (window == nullptr) return 0;
+  for (auto &b : bars()) {
+    if (b->window == window) {
+      b->window = nullptr;
+      if (b->kind != SKH_KIND_MENU && b->kind != SKH_KIND_TOOLBAR) b->shown = false;
+    }
+    if (b->prevWindow == window) b->prevWindow = nullptr;
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "veq/bind_env.h"
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
+#include "veq/skh.h"
 #include "veq/vth.h"
 #include "veq/vth_pb.h"
 #include "veq/vth_open.h"
@@ -484,6 +485,7 @@ int vth_clls(VTH_LS *ls) {
   // Its push buttons and its list box go with it (the list box gets its
   // own procedure back first: the record is gone when it is destroyed).
   vth_clpb(0, ls, nullptr);
+  skh_qls(ls);
   if (ls->listBox != 0) {
     if (ls->lbPrevProc != nullptr) pm_subclassWindow(ls->listBox, ls->lbPrevProc);
     pm_destroyWindow(ls->listBox);

@@ -400,6 +400,13 @@ TEST_F(SkhDisp, PushButtonsUnderAListWindow) {
   // Deleting the bar takes its buttons.
   ASSERT_EQ(skh_qdel(bar), 0);
   EXPECT_EQ(vth_pbCount(ls), 3);
+  // Closing the window: the other bar forgets it and is not shown.
+  vth_clls(ls);
+  lists_.clear();
+  EXPECT_EQ(skh_qwindow(other), nullptr);
+  EXPECT_EQ(skh_qshown(other), 0);
+  skh_displ();  // nothing to show it in
+  EXPECT_EQ(skh_qshown(other), 0);
 }
 
 TEST_F(SkhDisp, ListBoxesFillSelectAndReport) {

@@ -216,7 +216,8 @@ int skh_gcsk(char *directory, char *name, int *level, char *kindName);
 int skh_ssk(const char *directory, const char *name, int level);
 // Deletes a first bar's sub-bars (nothing for a sub-bar). 0.
 int skh_gdel(SKH_BAR *bar);
-// Forgets the window of every bar shown in it (the window closes). 0.
+// The window closes: every bar that names it forgets it (push buttons and
+// lists are built anew in the next window they get). 0.
 int skh_qls(void *window);
 // Shortcut search over the bars of a kind mask (skh_fcut: any window or
 // form); without a key name, 1 for the first bar of the mask shown in the
