@@ -20,6 +20,7 @@
 #include "veq/ssm_rec.h"
 #include "veq/tlv.h"
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 #include "veq/vth_pb.h"
 #include "veq/vth_sipb.h"
 #include "veq/vth_tbar.h"
@@ -138,6 +139,10 @@ void skh_qdown(SKH_BAR *bar) {
     vth_tbar_setsoftkeyqel(nullptr);
     g_onToolbar = nullptr;
   }
+  // An open popup menu or drop-down list of the bar closes.
+  if (VTH_GLOB *g = vth_glob(); g != nullptr && g->popupNode != nullptr && g->popupNode->bar == bar)
+    vth_closePopup(g->popupNode);
+  if (auto *ls = static_cast<VTH_LS *>(bar->window); ls != nullptr && ls->ddBar == bar) vth_delb(ls);
   if (g_menuOwner == bar) g_menuOwner = nullptr;
   bar->menuNode = nullptr;
   bar->shown = false;

@@ -238,6 +238,12 @@ TEST_F(SkhDisp, ASubmenuIsBuiltWhenItOpensAndADropDownMenuPopsUp) {
   int level = 0;
   skh_qline(0, dm, &level);
   EXPECT_EQ(level, 1);
+  // Deleting the bar while its popup is open closes the popup.
+  ASSERT_EQ(skh_qddl(ls, &rect), 0);
+  ASSERT_NE(ls->popupNode, nullptr);
+  ASSERT_EQ(skh_qdel(dm), 0);
+  EXPECT_EQ(ls->popupNode, nullptr);
+  EXPECT_EQ(vth_glob()->popupNode, nullptr);
 }
 
 int hookA(int) { return 11; }
