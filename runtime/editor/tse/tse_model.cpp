@@ -40,16 +40,42 @@ Element *new_element() {
   return new (std::nothrow) Element();
 }
 
-void d_err(const char *key) { tse_messages.emplace_back(key); }
-
-bool is_line_end(uint8_t c) {
-  return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||
-         c == TSE_CLOSE2;
-}
-
 }  // namespace
 
 int32_t tse_bufsize() { return Edit_Bufsize; }
+uint8_t *tse_shared_buf() { return Edit_Buffer.get(); }
+Line_Entry *tse_shared_lines() { return Edit_Line_Table.get(); }
+
+bool tse_shared_make(int32_t bufsize, int16_t linsize) {
+  if (!Edit_Buffer || Edit_Bufsize < bufsize) {
+    std::unique_ptr<uint8_t[]> b(new_array<uint8_t>(static_cast<size_t>(bufsize)));
+    if (!b) return false;
+    Edit_Buffer = std::move(b);
+    Edit_Bufsize = bufsize;
+  }
+  if (!Edit_Line_Table || Edit_Linsize < linsize) {
+    std::unique_ptr<Line_Entry[]> t(new_array<Line_Entry>(static_cast<size_t>(linsize)));
+    if (!t) return false;
+    Edit_Line_Table = std::move(t);
+    Edit_Linsize = linsize;
+  }
+  return true;
+}
+
+void tse_shared_yield(std::unique_ptr<uint8_t[]> &buf, std::unique_ptr<Line_Entry[]> &lines) {
+  buf = std::move(Edit_Buffer);
+  lines = std::move(Edit_Line_Table);
+  Edit_Bufsize = 0;
+  Edit_Linsize = 0;
+}
+
+void tse_shared_adopt(std::unique_ptr<uint8_t[]> &buf, int32_t bufsize, std::unique_ptr<Line_Entry[]> &lines,
+                      int16_t linsize) {
+  Edit_Buffer = std::move(buf);
+  Edit_Bufsize = bufsize;
+  Edit_Line_Table = std::move(lines);
+  Edit_Linsize = linsize;
+}
 int16_t tse_linsize() { return Edit_Linsize; }
 El_Pool &tse_pool(Tse_Pool pool) { return Pools[pool]; }
 
@@ -387,14 +413,6 @@ void chg_lt(int16_t first, int32_t pos, int32_t delta) {
 
 namespace {
 
-// Moves every run behind pos by delta; the run holding pos grows by delta.
-void shift_runs(Run_List &list, int32_t pos, int32_t delta) {
-  for (Element *e = list.sent.next; e != &list.sent; e = e->next) {
-    if (e->start > pos) e->start += delta;
-    if (e->end >= pos) e->end += delta;
-  }
-}
-
 // Gives the positions pos ... pos+n-1 the attribute bits, splitting and
 // merging runs so that neighbours never share a value.
 template <class V>
@@ -478,8 +496,10 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   }
   if (done == 0) return 0;
   E->text_len += done;
-  // Runs: the codes take the run at pos, then their own attribute bits.
-  for (Run_List *rl : {&E->ind, &E->ref, &E->rl, &E->pb}) shift_runs(*rl, pos, done);
+  // Runs and remembered positions: the codes take the run at pos (a text
+  // variable's run never takes codes in front of it), then their own
+  // attribute bits.
+  chg_offs(0x3E, pos, done);
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
   int32_t i = 0;
   while (i < done) {
@@ -500,7 +520,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   return done;
 }
 
-void tse_delete(int32_t first, int32_t last) {
+void del_text(int32_t first, int32_t last) {
   if (first < 0) first = 0;
   if (last > E->text_len - 3) last = E->text_len - 3;  // the closing codes stay
   if (last < first) return;
@@ -516,38 +536,8 @@ void tse_delete(int32_t first, int32_t last) {
   while (line + 1 + gone < E->nlines && E->lines[line + 1 + gone].start <= last + 1) ++gone;
   del_line(static_cast<int16_t>(line + 1), gone);
   for (int i = line + 1; i <= E->nlines; ++i) E->lines[i].start -= n;
-  // Runs.
-  for (Run_List *rl : {&E->att, &E->ind, &E->ref, &E->rl, &E->pb}) {
-    Tse_Pool pool = rl == &E->att ? FR_ATT : rl == &E->ind ? FR_IND : rl == &E->ref ? FR_REF
-                    : rl == &E->rl ? FR_RL : FR_PB;
-    for (Element *e = rl->sent.next; e != &rl->sent;) {
-      Element *nx = e->next;
-      int32_t s = e->start, en = e->end;
-      int32_t ns = s > last ? s - n : (s >= first ? first : s);
-      int32_t ne = en > last ? en - n : (en >= first ? first - 1 : en);
-      if (ne < ns) {
-        if (rl->cur == e) rl->cur = &rl->sent;
-        el_free(pool, e, e);
-      } else {
-        e->start = ns;
-        e->end = ne;
-      }
-      e = nx;
-    }
-    // Neighbours of equal value join again.
-    if (rl == &E->att) {
-      for (Element *e = rl->sent.next; e != &rl->sent && e->next != &rl->sent;) {
-        if (e->next->att == e->att) {
-          Element *nx = e->next;
-          e->end = nx->end;
-          if (rl->cur == nx) rl->cur = e;
-          el_free(pool, nx, nx);
-        } else {
-          e = e->next;
-        }
-      }
-    }
-  }
+  E->lines[line].flags &= ~0x0804;
+  del_offs(0x3F, first, last);
   E->modified = 1;
 }
 

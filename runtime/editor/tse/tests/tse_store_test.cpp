@@ -23,7 +23,13 @@ const Fixture Fixtures[] = {
      std::string("a\x10" "b\x1c" "1\x05" "5\n\x15")},
     {"centre mark", "\x1f" "a\n\x1f" "2Title\x1fH\n", std::string("\x04Title\x1f\n\x15")},
     {"hard blank", "a\x1f" "4b\x1f" "i", std::string("a\x1d" "b\n\x15")},
-    {"reference", "Dear \x1f" "1name\x1f=\x1f" "f", std::string("Dear \x0bname\x0c\n\x15")},
+    // A reference without its markers is a complete reference: it is
+    // written back with them.
+    {"reference", "Dear \x1f" "1name\x1f=\x1f" "f", std::string("Dear \x0bname\x0c\n\x15"),
+     "Dear \x1fT\x1f" "1name\x1f=\x1f" "1name\x1f=\x1f" "1name\x1f=\x1fU\x1f" "f"},
+    {"unexpanded reference", "Dear \x1fT\x1f" "1N\x1f=\x1f" "1N\x1f=\x1f" "1N\x1f=\x1fU!\x1f" "f",
+     std::string("Dear \x0bN\x0c!\n\x15")},
+    {"expanded value", "\x1fM\x1f" "1N\x1f=abc\x1f" "1N\x1f=\x1fQ\x1f" "i", std::string("abc\n\x15")},
     // "e" ends the inserted line as a paragraph.
     {"line drawing", "\xc4\xc4\x1f" "e", std::string("\xc4\xc4\x1f\n\x15"), "\xc4\xc4\x1fH\n"},
 };
@@ -37,6 +43,42 @@ TEST_F(TseTest, FixturesReadAndWriteBackByteForByte) {
     EXPECT_EQ(codes(), f.text);
     EXPECT_EQ(whole(), f.written.empty() ? f.stored : f.written);
   }
+}
+
+TEST_F(TseTest, VariablesAreRunsOfTheirOwnNamingOneDeclarationPerName) {
+  load("x\x1fM\x1f" "1N\x1f=abc\x1f" "1N\x1f=\x1fQy\x1f" "1N\x1f=z\x1f" "1Other\x1f=\x1f" "i");
+  EXPECT_EQ(codes(), std::string("xabcy\x0bN\x0cz\x0bOther\x0c\n\x15"));
+  const Element *value = get_element(E->ref, 1);
+  EXPECT_EQ(value->start, 1);
+  EXPECT_EQ(value->end, 3);
+  EXPECT_EQ(value->ref_flags, 0x61u);
+  ASSERT_NE(value->dcl, nullptr);
+  EXPECT_EQ(value->dcl->name, "N");
+  const Element *ref = get_element(E->ref, 5);
+  EXPECT_EQ(ref->start, 5);
+  EXPECT_EQ(ref->end, 7);
+  EXPECT_EQ(ref->ref_flags, 0x62u);
+  EXPECT_EQ(ref->dcl, value->dcl);  // one declaration per name
+  EXPECT_EQ(get_element(E->ref, 4)->ref_flags, 0u);
+  EXPECT_EQ(get_element(E->ref, 8)->ref_flags, 0u);
+  // Newest first.
+  EXPECT_EQ(tse_dcl_names(), (std::vector<std::string>{"Other", "N"}));
+}
+
+TEST_F(TseTest, AVariableOverTwoLinesIsOneRun) {
+  const std::string stored = "\x1fM\x1f" "1N\x1f=ab\ncd\x1f" "1N\x1f=\x1fQ\x1f" "i";
+  load(stored);
+  EXPECT_EQ(codes(), std::string("ab\ncd\n\x15"));
+  const Element *r = get_element(E->ref, 0);
+  EXPECT_EQ(r->start, 0);
+  EXPECT_EQ(r->end, 4);
+  EXPECT_EQ(r->ref_flags, 0x61u);
+  EXPECT_EQ(whole(), tse_write_text(0, E->text_len - 3));
+  const std::string once = whole();
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
 }
 
 TEST_F(TseTest, BoldOnTheSecondToFourthCharacterIsSwitchedOnBeforeAndOffBehind) {

@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+struct SSM_SD;
+struct TLV_ADM;
 
 namespace veq::tse {
 
@@ -106,6 +111,13 @@ struct Page_Layout {
 // editor when it comes; tests hand one in).
 extern const Ruler *(*rle_rlinfo)();
 
+// A remembered position moved along with the text (block marks, the cursor
+// saved by word wrap and others): two marks, -1 not set.
+struct Offs {
+  int32_t pos[2] = {-1, -1};
+};
+constexpr int TSE_NOFFS = 7;
+
 struct Edit_Env {
   uint8_t *buf = nullptr;
   int32_t buf_size = 0, buf_limit = 0;
@@ -127,9 +139,34 @@ struct Edit_Env {
   Run_List att, ind, ref;
   Run_List rl, pb;  // ruler and page runs
   Run_List pr;      // page-layout pairs in use (no positions)
+  Offs offs[TSE_NOFFS];
+  int16_t cur_scol = 0;      // cursor column in the section
+  int32_t scroll_hint = -1;
+  int32_t ww_request = 1;    // rewrap request (carried out by word wrap)
+  int16_t ww_line = 0;
+  int32_t pasted = 0;
+  uint8_t block_shown = 0;
+  // The cell overdrawn at the cursor: its code (0 none), attribute, place.
+  uint8_t glyph_ch = 0;
+  uint32_t glyph_att = 0;
+  int16_t glyph_row = 0, glyph_col = 0;
+  // Per window row, the line drawn there and its first position ({-1, -1}
+  // blank); one entry per row of the section.
+  std::vector<std::pair<int32_t, int32_t>> screen_lines;
 };
 
 struct Doc_Descr {
+  SSM_SD *section = nullptr;
+  TLV_ADM *recv_arg = nullptr;
+  uint8_t insert = 0xFF;  // 1 insert, 0 replace, 0xFF not yet known
+  uint8_t bold = 0, att_shown = 0, subscr = 0, superscr = 0, underl = 0;
+  uint8_t slash = '/';
+  uint8_t line_char = '0';
+  uint8_t dec_sep0 = '.';
+  int32_t hyph_min[4] = {2, 3, 2, 6};
+  int32_t cmd_code = 0, cmd_mode = 0;
+  int32_t key_type = 0, key_val = 0;
+  int32_t blk1_line = -1, blk1_pos = -1, blk2_line = -1, blk2_pos = -1;
   uint8_t dec_sep = '.';
   uint8_t ascii_mode = 0;
   uint8_t heol_stored = 1;
@@ -167,6 +204,15 @@ extern std::vector<std::string> tse_messages;
 
 // Shared storage and pools.
 int32_t tse_bufsize();
+// The shared buffer and line table: made (or made larger, contents not
+// kept) when missing or smaller; handed to a detached section that could
+// not get copies of its own, and taken back from it.
+uint8_t *tse_shared_buf();
+Line_Entry *tse_shared_lines();
+bool tse_shared_make(int32_t bufsize, int16_t linsize);
+void tse_shared_yield(std::unique_ptr<uint8_t[]> &buf, std::unique_ptr<Line_Entry[]> &lines);
+void tse_shared_adopt(std::unique_ptr<uint8_t[]> &buf, int32_t bufsize, std::unique_ptr<Line_Entry[]> &lines,
+                      int16_t linsize);
 int16_t tse_linsize();
 int i_free();
 void tse_release();  // frees the pools, the buffer and the line table
@@ -220,7 +266,7 @@ void adj_attr(int32_t first, int32_t last);
 void doatt(int32_t cmd_code);
 bool is_control(uint8_t c);
 // Removes the codes first ... last (line ends included), with their runs.
-void tse_delete(int32_t first, int32_t last);
+void del_text(int32_t first, int32_t last);
 
 // A text of its own, current (D and E) while the object lives; for tools
 // and checks that work on one text outside a dialogue.
@@ -273,4 +319,95 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
 // UTF-8 of a cell, for pictures of the display outside the window handler.
 std::string tse_cell_utf8(const Tse_Cell &c);
 
+// ---- Small services -------------------------------------------------------
+// Shows the customizing text of key on the message line (help "TSEH01") and
+// records the key in tse_messages.
+void d_err(const char *key);
+bool is_white(uint8_t c);
+bool is_line_end(uint8_t c);
+// Status line indicators of the typing state (what: 8 insert/replace,
+// 1 attributes, 0 all).
+void statline(int what);
+// The typing attribute from the code before the cursor (or at it at a line
+// start): type_att.
+void upd_curatt();
+void tog_inp_mode(uint8_t how, uint8_t bits);
+void tog_insrpl();
+void tog_reveal();
+int i_screen();
+int i_toggles();
+Doc_Descr *init_doc_descr();
+int32_t get_nr(const char *text, int len);
+void put_long(char *dest, int32_t value, int width);
+bool is_vowel(uint8_t c);
+
+// ---- More of the model ----------------------------------------------------
+void ret_pos(int32_t pos, int16_t *line, int16_t *col, int16_t *scol);
+// The left margin and width of a line's ruler column.
+int16_t tse_lmargin(int16_t line);
+int16_t tse_colwidth(int16_t line);
+Line_Entry *prev_LE(int16_t line, uint8_t code, uint8_t other);
+int16_t skip_pb(int dir, int16_t line);
+// The position of a line and column.
+inline int32_t tse_pos(int16_t line, int32_t col) { return E->lines[line].start + col; }
+
+// ---- Position updates -----------------------------------------------------
+void chg_offs(int mask, int32_t pos, int32_t n);
+void del_offs(int mask, int32_t first, int32_t last);
+int adj_txt_block(int32_t *first, int32_t *last, int kind);
+bool ldr_before(int32_t pos);
+
+// ---- Text variables -------------------------------------------------------
+Element *find_dcl(const std::string &name);
+Element *ins_dcl(const std::string &name);
+// Gives the positions pos ... pos+n-1 a reference run of its own (flags,
+// declaration); a continuation of an open piece in front extends it.
+bool tse_set_ref(int32_t pos, int32_t n, Element *dcl, uint32_t flags);
+bool join_tv_possible(const Element *r, uint32_t f, uint32_t g);
+// The names of the declarations, newest first.
+std::vector<std::string> tse_dcl_names();
+
+// ---- Screen update --------------------------------------------------------
+// The glyph drawing of a row goes through these hooks: the section display
+// services in a dialogue, a cell grid of its own in tools and tests.
+struct Tse_Screen {
+  virtual ~Tse_Screen() = default;
+  virtual void put(int row, int col, const std::vector<Tse_Cell> &cells) = 0;
+  virtual void blank(int r0, int c0, int r1, int c1) = 0;
+  virtual void scroll(int dir, int count, int r0, int c0, int r1, int c1) = 0;
+  virtual void cursor(int row, int col) { (void)row; (void)col; }
+};
+extern Tse_Screen *tse_screen;
+void disp_screen(uint32_t flags);
+int32_t disp_line(int16_t row, int16_t col, int16_t width, int32_t first, int32_t end);
+void disp_cursor(uint32_t flags);
+void disp_adjust(int16_t n);
+
 }  // namespace veq::tse
+
+// ---- Operations of row 3 of the section-editor table -----------------------
+struct KOZ_PB;
+struct SSM_EOPS;
+extern "C" {
+extern const SSM_EOPS tse_ftab;
+int tse_init(void);
+int tse_kill(void);
+int tse_open(void);
+int tse_close(void);
+int tse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *path);
+int tse_deatt(SSM_SD *sd, TLV_ADM *dial);
+int tse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
+int tse_displ(SSM_SD *sd, int first, int count);
+int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+int tse_delete(SSM_SD *sd);
+int tse_pded(SSM_SD *sd, TLV_ADM *buf);
+int tse_uded(SSM_SD *sd, TLV_ADM *buf);
+int tse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
+// Writes positions first ... last as one stored text item into a TLV
+// buffer: unnamed 0xC715, or the named "tu" (replacing one): 0, or 51.
+int tse_write(SSM_SD *sd, int32_t first, int32_t last, int unnamed, TLV_ADM *buf);
+// Inserts the stored text of the item at pos: 0, 1 (the rest goes back to
+// pb as an unnamed item 0xC715) or 3 (the insertion was removed).
+int tse_read(int32_t pos, int unnamed, TLV_ADM *buf, KOZ_PB *pb);
+}

@@ -1,0 +1,169 @@
+// Text section editor: the screen update. After every command the window
+// is brought up to date with the text: it scrolls so that the cursor line
+// is shown, redraws the lines marked as changed (lines keep flag 0x800
+// while they are on the screen unchanged), blanks rows freed at the end
+// and overdraws the cell at the cursor where its code carries a mark.
+#include <algorithm>
+
+#include "veq/tse.h"
+
+namespace veq::tse {
+
+Tse_Screen *tse_screen = nullptr;
+
+namespace {
+
+int16_t text_rows() { return static_cast<int16_t>(E->rows - E->header_rows); }
+
+int32_t window_row(int16_t line) {
+  return E->header_rows + E->lines[line].row - E->lines[E->top_line].row;
+}
+
+void note_row(int32_t row, int32_t line, int32_t first) {
+  if (row < 0) return;
+  if (E->screen_lines.size() <= static_cast<size_t>(row))
+    E->screen_lines.resize(static_cast<size_t>(row) + 1, {-1, -1});
+  E->screen_lines[static_cast<size_t>(row)] = {line, first};
+}
+
+void blank_rows(int32_t r0, int32_t r1) {
+  if (r1 < r0) return;
+  if (tse_screen != nullptr) tse_screen->blank(r0, 0, r1, E->width > 0 ? E->width - 1 : 0);
+  for (int32_t r = r0; r <= r1; ++r) note_row(r, -1, -1);
+}
+
+}  // namespace
+
+int32_t disp_line(int16_t row, int16_t col, int16_t width, int32_t first, int32_t end) {
+  std::vector<Tse_Cell> cells;
+  const int32_t drawn = tse_disp_cells(first, end, width, cells);
+  if (tse_screen != nullptr) {
+    tse_screen->put(row, col, cells);
+    // The rest of the row up to the column's width is blanked.
+    const int32_t used = static_cast<int32_t>(cells.size());
+    if (used < width) tse_screen->blank(row, col + used, row, col + width - 1);
+  }
+  int16_t l = 0, c = 0;
+  ret_line(first, &l, &c);
+  note_row(row, l, first);
+  return drawn;
+}
+
+void disp_adjust(int16_t n) {
+  if (n < 1) n = 1;
+  const int16_t h = E->cur_line < E->top_line ? 0 : static_cast<int16_t>(n - 1);
+  int32_t top = E->cur_line - h;
+  if (top > E->lin_size - n - 1) top = E->lin_size - n - 1;
+  if (top < 0) top = 0;
+  const int32_t old = E->top_line;
+  E->top_line = static_cast<int16_t>(top);
+  const int32_t move = old - top;
+  for (int32_t l = top; l < top + n && l < E->nlines; ++l) {
+    if (move != 0 && (move < n && move > -n)) {
+      E->lines[l].shift += move;
+    } else {
+      E->lines[l].flags &= ~0x800;
+      E->lines[l].shift = 0;
+    }
+  }
+  if (move != 0 && move < n && move > -n) E->redisplay = 1;
+}
+
+void disp_cursor(uint32_t flags) {
+  if ((flags & 4) != 0 && E->glyph_ch != 0) {
+    if (tse_screen != nullptr) tse_screen->put(E->glyph_row, E->glyph_col, {tse_glyph(E->glyph_ch, E->glyph_att)});
+    E->glyph_ch = 0;
+  }
+  if ((flags & 1) != 0 && E->edit_line >= 0 && E->edit_line < E->nlines) {
+    // A single inserted code: its line is drawn again.
+    if (E->edit_line < E->clean_first) E->dirty_before = 1;
+    else if (E->edit_line > E->clean_last) E->dirty_after = 1;
+    const int16_t l = E->edit_line;
+    const int32_t row = window_row(l);
+    if (row >= E->header_rows && row < E->rows)
+      disp_line(static_cast<int16_t>(row), tse_lmargin(l), tse_colwidth(l), E->lines[l].start,
+                E->lines[l + 1].start - 1);
+    E->edit_line = -1;
+  }
+  if ((flags & 0x80) != 0) upd_curatt();
+  const int16_t lm = E->cur_line < E->nlines ? tse_lmargin(E->cur_line) : 0;
+  const int32_t row = E->cur_line + E->header_rows - E->top_line;
+  if ((flags & 2) != 0 && E->cur_line < E->nlines && E->cur_scol <= lm + E->cur_col) {
+    const int32_t pos = tse_pos(E->cur_line, E->cur_col);
+    if (pos < E->text_len) {
+      uint32_t att = getatt(pos);
+      const uint8_t code = tse_code(pos);
+      uint8_t over = 0;
+      if ((att & 0x20000) != 0 &&
+          ((E->lines[E->cur_line].flags & 0x10) == 0 || pos + 1 >= E->text_len ||
+           tse_code(pos + 1) != TSE_SOFT_LE))
+        over = '-';
+      if ((att & 0x01) != 0) {
+        over = D != nullptr ? D->slash : '/';
+        att &= ~0x01u;
+      }
+      if ((att & 0x80000) != 0) over = '%';
+      if (over != 0) {
+        E->glyph_ch = code;
+        E->glyph_att = att;
+        E->glyph_row = static_cast<int16_t>(row);
+        E->glyph_col = E->cur_scol;
+        Tse_Cell c;
+        c.glyph = over;
+        c.att = (att & 0xF4) | (E->block_shown != 0 ? 0x10 : 0);
+        if (tse_screen != nullptr) tse_screen->put(row, E->cur_scol, {c});
+      }
+    }
+  }
+  if ((flags & 8) != 0 && tse_screen != nullptr) tse_screen->cursor(row, E->cur_scol);
+}
+
+void disp_screen(uint32_t flags) {
+  if (E->edit_line >= 0) {
+    disp_cursor(0xDF);
+    return;
+  }
+  if (E->glyph_ch != 0) disp_cursor(4);
+  const int16_t n = text_rows();
+  if (E->screen_lines.size() < static_cast<size_t>(std::max<int16_t>(E->rows, 0)))
+    E->screen_lines.resize(static_cast<size_t>(E->rows), {-1, -1});
+  if (E->edit_line == -2) {
+    for (int l = E->top_line; l < E->nlines && E->lines[l].start < E->text_len - 1; ++l)
+      E->lines[l].flags &= ~0x800;
+    std::fill(E->screen_lines.begin(), E->screen_lines.end(), std::make_pair(-1, -1));
+    if (tse_screen != nullptr && n > 0) tse_screen->blank(E->header_rows, 0, E->rows - 1, E->width - 1);
+    E->edit_line = -1;
+  }
+  if (E->cur_line >= E->nlines - 1 && E->nlines > 1) E->cur_line = static_cast<int16_t>(E->nlines - 2);
+  if (n > 0 && (E->cur_line < E->top_line || E->cur_line >= E->top_line + n)) disp_adjust(n);
+  if (E->redisplay != 0) {
+    // Lines that only moved are drawn again at their new rows.
+    for (int l = E->top_line; l < E->nlines; ++l) {
+      if (E->lines[l].shift != 0) E->lines[l].flags &= ~0x800;
+      E->lines[l].shift = 0;
+    }
+    E->redisplay = 0;
+  }
+  int32_t last_row = E->header_rows - 1;
+  for (int16_t l = E->top_line; l < E->nlines; ++l) {
+    const int32_t row = window_row(l);
+    if (row >= E->rows) break;
+    last_row = std::max(last_row, row);
+    Line_Entry &le = E->lines[l];
+    if ((le.flags & 0x800) != 0) continue;
+    if ((le.flags & 0x100) != 0) {
+      blank_rows(row, row);
+    } else if ((le.flags & 0x400) == 0) {
+      disp_line(static_cast<int16_t>(row), tse_lmargin(l), tse_colwidth(l), le.start, E->lines[l + 1].start - 1);
+      if (row > E->rows0) E->rows0 = static_cast<int16_t>(row);
+    }
+    le.flags |= 0x800;
+    le.shift = 0;
+  }
+  // Rows below the text that still show something are blanked.
+  for (int32_t r = last_row + 1; r < E->rows && static_cast<size_t>(r) < E->screen_lines.size(); ++r)
+    if (E->screen_lines[static_cast<size_t>(r)].first != -1) blank_rows(r, r);
+  if ((flags & 0xDA) != 0) disp_cursor(0xDA);
+}
+
+}  // namespace veq::tse
