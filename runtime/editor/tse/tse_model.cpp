@@ -3,6 +3,8 @@
 // the buffer as a gap buffer, its lines in the table. Runs of attributes,
 // indents and references lie over the text as circular lists whose elements
 // come from pools refilled in chunks.
+#include "veq/slh.h"
+#include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
 #include <cstring>
@@ -363,8 +365,25 @@ void ins_line(int16_t a, int32_t start, int32_t next) {
   }
   if (E->overflow == 0 && enough_space() == 0) {
     E->overflow = 1;
+    slh_switch(SLH_ON, 3);
     d_err("ts103");
     E->inp_mode |= 2;
+  }
+  // The section grows with its text as far as it may.
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
+  if (sd != nullptr && E->section_full == 0) {
+    const int d = E->nlines - 1 - E->rows;
+    if (d > 0 && sd->exp == 1 && E->rows + d <= sd->max_rows) {
+      ssm_szh(sd, static_cast<int16_t>(d), -1);
+      E->rows = static_cast<int16_t>(E->rows + d);
+      if (enough_space() == 0) {
+        E->section_full = 1;
+        slh_switch(SLH_ON, 3);
+      }
+    } else if (d > 0 && E->nlines - 2 >= sd->max_rows) {
+      E->section_full = 1;
+      slh_switch(SLH_ON, 3);
+    }
   }
   E->lines_changed = 1;
 }
@@ -379,9 +398,18 @@ void del_line(int16_t a, int16_t n) {
     E->lines[i].row -= n;
     if (i >= E->top_line) E->lines[i].shift -= n;
   }
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
   if (E->overflow != 0 && E->nlines <= E->lin_limit && E->text_len <= E->buf_limit) {
     E->overflow = 0;
+    slh_switch(SLH_OFF, 3);
     E->inp_mode &= static_cast<uint8_t>(~2);
+  } else if (E->section_full != 0 && (sd == nullptr || E->nlines - 2 < sd->max_rows)) {
+    E->section_full = 0;
+    slh_switch(SLH_OFF, 3);
+    E->inp_mode &= static_cast<uint8_t>(~2);
+  } else if (sd != nullptr && sd->exp == 1 && E->rows - n >= 1 && E->nlines - 1 <= E->rows - n) {
+    ssm_szh(sd, static_cast<int16_t>(-n), -1);
+    E->rows = static_cast<int16_t>(E->rows - n);
   }
   E->lines_changed = 1;
 }

@@ -79,9 +79,18 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
   for (int32_t i = first; i <= last; ++i) {
     const uint8_t c = tse_code(i);
     // A variable's begin marker.
-    if (i == ref->start && (ref->ref_flags & 3) != 0 && (ref->ref_flags & 0x20) != 0)
+    if (i == ref->start && (ref->ref_flags & 3) != 0 && (ref->ref_flags & 0x20) != 0) {
+      // An unexpanded reference: its own codes follow as the name once more.
       out += ((ref->ref_flags & 1) != 0 ? "\x1f" "M" : "\x1f" "T") + ref_name(ref);
-    switch (c) {
+      if ((ref->ref_flags & 2) != 0) {
+        out += ref_name(ref);
+        refs = true;
+      }
+    }
+    const bool in_ref = ref != &E->ref.sent && (ref->ref_flags & 2) != 0 && i >= ref->start;
+    if (in_ref && !is_line_end(c)) {
+      // (written as its name above)
+    } else switch (c) {
       case TSE_FILL: {
         int32_t n = 1;
         // (A run stops where the attribute or the variable changes.)
@@ -269,7 +278,10 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
   uint8_t le = 0;
   bool line_end = false, stop = false;
   const size_t begin = at;
+  // Inside an unexpanded reference its own codes are not read again: the
+  // reference is its begin marker's name.
   auto put = [&](uint8_t c) {
+    if (rw.ref_flags == 6) return;
     codes.push_back(c);
     atts.push_back(rw.att);
   };
@@ -364,7 +376,7 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
         case '=': put(TSE_REF_END); break;
         case '3':
           if (three_digits(data, at)) {
-            marks.emplace_back(codes.size(), digits3(data, at));
+            if (rw.ref_flags != 6) marks.emplace_back(codes.size(), digits3(data, at));
             at += 3;
             put(TSE_INDC);
           }
@@ -433,7 +445,10 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
     rw.ref_dcl = rw0.ref_dcl;
     return 2;
   }
-  if (line_end) put(le != 0 ? le : (D != nullptr && D->ascii_mode != 0 ? TSE_HARD_LE : TSE_SOFT_LE));
+  if (line_end) {
+    codes.push_back(le != 0 ? le : (D != nullptr && D->ascii_mode != 0 ? TSE_HARD_LE : TSE_SOFT_LE));
+    atts.push_back(rw.att);
+  }
   // Behind the line: switches and indent ends belong to the next line.
   while (at + 1 < data.size()) {
     const uint8_t b = static_cast<uint8_t>(data[at]);

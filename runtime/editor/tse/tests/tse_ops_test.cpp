@@ -1,0 +1,233 @@
+// Text sections in a dialogue, through hoi_func as a caller drives them:
+// creation, insert and copy of stored text, the cursor answers, two
+// sections attached in turn, the page description, the answers of a text
+// that did not fit or outgrew its rows, and the display on the cell copy.
+#include "../../../ssm/tests/ssm_fixture.h"
+
+#include "veq/bind_tlv.h"
+#include "veq/hoi_serv.h"
+#include "veq/osd.h"
+#include "veq/slh.h"
+#include "veq/tlv_levl.h"
+#include "veq/tse.h"
+
+namespace {
+
+using namespace veq::tse;
+
+class TseOps : public SsmTest {
+ protected:
+  void SetUp() override {
+    SsmTest::SetUp();
+    if (HasFatalFailure()) return;
+    ssm_esetrow(SSM_TEXT, nullptr);  // the text section editor itself
+    tse_init();
+    openDialogue();
+  }
+
+  // Attaches a new text section of rows rows (exp 1: it may grow).
+  int newText(int rows = 1, int exp = 1, int maxRows = 0, uint32_t more = 0) {
+    exp_ = exp;
+    return attach(1, SSM_TEXT, rows, 17, 1, more, 0, maxRows);
+  }
+  // Inserts stored text at the cursor (row, col): the send result.
+  int insert(const std::string &stored, uint32_t more = 0x03, uint16_t row = 1, uint16_t col = 1) {
+    hoi_pbclr(main_, 0x10);
+    EXPECT_EQ(hoi_bfput(main_, stored.c_str(), 0xC715, static_cast<int>(stored.size()) + 1), 0);
+    hoi_pbput16(main_, HOI_CUR_ROW, row);
+    hoi_pbput16(main_, HOI_CUR_COL, col);
+    return call(5, 0x80 | more);
+  }
+  // The whole text copied out as stored text.
+  std::string copy(uint32_t sub = 0x4001) {
+    hoi_pbclr(main_, 0x10);
+    lastRc_ = call(4, sub);
+    return item(0xC715);
+  }
+  std::string item(uint16_t type) {
+    void *data = nullptr;
+    int len = 0;
+    if (hoi_bfsrch(main_, &data, type, &len) != 0) return "<none>";
+    std::string s(static_cast<const char *>(data), static_cast<size_t>(len));
+    while (!s.empty() && s.back() == '\0' && type == 0xC715) s.pop_back();
+    return s;
+  }
+  int receive(uint16_t row, uint16_t col, uint32_t sub = 0) {
+    hoi_pbput16(main_, HOI_CUR_ROW, row);
+    hoi_pbput16(main_, HOI_CUR_COL, col);
+    return call(4, sub);
+  }
+  uint16_t pb16(uint32_t off) { return hoi_pbu16(main_, off); }
+  int lastRc_ = 0;
+};
+
+TEST_F(TseOps, ANewSectionAnswersOneRowOfTheDefaultRulersWidth) {
+  ASSERT_EQ(newText(), 0);
+  SSM_SD *sd = attached();
+  ASSERT_NE(sd, nullptr);
+  EXPECT_EQ(sd->cols, 78);
+  EXPECT_EQ(pb16(HOI_SEC_WIDTH), 78);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 1);
+  EXPECT_EQ(copy(), "");  // an empty text copies as an empty string
+  EXPECT_EQ(lastRc_, 0);
+  EXPECT_EQ(pb16(HOI_SEC_LEN), 1);
+}
+
+TEST_F(TseOps, InsertedTextCopiesBackAndTheCursorFollowsRowAndColumn) {
+  ASSERT_EQ(newText(), 0);
+  const std::string text = "line one\x1fH\nline two\x1f" "i";
+  ASSERT_EQ(insert(text), 0);
+  EXPECT_EQ(copy(), text);
+  // 0xFFFF: the last line, its end.
+  EXPECT_EQ(receive(0xFFFF, 0xFFFF), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 9);
+  EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);  // the loop ends as after a transmit
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 5);
+  // Rows and columns beyond the text are cut to it; 0 counts as 1.
+  EXPECT_EQ(receive(40, 200), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 200);  // the section column stays as asked
+  EXPECT_EQ(receive(0, 0), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 1);
+  // Plain characters: no codes.
+  EXPECT_EQ(copy(0xC001), "line one\nline two\n");
+}
+
+TEST_F(TseOps, AnInsertWithoutBitsOneAndTwoReplacesAsManyCodesBehindIt) {
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("abcdef\x1f" "i"), 0);
+  ASSERT_EQ(insert("XY\x1f" "i", 0, 1, 2), 0);  // at "b": "bc" give way
+  EXPECT_EQ(copy(), "aXYdef\x1f" "i");
+  // Never the closing codes: a long insert at the end removes only text.
+  ASSERT_EQ(insert("123456789\x1f" "i", 0, 1, 6), 0);
+  EXPECT_EQ(copy(), "aXYde123456789\x1f" "i");
+}
+
+TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
+  ASSERT_EQ(newText(), 0);
+  EXPECT_EQ(copy(0x0001), "<none>");  // no range bit
+  EXPECT_EQ(lastRc_, 11);
+  EXPECT_EQ(receive(1, 1, 4), 95);     // search
+  EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
+  EXPECT_EQ(receive(1, 1), 11);
+  EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
+}
+
+TEST_F(TseOps, TwoSectionsAttachedInTurnKeepTheirTextsApart) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(insert("first text\x1f" "i"), 0);
+  ASSERT_EQ(newText(), 0);
+  const int second = attached()->seq_no;
+  ASSERT_EQ(insert("the second\x1fH\nof two lines\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "first text\x1f" "i");
+  ASSERT_EQ(insert("my ", 0x03, 1, 1), 0);
+  ASSERT_EQ(select(0x800, second), 0);
+  EXPECT_EQ(copy(), "the second\x1fH\nof two lines\x1f" "i");
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "my first text\x1f" "i");
+}
+
+TEST_F(TseOps, TheNamesOfTheVariablesComeNewestFirst) {
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("\x1f" "1alpha\x1f= \x1f" "1beta\x1f= \x1f" "1alpha\x1f=\x1f" "f"), 0);
+  hoi_pbclr(main_, 0x10);
+  ASSERT_EQ(call(4, 2), 0);
+  EXPECT_EQ(item(0xC402), std::string("beta\0alpha\0", 11));
+}
+
+TEST_F(TseOps, ThePageDescriptionCarriesTheTextToANewDialogueUnchanged) {
+  ASSERT_EQ(newText(), 0);
+  const std::string text = "Dear \x1f" "T\x1f" "1N\x1f=\x1f" "1N\x1f=\x1f" "1N\x1f=\x1fU,\x1fH\n\x1e we\x1d  \x1fS003go\x1f" "i";
+  ASSERT_EQ(insert(text), 0);
+  const std::string before = copy();
+  TLV_ADM *desc = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_EQ(ssm_pded(attached(), desc), 0);
+  TLV_ADM *level = tlv_lor(desc, 0xD401 + SSM_TEXT, nullptr, nullptr);
+  ASSERT_NE(level, nullptr);
+  char tu[256] = {};
+  ASSERT_GT(tlv_ritem(level, TLV_TEXT, "tu", sizeof tu, tu), 0);
+  EXPECT_EQ(std::string(tu), before);
+  ASSERT_EQ(newText(), 0);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), level), 0);
+  EXPECT_EQ(copy(), before);
+  tlv_close(level);
+  tlv_close(desc);
+}
+
+TEST_F(TseOps, ATextThatDoesNotFitAnswersEightWithWhatHappened) {
+  // About 62,000 codes in 310 lines: more than the largest buffer holds.
+  std::string big;
+  for (int i = 0; i < 310; ++i) big += std::string(199, static_cast<char>('a' + i % 26)) + "\n";
+  TLV_ADM *desc = tlv_open(nullptr, 65000, 0, nullptr, 0, nullptr);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_NE(tlv_witem(desc, TLV_TEXT, "tu", static_cast<int32_t>(big.size()), big.c_str()), nullptr);
+  // Into an empty text: read up to the limit, the rest handed back (1).
+  ASSERT_EQ(newText(), 0);
+  hoi_pbclr(main_, 0x10);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), desc), 8);
+  EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(main_, HOI_EXT_RC)), 1);
+  EXPECT_NE(item(0xC715), "<none>");
+  EXPECT_EQ(slh_switch(SLH_QUERY, 3), 0);
+  // In front of text of its own: nothing of it stays (3); with the codes
+  // shown the answer is one more.
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("one\x1fH\ntwo\x1fH\nthree\x1f" "i"), 0);
+  ASSERT_EQ(call(5, 0x800), 0);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), desc), 8);
+  EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(main_, HOI_EXT_RC)), 4);
+  EXPECT_EQ(copy(), "one\x1fH\ntwo\x1fH\nthree\x1f" "i");
+  tlv_close(desc);
+}
+
+TEST_F(TseOps, ATextBeyondTheRowsOfAFixedSectionAnswersNine) {
+  ASSERT_EQ(newText(2, 2), 0);
+  EXPECT_EQ(insert("a\x1fH\nb\x1fH\nc\x1fH\nd\x1f" "i"), 9);
+  // The editing loop removes what lies behind the rows, from the line end
+  // in front of the first row too many.
+  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(copy(), "a\x1fH\nb\x1f" "i");
+}
+
+TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  ASSERT_EQ(insert("a\x1f" "9b\x1f" "3004c\x1fS002d\x1f" "i"), 0);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  const int l = 0;
+  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+  ASSERT_EQ(call(5, 0x800), 0);  // codes shown
+  char text[16] = {};
+  uint32_t attrs[16] = {};
+  pm_cellGridRead(ls->client, l, 0, 10, text, attrs);
+  // The window handler keeps each glyph as its glyph set shows it.
+  auto shown = [](uint8_t glyph, int set) {
+    unsigned char out = ' ', key = 255;
+    int flag = 0;
+    // The window handler picks its conversion from the set with bit 0
+    // added, so both special sets convert as the line set.
+    const int mode = set == 1 ? 1 : 3;
+    osd_char_vthAnsiToPc(&out, &key, glyph, mode, &flag);
+    return static_cast<char>(out);
+  };
+  EXPECT_EQ(text[0], 'a');
+  EXPECT_EQ(attrs[0] & 0xFF, 1u);
+  EXPECT_EQ(text[1], shown(0x30, 18));  // tab
+  EXPECT_EQ(attrs[1] & 0xFF, 18u);
+  EXPECT_EQ(text[3], shown(0x3A, 18));  // indent mark
+  EXPECT_EQ(attrs[3] & 0xFF, 18u);
+  EXPECT_EQ(text[5], shown(0x27, 18));  // fillers
+  EXPECT_EQ(text[6], shown(0x27, 18));
+  EXPECT_EQ(text[8], shown(0xB7, 1));  // soft line end
+  EXPECT_EQ(attrs[8] & 0xFF, 1u);
+  ASSERT_EQ(call(5, 0x400), 0);  // hidden again
+  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+}
+
+}  // namespace
