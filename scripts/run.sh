@@ -65,3 +65,10 @@ if [ -x "$demo" ]; then
   "$demo" --png "$build/ssmdemo.png"
   echo "ssmdemo: wrote $build/ssmdemo.png"
 fi
+txt=$build/tools/txtdemo
+if [ -x "$txt" ]; then
+  echo
+  echo "txtdemo: the sample letter $root/samples/texts/letter.txt in a text section, headless"
+  "$txt" --png "$build/txtdemo.png" "$root/samples/texts/letter.txt"
+  echo "txtdemo: wrote $build/txtdemo.png"
+fi
