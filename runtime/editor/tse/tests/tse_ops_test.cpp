@@ -4,8 +4,13 @@
 // that did not fit or outgrew its rows, and the display on the cell copy.
 #include "../../../ssm/tests/ssm_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "veq/bind_tlv.h"
+#include "veq/hoi_cust.h"
 #include "veq/hoi_serv.h"
+#include "veq/mlh_msg.h"
 #include "veq/osd.h"
 #include "veq/slh.h"
 #include "veq/tlv_levl.h"
@@ -228,6 +233,36 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   EXPECT_EQ(attrs[8] & 0xFF, 1u);
   ASSERT_EQ(call(5, 0x400), 0);  // hidden again
   EXPECT_EQ(line(ls, l, 12), "a b c  d");
+}
+
+TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
+  // The staged object: a 0xB456 buffer of named text items.
+  std::ifstream f(std::string(VEQ_STAGE_DIR) + "/objects/custom/VEQCUS.FD", std::ios::binary);
+  ASSERT_TRUE(f) << "the sample customizing object is not staged";
+  const std::string obj((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GE(obj.size(), 4u);
+  ASSERT_EQ(static_cast<uint8_t>(obj[0]), 0xB4);
+  ASSERT_EQ(static_cast<uint8_t>(obj[1]), 0x56);
+  size_t at = 4;
+  while (at + 4 <= obj.size()) {
+    const size_t len = static_cast<uint8_t>(obj[at + 2]) << 8 | static_cast<uint8_t>(obj[at + 3]);
+    ASSERT_GE(len, 4u);
+    const std::string name = obj.c_str() + at + 4;
+    const std::string text = obj.c_str() + at + 4 + name.size() + 1;
+    ASSERT_NE(tlv_witem(cust_, TLV_TEXT, name.c_str(), static_cast<int32_t>(text.size()) + 1, text.c_str()), nullptr);
+    at += len + (len & 1);
+  }
+  std::vector<std::string> keys;
+  for (int k = 100; k <= 118; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k = 201; k <= 212; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k = 250; k <= 261; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k : {301, 302, 304, 305, 306}) keys.push_back("ts" + std::to_string(k));
+  for (const std::string &k : keys)
+    EXPECT_EQ(std::string(hoi_custom(k.c_str())).find("Customizing text not found"), std::string::npos) << k;
+  // A refused block end shows its text on the message line.
+  ASSERT_EQ(newText(), 0);
+  d_err("ts113");
+  EXPECT_STREQ(mlh_text(), "A block cannot begin inside a text variable");
 }
 
 }  // namespace
