@@ -584,11 +584,18 @@ Tse_Text::Tse_Text() : d_(D), e_(E) {
   }
 }
 
+void tse_free_doc(Doc_Descr *doc) {
+  if (doc->dcl.sent.next != &doc->dcl.sent) el_free(FR_DCL, doc->dcl.sent.next, doc->dcl.sent.prev);
+  doc->dcl.sent.next = doc->dcl.sent.prev = &doc->dcl.sent;
+  doc->dcl.cur = &doc->dcl.sent;
+}
+
 Tse_Text::~Tse_Text() {
   if (env_ != nullptr) {
     tse_free_env(env_);
     delete env_;
   }
+  tse_free_doc(&doc_);
   D = d_;
   E = e_;
   tse_release();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "veq/bind_rtb.h"
@@ -29,6 +30,7 @@ constexpr uint16_t kText = 0xC715, kNames = 0xC402, kVarName = 0xC719;
 
 // The editor's record on a section descriptor.
 struct Tse_Sect {
+  SSM_SD *sd = nullptr;
   Doc_Descr *doc = nullptr;
   Edit_Env *env = nullptr;
   std::vector<uint8_t> text_copy;       // saved text, all codes before the gap
@@ -43,6 +45,7 @@ struct Tse_Sect {
 };
 
 Tse_Sect *g_in_buf = nullptr;  // the section whose text lies in the shared buffer
+std::set<Tse_Sect *> g_live;   // every section's record, freed at the latest by tse_kill
 std::string g_cust[12];        // "ts250" ... "ts261"
 
 Tse_Sect *sect_of(SSM_SD *sd) { return sd != nullptr ? static_cast<Tse_Sect *>(sd->editor_data) : nullptr; }
@@ -155,15 +158,15 @@ void free_sect(SSM_SD *sd, Tse_Sect *s) {
     Tse_Switch sw(s->doc, s->env);
     tse_free_env(s->env);
   }
-  if (s->doc != nullptr && s->doc->dcl.sent.next != &s->doc->dcl.sent)
-    el_free(FR_DCL, s->doc->dcl.sent.next, s->doc->dcl.sent.prev);
+  if (s->doc != nullptr) tse_free_doc(s->doc);
+  g_live.erase(s);
   if (g_in_buf == s) g_in_buf = nullptr;
   if (D == s->doc) D = nullptr;
   if (E == s->env) E = nullptr;
   delete s->env;
   delete s->doc;
   delete s;
-  if (sd != nullptr) sd->editor_data = nullptr;
+  if (sd != nullptr && sd->editor_data == s) sd->editor_data = nullptr;
 }
 
 // A screen of a section: the section display services of its list window.
@@ -298,7 +301,11 @@ int tse_init(void) {
 }
 
 int tse_kill(void) {
-  if (g_in_buf != nullptr) g_in_buf->valid = 0;
+  // Sections still alive (their dialogue was not closed) go with the editor.
+  while (!g_live.empty()) {
+    Tse_Sect *s = *g_live.begin();
+    free_sect(s->sd, s);
+  }
   g_in_buf = nullptr;
   tse_release();
   return 0;
@@ -338,6 +345,8 @@ int tse_newsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd, const char *) {
   i_screen();
   i_toggles();
   sd->editor_data = s;
+  s->sd = sd;
+  g_live.insert(s);
   s->valid = 1;
   g_in_buf = s;
   if (pb != nullptr) {

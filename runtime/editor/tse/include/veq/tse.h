@@ -229,6 +229,7 @@ Edit_Env *i_e_environment(int32_t bufsize, int16_t linsize, int16_t rows);
 void i_text(Edit_Env *env);
 int i_lists();
 void tse_free_env(Edit_Env *env);  // returns the elements of its lists
+void tse_free_doc(Doc_Descr *doc);  // returns its declarations
 
 // Gap buffer and space.
 uint8_t tse_code(int32_t pos);  // code at a position
