@@ -495,10 +495,52 @@ bool tse_set_att(int32_t pos, int32_t n, uint32_t bits) {
   return set_run(E->att, FR_ATT, pos, n, &Element::att, bits);
 }
 
-bool tse_set_level(int32_t pos, int32_t n, int16_t level) {
-  Element *r = get_element(E->ind, pos);
-  if (r != &E->ind.sent && r->level != level) r->ind_kind = 2;
-  return set_run(E->ind, FR_IND, pos, n, &Element::level, level);
+bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t para_end) {
+  Run_List &list = E->ind;
+  if (n <= 0) return true;
+  const int32_t last = pos + n - 1;
+  Element *r = get_element(list, pos);
+  if (r == &list.sent || r->end < last) return false;
+  if (r->start < pos) {
+    Element *front = el_malloc(FR_IND);
+    if (front == nullptr) return false;
+    *front = *r;
+    front->prev = front->next = nullptr;
+    front->end = pos - 1;
+    front->para_end = 0;
+    el_link(r->prev, front, front);
+    r->start = pos;
+  }
+  if (r->end > last) {
+    Element *back = el_malloc(FR_IND);
+    if (back == nullptr) return false;
+    *back = *r;
+    back->prev = back->next = nullptr;
+    back->start = last + 1;
+    el_link(r, back, back);
+    r->end = last;
+  }
+  r->ind_kind = kind;
+  r->level = level;
+  r->para_end = para_end;
+  // A run continues the one in front of the same kind and level that no
+  // paragraph end closed.
+  Element *p = r->prev;
+  if (p != &list.sent && p->ind_kind == kind && p->level == level && p->para_end == 0) {
+    p->end = r->end;
+    p->para_end = r->para_end;
+    if (list.cur == r) list.cur = p;
+    el_free(FR_IND, r, r);
+    r = p;
+  }
+  Element *nx = r->next;
+  if (nx != &list.sent && r->para_end == 0 && nx->ind_kind == kind && nx->level == level) {
+    r->end = nx->end;
+    r->para_end = nx->para_end;
+    if (list.cur == nx) list.cur = r;
+    el_free(FR_IND, nx, nx);
+  }
+  return true;
 }
 
 namespace {

@@ -468,10 +468,25 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
     return 1;
   }
   const int32_t done = tse_insert(pos, codes.data(), atts.data(), n);
-  for (const auto &[idx, level] : marks) {
-    if (static_cast<int32_t>(idx) >= done) break;
-    tse_set_level(pos + static_cast<int32_t>(idx), n - static_cast<int32_t>(idx),
-                  static_cast<int16_t>(level));
+  // Indent runs: an indent mark starts a run of kind 1 that the
+  // paragraph's following lines continue; the stretch in front of the mark
+  // in its line is kind 2.
+  {
+    int32_t seg = 0;
+    const bool carried = rw.level > 0;
+    uint8_t seg_kind = carried ? 1 : 0;
+    int16_t seg_level = static_cast<int16_t>(rw.level);
+    for (const auto &[idx, level] : marks) {
+      const int32_t at_mark = static_cast<int32_t>(idx);
+      if (at_mark >= done) break;
+      if (at_mark > seg) tse_set_indent(pos + seg, at_mark - seg, seg_kind == 1 ? 1 : 2, seg_level, 0);
+      seg = at_mark;
+      seg_kind = 1;
+      seg_level = static_cast<int16_t>(level);
+    }
+    const bool para = done > 0 && codes[static_cast<size_t>(done - 1)] == TSE_PARA_END;
+    if (seg_kind == 1 && seg < done) tse_set_indent(pos + seg, done - seg, 1, seg_level, para ? 1 : 0);
+    rw.level = seg_kind == 1 && !para ? seg_level : 0;
   }
   // Reference runs: the line's codes are plain unless a piece says more.
   if (get_element(E->ref, pos)->ref_flags != 0) tse_set_ref(pos, done, nullptr, 0);

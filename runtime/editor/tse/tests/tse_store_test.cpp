@@ -118,7 +118,33 @@ TEST_F(TseTest, IndentMarksKeepTheirLevelAndLevelZeroConsumesItsDigits) {
   EXPECT_EQ(codes(), std::string("\x1aItem\x1f\x1ax\n\x15"));
   EXPECT_EQ(get_element(E->ind, 0)->level, 14);
   EXPECT_EQ(get_element(E->ind, 6)->level, 0);
-  EXPECT_EQ(whole(), "\x1f" "a\n\x1f" "3014Item\x1fH\n\x1f" "3000x\x1f" "i");
+  // The end of an indented stretch is written behind it as "J" and its level.
+  const std::string once = whole();
+  EXPECT_EQ(once, "\x1f" "a\n\x1f" "3014Item\x1fH\n\x1fJ014\x1f" "3000x\x1fJ000\x1f" "i");
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
+}
+
+TEST_F(TseTest, AnIndentMarkIndentsItsParagraphsFollowingLines) {
+  load("ab\x1f" "3004Savings and\nmore text\x1fH\nplain\x1f" "i");
+  const Element *front = get_element(E->ind, 0);
+  EXPECT_EQ(front->ind_kind, 2);  // the stretch in front of the mark
+  EXPECT_EQ(front->end, 1);
+  const Element *ind = get_element(E->ind, 2);
+  EXPECT_EQ(ind->ind_kind, 1);
+  EXPECT_EQ(ind->level, 4);
+  EXPECT_EQ(ind->start, 2);
+  EXPECT_EQ(ind->end, 24);  // through the next line and its paragraph end
+  EXPECT_EQ(ind->para_end, 1);
+  EXPECT_EQ(get_element(E->ind, 25)->ind_kind, 0);
+  const std::string once = whole();
+  EXPECT_EQ(once, "\x1f" "a\nab\x1f" "3004Savings and\nmore text\x1fH\n\x1fJ004plain\x1f" "i");
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
 }
 
 TEST_F(TseTest, PlainCharactersFromColumnFiveBeginWithFiveBlanks) {

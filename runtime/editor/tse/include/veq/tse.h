@@ -251,7 +251,10 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
 // Gives positions pos ... pos+n-1 attribute bits / an indent level,
 // splitting and merging runs; false without an element.
 bool tse_set_att(int32_t pos, int32_t n, uint32_t bits);
-bool tse_set_level(int32_t pos, int32_t n, int16_t level);
+// Gives positions pos ... pos+n-1 an indent run of their own (kind 0 none,
+// 1 indented from an indent mark on, 2 the stretch in front of the mark);
+// it continues an open run of the same kind and level in front of it.
+bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t para_end);
 // Rulers and pages of the current text.
 int init_ruler();
 int init_page_ruler();
