@@ -26,7 +26,7 @@ using namespace veq::tse;
 
 namespace {
 
-constexpr uint16_t kText = 0xC715, kNames = 0xC402, kVarName = 0xC719;
+constexpr uint16_t kText = 0xC715, kNames = 0xC402;
 
 // The editor's record on a section descriptor.
 struct Tse_Sect {
