@@ -12,6 +12,7 @@
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
+#include "veq/hoi_dd.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_pb.h"
 #include "veq/hoi_serv.h"
@@ -209,6 +210,33 @@ class Ssm_Screen : public Tse_Screen {
   Tse_Screen *prev_;
 };
 
+// The menu items that follow the editor's state: named text items of the
+// soft-key buffer "skey", their texts the customizing texts "ts250" to
+// "ts261" (a text beginning with "_" shows the item disabled).
+const char *const kSoftNames[] = {"_edit5", "_edit6", "_edit7", "_edit8", "_edit9", "_reveal_x",
+                                  "ts256",  "ts257",  "ts258",  "ts259",  "ts260",  "ts261"};
+
+TLV_ADM *skey() { return hoi_cddr() != nullptr ? hoi_cddr()->skey : nullptr; }
+
+void write_softkeys() {
+  TLV_ADM *sk = skey();
+  if (sk == nullptr) return;
+  for (int i = 0; i < 12; ++i) {
+    std::string text = g_cust[i];
+    if ((i == 4 && E->offs[4].pos[0] == -1) || i == 11) text = "_" + text;  // nothing to undelete
+    tlv_ditem(sk, TLV_TEXT, kSoftNames[i]);
+    tlv_witem(sk, TLV_TEXT, kSoftNames[i], static_cast<int32_t>(text.size()) + 1, text.c_str());
+  }
+  tlv_opt(sk);
+}
+
+void remove_softkeys() {
+  TLV_ADM *sk = skey();
+  if (sk == nullptr) return;
+  for (const char *name : kSoftNames) tlv_ditem(sk, TLV_TEXT, name);
+  tlv_opt(sk);
+}
+
 // Places the cursor from the parameter block's row and column.
 void place_cursor(KOZ_PB *pb) {
   int16_t L = 0, C = 0;
@@ -270,6 +298,19 @@ void remove_to_end(int32_t first) {
     E->cur_line = static_cast<int16_t>(E->nlines - 2);
     E->cur_col = 0;
   }
+}
+
+// The tab stop of a column that an indent level moves to: the first stop
+// at or after it; the last when all lie before it; else the nearer of the
+// stops before and after it (the earlier on a tie).
+int32_t nearest_stop(const Column &c, int32_t level) {
+  const int n = std::min<int32_t>(c.ntabs, 30);
+  if (n <= 0) return level;
+  int k = 0;
+  while (k < n && c.tabs[k] < level) ++k;
+  if (k == n) return c.tabs[n - 1];
+  if (k == 0) return c.tabs[0];
+  return level - c.tabs[k - 1] <= c.tabs[k] - level ? c.tabs[k - 1] : c.tabs[k];
 }
 
 // The rewrap request: until word wrap comes, the cursor is only kept inside
@@ -361,6 +402,7 @@ int tse_newsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd, const char *) {
 int tse_deatt(SSM_SD *sd, TLV_ADM *) {
   Tse_Sect *s = sect_of(sd);
   if (s == nullptr) return 0;
+  remove_softkeys();
   {
     Tse_Switch sw(s->doc, s->env);
     if (D->reveal != 0 && (sd->sd_flags & SSM_SDF_KEEP) == 0) {
@@ -428,6 +470,8 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (sub == 0) {
     // The editing loop: until the key parser comes it ends at once, as
     // after a transmit key (8/5).
+    write_softkeys();
+    ssm_eskh(sd, 12, nullptr, nullptr, "VEQ_PM");
     if (pb->bytes[HOI_INPUT_PROT] == 0) i_toggles();
     D->key_type = 8;
     D->key_val = 5;
@@ -531,6 +575,9 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
       for (int i = 0; !tabs && i < nw.ntabs && i < 30; ++i) tabs = nw.tabs[i] != old.tabs[i];
       if (geometry || tabs) {
         E->modified = 1;
+        // Indented paragraphs move to a tab stop of the new column.
+        for (Element *r = E->ind.sent.next; r != &E->ind.sent; r = r->next)
+          if (r->ind_kind == 1) r->level = static_cast<int16_t>(nearest_stop(nw, r->level));
         if (geometry) {
           for (int l = 0; l < E->nlines; ++l) E->lines[l].flags &= ~0x800;
           ssm_blcl(sd, 0, 0, sd->rows - 1, sd->cols - 1);

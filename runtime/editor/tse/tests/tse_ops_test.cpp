@@ -235,6 +235,69 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   EXPECT_EQ(line(ls, l, 12), "a b c  d");
 }
 
+const Ruler *g_ruler = nullptr;
+const Ruler *rulerDouble() { return g_ruler; }
+
+TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
+  Ruler wide;
+  wide.columns[0].left_col = 2;
+  wide.columns[0].col_width = 60;
+  wide.columns[0].ntabs = 3;
+  wide.columns[0].tabs[0] = 5;
+  wide.columns[0].tabs[1] = 10;
+  wide.columns[0].tabs[2] = 20;
+  g_ruler = &wide;
+  rle_rlinfo = rulerDouble;
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  EXPECT_EQ(D->rulers[0].columns[0].left_col, 2);  // a copy of the ruler section's ruler
+  EXPECT_EQ(attached()->cols, 78);  // the width the section was given
+  ASSERT_EQ(insert("\x1f" "3014Item\x1fH\n\x1f" "3004x\x1fH\n\x1f" "3030y\x1fH\n"), 0);
+  Ruler narrow = wide;
+  narrow.columns[0].left_col = 0;
+  narrow.columns[0].col_width = 40;
+  g_ruler = &narrow;  // the ruler section's ruler changes: the text keeps its copy
+  EXPECT_EQ(copy().substr(0, 10), std::string("\x1f" "a\n\x1f" "3014It"));
+  EXPECT_EQ(D->rulers[0].columns[0].col_width, 60);
+  ASSERT_EQ(call(5, 8), 0);  // until send 8
+  EXPECT_EQ(D->rulers[0].columns[0].col_width, 40);
+  EXPECT_EQ(attached()->cols, 56);  // narrowed by the difference (62 to 40)
+  // Levels move to the stops: 14 between 10 and 20 to the nearer, 4 to the
+  // first, 30 behind all to the last.
+  EXPECT_EQ(copy(), "\x1f" "a\n\x1f" "3010Item\x1fH\n\x1fJ010\x1f" "3005x\x1fH\n\x1fJ005\x1f" "3020y\x1fH\n\x1fJ020");
+  rle_rlinfo = nullptr;
+}
+
+TEST_F(TseOps, ADetachWithoutMemoryForCopiesKeepsTheSharedStorage) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(insert("kept text\x1f" "i"), 0);
+  tse_alloc_fails = [] { return true; };
+  EXPECT_EQ(newText(), 51);  // no memory for the new section either
+  tse_alloc_fails = nullptr;
+  ASSERT_EQ(newText(), 0);  // the next attach makes new shared storage
+  ASSERT_EQ(insert("other\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "kept text\x1f" "i");
+}
+
+TEST_F(TseOps, TheEditingLoopShowsTheMenuItemsAndADetachRemovesThem) {
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 1024);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  EXPECT_EQ(receive(1, 1), 0);
+  char text[64] = {};
+  EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
+  EXPECT_EQ(text[0], '_');  // nothing to undelete: disabled
+  EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit5", sizeof text, text), 0);
+  ASSERT_EQ(newText(), 0);  // the first section is detached
+  EXPECT_LT(tlv_ritem(skey, TLV_TEXT, "_edit5", sizeof text, text), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
+}
+
 TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
   // The staged object: a 0xB456 buffer of named text items.
   std::ifstream f(std::string(VEQ_STAGE_DIR) + "/objects/custom/VEQCUS.FD", std::ios::binary);
