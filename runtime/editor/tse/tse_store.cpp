@@ -160,6 +160,10 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
       else if (tab) letter = 'h';
       else letter = 'i';
     }
+    // A range that ends with a line end is complete: a marker behind it
+    // would be read as a line of its own.
+    const uint8_t lc = tse_code(last);
+    if (lc == TSE_SOFT_LE || (lc == TSE_HARD_LE && (flags & 8) == 0)) letter = 0;
     if (letter != 0) {
       out += '\x1f';
       out += letter;

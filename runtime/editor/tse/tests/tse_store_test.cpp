@@ -158,7 +158,9 @@ TEST_F(TseTest, PlainCharactersFromColumnFiveBeginWithFiveBlanks) {
 TEST_F(TseTest, AHardLineEndOnTheLastRowOfAFixedSectionIsDropped) {
   load("ab\x1f" "5\ncd\x1f" "i");
   EXPECT_EQ(tse_write_text(0, 2, 1), "ab\x1f" "i");
-  EXPECT_EQ(tse_write_text(0, 2, 0), "ab\x1f" "5\n\x1f" "i");
+  // A range that ends with its line end gets no end marker: behind the line
+  // end it would be read as a line of its own.
+  EXPECT_EQ(tse_write_text(0, 2, 0), "ab\x1f" "5\n");
 }
 
 TEST_F(TseTest, ATextTooBigIsRemovedBeforeTheLastLinesOrHandsTheRestBack) {
