@@ -79,7 +79,9 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
   for (int32_t i = first; i <= last; ++i) {
     const uint8_t c = tse_code(i);
     // A variable's begin marker.
-    if (i == ref->start && (ref->ref_flags & 3) != 0 && (ref->ref_flags & 0x20) != 0) {
+    // (A variable left open by its stored text is written whole: begin
+    // and end markers, so that it reads back as one.)
+    if (i == ref->start && (ref->ref_flags & 3) != 0) {
       // An unexpanded reference: its own codes follow as the name once more.
       out += ((ref->ref_flags & 1) != 0 ? "\x1f" "M" : "\x1f" "T") + ref_name(ref);
       if ((ref->ref_flags & 2) != 0) {
@@ -131,7 +133,7 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
     }
     // A variable's end marker.
     while (ref != &E->ref.sent && ref->end <= i) {
-      if (ref->end == i && (ref->ref_flags & 3) != 0 && (ref->ref_flags & 0x40) != 0)
+      if (ref->end == i && (ref->ref_flags & 3) != 0)
         out += ref_name(ref) + ((ref->ref_flags & 1) != 0 ? "\x1f" "Q" : "\x1f" "U");
       ref = ref->next;
     }
