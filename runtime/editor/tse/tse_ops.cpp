@@ -5,12 +5,14 @@
 // (saving the one there) and points D and E at its records for the call.
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
 #include "veq/dse.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_cust.h"
@@ -236,6 +238,51 @@ void remove_softkeys() {
   for (const char *name : kSoftNames) tlv_ditem(sk, TLV_TEXT, name);
   tlv_opt(sk);
 }
+
+// The keys the editor accepts, per key type, for normal input and for
+// read-only editing.
+struct Key_List {
+  int type;
+  std::vector<int> values;
+};
+std::vector<int> span(int a, int b) {
+  std::vector<int> v;
+  for (int k = a; k <= b; ++k) v.push_back(k);
+  return v;
+}
+std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
+  std::vector<int> v;
+  for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+}  // namespace
+
+// Hands the section's accepted key list to the section manager: one item
+// per key type (0xC4 and the type, a big-endian length with the header,
+// the key values, padded to an even length).
+extern "C" int tse_xfkt(SSM_SD *sd, int mode) {
+  const std::vector<Key_List> normal = {
+      {8, {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15, 17, 26}},
+      {9, join({{1, 2, 3, 4, 6}, span(10, 20)})},
+      {10, join({span(1, 7), span(11, 18), span(21, 25), span(27, 29), span(31, 43), span(81, 92)})}};
+  const std::vector<Key_List> readonly = {{8, {1, 2, 4, 5, 7, 8, 9, 12, 13, 15}},
+                                          {9, {10, 11}},
+                                          {10, join({span(11, 18), {29, 35, 36}, span(81, 92)})}};
+  TLV_ADM *list = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  if (list == nullptr) return 0;
+  for (const Key_List &k : mode == 4 ? normal : readonly) {
+    std::string bytes;
+    for (int v : k.values) bytes += static_cast<char>(v);
+    if (bytes.size() % 2 != 0) bytes += '\0';
+    tlv_wnid(list, static_cast<uint16_t>(0xC400 | k.type), static_cast<int32_t>(bytes.size()), bytes.data());
+  }
+  const int rc = ssm_xfkt(sd, list, tlv_admEffSize(list), 8);
+  tlv_close(list);
+  return rc;
+}
+
+namespace {
 
 // Places the cursor from the parameter block's row and column.
 void place_cursor(KOZ_PB *pb) {
@@ -470,6 +517,7 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (sub == 0) {
     // The editing loop: until the key parser comes it ends at once, as
     // after a transmit key (8/5).
+    tse_xfkt(sd, pb->bytes[HOI_INPUT_PROT] == 0 ? 4 : 8);
     write_softkeys();
     ssm_eskh(sd, 12, nullptr, nullptr, "VEQ_PM");
     if (pb->bytes[HOI_INPUT_PROT] == 0) i_toggles();

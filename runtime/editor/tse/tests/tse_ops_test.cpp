@@ -79,6 +79,17 @@ TEST_F(TseOps, ANewSectionAnswersOneRowOfTheDefaultRulersWidth) {
   EXPECT_EQ(pb16(HOI_SEC_LEN), 1);
 }
 
+TEST_F(TseOps, TheMostRowsComeFromSecMlenWithin1To9999) {
+  struct Case {
+    int mlen, rows;
+  } cases[] = {{0, 9999}, {50, 50}, {9999, 9999}, {12000, 9999}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mlen);
+    ASSERT_EQ(newText(1, 1, c.mlen), 0);
+    EXPECT_EQ(attached()->max_rows, c.rows);
+  }
+}
+
 TEST_F(TseOps, InsertedTextCopiesBackAndTheCursorFollowsRowAndColumn) {
   ASSERT_EQ(newText(), 0);
   const std::string text = "line one\x1fH\nline two\x1f" "i";

@@ -408,6 +408,9 @@ int tse_delete(SSM_SD *sd);
 int tse_pded(SSM_SD *sd, TLV_ADM *buf);
 int tse_uded(SSM_SD *sd, TLV_ADM *buf);
 int tse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
+// Hands the accepted key list (mode 4 normal input, else read-only) to the
+// section manager.
+int tse_xfkt(SSM_SD *sd, int mode);
 // Writes positions first ... last as one stored text item into a TLV
 // buffer: unnamed 0xC715, or the named "tu" (replacing one): 0, or 51.
 int tse_write(SSM_SD *sd, int32_t first, int32_t last, int unnamed, TLV_ADM *buf);
