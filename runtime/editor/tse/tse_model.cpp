@@ -566,6 +566,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   }
   if (done == 0) return 0;
   E->text_len += done;
+  E->lines[line].flags &= ~0x0804;  // the line changed: drawn again
   // Runs and remembered positions: the codes take the run at pos (a text
   // variable's run never takes codes in front of it), then their own
   // attribute bits.

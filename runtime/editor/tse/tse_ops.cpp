@@ -199,8 +199,15 @@ class Ssm_Screen : public Tse_Screen {
     }
   }
   void blank(int r0, int c0, int r1, int c1) override { ssm_rgcl(sd_, r0, c0, r1, c1); }
-  void scroll(int dir, int count, int r0, int c0, int r1, int c1) override {
-    ssm_blsc(sd_, static_cast<uint16_t>(dir), static_cast<uint16_t>(count), r0, c0, r1, c1);
+  // The rows move inside the block they span (the section keeps its
+  // height, unlike ssm_blsc, which grows it for rows pushed down).
+  bool scroll(int dir, int count, int r0, int c0, int r1, int c1) override {
+    VTH_LS *ls = lwin();
+    if (ls == nullptr) return true;
+    const int l0 = ssm_vtr(0, nullptr, nullptr, sd_, r0), l1 = ssm_vtr(0, nullptr, nullptr, sd_, r1);
+    if (l0 < 0 || l1 < 0) return false;
+    vth_blsc(ls, dir, count, l0, c0 + sd_->col, l1, c1 + sd_->col);
+    return true;
   }
   void cursor(int row, int col) override { ssm_abwi(sd_, row, col); }
 

@@ -32,6 +32,76 @@ void blank_rows(int32_t r0, int32_t r1) {
   for (int32_t r = r0; r <= r1; ++r) note_row(r, -1, -1);
 }
 
+// Lines that only moved since they were drawn are moved on the screen as
+// blocks (one per run of lines that moved alike) instead of being drawn
+// again; a line whose old row lies outside the text rows is drawn again.
+void move_rows(int16_t n) {
+  struct Move {
+    int dir, count, r0, r1;
+  };
+  std::vector<Move> moves;
+  const int32_t end_row = E->header_rows + n;  // first row below the text rows
+  int16_t l = E->top_line;
+  while (l < E->nlines) {
+    const int32_t row = window_row(l);
+    if (row >= end_row) break;
+    Line_Entry &le = E->lines[l];
+    const int32_t s = le.shift;
+    le.shift = 0;
+    if ((le.flags & 0x800) == 0 || s == 0) {
+      ++l;
+      continue;
+    }
+    if (row - s < E->header_rows || row - s >= end_row) {
+      // Its old row is not on the screen: the line is drawn again.
+      le.flags &= ~0x800;
+      ++l;
+      continue;
+    }
+    // A run of drawn lines that moved alike and whose old rows are shown.
+    int16_t last = l;
+    while (last + 1 < E->nlines) {
+      const Line_Entry &nx = E->lines[last + 1];
+      const int32_t nrow = window_row(static_cast<int16_t>(last + 1));
+      if ((nx.flags & 0x800) == 0 || nx.shift != s || nrow >= end_row || nrow - s >= end_row) break;
+      ++last;
+      E->lines[last].shift = 0;
+    }
+    const int32_t last_old = window_row(last) - s;
+    if (s < 0)
+      moves.push_back({0, -s, row, last_old});
+    else
+      moves.push_back({1, s, row - s, window_row(last)});
+    l = static_cast<int16_t>(last + 1);
+  }
+  for (int16_t k = l; k < E->nlines; ++k) E->lines[k].flags &= ~0x800;
+  bool failed = false;
+  auto apply = [&failed](const Move &m) {
+    if (m.r1 - m.r0 + 1 <= m.count || failed) return;  // nothing survives the move
+    if (tse_screen != nullptr && !tse_screen->scroll(m.dir, m.count, m.r0, 0, m.r1, E->width - 1)) {
+      failed = true;
+      return;
+    }
+    // The records of the rows move with them; the rows uncovered are blank.
+    auto &sl = E->screen_lines;
+    if (sl.size() <= static_cast<size_t>(m.r1)) sl.resize(static_cast<size_t>(m.r1) + 1, {-1, -1});
+    if (m.dir == 1) {
+      for (int32_t r = m.r1; r >= m.r0 + m.count; --r) sl[static_cast<size_t>(r)] = sl[static_cast<size_t>(r - m.count)];
+      for (int32_t r = m.r0; r < m.r0 + m.count; ++r) sl[static_cast<size_t>(r)] = {-1, -1};
+    } else {
+      for (int32_t r = m.r0; r <= m.r1 - m.count; ++r) sl[static_cast<size_t>(r)] = sl[static_cast<size_t>(r + m.count)];
+      for (int32_t r = m.r1 - m.count + 1; r <= m.r1; ++r) sl[static_cast<size_t>(r)] = {-1, -1};
+    }
+  };
+  if (!moves.empty() && moves.front().dir == 1)
+    for (auto it = moves.rbegin(); it != moves.rend(); ++it) apply(*it);
+  else
+    for (const Move &m : moves) apply(m);
+  if (failed)
+    for (int16_t k = E->top_line; k < E->nlines; ++k) E->lines[k].flags &= ~0x800;
+  E->redisplay = 0;
+}
+
 }  // namespace
 
 int32_t disp_line(int16_t row, int16_t col, int16_t width, int32_t first, int32_t end) {
@@ -137,12 +207,9 @@ void disp_screen(uint32_t flags) {
   if (E->cur_line >= E->nlines - 1 && E->nlines > 1) E->cur_line = static_cast<int16_t>(E->nlines - 2);
   if (n > 0 && (E->cur_line < E->top_line || E->cur_line >= E->top_line + n)) disp_adjust(n);
   if (E->redisplay != 0) {
-    // Lines that only moved are drawn again at their new rows.
-    for (int l = E->top_line; l < E->nlines; ++l) {
-      if (E->lines[l].shift != 0) E->lines[l].flags &= ~0x800;
-      E->lines[l].shift = 0;
-    }
-    E->redisplay = 0;
+    move_rows(n);
+  } else {
+    for (int l = E->top_line; l < E->nlines; ++l) E->lines[l].shift = 0;  // nothing moved on the screen
   }
   int32_t last_row = E->header_rows - 1;
   for (int16_t l = E->top_line; l < E->nlines; ++l) {
@@ -150,7 +217,10 @@ void disp_screen(uint32_t flags) {
     if (row >= E->rows) break;
     last_row = std::max(last_row, row);
     Line_Entry &le = E->lines[l];
-    if ((le.flags & 0x800) != 0) continue;
+    if ((le.flags & 0x800) != 0) {
+      if ((le.flags & 0x100) == 0) note_row(row, l, le.start);
+      continue;
+    }
     if ((le.flags & 0x100) != 0) {
       blank_rows(row, row);
     } else if ((le.flags & 0x400) == 0) {
@@ -159,6 +229,7 @@ void disp_screen(uint32_t flags) {
     }
     le.flags |= 0x800;
     le.shift = 0;
+    if ((le.flags & (0x100 | 0x400)) == 0) note_row(row, l, le.start);  // (records follow moved lines)
   }
   // Rows below the text that still show something are blanked.
   for (int32_t r = last_row + 1; r < E->rows && static_cast<size_t>(r) < E->screen_lines.size(); ++r)

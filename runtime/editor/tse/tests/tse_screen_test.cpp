@@ -9,11 +9,13 @@ namespace {
 struct Grid : Tse_Screen {
   std::vector<std::string> rows;
   int cur_row = -1, cur_col = -1;
+  int puts = 0, scrolls = 0;
   void need(int r) {
     if (static_cast<int>(rows.size()) <= r) rows.resize(static_cast<size_t>(r) + 1, std::string(80, ' '));
   }
   void put(int row, int col, const std::vector<Tse_Cell> &cells) override {
     need(row);
+    ++puts;
     for (size_t i = 0; i < cells.size() && col + i < 80; ++i)
       rows[static_cast<size_t>(row)][static_cast<size_t>(col) + i] = static_cast<char>(cells[i].glyph);
   }
@@ -23,7 +25,19 @@ struct Grid : Tse_Screen {
       for (int c = c0; c <= c1 && c < 80; ++c) rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = ' ';
     }
   }
-  void scroll(int, int, int, int, int, int) override {}
+  // Rows r0 .. r1 move by count: dir 0 up, 1 down; the rows uncovered are blank.
+  bool scroll(int dir, int count, int r0, int, int r1, int) override {
+    need(r1);
+    ++scrolls;
+    if (dir == 1) {
+      for (int r = r1; r >= r0 + count; --r) rows[static_cast<size_t>(r)] = rows[static_cast<size_t>(r - count)];
+      for (int r = r0; r < r0 + count; ++r) rows[static_cast<size_t>(r)] = std::string(80, ' ');
+    } else {
+      for (int r = r0; r <= r1 - count; ++r) rows[static_cast<size_t>(r)] = rows[static_cast<size_t>(r + count)];
+      for (int r = r1 - count + 1; r <= r1; ++r) rows[static_cast<size_t>(r)] = std::string(80, ' ');
+    }
+    return true;
+  }
   void cursor(int row, int col) override {
     cur_row = row;
     cur_col = col;
@@ -64,17 +78,45 @@ TEST_F(TseScreen, ACursorOneLineOffTheRowsShownScrollsByOne) {
   EXPECT_EQ(grid_.text(0), "line 0");
   EXPECT_EQ(grid_.text(2), "line 2");
   E->cur_line = 3;  // below the rows shown: it becomes the last text row
+  grid_.puts = grid_.scrolls = 0;
   disp_screen(0xFA);
   EXPECT_EQ(E->top_line, 1);
+  // The rows that only moved are moved, not drawn: one line is drawn.
+  EXPECT_EQ(grid_.scrolls, 1);
+  EXPECT_EQ(grid_.puts, 1);
   EXPECT_EQ(grid_.text(0), "line 1");
   EXPECT_EQ(grid_.text(2), "line 3");
   EXPECT_EQ(grid_.cur_row, 2);
   E->cur_line = 0;  // above them: the first text row
+  grid_.puts = grid_.scrolls = 0;
   disp_screen(0xFA);
+  EXPECT_EQ(grid_.scrolls, 1);
+  EXPECT_EQ(grid_.puts, 1);
   EXPECT_EQ(E->top_line, 0);
   EXPECT_EQ(grid_.text(0), "line 0");
   EXPECT_EQ(grid_.text(2), "line 2");
   EXPECT_EQ(grid_.cur_row, 0);
+}
+
+TEST_F(TseScreen, ALineInsertedInTheWindowMovesTheLinesBelowIt) {
+  E->rows = 4;
+  lines(3);
+  E->edit_line = -2;
+  disp_screen(0x20);
+  EXPECT_EQ(grid_.text(1), "line 1");
+  // A line inserted in front of line 1: lines 1 and 2 move down a row.
+  const std::string t = "new\x1f";
+  std::vector<uint32_t> a(t.size(), 0);
+  ASSERT_EQ(tse_insert(E->lines[1].start, reinterpret_cast<const uint8_t *>(t.data()), a.data(), 4), 4);
+  grid_.puts = grid_.scrolls = 0;
+  disp_screen(0x20);
+  EXPECT_EQ(grid_.scrolls, 1);
+  EXPECT_EQ(grid_.text(0), "line 0");
+  EXPECT_EQ(grid_.text(1), "new");
+  EXPECT_EQ(grid_.text(2), "line 1");
+  EXPECT_EQ(grid_.text(3), "line 2");
+  EXPECT_EQ(E->screen_lines[3].first, 3);
+  EXPECT_EQ(E->screen_lines[3].second, E->lines[3].start);
 }
 
 TEST_F(TseScreen, EveryRowOfADeepSectionHasItsRecordAndFreedRowsAreBlanked) {

@@ -378,7 +378,9 @@ struct Tse_Screen {
   virtual ~Tse_Screen() = default;
   virtual void put(int row, int col, const std::vector<Tse_Cell> &cells) = 0;
   virtual void blank(int r0, int c0, int r1, int c1) = 0;
-  virtual void scroll(int dir, int count, int r0, int c0, int r1, int c1) = 0;
+  // Moves rows r0 .. r1 by count rows (dir 0 up, 1 down) within them; the
+  // rows uncovered are blank. false: not done (the rows are drawn again).
+  virtual bool scroll(int dir, int count, int r0, int c0, int r1, int c1) = 0;
   virtual void cursor(int row, int col) { (void)row; (void)col; }
 };
 extern Tse_Screen *tse_screen;
