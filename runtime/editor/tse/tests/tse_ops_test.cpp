@@ -170,6 +170,9 @@ TEST_F(TseOps, ThePageDescriptionCarriesTheTextToANewDialogueUnchanged) {
   char tu[256] = {};
   ASSERT_GT(tlv_ritem(level, TLV_TEXT, "tu", sizeof tu, tu), 0);
   EXPECT_EQ(std::string(tu), before);
+  const int seq = attached()->seq_no;
+  openDialogue();  // opened anew: its sections are gone
+  ASSERT_EQ(sect(seq), nullptr);
   ASSERT_EQ(newText(), 0);
   EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), level), 0);
   EXPECT_EQ(copy(), before);
