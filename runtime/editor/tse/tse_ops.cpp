@@ -459,7 +459,9 @@ int tse_deatt(SSM_SD *sd, TLV_ADM *) {
   remove_softkeys();
   {
     Tse_Switch sw(s->doc, s->env);
-    if (D->reveal != 0 && (sd->sd_flags & SSM_SDF_KEEP) == 0) {
+    HOI_DD *dd = sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->dlg : nullptr;
+    const bool keep_codes = dd != nullptr && dd->pb != nullptr && hoi_pbu16(dd->pb, HOI_MAIN_FUN) == 0x8003;
+    if (D->reveal != 0 && (sd->sd_flags & SSM_SDF_KEEP) == 0 && !keep_codes) {
       tog_reveal();
       Ssm_Screen scr(sd);
       disp_screen(0x20);

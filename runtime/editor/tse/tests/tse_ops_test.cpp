@@ -149,6 +149,22 @@ TEST_F(TseOps, TwoSectionsAttachedInTurnKeepTheirTextsApart) {
   EXPECT_EQ(copy(), "my first text\x1f" "i");
 }
 
+TEST_F(TseOps, ADetachedSectionNoLongerShowsItsCodes) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(call(5, 0x800), 0);
+  EXPECT_EQ(D->reveal, 1);
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(D->reveal, 0);
+  // A section that keeps its state (0x80) keeps them shown.
+  ASSERT_EQ(call(5, 0x800), 0);
+  attached()->sd_flags |= SSM_SDF_KEEP;
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(D->reveal, 1);
+}
+
 TEST_F(TseOps, TheNamesOfTheVariablesComeNewestFirst) {
   ASSERT_EQ(newText(), 0);
   ASSERT_EQ(insert("\x1f" "1alpha\x1f= \x1f" "1beta\x1f= \x1f" "1alpha\x1f=\x1f" "f"), 0);
