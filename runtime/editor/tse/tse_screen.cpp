@@ -150,9 +150,28 @@ void disp_cursor(uint32_t flags) {
     else if (E->edit_line > E->clean_last) E->dirty_after = 1;
     const int16_t l = E->edit_line;
     const int32_t row = window_row(l);
-    if (row >= E->header_rows && row < E->rows)
-      disp_line(static_cast<int16_t>(row), tse_lmargin(l), tse_colwidth(l), E->lines[l].start,
-                E->lines[l + 1].start - 1);
+    if (row >= E->header_rows && row < E->rows) {
+      // The cells behind the new code move one column right and only the
+      // code is drawn; without that the line is drawn again.
+      const int16_t lm = tse_lmargin(l), w = tse_colwidth(l);
+      const int32_t pos = E->lines[l].start + E->edit_col;
+      const bool moved = pos < E->text_len && E->edit_col < w &&
+                         (tse_screen == nullptr || tse_screen->scroll(3, 1, row, lm + E->edit_col, row, lm + w));
+      if (moved) {
+        const uint32_t att = getatt(pos);
+        if (tse_screen != nullptr) {
+          tse_screen->put(row, lm + E->edit_col, {tse_glyph(tse_code(pos), att)});
+          if ((att & 0x10000) != 0) {
+            Tse_Cell bar;
+            bar.glyph = '|';
+            tse_screen->put(row, lm + w, {bar});
+          }
+        }
+      } else {
+        disp_line(static_cast<int16_t>(row), lm, w, E->lines[l].start, E->lines[l + 1].start - 1);
+      }
+      E->lines[l].flags |= 0x800;
+    }
     E->edit_line = -1;
   }
   if ((flags & 0x80) != 0) upd_curatt();

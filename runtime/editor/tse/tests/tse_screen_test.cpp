@@ -26,10 +26,16 @@ struct Grid : Tse_Screen {
     }
   }
   // Rows r0 .. r1 move by count: dir 0 up, 1 down; the rows uncovered are blank.
-  bool scroll(int dir, int count, int r0, int, int r1, int) override {
+  bool scroll(int dir, int count, int r0, int c0, int r1, int c1) override {
     need(r1);
     ++scrolls;
-    if (dir == 1) {
+    if (dir == 3) {  // right, within the columns
+      for (int r = r0; r <= r1; ++r) {
+        std::string &t = rows[static_cast<size_t>(r)];
+        for (int c = c1; c >= c0 + count; --c) t[static_cast<size_t>(c)] = t[static_cast<size_t>(c - count)];
+        for (int c = c0; c < c0 + count; ++c) t[static_cast<size_t>(c)] = ' ';
+      }
+    } else if (dir == 1) {
       for (int r = r1; r >= r0 + count; --r) rows[static_cast<size_t>(r)] = rows[static_cast<size_t>(r - count)];
       for (int r = r0; r < r0 + count; ++r) rows[static_cast<size_t>(r)] = std::string(80, ' ');
     } else {
@@ -117,6 +123,26 @@ TEST_F(TseScreen, ALineInsertedInTheWindowMovesTheLinesBelowIt) {
   EXPECT_EQ(grid_.text(3), "line 2");
   EXPECT_EQ(E->screen_lines[3].first, 3);
   EXPECT_EQ(E->screen_lines[3].second, E->lines[3].start);
+}
+
+TEST_F(TseScreen, OneTypedCodeMovesTheRestOfItsLineAndIsDrawnAlone) {
+  E->rows = 2;
+  load("abcd\x1f" "i");
+  E->edit_line = -2;
+  disp_screen(0x20);
+  const uint8_t x = 'X';
+  const uint32_t a = 0;
+  ASSERT_EQ(tse_insert(2, &x, &a, 1), 1);
+  E->edit_line = 0;
+  E->edit_col = 2;
+  grid_.puts = grid_.scrolls = 0;
+  disp_screen(0xFA);
+  EXPECT_EQ(grid_.text(0), "abXcd");
+  EXPECT_EQ(grid_.scrolls, 1);
+  EXPECT_EQ(grid_.puts, 1);
+  EXPECT_EQ(E->edit_line, -1);
+  disp_screen(0x20);  // nothing left to draw
+  EXPECT_EQ(grid_.puts, 1);
 }
 
 TEST_F(TseScreen, EveryRowOfADeepSectionHasItsRecordAndFreedRowsAreBlanked) {
