@@ -369,23 +369,34 @@ void ins_line(int16_t a, int32_t start, int32_t next) {
     d_err("ts103");
     E->inp_mode |= 2;
   }
-  // The section grows with its text as far as it may.
+  // The section grows with its text as far as it may (while stored text is
+  // loaded, once at its end: the same rows, without moving the window's
+  // rows at every line).
+  if ((E->mode_flags & 8) == 0) tse_grow_section();
+  E->lines_changed = 1;
+}
+
+void tse_grow_section() {
   SSM_SD *sd = D != nullptr ? D->section : nullptr;
-  if (sd != nullptr && E->section_full == 0) {
-    const int d = E->nlines - 1 - E->rows;
-    if (d > 0 && sd->exp == 1 && E->rows + d <= sd->max_rows) {
-      ssm_szh(sd, static_cast<int16_t>(d), -1);
-      E->rows = static_cast<int16_t>(E->rows + d);
-      if (enough_space() == 0) {
-        E->section_full = 1;
-        slh_switch(SLH_ON, 3);
-      }
-    } else if (d > 0 && E->nlines - 2 >= sd->max_rows) {
+  if (sd == nullptr || E->section_full != 0) return;
+  int d = E->nlines - 1 - E->rows;
+  if (d <= 0) return;
+  if (sd->exp == 1 && E->rows < sd->max_rows) {
+    const bool all = E->rows + d <= sd->max_rows;
+    if (!all) d = sd->max_rows - E->rows;  // as far as it may, a line at a time
+    ssm_szh(sd, static_cast<int16_t>(d), -1);
+    E->rows = static_cast<int16_t>(E->rows + d);
+    if (enough_space() == 0) {
       E->section_full = 1;
       slh_switch(SLH_ON, 3);
+      return;
     }
+    if (all) return;
   }
-  E->lines_changed = 1;
+  if (E->nlines - 2 >= sd->max_rows) {
+    E->section_full = 1;
+    slh_switch(SLH_ON, 3);
+  }
 }
 
 void del_line(int16_t a, int16_t n) {

@@ -549,6 +549,7 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
     }
   }
   E->mode_flags &= static_cast<uint8_t>(~8);
+  tse_grow_section();
   return result;
 }
 

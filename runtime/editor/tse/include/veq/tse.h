@@ -243,6 +243,9 @@ void ins_line(int16_t a, int32_t start, int32_t next);
 void del_line(int16_t a, int16_t n);
 void ret_line(int32_t pos, int16_t *line, int16_t *col);
 void chg_lt(int16_t first, int32_t pos, int32_t delta);
+// Grows the current section to its lines as far as it may, else marks it
+// full (section_full, status indicator 3).
+void tse_grow_section();
 
 // Inserts codes with their attribute bits at a position; line ends among
 // them start lines. Checks room as it writes (growing the buffer); answers
