@@ -259,7 +259,7 @@ void free_runs(Run_List &list, Tse_Pool pool) {
 }  // namespace
 
 int i_lists() {
-  if (!init_run(E->att, FR_ATT) || !init_run(E->ind, FR_IND) || !init_run(E->ref, FR_REF))
+  if (!init_run(E->att, FR_ATT) || initindent(E->ind) != 0 || !init_run(E->ref, FR_REF))
     return -1;
   // Ruler list empty; one page run (page 1) over the text.
   E->rl.sent.ruler = 0;

@@ -4,6 +4,8 @@
 // deletion also swallows runs, joins them, and may put back the paragraph
 // end that kept a differently formatted line apart. adj_txt_block adjusts
 // a block so that no text variable is cut.
+#include <algorithm>
+
 #include "veq/tse.h"
 
 namespace veq::tse {
@@ -135,6 +137,9 @@ void del_offs(int mask, int32_t a, int32_t b) {
   if (E->gap_end - n >= E->gap_start)
     for (int32_t k = 0; k < n; ++k)
       if (E->buf[E->gap_end - n + k] == TSE_PARA_END) para_deleted = true;
+  // The paragraph end is put back (below) when its removal would join a
+  // line that needs a paragraph of its own.
+  const bool repair = para_deleted && a > 0 && (special_ahead(a) || ldr_before(a));
   if ((mask & 0x04) != 0) {
     for (Offs &o : E->offs) {
       for (int32_t &x : o.pos) {
@@ -161,7 +166,25 @@ void del_offs(int mask, int32_t a, int32_t b) {
       }
     }
   }
-  if ((mask & 0x02) != 0) cut_runs(E->ind, FR_IND, a, b, nullptr);
+  if ((mask & 0x02) != 0) {
+    // Runs whose indent mark was deleted lose their indent; the runs around
+    // the deletion are merged by their kinds.
+    for (Element *r = get_element(E->ind, a); r != &E->ind.sent && r->start <= b; r = r->next) {
+      if (r->ind_kind != 1) continue;
+      const int32_t from = std::max(a, r->start), to = std::min(b, r->end);
+      for (int32_t k = from; k <= to && E->gap_end - n + (k - a) < E->buf_size; ++k)
+        if (E->buf[E->gap_end - n + (k - a)] == TSE_INDC) {
+          r->ind_kind = 0;
+          r->level = 0;
+          break;
+        }
+    }
+    // A run whose paragraph end was deleted no longer ends a paragraph.
+    for (Element *r = get_element(E->ind, a); r != &E->ind.sent && r->start <= b; r = r->next)
+      if (r->end >= a && r->end <= b) r->para_end = 0;
+    cut_runs(E->ind, FR_IND, a, b, nullptr);
+    if (a > 0 && !repair) join_indents(E->ind, get_element(E->ind, a - 1), 2);
+  }
   if ((mask & 0x08) != 0) cut_runs(E->pb, FR_PB, a, b, nullptr);
   if ((mask & 0x10) != 0) cut_runs(E->rl, FR_RL, a, b, nullptr);
   if ((mask & 0x20) != 0) {
@@ -185,7 +208,7 @@ void del_offs(int mask, int32_t a, int32_t b) {
   }
   // A paragraph end whose removal would join a line that needs a paragraph
   // of its own (centred, indented, line drawing) is put back at the join.
-  if (para_deleted && (special_ahead(a) || ldr_before(a)) && a > 0) {
+  if (repair) {
     const int32_t j = a - 1;
     const uint8_t c = tse_code(j);
     if (c == TSE_PARA_END || c == TSE_CLOSE2 || c == TSE_CLOSE) return;

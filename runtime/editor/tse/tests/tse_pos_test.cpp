@@ -67,6 +67,25 @@ TEST_F(TseTest, DeletingTheParagraphEndBeforeACentredLinePutsOneBack) {
   EXPECT_EQ(tse_check(), "");
 }
 
+TEST_F(TseTest, IndentRunsFollowDeletedMarksAndParagraphEnds) {
+  // An indented paragraph and a plain one: the plain one joins the indent
+  // when the paragraph end between them goes.
+  load("\x1f" "3004Sav\x1fH\nplain\x1f" "i");
+  ASSERT_EQ(get_element(E->ind, 0)->ind_kind, 1);
+  ASSERT_EQ(get_element(E->ind, 5)->ind_kind, 0);
+  del_text(4, 4);
+  const Element *r = get_element(E->ind, 0);
+  EXPECT_EQ(r->ind_kind, 1);
+  EXPECT_EQ(r->level, 4);
+  EXPECT_EQ(r->end, E->text_len - 1);
+  EXPECT_EQ(tse_check(), "");
+  // Deleting the indent mark removes the indent.
+  del_text(0, 0);
+  EXPECT_EQ(get_element(E->ind, 0)->ind_kind, 0);
+  EXPECT_EQ(get_element(E->ind, 0)->level, 0);
+  EXPECT_EQ(tse_check(), "");
+}
+
 TEST_F(TseTest, ADeletedReferenceLowersItsCountAndThePlainRunsJoin) {
   load("ab\x1f" "1N\x1f=cd\x1f" "i");
   Element *d = find_dcl("N");

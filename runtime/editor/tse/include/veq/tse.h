@@ -358,6 +358,14 @@ int16_t skip_pb(int dir, int16_t line);
 // The position of a line and column.
 inline int32_t tse_pos(int16_t line, int32_t col) { return E->lines[line].start + col; }
 
+// ---- Indent runs ------------------------------------------------------------
+Element *ind_malloc(int32_t start, int32_t end, uint8_t kind, uint8_t para_end, int16_t level);
+// The indent list of an empty text: one run 0 .. 1 of kind 0.
+int initindent(Run_List &list);
+// Merges a run with its successors by their kinds, count times (-1: until
+// a step does not merge).
+void join_indents(Run_List &list, Element *run, int count);
+
 // ---- Position updates -----------------------------------------------------
 void chg_offs(int mask, int32_t pos, int32_t n);
 void del_offs(int mask, int32_t first, int32_t last);
