@@ -498,6 +498,9 @@ int tse_displ(SSM_SD *sd, int first, int count) {
   E->rows = static_cast<int16_t>(std::min<int>(sd->rows, first + count));
   E->cur_line = static_cast<int16_t>(first);
   for (int l = first; l < first + count; ++l) E->lines[l].flags &= ~0x800;
+  // The section manager paints rows it moved itself: no block moves now.
+  E->redisplay = 0;
+  for (int l = 0; l < E->nlines; ++l) E->lines[l].shift = 0;
   {
     Ssm_Screen scr(sd);
     disp_screen(0x20);

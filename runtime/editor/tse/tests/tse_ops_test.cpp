@@ -268,6 +268,31 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
 const Ruler *g_ruler = nullptr;
 const Ruler *rulerDouble() { return g_ruler; }
 
+TEST_F(TseOps, AHyphenAtABreakAndTheChangeBarStandOnTheCellCopy) {
+  // Form 1 in a window of ten lines of 80 columns.
+  hoi_pbput16(main_, HOI_SEC_LEN, 10);
+  hoi_pbput16(main_, HOI_SEC_WIDTH, 80);
+  hoi_pbput16(main_, HOI_CUR_ROW, 1);
+  hoi_pbput16(main_, HOI_CUR_COL, 1);
+  ASSERT_EQ(call(0x8002, 0x2000), 0);
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  // "c" may be broken behind (0x20000), word wrap made the line end
+  // (0x40000): the word goes on in the next line. "xy" was changed
+  // (0x10000): its line gets the bar at the width.
+  ASSERT_EQ(insert("ab\x1e" "2c\x1d" "2\x1e" "5\n\x1d" "5de\x1fH\n\x1e" "4xy\x1d" "4\x1fH\n"), 0);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  // The cells of a section row where the window shows it.
+  auto cells = [&](int row) {
+    int32_t r = ssm_vtr(0, nullptr, nullptr, attached(), row), c = 0;
+    if (r < 0 || vth_ltor(ls, &r, &c) < 0) return std::string("<not shown>");
+    return line(ls, r, 80);
+  };
+  EXPECT_EQ(cells(0), "abc-");
+  EXPECT_EQ(cells(1), "de");
+  EXPECT_EQ(cells(2), "xy" + std::string(75, ' ') + "|");  // at column 77, the width
+}
+
 TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
   Ruler wide;
   wide.columns[0].left_col = 2;
