@@ -72,3 +72,10 @@ if [ -x "$demo" ]; then
       --png "$build/ssmdemo_data.png" | sed 's/^/ssmdemo: /'
   fi
 fi
+txt=$build/tools/txtdemo
+if [ -x "$txt" ]; then
+  echo
+  echo "txtdemo: the sample letter $root/samples/texts/letter.txt in a text section, headless"
+  "$txt" --png "$build/txtdemo.png" "$root/samples/texts/letter.txt"
+  echo "txtdemo: wrote $build/txtdemo.png"
+fi
