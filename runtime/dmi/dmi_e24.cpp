@@ -4,6 +4,7 @@
 // handler ends the step or a queued model request interrupts it. Tab pages
 // are boxes of their own, made and removed by the box runtime through two
 // callbacks. The return handler destroys the box.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -209,7 +210,9 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
     skh_displ();
     const char *se = dmi_egpar(st->attr, "se", 0);
     std::strncpy(frame->dbSe, se != nullptr ? se : "", sizeof frame->dbSe - 1);
-    if (const int rc = createStepBox(dd, frame, adm); rc != 0) {
+    const int rcx = createStepBox(dd, frame, adm);
+    if (std::getenv("DMI_TRACE")) std::fprintf(stderr, "create %d\n", rcx);
+    if (const int rc = rcx; rc != 0) {
       dmi::setRc(dd, rc);
       return rc;
     }

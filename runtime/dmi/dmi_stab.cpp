@@ -154,7 +154,7 @@ const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kLeaf, 1},   {kLeaf, 1}, {kBitmap, 0},  {kNode, 1}, {kLeaf, 1},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kControl, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
 
 std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;

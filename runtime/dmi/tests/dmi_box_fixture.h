@@ -1,0 +1,165 @@
+// Dialog boxes in a running model: boxes written with the dialog-box
+// tests' writer (dbox_writer.h) into the object directory "boxes" of the
+// test's object base, and a driver that acts as the operator: an object
+// window whose timer the window manager gives only while nothing else
+// waits, so each step of the script runs when the box waits for input.
+// With the script done, the driver raises the exit event, which ends a
+// forgotten wait instead of hanging the test.
+#pragma once
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbox_writer.h"
+#include "dmi_fixture.h"
+#include "veq/dmi_dbox.h"
+#include "veq/dmi_tdeb.h"
+#include "veq/eui.h"
+#include "veq/vth_evcb.h"
+#include "veq/vth_evme.h"
+
+namespace dmibox {
+
+using dbxtest::fx_box;
+using dbxtest::fx_entry;
+using dbxtest::fx_frame;
+using dbxtest::fx_proc;
+using dbxtest::fx_push;
+using dbxtest::fx_static;
+using dbxtest::fx_text;
+
+// A step of the script: it runs once its box (when it needs one) waits.
+struct Act {
+  std::function<void()> run;
+  bool needsBox = true;
+};
+inline std::deque<Act> &script() {
+  static std::deque<Act> s;
+  return s;
+}
+inline int &idleTicks() {
+  static int n = 0;
+  return n;
+}
+inline int &exitsRaised() {
+  static int n = 0;
+  return n;
+}
+
+inline PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
+  if (!script().empty()) {
+    if (script().front().needsBox && dmi_dbox_getCurrentDbId() == nullptr) return 0;
+    auto next = script().front();
+    script().pop_front();
+    next.run();
+    return 0;
+  }
+  if (++idleTicks() > 20) {
+    idleTicks() = 0;
+    ++exitsRaised();
+    dmi_e24_event(1);
+  }
+  return 0;
+}
+
+// Answers for the exit and cancel questions, taken in order (none left: 1).
+inline std::deque<int> &answers() {
+  static std::deque<int> a;
+  return a;
+}
+inline int answer() {
+  if (answers().empty()) return 1;
+  const int a = answers().front();
+  answers().pop_front();
+  return a;
+}
+
+}  // namespace dmibox
+
+class DmiBoxTest : public DmiTest {
+ protected:
+  void SetUp() override {
+    DmiTest::SetUp();
+    if (HasFatalFailure()) return;
+    openModelDialogue();
+    dmibox::script().clear();
+    dmibox::answers().clear();
+    dmibox::idleTicks() = 0;
+    dmibox::exitsRaised() = 0;
+    eui_setexit(dmibox::answer);
+    eui_setcancel(dmibox::answer);
+    PM_HAB hab = vth_glob()->hab;
+    pm_registerClass(hab, "DmiDriver", dmibox::driverProc, 0, 0);
+    driver_ = pm_createWindow(PM_HWND_OBJECT, "DmiDriver", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr, nullptr);
+    ASSERT_NE(driver_, 0u);
+    pm_startTimer(hab, driver_, 1, 1);
+  }
+  void TearDown() override {
+    if (driver_ != 0) {
+      pm_stopTimer(vth_glob()->hab, driver_, 1);
+      pm_destroyWindow(driver_);
+    }
+    eui_setexit(nullptr);
+    eui_setcancel(nullptr);
+    dmibox::script().clear();
+    DmiTest::TearDown();
+  }
+
+  // Writes a box object as boxes/<name>.DX.
+  void writeBox(const std::string &name, const dbxtest::fx_box &box, const char *dir = "boxes") {
+    dmitest::fs::create_directories(base_ / dir);
+    const std::vector<uint8_t> packed = dbxtest::fx_pack(box);
+    std::ofstream out(base_ / dir / (name + ".DX"), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(packed.data()), static_cast<std::streamsize>(packed.size()));
+  }
+  // A box with an entry field AMOUNT, an OK button (Enter) and a Cancel
+  // button whose select action is the cancel key.
+  static dbxtest::fx_box amountBox(std::vector<dbxtest::fx_attr> boxAttrs = {}) {
+    dbxtest::fx_box b(dbxtest::fx_frame("Amount", 160, 60));
+    b.attrs = std::move(boxAttrs);
+    b.controls.push_back(dbxtest::fx_entry("AMOUNT", 10, 36));
+    dbxtest::fx_control ok = dbxtest::fx_push("OK", "OK", 0, 10, 8);
+    ok.item.id = DID_OK;
+    b.controls.push_back(ok);
+    b.controls.push_back(dbxtest::fx_push("CANCEL", "Cancel", 0, 70, 8, {dbxtest::fx_text(DBR_I_SELECT, "k3/24")}));
+    return b;
+  }
+  void then(std::function<void()> f, bool needsBox = true) { dmibox::script().push_back({std::move(f), needsBox}); }
+  // Types text and Enter into the box that has the focus.
+  void type(const std::string &text) {
+    then([] { dbr_ext_dBoxActivate(dmi_dbox_getCurrentDbId()); });
+    then([text] {
+      if (std::getenv("DMI_TRACE")) {
+        DbrBox *b = dmi_dbox_getCurrentDbId();
+        PM_HWND w = dbr_ext_dboxGetHandle(b);
+        std::fprintf(stderr, "box %p win %u focus %u enabled %d\n", (void *)b, w, pm_queryFocus(), pm_isWindowEnabled(w));
+      }
+      pm_headlessChars(text.c_str());
+    });
+  }
+  void enter() {
+    then([] {
+      if (std::getenv("DMI_TRACE")) {
+        char t[64] = {};
+        pm_queryWindowText(pm_queryFocus(), t, sizeof t);
+        std::fprintf(stderr, "focus %u text '%s' active %u\n", pm_queryFocus(), t, pm_queryActiveWindow());
+      }
+      pm_headlessKey(KC_VIRTUALKEY | KC_SCANCODE | KC_CHAR, 0x1C, 0x0D, VK_NEWLINE);
+      pm_headlessKey(KC_VIRTUALKEY | KC_SCANCODE | KC_CHAR | KC_KEYUP | KC_PREVDOWN, 0x1C, 0x0D, VK_NEWLINE);
+    });
+  }
+  // Hands a key to the waiting box as the window handler does: a key record
+  // and the key event (-3).
+  void key(int type, int value) {
+    then([type, value] {
+      vth_evme_keyOp(type, value);
+      dmi_e24_event(-3);
+    });
+  }
+
+  PM_HWND driver_ = 0;
+};
