@@ -33,7 +33,7 @@ int stopAnimation(int value) {
 }
 
 int16_t number(TLV_ADM *attr, const char *name) {
-  const char *v = dmi_egpar(attr, name, 0);
+  const char *v = dmi_egref(attr, name, nullptr, 0);
   if (v == nullptr) return 0;
   char *end = nullptr;
   const long n = std::strtol(v, &end, 10);
@@ -41,7 +41,7 @@ int16_t number(TLV_ADM *attr, const char *name) {
 }
 
 bool is(TLV_ADM *attr, const char *name, const char *value) {
-  const char *v = dmi_egpar(attr, name, 0);
+  const char *v = dmi_egref(attr, name, nullptr, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
 
@@ -154,16 +154,16 @@ int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
   int result = 0;
   if (phase == DMI_PH_EXEC) {
     skh_displ();
-    const char *hw = dmi_egpar(st->attr, "hw", 0);
+    const char *hw = dmi_egref(st->attr, "hw", nullptr, 0);
     const bool own = hw == nullptr || *hw == '\0';
     PM_HWND window = own ? vth_lsHwndClient(ls) : static_cast<PM_HWND>(std::strtoul(hw, nullptr, 10));
     frame->bmWindow = window;
-    const char *fu = dmi_egpar(st->attr, "fu", 0);
+    const char *fu = dmi_egref(st->attr, "fu", nullptr, 0);
     const std::string op = fu != nullptr ? fu : "";
-    const char *rnp = dmi_egpar(st->attr, "rn", 0);
+    const char *rnp = dmi_egref(st->attr, "rn", nullptr, 0);
     const std::string rn = rnp != nullptr ? rnp : "";
     if (op == "at") {
-      const char *af = dmi_egpar(st->attr, "af", 0);
+      const char *af = dmi_egref(st->attr, "af", nullptr, 0);
       uint16_t type = 0;
       const char *data = af != nullptr ? com_gdata(1, af, st->attr, st->attr, dmi::dial(dd), &type) : nullptr;
       if (data == nullptr) {
@@ -177,11 +177,11 @@ int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
     } else if (op == "em") {
       result = libraryResult(dd, vth_bmre(window, rn.c_str()));
     } else {
-      const char *ob = dmi_egpar(st->attr, "ob", 0);
+      const char *ob = dmi_egref(st->attr, "ob", nullptr, 0);
       const std::string file = ob != nullptr ? ob : "";
       const int16_t he = number(st->attr, "he"), wi = number(st->attr, "wi"), vp = number(st->attr, "vp"),
                     hp = number(st->attr, "hp");
-      const char *rr = dmi_egpar(st->attr, "rr", 0);
+      const char *rr = dmi_egref(st->attr, "rr", nullptr, 0);
       const std::string relation = rr != nullptr ? rr : "";
       const int immediate = is(st->attr, "id", "ye") ? 1 : 0;
       if (own && immediate != 0) position();

@@ -45,7 +45,7 @@ std::string lower(std::string s) {
 }
 
 int attrNumber(TLV_ADM *attr, const char *name) {
-  const char *v = dmi_egpar(attr, name, 0);
+  const char *v = dmi_egref(attr, name, nullptr, 0);
   if (v == nullptr || *v == '\0') return -1;
   char *end = nullptr;
   const long n = std::strtol(v, &end, 10);
@@ -64,12 +64,12 @@ int createStepBox(HOI_DD *dd, DMI_FRAME *frame, DbrAdm *adm) {
     frame->phase = DMI_PH_EXIT;
     return rc;
   };
-  const char *fn = dmi_egpar(st->attr, "fn", 0);
+  const char *fn = dmi_egref(st->attr, "fn", nullptr, 0);
   adm->dir = fn != nullptr && *fn != '\0' ? fn : st->objDir;
-  const char *ob = dmi_egpar(st->attr, "ob", 0);
+  const char *ob = dmi_egref(st->attr, "ob", nullptr, 0);
   if (ob == nullptr || *ob == '\0') return fail(DMI_RC_BADSUB);
   adm->obj = ob;
-  const char *db = dmi_egpar(st->attr, "db", 0);
+  const char *db = dmi_egref(st->attr, "db", nullptr, 0);
   const std::string name = db != nullptr && *db != '\0' ? db : "dbox";
   adm->data = tlv_gbid(name.c_str(), 0, 0);
   if (adm->data == nullptr) {
@@ -81,12 +81,12 @@ int createStepBox(HOI_DD *dd, DMI_FRAME *frame, DbrAdm *adm) {
   tlv_adm_lock(adm->data);
   adm->init.type = DMI_DB_STEP;
   if (const int rc = dmi_dbox_readObject(dmi_global, adm->dir.c_str(), adm->obj.c_str(), adm); rc != 0) return fail(rc);
-  const char *ti = dmi_egpar(st->attr, "ti", 0);
+  const char *ti = dmi_egref(st->attr, "ti", nullptr, 0);
   adm->title = ti != nullptr ? ti : "";
   adm->init.title = ti != nullptr ? adm->title.c_str() : nullptr;
   adm->init.x = attrNumber(st->attr, "wx");
   adm->init.y = attrNumber(st->attr, "wy");
-  const char *sy = dmi_egpar(st->attr, "sy", 0);
+  const char *sy = dmi_egref(st->attr, "sy", nullptr, 0);
   adm->reenable = sy != nullptr && std::strcmp(sy, "as") == 0 ? 1 : 0;
   dmi_global->dbBuf = adm->data;
   if (const int rc = dmi_dbox_create(adm, dd); rc != 0) return fail(rc);
@@ -208,7 +208,7 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
   }
   if (phase == DMI_PH_EXEC) {
     skh_displ();
-    const char *se = dmi_egpar(st->attr, "se", 0);
+    const char *se = dmi_egref(st->attr, "se", nullptr, 0);
     std::strncpy(frame->dbSe, se != nullptr ? se : "", sizeof frame->dbSe - 1);
     const int rcx = createStepBox(dd, frame, adm);
     if (std::getenv("DMI_TRACE")) std::fprintf(stderr, "create %d\n", rcx);

@@ -202,7 +202,7 @@ int dmi_sklab(DMI_STATE *st) {
   if (skey == nullptr || st == nullptr) return 0;
   const bool plain = st->callFlag == 1 && st->skOn != 0;
   for (const char *n : {"12", "24", "26", "35", "36"}) publish(skey, n, !plain);
-  const char *ex = dmi_egpar(st->param, "ex", 0);
+  const char *ex = dmi_egref(st->param, "ex", nullptr, 0);
   if (ex == nullptr) return 0;
   const std::string value = ex;
   const bool off = st->skOn == 0;
@@ -219,7 +219,7 @@ int dmi_softk(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   SKH_BAR *&bar = reinterpret_cast<SKH_BAR *&>(st->skbar);
   const std::string dir = modelDir(dd);
-  if (const char *sr = dmi_egpar(st->attr, "sr", 0)) {
+  if (const char *sr = dmi_egref(st->attr, "sr", nullptr, 0)) {
     if (sr[0] == '\0') {
       if (bar != nullptr) skh_qdel(bar);
       bar = nullptr;
