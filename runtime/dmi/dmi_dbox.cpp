@@ -10,7 +10,6 @@
 // decimal or longer than 20 characters, or whose type or value does not fit
 // a byte, hands back no key.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -495,7 +494,6 @@ int dmi_dbox_dispatch(DbrAdm **curp, DbrAdm *top, bool step, bool *goOn) {
   if (dd == nullptr) dd = current();
   DMI_FRAME *frame = top->frame;
   const bool event = top->init.type == DMI_DB_EVENT;
-  if (std::getenv("DMI_TRACE")) std::fprintf(stderr, "dispatch kind %d event %d key %d/%d\n", req.kind, req.event, req.keyType, req.keyValue);
   auto asKey = [&](uint8_t t, uint8_t v) {
     req.keyType = t;
     req.keyValue = v;

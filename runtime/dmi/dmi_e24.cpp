@@ -4,7 +4,6 @@
 // handler ends the step or a queued model request interrupts it. Tab pages
 // are boxes of their own, made and removed by the box runtime through two
 // callbacks. The return handler destroys the box.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -210,9 +209,7 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
     skh_displ();
     const char *se = dmi_egref(st->attr, "se", nullptr, 0);
     std::strncpy(frame->dbSe, se != nullptr ? se : "", sizeof frame->dbSe - 1);
-    const int rcx = createStepBox(dd, frame, adm);
-    if (std::getenv("DMI_TRACE")) std::fprintf(stderr, "create %d\n", rcx);
-    if (const int rc = rcx; rc != 0) {
+    if (const int rc = createStepBox(dd, frame, adm); rc != 0) {
       dmi::setRc(dd, rc);
       return rc;
     }
@@ -272,7 +269,7 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
     int r = dmi_dbox_dispatch(&cur, adm, true, &goOn);
     adm->running = cur;
     if (r == DMI_ERET_KEY) r = dmi_dbox_keyLoop(dmi_eret_key, dd, frame, cur);
-    if (dmi::newest(st) != frame || r == DMI_ERET_DONE) break;
+    if (dmi::newest(st) != frame) break;
     if (!goOn && requestQueued()) {
       if (requestQueuedHere() && boxEnabled(adm)) {
         dbr_ext_dBoxDisable(adm->box);
@@ -283,6 +280,8 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
       st->stop = 1;
       break;
     }
+    // A handler that decided ends the wait: the step goes on by its phase.
+    if (r == DMI_ERET_DONE) break;
   }
   vth_ctge_unuseDB();
   return dmi::rc(dd);

@@ -116,15 +116,13 @@ class DmiBoxTest : public DmiTest {
     std::ofstream out(base_ / dir / (name + ".DX"), std::ios::binary);
     out.write(reinterpret_cast<const char *>(packed.data()), static_cast<std::streamsize>(packed.size()));
   }
-  // A box with an entry field AMOUNT, an OK button (Enter) and a Cancel
-  // button whose select action is the cancel key.
+  // A box with an entry field AMOUNT, an OK button whose select action is
+  // the enter key and a Cancel button whose select action is the cancel key.
   static dbxtest::fx_box amountBox(std::vector<dbxtest::fx_attr> boxAttrs = {}) {
     dbxtest::fx_box b(dbxtest::fx_frame("Amount", 160, 60));
     b.attrs = std::move(boxAttrs);
     b.controls.push_back(dbxtest::fx_entry("AMOUNT", 10, 36));
-    dbxtest::fx_control ok = dbxtest::fx_push("OK", "OK", 0, 10, 8);
-    ok.item.id = DID_OK;
-    b.controls.push_back(ok);
+    b.controls.push_back(dbxtest::fx_push("OK", "OK", 0, 10, 8, {dbxtest::fx_text(DBR_I_SELECT, "k8/5")}));
     b.controls.push_back(dbxtest::fx_push("CANCEL", "Cancel", 0, 70, 8, {dbxtest::fx_text(DBR_I_SELECT, "k3/24")}));
     return b;
   }
@@ -133,24 +131,24 @@ class DmiBoxTest : public DmiTest {
   void type(const std::string &text) {
     then([] { dbr_ext_dBoxActivate(dmi_dbox_getCurrentDbId()); });
     then([text] {
-      if (std::getenv("DMI_TRACE")) {
-        DbrBox *b = dmi_dbox_getCurrentDbId();
-        PM_HWND w = dbr_ext_dboxGetHandle(b);
-        std::fprintf(stderr, "box %p win %u focus %u enabled %d\n", (void *)b, w, pm_queryFocus(), pm_isWindowEnabled(w));
-      }
       pm_headlessChars(text.c_str());
     });
   }
   void enter() {
     then([] {
-      if (std::getenv("DMI_TRACE")) {
-        char t[64] = {};
-        pm_queryWindowText(pm_queryFocus(), t, sizeof t);
-        std::fprintf(stderr, "focus %u text '%s' active %u\n", pm_queryFocus(), t, pm_queryActiveWindow());
-      }
       pm_headlessKey(KC_VIRTUALKEY | KC_SCANCODE | KC_CHAR, 0x1C, 0x0D, VK_NEWLINE);
       pm_headlessKey(KC_VIRTUALKEY | KC_SCANCODE | KC_CHAR | KC_KEYUP | KC_PREVDOWN, 0x1C, 0x0D, VK_NEWLINE);
     });
+  }
+  // A key of the keyboard (virtual key, scan code, character) and its release.
+  void press(uint16_t vk, uint8_t scan, uint16_t ch, bool needsBox = true) {
+    then(
+        [vk, scan, ch] {
+          const uint16_t flags = static_cast<uint16_t>(KC_VIRTUALKEY | KC_SCANCODE | (ch != 0 ? KC_CHAR : 0));
+          pm_headlessKey(flags, scan, ch, vk);
+          pm_headlessKey(static_cast<uint16_t>(flags | KC_KEYUP | KC_PREVDOWN), scan, ch, vk);
+        },
+        needsBox);
   }
   // Hands a key to the waiting box as the window handler does: a key record
   // and the key event (-3).
