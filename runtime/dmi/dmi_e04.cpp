@@ -147,7 +147,7 @@ int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
   }
   VTH_LS *ls = fd->lwin;
   auto position = [&]() {
-    if (fd->show != 0 || ls == nullptr) return;
+    if (ls == nullptr || ls->positioned != 0) return;
     vth_opwi(ls, 0, 0, 0, fd->pos_row, fd->pos_col, fd->req_lines != 0 ? fd->req_lines : 0xFFFF,
              fd->req_cols != 0 ? fd->req_cols : 0xFFFF);
   };

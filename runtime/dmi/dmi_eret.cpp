@@ -4,6 +4,7 @@
 // (keep waiting), DMI_ERET_DONE (the parameter block's rc, the frame and
 // the stop code hold the outcome) or DMI_ERET_KEY (handle the key now in
 // the two in-out bytes).
+#include <cstdlib>
 #include <cstring>
 
 #include "veq/bind_tbid.h"

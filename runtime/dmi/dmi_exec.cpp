@@ -21,6 +21,8 @@ namespace {
 
 STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
 
+DMI_ENDFN g_end = nullptr;
+
 uint8_t keyType(HOI_DD *dd) { return dd->pb->bytes[HOI_KEY_TYPE]; }
 uint8_t keyVal(HOI_DD *dd) { return dd->pb->bytes[HOI_KEY_VAL]; }
 
@@ -182,10 +184,17 @@ int dmi_exec(HOI_DD *dd) {
   return result;
 }
 
+DMI_ENDFN dmi_setend(DMI_ENDFN fn) {
+  DMI_ENDFN old = g_end;
+  g_end = fn;
+  return old;
+}
+
 int dmi_next(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   DMI_FRAME *f = dmi::newest(st);
   if (f == nullptr) {
+    if (g_end != nullptr) g_end(dd);
     dmi::setRc(dd, 4);
     hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
     dmi_switch(dd, 1, ' ');

@@ -3,6 +3,7 @@
 // window handler, model requests that interrupt the wait; event boxes made
 // through VEQ-Basic's hooks; the lookups of boxes and the box pool.
 #include "dmi_box_fixture.h"
+#include "dmi_sample_box.h"
 #include "veq/bas.h"
 #include "veq/bind_pool.h"
 #include "veq/com_pool.h"
@@ -46,6 +47,19 @@ TEST_F(DmiDbox, EnterEndsTheStepAndTheModelGoesOn) {
   enter();
   EXPECT_EQ(run(), 4);
   EXPECT_EQ(dialItem("after"), "125");
+  EXPECT_EQ(dmibox::exitsRaised(), 0);
+}
+
+TEST_F(DmiDbox, ThePostProcedureKeepsTheBoxOpenWhileTheAmountIsEmpty) {
+  writeBox("TRANSFER", dmisample::transferBox());
+  boxModel({{"fn", "boxes"}, {"ob", "TRANSFER"}, {"db", "dial"}}, "dial.after = dial.AMOUNT");
+  type("DE-2201-0042");
+  enter();
+  type("1250");
+  enter();
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("ACCOUNT"), "DE-2201-0042");
+  EXPECT_EQ(dialItem("after"), "1250");
   EXPECT_EQ(dmibox::exitsRaised(), 0);
 }
 

@@ -156,6 +156,11 @@ int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame);
 
 // ---- Operator seams -------------------------------------------------------------
 
+// Called when a dialogue's model has run to its end, before its object is
+// given back (the tools show the dialogue buffer as the model left it).
+typedef void (*DMI_ENDFN)(HOI_DD *dd);
+DMI_ENDFN dmi_setend(DMI_ENDFN fn);
+
 // How a Basic error message is acknowledged: the operator's key (type and
 // value). The built-in one waits through the message line.
 typedef int (*DMI_ACKFN)(uint8_t *keyType, uint8_t *keyValue);
