@@ -76,17 +76,20 @@ int tabCreate(void *parent, PM_HWND tab, TLV_ADM *data, const char *text) {
 }
 int protKey(int type, int value) { return vth_kfktDB(type, value) != 0 ? 1 : 0; }
 
-// Hook forms of the lookups as VEQ-Basic calls them.
-const char *hookDbBuf(void *) {
+// Hook forms of the lookups as VEQ-Basic calls them (with the types it
+// calls them through).
+const char *hookDbBuf(BAS_STATE *) {
   TLV_ADM *h = dmi_dbox_getDbBuf();
   return h != nullptr ? tlv_admBufName(h) : nullptr;
 }
-void *hookDbId(const char *name, void *) { return dmi_dbox_getDbId(name); }
+void *hookDbId(const char *name, BAS_STATE *) { return dmi_dbox_getDbId(name); }
 void *hookNew(TLV_ADM *data, const char *dir, const char *obj) { return dmi_dbox_newDbrAdm(data, dir, obj); }
 int hookDelete(void *adm) {
   dmi_dbox_deleteDbrAdm(static_cast<DbrAdm *>(adm));
   return 0;
 }
+// The window handler's dialogue-switch callback.
+void *switchBack(void *box) { return dmi_dbox_switch(static_cast<DbrBox *>(box)); }
 
 DbrAdm *admOf(DbrBox *box) { return box != nullptr ? static_cast<DbrAdm *>(dbr_ext_dboxGetDmiDBoxData(box)) : nullptr; }
 
@@ -722,7 +725,7 @@ void dmi_dbox_install(void) {
   bas_proc(13, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(hookNew)));
   bas_proc(14, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(hookDelete)));
   com_proc(5, reinterpret_cast<COM_HOOK>(reinterpret_cast<void (*)()>(dmi_dbox_getDbBid)));
-  vth_evme_switchBack(reinterpret_cast<VTH_SWITCHBACK>(reinterpret_cast<void (*)()>(dmi_dbox_switch)));
+  vth_evme_switchBack(switchBack);
 }
 
 void dmi_dbox_uninstall(void) {

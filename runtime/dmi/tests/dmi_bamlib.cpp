@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+struct COM_DLL;
+
 namespace {
 
 std::string g_calls;
@@ -24,7 +26,7 @@ std::string text(const char *t) { return t != nullptr ? t : "-"; }
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int16_t bam_loadAnimation(const char *description, uint32_t, void *) {
+EXPORT int16_t bam_loadAnimation(const char *description, uint32_t, COM_DLL *) {
   note("load " + text(description));
   return static_cast<int16_t>(g_answer);
 }
@@ -36,14 +38,14 @@ EXPORT int16_t bam_displayAll(uint32_t, int32_t *stop) {
 }
 EXPORT void bam_paint(uint32_t) {}
 EXPORT int16_t bam_addBitmap(const char *name, const char *file, uint32_t, int16_t x, int16_t y, int16_t cx,
-                             int16_t cy, const char *placement, const char *reference, int16_t now, void *) {
+                             int16_t cy, const char *placement, const char *reference, int16_t now, COM_DLL *) {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d", x, y, cx, cy, now);
   note("add " + text(name) + "," + text(file) + "," + numbers + "," + text(placement) + "," + text(reference));
   return static_cast<int16_t>(g_answer);
 }
 EXPORT int16_t bam_replaceBitmap(const char *name, const char *file, uint32_t, int16_t x, int16_t y, int16_t cx,
-                                 int16_t cy, int16_t now, void *) {
+                                 int16_t cy, int16_t now, COM_DLL *) {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d", x, y, cx, cy, now);
   note("replace " + text(name) + "," + text(file) + "," + numbers);

@@ -142,6 +142,17 @@ TEST_F(DmiKeys, SoftKeyReferencesSplitIntoSetLevelAndDirectory) {
   EXPECT_EQ(text(st->attr, "sn"), std::string(100, 'n'));
 }
 
+TEST_F(DmiKeys, AnActionListOfNoElementsRemovesTheStepsBarAndItsSubBars) {
+  DMI_STATE *st = state();
+  for (const char *sr : {"SETA,SETB.2,SETC", ",", "SETA,SETB", "", "SETA,SETB", ",,,"}) {
+    tlv_dall(st->attr);
+    tlv_witem(st->attr, TLV_TEXT, "sr", 0, sr);
+    ASSERT_EQ(dmi_softk(dd()), 0) << sr;
+    EXPECT_EQ(st->stage, DMI_ST_STEP);
+  }
+  EXPECT_EQ(st->skbar, nullptr);
+}
+
 TEST_F(DmiKeys, ShortcutsWithoutASoftKeyAnswerZero) {
   EXPECT_EQ(dmi_scut(0, 0, 1, 'Q', 0), 0) << "Alt alone: the character goes on as system key";
   EXPECT_EQ(dmi_scut(0, 1, 0, 0, 33), 0);

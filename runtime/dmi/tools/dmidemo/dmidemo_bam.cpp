@@ -80,14 +80,16 @@ int16_t show(const char *name, const char *file, PM_HWND parent, int16_t x, int1
 
 }  // namespace
 
+struct COM_DLL;
+
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 EXPORT int16_t bam_addBitmap(const char *name, const char *file, PM_HWND parent, int16_t x, int16_t y, int16_t cx,
-                             int16_t cy, const char *, const char *, int16_t, void *) {
+                             int16_t cy, const char *, const char *, int16_t, COM_DLL *) {
   return show(name, file, parent, x, y, cx, cy);
 }
 EXPORT int16_t bam_replaceBitmap(const char *name, const char *file, PM_HWND parent, int16_t x, int16_t y,
-                                 int16_t cx, int16_t cy, int16_t, void *) {
+                                 int16_t cx, int16_t cy, int16_t, COM_DLL *) {
   return show(name, file, parent, x, y, cx, cy);
 }
 EXPORT int16_t bam_removeBitmap(const char *name, PM_HWND parent) {
@@ -98,7 +100,7 @@ EXPORT int16_t bam_removeBitmap(const char *name, PM_HWND parent) {
   g_shown.erase(it);
   return 0;
 }
-EXPORT int16_t bam_loadAnimation(const char *, PM_HWND, void *) { return 2; }
+EXPORT int16_t bam_loadAnimation(const char *, PM_HWND, COM_DLL *) { return 2; }
 EXPORT int16_t bam_displayBitmap(const char *, PM_HWND) { return 0; }
 EXPORT int16_t bam_displayAll(PM_HWND, int32_t *) { return 0; }
 EXPORT void bam_paint(PM_HWND) {}
