@@ -65,7 +65,7 @@ demo=$build/tools/dmidemo
 if [ -x "$demo" ]; then
   echo "dmidemo: the transfer sample samples.transfer played by samples/models/transfer.keys, headless"
   rm -rf "$build/dmidemo" && mkdir -p "$build/dmidemo" "$work/dmibase/veq"
-  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_EXTPATH="$objects/samples" \
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_EXTPATH="$build/stage/bitmaps" \
     VEQ_LIBPATH="$build/tools/dmibam" VEQ_SDIR=samples VEQ_SMOD=transfer TMP="$work" VEQ_RUNDIR="$work/run" \
     "$demo" --keys "$root/samples/models/transfer.keys" --png "$build/dmidemo")
   echo "dmidemo: $build/dmidemo/01-1.png is the box before typing, 01-2.png the window with the logo,"

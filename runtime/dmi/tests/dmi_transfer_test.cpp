@@ -1,5 +1,6 @@
-// The transfer sample (samples/models/transfer.DM.txt with TRANSFER.DX and
-// LOGO.BMP, staged into the object directory "samples"): its box is the
+// The transfer sample (samples/models/transfer.DM.txt with TRANSFER.DX,
+// staged into the object directory "samples", and LOGO.BMP, staged into
+// stage/bitmaps): its box is the
 // one the writer makes, and dmidemo runs it with its key script: the logo,
 // the box before and after typing as the reference pictures show them, and
 // "dial" with the amount, the interest and the fee. VEQ_REF_UPDATE=1 writes
@@ -46,7 +47,7 @@ TEST(DmiTransfer, DmidemoRunsTheSampleWithItsKeyScript) {
   fs::create_directories(dir / "png");
   const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
   const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
-                          "' VEQ_SYSPATH='" + objects + "' VEQ_EXTPATH='" + objects + "/samples' TMP='" +
+                          "' VEQ_SYSPATH='" + objects + "' VEQ_EXTPATH='" + VEQ_STAGE_DIR + "/bitmaps' TMP='" +
                           dir.string() + "' VEQ_RUNDIR='" + dir.string() +
                           "' VEQ_LIBPATH='" + DMI_DEMO_BAM + "' VEQ_SDIR=samples VEQ_SMOD=transfer '" + DMI_DEMO + "' --keys '" +
                           veq_tree_path("samples/models/transfer.keys") + "' --png '" + (dir / "png").string() +
