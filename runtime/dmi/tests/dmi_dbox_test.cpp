@@ -8,6 +8,8 @@
 #include "veq/bind_pool.h"
 #include "veq/com_pool.h"
 #include "veq/hoi_ddModQ.h"
+#include "veq/skh.h"
+#include "veq/skh_set.h"
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
 
@@ -180,6 +182,87 @@ TEST_F(DmiDbox, ExitKeyOfADialogueWithoutModelObjectEndsWithoutQuestion) {
   t = 4;
   v = 96;  // the switch key: the next soft-key set, keep waiting
   EXPECT_EQ(dmi_eret_key(dd(), &frame, &t, &v, nullptr), DMI_ERET_WAIT);
+}
+
+// A soft-key set in the old format (version 1), level 1: Pay (T "pay", t
+// "cash", shortcut Alt+P), Transfer (k 8/5), Cancel (k 3/24), Next (k 25/1).
+std::vector<uint8_t> softKeySet() {
+  auto item = [](uint16_t type, const std::vector<uint8_t> &value) {
+    const size_t len = value.size() + 4;
+    std::vector<uint8_t> out{static_cast<uint8_t>(type >> 8), static_cast<uint8_t>(type),
+                             static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
+    out.insert(out.end(), value.begin(), value.end());
+    if ((len & 1) != 0) out.push_back(0);
+    return out;
+  };
+  std::vector<uint8_t> labels;
+  for (const char *n : {"Pay\tAlt+P", "Transfer", "Cancel", "Next", "", "", "", ""}) {
+    labels.insert(labels.end(), {0, 0, 0});
+    labels.insert(labels.end(), n, n + std::strlen(n) + 1);
+  }
+  std::vector<uint8_t> level1 = item(0xC400, labels);
+  for (const auto &k : {item(0xC441, {40, 'p', 'a', 'y', 0}), item(0xC461, {39, 'c', 'a', 's', 'h', 0}),
+                        item(0xC442, {53, 8, 5}), item(0xC443, {53, 3, 24}),
+                        item(0xC444, {53, 25, 1})})
+    level1.insert(level1.end(), k.begin(), k.end());
+  std::vector<uint8_t> head = item(0xC400, {0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+  std::vector<uint8_t> body = head;
+  const std::vector<uint8_t> l1 = item(0xD401, level1);
+  body.insert(body.end(), l1.begin(), l1.end());
+  return item(0xB462, body);
+}
+
+class DmiSoftKeys : public DmiDbox {
+ protected:
+  void SetUp() override {
+    DmiDbox::SetUp();
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> object = softKeySet();
+    std::vector<uint8_t> set;
+    ASSERT_EQ(skh_conv(object.data(), static_cast<int32_t>(object.size()), set), 0);
+    ASSERT_EQ(skh_qins(1, "KEYS", "", &bar_), 0);
+    skh_qstore(bar_, std::move(set));
+    skh_qsetlevel(bar_, 1);
+    skh_qset(0, nullptr, bar_);
+  }
+  void TearDown() override {
+    if (bar_ != nullptr) skh_qdel(bar_);
+    DmiDbox::TearDown();
+  }
+  SKH_BAR *bar_ = nullptr;
+};
+
+TEST_F(DmiSoftKeys, ASoftKeyThatResolvesToTheCancelKeyIsHandedToTheCancelHandler) {
+  uint8_t t = 4, v = 'C';
+  DMI_FRAME frame{};
+  EXPECT_EQ(dmi_eret_softKey(dd(), &frame, &t, &v), DMI_ERET_KEY);
+  EXPECT_EQ(t, 3);
+  EXPECT_EQ(v, 24);
+  // In a waiting box: the soft key cancels the step.
+  writeBox("AMT", amountBox());
+  boxModel(amt());
+  const int asked = eui_cancelCount();
+  then([this] { skh_qset(0, nullptr, bar_); });
+  key(4, 'C');
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(eui_cancelCount(), asked + 1);
+  EXPECT_EQ(dialItem("after"), "+1");
+  EXPECT_EQ(dmibox::exitsRaised(), 0);
+}
+
+TEST_F(DmiSoftKeys, AStepEndingSoftKeyEndsTheWait) {
+  writeBox("AMT", amountBox());
+  boxModel(amt());
+  then([this] { skh_qset(0, nullptr, bar_); });
+  key(4, 'D');  // k 25/1: the step ends normally
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("after"), "+1");
+  EXPECT_EQ(dmibox::exitsRaised(), 0);
+}
+
+TEST_F(DmiSoftKeys, AShortcutOfASoftKeyAnswersThree) {
+  EXPECT_EQ(dmi_scut(0, 0, 1, 'p', 0), 3);
+  EXPECT_EQ(dmi_scut(0, 0, 1, 'q', 0), 0);
 }
 
 // ---- Event boxes, actions, lookups ------------------------------------------------
