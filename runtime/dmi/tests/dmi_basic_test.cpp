@@ -86,6 +86,23 @@ TEST_F(DmiBasic, TheOperatorsAnswerToAnErrorMessage) {
   }
 }
 
+TEST_F(DmiBasic, AGuardsErrorAnsweredWithTheEndKeyEndsTheStepLevel) {
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}},
+                       {"x", 1, 13, {}, "", "err \"no account\"", "dial.x = 1"},
+                       {"y", 1, 13, {}, "", "", "dial.y = 1"}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  g_acks = {{8, 9}};
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("x"), "(none)") << "the guarded step does not run on";
+  EXPECT_EQ(dialItem("y"), "(none)");
+  // Acknowledged with 8/5 the guard goes on and the step runs.
+  ASSERT_EQ(attachModel("main"), 0);
+  g_acks = {{8, 5}};
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("x"), "+1");
+  EXPECT_EQ(dialItem("y"), "+1");
+}
+
 TEST_F(DmiBasic, TheExitQuestionDeclinedRunsTheProcedureAgain) {
   errorModel();
   g_acks = {{8, 15}, {8, 15}};
