@@ -108,6 +108,22 @@ TEST_F(DmiKeys, SoftKeyLabelsFollowTheModelsExclusions) {
   tlv_close(skey);
 }
 
+TEST_F(DmiKeys, TheStartStepPublishesTheLabelsOfItsExclusions) {
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 512);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  write("excl", Model{{{"excl", 0, 0, {{"wn", "ml"}, {"ex", "pr"}}},
+                       {"x", 1, 13, {}, "", "", "dial.l22 = skey.dmisk22\ndial.l23 = skey.dmisk23"}}});
+  ASSERT_EQ(attachModel("excl"), 0);
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("l22").substr(0, 1), "_") << "printing excluded by the model's \"ex\": " << dialItem("l22");
+  EXPECT_NE(dialItem("l23").substr(0, 1), "_") << dialItem("l23");
+  // Its return publishes the labels of the dialogue around it again.
+  EXPECT_NE(std::string(text(skey, "dmisk22")).substr(0, 1), "_");
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
+}
+
 TEST_F(DmiKeys, SoftKeyReferencesSplitIntoSetLevelAndDirectory) {
   struct Case {
     const char *sr;
