@@ -43,7 +43,7 @@ TEST(DmiTransfer, TheSampleBoxIsTheWritersBox) {
 
 TEST(DmiTransfer, DmidemoRunsTheSampleWithItsKeyScript) {
   const fs::path dir = runDir();
-  fs::create_directories(dir / "objbase");
+  fs::create_directories(dir / "objbase" / "veq");  // the object base with its system directory
   fs::create_directories(dir / "png");
   const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
   const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
