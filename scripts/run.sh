@@ -77,4 +77,11 @@ if [ -x "$demo" ]; then
   echo "ssmdemo: a page of sections in its list window, headless"
   "$demo" --png "$build/ssmdemo.png"
   echo "ssmdemo: wrote $build/ssmdemo.png"
+  if [ -x "$bin/dsctool" ]; then
+    echo "ssmdemo --data: the transfer form typed into and received"
+    mkdir -p "$work/dse"
+    "$bin/dsctool" make "$root/runtime/editor/dse/tests/data/transfer.dsc.txt" "$work/dse" TRANSF >/dev/null
+    "$demo" --data "$work/dse" TRANSF --keys '4711<Tab>50010000<Tab>Jane Doe<Tab>1234,50<Tab>EUR<Enter>' \
+      --png "$build/ssmdemo_data.png" | sed 's/^/ssmdemo: /'
+  fi
 fi
