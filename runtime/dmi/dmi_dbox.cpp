@@ -35,7 +35,7 @@
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
 #include "veq/vth.h"
-#include "veq/vth_evcb.h"
+#include "veq/vth.h"
 #include "veq/vth_evme.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pool.h"
@@ -68,7 +68,7 @@ long kilobytes(const char *key) {
 }
 
 // Callbacks handed to the box runtime.
-void dlgMessage(int) {}
+void dlgMessage(int flag) { vth_dlgmsg(flag); }
 int keyConvert(const uint8_t *in, int length, uint8_t *out) { return vth_bfconv(in, length, out); }
 void tabExit(void *adm) { dmi_e24_removeTabBox(adm); }
 int tabCreate(void *parent, PM_HWND tab, TLV_ADM *data, const char *text) {
@@ -88,8 +88,9 @@ int hookDelete(void *adm) {
   dmi_dbox_deleteDbrAdm(static_cast<DbrAdm *>(adm));
   return 0;
 }
-// The window handler's dialogue-switch callback.
-void *switchBack(void *box) { return dmi_dbox_switch(static_cast<DbrBox *>(box)); }
+// The window handler's dialogue-switch callback: the operator chose the
+// window of the box that runs in the current dialogue's newest box step.
+int switchBack(int) { return dmi_dbox_switch(dmi_dbox_getCurrentDbId()) != nullptr ? 1 : 0; }
 
 DbrAdm *admOf(DbrBox *box) { return box != nullptr ? static_cast<DbrAdm *>(dbr_ext_dboxGetDmiDBoxData(box)) : nullptr; }
 
@@ -702,7 +703,7 @@ HOI_DD *dmi_dbox_switch(DbrBox *box) {
   HOI_DD *dd = dmi_dbox_dialogue(admOf(box));
   if (dd == nullptr) return nullptr;
   hoi_ddModQ_switchDialNo(dd->dialNo);
-  vth_evme_report(-2, 0);
+  vth_evme_dialOp();
   return dd;
 }
 

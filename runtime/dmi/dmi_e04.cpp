@@ -17,7 +17,7 @@
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
 #include "veq/vth_bm.h"
-#include "veq/vth_evcb.h"
+#include "veq/vth.h"
 #include "veq/vth_evme.h"
 
 namespace {
@@ -73,7 +73,7 @@ int animate(HOI_DD *dd, DMI_FRAME *frame, PM_HWND window) {
   vth_wait(0);
   for (;;) {
     g_animated = window;
-    VTH_EVCALLBACK oldCb = vth_evme_callBack(stopAnimation);
+    VTH_EVPROC oldCb = vth_evme_callBack(stopAnimation);
     const int oldExit = vth_evme_exit(1), oldMenu = vth_evme_menu(3);
     int32_t reason = 0;
     const int r = vth_bmda(window, &reason);

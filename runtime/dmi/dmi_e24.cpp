@@ -19,7 +19,7 @@
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
 #include "veq/vth.h"
-#include "veq/vth_evcb.h"
+#include "veq/vth.h"
 #include "veq/vth_evme.h"
 #include "veq/vth_key.h"
 
@@ -249,7 +249,7 @@ int dmi_e24_db(HOI_DD *dd, DMI_FRAME *frame) {
   adm->activate = 0;
   for (;;) {
     vth_wait(0);
-    VTH_EVCALLBACK oldCb = vth_evme_callBack(dmi_e24_event);
+    VTH_EVPROC oldCb = vth_evme_callBack(dmi_e24_event);
     const int oldExit = vth_evme_exit(1), oldMenu = vth_evme_menu(3), oldTbar = vth_evme_toolBar(16),
               oldAct = vth_evme_activDB(17);
     adm->running = cur;

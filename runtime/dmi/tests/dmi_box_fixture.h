@@ -18,7 +18,7 @@
 #include "veq/dmi_dbox.h"
 #include "veq/dmi_tdeb.h"
 #include "veq/eui.h"
-#include "veq/vth_evcb.h"
+#include "veq/vth.h"
 #include "veq/vth_evme.h"
 
 namespace dmibox {

@@ -220,9 +220,7 @@ class DmiSoftKeys : public DmiDbox {
     const std::vector<uint8_t> object = softKeySet();
     std::vector<uint8_t> set;
     ASSERT_EQ(skh_conv(object.data(), static_cast<int32_t>(object.size()), set), 0);
-    ASSERT_EQ(skh_qins(1, "KEYS", "", &bar_), 0);
-    skh_qstore(bar_, std::move(set));
-    skh_qsetlevel(bar_, 1);
+    ASSERT_EQ(skh_qinsSet(1, "KEYS", "", std::move(set), &bar_), 0);
     skh_qset(0, nullptr, bar_);
   }
   void TearDown() override {
