@@ -167,8 +167,9 @@ int skh_gact(void *window, int formNo, int mode, int dialNo, const char *directo
     skh_dino(b, dialNo);
     used.push_back(b);
   }
-  // Bars no element used go; the rest are the first and its sub-bars.
-  for (size_t i = reuse; i < old.size(); ++i) {
+  // Bars no element used go; the rest are the first and its sub-bars. The
+  // sub-bars go before the first, which they still name.
+  for (size_t i = old.size(); i-- > reuse;) {
     old[i]->subs.clear();
     if (old[i]->first != nullptr) std::erase(old[i]->first->subs, old[i]);
     old[i]->first = nullptr;

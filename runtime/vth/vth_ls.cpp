@@ -603,3 +603,19 @@ int vth_mptr(VTH_LS *ls, int32_t shape) {
 }
 
 }  // extern "C"
+
+VTH_LS *vth_mels(int32_t kind, PM_HWND window) {
+  VTH_GLOB *g = vth_glob();
+  if (g == nullptr || window == 0) return nullptr;
+  auto *ls = new (std::nothrow) VTH_LS{};
+  if (ls == nullptr) return nullptr;
+  ls->next = ls->prev = ls;
+  ls->kind = kind | VTH_KIND_EXTERNAL;  // the window is another code's: only unbound when freed
+  ls->foreSent = ls->backSent = -256;
+  ls->fkeyNo = -1;
+  ls->mainDialNo = g->mainDialNo;
+  ls->dialNo = g->dialNo;
+  ls->frame = ls->client = window;
+  linkHead(g, ls);
+  return ls;
+}

@@ -18,6 +18,7 @@
 #include "veq/vth_pool.h"
 #include "veq/vth_twin.h"
 #include "veq/vth_bcr.h"
+#include "veq/vth_bm.h"
 #include "veq/vth_tdeb.h"
 
 namespace {
@@ -128,6 +129,7 @@ int vth_kill(HOI_DD *) {
   if (g == nullptr) return 0;
   vth_twin(-1, nullptr, nullptr);
   vth_bcld(0);
+  vth_bmld(0);
   while (g->head.next != &g->head) vth_clls(g->head.next);
   if (g->pool != nullptr) {
     com_pool(1, g->pool);

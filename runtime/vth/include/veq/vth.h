@@ -292,6 +292,10 @@ int vth_clwi(VTH_LS *ls);
 // Frees the record: a window of another code is unbound (its frame stays),
 // any other frame is destroyed. Returns null.
 VTH_LS *vth_frls(VTH_LS *ls);
+// A list entry of the kind bound to a window of another code (a dialog
+// box, kind 0x3000; a plug-in control, 0x1000), at the top of the list;
+// vth_frls unbinds it and leaves the window. Null without memory.
+VTH_LS *vth_mels(int32_t kind, PM_HWND window);
 int vth_gtwi(VTH_LS *ls, VTH_WINFO *info);
 int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
              int32_t curCol1, int32_t curCol2);
