@@ -59,6 +59,10 @@ int32_t digitCount(U128 m) {
     v = v * 100000000u + eight;
     p += 8;
   }
+  if (end - p >= 4 && basx::fourDigits(p, eight)) {
+    v = v * 10000 + eight;
+    p += 4;
+  }
   while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
   return p;
 }
@@ -365,7 +369,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
       while (dec > 0 && m % 10 == 0) m /= 10, --dec;
       mag = m;
     } else {
-      while (dec > 0 && mag % 10 == 0) mag /= 10, --dec;
+      while (dec > 0 && mag % 10 == 0) mag = basx::exactTenth(mag), --dec;
     }
   }
   const int32_t n = digitCount(mag);

@@ -107,6 +107,15 @@ inline constexpr size_t kWholeDigits = 18;
   return !over;
 }
 
+// m / 10 for a multiple m of 10, without a division: half of it is a
+// multiple of 5, and times the inverse of 5 modulo 2^128 it gives its fifth
+// exactly (a 128-bit division by 10 is a library call).
+[[gnu::always_inline]] inline unsigned __int128 exactTenth(unsigned __int128 m) {
+  constexpr unsigned __int128 kInverse5 =
+      (static_cast<unsigned __int128>(0xCCCCCCCCCCCCCCCCu) << 64) | 0xCCCCCCCCCCCCCCCDu;
+  return (m >> 1) * kInverse5;
+}
+
 // Writes v in the canonical form ("+0", "+7", "-120") into out,
 // which has room for 21 bytes; its length.
 size_t wholeWrite(int64_t v, char *out);
