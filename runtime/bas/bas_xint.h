@@ -116,6 +116,21 @@ inline constexpr size_t kWholeDigits = 18;
   return (m >> 1) * kInverse5;
 }
 
+// n / d for a divisor d of 64 bits (not 0): two hardware divisions of 128
+// by 64 bits, each with a quotient within 64 bits (the high half first, its
+// remainder then leads the low half), in place of the library's division
+// of 128 by 128 bits.
+[[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d) {
+#if defined(__x86_64__)
+  const auto high = static_cast<uint64_t>(n >> 64), low = static_cast<uint64_t>(n);
+  uint64_t q0, r0;
+  __asm__("divq %[d]" : "=a"(q0), "=d"(r0) : [d] "rm"(d), "a"(low), "d"(high % d) : "cc");
+  return static_cast<unsigned __int128>(high / d) << 64 | q0;
+#else
+  return n / d;
+#endif
+}
+
 // Writes v in the canonical form ("+0", "+7", "-120") into out,
 // which has room for 21 bytes; its length.
 size_t wholeWrite(int64_t v, char *out);

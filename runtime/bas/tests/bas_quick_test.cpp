@@ -408,9 +408,9 @@ bool quickPlainRead(const std::string &t, basx::Fix &f) {
 }
 
 // Reading number texts (digits taken eight and four at a time) against the
-// reading digit by digit; an intermediate result's number (trailing zeros
-// dropped by exact division) against its text read back; both for a table
-// and random texts and results of a printed seed.
+// reading digit by digit; divisions of 128 by 64 bits and exact divisions
+// by ten against the compiler's; an intermediate result's number against
+// its text read back; for a table and random values of a printed seed.
 TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
   std::vector<std::string> texts = {"+",      "-0",        "+1234",      "+12345678",  "+123456789012",
                                     "+0.1234", "+1.000010", "-00012.34500", "+1234567890123456789",
@@ -435,6 +435,21 @@ TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
   for (int i = 0; i < 100000; ++i) {
     const unsigned __int128 m = ((static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128)) / 10 * 10;
     ASSERT_TRUE(basx::exactTenth(m) == m / 10);
+  }
+  // Division by divisors of 64 bits: edges of both halves, and random
+  // dividends and divisors of any size.
+  const uint64_t divisors[] = {1, 2, 7, 10, 10000000000000000000u, ~0ull, 1ull << 63};
+  for (uint64_t d : divisors)
+    for (unsigned __int128 m : tens) {
+      for (const unsigned __int128 n : {m, m + 1, ~m, m >> 64, static_cast<unsigned __int128>(d) << 64 | (d - 1)})
+        ASSERT_TRUE(basx::divideBy64(n, d) == n / d);
+    }
+  for (int i = 0; i < 100000; ++i) {
+    const unsigned __int128 n = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
+    const uint64_t d = rng() >> (rng() % 64);
+    if (d != 0) {
+      ASSERT_TRUE(basx::divideBy64(n, d) == n / d);
+    }
   }
   // Results with trailing zeros to drop, at and past 64 bits, against their
   // written text read back.
