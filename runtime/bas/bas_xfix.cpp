@@ -32,6 +32,11 @@ constexpr auto kPow10 = [] {
 }();
 U128 pow10(int32_t n) { return kPow10[static_cast<size_t>(n)]; }
 
+// m / 10^n for n up to 38: by the 64-bit divisor while 10^n has 64 bits.
+U128 dropDigits(U128 m, int32_t n) {
+  return n <= 19 ? basx::divideBy64(m, static_cast<uint64_t>(pow10(n))) : m / pow10(n);
+}
+
 using basx::Fix;
 using basx::FixOut;
 
@@ -58,6 +63,10 @@ int32_t digitCount(U128 m) {
   while (end - p >= 8 && basx::eightDigits(p, eight)) {
     v = v * 100000000u + eight;
     p += 8;
+  }
+  if (end - p >= 4 && basx::fourDigits(p, eight)) {
+    v = v * 10000 + eight;
+    p += 4;
   }
   while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
   return p;
@@ -159,7 +168,7 @@ constexpr auto kPairs = [] {
 size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
   if (dec > maxDecimals) {
     const int32_t cut = dec - maxDecimals;
-    mag = cut > kMaxValue ? 0 : mag / pow10(cut);
+    mag = cut > kMaxValue ? 0 : dropDigits(mag, cut);
     dec = maxDecimals;
   }
   if (mag == 0) {
@@ -173,7 +182,7 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
   constexpr uint64_t kTen19 = 10000000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
   if ((mag >> 64) != 0 || low >= kTen19) {
-    high = static_cast<uint64_t>(mag / kTen19);
+    high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19));
     low = static_cast<uint64_t>(mag - U128{high} * kTen19);
   }
   if (high == 0) {
@@ -261,7 +270,7 @@ bool div(const Fix &a, const Fix &b, FixOut &r) {
   const int32_t e = b.dec + n - a.dec;
   U128 dividend = a.mag;
   if (e < 0) {
-    dividend = -e > kMaxValue ? 0 : a.mag / pow10(-e);
+    dividend = -e > kMaxValue ? 0 : dropDigits(a.mag, -e);
     if (dividend == 0) {
       r = staticZero();
       return true;
@@ -270,7 +279,9 @@ bool div(const Fix &a, const Fix &b, FixOut &r) {
     if (a.digits + e > kMaxValue) return false;
     dividend *= pow10(e);
   }
-  r = outcome(a.sign == b.sign ? '+' : '-', dividend / b.mag, n, n);
+  const U128 q =
+      b.mag != 0 && (b.mag >> 64) == 0 ? basx::divideBy64(dividend, static_cast<uint64_t>(b.mag)) : dividend / b.mag;
+  r = outcome(a.sign == b.sign ? '+' : '-', q, n, n);
   return true;
 }
 
@@ -350,7 +361,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
   int32_t dec = r.dec;
   if (dec > r.keep) {
     const int32_t cut = dec - r.keep;
-    mag = cut > kMaxValue ? 0 : mag / pow10(cut);
+    mag = cut > kMaxValue ? 0 : dropDigits(mag, cut);
     dec = r.keep;
   }
   if (mag == 0) {
@@ -365,7 +376,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
       while (dec > 0 && m % 10 == 0) m /= 10, --dec;
       mag = m;
     } else {
-      while (dec > 0 && mag % 10 == 0) mag /= 10, --dec;
+      while (dec > 0 && mag % 10 == 0) mag = basx::exactTenth(mag), --dec;
     }
   }
   const int32_t n = digitCount(mag);

@@ -107,6 +107,30 @@ inline constexpr size_t kWholeDigits = 18;
   return !over;
 }
 
+// m / 10 for a multiple m of 10, without a division: half of it is a
+// multiple of 5, and times the inverse of 5 modulo 2^128 it gives its fifth
+// exactly (a 128-bit division by 10 is a library call).
+[[gnu::always_inline]] inline unsigned __int128 exactTenth(unsigned __int128 m) {
+  constexpr unsigned __int128 kInverse5 =
+      (static_cast<unsigned __int128>(0xCCCCCCCCCCCCCCCCu) << 64) | 0xCCCCCCCCCCCCCCCDu;
+  return (m >> 1) * kInverse5;
+}
+
+// n / d for a divisor d of 64 bits (not 0): two hardware divisions of 128
+// by 64 bits, each with a quotient within 64 bits (the high half first, its
+// remainder then leads the low half), in place of the library's division
+// of 128 by 128 bits.
+[[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d) {
+#if defined(__x86_64__)
+  const auto high = static_cast<uint64_t>(n >> 64), low = static_cast<uint64_t>(n);
+  uint64_t q0, r0;
+  __asm__("divq %[d]" : "=a"(q0), "=d"(r0) : [d] "rm"(d), "a"(low), "d"(high % d) : "cc");
+  return static_cast<unsigned __int128>(high / d) << 64 | q0;
+#else
+  return n / d;
+#endif
+}
+
 // Writes v in the canonical form ("+0", "+7", "-120") into out,
 // which has room for 21 bytes; its length.
 size_t wholeWrite(int64_t v, char *out);

@@ -7,6 +7,8 @@
 // result against the one read back from its text; the hand-overs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -354,6 +356,147 @@ TEST_F(Quick, WholeNumbersGiveTheExactNumbersBytes) {
     }
   }
   env.custom("ba2", nullptr);
+}
+
+// A random number text: a sign (now and then none or a wrong one),
+// leading zeros, integer digits, a separator and decimals with trailing
+// zeros, as many digits as the exact numbers take and some more.
+std::string quickRandomNumber(std::mt19937_64 &rng) {
+  static const char *signs[] = {"+", "-", "+", "-", "", "x"};
+  std::string t = signs[rng() % 6];
+  t.append(rng() % 3, '0');
+  const auto digit = [&rng] { return static_cast<char>('0' + rng() % 10); };
+  for (auto n = rng() % 24; n > 0; --n) t += digit();
+  if (rng() % 3 != 0) {
+    t += rng() % 4 != 0 ? '.' : ',';
+    for (auto n = rng() % 24; n > 0; --n) t += digit();
+    t.append(rng() % 4 == 0 ? rng() % 22 : 0, '0');
+  }
+  if (rng() % 50 == 0 && !t.empty()) t[rng() % t.size()] = "x 9-."[rng() % 5];
+  return t;
+}
+
+// The seed of a random test: VEQ_TEST_SEED when set, else a new one; printed
+// so that a failure can be run again.
+uint64_t quickTestSeed() {
+  const char *fixed = std::getenv("VEQ_TEST_SEED");
+  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+  return seed;
+}
+
+// The exact numbers read a text as one reads it digit by digit: sign,
+// leading zeros passed over, the significant digits into the magnitude, the
+// decimals without their trailing zeros, no more than 36 digits, nothing
+// else in the text.
+bool quickPlainRead(const std::string &t, basx::Fix &f) {
+  if (t.empty() || (t[0] != '+' && t[0] != '-')) return false;
+  size_t i = 1;
+  while (i < t.size() && t[i] == '0') ++i;
+  std::string intDigits, decDigits;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) intDigits += t[i];
+  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) decDigits += t[i];
+    while (!decDigits.empty() && decDigits.back() == '0') decDigits.pop_back();
+  }
+  if (i != t.size() || intDigits.size() + decDigits.size() > 36) return false;
+  unsigned __int128 m = 0;
+  for (char c : intDigits + decDigits) m = m * 10 + static_cast<unsigned>(c - '0');
+  f = basx::Fix{m, static_cast<int32_t>(decDigits.size()), static_cast<int32_t>(intDigits.size() + decDigits.size()),
+                t[0]};
+  return true;
+}
+
+// Reading number texts (digits taken eight and four at a time) against the
+// reading digit by digit; divisions of 128 by 64 bits and exact divisions
+// by ten against the compiler's; an intermediate result's number against
+// its text read back; for a table and random values of a printed seed.
+TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
+  std::vector<std::string> texts = {"+",      "-0",        "+1234",      "+12345678",  "+123456789012",
+                                    "+0.1234", "+1.000010", "-00012.34500", "+1234567890123456789",
+                                    "+12345678901234567890", "+0.12345678901234567890123", "+1234.5678x", "+12 34",
+                                    "+123456789012345678901234567890123456", "+1234567890123456789012345678901234567"};
+  std::mt19937_64 rng(quickTestSeed());
+  for (int i = 0; i < 100000; ++i) texts.push_back(quickRandomNumber(rng));
+  for (const std::string &t : texts) {
+    basx::Fix plain{}, fast{};
+    const bool ok = quickPlainRead(t, plain);
+    ASSERT_EQ(basx::fixRead(t.data(), t.size(), fast), ok) << '"' << t << '"';
+    if (!ok) continue;
+    ASSERT_TRUE(fast.mag == plain.mag) << '"' << t << '"';
+    ASSERT_EQ(fast.dec, plain.dec) << '"' << t << '"';
+    ASSERT_EQ(fast.digits, plain.digits) << '"' << t << '"';
+    ASSERT_EQ(fast.sign, plain.sign) << '"' << t << '"';
+  }
+  // Division by ten of multiples of ten over the whole 128 bits.
+  const unsigned __int128 tens[] = {0, 10, 100, 1000000, static_cast<unsigned __int128>(10000000000000000000u) * 10,
+                                    ~static_cast<unsigned __int128>(0) / 10 * 10};
+  for (unsigned __int128 m : tens) ASSERT_TRUE(basx::exactTenth(m) == m / 10);
+  for (int i = 0; i < 100000; ++i) {
+    const unsigned __int128 m = ((static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128)) / 10 * 10;
+    ASSERT_TRUE(basx::exactTenth(m) == m / 10);
+  }
+  // Division by divisors of 64 bits: edges of both halves, and random
+  // dividends and divisors of any size.
+  const uint64_t divisors[] = {1, 2, 7, 10, 10000000000000000000u, ~0ull, 1ull << 63};
+  for (uint64_t d : divisors)
+    for (unsigned __int128 m : tens) {
+      for (const unsigned __int128 n : {m, m + 1, ~m, m >> 64, static_cast<unsigned __int128>(d) << 64 | (d - 1)})
+        ASSERT_TRUE(basx::divideBy64(n, d) == n / d);
+    }
+  for (int i = 0; i < 100000; ++i) {
+    const unsigned __int128 n = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
+    const uint64_t d = rng() >> (rng() % 64);
+    if (d != 0) {
+      ASSERT_TRUE(basx::divideBy64(n, d) == n / d);
+    }
+  }
+  // Results with trailing zeros to drop, at and past 64 bits, against their
+  // written text read back.
+  for (int i = 0; i < 100000; ++i) {
+    unsigned __int128 mag = rng() >> (rng() % 64);
+    if (rng() % 2 != 0) mag = mag * 10000000000000000000u + rng() % 10000000000000000000u;
+    for (auto z = rng() % 20; z > 0 && mag < static_cast<unsigned __int128>(1) << 120; --z) mag *= 10;
+    const auto dec = static_cast<int32_t>(rng() % 40);
+    const basx::FixOut out{rng() % 2 != 0 ? '+' : '-', mag, dec, static_cast<int32_t>(rng() % 41), false};
+    char text[basx::kFixText];
+    const size_t n = basx::fixWrite(out, text);
+    basx::Fix read{}, normal{};
+    const bool readable = basx::fixRead(text, n, read);
+    ASSERT_EQ(basx::fixNormal(out, normal), readable) << text;
+    if (!readable) continue;
+    ASSERT_TRUE(read.mag == normal.mag) << text;
+    ASSERT_EQ(read.dec, normal.dec) << text;
+    ASSERT_EQ(read.digits, normal.digits) << text;
+  }
+}
+
+// Random operands through statements of every operator, the quick path and
+// the exact numbers against the general path with digit-by-digit
+// arithmetic: the same items, end state and current item (printed seed).
+TEST_F(Quick, RandomOperandsGiveThePlainPathsItems) {
+  const Bytes program = lines(
+      "10 r1 = a + b\n"
+      "20 r2 = a - b * 3\n"
+      "30 r3 = a / 7 + b\n"
+      "40 r4 = (a * b) / 3\n"
+      "50 if a < b then c1 = a / b\n"
+      "60 s = s + a / 7\n");
+  std::mt19937_64 rng(quickTestSeed());
+  const long before = basx::quickRuns();
+  for (const char *ba2 : {"20", "3", "38"}) {
+    env.custom("ba2", ba2);
+    for (int i = 0; i < 400; ++i) {
+      const std::string a = quickRandomNumber(rng), b = quickRandomNumber(rng);
+      basx::setFastArithmetic(false);
+      const std::string plain = outcome(program, a.c_str(), b.c_str(), false);
+      basx::setFastArithmetic(true);
+      const std::string quick = outcome(program, a.c_str(), b.c_str(), true);
+      ASSERT_EQ(quick, plain) << "a=" << a << " b=" << b << " ba2 " << ba2;
+    }
+  }
+  env.custom("ba2", nullptr);
+  EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
 }
 
 // What the quick path leaves to the general one: texts that are no
