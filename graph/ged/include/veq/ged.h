@@ -351,6 +351,24 @@ class gedStep : public bclObject, public gedName {
   long After() const { return y + Height(); }
   // Edges included.
   BCLBOOL Within(long px, long py) const;
+  // Point x at or right of the picture's middle.
+  BCLBOOL WithinColumn(long px) const { return px >= x + (Width() >> 1); }
+  // The picture at (px, py) (which becomes the position), then the focus
+  // rectangle when focused: the definition's drawing result.
+  virtual int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  // A dotted rectangle one pixel around the picture.
+  virtual void DrawFocus(PM_HWND window, oscPS &ps);
+  // Draws nothing: a selected step shows through its open picture.
+  virtual void DrawSelected(PM_HWND, oscPS &) {}
+  // The picture's rectangle grown by one pixel.
+  virtual void Invalidate(PM_HWND window);
+  // Focus and selection; each invalidates the picture when it changed and
+  // a window is given. Selection only for selectable step kinds.
+  void InFocus(oscWindow *window);
+  void NotInFocus(oscWindow *window);
+  void Select(oscWindow *window);
+  void Deselect(oscWindow *window);
+  BCLBOOL Selectable() const { return def && def->type ? def->type->selectable : 1; }
   virtual BCLBOOL IsNode() const { return 0; }
   virtual BCLBOOL IsHead() const { return 0; }
   virtual BCLBOOL IsHeader() const { return 0; }
@@ -591,3 +609,5 @@ class gedCustom : public bclObject {
   BclBool &editor_, &graph_, &pushbuttons_, &treelines_, &compressMarks_;
   long &indent_, &line_, &field_, &branch_;
 };
+
+#include "veq/ged_graph.h"
