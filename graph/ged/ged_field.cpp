@@ -116,14 +116,9 @@ const char *gedGraphField::ShownText() const {
 }
 
 int gedGraphField::Text(const char *text) {
-  // Tagged text inside tagged text is parsed again, a few levels deep;
-  // deeper it is kept as it stands.
-  if (text && text[0] == '<' && text[1] != '<' && parseDepth_ < 8) {
-    ++parseDepth_;
-    const int rc = ParseString(text);
-    --parseDepth_;
-    return rc;
-  }
+  // Tagged text inside tagged text is parsed again once; deeper it is
+  // kept as it stands (each level would walk the rest of the text again).
+  if (text && text[0] == '<' && text[1] != '<' && parseDepth_ < 2) return ParseString(text);
   gedStepField *d = def();
   if (d && d->fullWidth)
     frameArea.Rect(x + xShift - 1, y - 1, x + xShift + Width() + 3, y + (d ? d->Height() : 0) + 2);
@@ -171,6 +166,11 @@ void gedGraphField::SetBitmap(const char *name) {
 
 int gedGraphField::ParseString(const char *tagged) {
   if (!tagged) return 1;
+  struct Depth {
+    int &d;
+    explicit Depth(int &d) : d(d) { ++d; }
+    ~Depth() { --d; }
+  } depth(parseDepth_);
   std::string work(tagged);
   size_t scan = 0;
   for (;;) {
@@ -184,7 +184,8 @@ int gedGraphField::ParseString(const char *tagged) {
     size_t end = work.size();
     if (next != std::string::npos && next + 1 < work.size() && std::isdigit(static_cast<unsigned char>(work[next + 1])))
       end = next;
-    std::string value = work.substr(start, end - start);
+    const bool known = item == 1 || item == 2 || (item >= 4 && item <= 8);
+    std::string value = known ? work.substr(start, end - start) : std::string();
     switch (item) {
       case 1:
         Text(value.c_str());

@@ -593,14 +593,12 @@ int gedGraph::UnpackLevel(SDP_ADM *packet, int level) {
   const int n = sdp_nid(item);
   if (n != 0 && n != 0xFFFF) {
     const bool own = SelfHeld();
-    const GTC_DATA uid = (!own && callback) ? callback->Unpack(packet, item, 0) : 0;
+    // An unknown kind: the item and all it holds are skipped, and the host
+    // is not asked for data of an item that makes no step.
     const gedStepDef *def = stepDefs ? stepDefs->StepDef(static_cast<uint16_t>(n)) : nullptr;
     gedStep *st = def ? def->MakeStep(def->Name()) : nullptr;
-    if (!st) {
-      // An unknown kind: the item and all it holds are skipped.
-      if (uid && callback) callback->Remove(uid);
-      return 0;
-    }
+    if (!st) return 0;
+    const GTC_DATA uid = (!own && callback) ? callback->Unpack(packet, item, 0) : 0;
     auto *g = new gedGraphStep(window, font, own ? nullptr : callback, st, uid, FieldSpace, level,
                                reinterpret_cast<uintptr_t>(item), bitmaps_, resourceDll);
     if (!g) {
