@@ -1,5 +1,10 @@
 // The graph editor (veqgedp2): named objects and the window's bitmap list.
 //
+// User data. Steps and fields carry user data that the host sets (a byte
+// buffer, a type number and a size). In a packet the type number is the
+// data item's four-bit SDP data type, so user data types above 15 keep only
+// their low four bits when packed and read back (veq/ged_graph.h).
+//
 // Memory. Every object takes its memory from the module's common-library
 // context through the allocation operators of bclObject (as the class
 // library's objects do); texts are copied the same way. An allocation that
