@@ -1,7 +1,7 @@
 // Fuzz target: a graph control's contents read from an arbitrary packet
 // (unknown Nids, Nid 0 at step level, deep levels, truncated items, field
 // items of any type and size) and packed again on a headless window. The
-// packet written must be one sound item.
+// packet written must be made of whole items.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,8 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pm_invalidateRect(s.win->Client(), nullptr, 1);
   pm_updateWindow(s.win->Client());
   SDP_ADM *w = sdp_open(nullptr, 256);
-  if (w && g.Pack(w) == 0 && sdp_bufused(w)) {
-    if (sdp_length(sdp_buffer(w)) != sdp_bufused(w)) __builtin_trap();
+  if (w && g.Pack(w) == 0) {
+    // Whole items, one after another (steps read at level 0 out of a
+    // top-level item of Nid 0 give more than one).
+    const uint32_t used = sdp_bufused(w);
+    uint32_t at = 0;
+    while (at < used) {
+      const uint32_t n = sdp_length(sdp_buffer(w) + at);
+      if (n == 0 || n > used - at) __builtin_trap();
+      at += n;
+    }
   }
   if (w) sdp_close(w);
   g.DataFormat(1);

@@ -294,3 +294,61 @@ TEST_F(GraphTest, ItemTextsThroughTheRecordAndSyntax) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gedtest;
+
+TEST_F(GraphTest, BadPacketsReadWithoutHarm) {
+  selfHeld();
+  std::ifstream in(std::string(VEQ_STAGE_DIR) + "/objects/graphs/teller.DX", std::ios::binary);
+  std::vector<uint8_t> object((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(object.size(), 8u);
+  // Cut anywhere: what is whole is read, never past the end.
+  for (size_t cut = 4; cut < object.size(); cut += 7) {
+    std::vector<uint8_t> part(object.begin(), object.begin() + static_cast<long>(cut));
+    unpack(part);
+    EXPECT_LE(g().Count(), 8) << cut;
+    EXPECT_GE(g().Count(), 1) << cut;  // at least the head the graph makes
+  }
+  // Unknown Nids are skipped with all they hold; Nid 0 at step level
+  // makes no step; a field item without its zero byte or of another type.
+  SDP_ADM *p = sdp_open(nullptr, 512);
+  sdp_naplev(p, 1, 1, 4, 1024);
+  sdp_naplev(p, 1, 2, 4, 999);
+  sdp_naplev(p, 1, 2, 4, 4);
+  sdp_eaplev(p);
+  sdp_eaplev(p);
+  sdp_naplev(p, 1, 2, 4, 0);
+  sdp_eaplev(p);
+  sdp_naplev(p, 1, 2, 4, 4);
+  sdp_naplev(p, 0, 2, 4, 0);
+  sdp_naplev(p, 0, 2, 4, 3);
+  sdp_append(p, 1, 0, 2, 7, 1, 3, "abc");    // no zero byte
+  sdp_append(p, 1, 0, 2, 2, 2, 2, "\x01\x02");  // a bitmap name of type 2
+  sdp_eaplev(p);
+  sdp_eaplev(p);
+  sdp_eaplev(p);
+  sdp_eaplev(p);
+  std::vector<uint8_t> bytes(sdp_buffer(p), sdp_buffer(p) + sdp_bufused(p));
+  sdp_close(p);
+  unpack(bytes);
+  EXPECT_EQ(nids(), (std::vector<int>{1024, 4}));
+  EXPECT_STREQ(g().At(1)->GetUserItem(3)->OwnText(), "abc");
+  // Deeper than 39 levels: read as far as the packet reader goes; a graph
+  // that deep cannot be packed, and packing says so.
+  p = sdp_open(nullptr, 4096);
+  for (int i = 0; i < 39; ++i) sdp_naplev(p, 1, i ? 2 : 1, 4, i ? 1 : 1024);
+  for (int i = 0; i < 39; ++i) sdp_eaplev(p);
+  bytes.assign(sdp_buffer(p), sdp_buffer(p) + sdp_bufused(p));
+  sdp_close(p);
+  unpack(bytes);
+  EXPECT_EQ(g().Count(), 39);
+  for (int i = 0; i < 6; ++i) add(4, 40 + i);
+  SDP_ADM *w = sdp_open(nullptr, 4096);
+  EXPECT_EQ(g().Pack(w), -1);
+  sdp_close(w);
+  EXPECT_EQ(g().GetAllSize(), 0);
+}
+
+}  // namespace

@@ -81,7 +81,7 @@ class gedGraphWin : public oscWindow {
   }
 
   // The keys the graph takes; 1 when the key was one of them.
-  int Key(uint16_t vk, uint8_t scan, BCLBOOL ctrl, BCLBOOL shift) {
+  int GraphKey(uint16_t vk, uint8_t scan, BCLBOOL ctrl, BCLBOOL shift) {
     switch (vk) {
       case VK_UP: graph->MakePrevCurrent(); return 1;
       case VK_DOWN: graph->MakeNextCurrent(); return 1;
@@ -111,7 +111,7 @@ class gedGraphWin : public oscWindow {
   }
 
   void KeyDown(PM_HWND, uint16_t vk, int, uint8_t scan, BCLBOOL, BCLBOOL ctrl, BCLBOOL shift) override {
-    Key(vk, scan, ctrl, shift);
+    GraphKey(vk, scan, ctrl, shift);
     pm_updateWindow(Client());
   }
 
