@@ -181,6 +181,12 @@ int gedGraphStep::Draw(PM_HWND hwnd, oscPS *ps, long px, long py, long horLength
   if (graph) {
     if (cursor)
       DrawCursor(hwnd, *ps);
+    else
+      EraseCursor(hwnd, *ps);
+    if (breakpoint)
+      DrawBreakpoint(hwnd, *ps);
+    else
+      EraseBreakpoint(hwnd, *ps);
   }
   return rc;
 }
@@ -361,6 +367,36 @@ void gedGraphStep::EraseCursor(PM_HWND, oscPS &ps) {
   long px, py;
   CursorPos(&px, &py);
   fill(ps, px, py, px + cursorBitmap->Width(), py + cursorBitmap->Height(), CLR_BACKGROUND);
+}
+
+void gedGraphStep::DrawBreakpoint(PM_HWND hwnd, oscPS &ps) {
+  if (!breakpointBitmap) return;
+  long px, py;
+  BreakpointPos(&px, &py);
+  breakpointBitmap->Draw(hwnd, ps, px, py, ROP_SRCCOPY);
+}
+
+void gedGraphStep::EraseBreakpoint(PM_HWND, oscPS &ps) {
+  if (!breakpointBitmap) return;
+  long px, py;
+  BreakpointPos(&px, &py);
+  fill(ps, px, py, px + breakpointBitmap->Width(), py + breakpointBitmap->Height(), CLR_BACKGROUND);
+}
+
+void gedGraphStep::SetBreakpoint(oscWindow *w) {
+  if (w && w->Client()) {
+    oscStandardPS ps(w->Client());
+    if (ps.Handle()) DrawBreakpoint(w->Client(), ps);
+  }
+  breakpoint = 1;
+}
+
+void gedGraphStep::ResetBreakpoint(oscWindow *w) {
+  breakpoint = 0;
+  if (w && w->Client()) {
+    oscStandardPS ps(w->Client());
+    if (ps.Handle()) EraseBreakpoint(w->Client(), ps);
+  }
 }
 
 // ---- Focus and selection ---------------------------------------------------------

@@ -437,3 +437,82 @@ BCLBOOL gedGraph::IsLineSelected() {
   gedGraphStep *s = GetUserStep();
   return s ? s->AnySelected() : 0;
 }
+
+long gedGraph::StepsVisible(gedGraphStep **first, gedGraphStep **last) {
+  *first = *last = nullptr;
+  long n = 0;
+  for (gedGraphStep *s : Steps()) {
+    if (s->hidden || s->y < 0) continue;
+    if (s->y > areaHeight - LineSpace) break;
+    if (!*first) *first = s;
+    *last = s;
+    ++n;
+  }
+  return n;
+}
+
+// ---- Drags ----------------------------------------------------------------------------
+
+oscBitmapMove *gedGraph::CreateBitmapMove(long &px, long &py, BCLBOOL *branch) {
+  gedGraphStep *c = currentStep;
+  if (!c || c == headerStep || c == footerStep || !hwnd()) return nullptr;
+  if (c->IsHead()) *branch = 1;
+  long w = c->fullWidth, h = c->Height();
+  if (*branch) BranchSize(&w, &h);
+  // The picture is taken without the focus and selection marks.
+  RemoveFocus();
+  if (focusField)
+    focusField->Deselect(window);
+  else if (focusStep)
+    focusStep->Deselect(window);
+  update();
+  auto *move = new oscBitmapMove(hwnd(), c->x, c->y - 1, w + 3, h + 3, px - c->x, py - c->y);
+  if (focusField)
+    focusField->Select(window);
+  else if (focusStep)
+    focusStep->Select(window);
+  SetFocus(focusField, focusStep);
+  update();
+  return move;
+}
+
+void gedGraph::PaintMove(PM_HWND draw, oscPS &ps, oscBitmapMove **move, long px, long py, const void *packet) {
+  if (move) *move = nullptr;
+  const long ox = originX, oy = originY, pos = scroll.ScrollPos(), off = scroll.offset;
+  UseStepMove();
+  originX = originY = 0;
+  scroll.offset = 0;
+  if (packet) {
+    SDP_ADM *r = sdp_oprd(nullptr, static_cast<const SDP_ITEM *>(packet));
+    if (r) {
+      moveList.end();
+      UnpackBuffer(r);
+      sdp_close(r);
+    }
+  }
+  if (moveBitmap && moveBitmap->Handle()) {
+    moveBitmap->Draw(draw, ps, px, py, ROP_SRCCOPY);
+    update();
+    if (move) *move = new oscBitmapMove(draw, px, py, moveBitmap->Width(), moveBitmap->Height(), 0, 0);
+  }
+  originX = ox;
+  originY = oy;
+  scroll.offset = off;
+  (void)pos;
+  UseStepList();
+}
+
+void gedGraph::DebugBitmaps(gedBitmap *breakpoint, gedBitmap *cursor) {
+  for (gedGraphStep *s : Steps()) {
+    s->breakpointBitmap = breakpoint;
+    s->cursorBitmap = cursor;
+  }
+}
+
+void gedGraph::ResetAllBreakpoints() {
+  bclList *keep = activeList;
+  activeList = &stepList;
+  for (gedGraphStep *s : Steps())
+    if (s->breakpoint) s->ResetBreakpoint(window);
+  activeList = keep;
+}

@@ -224,3 +224,45 @@ TEST_F(FocusTest, LineQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gedtest;
+
+TEST_F(FocusTest, DragPicturesBreakpointsAndVisibleSteps) {
+  gedGraphStep *first = nullptr, *last = nullptr;
+  EXPECT_EQ(g().StepsVisible(&first, &last), 6);
+  EXPECT_EQ(first, at(0));
+  EXPECT_EQ(last, at(5));
+  // The head is always dragged with its branch.
+  g().SetStepFocus(at(0));
+  long x = at(0)->x + 3, y = at(0)->y + 3;
+  BCLBOOL branch = 0;
+  oscBitmapMove *move = g().CreateBitmapMove(x, y, &branch);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(branch, 1);
+  EXPECT_EQ(g().branchEnd, at(5));
+  EXPECT_TRUE(at(0)->step->focus);  // the marks come back
+  delete move;
+  // Packed contents dropped from a bin go to the move list.
+  const std::vector<uint8_t> bytes = fromText("<1024 A>\n\t<4>\n\t</4>\n\t<6>\n\t</6>\n</1024>\n");
+  oscStandardPS ps(win->Client());
+  g().PaintMove(win->Client(), ps, &move, 20, 20, bytes.data());
+  EXPECT_EQ(g().moveList.count(), 3);
+  EXPECT_EQ(g().activeList, &g().stepList);
+  EXPECT_EQ(g().originX, win->originX);
+  delete move;
+  g().RemoveAllMove();
+  EXPECT_EQ(g().moveList.count(), 0);
+  // Breakpoints are drawn with the pictures handed to every step.
+  gedBitmap *bp = win->bitmaps.Bitmap("Breakpoint"), *cur = win->bitmaps.Bitmap("Cursor");
+  g().DebugBitmaps(bp, cur);
+  at(2)->SetBreakpoint(win.get());
+  at(4)->SetBreakpoint(win.get());
+  EXPECT_TRUE(at(2)->breakpoint);
+  g().ResetAllBreakpoints();
+  EXPECT_FALSE(at(2)->breakpoint);
+  EXPECT_FALSE(at(4)->breakpoint);
+}
+
+}  // namespace

@@ -208,6 +208,10 @@ class gedGraphStep : public bclObject {
   void BreakpointPos(long *px, long *py) const;
   void DrawCursor(PM_HWND window, oscPS &ps);
   void EraseCursor(PM_HWND window, oscPS &ps);
+  void DrawBreakpoint(PM_HWND window, oscPS &ps);
+  void EraseBreakpoint(PM_HWND window, oscPS &ps);
+  void SetBreakpoint(oscWindow *window);
+  void ResetBreakpoint(oscWindow *window);
 
   void InFocus(oscWindow *window);
   void NotInFocus(oscWindow *window);
@@ -427,6 +431,17 @@ class gedGraph : public bclObject {
   int ScrollAdjust();
   void VisualizeCurrentStep();
   long VisibleLines();
+  // The first and last list steps whose tops lie inside the area; their
+  // number.
+  long StepsVisible(gedGraphStep **first, gedGraphStep **last);
+  // Drags: the picture of the current step (or its branch) that follows
+  // the mouse, grabbed at (x, y); packed contents unpacked into the move
+  // list shown as the "move" picture at (x, y).
+  oscBitmapMove *CreateBitmapMove(long &px, long &py, BCLBOOL *branch);
+  void PaintMove(PM_HWND window, oscPS &ps, oscBitmapMove **move, long px, long py, const void *packet);
+  // The debugger's pictures handed to every step; breakpoints cleared.
+  void DebugBitmaps(gedBitmap *breakpoint, gedBitmap *cursor);
+  void ResetAllBreakpoints();
 
   // Focus and selection.
   gedGraphStep *Find(long py);
