@@ -612,3 +612,26 @@ const char *gedGraphField::SgmlContents() {
 }
 
 long gedGraphField::SgmlContentsLength() const { return static_cast<long>(sgmlBuild().size()); }
+
+namespace {
+
+// The buffer resized to n bytes, its first bytes kept and the rest zero.
+uint8_t *resized(uint8_t *old, int32_t had, int32_t n) {
+  if (!old) return nullptr;
+  uint8_t *p = n > 0 ? static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(n))) : nullptr;
+  if (p) {
+    const int32_t keep = had < n ? had : n;
+    std::memcpy(p, old, static_cast<size_t>(keep > 0 ? keep : 0));
+    if (n > keep) std::memset(p + (keep > 0 ? keep : 0), 0, static_cast<size_t>(n - (keep > 0 ? keep : 0)));
+  }
+  bclObject::operator delete[](old);
+  return p;
+}
+
+}  // namespace
+
+void gedGraphField::UserSize(int32_t size) {
+  if (size < 0) size = 0;
+  userData = resized(userData, userLength, size);
+  userLength = size;
+}

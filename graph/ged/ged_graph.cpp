@@ -403,7 +403,12 @@ BCLBOOL gedGraph::SetUserDataSize(long size) {
   gedGraphStep *s;
   gedGraphField *f;
   if (!GetUserItem(&s, &f) || size < 0 || size > 0x7FFFFFFF) return 0;
-  (s ? s->userLength : f->userLength) = static_cast<int32_t>(size);
+  // Data already there is kept as long as the new size, so that the size
+  // never promises more bytes than the buffer holds.
+  if (s)
+    s->UserSize(static_cast<int32_t>(size));
+  else
+    f->UserSize(static_cast<int32_t>(size));
   return 1;
 }
 

@@ -199,6 +199,16 @@ TEST_F(GraphTest, UserDataOfAStepWithoutFieldsIsKept) {
   EXPECT_EQ(g().GetUserDataType(), 4);
   ASSERT_NE(g().GetUserData(), nullptr);
   EXPECT_EQ(std::memcmp(g().GetUserData(), "\x01\x02\x00\x03\xFF", 5), 0);
+  // A size set after the data: the buffer follows it (zeros added), so
+  // packing never reads past the data.
+  ASSERT_TRUE(g().SetUserDataSize(8));
+  EXPECT_EQ(std::memcmp(g().GetUserData(), "\x01\x02\x00\x03\xFF\0\0\0", 8), 0);
+  unpack(packed());
+  ASSERT_TRUE(g().UserStepIndex(0L));
+  ASSERT_TRUE(g().UserItemId(0));
+  EXPECT_EQ(g().GetUserDataSize(), 8);
+  ASSERT_TRUE(g().SetUserDataSize(2));
+  EXPECT_EQ(std::memcmp(g().GetUserData(), "\x01\x02", 2), 0);
   // Types above 15 keep their low four bits.
   ASSERT_TRUE(g().SetUserDataType(0x13));
   unpack(packed());

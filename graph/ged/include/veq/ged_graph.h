@@ -104,6 +104,9 @@ class gedGraphField : public bclObject {
 
   // Replaces the user data by a copy of userLength bytes at data.
   void UserProperty(const void *data);
+  // A new size for the user data: a buffer already there keeps its bytes
+  // (cut, or grown with zeros), so it always holds the size given.
+  void UserSize(int32_t size);
   // The field's constructor (Nid = number) with its attributes; 0 when it
   // cannot be written.
   int Pack(SDP_ADM *packet) const;
@@ -252,6 +255,7 @@ class gedGraphStep : public bclObject {
   int PackUserProperty(SDP_ADM *packet) const;
   int UnpackUserProperty(SDP_ADM *packet);
   void UserProperty(const void *data);
+  void UserSize(int32_t size);
 
   oscWindow *window;
   long x = 0, y = 0;
