@@ -113,3 +113,74 @@ TEST_F(GedDemoX11, TheScreenShowsTheReference) {
 }
 
 }  // namespace
+
+// ---- geddemo show ---------------------------------------------------------------
+
+namespace {
+
+std::string objects() { return std::string(VEQ_STAGE_DIR) + "/objects/graphs"; }
+
+// Collapse and expand the Iteration by the keypad, open the collapsed
+// Condition by its expand frame, click the Switch's comment, scroll one
+// line by the bar and move the focus on by Ctrl+Tab.
+const char *const kShowScript = "down minus plus down down click:62,82 click:390,126 bar:down ctrl+tab";
+const std::vector<std::string> kShowNotes = {"notify 13", "notify 14", "notify 11", "notify 12",
+                                             "notify 11", "notify 12", "notify 1"};
+
+TEST(GedDemo, ShowAfterAScriptedRunIsTheReferenceAndPacksTheGraphAgain) {
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/show.png";
+  const std::string got = pm_refUpdate() ? ref : scratch("show.png");
+  int code = -1;
+  std::vector<std::string> out = runDemo({"show", objects(), "teller", "--keys", kShowScript, "--png", got}, &code);
+  EXPECT_EQ(code, 0);
+  ASSERT_GT(out.size(), kShowNotes.size());
+  EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(kShowNotes.size())), kShowNotes);
+  // The graph packed again: the Condition is open now, all else as read.
+  std::string text;
+  for (size_t i = kShowNotes.size(); i < out.size(); ++i) text += out[i] + "\n";
+  std::ifstream in(veq_tree_path("samples/graphs/teller.DX.txt"), std::ios::binary);
+  std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = sample.find("\t\t<2 +>\n");
+  ASSERT_NE(at, std::string::npos);
+  sample.replace(at, 8, "\t\t<2>\n");
+  EXPECT_EQ(text, sample);
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  pm_expectLikeReference(got, ref, scratch("show.diff.png"));
+  // Without the object, and with a word the script does not know.
+  runDemo({"show", objects(), "nosuch", "--png", got}, &code);
+  EXPECT_EQ(code, 1);
+  runDemo({"show", objects(), "teller", "--keys", "tap", "--png", got}, &code);
+  EXPECT_EQ(code, 2);
+  std::filesystem::remove(got);
+}
+
+TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {
+  child demo;
+  ASSERT_TRUE(demo.start({geddemo(), "show", objects(), "teller", "--keys", kShowScript}, env_with(display_, "x11")));
+  std::vector<std::string> out;
+  std::string line;
+  while (demo.read_line(line)) {
+    if (line.rfind("ready", 0) == 0) break;
+    out.push_back(line);
+  }
+  EXPECT_EQ(out, kShowNotes);
+  unsigned hwnd = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "ready graph=0x%x", &hwnd), 1) << line;
+  Window xid = find_window(hwnd);
+  ASSERT_NE(xid, 0u);
+  image shot, want;
+  screenshot(xid, shot);
+  std::string err;
+  ASSERT_TRUE(read_png(std::string(VEQ_TEST_DATA) + "/show.png", want, err)) << err;
+  ASSERT_EQ(shot.w, want.w);
+  ASSERT_EQ(shot.h, want.h);
+  std::string where;
+  const int differ = differing(shot, want, 40, &where);
+  EXPECT_LE(differ, shot.w * shot.h / 1000) << "first difference at " << where;
+  send_close(xid);
+  while (demo.read_line(line)) {
+  }
+  EXPECT_EQ(demo.wait_exit(), 0);
+}
+
+}  // namespace

@@ -15,6 +15,12 @@
 //                            expand, breakpoint and cursor marks in a window;
 //                            a press on a cell makes it current, a press on a
 //                            bin shows it open until the release.
+//   geddemo show DIR NAME [--keys SCRIPT] [--png FILE]
+//                            shows the graph of the object NAME.DX in the
+//                            object directory DIR, passes the script's keys,
+//                            scroll-bar commands and clicks to it, prints the
+//                            notifications and at the end the graph packed
+//                            again in its tagged text form.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,6 +31,7 @@
 
 #include "ged_default.h"
 #include "ged_lex.h"
+#include "tools/ged_graphwin.h"
 #include "veq/bam.h"
 #include "veq/bind.h"
 #include "veq/ged.h"
@@ -53,6 +60,16 @@ const char *const kUsage[] = {
     "    coordinates from the top left); --png draws headless, runs the script, writes",
     "    FILE and ends. Otherwise the program prints \"ready palette=HWND\" after the",
     "    script and runs until its window is closed.",
+    "usage: geddemo show DIR NAME [--keys SCRIPT] [--png FILE]",
+    "    shows the graph of the object NAME.DX (a graph program) in the object",
+    "    directory DIR with its pictures, fields, tree lines and expand marks.",
+    "    SCRIPT: words up down home end pgup pgdn ctrl+tab plus minus (keys; plus and",
+    "    minus are the keypad's), bar:down bar:up bar:pgdn bar:pgup bar:N (the scroll",
+    "    bar) and click:X,Y (button 1, window coordinates from the top left). The",
+    "    notifications to the parent are printed as \"notify N\", and at the end the",
+    "    graph packed again in its tagged text form. --png draws headless, runs the",
+    "    script, writes FILE and ends; otherwise the program prints \"ready",
+    "    graph=HWND\" after the script and runs until its window is closed.",
     nullptr,
 };
 
@@ -407,11 +424,182 @@ int palette(int argc, char **argv) {
   return rc;
 }
 
+
+// ---- show -----------------------------------------------------------------
+
+constexpr long kShowCx = 560, kShowCy = 150;
+
+// One WM_CHAR for a key, as the keyboard delivers it.
+void sendKey(PM_HWND client, uint16_t vk, uint8_t scan, bool ctrl) {
+  const PM_MP mp1 = static_cast<PM_MP>(KC_VIRTUALKEY | KC_SCANCODE | (ctrl ? KC_CTRL : 0)) | (PM_MP(1) << 16) |
+                    (static_cast<PM_MP>(scan) << 24);
+  const PM_MP mp2 = static_cast<PM_MP>(vk) << 16;
+  pm_sendMsg(client, WM_CHAR, mp1, mp2);
+}
+
+void sendBar(PM_HWND client, uint16_t command, short position) {
+  const PM_MP mp2 = static_cast<PM_MP>(static_cast<uint16_t>(position)) | (static_cast<PM_MP>(command) << 16);
+  pm_sendMsg(client, WM_VSCROLL, 2000, mp2);
+}
+
+// Runs the script on the graph's window; false for a word it does not know.
+bool runShowScript(PM_HAB hab, gedGraphWin &w, const std::string &script) {
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = std::min(script.find(' ', at), script.size());
+    const std::string word = script.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    struct Key {
+      const char *word;
+      uint16_t vk;
+      uint8_t scan;
+      bool ctrl;
+    };
+    static const Key keys[] = {
+        {"up", VK_UP, 0x48, false},      {"down", VK_DOWN, 0x50, false}, {"home", VK_HOME, 0x47, false},
+        {"end", VK_END, 0x4F, false},    {"pgup", VK_PAGEUP, 0x49, false}, {"pgdn", VK_PAGEDOWN, 0x51, false},
+        {"ctrl+tab", VK_TAB, 0x0F, true}, {"plus", 0, gedGraphWin::kScanPlus, false},
+        {"minus", 0, gedGraphWin::kScanMinus, false},
+    };
+    bool done = false;
+    for (const Key &k : keys) {
+      if (word != k.word) continue;
+      w.forceCtrl = k.ctrl;
+      sendKey(w.Client(), k.vk, k.scan, k.ctrl);
+      w.forceCtrl = false;
+      done = true;
+    }
+    long x = 0, y = 0;
+    char rest = 0;
+    if (!done && word.rfind("bar:", 0) == 0) {
+      const std::string what = word.substr(4);
+      if (what == "down") sendBar(w.Client(), SB_LINEDOWN, 0);
+      else if (what == "up") sendBar(w.Client(), SB_LINEUP, 0);
+      else if (what == "pgdn") sendBar(w.Client(), SB_PAGEDOWN, 0);
+      else if (what == "pgup") sendBar(w.Client(), SB_PAGEUP, 0);
+      else if (std::sscanf(what.c_str(), "%ld%c", &x, &rest) == 1 && x >= 0 && x < 32768)
+        sendBar(w.Client(), SB_SLIDERPOSITION, static_cast<short>(x));
+      else
+        return false;
+      done = true;
+    }
+    if (!done && word.rfind("click:", 0) == 0 && std::sscanf(word.c_str() + 6, "%ld,%ld%c", &x, &y, &rest) == 2) {
+      PM_POINT p{static_cast<int32_t>(x), static_cast<int32_t>(kShowCy - y)};
+      pm_mapWindowPoints(w.Client(), PM_HWND_DESKTOP, &p, 1);
+      pm_headlessMouse(WM_BUTTON1DOWN, p.x, p.y, 0);
+      pm_headlessMouse(WM_BUTTON1UP, p.x, p.y, 0);
+      done = true;
+    }
+    if (!done) return false;
+    drain(hab);
+    pm_updateWindow(w.Client());
+  }
+  return true;
+}
+
+// The window the graph lives in; the graph wraps its client, so that the
+// steps' data stays in the packet as in a dialog box's graph control.
+class ShowHost : public oscWindow {
+ public:
+  using oscWindow::oscWindow;
+  void Close(PM_HWND) override { oscEngine::Event(3); }
+};
+
+int show(int argc, char **argv) {
+  if (argc < 4) return usage();
+  std::string script;
+  const char *png = nullptr;
+  for (int i = 4; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+      script = argv[++i];
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
+    else
+      return usage();
+  }
+  const std::string file = std::string(argv[3]) + ".DX";
+  SDP_ADM *object = sdp_bread(argv[2], file.c_str());
+  if (!object || !sdp_bufused(object)) {
+    std::fprintf(stderr, "geddemo: cannot read %s in %s\n", file.c_str(), argv[2]);
+    if (object) sdp_close(object);
+    return 1;
+  }
+  if (png) setenv("VEQ_DISPLAY", "headless", 1);
+  PM_HAB hab = pm_initialize();
+  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
+    std::fprintf(stderr, "geddemo: no window manager\n");
+    sdp_close(object);
+    return 1;
+  }
+  int rc = 0;
+  {
+    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
+    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
+                                  nullptr, nullptr);
+    oscEngine::Anchor(any);
+    pm_destroyWindow(any);
+    oscWindowClass cls;
+    cls.Name("GedDemoGraph");
+    cls.Register();
+    ShowHost host(&cls);
+    host.Make("geddemo show", 0, 40, 40, kShowCx, kShowCy);
+    host.Rectangle(kShowCx, kShowCy);
+    {
+      gedGraphWin w(host.Client());
+      gedStepDef *main = w.defs.Head();
+      if (!main || !main->bitmap || !main->bitmap->Handle()) {
+        std::fprintf(stderr, "geddemo: the graph editor's pictures (libveqgedp2.res) cannot be read\n");
+        sdp_close(object);
+        return 1;
+      }
+      w.Layout(kShowCx, kShowCy);
+      SDP_ADM *read = sdp_oprdl(nullptr, sdp_buffer(object), sdp_bufused(object));
+      w.graph->Unpack(read);
+      if (read) sdp_close(read);
+      w.graph->print = true;
+      w.Layout(kShowCx, kShowCy);
+      w.graph->SetStepFocus(w.graph->currentStep);
+      host.Show(1);
+      pm_invalidateRect(host.Client(), nullptr, 1);
+      pm_updateWindow(host.Frame());
+      if (!runShowScript(hab, w, script)) {
+        std::fprintf(stderr, "geddemo: script words are up down home end pgup pgdn ctrl+tab plus minus "
+                             "bar:down bar:up bar:pgdn bar:pgup bar:N click:X,Y\n");
+        rc = 2;
+      } else {
+        pm_updateWindow(host.Frame());
+        if (png && !pm_headlessWritePng(host.Frame(), png)) {
+          std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+          rc = 1;
+        }
+        if (!png) {
+          std::printf("ready graph=0x%x\n", static_cast<unsigned>(host.Frame()));
+          std::fflush(stdout);
+          if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
+          oscEngine::Dispatcher();
+        }
+        w.graph->DataFormat(1);
+        const long size = w.graph->GetAllSize();
+        std::string text(static_cast<size_t>(size), '\0');
+        if (size > 0 && w.graph->GetAll(text.data())) std::fwrite(text.data(), 1, text.size(), stdout);
+      }
+    }
+  }
+  sdp_close(object);
+  bam_cleanUp();
+  comCloseDll();
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "geddemo")) return 0;
   if (argc >= 2 && std::strcmp(argv[1], "palette") == 0) return palette(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "show") == 0) return show(argc, argv);
   if (argc < 2 || argc > 3) return usage();
   const bool describing = std::strcmp(argv[1], "describe") == 0, converting = std::strcmp(argv[1], "sgml") == 0;
   if (!describing && !converting && std::strcmp(argv[1], "lines") != 0) return usage();

@@ -1,5 +1,10 @@
 // The graph editor (veqgedp2): named objects and the window's bitmap list.
 //
+// User data. Steps and fields carry user data that the host sets (a byte
+// buffer, a type number and a size). In a packet the type number is the
+// data item's four-bit SDP data type, so user data types above 15 keep only
+// their low four bits when packed and read back (veq/ged_graph.h).
+//
 // Memory. Every object takes its memory from the module's common-library
 // context through the allocation operators of bclObject (as the class
 // library's objects do); texts are copied the same way. An allocation that
@@ -351,6 +356,24 @@ class gedStep : public bclObject, public gedName {
   long After() const { return y + Height(); }
   // Edges included.
   BCLBOOL Within(long px, long py) const;
+  // Point x at or right of the picture's middle.
+  BCLBOOL WithinColumn(long px) const { return px >= x + (Width() >> 1); }
+  // The picture at (px, py) (which becomes the position), then the focus
+  // rectangle when focused: the definition's drawing result.
+  virtual int Draw(PM_HWND window, oscPS &ps, long px, long py);
+  // A dotted rectangle one pixel around the picture.
+  virtual void DrawFocus(PM_HWND window, oscPS &ps);
+  // Draws nothing: a selected step shows through its open picture.
+  virtual void DrawSelected(PM_HWND, oscPS &) {}
+  // The picture's rectangle grown by one pixel.
+  virtual void Invalidate(PM_HWND window);
+  // Focus and selection; each invalidates the picture when it changed and
+  // a window is given. Selection only for selectable step kinds.
+  void InFocus(oscWindow *window);
+  void NotInFocus(oscWindow *window);
+  void Select(oscWindow *window);
+  void Deselect(oscWindow *window);
+  BCLBOOL Selectable() const { return def && def->type ? def->type->selectable : 1; }
   virtual BCLBOOL IsNode() const { return 0; }
   virtual BCLBOOL IsHead() const { return 0; }
   virtual BCLBOOL IsHeader() const { return 0; }
@@ -591,3 +614,5 @@ class gedCustom : public bclObject {
   BclBool &editor_, &graph_, &pushbuttons_, &treelines_, &compressMarks_;
   long &indent_, &line_, &field_, &branch_;
 };
+
+#include "veq/ged_graph.h"
