@@ -79,14 +79,17 @@ class HashSet {
       if (slots_[i] == 0) return false;
     }
   }
-  void insert(size_t h) {
+  void insert(size_t h) { add(h); }
+  // Inserts h; false when it was there already.
+  bool add(size_t h) {
     h = h ? h : 1;
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t i = h & (slots_.size() - 1);
     for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i] == h) return;
+      if (slots_[i] == h) return false;
     slots_[i] = h;
     ++count_;
+    return true;
   }
   // Empties the set; its room stays.
   void clear() {
@@ -115,7 +118,10 @@ class HashSet {
 // through "pN" for it and without compacting "pN" again, which gives the
 // very bytes the plain write gives. A name already there takes the plain
 // write. Names are kept as hashes; a hash already known (another name's
-// too) only sends the put the plain way.
+// too) only sends the put the plain way. After an append in place, where
+// the parameter constructor and "pN" lie is kept too, so that the next
+// append to "pN" neither looks the constructor up nor looks through it;
+// any other put forgets it.
 class FieldNames {
  public:
   // Whether the request is still as the last put left it.
@@ -148,15 +154,42 @@ class FieldNames {
     start_ = msg_->start;
     end_ = msg_->end;
     stamp_ = msg_->stamp;
+    atIndex_ = 0;
+  }
+  // After leave: the parameter constructor and "pN" of an append in place.
+  void appended(int index, const uint8_t *params, const uint8_t *field) {
+    atIndex_ = index;
+    paramsAt_ = params - start_;
+    fieldAt_ = field - start_;
+  }
+  // Where the last append in place to "pN" left the parameter constructor
+  // and "pN", while the request is still as it left it; false else.
+  bool at(int index, uint8_t **params, uint8_t **field) const {
+    if (index != atIndex_) return false;
+    *params = msg_->start + paramsAt_;
+    *field = msg_->start + fieldAt_;
+    return true;
   }
   // Nothing is known of the request (one set keeps its room for the next).
   void forget() {
     pb_ = nullptr;
+    atIndex_ = 0;
     if (!names_.empty()) spare_ = std::move(names_.begin()->second);
     names_.clear();
     last_ = nullptr;
   }
-  static size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
+  // The hash of a name (FNV-1a with a final mix, for the low bits a slot
+  // is chosen by); n its length.
+  static size_t hash(const char *name, size_t n) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(name[i])) * 0x100000001b3u;
+    return static_cast<size_t>(mix(h));
+  }
+  static size_t hash(const char *name) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (; *name; ++name) h = (h ^ static_cast<uint8_t>(*name)) * 0x100000001b3u;
+    return static_cast<size_t>(mix(h));
+  }
 
  private:
   const UPI_PB *pb_ = nullptr;
@@ -165,8 +198,15 @@ class FieldNames {
   uint64_t stamp_ = 0;  // changes with every item added, moved or deleted
   std::unordered_map<int, HashSet> names_;
   HashSet spare_;
+  static uint64_t mix(uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93u;
+    return h ^ (h >> 32);
+  }
   int lastIndex_ = 0;
   HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
+  int atIndex_ = 0;          // "pN" of paramsAt_ and fieldAt_; 0 none
+  ptrdiff_t paramsAt_ = 0, fieldAt_ = 0;
 };
 
 FieldNames &fieldNames() {
@@ -185,7 +225,7 @@ bool collectNames(const TLV_ADM *level, HashSet &names) {
     if (len < 4 || len > static_cast<uint32_t>(level->end - p)) return false;
     if ((p[0] & 7) != kDeleted && (p[0] & 0x08)) {
       const char *name = reinterpret_cast<const char *>(p + 4);
-      names.insert(std::hash<std::string_view>{}(std::string_view(name, strnlen(name, len - 4))));
+      names.insert(FieldNames::hash(name, strnlen(name, len - 4)));
     }
     p += len + (len & 1);
   }
@@ -206,13 +246,20 @@ int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, ui
   if (known && field) {
     // A new field of the last field constructor: appended in place, as the
     // levels below would write it.
+    // A name not known yet is known from here on, whichever way it is
+    // written (an append that fails leaves it to the plain write below).
     HashSet *names = known->of(index);
-    const size_t hash = FieldNames::hash(field);
-    if (names && !names->contains(hash)) {
-      TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
-      if (ref && tlv_wapp2(msg, ref->item, name, type, field, length, value) == 0) {
-        names->insert(hash);
+    if (names && names->add(FieldNames::hash(field))) {
+      uint8_t *params = nullptr, *inner = nullptr;
+      if (!known->at(index, &params, &inner)) {
+        TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
+        params = ref ? ref->item : nullptr;
+      }
+      // Growth may move the buffer; the items keep their offsets.
+      const ptrdiff_t paramsAt = params ? params - msg->start : 0;
+      if (params && tlv_wapp2k(msg, params, name, &inner, type, field, length, value) == 0) {
         known->leave(pb);
+        known->appended(index, msg->start + paramsAt, inner);
         return 0;
       }
     }
@@ -289,8 +336,8 @@ int upx_pstr(int index, const char *text) {
 
 int upx_pfld(int index, const char *field, const char *value) {
   upx::State &s = upx::state();
-  upx_open();
   if (index < 1 || !field || !value) {
+    upx_open();
     s.err = 90;
     return -4;
   }
