@@ -57,12 +57,15 @@ void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place) {
 }
 
 void tlv_touch(TLV_ADM *h) {
+  tlv_touch(h, h->father && !(h->flags & TLV_F_OWNLEVEL) ? tlv_topOf(h) : h);
+}
+
+void tlv_touch(TLV_ADM *h, TLV_ADM *top) {
   stamp_block &stamps = t_stamps;
   h->stamp = stamps.next();
   if (!h->father || (h->flags & TLV_F_OWNLEVEL)) return;
   // A nested level works in its parents' memory: they change with it. A
   // chain of fathers that leads round in a circle is not followed.
-  TLV_ADM *top = tlv_topOf(h);
   for (TLV_ADM *p = h; top && p != top;) {
     p = p->father;
     p->stamp = stamps.next();

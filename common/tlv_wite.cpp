@@ -228,7 +228,9 @@ int tlv_wapp2(TLV_ADM *h, uint8_t *outer, const char *innerName, uint16_t type, 
 int tlv_wapp2k(TLV_ADM *h, uint8_t *outer, const char *innerName, uint8_t **known, uint16_t type, const char *name,
                int32_t length, const void *value) {
   if (!h || !outer || !innerName || length < 0 || type == 0 || ((type & TLV_T_FID) && !name)) return -1;
-  if ((h->flags & (TLV_F_INDEXED | TLV_F_READLEVEL)) || !tlv_topOf(h)) return -1;
+  if (h->flags & (TLV_F_INDEXED | TLV_F_READLEVEL)) return -1;
+  TLV_ADM *const top = tlv_topOf(h);
+  if (!top) return -1;
   if (outer < h->protEnd || outer >= h->end) return -1;
   // outer: a sound constructor, h's last item, of even length.
   const uint32_t olen = tlv_okLen(outer, h->end);
@@ -294,7 +296,7 @@ int tlv_wapp2k(TLV_ADM *h, uint8_t *outer, const char *innerName, uint8_t **know
   build(h->end, type, name, nf, total, value, nameLen);
   tlv_pbe16(inner + 2, static_cast<uint16_t>(ilen + step));
   tlv_pbe16(outer + 2, static_cast<uint16_t>(olen + step));
-  tlv_hintDrop(h);
+  tlv_hintDrop(h, top);  // growth keeps the chain of parents
   h->end += step;
   // outer was checked sound above, and so is its value: the cursor goes
   // there without checking it again.
