@@ -190,6 +190,33 @@ TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t len
   return ref;
 }
 
+namespace {
+
+// tlv_wapp2k's item when h must grow for it: name and value copied aside
+// when they lie in memory the growth may move, h grown by step, the item
+// built at its end; *outer and *inner follow the move. false when h cannot
+// grow (nothing written). Kept out of tlv_wapp2k, whose common case has room.
+[[gnu::noinline]] bool growAndBuild(TLV_ADM *h, uint32_t step, uint8_t **outer, uint8_t **inner, uint16_t type,
+                                    const char *name, size_t nameLen, uint32_t nf, uint32_t total,
+                                    const void *value) {
+  std::string nameCopy;
+  std::vector<uint8_t> valueCopy;
+  if (name && movable(h, name)) name = (nameCopy = name).c_str();
+  if (value && movable(h, value)) {
+    const auto *v = static_cast<const uint8_t *>(value);
+    valueCopy.assign(v, v + (total - 4 - nf));
+    value = valueCopy.data();
+  }
+  const ptrdiff_t outerAt = *outer - h->start, innerAt = *inner - h->start;
+  if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) return false;
+  *outer = h->start + outerAt;
+  *inner = h->start + innerAt;
+  build(h->end, type, name, nf, total, value, nameLen);
+  return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value) {
@@ -279,21 +306,10 @@ int tlv_wapp2k(TLV_ADM *h, uint8_t *outer, const char *innerName, uint8_t **know
   const uint32_t total = 4 + nf + valueLength(type, static_cast<uint32_t>(length), value);
   const uint32_t step = tlv_step(total);
   if (total > TLV_MAXBUF || olen + step > TLV_MAXBUF) return -1;
-  std::string nameCopy;
-  std::vector<uint8_t> valueCopy;
-  if (freeRoom(h) < step) {
-    if (name && movable(h, name)) name = (nameCopy = name).c_str();
-    if (value && movable(h, value)) {
-      const auto *v = static_cast<const uint8_t *>(value);
-      valueCopy.assign(v, v + (total - 4 - nf));
-      value = valueCopy.data();
-    }
-    const ptrdiff_t outerAt = outer - h->start, innerAt = inner - h->start;
-    if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) return -1;
-    outer = h->start + outerAt;
-    inner = h->start + innerAt;
-  }
-  build(h->end, type, name, nf, total, value, nameLen);
+  if (freeRoom(h) >= step)
+    build(h->end, type, name, nf, total, value, nameLen);
+  else if (!growAndBuild(h, step, &outer, &inner, type, name, nameLen, nf, total, value))
+    return -1;
   tlv_pbe16(inner + 2, static_cast<uint16_t>(ilen + step));
   tlv_pbe16(outer + 2, static_cast<uint16_t>(olen + step));
   tlv_hintDrop(h, top);  // growth keeps the chain of parents

@@ -232,6 +232,28 @@ bool collectNames(const TLV_ADM *level, HashSet &names) {
   return true;
 }
 
+// upx_pfld's way for a field whose name "pN" (index, name) does not hold
+// yet while the request is as its last put left it: appended in place, as
+// the write levels of putParam would write it. false when it was not (the
+// name is known all the same: the plain write of putParam takes it then).
+bool appendNew(UPI_PB *pb, FieldNames &known, int index, const char *name, const char *field, const char *value) {
+  HashSet *names = known.of(index);
+  if (!names || !names->add(FieldNames::hash(field))) return false;
+  TLV_ADM *msg = pb->msg;
+  uint8_t *params = nullptr, *inner = nullptr;
+  if (!known.at(index, &params, &inner)) {
+    TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
+    params = ref ? ref->item : nullptr;
+  }
+  if (!params) return false;
+  // Growth may move the buffer; the items keep their offsets.
+  const ptrdiff_t paramsAt = params - msg->start;
+  if (tlv_wapp2k(msg, params, name, &inner, TLV_TEXT, field, 0, value) != 0) return false;
+  known.leave(pb);
+  known.appended(index, msg->start + paramsAt, inner);
+  return true;
+}
+
 // upi_papar; `known` (upx_pfld's text fields only) the names upx_pfld keeps
 // for the request, null for the plain way alone.
 int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, uint16_t length, int index,
@@ -243,27 +265,6 @@ int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, ui
   // Checked before the parameters are opened, which moves the end back.
   if (known && !known->current(pb)) known->forget();
   TLV_ADM *msg = pb->msg;
-  if (known && field) {
-    // A new field of the last field constructor: appended in place, as the
-    // levels below would write it.
-    // A name not known yet is known from here on, whichever way it is
-    // written (an append that fails leaves it to the plain write below).
-    HashSet *names = known->of(index);
-    if (names && names->add(FieldNames::hash(field))) {
-      uint8_t *params = nullptr, *inner = nullptr;
-      if (!known->at(index, &params, &inner)) {
-        TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
-        params = ref ? ref->item : nullptr;
-      }
-      // Growth may move the buffer; the items keep their offsets.
-      const ptrdiff_t paramsAt = params ? params - msg->start : 0;
-      if (params && tlv_wapp2k(msg, params, name, &inner, type, field, length, value) == 0) {
-        known->leave(pb);
-        known->appended(index, msg->start + paramsAt, inner);
-        return 0;
-      }
-    }
-  }
   TLV_ADM *params = tlvlow(msg->ctx, msg, kParams, nullptr, nullptr);
   if (!params) return 51;
   int rc = 0;
@@ -345,7 +346,14 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = -4;
     return -4;
   }
-  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &fieldNames());
+  FieldNames &known = fieldNames();
+  if (s.pb && s.pb->msg) {
+    if (!known.current(s.pb)) known.forget();
+    char name[16] = "p";
+    *std::to_chars(name + 1, name + sizeof name - 1, index).ptr = '\0';
+    if (appendNew(s.pb, known, index, name, field, value)) return s.err = 0;
+  }
+  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &known);
   return s.err == 0 ? 0 : -4;
 }
 
