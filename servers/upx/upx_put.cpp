@@ -3,9 +3,9 @@
 // of the request record's message level (layout in veq/upx.h).
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
