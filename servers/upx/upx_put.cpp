@@ -67,30 +67,22 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
   return rc;
 }
 
-// A set of name hashes: open addressing, at most half full (0 marks a free
-// slot; a hash of 0 is kept as 1).
+// A set of name hashes, each kept as 32 bits (two names that share them
+// only send a put the plain way): open addressing, at most half full (0
+// marks a free slot; a value of 0 is kept as 1).
 class HashSet {
  public:
-  bool contains(size_t h) const {
+  bool contains(size_t hash) const {
     if (slots_.empty()) return false;
-    h = h ? h : 1;
+    const uint32_t h = fold(hash);
     for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i] == h) return true;
       if (slots_[i] == 0) return false;
     }
   }
-  void insert(size_t h) { add(h); }
-  // Inserts h; false when it was there already.
-  bool add(size_t h) {
-    h = h ? h : 1;
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    size_t i = h & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i] == h) return false;
-    slots_[i] = h;
-    ++count_;
-    return true;
-  }
+  void insert(size_t hash) { add(hash); }
+  // Inserts the hash; false when it was there already.
+  bool add(size_t hash) { return put(fold(hash)); }
   // Empties the set; its room stays.
   void clear() {
     std::fill(slots_.begin(), slots_.end(), 0);
@@ -99,14 +91,27 @@ class HashSet {
   size_t room() const { return slots_.size(); }
 
  private:
+  static uint32_t fold(size_t hash) {
+    const auto h = static_cast<uint32_t>(static_cast<uint64_t>(hash) ^ (static_cast<uint64_t>(hash) >> 32));
+    return h ? h : 1;
+  }
+  bool put(uint32_t h) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t i = h & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == h) return false;
+    slots_[i] = h;
+    ++count_;
+    return true;
+  }
   void grow() {
-    std::vector<size_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
     old.swap(slots_);
     count_ = 0;
-    for (size_t h : old)
-      if (h) insert(h);
+    for (uint32_t h : old)
+      if (h) put(h);
   }
-  std::vector<size_t> slots_;
+  std::vector<uint32_t> slots_;
   size_t count_ = 0;
 };
 
