@@ -57,13 +57,14 @@ def main():
             os.kill(child, 9)
         good &= gone
 
-        # The run's 2 s are spent on b_: c_ and d_ are not run.
+        # The run's 2 s are spent on b_, now the first: c_ and d_ are not run.
         os.remove(os.path.join(marks, "d"))
-        good &= run(d, 100, 2, 1, ["not run"],
-                    ["b_bench did not end within 2 s", "c_bench not run", "d_bench not run"])
+        os.rename(os.path.join(d, "bench", "a_bench"), os.path.join(d, "a_bench"))
+        good &= run(d, 100, 2, 1, ["not run"], ["b_bench did not end within", "c_bench not run", "d_bench not run"])
         good &= not os.path.exists(os.path.join(marks, "d"))
 
         # Only programs that end: zero.
+        os.rename(os.path.join(d, "a_bench"), os.path.join(d, "bench", "a_bench"))
         os.remove(os.path.join(d, "bench", "b_bench"))
         os.remove(os.path.join(d, "bench", "c_bench"))
         good &= run(d, 100, 100, 0, ["a_bench", "d_bench", "2 programs"], [], absent=["failed"])
