@@ -48,8 +48,8 @@ uint32_t valueLength(uint16_t type, uint32_t length, const void *value) {
 
 // Writes the item at dst. The value goes first: it may lie at dst + 4 already
 // (built there through tlv_space). nameLen: the length of name when known.
-void build(uint8_t *dst, uint16_t type, const char *name, uint32_t nf, uint32_t total, const void *value,
-           size_t nameLen = SIZE_MAX) {
+[[gnu::always_inline]] inline void build(uint8_t *dst, uint16_t type, const char *name, uint32_t nf, uint32_t total,
+                                         const void *value, size_t nameLen = SIZE_MAX) {
   const uint32_t vlen = total - 4 - nf;
   if (value)
     std::memmove(dst + 4 + nf, value, vlen);

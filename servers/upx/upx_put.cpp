@@ -190,6 +190,14 @@ class FieldNames {
     for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(name[i])) * 0x100000001b3u;
     return static_cast<size_t>(mix(h));
   }
+  // The name "pN" of parameter index (kept for the index of the last call).
+  const char *paramName(int index) {
+    if (index != nameIndex_) {
+      nameIndex_ = index;
+      *std::to_chars(name_ + 1, name_ + sizeof name_ - 1, index).ptr = '\0';
+    }
+    return name_;
+  }
   static size_t hash(const char *name) {
     uint64_t h = 0xcbf29ce484222325u;
     for (; *name; ++name) h = (h ^ static_cast<uint8_t>(*name)) * 0x100000001b3u;
@@ -210,6 +218,8 @@ class FieldNames {
   }
   int lastIndex_ = 0;
   HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
+  int nameIndex_ = 0;        // the index name_ names; 0 none
+  char name_[16] = "p";
   int atIndex_ = 0;          // "pN" of paramsAt_ and fieldAt_; 0 none
   ptrdiff_t paramsAt_ = 0, fieldAt_ = 0;
 };
@@ -354,9 +364,7 @@ int upx_pfld(int index, const char *field, const char *value) {
   FieldNames &known = fieldNames();
   if (s.pb && s.pb->msg) {
     if (!known.current(s.pb)) known.forget();
-    char name[16] = "p";
-    *std::to_chars(name + 1, name + sizeof name - 1, index).ptr = '\0';
-    if (appendNew(s.pb, known, index, name, field, value)) return s.err = 0;
+    if (appendNew(s.pb, known, index, known.paramName(index), field, value)) return s.err = 0;
   }
   s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &known);
   return s.err == 0 ? 0 : -4;
