@@ -60,23 +60,18 @@ check-sanitize: sanitizer-build
 fuzz: sanitizer-build
 	@env $(if $(filter command line,$(origin FUZZSEED)),FUZZ_SEED=$(FUZZSEED)) scripts/fuzz.sh $(SAN) $(FUZZTIME) $(JOBS)
 
-# Every benchmark program runs to its end; one that has not ended after
-# BENCHLIMIT seconds is stopped and counts as failed, as does one that
-# fails. The others still run, and the target fails at the end.
-BENCHLIMIT ?= 240
+# Every benchmark program runs to its end, one after the other
+# (scripts/bench.sh): one that has not ended after BENCHLIMIT seconds is
+# stopped and counts as failed, as does one that fails; the others still
+# run, and the target fails at the end. The programs together get
+# BENCHTOTAL seconds (the build before them not counted): those left when
+# it is spent fail without running, so `make bench` always ends.
+BENCHLIMIT ?= 120
+BENCHTOTAL ?= 540
 bench: deps
 	@cmake -S . -B $(BUILD) $(CMAKEFLAGS) -DVEQ_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
-	@failed=; for b in $(BUILD)/bench/*_bench; do \
-		[ -x "$$b" ] || continue; \
-		timeout -k 10 $(BENCHLIMIT) "$$b"; rc=$$?; \
-		if [ $$rc -eq 124 ] || [ $$rc -eq 137 ]; then \
-			echo "bench: $$b did not end within $(BENCHLIMIT) s" >&2; failed="$$failed $${b##*/}"; \
-		elif [ $$rc -ne 0 ]; then \
-			echo "bench: $$b failed (exit $$rc)" >&2; failed="$$failed $${b##*/}"; \
-		fi; \
-	done; \
-	if [ -n "$$failed" ]; then echo "bench: failed:$$failed" >&2; exit 1; fi
+	@scripts/bench.sh $(BUILD) $(BENCHLIMIT) $(BENCHTOTAL)
 
 # The tests' run folders live under /tmp (build/rundir links to them).
 clean:

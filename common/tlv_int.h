@@ -128,6 +128,9 @@ uint32_t tlv_textLen(const uint8_t *item, uint32_t len, const uint8_t *value);
 // inserts, deletes, replacements, growing writes and type changes, and
 // through tlv_hintDrop by everything that moves items or changes the zones.
 void tlv_touch(TLV_ADM *h);
+// tlv_touch for a caller that has h's topmost parent at hand already
+// (tlv_topOf(h), NULL for a chain that leads round in a circle).
+void tlv_touch(TLV_ADM *h, TLV_ADM *top);
 
 // Whether h keeps places (TLV_PLACE): own memory, no index, not a level.
 inline bool tlv_keepsPlaces(const TLV_ADM *h) {
@@ -166,6 +169,11 @@ void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place);
 // changes the structure: the change stamp goes too.
 inline void tlv_hintDrop(TLV_ADM *h) {
   tlv_touch(h);
+  h->hintDynamic = nullptr;
+  h->hintLive = nullptr;
+}
+inline void tlv_hintDrop(TLV_ADM *h, TLV_ADM *top) {
+  tlv_touch(h, top);
   h->hintDynamic = nullptr;
   h->hintLive = nullptr;
 }

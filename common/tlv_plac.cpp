@@ -5,9 +5,9 @@
 // Every change of a buffer's item structure gives its handle a new stamp
 // (tlv_touch). Stamps come from one count of the process, so a stamp is
 // never given twice, not even to a handle that was closed and made again
-// from the pool: a place remembered with one handle and stamp can only hold
-// while that handle has seen no change since. A remembered place is used
-// only after checking the item there is still sound, named with the name
+// from the pool: a place remembered with one handle and stamp can only
+// hold while that handle has seen no change since. A remembered place is
+// used only after checking the item there is still sound, named with the name
 // looked up and not deleted.
 //
 // Places are kept only for buffers in their own memory that are neither
@@ -22,7 +22,27 @@ namespace {
 
 std::atomic<uint64_t> g_stamps{0};
 
-uint64_t nextStamp() { return g_stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+// Each thread takes the process's stamps a block at a time and gives them
+// out one by one: a stamp is still never given twice, and a change costs no
+// locked instruction. Stamps are only ever compared for equality.
+constexpr uint64_t kStampBlock = 4096;
+class stamp_block {
+ public:
+  uint64_t next() {
+    if (next_ == end_) {
+      next_ = g_stamps.fetch_add(kStampBlock, std::memory_order_relaxed) + 1;
+      end_ = next_ + kStampBlock;
+    }
+    return next_++;
+  }
+
+ private:
+  uint64_t next_ = 0;
+  uint64_t end_ = 0;
+};
+// Initial-exec: read straight off the thread pointer, without a call per
+// access (16 bytes of the room the loader keeps for such libraries).
+__attribute__((tls_model("initial-exec"))) thread_local stamp_block t_stamps;
 
 }  // namespace
 
@@ -37,14 +57,18 @@ void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place) {
 }
 
 void tlv_touch(TLV_ADM *h) {
-  h->stamp = nextStamp();
+  tlv_touch(h, h->father && !(h->flags & TLV_F_OWNLEVEL) ? tlv_topOf(h) : h);
+}
+
+void tlv_touch(TLV_ADM *h, TLV_ADM *top) {
+  stamp_block &stamps = t_stamps;
+  h->stamp = stamps.next();
   if (!h->father || (h->flags & TLV_F_OWNLEVEL)) return;
   // A nested level works in its parents' memory: they change with it. A
   // chain of fathers that leads round in a circle is not followed.
-  TLV_ADM *top = tlv_topOf(h);
   for (TLV_ADM *p = h; top && p != top;) {
     p = p->father;
-    p->stamp = nextStamp();
+    p->stamp = stamps.next();
     if (p->flags & TLV_F_OWNLEVEL) break;
   }
 }

@@ -13,6 +13,7 @@
 //
 // Values and names may lie in the very buffer they are written to; they are
 // copied aside before anything can move that memory.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,15 +47,16 @@ uint32_t valueLength(uint16_t type, uint32_t length, const void *value) {
 }
 
 // Writes the item at dst. The value goes first: it may lie at dst + 4 already
-// (built there through tlv_space).
-void build(uint8_t *dst, uint16_t type, const char *name, uint32_t nf, uint32_t total, const void *value) {
+// (built there through tlv_space). nameLen: the length of name when known.
+[[gnu::always_inline]] inline void build(uint8_t *dst, uint16_t type, const char *name, uint32_t nf, uint32_t total,
+                                         const void *value, size_t nameLen = SIZE_MAX) {
   const uint32_t vlen = total - 4 - nf;
   if (value)
     std::memmove(dst + 4 + nf, value, vlen);
   else
     std::memset(dst + 4 + nf, 0, vlen);
   if (nf) {
-    size_t n = std::strlen(name) + 1;
+    size_t n = (nameLen == SIZE_MAX ? std::strlen(name) : nameLen) + 1;
     std::memmove(dst + 4, name, n);
     if (nf > n) dst[4 + n] = 0;
   }
@@ -188,6 +190,33 @@ TLV_ITEMREF *tlv_append(TLV_ADM *h, uint16_t type, const char *name, int32_t len
   return ref;
 }
 
+namespace {
+
+// tlv_wapp2k's item when h must grow for it: name and value copied aside
+// when they lie in memory the growth may move, h grown by step, the item
+// built at its end; *outer and *inner follow the move. false when h cannot
+// grow (nothing written). Kept out of tlv_wapp2k, whose common case has room.
+[[gnu::noinline]] bool growAndBuild(TLV_ADM *h, uint32_t step, uint8_t **outer, uint8_t **inner, uint16_t type,
+                                    const char *name, size_t nameLen, uint32_t nf, uint32_t total,
+                                    const void *value) {
+  std::string nameCopy;
+  std::vector<uint8_t> valueCopy;
+  if (name && movable(h, name)) name = (nameCopy = name).c_str();
+  if (value && movable(h, value)) {
+    const auto *v = static_cast<const uint8_t *>(value);
+    valueCopy.assign(v, v + (total - 4 - nf));
+    value = valueCopy.data();
+  }
+  const ptrdiff_t outerAt = *outer - h->start, innerAt = *inner - h->start;
+  if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) return false;
+  *outer = h->start + outerAt;
+  *inner = h->start + innerAt;
+  build(h->end, type, name, nf, total, value, nameLen);
+  return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 TLV_ITEMREF *tlv_witem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value) {
@@ -220,56 +249,78 @@ TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t len
 
 int tlv_wapp2(TLV_ADM *h, uint8_t *outer, const char *innerName, uint16_t type, const char *name, int32_t length,
               const void *value) {
+  return tlv_wapp2k(h, outer, innerName, nullptr, type, name, length, value);
+}
+
+int tlv_wapp2k(TLV_ADM *h, uint8_t *outer, const char *innerName, uint8_t **known, uint16_t type, const char *name,
+               int32_t length, const void *value) {
   if (!h || !outer || !innerName || length < 0 || type == 0 || ((type & TLV_T_FID) && !name)) return -1;
-  if ((h->flags & (TLV_F_INDEXED | TLV_F_READLEVEL)) || !tlv_topOf(h)) return -1;
+  if (h->flags & (TLV_F_INDEXED | TLV_F_READLEVEL)) return -1;
+  TLV_ADM *const top = tlv_topOf(h);
+  if (!top) return -1;
   if (outer < h->protEnd || outer >= h->end) return -1;
   // outer: a sound constructor, h's last item, of even length.
   const uint32_t olen = tlv_okLen(outer, h->end);
   if (!olen || (olen & 1) || outer + olen != h->end || !(outer[0] & 0x10) || tlv_isDeleted(outer)) return -1;
-  uint8_t *ovalue = tlv_valOf(outer, olen);
-  if (!ovalue) return -1;
-  // The items of outer: none deleted, the constructor innerName the last
-  // of them and the only one of that name.
-  const size_t n = std::strlen(innerName);
-  uint8_t *inner = nullptr;
-  for (uint8_t *p = ovalue; p < h->end;) {
-    const uint32_t len = tlv_okLen(p, h->end);
-    if (!len || tlv_isDeleted(p)) return -1;
-    if (tlv_nameIs(p, len, innerName, n)) {
-      if (inner) return -1;
-      inner = p;
+  uint8_t *inner = known ? *known : nullptr;
+  if (inner) {
+    // The constructor an earlier call wrote into, with h unchanged since:
+    // still the last item of outer and named so (so its value lies where
+    // it did); the items before it in outer are as that call found them.
+    if (inner <= outer || inner >= h->end || !tlv_okLen(inner, h->end) || tlv_isDeleted(inner) ||
+        !(inner[0] & 0x08))
+      return -1;
+    // Named innerName: the same bytes up to its NUL, inside the item.
+    const uint8_t *f = inner + 4;
+    size_t i = 0;
+    for (; innerName[i]; ++i)
+      if (f + i >= h->end || f[i] != static_cast<uint8_t>(innerName[i])) return -1;
+    if (f + i >= h->end || f[i] != 0) return -1;
+  } else {
+    const size_t n = std::strlen(innerName);
+    uint8_t *ovalue = tlv_valOf(outer, olen);
+    if (!ovalue) return -1;
+    // The items of outer: none deleted, the constructor innerName the last
+    // of them and the only one of that name.
+    for (uint8_t *p = ovalue; p < h->end;) {
+      const uint32_t len = tlv_okLen(p, h->end);
+      if (!len || tlv_isDeleted(p)) return -1;
+      if (tlv_nameIs(p, len, innerName, n)) {
+        if (inner) return -1;
+        inner = p;
+      }
+      p += tlv_step(len);
     }
-    p += tlv_step(len);
+    if (!inner) return -1;
+    const uint8_t *ivalue = tlv_valOf(inner, tlv_be16(inner + 2));
+    if (!ivalue || ((ivalue - inner) & 1)) return -1;
   }
-  if (!inner) return -1;
   const uint32_t ilen = tlv_be16(inner + 2);
   if ((ilen & 1) || inner + ilen != h->end || !(inner[0] & 0x10)) return -1;
-  uint8_t *ivalue = tlv_valOf(inner, ilen);
-  if (!ivalue || ((ivalue - inner) & 1)) return -1;
-  const uint32_t nf = tlv_nameField(type, name);
+  const size_t nameLen = (type & TLV_T_FID) ? std::strlen(name) : 0;
+  uint32_t nf = 0;
+  if (type & TLV_T_FID) {  // as tlv_nameField
+    nf = static_cast<uint32_t>(nameLen) + 1;
+    if ((type & TLV_T_CONSTR) && (nf & 1)) ++nf;
+  }
   const uint32_t total = 4 + nf + valueLength(type, static_cast<uint32_t>(length), value);
   const uint32_t step = tlv_step(total);
   if (total > TLV_MAXBUF || olen + step > TLV_MAXBUF) return -1;
-  std::string nameCopy;
-  std::vector<uint8_t> valueCopy;
-  if (freeRoom(h) < step) {
-    if (name && movable(h, name)) name = (nameCopy = name).c_str();
-    if (value && movable(h, value)) {
-      const auto *v = static_cast<const uint8_t *>(value);
-      valueCopy.assign(v, v + (total - 4 - nf));
-      value = valueCopy.data();
-    }
-    const ptrdiff_t outerAt = outer - h->start, innerAt = inner - h->start;
-    if (tlv_lexp(h, static_cast<int32_t>(step), 0) != 0) return -1;
-    outer = h->start + outerAt;
-    inner = h->start + innerAt;
-  }
-  build(h->end, type, name, nf, total, value);
+  if (freeRoom(h) >= step)
+    build(h->end, type, name, nf, total, value, nameLen);
+  else if (!growAndBuild(h, step, &outer, &inner, type, name, nameLen, nf, total, value))
+    return -1;
   tlv_pbe16(inner + 2, static_cast<uint16_t>(ilen + step));
   tlv_pbe16(outer + 2, static_cast<uint16_t>(olen + step));
-  tlv_hintDrop(h);
+  tlv_hintDrop(h, top);  // growth keeps the chain of parents
   h->end += step;
-  tlv_setCur(h, outer);
+  // outer was checked sound above, and so is its value: the cursor goes
+  // there without checking it again.
+  if (uint8_t *ovalue = tlv_valOf(outer, olen + step))
+    tlv_setCurKnown(h, outer, ovalue);
+  else
+    tlv_setCur(h, outer);
+  if (known) *known = inner;
   return 0;
 }
 

@@ -395,7 +395,8 @@ TEST_F(TlvLevel, HandleOnItemRefusesBadItems) {
 
 // tlv_wapp2 against the same appends through a write level on each
 // constructor: the bytes, the length and the current item agree, also when
-// the buffer grows and when the value lies in the buffer itself.
+// the buffer grows and when the value lies in the buffer itself. tlv_wapp2k,
+// given the constructor its last call wrote into, the same.
 class TlvWapp2 : public TlvLevel {
  protected:
   // Two buffers holding the same: an item, then the constructor 0xD401
@@ -434,24 +435,67 @@ TEST_F(TlvWapp2, AppendsAsTheTwoLevelsDo) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   for (int32_t size : {64, 200, 4096}) {
-    TLV_ADM *a = open(size), *b = open(size);
+    TLV_ADM *a = open(size), *b = open(size), *c = open(size);
     build(a, 0);
     build(b, 0);
+    build(c, 0);
+    uint8_t *kept = nullptr;  // c's "p2" as its last append left it
     for (int i = 0; i < 300; ++i) {
       std::string name = "n" + std::to_string(i), value(rng() % 40, static_cast<char>('a' + rng() % 26));
-      const char *v = value.c_str();
+      const char *v = value.c_str(), *cv = v;
       // Now and then the value is a text inside the buffer (the head's "h").
-      if (i % 7 == 0) v = reinterpret_cast<const char *>(tlv_sitem(a, TLV_TEXT, "head")->value);
+      if (i % 7 == 0) {
+        v = reinterpret_cast<const char *>(tlv_sitem(a, TLV_TEXT, "head")->value);
+        cv = reinterpret_cast<const char *>(tlv_sitem(c, TLV_TEXT, "head")->value);
+      }
       const std::string copy = v;
       ASSERT_EQ(tlv_wapp2(a, outerOf(a), "p2", TLV_TEXT, name.c_str(), 0, v), 0) << i;
+      ASSERT_EQ(tlv_wapp2k(c, outerOf(c), "p2", &kept, TLV_TEXT, name.c_str(), 0, cv), 0) << i;
+      ASSERT_NE(kept, nullptr);
       throughLevels(ctx, b, name.c_str(), copy.c_str());
       ASSERT_EQ(used(a), used(b)) << "size " << size << " item " << i;
+      ASSERT_EQ(used(c), used(b)) << "size " << size << " item " << i << " (kept constructor)";
       ASSERT_NE(a->cursor, nullptr);
       EXPECT_EQ(a->cursor - a->start, b->cursor - b->start);
+      ASSERT_NE(c->cursor, nullptr);
+      EXPECT_EQ(c->cursor - c->start, b->cursor - b->start);
+      EXPECT_EQ(c->ref.value - c->start, b->ref.value - b->start);
     }
     tlv_close(a);
     tlv_close(b);
+    tlv_close(c);
   }
+}
+
+// A kept constructor that is not innerName, or no longer the last item, is
+// refused and nothing is written.
+TEST_F(TlvWapp2, RefusesAKeptConstructorThatDoesNotFit) {
+  TLV_ADM *h = open();
+  build(h, 3);
+  uint8_t *kept = nullptr;
+  ASSERT_EQ(tlv_wapp2k(h, outerOf(h), "p2", &kept, TLV_TEXT, "a", 0, "1"), 0);
+  ASSERT_NE(kept, nullptr);
+  uint8_t *p2 = kept;
+  uint8_t *p1 = tlv_sitem(h, 0xD401, nullptr)->value;  // the text "p1"
+  const struct {
+    const char *what;
+    uint8_t *kept;
+    const char *inner;
+  } cases[] = {
+      {"another item than the one named", p1, "p2"},
+      {"the kept constructor under another name", p2, "p3"},
+      {"a name that only starts the same", p2, "p"},
+      {"the outer constructor itself", outerOf(h), "p2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes before = used(h);
+    uint8_t *k = c.kept;
+    EXPECT_EQ(tlv_wapp2k(h, outerOf(h), c.inner, &k, TLV_TEXT, "new", 0, "v"), -1);
+    EXPECT_EQ(k, c.kept);
+    EXPECT_EQ(used(h), before);
+  }
+  tlv_close(h);
 }
 
 TEST_F(TlvWapp2, RefusesOtherLayoutsAndWritesNothing) {

@@ -3,9 +3,9 @@
 // of the request record's message level (layout in veq/upx.h).
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,27 +67,22 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
   return rc;
 }
 
-// A set of name hashes: open addressing, at most half full (0 marks a free
-// slot; a hash of 0 is kept as 1).
+// A set of name hashes, each kept as 32 bits (two names that share them
+// only send a put the plain way): open addressing, at most half full (0
+// marks a free slot; a value of 0 is kept as 1).
 class HashSet {
  public:
-  bool contains(size_t h) const {
+  bool contains(size_t hash) const {
     if (slots_.empty()) return false;
-    h = h ? h : 1;
+    const uint32_t h = fold(hash);
     for (size_t i = h & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i] == h) return true;
       if (slots_[i] == 0) return false;
     }
   }
-  void insert(size_t h) {
-    h = h ? h : 1;
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    size_t i = h & (slots_.size() - 1);
-    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
-      if (slots_[i] == h) return;
-    slots_[i] = h;
-    ++count_;
-  }
+  void insert(size_t hash) { add(hash); }
+  // Inserts the hash; false when it was there already.
+  bool add(size_t hash) { return put(fold(hash)); }
   // Empties the set; its room stays.
   void clear() {
     std::fill(slots_.begin(), slots_.end(), 0);
@@ -96,14 +91,27 @@ class HashSet {
   size_t room() const { return slots_.size(); }
 
  private:
+  static uint32_t fold(size_t hash) {
+    const auto h = static_cast<uint32_t>(static_cast<uint64_t>(hash) ^ (static_cast<uint64_t>(hash) >> 32));
+    return h ? h : 1;
+  }
+  bool put(uint32_t h) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    size_t i = h & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == h) return false;
+    slots_[i] = h;
+    ++count_;
+    return true;
+  }
   void grow() {
-    std::vector<size_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
     old.swap(slots_);
     count_ = 0;
-    for (size_t h : old)
-      if (h) insert(h);
+    for (uint32_t h : old)
+      if (h) put(h);
   }
-  std::vector<size_t> slots_;
+  std::vector<uint32_t> slots_;
   size_t count_ = 0;
 };
 
@@ -115,7 +123,10 @@ class HashSet {
 // through "pN" for it and without compacting "pN" again, which gives the
 // very bytes the plain write gives. A name already there takes the plain
 // write. Names are kept as hashes; a hash already known (another name's
-// too) only sends the put the plain way.
+// too) only sends the put the plain way. After an append in place, where
+// the parameter constructor and "pN" lie is kept too, so that the next
+// append to "pN" neither looks the constructor up nor looks through it;
+// any other put forgets it.
 class FieldNames {
  public:
   // Whether the request is still as the last put left it.
@@ -148,15 +159,50 @@ class FieldNames {
     start_ = msg_->start;
     end_ = msg_->end;
     stamp_ = msg_->stamp;
+    atIndex_ = 0;
+  }
+  // After leave: the parameter constructor and "pN" of an append in place.
+  void appended(int index, const uint8_t *params, const uint8_t *field) {
+    atIndex_ = index;
+    paramsAt_ = params - start_;
+    fieldAt_ = field - start_;
+  }
+  // Where the last append in place to "pN" left the parameter constructor
+  // and "pN", while the request is still as it left it; false else.
+  bool at(int index, uint8_t **params, uint8_t **field) const {
+    if (index != atIndex_) return false;
+    *params = msg_->start + paramsAt_;
+    *field = msg_->start + fieldAt_;
+    return true;
   }
   // Nothing is known of the request (one set keeps its room for the next).
   void forget() {
     pb_ = nullptr;
+    atIndex_ = 0;
     if (!names_.empty()) spare_ = std::move(names_.begin()->second);
     names_.clear();
     last_ = nullptr;
   }
-  static size_t hash(const char *name) { return std::hash<std::string_view>{}(name); }
+  // The hash of a name (FNV-1a with a final mix, for the low bits a slot
+  // is chosen by); n its length.
+  static size_t hash(const char *name, size_t n) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(name[i])) * 0x100000001b3u;
+    return static_cast<size_t>(mix(h));
+  }
+  // The name "pN" of parameter index (kept for the index of the last call).
+  const char *paramName(int index) {
+    if (index != nameIndex_) {
+      nameIndex_ = index;
+      *std::to_chars(name_ + 1, name_ + sizeof name_ - 1, index).ptr = '\0';
+    }
+    return name_;
+  }
+  static size_t hash(const char *name) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (; *name; ++name) h = (h ^ static_cast<uint8_t>(*name)) * 0x100000001b3u;
+    return static_cast<size_t>(mix(h));
+  }
 
  private:
   const UPI_PB *pb_ = nullptr;
@@ -165,8 +211,17 @@ class FieldNames {
   uint64_t stamp_ = 0;  // changes with every item added, moved or deleted
   std::unordered_map<int, HashSet> names_;
   HashSet spare_;
+  static uint64_t mix(uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93u;
+    return h ^ (h >> 32);
+  }
   int lastIndex_ = 0;
   HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
+  int nameIndex_ = 0;        // the index name_ names; 0 none
+  char name_[16] = "p";
+  int atIndex_ = 0;          // "pN" of paramsAt_ and fieldAt_; 0 none
+  ptrdiff_t paramsAt_ = 0, fieldAt_ = 0;
 };
 
 FieldNames &fieldNames() {
@@ -185,10 +240,32 @@ bool collectNames(const TLV_ADM *level, HashSet &names) {
     if (len < 4 || len > static_cast<uint32_t>(level->end - p)) return false;
     if ((p[0] & 7) != kDeleted && (p[0] & 0x08)) {
       const char *name = reinterpret_cast<const char *>(p + 4);
-      names.insert(std::hash<std::string_view>{}(std::string_view(name, strnlen(name, len - 4))));
+      names.insert(FieldNames::hash(name, strnlen(name, len - 4)));
     }
     p += len + (len & 1);
   }
+  return true;
+}
+
+// upx_pfld's way for a field whose name "pN" (index, name) does not hold
+// yet while the request is as its last put left it: appended in place, as
+// the write levels of putParam would write it. false when it was not (the
+// name is known all the same: the plain write of putParam takes it then).
+bool appendNew(UPI_PB *pb, FieldNames &known, int index, const char *name, const char *field, const char *value) {
+  HashSet *names = known.of(index);
+  if (!names || !names->add(FieldNames::hash(field))) return false;
+  TLV_ADM *msg = pb->msg;
+  uint8_t *params = nullptr, *inner = nullptr;
+  if (!known.at(index, &params, &inner)) {
+    TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
+    params = ref ? ref->item : nullptr;
+  }
+  if (!params) return false;
+  // Growth may move the buffer; the items keep their offsets.
+  const ptrdiff_t paramsAt = params - msg->start;
+  if (tlv_wapp2k(msg, params, name, &inner, TLV_TEXT, field, 0, value) != 0) return false;
+  known.leave(pb);
+  known.appended(index, msg->start + paramsAt, inner);
   return true;
 }
 
@@ -203,20 +280,6 @@ int putParam(UPI_PB *pb, const char *field, const void *value, uint16_t type, ui
   // Checked before the parameters are opened, which moves the end back.
   if (known && !known->current(pb)) known->forget();
   TLV_ADM *msg = pb->msg;
-  if (known && field) {
-    // A new field of the last field constructor: appended in place, as the
-    // levels below would write it.
-    HashSet *names = known->of(index);
-    const size_t hash = FieldNames::hash(field);
-    if (names && !names->contains(hash)) {
-      TLV_ITEMREF *ref = tlv_sitem(msg, kParams, nullptr);
-      if (ref && tlv_wapp2(msg, ref->item, name, type, field, length, value) == 0) {
-        names->insert(hash);
-        known->leave(pb);
-        return 0;
-      }
-    }
-  }
   TLV_ADM *params = tlvlow(msg->ctx, msg, kParams, nullptr, nullptr);
   if (!params) return 51;
   int rc = 0;
@@ -289,8 +352,8 @@ int upx_pstr(int index, const char *text) {
 
 int upx_pfld(int index, const char *field, const char *value) {
   upx::State &s = upx::state();
-  upx_open();
   if (index < 1 || !field || !value) {
+    upx_open();
     s.err = 90;
     return -4;
   }
@@ -298,7 +361,12 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = -4;
     return -4;
   }
-  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &fieldNames());
+  FieldNames &known = fieldNames();
+  if (s.pb && s.pb->msg) {
+    if (!known.current(s.pb)) known.forget();
+    if (appendNew(s.pb, known, index, known.paramName(index), field, value)) return s.err = 0;
+  }
+  s.err = putParam(s.pb, field, value, TLV_TEXT, 0, index, &known);
   return s.err == 0 ? 0 : -4;
 }
 

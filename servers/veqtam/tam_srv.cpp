@@ -171,7 +171,13 @@ TAM_SRV &insst(const TAM_CAP &e) {
 // its enable would fail). After kStartWait the name is handed out as it
 // stands: no other process serves it.
 bool awaitEnable(const TAM_SRV &s, veq::kernel::child &proc) {
-  const auto until = std::chrono::steady_clock::now() + kStartWait;
+  const auto started = std::chrono::steady_clock::now();
+  const auto until = started + kStartWait;
+  // A server mostly serves its pipe within some milliseconds of its start:
+  // it is looked at every half millisecond for the first kQuickLooks, so
+  // that the client's answer waits little longer than the server's start;
+  // a server that takes longer is looked at less and less often.
+  constexpr auto kQuickLooks = std::chrono::milliseconds(100);
   auto pause = std::chrono::microseconds(500);
   for (;;) {
     const pid_t owner = pipeOwner(s.port_name);
@@ -188,7 +194,8 @@ bool awaitEnable(const TAM_SRV &s, veq::kernel::child &proc) {
     }
     if (std::chrono::steady_clock::now() >= until) return true;
     veq::kernel::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    if (std::chrono::steady_clock::now() - started >= kQuickLooks)
+      pause = std::min(pause * 2, std::chrono::microseconds(10000));
   }
 }
 

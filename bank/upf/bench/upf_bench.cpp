@@ -9,6 +9,8 @@
 //                      server, the 500 items put with upx_pfld each time
 //   BM_Noop500Items    the same 500 items put with upx_pfld and sent to
 //                      echosrv's "noop": the client's share of BM_Formatea3K
+//   BM_Put500Items     the puts of BM_Noop500Items alone, the request
+//                      cleared after them (upx_clr): what the 500 puts cost
 //   BM_BareRoundTrip500Items
 //                      the bytes of that request (the 500 items' image and
 //                      the request's frame) written to a local socket and
@@ -129,6 +131,16 @@ void BM_Noop500Items(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Noop500Items)->UseRealTime();
+
+void BM_Put500Items(benchmark::State &state) {
+  for (auto _ : state) {
+    upx_pstr(1, "noop");
+    for (const auto &[n, v] : g_items) upx_pfld(2, n.c_str(), v.c_str());
+    upx_clr();
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(g_items.size()));
+}
+BENCHMARK(BM_Put500Items);
 
 // Writes all of n bytes; false when the socket fails.
 bool writeAll(int fd, const char *p, size_t n) {

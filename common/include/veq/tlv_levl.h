@@ -65,6 +65,14 @@ VEQ_API int tlv_ireop(TLV_ADM *h, TLV_ITEM *item);
 // cannot be had: nothing is written then.
 VEQ_API int tlv_wapp2(TLV_ADM *h, uint8_t *outer, const char *innerName, uint16_t type, const char *name,
                       int32_t length, const void *value);
+// tlv_wapp2 for a caller that appends to the same constructor again and
+// again. known NULL or *known NULL: as tlv_wapp2, and *known (known given)
+// set to innerName's constructor once written. *known given: that
+// constructor as the last call left it, h's change stamp unchanged since:
+// the items of outer are not looked through again, only outer's and
+// innerName's lengths, deletion and name checked. -1 as tlv_wapp2.
+VEQ_API int tlv_wapp2k(TLV_ADM *h, uint8_t *outer, const char *innerName, uint8_t **known, uint16_t type,
+                       const char *name, int32_t length, const void *value);
 
 // Copies between buffers.
 // Writes the item that ref names (type, name and value of that item) into
