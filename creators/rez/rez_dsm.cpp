@@ -548,7 +548,9 @@ void deleteField() {
   s.curFieldName.clear();
 }
 
-void init() {
+}  // namespace
+
+void dsm_i0_init() {
   State &s = S();
   const uint32_t disp = s.sss.size() >= dsc::kHeadLen ? dsc::rd32(s.sss.data(), dsc::H_DISPLAY) : 0;
   auto word = [](uint32_t nib) {
@@ -567,8 +569,6 @@ void init() {
   takeCurrent();
   if (cell(0, 0).empty()) g_css.differs = 1;
 }
-
-}  // namespace
 
 void dsm_10_echo() {
   Css &c = g_css;
@@ -719,7 +719,7 @@ int dsm_00_main() {
   }
   for (const char *sk : {"DSCGSK.24", "DSCGSK.18", "DSCSK.29"}) awi(&r, 13, sk);
   if (s.section.firstTime) {
-    init();
+    dsm_i0_init();
     s.section.firstTime = false;
   }
   if (s.section.refresh) {

@@ -221,7 +221,28 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         break;
       }
       case 4:
+        if (subFun == 0x1001) {
+          // The section's fields are read.
+          KOZ_PB *p = pb;
+          hoi_sr(9, 0x10, &p);
+          rc = putItems(pb, buffers["section"]);
+        } else if (subFun != 0x4001 && subFun != 2) {
+          // A waiting receive: the user's input, then the key that ends it
+          // (0x4001 fills the section without waiting).
+          for (const auto &[k, v] : sectionInput) buffers["section"][k] = v;
+          rc = nextKey(pb, false);
+        }
+        break;
+      case 5:
+        if (subFun == 0x1000) {
+          for (const auto &[k, v] : r.items) buffers["section"][k] = v;
+        }
+        break;
       case 0x1004:
+        // A message waits: without a scripted key it is answered "no".
+        if (keys.empty()) keys.push_back(Key{8, 7});
+        rc = nextKey(pb, false);
+        break;
       case 0x204: rc = nextKey(pb, false); break;
       case 0x4007:
         pb->bytes[HOI_SEC_PLACE] = 0;

@@ -53,7 +53,11 @@ class Double {
   static HOI_PROCINST callback();
   static Double *current();
 
-  std::map<std::string, std::map<std::string, std::string>> buffers;  // "dial": dialogue buffer
+  // Named buffers: "dial" the dialogue buffer, "section" the fields of the
+  // attached section (written by sends 0x1000, read by receives 0x1001).
+  std::map<std::string, std::map<std::string, std::string>> buffers;
+  // What the user types into the section's fields at each waiting receive.
+  std::map<std::string, std::string> sectionInput;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
   std::vector<Request> requests;

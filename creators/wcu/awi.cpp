@@ -75,14 +75,18 @@ int readItems(KOZ_PB **pb, AWI_ITEM *items, int textRoom) {
       int32_t v = 0;
       const int rc = koz_sr(8, 0, pb, reinterpret_cast<intptr_t>(one.data()), 0, reinterpret_cast<intptr_t>(&v), 1,
                             4, 0);
-      if (rc != 0) return rc;
+      if (rc == 11 || rc == 95) v = 0;  // a missing item reads as 0
+      else if (rc != 0) return rc;
       std::memcpy(it->value, &v, 4);
     } else {
       const int room = it->room > 0 ? it->room : textRoom;
       std::vector<char> buf(size_t(textRoom) + 1, '\0');
       const int rc = koz_sr(8, 0, pb, reinterpret_cast<intptr_t>(one.data()), 0, reinterpret_cast<intptr_t>(buf.data()),
                             2, textRoom + 1, 0);
-      if (rc != 0) return rc;
+      // A missing item reads as an empty text; a longer one than the
+      // runtime allows fails.
+      if (rc == 11 || rc == 95) buf[0] = '\0';
+      else if (rc != 0) return rc;
       char *dest = static_cast<char *>(it->value);
       std::snprintf(dest, size_t(room), "%s", buf.data());
     }

@@ -30,6 +30,7 @@ void koz_set_PWhwnd(void) {}
 
 HOI_PROCINST koz_callback(void) { return g_cb; }
 int koz_argc(void) { return g_argc; }
+void koz_set_callback(HOI_PROCINST callback) { g_cb = callback; }
 char **koz_argv(void) { return g_argv; }
 
 int koz_func(uint16_t mainFun, uint32_t subFun, KOZ_PB **pb) {

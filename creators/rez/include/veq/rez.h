@@ -127,6 +127,9 @@ void rez_status_reset();
 int dsm_00_main();
 int dsm_01_key(int command, int tab);
 void dsm_reset();
+// Initialisation of a newly loaded section: default decorations, display,
+// undo records and put buffer, cursor at 0, 0.
+void dsm_i0_init();
 // The editor's state for the tests.
 struct Css {
   uint8_t command = 0;

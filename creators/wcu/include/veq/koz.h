@@ -38,6 +38,9 @@ int creMain(void);
 // the headless driver set them through koz_dll_main as the runtime does.
 HOI_PROCINST koz_callback(void);
 int koz_argc(void);
+// Installs a callback without running creMain (tests and the headless
+// driver call the creator's parts one by one).
+void koz_set_callback(HOI_PROCINST callback);
 char **koz_argv(void);
 
 // Callback wrappers (codes 1 to 4; 5 to 9 below).
