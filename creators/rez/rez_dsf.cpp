@@ -125,6 +125,11 @@ int dsf_00_main(int code) {
     s.proc.filing = 2;
     return 2;
   }
+  if (code != 21 && code != 22 && code != 23 && code != 24) {
+    // No operation (13 among them): back to the screen editor.
+    s.proc.filing = 2;
+    return 2;
+  }
   char full[300] = {}, file[300] = {}, obj[300] = {};
   AWI_ITEM items[] = {{"koz_fullpath", 1, full, sizeof full}, {"koz_filename", 1, file, sizeof file},
                       {"koz_dsname", 1, obj, sizeof obj}, {nullptr, 0, nullptr, 0}};
@@ -245,7 +250,7 @@ void dsf_06_test(const std::string &file, const std::string &name) {
     koz_gets(pb, HOI_CF_ID, HOI_CF_ID_SIZE, cf);
     const long ext = long(int32_t(koz_u32(pb, HOI_EXT_RC))), exitNo = koz_u16(pb, HOI_EXIT_NO);
     if (rc2 == 4) {
-      dsr_02_message_fmt("FIELDEXIT", {exitNo, std::string(cf)});
+      rez_warn_format("FIELDEXIT", {exitNo, std::string(cf)});
       continue;
     }
     if (rc2 >= 20) break;
@@ -257,7 +262,7 @@ void dsf_06_test(const std::string &file, const std::string &name) {
     const bool ending = kt == 8 && (kv == 5 || kv == 2 || kv == 3 || kv == 10 || kv == 13);
     if (kt == 8 && kv == 15) break;
     if (ending && rc2 == 0) break;
-    dsr_02_message_fmt("KEYTYPEVAL", {long(rc2), ext, exitNo, std::string(cf), long(kt), long(kv)});
+    rez_warn_format("KEYTYPEVAL", {long(rc2), ext, exitNo, std::string(cf), long(kt), long(kv)});
     if (rc2 >= 10 || kt == 30 || ending) break;
   }
   koz_func(0x4008, 0x4000, &pb);

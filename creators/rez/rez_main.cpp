@@ -317,7 +317,15 @@ int dsr_02_message_fmt(const char *key, std::initializer_list<FmtArg> args) {
     const std::string stored = rez_db_text(key);
     if (!stored.empty()) text = stored;
   }
-  text = rez_format(text, args);
+  return rez_show(kind, rez_format(text, args));
+}
+
+int rez_warn_format(const char *key, std::initializer_list<FmtArg> args) {
+  const std::string stored = rez_db_text(key);
+  return rez_show(1, rez_format(stored.empty() ? std::string(key) : stored, args));
+}
+
+int rez_show(int kind, std::string text) {
   if (text.size() > 255) text.resize(255);
   for (int rounds = 0; rounds < 1000; ++rounds) {
     int r = 0;

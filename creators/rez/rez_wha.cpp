@@ -213,10 +213,20 @@ int wha_getkb(int id) {
 }
 
 int dsw_send_stream(int id, const Stream &s) {
+  // At most 1,024 bytes a request, cut between codes (a position or a
+  // decoration is never split).
   int rc = 0;
-  for (size_t at = 0; at < s.bytes.size(); at += 1024) {
-    const size_t n = s.bytes.size() - at < 1024 ? s.bytes.size() - at : 1024;
-    rc = wha_gedsp(id, -1, -1, s.bytes.data() + at, int(n), 0);
+  const size_t n = s.bytes.size();
+  for (size_t at = 0; at < n;) {
+    size_t end = at;
+    while (end < n) {
+      const size_t step = s.bytes[end] == 27 || s.bytes[end] == 28 ? 5 : 1;
+      if (end + step - at > 1024) break;
+      end += step;
+    }
+    if (end == at) break;
+    rc = wha_gedsp(id, -1, -1, s.bytes.data() + at, int(end > n ? n - at : end - at), 0);
+    at = end;
   }
   return rc;
 }

@@ -23,8 +23,9 @@ class RezTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char *run = std::getenv("VEQ_RUNDIR");
-    root_ = fs::path(run ? run : "/tmp") / ("rez-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder a process: the object-file layer keeps the search path it
+    // read first.
+    root_ = fs::path(run ? run : "/tmp") / ("rez-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "rez");
     fs::create_directories(root_ / "work");
@@ -78,7 +79,8 @@ class RezTest : public ::testing::Test {
     ASSERT_EQ(fih_BufAlloc(uint16_t(obj.size()), &buf), 0);
     std::memcpy(buf, obj.data(), obj.size());
     com_pcwr(buf);
-    ASSERT_EQ(fih_Write(&st, 'S', name.c_str(), "work", &buf), 0);
+    const int wrc = fih_Write(&st, 'S', name.c_str(), "work", &buf);
+    ASSERT_EQ(wrc, 0) << "status " << (st ? st[1] : -1) << " size " << obj.size() << " len " << dsc::rd16(obj.data(), dsc::H_LENGTH);
     fih_BufFree(&buf);
   }
   dsc::Object readObject(const std::string &name) {

@@ -73,6 +73,11 @@ int dsr_02_message(const char *keyOrText);
 // The same with the key's text used as a format (rez_format).
 using FmtArg = std::variant<long, std::string>;
 int dsr_02_message_fmt(const char *key, std::initializer_list<FmtArg> args);
+// The dialogue-buffer text of a key (any key) used as a format, shown as a
+// warning; 1 yes, 0 no.
+int rez_warn_format(const char *key, std::initializer_list<FmtArg> args);
+// Shows a text of a kind (1 question, 2 error) until it is answered.
+int rez_show(int kind, std::string text);
 // Fills a format: %d %i %u %x %ld %lu %s %c (flags '-', '0', a width) take
 // the arguments in order when their kind fits; "%%" is '%'; any other '%'
 // (or one without an argument of its kind) is printed as it stands.
