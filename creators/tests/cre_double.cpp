@@ -231,6 +231,12 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
           // (0x4001 fills the section without waiting).
           for (const auto &[k, v] : sectionInput) buffers["section"][k] = v;
           rc = nextKey(pb, false);
+          if (rc == 4) {
+            // A field exit: the fields (with "!FID") travel with the answer.
+            KOZ_PB *p = pb;
+            hoi_sr(9, 0x10, &p);
+            putItems(pb, buffers["section"]);
+          }
         }
         break;
       case 5:
