@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "veq/bind_tlv.h"
 #include "veq/rez.h"
 #include "veq/wcu.h"
 
@@ -146,7 +147,17 @@ int wha_blatr(int id, int row, int col, int rows, int cols, uint32_t deco) {
 int wha_gedsp(int id, int row, int col, const void *data, int len, int mode) {
   if (block() == nullptr || data == nullptr || len <= 0) return 0;
   if (len > 1024) len = 1024;
-  koz_sr(3, 128, &g_wpb, reinterpret_cast<intptr_t>(data), mode == 1 ? KOZ_IT_TEXT : KOZ_IT_STREAM, len);
+  if (mode == 1) {
+    koz_sr(3, 128, &g_wpb, reinterpret_cast<intptr_t>(data), KOZ_IT_TEXT, len);
+  } else {
+    // The stream goes as a whole item: the service routine would take the
+    // data of an item 0xC407 handed to it as a number.
+    TLV_ADM *t = tlv_open(nullptr, len + 64, 0, nullptr, 0, nullptr);
+    TLV_ITEMREF *ref = t != nullptr ? tlv_wnid(t, KOZ_IT_STREAM, len, data) : nullptr;
+    if (ref != nullptr) koz_sr(3, 128 | 0x40, &g_wpb, reinterpret_cast<intptr_t>(ref->item), KOZ_IT_STREAM, 0);
+    if (t != nullptr) tlv_close(t);
+    if (ref == nullptr) return 51;
+  }
   KOZ_PB *pb = g_wpb;
   koz_put16(pb, HOI_CUR_ROW, row);
   koz_put16(pb, HOI_CUR_COL, col);

@@ -74,7 +74,8 @@ struct Target {
 
 bool resolve(int16_t id, KOZ_PB *pb, Target &t) {
   if (id >= 0) {
-    t.win = byNumber(id);
+    // Numbers start at 1: id 0 names the current creator window.
+    t.win = id == 0 ? g_current : byNumber(id);
     if (t.win == nullptr) return false;
     g_current = t.win;
     t.lineOff = 1;

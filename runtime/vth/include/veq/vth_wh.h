@@ -10,8 +10,8 @@
 // column in cur_row and cur_col, sizes in sec_len and sec_width, the text
 // length in sec_mlen, exit_no non-zero for text without control codes.
 // Items of the request: 0xC714 a title, 0xC715 (else 0xC407) the text,
-// 0xD409 a key table. Window ids: >= 0 the creator window of that number
-// (line offset 1), -1/-2 the primary window (its last line), -3 the current
+// 0xD409 a key table. Window ids: > 0 the creator window of that number
+// (line offset 1), 0 the current creator window (the same offsets), -1/-2 the primary window (its last line), -3 the current
 // creator window at column offset 38 with a remembered cursor and
 // attribute, -4 the same at offset 0, other negative ids the current
 // creator window at line offset 1.
