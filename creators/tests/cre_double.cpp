@@ -190,6 +190,11 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
     if (r.text.empty()) r.text = textItem(pb, t);
   }
   if (mainFun == 0x805 || mainFun == 0x4805 || mainFun == 5) r.items = itemsOf(pb);
+  // Reading the items went through the service routine, which leaves its
+  // own function, flags and result in the block: the request's come back.
+  hoi_pbput16(pb, HOI_MAIN_FUN, mainFun);
+  hoi_pbput32(pb, HOI_SUB_FUN, subFun);
+  hoi_pbput16(pb, HOI_RC, uint16_t(r.rcIn));
   int rc = 0;
   auto f = fail.find(mainFun);
   if (f != fail.end()) {
