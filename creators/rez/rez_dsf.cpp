@@ -22,11 +22,14 @@ const char *opText(int code) {
   }
 }
 
+// The status word of a request, read before its buffer is freed (the
+// status lives with the buffer's request).
+int32_t statusOf(const int32_t *status) { return status != nullptr ? status[1] : -1; }
+
 // The reason of a refused request: 1 not found, 0 interface error, 2 no
 // access, 3 protected (the object-file layer's status 0, 1, 2, 3).
-int reasonOf(const int32_t *status) {
-  if (status == nullptr) return 0;
-  switch (status[1]) {
+int reasonOf(int32_t status) {
+  switch (status) {
     case 0: return 1;
     case 2: return 2;
     case 3: return 3;
@@ -36,9 +39,9 @@ int reasonOf(const int32_t *status) {
 
 // Reports a failed object-file request; 1 after a report (or a refusal
 // without one), a fatal result closes down with 3.
-int report(int rc, const int32_t *status, bool reading) {
+int report(int rc, int32_t status, bool reading) {
   if (rc == 40 || rc == 47) {
-    dsr_02_message_fmt("ERR25DISKERR", {long(status != nullptr ? status[1] : rc)});
+    dsr_02_message_fmt("ERR25DISKERR", {long(status >= 0 ? status : rc)});
     return 1;
   }
   if (rc == 20) {
@@ -171,8 +174,9 @@ int dsf_02_write(const std::string &path, const std::string &name) {
   com_pcwr(buf);
   int32_t *status = nullptr;
   const int rc = fih_Write(&status, 'S', name.c_str(), path.c_str(), &buf);
+  const int32_t st = statusOf(status);
   int result = 0;
-  if (rc != 0) result = report(rc, status, false);
+  if (rc != 0) result = report(rc, st, false);
   else s.section.updateCounter = o[dsc::H_UPDATE];
   if (fih_BufFree(&buf) != 0) dsr_01_close_down(1);
   return result;
@@ -184,6 +188,7 @@ int dsf_04_retrieve(const std::string &path, const std::string &name, bool silen
   if (fih_BufAlloc(1024, &buf) != 0 || buf == nullptr) dsr_01_close_down(1);
   int32_t *status = nullptr;
   const int rc = fih_Read(&status, 'S', name.c_str(), path.c_str(), &buf);
+  const int32_t st = statusOf(status);
   int16_t size = 0;
   fih_BufSize(&buf, &size);
   dsc::Object obj;
@@ -191,7 +196,7 @@ int dsf_04_retrieve(const std::string &path, const std::string &name, bool silen
   fih_BufFree(&buf);
   if (rc != 0) {
     if (silent) return 1;
-    return report(rc, status, true);
+    return report(rc, st, true);
   }
   if (obj.size() < dsc::kHeadLen) return silent ? 1 : (dsr_02_message("ERR29OBJVERS"), 1);
   const uint8_t version = obj[dsc::H_VERSION];
@@ -214,7 +219,7 @@ int dsf_04_retrieve(const std::string &path, const std::string &name, bool silen
 int dsf_05_delete(const std::string &path, const std::string &name) {
   int32_t *status = nullptr;
   const int rc = fih_Delete(&status, 'S', name.c_str(), path.c_str());
-  return rc == 0 ? 0 : report(rc, status, false);
+  return rc == 0 ? 0 : report(rc, statusOf(status), false);
 }
 
 void dsf_06_test(const std::string &file, const std::string &name) {

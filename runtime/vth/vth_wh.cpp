@@ -322,8 +322,9 @@ int run(KOZ_PB *pb, TLV_ADM *request) {
         cols = prim != nullptr && prim->visCols > 0 ? prim->visCols : 80;
         lines -= 3;
       }
-      lines = std::max(lines, 1);
-      cols = std::max(cols, 1);
+      // A window shows at most its own grid.
+      lines = std::clamp<int32_t>(lines, 1, std::max(ls->virtLines, 1));
+      cols = std::clamp<int32_t>(cols, 1, std::max(ls->virtCols, 1));
       const int32_t row = std::max<int32_t>(s16(pb, HOI_CUR_ROW), 0), col = std::max<int32_t>(s16(pb, HOI_CUR_COL), 0);
       VTH_LS *shown = vth_opwi(ls, 0, 0, 0, row, col, lines, cols);
       const int32_t placed = shown != nullptr ? (t.win != nullptr ? t.win->number : 1) : 0;
