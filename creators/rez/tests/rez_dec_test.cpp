@@ -4,9 +4,9 @@
 
 namespace {
 
-using Dec = RezEditTest;
+using RezDec = RezEditTest;
 
-TEST_F(Dec, SingleLineRightFromAnEmptyCellThenDownJoinsTheCorner) {
+TEST_F(RezDec, SingleLineRightFromAnEmptyCellThenDownJoinsTheCorner) {
   to(0, 0);
   cmd('T');
   EXPECT_EQ(rez::st().ses.at(0, 0).ch, 0x44) << "horizontal single line";
@@ -19,14 +19,14 @@ TEST_F(Dec, SingleLineRightFromAnEmptyCellThenDownJoinsTheCorner) {
   EXPECT_EQ(rez::dsm_css().deco & 0x1F, 0u) << "the character set code is taken off again";
 }
 
-TEST_F(Dec, DrawingAgainstTheGridEdgeDoesNothing) {
+TEST_F(RezDec, DrawingAgainstTheGridEdgeDoesNothing) {
   to(0, 0);
   cmd('Q');
   EXPECT_TRUE(rez::st().ses.at(0, 0).empty());
   EXPECT_EQ(rez::dsm_css().row, 0);
 }
 
-TEST_F(Dec, DrawingInFieldModeMovesWithoutDrawing) {
+TEST_F(RezDec, DrawingInFieldModeMovesWithoutDrawing) {
   to(2, 2);
   cmd(15);
   cmd('T');
@@ -34,7 +34,7 @@ TEST_F(Dec, DrawingInFieldModeMovesWithoutDrawing) {
   EXPECT_EQ(rez::dsm_css().col, 3);
 }
 
-TEST_F(Dec, ADrawnBoxReadBackFromTheBuiltObjectShowsBoxGlyphs) {
+TEST_F(RezDec, ADrawnBoxReadBackFromTheBuiltObjectShowsBoxGlyphs) {
   section(6, 10);
   to(1, 1);
   for (char c : std::string("TTTRRSSSQQT")) cmd(c);  // the last right turns the start into a corner
@@ -47,7 +47,7 @@ TEST_F(Dec, ADrawnBoxReadBackFromTheBuiltObjectShowsBoxGlyphs) {
   EXPECT_NE(text.find("| \u2514\u2500\u2500\u2518"), std::string::npos) << text;
 }
 
-TEST_F(Dec, DecorationCommandsToggleBitsAndKeepSpAndSbApart) {
+TEST_F(RezDec, DecorationCommandsToggleBitsAndKeepSpAndSbApart) {
   rez::Css &c = rez::dsm_css();
   struct Case {
     uint32_t before;
@@ -67,7 +67,7 @@ TEST_F(Dec, DecorationCommandsToggleBitsAndKeepSpAndSbApart) {
   EXPECT_EQ(c.deco & 0xE0, 0u) << "'q' then 'p' leaves bits 5-7 at 0";
 }
 
-TEST_F(Dec, ResetInFieldModeKeepsTheColours) {
+TEST_F(RezDec, ResetInFieldModeKeepsTheColours) {
   cmd(15);
   typeText("XX");
   rez::Css &c = rez::dsm_css();
@@ -79,7 +79,7 @@ TEST_F(Dec, ResetInFieldModeKeepsTheColours) {
   EXPECT_EQ(rez::st().ses.at(0, 1).deco, c.deco) << "every cell of the field takes it";
 }
 
-TEST_F(Dec, TheColourDialogueShowsDefaultsAndRaisesTheVersionTo22) {
+TEST_F(RezDec, TheColourDialogueShowsDefaultsAndRaisesTheVersionTo22) {
   rez::st().section.version = 18;
   d_.sectionInput = {{"bg", "bgblue"}, {"fg", "fgred"}};
   key(8, 5);

@@ -3,7 +3,7 @@
 
 namespace {
 
-class Dsf : public RezEditTest {
+class RezDsf : public RezEditTest {
  protected:
   void names(const std::string &file, const std::string &obj, const std::string &full = "") {
     auto &dial = d_.buffers["dial"];
@@ -34,7 +34,7 @@ class Dsf : public RezEditTest {
   }
 };
 
-TEST_F(Dsf, StoreStampsTheHeaderAndReplaceAt255WritesZero) {
+TEST_F(RezDsf, StoreStampsTheHeaderAndReplaceAt255WritesZero) {
   typeText("HELLO");
   rez::State &s = rez::st();
   ASSERT_FALSE(dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto));
@@ -59,7 +59,7 @@ TEST_F(Dsf, StoreStampsTheHeaderAndReplaceAt255WritesZero) {
   EXPECT_EQ(readObject("OLD")[dsc::H_UPDATE], 0) << "255 + 1 wraps to 0";
 }
 
-TEST_F(Dsf, ANewerVersionOrABadObjectIsRefusedAndTheSectionStays) {
+TEST_F(RezDsf, ANewerVersionOrABadObjectIsRefusedAndTheSectionStays) {
   typeText("KEEP");
   rez::State &s = rez::st();
   const dsc::Object before = s.sss;
@@ -80,7 +80,7 @@ TEST_F(Dsf, ANewerVersionOrABadObjectIsRefusedAndTheSectionStays) {
   EXPECT_EQ(text(0, 0, 4), "KEEP");
 }
 
-TEST_F(Dsf, RefusedRequestsNameTheirReason) {
+TEST_F(RezDsf, RefusedRequestsNameTheirReason) {
   names("work", "NOSUCH");
   EXPECT_EQ(file(22), -1);
   EXPECT_EQ(countMessage("text of ERR24NOFILE"), 1);
@@ -89,7 +89,7 @@ TEST_F(Dsf, RefusedRequestsNameTheirReason) {
   EXPECT_EQ(messages().size(), 2u);
 }
 
-TEST_F(Dsf, CompanionsRunOnlyWithVersionControlButTheDictionaryLoadAlways) {
+TEST_F(RezDsf, CompanionsRunOnlyWithVersionControlButTheDictionaryLoadAlways) {
   writeObject(sample(), "SEC");
   names("work", "SEC");
   EXPECT_EQ(file(22), -1);
@@ -112,7 +112,7 @@ TEST_F(Dsf, CompanionsRunOnlyWithVersionControlButTheDictionaryLoadAlways) {
   EXPECT_TRUE(start);
 }
 
-TEST_F(Dsf, ATestRunEndedByQuitDeletesTheTestSection) {
+TEST_F(RezDsf, ATestRunEndedByQuitDeletesTheTestSection) {
   typeText("T");
   key(8, 15);
   int result = 0;
@@ -123,7 +123,7 @@ TEST_F(Dsf, ATestRunEndedByQuitDeletesTheTestSection) {
   EXPECT_EQ(d_.count(0x4008, 0x4000), 1);
 }
 
-TEST_F(Dsf, ATestRunShowsFieldExitsWithTheirFormat) {
+TEST_F(RezDsf, ATestRunShowsFieldExitsWithTheirFormat) {
   d_.keys.push_back(cre::Key{0, 0, 4, 0, 0, 0, 7});
   key(8, 7);  // the warning answered
   key(8, 15);
@@ -131,7 +131,7 @@ TEST_F(Dsf, ATestRunShowsFieldExitsWithTheirFormat) {
   EXPECT_EQ(countMessage("exit 7 of field "), 1);
 }
 
-TEST_F(Dsf, FilingCodeThirteenGoesBackToTheEditor) {
+TEST_F(RezDsf, FilingCodeThirteenGoesBackToTheEditor) {
   int result = 0;
   const size_t before = d_.requests.size();
   EXPECT_EQ(file(13, &result), -1);
@@ -139,7 +139,7 @@ TEST_F(Dsf, FilingCodeThirteenGoesBackToTheEditor) {
   EXPECT_EQ(d_.requests.size(), before) << "nothing filed";
 }
 
-TEST_F(Dsf, NamesTooLongForTheirAreasAreRefusedAndTheOldNamesStay) {
+TEST_F(RezDsf, NamesTooLongForTheirAreasAreRefusedAndTheOldNamesStay) {
   rez::State &s = rez::st();
   s.section.objName = "OLD";
   s.section.fileName = "work";
@@ -152,6 +152,19 @@ TEST_F(Dsf, NamesTooLongForTheirAreasAreRefusedAndTheOldNamesStay) {
   EXPECT_EQ(s.section.objName, "OLD");
   EXPECT_EQ(s.section.fileName, "work");
   EXPECT_TRUE(readObject("NEW").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RezDsf, AFailedWriteShowsTheDiskErrorWithItsNumber) {
+  // The object's file is a folder: the write fails.
+  fs::create_directories(root_ / "work" / "BLOCKED.DS");
+  names("work", "BLOCKED");
+  EXPECT_EQ(file(21), -1);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages().front().rfind("disk error ", 0), 0u) << messages().front();
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 namespace {
 
-using Edit = RezEditTest;
+using RezEdit = RezEditTest;
 
-TEST_F(Edit, TypingInTheLastColumnPlacesTheCharacterAndStays) {
+TEST_F(RezEdit, TypingInTheLastColumnPlacesTheCharacterAndStays) {
   section(5, 10);
   press(3, 8);  // right to the edge
   EXPECT_EQ(rez::dsm_css().col, 9);
@@ -17,7 +17,7 @@ TEST_F(Edit, TypingInTheLastColumnPlacesTheCharacterAndStays) {
   EXPECT_EQ(text(0, 9, 1), "B") << "the next character overwrites it";
 }
 
-TEST_F(Edit, TypingInFieldModeGrowsTheFieldAndANewFieldTakesTheNextNumber) {
+TEST_F(RezEdit, TypingInFieldModeGrowsTheFieldAndANewFieldTakesTheNextNumber) {
   cmd(15);
   typeText("XX");
   EXPECT_EQ(fields(0, 0, 3), "11.") << "a run of typed characters grows the field";
@@ -30,7 +30,7 @@ TEST_F(Edit, TypingInFieldModeGrowsTheFieldAndANewFieldTakesTheNextNumber) {
   EXPECT_EQ(rez::dsm_css().field, 2) << "moving onto a field cell enters field mode";
 }
 
-TEST_F(Edit, TypingInTheMiddleOfAFieldInTextModeSplitsItAfterTheQuestion) {
+TEST_F(RezEdit, TypingInTheMiddleOfAFieldInTextModeSplitsItAfterTheQuestion) {
   cmd(15);
   typeText("ZZZZZ");
   cmd(15);
@@ -50,7 +50,7 @@ TEST_F(Edit, TypingInTheMiddleOfAFieldInTextModeSplitsItAfterTheQuestion) {
   EXPECT_EQ(fields(0, 0, 5), ".1.22") << "the first cell just shortens the field";
 }
 
-TEST_F(Edit, AFieldOfOneCellOverwrittenInTextModeGoesAfterTheQuestion) {
+TEST_F(RezEdit, AFieldOfOneCellOverwrittenInTextModeGoesAfterTheQuestion) {
   cmd(15);
   typeText("X");
   cmd(15);
@@ -72,9 +72,9 @@ struct PictureCase {
   int cursorCol;                     // -1: not checked
 };
 
-class Picture : public RezEditTest, public ::testing::WithParamInterface<PictureCase> {};
+class RezPicture : public RezEditTest, public ::testing::WithParamInterface<PictureCase> {};
 
-TEST_P(Picture, IsCheckedWhenTheFieldIsLeft) {
+TEST_P(RezPicture, IsCheckedWhenTheFieldIsLeft) {
   const PictureCase &p = GetParam();
   cmd(15);
   typeText(p.typed);
@@ -93,7 +93,7 @@ TEST_P(Picture, IsCheckedWhenTheFieldIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Picture,
+    Cases, RezPicture,
     ::testing::Values(PictureCase{"ZZ ZZ", {"yes"}, "11.22", "ZZ ZZ", "WRN02DIVFLD", -1},
                       PictureCase{"  99  ", {}, "..11..", "  99  ", "", -1},
                       PictureCase{"  ", {}, ".1", "  ", "ERR02BLANK", 1},
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"9,9999999999999999", {}, "111111111111111111", "9,9999999999999999", "ERR03MAXDEC", 0},
                       PictureCase{"xz9", {}, "111", "XZ9", "", -1}));
 
-TEST_F(Edit, The128thFieldIsRefused) {
+TEST_F(RezEdit, The128thFieldIsRefused) {
   rez::dsm_set_dfc(127);
   cmd(15);
   typeText("X");
@@ -111,7 +111,7 @@ TEST_F(Edit, The128thFieldIsRefused) {
   EXPECT_EQ(rez::dsm_css().field, 0) << "the switch command ran: text mode";
 }
 
-TEST_F(Edit, TabsStepByTheWidthFromMODTAB) {
+TEST_F(RezEdit, TabsStepByTheWidthFromMODTAB) {
   struct Case {
     int from, key, to;
   };
@@ -127,7 +127,7 @@ TEST_F(Edit, TabsStepByTheWidthFromMODTAB) {
   EXPECT_EQ(rez::dsm_css().col, 8) << "a width below 1 is 8";
 }
 
-TEST_F(Edit, UndoRestoresTheRowAsBeforeTheFirstChangeAndASecondUndoBeeps) {
+TEST_F(RezEdit, UndoRestoresTheRowAsBeforeTheFirstChangeAndASecondUndoBeeps) {
   typeText("ABC");
   press(8, 7);
   EXPECT_EQ(text(0, 0, 3), "   ");
@@ -138,7 +138,7 @@ TEST_F(Edit, UndoRestoresTheRowAsBeforeTheFirstChangeAndASecondUndoBeeps) {
   EXPECT_EQ(beeps(), before + 1);
 }
 
-TEST_F(Edit, UndoAfterARowDeleteInsertsTheRowAgain) {
+TEST_F(RezEdit, UndoAfterARowDeleteInsertsTheRowAgain) {
   to(1, 0);
   typeText("ROW1");
   to(2, 0);
@@ -153,7 +153,7 @@ TEST_F(Edit, UndoAfterARowDeleteInsertsTheRowAgain) {
   EXPECT_EQ(rez::dsm_css().col, 0);
 }
 
-TEST_F(Edit, NextFieldWrapsToTheFirstFieldAndStaysWithOnlyOne) {
+TEST_F(RezEdit, NextFieldWrapsToTheFirstFieldAndStaysWithOnlyOne) {
   cmd(15);
   typeText("XX");
   cmd(15);
@@ -173,7 +173,7 @@ TEST_F(Edit, NextFieldWrapsToTheFirstFieldAndStaysWithOnlyOne) {
   EXPECT_EQ(rez::dsm_css().col, 5);
 }
 
-TEST_F(Edit, InsertAndDeleteCellsShiftTheRow) {
+TEST_F(RezEdit, InsertAndDeleteCellsShiftTheRow) {
   typeText("ABCD");
   to(0, 1);
   press(3, 3);  // insert a cell
@@ -185,7 +185,7 @@ TEST_F(Edit, InsertAndDeleteCellsShiftTheRow) {
   EXPECT_EQ(text(0, 0, 4), "AB  ");
 }
 
-TEST_F(Edit, PutAndGetCopyARowWithNewFieldNumbers) {
+TEST_F(RezEdit, PutAndGetCopyARowWithNewFieldNumbers) {
   cmd(15);
   typeText("XX");
   cmd(15);
@@ -194,6 +194,29 @@ TEST_F(Edit, PutAndGetCopyARowWithNewFieldNumbers) {
   cmd(31);
   EXPECT_EQ(text(2, 0, 2), "XX");
   EXPECT_EQ(fields(2, 0, 2), "22");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RezEditTest, GetIntoARowWithFieldsAsksFirstAndNoLeavesTheRow) {
+  typeText("COPY");
+  cmd(30);
+  to(2, 0);
+  cmd(15);
+  typeText("99");
+  cmd(15);
+  to(2, 0);
+  cmd(15);  // text mode on the field
+  no();
+  cmd(31);
+  EXPECT_EQ(text(2, 0, 4), "99  ");
+  EXPECT_EQ(fields(2, 0, 2), "11");
+  EXPECT_EQ(countMessage("text of WRN03DELFLD"), 1);
+  yes();
+  cmd(31);
+  EXPECT_EQ(text(2, 0, 4), "COPY");
 }
 
 }  // namespace

@@ -115,9 +115,9 @@ TEST_F(RezTest, StoreFromTheEditorWritesTheObject) {
   EXPECT_STREQ(rez_get_df_name(2), "") << "past the field count";
 }
 
-class Message : public RezEditTest {};
+class RezMessage : public RezEditTest {};
 
-TEST_F(Message, AnErrorIsShownAgainUntilAnsweredWithNo) {
+TEST_F(RezMessage, AnErrorIsShownAgainUntilAnsweredWithNo) {
   key(3, 24);
   key(8, 15);
   key(8, 7);

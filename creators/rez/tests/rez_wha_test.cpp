@@ -4,16 +4,16 @@
 
 namespace {
 
-using Wha = RezEditTest;
+using RezWha = RezEditTest;
 
 // The next key through the window handler, translated.
-int next(Wha &t) {
+int next(RezWha &t) {
   (void)t;
   EXPECT_EQ(rez::wha_getkb(rez::st().winId), 0);
   return rez::dsw_02_set_key();
 }
 
-TEST_F(Wha, DeleteLeftInColumnZeroMovesLeftElsewhereAlsoDeletes) {
+TEST_F(RezWha, DeleteLeftInColumnZeroMovesLeftElsewhereAlsoDeletes) {
   rez::dsm_css().col = 0;
   key(3, 5);
   EXPECT_EQ(next(*this), 3);
@@ -25,7 +25,7 @@ TEST_F(Wha, DeleteLeftInColumnZeroMovesLeftElsewhereAlsoDeletes) {
   EXPECT_EQ(d_.windowRequests(61).size(), asked) << "without asking the runtime";
 }
 
-TEST_F(Wha, ACharacterWithAMousePositionComesAsAMoveFirst) {
+TEST_F(RezWha, ACharacterWithAMousePositionComesAsAMoveFirst) {
   d_.keys.push_back(cre::Key{0, 'a', 0, 1, 4, 7});
   EXPECT_EQ(next(*this), 10);
   EXPECT_EQ(rez::st().wh.row, 4);
@@ -33,7 +33,7 @@ TEST_F(Wha, ACharacterWithAMousePositionComesAsAMoveFirst) {
   EXPECT_EQ(next(*this), 'a');
 }
 
-TEST_F(Wha, DoubleClickAndEndingSoftKeysSetTheFilingCode) {
+TEST_F(RezWha, DoubleClickAndEndingSoftKeysSetTheFilingCode) {
   d_.keys.push_back(cre::Key{3, 52, 0, 0, 2, 3});
   EXPECT_EQ(next(*this), 7);
   EXPECT_EQ(rez::st().proc.filing, 5);
@@ -49,7 +49,7 @@ TEST_F(Wha, DoubleClickAndEndingSoftKeysSetTheFilingCode) {
   EXPECT_TRUE(rez::st().wh.open);
 }
 
-TEST_F(Wha, KeyTable) {
+TEST_F(RezWha, KeyTable) {
   struct Case {
     int type, value, command;
     bool all, changes;
@@ -79,7 +79,7 @@ TEST_F(Wha, KeyTable) {
   EXPECT_EQ(d_.buffers["veqabout"]["object_modified"], "yes");
 }
 
-TEST_F(Wha, AnUnchangedStatusLineSendsNothing) {
+TEST_F(RezWha, AnUnchangedStatusLineSendsNothing) {
   rez::rez_status_reset();
   rez::st().wh.field = 0;
   rez::st().wh.deco = 0;
@@ -93,7 +93,7 @@ TEST_F(Wha, AnUnchangedStatusLineSendsNothing) {
   EXPECT_GT(d_.windowRequests(41).size(), shown) << "a field state change shows it";
 }
 
-TEST_F(Wha, DisplayStreamsCarryPositionsAndDecorationsAndAreCutAt1024) {
+TEST_F(RezWha, DisplayStreamsCarryPositionsAndDecorationsAndAreCutAt1024) {
   rez::Stream s;
   s.pos(2, 5);
   s.attr(0x12345678);
