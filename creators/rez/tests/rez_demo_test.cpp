@@ -57,7 +57,7 @@ TEST(RezDemo, StoredSectionAndPictureMatchTheirReferences) {
   expect << want.rdbuf();
   EXPECT_EQ(text, expect.str());
   if (!pm_refUpdate()) pm_expectLikeReference(png, ref, png + ".diff.png");
-  fs::remove_all(root);
+  if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 // <End>, <Quit>, <Yes> <No>, <Store> <Replace> <Retrieve> <Delete> <Test>,
 // <At:ROW,COL> (a click), <Cmd:C> (soft-key command C, a character or a
 // number: <Cmd:4> reverse, <Cmd:T> draws right ...), <Key:TYPE/VALUE>.
-// --png writes the screen when the creator closes its editing window.
+// --png writes the screen as the creator hides its editing window.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -47,7 +47,7 @@ const char *const kUsage[] = {
     "    <BackTab> <Home> <EndRow> <Newline> <Ins> <Del> <Erase> <Undo> <End>",
     "    <Quit> <Yes> <No> <Store> <Replace> <Retrieve> <Delete> <Test>",
     "    <At:ROW,COL> <Cmd:C> <Key:TYPE/VALUE>); --png FILE writes the screen",
-    "    when the creator closes its editing window. The creator's texts come",
+    "    as the creator hides its editing window. The creator's texts come",
     "    from its object directory (REZ_FNAME, else \"rez\" along VEQ_PATH).",
     nullptr,
 };
@@ -167,6 +167,8 @@ int main(int argc, char **argv) {
   }
   VTH_LS *prim = vth_opls("rezdemo", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
   if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 30, 100) == nullptr) return 1;
+  // New list windows open inside the primary window, as the runtime's do.
+  vth_glob()->parent = prim->client;
 
   cre::Double d;
   const char *creFile = std::getenv("REZ_FNAME");
@@ -179,12 +181,13 @@ int main(int argc, char **argv) {
       hoi_pbput16(pb, HOI_RC, static_cast<uint16_t>(rc));
       return rc;
     }
-    // The screen as it stands when the editing list is closed.
-    if (int16_t(hoi_pbu16(pb, HOI_RC)) == 12 && !png.empty() && !written) {
-      VTH_LS *ls = vth_whls(vth_whfind(int16_t(hoi_pbu32(pb, HOI_ZDL_TASK_ID) & 0xFFFF)));
-      const PM_HWND frame = ls != nullptr ? ls->frame : prim->frame;
-      pm_updateWindow(frame);
-      written = pm_headlessWritePng(frame, png.c_str()) != 0;
+    // The screen as it stands when the editing window is hidden (or its
+    // list closed).
+    const int code = int16_t(hoi_pbu16(pb, HOI_RC));
+    if ((code == 22 || code == 12) && !png.empty() && !written) {
+      vth_peek();
+      pm_updateWindow(prim->frame);
+      written = pm_headlessWritePng(prim->frame, png.c_str()) != 0;
       if (!written) std::fprintf(stderr, "rezdemo: cannot write %s\n", png.c_str());
     }
     KOZ_PB *p = pb;
