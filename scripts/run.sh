@@ -11,7 +11,9 @@
 # (VEQ_OPT=s, VEQ_SDIR, VEQ_SMOD) until it ends by itself. Then basrun runs
 # the VEQ-Basic sample samples/basic/loan.bas (a loan schedule in decimal
 # arithmetic) as the runtime runs a subroutine, and the account statement
-# samples/basic/statement.bas on samples/basic/bookings.txt.
+# samples/basic/statement.bas on samples/basic/bookings.txt. dmidemo plays the
+# transfer sample (a logo, a dialog box, interest and fee) from its key script
+# and leaves its pictures in <builddir>/dmidemo.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,9 +61,34 @@ TMPDIR="$work" "$bin/basrun" bookings="$root/samples/basic/bookings.txt" out="$w
   -run "$root/samples/basic/statement.bas"
 sed 's/^/statement: /' "$work/statement.txt"
 echo
+demo=$build/tools/dmidemo
+if [ -x "$demo" ]; then
+  echo "dmidemo: the transfer sample samples.transfer played by samples/models/transfer.keys, headless"
+  rm -rf "$build/dmidemo" && mkdir -p "$build/dmidemo" "$work/dmibase/veq"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_EXTPATH="$build/stage/bitmaps" \
+    VEQ_LIBPATH="$build/tools/dmibam" VEQ_SDIR=samples VEQ_SMOD=transfer TMP="$work" VEQ_RUNDIR="$work/run" \
+    "$demo" --keys "$root/samples/models/transfer.keys" --png "$build/dmidemo")
+  echo "dmidemo: $build/dmidemo/01-1.png is the box before typing, 01-2.png the window with the logo,"
+  echo "dmidemo: 06-1.png the box after typing (NN-M.png: the NN-th wait, the M-th window from the top)"
+fi
+echo
 demo=$build/tools/ssmdemo
 if [ -x "$demo" ]; then
   echo "ssmdemo: a page of sections in its list window, headless"
   "$demo" --png "$build/ssmdemo.png"
   echo "ssmdemo: wrote $build/ssmdemo.png"
+  if [ -x "$bin/dsctool" ]; then
+    echo "ssmdemo --data: the transfer form typed into and received"
+    mkdir -p "$work/dse"
+    "$bin/dsctool" make "$root/runtime/editor/dse/tests/data/transfer.dsc.txt" "$work/dse" TRANSF >/dev/null
+    "$demo" --data "$work/dse" TRANSF --keys '4711<Tab>50010000<Tab>Jane Doe<Tab>1234,50<Tab>EUR<Enter>' \
+      --png "$build/ssmdemo_data.png" | sed 's/^/ssmdemo: /'
+  fi
+fi
+txt=$build/tools/txtdemo
+if [ -x "$txt" ]; then
+  echo
+  echo "txtdemo: the sample letter $root/samples/texts/letter.txt in a text section, headless"
+  "$txt" --png "$build/txtdemo.png" "$root/samples/texts/letter.txt"
+  echo "txtdemo: wrote $build/txtdemo.png"
 fi

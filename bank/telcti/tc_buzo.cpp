@@ -31,7 +31,7 @@ constexpr const char *block_name = "\\SHAREMEM\\VORNEX.DAT";
 constexpr std::size_t block_size = 4096;
 constexpr auto wait_limit = std::chrono::milliseconds(10000);
 
-// OS/2 codes of the failures the Parts report.
+// OS/2 codes of the failures the library reports.
 constexpr uint32_t error_file_not_found = 2;
 constexpr uint32_t error_not_enough_memory = 8;
 constexpr uint32_t error_invalid_handle = 6;

@@ -148,7 +148,7 @@ uint32_t mailbox_create_sems(int &which);
 uint32_t mailbox_open_sems(int &first_code, int &second_code);
 bool mailbox_sems_open();
 // Takes / releases the mailbox mutex (at most 10,000 ms); false when it was
-// not taken (the caller goes on, as the Parts want).
+// not taken (the caller goes on regardless).
 bool mailbox_lock(const char *who);
 void mailbox_unlock();
 // VEQInit's steps on the block: make it (or reach it), write the window.

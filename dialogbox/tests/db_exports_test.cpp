@@ -1,4 +1,4 @@
-// The two libraries as other programs load them: each loads alone (with
+// The libraries as other programs load them: each loads alone (with
 // what it records as needed, in a fresh namespace) and exports its
 // interface under the names callers look up, and nothing of its inside.
 #include <dlfcn.h>
@@ -30,6 +30,15 @@ TEST(DbExports, EachLibraryLoadsAloneWithItsInterface) {
         "dbr_ext_dboxGetDmiDBoxData", "dbr_ext_dBoxDisable", "dbr_ext_dBoxEnable", "dbr_ext_dBoxActivate",
         "dbr_ext_getDialNo", "dbr_ext_getMainDialNo", "dbr_LinkPurpose", "VeqDllLinkPurpose"},
        {"dbr_unpack", "dbr_mqpost", "dbr_message_loop", "dbr_db_getDBox", "fet_ifd", "fet_dsep", "comOpenDll"}},
+      {"libveqdbep2.so",
+       {"ctlInit", "ctlExecute", "ctlEvent", "ctlPack", "ctlUnpack", "ctlCurrent", "ctlObjectType", "ctlError",
+        "ctlExit", "First", "Header", "Last", "Next", "Previous", "_Name", "Import", "Export", "dbe_dbox_enumInit",
+        "dbe_LinkPurpose", "veq_ident", "veq_module_init"},
+       {"dbe_unpack", "dbe_pack", "dbe_post", "comOpenDll", "frmUnpack"}},
+      {"libveqdbfp2.so",
+       {"frmUnpack", "frmPack", "frmRemove", "frmExchange", "frmConsist", "frmCopy", "frmCreate", "Get", "Set",
+        "GetAll", "SetAll", "GetHeader", "SetHeader", "RmAll", "veq_ident", "veq_module_init"},
+       {"dbf_row", "dbf_putText", "comOpenDll", "ctlInit"}},
   };
   for (const lib_case &c : cases) {
     SCOPED_TRACE(c.file);

@@ -14,7 +14,7 @@
 #include "veq/dbw.h"
 #include "veq/pm_ctl.h"
 
-namespace {
+namespace dbw_win_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -279,4 +279,4 @@ TEST_F(DbwWinTest, PropertiesEnablingAndChildren) {
   EXPECT_EQ(dbw_apiGetChildHwnd(a, WCN_LISTBOX), 0u);
 }
 
-}  // namespace
+}  // namespace dbw_win_test

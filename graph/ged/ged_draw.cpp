@@ -82,7 +82,9 @@ long gedRasterForBackground(oscPS &ps, long *brush) {
         rop = 0x8B0666;
       } else if (back.Gray(ps) || back.DarkGray(ps)) {
         rop = 0xB906E6;
-        *brush = CLR_DARKGRAY;
+        // Dark grey as this PS names it: the index in a colour table, the
+        // RGB value in RGB mode (where index 8 would be nearly black).
+        *brush = oscColor(ps, 0x80, 0x80, 0x80).Index();
       } else {
         rop = 0xBB;
       }

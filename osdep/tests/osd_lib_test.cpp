@@ -59,7 +59,13 @@ TEST_F(OsdLib, OtherDollarsStayAndLongNamesLoad) {
   m = osd_lib_load(longName.c_str());
   ASSERT_NE(m, nullptr);
   osd_lib_free(m);
-  EXPECT_EQ(osd_lib_load("veqged$$"), nullptr);  // not along this library path
+  // Not along this library path: the graph editor's own library on the
+  // program's run path answers the name, not the test's stand-in.
+  m = osd_lib_load("veqged$$");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(probe(m), -1);
+  EXPECT_NE(osd_lib_getFunc(m, "veq_ident"), nullptr);
+  osd_lib_free(m);
 }
 
 TEST_F(OsdLib, PathsOfTheSystemKeepTheirExtension) {

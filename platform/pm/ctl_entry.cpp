@@ -4,7 +4,8 @@
 // view, read-only and unreadable (password) styles.
 // The text lives in the window text; every change tells the owner
 // (EN_CHANGE); text that does not fit the limit is refused with
-// EN_OVERFLOW (typing) or cut to the limit (setting the window text).
+// EN_OVERFLOW (typing; unless the owner raises the limit and answers
+// non-zero) or cut to the limit (setting the window text).
 #include <algorithm>
 
 #include "ctl_internal.h"
@@ -74,9 +75,11 @@ bool replace(PM_HWND hwnd, entry_state &s, const std::string &ins, bool overwrit
   if (overwrite && removed == 0) removed = std::min(ins.size(), s.text.size() - a);
   size_t len = s.text.size() - removed + ins.size();
   if (len > s.limit) {
-    notify(hwnd, EN_OVERFLOW);
-    pm_alarm();
-    return false;
+    // An owner that raised the limit answers non-zero: the text is tried again.
+    if (!(notify(hwnd, EN_OVERFLOW) && len <= s.limit)) {
+      pm_alarm();
+      return false;
+    }
   }
   s.text.replace(a, removed, ins);
   s.anchor = s.cursor = a + ins.size();

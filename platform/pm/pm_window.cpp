@@ -750,6 +750,9 @@ VEQ_API int32_t pm_querySysValue(int32_t item) {
     case SV_CXICON:
     case SV_CYICON:
       return 32;
+    case SV_CXBORDER:
+    case SV_CYBORDER:
+      return 1;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/ssm.h"
@@ -19,6 +20,8 @@
 namespace {
 
 STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
+
+DMI_ENDFN g_end = nullptr;
 
 uint8_t keyType(HOI_DD *dd) { return dd->pb->bytes[HOI_KEY_TYPE]; }
 uint8_t keyVal(HOI_DD *dd) { return dd->pb->bytes[HOI_KEY_VAL]; }
@@ -165,13 +168,8 @@ int dmi_exec(HOI_DD *dd) {
     hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
     return 4;
   }
-  if (st->pmode == 'A') {
-    hoi_pbput16(dd->pb, HOI_FORM_NO, 0xFFFF);
-    st->curSect = nullptr;
-  }
-  ssm_refkt();
-  st->pmode = 'E';
-  st->executing = 1;
+  dmi_einit(dd, 2, 2);
+  dmi_sklab(st);
   dmi::currNumber("!steprc", 0);
   st->stop = 0;
   int result = 0;
@@ -181,28 +179,22 @@ int dmi_exec(HOI_DD *dd) {
     vth_peek();
     if (dmi_exec_handleExitForMissingObject(dd) != 0) result = dmi::rc(dd);
   }
-  // Where the operator stands, unless a key asks to keep the position.
-  const bool keep = result == 3 && keyType(dd) == 3 && (keyVal(dd) == 50 || keyVal(dd) == 52);
-  SSM_FD *fd = nullptr;
-  SSM_SD *sd = nullptr;
-  ssm_cfps(dd, &fd, nullptr, &sd);
-  if (!keep) {
-    if (sd != nullptr) {
-      st->curRow = sd->row + static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_CUR_ROW)) - 1;
-      st->curCol = sd->col + static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_CUR_COL)) - 1;
-    } else {
-      st->curRow = st->curCol = 0;
-    }
-  }
-  hoi_pbput16(dd->pb, HOI_FORM_NO, static_cast<uint16_t>(fd != nullptr ? fd->form_no : -1));
   dmi::setRc(dd, result);
+  dmi_eexit(dd, 2, 2);
   return result;
+}
+
+DMI_ENDFN dmi_setend(DMI_ENDFN fn) {
+  DMI_ENDFN old = g_end;
+  g_end = fn;
+  return old;
 }
 
 int dmi_next(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   DMI_FRAME *f = dmi::newest(st);
   if (f == nullptr) {
+    if (g_end != nullptr) g_end(dd);
     dmi::setRc(dd, 4);
     hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
     dmi_switch(dd, 1, ' ');
@@ -255,6 +247,9 @@ int dmi_guard(HOI_DD *dd) {
     st->stage = DMI_ST_NEXT;
     return DMI_RC_BASIC;
   }
+  // An immediate key of the guard (or of the operator after its error)
+  // has moved the stage already.
+  if (st->stage != DMI_ST_GUARD) return 0;
   const char *g = hoi_itext(dmi::curr(), "!guard");
   st->stage = g != nullptr && std::atol(g) != 0 ? DMI_ST_NEXT : DMI_ST_DEBUG;
   return 0;
@@ -280,11 +275,6 @@ int dmi_prep(HOI_DD *dd) {
   int result = 0;
   if (const int r = stepCode(dd, dmi::state(dd), 1, DMI_ST_PREP, DMI_ST_SOFTK, &result); r >= 0) return r;
   return result;
-}
-
-int dmi_softk(HOI_DD *dd) {
-  dmi::state(dd)->stage = DMI_ST_STEP;
-  return 0;
 }
 
 int dmi_step(HOI_DD *dd) {

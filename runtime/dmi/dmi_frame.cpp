@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
 #include "veq/mem.h"
@@ -23,16 +24,6 @@ void takeCurrentSection(HOI_DD *dd, DMI_STATE *st) {
   SSM_SD *sd = nullptr;
   ssm_cfps(dd, nullptr, nullptr, &sd);
   st->curSect = sd != nullptr && sd->type != 4 ? sd : nullptr;
-}
-
-void storePos(HOI_DD *dd, DMI_STATE *st) {
-  SSM_SD *sd = nullptr;
-  if (ssm_cfps(dd, nullptr, nullptr, &sd) == 0 && sd != nullptr) {
-    st->curRow = sd->row + static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_CUR_ROW)) - 1;
-    st->curCol = sd->col + static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_CUR_COL)) - 1;
-  } else {
-    st->curRow = st->curCol = 0;
-  }
 }
 
 }  // namespace
@@ -151,7 +142,7 @@ int dmi_etmp(HOI_DD *dd) {
     hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(st->savedRow));
     hoi_pbput16(dd->pb, HOI_CUR_COL, static_cast<uint16_t>(st->savedCol));
     takeCurrentSection(dd, st);
-    storePos(dd, st);
+    dmi_epos(dd);
   } else if (st->pendSeq != 0) {
     const uint16_t mf = hoi_pbu16(dd->pb, HOI_MAIN_FUN);
     const uint32_t sf = hoi_pbu32(dd->pb, HOI_SUB_FUN);
@@ -164,9 +155,9 @@ int dmi_etmp(HOI_DD *dd) {
     hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(st->savedRow));
     hoi_pbput16(dd->pb, HOI_CUR_COL, static_cast<uint16_t>(st->savedCol));
     takeCurrentSection(dd, st);
-    storePos(dd, st);
+    dmi_epos(dd);
   } else if (auto *sd = static_cast<SSM_SD *>(st->curSect)) {
-    if (sd->state == SSM_SHOWN && sd->visible != 0) rc = ssm_displ(dd, sd->row);
+    if (sd->state == SSM_SHOWN && sd->visible != 0) rc = dmi_displ(dd, sd->row);
   }
   st->pendForm2 = -1;
   st->pendSeq = 0;

@@ -18,6 +18,7 @@
 #include "veq/bind_tlv.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/env.h"
 #include "veq/hoi_cust.h"
@@ -128,7 +129,9 @@ int dmi_init(HOI_DD *) {
   r->pool->max = static_cast<int32_t>(std::min<long>(kb * 1024, 409600));
   r->pool->bufsize = 512;
   if (com_pool(0, r->pool) != 0) return DMI_RC_NOMEM;
-  return bas_init() != 0 ? DMI_RC_NOMEM : 0;
+  if (bas_init() != 0) return DMI_RC_NOMEM;
+  dmi_dbox_install();
+  return 0;
 }
 
 int dmi_kill(HOI_DD *) {
@@ -148,6 +151,7 @@ int dmi_kill(HOI_DD *) {
       if (dd->dmi != nullptr) dmi_close(dd);
     }
   }
+  dmi_dbox_uninstall();
   closeBuf(r->prt, rc);
   closeBuf(r->doc, rc);
   closeBuf(r->tmp, rc);
@@ -176,6 +180,7 @@ int dmi_open(HOI_DD *dd) {
   st->attr = tlv_openUsr("step", 2, 256);
   if (st->attr != nullptr) tlv_admSetBufNum(st->attr, dd->dialNo);
   if (st->param == nullptr || st->header == nullptr || st->attr == nullptr) return DMI_RC_NOMEM;
+  if (dmi_fkt(-1, 0) != 0) return DMI_RC_NOMEM;
   text(st->param, "ex", "");
   // Call parameters of the dialogue before, or of dialogue 1.
   HOI_ROOT *root = hoi_cddr();
@@ -219,6 +224,8 @@ int dmi_close(HOI_DD *dd) {
   closeBuf(st->attr, rc);
   closeBuf(st->param, rc);
   closeBuf(st->header, rc);
+  dmi_skh(0, nullptr);
+  dmi_fkt(-1, -1);
   delete st;
   dd->dmi = nullptr;
   return rc;
@@ -433,6 +440,7 @@ int dmi_dproc(HOI_DD *dd) {
     result = dmi::rc(dd);
   }
 done:
+  dmi_skh(0, nullptr);
   hoi_pbput16(pb, HOI_MAIN_FUN, mf);
   hoi_pbput32(pb, HOI_SUB_FUN, 0);
   pb->bytes[HOI_CUR_STATE] = static_cast<uint8_t>(st->mode);
@@ -470,6 +478,10 @@ int dmi_comd(HOI_DD *dd) {
   // the document-model dialogue (command 2), which has no model to offer
   // and so ends the call as a finished model does.
   int result = 1;
+  dmi_fkt(4, 2);
+  struct Keys {
+    ~Keys() { dmi_fkt(4, -2); }
+  } keys;
   if (st->cmd == 2) {
     dmi_switch(dd, 1, ' ');
     st->pmode = ' ';

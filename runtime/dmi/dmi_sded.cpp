@@ -6,6 +6,8 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/dmi_dbox.h"
+#include "veq/skh.h"
 #include "veq/dmi_run.h"
 #include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
@@ -109,6 +111,8 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
     }
     st->param = param;
   }
+  dmi_sklab(st);
+  dmi_skh(0, nullptr);
   if (!continuing && !noWindow) {
     uint32_t sub = 0x2000;
     if (is(st, "ap", "in")) sub |= 0x40000000;
@@ -194,6 +198,8 @@ int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *f) {
   st->fileAction = f->sdFile;
   st->opMode = f->sdOp;
   st->keepForm = f->sdKeep;
+  dmi_sklab(st);
+  dmi_skh(0, nullptr);
   show(st->param);
   if (f->sdBuf != nullptr) {
     tlv_subid(f->sdBuf, dmi::dial(dd));

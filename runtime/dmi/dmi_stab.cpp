@@ -4,14 +4,15 @@
 // steps that walk their children (the sequence uses it alone).
 //
 // Types whose own handlers come with later components (selection,
-// iteration, sub-model, sections, bitmap, external program, input,
-// function, buffer, list, dialog box) take the leaf row meanwhile: such a
-// step is passed over with its children.
+// iteration, sub-model, sections, external program, input, function,
+// buffer, list) take the leaf row meanwhile: such a step is passed over
+// with its children.
 #include <array>
 #include <cstring>
 
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/dmi_dbox.h"
 #include "veq/dmi_run.h"
 #include "veq/stk_veq.h"
 
@@ -136,19 +137,24 @@ int r25(HOI_DD *dd, DMI_FRAME *f) { return dmi_r25_cr(dd, f); }
 int e00(HOI_DD *dd, DMI_FRAME *f) { return dmi_e00_sd(dd, f); }
 int r00(HOI_DD *dd, DMI_FRAME *f) { return dmi_r00_sd(dd, f); }
 int e01(HOI_DD *dd, DMI_FRAME *f) { return dmi_e01_ed(dd, f); }
+int e04(HOI_DD *dd, DMI_FRAME *f) { return dmi_e04_bm(dd, f); }
+int e24(HOI_DD *dd, DMI_FRAME *f) { return dmi_e24_db(dd, f); }
+int r24(HOI_DD *dd, DMI_FRAME *f) { return dmi_r24_db(dd, f); }
 
 const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
 const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
 const DMI_HANDLER kStart[5] = {ndn, xdn, e00, cdn, r00};
 const DMI_HANDLER kEnd[5] = {ndl, xdl, e01, e01, rdl};
 const DMI_HANDLER kControl[5] = {ndl, xdl, edl, edl, r25};
+const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
+const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 
 // Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
-    {kStart, 1},  {kEnd, 0},   {kLeaf, 1},   {kLeaf, 1}, {kLeaf, 0},    {kNode, 1}, {kLeaf, 1},
+    {kStart, 1},  {kEnd, 0},   {kLeaf, 1},   {kLeaf, 1}, {kBitmap, 0},  {kNode, 1}, {kLeaf, 1},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kControl, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
 
 std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;

@@ -51,6 +51,7 @@ int16_t lowestFree() {
 
 // Releases what a descriptor holds (its own "curr" apart).
 void releaseParts(HOI_DD *dd) {
+  if (dd->dialNo != 0) skh_cld(dd->dialNo);  // the dialogue's soft-key bars go with it
   std::free(dd->dirPath);
   dd->dirPath = nullptr;
   hoi_ddModQ_delete(dd->modQ);
@@ -292,7 +293,7 @@ void hoi_ucur(HOI_DD *dd, HOI_DD *prev) {
   hoi_styp(dd);
   if (TLV_ADM *skey = tlv_gbid("skey", 0, 0)) g_root->skey = skey;
   vth_dial(base->dialNo, dd->dialNo);
-  skh_chgd(dd);
+  skh_chgd(dd, prev);
 }
 
 HOI_DD *hoi_ddge_current(void) { return g_root != nullptr ? g_root->cur : nullptr; }

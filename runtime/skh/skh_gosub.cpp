@@ -15,6 +15,9 @@ int skh_gosub(const char *reference, int, int *keyType, int *keyValue, void *) {
                           &kt, &kv, 0, nullptr);
   if (keyType != nullptr) *keyType = kt;
   if (keyValue != nullptr) *keyValue = kv;
+  // The subroutine may have changed the bars: without an answering bar
+  // they are shown anew.
+  if (skh_qansw() == nullptr) skh_displ();
   return rc;
 }
 

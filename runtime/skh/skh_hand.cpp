@@ -7,6 +7,8 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_pool.h"
+#include "veq/bind_tbid.h"
+#include "veq/hoi_dd.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_pb.h"
 #include "veq/skh.h"
@@ -24,6 +26,8 @@ struct State {
   int32_t limit = 0;            // pool limit in bytes, from "sk1"
   uint16_t counter = 0;         // numbers the bars inserted through send
   COM_POOLRQ *pool = nullptr;   // the pool of soft-key sets (object kind 'K')
+  TLV_ADM *skey = nullptr;      // runtime buffers opened by init: "skey" and "@"
+  TLV_ADM *at = nullptr;
 };
 State g_state;
 
@@ -112,11 +116,26 @@ int skh_init(HOI_DD *) {
     return 51;
   }
   g_state.pool = req;
+  // The runtime buffers of the soft keys: "skey" (texts, fields and
+  // subroutine names of the sets) and "@" (toggling labels, indicators).
+  if (tlv_gbid("skey", 0, 0) == nullptr) g_state.skey = tlv_openUsr("skey", 0, 2048);
+  if (tlv_gbid("@", 0, 0) == nullptr) g_state.at = tlv_openUsr("@", 0, 1024);
+  if (HOI_ROOT *root = hoi_cddr(); root != nullptr && root->skey == nullptr) root->skey = tlv_gbid("skey", 0, 0);
   return 0;
 }
 
 int skh_kill(HOI_DD *) {
   skh_cld(0);
+  HOI_ROOT *root = hoi_cddr();
+  if (g_state.skey != nullptr) {
+    if (root != nullptr && root->skey == g_state.skey) root->skey = nullptr;
+    tlv_close(g_state.skey);
+    g_state.skey = nullptr;
+  }
+  if (g_state.at != nullptr) {
+    tlv_close(g_state.at);
+    g_state.at = nullptr;
+  }
   if (g_state.pool != nullptr) {
     com_pool(1, g_state.pool);
     com_pool(12, g_state.pool);
@@ -139,11 +158,13 @@ int skh_send(HOI_DD *dd) {
   hoi_pbput32(pb, HOI_EXT_RC, 0);
   uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
   if (sub == 0x80000000u) {
-    skh_qset(0, nullptr, nullptr);  // answering none; the display follows
+    skh_qset(0, nullptr, nullptr);
+    skh_displ();
     return 0;
   }
   if (sub == 0x40000000u || sub == 0x20000000u) return 0;
-  sub &= ~0x8000u;  // redisplay at the end: the display follows the bars
+  const bool redisplay = (sub & 0x8000u) != 0;
+  sub &= ~0x8000u;
   int kind = 1;
   if ((sub & 0x01000000u) != 0) {
     if (field(pb, HOI_CF_ID, HOI_CF_ID_SIZE) == "pb") kind = 4;
@@ -154,17 +175,13 @@ int skh_send(HOI_DD *dd) {
   const std::string name = field(pb, HOI_SEC, HOI_SEC_SIZE);
   const int level = static_cast<int16_t>(hoi_pbu16(pb, HOI_CUR_ROW));
   const int formNo = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
+  skh_qerrflags(1);
   if (sub == 3 || sub == 0x403) {
-    std::vector<uint8_t> set;
-    int32_t flags = 0;
-    if (const int rc = skh_sread(dir.c_str(), name.c_str(), level, set, &flags); rc != 0) {
-      if (flags != 0) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
+    SKH_BAR *bar = nullptr;
+    if (const int rc = skh_qins(level, name.c_str(), dir.c_str(), &bar); rc != 0) {
+      if (const int32_t flags = skh_qerrflags(1); flags != 0) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
       return sendFail(pb, rc);
     }
-    SKH_BAR *bar = nullptr;
-    if (const int rc = skh_qins(kind, name.c_str(), dir.c_str(), &bar); rc != 0) return sendFail(pb, rc);
-    skh_qstore(bar, std::move(set));
-    skh_qsetlevel(bar, level);
     if (++g_state.counter == 0) g_state.counter = 1;  // 0 numbers no bar
     skh_qnumber(bar, g_state.counter);
     hoi_pbput16(pb, HOI_SEC_SEQ_NO, g_state.counter);
@@ -174,25 +191,13 @@ int skh_send(HOI_DD *dd) {
     SKH_BAR *bar = skh_qsrch(hoi_pbu16(pb, HOI_SEC_SEQ_NO));
     if (bar == nullptr) return sendFail(pb, 90);
     if (sub == 2 || sub == 0x402) {
-      char oldDir[SKH_DIRSIZE], oldName[SKH_NAMESIZE];
-      int oldLevel = 0;
-      const bool same = skh_qname(bar, oldDir, oldName, &oldLevel, nullptr) == 0 && name == oldName &&
-                        dir == oldDir && oldLevel == (level == 0 ? 1 : level);
-      // The same set and level: nothing is read, the bar only becomes current.
-      if (!same) {
-        std::vector<uint8_t> set;
-        int32_t flags = 0;
-        if (const int rc = skh_sread(dir.c_str(), name.c_str(), level, set, &flags); rc != 0) {
-          // A failed load keeps the bar's old set.
-          if (flags != 0) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
-          return sendFail(pb, rc);
-        }
-        if (const int rc = skh_qrepl(vth_tbar_issoftkey() ? 64 : 1, name.c_str(), dir.c_str(), bar); rc != 0)
-          return sendFail(pb, rc);
-        skh_qstore(bar, std::move(set));
-        skh_qsetlevel(bar, level);
+      // The same set and level reads nothing and only makes the bar current;
+      // a failed load keeps the bar's old set.
+      if (const int rc = skh_qrepl(level, name.c_str(), dir.c_str(), bar); rc != 0) {
+        if (const int32_t flags = skh_qerrflags(1); flags != 0)
+          hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(flags));
+        return sendFail(pb, rc);
       }
-      skh_qactiv(bar);
       skh_dino(bar, dd->dialNo);
     } else if (sub == 0x100 || sub == 0x500) {
       if (const int rc = skh_qdel(bar); rc != 0) return sendFail(pb, rc);
@@ -200,17 +205,13 @@ int skh_send(HOI_DD *dd) {
       return sendFail(pb, 90);
     }
   }
+  if (redisplay) skh_displ();
   if (dd->level != nullptr) tlv_wall(dd->level, 0, nullptr);  // the arguments are used up
   return 0;
 }
 
 int skh_qbar(void) { return 0; }
 int skh_qfree(void) { return 0; }
-int skh_chgd(HOI_DD *) {
-  skh_qactiv(skh_qcur(nullptr));
-  skh_qset(0, nullptr, nullptr);
-  return 0;
-}
 int32_t skh_qlimit(void) { return g_state.limit; }
 
 const SKH_OTAB *skh_otab(void) {

@@ -19,20 +19,21 @@
 #include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
+#include "skh_bar.h"
 
 namespace {
 
 constexpr int kNestMost = 20;  // levels a shortcut search follows through "s" keys
 
-bool g_switched = false;  // the current bar is not on its home level
 
 // The keys of a bar's level (0: the level in use): 0, or -1 when the bar
 // has no set or the level is missing.
 int levelKeys(SKH_BAR *bar, int level, std::vector<SKH_KEY> &keys) {
-  const std::vector<uint8_t> *set = skh_qbytes(bar);
-  if (set == nullptr) return -1;
-  if (level == 0) skh_qline(0, bar, &level);
-  return skh_skeys(set->data(), static_cast<int32_t>(set->size()), level, keys, nullptr) == 0 ? 0 : -1;
+  if (skh_qbytes(bar) == nullptr) return -1;
+  const std::vector<SKH_KEY> *k = nullptr;
+  if (skh_qkeys(bar, level, &k, nullptr) != 0) return -1;
+  keys = *k;
+  return 0;
 }
 
 const SKH_KEY *keyAt(const std::vector<SKH_KEY> &keys, int index) {
@@ -126,7 +127,14 @@ void toggle(const std::string &label) {
   tlv_witem(buffer, TLV_NUMBER, name.c_str(), static_cast<int32_t>(std::strlen(next) + 1), next);
 }
 
+bool g_switched = false;  // the current bar is not on its home level
+
 }  // namespace
+
+int skh_qswitched(int set) {
+  if (set >= 0) g_switched = set != 0;
+  return g_switched ? 1 : 0;
+}
 
 extern "C" {
 
@@ -143,16 +151,20 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
   SKH_BAR *bar = skh_qansw();
   if (bar == nullptr) return -1;
   // Keys past the tool bar's eight go to the tool bar's own handling.
-  if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && index >= 8) return -1;
-  std::vector<SKH_KEY> keys;
-  if (levelKeys(bar, 0, keys) != 0) return -1;
-  const SKH_KEY *key = keyAt(keys, index);
+  if (vth_tbar_issoftkey() != 0 && skh_qkind(bar) == SKH_KIND_TOOLBAR && (index >= 8 || skh_emptyKey(index) != 0))
+    return -1;
+  const std::vector<SKH_KEY> *keys = nullptr;
+  if (skh_qbytes(bar) == nullptr || skh_qkeys(bar, 0, &keys, nullptr) != 0) return -1;
+  const SKH_KEY *key = keyAt(*keys, index);
   const int w = secondary ? 1 : 0;
   if (key == nullptr || !key->hasAction[w] || !key->hasArgument[w] || key->action[w].empty()) return -1;
+  // Copies: reading another level below replaces the bar's cached keys.
   const std::string arg = gval(key->argument[w]);
   const std::string act = gval(key->action[w]);
+  const std::string label = key->label;
+  key = nullptr;
   if (act.empty()) return -1;
-  toggle(key->label);
+  toggle(label);
   int kt = 0, kv = 0;
   const char action = act[0];
   switch (action) {
@@ -168,7 +180,7 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       break;
     case 'k':
       if (skh_kval(arg.c_str(), &kt, &kv) != 0) return -1;
-      g_switched = false;
+      skh_qswitched(0);
       break;
     case 's': {
       const int level = std::atoi(arg.c_str());
@@ -177,7 +189,9 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       int lv = level;
       skh_qline(1, bar, &lv);
       skh_qset(0, nullptr, nullptr);  // answering none until the bar is shown again
-      g_switched = true;
+      skh_qswitched(1);
+      if (bar->kind == SKH_KIND_TOOLBAR) bar->shown = false;  // its labels are written anew
+      skh_displ();
       return 0;  // the level stays
     }
     case 'x': {
@@ -192,8 +206,9 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
       if (skh_model(action, arg.c_str(), &kt, &kv) != 0) return -1;
       break;
     case 'g': {
-      // The subroutine runs inside a frame that names the set, its level
-      // and the key.
+      // An open popup menu goes first; the subroutine runs inside a frame
+      // that names the set, its level and the key.
+      if (VTH_GLOB *g = vth_glob(); g != nullptr && g->popupNode != nullptr) vth_closePopup(g->popupNode);
       char dir[SKH_DIRSIZE] = {}, name[SKH_NAMESIZE] = {};
       skh_qname(bar, dir, name, nullptr, nullptr);
       int level = 1;
@@ -228,6 +243,15 @@ int skh_model(int letter, const char *text, int *keyType, int *keyValue) {
   }
   HOI_DD *cur = hoi_ddge_current();
   const char *modelDir = cur != nullptr ? (cur->modelDir != nullptr ? cur->modelDir : cur->dirPath) : nullptr;
+  // A reference beginning with '%' names a field that holds it.
+  std::string resolved = text != nullptr ? text : "";
+  if (!resolved.empty() && resolved[0] == '%') {
+    TLV_ADM *sect = nullptr, *dial = nullptr;
+    refBuffers(sect, dial);
+    const char *v = com_gfid(resolved.c_str(), sect, dial, dial);
+    if (v != nullptr) resolved = v;
+  }
+  text = resolved.c_str();
   char reference[256], second[64], buffer[64];
   int rc = skh_mref(text, modelDir, reference, sizeof reference, second, sizeof second, buffer, sizeof buffer);
   if (rc == 0) {
@@ -251,23 +275,13 @@ int skh_scut(const char *keyName) {
   if (keyName == nullptr || keyName[0] == '\0') return 0;
   // Drop-down lists and menus first, then buttons, then menu bars.
   const int masks[] = {8 | 32, 4 | 16, 1 | 2};
-  for (const int mask : masks) {
-    for (int n = 0; SKH_BAR *bar = skh_qbarAt(n); ++n) {
-      if ((skh_qkind(bar) & mask) == 0 || skh_qisempty(bar) != 0 || skh_qcur_toShow(bar) == 0) continue;
-      int level = 0, index = -1;
-      if (!findKey(bar, skh_qlevel(bar), keyName, 1, level, index)) continue;
-      skh_qline(1, bar, &level);
-      skh_qset(0, nullptr, bar);
-      const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
-      vth_pmkb(1, event, 3, 1);
-      return 1;
-    }
-  }
+  for (const int mask : masks)
+    if (const int rc = skh_scutMask(keyName, mask, nullptr, -1); rc != 0) return rc;
   return 0;
 }
 
 int skh_switch(void) {
-  g_switched = false;
+  skh_qswitched(0);
   SKH_BAR *cur = skh_qcurb();
   if (cur == nullptr) return 0;
   if (skh_qswitchable(cur, -1) == 0) return -1;
@@ -281,11 +295,55 @@ int skh_switch(void) {
   // On its home level: the previous bar to show, from the newest again
   // past the first.
   SKH_BAR *prev = skh_qcur(cur);
-  skh_qactiv(prev != nullptr ? prev : skh_qcur(nullptr));
+  SKH_BAR *next = prev != nullptr ? prev : skh_qcur(nullptr);
+  // With the tool bar showing soft keys an answering bar hands on to the
+  // next tool-bar bar, which is written anew.
+  if (vth_tbar_issoftkey() != 0 && skh_qansw() != nullptr) {
+    while (next != nullptr && skh_qkind(next) != SKH_KIND_TOOLBAR) next = skh_qcur(next);
+    if (next != nullptr) next->shown = false;
+  }
+  skh_qactiv(next);
+  skh_displ();
   return 0;
 }
 
-int skh_displ(void) { return 0; }
-int skh_xddl(int32_t) { return -1; }
 
 }  // extern "C"
+
+int skh_flin(const char *keyName, int kindMask, SKH_BAR *bar, int level) {
+  if (keyName == nullptr || keyName[0] == '\0' || (skh_qkind(bar) & kindMask) == 0) return 0;
+  int foundLevel = 0, index = -1;
+  if (!findKey(bar, level, keyName, 1, foundLevel, index)) return 0;
+  skh_qline(1, bar, &foundLevel);
+  const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
+  vth_pmkb(1, event, 3, 1);
+  return 1;
+}
+
+int skh_scutMask(const char *keyName, int kindMask, void *window, int formNo) {
+  if (keyName == nullptr || keyName[0] == '\0') return 0;
+  VTH_GLOB *g = vth_glob();
+  void *current = g != nullptr ? g->current : nullptr;
+  for (int n = 0; SKH_BAR *bar = skh_qbarAt(n); ++n) {
+    const int kind = skh_qkind(bar);
+    if ((kind & kindMask) == 0 || skh_qisempty(bar) != 0 || skh_qcur_toShow(bar) == 0) continue;
+    // Without a window or form only the current list window's bars count.
+    if (window == nullptr && formNo < 0 && kind != SKH_KIND_MENU && bar->window != nullptr && bar->window != current)
+      continue;
+    if (window != nullptr && bar->window != window && !(formNo >= 0 && bar->formNo == formNo)) continue;
+    if (kind == SKH_KIND_MENU) {
+      // A menu bar dimmed for another dialogue, or whose action-bar text is
+      // empty or disabled, is not searched.
+      const std::string text = skh_laabs(bar);
+      if (bar->dimForDial || text.empty() || text[0] == '_') continue;
+    }
+    int level = 0, index = -1;
+    if (!findKey(bar, skh_qlevel(bar), keyName, 1, level, index)) continue;
+    skh_qline(1, bar, &level);
+    skh_qset(0, nullptr, bar);
+    const uint8_t event[3] = {28, 4, static_cast<uint8_t>('a' + index)};
+    vth_pmkb(1, event, 3, 1);
+    return 1;
+  }
+  return 0;
+}

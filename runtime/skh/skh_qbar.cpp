@@ -1,4 +1,4 @@
-// Soft-key bars: insert and delete, in their least form (veq/skh.h).
+// Soft-key bars: insert, load, replace and delete (veq/skh.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,37 +12,19 @@
 #include "veq/skh_alist.h"
 #include "veq/skh_set.h"
 #include "veq/vth_key.h"
+#include "veq/vth.h"
+#include "veq/vth_pb.h"
 #include "veq/vth_tbar.h"
+#include "skh_bar.h"
 
-struct SKH_BAR {
-  int kind;
-  std::string set;
-  std::string directory;
-  int formNo;  // form whose section built it from an action list, -1 none
-  int level = 1;     // home level
-  int curLevel = 1;  // level in use: another one after an "s" action
-  void *window = nullptr;
-  int dialNo = 0;
-  SKH_BAR *first = nullptr;          // the first bar of its action list, for a sub-bar
-  std::vector<SKH_BAR *> subs;       // the sub-bars of a first bar, in list order
-  int number = 0;                    // bar number given by the send operation, 0 none
-  bool empty = false;                // its set was given back; the bar stays listed
-  std::vector<uint8_t> data;         // the set as loaded, converted; empty when none
-  int groupNo = 0;                   // dialogue number of its parallel group, 0 none
-  int mark = 0;                      // 0 own dialogue, 1 all dialogues, 2 its parallel group
-  bool keep = false;                 // keeps its place as the action bar's last entry
-  bool switchable = true;            // the switch key may leave it
-};
 
 namespace {
 
-SKH_BAR *g_current = nullptr;    // its keys are on display
-SKH_BAR *g_answering = nullptr;  // its keys answer soft-key events
+SKH_BAR *&g_current = skh_curRef();      // its keys are on display
+SKH_BAR *&g_answering = skh_answRef();   // its keys answer soft-key events
+int32_t g_errFlags = 0;                  // object header flags of the last failed read
 
-std::vector<std::unique_ptr<SKH_BAR>> &bars() {
-  static std::vector<std::unique_ptr<SKH_BAR>> list;
-  return list;
-}
+std::vector<std::unique_ptr<SKH_BAR>> &bars() { return skh_bars(); }
 
 // The registered bar's place in the list; end() for none (or null).
 std::vector<std::unique_ptr<SKH_BAR>>::iterator registered(SKH_BAR *bar) {
@@ -55,23 +37,15 @@ std::vector<std::unique_ptr<SKH_BAR>>::iterator registered(SKH_BAR *bar) {
 
 extern "C" {
 
-int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar) {
+int skh_qins(int level, const char *name, const char *directory, SKH_BAR **bar) {
   if (bar != nullptr) *bar = nullptr;
-  try {
-    auto b = std::make_unique<SKH_BAR>();
-    b->kind = kind;
-    b->set = set ? set : "";
-    b->directory = directory ? directory : "";
-    b->formNo = -1;
-    // The tool bar's own set stays put while the tool bar also shows messages.
-    b->switchable = !(vth_tbar_issoftkey() != 0 && b->set == "VEQ_SK" && vth_tbar_ismessage() != 0);
-    bars().push_back(std::move(b));
-  } catch (const std::bad_alloc &) {
-    return 51;
+  std::vector<uint8_t> set;
+  int32_t flags = 0;
+  if (const int rc = skh_sread(directory, name, level, set, &flags); rc != 0) {
+    if (flags != 0) g_errFlags = flags;
+    return rc;
   }
-  g_current = bars().back().get();  // the newest bar is the one shown
-  if (bar != nullptr) *bar = g_current;
-  return 0;
+  return skh_qinsSet(level, name, directory, std::move(set), bar);
 }
 
 int skh_qdel(SKH_BAR *bar) {
@@ -80,6 +54,7 @@ int skh_qdel(SKH_BAR *bar) {
   // A first bar takes its sub-bars along; a sub-bar leaves its first bar.
   const std::vector<SKH_BAR *> subs = bar->subs;
   if (bar->first != nullptr) std::erase(bar->first->subs, bar);
+  skh_qdown(bar);
   bars().erase(it);
   if (g_answering == bar) g_answering = nullptr;
   if (g_current == bar) g_current = skh_qcur(nullptr);
@@ -92,14 +67,56 @@ int skh_qdel(SKH_BAR *bar) {
 
 int skh_qcount(void) { return static_cast<int>(bars().size()); }
 
-int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar) {
+int skh_qrepl(int level, const char *name, const char *directory, SKH_BAR *bar) {
   if (registered(bar) == bars().end()) return 95;
+  bar->kind = vth_tbar_issoftkey() != 0 ? SKH_KIND_TOOLBAR : SKH_KIND_MENU;
+  return skh_qexc(level, name, directory, bar);
+}
+
+int skh_qexc(int level, const char *name, const char *directory, SKH_BAR *bar) {
+  if (registered(bar) == bars().end()) return 95;
+  if (level == 0) level = 1;
+  const std::string dir = directory != nullptr ? directory : "", set = name != nullptr ? name : "";
+  // The same set on the same level: nothing is read, the bar only becomes
+  // current.
+  if (!bar->empty && !bar->data.empty() && bar->curLevel == level && bar->level == level && bar->set == set &&
+      bar->directory == dir) {
+    if (g_current != bar) g_answering = nullptr;
+    g_current = bar;
+    return 0;
+  }
+  std::vector<uint8_t> data;
+  int32_t flags = 0;
+  if (const int rc = skh_sread(dir.c_str(), set.c_str(), level, data, &flags); rc != 0) {
+    // A failed load keeps the old set; its old display goes.
+    if (flags != 0) g_errFlags = flags;
+    skh_qdown(bar);
+    return rc;
+  }
+  const bool wasMenu = bar->shown && bar->kind == SKH_KIND_MENU &&
+                       (bar->prevKind == SKH_KIND_MENU || bar->prevKind == 0) && bar->menuNode != nullptr;
   try {
-    bar->kind = number;
-    bar->set = set ? set : "";
-    bar->directory = directory ? directory : "";
+    bar->set = set;
+    bar->directory = dir;
   } catch (const std::bad_alloc &) {
     return 51;
+  }
+  bar->data = std::move(data);
+  ++bar->gen;
+  bar->level = bar->curLevel = level;
+  bar->empty = false;
+  if (g_answering == bar) g_answering = nullptr;
+  g_current = bar;
+  if (wasMenu) {
+    // The action-bar entry stays: new text, its items built anew when it
+    // opens.
+    auto *node = static_cast<VTH_MENU *>(bar->menuNode);
+    const std::string text = skh_laabs(bar);
+    vth_adme(1, 0, node, text.c_str(), bar, 0, 0);
+    vth_rmme(0, node);
+    vth_adme(VTH_MENU_ITEM, 0, node, "******", nullptr, VTH_MENU_PLACEHOLDER, 0);
+  } else {
+    skh_qdown(bar);
   }
   return 0;
 }
@@ -130,20 +147,29 @@ int skh_gact(void *window, int formNo, int mode, int dialNo, const char *directo
     SKH_BAR *b = nullptr;
     if (reuse < old.size()) {
       b = old[reuse++];
-      b->kind = e.kind;
-      b->set = e.name;
-      b->directory = e.directory;
-    } else if (skh_qins(e.kind, e.name, e.directory, &b) != 0) {
+      if (b->window != window || (formNo >= 0 && b->formNo != formNo)) skh_qtype(b, 0, window, formNo);
+      skh_qtype(b, e.kind, window, formNo);
+      if (skh_qexc(e.level, e.name, e.directory, b) != 0) {
+        // A set that cannot be loaded takes its bar along.
+        b->subs.clear();
+        if (b->first != nullptr) std::erase(b->first->subs, b);
+        b->first = nullptr;
+        if (b == *bar) *bar = nullptr;
+        skh_qdel(b);
+        continue;
+      }
+    } else if (skh_qins(e.level, e.name, e.directory, &b) != 0) {
       continue;  // a failed element is left out
+    } else {
+      skh_qtype(b, e.kind, window, formNo);
     }
-    b->level = e.level;
-    b->window = window;
-    b->formNo = formNo;
     b->dialNo = dialNo;
+    skh_dino(b, dialNo);
     used.push_back(b);
   }
-  // Bars no element used go; the rest are the first and its sub-bars.
-  for (size_t i = reuse; i < old.size(); ++i) {
+  // Bars no element used go; the rest are the first and its sub-bars. The
+  // sub-bars go before the first, which they still name.
+  for (size_t i = old.size(); i-- > reuse;) {
     old[i]->subs.clear();
     if (old[i]->first != nullptr) std::erase(old[i]->first->subs, old[i]);
     old[i]->first = nullptr;
@@ -162,11 +188,37 @@ int skh_gact(void *window, int formNo, int mode, int dialNo, const char *directo
 }
 
 int skh_qfno(int formNo) {
-  auto &list = bars();
-  for (auto &b : list)
-    if (b->formNo != formNo && b->first != nullptr && b->first->formNo == formNo) b->first = nullptr;
-  std::erase_if(list, [formNo](const auto &b) { return b->formNo == formNo; });
-  for (auto &b : list) std::erase_if(b->subs, [formNo](SKH_BAR *s) { return s->formNo == formNo; });
+  // The form is gone: its bars belong to no form any more.
+  for (auto &b : bars())
+    if (b->formNo == formNo) b->formNo = -1;
+  return 0;
+}
+
+int skh_qls(void *window) {
+  // Every bar that names the window forgets it, shown or not: a bar built
+  // later must not reach a window that is gone.
+  if (window == nullptr) return 0;
+  for (auto &b : bars()) {
+    if (b->window == window) {
+      b->window = nullptr;
+      if (b->kind != SKH_KIND_MENU && b->kind != SKH_KIND_TOOLBAR) b->shown = false;
+    }
+    if (b->prevWindow == window) b->prevWindow = nullptr;
+  }
+  return 0;
+}
+
+int skh_gdel(SKH_BAR *bar) {
+  static bool running = false;  // a sub-bar deletion is under way
+  if (registered(bar) == bars().end() || bar->first != nullptr || running) return 0;
+  running = true;
+  const std::vector<SKH_BAR *> subs = bar->subs;
+  bar->subs.clear();
+  for (SKH_BAR *sub : subs) {
+    sub->first = nullptr;
+    skh_qdel(sub);
+  }
+  running = false;
   return 0;
 }
 
@@ -274,11 +326,20 @@ int skh_qtype(SKH_BAR *bar, int kind, void *window, int formNo) {
   if ((kind & 0x8000) != 0) {
     bar->keep = true;
   } else if (kind != 0) {
+    // A shown bar not in the action bar keeps its window when none is given.
+    if (bar->shown && bar->kind != SKH_KIND_MENU && window == nullptr) window = bar->window;
+    bar->prevKind = bar->kind;
+    bar->prevWindow = bar->window;
     if ((kind & 0x4000) != 0) bar->mark = 1;
     if ((kind & 0x2000) != 0) bar->mark = 2;
     bar->kind = kind & 0x1FFF;
   }
   if (kind == 0) {
+    // Push buttons in another window go; the next display builds them anew.
+    if (bar->shown && bar->kind == SKH_KIND_BUTTONS && bar->window != window) {
+      vth_clpb(0, static_cast<VTH_LS *>(bar->window), bar);
+      bar->shown = false;
+    }
     for (SKH_BAR *sub : bar->subs) {
       sub->window = window;
       if (formNo >= 0) sub->formNo = formNo;
@@ -323,9 +384,11 @@ SKH_BAR *skh_qbarAt(int n) {
 
 int skh_qempty(SKH_BAR *bar) {
   if (registered(bar) == bars().end() || bar->empty) return 0;
+  skh_qdown(bar);  // its menu entry or buttons go; a later load shows it anew
   bar->empty = true;
   bar->data.clear();
   bar->data.shrink_to_fit();
+  ++bar->gen;
   if (g_answering == bar) g_answering = nullptr;
   if (g_current == bar) g_current = skh_qcur(bar);
   return 0;
@@ -345,6 +408,7 @@ int skh_cld(int dialNo) {
 int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set) {
   if (registered(bar) == bars().end()) return 95;
   bar->data = std::move(set);
+  ++bar->gen;
   bar->empty = false;
   return 0;
 }
@@ -352,4 +416,68 @@ int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set) {
 const std::vector<uint8_t> *skh_qbytes(SKH_BAR *bar) {
   if (registered(bar) == bars().end() || bar->data.empty()) return nullptr;
   return &bar->data;
+}
+
+std::vector<std::unique_ptr<SKH_BAR>> &skh_bars() {
+  static std::vector<std::unique_ptr<SKH_BAR>> list;
+  return list;
+}
+SKH_BAR *&skh_curRef() {
+  static SKH_BAR *bar = nullptr;
+  return bar;
+}
+SKH_BAR *&skh_answRef() {
+  static SKH_BAR *bar = nullptr;
+  return bar;
+}
+bool skh_known(SKH_BAR *bar) { return registered(bar) != bars().end(); }
+int32_t skh_qerrflags(int clear) {
+  const int32_t f = g_errFlags;
+  if (clear != 0) g_errFlags = 0;
+  return f;
+}
+
+int skh_qinsSet(int level, const char *name, const char *directory, std::vector<uint8_t> &&set, SKH_BAR **bar) {
+  if (bar != nullptr) *bar = nullptr;
+  try {
+    auto b = std::make_unique<SKH_BAR>();
+    b->set = name != nullptr ? name : "";
+    b->directory = directory != nullptr ? directory : "";
+    b->formNo = -1;
+    b->level = b->curLevel = level == 0 ? 1 : level;
+    b->data = std::move(set);
+    ++b->gen;
+    // With the tool bar showing soft keys every set but the debugger's goes
+    // there; its own set stays put while it also shows messages.
+    b->kind = SKH_KIND_MENU;
+    if (vth_tbar_issoftkey() != 0 && b->set != "DEB_SK") {
+      b->kind = SKH_KIND_TOOLBAR;
+      if (vth_tbar_ismessage() != 0 && b->set == "VEQ_SK") b->switchable = false;
+    }
+    bars().push_back(std::move(b));
+  } catch (const std::bad_alloc &) {
+    return 51;
+  }
+  g_current = bars().back().get();  // the newest bar is the one shown
+  if (bar != nullptr) *bar = g_current;
+  return 0;
+}
+
+int skh_qkeys(SKH_BAR *bar, int level, const std::vector<SKH_KEY> **keys, const std::string **label) {
+  static const std::vector<SKH_KEY> none;
+  static const std::string noLabel;
+  if (keys != nullptr) *keys = &none;
+  if (label != nullptr) *label = &noLabel;
+  if (bar == nullptr || bar->data.empty()) return -1;
+  if (level == 0) level = bar->curLevel;
+  if (bar->cacheGen != bar->gen || bar->cacheLevel != level) {
+    bar->cacheRc = skh_skeys(bar->data.data(), static_cast<int32_t>(bar->data.size()), level, bar->cacheKeys,
+                             &bar->cacheLabel);
+    bar->cacheGen = bar->gen;
+    bar->cacheLevel = level;
+  }
+  if (bar->cacheRc != 0) return bar->cacheRc;
+  if (keys != nullptr) *keys = &bar->cacheKeys;
+  if (label != nullptr) *label = &bar->cacheLabel;
+  return 0;
 }

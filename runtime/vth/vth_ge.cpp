@@ -13,6 +13,8 @@
 #include "veq/pm_cp.h"
 #include "veq/pm_gpi.h"
 #include "veq/vth.h"
+#include "veq/skh.h"
+#include "veq/pm_ctl.h"
 
 namespace {
 
@@ -555,31 +557,51 @@ int vth_frame(VTH_LS *ls, uint32_t flags, int32_t row, int32_t col, int32_t heig
   return 1;
 }
 
+namespace {
+
+// The combo button in its pressed or released look.
+void drawCombo(VTH_LS *ls, int look, const PM_RECT &r) {
+  GridPs ps(ls);
+  if (ps.get() == 0) return;
+  pm_gpiFillRect(ps.get(), &r, CLR_PALEGRAY);
+  const int32_t light = look != 0 ? CLR_DARKGRAY : CLR_WHITE, dark = look != 0 ? CLR_WHITE : CLR_DARKGRAY;
+  const PM_RECT top{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, left{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop};
+  const PM_RECT bottom{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, right{r.xRight - 1, r.yBottom, r.xRight, r.yTop};
+  pm_gpiFillRect(ps.get(), &top, light);
+  pm_gpiFillRect(ps.get(), &left, light);
+  pm_gpiFillRect(ps.get(), &bottom, dark);
+  pm_gpiFillRect(ps.get(), &right, dark);
+  // The arrow: inset by a third of the width and a quarter of the height,
+  // one pixel further right and down when pressed.
+  const int32_t w = r.xRight - r.xLeft, h = r.yTop - r.yBottom, shift = look != 0 ? 1 : 0;
+  const int32_t x0 = r.xLeft + w / 3 + shift, x1 = r.xRight - w / 3 + shift;
+  const int32_t yTop = r.yTop - h / 4 - shift, yBottom = r.yBottom + h / 4 - shift;
+  for (int32_t y = yTop - 1, i = 0; y >= yBottom && x0 + i < x1 - i; --y, ++i) {
+    const PM_RECT line{x0 + i, y, x1 - i, y + 1};
+    pm_gpiFillRect(ps.get(), &line, CLR_BLACK);
+  }
+}
+
+}  // namespace
+
 int vth_combo(VTH_LS *ls, int pressed, const PM_RECT *rect) {
   if (ls == nullptr || rect == nullptr || rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom) return 1;
-  GridPs ps(ls);
-  if (ps.get() == 0) return 1;
-  // No soft keys drop down here yet: a pressed button comes back released.
-  for (int look : {pressed, 0}) {
-    const PM_RECT &r = *rect;
-    pm_gpiFillRect(ps.get(), &r, CLR_PALEGRAY);
-    const int32_t light = look != 0 ? CLR_DARKGRAY : CLR_WHITE, dark = look != 0 ? CLR_WHITE : CLR_DARKGRAY;
-    const PM_RECT top{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, left{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop};
-    const PM_RECT bottom{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, right{r.xRight - 1, r.yBottom, r.xRight, r.yTop};
-    pm_gpiFillRect(ps.get(), &top, light);
-    pm_gpiFillRect(ps.get(), &left, light);
-    pm_gpiFillRect(ps.get(), &bottom, dark);
-    pm_gpiFillRect(ps.get(), &right, dark);
-    // The arrow: inset by a third of the width and a quarter of the height,
-    // one pixel further right and down when pressed.
-    const int32_t w = r.xRight - r.xLeft, h = r.yTop - r.yBottom, shift = look != 0 ? 1 : 0;
-    const int32_t x0 = r.xLeft + w / 3 + shift, x1 = r.xRight - w / 3 + shift;
-    const int32_t yTop = r.yTop - h / 4 - shift, yBottom = r.yBottom + h / 4 - shift;
-    for (int32_t y = yTop - 1, i = 0; y >= yBottom && x0 + i < x1 - i; --y, ++i) {
-      const PM_RECT line{x0 + i, y, x1 - i, y + 1};
-      pm_gpiFillRect(ps.get(), &line, CLR_BLACK);
-    }
-    if (look == 0) break;
+  const PM_RECT r = *rect;
+  drawCombo(ls, pressed, r);
+  if (pressed == 0) return 1;
+  // Pressed: the soft keys' drop-down list (or menu) opens below the field;
+  // without one the button comes back released.
+  const PM_HWND menu = pm_windowFromId(ls->frame, FID_MENU);
+  if (menu != 0) pm_sendMsg(menu, MM_ENDMENUMODE, 0, 0);
+  const PM_RECT field = ls->keptFrame.xRight > ls->keptFrame.xLeft ? PM_RECT{ls->keptFrame.xLeft, r.yBottom, r.xRight, r.yTop} : r;
+  if (skh_qddl(ls, &field) != 0) {
+    drawCombo(ls, 0, r);
+    return 1;
+  }
+  if (ls->listBox != 0 && ls->ddBar != nullptr) {
+    pm_showWindow(ls->listBox, 1);
+    pm_setFocus(ls->listBox);
+    ls->inputState = 5;
   }
   return 1;
 }

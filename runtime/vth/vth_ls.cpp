@@ -10,7 +10,9 @@
 #include "veq/bind_env.h"
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
+#include "veq/skh.h"
 #include "veq/vth.h"
+#include "veq/vth_pb.h"
 #include "veq/vth_open.h"
 
 namespace {
@@ -223,6 +225,10 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
     delete ls;
     return nullptr;
   }
+  // A frame with a menu gets its action bar: the soft keys' menus go there.
+  if ((flags & FCF_MENU) != 0 && pm_windowFromId(ls->frame, FID_MENU) == 0)
+    pm_createWindow(ls->frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0, ls->frame, PM_HWND_TOP, FID_MENU,
+                    nullptr, nullptr);
   // A message box over a window of another code keeps that window from input while open.
   if (kind == VTH_KIND_MSGBOX && top != nullptr && (top->kind & VTH_KIND_EXTERNAL) != 0 && top->frame != 0 &&
       pm_isWindowEnabled(top->frame) != 0) {
@@ -476,6 +482,17 @@ int vth_clls(VTH_LS *ls) {
     return 1;
   }
   ls->closing = 1;
+  // Its push buttons and its list box go with it (the list box gets its
+  // own procedure back first: the record is gone when it is destroyed).
+  vth_clpb(0, ls, nullptr);
+  skh_qls(ls);
+  if (ls->listBox != 0) {
+    if (ls->lbPrevProc != nullptr) pm_subclassWindow(ls->listBox, ls->lbPrevProc);
+    pm_destroyWindow(ls->listBox);
+    ls->listBox = 0;
+    ls->ddBar = nullptr;
+  }
+  if (ls->popupNode != nullptr) vth_closePopup(ls->popupNode);
   if (ls->disabledOwner != 0 && pm_isWindow(0, ls->disabledOwner) != 0) pm_enableWindow(ls->disabledOwner, 1);
   const bool wasModal = g->modalWin == ls;
   if (g->primary == ls) {
@@ -586,3 +603,19 @@ int vth_mptr(VTH_LS *ls, int32_t shape) {
 }
 
 }  // extern "C"
+
+VTH_LS *vth_mels(int32_t kind, PM_HWND window) {
+  VTH_GLOB *g = vth_glob();
+  if (g == nullptr || window == 0) return nullptr;
+  auto *ls = new (std::nothrow) VTH_LS{};
+  if (ls == nullptr) return nullptr;
+  ls->next = ls->prev = ls;
+  ls->kind = kind | VTH_KIND_EXTERNAL;  // the window is another code's: only unbound when freed
+  ls->foreSent = ls->backSent = -256;
+  ls->fkeyNo = -1;
+  ls->mainDialNo = g->mainDialNo;
+  ls->dialNo = g->dialNo;
+  ls->frame = ls->client = window;
+  linkHead(g, ls);
+  return ls;
+}

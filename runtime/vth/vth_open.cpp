@@ -1,9 +1,8 @@
 // Opening and closing the window handler (veq/vth_open.h, veq/vth.h).
 //
-// Not yet here, because their own components come later: the menu anchor
-// of the primary frame, the special pointer, the graph debugger's session,
-// the tooltip window, the tool bar, the DDE conversations and showing the
-// pop-up bars (they are made as soft-key bars, nothing is displayed).
+// Not yet here, because their own components come later: the special
+// pointer, the graph debugger's session, the tooltip window and the DDE
+// conversations.
 #include "veq/vth_open.h"
 #include "veq/vth_tbar.h"
 
@@ -102,16 +101,21 @@ void deleteBar(int n) {
   g_bars[n] = nullptr;
 }
 
-// Pop-up bars 2, 3, 4, the debugger's bar and pop-up bar 1 of the set.
+// Pop-up bars 2, 3, 4, the debugger's bar and pop-up bar 1 of the set,
+// from the action lists "SET.n>pm"; bar 1 keeps its place as the action
+// bar's last entry and the bars are shown.
 void makeBars(const char *set, const char *dir, bool debug) {
   if (set == nullptr || set[0] == '\0') return;
   const std::string name = set;
-  for (int n = 2; n <= 4; ++n) skh_qins(n, (name + "." + std::to_string(n) + ">pm").c_str(), dir, &g_bars[n]);
-  if (debug) skh_qins(1, "VEQDEB.1>pm", dir, &g_bars[0]);
-  skh_qins(1, (name + ".1>pm").c_str(), dir, &g_bars[1]);
+  VTH_GLOB *g = vth_glob();
+  for (int n = 2; n <= 4; ++n)
+    skh_gact(nullptr, -1, 0, 0, dir, (name + "." + std::to_string(n) + ">pm").c_str(), &g_bars[n]);
+  if (debug) skh_gact(g->primary, -1, 0, 0, dir, "VEQDEB.1>pm", &g_bars[0]);
+  skh_gact(g->primary, -1, 0, 0, dir, (name + ".1>pm").c_str(), &g_bars[1]);
   if (g_bars[1] != nullptr) {
-    VTH_GLOB *g = vth_glob();
     if (g->primary != nullptr) g->current = g->primary;
+    skh_qtype(g_bars[1], 0x8000, g->primary, -1);
+    skh_displ();
   }
 }
 
@@ -296,6 +300,11 @@ int vth_close(HOI_DD *) {
   for (int n = 4; n >= 2; --n) deleteBar(n);
   vth_twin_terminateThread();
   vth_tbar_delete(vth_tbar_setCurrent(nullptr));
+  if (g != nullptr && g->popupNode != nullptr) vth_closePopup(g->popupNode);
+  if (g != nullptr && g->popupFrame != 0) {
+    vth_pume_DestroyMenuHab(g->popupFrame);
+    g->popupFrame = 0;
+  }
   if (g != nullptr && g->primary != nullptr) vth_clls(g->primary);
   if (g != nullptr && g->accel != 0) {
     pm_destroyAccelTable(g->accel);

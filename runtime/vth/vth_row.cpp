@@ -18,6 +18,7 @@
 #include "veq/vth_pool.h"
 #include "veq/vth_twin.h"
 #include "veq/vth_bcr.h"
+#include "veq/vth_bm.h"
 #include "veq/vth_tdeb.h"
 #include "veq/vth_wh.h"
 
@@ -129,6 +130,7 @@ int vth_kill(HOI_DD *) {
   if (g == nullptr) return 0;
   vth_twin(-1, nullptr, nullptr);
   vth_bcld(0);
+  vth_bmld(0);
   vth_whcloseAll();
   while (g->head.next != &g->head) vth_clls(g->head.next);
   if (g->pool != nullptr) {

@@ -362,11 +362,4 @@ int vth_tbar_refresh(void) {
   return 0;
 }
 
-// ---- Push buttons and drop-down lists, least form --------------------------
-
-int vth_scpb(VTH_LS *, int) { return 0; }
-int vth_acpb(VTH_LS *) { return 0; }
-int vth_acdd(VTH_LS *, int) { return 0; }
-int vth_delb(VTH_LS *) { return 0; }
-
 }  // extern "C"

@@ -16,6 +16,7 @@
 #include "veq/skh.h"
 #include "veq/vth_evme.h"
 #include "veq/vth.h"
+#include "veq/vth_pb.h"
 #include "vth_keys.h"
 #include "veq/vth_tdeb.h"
 #include "veq/vth_twin.h"
@@ -322,8 +323,21 @@ PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   const auto id = static_cast<uint16_t>(static_cast<uint32_t>(mp1) & 0xFFFF);
   switch (msg) {
     case WM_INITMENU: {
+      // A submenu opens: its bar answers on the node's level; a submenu that
+      // holds only its placeholder is built now, with its nested submenus.
       VTH_MENU *node = vth_seme(ls->menus, id);
-      if (node != nullptr && node->bar != nullptr) skh_qset(1, node, static_cast<SKH_BAR *>(node->bar));
+      if (node == nullptr || node->bar == nullptr) return 0;
+      auto *bar = static_cast<SKH_BAR *>(node->bar);
+      if (node->level > 0) {
+        int level = node->level;
+        skh_qline(1, bar, &level);
+      }
+      skh_qset(1, node, bar);
+      if (node->kind == VTH_MENU_SUB && node->children != nullptr && node->children->next == nullptr &&
+          node->children->keyValue == VTH_MENU_PLACEHOLDER) {
+        skh_qaab(ls, node, bar);
+        vth_sumenu(ls, node, 0);
+      }
       return 0;
     }
     case WM_MENUSELECT: {
@@ -544,6 +558,13 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       if (src == CMDSRC_ACCELERATOR) {
         pm_postMsg(ls->frame, WM_SYSCOMMAND, mp1, mp2);
         return 0;
+      }
+      // A soft-key push button sends its key event.
+      for (VTH_PB *b = ls->buttons; src == CMDSRC_PUSHBUTTON && b != nullptr; b = b->next) {
+        if (b->id != cmd) continue;
+        queueKey(b->keyKind, b->keyValue);
+        if (g->eventCb != nullptr) g->eventCb(g->menuEvent);
+        break;
       }
       return 0;
     }

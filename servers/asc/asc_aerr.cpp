@@ -2,8 +2,7 @@
 // conversion, with the line of the input text where it concerns one.
 #include <algorithm>
 
-#include "asc_int.h"
-#include "veq/bind.h"
+#include "asc_core.h"
 
 int AscCur::row(const char *at) const {
   if (!at || !body || at < body) return 0;
@@ -23,10 +22,4 @@ int asc_conv_err(ASC_CONV *cv, int rc, const char *msg, const AscCur *cur, const
 int asc_conv_err(ASC_CONV *cv, int rc, const std::string &msg, const AscCur *cur, const char *at,
                  long ext) {
   return asc_conv_err(cv, rc, msg.c_str(), cur, at, ext);
-}
-
-int asc_begin(ASC_CONV *cv, const char *msg) {
-  cv->err = ASC_ERR{};
-  if (!comGetDllHandle() && !comOpenDll()) return asc_conv_err(cv, 51, msg);
-  return 0;
 }

@@ -1,32 +1,14 @@
-// Text output of the writers: the text appender with the line and tab
-// widths of the environment, the header lines of the version-control id, and
-// the report of a text that cannot grow.
-#include <cstdlib>
+// Text output of the writers: the text appender with its line and tab
+// widths, the header lines of the version-control id, and the report of a
+// text that cannot grow.
+#include "asc_core.h"
 
-#include "asc_int.h"
-#include "veq/bind_env.h"
-
-namespace {
-
-// The value of an environment variable as a width: def when unset, not a
-// number or below min; at most max.
-int width(const char *name, int def, int min, int max) {
-  const char *v = com_genv(name);
-  if (!v || !*v) return def;
-  char *end = nullptr;
-  const long n = std::strtol(v, &end, 10);
-  if (*end || n < min) return def;
-  return n > max ? max : int(n);
-}
-
-}  // namespace
-
-int AscOut::open(ASC_CONV *conv) {
+int AscOut::open(ASC_CONV *conv, int lineWidth, int tabWidth) {
   cv = conv;
   bpa_txt_close(&t);
   if (bpa_txt_open(&t, ASC_TEXT_START)) return asc_conv_err(cv, 51, "memory alloc error");
-  t.lineWidth = width("ASC_LINE_LEN", ASC_LINE_DEFAULT, 1, ASC_LINE_LIMIT);
-  t.tabWidth = width("ASC_TAB_LEN", ASC_TAB_DEFAULT, 0, ASC_TAB_LIMIT);
+  t.lineWidth = lineWidth;
+  t.tabWidth = tabWidth;
   return 0;
 }
 

@@ -4,7 +4,7 @@
 // A '<' is a tag only at a line start: between the line's start and the '<'
 // stand only blanks and bytes 9 to 13. Behind "<[" or "</[" the tag's '>' is
 // looked for only behind the name's first ']' that no backslash quotes.
-#include "asc_int.h"
+#include "asc_core.h"
 
 namespace {
 

@@ -13,7 +13,12 @@
 // characters of a line collect until they reach the line width; when more
 // bytes follow (in a text: other than a line end) the line is continued by
 // a backslash and a line end.
-#include "asc_int.h"
+//
+// Graph mode brackets also the values its reader would take otherwise: an
+// empty one ("[]"), one starting with a blank or '"', and one holding '<';
+// one starting with '<' gets the line end behind '[' (the reader passes
+// over a '<' right behind '[').
+#include "asc_core.h"
 
 namespace {
 
@@ -23,7 +28,7 @@ bool plain(uint8_t c, bool text) {
 
 }  // namespace
 
-int asc_pbuf(AscOut &out, const uint8_t *v, size_t n, bool octets, bool sf) {
+int asc_pbuf(AscOut &out, const uint8_t *v, size_t n, bool octets, bool sf, bool graph) {
   const bool text = !octets;
   const size_t limit = size_t(out.t.lineWidth);
   size_t w = 0;
@@ -35,8 +40,11 @@ int asc_pbuf(AscOut &out, const uint8_t *v, size_t n, bool octets, bool sf) {
     if (c == '<' && i + 1 < n && v[i + 1] == '/') endTag = true;
   }
   const bool wide = out.column() + w > limit;
-  const bool lineForm = wide || sf || control;
-  const bool bracket = lineForm || (n && v[0] == '[') || endTag;
+  const bool graphLine = graph && n && v[0] == '<';
+  const bool graphBracket = graph && (n == 0 || v[0] == ' ' || (v[0] >= 0x09 && v[0] <= 0x0D) || v[0] == '"' ||
+                                      std::memchr(v, '<', n));
+  const bool lineForm = wide || sf || control || graphLine;
+  const bool bracket = lineForm || (n && v[0] == '[') || endTag || graphBracket;
   int rc;
   if (bracket && (rc = out.put(lineForm ? "[\n" : "[", lineForm ? 2 : 1))) return rc;
 

@@ -1,6 +1,7 @@
 // SCAPPC32's conversations against a partner node: allocation items, data
 // forms, the turn, confirmations, time-outs and deallocation as the
 // partner sees it.
+#include "appcpeer_sim.h"
 #include "sa_peer.h"
 
 using namespace veq::sna;
@@ -211,33 +212,12 @@ TEST_F(Scappc32Conv, NoPartnerTpWaitsForAnIncomingConversationAndItsTpEnds) {
   int tport = 0;
   ::close(sa_listen(tport));
   start([](int) {}, 0, 0, tport);
-  std::thread client([&] {
-    for (int i = 0; i < 500; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(tport));
-      if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
-        appc_frame at;
-        at.kind = appc_kind::attach;
-        at.tp_name = sa_ebcdic("TELLER", 64);
-        at.user_id = sa_ebcdic("JUAN", 10);
-        at.lu_name = sa_ebcdic("NETB.HOSTLU", 17);
-        at.conv_type = 1;
-        write_appc(fd, at);
-        appc_frame f;
-        read_appc(fd, f);
-        write_appc(fd, pf(appc_kind::data, 0, "HI"));
-        write_appc(fd, pf(appc_kind::deallocate, 0));
-        read_appc(fd, f);
-        ::close(fd);
-        return;
-      }
-      ::close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  });
+  // The partner node allocates to TELLER once it waits, sends a record and
+  // deallocates.
+  appc_peer client("allocate " + std::to_string(tport) + " TELLER user=JUAN lu=NETB.HOSTLU\n"
+                   "answer\nrecord HI\ndeallocate\n");
+  ASSERT_EQ(client.errors(), 0);
+  ASSERT_GT(client.start(0), 0);
   uint32_t conv = 0;
   ASSERT_EQ(CONV_allocate(&conv, "LTP=TELLER", "PLU=HOSTP"), 0u);
   EXPECT_EQ(CONV_state(conv), SA_RECEIVE);
@@ -263,5 +243,39 @@ TEST_F(Scappc32Conv, NoPartnerTpWaitsForAnIncomingConversationAndItsTpEnds) {
   HANDLE_delete(b);
   HANDLE_delete(conv);
   HANDLE_delete(tp);
-  client.join();
+  client.drained();
+  EXPECT_EQ(client.record(), std::vector<std::string>{"answer 0000 00000000"});
+}
+
+TEST_F(Scappc32Conv, PartnerChecksThePasswordOfTheAttach) {
+  appc_peer peer("password SECRETO\nanswer *\nturn\n");
+  const int port = peer.start(0);
+  ASSERT_GT(port, 0);
+  start([](int) {});
+  std::ofstream(dir_ + "/node.txt") << "link LINKQ 127.0.0.1 " << port << "\nplu HOSTQ LINKQ\n";
+  sna_node_reload();
+  const struct {
+    const char *security;
+    uint32_t primary;
+  } cases[] = {
+      {",SECURITY=PGM,USER=ANA,PASSWD=SECRETO", 0},
+      {",SECURITY=PGM,USER=ANA,PASSWD=OTRO", 0x0F08},
+      {"", 0x0F08},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.security);
+    uint32_t conv = 0;
+    const uint32_t e = CONV_allocate(&conv, kLocal, (std::string("PLU=HOSTQ,PTP=BANKTP") + c.security).c_str());
+    if (c.primary == 0) {
+      ASSERT_EQ(e, 0u);
+      HANDLE_delete(conv);
+    } else {
+      ASSERT_NE(e, 0u);
+      EXPECT_EQ(ERROR_primrc(e), c.primary);
+      HANDLE_delete(e);
+    }
+  }
+  peer.drained();
+  // The partner's record shows the user, never the password.
+  for (const auto &l : peer.record()) EXPECT_EQ(l.find("SECRETO"), std::string::npos) << l;
 }

@@ -2,11 +2,14 @@
 // (HKR over SCAPPC32) and HKRSIM (HKR over the stand-in library); hostcycle
 // prints the same answer through both, and the partner saw the transaction.
 #include <sstream>
+#include <thread>
 
 #include "appcpeer_sim.h"
 #include "sa_peer.h"
 #include "tam_fixture.h"
 #include "upf_proc.h"
+
+extern "C" int LinkDrop(void);
 
 namespace sa_sample_test {
 
@@ -69,6 +72,42 @@ TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
   bool seen = false;
   for (const auto &l : rec) seen = seen || l.find("E3D9D5F1F0F0F0F0F0F4F2F0E3D6C6C9F0F0F0F1") != std::string::npos;
   EXPECT_TRUE(seen) << ::testing::PrintToString(rec);
+  peer.stop();
+}
+
+// A partner that holds its answer while the link goes down: the next
+// receive through HKRAPPC answers 110.
+TEST(Scappc32Sample, LinkDropDuringTheConversationMakesTheNextReceiveAnswer110) {
+  const std::string dir = scratch("appcdrop");
+  const std::string tmp = dir + "/tmp";
+  ::mkdir(tmp.c_str(), 0700);
+  ::mkdir((dir + "/run").c_str(), 0700);
+  const std::string root = treeRoot();
+  veq::sna::appc_peer peer("answer *\nwait 60000\n");
+  const int port = peer.start(0);
+  ASSERT_GT(port, 0);
+  writeFile(dir + "/node.txt", "link LINKAPPC 127.0.0.1 " + std::to_string(port) + "\nplu HOSTAPPC LINKAPPC\n");
+  setenv("VEQ_SNANODE", (dir + "/node.txt").c_str(), 1);
+  tamtest::Tam tam(readFile(root + "/servers/veqtam/sample/sample.tb"),
+                   {{"TMP", tmp},
+                    {"VEQ_DRIVE_V", root},
+                    {"VEQ_DRIVE_C", dir},
+                    {"VEQ_SNANODE", dir + "/node.txt"},
+                    {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"}});
+  ASSERT_TRUE(tam.ok()) << tam.early();
+  std::string out;
+  std::thread cycle([&] { out = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1"); });
+  // Once the partner has the request and the turn, the link goes down.
+  bool turned = false;
+  for (int i = 0; i < 1000 && !turned; ++i) {
+    for (const auto &l : peer.record()) turned = turned || l == "turn";
+    if (!turned) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(LinkDrop(), 0);
+  cycle.join();
+  EXPECT_TRUE(contains(out, "send 0 -> 0\n")) << out;
+  EXPECT_TRUE(contains(out, "-> 110")) << out;
   peer.stop();
 }
 

@@ -171,7 +171,7 @@ TEST(GedCustom, FieldAttributes) {
   EXPECT_EQ(e->penSize, 3);
 
   // The second fullWidth= entry is taken by width= (fullWidth= is no
-  // longer free): the Part's keyword order, kept.
+  // longer free): the description keywords are matched in their fixed order.
   gedStepField *f = p.fields.Field("F");
   EXPECT_EQ(f->fullWidth, 1);
   EXPECT_EQ(f->width, 0);

@@ -143,7 +143,8 @@ TEST_F(GedPalette, RasterOperationByBackground) {
     pm_gpiSetBackColor(ps.Handle(), c.rgb);
     long brush = 0;
     EXPECT_EQ(gedRasterForBackground(ps, &brush), c.rop) << std::hex << c.rgb;
-    if (c.darkGreyBrush) EXPECT_EQ(brush, CLR_DARKGRAY) << std::hex << c.rgb;
+    // In RGB mode the dark grey brush is the RGB value, not index 8.
+    if (c.darkGreyBrush) EXPECT_EQ(brush, 0x808080) << std::hex << c.rgb;
     else EXPECT_EQ(brush, c.rgb) << std::hex << c.rgb;
     // The step type is drawn with that operation.
     TestType t("T", 0);
@@ -152,6 +153,12 @@ TEST_F(GedPalette, RasterOperationByBackground) {
     d.DrawDef(win, ps, 0, 0);
     EXPECT_EQ(t.lastRop, c.rop) << std::hex << c.rgb;
   }
+  // With the default colour table the brush is the table's dark grey.
+  oscStandardPS indexed(win);
+  pm_gpiSetBackColor(indexed.Handle(), CLR_DARKGRAY);
+  long brush = 0;
+  EXPECT_EQ(gedRasterForBackground(indexed, &brush), 0xB906E6);
+  EXPECT_EQ(brush, CLR_DARKGRAY);
 }
 
 TEST(GedFieldGeometry, ScaledByTheUnits) {

@@ -8,6 +8,13 @@
 //   geddemo describe [FILE|-] what the parser makes of it: pictures, field
 //                            definitions, step kinds, bins and their file,
 //                            switches and spacing.
+//   geddemo sgml FILE|-      reads graph contents in their tagged text form
+//                            (ASCII-SDP) and writes them out again.
+//   geddemo palette [--keys SCRIPT] [--png FILE]
+//                            shows the built-in description's palette, bins,
+//                            expand, breakpoint and cursor marks in a window;
+//                            a press on a cell makes it current, a press on a
+//                            bin shows it open until the release.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -18,7 +25,10 @@
 
 #include "ged_default.h"
 #include "ged_lex.h"
+#include "veq/bam.h"
+#include "veq/bind.h"
 #include "veq/ged.h"
+#include "veq/osc.h"
 #include "veq/usage.h"
 
 namespace {
@@ -32,6 +42,17 @@ const char *const kUsage[] = {
     "    prints what the parser makes of the description: pictures, field definitions,",
     "    step kinds with their numbers and fields, bins and the bin file, switches and",
     "    spacing.",
+    "usage: geddemo sgml FILE|-",
+    "    reads graph contents in their tagged text form (ASCII-SDP) and writes the",
+    "    packet read out again in that form.",
+    "usage: geddemo palette [--keys SCRIPT] [--png FILE]",
+    "    shows the palette of the built-in description with its bins, expand marks and",
+    "    the debugger's breakpoint and cursor marks. A press on a cell makes that step",
+    "    kind current (its name and number are printed); a press on a bin shows it open",
+    "    until the release. SCRIPT: words press:X,Y release:X,Y click:X,Y (window",
+    "    coordinates from the top left); --png draws headless, runs the script, writes",
+    "    FILE and ends. Otherwise the program prints \"ready palette=HWND\" after the",
+    "    script and runs until its window is closed.",
     nullptr,
 };
 
@@ -174,13 +195,227 @@ int describe(const std::string &text) {
   return 0;
 }
 
+int sgml(const std::string &text) {
+  gedSgml in(text.c_str());
+  if (!in.Packet()) {
+    std::fprintf(stderr, "geddemo: no tagged text (it must begin with '<')\n");
+    return 1;
+  }
+  if (!sdp_bufused(in.Packet())) return 0;
+  gedSgml out(sdp_buffer(in.Packet()));
+  if (!out.Text()) {
+    std::fprintf(stderr, "geddemo: the packet cannot be written\n");
+    return 1;
+  }
+  std::fwrite(out.Text(), 1, static_cast<size_t>(out.Length()), stdout);
+  return 0;
+}
+
+// ---- palette --------------------------------------------------------------
+
+constexpr long kClientCx = 400, kClientCy = 240;
+
+class PaletteWindow : public oscWindow {
+ public:
+  explicit PaletteWindow(const oscWindowClass *cls) : oscWindow(cls) {
+    gedCustom parse(gedDefaultDescription().c_str(), bitmaps_, types_, fields_, defs_, store_, drop_, expand_,
+                    editor_, graph_, pushbuttons_, treelines_, compress_, indent_, line_, field_, branch_);
+  }
+  bool pictures() {
+    gedStepDef *main = defs_.Head();
+    return main && main->bitmap && main->bitmap->Handle() && bitmaps_.Bitmap("Cursor") &&
+           bitmaps_.Bitmap("Cursor")->Handle();
+  }
+
+  void Paint(oscPS &ps, bclRect &) override {
+    oscFont font("System", 8, 16, 0, 0);
+    font.Select(ps);
+    store_.Draw(Client(), ps, 10, 10);
+    long sw, sh;
+    store_.Size(&sw, &sh);
+    drop_.Draw(Client(), ps, 10, 10 + sh + 10);
+    long w = 60, h = 150;
+    defs_.Draw(Client(), ps, 100, 10, &w, &h);
+    if (gedStepDef *d = defs_.Current()) {
+      // The current kind's cell is framed twice.
+      const long cw = defs_.CellWidth() + 5, ch = defs_.CellHeight() + 5;
+      long px, py, pw, ph;
+      d->Location(&px, &py, &pw, &ph);
+      const long cx = px - 3 - (defs_.CellWidth() - pw) / 2, cy = py - 3 - (defs_.CellHeight() - ph) / 2;
+      oscRect(cx - 2, cy - 2, cx + cw + 2, cy + ch + 2, 2, LINETYPE_SOLID, CLR_BLUE).Draw(Client(), ps, FM_OVERPAINT);
+    }
+    const long marksY = 176;
+    long x = 10;
+    for (gedBin *b : {expand_.ClosedBin(), expand_.OpenBin()}) {
+      if (!b || !b->bitmap) continue;
+      b->bitmap->Draw(Client(), ps, x, marksY + 4, ROP_SRCCOPY);
+      x += b->bitmap->Width() + 6;
+    }
+    oscString("expand").Draw(Client(), ps, x, marksY, CLR_WHITE, CLR_BLACK);
+    x += 64;
+    for (const char *mark : {"Breakpoint", "Cursor"}) {
+      gedBitmap *b = bitmaps_.Bitmap(mark);
+      if (!b) continue;
+      b->Draw(Client(), ps, x, marksY + 3, ROP_SRCCOPY);
+      x += b->Width() + 6;
+      oscString(mark).Draw(Client(), ps, x, marksY, CLR_WHITE, CLR_BLACK);
+      x += oscString(mark).TextWidth(ps) + 14;
+    }
+    std::string status = "current: ";
+    if (gedStepDef *d = defs_.Current())
+      status += std::string(d->Name()) + " (" + std::to_string(d->nid) + ")";
+    else
+      status += "none";
+    oscString(status.c_str()).Draw(Client(), ps, 10, 210, CLR_WHITE, CLR_DARKBLUE);
+    font.Unselect(ps);
+  }
+
+  BCLBOOL Executing() const override { return 1; }
+
+  BCLBOOL LeftButtonDown(PM_HWND, BCLBOOL, BCLBOOL, BCLBOOL, BclCoordX x, BclCoordY y) override {
+    for (gedBinList *list : {&store_, &drop_}) {
+      if (!list->Within(x, y)) continue;
+      oscStandardPS ps(Client());
+      list->DrawOpen(Client(), ps);
+      pressed_ = list;
+      std::printf("open %s\n", list->CurrentBin() ? list->CurrentBin()->Name() : "-");
+      std::fflush(stdout);
+      return 1;
+    }
+    if (defs_.MakeCurrent(x, y)) {
+      gedStepDef *d = defs_.Current();
+      std::printf("current %s nid %u\n", d->Name() ? d->Name() : "-", static_cast<unsigned>(d->nid));
+    } else {
+      std::printf("current none\n");
+    }
+    std::fflush(stdout);
+    pm_invalidateRect(Client(), nullptr, 1);
+    return 1;
+  }
+
+  BCLBOOL LeftButtonUp(PM_HWND, BCLBOOL, BCLBOOL, BCLBOOL, BclCoordX, BclCoordY) override {
+    if (!pressed_) return 0;
+    oscStandardPS ps(Client());
+    pressed_->DrawClosed(Client(), ps);
+    std::printf("closed %s\n", pressed_->CurrentBin() ? pressed_->CurrentBin()->Name() : "-");
+    std::fflush(stdout);
+    pressed_ = nullptr;
+    return 1;
+  }
+
+  void Close(PM_HWND) override { oscEngine::Event(3); }
+
+ private:
+  gedBMList bitmaps_;
+  gedStepTList types_;
+  gedStepFList fields_{1};
+  gedStepDList defs_;
+  gedBinList store_, drop_, expand_;
+  BclBool editor_ = 0, graph_ = 1, pushbuttons_ = 0, treelines_ = 1, compress_ = 1;
+  long indent_ = 7, line_ = 6, field_ = 0, branch_ = 8;
+  gedBinList *pressed_ = nullptr;
+};
+
+void drain(PM_HAB hab) {
+  PM_QMSG m;
+  while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
+}
+
+// Runs the script's words on the window's client; false for a word that is
+// not understood.
+bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
+  size_t at = 0;
+  while (at < script.size()) {
+    const size_t end = std::min(script.find(' ', at), script.size());
+    const std::string word = script.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    const size_t colon = word.find(':');
+    long x = 0, y = 0;
+    char rest = 0;
+    if (colon == std::string::npos || std::sscanf(word.c_str() + colon + 1, "%ld,%ld%c", &x, &y, &rest) != 2)
+      return false;
+    const std::string verb = word.substr(0, colon);
+    // Window coordinates count from the bottom.
+    PM_POINT p{static_cast<int32_t>(x), static_cast<int32_t>(kClientCy - y)};
+    pm_mapWindowPoints(w.Client(), PM_HWND_DESKTOP, &p, 1);
+    if (verb == "press" || verb == "click") pm_headlessMouse(WM_BUTTON1DOWN, p.x, p.y, 0);
+    if (verb == "release" || verb == "click") pm_headlessMouse(WM_BUTTON1UP, p.x, p.y, 0);
+    if (verb != "press" && verb != "release" && verb != "click") return false;
+    drain(hab);
+    pm_updateWindow(w.Frame());
+  }
+  return true;
+}
+
+int palette(int argc, char **argv) {
+  std::string script;
+  const char *png = nullptr;
+  for (int i = 2; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+      script = argv[++i];
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
+    else
+      return usage();
+  }
+  if (png) setenv("VEQ_DISPLAY", "headless", 1);
+  PM_HAB hab = pm_initialize();
+  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
+    std::fprintf(stderr, "geddemo: no window manager\n");
+    return 1;
+  }
+  int rc = 0;
+  {
+    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
+    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
+                                  nullptr, nullptr);
+    oscEngine::Anchor(any);
+    pm_destroyWindow(any);
+    oscWindowClass cls;
+    cls.Name("GedDemoPalette");
+    cls.Register();
+    PaletteWindow w(&cls);
+    if (!w.pictures()) {
+      std::fprintf(stderr, "geddemo: the graph editor's pictures (libveqgedp2.res) cannot be read\n");
+      return 1;
+    }
+    w.Make("geddemo palette", 0, 40, 40, kClientCx, kClientCy);
+    w.Rectangle(kClientCx, kClientCy);
+    w.Show(1);
+    pm_updateWindow(w.Frame());
+    if (!runScript(hab, w, script)) {
+      std::fprintf(stderr, "geddemo: script words are press:X,Y release:X,Y click:X,Y\n");
+      rc = 2;
+    } else if (png) {
+      pm_updateWindow(w.Frame());
+      if (!pm_headlessWritePng(w.Frame(), png)) {
+        std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+        rc = 1;
+      }
+    } else {
+      std::printf("ready palette=0x%x\n", static_cast<unsigned>(w.Frame()));
+      std::fflush(stdout);
+      if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
+      oscEngine::Dispatcher();
+    }
+  }
+  bam_cleanUp();
+  comCloseDll();
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "geddemo")) return 0;
+  if (argc >= 2 && std::strcmp(argv[1], "palette") == 0) return palette(argc, argv);
   if (argc < 2 || argc > 3) return usage();
-  bool describing = std::strcmp(argv[1], "describe") == 0;
-  if (!describing && std::strcmp(argv[1], "lines") != 0) return usage();
+  const bool describing = std::strcmp(argv[1], "describe") == 0, converting = std::strcmp(argv[1], "sgml") == 0;
+  if (!describing && !converting && std::strcmp(argv[1], "lines") != 0) return usage();
+  if (converting && argc != 3) return usage();
   std::string text;
   if (argc == 3) {
     if (!readAll(argv[2], text)) {
@@ -190,5 +425,6 @@ int main(int argc, char **argv) {
   } else {
     text = gedDefaultDescription();
   }
+  if (converting) return sgml(text);
   return describing ? describe(text) : lines(text);
 }

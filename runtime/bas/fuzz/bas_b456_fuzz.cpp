@@ -19,8 +19,6 @@
 
 namespace {
 
-const auto check = bas_fuzzCheck;
-
 struct Setup {
   BasEnv *env;
   std::string file;
@@ -37,7 +35,7 @@ Setup &setup() {
     const std::string src = "10 buf_op fread, \"" + made->file + "\", buf_ref(b)\n20 r1 = !basrc\n" +
                             "30 buf_op ftest, \"" + made->file + "\"\n40 r2 = !basrc\n" +
                             "50 clip_op get, \"TLVBuffer\", buf_ref(b)\n60 r3 = !basrc\n";
-    check(bas_clines(src.c_str(), made->code) == 0);
+    BAS_FUZZ_CHECK(bas_clines(src.c_str(), made->code) == 0);
     std::atexit([] { std::remove(setup().file.c_str()); });
     return made;
   }();
@@ -54,8 +52,8 @@ std::string item(TLV_ADM *h, const char *name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Setup &s = setup();
   FILE *f = std::fopen(s.file.c_str(), "wb");
-  check(f != nullptr);
-  if (size > 0) check(std::fwrite(data, 1, size, f) == size);
+  BAS_FUZZ_CHECK(f != nullptr);
+  if (size > 0) BAS_FUZZ_CHECK(std::fwrite(data, 1, size, f) == size);
   std::fclose(f);
   // The clipboard holds the bytes as a block of at most 65,535 bytes.
   const size_t block = size > 0xFFFF ? 0xFFFF : size;
@@ -70,14 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pb.codeStart = s.code.data();
   pb.codeEnd = s.code.data() + s.code.size();
   bas_ip(&pb);
-  check(pb.state == BAS_ST_END);
+  BAS_FUZZ_CHECK(pb.state == BAS_ST_END);
   const bool whole = size >= 4 && data[0] == 0xB4 && data[1] == 0x56 &&
                      static_cast<size_t>(data[2] << 8 | data[3]) >= 4 &&
                      static_cast<size_t>(data[2] << 8 | data[3]) <= size;
   if (!whole) {
-    check(item(s.env->sect, "r1") == "+2");
-    if (size <= 0xFFFF) check(item(s.env->sect, "r3") == "+3" || item(s.env->sect, "r3") == "+1");
+    BAS_FUZZ_CHECK(item(s.env->sect, "r1") == "+2");
+    if (size <= 0xFFFF) BAS_FUZZ_CHECK(item(s.env->sect, "r3") == "+3" || item(s.env->sect, "r3") == "+1");
   }
-  check(item(s.env->sect, "r2") == (size >= 4 && data[0] == 0xB4 && data[1] == 0x56 ? "+0" : "+2"));
+  BAS_FUZZ_CHECK(item(s.env->sect, "r2") == (size >= 4 && data[0] == 0xB4 && data[1] == 0x56 ? "+0" : "+2"));
   return 0;
 }

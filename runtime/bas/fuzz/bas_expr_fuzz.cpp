@@ -10,8 +10,6 @@
 
 namespace {
 
-const auto check = bas_fuzzCheck;
-
 bool knownError(int e) { return e == 0 || e == 1 || e == 2 || e == 4 || e == 5 || e == 7; }
 
 BasEnv &env() {
@@ -34,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     // A value to store, then the code's first operand as the target.
     static const uint8_t value[] = {40, '+', '4', '2', 0};
-    check(e.eval(value, sizeof value) == 0);
+    BAS_FUZZ_CHECK(e.eval(value, sizeof value) == 0);
     BAS_STATE &st = e.state;
     BAS_STATE *prev = bas_xpbSetErr(&st);
     st.kind = mode == 1 ? 0 : BAS_KIND_ATTR;
@@ -42,17 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     st.end = code.data() + code.size();
     const uint8_t *p = code.data();
     if (code[0] < BAS_OPCOUNT) bas_bo_tab[code[0]](&p, st.result, 1, 0, nullptr);
-    check(p >= code.data() && p <= code.data() + code.size());
+    BAS_FUZZ_CHECK(p >= code.data() && p <= code.data() + code.size());
     err = st.error;
     st.kind = BAS_KIND_EVAL;
     bas_xpbSetPB(prev);
   }
-  check(knownError(err));
+  BAS_FUZZ_CHECK(knownError(err));
   if (mode == 0 && err == 0) {
     const BAS_VALUE *v = e.state.result;
-    check(v != nullptr && v->text != nullptr);
-    check(std::memchr(v->text, 0, v->length + 1u) == v->text + v->length);
-    check(e.state.cursor >= code.data() && e.state.cursor <= code.data() + code.size());
+    BAS_FUZZ_CHECK(v != nullptr && v->text != nullptr);
+    BAS_FUZZ_CHECK(std::memchr(v->text, 0, v->length + 1u) == v->text + v->length);
+    BAS_FUZZ_CHECK(e.state.cursor >= code.data() && e.state.cursor <= code.data() + code.size());
   }
   bs_sres();
   return 0;

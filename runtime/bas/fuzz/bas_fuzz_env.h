@@ -4,14 +4,19 @@
 // terminator) and a user buffer "b".
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "bas_env.h"
 #include "veq/bind_tbid.h"
 
-inline void bas_fuzzCheck(bool ok) {
-  if (!ok) std::abort();
+// A failed check names its line in the fuzz log before the abort.
+inline void bas_fuzzCheck(bool ok, const char *file = "", int line = 0) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed at %s:%d\n", file, line);
+  std::abort();
 }
+#define BAS_FUZZ_CHECK(ok) bas_fuzzCheck((ok), __FILE__, __LINE__)
 
 // Opens the environment and writes the items; aborts when it cannot.
 inline BasEnv *bas_fuzzEnv() {

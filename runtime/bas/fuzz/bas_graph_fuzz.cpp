@@ -66,9 +66,9 @@ void run(BasEnv &e, const uint8_t *code, size_t size, bool flagged) {
     bas_ip(&pb);
   }
   bas_graph_setBudget(-1);
-  bas_fuzzCheck(knownState(pb.state));
-  bas_fuzzCheck(bas_graph_level() == 0);
-  bas_fuzzCheck(stk_except_topRoutine(nullptr) == nullptr);
+  BAS_FUZZ_CHECK(knownState(pb.state));
+  BAS_FUZZ_CHECK(bas_graph_level() == 0);
+  BAS_FUZZ_CHECK(stk_except_topRoutine(nullptr) == nullptr);
   while (stk_except_popExcept(nullptr) != 0) {
   }
 }

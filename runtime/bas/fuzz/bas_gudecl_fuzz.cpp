@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bas_graph_setBudget(200);
     bas_ip(&pb);
     bas_graph_setBudget(-1);
-    bas_fuzzCheck(pb.state == BAS_ST_END || pb.state == BAS_ST_ERROR);
+    BAS_FUZZ_CHECK(pb.state == BAS_ST_END || pb.state == BAS_ST_ERROR);
     while (stk_except_popExcept(nullptr) != 0) {
     }
   }

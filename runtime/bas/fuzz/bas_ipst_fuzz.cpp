@@ -13,13 +13,12 @@
 #include "bas_fuzz_env.h"
 #include "veq/bas_data.h"
 #include "veq/bas_ip.h"
+#include "veq/hoi_ddModQ.h"
 
 namespace {
 
 constexpr int kBudget = 2000;
 constexpr int kOverBudget = 99;
-
-const auto check = bas_fuzzCheck;
 
 BAS_STMT g_original[50];
 int g_left = 0;
@@ -85,9 +84,19 @@ int run(BasEnv &e, const uint8_t *code, size_t size, bool subroutine, uint8_t *k
   pb.codeEnd = subroutine ? kCall + sizeof kCall : code + size;
   g_left = kBudget;
   const int state = bas_ip(&pb);
-  check(state == pb.state && knownState(state));
-  check((state == BAS_ST_ERROR) == (pb.basicErr != 0));
+  BAS_FUZZ_CHECK(state == pb.state && knownState(state));
+  BAS_FUZZ_CHECK((state == BAS_ST_ERROR) == (pb.basicErr != 0));
   return state;
+}
+
+// dial_op queues model requests that the dialogue-model interpreter serves
+// after the run; here they are dropped, so that one input's requests do not
+// turn the next program's end into an exit.
+void dropModelRequests() {
+  for (HOI_MODQ *queue : {hoi_ddModQ_cur(), hoi_ddModQ_para()}) {
+    while (hoi_ddModQ_pullInfo(queue, nullptr, nullptr, nullptr, nullptr, nullptr) == 1) {
+    }
+  }
 }
 
 }  // namespace
@@ -99,12 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   g_code.shrink_to_fit();
   uint8_t kt = 0, kv = 0;
   run(e, g_code.data(), g_code.size(), (data[0] & 1) != 0, &kt, &kv);
-  check(bas_ip_nCalls() == 0 && bas_root->run == nullptr && bas_root->ipstDepth == 0);
+  dropModelRequests();
+  BAS_FUZZ_CHECK(bas_ip_nCalls() == 0 && bas_root->run == nullptr && bas_root->ipstDepth == 0);
   // The interpreter still runs a program.
   static const uint8_t kProgram[] = {14, 0, 1, 0, 0, 10, 40, '+', '5', 0, 1, 37, 'z', 0};  // 1 z = 5
-  check(run(e, kProgram, sizeof kProgram, false, &kt, &kv) == BAS_ST_END);
+  BAS_FUZZ_CHECK(run(e, kProgram, sizeof kProgram, false, &kt, &kv) == BAS_ST_END);
   TLV_ITEMREF *z = tlv_hsitem(e.sect, TLV_BYTES, "z", 0);
-  check(z != nullptr && std::strcmp(reinterpret_cast<const char *>(z->value), "+5") == 0);
+  BAS_FUZZ_CHECK(z != nullptr && std::strcmp(reinterpret_cast<const char *>(z->value), "+5") == 0);
   tlv_ditem(e.sect, TLV_BYTES, "z");
   return 0;
 }

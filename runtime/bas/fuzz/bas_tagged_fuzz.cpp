@@ -14,8 +14,6 @@
 
 namespace {
 
-const auto check = bas_fuzzCheck;
-
 BasEnv &env() {
   static BasEnv *e = bas_fuzzEnv();
   return *e;
@@ -24,7 +22,7 @@ BasEnv &env() {
 const std::vector<uint8_t> &program() {
   static const std::vector<uint8_t> code = [] {
     std::vector<uint8_t> c;
-    check(bas_clines("10 buf_op clear, buf_ref(b)\n20 buf_op ascii2buf, buf_ref(b), t\n", c) == 0);
+    BAS_FUZZ_CHECK(bas_clines("10 buf_op clear, buf_ref(b)\n20 buf_op ascii2buf, buf_ref(b), t\n", c) == 0);
     return c;
   }();
   return code;
@@ -37,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string text(reinterpret_cast<const char *>(data), size);
   size_t total = 0;
   bas_walkTagged(text.data(), text.size(), [&](const std::string &name, const std::string &value) {
-    check(name.size() <= size && value.size() <= size);
-    check(text.find(name) != std::string::npos && text.find(value) != std::string::npos);
+    BAS_FUZZ_CHECK(name.size() <= size && value.size() <= size);
+    BAS_FUZZ_CHECK(text.find(name) != std::string::npos && text.find(value) != std::string::npos);
     total += name.size() + value.size();
   });
-  check(total <= size);
+  BAS_FUZZ_CHECK(total <= size);
   // The statement reads the text from an item: up to its first zero byte.
   tlv_witem(e.sect, TLV_TEXT, "t", 0, text.c_str());
   BasicParamBlock pb{};
@@ -54,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   pb.codeStart = program().data();
   pb.codeEnd = program().data() + program().size();
   bas_ip(&pb);
-  check(pb.state == BAS_ST_END);
+  BAS_FUZZ_CHECK(pb.state == BAS_ST_END);
   TLV_ITEMREF *rc = tlv_hsitem(e.curr, TLV_BYTES, "!basrc", 0);
-  check(rc != nullptr);
+  BAS_FUZZ_CHECK(rc != nullptr);
   const std::string v(reinterpret_cast<const char *>(rc->value));
-  check(v == "+0" || v == "+5" || v == "-5");
+  BAS_FUZZ_CHECK(v == "+0" || v == "+5" || v == "-5");
   return 0;
 }

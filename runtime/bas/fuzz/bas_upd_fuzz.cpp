@@ -28,7 +28,7 @@ struct Setup {
 Setup &setup() {
   static Setup *s = [] {
     auto *made = new Setup{bas_fuzzEnv(), tlv_openUsr("fields", 0, 256)};
-    bas_fuzzCheck(made->fields != nullptr);
+    BAS_FUZZ_CHECK(made->fields != nullptr);
     tlv_admSetBufType(made->fields, 0x0100 | 0x0010);
     made->env->state.hook[1] = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(consume));
     return made;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 60000) return 0;
   Setup &s = setup();
   TLV_ADM *holder = tlv_openUsr("holder", 0, 70000);
-  bas_fuzzCheck(holder != nullptr);
+  BAS_FUZZ_CHECK(holder != nullptr);
   TLV_ITEMREF *ref = tlv_witem(holder, 0xDC00, "reply", static_cast<int32_t>(size), data);
   if (ref == nullptr) {
     tlv_close(holder);
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (TLV_ITEMREF *r = tlv_sstart(reply); r != nullptr; r = tlv_snext(reply))
       if (tlv_typeFid(r->item) != 0) names.push_back(tlv_dataFid(r->item));
     const int rc = upd_buffers(&s.env->state, reply);
-    bas_fuzzCheck(rc == 0 || rc == 51);
+    BAS_FUZZ_CHECK(rc == 0 || rc == 51);
     tlv_close(reply);
     for (const std::string &n : names) {
       if (n == "fields" || n == "holder" || n == "curr" || n == "dial" || n == "sect" || n == "local" ||

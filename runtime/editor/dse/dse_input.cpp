@@ -21,6 +21,7 @@
 #include "veq/slh.h"
 #include "veq/tlv_levl.h"
 #include "veq/vth.h"
+#include "veq/vth_bcr.h"
 #include "veq/vth_key.h"
 
 namespace {
@@ -60,6 +61,10 @@ struct Cycle {
   uint32_t frecFlags = 0;  // flags of the last field read
   int rc = 0;
   uint32_t sub = 0;
+  int autoDup = 0;   // the duplicate key was given to this field at once (_auto)
+  int armed = 0;     // the card reader was armed for this field
+  int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
+  int fillLen = 0, fillCol = 0;
   std::vector<char> data;  // the edit buffer
 };
 Cycle g;
@@ -175,24 +180,84 @@ int rebuf() {
 
 // ---- Screen -----------------------------------------------------------------------------
 
-void writeField(int no) {
-  SSM_SD *sd = sect();
+VTH_LS *lwinOf(const SSM_SD *sd) {
+  return sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->lwin : nullptr;
+}
+
+// The window line of a section row, -1 when it is out of view.
+int lineOf(SSM_SD *sd, int row) {
+  VTH_LS *ls = lwinOf(sd);
+  if (ls == nullptr || row < 0 || row >= sd->rows) return -1;
+  const int line = ssm_vtr(0, nullptr, nullptr, sd, row);
+  return line < 0 ? -1 : line + (ls == vth_prls() ? vth_guir() : 0);
+}
+
+// The values of a section: the values buffer for the section in hand, else
+// its stored copy opened for the call.
+struct SectionValues {
+  TLV_ADM *values = nullptr;
+  const uint8_t *tab = nullptr;
+  uint32_t tabLen = 0;
+  TLV_ADM *opened = nullptr;
+  explicit SectionValues(SSM_SD *sd) {
+    DSE_SR *sr = record(sd);
+    if (sr == nullptr) return;
+    if (sd == dse_cur->sect && (sr->flags & DSE_SRF_INHAND) != 0) {
+      values = dse_cur->values;
+    } else if (sr->saved != nullptr && sr->saved_len > 0) {
+      opened = tlv_open(sr->saved, sr->saved_size, sr->saved_len, nullptr, 0, nullptr);
+      values = opened;
+    }
+    if (values == nullptr) return;
+    if (const TLV_ITEMREF *r = tlv_sitem(values, DSE_FATYPE, DSE_FANAME); r != nullptr) {
+      tab = r->value;
+      tabLen = (uint32_t(r->item[2]) << 8 | r->item[3]) - static_cast<uint32_t>(r->value - r->item);
+    }
+  }
+  ~SectionValues() {
+    if (opened != nullptr) tlv_close(opened);
+  }
+  SectionValues(const SectionValues &) = delete;
+  SectionValues &operator=(const SectionValues &) = delete;
+};
+
+// Writes field no of sd: its attribute, then its value formatted by its
+// edit mask, as wide as the field (blanks behind attribute 1 when the
+// object shows values blank).
+void writeFieldOf(SSM_SD *sd, int no, const SectionValues &sv) {
   const DSE_SR *sr = record(sd);
-  uint8_t *tab = dse_refa();
-  if (sr == nullptr || tab == nullptr || no <= 0) return;
+  if (sr == nullptr || sr->obj == nullptr || sv.tab == nullptr || no <= 0) return;
+  if (4 + static_cast<uint32_t>(no) * kEntry > sv.tabLen) return;
   const uint32_t fd = entryOf(no);
-  const uint8_t *fa = tab + 4 + (no - 1) * kEntry;
+  const uint8_t *fa = sv.tab + 4 + (no - 1) * kEntry;
   if ((fa[DSE_FA_FLAGS] & DSE_FAF_VISIBLE) == 0) return;
-  const uint16_t width = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
+  const uint16_t width = static_cast<uint16_t>(rd16(sr->obj, fd + 14));
+  if (width == 0) return;
+  const uint32_t maskOff = rd16(fa, DSE_FA_MASK);
+  if (maskOff != 0 && 4 + (no - 1) * kEntry + maskOff + width > sv.tabLen) return;  // a table from outside
   const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
-  const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT, name);
+  const TLV_ITEMREF *r = tlv_sitem(sv.values, (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT, name);
   std::vector<char> out(static_cast<size_t>(width) + 16, 0);
-  int len = r != nullptr ? dse_efld(out.data(), sd, fd, r->item, fa) : 0;
+  const int len = r != nullptr ? dse_efld(out.data(), sd, fd, r->item, fa) : 0;
   std::string text(out.data(), strnlen(out.data(), out.size()));
   if (len <= 0) text.clear();
   text.resize(width, ' ');
-  if ((sr->obj[10] & 8) != 0) text.assign(width, ' ');  // values shown blank
-  ssm_geds(sd, static_cast<int>(rd16(fa, DSE_FA_ROW)), static_cast<int>(rd16(fa, DSE_FA_COL)), text.c_str(), width);
+  uint32_t attr = rd16(fa, DSE_FA_ATTR) | uint32_t(rd16(fa, DSE_FA_ATTR + 2)) << 16;
+  if ((sr->obj[10] & 8) != 0) {  // values shown blank
+    text.assign(width, ' ');
+    attr = 1;
+  }
+  if ((attr & 0x1F) == 0) attr |= 1;
+  if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, attr);
+  ssm_geds(sd, static_cast<int>(rd16(sr->obj, fd + 20)), static_cast<int>(rd16(sr->obj, fd + 22)), text.c_str(),
+           width);
+  if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, 1);
+}
+
+void writeField(int no) {
+  if (sect() == nullptr) return;
+  const SectionValues sv(sect());
+  writeFieldOf(sect(), no, sv);
 }
 
 // ---- Messages -------------------------------------------------------------------------
@@ -211,36 +276,49 @@ extern "C" {
 // ---- Display ------------------------------------------------------------------------------
 
 // Paints rows first to first + count - 1: the screen image of the object
-// (characters, repeated cells, blanks; decorations are skipped) and the
-// visible fields' values. Every write is bounded by the line.
+// (characters, repeated cells, blanks, each run with its attribute: a short
+// code's or a long code's big-endian word) and the visible fields' values.
+// Every write is bounded by the form's rows and columns.
 int dse_displ(SSM_SD *sd, int first, int count) {
   const DSE_SR *sr = record(sd);
-  if (sr == nullptr || sr->obj == nullptr) return 0;
+  if (sr == nullptr || sr->obj == nullptr || dse_cur == nullptr) return 0;
   const uint8_t *o = sr->obj;
   const uint32_t len = sr->obj_len;
   const int rows = o[14], cols = o[15];
   if (count <= 0) count = rows;
-  std::vector<std::string> lines(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), ' '));
+  struct Cell {
+    uint8_t ch = ' ';
+    uint32_t attr = 1;
+  };
+  std::vector<std::vector<Cell>> lines(static_cast<size_t>(rows), std::vector<Cell>(static_cast<size_t>(cols)));
   uint32_t p = rd16(o, 18);
   int row = 0, col = 0;
+  uint32_t attr = 1;
   auto put = [&](uint8_t c) {
-    if (row < rows && col < cols) lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = static_cast<char>(c);
+    if (row < rows && col < cols) lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = Cell{c, attr};
     ++col;
   };
-  bool image = false;
+  const uint32_t nFields = rd16(o, 30);
   while (p != 0 && p < len && row < rows) {
     const uint8_t c = o[p++];
-    if (c == 0x9F) {
-      image = true;
-      break;
-    }
+    if (c == 0x9F) break;
     if (c == 0x9E) {
       ++row;
       col = 0;
-    } else if (c == 0x15) {
-      p += 4;
-    } else if (c < 0x10 || c == 0x80 || c == 0x9D) {
-      // decoration or skipped code
+    } else if (c < 0x20) {
+      // An attribute code; with bit 0x10 (code & 0x0F) - 1 bytes follow, the
+      // first four the attribute word, most significant byte first.
+      uint32_t a = vth_xtat(static_cast<uint8_t>(c & 0x0F));
+      if ((c & 0x10) != 0) {
+        const int n = (c & 0x0F) - 1;
+        if (n > 0 && p + static_cast<uint32_t>(n) > len) break;
+        if (n >= 4) a = uint32_t(o[p]) << 24 | uint32_t(o[p + 1]) << 16 | uint32_t(o[p + 2]) << 8 | o[p + 3];
+        if (n > 0) p += static_cast<uint32_t>(n);
+      }
+      if ((a & 0x1F) == 0) a |= 1;
+      attr = a;
+    } else if (c == 0x80 || c == 0x9D) {
+      // skipped
     } else if (c == 0x81) {
       if (p + 2 > len) break;
       const uint8_t n = o[p], ch = o[p + 1];
@@ -249,24 +327,34 @@ int dse_displ(SSM_SD *sd, int first, int count) {
     } else if (c >= 0x82 && c <= 0x9B) {
       for (int i = 0; i < c - 0x80; ++i) put(' ');
     } else if (c == 0x9C) {
-      if (p + 2 > len) break;
-      const int n = o[p];
-      p += 2;  // field number and its decoration code
-      if (n >= 1 && n <= static_cast<int>(rd16(o, 30))) col += static_cast<int>(rd16(o, entryOf(n) + 14));
-    } else if (c >= 0x20) {
+      if (p + 1 > len) break;
+      const uint32_t n = o[p++];  // the field's decoration code follows as a code of its own
+      if (n >= 1 && n <= nFields) col += static_cast<int>(rd16(o, entryOf(static_cast<int>(n)) + 14));
+    } else {
       put(c);
     }
   }
-  (void)image;  // an image without its end code shows what it holds
+  // An image without its end code shows what it holds.
+  VTH_LS *ls = lwinOf(sd);
   for (int r = std::max(first, 0); r < std::min(first + count, rows); ++r) {
-    ssm_geds(sd, r, 0, lines[static_cast<size_t>(r)].c_str(), static_cast<uint16_t>(cols));
-  }
-  if (sd == dse_cur->sect) {
-    const uint32_t n = rd16(o, 30);
-    for (uint32_t i = 1; i <= n; ++i) {
-      const int r = static_cast<int>(rd16(o, entryOf(static_cast<int>(i)) + 20));
-      if (r >= first && r < first + count) writeField(static_cast<int>(i));
+    const std::vector<Cell> &line = lines[static_cast<size_t>(r)];
+    for (int c = 0; c < cols;) {
+      int e = c;
+      std::string text;
+      while (e < cols && line[static_cast<size_t>(e)].attr == line[static_cast<size_t>(c)].attr) {
+        text.push_back(static_cast<char>(line[static_cast<size_t>(e)].ch));
+        ++e;
+      }
+      if (ls != nullptr) vth_puat(ls, 0, line[static_cast<size_t>(c)].attr);
+      ssm_geds(sd, r, c, text.c_str(), static_cast<uint16_t>(text.size()));
+      c = e;
     }
+  }
+  if (ls != nullptr) vth_puat(ls, 0, 1);
+  const SectionValues sv(sd);
+  for (uint32_t i = 1; i <= nFields; ++i) {
+    const int r = static_cast<int>(rd16(o, entryOf(static_cast<int>(i)) + 20));
+    if (r >= first && r < first + count) writeFieldOf(sd, static_cast<int>(i), sv);
   }
   return 0;
 }
@@ -684,7 +772,10 @@ int dse_rekey(int) {
         g.op = 7;
         g.kval = 11;
         break;
-      case 25: break;
+      case 25:  // read a card
+        if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR2KB) g.op = 10;
+        if (origin() == DSE_O_BCR3 || origin() == DSE_O_BCR3KB) g.op = 11;
+        break;
       default:
         if (g.exitKey) {
           dse_reterm();
@@ -778,11 +869,12 @@ int dse_refld(int continuation) {
   VTH_FIELD f{};
   f.text = g.data.data();
   f.bufSize = static_cast<uint16_t>(g.data.size());
-  f.echo = (kind & 0x20) == 0 ? ' ' : (kind & 0x10) != 0 ? '*' : 0;
+  f.echo = (kind & 0x20) == 0 ? ' ' : (kind & 0x10) != 0 ? dse_cur->fill_char : 0;
   uint32_t flags = 0x40186;
   if (continuation || (!curNumeric() && (input & 1) != 0)) flags |= 0x20;
   if ((fa[DSE_FA_FLAGS] & DSE_FAF_AUTOEOI) == 0) flags |= 0x8;
   if (org == DSE_O_FUNC) flags |= 0x4000;
+  if (dse_cur->sign_keys) flags |= 0x20000;
   int vlen = static_cast<int>(rd16(fa, DSE_FA_VLEN));
   f.displayWidth = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
   f.row = static_cast<int32_t>(rd16(fa, DSE_FA_ROW));
@@ -810,8 +902,8 @@ int dse_refld(int continuation) {
   }
   vlen = std::max(vlen, 1);
   f.maxLength = static_cast<uint16_t>(std::min<int>(vlen, static_cast<int>(g.data.size()) - 1));
-  f.pad = dse_cur->ds3 != 0 ? 0 : 0;
-  f.fill = 183;
+  f.pad = 0;
+  f.fill = dse_cur->dot_char;
   const TLV_ITEMREF *r = curValue();
   g.canType = !(pb() != nullptr && pb()->bytes[HOI_INPUT_PROT] != 0) && !(r != nullptr && (r->item[1] & DSE_V_PROT) != 0);
   if (!continuation) g.minus = rebuf();
@@ -840,12 +932,44 @@ int dse_refld(int continuation) {
     if (const int rc = ssm_edispl(sect()); rc != 0) return rc;
   }
   ssm_viwi(sect(), f.row, f.col, f.col + f.displayWidth - 1);
+  if (dse_cur->hilite != 0 && (kind & 0x20) != 0) {
+    ssm_blat(sect(), 3, f.row, f.col, f.row, f.col + f.displayWidth - 1, dse_cur->hilite);
+  }
   g.frecFlags = flags;
+  // The fill run: dot characters behind the value, inside the field.
+  g.fillLen = 0;
+  if (g.fillOpt && g.canType && org != DSE_O_FUNC && !(!curNumeric() && (input & 1) != 0 && f.length > 0)) {
+    const int l = static_cast<int>(f.length);
+    const int room = std::min<int>(vlen, f.displayWidth) - l;
+    if (room > 0 && ((f.echo == 0) || l == 0)) {
+      g.fillLen = room;
+      g.fillCol = f.col + l;
+      const std::string dots(static_cast<size_t>(room), static_cast<char>(dse_cur->dot_char));
+      ssm_geds(sect(), f.row, g.fillCol, dots.c_str(), static_cast<uint16_t>(room));
+    }
+  }
+  // The frame around a visible input field (none with option 16, or with
+  // option 21 and an empty value).
+  const TLV_ITEMREF *rv = curValue();
+  const bool emptyValue = rv == nullptr || (rv->item[1] & DSE_V_EMPTY) != 0;
+  if (org != DSE_O_NOKB && (kind & 0x20) != 0 && dse_dfo_g(sect(), curFd(), 0x80 | 16) == nullptr &&
+      !(dse_dfo_g(sect(), curFd(), 0x80 | 21) != nullptr && emptyValue)) {
+    const DSE_IE *e = curEntry();
+    uint32_t style = 0x101;
+    if (e != nullptr && (e->flags & DSE_IEF_DL) != 0) style = 0x121;
+    else if (e != nullptr && (e->flags & DSE_IEF_DLFUNC) != 0) style = 0x111;
+    if (const int line = lineOf(sect(), f.row); line >= 0 && lwinOf(sect()) != nullptr) {
+      vth_frame(lwinOf(sect()), style, line, f.col + sect()->col, 1, f.displayWidth);
+    }
+  }
   // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
   static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
                                    0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
   while (g.op == 0) {
-    if (g.canType && (kind & 0x80) != 0 && slh_switch(SLH_QUERY, kAuto) == 1) {
+    if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
+      // Once per field: without duplicate code the key writes the field
+      // again, and a second duplicate key would never let it be read.
+      g.autoDup = 1;
       f.keyType = 8;
       f.keyValue = 6;
     } else if (g.canType) {
@@ -1086,9 +1210,38 @@ int dse_reack(int op) {
 
 // ---- The cycle ------------------------------------------------------------------------------
 
+namespace {
+
+// Arms the card reader for a card origin (4, 5 track 2; 6, 7 track 3; the
+// keyboard allowed for 5 and 7): 0 or the reader's error.
+int arm(int org) {
+  if (org < DSE_O_BCR2 || org > DSE_O_BCR3KB) return 0;
+  const int rc = vth_bcenable(org < DSE_O_BCR3 ? 2 : 3, (org & 1) != 0 ? 1 : 0);
+  if (rc == 0) g.armed = 1;
+  return rc;
+}
+void disarm() {
+  if (g.armed) vth_bcdisable();
+  g.armed = 0;
+}
+void stopWith(int rc) {
+  putRc(rc);
+  g.stop = 5;
+  g.op = 7;
+}
+// A card-only field ("bcr2", "bcr3") is no input entry once handled.
+void dropCardOnly() {
+  if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR3) {
+    if (DSE_IE *e = curEntry()) e->flags = 0;
+  }
+}
+
+}  // namespace
+
 int dse_reoper(void) {
   g.minus = 0;
   g.forcePost = 0;
+  g.autoDup = 0;
   if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, 0);
   switch (g.rc) {
     case 3: case 4: g.op = 7; g.rc = 0; break;
@@ -1096,33 +1249,28 @@ int dse_reoper(void) {
     case 7: g.op = 2; break;
     default: g.op = 0;
   }
+  if (g.op == 0) {
+    if (const int rc = arm(origin()); rc != 0) stopWith(rc);
+  }
   while (g.op != 7) {
     switch (g.op) {
       case 0: {
         const int rc = dse_refld(0);
         if (g.op == 0) g.op = 2;
-        if (rc != 0 && rc != 4) {
-          putRc(rc);
-          g.stop = 5;
-          g.op = 7;
-        }
+        if (rc != 0 && rc != 4) stopWith(rc);
         break;
       }
       case 1:
         g.minus = 0;
         writeField(curField());
-        g.op = 0;
+        g.op = origin() == DSE_O_BCR2 ? 10 : origin() == DSE_O_BCR3 ? 11 : 0;
         break;
       case 2:
         dse_reend();
         break;
       case 3: case 4: case 8: {
         const int rc = dse_reack(g.op);
-        if (rc != 0) {
-          putRc(rc);
-          g.stop = 5;
-          g.op = 7;
-        }
+        if (rc != 0) stopWith(rc);
         break;
       }
       case 5: {
@@ -1130,9 +1278,7 @@ int dse_reoper(void) {
         putKey(g.ktype, g.kval);
         g.stop = 5;
         g.op = 7;
-        if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR3) {
-          if (DSE_IE *e = curEntry()) e->flags = 0;
-        }
+        dropCardOnly();
         break;
       }
       case 9: {
@@ -1141,17 +1287,48 @@ int dse_reoper(void) {
         g.forcePost = 1;
         const int rc = dse_refld(1);
         if (g.op == 0) g.op = 2;
-        if (rc != 0 && rc != 4) {
-          putRc(rc);
-          g.stop = 5;
-          g.op = 7;
-        }
+        if (rc != 0 && rc != 4) stopWith(rc);
         break;
       }
+      case 10: case 11: {
+        // A card is read into the field.
+        const char *text = nullptr;
+        const int org = dse_dfm_g(sect(), curFd(), &text);
+        const int pair = org & ~1;
+        if (!g.pass && dse_rstp() == 1 && (pair == DSE_O_BCR2 || pair == DSE_O_BCR3)) {
+          g.msgKind = 0;
+          dse_repb();
+          mlh_erase();
+          if (sect()->state == SSM_NOTSHOWN) {
+            if (const int rc = ssm_edispl(sect()); rc != 0) {
+              stopWith(rc);
+              dropCardOnly();
+              break;
+            }
+          }
+          if (const int rc = dse_reBCR(org / 2, text); rc != 0) {
+            stopWith(rc);
+            dropCardOnly();
+            break;
+          }
+        }
+        g.op = 2;
+        g.minus = rebuf();
+        g.frecFlags |= 0x2000;
+        dropCardOnly();
+        break;
+      }
+      case 12:
+        // The field's origin was changed by its code: the reader follows.
+        g.op = 0;
+        disarm();
+        if (const int rc = arm(origin()); rc != 0) stopWith(rc);
+        break;
       default:
         g.op = 7;
     }
   }
+  disarm();
   if (g.autoSaved == 1) {
     slh_switch(SLH_ON, kAuto);
     g.autoSaved = -1;
@@ -1190,6 +1367,8 @@ void dse_reloop(void) {
     }
     if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
     dse_reoper();
+    // Mode 7 ends the field it starts at; the fields after it are read.
+    if (g.mode == 7) g.mode = 2;
     if (dse_cur->sect == nullptr) {
       putRc(22);
       g.stop = 5;
@@ -1273,6 +1452,18 @@ void dse_reinp(void) {
 
 // ---- Receive and send ---------------------------------------------------------------------
 
+void dse_rpost(KOZ_PB *p, TLV_ADM *db, int rc, uint32_t sub) {
+  if (p == nullptr || db == nullptr) return;
+  if ((sub & 0x01) != 0 || (rc == 0 && (sub & 0x0800) == 0)) {
+    dse_rminp();
+  } else if (rc == 3) {
+    const uint8_t t = p->bytes[HOI_KEY_TYPE], v = p->bytes[HOI_KEY_VAL];
+    if (t < 23 || (v >= 1 && v <= 119)) tlv_ditem(db, kHandOut, nullptr);
+  } else if (rc != 4 && rc != 7 && rc != 41 && rc != 42) {
+    tlv_dall(db);
+  }
+}
+
 int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (p == nullptr) return 0;  // the ruler's offset question: none
   if (dse_cur == nullptr || sd == nullptr || record(sd) == nullptr) return 22;
@@ -1285,8 +1476,10 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   dse_cur->form_no = fd != nullptr ? static_cast<uint16_t>(fd->form_no) : 1;
   (void)root;
   g.sub = hoi_pbu32(p, HOI_SUB_FUN);
+  const char *opt = std::getenv("VEQ_OPT");
+  g.fillOpt = opt != nullptr && std::strchr(opt, '.') != nullptr;
   try {
-    g.data.assign(static_cast<size_t>(dse_cur->ds3) + 1, 0);
+    g.data.assign(dse_cur->edit_size != 0 ? dse_cur->edit_size : static_cast<size_t>(dse_cur->ds3) + 1, 0);
   } catch (...) {
     putRc(51);
     return 51;
@@ -1309,49 +1502,177 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     return 11;
   }
   dse_reinp();
-  if (g.rc == 0 || g.rc == 12) {
-    // Hand the chosen values out.
-    if (db != nullptr) {
-      const TLV_ITEMREF *had = tlv_sitem(db, kNameList, nullptr);
-      if (had != nullptr || (g.sub & 0x4000) != 0) dse_rminp();
-    }
-  }
+  dse_rpost(p, db, static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF), g.sub);
+  g.rc = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
   return g.rc;
 }
+
+namespace {
+
+// Stores a value into a field of the section in hand (none: empties it),
+// refreshing the edit buffer of the current field; a shown section
+// repaints the field.
+int scopy(SSM_SD *sd, int no, const char *text, int len) {
+  const DSE_SR *sr = record(sd);
+  uint32_t fd = 0;
+  if (sr == nullptr || dse_dfp_g(sd, no, &fd, nullptr, nullptr) != 0) return 12;
+  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const uint16_t type = (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT;
+  const TLV_ITEMREF *old = tlv_sitem(dse_cur->values, type, name);
+  if (text == nullptr && old != nullptr && (old->item[1] & DSE_V_EMPTY) != 0) return 0;  // empty already
+  const uint8_t keep = old != nullptr ? static_cast<uint8_t>(old->item[1] & 0x4F) : 0;
+  if (dse_icopy(sd, fd, nullptr, dse_cur->values, keep, text != nullptr ? len : 0, text != nullptr ? text : "", name) ==
+      nullptr) {
+    return 51;
+  }
+  if (sd->state != SSM_NOTSHOWN) {
+    const SectionValues sv(sd);
+    writeFieldOf(sd, no, sv);
+  }
+  return 0;
+}
+
+// The field named in a send: "!FID" is the current field.
+int sendField(SSM_SD *sd, const char *name) {
+  if (std::strcmp(name, "!FID") == 0) {
+    const DSE_SR *sr = record(sd);
+    return sr != nullptr && sr->cur_field != 0 ? sr->cur_field : -1;
+  }
+  return dse_dfi_g(sd, name);
+}
+
+// The names of the name list 0xC402 (each ended by a zero byte).
+bool nameList(TLV_ADM *db, std::vector<std::string> *out) {
+  const TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, kNameList, nullptr) : nullptr;
+  if (r == nullptr) return false;
+  const int32_t len = static_cast<int32_t>((uint32_t(r->item[2]) << 8 | r->item[3]) - (r->value - r->item));
+  const char *p = reinterpret_cast<const char *>(r->value);
+  for (int32_t i = 0; i < len;) {
+    const size_t n = strnlen(p + i, static_cast<size_t>(len - i));
+    if (n > 0) out->emplace_back(p + i, n);
+    i += static_cast<int32_t>(n) + 1;
+  }
+  return true;
+}
+
+}  // namespace
 
 int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (p == nullptr || sd == nullptr || record(sd) == nullptr || dse_cur == nullptr) return 22;
   dse_cur->pb = p;
   dse_cur->pb_buf = db;
   dse_cur->dial_buf = dial;
-  const uint32_t sub = hoi_pbu32(p, HOI_SUB_FUN);
+  uint32_t sub = hoi_pbu32(p, HOI_SUB_FUN);
+  if ((sub & 0x02000000u) != 0) {
+    currItem(TLV_NUMBER | 16, "!modified", "+0");
+    sub &= ~0x02000000u;
+    hoi_pbput32(p, HOI_SUB_FUN, sub);
+  }
   int rc = 0;
-  if (sub & 0x1000) {
-    // Values from the caller's buffer: items named as fields are stored,
-    // others are kept as they are.
-    rc = dse_dbuf(sd, db);
-    if (rc == 0 && db != nullptr) {
-      for (const TLV_ITEMREF *r = tlv_sstart(db); r != nullptr; r = tlv_snext(db)) {
-        if ((r->item[0] & 0x08) == 0) continue;
-        const char *name = reinterpret_cast<const char *>(r->item + 4);
-        if (dse_dfi_g(sd, name) > 0 || dse_internal(name)) continue;
-        const uint16_t type = static_cast<uint16_t>(r->item[0] << 8 | r->item[1]);
-        const std::string text = valueText(r);
-        tlv_witem(dse_cur->values, type, name, static_cast<int32_t>(text.size() + 1), text.c_str());
+  bool rewrite = false;
+  try {
+    if (sub == 0x1000) {
+      // Every list 0xD401 of the request buffer: its values go into the
+      // fields named; other names are kept as they are (internal ones are
+      // passed over).
+      TLV_ADM *list = db != nullptr && tlv_sitem(db, kHandOut, nullptr) != nullptr ? tlv_lor(db, kHandOut, nullptr, nullptr)
+                                                                                     : nullptr;
+      if (list == nullptr) {
+        rc = 95;
+      } else {
+        std::vector<std::pair<std::string, std::string>> items;
+        std::vector<uint16_t> types;
+        for (const TLV_ITEMREF *r = tlv_sstart(list); r != nullptr; r = tlv_snext(list)) {
+          if ((r->item[0] & 0x08) == 0) continue;
+          items.emplace_back(reinterpret_cast<const char *>(r->item + 4), valueText(r));
+          types.push_back(static_cast<uint16_t>(r->item[0] << 8 | r->item[1]));
+        }
+        tlv_close(list);
+        for (size_t i = 0; i < items.size() && rc == 0; ++i) {
+          const std::string &name = items[i].first, &text = items[i].second;
+          const int no = sendField(sd, name.c_str());
+          if (no > 0) {
+            rc = scopy(sd, no, text.c_str(), static_cast<int>(text.size()));
+          } else if (!dse_internal(name.c_str())) {
+            if (tlv_witem(dse_cur->values, types[i], name.c_str(), static_cast<int32_t>(text.size() + 1), text.c_str()) ==
+                nullptr) {
+              rc = 51;
+            }
+          }
+        }
+      }
+    } else if ((sub & 0x4000) != 0) {
+      switch (sub & 0xFF) {
+        case 4: rc = dse_dbuf(sd, dial); break;
+        case 3:
+          rc = dse_dbuf(sd, nullptr);
+          currItem(TLV_NUMBER | 16, "!modified", "+0");
+          break;
+        case 8: rc = dse_defval(sd); break;
+        case 1: rc = dse_erase(sd); break;
+        default: rc = 90;
+      }
+      rewrite = rc == 0;
+    } else if ((sub & 0x1000) != 0 && (sub & 0x01) != 0) {
+      // The fields named are emptied; other names lose their items.
+      std::vector<std::string> names;
+      if (!nameList(db, &names)) {
+        rc = 95;
+      } else {
+        for (const std::string &name : names) {
+          const int no = dse_dfi_g(sd, name.c_str());
+          if (no > 0) {
+            if (const int r = scopy(sd, no, nullptr, 0); r != 0) rc = r;
+          } else if (!dse_internal(name.c_str())) {
+            if (tlv_sitem(dse_cur->values, TLV_BYTES, name.c_str()) == nullptr) {
+              rc = 12;
+            } else {
+              tlv_ditem(dse_cur->values, TLV_BYTES, name.c_str());
+            }
+          }
+        }
+      }
+    } else if ((sub & 0x1000) != 0 && (sub & 0x02) != 0) {
+      // Attributes of the fields named: protection, and the display
+      // attribute given in 0xC407 (four bytes, most significant first).
+      std::vector<std::string> names;
+      const TLV_ITEMREF *a = db != nullptr ? tlv_sitem(db, 0xC407, nullptr) : nullptr;
+      uint32_t attr = 0;
+      const bool hasAttr = a != nullptr && (uint32_t(a->item[2]) << 8 | a->item[3]) - (a->value - a->item) >= 4;
+      if (hasAttr) attr = uint32_t(a->value[0]) << 24 | uint32_t(a->value[1]) << 16 | uint32_t(a->value[2]) << 8 | a->value[3];
+      if (!nameList(db, &names) || (!hasAttr && (sub & 0x30) == 0)) {
+        rc = 95;
+      } else {
+        for (const std::string &name : names) {
+          const int no = dse_dfi_g(sd, name.c_str());
+          uint32_t fd = 0;
+          TLV_ITEM *value = nullptr;
+          uint8_t *fa = nullptr;
+          if (no <= 0 || dse_dfp_g(sd, no, &fd, &value, &fa) != 0 || value == nullptr || fa == nullptr) {
+            rc = 12;
+            continue;
+          }
+          uint8_t nb = value[1];
+          if ((sub & 0x10) != 0) nb |= DSE_V_PROT;
+          if ((sub & 0x20) != 0) nb &= static_cast<uint8_t>(~DSE_V_PROT);
+          value[1] = nb;
+          if (hasAttr) {
+            fa[DSE_FA_ATTR] = uint8_t(attr);
+            fa[DSE_FA_ATTR + 1] = uint8_t(attr >> 8);
+            fa[DSE_FA_ATTR + 2] = uint8_t(attr >> 16);
+            fa[DSE_FA_ATTR + 3] = uint8_t(attr >> 24);
+            if (sd->state != SSM_NOTSHOWN) {
+              const SectionValues sv(sd);
+              writeFieldOf(sd, no, sv);
+            }
+          }
+        }
       }
     }
+  } catch (...) {
+    rc = 51;
   }
-  if ((sub & 0x4000) != 0) {
-    switch (sub & 0xFF) {
-      case 4: dse_erase(sd); break;
-      case 3: dse_defval(sd); break;
-      case 8: rc = dse_dbuf(sd, dial); break;
-      case 1: rc = dse_dbuf(sd, nullptr); break;
-      default: rc = 90;
-    }
-  }
-  currItem(TLV_NUMBER | 16, "!modified", "+0");
-  if (rc == 0 && sd->state != SSM_NOTSHOWN) dse_displ(sd, 0, sd->rows);
+  if (rewrite && sd->state != SSM_NOTSHOWN) dse_displ(sd, 0, sd->rows);
   hoi_pbput32(p, HOI_RC, static_cast<uint32_t>(rc));
   return rc;
 }

@@ -3,6 +3,8 @@
 // the buffer as a gap buffer, its lines in the table. Runs of attributes,
 // indents and references lie over the text as circular lists whose elements
 // come from pools refilled in chunks.
+#include "veq/slh.h"
+#include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
 #include <cstring>
@@ -40,16 +42,42 @@ Element *new_element() {
   return new (std::nothrow) Element();
 }
 
-void d_err(const char *key) { tse_messages.emplace_back(key); }
-
-bool is_line_end(uint8_t c) {
-  return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||
-         c == TSE_CLOSE2;
-}
-
 }  // namespace
 
 int32_t tse_bufsize() { return Edit_Bufsize; }
+uint8_t *tse_shared_buf() { return Edit_Buffer.get(); }
+Line_Entry *tse_shared_lines() { return Edit_Line_Table.get(); }
+
+bool tse_shared_make(int32_t bufsize, int16_t linsize) {
+  if (!Edit_Buffer || Edit_Bufsize < bufsize) {
+    std::unique_ptr<uint8_t[]> b(new_array<uint8_t>(static_cast<size_t>(bufsize)));
+    if (!b) return false;
+    Edit_Buffer = std::move(b);
+    Edit_Bufsize = bufsize;
+  }
+  if (!Edit_Line_Table || Edit_Linsize < linsize) {
+    std::unique_ptr<Line_Entry[]> t(new_array<Line_Entry>(static_cast<size_t>(linsize)));
+    if (!t) return false;
+    Edit_Line_Table = std::move(t);
+    Edit_Linsize = linsize;
+  }
+  return true;
+}
+
+void tse_shared_yield(std::unique_ptr<uint8_t[]> &buf, std::unique_ptr<Line_Entry[]> &lines) {
+  buf = std::move(Edit_Buffer);
+  lines = std::move(Edit_Line_Table);
+  Edit_Bufsize = 0;
+  Edit_Linsize = 0;
+}
+
+void tse_shared_adopt(std::unique_ptr<uint8_t[]> &buf, int32_t bufsize, std::unique_ptr<Line_Entry[]> &lines,
+                      int16_t linsize) {
+  Edit_Buffer = std::move(buf);
+  Edit_Bufsize = bufsize;
+  Edit_Line_Table = std::move(lines);
+  Edit_Linsize = linsize;
+}
 int16_t tse_linsize() { return Edit_Linsize; }
 El_Pool &tse_pool(Tse_Pool pool) { return Pools[pool]; }
 
@@ -231,7 +259,7 @@ void free_runs(Run_List &list, Tse_Pool pool) {
 }  // namespace
 
 int i_lists() {
-  if (!init_run(E->att, FR_ATT) || !init_run(E->ind, FR_IND) || !init_run(E->ref, FR_REF))
+  if (!init_run(E->att, FR_ATT) || initindent(E->ind) != 0 || !init_run(E->ref, FR_REF))
     return -1;
   // Ruler list empty; one page run (page 1) over the text.
   E->rl.sent.ruler = 0;
@@ -337,10 +365,38 @@ void ins_line(int16_t a, int32_t start, int32_t next) {
   }
   if (E->overflow == 0 && enough_space() == 0) {
     E->overflow = 1;
+    slh_switch(SLH_ON, 3);
     d_err("ts103");
     E->inp_mode |= 2;
   }
+  // The section grows with its text as far as it may (while stored text is
+  // loaded, once at its end: the same rows, without moving the window's
+  // rows at every line).
+  if ((E->mode_flags & 8) == 0) tse_grow_section();
   E->lines_changed = 1;
+}
+
+void tse_grow_section() {
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
+  if (sd == nullptr || E->section_full != 0) return;
+  int d = E->nlines - 1 - E->rows;
+  if (d <= 0) return;
+  if (sd->exp == 1 && E->rows < sd->max_rows) {
+    const bool all = E->rows + d <= sd->max_rows;
+    if (!all) d = sd->max_rows - E->rows;  // as far as it may, a line at a time
+    ssm_szh(sd, static_cast<int16_t>(d), -1);
+    E->rows = static_cast<int16_t>(E->rows + d);
+    if (enough_space() == 0) {
+      E->section_full = 1;
+      slh_switch(SLH_ON, 3);
+      return;
+    }
+    if (all) return;
+  }
+  if (E->nlines - 2 >= sd->max_rows) {
+    E->section_full = 1;
+    slh_switch(SLH_ON, 3);
+  }
 }
 
 void del_line(int16_t a, int16_t n) {
@@ -353,9 +409,18 @@ void del_line(int16_t a, int16_t n) {
     E->lines[i].row -= n;
     if (i >= E->top_line) E->lines[i].shift -= n;
   }
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
   if (E->overflow != 0 && E->nlines <= E->lin_limit && E->text_len <= E->buf_limit) {
     E->overflow = 0;
+    slh_switch(SLH_OFF, 3);
     E->inp_mode &= static_cast<uint8_t>(~2);
+  } else if (E->section_full != 0 && (sd == nullptr || E->nlines - 2 < sd->max_rows)) {
+    E->section_full = 0;
+    slh_switch(SLH_OFF, 3);
+    E->inp_mode &= static_cast<uint8_t>(~2);
+  } else if (sd != nullptr && sd->exp == 1 && E->rows - n >= 1 && E->nlines - 1 <= E->rows - n) {
+    ssm_szh(sd, static_cast<int16_t>(-n), -1);
+    E->rows = static_cast<int16_t>(E->rows - n);
   }
   E->lines_changed = 1;
 }
@@ -386,14 +451,6 @@ void chg_lt(int16_t first, int32_t pos, int32_t delta) {
 }
 
 namespace {
-
-// Moves every run behind pos by delta; the run holding pos grows by delta.
-void shift_runs(Run_List &list, int32_t pos, int32_t delta) {
-  for (Element *e = list.sent.next; e != &list.sent; e = e->next) {
-    if (e->start > pos) e->start += delta;
-    if (e->end >= pos) e->end += delta;
-  }
-}
 
 // Gives the positions pos ... pos+n-1 the attribute bits, splitting and
 // merging runs so that neighbours never share a value.
@@ -449,10 +506,52 @@ bool tse_set_att(int32_t pos, int32_t n, uint32_t bits) {
   return set_run(E->att, FR_ATT, pos, n, &Element::att, bits);
 }
 
-bool tse_set_level(int32_t pos, int32_t n, int16_t level) {
-  Element *r = get_element(E->ind, pos);
-  if (r != &E->ind.sent && r->level != level) r->ind_kind = 2;
-  return set_run(E->ind, FR_IND, pos, n, &Element::level, level);
+bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t para_end) {
+  Run_List &list = E->ind;
+  if (n <= 0) return true;
+  const int32_t last = pos + n - 1;
+  Element *r = get_element(list, pos);
+  if (r == &list.sent || r->end < last) return false;
+  if (r->start < pos) {
+    Element *front = el_malloc(FR_IND);
+    if (front == nullptr) return false;
+    *front = *r;
+    front->prev = front->next = nullptr;
+    front->end = pos - 1;
+    front->para_end = 0;
+    el_link(r->prev, front, front);
+    r->start = pos;
+  }
+  if (r->end > last) {
+    Element *back = el_malloc(FR_IND);
+    if (back == nullptr) return false;
+    *back = *r;
+    back->prev = back->next = nullptr;
+    back->start = last + 1;
+    el_link(r, back, back);
+    r->end = last;
+  }
+  r->ind_kind = kind;
+  r->level = level;
+  r->para_end = para_end;
+  // A run continues the one in front of the same kind and level that no
+  // paragraph end closed.
+  Element *p = r->prev;
+  if (p != &list.sent && p->ind_kind == kind && p->level == level && p->para_end == 0) {
+    p->end = r->end;
+    p->para_end = r->para_end;
+    if (list.cur == r) list.cur = p;
+    el_free(FR_IND, r, r);
+    r = p;
+  }
+  Element *nx = r->next;
+  if (nx != &list.sent && r->para_end == 0 && nx->ind_kind == kind && nx->level == level) {
+    r->end = nx->end;
+    r->para_end = nx->para_end;
+    if (list.cur == nx) list.cur = r;
+    el_free(FR_IND, nx, nx);
+  }
+  return true;
 }
 
 namespace {
@@ -478,8 +577,11 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   }
   if (done == 0) return 0;
   E->text_len += done;
-  // Runs: the codes take the run at pos, then their own attribute bits.
-  for (Run_List *rl : {&E->ind, &E->ref, &E->rl, &E->pb}) shift_runs(*rl, pos, done);
+  E->lines[line].flags &= ~0x0804;  // the line changed: drawn again
+  // Runs and remembered positions: the codes take the run at pos (a text
+  // variable's run never takes codes in front of it), then their own
+  // attribute bits.
+  chg_offs(0x3E, pos, done);
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
   int32_t i = 0;
   while (i < done) {
@@ -500,7 +602,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   return done;
 }
 
-void tse_delete(int32_t first, int32_t last) {
+void del_text(int32_t first, int32_t last) {
   if (first < 0) first = 0;
   if (last > E->text_len - 3) last = E->text_len - 3;  // the closing codes stay
   if (last < first) return;
@@ -516,38 +618,8 @@ void tse_delete(int32_t first, int32_t last) {
   while (line + 1 + gone < E->nlines && E->lines[line + 1 + gone].start <= last + 1) ++gone;
   del_line(static_cast<int16_t>(line + 1), gone);
   for (int i = line + 1; i <= E->nlines; ++i) E->lines[i].start -= n;
-  // Runs.
-  for (Run_List *rl : {&E->att, &E->ind, &E->ref, &E->rl, &E->pb}) {
-    Tse_Pool pool = rl == &E->att ? FR_ATT : rl == &E->ind ? FR_IND : rl == &E->ref ? FR_REF
-                    : rl == &E->rl ? FR_RL : FR_PB;
-    for (Element *e = rl->sent.next; e != &rl->sent;) {
-      Element *nx = e->next;
-      int32_t s = e->start, en = e->end;
-      int32_t ns = s > last ? s - n : (s >= first ? first : s);
-      int32_t ne = en > last ? en - n : (en >= first ? first - 1 : en);
-      if (ne < ns) {
-        if (rl->cur == e) rl->cur = &rl->sent;
-        el_free(pool, e, e);
-      } else {
-        e->start = ns;
-        e->end = ne;
-      }
-      e = nx;
-    }
-    // Neighbours of equal value join again.
-    if (rl == &E->att) {
-      for (Element *e = rl->sent.next; e != &rl->sent && e->next != &rl->sent;) {
-        if (e->next->att == e->att) {
-          Element *nx = e->next;
-          e->end = nx->end;
-          if (rl->cur == nx) rl->cur = e;
-          el_free(pool, nx, nx);
-        } else {
-          e = e->next;
-        }
-      }
-    }
-  }
+  E->lines[line].flags &= ~0x0804;
+  del_offs(0x3F, first, last);
   E->modified = 1;
 }
 
@@ -566,11 +638,18 @@ Tse_Text::Tse_Text() : d_(D), e_(E) {
   }
 }
 
+void tse_free_doc(Doc_Descr *doc) {
+  if (doc->dcl.sent.next != &doc->dcl.sent) el_free(FR_DCL, doc->dcl.sent.next, doc->dcl.sent.prev);
+  doc->dcl.sent.next = doc->dcl.sent.prev = &doc->dcl.sent;
+  doc->dcl.cur = &doc->dcl.sent;
+}
+
 Tse_Text::~Tse_Text() {
   if (env_ != nullptr) {
     tse_free_env(env_);
     delete env_;
   }
+  tse_free_doc(&doc_);
   D = d_;
   E = e_;
   tse_release();

@@ -47,11 +47,6 @@ void put3(std::string &out, int v) {
   out.append(b, 3);
 }
 
-bool is_line_end(uint8_t c) {
-  return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||
-         c == TSE_CLOSE2;
-}
-
 }  // namespace
 
 int w_at_diff(uint32_t old_bits, uint32_t new_bits, std::string &out) {
@@ -64,6 +59,12 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
   const size_t at = out.size();
   Element *a = get_element(E->att, first);
   Element *ind = get_element(E->ind, first);
+  Element *ref = get_element(E->ref, first);
+  auto ref_name = [](const Element *r) {
+    std::string m = "\x1f" "1";
+    if (r->dcl != nullptr) m += r->dcl->name;
+    return m + "\x1f" "=";
+  };
   if ((flags & 1) != 0) {
     for (int32_t i = first; i <= last; ++i) {
       uint8_t c = tse_code(i);
@@ -77,10 +78,25 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
   bool centre = false, draw = false, refs = false, dectab = false, tab = false, para = false;
   for (int32_t i = first; i <= last; ++i) {
     const uint8_t c = tse_code(i);
-    switch (c) {
+    // A variable's begin marker.
+    // (A variable left open by its stored text is written whole: begin
+    // and end markers, so that it reads back as one.)
+    if (i == ref->start && (ref->ref_flags & 3) != 0) {
+      // An unexpanded reference: its own codes follow as the name once more.
+      out += ((ref->ref_flags & 1) != 0 ? "\x1f" "M" : "\x1f" "T") + ref_name(ref);
+      if ((ref->ref_flags & 2) != 0) {
+        out += ref_name(ref);
+        refs = true;
+      }
+    }
+    const bool in_ref = ref != &E->ref.sent && (ref->ref_flags & 2) != 0 && i >= ref->start;
+    if (in_ref && !is_line_end(c)) {
+      // (written as its name above)
+    } else switch (c) {
       case TSE_FILL: {
         int32_t n = 1;
-        while (i + 1 <= last && tse_code(i + 1) == TSE_FILL) {
+        // (A run stops where the attribute or the variable changes.)
+        while (i + 1 <= last && tse_code(i + 1) == TSE_FILL && i + 1 <= a->end && i + 1 <= ref->end) {
           ++i;
           ++n;
         }
@@ -115,6 +131,12 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
         out += static_cast<char>(c);
         break;
     }
+    // A variable's end marker.
+    while (ref != &E->ref.sent && ref->end <= i) {
+      if (ref->end == i && (ref->ref_flags & 3) != 0)
+        out += ref_name(ref) + ((ref->ref_flags & 1) != 0 ? "\x1f" "Q" : "\x1f" "U");
+      ref = ref->next;
+    }
     // Every attribute change in the line is written (there is no cap).
     while (a->end <= i && a->next != &E->att.sent) {
       w_at_diff(a->att & TSE_ATT_MASK, a->next->att & TSE_ATT_MASK, out);
@@ -140,6 +162,10 @@ int32_t writ_line(int flags, int32_t first, int32_t last, std::string &out) {
       else if (tab) letter = 'h';
       else letter = 'i';
     }
+    // A range that ends with a line end is complete: a marker behind it
+    // would be read as a line of its own.
+    const uint8_t lc = tse_code(last);
+    if (lc == TSE_SOFT_LE || (lc == TSE_HARD_LE && (flags & 8) == 0)) letter = 0;
     if (letter != 0) {
       out += '\x1f';
       out += letter;
@@ -192,7 +218,40 @@ namespace {
 struct RW_State {
   uint32_t att = 0;
   int32_t level = 0;
+  // The variable the next line continues: 5 inside an expanded value,
+  // 6 inside an unexpanded reference, 0 none.
+  uint32_t ref_flags = 0;
+  Element *ref_dcl = nullptr;
 };
+
+// A piece of a reference run among the codes of one stored line.
+struct Ref_Piece {
+  size_t from, to;  // code indexes, to exclusive (open while to is npos)
+  Element *dcl;
+  uint32_t flags;
+};
+
+// Reads a name behind 0x1F "1": plain characters up to the next escape or
+// the line's end, cut to 30 characters; the closing 0x1F "=" is taken too.
+std::string read_name(const std::string &data, size_t &at, bool *closed) {
+  size_t e = data.find_first_of(std::string("\x1f\x1e\x1d\n", 4), at);
+  if (e == std::string::npos) e = data.size();
+  std::string name = data.substr(at, e - at);
+  if (name.size() > 30) name.resize(30);
+  for (char &ch : name)
+    if (static_cast<uint8_t>(ch) < 0x20) ch = ' ';
+  at = e;
+  *closed = at + 1 < data.size() && data[at] == '\x1f' && data[at + 1] == '=';
+  if (*closed) at += 2;
+  return name;
+}
+
+Element *declaration(const std::string &name) {
+  Element *d = find_dcl(name);
+  if (d == nullptr) d = ins_dcl(name);
+  if (d != nullptr) ++d->refs;
+  return d;
+}
 
 bool three_digits(const std::string &d, size_t at) {
   return at + 3 <= d.size() && std::isdigit(static_cast<unsigned char>(d[at])) &&
@@ -220,13 +279,31 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
   std::vector<uint8_t> codes;
   std::vector<uint32_t> atts;
   std::vector<std::pair<size_t, int>> marks;  // indent marks: index, level
+  std::vector<Ref_Piece> pieces;
+  const RW_State rw0 = rw;
   uint8_t le = 0;
   bool line_end = false, stop = false;
   const size_t begin = at;
+  // Inside an unexpanded reference its own codes are not read again: the
+  // reference is its begin marker's name.
   auto put = [&](uint8_t c) {
+    if (rw.ref_flags == 6) return;
     codes.push_back(c);
     atts.push_back(rw.att);
   };
+  // Closes the open piece of a variable at the codes read so far.
+  auto close_open = [&](uint32_t keep) {
+    if (!pieces.empty() && pieces.back().to == std::string::npos) {
+      pieces.back().to = codes.size();
+      pieces.back().flags |= keep;
+    }
+    if (keep == 0x04 && rw.ref_flags != 0) {
+      rw.ref_flags = 0;
+      rw.ref_dcl = nullptr;
+    }
+  };
+  // A variable continued from the line before.
+  if (rw.ref_flags != 0) pieces.push_back({0, std::string::npos, rw.ref_dcl, (rw.ref_flags & 3) | 0x04});
   while (at < data.size() && !line_end && !stop) {
     const uint8_t b = static_cast<uint8_t>(data[at++]);
     if (b == '\n') {
@@ -244,23 +321,59 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
       const char k = data[at++];
       switch (k) {
         case '1': {
-          // A name is plain characters up to the next escape (or the line's end).
-          size_t e = data.find_first_of(std::string("\x1f\x1e\x1d\n", 4), at);
-          if (e == std::string::npos) e = data.size();
-          std::string name = data.substr(at, e - at);
-          if (name.size() > 30) name.resize(30);
-          at = e;
+          bool closed = false;
+          const std::string name = read_name(data, at, &closed);
+          if (rw.ref_flags != 0) {
+            // Inside a variable the name only names its declaration.
+            // (The first name given wins.)
+            Element *d = declaration(name);
+            if (!pieces.empty() && pieces.back().to == std::string::npos && pieces.back().dcl == nullptr) {
+              pieces.back().dcl = d;
+              rw.ref_dcl = d;
+            }
+            break;
+          }
+          // A reference without markers is a complete unexpanded reference.
+          const size_t from = codes.size();
           put(TSE_REF_START);
-          for (char ch : name) {
-            uint8_t c = static_cast<uint8_t>(ch);
-            put(c < 0x20 ? ' ' : c);
-          }
-          if (at + 1 < data.size() && data[at] == '\x1f' && data[at + 1] == '=') {
-            at += 2;
-            put(TSE_REF_END);
-          }
+          for (char ch : name) put(static_cast<uint8_t>(ch));
+          put(TSE_REF_END);
+          pieces.push_back({from, codes.size(), declaration(name), 0x62});
           break;
         }
+        case 'M':
+        case 'T': {
+          close_open(0x04);
+          Element *d = nullptr;
+          std::string name;
+          if (at + 1 < data.size() && data[at] == '\x1f' && data[at + 1] == '1') {
+            at += 2;
+            bool closed = false;
+            name = read_name(data, at, &closed);
+            d = declaration(name);
+          }
+          const size_t from = codes.size();
+          if (k == 'T') {
+            put(TSE_REF_START);
+            for (char ch : name) put(static_cast<uint8_t>(ch));
+            put(TSE_REF_END);
+          }
+          pieces.push_back({from, std::string::npos, d, (k == 'M' ? 1u : 2u) | 0x24});
+          rw.ref_flags = k == 'M' ? 5 : 6;
+          rw.ref_dcl = d;
+          break;
+        }
+        case 'Q':
+        case 'U':
+          if ((k == 'Q' && rw.ref_flags == 5) || (k == 'U' && rw.ref_flags == 6)) {
+            if (pieces.empty() || pieces.back().to != std::string::npos)
+              pieces.push_back({codes.size(), std::string::npos, rw.ref_dcl, rw.ref_flags & 3});
+            pieces.back().to = codes.size();
+            pieces.back().flags = (pieces.back().flags | 0x40) & ~4u;
+            rw.ref_flags = 0;
+            rw.ref_dcl = nullptr;
+          }
+          break;
         case '2': put(TSE_CENTRE); break;
         case '4': put(TSE_HBLANK); break;
         case '8': put(TSE_DECTAB); break;
@@ -269,7 +382,7 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
         case '=': put(TSE_REF_END); break;
         case '3':
           if (three_digits(data, at)) {
-            marks.emplace_back(codes.size(), digits3(data, at));
+            if (rw.ref_flags != 6) marks.emplace_back(codes.size(), digits3(data, at));
             at += 3;
             put(TSE_INDC);
           }
@@ -334,9 +447,14 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
   }
   if (stop) {
     // Nothing of this line remains.
+    rw.ref_flags = rw0.ref_flags;
+    rw.ref_dcl = rw0.ref_dcl;
     return 2;
   }
-  if (line_end) put(le != 0 ? le : (D != nullptr && D->ascii_mode != 0 ? TSE_HARD_LE : TSE_SOFT_LE));
+  if (line_end) {
+    codes.push_back(le != 0 ? le : (D != nullptr && D->ascii_mode != 0 ? TSE_HARD_LE : TSE_SOFT_LE));
+    atts.push_back(rw.att);
+  }
   // Behind the line: switches and indent ends belong to the next line.
   while (at + 1 < data.size()) {
     const uint8_t b = static_cast<uint8_t>(data[at]);
@@ -351,12 +469,38 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
     }
   }
   const int32_t n = static_cast<int32_t>(codes.size());
-  if (n == 0) return 1;
+  if (n == 0) {
+    for (const Ref_Piece &pc : pieces) tse_set_ref(pos, 0, pc.dcl, pc.flags);
+    return 1;
+  }
   const int32_t done = tse_insert(pos, codes.data(), atts.data(), n);
-  for (const auto &[idx, level] : marks) {
-    if (static_cast<int32_t>(idx) >= done) break;
-    tse_set_level(pos + static_cast<int32_t>(idx), n - static_cast<int32_t>(idx),
-                  static_cast<int16_t>(level));
+  // Indent runs: an indent mark starts a run of kind 1 that the
+  // paragraph's following lines continue; the stretch in front of the mark
+  // in its line is kind 2.
+  {
+    int32_t seg = 0;
+    const bool carried = rw.level > 0;
+    uint8_t seg_kind = carried ? 1 : 0;
+    int16_t seg_level = static_cast<int16_t>(rw.level);
+    for (const auto &[idx, level] : marks) {
+      const int32_t at_mark = static_cast<int32_t>(idx);
+      if (at_mark >= done) break;
+      if (at_mark > seg) tse_set_indent(pos + seg, at_mark - seg, seg_kind == 1 ? 1 : 2, seg_level, 0);
+      seg = at_mark;
+      seg_kind = 1;
+      seg_level = static_cast<int16_t>(level);
+    }
+    const bool para = done > 0 && codes[static_cast<size_t>(done - 1)] == TSE_PARA_END;
+    if (seg_kind == 1 && seg < done) tse_set_indent(pos + seg, done - seg, 1, seg_level, para ? 1 : 0);
+    rw.level = seg_kind == 1 && !para ? seg_level : 0;
+  }
+  // Reference runs: the line's codes are plain unless a piece says more.
+  if (get_element(E->ref, pos)->ref_flags != 0) tse_set_ref(pos, done, nullptr, 0);
+  for (Ref_Piece &pc : pieces) {
+    size_t to = pc.to == std::string::npos ? codes.size() : pc.to;
+    if (to > static_cast<size_t>(done)) to = static_cast<size_t>(done);
+    if (pc.from > to) continue;
+    tse_set_ref(pos + static_cast<int32_t>(pc.from), static_cast<int32_t>(to - pc.from), pc.dcl, pc.flags);
   }
   pos += done;
   if (done < n) return -1;
@@ -391,11 +535,11 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
       E->overflow = 0;
       // Inserted before the text's last two lines: nothing of it stays.
       if (start_line < lines_before - 2) {
-        tse_delete(start, pos - 1);
+        del_text(start, pos - 1);
         result = 3;
       } else {
         if (r < 0) {
-          tse_delete(line_pos, pos - 1);
+          del_text(line_pos, pos - 1);
           at = line_at;
         }
         if (rest != nullptr) *rest = data.substr(at);
@@ -405,6 +549,7 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
     }
   }
   E->mode_flags &= static_cast<uint8_t>(~8);
+  tse_grow_section();
   return result;
 }
 

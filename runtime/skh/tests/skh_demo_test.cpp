@@ -6,6 +6,12 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../../../platform/pm/tests/pm_refpng.h"
+
 namespace {
 
 std::string run(const std::string &args) {
@@ -42,6 +48,66 @@ TEST(SkhDemo, PressesTheSampleSetsKeys) {
             "press A: rc=0 text=\"back\" key=0/0 level=1\n"
             "press d: rc=0 text=\"\" key=3/24 level=1\n"
             "press Z: rc=-1 text=\"\" key=0/0 level=1\n");
+}
+
+// The sample set TELLER on the screen, headless: its menu, buttons,
+// drop-down list and tool-bar labels, the key script's outcomes and the
+// pictures of the primary and the list window.
+TEST(SkhDemo, ShowsTheSampleSetAndAnswersTheKeyScript) {
+  const char *run0 = std::getenv("VEQ_RUNDIR");
+  const std::filesystem::path dir =
+      std::filesystem::path(run0 != nullptr ? run0 : "/tmp") / ("skhdemo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string out = run("--keys " + std::string(SKH_KEYS) + " --png " + dir.string());
+  EXPECT_EQ(out,
+            "send TELLER: rc=0 bar number 1\n"
+            "TELLER2 level 1 key 0 \"Pay\"      T pay / t cash\n"
+            "TELLER2 level 1 key 1 \"Transfer\" k 8/5 / -\n"
+            "TELLER2 level 1 key 2 \"More\"     s 2 / -\n"
+            "TELLER2 level 1 key 3 \"Cancel\"   - / k 3/24\n"
+            "TELLER2 level 2 key 0 \"Back\"     T back / -\n"
+            "action bar:\n"
+            "  Teller\n"
+            "    ~Pay\tF5 value=a\n"
+            "    Cash value=b\n"
+            "    Cash value=B\n"
+            "    Locked value=c (disabled)\n"
+            "    ---- value=-\n"
+            "    Account value=e\n"
+            "    Transfer value=f\n"
+            "    More > value=g\n"
+            "      Back > value=a\n"
+            "      Deep value=b\n"
+            "    Light value=h\n"
+            "    Model value=i\n"
+            "    Routine value=j\n"
+            "push buttons: [F5=~Pay] [Cash] [Locked disabled] [Account] [Transfer] [More] [Light] [Model] [Routine]\n"
+            "tool bar: key[1]=\"Back\" key[2]=\"Deep\" swsk=\"<>\"\n"
+            "drop-down list: \"~Pay\tF5\"=key 0 \"Cash\"=key 1 \"_Locked\"=key 2 \"Account\"=key 4 "
+            "\"Transfer\"=key 5 \"More\"=key 6 \"Light\"=key 7 \"Model\"=key 8 \"Routine\"=key 9\n"
+            "menu a: event 4/'a' rc=0 text=\"pay\" key=0/0\n"
+            "menu B: event 4/'B' rc=0 text=\"cash\" key=3/99\n"
+            "button P: event 4/'a' rc=0 text=\"pay\" key=0/0\n"
+            "line 1: event 4/'b' rc=0 text=\"cash-out\" key=3/99\n"
+            "key f: event 4/'f' rc=0 text=\"\" key=8/5\n"
+            "key h: event 4/'h' rc=0 text=\"\" key=0/0\n"
+            "key g: event 4/'g' rc=0 text=\"\" key=0/0\n"
+            "key b: event 4/'b' rc=0 text=\"deep\" key=0/0\n"
+            "switch : rc=0\n"
+            "key b: event 4/'b' rc=0 text=\"cash-out\" key=3/99\n");
+  for (const char *png : {"skh-primary.png", "skh-list.png", "skh-dropdown.png"}) {
+    SCOPED_TRACE(png);
+    const std::string got = (dir / png).string();
+    const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + png;
+    if (pm_refUpdate()) {
+      std::filesystem::create_directories(std::filesystem::path(ref).parent_path());
+      std::filesystem::copy_file(got, ref, std::filesystem::copy_options::overwrite_existing);
+      continue;
+    }
+    pm_expectLikeReference(got, ref, got + ".diff.png");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST(SkhDemo, PrintsWhereTheToolBarsElementsGo) {

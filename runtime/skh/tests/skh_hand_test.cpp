@@ -15,6 +15,7 @@
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
+#include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddModQ.h"
@@ -343,12 +344,21 @@ TEST_F(SkhHand, DialogueMarksDecideWhichBarIsShown) {
   skh_qtype(other, 0x8000, nullptr, -1);  // keep flag only
   EXPECT_EQ(skh_qmark(other), 1);
   EXPECT_EQ(name(other).kind, "tm");
-  // A dialogue change makes the newest bar shown current; none answers.
+  // A dialogue change keeps a current bar of the new dialogue; none answers.
   skh_qset(0, nullptr, own);
   EXPECT_EQ(skh_qansw(), own);
-  ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current()), 0);
-  EXPECT_EQ(skh_qcurb(), other);
+  ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current(), nullptr), 0);
+  EXPECT_EQ(skh_qcurb(), own);
   EXPECT_EQ(skh_qansw(), nullptr);
+  // A current bar of another dialogue gives way to the newest bar shown.
+  skh_qtype(other, 0, nullptr, -1);
+  SKH_BAR *third = nullptr;
+  ASSERT_EQ(send(3, "X"), 0);
+  third = skh_qsrch(number());
+  skh_dino(third, cur + 60);
+  skh_qactiv(third);
+  ASSERT_EQ(skh_otab()->chgd(hoi_ddge_current(), nullptr), 0);
+  EXPECT_EQ(skh_qcurb(), other);
 }
 
 TEST_F(SkhHand, KeyActionsOfTheAnsweringBar) {
@@ -514,6 +524,173 @@ TEST_F(SkhHand, KillRemovesEveryBar) {
   EXPECT_EQ(skh_qsrch(one), nullptr);
   ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
   ASSERT_EQ(hoi_func(2, 0, &pb_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Action lists made into bars: one bar per element whose set loads, sub-bars
+// behind the first, reloading in place and deleting what is no longer named.
+TEST_F(SkhHand, ActionListsLoadTheirSetsIntoBarsAndSubBars) {
+  const int before = skh_qcount();
+  SKH_BAR *bar = nullptr;
+  // ",," and "bad.x.y" are no elements; "NOPE" names no set: left out.
+  ASSERT_EQ(skh_gact(nullptr, 7, 1, 0, "D", "HTH_SK>pb,E.ONE.2>dl,,bad.x.y,NOPE,TWO.3", &bar), 0);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(skh_qcount(), before + 3);
+  EXPECT_EQ(name(bar).name, "HTH_SK");
+  EXPECT_EQ(name(bar).dir, "D");
+  EXPECT_EQ(skh_qkind(bar), 4);
+  EXPECT_EQ(skh_qlevel(bar), 1);
+  SKH_BAR *sub0 = skh_qsub(bar, 0), *sub1 = skh_qsub(bar, 1);
+  ASSERT_NE(sub0, nullptr);
+  ASSERT_NE(sub1, nullptr);
+  EXPECT_EQ(skh_qsub(bar, 2), nullptr);
+  EXPECT_EQ(name(sub0).dir, "E");
+  EXPECT_EQ(skh_qkind(sub0), 8);
+  EXPECT_EQ(skh_qlevel(sub0), 2);
+  EXPECT_EQ(skh_qlevel(sub1), 3);
+  EXPECT_NE(skh_qbytes(sub1), nullptr) << "the set is loaded";
+
+  // Applied again with fewer elements: the first bar is reloaded in place,
+  // the bars no element uses are deleted.
+  SKH_BAR *const first = bar;
+  ASSERT_EQ(skh_gact(nullptr, 7, 0, 0, "D", "THREE.2", &bar), 0);
+  EXPECT_EQ(bar, first);
+  EXPECT_EQ(name(bar).name, "THREE");
+  EXPECT_EQ(skh_qlevel(bar), 2);
+  EXPECT_EQ(skh_qkind(bar), 1);
+  EXPECT_EQ(skh_qsub(bar, 0), nullptr);
+  EXPECT_EQ(skh_qcount(), before + 1);
+  EXPECT_EQ(skh_qsetn(sub0), nullptr);
+  // A set that no longer loads takes its bar along.
+  ASSERT_EQ(skh_gact(nullptr, 7, 0, 0, "D", "NOPE", &bar), 0);
+  EXPECT_EQ(bar, nullptr);
+  EXPECT_EQ(skh_qcount(), before);
+
+  // Growing again, then deleting the first takes the sub-bars along.
+  ASSERT_EQ(skh_gact(nullptr, 7, 0, 0, "D", "ONE,TWO,X", &bar), 0);
+  EXPECT_EQ(skh_qcount(), before + 3);
+  EXPECT_EQ(skh_qdel(bar), 0);
+  EXPECT_EQ(skh_qcount(), before);
+}
+
+TEST_F(SkhHand, NothingGoodGivesNoBarAndAGoneFormsBarsKeepNoForm) {
+  const int before = skh_qcount();
+  SKH_BAR *bar = nullptr;
+  ASSERT_EQ(skh_gact(nullptr, 8, 0, 0, "D", ",,>pb,x.y.z", &bar), 0);
+  EXPECT_EQ(bar, nullptr);
+  EXPECT_EQ(skh_qcount(), before);
+  ASSERT_EQ(skh_gact(nullptr, 8, 0, 0, "D", "ONE>pb,TWO>pb", &bar), 0);
+  SKH_BAR *other = nullptr;
+  ASSERT_EQ(skh_gact(nullptr, 9, 0, 0, "D", "THREE>pb,X", &other), 0);
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 8), 1);
+  EXPECT_EQ(skh_qfno(8), 0);
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 8), 0) << "form 8's bars belong to no form";
+  EXPECT_EQ(skh_isFoundImpl(nullptr, 4, nullptr, 9), 1);
+  EXPECT_STREQ(skh_qsetn(bar), "ONE");
+  // Deleting the sub-bars keeps the first bar; a sub-bar deletes nothing.
+  SKH_BAR *sub = skh_qsub(other, 0);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(skh_gdel(sub), 0);
+  EXPECT_STREQ(skh_qsetn(sub), "X");
+  EXPECT_EQ(skh_gdel(other), 0);
+  EXPECT_EQ(skh_qsetn(sub), nullptr);
+  EXPECT_STREQ(skh_qsetn(other), "THREE");
+  EXPECT_EQ(skh_qdel(other), 0);
+  EXPECT_EQ(skh_qdel(bar), 0);
+  EXPECT_EQ(skh_qcount(), before);
+}
+
+TEST_F(SkhHand, BackToHomeAndTheCurrentBarsName) {
+  char dir[SKH_DIRSIZE] = {}, set[SKH_NAMESIZE] = {}, kind[3] = {};
+  int level = 0;
+  skh_qactiv(nullptr);
+  EXPECT_EQ(skh_gcsk(dir, set, &level, kind), 3) << "no bar is current";
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  skh_qset(0, nullptr, bar);
+  char text[32];
+  int kt = 0, kv = 0;
+  ASSERT_EQ(skh_getkey(4, 'C', text, sizeof text, &kt, &kv), 0);  // "s" 2: level 2 stays
+  ASSERT_EQ(skh_gcsk(dir, set, &level, kind), 0);
+  EXPECT_EQ(std::string(set), "KEYS");
+  EXPECT_EQ(level, 2) << "the level in use";
+  // Back home by directory (".koz" cut), name and level.
+  ASSERT_EQ(skh_ssk("D.koz", "KEYS", 1), 0);
+  ASSERT_EQ(skh_gcsk(dir, set, &level, kind), 0);
+  EXPECT_EQ(level, 1);
+  EXPECT_EQ(skh_qcurb(), bar);
+  EXPECT_EQ(skh_qansw(), nullptr);
+}
+
+TEST_F(SkhHand, InsertReadsTheSetOrLeavesNoBar) {
+  const int before = skh_qcount();
+  SKH_BAR *bar = reinterpret_cast<SKH_BAR *>(1);
+  EXPECT_EQ(skh_qins(1, "NOPE", "D", &bar), 20);
+  EXPECT_EQ(bar, nullptr);
+  EXPECT_EQ(skh_qins(4, "ONE", "D", &bar), 90) << "no level 4";
+  EXPECT_EQ(skh_qins(1, "NOHEAD", "D", &bar), 27);
+  EXPECT_EQ(skh_qcount(), before) << "a failed insert leaves no bar";
+  ASSERT_EQ(skh_qins(0, "ONE", "D", &bar), 0);
+  EXPECT_EQ(skh_qlevel(bar), 1) << "level 0 is level 1";
+  EXPECT_EQ(skh_qcurb(), bar);
+  // Loading another set into it; a failed load keeps the old one.
+  EXPECT_EQ(skh_qexc(2, "TWO", "E", bar), 0);
+  EXPECT_EQ(name(bar).name, "TWO");
+  EXPECT_EQ(skh_qlevel(bar), 2);
+  EXPECT_EQ(skh_qexc(1, "NOPE", "E", bar), 20);
+  EXPECT_EQ(name(bar).name, "TWO");
+  EXPECT_EQ(skh_qexc(1, "ONE", "E", nullptr), 95);
+  skh_qdel(bar);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, InitOpensTheRuntimeBuffersSkeyAndAt) {
+  TLV_ADM *skey = tlv_gbid("skey", 0, 0), *at = tlv_gbid("@", 0, 0);
+  ASSERT_NE(skey, nullptr);
+  ASSERT_NE(at, nullptr);
+  EXPECT_EQ(hoi_cddr()->skey, skey);
+  // A model key writes "FIL0" and "MOD0" into "skey".
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  skh_qset(0, nullptr, skh_qsrch(number()));
+  char text[16];
+  int kt = 0, kv = 0;
+  ASSERT_EQ(skh_getkey(4, 'E', text, sizeof text, &kt, &kv), 0);
+  EXPECT_EQ(kt, 28);
+  char v[8] = {};
+  EXPECT_GT(tlv_rfid(skey, "FIL0", sizeof v - 1, v), 0);
+  EXPECT_STREQ(v, "%");
+  // Kill closes them again.
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  EXPECT_EQ(tlv_gbid("skey", 0, 0), nullptr);
+  EXPECT_EQ(tlv_gbid("@", 0, 0), nullptr);
+  EXPECT_EQ(hoi_cddr()->skey, nullptr);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, OneBarsLevelIsSearchedThroughItsLevelSwitches) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(skh_flin("F9", 1, bar, 1), 1) << "\"Deep F9\" behind \"More\" (s 2)";
+  int level = 0;
+  skh_qline(0, bar, &level);
+  EXPECT_EQ(level, 2);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 28);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 4);
+  EXPECT_EQ(vth_pmkb(0, nullptr, 0, 0), 'a');
+  EXPECT_EQ(skh_flin("F9", 4, bar, 1), 0) << "not a push-button bar";
+  EXPECT_EQ(skh_flin("Go", 1, bar, 1), 0) << "a key with no secondary argument";
+  EXPECT_EQ(skh_flin("", 1, bar, 1), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "veq/dmi.h"
 #include "veq/hoi_dd.h"
 #include "veq/skh.h"
+#include "veq/skh_set.h"
 #include "veq/slh.h"
 
 namespace {
@@ -212,8 +213,9 @@ TEST_F(SsmAttach, AnotherRulerBecomesCurrentAndPaintsWhereTheOldOneWasShown) {
   other->seq_no = 9;
   other->pd = pd;
   com_link(pd->rulers.prev, &other->link);  // behind the page's ruler
-  ssm_eskh(other, 1, "RULERKEYS", "", nullptr);
-  ASSERT_NE(ssm_cur->skq[SSM_RULER], nullptr);
+  SKH_BAR *keys = nullptr;  // the ruler's soft keys (no set behind them)
+  ASSERT_EQ(skh_qinsSet(1, "RULERKEYS", "", {}, &keys), 0);
+  ssm_cur->skq[SSM_RULER] = keys;
   ssmtest::g_calls.clear();
   ssm_ard(other);
   EXPECT_EQ(pd->cur_ruler, other);

@@ -3,6 +3,13 @@
 // empty type of the section-editor table.
 #include "ssm_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "../../skh/tests/skh_setfile.h"
+#include "veq/bind_fih.h"
+
 #include "veq/dmi.h"
 #include "veq/hoi_dd.h"
 #include "veq/skh.h"
@@ -174,6 +181,27 @@ TEST_F(SsmFunc, TheEmptyTypeHasNoEditorAndTypesBeyondTheTableAreRefused) {
 }
 
 TEST_F(SsmFunc, SoftKeyQueuesBelongToTheSectionType) {
+  // The sets the section type names, in the object directory "lib".
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const std::filesystem::path base = std::filesystem::path(run != nullptr ? run : "/tmp") /
+                                     ("ssmsk-" + std::to_string(getpid()));
+  const skhtest::Bytes level = skhtest::key(0, "Go", "k", "8/5");
+  for (const char *name : {"KEYS", "OTHER", "ACTIONS"})
+    skhtest::writeSet(base, "lib", name, skhtest::levels({level, level, level}));
+  setenv("VEQ_PATH", base.c_str(), 1);
+  setenv("VEQ_SYSPATH", base.c_str(), 1);
+  fih_Close();
+  int32_t *st = nullptr;
+  ASSERT_EQ(fih_Open(&st), 0);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+      unsetenv("VEQ_PATH");
+      unsetenv("VEQ_SYSPATH");
+    }
+  } cleanup{base};
   openDialogue();
   ASSERT_EQ(attach(1, 1, 1), 0);
   SSM_SD *sd = attached();

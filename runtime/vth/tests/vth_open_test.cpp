@@ -17,6 +17,7 @@
 #include "veq/vth_twin.h"
 #include "vth_basfixture.h"
 #include "vth_ctw.h"
+#include "../../skh/tests/skh_setfile.h"
 
 namespace {
 
@@ -87,8 +88,14 @@ class VthOpen : public VthBasic {
     com_fwopt(nullptr);
     VthBasic::SetUp();
     object("lib", "stdsub", "[init]\n  dial.started = \"yes\"\n[kill]\n  dial.killed = veqevent.event\n");
+    // The pop-up sets: "VEQ_PM" levels 1 to 4 and the debugger's "VEQDEB".
+    const skhtest::Bytes level = skhtest::key(0, "Go", "k", "8/5");
+    skhtest::writeSet(base, "lib", "VEQ_PM", skhtest::levels({level, level, level, level}));
+    skhtest::writeSet(base, "lib", "VEQDEB", skhtest::levels({level}));
+    ASSERT_EQ(skh_init(nullptr), 0);
   }
   void TearDown() override {
+    skh_kill(nullptr);
     VthBasic::TearDown();
     unsetenv("VEQ_PWIN");
     unsetenv("VEQ_OPT");
@@ -129,7 +136,9 @@ TEST_F(VthOpen, MinimisedWithoutMenusOrMaximisedWithThem) {
   // Without VEQ_PMSK (the root record names no set) the bars come from "VEQ_PM".
   for (int n = 1; n <= 4; ++n) {
     ASSERT_NE(vth_popupBar(n), nullptr) << n;
-    EXPECT_EQ(std::string(skh_qsetn(vth_popupBar(n))), "VEQ_PM." + std::to_string(n) + ">pm");
+    EXPECT_STREQ(skh_qsetn(vth_popupBar(n)), "VEQ_PM");
+    EXPECT_EQ(skh_qlevel(vth_popupBar(n)), n);
+    EXPECT_EQ(skh_qmark(vth_popupBar(n)), 1) << "shown in all dialogues";
   }
   EXPECT_EQ(vth_popupBar(0), nullptr) << "no debugger bar without debugging";
   const int bars = skh_qcount();
@@ -202,7 +211,7 @@ TEST_F(VthOpen, DebuggingWritesTheDebuggerKeysAndBuildsItsBar) {
   EXPECT_EQ(item(env.dial, "_deb1"), "Step");
   EXPECT_EQ(vth_glob()->optT, 1);
   ASSERT_NE(vth_popupBar(0), nullptr);
-  EXPECT_STREQ(skh_qsetn(vth_popupBar(0)), "VEQDEB.1>pm");
+  EXPECT_STREQ(skh_qsetn(vth_popupBar(0)), "VEQDEB");
 
   // Option n keeps debugging off.
   ASSERT_EQ(vth_close(root_->cur), 0);

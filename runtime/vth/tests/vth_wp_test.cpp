@@ -9,6 +9,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 #include "veq/skh.h"
+#include "veq/skh_set.h"
 #include "veq/vth_evme.h"
 #include "vth_fixture.h"
 
@@ -316,7 +317,7 @@ TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
   // At the end of the menu a submenu built from a soft-key bar goes back to
   // its placeholder; one of no bar keeps its items.
   SKH_BAR *keys = nullptr;
-  ASSERT_EQ(skh_qins(1, "MENUKEYS", nullptr, &keys), 0);
+  ASSERT_EQ(skh_qinsSet(1, "MENUKEYS", nullptr, {}, &keys), 0);
   sub->bar = keys;
   pm_sendMsg(prim_->client, WM_MENUEND, 0, static_cast<PM_MP>(bar));
   ASSERT_EQ(count(sub->menu), 1);

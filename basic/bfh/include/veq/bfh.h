@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "veq/api.h"
+#include "veq/gtc.h"
 #include "veq/sdp.h"
 #include "veq/tlv.h"
 
@@ -48,15 +49,9 @@ struct BFH_FORM {
   uint16_t type;        // node type, kept as given
 };
 
-// The record of frmExchange (the caller's).
-struct BFH_EXCHANGE {
-  int32_t mode;       // 0 asks for a text; anything else for nothing
-  BFH_FORM *form;
-  const char *field;  // "Condition", "Comment" or "Subroutine"
-  int32_t result;     // -1 at first; 0 done; "Condition": the unparser's result
-  int32_t size;       // size of output (read as an unsigned 16-bit number)
-  char *output;       // cleared first; always NUL-terminated within size
-};
+// The record of frmExchange (the caller's) is the graph control's exchange
+// record BFH_EXCHANGE (veq/gtc.h); for "Condition" its result is the
+// unparser's result.
 
 // The caller values are not used. frmCreate opens the library's
 // common-library context when needed; null when no memory is left.

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "veq/bcl.h"
+#include "veq/gtc.h"
+#include "veq/osc.h"
 #include "veq/osc_gpi.h"
+#include "veq/sdp.h"
 
 // A name: an owned copy of a text (none when made from none).
 class gedName {
@@ -69,6 +72,9 @@ class gedStepField : public bclObject, public gedName {
   virtual ~gedStepField();
   gedStepField(const gedStepField &) = delete;
   gedStepField &operator=(const gedStepField &) = delete;
+  // A new static-text control for the field (not yet made on a window;
+  // the caller owns it); none without memory.
+  virtual oscStatic *MakeControl() const;
   // Replaces the default text with a copy (none clears it).
   void Text(const char *text);
   const char *DefaultText() const { return text_; }
@@ -124,6 +130,7 @@ class gedStepFieldCond : public gedStepField {
 class gedStepFieldMult : public gedStepField {
  public:
   explicit gedStepFieldMult(const char *name) : gedStepField(name, 0) {}
+  oscStatic *MakeControl() const override;
 };
 
 // The field definitions of one description in insertion order; deleted
@@ -171,6 +178,9 @@ class gedStepTFList : public bclList {
 
 // ---- Step types and step definitions ---------------------------------------
 
+class gedStep;
+class gedStepDef;
+
 class gedStepType : public bclObject, public gedName {
  public:
   explicit gedStepType(const char *name) : gedName(name) {}
@@ -187,6 +197,8 @@ class gedStepType : public bclObject, public gedName {
   }
   virtual void SizeDef(long *width, long *height) const { Size(width, height); }
   virtual long NumberOfDefs() const { return 1; }
+  // The step of this kind for a definition: none for the base kind.
+  virtual gedStep *MakeStep(const char *, const gedStepDef *) const { return nullptr; }
 
   gedBitmap *bitmap = nullptr;  // only a head declared with "bmp="
   gedStepTFList fields;
@@ -196,10 +208,12 @@ class gedStepType : public bclObject, public gedName {
 class gedStepTypeNode : public gedStepType {
  public:
   explicit gedStepTypeNode(const char *name) : gedStepType(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
 };
 class gedStepTypeHead : public gedStepTypeNode {
  public:
   explicit gedStepTypeHead(const char *name) : gedStepTypeNode(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
   void SizeDef(long *width, long *height) const override { *width = *height = 0; }
   long NumberOfDefs() const override { return 0; }
@@ -207,15 +221,18 @@ class gedStepTypeHead : public gedStepTypeNode {
 class gedStepTypeLeaf : public gedStepType {
  public:
   explicit gedStepTypeLeaf(const char *name) : gedStepType(name) {}
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
 };
 class gedStepTypeHeader : public gedStepType {
  public:
   explicit gedStepTypeHeader(const char *name) : gedStepType(name) { selectable = 0; }
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 class gedStepTypeFooter : public gedStepType {
  public:
   explicit gedStepTypeFooter(const char *name) : gedStepType(name) { selectable = 0; }
+  gedStep *MakeStep(const char *name, const gedStepDef *def) const override;
   int DrawDef(PM_HWND, oscPS &, long, long, long) const override { return 2; }
 };
 
@@ -251,6 +268,9 @@ class gedStepDef : public bclObject, public gedName {
   long WidthDef() const;
   long HeightDef() const;
   long NumberOfDefs() const { return type ? type->NumberOfDefs() : 0; }
+  // The type's step for this definition under the name; none without a
+  // type.
+  gedStep *MakeStep(const char *name) const { return type ? type->MakeStep(name, this) : nullptr; }
   // True when the point lies on the palette picture, edges included.
   BCLBOOL Within(long px, long py) const;
   void Location(long *px, long *py, long *width, long *height) const;
@@ -304,6 +324,67 @@ class gedStepDList : public bclList {
   gedStepDef *head_ = nullptr, *header_ = nullptr, *footer_ = nullptr;
 };
 
+// ---- Steps ----------------------------------------------------------------
+
+// The small model object a step definition makes: its name, definition,
+// picture position and selected and focus state. (Drawing and the graph
+// step that owns it come with the graph model.)
+class gedStep : public bclObject, public gedName {
+ public:
+  gedStep(const char *name, const gedStepDef *def) : gedName(name), def(def) {}
+  virtual ~gedStep() = default;
+  gedStep(const gedStep &) = delete;
+  gedStep &operator=(const gedStep &) = delete;
+  void GetPosition(long *px, long *py) const {
+    *px = x;
+    *py = y;
+  }
+  void SetPosition(long px, long py) {
+    x = px;
+    y = py;
+  }
+  long X() const { return x; }
+  long Y() const { return y; }
+  void Size(long *width, long *height) const;
+  long Height() const;
+  long Width() const;
+  long After() const { return y + Height(); }
+  // Edges included.
+  BCLBOOL Within(long px, long py) const;
+  virtual BCLBOOL IsNode() const { return 0; }
+  virtual BCLBOOL IsHead() const { return 0; }
+  virtual BCLBOOL IsHeader() const { return 0; }
+  virtual BCLBOOL IsFooter() const { return 0; }
+
+  const gedStepDef *def;
+  long x = 0, y = 0;
+  BCLBOOL selected = 0, focus = 0;
+};
+class gedStepNode : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsNode() const override { return 1; }
+};
+class gedStepHead : public gedStepNode {
+ public:
+  using gedStepNode::gedStepNode;
+  BCLBOOL IsHead() const override { return 1; }
+};
+class gedStepLeaf : public gedStep {
+ public:
+  using gedStep::gedStep;
+};
+class gedStepHeader : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsHeader() const override { return 1; }
+};
+class gedStepFooter : public gedStep {
+ public:
+  using gedStep::gedStep;
+  BCLBOOL IsFooter() const override { return 1; }
+};
+
 // The raster operation a step type's picture is drawn with on the PS's
 // background, and the brush colour that goes with it.
 long gedRasterForBackground(oscPS &ps, long *brush);
@@ -316,8 +397,6 @@ bool gedBinPath(const char *name, std::string &path);
 // ---- Bins ----------------------------------------------------------------
 
 enum GEDBINTYPE { GEDBINCLOSED = 0, GEDBINOPEN = 1 };
-
-struct SDP_ADM;
 
 class gedBin : public bclObject, public gedName {
  public:
@@ -385,6 +464,78 @@ class gedBinList : public bclList {
   SDP_ADM *packet_ = nullptr;
   long width_ = 0, height_ = 0;
   char *file_ = nullptr;
+};
+
+// ---- The tagged text form of graph contents -----------------------------------
+
+// Converts graph contents between a packet and its tagged text form
+// (ASCII-SDP in graph mode, veq/asc.h): made from text it keeps the packet
+// read and a copy of the text; made from a packet item it keeps the text.
+class gedSgml : public bclObject {
+ public:
+  explicit gedSgml(const char *text);
+  explicit gedSgml(const SDP_ITEM *item);
+  ~gedSgml();
+  gedSgml(const gedSgml &) = delete;
+  gedSgml &operator=(const gedSgml &) = delete;
+  // Text to packet: 0 when the text does not begin with '<' or no memory or
+  // packet can be had, else 1; the packet holds what was read up to the
+  // end of the text or where reading stopped.
+  int SgmlToSdp(const char *text);
+  // Packet to text: 0 when the item is no sound packet item or no memory is
+  // left, else 1.
+  int SdpToSgml(const SDP_ITEM *item);
+  SDP_ADM *Packet() const { return packet_; }
+  const char *Text() const { return text_; }
+  // After SdpToSgml the text's length; after SgmlToSdp the given text's
+  // length plus one.
+  long Length() const { return length_; }
+
+ private:
+  SDP_ADM *packet_ = nullptr;
+  char *text_ = nullptr;
+  long length_ = 0;
+};
+
+// ---- Host callbacks -----------------------------------------------------------
+
+// The host handle and callback block of a graph window, shared by its
+// graph and steps. Each method calls the block's procedure of the same
+// number with the host handle first and answers its answer; without block
+// or procedure it answers 0.
+class gedCallback : public bclObject {
+ public:
+  explicit gedCallback(GTC_HOST host = 0, const GTC_CB *block = nullptr) : host_(host), block_(block) {}
+  intptr_t Window(uint32_t window) const;
+  intptr_t Exit() const;
+  intptr_t Cancel() const;
+  intptr_t Menu() const;
+  intptr_t Click() const;
+  intptr_t Dclick() const;
+  GTC_DATA Unpack(SDP_ADM *packet, SDP_ITEM *item, intptr_t value) const;
+  intptr_t Pack(GTC_DATA data, SDP_ADM *packet) const;
+  GTC_DATA CreateData(uint16_t nid) const;
+  GTC_DATA Copy(GTC_DATA data) const;
+  intptr_t Remove(GTC_DATA data) const;
+  intptr_t Consist(GTC_DATA data) const;
+  // Without the procedure the record's status is set to -1 first.
+  intptr_t Exchange(BFH_EXCHANGE *record) const;
+  intptr_t Help() const;
+  // A notification's answer for the modal loop (oscEngine::Event): posted
+  // when it is not 0 (help answers are posted as they are).
+  static void Post(intptr_t code);
+  // Brings one step's field texts up to date from the host: the status is
+  // set to 0 once, before the first field; per field the 256-byte buffer's
+  // first byte is cleared and the exchange called, and when the status is
+  // then 0 the buffer's text up to its first line feed becomes the field's
+  // text (otherwise it stays). Answers the number of texts taken.
+  int UpdateFieldTexts(GTC_DATA data, const char *const *fields, std::string *texts, int count) const;
+  GTC_HOST Host() const { return host_; }
+  const GTC_CB *Block() const { return block_; }
+
+ private:
+  GTC_HOST host_;
+  const GTC_CB *block_;
 };
 
 // ---- The element description parser ---------------------------------------

@@ -84,6 +84,21 @@ appc_peer::appc_peer(std::string script) {
     std::getline(ls >> std::ws, rest);
     if (w == "password") {
       password_ = rest;
+    } else if (w == "allocate") {
+      outgoing o;
+      std::istringstream r(rest);
+      std::string opt;
+      if (!(r >> o.port >> o.tp) || o.port <= 0 || o.port > 65535) {
+        ++errors_;
+        continue;
+      }
+      while (r >> opt) {
+        if (opt.rfind("user=", 0) == 0) o.user = opt.substr(5);
+        else if (opt.rfind("password=", 0) == 0) o.password = opt.substr(9);
+        else if (opt.rfind("lu=", 0) == 0) o.lu = opt.substr(3);
+        else ++errors_;
+      }
+      outgoing_.push_back(o);
     } else if (w == "delay") {
       delay_ms_ = std::atoi(rest.c_str());
     } else if (w == "refuse") {
@@ -139,6 +154,13 @@ int appc_peer::start(int port) {
       conns_.emplace_back([this, fd] { serve(fd); });
     }
   });
+  {
+    std::lock_guard<std::mutex> g(m_);
+    for (const outgoing &o : outgoing_) {
+      ++live_;
+      conns_.emplace_back([this, o] { initiate(o); });
+    }
+  }
   return ntohs(a.sin_port);
 }
 
@@ -193,9 +215,72 @@ void appc_peer::serve(int fd) {
     write_appc(fd, ans);
     go = ans.primary == 0;
   }
+  if (go) converse(fd, false);
+  finish(fd);
+}
+
+void appc_peer::initiate(const outgoing &o) {
+  // The local TP listens once its program waits for the allocation: try
+  // for 10 s.
+  int fd = -1;
+  for (int i = 0; i < 1000 && !stop_ && fd < 0; ++i) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(o.port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) break;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fd < 0) {
+    note("allocate failed");
+    std::lock_guard<std::mutex> g(m_);
+    --live_;
+    cv_.notify_all();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(m_);
+    fds_.push_back(fd);
+  }
+  appc_frame at;
+  at.kind = appc_kind::attach;
+  at.tp_name = to_ebcdic(o.tp);
+  at.mode_name = to_ebcdic("#INTER");
+  at.user_id = to_ebcdic(o.user);
+  at.password = to_ebcdic(o.password);
+  at.lu_name = to_ebcdic(o.lu);
+  at.security = o.password.empty() ? 0 : 2;
+  at.conv_type = 1;
+  appc_frame ans;
+  if (write_appc(fd, at) && read_appc(fd, ans) && ans.kind == appc_kind::answer) {
+    char b[64];
+    std::snprintf(b, sizeof b, "answer %04X %08X", ans.primary, static_cast<unsigned>(ans.secondary));
+    note(b);
+    if (ans.primary == 0) converse(fd, true);  // the allocating side starts with the turn
+  } else {
+    note("allocate failed");
+  }
+  finish(fd);
+}
+
+void appc_peer::finish(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+  std::lock_guard<std::mutex> g(m_);
+  --live_;
+  cv_.notify_all();
+}
+
+void appc_peer::converse(int fd, bool have_turn) {
+  bool go = true;
   while (go) {
     appc_frame f;
-    if (!read_appc(fd, f)) break;
+    const bool own = have_turn;  // the turn an allocation starts with, not received
+    have_turn = false;
+    if (own) f.kind = appc_kind::turn;
+    else if (!read_appc(fd, f)) break;
     char b[32];
     switch (f.kind) {
       case appc_kind::data: note("data " + std::to_string(f.flag) + " " + hex(f.bytes)); continue;
@@ -218,7 +303,7 @@ void appc_peer::serve(int fd) {
       case appc_kind::turn: break;
       default: continue;
     }
-    note("turn");
+    if (!own) note("turn");
     const std::vector<item> *ans = nullptr;
     {
       std::lock_guard<std::mutex> g(m_);
@@ -250,7 +335,9 @@ void appc_peer::serve(int fd) {
       else if (it.kind == "error") add(pf(appc_kind::send_error, it.arg == "1" ? 1 : 0));
       else if (it.kind == "wait") {
         flush();
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(it.arg.c_str())));
+        // A long wait ends early when the partner stops.
+        for (int left = std::atoi(it.arg.c_str()); left > 0 && !stop_; left -= 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(left < 10 ? left : 10));
       } else if (it.kind == "confirm") {
         add(pf(appc_kind::confirm));
         flush();
@@ -273,10 +360,6 @@ void appc_peer::serve(int fd) {
     }
     flush();
   }
-  ::shutdown(fd, SHUT_RDWR);
-  std::lock_guard<std::mutex> g(m_);
-  --live_;
-  cv_.notify_all();
 }
 
 }  // namespace veq::sna

@@ -23,6 +23,13 @@
 //   error [1]         send error (type 0, or 1)
 //   wait MS           wait MS milliseconds before the next item
 //   drop              close the connection
+//   allocate PORT TP [user=U] [password=P] [lu=NET.LU]
+//                     at start, allocate a conversation to the local TP
+//                     that waits on PORT (tried for 10 s while it does not
+//                     listen yet): an attach with security 2 when a
+//                     password is given; the answer is recorded as
+//                     "answer PRIM SEC" and, when accepted, the partner
+//                     holds the turn and plays the next answer group
 // A confirmation request from the node is answered with confirmed. Record
 // lines: "attach TP MODE sync=N type=N security=N user=USER", "data N HEX"
 // (N 1 when incomplete), "turn", "confirm", "confirmed", "deallocate N",
@@ -54,9 +61,16 @@ class appc_peer {
   struct item {
     std::string kind, arg;
   };
+  struct outgoing {
+    int port = 0;
+    std::string tp, user, password, lu;
+  };
 
  private:
   void serve(int fd);
+  void initiate(const outgoing &o);
+  void converse(int fd, bool have_turn);
+  void finish(int fd);
   void note(const std::string &line);
   std::string password_;
   bool refuse_ = false;
@@ -64,6 +78,7 @@ class appc_peer {
   uint16_t refuse_prim_ = 0;
   uint32_t refuse_sec_ = 0;
   std::vector<std::vector<item>> answers_;
+  std::vector<outgoing> outgoing_;
   bool repeat_last_ = false;
   std::size_t next_ = 0;
   int errors_ = 0;

@@ -317,7 +317,7 @@ inline constexpr uint32_t EN_KILLFOCUS = 0x0002;
 inline constexpr uint32_t EN_CHANGE = 0x0004;
 inline constexpr uint32_t EN_SCROLL = 0x0008;
 inline constexpr uint32_t EN_MEMERROR = 0x0010;
-inline constexpr uint32_t EN_OVERFLOW = 0x0020;  // typed or pasted text did not fit the limit
+inline constexpr uint32_t EN_OVERFLOW = 0x0020;  // typed or pasted text did not fit the limit; the owner may raise it and answer 1 to have it tried again
 inline constexpr uint32_t EN_INSERTMODETOGGLE = 0x0040;
 // Entry field creation data (optional ctlData).
 struct PM_ENTRYFDATA {

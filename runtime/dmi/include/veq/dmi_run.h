@@ -55,7 +55,8 @@ enum : int {
 enum : uint8_t { DMI_PH_NEXT = 0, DMI_PH_EXIT = 1, DMI_PH_EXEC = 2, DMI_PH_CONT = 3, DMI_PH_RET = 4 };
 
 // Step types with behaviour of their own here.
-enum : int { DMI_T_START = 0, DMI_T_END = 1, DMI_T_SELECT = 2, DMI_T_ITER = 3, DMI_T_SEQ = 5,
+enum : int { DMI_T_START = 0, DMI_T_END = 1, DMI_T_SELECT = 2, DMI_T_ITER = 3, DMI_T_BITMAP = 4, DMI_T_SEQ = 5,
+             DMI_T_DBOX = 24,
              DMI_T_SUBMODEL = 6, DMI_T_EXTERN = 10, DMI_T_CONTROL = 25, DMI_TYPES = 26 };
 
 // A step frame: one active step.
@@ -89,6 +90,13 @@ struct DMI_FRAME {
   TLV_ADM *sdBuf;         // buffer redefined by "db"
   int16_t sdOpenForm;     // form number at open
   uint8_t sdBufBit;       // 1 when sdBuf had buffer-type bit 2 already
+  // Dialog-box step frames: the box record, the search name "se", the
+  // window-list entry of the box window.
+  void *dbAdm;
+  char dbSe[34];
+  void *dbLs;
+  // Bitmap step frames: the window in use.
+  uint32_t bmWindow;
 };
 
 // The interpreter record: one per process.
@@ -110,6 +118,11 @@ struct DMI_REC {
   HOI_DD *running;                  // dialogue whose Basic code runs (gosub lookups)
   uint32_t exitCode;                // exit code of the last step procedure
   uint8_t firstAttach;              // the first attach of the process was done
+  COM_POOLRQ *dbPool;               // box pool request (kind 'X'), made on first use
+  DMI_FRAME *dbFrame;               // frame of the running dialog-box step
+  TLV_ADM *dbBuf;                   // data buffer of the running box
+  uint8_t dbProt;                   // the last box object read was protected
+  std::string lastUserText;         // user text of the last Basic run
 };
 
 // The interpreter state of a dialogue.

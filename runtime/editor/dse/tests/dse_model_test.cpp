@@ -178,6 +178,8 @@ TEST_F(DseModel, MalformedObjectsAreRefused) {
   } cases[] = {
       {"length past the buffer", 6, {0xFF, 0x00}},
       {"version too old", 11, {100}},
+      {"kind byte 135", 11, {135}},
+      {"kind byte 200", 11, {200}},
       {"field count above 255", 30, {0x00, 0x01}},
       {"name offset past the object", e, {0xFF, 0x7F}},
       {"option chain past the object", e + 2, {0xF0, 0x7F}},

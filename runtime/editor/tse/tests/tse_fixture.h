@@ -25,6 +25,7 @@ class TseTest : public ::testing::Test {
   }
   void TearDown() override {
     tse_free_env(env_);
+    tse_free_doc(&doc_);
     sw_.reset();
     delete env_;
     tse_release();

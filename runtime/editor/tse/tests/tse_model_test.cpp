@@ -81,7 +81,7 @@ TEST_F(TseTest, LinesOfInsertedTextAreEnteredAndRemovedAgain) {
   EXPECT_EQ(E->nlines, 4);
   EXPECT_EQ(E->lines[1].start, 4);
   EXPECT_EQ(E->lines[2].start, 8);
-  tse_delete(2, 5);  // "e", the hard line end, "tw"
+  del_text(2, 5);  // "e", the hard line end, "tw"
   ASSERT_EQ(tse_check(), "");
   EXPECT_EQ(codes(), std::string("ono\x1fthree\n\x15"));
   EXPECT_EQ(E->nlines, 3);

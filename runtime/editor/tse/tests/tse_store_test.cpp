@@ -23,7 +23,13 @@ const Fixture Fixtures[] = {
      std::string("a\x10" "b\x1c" "1\x05" "5\n\x15")},
     {"centre mark", "\x1f" "a\n\x1f" "2Title\x1fH\n", std::string("\x04Title\x1f\n\x15")},
     {"hard blank", "a\x1f" "4b\x1f" "i", std::string("a\x1d" "b\n\x15")},
-    {"reference", "Dear \x1f" "1name\x1f=\x1f" "f", std::string("Dear \x0bname\x0c\n\x15")},
+    // A reference without its markers is a complete reference: it is
+    // written back with them.
+    {"reference", "Dear \x1f" "1name\x1f=\x1f" "f", std::string("Dear \x0bname\x0c\n\x15"),
+     "Dear \x1fT\x1f" "1name\x1f=\x1f" "1name\x1f=\x1f" "1name\x1f=\x1fU\x1f" "f"},
+    {"unexpanded reference", "Dear \x1fT\x1f" "1N\x1f=\x1f" "1N\x1f=\x1f" "1N\x1f=\x1fU!\x1f" "f",
+     std::string("Dear \x0bN\x0c!\n\x15")},
+    {"expanded value", "\x1fM\x1f" "1N\x1f=abc\x1f" "1N\x1f=\x1fQ\x1f" "i", std::string("abc\n\x15")},
     // "e" ends the inserted line as a paragraph.
     {"line drawing", "\xc4\xc4\x1f" "e", std::string("\xc4\xc4\x1f\n\x15"), "\xc4\xc4\x1fH\n"},
 };
@@ -37,6 +43,42 @@ TEST_F(TseTest, FixturesReadAndWriteBackByteForByte) {
     EXPECT_EQ(codes(), f.text);
     EXPECT_EQ(whole(), f.written.empty() ? f.stored : f.written);
   }
+}
+
+TEST_F(TseTest, VariablesAreRunsOfTheirOwnNamingOneDeclarationPerName) {
+  load("x\x1fM\x1f" "1N\x1f=abc\x1f" "1N\x1f=\x1fQy\x1f" "1N\x1f=z\x1f" "1Other\x1f=\x1f" "i");
+  EXPECT_EQ(codes(), std::string("xabcy\x0bN\x0cz\x0bOther\x0c\n\x15"));
+  const Element *value = get_element(E->ref, 1);
+  EXPECT_EQ(value->start, 1);
+  EXPECT_EQ(value->end, 3);
+  EXPECT_EQ(value->ref_flags, 0x61u);
+  ASSERT_NE(value->dcl, nullptr);
+  EXPECT_EQ(value->dcl->name, "N");
+  const Element *ref = get_element(E->ref, 5);
+  EXPECT_EQ(ref->start, 5);
+  EXPECT_EQ(ref->end, 7);
+  EXPECT_EQ(ref->ref_flags, 0x62u);
+  EXPECT_EQ(ref->dcl, value->dcl);  // one declaration per name
+  EXPECT_EQ(get_element(E->ref, 4)->ref_flags, 0u);
+  EXPECT_EQ(get_element(E->ref, 8)->ref_flags, 0u);
+  // Newest first.
+  EXPECT_EQ(tse_dcl_names(), (std::vector<std::string>{"Other", "N"}));
+}
+
+TEST_F(TseTest, AVariableOverTwoLinesIsOneRun) {
+  const std::string stored = "\x1fM\x1f" "1N\x1f=ab\ncd\x1f" "1N\x1f=\x1fQ\x1f" "i";
+  load(stored);
+  EXPECT_EQ(codes(), std::string("ab\ncd\n\x15"));
+  const Element *r = get_element(E->ref, 0);
+  EXPECT_EQ(r->start, 0);
+  EXPECT_EQ(r->end, 4);
+  EXPECT_EQ(r->ref_flags, 0x61u);
+  EXPECT_EQ(whole(), tse_write_text(0, E->text_len - 3));
+  const std::string once = whole();
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
 }
 
 TEST_F(TseTest, BoldOnTheSecondToFourthCharacterIsSwitchedOnBeforeAndOffBehind) {
@@ -76,7 +118,33 @@ TEST_F(TseTest, IndentMarksKeepTheirLevelAndLevelZeroConsumesItsDigits) {
   EXPECT_EQ(codes(), std::string("\x1aItem\x1f\x1ax\n\x15"));
   EXPECT_EQ(get_element(E->ind, 0)->level, 14);
   EXPECT_EQ(get_element(E->ind, 6)->level, 0);
-  EXPECT_EQ(whole(), "\x1f" "a\n\x1f" "3014Item\x1fH\n\x1f" "3000x\x1f" "i");
+  // The end of an indented stretch is written behind it as "J" and its level.
+  const std::string once = whole();
+  EXPECT_EQ(once, "\x1f" "a\n\x1f" "3014Item\x1fH\n\x1fJ014\x1f" "3000x\x1fJ000\x1f" "i");
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
+}
+
+TEST_F(TseTest, AnIndentMarkIndentsItsParagraphsFollowingLines) {
+  load("ab\x1f" "3004Savings and\nmore text\x1fH\nplain\x1f" "i");
+  const Element *front = get_element(E->ind, 0);
+  EXPECT_EQ(front->ind_kind, 2);  // the stretch in front of the mark
+  EXPECT_EQ(front->end, 1);
+  const Element *ind = get_element(E->ind, 2);
+  EXPECT_EQ(ind->ind_kind, 1);
+  EXPECT_EQ(ind->level, 4);
+  EXPECT_EQ(ind->start, 2);
+  EXPECT_EQ(ind->end, 24);  // through the next line and its paragraph end
+  EXPECT_EQ(ind->para_end, 1);
+  EXPECT_EQ(get_element(E->ind, 25)->ind_kind, 0);
+  const std::string once = whole();
+  EXPECT_EQ(once, "\x1f" "a\nab\x1f" "3004Savings and\nmore text\x1fH\n\x1fJ004plain\x1f" "i");
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
 }
 
 TEST_F(TseTest, PlainCharactersFromColumnFiveBeginWithFiveBlanks) {
@@ -90,7 +158,9 @@ TEST_F(TseTest, PlainCharactersFromColumnFiveBeginWithFiveBlanks) {
 TEST_F(TseTest, AHardLineEndOnTheLastRowOfAFixedSectionIsDropped) {
   load("ab\x1f" "5\ncd\x1f" "i");
   EXPECT_EQ(tse_write_text(0, 2, 1), "ab\x1f" "i");
-  EXPECT_EQ(tse_write_text(0, 2, 0), "ab\x1f" "5\n\x1f" "i");
+  // A range that ends with its line end gets no end marker: behind the line
+  // end it would be read as a line of its own.
+  EXPECT_EQ(tse_write_text(0, 2, 0), "ab\x1f" "5\n");
 }
 
 TEST_F(TseTest, ATextTooBigIsRemovedBeforeTheLastLinesOrHandsTheRestBack) {

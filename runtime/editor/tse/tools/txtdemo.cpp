@@ -1,18 +1,33 @@
-// txtdemo: loads a stored text into a text of its own and shows it as the
-// text display draws it (codes hidden, or shown with --reveal); --dump lists
-// lines, codes and attribute runs; --out writes the text back in the form it
-// was read. The input is raw stored text (--raw) or its readable UTF-8 form:
-// the escapes as {US} {RS} {GS}, any other byte as {xNN}, "{" as {{,
+// txtdemo: opens a stored text in a text section of a dialogue (through
+// hoi_func as the runtime host does, on the headless window manager) and
+// shows it as the text display draws it (codes hidden, or shown with
+// --reveal); --png writes the window's picture; --dump lists lines, codes
+// and attribute runs; --out writes the text back in the form it was read.
+// The input is raw stored text (--raw) or its readable UTF-8 form: the
+// escapes as {US} {RS} {GS}, any other byte as {xNN}, "{" as {{,
 // line-drawing cells as box glyphs, 160-255 as ISO 8859-1.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "veq/bind.h"
+#include "veq/bind_rtb.h"
+#include "veq/bind_tbid.h"
+#include "veq/hoi_dd.h"
+#include "veq/hoi_ddrtb.h"
+#include "veq/hoi_func.h"
+#include "veq/hoi_pb.h"
+#include "veq/hoi_serv.h"
+#include "veq/pm.h"
+#include "veq/ssm_rec.h"
 #include "veq/tse.h"
 #include "veq/usage.h"
+#include "veq/vth.h"
+#include "veq/vth_pm.h"
 
 using namespace veq::tse;
 
@@ -88,33 +103,60 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--width N] [--out FILE] FILE",
-    "    shows the stored text FILE as the text display draws it (--reveal: with its",
-    "    codes); --dump lists lines, codes and runs; --out writes the text back in the",
-    "    form it was read; --raw reads raw stored text instead of the readable form",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] FILE",
+    "    opens the stored text FILE in a text section of a dialogue and shows it as",
+    "    the text display draws it (--reveal: with its codes); --png writes the",
+    "    window's picture; --dump lists lines, codes and runs; --out writes the text",
+    "    back in the form it was read; --raw reads raw stored text instead of the",
+    "    readable form",
     nullptr,
 };
 
 int usage() { return veq_usageFail(kUsage, 2); }
+
+KOZ_PB *g_pb = nullptr;
+
+// Starts the runtime with a primary window of lines by cols on the headless
+// window manager and opens a caller-driven dialogue.
+bool start(int lines, int cols) {
+  setenv("VEQ_DISPLAY", "headless", 1);
+  setenv("VEQ_OPT", "W", 1);
+  static COM_RTBRIDGE bridge{};
+  if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return false;
+  hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
+  hoi_rtbridge(&bridge);
+  comSetRtBridge(&bridge);
+  if (vth_pmin() < 0 || hoi_func(0, 0, &g_pb) != 0) return false;
+  VTH_LS *prim = vth_opls("txtdemo", lines, cols, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, lines, cols) == nullptr) return false;
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  if (hoi_func(2, 0, &g_pb) != 0) return false;
+  // Form 1 in a window of its own, as large as the primary one.
+  hoi_pbput16(g_pb, HOI_SEC_LEN, static_cast<uint16_t>(lines - 2));
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, static_cast<uint16_t>(cols - 2));
+  hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
+  hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  return hoi_func(0x8002, 0x2000, &g_pb) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "txtdemo")) return 0;
   bool raw = false, reveal = false, dump = false;
-  int width = 78;
-  std::string out_path, in_path;
+  std::string out_path, in_path, png;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw") raw = true;
     else if (a == "--reveal") reveal = true;
     else if (a == "--dump") dump = true;
     else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
-    else if (a == "--width" && i + 1 < argc) width = std::atoi(argv[++i]);
+    else if (a == "--png" && i + 1 < argc) png = argv[++i];
     else if (!a.empty() && a[0] == '-') return usage();
-    else in_path = a;
+    else if (in_path.empty()) in_path = a;
+    else return usage();
   }
-  if (in_path.empty() || width < 1 || width > 9999) return usage();
+  if (in_path.empty()) return usage();
   std::ifstream f(in_path, std::ios::binary);
   if (!f) { std::cerr << "txtdemo: cannot read " << in_path << "\n"; return 1; }
   std::stringstream ss;
@@ -125,14 +167,38 @@ int main(int argc, char **argv) {
     if (!from_readable(stored, conv, err)) { std::cerr << "txtdemo: " << in_path << ": " << err << "\n"; return 1; }
     stored = conv;
   }
-  Tse_Text text;
-  if (!text.ok()) { std::cerr << "txtdemo: no memory\n"; return 1; }
-  std::string rest;
-  const int r = tse_read_text(0, stored, &rest);
-  if (r != 0) std::cerr << "txtdemo: the text did not fit (" << r << "), " << rest.size() << " bytes left out\n";
+  stored = stored.substr(0, std::strlen(stored.c_str()));
+  if (stored.size() > 65000) { std::cerr << "txtdemo: " << in_path << " is too long for a text item\n"; return 1; }
+  // A window as wide as the default ruler with a frame of one column.
+  const int width = 78;
+  if (!start(26, width + 4)) { std::cerr << "txtdemo: the runtime cannot start\n"; return 1; }
+  // A text section that grows with its text, shown in the dialogue's form.
+  hoi_pbput16(g_pb, HOI_FORM_NO, 1);
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 1);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, 0);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 0);
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
+  g_pb->bytes[HOI_SEC_EXP] = 1;
+  std::memset(g_pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  if (const int rc = hoi_func(0x4007, 1 | SSM_TEXT << 8 | 0x8000, &g_pb); rc != 0) {
+    std::cerr << "txtdemo: no text section (" << rc << ")\n";
+    return 1;
+  }
+  // The stored text goes in through the send operation's insert.
+  hoi_pbclr(g_pb, 0x10);
+  if (hoi_bfput(g_pb, stored.c_str(), 0xC715, static_cast<int>(stored.size()) + 1) != 0) {
+    std::cerr << "txtdemo: the text does not fit the parameter block\n";
+    return 1;
+  }
+  hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
+  hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  const int r = hoi_func(5, 0x83, &g_pb);
+  if (r != 0)
+    std::cerr << "txtdemo: the text did not fit (" << r << ", " << static_cast<int32_t>(hoi_pbu32(g_pb, HOI_EXT_RC))
+              << ")\n";
+  if (reveal) hoi_func(5, 0x800, &g_pb);
   const std::string bad = tse_check();
   if (!bad.empty()) { std::cerr << "txtdemo: model fault: " << bad << "\n"; return 1; }
-  D->reveal = reveal ? 1 : 0;
   // The display: each line in the row of its section, the closing line blank.
   const std::string rule = "+" + std::string(static_cast<size_t>(width), '-') + "+";
   std::cout << rule << "\n";
@@ -166,6 +232,9 @@ int main(int argc, char **argv) {
     for (const Element *e = E->ind.sent.next; e != &E->ind.sent; e = e->next)
       std::cout << "indent " << e->start << "-" << e->end << " kind " << int(e->ind_kind) << " level "
                 << e->level << "\n";
+    for (const Element *e = E->ref.sent.next; e != &E->ref.sent; e = e->next)
+      std::cout << "ref " << e->start << "-" << e->end << " flags 0x" << std::hex << e->ref_flags << std::dec
+                << (e->dcl != nullptr ? " " + e->dcl->name : std::string()) << "\n";
   }
   if (!out_path.empty()) {
     const std::string w = tse_write_text(0, E->text_len - 3);
@@ -173,5 +242,16 @@ int main(int argc, char **argv) {
     o << (raw ? w : to_readable(w));
     if (!o) { std::cerr << "txtdemo: cannot write " << out_path << "\n"; return 1; }
   }
+  if (!png.empty()) {
+    VTH_LS *prim = vth_prls();
+    pm_updateWindow(prim->frame);
+    if (pm_headlessWritePng(prim->frame, png.c_str()) == 0) {
+      std::cerr << "txtdemo: cannot write " << png << "\n";
+      return 1;
+    }
+    std::cout << "picture " << png << "\n";
+  }
+  hoi_func(3, 0, &g_pb);
+  hoi_func(1, 0, &g_pb);
   return r == 0 ? 0 : 1;
 }

@@ -1,33 +1,43 @@
-// Soft-key handler: the soft-key bars the runtime host inserts and deletes.
+// Soft-key handler: the soft-key bars of dialogues, sections, messages and
+// the window handler, and their display.
 //
 // The handler is row 7 of the handler table (skh_otab): its send operation
-// inserts, replaces and deletes numbered bars for a dialogue. A bar is a
-// record that keeps its kind, set name, object directory and level and is
-// registered until it is deleted; the newest bar is current. Not yet built:
-// reading the set through the object pool, showing the bars. A subroutine
-// reference is run as it stands (no soft-key standard subroutines).
+// inserts, replaces and deletes numbered bars for a dialogue. A bar holds a
+// soft-key set (object kind 'K') read through the handler's object pool,
+// its home level and the level in use, a display kind and the window and
+// form that show it; bars stand in one queue, the newest is current. A
+// subroutine reference is run as it stands.
 #pragma once
 
 #include <cstdint>
 
 #include "veq/hoi_func.h"
+#include "veq/tlv.h"
 
 extern "C" {
 
 struct SKH_BAR;
 
-// Creates a soft-key bar of a level or kind (the runtime host inserts kind
-// 19 with the menu set for system actions) with the set name and object
-// directory (either may be null) and stores it in *bar: 0, or 51 without
-// memory (*bar is then null).
-int skh_qins(int kind, const char *set, const char *directory, SKH_BAR **bar);
+// Reads set directory.name through the object pool and inserts a new bar on
+// its level (0 counts as 1) at the end of the queue, current, into *bar: 0,
+// 51 without memory, 90 when the set has no such level, or the read's code
+// (20 not found, 27 no header, 97 before init); *bar is then null. With the
+// tool bar showing soft keys the bar is of kind 64 (but "DEB_SK" a menu
+// bar), else a menu bar (kind 1); form number -1.
+int skh_qins(int level, const char *name, const char *directory, SKH_BAR **bar);
 // Deletes a registered bar: 0, or 95 when it is not a registered bar.
 int skh_qdel(SKH_BAR *bar);
 // The number of registered bars.
 int skh_qcount(void);
-// Replaces a registered bar's set: 0, 95 when it is not a registered bar,
-// 51 without memory.
-int skh_qrepl(int number, const char *set, const char *directory, SKH_BAR *bar);
+// Loads another set or level into an existing bar: the same set on the
+// same level reads nothing and only makes the bar current. 0, 95 unknown
+// bar, 90 missing level, or the read's code (the old set is kept). A shown
+// menu bar keeps its action-bar entry with the new text; other displays go
+// and are built anew by the next skh_displ.
+int skh_qexc(int level, const char *name, const char *directory, SKH_BAR *bar);
+// skh_qexc after making the bar a tool-bar bar (64) when the tool bar shows
+// soft keys, else a menu bar.
+int skh_qrepl(int level, const char *name, const char *directory, SKH_BAR *bar);
 // Makes or reloads the bars of an action list (veq/skh_alist.h) for a
 // window and form: one bar per element with its set, directory, level and
 // display kind; the first comes back in *bar (null when no element is
@@ -42,7 +52,7 @@ int skh_qlevel(SKH_BAR *bar);
 int skh_qkind(SKH_BAR *bar);
 const char *skh_qdir(SKH_BAR *bar);
 SKH_BAR *skh_qsub(SKH_BAR *bar, int n);
-// Forgets the bars built for a form's sections: 0.
+// The form is gone: its bars get form number -1. 0.
 int skh_qfno(int formNo);
 // The set name a registered bar was made with; null for none.
 const char *skh_qsetn(SKH_BAR *bar);
@@ -129,9 +139,12 @@ int skh_send(HOI_DD *dd);
 int skh_kexit(void);
 int skh_qbar(void);
 int skh_qfree(void);
-// The dialogue changed (hoi_ucur): the newest bar shown in the new
-// dialogue becomes current, and no bar answers until one is made so. 0.
-int skh_chgd(HOI_DD *dd);
+// The dialogue changed (hoi_ucur; either may be null): the newest bar
+// shown in the new dialogue becomes current when the current one belongs
+// to another; the old dialogue's bars are dimmed, the new one's undimmed,
+// menu bars of another parallel group lose their entries. No bar answers
+// until one is made so. 0.
+int skh_chgd(HOI_DD *newDd, HOI_DD *oldDd);
 // The soft-key pool's limit in bytes as init read it.
 int32_t skh_qlimit(void);
 
@@ -146,7 +159,7 @@ struct SKH_OTAB {
   int (*qname)(SKH_BAR *bar, char *directory, char *name, int *level, char *kindName);
   int (*qbar)(void);
   int (*qfree)(void);
-  int (*chgd)(HOI_DD *dd);
+  int (*chgd)(HOI_DD *newDd, HOI_DD *oldDd);
 };
 const SKH_OTAB *skh_otab(void);
 }  // extern "C"
@@ -179,8 +192,69 @@ int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int 
 int skh_model(int letter, const char *text, int *keyType, int *keyValue);
 int skh_model_parallel(int letter, const char *text, int *keyType, int *keyValue);
 int skh_switch(void);
+// Shows every bar of the queue that is to be shown and not yet shown: menu
+// bars as action-bar entries, push-button bars as buttons of their window,
+// tool-bar bars as the tool bar's labels; drop-down lists and menus are
+// built when they drop down. 0.
 int skh_displ(void);
 // The key index shown on a line of the drop-down list, -1 for a line
-// beyond its table (least form: no drop-down list is built, always -1).
+// beyond its table.
 int skh_xddl(int32_t line);
+// Builds a bar's level in use into a window: menu items below the node
+// (kinds 1 and 32), push buttons (4) or the lines of the drop-down list
+// (8). Keys without label or with a label beginning with '@' are left out.
+// 0.
+int skh_qaab(void *window, void *menuNode, SKH_BAR *bar);
+// Dims (1) or undims (0) a shown bar in its kind; the old dimmed state.
+int skh_dimm(SKH_BAR *bar, int dim);
+// skh_qname of the current bar, with the level it has in use: 3 when no
+// bar is current.
+int skh_gcsk(char *directory, char *name, int *level, char *kindName);
+// Brings the bars holding set directory.name (".koz" cut off) on that home
+// level back home and makes the last of them current; redisplays. 0, or 3
+// when the level cannot be reopened.
+int skh_ssk(const char *directory, const char *name, int level);
+// Deletes a first bar's sub-bars (nothing for a sub-bar). 0.
+int skh_gdel(SKH_BAR *bar);
+// The window closes: every bar that names it forgets it (push buttons and
+// lists are built anew in the next window they get). 0.
+int skh_qls(void *window);
+// Shortcut search over the bars of a kind mask (skh_fcut: any window or
+// form); without a key name, 1 for the first bar of the mask shown in the
+// window or form.
+int skh_fcut(const char *keyName, int kindMask);
+int skh_isFoundImpl(const char *keyName, int kindMask, void *window, int formNo);
+// Searches one bar's level (following "s" keys, at most 20 deep) for a key
+// whose label ends with the key name: 1 and its event queued, the bar on
+// the level found; 0 when none.
+int skh_flin(const char *keyName, int kindMask, SKH_BAR *bar, int level);
+// Drops down the first drop-down list (else drop-down menu) bar of the
+// queue below the rectangle of the window: 0, or 1 when there is none.
+int skh_qddl(void *window, const void *rect);
+// The action-bar text of a bar into text (room bytes): its level's label,
+// else item set name + home level of "skey", else that name. 0, 95 unknown.
+int skh_laab(SKH_BAR *bar, char *text, int32_t room);
+// The text to show for a label ("@%@buffer.name", "@%field" resolved) into
+// text; *check gets the check state of a toggling label. 0.
+int skh_glab(const char *label, char *text, int32_t room, int *check);
+// Writes a bar's labels as items "key[n]" of the tool bar's soft-key
+// buffer (null: nothing); skh_clskl clears "key[1]" .. "key[8]" and
+// "swsk"; skh_swsk writes "swsk" = "<>" when the switch key has somewhere
+// to go. 0.
+int skh_dispSk(TLV_ADM *buffer, SKH_BAR *bar);
+int skh_clskl(TLV_ADM *buffer);
+int skh_swsk(void);
+// The menu node a bar's keys show in (null none); skh_qsmid sets it and
+// returns the bar, skh_qrab forgets a node that is the bar's own (the bar
+// is then not shown). 0.
+void *skh_qmnode(SKH_BAR *bar);
+SKH_BAR *skh_qsmid(SKH_BAR *bar, void *menuNode);
+int skh_qrab(void *menuNode);
+// A bar's flags: shown, dimmed; -1 for an unknown bar.
+int skh_qshown(SKH_BAR *bar);
+int skh_qdimmed(SKH_BAR *bar);
+// The window a bar is shown in (null none).
+void *skh_qwindow(SKH_BAR *bar);
+// 1 when a push-button bar to be shown belongs to the window or the form.
+int skh_isFound(void *window, int formNo);
 }

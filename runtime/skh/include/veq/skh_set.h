@@ -70,3 +70,10 @@ int skh_sread(const char *directory, const char *name, int level, std::vector<ui
 int skh_qstore(SKH_BAR *bar, std::vector<uint8_t> &&set);
 // The bytes of a bar's set; null for an unknown bar or one with none.
 const std::vector<uint8_t> *skh_qbytes(SKH_BAR *bar);
+
+// Inserts a new bar of a set already read and converted, at the end of the
+// queue, current: as skh_qins after its read. 0, or 51.
+int skh_qinsSet(int level, const char *name, const char *directory, std::vector<uint8_t> &&set, SKH_BAR **bar);
+// The object header's flags of the last read that failed with 20 or 30
+// (0 none); clear 1 forgets them.
+int32_t skh_qerrflags(int clear);

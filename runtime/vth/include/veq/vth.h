@@ -118,6 +118,23 @@ struct VTH_LS {
   PM_RECT comboRect;                  // drop-down button of the last field frame (mouse hits)
   PM_RECT keptFrame;                  // the field frame remembered with its button
   int32_t abPos, abId;                // next action-bar position and id (2000 to 2999)
+  // Soft-key push buttons (veq/vth_pb.h).
+  struct VTH_PB *buttons;             // in creation order
+  struct VTH_PB *curButton;           // the button with the default emphasis
+  int32_t buttonCounter;              // 0 to 999: ids 1000 + counter
+  int32_t buttonRows;                 // character rows the buttons take
+  int32_t buttonFocus;                // 1 while a button has the focus
+  int32_t relayout;                   // the last button went: lay out anew
+  int32_t headerRows, footerRows, sbarRows;  // rows around a list box
+  // List box of a list section or drop-down list (veq/vth_sipb.h).
+  PM_WNDPROC lbPrevProc;
+  uint32_t lbStyle;                   // 2 owner-drawn, + 1 multiple selection
+  int32_t lbWidest;                   // widest item in pixels
+  int32_t lbTopSet;                   // the top line was set since filling began
+  void *ddBar;                        // soft-key bar of the drop-down list
+  int32_t ddLineH, ddX, ddY, ddW, ddH;  // drop-down list geometry
+  int32_t lbLineH;                    // list line height
+  VTH_MENU *popupNode;                // the open popup menu
 };
 
 // What vth_gtwi reports of a list window.
@@ -177,6 +194,12 @@ struct VTH_GLOB {
   int (*paintHook)(VTH_GLOB *);
   PM_HPTR specialPointer; // shown over windows of pointer shape 2 (0: none loaded)
   int32_t closes;         // close requests so far: WM_CLOSE of a list window or frame, WM_QUIT
+  PM_HWND popupFrame;     // frame whose action bar holds the popup menus
+  VTH_MENU *popupNode;    // the popup menu open now
+  int32_t popupDone;      // a popup menu ended
+  int32_t dlgMsg;         // dialog-message value (vth_dlgmsg)
+  int32_t toolBarEvent, exitEvent2;  // tool-bar event value; spare
+  int32_t lbId;           // list-box ids 5000 to 5999
 };
 
 // ---- State -------------------------------------------------------------------
@@ -269,6 +292,10 @@ int vth_clwi(VTH_LS *ls);
 // Frees the record: a window of another code is unbound (its frame stays),
 // any other frame is destroyed. Returns null.
 VTH_LS *vth_frls(VTH_LS *ls);
+// A list entry of the kind bound to a window of another code (a dialog
+// box, kind 0x3000; a plug-in control, 0x1000), at the top of the list;
+// vth_frls unbinds it and leaves the window. Null without memory.
+VTH_LS *vth_mels(int32_t kind, PM_HWND window);
 int vth_gtwi(VTH_LS *ls, VTH_WINFO *info);
 int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
              int32_t curCol1, int32_t curCol2);
@@ -355,6 +382,52 @@ int vth_rmme(int kind, VTH_MENU *node);
 VTH_MENU *vth_seme(VTH_MENU *list, uint16_t id);
 // The submenu or popup node showing menu window `menu`; null when none.
 VTH_MENU *vth_menuOfWindow(VTH_MENU *list, PM_HWND menu);
+// Kinds of vth_adme beyond items and submenus: 1 retitles the action-bar
+// entry given as parent (its key value and bar too), 2 and 3 disable and
+// enable the action-bar entry of a bar, 4000 adds a help item at the end of
+// the action bar (id 0; returns null).
+enum : int { VTH_ADME_TEXT = 1, VTH_ADME_DISABLE = 2, VTH_ADME_ENABLE = 3, VTH_ADME_HELP = 4000 };
+// Removes every action-bar entry of every list window that shows the bar. 1.
+int vth_rqme(void *bar);
+// What 0 the node's bar, 1 its parent; else null.
+void *vth_qyme(VTH_MENU *node, int what);
+// Builds the nested submenus of a node (depth 7 or more: nothing): each
+// child submenu's key is sent through skh_getkey (its "s" action switches
+// the level), and its items are built on that level. 0.
+int vth_sumenu(VTH_LS *ls, VTH_MENU *node, int depth);
+// A popup menu node for a bar in the popup frame's action bar; it becomes
+// the window's popup node (popup state 2). Null when it cannot be made.
+VTH_MENU *vth_crme(int unused, VTH_LS *ls, void *bar, const PM_RECT *rect);
+// Opens a node's menu at the rectangle (of the window; of the desktop for
+// vth_acme_desktop): at its bottom edge, at its right edge less the cell
+// height (at most 15). Input state 5. 1.
+int vth_acme(int unused, VTH_LS *ls, VTH_MENU *node, const PM_RECT *rect);
+int vth_acme_desktop(int unused, VTH_LS *ls, VTH_MENU *node, const PM_RECT *rect);
+// Where the last vth_acme opened its menu (desktop coordinates).
+void vth_acme_lastPoint(int32_t *x, int32_t *y);
+// The popup frame: a bordered frame of the owner's client class with an
+// action bar; 0 on failure. Its menu item 1000 ("top level") holds the
+// popup menu.
+PM_HWND vth_pume_CreateMenuHab(PM_HWND ownerFrame);
+PM_HWND vth_pume_CreateMenu(PM_HWND popupFrame);
+int vth_pume_ActivateMenu(PM_HWND popupFrame, int unused, int32_t x, int32_t y);
+int vth_pume_DeactivateMenu(PM_HWND popupFrame);
+int vth_pume_DestroyMenu(int unused, PM_HWND menu);
+int vth_pume_DestroyMenuHab(PM_HWND popupFrame);
+// Returns its value.
+intptr_t vth_drme(intptr_t value);
+// Closes a popup node (vth_rmme of any kind on a popup node does this).
+void vth_closePopup(VTH_MENU *node);
+// Event hooks: each setter returns the previous value.
+VTH_EVPROC vth_evme_callBack(VTH_EVPROC proc);
+VTH_EVPROC vth_evme_dialopBack(VTH_EVPROC proc);
+VTH_EVPROC vth_evme_switchBack(VTH_EVPROC proc);
+int32_t vth_evme_exit(int32_t value);
+int32_t vth_evme_menu(int32_t value);
+int32_t vth_evme_toolBar(int32_t value);
+int32_t vth_evme_activDB(int32_t value);
+// Stores the dialog-message value; the handler state.
+VTH_GLOB *vth_dlgmsg(int32_t value);
 
 // ---- Attributes, text, drawing ---------------------------------------------------
 

@@ -210,11 +210,14 @@ int vth_focus(void);
 // Redisplays the field being edited in the window (paint).
 void vth_kredispl(VTH_LS *ls);
 
-// ---- Controls the key road uses, least form -----------------------------------------
+// ---- Controls the key road uses -------------------------------------------------------
 // The tool bar shows the soft keys when an element has the soft-key role
 // (veq/vth_tbar.h) or when switched on (vth_tbar_setSoftkey, for tests of
-// the key road). Until push buttons and drop-down lists are built no push
-// button takes a mnemonic and no drop-down opens.
+// the key road). vth_scpb presses the push button of a mnemonic
+// (veq/vth_pb.h); vth_acpb moves the focus between a window and its
+// buttons; vth_acdd draws the combo button pressed (open 1) or tells the
+// client the drop-down ended (0); vth_delb closes a window's drop-down
+// list.
 int vth_tbar_issoftkey(void);
 int vth_tbar_setSoftkey(int on);
 int vth_scpb(VTH_LS *ls, int character);

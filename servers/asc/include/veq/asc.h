@@ -26,4 +26,25 @@ int asc_ccat(BPA_TXT *t, char c);
 // Appends count bytes to t. 0, or 51 when the text cannot grow.
 int asc_scat(BPA_TXT *t, const void *bytes, uint32_t count);
 
+// ---- ASCII-SDP in graph mode (the graph editor's tagged text form) --------
+//
+// The converter's ASCII-SDP with line width 78 and tab 8, no header lines,
+// code items (type 2) as escaped bytes, and values bracketed wherever the
+// graph-mode reader would read them otherwise (empty, starting with a blank,
+// '"' or '<', or holding '<'), so that a text written reads back the same.
+// The reader takes tags anywhere on a line, quoted values ('"' to '"'
+// included), a start tag directly followed by another as a constructor,
+// and passes over the end tag behind a primitive's value.
+
+// Writes the packet item (size bytes are there) and all it holds. 1 with
+// *text (free()) and its length: everything up to an item of type 8 or above
+// or the end; 0 when item is no sound packet item or no memory is left.
+int asc_graphText(const SDP_ITEM *item, uint32_t size, char **text, uint32_t *length);
+// Appends the items of the text (length bytes, beginning with '<') to the
+// writable packet. Reading ends at the end of the text, at an end tag of
+// the outermost level, or silently at anything malformed; what was
+// appended stays and the levels opened are closed. 1, or 0 for a text that
+// does not begin with '<' or no packet.
+int asc_graphRead(const char *text, uint32_t length, SDP_ADM *packet);
+
 }  // extern "C"

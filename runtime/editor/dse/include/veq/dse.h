@@ -106,7 +106,13 @@ struct DSE_CUR {
   TLV_ADM *values;     // "sect": values and the attribute table of the section in hand
   uint8_t *fa_tab;     // data of the attribute table item in values
   int16_t ref_row, ref_col;
-  uint16_t ds3;        // edit buffer length ("ds3", 300 when unset)
+  uint16_t ds3;        // edit buffer length ("ds3": 300 when unset or below 1, at least 100)
+  uint16_t edit_size;  // bytes of each edit buffer: ds3 + 1 for the terminator
+  uint32_t pool_limit; // object pool limit in bytes ("ds4" KB, at most 204,800; 0 none)
+  uint8_t sign_keys;   // "ds24": 1 lets the field read accept sign keys
+  uint8_t fill_char;   // first character of "fe4": the echo of '*' fields
+  uint8_t hilite;      // "ds21": 2 'r', 4 'u', 8 't', else 0
+  uint8_t dot_char;    // first character of "ds22" (183 without it): unfilled positions
   KOZ_PB *pb;          // parameter block of the current receive or send
   TLV_ADM *pb_buf;     // its data buffer
   uint16_t cur_no;     // number of the current field, 0 none
@@ -134,6 +140,30 @@ int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir);
 int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir);
 // Releases the section's record and object: 0.
 int dse_del(SSM_SD *sd);
+// Detach: the common fields go to dial (unless the section keeps its
+// values or writes nothing back), the values are saved into the section's
+// stored copy; the section is no longer in hand. The result of the save.
+int dse_deatt(SSM_SD *sd, TLV_ADM *dial);
+// Re-attach: the object file is read again; a kind byte outside 136-199 or
+// a length or generation byte other than at the first attach gives 27. The
+// stored values become the values of the section in hand. 0, 27, 51 or
+// the object file's code.
+int dse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
+// Page description: a level 0xD401 with the level "d" ("ot" "S", "ob" the
+// section name, "fn" the object directory, the presentation attributes)
+// and the item "b": the stored values with the attribute table. 0, 51.
+int dse_pded(SSM_SD *sd, TLV_ADM *buf);
+// Values back from a page description level: "b" replaces the values when
+// its attribute table has the shape of the section's own (and every mask
+// offset of it lies inside it); otherwise only its items other than the
+// table are copied. Then the values are saved. 0, 51.
+int dse_uded(SSM_SD *sd, TLV_ADM *level);
+// Reads a card into the current field (track, the origin's text): the card
+// input comes with the field code; until then 42.
+int dse_reBCR(int track, const char *text);
+// Print unit: an empty item of the type and name (the printable contents
+// come with section printing). 0, 51.
+int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
 
 // Takes a zeroed DSE_SR: the record or none.
 DSE_SR *dse_adata(void);
@@ -242,10 +272,21 @@ int dse_displ(SSM_SD *sd, int first, int count);
 // Receive: the input cycle on the section in hand; the rc of the parameter
 // block (0 finished, 3 ended by a key, 7 event field, 10, 11, 22, 41, 51).
 int dse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
-// Send: sub_fun 0x1000 stores the caller's items (fields by the template
-// rules, other names as they are); with 0x4000 the low byte 4 clears, 3
-// gives defaults, 8 loads from the dialogue buffer, 1 from the stored copy,
-// others 90. The rc.
+// The request buffer after the input cycle: with sub_fun bit 0x01, or rc
+// 0 without bit 0x0800, the values are handed out (dse_rminp); after rc 3
+// the list 0xD401 is removed unless the key's type is 23 or more and its
+// value 0 or 120 and more; rc 4, 7, 41 and 42 leave the buffer; any other
+// rc empties it.
+void dse_rpost(KOZ_PB *pb, TLV_ADM *db, int rc, uint32_t sub);
+// Send, by sub_fun (bit 0x02000000 first resets "!modified"): exactly
+// 0x1000 stores the values of the list 0xD401 (fields by the template
+// rules, "!FID" the current field, other names as they are; 95 without a
+// list); 0x4000 with the low byte 4 loads from the dialogue buffer, 3 from
+// the stored copy ("!modified" "+0"), 8 gives the defaults, 1 erases,
+// others 90; 0x1000 with bit 0x01 empties the fields of the name list
+// 0xC402 (other names lose their items, 12 when there is none); 0x1000
+// with bit 0x02 sets protection (0x10 on, 0x20 off) and the attribute of
+// 0xC407 for the fields named (12 for a name that is no field). The rc.
 int dse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
 // The input cycle and its parts.
 void dse_reinp(void);

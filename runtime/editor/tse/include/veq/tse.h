@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+struct SSM_SD;
+struct TLV_ADM;
 
 namespace veq::tse {
 
@@ -106,6 +111,13 @@ struct Page_Layout {
 // editor when it comes; tests hand one in).
 extern const Ruler *(*rle_rlinfo)();
 
+// A remembered position moved along with the text (block marks, the cursor
+// saved by word wrap and others): two marks, -1 not set.
+struct Offs {
+  int32_t pos[2] = {-1, -1};
+};
+constexpr int TSE_NOFFS = 7;
+
 struct Edit_Env {
   uint8_t *buf = nullptr;
   int32_t buf_size = 0, buf_limit = 0;
@@ -127,9 +139,34 @@ struct Edit_Env {
   Run_List att, ind, ref;
   Run_List rl, pb;  // ruler and page runs
   Run_List pr;      // page-layout pairs in use (no positions)
+  Offs offs[TSE_NOFFS];
+  int16_t cur_scol = 0;      // cursor column in the section
+  int32_t scroll_hint = -1;
+  int32_t ww_request = 1;    // rewrap request (carried out by word wrap)
+  int16_t ww_line = 0;
+  int32_t pasted = 0;
+  uint8_t block_shown = 0;
+  // The cell overdrawn at the cursor: its code (0 none), attribute, place.
+  uint8_t glyph_ch = 0;
+  uint32_t glyph_att = 0;
+  int16_t glyph_row = 0, glyph_col = 0;
+  // Per window row, the line drawn there and its first position ({-1, -1}
+  // blank); one entry per row of the section.
+  std::vector<std::pair<int32_t, int32_t>> screen_lines;
 };
 
 struct Doc_Descr {
+  SSM_SD *section = nullptr;
+  TLV_ADM *recv_arg = nullptr;
+  uint8_t insert = 0xFF;  // 1 insert, 0 replace, 0xFF not yet known
+  uint8_t bold = 0, att_shown = 0, subscr = 0, superscr = 0, underl = 0;
+  uint8_t slash = '/';
+  uint8_t line_char = '0';
+  uint8_t dec_sep0 = '.';
+  int32_t hyph_min[4] = {2, 3, 2, 6};
+  int32_t cmd_code = 0, cmd_mode = 0;
+  int32_t key_type = 0, key_val = 0;
+  int32_t blk1_line = -1, blk1_pos = -1, blk2_line = -1, blk2_pos = -1;
   uint8_t dec_sep = '.';
   uint8_t ascii_mode = 0;
   uint8_t heol_stored = 1;
@@ -167,6 +204,15 @@ extern std::vector<std::string> tse_messages;
 
 // Shared storage and pools.
 int32_t tse_bufsize();
+// The shared buffer and line table: made (or made larger, contents not
+// kept) when missing or smaller; handed to a detached section that could
+// not get copies of its own, and taken back from it.
+uint8_t *tse_shared_buf();
+Line_Entry *tse_shared_lines();
+bool tse_shared_make(int32_t bufsize, int16_t linsize);
+void tse_shared_yield(std::unique_ptr<uint8_t[]> &buf, std::unique_ptr<Line_Entry[]> &lines);
+void tse_shared_adopt(std::unique_ptr<uint8_t[]> &buf, int32_t bufsize, std::unique_ptr<Line_Entry[]> &lines,
+                      int16_t linsize);
 int16_t tse_linsize();
 int i_free();
 void tse_release();  // frees the pools, the buffer and the line table
@@ -183,6 +229,7 @@ Edit_Env *i_e_environment(int32_t bufsize, int16_t linsize, int16_t rows);
 void i_text(Edit_Env *env);
 int i_lists();
 void tse_free_env(Edit_Env *env);  // returns the elements of its lists
+void tse_free_doc(Doc_Descr *doc);  // returns its declarations
 
 // Gap buffer and space.
 uint8_t tse_code(int32_t pos);  // code at a position
@@ -196,6 +243,9 @@ void ins_line(int16_t a, int32_t start, int32_t next);
 void del_line(int16_t a, int16_t n);
 void ret_line(int32_t pos, int16_t *line, int16_t *col);
 void chg_lt(int16_t first, int32_t pos, int32_t delta);
+// Grows the current section to its lines as far as it may, else marks it
+// full (section_full, status indicator 3).
+void tse_grow_section();
 
 // Inserts codes with their attribute bits at a position; line ends among
 // them start lines. Checks room as it writes (growing the buffer); answers
@@ -204,7 +254,10 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
 // Gives positions pos ... pos+n-1 attribute bits / an indent level,
 // splitting and merging runs; false without an element.
 bool tse_set_att(int32_t pos, int32_t n, uint32_t bits);
-bool tse_set_level(int32_t pos, int32_t n, int16_t level);
+// Gives positions pos ... pos+n-1 an indent run of their own (kind 0 none,
+// 1 indented from an indent mark on, 2 the stretch in front of the mark);
+// it continues an open run of the same kind and level in front of it.
+bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t para_end);
 // Rulers and pages of the current text.
 int init_ruler();
 int init_page_ruler();
@@ -220,7 +273,7 @@ void adj_attr(int32_t first, int32_t last);
 void doatt(int32_t cmd_code);
 bool is_control(uint8_t c);
 // Removes the codes first ... last (line ends included), with their runs.
-void tse_delete(int32_t first, int32_t last);
+void del_text(int32_t first, int32_t last);
 
 // A text of its own, current (D and E) while the object lives; for tools
 // and checks that work on one text outside a dialogue.
@@ -273,4 +326,108 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
 // UTF-8 of a cell, for pictures of the display outside the window handler.
 std::string tse_cell_utf8(const Tse_Cell &c);
 
+// ---- Small services -------------------------------------------------------
+// Shows the customizing text of key on the message line (help "TSEH01") and
+// records the key in tse_messages.
+void d_err(const char *key);
+bool is_white(uint8_t c);
+bool is_line_end(uint8_t c);
+// Status line indicators of the typing state (what: 8 insert/replace,
+// 1 attributes, 0 all).
+void statline(int what);
+// The typing attribute from the code before the cursor (or at it at a line
+// start): type_att.
+void upd_curatt();
+void tog_inp_mode(uint8_t how, uint8_t bits);
+void tog_insrpl();
+void tog_reveal();
+int i_screen();
+int i_toggles();
+Doc_Descr *init_doc_descr();
+int32_t get_nr(const char *text, int len);
+void put_long(char *dest, int32_t value, int width);
+bool is_vowel(uint8_t c);
+
+// ---- More of the model ----------------------------------------------------
+void ret_pos(int32_t pos, int16_t *line, int16_t *col, int16_t *scol);
+// The left margin and width of a line's ruler column.
+int16_t tse_lmargin(int16_t line);
+int16_t tse_colwidth(int16_t line);
+Line_Entry *prev_LE(int16_t line, uint8_t code, uint8_t other);
+int16_t skip_pb(int dir, int16_t line);
+// The position of a line and column.
+inline int32_t tse_pos(int16_t line, int32_t col) { return E->lines[line].start + col; }
+
+// ---- Indent runs ------------------------------------------------------------
+Element *ind_malloc(int32_t start, int32_t end, uint8_t kind, uint8_t para_end, int16_t level);
+// The indent list of an empty text: one run 0 .. 1 of kind 0.
+int initindent(Run_List &list);
+// Merges a run with its successors by their kinds, count times (-1: until
+// a step does not merge).
+void join_indents(Run_List &list, Element *run, int count);
+
+// ---- Position updates -----------------------------------------------------
+void chg_offs(int mask, int32_t pos, int32_t n);
+void del_offs(int mask, int32_t first, int32_t last);
+int adj_txt_block(int32_t *first, int32_t *last, int kind);
+bool ldr_before(int32_t pos);
+
+// ---- Text variables -------------------------------------------------------
+Element *find_dcl(const std::string &name);
+Element *ins_dcl(const std::string &name);
+// Gives the positions pos ... pos+n-1 a reference run of its own (flags,
+// declaration); a continuation of an open piece in front extends it.
+bool tse_set_ref(int32_t pos, int32_t n, Element *dcl, uint32_t flags);
+bool join_tv_possible(const Element *r, uint32_t f, uint32_t g);
+// The names of the declarations, newest first.
+std::vector<std::string> tse_dcl_names();
+
+// ---- Screen update --------------------------------------------------------
+// The glyph drawing of a row goes through these hooks: the section display
+// services in a dialogue, a cell grid of its own in tools and tests.
+struct Tse_Screen {
+  virtual ~Tse_Screen() = default;
+  virtual void put(int row, int col, const std::vector<Tse_Cell> &cells) = 0;
+  virtual void blank(int r0, int c0, int r1, int c1) = 0;
+  // Moves rows r0 .. r1 by count rows (dir 0 up, 1 down) within them; the
+  // rows uncovered are blank. false: not done (the rows are drawn again).
+  virtual bool scroll(int dir, int count, int r0, int c0, int r1, int c1) = 0;
+  virtual void cursor(int row, int col) { (void)row; (void)col; }
+};
+extern Tse_Screen *tse_screen;
+void disp_screen(uint32_t flags);
+int32_t disp_line(int16_t row, int16_t col, int16_t width, int32_t first, int32_t end);
+void disp_cursor(uint32_t flags);
+void disp_adjust(int16_t n);
+
 }  // namespace veq::tse
+
+// ---- Operations of row 3 of the section-editor table -----------------------
+struct KOZ_PB;
+struct SSM_EOPS;
+extern "C" {
+extern const SSM_EOPS tse_ftab;
+int tse_init(void);
+int tse_kill(void);
+int tse_open(void);
+int tse_close(void);
+int tse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *path);
+int tse_deatt(SSM_SD *sd, TLV_ADM *dial);
+int tse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
+int tse_displ(SSM_SD *sd, int first, int count);
+int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+int tse_delete(SSM_SD *sd);
+int tse_pded(SSM_SD *sd, TLV_ADM *buf);
+int tse_uded(SSM_SD *sd, TLV_ADM *buf);
+int tse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
+// Hands the accepted key list (mode 4 normal input, else read-only) to the
+// section manager.
+int tse_xfkt(SSM_SD *sd, int mode);
+// Writes positions first ... last as one stored text item into a TLV
+// buffer: unnamed 0xC715, or the named "tu" (replacing one): 0, or 51.
+int tse_write(SSM_SD *sd, int32_t first, int32_t last, int unnamed, TLV_ADM *buf);
+// Inserts the stored text of the item at pos: 0, 1 (the rest goes back to
+// pb as an unnamed item 0xC715) or 3 (the insertion was removed).
+int tse_read(int32_t pos, int unnamed, TLV_ADM *buf, KOZ_PB *pb);
+}

@@ -1,0 +1,76 @@
+// The transfer sample (samples/models/transfer.DM.txt with TRANSFER.DX,
+// staged into the object directory "samples", and LOGO.BMP, staged into
+// stage/bitmaps): its box is the
+// one the writer makes, and dmidemo runs it with its key script: the logo,
+// the box before and after typing as the reference pictures show them, and
+// "dial" with the amount, the interest and the fee. VEQ_REF_UPDATE=1 writes
+// the box and the pictures anew.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dmi_sample_box.h"
+#include "pm_refpng.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path runDir() {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  return fs::path(run != nullptr ? run : "/tmp") / ("dmitransfer-" + std::to_string(getpid()));
+}
+
+TEST(DmiTransfer, TheSampleBoxIsTheWritersBox) {
+  const std::vector<uint8_t> packed = dbxtest::fx_pack(dmisample::transferBox());
+  const fs::path file = veq_tree_path("samples/models/TRANSFER.DX");
+  if (pm_refUpdate()) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(packed.data()), static_cast<std::streamsize>(packed.size()));
+  }
+  EXPECT_EQ(readAll(file), std::string(packed.begin(), packed.end()));
+}
+
+TEST(DmiTransfer, DmidemoRunsTheSampleWithItsKeyScript) {
+  const fs::path dir = runDir();
+  fs::create_directories(dir / "objbase" / "veq");  // the object base with its system directory
+  fs::create_directories(dir / "png");
+  const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
+  const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                          "' VEQ_SYSPATH='" + objects + "' VEQ_EXTPATH='" + VEQ_STAGE_DIR + "/bitmaps' TMP='" +
+                          dir.string() + "' VEQ_RUNDIR='" + dir.string() +
+                          "' VEQ_LIBPATH='" + DMI_DEMO_BAM + "' VEQ_SDIR=samples VEQ_SMOD=transfer '" + DMI_DEMO + "' --keys '" +
+                          veq_tree_path("samples/models/transfer.keys") + "' --png '" + (dir / "png").string() +
+                          "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = readAll(dir / "out.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("AMOUNT = 1250"), std::string::npos) << out;
+  EXPECT_NE(out.find("ACCOUNT = DE-2201-0042"), std::string::npos) << out;
+  EXPECT_NE(out.find("interest = +11.25"), std::string::npos) << out;
+  EXPECT_NE(out.find("fee = +1.6125"), std::string::npos) << out;
+  // The pictures: the box before typing (the first wait's first window),
+  // the dialogue's window with the logo, the box after typing (the wait
+  // after the last key).
+  for (const char *name : {"01-1", "01-2", "06-1"}) {
+    const fs::path got = dir / "png" / (std::string(name) + ".png");
+    const std::string ref = veq_tree_path((std::string("runtime/dmi/tests/data/ref/transfer-") + name + ".png").c_str());
+    ASSERT_TRUE(fs::exists(got)) << got << "\n" << out;
+    if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+    pm_expectLikeReference(got.string(), ref, (dir / (std::string(name) + "-diff.png")).string());
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// dmidemo: runs the runtime's interactive main in this process on the
+// headless window manager, on the model VEQ_SMOD of the object directory
+// VEQ_SDIR, and plays the operator from a key script.
+//
+//   dmidemo [--keys FILE] [--png DIR]
+//
+// --keys FILE: one key a line, given whenever the runtime waits for input
+// (a dialog box, a message, an animation): tab enter esc space backspace
+// up down left right home end pgup pgdn insert delete f1 to f12, or one
+// character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
+// types the rest of the line; "key:T/V" hands the key type T and value V to
+// the waiting step as the window handler does (a key record and its event);
+// "exit" raises the exit event. Empty lines and lines beginning with '#'
+// are passed over. With the script done, the exit event ends a wait that is
+// left, so that a run always ends.
+// --png DIR: at each wait, before the next key, every visible top-level
+// window is written as DIR/NN-M.png (NN the wait from 01, M the window from
+// 1, topmost first).
+//
+// At the end the dialogue buffer "dial" as the model left it is printed,
+// one item a line, as zezapp --data prints it. Exit code: the runtime's.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "veq/dmi_dbox.h"
+#include "veq/hoi_main.h"
+#include "veq/hoi_start.h"
+#include "veq/pm.h"
+#include "veq/pm_gpi.h"
+#include "veq/tlv.h"
+#include "veq/usage.h"
+#include "veq/vth.h"
+#include "veq/vth_evme.h"
+
+namespace {
+
+struct Key {
+  enum Kind { Press, Text, Record, Exit } kind = Press;
+  uint16_t flags = 0, ch = 0, vk = 0;
+  uint8_t scan = 0;
+  std::string text;
+  int type = 0, value = 0;
+};
+
+struct Named {
+  const char *name;
+  uint16_t vk;
+  uint8_t scan;
+  uint16_t ch;
+};
+const Named kKeys[] = {
+    {"tab", VK_TAB, 0x0F, 0x09},          {"enter", VK_NEWLINE, 0x1C, 0x0D}, {"esc", VK_ESC, 0x01, 0x1B},
+    {"space", VK_SPACE, 0x39, ' '},       {"backspace", VK_BACKSPACE, 0x0E, 0x08},
+    {"home", VK_HOME, 0x60, 0},           {"up", VK_UP, 0x61, 0},            {"pgup", VK_PAGEUP, 0x62, 0},
+    {"left", VK_LEFT, 0x63, 0},           {"right", VK_RIGHT, 0x64, 0},      {"end", VK_END, 0x65, 0},
+    {"down", VK_DOWN, 0x66, 0},           {"pgdn", VK_PAGEDOWN, 0x67, 0},    {"insert", VK_INSERT, 0x68, 0},
+    {"delete", VK_DELETE, 0x69, 0},
+};
+
+bool parse(std::string tok, Key &k) {
+  k = Key{};
+  if (tok.rfind("text:", 0) == 0) {
+    k.kind = Key::Text;
+    k.text = tok.substr(5);
+    return true;
+  }
+  if (tok.rfind("key:", 0) == 0) {
+    k.kind = Key::Record;
+    return std::sscanf(tok.c_str() + 4, "%d/%d", &k.type, &k.value) == 2 && k.type >= 0 && k.type < 256 &&
+           k.value >= 0 && k.value < 256;
+  }
+  if (tok == "exit") {
+    k.kind = Key::Exit;
+    return true;
+  }
+  uint16_t mods = 0;
+  for (;;) {
+    const size_t plus = tok.find('+');
+    if (plus == std::string::npos || plus + 1 == tok.size()) break;
+    const std::string m = tok.substr(0, plus);
+    if (m == "shift") mods |= KC_SHIFT;
+    else if (m == "ctrl") mods |= KC_CTRL;
+    else if (m == "alt") mods |= KC_ALT;
+    else return false;
+    tok.erase(0, plus + 1);
+  }
+  k.flags = static_cast<uint16_t>(mods | KC_SCANCODE);
+  bool found = false;
+  for (const Named &n : kKeys)
+    if (tok == n.name) {
+      k.vk = n.vk;
+      k.scan = n.scan;
+      k.ch = n.ch;
+      found = true;
+    }
+  if (!found && tok.size() > 1 && (tok[0] == 'f' || tok[0] == 'F')) {
+    const int n = std::atoi(tok.c_str() + 1);
+    if (n < 1 || n > 12) return false;
+    k.vk = static_cast<uint16_t>(VK_F1 + n - 1);
+    k.scan = static_cast<uint8_t>(n <= 10 ? 0x3A + n : 0x56 + (n - 10));
+    found = true;
+  }
+  if (!found) {
+    if (tok.size() != 1) return false;
+    const auto c = static_cast<unsigned char>(tok[0]);
+    k.ch = (mods & KC_SHIFT) != 0 ? static_cast<uint16_t>(std::toupper(c)) : c;
+  }
+  if (k.vk == VK_TAB && (mods & KC_SHIFT) != 0) {
+    k.vk = VK_BACKTAB;
+    k.ch = 0;
+  }
+  if (k.vk != 0) k.flags |= KC_VIRTUALKEY;
+  if (k.ch != 0 && (mods & (KC_CTRL | KC_ALT)) == 0) k.flags |= KC_CHAR;
+  return true;
+}
+
+struct Demo {
+  std::vector<Key> script;
+  size_t next = 0;
+  std::string pngDir;
+  int waits = 0;
+  int idle = 0;
+  bool activated = false;
+  PM_HAB hab = 0;
+  PM_HWND driver = 0;
+  std::vector<uint8_t> last;   // "dial" at the model's end
+};
+Demo g;
+
+
+// The dialogue buffer as the model left it.
+void modelEnded(HOI_DD *dd) {
+  HOI_ROOT *root = hoi_cddr();
+  TLV_ADM *dial = root != nullptr && root->dial != nullptr ? root->dial : dd->dial;
+  if (dial != nullptr && dial->start != nullptr && dial->end >= dial->start) g.last.assign(dial->start, dial->end);
+}
+
+void writePngs() {
+  if (g.pngDir.empty()) return;
+  ++g.waits;
+  // The runtime's windows: the dialog box that waits, then the list
+  // windows from the top.
+  std::vector<PM_HWND> windows;
+  if (DbrBox *box = dmi_dbox_getCurrentDbId()) windows.push_back(dbr_ext_dboxGetHandle(box));
+  if (VTH_GLOB *glob = vth_glob()) {
+    for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
+      const PM_HWND frame = vth_lsHwndFrame(ls);
+      bool seen = frame == 0;
+      for (PM_HWND w : windows) seen = seen || w == frame;
+      if (!seen) windows.push_back(frame);
+    }
+  }
+  int n = 0;
+  for (PM_HWND w : windows) {
+    if (w == 0 || pm_isWindowVisible(w) == 0) continue;
+    pm_updateWindow(w);
+    char name[64];
+    std::snprintf(name, sizeof name, "/%02d-%d.png", g.waits, ++n);
+    const std::string path = g.pngDir + name;
+    if (pm_headlessWritePng(w, path.c_str()) == 0) std::fprintf(stderr, "dmidemo: cannot write %s\n", path.c_str());
+  }
+}
+
+void send(const Key &k) {
+  switch (k.kind) {
+    case Key::Text: pm_headlessChars(k.text.c_str()); break;
+    case Key::Record:
+      vth_evme_keyOp(k.type, k.value);
+      dmi_e24_event(-3);
+      break;
+    case Key::Exit: dmi_e24_event(1); break;
+    case Key::Press:
+      pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
+      pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
+      break;
+  }
+}
+
+// The timer comes only while no other message waits. The runtime waits
+// for input while a dialog box runs its loop; the box is brought to the
+// front, pictured, and given the next key.
+PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
+  DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
+  if (box == nullptr) return 0;
+  if (g.next < g.script.size()) {
+    // One tick brings the box to the front, the next pictures it and gives
+    // the key.
+    if (!g.activated) {
+      dbr_ext_dBoxActivate(box);
+      g.activated = true;
+      return 0;
+    }
+    g.activated = false;
+    writePngs();
+    send(g.script[g.next++]);
+    return 0;
+  }
+  if (++g.idle == 1) writePngs();
+  if (g.idle > 50) {
+    g.idle = 0;
+    dmi_e24_event(1);
+  }
+  return 0;
+}
+
+void print(const uint8_t *m, size_t off, size_t end, int depth) {
+  while (off + 4 <= end) {
+    const uint8_t t = m[off];
+    const size_t len = static_cast<size_t>(m[off + 2] << 8 | m[off + 3]);
+    if (len < 4 || off + len > end) return;
+    size_t v = off + 4;
+    std::string name;
+    if ((t & 0x08) != 0) {
+      while (v < off + len && m[v] != 0) name += static_cast<char>(m[v++]);
+      ++v;
+      if ((t & 0x10) != 0 && name.size() % 2 == 0) ++v;
+    } else {
+      char id[16];
+      std::snprintf(id, sizeof id, "#%04X", static_cast<unsigned>(m[off] << 8 | m[off + 1]));
+      name = id;
+    }
+    if ((t & 7) == 5) {
+      // deleted
+    } else if ((t & 0x10) != 0) {
+      std::printf("%*s%s:\n", depth * 2, "", name.c_str());
+      print(m, v, off + len, depth + 1);
+    } else if ((t & 7) == 6 || (t & 7) == 7) {
+      std::string text;
+      while (v < off + len && m[v] != 0) text += static_cast<char>(m[v++]);
+      std::printf("%*s%s = %s\n", depth * 2, "", name.c_str(), text.c_str());
+    } else {
+      std::printf("%*s%s = (%zu bytes)\n", depth * 2, "", name.c_str(), off + len - v);
+    }
+    off += len + (len & 1);
+  }
+}
+
+const char *const kUsage[] = {
+    "usage: dmidemo [--keys FILE] [--png DIR]",
+    "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
+    "    main, headless; --keys gives a key script (one key a line), --png writes",
+    "    every top-level window at each wait; prints \"dial\" at the end.",
+    nullptr,
+};
+
+int usage() { return veq_usageFail(kUsage, 2); }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "dmidemo")) return 0;
+  std::string keys;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--keys" && i + 1 < argc) keys = argv[++i];
+    else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
+    else return usage();
+  }
+  if (!keys.empty()) {
+    std::ifstream in(keys);
+    if (!in) {
+      std::fprintf(stderr, "dmidemo: cannot read %s\n", keys.c_str());
+      return 2;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+      ++number;
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      Key k;
+      if (!parse(line, k)) {
+        std::fprintf(stderr, "dmidemo: %s:%d: unknown key \"%s\"\n", keys.c_str(), number, line.c_str());
+        return 2;
+      }
+      g.script.push_back(k);
+    }
+  }
+  if (std::getenv("VEQ_SMOD") == nullptr) {
+    std::fprintf(stderr, "dmidemo: VEQ_SMOD (and VEQ_SDIR) name the model to run\n");
+    return 2;
+  }
+  setenv("VEQ_DISPLAY", "headless", 1);
+  const char *opt = std::getenv("VEQ_OPT");
+  std::string options = opt != nullptr ? opt : "";
+  if (options.find('s') == std::string::npos) options += "s";
+  setenv("VEQ_OPT", options.c_str(), 1);
+  // The window system of this thread, with the driver's window, before the
+  // runtime takes it over.
+  g.hab = pm_initialize();
+  if (g.hab == 0 || pm_createMsgQueue(g.hab, 64) == 0) {
+    std::fprintf(stderr, "dmidemo: no window system\n");
+    return 1;
+  }
+  pm_registerClass(g.hab, "DmiDemoDriver", driverProc, 0, 0);
+  g.driver = pm_createWindow(PM_HWND_OBJECT, "DmiDemoDriver", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr, nullptr);
+  char arg0[] = "dmidemo";
+  char *args[] = {arg0, nullptr};
+  int rc = hoi_mstart(1, args, nullptr);
+  if (rc >= 0) return rc;
+  HOI_DD *first = hoi_cddr()->cur;
+  if (hoi_mpx() == 1) hoi_wopen(first);
+  hoi_cddr()->interactive = 1;
+  dmi_setend(modelEnded);
+  pm_startTimer(g.hab, g.driver, 1, 1);
+  const int mainRc = hoi_imain(first);
+  pm_stopTimer(g.hab, g.driver, 1);
+  std::printf("dmidemo: the dialogue buffer \"dial\" at the end:\n");
+  print(g.last.data(), 0, g.last.size(), 1);
+  std::fflush(stdout);
+  rc = hoi_mend();
+  return mainRc != 0 ? mainRc : rc;
+}

@@ -1,0 +1,386 @@
+// Text sections in a dialogue, through hoi_func as a caller drives them:
+// creation, insert and copy of stored text, the cursor answers, two
+// sections attached in turn, the page description, the answers of a text
+// that did not fit or outgrew its rows, and the display on the cell copy.
+#include "../../../ssm/tests/ssm_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "veq/bind_tlv.h"
+#include "veq/hoi_cust.h"
+#include "veq/hoi_serv.h"
+#include "veq/mlh_msg.h"
+#include "veq/osd.h"
+#include "veq/slh.h"
+#include "veq/tlv_levl.h"
+#include "veq/tse.h"
+
+namespace {
+
+using namespace veq::tse;
+
+class TseOps : public SsmTest {
+ protected:
+  void SetUp() override {
+    SsmTest::SetUp();
+    if (HasFatalFailure()) return;
+    ssm_esetrow(SSM_TEXT, nullptr);  // the text section editor itself
+    tse_init();
+    openDialogue();
+  }
+
+  // Attaches a new text section of rows rows (exp 1: it may grow).
+  int newText(int rows = 1, int exp = 1, int maxRows = 0, uint32_t more = 0) {
+    exp_ = exp;
+    return attach(1, SSM_TEXT, rows, 17, 1, more, 0, maxRows);
+  }
+  // Inserts stored text at the cursor (row, col): the send result.
+  int insert(const std::string &stored, uint32_t more = 0x03, uint16_t row = 1, uint16_t col = 1) {
+    hoi_pbclr(main_, 0x10);
+    EXPECT_EQ(hoi_bfput(main_, stored.c_str(), 0xC715, static_cast<int>(stored.size()) + 1), 0);
+    hoi_pbput16(main_, HOI_CUR_ROW, row);
+    hoi_pbput16(main_, HOI_CUR_COL, col);
+    return call(5, 0x80 | more);
+  }
+  // The whole text copied out as stored text.
+  std::string copy(uint32_t sub = 0x4001) {
+    hoi_pbclr(main_, 0x10);
+    lastRc_ = call(4, sub);
+    return item(0xC715);
+  }
+  std::string item(uint16_t type) {
+    void *data = nullptr;
+    int len = 0;
+    if (hoi_bfsrch(main_, &data, type, &len) != 0) return "<none>";
+    std::string s(static_cast<const char *>(data), static_cast<size_t>(len));
+    while (!s.empty() && s.back() == '\0' && type == 0xC715) s.pop_back();
+    return s;
+  }
+  int receive(uint16_t row, uint16_t col, uint32_t sub = 0) {
+    hoi_pbput16(main_, HOI_CUR_ROW, row);
+    hoi_pbput16(main_, HOI_CUR_COL, col);
+    return call(4, sub);
+  }
+  uint16_t pb16(uint32_t off) { return hoi_pbu16(main_, off); }
+  int lastRc_ = 0;
+};
+
+TEST_F(TseOps, ANewSectionAnswersOneRowOfTheDefaultRulersWidth) {
+  ASSERT_EQ(newText(), 0);
+  SSM_SD *sd = attached();
+  ASSERT_NE(sd, nullptr);
+  EXPECT_EQ(sd->cols, 78);
+  EXPECT_EQ(pb16(HOI_SEC_WIDTH), 78);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 1);
+  EXPECT_EQ(copy(), "");  // an empty text copies as an empty string
+  EXPECT_EQ(lastRc_, 0);
+  EXPECT_EQ(pb16(HOI_SEC_LEN), 1);
+}
+
+TEST_F(TseOps, TheMostRowsComeFromSecMlenWithin1To9999) {
+  struct Case {
+    int mlen, rows;
+  } cases[] = {{0, 9999}, {50, 50}, {9999, 9999}, {12000, 9999}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mlen);
+    ASSERT_EQ(newText(1, 1, c.mlen), 0);
+    EXPECT_EQ(attached()->max_rows, c.rows);
+  }
+}
+
+TEST_F(TseOps, InsertedTextCopiesBackAndTheCursorFollowsRowAndColumn) {
+  ASSERT_EQ(newText(), 0);
+  const std::string text = "line one\x1fH\nline two\x1f" "i";
+  ASSERT_EQ(insert(text), 0);
+  EXPECT_EQ(copy(), text);
+  // 0xFFFF: the last line, its end.
+  EXPECT_EQ(receive(0xFFFF, 0xFFFF), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 9);
+  EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);  // the loop ends as after a transmit
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 5);
+  // Rows and columns beyond the text are cut to it; 0 counts as 1.
+  EXPECT_EQ(receive(40, 200), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 200);  // the section column stays as asked
+  EXPECT_EQ(receive(0, 0), 0);
+  EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
+  EXPECT_EQ(pb16(HOI_CUR_COL), 1);
+  // Plain characters: no codes.
+  EXPECT_EQ(copy(0xC001), "line one\nline two\n");
+}
+
+TEST_F(TseOps, AnInsertWithoutBitsOneAndTwoReplacesAsManyCodesBehindIt) {
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("abcdef\x1f" "i"), 0);
+  ASSERT_EQ(insert("XY\x1f" "i", 0, 1, 2), 0);  // at "b": "bc" give way
+  EXPECT_EQ(copy(), "aXYdef\x1f" "i");
+  // Never the closing codes: a long insert at the end removes only text.
+  ASSERT_EQ(insert("123456789\x1f" "i", 0, 1, 6), 0);
+  EXPECT_EQ(copy(), "aXYde123456789\x1f" "i");
+}
+
+TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
+  ASSERT_EQ(newText(), 0);
+  EXPECT_EQ(copy(0x0001), "<none>");  // no range bit
+  EXPECT_EQ(lastRc_, 11);
+  EXPECT_EQ(receive(1, 1, 4), 95);     // search
+  EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
+  EXPECT_EQ(receive(1, 1), 11);
+  EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
+}
+
+TEST_F(TseOps, TwoSectionsAttachedInTurnKeepTheirTextsApart) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(insert("first text\x1f" "i"), 0);
+  ASSERT_EQ(newText(), 0);
+  const int second = attached()->seq_no;
+  ASSERT_EQ(insert("the second\x1fH\nof two lines\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "first text\x1f" "i");
+  ASSERT_EQ(insert("my ", 0x03, 1, 1), 0);
+  ASSERT_EQ(select(0x800, second), 0);
+  EXPECT_EQ(copy(), "the second\x1fH\nof two lines\x1f" "i");
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "my first text\x1f" "i");
+}
+
+TEST_F(TseOps, ADetachedSectionNoLongerShowsItsCodes) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(call(5, 0x800), 0);
+  EXPECT_EQ(D->reveal, 1);
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(D->reveal, 0);
+  // A section that keeps its state (0x80) keeps them shown.
+  ASSERT_EQ(call(5, 0x800), 0);
+  attached()->sd_flags |= SSM_SDF_KEEP;
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(D->reveal, 1);
+}
+
+TEST_F(TseOps, TheNamesOfTheVariablesComeNewestFirst) {
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("\x1f" "1alpha\x1f= \x1f" "1beta\x1f= \x1f" "1alpha\x1f=\x1f" "f"), 0);
+  hoi_pbclr(main_, 0x10);
+  ASSERT_EQ(call(4, 2), 0);
+  EXPECT_EQ(item(0xC402), std::string("beta\0alpha\0", 11));
+}
+
+TEST_F(TseOps, ThePageDescriptionCarriesTheTextToANewDialogueUnchanged) {
+  ASSERT_EQ(newText(), 0);
+  const std::string text = "Dear \x1f" "T\x1f" "1N\x1f=\x1f" "1N\x1f=\x1f" "1N\x1f=\x1fU,\x1fH\n\x1e we\x1d  \x1fS003go\x1f" "i";
+  ASSERT_EQ(insert(text), 0);
+  const std::string before = copy();
+  TLV_ADM *desc = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_EQ(ssm_pded(attached(), desc), 0);
+  TLV_ADM *level = tlv_lor(desc, 0xD401 + SSM_TEXT, nullptr, nullptr);
+  ASSERT_NE(level, nullptr);
+  char tu[256] = {};
+  ASSERT_GT(tlv_ritem(level, TLV_TEXT, "tu", sizeof tu, tu), 0);
+  EXPECT_EQ(std::string(tu), before);
+  const int seq = attached()->seq_no;
+  openDialogue();  // opened anew: its sections are gone
+  ASSERT_EQ(sect(seq), nullptr);
+  ASSERT_EQ(newText(), 0);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), level), 0);
+  EXPECT_EQ(copy(), before);
+  tlv_close(level);
+  tlv_close(desc);
+}
+
+TEST_F(TseOps, ATextThatDoesNotFitAnswersEightWithWhatHappened) {
+  // About 62,000 codes in 310 lines: more than the largest buffer holds.
+  std::string big;
+  for (int i = 0; i < 310; ++i) big += std::string(199, static_cast<char>('a' + i % 26)) + "\n";
+  TLV_ADM *desc = tlv_open(nullptr, 65000, 0, nullptr, 0, nullptr);
+  ASSERT_NE(desc, nullptr);
+  ASSERT_NE(tlv_witem(desc, TLV_TEXT, "tu", static_cast<int32_t>(big.size()), big.c_str()), nullptr);
+  // Into an empty text: read up to the limit, the rest handed back (1).
+  ASSERT_EQ(newText(), 0);
+  hoi_pbclr(main_, 0x10);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), desc), 8);
+  EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(main_, HOI_EXT_RC)), 1);
+  EXPECT_NE(item(0xC715), "<none>");
+  EXPECT_EQ(slh_switch(SLH_QUERY, 3), 0);
+  // In front of text of its own: nothing of it stays (3); with the codes
+  // shown the answer is one more.
+  ASSERT_EQ(newText(), 0);
+  ASSERT_EQ(insert("one\x1fH\ntwo\x1fH\nthree\x1f" "i"), 0);
+  ASSERT_EQ(call(5, 0x800), 0);
+  EXPECT_EQ(ssm_uded(SSM_TEXT, attached(), desc), 8);
+  EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(main_, HOI_EXT_RC)), 4);
+  EXPECT_EQ(copy(), "one\x1fH\ntwo\x1fH\nthree\x1f" "i");
+  tlv_close(desc);
+}
+
+TEST_F(TseOps, ATextBeyondTheRowsOfAFixedSectionAnswersNine) {
+  ASSERT_EQ(newText(2, 2), 0);
+  EXPECT_EQ(insert("a\x1fH\nb\x1fH\nc\x1fH\nd\x1f" "i"), 9);
+  // The editing loop removes what lies behind the rows, from the line end
+  // in front of the first row too many.
+  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(copy(), "a\x1fH\nb\x1f" "i");
+}
+
+TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  ASSERT_EQ(insert("a\x1f" "9b\x1f" "3004c\x1fS002d\x1f" "i"), 0);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  const int l = 0;
+  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+  ASSERT_EQ(call(5, 0x800), 0);  // codes shown
+  char text[16] = {};
+  uint32_t attrs[16] = {};
+  pm_cellGridRead(ls->client, l, 0, 10, text, attrs);
+  // The window handler keeps each glyph as its glyph set shows it.
+  auto shown = [](uint8_t glyph, int set) {
+    unsigned char out = ' ', key = 255;
+    int flag = 0;
+    // The window handler picks its conversion from the set with bit 0
+    // added, so both special sets convert as the line set.
+    const int mode = set == 1 ? 1 : 3;
+    osd_char_vthAnsiToPc(&out, &key, glyph, mode, &flag);
+    return static_cast<char>(out);
+  };
+  EXPECT_EQ(text[0], 'a');
+  EXPECT_EQ(attrs[0] & 0xFF, 1u);
+  EXPECT_EQ(text[1], shown(0x30, 18));  // tab
+  EXPECT_EQ(attrs[1] & 0xFF, 18u);
+  EXPECT_EQ(text[3], shown(0x3A, 18));  // indent mark
+  EXPECT_EQ(attrs[3] & 0xFF, 18u);
+  EXPECT_EQ(text[5], shown(0x27, 18));  // fillers
+  EXPECT_EQ(text[6], shown(0x27, 18));
+  EXPECT_EQ(text[8], shown(0xB7, 1));  // soft line end
+  EXPECT_EQ(attrs[8] & 0xFF, 1u);
+  ASSERT_EQ(call(5, 0x400), 0);  // hidden again
+  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+}
+
+const Ruler *g_ruler = nullptr;
+const Ruler *rulerDouble() { return g_ruler; }
+
+TEST_F(TseOps, AHyphenAtABreakAndTheChangeBarStandOnTheCellCopy) {
+  // Form 1 in a window of ten lines of 80 columns.
+  hoi_pbput16(main_, HOI_SEC_LEN, 10);
+  hoi_pbput16(main_, HOI_SEC_WIDTH, 80);
+  hoi_pbput16(main_, HOI_CUR_ROW, 1);
+  hoi_pbput16(main_, HOI_CUR_COL, 1);
+  ASSERT_EQ(call(0x8002, 0x2000), 0);
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  // "c" may be broken behind (0x20000), word wrap made the line end
+  // (0x40000): the word goes on in the next line. "xy" was changed
+  // (0x10000): its line gets the bar at the width.
+  ASSERT_EQ(insert("ab\x1e" "2c\x1d" "2\x1e" "5\n\x1d" "5de\x1fH\n\x1e" "4xy\x1d" "4\x1fH\n"), 0);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  // The cells of a section row where the window shows it.
+  auto cells = [&](int row) {
+    int32_t r = ssm_vtr(0, nullptr, nullptr, attached(), row), c = 0;
+    if (r < 0 || vth_ltor(ls, &r, &c) < 0) return std::string("<not shown>");
+    return line(ls, r, 80);
+  };
+  EXPECT_EQ(cells(0), "abc-");
+  EXPECT_EQ(cells(1), "de");
+  EXPECT_EQ(cells(2), "xy" + std::string(75, ' ') + "|");  // at column 77, the width
+}
+
+TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
+  Ruler wide;
+  wide.columns[0].left_col = 2;
+  wide.columns[0].col_width = 60;
+  wide.columns[0].ntabs = 3;
+  wide.columns[0].tabs[0] = 5;
+  wide.columns[0].tabs[1] = 10;
+  wide.columns[0].tabs[2] = 20;
+  g_ruler = &wide;
+  rle_rlinfo = rulerDouble;
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  EXPECT_EQ(D->rulers[0].columns[0].left_col, 2);  // a copy of the ruler section's ruler
+  EXPECT_EQ(attached()->cols, 78);  // the width the section was given
+  ASSERT_EQ(insert("\x1f" "3014Item\x1fH\n\x1f" "3004x\x1fH\n\x1f" "3030y\x1fH\n"), 0);
+  Ruler narrow = wide;
+  narrow.columns[0].left_col = 0;
+  narrow.columns[0].col_width = 40;
+  g_ruler = &narrow;  // the ruler section's ruler changes: the text keeps its copy
+  EXPECT_EQ(copy().substr(0, 10), std::string("\x1f" "a\n\x1f" "3014It"));
+  EXPECT_EQ(D->rulers[0].columns[0].col_width, 60);
+  ASSERT_EQ(call(5, 8), 0);  // until send 8
+  EXPECT_EQ(D->rulers[0].columns[0].col_width, 40);
+  EXPECT_EQ(attached()->cols, 56);  // narrowed by the difference (62 to 40)
+  // Levels move to the stops: 14 between 10 and 20 to the nearer, 4 to the
+  // first, 30 behind all to the last.
+  EXPECT_EQ(copy(), "\x1f" "a\n\x1f" "3010Item\x1fH\n\x1fJ010\x1f" "3005x\x1fH\n\x1fJ005\x1f" "3020y\x1fH\n\x1fJ020");
+  rle_rlinfo = nullptr;
+}
+
+TEST_F(TseOps, ADetachWithoutMemoryForCopiesKeepsTheSharedStorage) {
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  ASSERT_EQ(insert("kept text\x1f" "i"), 0);
+  tse_alloc_fails = [] { return true; };
+  EXPECT_EQ(newText(), 51);  // no memory for the new section either
+  tse_alloc_fails = nullptr;
+  ASSERT_EQ(newText(), 0);  // the next attach makes new shared storage
+  ASSERT_EQ(insert("other\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), "kept text\x1f" "i");
+}
+
+TEST_F(TseOps, TheEditingLoopShowsTheMenuItemsAndADetachRemovesThem) {
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 1024);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  EXPECT_EQ(receive(1, 1), 0);
+  char text[64] = {};
+  EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
+  EXPECT_EQ(text[0], '_');  // nothing to undelete: disabled
+  EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit5", sizeof text, text), 0);
+  ASSERT_EQ(newText(), 0);  // the first section is detached
+  EXPECT_LT(tlv_ritem(skey, TLV_TEXT, "_edit5", sizeof text, text), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
+}
+
+TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
+  // The staged object: a 0xB456 buffer of named text items.
+  std::ifstream f(std::string(VEQ_STAGE_DIR) + "/objects/custom/VEQCUS.FD", std::ios::binary);
+  ASSERT_TRUE(f) << "the sample customizing object is not staged";
+  const std::string obj((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GE(obj.size(), 4u);
+  ASSERT_EQ(static_cast<uint8_t>(obj[0]), 0xB4);
+  ASSERT_EQ(static_cast<uint8_t>(obj[1]), 0x56);
+  size_t at = 4;
+  while (at + 4 <= obj.size()) {
+    const size_t len = static_cast<uint8_t>(obj[at + 2]) << 8 | static_cast<uint8_t>(obj[at + 3]);
+    ASSERT_GE(len, 4u);
+    const std::string name = obj.c_str() + at + 4;
+    const std::string text = obj.c_str() + at + 4 + name.size() + 1;
+    ASSERT_NE(tlv_witem(cust_, TLV_TEXT, name.c_str(), static_cast<int32_t>(text.size()) + 1, text.c_str()), nullptr);
+    at += len + (len & 1);
+  }
+  std::vector<std::string> keys;
+  for (int k = 100; k <= 118; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k = 201; k <= 212; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k = 250; k <= 261; ++k) keys.push_back("ts" + std::to_string(k));
+  for (int k : {301, 302, 304, 305, 306}) keys.push_back("ts" + std::to_string(k));
+  for (const std::string &k : keys)
+    EXPECT_EQ(std::string(hoi_custom(k.c_str())).find("Customizing text not found"), std::string::npos) << k;
+  // A refused block end shows its text on the message line.
+  ASSERT_EQ(newText(), 0);
+  d_err("ts113");
+  EXPECT_STREQ(mlh_text(), "A block cannot begin inside a text variable");
+}
+
+}  // namespace

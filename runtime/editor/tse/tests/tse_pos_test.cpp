@@ -1,0 +1,140 @@
+// Position updates: runs and remembered positions after insertions and
+// deletions, the paragraph end put back in front of a centred line, and a
+// block's ends adjusted so that no text variable is cut.
+#include "tse_fixture.h"
+
+namespace tsetest {
+namespace {
+
+int32_t insert(int32_t pos, const std::string &t) {
+  std::vector<uint32_t> a(t.size(), 0);
+  return tse_insert(pos, reinterpret_cast<const uint8_t *>(t.data()), a.data(), static_cast<int32_t>(t.size()));
+}
+
+// The reference runs as "start-end:flags" in order.
+std::string refs() {
+  std::string s;
+  for (const Element *e = E->ref.sent.next; e != &E->ref.sent; e = e->next)
+    s += std::to_string(e->start) + "-" + std::to_string(e->end) + ":" + std::to_string(e->ref_flags) + " ";
+  return s;
+}
+
+TEST_F(TseTest, CodesInsertedAtAVariablesFirstCodeGoInFrontOfIt) {
+  load("ab\x1f" "1N\x1f=cd\x1f" "i");
+  EXPECT_EQ(refs(), "0-1:0 2-4:98 5-8:0 ");
+  ASSERT_EQ(insert(2, "xy"), 2);
+  EXPECT_EQ(refs(), "0-3:0 4-6:98 7-10:0 ");
+  EXPECT_EQ(tse_check(), "");
+  // At the very start of the text a plain run of their own is made.
+  TearDown();
+  SetUp();
+  load("\x1f" "1N\x1f=cd\x1f" "i");
+  ASSERT_EQ(insert(0, "z"), 1);
+  EXPECT_EQ(refs(), "0-0:0 1-3:98 4-7:0 ");
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, RememberedPositionsMoveWithInsertionsAndDeletions) {
+  load("abcdefghij\x1f" "i");
+  E->offs[1].pos[0] = 3;
+  E->offs[1].pos[1] = 9;
+  E->offs[2].pos[0] = 1;
+  ASSERT_EQ(insert(2, "XY"), 2);
+  EXPECT_EQ(E->offs[1].pos[0], 5);  // behind the insertion
+  EXPECT_EQ(E->offs[1].pos[1], 11);
+  EXPECT_EQ(E->offs[2].pos[0], 1);  // in front of it
+  EXPECT_EQ(E->offs[2].pos[1], -1);  // not set stays so
+  del_text(4, 7);                    // "YcDe" with the mark at 5 inside
+  EXPECT_EQ(E->offs[1].pos[0], 4);   // inside: to the deletion's start
+  EXPECT_EQ(E->offs[1].pos[1], 7);   // behind: back by the count
+  EXPECT_EQ(E->offs[2].pos[0], 1);
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, DeletingTheParagraphEndBeforeACentredLinePutsOneBack) {
+  load("ab\x1fH\n\x1f" "2cd\x1fH\n");
+  EXPECT_EQ(codes(), std::string("ab\x1f\x04" "cd\x1f\n\x15"));
+  del_text(2, 2);
+  EXPECT_EQ(codes(), std::string("ab\x1f\x04" "cd\x1f\n\x15"));
+  EXPECT_EQ(E->nlines, 4);
+  EXPECT_EQ(tse_check(), "");
+  // Before a plain line the two paragraphs join.
+  TearDown();
+  SetUp();
+  load("ab\x1fH\ncd\x1fH\n");
+  del_text(2, 2);
+  EXPECT_EQ(codes(), std::string("abcd\x1f\n\x15"));
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, IndentRunsFollowDeletedMarksAndParagraphEnds) {
+  // An indented paragraph and a plain one: the plain one joins the indent
+  // when the paragraph end between them goes.
+  load("\x1f" "3004Sav\x1fH\nplain\x1f" "i");
+  ASSERT_EQ(get_element(E->ind, 0)->ind_kind, 1);
+  ASSERT_EQ(get_element(E->ind, 5)->ind_kind, 0);
+  del_text(4, 4);
+  const Element *r = get_element(E->ind, 0);
+  EXPECT_EQ(r->ind_kind, 1);
+  EXPECT_EQ(r->level, 4);
+  EXPECT_EQ(r->end, E->text_len - 1);
+  EXPECT_EQ(tse_check(), "");
+  // Deleting the indent mark removes the indent.
+  del_text(0, 0);
+  EXPECT_EQ(get_element(E->ind, 0)->ind_kind, 0);
+  EXPECT_EQ(get_element(E->ind, 0)->level, 0);
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, ADeletedReferenceLowersItsCountAndThePlainRunsJoin) {
+  load("ab\x1f" "1N\x1f=cd\x1f" "i");
+  Element *d = find_dcl("N");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->refs, 1);
+  del_text(2, 4);
+  EXPECT_EQ(d->refs, 0);
+  EXPECT_EQ(refs(), "0-5:0 ");
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, BlockEndsAreAdjustedByKind) {
+  // a b [11 N 12: a variable, protected] c d 31 e f 10 21
+  load("ab\x1e" "7\x1f" "1N\x1f=\x1d" "7cd\x1fH\nef\x1f" "i");
+  ASSERT_EQ(codes(), std::string("ab\x0bN\x0c" "cd\x1f" "ef\n\x15"));
+  ASSERT_EQ(getatt(3), 0x100000u);
+  struct Case {
+    int kind;
+    int32_t first, last;
+    int result;
+    int32_t first_out, last_out;
+    const char *message;
+  };
+  const Case cases[] = {
+      {0, -3, 50, 0, 0, 9, ""},      // clamped to the text
+      {0, 5, 3, 0, 5, 3, ""},        // empty: go on
+      {1, 5, 3, 1, 5, 3, ""},        // empty: nothing to do
+      {1, 1, 5, 0, 1, 5, ""},
+      {2, 0, 50, 0, 0, 9, ""},
+      {4, 3, 6, 2, 2, 6, "ts113"},   // starts on the variable: to its first code
+      {4, 5, 6, 0, 5, 6, ""},
+      {5, 3, 6, 2, 3, 6, "ts113"},   // cuts the variable at its front
+      {6, 3, 6, 2, 3, 6, "ts114"},
+      {5, 0, 3, 2, 0, 3, "ts114"},   // cuts it at its back
+      {6, 0, 3, 2, 0, 3, "ts113"},
+      {5, 2, 4, 0, 2, 4, ""},        // the whole variable
+      {6, 0, 4, 0, 0, 4, ""},
+      {7, 3, 3, 0, 2, 4, ""},        // widened to the whole variable
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + " " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    tse_messages.clear();
+    int32_t f = c.first, l = c.last;
+    EXPECT_EQ(adj_txt_block(&f, &l, c.kind), c.result);
+    EXPECT_EQ(f, c.first_out);
+    EXPECT_EQ(l, c.last_out);
+    EXPECT_EQ(tse_messages.empty() ? "" : tse_messages.back(), std::string(c.message));
+  }
+}
+
+}  // namespace
+}  // namespace tsetest

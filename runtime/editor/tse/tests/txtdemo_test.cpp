@@ -1,0 +1,60 @@
+// txtdemo's headless pictures of the sample letter, codes hidden and
+// shown, against their reference images (VEQ_REF_UPDATE=1 writes them anew),
+// and its stored text written back byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../../../platform/pm/tests/pm_refpng.h"
+
+namespace {
+
+std::string runDir() {
+  const char *dir = std::getenv("VEQ_RUNDIR");
+  return dir != nullptr ? dir : "/tmp";
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void picture(const char *name, const char *options) {
+  const std::string got = runDir() + "/" + name + "." + std::to_string(getpid()) + ".png";
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + name + ".png";
+  const std::string cmd = std::string("'") + TXTDEMO_PATH + "' " + options + " --png '" +
+                          (pm_refUpdate() ? ref : got) + "' '" + LETTER_PATH + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  if (pm_refUpdate()) return;
+  pm_expectLikeReference(got, ref, got + ".diff.png");
+}
+
+TEST(TxtDemo, TheLetterLooksLikeItsReferenceWithCodesHidden) { picture("letter", ""); }
+
+TEST(TxtDemo, TheLetterLooksLikeItsReferenceWithCodesShown) { picture("letter_reveal", "--reveal"); }
+
+TEST(TxtDemo, TheLetterIsWrittenBackAsItWasRead) {
+  const std::string out = runDir() + "/letter." + std::to_string(getpid()) + ".txt";
+  const std::string cmd = std::string("'") + TXTDEMO_PATH + "' --out '" + out + "' '" + LETTER_PATH + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(slurp(out), slurp(LETTER_PATH));
+  std::remove(out.c_str());
+}
+
+TEST(TxtDemo, BadArgumentsAndInputAreRefused) {
+  const std::string prog = std::string("'") + TXTDEMO_PATH + "'";
+  EXPECT_NE(std::system((prog + " --bogus 2>/dev/null").c_str()), 0);
+  EXPECT_NE(std::system((prog + " /nonexistent 2>/dev/null").c_str()), 0);
+  const std::string bad = runDir() + "/bad." + std::to_string(getpid()) + ".txt";
+  std::ofstream(bad) << "text {US";
+  EXPECT_NE(std::system((prog + " '" + bad + "' 2>/dev/null >/dev/null").c_str()), 0);
+  std::remove(bad.c_str());
+}
+
+}  // namespace
