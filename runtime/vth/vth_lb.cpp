@@ -9,6 +9,7 @@
 #include "veq/pm_gpi.h"
 #include "veq/skh.h"
 #include "veq/vth.h"
+#include "vth_pctx.h"
 #include "veq/vth_key.h"
 #include "veq/vth_sipb.h"
 
@@ -67,7 +68,7 @@ int vth_adlb(uint32_t command, VTH_LS *ls, const char *text, int32_t line) {
       if (line >= 1) pm_sendMsg(lb, LM_SELECTITEM, static_cast<PM_MP>(line - 1), 0);
       break;
     default: {
-      const std::string t = text != nullptr ? text : "";
+      const std::string t = vth_pcText(text);
       const auto at = static_cast<int32_t>(
           pm_sendMsg(lb, LM_INSERTITEM, static_cast<PM_MP>(static_cast<uint32_t>(LIT_END)), reinterpret_cast<PM_MP>(t.c_str())));
       ls->lbWidest = std::max(ls->lbWidest, vth_lbTextWidth(ls, t.c_str()));
