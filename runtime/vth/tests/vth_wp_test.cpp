@@ -296,6 +296,51 @@ TEST_F(VthWp, LabelsAreShownInThePcCodePage) {
   EXPECT_STREQ(line, "Konto \x8e");
 }
 
+// A section's list box hides its borders outside the client; next to header
+// or footer rows its border is inside, and the frame grows by one border for
+// each, keeping its top edge. Sizing the frame later keeps whole list rows.
+TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooter) {
+  const int32_t by = pm_querySysValue(SV_CYSIZEBORDER);
+  ASSERT_GT(by, 0);
+  struct Case {
+    int header, footer;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "header " << c.header << " footer " << c.footer);
+    VTH_LS *ls = vth_opls("Lines", 12, 20, 0, 0, VTH_KIND_LISTBOX, nullptr, 0, 0, 0);
+    ASSERT_NE(ls, nullptr);
+    ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 2, 12, 20), nullptr);
+    PM_RECT before{};
+    pm_queryWindowRect(ls->client, &before);
+    PM_SWP frameBefore{};
+    pm_queryWindowPos(ls->frame, &frameBefore);
+    ls->headerRows = c.header;
+    ls->footerRows = c.footer;
+    ASSERT_NE(vth_oplb(0, ls, 2, 2, 12, 20), nullptr);
+    PM_RECT after{};
+    pm_queryWindowRect(ls->client, &after);
+    const int32_t grow = (c.header > 0 ? by : 0) + (c.footer > 0 ? by : 0);
+    EXPECT_EQ(after.yTop - after.yBottom, before.yTop - before.yBottom + grow);
+    PM_SWP frame{};
+    pm_queryWindowPos(ls->frame, &frame);
+    EXPECT_EQ(frame.y + frame.cy, frameBefore.y + frameBefore.cy) << "the top edge stays";
+    PM_SWP box{};
+    pm_queryWindowPos(ls->listBox, &box);
+    const int32_t cell = ls->cellCy, height = after.yTop - after.yBottom;
+    EXPECT_EQ(box.y, c.footer > 0 ? c.footer * cell : -by);
+    EXPECT_EQ(box.y + box.cy, c.header > 0 ? height - c.header * cell : height + by);
+    ASSERT_GT(ls->lbLineH, 0);
+    // The frame sized by a row and a bit: whole list rows.
+    pm_setWindowPos(ls->frame, PM_HWND_TOP, 0, 0, frame.cx, frame.cy + ls->lbLineH + 1, SWP_SIZE);
+    PM_RECT sized{};
+    pm_queryWindowRect(ls->client, &sized);
+    const int32_t fixed = cell * (c.header + c.footer) + grow;
+    EXPECT_EQ((sized.yTop - sized.yBottom - fixed) % ls->lbLineH, 0) << sized.yTop - sized.yBottom;
+    EXPECT_GT(sized.yTop - sized.yBottom, height);
+    vth_clls(ls);
+  }
+}
+
 TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {
   // Without an action bar there are no menus.
   EXPECT_EQ(vth_adme(VTH_MENU_SUB, 0, nullptr, "Accounts", nullptr, 0, 0), nullptr);
