@@ -840,3 +840,33 @@ TEST_F(SkhHand, QtlvOpensTheHomeLevelAndQrgetNamesTheQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SkhHand, FieldReferencesOfKeyTextsResolveThroughTheBuffers) {
+  TLV_ADM *dial = hoi_cddr()->dial;
+  ASSERT_NE(dial, nullptr);
+  TLV_ADM *skey = hoi_cddr()->skey;
+  ASSERT_NE(skey, nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "acct", 6, "12345"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "which", 5, "acct"), nullptr);
+  ASSERT_NE(tlv_witem(skey, TLV_TEXT, "onlyKey", 4, "key"), nullptr);
+  struct Case {
+    const char *text, *value, *data;
+  };
+  const Case cases[] = {
+      {"%which", "acct", "12345"},    // the dialogue buffer's field, then its data
+      {"acct", "acct", "12345"},      // no '%': the text names the field
+      {"%onlyKey", "key", ""},        // found in "skey"; no field "key"
+      {"%nothere", "%nothere", ""},   // names no field: stays
+      {"", "", ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(skh_gval(c.text), c.value) << c.text;
+    EXPECT_STREQ(skh_gdat(c.text), c.data) << c.text;
+  }
+  EXPECT_STREQ(skh_gval(nullptr), "");
+  EXPECT_STREQ(skh_gdat(nullptr), "");
+}
+
+}  // namespace

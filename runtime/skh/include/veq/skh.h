@@ -199,6 +199,13 @@ int skh_scut(const char *label);
 int skh_qset(int mode, void *menuNode, SKH_BAR *bar);
 // Carries out soft key (type 4, value); its text and key event come back.
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
+// A key's text resolved: one beginning with '%' is a field reference, read
+// against "sect" (the dialogue buffer without it) and the dialogue buffer,
+// then against "skey"; it stays as it is when it names no field. skh_gdat
+// then gives the data of the field the text names ("" for none). The text
+// is kept until the next call of the same function on the thread.
+const char *skh_gval(const char *text);
+const char *skh_gdat(const char *text);
 // Queues a model command: key type 28 for an upper-case letter, else 29;
 // writes "FIL0" and "MOD0" ("%") into "skey"; the reference (directory,
 // model, ',' second part, ',' buffer name) goes to the current dialogue's
