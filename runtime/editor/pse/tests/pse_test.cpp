@@ -1,0 +1,264 @@
+// Plain-row sections attached through hoi_func as the runtime host does:
+// the row buffer's size, text sent into rows, the height at detach, the
+// page description's text unit and the older form.
+#include "../../../ssm/tests/ssm_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "veq/bind_tlv.h"
+#include "veq/pse.h"
+#include "veq/slh.h"
+#include "veq/tlv_levl.h"
+
+namespace {
+
+class PseTest : public SsmTest {
+ protected:
+  void SetUp() override {
+    SsmTest::SetUp();
+    if (HasFatalFailure()) return;
+    ssm_esetrow(SSM_PLAIN, nullptr);  // the plain-row editor itself
+    openDialogue();
+    data_ = tlv_open(nullptr, 4096, 0, nullptr, 0, nullptr);
+    ASSERT_NE(data_, nullptr);
+  }
+  void TearDown() override {
+    tlv_close(data_);
+    SsmTest::TearDown();
+  }
+  // A plain-row section of rows lines (exp: the fixture's exp_), attached.
+  SSM_SD *plain(int rows, int width = 0, int maxRows = 0, uint32_t more = 0) {
+    EXPECT_EQ(attach(1, SSM_PLAIN, rows, 17, 1, more, width, maxRows), 0);
+    return attached();
+  }
+  // Sends text with a sub-function and cur_row.
+  int send(SSM_SD *sd, uint32_t sub, const std::string &text, int curRow = 0, int curCol = 0, bool withText = true) {
+    tlv_wall(data_, 0, nullptr);
+    if (withText) tlv_wnid(data_, 0xC715, static_cast<int32_t>(text.size() + 1), text.c_str());
+    hoi_pbput32(main_, HOI_SUB_FUN, sub);
+    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(curRow));
+    hoi_pbput16(main_, HOI_CUR_COL, static_cast<uint16_t>(curCol));
+    return pse_send(main_, data_, sd, nullptr);
+  }
+  static std::vector<std::string> rows(SSM_SD *sd) {
+    std::vector<std::string> out;
+    auto *sr = static_cast<PSE_SR *>(sd->editor_data);
+    for (int r = 0; r <= pse_mxrow(sd); ++r) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d", r);
+      const TLV_ITEMREF *ref = tlv_sitem(sr->store, TLV_TEXT, name);
+      std::string t = ref != nullptr ? reinterpret_cast<const char *>(ref->value) : "<none>";
+      if (!t.empty() && t.back() == '\n') t.pop_back();
+      out.push_back(t);
+    }
+    return out;
+  }
+  using Rows = std::vector<std::string>;
+  TLV_ADM *data_ = nullptr;
+};
+
+TEST_F(PseTest, RowBufferSizeAndWidthFollowPs1) {
+  struct Case {
+    const char *ps1;
+    int32_t size;
+    int width, cols;
+  };
+  const Case cases[] = {
+      {nullptr, 100, 0, 78}, {"80", 100, 0, 78}, {"abc", 100, 0, 78}, {"300", 300, 500, 300}, {"300", 300, 40, 40},
+  };
+  for (const Case &c : cases) {
+    pse_kill();
+    if (c.ps1 != nullptr) tlv_witem(cust_, TLV_TEXT, "ps1", static_cast<int32_t>(std::strlen(c.ps1) + 1), c.ps1);
+    else tlv_ditem(cust_, TLV_TEXT, "ps1");
+    ASSERT_EQ(pse_init(), 0);
+    EXPECT_EQ(pse_cur->rowbuf_size, c.size) << (c.ps1 ? c.ps1 : "none");
+    SSM_SD *sd = plain(2, c.width);
+    ASSERT_NE(sd, nullptr);
+    EXPECT_EQ(sd->cols, c.cols) << (c.ps1 ? c.ps1 : "none");
+    EXPECT_EQ(sd->max_rows, 9999);
+    EXPECT_EQ(hoi_pbu16(main_, HOI_CUR_ROW), 1);
+  }
+}
+
+TEST_F(PseTest, SentTextBecomesRows) {
+  SSM_SD *sd = plain(2);
+  ASSERT_NE(sd, nullptr);
+  // A, tab, B: the tab fills columns 1 to 4; controls become '?'.
+  ASSERT_EQ(send(sd, 1, "A\tB\nx\x01y\n\n"), 0);
+  EXPECT_EQ(rows(sd), (Rows{"A    B", "x?y", ""}));
+  EXPECT_EQ(hoi_pbu16(main_, HOI_SEC_LEN), 3);
+  // The empty text appends one empty row.
+  ASSERT_EQ(send(sd, 1, ""), 0);
+  EXPECT_EQ(rows(sd), (Rows{"A    B", "x?y", "", ""}));
+  // A line of 2,000 characters: one row of 1,023.
+  ASSERT_EQ(send(sd, 4, std::string(2000, 'z')), 0);
+  ASSERT_EQ(rows(sd).size(), 1u);
+  EXPECT_EQ(rows(sd)[0], std::string(1023, 'z'));
+  // Replace all, then overwrite from cur_row 2 and insert before row 1.
+  ASSERT_EQ(send(sd, 4, "r0\nr1\nr2"), 0);
+  ASSERT_EQ(send(sd, 2, "R1", 2), 0);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "R1", "r2"}));
+  ASSERT_EQ(send(sd, 3, "i0\ni1", 1), 0);
+  EXPECT_EQ(rows(sd), (Rows{"i0", "i1", "r0", "R1", "r2"}));
+  EXPECT_EQ(hoi_pbu16(main_, HOI_SEC_LEN), 5);
+  // Delete the row at cur_row; past the rows the last one goes.
+  ASSERT_EQ(send(sd, 0x100, "", 2, 0, false), 0);
+  EXPECT_EQ(rows(sd), (Rows{"i0", "r0", "R1", "r2"}));
+  ASSERT_EQ(send(sd, 0x100, "", 40, 0, false), 0);
+  EXPECT_EQ(hoi_pbu16(main_, HOI_CUR_ROW), 4);
+  EXPECT_EQ(rows(sd), (Rows{"i0", "r0", "R1"}));
+  // Clear: nothing left; deleting in an empty section is 90.
+  ASSERT_EQ(send(sd, 0x104, "", 0, 0, false), 0);
+  EXPECT_EQ(pse_mxrow(sd), -1);
+  EXPECT_EQ(send(sd, 0x100, "", 1, 0, false), 90);
+}
+
+TEST_F(PseTest, OverwriteAndInsertPastTheRowsAppend) {
+  SSM_SD *sd = plain(4);
+  ASSERT_EQ(send(sd, 1, "a\nb"), 0);
+  // sub_fun 2 with cur_row 3 on rows 0 and 1 appends; the block says so.
+  ASSERT_EQ(send(sd, 2, "c", 3), 0);
+  EXPECT_EQ(rows(sd), (Rows{"a", "b", "c"}));
+  EXPECT_EQ(hoi_pbu32(main_, HOI_SUB_FUN), 1u);
+  EXPECT_EQ(hoi_pbu16(main_, HOI_CUR_ROW), 3);
+  // Insert before cur_row 1: the old row 0 becomes row 2.
+  ASSERT_EQ(send(sd, 3, "x\ny", 1), 0);
+  EXPECT_EQ(rows(sd), (Rows{"x", "y", "a", "b", "c"}));
+  // cur_row 0 counts as 1 and is written back.
+  ASSERT_EQ(send(sd, 2, "X", 0), 0);
+  EXPECT_EQ(hoi_pbu16(main_, HOI_CUR_ROW), 1);
+  EXPECT_EQ(rows(sd)[0], "X");
+}
+
+TEST_F(PseTest, BadRequestsAndTheInputColumn) {
+  SSM_SD *sd = plain(2, 20);
+  auto *sr = static_cast<PSE_SR *>(sd->editor_data);
+  struct Case {
+    uint32_t sub;
+    int curCol;
+    bool text;
+    int rc;
+    int inCol;
+  };
+  const Case cases[] = {
+      {0x40000000u, 6, true, 0, 5},      // alone: only the column
+      {0x40000005u, 8, true, 90, 7},     // plus 5: the column, then 90
+      {0x40000000u, 0, true, 0, 0},      // before the first column: 0
+      {0x40000000u, 25, true, 0, 0},     // past the width: 0
+      {1, 0, false, 95, 0},              // no text item
+      {7, 0, true, 90, 0},               // unknown sub-function
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(send(sd, c.sub, "t", 0, c.curCol, c.text), c.rc) << std::hex << c.sub;
+    EXPECT_EQ(sr->in_col, c.inCol) << std::hex << c.sub;
+  }
+}
+
+TEST_F(PseTest, DetachFitsAGrowableSectionToItsRows) {
+  struct Case {
+    int exp, rowsSent, linesAfter;
+  };
+  for (const Case c : {Case{1, 5, 5}, Case{1, 0, 10}, Case{0, 5, 10}}) {
+    exp_ = 0;  // the section is made with ten lines first
+    SSM_SD *sd = plain(10);
+    ASSERT_NE(sd, nullptr);
+    sd->exp = static_cast<uint8_t>(c.exp);
+    std::string text;
+    for (int r = 0; r < c.rowsSent; ++r) text += "row" + std::to_string(r) + (r + 1 < c.rowsSent ? "\n" : "");
+    if (c.rowsSent > 0) {
+      sd->exp = 0;  // no fitting while the rows go in
+      ASSERT_EQ(send(sd, 1, text), 0);
+      sd->exp = static_cast<uint8_t>(c.exp);
+    }
+    ASSERT_EQ(pse_deatt(sd, nullptr), 0);
+    EXPECT_EQ(sd->rows, c.linesAfter) << "exp " << c.exp << " rows " << c.rowsSent;
+    EXPECT_EQ(slh_switch(SLH_QUERY, 3), 0) << "_overflow is off after detach";
+    ASSERT_EQ(pse_oldsec(main_, nullptr, sd), 0);
+  }
+}
+
+TEST_F(PseTest, TheTextUnitOfTheRowsAndItsReload) {
+  SSM_SD *sd = plain(4, 0, 4);
+  sd->exp = 2;  // fixed: every row is written
+  ASSERT_EQ(send(sd, 1, "only"), 0);
+  TLV_ADM *buf = tlv_open(nullptr, 2048, 0, nullptr, 0, nullptr);
+  ASSERT_NE(buf, nullptr);
+  ASSERT_EQ(pse_ptunit(sd, buf, TLV_TEXT, "tu", 0), 0);
+  const std::string hel(pse_hel, 3);
+  const TLV_ITEMREF *ref = tlv_sitem(buf, TLV_TEXT, "tu");
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(ref->value)), "only" + hel + hel + hel + hel);
+  // The page description: the constructor 0xD402 with "d" and "tu".
+  tlv_wall(buf, 0, nullptr);
+  ASSERT_EQ(pse_pded(sd, buf), 0);
+  TLV_ADM *section = tlv_lor(buf, 0xD402, nullptr, nullptr);
+  ASSERT_NE(section, nullptr);
+  EXPECT_NE(tlv_sitem(section, TLV_NAMEDCONS, "d"), nullptr);
+  EXPECT_NE(tlv_sitem(section, TLV_TEXT, "tu"), nullptr);
+  tlv_close(section);
+  // Reloading: two texts each with its line end make two rows; a text
+  // without one is left out.
+  SSM_SD *other = plain(2);
+  struct Case {
+    std::string unit;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"one" + hel + "two" + hel, {"one", "two"}},
+      {"one" + hel + "two", {"one"}},
+      {"", {}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(send(other, 0x104, "", 0, 0, false), 0);
+    tlv_wall(buf, 0, nullptr);
+    tlv_witem(buf, TLV_TEXT, "tu", static_cast<int32_t>(c.unit.size() + 1), c.unit.c_str());
+    ASSERT_EQ(pse_uded(other, buf), 0);
+    EXPECT_EQ(rows(other), c.rows);
+  }
+  tlv_close(buf);
+}
+
+TEST_F(PseTest, TheOlderFormIsReadAsRows) {
+  SSM_SD *sd = plain(3);
+  TLV_ADM *buf = tlv_open(nullptr, 2048, 0, nullptr, 0, nullptr);
+  ASSERT_NE(buf, nullptr);
+  TLV_ADM *i = tlv_loa(buf, TLV_NAMEDCONS, "i", nullptr);
+  ASSERT_NE(i, nullptr);
+  tlv_witem(i, TLV_TEXT, "0000", 5, "old\n");
+  tlv_witem(i, TLV_TEXT, "0001", 6, "rows\n");
+  tlv_witem(i, TLV_TEXT, "note", 5, "not\n");  // no row number: no row
+  ASSERT_GE(tlv_lcl(i), 0);
+  ASSERT_EQ(pse_ue1_3(sd, buf), 0);
+  EXPECT_EQ(rows(sd), (Rows{"old", "rows"}));
+  EXPECT_EQ(pse_ue1_3(sd, nullptr), 0);
+  tlv_close(buf);
+}
+
+TEST_F(PseTest, RowsAreDrawnInTheListWindow) {
+  hoi_pbput16(main_, HOI_SEC_LEN, 16);
+  hoi_pbput16(main_, HOI_SEC_WIDTH, 24);
+  ASSERT_EQ(call(0x8002, 0x2000), 0);
+  SSM_SD *sd = plain(3, 20, 0, 0x8000);  // attached and displayed
+  ASSERT_NE(sd, nullptr);
+  VTH_LS *ls = sd->pd->fd->lwin;
+  ASSERT_NE(ls, nullptr);
+  ASSERT_EQ(send(sd, 1, "first\tx\nsecond"), 0);
+  EXPECT_EQ(line(ls, 0, 20), "first     x");
+  EXPECT_EQ(line(ls, 1, 20), "second");
+  // An overwrite blanks the row first; a deleted row leaves its line.
+  ASSERT_EQ(send(sd, 2, "1st", 1), 0);
+  EXPECT_EQ(line(ls, 0, 20), "1st");
+  ASSERT_EQ(send(sd, 0x100, "", 1, 0, false), 0);
+  EXPECT_EQ(line(ls, 0, 20), "second");
+}
+
+TEST(PseTabs, StopsEveryFiveColumns) {
+  struct Case {
+    int x, kind, stop;
+  };
+  const Case cases[] = {{0, 3, 5}, {3, 3, 5}, {5, 3, 10}, {7, 4, 5}, {5, 4, 0}, {10, 4, 5}, {2, 4, 0}, {4, 9, 0}};
+  for (const Case &c : cases) EXPECT_EQ(pse_tabpos(c.x, c.kind), c.stop) << c.x << " kind " << c.kind;
+}
+
+}  // namespace
