@@ -187,8 +187,6 @@ int pse_displ(SSM_SD *sd, int first, int count) {
   return 0;
 }
 
-int pse_receiv(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return com_nimpl(); }
-
 int pse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
   PSE_SR *sr = record(sd);
   if (pb == nullptr || sr == nullptr) return 90;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "veq/bh.h"
 #include "veq/bind_tlv.h"
 #include "veq/pse.h"
 #include "veq/slh.h"
@@ -259,6 +260,209 @@ TEST(PseTabs, StopsEveryFiveColumns) {
   };
   const Case cases[] = {{0, 3, 5}, {3, 3, 5}, {5, 3, 10}, {7, 4, 5}, {5, 4, 0}, {10, 4, 5}, {2, 4, 0}, {4, 9, 0}};
   for (const Case &c : cases) EXPECT_EQ(pse_tabpos(c.x, c.kind), c.stop) << c.x << " kind " << c.kind;
+}
+
+}  // namespace
+
+namespace {
+
+// Input through the section's list window, keys from the key buffer; a read
+// past them ends with 3/0.
+class PseInput : public PseTest {
+ protected:
+  void SetUp() override {
+    PseTest::SetUp();
+    if (HasFatalFailure()) return;
+    hoi_pbput16(main_, HOI_SEC_LEN, 16);
+    hoi_pbput16(main_, HOI_SEC_WIDTH, 30);
+    ASSERT_EQ(call(0x8002, 0x2000), 0);
+    hoi_cddr()->background = 1;
+  }
+  void TearDown() override {
+    hoi_cddr()->background = 0;
+    PseTest::TearDown();
+  }
+  // A displayed section of lines rows, 20 columns, holding text.
+  SSM_SD *shown(int lines, const std::string &text, int exp = 0) {
+    exp_ = exp;
+    SSM_SD *sd = plain(lines, 20, 0, 0x8000);
+    exp_ = 0;
+    if (sd != nullptr && !text.empty()) {
+      EXPECT_EQ(send(sd, 1, text), 0);
+    }
+    return sd;
+  }
+  int receive(SSM_SD *sd, uint32_t sub, int curRow = 1, int curCol = 1, int rc = 0) {
+    tlv_wall(data_, 0, nullptr);
+    hoi_pbput32(main_, HOI_SUB_FUN, sub);
+    hoi_pbput32(main_, HOI_RC, static_cast<uint32_t>(rc));
+    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(curRow));
+    hoi_pbput16(main_, HOI_CUR_COL, static_cast<uint16_t>(curCol));
+    return pse_receiv(main_, data_, sd, nullptr);
+  }
+  std::string handedBack() {
+    const TLV_ITEMREF *r = tlv_sitem(data_, 0xC715, nullptr);
+    return r != nullptr ? reinterpret_cast<const char *>(r->value) : "<none>";
+  }
+  std::pair<int, int> key() const { return {main_->bytes[HOI_KEY_TYPE], main_->bytes[HOI_KEY_VAL]}; }
+  int cursorRow() const { return hoi_pbu16(main_, HOI_CUR_ROW); }
+  static std::string clipboard() {
+    int32_t length = 0;
+    int format = UBH_TEXT;
+    const uint8_t *data = ubh_read(&length, &format);
+    return data != nullptr ? std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length)) : "<empty>";
+  }
+};
+
+TEST_F(PseInput, OnlyHandingBackGivesAllRowsOr11) {
+  SSM_SD *sd = shown(3, "a\nb");
+  EXPECT_EQ(receive(sd, 1), 0);
+  EXPECT_EQ(handedBack(), "a\nb\n");
+  EXPECT_EQ(hoi_pbu32(main_, HOI_SUB_FUN) & 4u, 4u) << "0x4 is added";
+  SSM_SD *empty = shown(2, "");
+  EXPECT_EQ(receive(empty, 1), 11);
+  EXPECT_EQ(hoi_pbu32(main_, HOI_RC), 11u);
+  // A section taking no input gives 11 and hands nothing back.
+  sd->sd_flags2 |= SSM_SDF2_NOINPUT;
+  EXPECT_EQ(receive(sd, 4), 11);
+  EXPECT_EQ(handedBack(), "<none>");
+}
+
+TEST_F(PseInput, KeysThatEndTheInput) {
+  struct Case {
+    const char *name;
+    uint32_t sub;
+    int curRow;
+    std::string typed;
+    int type, value;
+    int rc;
+    int endRow;  // the block's cur_row afterwards
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"up on row 0", 4, 1, "", 8, 1, 3, 1, {"r0", "r1", "r2"}},
+      {"transmit", 4, 2, "", 8, 5, 0, 2, {"r0", "r1", "r2"}},
+      {"end key", 4, 1, "", 8, 14, 3, 1, {"r0", "r1", "r2"}},
+      {"cancel", 4, 1, "", 3, 0, 41, 1, {"r0", "r1", "r2"}},
+      {"insert left to the dialogue", 0x20000004, 2, "", 8, 22, 3, 2, {"r0", "r1", "r2"}},
+      {"a changed row left with bit 2", 0x2, 1, "X", 8, 2, 4, 1, {"Xr0", "r1", "r2"}},
+  };
+  for (const Case &c : cases) {
+    SSM_SD *sd = shown(3, "r0\nr1\nr2");
+    ASSERT_NE(sd, nullptr);
+    vth_keybuf(c.typed.empty() ? nullptr : c.typed.c_str(), c.type, c.value);
+    EXPECT_EQ(receive(sd, c.sub, c.curRow), c.rc) << c.name;
+    EXPECT_EQ(key(), std::make_pair(c.type, c.value)) << c.name;
+    EXPECT_EQ(cursorRow(), c.endRow) << c.name;
+    EXPECT_EQ(rows(sd), c.rows) << c.name;
+  }
+}
+
+TEST_F(PseInput, MovingAndTypingStoresRows) {
+  SSM_SD *sd = shown(3, "r0\nr1", 2);  // fixed: three lines
+  ASSERT_EQ(sd->rows, 3);
+  // The row typed on the last line is made, its trailing blanks left out.
+  vth_keybuf(nullptr, 8, 2);
+  vth_keybuf(nullptr, 8, 2);
+  vth_keybuf("abc  ", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_EQ(cursorRow(), 3);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "r1", "abc"}));
+  EXPECT_EQ(handedBack(), "r0\nr1\nabc\n");
+  EXPECT_EQ(currText("!modified"), "+1");
+  // Text typed beyond the width is not stored.
+  vth_keybuf(std::string(30, 'x').c_str(), 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_LE(rows(sd)[0].size(), 20u);
+  // 8/1 moves up, 8/12 to the first row; the hand-back of a short end is
+  // the cursor row.
+  vth_keybuf(nullptr, 8, 1);
+  vth_keybuf(nullptr, 8, 14);
+  EXPECT_EQ(receive(sd, 4, 3), 3);
+  EXPECT_EQ(cursorRow(), 2);
+  EXPECT_EQ(handedBack(), "r1\n");
+  // A section of at most three rows: 8/2 there ends the input.
+  vth_keybuf(nullptr, 8, 2);
+  EXPECT_EQ(receive(sd, 4, 3), 3);
+  EXPECT_EQ(key(), std::make_pair(8, 2));
+  // In a section that may hold more rows than it shows, 8/2 on the last
+  // line stays there and the input goes on with the row as typed.
+  SSM_SD *more = shown(2, "m0\nm1", 1);
+  ASSERT_EQ(more->rows, 2);
+  vth_keybuf(nullptr, 8, 2);
+  vth_keybuf("Z", 8, 2);
+  vth_keybuf("Y", 8, 5);
+  EXPECT_EQ(receive(more, 4), 0);
+  EXPECT_EQ(rows(more), (Rows{"m0", "ZYm1"})) << "the row stays loaded as typed, the cursor behind Z";
+}
+
+TEST_F(PseInput, RowOperationsThroughTheClipboard) {
+  SSM_SD *sd = shown(5, "r0\nr1\nr2\nr3\nr4");
+  // 8/21 on row 2 of five: row 2 goes to the clipboard, rows 3 and 4 move
+  // up, the cursor stays on the new row 2.
+  vth_keybuf(nullptr, 8, 21);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 3), 0);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "r1", "r3", "r4"}));
+  EXPECT_EQ(clipboard(), "r2\n");
+  EXPECT_EQ(cursorRow(), 3);
+  // Copy row 0 and paste it in front of row 1.
+  vth_keybuf(nullptr, 8, 23);
+  vth_keybuf(nullptr, 8, 2);
+  vth_keybuf(nullptr, 8, 24);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 1), 0);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "r0", "r1", "r3", "r4"}));
+  // 8/22 inserts an empty row at the cursor.
+  vth_keybuf(nullptr, 8, 22);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 2), 0);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "", "r0", "r1", "r3", "r4"}));
+}
+
+TEST_F(PseInput, APastedRowIsBuiltAsASentRow) {
+  SSM_SD *sd = shown(2, "keep");
+  // A large clipboard of several lines with control bytes: the first line
+  // only, 1,023 characters at most, controls '?'.
+  std::string big = "a\tb\x01" + std::string(2000, 'c') + "\nsecond line\n";
+  big += std::string(100000 - big.size(), 'z');
+  ASSERT_EQ(ubh_write(big.data(), static_cast<int32_t>(big.size()), UBH_TEXT), 0);
+  vth_keybuf(nullptr, 8, 24);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 1), 0);
+  const Rows got = rows(sd);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].substr(0, 8), "a    b?c");
+  EXPECT_EQ(got[0].size(), 1024u) << "1,023 characters of the line, the tab's blanks, at most 1,024";
+  EXPECT_EQ(got[0].find('\n'), std::string::npos);
+  EXPECT_EQ(got[1], "keep");
+}
+
+TEST_F(PseInput, AnInputColumnKeepsTheColumnsBeforeIt) {
+  SSM_SD *sd = shown(2, "");
+  ASSERT_EQ(send(sd, 0x40000000u, "", 0, 11), 0);  // input start column 10
+  vth_keybuf("ab", 8, 5);
+  EXPECT_EQ(receive(sd, 4, 1, 1), 0);
+  EXPECT_EQ(rows(sd), (Rows{"          ab"}));
+}
+
+TEST_F(PseInput, NewLineBehindTheLastLineGrowsTheSection) {
+  SSM_SD *sd = shown(2, "r0\nr1", 1);
+  ASSERT_EQ(sd->rows, 2);
+  vth_keybuf(nullptr, 8, 17);  // on the last line: behind it
+  vth_keybuf("new", 8, 5);
+  EXPECT_EQ(receive(sd, 4, 2), 0);
+  EXPECT_EQ(sd->rows, 3);
+  EXPECT_EQ(rows(sd), (Rows{"r0", "r1", "new"}));
+  // Entering at rows + 1 with column 1 starts behind the last line; with
+  // column 2 at row 0.
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 4, 1), 0);
+  EXPECT_EQ(cursorRow(), 4);
+  EXPECT_EQ(sd->rows, 4);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(receive(sd, 4, 5, 2), 0);
+  EXPECT_EQ(cursorRow(), 1);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "veq/hoi_pb.h"
 #include "veq/ssm_rec.h"
 #include "veq/tlv.h"
+#include "veq/vth_key.h"
 
 extern "C" {
 
@@ -30,6 +31,7 @@ struct PSE_CUR {
   char *rowbuf;          // row edit buffer: rowbuf_size + 1 bytes
   int16_t modified;      // 1 once a row was changed since the attach
   int32_t rowbuf_size;   // customizing "ps1", at least 100
+  VTH_FIELD frec;        // the field read of the row being edited
 };
 extern PSE_CUR *pse_cur;
 
@@ -67,8 +69,36 @@ int pse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
 // Draws up to count rows from first (the last row: max_rows - 1 for a fixed
 // section, else the highest row). 0.
 int pse_displ(SSM_SD *sd, int first, int count);
-// Keyboard input of a plain-row section: not built yet (99).
+// Input from the section and the text handed back (item 0xC715 of db). The
+// operator edits one row at a time; keys of type 8 move between rows and
+// columns (1 up, 2 down, 3/4 tab stops, 10/11 row end and start, 12/13
+// first and last row), end the input (5 with 0, 14 with 3), restore (7),
+// undo (9) or leave (15) a row, open a new line (17), delete (21), insert
+// (22), copy (23) and paste (24) rows through the clipboard. sub_fun bit 1
+// only hands back; bit 2 ends with 4 when a changed row is left; 0x20000000
+// leaves row operations to the dialogue (they end the input). rc on entry
+// 4 resumes, 6 acknowledges first, 7 ends on the next key. The hand-back:
+// all rows (0x4; 9 when rows lie past max_rows), the clipboard's text
+// (0x08000000) or the cursor row. The result, also in the block's rc: 0,
+// 3, 4, 9, 11 (no input taken or nothing to hand back), 41 cancelled, 51.
 int pse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
+// The input and the text hand-back of pse_receiv, on pse_cur.
+int pse_reinp(void);
+int pse_remem(void);
+// One row read in the field-read record (read-only: no typing).
+int pse_rerow(SSM_SD *sd, VTH_FIELD *frec, int readOnly);
+// Kind 1 loads row r into pse_cur's field record, kind 2 stores the
+// record's text as row r when it was changed: 0 or 51.
+int pse_rfkpb(int kind, int row);
+// Waits for an acknowledgement: 41 when the operator cancels, else 0.
+int pse_kack(SSM_SD *sd);
+// A section that may change height gives back the lines below the cursor,
+// its rows and its height at the attach.
+void pse_dofl(void);
+// The clipboard's text as row r: 1, or 0 when it holds no text. pse_put:
+// row r's text with its newline onto the clipboard (0 for a missing row).
+int pse_get(int row);
+int pse_put(int row);
 // Puts text (item 0xC715 of db, lines at newlines) into rows: sub_fun 1
 // appends, 2 overwrites from cur_row, 3 inserts before cur_row, 4 replaces
 // all; bit 0x100 with bit 4 clears the section, without it deletes the row
