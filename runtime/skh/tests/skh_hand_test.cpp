@@ -28,6 +28,7 @@
 #include "veq/slh.h"
 #include "veq/vth.h"
 #include "../../evt/tests/evt_fake.h"
+#include "../skh_bar.h"
 
 namespace {
 
@@ -867,6 +868,23 @@ TEST_F(SkhHand, FieldReferencesOfKeyTextsResolveThroughTheBuffers) {
   }
   EXPECT_STREQ(skh_gval(nullptr), "");
   EXPECT_STREQ(skh_gdat(nullptr), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, InitStartsFromAClearedState) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  skh_qset(0, nullptr, bar);
+  skh_qswitched(1);
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+  EXPECT_EQ(skh_qswitched(-1), 0) << "a level switch of the last run is forgotten";
+  EXPECT_EQ(skh_qcurb(), nullptr);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  EXPECT_EQ(skh_qerrflags(0), 0);
 }
 
 }  // namespace
