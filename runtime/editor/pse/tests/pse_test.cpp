@@ -466,3 +466,53 @@ TEST_F(PseInput, NewLineBehindTheLastLineGrowsTheSection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows and columns out of range, a text unit without line ends, an older
+// form holding no rows: the codes of the operations, never more rows than
+// asked for.
+TEST_F(PseTest, BadInputGivesItsCodes) {
+  SSM_SD *sd = plain(2);
+  struct Case {
+    const char *name;
+    uint32_t sub;
+    int curRow, curCol;
+    int rc;
+    Rows rows;
+  };
+  const Case cases[] = {
+      {"overwrite at 65535 appends", 2, 65535, 0, 0, {"t"}},
+      {"insert at 65535 appends", 3, 65535, 0, 0, {"t", "t"}},
+      {"input column 65535", 0x40000001u, 0, 65535, 0, {"t", "t", "t"}},
+      {"delete at 65535 takes the last", 0x100, 65535, 0, 0, {"t", "t"}},
+      {"clear", 0x104, 0, 0, 0, {}},
+      {"delete from nothing", 0x100, 1, 0, 90, {}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(send(sd, c.sub, "t", c.curRow, c.curCol, (c.sub & 0x100u) == 0), c.rc) << c.name;
+    EXPECT_EQ(rows(sd), c.rows) << c.name;
+  }
+  EXPECT_EQ(static_cast<PSE_SR *>(sd->editor_data)->in_col, 0) << "a column past the width is 0";
+  // A text unit without line ends makes no row; a store full of rows
+  // ends with 51 and keeps what was written.
+  TLV_ADM *buf = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  tlv_witem(buf, TLV_TEXT, "tu", 9, "no ends.");
+  EXPECT_EQ(pse_uded(sd, buf), 0);
+  EXPECT_EQ(pse_mxrow(sd), -1);
+  tlv_close(buf);
+  std::string many;
+  for (int r = 0; r < 9999; ++r) many += "row\n";
+  EXPECT_EQ(send(sd, 1, many), 51);
+  EXPECT_GT(pse_mxrow(sd), 1000);
+  // Calls without a section record or parameter block.
+  SSM_SD bare{};
+  EXPECT_EQ(pse_send(nullptr, data_, sd, nullptr), 90);
+  EXPECT_EQ(pse_send(main_, data_, &bare, nullptr), 90);
+  EXPECT_EQ(pse_receiv(main_, data_, &bare, nullptr), 90);
+  EXPECT_EQ(pse_mxrow(&bare), -1);
+  EXPECT_EQ(pse_delete(&bare), 0);
+  EXPECT_EQ(pse_uded(&bare, nullptr), 0);
+}
+
+}  // namespace
