@@ -169,7 +169,7 @@ void pse_dofl(void) {
   if (pse_cur == nullptr || pse_cur->sect == nullptr) return;
   SSM_SD *sd = pse_cur->sect;
   PSE_SR *sr = record(sd);
-  if (sd->exp != 1 || sr == nullptr) return;
+  if (sd->exp != 1 || sr == nullptr || sd->pd == nullptr) return;
   const int m = std::max({static_cast<int>(pse_cur->cur_row), pse_mxrow(sd), sr->att_rows - 1});
   if (sd->rows > m + 1) ssm_szh(sd, static_cast<int16_t>(-(sd->rows - (m + 1))), -1);
 }

@@ -33,7 +33,7 @@ constexpr uint32_t kInCol = 0x40000000u;
 
 PSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<PSE_SR *>(sd->editor_data) : nullptr; }
 
-bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN; }
+bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN && sd->pd != nullptr; }
 
 // "!modified" of the current dialogue's "curr".
 void modifiedMark(const char *value) {
@@ -53,7 +53,7 @@ int lastRow(SSM_SD *sd) { return sd->exp == 2 ? sd->max_rows - 1 : pse_mxrow(sd)
 
 // A section that may change height becomes as high as it has rows.
 void fitHeight(SSM_SD *sd) {
-  if (sd->exp != 1) return;
+  if (sd->exp != 1 || sd->pd == nullptr) return;
   const int diff = pse_mxrow(sd) + 1 - sd->rows;
   if (diff != 0) ssm_szh(sd, static_cast<int16_t>(std::clamp(diff, -32768, 32767)), -1);
 }
@@ -164,7 +164,7 @@ int pse_deatt(SSM_SD *sd, TLV_ADM *) {
       std::snprintf(name, sizeof name, "%04d", h);
       tlv_ditem(store, TLV_TEXT, name);
     }
-    if (sd->exp == 1) {
+    if (sd->exp == 1 && sd->pd != nullptr) {
       const int h = pse_storeMax(store);
       if (h >= 0 && h < sd->rows - 1) ssm_szh(sd, static_cast<int16_t>(-(sd->rows - 1 - h)), -1);
     }

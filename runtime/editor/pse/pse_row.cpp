@@ -19,7 +19,9 @@ std::string rowName(int row) {
   return name;
 }
 
-bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN; }
+bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN && sd->pd != nullptr; }
+// Lines change only for a section on a page.
+bool onPage(const SSM_SD *sd) { return sd->pd != nullptr; }
 
 }  // namespace
 
@@ -84,7 +86,7 @@ extern "C" {
 int pse_mxrow(SSM_SD *sd) { return pse_storeMax(pse_store(sd)); }
 
 int pse_wrow(SSM_SD *sd, int row) {
-  if (sd == nullptr || row < 0 || row >= sd->max_rows) return 0;
+  if (sd == nullptr || !onPage(sd) || row < 0 || row >= sd->max_rows) return 0;
   std::string text;
   if (!pse_rrow(pse_store(sd), row, &text) || text.empty()) return 0;
   ssm_geds(sd, row, 0, text.c_str(), static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)));
@@ -110,7 +112,9 @@ int pse_drow(SSM_SD *sd, int row) {
   const int high = pse_storeMax(store);
   tlv_ditem(store, TLV_TEXT, rowName(row).c_str());
   for (int r = row + 1; r <= high; ++r) moveRow(store, r, r - 1);
-  if (sd->rows - 1 < high) {
+  if (!onPage(sd)) {
+    // No lines to move.
+  } else if (sd->rows - 1 < high) {
     // More rows than lines: the lines below scroll up and the last line
     // shows the row that comes up.
     if (row < sd->rows) ssm_blsc(sd, 0, 1, row, 0, sd->rows - 1, sd->cols - 1);
