@@ -263,6 +263,18 @@ int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
     }
     dse_refa();
     sr->flags |= DSE_SRF_INHAND;
+    if ((sd->sd_flags & SSM_SDF_KEEP) != 0 && sr->prev != nullptr) {
+      // A section that keeps its values: the copy of the pass before the
+      // interruption becomes the stored copy again, so that reloading the
+      // stored copy undoes the unfinished pass.
+      std::free(sr->saved);
+      sr->saved = sr->prev;
+      sr->saved_size = sr->prev_size;
+      sr->saved_len = sr->prev_len;
+      sr->prev = nullptr;
+      sr->prev_size = sr->prev_len = 0;
+      sr->flags &= static_cast<uint8_t>(~DSE_SRF_PREVKEPT);
+    }
   }
   dse_cur->sect = sd;
   if (pb != nullptr && (hoi_pbu32(pb, HOI_SUB_FUN) & kReatt) == 0) currItem("!modified", "+0");

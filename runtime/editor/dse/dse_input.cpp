@@ -1381,7 +1381,7 @@ void dse_reloop(void) {
 void dse_reinp(void) {
   SSM_SD *sd = sect();
   DSE_SR *sr = record(sd);
-  sr->flags &= static_cast<uint8_t>(~DSE_SRF_INTR);
+  sr->flags &= static_cast<uint8_t>(~(DSE_SRF_INTR | DSE_SRF_PREVKEPT));
   sr->resume_word = 0;
   g.firstKey = 0;
   g.mode = pb() != nullptr ? static_cast<int>(hoi_pbu32(pb(), HOI_RC) & 0xFFFF) : 0;
@@ -1488,6 +1488,12 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     const int rc = dse_rfid(db, sd);
     putRc(rc);
     return rc;
+  }
+  if ((g.sub & 0x01) == 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) != 0) {
+    // The dialogue gave the section no input: refused, nothing handed
+    // back. With bit 0x01 (hand back only) the cycle passes its fields.
+    putRc(11);
+    return 11;
   }
   const bool named = (g.sub & 0x4000) == 0 && db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
   int rc = dse_xopen(named ? db : nullptr, sd);
@@ -1652,15 +1658,27 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
             rc = 12;
             continue;
           }
+          // The value's number byte keeps its state bits 0x70 and takes
+          // the attribute's short form (low nibble, bit 7 for an extended
+          // attribute); without an attribute only the protection changes.
           uint8_t nb = value[1];
+          const uint32_t shortForm = hasAttr ? vth_shat(attr) : 0;
+          if (hasAttr) nb = static_cast<uint8_t>((nb & 0x70) | (shortForm & 0x8F));
           if ((sub & 0x10) != 0) nb |= DSE_V_PROT;
           if ((sub & 0x20) != 0) nb &= static_cast<uint8_t>(~DSE_V_PROT);
           value[1] = nb;
           if (hasAttr) {
-            fa[DSE_FA_ATTR] = uint8_t(attr);
-            fa[DSE_FA_ATTR + 1] = uint8_t(attr >> 8);
-            fa[DSE_FA_ATTR + 2] = uint8_t(attr >> 16);
-            fa[DSE_FA_ATTR + 3] = uint8_t(attr >> 24);
+            // Set from the short form (the value itself when it is an
+            // extended one); then the foreground (0x070500) and background
+            // (0x380200) colour bits of the value replace the field's own.
+            uint32_t a = (shortForm & 0x80) != 0 ? attr : vth_xtat(static_cast<uint8_t>(shortForm & 0x0F));
+            for (const uint32_t colour : {0x070500u, 0x380200u}) {
+              if ((attr & colour) != 0) a = (a & ~colour) | (attr & colour);
+            }
+            fa[DSE_FA_ATTR] = uint8_t(a);
+            fa[DSE_FA_ATTR + 1] = uint8_t(a >> 8);
+            fa[DSE_FA_ATTR + 2] = uint8_t(a >> 16);
+            fa[DSE_FA_ATTR + 3] = uint8_t(a >> 24);
             if (sd->state != SSM_NOTSHOWN) {
               const SectionValues sv(sd);
               writeFieldOf(sd, no, sv);

@@ -217,6 +217,19 @@ int dse_tosb(SSM_SD *sd) {
   const uint8_t *start = tlv_admBufStart(dse_cur->values);
   const uint32_t need = static_cast<uint32_t>(used > 0 ? used : 0) + 4;
   if (need > 0xFFFF) return 51;
+  if ((sr->flags & (DSE_SRF_INTR | DSE_SRF_PREVKEPT)) == DSE_SRF_INTR) {
+    // Input is interrupted: the copy of the pass before becomes the
+    // previous one. Only once per interruption: a page description or a
+    // second detach while input waits would otherwise push it out with a
+    // copy of the same unfinished pass.
+    std::free(sr->prev);
+    sr->prev = sr->saved;
+    sr->prev_size = sr->saved_size;
+    sr->prev_len = sr->saved_len;
+    sr->saved = nullptr;
+    sr->saved_size = sr->saved_len = 0;
+    sr->flags |= DSE_SRF_PREVKEPT;
+  }
   if (sr->saved != nullptr && sr->saved_size < need) {
     std::free(sr->saved);
     sr->saved = nullptr;

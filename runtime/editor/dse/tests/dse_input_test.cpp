@@ -270,16 +270,34 @@ TEST_F(DseInput, AnEventFieldHandsControlBackWithItsText) {
 TEST_F(DseInput, ASectionWithoutInputShowsAMessageForTenSeconds) {
   // Receive mode 6: an error is already on the message line. Without input
   // nobody can acknowledge it: it stays ten seconds (on the editor's clock)
-  // and the cycle returns with 8/5.
+  // and the cycle returns with 8/5. (A receive of such a section runs the
+  // cycle only with bit 0x01, hand back only: the values are handed back.)
   veq::kernel::manual_clock clock;
   dse_setClock(&clock);
   payment();
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   const auto start = clock.now();
-  EXPECT_EQ(receive(6), 3);
+  EXPECT_EQ(receive(6, 0x4000 | 0x01), 0);  // the hand-back's rc
   EXPECT_EQ(key_(), std::make_pair(8, 5));
+  EXPECT_EQ(handedOut(), "AMOUNT=;NAME=;");
   EXPECT_EQ(clock.now() - start, std::chrono::seconds(10));
   dse_setClock(nullptr);
+}
+
+TEST_F(DseInput, ASectionWithoutInputRefusesAReceive) {
+  // Without bit 0x01 the receive answers 11 at once: no key is read, no
+  // value changes, nothing is handed back.
+  payment();
+  attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
+  tlv_dall(hoi_bopen(&main_));
+  vth_keybuf("12345", 8, 5);
+  const int32_t keys = vth_keybufCount();
+  EXPECT_EQ(receive(0), 11);
+  EXPECT_EQ(hoi_pbu32(main_, HOI_RC) & 0xFFFF, 11u);
+  EXPECT_EQ(vth_keybufCount(), keys);
+  EXPECT_EQ(value("AMOUNT"), "");
+  EXPECT_EQ(handedOut(), "<no list>");
+  vth_kbclr();
 }
 
 TEST_F(DseInput, AutoGivesTheDuplicateKeyOnceToAFieldOfKindBitSeven) {

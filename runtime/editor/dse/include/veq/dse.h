@@ -62,17 +62,19 @@ struct DSE_SR {
   uint16_t saved_size, saved_len, fast_size;
   uint8_t *obj;        // the loaded object image (memory form), or none
   uint16_t obj_len;    // its length (header offset 6, checked)
-  uint8_t *prev;
-  uint16_t prev_size, prev_len;
+  uint8_t *prev;       // the stored copy of the previous input pass (kept
+  uint16_t prev_size, prev_len;  // while input is interrupted)
   uint16_t no_debug;
   uint16_t resume_word;
   uint16_t obj_stamp;  // header word at 6
   uint8_t obj_gen;     // header byte at 13
 };
 // INTR: input was interrupted (the section is in the middle of input);
-// ENDKEY: input was ended by a key handed to the caller.
+// ENDKEY: input was ended by a key handed to the caller; PREVKEPT: the
+// stored copy of the pass before this interruption went to prev.
 enum : uint8_t {
   DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04, DSE_SRF_INTR = 0x08, DSE_SRF_ENDKEY = 0x10,
+  DSE_SRF_PREVKEPT = 0x20,
 };
 
 // Field navigation index: the entries of the section in hand in the order
@@ -146,8 +148,9 @@ int dse_del(SSM_SD *sd);
 int dse_deatt(SSM_SD *sd, TLV_ADM *dial);
 // Re-attach: the object file is read again; a kind byte outside 136-199 or
 // a length or generation byte other than at the first attach gives 27. The
-// stored values become the values of the section in hand. 0, 27, 51 or
-// the object file's code.
+// stored values become the values of the section in hand; a section with
+// the keep flag then takes the copy of the pass before its interruption as
+// its stored copy. 0, 27, 51 or the object file's code.
 int dse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
 // Page description: a level 0xD401 with the level "d" ("ot" "S", "ob" the
 // section name, "fn" the object directory, the presentation attributes)
@@ -223,7 +226,8 @@ int dse_erase(SSM_SD *sd);
 // number items (names not beginning with '#') there. 0, 51.
 int dse_todb(SSM_SD *sd, TLV_ADM *dial);
 // Saves the values buffer into the section's stored copy (section in hand
-// only). 0 or 51.
+// only); the first save after input was interrupted first moves the
+// stored copy to prev. 0 or 51.
 int dse_tosb(SSM_SD *sd);
 // Replaces buf's contents by the name list 0xC402 of the fields: 0, 11 for
 // a section without fields, 51.
