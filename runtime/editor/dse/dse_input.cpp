@@ -249,9 +249,18 @@ void writeFieldOf(SSM_SD *sd, int no, const SectionValues &sv) {
   }
   if ((attr & 0x1F) == 0) attr |= 1;
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, attr);
-  ssm_geds(sd, static_cast<int>(rd16(sr->obj, fd + 20)), static_cast<int>(rd16(sr->obj, fd + 22)), text.c_str(),
-           width);
+  const int row = static_cast<int>(rd16(sr->obj, fd + 20)), col = static_cast<int>(rd16(sr->obj, fd + 22));
+  ssm_geds(sd, row, col, text.c_str(), width);
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, 1);
+  // A list or menu field shows its frame with the drop-down button also
+  // outside a read: right of the frame for a function field, two pixels
+  // further for the others (as while it is read).
+  if (sd->state != SSM_NOTSHOWN && dse_dflst(sd, fd) != 0) {
+    const int line = lineOf(sd, row);
+    if (VTH_LS *ls = lwinOf(sd); ls != nullptr && line >= 0) {
+      vth_frame(ls, fa[DSE_FA_ORIGIN] == DSE_O_FUNC ? 0x11 : 0x21, line, col + sd->col, 1, width);
+    }
+  }
 }
 
 void writeField(int no) {

@@ -360,3 +360,37 @@ TEST_F(DseInput, AFieldWithAListIsFramedWithItsButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, ListFieldsAreFramedWhenTheFormIsPainted) {
+  // Outside a read, painting the form frames a list field with its button:
+  // right of the frame for a function field, two pixels further for a
+  // keyboard field; a field without a list gets no frame.
+  const struct {
+    const char *what;
+    bool list;
+    uint8_t origin;
+  } cases[] = {{"plain", false, DSE_O_KB}, {"keyboard list", true, DSE_O_KB}, {"function list", true, DSE_O_FUNC}};
+  int32_t buttonAt[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto &c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    std::vector<Opt> opts{{5, std::string(1, '\0') + char(c.origin)}};
+    if (c.list) opts.push_back({9, "'>dm"});
+    Field l{"L", 0x21, 0x80, 0, 6, 6, 0, 0, 1, 10, opts};
+    save("LIST", object({l}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "LIST"), 0);
+    ASSERT_NE(attached()->state, SSM_NOTSHOWN);
+    form()->lwin->comboRect = PM_RECT{};
+    ASSERT_EQ(dse_displ(attached(), 0, 5), 0);
+    const PM_RECT &b = form()->lwin->comboRect;
+    EXPECT_EQ(b.xRight > b.xLeft, c.list);
+    buttonAt[i] = b.xLeft;
+  }
+  EXPECT_GE(buttonAt[2], (10 + 6) * form()->lwin->cellCx);
+  EXPECT_EQ(buttonAt[1] - buttonAt[2], 2);
+}
+
+}  // namespace

@@ -203,6 +203,9 @@ int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa);
 int dse_dfi_g(SSM_SD *sd, const char *name);
 // Whether a name is internal ('#' and a byte below 32).
 int dse_internal(const char *name);
+// 1 when the field's soft-key list (option 9 of kind '\'') names ">dl" or
+// ">dm" (a list or menu field, framed with its drop-down button), else 0.
+int dse_dflst(SSM_SD *sd, uint32_t fd);
 
 // Values and buffers. Item names of the values buffer:
 inline constexpr char DSE_SAVENAME[] = "#\x01" "SAVE";
