@@ -2,6 +2,7 @@
 // input cycle, the field read and end of field, the key actions.
 #include "dse_fixture.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "veq/osd.h"
@@ -391,6 +392,75 @@ TEST_F(DseInput, ListFieldsAreFramedWhenTheFormIsPainted) {
   }
   EXPECT_GE(buttonAt[2], (10 + 6) * form()->lwin->cellCx);
   EXPECT_EQ(buttonAt[1] - buttonAt[2], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The runs of unfilled-position characters written to the form's window
+// (seen through the cell grid's watcher):
+// "row,col:length" in the order written.
+std::vector<std::string> g_dotRuns;
+void watchDots(PM_HWND, int32_t row, int32_t col, const char *text, int32_t length, uint32_t, void *) {
+  if (length <= 0) return;
+  // The dot (183 by default) arrives in the window's code page: a run of one
+  // character that is neither a blank nor a letter or digit.
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c == ' ' || std::isalnum(c)) return;
+  for (int32_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) != c) return;
+  g_dotRuns.push_back(std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(length));
+}
+
+TEST_F(DseInput, TheFillRunMarksTheUnfilledPositionsWhenAFieldIsRead) {
+  // With the runtime option '.', a field the cursor stops at gets dots behind
+  // its value, within its value length, before it is read (the first dot
+  // run written on its row). A text field whose input byte has bit 0 and
+  // whose value is not empty gets none; without the option nobody does.
+  const struct {
+    const char *what, *opt;
+    uint8_t nameInput;
+    const char *firstOnNameRow;  // the first dot run on NAME's row (2)
+    const char *firstOnAmountRow;
+  } cases[] = {
+      {"option", ".", 0x80, "2,12:10", "1,13:4"},  // behind "Jo"; behind the 3 digits of 1.50 (7 places)
+      {"input bit 0", ".", 0x81, "", "1,13:4"},
+      {"no option", "", 0x80, "", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    Field amount{"AMOUNT", 0x20, 0x80 | 0x02, uint16_t(2 | 1 << 4), 9, 10, 0, 0, 1, 10, {}};
+    Field name{"NAME", 0x21, c.nameInput, 0, 12, 12, 0, 0, 2, 10, {}};
+    save("FILL", object({amount, name}, "ZZZ.ZZ9,99", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "FILL"), 0);
+    TLV_ADM *db = hoi_bopen(&main_);
+    tlv_dall(db);
+    TLV_ADM *list = tlv_loa(db, 0xD401, nullptr, nullptr);
+    tlv_witem(list, TLV_TEXT, "NAME", 3, "Jo");
+    tlv_witem(list, TLV_NUMBER, "AMOUNT", 6, "+1.50");
+    tlv_lcl(list);
+    ASSERT_EQ(call(5, 0x1000), 0);
+    if (*c.opt != 0) setenv("VEQ_OPT", c.opt, 1);
+    else unsetenv("VEQ_OPT");
+    g_dotRuns.clear();
+    pm_cellGridWatch(watchDots, nullptr);
+    vth_keybuf(nullptr, 8, 3);
+    vth_keybuf(nullptr, 8, 5);
+    const int rc = receive(0);
+    pm_cellGridWatch(nullptr, nullptr);
+    unsetenv("VEQ_OPT");
+    EXPECT_EQ(rc, 0);
+    std::string onName, onAmount;
+    for (const std::string &r : g_dotRuns) {
+      if (onName.empty() && r.rfind("2,", 0) == 0) onName = r;
+      if (onAmount.empty() && r.rfind("1,", 0) == 0) onAmount = r;
+    }
+    EXPECT_EQ(onName, c.firstOnNameRow);
+    EXPECT_EQ(onAmount, c.firstOnAmountRow);
+    EXPECT_EQ(value("NAME"), "Jo");
+  }
 }
 
 }  // namespace
