@@ -1510,8 +1510,15 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     putRc(51);
     return 51;
   }
-  if (g.sub & 0x20000000u) dse_xsort(1, ix());
-  if (g.sub & 0x10000000u) dse_xsort(4, ix());
+  // Input by columns, else by rows, when the receive or an earlier one
+  // asked for it: the section keeps the order for the receives after.
+  if ((g.sub & 0x20000000u) != 0 || (sd->sd_flags2 & SSM_SDF2_BYCOLS) != 0) {
+    dse_xsort(1, ix());
+    sd->sd_flags2 |= SSM_SDF2_BYCOLS;
+  } else if ((g.sub & 0x10000000u) != 0 || (sd->sd_flags2 & SSM_SDF2_BYROWS) != 0) {
+    dse_xsort(4, ix());
+    sd->sd_flags2 |= SSM_SDF2_BYROWS;
+  }
   if (rc == 11) {
     putRc(11);
     return 11;

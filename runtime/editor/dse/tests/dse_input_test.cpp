@@ -464,3 +464,40 @@ TEST_F(DseInput, TheFillRunMarksTheUnfilledPositionsWhenAFieldIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, InputOrderByColumnsOrRowsIsKeptByTheSection) {
+  // Fields A (row 1, column 20), B (row 2, column 5), C (row 1, column 5):
+  // in field order, by columns (0x20000000) or by rows (0x10000000). The
+  // section keeps the order asked for: the next receive without the bit
+  // goes the same way.
+  const struct {
+    const char *what;
+    uint32_t bit;
+    const char *order;  // the fields in the order they are typed into
+  } cases[] = {{"fields", 0, "ABC"}, {"columns", 0x20000000u, "CBA"}, {"rows", 0x10000000u, "CAB"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 20, {}};
+    Field b{"B", 0x21, 0x80, 0, 4, 4, 0, 0, 2, 5, {}};
+    Field cc{"C", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 5, {}};
+    save("ORDR", object({a, b, cc}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "ORDR"), 0);
+    for (const uint32_t bit : {c.bit, 0u}) {
+      vth_keybuf("1", 8, 3);
+      vth_keybuf("2", 8, 3);
+      vth_keybuf("3", 8, 5);
+      EXPECT_EQ(receive(0, 0x4000 | bit), 0);
+      std::string got(3, '?');
+      for (int i = 0; i < 3; ++i) {
+        const std::string v = value(std::string(1, c.order[i]).c_str());
+        got[static_cast<size_t>(i)] = v.size() == 1 ? v[0] : '?';
+      }
+      EXPECT_EQ(got, "123");
+    }
+  }
+}
+
+}  // namespace
