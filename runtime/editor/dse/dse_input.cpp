@@ -1488,7 +1488,10 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   const char *opt = std::getenv("VEQ_OPT");
   g.fillOpt = opt != nullptr && std::strchr(opt, '.') != nullptr;
   try {
-    g.data.assign(dse_cur->edit_size != 0 ? dse_cur->edit_size : static_cast<size_t>(dse_cur->ds3) + 1, 0);
+    // The edit buffer lasts from one receive to the next: after a message
+    // (modes 6 and 8) the field goes on with the text it was left with.
+    const size_t size = dse_cur->edit_size != 0 ? dse_cur->edit_size : static_cast<size_t>(dse_cur->ds3) + 1;
+    if (g.data.size() != size) g.data.assign(size, 0);
   } catch (...) {
     putRc(51);
     return 51;

@@ -501,3 +501,51 @@ TEST_F(DseInput, InputOrderByColumnsOrRowsIsKeptByTheSection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, ReceiveModes) {
+  // The payment form after a receive ended on NAME by 8/14 (NAME is the
+  // remembered field and cf_id; AMOUNT holds +0.07, NAME "Abc"): each mode
+  // starts the next receive its own way. The keys typed are ended by 8/3,
+  // then NOTE gets "n" and 8/5. In modes 6 and 8 the field ends with the
+  // text it was left with (the edit buffer lasts from one receive to the
+  // next).
+  const struct {
+    int mode;
+    const char *keys;      // typed into the first field read (none: NOTE is first)
+    uint8_t ktype, kval;   // the parameter block's key on entry
+    int row, col;          // cur_row, cur_col on entry (mode 5)
+    int rc;
+    const char *values;    // AMOUNT, NAME, NOTE afterwards
+  } cases[] = {
+      {1, "Zed", 0, 0, 0, 0, 0, "+0.07 Zed n"},    // resumes at NAME
+      {3, nullptr, 0, 0, 0, 0, 0, "+0.07 Abc n"},  // NAME left at once with 8/3: NOTE
+      {4, "9", 8, 1, 0, 0, 0, "+0.09 Abc n"},      // NAME left with the key given (8/1): AMOUNT
+      {5, nullptr, 8, 5, 4, 11, 0, "+0.07 Abc n"}, // the position row 4 (NOTE's, counted from 1)
+      {8, nullptr, 8, 3, 0, 0, 0, "+0.07 Abc n"},  // a warning accepted by 8/5: NAME ends with 8/3
+      {10, nullptr, 0, 0, 0, 0, 0, "+0.07 Abc "},  // passes the fields from NAME on (leave at end)
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    payment();
+    vth_keybuf("7", 8, 3);
+    vth_keybuf("Abc", 8, 14);
+    ASSERT_EQ(receive(0), 3);
+    main_->bytes[HOI_KEY_TYPE] = c.ktype;
+    main_->bytes[HOI_KEY_VAL] = c.kval;
+    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(c.row));
+    hoi_pbput16(main_, HOI_CUR_COL, static_cast<uint16_t>(c.col));
+    if (c.mode == 8) vth_keybuf(nullptr, 8, 5);  // the acknowledgement
+    if (c.mode == 4) vth_keybuf(c.keys, 8, 3), vth_keybuf(nullptr, 8, 3);  // AMOUNT, then NAME
+    else if (c.keys != nullptr) vth_keybuf(c.keys, 8, 3);
+    if (c.mode != 10) vth_keybuf("n", 8, 5);
+    EXPECT_EQ(receive(c.mode, c.mode == 10 ? 0x4000 | 0x40000000u : 0x4000), c.rc);
+    EXPECT_EQ(value("AMOUNT") + " " + value("NAME") + " " + value("NOTE"), c.values);
+    vth_kbclr();
+  }
+}
+
+}  // namespace
