@@ -260,6 +260,33 @@ TEST_F(DseFrame, SendSetsProtectionAndTheAttributeOfNamedFields) {
   EXPECT_EQ(send(0x1000 | 0x02 | 0x10), 12);
 }
 
+TEST_F(DseFrame, TheObjectGivesThePlacementUnlessTheRequestDoes) {
+  const struct {
+    uint8_t pl;     // the object's placement byte
+    int asked;      // the request's placement (0 none)
+    int place;
+  } cases[] = {{255, 0, SSM_BODY}, {SSM_BOTTOM, 0, SSM_BOTTOM}, {SSM_TOP1, 0, SSM_TOP1},
+               {SSM_BOTTOM, SSM_BODY, SSM_BODY}, {99, 0, SSM_BODY}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int{c.pl});
+    while (attached() != nullptr) ssm_sddel(1, attached());
+    std::vector<uint8_t> o = object({Field{"X", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 1, {}}}, "9", 3, 20);
+    o[12] = c.pl;
+    save("PLAC", o);
+    ASSERT_EQ(attach(1, SSM_DATA, 3, c.asked, 1, 0x8000, 20, 0, "PLAC"), 0);
+    EXPECT_EQ(attached()->place, c.place);
+    EXPECT_EQ(attached()->exp, 2);
+    EXPECT_EQ(attached()->max_rows, attached()->rows);
+  }
+  // Without an object directory: 47, and no section.
+  while (attached() != nullptr) ssm_sddel(1, attached());
+  std::free(dd()->dirPath);
+  dd()->dirPath = nullptr;
+  EXPECT_EQ(attach(1, SSM_DATA, 3, 17, 1, 0x8000, 20, 0, "PLAC"), 47);
+  EXPECT_EQ(attached(), nullptr);
+  dd()->dirPath = strdup(dir_.c_str());
+}
+
 TEST_F(DseFrame, PageDescriptionsCarryTheValuesAndTheAttributeTable) {
   payment();
   vth_keybuf("5", 8, 3);

@@ -134,9 +134,11 @@ int dse_init(void);
 int dse_kill(void);
 // Attach: reads the section's object ('S' object named sd->name from the
 // directory dir), checks it, makes the DSE_SR, empties the values buffer
-// and builds the attribute table and an empty value item per field. 0; 51
-// without memory; 27 for an object that fails the checks; the object
-// file's code when it cannot be read.
+// and builds the attribute table and an empty value item per field; the
+// section takes the object's placement (255: the body) when it has none,
+// and a fixed height. 0; 47 without a directory; 51 without memory; 27
+// for an object that fails the checks; the object file's code when it
+// cannot be read.
 int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir);
 // The attach of dse_newsec on an object image already read (copied).
 int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir);
