@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kHead = 42, kEntry = 24;
 constexpr uint16_t kHandOut = 0xD401, kNameList = 0xC402;
 constexpr int kAuto = 0;  // status-line switch _auto
+constexpr int kGuid = 1;  // status-line switch _guid
 
 uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
@@ -65,6 +66,7 @@ struct Cycle {
   int armed = 0;     // the card reader was armed for this field
   int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
   int fillLen = 0, fillCol = 0;
+  int guidShown = 0; // a field's guidance text is on the message line
   std::vector<char> data;  // the edit buffer
 };
 Cycle g;
@@ -777,9 +779,17 @@ int dse_rekey(int) {
         break;
       }
       case 20:
+        // Every value again from the dialogue buffer; on the first input
+        // field it is read again, otherwise the cursor goes there.
         if (dse_cur->dial_buf != nullptr) dse_dbuf(sect(), dse_cur->dial_buf);
-        g.op = 7;
-        g.kval = 11;
+        if (sect()->state != SSM_NOTSHOWN) dse_displ(sect(), 0, sect()->rows);
+        if (ix()->cur == ix()->first_in) {
+          g.op = 1;
+          g.kval = 3;
+        } else {
+          g.op = 7;
+          g.kval = 11;
+        }
         break;
       case 25:  // read a card
         if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR2KB) g.op = 10;
@@ -802,7 +812,7 @@ int dse_rekey(int) {
       case 7: break;
       case 14: case 18: case 19: g.op = 2; break;
       case 15: g.autoSaved = -1; break;
-      case 16: break;
+      case 16: dse_msg(sect(), curFd(), 4); break;
       case 24: dse_reterm(); tlv_dall(dse_cur->pb_buf); break;
       case 50: case 52: {
         SSM_SD *in = nullptr;
@@ -974,6 +984,11 @@ int dse_refld(int continuation) {
   // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
   static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
                                    0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+  // The field's guidance text at its first read (not when _auto gives it
+  // the duplicate key at once).
+  if (!continuation && !(g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1)) {
+    dse_msg(sect(), curFd(), 4);
+  }
   while (g.op == 0) {
     if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
       // Once per field: without duplicate code the key writes the field
@@ -1088,6 +1103,10 @@ int dse_reend(void) {
     currItem(TLV_NUMBER | 16, "!modified", "+1");
   }
   if (sect()->state != SSM_NOTSHOWN) writeField(curField());
+  if (g.guidShown) {
+    mlh_guid(nullptr);
+    g.guidShown = 0;
+  }
   if (!toCaller) {
     if (g.ktype == 8 && g.kval == 29) {
       g.op = 5;
@@ -1100,6 +1119,25 @@ int dse_reend(void) {
 }
 
 // ---- Messages ------------------------------------------------------------------------------
+
+int dse_msg(SSM_SD *sd, uint32_t fd, int option) {
+  if (slh_switch(SLH_QUERY, kGuid) != 1) {
+    if (g.guidShown) mlh_guid(nullptr);
+    g.guidShown = 0;
+    return 0;
+  }
+  const uint8_t *opt = sd != nullptr ? dse_dfo_g(sd, fd, option) : nullptr;
+  if (opt == nullptr) return 0;
+  const uint32_t len = rd16(opt, 0);
+  if (len < 4) return 0;
+  if (opt[3] == '1') return 5;  // a message reference: shown with the message file of the message line
+  const std::string text(reinterpret_cast<const char *>(opt + 4),
+                         strnlen(reinterpret_cast<const char *>(opt + 4), len - 4));
+  if (text.empty()) return 0;
+  mlh_guid(text.c_str());
+  g.guidShown = 1;
+  return 0;
+}
 
 int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uint8_t *type, uint8_t *value) {
   if (kind != 0 && kind != 1) return 90;
@@ -1294,6 +1332,7 @@ int dse_reoper(void) {
         g.op = 0;
         g.msgKind = 0;
         g.forcePost = 1;
+        dse_msg(sect(), curFd(), 4);
         const int rc = dse_refld(1);
         if (g.op == 0) g.op = 2;
         if (rc != 0 && rc != 4) stopWith(rc);

@@ -287,6 +287,46 @@ TEST_F(DseFrame, TheObjectGivesThePlacementUnlessTheRequestDoes) {
   dd()->dirPath = strdup(dir_.c_str());
 }
 
+TEST_F(DseFrame, TextVariablesComeFormattedByTheirPicture) {
+  HOI_ROOT *root = hoi_cddr();
+  ASSERT_NE(root->dial, nullptr);
+  TLV_ADM *own = nullptr;
+  if (root->form == nullptr) root->form = own = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+  tlv_witem(root->dial, TLV_NUMBER, "AMT", 9, "+1234.5");
+  tlv_witem(root->dial, TLV_TEXT, "RAW", 4, "abc");
+  tlv_witem(root->dial, TLV_TEXT, "NONE", 1, "");
+  tlv_witem(root->dial, TLV_NUMBER, "ZERO", 3, "+0");
+  for (const char *var : {"AMT", "ZERO"}) {
+    TLV_ADM *level = tlv_loa(root->form, TLV_NAMEDCONS, var, nullptr);
+    const char *pic = std::strcmp(var, "AMT") == 0 ? "ZZ,ZZ9.99" : "ZZZZ";
+    tlv_witem(level, TLV_TEXT, "pic", static_cast<int32_t>(std::strlen(pic) + 1), pic);
+    tlv_lcl(level);
+  }
+  const struct {
+    const char *name;
+    int status;
+    const char *text;  // none: no text
+  } cases[] = {
+      {"AMT", 2, "1,234.50"},   // by its picture
+      {"RAW", 2, "abc"},        // without a picture: as it is
+      {"NONE", 0, nullptr},     // empty
+      {"ZERO", 0, nullptr},     // nothing left after formatting
+      {"MISSING", 1, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    char *text = fet_gttv(c.name, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(text != nullptr ? std::string(text) : std::string("<none>"), c.text != nullptr ? c.text : "<none>");
+    std::free(text);
+  }
+  if (own != nullptr) {
+    root->form = nullptr;
+    tlv_close(own);
+  }
+}
+
 TEST_F(DseFrame, PageDescriptionsCarryTheValuesAndTheAttributeTable) {
   payment();
   vth_keybuf("5", 8, 3);

@@ -549,3 +549,42 @@ TEST_F(DseInput, ReceiveModes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, GuidanceTextsWhileAFieldIsRead) {
+  // With _guid on a field's guidance text (option 4) is on the message line
+  // while it is read and goes when the field ends; a message reference
+  // shows nothing here; with _guid off nothing is shown.
+  const struct {
+    bool guid;
+    const char *nameOpt;   // NAME's option 4 (kind byte first)
+    const char *whileName; // the guidance while NAME is read
+  } cases[] = {
+      {true, "2Type the name", "Type the name"},
+      {true, "1MSG001", ""},
+      {false, "2Type the name", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nameOpt);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    mlh_guid(nullptr);
+    slh_switch(c.guid ? SLH_ON : SLH_OFF, 1);
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 10, {{4, "2Type A"}}};
+    Field n{"NAME", 0x21, 0x80, 0, 8, 8, 0, 0, 2, 10, {{4, c.nameOpt}}};
+    save("GUID", object({a, n}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "GUID"), 0);
+    vth_keybuf("x", 8, 3);
+    EXPECT_EQ(receive(0), 41);  // NAME's read ends with the keys
+    EXPECT_STREQ(mlh_guidText(), c.whileName);
+    vth_keybuf("Joe", 8, 5);
+    std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::memcpy(main_->bytes + HOI_CF_ID, "NAME", 4);
+    EXPECT_EQ(receive(2), 0);
+    EXPECT_STREQ(mlh_guidText(), "");  // gone with the field
+  }
+  slh_switch(SLH_OFF, 1);
+}
+
+}  // namespace

@@ -253,6 +253,13 @@ int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, cons
               const char *text, const char *mask, int objDot);
 // The decimal separator of the customizing object.
 char fet_decsep(void);
+// The value of the dialogue variable name (an item of the current
+// dialogue's "dial") as a new text the caller frees, formatted by the
+// picture of the variable (item "pic" of the sub-buffer 0xDC00 of its name
+// in the text variable data "form") when it has one. status: 2 a value; 0
+// an empty value or an empty formatted text (no text); 1 no such variable,
+// or no memory for the copy (no text).
+char *fet_gttv(const char *name, int *status);
 // The navigation index (dse_cur->index). dse_xopen builds it from all
 // fields (list none) or from the name list 0xC402 of list: 0, 11 (no
 // fields, no list item, no entry), 51.
@@ -305,6 +312,11 @@ int dse_reack(int op);
 int dse_kack(int kind, SSM_SD *sd, uint32_t fd, const uint8_t *fa, struct VTH_FIELD *frec, uint8_t *type,
              uint8_t *value);
 int dse_rstp(void);
+// The guidance text of the field (its option, normally 4) on the message
+// line while the status-line switch _guid is on (off: one still shown is
+// removed): 0, or 5 for a message reference, which comes with the message
+// file of the message line.
+int dse_msg(SSM_SD *sd, uint32_t fd, int option);
 void dse_repb(void);
 void dse_reterm(void);
 int dse_refld(int continuation);
