@@ -588,3 +588,27 @@ TEST_F(DseInput, GuidanceTextsWhileAFieldIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, KeyTwentyLoadsTheValuesFromTheDialogueBuffer) {
+  // 8/20 loads every field from "dial": on the first input field that field
+  // is read again, on a later one the cursor goes to the first field.
+  for (const bool onFirst : {true, false}) {
+    SCOPED_TRACE(onFirst);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    payment();
+    tlv_witem(ssm_dial(), TLV_TEXT, "NAME", 5, "Dial");
+    tlv_witem(ssm_dial(), TLV_NUMBER, "AMOUNT", 6, "+1.50");
+    if (!onFirst) vth_keybuf("3", 8, 3);
+    vth_keybuf(nullptr, 8, 20);
+    vth_keybuf("7", 8, 5);
+    EXPECT_EQ(receive(0), 0);
+    EXPECT_EQ(value("AMOUNT"), "+0.07");
+    EXPECT_EQ(value("NAME"), "Dial");
+    EXPECT_EQ(line(form()->lwin, 2, 40), "          Dial");
+  }
+}
+
+}  // namespace
