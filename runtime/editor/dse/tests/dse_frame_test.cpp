@@ -292,7 +292,7 @@ TEST_F(DseFrame, TextVariablesComeFormattedByTheirPicture) {
   ASSERT_NE(root->dial, nullptr);
   TLV_ADM *own = nullptr;
   if (root->form == nullptr) root->form = own = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
-  tlv_witem(root->dial, TLV_NUMBER, "AMT", 9, "+1234.5");
+  tlv_witem(root->dial, TLV_NUMBER, "AMT", 8, "+1234.5");
   tlv_witem(root->dial, TLV_TEXT, "RAW", 4, "abc");
   tlv_witem(root->dial, TLV_TEXT, "NONE", 1, "");
   tlv_witem(root->dial, TLV_NUMBER, "ZERO", 3, "+0");
