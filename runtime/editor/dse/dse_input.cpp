@@ -942,6 +942,10 @@ int dse_refld(int continuation) {
     if (t == 8 && v == 0) v = 3;
     g.exitKey = (v & 0x80) != 0;
     g.ktype = g.ktype != 0 ? g.ktype : t;
+    // A click key outside pass mode has already brought the cursor here: a
+    // field it does not stop at is passed forward (the click's own move
+    // would come back to this field for ever).
+    if (!g.pass && g.ktype == 8 && (g.kval == 27 || g.kval == 29)) g.kval = 3;
     g.op = 2;
     g.frecFlags = flags;
     return 0;
