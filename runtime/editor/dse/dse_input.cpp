@@ -1593,6 +1593,12 @@ int scopy(SSM_SD *sd, int no, const char *text, int len) {
       nullptr) {
     return 51;
   }
+  if (sd == sect() && !g.data.empty() && curField() == no) {
+    // The field input stopped at: its edit buffer takes the new value, as
+    // if typed, so that the input going on keeps it.
+    g.minus = rebuf();
+    g.frecFlags |= 0x2000 | VTH_FLD_CHANGED;
+  }
   if (sd->state != SSM_NOTSHOWN) {
     const SectionValues sv(sd);
     writeFieldOf(sd, no, sv);

@@ -636,3 +636,30 @@ TEST_F(DseInput, AClickOnAFieldTheCursorDoesNotStopAtPassesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DseInput, AValueSentToTheFieldInputStoppedAtIsKeptWhenInputGoesOn) {
+  // Input ends on NAME with "Abc" typed; the caller sends "Zed" to the
+  // current field and shows a warning (mode 8): accepted, NAME keeps "Zed".
+  payment();
+  vth_keybuf("7", 8, 3);
+  vth_keybuf("Abc", 8, 14);
+  ASSERT_EQ(receive(0), 3);
+  TLV_ADM *db = hoi_bopen(&main_);
+  tlv_dall(db);
+  TLV_ADM *list = tlv_loa(db, 0xD401, nullptr, nullptr);
+  tlv_witem(list, TLV_TEXT, "!FID", 4, "Zed");
+  tlv_lcl(list);
+  ASSERT_EQ(call(5, 0x1000), 0);
+  EXPECT_EQ(value("NAME"), "Zed");
+  main_->bytes[HOI_KEY_TYPE] = 8;
+  main_->bytes[HOI_KEY_VAL] = 3;
+  vth_keybuf(nullptr, 8, 5);  // the warning accepted
+  vth_keybuf("n", 8, 5);
+  EXPECT_EQ(receive(8), 0);
+  EXPECT_EQ(value("NAME"), "Zed");
+  EXPECT_EQ(value("NOTE"), "n");
+}
+
+}  // namespace
