@@ -67,6 +67,7 @@ struct Cycle {
   int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
   int fillLen = 0, fillCol = 0;
   int guidShown = 0; // a field's guidance text is on the message line
+  int keysRead = 0;  // the current field's turn read a key
   std::vector<char> data;  // the edit buffer
 };
 Cycle g;
@@ -942,10 +943,6 @@ int dse_refld(int continuation) {
     if (t == 8 && v == 0) v = 3;
     g.exitKey = (v & 0x80) != 0;
     g.ktype = g.ktype != 0 ? g.ktype : t;
-    // A click key outside pass mode has already brought the cursor here: a
-    // field it does not stop at is passed forward (the click's own move
-    // would come back to this field for ever).
-    if (!g.pass && g.ktype == 8 && (g.kval == 27 || g.kval == 29)) g.kval = 3;
     g.op = 2;
     g.frecFlags = flags;
     return 0;
@@ -994,6 +991,7 @@ int dse_refld(int continuation) {
     dse_msg(sect(), curFd(), 4);
   }
   while (g.op == 0) {
+    g.keysRead = 1;
     if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
       // Once per field: without duplicate code the key writes the field
       // again, and a second duplicate key would never let it be read.
@@ -1145,6 +1143,7 @@ int dse_msg(SSM_SD *sd, uint32_t fd, int option) {
 
 int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uint8_t *type, uint8_t *value) {
   if (kind != 0 && kind != 1) return 90;
+  g.keysRead = 1;
   if (sd != nullptr && sd->state == SSM_NOTSHOWN) {
     if (const int rc = ssm_edispl(sd); rc != 0) return rc;
   }
@@ -1418,6 +1417,8 @@ void dse_reloop(void) {
       break;
     }
     if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
+    const int16_t before = ix()->cur;
+    g.keysRead = 0;
     dse_reoper();
     // Mode 7 ends the field it starts at; the fields after it are read.
     if (g.mode == 7) g.mode = 2;
@@ -1427,6 +1428,13 @@ void dse_reloop(void) {
       break;
     }
     dse_renext();
+    if (!g.keysRead && !g.leave && !g.stop && !g.pass && ix()->cur == before) {
+      // A field passed without a key read whose key left the cursor on it
+      // (down on the bottom row, a click on it) would be passed again with
+      // the same key for ever: the next turn passes it forward.
+      g.ktype = 8;
+      g.kval = 3;
+    }
   }
 }
 

@@ -615,24 +615,30 @@ TEST_F(DseInput, KeyTwentyLoadsTheValuesFromTheDialogueBuffer) {
 
 namespace {
 
-TEST_F(DseInput, AClickOnAFieldTheCursorDoesNotStopAtPassesIt) {
-  // With _auto on, B (kind bit 6) is passed. Input that resumes on B with
-  // the click key 8/27 passes it forward instead of coming back to it for
-  // ever; on the last field the cursor stays and _auto goes off, so B is
-  // read.
-  Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 10, {}};
-  Field b{"B", 0x21 | 0x40, 0x80, 0, 4, 4, 0, 0, 2, 10, {}};
-  save("CLIK", object({a, b}, "9", 5, 40));
-  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CLIK"), 0);
-  slh_switch(SLH_ON, 0);
-  std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
-  std::memcpy(main_->bytes + HOI_CF_ID, "B", 1);
-  main_->bytes[HOI_KEY_TYPE] = 8;
-  main_->bytes[HOI_KEY_VAL] = 27;
-  vth_keybuf("x", 8, 14);
-  EXPECT_EQ(receive(4), 3);
-  EXPECT_EQ(value("B"), "x");
-  EXPECT_EQ(slh_switch(SLH_QUERY, 0), 0);
+TEST_F(DseInput, KeysThatKeepTheCursorPassAFieldItDoesNotStopAtForward) {
+  // With _auto on, B (kind bit 6, the last field) is passed. Input that
+  // resumes on B with a key whose action leaves the cursor there (a click
+  // on it, down or to the bottom row on the bottom row) passes it forward
+  // instead of passing it again for ever: on the last field the cursor
+  // stays and _auto goes off, so B is read.
+  for (const uint8_t key : {27, 29, 2, 13}) {
+    SCOPED_TRACE(int{key});
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 10, {}};
+    Field b{"B", 0x21 | 0x40, 0x80, 0, 4, 4, 0, 0, 2, 10, {}};
+    save("CLIK", object({a, b}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CLIK"), 0);
+    slh_switch(SLH_ON, 0);
+    std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::memcpy(main_->bytes + HOI_CF_ID, "B", 1);
+    main_->bytes[HOI_KEY_TYPE] = 8;
+    main_->bytes[HOI_KEY_VAL] = key;
+    vth_keybuf("x", 8, 14);
+    EXPECT_EQ(receive(4), 3);
+    EXPECT_EQ(value("B"), "x");
+    EXPECT_EQ(slh_switch(SLH_QUERY, 0), 0);
+  }
 }
 
 }  // namespace
