@@ -8,6 +8,7 @@
 
 namespace {
 std::string g_text;
+std::string g_guid;
 int g_count = 0;
 }  // namespace
 
@@ -27,7 +28,12 @@ int mlh_umera(void) {
   return mlh_erase();
 }
 
-int mlh_guid(const char *) { return 1; }
+int mlh_guid(const char *text) {
+  g_guid = text != nullptr ? text : "";
+  return 1;
+}
+
+const char *mlh_guidText(void) { return g_guid.c_str(); }
 
 int mlh_ack(SSM_SD *sd, int row, int col, int32_t tableLength, const uint8_t *table, uint8_t *type,
             uint8_t *value) {

@@ -1,6 +1,7 @@
 // Messages on the message line, least form until the message line is
 // built: mlh_write keeps the newest text (for mlh_text and the tests),
-// mlh_umera and mlh_guid only count, mlh_ack reads one key in the section's
+// mlh_umera only counts, mlh_guid keeps the guidance text (for
+// mlh_guidText and the tests), mlh_ack reads one key in the section's
 // window through the key list given.
 #pragma once
 
@@ -20,6 +21,8 @@ int mlh_writeCount(void);
 int mlh_umera(void);
 // Shows a guidance text (none: removes it): 1.
 int mlh_guid(const char *text);
+// The guidance text shown ("" when none).
+const char *mlh_guidText(void);
 // Waits for one key of the list at the section's row and column: 0 and
 // the key.
 int mlh_ack(SSM_SD *sd, int row, int col, int32_t tableLength, const uint8_t *table, uint8_t *type,
