@@ -71,8 +71,16 @@ gedGraphStep::gedGraphStep(oscWindow *window, oscFont *font, const gedCallback *
   const gedStepDef *def = Def();
   if (def && def->type) {
     gedStepTFList &links = def->type->fields;
+    // Built with a font, the step gives every field definition of its kind
+    // the font's cell as unit size (measured once: it is the same font).
+    int32_t cellX = 0, cellY = 0;
+    const bool cell = font && gedFontCell(window, font, &cellX, &cellY);
     for (gedStepTypeField *l = links.First(); l; l = links.Next()) {
       if (!l->field) continue;
+      if (cell) {
+        l->field->unitX = cellX;
+        l->field->unitY = cellY;
+      }
       long fx = l->field->Xpos();
       int number = l->field->nid;
       for (int k = 0; k < l->count; ++k) {

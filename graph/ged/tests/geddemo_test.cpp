@@ -79,7 +79,11 @@ TEST(GedDemo, ThePaletteAfterAScriptedPressIsTheReference) {
   EXPECT_EQ(code, 2);
 }
 
-class GedDemoX11 : public XServerTest {};
+// The graph window is wider than the default screen.
+class GedDemoX11 : public XServerTest {
+ protected:
+  const char *screenSize() const override { return "1024x480x24"; }
+};
 
 TEST_F(GedDemoX11, TheScreenShowsTheReference) {
   child demo;
@@ -123,7 +127,7 @@ std::string objects() { return std::string(VEQ_STAGE_DIR) + "/objects/graphs"; }
 // Collapse and expand the Iteration by the keypad, open the collapsed
 // Condition by its expand frame, click the Switch's comment, scroll one
 // line by the bar and move the focus on by Ctrl+Tab.
-const char *const kShowScript = "down minus plus down down click:62,82 click:390,126 bar:down ctrl+tab";
+const char *const kShowScript = "down minus plus down down click:62,82 click:500,126 bar:down ctrl+tab";
 const std::vector<std::string> kShowNotes = {"notify 13", "notify 14", "notify 11", "notify 12",
                                              "notify 11", "notify 12", "notify 1"};
 

@@ -427,7 +427,7 @@ int palette(int argc, char **argv) {
 
 // ---- show -----------------------------------------------------------------
 
-constexpr long kShowCx = 560, kShowCy = 150;
+constexpr long kShowCx = 840, kShowCy = 150;
 
 // One WM_CHAR for a key, as the keyboard delivers it.
 void sendKey(PM_HWND client, uint16_t vk, uint8_t scan, bool ctrl) {

@@ -56,6 +56,11 @@ class gedWindowClass : public oscWindowClass {
 // mark is missing or there is no text.
 int ColorRefFromString(char *text, long *colour);
 
+// The cell of a font as a presentation space of the window measures it:
+// its average character width and maximum baseline extent. False (nothing
+// stored) without a window, a font or a match for it.
+bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t *height);
+
 // ---- Fields ------------------------------------------------------------------
 
 // One text field of one step as shown.
@@ -83,6 +88,8 @@ class gedGraphField : public bclObject {
   oscFont *Font() const;
   void Font(const char *face, short width, short size);
   void Font(const char *face, short size) { Font(face, 0, size); }
+  // Both set the own font and, for a full-width field, give its cell to
+  // the definition as unit size (FontStyle: nothing without a face).
   void FontStyle(uint32_t italic, uint32_t bold);
   const char *FontFace() const { return face_; }
   short FontSize() const { return size_; }
@@ -146,6 +153,9 @@ class gedGraphField : public bclObject {
  private:
   std::string sgmlBuild() const;
   void ownFont(const char *face, short width, short size, uint32_t bold, uint32_t italic);
+  // A full-width field's definition takes the effective font's cell as its
+  // unit size, so its width follows the font its text is drawn in.
+  void offerCell();
   char *text_ = nullptr;
   char *sgml_ = nullptr;
   oscFont *font_ = nullptr;
