@@ -1,6 +1,7 @@
 // The graph model: its lists, step creation and removal, tree navigation,
 // the host's addressing of lines and items, and packing and unpacking of
 // the contents.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -710,7 +711,7 @@ BCLBOOL gedGraph::InsertSdp(const SDP_ITEM *data, int level) {
   if (stepList.count() > 0) {
     gedGraphStep *at = GetUserStep();
     if (!at) return 0;
-    py = at->y;
+    py = insertY_ != LONG_MIN ? insertY_ : at->y;
   } else {
     hostLine = 0;
   }

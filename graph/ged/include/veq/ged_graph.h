@@ -8,6 +8,7 @@
 // keep only their low four bits when packed and read back.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -329,6 +330,11 @@ class gedGraphScroll : public bclObject {
 // ---- The graph ---------------------------------------------------------------
 
 enum GEDSELSCOPE : uint8_t { GEDSELSINGLE = 0, GEDSELMULTI = 1, GEDSELLINE = 2, GEDSELLINES = 3, GEDSELNONE = 4 };
+// What Delete removes at the host's line: 0 the line's step alone (its
+// sub-lines move up into its place), 1 the line's sub-lines (the line
+// stays), 2 the line with its whole branch. Other values are refused.
+typedef uint8_t GEDDELETETYPE;
+
 enum GEDDATAFORMAT : uint8_t { GEDFMTSDP = 0, GEDFMTSGML = 1, GEDFMTTEXT = 7, GEDFMTBITMAP = 8 };
 
 // The record of the host's set-item-text message.
@@ -494,6 +500,30 @@ class gedGraph : public bclObject {
   BCLBOOL SetItemFocus();
   BCLBOOL SetItemSelected();
 
+  // Editing. A definition's new step, or a made step, dropped at (x, y):
+  // 0 inserted, 1 not (the step made from a definition is then deleted).
+  int Insert(const gedStepDef *def, long px, long py);
+  int Insert(gedGraphStep *step, long px, long py);
+  // The current step, or it with its branch, to where the mouse let go
+  // (between its neighbours only its level changes); 0.
+  int StepMove(long px, long py);
+  int BranchMove(long px, long py);
+  // A copy of the current step there: Insert's answer (1 without a
+  // definition). The branch copied: 1, or 0 when refused.
+  int StepCopy(long px, long py);
+  BCLBOOL BranchCopy(long px, long py);
+  // The current step taken out of the list (the caller deletes it); none
+  // without a current step or steps.
+  gedGraphStep *Unlink();
+  void StepRemove();
+  void BranchRemove();
+  // Deletes at the host's line: 1 done, 0 when the line does not resolve,
+  // the type is unknown or the step is the head (never removed).
+  int Delete(int type);
+  // Deletes at the host's line and inserts the data in its place, at its
+  // level: the insertion's answer, 0 when nothing was deleted.
+  BCLBOOL Replace(const void *data, int type);
+
   // Collapsing and expanding, and the host's line queries.
   BCLBOOL Collapse(gedGraphStep *step = nullptr);
   BCLBOOL Expand(gedGraphStep *step = nullptr);
@@ -572,5 +602,14 @@ class gedGraph : public bclObject {
   gedGraphStep *currentOfList();
   void setHostLineFrom(gedGraphStep *step);
   gedBMList *bitmaps_ = nullptr;
+  // A copy of the step (the host's copy of its data, or its fields and
+  // user data when the packet holds them) at that level; none.
+  gedGraphStep *makeCopy(const gedGraphStep &source, int level);
+  void invalidateFrom(long top);
+  // The scroll line unit: the tallest step from the current one on plus
+  // LineSpace.
+  void lineUnitFromCurrent();
+  // While set (not LONG_MIN), the y at which InsertSdp drops its steps.
+  long insertY_ = LONG_MIN;
   static BclBool headerFooterChanged_;
 };
