@@ -158,6 +158,39 @@ TEST(GedDemo, ShowAfterAScriptedRunIsTheReferenceAndPacksTheGraphAgain) {
   std::filesystem::remove(got);
 }
 
+TEST(GedDemo, ShowEditsTheGraphByScript) {
+  struct {
+    const char *script;
+    int code;
+    std::vector<std::string> answers;
+    int posts, iterations;  // "Post the booking" and "more = 1" in the packed text
+  } cases[] = {
+      {"down down delete:2 home down copy:62,200", 0, {"delete 1", "copy 0"}, 0, 2},
+      {"home delete:0 delete:2", 0, {"delete 0", "delete 0"}, 1, 1},  // the head stays
+      {"down down move:62,200 insert:4,62,200", 0, {"move 0", "insert 0"}, 1, 1},
+      {"move:1", 2, {}, 1, 1},
+      {"insert:99,1,1", 2, {}, 1, 1},
+  };
+  for (auto &c : cases) {
+    int code = -1;
+    std::vector<std::string> out =
+        runDemo({"show", objects(), "teller", "--keys", c.script, "--png", scratch("edit.png")}, &code);
+    EXPECT_EQ(code, c.code) << c.script;
+    if (c.code != 0) continue;
+    ASSERT_GE(out.size(), c.answers.size()) << c.script;
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(c.answers.size())), c.answers)
+        << c.script;
+    int posts = 0, iterations = 0;
+    for (const std::string &l : out) {
+      posts += l.find("<1>Post the booking") != std::string::npos;
+      iterations += l.find("<1>more = 1") != std::string::npos;
+    }
+    EXPECT_EQ(posts, c.posts) << c.script;
+    EXPECT_EQ(iterations, c.iterations) << c.script;
+  }
+  std::filesystem::remove(scratch("edit.png"));
+}
+
 TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {
   child demo;
   ASSERT_TRUE(demo.start({geddemo(), "show", objects(), "teller", "--keys", kShowScript}, env_with(display_, "x11")));
