@@ -26,7 +26,7 @@ gedGraphStep *gedGraph::makeCopy(const gedGraphStep &source, int level) {
   // held in the packet, the fields and the user data are copied here.
   const GTC_DATA uid = (!self && callback) ? callback->Copy(source.userId) : 0;
   auto *g = new gedGraphStep(window, font, self ? nullptr : callback, st, uid, FieldSpace, level, 0, bitmaps_,
-                             resourceDll);
+                             resourceDll, fontCell());
   if (!g) {
     delete st;
     if (!self && callback) callback->Remove(uid);
@@ -39,6 +39,16 @@ gedGraphStep *gedGraph::makeCopy(const gedGraphStep &source, int level) {
     g->UserProperty(source.userData);
   }
   return g;
+}
+
+const int32_t *gedGraph::fontCell() {
+  // Kept for the font and window it was measured with.
+  if (fontCell_[0] > 0 && cellFont_ == font && cellWindow_ == window) return fontCell_;
+  fontCell_[0] = fontCell_[1] = 0;
+  if (!gedFontCell(window, font, &fontCell_[0], &fontCell_[1])) return nullptr;
+  cellFont_ = font;
+  cellWindow_ = window;
+  return fontCell_;
 }
 
 void gedGraph::invalidateFrom(long top) {

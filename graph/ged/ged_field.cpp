@@ -85,7 +85,7 @@ int ColorRefFromString(char *text, long *colour) {
 }
 
 gedGraphField::gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField *link, gedBMList *bitmaps,
-                             const oscDll *module)
+                             const oscDll *module, const int32_t *windowCell)
     : window(window), link(link), windowFont(font), bitmaps(bitmaps), module(module) {
   if (gedStepField *d = def()) {
     if (d->FontObject())
@@ -100,7 +100,7 @@ gedGraphField::gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField 
     textSet = d->textSet;
     textColor = d->textColor;
   }
-  offerCell();
+  offerCell(windowCell);
 }
 
 bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t *height) {
@@ -117,12 +117,18 @@ bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t
   return true;
 }
 
-void gedGraphField::offerCell() {
+void gedGraphField::offerCell(const int32_t *windowCell) {
   gedStepField *d = def();
-  if (!d) return;
+  if (!d || !d->fullWidth) return;
   int32_t w = 0, h = 0;
-  if (!gedFontCell(window, Font(), &w, &h)) return;
-  if (d->fullWidth) {
+  oscFont *font = Font();
+  if (windowCell && font == windowFont) {
+    w = windowCell[0];
+    h = windowCell[1];
+  } else if (!gedFontCell(window, font, &w, &h)) {
+    return;
+  }
+  {
     d->unitX = w;
     d->unitY = h;
   }

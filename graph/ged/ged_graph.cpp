@@ -179,7 +179,8 @@ gedGraphStep *gedGraph::CreateStep(const gedStepDef *def, int level) {
   gedStep *st = def->MakeStep(def->Name());
   if (!st) return nullptr;
   const GTC_DATA uid = callback ? callback->CreateData(def->nid) : 0;
-  auto *g = new gedGraphStep(window, font, callback, st, uid, FieldSpace, level, 0, bitmaps_, resourceDll);
+  auto *g = new gedGraphStep(window, font, callback, st, uid, FieldSpace, level, 0, bitmaps_, resourceDll,
+                             fontCell());
   if (!g) {
     delete st;
     if (callback) callback->Remove(uid);
@@ -606,7 +607,7 @@ int gedGraph::UnpackLevel(SDP_ADM *packet, int level) {
     if (!st) return 0;
     const GTC_DATA uid = (!own && callback) ? callback->Unpack(packet, item, 0) : 0;
     auto *g = new gedGraphStep(window, font, own ? nullptr : callback, st, uid, FieldSpace, level,
-                               reinterpret_cast<uintptr_t>(item), bitmaps_, resourceDll);
+                               reinterpret_cast<uintptr_t>(item), bitmaps_, resourceDll, fontCell());
     if (!g) {
       delete st;
       return 0;

@@ -67,8 +67,10 @@ bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t
 // One text field of one step as shown.
 class gedGraphField : public bclObject {
  public:
+  // windowCell, when given, is the window font's cell (x, y) measured
+  // before; it serves a field whose effective font is the window font.
   gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField *link, gedBMList *bitmaps = nullptr,
-                const oscDll *module = nullptr);
+                const oscDll *module = nullptr, const int32_t *windowCell = nullptr);
   ~gedGraphField();
   gedGraphField(const gedGraphField &) = delete;
   gedGraphField &operator=(const gedGraphField &) = delete;
@@ -156,7 +158,7 @@ class gedGraphField : public bclObject {
   void ownFont(const char *face, short width, short size, uint32_t bold, uint32_t italic);
   // A full-width field's definition takes the effective font's cell as its
   // unit size, so its width follows the font its text is drawn in.
-  void offerCell();
+  void offerCell(const int32_t *windowCell = nullptr);
   char *text_ = nullptr;
   char *sgml_ = nullptr;
   oscFont *font_ = nullptr;
@@ -171,9 +173,11 @@ class gedGraphField : public bclObject {
 // A step as shown: its model step, fields, connection lines and marks.
 class gedGraphStep : public bclObject {
  public:
+  // fontCell, when given, is the font's cell on the window as measured
+  // before (x, y): the graph measures its font once, not for every step.
   gedGraphStep(oscWindow *window, oscFont *font, const gedCallback *callback, gedStep *step, GTC_DATA userId,
                long fieldSpace, int level, uintptr_t packetItem, gedBMList *bitmaps = nullptr,
-               const oscDll *module = nullptr);
+               const oscDll *module = nullptr, const int32_t *fontCell = nullptr);
   ~gedGraphStep();
   gedGraphStep(const gedGraphStep &) = delete;
   gedGraphStep &operator=(const gedGraphStep &) = delete;
@@ -609,6 +613,12 @@ class gedGraph : public bclObject {
   // The scroll line unit: the tallest step from the current one on plus
   // LineSpace.
   void lineUnitFromCurrent();
+  // The cell of the graph's font on its window, measured once; none while
+  // it cannot be measured.
+  const int32_t *fontCell();
+  int32_t fontCell_[2] = {0, 0};
+  const oscFont *cellFont_ = nullptr;
+  const oscWindow *cellWindow_ = nullptr;
   // While set (not LONG_MIN), the y at which InsertSdp drops its steps.
   long insertY_ = LONG_MIN;
   static BclBool headerFooterChanged_;
