@@ -2,6 +2,7 @@
 // branches moved and copied, removed by the host's line, and lines
 // replaced by packed data; the head step stays whatever is asked.
 #include <algorithm>
+#include <random>
 
 #include "ged_graph_fixture.h"
 
@@ -224,6 +225,59 @@ TEST_F(EditTest, ReplacePutsTheDataWhereTheLineWas) {
   g().hostLine = 9;
   EXPECT_EQ(g().Replace(data.data(), 0), 0);
   EXPECT_EQ(nids(), (std::vector<int>{1024, 4, 6, 6}));
+}
+
+TEST_F(EditTest, AnyRunOfEditsKeepsTheHeadAndEveryHostDataOnce) {
+  hostHeld(gedDefaultDescription(), 500, 160);
+  build({{1024, 0}, {1, 1}, {4, 2}, {2, 2}, {4, 3}, {3, 1}, {6, 2}, {4, 1}});
+  std::mt19937 rnd(71);
+  const uint16_t kinds[] = {1, 2, 3, 4, 5, 6};
+  for (int n = 0; n < 400; ++n) {
+    const long count = g().Count();
+    g().currentStep = g().At(static_cast<long>(rnd() % static_cast<unsigned>(count)));
+    if (g().currentStep->IsNode() && rnd() % 4 == 0) g().currentStep->collapsed ^= 1;
+    g().RecalcPositions();
+    const long px = g().LevToPos(static_cast<int>(rnd() % 5));
+    const long py = static_cast<long>(rnd() % 400) - 40;
+    switch (rnd() % 9) {
+      case 0: g().Insert(win->defs.StepDef(kinds[rnd() % 6]), px, py); break;
+      case 1: g().StepMove(px, py); break;
+      case 2: g().BranchMove(px, py); break;
+      case 3: g().StepCopy(px, py); break;
+      case 4: g().BranchCopy(px, py); break;
+      case 5: g().StepRemove(); break;
+      case 6: g().BranchRemove(); break;
+      case 7:
+        g().hostLine = static_cast<long>(rnd() % static_cast<unsigned>(count));
+        g().Delete(static_cast<int>(rnd() % 3));
+        break;
+      default:
+        if (count > 30) {
+          g().hostLine = 1;
+          g().Delete(1);
+        }
+        break;
+    }
+    if (n % 50 == 0) paint();
+    std::vector<gedGraphStep *> s = g().Steps();
+    ASSERT_FALSE(s.empty());
+    ASSERT_TRUE(s[0]->IsHead()) << n;
+    ASSERT_EQ(s[0]->level, 0) << n;
+    for (size_t i = 1; i < s.size(); ++i) ASSERT_GE(s[i]->level, 1) << n;
+    if (g().currentStep) {
+      ASSERT_GE(g().IndexOf(g().currentStep), 0) << n;
+    }
+  }
+  // The run did edit: many steps came and went.
+  EXPECT_GT(h.removed.size(), 50u);
+  EXPECT_GT(h.created.size(), 20u);
+  // Every step's data came from the host once and went back once.
+  std::vector<GTC_DATA> live;
+  for (gedGraphStep *st : g().Steps()) live.push_back(st->userId);
+  std::vector<GTC_DATA> gone = h.removed;
+  std::sort(gone.begin(), gone.end());
+  EXPECT_EQ(std::adjacent_find(gone.begin(), gone.end()), gone.end());
+  for (GTC_DATA id : live) EXPECT_FALSE(std::binary_search(gone.begin(), gone.end(), id)) << id;
 }
 
 }  // namespace
