@@ -12,6 +12,8 @@
 #include "veq/skh_set.h"
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
+#include "veq/vth_tbar.h"
+#include "bas_cobj.h"
 
 namespace {
 
@@ -488,6 +490,152 @@ TEST_F(DmiDbox, TheCurrentDialoguesBoxIsFoundFirst) {
   hoi_pbput16(second, HOI_DIAL_NO, static_cast<uint16_t>(otherNo));
   hoi_func(3, 0x4000, &second);
   hoi_pbfree(&second);
+}
+
+
+// Removes every request of the parallel controller's queue.
+void drainParallel() {
+  char model[HOI_MODQ_MODELSIZE] = {};
+  while (hoi_ddModQ_size(hoi_ddModQ_para()) > 0)
+    if (hoi_ddModQ_pullInfo(hoi_ddModQ_para(), nullptr, model, nullptr, nullptr, nullptr) == 0) break;
+}
+
+TEST_F(DmiDbox, ModelActionsQueueARequestAndKeepTheModelDirectory) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  drainRequests();
+  drainParallel();
+  char *const dir = dd()->modelDir;
+  struct Case {
+    const char *action;
+    int cur, para;  // requests queued in the dialogue's and the parallel controller's queues
+    int keyType;
+  };
+  const Case cases[] = {
+      {"Mother", 1, 0, 28},
+      {"mother", 1, 0, 29},
+      {"Pother", 0, 1, 28},
+      {"pother", 0, 1, 29},
+  };
+  for (const Case &c : cases) {
+    adm->req.keyType = adm->req.keyValue = 0;
+    EXPECT_EQ(dmi_dbox_action(adm, c.action, false), 0) << c.action;
+    EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), c.cur) << c.action;
+    EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), c.para) << c.action;
+    EXPECT_EQ(dd()->modelDir, dir) << c.action;
+    EXPECT_EQ(adm->req.keyType, c.keyType) << c.action << ": the command's key is handed back";
+    drainRequests();
+    drainParallel();
+  }
+  dmi_dbox_deleteDbrAdm(adm);
+}
+
+TEST_F(DmiDbox, ASubroutineActionRunsInItsOwnFrameAndHandsBackItsKey) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  std::vector<uint8_t> obj;
+  std::string failed;
+  ASSERT_EQ(bas_cobj(bas_splitRoutines("[mark]\n  dial.g = \"ran\"\n[leave]\n  gostep next\n"), "test", obj, &failed), 0)
+      << failed;
+  dmitest::fs::create_directories(base_ / "lib");
+  ASSERT_EQ(bas_wobj("lib", "obj", obj), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  auto *stk = static_cast<STK_VEQ *>(dd()->objStack);
+  const auto *top = stk_veq_top(stk);
+  EXPECT_EQ(dmi_dbox_action(adm, "glib.obj.mark", false), 0);
+  EXPECT_EQ(dialItem("g"), "ran");
+  EXPECT_EQ(stk_veq_top(stk), top) << "the subroutine's frame is popped";
+  EXPECT_EQ(adm->req.keyType, 0);
+  EXPECT_EQ(dmi_dbox_action(adm, "glib.obj.leave", false), 0);
+  EXPECT_EQ(adm->req.keyType, 12);
+  EXPECT_EQ(adm->req.keyValue, 190);
+  EXPECT_EQ(stk_veq_top(stk), top);
+  dmi_dbox_deleteDbrAdm(adm);
+}
+
+TEST_F(DmiDbox, HelpInAStepBoxFillsTheHelpBufferAndGoesToTheHostWithoutAHelpSubroutine) {
+  writeBox("AMT", amountBox());
+  boxModel(amt(), "dial.after = dial.AMOUNT");
+  TLV_ADM *help = tlv_openUsr("veqhelp", 0, 256);
+  ASSERT_NE(help, nullptr);
+  type("42");
+  press(VK_F1, 0x3B, 0);
+  // No help subroutine is named: the help key goes to the host (rc 3) and
+  // the step waits on in its box.
+  EXPECT_EQ(run(), 3);
+  EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 8);
+  EXPECT_EQ(text(help, "cname"), "AMOUNT") << "the box told what has the focus";
+  EXPECT_EQ(text(help, "ctype"), "edit");
+  EXPECT_EQ(state()->stage, DMI_ST_STEP);
+  enter();
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("after"), "42");
+  EXPECT_EQ(dmibox::exitsRaised(), 0);
+  tlv_close(help);
+}
+
+TEST_F(DmiDbox, TheSwitchBackMessageSwitchesToTheDialogueOfALiveBoxOnly) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  DbrBox *box = adm->box;
+  EXPECT_EQ(dmi_dbox_known(box), 1);
+  drainParallel();
+  const PM_HWND client = vth_lsHwndClient(vth_glob()->primary);
+  ASSERT_NE(client, 0u);
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, reinterpret_cast<PM_MP>(box));
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), 1) << "a switch to the box's dialogue is queued";
+  drainParallel();
+  // The event loop tells the window handler that a box takes input.
+  vth_glob()->active = 0;
+  dmi_dbox_action(adm, "k3/24", false);
+  EXPECT_EQ(dmi_dbox_execute(adm), 1);
+  EXPECT_EQ(vth_active(), 1);
+  int t = 0, v = 0;
+  EXPECT_EQ(vth_evme_takeKey(&t, &v), 1);
+  EXPECT_EQ(t * 1000 + v, 3024) << "the handed-back key goes to the dialogue";
+  dmi_dbox_deleteDbrAdm(adm);
+  EXPECT_EQ(dmi_dbox_known(box), 0);
+  // A message that arrives after its box is gone, or names none, switches nothing.
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, reinterpret_cast<PM_MP>(box));
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, 0);
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), 0);
+}
+
+TEST_F(DmiDbox, BoxesOfToolBarElementsAreFoundAfterTheDialoguesBoxes) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  VTH_TBAR *saved = vth_tbar_setCurrent(vth_tbar_new());
+  DbrAdm *first = dmi_dbox_newDbrAdm(tlv_openUsr("tbone", 0, 256), "boxes", "AMT");
+  DbrAdm *second = dmi_dbox_newDbrAdm(tlv_openUsr("tbtwo", 0, 256), "boxes", "AMT");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // An element keeps the first word of its object's record: the box record.
+  void *recOne = first, *recTwo = second;
+  const PM_HWND w1 = dbr_ext_dboxGetHandle(first->box), w2 = dbr_ext_dboxGetHandle(second->box);
+  ASSERT_EQ(vth_tbar_attach(w1, 0, 0, 3, nullptr, nullptr, &recOne, 0, 0, nullptr), 0);
+  ASSERT_EQ(vth_tbar_attach(w2, 0, 0, 3, nullptr, nullptr, &recTwo, 0, 0, nullptr), 0);
+  EXPECT_EQ(dmi_dbox_getCurrentDbId(), first->box) << "no box step: the first element's box";
+  EXPECT_EQ(dmi_dbox_getDbId(nullptr), first->box);
+  EXPECT_EQ(dmi_dbox_getDbId("tbtwo"), second->box);
+  EXPECT_EQ(dmi_dbox_getDbId("nosuch"), nullptr);
+  EXPECT_EQ(dmi_dbox_getDbBid("tbtwo", 0), second->data);
+  EXPECT_EQ(dmi_dbox_getDbBid("tbone", dd()->dialNo), first->data);
+  EXPECT_EQ(dmi_dbox_getDbBid("nosuch", 0), nullptr);
+  vth_tbar_detach(w1);
+  vth_tbar_detach(w2);
+  vth_tbar_delete(vth_tbar_setCurrent(saved));
+  dmi_dbox_deleteDbrAdm(first);
+  dmi_dbox_deleteDbrAdm(second);
 }
 
 }  // namespace
