@@ -160,16 +160,23 @@ TEST_F(DmiDbox, ABoxEndedUnderADisabledTopWindowLeavesItDisabled) {
   PM_HWND top = 0;
   // The enter key is handed over; the top window below the box is
   // disabled before the box handles it.
+  PM_HWND other = 0;
   then([&] {
     vth_evme_keyOp(8, 5);
     dmi_e24_event(-3);
     top = vth_lsHwndFrame(vth_prls());
     pm_enableWindow(top, 0);
+    // Another window of the desktop lies above the top list window.
+    other = pm_createWindow(PM_HWND_DESKTOP, "DmiDriver", "", WS_VISIBLE, 0, 0, 20, 20, 0, PM_HWND_TOP, 0, nullptr,
+                            nullptr);
   });
   EXPECT_EQ(run(), 4);
   ASSERT_NE(top, 0u);
+  ASSERT_NE(other, 0u);
   EXPECT_EQ(pm_isWindowEnabled(top), 0);
+  EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), top) << "the top list window came forward";
   pm_enableWindow(top, 1);
+  pm_destroyWindow(other);
 }
 
 TEST_F(DmiDbox, ExitKeyOfADialogueWithoutModelObjectEndsWithoutQuestion) {
@@ -636,6 +643,54 @@ TEST_F(DmiDbox, BoxesOfToolBarElementsAreFoundAfterTheDialoguesBoxes) {
   vth_tbar_delete(vth_tbar_setCurrent(saved));
   dmi_dbox_deleteDbrAdm(first);
   dmi_dbox_deleteDbrAdm(second);
+}
+
+TEST_F(DmiDbox, TabPagesOfAStepBoxAreBoxesOfTheirOwnAndGoWithIt) {
+  setenv("VEQ_LIBPATH", (std::string(VEQ_STAGE_DIR) + "/lib").c_str(), 1);
+  // A box with a tab control whose page list is the item PAGES; the item
+  // "pages" names the page shown first. The first page names its object
+  // with a directory, the second without one (the parent's).
+  dbxtest::fx_box b(dbxtest::fx_frame("Tabs", 220, 140));
+  dbxtest::fx_control tab(DBR_TAB, {0, "", WS_VISIBLE | WS_TABSTOP, 4, 30, 200, 100, 0},
+                          {dbxtest::fx_text(107, "pages"), dbxtest::fx_text(DBR_I_BOXLIST, "PAGES")});
+  tab.item.name = "VeqIndexedTab";
+  b.controls.push_back(tab);
+  b.controls.push_back(dbxtest::fx_entry("AMOUNT", 4, 8));
+  writeBox("TABS", b);
+  dbxtest::fx_box page(dbxtest::fx_frame("Page", 150, 60, 0));
+  page.controls.push_back(dbxtest::fx_entry("remark", 8, 8));
+  writeBox("PAGE1", page, "pages");
+  writeBox("PAGE2", page);
+  tlv_witem(dial_, TLV_TEXT, "PAGES", 0, "<0,0>~First,pages.PAGE1,pagebuf1<0,1>~Second,PAGE2,pagebuf2");
+  tlv_witem(dial_, TLV_TEXT, "pages", 0, "pagebuf2");
+  boxModel({{"fn", "boxes"}, {"ob", "TABS"}, {"db", "dial"}, {"se", "tabs"}});
+  DbrAdm *pageRec = nullptr;
+  DbrBox *pageBox = nullptr;
+  std::string pageNames;
+  int pageKind = -1, linked = 0, known = 0;
+  then([&] {
+    pageBox = dmi_dbox_getDbId("pagebuf2");
+    if (pageBox == nullptr) return;
+    pageRec = static_cast<DbrAdm *>(dbr_ext_dboxGetDmiDBoxData(pageBox));
+    pageKind = pageRec->init.type;
+    pageNames = pageRec->dir + "." + pageRec->obj;
+    DbrAdm *parent = pageRec->parent;
+    for (COM_LINK *l = parent->tabs.next; l != &parent->tabs; l = l->next) linked += l == &pageRec->link ? 1 : 0;
+    known = dmi_dbox_known(pageBox);
+    EXPECT_EQ(dmi_dbox_getDbBid("pagebuf2", 0), pageRec->data);
+    EXPECT_EQ(dmi_dbox_getDbId("tabs"), parent->box) << "the step box by its search name";
+    EXPECT_EQ(pageRec->frame, parent->frame);
+    EXPECT_EQ(dmi_dbox_dialogue(pageRec), dd());
+  });
+  key(8, 5);
+  EXPECT_EQ(run(), 4);
+  ASSERT_NE(pageBox, nullptr) << "the saved page's box is made with its parent";
+  EXPECT_EQ(pageKind, DMI_DB_TAB);
+  EXPECT_EQ(pageNames, "boxes.PAGE2") << "a page named without a directory takes the parent's";
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(known, 1);
+  EXPECT_EQ(dmi_dbox_known(pageBox), 0) << "the page's box went with the step's";
+  EXPECT_EQ(dmi_dbox_getDbId("pagebuf2"), nullptr);
 }
 
 }  // namespace
