@@ -472,7 +472,9 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       return 0;
     }
     case 'U': case 'u': {
-      // The pop-up menu leaves its choice as a key record.
+      // The pop-up menu leaves its choice as a key record. The window
+      // handler cannot yet show a pop-up menu of an action list: until it
+      // can, only a key already waiting in its key queue is taken.
       uint8_t t = 0, v = 0;
       if (!takeKey(&t, &v)) return 0;
       if (t == 4) {
@@ -502,7 +504,7 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       if (keyAction(rest.c_str(), &t, &v)) handBack(t, v);
       return 0;
     }
-    case 't':
+    case 't':  // a tooltip: nothing to show it with in the window handler yet
     default: return 0;
   }
 }

@@ -693,4 +693,29 @@ TEST_F(DmiDbox, TabPagesOfAStepBoxAreBoxesOfTheirOwnAndGoWithIt) {
   EXPECT_EQ(dmi_dbox_getDbId("pagebuf2"), nullptr);
 }
 
+TEST_F(DmiDbox, APopupActionTakesTheKeyTheMenuLeft) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(dmi_dbox_action(adm, "Umenu", false), 0) << "no key: nothing";
+  EXPECT_EQ(adm->req.keyType, 0);
+  vth_evme_keyOp(8, 8);
+  EXPECT_EQ(dmi_dbox_action(adm, "Umenu", false), 1) << "an event box ends its loop with the key";
+  EXPECT_EQ(adm->req.keyType, 8);
+  EXPECT_EQ(adm->req.keyValue, 8);
+  adm->req.keyType = adm->req.keyValue = 0;
+  adm->init.type = DMI_DB_STEP;
+  vth_evme_keyOp(3, 24);
+  EXPECT_EQ(dmi_dbox_action(adm, "umenu", false), DMI_ERET_KEY) << "a step box hands it to its key handler";
+  EXPECT_EQ(adm->req.keyType, 3);
+  adm->init.type = DMI_DB_EVENT;
+  adm->req.keyType = adm->req.keyValue = 0;
+  EXPECT_EQ(dmi_dbox_action(adm, "tA tooltip", false), 0);
+  EXPECT_EQ(adm->req.keyType, 0);
+  dmi_dbox_deleteDbrAdm(adm);
+}
+
 }  // namespace
