@@ -97,6 +97,8 @@ struct DMI_FRAME {
   void *dbLs;
   // Bitmap step frames: the window in use.
   uint32_t bmWindow;
+  // Iteration frames: the menu or list frame kept from pass to pass, or null.
+  DMI_FRAME *itKept;
 };
 
 // The interpreter record: one per process.
@@ -172,6 +174,7 @@ struct DMI_STATE {
   uint8_t document, fileAction, opMode;
   int16_t formNo;
   uint8_t redisplay;
+  DMI_FRAME *iter = nullptr;        // innermost active iteration frame, or null
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -255,6 +258,19 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *frame);
+// Iteration step: execute and continue, next, return.
+int dmi_e03_it(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_n03_it(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r03_it(HOI_DD *dd, DMI_FRAME *frame);
+// A copy of the step's attribute buffer (its used size plus 4), null
+// without memory.
+TLV_ADM *dmi_attrCopy(DMI_STATE *st);
+// Makes the innermost active iteration frame (or none) the current one.
+void dmi_cicl(HOI_DD *dd);
+// The next step item behind the cursor whose depth is at most the current
+// depth plus one: a child of the frame when it lies deeper than the frame
+// (null when the frame has no further child).
+uint8_t *dmi_nextChild(HOI_DD *dd, DMI_FRAME *frame);
 
 // VEQ-Basic in steps.
 int dmi_ebas(HOI_DD *dd, uint8_t *item, int kind);
