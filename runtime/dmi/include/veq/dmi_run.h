@@ -258,6 +258,16 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *frame);
+// Selection step: execute and continue, next, exit (also of the list
+// step), return (and the list step's twin).
+int dmi_e02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_n02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_x02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
+// The child of the step item `step` whose name is `name` ("": the unnamed
+// one), null when none.
+uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
 // Iteration step: execute and continue, next, return.
 int dmi_e03_it(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_n03_it(HOI_DD *dd, DMI_FRAME *frame);
