@@ -3,9 +3,9 @@
 // default rows: the leaf row of steps without children and the node row of
 // steps that walk their children (the sequence uses it alone).
 //
-// Types whose own handlers come with later components (sub-model, sections, external program, input, function,
-// buffer, list) take the leaf row meanwhile: such a step is passed over
-// with its children.
+// Types whose own handlers come with later components (sub-model,
+// sections, input, function, buffer, list) take the leaf row meanwhile:
+// such a step is passed over with its children.
 #include <array>
 #include <cstring>
 
@@ -112,6 +112,7 @@ int x02(HOI_DD *dd, DMI_FRAME *f) { return dmi_x02_se(dd, f); }
 int e02(HOI_DD *dd, DMI_FRAME *f) { return dmi_e02_se(dd, f); }
 int r02(HOI_DD *dd, DMI_FRAME *f) { return dmi_r02_se(dd, f); }
 int n03(HOI_DD *dd, DMI_FRAME *f) { return dmi_n03_it(dd, f); }
+int e10(HOI_DD *dd, DMI_FRAME *f) { return dmi_e10_ex(dd, f); }
 int e03(HOI_DD *dd, DMI_FRAME *f) { return dmi_e03_it(dd, f); }
 int r03(HOI_DD *dd, DMI_FRAME *f) { return dmi_r03_it(dd, f); }
 int e00(HOI_DD *dd, DMI_FRAME *f) { return dmi_e00_sd(dd, f); }
@@ -130,11 +131,12 @@ const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
+const DMI_HANDLER kExtern[5] = {ndl, xdl, e10, edl, rdl};
 
 // Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kLeaf, 1},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};

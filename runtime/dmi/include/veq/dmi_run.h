@@ -268,6 +268,8 @@ int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
 // The child of the step item `step` whose name is `name` ("": the unnamed
 // one), null when none.
 uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
+// External-program step: start, signal or wait (execute).
+int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *frame);
 // Iteration step: execute and continue, next, return.
 int dmi_e03_it(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_n03_it(HOI_DD *dd, DMI_FRAME *frame);
