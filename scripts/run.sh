@@ -53,7 +53,7 @@ echo "veqrun: the model ran to its end; exit code $?"
 echo
 echo "veqrun: external main with zezapp running samples.payments (three payments, a fee by account kind, receipts)"
 mkdir -p "$work/pay"
-cp "$objects/samples/receipt.cmd" "$work/pay/"
+cp "$build/stage/samples/receipt.cmd" "$work/pay/"
 (cd "$work/pay" && PATH="$bin:$PATH" VEQ_PATH="$work/objbase" VEQ_SYSPATH="$objects" TMP="$work" \
   VEQ_RUNDIR="$work/run" VEQ_MODE=background veqrun -end zezapp --model samples.payments) | sed 's/^/payments: /'
 echo "payments: the receipt command file appended to $work/pay/receipts.txt:"

@@ -3,8 +3,7 @@
 // default rows: the leaf row of steps without children and the node row of
 // steps that walk their children (the sequence uses it alone).
 //
-// Types whose own handlers come with later components (sub-model,
-// sections, input, function, buffer, list) take the leaf row meanwhile:
+// Types whose own handlers come with later components (sections, input, function, buffer, list) take the leaf row meanwhile:
 // such a step is passed over with its children.
 #include <array>
 #include <cstring>
@@ -58,6 +57,9 @@ int ndn(HOI_DD *dd, DMI_FRAME *f) {
     st->stop = 1;
     return 4;
   }
+  // A sub-model's steps ran beneath their own sequence or dialogue start:
+  // when the step is next again they are done.
+  if (f->type == DMI_T_SUBMODEL) f->childrenDone = 1;
   if (f->child != nullptr) dmi_strt(dd, f->child);
   if (f->childrenDone == 0) {
     if (uint8_t *next = dmi_nextChild(dd, f)) {
@@ -67,10 +69,7 @@ int ndn(HOI_DD *dd, DMI_FRAME *f) {
       return 0;
     }
   }
-  if (f->type == DMI_T_SUBMODEL && f->mStart != nullptr) {
-    st->mStart = static_cast<uint32_t>(f->mStart - st->obj);
-    st->mLen = f->mLen;
-  }
+  if (f->type == DMI_T_SUBMODEL) dmi_smParent(dd, f);
   tlv_dall(st->attr);
   if (f->saved != nullptr) tlv_cprepl(f->saved, st->attr);
   st->cursor = f->item;
@@ -113,6 +112,8 @@ int e02(HOI_DD *dd, DMI_FRAME *f) { return dmi_e02_se(dd, f); }
 int r02(HOI_DD *dd, DMI_FRAME *f) { return dmi_r02_se(dd, f); }
 int n03(HOI_DD *dd, DMI_FRAME *f) { return dmi_n03_it(dd, f); }
 int e10(HOI_DD *dd, DMI_FRAME *f) { return dmi_e10_ex(dd, f); }
+int e06(HOI_DD *dd, DMI_FRAME *f) { return dmi_e06_sm(dd, f); }
+int r06(HOI_DD *dd, DMI_FRAME *f) { return dmi_r06_sm(dd, f); }
 int e03(HOI_DD *dd, DMI_FRAME *f) { return dmi_e03_it(dd, f); }
 int r03(HOI_DD *dd, DMI_FRAME *f) { return dmi_r03_it(dd, f); }
 int e00(HOI_DD *dd, DMI_FRAME *f) { return dmi_e00_sd(dd, f); }
@@ -132,10 +133,11 @@ const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
 const DMI_HANDLER kExtern[5] = {ndl, xdl, e10, edl, rdl};
+const DMI_HANDLER kSubModel[5] = {ndn, xdn, e06, e06, r06};
 
 // Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
-    {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kLeaf, 1},
+    {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},

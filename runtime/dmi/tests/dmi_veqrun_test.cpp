@@ -78,7 +78,7 @@ TEST_F(DmiVeqrun, TheInteractiveMainRunsTheStartModelToItsEndAndEnds) {
 TEST_F(DmiVeqrun, ThePaymentsSampleRepeatsChoosesAndPrintsAReceiptForEachPayment) {
   // The receipt command file runs in the work directory, where the
   // receipts are appended.
-  fs::copy_file(fs::path(VEQ_STAGE_DIR) / "objects" / "samples" / "receipt.cmd", dir_ / "receipt.cmd");
+  fs::copy_file(fs::path(VEQ_STAGE_DIR) / "samples" / "receipt.cmd", dir_ / "receipt.cmd");
   const fs::path before = fs::current_path();
   fs::current_path(dir_);
   const std::string zezapp = std::string(VEQ_STAGE_DIR) + "/bin/zezapp";

@@ -99,6 +99,17 @@ struct DMI_FRAME {
   uint32_t bmWindow;
   // Iteration frames: the menu or list frame kept from pass to pass, or null.
   DMI_FRAME *itKept;
+  // Sub-model frames: the parent's model object when the sub-model is
+  // another one (null: the same object), its size, names and views.
+  uint8_t *smObj;
+  uint32_t smObjSize;
+  const char *smName;
+  uint32_t smRestStart, smRestLen;
+  uint8_t smNoBasDebug;
+  uint8_t smPushed;         // the sub-model's object-stack frame is pushed
+  int16_t smPrevType;
+  char smObjName[33];
+  char smObjDir[256];
 };
 
 // The interpreter record: one per process.
@@ -268,6 +279,12 @@ int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
 // The child of the step item `step` whose name is `name` ("": the unnamed
 // one), null when none.
 uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
+// Sub-model step: execute and continue; return.
+int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r06_sm(HOI_DD *dd, DMI_FRAME *frame);
+// The parent model of a sub-model frame again: its object, range, views and
+// base depth.
+void dmi_smParent(HOI_DD *dd, DMI_FRAME *frame);
 // External-program step: start, signal or wait (execute).
 int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *frame);
 // Iteration step: execute and continue, next, return.
