@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 #include "dmi_fixture.h"
 #include "veq/dmi_ex.h"
+#include "veq/osd.h"
 
 namespace {
 
@@ -163,6 +165,22 @@ TEST_F(DmiEx, MissingAttributesStartNothingAndWaitingOnNoProcessReturns) {
     EXPECT_EQ(dialItem("after"), "ran");
   }
   EXPECT_FALSE(dmitest::fs::exists(out)) << "nothing was started";
+}
+
+std::atomic<int> g_exSignal{0};
+void exSignalled(int32_t number) { g_exSignal = number; }
+
+TEST_F(DmiEx, ASignalReachesAProcessRegisteredForSignals) {
+  OSD_SIGNAL *reg = osd_signal_register(exSignalled, 0, 0);
+  ASSERT_NE(reg, nullptr);
+  g_exSignal = 0;
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}},
+                       {"signal", 1, 10, {{"ex", "si"}, {"pr", std::to_string(getpid())}, {"si", "20"}}}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  EXPECT_EQ(run(), 4);
+  for (int i = 0; i < 1000 && g_exSignal == 0; ++i) usleep(10000);
+  EXPECT_EQ(g_exSignal, 20);
+  osd_signal_unregister(reg);
 }
 
 TEST(DmiExBuilders, RedirectionsAndEnvironmentEdges) {
