@@ -417,7 +417,7 @@ PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       vth_twin_threadReady(static_cast<uint32_t>(mp1));
       return 0;
     case VTH_WM_SWITCHBACK:
-      if (g->switchBackCb != nullptr) g->switchBackCb(static_cast<int>(mp2));
+      if (g->switchBackCb != nullptr) g->switchBackCb(mp2);
       return 0;
     case VTH_WM_SIGNAL7:
     case VTH_WM_SIGNAL8:
@@ -524,7 +524,7 @@ PM_MR primaryPaint(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1, PM_MP mp2) {
 
 extern "C" {
 
-void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack) {
+void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_SWPROC switchBack) {
   if (vth_inal_glob() != 0) return;
   vth_glob()->eventCb = eventCb;
   vth_glob()->dialopCb = dialopCb;
