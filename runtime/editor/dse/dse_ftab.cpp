@@ -26,8 +26,6 @@ constexpr int32_t kValuesSize = 2048;
 constexpr uint16_t kSection = 0xD401;  // the page description level of a data section
 constexpr uint32_t kReatt = 0x08000000;
 
-int zero() { return 0; }
-
 uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
@@ -94,6 +92,12 @@ bool sameShape(const TLV_ITEMREF *theirs, const uint8_t *own, uint32_t ownLen, u
   return true;
 }
 
+// An object that cannot be read (20, 30): the status of the read (0 not
+// found, 1 failed, 2 access denied, 3 protected) goes to ext_rc.
+void poolStatus(KOZ_PB *pb, int rc, const int32_t *st) {
+  if (pb != nullptr && st != nullptr && (rc == 20 || rc == 30)) hoi_pbput32(pb, HOI_EXT_RC, static_cast<uint32_t>(st[1]));
+}
+
 // The object buffer of the object-file package, freed on every path.
 struct ObjectBuffer {
   uint8_t *buf = nullptr;
@@ -108,7 +112,7 @@ extern "C" {
 
 DSE_CUR *dse_cur = nullptr;
 
-const SSM_EOPS dse_ftab = {dse_init, dse_kill, zero,     zero,     dse_newsec, dse_deatt,  dse_oldsec, dse_displ,
+const SSM_EOPS dse_ftab = {dse_init, dse_kill, dse_open, dse_close, dse_newsec, dse_deatt, dse_oldsec, dse_displ,
                            dse_receiv, dse_send, dse_del, dse_pded, dse_uded, dse_ptunit, dse_uded};
 
 int dse_init(void) {
@@ -137,6 +141,10 @@ int dse_init(void) {
   return 0;
 }
 
+// Opening and closing a dialogue switch the editor's soft keys off.
+int dse_open(void) { return dse_skh(12); }
+int dse_close(void) { return dse_skh(12); }
+
 int dse_kill(void) {
   if (dse_cur == nullptr) return 0;
   dse_xclose();
@@ -153,7 +161,10 @@ int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir) {
   ObjectBuffer ob;
   if (fih_BufAlloc(256, &ob.buf) != 0 || ob.buf == nullptr) return 51;
   int32_t *st = nullptr;
-  if (const int rc = fih_Read(&st, 'S', sd->name, dir != nullptr ? dir : "", &ob.buf); rc != 0) return rc;
+  if (const int rc = fih_Read(&st, 'S', sd->name, dir != nullptr ? dir : "", &ob.buf); rc != 0) {
+    poolStatus(pb, rc, st);
+    return rc;
+  }
   int16_t cell = 0;
   fih_BufSize(&ob.buf, &cell);
   if (const int rc = dse_attobj(sd, ob.buf, static_cast<uint16_t>(cell), dir); rc != 0) return rc;
@@ -191,6 +202,7 @@ int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir) {
   sd->editor_data = sr;
   sr->flags |= DSE_SRF_INHAND;
   dse_cur->sect = sd;
+  dse_cur->open_mode = 0;  // the index is the next receive's
   tlv_dall(dse_cur->values);
   dse_cur->fa_tab = nullptr;
   // A failed attach leaves no record behind: the manager frees the section.
@@ -224,6 +236,7 @@ int dse_deatt(SSM_SD *sd, TLV_ADM *dial) {
   if (sr == nullptr || dse_cur == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
   if ((sd->sd_flags & (SSM_SDF_KEEP | SSM_SDF_NOWRITE)) == 0) dse_todb(sd, dial);
   const int rc = dse_tosb(sd);
+  if ((sd->sd_flags & SSM_SDF_KEEPOBJ) == 0) dse_skh(12);
   mlh_guid(nullptr);
   sr->flags &= static_cast<uint8_t>(~DSE_SRF_INHAND);
   return rc;
@@ -238,13 +251,17 @@ int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
     ObjectBuffer ob;
     if (fih_BufAlloc(256, &ob.buf) != 0 || ob.buf == nullptr) return 51;
     int32_t *st = nullptr;
-    if (const int rc = fih_Read(&st, 'S', sd->name, sr->obj_file, &ob.buf); rc != 0) return rc;
+    if (const int rc = fih_Read(&st, 'S', sd->name, sr->obj_file, &ob.buf); rc != 0) {
+      poolStatus(pb, rc, st);
+      return rc;
+    }
     int16_t cell = 0;
     fih_BufSize(&ob.buf, &cell);
     const uint32_t len = static_cast<uint16_t>(cell);
     if (len < 42 || ob.buf[11] < 136 || ob.buf[11] > 199) return 27;
     if (rd16(ob.buf, 6) != sr->obj_stamp || ob.buf[13] != sr->obj_gen) return 27;
   }
+  if (dse_cur->sect != sd) dse_cur->open_mode = 0;  // the index was another section's
   if ((sr->flags & DSE_SRF_INHAND) == 0) {
     if (dse_cur->sect != nullptr && dse_cur->sect != sd) {
       if (DSE_SR *other = record(dse_cur->sect); other != nullptr && (other->flags & DSE_SRF_INHAND) != 0) {

@@ -1,15 +1,16 @@
 // Data section editor: display, receive and send, the input cycle, the
 // field read, the end of field and the key actions (veq/dse.h).
 //
-// Field code (pre-field, post-field, duplicate and default-value code) runs
-// through the VEQ-Basic hooks that come later; until then a field's code
-// never runs and every field is read and ended by the rules below alone.
+// Duplicate code runs through dse_basic (dse_basic.cpp); pre-field,
+// post-field and default-value code come with the VEQ-Basic hooks, until
+// then every field is read and ended by the rules below alone.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dse.h"
@@ -762,9 +763,25 @@ int dse_rekey(int) {
   setKeydir(dir);
   if (t == 8) {
     switch (v) {
-      case 6: g.op = 1; break;  // no duplicate code: the field is written again
+      case 6:
+        // The duplicate code of the field; without it the field is written
+        // again.
+        dse_cur->cur_no = static_cast<uint16_t>(curField());
+        g.op = dse_redupl() == 0 ? 2 : 1;
+        break;
       case 7: g.op = 1; g.firstKey = 1; break;
-      case 8: g.frecFlags |= 0x80000; break;
+      case 8: {
+        uint8_t ht = 0, hv = 0;
+        if (dse_rehelp(0, &ht, &hv) != 0) {
+          // Help ended with a key: input ends with it.
+          g.ktype = ht;
+          g.kval = hv;
+          dse_reterm();
+        } else {
+          g.frecFlags |= 0x80000;
+        }
+        break;
+      }
       case 19: {
         const TLV_ITEMREF *r = dse_cur->dial_buf != nullptr ? tlv_sitem(dse_cur->dial_buf, TLV_BYTES, curName()) : nullptr;
         if (r != nullptr) {
@@ -1225,7 +1242,20 @@ int dse_reack(int op) {
   } else if (t == 8 && v == 7) {
     if (op == 4) dse_rerdat(4);
     g.op = 1;
-  } else if (t == 8 && (v == 9 || v == 15 || v == 8)) {
+  } else if (t == 8 && v == 8) {
+    // Help on the field with the key before the message; a key from help
+    // ends input with it, else the message stays to be acknowledged.
+    g.ktype = savedT;
+    g.kval = savedV;
+    uint8_t ht = 0, hv = 0;
+    if (dse_rehelp(0, &ht, &hv) != 0) {
+      if (op == 4) dse_rerdat(4);
+      g.ktype = ht;
+      g.kval = hv;
+      dse_reterm();
+      tlv_dall(dse_cur->pb_buf);
+    }
+  } else if (t == 8 && (v == 9 || v == 15)) {
     if (op == 4) dse_rerdat(4);
     g.ktype = t;
     g.kval = v;
@@ -1438,9 +1468,16 @@ void dse_reloop(void) {
   }
 }
 
+void dse_rekeys(uint8_t **ktype, uint8_t **kval) {
+  if (ktype != nullptr) *ktype = &g.ktype;
+  if (kval != nullptr) *kval = &g.kval;
+}
+
 void dse_reinp(void) {
   SSM_SD *sd = sect();
   DSE_SR *sr = record(sd);
+  HOI_ROOT *root = hoi_cddr();
+  if ((sr->flags & DSE_SRF_INTR) != 0 && root != nullptr) root->typeAhead = sr->resume_word;
   sr->flags &= static_cast<uint8_t>(~(DSE_SRF_INTR | DSE_SRF_PREVKEPT));
   sr->resume_word = 0;
   g.firstKey = 0;
@@ -1473,6 +1510,7 @@ void dse_reinp(void) {
   dse_reloop();
   if (g.stop != 0) {
     sr->flags |= DSE_SRF_INTR;
+    sr->resume_word = root != nullptr ? root->typeAhead : 0;
     return;
   }
   int rc = 0;
@@ -1507,6 +1545,7 @@ void dse_reinp(void) {
     dse_cur->index_kind = 0;
   } else if (rc == 3 || rc == 4) {
     sr->flags |= DSE_SRF_INTR;
+    sr->resume_word = root != nullptr ? root->typeAhead : 0;
   }
 }
 
@@ -1536,8 +1575,7 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   dse_cur->form_no = fd != nullptr ? static_cast<uint16_t>(fd->form_no) : 1;
   (void)root;
   g.sub = hoi_pbu32(p, HOI_SUB_FUN);
-  const char *opt = std::getenv("VEQ_OPT");
-  g.fillOpt = opt != nullptr && std::strchr(opt, '.') != nullptr;
+  g.fillOpt = com_fwopt(".");
   try {
     // The edit buffer lasts from one receive to the next: after a message
     // (modes 6 and 8) the field goes on with the text it was left with.
@@ -1558,9 +1596,22 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     putRc(11);
     return 11;
   }
-  const bool named = (g.sub & 0x4000) == 0 && db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
-  int rc = dse_xopen(named ? db : nullptr, sd);
+  // The index: browse (0x4000) opens it from all fields unless it is open
+  // so already; update opens it from the request's name list, or from all
+  // fields, unless input resumes (mode 3 or 4) on an index opened so.
+  const int mode = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
+  if (mode == 0 || dse_cur->index_kind == 0 || dse_cur->index.e == nullptr) dse_cur->open_mode = 0;
+  int rc = 0;
+  if ((g.sub & 0x4000) != 0) {
+    if (dse_cur->open_mode != 1) rc = dse_xopen(nullptr, sd);
+    dse_cur->open_mode = 1;
+  } else if (dse_cur->open_mode != 2 || (mode != 3 && mode != 4)) {
+    const bool named = db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
+    rc = dse_xopen(named ? db : nullptr, sd);
+    dse_cur->open_mode = 2;
+  }
   if (rc == 51) {
+    dse_cur->open_mode = 0;
     putRc(51);
     return 51;
   }
@@ -1574,11 +1625,13 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     sd->sd_flags2 |= SSM_SDF2_BYROWS;
   }
   if (rc == 11) {
+    dse_cur->open_mode = 0;
     putRc(11);
     return 11;
   }
   dse_reinp();
   dse_rpost(p, db, static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF), g.sub);
+  dse_skh(12);
   g.rc = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
   return g.rc;
 }

@@ -444,6 +444,7 @@ TEST_F(DseInput, TheFillRunMarksTheUnfilledPositionsWhenAFieldIsRead) {
     ASSERT_EQ(call(5, 0x1000), 0);
     if (*c.opt != 0) setenv("VEQ_OPT", c.opt, 1);
     else unsetenv("VEQ_OPT");
+    com_fwopt(nullptr);  // the option letters are read again
     g_dotRuns.clear();
     pm_cellGridWatch(watchDots, nullptr);
     vth_keybuf(nullptr, 8, 3);
@@ -451,6 +452,7 @@ TEST_F(DseInput, TheFillRunMarksTheUnfilledPositionsWhenAFieldIsRead) {
     const int rc = receive(0);
     pm_cellGridWatch(nullptr, nullptr);
     unsetenv("VEQ_OPT");
+    com_fwopt(nullptr);
     EXPECT_EQ(rc, 0);
     std::string onName, onAmount;
     for (const std::string &r : g_dotRuns) {

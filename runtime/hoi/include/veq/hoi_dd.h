@@ -111,6 +111,8 @@ struct HOI_ROOT {
   HOI_MODQ *paraQ;     // parallel-controller model request queue
   int16_t background;
   int16_t keyboardRead; // set by every key read outside the debuggers
+  uint16_t typeAhead;  // type-ahead word: a data section whose input is
+                       // interrupted keeps it and puts it back at resume
 };
 
 // The root record, or null before hoi_ddstart.

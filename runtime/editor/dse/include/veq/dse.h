@@ -122,6 +122,7 @@ struct DSE_CUR {
   uint8_t decsep_rule; // "ds23": 1 lets the object's separator count
   DSE_IX index;        // navigation index of the section in hand
   uint8_t index_kind;  // 1 from all fields, 2 from a list of names, 0 not built
+  uint8_t open_mode;   // how the index was last opened: 0 none, 1 browse, 2 update
 };
 extern DSE_CUR *dse_cur;
 
@@ -132,6 +133,9 @@ extern const SSM_EOPS dse_ftab;
 // without memory. Kill: releases them: 0.
 int dse_init(void);
 int dse_kill(void);
+// Opening and closing a dialogue switch the editor's soft keys off: 0.
+int dse_open(void);
+int dse_close(void);
 // Attach: reads the section's object ('S' object named sd->name from the
 // directory dir), checks it, makes the DSE_SR, empties the values buffer
 // and builds the attribute table and an empty value item per field; the
@@ -338,6 +342,29 @@ void dse_r11atb(void);
 void dse_r12acu(void);
 void dse_r13acd(void);
 void dse_r27abs(void);
+// Soft keys of the section (what 1) and of the field (2), removed by 4, 8
+// and 12: 0. The soft-key sets of forms come with the field code; until
+// then nothing is installed or removed.
+int dse_skh(int what);
+// Help on the current field (soft-key flag, key out): 0 when help ended
+// without a key, 3 for a help request handed to the caller, else the key
+// result of the help shown. Until help sections and help lines come with
+// the field code, help shows nothing and ends without a key: 0.
+int dse_rehelp(int skflag, uint8_t *ktype, uint8_t *kval);
+// Runs the code of option (1 post-field, 2 pre-field, 3 duplicate, 6
+// default value) of the current field (where 2) or of the section (any
+// other where) through the interpreter with the block bp: the option's
+// start, or none when there is no such option (nothing runs). The block
+// gets the code, the buffers ("dial", and the values buffer as section and
+// local buffer), the object file and the dialogue number; key places the
+// caller left in it stay, others point at the editor's own. The hooks of
+// field code come later: until then they are empty, and code reaches the
+// fields only as items of the values buffer.
+const uint8_t *dse_basic(struct BasicParamBlock *bp, int where, int option, const char *trace);
+// Runs the current field's duplicate code (option 3): 0, -1 without.
+int dse_redupl(void);
+// The places of the key the field read works with (cur_ktype, cur_kval).
+void dse_rekeys(uint8_t **ktype, uint8_t **kval);
 // Waits ms milliseconds on the editor's clock (see dse_setClock).
 void dse_sleep(int ms);
 
