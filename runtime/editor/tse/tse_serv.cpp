@@ -229,6 +229,19 @@ Element *ins_dcl(const std::string &name) {
   return d;
 }
 
+Element *ins_ref(Element *dcl, int32_t pos) {
+  if (dcl == nullptr) return nullptr;
+  // The reference's codes 11, the name and 12 are protected like every text
+  // variable's; the reader makes them one run naming the declaration and
+  // counts the use.
+  const std::string stored = "\x1e" "7\x1f" "1" + dcl->name + "\x1f=\x1d" "7";
+  if (pos < 0) pos = 0;
+  if (pos > E->text_len - 1) pos = E->text_len - 1;
+  if (tse_read_text(pos, stored) != 0) return nullptr;
+  Element *r = get_element(E->ref, pos);
+  return r != &E->ref.sent ? r : nullptr;
+}
+
 std::vector<std::string> tse_dcl_names() {
   std::vector<std::string> names;
   if (D == nullptr) return names;

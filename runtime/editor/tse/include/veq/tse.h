@@ -262,6 +262,10 @@ bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t
 int init_ruler();
 int init_page_ruler();
 void chg_pgrl(Element *page_run, Element *pair);
+// A page run (page kind 4, or 3 for the sentinel's kind) and a page-layout
+// pair (layout indexes, -1 none), not linked.
+Element *pb_malloc(int32_t start, int32_t end, int32_t page_no, int32_t page_kind, Element *pair);
+Element *pr_malloc(int32_t layout1, int32_t layout2);
 
 // Attribute runs.
 uint32_t getatt(int32_t pos);
@@ -378,6 +382,10 @@ Element *ins_dcl(const std::string &name);
 // Gives the positions pos ... pos+n-1 a reference run of its own (flags,
 // declaration); a continuation of an open piece in front extends it.
 bool tse_set_ref(int32_t pos, int32_t n, Element *dcl, uint32_t flags);
+// Inserts an unexpanded reference to the declaration in front of pos (as
+// the stored text reads one); answers the run that holds pos afterwards,
+// the new reference, or none.
+Element *ins_ref(Element *dcl, int32_t pos);
 bool join_tv_possible(const Element *r, uint32_t f, uint32_t g);
 // The names of the declarations, newest first.
 std::vector<std::string> tse_dcl_names();
