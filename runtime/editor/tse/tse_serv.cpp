@@ -6,20 +6,46 @@
 #include <cstring>
 
 #include "veq/hoi_cust.h"
+#include "veq/hoi_dd.h"
+#include "veq/hth.h"
+#include "veq/mlh.h"
 #include "veq/mlh_msg.h"
 #include "veq/slh.h"
+#include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
 namespace veq::tse {
 
 // ---- Small services -------------------------------------------------------
 
-void d_err(const char *key) {
+int d_err(const char *help, const char *key) {
   tse_messages.emplace_back(key);
-  // The text is the installation's; the help key of every editor message is
-  // "TSEH01" (shown with the message by the message line).
   mlh_write(hoi_custom(key), 0, 8);
+  // The operator acknowledges the message at the cursor with the transmit,
+  // exit, help or a moving key, or cancels it; a section without a window
+  // answers at once as after the transmit key.
+  static const uint8_t kAck[] = {0xC4, 8, 0, 10, 5, 15, 7, 8, 9, 0, 0xC4, 3, 0, 6, 0, 24};
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
+  int row = 0, col = 0;
+  if (sd != nullptr && E != nullptr && E->cur_line >= 0 && E->cur_line < E->nlines && E->top_line >= 0 &&
+      E->top_line < E->nlines) {
+    row = static_cast<int>(E->header_rows + E->lines[E->cur_line].row - E->lines[E->top_line].row);
+    col = E->cur_scol;
+  }
+  uint8_t type = 8, value = 5;
+  mlh_ack(sd, row, col, sizeof kAck, kAck, &type, &value);
+  if (type == 8 && value == 8) {
+    // The help key: the help section of the dialogue's document.
+    HOI_DD *dial = sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->dlg : nullptr;
+    uint8_t ht = 0, hv = 0;
+    hth_ddsec(dial, help, nullptr, &ht, &hv);
+  } else {
+    mlh_erase();
+  }
+  return value;
 }
+
+int d_err(const char *key) { return d_err("TSEH01", key); }
 
 bool is_line_end(uint8_t c) {
   return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||

@@ -10,11 +10,14 @@
 #include "veq/bind_tlv.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_serv.h"
+#include "veq/hth.h"
+#include "veq/mlh.h"
 #include "veq/mlh_msg.h"
 #include "veq/osd.h"
 #include "veq/slh.h"
 #include "veq/tlv_levl.h"
 #include "veq/tse.h"
+#include "veq/vth_evme.h"
 
 namespace {
 
@@ -381,6 +384,34 @@ TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
   ASSERT_EQ(newText(), 0);
   d_err("ts113");
   EXPECT_STREQ(mlh_text(), "A block cannot begin inside a text variable");
+}
+
+TEST_F(TseOps, AnErrorMessageWaitsForItsKeyAndTheHelpKeyShowsTheEditorsHelp) {
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);  // shown: the key is read in its window
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->section, attached());
+  // The help key: the help section "TSEH01", the message stays.
+  const int helps = hth_ddsecCount(), clears = mlh_clearCount();
+  vth_evme_keyOp(8, 8);
+  EXPECT_EQ(d_err("ts113"), 8);
+  EXPECT_EQ(hth_ddsecCount(), helps + 1);
+  EXPECT_STREQ(hth_lastSection(), "TSEH01");
+  EXPECT_EQ(mlh_clearCount(), clears);
+  // Any other acknowledging key removes the message; keys outside the list
+  // do not acknowledge.
+  vth_evme_keyOp(8, 1);
+  vth_evme_keyOp(8, 15);
+  EXPECT_EQ(d_err("ts114"), 15);
+  EXPECT_EQ(hth_ddsecCount(), helps + 1);
+  EXPECT_EQ(mlh_clearCount(), clears + 1);
+  vth_evme_keyOp(3, 0);
+  EXPECT_EQ(d_err("ts115"), 0);
+  EXPECT_EQ(mlh_clearCount(), clears + 2);
+  EXPECT_EQ(tse_messages.back(), "ts115");
+  // A section not shown has no window to read in: answered at once as after
+  // the transmit key.
+  ASSERT_EQ(newText(), 0);
+  EXPECT_EQ(d_err("ts113"), 5);
 }
 
 }  // namespace

@@ -331,9 +331,13 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
 std::string tse_cell_utf8(const Tse_Cell &c);
 
 // ---- Small services -------------------------------------------------------
-// Shows the customizing text of key on the message line (help "TSEH01") and
-// records the key in tse_messages.
-void d_err(const char *key);
+// Shows the customizing text of key on the message line, records the key in
+// tse_messages and waits at the cursor for the operator's acknowledgement
+// (8/5, 8/15, 8/7, 8/8, 8/9, 3/0, 3/24); the help key 8/8 shows the help
+// section named help, any other key removes the message. Answers the key's
+// value. Without a help key given, "TSEH01".
+int d_err(const char *help, const char *key);
+int d_err(const char *key);
 bool is_white(uint8_t c);
 bool is_line_end(uint8_t c);
 // Status line indicators of the typing state (what: 8 insert/replace,
