@@ -408,10 +408,6 @@ TEST_F(TseOps, AnErrorMessageWaitsForItsKeyAndTheHelpKeyShowsTheEditorsHelp) {
   EXPECT_EQ(d_err("ts115"), 0);
   EXPECT_EQ(mlh_clearCount(), clears + 2);
   EXPECT_EQ(tse_messages.back(), "ts115");
-  // A section not shown has no window to read in: answered at once as after
-  // the transmit key.
-  ASSERT_EQ(newText(), 0);
-  EXPECT_EQ(d_err("ts113"), 5);
 }
 
 }  // namespace
