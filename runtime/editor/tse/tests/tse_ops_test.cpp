@@ -248,9 +248,8 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   auto shown = [](uint8_t glyph, int set) {
     unsigned char out = ' ', key = 255;
     int flag = 0;
-    // The window handler picks its conversion from the set with bit 0
-    // added, so both special sets convert as the line set.
-    const int mode = set == 1 ? 1 : 3;
+    // The symbol set converts in mode 2, the line set in mode 3.
+    const int mode = set == 18 ? 2 : set == 19 ? 3 : 1;
     osd_char_vthAnsiToPc(&out, &key, glyph, mode, &flag);
     return static_cast<char>(out);
   };
@@ -262,6 +261,11 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   EXPECT_EQ(attrs[3] & 0xFF, 18u);
   EXPECT_EQ(text[5], shown(0x27, 18));  // fillers
   EXPECT_EQ(text[6], shown(0x27, 18));
+  // The symbols themselves: a tab ► (0x10), an indent mark → (0x1A), a
+  // filler • (0x07), never the line set's shapes.
+  EXPECT_EQ(static_cast<uint8_t>(text[1]), 0x10);
+  EXPECT_EQ(static_cast<uint8_t>(text[3]), 0x1A);
+  EXPECT_EQ(static_cast<uint8_t>(text[5]), 0x07);
   EXPECT_EQ(text[8], shown(0xB7, 1));  // soft line end
   EXPECT_EQ(attrs[8] & 0xFF, 1u);
   ASSERT_EQ(call(5, 0x400), 0);  // hidden again
