@@ -57,18 +57,24 @@ bool is_white(uint8_t c) {
          c == TSE_HBLANK || c == ' ';
 }
 
-void statline(int what) {
+void statline(int bits) {
   if (D == nullptr) return;
-  // Indicators: 2 insert, 4 underline, 5 bold, 6 superscript, 7 subscript.
+  // Indicators: 2 insert, 4 underline, 5 bold, 6 superscript, 7 subscript;
+  // bits 1 bold, 2 superscript and subscript, 4 underline, 8 insert mode.
   auto set = [](int index, bool on) { slh_switch(on ? SLH_ON : SLH_OFF, index); };
-  if (what == 0 || what == 8) set(2, D->insert == 1);
-  if (what == 0 || what == 1) {
-    const uint32_t a = D->att_shown != 0 ? E->type_att : D->att_toggles;
-    set(4, (a & 0x20) != 0);
-    set(5, (a & 0x04) != 0);
-    set(6, (a & 0x40) != 0);
-    set(7, (a & 0x80) != 0);
+  const uint32_t a = D->att_toggles;
+  if ((bits & 2) != 0) {
+    if ((a & 0x80) != 0) {
+      set(6, false);
+      set(7, true);
+    } else {
+      set(7, false);
+      set(6, (a & 0x40) != 0);
+    }
   }
+  if ((bits & 1) != 0) set(5, (a & 0x04) != 0);
+  if ((bits & 4) != 0) set(4, (a & 0x20) != 0);
+  if ((bits & 8) != 0) set(2, D->insert == 1);
 }
 
 void upd_curatt() {

@@ -340,9 +340,9 @@ int d_err(const char *help, const char *key);
 int d_err(const char *key);
 bool is_white(uint8_t c);
 bool is_line_end(uint8_t c);
-// Status line indicators of the typing state (what: 8 insert/replace,
-// 1 attributes, 0 all).
-void statline(int what);
+// Status line indicators from the typing toggles, by bits: 1 bold,
+// 2 superscript / subscript, 4 underline, 8 insert mode; other bits nothing.
+void statline(int bits);
 // The typing attribute from the code before the cursor (or at it at a line
 // start): type_att.
 void upd_curatt();
