@@ -166,6 +166,26 @@ TEST_F(TseTest, TheSwitchRestoresDAndEOnEveryPath) {
 namespace tsetest {
 namespace {
 
+TEST_F(TseTest, DelcharRemovesCodesAtALineAndColumnButNeverTheLastTwo) {
+  load("ab\x1e cd\x1d ef\x1fH\nxyz\x1f" "i");
+  ASSERT_EQ(codes(), std::string("abcdef\x1fxyz\n\x15"));
+  E->offs[2].pos[0] = 4;
+  _delchar(2, 0, 1);  // "bc"
+  EXPECT_EQ(codes(), std::string("adef\x1fxyz\n\x15"));
+  EXPECT_EQ(E->lines[1].start, 5);
+  EXPECT_EQ(E->offs[2].pos[0], 2);
+  EXPECT_EQ(getatt(1) & 0x04, 0x04u);  // "d" stays bold, "e" not
+  EXPECT_EQ(getatt(2) & 0x04, 0u);
+  EXPECT_EQ(tse_check(), "");
+  EXPECT_EQ(whole(), "a\x1e d\x1d ef\x1fH\nxyz\x1f" "i");
+  // Up to the line end in front of the closing code: nothing.
+  _delchar(2, 1, 2);
+  EXPECT_EQ(codes(), std::string("adef\x1fxyz\n\x15"));
+  _delchar(1, 1, 2);
+  EXPECT_EQ(codes(), std::string("adef\x1fxy\n\x15"));
+  EXPECT_EQ(tse_check(), "");
+}
+
 TEST_F(TseTest, StatusIndicatorsFollowTheTypingTogglesByTheBitsAsked) {
   auto on = [](int i) { return slh_switch(SLH_QUERY, i); };
   for (int i : {2, 4, 5, 6, 7}) slh_switch(SLH_OFF, i);

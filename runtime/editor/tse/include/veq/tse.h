@@ -276,6 +276,10 @@ void chg_atts(uint8_t mode, int32_t first, int32_t last, uint32_t bits);
 void adj_attr(int32_t first, int32_t last);
 void doatt(int32_t cmd_code);
 bool is_control(uint8_t c);
+// Removes count codes from a line and column on, with their runs; nothing
+// when that would reach the last two codes of the text. The line entries
+// of line ends among them are left to the caller.
+void _delchar(int32_t count, int16_t line, int16_t col);
 // Removes the codes first ... last (line ends included), with their runs.
 void del_text(int32_t first, int32_t last);
 
