@@ -47,6 +47,23 @@ int d_err(const char *help, const char *key) {
 
 int d_err(const char *key) { return d_err("TSEH01", key); }
 
+// Guidance keys of the operations that run and of the block definitions.
+const char *tse_cm_copy() { return "ts301"; }
+const char *tse_cm_move() { return "ts302"; }
+const char *tse_cm_delete() { return "ts304"; }
+const char *tse_cm_undelete() { return "ts305"; }
+const char *tse_cm_hyph() { return "ts212"; }
+const char *tse_hy_look() { return "ts306"; }
+const char *tse_df_hyph() { return "ts202"; }
+const char *tse_df_attr() { return "ts203"; }
+const char *tse_df_copy() { return "ts204"; }
+const char *tse_df_move() { return "ts205"; }
+const char *tse_df_delete() { return "ts206"; }
+
+// The soft keys of a command state come from the section's dialogue; the
+// editor shows none of its own.
+void dispsoft(int) {}
+
 bool is_line_end(uint8_t c) {
   return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||
          c == TSE_CLOSE2;

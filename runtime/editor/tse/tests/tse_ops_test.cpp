@@ -384,6 +384,15 @@ TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
   for (int k : {301, 302, 304, 305, 306}) keys.push_back("ts" + std::to_string(k));
   for (const std::string &k : keys)
     EXPECT_EQ(std::string(hoi_custom(k.c_str())).find("Customizing text not found"), std::string::npos) << k;
+  // The guidance keys of the running operations and block definitions.
+  const std::pair<const char *(*)(), const char *> guidance[] = {
+      {tse_cm_copy, "ts301"}, {tse_cm_move, "ts302"},     {tse_cm_delete, "ts304"}, {tse_cm_undelete, "ts305"},
+      {tse_cm_hyph, "ts212"}, {tse_hy_look, "ts306"},     {tse_df_hyph, "ts202"},   {tse_df_attr, "ts203"},
+      {tse_df_copy, "ts204"}, {tse_df_move, "ts205"},     {tse_df_delete, "ts206"}};
+  for (const auto &[fn, key] : guidance) {
+    EXPECT_STREQ(fn(), key);
+    EXPECT_EQ(std::string(hoi_custom(fn())).find("Customizing text not found"), std::string::npos) << key;
+  }
   // A refused block end shows its text on the message line.
   ASSERT_EQ(newText(), 0);
   d_err("ts113");

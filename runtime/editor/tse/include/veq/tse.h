@@ -342,6 +342,20 @@ std::string tse_cell_utf8(const Tse_Cell &c);
 // value. Without a help key given, "TSEH01".
 int d_err(const char *help, const char *key);
 int d_err(const char *key);
+// The guidance keys shown while an operation runs or a block is defined.
+const char *tse_cm_copy();
+const char *tse_cm_move();
+const char *tse_cm_delete();
+const char *tse_cm_undelete();
+const char *tse_cm_hyph();
+const char *tse_hy_look();
+const char *tse_df_hyph();
+const char *tse_df_attr();
+const char *tse_df_copy();
+const char *tse_df_move();
+const char *tse_df_delete();
+// Shows the soft keys of a command state: nothing of the editor's own.
+void dispsoft(int state);
 bool is_white(uint8_t c);
 bool is_line_end(uint8_t c);
 // Status line indicators from the typing toggles, by bits: 1 bold,
