@@ -221,6 +221,16 @@ void split_plain(const Deletion &d) {
 
 void join_plain() {
   Run_List &list = E->ind;
+  // The last line end and the closing code keep a plain run of their own,
+  // as the stored text reads them.
+  Element *last = list.sent.prev;
+  if (last != &list.sent && last->ind_kind != 0 && last->start < E->text_len - 2 && last->end == E->text_len - 1) {
+    if (Element *tail = ind_malloc(E->text_len - 2, E->text_len - 1, 0, 0, 0)) {
+      last->end = E->text_len - 3;
+      last->para_end = 0;
+      el_link(last, tail, tail);
+    }
+  }
   for (Element *r = list.sent.next; r != &list.sent && r->next != &list.sent;) {
     Element *nx = r->next;
     if (r->ind_kind == 0 && nx->ind_kind == 0 && r->level == nx->level) {

@@ -77,7 +77,10 @@ TEST_F(TseTest, IndentRunsFollowDeletedMarksAndParagraphEnds) {
   const Element *r = get_element(E->ind, 0);
   EXPECT_EQ(r->ind_kind, 1);
   EXPECT_EQ(r->level, 4);
-  EXPECT_EQ(r->end, E->text_len - 1);
+  // The last line end and the closing code stay plain, as a stored text
+  // reads them.
+  EXPECT_EQ(r->end, E->text_len - 3);
+  EXPECT_EQ(get_element(E->ind, E->text_len - 1)->ind_kind, 0);
   EXPECT_EQ(tse_check(), "");
   // Deleting the indent mark removes the indent.
   del_text(0, 0);
@@ -232,6 +235,38 @@ TEST_F(TseTest, ADeletedExpandedValueTurnsBackIntoItsReference) {
   EXPECT_EQ(codes(), std::string("abcd\n\x15"));
   EXPECT_EQ(find_dcl("N")->refs, uses - 1);
   EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, AnyDeletionLeavesAConsistentModelThatWritesStably) {
+  // Indented, centred and plain paragraphs, a hard line end, fill cells,
+  // attributes, a reference and an expanded value.
+  const std::string stored =
+      "\x1f" "2Head\x1fH\nab\x1f" "5\ncd \x1e ef\x1d gh\x1fH\n\x1f" "3004ind\x1f" "9x\x1fH\n"
+      "xy\x1f" "3002mark\x1fH\nv \x1f" "1Name\x1f= w \x1fM\x1f" "1N\x1f=val\x1f" "1N\x1f=\x1fQ z\x1fS003\x1fH\n"
+      "\x1f" "2Centre\x1fH\nlast\x1f" "i";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TearDown();
+    SetUp();
+    load(stored);
+    for (int k = 0; k < 3 && E->text_len > 3; ++k) {
+      const int32_t a = static_cast<int32_t>(next(static_cast<uint32_t>(E->text_len - 2)));
+      const int32_t b = a + static_cast<int32_t>(next(12));
+      del_text(a, b);
+      ASSERT_EQ(tse_check(), "") << a << ".." << b;
+      ASSERT_EQ(E->offs[3].pos[0], -1);
+    }
+    const std::string once = whole();
+    TearDown();
+    SetUp();
+    load(once);
+    EXPECT_EQ(whole(), once);
+  }
 }
 
 TEST_F(TseTest, BlockEndsAreAdjustedByKind) {
