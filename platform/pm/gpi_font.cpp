@@ -26,8 +26,16 @@ namespace veq::pm::gpi {
 namespace {
 
 
+// Code page 437 shows the bytes 0x01..0x1F as the PC display's symbols
+// (the window handler draws its symbol set so); in the other code pages a
+// control byte draws no glyph.
+const uint16_t kPcSymbols[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+
 uint32_t to_unicode(int32_t cp, uint8_t b) {
-  if (b < 0x20) return 0;  // control: no glyph
+  if (b < 0x20) return cp == 437 ? kPcSymbols[b] : 0;
   if (b < 0x7F) return b;
   if (cp == 437 || cp == 850) return b == 0x7F ? 0x2302 : cp_pc_unicode(cp, b);
   if (b < 0xA0) return 0;  // ISO 8859-1 controls

@@ -57,8 +57,13 @@ PM_RECT cellRect(const VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c
   return rc;
 }
 
+// Conversion mode of the character set in the attribute's low five bits:
+// 18 the symbol set, 19 the line set, any other the normal set. Text
+// drawing takes a set of 0 as the normal set 1; the special sets keep
+// their own number (18 with bit 0 added would convert as the line set).
 int32_t charSetMode(uint32_t attr) {
-  const uint32_t set = attr & 0x1F;
+  uint32_t set = attr & 0x1F;
+  if (set == 0) set = 1;
   return set == 18 ? 2 : set == 19 ? 3 : 1;
 }
 
@@ -84,7 +89,13 @@ void drawRun(VTH_LS *ls, PM_HPS ps, int32_t vr, int32_t vc, const char *text, co
   pm_gpiSetBackMix(ps, BM_LEAVEALONE);
   const PM_POINT at{vc * ls->cellCx + ls->leftOff + ls->frameOn, rc.yBottom + ls->descender + ls->frameOn};
   vth_fontUnderscore(ls, ps);  // the font underscores as the attribute asks
+  // The symbol set's glyphs are the bytes 0x01..0x1F, which code page 437
+  // draws as symbols.
+  const bool symbols = charSetMode(ls->attr) == 2;
+  const int32_t cp = symbols ? pm_gpiQueryCodePage(ps) : 0;
+  if (symbols) pm_gpiSetCodePage(ps, 437);
   pm_gpiCharStringAt(ps, &at, text, n);
+  if (symbols) pm_gpiSetCodePage(ps, cp);
   if (ls->frameOn != 0) {
     const PM_POINT pos{rc.xLeft, rc.yBottom};
     eraseFrameStrips(ls, ps, &pos, n);  // in the run's own presentation space
@@ -214,7 +225,7 @@ int vth_geds(VTH_LS *ls, int mode, int32_t row, int32_t col, const char *text, i
   if (first > last) return 1;
   std::string conv(static_cast<size_t>(last - first + 1), ' ');
   std::vector<uint8_t> codes(conv.size(), 255);
-  const int set = charSetMode(ls->attr | 1);
+  const int set = charSetMode(ls->attr);
   for (int32_t c = first; c <= last; ++c) {
     unsigned char out = ' ', key = 255;
     int flag = 0;

@@ -602,6 +602,20 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   return done;
 }
 
+void _delchar(int32_t count, int16_t line, int16_t col) {
+  if (count <= 0 || line < 0 || line >= E->nlines || col < 0) return;
+  const int32_t first = E->lines[line].start + col;
+  // The last two codes of the text are never removed this way.
+  if (first + count > E->text_len - 2) return;
+  setgap(line, col);
+  E->gap_end += count;
+  E->text_len -= count;
+  chg_lt(static_cast<int16_t>(line + 1), first, -count);
+  E->lines[line].flags &= ~0x0804;
+  del_offs(0x3F, first, first + count - 1);
+  E->modified = 1;
+}
+
 void del_text(int32_t first, int32_t last) {
   if (first < 0) first = 0;
   if (last > E->text_len - 3) last = E->text_len - 3;  // the closing codes stay

@@ -73,17 +73,6 @@ bool page_end_code(int32_t pos) {
   return pb != &E->pb.sent && pb->page_kind == 3;
 }
 
-// Whether the line from pos on holds a code that needs a paragraph of its
-// own (indent mark, centre mark, closing code 22, line-drawing cell).
-bool special_ahead(int32_t pos) {
-  for (int32_t p = pos; p < E->text_len; ++p) {
-    const uint8_t c = tse_code(p);
-    if (c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE) return false;
-    if (c == TSE_INDC || c == TSE_CENTRE || c == TSE_CLOSE2 || (c >= 128 && c <= 159)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void chg_offs(int mask, int32_t p, int32_t n) {
@@ -130,62 +119,291 @@ bool ldr_before(int32_t pos) {
   return false;
 }
 
+namespace {
+
+// The deletion del_offs repairs after: its range, its count, and where the
+// deleted codes still lie (in front of the gap's end).
+struct Deletion {
+  int32_t a, b, n;
+};
+
+uint8_t deleted_code(const Deletion &d, int32_t k) {
+  const int32_t at = E->gap_end - d.n + (k - d.a);
+  return at >= E->gap_start && at < E->buf_size ? E->buf[at] : 0;
+}
+
+bool hard_soft_para(uint8_t c) { return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END; }
+
+// Whether an indent mark was among the deleted codes from p on, before the
+// next hard or soft line end or paragraph end and at most up to e.
+bool ind_ahead(const Deletion &d, int32_t p, int32_t e) {
+  if (p < d.a || p > d.b) return false;
+  if (hard_soft_para(deleted_code(d, p))) return false;
+  for (int32_t k = p; k <= e && k <= d.b; ++k) {
+    const uint8_t c = deleted_code(d, k);
+    if (hard_soft_para(c)) return false;
+    if (c == TSE_INDC) return true;
+  }
+  return false;
+}
+
+bool page_kind3_at(int32_t pos) {
+  const Element *pb = get_element(E->pb, pos);
+  return pb != &E->pb.sent && pb->page_kind == 3;
+}
+
+// Whether the line that begins at x (a position of the text before the
+// deletion) keeps an indent or format of its own, so that the paragraph end
+// in front of it must stay.
+bool del_keeps_ind(const Deletion &d, int32_t x) {
+  const int32_t xn = x - d.n;  // where x lies now
+  if (xn < 0 || xn >= E->text_len) return false;
+  if (xn > 0) {
+    const uint8_t before = tse_code(xn - 1);
+    if (before == TSE_PARA_END) return false;
+    if ((before == TSE_CLOSE || before == TSE_CLOSE2) && xn > 1 && tse_code(xn - 2) == TSE_PARA_END) return false;
+  }
+  const uint8_t c = tse_code(xn);
+  if (c == TSE_CLOSE && page_kind3_at(x)) return true;
+  if (!hard_soft_para(c)) {
+    for (int32_t p = xn; p < E->text_len; ++p) {
+      const uint8_t k = tse_code(p);
+      if (hard_soft_para(k)) break;
+      if (k == TSE_INDC || k == TSE_CENTRE || k == TSE_CLOSE2 || (k >= 128 && k <= 159)) return true;
+    }
+  }
+  return ldr_before(d.a);
+}
+
+// The code of the text before the deletion at position k.
+uint8_t old_code(const Deletion &d, int32_t k) {
+  if (k < d.a) return tse_code(k);
+  if (k <= d.b) return deleted_code(d, k);
+  return tse_code(k - d.n);
+}
+
+// Plain paragraphs share one indent run; the rules below look at the runs
+// paragraph by paragraph. The plain runs over the deletion are split at
+// the paragraph ends there (the one in front of it, those deleted, the
+// first behind it) and joined again afterwards (join_plain).
+void split_plain(const Deletion &d) {
+  std::vector<int32_t> ends;
+  const int32_t old_len = E->text_len + d.n;
+  for (int32_t k = d.a - 1; k >= 0; --k)
+    if (old_code(d, k) == TSE_PARA_END) {
+      ends.push_back(k);
+      break;
+    }
+  for (int32_t k = d.a; k <= d.b; ++k)
+    if (deleted_code(d, k) == TSE_PARA_END) ends.push_back(k);
+  for (int32_t k = d.b + 1; k < old_len; ++k)
+    if (old_code(d, k) == TSE_PARA_END) {
+      ends.push_back(k);
+      break;
+    }
+  for (int32_t p : ends) {
+    Element *r = get_element(E->ind, p);
+    if (r == &E->ind.sent || r->ind_kind != 0 || p > r->end || p < r->start) continue;
+    if (p == r->end) {
+      r->para_end = 1;
+      continue;
+    }
+    Element *piece = el_malloc(FR_IND);
+    if (piece == nullptr) return;
+    *piece = *r;
+    piece->prev = piece->next = nullptr;
+    piece->start = p + 1;
+    r->end = p;
+    r->para_end = 1;
+    el_link(r, piece, piece);
+  }
+}
+
+void join_plain() {
+  Run_List &list = E->ind;
+  // The last line end and the closing code keep a plain run of their own,
+  // as the stored text reads them.
+  Element *last = list.sent.prev;
+  if (last != &list.sent && last->ind_kind != 0 && last->start < E->text_len - 2 && last->end == E->text_len - 1) {
+    if (Element *tail = ind_malloc(E->text_len - 2, E->text_len - 1, 0, 0, 0)) {
+      last->end = E->text_len - 3;
+      last->para_end = 0;
+      el_link(last, tail, tail);
+    }
+  }
+  for (Element *r = list.sent.next; r != &list.sent && r->next != &list.sent;) {
+    Element *nx = r->next;
+    if (r->ind_kind == 0 && nx->ind_kind == 0 && r->level == nx->level) {
+      r->end = nx->end;
+      r->para_end = nx->para_end;
+      if (list.cur == nx) list.cur = r;
+      el_free(FR_IND, nx, nx);
+    } else {
+      r = nx;
+    }
+  }
+}
+
+void clear_indent(Element *r) {
+  r->ind_kind = 0;
+  r->level = 0;
+}
+
+// The indent runs over a deletion: runs whose indent mark went lose their
+// indent, runs whose paragraph end went end none. Answers whether the
+// paragraph end at the join must be put back.
+bool del_indents(const Deletion &d) {
+  Element *const s = &E->ind.sent;
+  Element *f = get_element(E->ind, d.a), *l = get_element(E->ind, d.b);
+  if (f == s || l == s) return false;
+  bool repair = false;
+  if (!(l->ind_kind == 2 && l->start < d.a)) {
+    if (l->end == d.b && l->para_end == 1 && l->next != s && del_keeps_ind(d, l->next->start))
+      repair = true;
+    else if (f->end <= d.b && f->para_end == 1 && del_keeps_ind(d, d.b + 1))
+      repair = true;
+  }
+  if (f == l) {
+    if (f->ind_kind == 1 && ind_ahead(d, d.a, std::min(d.b, f->end))) clear_indent(f);
+    if (d.b == f->end) f->para_end = 0;
+  } else {
+    const bool l_mark = ind_ahead(d, l->start, std::min(d.b, l->end));
+    if (f->para_end == 1 && (l->ind_kind == 2 || ldr_before(d.a) || (l->ind_kind == 1 && !l_mark))) repair = true;
+    if (f->ind_kind == 1 && ind_ahead(d, d.a, std::min(d.b, f->end))) clear_indent(f);
+    f->para_end = 0;
+    if (l->ind_kind == 1 && l_mark) clear_indent(l);
+  }
+  return repair;
+}
+
+// The page runs over a deletion: pages that went are counted off the
+// following runs' numbers, their layouts' use counts lowered, and the
+// layouts in force in front of them handed on.
+void del_pages(const Deletion &d) {
+  Element *const s = &E->pb.sent;
+  Element *g = get_element(E->pb, d.a), *h = get_element(E->pb, d.b);
+  if (g == s || h == s || (g == h && d.b != h->end)) return;
+  const int32_t count = h->page_no - g->page_no + (d.b == h->end ? 1 : 0);
+  Element *hand = nullptr, *first_gone = nullptr, *behind = h->next;
+  if (d.b == h->end) {
+    if (behind != s) behind->start = g->start;
+    hand = g->prev->layouts;
+    first_gone = g;
+  } else {
+    g->end = h->end;  // moved back by the count with the others below
+    g->page_kind = h->page_kind;
+    hand = h->page_kind == 3 ? h->layouts : g->prev->layouts;
+    chg_pgrl(g, hand);
+    first_gone = g->next;
+  }
+  if (first_gone != behind) {
+    std::vector<Element *> gone;
+    for (Element *r = first_gone;; r = r->next) {
+      gone.push_back(r);
+      if (r == h) break;
+    }
+    for (Element *r : gone) {
+      if (E->pb.cur == r) E->pb.cur = s;
+      r->prev->next = r->next;
+      r->next->prev = r->prev;
+      r->prev = r->next = nullptr;
+    }
+    for (Element *r : gone) {
+      chg_pgrl(r, nullptr);  // lowers the use counts, frees a pair no more in use
+      el_free(FR_PB, r, r);
+    }
+  }
+  if (behind != s) {
+    Element *const old = behind->layouts;
+    if (old != hand)
+      for (Element *r = behind; r != s && r->page_kind != 3 && r->layouts == old; r = r->next) chg_pgrl(r, hand);
+    for (Element *r = behind; r != s; r = r->next) r->page_no -= count;
+  }
+}
+
+// Puts back a paragraph end at the join j + 1 of a deletion.
+void repair_para_end(int32_t j) {
+  if (j >= 0) {
+    const uint8_t c = tse_code(j);
+    if (c == TSE_PARA_END || c == TSE_CLOSE2 || (c == TSE_CLOSE && page_kind3_at(j))) return;
+    int16_t l = 0, col = 0;
+    ret_line(j, &l, &col);
+    if (c == TSE_SOFT_LE || c == TSE_HARD_LE) {
+      prev_LE(static_cast<int16_t>(l + 1), TSE_PARA_END, TSE_PARA_END);
+      return;
+    }
+    // A line end behind j; it belongs to the indent and ruler runs of j's
+    // line, then becomes the paragraph end.
+    const uint8_t le = TSE_SOFT_LE;
+    const uint32_t att = getatt(j) & ~(0x80000u | 0x100000u | 0x40000u);
+    if (tse_insert(j + 1, &le, &att, 1) != 1) return;
+    Element *r = get_element(E->ind, j);
+    if (r != &E->ind.sent && r->end == j && r->next != &E->ind.sent && r->next->end > r->next->start) {
+      ++r->end;
+      ++r->next->start;
+    }
+    Element *q = get_element(E->rl, j + 1);
+    if (q != &E->rl.sent && q->start == j + 1 && q->prev != &E->rl.sent && q->end > q->start) {
+      ++q->prev->end;
+      ++q->start;
+    }
+    ret_line(j, &l, &col);
+    prev_LE(static_cast<int16_t>(l + 1), TSE_PARA_END, TSE_PARA_END);
+    return;
+  }
+  // The deletion began at the text's start and left a closing code first:
+  // an empty paragraph in front of it.
+  const uint8_t c0 = tse_code(0);
+  if ((c0 != TSE_CLOSE && c0 != TSE_CLOSE2) || E->text_len < 3) return;
+  const uint8_t le = TSE_SOFT_LE;
+  const uint32_t att = 0;
+  if (tse_insert(0, &le, &att, 1) != 1) return;
+  prev_LE(1, TSE_PARA_END, TSE_PARA_END);
+}
+
+}  // namespace
+
 void del_offs(int mask, int32_t a, int32_t b) {
-  const int32_t n = b - a + 1;
-  // The deleted codes still lie in the gap, in front of its end.
-  bool para_deleted = false;
-  if (E->gap_end - n >= E->gap_start)
-    for (int32_t k = 0; k < n; ++k)
-      if (E->buf[E->gap_end - n + k] == TSE_PARA_END) para_deleted = true;
-  // The paragraph end is put back (below) when its removal would join a
-  // line that needs a paragraph of its own.
-  const bool repair = para_deleted && a > 0 && (special_ahead(a) || ldr_before(a));
-  if ((mask & 0x04) != 0) {
-    for (Offs &o : E->offs) {
-      for (int32_t &x : o.pos) {
-        if (x < 0) continue;
-        if (x > b) x = x - n < 0 ? 0 : x - n;
-        else if (x >= a) x = a;
-        if (x > E->text_len - 2) x = E->text_len - 2;
-      }
+  const Deletion d{a, b, b - a + 1};
+  if (d.n <= 0) return;
+  // The join position, moved along with the remembered positions and the
+  // insertions below (a reference put back goes in front of it).
+  E->offs[3].pos[0] = b + 1;
+  for (Offs &o : E->offs) {
+    for (int32_t &x : o.pos) {
+      if (x < 0 || ((mask & 0x04) == 0 && &x != &E->offs[3].pos[0])) continue;
+      if (x > b) x = x - d.n < 0 ? 0 : x - d.n;
+      else if (x >= a) x = a;
+      if (x > E->text_len - 2) x = E->text_len - 2;
     }
   }
   if ((mask & 0x01) != 0) {
-    cut_runs(E->att, FR_ATT, a, b, nullptr);
     // Equal neighbours at the join merge, unless a text variable begins
     // right behind the deletion.
-    if (a > 0) {
+    const Element *rb = get_element(E->ref, b + 1);
+    const bool var_behind = rb != &E->ref.sent && rb->start == b + 1 && rb->ref_flags != 0;
+    cut_runs(E->att, FR_ATT, a, b, nullptr);
+    if (a > 0 && !var_behind) {
       Element *l = get_element(E->att, a - 1);
       Element *r = l->next;
-      const Element *ref = get_element(E->ref, a);
-      if (r != &E->att.sent && r->start == a && l->att == r->att && (l->att & 0x100000) == 0 &&
-          !(ref->start == a && ref->ref_flags != 0)) {
+      if (r != &E->att.sent && r->start == a && l->att == r->att && (r->att & 0x100000) == 0) {
         l->end = r->end;
         if (E->att.cur == r) E->att.cur = l;
         el_free(FR_ATT, r, r);
       }
     }
   }
+  bool repair = false;
   if ((mask & 0x02) != 0) {
-    // Runs whose indent mark was deleted lose their indent; the runs around
-    // the deletion are merged by their kinds.
-    for (Element *r = get_element(E->ind, a); r != &E->ind.sent && r->start <= b; r = r->next) {
-      if (r->ind_kind != 1) continue;
-      const int32_t from = std::max(a, r->start), to = std::min(b, r->end);
-      for (int32_t k = from; k <= to && E->gap_end - n + (k - a) < E->buf_size; ++k)
-        if (E->buf[E->gap_end - n + (k - a)] == TSE_INDC) {
-          r->ind_kind = 0;
-          r->level = 0;
-          break;
-        }
-    }
-    // A run whose paragraph end was deleted no longer ends a paragraph.
-    for (Element *r = get_element(E->ind, a); r != &E->ind.sent && r->start <= b; r = r->next)
-      if (r->end >= a && r->end <= b) r->para_end = 0;
+    split_plain(d);
+    repair = del_indents(d);
     cut_runs(E->ind, FR_IND, a, b, nullptr);
-    if (a > 0 && !repair) join_indents(E->ind, get_element(E->ind, a - 1), 2);
+    if (!repair) join_indents(E->ind, a > 0 ? get_element(E->ind, a - 1) : E->ind.sent.next, 2);
   }
-  if ((mask & 0x08) != 0) cut_runs(E->pb, FR_PB, a, b, nullptr);
+  if ((mask & 0x08) != 0) {
+    del_pages(d);
+    cut_runs(E->pb, FR_PB, a, b, nullptr);
+  }
   if ((mask & 0x10) != 0) cut_runs(E->rl, FR_RL, a, b, nullptr);
   if ((mask & 0x20) != 0) {
     std::vector<Element *> removed;
@@ -201,27 +419,20 @@ void del_offs(int mask, int32_t a, int32_t b) {
         el_free(FR_REF, r, r);
       }
     }
+    // A deleted expanded value turns back into its reference.
+    std::vector<Element *> again;
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-      if ((*it)->dcl->refs > 0) --(*it)->dcl->refs;
+      Element *dcl = (*it)->dcl;
+      if (dcl->refs > 0) --dcl->refs;
+      if (((*it)->ref_flags & 0x01) != 0 && D->ascii_mode == 0) again.push_back(dcl);
       el_free(FR_REF, *it, *it);
     }
+    for (Element *dcl : again) ins_ref(dcl, a);
   }
-  // A paragraph end whose removal would join a line that needs a paragraph
-  // of its own (centred, indented, line drawing) is put back at the join.
-  if (repair) {
-    const int32_t j = a - 1;
-    const uint8_t c = tse_code(j);
-    if (c == TSE_PARA_END || c == TSE_CLOSE2 || c == TSE_CLOSE) return;
-    if (c == TSE_SOFT_LE || c == TSE_HARD_LE) {
-      int16_t l = 0, col = 0;
-      ret_line(a, &l, &col);
-      prev_LE(l, TSE_PARA_END, TSE_PARA_END);
-      return;
-    }
-    const uint8_t pe = TSE_PARA_END;
-    const uint32_t att = getatt(j) & ~(0x80000u | 0x100000u | 0x40000u);
-    tse_insert(a, &pe, &att, 1);
-  }
+  const int32_t join = E->offs[3].pos[0];
+  E->offs[3].pos[0] = -1;
+  if (repair) repair_para_end(join - 1);
+  if ((mask & 0x02) != 0) join_plain();
 }
 
 int adj_txt_block(int32_t *first, int32_t *last, int kind) {

@@ -49,6 +49,25 @@ int init_page_ruler() {
   return 0;
 }
 
+Element *pb_malloc(int32_t start, int32_t end, int32_t page_no, int32_t page_kind, Element *pair) {
+  Element *e = el_malloc(FR_PB);
+  if (e == nullptr) return nullptr;
+  e->start = start;
+  e->end = end;
+  e->page_no = page_no;
+  e->page_kind = page_kind;
+  e->layouts = pair;
+  return e;
+}
+
+Element *pr_malloc(int32_t layout1, int32_t layout2) {
+  Element *e = el_malloc(FR_PR);
+  if (e == nullptr) return nullptr;
+  e->layout1 = layout1;
+  e->layout2 = layout2;
+  return e;
+}
+
 namespace {
 
 Page_Layout *layout_at(int32_t i) { return i == 0 && D->layout_count > 0 ? &D->layout : nullptr; }
@@ -65,7 +84,10 @@ void chg_pgrl(Element *p, Element *q) {
         if (l->use_count > 0) in_use = true;
       }
     }
-    if (!in_use && old != q) el_free(FR_PR, old, old);
+    // A pair that the sentinel or another page run still names stays.
+    bool named = E->pb.sent.layouts == old;
+    for (const Element *r = E->pb.sent.next; !named && r != &E->pb.sent; r = r->next) named = r != p && r->layouts == old;
+    if (!in_use && old != q && !named) el_free(FR_PR, old, old);
   }
   p->layouts = q;
   if (q == nullptr) return;

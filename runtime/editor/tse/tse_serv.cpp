@@ -6,20 +6,63 @@
 #include <cstring>
 
 #include "veq/hoi_cust.h"
+#include "veq/hoi_dd.h"
+#include "veq/hth.h"
+#include "veq/mlh.h"
 #include "veq/mlh_msg.h"
 #include "veq/slh.h"
+#include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
 namespace veq::tse {
 
 // ---- Small services -------------------------------------------------------
 
-void d_err(const char *key) {
+int d_err(const char *help, const char *key) {
   tse_messages.emplace_back(key);
-  // The text is the installation's; the help key of every editor message is
-  // "TSEH01" (shown with the message by the message line).
   mlh_write(hoi_custom(key), 0, 8);
+  // The operator acknowledges the message at the cursor with the transmit,
+  // exit, help or a moving key, or cancels it; a section without a window
+  // answers at once as after the transmit key.
+  static const uint8_t kAck[] = {0xC4, 8, 0, 10, 5, 15, 7, 8, 9, 0, 0xC4, 3, 0, 6, 0, 24};
+  SSM_SD *sd = D != nullptr ? D->section : nullptr;
+  int row = 0, col = 0;
+  if (sd != nullptr && E != nullptr && E->cur_line >= 0 && E->cur_line < E->nlines && E->top_line >= 0 &&
+      E->top_line < E->nlines) {
+    row = static_cast<int>(E->header_rows + E->lines[E->cur_line].row - E->lines[E->top_line].row);
+    col = E->cur_scol;
+  }
+  uint8_t type = 8, value = 5;
+  mlh_ack(sd, row, col, sizeof kAck, kAck, &type, &value);
+  if (type == 8 && value == 8) {
+    // The help key: the help section of the dialogue's document.
+    HOI_DD *dial = sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->dlg : nullptr;
+    uint8_t ht = 0, hv = 0;
+    hth_ddsec(dial, help, nullptr, &ht, &hv);
+  } else {
+    mlh_erase();
+  }
+  return value;
 }
+
+int d_err(const char *key) { return d_err("TSEH01", key); }
+
+// Guidance keys of the operations that run and of the block definitions.
+const char *tse_cm_copy() { return "ts301"; }
+const char *tse_cm_move() { return "ts302"; }
+const char *tse_cm_delete() { return "ts304"; }
+const char *tse_cm_undelete() { return "ts305"; }
+const char *tse_cm_hyph() { return "ts212"; }
+const char *tse_hy_look() { return "ts306"; }
+const char *tse_df_hyph() { return "ts202"; }
+const char *tse_df_attr() { return "ts203"; }
+const char *tse_df_copy() { return "ts204"; }
+const char *tse_df_move() { return "ts205"; }
+const char *tse_df_delete() { return "ts206"; }
+
+// The soft keys of a command state come from the section's dialogue; the
+// editor shows none of its own.
+void dispsoft(int) {}
 
 bool is_line_end(uint8_t c) {
   return c == TSE_SOFT_LE || c == TSE_HARD_LE || c == TSE_PARA_END || c == TSE_CLOSE ||
@@ -31,18 +74,24 @@ bool is_white(uint8_t c) {
          c == TSE_HBLANK || c == ' ';
 }
 
-void statline(int what) {
+void statline(int bits) {
   if (D == nullptr) return;
-  // Indicators: 2 insert, 4 underline, 5 bold, 6 superscript, 7 subscript.
+  // Indicators: 2 insert, 4 underline, 5 bold, 6 superscript, 7 subscript;
+  // bits 1 bold, 2 superscript and subscript, 4 underline, 8 insert mode.
   auto set = [](int index, bool on) { slh_switch(on ? SLH_ON : SLH_OFF, index); };
-  if (what == 0 || what == 8) set(2, D->insert == 1);
-  if (what == 0 || what == 1) {
-    const uint32_t a = D->att_shown != 0 ? E->type_att : D->att_toggles;
-    set(4, (a & 0x20) != 0);
-    set(5, (a & 0x04) != 0);
-    set(6, (a & 0x40) != 0);
-    set(7, (a & 0x80) != 0);
+  const uint32_t a = D->att_toggles;
+  if ((bits & 2) != 0) {
+    if ((a & 0x80) != 0) {
+      set(6, false);
+      set(7, true);
+    } else {
+      set(7, false);
+      set(6, (a & 0x40) != 0);
+    }
   }
+  if ((bits & 1) != 0) set(5, (a & 0x04) != 0);
+  if ((bits & 4) != 0) set(4, (a & 0x20) != 0);
+  if ((bits & 8) != 0) set(2, D->insert == 1);
 }
 
 void upd_curatt() {
@@ -227,6 +276,19 @@ Element *ins_dcl(const std::string &name) {
   d->refs = 0;
   el_link(&D->dcl.sent, d, d);  // newest first
   return d;
+}
+
+Element *ins_ref(Element *dcl, int32_t pos) {
+  if (dcl == nullptr) return nullptr;
+  // The reference's codes 11, the name and 12 are protected like every text
+  // variable's; the reader makes them one run naming the declaration and
+  // counts the use.
+  const std::string stored = "\x1e" "7\x1f" "1" + dcl->name + "\x1f=\x1d" "7";
+  if (pos < 0) pos = 0;
+  if (pos > E->text_len - 1) pos = E->text_len - 1;
+  if (tse_read_text(pos, stored) != 0) return nullptr;
+  Element *r = get_element(E->ref, pos);
+  return r != &E->ref.sent ? r : nullptr;
 }
 
 std::vector<std::string> tse_dcl_names() {

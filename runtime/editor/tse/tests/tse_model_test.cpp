@@ -2,6 +2,7 @@
 // buffer and line table, lines and runs kept consistent by insertions and
 // deletions, element pools and their failures.
 #include "tse_fixture.h"
+#include "veq/slh.h"
 
 namespace tsetest {
 namespace {
@@ -157,6 +158,59 @@ TEST_F(TseTest, TheSwitchRestoresDAndEOnEveryPath) {
   }
   EXPECT_EQ(D, &doc_);
   EXPECT_EQ(E, env);
+}
+
+}  // namespace
+}  // namespace tsetest
+
+namespace tsetest {
+namespace {
+
+TEST_F(TseTest, DelcharRemovesCodesAtALineAndColumnButNeverTheLastTwo) {
+  load("ab\x1e cd\x1d ef\x1fH\nxyz\x1f" "i");
+  ASSERT_EQ(codes(), std::string("abcdef\x1fxyz\n\x15"));
+  E->offs[2].pos[0] = 4;
+  _delchar(2, 0, 1);  // "bc"
+  EXPECT_EQ(codes(), std::string("adef\x1fxyz\n\x15"));
+  EXPECT_EQ(E->lines[1].start, 5);
+  EXPECT_EQ(E->offs[2].pos[0], 2);
+  EXPECT_EQ(getatt(1) & 0x04, 0x04u);  // "d" stays bold, "e" not
+  EXPECT_EQ(getatt(2) & 0x04, 0u);
+  EXPECT_EQ(tse_check(), "");
+  EXPECT_EQ(whole(), "a\x1e d\x1d ef\x1fH\nxyz\x1f" "i");
+  // Up to the line end in front of the closing code: nothing.
+  _delchar(2, 1, 2);
+  EXPECT_EQ(codes(), std::string("adef\x1fxyz\n\x15"));
+  _delchar(1, 1, 2);
+  EXPECT_EQ(codes(), std::string("adef\x1fxy\n\x15"));
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, StatusIndicatorsFollowTheTypingTogglesByTheBitsAsked) {
+  auto on = [](int i) { return slh_switch(SLH_QUERY, i); };
+  for (int i : {2, 4, 5, 6, 7}) slh_switch(SLH_OFF, i);
+  D->att_toggles = 0x04 | 0x20 | 0x40;  // bold, underline, superscript
+  D->insert = 1;
+  statline(32);  // after each command: no indicator changes
+  for (int i : {2, 4, 5, 6, 7}) EXPECT_EQ(on(i), 0) << i;
+  statline(1);
+  EXPECT_EQ(on(5), 1);
+  EXPECT_EQ(on(4), 0);
+  statline(47);
+  EXPECT_EQ(on(2), 1);
+  EXPECT_EQ(on(4), 1);
+  EXPECT_EQ(on(6), 1);
+  EXPECT_EQ(on(7), 0);
+  // Subscript wins over superscript; insert off turns indicator 2 off.
+  D->att_toggles = 0x80 | 0x40;
+  D->insert = 0;
+  statline(47);
+  EXPECT_EQ(on(6), 0);
+  EXPECT_EQ(on(7), 1);
+  EXPECT_EQ(on(5), 0);
+  EXPECT_EQ(on(4), 0);
+  EXPECT_EQ(on(2), 0);
+  for (int i : {2, 4, 5, 6, 7}) slh_switch(SLH_OFF, i);
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 #include "veq/bind_tlv.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_serv.h"
+#include "veq/hth.h"
+#include "veq/mlh.h"
 #include "veq/mlh_msg.h"
 #include "veq/osd.h"
 #include "veq/slh.h"
 #include "veq/tlv_levl.h"
 #include "veq/tse.h"
+#include "veq/vth_evme.h"
 
 namespace {
 
@@ -245,9 +248,8 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   auto shown = [](uint8_t glyph, int set) {
     unsigned char out = ' ', key = 255;
     int flag = 0;
-    // The window handler picks its conversion from the set with bit 0
-    // added, so both special sets convert as the line set.
-    const int mode = set == 1 ? 1 : 3;
+    // The symbol set converts in mode 2, the line set in mode 3.
+    const int mode = set == 18 ? 2 : set == 19 ? 3 : 1;
     osd_char_vthAnsiToPc(&out, &key, glyph, mode, &flag);
     return static_cast<char>(out);
   };
@@ -259,6 +261,11 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   EXPECT_EQ(attrs[3] & 0xFF, 18u);
   EXPECT_EQ(text[5], shown(0x27, 18));  // fillers
   EXPECT_EQ(text[6], shown(0x27, 18));
+  // The symbols themselves: a tab ► (0x10), an indent mark → (0x1A), a
+  // filler • (0x07), never the line set's shapes.
+  EXPECT_EQ(static_cast<uint8_t>(text[1]), 0x10);
+  EXPECT_EQ(static_cast<uint8_t>(text[3]), 0x1A);
+  EXPECT_EQ(static_cast<uint8_t>(text[5]), 0x07);
   EXPECT_EQ(text[8], shown(0xB7, 1));  // soft line end
   EXPECT_EQ(attrs[8] & 0xFF, 1u);
   ASSERT_EQ(call(5, 0x400), 0);  // hidden again
@@ -377,10 +384,43 @@ TEST_F(TseOps, TheSampleCustomizingObjectHoldsEveryTextOfTheEditor) {
   for (int k : {301, 302, 304, 305, 306}) keys.push_back("ts" + std::to_string(k));
   for (const std::string &k : keys)
     EXPECT_EQ(std::string(hoi_custom(k.c_str())).find("Customizing text not found"), std::string::npos) << k;
+  // The guidance keys of the running operations and block definitions.
+  const std::pair<const char *(*)(), const char *> guidance[] = {
+      {tse_cm_copy, "ts301"}, {tse_cm_move, "ts302"},     {tse_cm_delete, "ts304"}, {tse_cm_undelete, "ts305"},
+      {tse_cm_hyph, "ts212"}, {tse_hy_look, "ts306"},     {tse_df_hyph, "ts202"},   {tse_df_attr, "ts203"},
+      {tse_df_copy, "ts204"}, {tse_df_move, "ts205"},     {tse_df_delete, "ts206"}};
+  for (const auto &[fn, key] : guidance) {
+    EXPECT_STREQ(fn(), key);
+    EXPECT_EQ(std::string(hoi_custom(fn())).find("Customizing text not found"), std::string::npos) << key;
+  }
   // A refused block end shows its text on the message line.
   ASSERT_EQ(newText(), 0);
   d_err("ts113");
   EXPECT_STREQ(mlh_text(), "A block cannot begin inside a text variable");
+}
+
+TEST_F(TseOps, AnErrorMessageWaitsForItsKeyAndTheHelpKeyShowsTheEditorsHelp) {
+  ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);  // shown: the key is read in its window
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->section, attached());
+  // The help key: the help section "TSEH01", the message stays.
+  const int helps = hth_ddsecCount(), clears = mlh_clearCount();
+  vth_evme_keyOp(8, 8);
+  EXPECT_EQ(d_err("ts113"), 8);
+  EXPECT_EQ(hth_ddsecCount(), helps + 1);
+  EXPECT_STREQ(hth_lastSection(), "TSEH01");
+  EXPECT_EQ(mlh_clearCount(), clears);
+  // Any other acknowledging key removes the message; keys outside the list
+  // do not acknowledge.
+  vth_evme_keyOp(8, 1);
+  vth_evme_keyOp(8, 15);
+  EXPECT_EQ(d_err("ts114"), 15);
+  EXPECT_EQ(hth_ddsecCount(), helps + 1);
+  EXPECT_EQ(mlh_clearCount(), clears + 1);
+  vth_evme_keyOp(3, 0);
+  EXPECT_EQ(d_err("ts115"), 0);
+  EXPECT_EQ(mlh_clearCount(), clears + 2);
+  EXPECT_EQ(tse_messages.back(), "ts115");
 }
 
 }  // namespace

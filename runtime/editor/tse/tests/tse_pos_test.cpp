@@ -77,7 +77,10 @@ TEST_F(TseTest, IndentRunsFollowDeletedMarksAndParagraphEnds) {
   const Element *r = get_element(E->ind, 0);
   EXPECT_EQ(r->ind_kind, 1);
   EXPECT_EQ(r->level, 4);
-  EXPECT_EQ(r->end, E->text_len - 1);
+  // The last line end and the closing code stay plain, as a stored text
+  // reads them.
+  EXPECT_EQ(r->end, E->text_len - 3);
+  EXPECT_EQ(get_element(E->ind, E->text_len - 1)->ind_kind, 0);
   EXPECT_EQ(tse_check(), "");
   // Deleting the indent mark removes the indent.
   del_text(0, 0);
@@ -95,6 +98,175 @@ TEST_F(TseTest, ADeletedReferenceLowersItsCountAndThePlainRunsJoin) {
   EXPECT_EQ(d->refs, 0);
   EXPECT_EQ(refs(), "0-5:0 ");
   EXPECT_EQ(tse_check(), "");
+}
+
+// The indent runs as "start-end:kind/level/para_end" in order.
+std::string indents() {
+  std::string s;
+  for (const Element *e = E->ind.sent.next; e != &E->ind.sent; e = e->next)
+    s += std::to_string(e->start) + "-" + std::to_string(e->end) + ":" + std::to_string(e->ind_kind) + "/" +
+         std::to_string(e->level) + "/" + std::to_string(e->para_end) + " ";
+  return s;
+}
+
+TEST_F(TseTest, DeletionsKeepOrJoinIndentsByTheLinesAroundThem) {
+  struct Case {
+    const char *name;
+    const char *stored;
+    int32_t first, last;
+    std::string codes_after;
+    const char *indents_after;
+  };
+  const std::string ind = "\x1a";
+  const Case cases[] = {
+      // The paragraph end in front of an indented paragraph is put back.
+      {"end before a mark", "\x1f" "3004ab\x1fH\n\x1f" "3004cd\x1fH\n", 2, 3,
+       ind + "a\x1f" + ind + "cd\x1f\n\x15", "0-2:1/4/1 3-6:1/4/1 7-8:0/0/0 "},
+      // With the mark deleted too, the second paragraph joins the first's
+      // indent.
+      {"end and mark", "\x1f" "3004ab\x1fH\n\x1f" "3004cd\x1fH\n", 2, 4,
+       ind + "acd\x1f\n\x15", "0-4:1/4/1 5-6:0/0/0 "},
+      // A hard line end at the join becomes the paragraph end.
+      {"hard end at the join", "ab\x1f" "5\nxy\x1fH\n\x1f" "2cd\x1fH\n", 3, 5,
+       "ab\x1f\x04" "cd\x1f\n\x15", "0-8:0/0/0 "},
+      // The stretch in front of a mark keeps a paragraph of its own.
+      {"before a mark's stretch", "ab\x1fH\nxy\x1f" "3002cd\x1fH\n", 1, 3,
+       "a\x1f" "y" + ind + "cd\x1f\n\x15", "0-1:0/0/1 2-2:2/0/0 3-6:1/2/1 7-8:0/0/0 "},
+      // Plain paragraphs join.
+      {"plain", "ab\x1fH\ncd\x1fH\n", 1, 2, "acd\x1f\n\x15", "0-5:0/0/0 "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    load(c.stored);
+    del_text(c.first, c.last);
+    EXPECT_EQ(codes(), c.codes_after);
+    EXPECT_EQ(indents(), c.indents_after);
+    EXPECT_EQ(E->offs[3].pos[0], -1);
+    EXPECT_EQ(tse_check(), "");
+    // What is written reads back the same.
+    const std::string w = whole();
+    TearDown();
+    SetUp();
+    load(w);
+    EXPECT_EQ(codes(), c.codes_after);
+  }
+}
+
+// A text of three pages (0-9, 10-19, 20 to the end); the second and third
+// pages use a second layout pair.
+class TsePages : public TseTest {
+ protected:
+  void SetUp() override {
+    TseTest::SetUp();
+    load("0123456789ABCDEFGHIJklmnopqrst\x1f" "i");
+    ASSERT_EQ(init_page_ruler(), 0);
+    p0_ = E->pr.sent.next;
+    p1_ = pr_malloc(0, -1);
+    ASSERT_NE(p1_, nullptr);
+    el_link(&E->pr.sent, p1_, p1_);
+    Element *first = E->pb.sent.next;
+    first->end = 9;
+    Element *two = pb_malloc(10, 19, 2, 4, nullptr), *three = pb_malloc(20, E->text_len - 1, 3, 4, nullptr);
+    ASSERT_TRUE(two != nullptr && three != nullptr);
+    el_link(first, two, two);
+    el_link(two, three, three);
+    chg_pgrl(two, p1_);
+    chg_pgrl(three, p1_);
+    ASSERT_EQ(D->layout.use_count, 5);
+    ASSERT_EQ(tse_check(), "");
+  }
+  // The page runs as "start-end:page" with the pair (0 or 1).
+  std::string pages() const {
+    std::string s;
+    for (const Element *e = E->pb.sent.next; e != &E->pb.sent; e = e->next)
+      s += std::to_string(e->start) + "-" + std::to_string(e->end) + ":" + std::to_string(e->page_no) +
+           (e->layouts == p0_ ? "a " : e->layouts == p1_ ? "b " : "? ");
+    return s;
+  }
+  Element *p0_ = nullptr, *p1_ = nullptr;
+};
+
+TEST_F(TsePages, DeletingAcrossPagesRenumbersTheFollowingOnes) {
+  struct Case {
+    int32_t first, last;
+    const char *pages_after;
+    int32_t use_count;
+  };
+  const Case cases[] = {
+      {2, 4, "0-6:1a 7-16:2b 17-28:3b ", 5},      // inside one page: nothing renumbered
+      {10, 19, "0-9:1a 10-21:2a ", 4},            // a whole page: the layouts in front handed on
+      {5, 14, "0-9:1a 10-21:2a ", 4},             // into the second page: joined with the first
+      {5, 25, "0-10:1a ", 3},                     // into the third: the last two pages go
+      {5, 19, "0-16:1a ", 3},                     // to the second page's end: the third takes the front
+      {0, 9, "0-9:1a 10-21:2a ", 4},              // the first page whole: the second becomes page 1
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
+    TearDown();
+    SetUp();
+    del_text(c.first, c.last);
+    EXPECT_EQ(pages(), c.pages_after);
+    EXPECT_EQ(D->layout.use_count, c.use_count);
+    EXPECT_EQ(tse_check(), "");
+  }
+}
+
+TEST_F(TseTest, ADeletedExpandedValueTurnsBackIntoItsReference) {
+  const std::string stored = "ab\x1fM\x1f" "1N\x1f=xyz\x1f" "1N\x1f=\x1fQcd\x1f" "i";
+  load(stored);
+  ASSERT_EQ(refs(), "0-1:0 2-4:97 5-8:0 ");
+  Element *d = find_dcl("N");
+  ASSERT_NE(d, nullptr);
+  const int32_t uses = d->refs;
+  del_text(2, 4);
+  EXPECT_EQ(codes(), std::string("ab\x0bN\x0c" "cd\n\x15"));
+  EXPECT_EQ(refs(), "0-1:0 2-4:98 5-8:0 ");
+  EXPECT_EQ(d->refs, uses);
+  EXPECT_EQ(getatt(3) & 0x100000, 0x100000u);
+  EXPECT_EQ(tse_check(), "");
+  // In the readable mode the value simply goes.
+  TearDown();
+  SetUp();
+  load(stored);
+  D->ascii_mode = 1;
+  del_text(2, 4);
+  EXPECT_EQ(codes(), std::string("abcd\n\x15"));
+  EXPECT_EQ(find_dcl("N")->refs, uses - 1);
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseTest, AnyDeletionLeavesAConsistentModelThatWritesStably) {
+  // Indented, centred and plain paragraphs, a hard line end, fill cells,
+  // attributes, a reference and an expanded value.
+  const std::string stored =
+      "\x1f" "2Head\x1fH\nab\x1f" "5\ncd \x1e ef\x1d gh\x1fH\n\x1f" "3004ind\x1f" "9x\x1fH\n"
+      "xy\x1f" "3002mark\x1fH\nv \x1f" "1Name\x1f= w \x1fM\x1f" "1N\x1f=val\x1f" "1N\x1f=\x1fQ z\x1fS003\x1fH\n"
+      "\x1f" "2Centre\x1fH\nlast\x1f" "i";
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TearDown();
+    SetUp();
+    load(stored);
+    for (int k = 0; k < 3 && E->text_len > 3; ++k) {
+      const int32_t a = static_cast<int32_t>(next(static_cast<uint32_t>(E->text_len - 2)));
+      const int32_t b = a + static_cast<int32_t>(next(12));
+      del_text(a, b);
+      ASSERT_EQ(tse_check(), "") << a << ".." << b;
+      ASSERT_EQ(E->offs[3].pos[0], -1);
+    }
+    const std::string once = whole();
+    TearDown();
+    SetUp();
+    load(once);
+    EXPECT_EQ(whole(), once);
+  }
 }
 
 TEST_F(TseTest, BlockEndsAreAdjustedByKind) {

@@ -262,6 +262,10 @@ bool tse_set_indent(int32_t pos, int32_t n, uint8_t kind, int16_t level, uint8_t
 int init_ruler();
 int init_page_ruler();
 void chg_pgrl(Element *page_run, Element *pair);
+// A page run (page kind 4, or 3 for the sentinel's kind) and a page-layout
+// pair (layout indexes, -1 none), not linked.
+Element *pb_malloc(int32_t start, int32_t end, int32_t page_no, int32_t page_kind, Element *pair);
+Element *pr_malloc(int32_t layout1, int32_t layout2);
 
 // Attribute runs.
 uint32_t getatt(int32_t pos);
@@ -272,6 +276,10 @@ void chg_atts(uint8_t mode, int32_t first, int32_t last, uint32_t bits);
 void adj_attr(int32_t first, int32_t last);
 void doatt(int32_t cmd_code);
 bool is_control(uint8_t c);
+// Removes count codes from a line and column on, with their runs; nothing
+// when that would reach the last two codes of the text. The line entries
+// of line ends among them are left to the caller.
+void _delchar(int32_t count, int16_t line, int16_t col);
 // Removes the codes first ... last (line ends included), with their runs.
 void del_text(int32_t first, int32_t last);
 
@@ -327,14 +335,32 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
 std::string tse_cell_utf8(const Tse_Cell &c);
 
 // ---- Small services -------------------------------------------------------
-// Shows the customizing text of key on the message line (help "TSEH01") and
-// records the key in tse_messages.
-void d_err(const char *key);
+// Shows the customizing text of key on the message line, records the key in
+// tse_messages and waits at the cursor for the operator's acknowledgement
+// (8/5, 8/15, 8/7, 8/8, 8/9, 3/0, 3/24); the help key 8/8 shows the help
+// section named help, any other key removes the message. Answers the key's
+// value. Without a help key given, "TSEH01".
+int d_err(const char *help, const char *key);
+int d_err(const char *key);
+// The guidance keys shown while an operation runs or a block is defined.
+const char *tse_cm_copy();
+const char *tse_cm_move();
+const char *tse_cm_delete();
+const char *tse_cm_undelete();
+const char *tse_cm_hyph();
+const char *tse_hy_look();
+const char *tse_df_hyph();
+const char *tse_df_attr();
+const char *tse_df_copy();
+const char *tse_df_move();
+const char *tse_df_delete();
+// Shows the soft keys of a command state: nothing of the editor's own.
+void dispsoft(int state);
 bool is_white(uint8_t c);
 bool is_line_end(uint8_t c);
-// Status line indicators of the typing state (what: 8 insert/replace,
-// 1 attributes, 0 all).
-void statline(int what);
+// Status line indicators from the typing toggles, by bits: 1 bold,
+// 2 superscript / subscript, 4 underline, 8 insert mode; other bits nothing.
+void statline(int bits);
 // The typing attribute from the code before the cursor (or at it at a line
 // start): type_att.
 void upd_curatt();
@@ -378,6 +404,10 @@ Element *ins_dcl(const std::string &name);
 // Gives the positions pos ... pos+n-1 a reference run of its own (flags,
 // declaration); a continuation of an open piece in front extends it.
 bool tse_set_ref(int32_t pos, int32_t n, Element *dcl, uint32_t flags);
+// Inserts an unexpanded reference to the declaration in front of pos (as
+// the stored text reads one); answers the run that holds pos afterwards,
+// the new reference, or none.
+Element *ins_ref(Element *dcl, int32_t pos);
 bool join_tv_possible(const Element *r, uint32_t f, uint32_t g);
 // The names of the declarations, newest first.
 std::vector<std::string> tse_dcl_names();
