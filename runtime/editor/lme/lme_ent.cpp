@@ -58,14 +58,24 @@ std::vector<LmeItem> lme_inner(const uint8_t *item, size_t room) {
 
 bool lme_field(const LmeItem &it, const char *name, std::string *text) {
   if (!lme_isCons(it)) return false;
-  for (const LmeItem &f : lme_inner(it.data(), it.size())) {
+  const uint8_t *item = it.data();
+  const size_t len = std::min<size_t>(be16(item + 2), it.size());
+  if (len < 4) return false;
+  const size_t v0 = valueOffset(item, len);
+  if (v0 == 0) return false;
+  // Walks the constructor's items in place.
+  for (size_t p = v0; p + 4 <= len;) {
+    const uint8_t *f = item + p;
+    const size_t fl = be16(f + 2);
+    if (fl < 4 || p + fl > len) break;
+    p += fl + (fl & 1);
     const uint8_t dt = f[0] & 0x07;
     if ((f[0] & 0x08) == 0 || (f[0] & 0x10) != 0 || (dt != 6 && dt != 7)) continue;
-    const auto *n = reinterpret_cast<const char *>(f.data() + 4);
-    const size_t nl = strnlen(n, f.size() - 4);
-    if (nl == f.size() - 4 || std::strcmp(n, name) != 0) continue;
-    const size_t v = 4 + nl + 1;
-    if (text != nullptr) text->assign(reinterpret_cast<const char *>(f.data() + v), strnlen(reinterpret_cast<const char *>(f.data() + v), f.size() - v));
+    const auto *n = reinterpret_cast<const char *>(f + 4);
+    const size_t nl = strnlen(n, fl - 4);
+    if (nl == fl - 4 || std::strcmp(n, name) != 0) continue;
+    const auto *t = reinterpret_cast<const char *>(f + 4 + nl + 1);
+    if (text != nullptr) text->assign(t, strnlen(t, fl - (4 + nl + 1)));
     return true;
   }
   return false;
