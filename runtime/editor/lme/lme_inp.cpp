@@ -210,6 +210,8 @@ int lme_reinp(void) {
       sr->flags |= LME_FREE;
       return rc;
     }
+    // The list box leaves the fixed heading and footing rows free.
+    if (ssm_bord(sd, sr->head_rows, sr->foot_rows) == 1) sr->flags |= LME_FIXROWS;
     sr->lb_state = 2;
     lme_displ(sd, 0, sd->rows);
     if (sr->better != 0) drawInput(sr);

@@ -232,10 +232,12 @@ int lme_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *objDir) {
       rc = 27;
     } else {
       for (const LmeItem &it : lme_inner(buf, len)) {
+        // Heading and footing lines may stand in the object beside "m".
+        const uint16_t t = lme_type(it);
+        if (t == 0xD468 || t == 0xD466 || t == 0xD474 || t == 0xD462) sr->list->heads.push_back(it);
         if (lme_type(it) != TLV_NAMEDCONS || it.size() < 6 || std::strcmp(reinterpret_cast<const char *>(it.data() + 4), "m") != 0)
           continue;
         sr->list->ents = lme_inner(it.data(), it.size());
-        break;
       }
       sr->obj_dir = dupText(dir);
     }
