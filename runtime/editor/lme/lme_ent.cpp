@@ -32,6 +32,13 @@ int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768
 
 }  // namespace
 
+bool lme_named(const LmeItem &it, const char *name) {
+  if (it.size() <= 4 || (it[0] & 0x08) == 0) return false;
+  const auto *n = reinterpret_cast<const char *>(it.data() + 4);
+  const size_t nl = strnlen(n, it.size() - 4);
+  return nl < it.size() - 4 && std::strcmp(n, name) == 0;
+}
+
 uint16_t lme_type(const LmeItem &it) { return it.size() >= 2 ? be16(it.data()) : 0; }
 bool lme_isCons(const LmeItem &it) { return it.size() >= 4 && (it[0] & 0x10) != 0; }
 

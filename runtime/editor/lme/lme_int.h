@@ -15,6 +15,8 @@ struct LME_LIST {
   std::vector<LmeItem> heads;  // heading, footing and input-line items
 };
 
+// True when the item is named and its name, ended within the item, is name.
+bool lme_named(const LmeItem &it, const char *name);
 // The 16-bit type of an item.
 uint16_t lme_type(const LmeItem &it);
 bool lme_isCons(const LmeItem &it);

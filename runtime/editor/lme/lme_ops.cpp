@@ -235,8 +235,7 @@ int lme_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *objDir) {
         // Heading and footing lines may stand in the object beside "m".
         const uint16_t t = lme_type(it);
         if (t == 0xD468 || t == 0xD466 || t == 0xD474 || t == 0xD462) sr->list->heads.push_back(it);
-        if (lme_type(it) != TLV_NAMEDCONS || it.size() < 6 || std::strcmp(reinterpret_cast<const char *>(it.data() + 4), "m") != 0)
-          continue;
+        if (lme_type(it) != TLV_NAMEDCONS || !lme_named(it, "m")) continue;
         sr->list->ents = lme_inner(it.data(), it.size());
       }
       sr->obj_dir = dupText(dir);
@@ -381,7 +380,7 @@ int lme_anum(void) {
       std::vector<LmeItem> inner = lme_inner(it.data(), it.size());
       std::vector<LmeItem> kept{lme_mktext("al", num)};
       for (LmeItem &f : inner) {
-        if ((f[0] & 0x08) != 0 && std::strcmp(reinterpret_cast<const char *>(f.data() + 4), "al") == 0) continue;
+        if (lme_named(f, "al")) continue;
         kept.push_back(std::move(f));
       }
       LmeItem made = lme_mkcons(lme_type(it), kept);

@@ -192,6 +192,18 @@ TEST_F(LmeTest, LongTextsAndForeignItemsDoNotBreakTheLayout) {
   EXPECT_EQ(texts(sd, "mn"), (Texts{"-", "real"}));
 }
 
+TEST_F(LmeTest, ItemsWhoseNamesRunToTheirEndAreNoFields) {
+  SSM_SD *sd = list();
+  // A named item of five bytes: its name "al" has no end inside it.
+  const Bytes broken{0xCF, 0x00, 0x00, 0x06, 'a', 'l'};
+  const Bytes c = cons(0xD410, {cons(0xD400, {broken, text("mn", "x")})});
+  tlv_wall(data_, static_cast<int32_t>(c.size()), c.data());
+  hoi_pbput32(main_, HOI_SUB_FUN, 0x40000004u);  // fill and number
+  ASSERT_EQ(lme_send(main_, data_, sd, nullptr), 0);
+  EXPECT_EQ(texts(sd, "al"), (Texts{"1"}));
+  EXPECT_EQ(texts(sd, "mn"), (Texts{"x"}));
+}
+
 // A list object of kind 'M' written into a directory of its own.
 class LmeObject : public LmeTest {
  protected:
