@@ -204,6 +204,11 @@ int lme_reinp(void) {
     if (const int rc = ssm_edispl(sd); rc != 0 && rc != 1) return rc;
     if (const int rc = lme_dnwind(sr->layout); rc != 0) return rc;
     if ((sr->flags & LME_FIXROWS) == 0 && ssm_bord(sd, sr->head_rows, sr->foot_rows) == 1) sr->flags |= LME_FIXROWS;
+    // The list box leaves the heading and footing rows of the window free.
+    if (VTH_LS *ls = listWin(sd); ls != nullptr) {
+      ls->headerRows = sr->head_rows;
+      ls->footerRows = sr->foot_rows;
+    }
     // The window handler takes multiple selection from bit 0x4 of its style.
     const uint32_t style = static_cast<uint32_t>(mode) | ((mode & 2) != 0 ? 4u : 0u);
     if (const int rc = ssm_oplb(style, sd); rc != 0) {
