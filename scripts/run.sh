@@ -92,6 +92,12 @@ if [ -x "$demo" ]; then
     "$demo" --data "$work/dse" TRANSF --keys '4711<Tab>50010000<Tab>Jane Doe<Tab>1234,50<Tab>EUR<Enter>' \
       --png "$build/ssmdemo_data.png" | sed 's/^/ssmdemo: /'
   fi
+  if [ -f "$build/stage/objects/lists/menu.LM" ]; then
+    echo "ssmdemo --list: the sample menu samples/lists/menu.LM.txt chosen by type-ahead"
+    "$demo" --list "$build/stage/objects/lists" MENU --keys 'ttw<Enter>' --png "$build/ssmdemo_list.png" \
+      | sed 's/^/ssmdemo: /'
+    echo "ssmdemo: $build/ssmdemo_list.png is the list with the marker on the entry reached"
+  fi
 fi
 txt=$build/tools/txtdemo
 if [ -x "$txt" ]; then

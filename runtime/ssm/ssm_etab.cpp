@@ -2,14 +2,15 @@
 // operations and four sizes (grow step, default rows, default maximum rows,
 // default width). Interface: veq/ssm_rec.h.
 //
-// The list and ruler editors are built later; until
-// then their rows hold the do-nothing editor with their own sizes, and a
+// The ruler editor is built later; until
+// then its row holds the do-nothing editor with their own sizes, and a
 // test or a program puts an editor of its own there (ssm_esetrow).
 #include <array>
 #include <cstddef>
 
 #include "veq/bpe.h"
 #include "veq/dse.h"
+#include "veq/lme.h"
 #include "veq/pse.h"
 #include "veq/ssm_rec.h"
 #include "veq/tse.h"
@@ -39,7 +40,7 @@ int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return kEmptySlot
 constexpr std::array<SSM_EROW, SSM_ESIZ> kBuiltIn{{
     {&dse_ftab, 1, 1, 0, 0},       // data
     {&pse_ftab, 1, 1, 100, 78},    // plain rows
-    {&ssm_noedit, 1, 1, 0, 0},     // list
+    {&lme_ftab, 1, 1, 0, 0},       // list
     {&tse_ftab, 1, 1, 180, 78},    // text
     {&ssm_noedit, 0, 0, 0, 0},     // ruler
     {&bpe_ftab, 1, 1, 1, 0},       // separator bar

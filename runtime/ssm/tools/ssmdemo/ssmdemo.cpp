@@ -100,7 +100,7 @@ int typeKeys(const std::string &keys) {
                 {"<Down>", 8, 2}, {"<Enter>", 8, 5},   {"<Esc>", 8, 0x89},
                 {"<NewLine>", 8, 17}, {"<DelRow>", 8, 21}, {"<InsRow>", 8, 22},
                 {"<CopyRow>", 8, 23}, {"<PasteRow>", 8, 24}, {"<First>", 8, 12},
-                {"<Last>", 8, 13}};
+                {"<Last>", 8, 13}, {"<All>", 8, 23}, {"<Back>", 3, 5}};
   std::string text;
   for (size_t i = 0; i < keys.size();) {
     if (keys[i] == '<') {
@@ -243,10 +243,65 @@ int rowsDemo(const char *keys, const char *png) {
   return 0;
 }
 
+// The list object NAME of DIR in a list section: the keys typed, the
+// choice received and printed (the entries handed back in 0xD410, cf_id,
+// cur_row, the ending key). sub_fun 0x4 allows a free text.
+int listDemo(const char *dir, const char *name, const char *keys, const char *png) {
+  int32_t *fihStatus = nullptr;
+  fih_Open(&fihStatus);
+  hoi_cddr()->background = 1;  // a read past the keys given ends the input
+  VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  if (hoi_func(2, 0, &g_pb) != 0) return 1;
+  HOI_DD *dd = hoi_cddr()->cur;
+  std::free(dd->dirPath);
+  dd->dirPath = strdup(dir);
+  hoi_pbput16(g_pb, HOI_FORM_NO, static_cast<uint16_t>(-1));
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, 0);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 0);
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
+  g_pb->bytes[HOI_SEC_EXP] = 0;
+  std::memset(g_pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  std::memcpy(g_pb->bytes + HOI_SEC, name, std::min<size_t>(std::strlen(name), HOI_SEC_SIZE - 1));
+  if (const int rc = hoi_func(0x4007, 1 | SSM_LIST << 8 | 0x8000, &g_pb); rc != 0) {
+    std::fprintf(stderr, "ssmdemo: the list %s cannot be attached from %s (%d)\n", name, dir, rc);
+    return 1;
+  }
+  if (typeKeys(keys) != 0) return 2;
+  hoi_pbput32(g_pb, HOI_RC, 0);
+  const int rc = hoi_func(4, 0x4, &g_pb);
+  std::printf("rc %d\n", rc);
+  std::printf("key %d/%d\n", g_pb->bytes[HOI_KEY_TYPE], g_pb->bytes[HOI_KEY_VAL]);
+  std::printf("cf_id \"%s\"\n", reinterpret_cast<const char *>(g_pb->bytes + HOI_CF_ID));
+  std::printf("cur_row %d\n", hoi_pbu16(g_pb, HOI_CUR_ROW));
+  TLV_ADM *level = hoi_fpbd(g_pb)->level;
+  TLV_ADM *chosen = level != nullptr ? tlv_lor(level, 0xD410, nullptr, nullptr) : nullptr;
+  int n = 0;
+  for (const TLV_ITEMREF *r = chosen != nullptr ? tlv_sstart(chosen) : nullptr; r != nullptr; r = tlv_snext(chosen)) {
+    TLV_ADM *e = tlv_iopen(nullptr, r->item, nullptr, 0, nullptr);
+    std::printf("entry %d: %s\n", n++, items(e).c_str());
+    if (e != nullptr) tlv_close(e);
+  }
+  if (chosen != nullptr) tlv_close(chosen);
+  pm_updateWindow(prim->frame);
+  if (png != nullptr) {
+    if (pm_headlessWritePng(prim->frame, png) == 0) {
+      std::fprintf(stderr, "ssmdemo: cannot write %s\n", png);
+      return 1;
+    }
+    std::printf("picture %s\n", png);
+  }
+  fih_Close();
+  return 0;
+}
+
 const char *const kUsage[] = {
     "usage: ssmdemo [--png FILE]",
     "       ssmdemo --data DIR NAME --keys KEYS [--png FILE]",
     "       ssmdemo --rows --keys KEYS [--png FILE]",
+    "       ssmdemo --list DIR NAME --keys KEYS [--png FILE]",
     "    shows a page of the section manager; on x11 a key grows the first body",
     "    section, Esc or closing the window ends it. --png FILE writes the picture",
     "    headless and ends; without it the headless back end waits until SIGTERM",
@@ -257,6 +312,10 @@ const char *const kUsage[] = {
     "    --rows sends two sample rows into a plain-row section, types KEYS (also",
     "    <NewLine>, <DelRow>, <InsRow>, <CopyRow>, <PasteRow>, <First>, <Last>),",
     "    receives all rows and prints rc, the ending key, the cursor and the rows.",
+    "    --list shows the list object NAME of DIR in a list section, types KEYS",
+    "    (letters choose by their first letters; also <All>, <Back>), receives",
+    "    and prints rc, the ending key, cf_id, cur_row and the entries chosen.",
+    "    With VEQ_BETTERLIST set the list has an input field for a free text.",
     nullptr,
 };
 
@@ -267,17 +326,20 @@ int usage() { return veq_usageFail(kUsage, 2); }
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "ssmdemo")) return 0;
   const char *png = nullptr;
-  const char *dataDir = nullptr, *dataName = nullptr, *keys = nullptr;
+  const char *dataDir = nullptr, *dataName = nullptr, *keys = nullptr, *listDir = nullptr, *listName = nullptr;
   bool rowsMode = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
     else if (std::strcmp(argv[i], "--data") == 0 && i + 2 < argc) dataDir = argv[++i], dataName = argv[++i];
     else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) keys = argv[++i];
+    else if (std::strcmp(argv[i], "--list") == 0 && i + 2 < argc) listDir = argv[++i], listName = argv[++i];
     else if (std::strcmp(argv[i], "--rows") == 0) rowsMode = true;
     else return usage();
   }
+  if (listDir != nullptr && (rowsMode || dataDir != nullptr || keys == nullptr)) return usage();
   if (rowsMode && (dataDir != nullptr || keys == nullptr)) return usage();
-  if (!rowsMode && (dataDir != nullptr) != (keys != nullptr)) return usage();
+  if (!rowsMode && listDir == nullptr && (dataDir != nullptr) != (keys != nullptr)) return usage();
+  if (listDir != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (rowsMode) setenv("VEQ_DISPLAY", "headless", 1);
   if (dataDir != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
@@ -292,6 +354,10 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (rowsMode) return rowsDemo(keys, png);
+  if (listDir != nullptr) {
+    const VeqShortDir shortDir(listDir);
+    return listDemo(shortDir.c_str(), listName, keys, png);
+  }
   if (dataDir != nullptr) {
     const VeqShortDir shortDir(dataDir);
     return dataDemo(shortDir.c_str(), dataName, keys, png);
