@@ -121,6 +121,14 @@ Setup &setup(const std::string &backend, bool dictionary) {
   return *holder();
 }
 
+// A new ambassador with a new dictionary, for the cases that fill the
+// dictionary with types and objects of fixed names and ids: each repetition
+// starts from an empty one.
+Setup &freshSetup(const std::string &backend) {
+  holder().reset();
+  return setup(backend, true);
+}
+
 const char *backendOf(const benchmark::State &state) { return state.range(0) == 0 ? "sqlite" : "pgsql"; }
 
 void BM_Repos_DattGet(benchmark::State &state) {
@@ -243,7 +251,7 @@ std::string attrName(int i) { return "ba" + std::to_string(i); }
 void BM_Repos_TattRetype(benchmark::State &state) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
-  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
   // The type "bench" (id 1) with its objects, and the attributes.
   if (!request("dict_lock") || upx_call("sample", "type_put", "bench", nullptr) != 0)
     return state.SkipWithError("type_put failed");
@@ -428,7 +436,7 @@ bool objectType() {
 void BM_Repos_ObjectPutGet(benchmark::State &state) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
-  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
   if (!objectType()) return state.SkipWithError("type failed");
   for (auto _ : state) {
     for (int n = 1; n <= kPutObjects; ++n)
@@ -502,7 +510,7 @@ bool browseObjects() {
 void BM_Repos_Browse(benchmark::State &state) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
-  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
   if (!browseObjects()) return state.SkipWithError("objects failed");
   const std::string max = std::to_string(kBrowseObjects);
   for (auto _ : state) {
@@ -520,7 +528,7 @@ void BM_Repos_Browse(benchmark::State &state) {
 void BM_Library_Browse(benchmark::State &state) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
-  if (!setup(be, true).ok()) return state.SkipWithError("no dictionary");
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
   if (!browseObjects()) return state.SkipWithError("objects failed");
   Lib lib(be);
   const std::string o = lib.schema();
