@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ged_mark.h"
 #include "veq/ged.h"
 
 namespace {
@@ -312,29 +313,15 @@ void gedGraphField::Invalidate(PM_HWND hwnd, long px, long py) const {
   gedRect(px - 1, py - 1, px + Width() + 3, py + Height() + 2).Invalidate(hwnd, 0);
 }
 
-void gedGraphField::InFocus(oscWindow *w) {
-  if (focus) return;
-  focus = 1;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::InFocus(oscWindow *w) { gedMark(*this, focus, true, w); }
 
-void gedGraphField::NotInFocus(oscWindow *w) {
-  if (!focus) return;
-  focus = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::NotInFocus(oscWindow *w) { gedMark(*this, focus, false, w); }
 
 void gedGraphField::Select(oscWindow *w) {
-  if (selected || !Selectable()) return;
-  selected = 1;
-  if (w) Invalidate(w->Client());
+  if (Selectable()) gedMark(*this, selected, true, w);
 }
 
-void gedGraphField::Deselect(oscWindow *w) {
-  if (!selected) return;
-  selected = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::Deselect(oscWindow *w) { gedMark(*this, selected, false, w); }
 
 void gedGraphField::UserProperty(const void *data) {
   bclObject::operator delete[](userData);

@@ -3,6 +3,7 @@
 // marks, hit tests and packing.
 #include <cstring>
 
+#include "ged_mark.h"
 #include "veq/ged.h"
 
 namespace {
@@ -37,29 +38,15 @@ void gedStep::Invalidate(PM_HWND window) {
   gedRect(x - 1, y - 1, x + Width() + 1, y + Height() + 1).Invalidate(window, 0);
 }
 
-void gedStep::InFocus(oscWindow *w) {
-  if (focus) return;
-  focus = 1;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::InFocus(oscWindow *w) { gedMark(*this, focus, true, w); }
 
-void gedStep::NotInFocus(oscWindow *w) {
-  if (!focus) return;
-  focus = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::NotInFocus(oscWindow *w) { gedMark(*this, focus, false, w); }
 
 void gedStep::Select(oscWindow *w) {
-  if (selected || !Selectable()) return;
-  selected = 1;
-  if (w) Invalidate(w->Client());
+  if (Selectable()) gedMark(*this, selected, true, w);
 }
 
-void gedStep::Deselect(oscWindow *w) {
-  if (!selected) return;
-  selected = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::Deselect(oscWindow *w) { gedMark(*this, selected, false, w); }
 
 // ---- gedGraphStep -----------------------------------------------------------------
 
