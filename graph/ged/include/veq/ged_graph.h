@@ -603,6 +603,11 @@ class gedGraph : public bclObject {
   void nodeSize(std::vector<gedGraphStep *> &s, size_t &i, long *right, long *bottom, bool collapsed);
   gedGraphStep *branchLast(gedGraphStep *node);
   bool positionAt(gedGraphStep *step);
+  // The keyboard's move onto the step `n` (down the list or up): in step
+  // mode the step takes the focus, scrolled into view; otherwise its first
+  // field does, and a step without fields leaves `old` current with the
+  // focused field.
+  BCLBOOL enterStep(gedGraphStep *n, gedGraphStep *old, bool down);
   gedGraphStep *currentOfList();
   void setHostLineFrom(gedGraphStep *step);
   gedBMList *bitmaps_ = nullptr;
