@@ -337,6 +337,46 @@ class PaletteWindow : public oscWindow {
   gedBinList *pressed_ = nullptr;
 };
 
+// The window manager (headless when a picture is to be written) with the
+// engine anchored; 0 after saying so when there is none.
+PM_HAB openDisplay(const char *png) {
+  if (png) setenv("VEQ_DISPLAY", "headless", 1);
+  PM_HAB hab = pm_initialize();
+  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
+    std::fprintf(stderr, "geddemo: no window manager\n");
+    return 0;
+  }
+  pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
+  PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr, nullptr);
+  oscEngine::Anchor(any);
+  pm_destroyWindow(any);
+  return hab;
+}
+
+void closeDisplay(PM_HAB hab) {
+  bam_cleanUp();
+  comCloseDll();
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
+}
+
+// The window's picture written to `png`, or else the window's handle
+// announced as "ready WHAT=0x…" and the window run until it is closed:
+// 0, or 1 when the picture cannot be written.
+int present(PM_HWND frame, const char *png, const char *what) {
+  if (png) {
+    pm_updateWindow(frame);
+    if (pm_headlessWritePng(frame, png)) return 0;
+    std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+    return 1;
+  }
+  std::printf("ready %s=0x%x\n", what, static_cast<unsigned>(frame));
+  std::fflush(stdout);
+  if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
+  oscEngine::Dispatcher();
+  return 0;
+}
+
 void drain(PM_HAB hab) {
   PM_QMSG m;
   while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
@@ -380,19 +420,10 @@ int palette(int argc, char **argv) {
     else
       return usage();
   }
-  if (png) setenv("VEQ_DISPLAY", "headless", 1);
-  PM_HAB hab = pm_initialize();
-  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
-    std::fprintf(stderr, "geddemo: no window manager\n");
-    return 1;
-  }
+  PM_HAB hab = openDisplay(png);
+  if (!hab) return 1;
   int rc = 0;
   {
-    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
-    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
-                                  nullptr, nullptr);
-    oscEngine::Anchor(any);
-    pm_destroyWindow(any);
     oscWindowClass cls;
     cls.Name("GedDemoPalette");
     cls.Register();
@@ -408,23 +439,11 @@ int palette(int argc, char **argv) {
     if (!runScript(hab, w, script)) {
       std::fprintf(stderr, "geddemo: script words are press:X,Y release:X,Y click:X,Y\n");
       rc = 2;
-    } else if (png) {
-      pm_updateWindow(w.Frame());
-      if (!pm_headlessWritePng(w.Frame(), png)) {
-        std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-        rc = 1;
-      }
     } else {
-      std::printf("ready palette=0x%x\n", static_cast<unsigned>(w.Frame()));
-      std::fflush(stdout);
-      if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
-      oscEngine::Dispatcher();
+      rc = present(w.Frame(), png, "palette");
     }
   }
-  bam_cleanUp();
-  comCloseDll();
-  pm_destroyMsgQueue(hab);
-  pm_terminate(hab);
+  closeDisplay(hab);
   return rc;
 }
 
@@ -563,20 +582,13 @@ int show(int argc, char **argv) {
     if (object) sdp_close(object);
     return 1;
   }
-  if (png) setenv("VEQ_DISPLAY", "headless", 1);
-  PM_HAB hab = pm_initialize();
-  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
-    std::fprintf(stderr, "geddemo: no window manager\n");
+  PM_HAB hab = openDisplay(png);
+  if (!hab) {
     sdp_close(object);
     return 1;
   }
   int rc = 0;
   {
-    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
-    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
-                                  nullptr, nullptr);
-    oscEngine::Anchor(any);
-    pm_destroyWindow(any);
     oscWindowClass cls;
     cls.Name("GedDemoGraph");
     cls.Register();
@@ -608,16 +620,7 @@ int show(int argc, char **argv) {
         rc = 2;
       } else {
         pm_updateWindow(host.Frame());
-        if (png && !pm_headlessWritePng(host.Frame(), png)) {
-          std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-          rc = 1;
-        }
-        if (!png) {
-          std::printf("ready graph=0x%x\n", static_cast<unsigned>(host.Frame()));
-          std::fflush(stdout);
-          if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
-          oscEngine::Dispatcher();
-        }
+        rc = present(host.Frame(), png, "graph");
         w.graph->DataFormat(1);
         const long size = w.graph->GetAllSize();
         std::string text(static_cast<size_t>(size), '\0');
@@ -626,10 +629,7 @@ int show(int argc, char **argv) {
     }
   }
   sdp_close(object);
-  bam_cleanUp();
-  comCloseDll();
-  pm_destroyMsgQueue(hab);
-  pm_terminate(hab);
+  closeDisplay(hab);
   return rc;
 }
 
