@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ged_mark.h"
+#include "ged_user.h"
 #include "veq/ged.h"
 
 namespace {
@@ -323,13 +324,7 @@ void gedGraphField::Select(oscWindow *w) {
 
 void gedGraphField::Deselect(oscWindow *w) { gedMark(*this, selected, false, w); }
 
-void gedGraphField::UserProperty(const void *data) {
-  bclObject::operator delete[](userData);
-  userData = nullptr;
-  if (userLength <= 0 || !data) return;
-  userData = static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(userLength)));
-  if (userData) std::memcpy(userData, data, static_cast<size_t>(userLength));
-}
+void gedGraphField::UserProperty(const void *data) { gedUserCopy(userData, userLength, data); }
 
 // ---- Drawing ---------------------------------------------------------------------
 
@@ -636,25 +631,4 @@ const char *gedGraphField::SgmlContents() {
 
 long gedGraphField::SgmlContentsLength() const { return static_cast<long>(sgmlBuild().size()); }
 
-namespace {
-
-// The buffer resized to n bytes, its first bytes kept and the rest zero.
-uint8_t *resized(uint8_t *old, int32_t had, int32_t n) {
-  if (!old) return nullptr;
-  uint8_t *p = n > 0 ? static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(n))) : nullptr;
-  if (p) {
-    const int32_t keep = had < n ? had : n;
-    std::memcpy(p, old, static_cast<size_t>(keep > 0 ? keep : 0));
-    if (n > keep) std::memset(p + (keep > 0 ? keep : 0), 0, static_cast<size_t>(n - (keep > 0 ? keep : 0)));
-  }
-  bclObject::operator delete[](old);
-  return p;
-}
-
-}  // namespace
-
-void gedGraphField::UserSize(int32_t size) {
-  if (size < 0) size = 0;
-  userData = resized(userData, userLength, size);
-  userLength = size;
-}
+void gedGraphField::UserSize(int32_t size) { gedUserResize(userData, userLength, size); }
