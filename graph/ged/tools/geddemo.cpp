@@ -337,6 +337,20 @@ class PaletteWindow : public oscWindow {
   gedBinList *pressed_ = nullptr;
 };
 
+// The options from argv[from] on: --keys SCRIPT and --png FILE; false for
+// any other word.
+bool readOptions(int argc, char **argv, int from, std::string &script, const char *&png) {
+  for (int i = from; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+      script = argv[++i];
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
+    else
+      return false;
+  }
+  return true;
+}
+
 // The window manager (headless when a picture is to be written) with the
 // engine anchored; 0 after saying so when there is none.
 PM_HAB openDisplay(const char *png) {
@@ -412,14 +426,7 @@ bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
 int palette(int argc, char **argv) {
   std::string script;
   const char *png = nullptr;
-  for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
-      script = argv[++i];
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
-      png = argv[++i];
-    else
-      return usage();
-  }
+  if (!readOptions(argc, argv, 2, script, png)) return usage();
   PM_HAB hab = openDisplay(png);
   if (!hab) return 1;
   int rc = 0;
@@ -567,14 +574,7 @@ int show(int argc, char **argv) {
   if (argc < 4) return usage();
   std::string script;
   const char *png = nullptr;
-  for (int i = 4; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
-      script = argv[++i];
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
-      png = argv[++i];
-    else
-      return usage();
-  }
+  if (!readOptions(argc, argv, 4, script, png)) return usage();
   const std::string file = std::string(argv[3]) + ".DX";
   SDP_ADM *object = sdp_bread(argv[2], file.c_str());
   if (!object || !sdp_bufused(object)) {
