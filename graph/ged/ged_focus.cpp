@@ -51,6 +51,18 @@ BCLBOOL takeFocus(gedGraph &g, gedGraphField *field, gedGraphStep *step) {
   return 1;
 }
 
+// The step becomes current, focused and selected alone, its marks repainted
+// on `w` (none: only marked); false, with no focus left, without a step.
+bool focusOnStep(gedGraph &g, gedGraphStep *step, oscWindow *w) {
+  g.currentStep = step;
+  g.RemoveCurrentStepFocus();
+  if (!step) return false;
+  step->InFocus(w);
+  step->Select(w);
+  g.focusStep = step;
+  return true;
+}
+
 }  // namespace
 
 gedGraphStep *gedGraph::Find(long py) {
@@ -148,23 +160,10 @@ void gedGraph::ResetStepFocus() {
   update();
 }
 
-void gedGraph::SetStepFocusIndicate(gedGraphStep *step) {
-  currentStep = step;
-  RemoveCurrentStepFocus();
-  if (!step) return;
-  step->InFocus(nullptr);
-  step->Select(nullptr);
-  focusStep = step;
-}
+void gedGraph::SetStepFocusIndicate(gedGraphStep *step) { focusOnStep(*this, step, nullptr); }
 
 void gedGraph::SetStepFocus(gedGraphStep *step) {
-  currentStep = step;
-  RemoveCurrentStepFocus();
-  if (!step) return;
-  step->InFocus(window);
-  step->Select(window);
-  focusStep = step;
-  update();
+  if (focusOnStep(*this, step, window)) update();
 }
 
 void gedGraph::StepSelect() {
