@@ -377,15 +377,22 @@ void drain(PM_HAB hab) {
   while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
 }
 
-// Runs the script's words on the window's client; false for a word that is
-// not understood.
-bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
+// The script's words, split at blanks.
+std::vector<std::string> words(const std::string &script) {
+  std::vector<std::string> out;
   size_t at = 0;
   while (at < script.size()) {
     const size_t end = std::min(script.find(' ', at), script.size());
-    const std::string word = script.substr(at, end - at);
+    if (end > at) out.push_back(script.substr(at, end - at));
     at = end + 1;
-    if (word.empty()) continue;
+  }
+  return out;
+}
+
+// Runs the script's words on the window's client; false for a word that is
+// not understood.
+bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
+  for (const std::string &word : words(script)) {
     const size_t colon = word.find(':');
     long x = 0, y = 0;
     char rest = 0;
@@ -455,12 +462,7 @@ void sendBar(PM_HWND client, uint16_t command, short position) {
 
 // Runs the script on the graph's window; false for a word it does not know.
 bool runShowScript(PM_HAB hab, gedGraphWin &w, const std::string &script) {
-  size_t at = 0;
-  while (at < script.size()) {
-    const size_t end = std::min(script.find(' ', at), script.size());
-    const std::string word = script.substr(at, end - at);
-    at = end + 1;
-    if (word.empty()) continue;
+  for (const std::string &word : words(script)) {
     struct Key {
       const char *word;
       uint16_t vk;
