@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db_bench_block.h"
+#include "db_bench_env.h"
 #include "dbox_writer.h"
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
@@ -43,19 +44,11 @@ fx_box lists() {
   return b;
 }
 
-struct env {
-  PM_HAB hab = 0;
-  TLV_ADM *data = nullptr, *curr = nullptr;
+struct env : dbbench::headless {
   std::vector<uint8_t> packed;
   SDP_ADM *h = nullptr;
   DbrBox *box = nullptr;
   env() {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    pm_createMsgQueue(hab, 0);
-    comOpenDll();
-    data = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    curr = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
     tlv_witem(data, TLV_TEXT, "account", 0, "<li se>Account 100500 current");
     packed = fx_pack(lists());
     h = sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db_bench_block.h"
+#include "db_bench_env.h"
 #include "dbox_writer.h"
 #include "veq/bind.h"
 #include "veq/bind_tlv.h"
@@ -23,35 +24,16 @@ namespace {
 
 using namespace dbxtest;
 
-fx_box forty() {
-  fx_box b(fx_frame("Forty", 400, 240));
-  for (int i = 0; i < 20; ++i) {
-    int16_t x = static_cast<int16_t>(8 + (i % 4) * 96), y = static_cast<int16_t>(200 - (i / 4) * 40);
-    b.controls.push_back(fx_static("label" + std::to_string(i), "Label", x, y, {}, 40));
-    b.controls.push_back(fx_push("button" + std::to_string(i), "Button", i ? 0 : BS_DEFAULT, x,
-                                 static_cast<int16_t>(y - 18), {fx_text(DBR_I_SELECT, "k3/24")}));
-  }
-  return b;
-}
-
 const char *data_ref(DbrBox *, const char *r) { return r; }
 
 intptr_t click(GTC_HOST) { return 4; }
 
-struct env {
-  PM_HAB hab = 0;
+struct env : dbbench::headless {
   PM_HWND runtime = 0;
-  TLV_ADM *data = nullptr, *curr = nullptr;
   std::vector<uint8_t> packed;
   GTC_CB cb{};
   env() {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    pm_createMsgQueue(hab, 0);
-    comOpenDll();
-    data = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    curr = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
-    packed = fx_pack(forty());
+    packed = fx_pack(dbbench::forty());
     uint32_t fcf = 0;
     runtime = pm_createStdWindow(PM_HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "VEQ", 0, 1, nullptr);
     pm_setWindowPos(runtime, 0, 0, 0, 900, 600, SWP_MOVE | SWP_SIZE | SWP_SHOW);

@@ -54,23 +54,6 @@ TEST(DbDemo, SamplesAreWhatTheWriterMakes) {
   }
 }
 
-// A data buffer as a file of TLV text items.
-std::string data_file(const std::string &stem, const std::vector<std::pair<std::string, std::string>> &items) {
-  const char *rd = std::getenv("VEQ_RUNDIR");
-  std::string path = std::string(rd ? rd : "/tmp") + "/" + stem + "." + std::to_string(::getpid()) + ".tlv";
-  std::vector<uint8_t> b;
-  for (auto &[name, value] : items) {
-    size_t len = 4 + name.size() + 1 + value.size() + 1;
-    b.insert(b.end(), {0xCF, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    b.insert(b.end(), value.begin(), value.end());
-    b.push_back(0);
-    if (len & 1) b.push_back(0);
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
-  return path;
-}
 std::string payment_data() { return data_file("payment", {{"account", "1234-567890"}, {"amount", "250.00"}}); }
 std::string transfer_data() {
   return data_file("transfer", {{"from", "1234-567890"}, {"amount", "+1250.50"}, {"urgent", "1"}, {"speed", "express"},

@@ -17,11 +17,6 @@ namespace dbe_demo_test {
 using namespace dbxtest;
 using namespace x11test;
 
-std::string rundir() {
-  const char *rd = std::getenv("VEQ_RUNDIR");
-  return rd ? rd : "/tmp";
-}
-
 // Runs a staged program headless with the samples as object base.
 std::vector<std::string> run(const char *program, std::vector<std::string> args, int *code = nullptr) {
   args.insert(args.begin(), std::string(VEQ_STAGE_DIR) + "/bin/" + program);
@@ -45,10 +40,10 @@ const char *const kTransferScript =
     "click:30,178; f1; shift+f1; ctrl+s; alt+u; pack DIR REPACKED";
 
 TEST(DbeDemo, TheTransferFormForEditing) {
-  std::string stem = rundir() + "/dbedemo." + std::to_string(::getpid());
+  std::string stem = run_dir() + "/dbedemo." + std::to_string(::getpid());
   std::string ref = std::string(VEQ_TEST_DATA) + "/ref/dbedemo-transfer-1.png";
   std::string script = kTransferScript;
-  script.replace(script.find("DIR"), 3, rundir());
+  script.replace(script.find("DIR"), 3, run_dir());
   int code = -1;
   std::vector<std::string> out =
       run("dbedemo",
@@ -73,12 +68,12 @@ TEST(DbeDemo, TheTransferFormForEditing) {
                      "result 4 name=urgent type=checkbox",   // the click
                      "result 21 name=urgent type=checkbox",  // Shift+F1; F1 and Alt+U report nothing
                      "result 22 name=urgent type=checkbox",  // Ctrl+S
-                     "pack " + rundir() + " REPACKED -> 0 name=urgent type=checkbox",
+                     "pack " + run_dir() + " REPACKED -> 0 name=urgent type=checkbox",
                      "result 1 name=urgent type=checkbox",
                      "end",
                  }));
   // The repacked form runs with its new name.
-  std::string repacked = rundir() + "/REPACKED.DX";
+  std::string repacked = run_dir() + "/REPACKED.DX";
   std::vector<std::string> ran = run("dbdemo", {"-keys", "1 2 tab alt+f4", "-file", repacked}, &code);
   std::remove(repacked.c_str());
   EXPECT_EQ(code, 0);
@@ -107,27 +102,10 @@ TEST(DbeDemo, UsageAndLoadErrors) {
   }
 }
 
-// A data buffer as a file of TLV text items.
-std::string tlv_file(const std::string &stem, const std::vector<std::pair<std::string, std::string>> &items) {
-  std::string path = rundir() + "/" + stem + "." + std::to_string(::getpid()) + ".tlv";
-  std::vector<uint8_t> b;
-  for (auto &[name, value] : items) {
-    size_t len = 4 + name.size() + 1 + value.size() + 1;
-    b.insert(b.end(), {0xCF, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    b.insert(b.end(), value.begin(), value.end());
-    b.push_back(0);
-    if (len & 1) b.push_back(0);
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
-  return path;
-}
-
 // Every sample, packed again by the plug-in without a change, runs in the
 // runtime as the sample does.
 TEST(DbeDemo, EverySampleRunsAsBeforeWhenPackedAgain) {
-  const std::string pages = tlv_file("pages", {{"PAGES", "<0,0>~Owner,demo.OWNER,owner<0,1>~Limits,demo.LIMITS,limits"}});
+  const std::string pages = data_file("pages", {{"PAGES", "<0,0>~Owner,demo.OWNER,owner<0,1>~Limits,demo.LIMITS,limits"}});
   struct sample {
     const char *name;
     std::vector<std::string> args;
@@ -143,9 +121,9 @@ TEST(DbeDemo, EverySampleRunsAsBeforeWhenPackedAgain) {
     SCOPED_TRACE(s.name);
     std::string stem = "RT" + std::to_string(::getpid()) + s.name;
     int code = -1;
-    run("dbedemo", {"--keys", "pack " + rundir() + " " + stem, std::string("demo.") + s.name}, &code);
+    run("dbedemo", {"--keys", "pack " + run_dir() + " " + stem, std::string("demo.") + s.name}, &code);
     ASSERT_EQ(code, 0);
-    std::string repacked = rundir() + "/" + stem + ".DX";
+    std::string repacked = run_dir() + "/" + stem + ".DX";
     std::vector<std::string> a = s.args, b = s.args;
     a.insert(a.end(), {"-file", samples_dir() + "/demo/" + s.name + ".DX"});
     b.insert(b.end(), {"-file", repacked});
@@ -163,12 +141,12 @@ TEST(DbeDemo, EverySampleRunsAsBeforeWhenPackedAgain) {
 // The transfer form with stored values, packed again: the runtime shows
 // it as the sample (the sample's reference picture).
 TEST(DbeDemo, TheTransferFormPackedAgainLooksAsBefore) {
-  std::string stem = rundir() + "/RTPIC" + std::to_string(::getpid());
+  std::string stem = run_dir() + "/RTPIC" + std::to_string(::getpid());
   int code = -1;
-  run("dbedemo", {"--keys", "pack " + rundir() + " RTPIC" + std::to_string(::getpid()), "demo.transfer"}, &code);
+  run("dbedemo", {"--keys", "pack " + run_dir() + " RTPIC" + std::to_string(::getpid()), "demo.transfer"}, &code);
   ASSERT_EQ(code, 0);
   const std::string data =
-      tlv_file("transfer", {{"from", "1234-567890"}, {"amount", "+1250.50"}, {"urgent", "1"}, {"speed", "express"},
+      data_file("transfer", {{"from", "1234-567890"}, {"amount", "+1250.50"}, {"urgent", "1"}, {"speed", "express"},
                             {"memo", "Rent"}, {"reference", "Flat 3"}, {"CURRENCIES", "<li>CHF<li>EUR<li>USD"},
                             {"currency", "EUR"}, {"PURPOSES", "<li>Rent<li>Salary<li>Invoice"},
                             {"purpose", "<li se>Rent"}, {"days", "3"}, {"priority", "7"}});

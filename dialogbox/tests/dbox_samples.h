@@ -19,10 +19,14 @@
 //                    static texts
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbox_fixture.h"
@@ -135,5 +139,28 @@ inline std::map<std::string, std::vector<uint8_t>> samples() {
 }
 
 inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }
+
+// The folder for the files a test writes: VEQ_RUNDIR, else /tmp.
+inline std::string run_dir() {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  return rd ? rd : "/tmp";
+}
+
+// A data buffer as a file of TLV text items, STEM.PID.tlv in run_dir().
+inline std::string data_file(const std::string &stem, const std::vector<std::pair<std::string, std::string>> &items) {
+  std::string path = run_dir() + "/" + stem + "." + std::to_string(::getpid()) + ".tlv";
+  std::vector<uint8_t> b;
+  for (auto &[name, value] : items) {
+    size_t len = 4 + name.size() + 1 + value.size() + 1;
+    b.insert(b.end(), {0xCF, 0x00, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)});
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0);
+    b.insert(b.end(), value.begin(), value.end());
+    b.push_back(0);
+    if (len & 1) b.push_back(0);
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+  return path;
+}
 
 }  // namespace dbxtest

@@ -449,3 +449,8 @@ bool gedCustom::gedFileAttribute(Element &e, std::string &file) const {
   file = gedUnquote(v);
   return true;
 }
+
+void gedDescription::Parse(const char *text, void *bitmapContext) {
+  gedCustom parse(text, bitmaps, types, fields, defs, store, drop, expand, editor, graph, pushbuttons, treelines,
+                  compress, indent, line, field, branch, bitmapContext);
+}

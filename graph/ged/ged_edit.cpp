@@ -200,10 +200,20 @@ void gedGraph::BranchRemove() {
 
 // ---- Moving ---------------------------------------------------------------------------
 
+long gedGraph::movableIndex(std::vector<gedGraphStep *> &s) {
+  if (activeList->count() == 0 || !currentStep || currentStep->IsHead()) return -1;
+  s = Steps();
+  return IndexOf(currentStep);
+}
+
+gedGraphStep *gedGraph::dropPlace(long px, long py, gedGraphStep *last, bool collapsed) {
+  gedGraphStep *at = (py < last->y || collapsed) ? FindInsert(px, py) : last;
+  return at ? at : last;
+}
+
 int gedGraph::StepMove(long px, long py) {
-  if (activeList->count() == 0 || !currentStep || currentStep->IsHead()) return 0;
-  std::vector<gedGraphStep *> s = Steps();
-  const long i = IndexOf(currentStep);
+  std::vector<gedGraphStep *> s;
+  const long i = movableIndex(s);
   if (i < 0) return 0;
   gedGraphStep *before = i > 0 ? s[static_cast<size_t>(i - 1)] : currentStep;
   gedGraphStep *after = static_cast<size_t>(i + 1) < s.size() ? s[static_cast<size_t>(i + 1)] : currentStep;
@@ -221,9 +231,7 @@ int gedGraph::StepMove(long px, long py) {
     return 0;
   }
   RemoveFocus();
-  gedGraphStep *last = s.back();
-  gedGraphStep *at = py < last->y ? FindInsert(px, py) : last;
-  if (!at) at = last;
+  gedGraphStep *at = dropPlace(px, py, s.back(), false);
   if (at == currentStep) {
     SetFocus(nullptr, currentStep);
     return 0;
@@ -245,9 +253,8 @@ int gedGraph::StepMove(long px, long py) {
 }
 
 int gedGraph::BranchMove(long px, long py) {
-  if (activeList->count() == 0 || !currentStep || currentStep->IsHead()) return 0;
-  std::vector<gedGraphStep *> s = Steps();
-  const long i = IndexOf(currentStep);
+  std::vector<gedGraphStep *> s;
+  const long i = movableIndex(s);
   if (i < 0) return 0;
   gedGraphStep *end = branchLast(currentStep);
   const long e = IndexOf(end);
@@ -261,9 +268,7 @@ int gedGraph::BranchMove(long px, long py) {
   const bool moves = py < before->y || (after && py > after->y);
   gedGraphStep *at = nullptr;
   if (moves) {
-    gedGraphStep *last = s.back();
-    at = (py < last->y || currentStep->collapsed) ? FindInsert(px, py) : last;
-    if (!at) at = last;
+    at = dropPlace(px, py, s.back(), currentStep->collapsed);
     // A place inside the branch itself is no move.
     const long a = IndexOf(at);
     if (a >= i && a <= e) at = nullptr;
@@ -318,9 +323,8 @@ int gedGraph::StepCopy(long px, long py) {
 }
 
 BCLBOOL gedGraph::BranchCopy(long px, long py) {
-  if (activeList->count() == 0 || !currentStep || currentStep->IsHead()) return 0;
-  std::vector<gedGraphStep *> s = Steps();
-  const long i = IndexOf(currentStep);
+  std::vector<gedGraphStep *> s;
+  const long i = movableIndex(s);
   if (i < 0) return 0;
   const long e = IndexOf(branchLast(currentStep));
   const int delta = PosToLev(px) - currentStep->level;
@@ -340,9 +344,7 @@ BCLBOOL gedGraph::BranchCopy(long px, long py) {
     SetFocus(focusField, focusStep);
     return 0;
   }
-  gedGraphStep *last = s.back();
-  gedGraphStep *at = (py < last->y || currentStep->collapsed) ? FindInsert(px, py) : last;
-  if (!at) at = last;
+  gedGraphStep *at = dropPlace(px, py, s.back(), currentStep->collapsed);
   positionAt(at);
   for (gedGraphStep *c : copies)
     if (activeList->linkin(c) != 0) deleteStep(c);

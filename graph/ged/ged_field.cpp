@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "ged_mark.h"
+#include "ged_user.h"
 #include "veq/ged.h"
 
 namespace {
@@ -312,37 +314,17 @@ void gedGraphField::Invalidate(PM_HWND hwnd, long px, long py) const {
   gedRect(px - 1, py - 1, px + Width() + 3, py + Height() + 2).Invalidate(hwnd, 0);
 }
 
-void gedGraphField::InFocus(oscWindow *w) {
-  if (focus) return;
-  focus = 1;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::InFocus(oscWindow *w) { gedMark(*this, focus, true, w); }
 
-void gedGraphField::NotInFocus(oscWindow *w) {
-  if (!focus) return;
-  focus = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::NotInFocus(oscWindow *w) { gedMark(*this, focus, false, w); }
 
 void gedGraphField::Select(oscWindow *w) {
-  if (selected || !Selectable()) return;
-  selected = 1;
-  if (w) Invalidate(w->Client());
+  if (Selectable()) gedMark(*this, selected, true, w);
 }
 
-void gedGraphField::Deselect(oscWindow *w) {
-  if (!selected) return;
-  selected = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedGraphField::Deselect(oscWindow *w) { gedMark(*this, selected, false, w); }
 
-void gedGraphField::UserProperty(const void *data) {
-  bclObject::operator delete[](userData);
-  userData = nullptr;
-  if (userLength <= 0 || !data) return;
-  userData = static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(userLength)));
-  if (userData) std::memcpy(userData, data, static_cast<size_t>(userLength));
-}
+void gedGraphField::UserProperty(const void *data) { gedUserCopy(userData, userLength, data); }
 
 // ---- Drawing ---------------------------------------------------------------------
 
@@ -649,25 +631,4 @@ const char *gedGraphField::SgmlContents() {
 
 long gedGraphField::SgmlContentsLength() const { return static_cast<long>(sgmlBuild().size()); }
 
-namespace {
-
-// The buffer resized to n bytes, its first bytes kept and the rest zero.
-uint8_t *resized(uint8_t *old, int32_t had, int32_t n) {
-  if (!old) return nullptr;
-  uint8_t *p = n > 0 ? static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(n))) : nullptr;
-  if (p) {
-    const int32_t keep = had < n ? had : n;
-    std::memcpy(p, old, static_cast<size_t>(keep > 0 ? keep : 0));
-    if (n > keep) std::memset(p + (keep > 0 ? keep : 0), 0, static_cast<size_t>(n - (keep > 0 ? keep : 0)));
-  }
-  bclObject::operator delete[](old);
-  return p;
-}
-
-}  // namespace
-
-void gedGraphField::UserSize(int32_t size) {
-  if (size < 0) size = 0;
-  userData = resized(userData, userLength, size);
-  userLength = size;
-}
+void gedGraphField::UserSize(int32_t size) { gedUserResize(userData, userLength, size); }

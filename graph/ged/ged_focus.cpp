@@ -2,28 +2,79 @@
 // keyboard moves, selection scopes and the host's item queries.
 #include "veq/ged.h"
 
+namespace {
+
+// The first listed step `hit` takes, the list positioned on it; none, and
+// the list where it was.
+template <class Hit>
+gedGraphStep *findListed(bclList &list, Hit hit) {
+  const long keep = list.where();
+  for (int rc = list.start(); rc == 0; rc = list.fwd()) {
+    auto *s = static_cast<gedGraphStep *>(list.get());
+    if (hit(s)) return s;
+  }
+  list.position(keep);
+  return nullptr;
+}
+
+// The focused item (its field, else its step) loses its selection mark.
+void deselectFocused(gedGraph &g) {
+  if (g.focusField)
+    g.focusField->Deselect(g.window);
+  else if (g.focusStep)
+    g.focusStep->Deselect(g.window);
+}
+
+// Single selection: the field, else the step, becomes the one selected.
+void selectOnly(gedGraph &g, gedGraphField *field, gedGraphStep *step) {
+  deselectFocused(g);
+  if (field)
+    field->Select(g.window);
+  else
+    step->Select(g.window);
+}
+
+// Line selection: the step with all its fields becomes the selection.
+void selectLine(gedGraph &g, gedGraphStep *step) {
+  if (g.focusStep) g.focusStep->DeselectAll(g.window);
+  step->SelectAll(g.window);
+}
+
+// The field, else the step, takes the focus; the step becomes the focus
+// step. Answers 1 (the click took).
+BCLBOOL takeFocus(gedGraph &g, gedGraphField *field, gedGraphStep *step) {
+  if (field)
+    g.SetFocus(field, nullptr);
+  else
+    g.SetFocus(nullptr, step);
+  g.focusStep = step;
+  return 1;
+}
+
+// The step becomes current, focused and selected alone, its marks repainted
+// on `w` (none: only marked); false, with no focus left, without a step.
+bool focusOnStep(gedGraph &g, gedGraphStep *step, oscWindow *w) {
+  g.currentStep = step;
+  g.RemoveCurrentStepFocus();
+  if (!step) return false;
+  step->InFocus(w);
+  step->Select(w);
+  g.focusStep = step;
+  return true;
+}
+
+}  // namespace
+
 gedGraphStep *gedGraph::Find(long py) {
   for (gedGraphStep *hf : {headerStep, footerStep})
     if (hf && hf->Within(hf->x, py)) return hf;
   if (py < areaTop || activeList->count() == 0) return nullptr;
-  const long keep = activeList->where();
-  for (int rc = activeList->start(); rc == 0; rc = activeList->fwd()) {
-    auto *s = static_cast<gedGraphStep *>(activeList->get());
-    if (s->Within(s->x, py)) return s;
-  }
-  activeList->position(keep);
-  return nullptr;
+  return findListed(*activeList, [py](gedGraphStep *s) { return s->Within(s->x, py); });
 }
 
 gedGraphStep *gedGraph::Find(long px, long py) {
   if (activeList->count() == 0) return nullptr;
-  const long keep = activeList->where();
-  for (int rc = activeList->start(); rc == 0; rc = activeList->fwd()) {
-    auto *s = static_cast<gedGraphStep *>(activeList->get());
-    if (s->Within(px, py)) return s;
-  }
-  activeList->position(keep);
-  return nullptr;
+  return findListed(*activeList, [px, py](gedGraphStep *s) { return s->Within(px, py); });
 }
 
 gedGraphStep *gedGraph::FindInsert(long px, long py) {
@@ -109,23 +160,10 @@ void gedGraph::ResetStepFocus() {
   update();
 }
 
-void gedGraph::SetStepFocusIndicate(gedGraphStep *step) {
-  currentStep = step;
-  RemoveCurrentStepFocus();
-  if (!step) return;
-  step->InFocus(nullptr);
-  step->Select(nullptr);
-  focusStep = step;
-}
+void gedGraph::SetStepFocusIndicate(gedGraphStep *step) { focusOnStep(*this, step, nullptr); }
 
 void gedGraph::SetStepFocus(gedGraphStep *step) {
-  currentStep = step;
-  RemoveCurrentStepFocus();
-  if (!step) return;
-  step->InFocus(window);
-  step->Select(window);
-  focusStep = step;
-  update();
+  if (focusOnStep(*this, step, window)) update();
 }
 
 void gedGraph::StepSelect() {
@@ -155,30 +193,15 @@ BCLBOOL gedGraph::FocusItem(gedGraphStep *step, BclBool, BclBool, BclBool, long 
   positionAt(step);
   RemoveFocus();
   switch (selScope) {
-    case 0:
-      if (focusField)
-        focusField->Deselect(window);
-      else if (focusStep)
-        focusStep->Deselect(window);
-      if (field)
-        field->Select(window);
-      else
-        step->Select(window);
-      break;
+    case 0: selectOnly(*this, field, step); break;
     case 2:
-      if (focusStep) focusStep->DeselectAll(window);
-      step->SelectAll(window);
+      selectLine(*this, step);
       field = nullptr;
       break;
     case 3: field = nullptr; break;
     default: break;
   }
-  if (field)
-    SetFocus(field, nullptr);
-  else
-    SetFocus(nullptr, step);
-  focusStep = step;
-  return 1;
+  return takeFocus(*this, field, step);
 }
 
 BCLBOOL gedGraph::SelectItem(gedGraphStep *step, BclBool, BclBool extend, BclBool, long px, long py) {
@@ -198,9 +221,7 @@ BCLBOOL gedGraph::SelectItem(gedGraphStep *step, BclBool, BclBool extend, BclBoo
     setHostLineFrom(step);
     Notify(1);
     RemoveFocus();
-    SetFocus(field, nullptr);
-    focusStep = step;
-    return 1;
+    return takeFocus(*this, field, step);
   }
   if (selScope > 3) return 0;
   currentStep = step;
@@ -209,16 +230,7 @@ BCLBOOL gedGraph::SelectItem(gedGraphStep *step, BclBool, BclBool extend, BclBoo
   Notify(1);
   RemoveFocus();
   switch (selScope) {
-    case 0:
-      if (focusField)
-        focusField->Deselect(window);
-      else if (focusStep)
-        focusStep->Deselect(window);
-      if (field)
-        field->Select(window);
-      else
-        step->Select(window);
-      break;
+    case 0: selectOnly(*this, field, step); break;
     case 1: {
       if (!extend) DeselectAll();
       if (field) {
@@ -234,8 +246,7 @@ BCLBOOL gedGraph::SelectItem(gedGraphStep *step, BclBool, BclBool extend, BclBoo
       break;
     }
     case 2:
-      if (focusStep) focusStep->DeselectAll(window);
-      step->SelectAll(window);
+      selectLine(*this, step);
       field = nullptr;
       break;
     case 3: {
@@ -249,12 +260,7 @@ BCLBOOL gedGraph::SelectItem(gedGraphStep *step, BclBool, BclBool extend, BclBoo
       break;
     }
   }
-  if (field)
-    SetFocus(field, nullptr);
-  else
-    SetFocus(nullptr, step);
-  focusStep = step;
-  return 1;
+  return takeFocus(*this, field, step);
 }
 
 BCLBOOL gedGraph::LeftClick(BclBool alt, BclBool extend, BclBool shift, long px, long py) {
@@ -328,27 +334,7 @@ BCLBOOL gedGraph::MakeNextCurrent() {
   }
   if (k + 1 == s.size()) return MakeLastCurrent();
   gedGraphStep *n = s[k];
-  RemoveFocus();
-  if (graphSwitch) {
-    if (n->Bottom() + LineSpace > areaTop + areaHeight) ScrollVisualize(n->y);
-    SetStepFocus(n);
-    positionAt(n);
-    return 1;
-  }
-  gedGraphField *f = n->FirstField();
-  if (!f) {
-    // The previous field keeps the focus.
-    currentStep = old;
-    if (focusField) {
-      focusField->Select(window);
-      focusField->InFocus(window);
-    }
-    return 1;
-  }
-  currentStep = n;
-  positionAt(n);
-  focusField = nullptr;
-  return MakeNextFieldCurrent();
+  return enterStep(n, old, true);
 }
 
 BCLBOOL gedGraph::MakePrevCurrent() {
@@ -372,15 +358,20 @@ BCLBOOL gedGraph::MakePrevCurrent() {
     }
     return 1;
   }
+  return enterStep(n, old, false);
+}
+
+BCLBOOL gedGraph::enterStep(gedGraphStep *n, gedGraphStep *old, bool down) {
   RemoveFocus();
   if (graphSwitch) {
-    if (n->y < areaTop) ScrollVisualize(n->y);
+    if (down ? n->Bottom() + LineSpace > areaTop + areaHeight : n->y < areaTop) ScrollVisualize(n->y);
     SetStepFocus(n);
     positionAt(n);
     return 1;
   }
   gedGraphField *f = n->FirstField();
   if (!f) {
+    // The previous field keeps the focus.
     currentStep = old;
     if (focusField) {
       focusField->Select(window);
@@ -412,10 +403,7 @@ static BCLBOOL moveField(gedGraph &g, bool forward) {
     return rc;
   }
   g.RemoveFocus();
-  if (g.focusField)
-    g.focusField->Deselect(g.window);
-  else if (g.focusStep)
-    g.focusStep->Deselect(g.window);
+  deselectFocused(g);
   if (next) next->Select(g.window);
   g.SetFocus(next, c);
   if (!next) c->Select(g.window);

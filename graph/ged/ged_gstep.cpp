@@ -3,6 +3,8 @@
 // marks, hit tests and packing.
 #include <cstring>
 
+#include "ged_mark.h"
+#include "ged_user.h"
 #include "veq/ged.h"
 
 namespace {
@@ -37,29 +39,15 @@ void gedStep::Invalidate(PM_HWND window) {
   gedRect(x - 1, y - 1, x + Width() + 1, y + Height() + 1).Invalidate(window, 0);
 }
 
-void gedStep::InFocus(oscWindow *w) {
-  if (focus) return;
-  focus = 1;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::InFocus(oscWindow *w) { gedMark(*this, focus, true, w); }
 
-void gedStep::NotInFocus(oscWindow *w) {
-  if (!focus) return;
-  focus = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::NotInFocus(oscWindow *w) { gedMark(*this, focus, false, w); }
 
 void gedStep::Select(oscWindow *w) {
-  if (selected || !Selectable()) return;
-  selected = 1;
-  if (w) Invalidate(w->Client());
+  if (Selectable()) gedMark(*this, selected, true, w);
 }
 
-void gedStep::Deselect(oscWindow *w) {
-  if (!selected) return;
-  selected = 0;
-  if (w) Invalidate(w->Client());
-}
+void gedStep::Deselect(oscWindow *w) { gedMark(*this, selected, false, w); }
 
 // ---- gedGraphStep -----------------------------------------------------------------
 
@@ -660,33 +648,6 @@ int gedGraphStep::UnpackUserProperty(SDP_ADM *packet) {
   return 1;
 }
 
-void gedGraphStep::UserProperty(const void *data) {
-  bclObject::operator delete[](userData);
-  userData = nullptr;
-  if (userLength <= 0 || !data) return;
-  userData = static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(userLength)));
-  if (userData) std::memcpy(userData, data, static_cast<size_t>(userLength));
-}
+void gedGraphStep::UserProperty(const void *data) { gedUserCopy(userData, userLength, data); }
 
-namespace {
-
-// The buffer resized to n bytes, its first bytes kept and the rest zero.
-uint8_t *resized(uint8_t *old, int32_t had, int32_t n) {
-  if (!old) return nullptr;
-  uint8_t *p = n > 0 ? static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(n))) : nullptr;
-  if (p) {
-    const int32_t keep = had < n ? had : n;
-    std::memcpy(p, old, static_cast<size_t>(keep > 0 ? keep : 0));
-    if (n > keep) std::memset(p + (keep > 0 ? keep : 0), 0, static_cast<size_t>(n - (keep > 0 ? keep : 0)));
-  }
-  bclObject::operator delete[](old);
-  return p;
-}
-
-}  // namespace
-
-void gedGraphStep::UserSize(int32_t size) {
-  if (size < 0) size = 0;
-  userData = resized(userData, userLength, size);
-  userLength = size;
-}
+void gedGraphStep::UserSize(int32_t size) { gedUserResize(userData, userLength, size); }

@@ -63,6 +63,7 @@
 #include "veq/pm.h"
 #include "veq/usage.h"
 #include "../db_keyscript.h"
+#include "../db_object.h"
 
 namespace {
 
@@ -115,7 +116,6 @@ int key_table(const uint8_t *, int length, uint8_t *) { return length; }  // con
 int shortcut(int, int, int, int, int) { return 0; }
 DbrBox *current_box() { return g.current; }
 void tooltip_remove() {}
-bool load_object(const std::string &object, std::vector<uint8_t> &packed);
 void line(const char *fmt, const std::string &a = "", const std::string &b = "");
 
 // The interpreter's record of a tab page: its packed box, the page buffer
@@ -225,29 +225,6 @@ PM_MR driver_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
   pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
   return 0;
-}
-
-bool read_file(const std::string &path, std::vector<uint8_t> &out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return true;
-}
-
-// The packed box object DIR.NAME through the object files.
-bool load_object(const std::string &object, std::vector<uint8_t> &packed) {
-  size_t dot = object.find('.');
-  if (dot == std::string::npos) return false;
-  std::string dir = object.substr(0, dot), name = object.substr(dot + 1);
-  int32_t *st = nullptr;
-  uint8_t *buf = nullptr;
-  if (fih_Open(&st) || fih_BufAlloc(0, &buf)) return false;
-  bool ok = fih_Read(&st, 'X', name.c_str(), dir.c_str(), &buf) == 0;
-  int16_t cell = 0;  // the size cell is 16 bits, read as unsigned
-  const size_t size = ok && fih_BufSize(&buf, &cell) == 0 ? static_cast<uint16_t>(cell) : 0;
-  if (size > 0) packed.assign(buf, buf + size);
-  fih_BufFree(&buf);
-  return ok && !packed.empty();
 }
 
 // The packed box: from a file, or the object DIR.NAME.

@@ -46,6 +46,7 @@
 #include "veq/pm_gpi.h"
 #include "veq/usage.h"
 #include "../db_keyscript.h"
+#include "../db_object.h"
 
 namespace {
 
@@ -319,21 +320,6 @@ bool parse_shortcuts(const std::string &text) {
   return true;
 }
 
-bool read_object(const std::string &object, std::vector<uint8_t> &packed) {
-  size_t dot = object.find('.');
-  if (dot == std::string::npos) return false;
-  std::string dir = object.substr(0, dot), name = object.substr(dot + 1);
-  int32_t *st = nullptr;
-  uint8_t *buf = nullptr;
-  if (fih_Open(&st) || fih_BufAlloc(0, &buf)) return false;
-  bool ok = fih_Read(&st, 'X', name.c_str(), dir.c_str(), &buf) == 0;
-  int16_t cell = 0;
-  const size_t size = ok && fih_BufSize(&buf, &cell) == 0 ? static_cast<uint16_t>(cell) : 0;
-  if (size > 0) packed.assign(buf, buf + size);
-  fih_BufFree(&buf);
-  return ok && !packed.empty();
-}
-
 const char *const kUsage[] = {
     "usage: dbedemo [--keys SCRIPT] [--png FILE] [--shortcut KEY=VALUE,...] (DIR.NAME | -file FILE)",
     "    shows the packed dialog box for editing through the plug-ins veqdbe$$ and veqdbf$$",
@@ -378,11 +364,7 @@ int main(int argc, char **argv) {
   g.entry["dbe_dialogWindow"] = osd_lib_getFunc(g.ctl, "dbe_dialogWindow");
   if (!g.entry["dbe_dialogWindow"]) return 1;
   std::vector<uint8_t> packed;
-  if (!(file.empty() ? read_object(object, packed) : [&] {
-        std::ifstream f(file, std::ios::binary);
-        packed.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        return !packed.empty();
-      }())) {
+  if (!(file.empty() ? load_object(object, packed) : read_file(file, packed) && !packed.empty())) {
     std::fprintf(stderr, "dbedemo: cannot read the box %s\n", file.empty() ? object.c_str() : file.c_str());
     return 1;
   }

@@ -12,21 +12,9 @@
 
 namespace {
 
-// The lists and switches a graph window hands the parser, with the
-// window's defaults.
-struct Parsed {
-  gedBMList bitmaps;
-  gedStepTList types;
-  gedStepFList fields{1};
-  gedStepDList defs;
-  gedBinList store, drop, expand;
-  BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
-  long indent = 7, line = 6, field = 0, branch = 8;
-
-  explicit Parsed(const char *text, void *context = nullptr) {
-    gedCustom parse(text, bitmaps, types, fields, defs, store, drop, expand, editor, graph,
-                    pushbuttons, treelines, compress, indent, line, field, branch, context);
-  }
+// A description parsed into a graph window's lists and switches.
+struct Parsed : gedDescription {
+  explicit Parsed(const char *text, void *context = nullptr) { Parse(text, context); }
   int defCount() {
     int n = 0;
     for (int rc = defs.start(); rc == 0; rc = defs.fwd()) ++n;

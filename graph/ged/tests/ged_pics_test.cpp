@@ -192,24 +192,15 @@ TEST_F(GedPicturesShown, EachDecodesWithBmptopnmToThePixelsTheWindowManagerShows
 }
 
 TEST_F(GedPicturesShown, ANameAskedTwiceGivesOneBitmapAndOtherLetterCaseNone) {
-  gedBMList bitmaps;
-  gedStepTList types;
-  gedStepFList fields(1);
-  gedStepDList defs;
-  gedBinList store, drop, expand;
-  BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
-  long indent = 7, line = 6, field = 0, branch = 8;
-  {
-    gedCustom parse(
-        "A:class=node;bitmap=veqged$$.main;nid=1\n"
-        "B:class=leaf;bitmap=veqged$$.main;nid=2\n"
-        "C:class=leaf;bitmap=veqged$$.MAIN;nid=3\n"
-        "Mark:class=bitmap;org=dll;name=breakpoint;dll=veqged$$.dll\n"
-        "Mark:class=bitmap;org=dll;name=cursor;dll=veqged$$.dll\n",
-        bitmaps, types, fields, defs, store, drop, expand, editor, graph, pushbuttons, treelines, compress,
-        indent, line, field, branch);
-  }
-  gedStepDef *a = defs.StepDef("A"), *b = defs.StepDef("B"), *c = defs.StepDef("C");
+  gedDescription desc;
+  desc.Parse(
+      "A:class=node;bitmap=veqged$$.main;nid=1\n"
+      "B:class=leaf;bitmap=veqged$$.main;nid=2\n"
+      "C:class=leaf;bitmap=veqged$$.MAIN;nid=3\n"
+      "Mark:class=bitmap;org=dll;name=breakpoint;dll=veqged$$.dll\n"
+      "Mark:class=bitmap;org=dll;name=cursor;dll=veqged$$.dll\n");
+  gedBMList &bitmaps = desc.bitmaps;
+  gedStepDef *a = desc.defs.StepDef("A"), *b = desc.defs.StepDef("B"), *c = desc.defs.StepDef("C");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   ASSERT_NE(c, nullptr);
@@ -246,18 +237,9 @@ TEST_F(GedPicturesShown, ModuleNamesWithAPathAreRefused) {
       {"P:class=bitmap;org=dll;name=main;dll=../veqged$$", false},
   };
   for (const auto &c : cases) {
-    gedBMList bitmaps;
-    gedStepTList types;
-    gedStepFList fields(1);
-    gedStepDList defs;
-    gedBinList store, drop, expand;
-    BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
-    long indent = 7, line = 6, field = 0, branch = 8;
-    {
-      gedCustom parse((c.line + "\n").c_str(), bitmaps, types, fields, defs, store, drop, expand, editor, graph,
-                      pushbuttons, treelines, compress, indent, line, field, branch);
-    }
-    gedBitmap *b = bitmaps.Bitmap("P");
+    gedDescription desc;
+    desc.Parse((c.line + "\n").c_str());
+    gedBitmap *b = desc.bitmaps.Bitmap("P");
     const bool shown = b && b->Handle() != 0;
     EXPECT_EQ(shown, c.pixels) << c.line;
   }

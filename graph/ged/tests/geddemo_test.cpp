@@ -83,37 +83,46 @@ TEST(GedDemo, ThePaletteAfterAScriptedPressIsTheReference) {
 class GedDemoX11 : public XServerTest {
  protected:
   const char *screenSize() const override { return "1024x480x24"; }
+
+  // Runs geddemo with `args` on the X server: the lines before its
+  // "ready WHAT=0x…" are `notes`, the window it names looks like the
+  // reference picture, and closed it ends with 0.
+  void expectScreenLikeReference(std::vector<std::string> args, const std::vector<std::string> &notes,
+                                 const std::string &what, const std::string &reference) {
+    args.insert(args.begin(), geddemo());
+    child demo;
+    ASSERT_TRUE(demo.start(args, env_with(display_, "x11")));
+    std::vector<std::string> out;
+    std::string line;
+    while (demo.read_line(line)) {
+      if (line.rfind("ready", 0) == 0) break;
+      out.push_back(line);
+    }
+    EXPECT_EQ(out, notes);
+    unsigned hwnd = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), ("ready " + what + "=0x%x").c_str(), &hwnd), 1) << line;
+    Window xid = find_window(hwnd);
+    ASSERT_NE(xid, 0u);
+    image shot, want;
+    screenshot(xid, shot);
+    std::string err;
+    ASSERT_TRUE(read_png(std::string(VEQ_TEST_DATA) + "/" + reference, want, err)) << err;
+    ASSERT_EQ(shot.w, want.w);
+    ASSERT_EQ(shot.h, want.h);
+    // The window core's tolerance: up to 0.1 % of the pixels (text drawn by
+    // another font path) may differ by more than 40 in a channel.
+    std::string where;
+    const int differ = differing(shot, want, 40, &where);
+    EXPECT_LE(differ, shot.w * shot.h / 1000) << "first difference at " << where;
+    send_close(xid);
+    while (demo.read_line(line)) {
+    }
+    EXPECT_EQ(demo.wait_exit(), 0);
+  }
 };
 
 TEST_F(GedDemoX11, TheScreenShowsTheReference) {
-  child demo;
-  ASSERT_TRUE(demo.start({geddemo(), "palette", "--keys", kScript}, env_with(display_, "x11")));
-  std::vector<std::string> out;
-  std::string line;
-  while (demo.read_line(line)) {
-    if (line.rfind("ready", 0) == 0) break;
-    out.push_back(line);
-  }
-  EXPECT_EQ(out, kPressed);
-  unsigned hwnd = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "ready palette=0x%x", &hwnd), 1) << line;
-  Window xid = find_window(hwnd);
-  ASSERT_NE(xid, 0u);
-  image shot, want;
-  screenshot(xid, shot);
-  std::string err;
-  ASSERT_TRUE(read_png(std::string(VEQ_TEST_DATA) + "/palette.png", want, err)) << err;
-  ASSERT_EQ(shot.w, want.w);
-  ASSERT_EQ(shot.h, want.h);
-  // The window core's tolerance: up to 0.1 % of the pixels (text drawn by
-  // another font path) may differ by more than 40 in a channel.
-  std::string where;
-  const int differ = differing(shot, want, 40, &where);
-  EXPECT_LE(differ, shot.w * shot.h / 1000) << "first difference at " << where;
-  send_close(xid);
-  while (demo.read_line(line)) {
-  }
-  EXPECT_EQ(demo.wait_exit(), 0);
+  expectScreenLikeReference({"palette", "--keys", kScript}, kPressed, "palette", "palette.png");
 }
 
 }  // namespace
@@ -192,32 +201,7 @@ TEST(GedDemo, ShowEditsTheGraphByScript) {
 }
 
 TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {
-  child demo;
-  ASSERT_TRUE(demo.start({geddemo(), "show", objects(), "teller", "--keys", kShowScript}, env_with(display_, "x11")));
-  std::vector<std::string> out;
-  std::string line;
-  while (demo.read_line(line)) {
-    if (line.rfind("ready", 0) == 0) break;
-    out.push_back(line);
-  }
-  EXPECT_EQ(out, kShowNotes);
-  unsigned hwnd = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "ready graph=0x%x", &hwnd), 1) << line;
-  Window xid = find_window(hwnd);
-  ASSERT_NE(xid, 0u);
-  image shot, want;
-  screenshot(xid, shot);
-  std::string err;
-  ASSERT_TRUE(read_png(std::string(VEQ_TEST_DATA) + "/show.png", want, err)) << err;
-  ASSERT_EQ(shot.w, want.w);
-  ASSERT_EQ(shot.h, want.h);
-  std::string where;
-  const int differ = differing(shot, want, 40, &where);
-  EXPECT_LE(differ, shot.w * shot.h / 1000) << "first difference at " << where;
-  send_close(xid);
-  while (demo.read_line(line)) {
-  }
-  EXPECT_EQ(demo.wait_exit(), 0);
+  expectScreenLikeReference({"show", objects(), "teller", "--keys", kShowScript}, kShowNotes, "graph", "show.png");
 }
 
 }  // namespace

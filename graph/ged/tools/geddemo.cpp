@@ -175,44 +175,34 @@ void printBins(const char *what, gedBinList &list) {
 }
 
 int describe(const std::string &text) {
-  gedBMList bitmaps;
-  gedStepTList types;
-  gedStepFList fields(1);
-  gedStepDList defs;
-  gedBinList store, drop, expand;
-  // The graph window's defaults.
-  BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
-  long indent = 7, line = 6, field = 0, branch = 8;
-  {
-    gedCustom parse(text.c_str(), bitmaps, types, fields, defs, store, drop, expand, editor, graph,
-                    pushbuttons, treelines, compress, indent, line, field, branch, nullptr);
-  }
+  gedDescription desc;
+  desc.Parse(text.c_str());
   std::printf("pictures:");
-  for (int rc = bitmaps.start(); rc == 0; rc = bitmaps.fwd()) {
-    auto *b = static_cast<gedBitmap *>(bitmaps.get());
+  for (int rc = desc.bitmaps.start(); rc == 0; rc = desc.bitmaps.fwd()) {
+    auto *b = static_cast<gedBitmap *>(desc.bitmaps.get());
     std::printf(" %s=%s", nameOf(b), b->Reference() ? b->Reference() : "-");
   }
   std::printf("\nfields:\n");
-  for (gedStepField *f = fields.First(); f; f = fields.Next())
+  for (gedStepField *f = desc.fields.First(); f; f = desc.fields.Next())
     std::printf("  %-12s nid %-5u %s pos %d width %d height %d%s%s%s\n", nameOf(f),
                 static_cast<unsigned>(f->nid), f->condition ? "condition" : "field    ", f->pos,
                 f->width, f->height, f->visible ? " visible" : "", f->input ? " input" : "",
                 f->fullWidth ? " fullWidth" : "");
   std::printf("step kinds:\n");
-  printDef("head", defs.Head());
-  printDef("header", defs.Header());
-  printDef("footer", defs.Footer());
-  for (int rc = defs.start(); rc == 0; rc = defs.fwd()) {
-    auto *d = static_cast<gedStepDef *>(defs.get());
+  printDef("head", desc.defs.Head());
+  printDef("header", desc.defs.Header());
+  printDef("footer", desc.defs.Footer());
+  for (int rc = desc.defs.start(); rc == 0; rc = desc.defs.fwd()) {
+    auto *d = static_cast<gedStepDef *>(desc.defs.get());
     printDef(kindOf(d->type), d);
   }
   std::printf("bins:\n");
-  printBins("store", store);
-  printBins("drop", drop);
-  printBins("expand", expand);
+  printBins("store", desc.store);
+  printBins("drop", desc.drop);
+  printBins("expand", desc.expand);
   std::printf("switches: editor %d graph %d pushbuttons %d treelines %d compressMarks %d\n",
-              editor, graph, pushbuttons, treelines, compress);
-  std::printf("spacing: indent %ld line %ld field %ld branch %ld\n", indent, line, field, branch);
+              desc.editor, desc.graph, desc.pushbuttons, desc.treelines, desc.compress);
+  std::printf("spacing: indent %ld line %ld field %ld branch %ld\n", desc.indent, desc.line, desc.field, desc.branch);
   return 0;
 }
 
@@ -238,36 +228,33 @@ constexpr long kClientCx = 400, kClientCy = 240;
 
 class PaletteWindow : public oscWindow {
  public:
-  explicit PaletteWindow(const oscWindowClass *cls) : oscWindow(cls) {
-    gedCustom parse(gedDefaultDescription().c_str(), bitmaps_, types_, fields_, defs_, store_, drop_, expand_,
-                    editor_, graph_, pushbuttons_, treelines_, compress_, indent_, line_, field_, branch_);
-  }
+  explicit PaletteWindow(const oscWindowClass *cls) : oscWindow(cls) { desc_.Parse(gedDefaultDescription().c_str()); }
   bool pictures() {
-    gedStepDef *main = defs_.Head();
-    return main && main->bitmap && main->bitmap->Handle() && bitmaps_.Bitmap("Cursor") &&
-           bitmaps_.Bitmap("Cursor")->Handle();
+    gedStepDef *main = desc_.defs.Head();
+    return main && main->bitmap && main->bitmap->Handle() && desc_.bitmaps.Bitmap("Cursor") &&
+           desc_.bitmaps.Bitmap("Cursor")->Handle();
   }
 
   void Paint(oscPS &ps, bclRect &) override {
     oscFont font("System", 8, 16, 0, 0);
     font.Select(ps);
-    store_.Draw(Client(), ps, 10, 10);
+    desc_.store.Draw(Client(), ps, 10, 10);
     long sw, sh;
-    store_.Size(&sw, &sh);
-    drop_.Draw(Client(), ps, 10, 10 + sh + 10);
+    desc_.store.Size(&sw, &sh);
+    desc_.drop.Draw(Client(), ps, 10, 10 + sh + 10);
     long w = 60, h = 150;
-    defs_.Draw(Client(), ps, 100, 10, &w, &h);
-    if (gedStepDef *d = defs_.Current()) {
+    desc_.defs.Draw(Client(), ps, 100, 10, &w, &h);
+    if (gedStepDef *d = desc_.defs.Current()) {
       // The current kind's cell is framed twice.
-      const long cw = defs_.CellWidth() + 5, ch = defs_.CellHeight() + 5;
+      const long cw = desc_.defs.CellWidth() + 5, ch = desc_.defs.CellHeight() + 5;
       long px, py, pw, ph;
       d->Location(&px, &py, &pw, &ph);
-      const long cx = px - 3 - (defs_.CellWidth() - pw) / 2, cy = py - 3 - (defs_.CellHeight() - ph) / 2;
+      const long cx = px - 3 - (desc_.defs.CellWidth() - pw) / 2, cy = py - 3 - (desc_.defs.CellHeight() - ph) / 2;
       oscRect(cx - 2, cy - 2, cx + cw + 2, cy + ch + 2, 2, LINETYPE_SOLID, CLR_BLUE).Draw(Client(), ps, FM_OVERPAINT);
     }
     const long marksY = 176;
     long x = 10;
-    for (gedBin *b : {expand_.ClosedBin(), expand_.OpenBin()}) {
+    for (gedBin *b : {desc_.expand.ClosedBin(), desc_.expand.OpenBin()}) {
       if (!b || !b->bitmap) continue;
       b->bitmap->Draw(Client(), ps, x, marksY + 4, ROP_SRCCOPY);
       x += b->bitmap->Width() + 6;
@@ -275,7 +262,7 @@ class PaletteWindow : public oscWindow {
     oscString("expand").Draw(Client(), ps, x, marksY, CLR_WHITE, CLR_BLACK);
     x += 64;
     for (const char *mark : {"Breakpoint", "Cursor"}) {
-      gedBitmap *b = bitmaps_.Bitmap(mark);
+      gedBitmap *b = desc_.bitmaps.Bitmap(mark);
       if (!b) continue;
       b->Draw(Client(), ps, x, marksY + 3, ROP_SRCCOPY);
       x += b->Width() + 6;
@@ -283,7 +270,7 @@ class PaletteWindow : public oscWindow {
       x += oscString(mark).TextWidth(ps) + 14;
     }
     std::string status = "current: ";
-    if (gedStepDef *d = defs_.Current())
+    if (gedStepDef *d = desc_.defs.Current())
       status += std::string(d->Name()) + " (" + std::to_string(d->nid) + ")";
     else
       status += "none";
@@ -294,7 +281,7 @@ class PaletteWindow : public oscWindow {
   BCLBOOL Executing() const override { return 1; }
 
   BCLBOOL LeftButtonDown(PM_HWND, BCLBOOL, BCLBOOL, BCLBOOL, BclCoordX x, BclCoordY y) override {
-    for (gedBinList *list : {&store_, &drop_}) {
+    for (gedBinList *list : {&desc_.store, &desc_.drop}) {
       if (!list->Within(x, y)) continue;
       oscStandardPS ps(Client());
       list->DrawOpen(Client(), ps);
@@ -303,8 +290,8 @@ class PaletteWindow : public oscWindow {
       std::fflush(stdout);
       return 1;
     }
-    if (defs_.MakeCurrent(x, y)) {
-      gedStepDef *d = defs_.Current();
+    if (desc_.defs.MakeCurrent(x, y)) {
+      gedStepDef *d = desc_.defs.Current();
       std::printf("current %s nid %u\n", d->Name() ? d->Name() : "-", static_cast<unsigned>(d->nid));
     } else {
       std::printf("current none\n");
@@ -327,30 +314,85 @@ class PaletteWindow : public oscWindow {
   void Close(PM_HWND) override { oscEngine::Event(3); }
 
  private:
-  gedBMList bitmaps_;
-  gedStepTList types_;
-  gedStepFList fields_{1};
-  gedStepDList defs_;
-  gedBinList store_, drop_, expand_;
-  BclBool editor_ = 0, graph_ = 1, pushbuttons_ = 0, treelines_ = 1, compress_ = 1;
-  long indent_ = 7, line_ = 6, field_ = 0, branch_ = 8;
+  gedDescription desc_;
   gedBinList *pressed_ = nullptr;
 };
+
+// The options from argv[from] on: --keys SCRIPT and --png FILE; false for
+// any other word.
+bool readOptions(int argc, char **argv, int from, std::string &script, const char *&png) {
+  for (int i = from; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
+      script = argv[++i];
+    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+      png = argv[++i];
+    else
+      return false;
+  }
+  return true;
+}
+
+// The window manager (headless when a picture is to be written) with the
+// engine anchored; 0 after saying so when there is none.
+PM_HAB openDisplay(const char *png) {
+  if (png) setenv("VEQ_DISPLAY", "headless", 1);
+  PM_HAB hab = pm_initialize();
+  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
+    std::fprintf(stderr, "geddemo: no window manager\n");
+    return 0;
+  }
+  pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
+  PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr, nullptr);
+  oscEngine::Anchor(any);
+  pm_destroyWindow(any);
+  return hab;
+}
+
+void closeDisplay(PM_HAB hab) {
+  bam_cleanUp();
+  comCloseDll();
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
+}
+
+// The window's picture written to `png`, or else the window's handle
+// announced as "ready WHAT=0x…" and the window run until it is closed:
+// 0, or 1 when the picture cannot be written.
+int present(PM_HWND frame, const char *png, const char *what) {
+  if (png) {
+    pm_updateWindow(frame);
+    if (pm_headlessWritePng(frame, png)) return 0;
+    std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+    return 1;
+  }
+  std::printf("ready %s=0x%x\n", what, static_cast<unsigned>(frame));
+  std::fflush(stdout);
+  if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
+  oscEngine::Dispatcher();
+  return 0;
+}
 
 void drain(PM_HAB hab) {
   PM_QMSG m;
   while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
 }
 
-// Runs the script's words on the window's client; false for a word that is
-// not understood.
-bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
+// The script's words, split at blanks.
+std::vector<std::string> words(const std::string &script) {
+  std::vector<std::string> out;
   size_t at = 0;
   while (at < script.size()) {
     const size_t end = std::min(script.find(' ', at), script.size());
-    const std::string word = script.substr(at, end - at);
+    if (end > at) out.push_back(script.substr(at, end - at));
     at = end + 1;
-    if (word.empty()) continue;
+  }
+  return out;
+}
+
+// Runs the script's words on the window's client; false for a word that is
+// not understood.
+bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
+  for (const std::string &word : words(script)) {
     const size_t colon = word.find(':');
     long x = 0, y = 0;
     char rest = 0;
@@ -372,27 +414,11 @@ bool runScript(PM_HAB hab, PaletteWindow &w, const std::string &script) {
 int palette(int argc, char **argv) {
   std::string script;
   const char *png = nullptr;
-  for (int i = 2; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
-      script = argv[++i];
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
-      png = argv[++i];
-    else
-      return usage();
-  }
-  if (png) setenv("VEQ_DISPLAY", "headless", 1);
-  PM_HAB hab = pm_initialize();
-  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
-    std::fprintf(stderr, "geddemo: no window manager\n");
-    return 1;
-  }
+  if (!readOptions(argc, argv, 2, script, png)) return usage();
+  PM_HAB hab = openDisplay(png);
+  if (!hab) return 1;
   int rc = 0;
   {
-    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
-    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
-                                  nullptr, nullptr);
-    oscEngine::Anchor(any);
-    pm_destroyWindow(any);
     oscWindowClass cls;
     cls.Name("GedDemoPalette");
     cls.Register();
@@ -408,23 +434,11 @@ int palette(int argc, char **argv) {
     if (!runScript(hab, w, script)) {
       std::fprintf(stderr, "geddemo: script words are press:X,Y release:X,Y click:X,Y\n");
       rc = 2;
-    } else if (png) {
-      pm_updateWindow(w.Frame());
-      if (!pm_headlessWritePng(w.Frame(), png)) {
-        std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-        rc = 1;
-      }
     } else {
-      std::printf("ready palette=0x%x\n", static_cast<unsigned>(w.Frame()));
-      std::fflush(stdout);
-      if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
-      oscEngine::Dispatcher();
+      rc = present(w.Frame(), png, "palette");
     }
   }
-  bam_cleanUp();
-  comCloseDll();
-  pm_destroyMsgQueue(hab);
-  pm_terminate(hab);
+  closeDisplay(hab);
   return rc;
 }
 
@@ -448,12 +462,7 @@ void sendBar(PM_HWND client, uint16_t command, short position) {
 
 // Runs the script on the graph's window; false for a word it does not know.
 bool runShowScript(PM_HAB hab, gedGraphWin &w, const std::string &script) {
-  size_t at = 0;
-  while (at < script.size()) {
-    const size_t end = std::min(script.find(' ', at), script.size());
-    const std::string word = script.substr(at, end - at);
-    at = end + 1;
-    if (word.empty()) continue;
+  for (const std::string &word : words(script)) {
     struct Key {
       const char *word;
       uint16_t vk;
@@ -548,14 +557,7 @@ int show(int argc, char **argv) {
   if (argc < 4) return usage();
   std::string script;
   const char *png = nullptr;
-  for (int i = 4; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
-      script = argv[++i];
-    else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
-      png = argv[++i];
-    else
-      return usage();
-  }
+  if (!readOptions(argc, argv, 4, script, png)) return usage();
   const std::string file = std::string(argv[3]) + ".DX";
   SDP_ADM *object = sdp_bread(argv[2], file.c_str());
   if (!object || !sdp_bufused(object)) {
@@ -563,20 +565,13 @@ int show(int argc, char **argv) {
     if (object) sdp_close(object);
     return 1;
   }
-  if (png) setenv("VEQ_DISPLAY", "headless", 1);
-  PM_HAB hab = pm_initialize();
-  if (!hab || !pm_createMsgQueue(hab, 0) || !comOpenDll()) {
-    std::fprintf(stderr, "geddemo: no window manager\n");
+  PM_HAB hab = openDisplay(png);
+  if (!hab) {
     sdp_close(object);
     return 1;
   }
   int rc = 0;
   {
-    pm_registerClass(hab, "GedDemoAnchor", pm_defWindowProc, 0, 0);
-    PM_HWND any = pm_createWindow(PM_HWND_OBJECT, "GedDemoAnchor", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0,
-                                  nullptr, nullptr);
-    oscEngine::Anchor(any);
-    pm_destroyWindow(any);
     oscWindowClass cls;
     cls.Name("GedDemoGraph");
     cls.Register();
@@ -608,16 +603,7 @@ int show(int argc, char **argv) {
         rc = 2;
       } else {
         pm_updateWindow(host.Frame());
-        if (png && !pm_headlessWritePng(host.Frame(), png)) {
-          std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-          rc = 1;
-        }
-        if (!png) {
-          std::printf("ready graph=0x%x\n", static_cast<unsigned>(host.Frame()));
-          std::fflush(stdout);
-          if (std::strcmp(pm_backendName(), "headless") == 0) veq_waitNotice("geddemo");
-          oscEngine::Dispatcher();
-        }
+        rc = present(host.Frame(), png, "graph");
         w.graph->DataFormat(1);
         const long size = w.graph->GetAllSize();
         std::string text(static_cast<size_t>(size), '\0');
@@ -626,10 +612,7 @@ int show(int argc, char **argv) {
     }
   }
   sdp_close(object);
-  bam_cleanUp();
-  comCloseDll();
-  pm_destroyMsgQueue(hab);
-  pm_terminate(hab);
+  closeDisplay(hab);
   return rc;
 }
 

@@ -616,4 +616,18 @@ class gedCustom : public bclObject {
   long &indent_, &line_, &field_, &branch_;
 };
 
+// The lists and switches a graph window hands the element description
+// parser, with the window's defaults; Parse fills them from a description.
+struct gedDescription {
+  gedBMList bitmaps;
+  gedStepTList types;
+  gedStepFList fields{1};
+  gedStepDList defs;
+  gedBinList store, drop, expand;
+  BclBool editor = 0, graph = 1, pushbuttons = 0, treelines = 1, compress = 1;
+  long indent = 7, line = 6, field = 0, branch = 8;
+
+  void Parse(const char *text, void *bitmapContext = nullptr);
+};
+
 #include "veq/ged_graph.h"

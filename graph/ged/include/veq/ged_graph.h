@@ -603,6 +603,18 @@ class gedGraph : public bclObject {
   void nodeSize(std::vector<gedGraphStep *> &s, size_t &i, long *right, long *bottom, bool collapsed);
   gedGraphStep *branchLast(gedGraphStep *node);
   bool positionAt(gedGraphStep *step);
+  // The current step's index with the steps in `s`, when it may be moved or
+  // copied (it is listed and not the head); -1.
+  long movableIndex(std::vector<gedGraphStep *> &s);
+  // The step that a step let go at (px, py) is dropped at: the one
+  // FindInsert finds, or `last` for a place below it (a collapsed branch
+  // always asks FindInsert), and `last` when FindInsert finds none.
+  gedGraphStep *dropPlace(long px, long py, gedGraphStep *last, bool collapsed);
+  // The keyboard's move onto the step `n` (down the list or up): in step
+  // mode the step takes the focus, scrolled into view; otherwise its first
+  // field does, and a step without fields leaves `old` current with the
+  // focused field.
+  BCLBOOL enterStep(gedGraphStep *n, gedGraphStep *old, bool down);
   gedGraphStep *currentOfList();
   void setHostLineFrom(gedGraphStep *step);
   gedBMList *bitmaps_ = nullptr;
