@@ -6,11 +6,15 @@
 #include "veq/ged.h"
 
 void gedUserCopy(uint8_t *&data, int32_t length, const void *from) {
+  // The copy is made before the old buffer goes: a host may hand back the
+  // very buffer it was given.
+  uint8_t *copy = nullptr;
+  if (length > 0 && from) {
+    copy = static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(length)));
+    if (copy) std::memcpy(copy, from, static_cast<size_t>(length));
+  }
   bclObject::operator delete[](data);
-  data = nullptr;
-  if (length <= 0 || !from) return;
-  data = static_cast<uint8_t *>(bclObject::operator new[](static_cast<size_t>(length)));
-  if (data) std::memcpy(data, from, static_cast<size_t>(length));
+  data = copy;
 }
 
 namespace {

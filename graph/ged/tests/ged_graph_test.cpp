@@ -54,6 +54,9 @@ TEST_F(GraphTest, LineIndexAndItemAddressing) {
   EXPECT_TRUE(g().SetUserDataSize(3));
   EXPECT_TRUE(g().SetUserData("abc"));
   EXPECT_EQ(std::memcmp(g().GetUserData(), "abc", 3), 0);
+  // The host may hand back the buffer it was given.
+  EXPECT_TRUE(g().SetUserData(g().GetUserData()));
+  EXPECT_EQ(std::memcmp(g().GetUserData(), "abc", 3), 0);
   // The current step's index; the header and footer lines.
   g().currentStep = g().At(2);
   EXPECT_EQ(g().GetCurrentIndex(), 2);
