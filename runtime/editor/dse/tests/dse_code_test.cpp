@@ -1,0 +1,88 @@
+// Field code of data sections: pre- and post-field code built from object
+// texts, and what their end decides (messages, stops, exit numbers, jumps).
+#include "dse_fixture.h"
+
+#include <filesystem>
+
+
+namespace {
+
+using namespace dsetest;
+
+class DseCode : public DseInput {
+ protected:
+  void TearDown() override {
+    dse_codeprobe = nullptr;
+    DseInput::TearDown();
+  }
+  // Copies the built form NAME into the test's object directory and
+  // attaches it.
+  void form(const char *name) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(DSE_CODE_DIR) / (std::string(name) + ".DS");
+    std::error_code ec;
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, name), 0);
+  }
+  uint32_t extRc() { return hoi_pbu32(main_, HOI_EXT_RC); }
+  bool dialHas(const char *name) { return tlv_sitem(ssm_dial(), TLV_BYTES, name) != nullptr; }
+};
+
+TEST_F(DseCode, PreFieldCodeThatStopsGivesFourteenWithItsCode) {
+  form("CPRE");
+  EXPECT_EQ(receive(0), 14);
+  EXPECT_EQ(extRc(), 5u);  // the division by zero
+  EXPECT_EQ(value("a"), "");
+}
+
+TEST_F(DseCode, PostFieldCodeThatStopsGivesNinetyEightWithItsCode) {
+  form("CPOST");
+  vth_keybuf("x", 8, 3);
+  EXPECT_EQ(receive(0), 98);
+  EXPECT_EQ(extRc(), 5u);  // the division by zero
+}
+
+TEST_F(DseCode, ExitInPostFieldCodeEndsInputWithItsNumber) {
+  form("CEXIT");
+  vth_keybuf("x", 8, 3);
+  EXPECT_EQ(receive(0), 4);
+  EXPECT_EQ(hoi_pbu16(main_, HOI_EXIT_NO), 5);
+}
+
+TEST_F(DseCode, AnErrorOfPreFieldCodeIsShownOnTheMessageLine) {
+  form("CWARN");
+  receive(0);
+  EXPECT_EQ(std::string(mlh_text()), "no such account");
+}
+
+TEST_F(DseCode, ASectionDeletedWhileItsCodeRunsGivesTwentyTwo) {
+  for (int option : {2, 1}) {
+    SCOPED_TRACE(option);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    form("CCLICK");
+    static int deleteAt;
+    deleteAt = option;
+    dse_codeprobe = [](int opt) {
+      if (opt == deleteAt && dse_cur->sect != nullptr) ssm_sddel(1, dse_cur->sect);
+    };
+    vth_keybuf("x", 8, 3);  // A, then B runs its code
+    vth_keybuf("y", 8, 3);
+    EXPECT_EQ(receive(0), 22);
+    dse_codeprobe = nullptr;
+    EXPECT_EQ(attached(), nullptr);
+  }
+}
+
+TEST_F(DseCode, AJumpAheadOfPostFieldCodeRunsNoCodeOfTheFieldsBetween) {
+  form("CJUMP");
+  vth_keybuf("x", 8, 3);  // A's code jumps to D
+  vth_keybuf("y", 8, 5);
+  EXPECT_EQ(receive(0), 11);  // ended; no field of the form is common: nothing to hand out
+  EXPECT_EQ(value("a"), "x");
+  EXPECT_EQ(value("d"), "y");
+  EXPECT_FALSE(dialHas("bpre"));
+  EXPECT_FALSE(dialHas("cpre"));
+}
+
+}  // namespace
