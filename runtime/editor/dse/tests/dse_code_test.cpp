@@ -85,4 +85,23 @@ TEST_F(DseCode, AJumpAheadOfPostFieldCodeRunsNoCodeOfTheFieldsBetween) {
   EXPECT_FALSE(dialHas("cpre"));
 }
 
+TEST_F(DseCode, DefaultValueCodeRunsAtAttachAndLeavesTheFieldsEmpty) {
+  // The compiled code of CDEF's pre-field option becomes the default-value
+  // option of a form built here.
+  form("CDEF");
+  SSM_SD *sd = attached();
+  const uint8_t *opt = dse_dfo_g(sd, 42, 2);
+  ASSERT_NE(opt, nullptr);
+  const std::string code(reinterpret_cast<const char *>(opt) + 3, rd16(opt) - 3);
+  EXPECT_FALSE(dialHas("dflt"));  // no default-value code there
+  ssm_sddel(1, sd);
+  Field a{"A", 0x21, 0x80, 0, 5, 5, 0, 0, 1, 10, {{6, code}}};
+  Field b{"B", 0x21, 0x80, 0, 5, 5, 0, 0, 2, 10, {}};
+  save("DEFV", object({a, b}, "9", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "DEFV"), 0);
+  EXPECT_TRUE(dialHas("dflt"));
+  EXPECT_EQ(value("A"), "");
+  EXPECT_EQ(value("B"), "");
+}
+
 }  // namespace
