@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "veq/vth.h"
+
 
 namespace {
 
@@ -83,6 +85,25 @@ TEST_F(DseCode, AJumpAheadOfPostFieldCodeRunsNoCodeOfTheFieldsBetween) {
   EXPECT_EQ(value("d"), "y");
   EXPECT_FALSE(dialHas("bpre"));
   EXPECT_FALSE(dialHas("cpre"));
+}
+
+TEST_F(DseCode, AClickTwoFieldsAheadRunsTheCodeOfTheFieldsBetween) {
+  form("CCLICK");
+  // A click on D (row 4, columns 10 to 14) while A is read: the field read
+  // takes the position off the queue to see that the click is not in A,
+  // the editor takes it again to find the field clicked.
+  vth_keybuf("x", 3, 50);
+  int32_t line = attached()->row + 4, col = attached()->col + 11;
+  vth_fifo(2, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    vth_fifo(1, &line);
+    vth_fifo(1, &col);
+  }
+  vth_keybuf("y", 8, 5);
+  EXPECT_EQ(receive(0), 11);  // ended; no field of the form is common: nothing to hand out
+  EXPECT_EQ(value("a"), "x");
+  EXPECT_EQ(value("d"), "y");
+  for (const char *item : {"bpre", "cpre"}) EXPECT_TRUE(dialHas(item)) << item;
 }
 
 TEST_F(DseCode, DefaultValueCodeRunsAtAttachAndLeavesTheFieldsEmpty) {
