@@ -38,6 +38,8 @@ void currNumber(const char *name, int slot, int value) {
 
 extern "C" {
 
+void (*dse_codeprobe)(int option) = nullptr;
+
 int dse_skh(int) { return 0; }
 
 int dse_rehelp(int, uint8_t *, uint8_t *) { return 0; }
@@ -77,6 +79,7 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   if (bp->keyType == nullptr) bp->keyType = kt;
   if (bp->keyValue == nullptr) bp->keyValue = kv;
   bas_ip(bp);
+  if (dse_codeprobe != nullptr) dse_codeprobe(option);
   if (bp->state == BAS_ST_KEY && bp->keyType != nullptr && bp->keyValue != nullptr) {
     // The key code published goes to the dialogue as numbers.
     currNumber("!keytype", 9, *bp->keyType & 0x7F);

@@ -1,15 +1,19 @@
 // Data section editor: display, receive and send, the input cycle, the
 // field read, the end of field and the key actions (veq/dse.h).
 //
-// Duplicate code runs through dse_basic (dse_basic.cpp); pre-field,
-// post-field and default-value code come with the VEQ-Basic hooks, until
-// then every field is read and ended by the rules below alone.
+// Pre-field, post-field and duplicate code run through dse_basic
+// (dse_basic.cpp); their end state decides how the field goes on: err and
+// warn show their message, a Basic error stops input (14 before the field,
+// 98 after it, the error in ext_rc), exit sets the exit number, stop with
+// data jumps to the field it names (empty: the current one), stop #n to
+// field n, and a key set by the code ends the field with that key.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "veq/bas_ip.h"
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
@@ -20,6 +24,7 @@
 #include "veq/mlh.h"
 #include "veq/mlh_msg.h"
 #include "veq/slh.h"
+#include "veq/stk_veq.h"
 #include "veq/tlv_levl.h"
 #include "veq/vth.h"
 #include "veq/vth_bcr.h"
@@ -282,6 +287,50 @@ void message(int kind, const char *key) {
   g.op = 3;
 }
 
+
+// ---- Field code -----------------------------------------------------------------------------
+
+// Runs the current field's pre-field (option 2) or post-field (option 1)
+// code in an object-stack frame of its kind. False when the field has none.
+// The key is marked (bit 7) before the run: a key the code sets arrives
+// without the mark.
+bool fieldCode(int option, BasicParamBlock &bp) {
+  if (dse_dfo_g(sect(), curFd(), option) == nullptr) return false;
+  DSE_SR *sr = record(sect());
+  const std::string name = curName();
+  const std::string trace = "(sec = " + std::string(sect()->name) + " " + std::to_string(sect()->seq_no) +
+                            "  fid = " + name + "  type = " + (option == 2 ? "pre" : "post") + " )";
+  const char *dir = sr->obj_file != nullptr && sr->obj_file[0] != 0 ? sr->obj_file : nullptr;
+  const bool framed = (option == 2 ? stk_veq_pushDataSectPreField(nullptr, dir, sect()->name, name.c_str())
+                                   : stk_veq_pushDataSectPostField(nullptr, dir, sect()->name, name.c_str())) == 1;
+  dse_cur->cur_no = static_cast<uint16_t>(curField());
+  g.ktype = static_cast<uint8_t>(g.ktype | 0x80);
+  bp.keyType = &g.ktype;
+  bp.keyValue = &g.kval;
+  const bool ran = dse_basic(&bp, 2, option, trace.c_str()) != nullptr;
+  if (framed) stk_veq_pop(nullptr);
+  return ran;
+}
+
+// The field a jump of code names: stop with data names it (empty: the
+// current field), stop #n gives its number. -1 when the result names none.
+int jumpTarget(const BasicParamBlock &bp) {
+  if (bp.state == BAS_ST_STOPDATA) {
+    if (bp.stopData == nullptr || bp.stopData[0] == 0) return dse_cur->sect != nullptr ? curField() : -1;
+    const int no = dse_dfi_g(sect(), bp.stopData);
+    return no > 0 ? no : -1;
+  }
+  if (bp.state == BAS_ST_STOP && bp.stopCode != 0) return static_cast<int>(bp.stopCode);
+  return -1;
+}
+
+// An err or warn of field code: its message with the attribute it gives.
+void codeMessage(const BasicParamBlock &bp) {
+  g.msgKind = bp.state;
+  g.msgText = bp.msgText != nullptr ? bp.msgText : "";
+  g.msgAttr = (bp.msgAttr & 0x80) != 0 ? bp.msgColor : vth_xtat(bp.msgAttr & 0x7F);
+  g.op = (bp.msgAttr & 0x40) != 0 ? 3 : 8;
+}
 }  // namespace
 
 extern "C" {
@@ -882,6 +931,59 @@ int dse_rekey(int) {
 
 int dse_refld(int continuation) {
   if (g.firstKey) setKeydir(0);
+  const bool inputProt = pb() != nullptr && pb()->bytes[HOI_INPUT_PROT] != 0;
+  if (!continuation && !g.firstKey && g.target >= 0 && !inputProt) {
+    BasicParamBlock bp{};
+    const bool ran = fieldCode(2, bp);
+    if (dse_cur->sect == nullptr) return 22;  // the code deleted the section
+    const bool keySet = (g.ktype & 0x80) == 0;
+    g.ktype = static_cast<uint8_t>(g.ktype & 0x7F);
+    if (ran) {
+      switch (bp.state) {
+        case BAS_ST_ERR: case BAS_ST_WARN:
+          codeMessage(bp);
+          g.minus = rebuf();
+          return 0;
+        case BAS_ST_ERROR:
+          if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, static_cast<uint32_t>(bp.basicErr));
+          dse_repb();
+          vth_bekb(0);
+          mlh_write(bp.msgText != nullptr ? bp.msgText : "", vth_xtat(bp.msgAttr & 0x7F), 8);
+          g.op = 5;
+          return 14;
+        case BAS_ST_EXIT:
+          if (bp.exitCode != 0) {
+            if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, static_cast<uint16_t>(bp.exitCode));
+            dse_resdat();
+            if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, 6);
+            dse_repb();
+            putRc(4);
+            g.stop = 5;
+            g.op = 7;
+            return 4;
+          }
+          break;
+        case BAS_ST_STOPDATA: case BAS_ST_STOP:
+          if (const int t = jumpTarget(bp); t >= 0) {
+            g.target = t;
+            if (t > 0) g.targetSrc = 2;
+            g.op = 7;
+            putRc(0);
+            return 0;
+          }
+          break;
+        default:
+          break;
+      }
+      if (keySet && !(g.ktype == 8 && g.kval == 0)) {
+        // The key set by the code ends the field as if it had been typed.
+        g.pass = 0;
+        g.op = g.ktype == 12 ? 5 : 2;
+        g.minus = rebuf();
+        return 0;
+      }
+    }
+  }
   const int org = origin();
   if (org == DSE_O_EVENT) {
     // An event field hands control back with the origin's text.
@@ -1105,7 +1207,49 @@ int dse_reend(void) {
       return 0;
     }
   }
+  const bool post = checks && ((fa[DSE_FA_FLAGS] & DSE_FAF_POSTALWAYS) != 0 || typed || g.forcePost);
   g.forcePost = 0;
+  int exitNo = 0;
+  if (post && g.target >= 0) {
+    BasicParamBlock bp{};
+    const bool ran = fieldCode(1, bp);
+    if (dse_cur->sect == nullptr) {  // the code deleted the section
+      putRc(22);
+      g.stop = 5;
+      g.op = 7;
+      return 0;
+    }
+    const bool keySet = (g.ktype & 0x80) == 0;
+    g.ktype = static_cast<uint8_t>(g.ktype & 0x7F);
+    if (ran) {
+      if (keySet) {
+        g.pass = 0;
+        const uint8_t t = g.ktype, v = g.kval;
+        setKeydir(t == 8 && v == 7 ? 0 : t == 8 && (v == 1 || v == 4 || v == 11 || v == 12) ? -1 : 1);
+      }
+      if (bp.state == BAS_ST_ERR || bp.state == BAS_ST_WARN) {
+        codeMessage(bp);
+        return 0;
+      }
+      if (bp.state == BAS_ST_ERROR) {
+        if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, static_cast<uint32_t>(bp.basicErr));
+        dse_repb();
+        putRc(98);
+        g.stop = 5;
+        g.op = 7;
+        return 98;
+      }
+      if (const int t = jumpTarget(bp); t >= 0) {
+        g.target = t;
+        if (t > 0) g.targetSrc = 1;
+      }
+      if (bp.state == BAS_ST_EXIT && bp.exitCode != 0) {
+        exitNo = static_cast<int>(bp.exitCode);
+        dse_resdat();
+      }
+      if (g.ktype == 3 && g.kval == 0) g.kval |= 0x80;
+    }
+  }
   bool typedNow = typed;
   putKey(g.ktype, g.kval);
   bool toCaller = false;
@@ -1126,7 +1270,14 @@ int dse_reend(void) {
     mlh_guid(nullptr);
     g.guidShown = 0;
   }
-  if (!toCaller) {
+  if (exitNo != 0) {
+    // An exit number ends input towards the caller with 4.
+    if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, static_cast<uint16_t>(exitNo));
+    dse_repb();
+    putRc(4);
+    g.stop = 5;
+    g.op = 7;
+  } else if (!toCaller) {
     if (g.ktype == 8 && g.kval == 29) {
       g.op = 5;
     } else {
@@ -1508,6 +1659,7 @@ void dse_reinp(void) {
   g.rc = g.mode;
   g.msgKind = 0;
   dse_reloop();
+  if (dse_cur->sect == nullptr) return;  // deleted by field code: 22, its record is gone
   if (g.stop != 0) {
     sr->flags |= DSE_SRF_INTR;
     sr->resume_word = root != nullptr ? root->typeAhead : 0;

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "veq/bas_ip.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dse.h"
 #include "veq/fet.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
+#include "veq/ssm_rec.h"
 #include "veq/tlv_levl.h"
 
 namespace {
@@ -179,6 +181,16 @@ int dse_defval(SSM_SD *sd) {
     dse_cur->cur_no = static_cast<uint16_t>(i);
     const uint16_t type = static_cast<uint16_t>(valueType(sr, fd) | DSE_V_PREDEF | DSE_V_EMPTY);
     tlv_witem(dse_cur->values, type, fieldName(sr, fd), 1, "");
+    if (dse_cur->sect == sd && dse_dfo_g(sd, fd, 6) != nullptr) {
+      // The field's default-value code runs with the dialogue buffer of the
+      // dialogue in hand; it reaches the fields only as items of the values
+      // buffer, so they stay empty until the field-code hooks assign them.
+      TLV_ADM *const dial = dse_cur->dial_buf;
+      dse_cur->dial_buf = ssm_dial();
+      BasicParamBlock bp{};
+      dse_basic(&bp, 2, 6, nullptr);
+      dse_cur->dial_buf = dial;
+    }
   }
   dse_cur->cur_no = 0;
   dse_cur->in_defval = 0;

@@ -7,7 +7,10 @@
 // input cycle is reached often. Then keys of three bytes each (kind, a, b:
 // kind bit 0 a key a/b of the types the editor knows, else the character a
 // typed). Every path must end with a result, never read or write outside
-// the object, the buffers or the form.
+// the object, the buffers or the form. Field code in the objects (pre-field,
+// post-field, duplicate and default-value options) runs with a statement
+// budget per run, and never reaches the workstation: command lines, files
+// and trees, objects and servers and buf_op's file operations are refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "veq/bas_data.h"
+#include "veq/bas_ip.h"
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_rtb.h"
@@ -40,6 +45,34 @@ namespace {
 
 constexpr size_t kMaxKeys = 48;
 
+// Statements of fuzzed field code: a budget per input, and none that reach
+// the workstation.
+constexpr int kOverBudget = 99;
+BAS_STMT g_original[50];
+int g_left = 0;
+
+int budgeted(BAS_STATE *state, const uint8_t *stmt, int opcode) {
+  if (--g_left < 0) return kOverBudget;
+  const BAS_STMT h = opcode >= 0 && opcode < 50 ? g_original[opcode] : bas_ni;
+  return h(state, stmt, opcode);
+}
+
+// buf_op without its file and object operations.
+int bufferOperations(BAS_STATE *state, const uint8_t *stmt, int opcode) {
+  const uint8_t *sub = state->cursor;
+  if (sub < state->end && *sub >= 5 && *sub <= 13) return bas_ni(state, stmt, opcode);
+  return bas_bufop(state, stmt, opcode);
+}
+
+void gateCode() {
+  for (int i = 0; i < 50; ++i) {
+    g_original[i] = bas_st_tab[i];
+    bas_st_tab[i] = budgeted;
+  }
+  for (int op : {31, 33, 34}) g_original[op] = bas_ni;
+  g_original[13] = bufferOperations;
+}
+
 struct Runtime {
   KOZ_PB *pb = nullptr;
   SSM_SD *sd = nullptr;
@@ -48,6 +81,7 @@ struct Runtime {
   bool ok = false;
   Runtime() {
     setenv("VEQ_DISPLAY", "headless", 1);
+    gateCode();
     static COM_RTBRIDGE bridge{};
     if (comOpenDll() == nullptr || hoi_pball(&pb, 0) != 0 || hoi_ddstart(pb) != 0) return;
     hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
@@ -119,6 +153,7 @@ void typeKeys(const uint8_t *p, size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Runtime rt;
   if (!rt.ok || size < 3) return 0;
+  g_left = 2000;
   // Each input starts alike: _auto as the input's first byte says, no keys.
   slh_switch((data[0] & 2) != 0 ? SLH_ON : SLH_OFF, 0);
   vth_kbclr();

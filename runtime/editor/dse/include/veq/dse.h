@@ -361,6 +361,10 @@ int dse_rehelp(int skflag, uint8_t *ktype, uint8_t *kval);
 // field code come later: until then they are empty, and code reaches the
 // fields only as items of the values buffer.
 const uint8_t *dse_basic(struct BasicParamBlock *bp, int where, int option, const char *trace);
+// Called with the option after each run of code through dse_basic when set:
+// tests act there as code with the field-code hooks would (deleting the
+// section, for one).
+extern void (*dse_codeprobe)(int option);
 // Runs the current field's duplicate code (option 3): 0, -1 without.
 int dse_redupl(void);
 // The places of the key the field read works with (cur_ktype, cur_kval).
