@@ -3,6 +3,11 @@
 // VEQ_SDIR, and plays the operator from a key script.
 //
 //   dmidemo [--keys FILE] [--png DIR]
+//   dmidemo [--keys FILE] [--png DIR] --dll NAME ARG...
+//
+// --dll runs the DLL main instead, on the library NAME with its arguments,
+// as `veqrun -end NAME ARG...` does (dmidemo_dll.cpp); --png then writes the
+// primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
 // (a dialog box, a message, an animation): tab enter esc space backspace
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "dmidemo_dll.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
@@ -243,10 +249,12 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--keys FILE] [--png DIR]",
+    "usage: dmidemo [--keys FILE] [--png DIR] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
     "    main, headless; --keys gives a key script (one key a line), --png writes",
     "    every top-level window at each wait; prints \"dial\" at the end.",
+    "    --dll runs the DLL main on the library NAME with its arguments, as",
+    "    veqrun -end NAME ARG... does.",
     nullptr,
 };
 
@@ -257,8 +265,13 @@ int usage() { return veq_usageFail(kUsage, 2); }
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "dmidemo")) return 0;
   std::string keys;
+  std::vector<std::string> dll;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--dll" && i + 1 < argc) {
+      dll.assign(argv + i + 1, argv + argc);
+      break;
+    }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
     else return usage();
@@ -282,6 +295,12 @@ int main(int argc, char **argv) {
       }
       g.script.push_back(k);
     }
+  }
+  if (!dll.empty()) {
+    DmidemoFeed feed;
+    feed.more = [] { return g.next < g.script.size(); };
+    feed.send = [] { send(g.script[g.next++]); };
+    return dmidemo_dll(dll, feed, g.pngDir);
   }
   if (std::getenv("VEQ_SMOD") == nullptr) {
     std::fprintf(stderr, "dmidemo: VEQ_SMOD (and VEQ_SDIR) name the model to run\n");
