@@ -298,8 +298,18 @@ int main(int argc, char **argv) {
   }
   if (!dll.empty()) {
     DmidemoFeed feed;
-    feed.more = [] { return g.next < g.script.size(); };
-    feed.send = [] { send(g.script[g.next++]); };
+    // Characters and key events go into the window handler's keyboard
+    // queue, which keeps them until a key reader takes them; the next key
+    // follows once the queue is empty. Other keys are pressed.
+    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0; };
+    feed.send = [] {
+      const Key &k = g.script[g.next++];
+      if (k.kind == Key::Text) vth_pmkb(1, k.text.data(), static_cast<int32_t>(k.text.size()), 1);
+      else if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
+      else if (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0) vth_pmkb(1, &k.ch, 1, 1);
+      else send(k);
+    };
+    feed.done = [] { return g.next >= g.script.size(); };
     return dmidemo_dll(dll, feed, g.pngDir);
   }
   if (std::getenv("VEQ_SMOD") == nullptr) {

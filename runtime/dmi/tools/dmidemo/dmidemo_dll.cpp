@@ -68,6 +68,7 @@ PM_MR dllDriverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     g_run.idle = 0;
     return 0;
   }
+  if (!g_run.feed.done()) return 0;  // a key still waits for its reader
   if (++g_run.idle == 1) picture();
   if (g_run.idle < kIdleTicks) return 0;
   // The script is done and the creator still waits: the exit key, a few

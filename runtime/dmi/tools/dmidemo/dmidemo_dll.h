@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-// The key script as the DLL run plays it: whether a key is left, and the
-// sending of the next one.
+// The key script as the DLL run plays it: whether the next key is to be
+// sent now, its sending, and whether the script is done.
 struct DmidemoFeed {
   std::function<bool()> more;
   std::function<void()> send;
+  std::function<bool()> done;
 };
 
 // Runs the DLL main on "-end NAME ARG..." (nameAndArgs: NAME ARG...); the
