@@ -91,7 +91,9 @@ void rez_i2_wip_wph() {
     s.proc.dialog = false;
     dsr_01_close_down(2);
   }
-  if (koz_func(0x400A, 0, &pb) != 0 || koz_s16(pb, HOI_RC) != 0) dsr_01_close_down(2);
+  // The model runs until it ends; the runtime answers its end (rc 4 with
+  // ext_rc 3 when it ran to its last step) and the creator goes on either way.
+  koz_func(0x400A, 0, &pb);
   awi(&r, 2, 1, 0, 0, 0, 0, s.creFile.c_str());
   const char *opt = koz_genv("REZ_OPT");
   if (opt != nullptr && std::strcmp(opt, "f") == 0) wcu_p_db("font", "font", &pb);
@@ -224,6 +226,12 @@ void rez_take_over_names() {
   if (s.proc.awiInit) {
     s.proc.awiInit = false;
     while (awi_level() > 0) awi(&r, 16);
+  } else if (awi_level() == 0) {
+    // The runtime interface never came up (or was taken down by a failed
+    // operation): bring it up without a dialogue and kill it, so that the
+    // runtime's dialogue state is let go in every case. No termination
+    // routine: a failure here must not close down again.
+    if (awi(&r, 1, static_cast<AWI_EXIT *>(nullptr), static_cast<AWI_TERM>(nullptr), 0) == 0) awi(&r, 16);
   }
   if (s.proc.files) {
     fih_Close();
@@ -245,6 +253,7 @@ std::string rez_db_text(const char *key) {
   AWI_ITEM items[] = {{key, 1, text, sizeof text}, {nullptr, 0, nullptr, 0}};
   KOZ_PB *pb = awi_pb();
   if (pb == nullptr) return {};
+  if (awi_putnames(&pb, items) != 0) return {};
   if (koz_func(0x804, 1, &pb) != 0 || koz_s16(pb, HOI_RC) != 0) return {};
   if (awi_getitems(&pb, items, 256) != 0) return {};
   return text;

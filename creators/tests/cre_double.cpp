@@ -216,7 +216,9 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
       case 0x804:
       case 0x4804: {
         auto it = buffers.find(mainFun == 0x804 ? "dial" : r.cfId);
-        if (it == buffers.end()) {
+        if ((subFun & 1) != 0 && textItem(pb, 0xC402).empty()) {
+          rc = 90;  // a read by name needs the field list, as the runtime's buffer handler says
+        } else if (it == buffers.end()) {
           rc = 11;
         } else {
           KOZ_PB *p = pb;

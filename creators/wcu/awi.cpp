@@ -175,7 +175,7 @@ int Op::run(int op) {
       return receive();
     case 6: return readBuf(4, 0x1001, true, 255, arg<AWI_ITEM *>());
     case 7: return writeBuf(5, 0x1000, arg<AWI_ITEM *>());
-    case 8: return readBuf(0x804, 1, false, 255, arg<AWI_ITEM *>());
+    case 8: return readBuf(0x804, 1, true, 255, arg<AWI_ITEM *>());
     case 9: return writeBuf(0x805, 1, arg<AWI_ITEM *>());
     case 10: {
       const int kind = arg<int>();
@@ -212,7 +212,7 @@ int Op::run(int op) {
       AWI_ITEM *items = arg<AWI_ITEM *>();
       if (buf == nullptr || std::strlen(buf) >= HOI_CF_ID_SIZE) return 1;
       koz_puts(g_b.pb, HOI_CF_ID, HOI_CF_ID_SIZE, buf);
-      return op == 21 ? readBuf(0x4804, 1, false, 256, items) : writeBuf(0x4805, 1, items);
+      return op == 21 ? readBuf(0x4804, 1, true, 256, items) : writeBuf(0x4805, 1, items);
     }
     default: return 1;
   }
@@ -377,13 +377,7 @@ int Op::receive() {
 }
 
 int Op::readBuf(uint16_t recvMain, uint32_t recvSub, bool fieldList, int textRoom, AWI_ITEM *items) {
-  if (fieldList) {
-    std::vector<const char *> names;
-    for (AWI_ITEM *it = items; it != nullptr && it->name != nullptr; ++it) names.push_back(it->name);
-    names.push_back(nullptr);
-    const std::string list = fidList(names.data());
-    if (koz_sr(5, 0x80, &g_b.pb, reinterpret_cast<intptr_t>(list.data())) != 0) return 1;
-  }
+  if (fieldList && awi_putnames(&g_b.pb, items) != 0) return 1;
   if (call(&g_b.pb, recvMain, recvSub) != 0) return 1;
   return readItems(&g_b.pb, items, textRoom) != 0;
 }
@@ -558,6 +552,14 @@ int awi(int *result, int op, ...) {
     *result = op == 16 || pb == nullptr ? 0 : pb->bytes[HOI_KEY_VAL] * 65536 + pb->bytes[HOI_KEY_TYPE];
   }
   return failed ? 1 : 0;
+}
+
+int awi_putnames(KOZ_PB **pb, AWI_ITEM *items) {
+  std::vector<const char *> names;
+  for (AWI_ITEM *it = items; it != nullptr && it->name != nullptr; ++it) names.push_back(it->name);
+  names.push_back(nullptr);
+  const std::string list = fidList(names.data());
+  return koz_sr(5, 0x80, pb, reinterpret_cast<intptr_t>(list.data()));
 }
 
 KOZ_PB *awi_pb(void) { return g_b.pb; }

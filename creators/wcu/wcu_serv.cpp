@@ -54,9 +54,10 @@ int wcu_g_nb(const char *buf, const char *name, char *dest, int room, KOZ_PB **p
   if (buf == nullptr || std::strlen(buf) >= HOI_CF_ID_SIZE || dest == nullptr || room < 1) return 90;
   koz_puts(*pb, HOI_CF_ID, HOI_CF_ID_SIZE, buf);
   dest[0] = '\0';
+  AWI_ITEM items[] = {{name, 1, dest, room}, {nullptr, 0, nullptr, 0}};
+  if (int rc = awi_putnames(pb, items)) return rc;
   const int rc = call(pb, 0x4804, 1);
   if (rc != 0) return rc;
-  AWI_ITEM items[] = {{name, 1, dest, room}, {nullptr, 0, nullptr, 0}};
   return awi_getitems(pb, items, 256);
 }
 

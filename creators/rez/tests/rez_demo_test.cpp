@@ -60,4 +60,30 @@ TEST(RezDemo, StoredSectionAndPictureMatchTheirReferences) {
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
 }
 
+// Inside the runtime (dmidemo --dll, as veqrun -end loads it): the creator
+// starts on its own object directory, shows the section in its editing
+// window and ends with 0 on the exit key.
+TEST(RezRuntime, TheCreatorStartsInTheRuntimeShowsTheSectionAndQuits) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezruntime";
+  fs::remove_all(root);
+  fs::create_directories(root / "veq");
+  fs::create_directories(root / "png");
+  fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
+  {
+    std::ofstream keys(root / "keys");
+    keys << "key:8/15\n";
+  }
+  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
+                          " " + DMIDEMO + " --keys keys --png png --dll 'veqdsc$$' sections payment";
+  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  // A picture with a second window: the editing window beside the primary one.
+  bool editing = false;
+  for (const auto &e : fs::directory_iterator(root / "png")) editing = editing || e.path().filename().string().find("-2.png") != std::string::npos;
+  EXPECT_TRUE(editing) << said;
+  if (!HasFailure()) fs::remove_all(root);
+}
+
 }  // namespace

@@ -24,6 +24,13 @@ TEST_F(RezTest, QuitFromTheEditorEndsWithZeroAndClosesTheRuntimeDialogue) {
   EXPECT_EQ(d_.count(0x3805, 3), 3) << "the three soft-key sets";
 }
 
+TEST_F(RezTest, TheEndOfTheInitialModelDoesNotEndTheCreator) {
+  d_.fail[0x400A] = 4;  // the model ran to its end
+  quit();
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(d_.windowRequests(11).size(), 1u) << "the editor ran";
+}
+
 TEST_F(RezTest, FileAndObjectArguments) {
   struct Case {
     std::vector<std::string> args;
@@ -56,9 +63,15 @@ TEST_F(RezTest, DictionarySwitchFollowsVEQ_REPOSInAnyCase) {
   EXPECT_FALSE(rez::st().ddEnabled);
 }
 
-TEST_F(RezTest, AMissingCreatorFileEndsWithFour) {
+TEST_F(RezTest, AMissingCreatorFileEndsWithFourAfterBringingTheInterfaceUpAndDown) {
   d_.env["REZ_FNAME"] = "nosuch";
   EXPECT_EQ(run(), 4);
+  // The close-down initialises the runtime interface without a dialogue and
+  // kills it again.
+  EXPECT_EQ(d_.count(0x8000), 1);
+  EXPECT_EQ(d_.count(0x8001), 1);
+  EXPECT_EQ(d_.count(0x8002), 0) << "no dialogue opened";
+  EXPECT_EQ(awi_level(), 0);
 }
 
 TEST_F(RezTest, AFailingRuntimeBufferWriteClosesDownWithOneWhichTheRuntimeSeesAsZero) {
@@ -72,6 +85,19 @@ TEST_F(RezTest, AFailedRuntimeDialogueOperationClosesDownThroughTheTerminationRo
   d_.fail[0x3805] = 7;  // the soft keys cannot be inserted
   EXPECT_EQ(run(), 2);
   EXPECT_GE(d_.count(0x8003, 0x4000), 1) << "the dialogue closed";
+  // Killed by the failed operation, then brought up and killed once more by
+  // the close-down; nothing stays open.
+  EXPECT_EQ(d_.count(0x8000), 2);
+  EXPECT_EQ(d_.count(0x8001), 2);
+  EXPECT_EQ(awi_level(), 0);
+}
+
+TEST_F(RezTest, AFailingInterfaceStartInTheCloseDownEndsWithoutLooping) {
+  d_.env["REZ_FNAME"] = "nosuch";
+  d_.fail[0x8000] = 9;
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(d_.count(0x8000), 1);
+  EXPECT_EQ(d_.count(0x8001), 0) << "nothing to kill";
 }
 
 TEST_F(RezTest, TerminationRoutineMapsTheFailedOperation) {

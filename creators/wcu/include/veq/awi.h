@@ -68,6 +68,10 @@ int awi_sk_count(void);
 // The items of a list as item 0xD401 of the block's data buffer (replacing
 // its content); 0 or 51.
 int awi_putitems(KOZ_PB **pb, AWI_ITEM *items);
+// The names of a list as the block's field list (item 0xC402, replacing the
+// data buffer's content), which a read of a buffer by name needs first; 0 or
+// the runtime's code.
+int awi_putnames(KOZ_PB **pb, AWI_ITEM *items);
 // Each item of a list read from the block after a receive (texts of at most
 // textRoom characters, cut to the entry's room); 0 or the runtime's code.
 int awi_getitems(KOZ_PB **pb, AWI_ITEM *items, int textRoom);

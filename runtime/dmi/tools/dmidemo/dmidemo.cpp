@@ -3,6 +3,11 @@
 // VEQ_SDIR, and plays the operator from a key script.
 //
 //   dmidemo [--keys FILE] [--png DIR]
+//   dmidemo [--keys FILE] [--png DIR] --dll NAME ARG...
+//
+// --dll runs the DLL main instead, on the library NAME with its arguments,
+// as `veqrun -end NAME ARG...` does (dmidemo_dll.cpp); --png then writes the
+// primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
 // (a dialog box, a message, an animation): tab enter esc space backspace
@@ -28,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "dmidemo_dll.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
@@ -243,10 +249,12 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--keys FILE] [--png DIR]",
+    "usage: dmidemo [--keys FILE] [--png DIR] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
     "    main, headless; --keys gives a key script (one key a line), --png writes",
     "    every top-level window at each wait; prints \"dial\" at the end.",
+    "    --dll runs the DLL main on the library NAME with its arguments, as",
+    "    veqrun -end NAME ARG... does.",
     nullptr,
 };
 
@@ -257,8 +265,13 @@ int usage() { return veq_usageFail(kUsage, 2); }
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "dmidemo")) return 0;
   std::string keys;
+  std::vector<std::string> dll;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--dll" && i + 1 < argc) {
+      dll.assign(argv + i + 1, argv + argc);
+      break;
+    }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
     else return usage();
@@ -282,6 +295,22 @@ int main(int argc, char **argv) {
       }
       g.script.push_back(k);
     }
+  }
+  if (!dll.empty()) {
+    DmidemoFeed feed;
+    // Characters and key events go into the window handler's keyboard
+    // queue, which keeps them until a key reader takes them; the next key
+    // follows once the queue is empty. Other keys are pressed.
+    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0; };
+    feed.send = [] {
+      const Key &k = g.script[g.next++];
+      if (k.kind == Key::Text) vth_pmkb(1, k.text.data(), static_cast<int32_t>(k.text.size()), 1);
+      else if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
+      else if (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0) vth_pmkb(1, &k.ch, 1, 1);
+      else send(k);
+    };
+    feed.done = [] { return g.next >= g.script.size(); };
+    return dmidemo_dll(dll, feed, g.pngDir);
   }
   if (std::getenv("VEQ_SMOD") == nullptr) {
     std::fprintf(stderr, "dmidemo: VEQ_SMOD (and VEQ_SDIR) name the model to run\n");
