@@ -73,6 +73,9 @@ void freeDd(HOI_DD *dd) {
   releaseParts(dd);
   if (dd->curr != nullptr) tlv_close(dd->curr);
   std::free(dd->modelDir);
+  // The root no longer names it: closing the next dialogue's model looks at
+  // the current descriptor.
+  if (g_root != nullptr && g_root->cur == dd) g_root->cur = nullptr;
   delete dd;
 }
 

@@ -62,6 +62,15 @@ void picture() {
 
 PM_MR dllDriverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
+  // A picture dispatches waiting messages, this timer's among them: a tick
+  // that comes in while another is served is dropped, so one key is not
+  // sent twice past the script's end.
+  static bool serving = false;
+  if (serving) return 0;
+  serving = true;
+  struct Done {
+    ~Done() { serving = false; }
+  } done;
   if (g_run.feed.more()) {
     picture();
     g_run.feed.send();
