@@ -20,6 +20,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <rexxsaa.h>
+#include "veq/rexx_fn.h"
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -55,25 +56,6 @@ struct owner_state {
 owner_state &os() {
   static owner_state *s = new owner_state;
   return *s;
-}
-
-std::string arg(ULONG argc, PRXSTRING argv, ULONG i) {
-  if (i >= argc || !argv || !argv[i].strptr) return {};
-  return std::string(argv[i].strptr, argv[i].strlength);
-}
-
-void answer(PRXSTRING ret, const std::string &text) {
-  if (!ret) return;
-  if (text.size() > ret->strlength || !ret->strptr) {
-    char *p = static_cast<char *>(RexxAllocateMemory(text.size() + 1));
-    if (!p) {
-      ret->strlength = 0;
-      return;
-    }
-    ret->strptr = p;
-  }
-  std::memcpy(ret->strptr, text.data(), text.size());
-  ret->strlength = text.size();
 }
 
 bool parse_handle(const std::string &t, uint32_t &h) {
@@ -231,13 +213,13 @@ int descriptor(uint32_t h, bool &own) {
 extern "C" {
 
 VEQ_API APIRET APIENTRY TcpOpen(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
-  const std::string host = arg(argc, argv, 0), port = arg(argc, argv, 1);
+  const std::string host = rexx_arg(argc, argv, 0), port = rexx_arg(argc, argv, 1);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo *res = nullptr;
   if (host.empty() || port.empty() || getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0) {
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
   int fd = -1;
@@ -251,7 +233,7 @@ VEQ_API APIRET APIENTRY TcpOpen(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRIN
   freeaddrinfo(res);
   if (fd < 0 || !start_server()) {
     if (fd >= 0) close(fd);
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
   uint32_t slot = 0;
@@ -266,24 +248,24 @@ VEQ_API APIRET APIENTRY TcpOpen(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRIN
   }
   if (!slot) {
     close(fd);
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
-  answer(ret, std::to_string(static_cast<uint32_t>(getpid()) << 8 | slot));
+  rexx_answer(ret, std::to_string(static_cast<uint32_t>(getpid()) << 8 | slot));
   return 0;
 }
 
 VEQ_API APIRET APIENTRY TcpSend(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
   uint32_t h = 0;
-  if (!parse_handle(arg(argc, argv, 0), h)) {
-    answer(ret, "-1");
+  if (!parse_handle(rexx_arg(argc, argv, 0), h)) {
+    rexx_answer(ret, "-1");
     return 0;
   }
-  const std::string text = arg(argc, argv, 1);
+  const std::string text = rexx_arg(argc, argv, 1);
   bool own = false;
   const int fd = descriptor(h, own);
   if (fd < 0) {
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
   std::size_t done = 0;
@@ -294,23 +276,23 @@ VEQ_API APIRET APIENTRY TcpSend(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRIN
     done += static_cast<std::size_t>(n);
   }
   if (!own) close(fd);
-  answer(ret, done == text.size() ? std::to_string(done) : "-1");
+  rexx_answer(ret, done == text.size() ? std::to_string(done) : "-1");
   return 0;
 }
 
 VEQ_API APIRET APIENTRY TcpRecv(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
   uint32_t h = 0;
-  if (!parse_handle(arg(argc, argv, 0), h)) {
-    answer(ret, "C");
+  if (!parse_handle(rexx_arg(argc, argv, 0), h)) {
+    rexx_answer(ret, "C");
     return 0;
   }
-  const std::string ms_text = arg(argc, argv, 1);
+  const std::string ms_text = rexx_arg(argc, argv, 1);
   long ms = ms_text.empty() ? -1 : std::strtol(ms_text.c_str(), nullptr, 10);
   if (ms < 0 || ms > 86400000) ms = -1;
   bool own = false;
   const int fd = descriptor(h, own);
   if (fd < 0) {
-    answer(ret, "C");
+    rexx_answer(ret, "C");
     return 0;
   }
   std::string out = "C";
@@ -328,14 +310,14 @@ VEQ_API APIRET APIENTRY TcpRecv(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRIN
     if (n > 0) out = "D" + buf.substr(0, static_cast<std::size_t>(n));
   }
   if (!own) close(fd);
-  answer(ret, out);
+  rexx_answer(ret, out);
   return 0;
 }
 
 VEQ_API APIRET APIENTRY TcpClose(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
   uint32_t h = 0;
   int fd = -1;
-  if (parse_handle(arg(argc, argv, 0), h) && h >> 8 == static_cast<uint32_t>(getpid())) {
+  if (parse_handle(rexx_arg(argc, argv, 0), h) && h >> 8 == static_cast<uint32_t>(getpid())) {
     std::lock_guard<std::mutex> g(os().mu);
     auto it = os().fds.find(h & 0xff);
     if (it != os().fds.end()) {
@@ -346,19 +328,19 @@ VEQ_API APIRET APIENTRY TcpClose(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRI
   if (fd < 0) {
     bool own = false;
     // Another process's connection: ended for everyone.
-    const int dup = parse_handle(arg(argc, argv, 0), h) ? descriptor(h, own) : -1;
+    const int dup = parse_handle(rexx_arg(argc, argv, 0), h) ? descriptor(h, own) : -1;
     if (dup >= 0) {
       shutdown(dup, SHUT_RDWR);
       if (!own) close(dup);
-      answer(ret, "0");
+      rexx_answer(ret, "0");
     } else {
-      answer(ret, "-1");
+      rexx_answer(ret, "-1");
     }
     return 0;
   }
   shutdown(fd, SHUT_RDWR);
   close(fd);
-  answer(ret, "0");
+  rexx_answer(ret, "0");
   return 0;
 }
 

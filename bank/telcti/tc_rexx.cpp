@@ -14,29 +14,11 @@
 
 #include "tc_int.h"
 #include "veq/api.h"
+#include "veq/rexx_fn.h"
 
 namespace telcti {
 
 namespace {
-
-std::string arg(ULONG argc, PRXSTRING argv, ULONG i) {
-  if (i >= argc || !argv || !argv[i].strptr) return {};
-  return std::string(argv[i].strptr, argv[i].strlength);
-}
-
-void answer(PRXSTRING ret, const std::string &text) {
-  if (!ret) return;
-  if (text.size() > ret->strlength || !ret->strptr) {
-    char *p = static_cast<char *>(RexxAllocateMemory(text.size() + 1));
-    if (!p) {
-      ret->strlength = 0;
-      return;
-    }
-    ret->strptr = p;
-  }
-  std::memcpy(ret->strptr, text.data(), text.size());
-  ret->strlength = text.size();
-}
 
 const char *const load_order[] = {"REXXWriteLOG",   "REXXNotifyON",     "REXXNotifyOFF",
                                   "REXXInit",       "REXXGetVerbose",   "REXXCreaSocket",
@@ -57,9 +39,6 @@ std::string own_file() {
 
 }  // namespace telcti
 
-using telcti::answer;
-using telcti::arg;
-
 extern "C" {
 
 VEQ_API APIRET APIENTRY VnxDropFuncs(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret) {
@@ -77,21 +56,21 @@ VEQ_API APIRET APIENTRY VnxLoadFuncs(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret
 
 VEQ_API APIRET APIENTRY REXXProcesaTrama(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
   telcti::func_trace f("REXXProcesaTrama");
-  const bool end = telcti::process_text(arg(argc, argv, 0));
-  answer(ret, end ? "-2" : "0");
+  const bool end = telcti::process_text(rexx_arg(argc, argv, 0));
+  rexx_answer(ret, end ? "-2" : "0");
   return 0;
 }
 
 VEQ_API APIRET APIENTRY REXXCreaSocket(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
   using namespace telcti;
   func_trace f("REXXCreaSocket");
-  const std::string args[2] = {arg(argc, argv, 0), arg(argc, argv, 1)};
+  const std::string args[2] = {rexx_arg(argc, argv, 0), rexx_arg(argc, argv, 1)};
   trace(5, TC_T("REXXCreaSocket: Parámetros: Dir IP: %s, Puerto: %s"), args[0].c_str(), args[1].c_str());
   std::string result;
   const long rc = run_procedure("TCPConn.CMD", args, 2, result);
   if (rc != 0) {
     trace(1, "REXXCreaSocket: RexxStart error: return code = %u", static_cast<unsigned>(rc));
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
   trace(5, "REXXCreaSocket: CMD Ejecutado");
@@ -115,12 +94,12 @@ VEQ_API APIRET APIENTRY REXXCreaSocket(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, P
     seg()->socket = socket;
   }
   trace(2, "REXXCreaSocket: Handle del socket: %u", socket);
-  answer(ret, socket ? std::to_string(socket) : "-1");
+  rexx_answer(ret, socket ? std::to_string(socket) : "-1");
   return 0;
 }
 
 VEQ_API APIRET APIENTRY REXXGetVerbose(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret) {
-  answer(ret, std::to_string(telcti::trace_level()));
+  rexx_answer(ret, std::to_string(telcti::trace_level()));
   return 0;
 }
 
@@ -139,7 +118,7 @@ VEQ_API APIRET APIENTRY REXXInit(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret) {
   }
   if (recorded != 0) {
     trace(1, "%s", TC_T("ESCUCHA.CMD ya está arrancado. No se vuelve a arrancar"));
-    answer(ret, "-1");
+    rexx_answer(ret, "-1");
     return 0;
   }
   set_role("ESCUCHA_MW");
@@ -148,7 +127,7 @@ VEQ_API APIRET APIENTRY REXXInit(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING ret) {
   mailbox_open_sems(first, second);
   if (first) trace(1, TC_T("REXXInit: Error al abrir el semáforo: %u"), static_cast<unsigned>(first));
   if (second) trace(1, TC_T("REXXInit: Error al abrir el semáforo EVENT: %u"), static_cast<unsigned>(second));
-  answer(ret, std::to_string(second ? second : first));
+  rexx_answer(ret, std::to_string(second ? second : first));
   return 0;
 }
 
@@ -178,7 +157,7 @@ VEQ_API APIRET APIENTRY REXXNotifyOFF(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING re
 }
 
 VEQ_API APIRET APIENTRY REXXWriteLOG(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING ret) {
-  telcti::trace(1, "RX: %s", arg(argc, argv, 0).c_str());
+  telcti::trace(1, "RX: %s", rexx_arg(argc, argv, 0).c_str());
   if (ret) ret->strlength = 0;
   return 0;
 }
@@ -192,7 +171,7 @@ VEQ_API APIRET APIENTRY REXXEstadoLogon(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING 
   }
   trace(4, "REXXEstadoLogon: EstadoLogon: %s", state.c_str());
   state.resize(5, ' ');
-  answer(ret, state);
+  rexx_answer(ret, state);
   return 0;
 }
 
