@@ -15,15 +15,6 @@ namespace sa_sample_test {
 
 using namespace upftest;
 
-std::string run(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  char line[1024];
-  while (p && std::fgets(line, sizeof line, p)) out += line;
-  if (p) pclose(p);
-  return out;
-}
-
 // The lines of hostcycle's output from the first "receive", without the
 // definite-response lines: a conversation asks for no responses, so over
 // APPC they always read +0.
@@ -56,8 +47,8 @@ TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
                     {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"},
                     {"SCSIM_SCRIPT", root + "/bank/hkr/sample/hkrdemo.sim"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  const std::string appc = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1");
-  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
+  const std::string appc = commandOutput(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1");
+  const std::string sim = commandOutput(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
   EXPECT_TRUE(contains(appc, "init HKRAPPC -> 0\n")) << appc;
   EXPECT_TRUE(contains(appc, "allocate -> 0\nsend 0 -> 0\n")) << appc;
   EXPECT_TRUE(contains(appc, "ln_1=FIN DE OPERACION")) << appc;
@@ -96,7 +87,7 @@ TEST(Scappc32Sample, LinkDropDuringTheConversationMakesTheNextReceiveAnswer110) 
                     {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
   std::string out;
-  std::thread cycle([&] { out = run(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1"); });
+  std::thread cycle([&] { out = commandOutput(std::string(HOSTCYCLE) + " -s HKRAPPC -c HKRAPPC TRN100000420TOFI0001 2>&1"); });
   // Once the partner has the request and the turn, the link goes down.
   bool turned = false;
   for (int i = 0; i < 1000 && !turned; ++i) {

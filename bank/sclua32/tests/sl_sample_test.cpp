@@ -11,15 +11,6 @@ namespace sl_sample_test {
 
 using namespace upftest;
 
-std::string run(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  char line[1024];
-  while (p && std::fgets(line, sizeof line, p)) out += line;
-  if (p) pclose(p);
-  return out;
-}
-
 // The lines of hostcycle's output from the first "receive".
 std::string answer(const std::string &out) {
   const auto p = out.find("receive");
@@ -43,8 +34,8 @@ TEST(Sclua32Sample, HostCycleThroughHkrluaAsThroughHkrsim) {
                     {"VEQ_LIBPATH", std::string(SCSIM_DIR) + ";" + VEQ_STAGE_DIR + "/lib"},
                     {"SCSIM_SCRIPT", root + "/bank/hkr/sample/hkrdemo.sim"}});
   ASSERT_TRUE(tam.ok()) << tam.early();
-  const std::string lua = run(std::string(HOSTCYCLE) + " -s HKRLUA -c HKRLUA TRN100000420TOFI0001 2>&1");
-  const std::string sim = run(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
+  const std::string lua = commandOutput(std::string(HOSTCYCLE) + " -s HKRLUA -c HKRLUA TRN100000420TOFI0001 2>&1");
+  const std::string sim = commandOutput(std::string(HOSTCYCLE) + " -s HKRSIM -c HKRDEMO TRN100000420TOFI0001 2>&1");
   EXPECT_TRUE(contains(lua, "init HKRLUA -> 0\npack 0 -> 0\nallocate -> 0\nsend 0 -> 0\n")) << lua;
   EXPECT_TRUE(contains(lua, "deallocate -> 0")) << lua;
   EXPECT_FALSE(answer(lua).empty()) << lua;

@@ -42,6 +42,16 @@ inline std::string scratch(const std::string &what) {
   return dir;
 }
 
+// What a shell command line prints on its standard output.
+inline std::string commandOutput(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  char line[1024];
+  while (p && std::fgets(line, sizeof line, p)) out += line;
+  if (p) pclose(p);
+  return out;
+}
+
 inline std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
