@@ -1103,7 +1103,7 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
   static const uint8_t kWait[] = {0xC4, 0x08, 0, 19, 1, 2, 3, 4, 5, 8, 0x89, 10, 11, 12, 13, 14, 0x8F, 17, 26};
   for (;;) {
     if (kind == 0) {
-      mlh_ack(sd, row, col, sizeof kAck, kAck, type, value);
+      mlh_ack(sizeof kAck, kAck, type, value, 0, nullptr, nullptr);
     } else {
       ssm_kack(sd, row, col, -225, sizeof kWait, kWait, type, value);
     }
@@ -1126,7 +1126,7 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
 
 int dse_reack(int op) {
   if (op == 3) vth_bekb(0);
-  if (op == 3 || op == 8) mlh_write(g.msgText.c_str(), g.msgAttr, g.msgKind == 2 ? 16 : 8);
+  if (op == 3 || op == 8) mlh_write(g.msgAttr, g.msgText.c_str(), g.msgKind == 2 ? 16 : 8);
   dse_repb();
   currItem(TLV_TEXT | 14, "!field", curName());
   const int savedPass = g.pass;

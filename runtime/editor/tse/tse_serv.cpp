@@ -18,7 +18,7 @@ void d_err(const char *key) {
   tse_messages.emplace_back(key);
   // The text is the installation's; the help key of every editor message is
   // "TSEH01" (shown with the message by the message line).
-  mlh_write(hoi_custom(key), 0, 8);
+  mlh_write(0, hoi_custom(key), 8);
 }
 
 bool is_line_end(uint8_t c) {
