@@ -29,6 +29,7 @@
 #include "veq/hoi_tab.h"
 #include "veq/mlh.h"
 #include "veq/skh.h"
+#include "veq/slh.h"
 #include "veq/ssm.h"
 #include "veq/vth.h"
 #include "veq/vth_tdeb.h"
@@ -58,7 +59,7 @@ const HOI_HROW *builtIn(int row) {
     case 0: return &kSsm;               // section manager
     case 1: return dbh_otab();          // dialogue buffers
     case 2: return &mlh_otab()->row;    // message line
-    case 3: return &kNoRecv;            // status line
+    case 3: return &slh_otab()->row;    // status line
     case 4: return &kFih;               // object files
     case 5: return &ubh_otab()->row;    // user buffers
     case 6: return &kNoRecv;            // help
