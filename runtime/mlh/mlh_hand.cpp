@@ -30,6 +30,8 @@ constexpr uint8_t kAckList[MLH_ACKLEN] = {
 
 constexpr size_t kDirMost = 82;
 
+MLH_ACKHOOK g_ackHook = nullptr;
+
 int opOpen(HOI_DD *dd) { return mlh_open(dd); }
 int opClose(HOI_DD *dd) { return mlh_close(dd); }
 int opNull(HOI_DD *) { return com_nullf(); }
@@ -52,6 +54,12 @@ extern "C" {
 
 const MLH_OTAB *mlh_otab(void) { return &kOtab; }
 const uint8_t *mlh_acklist(void) { return kAckList; }
+
+MLH_ACKHOOK mlh_ackHook(MLH_ACKHOOK hook) {
+  const MLH_ACKHOOK old = g_ackHook;
+  g_ackHook = hook;
+  return old;
+}
 
 int mlh_open(HOI_DD *) { return 0; }
 
@@ -91,6 +99,7 @@ int mlh_ack(int32_t tableLength, const uint8_t *table, uint8_t *type, uint8_t *v
       skh_qtype(box->bar, 4, box->ls, -1);
     }
   }
+  if (g_ackHook != nullptr) g_ackHook(box);
   int rc = 0;
   if (box->ls != nullptr) {
     for (;;) {

@@ -80,6 +80,11 @@ int mlh_umera(void);
 // level 0 is 3; a null set name is "MLH_SK" of the runtime's directory.
 int mlh_ack(int32_t tableLength, const uint8_t *table, uint8_t *type, uint8_t *value, int level,
             const char *setName, const char *directory);
+// Called by mlh_ack once the box's soft keys are in place and before the
+// first key is read (the demo takes its pictures and presses buttons
+// there). Installs hook (null: none) and returns the one before.
+typedef void (*MLH_ACKHOOK)(MLH_BOX *box);
+MLH_ACKHOOK mlh_ackHook(MLH_ACKHOOK hook);
 // Shows a guidance text (null or empty: erases it): the result of the
 // window handler's guidance, or 0.
 int mlh_guid(const char *text);
