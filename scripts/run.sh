@@ -51,6 +51,14 @@ echo "veqrun: interactive main running samples.teller stand-alone"
   TMP="$work" VEQ_RUNDIR="$work/run" VEQ_MODE=background VEQ_DISPLAY=headless ./veqrun)
 echo "veqrun: the model ran to its end; exit code $?"
 echo
+echo "veqrun: external main with zezapp running samples.payments (three payments, a fee by account kind, receipts)"
+mkdir -p "$work/pay"
+cp "$build/stage/samples/receipt.cmd" "$work/pay/"
+(cd "$work/pay" && PATH="$bin:$PATH" VEQ_PATH="$work/objbase" VEQ_SYSPATH="$objects" TMP="$work" \
+  VEQ_RUNDIR="$work/run" VEQ_MODE=background veqrun -end zezapp --model samples.payments) | sed 's/^/payments: /'
+echo "payments: the receipt command file appended to $work/pay/receipts.txt:"
+sed 's/^/payments: /' "$work/pay/receipts.txt"
+echo
 echo "basrun: the loan schedule $root/samples/basic/loan.bas (10000 at 6% over 12 months)"
 TMPDIR="$work" "$bin/basrun" -run "$root/samples/basic/loan.bas"
 echo "basrun: the graph program $root/samples/basic/mathcall.txt (ldexp, frexp and strlen of the C library)"

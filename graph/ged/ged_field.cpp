@@ -85,11 +85,11 @@ int ColorRefFromString(char *text, long *colour) {
 }
 
 gedGraphField::gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField *link, gedBMList *bitmaps,
-                             const oscDll *module)
+                             const oscDll *module, const int32_t *windowCell)
     : window(window), link(link), windowFont(font), bitmaps(bitmaps), module(module) {
   if (gedStepField *d = def()) {
     if (d->FontObject())
-      ownFont(d->FontFace(), 0, d->FontSize(), d->FontBold(), d->FontItalic());
+      ownFont(d->FontFace(), d->FontWidth(), d->FontSize(), d->FontBold(), d->FontItalic());
     text_ = copyText(d->DefaultText());
     number = static_cast<int16_t>(d->nid);
     layout = d->layout;
@@ -99,6 +99,38 @@ gedGraphField::gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField 
     backColor = d->backColor;
     textSet = d->textSet;
     textColor = d->textColor;
+  }
+  offerCell(windowCell);
+}
+
+bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t *height) {
+  if (!window || !font || !window->Client()) return false;
+  oscStandardPS ps(window->Client());
+  if (!ps.Handle()) return false;
+  oscFont made(*font);
+  if (!made.Select(ps)) return false;
+  const int32_t w = made.Metrics().avgCharWidth, h = made.Metrics().maxBaselineExt;
+  made.Unselect(ps);
+  if (w <= 0 || h <= 0) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+void gedGraphField::offerCell(const int32_t *windowCell) {
+  gedStepField *d = def();
+  if (!d || !d->fullWidth) return;
+  int32_t w = 0, h = 0;
+  oscFont *font = Font();
+  if (windowCell && font == windowFont) {
+    w = windowCell[0];
+    h = windowCell[1];
+  } else if (!gedFontCell(window, font, &w, &h)) {
+    return;
+  }
+  {
+    d->unitX = w;
+    d->unitY = h;
   }
 }
 
@@ -252,11 +284,15 @@ oscFont *gedGraphField::Font() const {
   return windowFont;
 }
 
-void gedGraphField::Font(const char *face, short width, short size) { ownFont(face, width, size, bold_, italic_); }
+void gedGraphField::Font(const char *face, short width, short size) {
+  ownFont(face, width, size, bold_, italic_);
+  offerCell();
+}
 
 void gedGraphField::FontStyle(uint32_t italic, uint32_t bold) {
   if (!face_ && !(def() && def()->FontFace())) return;
   ownFont(face_ ? face_ : def()->FontFace(), width_, size_, bold, italic);
+  offerCell();
 }
 
 long gedGraphField::Width() const {
@@ -573,7 +609,7 @@ int gedGraphField::Unpack(SDP_ADM *packet) {
         haveFace = true;
         break;
       case 7:
-        if (haveFace) ownFont(face.c_str(), 0, static_cast<short>(readNumber(value(it).c_str())), bold_, italic_);
+        if (haveFace) Font(face.c_str(), static_cast<short>(readNumber(value(it).c_str())));
         break;
       case 8:
         if (font_) {

@@ -1,6 +1,7 @@
 // The graph model: its lists, step creation and removal, tree navigation,
 // the host's addressing of lines and items, and packing and unpacking of
 // the contents.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -178,7 +179,8 @@ gedGraphStep *gedGraph::CreateStep(const gedStepDef *def, int level) {
   gedStep *st = def->MakeStep(def->Name());
   if (!st) return nullptr;
   const GTC_DATA uid = callback ? callback->CreateData(def->nid) : 0;
-  auto *g = new gedGraphStep(window, font, callback, st, uid, FieldSpace, level, 0, bitmaps_, resourceDll);
+  auto *g = new gedGraphStep(window, font, callback, st, uid, FieldSpace, level, 0, bitmaps_, resourceDll,
+                             fontCell());
   if (!g) {
     delete st;
     if (callback) callback->Remove(uid);
@@ -605,7 +607,7 @@ int gedGraph::UnpackLevel(SDP_ADM *packet, int level) {
     if (!st) return 0;
     const GTC_DATA uid = (!own && callback) ? callback->Unpack(packet, item, 0) : 0;
     auto *g = new gedGraphStep(window, font, own ? nullptr : callback, st, uid, FieldSpace, level,
-                               reinterpret_cast<uintptr_t>(item), bitmaps_, resourceDll);
+                               reinterpret_cast<uintptr_t>(item), bitmaps_, resourceDll, fontCell());
     if (!g) {
       delete st;
       return 0;
@@ -710,7 +712,7 @@ BCLBOOL gedGraph::InsertSdp(const SDP_ITEM *data, int level) {
   if (stepList.count() > 0) {
     gedGraphStep *at = GetUserStep();
     if (!at) return 0;
-    py = at->y;
+    py = insertY_ != LONG_MIN ? insertY_ : at->y;
   } else {
     hostLine = 0;
   }

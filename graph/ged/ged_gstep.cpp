@@ -65,18 +65,34 @@ void gedStep::Deselect(oscWindow *w) {
 
 gedGraphStep::gedGraphStep(oscWindow *window, oscFont *font, const gedCallback *callback, gedStep *step,
                            GTC_DATA userId, long fieldSpace, int level, uintptr_t packetItem, gedBMList *bitmaps,
-                           const oscDll *module)
+                           const oscDll *module, const int32_t *fontCell)
     : window(window), level(level), step(step), userId(userId), packetItem(packetItem), fieldSpace(fieldSpace) {
   lineHeight = step ? step->Height() : 0;
   const gedStepDef *def = Def();
   if (def && def->type) {
     gedStepTFList &links = def->type->fields;
+    // Built with a font, the step gives every field definition of its kind
+    // the font's cell as unit size (measured once: it is the same font).
+    int32_t cellX = 0, cellY = 0;
+    bool cell = false;
+    if (font && fontCell) {
+      cellX = fontCell[0];
+      cellY = fontCell[1];
+      cell = true;
+    } else if (font) {
+      cell = gedFontCell(window, font, &cellX, &cellY);
+    }
+    const int32_t measured[2] = {cellX, cellY};
     for (gedStepTypeField *l = links.First(); l; l = links.Next()) {
       if (!l->field) continue;
+      if (cell) {
+        l->field->unitX = cellX;
+        l->field->unitY = cellY;
+      }
       long fx = l->field->Xpos();
       int number = l->field->nid;
       for (int k = 0; k < l->count; ++k) {
-        auto *f = new gedGraphField(window, font, l, bitmaps, module);
+        auto *f = new gedGraphField(window, font, l, bitmaps, module, cell ? measured : nullptr);
         if (!f) break;
         f->number = static_cast<int16_t>(number);
         f->x = fx;

@@ -114,6 +114,9 @@ int gedGraph::Paint(PM_HWND draw, oscPS &ps, long px, long py, const bclRect &ar
   bclRect rows(rect.x1(), top, rect.x2(), bottom);
   recalcRecursive(s, i, y, last, 0, s[0]->collapsed != 0, draw, &ps, &rows, rc);
   if (rc == 0) DrawConnections(draw, ps);
+  // The bar follows the rows as painted: steps a host added or removed
+  // without adjusting it show up in its range here.
+  ScrollAdjust();
   clip.RestoreClip(ps);
   return rc;
 }

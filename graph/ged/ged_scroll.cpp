@@ -117,6 +117,10 @@ int gedGraphScroll::ScrollVisualize(long ly, gedGraph *graph) {
 }
 
 void gedGraphScroll::ScrollRemove(gedGraph *graph) {
+  // Only a bar that goes or a position that changes alters the picture:
+  // a graph that already fits is not repainted (every Paint ends here when
+  // the rows fit, and invalidating then would paint again without end).
+  const bool changed = HasBar() || ScrollPos() != 0 || offset != 0;
   if (ScrollPos() != 0) {
     ScrollPos(0);
     if (graph) graph->Reposition();
@@ -124,7 +128,8 @@ void gedGraphScroll::ScrollRemove(gedGraph *graph) {
   offset = 0;
   top_ = 0;
   if (HasBar()) bar.Destroy();
-  if (window_ && window_->Client()) gedRect(x, y, x + width, y + height).Invalidate(window_->Client(), 0);
+  if (changed && window_ && window_->Client())
+    gedRect(x, y, x + width, y + height).Invalidate(window_->Client(), 0);
 }
 
 void gedGraphScroll::ScrollWithPos(long delta, long position, gedGraph *graph) {

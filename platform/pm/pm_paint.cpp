@@ -315,17 +315,36 @@ VEQ_API int pm_cellGridSet(PM_HWND hwnd, int32_t rows, int32_t cols, int32_t cel
   return 1;
 }
 
+namespace {
+PM_CELLWATCH g_cellWatch = nullptr;  // under core().mu
+void *g_cellWatchUser = nullptr;
+}  // namespace
+
+VEQ_API void pm_cellGridWatch(PM_CELLWATCH watch, void *user) {
+  std::lock_guard lk(core().mu);
+  g_cellWatch = watch;
+  g_cellWatchUser = user;
+}
+
 VEQ_API int pm_cellGridWrite(PM_HWND hwnd, int32_t row, int32_t col, const char *text,
                              int32_t length, uint32_t attr) {
-  std::lock_guard lk(core().mu);
-  window *w = find(hwnd);
-  if (!w || !text || length < 0 || row < 0 || col < 0 || row >= w->grid_rows ||
-      col >= w->grid_cols)
-    return 0;
-  int32_t n = std::min(length, w->grid_cols - col);
-  size_t at = static_cast<size_t>(row) * w->grid_cols + col;
-  std::memcpy(&w->grid_text[at], text, n);
-  std::fill_n(&w->grid_attr[at], n, attr);
+  PM_CELLWATCH watch = nullptr;
+  void *user = nullptr;
+  {
+    std::lock_guard lk(core().mu);
+    window *w = find(hwnd);
+    if (!w || !text || length < 0 || row < 0 || col < 0 || row >= w->grid_rows ||
+        col >= w->grid_cols)
+      return 0;
+    int32_t n = std::min(length, w->grid_cols - col);
+    size_t at = static_cast<size_t>(row) * w->grid_cols + col;
+    std::memcpy(&w->grid_text[at], text, n);
+    std::fill_n(&w->grid_attr[at], n, attr);
+    watch = g_cellWatch;
+    user = g_cellWatchUser;
+  }
+  // Outside the lock: the watcher may read the grid.
+  if (watch != nullptr) watch(hwnd, row, col, text, length, attr, user);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 
 #include "veq/bas.h"
@@ -88,9 +89,21 @@ int hookDelete(void *adm) {
   dmi_dbox_deleteDbrAdm(static_cast<DbrAdm *>(adm));
   return 0;
 }
-// The window handler's dialogue-switch callback: the operator chose the
-// window of the box that runs in the current dialogue's newest box step.
-int switchBack(int) { return dmi_dbox_switch(dmi_dbox_getCurrentDbId()) != nullptr ? 1 : 0; }
+// Boxes made by the interpreter that still exist. The switch-back message
+// names its box by a value that may arrive after the box is gone: only a
+// box found here is looked at.
+std::set<const DbrBox *> &liveBoxes() {
+  static std::set<const DbrBox *> boxes;
+  return boxes;
+}
+
+// The window handler's dialogue-switch callback: the message names the box
+// whose dialogue the operator chose; an unknown box switches nothing.
+int switchBack(PM_MP value) {
+  auto *box = reinterpret_cast<DbrBox *>(value);
+  if (box == nullptr || liveBoxes().count(box) == 0) return 0;
+  return dmi_dbox_switch(box) != nullptr ? 1 : 0;
+}
 
 DbrAdm *admOf(DbrBox *box) { return box != nullptr ? static_cast<DbrAdm *>(dbr_ext_dboxGetDmiDBoxData(box)) : nullptr; }
 
@@ -356,8 +369,13 @@ int dmi_dbox_create(DbrAdm *adm, HOI_DD *dd) {
   }
   if (adm->access != nullptr) tlv_acce_setData(adm->access, reinterpret_cast<intptr_t>(adm->box));
   adm->req.box = adm->box;
+  liveBoxes().insert(adm->box);
   return 0;
 }
+
+void dmi_dbox_forget(DbrBox *box) { liveBoxes().erase(box); }
+
+int dmi_dbox_known(DbrBox *box) { return box != nullptr && liveBoxes().count(box) != 0 ? 1 : 0; }
 
 DbrAdm *dmi_dbox_newDbrAdm(TLV_ADM *data, const char *dir, const char *obj) {
   if (dmi_global == nullptr) return nullptr;
@@ -384,6 +402,7 @@ DbrAdm *dmi_dbox_newDbrAdm(TLV_ADM *data, const char *dir, const char *obj) {
 
 void dmi_dbox_deleteDbrAdm(DbrAdm *adm) {
   if (adm == nullptr) return;
+  dmi_dbox_forget(adm->box);
   if (adm->box != nullptr) dbr_exit(adm->box);
   adm->box = nullptr;
   dmi_dbox_releaseObject(adm);
@@ -453,7 +472,9 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       return 0;
     }
     case 'U': case 'u': {
-      // The pop-up menu leaves its choice as a key record.
+      // The pop-up menu leaves its choice as a key record. The window
+      // handler cannot yet show a pop-up menu of an action list: until it
+      // can, only a key already waiting in its key queue is taken.
       uint8_t t = 0, v = 0;
       if (!takeKey(&t, &v)) return 0;
       if (t == 4) {
@@ -483,7 +504,7 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       if (keyAction(rest.c_str(), &t, &v)) handBack(t, v);
       return 0;
     }
-    case 't':
+    case 't':  // a tooltip: nothing to show it with in the window handler yet
     default: return 0;
   }
 }
@@ -618,6 +639,8 @@ int dmi_dbox_dispatch(DbrAdm **curp, DbrAdm *top, bool step, bool *goOn) {
 
 int dmi_dbox_execute(DbrAdm *adm) {
   if (adm == nullptr || adm->box == nullptr) return 0;
+  // The window handler takes input for the box from here on.
+  vth_activeOn();
   DbrAdm *cur = adm;
   for (;;) {
     cur->req.box = cur->box;

@@ -163,6 +163,8 @@ void dmi_e24_removeTabBox(void *p) {
   auto *adm = static_cast<DbrAdm *>(p);
   if (adm == nullptr || adm->init.type != DMI_DB_TAB) return;
   // The box runtime ends the page's box itself.
+  dmi_dbox_forget(adm->box);
+  adm->box = nullptr;
   dmi_dbox_releaseObject(adm);
   if (adm->access != nullptr && adm->data != nullptr) tlv_acce_deleteAccessProc(adm->data, adm->access);
   if (adm->parent != nullptr && adm->parent->running == adm) adm->parent->running = nullptr;
@@ -295,11 +297,19 @@ int dmi_r24_db(HOI_DD *dd, DMI_FRAME *frame) {
   auto *adm = static_cast<DbrAdm *>(frame->dbAdm);
   const bool pushed = adm != nullptr && adm->pushed != 0;
   if (adm != nullptr) {
-    // The box goes while the top window is enabled; a window that was
-    // disabled stays so afterwards.
+    // The top list window comes forward so that it, not some other
+    // program's window, is the one the operator sees once the box is gone.
+    // The box goes while that window is enabled (the window manager hands
+    // the activation to an enabled window); one that was disabled stays so
+    // afterwards.
     const PM_HWND top = vth_lsHwndFrame(vth_lsTop());
+    if (top != 0) pm_setWindowPos(top, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
     const bool enabledHere = top != 0 && pm_isWindowEnabled(top) == 0;
-    if (enabledHere) pm_enableWindow(top, 1);
+    if (enabledHere) {
+      pm_enableWindow(top, 1);
+      pm_setWindowPos(top, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    }
+    dmi_dbox_forget(adm->box);
     if (adm->box != nullptr) dbr_exit(adm->box);
     adm->box = nullptr;
     if (enabledHere) pm_enableWindow(top, 0);

@@ -210,6 +210,9 @@ int dmi_next(HOI_DD *dd) {
     st->stop = 1;
     return r;
   }
+  // A sub-model step is next when the sub-model's steps are done: its own
+  // step lies at the parent's base depth.
+  if (f->type == DMI_T_SUBMODEL) st->base = f->base;
   st->cursor = f->item;
   st->depth = static_cast<uint16_t>(f->depth - st->base);
   st->type = f->type;

@@ -96,6 +96,13 @@ void dmi_ecdrop(HOI_DD *dd, DMI_FRAME *f) {
   }
   DMI_STATE *st = dmi::state(dd);
   if (st != nullptr && st->called == f) st->called = nullptr;
+  if (st != nullptr && st->iter == f) st->iter = nullptr;
+  // An iteration's kept menu or list frame goes with it.
+  if (DMI_FRAME *kept = f->itKept; kept != nullptr) {
+    f->itKept = nullptr;
+    if (kept->saved != nullptr) tlv_close(kept->saved);
+    if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, kept);
+  }
   if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, f);
   stk_veq_pop(stack(dd));
 }

@@ -3,10 +3,8 @@
 // default rows: the leaf row of steps without children and the node row of
 // steps that walk their children (the sequence uses it alone).
 //
-// Types whose own handlers come with later components (selection,
-// iteration, sub-model, sections, external program, input, function,
-// buffer, list) take the leaf row meanwhile: such a step is passed over
-// with its children.
+// Types whose own handlers come with later components (sections, input, function, buffer, list) take the leaf row meanwhile:
+// such a step is passed over with its children.
 #include <array>
 #include <cstring>
 
@@ -36,23 +34,11 @@ int edl(HOI_DD *, DMI_FRAME *f) {
 }
 int rdl(HOI_DD *dd, DMI_FRAME *f) { return dmi_rdl(dd, f); }
 
-// A copy of the attribute buffer (used size plus 4), null without memory.
-TLV_ADM *copyAttr(DMI_STATE *st) {
-  const int32_t size = tlv_mxesiz(st->attr) + 4;
-  TLV_ADM *copy = tlv_open(nullptr, size, 0, nullptr, 0, nullptr);
-  if (copy == nullptr) return nullptr;
-  if (tlv_cprepl(st->attr, copy) != 0) {
-    tlv_close(copy);
-    return nullptr;
-  }
-  return copy;
-}
-
 // Node row.
 int edn(HOI_DD *dd, DMI_FRAME *f) {
   DMI_STATE *st = dmi::state(dd);
   if (f->saved == nullptr) {
-    f->saved = copyAttr(st);
+    f->saved = dmi_attrCopy(st);
     if (f->saved == nullptr) {
       st->stop = 1;
       f->status = 4;
@@ -71,33 +57,19 @@ int ndn(HOI_DD *dd, DMI_FRAME *f) {
     st->stop = 1;
     return 4;
   }
+  // A sub-model's steps ran beneath their own sequence or dialogue start:
+  // when the step is next again they are done.
+  if (f->type == DMI_T_SUBMODEL) f->childrenDone = 1;
   if (f->child != nullptr) dmi_strt(dd, f->child);
-  // The next item behind the cursor whose depth is not greater than the
-  // child level: a child when it lies deeper than the frame.
-  const uint16_t level = static_cast<uint16_t>(st->depth + 1);
-  uint8_t *end = dmi::modelEnd(st);
-  Item cur;
-  uint8_t *next = nullptr;
-  if (f->childrenDone == 0 && dmi::item(st->cursor, end, &cur)) {
-    Item it;
-    for (uint8_t *p = st->cursor + cur.span; p < end; p += it.span) {
-      if (!dmi::item(p, end, &it)) break;
-      if (it.nid() <= level) {
-        next = p;
-        break;
-      }
-    }
-    if (next != nullptr && st->base + next[1] > f->depth) {
+  if (f->childrenDone == 0) {
+    if (uint8_t *next = dmi_nextChild(dd, f)) {
       f->child = next;
       st->cursor = next;
       st->stage = DMI_ST_CPAT;
       return 0;
     }
   }
-  if (f->type == DMI_T_SUBMODEL && f->mStart != nullptr) {
-    st->mStart = static_cast<uint32_t>(f->mStart - st->obj);
-    st->mLen = f->mLen;
-  }
+  if (f->type == DMI_T_SUBMODEL) dmi_smParent(dd, f);
   tlv_dall(st->attr);
   if (f->saved != nullptr) tlv_cprepl(f->saved, st->attr);
   st->cursor = f->item;
@@ -134,6 +106,16 @@ int rdn(HOI_DD *dd, DMI_FRAME *f) {
 }
 
 int r25(HOI_DD *dd, DMI_FRAME *f) { return dmi_r25_cr(dd, f); }
+int n02(HOI_DD *dd, DMI_FRAME *f) { return dmi_n02_se(dd, f); }
+int x02(HOI_DD *dd, DMI_FRAME *f) { return dmi_x02_se(dd, f); }
+int e02(HOI_DD *dd, DMI_FRAME *f) { return dmi_e02_se(dd, f); }
+int r02(HOI_DD *dd, DMI_FRAME *f) { return dmi_r02_se(dd, f); }
+int n03(HOI_DD *dd, DMI_FRAME *f) { return dmi_n03_it(dd, f); }
+int e10(HOI_DD *dd, DMI_FRAME *f) { return dmi_e10_ex(dd, f); }
+int e06(HOI_DD *dd, DMI_FRAME *f) { return dmi_e06_sm(dd, f); }
+int r06(HOI_DD *dd, DMI_FRAME *f) { return dmi_r06_sm(dd, f); }
+int e03(HOI_DD *dd, DMI_FRAME *f) { return dmi_e03_it(dd, f); }
+int r03(HOI_DD *dd, DMI_FRAME *f) { return dmi_r03_it(dd, f); }
 int e00(HOI_DD *dd, DMI_FRAME *f) { return dmi_e00_sd(dd, f); }
 int r00(HOI_DD *dd, DMI_FRAME *f) { return dmi_r00_sd(dd, f); }
 int e01(HOI_DD *dd, DMI_FRAME *f) { return dmi_e01_ed(dd, f); }
@@ -148,11 +130,15 @@ const DMI_HANDLER kEnd[5] = {ndl, xdl, e01, e01, rdl};
 const DMI_HANDLER kControl[5] = {ndl, xdl, edl, edl, r25};
 const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
+const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
+const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
+const DMI_HANDLER kExtern[5] = {ndl, xdl, e10, edl, rdl};
+const DMI_HANDLER kSubModel[5] = {ndn, xdn, e06, e06, r06};
 
 // Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
-    {kStart, 1},  {kEnd, 0},   {kLeaf, 1},   {kLeaf, 1}, {kBitmap, 0},  {kNode, 1}, {kLeaf, 1},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
+    {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
@@ -186,6 +172,33 @@ int dmi_call(HOI_DD *dd, DMI_FRAME *frame, int phase) {
 
 void dmi_step_setState(DMI_FRAME *frame, int phase, int) {
   if (frame != nullptr) frame->phase = static_cast<uint8_t>(phase);
+}
+
+TLV_ADM *dmi_attrCopy(DMI_STATE *st) {
+  const int32_t size = tlv_mxesiz(st->attr) + 4;
+  TLV_ADM *copy = tlv_open(nullptr, size, 0, nullptr, 0, nullptr);
+  if (copy == nullptr) return nullptr;
+  if (tlv_cprepl(st->attr, copy) != 0) {
+    tlv_close(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+uint8_t *dmi_nextChild(HOI_DD *dd, DMI_FRAME *f) {
+  DMI_STATE *st = dmi::state(dd);
+  // The next item behind the cursor whose depth is not greater than the
+  // child level: a child when it lies deeper than the frame.
+  const uint16_t level = static_cast<uint16_t>(st->depth + 1);
+  uint8_t *end = dmi::modelEnd(st);
+  Item cur;
+  if (st->cursor == nullptr || !dmi::item(st->cursor, end, &cur)) return nullptr;
+  Item it;
+  for (uint8_t *p = st->cursor + cur.span; p < end; p += it.span) {
+    if (!dmi::item(p, end, &it)) break;
+    if (it.nid() <= level) return st->base + p[1] > f->depth ? p : nullptr;
+  }
+  return nullptr;
 }
 
 int dmi_rdl(HOI_DD *dd, DMI_FRAME *f) {

@@ -28,6 +28,7 @@ constexpr const char kNoWindow[] = "VEQ cannot create window, ENTER will retry, 
 bool g_drawing = false;  // stops a nested redisplay from the box's callback
 int g_writes = 0;
 std::string g_lastWritten;
+std::string g_guid;
 int g_clears = 0;
 
 // Writes text as item "guidance" of the tool bar's buffer named name.
@@ -203,6 +204,11 @@ int mlh_umera(void) { return mlh_erase(); }
 
 int mlh_guid(const char *text) {
   const bool any = text != nullptr && text[0] != '\0';
+  try {
+    mlh::g_guid = any ? text : "";
+  } catch (const std::bad_alloc &) {
+    mlh::g_guid.clear();
+  }
   if (vth_tbar_isguidance() != 0) {
     const char *name = vth_tbar_getguidancename();
     mlh::toolBarItem(name, "");
@@ -226,6 +232,7 @@ const char *mlh_text(void) {
   const MLH_BOX *box = mlh::newest();
   return box != nullptr ? box->text.c_str() : "";
 }
+const char *mlh_guidText(void) { return mlh::g_guid.c_str(); }
 const char *mlh_lastWritten(void) { return mlh::g_lastWritten.c_str(); }
 int mlh_count(void) { return static_cast<int>(boxes().size()); }
 MLH_BOX *mlh_boxAt(int n) {

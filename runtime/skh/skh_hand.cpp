@@ -17,6 +17,7 @@
 #include "veq/tlv.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pool.h"
+#include "skh_bar.h"
 
 namespace {
 
@@ -105,7 +106,12 @@ int skh_init(HOI_DD *) {
   if (g_state.pool != nullptr) skh_kill(nullptr);
   g_state = State{};
   g_state.limit = skh_plimit(hoi_custom("sk1"));
+  // The whole handler state starts cleared: no bar current or answering,
+  // not switched, no error flags kept.
   skh_qset(0, nullptr, nullptr);
+  skh_qactiv(nullptr);
+  skh_qswitched(0);
+  skh_qerrflags(1);
   COM_POOLRQ *req = nullptr;
   if (com_pool(11, &req) != 0 || req == nullptr) return 51;
   req->kind = 'K';

@@ -138,6 +138,18 @@ int skh_qswitched(int set) {
 
 extern "C" {
 
+const char *skh_gval(const char *text) {
+  thread_local std::string kept;
+  kept = gval(text != nullptr ? text : "");
+  return kept.c_str();
+}
+
+const char *skh_gdat(const char *text) {
+  thread_local std::string kept;
+  kept = gdat(gval(text != nullptr ? text : ""));
+  return kept.c_str();
+}
+
 int skh_kexit(void) { return 1; }
 
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue) {

@@ -288,6 +288,16 @@ int skh_qswitchable(SKH_BAR *bar, int on) {
 
 int skh_qmark(SKH_BAR *bar) { return registered(bar) != bars().end() ? bar->mark : -1; }
 
+int skh_qtlv(SKH_BAR *bar) {
+  if (registered(bar) == bars().end() || bar->empty) return -1;
+  return skh_qkeys(bar, bar->level, nullptr, nullptr) == 0 ? 0 : -1;
+}
+
+SKH_QUEUE *skh_qrget(SKH_BAR *bar) {
+  // The queue is the handler's bar list; its address names it.
+  return registered(bar) != bars().end() ? reinterpret_cast<SKH_QUEUE *>(&bars()) : nullptr;
+}
+
 SKH_BAR *skh_qcurb(void) { return g_current; }
 SKH_BAR *skh_qansw(void) { return g_answering; }
 

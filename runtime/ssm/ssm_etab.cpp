@@ -2,7 +2,7 @@
 // operations and four sizes (grow step, default rows, default maximum rows,
 // default width). Interface: veq/ssm_rec.h.
 //
-// The plain-row, list and ruler editors are built later; until
+// The list and ruler editors are built later; until
 // then their rows hold the do-nothing editor with their own sizes, and a
 // test or a program puts an editor of its own there (ssm_esetrow).
 #include <array>
@@ -10,6 +10,7 @@
 
 #include "veq/bpe.h"
 #include "veq/dse.h"
+#include "veq/pse.h"
 #include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
@@ -37,7 +38,7 @@ int ptunit(SSM_SD *, TLV_ADM *, uint16_t, const char *, int) { return kEmptySlot
 
 constexpr std::array<SSM_EROW, SSM_ESIZ> kBuiltIn{{
     {&dse_ftab, 1, 1, 0, 0},       // data
-    {&ssm_noedit, 1, 1, 100, 78},  // plain rows
+    {&pse_ftab, 1, 1, 100, 78},    // plain rows
     {&ssm_noedit, 1, 1, 0, 0},     // list
     {&tse_ftab, 1, 1, 180, 78},    // text
     {&ssm_noedit, 0, 0, 0, 0},     // ruler

@@ -9,6 +9,7 @@
 #include "veq/pm_gpi.h"
 #include "veq/skh.h"
 #include "veq/vth.h"
+#include "vth_pctx.h"
 #include "veq/vth_key.h"
 #include "veq/vth_sipb.h"
 
@@ -67,7 +68,7 @@ int vth_adlb(uint32_t command, VTH_LS *ls, const char *text, int32_t line) {
       if (line >= 1) pm_sendMsg(lb, LM_SELECTITEM, static_cast<PM_MP>(line - 1), 0);
       break;
     default: {
-      const std::string t = text != nullptr ? text : "";
+      const std::string t = vth_pcText(text);
       const auto at = static_cast<int32_t>(
           pm_sendMsg(lb, LM_INSERTITEM, static_cast<PM_MP>(static_cast<uint32_t>(LIT_END)), reinterpret_cast<PM_MP>(t.c_str())));
       ls->lbWidest = std::max(ls->lbWidest, vth_lbTextWidth(ls, t.c_str()));
@@ -139,11 +140,15 @@ VTH_LS *vth_oplb(uint32_t flags, VTH_LS *ls, int32_t row, int32_t col, int32_t l
   VTH_GLOB *g = vth_glob();
   VTH_LS *placed = vth_opwi(ls, 0, 0, 0, row, col, lines, cols);
   if (ls->listBox != 0 || g == nullptr) return placed;
+  // The list box's borders lie outside the client: its rectangle is the
+  // client's widened by the border sizes, less the header and footer rows.
   PM_RECT rc{};
   pm_queryWindowRect(ls->client, &rc);
   const int32_t bx = pm_querySysValue(SV_CXSIZEBORDER), by = pm_querySysValue(SV_CYSIZEBORDER);
   rc.xLeft -= bx;
   rc.xRight += bx;
+  rc.yBottom -= by;
+  rc.yTop += by;
   const int32_t cell = ls->cellCy > 0 ? ls->cellCy : 16;
   const int32_t header = cell * ls->headerRows;
   const int32_t footer = cell * (ls->buttonRows + ls->footerRows + ls->sbarRows);
@@ -156,8 +161,30 @@ VTH_LS *vth_oplb(uint32_t flags, VTH_LS *ls, int32_t row, int32_t col, int32_t l
   ls->lbPrevProc = pm_subclassWindow(ls->listBox, vth_wlb);
   const int32_t rows = std::max<int32_t>(1, ls->virtLines - ls->headerRows - ls->footerRows - ls->buttonRows - ls->sbarRows);
   ls->lbLineH = std::max<int32_t>(1, (height - 2 * by) / rows);
+  // Next to a header or a footer the list box's border is inside the
+  // client: the frame grows by a border for each (its top edge stays), and
+  // the list box's bottom edge sits on the footer. The frame procedure
+  // leaves this placing as it is (no snapping to whole rows).
+  const int32_t grow = vth_lbBorderRoom(ls, by);
+  if (grow > 0 && ls->frame != 0) {
+    PM_SWP f{};
+    pm_queryWindowPos(ls->frame, &f);
+    ls->placing = 1;
+    pm_setWindowPos(ls->frame, PM_HWND_TOP, f.x, f.y - grow, f.cx, f.cy + grow, SWP_MOVE | SWP_SIZE);
+    ls->placing = 0;
+    pm_setWindowPos(ls->listBox, PM_HWND_TOP, rc.xLeft, footer > 0 ? footer : -by, rc.xRight - rc.xLeft, height,
+                    SWP_MOVE | SWP_SIZE);
+  }
+  if (ls->frame != 0) pm_showWindow(ls->frame, 1);
   pm_showWindow(ls->listBox, 1);
   return placed;
+}
+
+int32_t vth_lbBorderRoom(const VTH_LS *ls, int32_t border) {
+  if (ls == nullptr) return 0;
+  const bool header = ls->headerRows > 0;
+  const bool footer = ls->buttonRows + ls->footerRows + ls->sbarRows > 0;
+  return (header ? border : 0) + (footer ? border : 0);
 }
 
 int vth_crlb(int command, VTH_LS *ls, void *bar, const PM_RECT *rect) {

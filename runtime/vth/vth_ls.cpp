@@ -125,7 +125,9 @@ void adjust(VTH_LS *ls, bool cols, int32_t d, int32_t at, bool scrollPart) {
     a.first -= taken;
     a.fixLo += d;
     a.virt += d;
-  } else if (scrollPart || at < oldVirt - a.fixHi) {
+  } else if (scrollPart || at < oldVirt - a.fixHi || a.fixHi == 0) {
+    // (Without a fixed trailing area a change at the end belongs to the
+    // scrolling part: lines appended there must not become fixed lines.)
     if (d < 0) d = std::max(d, -(oldVirt - a.fixHi - at));
     const int32_t v = std::max(at - a.first, a.fixLo);
     if (placed && v <= lastScroll) moveCells(ls, cols, v, lastScroll, d);

@@ -8,6 +8,7 @@
 #include "veq/pm_ctl.h"
 #include "veq/skh.h"
 #include "veq/vth.h"
+#include "vth_pctx.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ VTH_MENU *vth_adme(int kind, PM_HWND, VTH_MENU *parent, const char *label, void 
     }
     case VTH_ADME_TEXT: {
       if (parent == nullptr) return nullptr;
-      std::string t = label != nullptr ? label : "";
+      std::string t = vth_pcText(label);
       parent->disabled = 0;
       if (!t.empty() && t[0] == '_') {
         parent->disabled = 1;
@@ -144,14 +145,14 @@ VTH_MENU *vth_adme(int kind, PM_HWND, VTH_MENU *parent, const char *label, void 
       return parent;
     }
     case VTH_ADME_HELP:
-      insertItem(ab, static_cast<uint16_t>(MIS_TEXT | MIS_HELP), 0, 0, 0, label != nullptr ? label : "");
+      insertItem(ab, static_cast<uint16_t>(MIS_TEXT | MIS_HELP), 0, 0, 0, vth_pcText(label).c_str());
       return nullptr;
     default:
       break;
   }
   if (kind != VTH_MENU_ITEM && kind != VTH_MENU_SUB) return nullptr;
   if ((kind == VTH_MENU_ITEM && parent == nullptr) || (parent != nullptr && parent->menu == 0)) return nullptr;
-  std::string text = label != nullptr ? label : "";
+  std::string text = vth_pcText(label);
   bool disabled = parent != nullptr && parent->disabled != 0;
   if (!text.empty() && text[0] == '_') {
     disabled = true;

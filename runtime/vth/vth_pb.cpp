@@ -14,6 +14,7 @@
 #include "veq/skh.h"
 #include "veq/slh.h"
 #include "veq/vth.h"
+#include "vth_pctx.h"
 #include "veq/vth_key.h"
 #include "veq/vth_sipb.h"
 
@@ -106,6 +107,8 @@ VTH_PB *vth_adpb(VTH_LS *ls, void *bar, const char *label, int keyKind, int keyV
       b->mnemonic = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(text[i + 1])));
       break;
     }
+  // The mnemonic is the key as typed; the text is drawn in the PC code page.
+  text = vth_pcText(text.c_str());
   std::snprintf(b->text, sizeof b->text, "%s", text.c_str());
   const VTH_LS *p = primaryOr(ls);
   const int32_t pad = confirmWidth() / 4;

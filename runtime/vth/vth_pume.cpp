@@ -150,9 +150,9 @@ VTH_EVPROC vth_evme_dialopBack(VTH_EVPROC proc) {
   return old;
 }
 
-VTH_EVPROC vth_evme_switchBack(VTH_EVPROC proc) {
+VTH_SWPROC vth_evme_switchBack(VTH_SWPROC proc) {
   if (vth_inal_glob() != 0) return nullptr;
-  VTH_EVPROC old = vth_glob()->switchBackCb;
+  VTH_SWPROC old = vth_glob()->switchBackCb;
   vth_glob()->switchBackCb = proc;
   return old;
 }

@@ -20,6 +20,7 @@
 #include "veq/vth_bcr.h"
 #include "veq/vth_bm.h"
 #include "veq/vth_tdeb.h"
+#include "veq/vth_wh.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ int vth_kill(HOI_DD *) {
   vth_twin(-1, nullptr, nullptr);
   vth_bcld(0);
   vth_bmld(0);
+  vth_whcloseAll();
   while (g->head.next != &g->head) vth_clls(g->head.next);
   if (g->pool != nullptr) {
     com_pool(1, g->pool);
@@ -157,11 +159,13 @@ int vth_receiv(HOI_DD *dd) {
   if (pb == nullptr) return 0;
   const uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
   if (sub == 0x20000000u || sub == 0x10000000u) return 41;
-  if (sub == 0x80000000u) {
-    hoi_pbput32(pb, HOI_RC, 0);
-    return 0;
+  // Key reading of creator windows: the result in rc, returned for
+  // 0x80000000, 0 for 0x40000000.
+  if (sub == 0x80000000u || sub == 0x40000000u) {
+    const int rc = vth_whacc(pb, dd->level);
+    hoi_pbput16(pb, HOI_RC, static_cast<uint16_t>(rc));
+    return sub == 0x80000000u ? rc : 0;
   }
-  if (sub == 0x40000000u) hoi_pbput32(pb, HOI_RC, 0);
   return 0;
 }
 
@@ -173,7 +177,7 @@ int vth_send(HOI_DD *dd) {
   const uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
   char sec[HOI_SEC_SIZE + 1] = {};
   std::memcpy(sec, pb->bytes + HOI_SEC, HOI_SEC_SIZE);
-  if (sub == 0x80000000u) return 0;
+  if (sub == 0x80000000u) return vth_whacc(pb, dd->level);
   if (sub == 0x400000u) {
     char name[256] = {};
     if (dd->level == nullptr || tlv_rnid(dd->level, kDirItem, sizeof name - 1, name) <= 0) return 47;

@@ -16,6 +16,7 @@
 #include "veq/skh.h"
 #include "veq/vth_evme.h"
 #include "veq/vth.h"
+#include "veq/vth_sipb.h"
 #include "veq/vth_pb.h"
 #include "vth_keys.h"
 #include "veq/vth_tdeb.h"
@@ -135,8 +136,10 @@ void focusChanged(VTH_LS *ls, bool gained) {
 
 // A frame sized by the user keeps whole cells: the client height snaps to
 // whole lines and the width to whole columns (rounding at half a cell), at
-// least the fixed and extra lines and columns plus one; the top edge stays
-// where the request puts it. vth_opwi's own placing is left as it computes it.
+// least the fixed and extra lines and columns plus one; a window with a
+// section's list box (and no open drop-down list) snaps its height to whole
+// list rows above its fixed rows instead (rounding at half a row, at least
+// one). The top edge stays where the request puts it. vth_opwi's own placing is left as it computes it.
 void snapToCells(VTH_LS *ls, PM_SWP *swp) {
   const uint32_t rest = swp->fl & ~(SWP_ACTIVATE | SWP_ZORDER | 0x2000u);
   if ((rest & SWP_SIZE) == 0 || (rest & ~(SWP_SIZE | SWP_MOVE)) != 0) return;
@@ -151,9 +154,20 @@ void snapToCells(VTH_LS *ls, PM_SWP *swp) {
   const int32_t hExtra = ls->bottomOff + ls->frameMargin + 1, wExtra = 2 * (ls->leftOff + ls->frameMargin) + 2;
   const int32_t minLines = ls->fixTop + ls->fixBottom + ls->extraLines + ls->extra2Lines + 1;
   const int32_t minCols = ls->fixLeft + ls->fixRight + ls->extraCols + ls->extra2Cols + 1;
-  const int32_t lines = std::max(minLines, (cy - hExtra + ls->cellCy / 2) / ls->cellCy);
   const int32_t cols = std::max(minCols, (cx - wExtra + ls->cellCx / 2) / ls->cellCx);
-  const int32_t ncy = lines * ls->cellCy + hExtra, ncx = cols * ls->cellCx + wExtra;
+  int32_t ncy = 0;
+  if (ls->listBox != 0 && ls->popupShown == 0 && ls->lbStyle != 0 && ls->lbLineH > 0) {
+    // A section's list box: whole list rows between the fixed rows and the
+    // list box's borders.
+    const int32_t fixed = ls->cellCy * (ls->headerRows + ls->footerRows + ls->buttonRows + ls->sbarRows) +
+                          vth_lbBorderRoom(ls, pm_querySysValue(SV_CYSIZEBORDER));
+    const int32_t rows = std::max<int32_t>(1, (cy - fixed + ls->lbLineH / 2) / ls->lbLineH);
+    ncy = fixed + rows * ls->lbLineH;
+  } else {
+    const int32_t lines = std::max(minLines, (cy - hExtra + ls->cellCy / 2) / ls->cellCy);
+    ncy = lines * ls->cellCy + hExtra;
+  }
+  const int32_t ncx = cols * ls->cellCx + wExtra;
   if (ncy == cy && ncx == cx) return;
   const int32_t top = ((swp->fl & SWP_MOVE) != 0 ? swp->y : now.y) + swp->cy;
   swp->cx = ncx + dx;
@@ -403,7 +417,7 @@ PM_MR common(VTH_LS *ls, PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       vth_twin_threadReady(static_cast<uint32_t>(mp1));
       return 0;
     case VTH_WM_SWITCHBACK:
-      if (g->switchBackCb != nullptr) g->switchBackCb(static_cast<int>(mp2));
+      if (g->switchBackCb != nullptr) g->switchBackCb(mp2);
       return 0;
     case VTH_WM_SIGNAL7:
     case VTH_WM_SIGNAL8:
@@ -510,7 +524,7 @@ PM_MR primaryPaint(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1, PM_MP mp2) {
 
 extern "C" {
 
-void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack) {
+void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_SWPROC switchBack) {
   if (vth_inal_glob() != 0) return;
   vth_glob()->eventCb = eventCb;
   vth_glob()->dialopCb = dialopCb;

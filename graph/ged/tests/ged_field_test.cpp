@@ -170,6 +170,63 @@ TEST_F(FieldTest, TheFullWidthFieldGrowsAndItsStripIsClearedWhenItShrinks) {
   EXPECT_EQ(condition->frameArea.x2(), 0);
 }
 
+TEST_F(FieldTest, FontsGiveTheirCellToTheDefinitions) {
+  gedStepField *cond = condition->def(), *comm = comment->def();
+  ASSERT_TRUE(cond->fullWidth);
+  ASSERT_FALSE(comm->fullWidth);
+  int32_t cx = 0, cy = 0;
+  ASSERT_TRUE(gedFontCell(win.get(), g().font, &cx, &cy));
+  // Steps built with the window's font give its cell to every field of
+  // their kind: sizes scale from the 6 by 16 reference cell.
+  EXPECT_EQ(comm->unitX, cx);
+  EXPECT_EQ(comm->unitY, cy);
+  EXPECT_EQ(cond->unitX, cx);
+  EXPECT_EQ(comment->Width(), 290 * cx / 6);
+  EXPECT_EQ(comment->Height(), 16 * cy / 16);
+  // The own font of a full-width field sets its definition's units; that
+  // of any other field leaves them.
+  struct {
+    gedGraphField *field;
+    short width;
+    int32_t unitX;
+  } cases[] = {
+      {condition, 12, 12},
+      {condition, 9, 9},
+      {comment, 12, cx},
+  };
+  for (auto c : cases) {
+    c.field->Font("System", c.width, 16);
+    EXPECT_EQ(c.field->def()->unitX, c.unitX) << c.width;
+    EXPECT_EQ(c.field->def()->unitY, 16) << c.width;
+  }
+  EXPECT_EQ(condition->Width(), 100 * 9 / 6);
+  // A style keeps the face and size and offers the cell again.
+  cond->unitX = 0;
+  condition->FontStyle(0, 1);
+  EXPECT_EQ(cond->unitX, 9);
+  // Unpacking a face and a size is a new font as well.
+  SDP_ADM *p = sdp_open(nullptr, 256);
+  sdp_naplev(p, 0, 2, 4, 1);
+  sdp_append(p, 1, 0, 2, 7, 6, 7, "System");
+  sdp_append(p, 1, 0, 2, 7, 7, 3, "20");
+  sdp_eaplev(p);
+  SDP_ADM *r = sdp_oprdl(nullptr, sdp_buffer(p), sdp_bufused(p));
+  ASSERT_EQ(condition->Unpack(r), 1);
+  sdp_close(r);
+  sdp_close(p);
+  EXPECT_EQ(cond->unitY, 20);
+  EXPECT_EQ(condition->Height(), 20);
+  // A field made with a definition that has a font takes the font's cell
+  // (its character width too); without a window nothing is measured.
+  cond->Font("System", 10, 16);
+  gedGraphField made(win.get(), g().font, condition->link);
+  EXPECT_EQ(cond->unitX, 10);
+  cond->unitX = 3;
+  gedGraphField alone(nullptr, g().font, condition->link);
+  alone.Font("System", 14, 16);
+  EXPECT_EQ(cond->unitX, 3);
+}
+
 TEST_F(FieldTest, ColoursOnTheScreen) {
   comment->Text("Red text here");
   paint();

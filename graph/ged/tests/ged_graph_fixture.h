@@ -66,7 +66,8 @@ inline GTC_CB hostBlock() {
     host()->unpacked.push_back(id);
     return id;
   };
-  b.exchange = [](GTC_HOST, BFH_EXCHANGE *x) -> intptr_t {
+  b.exchange = [](GTC_HOST, void *request) -> intptr_t {
+    auto *x = static_cast<BFH_EXCHANGE *>(request);
     auto it = host()->texts.find(x->field ? x->field : "");
     if (it == host()->texts.end()) {
       x->result = 1;

@@ -115,6 +115,36 @@ TEST_F(GraphTest, ScrollBarRangePagesAndAnswers) {
   EXPECT_EQ(sc.Scroll(0, 0, 400, 400, 9, &g()), 0);
 }
 
+TEST_F(GraphTest, PaintAdjustsTheScrollBarToTheRows) {
+  hostHeld(gedDefaultDescription(), 500, 140);
+  g().Create();
+  // Steps linked in without adjusting the bar: the next paint makes it.
+  for (int i = 0; i < 12; ++i) add(4, 1);
+  g().RecalcPositions();
+  EXPECT_FALSE(g().scroll.HasBar());
+  paint();
+  ASSERT_TRUE(g().scroll.HasBar());
+  const long lines = g().stepList.count();
+  EXPECT_EQ(g().scroll.RangeTop(), lines - g().VisibleLines());
+  EXPECT_EQ(g().ScrollThumb(g().scroll.RangeTop()), 1);
+  pm_updateWindow(win->Client());
+  PM_RECT update{};
+  EXPECT_EQ(pm_queryUpdateRect(win->Client(), &update), 0);
+  // Fewer rows than fit: the bar goes at the next paint and the graph is
+  // back at the top; once the area it left is painted, nothing is pending.
+  g().RemoveAll();
+  build({{1024, 0}, {4, 1}, {4, 1}});
+  paint();
+  EXPECT_FALSE(g().scroll.HasBar());
+  EXPECT_EQ(g().scroll.offset, 0);
+  EXPECT_EQ(g().At(0)->y, g().originY);
+  pm_updateWindow(win->Client());
+  EXPECT_EQ(pm_queryUpdateRect(win->Client(), &update), 0);
+  // A graph that fits is painted once, not again and again.
+  paint();
+  EXPECT_EQ(pm_queryUpdateRect(win->Client(), &update), 0);
+}
+
 TEST_F(GraphTest, ScrollVisualizeBringsALineIntoView) {
   hostHeld();
   gedGraphScroll &sc = g().scroll;

@@ -79,7 +79,11 @@ TEST(GedDemo, ThePaletteAfterAScriptedPressIsTheReference) {
   EXPECT_EQ(code, 2);
 }
 
-class GedDemoX11 : public XServerTest {};
+// The graph window is wider than the default screen.
+class GedDemoX11 : public XServerTest {
+ protected:
+  const char *screenSize() const override { return "1024x480x24"; }
+};
 
 TEST_F(GedDemoX11, TheScreenShowsTheReference) {
   child demo;
@@ -123,7 +127,7 @@ std::string objects() { return std::string(VEQ_STAGE_DIR) + "/objects/graphs"; }
 // Collapse and expand the Iteration by the keypad, open the collapsed
 // Condition by its expand frame, click the Switch's comment, scroll one
 // line by the bar and move the focus on by Ctrl+Tab.
-const char *const kShowScript = "down minus plus down down click:62,82 click:390,126 bar:down ctrl+tab";
+const char *const kShowScript = "down minus plus down down click:62,82 click:500,126 bar:down ctrl+tab";
 const std::vector<std::string> kShowNotes = {"notify 13", "notify 14", "notify 11", "notify 12",
                                              "notify 11", "notify 12", "notify 1"};
 
@@ -152,6 +156,39 @@ TEST(GedDemo, ShowAfterAScriptedRunIsTheReferenceAndPacksTheGraphAgain) {
   runDemo({"show", objects(), "teller", "--keys", "tap", "--png", got}, &code);
   EXPECT_EQ(code, 2);
   std::filesystem::remove(got);
+}
+
+TEST(GedDemo, ShowEditsTheGraphByScript) {
+  struct {
+    const char *script;
+    int code;
+    std::vector<std::string> answers;
+    int posts, iterations;  // "Post the booking" and "more = 1" in the packed text
+  } cases[] = {
+      {"down down delete:2 home down copy:62,200", 0, {"delete 1", "copy 0"}, 0, 2},
+      {"home delete:0 delete:2", 0, {"delete 0", "delete 0"}, 1, 1},  // the head stays
+      {"down down move:62,200 insert:4,62,200", 0, {"move 0", "insert 0"}, 1, 1},
+      {"move:1", 2, {}, 1, 1},
+      {"insert:99,1,1", 2, {}, 1, 1},
+  };
+  for (auto &c : cases) {
+    int code = -1;
+    std::vector<std::string> out =
+        runDemo({"show", objects(), "teller", "--keys", c.script, "--png", scratch("edit.png")}, &code);
+    EXPECT_EQ(code, c.code) << c.script;
+    if (c.code != 0) continue;
+    ASSERT_GE(out.size(), c.answers.size()) << c.script;
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + static_cast<long>(c.answers.size())), c.answers)
+        << c.script;
+    int posts = 0, iterations = 0;
+    for (const std::string &l : out) {
+      posts += l.find("<1>Post the booking") != std::string::npos;
+      iterations += l.find("<1>more = 1") != std::string::npos;
+    }
+    EXPECT_EQ(posts, c.posts) << c.script;
+    EXPECT_EQ(iterations, c.iterations) << c.script;
+  }
+  std::filesystem::remove(scratch("edit.png"));
 }
 
 TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {

@@ -65,7 +65,11 @@ const char *const kUsage[] = {
     "    directory DIR with its pictures, fields, tree lines and expand marks.",
     "    SCRIPT: words up down home end pgup pgdn ctrl+tab plus minus (keys; plus and",
     "    minus are the keypad's), bar:down bar:up bar:pgdn bar:pgup bar:N (the scroll",
-    "    bar) and click:X,Y (button 1, window coordinates from the top left). The",
+    "    bar) and click:X,Y (button 1, window coordinates from the top left), and",
+    "    edits of the graph: insert:NID,X,Y (a step of kind NID dropped at X,Y),",
+    "    move:X,Y branch:X,Y copy:X,Y copybranch:X,Y (the current step, or its",
+    "    branch, moved or copied there) and delete:TYPE (at the current line: 0 the",
+    "    step, 1 its sub-lines, 2 its branch); each prints its answer. The",
     "    notifications to the parent are printed as \"notify N\", and at the end the",
     "    graph packed again in its tagged text form. --png draws headless, runs the",
     "    script, writes FILE and ends; otherwise the program prints \"ready",
@@ -427,7 +431,7 @@ int palette(int argc, char **argv) {
 
 // ---- show -----------------------------------------------------------------
 
-constexpr long kShowCx = 560, kShowCy = 150;
+constexpr long kShowCx = 840, kShowCy = 150;
 
 // One WM_CHAR for a key, as the keyboard delivers it.
 void sendKey(PM_HWND client, uint16_t vk, uint8_t scan, bool ctrl) {
@@ -491,6 +495,40 @@ bool runShowScript(PM_HAB hab, gedGraphWin &w, const std::string &script) {
       pm_headlessMouse(WM_BUTTON1UP, p.x, p.y, 0);
       done = true;
     }
+    // Edits of the model at a window position (the window's own drags
+    // and keys come with the graph window).
+    long nid = 0;
+    gedGraph &g = *w.graph;
+    if (!done && word.rfind("insert:", 0) == 0 &&
+        std::sscanf(word.c_str() + 7, "%ld,%ld,%ld%c", &nid, &x, &y, &rest) == 3) {
+      gedStepDef *def = nid >= 0 && nid < 65536 ? w.defs.StepDef(static_cast<uint16_t>(nid)) : nullptr;
+      if (!def) return false;
+      std::printf("insert %d\n", g.Insert(def, x, y));
+      done = true;
+    }
+    struct Drop {
+      const char *word;
+      int (*op)(gedGraph &, long, long);
+    };
+    static const Drop drops[] = {
+        {"move:", [](gedGraph &g, long x, long y) { return g.StepMove(x, y); }},
+        {"branch:", [](gedGraph &g, long x, long y) { return g.BranchMove(x, y); }},
+        {"copy:", [](gedGraph &g, long x, long y) { return g.StepCopy(x, y); }},
+        {"copybranch:", [](gedGraph &g, long x, long y) { return static_cast<int>(g.BranchCopy(x, y)); }},
+    };
+    for (const Drop &d : drops) {
+      const size_t n = std::strlen(d.word);
+      if (done || word.compare(0, n, d.word) != 0) continue;
+      if (std::sscanf(word.c_str() + n, "%ld,%ld%c", &x, &y, &rest) != 2) return false;
+      std::printf("%.*s %d\n", static_cast<int>(n - 1), d.word, d.op(g, x, y));
+      done = true;
+    }
+    if (!done && word.rfind("delete:", 0) == 0 && std::sscanf(word.c_str() + 7, "%ld%c", &x, &rest) == 1) {
+      g.UserStepIndex(BclBool(1));
+      std::printf("delete %d\n", g.Delete(static_cast<int>(x)));
+      done = true;
+    }
+    std::fflush(stdout);
     if (!done) return false;
     drain(hab);
     pm_updateWindow(w.Client());
@@ -565,7 +603,8 @@ int show(int argc, char **argv) {
       pm_updateWindow(host.Frame());
       if (!runShowScript(hab, w, script)) {
         std::fprintf(stderr, "geddemo: script words are up down home end pgup pgdn ctrl+tab plus minus "
-                             "bar:down bar:up bar:pgdn bar:pgup bar:N click:X,Y\n");
+                             "bar:down bar:up bar:pgdn bar:pgup bar:N click:X,Y insert:NID,X,Y move:X,Y "
+                             "branch:X,Y copy:X,Y copybranch:X,Y delete:TYPE\n");
         rc = 2;
       } else {
         pm_updateWindow(host.Frame());

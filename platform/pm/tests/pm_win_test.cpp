@@ -497,6 +497,23 @@ TEST_F(PmTest, CellGridKeepsTextAndAttributes) {
   EXPECT_EQ(pm_cellGridRead(plain, 0, 0, 1, text, nullptr), -1);
 }
 
+TEST_F(PmTest, CellGridWatcherSeesEachWrite) {
+  PM_HWND t = top(0, 0, 80, 32);
+  ASSERT_EQ(pm_cellGridSet(t, 2, 10, 8, 16), 1);
+  std::vector<std::string> seen;
+  pm_cellGridWatch(
+      [](PM_HWND, int32_t row, int32_t col, const char *text, int32_t length, uint32_t attr, void *user) {
+        static_cast<std::vector<std::string> *>(user)->push_back(std::to_string(row) + "," + std::to_string(col) + ":" +
+                                                                 std::string(text, length) + "/" + std::to_string(attr));
+      },
+      &seen);
+  pm_cellGridWrite(t, 1, 7, "Hello", 5, 0x42);
+  pm_cellGridWrite(t, 5, 0, "x", 1, 0);  // not recorded: not seen
+  pm_cellGridWatch(nullptr, nullptr);
+  pm_cellGridWrite(t, 0, 0, "y", 1, 0);
+  EXPECT_EQ(seen, std::vector<std::string>{"1,7:Hello/66"});
+}
+
 TEST_F(PmTest, CellGridBlockMoves) {
   PM_HWND t = top(0, 0, 80, 64);
   struct Case {

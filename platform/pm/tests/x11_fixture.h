@@ -277,6 +277,8 @@ inline int differing(const image &a, const image &b, int tol, std::string *where
 // Skipped when Xvfb is not installed.
 class XServerTest : public ::testing::Test {
  protected:
+  // The screen Xvfb makes; a fixture whose windows are wider says so.
+  virtual const char *screenSize() const { return "640x480x24"; }
   void SetUp() override {
     std::string xvfb = find_program("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -292,7 +294,7 @@ class XServerTest : public ::testing::Test {
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     int as = fds[1] == 9 ? 10 : 9;
     bool started = xvfb_.start({xvfb, "-displayfd", std::to_string(as), "-screen", "0",
-                                "640x480x24", "-nolisten", "tcp", "-noreset"},
+                                screenSize(), "-nolisten", "tcp", "-noreset"},
                                env_with("", ""), fds[1], as);
     ::close(fds[1]);
     ASSERT_TRUE(started);

@@ -47,6 +47,10 @@ struct Runtime {
     if (hoi_func(2, 0x80, &call) != 0) return;
     dd = hoi_cddr()->cur;
     ok = dd != nullptr && dd->mode == HOI_DD_MODEL && dd->dmi != nullptr;
+    // External-program steps would start, signal or wait for whatever
+    // process the input names: they are passed over here like a step
+    // without behaviour (their builders have a target of their own).
+    dmi_setstab(DMI_T_EXTERN, dmi_stab(7)->row);
   }
 };
 

@@ -12,6 +12,8 @@
 #include "veq/skh_set.h"
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
+#include "veq/vth_tbar.h"
+#include "bas_cobj.h"
 
 namespace {
 
@@ -158,16 +160,23 @@ TEST_F(DmiDbox, ABoxEndedUnderADisabledTopWindowLeavesItDisabled) {
   PM_HWND top = 0;
   // The enter key is handed over; the top window below the box is
   // disabled before the box handles it.
+  PM_HWND other = 0;
   then([&] {
     vth_evme_keyOp(8, 5);
     dmi_e24_event(-3);
     top = vth_lsHwndFrame(vth_prls());
     pm_enableWindow(top, 0);
+    // Another window of the desktop lies above the top list window.
+    other = pm_createWindow(PM_HWND_DESKTOP, "DmiDriver", "", WS_VISIBLE, 0, 0, 20, 20, 0, PM_HWND_TOP, 0, nullptr,
+                            nullptr);
   });
   EXPECT_EQ(run(), 4);
   ASSERT_NE(top, 0u);
+  ASSERT_NE(other, 0u);
   EXPECT_EQ(pm_isWindowEnabled(top), 0);
+  EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), top) << "the top list window came forward";
   pm_enableWindow(top, 1);
+  pm_destroyWindow(other);
 }
 
 TEST_F(DmiDbox, ExitKeyOfADialogueWithoutModelObjectEndsWithoutQuestion) {
@@ -488,6 +497,225 @@ TEST_F(DmiDbox, TheCurrentDialoguesBoxIsFoundFirst) {
   hoi_pbput16(second, HOI_DIAL_NO, static_cast<uint16_t>(otherNo));
   hoi_func(3, 0x4000, &second);
   hoi_pbfree(&second);
+}
+
+
+// Removes every request of the parallel controller's queue.
+void drainParallel() {
+  char model[HOI_MODQ_MODELSIZE] = {};
+  while (hoi_ddModQ_size(hoi_ddModQ_para()) > 0)
+    if (hoi_ddModQ_pullInfo(hoi_ddModQ_para(), nullptr, model, nullptr, nullptr, nullptr) == 0) break;
+}
+
+TEST_F(DmiDbox, ModelActionsQueueARequestAndKeepTheModelDirectory) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  drainRequests();
+  drainParallel();
+  char *const dir = dd()->modelDir;
+  struct Case {
+    const char *action;
+    int cur, para;  // requests queued in the dialogue's and the parallel controller's queues
+    int keyType;
+  };
+  const Case cases[] = {
+      {"Mother", 1, 0, 28},
+      {"mother", 1, 0, 29},
+      {"Pother", 0, 1, 28},
+      {"pother", 0, 1, 29},
+  };
+  for (const Case &c : cases) {
+    adm->req.keyType = adm->req.keyValue = 0;
+    EXPECT_EQ(dmi_dbox_action(adm, c.action, false), 0) << c.action;
+    EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_cur()), c.cur) << c.action;
+    EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), c.para) << c.action;
+    EXPECT_EQ(dd()->modelDir, dir) << c.action;
+    EXPECT_EQ(adm->req.keyType, c.keyType) << c.action << ": the command's key is handed back";
+    drainRequests();
+    drainParallel();
+  }
+  dmi_dbox_deleteDbrAdm(adm);
+}
+
+TEST_F(DmiDbox, ASubroutineActionRunsInItsOwnFrameAndHandsBackItsKey) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  std::vector<uint8_t> obj;
+  std::string failed;
+  ASSERT_EQ(bas_cobj(bas_splitRoutines("[mark]\n  dial.g = \"ran\"\n[leave]\n  gostep next\n"), "test", obj, &failed), 0)
+      << failed;
+  dmitest::fs::create_directories(base_ / "lib");
+  ASSERT_EQ(bas_wobj("lib", "obj", obj), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  auto *stk = static_cast<STK_VEQ *>(dd()->objStack);
+  const auto *top = stk_veq_top(stk);
+  EXPECT_EQ(dmi_dbox_action(adm, "glib.obj.mark", false), 0);
+  EXPECT_EQ(dialItem("g"), "ran");
+  EXPECT_EQ(stk_veq_top(stk), top) << "the subroutine's frame is popped";
+  EXPECT_EQ(adm->req.keyType, 0);
+  EXPECT_EQ(dmi_dbox_action(adm, "glib.obj.leave", false), 0);
+  EXPECT_EQ(adm->req.keyType, 12);
+  EXPECT_EQ(adm->req.keyValue, 190);
+  EXPECT_EQ(stk_veq_top(stk), top);
+  dmi_dbox_deleteDbrAdm(adm);
+}
+
+TEST_F(DmiDbox, HelpInAStepBoxFillsTheHelpBufferAndGoesToTheHostWithoutAHelpSubroutine) {
+  writeBox("AMT", amountBox());
+  boxModel(amt(), "dial.after = dial.AMOUNT");
+  TLV_ADM *help = tlv_openUsr("veqhelp", 0, 256);
+  ASSERT_NE(help, nullptr);
+  type("42");
+  press(VK_F1, 0x3B, 0);
+  // No help subroutine is named: the help key goes to the host (rc 3) and
+  // the step waits on in its box.
+  EXPECT_EQ(run(), 3);
+  EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 8);
+  EXPECT_EQ(text(help, "cname"), "AMOUNT") << "the box told what has the focus";
+  EXPECT_EQ(text(help, "ctype"), "edit");
+  EXPECT_EQ(state()->stage, DMI_ST_STEP);
+  enter();
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("after"), "42");
+  EXPECT_EQ(dmibox::exitsRaised(), 0);
+  tlv_close(help);
+}
+
+TEST_F(DmiDbox, TheSwitchBackMessageSwitchesToTheDialogueOfALiveBoxOnly) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  DbrBox *box = adm->box;
+  EXPECT_EQ(dmi_dbox_known(box), 1);
+  drainParallel();
+  const PM_HWND client = vth_lsHwndClient(vth_glob()->primary);
+  ASSERT_NE(client, 0u);
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, reinterpret_cast<PM_MP>(box));
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), 1) << "a switch to the box's dialogue is queued";
+  drainParallel();
+  // The event loop tells the window handler that a box takes input.
+  vth_glob()->active = 0;
+  dmi_dbox_action(adm, "k3/24", false);
+  EXPECT_EQ(dmi_dbox_execute(adm), 1);
+  EXPECT_EQ(vth_active(), 1);
+  int t = 0, v = 0;
+  EXPECT_EQ(vth_evme_takeKey(&t, &v), 1);
+  EXPECT_EQ(t * 1000 + v, 3024) << "the handed-back key goes to the dialogue";
+  dmi_dbox_deleteDbrAdm(adm);
+  EXPECT_EQ(dmi_dbox_known(box), 0);
+  // A message that arrives after its box is gone, or names none, switches nothing.
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, reinterpret_cast<PM_MP>(box));
+  pm_sendMsg(client, VTH_WM_SWITCHBACK, 0, 0);
+  EXPECT_EQ(hoi_ddModQ_size(hoi_ddModQ_para()), 0);
+}
+
+TEST_F(DmiDbox, BoxesOfToolBarElementsAreFoundAfterTheDialoguesBoxes) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  VTH_TBAR *saved = vth_tbar_setCurrent(vth_tbar_new());
+  DbrAdm *first = dmi_dbox_newDbrAdm(tlv_openUsr("tbone", 0, 256), "boxes", "AMT");
+  DbrAdm *second = dmi_dbox_newDbrAdm(tlv_openUsr("tbtwo", 0, 256), "boxes", "AMT");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // An element keeps the first word of its object's record: the box record.
+  void *recOne = first, *recTwo = second;
+  const PM_HWND w1 = dbr_ext_dboxGetHandle(first->box), w2 = dbr_ext_dboxGetHandle(second->box);
+  ASSERT_EQ(vth_tbar_attach(w1, 0, 0, 3, nullptr, nullptr, &recOne, 0, 0, nullptr), 0);
+  ASSERT_EQ(vth_tbar_attach(w2, 0, 0, 3, nullptr, nullptr, &recTwo, 0, 0, nullptr), 0);
+  EXPECT_EQ(dmi_dbox_getCurrentDbId(), first->box) << "no box step: the first element's box";
+  EXPECT_EQ(dmi_dbox_getDbId(nullptr), first->box);
+  EXPECT_EQ(dmi_dbox_getDbId("tbtwo"), second->box);
+  EXPECT_EQ(dmi_dbox_getDbId("nosuch"), nullptr);
+  EXPECT_EQ(dmi_dbox_getDbBid("tbtwo", 0), second->data);
+  EXPECT_EQ(dmi_dbox_getDbBid("tbone", dd()->dialNo), first->data);
+  EXPECT_EQ(dmi_dbox_getDbBid("nosuch", 0), nullptr);
+  vth_tbar_detach(w1);
+  vth_tbar_detach(w2);
+  vth_tbar_delete(vth_tbar_setCurrent(saved));
+  dmi_dbox_deleteDbrAdm(first);
+  dmi_dbox_deleteDbrAdm(second);
+}
+
+TEST_F(DmiDbox, TabPagesOfAStepBoxAreBoxesOfTheirOwnAndGoWithIt) {
+  setenv("VEQ_LIBPATH", (std::string(VEQ_STAGE_DIR) + "/lib").c_str(), 1);
+  // A box with a tab control whose page list is the item PAGES; the item
+  // "pages" names the page shown first. The first page names its object
+  // with a directory, the second without one (the parent's).
+  dbxtest::fx_box b(dbxtest::fx_frame("Tabs", 220, 140));
+  dbxtest::fx_control tab(DBR_TAB, {0, "", WS_VISIBLE | WS_TABSTOP, 4, 30, 200, 100, 0},
+                          {dbxtest::fx_text(107, "pages"), dbxtest::fx_text(DBR_I_BOXLIST, "PAGES")});
+  tab.item.name = "VeqIndexedTab";
+  b.controls.push_back(tab);
+  b.controls.push_back(dbxtest::fx_entry("AMOUNT", 4, 8));
+  writeBox("TABS", b);
+  dbxtest::fx_box page(dbxtest::fx_frame("Page", 150, 60, 0));
+  page.controls.push_back(dbxtest::fx_entry("remark", 8, 8));
+  writeBox("PAGE1", page, "pages");
+  writeBox("PAGE2", page);
+  tlv_witem(dial_, TLV_TEXT, "PAGES", 0, "<0,0>~First,pages.PAGE1,pagebuf1<0,1>~Second,PAGE2,pagebuf2");
+  tlv_witem(dial_, TLV_TEXT, "pages", 0, "pagebuf2");
+  boxModel({{"fn", "boxes"}, {"ob", "TABS"}, {"db", "dial"}, {"se", "tabs"}});
+  DbrAdm *pageRec = nullptr;
+  DbrBox *pageBox = nullptr;
+  std::string pageNames;
+  int pageKind = -1, linked = 0, known = 0;
+  then([&] {
+    pageBox = dmi_dbox_getDbId("pagebuf2");
+    if (pageBox == nullptr) return;
+    pageRec = static_cast<DbrAdm *>(dbr_ext_dboxGetDmiDBoxData(pageBox));
+    pageKind = pageRec->init.type;
+    pageNames = pageRec->dir + "." + pageRec->obj;
+    DbrAdm *parent = pageRec->parent;
+    for (COM_LINK *l = parent->tabs.next; l != &parent->tabs; l = l->next) linked += l == &pageRec->link ? 1 : 0;
+    known = dmi_dbox_known(pageBox);
+    EXPECT_EQ(dmi_dbox_getDbBid("pagebuf2", 0), pageRec->data);
+    EXPECT_EQ(dmi_dbox_getDbId("tabs"), parent->box) << "the step box by its search name";
+    EXPECT_EQ(pageRec->frame, parent->frame);
+    EXPECT_EQ(dmi_dbox_dialogue(pageRec), dd());
+  });
+  key(8, 5);
+  EXPECT_EQ(run(), 4);
+  ASSERT_NE(pageBox, nullptr) << "the saved page's box is made with its parent";
+  EXPECT_EQ(pageKind, DMI_DB_TAB);
+  EXPECT_EQ(pageNames, "boxes.PAGE2") << "a page named without a directory takes the parent's";
+  EXPECT_EQ(linked, 1);
+  EXPECT_EQ(known, 1);
+  EXPECT_EQ(dmi_dbox_known(pageBox), 0) << "the page's box went with the step's";
+  EXPECT_EQ(dmi_dbox_getDbId("pagebuf2"), nullptr);
+}
+
+TEST_F(DmiDbox, APopupActionTakesTheKeyTheMenuLeft) {
+  writeBox("AMT", amountBox());
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"x", 1, 13}}});
+  ASSERT_EQ(attachModel("main"), 0);
+  DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "AMT");
+  ASSERT_NE(adm, nullptr);
+  vth_pmkb(1, nullptr, 0, 0);
+  EXPECT_EQ(dmi_dbox_action(adm, "Umenu", false), 0) << "no key: nothing";
+  EXPECT_EQ(adm->req.keyType, 0);
+  vth_evme_keyOp(8, 8);
+  EXPECT_EQ(dmi_dbox_action(adm, "Umenu", false), 1) << "an event box ends its loop with the key";
+  EXPECT_EQ(adm->req.keyType, 8);
+  EXPECT_EQ(adm->req.keyValue, 8);
+  adm->req.keyType = adm->req.keyValue = 0;
+  adm->init.type = DMI_DB_STEP;
+  vth_evme_keyOp(3, 24);
+  EXPECT_EQ(dmi_dbox_action(adm, "umenu", false), DMI_ERET_KEY) << "a step box hands it to its key handler";
+  EXPECT_EQ(adm->req.keyType, 3);
+  adm->init.type = DMI_DB_EVENT;
+  adm->req.keyType = adm->req.keyValue = 0;
+  EXPECT_EQ(dmi_dbox_action(adm, "tA tooltip", false), 0);
+  EXPECT_EQ(adm->req.keyType, 0);
+  dmi_dbox_deleteDbrAdm(adm);
 }
 
 }  // namespace

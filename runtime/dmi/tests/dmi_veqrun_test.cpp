@@ -75,4 +75,26 @@ TEST_F(DmiVeqrun, TheInteractiveMainRunsTheStartModelToItsEndAndEnds) {
   EXPECT_NE(line.find("ext_rc=\t\t     3"), std::string::npos) << line;
 }
 
+TEST_F(DmiVeqrun, ThePaymentsSampleRepeatsChoosesAndPrintsAReceiptForEachPayment) {
+  // The receipt command file runs in the work directory, where the
+  // receipts are appended.
+  fs::copy_file(fs::path(VEQ_STAGE_DIR) / "samples" / "receipt.cmd", dir_ / "receipt.cmd");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  const std::string zezapp = std::string(VEQ_STAGE_DIR) + "/bin/zezapp";
+  auto r = veqtest::runVeqrun({"-end", zezapp, "--model", "samples.payments"}, env({}));
+  fs::current_path(before);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the model samples.payments ended with rc 4, ext_rc 3\n"), std::string::npos) << r.out;
+  for (const char *item : {"left = -1\n", "fees = +3.8\n", "pid = "})
+    EXPECT_NE(r.out.find(item), std::string::npos) << item << r.out;
+  std::ifstream f(dir_ / "receipts.txt");
+  std::stringstream receipts;
+  receipts << f.rdbuf();
+  EXPECT_EQ(receipts.str(),
+            "receipt DE-2201-0042 amount +1250 fee +0.5\n"
+            "receipt FR-7630-0001 amount +300 fee +2.8\n"
+            "receipt DE-2201-0077 amount +75 fee +0.5\n");
+}
+
 }  // namespace

@@ -148,6 +148,7 @@ int dse_kill(void) {
 
 int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir) {
   if (sd == nullptr) return 51;
+  if (dir == nullptr || *dir == '\0') return 47;  // no object directory named
   if (dse_cur == nullptr && dse_init() != 0) return 51;
   ObjectBuffer ob;
   if (fih_BufAlloc(256, &ob.buf) != 0 || ob.buf == nullptr) return 51;
@@ -157,6 +158,14 @@ int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir) {
   fih_BufSize(&ob.buf, &cell);
   if (const int rc = dse_attobj(sd, ob.buf, static_cast<uint16_t>(cell), dir); rc != 0) return rc;
   DSE_SR *sr = record(sd);
+  // The placement the object asks for (255: the scrolling body) unless the
+  // request gave one; a form's height is fixed.
+  if (sd->place == 0) {
+    const uint8_t pl = sr->obj[12];
+    if (pl == SSM_TOP1 || pl == SSM_TOP2 || pl == SSM_BODY || pl == SSM_TEMP || pl == SSM_BOTTOM) sd->place = pl;
+    else if (pl == 255) sd->place = SSM_BODY;
+  }
+  sd->exp = 2;
   sr->cur_field = rd16(sr->obj, 30) > 0 ? 1 : 0;
   publishCurrent(pb, sd);
   if (db != nullptr) dse_attbuf(db, sd);
@@ -263,6 +272,18 @@ int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
     }
     dse_refa();
     sr->flags |= DSE_SRF_INHAND;
+    if ((sd->sd_flags & SSM_SDF_KEEP) != 0 && sr->prev != nullptr) {
+      // A section that keeps its values: the copy of the pass before the
+      // interruption becomes the stored copy again, so that reloading the
+      // stored copy undoes the unfinished pass.
+      std::free(sr->saved);
+      sr->saved = sr->prev;
+      sr->saved_size = sr->prev_size;
+      sr->saved_len = sr->prev_len;
+      sr->prev = nullptr;
+      sr->prev_size = sr->prev_len = 0;
+      sr->flags &= static_cast<uint8_t>(~DSE_SRF_PREVKEPT);
+    }
   }
   dse_cur->sect = sd;
   if (pb != nullptr && (hoi_pbu32(pb, HOI_SUB_FUN) & kReatt) == 0) currItem("!modified", "+0");

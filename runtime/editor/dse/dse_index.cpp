@@ -14,17 +14,6 @@ constexpr uint16_t kNameList = 0xC402;
 
 uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-// Whether the field's soft-key list (option 9 of kind '\'') names ">dl" or
-// ">dm".
-bool hasDupKeys(SSM_SD *sd, uint32_t fd) {
-  const uint8_t *opt = dse_dfo_g(sd, fd, 9);
-  if (opt == nullptr) return false;
-  const uint32_t len = rd16(opt, 0);
-  if (len < 4 || opt[3] != '\'') return false;
-  const std::string text(reinterpret_cast<const char *>(opt + 4), len - 4);
-  return text.find(">dl") != std::string::npos || text.find(">dm") != std::string::npos;
-}
-
 int16_t *position(int flags, DSE_IX *ix) {
   if (flags & DSE_XCUR) return &ix->cur;
   if (flags & DSE_XWALK) return &ix->walk;
@@ -46,6 +35,15 @@ bool reserve(DSE_IX *ix, uint32_t n) {
 }  // namespace
 
 extern "C" {
+
+int dse_dflst(SSM_SD *sd, uint32_t fd) {
+  const uint8_t *opt = dse_dfo_g(sd, fd, 9);
+  if (opt == nullptr) return 0;
+  const uint32_t len = rd16(opt, 0);
+  if (len < 4 || opt[3] != '\'') return 0;
+  const std::string text(reinterpret_cast<const char *>(opt + 4), len - 4);
+  return text.find(">dl") != std::string::npos || text.find(">dm") != std::string::npos ? 1 : 0;
+}
 
 void dse_xbval(DSE_IX *ix) {
   if (ix == nullptr) return;
@@ -102,7 +100,7 @@ int dse_xopen(TLV_ADM *list, SSM_SD *sd) {
     e.width = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
     e.field = static_cast<uint8_t>(no);
     e.flags = fa[DSE_FA_ORIGIN] != DSE_O_NOKB ? DSE_IEF_INPUT : 0;
-    if (hasDupKeys(sd, kHead + static_cast<uint32_t>(no - 1) * kEntry)) {
+    if (dse_dflst(sd, kHead + static_cast<uint32_t>(no - 1) * kEntry)) {
       e.flags |= fa[DSE_FA_ORIGIN] == DSE_O_FUNC ? DSE_IEF_DLFUNC : DSE_IEF_DL;
     }
   }

@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kHead = 42, kEntry = 24;
 constexpr uint16_t kHandOut = 0xD401, kNameList = 0xC402;
 constexpr int kAuto = 0;  // status-line switch _auto
+constexpr int kGuid = 1;  // status-line switch _guid
 
 uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
@@ -65,6 +66,8 @@ struct Cycle {
   int armed = 0;     // the card reader was armed for this field
   int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
   int fillLen = 0, fillCol = 0;
+  int guidShown = 0; // a field's guidance text is on the message line
+  int keysRead = 0;  // the current field's turn read a key
   std::vector<char> data;  // the edit buffer
 };
 Cycle g;
@@ -249,9 +252,18 @@ void writeFieldOf(SSM_SD *sd, int no, const SectionValues &sv) {
   }
   if ((attr & 0x1F) == 0) attr |= 1;
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, attr);
-  ssm_geds(sd, static_cast<int>(rd16(sr->obj, fd + 20)), static_cast<int>(rd16(sr->obj, fd + 22)), text.c_str(),
-           width);
+  const int row = static_cast<int>(rd16(sr->obj, fd + 20)), col = static_cast<int>(rd16(sr->obj, fd + 22));
+  ssm_geds(sd, row, col, text.c_str(), width);
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, 1);
+  // A list or menu field shows its frame with the drop-down button also
+  // outside a read: right of the frame for a function field, two pixels
+  // further for the others (as while it is read).
+  if (sd->state != SSM_NOTSHOWN && dse_dflst(sd, fd) != 0) {
+    const int line = lineOf(sd, row);
+    if (VTH_LS *ls = lwinOf(sd); ls != nullptr && line >= 0) {
+      vth_frame(ls, fa[DSE_FA_ORIGIN] == DSE_O_FUNC ? 0x11 : 0x21, line, col + sd->col, 1, width);
+    }
+  }
 }
 
 void writeField(int no) {
@@ -768,9 +780,17 @@ int dse_rekey(int) {
         break;
       }
       case 20:
+        // Every value again from the dialogue buffer; on the first input
+        // field it is read again, otherwise the cursor goes there.
         if (dse_cur->dial_buf != nullptr) dse_dbuf(sect(), dse_cur->dial_buf);
-        g.op = 7;
-        g.kval = 11;
+        if (sect()->state != SSM_NOTSHOWN) dse_displ(sect(), 0, sect()->rows);
+        if (ix()->cur == ix()->first_in) {
+          g.op = 1;
+          g.kval = 3;
+        } else {
+          g.op = 7;
+          g.kval = 11;
+        }
         break;
       case 25:  // read a card
         if (origin() == DSE_O_BCR2 || origin() == DSE_O_BCR2KB) g.op = 10;
@@ -793,7 +813,7 @@ int dse_rekey(int) {
       case 7: break;
       case 14: case 18: case 19: g.op = 2; break;
       case 15: g.autoSaved = -1; break;
-      case 16: break;
+      case 16: dse_msg(sect(), curFd(), 4); break;
       case 24: dse_reterm(); tlv_dall(dse_cur->pb_buf); break;
       case 50: case 52: {
         SSM_SD *in = nullptr;
@@ -965,7 +985,13 @@ int dse_refld(int continuation) {
   // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
   static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
                                    0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+  // The field's guidance text at its first read (not when _auto gives it
+  // the duplicate key at once).
+  if (!continuation && !(g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1)) {
+    dse_msg(sect(), curFd(), 4);
+  }
   while (g.op == 0) {
+    g.keysRead = 1;
     if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
       // Once per field: without duplicate code the key writes the field
       // again, and a second duplicate key would never let it be read.
@@ -1079,6 +1105,10 @@ int dse_reend(void) {
     currItem(TLV_NUMBER | 16, "!modified", "+1");
   }
   if (sect()->state != SSM_NOTSHOWN) writeField(curField());
+  if (g.guidShown) {
+    mlh_guid(nullptr);
+    g.guidShown = 0;
+  }
   if (!toCaller) {
     if (g.ktype == 8 && g.kval == 29) {
       g.op = 5;
@@ -1092,8 +1122,28 @@ int dse_reend(void) {
 
 // ---- Messages ------------------------------------------------------------------------------
 
+int dse_msg(SSM_SD *sd, uint32_t fd, int option) {
+  if (slh_switch(SLH_QUERY, kGuid) != 1) {
+    if (g.guidShown) mlh_guid(nullptr);
+    g.guidShown = 0;
+    return 0;
+  }
+  const uint8_t *opt = sd != nullptr ? dse_dfo_g(sd, fd, option) : nullptr;
+  if (opt == nullptr) return 0;
+  const uint32_t len = rd16(opt, 0);
+  if (len < 4) return 0;
+  if (opt[3] == '1') return 5;  // a message reference: shown with the message file of the message line
+  const std::string text(reinterpret_cast<const char *>(opt + 4),
+                         strnlen(reinterpret_cast<const char *>(opt + 4), len - 4));
+  if (text.empty()) return 0;
+  mlh_guid(text.c_str());
+  g.guidShown = 1;
+  return 0;
+}
+
 int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uint8_t *type, uint8_t *value) {
   if (kind != 0 && kind != 1) return 90;
+  g.keysRead = 1;
   if (sd != nullptr && sd->state == SSM_NOTSHOWN) {
     if (const int rc = ssm_edispl(sd); rc != 0) return rc;
   }
@@ -1285,6 +1335,7 @@ int dse_reoper(void) {
         g.op = 0;
         g.msgKind = 0;
         g.forcePost = 1;
+        dse_msg(sect(), curFd(), 4);
         const int rc = dse_refld(1);
         if (g.op == 0) g.op = 2;
         if (rc != 0 && rc != 4) stopWith(rc);
@@ -1366,6 +1417,8 @@ void dse_reloop(void) {
       break;
     }
     if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
+    const int16_t before = ix()->cur;
+    g.keysRead = 0;
     dse_reoper();
     // Mode 7 ends the field it starts at; the fields after it are read.
     if (g.mode == 7) g.mode = 2;
@@ -1375,13 +1428,20 @@ void dse_reloop(void) {
       break;
     }
     dse_renext();
+    if (!g.keysRead && !g.leave && !g.stop && !g.pass && ix()->cur == before) {
+      // A field passed without a key read whose key left the cursor on it
+      // (down on the bottom row, a click on it) would be passed again with
+      // the same key for ever: the next turn passes it forward.
+      g.ktype = 8;
+      g.kval = 3;
+    }
   }
 }
 
 void dse_reinp(void) {
   SSM_SD *sd = sect();
   DSE_SR *sr = record(sd);
-  sr->flags &= static_cast<uint8_t>(~DSE_SRF_INTR);
+  sr->flags &= static_cast<uint8_t>(~(DSE_SRF_INTR | DSE_SRF_PREVKEPT));
   sr->resume_word = 0;
   g.firstKey = 0;
   g.mode = pb() != nullptr ? static_cast<int>(hoi_pbu32(pb(), HOI_RC) & 0xFFFF) : 0;
@@ -1479,7 +1539,10 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   const char *opt = std::getenv("VEQ_OPT");
   g.fillOpt = opt != nullptr && std::strchr(opt, '.') != nullptr;
   try {
-    g.data.assign(dse_cur->edit_size != 0 ? dse_cur->edit_size : static_cast<size_t>(dse_cur->ds3) + 1, 0);
+    // The edit buffer lasts from one receive to the next: after a message
+    // (modes 6 and 8) the field goes on with the text it was left with.
+    const size_t size = dse_cur->edit_size != 0 ? dse_cur->edit_size : static_cast<size_t>(dse_cur->ds3) + 1;
+    if (g.data.size() != size) g.data.assign(size, 0);
   } catch (...) {
     putRc(51);
     return 51;
@@ -1489,14 +1552,27 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     putRc(rc);
     return rc;
   }
+  if ((g.sub & 0x01) == 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) != 0) {
+    // The dialogue gave the section no input: refused, nothing handed
+    // back. With bit 0x01 (hand back only) the cycle passes its fields.
+    putRc(11);
+    return 11;
+  }
   const bool named = (g.sub & 0x4000) == 0 && db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
   int rc = dse_xopen(named ? db : nullptr, sd);
   if (rc == 51) {
     putRc(51);
     return 51;
   }
-  if (g.sub & 0x20000000u) dse_xsort(1, ix());
-  if (g.sub & 0x10000000u) dse_xsort(4, ix());
+  // Input by columns, else by rows, when the receive or an earlier one
+  // asked for it: the section keeps the order for the receives after.
+  if ((g.sub & 0x20000000u) != 0 || (sd->sd_flags2 & SSM_SDF2_BYCOLS) != 0) {
+    dse_xsort(1, ix());
+    sd->sd_flags2 |= SSM_SDF2_BYCOLS;
+  } else if ((g.sub & 0x10000000u) != 0 || (sd->sd_flags2 & SSM_SDF2_BYROWS) != 0) {
+    dse_xsort(4, ix());
+    sd->sd_flags2 |= SSM_SDF2_BYROWS;
+  }
   if (rc == 11) {
     putRc(11);
     return 11;
@@ -1524,6 +1600,12 @@ int scopy(SSM_SD *sd, int no, const char *text, int len) {
   if (dse_icopy(sd, fd, nullptr, dse_cur->values, keep, text != nullptr ? len : 0, text != nullptr ? text : "", name) ==
       nullptr) {
     return 51;
+  }
+  if (sd == sect() && !g.data.empty() && curField() == no) {
+    // The field input stopped at: its edit buffer takes the new value, as
+    // if typed, so that the input going on keeps it.
+    g.minus = rebuf();
+    g.frecFlags |= 0x2000 | VTH_FLD_CHANGED;
   }
   if (sd->state != SSM_NOTSHOWN) {
     const SectionValues sv(sd);
@@ -1652,15 +1734,27 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
             rc = 12;
             continue;
           }
+          // The value's number byte keeps its state bits 0x70 and takes
+          // the attribute's short form (low nibble, bit 7 for an extended
+          // attribute); without an attribute only the protection changes.
           uint8_t nb = value[1];
+          const uint32_t shortForm = hasAttr ? vth_shat(attr) : 0;
+          if (hasAttr) nb = static_cast<uint8_t>((nb & 0x70) | (shortForm & 0x8F));
           if ((sub & 0x10) != 0) nb |= DSE_V_PROT;
           if ((sub & 0x20) != 0) nb &= static_cast<uint8_t>(~DSE_V_PROT);
           value[1] = nb;
           if (hasAttr) {
-            fa[DSE_FA_ATTR] = uint8_t(attr);
-            fa[DSE_FA_ATTR + 1] = uint8_t(attr >> 8);
-            fa[DSE_FA_ATTR + 2] = uint8_t(attr >> 16);
-            fa[DSE_FA_ATTR + 3] = uint8_t(attr >> 24);
+            // Set from the short form (the value itself when it is an
+            // extended one); then the foreground (0x070500) and background
+            // (0x380200) colour bits of the value replace the field's own.
+            uint32_t a = (shortForm & 0x80) != 0 ? attr : vth_xtat(static_cast<uint8_t>(shortForm & 0x0F));
+            for (const uint32_t colour : {0x070500u, 0x380200u}) {
+              if ((attr & colour) != 0) a = (a & ~colour) | (attr & colour);
+            }
+            fa[DSE_FA_ATTR] = uint8_t(a);
+            fa[DSE_FA_ATTR + 1] = uint8_t(a >> 8);
+            fa[DSE_FA_ATTR + 2] = uint8_t(a >> 16);
+            fa[DSE_FA_ATTR + 3] = uint8_t(a >> 24);
             if (sd->state != SSM_NOTSHOWN) {
               const SectionValues sv(sd);
               writeFieldOf(sd, no, sv);

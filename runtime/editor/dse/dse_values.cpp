@@ -1,6 +1,7 @@
 // Data section editor: field values and buffers (veq/dse.h): storing,
 // loading, defaults, clearing, the dialogue buffer, the stored copy, name
 // lists, the hand-out to the caller, the saved value and formatting.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +86,58 @@ uint8_t *dse_refa(void) {
 }
 
 char fet_decsep(void) { return fet_dsep(customizing()); }
+
+char *fet_gttv(const char *name, int *status) {
+  int st = 1;
+  char *out = nullptr;
+  HOI_ROOT *root = hoi_cddr();
+  const TLV_ITEMREF *r = root != nullptr && root->dial != nullptr && name != nullptr
+                             ? tlv_sitem(root->dial, TLV_BYTES, name)
+                             : nullptr;
+  const Value v = valueOf(r);
+  std::string text(v.data != nullptr ? reinterpret_cast<const char *>(v.data) : "", static_cast<size_t>(v.len));
+  text.resize(std::strlen(text.c_str()));
+  if (r != nullptr && text.empty()) st = 0;
+  if (r != nullptr && !text.empty()) {
+    st = 2;
+    // The variable's picture: item "pic" of the sub-buffer of its name in
+    // the text variable data.
+    std::string pic;
+    if (TLV_ADM *level = root->form != nullptr ? tlv_lor(root->form, TLV_NAMEDCONS, name, nullptr) : nullptr) {
+      const Value p = valueOf(tlv_sitem(level, TLV_BYTES, "pic"));
+      if (p.data != nullptr) pic.assign(reinterpret_cast<const char *>(p.data), strnlen(reinterpret_cast<const char *>(p.data), static_cast<size_t>(p.len)));
+      tlv_close(level);
+    }
+    if (!pic.empty()) {
+      static FET_TEMPLATE t;
+      static bool ready = false;
+      if (!ready) {
+        fet_ifd(&t, customizing());
+        ready = true;
+      }
+      t.mode = 1;
+      fet_mfd(&t, pic.c_str(), 0);
+      try {
+        const size_t room = std::max<size_t>({t.workLen, t.picLen, text.size() + 4}) + 1;
+        std::string work(room, '\0'), edited(room, '\0');
+        fet_fcopy(static_cast<int>(text.size()), text.c_str(), t.kind, t.workLen, work.data(), t.hasDec, t.varDec,
+                  t.decimals, t.dsep);
+        if (FET_EDRES *e = fet_edfld(&t, work.data(), pic.c_str(), edited.data()); e != nullptr) {
+          text.assign(edited.data(), static_cast<size_t>(e->end - edited.data()));
+          if (text.find_first_not_of(' ') == std::string::npos) st = 0;
+        }
+      } catch (...) {
+        // Short of memory: the raw value.
+      }
+    }
+    if (st == 2) {
+      out = strdup(text.c_str());
+      if (out == nullptr) st = 1;
+    }
+  }
+  if (status != nullptr) *status = st;
+  return out;
+}
 
 TLV_ITEMREF *dse_icopy(SSM_SD *sd, uint32_t fd, uint8_t **fa, TLV_ADM *buf, uint8_t nbyte, int len,
                        const char *text, const char *name) {
@@ -217,6 +270,19 @@ int dse_tosb(SSM_SD *sd) {
   const uint8_t *start = tlv_admBufStart(dse_cur->values);
   const uint32_t need = static_cast<uint32_t>(used > 0 ? used : 0) + 4;
   if (need > 0xFFFF) return 51;
+  if ((sr->flags & (DSE_SRF_INTR | DSE_SRF_PREVKEPT)) == DSE_SRF_INTR) {
+    // Input is interrupted: the copy of the pass before becomes the
+    // previous one. Only once per interruption: a page description or a
+    // second detach while input waits would otherwise push it out with a
+    // copy of the same unfinished pass.
+    std::free(sr->prev);
+    sr->prev = sr->saved;
+    sr->prev_size = sr->saved_size;
+    sr->prev_len = sr->saved_len;
+    sr->saved = nullptr;
+    sr->saved_size = sr->saved_len = 0;
+    sr->flags |= DSE_SRF_PREVKEPT;
+  }
   if (sr->saved != nullptr && sr->saved_size < need) {
     std::free(sr->saved);
     sr->saved = nullptr;

@@ -248,6 +248,7 @@ TEST_F(SkhDisp, ASubmenuIsBuiltWhenItOpensAndADropDownMenuPopsUp) {
 
 int hookA(int) { return 11; }
 int hookB(int) { return 12; }
+int hookSwitch(PM_MP) { return 13; }
 
 TEST_F(SkhDisp, EventHookSettersGiveThePreviousValue) {
   const VTH_EVPROC oldCb = vth_evme_callBack(hookA);
@@ -255,8 +256,8 @@ TEST_F(SkhDisp, EventHookSettersGiveThePreviousValue) {
   EXPECT_EQ(vth_evme_callBack(oldCb), hookB);
   const VTH_EVPROC oldOp = vth_evme_dialopBack(hookA);
   EXPECT_EQ(vth_evme_dialopBack(oldOp), hookA);
-  const VTH_EVPROC oldSw = vth_evme_switchBack(hookB);
-  EXPECT_EQ(vth_evme_switchBack(oldSw), hookB);
+  const VTH_SWPROC oldSw = vth_evme_switchBack(hookSwitch);
+  EXPECT_EQ(vth_evme_switchBack(oldSw), hookSwitch);
   for (int32_t (*set)(int32_t) : {vth_evme_exit, vth_evme_menu, vth_evme_toolBar, vth_evme_activDB}) {
     const int32_t old = set(77);
     EXPECT_EQ(set(old), 77);

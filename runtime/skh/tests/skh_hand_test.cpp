@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,7 +25,10 @@
 #include "veq/skh.h"
 #include "veq/stk_veq.h"
 #include "veq/skh_set.h"
+#include "veq/slh.h"
 #include "veq/vth.h"
+#include "../../evt/tests/evt_fake.h"
+#include "../skh_bar.h"
 
 namespace {
 
@@ -691,6 +695,196 @@ TEST_F(SkhHand, OneBarsLevelIsSearchedThroughItsLevelSwitches) {
   EXPECT_EQ(skh_flin("F9", 4, bar, 1), 0) << "not a push-button bar";
   EXPECT_EQ(skh_flin("Go", 1, bar, 1), 0) << "a key with no secondary argument";
   EXPECT_EQ(skh_flin("", 1, bar, 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Subroutine keys run through the interpreter behind the runtime bridge.
+class SkhGosub : public SkhHand {
+ protected:
+  void SetUp() override {
+    SkhHand::SetUp();
+    evttest::g_fake = &fake_;
+    bridge_ = evttest::makeBridge();
+    bridge_.basDisableDebug = [] { return g_debugAllowed.exchange(0); };
+    bridge_.basEnableDebug = [] { return g_debugAllowed.exchange(1); };
+    comSetRtBridge(&bridge_);
+    g_debugAllowed = 1;
+  }
+  void TearDown() override {
+    comSetRtBridge(nullptr);
+    evttest::g_fake = nullptr;
+    unsetenv("VEQ_OPT");
+    com_fwopt(nullptr);
+    SkhHand::TearDown();
+  }
+  static inline std::atomic<int> g_debugAllowed{1};
+  evttest::Fake fake_;
+  COM_RTBRIDGE bridge_{};
+};
+
+TEST_F(SkhGosub, BuffersDirectoryAndTheReturnedKey) {
+  HOI_DD *dd = hoi_ddge_current();
+  ASSERT_NE(dd, nullptr);
+  fake_.body = [](evttest::SubRun &run) {
+    *run.keyType = 3;
+    *run.keyValue = 'c';
+  };
+  int kt = -1, kv = -1;
+  // Without a model or a directory of its own the runtime's directory is
+  // taken; without a current section the dialogue buffer is the section's.
+  char *objBase = hoi_cddr()->objBase;
+  char base[] = "rt.base";
+  hoi_cddr()->objBase = base;
+  char *dirPath = dd->dirPath, *modelDir = dd->modelDir;
+  dd->dirPath = dd->modelDir = nullptr;
+  EXPECT_EQ(skh_gosub("X.sub", 0, &kt, &kv, nullptr), 0);
+  EXPECT_EQ(fake_.runs, 1);
+  EXPECT_EQ(fake_.last.name, "X.sub");
+  EXPECT_EQ(fake_.last.programFile, "rt.base");
+  EXPECT_EQ(fake_.last.dial, hoi_cddr()->dial);
+  EXPECT_EQ(fake_.last.sect, hoi_cddr()->dial);
+  EXPECT_EQ(fake_.last.step, hoi_cddr()->dial);
+  EXPECT_EQ(kt, 3);
+  EXPECT_EQ(kv, 'c');
+  // The dialogue's own directory, then its running model's.
+  char own[] = "dlg.dir", model[] = "mdl.dir";
+  dd->dirPath = own;
+  EXPECT_EQ(skh_gosub("X.sub", 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(fake_.last.programFile, "dlg.dir");
+  dd->modelDir = model;
+  EXPECT_EQ(skh_gosub("X.sub", 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(fake_.last.programFile, "mdl.dir");
+  dd->dirPath = dirPath, dd->modelDir = modelDir;
+  hoi_cddr()->objBase = objBase;
+  // A run that ends in an error state is still 0; no interpreter is 51;
+  // an empty name runs nothing.
+  fake_.endState = 4;
+  EXPECT_EQ(skh_gosub("X.sub", 0, &kt, &kv, nullptr), 0);
+  comSetRtBridge(nullptr);
+  EXPECT_EQ(skh_gosub("X.sub", 0, &kt, &kv, nullptr), 51);
+  comSetRtBridge(&bridge_);
+  const int runs = fake_.runs;
+  EXPECT_EQ(skh_gosub("", 0, &kt, &kv, nullptr), 0);
+  EXPECT_EQ(fake_.runs, runs);
+}
+
+TEST_F(SkhGosub, StandardCallsDebugOnlyWithOptionBOrAsTheApplicationsOwn) {
+  slh_switch(SLH_ON, 8);  // the Basic debugger's indicator is on
+  struct Case {
+    const char *opt;   // VEQ_OPT, null: unset
+    const char *name;
+    int standard;
+    bool own;          // "skey" holds an item of the routine's name
+    int debug;         // debug flag handed to the run
+    int allowedDuring; // debugging allowed while it runs
+  };
+  const Case cases[] = {
+      {nullptr, "%skey.STDSUB", 1, false, 0, 0},  // standard: kept off
+      {"B", "%skey.STDSUB", 1, false, 1, 1},      // option B: the indicator
+      {nullptr, "%skey.STDSUB", 1, true, 1, 1},   // the application's own
+      {nullptr, "%curr.EXITSUB", 1, true, 1, 1},
+      {nullptr, "%curr.HELPSUB", 1, true, 0, 0},  // not one of the three names
+      {nullptr, "X.sub", 0, false, 1, 1},         // other calls: the indicator
+  };
+  TLV_ADM *skey = hoi_cddr()->skey;
+  ASSERT_NE(skey, nullptr);
+  int allowed = -1;
+  fake_.body = [&allowed](evttest::SubRun &) { allowed = g_debugAllowed; };
+  for (const Case &c : cases) {
+    if (c.opt != nullptr) setenv("VEQ_OPT", c.opt, 1);
+    else unsetenv("VEQ_OPT");
+    com_fwopt(nullptr);
+    for (const char *w : {"STDSUB", "EXITSUB", "QUITSUB", "HELPSUB"}) tlv_ditem(skey, TLV_TEXT, w);
+    if (c.own) {
+      for (const char *w : {"STDSUB", "EXITSUB", "HELPSUB"}) tlv_witem(skey, TLV_TEXT, w, 4, "sub");
+    }
+    EXPECT_EQ(skh_gosub(c.name, c.standard, nullptr, nullptr, nullptr), 0) << c.name;
+    EXPECT_EQ(fake_.last.debug, c.debug) << c.name << " opt " << (c.opt ? c.opt : "-") << " own " << c.own;
+    EXPECT_EQ(allowed, c.allowedDuring) << c.name;
+    EXPECT_EQ(g_debugAllowed, 1) << "debugging allowed again afterwards";
+  }
+  slh_switch(SLH_OFF, 8);
+  EXPECT_EQ(skh_gosub("X.sub", 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(fake_.last.debug, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, QtlvOpensTheHomeLevelAndQrgetNamesTheQueue) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(skh_qtlv(bar), 0);
+  SKH_QUEUE *queue = skh_qrget(bar);
+  EXPECT_NE(queue, nullptr);
+  ASSERT_EQ(send(3, "ONE"), 0);
+  EXPECT_EQ(skh_qrget(skh_qsrch(number())), queue) << "one queue holds every bar";
+  // The level in use put in as home level: level 2 is there, 5 is not.
+  ASSERT_EQ(skh_qsetlevel(bar, 2), 0);
+  EXPECT_EQ(skh_qtlv(bar), 0);
+  ASSERT_EQ(skh_qsetlevel(bar, 5), 0);
+  EXPECT_EQ(skh_qtlv(bar), -1);
+  ASSERT_EQ(skh_qsetlevel(bar, 1), 0);
+  // An empty bar opens nothing; a deleted one is in no queue.
+  ASSERT_EQ(skh_qempty(bar), 0);
+  EXPECT_EQ(skh_qtlv(bar), -1);
+  EXPECT_EQ(skh_qrget(bar), queue) << "an empty bar stays listed";
+  ASSERT_EQ(skh_qdel(bar), 0);
+  EXPECT_EQ(skh_qrget(bar), nullptr);
+  EXPECT_EQ(skh_qtlv(bar), -1);
+  EXPECT_EQ(skh_qrget(nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, FieldReferencesOfKeyTextsResolveThroughTheBuffers) {
+  TLV_ADM *dial = hoi_cddr()->dial;
+  ASSERT_NE(dial, nullptr);
+  TLV_ADM *skey = hoi_cddr()->skey;
+  ASSERT_NE(skey, nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "acct", 6, "12345"), nullptr);
+  ASSERT_NE(tlv_witem(dial, TLV_TEXT, "which", 5, "acct"), nullptr);
+  ASSERT_NE(tlv_witem(skey, TLV_TEXT, "onlyKey", 4, "key"), nullptr);
+  struct Case {
+    const char *text, *value, *data;
+  };
+  const Case cases[] = {
+      {"%which", "acct", "12345"},    // the dialogue buffer's field, then its data
+      {"acct", "acct", "12345"},      // no '%': the text names the field
+      {"%onlyKey", "key", ""},        // found in "skey"; no field "key"
+      {"%nothere", "%nothere", ""},   // names no field: stays
+      {"", "", ""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(skh_gval(c.text), c.value) << c.text;
+    EXPECT_STREQ(skh_gdat(c.text), c.data) << c.text;
+  }
+  EXPECT_STREQ(skh_gval(nullptr), "");
+  EXPECT_STREQ(skh_gdat(nullptr), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkhHand, InitStartsFromAClearedState) {
+  ASSERT_EQ(send(3, "KEYS"), 0);
+  SKH_BAR *bar = skh_qsrch(number());
+  skh_qset(0, nullptr, bar);
+  skh_qswitched(1);
+  ASSERT_EQ(hoi_func(1, 0, &pb_), 0);
+  ASSERT_EQ(hoi_func(0, 0, &pb_), 0);
+  EXPECT_EQ(skh_qswitched(-1), 0) << "a level switch of the last run is forgotten";
+  EXPECT_EQ(skh_qcurb(), nullptr);
+  EXPECT_EQ(skh_qansw(), nullptr);
+  EXPECT_EQ(skh_qerrflags(0), 0);
 }
 
 }  // namespace

@@ -63,9 +63,13 @@ TEST_F(VthTest, ReceiveSubFunctions) {
   EXPECT_EQ(hoi_pbu32(pb, HOI_RC), 77u);
   hoi_pbput32(pb, HOI_SUB_FUN, 0x10000000u);
   EXPECT_EQ(vth_receiv(dd()), 41);
+  // Key reading of creator windows: without a window to read in, 28 goes
+  // to rc; 0x40000000 returns 0, 0x80000000 the result.
   hoi_pbput32(pb, HOI_SUB_FUN, 0x40000000u);
   EXPECT_EQ(vth_receiv(dd()), 0);
-  EXPECT_EQ(hoi_pbu32(pb, HOI_RC), 0u);
+  EXPECT_EQ(hoi_pbu32(pb, HOI_RC), 28u);
+  hoi_pbput32(pb, HOI_SUB_FUN, 0x80000000u);
+  EXPECT_EQ(vth_receiv(dd()), 28);
 }
 
 // A user key table holding the given item bytes.

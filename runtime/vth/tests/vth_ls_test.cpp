@@ -140,6 +140,27 @@ TEST_F(VthLs, InsertAndRemoveLinesOnTheCellCopy) {
   EXPECT_EQ(row(ls, lastVis), "L11");
 }
 
+// Lines appended at the end of a window without fixed bottom lines belong to
+// the scrolling part: they show below the others, not at the window's bottom.
+TEST_F(VthLs, LinesAppendedWithoutFixedBottomLinesScroll) {
+  VTH_LS *ls = open(2, 20);
+  ASSERT_NE(vth_opwi(ls, 0, 0, 0, 0, 0, 8, 20), nullptr);
+  pm_updateWindow(ls->client);
+  ASSERT_EQ(ls->fixBottom, 0);
+  vth_adls(ls, 1, 0, 2, 0);
+  EXPECT_EQ(ls->fixBottom, 0);
+  EXPECT_EQ(ls->virtLines, 3);
+  pm_invalidateRect(ls->client, nullptr, 0);
+  pm_updateWindow(ls->client);
+  EXPECT_EQ(row(ls, 0), "L00");
+  EXPECT_EQ(row(ls, 1), "L01");
+  EXPECT_EQ(row(ls, 2), "L02");
+  // Removing at the end takes nothing from a fixed area it does not have.
+  vth_adls(ls, -1, 0, 2, 0);
+  EXPECT_EQ(ls->fixBottom, 0);
+  EXPECT_EQ(ls->virtLines, 2);
+}
+
 TEST_F(VthLs, RemovingFixedTopLinesBringsBackLinesScrolledAway) {
   struct Case {
     int32_t origin, remove;

@@ -11,6 +11,8 @@
 #include "veq/skh.h"
 #include "veq/skh_set.h"
 #include "veq/vth_evme.h"
+#include "veq/vth_pb.h"
+#include "veq/vth_sipb.h"
 #include "vth_fixture.h"
 
 namespace {
@@ -245,6 +247,98 @@ int recordEvent(int arg) {
   ++g_menuEvents;
   g_menuEventArg = arg;
   return 0;
+}
+
+// Labels come in the ANSI set and are drawn in the PC code page: an
+// action-bar entry, its items, a new title, the help item, a push button
+// and a list line all hold the converted text.
+TEST_F(VthWp, LabelsAreShownInThePcCodePage) {
+  const PM_HWND bar = pm_createWindow(prim_->frame, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 0, 0, 0,
+                                      prim_->frame, PM_HWND_TOP, FID_MENU, nullptr, nullptr);
+  ASSERT_NE(bar, 0u);
+  auto text = [](PM_HWND m, uint16_t id) {
+    char t[32] = {};
+    pm_sendMsg(m, MM_QUERYITEMTEXT, static_cast<PM_MP>(id | sizeof t << 16), reinterpret_cast<PM_MP>(t));
+    return std::string(t);
+  };
+  // e acute is 0xE9 in the ANSI set and 0x82 in the PC code page; A umlaut
+  // 0xC4 and 0x8E.
+  VTH_MENU *sub = vth_adme(VTH_MENU_SUB, 0, nullptr, "Caf\xe9", nullptr, 0, 0);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(text(bar, sub->id), "Caf\x82");
+  vth_rmme(VTH_MENU_PLACEHOLDER, sub);
+  VTH_MENU *item = vth_adme(VTH_MENU_ITEM, 0, sub, "_\xc4nderung", nullptr, 'A', 0);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(text(sub->menu, item->id), "\x8enderung") << "the leading '_' still disables and goes";
+  EXPECT_EQ(item->disabled, 1);
+  ASSERT_EQ(vth_adme(1, 0, sub, "Kasse \xe9", nullptr, 0, 0), sub);
+  EXPECT_EQ(text(bar, sub->id), "Kasse \x82");
+  vth_adme(4000, 0, nullptr, "Hilfe \xc4", nullptr, 0, 0);
+  const auto n = static_cast<int32_t>(pm_sendMsg(bar, MM_QUERYITEMCOUNT, 0, 0));
+  const auto helpId = static_cast<uint16_t>(pm_sendMsg(bar, MM_ITEMIDFROMPOSITION, static_cast<PM_MP>(n - 1), 0));
+  EXPECT_EQ(text(bar, helpId), "Hilfe \x8e");
+
+  VTH_LS *ls = open();
+  VTH_PB *b = vth_adpb(ls, nullptr, "~\xe9t\xe9\tF5", 4, 'a');
+  ASSERT_NE(b, nullptr);
+  EXPECT_STREQ(b->text, "~\x82t\x82");
+  EXPECT_EQ(b->mnemonic, 0xE9) << "the mnemonic is the key as typed";
+  vth_clpb(0, ls, nullptr);
+
+  VTH_LS *list = vth_opls("Lines", 10, 20, 0, 0, VTH_KIND_LISTBOX, nullptr, 0, 0, 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(vth_oplb(0, list, 0, 0, 10, 20), nullptr);
+  ASSERT_NE(list->listBox, 0u);
+  vth_adlb(1, list, nullptr, 0);
+  vth_adlb(3, list, "Konto \xc4", 0);
+  char line[32] = {};
+  pm_sendMsg(list->listBox, LM_QUERYITEMTEXT, static_cast<PM_MP>(0 | sizeof line << 16), reinterpret_cast<PM_MP>(line));
+  EXPECT_STREQ(line, "Konto \x8e");
+}
+
+// A section's list box hides its borders outside the client; next to header
+// or footer rows its border is inside, and the frame grows by one border for
+// each, keeping its top edge. Sizing the frame later keeps whole list rows.
+TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooter) {
+  const int32_t by = pm_querySysValue(SV_CYSIZEBORDER);
+  ASSERT_GT(by, 0);
+  struct Case {
+    int header, footer;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "header " << c.header << " footer " << c.footer);
+    VTH_LS *ls = vth_opls("Lines", 12, 20, 0, 0, VTH_KIND_LISTBOX, nullptr, 0, 0, 0);
+    ASSERT_NE(ls, nullptr);
+    ASSERT_NE(vth_opwi(ls, 0, 0, 0, 2, 2, 12, 20), nullptr);
+    PM_RECT before{};
+    pm_queryWindowRect(ls->client, &before);
+    PM_SWP frameBefore{};
+    pm_queryWindowPos(ls->frame, &frameBefore);
+    ls->headerRows = c.header;
+    ls->footerRows = c.footer;
+    ASSERT_NE(vth_oplb(0, ls, 2, 2, 12, 20), nullptr);
+    PM_RECT after{};
+    pm_queryWindowRect(ls->client, &after);
+    const int32_t grow = (c.header > 0 ? by : 0) + (c.footer > 0 ? by : 0);
+    EXPECT_EQ(after.yTop - after.yBottom, before.yTop - before.yBottom + grow);
+    PM_SWP frame{};
+    pm_queryWindowPos(ls->frame, &frame);
+    EXPECT_EQ(frame.y + frame.cy, frameBefore.y + frameBefore.cy) << "the top edge stays";
+    PM_SWP box{};
+    pm_queryWindowPos(ls->listBox, &box);
+    const int32_t cell = ls->cellCy, height = after.yTop - after.yBottom;
+    EXPECT_EQ(box.y, c.footer > 0 ? c.footer * cell : -by);
+    EXPECT_EQ(box.y + box.cy, c.header > 0 ? height - c.header * cell : height + by);
+    ASSERT_GT(ls->lbLineH, 0);
+    // The frame sized by a row and a bit: whole list rows.
+    pm_setWindowPos(ls->frame, PM_HWND_TOP, 0, 0, frame.cx, frame.cy + ls->lbLineH + 1, SWP_SIZE);
+    PM_RECT sized{};
+    pm_queryWindowRect(ls->client, &sized);
+    const int32_t fixed = cell * (c.header + c.footer) + grow;
+    EXPECT_EQ((sized.yTop - sized.yBottom - fixed) % ls->lbLineH, 0) << sized.yTop - sized.yBottom;
+    EXPECT_GT(sized.yTop - sized.yBottom, height);
+    vth_clls(ls);
+  }
 }
 
 TEST_F(VthWp, ActionBarMenusQueueTheirSoftKeys) {

@@ -93,6 +93,7 @@ class gedStepField : public bclObject, public gedName {
   const oscFont *FontObject() const { return font_; }
   const char *FontFace() const { return face_; }
   short FontSize() const { return fontSize_; }
+  short FontWidth() const { return fontWidth_; }
   uint32_t FontBold() const { return bold_; }
   uint32_t FontItalic() const { return italic_; }
   // Position, width and height for layout: scaled by unit / relative unit

@@ -8,6 +8,7 @@
 // keep only their low four bits when packed and read back.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,13 +57,20 @@ class gedWindowClass : public oscWindowClass {
 // mark is missing or there is no text.
 int ColorRefFromString(char *text, long *colour);
 
+// The cell of a font as a presentation space of the window measures it:
+// its average character width and maximum baseline extent. False (nothing
+// stored) without a window, a font or a match for it.
+bool gedFontCell(oscWindow *window, const oscFont *font, int32_t *width, int32_t *height);
+
 // ---- Fields ------------------------------------------------------------------
 
 // One text field of one step as shown.
 class gedGraphField : public bclObject {
  public:
+  // windowCell, when given, is the window font's cell (x, y) measured
+  // before; it serves a field whose effective font is the window font.
   gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField *link, gedBMList *bitmaps = nullptr,
-                const oscDll *module = nullptr);
+                const oscDll *module = nullptr, const int32_t *windowCell = nullptr);
   ~gedGraphField();
   gedGraphField(const gedGraphField &) = delete;
   gedGraphField &operator=(const gedGraphField &) = delete;
@@ -83,6 +91,8 @@ class gedGraphField : public bclObject {
   oscFont *Font() const;
   void Font(const char *face, short width, short size);
   void Font(const char *face, short size) { Font(face, 0, size); }
+  // Both set the own font and, for a full-width field, give its cell to
+  // the definition as unit size (FontStyle: nothing without a face).
   void FontStyle(uint32_t italic, uint32_t bold);
   const char *FontFace() const { return face_; }
   short FontSize() const { return size_; }
@@ -146,6 +156,9 @@ class gedGraphField : public bclObject {
  private:
   std::string sgmlBuild() const;
   void ownFont(const char *face, short width, short size, uint32_t bold, uint32_t italic);
+  // A full-width field's definition takes the effective font's cell as its
+  // unit size, so its width follows the font its text is drawn in.
+  void offerCell(const int32_t *windowCell = nullptr);
   char *text_ = nullptr;
   char *sgml_ = nullptr;
   oscFont *font_ = nullptr;
@@ -160,9 +173,11 @@ class gedGraphField : public bclObject {
 // A step as shown: its model step, fields, connection lines and marks.
 class gedGraphStep : public bclObject {
  public:
+  // fontCell, when given, is the font's cell on the window as measured
+  // before (x, y): the graph measures its font once, not for every step.
   gedGraphStep(oscWindow *window, oscFont *font, const gedCallback *callback, gedStep *step, GTC_DATA userId,
                long fieldSpace, int level, uintptr_t packetItem, gedBMList *bitmaps = nullptr,
-               const oscDll *module = nullptr);
+               const oscDll *module = nullptr, const int32_t *fontCell = nullptr);
   ~gedGraphStep();
   gedGraphStep(const gedGraphStep &) = delete;
   gedGraphStep &operator=(const gedGraphStep &) = delete;
@@ -319,6 +334,11 @@ class gedGraphScroll : public bclObject {
 // ---- The graph ---------------------------------------------------------------
 
 enum GEDSELSCOPE : uint8_t { GEDSELSINGLE = 0, GEDSELMULTI = 1, GEDSELLINE = 2, GEDSELLINES = 3, GEDSELNONE = 4 };
+// What Delete removes at the host's line: 0 the line's step alone (its
+// sub-lines move up into its place), 1 the line's sub-lines (the line
+// stays), 2 the line with its whole branch. Other values are refused.
+typedef uint8_t GEDDELETETYPE;
+
 enum GEDDATAFORMAT : uint8_t { GEDFMTSDP = 0, GEDFMTSGML = 1, GEDFMTTEXT = 7, GEDFMTBITMAP = 8 };
 
 // The record of the host's set-item-text message.
@@ -484,6 +504,30 @@ class gedGraph : public bclObject {
   BCLBOOL SetItemFocus();
   BCLBOOL SetItemSelected();
 
+  // Editing. A definition's new step, or a made step, dropped at (x, y):
+  // 0 inserted, 1 not (the step made from a definition is then deleted).
+  int Insert(const gedStepDef *def, long px, long py);
+  int Insert(gedGraphStep *step, long px, long py);
+  // The current step, or it with its branch, to where the mouse let go
+  // (between its neighbours only its level changes); 0.
+  int StepMove(long px, long py);
+  int BranchMove(long px, long py);
+  // A copy of the current step there: Insert's answer (1 without a
+  // definition). The branch copied: 1, or 0 when refused.
+  int StepCopy(long px, long py);
+  BCLBOOL BranchCopy(long px, long py);
+  // The current step taken out of the list (the caller deletes it); none
+  // without a current step or steps.
+  gedGraphStep *Unlink();
+  void StepRemove();
+  void BranchRemove();
+  // Deletes at the host's line: 1 done, 0 when the line does not resolve,
+  // the type is unknown or the step is the head (never removed).
+  int Delete(int type);
+  // Deletes at the host's line and inserts the data in its place, at its
+  // level: the insertion's answer, 0 when nothing was deleted.
+  BCLBOOL Replace(const void *data, int type);
+
   // Collapsing and expanding, and the host's line queries.
   BCLBOOL Collapse(gedGraphStep *step = nullptr);
   BCLBOOL Expand(gedGraphStep *step = nullptr);
@@ -562,5 +606,20 @@ class gedGraph : public bclObject {
   gedGraphStep *currentOfList();
   void setHostLineFrom(gedGraphStep *step);
   gedBMList *bitmaps_ = nullptr;
+  // A copy of the step (the host's copy of its data, or its fields and
+  // user data when the packet holds them) at that level; none.
+  gedGraphStep *makeCopy(const gedGraphStep &source, int level);
+  void invalidateFrom(long top);
+  // The scroll line unit: the tallest step from the current one on plus
+  // LineSpace.
+  void lineUnitFromCurrent();
+  // The cell of the graph's font on its window, measured once; none while
+  // it cannot be measured.
+  const int32_t *fontCell();
+  int32_t fontCell_[2] = {0, 0};
+  const oscFont *cellFont_ = nullptr;
+  const oscWindow *cellWindow_ = nullptr;
+  // While set (not LONG_MIN), the y at which InsertSdp drops its steps.
+  long insertY_ = LONG_MIN;
   static BclBool headerFooterChanged_;
 };

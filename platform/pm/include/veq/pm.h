@@ -561,6 +561,12 @@ VEQ_API int pm_cellGridFill(PM_HWND hwnd, int32_t row0, int32_t col0,
 // the move uncovers become blanks of attribute 0. 1 or 0.
 VEQ_API int pm_cellGridMove(PM_HWND hwnd, int32_t row0, int32_t col0, int32_t row1,
                             int32_t col1, int32_t dRows, int32_t dCols);
+// A watcher sees every write of pm_cellGridWrite after it is recorded (the
+// text as written, uncut), so that tests can follow what was on the screen
+// in the middle of an operation. One at a time; null removes it.
+typedef void (*PM_CELLWATCH)(PM_HWND hwnd, int32_t row, int32_t col, const char *text,
+                             int32_t length, uint32_t attr, void *user);
+VEQ_API void pm_cellGridWatch(PM_CELLWATCH watch, void *user);
 // Copies count cells from (row, col): characters into text (NUL added, so
 // text holds count + 1) and, when attrs is not null, attributes. The number
 // of cells copied (cut at the row's end), -1 without a grid.

@@ -112,6 +112,10 @@ int dmi_dbox_keyLoop(DMI_KEYHANDLER handler, HOI_DD *dd, DMI_FRAME *frame, DbrAd
 int dmi_dbox_pushProcFrame(void *stack, int event, const char *dir, const char *obj);
 // Gives a record's box object back to the pool and closes its packet.
 void dmi_dbox_releaseObject(DbrAdm *adm);
+// Boxes made by dmi_dbox_create that still exist: dmi_dbox_known answers 1
+// for one; dmi_dbox_forget drops a box that is about to end.
+int dmi_dbox_known(DbrBox *box);
+void dmi_dbox_forget(DbrBox *box);
 // Fills the callbacks and common fields of the init block and creates the
 // box: 0, or the init block's error.
 int dmi_dbox_create(DbrAdm *adm, HOI_DD *dd);

@@ -97,6 +97,19 @@ struct DMI_FRAME {
   void *dbLs;
   // Bitmap step frames: the window in use.
   uint32_t bmWindow;
+  // Iteration frames: the menu or list frame kept from pass to pass, or null.
+  DMI_FRAME *itKept;
+  // Sub-model frames: the parent's model object when the sub-model is
+  // another one (null: the same object), its size, names and views.
+  uint8_t *smObj;
+  uint32_t smObjSize;
+  const char *smName;
+  uint32_t smRestStart, smRestLen;
+  uint8_t smNoBasDebug;
+  uint8_t smPushed;         // the sub-model's object-stack frame is pushed
+  int16_t smPrevType;
+  char smObjName[33];
+  char smObjDir[256];
 };
 
 // The interpreter record: one per process.
@@ -172,6 +185,7 @@ struct DMI_STATE {
   uint8_t document, fileAction, opMode;
   int16_t formNo;
   uint8_t redisplay;
+  DMI_FRAME *iter = nullptr;        // innermost active iteration frame, or null
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -255,6 +269,37 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r00_sd(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_e01_ed(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *frame);
+// Selection step: execute and continue, next, exit (also of the list
+// step), return (and the list step's twin).
+int dmi_e02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_n02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_x02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r02_se(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
+// The child of the step item `step` whose name is `name` ("": the unnamed
+// one), null when none.
+uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
+// Sub-model step: execute and continue; return.
+int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r06_sm(HOI_DD *dd, DMI_FRAME *frame);
+// The parent model of a sub-model frame again: its object, range, views and
+// base depth.
+void dmi_smParent(HOI_DD *dd, DMI_FRAME *frame);
+// External-program step: start, signal or wait (execute).
+int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *frame);
+// Iteration step: execute and continue, next, return.
+int dmi_e03_it(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_n03_it(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r03_it(HOI_DD *dd, DMI_FRAME *frame);
+// A copy of the step's attribute buffer (its used size plus 4), null
+// without memory.
+TLV_ADM *dmi_attrCopy(DMI_STATE *st);
+// Makes the innermost active iteration frame (or none) the current one.
+void dmi_cicl(HOI_DD *dd);
+// The next step item behind the cursor whose depth is at most the current
+// depth plus one: a child of the frame when it lies deeper than the frame
+// (null when the frame has no further child).
+uint8_t *dmi_nextChild(HOI_DD *dd, DMI_FRAME *frame);
 
 // VEQ-Basic in steps.
 int dmi_ebas(HOI_DD *dd, uint8_t *item, int kind);

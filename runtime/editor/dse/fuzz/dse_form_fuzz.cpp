@@ -149,6 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vth_kbclr();
     hoi_pbput32(rt.pb, HOI_RC, 0);
     hoi_func(5, 0x4000 | 1, &rt.pb);
+    // Protection and an attribute (from the object's bytes) for named fields.
+    if (TLV_ADM *db = hoi_bopen(&rt.pb)) {
+      tlv_dall(db);
+      tlv_witem(db, 0xC402, nullptr, 7, "A\0N\0T\0");
+      const uint8_t attr[4] = {len > 42 ? obj[42] : uint8_t(0), len > 43 ? obj[43] : uint8_t(0),
+                               len > 44 ? obj[44] : uint8_t(0), len > 45 ? obj[45] : uint8_t(0)};
+      if (len > 47 && (obj[47] & 1) != 0) tlv_witem(db, 0xC407, nullptr, 4, attr);
+      hoi_func(5, 0x1000 | 0x02 | (len > 46 ? obj[46] & 0x30u : 0u), &rt.pb);
+    }
     if (TLV_ADM *page = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr)) {
       if (dse_pded(rt.sd, page) == 0) {
         if (TLV_ADM *level = tlv_lor(page, 0xD401, nullptr, nullptr)) {

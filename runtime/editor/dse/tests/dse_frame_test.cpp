@@ -151,6 +151,182 @@ TEST_F(DseFrame, SendEmptiesNamedFieldsAndRemovesOtherItems) {
   EXPECT_EQ(send(0x1000 | 0x01), 12) << "MEMO is gone";
 }
 
+// The value of NAME in a stored copy of a section, "<none>" without it.
+std::string nameIn(const uint8_t *copy, uint16_t size, uint16_t len) {
+  if (copy == nullptr) return "<no copy>";
+  TLV_ADM *b = tlv_open(const_cast<uint8_t *>(copy), size, len, nullptr, 0, nullptr);
+  if (b == nullptr) return "<bad copy>";
+  const TLV_ITEMREF *r = tlv_sitem(b, TLV_BYTES, "NAME");
+  std::string out = r != nullptr ? reinterpret_cast<const char *>(r->value) : "<none>";
+  tlv_close(b);
+  return out;
+}
+
+TEST_F(DseFrame, AnInterruptedPassKeepsTheCopyOfThePassBefore) {
+  // A finished pass stores "Smith"; the next one is interrupted (a read past
+  // the keys given ends it with 3/0) after "Jones". Detaching saves the
+  // unfinished values and keeps the finished pass as the previous copy; a
+  // section with the keep flag takes that copy back as its stored copy at
+  // re-attach, so that reloading the stored copy undoes the unfinished pass.
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    while (attached() != nullptr) ssm_sddel(1, attached());
+    payment();
+    SSM_SD *sd = attached();
+    if (keep) sd->sd_flags |= SSM_SDF_KEEP;
+    vth_keybuf("5", 8, 3);
+    vth_keybuf("Smith", 8, 5);
+    ASSERT_EQ(receive(0), 0);
+    vth_keybuf("7", 8, 3);
+    vth_keybuf("Jones", 8, 3);
+    ASSERT_EQ(receive(0), 41);
+    save("OTHR", object({Field{"X", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 1, {}}}, "9", 3, 20));
+    ASSERT_EQ(attach(1, SSM_DATA, 3, 17, 1, 0x8000, 20, 0, "OTHR"), 0);
+    const auto *sr = static_cast<const DSE_SR *>(sd->editor_data);
+    EXPECT_EQ(nameIn(sr->saved, sr->saved_size, sr->saved_len), "Jones");
+    EXPECT_EQ(nameIn(sr->prev, sr->prev_size, sr->prev_len), "Smith");
+    ASSERT_EQ(select(0x800, sd->seq_no), 0);
+    EXPECT_EQ(values(), "AMOUNT=+0.07;NAME=Jones;NOTE=");
+    EXPECT_EQ(nameIn(sr->prev, sr->prev_size, sr->prev_len), keep ? "<no copy>" : "Smith");
+    ASSERT_EQ(send(0x4000 | 3), 0);
+    EXPECT_EQ(values(), keep ? "AMOUNT=+0.05;NAME=Smith;NOTE=" : "AMOUNT=+0.07;NAME=Jones;NOTE=");
+    // A page description written while input still waits saves again: the
+    // previous copy stays the finished pass.
+    TLV_ADM *page = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+    ASSERT_EQ(dse_pded(sd, page), 0);
+    tlv_close(page);
+    EXPECT_EQ(nameIn(sr->prev, sr->prev_size, sr->prev_len), "Smith");
+  }
+}
+
+TEST_F(DseFrame, SendSetsProtectionAndTheAttributeOfNamedFields) {
+  // 0x1000 with bit 0x02: the fields named in 0xC402 get the protection of
+  // bits 0x10 (on) and 0x20 (off) and the attribute of 0xC407 (four bytes,
+  // most significant first): the number byte takes its short form, the
+  // field its attribute with the colour bits of the value, and the field
+  // is shown again with it.
+  payment();
+  const uint32_t inverse = 1u << 28, white = 1u << 24, redFore = 0x010500, blueBack = 0x180200;
+  const struct {
+    uint32_t low;
+    bool hasAttr;
+    uint32_t attr;
+    int rc;
+    uint32_t want;     // the field's attribute afterwards (0: as before)
+    int nibble;        // number-byte bits 0-3 and 7 afterwards (-1: as before)
+    bool prot;
+  } cases[] = {
+      {0x02, false, 0, 95, 0, -1, false},                      // neither an attribute nor protection
+      {0x02 | 0x10, false, 0, 0, 0, -1, true},                 // protection only
+      {0x02, true, inverse, 0, inverse | 1, 0x02, true},       // a short attribute; protection stays
+      {0x02 | 0x20, true, white | redFore | blueBack, 0, white | redFore | blueBack, 0x80, false},
+      {0x02 | 0x10, true, inverse | redFore, 0, inverse | redFore, 0x82, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.attr);
+    TLV_ADM *db = request();
+    tlv_dall(db);
+    tlv_witem(db, 0xC402, nullptr, 6, "NAME\0");
+    if (c.hasAttr) {
+      const uint8_t be[4] = {uint8_t(c.attr >> 24), uint8_t(c.attr >> 16), uint8_t(c.attr >> 8), uint8_t(c.attr)};
+      tlv_witem(db, 0xC407, nullptr, 4, be);
+    }
+    const uint8_t *fa = dse_refa() + 4 + 24;  // NAME, the second field
+    const uint32_t before = fa[DSE_FA_ATTR] | fa[DSE_FA_ATTR + 1] << 8 | fa[DSE_FA_ATTR + 2] << 16 |
+                            uint32_t(fa[DSE_FA_ATTR + 3]) << 24;
+    const TLV_ITEMREF *v = tlv_sitem(dse_cur->values, TLV_BYTES, "NAME");
+    ASSERT_NE(v, nullptr);
+    const int bits = v->item[1] & 0x8F;
+    EXPECT_EQ(send(0x1000 | c.low), c.rc);
+    fa = dse_refa() + 4 + 24;
+    const uint32_t after = fa[DSE_FA_ATTR] | fa[DSE_FA_ATTR + 1] << 8 | fa[DSE_FA_ATTR + 2] << 16 |
+                           uint32_t(fa[DSE_FA_ATTR + 3]) << 24;
+    EXPECT_EQ(after, c.want != 0 ? c.want : before);
+    v = tlv_sitem(dse_cur->values, TLV_BYTES, "NAME");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->item[1] & 0x8F, c.nibble >= 0 ? c.nibble : bits);
+    EXPECT_EQ((v->item[1] & DSE_V_PROT) != 0, c.prot);
+    if (c.want != 0) {
+      char text[16] = {};
+      uint32_t attrs[12] = {};
+      ASSERT_EQ(pm_cellGridRead(form()->lwin->client, 2, 10, 12, text, attrs), 12);
+      EXPECT_EQ(attrs[0], c.want | 1);  // bit 0: drawn with the attribute
+      EXPECT_EQ(attrs[11], c.want | 1);
+    }
+  }
+  // A name that is no field: 12.
+  tlv_dall(request());
+  tlv_witem(request(), 0xC402, nullptr, 6, "MEMO\0");
+  EXPECT_EQ(send(0x1000 | 0x02 | 0x10), 12);
+}
+
+TEST_F(DseFrame, TheObjectGivesThePlacementUnlessTheRequestDoes) {
+  const struct {
+    uint8_t pl;     // the object's placement byte
+    int asked;      // the request's placement (0 none)
+    int place;
+  } cases[] = {{255, 0, SSM_BODY}, {SSM_BOTTOM, 0, SSM_BOTTOM}, {SSM_TOP1, 0, SSM_TOP1},
+               {SSM_BOTTOM, SSM_BODY, SSM_BODY}, {99, 0, SSM_BODY}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int{c.pl});
+    while (attached() != nullptr) ssm_sddel(1, attached());
+    std::vector<uint8_t> o = object({Field{"X", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 1, {}}}, "9", 3, 20);
+    o[12] = c.pl;
+    save("PLAC", o);
+    ASSERT_EQ(attach(1, SSM_DATA, 3, c.asked, 1, 0x8000, 20, 0, "PLAC"), 0);
+    EXPECT_EQ(attached()->place, c.place);
+    EXPECT_EQ(attached()->exp, 2);
+    EXPECT_EQ(attached()->max_rows, attached()->rows);
+  }
+  // Without an object directory: 47, and no section.
+  while (attached() != nullptr) ssm_sddel(1, attached());
+  std::free(dd()->dirPath);
+  dd()->dirPath = nullptr;
+  EXPECT_EQ(attach(1, SSM_DATA, 3, 17, 1, 0x8000, 20, 0, "PLAC"), 47);
+  EXPECT_EQ(attached(), nullptr);
+  dd()->dirPath = strdup(dir_.c_str());
+}
+
+TEST_F(DseFrame, TextVariablesComeFormattedByTheirPicture) {
+  HOI_ROOT *root = hoi_cddr();
+  ASSERT_NE(root->dial, nullptr);
+  TLV_ADM *own = nullptr;
+  if (root->form == nullptr) root->form = own = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+  tlv_witem(root->dial, TLV_NUMBER, "AMT", 8, "+1234.5");
+  tlv_witem(root->dial, TLV_TEXT, "RAW", 4, "abc");
+  tlv_witem(root->dial, TLV_TEXT, "NONE", 1, "");
+  tlv_witem(root->dial, TLV_NUMBER, "ZERO", 3, "+0");
+  for (const char *var : {"AMT", "ZERO"}) {
+    TLV_ADM *level = tlv_loa(root->form, TLV_NAMEDCONS, var, nullptr);
+    const char *pic = std::strcmp(var, "AMT") == 0 ? "ZZ,ZZ9.99" : "ZZZZ";
+    tlv_witem(level, TLV_TEXT, "pic", static_cast<int32_t>(std::strlen(pic) + 1), pic);
+    tlv_lcl(level);
+  }
+  const struct {
+    const char *name;
+    int status;
+    const char *text;  // none: no text
+  } cases[] = {
+      {"AMT", 2, "1,234.50"},   // by its picture
+      {"RAW", 2, "abc"},        // without a picture: as it is
+      {"NONE", 0, nullptr},     // empty
+      {"ZERO", 0, nullptr},     // nothing left after formatting
+      {"MISSING", 1, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    char *text = fet_gttv(c.name, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(text != nullptr ? std::string(text) : std::string("<none>"), c.text != nullptr ? c.text : "<none>");
+    std::free(text);
+  }
+  if (own != nullptr) {
+    root->form = nullptr;
+    tlv_close(own);
+  }
+}
+
 TEST_F(DseFrame, PageDescriptionsCarryTheValuesAndTheAttributeTable) {
   payment();
   vth_keybuf("5", 8, 3);

@@ -2,6 +2,7 @@
 // input cycle, the field read and end of field, the key actions.
 #include "dse_fixture.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "veq/osd.h"
@@ -272,16 +273,34 @@ TEST_F(DseInput, AnEventFieldHandsControlBackWithItsText) {
 TEST_F(DseInput, ASectionWithoutInputShowsAMessageForTenSeconds) {
   // Receive mode 6: an error is already on the message line. Without input
   // nobody can acknowledge it: it stays ten seconds (on the editor's clock)
-  // and the cycle returns with 8/5.
+  // and the cycle returns with 8/5. (A receive of such a section runs the
+  // cycle only with bit 0x01, hand back only: the values are handed back.)
   veq::kernel::manual_clock clock;
   dse_setClock(&clock);
   payment();
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   const auto start = clock.now();
-  EXPECT_EQ(receive(6), 3);
+  EXPECT_EQ(receive(6, 0x4000 | 0x01), 0);  // the hand-back's rc
   EXPECT_EQ(key_(), std::make_pair(8, 5));
+  EXPECT_EQ(handedOut(), "AMOUNT=;NAME=;");
   EXPECT_EQ(clock.now() - start, std::chrono::seconds(10));
   dse_setClock(nullptr);
+}
+
+TEST_F(DseInput, ASectionWithoutInputRefusesAReceive) {
+  // Without bit 0x01 the receive answers 11 at once: no key is read, no
+  // value changes, nothing is handed back.
+  payment();
+  attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
+  tlv_dall(hoi_bopen(&main_));
+  vth_keybuf("12345", 8, 5);
+  const int32_t keys = vth_keybufCount();
+  EXPECT_EQ(receive(0), 11);
+  EXPECT_EQ(hoi_pbu32(main_, HOI_RC) & 0xFFFF, 11u);
+  EXPECT_EQ(vth_keybufCount(), keys);
+  EXPECT_EQ(value("AMOUNT"), "");
+  EXPECT_EQ(handedOut(), "<no list>");
+  vth_kbclr();
 }
 
 TEST_F(DseInput, AutoGivesTheDuplicateKeyOnceToAFieldOfKindBitSeven) {
@@ -341,6 +360,314 @@ TEST_F(DseInput, AFieldWithAListIsFramedWithItsButton) {
       EXPECT_GE(b.xLeft, (10 + 6) * form()->lwin->cellCx);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, ListFieldsAreFramedWhenTheFormIsPainted) {
+  // Outside a read, painting the form frames a list field with its button:
+  // right of the frame for a function field, two pixels further for a
+  // keyboard field; a field without a list gets no frame.
+  const struct {
+    const char *what;
+    bool list;
+    uint8_t origin;
+  } cases[] = {{"plain", false, DSE_O_KB}, {"keyboard list", true, DSE_O_KB}, {"function list", true, DSE_O_FUNC}};
+  int32_t buttonAt[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto &c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    std::vector<Opt> opts{{5, std::string(1, '\0') + char(c.origin)}};
+    if (c.list) opts.push_back({9, "'>dm"});
+    Field l{"L", 0x21, 0x80, 0, 6, 6, 0, 0, 1, 10, opts};
+    save("LIST", object({l}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "LIST"), 0);
+    ASSERT_NE(attached()->state, SSM_NOTSHOWN);
+    form()->lwin->comboRect = PM_RECT{};
+    ASSERT_EQ(dse_displ(attached(), 0, 5), 0);
+    const PM_RECT &b = form()->lwin->comboRect;
+    EXPECT_EQ(b.xRight > b.xLeft, c.list);
+    buttonAt[i] = b.xLeft;
+  }
+  EXPECT_GE(buttonAt[2], (10 + 6) * form()->lwin->cellCx);
+  EXPECT_EQ(buttonAt[1] - buttonAt[2], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The runs of unfilled-position characters written to the form's window
+// (seen through the cell grid's watcher):
+// "row,col:length" in the order written.
+std::vector<std::string> g_dotRuns;
+void watchDots(PM_HWND, int32_t row, int32_t col, const char *text, int32_t length, uint32_t, void *) {
+  if (length <= 0) return;
+  // The dot (183 by default) arrives in the window's code page: a run of one
+  // character that is neither a blank nor a letter or digit.
+  const auto c = static_cast<unsigned char>(text[0]);
+  if (c == ' ' || std::isalnum(c)) return;
+  for (int32_t i = 0; i < length; ++i)
+    if (static_cast<unsigned char>(text[i]) != c) return;
+  g_dotRuns.push_back(std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(length));
+}
+
+TEST_F(DseInput, TheFillRunMarksTheUnfilledPositionsWhenAFieldIsRead) {
+  // With the runtime option '.', a field the cursor stops at gets dots behind
+  // its value, within its value length, before it is read (the first dot
+  // run written on its row). A text field whose input byte has bit 0 and
+  // whose value is not empty gets none; without the option nobody does.
+  const struct {
+    const char *what, *opt;
+    uint8_t nameInput;
+    const char *firstOnNameRow;  // the first dot run on NAME's row (2)
+    const char *firstOnAmountRow;
+  } cases[] = {
+      {"option", ".", 0x80, "2,12:10", "1,13:4"},  // behind "Jo"; behind the 3 digits of 1.50 (7 places)
+      {"input bit 0", ".", 0x81, "", "1,13:4"},
+      {"no option", "", 0x80, "", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    Field amount{"AMOUNT", 0x20, 0x80 | 0x02, uint16_t(2 | 1 << 4), 9, 10, 0, 0, 1, 10, {}};
+    Field name{"NAME", 0x21, c.nameInput, 0, 12, 12, 0, 0, 2, 10, {}};
+    save("FILL", object({amount, name}, "ZZZ.ZZ9,99", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "FILL"), 0);
+    TLV_ADM *db = hoi_bopen(&main_);
+    tlv_dall(db);
+    TLV_ADM *list = tlv_loa(db, 0xD401, nullptr, nullptr);
+    tlv_witem(list, TLV_TEXT, "NAME", 3, "Jo");
+    tlv_witem(list, TLV_NUMBER, "AMOUNT", 6, "+1.50");
+    tlv_lcl(list);
+    ASSERT_EQ(call(5, 0x1000), 0);
+    if (*c.opt != 0) setenv("VEQ_OPT", c.opt, 1);
+    else unsetenv("VEQ_OPT");
+    g_dotRuns.clear();
+    pm_cellGridWatch(watchDots, nullptr);
+    vth_keybuf(nullptr, 8, 3);
+    vth_keybuf(nullptr, 8, 5);
+    const int rc = receive(0);
+    pm_cellGridWatch(nullptr, nullptr);
+    unsetenv("VEQ_OPT");
+    EXPECT_EQ(rc, 0);
+    std::string onName, onAmount;
+    for (const std::string &r : g_dotRuns) {
+      if (onName.empty() && r.rfind("2,", 0) == 0) onName = r;
+      if (onAmount.empty() && r.rfind("1,", 0) == 0) onAmount = r;
+    }
+    EXPECT_EQ(onName, c.firstOnNameRow);
+    EXPECT_EQ(onAmount, c.firstOnAmountRow);
+    EXPECT_EQ(value("NAME"), "Jo");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, InputOrderByColumnsOrRowsIsKeptByTheSection) {
+  // Fields A (row 1, column 20), B (row 2, column 5), C (row 1, column 5):
+  // in field order, by columns (0x20000000) or by rows (0x10000000). The
+  // section keeps the order asked for: the next receive without the bit
+  // goes the same way.
+  const struct {
+    const char *what;
+    uint32_t bit;
+    const char *order;  // the fields in the order they are typed into
+  } cases[] = {{"fields", 0, "ABC"}, {"columns", 0x20000000u, "CBA"}, {"rows", 0x10000000u, "CAB"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 20, {}};
+    Field b{"B", 0x21, 0x80, 0, 4, 4, 0, 0, 2, 5, {}};
+    Field cc{"C", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 5, {}};
+    save("ORDR", object({a, b, cc}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "ORDR"), 0);
+    for (const uint32_t bit : {c.bit, 0u}) {
+      vth_keybuf("1", 8, 3);
+      vth_keybuf("2", 8, 3);
+      vth_keybuf("3", 8, 5);
+      EXPECT_EQ(receive(0, 0x4000 | bit), 0);
+      std::string got(3, '?');
+      for (int i = 0; i < 3; ++i) {
+        const std::string v = value(std::string(1, c.order[i]).c_str());
+        got[static_cast<size_t>(i)] = v.size() == 1 ? v[0] : '?';
+      }
+      EXPECT_EQ(got, "123");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, ReceiveModes) {
+  // The payment form after a receive ended on NAME by 8/14 (NAME is the
+  // remembered field and cf_id; AMOUNT holds +0.07, NAME "Abc"): each mode
+  // starts the next receive its own way. The keys typed are ended by 8/3,
+  // then NOTE gets "n" and 8/5. In modes 6 and 8 the field ends with the
+  // text it was left with (the edit buffer lasts from one receive to the
+  // next).
+  const struct {
+    int mode;
+    const char *keys;      // typed into the first field read (none: NOTE is first)
+    uint8_t ktype, kval;   // the parameter block's key on entry
+    int row, col;          // cur_row, cur_col on entry (mode 5)
+    int rc;
+    const char *values;    // AMOUNT, NAME, NOTE afterwards
+  } cases[] = {
+      {1, "Zed", 0, 0, 0, 0, 0, "+0.07 Zed n"},    // resumes at NAME
+      {3, nullptr, 0, 0, 0, 0, 0, "+0.07 Abc n"},  // NAME left at once with 8/3: NOTE
+      {4, "9", 8, 1, 0, 0, 0, "+0.09 Abc n"},      // NAME left with the key given (8/1): AMOUNT
+      {5, nullptr, 8, 5, 4, 11, 0, "+0.07 Abc n"}, // the position row 4 (NOTE's, counted from 1)
+      {8, nullptr, 8, 3, 0, 0, 0, "+0.07 Abc n"},  // a warning accepted by 8/5: NAME ends with 8/3
+      {10, nullptr, 0, 0, 0, 0, 0, "+0.07 Abc "},  // passes the fields from NAME on (leave at end)
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    payment();
+    vth_keybuf("7", 8, 3);
+    vth_keybuf("Abc", 8, 14);
+    ASSERT_EQ(receive(0), 3);
+    main_->bytes[HOI_KEY_TYPE] = c.ktype;
+    main_->bytes[HOI_KEY_VAL] = c.kval;
+    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(c.row));
+    hoi_pbput16(main_, HOI_CUR_COL, static_cast<uint16_t>(c.col));
+    if (c.mode == 8) vth_keybuf(nullptr, 8, 5);  // the acknowledgement
+    if (c.mode == 4) vth_keybuf(c.keys, 8, 3), vth_keybuf(nullptr, 8, 3);  // AMOUNT, then NAME
+    else if (c.keys != nullptr) vth_keybuf(c.keys, 8, 3);
+    if (c.mode != 10) vth_keybuf("n", 8, 5);
+    EXPECT_EQ(receive(c.mode, c.mode == 10 ? 0x4000 | 0x40000000u : 0x4000), c.rc);
+    EXPECT_EQ(value("AMOUNT") + " " + value("NAME") + " " + value("NOTE"), c.values);
+    vth_kbclr();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, GuidanceTextsWhileAFieldIsRead) {
+  // With _guid on a field's guidance text (option 4) is on the message line
+  // while it is read and goes when the field ends; a message reference
+  // shows nothing here; with _guid off nothing is shown.
+  const struct {
+    bool guid;
+    const char *nameOpt;   // NAME's option 4 (kind byte first)
+    const char *whileName; // the guidance while NAME is read
+  } cases[] = {
+      {true, "2Type the name", "Type the name"},
+      {true, "1MSG001", ""},
+      {false, "2Type the name", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.nameOpt);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    mlh_guid(nullptr);
+    slh_switch(c.guid ? SLH_ON : SLH_OFF, 1);
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 10, {{4, "2Type A"}}};
+    Field n{"NAME", 0x21, 0x80, 0, 8, 8, 0, 0, 2, 10, {{4, c.nameOpt}}};
+    save("GUID", object({a, n}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "GUID"), 0);
+    vth_keybuf("x", 8, 3);
+    EXPECT_EQ(receive(0), 41);  // NAME's read ends with the keys
+    EXPECT_STREQ(mlh_guidText(), c.whileName);
+    vth_keybuf("Joe", 8, 5);
+    std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::memcpy(main_->bytes + HOI_CF_ID, "NAME", 4);
+    EXPECT_EQ(receive(2), 0);
+    EXPECT_STREQ(mlh_guidText(), "");  // gone with the field
+  }
+  slh_switch(SLH_OFF, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, KeyTwentyLoadsTheValuesFromTheDialogueBuffer) {
+  // 8/20 loads every field from "dial": on the first input field that field
+  // is read again, on a later one the cursor goes to the first field.
+  for (const bool onFirst : {true, false}) {
+    SCOPED_TRACE(onFirst);
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    payment();
+    tlv_witem(ssm_dial(), TLV_TEXT, "NAME", 5, "Dial");
+    tlv_witem(ssm_dial(), TLV_NUMBER, "AMOUNT", 6, "+1.50");
+    if (!onFirst) vth_keybuf("3", 8, 3);
+    vth_keybuf(nullptr, 8, 20);
+    vth_keybuf("7", 8, 5);
+    EXPECT_EQ(receive(0), 0);
+    EXPECT_EQ(value("AMOUNT"), "+0.07");
+    EXPECT_EQ(value("NAME"), "Dial");
+    EXPECT_EQ(line(form()->lwin, 2, 40), "          Dial");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, KeysThatKeepTheCursorPassAFieldItDoesNotStopAtForward) {
+  // With _auto on, B (kind bit 6, the last field) is passed. Input that
+  // resumes on B with a key whose action leaves the cursor there (a click
+  // on it, down or to the bottom row on the bottom row) passes it forward
+  // instead of passing it again for ever: on the last field the cursor
+  // stays and _auto goes off, so B is read.
+  for (const uint8_t key : {27, 29, 2, 13}) {
+    SCOPED_TRACE(int{key});
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    vth_kbclr();
+    Field a{"A", 0x21, 0x80, 0, 4, 4, 0, 0, 1, 10, {}};
+    Field b{"B", 0x21 | 0x40, 0x80, 0, 4, 4, 0, 0, 2, 10, {}};
+    save("CLIK", object({a, b}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CLIK"), 0);
+    slh_switch(SLH_ON, 0);
+    std::memset(main_->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+    std::memcpy(main_->bytes + HOI_CF_ID, "B", 1);
+    main_->bytes[HOI_KEY_TYPE] = 8;
+    main_->bytes[HOI_KEY_VAL] = key;
+    vth_keybuf("x", 8, 14);
+    EXPECT_EQ(receive(4), 3);
+    EXPECT_EQ(value("B"), "x");
+    EXPECT_EQ(slh_switch(SLH_QUERY, 0), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DseInput, AValueSentToTheFieldInputStoppedAtIsKeptWhenInputGoesOn) {
+  // Input ends on NAME with "Abc" typed; the caller sends "Zed" to the
+  // current field and shows a warning (mode 8): accepted, NAME keeps "Zed".
+  payment();
+  vth_keybuf("7", 8, 3);
+  vth_keybuf("Abc", 8, 14);
+  ASSERT_EQ(receive(0), 3);
+  TLV_ADM *db = hoi_bopen(&main_);
+  tlv_dall(db);
+  TLV_ADM *list = tlv_loa(db, 0xD401, nullptr, nullptr);
+  tlv_witem(list, TLV_TEXT, "!FID", 4, "Zed");
+  tlv_lcl(list);
+  ASSERT_EQ(call(5, 0x1000), 0);
+  EXPECT_EQ(value("NAME"), "Zed");
+  main_->bytes[HOI_KEY_TYPE] = 8;
+  main_->bytes[HOI_KEY_VAL] = 3;
+  vth_keybuf(nullptr, 8, 5);  // the warning accepted
+  vth_keybuf("n", 8, 5);
+  EXPECT_EQ(receive(8), 0);
+  EXPECT_EQ(value("NAME"), "Zed");
+  EXPECT_EQ(value("NOTE"), "n");
 }
 
 }  // namespace

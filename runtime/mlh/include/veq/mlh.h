@@ -88,6 +88,8 @@ MLH_ACKHOOK mlh_ackHook(MLH_ACKHOOK hook);
 // Shows a guidance text (null or empty: erases it): the result of the
 // window handler's guidance, or 0.
 int mlh_guid(const char *text);
+// The guidance text last given to mlh_guid ("" when none).
+const char *mlh_guidText(void);
 // Blanks the current list window with attribute 1: 1, 0 without one.
 int mlh_clline(void);
 

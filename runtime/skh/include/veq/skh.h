@@ -109,13 +109,28 @@ SKH_BAR *skh_qcurb(void);
 // current dialogue; null when none.
 SKH_BAR *skh_qcur(SKH_BAR *from);
 SKH_BAR *skh_qansw(void);
+// Opens a bar's home level (its keys and label are read for display and
+// answering): 0, or -1 when the bar's set has no such level (or the bar is
+// unknown or empty). To open the level in use, put it in as home level
+// (skh_qsetlevel) for the call and back afterwards.
+int skh_qtlv(SKH_BAR *bar);
+// The queue that holds a bar: the handler's one queue, or null for a bar in
+// none.
+struct SKH_QUEUE;
+SKH_QUEUE *skh_qrget(SKH_BAR *bar);
 // Makes a bar current: 0.
 int skh_qactiv(SKH_BAR *bar);  // null: no bar is current
 // Runs a soft-key subroutine named by a reference ("%curr.CONTDIALSUB",
-// "veq.stdsub.init") as a one-line gosub program with the dialogue buffer
-// of the root record and "curr"; a key the subroutine sets comes back in
-// the out places (may be null). 0, or the interpreter call's result (51
-// when no interpreter can run it).
+// "veq.stdsub.init") as a one-line gosub program of the current dialogue:
+// its dialogue buffer, "sect" as section and local buffer while it has a
+// current section (else the dialogue buffer), the directory of its running
+// model, else its own, else the runtime's. A standard call (standard 1)
+// follows the Basic debugger's indicator only with option "B", unless
+// "skey" holds an item of the routine's name (STDSUB, EXITSUB, QUITSUB);
+// other calls always follow it. A key the subroutine sets comes back in
+// the out places (may be null). The current list window keeps its text
+// attribute; the bars are shown anew when none answers. 0 (also without a
+// current dialogue), or 51 when the call cannot be made.
 int skh_gosub(const char *reference, int standard, int *keyType, int *keyValue, void *none);
 
 }  // extern "C"
@@ -184,6 +199,13 @@ int skh_scut(const char *label);
 int skh_qset(int mode, void *menuNode, SKH_BAR *bar);
 // Carries out soft key (type 4, value); its text and key event come back.
 int skh_getkey(int type, int value, char *text, int32_t room, int *keyType, int *keyValue);
+// A key's text resolved: one beginning with '%' is a field reference, read
+// against "sect" (the dialogue buffer without it) and the dialogue buffer,
+// then against "skey"; it stays as it is when it names no field. skh_gdat
+// then gives the data of the field the text names ("" for none). The text
+// is kept until the next call of the same function on the thread.
+const char *skh_gval(const char *text);
+const char *skh_gdat(const char *text);
 // Queues a model command: key type 28 for an upper-case letter, else 29;
 // writes "FIL0" and "MOD0" ("%") into "skey"; the reference (directory,
 // model, ',' second part, ',' buffer name) goes to the current dialogue's

@@ -241,6 +241,14 @@ void printMenu(VTH_MENU *node, int depth) {
   }
 }
 
+// The list window's contents: the label before the combo field. The window
+// draws what a repaint asks for (after its push buttons or frame change it),
+// so the label is written here rather than once.
+int redisplayList(VTH_LS *ls, int32_t firstRow, int32_t lastRow, int32_t, int32_t, intptr_t, intptr_t, intptr_t) {
+  if (firstRow <= 1 && lastRow >= 1) vth_geds(ls, 1, 1, 1, "Account:", 8);
+  return 0;
+}
+
 int scenario(const char *keyFile, const char *pngDir, std::string objects) {
   if (std::getenv("VEQ_DISPLAY") == nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (objects.empty()) objects = stagedObjects();
@@ -313,7 +321,7 @@ int scenario(const char *keyFile, const char *pngDir, std::string objects) {
 
   // A list window with TELLER's push buttons and its drop-down list, and
   // the second level on the tool bar.
-  VTH_LS *ls = vth_opls("Accounts", 8, 72, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  VTH_LS *ls = vth_opls("Accounts", 8, 72, 0, 0, VTH_KIND_TEXT, redisplayList, 0, 0, 0);
   vth_opwi(ls, 0, 0, 0, 3, 2, 8, 72);
   vth_geds(ls, 0, 1, 1, "Account:", 8);
   SKH_BAR *listBars = nullptr;

@@ -49,7 +49,7 @@ enum : uint8_t { SSM_NOTSHOWN = 0, SSM_SHOWN = 1, SSM_PAINTING = 2, SSM_REPAINT 
 // Section flags (`sd_flags`) and second flags (`sd_flags2`).
 enum : uint8_t {
   SSM_SDF_FIRSTSCROLL = 0x01, SSM_SDF_KEEPOBJ = 0x20, SSM_SDF_NOWRITE = 0x40, SSM_SDF_KEEP = 0x80,
-  SSM_SDF2_NOINPUT = 0x02, SSM_SDF2_HIDDENFORM = 0x08,
+  SSM_SDF2_BYCOLS = 0x01, SSM_SDF2_NOINPUT = 0x02, SSM_SDF2_BYROWS = 0x04, SSM_SDF2_HIDDENFORM = 0x08,
 };
 
 // Page layout flags.

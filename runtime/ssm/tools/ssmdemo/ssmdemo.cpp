@@ -97,7 +97,10 @@ int typeKeys(const std::string &keys) {
     const char *name;
     int type, value;
   } kNames[] = {{"<Tab>", 8, 3},  {"<BackTab>", 8, 4}, {"<Up>", 8, 1},
-                {"<Down>", 8, 2}, {"<Enter>", 8, 5},   {"<Esc>", 8, 0x89}};
+                {"<Down>", 8, 2}, {"<Enter>", 8, 5},   {"<Esc>", 8, 0x89},
+                {"<NewLine>", 8, 17}, {"<DelRow>", 8, 21}, {"<InsRow>", 8, 22},
+                {"<CopyRow>", 8, 23}, {"<PasteRow>", 8, 24}, {"<First>", 8, 12},
+                {"<Last>", 8, 13}};
   std::string text;
   for (size_t i = 0; i < keys.size();) {
     if (keys[i] == '<') {
@@ -185,9 +188,65 @@ int dataDemo(const char *dir, const char *name, const char *keys, const char *pn
   return 0;
 }
 
+// A plain-row section with the sample rows below, the keys typed into it,
+// all its rows received and printed.
+int rowsDemo(const char *keys, const char *png) {
+  hoi_cddr()->background = 1;  // a read past the keys given ends the input
+  VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
+  if (hoi_func(2, 0, &g_pb) != 0) return 1;
+  hoi_pbput16(g_pb, HOI_FORM_NO, static_cast<uint16_t>(-1));
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 4);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, 40);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 0);
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
+  g_pb->bytes[HOI_SEC_EXP] = 0;
+  std::memset(g_pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  if (const int rc = hoi_func(0x4007, 1 | SSM_PLAIN << 8 | 0x8000, &g_pb); rc != 0) {
+    std::fprintf(stderr, "ssmdemo: the plain-row section cannot be attached (%d)\n", rc);
+    return 1;
+  }
+  static const char kSample[] = "Customer called about the transfer.\nPromised a reply by Friday.\tJD";
+  TLV_ADM *data = hoi_fpbd(g_pb)->level;
+  tlv_wall(data, 0, nullptr);
+  tlv_wnid(data, 0xC715, sizeof kSample, kSample);
+  if (const int rc = hoi_func(5, 1, &g_pb); rc != 0) {
+    std::fprintf(stderr, "ssmdemo: the sample rows cannot be sent (%d)\n", rc);
+    return 1;
+  }
+  if (typeKeys(keys) != 0) return 2;
+  hoi_pbput32(g_pb, HOI_RC, 0);
+  hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
+  hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  const int rc = hoi_func(4, 0x4, &g_pb);
+  std::printf("rc %d\n", rc);
+  std::printf("key %d/%d\n", g_pb->bytes[HOI_KEY_TYPE], g_pb->bytes[HOI_KEY_VAL]);
+  std::printf("cursor row %d column %d\n", hoi_pbu16(g_pb, HOI_CUR_ROW), hoi_pbu16(g_pb, HOI_CUR_COL));
+  const uint8_t *text = tlv_snval(hoi_fpbd(g_pb)->level, 0xC715);
+  std::string rows = text != nullptr ? reinterpret_cast<const char *>(text) : "";
+  int n = 0;
+  for (size_t at = 0; at < rows.size();) {
+    const size_t nl = rows.find('\n', at);
+    const size_t end = nl == std::string::npos ? rows.size() : nl;
+    std::printf("row %d: \"%s\"\n", n++, rows.substr(at, end - at).c_str());
+    at = end + 1;
+  }
+  pm_updateWindow(prim->frame);
+  if (png != nullptr) {
+    if (pm_headlessWritePng(prim->frame, png) == 0) {
+      std::fprintf(stderr, "ssmdemo: cannot write %s\n", png);
+      return 1;
+    }
+    std::printf("picture %s\n", png);
+  }
+  return 0;
+}
+
 const char *const kUsage[] = {
     "usage: ssmdemo [--png FILE]",
     "       ssmdemo --data DIR NAME --keys KEYS [--png FILE]",
+    "       ssmdemo --rows --keys KEYS [--png FILE]",
     "    shows a page of the section manager; on x11 a key grows the first body",
     "    section, Esc or closing the window ends it. --png FILE writes the picture",
     "    headless and ends; without it the headless back end waits until SIGTERM",
@@ -195,6 +254,9 @@ const char *const kUsage[] = {
     "    --data attaches the data section NAME of the object directory DIR, types",
     "    KEYS (text, <Tab>, <BackTab>, <Up>, <Down>, <Enter>, <Esc>), receives and",
     "    prints rc, the ending key, the values handed out and the dialogue buffer.",
+    "    --rows sends two sample rows into a plain-row section, types KEYS (also",
+    "    <NewLine>, <DelRow>, <InsRow>, <CopyRow>, <PasteRow>, <First>, <Last>),",
+    "    receives all rows and prints rc, the ending key, the cursor and the rows.",
     nullptr,
 };
 
@@ -206,13 +268,17 @@ int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "ssmdemo")) return 0;
   const char *png = nullptr;
   const char *dataDir = nullptr, *dataName = nullptr, *keys = nullptr;
+  bool rowsMode = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
     else if (std::strcmp(argv[i], "--data") == 0 && i + 2 < argc) dataDir = argv[++i], dataName = argv[++i];
     else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) keys = argv[++i];
+    else if (std::strcmp(argv[i], "--rows") == 0) rowsMode = true;
     else return usage();
   }
-  if ((dataDir != nullptr) != (keys != nullptr)) return usage();
+  if (rowsMode && (dataDir != nullptr || keys == nullptr)) return usage();
+  if (!rowsMode && (dataDir != nullptr) != (keys != nullptr)) return usage();
+  if (rowsMode) setenv("VEQ_DISPLAY", "headless", 1);
   if (dataDir != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (png != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   static COM_RTBRIDGE bridge{};
@@ -220,11 +286,12 @@ int main(int argc, char **argv) {
   hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
   hoi_rtbridge(&bridge);
   comSetRtBridge(&bridge);
-  ssm_esetrow(SSM_PLAIN, &kDemoRow);
+  ssm_esetrow(SSM_PLAIN, rowsMode ? nullptr : &kDemoRow);  // --rows: the plain-row editor itself
   if (vth_pmin() < 0 || hoi_func(0, 0, &g_pb) != 0) {
     std::fprintf(stderr, "ssmdemo: the runtime cannot start\n");
     return 1;
   }
+  if (rowsMode) return rowsDemo(keys, png);
   if (dataDir != nullptr) {
     const VeqShortDir shortDir(dataDir);
     return dataDemo(shortDir.c_str(), dataName, keys, png);

@@ -55,6 +55,10 @@ typedef int (*VTH_REDISP)(VTH_LS *ls, int32_t firstRow, int32_t lastRow, int32_t
 // Event callback (closing the primary window, dialog-box activation) and
 // dialogue-operation callback.
 typedef int (*VTH_EVPROC)(int event);
+// Dialogue-switch callback: called with the second parameter of the
+// switch-back message, which names the box (a pointer-sized value) whose
+// dialogue the operator chose.
+typedef int (*VTH_SWPROC)(PM_MP value);
 
 // A list window: a frame whose client shows a grid of virtual lines and
 // columns through a viewport, with fixed rows and columns that never scroll.
@@ -177,7 +181,8 @@ struct VTH_GLOB {
   int32_t inPeek;
   int32_t sizeWords[2];
   uint8_t pmMajor, pmMinor, pmRevision;
-  VTH_EVPROC eventCb, dialopCb, switchBackCb;
+  VTH_EVPROC eventCb, dialopCb;
+  VTH_SWPROC switchBackCb;
   int32_t exitEvent, menuEvent, dlgActEvent;
   int32_t cursorWidth;    // vt10
   PM_HWND activeFrame;
@@ -341,7 +346,7 @@ VTH_LS *vth_wfrm_subclass(VTH_LS *ls);
 // Puts back what vth_wfrm_subclass replaced.
 void vth_wfrm_unsubclass(VTH_LS *ls);
 // Installs the event, dialogue-operation and switch-back callbacks.
-void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_EVPROC switchBack);
+void vth_evme_setCallbacks(VTH_EVPROC eventCb, VTH_EVPROC dialopCb, VTH_SWPROC switchBack);
 // Wakes the event loop for a queued dialogue request: the dialogue-operation
 // callback with the main dialogue number; 1, or 0 without a callback.
 int vth_evme_dialOp(void);
@@ -421,7 +426,7 @@ void vth_closePopup(VTH_MENU *node);
 // Event hooks: each setter returns the previous value.
 VTH_EVPROC vth_evme_callBack(VTH_EVPROC proc);
 VTH_EVPROC vth_evme_dialopBack(VTH_EVPROC proc);
-VTH_EVPROC vth_evme_switchBack(VTH_EVPROC proc);
+VTH_SWPROC vth_evme_switchBack(VTH_SWPROC proc);
 int32_t vth_evme_exit(int32_t value);
 int32_t vth_evme_menu(int32_t value);
 int32_t vth_evme_toolBar(int32_t value);

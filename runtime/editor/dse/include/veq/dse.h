@@ -62,17 +62,19 @@ struct DSE_SR {
   uint16_t saved_size, saved_len, fast_size;
   uint8_t *obj;        // the loaded object image (memory form), or none
   uint16_t obj_len;    // its length (header offset 6, checked)
-  uint8_t *prev;
-  uint16_t prev_size, prev_len;
+  uint8_t *prev;       // the stored copy of the previous input pass (kept
+  uint16_t prev_size, prev_len;  // while input is interrupted)
   uint16_t no_debug;
   uint16_t resume_word;
   uint16_t obj_stamp;  // header word at 6
   uint8_t obj_gen;     // header byte at 13
 };
 // INTR: input was interrupted (the section is in the middle of input);
-// ENDKEY: input was ended by a key handed to the caller.
+// ENDKEY: input was ended by a key handed to the caller; PREVKEPT: the
+// stored copy of the pass before this interruption went to prev.
 enum : uint8_t {
   DSE_SRF_INHAND = 0x01, DSE_SRF_OWNFILE = 0x02, DSE_SRF_DOT = 0x04, DSE_SRF_INTR = 0x08, DSE_SRF_ENDKEY = 0x10,
+  DSE_SRF_PREVKEPT = 0x20,
 };
 
 // Field navigation index: the entries of the section in hand in the order
@@ -132,9 +134,11 @@ int dse_init(void);
 int dse_kill(void);
 // Attach: reads the section's object ('S' object named sd->name from the
 // directory dir), checks it, makes the DSE_SR, empties the values buffer
-// and builds the attribute table and an empty value item per field. 0; 51
-// without memory; 27 for an object that fails the checks; the object
-// file's code when it cannot be read.
+// and builds the attribute table and an empty value item per field; the
+// section takes the object's placement (255: the body) when it has none,
+// and a fixed height. 0; 47 without a directory; 51 without memory; 27
+// for an object that fails the checks; the object file's code when it
+// cannot be read.
 int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir);
 // The attach of dse_newsec on an object image already read (copied).
 int dse_attobj(SSM_SD *sd, const uint8_t *obj, uint32_t len, const char *dir);
@@ -146,8 +150,9 @@ int dse_del(SSM_SD *sd);
 int dse_deatt(SSM_SD *sd, TLV_ADM *dial);
 // Re-attach: the object file is read again; a kind byte outside 136-199 or
 // a length or generation byte other than at the first attach gives 27. The
-// stored values become the values of the section in hand. 0, 27, 51 or
-// the object file's code.
+// stored values become the values of the section in hand; a section with
+// the keep flag then takes the copy of the pass before its interruption as
+// its stored copy. 0, 27, 51 or the object file's code.
 int dse_oldsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd);
 // Page description: a level 0xD401 with the level "d" ("ot" "S", "ob" the
 // section name, "fn" the object directory, the presentation attributes)
@@ -200,6 +205,9 @@ int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa);
 int dse_dfi_g(SSM_SD *sd, const char *name);
 // Whether a name is internal ('#' and a byte below 32).
 int dse_internal(const char *name);
+// 1 when the field's soft-key list (option 9 of kind '\'') names ">dl" or
+// ">dm" (a list or menu field, framed with its drop-down button), else 0.
+int dse_dflst(SSM_SD *sd, uint32_t fd);
 
 // Values and buffers. Item names of the values buffer:
 inline constexpr char DSE_SAVENAME[] = "#\x01" "SAVE";
@@ -223,7 +231,8 @@ int dse_erase(SSM_SD *sd);
 // number items (names not beginning with '#') there. 0, 51.
 int dse_todb(SSM_SD *sd, TLV_ADM *dial);
 // Saves the values buffer into the section's stored copy (section in hand
-// only). 0 or 51.
+// only); the first save after input was interrupted first moves the
+// stored copy to prev. 0 or 51.
 int dse_tosb(SSM_SD *sd);
 // Replaces buf's contents by the name list 0xC402 of the fields: 0, 11 for
 // a section without fields, 51.
@@ -244,6 +253,13 @@ int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, cons
               const char *text, const char *mask, int objDot);
 // The decimal separator of the customizing object.
 char fet_decsep(void);
+// The value of the dialogue variable name (an item of the current
+// dialogue's "dial") as a new text the caller frees, formatted by the
+// picture of the variable (item "pic" of the sub-buffer 0xDC00 of its name
+// in the text variable data "form") when it has one. status: 2 a value; 0
+// an empty value or an empty formatted text (no text); 1 no such variable,
+// or no memory for the copy (no text).
+char *fet_gttv(const char *name, int *status);
 // The navigation index (dse_cur->index). dse_xopen builds it from all
 // fields (list none) or from the name list 0xC402 of list: 0, 11 (no
 // fields, no list item, no entry), 51.
@@ -296,6 +312,11 @@ int dse_reack(int op);
 int dse_kack(int kind, SSM_SD *sd, uint32_t fd, const uint8_t *fa, struct VTH_FIELD *frec, uint8_t *type,
              uint8_t *value);
 int dse_rstp(void);
+// The guidance text of the field (its option, normally 4) on the message
+// line while the status-line switch _guid is on (off: one still shown is
+// removed): 0, or 5 for a message reference, which comes with the message
+// file of the message line.
+int dse_msg(SSM_SD *sd, uint32_t fd, int option);
 void dse_repb(void);
 void dse_reterm(void);
 int dse_refld(int continuation);

@@ -1,0 +1,166 @@
+// The Data Section Creator (libveqdscp2.so, "REZ"): a creator DLL in which
+// developers draw data sections on a character grid inside the runtime and
+// file them as objects of kind 83. Its process state, the close-down, the
+// messages, the window layer (wha_, dsw_), the screen editor (dsm_) and the
+// filing (dsf_). The entry points are the framework's (veq/koz.h).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "veq/awi.h"
+#include "veq/dscobj.h"
+
+extern "C" KOZ_EXPORT const char *rez_get_df_name(int n);
+
+namespace rez {
+
+// The close-down from any depth: thrown by dsr_01_close_down, caught in
+// zdl_main; nothing crosses koz_dll_main.
+struct CloseDown {
+  int code;
+};
+
+struct Proc {
+  bool files = false, awiInit = false, dialog = false, window = false;
+  int filing = 2;  // 2 at start; 21 store, 22 retrieve, 23 replace, 24 delete, 13, 14, 5
+};
+struct Section {
+  bool refresh = false, changed = false, firstTime = true;
+  int version = 18;
+  std::string objName;   // up to 32 characters
+  std::string fileName;  // up to 14 characters
+  int updateCounter = 0;
+};
+
+struct WhInfo {
+  int keyType = 0, keyVal = 0, row = 0, col = 0, field = 0;
+  uint32_t deco = 0;
+  bool allKey = false, open = false;
+};
+
+struct State {
+  Proc proc;
+  Section section;
+  std::string creFile = "rez";  // the creator's own object file
+  dsc::Object sss;              // the section being edited (memory form)
+  dsc::Ses ses;
+  dsc::Xrf xrf;
+  dsc::Prototypes proto;
+  dsc::Sattr sattr;
+  dsc::Fattr fattr;
+  bool ddEnabled = false;
+  int curField = 0;
+  std::string curFieldName;
+  int listId = 0, winId = 0, rows = 0, cols = 0;
+  WhInfo wh;
+  std::string editTexts[9], fileTexts[7];
+  bool vctrlRun = false;
+};
+State &st();
+
+// Close-down with a code (0 normal end, 1 memory or buffer, 2 dialogue, 3
+// creator file or fatal filing, 4 creator file missing, 5/6 runtime
+// interface, 7 left from the Basic editor, others handed on).
+[[noreturn]] void dsr_01_close_down(int code);
+void rez_99_awi_term(int op, KOZ_PB *pb);
+// Shows a key ("ERR" an error, "WRN" a question; its text from the dialogue
+// buffer) or a text; 1 yes, 0 no.
+int dsr_02_message(const char *keyOrText);
+// The same with the key's text used as a format (rez_format).
+using FmtArg = std::variant<long, std::string>;
+int dsr_02_message_fmt(const char *key, std::initializer_list<FmtArg> args);
+// The dialogue-buffer text of a key (any key) used as a format, shown as a
+// warning; 1 yes, 0 no.
+int rez_warn_format(const char *key, std::initializer_list<FmtArg> args);
+// Shows a text of a kind (1 question, 2 error) until it is answered.
+int rez_show(int kind, std::string text);
+// Fills a format: %d %i %u %x %ld %lu %s %c (flags '-', '0', a width) take
+// the arguments in order when their kind fits; "%%" is '%'; any other '%'
+// (or one without an argument of its kind) is printed as it stands.
+std::string rez_format(const std::string &format, std::initializer_list<FmtArg> args);
+// The text of a dialogue-buffer item (empty when missing).
+std::string rez_db_text(const char *key);
+
+// Main loop; the result for the runtime.
+int zdl_main();
+void rez_i6_model_prep();
+void rez_take_over_names();
+void rez_build_tables();
+
+// Window layer.
+void wha_init();
+void wha_kill();
+int wha_opls(const char *title, int rows, int cols, uint32_t deco);
+int wha_clls(int id);
+int wha_csls(int id, int rows, int cols);
+int wha_opwin(int list, int row, int col, int height, int width);
+int wha_clwin(int id);
+int wha_tiwin(int id, const char *title);
+int wha_abwin(int id, int row, int col);
+int wha_puatr(int id, uint32_t deco);
+int wha_blatr(int id, int row, int col, int rows, int cols, uint32_t deco);
+int wha_gedsp(int id, int row, int col, const void *data, int len, int mode);
+int wha_blclr(int id, int r0, int c0, int r1, int c1);
+int wha_bekb();
+int wha_getkb(int id);
+// Display streams: at most 1,024 characters a request.
+struct Stream {
+  std::vector<uint8_t> bytes;
+  void pos(int row, int col);
+  void attr(uint32_t deco);
+  void str(const char *text, size_t n = 0);
+};
+int dsw_send_stream(int id, const Stream &s);
+int dsw_01_get_keyboard(int id);
+int dsw_02_set_key();
+void dsw_03_echo(int id, int ch);
+void dsw_04_status_line(int clear);
+void dsw_05_show_position(int show);
+void dsw_08_handle_soft_key();
+void dsw_11_current();
+void dsw_09_disp_edit_struct(int row, int line, int count);
+inline uint32_t dsw_10_dec_to_attr(uint32_t deco) { return deco; }
+void dsm_w1_send_name();
+void rez_mark_changed();
+void rez_status_reset();
+
+// Screen editor.
+int dsm_00_main();
+int dsm_01_key(int command, int tab);
+void dsm_reset();
+// Initialisation of a newly loaded section: default decorations, display,
+// undo records and put buffer, cursor at 0, 0.
+void dsm_i0_init();
+// The editor's state for the tests.
+struct Css {
+  uint8_t command = 0;
+  int8_t field = 0;
+  uint32_t deco = 0;
+  uint16_t ld = 0;
+  uint16_t differs = 0;
+  int16_t row = 0, col = 0;
+};
+Css &dsm_css();
+int dsm_dfc();
+void dsm_set_dfc(int v);
+int dsm_undo_state();
+void dsm_03_decorations();
+void dsm_13_write_linedrawing(int command, int tab);
+int dsm_s5_make_linedraw_char(int command);
+void dsm_10_echo();
+void dsm_s3_set_interrelation_status(bool take);
+
+// Filing.
+int dsf_00_main(int code);
+int dsf_02_write(const std::string &path, const std::string &name);
+int dsf_04_retrieve(const std::string &path, const std::string &name, bool silent);
+int dsf_05_delete(const std::string &path, const std::string &name);
+void dsf_06_test(const std::string &file, const std::string &name);
+int if_buf(const char *file, const char *obj, const char *type, const char *op, KOZ_PB **pb);
+void dsf_08_dd_load();
+
+}  // namespace rez
