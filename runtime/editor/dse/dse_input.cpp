@@ -1153,7 +1153,10 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
   static const uint8_t kWait[] = {0xC4, 0x08, 0, 19, 1, 2, 3, 4, 5, 8, 0x89, 10, 11, 12, 13, 14, 0x8F, 17, 26};
   for (;;) {
     if (kind == 0) {
-      mlh_ack(sizeof kAck, kAck, type, value, 0, nullptr, nullptr);
+      // With no message left to answer the key is read in the section, so
+      // that a wait always takes a key (and ends with 3/0 when they end).
+      if (mlh_ack(sizeof kAck, kAck, type, value, 0, nullptr, nullptr) == 28 && *type == 1 && *value == 1)
+        ssm_kack(sd, row, col, -225, sizeof kAck, kAck, type, value);
     } else {
       ssm_kack(sd, row, col, -225, sizeof kWait, kWait, type, value);
     }
