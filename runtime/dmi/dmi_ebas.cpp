@@ -42,7 +42,7 @@ int messageLineAck(uint8_t *keyType, uint8_t *keyValue) {
   SSM_SD *sd = nullptr;
   HOI_ROOT *root = hoi_cddr();
   if (root != nullptr) ssm_cfps(root->cur, nullptr, nullptr, &sd);
-  return mlh_ack(sd, 0, 0, static_cast<int32_t>(sizeof kAckKeys), kAckKeys, keyType, keyValue);
+  return mlh_ack(static_cast<int32_t>(sizeof kAckKeys), kAckKeys, keyType, keyValue, 0, nullptr, nullptr);
 }
 
 DMI_ACKFN g_ack = nullptr;
@@ -142,7 +142,7 @@ int dmi_ebas(HOI_DD *dd, uint8_t *stepItem, int kind) {
     // question, or ends the step level.
     if ((pb.basicErr & 0x40) != 0) vth_bekb(1);
     const uint32_t attr = (pb.basicErr & 0x80) != 0 ? pb.msgAttr : vth_xtat(static_cast<uint8_t>(pb.basicErr));
-    mlh_write(pb.msgText != nullptr ? pb.msgText : "", attr, 8);
+    mlh_write(attr, pb.msgText != nullptr ? pb.msgText : "", 8);
     uint8_t kt = 0, kv = 0;
     acknowledge(&kt, &kv);
     mlh_umera();

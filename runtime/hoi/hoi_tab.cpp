@@ -27,7 +27,10 @@
 #include "veq/hoi_start.h"
 #include "veq/hoi_log.h"
 #include "veq/hoi_tab.h"
+#include "veq/hth.h"
+#include "veq/mlh.h"
 #include "veq/skh.h"
+#include "veq/slh.h"
 #include "veq/ssm.h"
 #include "veq/vth.h"
 #include "veq/vth_tdeb.h"
@@ -45,8 +48,6 @@ int basKill(HOI_DD *) { return bas_kill(); }
 // Slots: init, kill, open, close, receiv, send. Rows whose handlers are not
 // built yet succeed and do nothing; the slots a handler never implements
 // answer 99.
-constexpr HOI_HROW kNull{{nullf, nullf, nullf, nullf, nullf, nullf}};
-constexpr HOI_HROW kNoRecv{{nullf, nullf, nullf, nullf, nimpl, nullf}};
 constexpr HOI_HROW kEmpty{{nullf, nullf, nullf, nullf, nimpl, nimpl}};
 constexpr HOI_HROW kSsm{{ssm_init, ssm_kill, ssm_open, ssm_close, ssm_receiv, ssm_send}};
 constexpr HOI_HROW kFih{{nullf, nullf, nullf, nullf, fihReceiv, fihSend}};
@@ -57,11 +58,11 @@ const HOI_HROW *builtIn(int row) {
   switch (row) {
     case 0: return &kSsm;               // section manager
     case 1: return dbh_otab();          // dialogue buffers
-    case 2: return &kNull;              // message line
-    case 3: return &kNoRecv;            // status line
+    case 2: return &mlh_otab()->row;    // message line
+    case 3: return &slh_otab()->row;    // status line
     case 4: return &kFih;               // object files
     case 5: return &ubh_otab()->row;    // user buffers
-    case 6: return &kNoRecv;            // help
+    case 6: return &hth_otab()->row;    // help
     case 7: return &skh_otab()->row;    // soft keys
     case 8: return &kVth;               // window handler
     case 9: return &tbh_otab()->row;    // text buffers

@@ -4,6 +4,7 @@
 // pointer, the graph debugger's session, the tooltip window and the DDE
 // conversations.
 #include "veq/vth_open.h"
+#include "veq/vth_ttip.h"
 #include "veq/vth_tbar.h"
 
 #include <cstdio>
@@ -276,6 +277,7 @@ int vth_open(HOI_DD *) {
   slh_switch(1, 15);
   if (g_signals == nullptr) g_signals = osd_signal_register(signalToDialogue, ls->frame, VTH_WM_SIGNAL9);
   stdsub("init");
+  vth_ttip_new();
   if (place.menusOff == 0 && root != nullptr)
     makeBars(root->menuSet != nullptr ? root->menuSet : "VEQ_PM", root->objBase, debug);
   return 0;
@@ -305,6 +307,7 @@ int vth_close(HOI_DD *) {
     vth_pume_DestroyMenuHab(g->popupFrame);
     g->popupFrame = 0;
   }
+  vth_ttip_delete();
   if (g != nullptr && g->primary != nullptr) vth_clls(g->primary);
   if (g != nullptr && g->accel != 0) {
     pm_destroyAccelTable(g->accel);

@@ -948,7 +948,7 @@ int dse_refld(int continuation) {
           if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, static_cast<uint32_t>(bp.basicErr));
           dse_repb();
           vth_bekb(0);
-          mlh_write(bp.msgText != nullptr ? bp.msgText : "", vth_xtat(bp.msgAttr & 0x7F), 8);
+          mlh_write(vth_xtat(bp.msgAttr & 0x7F), bp.msgText != nullptr ? bp.msgText : "", 8);
           g.op = 5;
           return 14;
         case BAS_ST_EXIT:
@@ -1321,7 +1321,10 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
   static const uint8_t kWait[] = {0xC4, 0x08, 0, 19, 1, 2, 3, 4, 5, 8, 0x89, 10, 11, 12, 13, 14, 0x8F, 17, 26};
   for (;;) {
     if (kind == 0) {
-      mlh_ack(sd, row, col, sizeof kAck, kAck, type, value);
+      // With no message left to answer the key is read in the section, so
+      // that a wait always takes a key (and ends with 3/0 when they end).
+      if (mlh_ack(sizeof kAck, kAck, type, value, 0, nullptr, nullptr) == 28 && *type == 1 && *value == 1)
+        ssm_kack(sd, row, col, -225, sizeof kAck, kAck, type, value);
     } else {
       ssm_kack(sd, row, col, -225, sizeof kWait, kWait, type, value);
     }
@@ -1344,7 +1347,7 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
 
 int dse_reack(int op) {
   if (op == 3) vth_bekb(0);
-  if (op == 3 || op == 8) mlh_write(g.msgText.c_str(), g.msgAttr, g.msgKind == 2 ? 16 : 8);
+  if (op == 3 || op == 8) mlh_write(g.msgAttr, g.msgText.c_str(), g.msgKind == 2 ? 16 : 8);
   dse_repb();
   currItem(TLV_TEXT | 14, "!field", curName());
   const int savedPass = g.pass;

@@ -20,20 +20,14 @@ namespace veq::tse {
 
 int d_err(const char *help, const char *key) {
   tse_messages.emplace_back(key);
-  mlh_write(hoi_custom(key), 0, 8);
-  // The operator acknowledges the message at the cursor with the transmit,
-  // exit, help or a moving key, or cancels it; a section without a window
-  // answers at once as after the transmit key.
+  mlh_write(0, hoi_custom(key), 8);
+  // The operator acknowledges the message with the transmit, exit, help or
+  // a moving key, or cancels it; without a window the answer is the
+  // transmit key.
   static const uint8_t kAck[] = {0xC4, 8, 0, 10, 5, 15, 7, 8, 9, 0, 0xC4, 3, 0, 6, 0, 24};
   SSM_SD *sd = D != nullptr ? D->section : nullptr;
-  int row = 0, col = 0;
-  if (sd != nullptr && E != nullptr && E->cur_line >= 0 && E->cur_line < E->nlines && E->top_line >= 0 &&
-      E->top_line < E->nlines) {
-    row = static_cast<int>(E->header_rows + E->lines[E->cur_line].row - E->lines[E->top_line].row);
-    col = E->cur_scol;
-  }
   uint8_t type = 8, value = 5;
-  mlh_ack(sd, row, col, sizeof kAck, kAck, &type, &value);
+  mlh_ack(sizeof kAck, kAck, &type, &value, 0, nullptr, nullptr);
   if (type == 8 && value == 8) {
     // The help key: the help section of the dialogue's document.
     HOI_DD *dial = sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->dlg : nullptr;

@@ -197,8 +197,8 @@ TEST_F(SsmAttach, SelectOnlyMakesThePageCurrentAndLeavesNothingAttached) {
 }
 
 TEST_F(SsmAttach, AnotherRulerBecomesCurrentAndPaintsWhereTheOldOneWasShown) {
-  slh_switch(SLH_ON, 10);
   openDialogue(true);
+  slh_switch(SLH_ON, 10);  // after the open, which switches every indicator off
   ASSERT_EQ(attach(1, 4, 1, 17, 1, 0, 20), 0);       // 1: ruler
   ASSERT_EQ(attach(1, 1, 2, 17, 1, 0x8000, 20), 0);  // 2, displayed
   SSM_PD *pd = page();

@@ -118,8 +118,8 @@ TEST_F(SsmDisplay, TheViewWindowTakesThePageSizeUnlessFormOrDialogueGiveOne) {
 }
 
 TEST_F(SsmDisplay, TogglingTheRulerTwiceRestoresThePage) {
-  slh_switch(SLH_ON, 10);
   openDialogue(true);
+  slh_switch(SLH_ON, 10);  // after the open, which switches every indicator off
   ssmtest::g_cfg[4].rulerOffset = 3;
   ASSERT_EQ(attach(1, 4, 2, 17, 1, 0, 20), 0);  // ruler
   ASSERT_EQ(attach(1, 1, 3, 17, 1, 0, 20), 0);
@@ -188,8 +188,8 @@ TEST_F(SsmDisplay, FooterRowsMapToTheWindowsLastLinesWhateverTheScroll) {
 }
 
 TEST_F(SsmDisplay, ASectionMovesSidewaysToItsRulersOffset) {
-  slh_switch(SLH_ON, 10);
   openDialogue(true);
+  slh_switch(SLH_ON, 10);  // after the open, which switches every indicator off
   ssmtest::g_cfg[4].rulerOffset = 3;
   ASSERT_EQ(attach(1, 4, 1, 17, 1, 0, 20), 0);  // ruler
   ASSERT_EQ(attach(1, 5, 1), 0);                 // a bar keeps column 0

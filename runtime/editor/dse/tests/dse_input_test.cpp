@@ -40,23 +40,25 @@ namespace {
 TEST_F(DseInput, MandatoryAndMinimumLengthChecks) {
   payment();
   // An empty mandatory field shows "ds1" with the alarm; the error is not
-  // accepted by 8/5 (only the alarm again); a command key reads the field
-  // again with the text kept.
+  // accepted by 8/5 (only the alarm again); 8/7 reads the field again (the
+  // first key typed replaces its text). The message line reads over
+  // type-3 command keys while a message waits for its answer.
   const int alarms = pm_headlessAlarms();
   const int shown = mlh_writeCount();
   vth_keybuf(nullptr, 8, 3);   // leaves AMOUNT empty
   vth_keybuf(nullptr, 8, 5);   // 8/5 on an error: alarm only
-  vth_keybuf(nullptr, 3, 16);  // a command key: read again
+  vth_keybuf(nullptr, 8, 7);   // a command key: read again
   vth_keybuf("7", 8, 3);
   vth_keybuf("ab", 8, 3);      // NAME too short
-  vth_keybuf(nullptr, 3, 16);
-  vth_keybuf("c", 8, 5);
+  vth_keybuf(nullptr, 8, 7);
+  vth_keybuf("abc", 8, 5);
   EXPECT_EQ(receive(0), 0);
   EXPECT_EQ(value("AMOUNT"), "+0.07");
   EXPECT_EQ(value("NAME"), "abc");
   EXPECT_GE(pm_headlessAlarms() - alarms, 3);
   EXPECT_EQ(mlh_writeCount() - shown, 2);  // "ds1" (8/5 only sounded the alarm), then "ds2"
-  EXPECT_EQ(std::string(mlh_text()), "too short");
+  EXPECT_EQ(std::string(mlh_lastWritten()), "too short");
+  EXPECT_EQ(mlh_count(), 0) << "the answered message is removed";
 }
 
 TEST_F(DseInput, LeavingBackwardsWithNothingTypedIsNotChecked) {

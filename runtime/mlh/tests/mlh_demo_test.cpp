@@ -1,0 +1,72 @@
+// The demonstration: stacked messages answered through their buttons,
+// status items and help, with the pictures of the message boxes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../../../platform/pm/tests/pm_refpng.h"
+
+namespace {
+
+std::string run(const std::string &args) {
+  const std::string cmd = std::string(MLHDEMO_PATH) + " " + args + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE *)> p(popen(cmd.c_str(), "r"), pclose);
+  std::string out;
+  if (!p) return out;
+  std::array<char, 256> buf{};
+  while (std::fgets(buf.data(), buf.size(), p.get()) != nullptr) out += buf.data();
+  return out;
+}
+
+const char *const kCommon =
+    "send warning: rc=0\n"
+    "messages: 2\n"
+    "box 0 at 20,11 size 43x9: \"Account 4711 is blocked.\" \"Call the branch office.\"\n"
+    "box 1 at 26,8 size 43x10: \"The balance of account 4711 will\" \"be negative after this transfer.\"\n"
+    "buttons: [~OK] [~Retry] [~Cancel]\n";
+
+TEST(MlhDemo, AnswersTheMessagesThroughTheirButtons) {
+  const char *run0 = std::getenv("VEQ_RUNDIR");
+  const std::filesystem::path dir =
+      std::filesystem::path(run0 != nullptr ? run0 : "/tmp") / ("mlhdemo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string out = run("--keys " + std::string(MLH_KEYS) + " --png " + dir.string());
+  EXPECT_EQ(out, std::string(kCommon) +
+                     "press button O: event 4/'a' of MLH_SK gives key 8/5\n"
+                     "answer error: rc=0 key=8/5 left=1\n"
+                     "buttons: [~OK] [~Retry] [~Cancel]\n"
+                     "press button C: event 4/'c' of MLH_SK gives key 3/24\n"
+                     "answer warning: rc=0 key=3/24 left=0\n"
+                     "items of @: _auto_t=\"+0\" _insert_t=\"+1\" _guid_t=\"+0\" _basdeb_t=\"+1\" "
+                     "_insert_x=\"Insert\" _guid_x=\"Guidance\"\n"
+                     "help: rc=0 key=8/5 text=\"Enter the account number of the payee, 4 to 10 digits.\"\n");
+  for (const char *png : {"mlh-screen.png", "mlh-error.png", "mlh-warning.png"}) {
+    SCOPED_TRACE(png);
+    const std::string got = (dir / png).string();
+    const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + png;
+    if (pm_refUpdate()) {
+      std::filesystem::create_directories(std::filesystem::path(ref).parent_path());
+      std::filesystem::copy_file(got, ref, std::filesystem::copy_options::overwrite_existing);
+      continue;
+    }
+    pm_expectLikeReference(got, ref, got + ".diff.png");
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST(MlhDemo, WithoutScriptTheEnterKeyAnswers) {
+  const std::string out = run("");
+  EXPECT_NE(out.find(std::string(kCommon) + "no button left: key 8/5\nanswer error: rc=0 key=8/5 left=1\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("answer warning: rc=0 key=8/5 left=0\n"), std::string::npos) << out;
+}
+
+}  // namespace
