@@ -22,12 +22,12 @@ int d_err(const char *help, const char *key) {
   tse_messages.emplace_back(key);
   mlh_write(0, hoi_custom(key), 8);
   // The operator acknowledges the message with the transmit, exit, help or
-  // a moving key, or cancels it; without a window the answer is the
-  // transmit key.
+  // a moving key, or cancels it; a section not shown answers at once as
+  // after the transmit key.
   static const uint8_t kAck[] = {0xC4, 8, 0, 10, 5, 15, 7, 8, 9, 0, 0xC4, 3, 0, 6, 0, 24};
   SSM_SD *sd = D != nullptr ? D->section : nullptr;
   uint8_t type = 8, value = 5;
-  mlh_ack(sizeof kAck, kAck, &type, &value, 0, nullptr, nullptr);
+  if (sd != nullptr && sd->state != SSM_NOTSHOWN) mlh_ack(sizeof kAck, kAck, &type, &value, 0, nullptr, nullptr);
   if (type == 8 && value == 8) {
     // The help key: the help section of the dialogue's document.
     HOI_DD *dial = sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->dlg : nullptr;

@@ -55,7 +55,7 @@ TEST_F(DseCode, ExitInPostFieldCodeEndsInputWithItsNumber) {
 TEST_F(DseCode, AnErrorOfPreFieldCodeIsShownOnTheMessageLine) {
   form("CWARN");
   receive(0);
-  EXPECT_EQ(std::string(mlh_text()), "no such account");
+  EXPECT_EQ(std::string(mlh_lastWritten()), "no such account");
 }
 
 TEST_F(DseCode, ASectionDeletedWhileItsCodeRunsGivesTwentyTwo) {

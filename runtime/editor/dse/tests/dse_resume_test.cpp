@@ -155,7 +155,7 @@ TEST_F(DseInput, HelpOnAnErrorMessageKeepsTheMessage) {
   const int shown = mlh_writeCount();
   vth_keybuf(nullptr, 8, 3);   // AMOUNT left empty: "ds1"
   vth_keybuf(nullptr, 8, 8);   // help: the message again
-  vth_keybuf(nullptr, 3, 16);  // read again
+  vth_keybuf(nullptr, 8, 7);   // acknowledged: the field is read again
   vth_keybuf("7", 8, 3);
   vth_keybuf("Smith", 8, 5);
   EXPECT_EQ(receive(0), 0);
