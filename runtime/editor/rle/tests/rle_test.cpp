@@ -235,8 +235,8 @@ TEST_F(Rle, SendLoadsTheRulerOfTheDataBuffer) {
   EXPECT_EQ(rle_send(pb_, db, &sd_, nullptr), 90);  // no ruler sub-buffer
   TLV_ADM *sub = tlv_loa(db, 0xD41A, nullptr, nullptr);
   ASSERT_NE(sub, nullptr);
-  tlv_witem(sub, TLV_TEXT, "ma", 6, "5 50");
-  tlv_witem(sub, TLV_TEXT, "tp", 6, "7 20");
+  tlv_witem(sub, TLV_TEXT, "ma", 5, "5 50");
+  tlv_witem(sub, TLV_TEXT, "tp", 5, "7 20");
   tlv_witem(sub, 0xCC00, "pt", 3, "pr");
   tlv_lcl(sub);
   EXPECT_EQ(rle_send(pb_, db, &sd_, nullptr), 0);
