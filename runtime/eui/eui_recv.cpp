@@ -321,6 +321,7 @@ int eui_receiv(KOZ_PB *pb, int mode, EUI_FREQ *rq) {
       if (hoi_pbu32(pb, HOI_EXT_RC) == 7 || exitNo < 1 || exitNo > eui_xtsize) break;
       char fid[258] = {};
       if (hoi_sr(8, 0, &p, "!FID\0", nullptr, fid, 2, 257, nullptr) != 0) break;
+      hoi_sr(9, 0x10, &p);  // the hand-out is read
       const char *msg = eui_xtab[exitNo - 1](pb, fid, rq);
       if (msg != nullptr) {
         const std::string m = msg;

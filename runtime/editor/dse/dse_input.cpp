@@ -756,6 +756,20 @@ void dse_renext(void) {
 
 // ---- Publishing and ending --------------------------------------------------------------
 
+// Hands the current field's value out as "!FID" when an exit number ends
+// input, so that the caller's exit handler reads what was entered.
+static void handFid() {
+  if (dse_cur == nullptr || dse_cur->pb_buf == nullptr || curField() <= 0) return;
+  for (int i = 0; i < 8 && tlv_ditem(dse_cur->pb_buf, kHandOut, nullptr) == 0; ++i) {
+  }
+  TLV_ADM *list = tlv_loa(dse_cur->pb_buf, kHandOut, nullptr, nullptr);
+  if (list == nullptr) return;
+  const TLV_ITEMREF *r = curValue();
+  const std::string text = valueText(r);
+  tlv_witem(list, TLV_TEXT, "!FID", static_cast<int32_t>(text.size() + 1), text.c_str());
+  tlv_lcl(list);
+}
+
 void dse_repb(void) {
   if (pb() == nullptr || curField() <= 0) return;
   std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
@@ -957,6 +971,7 @@ int dse_refld(int continuation) {
             dse_resdat();
             if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, 6);
             dse_repb();
+            handFid();
             putRc(4);
             g.stop = 5;
             g.op = 7;
@@ -1274,6 +1289,7 @@ int dse_reend(void) {
     // An exit number ends input towards the caller with 4.
     if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, static_cast<uint16_t>(exitNo));
     dse_repb();
+    handFid();
     putRc(4);
     g.stop = 5;
     g.op = 7;

@@ -1,0 +1,111 @@
+// The receive loop on the system forms: the name fields' exit numbers run
+// their handlers, a message keeps the form in input, the keys that end
+// input.
+#include "eui_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "veq/bind_fih.h"
+#include "../../../cmake/toolpaths/veq_shortdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using euitest::g_answers;
+using euitest::g_asked;
+
+class EuiForm : public EuiTest {
+ protected:
+  void SetUp() override {
+    EuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    char tmpl[] = "/tmp/eui_form_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    short_ = std::make_unique<VeqShortDir>(dir_.c_str());
+    fih_Open(&fihStatus_);
+    openDialogue();
+    std::free(dd()->dirPath);
+    dd()->dirPath = strdup(dir_.c_str());
+    slh_switch(SLH_OFF, 0);
+  }
+  void TearDown() override {
+    EuiTest::TearDown();
+    fih_Close();
+    short_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void form(const char *name, const char *dir = EUI_FORMS_DIR) {
+    const fs::path from = fs::path(dir) / (std::string(name) + ".DS");
+    std::error_code ec;
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+    ASSERT_EQ(attach(1, SSM_DATA, 8, 17, 1, 0x8000, 40, 0, name), 0);
+  }
+  std::string dir_;
+  std::unique_ptr<VeqShortDir> short_;
+  int32_t *fihStatus_ = nullptr;
+};
+
+TEST_F(EuiForm, ANameWithASlashIsRefusedAndInputGoesOn) {
+  form("FILDOC");
+  EUI_FREQ rq{};
+  rq.cmd_group = 4;
+  rq.cmd = 1;
+  vth_keybuf("B1", 8, 3);   // docbase
+  vth_keybuf("C/1", 8, 3);  // cabinet: exit 5
+  keys({{8, 7}, {3, 24}});   // the error is acknowledged; then the form is left
+  EXPECT_EQ(eui_receiv(main_, 1, &rq), 3);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu83"));
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(waiting(), 0);
+}
+
+TEST_F(EuiForm, AFolderThatIsThereCannotBeCreated) {
+  form("FILFLD");
+  EUI_FREQ rq{};
+  rq.cmd_group = 7;
+  rq.cmd = 0x401;
+  g_answers = {{{6, 0x110}, 0}, {{6, 0x210}, 0}, {{6, 0x410}, 0}};
+  vth_keybuf("B1", 8, 3);
+  vth_keybuf("C1", 8, 3);  // cabinet: exit 5, found
+  vth_keybuf("D1", 8, 3);  // drawer: exit 6, found
+  vth_keybuf("F1", 8, 3);  // folder: exit 4, found
+  keys({{8, 7}, {3, 24}});
+  EXPECT_EQ(eui_receiv(main_, 1, &rq), 3);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu8"));
+  EXPECT_STREQ(eui_srhrec()->fname, "F1");
+  EXPECT_STREQ(eui_srhrec()->cname, "C1");
+}
+
+TEST_F(EuiForm, ExitsWithoutAHandlerKeepTheFormInInput) {
+  form("XEXIT", EUI_TEST_FORMS_DIR);
+  for (const char *v : {"a", "b", "c", "d"}) vth_keybuf(v, 8, 3);  // exits 1, 2, 12, 13
+  vth_keybuf("e", 8, 5);
+  EXPECT_EQ(eui_receiv(main_, 1, nullptr), 0);
+  EXPECT_EQ(waiting(), 0);
+}
+
+TEST_F(EuiForm, KeysThatEndInput) {
+  struct Case {
+    std::pair<int, int> key;
+    int rc;
+  };
+  form("FILDOC");
+  for (const Case &c : {Case{{3, 24}, 3}, Case{{8, 9}, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.key.first << "/" << c.key.second);
+    vth_keybuf(nullptr, c.key.first, c.key.second);
+    EXPECT_EQ(eui_receiv(main_, 1, nullptr), c.rc);
+    EXPECT_EQ(waiting(), 0);
+  }
+  // The exit key asks the exit question: not confirmed, input goes on.
+  keys({{8, 15}, {8, 9}, {8, 5}});
+  EXPECT_EQ(eui_receiv(main_, 1, nullptr), 0);
+  EXPECT_EQ(waiting(), 0);
+}
+
+}  // namespace
