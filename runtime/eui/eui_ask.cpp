@@ -265,6 +265,11 @@ int eui_dlg(const char *title, const char *dialogName, KOZ_PB **pb, SLH_MODE **m
   hoi_pbput16(*pb, HOI_CUR_COL, 1);
   rc = hoi_func(0x8002, 1, pb);
   if (rc == 0) {
+    // The system dialogue's forms come from the runtime's object directory.
+    HOI_ROOT *root = hoi_cddr();
+    HOI_DD *nd = hoi_ddget(hoi_pbu16(*pb, HOI_DIAL_NO), nullptr);
+    if (nd != nullptr && nd->dirPath == nullptr && root != nullptr && root->objBase != nullptr)
+      nd->dirPath = strdup(root->objBase);
     const char *t = title != nullptr ? title : "";
     hoi_sr(3, 0x80, pb, t, 0xC714, static_cast<int>(std::strlen(t) + 1));
     std::memset((*pb)->bytes + HOI_SEC, 0, HOI_SEC_SIZE);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "veq/bind_fih.h"
+#include "veq/bind_tlv.h"
 #include "../../../cmake/toolpaths/veq_shortdir.h"
 
 namespace {
@@ -106,6 +107,75 @@ TEST_F(EuiForm, KeysThatEndInput) {
   keys({{8, 15}, {8, 9}, {8, 5}});
   EXPECT_EQ(eui_receiv(main_, 1, nullptr), 0);
   EXPECT_EQ(waiting(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers of the filing service that fill its result: the content of a
+// drawer that is not empty.
+int withContent(int type, int flags, EUI_SRH *rec) {
+  euitest::g_asked.emplace_back(type, flags);
+  if (type == 0 || type == 2) return 0;
+  if (type == 6 && flags == 0x202 && rec->result != nullptr) {
+    tlv_witem(rec->result, TLV_TEXT, "KOZ_B06", 0, "F1\nF2\n");
+    return 0;
+  }
+  const auto it = euitest::g_answers.find({type, flags});
+  return it != euitest::g_answers.end() ? it->second : 0;
+}
+
+class EuiFilingDialogue : public EuiForm {
+ protected:
+  void SetUp() override {
+    EuiForm::SetUp();
+    if (HasFatalFailure()) return;
+    std::free(hoi_cddr()->objBase);
+    hoi_cddr()->objBase = strdup(dir_.c_str());
+    for (const char *f : {"FILDRW", "FILACC"}) {
+      const fs::path from = fs::path(EUI_FORMS_DIR) / (std::string(f) + ".DS");
+      fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing);
+    }
+    result_ = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+    eui_srhrec()->result = result_;
+    eui_setsrh(withContent);
+    for (const char *k : {"eu38", "eu43", "eu72", "eu89"}) {
+      const std::string v = t(k);
+      tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
+    }
+  }
+  void TearDown() override {
+    eui_srhrec()->result = nullptr;
+    tlv_close(result_);
+    EuiForm::TearDown();
+  }
+  TLV_ADM *result_ = nullptr;
+};
+
+TEST_F(EuiFilingDialogue, ADrawerThatIsNotEmptyIsNotDeleted) {
+  keys({{8, 5}, {8, 5}});  // the form, the message
+  EXPECT_EQ(eui_filingc(dd(), 24), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu38"));
+  for (const auto &a : g_asked) EXPECT_NE(a, std::make_pair(7, 0x202)) << "no delete was sent";
+  waiting();
+}
+
+TEST_F(EuiFilingDialogue, AnEmptyDrawerIsDeletedAfterTheQuestion) {
+  eui_setsrh(euitest::answer);
+  g_answers = {{{0, 0}, 0}, {{2, 0}, 0}, {{6, 0x202}, 0}, {{6, 0x210}, 0}, {{6, 0x220}, 0}, {{7, 0x202}, 0}};
+  keys({{8, 5}, {8, 5}});  // the form, the question
+  EXPECT_EQ(eui_filingc(dd(), 24), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu89"));
+  ASSERT_FALSE(g_asked.empty());
+  EXPECT_EQ(g_asked.back(), std::make_pair(7, 0x202));
+  waiting();
+  // Refused by the question: nothing deleted.
+  g_asked.clear();
+  keys({{8, 5}, {8, 9}});
+  EXPECT_EQ(eui_filingc(dd(), 24), 0);
+  for (const auto &a : g_asked) EXPECT_NE(a, std::make_pair(7, 0x202));
+  waiting();
 }
 
 }  // namespace

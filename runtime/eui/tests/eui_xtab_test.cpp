@@ -119,6 +119,19 @@ TEST_F(EuiAccess, TheRightsOfAFiledDocumentFillTheAccessFields) {
   EXPECT_EQ(str(eui_x11(main_, "C1", nullptr)), t("eu3"));  // no rights in the answer
 }
 
+TEST_F(EuiAccess, TheAccessWordsOfTheFormGoToTheRequestAsAnOctalMode) {
+  const std::string own = t("eu77"), grp = t("eu75");
+  KOZ_PB *p = main_;
+  ASSERT_EQ(hoi_sr(7, 0x80, &p, "owacc\0gracc\0otacc\0", nullptr, own.c_str(), 2, grp.c_str(), 2, "", 2, nullptr), 0);
+  EXPECT_EQ(str(eui_smodo(main_)), "<none>");
+  TLV_ADM *l = tlv_lor(result_, 0xD401, nullptr, nullptr);
+  ASSERT_NE(l, nullptr);
+  char mode[16] = {};
+  EXPECT_GT(tlv_ritem(l, TLV_NUMBER, "mode", sizeof mode - 1, mode), 0);
+  EXPECT_STREQ(mode, "640");
+  tlv_close(l);
+}
+
 TEST_F(EuiTest, AccessWordsMakeTheMode) {
   EXPECT_EQ(eui_modebits(t("eu77").c_str(), t("eu75").c_str(), "none"), 0640);
   EXPECT_EQ(eui_modebits(t("eu76").c_str(), "", t("eu77").c_str()), 0206);

@@ -129,6 +129,25 @@ struct EUI_FSTATE {
 // Fills st for the filing command cmd: 1 a dialogue is needed, 0 not (cmd
 // 65 with a document name); an unknown command leaves st empty and gives 1.
 int eui_fstate(int cmd, int haveName, EUI_FSTATE *st);
+// Opens the filing connection ("init", "open") once: 0 or the first code.
+int eui_isrh(void);
+// Writes the five names as text items into buf (all not 1: only those
+// already there); reads them back into the record: 0.
+int eui_defa(EUI_SRH *rec, TLV_ADM *buf, int all);
+int eui_dfsrh(TLV_ADM *buf, EUI_SRH *rec);
+// Sends the request to the form of pb: "op" into the dialogue buffer, the
+// names of cur and empty access fields to the form; 0 or 51.
+int eui_fsend(TLV_ADM *cur, KOZ_PB *pb, const EUI_FSTATE *st);
+// Runs a filing request ("fmaint" deleting a document runs as "cont" with
+// "rem"): null, or the text of its refusal.
+const char *eui_srh(int op, int flags);
+// The access mode of the form's access words as "mode" (octal) into the
+// filing record's result buffer: null, or the text of "eu3".
+const char *eui_smodo(KOZ_PB *pb);
+// The filing dialogue for the model's pending command of dd (eui_filingc:
+// for the command given): its result, also in the block's rc.
+int eui_filing(HOI_DD *dd);
+int eui_filingc(HOI_DD *dd, int cmd);
 // The access word's bits: 4 read ("eu75"), 2 write ("eu76"), 6 both
 // ("eu77"), else 0.
 int eui_mode(const char *text);
