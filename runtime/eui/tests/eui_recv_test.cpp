@@ -179,3 +179,51 @@ TEST_F(EuiFilingDialogue, AnEmptyDrawerIsDeletedAfterTheQuestion) {
 }
 
 }  // namespace
+
+namespace {
+
+class EuiTextVariable : public EuiForm {
+ protected:
+  void SetUp() override {
+    EuiForm::SetUp();
+    if (HasFatalFailure()) return;
+    std::free(hoi_cddr()->objBase);
+    hoi_cddr()->objBase = strdup(dir_.c_str());
+    const fs::path from = fs::path(EUI_FORMS_DIR) / "TVDEF.DS";
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing);
+    saved_ = hoi_cddr()->form;
+    form_ = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+    hoi_cddr()->form = form_;
+  }
+  void TearDown() override {
+    hoi_cddr()->form = saved_;
+    tlv_close(form_);
+    EuiForm::TearDown();
+  }
+  std::string picture(const char *name) {
+    TLV_ADM *var = tlv_lor(form_, TLV_NAMEDCONS, name, nullptr);
+    if (var == nullptr) return "<none>";
+    char v[64] = {};
+    tlv_ritem(var, 0xCC00, "pic", sizeof v - 1, v);
+    tlv_close(var);
+    return v;
+  }
+  TLV_ADM *form_ = nullptr, *saved_ = nullptr;
+};
+
+TEST_F(EuiTextVariable, ADefinitionWithAPictureStoresItUnderTheName) {
+  vth_keybuf("AMOUNT", 8, 3);  // the name: exit 7 looks for its picture
+  vth_keybuf("ZZ9,99", 8, 5);
+  char name[33] = {};
+  EXPECT_EQ(eui_tvdef(dd(), main_, 0, name, 0), 0);
+  EXPECT_STREQ(name, "AMOUNT");
+  EXPECT_EQ(picture("AMOUNT"), "ZZ9,99");
+  // Left with the cancel key: nothing is defined.
+  vth_keybuf("OTHER", 3, 24);
+  char other[33] = {};
+  EXPECT_EQ(eui_tvdef(dd(), main_, 0, other, 1), 0);
+  EXPECT_STREQ(other, "");
+  EXPECT_EQ(picture("OTHER"), "<none>");
+}
+
+}  // namespace

@@ -157,6 +157,15 @@ int eui_modebits(const char *owner, const char *group, const char *other);
 // null for none.
 const char *eui_srhkey(int kind, int code, int flags);
 
+// ---- Ruler and text-variable commands (eui_rul.cpp) -------------------------
+
+// The text-variable dialogue "TVDEF" (change: titled "eu45", else "eu44"):
+// a normal end gives the variable's name in outName (33 bytes) and stores
+// its picture "pic" in the list named after it in the runtime buffer
+// "form". 0, 51 without the form's list, or the code of another end (3/24:
+// 0); also in caller's rc.
+int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change);
+
 }  // extern "C"
 
 // The operation text of the request ("fmaint+create+folder", "query+none").
