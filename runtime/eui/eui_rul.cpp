@@ -10,7 +10,69 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_serv.h"
+#include "veq/dmi_run.h"
+#include "veq/mlh.h"
+#include "veq/slh.h"
+#include "veq/ssm_rec.h"
 #include "veq/tlv_levl.h"
+
+namespace {
+
+constexpr int kVerbose = 10;  // status indicator "_verbose"
+constexpr const char kAttrNames[] = "pt\0cs\0fo\0ls\0gr\0ma\0tp\0";
+constexpr const char *kAttrs[] = {"pt", "cs", "fo", "ls", "gr", "ma", "tp"};
+int g_rulatt = 0;
+
+std::string infText(TLV_ADM *infb, const char *name) {
+  char v[256] = {};
+  if (infb != nullptr) tlv_ritem(infb, 0xCC00, name, sizeof v - 1, v);
+  return v;
+}
+
+int attachRuler(KOZ_PB **pb, SSM_SD *ruler) {
+  hoi_pbput16(*pb, HOI_SEC_SEQ_NO, ruler->seq_no);
+  return hoi_func(0x4007, 0x800, pb);
+}
+
+// The ruler attribute dialogue on the ruler's info buffer: true when its
+// input ended normally (the attributes are taken over).
+bool rulatt(HOI_DD *dd, SSM_SD *ruler) {
+  ++g_rulatt;
+  KOZ_PB *pb = nullptr;
+  SLH_MODE *mode = nullptr;
+  const std::string title = hoi_custom("eu69");
+  if (eui_dlg(title.c_str(), "RULATT", &pb, &mode) != 0) return false;
+  TLV_ADM *infb = ssm_infb(ruler, 1);
+  bool taken = false;
+  for (;;) {
+    std::string v[7];
+    for (int i = 0; i < 7; ++i) v[i] = infText(infb, kAttrs[i]);
+    hoi_func(5, 0x4003, &pb);
+    hoi_sr(7, 0x80, &pb, kAttrNames, nullptr, v[0].c_str(), 2, v[1].c_str(), 2, v[2].c_str(), 2, v[3].c_str(), 2,
+           v[4].c_str(), 2, v[5].c_str(), 2, v[6].c_str(), 2, nullptr);
+    hoi_func(5, 0x2001000, &pb);
+    const int rc = eui_receiv(pb, 1, nullptr);
+    if (rc == 3 && pb->bytes[HOI_KEY_TYPE] == 8 && (pb->bytes[HOI_KEY_VAL] & 0x7F) == 9) continue;
+    if (rc == 0 && infb != nullptr) {
+      // Items of any length: each is read into a buffer of its own size.
+      for (const char *name : kAttrs) {
+        const char *value = nullptr;
+        int len = 0;
+        KOZ_PB *p = pb;
+        if (hoi_sr(21, 0, &p, &value, name, &len) != 0 || value == nullptr) continue;
+        const std::string text(value, strnlen(value, static_cast<size_t>(len > 0 ? len : 0)));
+        tlv_ditem(infb, 0xCC00, name);
+        tlv_witem(infb, 0xCC00, name, static_cast<int32_t>(text.size() + 1), text.c_str());
+      }
+      taken = true;
+    }
+    break;
+  }
+  eui_cld(dd, &pb, 0, mode);
+  return taken;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -63,6 +125,82 @@ int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change)
   }
   eui_cld(dd, &pb, letter, mode);
   return finish(result);
+}
+
+int eui_rulatt(void) { return g_rulatt; }
+
+int eui_rulerc(HOI_DD *dd, int cmd) {
+  if (dd == nullptr || dd->pb == nullptr) return 90;
+  KOZ_PB *pb = dd->pb;
+  DMI_STATE *st = dmi::state(dd);
+  auto finish = [&](int rc) {
+    if (st != nullptr && st->pmode != 0) dmi_switch(dd, 1, st->pmode);
+    hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(rc));
+    return rc;
+  };
+  SSM_FD *fd = nullptr;
+  SSM_PD *pd = nullptr;
+  ssm_cfps(dd, &fd, &pd, nullptr);
+  SSM_SD *ruler = pd != nullptr ? pd->cur_ruler : nullptr;
+  if (ruler == nullptr) return finish(0);
+  if (cmd == '9') {
+    // The attributes are only shown: the ruler itself never changes.
+    if (attachRuler(&pb, ruler) != 0) return finish(0);
+    TLV_ADM *infb = ssm_infb(ruler, 0);
+    TLV_ADM *copy = nullptr;
+    if (infb != nullptr) {
+      copy = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+      for (const char *name : kAttrs) {
+        const std::string v = infText(infb, name);
+        if (copy != nullptr && !v.empty()) tlv_witem(copy, 0xCC00, name, static_cast<int32_t>(v.size() + 1), v.c_str());
+      }
+    }
+    rulatt(dd, ruler);
+    if (infb != nullptr && copy != nullptr) {
+      for (const char *name : kAttrs) {
+        const std::string v = infText(copy, name);
+        tlv_ditem(infb, 0xCC00, name);
+        if (!v.empty()) tlv_witem(infb, 0xCC00, name, static_cast<int32_t>(v.size() + 1), v.c_str());
+      }
+    }
+    if (copy != nullptr) tlv_close(copy);
+    return finish(0);
+  }
+  if (cmd != '/') return finish(0);
+  if (attachRuler(&pb, ruler) != 0) return finish(0);
+  if (infText(ssm_infb(ruler, 1), "pt") == "pr") {
+    const std::string text = hoi_custom("eu67");
+    eui_msg(text.c_str(), pb, nullptr, "VEQ_SK", 31, 0);
+    return finish(0);
+  }
+  const bool verbose = slh_switch(SLH_QUERY, kVerbose) == 1;
+  if (!verbose) ssm_trul();  // the rulers are shown for the edit
+  int rc = 0;
+  for (;;) {
+    hoi_pbput32(pb, HOI_RC, 0);
+    rc = hoi_func(0x404, 0, &pb);
+    const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL] & 0x7F;
+    if (rc == 0) break;  // checked and taken over
+    if (kt == 8 && kv == 99) {
+      rulatt(dd, ruler);
+      attachRuler(&pb, ruler);
+      continue;
+    }
+    if (kt == 8 && kv == 15) {
+      if (eui_exit(pb) == 1) break;
+      continue;
+    }
+    if (kt == 8 && kv == 9) continue;
+    rc = 0;  // abandoned
+    break;
+  }
+  if (!verbose) ssm_trul();
+  return finish(rc);
+}
+
+int eui_ruler(HOI_DD *dd) {
+  DMI_STATE *st = dmi::state(dd);
+  return eui_rulerc(dd, st != nullptr ? st->cmd : 0);
 }
 
 }  // extern "C"

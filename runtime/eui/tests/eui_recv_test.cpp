@@ -10,6 +10,7 @@
 
 #include "veq/bind_fih.h"
 #include "veq/bind_tlv.h"
+#include "veq/rle.h"
 #include "../../../cmake/toolpaths/veq_shortdir.h"
 
 namespace {
@@ -224,6 +225,82 @@ TEST_F(EuiTextVariable, ADefinitionWithAPictureStoresItUnderTheName) {
   EXPECT_EQ(eui_tvdef(dd(), main_, 0, other, 1), 0);
   EXPECT_STREQ(other, "");
   EXPECT_EQ(picture("OTHER"), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+class EuiRuler : public EuiForm {
+ protected:
+  void SetUp() override {
+    EuiForm::SetUp();
+    if (HasFatalFailure()) return;
+    std::free(hoi_cddr()->objBase);
+    hoi_cddr()->objBase = strdup(dir_.c_str());
+    const fs::path from = fs::path(EUI_FORMS_DIR) / "RULATT.DS";
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing);
+    for (const char *k : {"eu67", "eu69"}) {
+      const std::string v = t(k);
+      tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
+    }
+    dd()->mode = HOI_DD_MODEL;  // the ruler toggle works in model dialogues
+    ASSERT_EQ(attach(1, SSM_PLAIN, 2, 17, 1, 0, 78), 0);
+    ASSERT_EQ(attach(1, SSM_RULER, 1, 17, 1, 0, 0), 0);
+    ruler_ = attached();
+    ASSERT_NE(ruler_, nullptr);
+    ASSERT_EQ(ruler_->type, SSM_RULER);
+    ASSERT_EQ(page()->cur_ruler, ruler_);
+  }
+  std::string line() { return static_cast<Rle_Sect *>(ruler_->editor_data)->saved_line; }
+  std::string info(const char *name) {
+    char v[64] = {};
+    TLV_ADM *infb = ssm_infb(ruler_, 0);
+    if (infb != nullptr) tlv_ritem(infb, 0xCC00, name, sizeof v - 1, v);
+    return v;
+  }
+  SSM_SD *ruler_ = nullptr;
+};
+
+TEST_F(EuiRuler, EditingInPlaceKeepsTheRulerIndicatorAsItWas) {
+  for (int verbose : {SLH_OFF, SLH_ON}) {
+    SCOPED_TRACE(verbose);
+    slh_switch(verbose, 10);
+    const int before = slh_switch(SLH_QUERY, 10);
+    keys({{8, 5}});  // checked and taken over
+    EXPECT_EQ(eui_rulerc(dd(), '/'), 0);
+    EXPECT_EQ(slh_switch(SLH_QUERY, 10), before);
+    EXPECT_EQ(waiting(), 0);
+  }
+}
+
+TEST_F(EuiRuler, TheAttributeKeyOpensTheAttributesAndTheEditGoesOn) {
+  const int opened = eui_rulatt();
+  keys({{8, 99}, {8, 5}, {8, 5}});  // the attribute key, RULATT ended, the edit ended
+  EXPECT_EQ(eui_rulerc(dd(), '/'), 0);
+  EXPECT_EQ(eui_rulatt(), opened + 1);
+  EXPECT_EQ(waiting(), 0);
+}
+
+TEST_F(EuiRuler, ViewingTheAttributesNeverChangesTheRuler) {
+  TLV_ADM *infb = ssm_infb(ruler_, 1);
+  ASSERT_NE(infb, nullptr);
+  tlv_witem(infb, 0xCC00, "pt", 3, "xx");
+  const std::string before = line();
+  vth_keybuf("pr", 8, 5);  // typed into the view and ended normally
+  EXPECT_EQ(eui_rulerc(dd(), '9'), 0);
+  EXPECT_EQ(info("pt"), "xx");
+  EXPECT_EQ(line(), before);
+  waiting();
+}
+
+TEST_F(EuiRuler, AProtectedRulerIsNotEdited) {
+  TLV_ADM *infb = ssm_infb(ruler_, 1);
+  tlv_witem(infb, 0xCC00, "pt", 3, "pr");
+  keys({{8, 5}});  // acknowledges the message
+  EXPECT_EQ(eui_rulerc(dd(), '/'), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu67"));
+  EXPECT_EQ(waiting(), 0);
 }
 
 }  // namespace

@@ -165,6 +165,15 @@ const char *eui_srhkey(int kind, int code, int flags);
 // "form". 0, 51 without the form's list, or the code of another end (3/24:
 // 0); also in caller's rc.
 int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change);
+// The ruler commands of dd's pending command (eui_rulerc: the command
+// given): '/' edits the current ruler in place (shown for the edit when the
+// rulers are hidden; 8/99 opens "RULATT" and the edit goes on; a protected
+// ruler shows "eu67"); '9' shows its attributes in "RULATT" and changes
+// nothing. Other commands and a page without a ruler: 0.
+int eui_ruler(HOI_DD *dd);
+int eui_rulerc(HOI_DD *dd, int cmd);
+// How many times "RULATT" was opened since the process began.
+int eui_rulatt(void);
 
 }  // extern "C"
 
