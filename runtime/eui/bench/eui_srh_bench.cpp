@@ -63,3 +63,5 @@ void BM_HandlerDirect(benchmark::State &state) {
 BENCHMARK(BM_HandlerDirect);
 
 }  // namespace
+
+BENCHMARK_MAIN();
