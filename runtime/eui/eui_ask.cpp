@@ -216,11 +216,11 @@ int eui_free(HOI_DD *dd) {
   const std::string msg = hoi_custom("eu25");
   mlh_write(1, msg.c_str(), 0);
   VTH_GLOB *g = vth_glob();
-  VTH_LS *ls = g != nullptr ? g->current : nullptr;
+  VTH_LS *ls = g == nullptr ? nullptr : g->current != nullptr ? g->current : g->primary;
   uint8_t t = 0, v = 0;
   for (;;) {
     t = v = 0;
-    vth_kack(ls, -1, -1, -225, 0, nullptr, &t, &v, nullptr);
+    vth_kack(ls, 0, 0, -225, 0, nullptr, &t, &v, nullptr);
     v &= 0x7F;
     if ((t == 8 && v == 9) || (t == 3 && v == 24)) {
       vth_bekb(0);
