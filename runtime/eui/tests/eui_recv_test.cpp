@@ -304,3 +304,64 @@ TEST_F(EuiRuler, AProtectedRulerIsNotEdited) {
 }
 
 }  // namespace
+
+namespace {
+
+class EuiDocument : public EuiForm {
+ protected:
+  void SetUp() override {
+    EuiForm::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char *k : {"eu59", "eu60", "eu81", "eu82"}) {
+      const std::string v = t(k);
+      tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
+    }
+  }
+  std::vector<int> types() {
+    std::vector<int> out;
+    if (SsmTest::form() == nullptr || page() == nullptr) return out;
+    for (SSM_SD *sd = ssm_first(&page()->sects); sd != nullptr; sd = ssm_next(sd)) out.push_back(sd->type);
+    return out;
+  }
+};
+
+TEST_F(EuiDocument, APageBreakGoesBeforeTheFirstRowOfADataSection) {
+  form("FILDOC");
+  hoi_pbput16(dd()->pb, HOI_CUR_ROW, 3);
+  keys({{8, 5}});  // acknowledges the message
+  mlh_write(1, "", 0);
+  mlh_erase();
+  eui_ipbrk(dd());
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu59"));
+  EXPECT_EQ(types(), (std::vector<int>{SSM_DATA}));
+  waiting();
+  hoi_pbput16(dd()->pb, HOI_CUR_ROW, 1);
+  mlh_write(1, "none", 0);
+  mlh_erase();
+  EXPECT_EQ(eui_ipbrk(dd()), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), "none") << "no message";
+  EXPECT_EQ(types(), (std::vector<int>{SSM_BAR, SSM_DATA}));
+}
+
+TEST_F(EuiDocument, DeletingSectionsAndPageBreaks) {
+  ASSERT_EQ(attach(1, SSM_PLAIN, 2, 17, 1, 0, 40), 0);
+  keys({{8, 5}});  // the page break is not the current section
+  EXPECT_EQ(eui_dpbrk(dd()), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu60"));
+  keys({{8, 9}});  // the question refused: kept
+  eui_dsec(dd());
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu81"));
+  EXPECT_EQ(types(), (std::vector<int>{SSM_PLAIN}));
+  ASSERT_EQ(attach(1, SSM_BAR, 1), 0);
+  keys({{8, 5}});  // a bar is no section to delete with this command
+  eui_dsec(dd());
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu82"));
+  EXPECT_EQ(eui_dpbrk(dd()), 0);
+  EXPECT_EQ(types(), (std::vector<int>{SSM_PLAIN}));
+  keys({{8, 5}});  // confirmed: deleted
+  EXPECT_EQ(eui_dsec(dd()), 0);
+  EXPECT_EQ(types(), (std::vector<int>{}));
+  waiting();
+}
+
+}  // namespace

@@ -157,6 +157,18 @@ int eui_modebits(const char *owner, const char *group, const char *other);
 // null for none.
 const char *eui_srhkey(int kind, int code, int flags);
 
+// ---- Document editing commands (eui_doc.cpp) ------------------------------
+
+// Inserts a page break (a separator bar) before the current section: at
+// row 1 of a section, or in a growing text section; elsewhere "eu59".
+int eui_ipbrk(HOI_DD *dd);
+// Deletes the page break that is the current section ("eu60" when it is
+// none).
+int eui_dpbrk(HOI_DD *dd);
+// Deletes the current data, plain-row or text section after the question
+// "eu81"; other sections "eu82".
+int eui_dsec(HOI_DD *dd);
+
 // ---- Ruler and text-variable commands (eui_rul.cpp) -------------------------
 
 // The text-variable dialogue "TVDEF" (change: titled "eu45", else "eu44"):
