@@ -2,6 +2,7 @@
 // message line.
 #include "eui_fixture.h"
 
+#include "veq/bind_tlv.h"
 #include "veq/pm.h"
 
 namespace {
@@ -108,6 +109,82 @@ TEST_F(EuiTest, AMessageAnsweredWithTheExitKey) {
   keys({{8, 15}, {8, 9}, {8, 7}});  // not to exit: the message asks again
   EXPECT_EQ(eui_msg("look", main_, nullptr, "VEQ_SK", 31, 8), 0);
   EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The section manager's print as the sequence calls it: the sub-functions
+// in order; a print into memory leaves its text in the request.
+std::vector<uint32_t> g_prints;
+int recordPrint(HOI_DD *dd) {
+  g_prints.push_back(hoi_pbu32(dd->pb, HOI_SUB_FUN));
+  if (hoi_pbu32(dd->pb, HOI_SUB_FUN) == 33) tlv_wnid(dd->level, 0xC713, 12, "Dear reader");
+  return 0;
+}
+
+class EuiPrintStep : public EuiTest {
+ protected:
+  void SetUp() override {
+    EuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    openDialogue();
+    ASSERT_EQ(attach(1, SSM_PLAIN, 2, 17, 1, 0, 40), 0);
+    step_ = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+    eui_setprint(recordPrint);
+    g_prints.clear();
+  }
+  void TearDown() override {
+    eui_setprint(nullptr);
+    tlv_close(step_);
+    EuiTest::TearDown();
+  }
+  void set(const char *name, const char *value) {
+    tlv_ditem(step_, TLV_TEXT, name);
+    tlv_witem(step_, TLV_TEXT, name, static_cast<int32_t>(std::strlen(value) + 1), value);
+  }
+  TLV_ADM *step_ = nullptr;
+};
+
+TEST_F(EuiPrintStep, TheThreeCallsOfThePrintSequence) {
+  const uint16_t mf = hoi_pbu16(dd()->pb, HOI_MAIN_FUN);
+  TLV_ADM *level = dd()->level;
+  struct Case {
+    int kind;
+    const char *ap;
+    uint32_t flags;
+  };
+  for (const Case &c : {Case{35, "", 0x2000}, Case{33, "in", 0x40002000}, Case{34, "", 0x2000}}) {
+    SCOPED_TRACE(c.kind);
+    g_prints.clear();
+    set("ap", c.ap);
+    set("fn", "/tmp/nothing");  // the file is only named: the print itself is recorded
+    EXPECT_EQ(eui_fprint(dd(), step_, c.kind), 0);
+    EXPECT_EQ(g_prints, (std::vector<uint32_t>{static_cast<uint32_t>(c.kind), c.flags, 16}));
+    EXPECT_EQ(hoi_pbu16(dd()->pb, HOI_MAIN_FUN), mf);
+    EXPECT_EQ(dd()->level, level) << "the data buffer is the dialogue's again";
+  }
+}
+
+TEST_F(EuiPrintStep, APrintIntoMemoryLeavesItsTextInTheDialogueBuffer) {
+  for (const char *dnbr : {"0", "9"}) {  // none, or a dialogue that is not there: its own
+    SCOPED_TRACE(dnbr);
+    set("dnbr", dnbr);
+    EXPECT_EQ(eui_fprint(dd(), step_, 33), 0);
+    char v[32] = {};
+    TLV_ADM *dial = hoi_cddr()->dial != nullptr ? hoi_cddr()->dial : dd()->dial;
+    ASSERT_NE(dial, nullptr);
+    EXPECT_GT(tlv_ritem(dial, TLV_TEXT, "hcprt", sizeof v - 1, v), 0);
+    EXPECT_STREQ(v, "Dear reader");
+  }
+}
+
+TEST_F(EuiPrintStep, ADialogueWithoutDocumentPrintsNothing) {
+  ASSERT_EQ(call(2, 0), 0);  // a second dialogue without sections
+  set("dnbr", std::to_string(hoi_pbu16(main_, HOI_DIAL_NO)).c_str());
+  EXPECT_EQ(eui_fprint(dd(), step_, 35), 0);
+  EXPECT_TRUE(g_prints.empty());
 }
 
 }  // namespace

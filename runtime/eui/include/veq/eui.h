@@ -169,6 +169,23 @@ int eui_dpbrk(HOI_DD *dd);
 // "eu81"; other sections "eu82".
 int eui_dsec(HOI_DD *dd);
 
+// ---- Print steps (eui_prt.cpp) ---------------------------------------------
+
+// The print steps of dd's step (its parameters "dnbr", "fh", "pr", "vp",
+// "hp", "nc", "ap", "tf", "fi", "fn"): hard copy (sub-function 35), print
+// into memory (33: the text into "fi", default "hcprt" of the dialogue
+// buffer) and into a file (34: "fn" or a new private file). The dialogue
+// numbered "dnbr" prints when it exists, else dd; nothing without a
+// document (0). The print result, 51 without a request buffer.
+int eui_fhc(HOI_DD *dd);
+int eui_fpmem(HOI_DD *dd);
+int eui_fprfil(HOI_DD *dd);
+int eui_fprint(HOI_DD *dd, TLV_ADM *step, int kind);
+// The section manager's print as the print sequence calls it (null:
+// ssm_print); the former function.
+typedef int (*EUI_PRINTFN)(HOI_DD *dd);
+EUI_PRINTFN eui_setprint(EUI_PRINTFN fn);
+
 // ---- Ruler and text-variable commands (eui_rul.cpp) -------------------------
 
 // The text-variable dialogue "TVDEF" (change: titled "eu45", else "eu44"):
