@@ -10,11 +10,14 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_serv.h"
+#include "veq/dmi_dbox.h"
 #include "veq/dmi_run.h"
 #include "veq/mlh.h"
 #include "veq/slh.h"
 #include "veq/ssm_rec.h"
 #include "veq/tlv_levl.h"
+#include "veq/vth.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -128,6 +131,90 @@ int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change)
 }
 
 int eui_rulatt(void) { return g_rulatt; }
+
+int eui_tvc(HOI_DD *dd, int cmd) {
+  if (dd == nullptr || dd->pb == nullptr) return 90;
+  KOZ_PB *pb = dd->pb;
+  DMI_STATE *st = dmi::state(dd);
+  hoi_func(0x4007, 0x800, &pb);  // the section named by sec_seq_no
+  hoi_sr(9, 0x10, &pb);
+  auto send = [&](uint32_t sub, bool home) {
+    const uint16_t row = hoi_pbu16(pb, HOI_CUR_ROW), col = hoi_pbu16(pb, HOI_CUR_COL);
+    if (home) {
+      hoi_pbput16(pb, HOI_CUR_ROW, 1);
+      hoi_pbput16(pb, HOI_CUR_COL, 1);
+    }
+    const int r = hoi_func(0x305, sub, &pb);
+    if (home) {
+      hoi_pbput16(pb, HOI_CUR_ROW, row);
+      hoi_pbput16(pb, HOI_CUR_COL, col);
+    }
+    return static_cast<int>(hoi_pbu32(pb, HOI_RC) & 0xFFFF) != 0 ? static_cast<int>(hoi_pbu32(pb, HOI_RC) & 0xFFFF) : r;
+  };
+  uint8_t kt = 12, kv = static_cast<uint8_t>(cmd);
+  int result = 0;
+  for (;;) {
+    if (cmd == '$') {
+      dmi_skh(18, "VEQ_SK");
+      VTH_GLOB *g = vth_glob();
+      VTH_LS *ls = g == nullptr ? nullptr : g->current != nullptr ? g->current : g->primary;
+      const int ch = vth_kgchar(ls, -225, 0, nullptr, nullptr, &kt, &kv) & 0xFF;
+      if (ch != 0) {
+        kt = 12;
+        kv = static_cast<uint8_t>(ch);
+      }
+      kv &= 0x7F;
+    }
+    if (kt == 12) {
+      switch (kv) {
+        case '%': result = send(80, false); break;
+        case '&': result = send(64, true); break;
+        case '\'': {
+          char name[33] = {};
+          result = eui_tvdef(dd, pb, 0, name, 0);
+          if (result == 0 && name[0] != '\0') {
+            hoi_sr(3, 0x80, &pb, name, 0xC719, static_cast<int>(std::strlen(name) + 1));
+            result = send(0x4000, false);
+            if (result == 90) {
+              const std::string text = hoi_custom("eu61");
+              eui_msg(text.c_str(), pb, nullptr, "VEQ_SK", 31, 8);
+              hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(result));
+            }
+          }
+          break;
+        }
+        case '(': {
+          char name[33] = {};
+          result = eui_tvdef(dd, pb, 0, name, 1);
+          break;
+        }
+        case ')': result = send(48, false); break;
+        case '*': result = send(32, true); break;
+        default: break;
+      }
+      if (result == 0) send(512, false);
+      break;
+    }
+    if (kt == 8 && kv == 15) {
+      if (eui_exit(pb) == 1) {
+        result = 3;
+        break;
+      }
+      continue;
+    }
+    result = 0;
+    break;
+  }
+  if (st != nullptr && st->pmode != 0) dmi_switch(dd, 1, st->pmode);
+  if (result == 95) result = 0;
+  hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(result));
+  return result;
+}
+
+int eui_tv(HOI_DD *dd) {
+  DMI_STATE *st = dmi::state(dd);
+  return eui_tvc(dd, st != nullptr ? st->cmd : '$');
+}
 
 int eui_rulerc(HOI_DD *dd, int cmd) {
   if (dd == nullptr || dd->pb == nullptr) return 90;

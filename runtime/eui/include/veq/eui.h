@@ -201,6 +201,14 @@ int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change)
 // nothing. Other commands and a page without a ruler: 0.
 int eui_ruler(HOI_DD *dd);
 int eui_rulerc(HOI_DD *dd, int cmd);
+// The text-variable commands of dd's pending command (eui_tvc: the command
+// given; '$' reads it as a key): '%' 80, '&' 64, ')' 48 and '*' 32 to the
+// text section; '\'' defines a variable ("TVDEF", then its name as item
+// 0xC719 and 0x4000 to the section; its refusal 90 shows "eu61"); '('
+// changes one. A zero result is followed by 512. The result (95: 0), also
+// in rc.
+int eui_tv(HOI_DD *dd);
+int eui_tvc(HOI_DD *dd, int cmd);
 // How many times "RULATT" was opened since the process began.
 int eui_rulatt(void);
 
