@@ -278,6 +278,21 @@ void writeField(int no) {
   writeFieldOf(sect(), no, sv);
 }
 
+// The keys of type 8 that end a field's read (a star, bit 7, on 9 and 15).
+const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
+                          0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+
+// True when a field's read takes the key: runtime keys (type 3) and the
+// type-8 keys that end a field.
+bool readTakes(uint8_t type, uint8_t value) {
+  if (type == 3) return true;
+  if (type != 8) return false;
+  for (size_t i = 4; i < sizeof kFkeys; ++i) {
+    if ((kFkeys[i] & 0x7F) == (value & 0x7F)) return true;
+  }
+  return false;
+}
+
 // ---- Messages -------------------------------------------------------------------------
 
 void message(int kind, const char *key) {
@@ -975,8 +990,17 @@ int dse_refld(int continuation) {
         default:
           break;
       }
-      if (keySet && !(g.ktype == 8 && g.kval == 0)) {
-        // The key set by the code ends the field as if it had been typed.
+      const int org = origin();
+      if (keySet && !(g.ktype == 8 && g.kval == 0) && !g.pass && org != DSE_O_NOKB && org != DSE_O_EVENT &&
+          readTakes(g.ktype, g.kval) && dse_rstp() == 1) {
+        // A key set by the code for a field the cursor stops at goes into the
+        // key buffer: the field's read receives it behind what was typed
+        // ahead. A field the cursor passes would leave it for another field,
+        // and a key the read does not take (a dialogue step, type 12) would
+        // be lost with an alarm: those end the field at once.
+        vth_keybuf(nullptr, g.ktype, g.kval);
+      } else if (keySet && !(g.ktype == 8 && g.kval == 0)) {
+        // Otherwise the key ends the field as if it had been typed.
         g.pass = 0;
         g.op = g.ktype == 12 ? 5 : 2;
         g.minus = rebuf();
@@ -1101,9 +1125,6 @@ int dse_refld(int continuation) {
       vth_frame(lwinOf(sect()), style, line, f.col + sect()->col, 1, f.displayWidth);
     }
   }
-  // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
-  static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
-                                   0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
   // The field's guidance text at its first read (not when _auto gives it
   // the duplicate key at once).
   if (!continuation && !(g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1)) {
