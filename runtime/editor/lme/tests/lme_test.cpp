@@ -11,6 +11,8 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/hth.h"
+#include "veq/skh.h"
 #include "veq/lme.h"
 #include "veq/pm.h"
 #include "veq/slh.h"
@@ -397,6 +399,91 @@ TEST_F(LmeInput, TheMarkerFromCfIdAndOtherEndings) {
   // 3/0 cancels with 41.
   vth_keybuf(nullptr, 3, 0);
   EXPECT_EQ(receive(sd, 0), 41);
+}
+
+// The cells of a line of the section's list window.
+std::string windowLine(SSM_SD *sd, int32_t line, int32_t col, int32_t n) {
+  VTH_LS *ls = sd->pd->fd->lwin;
+  int32_t r = line, c = col;
+  if (vth_ltor(ls, &r, &c) < 0) return "<hidden>";
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  pm_cellGridRead(ls->client, r, c, n, text.data(), nullptr);
+  return text.c_str();
+}
+
+TEST_F(LmeInput, HeadingLinesAndTheInputFieldStandAboveTheListBox) {
+  for (bool better : {false, true}) {
+    SCOPED_TRACE(better ? "with the input field" : "without it");
+    if (better) setenv("VEQ_BETTERLIST", "1", 1);
+    SSM_SD *sd = list(0x8000);
+    ASSERT_NE(sd, nullptr);
+    ASSERT_EQ(sendText(sd, 4, "<lh>Teller menu<li>Deposit<li>Balance"), 0);
+    vth_keybuf("ba", 8, 5);
+    EXPECT_EQ(receive(sd, 4), 0);
+    EXPECT_EQ(handedBack(), (Texts{"Balance"}));
+    const int col = rec(sd)->layout[LME_LAY_MW + 1];
+    // Painted again as the window is: the page keeps the heading (and the
+    // input row) fixed above the list box.
+    VTH_LS *ls = sd->pd->fd->lwin;
+    pm_invalidateRect(ls->client, nullptr, 0);
+    pm_updateWindow(ls->client);
+    EXPECT_EQ(windowLine(sd, 0, col, 11), "Teller menu");
+    if (better) {
+      EXPECT_EQ(rec(sd)->inp_row, 1);
+      EXPECT_EQ(rec(sd)->inp_col, col);
+      EXPECT_EQ(windowLine(sd, 1, col, 3), "ba ");
+    }
+    ssm_sddel(1, sd);
+  }
+}
+
+TEST_F(LmeInput, TheListsSoftKeysComeWithFreeTextAllowed) {
+  int32_t *fihStatus = nullptr;
+  fih_Open(&fihStatus);
+  tlv_witem(cust_, TLV_TEXT, "lm4", 7, "LMKEYS");
+  lme_kill();
+  ASSERT_EQ(lme_init(), 0);
+  std::free(dd()->dirPath);
+  dd()->dirPath = strdup(LME_KEYS_DIR);
+  SSM_SD *sd = shown(kMenu);
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 0), 0);
+  EXPECT_EQ(rec(sd)->keys, nullptr) << "only where free text is allowed";
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  ASSERT_NE(rec(sd)->keys, nullptr);
+  EXPECT_STREQ(skh_qsetn(rec(sd)->keys), "LMKEYS");
+  SKH_BAR *keys = rec(sd)->keys;
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_EQ(rec(sd)->keys, keys) << "made once for the section";
+  ssm_sddel(1, sd);
+  // With the input field the list has no soft keys of its own.
+  setenv("VEQ_BETTERLIST", "1", 1);
+  sd = shown(kMenu);
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_EQ(rec(sd)->keys, nullptr);
+  fih_Close();
+}
+
+TEST_F(LmeInput, TheHelpKeyShowsTheHelpLinesAndInputGoesOn) {
+  tlv_witem(cust_, TLV_TEXT, "ht2", 13, "Pick a line.");
+  SSM_SD *sd = shown(kMenu);
+  vth_keybuf(nullptr, 8, 8);
+  vth_keybuf(nullptr, 8, 5);  // leaves the help lines
+  vth_keybuf("w", 8, 5);
+  EXPECT_EQ(receive(sd, 0), 0);
+  EXPECT_STREQ(hth_text(), "Pick a line.");
+  EXPECT_EQ(handedBack(), (Texts{"Withdrawal"}));
+  // With "lm8" the help key ends the input instead, taking no selection:
+  // nothing chosen in single selection (11).
+  tlv_witem(cust_, TLV_TEXT, "lm8", 2, "1");
+  lme_kill();
+  ASSERT_EQ(lme_init(), 0);
+  vth_keybuf(nullptr, 8, 8);
+  EXPECT_EQ(receive(sd, 0), 11);
+  EXPECT_EQ(key(), std::make_pair(8, 8));
 }
 
 TEST_F(LmeInput, ASectionTakingNoInputGives11AndLeavesNoGuidance) {
