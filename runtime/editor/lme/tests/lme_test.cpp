@@ -111,6 +111,7 @@ TEST_F(LmeTest, LayoutOfLevelsLabelsAndMainTexts) {
   SSM_SD *sd = list();
   ASSERT_NE(sd, nullptr);
   EXPECT_EQ(lme_count(sd), 0) << "made empty, filled by send";
+  EXPECT_EQ(lme_displ(sd, 0, 1), 0) << "nothing to show until then";
   ASSERT_EQ(sendEntries(sd, 4, {{"ab", "0123456789"}, {"cd", "short"}, {"e", "x"}}), 0);
   const int16_t *l = rec(sd)->layout;
   EXPECT_EQ(l[1], 2) << "label column";
@@ -206,6 +207,36 @@ TEST_F(LmeTest, ItemsWhoseNamesRunToTheirEndAreNoFields) {
   EXPECT_EQ(texts(sd, "mn"), (Texts{"x"}));
 }
 
+TEST_F(LmeTest, BadSendsGiveTheirCodesAndKeepTheList) {
+  SSM_SD *sd = list();
+  ASSERT_EQ(sendEntries(sd, 4, {{"", "kept"}}), 0);
+  struct Case {
+    const char *name;
+    uint32_t sub;
+    const char *listText;  // null: no source item at all
+    int rc;
+  };
+  const Case cases[] = {
+      {"no operation asked", 0x0, "<li>x", 90},
+      {"no source", 0x4, nullptr, 95},
+      {"list text of no tag", 0x4, "plain words", 95},
+      {"list text whose first tag is no list tag", 0x4, "<b>x<li>y", 95},
+      {"entries of no constructor", 0x1, "", 95},
+  };
+  for (const Case &c : cases) {
+    tlv_wall(data_, 0, nullptr);
+    if (c.listText != nullptr && c.listText[0] != 0) {
+      tlv_wnid(data_, 0xC726, static_cast<int32_t>(std::strlen(c.listText) + 1), c.listText);
+      hoi_pbput32(main_, HOI_SUB_FUN, c.sub | 0x08000000u);
+    } else {
+      if (c.listText != nullptr) tlv_witem(data_, TLV_TEXT, "mn", 2, "x");  // an item, but no 0xD410
+      hoi_pbput32(main_, HOI_SUB_FUN, c.sub);
+    }
+    EXPECT_EQ(lme_send(main_, data_, sd, nullptr), c.rc) << c.name;
+    EXPECT_EQ(texts(sd, "mn"), (Texts{"kept"})) << c.name;
+  }
+}
+
 // A list object of kind 'M' written into a directory of its own.
 class LmeObject : public LmeTest {
  protected:
@@ -256,6 +287,8 @@ TEST_F(LmeObject, ReadsTheListObjectOfTheSectionsName) {
 TEST_F(LmeObject, MissingDirectoryOrObjectGivesItsCode) {
   EXPECT_EQ(make("MENU", nullptr), 47);
   EXPECT_NE(make("NONE", dir_.c_str()), 0);
+  write("ODD", 0xB400, {{"1", "Deposit"}});
+  EXPECT_EQ(make("ODD", dir_.c_str()), 27) << "a buffer type other than 0xB463";
 }
 
 // Input through the section's list window, keys from the key buffer.
