@@ -10,6 +10,7 @@
 #include "veq/bas_ip.h"
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
+#include "veq/dse_bhook.h"
 #include "veq/hoi_dd.h"
 
 namespace {
@@ -65,7 +66,9 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->dial = dse_cur->dial_buf;
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
-  bp->sectHook = bp->fieldHook = bp->varHook = bp->sysFieldHook = bp->gosubHook = nullptr;
+  bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
+  bp->fieldHook = bp->varHook = bp->sysFieldHook = nullptr;
+  bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;
   // Pre- and post-field code runs under the debugger while the status-line
   // switch asks for it; other code and sections marked so never do.
@@ -78,7 +81,10 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   dse_rekeys(&kt, &kv);
   if (bp->keyType == nullptr) bp->keyType = kt;
   if (bp->keyValue == nullptr) bp->keyValue = kv;
+  const int outerOpt = dse_codeopt();
+  dse_setcodeopt(option);
   bas_ip(bp);
+  dse_setcodeopt(outerOpt);
   if (dse_codeprobe != nullptr) dse_codeprobe(option);
   if (bp->state == BAS_ST_KEY && bp->keyType != nullptr && bp->keyValue != nullptr) {
     // The key code published goes to the dialogue as numbers.

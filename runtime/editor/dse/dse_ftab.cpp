@@ -10,7 +10,9 @@
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/bas.h"
 #include "veq/dse.h"
+#include "veq/dse_bhook.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/kernel/clock.h"
@@ -142,7 +144,11 @@ int dse_init(void) {
 }
 
 // Opening and closing a dialogue switch the editor's soft keys off.
-int dse_open(void) { return dse_skh(12); }
+int dse_open(void) {
+  // The hooks by which any code of the dialogue reaches data sections.
+  bas_proc(8, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfop)));
+  return dse_skh(12);
+}
 int dse_close(void) { return dse_skh(12); }
 
 int dse_kill(void) {
