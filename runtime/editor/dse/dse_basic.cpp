@@ -1,9 +1,9 @@
-// Data section editor: soft keys, help and running field code (veq/dse.h).
+// Data section editor: running field code (veq/dse.h).
 //
-// Field code runs through the interpreter with empty field-code hooks: it
-// reaches the fields only as items of the values buffer. The soft-key sets
-// and help of forms come with the field code; until then they install and
-// show nothing.
+// Field code runs through the interpreter with the section statement and
+// the gosub lookup of veq/dse_bhook.h; reading and writing data fields,
+// variables and system fields from code is not hooked yet: code reaches
+// the fields as items of the values buffer.
 #include <cstdio>
 #include <cstring>
 
@@ -40,10 +40,6 @@ void currNumber(const char *name, int slot, int value) {
 extern "C" {
 
 void (*dse_codeprobe)(int option) = nullptr;
-
-int dse_skh(int) { return 0; }
-
-int dse_rehelp(int, uint8_t *, uint8_t *) { return 0; }
 
 const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char *trace) {
   if (dse_cur == nullptr || bp == nullptr) return nullptr;

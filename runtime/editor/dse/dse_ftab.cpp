@@ -18,6 +18,7 @@
 #include "veq/kernel/clock.h"
 #include "veq/mlh_msg.h"
 #include "veq/tlv_levl.h"
+#include "veq/vth_tdeb.h"
 
 namespace {
 
@@ -147,12 +148,14 @@ int dse_init(void) {
 int dse_open(void) {
   // The hooks by which any code of the dialogue reaches data sections.
   bas_proc(8, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfop)));
+  vth_tdeb(16, dse_helpr);
   return dse_skh(12);
 }
 int dse_close(void) { return dse_skh(12); }
 
 int dse_kill(void) {
   if (dse_cur == nullptr) return 0;
+  dse_skh(12);
   dse_xclose();
   if (g_cur.values != nullptr) tlv_close(g_cur.values);
   g_cur = DSE_CUR{};

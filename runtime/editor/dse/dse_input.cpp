@@ -69,6 +69,7 @@ struct Cycle {
   int rc = 0;
   uint32_t sub = 0;
   int autoDup = 0;   // the duplicate key was given to this field at once (_auto)
+  int fieldKeys = 0; // the field's soft keys were installed for this read
   int armed = 0;     // the card reader was armed for this field
   int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
   int fillLen = 0, fillCol = 0;
@@ -836,7 +837,10 @@ int dse_rekey(int) {
       case 7: g.op = 1; g.firstKey = 1; break;
       case 8: {
         uint8_t ht = 0, hv = 0;
-        if (dse_rehelp(0, &ht, &hv) != 0) {
+        dse_cur->cur_no = static_cast<uint16_t>(curField());
+        const int helped = dse_rehelp(0, &ht, &hv);
+        g.fieldKeys = 0;  // a help section took the soft keys along
+        if (helped != 0) {
           // Help ended with a key: input ends with it.
           g.ktype = ht;
           g.kval = hv;
@@ -1130,8 +1134,15 @@ int dse_refld(int continuation) {
   if (!continuation && !(g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1)) {
     dse_msg(sect(), curFd(), 4);
   }
+  if (dse_cur->sect_keys == nullptr) dse_skh(1);
+  g.fieldKeys = 0;
   while (g.op == 0) {
     g.keysRead = 1;
+    if (!g.fieldKeys) {
+      dse_cur->cur_no = static_cast<uint16_t>(curField());
+      dse_skh(2);
+      g.fieldKeys = 1;
+    }
     if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
       // Once per field: without duplicate code the key writes the field
       // again, and a second duplicate key would never let it be read.
@@ -1423,6 +1434,7 @@ int dse_reack(int op) {
     g.ktype = savedT;
     g.kval = savedV;
     uint8_t ht = 0, hv = 0;
+    dse_cur->cur_no = static_cast<uint16_t>(curField());
     if (dse_rehelp(0, &ht, &hv) != 0) {
       if (op == 4) dse_rerdat(4);
       g.ktype = ht;
