@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "veq/bas_expr.h"
 #include "veq/bind_fih.h"
@@ -148,6 +150,24 @@ int descriptorValue(SSM_SD *sd, uint32_t fd, int attr) {
 
 void setBit(uint8_t *byte, uint8_t bit, bool on) { *byte = static_cast<uint8_t>(on ? (*byte | bit) : (*byte & ~bit)); }
 
+// The text of a named item's value (up to its zero or its end).
+std::string itemText(const TLV_ITEMREF *r) {
+  const uint32_t len = (uint32_t(r->item[2]) << 8 | r->item[3]) - static_cast<uint32_t>(r->value - r->item);
+  const char *v = reinterpret_cast<const char *>(r->value);
+  return std::string(v, strnlen(v, len));
+}
+
+bool named(const TLV_ITEMREF *r) { return (r->item[0] & 0x08) != 0; }
+
+// Stores a field, or a text item for a name that is no field.
+int storeOne(SSM_SD *sd, const char *name, const char *value, bool textItems) {
+  const int no = dse_dfi_g(sd, name);
+  if (no > 0) return dse_scopy(sd, no, value, value != nullptr ? static_cast<int>(std::strlen(value)) : 0);
+  if (!textItems) return 3;
+  const char *v = value != nullptr ? value : "";
+  return tlv_witem(dse_cur->values, TLV_TEXT, name, static_cast<int32_t>(std::strlen(v) + 1), v) != nullptr ? 0 : 51;
+}
+
 }  // namespace
 
 extern "C" {
@@ -164,7 +184,7 @@ const char *dse_bfop(int kind, const char *field, const char *attribute, const c
   } else if (const char *dot = std::strchr(field, '.'); dot != nullptr) {
     const std::string section(field, static_cast<size_t>(dot - field));
     HOI_ROOT *root = hoi_cddr();
-    sd = root != nullptr && root->cur != nullptr ? ssm_sdname(root->cur, section.c_str(), SSM_DATA) : nullptr;
+    sd = root != nullptr && root->cur != nullptr ? ssm_sdname(root->cur, section.c_str(), SSM_DATA << 8) : nullptr;
     if (sd == nullptr || sd->type != SSM_DATA) return nullptr;
     no = dse_dfi_g(sd, dot + 1);
   } else {
@@ -253,6 +273,83 @@ int dse_bgos(const char *name, const uint8_t **start, int32_t *length) {
   if (start != nullptr) *start = opt + 4;
   if (length != nullptr) *length = static_cast<int32_t>(len - 4);
   return 0;
+}
+
+int dse_bdfi(const char *section, TLV_ADM *source, const char *field, const char *value) {
+  if (dse_cur == nullptr) return 95;
+  SSM_SD *sd = nullptr;
+  if (section != nullptr && section[0] != 0) {
+    HOI_ROOT *root = hoi_cddr();
+    sd = root != nullptr && root->cur != nullptr ? ssm_sdname(root->cur, section, SSM_DATA << 8) : nullptr;
+  } else {
+    sd = dse_cur->sect;
+    if (sd != nullptr && (sd->pd == nullptr || sd->pd->attached != sd)) sd = nullptr;
+  }
+  DSE_SR *sr = record(sd);
+  if (sd == nullptr || sd->type != SSM_DATA || sr == nullptr || sr->obj == nullptr) return 95;
+  if (source == nullptr && (field == nullptr || field[0] == 0)) return 3;
+  // A section not in hand: its stored values stand in for the values
+  // buffer during the call.
+  const bool inHand = sd == dse_cur->sect && (sr->flags & DSE_SRF_INHAND) != 0;
+  TLV_ADM *own = dse_cur->values;
+  SSM_SD *ownSect = dse_cur->sect;
+  TLV_ADM *temp = nullptr;
+  if (!inHand) {
+    temp = tlv_open(nullptr, static_cast<int32_t>(sr->saved_len) + 100, 0, nullptr, 0, nullptr);
+    if (temp == nullptr) return 51;
+    if (sr->saved != nullptr && sr->saved_len > 0) tlv_wall(temp, sr->saved_len, sr->saved);
+    dse_cur->values = temp;
+    dse_cur->sect = sd;
+    sr->flags |= DSE_SRF_INHAND;
+    dse_refa();
+    if (dse_cur->fa_tab == nullptr && dse_defatr(sd) == 0) dse_defval(sd);
+  }
+  int rc = 0;
+  const bool hashName = field != nullptr && field[0] == '#';
+  if (source != nullptr) {
+    const bool every = hashName || rd16(sr->obj, 30) == 0;
+    std::vector<std::pair<std::string, std::string>> items;
+    if (every) {
+      for (const TLV_ITEMREF *r = tlv_sstart(source); r != nullptr; r = tlv_snext(source)) {
+        if (named(r)) items.emplace_back(reinterpret_cast<const char *>(r->item + 4), itemText(r));
+      }
+    } else {
+      // The fields the source holds.
+      const uint32_t n = rd16(sr->obj, 30);
+      for (uint32_t i = 1; i <= n; ++i) {
+        uint32_t fd = 0;
+        if (dse_dfp_g(sd, static_cast<int>(i), &fd, nullptr, nullptr) != 0) continue;
+        const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+        if (const TLV_ITEMREF *r = tlv_sitem(source, TLV_BYTES, name); r != nullptr) items.emplace_back(name, itemText(r));
+      }
+    }
+    for (const auto &[name, text] : items) {
+      const int one = storeOne(sd, name.c_str(), value != nullptr ? text.c_str() : nullptr, every && hashName);
+      if (one == 51) rc = 51;
+    }
+  } else {
+    rc = storeOne(sd, field, value, hashName);
+  }
+  if (temp != nullptr) {
+    const int saved = dse_tosb(sd);
+    if (rc == 0) rc = saved;
+    sr->flags &= static_cast<uint8_t>(~DSE_SRF_INHAND);
+    dse_cur->values = own;
+    dse_cur->sect = ownSect;
+    if (sd == ownSect) {
+      // The section of the editor, out of hand: its values follow.
+      tlv_dall(own);
+      for (const TLV_ITEMREF *r = tlv_sstart(temp); r != nullptr; r = tlv_snext(temp)) {
+        const char *name = named(r) ? reinterpret_cast<const char *>(r->item + 4) : nullptr;
+        const uint16_t type = static_cast<uint16_t>(r->item[0] << 8 | r->item[1]);
+        const int32_t len = static_cast<int32_t>((uint32_t(r->item[2]) << 8 | r->item[3]) - (r->value - r->item));
+        if (name != nullptr) tlv_witem(own, type, name, len, r->value);
+      }
+    }
+    dse_refa();
+    tlv_close(temp);
+  }
+  return rc;
 }
 
 int dse_bsect(BAS_STATE *state, const uint8_t *, int) {

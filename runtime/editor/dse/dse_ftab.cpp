@@ -147,6 +147,7 @@ int dse_init(void) {
 // Opening and closing a dialogue switch the editor's soft keys off.
 int dse_open(void) {
   // The hooks by which any code of the dialogue reaches data sections.
+  bas_proc(1, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bdfi)));
   bas_proc(8, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfop)));
   vth_tdeb(16, dse_helpr);
   return dse_skh(12);

@@ -2013,3 +2013,5 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
 }
 
 }  // extern "C"
+
+extern "C" int dse_scopy(SSM_SD *sd, int no, const char *text, int len) { return scopy(sd, no, text, len); }

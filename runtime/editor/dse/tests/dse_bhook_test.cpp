@@ -140,4 +140,41 @@ TEST_F(DseHook, AnotherFieldsCodeOfTheKindRunning) {
   EXPECT_STREQ(text, "1");
 }
 
+TEST_F(DseHook, ValuesStoredFromCodeReachSectionsInHandOrNot) {
+  payment();  // PAYM: AMOUNT, NAME, NOTE
+  SSM_SD *paym = attached();
+  ASSERT_NE(paym, nullptr);
+  // Sections are found by the name their dialogue step gives them.
+  if (paym->infb == nullptr) paym->infb = tlv_open(nullptr, 128, 0, nullptr, 0, nullptr);
+  tlv_witem(paym->infb, TLV_TEXT, "se", 5, "PAYM");
+  // The section in hand: a field, a '#' name as a text item, other names 3.
+  EXPECT_EQ(dse_bdfi(nullptr, nullptr, "NAME", "Jones"), 0);
+  EXPECT_EQ(value("NAME"), "Jones");
+  EXPECT_EQ(dse_bdfi(nullptr, nullptr, "#note", "kept"), 0);
+  EXPECT_NE(tlv_sitem(dse_cur->values, TLV_TEXT, "#note"), nullptr);
+  EXPECT_EQ(dse_bdfi(nullptr, nullptr, "nosuch", "x"), 3);
+  EXPECT_EQ(dse_bdfi(nullptr, nullptr, nullptr, "x"), 3);
+  EXPECT_EQ(dse_bdfi("NOFORM", nullptr, "NAME", "x"), 95);
+  // From a source buffer: the fields it holds.
+  TLV_ADM *src = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+  tlv_witem(src, TLV_TEXT, "NOTE", 5, "memo");
+  tlv_witem(src, TLV_TEXT, "OTHER", 2, "z");
+  EXPECT_EQ(dse_bdfi(nullptr, src, nullptr, ""), 0);
+  EXPECT_EQ(value("NOTE"), "memo");
+  EXPECT_EQ(tlv_sitem(dse_cur->values, TLV_TEXT, "OTHER"), nullptr);
+  tlv_close(src);
+  // Another section attached: PAYM is out of hand, its stored copy changes
+  // and its next receive shows the value.
+  Field other{"X", 0x21, 0, 0, 5, 5, 0, 0, 1, 10, {}};
+  save("OTHR", object({other}, "9", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "OTHR"), 0);
+  ASSERT_NE(attached(), paym);
+  EXPECT_EQ(dse_bdfi("PAYM", nullptr, "NAME", "Brown"), 0);
+  EXPECT_EQ(value("NAME"), "<none>") << "the values in hand are OTHR's";
+  ASSERT_EQ(select(0x800, paym->seq_no), 0);
+  ASSERT_EQ(attached(), paym);
+  EXPECT_EQ(value("NAME"), "Brown");
+  EXPECT_EQ(value("NOTE"), "memo");
+}
+
 }  // namespace dse_bhook_test

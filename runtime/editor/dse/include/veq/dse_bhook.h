@@ -25,6 +25,21 @@ int dse_bgos(const char *name, const uint8_t **start, int32_t *length);
 // fetched in advance from the current section's object file. The
 // interpreter's error, or 0.
 int dse_bsect(BAS_STATE *state, const uint8_t *stmt, int opcode);
+// Stores field values from VEQ-Basic (hook slot 1): the section by name
+// among the dialogue's data sections (none: the current section, which
+// must be its page's attached one; 95 otherwise). With a source buffer:
+// when the field name begins with '#' or the section has no fields, every
+// named item of the source (a field's item stores the field, others become
+// text items of that name when the field name begins with '#'); otherwise
+// the fields the source holds. Without one, the field of that name gets
+// the value (none empties it); a name that is no field but begins with '#'
+// a text item; any other name, or neither source nor name, 3. A section
+// not in hand has its stored copy changed (its next receive shows it). 0,
+// 3, 51, 95 or the result of saving the stored copy.
+int dse_bdfi(const char *section, struct TLV_ADM *source, const char *field, const char *value);
+// Stores a value into field no of the section in hand (none empties it):
+// the field store of the send operation. 0, 12, 51.
+int dse_scopy(struct SSM_SD *sd, int no, const char *text, int len);
 // The option whose code dse_basic runs now (0 none), and its setter.
 int dse_codeopt(void);
 void dse_setcodeopt(int option);
