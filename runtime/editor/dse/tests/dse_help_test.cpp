@@ -112,7 +112,7 @@ TEST_F(DseHelp, SoftKeysFollowTheCursorAndAHelpRequestEndsInput) {
   EXPECT_EQ(currText("!helpfield"), "");
 }
 
-TEST_F(DseHelp, HelpLinesWithoutAHelpOptionAndNoNestedHelpSection) {
+TEST_F(DseHelp, HelpLinesWithoutAHelpOption) {
   tlv_witem(cust_, TLV_TEXT, "ht2", 9, "No help.");
   payment();
   vth_keybuf("5", 8, 8);      // help lines: "ht2"
@@ -120,16 +120,38 @@ TEST_F(DseHelp, HelpLinesWithoutAHelpOptionAndNoNestedHelpSection) {
   receive(0);
   EXPECT_STREQ(hth_text(), "No help.");
   EXPECT_EQ(vth_keybufCount(), 0) << "the help lines took their key";
-  // While a help section is shown a help section is not asked for again.
-  Field help{"H", 0x21, 0, 0, 5, 5, 0, 0, 1, 10, {{15, std::string("1HELPSEC\0", 9)}}};
-  save("HLP", object({help}, "9", 5, 40));
+}
+
+TEST_F(DseHelp, AHelpSectionRunsNestedAndTheEditorComesBack) {
+  // HELPSEC is shown in a dialogue of its own, attached by the data section
+  // editor itself; afterwards the form's section, field and values are
+  // back as they were.
+  Field line{"T", 0x21, 0, 0, 20, 20, 0, 0, 0, 2, {}};
+  save("HELPSEC", object({line}, "9", 3, 40));
+  Field h{"H", 0x21, 0, 0, 5, 5, 0, 0, 1, 10, {{15, std::string("1HELPSEC\0", 9)}}};
+  Field x{"X", 0x21, 0, 0, 5, 5, 0, 0, 2, 10, {}};
+  save("HLP", object({h, x}, "9", 5, 40));
   ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "HLP"), 0);
+  SSM_SD *form = attached();
+  ASSERT_EQ(dse_bdfi(nullptr, nullptr, "X", "kept"), 0);
   dse_cur->cur_no = 1;
-  dse_cur->in_help = 1;
+  dse_helpr(16);
+  EXPECT_EQ(currText("!helpfield"), "r:" + dir_ + ".HELPSEC");
+  tlv_witem(cust_, TLV_TEXT, "ht2", 9, "fallback");
+  vth_keybuf(nullptr, 8, 5);  // leaves the help section
   uint8_t t = 0, v = 0;
-  const DSE_CUR before = *dse_cur;
+  dse_rehelp(0, &t, &v);
+  EXPECT_STRNE(hth_text(), "fallback") << "the section was shown, not the help lines";
+  EXPECT_EQ(std::make_pair(int(t), int(v)), std::make_pair(8, 5));
+  EXPECT_EQ(dse_cur->sect, form);
+  EXPECT_EQ(dse_cur->cur_no, 1);
+  EXPECT_EQ(dse_cur->in_help, 0);
+  EXPECT_EQ(value("X"), "kept");
+  EXPECT_EQ(attached(), form);
+  // While a help section is shown another is not asked for.
+  dse_cur->in_help = 1;
   EXPECT_EQ(dse_rehelp(0, &t, &v), 0);
-  EXPECT_EQ(dse_cur->sect, before.sect);
+  EXPECT_EQ(std::make_pair(int(t), int(v)), std::make_pair(0, 0));
   dse_cur->in_help = 0;
 }
 
