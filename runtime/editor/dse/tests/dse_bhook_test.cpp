@@ -177,4 +177,18 @@ TEST_F(DseHook, ValuesStoredFromCodeReachSectionsInHandOrNot) {
   EXPECT_EQ(value("NOTE"), "memo");
 }
 
+TEST_F(DseHook, AKeyFromCodeIsPublishedInCurr) {
+  // A's post-field code gives the dialogue step key 12/188: "!keytype" and
+  // "!keyval" of "curr" carry it.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(fs::path(DSE_CODE_DIR) / "CGOST.DS", fs::path(dir_) / "CGOST.DS", fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CGOST"), 0);
+  vth_keybuf("x", 8, 3);
+  receive(0);
+  EXPECT_EQ(currText("!keytype"), "+12");
+  EXPECT_EQ(currText("!keyval"), "+188");
+}
+
 }  // namespace dse_bhook_test
