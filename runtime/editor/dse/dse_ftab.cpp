@@ -13,6 +13,7 @@
 #include "veq/bas.h"
 #include "veq/dse.h"
 #include "veq/dse_bhook.h"
+#include "veq/dse_print.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/kernel/clock.h"
@@ -372,11 +373,16 @@ int dse_uded(SSM_SD *sd, TLV_ADM *level) {
   return rc;
 }
 
-int dse_ptunit(SSM_SD *, TLV_ADM *buf, uint16_t type, const char *name, int) {
+int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind) {
   if (buf == nullptr) return 51;
-  const TLV_ITEMREF *ref = (type & TLV_T_FID) != 0 && name != nullptr ? tlv_witem(buf, type, name, 0, "")
-                                                                      : tlv_wnid(buf, type, 0, "");
-  return ref != nullptr ? 0 : 51;
+  // A unit of print text takes the lines; a constructor (the unit of a page
+  // description) stays empty.
+  const bool text = (type & TLV_T_CONSTR) == 0;
+  const TLV_ITEMREF *ref = (type & TLV_T_FID) != 0 && name != nullptr ? tlv_witem(buf, type, name, text ? 1 : 0, "")
+                                                                      : tlv_wnid(buf, type, text ? 1 : 0, "");
+  if (ref == nullptr) return 51;
+  if (!text || sd == nullptr) return 0;
+  return kind == 4 ? dse_pdynf(sd, buf) : dse_psect(sd, buf);
 }
 
 int dse_reBCR(int, const char *) { return 42; }

@@ -173,8 +173,9 @@ int dse_uded(SSM_SD *sd, TLV_ADM *level);
 // Reads a card into the current field (track, the origin's text): the card
 // input comes with the field code; until then 42.
 int dse_reBCR(int track, const char *text);
-// Print unit: an empty item of the type and name (the printable contents
-// come with section printing). 0, 51.
+// Print unit: an item of the type and name; a text item gets the
+// section's print lines (kind 4: the fields with print positions, else the
+// form, veq/dse_print.h), a constructor stays empty. 0, 11, 20, 51.
 int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
 
 // Takes a zeroed DSE_SR: the record or none.
