@@ -1,9 +1,9 @@
 // Data section editor: running field code (veq/dse.h).
 //
-// Field code runs through the interpreter with the section statement and
-// the gosub lookup of veq/dse_bhook.h; reading and writing data fields,
-// variables and system fields from code is not hooked yet: code reaches
-// the fields as items of the values buffer.
+// Field code runs through the interpreter with the section statement, the
+// gosub lookup and the system fields of veq/dse_bhook.h; reading and
+// writing data fields and variables from code is not hooked yet: code
+// reaches the fields as items of the values buffer.
 #include <cstdio>
 #include <cstring>
 
@@ -63,7 +63,8 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
   bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
-  bp->fieldHook = bp->varHook = bp->sysFieldHook = nullptr;
+  bp->fieldHook = bp->varHook = nullptr;
+  bp->sysFieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bosys));
   bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;
   // Pre- and post-field code runs under the debugger while the status-line

@@ -352,6 +352,14 @@ int dse_bdfi(const char *section, TLV_ADM *source, const char *field, const char
   return rc;
 }
 
+int dse_bosys(int n) {
+  uint8_t *type = nullptr, *value = nullptr;
+  dse_rekeys(&type, &value);
+  if (n == 1 && value != nullptr) return *value;
+  if (n == 2 && type != nullptr) return *type & 0x7F;
+  return 0;
+}
+
 int dse_bsect(BAS_STATE *state, const uint8_t *, int) {
   if (state == nullptr) return 0;
   if (const int err = bas_expr(state); err != 0) return err;

@@ -191,4 +191,20 @@ TEST_F(DseHook, AKeyFromCodeIsPublishedInCurr) {
   EXPECT_EQ(currText("!keyval"), "+188");
 }
 
+TEST_F(DseHook, SystemFieldsOfFieldCodeAreTheKeyOfTheFieldRead) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(fs::path(DSE_CODE_DIR) / "CSYS.DS", fs::path(dir_) / "CSYS.DS", fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CSYS"), 0);
+  vth_keybuf("x", 8, 3);  // A left with 8/3: its post-field code reads sys(1), sys(2)
+  receive(0);
+  char text[16] = {};
+  ASSERT_GT(tlv_ritem(ssm_dial(), TLV_BYTES, "kt", sizeof text - 1, text), 0);
+  EXPECT_STREQ(text, "+8");
+  ASSERT_GT(tlv_ritem(ssm_dial(), TLV_BYTES, "kv", sizeof text - 1, text), 0);
+  EXPECT_STREQ(text, "+3");
+  EXPECT_EQ(dse_bosys(3), 0);
+}
+
 }  // namespace dse_bhook_test

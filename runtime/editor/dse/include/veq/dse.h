@@ -375,9 +375,9 @@ int dse_helpr(int event);
 // gets the code, the buffers ("dial", and the values buffer as section and
 // local buffer), the object file and the dialogue number; key places the
 // caller left in it stay, others point at the editor's own. The section
-// statement and the gosub lookup are hooked (veq/dse_bhook.h); the data
-// field, variable and system field hooks are not yet, so code reaches the
-// fields as items of the values buffer.
+// statement, the gosub lookup and the system fields are hooked
+// (veq/dse_bhook.h); the data field and variable hooks are not yet, so
+// code reaches the fields as items of the values buffer.
 const uint8_t *dse_basic(struct BasicParamBlock *bp, int where, int option, const char *trace);
 // Called with the option after each run of code through dse_basic when set:
 // tests act there as code with the field-code hooks would (deleting the

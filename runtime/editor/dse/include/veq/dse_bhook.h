@@ -21,6 +21,9 @@ const char *dse_bfop(int kind, const char *field, const char *attribute, const c
 // (dse_codeopt) of the named field of the current section. 0; start none
 // and length 0 when the field or its option is missing.
 int dse_bgos(const char *name, const uint8_t **start, int32_t *length);
+// The system fields of field code: 1 the key value, 2 the key type
+// without its bit 7 (the key of the field read); others 0.
+int dse_bosys(int n);
 // The section statement: the expression names a data section object to be
 // fetched in advance from the current section's object file. The
 // interpreter's error, or 0.
