@@ -385,8 +385,6 @@ int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int ki
   return kind == 4 ? dse_pdynf(sd, buf) : dse_psect(sd, buf);
 }
 
-int dse_reBCR(int, const char *) { return 42; }
-
 }  // extern "C"
 
 void dse_setClock(veq::kernel::clock *c) { g_clock = c; }

@@ -1574,6 +1574,7 @@ int dse_reoper(void) {
               break;
             }
           }
+          dse_cur->cur_no = static_cast<uint16_t>(curField());
           if (const int rc = dse_reBCR(org / 2, text); rc != 0) {
             stopWith(rc);
             dropCardOnly();

@@ -170,9 +170,17 @@ int dse_pded(SSM_SD *sd, TLV_ADM *buf);
 // offset of it lies inside it); otherwise only its items other than the
 // table are copied. Then the values are saved. 0, 51.
 int dse_uded(SSM_SD *sd, TLV_ADM *level);
-// Reads a card into the current field (track, the origin's text): the card
-// input comes with the field code; until then 42.
+// Reads a card of the track through the card-reader library "RUDURE" on
+// the window handler's worker and spreads its data: outside text mode
+// ("BCRFORMAT" beginning with 't' or 'T') the part between 'B' and 'F' is
+// "#bcrdata", its pieces between 'D's go to the names of the current
+// field's origin text in order (fields, else text items), "#bcrlist" the
+// names joined by ','. 0; 42 for a failing step of the library, whose name
+// ("DosLoadModule", "DosQueryProcAddr", "BcrOpen", "BcrSelTrack",
+// "BcrRead") goes into cf_id.
 int dse_reBCR(int track, const char *text);
+// The worker's part of dse_reBCR (operation VTH_TWIN_BCR): 0 or 42.
+int dse_xrebcr(void *request, void *unused);
 // Print unit: an item of the type and name; a text item gets the
 // section's print lines (kind 4: the fields with print positions, else the
 // form, veq/dse_print.h), a constructor stays empty. 0, 11, 20, 51.
