@@ -203,7 +203,10 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   if (!variable) {
     len = mlen;
   } else if (kind == 0x100 && (place == SSM_TOP2 || place == SSM_BOTTOM) && mh == nullptr) {
-    len = lineFeeds(dmi_egref(st->attr, "li", nullptr, 0));
+    TLV_ADM *b = nullptr;
+    const char *ref = dmi_egref(st->attr, "li", &b, 0);
+    if (b == nullptr) b = dmi::dial(dd);
+    len = lineFeeds(ref != nullptr && b != nullptr ? hoi_itext(b, ref) : nullptr);
   }
   uint16_t width = number(st->attr, "mw");
   if (kind == 0x300) {
@@ -260,7 +263,8 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   dmi_epos(dd);
   auto *cur = static_cast<SSM_SD *>(st->curSect);
   if (!name.empty() && cur != nullptr) {
-    if (cur->infb != nullptr) tlv_witem(cur->infb, TLV_TEXT, "se", static_cast<int32_t>(name.size() + 1), name.c_str());
+    if (TLV_ADM *infb = ssm_infb(cur, 1))
+      tlv_witem(infb, TLV_TEXT, "se", static_cast<int32_t>(name.size() + 1), name.c_str());
     dmi::currText("se", name.c_str());
   } else if (TLV_ADM *c = dmi::curr()) {
     tlv_ditem(c, TLV_BYTES, "se");
