@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dmi_fixture.h"
+#include "veq/dmi_dbox.h"
 #include "veq/eui.h"
 #include "veq/hoi_serv.h"
 
@@ -244,6 +245,32 @@ TEST_F(DmiMenu, ANonPermanentMenuInAnIterationIsMadeOnEachPass) {
   EXPECT_EQ(run(), 4);
   EXPECT_EQ(dialItem("ran"), "AA");
   EXPECT_EQ(g_newsecs, 2);
+}
+
+// A step that ends as a box's cancel outcome does (the outcome handler
+// dmi_eret_cancel), counting its calls.
+int g_cancels = 0;
+int cancelStep(HOI_DD *dd, DMI_FRAME *f) {
+  ++g_cancels;
+  uint8_t kt = 0, kv = 0;
+  EXPECT_EQ(dmi_eret_cancel(dd, f, &kt, &kv), DMI_ERET_DONE);
+  f->phase = DMI_PH_EXIT;
+  return 0;
+}
+
+TEST_F(DmiMenu, TheCancelOutcomeUnderAMenuShowsTheMenuAgain) {
+  const DMI_HANDLER *leafRow = dmi_stab(13)->row;
+  const DMI_HANDLER row[5] = {leafRow[0], leafRow[1], cancelStep, cancelStep, leafRow[4]};
+  ASSERT_EQ(dmi_setstab(7, row), 0);
+  g_cancels = 0;
+  model({{"sel", 1, 2, {{"si", "dial.choice"}}}, {"box", 2, 7}, leaf("A", 2)});
+  answer(0, 8, 5, "box");
+  answer(0, 8, 5, "A");
+  EXPECT_EQ(run(), 4);
+  dmi_setstab(7, nullptr);
+  EXPECT_EQ(g_cancels, 1);
+  EXPECT_EQ(dialItem("ran"), "A") << "\"r:?\" showed the menu again";
+  EXPECT_EQ(logOf("receiv").size(), 2u);
 }
 
 TEST(DmiListSum, ChecksumOfAListText) {
