@@ -428,6 +428,8 @@ int dmi_e02_se(HOI_DD *dd, DMI_FRAME *f) {
     restoreAttr(st, f);
     dmi_strt(dd, f->item);
     if (f->kept == 1) {
+      // A kept menu has its own bar: the one pending for the next step goes.
+      if (st->skbar != nullptr && st->skbar != f->skbar) skh_qdel(static_cast<SKH_BAR *>(st->skbar));
       st->skbar = nullptr;
     } else if (f->skbar == nullptr) {
       f->skbar = st->skbar;
