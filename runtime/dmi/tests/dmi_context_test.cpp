@@ -28,3 +28,23 @@ TEST(DmiContext, TheFunctionKeyTableEndsWithTheRuntime) {
 }
 
 }  // namespace
+
+#include "dmi_fixture.h"
+#include "veq/srh.h"
+
+namespace {
+
+// The interpreter's end ends the document filing handler and frees its
+// block before the buffer "veqdoc" goes.
+class DmiFiling : public DmiTest {};
+
+TEST_F(DmiFiling, TheInterpretersEndEndsTheFilingHandler) {
+  ASSERT_NE(dmi_global, nullptr);
+  ASSERT_EQ(srh_sr(1, nullptr, &dmi_global->filing), 0);
+  EXPECT_NE(srh_level(), nullptr);
+  EXPECT_EQ(dmi_kill(dd()), 0);
+  EXPECT_EQ(dmi_global, nullptr);
+  EXPECT_EQ(srh_level(), nullptr);
+}
+
+}  // namespace

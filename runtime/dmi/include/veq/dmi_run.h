@@ -144,6 +144,7 @@ struct DMI_REC {
   TLV_ADM *dbBuf;                   // data buffer of the running box
   uint8_t dbProt;                   // the last box object read was protected
   std::string lastUserText;         // user text of the last Basic run
+  uint8_t *filing = nullptr;        // block of the document filing handler (veq/srh.h), null before use
 };
 
 // The interpreter state of a dialogue.
