@@ -34,6 +34,14 @@ EUI_ANSWER eui_setcancel(EUI_ANSWER fn) {
   return old;
 }
 
+int eui_fdp(HOI_DD *) { return 0; }
+int eui_fef(HOI_DD *) { return 0; }
+int eui_fprfil(HOI_DD *) { return 0; }
+int eui_fpmem(HOI_DD *) { return 0; }
+int eui_fhc(HOI_DD *) { return 0; }
+int eui_isrh(HOI_DD *) { return 0; }
+int eui_defa(HOI_DD *) { return 0; }
+
 int eui_exitCount(void) { return g_exitCount; }
 int eui_cancelCount(void) { return g_cancelCount; }
 

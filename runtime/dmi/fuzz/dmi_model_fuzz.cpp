@@ -54,6 +54,8 @@ struct Runtime {
     // process the input names: they are passed over here like a step
     // without behaviour (their builders have a target of their own).
     dmi_setstab(DMI_T_EXTERN, dmi_stab(7)->row);
+    // Document functions would run the application's filing subroutine.
+    dmi_setstab(18, dmi_stab(7)->row);
     // Menus and lists would wait for an operator: their list sections end
     // every receive at once with an error, as a section manager failure.
     listOps = lme_ftab;

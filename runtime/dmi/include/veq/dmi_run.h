@@ -323,6 +323,28 @@ uint32_t dmi_lsum(const char *text);
 // List step: execute and continue.
 int dmi_e22_li(HOI_DD *dd, DMI_FRAME *frame);
 
+// Document function step (type 18): execute; its operations: save,
+// delete, open (retrieve) and the printing dialogues (by "su" for a hard
+// copy). Each returns the step's or the filing handler's result.
+int dmi_e18_fu(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_fsr(HOI_DD *dd);
+int dmi_fde(HOI_DD *dd);
+int dmi_frt(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_fdp(HOI_DD *dd);
+int dmi_fef(HOI_DD *dd);
+int dmi_fhc(HOI_DD *dd);
+// The document filing handler's block of the interpreter, made and started
+// on first use: 0 or the handler's failure.
+int dmi_filing(HOI_DD *dd);
+// The filing reference n from the step's "dc<n>", "dd<n>", "df<n>" and
+// "dn<n>" (-1: reference 1 without a document name) into the block: 0, 95
+// a part missing, or the handler's set-up failure.
+int dmi_udref(HOI_DD *dd, int n);
+// Packs the current form into the filing level before a store, and builds
+// a form from a retrieved document: 0 or a failure.
+int dmi_pdoc(HOI_DD *dd);
+int dmi_udoc(HOI_DD *dd);
+
 // Section attachment.
 // Title ("ti", else the step's comment) and geometry ("wh", "ww", "wy",
 // "wx") of a form window into the block: 0.

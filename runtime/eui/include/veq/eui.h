@@ -23,6 +23,17 @@ int eui_cancel(HOI_DD *dd, int32_t stamp);
 typedef int (*EUI_ANSWER)(void);
 EUI_ANSWER eui_setexit(EUI_ANSWER fn);
 EUI_ANSWER eui_setcancel(EUI_ANSWER fn);
+// Printing dialogues of the document function step and the filing
+// handler's defaults, least form: each answers 0 (nothing printed, no
+// defaults) until the system dialogues are built.
+int eui_fdp(HOI_DD *dd);
+int eui_fef(HOI_DD *dd);
+int eui_fprfil(HOI_DD *dd);
+int eui_fpmem(HOI_DD *dd);
+int eui_fhc(HOI_DD *dd);
+int eui_isrh(HOI_DD *dd);
+int eui_defa(HOI_DD *dd);
+
 // How many exit and cancel questions were asked since the process began.
 int eui_exitCount(void);
 int eui_cancelCount(void);
