@@ -9,5 +9,6 @@ extern "C" {
 
 int dmi_pdoc(HOI_DD *) { return 0; }
 int dmi_udoc(HOI_DD *) { return 0; }
+int dmi_idoc(HOI_DD *, TLV_ADM *, int, int) { return 0; }
 
 }  // extern "C"

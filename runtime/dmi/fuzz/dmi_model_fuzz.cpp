@@ -54,7 +54,9 @@ struct Runtime {
     // process the input names: they are passed over here like a step
     // without behaviour (their builders have a target of their own).
     dmi_setstab(DMI_T_EXTERN, dmi_stab(7)->row);
-    // Document functions would run the application's filing subroutine.
+    // Document functions and inputs would run the application's filing
+    // subroutine.
+    dmi_setstab(17, dmi_stab(7)->row);
     dmi_setstab(18, dmi_stab(7)->row);
     // Menus and lists would wait for an operator: their list sections end
     // every receive at once with an error, as a section manager failure.

@@ -179,3 +179,84 @@ TEST_F(DmiFunction, OpenWithoutAFormLeavesTheInterpreterInCommandMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document input step (type 17) with the same stand-in filing
+// subroutine: a document retrieved and inserted; one not found.
+class DmiInput : public DmiFunction {
+ protected:
+  void inputModel(dmitest::Attrs attrs) {
+    attrs.push_back({"dc1", "loans"});
+    attrs.push_back({"dd1", "2026"});
+    attrs.push_back({"df1", "march"});
+    attrs.push_back({"dn1", "contract-9"});
+    write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}},
+                         {"in", 1, 17, std::move(attrs)},
+                         {"after", 1, 13, {}, "", "", "dial.after = \"ran\""}}});
+    ASSERT_EQ(attachModel("main"), 0);
+  }
+  std::string docFile() {
+    const char *run = std::getenv("VEQ_RUNDIR");
+    return std::string(run != nullptr ? run : "/tmp") + "/indoc-" + std::to_string(getpid());
+  }
+  void serve(const std::string &rc, const std::string &file) {
+    g_filing = [rc, file](TLV_ADM *d) {
+      const bool retrieve = itemOf(d, "sf") == "retr";
+      answer(d, "rc", retrieve ? rc : "0");
+      if (retrieve) answer(d, "dp", file);
+      return 0;
+    };
+  }
+};
+
+TEST_F(DmiInput, ADocumentNotFoundEndsTheStepWith81) {
+  struct Case {
+    const char *rc;
+    uint32_t ext;
+  };
+  for (const Case &c : {Case{"2", 23}, Case{"1", 16}}) {
+    serve(c.rc, docFile());
+    inputModel({});
+    EXPECT_EQ(run(), 81) << c.rc;
+    EXPECT_EQ(extRc(), c.ext) << c.rc;
+    EXPECT_EQ(curr("!doc"), "contract-9") << c.rc;
+    EXPECT_EQ(lastRequest(), "cont/retr/loans/2026/march/contract-9") << c.rc;
+  }
+  // The file the subroutine names is missing: the handler's own 2.
+  serve("0", docFile() + "-absent");
+  inputModel({});
+  EXPECT_EQ(run(), 81);
+  EXPECT_EQ(extRc(), 23u);
+}
+
+TEST_F(DmiInput, ARetrievedDocumentIsInsertedAndTheModelGoesOn) {
+  {
+    std::ofstream out(docFile(), std::ios::binary);
+    out << "stored";
+  }
+  serve("0", docFile());
+  inputModel({{"in", "no"}});
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("after"), "ran");
+  std::remove(docFile().c_str());
+}
+
+TEST_F(DmiInput, AlwaysUpdateHandsTheDialogueToTheOperator) {
+  {
+    std::ofstream out(docFile(), std::ios::binary);
+    out << "stored";
+  }
+  serve("0", docFile());
+  inputModel({{"in", "al"}});
+  run();
+  EXPECT_EQ(dialItem("after"), "(none)") << "the step waits for the operator's update";
+  DMI_FRAME *f = dmi::newest(state());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->type, 17);
+  EXPECT_EQ(f->phase, DMI_PH_CONT);
+  EXPECT_EQ(f->status, 2);
+  std::remove(docFile().c_str());
+}
+
+}  // namespace

@@ -344,6 +344,12 @@ int dmi_udref(HOI_DD *dd, int n);
 // a form from a retrieved document: 0 or a failure.
 int dmi_pdoc(HOI_DD *dd);
 int dmi_udoc(HOI_DD *dd);
+// Inserts a retrieved document (its item 0xB458 opened as doc) into the
+// dialogue, its sections filled and taking input as asked: 0, 20 or a
+// failure.
+int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int fill, int input);
+// Document input step (type 17): execute and continue.
+int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
 
 // Section attachment.
 // Title ("ti", else the step's comment) and geometry ("wh", "ww", "wy",
