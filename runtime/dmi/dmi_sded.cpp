@@ -110,6 +110,11 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
   }
   dmi_sklab(st);
   dmi_skh(0, nullptr);
+  if (continuing || noWindow) {
+    // No form takes the prepared title: it does not stay in the block for
+    // whatever the block carries next.
+    if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, 0xC714, nullptr);
+  }
   if (!continuing && !noWindow) {
     uint32_t sub = 0x2000;
     if (is(st, "ap", "in")) sub |= 0x40000000;
