@@ -230,3 +230,49 @@ TEST_F(DmiSection, PreSectionCodeEndingWithAnExitCodeEndsTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DmiSection, AReusedSectionOfAnotherDialogueIsAttachedThroughItsBlock) {
+  // Dialogue A, caller-driven, with the plain-row section "shared".
+  HOI_DD *model = dd();
+  KOZ_PB *pbA = nullptr;
+  ASSERT_EQ(hoi_pball(&pbA, 0), 0);
+  ASSERT_EQ(hoi_func(2, 1, &pbA), 0);
+  HOI_DD *a = hoi_cddr()->cur;
+  ASSERT_NE(a, model);
+  a->mode = HOI_DD_CALLER;
+  hoi_pbput16(pbA, HOI_FORM_NO, static_cast<uint16_t>(-1));
+  hoi_pbput16(pbA, HOI_SEC_LEN, 2);
+  std::memset(pbA->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  std::memcpy(pbA->bytes + HOI_SEC, "shared", 6);
+  ASSERT_EQ(hoi_func(0x4007, 0x101, &pbA), 0);
+  SSM_SD *shared = ssm_sdsrch(a, hoi_pbu16(pbA, HOI_SEC_SEQ_NO));
+  ASSERT_NE(shared, nullptr);
+  ASSERT_EQ(shared->type, SSM_PLAIN);
+  // Another section of A becomes the attached one.
+  std::memset(pbA->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  ASSERT_EQ(hoi_func(0x4007, 0x101, &pbA), 0);
+  ASSERT_NE(a->curForm, nullptr);
+  ASSERT_NE(static_cast<SSM_FD *>(a->curForm)->cur_page->attached, shared);
+
+  int rc = -1, dialNo = -1;
+  g_act = [&](HOI_DD *dd, DMI_FRAME *) {
+    rc = dmi_eatt(dd, 0x100, nullptr);
+    dialNo = static_cast<int16_t>(hoi_pbu16(dd->pb, HOI_DIAL_NO));
+    return 0;
+  };
+  write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}}, {"reuse", 1, 7, {{"du", "ru"}, {"se", "shared"}}}}});
+  ASSERT_EQ(attachModel("main"), 0);  // the model's dialogue is current again
+  ASSERT_EQ(hoi_cddr()->cur, model);
+  run();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(dialNo, a->dialNo) << "the block names the owning dialogue";
+  SSM_FD *fd = static_cast<SSM_FD *>(a->curForm);
+  ASSERT_NE(fd, nullptr);
+  EXPECT_EQ(fd->cur_page->attached, shared) << "attached in its own dialogue";
+  EXPECT_EQ(hoi_func(3, 0, &pbA), 0);  // A closes before its block goes
+  hoi_pbfree(&pbA);
+}
+
+}  // namespace
