@@ -57,6 +57,11 @@ int eui_missing(const char *key, const char *text);
 typedef int (*EUI_ANSWER)(void);
 EUI_ANSWER eui_setexit(EUI_ANSWER fn);
 EUI_ANSWER eui_setcancel(EUI_ANSWER fn);
+// The document function step's print dialogue and edit form, least form:
+// each answers 0 (nothing shown).
+int eui_fdp(HOI_DD *dd);
+int eui_fef(HOI_DD *dd);
+
 // How many exit and cancel questions were asked since the process began.
 int eui_exitCount(void);
 int eui_cancelCount(void);
