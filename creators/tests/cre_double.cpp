@@ -1,6 +1,8 @@
 // The runtime double of the creator tests (cre_double.h).
 #include "cre_double.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -216,7 +218,8 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
       case 0x804:
       case 0x4804: {
         auto it = buffers.find(mainFun == 0x804 ? "dial" : r.cfId);
-        if ((subFun & 1) != 0 && textItem(pb, 0xC402).empty()) {
+        const std::string names = textItem(pb, 0xC402);
+        if ((subFun & 1) != 0 && names.empty()) {
           rc = 90;  // a read by name needs the field list, as the runtime's buffer handler says
         } else if (it == buffers.end()) {
           rc = 11;
@@ -224,6 +227,12 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, it->second);
+          // As the runtime's buffer read: 12 when a listed name is missing.
+          for (size_t at = 0; rc == 0 && at < names.size();) {
+            const size_t end = std::min(names.find('\0', at), names.size());
+            if (end > at && it->second.count(names.substr(at, end - at)) == 0) rc = 12;
+            at = end + 1;
+          }
         }
         break;
       }

@@ -378,7 +378,9 @@ int Op::receive() {
 
 int Op::readBuf(uint16_t recvMain, uint32_t recvSub, bool fieldList, int textRoom, AWI_ITEM *items) {
   if (fieldList && awi_putnames(&g_b.pb, items) != 0) return 1;
-  if (call(&g_b.pb, recvMain, recvSub) != 0) return 1;
+  // 12: some of the listed names are not in the buffer; they read as
+  // empty texts (or 0) as a missing item does.
+  if (const int rc = call(&g_b.pb, recvMain, recvSub); rc != 0 && rc != 12) return 1;
   return readItems(&g_b.pb, items, textRoom) != 0;
 }
 
