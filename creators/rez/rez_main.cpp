@@ -184,8 +184,7 @@ void rez_build_tables() {
     dsc::dsr_13_make_sect_edit_struct(s.sss, ses);
   }
   s.ses = std::move(ses);
-  s.xrf = dsc::Xrf{};
-  dsc::dsc_xrf_from_object(s.sss.data(), s.xrf);
+  rez_03_build_tables(false);
   s.rows = s.ses.rows;
   s.cols = s.ses.cols;
   s.section.firstTime = true;
@@ -354,11 +353,11 @@ int zdl_main() {
     for (;;) {
       switch (code) {
         case 1: dsr_01_close_down(0);
+        case 6:
+        case 16: code = dsb_a00_main(code); break;
         case 3:
         case 4:
-        case 5:
-        case 6:
-        case 16: code = 2; break;  // the dialogues come with the second part
+        case 5: code = 2; break;  // the dialogues
         case 12:
           dsr_03_new_section();
           code = 2;
@@ -376,9 +375,8 @@ int zdl_main() {
           }
           s.sss = std::move(merged);
           code = dsf_00_main(s.proc.filing == 14 || s.proc.filing == 21 || s.proc.filing == 23 ? s.proc.filing : code);
-          dsc::Xrf x;
-          dsc::dsc_xrf_from_object(s.sss.data(), x);
-          s.xrf = std::move(x);
+          // The code goes back into the table (the filed object keeps it).
+          rez_03_build_tables(false);
           break;
         }
         case 22:

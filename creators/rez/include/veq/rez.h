@@ -85,6 +85,34 @@ std::string rez_format(const std::string &format, std::initializer_list<FmtArg> 
 // The text of a dialogue-buffer item (empty when missing).
 std::string rez_db_text(const char *key);
 
+// Field Basic code, while a section is edited in the cross-reference
+// table as graph programs (pre and post chains), merged back for filing.
+// The message key of a field name that is not valid; null when it is.
+const char *dsr_03_check_fid_name(const std::string &name);
+// The code of a field's item 2 (pre) or 1 (post) as a graph program: an
+// item in graph form copied, byte-code lines with their remarks of the
+// field code area printed and compiled anew (a failing line closes down
+// with its code).
+std::vector<uint8_t> rez_t2_basic_line_chain(const uint8_t *obj, int field, int item);
+// The cross-reference table of the section with the fields' code chains.
+void rez_t1_make_cross_ref();
+// The section without items 1 and 2 and without a field code area.
+void rez_t3_remove_basic();
+// Both, and with grid the edit structure and the refresh switch.
+void rez_03_build_tables(bool grid);
+// A field's option mask and flags in line with its chains.
+void dsb_e05_cross_ref(int field);
+// A graph program's text as a field's code (kind 1 pre, else post): 0, or
+// the compiler's code (the chain then empty).
+int dsb_d4_basic(const std::string &text, int kind, int field);
+// A field's pre and post code as graph text; 0 or 51.
+int dsb_r01_export_basic(int field, std::string &pre, std::string &post, bool &hasPre, bool &hasPost);
+// The Basic function of the main loop (6 post code, 16 pre code): 2.
+int dsb_a00_main(int code);
+// Decoration words and their text ("ri,ul,fgred").
+std::string dsm_d1_dec(uint32_t word);
+uint32_t dsm_d2_dec(const std::string &text);
+
 // Main loop; the result for the runtime.
 int zdl_main();
 void rez_i6_model_prep();
