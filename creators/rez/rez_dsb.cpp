@@ -130,6 +130,13 @@ std::string editorFields(const uint8_t *o) {
 
 }  // namespace
 
+bool rez_is_keyword(const std::string &name) {
+  for (const char *w : kReserved) {
+    if (name == w) return true;
+  }
+  return false;
+}
+
 const char *dsr_03_check_fid_name(const std::string &name) {
   const size_t dot = name.find('.');
   if ((dot == std::string::npos ? name.size() : name.size() - dot - 1) > 30 ||

@@ -652,6 +652,16 @@ int dsm_01_key(int command, int tab) {
       case 13: dsr_01_close_down(0);
       case 15: switchMode(); break;
       case 16: case 44: break;
+      case 20: {
+        // Rename the field under the cursor: names are kept in the object.
+        if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) break;
+        const dsc::Cell &here = cell(g_css.row, g_css.col);
+        if (!isField(here)) break;
+        s.curField = here.field;
+        s.curFieldName = size_t(here.field) <= s.xrf.entries.size() ? s.xrf.at(uint32_t(here.field)).name : "";
+        dsn_d2_modify_name();
+        break;
+      }
       case 19:
         g_showPos = !g_showPos;
         dsw_05_show_position(g_showPos ? 1 : 0);

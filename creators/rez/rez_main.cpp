@@ -355,8 +355,8 @@ int zdl_main() {
         case 1: dsr_01_close_down(0);
         case 6:
         case 16: code = dsb_a00_main(code); break;
+        case 4: code = dsn_00_main(); break;
         case 3:
-        case 4:
         case 5: code = 2; break;  // the dialogues
         case 12:
           dsr_03_new_section();

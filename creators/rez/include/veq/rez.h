@@ -109,6 +109,24 @@ int dsb_d4_basic(const std::string &text, int kind, int field);
 int dsb_r01_export_basic(int field, std::string &pre, std::string &post, bool &hasPre, bool &hasPost);
 // The Basic function of the main loop (6 post code, 16 pre code): 2.
 int dsb_a00_main(int code);
+// Whether a name is a word of VEQ-Basic (exact case).
+bool rez_is_keyword(const std::string &name);
+
+// Field names: the dialogue (2), the check of the current field name as
+// field n's new name (0 valid and entered in the table, 1 after a
+// message), the names written into the object with the references of
+// items 3 and 6 following them, the rename command (dialogue item
+// "newfid"), the list "<li>a<li>bb" as item "sectfids" of a named buffer,
+// and the field marks in the editing window.
+int dsn_00_main();
+int dsn_n3_validate_id(int n);
+void dsn_03_make_obj();
+void dsn_d2_modify_name();
+int dsn_d1_send_fids(const char *buf);
+void dsn_n1_mark_and_send(int n);
+void dsr_06_set_field_decorations(int n);
+void dsr_07_reset_field_decorations(int n);
+
 // Decoration words and their text ("ri,ul,fgred").
 std::string dsm_d1_dec(uint32_t word);
 uint32_t dsm_d2_dec(const std::string &text);
