@@ -79,7 +79,7 @@ void rez_i2_wip_wph() {
   if (t == 20) dsr_01_close_down(4);
   if (t != 0) dsr_01_close_down(3);
   int r = 0;
-  if (awi(&r, 1, static_cast<AWI_EXIT *>(nullptr), rez_99_awi_term, 0) != 0) dsr_01_close_down(6);
+  if (awi(&r, 1, rez_exits(), rez_99_awi_term, 0) != 0) dsr_01_close_down(6);
   s.proc.awiInit = true;
   KOZ_PB *pb = awi_pb();
   if (koz_sr(3, 128, &pb, reinterpret_cast<intptr_t>(s.creFile.c_str()), KOZ_IT_FILE, 0) != 0) dsr_01_close_down(1);
@@ -355,9 +355,12 @@ int zdl_main() {
         case 1: dsr_01_close_down(0);
         case 6:
         case 16: code = dsb_a00_main(code); break;
-        case 4: code = dsn_00_main(); break;
         case 3:
-        case 5: code = 2; break;  // the dialogues
+          code = dss_00_main();
+          if (s.section.refresh) rez_take_over_names();
+          break;
+        case 4: code = dsn_00_main(); break;
+        case 5: code = 2; break;  // the field attributes
         case 12:
           dsr_03_new_section();
           code = 2;

@@ -127,6 +127,18 @@ void dsn_n1_mark_and_send(int n);
 void dsr_06_set_field_decorations(int n);
 void dsr_07_reset_field_decorations(int n);
 
+// Section options: the dialogue on the form DSCSEC (2), the object's
+// section values into sattr and back, the checks of "ml", "mc" and
+// "sechtext" (field exits 3, 4 and 5: null accepted, else the message).
+int dss_00_main();
+void dss_05_unpack();
+void dss_04_build();
+const char *dss_x1_max_line_test(const char *text, KOZ_PB *pb, void *table);
+const char *dss_x2_max_col_test(const char *text, KOZ_PB *pb, void *table);
+const char *dss_x3_help_test(const char *text, KOZ_PB *pb, void *table);
+// The creator's field-exit table (exit number - 1).
+AWI_EXIT *rez_exits();
+
 // Decoration words and their text ("ri,ul,fgred").
 std::string dsm_d1_dec(uint32_t word);
 uint32_t dsm_d2_dec(const std::string &text);
