@@ -193,7 +193,10 @@ const char *dss_x3_help_test(const char *text, KOZ_PB *, void *) {
 }
 
 AWI_EXIT *rez_exits() {
-  static AWI_EXIT table[AWI_EXITS] = {nullptr, nullptr, dss_x1_max_line_test, dss_x2_max_col_test, dss_x3_help_test};
+  static AWI_EXIT table[AWI_EXITS] = {
+      nullptr,          nullptr,          dss_x1_max_line_test,  dss_x2_max_col_test,  dss_x3_help_test,
+      dsa_x1_def_val,   dsa_x2_dupl_val,  dsa_x3_help_test,      dsa_x4_print_pos_line, dsa_x5_print_pos_col,
+      dsa_x6_min_len,   dsa_x7_dec_enter, dsa_x8_input_device,   dsa_x9_fid_list};
   return table;
 }
 

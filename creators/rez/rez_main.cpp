@@ -360,7 +360,7 @@ int zdl_main() {
           if (s.section.refresh) rez_take_over_names();
           break;
         case 4: code = dsn_00_main(); break;
-        case 5: code = 2; break;  // the field attributes
+        case 5: code = dsa_00_main(); break;
         case 12:
           dsr_03_new_section();
           code = 2;

@@ -357,7 +357,8 @@ int Op::receive() {
       }
       if (msg != nullptr) {
         if (message(3, msg) != 0) return 1;
-        prepared = ext == 8 ? 8 : 6;
+        // A warning: the routine sets the severity word to 8.
+        prepared = ext == 8 || koz_u32(rec, HOI_EXT_RC) == 8 ? 8 : 6;
       } else {
         prepared = 4;
       }

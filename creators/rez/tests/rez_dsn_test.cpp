@@ -8,7 +8,7 @@ namespace {
 
 // Five fields a, bb, c, d, e; a's default value names "total", c's
 // duplicate value is field 2.
-std::string sectionText() {
+std::string namesSectionText() {
   std::string t =
       "dsc-text 1\nname \"NAMES\"\nversion 18\nprotected 0\nwritten 1\npl 0\nae 0\ndp 0\nea 0\nml 5\nmc 20\n"
       "mode 0\nddsri 0\nddsul 0\nddsto 0\nddsbl 0\ndddri 0\ndddul 0\ndddto 0\ndddbl 0\ndate 0\nupdate 0\n"
@@ -31,7 +31,7 @@ class RezNames : public RezEditTest {
   void SetUp() override {
     RezEditTest::SetUp();
     dsc::Object obj;
-    const dsc::Error e = dsc::dsc_text_make(sectionText(), obj);
+    const dsc::Error e = dsc::dsc_text_make(namesSectionText(), obj);
     ASSERT_FALSE(e) << e.what << " line " << e.place;
     obj.resize(dsc::rd16(obj.data(), dsc::H_LENGTH) + 72);
     section(5, 20, &obj);

@@ -136,6 +136,23 @@ void dss_04_build();
 const char *dss_x1_max_line_test(const char *text, KOZ_PB *pb, void *table);
 const char *dss_x2_max_col_test(const char *text, KOZ_PB *pb, void *table);
 const char *dss_x3_help_test(const char *text, KOZ_PB *pb, void *table);
+// Field attributes: the dialogue on DSCFA0 or DSCFA1 (2), field k's
+// attributes into fattr (with its decimal kind) and packed back into its
+// fix table entry and option list, the checks of exits 6 to 14 (null
+// accepted, else the message; a warning sets the block's ext_rc to 8).
+int dsa_00_main();
+void dsa_04_unpack(int k);
+void dsa_a0_make_sect_obj(int k);
+int dsa_decimal_kind();
+const char *dsa_x1_def_val(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x2_dupl_val(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x3_help_test(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x4_print_pos_line(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x5_print_pos_col(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x6_min_len(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x7_dec_enter(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x8_input_device(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x9_fid_list(const char *text, KOZ_PB *pb, void *table);
 // The creator's field-exit table (exit number - 1).
 AWI_EXIT *rez_exits();
 
