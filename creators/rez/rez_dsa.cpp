@@ -360,6 +360,130 @@ void dsa_a0_make_sect_obj(int k) {
   replaceList(uint32_t(k), list);
 }
 
+namespace {
+
+void dsa_01_work();
+
+// Reads items of a named buffer into the attribute record's sizes.
+struct Import {
+  std::vector<std::vector<char>> texts;
+  std::vector<int32_t> numbers;
+  std::vector<AWI_ITEM> items;
+  void text(const char *name, size_t room) {
+    texts.emplace_back(room, '\0');
+    items.push_back({name, 1, texts.back().data(), int(room)});
+  }
+  void number(const char *name) {
+    numbers.push_back(0);
+    items.push_back({name, 2, nullptr, 4});
+  }
+  // The runtime read; false when it fails.
+  bool read(const char *buf) {
+    size_t t = 0, n = 0;
+    for (AWI_ITEM &it : items) it.value = it.type == 2 ? static_cast<void *>(&numbers[n++]) : texts[t++].data();
+    items.push_back({nullptr, 0, nullptr, 0});
+    int r = 0;
+    return awi(&r, 21, buf, items.data()) == 0;
+  }
+  std::string textOf(size_t i) const { return texts[i].data(); }
+};
+
+bool startImport() {
+  State &s = st();
+  if (fieldCount() == 0) return false;
+  if (s.curField < 1 || uint32_t(s.curField) > fieldCount()) s.curField = 1;
+  dsa_01_work();
+  dsa_04_unpack(s.curField);
+  return true;
+}
+
+void endImport() {
+  State &s = st();
+  dsa_a0_make_sect_obj(s.curField);
+  dsc::dsr_22_adjust_cross_ref(s.sss.data(), s.xrf);
+  work().ppos.clear();
+}
+
+}  // namespace
+
+int dsa_d3_fattr(const char *buf) {
+  if (!startImport()) return 1;
+  dsc::Fattr &a = st().fattr;
+  Import im;
+  im.number("origin");
+  im.number("must_enter");
+  im.number("min_in_len");
+  im.number("def_type");
+  im.number("scope");
+  im.number("post_basic_exec");
+  im.number("hidden");
+  im.number("auto_eoi");
+  im.number("decimal_enter");
+  im.number("lr_adjust");
+  im.number("help_type");
+  im.number("dup_type");
+  im.number("auto_sdb");
+  im.number("protection");
+  im.number("print_row");
+  im.number("print_column");
+  im.text("def_value", kDvtext);
+  im.text("menu_ref", kMenuRef);
+  im.text("guid_mess", kText80);
+  im.text("help_value", kText79);
+  im.text("dup_value", kText80);
+  im.text("ev_dial_str", kUpstr);
+  im.text("bcr_fids", kFidlist);
+  if (im.read(buf)) {
+    const std::vector<int32_t> &v = im.numbers;
+    a.origin = v[0] != 0 ? v[0] : 1;
+    a.must_enter = v[1] != 0;
+    a.min_in_len = v[2];
+    a.def_type = v[3];
+    a.scope = v[4];
+    a.post_basic_exec = v[5] != 0;
+    a.hidden = v[6] != 0;
+    a.auto_eoi = v[7] != 0;
+    a.decimal_enter = v[8] != 0 ? v[8] : 1;
+    a.lr_adjust = v[9] != 0;
+    a.help_type = v[10];
+    a.dup_type = v[11];
+    a.auto_sdb = v[12];
+    a.protection = v[13] != 0;
+    a.print_row = std::clamp(v[14], 0, 255);
+    a.print_column = std::clamp(v[15], 0, 255);
+    a.def_value = im.textOf(0);
+    a.menu_ref = im.textOf(1);
+    a.guid_mess = im.textOf(2);
+    a.help_value = im.textOf(3);
+    a.dup_value = im.textOf(4);
+    a.ev_dial_str = im.textOf(5);
+    a.bcr_fids = im.textOf(6);
+  }
+  endImport();
+  return 0;
+}
+
+int dsa_d6_opts(const char *buf) {
+  if (!startImport()) return 1;
+  dsc::Fattr &a = st().fattr;
+  const auto sel = [](const char *name) { return std::atoi(rez_db_text(name).c_str()) != 0; };
+  Import im;
+  im.text("prompt", kText80);
+  im.text("pro_deco", 256);
+  im.text("class", kText79);
+  im.text("comment", kText79);
+  im.text("template", kText79);
+  if (im.read(buf)) {
+    if (sel("selproupd")) a.prompt = im.textOf(0);
+    if (sel("selprodec")) a.pro_deco = dsm_d2_dec(im.textOf(1));
+    if (sel("selclass")) a.klass = im.textOf(2);
+    if (sel("selcomment")) a.comment = im.textOf(3);
+    a.templ = im.textOf(4);
+  }
+  endImport();
+  return 0;
+}
+
 // ---- Check routines (field exits 6 to 14) ------------------------------------
 
 namespace {

@@ -252,6 +252,7 @@ std::string rez_db_text(const char *key) {
   AWI_ITEM items[] = {{key, 1, text, sizeof text}, {nullptr, 0, nullptr, 0}};
   KOZ_PB *pb = awi_pb();
   if (pb == nullptr) return {};
+  koz_sr(9, 0x10, &pb);  // names of an earlier read would be asked for again
   if (awi_putnames(&pb, items) != 0) return {};
   if (koz_func(0x804, 1, &pb) != 0 || koz_s16(pb, HOI_RC) != 0) return {};
   if (awi_getitems(&pb, items, 256) != 0) return {};

@@ -378,6 +378,9 @@ int Op::receive() {
 }
 
 int Op::readBuf(uint16_t recvMain, uint32_t recvSub, bool fieldList, int textRoom, AWI_ITEM *items) {
+  // The runtime adds names to a name list the block still holds: a read
+  // starts on an empty data area.
+  koz_sr(9, 0x10, &g_b.pb);
   if (fieldList && awi_putnames(&g_b.pb, items) != 0) return 1;
   // 12: some of the listed names are not in the buffer; they read as
   // empty texts (or 0) as a missing item does.

@@ -153,6 +153,23 @@ const char *dsa_x6_min_len(const char *text, KOZ_PB *pb, void *table);
 const char *dsa_x7_dec_enter(const char *text, KOZ_PB *pb, void *table);
 const char *dsa_x8_input_device(const char *text, KOZ_PB *pb, void *table);
 const char *dsa_x9_fid_list(const char *text, KOZ_PB *pb, void *table);
+// Imports from a named buffer for the current field: attributes, and the
+// options (prompt, its decoration, class and comment as the dialogue
+// selects them, template); 1 without a dynamic field.
+int dsa_d3_fattr(const char *buf);
+int dsa_d6_opts(const char *buf);
+
+// Fields from the data dictionary (command 40): prompt and picture at the
+// cursor, room made in the row, name, attributes, code and options taken
+// over as the dialogue selects; 0 placed (or declined), -1 after a
+// failure, every change undone.
+int dsm_d0_dd();
+int dsm_f1_make_room(int n);
+int dsm_f2_add_field(const std::string &text, uint32_t deco, bool isField);
+int dsm_f3_check_and_count(const std::string &text);
+void dsm_d7_bas_add(const std::string &buf, int which);
+uint32_t dsm_sdec_def();
+uint32_t dsm_ddec_def();
 // The creator's field-exit table (exit number - 1).
 AWI_EXIT *rez_exits();
 
