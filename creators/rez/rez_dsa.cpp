@@ -484,6 +484,67 @@ int dsa_d6_opts(const char *buf) {
   return 0;
 }
 
+int dsa_d1_cut_fattr(const char *buf, int command) {
+  State &s = st();
+  const Picture p = dsm_f4_get_picture();
+  std::vector<std::pair<std::string, std::string>> out = {
+      {"sec_type", std::to_string(s.sss.size() > dsc::H_PL ? s.sss[dsc::H_PL] : 0)},
+      {"picture", p.picture},
+      {"pic_deco", dsm_d1_dec(p.deco)},
+      {"fieldtype", p.type},
+      {"fieldrow", std::to_string(p.row)},
+      {"fieldcol", std::to_string(p.col)},
+      {"cur_row", std::to_string(p.curRow)},
+      {"cur_col", std::to_string(p.curCol)},
+      {"keyvalue", std::to_string(command)}};
+  if (p.field > 0) {
+    s.curField = p.field;
+    dsa_04_unpack(p.field);
+    const dsc::Fattr &a = s.fattr;
+    const auto n = [](int v) { return std::to_string(v); };
+    std::string pre, post;
+    bool hasPre = false, hasPost = false;
+    if (dsb_r01_export_basic(p.field, pre, post, hasPre, hasPost) == 51) dsr_01_close_down(1);
+    out.insert(out.end(), {{"fid", p.name},
+                           {"bas_fld_pre", pre},
+                           {"bas_fld_post", post},
+                           {"origin", n(a.origin)},
+                           {"ev_dial_str", a.ev_dial_str},
+                           {"bcr_fids", a.bcr_fids},
+                           {"must_enter", n(a.must_enter)},
+                           {"min_in_len", n(a.min_in_len)},
+                           {"def_type", n(a.def_type)},
+                           {"def_value", a.def_value},
+                           {"menu_ref", a.menu_ref},
+                           {"scope", n(a.scope)},
+                           {"post_basic_exec", n(a.post_basic_exec)},
+                           {"hidden", n(a.hidden)},
+                           {"auto_eoi", n(a.auto_eoi)},
+                           {"decimal_enter", n(a.decimal_enter)},
+                           {"lr_adjust", n(a.lr_adjust)},
+                           {"guid_mess", a.guid_mess},
+                           {"help_type", n(a.help_type)},
+                           {"help_value", a.help_value},
+                           {"dup_type", n(a.dup_type)},
+                           {"dup_value", a.dup_value},
+                           {"auto_sdb", n(a.auto_sdb)},
+                           {"protection", n(a.protection)},
+                           {"print_row", n(a.print_row)},
+                           {"print_column", n(a.print_column)},
+                           {"prompt", a.prompt},
+                           {"pro_deco", dsm_d1_dec(a.pro_deco)},
+                           {"class", a.klass},
+                           {"comment", a.comment},
+                           {"template", a.templ},
+                           {"updated", a.updated}});
+  }
+  std::vector<AWI_ITEM> items;
+  for (auto &[name, value] : out) items.push_back({name.c_str(), 1, value.data(), 0});
+  items.push_back({nullptr, 0, nullptr, 0});
+  int r = 0;
+  return awi(&r, 22, buf, items.data());
+}
+
 // ---- Check routines (field exits 6 to 14) ------------------------------------
 
 namespace {

@@ -1033,3 +1033,48 @@ int dsm_d0_dd() {
 }
 
 }  // namespace rez
+
+namespace rez {
+
+Picture dsm_f4_get_picture() {
+  State &s = S();
+  Picture p;
+  const Css &c = g_css;
+  p.curRow = c.row + 1;
+  p.curCol = c.col + 1;
+  if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return p;
+  const Cell &here = cell(c.row, c.col);
+  if (here.empty()) {
+    p.type = "empty";
+    return p;
+  }
+  if (!isField(here)) {
+    p.type = "static";
+    p.deco = here.deco;
+    return p;
+  }
+  // The field's first cell: the first of its run in the first row it has.
+  int row = c.row, col = c.col;
+  for (int r = 0; r < rows(); ++r) {
+    bool found = false;
+    for (int k = 0; k < cols() && !found; ++k) {
+      if (cell(r, k).field == here.field) {
+        row = r;
+        col = k;
+        found = true;
+      }
+    }
+    if (found) break;
+  }
+  for (int k = col; k < cols() && cell(row, k).field == here.field; ++k) p.picture += char(cell(row, k).ch);
+  p.field = here.field;
+  p.row = row + 1;
+  p.col = col + 1;
+  p.deco = cell(row, col).deco;
+  const uint32_t flags = dsc::rd32(s.sss.data(), dsc::kHeadLen + dsc::kEntryLen * (here.field - 1u) + dsc::F_FLAGS);
+  p.type = (flags & 3) == 0 ? "numeric" : "alphanum";
+  p.name = size_t(here.field) <= s.xrf.entries.size() ? s.xrf.at(here.field).name : "";
+  return p;
+}
+
+}  // namespace rez

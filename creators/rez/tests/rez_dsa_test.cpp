@@ -236,6 +236,31 @@ TEST_F(RezAttr, TheExtendedFormIsTakenOnce) {
   EXPECT_TRUE(s.wh.open) << "the next dialogue opens with the extended form";
 }
 
+TEST_F(RezAttr, TheCursorFieldIsExportedWithItsAttributesAndCode) {
+  ASSERT_EQ(rez::dsb_d4_basic("<1024 A>\n<4>\n<0 +>\n<100 b>\nlet b=\"x\"\n</0>\n</4>\n</1024>\n", 2, 2), 0);
+  to(1, 4);
+  ASSERT_EQ(rez::dsa_d1_cut_fattr("fop", 7), 0);
+  auto &f = d_.buffers["fop"];
+  EXPECT_EQ(f["fieldtype"], "alphanum");
+  EXPECT_EQ(f["picture"], "XXXXX");
+  EXPECT_EQ(f["fieldrow"], "2");
+  EXPECT_EQ(f["fieldcol"], "4");
+  EXPECT_EQ(f["cur_row"], "2");
+  EXPECT_EQ(f["cur_col"], "5");
+  EXPECT_EQ(f["keyvalue"], "7");
+  EXPECT_EQ(f["fid"], "b");
+  EXPECT_EQ(f["guid_mess"], "from b");
+  EXPECT_EQ(f["origin"], "1");
+  EXPECT_NE(f["bas_fld_post"].find("let b=\"x\""), std::string::npos) << f["bas_fld_post"];
+  EXPECT_EQ(f["bas_fld_pre"], "");
+
+  d_.buffers["fop"].clear();
+  to(0, 1);
+  ASSERT_EQ(rez::dsa_d1_cut_fattr("fop", 7), 0);
+  EXPECT_EQ(f["fieldtype"], "static");
+  EXPECT_EQ(f.count("fid"), 0u) << "a static cell has no attributes";
+}
+
 TEST_F(RezAttr, WithoutFieldsTheDialogueDoesNotOpen) {
   section(4, 30);
   no();

@@ -159,6 +159,19 @@ const char *dsa_x9_fid_list(const char *text, KOZ_PB *pb, void *table);
 int dsa_d3_fattr(const char *buf);
 int dsa_d6_opts(const char *buf);
 
+// The field under the cursor after the make step: its picture from its
+// first cell, that cell's row and column (from 1), decoration, the cursor
+// (from 1), the type "static", "empty", "numeric" or "alphanum", its name.
+struct Picture {
+  std::string picture, type, name;
+  int field = 0, row = 0, col = 0, curRow = 0, curCol = 0;
+  uint32_t deco = 0;
+};
+Picture dsm_f4_get_picture();
+// The cursor field's description and attributes (with its code as text)
+// into a named buffer for the field operation; 0, else the runtime's code.
+int dsa_d1_cut_fattr(const char *buf, int command);
+
 // Fields from the data dictionary (command 40): prompt and picture at the
 // cursor, room made in the row, name, attributes, code and options taken
 // over as the dialogue selects; 0 placed (or declined), -1 after a
