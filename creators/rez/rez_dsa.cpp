@@ -886,6 +886,11 @@ int dsa_00_main() {
       sendStruct(s.fattr);
       continue;
     }
+    if (kt == 29 && kv == 39) {
+      rez_lookup("fldskref");
+      mode = 2;
+      continue;
+    }
     if (kt == 8 && kv == 29) {
       mode = 2;
       continue;

@@ -192,6 +192,23 @@ const char *dss_x3_help_test(const char *text, KOZ_PB *, void *) {
   return nullptr;
 }
 
+void rez_lookup(const char *referenceField) {
+  State &s = st();
+  char field[HOI_CF_ID_SIZE] = {};
+  if (KOZ_PB *rec = awi_rec_pb()) koz_gets(rec, HOI_CF_ID, HOI_CF_ID_SIZE, field);
+  if (std::strcmp(field, referenceField) != 0) {
+    dsf_07_menu(nullptr, 0);
+    return;
+  }
+  char text[84] = {};
+  AWI_ITEM items[] = {{referenceField, 1, text, sizeof text}, {nullptr, 0, nullptr, 0}};
+  int r = 0;
+  awi(&r, 6, items);
+  std::string file = text[0] != '\0' ? std::string(text) : s.section.fileName;
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".koz") == 0) file.resize(file.size() - 4);
+  dsf_07_menu(file.c_str(), 0);
+}
+
 AWI_EXIT *rez_exits() {
   static AWI_EXIT table[AWI_EXITS] = {
       nullptr,          nullptr,          dss_x1_max_line_test,  dss_x2_max_col_test,  dss_x3_help_test,
@@ -267,6 +284,11 @@ int dss_00_main() {
     if (kt == 8 && kv == 9) {
       awi(&r, 19, 1);
       awi(&r, 7, list);
+      continue;
+    }
+    if (kt == 29 && kv == 39) {
+      rez_lookup("secskref");
+      mode = 2;
       continue;
     }
     if (kt == 8 && kv == 29) {

@@ -287,7 +287,14 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         if (keys.empty()) keys.push_back(Key{8, 7});
         rc = nextKey(pb, false);
         break;
-      case 0x204: rc = nextKey(pb, false); break;
+      case 0x204:
+        rc = nextKey(pb, false);
+        if (!choices.empty()) {
+          std::memset(pb->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+          std::memcpy(pb->bytes + HOI_CF_ID, choices.front().data(), std::min<size_t>(choices.front().size(), HOI_CF_ID_SIZE - 1));
+          choices.pop_front();
+        }
+        break;
       case 0x4007:
         pb->bytes[HOI_SEC_PLACE] = 0;
         hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);

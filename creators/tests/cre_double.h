@@ -63,6 +63,7 @@ class Double {
   std::map<std::string, std::string> sectionInput;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
+  std::deque<std::string> choices;         // list entries the menu receives (0x204) answer in cf_id
   std::vector<Request> requests;
   std::map<uint16_t, int> fail;            // main function -> return code to answer
   int defaultKeys = 0;                     // receives answered 8/15 once the script is empty

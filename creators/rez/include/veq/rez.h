@@ -172,6 +172,15 @@ Picture dsm_f4_get_picture();
 // into a named buffer for the field operation; 0, else the runtime's code.
 int dsa_d1_cut_fattr(const char *buf, int command);
 
+// The look-up: the menu of the object names of a file (of kind letter, 0
+// every kind) or, without a file, of the object files; a chosen name goes
+// into the form's current input field. The menu's result (above 3 closes
+// down; 3 without a key shows "ERR42EMLI").
+int dsf_07_menu(const char *file, int letter);
+// The look-up of a reference field: its own text, else the creator's file
+// name, without ".koz".
+void rez_lookup(const char *referenceField);
+
 // Fields from the data dictionary (command 40): prompt and picture at the
 // cursor, room made in the row, name, attributes, code and options taken
 // over as the dialogue selects; 0 placed (or declined), -1 after a
