@@ -817,10 +817,25 @@ void sendStruct(const dsc::Fattr &a) {
   awi(&r, 9, db);
 }
 
+// Fields of the extended form only: the basic form leaves their values.
+bool extendedOnly(const char *name) {
+  for (const char *n : {"fldskref", "ma", "hi", "ai", "de", "lr", "gu", "fldhm", "fldhtext", "au", "prot"}) {
+    if (std::strcmp(n, name) == 0) return true;
+  }
+  return false;
+}
+
 void fillStruct(dsc::Fattr &a) {
   FormValues v;
   toValues(a, v);
   std::vector<AWI_ITEM> items = formItems(v, false);
+  if (!st().wh.open) {
+    std::vector<AWI_ITEM> basic;
+    for (const AWI_ITEM &it : items) {
+      if (it.name == nullptr || !extendedOnly(it.name)) basic.push_back(it);
+    }
+    items = std::move(basic);
+  }
   int r = 0;
   awi(&r, 6, items.data());
   AWI_ITEM db[] = {{"upstr", 1, v.upstr, sizeof v.upstr}, {"fidlist", 1, v.fidlist, sizeof v.fidlist}, {nullptr, 0, nullptr, 0}};

@@ -301,8 +301,8 @@ int dsn_00_main() {
   }
   if (int rc = wcu_p_nb("curr", "!b1dclk", "1", 2, &pb)) dsr_01_close_down(rc);
   dsn_03_make_obj();
+  // Deleting its only section takes the form's window with it.
   awi(&r, 4, "DSCNAM");
-  awi(&r, 15, 2, static_cast<const char *>(nullptr));
   return 2;
 }
 

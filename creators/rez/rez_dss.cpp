@@ -321,8 +321,8 @@ int dss_00_main() {
     }
   }
   if (int rc = wcu_p_nb("curr", "!b1dclk", "1", 2, &pb)) dsr_01_close_down(rc);
+  // Deleting its only section takes the form's window with it.
   awi(&r, 4, "DSCSEC");
-  awi(&r, 15, 2, static_cast<const char *>(nullptr));
   return 2;
 }
 

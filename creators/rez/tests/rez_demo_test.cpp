@@ -109,4 +109,26 @@ TEST(RezRuntime, TypingInTheRuntimeStoresTheSameSection) {
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
 }
 
+// The creator's dialogues in the runtime: the stored section (a field
+// renamed, its default value, a section option) against its reference.
+TEST(RezRuntime, TheDialoguesRenameAFieldSetItsDefaultAndASectionOption) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdialogs";
+  fs::remove_all(root);
+  fs::create_directories(root / "veq");
+  fs::create_directories(root / "png");
+  fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezdlg.keys";
+  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
+                          " " + DMIDEMO + " --keys " + keys + " --png png --dll 'veqdsc$$' sections payment";
+  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  std::ifstream want(std::string(VEQ_TEST_DATA) + "/dialogs.grid.txt");
+  std::stringstream expect;
+  expect << want.rdbuf();
+  EXPECT_EQ(storedGrid((root / "sections").string()), expect.str());
+  if (!HasFailure()) fs::remove_all(root);
+}
+
 }  // namespace

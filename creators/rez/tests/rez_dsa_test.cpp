@@ -183,6 +183,7 @@ TEST_F(RezAttr, CardReaderOriginPacksTheNamesAndReadsThemBack) {
 
 TEST_F(RezAttr, LongTextsFromTheFormAreReadIntoTheirSizes) {
   rez::State &s = rez::st();
+  s.wh.open = true;  // the extended form, which shows the guidance
   field(2);
   s.curField = 2;
   d_.sectionInput = {{"dvtext", std::string(200, 'v')}, {"gu", std::string(255, 'g')}, {"dv", "1"}};
@@ -196,6 +197,7 @@ TEST_F(RezAttr, LongTextsFromTheFormAreReadIntoTheirSizes) {
 
 TEST_F(RezAttr, CopyAndPasteStoreOnlyWhenTheSecondFieldIsLeft) {
   rez::State &s = rez::st();
+  s.wh.open = true;  // the extended form, which shows the guidance
   s.curField = 2;
   d_.buffers["dial"]["FLDTITLE"] = "%s field %s";
   key(30, 34);  // copy b's form
@@ -216,6 +218,18 @@ TEST_F(RezAttr, CopyAndPasteStoreOnlyWhenTheSecondFieldIsLeft) {
   field(3);
   EXPECT_EQ(s.fattr.guid_mess, "from b");
   EXPECT_TRUE(checked());
+}
+
+TEST_F(RezAttr, TheBasicFormKeepsTheValuesItDoesNotShow) {
+  rez::State &s = rez::st();
+  s.wh.open = false;
+  s.curField = 2;
+  d_.sectionInput = {{"dv", "1"}, {"dvtext", "X1"}};
+  key(8, 5);
+  rez::dsa_00_main();
+  field(2);
+  EXPECT_EQ(s.fattr.def_value, "X1");
+  EXPECT_EQ(s.fattr.guid_mess, "from b") << "the guidance is not on the basic form";
 }
 
 TEST_F(RezAttr, TheExtendedFormIsTakenOnce) {
