@@ -1797,9 +1797,18 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   }
   if ((g.sub & 0x01) == 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) != 0) {
     // The dialogue gave the section no input: refused, nothing handed
-    // back. With bit 0x01 (hand back only) the cycle passes its fields.
+    // back. Bit 0x01 (hand back only) takes no input and is not refused.
     putRc(11);
     return 11;
+  }
+  if ((g.sub & 0x01) != 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) == 0) {
+    // Hand out only: the values as they stand, all of them (0x4000) or
+    // those of the name list, without an input cycle and so without
+    // taking a key of the operator's type-ahead. (A section without input
+    // runs its cycle, which never waits for a key.)
+    dse_rpost(p, db, 0, g.sub);
+    g.rc = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
+    return g.rc;
   }
   // The index: browse (0x4000) opens it from all fields unless it is open
   // so already; update opens it from the request's name list, or from all

@@ -13,7 +13,7 @@
 // (a dialog box, a menu or list, a message, an animation): tab enter esc space backspace
 // up down left right home end pgup pgdn insert delete f1 to f12, or one
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
-// types the rest of the line; "key:T/V" hands the key type T and value V to
+// types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
 // the waiting step as the window handler does (a key record and its event);
 // "exit" raises the exit event. Empty lines and lines beginning with '#'
 // are passed over. With the script done, the exit event ends a wait that is
@@ -363,7 +363,10 @@ int main(int argc, char **argv) {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      // Blanks at the end count only in a text.
+      if (line.rfind("text:", 0) != 0)
+        while (!line.empty() && line.back() == ' ') line.pop_back();
       if (line.empty() || line[0] == '#') continue;
       Key k;
       if (!parse(line, k)) {
@@ -377,14 +380,19 @@ int main(int argc, char **argv) {
     DmidemoFeed feed;
     // Characters and key events go into the window handler's keyboard
     // queue, which keeps them until a key reader takes them; the next key
-    // follows once the queue is empty. Other keys are pressed.
-    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0; };
+    // follows once the queue is empty and a key read waits for the
+    // operator (so that no step of the library's start-up that reads keys
+    // on its way takes it). Other keys are pressed.
+    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0 && vth_evme_readers() > 0; };
     feed.send = [] {
       const Key &k = g.script[g.next++];
+      const bool chars = k.kind == Key::Text || (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0);
       if (k.kind == Key::Text) vth_pmkb(1, k.text.data(), static_cast<int32_t>(k.text.size()), 1);
+      else if (chars) vth_pmkb(1, &k.ch, 1, 1);
       else if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
-      else if (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0) vth_pmkb(1, &k.ch, 1, 1);
       else send(k);
+      // Characters wake a key reader's wait as a key event does.
+      if (chars && vth_glob() != nullptr) vth_glob()->eventPending = 1;
     };
     feed.done = [] { return g.next >= g.script.size(); };
     return dmidemo_dll(dll, feed, g.pngDir);

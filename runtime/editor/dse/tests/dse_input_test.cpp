@@ -358,6 +358,30 @@ TEST_F(DseInput, ASectionWithoutInputShowsAMessageForTenSeconds) {
   dse_setClock(nullptr);
 }
 
+TEST_F(DseInput, HandOutOnlyTakesNoKeyOfTheTypeAhead) {
+  // Bit 0x01: the values as they stand, all (0x4001) or the listed ones
+  // (0x1001), with the operator's type-ahead left for the next input.
+  payment();
+  vth_keybuf("12345", 8, 3);
+  vth_keybuf("Smith", 8, 5);
+  ASSERT_EQ(receive(0), 0);
+  vth_keybuf("999", 8, 5);
+  const int32_t keys = vth_keybufCount();
+  EXPECT_EQ(receive(0, 0x4000 | 0x01), 0);
+  EXPECT_EQ(handedOut(), "AMOUNT=+123.45;NAME=Smith;");
+  EXPECT_EQ(vth_keybufCount(), keys);
+  TLV_ADM *level = hoi_bopen(&main_);
+  const char names[] = "NAME\0";
+  ASSERT_NE(tlv_wnid(level, 0xC402, sizeof names, names), nullptr);
+  EXPECT_EQ(receive(0, 0x1000 | 0x01), 0);
+  EXPECT_EQ(handedOut(), "NAME=Smith;");
+  EXPECT_EQ(vth_keybufCount(), keys);
+  // The next input takes the waiting keys.
+  EXPECT_EQ(receive(0), 0);
+  EXPECT_EQ(value("AMOUNT"), "+9.99");
+  vth_kbclr();
+}
+
 TEST_F(DseInput, ASectionWithoutInputRefusesAReceive) {
   // Without bit 0x01 the receive answers 11 at once: no key is read, no
   // value changes, nothing is handed back.

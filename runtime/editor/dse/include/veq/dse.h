@@ -303,6 +303,7 @@ void dse_xrst(int flags, DSE_IX *ix);
 int dse_displ(SSM_SD *sd, int first, int count);
 // Receive: the input cycle on the section in hand; the rc of the parameter
 // block (0 finished, 3 ended by a key, 7 event field, 10, 11, 22, 41, 51).
+// With sub_fun bit 0x01 the values are handed out without an input cycle.
 int dse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
 // The request buffer after the input cycle: with sub_fun bit 0x01, or rc
 // 0 without bit 0x0800, the values are handed out (dse_rminp); after rc 3
