@@ -56,6 +56,9 @@ inline GTC_CB runtimeBlock(bool clicks = true) {
     b.click = [](GTC_HOST) { return intptr_t(0); };
   b.dclick = [](GTC_HOST) { return called(5); };
   b.help = [](GTC_HOST) { return called(15); };
+  b.unpack = [](GTC_HOST, SDP_ADM *, SDP_ITEM *, intptr_t) -> GTC_DATA { return 500; };
+  b.create = [](GTC_HOST, uint16_t nid) -> GTC_DATA { return 600 + nid; };
+  b.copy = [](GTC_HOST, GTC_DATA d) -> GTC_DATA { return d + 1000; };
   // Data procedures that must never be called without their data.
   b.pack = [](GTC_HOST, GTC_DATA, SDP_ADM *p) -> intptr_t {
     if (!p) ADD_FAILURE() << "pack called without a packet";
