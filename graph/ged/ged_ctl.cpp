@@ -144,7 +144,9 @@ VEQ_API gedAdm *ctlInit(const char *description, PM_HWND parent, PM_HWND owner, 
   adm->y = y;
   adm->cx = cx;
   adm->cy = cy;
-  oscEngine::Anchor(parent);
+  // A frame on the desktop has no anchor block of its parent: the owner's
+  // then.
+  if (!oscEngine::Anchor(parent) && adm->owner) oscEngine::Anchor(adm->owner);
   adm->windowClass = new gedWindowClass;
   if (adm->windowClass) adm->windowClass->Register();
   adm->window = adm->windowClass ? new gedWindow(adm->windowClass, description, host, block) : nullptr;

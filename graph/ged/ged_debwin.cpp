@@ -37,8 +37,12 @@ int debugWindow::Make(const char *title, PM_HWND parent, BclCoordX x, BclCoordY 
   if (long(cx) < 1) cx = 600;
   if (long(cy) < 1) cy = 400;
   if (!oscWindow::Make(title, parent, x, y, cx, cy)) return 0;
-  winW_ = cx;
-  winH_ = cy;
+  // The frame has that size; the window's own is its client's.
+  BclUnitX w;
+  BclUnitY h;
+  Rectangle(&w, &h);
+  winW_ = w;
+  winH_ = h;
   graphW_ = winW_ - kMargin;
   graphH_ = winH_ - kStrip;
   binFile_ = binFile;

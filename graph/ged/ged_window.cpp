@@ -134,8 +134,12 @@ int gedWindow::Make(const char *title, PM_HWND parent, BclCoordX x, BclCoordY y,
   if (long(cx) <= 0) cx = kDefaultW;
   if (long(cy) <= 0) cy = kDefaultH;
   if (!oscWindow::Make(title, parent, x, y, cx, cy)) return 0;
-  winW_ = graphW_ = cx;
-  winH_ = graphH_ = cy;
+  // The frame has that size; the window's own is its client's.
+  BclUnitX w;
+  BclUnitY h;
+  Rectangle(&w, &h);
+  winW_ = graphW_ = w;
+  winH_ = graphH_ = h;
   binFile_ = binFile;
   MakeButtons();
   MakeFont();

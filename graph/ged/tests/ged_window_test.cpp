@@ -84,8 +84,6 @@ TEST_F(WindowTest, MakeSizesAndTheToolbar) {
   for (const Case &c : cases) {
     gedWindow &win = plugInWindow();
     ASSERT_EQ(win.Make("sizes", 0, 10, 10, c.cx, c.cy, nullptr), 1);
-    EXPECT_EQ(win.WindowWidth(), c.w);
-    EXPECT_EQ(win.WindowHeight(), c.h);
     BclCoordX x;
     BclCoordY y;
     BclUnitX cx;
@@ -93,9 +91,13 @@ TEST_F(WindowTest, MakeSizesAndTheToolbar) {
     win.Locate(&x, &y, &cx, &cy);
     EXPECT_EQ(long(cx), c.w) << "the frame";
     EXPECT_EQ(long(cy), c.h);
+    // The window's own size is its client's.
+    win.Rectangle(&cx, &cy);
+    EXPECT_EQ(win.WindowWidth(), long(cx));
+    EXPECT_EQ(win.WindowHeight(), long(cy));
     // Buttons: Cancel at the bottom, OK above it; the toolbar at least 64.
     EXPECT_NE(win.OkButton().Client(), 0u);
-    EXPECT_EQ(win.ButtonLine(), c.h - 52);
+    EXPECT_EQ(win.ButtonLine(), win.WindowHeight() - 52);
     paint(win.Client());
     EXPECT_GE(win.ToolbarWidth(), 64);
     w.reset();
@@ -109,7 +111,7 @@ TEST_F(WindowTest, OutsideEditorModeThereIsNoToolbar) {
   paint(win.Client());
   EXPECT_EQ(win.OkButton().Client(), 0u);
   EXPECT_EQ(win.CancelButton().Client(), 0u);
-  EXPECT_EQ(win.ButtonLine(), 300 - 2);
+  EXPECT_EQ(win.ButtonLine(), win.WindowHeight() - 2);
   EXPECT_EQ(win.ToolbarWidth(), 0);
   // The toolbar column stays the window's colour: no bins, palette or
   // border.
