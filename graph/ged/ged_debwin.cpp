@@ -67,8 +67,17 @@ void debugWindow::MakeButtons() {
 }
 
 void debugWindow::PaintButtons() {
-  for (oscPushButton &b : buttons_) {
+  for (int i = 0; i < kButtons; ++i) {
+    oscPushButton &b = buttons_[i];
     if (!b.Client()) continue;
+    // Children keep their distance from the bottom edge when the window's
+    // height changes: the strip is placed at the top again.
+    BclCoordX x;
+    BclCoordY y;
+    BclUnitX cx;
+    BclUnitY cy;
+    b.Locate(&x, &y, &cx, &cy);
+    if (long(y) != buttonY_) b.Locate(kButtonDefs[i].x, buttonY_, kButtonDefs[i].width, buttonH_);
     pm_invalidateRect(b.Client(), nullptr, 1);
     pm_updateWindow(b.Client());
   }

@@ -951,14 +951,17 @@ int edit(int argc, char **argv) {
 
 // ---- control ------------------------------------------------------------------
 
-PM_MR dialogProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  if (msg == WM_COMMAND) {
-    std::printf("notify id %u code %u\n", static_cast<unsigned>(mp1 & 0xFFFF), static_cast<unsigned>(mp1 >> 16));
+// The dialog the control lives in: it prints the control's notifications.
+class DialogHost : public oscWindow {
+ public:
+  using oscWindow::oscWindow;
+  void Command(PM_HWND, PM_MP mp1, PM_MP mp2) override {
+    std::printf("notify id %u code %u%s\n", static_cast<unsigned>(mp1 & 0xFFFF), static_cast<unsigned>(mp1 >> 16),
+                mp2 ? " (other window)" : "");
     std::fflush(stdout);
-    return 0;
   }
-  return pm_defWindowProc(hwnd, msg, mp1, mp2);
-}
+  void Close(PM_HWND) override { oscEngine::Event(3); }
+};
 
 struct MsgName {
   const char *name;
@@ -1084,15 +1087,18 @@ int control(int argc, char **argv) {
   PM_HAB hab = openDisplay(png);
   GedEntries entries;
   if (!hab || !entries.load(false)) return 1;
-  pm_registerClass(hab, "GedDemoDialog", dialogProc, 0, 0);
-  uint32_t flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-  PM_HWND client = 0;
-  PM_HWND frame = pm_createStdWindow(PM_HWND_DESKTOP, 0, &flags, "GedDemoDialog", "geddemo control", 0, 0, &client);
-  pm_setWindowPos(frame, PM_HWND_TOP, 40, 40, kDialogCx, kDialogCy, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-  PM_RECT r{};
-  pm_queryWindowRect(client, &r);
-  PM_HWND c = pm_createWindow(client, GED_CONTROL_CLASS, "", WS_VISIBLE, 8, 8, r.xRight - 16, r.yTop - 16, client,
-                              PM_HWND_TOP, 42, nullptr, nullptr);
+  oscWindowClass cls;
+  cls.Name("GedDemoDialog");
+  cls.Register();
+  DialogHost dialog(&cls);
+  dialog.Make("geddemo control", 0, 40, 40, kDialogCx, kDialogCy);
+  dialog.Show(1);
+  PM_HWND frame = dialog.Frame();
+  BclUnitX dw;
+  BclUnitY dh;
+  dialog.Rectangle(&dw, &dh);
+  PM_HWND c = pm_createWindow(dialog.Client(), GED_CONTROL_CLASS, "", WS_VISIBLE, 8, 8, long(dw) - 16,
+                              long(dh) - 16, dialog.Client(), PM_HWND_TOP, 42, nullptr, nullptr);
   int rc = 0;
   if (!c) {
     std::fprintf(stderr, "geddemo: no graph control\n");
@@ -1115,9 +1121,14 @@ int control(int argc, char **argv) {
       drain(hab);
       pm_updateWindow(frame);
     }
+    // The window manager does not clip a parent's painting to spare its
+    // children: the dialog is painted again whole, the control last.
+    pm_invalidateRect(dialog.Client(), nullptr, 1);
+    pm_updateWindow(frame);
     if (rc == 0) rc = present(frame, png, "control");
   }
-  pm_destroyWindow(frame);
+  if (c) pm_destroyWindow(c);
+  dialog.Destroy();
   closeDisplay(hab);
   return rc;
 }
