@@ -21,6 +21,18 @@
 //                            scroll-bar commands and clicks to it, prints the
 //                            notifications and at the end the graph packed
 //                            again in its tagged text form.
+//   geddemo edit DIR NAME [--keys SCRIPT] [--png FILE]
+//                            runs the graph control of the library loaded
+//                            by name on the graph program NAME.DX as the
+//                            runtime's step does: prints each run's end
+//                            code and, after 0, the graph packed again.
+//   geddemo control SCRIPT [--png FILE]
+//                            a dialog with a "VeqGraphControl" child, sent
+//                            the script's messages; prints the replies and
+//                            the notifications.
+//   geddemo debug DIR NAME [--keys SCRIPT] [--png FILE]
+//                            the debugger view of NAME.DX, asked node by
+//                            node; prints each answer and each command.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -77,6 +89,32 @@ const char *const kUsage[] = {
     "    graph packed again in its tagged text form. --png draws headless, runs the",
     "    script, writes FILE and ends; otherwise the program prints \"ready",
     "    graph=HWND\" after the script and runs until its window is closed.",
+    "usage: geddemo edit DIR NAME [--keys SCRIPT] [--png FILE]",
+    "    loads the graph editor (\"veqged$$\") and the form handler (\"veqbfh$$\") by",
+    "    name and runs the graph control modally on the graph program NAME.DX in the",
+    "    object directory DIR, with the runtime's callbacks: each run's end code is",
+    "    printed (\"end N\": 0 OK or Enter, 2 cancel, 4 click, 5 double click, 15",
+    "    help); after 0 the graph is packed (\"pack N\") and printed in its tagged",
+    "    text form. Runs end on 0, 1 and 2; other codes run the control again.",
+    "    SCRIPT: keys up down home end pgup pgdn enter esc f1 space tab del plus minus",
+    "    (ctrl+ and shift+ before any word hold those keys), click:X,Y dclick:X,Y",
+    "    drag:X1,Y1,X2,Y2 and the buttons ok cancel. --png ends with OK and writes",
+    "    the window.",
+    "usage: geddemo control SCRIPT [--png FILE]",
+    "    a dialog whose \"VeqGraphControl\" child gets what a dialog box sends it",
+    "    first, then the script's messages by name (setcurrentline:3, delete:1,",
+    "    insert:FILE, replace:TYPE,FILE, setitemcontents:LINE,ITEM,FORMAT,TEXT,",
+    "    queryitemtext, queryall, queryselectarray:N, setuserdata:TEXT, ...) and",
+    "    input words as for edit; prints \"NAME -> REPLY\" and \"notify id ID code",
+    "    N\".",
+    "usage: geddemo debug DIR NAME [--keys SCRIPT] [--png FILE]",
+    "    the debugger view of the graph program NAME.DX, asked before each node in",
+    "    the order the interpreter runs them (\"node I nid N: ANSWER\", 100 on, 101 a",
+    "    breakpoint, 106 the step-over point) and waiting at the first node, after",
+    "    step and step into, and where the view asks (\"execute CODE\": 102 step",
+    "    into, 104 off, 105 go, 107 step). SCRIPT: the buttons go over step into bp",
+    "    reset off, keys enter shift+enter tab up down, clicks; --png answers go",
+    "    once the words are used up.",
     nullptr,
 };
 
