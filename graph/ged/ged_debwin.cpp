@@ -58,8 +58,9 @@ void debugWindow::MakeButtons() {
     const ButtonDef &d = kButtonDefs[i];
     oscPushButton &b = buttons_[i];
     if (b.Client()) continue;
-    if (b.Make(*this, d.text, d.command, d.x, winH_ - buttonY_ - buttonH_, d.width, buttonH_)) {
-      b.Locate(d.x, buttonY_, d.width, buttonH_);
+    const long x = buttonX_ + d.x - 2;  // the table counts from the first button at 2
+    if (b.Make(*this, d.text, d.command, x, winH_ - buttonY_ - buttonH_, d.width, buttonH_)) {
+      b.Locate(x, buttonY_, d.width, buttonH_);
       b.Show(1);
     }
   }
@@ -77,7 +78,7 @@ void debugWindow::PaintButtons() {
     BclUnitX cx;
     BclUnitY cy;
     b.Locate(&x, &y, &cx, &cy);
-    if (long(y) != buttonY_) b.Locate(kButtonDefs[i].x, buttonY_, kButtonDefs[i].width, buttonH_);
+    if (long(y) != buttonY_) b.Locate(buttonX_ + kButtonDefs[i].x - 2, buttonY_, kButtonDefs[i].width, buttonH_);
     pm_invalidateRect(b.Client(), nullptr, 1);
     pm_updateWindow(b.Client());
   }

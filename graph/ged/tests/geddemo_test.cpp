@@ -291,3 +291,29 @@ TEST(GedDemo, DebugStopsWhereTheViewAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same runs on the X server: the script's input goes in through the
+// window system, the output up to the window's announcement is the same,
+// and the window looks like the headless picture.
+TEST_F(GedDemoX11, EditControlAndDebugOnTheScreenShowTheReferences) {
+  expectScreenLikeReference({"edit", objects(), "posting", "--keys", "down del f1 down down"}, {"end 15"}, "edit",
+                            "edit.png");
+  expectScreenLikeReference({"control", std::string("insert:") + veq_tree_path("samples/graphs/teller.DX.txt") +
+                                            " querylinecount setcurrentline:2 setcurrentitemid:3 setdataformat:7"
+                                            " queryitemtext setitemcontents:2,3,7,Checked down querycurrentline"
+                                            " setcurrentline:99 setuserdatasize:-1"},
+                            {"setselscope -> 1", "setbitmapcontext -> 1", "customize -> 1", "notify id 42 code 4",
+                             "insert -> 1", "querylinecount -> 8", "setcurrentline -> 1", "setcurrentitemid -> 1",
+                             "setdataformat -> 1", "queryitemtext -> 1 \"Post the booking\"", "setitemcontents -> 0",
+                             "notify id 42 code 1", "querycurrentline -> 1", "setcurrentline -> 0",
+                             "setuserdatasize -> 0"},
+                            "control", "control.png");
+  expectScreenLikeReference({"debug", objects(), "posting", "--keys", "enter enter down bp go"},
+                            {"anchor yes", "node 0 nid 1024: 100", "execute 107", "node 1 nid 4: 100", "execute 107",
+                             "node 2 nid 1: 100", "execute 105", "node 3 nid 2: 101"},
+                            "debug", "debug.png");
+}
+
+}  // namespace

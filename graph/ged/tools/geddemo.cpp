@@ -736,6 +736,9 @@ struct Script {
   std::string finish;   // given when the words are used up (a picture run)
   bool finished = false;
   bool bad = false;
+  const char *png = nullptr;  // written when the words are used up
+  const char *what = "";      // else "ready WHAT=0x…" is printed then
+  bool pngFailed = false;
 };
 Script *g_script = nullptr;
 
@@ -848,9 +851,19 @@ PM_MR runnerProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     ++s.next;
     pm_postMsg(hwnd, WM_USER, 0, 0);
-  } else if (!s.finish.empty() && !s.finished) {
+  } else if (!s.finished) {
+    // The picture (or the window's announcement) once the script's input
+    // has been handled, then the word that ends a picture run.
     s.finished = true;
-    inject(s.finish, s.target);
+    PM_HWND frame = pm_queryWindow(s.target, QW_PARENT);
+    pm_updateWindow(frame);
+    if (s.png) {
+      s.pngFailed = !pm_headlessWritePng(frame, s.png);
+    } else {
+      std::printf("ready %s=0x%x\n", s.what, static_cast<unsigned>(frame));
+      std::fflush(stdout);
+    }
+    if (!s.finish.empty()) inject(s.finish, s.target);
   }
   return 0;
 }
@@ -932,6 +945,8 @@ int edit(int argc, char **argv) {
   if (!readOptions(argc, argv, 4, words, png)) return usage();
   script.words = ::words(words);
   if (png) script.finish = "ok";
+  script.png = png;
+  script.what = "edit";
   SDP_ADM *object = readObject(argv[2], argv[3]);
   if (!object) return 1;
   PM_HAB hab = openDisplay(png);
@@ -969,13 +984,9 @@ int edit(int argc, char **argv) {
       if (code == 0 || code == 1 || code == 2 || code == -1) break;
     }
     if (read) sdp_close(read);
-    if (png && script.target) {
-      PM_HWND frame = pm_queryWindow(script.target, QW_PARENT);
-      pm_updateWindow(frame);
-      if (!pm_headlessWritePng(frame, png)) {
-        std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-        rc = 1;
-      }
+    if (script.pngFailed || (png && !script.finished)) {
+      std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+      rc = 1;
     }
     entries.exit(control);
   }
@@ -1193,6 +1204,9 @@ int debug(int argc, char **argv) {
   const char *png = nullptr;
   if (!readOptions(argc, argv, 4, words, png)) return usage();
   script.words = ::words(words);
+  script.png = png;
+  script.what = "debug";
+  if (png) script.finish = "go";
   SDP_ADM *object = readObject(argv[2], argv[3]);
   if (!object) return 1;
   PM_HAB hab = openDisplay(png);
@@ -1231,8 +1245,8 @@ int debug(int argc, char **argv) {
       std::printf("node %zu nid %u: %ld\n", i, static_cast<unsigned>(sdp_nid(nodes[i])), static_cast<long>(answer));
       if (answer == 101 || answer == 106 || stopNext) {
         if (!script.target) startScript(script, pm_windowFromId(frame, FID_CLIENT));
-        // A picture run answers "go" once its words are used up.
-        if (png && script.next >= script.words.size()) inject("go", script.target);
+        // A picture run answers "go" at the stops after its words.
+        if (png && script.finished) inject("go", script.target);
         const intptr_t code = entries.debExecute(view, nodes[i]);
         std::printf("execute %ld\n", static_cast<long>(code));
         stopNext = code == 102 || code == 107;
@@ -1240,13 +1254,11 @@ int debug(int argc, char **argv) {
       }
       std::fflush(stdout);
     }
-    if (png) {
-      pm_updateWindow(frame);
-      if (!pm_headlessWritePng(frame, png)) {
-        std::fprintf(stderr, "geddemo: cannot write %s\n", png);
-        rc = 1;
-      }
+    if (script.pngFailed || (png && !script.finished)) {
+      std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+      rc = 1;
     }
+    (void)frame;
     entries.debDelete(view);
   }
   if (script.bad) rc = 2;
