@@ -16,6 +16,7 @@
 #include "veq/bind.h"
 #include "veq/ged.h"
 #include "veq/ged_ctl.h"
+#include "veq/pm_ctl.h"
 
 extern "C" int veq_module_init(void);
 

@@ -112,6 +112,7 @@ TEST_F(CtlTest, APlugInRunMakesItsWindowOnce) {
   char title[64] = {};
   pm_queryWindowText(w->Frame(), title, sizeof title);
   EXPECT_STREQ(title, "Graph Editor - (Untitled)");
+  EXPECT_EQ(pm_windowFromId(w->Frame(), FID_MENU), 0u) << "\"gedmenu\" names no menu";
   EXPECT_EQ(rh.window, w->Frame()) << "the host was told the window";
   EXPECT_FALSE(w->Executing()) << "executing only during a run";
   EXPECT_EQ(w->Graph()->Count(), 6);

@@ -54,6 +54,7 @@ class DebTest : public ControlTest {
 TEST_F(DebTest, TheViewShowsTheProgramAndStopsAtBreakpoints) {
   ASSERT_NE(open(), nullptr);
   EXPECT_NE(ged_deb_window(view), 0u);
+  EXPECT_EQ(pm_windowFromId(ged_deb_window(view), FID_MENU), 0u) << "\"debmenu\" names no menu";
   EXPECT_EQ(win().Graph()->Count(), 6);
   const auto n = nodes();
   ASSERT_EQ(n.size(), 6u);

@@ -168,7 +168,9 @@ TEST_F(WindowTest, APressOnACollapsedStepDragsItsBranch) {
   EXPECT_EQ(graph().Count(), 8);
   const auto seen = notes();
   auto drop = std::count_if(seen.begin(), seen.end(), [](auto n) { return n.second == GEDN_DROP; });
+  auto starts = std::count_if(seen.begin(), seen.end(), [](auto n) { return n.second == GEDN_DRAGSTART; });
   EXPECT_GE(drop, 2);
+  EXPECT_GE(starts, 2) << "a drag image appeared for each drag";
 }
 
 TEST_F(WindowTest, DropsOnTheBins) {
