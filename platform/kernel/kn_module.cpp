@@ -23,10 +23,15 @@ thread_local std::string t_error;
 // The libraries whose veq_module_init has run (by their dlopen handle): a
 // library that came in linked to the program or to another library is
 // initialised at its first load by name, once per process.
-std::mutex g_init_lock;
+// Never destroyed: modules held in static objects are unloaded after the
+// other statics are gone.
+std::mutex &init_lock() {
+  static auto *lock = new std::mutex;
+  return *lock;
+}
 std::set<void *> &initialised() {
-  static std::set<void *> handles;
-  return handles;
+  static auto *handles = new std::set<void *>;
+  return *handles;
 }
 
 bool is_file(const std::string &p) {
@@ -153,7 +158,7 @@ err module::load(std::string_view name, module &out) {
     return detail::fail(err::io);
   }
   {
-    std::lock_guard<std::mutex> lock(g_init_lock);
+    std::lock_guard<std::mutex> lock(init_lock());
     bool due = !already || initialised().count(h) == 0;
     if (due) {
       if (auto init = reinterpret_cast<veq_module_init_fn>(own_symbol(h, "veq_module_init"))) {
@@ -197,7 +202,7 @@ err module::unload() {
   {
     // A library that left the process is initialised again when it comes
     // back.
-    std::lock_guard<std::mutex> lock(g_init_lock);
+    std::lock_guard<std::mutex> lock(init_lock());
     if (void *still = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
       dlclose(still);
     else
