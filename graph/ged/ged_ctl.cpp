@@ -120,10 +120,11 @@ PM_MR GedWndFn(PM_HWND window, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 // Registers the control's class when the library comes into the process;
 // refuses the load when that fails.
 VEQ_API int veq_module_init(void) {
-  PM_HAB hab = pm_queryThreadHab();
-  if (hab && pm_registerClass(hab, GED_CONTROL_CLASS, GedWndFn, CS_SIZEREDRAW, 12)) return 0;
+  // The class is the process's: a thread without a message queue registers
+  // it as well.
+  if (pm_registerClass(pm_queryThreadHab(), GED_CONTROL_CLASS, GedWndFn, CS_SIZEREDRAW, 12)) return 0;
   char text[96];
-  std::snprintf(text, sizeof text, "_DLL_InitTerm(): RegisterClass() failed. Err=%ld", hab ? 1L : 0L);
+  std::snprintf(text, sizeof text, "_DLL_InitTerm(): RegisterClass() failed. Err=%ld", 1L);
   pm_messageBox(PM_HWND_DESKTOP, PM_HWND_DESKTOP, text, "VEQGEDP2.DLL", 0, MB_OK | MB_ICONEXCLAMATION);
   return 1;
 }
