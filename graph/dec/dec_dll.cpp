@@ -55,7 +55,8 @@ void bind(OSD_HMODULE m, const char *name, F &out) {
 
 }  // namespace
 
-dec_dll_Callb::dec_dll_Callb(COM_DLL *ctx, PM_HAB anchor) : context(ctx), hab(anchor) {
+dec_dll_Callb::dec_dll_Callb(COM_DLL *ctx, PM_HAB anchor, const char *library)
+    : context(ctx), hab(anchor), library_(library) {
   block_.window = dec_dll_window;
   block_.exit = dec_dll_exit;
   block_.cancel = dec_dll_cancel;
@@ -77,7 +78,7 @@ dec_dll_Callb::~dec_dll_Callb() { unload(); }
 bool dec_dll_Callb::load() {
   if (module_) return true;
   // "$$" is the platform code (the loader's name rule).
-  OSD_HMODULE m = osd_lib_load("veqbfh$$.dll");
+  OSD_HMODULE m = osd_lib_load(library_);
   if (!m) return false;
   bind(m, "frmConsist", frmConsist);
   bind(m, "frmCopy", frmCopy);

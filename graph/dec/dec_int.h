@@ -16,7 +16,8 @@ struct gedDebug;
 // the debugger views get with the binding's address as host handle.
 class dec_dll_Callb {
  public:
-  dec_dll_Callb(COM_DLL *context, PM_HAB hab);
+  // The library is "veqbfh$$.dll" unless named otherwise (the tests).
+  dec_dll_Callb(COM_DLL *context, PM_HAB hab, const char *library = "veqbfh$$.dll");
   ~dec_dll_Callb();
   dec_dll_Callb(const dec_dll_Callb &) = delete;
   dec_dll_Callb &operator=(const dec_dll_Callb &) = delete;
@@ -39,6 +40,7 @@ class dec_dll_Callb {
 
  private:
   OSD_HMODULE module_ = nullptr;
+  const char *library_;
   GTC_CB block_{};
 };
 
