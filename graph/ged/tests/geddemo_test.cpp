@@ -317,3 +317,22 @@ TEST_F(GedDemoX11, EditControlAndDebugOnTheScreenShowTheReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GedDemo, DecCascadesOneDebuggerPerProgramAndStepsThem) {
+  int code = -1;
+  std::vector<std::string> out = runWithPicture(
+      {"dec", objects(), "teller", "posting", "--keys", "enter tab bp go step"}, "dec", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(linesOf(out, {"posting node 0", "posting node 1", "posting node 2", "teller node 0", "teller node 1"}),
+            (std::vector<std::string>{"posting node 0 nid 1024: 107 'k'", "posting node 1 nid 4: 102 'f'",
+                                      "posting node 2 nid 1: 105 'i'", "teller node 0 nid 1024: 107 'k'",
+                                      "teller node 1 nid 1: 105 'i'"}));
+  // The debugger off: the program's remaining nodes are not asked.
+  out = runDemo({"dec", objects(), "posting", "--keys", "off", "--png", scratch("dec2.png")}, &code);
+  EXPECT_EQ(out, (std::vector<std::string>{"posting node 0 nid 1024: 104 'h'"}));
+  std::filesystem::remove(scratch("dec2.png"));
+}
+
+}  // namespace

@@ -48,6 +48,7 @@
 #include "veq/bind.h"
 #include "veq/ged.h"
 #include "veq/ged_ctl.h"
+#include "veq/dec.h"
 #include "veq/kernel/module.h"
 #include "veq/pm_ctl.h"
 #include "veq/osc.h"
@@ -115,6 +116,14 @@ const char *const kUsage[] = {
     "    into, 104 off, 105 go, 107 step). SCRIPT: the buttons go over step into bp",
     "    reset off, keys enter shift+enter tab up down, clicks; --png answers go",
     "    once the words are used up.",
+    "usage: geddemo dec DIR NAME... [--keys SCRIPT] [--png FILE]",
+    "    a debugger session (\"veqdec$$\" loaded by name) with one graph debugger per",
+    "    program NAME.DX, nested, so that their windows cascade in the session's",
+    "    parent window; each program, the innermost first, is stepped node by node",
+    "    through dec_nsk_onStep, with a breakpoint on its first step: \"NAME node I nid",
+    "    N: CODE 'C'\" (105 'i' on, 107 'k' step, 102 'f' step into, 104 'h' off).",
+    "    SCRIPT as for debug; --png pictures the parent window when the words are",
+    "    used up and then answers go.",
     nullptr,
 };
 
@@ -739,6 +748,7 @@ struct Script {
   const char *png = nullptr;  // written when the words are used up
   const char *what = "";      // else "ready WHAT=0x…" is printed then
   bool pngFailed = false;
+  PM_HWND shown = 0;          // the window pictured (else the target's frame)
 };
 Script *g_script = nullptr;
 
@@ -855,7 +865,7 @@ PM_MR runnerProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     // The picture (or the window's announcement) once the script's input
     // has been handled, then the word that ends a picture run.
     s.finished = true;
-    PM_HWND frame = pm_queryWindow(s.target, QW_PARENT);
+    PM_HWND frame = s.shown ? s.shown : pm_queryWindow(s.target, QW_PARENT);
     pm_updateWindow(frame);
     if (s.png) {
       s.pngFailed = !pm_headlessWritePng(frame, s.png);
@@ -1188,8 +1198,9 @@ int control(int argc, char **argv) {
 // node items (constructors other than a node's data, Nid 0), depth first.
 void collectNodes(SDP_ADM *r, std::vector<const SDP_ITEM *> &out) {
   for (SDP_ITEM *it = sdp_current(r); it; it = sdp_next(r, 2)) {
+    // Level wrappers (Nid 0xFFFF) make no step: their contents do.
     if (!sdp_constr(it) || sdp_nid(it) == 0) continue;
-    out.push_back(it);
+    if (sdp_nid(it) != 0xFFFF) out.push_back(it);
     if (sdp_nrdlev(r)) {
       collectNodes(r, out);
       sdp_erdlev(r);
@@ -1269,6 +1280,131 @@ int debug(int argc, char **argv) {
   return rc;
 }
 
+// ---- dec: debugger sessions --------------------------------------------------------
+
+struct DecEntries {
+  veq::kernel::module lib;
+  dec_ses_Adm *(*sesNew)(COM_DLL *, PM_HAB, PM_HWND, intptr_t) = nullptr;
+  intptr_t (*sesDelete)(dec_ses_Adm *) = nullptr;
+  dec_nsk_Adm *(*nskNew)(dec_ses_Adm *, const SDP_ITEM *, const char *) = nullptr;
+  intptr_t (*nskDelete)(dec_nsk_Adm *) = nullptr;
+  intptr_t (*nskOnStep)(dec_nsk_Adm *, const SDP_ITEM *) = nullptr;
+  PM_HWND (*nskWindow)(dec_nsk_Adm *) = nullptr;
+  bool load() {
+    if (veq::kernel::module::load("veqdec$$", lib) != veq::kernel::err::ok) {
+      std::fprintf(stderr, "geddemo: veqdec$$: %s\n", veq::kernel::module_last_error().c_str());
+      return false;
+    }
+    GedEntries::bind(lib, "dec_ses_new", sesNew);
+    GedEntries::bind(lib, "dec_ses_delete", sesDelete);
+    GedEntries::bind(lib, "dec_nsk_new", nskNew);
+    GedEntries::bind(lib, "dec_nsk_delete", nskDelete);
+    GedEntries::bind(lib, "dec_nsk_onStep", nskOnStep);
+    GedEntries::bind(lib, "dec_nsk_window", nskWindow);
+    return sesNew && sesDelete && nskNew && nskDelete && nskOnStep && nskWindow;
+  }
+};
+
+constexpr long kSessionCx = 900, kSessionCy = 560;
+
+int dec(int argc, char **argv) {
+  if (argc < 4) return usage();
+  std::vector<const char *> names;
+  int at = 3;
+  for (; at < argc && std::strncmp(argv[at], "--", 2) != 0; ++at) names.push_back(argv[at]);
+  Script script;
+  std::string words;
+  const char *png = nullptr;
+  if (!readOptions(argc, argv, at, words, png)) return usage();
+  script.words = ::words(words);
+  script.png = png;
+  script.what = "dec";
+  if (png) script.finish = "go";
+  std::vector<SDP_ADM *> objects;
+  for (const char *name : names) {
+    SDP_ADM *o = readObject(argv[2], name);
+    if (!o) {
+      for (SDP_ADM *p : objects) sdp_close(p);
+      return 1;
+    }
+    objects.push_back(o);
+  }
+  PM_HAB hab = openDisplay(png);
+  DecEntries dec;
+  if (!hab || !dec.load()) {
+    for (SDP_ADM *p : objects) sdp_close(p);
+    return 1;
+  }
+  // The runtime's primary window, parent of the debugger windows.
+  PM_HWND parent = pm_createWindow(PM_HWND_DESKTOP, "GedDemoAnchor", "geddemo dec", WS_VISIBLE, 0, 0, kSessionCx,
+                                   kSessionCy, 0, PM_HWND_TOP, 1, nullptr, nullptr);
+  dec_ses_Adm *session = dec.sesNew(comOpenDll(), hab, parent, 0);
+  int rc = 0;
+  if (!session) {
+    std::fprintf(stderr, "geddemo: no debugger session\n");
+    rc = 1;
+  }
+  // One graph debugger per program, nested: each window cascades.
+  std::vector<dec_nsk_Adm *> debuggers;
+  for (size_t i = 0; session && i < objects.size(); ++i) {
+    dec_nsk_Adm *d = dec.nskNew(session, reinterpret_cast<const SDP_ITEM *>(sdp_buffer(objects[i])), names[i]);
+    if (!d) {
+      std::fprintf(stderr, "geddemo: no graph debugger for %s\n", names[i]);
+      rc = 1;
+      break;
+    }
+    debuggers.push_back(d);
+  }
+  g_script = &script;
+  script.shown = parent;
+  // The innermost program runs first; each starts with a breakpoint on its
+  // first step, as a developer sets one, and ends when its nodes are done.
+  for (size_t k = debuggers.size(); rc == 0 && k-- > 0;) {
+    dec_nsk_Adm *d = debuggers[k];
+    PM_HWND client = pm_windowFromId(dec.nskWindow(d), FID_CLIENT);
+    SDP_ADM *r = sdp_oprd(nullptr, reinterpret_cast<const SDP_ITEM *>(sdp_buffer(objects[k])));
+    std::vector<const SDP_ITEM *> nodes;
+    if (r) {
+      collectNodes(r, nodes);
+      sdp_close(r);
+    }
+    if (nodes.empty()) continue;
+    // The cursor onto the first step (it runs on: no breakpoint yet), and
+    // the breakpoint set there.
+    dec.nskOnStep(d, nodes[0]);
+    pm_sendMsg(client, WM_COMMAND, 1002, 0);
+    script.target = client;
+    if (!script.runner) startScript(script, client);
+    bool off = false;
+    for (size_t i = 0; i < nodes.size() && !off; ++i) {
+      if (png && script.finished) inject("go", client);
+      const intptr_t cmd = dec.nskOnStep(d, nodes[i]);
+      std::printf("%s node %zu nid %u: %ld '%c'\n", names[k], i, static_cast<unsigned>(sdp_nid(nodes[i])),
+                  static_cast<long>(cmd), cmd >= 32 && cmd < 127 ? static_cast<char>(cmd) : '?');
+      std::fflush(stdout);
+      off = cmd == 104 || cmd == 2;
+    }
+    if (off) break;
+  }
+  // A picture run whose words outlast the steps still writes its picture.
+  if (png && rc == 0 && !script.finished) {
+    pm_updateWindow(parent);
+    script.finished = true;
+    script.pngFailed = !pm_headlessWritePng(parent, png);
+  }
+  if (script.pngFailed) {
+    std::fprintf(stderr, "geddemo: cannot write %s\n", png);
+    rc = 1;
+  }
+  if (script.bad) rc = 2;
+  g_script = nullptr;
+  if (session) dec.sesDelete(session);
+  pm_destroyWindow(parent);
+  for (SDP_ADM *p : objects) sdp_close(p);
+  closeDisplay(hab);
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -1278,6 +1414,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "edit") == 0) return edit(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "control") == 0) return control(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "debug") == 0) return debug(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "dec") == 0) return dec(argc, argv);
   if (argc < 2 || argc > 3) return usage();
   const bool describing = std::strcmp(argv[1], "describe") == 0, converting = std::strcmp(argv[1], "sgml") == 0;
   if (!describing && !converting && std::strcmp(argv[1], "lines") != 0) return usage();
