@@ -934,6 +934,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
   restack_job rj;
   back_window *bw = nullptr;
   PM_RECT desk{};
+  PM_SWP changed[2]{};
   {
     std::lock_guard lk(core().mu);
     window *w = find(hwnd);
@@ -943,6 +944,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     PM_RECT before{w->x, w->y, w->x + w->cx, w->y + w->cy};
     ocx = w->cx;
     ocy = w->cy;
+    changed[1] = PM_SWP{fl, w->cy, w->cx, w->y, w->x, behind, hwnd};
     if ((fl & SWP_MOVE) && (x != w->x || y != w->y)) {
       w->x = x;
       w->y = y;
@@ -969,6 +971,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     }
     bw = w->back.get();
     desk = PM_RECT{w->x, w->y, w->x + w->cx, w->y + w->cy};
+    changed[0] = PM_SWP{fl, w->cy, w->cx, w->y, w->x, behind, hwnd};
   }
   run_restack(rj);
   if (bw && (moved || sized) && !from_back && core().back) core().back->move(*bw, desk);
@@ -983,6 +986,8 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     PM_HWND top = top_handle(hwnd);
     if (top && pm_queryActiveWindow() == top) deactivate_all();
   }
+  // The window hears of the call, whether anything changed or not.
+  if (pm_isWindow(0, hwnd)) pm_sendMsg(hwnd, WM_WINDOWPOSCHANGED, reinterpret_cast<PM_MP>(changed), 0);
   return 1;
 }
 

@@ -76,6 +76,9 @@ enum : uint32_t {
   WM_MENUSELECT = 0x0034,
   WM_MENUEND = 0x0035,
   WM_ERASEBACKGROUND = 0x004F,
+  WM_WINDOWPOSCHANGED = 0x0055,  // after every pm_setWindowPos: mp1 PM_SWP[2], the
+                                 // window's position, size and flags now ([0]) and
+                                 // before ([1]); mp2 0
   WM_QUERYFOCUSCHAIN = 0x0051,  // to a frame: mp1 a QFC_ code, mp2 the window asked about;
                                 // the frame asks its client first (non-zero answers)
   WM_MOUSEMOVE = 0x0070,  // mouse messages: mp1 x | y << 16 (window coordinates,
