@@ -10,6 +10,7 @@
 #include "pm_fixture.h"
 #include "veq/osd.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
 #include "veq/tbi.h"
 
 namespace {
@@ -174,11 +175,18 @@ TEST_F(TbiTest, APageWindowIsPlacedInThePageArea) {
   EXPECT_EQ(send(TBM_PLACEINPAGE, page), 1u);
   PM_SWP swp{};
   pm_queryWindowPos(page, &swp);
-  // Two rows: 17 + 20 pels of tabs above the page, a 3-pel frame around it.
+  // Two rows of one tab: each tab as wide as the width less one row shift
+  // (5); the page from 3 pels in, its right margin 3 + the shift; above it
+  // a row step and a tab height (the font's line height + 10).
+  PM_HPS ps = pm_getPS(tab);
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  pm_releasePS(tab, ps);
+  const int32_t tabHeight = fm.maxBaselineExt + 10, rowStep = tabHeight - 3;
   EXPECT_EQ(swp.x, 4);
   EXPECT_EQ(swp.y, 3);
-  EXPECT_EQ(swp.cx, 200 - 6 - 3);
-  EXPECT_EQ(swp.cy, 150 - 37 - 3);
+  EXPECT_EQ(swp.cx, 200 - 3 - (3 + 5) - 3);
+  EXPECT_EQ(swp.cy, 150 - 3 - (rowStep + tabHeight));
 }
 
 }  // namespace
