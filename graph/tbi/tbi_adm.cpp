@@ -120,14 +120,17 @@ void CKTbiAdm::DeleteFlap(uint16_t groupId, uint16_t flapId) {
 }
 
 void CKTbiAdm::afterSelect(CKTbiGroup *g, CKTbiFlap *f, bool notify) {
+  // The owner asks for the active tab as it hears of each step: the old one
+  // is active while the change is announced and left, the new one when it
+  // has been selected.
   if (notify) {
     Notify(TBN_CHANGING, 0);
     Notify(TBN_DEACTIVATED, 0);
-    Notify(TBN_ACTIVATED, 0);
   }
   activeGroup = g;
   activeGroupId = g->id;
   activeFlap = f;
+  if (notify) Notify(TBN_ACTIVATED, 0);
   PaintFrame(true);
   const uint32_t id = pm_queryWindowId(hwnd);
   const PM_MP code = static_cast<PM_MP>(static_cast<uint16_t>(g->id * 1024 | f->id));
