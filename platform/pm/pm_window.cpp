@@ -1,6 +1,7 @@
 // Windows: the process's core state and back-end choice, classes, creation
 // and destruction, state bits, relations, text, window words, geometry and
 // coordinate mapping, focus, activation, z-order and capture.
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -278,7 +279,13 @@ VEQ_API PM_HWND pm_createWindow(PM_HWND parent, const char *className,
   restack_job rj;
   {
     std::lock_guard lk(core().mu);
+    // The class by its name as registered, else in any letter case (a
+    // dialog template may write a class name in its own case).
     auto cls = core().classes.find(className);
+    if (cls == core().classes.end())
+      cls = std::find_if(core().classes.begin(), core().classes.end(), [&](const auto &c) {
+        return strcasecmp(c.first.c_str(), className) == 0;
+      });
     window *pw = find(parent);
     if (cls == core().classes.end() || !pw) return 0;
     if (owner && !find(owner)) owner = 0;
@@ -286,7 +293,7 @@ VEQ_API PM_HWND pm_createWindow(PM_HWND parent, const char *className,
     if (!h) return 0;
     auto w = std::make_unique<window>();
     w->hwnd = h;
-    w->class_name = className;
+    w->class_name = cls->first;
     w->proc = cls->second.proc;
     w->style = style & ~WS_VISIBLE;
     w->id = id;

@@ -337,6 +337,28 @@ PM_MR changed_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 }
 }  // namespace
 
+TEST_F(PmTest, AClassIsFoundInAnyLetterCase) {
+  ASSERT_EQ(pm_registerClass(hab, "MixedCase", pm_rec_proc, CS_SIZEREDRAW, 8), 1);
+  PM_HWND w = pm_createWindow(PM_HWND_DESKTOP, "mixedcase", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                              nullptr);
+  ASSERT_NE(w, 0u);
+  char name[32] = {};
+  pm_queryClassName(w, name, sizeof name);
+  EXPECT_STREQ(name, "MixedCase") << "the class as registered";
+  EXPECT_EQ(pm_queryClassStyle(w), CS_SIZEREDRAW);
+  // The exact name first: a class of its own in another case is taken.
+  ASSERT_EQ(pm_registerClass(hab, "mixedcase", pm_rec_proc, 0, 8), 1);
+  PM_HWND v = pm_createWindow(PM_HWND_DESKTOP, "mixedcase", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                              nullptr);
+  pm_queryClassName(v, name, sizeof name);
+  EXPECT_STREQ(name, "mixedcase");
+  EXPECT_EQ(pm_createWindow(PM_HWND_DESKTOP, "mixedcases", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                            nullptr),
+            0u);
+  pm_destroyWindow(w);
+  pm_destroyWindow(v);
+}
+
 TEST_F(PmTest, WindowPosChangedCarriesTheNewAndTheOldPlace) {
   PM_HWND w = top(10, 20, 50, 40);
   pm_subclassWindow(w, changed_proc);

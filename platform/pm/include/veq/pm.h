@@ -272,7 +272,8 @@ VEQ_API PM_WNDPROC pm_subclassWindow(PM_HWND hwnd, PM_WNDPROC proc);
 
 // ---- Windows ---------------------------------------------------------------
 
-// Creates a window of `className` as a child of `parent` (PM_HWND_DESKTOP
+// Creates a window of `className` (the class as registered, else one whose
+// name differs only in letter case) as a child of `parent` (PM_HWND_DESKTOP
 // for a top-level window, PM_HWND_OBJECT for an object window), at x, y
 // (bottom-left, parent coordinates) with size cx, cy; placed behind
 // `insertBehind` (PM_HWND_TOP, PM_HWND_BOTTOM or a sibling). WM_CREATE is
