@@ -197,7 +197,10 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
   hoi_pbput16(pb, HOI_RC, uint16_t(r.rcIn));
   int rc = 0;
   auto f = fail.find(mainFun);
-  if (f != fail.end()) {
+  const int hooked = hook ? hook(mainFun, subFun, pb) : -1;
+  if (hooked >= 0) {
+    rc = hooked;
+  } else if (f != fail.end()) {
     rc = f->second;
   } else if ((mainFun == 0x4005 || mainFun == 0x4004) && subFun == 0x80000000u) {
     // The window handler stores its own answer in the block.
@@ -228,7 +231,12 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         break;
       }
       case 4:
-        if (subFun == 0x1001) {
+        if (subFun == 0x4000 && !custom_.empty()) {
+          KOZ_PB *p = pb;
+          hoi_sr(9, 0x10, &p);
+          rc = putItems(pb, customs[custom_]);
+          custom_.clear();
+        } else if (subFun == 0x1001) {
           // The section's fields are read.
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
@@ -258,6 +266,10 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         break;
       case 0x204: rc = nextKey(pb, false); break;
       case 0x4007:
+        if (subFun == 0x40000001u) {
+          if (customs.count(r.sec) == 0) rc = 20;  // no such object in the creator file
+          else custom_ = r.sec;
+        }
         pb->bytes[HOI_SEC_PLACE] = 0;
         hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);
         break;

@@ -58,6 +58,10 @@ class Double {
   std::map<std::string, std::map<std::string, std::string>> buffers;
   // What the user types into the section's fields at each waiting receive.
   std::map<std::string, std::string> sectionInput;
+  // Customizing objects of the creator file by name: attached at placement
+  // 18 (0x4007/0x40000001), their items come back from the next receive
+  // 0x0004/0x4000.
+  std::map<std::string, std::map<std::string, std::string>> customs;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
   std::vector<Request> requests;
@@ -67,6 +71,9 @@ class Double {
   // 0x80000000); the default opens numbered lists and windows and answers
   // the key request from keys.
   std::function<int(KOZ_PB *pb, bool receive)> window;
+  // Answers a request before the double does (its result, the block's rc),
+  // or -1 to leave it to the double.
+  std::function<int(uint16_t mainFun, uint32_t subFun, KOZ_PB *pb)> hook;
 
   // Requests of one main function (and sub-function unless ~0u).
   std::vector<Request> of(uint16_t mainFun, uint32_t subFun = ~0u) const;
@@ -80,6 +87,7 @@ class Double {
 
  private:
   int defaultWindow(KOZ_PB *pb, bool receive);
+  std::string custom_;
   uint16_t seq_ = 0;
   int nextId_ = 1;
 };
