@@ -185,6 +185,7 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
   r.mlen = int16_t(u16(pb, HOI_SEC_MLEN));
   r.exitNo = int16_t(u16(pb, HOI_EXIT_NO));
   r.id = int32_t(hoi_pbu32(pb, HOI_ZDL_TASK_ID));
+  r.seq = u16(pb, HOI_SEC_SEQ_NO);
   std::memcpy(&r.attr, pb->bytes + HOI_ZDL_TASK_ID + 4, 4);
   for (uint16_t t : {uint16_t(0xC715), uint16_t(0xC407), uint16_t(0xC706), uint16_t(0xC714), uint16_t(0xC704)}) {
     if (r.text.empty()) r.text = textItem(pb, t);
@@ -241,9 +242,9 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, buffers["section"]);
-        } else if (subFun != 0x4001 && subFun != 2) {
+        } else if (subFun != 0x4001 && subFun != 2 && subFun != 0x4800) {
           // A waiting receive: the user's input, then the key that ends it
-          // (0x4001 fills the section without waiting).
+          // (0x4001 fills the section and 0x4800 takes it in without waiting).
           for (const auto &[k, v] : sectionInput) buffers["section"][k] = v;
           rc = nextKey(pb, false);
           if (rc == 4) {
@@ -271,7 +272,10 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
           else custom_ = r.sec;
         }
         pb->bytes[HOI_SEC_PLACE] = 0;
-        hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);
+        if ((subFun & 0x800) == 0 && subFun != 0x2803) {
+          hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);
+          r.seq = seq_;
+        }
         break;
       case 0x3805:
         if (subFun == 3) hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);

@@ -37,6 +37,7 @@ struct Request {
   std::string sec, cfId;
   int row = 0, col = 0, len = 0, width = 0, mlen = 0, exitNo = 0;
   int32_t id = 0;
+  int seq = 0;  // sec_seq_no of the block (of a new section: the number it got)
   uint32_t attr = 0;
   std::string text;  // item 0xC715, 0xC407, 0xC706 or 0xC714 of the request
   std::map<std::string, std::string> items;  // item list 0xD401 sent
