@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cre_double.h"
+#include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/crf.h"
@@ -42,6 +43,7 @@ class ZavTest : public ::testing::Test {
     zav_ttl_bid = zav_msg_bid = nullptr;
     zav_set_bed(nullptr);
     unsetenv("VEQ_OPT");
+    com_fwopt(nullptr);
   }
 
   // A set with the root (a block line) and subroutines of the given names.
