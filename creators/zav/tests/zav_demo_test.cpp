@@ -38,7 +38,8 @@ std::string readFile(const fs::path &p) {
 
 TEST(ZavDemo, ACopiedSubroutineIsStoredAndCalledByName) {
   const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavdemo";
+  // A folder with a dot in its path: the reference names it whole.
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zav.demo";
   fs::remove_all(root);
   fs::create_directories(root / "work");
   fs::copy_file(SUBS_SET, root / "work" / "subs.BS");
