@@ -159,16 +159,16 @@ std::string wcu_fmt1(const char *format, long value) {
     }
     // A conversion: flags, width, length, then the kind.
     const char *q = p + 1;
-    std::string spec = "%";
-    while (*q != '\0' && std::strchr("-+ 0#", *q) != nullptr && spec.size() < 8) spec += *q++;
+    std::string conv = "%";
+    while (*q != '\0' && std::strchr("-+ 0#", *q) != nullptr && conv.size() < 8) conv += *q++;
     int digits = 0;
-    while (std::isdigit(static_cast<unsigned char>(*q)) && digits < 3) spec += *q++, ++digits;
+    while (std::isdigit(static_cast<unsigned char>(*q)) && digits < 3) conv += *q++, ++digits;
     while (*q == 'l' || *q == 'h') ++q;
     if (*q != '\0' && std::strchr("diuxXo", *q) != nullptr) {
-      spec += 'l';
-      spec += *q;
+      conv += 'l';
+      conv += *q;
       char buf[64];
-      std::snprintf(buf, sizeof buf, spec.c_str(), value);
+      std::snprintf(buf, sizeof buf, conv.c_str(), value);
       out += buf;
       used = true;
       p = q + 1;
