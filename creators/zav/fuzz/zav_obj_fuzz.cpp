@@ -11,7 +11,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4 || size > 65520) return 0;
   comOpenDll();
-  std::vector<uint8_t> obj(data, data + size);
+  // An odd first byte: the rest as the items inside a set's top item, so
+  // that the unpacking sees descriptions and lines more often.
+  std::vector<uint8_t> obj;
+  if ((data[0] & 1) != 0 && size + 3 <= 65520) {
+    const size_t len = size - 1 + 4;
+    obj = {0xB4, 0x55, uint8_t(len >> 8), uint8_t(len)};
+    obj.insert(obj.end(), data + 1, data + size);
+    size = obj.size();
+  } else {
+    obj.assign(data, data + size);
+  }
   // The filing hands the validator an object whose top item lies within
   // what was read.
   if (size_t(obj[2] << 8 | obj[3]) <= size) {
