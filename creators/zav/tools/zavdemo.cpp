@@ -19,25 +19,25 @@
 
 #include "cre_double.h"
 #include "veq/bind.h"
+#include "veq/usage.h"
 #include "veq/zav.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: zavdemo FOLDER SET SUBROUTINE NEWNAME COMMENT NEWSET\n");
-  return 2;
-}
+const char *const kUsage[] = {
+    "usage: zavdemo FOLDER SET SUBROUTINE NEWNAME COMMENT NEWSET",
+    "    runs the Basic Subroutine Creator headless against the runtime double:",
+    "    opens SET of the object directory FOLDER (found along VEQ_PATH), copies",
+    "    SUBROUTINE, pastes it as NEWNAME with COMMENT, checks the syntax and",
+    "    stores the set as NEWSET; prints the outline it drew",
+    nullptr,
+};
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "-help") || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-?")) {
-      usage();
-      return 0;
-    }
-  }
-  if (argc != 7) return usage();
+  if (veq_usage(argc, argv, kUsage, "zavdemo")) return 0;
+  if (argc != 7) return veq_usageFail(kUsage, 2);
   const std::string folder = argv[1], set = argv[2], sub = argv[3], name = argv[4], comment = argv[5],
                     newSet = argv[6];
   setenv("VEQ_OPT", "G", 1);
