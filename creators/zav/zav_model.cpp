@@ -253,7 +253,10 @@ TLV_ADM *zav_s04_gen_obj(const char *version) {
       tlv_dempty(dl);
       tlv_lcl(dl);
     }
-    TLV_ADM *lv = tlv_loa(set, uint16_t(kLine + line->level), line->name, nullptr);
+    // The line's items are gathered in a buffer of their own and appended
+    // as one constructor: closing a level per line would compact the whole
+    // object each time.
+    TLV_ADM *lv = tlv_open(nullptr, 128, 0, nullptr, 0, nullptr);
     ok = lv != nullptr && tlv_cprepl(line->items, lv) == 0;
     if (ok && line != root) {
       TLV_ITEMREF *r = tlv_sitem(lv, TLV_BYTES, "r");
@@ -262,7 +265,12 @@ TLV_ADM *zav_s04_gen_obj(const char *version) {
         if (len > 0) com_pcbas(r->value, uint32_t(len));
       }
     }
-    if (lv != nullptr && tlv_lcl(lv) < 0) ok = false;
+    const int32_t used = ok ? tlv_opt(lv) : -1;
+    if (used < 0 || tlv_wapp(set, uint16_t(kLine + line->level), line->name, used,
+                             used > 0 ? tlv_admBufStart(lv) : nullptr) == nullptr) {
+      ok = false;
+    }
+    if (lv != nullptr) tlv_close(lv);
     line = line->next;
   } while (line != root);
   if (set != nullptr && tlv_lcl(set) < 0) ok = false;
