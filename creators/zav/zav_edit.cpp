@@ -2,6 +2,7 @@
 // and paste of lines, names and comments typed into their fields, the step
 // menu, the Basic editor on a subroutine's code, the syntax check and a new
 // set (veq/zav.h). Keys it does not handle go back to the application loop.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
