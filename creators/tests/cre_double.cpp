@@ -195,6 +195,7 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
   r.mlen = int16_t(u16(pb, HOI_SEC_MLEN));
   r.exitNo = int16_t(u16(pb, HOI_EXIT_NO));
   r.id = int32_t(hoi_pbu32(pb, HOI_ZDL_TASK_ID));
+  r.seq = u16(pb, HOI_SEC_SEQ_NO);
   std::memcpy(&r.attr, pb->bytes + HOI_ZDL_TASK_ID + 4, 4);
   for (uint16_t t : {uint16_t(0xC715), uint16_t(0xC407), uint16_t(0xC706), uint16_t(0xC714), uint16_t(0xC704)}) {
     if (r.text.empty()) r.text = textItem(pb, t);
@@ -207,7 +208,10 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
   hoi_pbput16(pb, HOI_RC, uint16_t(r.rcIn));
   int rc = 0;
   auto f = fail.find(mainFun);
-  if (f != fail.end()) {
+  const int hooked = hook ? hook(mainFun, subFun, pb) : -1;
+  if (hooked >= 0) {
+    rc = hooked;
+  } else if (f != fail.end()) {
     rc = f->second;
   } else if ((mainFun == 0x4005 || mainFun == 0x4004) && subFun == 0x80000000u) {
     // The window handler stores its own answer in the block.
@@ -259,14 +263,19 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         break;
       }
       case 4:
-        if (subFun == 0x1001) {
+        if (subFun == 0x4000 && !custom_.empty()) {
+          KOZ_PB *p = pb;
+          hoi_sr(9, 0x10, &p);
+          rc = putItems(pb, customs[custom_]);
+          custom_.clear();
+        } else if (subFun == 0x1001) {
           // The section's fields are read.
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, buffers["section"]);
-        } else if (subFun != 0x4001 && subFun != 2) {
+        } else if (subFun != 0x4001 && subFun != 2 && subFun != 0x4800) {
           // A waiting receive: the user's input, then the key that ends it
-          // (0x4001 fills the section without waiting).
+          // (0x4001 fills the section and 0x4800 takes it in without waiting).
           for (const auto &[k, v] : sectionInput) buffers["section"][k] = v;
           rc = nextKey(pb, false);
           if (rc == 4) {
@@ -296,8 +305,15 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         }
         break;
       case 0x4007:
+        if (subFun == 0x40000001u) {
+          if (customs.count(r.sec) == 0) rc = 20;  // no such object in the creator file
+          else custom_ = r.sec;
+        }
         pb->bytes[HOI_SEC_PLACE] = 0;
-        hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);
+        if ((subFun & 0x800) == 0 && subFun != 0x2803) {
+          hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);
+          r.seq = seq_;
+        }
         break;
       case 0x3805:
         if (subFun == 3) hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);

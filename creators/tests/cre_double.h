@@ -37,6 +37,7 @@ struct Request {
   std::string sec, cfId;
   int row = 0, col = 0, len = 0, width = 0, mlen = 0, exitNo = 0;
   int32_t id = 0;
+  int seq = 0;  // sec_seq_no of the block (of a new section: the number it got)
   uint32_t attr = 0;
   std::string text;  // item 0xC715, 0xC407, 0xC706 or 0xC714 of the request
   std::map<std::string, std::string> items;  // item list 0xD401 sent: its texts
@@ -61,6 +62,10 @@ class Double {
   std::map<std::string, std::map<std::string, std::string>> blobs;
   // What the user types into the section's fields at each waiting receive.
   std::map<std::string, std::string> sectionInput;
+  // Customizing objects of the creator file by name: attached at placement
+  // 18 (0x4007/0x40000001), their items come back from the next receive
+  // 0x0004/0x4000.
+  std::map<std::string, std::map<std::string, std::string>> customs;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
   std::deque<std::string> choices;         // list entries the menu receives (0x204) answer in cf_id
@@ -74,6 +79,9 @@ class Double {
   // Called when a dialogue model is run (0x400A), as the model would
   // change the buffers.
   std::function<void(Double &)> model;
+  // Answers a request before the double does (its result, the block's rc),
+  // or -1 to leave it to the double.
+  std::function<int(uint16_t mainFun, uint32_t subFun, KOZ_PB *pb)> hook;
 
   // Requests of one main function (and sub-function unless ~0u).
   std::vector<Request> of(uint16_t mainFun, uint32_t subFun = ~0u) const;
@@ -87,6 +95,7 @@ class Double {
 
  private:
   int defaultWindow(KOZ_PB *pb, bool receive);
+  std::string custom_;
   uint16_t seq_ = 0;
   int nextId_ = 1;
 };

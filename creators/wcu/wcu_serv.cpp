@@ -66,8 +66,9 @@ int wcu_upd_buf_field(const char *const *values, const char *const *names, const
                       const char *const *prefixes) {
   if (buf == nullptr || names == nullptr || std::strlen(buf) >= HOI_CF_ID_SIZE) return 90;
   std::vector<std::string> texts;
-  for (size_t i = 0; names[i] != nullptr; ++i) {
-    std::string v = prefixes != nullptr && prefixes[i] != nullptr ? prefixes[i] : "";
+  // With prefixes the rows end at the prefix table's end too.
+  for (size_t i = 0; names[i] != nullptr && (prefixes == nullptr || prefixes[i] != nullptr); ++i) {
+    std::string v = prefixes != nullptr ? prefixes[i] : "";
     if (values != nullptr && values[i] != nullptr) v += values[i];
     texts.push_back(v);
   }

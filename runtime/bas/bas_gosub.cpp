@@ -30,24 +30,26 @@ struct Reference {
 };
 
 // Splits routine, object.routine or dir.object.routine; the directory gets
-// ".koz". Parts the reference leaves out come from the running frame.
+// ".koz". Object and routine are the last two parts, so a directory path
+// may hold dots of its own. Parts the reference leaves out come from the
+// running frame.
 bool split(const std::string &ref, const BAS_FRAME *f, Reference &r) {
-  const size_t d1 = ref.find('.');
-  if (d1 == std::string::npos) {
+  const size_t last = ref.rfind('.');
+  if (last == std::string::npos) {
     r.routine = ref;
     if (f->dir != nullptr) r.dir = f->dir;
     if (f->obj != nullptr) r.obj = f->obj;
     return !r.routine.empty();
   }
-  const size_t d2 = ref.find('.', d1 + 1);
-  if (d2 == std::string::npos) {
-    r.obj = ref.substr(0, d1);
-    r.routine = ref.substr(d1 + 1);
+  const size_t prev = last == 0 ? std::string::npos : ref.rfind('.', last - 1);
+  if (prev == std::string::npos) {
+    r.obj = ref.substr(0, last);
+    r.routine = ref.substr(last + 1);
     if (f->dir != nullptr) r.dir = f->dir;
   } else {
-    r.dir = ref.substr(0, d1) + ".koz";
-    r.obj = ref.substr(d1 + 1, d2 - d1 - 1);
-    r.routine = ref.substr(d2 + 1);
+    r.dir = ref.substr(0, prev) + ".koz";
+    r.obj = ref.substr(prev + 1, last - prev - 1);
+    r.routine = ref.substr(last + 1);
   }
   return !r.obj.empty() && !r.routine.empty();
 }
