@@ -75,30 +75,9 @@ std::string pictureOf(uint32_t k) {
 
 char separator() { return (st().sss[dsc::H_FLAGS] & 2) != 0 ? '.' : ','; }
 
-// A field of the answer the exit came with ("" when missing).
-std::string answerField(KOZ_PB *pb, const char *name) {
-  if (pb == nullptr) return {};
-  char text[256] = {};
-  std::string one(name);
-  one += '\0';
-  one += '\0';
-  KOZ_PB *p = pb;
-  if (koz_sr(8, 0, &p, reinterpret_cast<intptr_t>(one.data()), 0, reinterpret_cast<intptr_t>(text), 2,
-             int(sizeof text), 0) != 0) {
-    return {};
-  }
-  return text;
-}
-
-const char *fill(const char *key, std::initializer_list<FmtArg> args) {
-  static std::string text;
-  const std::string stored = rez_db_text(key);
-  text = rez_format(stored.empty() ? std::string(key) : stored, args);
-  return text.c_str();
-}
 const char *warn(KOZ_PB *pb, const char *key) {
   if (pb != nullptr) koz_put32(pb, HOI_EXT_RC, 8);
-  return fill(key, {});
+  return rez_exit_fill(key, {});
 }
 
 // The value program of a kind and text for item n (3 or 6) of field k.
@@ -554,12 +533,12 @@ const char *valueCheck(const char *text, KOZ_PB *pb, const char *formField) {
   const int k = s.curField;
   if (k < 1 || uint32_t(k) > fieldCount()) return nullptr;
   const std::string t = text != nullptr ? text : "";
-  const std::string data = rez_db_text("DATA"), choice = answerField(pb, formField);
+  const std::string data = rez_db_text("DATA"), choice = rez_exit_answer(pb, formField);
   if (pb != nullptr && !choice.empty() && choice != data) {
-    return t == s.curFieldName || t == nameOf(uint32_t(k)) ? fill("ERR17NOCUR", {}) : nullptr;
+    return t == s.curFieldName || t == nameOf(uint32_t(k)) ? rez_exit_fill("ERR17NOCUR", {}) : nullptr;
   }
   long minLen = s.fattr.min_in_len;
-  if (const std::string m = answerField(pb, "miinp"); !m.empty()) minLen = std::atol(m.c_str());
+  if (const std::string m = rez_exit_answer(pb, "miinp"); !m.empty()) minLen = std::atol(m.c_str());
   const bool numeric = numericField(uint32_t(k));
   const long maxIn = long(dsc::rd16(s.sss.data(), entryOf(uint32_t(k)) + dsc::F_MAXIN));
   const bool signedText = numeric && !t.empty() && (t[0] == '+' || t[0] == '-');
@@ -578,19 +557,19 @@ const char *valueCheck(const char *text, KOZ_PB *pb, const char *formField) {
     } else if (c >= '0' && c <= '9') {
       (seps == 0 ? before : after) += 1;
     } else {
-      return fill("ERR16ERRVAL", {});
+      return rez_exit_fill("ERR16ERRVAL", {});
     }
   }
-  if (seps > 1) return fill("ERR16ERRVAL", {});
+  if (seps > 1) return rez_exit_fill("ERR16ERRVAL", {});
   if (n < seps + minLen) return warn(pb, "WRN09VAL2SHRT");
   if (n > maxIn - 1) return warn(pb, "WRN08VAL2LONG");
   const long places = long((flagsOf(uint32_t(k)) >> 16) & 0xF);
   switch (work().decimalKind) {
     case 0:
-      if (seps != 0) return fill("ERR16ERRVAL", {});
+      if (seps != 0) return rez_exit_fill("ERR16ERRVAL", {});
       break;
     case 1:
-      if (after > places || before > maxIn - places - 2) return fill("ERR16ERRVAL", {});
+      if (after > places || before > maxIn - places - 2) return rez_exit_fill("ERR16ERRVAL", {});
       break;
     default:
       if (n > maxIn - 1) return warn(pb, "WRN08VAL2LONG");
@@ -621,8 +600,8 @@ const char *printCheck(const char *text, KOZ_PB *pb, bool row) {
     awi(&r, 11, names);
     return nullptr;
   }
-  if (v > 255 || v < 0) return fill("ERR08RANGE", {1L, 255L});
-  const std::string other = answerField(pb, row ? "ppc" : "ppl");
+  if (v > 255 || v < 0) return rez_exit_fill("ERR08RANGE", {1L, 255L});
+  const std::string other = rez_exit_answer(pb, row ? "ppc" : "ppl");
   long col = row ? (other.empty() ? s.fattr.print_column : std::atol(other.c_str())) : v;
   long line = row ? v : (other.empty() ? s.fattr.print_row : std::atol(other.c_str()));
   if (row && col == 0) return nullptr;
@@ -636,7 +615,7 @@ const char *printCheck(const char *text, KOZ_PB *pb, bool row) {
     if (f == k) continue;
     const Work::Ppos &p = w.ppos[size_t(f) - 1];
     if (p.row != line || p.len <= 0 || len <= 0) continue;
-    if (p.col <= col + len - 1 && col <= p.col + p.len - 1) return fill("ERR23PRPOS", {std::string(nameOf(uint32_t(f)))});
+    if (p.col <= col + len - 1 && col <= p.col + p.len - 1) return rez_exit_fill("ERR23PRPOS", {std::string(nameOf(uint32_t(f)))});
   }
   return nullptr;
 }
@@ -646,34 +625,7 @@ const char *printCheck(const char *text, KOZ_PB *pb, bool row) {
 const char *dsa_x1_def_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "dvinp"); }
 const char *dsa_x2_dupl_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "duinp"); }
 
-const char *dsa_x3_help_test(const char *text, KOZ_PB *, void *) {
-  const std::string given = text != nullptr ? text : "";
-  std::string clean;
-  for (char c : given) {
-    if (c != ' ') clean += c;
-  }
-  if (clean.size() > 4 && clean.compare(clean.size() - 4, 4, ".koz") == 0) clean.resize(clean.size() - 4);
-  if (clean.empty()) return nullptr;
-  const auto c0 = static_cast<unsigned char>(clean[0]);
-  if (!((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || c0 > 191)) return fill("ERR05SECALPH", {});
-  if (const size_t comma = clean.rfind(','); comma != std::string::npos) {
-    std::string file = clean.substr(comma + 1);
-    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".koz") == 0) {
-      file.resize(file.size() - 4);
-      clean = clean.substr(0, comma + 1) + file;
-    }
-    if (file.size() > 10) return fill("ERR07FIL2LONG", {});
-    if (comma > 32) return fill("ERR06SEC2LONG", {});
-  } else if (clean.size() > 32) {
-    return fill("ERR06SEC2LONG", {});
-  }
-  if (clean != given) {
-    AWI_ITEM items[] = {{"fldhtext", 1, clean.data(), 0}, {nullptr, 0, nullptr, 0}};
-    int r = 0;
-    awi(&r, 7, items);
-  }
-  return nullptr;
-}
+const char *dsa_x3_help_test(const char *text, KOZ_PB *, void *) { return rez_exit_help(text, "fldhtext", true); }
 
 const char *dsa_x4_print_pos_line(const char *text, KOZ_PB *pb, void *) { return printCheck(text, pb, true); }
 const char *dsa_x5_print_pos_col(const char *text, KOZ_PB *pb, void *) { return printCheck(text, pb, false); }
@@ -689,7 +641,7 @@ const char *dsa_x6_min_len(const char *text, KOZ_PB *pb, void *) {
     if (work().decimalKind == 1) most -= 1;
     most = std::min(most, 254L);
   }
-  if (v > most) return fill("ERR21MIN2LONG", {});
+  if (v > most) return rez_exit_fill("ERR21MIN2LONG", {});
   if (pb != nullptr && work().decimalKind != 1) koz_puts(pb, HOI_CF_ID, HOI_CF_ID_SIZE, "deinp");
   return nullptr;
 }
@@ -712,7 +664,7 @@ const char *dsa_x9_fid_list(const char *text, KOZ_PB *, void *) {
   for (int names = 0; names < 100 && at <= t.size(); ++names) {
     size_t end = t.find(',', at);
     if (end == std::string::npos) end = t.size();
-    if (const char *key = dsr_03_check_fid_name(t.substr(at, end - at))) return fill(key, {});
+    if (const char *key = dsr_03_check_fid_name(t.substr(at, end - at))) return rez_exit_fill(key, {});
     at = end + 1;
   }
   return nullptr;

@@ -43,30 +43,6 @@ void used(int &rows, int &cols) {
   }
 }
 
-// A message of the creator's texts filled with numbers; kept until the
-// next one.
-const char *fill(const char *key, std::initializer_list<FmtArg> args) {
-  static std::string text;
-  const std::string stored = rez_db_text(key);
-  text = rez_format(stored.empty() ? std::string(key) : stored, args);
-  return text.c_str();
-}
-
-// A field of the answer the exit came with ("" when missing).
-std::string answerField(KOZ_PB *pb, const char *name) {
-  if (pb == nullptr) return {};
-  char text[256] = {};
-  std::string one(name);
-  one += '\0';
-  one += '\0';
-  KOZ_PB *p = pb;
-  if (koz_sr(8, 0, &p, reinterpret_cast<intptr_t>(one.data()), 0, reinterpret_cast<intptr_t>(text), 2,
-             int(sizeof text), 0) != 0) {
-    return {};
-  }
-  return text;
-}
-
 bool number(const char *text, long &v) {
   if (text == nullptr) return false;
   while (*text == ' ') ++text;
@@ -144,53 +120,26 @@ void dss_04_build() {
 
 const char *dss_x1_max_line_test(const char *text, KOZ_PB *, void *) {
   long v = 0;
-  if (!number(text, v) || v < 1 || v > 200) return fill("ERR08RANGE", {1L, 200L});
+  if (!number(text, v) || v < 1 || v > 200) return rez_exit_fill("ERR08RANGE", {1L, 200L});
   int rows = 0, cols = 0;
   used(rows, cols);
-  if (v < rows) return fill("ERR09EFFLIN", {long(rows)});
+  if (v < rows) return rez_exit_fill("ERR09EFFLIN", {long(rows)});
   return nullptr;
 }
 
 const char *dss_x2_max_col_test(const char *text, KOZ_PB *pb, void *) {
   long v = 0;
-  if (!number(text, v) || v < 1 || v > 255) return fill("ERR08RANGE", {1L, 255L});
+  if (!number(text, v) || v < 1 || v > 255) return rez_exit_fill("ERR08RANGE", {1L, 255L});
   int rows = 0, cols = 0;
   used(rows, cols);
-  if (v < cols) return fill("ERR10EFFCOL", {long(cols)});
+  if (v < cols) return rez_exit_fill("ERR10EFFCOL", {long(cols)});
   long ml = 0;
-  if (!number(answerField(pb, "ml").c_str(), ml)) ml = st().sattr.ml;
-  if (ml >= 1 && dsc::dsc_editstr_size(int(ml), int(v)) >= 65536) return fill("ERR34EDITSTR", {});
+  if (!number(rez_exit_answer(pb, "ml").c_str(), ml)) ml = st().sattr.ml;
+  if (ml >= 1 && dsc::dsc_editstr_size(int(ml), int(v)) >= 65536) return rez_exit_fill("ERR34EDITSTR", {});
   return nullptr;
 }
 
-const char *dss_x3_help_test(const char *text, KOZ_PB *, void *) {
-  const std::string given = text != nullptr ? text : "";
-  std::string clean;
-  for (char c : given) {
-    if (c != ' ') clean += c;
-  }
-  if (clean.size() > 4 && clean.compare(clean.size() - 4, 4, ".koz") == 0) clean.resize(clean.size() - 4);
-  if (clean.empty()) return nullptr;
-  const auto c0 = static_cast<unsigned char>(clean[0]);
-  if (!((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z') || c0 >= 192)) return fill("ERR05SECALPH", {});
-  if (const size_t comma = clean.find(','); comma != std::string::npos) {
-    std::string file = clean.substr(comma + 1);
-    if (file.size() > 4 && file.compare(file.size() - 4, 4, ".koz") == 0) {
-      file.resize(file.size() - 4);
-      clean = clean.substr(0, comma + 1) + file;
-    }
-    if (file.size() > 10) return fill("ERR07FIL2LONG", {});
-    if (comma > 32) return fill("ERR06SEC2LONG", {});
-  } else if (clean.size() > 32) {
-    return fill("ERR06SEC2LONG", {});
-  }
-  if (clean != given) {
-    AWI_ITEM items[] = {{"sechtext", 1, clean.data(), 0}, {nullptr, 0, nullptr, 0}};
-    int r = 0;
-    awi(&r, 7, items);
-  }
-  return nullptr;
-}
+const char *dss_x3_help_test(const char *text, KOZ_PB *, void *) { return rez_exit_help(text, "sechtext", false); }
 
 void rez_lookup(const char *referenceField) {
   State &s = st();

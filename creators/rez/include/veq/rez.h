@@ -84,6 +84,15 @@ int rez_show(int kind, std::string text);
 std::string rez_format(const std::string &format, std::initializer_list<FmtArg> args);
 // The text of a dialogue-buffer item (empty when missing).
 std::string rez_db_text(const char *key);
+// For the field exits of the creator's dialogues: a message key's text
+// filled as a format (kept until the next one); a field of the answer the
+// exit came with ("" when missing); the check of a help reference
+// "SECTION[,FILE]" (blanks and ".koz" dropped, the cleaned text written back
+// into item; the file behind the last comma when lastComma, else the
+// first): null when it is valid, else the message.
+const char *rez_exit_fill(const char *key, std::initializer_list<FmtArg> args);
+std::string rez_exit_answer(KOZ_PB *pb, const char *name);
+const char *rez_exit_help(const char *text, const char *item, bool lastComma);
 
 // Field Basic code, while a section is edited in the cross-reference
 // table as graph programs (pre and post chains), merged back for filing.
