@@ -151,18 +151,7 @@ void replaceList(uint32_t k, const std::vector<uint8_t> &items) {
       if (a.size() & 1) a.push_back(0);
     }
   }
-  const int32_t growth = int32_t(a.size()) - int32_t(tail);
-  a.insert(a.end(), o + tail, o + total);
-  for (uint32_t off : {dsc::H_STREAM, dsc::H_PICTURES, dsc::H_SECTOPTS, dsc::H_CODEAREA}) {
-    if (const uint32_t v = dsc::rd16(o, off)) dsc::wr16(a.data(), off, uint32_t(int32_t(v) + growth));
-  }
-  dsc::wr16(a.data(), dsc::H_LENGTH, uint32_t(a.size()));
-  if (a.size() > dsc::kMaxObject) {
-    dsr_02_message("ERR32MAXOBJ");
-    return;
-  }
-  a.resize(a.size() + 72);
-  s.sss = std::move(a);
+  if (!rez_put_rebuilt(a, o, tail, total)) return;
 }
 
 void raiseVersion(int version) {

@@ -194,18 +194,7 @@ void dsn_03_make_obj() {
     dsc::wr16(a.data(), uint32_t(at), uint32_t(a.size() - at));
     dsc::wr16(a.data(), e + dsc::F_OPTS, uint32_t(at));
   }
-  const int32_t growth = int32_t(a.size()) - int32_t(tail);
-  a.insert(a.end(), o + tail, o + total);
-  for (uint32_t off : {dsc::H_STREAM, dsc::H_PICTURES, dsc::H_SECTOPTS, dsc::H_CODEAREA}) {
-    if (const uint32_t v = dsc::rd16(o, off)) dsc::wr16(a.data(), off, uint32_t(int32_t(v) + growth));
-  }
-  dsc::wr16(a.data(), dsc::H_LENGTH, uint32_t(a.size()));
-  if (a.size() > dsc::kMaxObject) {
-    dsr_02_message("ERR32MAXOBJ");
-    return;
-  }
-  a.resize(a.size() + 72);
-  s.sss = std::move(a);
+  if (!rez_put_rebuilt(a, o, tail, total)) return;
   for (dsc::XrfEntry &x : nx.entries) {
     x.savedNo = x.newNo;
     x.savedKind = x.kind;

@@ -1,6 +1,6 @@
-// Data Section Creator: what the field exits of the creator's dialogues
-// share: their messages, the fields of the answer they came with and the
-// help reference check.
+// Data Section Creator: what the creator's dialogues share: their exits'
+// messages, the fields of the answer an exit came with, the help reference
+// check and the end of an object they rebuilt.
 #include <cstring>
 
 #include "veq/rez.h"
@@ -55,6 +55,22 @@ const char *rez_exit_help(const char *text, const char *item, bool lastComma) {
     awi(&r, 7, items);
   }
   return nullptr;
+}
+
+bool rez_put_rebuilt(std::vector<uint8_t> &a, const uint8_t *o, uint32_t tail, uint32_t total) {
+  const int32_t growth = int32_t(a.size()) - int32_t(tail);
+  a.insert(a.end(), o + tail, o + total);
+  for (uint32_t off : {dsc::H_STREAM, dsc::H_PICTURES, dsc::H_SECTOPTS, dsc::H_CODEAREA}) {
+    if (const uint32_t v = dsc::rd16(o, off)) dsc::wr16(a.data(), off, uint32_t(int32_t(v) + growth));
+  }
+  dsc::wr16(a.data(), dsc::H_LENGTH, uint32_t(a.size()));
+  if (a.size() > dsc::kMaxObject) {
+    dsr_02_message("ERR32MAXOBJ");
+    return false;
+  }
+  a.resize(a.size() + 72);
+  st().sss = std::move(a);
+  return true;
 }
 
 }  // namespace rez

@@ -93,6 +93,12 @@ std::string rez_db_text(const char *key);
 const char *rez_exit_fill(const char *key, std::initializer_list<FmtArg> args);
 std::string rez_exit_answer(KOZ_PB *pb, const char *name);
 const char *rez_exit_help(const char *text, const char *item, bool lastComma);
+// Ends an object rebuilt into a from object o up to its tail: appends o's
+// bytes from tail to total, moves the header's area offsets by the growth,
+// sets the length and makes the object the section's (with its 72 bytes of
+// room); false with "ERR32MAXOBJ" shown when it grew past the largest
+// object (the section stays as it was).
+bool rez_put_rebuilt(std::vector<uint8_t> &a, const uint8_t *o, uint32_t tail, uint32_t total);
 
 // Field Basic code, while a section is edited in the cross-reference
 // table as graph programs (pre and post chains), merged back for filing.
