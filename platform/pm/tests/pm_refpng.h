@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -79,4 +80,15 @@ inline void pm_expectLikeReference(const std::string &got_path, const std::strin
   EXPECT_LE(r.differing * 1000, r.total) << r.differing << " pixels differ; new image: " << got_path
                                          << ", difference: " << diff_path;
   if (r.differing * 1000 <= r.total) unlink(got_path.c_str());
+}
+
+// The image at got_path against its reference, or, when the references are
+// being renewed, copied over it (its folder made when missing).
+inline void pm_checkReference(const std::string &got_path, const std::string &ref_path) {
+  if (pm_refUpdate()) {
+    std::filesystem::create_directories(std::filesystem::path(ref_path).parent_path());
+    std::filesystem::copy_file(got_path, ref_path, std::filesystem::copy_options::overwrite_existing);
+    return;
+  }
+  pm_expectLikeReference(got_path, ref_path, got_path + ".diff.png");
 }

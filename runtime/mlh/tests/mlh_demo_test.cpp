@@ -48,14 +48,7 @@ TEST(MlhDemo, AnswersTheMessagesThroughTheirButtons) {
                      "help: rc=0 key=8/5 text=\"Enter the account number of the payee, 4 to 10 digits.\"\n");
   for (const char *png : {"mlh-screen.png", "mlh-error.png", "mlh-warning.png"}) {
     SCOPED_TRACE(png);
-    const std::string got = (dir / png).string();
-    const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + png;
-    if (pm_refUpdate()) {
-      std::filesystem::create_directories(std::filesystem::path(ref).parent_path());
-      std::filesystem::copy_file(got, ref, std::filesystem::copy_options::overwrite_existing);
-      continue;
-    }
-    pm_expectLikeReference(got, ref, got + ".diff.png");
+    pm_checkReference((dir / png).string(), std::string(VEQ_TEST_DATA) + "/ref/" + png);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -97,14 +97,7 @@ TEST(SkhDemo, ShowsTheSampleSetAndAnswersTheKeyScript) {
             "key b: event 4/'b' rc=0 text=\"cash-out\" key=3/99\n");
   for (const char *png : {"skh-primary.png", "skh-list.png", "skh-dropdown.png"}) {
     SCOPED_TRACE(png);
-    const std::string got = (dir / png).string();
-    const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + png;
-    if (pm_refUpdate()) {
-      std::filesystem::create_directories(std::filesystem::path(ref).parent_path());
-      std::filesystem::copy_file(got, ref, std::filesystem::copy_options::overwrite_existing);
-      continue;
-    }
-    pm_expectLikeReference(got, ref, got + ".diff.png");
+    pm_checkReference((dir / png).string(), std::string(VEQ_TEST_DATA) + "/ref/" + png);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
