@@ -694,6 +694,18 @@ std::string tse_check() {
     }
     if (next != e.text_len) return "run list does not reach the end of the text";
   }
+  // An indent run holds one paragraph at most: a run of an indent mark
+  // ends at its paragraph end, in front of the next mark of its paragraph,
+  // or in front of the text's last line end and closing code.
+  for (const Element *x = e.ind.sent.next; x != &e.ind.sent; x = x->next) {
+    if (x->ind_kind != 1) continue;
+    for (int32_t p = x->start; p < x->end; ++p)
+      if (tse_code(p) == TSE_PARA_END) return "indent run over a paragraph end at " + std::to_string(p);
+    if (tse_code(x->end) == TSE_PARA_END || x->next == &e.ind.sent) continue;
+    if (x->next->start == e.text_len - 2) continue;
+    if (tse_code(x->next->start) == TSE_INDC) continue;
+    return "indent run ends inside its paragraph at " + std::to_string(x->end);
+  }
   return "";
 }
 
