@@ -227,17 +227,14 @@ const char *const kSoftNames[] = {"_edit5", "_edit6", "_edit7", "_edit8", "_edit
 
 TLV_ADM *skey() { return hoi_cddr() != nullptr ? hoi_cddr()->skey : nullptr; }
 
-void write_softkeys() {
-  TLV_ADM *sk = skey();
-  if (sk == nullptr) return;
-  for (int i = 0; i < 12; ++i) {
-    std::string text = g_cust[i];
-    if ((i == 4 && E->offs[4].pos[0] == -1) || i == 11) text = "_" + text;  // nothing to undelete
-    tlv_ditem(sk, TLV_TEXT, kSoftNames[i]);
-    tlv_witem(sk, TLV_TEXT, kSoftNames[i], static_cast<int32_t>(text.size()) + 1, text.c_str());
-  }
-  tlv_opt(sk);
+// Writes menu item i (an index of kSoftNames), disabled with "_" in front.
+void put_item(TLV_ADM *sk, int i, bool disabled) {
+  const std::string text = (disabled ? "_" : "") + g_cust[i];
+  tlv_ditem(sk, TLV_TEXT, kSoftNames[i]);
+  tlv_witem(sk, TLV_TEXT, kSoftNames[i], static_cast<int32_t>(text.size()) + 1, text.c_str());
 }
+
+void write_softkeys() { tse_menu(0); }
 
 void remove_softkeys() {
   TLV_ADM *sk = skey();
@@ -367,9 +364,36 @@ int32_t nearest_stop(const Column &c, int32_t level) {
   return level - c.tabs[k - 1] <= c.tabs[k] - level ? c.tabs[k - 1] : c.tabs[k];
 }
 
+}  // namespace
+
+void veq::tse::tse_menu(int how) {
+  TLV_ADM *sk = skey();
+  if (sk == nullptr || D == nullptr || E == nullptr) return;
+  const bool none = E->offs[4].pos[0] == -1;  // nothing to undelete
+  switch (how) {
+    case 0:
+      for (int i = 0; i < 12; ++i) put_item(sk, i, (i == 4 && none) || i == 11);
+      break;
+    case 1:  // the block definition: only its own item stays usable
+      for (int i = 2; i < 12; ++i) put_item(sk, i, i != 11);
+      break;
+    case 2:
+      for (int i = 2; i < 12; ++i) put_item(sk, i, (i == 4 && none) || i == 11);
+      break;
+    default:
+      if (D->undel_shown == (none ? 0 : 1)) return;
+      put_item(sk, 4, none);
+      break;
+  }
+  D->undel_shown = none ? 0 : 1;
+  tlv_opt(sk);
+}
+
+namespace {
+
 // The rewrap request: until word wrap comes, the cursor is only kept inside
 // the text (a text keeps its stored lines).
-void ww() {
+void ww_least() {
   if (E->cur_line > E->nlines - 2) E->cur_line = static_cast<int16_t>(E->nlines - 2);
   if (E->cur_line < 0) E->cur_line = 0;
   const int32_t n = E->lines[E->cur_line + 1].start - E->lines[E->cur_line].start;
@@ -378,6 +402,12 @@ void ww() {
   E->cur_scol = static_cast<int16_t>(E->cur_col + tse_lmargin(E->cur_line));
   E->ww_request = 0;
 }
+
+}  // namespace
+
+void veq::tse::ww() { ww_least(); }
+
+namespace {
 
 }  // namespace
 
@@ -527,14 +557,25 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (sub == 0 && sd->state == SSM_NOTSHOWN) ssm_edispl(sd);
   int result = 0;
   if (sub == 0) {
-    // The editing loop: until the key parser comes it ends at once, as
-    // after a transmit key (8/5).
-    tse_xfkt(sd, pb->bytes[HOI_INPUT_PROT] == 0 ? 4 : 8);
+    // The editing loop, in normal or read-only input.
+    const bool prot = pb->bytes[HOI_INPUT_PROT] != 0;
+    tse_xfkt(sd, prot ? 8 : 4);
     write_softkeys();
     ssm_eskh(sd, 12, nullptr, nullptr, "VEQ_PM");
-    if (pb->bytes[HOI_INPUT_PROT] == 0) i_toggles();
-    D->key_type = 8;
-    D->key_val = 5;
+    if (!prot) i_toggles();
+    else tog_inp_mode(2, 8);
+    int rc = 0;
+    if (sd->state != SSM_NOTSHOWN) {
+      Ssm_Screen scr(sd);
+      rc = edit();
+    } else {
+      rc = edit();
+    }
+    if (prot) tog_inp_mode(2, 4);
+    const int kt = D->key_type, kv = D->key_val;
+    if (rc == 41) result = 41;
+    else if (kt > 11 || (kt == 8 && (kv == 1 || kv == 9 || kv == 12 || kv == 15)) || (kt == 3 && kv == 24))
+      result = 3;
     if (E->section_full != 0) {
       remove_to_end(E->lines[std::min<int>(E->rows, E->nlines - 1)].start - 1);
       ww();

@@ -1,0 +1,270 @@
+// The key loop of a shown text section: keys queued in the window handler's
+// key buffer are read by the receive operation's editing loop; what ends
+// the input, the end and home keys by their presses, refused keys, the
+// command-state stack, read-only input and the stroke keys.
+#include "tse_ops_fixture.h"
+
+#include <string>
+
+#include "veq/hoi_cust.h"
+#include "veq/mlh.h"
+#include "veq/pm.h"
+#include "veq/tlv.h"
+#include "veq/vth_key.h"
+
+namespace {
+
+using namespace veq::tse;
+
+class TseKeys : public tseops::TseOps {
+ protected:
+  void SetUp() override {
+    TseOps::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(newText(5, 1, 0, 0x8000), 0);  // shown: keys are read in its window
+    vth_kbclr();
+  }
+  void TearDown() override {
+    vth_kbclr();
+    TseOps::TearDown();
+  }
+  // Stored text inserted, then marked unchanged as after a send.
+  void text(const std::string &stored) {
+    ASSERT_EQ(insert(stored), 0);
+    hoi_pbput16(main_, HOI_CUR_ROW, 1);
+    hoi_pbput16(main_, HOI_CUR_COL, 1);
+    ASSERT_EQ(call(5, 0x100), 0);
+    ASSERT_EQ(E->modified, 0);
+  }
+  static void key(int type, int value) { ASSERT_NE(vth_keybuf(nullptr, type, value), 0); }
+  static void chars(const char *s) { ASSERT_NE(vth_keybuf(s, 0, 0), 0); }
+  std::pair<int, int> lastKey() const { return {main_->bytes[HOI_KEY_TYPE], main_->bytes[HOI_KEY_VAL]}; }
+  std::pair<int, int> cursor() { return {pb16(HOI_CUR_ROW), pb16(HOI_CUR_COL)}; }
+};
+
+constexpr const char *kLines = "first line\nsecond\nthird one\nfourth\x1f" "i";
+
+TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
+  text(kLines);
+  for (int state : {0, 12, 15, 16}) {
+    SCOPED_TRACE(state);
+    D->cmd_mode = state;
+    key(3, 0);
+    key(8, 5);
+    EXPECT_EQ(receive(2, 3), 41);
+    EXPECT_EQ(cursor(), std::make_pair(2, 3));  // no command ran
+    vth_kbclr();
+  }
+  D->cmd_mode = 0;
+}
+
+TEST_F(TseKeys, TheKeysThatEndTheInput) {
+  text(kLines);
+  // (3, 24) ends the input while the text is unchanged: result 3.
+  key(3, 24);
+  EXPECT_EQ(receive(1, 1), 3);
+  EXPECT_EQ(lastKey(), std::make_pair(3, 24));
+  // After a change it only runs its command and the loop reads on.
+  E->modified = 1;
+  key(3, 24);
+  key(3, 1);
+  key(8, 5);
+  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(lastKey(), std::make_pair(8, 5));
+  EXPECT_EQ(cursor(), std::make_pair(1, 2));  // the move behind it ran
+  // The end keys of type 8 with their results.
+  const struct {
+    int type, value, result;
+  } ends[] = {{8, 5, 0}, {8, 9, 3}, {8, 15, 3}};
+  for (const auto &c : ends) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.value));
+    key(c.type, c.value);
+    key(3, 1);  // never read
+    EXPECT_EQ(receive(2, 1), c.result);
+    EXPECT_EQ(lastKey(), std::make_pair(c.type, c.value));
+    EXPECT_EQ(cursor(), std::make_pair(2, 1));
+    vth_kbclr();
+  }
+}
+
+TEST_F(TseKeys, CursorUpOrToTheFirstLineOnLineZeroEndsTheInputAfterTheMove) {
+  text(kLines);
+  key(8, 1);  // line 1 to line 0: the loop goes on
+  key(8, 1);  // on line 0 now: ends
+  key(3, 1);
+  EXPECT_EQ(receive(2, 4), 3);
+  EXPECT_EQ(cursor(), std::make_pair(1, 4));
+  EXPECT_EQ(lastKey(), std::make_pair(8, 1));
+  vth_kbclr();
+  key(8, 12);  // to the first line, from line 0: ends after the move
+  key(3, 1);
+  EXPECT_EQ(receive(1, 5), 3);
+  EXPECT_EQ(cursor(), std::make_pair(1, 5));
+  vth_kbclr();
+  key(8, 13);  // to the last line
+  key(8, 12);  // to the first: the loop goes on
+  key(8, 5);
+  EXPECT_EQ(receive(2, 3), 0);
+  EXPECT_EQ(cursor(), std::make_pair(1, 3));
+}
+
+TEST_F(TseKeys, TheEndAndHomeKeysActByTheirPresses) {
+  text(kLines);
+  E->rows = 2;  // the window shows lines 0 and 1
+  const struct {
+    int value, presses, row, col;
+  } cases[] = {
+      {8, 1, 2, 7},  {8, 2, 2, 7},  {8, 3, 4, 7}, {8, 4, 4, 7},  // end: line, window, text, line
+      {9, 1, 2, 1},  {9, 2, 1, 1},  {9, 3, 1, 1}, {9, 4, 1, 1},  // home: line, window, text, line
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " x" + std::to_string(c.presses));
+    E->top_line = 0;
+    for (int k = 0; k < c.presses; ++k) key(3, c.value);
+    key(8, 5);
+    EXPECT_EQ(receive(2, 3), 0);
+    EXPECT_EQ(cursor(), std::make_pair(c.row, c.col));
+  }
+  // Another key between the presses starts the count again.
+  E->top_line = 0;
+  key(3, 8);
+  key(3, 2);
+  key(3, 8);
+  key(8, 5);
+  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(cursor(), std::make_pair(1, 11));  // the end of line 0, not of the window
+}
+
+TEST_F(TseKeys, RefusedKeysSoundTheAlarmAndChangeNothing) {
+  text(kLines);
+  const struct {
+    int type, value;
+  } refused[] = {
+      {9, 11},   // a command no state has
+      {8, 40},   // not accepted: the window handler refuses it
+      {8, 10},   // a row (0, 0)
+      {10, 21},  // a block command, not yet built
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.value));
+    const int alarms = pm_headlessAlarms();
+    key(c.type, c.value);
+    key(8, 5);
+    EXPECT_EQ(receive(2, 3), 0);
+    EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+    EXPECT_EQ(cursor(), std::make_pair(2, 3));
+    EXPECT_EQ(D->cmd_mode, 0);
+    EXPECT_EQ(copy(), kLines);
+  }
+  // Ignored keys and the no-operation key: silent.
+  const int alarms = pm_headlessAlarms();
+  key(3, 6);
+  key(10, 29);
+  key(8, 5);
+  EXPECT_EQ(receive(2, 3), 0);
+  EXPECT_EQ(pm_headlessAlarms(), alarms);
+}
+
+TEST_F(TseKeys, ReadOnlyInputRefusesCharactersAndIgnoresEditingKeys) {
+  text(kLines);
+  main_->bytes[HOI_INPUT_PROT] = 1;
+  const int alarms = pm_headlessAlarms();
+  chars("xy");  // two characters: two alarms, the loop reads on
+  key(3, 4);    // delete: ignored without a sound
+  key(3, 5);    // backspace: ignored
+  key(3, 1);    // a move still moves
+  key(8, 5);
+  EXPECT_EQ(receive(2, 3), 0);
+  main_->bytes[HOI_INPUT_PROT] = 0;
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 2);
+  EXPECT_EQ(cursor(), std::make_pair(2, 4));
+  EXPECT_EQ(copy(), kLines);
+  EXPECT_EQ(E->inp_mode, 4);  // normal input again
+}
+
+TEST_F(TseKeys, TheStateStackSkipsTheBlockDefinitionOnReturnAndRefusesAPushWhenFull) {
+  text(kLines);
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 1024);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  char item[64] = {};
+  go_state(16);  // range choice: its guidance
+  EXPECT_EQ(D->cmd_mode, 16);
+  EXPECT_STREQ(mlh_guidText(), hoi_custom("ts201"));
+  go_state(15);  // block definition: the menu follows
+  EXPECT_EQ(D->cmd_mode, 15);
+  ASSERT_GT(tlv_ritem(skey, TLV_TEXT, "_edit7", sizeof item, item), 0);
+  EXPECT_EQ(item[0], '_');
+  ASSERT_GT(tlv_ritem(skey, TLV_TEXT, "ts261", sizeof item, item), 0);
+  EXPECT_NE(item[0], '_');
+  go_state(12);
+  EXPECT_EQ(D->mode_depth, 3);
+  go_state(-9);  // stay
+  EXPECT_EQ(D->cmd_mode, 12);
+  EXPECT_EQ(D->mode_depth, 3);
+  go_state(-1);  // back: the saved 15 is passed over, 16 is reached
+  EXPECT_EQ(D->cmd_mode, 16);
+  EXPECT_EQ(D->mode_depth, 1);
+  ASSERT_GT(tlv_ritem(skey, TLV_TEXT, "_edit7", sizeof item, item), 0);
+  EXPECT_NE(item[0], '_');
+  ASSERT_GT(tlv_ritem(skey, TLV_TEXT, "ts261", sizeof item, item), 0);
+  EXPECT_EQ(item[0], '_');
+  go_state(0);
+  EXPECT_EQ(D->cmd_mode, 0);
+  EXPECT_EQ(D->mode_depth, 0);
+  EXPECT_STREQ(mlh_guidText(), "");
+  go_state(-1);  // nothing in the base state
+  EXPECT_EQ(D->cmd_mode, 0);
+  // Sixteen saved states fill the stack; the next push is refused.
+  for (int k = 0; k < 16; ++k) go_state(k % 2 == 0 ? 16 : 12);
+  EXPECT_EQ(D->mode_depth, 16);
+  const int32_t state = D->cmd_mode;
+  const int alarms = pm_headlessAlarms();
+  go_state(16);
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  EXPECT_EQ(D->mode_depth, 16);
+  EXPECT_EQ(D->cmd_mode, state);
+  go_state(0);
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
+}
+
+TEST_F(TseKeys, AStrokeQueuesItsThreeKeysTogetherOrNone) {
+  text(kLines);
+  D->section = attached();
+  tse_xfkt(attached(), 4);  // the keys the editor accepts
+  E->cur_line = 1;
+  // Room: line drawing on, one line up, line drawing off.
+  key(10, 81);
+  ASSERT_EQ(gettkey(), 0);
+  EXPECT_EQ(D->cmd_code, 464);  // the key itself does nothing
+  EXPECT_EQ(vth_keybufCount(), 6);
+  vth_kbclr();
+  // No room for all three: none is queued, the alarm sounds.
+  int limit = 0;
+  while (vth_keybuf("x", 0, 0) != 0) ++limit;
+  vth_kbclr();
+  key(10, 81);
+  std::string fill(static_cast<size_t>(limit - 2 - 5), 'x');
+  chars(fill.c_str());
+  const int32_t queued = vth_keybufCount();
+  const int alarms = pm_headlessAlarms();
+  ASSERT_EQ(gettkey(), 0);
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  EXPECT_EQ(vth_keybufCount(), queued - 2);
+  EXPECT_EQ(D->line_mode, 0);
+}
+
+TEST_F(TseKeys, TheCharacterClassTableMarksThePrintableCharacters) {
+  const Keytab_Row *t = tse_keytab();
+  int data = 0;
+  for (int c = 0; c < 256; ++c)
+    if (t[c][2] == 2002) ++data;
+  EXPECT_EQ(data, 95 + 9 + 6 + 1);
+  EXPECT_EQ(t['a'][2], 2002);
+  EXPECT_EQ(t[169][2] == 2002, false);
+  EXPECT_EQ(t[227][2], 2002);
+  EXPECT_EQ(t[31][2] == 2002, false);
+}
+
+}  // namespace
