@@ -281,6 +281,11 @@ extern "C" int tse_xfkt(SSM_SD *sd, int mode) {
     if (bytes.size() % 2 != 0) bytes += '\0';
     tlv_wnid(list, static_cast<uint16_t>(0xC400 | k.type), static_cast<int32_t>(bytes.size()), bytes.data());
   }
+  // The section manager hands a list on once per section type; normal and
+  // read-only input of text sections differ, so the list is handed on anew.
+  static int last_mode = -1;
+  if (mode != last_mode) ssm_refkt();
+  last_mode = mode;
   const int rc = ssm_xfkt(sd, list, tlv_admEffSize(list), 8);
   tlv_close(list);
   return rc;
@@ -555,6 +560,20 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   D->section = sd;
   place_cursor(pb);
   if (sub == 0 && sd->state == SSM_NOTSHOWN) ssm_edispl(sd);
+  // An rc of 20 to 26 moves the cursor once by a word, sentence or
+  // paragraph first; 26 then goes to the start of the line.
+  const int16_t rc_in = static_cast<int16_t>(hoi_pbu16(pb, HOI_RC));
+  if (rc_in >= 20 && rc_in <= 26) {
+    static const int32_t kMoves[7] = {1000, 1006, 1001, 1007, 1002, 1008, 1008};
+    const int32_t keep = D->cmd_code;
+    D->cmd_code = kMoves[rc_in - 20];
+    mov_object();
+    D->cmd_code = keep;
+    if (rc_in == 26) {
+      E->cur_col = 0;
+      E->cur_scol = tse_lmargin(E->cur_line);
+    }
+  }
   int result = 0;
   if (sub == 0) {
     // The editing loop, in normal or read-only input.
@@ -583,18 +602,34 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     pb->bytes[HOI_KEY_TYPE] = static_cast<uint8_t>(D->key_type);
     pb->bytes[HOI_KEY_VAL] = static_cast<uint8_t>(D->key_val & 0x7F);
   } else if ((sub & 1) != 0) {
-    // Copy out: the whole text with 0x4000; the word, sentence and
-    // paragraph ranges come with the cursor moves.
-    if ((sub & 0x4000) == 0) {
-      result = (sub & (0x2000 | 0x1000 | 0x800)) != 0 ? 0 : 11;
+    // Copy out: the whole text with 0x4000, else the paragraph (0x2000),
+    // sentence (0x1000) or word (0x800) at the cursor: its start one unit
+    // forwards and back again, its end one unit on with the text-bound
+    // cursor (a paragraph's end with its paragraph end).
+    if ((sub & (0x4000 | 0x2000 | 0x1000 | 0x800)) == 0) {
+      result = 11;
     } else {
       int32_t first = 0, last = E->text_len - 3;
+      if ((sub & 0x4000) == 0) {
+        int (*fwd)(int32_t *) = (sub & 0x2000) != 0 ? fpara : (sub & 0x1000) != 0 ? fsent : fword;
+        int (*back)(int32_t *) = (sub & 0x2000) != 0 ? bpara : (sub & 0x1000) != 0 ? bsent : bword;
+        int32_t p = tse_pos(E->cur_line, E->cur_col);
+        fwd(&p);
+        back(&p);
+        first = p;
+        const uint8_t keep = E->block_shown;
+        E->block_shown = 1;
+        fwd(&p);
+        E->block_shown = keep;
+        const uint8_t c = tse_code(p);
+        last = c == TSE_PARA_END || c == TSE_HARD_LE ? p : p - 1;
+      }
       if (E->section_full != 0) {
         const uint16_t ml = hoi_pbu16(pb, HOI_SEC_MLEN);
         if (ml > 0 && ml < E->nlines) last = std::min(last, E->lines[ml - 1].start - 1);
       }
-      const int adj = adj_txt_block(&first, &last, 0);
-      if (adj == 2) result = 11;
+      const int adj = adj_txt_block(&first, &last, (sub & 0x4000) != 0 ? 0 : 7);
+      if (adj == 2 || ((sub & 0x4000) == 0 && last < first)) result = 11;
       else if (write_range(sd, first, last, (sub & 0x8000) != 0, db) != 0) result = 51;
     }
   } else if ((sub & 4) != 0) {

@@ -268,3 +268,48 @@ TEST_F(TseKeys, TheCharacterClassTableMarksThePrintableCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The items of types 8, 9 and 10 of the user key table, header and all.
+std::string keyItems() {
+  TLV_ADM *t = vth_ufktTable();
+  if (t == nullptr) return "";
+  const uint8_t *b = tlv_admBufStart(t);
+  const int32_t n = tlv_admEffSize(t);
+  std::string out;
+  for (int32_t at = 0; at + 4 <= n;) {
+    const int32_t len = b[at + 2] << 8 | b[at + 3];
+    if (len < 4) break;
+    if (b[at] == 0xC4 && (b[at + 1] == 8 || b[at + 1] == 9 || b[at + 1] == 10))
+      out.append(reinterpret_cast<const char *>(b + at), static_cast<size_t>(len + (len & 1)));
+    at += len + (len & 1);
+  }
+  return out;
+}
+
+std::string keyItem(int type, std::initializer_list<std::pair<int, int>> spans) {
+  std::string v;
+  for (auto [a, b] : spans)
+    for (int k = a; k <= b; ++k) v += static_cast<char>(k);
+  if (v.size() % 2 != 0) v += '\0';
+  const size_t len = v.size() + 4;
+  return std::string{'\xC4', static_cast<char>(type), static_cast<char>(len >> 8), static_cast<char>(len & 0xFF)} + v;
+}
+
+TEST_F(TseKeys, TheAcceptedKeyListsReachTheUserKeyTableByteForByte) {
+  const std::string normal =
+      keyItem(8, {{1, 5}, {7, 9}, {12, 13}, {15, 15}, {17, 17}, {26, 26}}) +
+      keyItem(9, {{1, 4}, {6, 6}, {10, 20}}) +
+      keyItem(10, {{1, 7}, {11, 18}, {21, 25}, {27, 29}, {31, 43}, {81, 92}});
+  const std::string readonly = keyItem(8, {{1, 2}, {4, 5}, {7, 9}, {12, 13}, {15, 15}}) + keyItem(9, {{10, 11}}) +
+                               keyItem(10, {{11, 18}, {29, 29}, {35, 36}, {81, 92}});
+  ASSERT_EQ(normal.size(), 90u);
+  ASSERT_EQ(readonly.size(), 48u);
+  tse_xfkt(attached(), 4);
+  EXPECT_EQ(keyItems(), normal);
+  tse_xfkt(attached(), 8);
+  EXPECT_EQ(keyItems(), readonly);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "veq/hoi_serv.h"
 #include "veq/tse.h"
+#include "veq/vth_key.h"
 
 namespace tseops {
 
@@ -54,6 +55,11 @@ class TseOps : public SsmTest {
     hoi_pbput16(main_, HOI_CUR_ROW, row);
     hoi_pbput16(main_, HOI_CUR_COL, col);
     return call(4, sub);
+  }
+  // An editing loop that the transmit key ends.
+  int transmit(uint16_t row, uint16_t col) {
+    vth_keybuf(nullptr, 8, 5);
+    return receive(row, col);
   }
   uint16_t pb16(uint32_t off) { return hoi_pbu16(main_, off); }
   int lastRc_ = 0;

@@ -54,16 +54,16 @@ TEST_F(TseOps, InsertedTextCopiesBackAndTheCursorFollowsRowAndColumn) {
   ASSERT_EQ(insert(text), 0);
   EXPECT_EQ(copy(), text);
   // 0xFFFF: the last line, its end.
-  EXPECT_EQ(receive(0xFFFF, 0xFFFF), 0);
+  EXPECT_EQ(transmit(0xFFFF, 0xFFFF), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
   EXPECT_EQ(pb16(HOI_CUR_COL), 9);
   EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);  // the loop ends as after a transmit
   EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 5);
   // Rows and columns beyond the text are cut to it; 0 counts as 1.
-  EXPECT_EQ(receive(40, 200), 0);
+  EXPECT_EQ(transmit(40, 200), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
   EXPECT_EQ(pb16(HOI_CUR_COL), 200);  // the section column stays as asked
-  EXPECT_EQ(receive(0, 0), 0);
+  EXPECT_EQ(transmit(0, 0), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
   EXPECT_EQ(pb16(HOI_CUR_COL), 1);
   // Plain characters: no codes.
@@ -184,7 +184,7 @@ TEST_F(TseOps, ATextBeyondTheRowsOfAFixedSectionAnswersNine) {
   EXPECT_EQ(insert("a\x1fH\nb\x1fH\nc\x1fH\nd\x1f" "i"), 9);
   // The editing loop removes what lies behind the rows, from the line end
   // in front of the first row too many.
-  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(transmit(1, 1), 0);
   EXPECT_EQ(copy(), "a\x1fH\nb\x1f" "i");
 }
 
@@ -303,7 +303,7 @@ TEST_F(TseOps, TheEditingLoopShowsTheMenuItemsAndADetachRemovesThem) {
   hoi_cddr()->skey = skey;
   ASSERT_EQ(newText(), 0);
   const int first = attached()->seq_no;
-  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(transmit(1, 1), 0);
   char text[64] = {};
   EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
   EXPECT_EQ(text[0], '_');  // nothing to undelete: disabled
