@@ -284,6 +284,15 @@ uint8_t tse_code(int32_t pos) {
   return E->buf[pos < E->gap_start ? pos : pos + E->gap_end - E->gap_start];
 }
 
+Edit_Env *setgap_pos(int32_t pos) {
+  // The line is found by position and the column kept in 32 bits: a line
+  // may hold more codes than a 16-bit column counts (a long stored line
+  // before its rewrap).
+  int16_t line = 0, col = 0;
+  ret_line(pos, &line, &col);
+  return setgap(line, pos - E->lines[line].start);
+}
+
 Edit_Env *setgap(int16_t line, int32_t col) {
   int32_t t = E->lines[line].start + col;
   if (t > E->text_len - 1) t = E->text_len - 1;
@@ -562,7 +571,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   int16_t line = 0, col = 0;
   if (pos > E->text_len - 1) pos = E->text_len - 1;
   ret_line(pos, &line, &col);
-  setgap(line, col);
+  setgap_pos(pos);
   int32_t done = 0;
   int32_t ends = 0;
   while (done < n) {
@@ -623,7 +632,7 @@ void del_text(int32_t first, int32_t last) {
   int32_t n = last - first + 1;
   int16_t line = 0, col = 0;
   ret_line(first, &line, &col);
-  setgap(line, col);
+  setgap_pos(first);
   E->gap_end += n;
   E->text_len -= n;
   // Lines that start inside the removed range or right behind its last line

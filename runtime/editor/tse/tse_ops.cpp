@@ -60,9 +60,7 @@ bool alloc_refused() { return tse_alloc_fails != nullptr && tse_alloc_fails(); }
 void save(Tse_Sect *s) {
   if (s == nullptr || s->valid == 0) return;
   Tse_Switch sw(s->doc, s->env);
-  int16_t l = 0, c = 0;
-  ret_line(E->text_len - 2, &l, &c);
-  setgap(l, c);
+  setgap_pos(E->text_len - 2);
   E->redisplay = 0;
   const size_t need = static_cast<size_t>(E->text_len) + TSE_RESERVE + 1;
   int n = E->nlines + 1;
@@ -182,12 +180,15 @@ class Ssm_Screen : public Tse_Screen {
 
   void put(int row, int col, const std::vector<Tse_Cell> &cells) override {
     VTH_LS *ls = lwin();
+    // Cells beyond the section's columns are not drawn (a line longer than
+    // the width waits for its rewrap).
+    const size_t n = col < sd_->cols ? std::min<size_t>(cells.size(), static_cast<size_t>(sd_->cols - col)) : 0;
     size_t i = 0;
-    while (i < cells.size()) {
+    while (i < n) {
       // One call per stretch of equal attribute and glyph set.
       size_t j = i;
       std::string run;
-      while (j < cells.size() && cells[j].att == cells[i].att && cells[j].set == cells[i].set) {
+      while (j < n && cells[j].att == cells[i].att && cells[j].set == cells[i].set) {
         run += static_cast<char>(cells[j].glyph == 0 ? ' ' : cells[j].glyph);
         ++j;
       }

@@ -30,6 +30,10 @@ class TseKeys : public tseops::TseOps {
   }
   // Stored text inserted, then marked unchanged as after a send.
   void text(const std::string &stored) {
+    // The text there is cut away first.
+    hoi_pbput16(main_, HOI_CUR_ROW, 1);
+    hoi_pbput16(main_, HOI_CUR_COL, 1);
+    call(4, 0x10);
     ASSERT_EQ(insert(stored), 0);
     hoi_pbput16(main_, HOI_CUR_ROW, 1);
     hoi_pbput16(main_, HOI_CUR_COL, 1);
@@ -310,6 +314,125 @@ TEST_F(TseKeys, TheAcceptedKeyListsReachTheUserKeyTableByteForByte) {
   EXPECT_EQ(keyItems(), normal);
   tse_xfkt(attached(), 8);
   EXPECT_EQ(keyItems(), readonly);
+}
+
+}  // namespace
+
+namespace {
+
+// Typing, deleting and the format keys through the key loop.
+class TseTyping : public TseKeys {
+ protected:
+  // Keys (a string of characters, or type/value pairs) then the transmit
+  // key; the text copied out afterwards.
+  std::string edit(uint16_t row, uint16_t col, const std::vector<std::pair<int, int>> &keys, const char *text = nullptr) {
+    if (text != nullptr && text[0] != '\0') chars(text);
+    for (auto [t, v] : keys) key(t, v);
+    key(8, 5);
+    EXPECT_EQ(receive(row, col), 0);
+    return copy();
+  }
+};
+
+TEST_F(TseTyping, InsertAndReplaceMode) {
+  text("ab\nline two\x1f" "i");
+  // Behind the line's text spaces come first.
+  EXPECT_EQ(edit(1, 5, {}, "x"), "ab  x\nline two\x1f" "i");
+  EXPECT_EQ(cursor(), std::make_pair(1, 6));
+  // Replace mode (3, 7): characters overwrite.
+  EXPECT_EQ(edit(2, 1, {{3, 7}}, ""), "ab  x\nline two\x1f" "i");
+  EXPECT_EQ(D->insert, 0);
+  EXPECT_EQ(edit(2, 1, {}, "LI"), "ab  x\nLIne two\x1f" "i");
+  // On the soft line end the character takes its place and the next line
+  // joins.
+  EXPECT_EQ(edit(1, 6, {}, "!"), "ab  x!LIne two\x1f" "i");
+  // On the closing codes it is inserted.
+  EXPECT_EQ(edit(1, 15, {}, "?"), "ab  x!LIne two?\x1f" "i");
+  EXPECT_EQ(edit(1, 1, {{3, 7}}, ""), "ab  x!LIne two?\x1f" "i");
+  EXPECT_EQ(D->insert, 1);
+}
+
+TEST_F(TseTyping, AVariablesCodesTakeNoTyping) {
+  text("ab\x1f" "1Name\x1f=cd\x1f" "i");
+  const std::string before = copy();
+  const int alarms = pm_headlessAlarms();
+  EXPECT_EQ(edit(1, 4, {}, "x"), before);  // inside: the alarm
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  EXPECT_EQ(edit(1, 3, {}, "x"), "abx" + before.substr(2));  // in front of its first code
+}
+
+TEST_F(TseTyping, DeleteAndBackspace) {
+  // A filler: the next real code goes.
+  text("x\x1fS002yz\x1f" "i");
+  EXPECT_EQ(edit(1, 2, {{3, 4}}), "x\x1fS002z\x1f" "i");
+  // The hard line end of an empty line removes the line.
+  text("a\x1f" "5\n\x1f" "5\nb\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1f" "5\nb\x1f" "i");
+  // A paragraph end: of an empty paragraph in front of a centred line it
+  // goes, of a non-empty one the alarm.
+  text("a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  const int alarms = pm_headlessAlarms();
+  EXPECT_EQ(edit(1, 2, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  text("a\x1fH\n\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  // Backspace deletes the code in front of the cursor.
+  text("abc\x1f" "i");
+  EXPECT_EQ(edit(1, 3, {{3, 5}}), "ac\x1f" "i");
+  EXPECT_EQ(cursor(), std::make_pair(1, 2));
+}
+
+TEST_F(TseTyping, FormatKeys) {
+  // Enter on a soft line end makes it hard, no code is added.
+  text("ab\ncd\x1f" "i");
+  EXPECT_EQ(edit(1, 3, {{8, 17}}), "ab\x1f" "5\ncd\x1f" "i");
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));
+  // A paragraph end splits the indent run: the indent of the mark stays
+  // in front.
+  text("\x1f" "3004ab cd\x1f" "i");
+  EXPECT_EQ(edit(1, 4, {{10, 1}}), "\x1f" "a\n\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
+  const Element *r = get_element(E->ind, 0);
+  EXPECT_EQ(r->ind_kind, 1);
+  EXPECT_EQ(r->para_end, 1);
+  EXPECT_EQ(get_element(E->ind, r->end + 1)->ind_kind, 0);
+  EXPECT_EQ(tse_check(), "");
+  // Tab without tab stops: the alarm.
+  text("ab\x1f" "i");
+  D->rulers[0].columns[0].ntabs = 0;
+  int alarms = pm_headlessAlarms();
+  EXPECT_EQ(edit(1, 2, {{8, 3}}), "ab\x1f" "i");
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  D->rulers[0].columns[0].ntabs = 8;
+  EXPECT_EQ(edit(1, 2, {{8, 3}}), "a\x1f" "9b\x1f" "h");
+  // Centring: the line before ends in a paragraph end; un-centring an
+  // uncentred line: the alarm.
+  text("ab\ncd\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{10, 3}}), "ab\x1fH\n\x1f" "2cd\x1f" "d");
+  alarms = pm_headlessAlarms();
+  D->cmd_code = 6;
+  E->cur_line = 0;
+  frmt_key();
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  E->cur_line = 1;
+  frmt_key();
+  EXPECT_EQ(copy(), "ab\x1fH\ncd\x1f" "i");
+}
+
+TEST_F(TseTyping, TypingIntoAFullTextIsRefusedWithNothingInserted) {
+  text("ab\x1f" "i");
+  // A text that reaches the largest buffer's reserve.
+  const int32_t before = E->text_len;
+  std::vector<uint8_t> codes(static_cast<size_t>(TSE_BUF_MAX - TSE_RESERVE - before), 'y');
+  for (size_t k = 70; k < codes.size(); k += 71) codes[k] = TSE_HARD_LE;
+  std::vector<uint32_t> atts(codes.size(), 0);
+  ASSERT_EQ(tse_insert(0, codes.data(), atts.data(), static_cast<int32_t>(codes.size())), static_cast<int32_t>(codes.size()));
+  const int32_t full = E->text_len;
+  const int alarms = pm_headlessAlarms();
+  EXPECT_FALSE(_inschar('z', 1, 0, 0, 0));
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  EXPECT_EQ(E->text_len, full);
+  EXPECT_EQ(tse_check(), "");
 }
 
 }  // namespace

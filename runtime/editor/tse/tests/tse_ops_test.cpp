@@ -91,6 +91,20 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
 }
 
+TEST_F(TseOps, AStoredLineLongerThanASixteenBitColumnIsKeptAcrossADetach) {
+  // One stored line of 40,000 characters (before any rewrap its codes lie
+  // in one line); detaching saves the text by position.
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  const std::string line = std::string(40000, 'a') + "\x1f" "i";
+  ASSERT_EQ(insert(line), 0);
+  EXPECT_EQ(copy(), line);
+  ASSERT_EQ(newText(), 0);  // the first section is detached and saved
+  ASSERT_EQ(insert("b\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), line);
+}
+
 TEST_F(TseOps, TwoSectionsAttachedInTurnKeepTheirTextsApart) {
   ASSERT_EQ(newText(), 0);
   const int first = attached()->seq_no;

@@ -242,6 +242,7 @@ void tse_free_doc(Doc_Descr *doc);  // returns its declarations
 // Gap buffer and space.
 uint8_t tse_code(int32_t pos);  // code at a position
 Edit_Env *setgap(int16_t line, int32_t col);
+Edit_Env *setgap_pos(int32_t pos);
 int remem_edbuf();
 int remem_lintab();
 int enough_space();
@@ -501,6 +502,15 @@ int fsent(int32_t *pos);
 int bsent(int32_t *pos);
 int fpara(int32_t *pos);
 int bpara(int32_t *pos);
+
+// Typing primitives: count copies of a code inserted at a line and column
+// (room made first; false with the alarm and indicator 3 when the text
+// would reach into the largest buffer's reserve), or written over the codes
+// there.
+bool _inschar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t att);
+void _rplchar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t att);
+void inschar();
+void rplchar();
 
 // Handlers of the key loop.
 void data_char();
