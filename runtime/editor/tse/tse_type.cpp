@@ -38,6 +38,13 @@ int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
 int16_t margin() { return tse_lmargin(E->cur_line); }
 bool protected_att(uint32_t a) { return (a & (0x80000 | 0x100000)) != 0; }
 
+// A code of a text variable: protected, or inside a reference run.
+bool variable_code(int32_t pos) {
+  if (protected_att(getatt(pos))) return true;
+  const Element *r = get_element(E->ref, pos);
+  return r != &E->ref.sent && r->ref_flags != 0;
+}
+
 void mark_changed(int16_t l) {
   E->lines[l].flags &= ~0x0804;
   E->dirty_after = E->dirty_before = 1;
@@ -230,7 +237,7 @@ void rplchar() {
     return;
   }
   const int16_t l = E->cur_line;
-  if (protected_att(getatt(cur_pos()))) {
+  if (variable_code(cur_pos())) {
     alarm();
     return;
   }
@@ -310,7 +317,7 @@ void delchar() {
     const int32_t p = cur_pos();
     if (p >= E->text_len - 2 && tse_code(p) != TSE_PARA_END) return;
     const uint8_t c = tse_code(p);
-    if (protected_att(getatt(p))) {
+    if (variable_code(p)) {
       alarm();
       return;
     }
