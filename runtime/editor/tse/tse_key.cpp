@@ -242,7 +242,7 @@ int gettkey() {
       else if (s == 3) vth_keybuf(nullptr, 3, 1);
       const int32_t p = tse_pos(E->cur_line, E->cur_col);
       const uint8_t c = p < E->text_len ? tse_code(p) : 0;
-      if ((E->lines[E->cur_line].flags & 0x80) != 0 && c >= 128 && c <= 159) {
+      if ((tse_line_flags(E->cur_line) & 0x80) != 0 && c >= 128 && c <= 159) {
         t = 3;
         v = 4;
       } else {

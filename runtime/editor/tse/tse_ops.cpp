@@ -679,7 +679,7 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
   if ((sub & 0x10000) != 0) D->att_toggles &= 0x1B;
   int result = 0;
   if ((sub & 0x80) != 0) {
-    if ((E->lines[E->cur_line].flags & 0x80) != 0) {
+    if ((tse_line_flags(E->cur_line) & 0x80) != 0) {
       result = 90;
     } else {
       const uint8_t keep = D->ascii_mode;

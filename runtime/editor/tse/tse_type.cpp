@@ -18,7 +18,11 @@ constexpr int32_t kCentred = 0x0001, kDecTab = 0x0002, kIndMark = 0x0020, kFille
 
 void alarm() { vth_bekb(0); }
 
-int32_t line_flags(int16_t l) {
+int32_t line_flags(int16_t l) { return tse_line_flags(l); }
+
+}  // namespace
+
+int32_t tse_line_flags(int16_t l) {
   int32_t f = E->lines[l].flags & kClosing;
   const int32_t s = E->lines[l].start, e = E->lines[l + 1].start;
   if (s < e && tse_code(s) == TSE_FILL) f |= kFillers;
@@ -33,6 +37,8 @@ int32_t line_flags(int16_t l) {
   }
   return f;
 }
+
+namespace {
 
 int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
 int16_t margin() { return tse_lmargin(E->cur_line); }

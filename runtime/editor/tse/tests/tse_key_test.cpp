@@ -436,3 +436,24 @@ TEST_F(TseTyping, TypingIntoAFullTextIsRefusedWithNothingInserted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TseTyping, OnALineDrawingLineNoCellMoves) {
+  const std::string drawn = "a \x81x\x1fH\nend\x1f" "i";
+  text(drawn);
+  // Typing in front of a cell removes the code in front of the cell.
+  EXPECT_EQ(edit(1, 2, {}, "Z"), "aZ\x81x\x1fH\nend\x1f" "i");
+  // Delete: a blank goes in front of the cell for the code removed.
+  EXPECT_EQ(edit(1, 1, {{3, 4}}), "Z \x81x\x1fH\nend\x1f" "i");
+  // Enter makes a paragraph end, at the line's start only.
+  const int alarms = pm_headlessAlarms();
+  EXPECT_EQ(edit(1, 2, {{8, 17}}), "Z \x81x\x1fH\nend\x1f" "i");
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  EXPECT_EQ(edit(1, 1, {{8, 17}}), "\x1fH\nZ \x81x\x1fH\nend\x1f" "i");
+  // Stored text is not inserted into a line-drawing line.
+  EXPECT_EQ(insert("new\x1f" "i", 0x03, 2, 1), 90);
+  EXPECT_EQ(tse_check(), "");
+}
+
+}  // namespace

@@ -503,6 +503,11 @@ int bsent(int32_t *pos);
 int fpara(int32_t *pos);
 int bpara(int32_t *pos);
 
+// The properties of a line read from its codes, as the line flags name
+// them: 0x0001 centred, 0x0002 decimal tab, 0x0020 indent mark, 0x0040
+// begins with fillers, 0x0080 line drawing, 0x1000 tab, 0x0100 / 0x0400
+// closing.
+int32_t tse_line_flags(int16_t l);
 // Typing primitives: count copies of a code inserted at a line and column
 // (room made first; false with the alarm and indicator 3 when the text
 // would reach into the largest buffer's reserve), or written over the codes
