@@ -103,6 +103,8 @@ SSM_SD *section() { return D != nullptr ? D->section : nullptr; }
 
 }  // namespace
 
+int (*tse_key_source)(uint8_t *type, uint8_t *value) = nullptr;
+
 const Key_Table typetab[32] = {
     {}, {}, {}, {kType3, 27}, {}, {}, {}, {}, {kType8, 30}, {kType9, 22}, {kType10, 45}};
 
@@ -182,7 +184,9 @@ int gettkey() {
     const St_Cmd *st = tse_stcmd(D->cmd_mode);
     uint8_t type = 0, value = 0;
     int ch = 0;
-    if (st != nullptr && st->read_mode == 1 && ls != nullptr && sd != nullptr) {
+    if (tse_key_source != nullptr) {
+      ch = tse_key_source(&type, &value);
+    } else if (st != nullptr && st->read_mode == 1 && ls != nullptr && sd != nullptr) {
       ssm_viwi(sd, E->cur_line + E->header_rows - E->top_line, E->cur_scol, E->cur_scol);
       vth_curs(ls, 0);
       ch = vth_kgchar(ls, -1, 0, nullptr, D->recv_arg, &type, &value);

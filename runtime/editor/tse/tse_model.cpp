@@ -591,6 +591,24 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   // variable's run never takes codes in front of it), then their own
   // attribute bits.
   chg_offs(0x3E, pos, done);
+  // Codes put in front of an indent mark do not join the mark's run: they
+  // go on the stretch in front of the mark (its own run, kind 2, when the
+  // paragraph begins there). While stored text is read, the reader lays
+  // out the runs itself.
+  if ((E->mode_flags & 8) == 0) {
+    Element *r = get_element(E->ind, pos);
+    if (r != &E->ind.sent && r->start == pos && r->ind_kind == 1 && r->end >= pos + done &&
+        E->buf[E->gap_end] == TSE_INDC) {
+      Element *prev = r->prev;
+      if (prev != &E->ind.sent && prev->para_end == 0 && prev->end == pos - 1) {
+        prev->end += done;
+        r->start += done;
+      } else if (Element *front = ind_malloc(pos, pos + done - 1, 2, 0, 0)) {
+        el_link(prev, front, front);
+        r->start += done;
+      }
+    }
+  }
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
   int32_t i = 0;
   while (i < done) {
@@ -710,6 +728,8 @@ std::string tse_check() {
     if (x->ind_kind != 1) continue;
     for (int32_t p = x->start; p < x->end; ++p)
       if (tse_code(p) == TSE_PARA_END) return "indent run over a paragraph end at " + std::to_string(p);
+    if (tse_code(x->start) != TSE_INDC && (x->prev == &e.ind.sent || x->prev->para_end != 0))
+      return "indent run without its mark at " + std::to_string(x->start);
     if (tse_code(x->end) == TSE_PARA_END || x->next == &e.ind.sent) continue;
     if (x->next->start == e.text_len - 2) continue;
     if (tse_code(x->next->start) == TSE_INDC) continue;

@@ -482,7 +482,25 @@ void set_epar() {
   // The indent run is split behind the paragraph end: an indent of an
   // indent mark stays in front, any other kind goes behind.
   ind = get_element(E->ind, p);
-  if (ind != &E->ind.sent && ind->end > p) {
+  if (ind != &E->ind.sent && ind->start == p && ind->end > p) {
+    // At the start of a run (in front of an indent mark, or of the first
+    // code of a paragraph): the paragraph end closes what lies in front.
+    Element *prev = ind->prev;
+    if (prev == &E->ind.sent || prev->para_end == 1) {
+      if (Element *own = ind_malloc(p, p, 0, 1, 0)) {
+        el_link(prev, own, own);
+        ind->start = p + 1;
+      }
+    } else {
+      if (prev->ind_kind == 2) {
+        prev->ind_kind = 0;
+        prev->level = 0;
+      }
+      prev->end = p;
+      prev->para_end = 1;
+      ind->start = p + 1;
+    }
+  } else if (ind != &E->ind.sent && ind->end > p) {
     if (Element *behind = ind_malloc(p + 1, ind->end, 0, ind->para_end, ind->level)) {
       if (ind->ind_kind == 1) {
         behind->ind_kind = 0;
@@ -497,6 +515,11 @@ void set_epar() {
       el_link(ind, behind, behind);
     }
   } else if (ind != &E->ind.sent) {
+    // A stretch in front of a mark that now ends its paragraph is plain.
+    if (ind->ind_kind == 2) {
+      ind->ind_kind = 0;
+      ind->level = 0;
+    }
     ind->para_end = 1;
   }
   request(7, l);
@@ -518,7 +541,8 @@ void set_heol() {
   const int32_t flags = line_flags(l);
   const Element *ind0 = get_element(E->ind, p0);
   const uint8_t c0 = tse_code(p0);
-  if ((flags & kDrawing) != 0 || ((flags & kIndMark) != 0 && (ind0->ind_kind == 2 || E->cur_col < ind0->level)) ||
+  if ((flags & kDrawing) != 0 ||
+      ((flags & kIndMark) != 0 && (ind0->ind_kind == 2 || c0 == TSE_INDC || E->cur_col < ind0->level)) ||
       ((flags & kCentred) != 0 && (c0 == TSE_FILL || c0 == TSE_CENTRE))) {
     D->cmd_code = 31;
     set_epar();

@@ -478,6 +478,9 @@ using Keytab_Row = int32_t[3];
 const Keytab_Row *tse_keytab();
 // The key loop: 0, or 41 when the input was cancelled.
 int edit();
+// Key seam: when set, the key loop reads its keys from it instead of the
+// window handler (a character, or 0 with the key event in type and value).
+extern int (*tse_key_source)(uint8_t *type, uint8_t *value);
 // Reads one key into D: 0 go on, 1 the input ends after it, -1 its type has
 // no table.
 int gettkey();
