@@ -38,7 +38,7 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
       {0, 3, 7},   {0, 3, 8},   {0, 3, 9},   {0, 8, 2},  {0, 8, 2},  {0, 8, 3},   {0, 8, 4},   {0, 8, 1},
       {0, 8, 13},  {0, 8, 17},  {0, 9, 1},   {0, 9, 3},  {0, 10, 1}, {0, 10, 3},  {0, 10, 4},  {0, 10, 6},
       {0, 10, 11}, {0, 10, 12}, {0, 10, 13}, {0, 10, 14}, {0, 10, 15}, {0, 10, 16}, {0, 10, 17}, {0, 10, 35},
-      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}};
+      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}, {0, 8, 8}, {0, 3, 24}, {0, 10, 5}, {0, 10, 2}};
   uint32_t seed = 4711;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -57,7 +57,9 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     g_keys.clear();
     std::string trace;
     for (int k = 0; k < 60; ++k) {
-      g_keys.push_back(pool[next(static_cast<uint32_t>(pool.size()))]);
+      // A quarter of the keys are any pair at all, as the fuzz target sends.
+      if (next(4) == 0) g_keys.push_back({0, static_cast<int>(next(32)), static_cast<int>(next(128))});
+      else g_keys.push_back(pool[next(static_cast<uint32_t>(pool.size()))]);
       trace += " " + std::to_string(g_keys.back().ch) + ":" + std::to_string(g_keys.back().type) + "/" +
                std::to_string(g_keys.back().value);
     }
@@ -76,7 +78,7 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     ASSERT_EQ(tse_check(), "") << "round " << round << trace;
   }
   tse_key_source = nullptr;
-  EXPECT_GT(used, 3000u * 30u);  // most keys were read
+  EXPECT_GT(used, 3000u * 3u);  // keys were read (a key of a type above 11 ends the loop)
 }
 
 }  // namespace
