@@ -129,6 +129,10 @@ bool _inschar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t a
 void _rplchar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t att) {
   const int32_t p = tse_pos(line, col);
   if (count <= 0 || p + count > E->text_len - 2) return;
+  // A line end is only replaced by a line end, and only a line end makes
+  // one: the line table stays as it is.
+  for (int32_t k = 0; k < count; ++k)
+    if (is_line_end(tse_code(p + k)) != is_line_end(code)) return;
   for (int32_t k = 0; k < count; ++k) set_code(p + k, code);
   rplatt(p, count, att);
   E->lines[line].flags &= ~0x0804;
@@ -166,7 +170,7 @@ void inschar() {
       common_end();
       return;
     }
-    int32_t stop = c == TSE_PARA_END ? p : p + 1;
+    int32_t stop = is_line_end(c) ? p : p + 1;
     while (stop < E->text_len - 2) {
       const uint8_t s = tse_code(stop);
       if (s == TSE_PARA_END || (s >= 128 && s <= 159) || is_line_end(s)) break;
@@ -270,11 +274,11 @@ void rplchar() {
     common_end();
     return;
   }
-  if ((flags & kDrawing) != 0) {
-    if (c == TSE_PARA_END) {
-      alarm();
-      return;
-    }
+  if ((flags & kDrawing) != 0 && c == TSE_PARA_END) {
+    alarm();
+    return;
+  }
+  if ((flags & kDrawing) != 0 && !is_line_end(c) && c != TSE_INDC) {
     _rplchar(ch, 1, l, E->cur_col, E->type_att);
     request(6, l);
     common_end();
@@ -389,7 +393,7 @@ void delchar() {
         _rplchar(' ', 1, l, E->cur_col, 0);
       } else {
         int32_t stop = p + 1;
-        while (stop < E->text_len - 2 && tse_code(stop) != TSE_PARA_END && !(tse_code(stop) >= 128 && tse_code(stop) <= 159))
+        while (stop < E->text_len - 2 && !is_line_end(tse_code(stop)) && !(tse_code(stop) >= 128 && tse_code(stop) <= 159))
           ++stop;
         if (tse_code(stop) >= 128 && tse_code(stop) <= 159) {
           const uint8_t blank = ' ';

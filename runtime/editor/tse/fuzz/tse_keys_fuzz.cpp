@@ -6,6 +6,7 @@
 // checker runs before every key; the loop ends with the input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -19,7 +20,10 @@ const uint8_t *g_data = nullptr;
 size_t g_size = 0, g_at = 0;
 
 int next_key(uint8_t *type, uint8_t *value) {
-  if (!tse_check().empty()) std::abort();
+  if (const std::string bad = tse_check(); !bad.empty()) {
+    std::fprintf(stderr, "model fault before key %zu: %s\n", g_at, bad.c_str());
+    std::abort();
+  }
   if (g_at >= g_size) {
     *type = 8;
     *value = 5;  // transmit: the loop ends

@@ -97,6 +97,22 @@ TEST_F(TseMove, BackTabGoesToThePreviousStopOrTheLineBefore) {
   EXPECT_EQ(cursor(), std::make_tuple(0, 1, 1));
 }
 
+TEST_F(TseMove, AClickOutsideTheSectionEndsTheInputWithTheButtonThatLeftIt) {
+  load("abc\x1f" "i");
+  // Without a section of its own the click lies outside it.
+  for (auto [value, answer] : {std::pair{27, 50}, std::pair{29, 52}}) {
+    D->key_type = 8;
+    D->key_val = value;
+    at(0, 1, 1);
+    move(273);
+    EXPECT_EQ(D->cmd_class, 2010);
+    EXPECT_EQ(D->cmd_code, 462);
+    EXPECT_EQ(D->key_type, 3);
+    EXPECT_EQ(D->key_val, answer);
+    EXPECT_EQ(cursor(), std::make_tuple(0, 1, 1));
+  }
+}
+
 TEST_F(TseMove, TheEndsOfTheWindowAndOfTheText) {
   load("one\ntwo two\nthree\nfour\x1f" "i");
   E->rows = 2;
