@@ -83,3 +83,37 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
 
 }  // namespace
 }  // namespace tsetest
+
+namespace tsetest {
+namespace {
+
+TEST_F(TseTest, KeysBeyondTheirTablesAndRowsOfTheCurrentStateLeaveEverythingAsItWas) {
+  load("abc\x1f" "i");
+  tse_key_source = scripted;
+  struct Reset {
+    ~Reset() { tse_key_source = nullptr; }
+  } reset;
+  // Values beyond their table's rows are refused like a row (0, 0).
+  g_keys = {{0, 9, 25}, {0, 10, 44}, {0, 3, 26}, {0, 8, 29 + 1}};
+  g_next = 0;
+  g_fault.clear();
+  const int alarms = pm_headlessAlarms();
+  EXPECT_EQ(edit(), 0);
+  EXPECT_EQ(pm_headlessAlarms(), alarms + 4);
+  EXPECT_EQ(codes(), std::string("abc\n\x15"));
+  EXPECT_EQ(g_fault, "");
+  // A row whose next state is the current one leaves the stack alone.
+  D->cmd_mode = 12;
+  D->mode_depth = 1;
+  D->mode_stack[0] = 0;
+  g_keys = {{0, 10, 33}};
+  g_next = 0;
+  edit();
+  EXPECT_EQ(D->cmd_mode, 12);
+  EXPECT_EQ(D->mode_depth, 1);
+  D->cmd_mode = 0;
+  D->mode_depth = 0;
+}
+
+}  // namespace
+}  // namespace tsetest
