@@ -335,15 +335,15 @@ class TseTyping : public TseKeys {
 };
 
 TEST_F(TseTyping, InsertAndReplaceMode) {
-  text("ab\nline two\x1f" "i");
+  text("ab\x1f" "5\nline two\x1f" "i");
   // Behind the line's text spaces come first.
-  EXPECT_EQ(edit(1, 5, {}, "x"), "ab  x\nline two\x1f" "i");
+  EXPECT_EQ(edit(1, 5, {}, "x"), "ab  x\x1f" "5\nline two\x1f" "i");
   EXPECT_EQ(cursor(), std::make_pair(1, 6));
   // Replace mode (3, 7): characters overwrite.
-  EXPECT_EQ(edit(2, 1, {{3, 7}}, ""), "ab  x\nline two\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{3, 7}}, ""), "ab  x\x1f" "5\nline two\x1f" "i");
   EXPECT_EQ(D->insert, 0);
-  EXPECT_EQ(edit(2, 1, {}, "LI"), "ab  x\nLIne two\x1f" "i");
-  // On the soft line end the character takes its place and the next line
+  EXPECT_EQ(edit(2, 1, {}, "LI"), "ab  x\x1f" "5\nLIne two\x1f" "i");
+  // On the hard line end the character takes its place and the next line
   // joins.
   EXPECT_EQ(edit(1, 6, {}, "!"), "ab  x!LIne two\x1f" "i");
   // On the closing codes it is inserted.

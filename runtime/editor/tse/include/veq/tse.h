@@ -495,6 +495,10 @@ void tse_hlp();
 void tse_menu(int how);
 // Rewrap request carried out.
 void ww();
+// Breaks the plain paragraph holding a line anew against its column's
+// width; true when a line changed (a paragraph with tabs, indents,
+// centring, fill cells or line drawing is left as it is).
+bool tse_rewrap_paragraph(int16_t line);
 
 // Object scanners: the position moves by a word, sentence or paragraph
 // (text-bound cursor: to the end of the object); 1 moved, 0 stopped at the
