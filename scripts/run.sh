@@ -110,4 +110,7 @@ if [ -x "$txt" ]; then
   echo "txtdemo: the sample letter $root/samples/texts/letter.txt in a text section, headless"
   "$txt" --png "$build/txtdemo.png" "$root/samples/texts/letter.txt"
   echo "txtdemo: wrote $build/txtdemo.png"
+  echo "txtdemo: a short letter typed key by key ($root/samples/texts/letter_keys.txt)"
+  "$txt" --keys "$root/samples/texts/letter_keys.txt" --png "$build/txtdemo_keys.png" >/dev/null
+  echo "txtdemo: wrote $build/txtdemo_keys.png"
 fi

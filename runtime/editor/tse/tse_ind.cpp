@@ -39,7 +39,9 @@ void join_indents(Run_List &list, Element *run, int count) {
     if (r->para_end == 0) {
       const bool loading = (E->mode_flags & 0x0E) != 0;
       switch (s->ind_kind) {
-        case 2: merge = r->ind_kind == 2; break;
+        // The stretch in front of a mark joins the run of the mark of the
+        // paragraph in front, as a stored text reads it.
+        case 2: merge = r->ind_kind == 2 || r->ind_kind == 1; break;
         case 0: merge = true; kind = r->ind_kind == 1 ? 1 : 0; break;
         case 3:
           if (r->ind_kind == 1) merge = true;

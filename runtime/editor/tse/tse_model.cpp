@@ -284,6 +284,15 @@ uint8_t tse_code(int32_t pos) {
   return E->buf[pos < E->gap_start ? pos : pos + E->gap_end - E->gap_start];
 }
 
+Edit_Env *setgap_pos(int32_t pos) {
+  // The line is found by position and the column kept in 32 bits: a line
+  // may hold more codes than a 16-bit column counts (a long stored line
+  // before its rewrap).
+  int16_t line = 0, col = 0;
+  ret_line(pos, &line, &col);
+  return setgap(line, pos - E->lines[line].start);
+}
+
 Edit_Env *setgap(int16_t line, int32_t col) {
   int32_t t = E->lines[line].start + col;
   if (t > E->text_len - 1) t = E->text_len - 1;
@@ -562,7 +571,7 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   int16_t line = 0, col = 0;
   if (pos > E->text_len - 1) pos = E->text_len - 1;
   ret_line(pos, &line, &col);
-  setgap(line, col);
+  setgap_pos(pos);
   int32_t done = 0;
   int32_t ends = 0;
   while (done < n) {
@@ -582,6 +591,24 @@ int32_t tse_insert(int32_t pos, const uint8_t *codes, const uint32_t *atts, int3
   // variable's run never takes codes in front of it), then their own
   // attribute bits.
   chg_offs(0x3E, pos, done);
+  // Codes put in front of an indent mark do not join the mark's run: they
+  // go on the stretch in front of the mark (its own run, kind 2, when the
+  // paragraph begins there). While stored text is read, the reader lays
+  // out the runs itself.
+  if ((E->mode_flags & 8) == 0) {
+    Element *r = get_element(E->ind, pos);
+    if (r != &E->ind.sent && r->start == pos && r->ind_kind == 1 && r->end >= pos + done &&
+        E->buf[E->gap_end] == TSE_INDC) {
+      Element *prev = r->prev;
+      if (prev != &E->ind.sent && prev->para_end == 0 && prev->end == pos - 1) {
+        prev->end += done;
+        r->start += done;
+      } else if (Element *front = ind_malloc(pos, pos + done - 1, 2, 0, 0)) {
+        el_link(prev, front, front);
+        r->start += done;
+      }
+    }
+  }
   chg_lt(static_cast<int16_t>(line + 1), pos - 1, done);
   int32_t i = 0;
   while (i < done) {
@@ -623,7 +650,7 @@ void del_text(int32_t first, int32_t last) {
   int32_t n = last - first + 1;
   int16_t line = 0, col = 0;
   ret_line(first, &line, &col);
-  setgap(line, col);
+  setgap_pos(first);
   E->gap_end += n;
   E->text_len -= n;
   // Lines that start inside the removed range or right behind its last line
@@ -693,6 +720,20 @@ std::string tse_check() {
       next = x->end + 1;
     }
     if (next != e.text_len) return "run list does not reach the end of the text";
+  }
+  // An indent run holds one paragraph at most: a run of an indent mark
+  // ends at its paragraph end, in front of the next mark of its paragraph,
+  // or in front of the text's last line end and closing code.
+  for (const Element *x = e.ind.sent.next; x != &e.ind.sent; x = x->next) {
+    if (x->ind_kind != 1) continue;
+    for (int32_t p = x->start; p < x->end; ++p)
+      if (tse_code(p) == TSE_PARA_END) return "indent run over a paragraph end at " + std::to_string(p);
+    if (tse_code(x->start) != TSE_INDC && (x->prev == &e.ind.sent || x->prev->para_end != 0))
+      return "indent run without its mark at " + std::to_string(x->start);
+    if (tse_code(x->end) == TSE_PARA_END || x->next == &e.ind.sent) continue;
+    if (x->next->start == e.text_len - 2) continue;
+    if (tse_code(x->next->start) == TSE_INDC) continue;
+    return "indent run ends inside its paragraph at " + std::to_string(x->end);
   }
   return "";
 }

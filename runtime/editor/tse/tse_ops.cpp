@@ -60,9 +60,7 @@ bool alloc_refused() { return tse_alloc_fails != nullptr && tse_alloc_fails(); }
 void save(Tse_Sect *s) {
   if (s == nullptr || s->valid == 0) return;
   Tse_Switch sw(s->doc, s->env);
-  int16_t l = 0, c = 0;
-  ret_line(E->text_len - 2, &l, &c);
-  setgap(l, c);
+  setgap_pos(E->text_len - 2);
   E->redisplay = 0;
   const size_t need = static_cast<size_t>(E->text_len) + TSE_RESERVE + 1;
   int n = E->nlines + 1;
@@ -182,12 +180,15 @@ class Ssm_Screen : public Tse_Screen {
 
   void put(int row, int col, const std::vector<Tse_Cell> &cells) override {
     VTH_LS *ls = lwin();
+    // Cells beyond the section's columns are not drawn (a line longer than
+    // the width waits for its rewrap).
+    const size_t n = col < sd_->cols ? std::min<size_t>(cells.size(), static_cast<size_t>(sd_->cols - col)) : 0;
     size_t i = 0;
-    while (i < cells.size()) {
+    while (i < n) {
       // One call per stretch of equal attribute and glyph set.
       size_t j = i;
       std::string run;
-      while (j < cells.size() && cells[j].att == cells[i].att && cells[j].set == cells[i].set) {
+      while (j < n && cells[j].att == cells[i].att && cells[j].set == cells[i].set) {
         run += static_cast<char>(cells[j].glyph == 0 ? ' ' : cells[j].glyph);
         ++j;
       }
@@ -227,17 +228,14 @@ const char *const kSoftNames[] = {"_edit5", "_edit6", "_edit7", "_edit8", "_edit
 
 TLV_ADM *skey() { return hoi_cddr() != nullptr ? hoi_cddr()->skey : nullptr; }
 
-void write_softkeys() {
-  TLV_ADM *sk = skey();
-  if (sk == nullptr) return;
-  for (int i = 0; i < 12; ++i) {
-    std::string text = g_cust[i];
-    if ((i == 4 && E->offs[4].pos[0] == -1) || i == 11) text = "_" + text;  // nothing to undelete
-    tlv_ditem(sk, TLV_TEXT, kSoftNames[i]);
-    tlv_witem(sk, TLV_TEXT, kSoftNames[i], static_cast<int32_t>(text.size()) + 1, text.c_str());
-  }
-  tlv_opt(sk);
+// Writes menu item i (an index of kSoftNames), disabled with "_" in front.
+void put_item(TLV_ADM *sk, int i, bool disabled) {
+  const std::string text = (disabled ? "_" : "") + g_cust[i];
+  tlv_ditem(sk, TLV_TEXT, kSoftNames[i]);
+  tlv_witem(sk, TLV_TEXT, kSoftNames[i], static_cast<int32_t>(text.size()) + 1, text.c_str());
 }
+
+void write_softkeys() { tse_menu(0); }
 
 void remove_softkeys() {
   TLV_ADM *sk = skey();
@@ -284,6 +282,11 @@ extern "C" int tse_xfkt(SSM_SD *sd, int mode) {
     if (bytes.size() % 2 != 0) bytes += '\0';
     tlv_wnid(list, static_cast<uint16_t>(0xC400 | k.type), static_cast<int32_t>(bytes.size()), bytes.data());
   }
+  // The section manager hands a list on once per section type; normal and
+  // read-only input of text sections differ, so the list is handed on anew.
+  static int last_mode = -1;
+  if (mode != last_mode) ssm_refkt();
+  last_mode = mode;
   const int rc = ssm_xfkt(sd, list, tlv_admEffSize(list), 8);
   tlv_close(list);
   return rc;
@@ -367,9 +370,36 @@ int32_t nearest_stop(const Column &c, int32_t level) {
   return level - c.tabs[k - 1] <= c.tabs[k] - level ? c.tabs[k - 1] : c.tabs[k];
 }
 
+}  // namespace
+
+void veq::tse::tse_menu(int how) {
+  TLV_ADM *sk = skey();
+  if (sk == nullptr || D == nullptr || E == nullptr) return;
+  const bool none = E->offs[4].pos[0] == -1;  // nothing to undelete
+  switch (how) {
+    case 0:
+      for (int i = 0; i < 12; ++i) put_item(sk, i, (i == 4 && none) || i == 11);
+      break;
+    case 1:  // the block definition: only its own item stays usable
+      for (int i = 2; i < 12; ++i) put_item(sk, i, i != 11);
+      break;
+    case 2:
+      for (int i = 2; i < 12; ++i) put_item(sk, i, (i == 4 && none) || i == 11);
+      break;
+    default:
+      if (D->undel_shown == (none ? 0 : 1)) return;
+      put_item(sk, 4, none);
+      break;
+  }
+  D->undel_shown = none ? 0 : 1;
+  tlv_opt(sk);
+}
+
+namespace {
+
 // The rewrap request: until word wrap comes, the cursor is only kept inside
 // the text (a text keeps its stored lines).
-void ww() {
+void ww_least() {
   if (E->cur_line > E->nlines - 2) E->cur_line = static_cast<int16_t>(E->nlines - 2);
   if (E->cur_line < 0) E->cur_line = 0;
   const int32_t n = E->lines[E->cur_line + 1].start - E->lines[E->cur_line].start;
@@ -378,6 +408,31 @@ void ww() {
   E->cur_scol = static_cast<int16_t>(E->cur_col + tse_lmargin(E->cur_line));
   E->ww_request = 0;
 }
+
+}  // namespace
+
+// The requests of the editing commands (3, 4, 6, 7, 8) rewrap the plain
+// paragraph of their line; the cursor keeps its text position. The request
+// of the whole text (1, made by the operations) keeps the lines as given
+// until the full rewrap comes.
+void veq::tse::ww() {
+  const int32_t req = E->ww_request;
+  if (req >= 3 && req <= 8 && req != 5) {
+    E->offs[0].pos[0] = tse_pos(E->cur_line, E->cur_col);
+    int16_t l = E->ww_line;
+    if (l < 0) l = 0;
+    if (l > E->nlines - 2) l = static_cast<int16_t>(E->nlines - 2);
+    bool changed = tse_rewrap_paragraph(l);
+    if ((req == 7 || req == 8) && l + 1 < E->nlines - 1) changed = tse_rewrap_paragraph(static_cast<int16_t>(l + 1)) || changed;
+    const int32_t p = E->offs[0].pos[0];
+    E->offs[0].pos[0] = -1;
+    if (p >= 0) ret_pos(std::min(p, E->text_len - 2), &E->cur_line, &E->cur_col, &E->cur_scol);
+    if (changed) E->edit_line = -2;
+  }
+  ww_least();
+}
+
+namespace {
 
 }  // namespace
 
@@ -525,16 +580,41 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   D->section = sd;
   place_cursor(pb);
   if (sub == 0 && sd->state == SSM_NOTSHOWN) ssm_edispl(sd);
+  // An rc of 20 to 26 moves the cursor once by a word, sentence or
+  // paragraph first; 26 then goes to the start of the line.
+  const int16_t rc_in = static_cast<int16_t>(hoi_pbu16(pb, HOI_RC));
+  if (rc_in >= 20 && rc_in <= 26) {
+    static const int32_t kMoves[7] = {1000, 1006, 1001, 1007, 1002, 1008, 1008};
+    const int32_t keep = D->cmd_code;
+    D->cmd_code = kMoves[rc_in - 20];
+    mov_object();
+    D->cmd_code = keep;
+    if (rc_in == 26) {
+      E->cur_col = 0;
+      E->cur_scol = tse_lmargin(E->cur_line);
+    }
+  }
   int result = 0;
   if (sub == 0) {
-    // The editing loop: until the key parser comes it ends at once, as
-    // after a transmit key (8/5).
-    tse_xfkt(sd, pb->bytes[HOI_INPUT_PROT] == 0 ? 4 : 8);
+    // The editing loop, in normal or read-only input.
+    const bool prot = pb->bytes[HOI_INPUT_PROT] != 0;
+    tse_xfkt(sd, prot ? 8 : 4);
     write_softkeys();
     ssm_eskh(sd, 12, nullptr, nullptr, "VEQ_PM");
-    if (pb->bytes[HOI_INPUT_PROT] == 0) i_toggles();
-    D->key_type = 8;
-    D->key_val = 5;
+    if (!prot) i_toggles();
+    else tog_inp_mode(2, 8);
+    int rc = 0;
+    if (sd->state != SSM_NOTSHOWN) {
+      Ssm_Screen scr(sd);
+      rc = edit();
+    } else {
+      rc = edit();
+    }
+    if (prot) tog_inp_mode(2, 4);
+    const int kt = D->key_type, kv = D->key_val;
+    if (rc == 41) result = 41;
+    else if (kt > 11 || (kt == 8 && (kv == 1 || kv == 9 || kv == 12 || kv == 15)) || (kt == 3 && kv == 24))
+      result = 3;
     if (E->section_full != 0) {
       remove_to_end(E->lines[std::min<int>(E->rows, E->nlines - 1)].start - 1);
       ww();
@@ -542,18 +622,34 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     pb->bytes[HOI_KEY_TYPE] = static_cast<uint8_t>(D->key_type);
     pb->bytes[HOI_KEY_VAL] = static_cast<uint8_t>(D->key_val & 0x7F);
   } else if ((sub & 1) != 0) {
-    // Copy out: the whole text with 0x4000; the word, sentence and
-    // paragraph ranges come with the cursor moves.
-    if ((sub & 0x4000) == 0) {
-      result = (sub & (0x2000 | 0x1000 | 0x800)) != 0 ? 0 : 11;
+    // Copy out: the whole text with 0x4000, else the paragraph (0x2000),
+    // sentence (0x1000) or word (0x800) at the cursor: its start one unit
+    // forwards and back again, its end one unit on with the text-bound
+    // cursor (a paragraph's end with its paragraph end).
+    if ((sub & (0x4000 | 0x2000 | 0x1000 | 0x800)) == 0) {
+      result = 11;
     } else {
       int32_t first = 0, last = E->text_len - 3;
+      if ((sub & 0x4000) == 0) {
+        int (*fwd)(int32_t *) = (sub & 0x2000) != 0 ? fpara : (sub & 0x1000) != 0 ? fsent : fword;
+        int (*back)(int32_t *) = (sub & 0x2000) != 0 ? bpara : (sub & 0x1000) != 0 ? bsent : bword;
+        int32_t p = tse_pos(E->cur_line, E->cur_col);
+        fwd(&p);
+        back(&p);
+        first = p;
+        const uint8_t keep = E->block_shown;
+        E->block_shown = 1;
+        fwd(&p);
+        E->block_shown = keep;
+        const uint8_t c = tse_code(p);
+        last = c == TSE_PARA_END || c == TSE_HARD_LE ? p : p - 1;
+      }
       if (E->section_full != 0) {
         const uint16_t ml = hoi_pbu16(pb, HOI_SEC_MLEN);
         if (ml > 0 && ml < E->nlines) last = std::min(last, E->lines[ml - 1].start - 1);
       }
-      const int adj = adj_txt_block(&first, &last, 0);
-      if (adj == 2) result = 11;
+      const int adj = adj_txt_block(&first, &last, (sub & 0x4000) != 0 ? 0 : 7);
+      if (adj == 2 || ((sub & 0x4000) == 0 && last < first)) result = 11;
       else if (write_range(sd, first, last, (sub & 0x8000) != 0, db) != 0) result = 51;
     }
   } else if ((sub & 4) != 0) {
@@ -602,7 +698,7 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
   if ((sub & 0x10000) != 0) D->att_toggles &= 0x1B;
   int result = 0;
   if ((sub & 0x80) != 0) {
-    if ((E->lines[E->cur_line].flags & 0x80) != 0) {
+    if ((tse_line_flags(E->cur_line) & 0x80) != 0) {
       result = 90;
     } else {
       const uint8_t keep = D->ascii_mode;

@@ -361,6 +361,24 @@ void repair_para_end(int32_t j) {
   prev_LE(1, TSE_PARA_END, TSE_PARA_END);
 }
 
+// A reference put back at a join a replaces codes of the text in front of
+// it: when the paragraph in front goes on there, its n codes belong to the
+// indent run in front, not to the run that began at the join.
+void keep_in_front(int32_t a, int32_t n) {
+  if (a <= 0 || n <= 0) return;
+  Element *f = get_element(E->ind, a - 1);
+  Element *s = f->next;
+  if (f == &E->ind.sent || f->end != a - 1 || f->para_end != 0 || s == &E->ind.sent || s->start != a) return;
+  f->end += n;
+  s->start += n;
+  if (s->start > s->end) {
+    f->end = s->end;
+    f->para_end = s->para_end;
+    if (E->ind.cur == s) E->ind.cur = f;
+    el_free(FR_IND, s, s);
+  }
+}
+
 }  // namespace
 
 void del_offs(int mask, int32_t a, int32_t b) {
@@ -427,7 +445,9 @@ void del_offs(int mask, int32_t a, int32_t b) {
       if (((*it)->ref_flags & 0x01) != 0 && D->ascii_mode == 0) again.push_back(dcl);
       el_free(FR_REF, *it, *it);
     }
+    const int32_t join_before = E->offs[3].pos[0];
     for (Element *dcl : again) ins_ref(dcl, a);
+    if ((mask & 0x02) != 0) keep_in_front(a, E->offs[3].pos[0] - join_before);
   }
   const int32_t join = E->offs[3].pos[0];
   E->offs[3].pos[0] = -1;

@@ -206,9 +206,7 @@ Line_Entry *prev_LE(int16_t line, uint8_t code, uint8_t other) {
   const uint8_t c = tse_code(p);
   if (c != code && c != other) {
     if (c == TSE_SOFT_LE && (getatt(p) & 0x40000) != 0) rplatt(p, 1, getatt(p) & ~0x40000u);
-    int16_t pl = 0, pc = 0;
-    ret_line(p, &pl, &pc);
-    setgap(pl, pc);
+    setgap_pos(p);
     E->buf[E->gap_end] = code;
     if (code == TSE_PARA_END) {
       Element *r = get_element(E->ind, p);
@@ -221,6 +219,12 @@ Line_Entry *prev_LE(int16_t line, uint8_t code, uint8_t other) {
           piece->start = p + 1;
           piece->para_end = r->para_end;
           if (r->ind_kind == 2 || r->ind_kind == 3) r->ind_kind = 0;
+          // The indent of a mark ends with its paragraph: the new paragraph
+          // behind is plain unless a mark begins it.
+          if (piece->ind_kind == 1 && tse_code(p + 1) != TSE_INDC) {
+            piece->ind_kind = 0;
+            piece->level = 0;
+          }
           el_link(r, piece, piece);
           r->end = p;
           r->para_end = 1;

@@ -324,10 +324,11 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
           bool closed = false;
           const std::string name = read_name(data, at, &closed);
           if (rw.ref_flags != 0) {
-            // Inside a variable the name only names its declaration.
-            // (The first name given wins.)
-            Element *d = declaration(name);
+            // Inside a variable the name only names its declaration: the
+            // first name given wins and counts the variable's one use; the
+            // names written again inside it count nothing.
             if (!pieces.empty() && pieces.back().to == std::string::npos && pieces.back().dcl == nullptr) {
+              Element *d = declaration(name);
               pieces.back().dcl = d;
               rw.ref_dcl = d;
             }
@@ -402,9 +403,7 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
           if (codes.empty()) {
             uint8_t before = pos > 0 ? tse_code(pos - 1) : TSE_PARA_END;
             if (before == TSE_HARD_LE) {
-              int16_t l = 0, c = 0;
-              ret_line(pos - 1, &l, &c);
-              setgap(l, c);
+              setgap_pos(pos - 1);
               E->buf[E->gap_end] = TSE_PARA_END;
             } else if (before != TSE_PARA_END && !is_line_end(before)) {
               le = TSE_PARA_END;

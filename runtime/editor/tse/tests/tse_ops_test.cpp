@@ -2,7 +2,7 @@
 // creation, insert and copy of stored text, the cursor answers, two
 // sections attached in turn, the page description, the answers of a text
 // that did not fit or outgrew its rows, and the display on the cell copy.
-#include "../../../ssm/tests/ssm_fixture.h"
+#include "tse_ops_fixture.h"
 
 #include <fstream>
 #include <iterator>
@@ -22,52 +22,7 @@
 namespace {
 
 using namespace veq::tse;
-
-class TseOps : public SsmTest {
- protected:
-  void SetUp() override {
-    SsmTest::SetUp();
-    if (HasFatalFailure()) return;
-    ssm_esetrow(SSM_TEXT, nullptr);  // the text section editor itself
-    tse_init();
-    openDialogue();
-  }
-
-  // Attaches a new text section of rows rows (exp 1: it may grow).
-  int newText(int rows = 1, int exp = 1, int maxRows = 0, uint32_t more = 0) {
-    exp_ = exp;
-    return attach(1, SSM_TEXT, rows, 17, 1, more, 0, maxRows);
-  }
-  // Inserts stored text at the cursor (row, col): the send result.
-  int insert(const std::string &stored, uint32_t more = 0x03, uint16_t row = 1, uint16_t col = 1) {
-    hoi_pbclr(main_, 0x10);
-    EXPECT_EQ(hoi_bfput(main_, stored.c_str(), 0xC715, static_cast<int>(stored.size()) + 1), 0);
-    hoi_pbput16(main_, HOI_CUR_ROW, row);
-    hoi_pbput16(main_, HOI_CUR_COL, col);
-    return call(5, 0x80 | more);
-  }
-  // The whole text copied out as stored text.
-  std::string copy(uint32_t sub = 0x4001) {
-    hoi_pbclr(main_, 0x10);
-    lastRc_ = call(4, sub);
-    return item(0xC715);
-  }
-  std::string item(uint16_t type) {
-    void *data = nullptr;
-    int len = 0;
-    if (hoi_bfsrch(main_, &data, type, &len) != 0) return "<none>";
-    std::string s(static_cast<const char *>(data), static_cast<size_t>(len));
-    while (!s.empty() && s.back() == '\0' && type == 0xC715) s.pop_back();
-    return s;
-  }
-  int receive(uint16_t row, uint16_t col, uint32_t sub = 0) {
-    hoi_pbput16(main_, HOI_CUR_ROW, row);
-    hoi_pbput16(main_, HOI_CUR_COL, col);
-    return call(4, sub);
-  }
-  uint16_t pb16(uint32_t off) { return hoi_pbu16(main_, off); }
-  int lastRc_ = 0;
-};
+using tseops::TseOps;
 
 TEST_F(TseOps, ANewSectionAnswersOneRowOfTheDefaultRulersWidth) {
   ASSERT_EQ(newText(), 0);
@@ -99,16 +54,16 @@ TEST_F(TseOps, InsertedTextCopiesBackAndTheCursorFollowsRowAndColumn) {
   ASSERT_EQ(insert(text), 0);
   EXPECT_EQ(copy(), text);
   // 0xFFFF: the last line, its end.
-  EXPECT_EQ(receive(0xFFFF, 0xFFFF), 0);
+  EXPECT_EQ(transmit(0xFFFF, 0xFFFF), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
   EXPECT_EQ(pb16(HOI_CUR_COL), 9);
   EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 8);  // the loop ends as after a transmit
   EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 5);
   // Rows and columns beyond the text are cut to it; 0 counts as 1.
-  EXPECT_EQ(receive(40, 200), 0);
+  EXPECT_EQ(transmit(40, 200), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 2);
   EXPECT_EQ(pb16(HOI_CUR_COL), 200);  // the section column stays as asked
-  EXPECT_EQ(receive(0, 0), 0);
+  EXPECT_EQ(transmit(0, 0), 0);
   EXPECT_EQ(pb16(HOI_CUR_ROW), 1);
   EXPECT_EQ(pb16(HOI_CUR_COL), 1);
   // Plain characters: no codes.
@@ -134,6 +89,20 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   EXPECT_EQ(receive(1, 1), 11);
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
+}
+
+TEST_F(TseOps, AStoredLineLongerThanASixteenBitColumnIsKeptAcrossADetach) {
+  // One stored line of 40,000 characters (before any rewrap its codes lie
+  // in one line); detaching saves the text by position.
+  ASSERT_EQ(newText(), 0);
+  const int first = attached()->seq_no;
+  const std::string line = std::string(40000, 'a') + "\x1f" "i";
+  ASSERT_EQ(insert(line), 0);
+  EXPECT_EQ(copy(), line);
+  ASSERT_EQ(newText(), 0);  // the first section is detached and saved
+  ASSERT_EQ(insert("b\x1f" "i"), 0);
+  ASSERT_EQ(select(0x800, first), 0);
+  EXPECT_EQ(copy(), line);
 }
 
 TEST_F(TseOps, TwoSectionsAttachedInTurnKeepTheirTextsApart) {
@@ -229,7 +198,7 @@ TEST_F(TseOps, ATextBeyondTheRowsOfAFixedSectionAnswersNine) {
   EXPECT_EQ(insert("a\x1fH\nb\x1fH\nc\x1fH\nd\x1f" "i"), 9);
   // The editing loop removes what lies behind the rows, from the line end
   // in front of the first row too many.
-  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(transmit(1, 1), 0);
   EXPECT_EQ(copy(), "a\x1fH\nb\x1f" "i");
 }
 
@@ -348,7 +317,7 @@ TEST_F(TseOps, TheEditingLoopShowsTheMenuItemsAndADetachRemovesThem) {
   hoi_cddr()->skey = skey;
   ASSERT_EQ(newText(), 0);
   const int first = attached()->seq_no;
-  EXPECT_EQ(receive(1, 1), 0);
+  EXPECT_EQ(transmit(1, 1), 0);
   char text[64] = {};
   EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
   EXPECT_EQ(text[0], '_');  // nothing to undelete: disabled

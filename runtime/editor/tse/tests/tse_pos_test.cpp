@@ -219,6 +219,9 @@ TEST_F(TseTest, ADeletedExpandedValueTurnsBackIntoItsReference) {
   ASSERT_EQ(refs(), "0-1:0 2-4:97 5-8:0 ");
   Element *d = find_dcl("N");
   ASSERT_NE(d, nullptr);
+  // The name written behind the begin marker and again in front of the end
+  // marker is one use of the declaration.
+  ASSERT_EQ(d->refs, 1);
   const int32_t uses = d->refs;
   del_text(2, 4);
   EXPECT_EQ(codes(), std::string("ab\x0bN\x0c" "cd\n\x15"));
@@ -237,6 +240,57 @@ TEST_F(TseTest, ADeletedExpandedValueTurnsBackIntoItsReference) {
   EXPECT_EQ(tse_check(), "");
 }
 
+TEST_F(TseTest, AReferencePutBackAtAnIndentedJoinStaysInItsParagraph) {
+  // An indented paragraph, one that begins with an expanded value, a
+  // centred line. Deleting from "b" through the value and the paragraph end
+  // in front of the centred line joins the first two paragraphs; the value
+  // comes back as its reference at the join, inside the indented paragraph,
+  // and the paragraph end in front of the centred line is put back.
+  load("\x1f" "3002ab\x1fH\n\x1fM\x1f" "1N\x1f=val\x1f" "1N\x1f=\x1fQ z\x1fH\n\x1f" "2C\x1fH\nend\x1f" "i");
+  ASSERT_EQ(codes(0, 11), std::string("\x1a" "ab\x1fval z\x1f\x04" "C"));
+  del_text(2, 9);
+  EXPECT_EQ(codes(0, 9), std::string("\x1a" "a\x0bN\x0c\x1f\x04" "C\x1f" "e"));
+  ASSERT_EQ(tse_check(), "");
+  const Element *r = get_element(E->ind, 0);
+  EXPECT_EQ(r->ind_kind, 1);
+  EXPECT_EQ(r->end, 5);  // through the paragraph end put back
+  // Written, the indent's end follows its paragraph end, not the codes in
+  // front of the reference; read back, the same bytes.
+  const std::string once = whole();
+  EXPECT_GT(once.find("\x1fJ002"), once.find("\x1fH")) << once;
+  TearDown();
+  SetUp();
+  load(once);
+  EXPECT_EQ(whole(), once);
+}
+
+TEST_F(TseTest, EveryFormOfAVariableIsOneUseOfItsDeclaration) {
+  const struct {
+    const char *stored;
+    int32_t uses;
+  } cases[] = {
+      {"a\x1f" "1N\x1f=b\x1f" "i", 1},                                            // reference without markers
+      {"a\x1fM\x1f" "1N\x1f=v\x1f" "1N\x1f=\x1fQb\x1f" "i", 1},                     // expanded value
+      {"a\x1fT\x1f" "1N\x1f=\x1f" "1N\x1f=\x1f" "1N\x1f=\x1fUb\x1f" "i", 1},          // reference with markers
+      {"a\x1fM\x1f" "1N\x1f=v\nw\x1f" "1N\x1f=\x1fQb\x1f" "i", 1},                  // value over two lines
+      {"\x1f" "1N\x1f= \x1fM\x1f" "1N\x1f=v\x1f" "1N\x1f=\x1fQ\x1f" "i", 2},        // two variables
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored);
+    TearDown();
+    SetUp();
+    load(c.stored);
+    const Element *d = find_dcl("N");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->refs, c.uses);
+    // Deleting the whole text gives every use back.
+    D->ascii_mode = 1;
+    del_text(0, E->text_len - 3);
+    EXPECT_EQ(d->refs, 0);
+    EXPECT_EQ(tse_check(), "");
+  }
+}
+
 TEST_F(TseTest, AnyDeletionLeavesAConsistentModelThatWritesStably) {
   // Indented, centred and plain paragraphs, a hard line end, fill cells,
   // attributes, a reference and an expanded value.
@@ -249,23 +303,24 @@ TEST_F(TseTest, AnyDeletionLeavesAConsistentModelThatWritesStably) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  for (int round = 0; round < 300; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  for (int round = 0; round < 4000; ++round) {
+    std::string steps;
     TearDown();
     SetUp();
     load(stored);
     for (int k = 0; k < 3 && E->text_len > 3; ++k) {
       const int32_t a = static_cast<int32_t>(next(static_cast<uint32_t>(E->text_len - 2)));
       const int32_t b = a + static_cast<int32_t>(next(12));
+      steps += " " + std::to_string(a) + ".." + std::to_string(b);
       del_text(a, b);
-      ASSERT_EQ(tse_check(), "") << a << ".." << b;
+      ASSERT_EQ(tse_check(), "") << "round " << round << steps;
       ASSERT_EQ(E->offs[3].pos[0], -1);
     }
     const std::string once = whole();
     TearDown();
     SetUp();
     load(once);
-    EXPECT_EQ(whole(), once);
+    EXPECT_EQ(whole(), once) << "round " << round << steps;
   }
 }
 

@@ -47,6 +47,19 @@ TEST(TxtDemo, TheLetterIsWrittenBackAsItWasRead) {
   std::remove(out.c_str());
 }
 
+TEST(TxtDemo, TheTypedLetterIsStoredAsCheckedInAndLooksLikeItsReference) {
+  const std::string out = runDir() + "/letter_keys." + std::to_string(getpid()) + ".txt";
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/letter_keys.png";
+  const std::string got = runDir() + "/letter_keys." + std::to_string(getpid()) + ".png";
+  const std::string cmd = std::string("'") + TXTDEMO_PATH + "' --keys '" + KEYS_PATH + "' --out '" + out +
+                          "' --png '" + (pm_refUpdate() ? ref : got) + "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_EQ(slurp(out), slurp(KEYS_STORED_PATH));
+  std::remove(out.c_str());
+  if (pm_refUpdate()) return;
+  pm_expectLikeReference(got, ref, got + ".diff.png");
+}
+
 TEST(TxtDemo, BadArgumentsAndInputAreRefused) {
   const std::string prog = std::string("'") + TXTDEMO_PATH + "'";
   EXPECT_NE(std::system((prog + " --bogus 2>/dev/null").c_str()), 0);
@@ -54,6 +67,11 @@ TEST(TxtDemo, BadArgumentsAndInputAreRefused) {
   const std::string bad = runDir() + "/bad." + std::to_string(getpid()) + ".txt";
   std::ofstream(bad) << "text {US";
   EXPECT_NE(std::system((prog + " '" + bad + "' 2>/dev/null >/dev/null").c_str()), 0);
+  // A script with an unknown key or line.
+  std::ofstream(bad) << "key nosuchkey\n";
+  EXPECT_NE(std::system((prog + " --keys '" + bad + "' 2>/dev/null >/dev/null").c_str()), 0);
+  std::ofstream(bad) << "press x\n";
+  EXPECT_NE(std::system((prog + " --keys '" + bad + "' 2>/dev/null >/dev/null").c_str()), 0);
   std::remove(bad.c_str());
 }
 

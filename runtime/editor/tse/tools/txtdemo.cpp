@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "veq/bind.h"
 #include "veq/bind_rtb.h"
@@ -27,6 +28,7 @@
 #include "veq/tse.h"
 #include "veq/usage.h"
 #include "veq/vth.h"
+#include "veq/vth_key.h"
 #include "veq/vth_pm.h"
 
 using namespace veq::tse;
@@ -103,16 +105,76 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] FILE",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT] [FILE]",
     "    opens the stored text FILE in a text section of a dialogue and shows it as",
     "    the text display draws it (--reveal: with its codes); --png writes the",
     "    window's picture; --dump lists lines, codes and runs; --out writes the text",
     "    back in the form it was read; --raw reads raw stored text instead of the",
-    "    readable form",
+    "    readable form; --keys runs the editing loop with the keys of SCRIPT (lines",
+    "    'type TEXT', 'key NAME' or 'key TYPE/VALUE'; # starts a comment) on FILE,",
+    "    or on an empty text without FILE",
     nullptr,
 };
 
 int usage() { return veq_usageFail(kUsage, 2); }
+
+// Key names of the scripts and their key events.
+struct Named_Key {
+  const char *name;
+  int type, value;
+};
+constexpr Named_Key kKeys[] = {
+    {"right", 3, 1},     {"left", 3, 2},       {"blank", 3, 3},      {"delete", 3, 4},
+    {"backspace", 3, 5}, {"insert", 3, 7},     {"end", 3, 8},        {"home", 3, 9},
+    {"up", 8, 1},        {"down", 8, 2},       {"tab", 8, 3},        {"backtab", 8, 4},
+    {"transmit", 8, 5},  {"help", 8, 8},       {"top", 8, 12},       {"bottom", 8, 13},
+    {"enter", 8, 17},    {"bold", 9, 1},       {"superscript", 9, 2}, {"underline", 9, 3},
+    {"subscript", 9, 4}, {"paragraph", 10, 1}, {"indent", 10, 2},    {"centre", 10, 3},
+    {"dectab", 10, 4},   {"hardblank", 10, 6}, {"nextword", 10, 11}, {"prevword", 10, 12},
+    {"nextsentence", 10, 13}, {"prevsentence", 10, 14}, {"nextparagraph", 10, 15},
+    {"prevparagraph", 10, 16}, {"reveal", 10, 35},
+};
+
+// One script line's keys into the key buffer; false with a message.
+bool queue_line(const std::string &line, int n, std::string &err) {
+  const std::string where = "line " + std::to_string(n) + ": ";
+  if (line.empty() || line[0] == '#') return true;
+  if (line.rfind("type ", 0) == 0) {
+    const std::string text = line.substr(5);
+    if (!text.empty() && vth_keybuf(text.c_str(), 0, 0) == 0) {
+      err = where + "too many keys";
+      return false;
+    }
+    return true;
+  }
+  if (line.rfind("key ", 0) == 0) {
+    const std::string k = line.substr(4);
+    int type = -1, value = -1;
+    for (const Named_Key &nk : kKeys)
+      if (k == nk.name) type = nk.type, value = nk.value;
+    if (type < 0) {
+      char *end = nullptr;
+      const long t = std::strtol(k.c_str(), &end, 10);
+      if (end != nullptr && *end == '/') {
+        char *end2 = nullptr;
+        const long v = std::strtol(end + 1, &end2, 10);
+        if (end2 != nullptr && *end2 == '\0' && end2 != end + 1 && t > 0 && t < 32 && v >= 0 && v < 128)
+          type = static_cast<int>(t), value = static_cast<int>(v);
+      }
+    }
+    if (type < 0) {
+      err = where + "unknown key '" + k + "'";
+      return false;
+    }
+    if (vth_keybuf(nullptr, type, value) == 0) {
+      err = where + "too many keys";
+      return false;
+    }
+    return true;
+  }
+  err = where + "neither 'type' nor 'key'";
+  return false;
+}
 
 KOZ_PB *g_pb = nullptr;
 
@@ -144,7 +206,7 @@ bool start(int lines, int cols) {
 int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "txtdemo")) return 0;
   bool raw = false, reveal = false, dump = false;
-  std::string out_path, in_path, png;
+  std::string out_path, in_path, png, keys_path;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw") raw = true;
@@ -152,16 +214,29 @@ int main(int argc, char **argv) {
     else if (a == "--dump") dump = true;
     else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
     else if (a == "--png" && i + 1 < argc) png = argv[++i];
+    else if (a == "--keys" && i + 1 < argc) keys_path = argv[++i];
     else if (!a.empty() && a[0] == '-') return usage();
     else if (in_path.empty()) in_path = a;
     else return usage();
   }
-  if (in_path.empty()) return usage();
-  std::ifstream f(in_path, std::ios::binary);
-  if (!f) { std::cerr << "txtdemo: cannot read " << in_path << "\n"; return 1; }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::string stored = ss.str();
+  if (in_path.empty() && keys_path.empty()) return usage();
+  std::vector<std::string> script;
+  if (!keys_path.empty()) {
+    std::ifstream k(keys_path);
+    if (!k) { std::cerr << "txtdemo: cannot read " << keys_path << "\n"; return 1; }
+    for (std::string line; std::getline(k, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      script.push_back(line);
+    }
+  }
+  std::string stored;
+  if (!in_path.empty()) {
+    std::ifstream f(in_path, std::ios::binary);
+    if (!f) { std::cerr << "txtdemo: cannot read " << in_path << "\n"; return 1; }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    stored = ss.str();
+  }
   if (!raw) {
     std::string err, conv;
     if (!from_readable(stored, conv, err)) { std::cerr << "txtdemo: " << in_path << ": " << err << "\n"; return 1; }
@@ -197,6 +272,26 @@ int main(int argc, char **argv) {
     std::cerr << "txtdemo: the text did not fit (" << r << ", " << static_cast<int32_t>(hoi_pbu32(g_pb, HOI_EXT_RC))
               << ")\n";
   if (reveal) hoi_func(5, 0x800, &g_pb);
+  // The script: each line's keys are read by an editing loop of their own,
+  // ended by the transmit key; the next loop goes on at the cursor.
+  hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
+  hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  for (size_t n = 0; n < script.size(); ++n) {
+    std::string err;
+    if (!queue_line(script[n], static_cast<int>(n + 1), err)) {
+      vth_kbclr();
+      std::cerr << "txtdemo: " << keys_path << ": " << err << "\n";
+      return 1;
+    }
+    if (script[n].empty() || script[n][0] == '#') continue;
+    vth_keybuf(nullptr, 8, 5);
+    hoi_pbput16(g_pb, HOI_RC, 0);
+    const int rc = hoi_func(4, 0, &g_pb);
+    vth_kbclr();
+    if (rc == 41) break;  // cancelled
+    const std::string fault = tse_check();
+    if (!fault.empty()) { std::cerr << "txtdemo: model fault after line " << n + 1 << ": " << fault << "\n"; return 1; }
+  }
   const std::string bad = tse_check();
   if (!bad.empty()) { std::cerr << "txtdemo: model fault: " << bad << "\n"; return 1; }
   // The display: each line in the row of its section, the closing line blank.

@@ -166,6 +166,14 @@ struct Doc_Descr {
   int32_t hyph_min[4] = {2, 3, 2, 6};
   int32_t cmd_code = 0, cmd_mode = 0;
   int32_t key_type = 0, key_val = 0;
+  // Key parser: the command class, the state after the command, the press
+  // counts of the end and home keys, line drawing on, the saved states.
+  int32_t cmd_class = 0, next_mode = 0;
+  int32_t rep_count1 = 0, rep_count2 = 0;
+  uint8_t line_mode = 0;
+  int32_t mode_depth = 0;
+  int32_t mode_stack[16] = {};
+  int32_t undel_shown = -2;  // the undelete item as last written: 0 off, 1 on
   int32_t blk1_line = -1, blk1_pos = -1, blk2_line = -1, blk2_pos = -1;
   uint8_t dec_sep = '.';
   uint8_t ascii_mode = 0;
@@ -234,6 +242,7 @@ void tse_free_doc(Doc_Descr *doc);  // returns its declarations
 // Gap buffer and space.
 uint8_t tse_code(int32_t pos);  // code at a position
 Edit_Env *setgap(int16_t line, int32_t col);
+Edit_Env *setgap_pos(int32_t pos);
 int remem_edbuf();
 int remem_lintab();
 int enough_space();
@@ -429,6 +438,99 @@ void disp_screen(uint32_t flags);
 int32_t disp_line(int16_t row, int16_t col, int16_t width, int32_t first, int32_t end);
 void disp_cursor(uint32_t flags);
 void disp_adjust(int16_t n);
+
+// ---- Key parser and command states ----------------------------------------
+// A key type's translation: (class, command code) per key value.
+struct Key_Row {
+  int32_t cls, code;
+};
+struct Key_Table {
+  const Key_Row *rows = nullptr;
+  int32_t count = 0;
+};
+// Slots per key type; only types 3, 8, 9 and 10 have a table.
+extern const Key_Table typetab[32];
+// A handler reads the command from D and the cursor from E.
+using Tse_Handler = void (*)();
+// A state table row: the class or code it takes, its handler (none: only
+// the state switch), the next state (-9 stay, -1 back to the saved state, 0
+// the base state, else that state) and the input modes it applies in.
+struct State_Row {
+  int32_t key;
+  Tse_Handler handler;
+  int32_t next;
+  uint8_t modes;
+};
+// A command state's record.
+struct St_Cmd {
+  const char *guide_key;
+  const char *help_key;
+  uint8_t reserved, read_mode, follow_att, use_common;
+};
+// The tables of the states 0, 12, 15 and 16 (null for another), ended by a
+// row with key 0; the rows every state with use_common falls back on.
+State_Row *tse_stab(int32_t state);
+St_Cmd *tse_stcmd(int32_t state);
+extern State_Row st_common[];
+// Character classes: 256 rows (code, code, class); class 2002 marks a
+// printable data character.
+using Keytab_Row = int32_t[3];
+const Keytab_Row *tse_keytab();
+// The key loop: 0, or 41 when the input was cancelled.
+int edit();
+// Key seam: when set, the key loop reads its keys from it instead of the
+// window handler (a character, or 0 with the key event in type and value).
+extern int (*tse_key_source)(uint8_t *type, uint8_t *value);
+// Reads one key into D: 0 go on, 1 the input ends after it, -1 its type has
+// no table.
+int gettkey();
+void go_state(int32_t s);
+void powerkey();
+int doclrcmd(int32_t state);
+void nullfunc();
+void tse_hlp();
+// The menu items of the editing loop in the soft-key buffer: 0 all of them
+// (an editing loop begins), 1 entering the block definition, 2 leaving it,
+// 3 the undelete item when its state changed.
+void tse_menu(int how);
+// Rewrap request carried out.
+void ww();
+// Breaks the plain paragraph holding a line anew against its column's
+// width; true when a line changed (a paragraph with tabs, indents,
+// centring, fill cells or line drawing is left as it is).
+bool tse_rewrap_paragraph(int16_t line);
+
+// Object scanners: the position moves by a word, sentence or paragraph
+// (text-bound cursor: to the end of the object); 1 moved, 0 stopped at the
+// end of the text or at position 0.
+int fword(int32_t *pos);
+int bword(int32_t *pos);
+int fsent(int32_t *pos);
+int bsent(int32_t *pos);
+int fpara(int32_t *pos);
+int bpara(int32_t *pos);
+
+// The properties of a line read from its codes, as the line flags name
+// them: 0x0001 centred, 0x0002 decimal tab, 0x0020 indent mark, 0x0040
+// begins with fillers, 0x0080 line drawing, 0x1000 tab, 0x0100 / 0x0400
+// closing.
+int32_t tse_line_flags(int16_t l);
+// Typing primitives: count copies of a code inserted at a line and column
+// (room made first; false with the alarm and indicator 3 when the text
+// would reach into the largest buffer's reserve), or written over the codes
+// there.
+bool _inschar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t att);
+void _rplchar(uint8_t code, int32_t count, int16_t line, int16_t col, uint32_t att);
+void inschar();
+void rplchar();
+
+// Handlers of the key loop.
+void data_char();
+void bspace();
+void delchar();
+void frmt_key();
+void movement();
+void mov_object();
 
 }  // namespace veq::tse
 
