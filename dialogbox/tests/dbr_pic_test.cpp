@@ -65,12 +65,16 @@ class DbrPic : public DbxTest {
     b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8));
     return make(b);
   }
-  // What the control shows once its pending paint is done: the run's
-  // sentinel timer can end the message loop before a busy machine got to
-  // the paint, which comes after timers.
+  // What the control shows once the pending paints are done: the run's
+  // sentinel timer can end the message loop before the paints, which come
+  // after timers. The box is painted first and the control after it, as the
+  // box's paint covers its controls.
   uint32_t pixel(DbrBox *box, int x, int y) {
-    pm_updateWindow(control(box, kBitmap));
-    return pm_headlessPixel(control(box, kBitmap), x, y) & 0xFFFFFF;
+    const PM_HWND bitmap = control(box, kBitmap);
+    pm_updateWindow(pm_queryWindow(bitmap, QW_PARENT));
+    pm_invalidateRect(bitmap, nullptr, 0);
+    pm_updateWindow(bitmap);
+    return pm_headlessPixel(bitmap, x, y) & 0xFFFFFF;
   }
   static constexpr int kBitmap = DBR_BITMAP << 8 | 0;
   std::string bmp;
