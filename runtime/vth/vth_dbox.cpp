@@ -81,6 +81,8 @@ int popup(DbrAdm *adm, HOI_DD *dd, const std::string &actions) {
   return result;
 }
 
+int runAction(DbrAdm *adm, HOI_DD *dd, const char *given);
+
 // An action text of a control (request kind 1).
 int action(DbrAdm *adm, HOI_DD *dd) {
   const SDP_ITEM *p = adm->req.procedure;
@@ -88,7 +90,10 @@ int action(DbrAdm *adm, HOI_DD *dd) {
   const uint32_t len = p != nullptr ? sdp_dlength(p) : 0;
   if (raw == nullptr || len == 0) return 0;
   const std::string given(raw, strnlen(raw, len));
-  const char *resolved = dbox_getText(given.c_str(), adm->data);
+  return runAction(adm, dd, given.c_str());
+}
+int runAction(DbrAdm *adm, HOI_DD *dd, const char *given) {
+  const char *resolved = dbox_getText(given, adm->data);
   if (resolved == nullptr || resolved[0] == '\0') return 0;
   const std::string text = resolved;
   const char letter = text[0];
@@ -115,10 +120,10 @@ int action(DbrAdm *adm, HOI_DD *dd) {
       const int debug =
           slh_switch(4, kBasicDebugger) == 1 && (dmi_global == nullptr || dmi_global->dbProt == 0) ? 1 : 0;
       STK_VEQ *s = dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr;
-      stk_veq_pushDboxSubr(s, adm->dir.c_str(), adm->obj.c_str(), rest.c_str());
+      const bool pushed = s != nullptr && stk_veq_pushDboxSubr(s, adm->dir.c_str(), adm->obj.c_str(), rest.c_str()) != 0;
       com_gsub(programDir(dd).c_str(), rest.c_str(), dialBuffer(dd), adm->data, adm->data, &t, &v, debug,
                const_cast<char *>("DBOX subroutine"));
-      stk_veq_pop(s);
+      if (pushed) stk_veq_pop(s);
       if (t != 0) handBack(adm, t, v);
       return 0;
     }
@@ -161,6 +166,11 @@ void queueKey(DbrAdm *adm, int type, int value) {
 }  // namespace
 
 extern "C" {
+
+int dbox_action(DbrAdm *adm, const char *text) {
+  if (adm == nullptr || text == nullptr) return 0;
+  return runAction(adm, dialogueOf(adm), text);
+}
 
 const char *dbox_getText(const char *text, TLV_ADM *buffer) {
   if (text == nullptr || text[0] != '%') return text;

@@ -41,6 +41,10 @@ int skh_dbox_execute(DbrAdm *adm);
 // The request loop of an ordinary box: serves the box's requests until it
 // ends or the dialogue changes (2).
 int dbox_execute(DbrAdm *adm);
+// One action text of a box's control (request kind 1), resolved in the
+// box's buffer: a key it gives is handed back to the box (its request's
+// key), 'U' pops up a menu; 2 when the box is to end, else 0.
+int dbox_action(DbrAdm *adm, const char *text);
 // The text resolved as a field reference against the box's buffer when it
 // begins with '%', else the text itself (null for an unresolved reference).
 const char *dbox_getText(const char *text, TLV_ADM *buffer);
