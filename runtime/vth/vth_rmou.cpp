@@ -90,6 +90,7 @@ int vth_popup_new(const char *directory, const char *actions) {
   SKH_BAR *bar = nullptr;
   if (skh_gact(nullptr, -1, 0, 0, directory != nullptr ? directory : "", actions, &bar) != 0 || bar == nullptr)
     return 0;
+  const PM_HWND focus = pm_queryFocus();  // gets the focus back when the popup ends
   g_popupBar = bar;
   VTH_LS *prim = g->primary;
   skh_qtype(bar, 32, prim, -1);
@@ -113,6 +114,7 @@ int vth_popup_new(const char *directory, const char *actions) {
   pm_runLoop(g->hab, &g->popupDone);
   // A popup still open (the loop ended by a quit) closes now.
   if (g->popupNode == node) vth_closePopup(node);
+  if (focus != 0 && pm_isWindow(0, focus) != 0) pm_setFocus(focus);
   vth_peek();
   return 1;
 }

@@ -1,6 +1,7 @@
 // The right mouse button's action, popup menus at the pointer and ordinary
 // dialog boxes under the runtime's control, driven headless as an operator
 // would: keys typed into the box and the popup menu while they wait.
+#include <functional>
 #include <string>
 
 #include "../../dmi/tests/dmi_box_fixture.h"
@@ -13,6 +14,8 @@
 namespace {
 
 using dmitest::Model;
+
+PM_HWND g_rmouBox = 0;  // the window of the box a script drives
 
 class VthRmou : public DmiBoxTest {
  protected:
@@ -54,12 +57,40 @@ class VthRmou : public DmiBoxTest {
     while (vth_evme_takeKey(&t, &v) == 1) s += std::to_string(t) + "/" + std::to_string(v) + " ";
     return s;
   }
-  // A key pressed in whatever has the focus while something waits.
-  void hit(uint16_t vk, uint8_t scan, uint16_t ch) { press(vk, scan, ch, false); }
-  void enterKey() { hit(VK_NEWLINE, 0x1C, 0x0D); }
-  void down() { hit(VK_DOWN, 0x50, 0); }
-  void escape() { hit(VK_ESC, 0x01, 0x1B); }
-  void space() { hit(VK_SPACE, 0x39, ' '); }
+  // A step that runs once ready() holds (checked at each of the driver's
+  // ticks): keys for a popup wait until it is open, keys for the box until
+  // the popup has gone.
+  static void retry(const std::function<bool()> &ready, const std::function<void()> &act, int ticks = 0) {
+    if (ready()) {
+      act();
+    } else if (ticks > 5000) {
+      ADD_FAILURE() << "a step's moment never came: popup " << (vth_glob()->popupNode != nullptr) << " state " << vth_glob()->primary->popupShown << " steps left " << dmibox::script().size();
+      dmibox::script().clear();
+      // The box under test ends: closed (kind 5), then the next dialogue (9).
+      if (VTH_GLOB *g = vth_glob(); g->popupNode != nullptr) vth_closePopup(g->popupNode);
+      if (g_rmouBox != 0) {
+        pm_postMsg(g_rmouBox, WM_CLOSE, 0, 0);
+        pm_postMsg(g_rmouBox, WM_COMMAND, 1, static_cast<PM_MP>(CMDSRC_ACCELERATOR));
+      }
+    } else {
+      dmibox::script().push_front({[ready, act, ticks] { retry(ready, act, ticks + 1); }, false});
+    }
+  }
+  void when(std::function<bool()> ready, std::function<void()> act) {
+    then([ready, act] { retry(ready, act); }, false);
+  }
+  static bool popupOpen() { return vth_glob()->popupNode != nullptr && vth_glob()->primary->popupShown == 3; }
+  static bool popupGone() { return vth_glob()->popupNode == nullptr; }
+  static void key(uint16_t vk, uint8_t scan, uint16_t ch) {
+    const uint16_t flags = static_cast<uint16_t>(KC_VIRTUALKEY | KC_SCANCODE | (ch != 0 ? KC_CHAR : 0));
+    pm_headlessKey(flags, scan, ch, vk);
+    pm_headlessKey(static_cast<uint16_t>(flags | KC_KEYUP | KC_PREVDOWN), scan, ch, vk);
+  }
+  void inPopup(uint16_t vk, uint8_t scan, uint16_t ch) { when(popupOpen, [=] { key(vk, scan, ch); }); }
+  void enterKey() { inPopup(VK_NEWLINE, 0x1C, 0x0D); }
+  void down() { inPopup(VK_DOWN, 0x50, 0); }
+  void escape() { inPopup(VK_ESC, 0x01, 0x1B); }
+  void space() { when(popupGone, [] { key(VK_SPACE, 0x39, ' '); }); }
   std::string copied_;
   static std::string clipboard() {
     char text[128] = {};
@@ -99,9 +130,13 @@ TEST_F(VthRmou, TheRightMouseActionByItsLetter) {
 
 TEST_F(VthRmou, ARightMousePopupQueuesTheChosenSoftKey) {
   setAction("UPOP");
+  VTH_LS *ls = vth_opls("List", 5, 20, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+  ASSERT_NE(ls, nullptr);
+  pm_setFocus(ls->client);
   down();
   enterKey();
   EXPECT_EQ(vth_rmou_action(), 1);
+  EXPECT_EQ(pm_queryFocus(), ls->client) << "the focus is back where it was";
   EXPECT_EQ(queued(), "4/98 ") << "the second key of the popup";
   EXPECT_EQ(vth_popup_bar(), nullptr) << "its bar went";
   EXPECT_EQ(vth_glob()->popupNode, nullptr);
@@ -117,6 +152,7 @@ TEST_F(VthRmou, ARightMousePopupQueuesTheChosenSoftKey) {
   EXPECT_EQ(vth_popup_new("models", "nosuchset"), 0);
   EXPECT_EQ(vth_popup_delete(), 0);
   setAction("");
+  vth_clls(ls);
 }
 
 TEST_F(VthRmou, TheRightButtonAsksTheActionAfterTheSubroutine) {
@@ -170,12 +206,13 @@ TEST_F(VthRmou, ABoxPopupCopiesATextAndAChosenKeyEndsTheBox) {
   DbrAdm *adm = dmi_dbox_newDbrAdm(tlv_openUsr("evbox", 0, 256), "boxes", "POPBOX");
   ASSERT_NE(adm, nullptr);
   vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
+  g_rmouBox = dbr_ext_dboxGetHandle(adm->box);
   EXPECT_EQ(dbox_execute(adm), 2) << "shown";
   then([adm] { dbr_ext_dBoxActivate(adm->box); }, false);
   space();      // the button pops the menu up
   enterKey();   // "Copy IBAN": its text goes to the clipboard, the box goes on
-  then([this] { copied_ = clipboard(); }, false);
   space();      // again
+  when(popupOpen, [this] { copied_ = clipboard(); });  // the first action is done
   down();
   down();
   enterKey();   // "Quote": 3/'c' counts as no key
@@ -186,13 +223,14 @@ TEST_F(VthRmou, ABoxPopupCopiesATextAndAChosenKeyEndsTheBox) {
   EXPECT_EQ(copied_, "DE12 5001 0517 0648 4898 90");
   EXPECT_EQ(clipboard(), "quoted");
   EXPECT_EQ(queued(), "8/8 ") << "the key stays for the dialogue";
+  g_rmouBox = 0;
   dmi_dbox_deleteDbrAdm(adm);
 }
 
 TEST_F(VthRmou, BoxTextsResolveTheirFieldReferences) {
   TLV_ADM *buf = tlv_openUsr("boxbuf", 0, 256);
   ASSERT_NE(buf, nullptr);
-  tlv_witem(buf, TLV_TEXT, "ACT", 7, "k3/24");
+  tlv_witem(buf, TLV_TEXT, "ACT", 6, "k3/24");
   EXPECT_STREQ(dbox_getText("plain", buf), "plain");
   EXPECT_STREQ(dbox_getText("%boxbuf.ACT", buf), "k3/24");
   EXPECT_EQ(dbox_getText("%boxbuf.NONE", buf), nullptr);
