@@ -47,6 +47,7 @@ TEST(MlhDemo, AnswersTheMessagesThroughTheirButtons) {
                      "answer warning: rc=0 key=3/24 left=0\n"
                      "items of @: _auto_t=\"+0\" _insert_t=\"+1\" _guid_t=\"+0\" _basdeb_t=\"+1\" "
                      "_insert_x=\"Insert\" _guid_x=\"Guidance\"\n"
+                     "levels of VEQ_SK: 18=\"Program error\" 25=\"Question\" 31=\"Message\"\n"
                      "help buttons: [~Back] [~Cancel]\n"
                      "help: rc=0 key=8/5 text=\"Enter the account number of the payee, 4 to 10 digits.\"\n"
                      "tooltip: shown=1 visible=1 length=127\n"

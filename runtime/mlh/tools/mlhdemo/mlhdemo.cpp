@@ -233,6 +233,18 @@ int run(const char *keyFile, const std::string &objects) {
   }
   std::printf("\n");
 
+  // The runtime's question set: its three levels.
+  std::printf("levels of VEQ_SK:");
+  for (int level : {18, 25, 31}) {
+    SKH_BAR *bar = nullptr;
+    char label[64] = {};
+    const int rc = skh_qins(level, "VEQ_SK", "samples", &bar);
+    if (rc == 0 && bar != nullptr) skh_laab(bar, label, sizeof label);
+    std::printf(" %d=\"%s\"", level, label);
+    if (bar != nullptr) skh_qdel(bar);
+  }
+  std::printf("\n");
+
   // A help text with the "HTH_SK" buttons, answered by its first button
   // once it shows (a timer of the demo pictures it and queues the key).
   PM_HWND helper = pm_createWindow(PM_HWND_OBJECT, "MlhDemoHelp", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr,
