@@ -58,8 +58,7 @@ void pushKey(int type, int value) {
 // A popup of the action list: the soft key chosen in it is carried out, a
 // text it gives goes to the clipboard; any key other than none or 3/'c'
 // ends the box (the key stays queued for the dialogue).
-int popup(DbrAdm *adm, HOI_DD *dd, const std::string &actions) {
-  (void)adm;
+int popup(HOI_DD *dd, const std::string &actions) {
   vth_popup_new(programDir(dd).c_str(), actions.c_str());
   int result = 0;
   int t = 0, v = 0;
@@ -81,17 +80,8 @@ int popup(DbrAdm *adm, HOI_DD *dd, const std::string &actions) {
   return result;
 }
 
-int runAction(DbrAdm *adm, HOI_DD *dd, const char *given);
-
-// An action text of a control (request kind 1).
-int action(DbrAdm *adm, HOI_DD *dd) {
-  const SDP_ITEM *p = adm->req.procedure;
-  const char *raw = p != nullptr ? reinterpret_cast<const char *>(sdp_data(p)) : nullptr;
-  const uint32_t len = p != nullptr ? sdp_dlength(p) : 0;
-  if (raw == nullptr || len == 0) return 0;
-  const std::string given(raw, strnlen(raw, len));
-  return runAction(adm, dd, given.c_str());
-}
+// An action text: by its letter, after a '%' reference is resolved in the
+// box's buffer.
 int runAction(DbrAdm *adm, HOI_DD *dd, const char *given) {
   const char *resolved = dbox_getText(given, adm->data);
   if (resolved == nullptr || resolved[0] == '\0') return 0;
@@ -115,7 +105,7 @@ int runAction(DbrAdm *adm, HOI_DD *dd, const char *given) {
     }
     case 'U':
     case 'u':
-      return popup(adm, dd, rest);
+      return popup(dd, rest);
     case 'g': {
       const int debug =
           slh_switch(4, kBasicDebugger) == 1 && (dmi_global == nullptr || dmi_global->dbProt == 0) ? 1 : 0;
@@ -138,6 +128,16 @@ int runAction(DbrAdm *adm, HOI_DD *dd, const char *given) {
     default:
       return 0;
   }
+}
+
+// An action text of a control (request kind 1).
+int action(DbrAdm *adm, HOI_DD *dd) {
+  const SDP_ITEM *p = adm->req.procedure;
+  const char *raw = p != nullptr ? reinterpret_cast<const char *>(sdp_data(p)) : nullptr;
+  const uint32_t len = p != nullptr ? sdp_dlength(p) : 0;
+  if (raw == nullptr || len == 0) return 0;
+  const std::string given(raw, strnlen(raw, len));
+  return runAction(adm, dd, given.c_str());
 }
 
 // A Basic procedure of the box (request kind 2): a key it gives goes back
