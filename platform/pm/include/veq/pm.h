@@ -474,6 +474,12 @@ VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
 // is shown, restored and activated. 1 when a window was found and asked,
 // 0 otherwise.
 VEQ_API int pm_switchToProcess(uint32_t pid);
+// The handle of a top-level window of process `pid`: the frame of one of
+// this process's own task-list entries for it, else (x11) the screen's id
+// of a window in the desktop's window list whose _NET_WM_PID is `pid` (the
+// frames veqpm makes carry it). 0 when there is none (headless: another
+// process's windows are never known).
+VEQ_API uint64_t pm_queryProcessWindow(uint32_t pid);
 
 // The text cursor of the process: one at a time, owned by a window (as the
 // focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels
