@@ -150,6 +150,10 @@ TEST_F(VthSbar, TheBarScrollsTheViewAndFollowsIt) {
   // To the end: the last row shows above the horizontal bar.
   for (int i = 0; i < 10; ++i) pm_sendMsg(ls->client, WM_VSCROLL, VTH_SBAR_VERT, static_cast<PM_MP>(0u | 4u << 16));
   EXPECT_EQ(ls->firstLine, 30 - page);
+  // A new size of the same cells keeps the end in view: the rows the bar
+  // takes are no part of the view.
+  pm_sendMsg(ls->client, WM_SIZE, 0, static_cast<PM_MP>(static_cast<uint32_t>(ls->cx) | static_cast<uint32_t>(ls->cy) << 16));
+  EXPECT_EQ(ls->firstLine, 30 - page);
   pm_sendMsg(ls->client, WM_HSCROLL, VTH_SBAR_HORZ, static_cast<PM_MP>(0u | 2u << 16));
   EXPECT_EQ(ls->firstCol, 1);
   EXPECT_EQ(queryPos(ls->hScroll), 1);
