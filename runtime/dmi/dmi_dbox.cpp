@@ -37,6 +37,8 @@
 #include "veq/tlv_bid.h"
 #include "veq/vth.h"
 #include "veq/vth.h"
+#include "veq/vth_rmou.h"
+#include "veq/vth_ttip.h"
 #include "veq/vth_evme.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pool.h"
@@ -472,19 +474,20 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       return 0;
     }
     case 'U': case 'u': {
-      // The pop-up menu leaves its choice as a key record. The window
-      // handler cannot yet show a pop-up menu of an action list: until it
-      // can, only a key already waiting in its key queue is taken.
+      // The pop-up menu at the pointer leaves its choice as a key record;
+      // its bar answers the soft key before it goes.
+      vth_popup_new(programDir(dd).c_str(), rest.c_str());
       uint8_t t = 0, v = 0;
-      if (!takeKey(&t, &v)) return 0;
-      if (t == 4) {
+      bool got = takeKey(&t, &v);
+      if (got && t == 4) {
         char clip[256] = {};
         int rt = 0, rv = 0;
-        if (skh_getkey(t, v, clip, sizeof clip, &rt, &rv) != 0) return 0;
-        if (rt == 3 && rv == 'c') return 0;
+        got = skh_getkey(t, v, clip, sizeof clip, &rt, &rv) == 0 && !(rt == 3 && rv == 'c');
         t = static_cast<uint8_t>(rt);
         v = static_cast<uint8_t>(rv);
       }
+      vth_popup_delete();
+      if (!got) return 0;
       handBack(t, v);
       return adm->init.type == DMI_DB_EVENT ? 1 : DMI_ERET_KEY;
     }
@@ -504,7 +507,9 @@ int dmi_dbox_action(DbrAdm *adm, const char *action, bool step) {
       if (keyAction(rest.c_str(), &t, &v)) handBack(t, v);
       return 0;
     }
-    case 't':  // a tooltip: nothing to show it with in the window handler yet
+    case 't':
+      vth_ttip_show(adm->req.window, rest.c_str());
+      return 0;
     default: return 0;
   }
 }

@@ -210,6 +210,7 @@ VTH_LS *vth_oplsEx(const char *title, int32_t lines, int32_t cols, int32_t, int3
   ls->bottomOff = 2;
   ls->leftOff = 1;
   ls->inputState = 1;
+  ls->sbarAllowed = 0;  // vth_sbarAllow turns the scroll bars on
   uint32_t flags = kindFlags(kind);
   if (frameFlags != nullptr) {
     char style[128] = {};
@@ -343,6 +344,7 @@ VTH_LS *vth_opwi(VTH_LS *ls, int32_t mode, int32_t, int32_t, int32_t line, int32
     ls->positioned = 1;
     pm_invalidateRect(ls->client, nullptr, 0);
   }
+  vth_sbar(ls);
   return ls;
 }
 
@@ -384,6 +386,8 @@ int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t righ
   if (dLine == 0 && dCol == 0) return 1;
   ls->firstLine += dLine;
   ls->firstCol += dCol;
+  if (ls->vScroll != 0) pm_sendMsg(ls->vScroll, SBM_SETPOS, static_cast<PM_MP>(ls->firstLine), 0);
+  if (ls->hScroll != 0) pm_sendMsg(ls->hScroll, SBM_SETPOS, static_cast<PM_MP>(ls->firstCol), 0);
   // The scrolling part is redrawn from the redisplay callback.
   const int32_t r0 = ls->fixTop, r1 = ls->fixTop + rows - 1;
   if (r1 >= r0) pm_cellGridFill(ls->client, r0, 0, r1, ls->visCols - 1, ' ', 0);
@@ -397,6 +401,7 @@ int vth_adls(VTH_LS *ls, int32_t dLines, int32_t dCols, int32_t atLine, int32_t 
   if (dCols != 0) adjust(ls, true, dCols, atCol, false);
   ls->lastLine = ls->virtLines - 1;
   ls->lastColumn = ls->virtCols - 1;
+  if (ls->positioned != 0) vth_sbar(ls);
   return 1;
 }
 
@@ -409,6 +414,7 @@ int vth_icls(VTH_LS *ls, int32_t lines, int32_t cols) {
   if (dc != 0) adjust(ls, true, dc, ls->virtCols - ls->fixRight + std::min(dc, 0), true);
   ls->lastLine = ls->virtLines - 1;
   ls->lastColumn = ls->virtCols - 1;
+  if (ls->positioned != 0) vth_sbar(ls);
   return 1;
 }
 
@@ -435,6 +441,9 @@ VTH_LS *vth_frls(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();
   if (ls == nullptr || g == nullptr) return nullptr;
   if (ls->next != ls) unlink(ls);
+  if (ls->prevExtProc != nullptr && ls->extWindow != 0 && pm_isWindow(0, ls->extWindow) != 0)
+    pm_subclassWindow(ls->extWindow, ls->prevExtProc);
+  ls->prevExtProc = nullptr;
   if (g->current == ls) g->current = nullptr;
   if (g->modalWin == ls) g->modalWin = nullptr;
   if (g->creating == ls) g->creating = nullptr;
@@ -608,7 +617,7 @@ int vth_mptr(VTH_LS *ls, int32_t shape) {
 
 VTH_LS *vth_mels(int32_t kind, PM_HWND window) {
   VTH_GLOB *g = vth_glob();
-  if (g == nullptr || window == 0) return nullptr;
+  if (g == nullptr) return nullptr;
   auto *ls = new (std::nothrow) VTH_LS{};
   if (ls == nullptr) return nullptr;
   ls->next = ls->prev = ls;
@@ -618,6 +627,53 @@ VTH_LS *vth_mels(int32_t kind, PM_HWND window) {
   ls->mainDialNo = g->mainDialNo;
   ls->dialNo = g->dialNo;
   ls->frame = ls->client = window;
+  ls->abId = 2000;
+  ls->buttonFocus = 1;
+  ls->inputState = 1;
+  if ((kind & VTH_KIND_EXTERNAL) == 0) return ls;
   linkHead(g, ls);
+  if (window == 0) return ls;
+  char cls[64] = {};
+  pm_queryClassName(window, cls, sizeof cls);
+  if (cls[0] != '#') {
+    ls->extWindow = window;
+    ls->prevExtProc = pm_subclassWindow(window, vth_wext);
+  }
+  // A control inside a frame: the frame is what activation and z-order see.
+  if (std::strcmp(cls, "#1") != 0) {
+    const PM_HWND parent = pm_queryWindow(window, QW_PARENT);
+    char pcls[64] = {};
+    if (parent != 0 && parent != PM_HWND_DESKTOP && pm_queryClassName(parent, pcls, sizeof pcls) > 0 &&
+        std::strcmp(pcls, "#1") == 0)
+      ls->frame = parent;
+  }
   return ls;
+}
+
+PM_MR vth_wext(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  VTH_GLOB *g = vth_glob();
+  VTH_LS *ls = nullptr;
+  if (g != nullptr)
+    for (VTH_LS *n = g->head.next; n != &g->head && ls == nullptr; n = n->next)
+      if (n->extWindow == hwnd) ls = n;
+  if (ls == nullptr || ls->prevExtProc == nullptr) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  if (pm_isWindowEnabled(hwnd) == 0) {
+    if (msg == WM_QUERYFOCUSCHAIN && (static_cast<uint32_t>(mp1) & 0xFFFF) == QFC_ACTIVE) {
+      VTH_LS *modal = g->modalWin;
+      if (modal != nullptr && modal != ls && modal->frame != 0 && ls->activationRefused == 0) {
+        pm_alarm();
+        return static_cast<PM_MR>(modal->frame);
+      }
+      if (ls->activationRefused == 1) ls->activationRefused = 0;
+    } else if (msg == WM_ACTIVATE) {
+      // A refused activation is answered once: the flag follows the
+      // activation state of the disabled window.
+      if (static_cast<uint32_t>(mp1) != 0) {
+        if (ls->activationRefused == 1) ls->activationRefused = 0;
+      } else if (ls->activationRefused == 0) {
+        ls->activationRefused = 1;
+      }
+    }
+  }
+  return ls->prevExtProc(hwnd, msg, mp1, mp2);
 }

@@ -104,7 +104,10 @@ void vth_closePopup(VTH_MENU *node) {
     if (ls->popupNode == node) ls->popupNode = nullptr;
     ls->popupShown = 0;
   }
-  if (g != nullptr && g->popupNode == node) g->popupNode = nullptr;
+  if (g != nullptr && g->popupNode == node) {
+    g->popupNode = nullptr;
+    g->popupDone = 1;  // a popup's message loop ends however it closed
+  }
   delete node;
 }
 
@@ -114,8 +117,12 @@ VTH_MENU *vth_adme(int kind, PM_HWND, VTH_MENU *parent, const char *label, void 
                    int check) {
   VTH_GLOB *g = vth_glob();
   VTH_LS *ls = g != nullptr ? g->primary : nullptr;
+  if (ls == nullptr) return nullptr;
+  // The action bar is needed for its own entries; items of submenus and
+  // popups live in their menus (a popup has its own frame).
   const PM_HWND ab = actionBar(ls);
-  if (ab == 0) return nullptr;
+  if (ab == 0 && (parent == nullptr || kind == VTH_ADME_DISABLE || kind == VTH_ADME_ENABLE || kind == VTH_ADME_HELP))
+    return nullptr;
   switch (kind) {
     case VTH_ADME_DISABLE:
     case VTH_ADME_ENABLE: {

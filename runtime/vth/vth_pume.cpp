@@ -33,7 +33,7 @@ int openAt(VTH_LS *ls, VTH_MENU *node, int32_t x, int32_t y) {
 
 extern "C" {
 
-PM_HWND vth_pume_CreateMenuHab(PM_HWND) {
+PM_HWND vth_pume_CreateMenuHab(PM_HWND ownerFrame) {
   uint32_t flags = FCF_BORDER | FCF_MENU;
   PM_HWND client = 0;
   const PM_HWND frame = pm_createStdWindow(PM_HWND_DESKTOP, 0, &flags, nullptr, "", 0, 0, &client);
@@ -45,6 +45,10 @@ PM_HWND vth_pume_CreateMenuHab(PM_HWND) {
     pm_destroyWindow(frame);
     return 0;
   }
+  // The popup's menu messages go to the owner's client, whose procedure
+  // knows the popup nodes.
+  if (const PM_HWND client = ownerFrame != 0 ? pm_windowFromId(ownerFrame, FID_CLIENT) : 0; client != 0)
+    pm_setOwner(popupBar(frame), client);
   pm_setWindowPos(frame, PM_HWND_TOP, 0, 0, 0, 0, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
   return frame;
 }

@@ -16,6 +16,7 @@
 #include "veq/skh.h"
 #include "veq/vth_evme.h"
 #include "veq/vth.h"
+#include "veq/vth_rmou.h"
 #include "veq/vth_sipb.h"
 #include "veq/vth_pb.h"
 #include "vth_keys.h"
@@ -79,8 +80,10 @@ void sizeGrid(VTH_LS *ls, int32_t cx, int32_t cy) {
     const int32_t most = virt - used;
     return std::min(first, most > 0 ? most : 0);
   };
-  ls->firstLine = clampOrigin(ls->firstLine, ls->virtLines, ls->extraLines + ls->visLines + ls->extra2Lines);
-  ls->firstCol = clampOrigin(ls->firstCol, ls->virtCols, ls->extraCols + ls->visCols + ls->extra2Cols);
+  // The rows and columns the scroll bars and other elements take are no
+  // part of the view: the origin may go as far as vth_scroll takes it.
+  ls->firstLine = clampOrigin(ls->firstLine, ls->virtLines, ls->visLines - ls->extraLines - ls->extra2Lines);
+  ls->firstCol = clampOrigin(ls->firstCol, ls->virtCols, ls->visCols - ls->extraCols - ls->extra2Cols);
   ls->clientRect = PM_RECT{0, 0, cx, cy};
   ls->sizeKnown = 1;
   pm_cellGridSet(ls->client, ls->visLines, ls->visCols, ls->cellCx, ls->cellCy);
@@ -332,14 +335,18 @@ VTH_MENU *childWithId(VTH_MENU *first, uint16_t id) {
 // placeholder chooses nothing. A submenu opening makes its bar answering;
 // at the end of the menu, submenus built from a soft-key bar go back to
 // their placeholder, to be built again when they open.
-PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+// popupOnly: a popup at the pointer is open; the window's own menus choose
+// nothing meanwhile.
+PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2, bool popupOnly = false) {
   VTH_GLOB *g = vth_glob();
   const auto id = static_cast<uint16_t>(static_cast<uint32_t>(mp1) & 0xFFFF);
+  VTH_MENU *const menus = popupOnly ? nullptr : ls->menus;
   switch (msg) {
     case WM_INITMENU: {
       // A submenu opens: its bar answers on the node's level; a submenu that
       // holds only its placeholder is built now, with its nested submenus.
-      VTH_MENU *node = vth_seme(ls->menus, id);
+      VTH_MENU *node = vth_seme(menus, id);
+      if (node == nullptr && g->popupNode != nullptr) node = vth_seme(g->popupNode->children, id);
       if (node == nullptr || node->bar == nullptr) return 0;
       auto *bar = static_cast<SKH_BAR *>(node->bar);
       if (node->level > 0) {
@@ -356,8 +363,8 @@ PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     case WM_MENUSELECT: {
       if ((static_cast<uint32_t>(mp1) >> 16 & 0xFFFF) == 0) return 1;
-      VTH_MENU *in = vth_menuOfWindow(ls->menus, static_cast<PM_HWND>(mp2));
-      VTH_MENU *node = in != nullptr ? childWithId(in->children, id) : vth_seme(ls->menus, id);
+      VTH_MENU *in = vth_menuOfWindow(menus, static_cast<PM_HWND>(mp2));
+      VTH_MENU *node = in != nullptr ? childWithId(in->children, id) : vth_seme(menus, id);
       if (node == nullptr || node->kind != VTH_MENU_ITEM || node->keyValue == 0 || node->keyValue == VTH_MENU_PLACEHOLDER)
         return 1;
       const uint8_t rec[3] = {28, 4, static_cast<uint8_t>(node->keyValue)};
@@ -368,13 +375,22 @@ PM_MR menuMessage(VTH_LS *ls, uint32_t msg, PM_MP mp1, PM_MP mp2) {
         g->eventPending = 1;
       return 1;
     }
-    default:  // WM_MENUEND
-      for (VTH_MENU *n = ls->menus; n != nullptr; n = n->next) {
+    default: {  // WM_MENUEND
+      for (VTH_MENU *n = menus; n != nullptr; n = n->next) {
         if (n->kind != VTH_MENU_SUB || n->bar == nullptr) continue;
         vth_rmme(0, n);
         vth_adme(VTH_MENU_ITEM, 0, n, "******", nullptr, VTH_MENU_PLACEHOLDER, 0);
       }
+      // The end of the popup frame's menu closes the open popup.
+      const PM_HWND ended = static_cast<PM_HWND>(mp2);
+      VTH_MENU *popup = g->popupNode;
+      if (popup != nullptr && ended != 0 &&
+          (ended == popup->menu || (g->popupFrame != 0 && ended == pm_windowFromId(g->popupFrame, FID_MENU)))) {
+        vth_closePopup(popup);
+        g->popupDone = 1;
+      }
       return 0;
+    }
   }
 }
 
@@ -555,6 +571,9 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_SIZE:
       sizeGrid(ls, static_cast<int32_t>(static_cast<uint32_t>(mp2) & 0xFFFF),
                static_cast<int32_t>(static_cast<uint32_t>(mp2) >> 16));
+      // A window sized by the user lays out its scroll bars anew (vth_opwi
+      // does so itself once it has placed the window).
+      if (ls->positioned != 0 && ls->placing == 0) vth_sbar(ls);
       return 0;
     case WM_HITTEST:
       return ls->mainDialNo == g->mainDialNo ? pm_defWindowProc(hwnd, msg, mp1, mp2) : 0;
@@ -597,11 +616,12 @@ PM_MR vth_wp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return fallThrough(hwnd, msg, mp1, mp2, click(ls, msg, mp1));
     case WM_BUTTON2DOWN:
     case WM_BUTTON2DBLCLK: {
-      // The right-mouse subroutine may take the click (2); else, on the
-      // current window, it confirms the list box's entry (the pop-up list's
-      // when one is open) or becomes key event 27 1 2.
+      // The right-mouse subroutine may take the click (2), or the action of
+      // "%curr.RIGHTMOUSEACTION"; else, on the current window, it confirms
+      // the list box's entry (the pop-up list's when one is open) or
+      // becomes key event 27 1 2.
       int type = 0, value = 0;
-      if (evt_rightMouseClick(&type, &value) == 2 || ls != g->current) return 0;
+      if (evt_rightMouseClick(&type, &value) == 2 || vth_rmou_action() == 1 || ls != g->current) return 0;
       if (ls->listBox != 0) {
         const uint32_t id = ls->popupShown != 0 ? 6000 : 5000;
         pm_postMsg(ls->client, WM_CONTROL, static_cast<PM_MP>(id | LN_ENTER << 16), 0);
@@ -717,9 +737,11 @@ PM_MR vth_pwp(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     case WM_MENUSELECT:
     case WM_MENUEND: {
       // The menus belong to the window owning the active pull-down: with a
-      // popup menu open (state 2) the current window's, at the pointer (3) none.
-      VTH_LS *owner = ls->popupShown == 2 ? g->current : ls->popupShown == 3 ? nullptr : ls;
-      return owner != nullptr ? menuMessage(owner, msg, mp1, mp2) : pm_defWindowProc(hwnd, msg, mp1, mp2);
+      // popup menu open (state 2) the current window's; a popup at the
+      // pointer (3) alone answers them (found through the handler's
+      // popup node).
+      VTH_LS *owner = ls->popupShown == 2 && g->current != nullptr ? g->current : ls;
+      return menuMessage(owner, msg, mp1, mp2, ls->popupShown == 3);
     }
     case WM_MOVE: {
       // Frame positions, unless minimised.

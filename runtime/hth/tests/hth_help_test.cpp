@@ -10,7 +10,9 @@
 
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
+#include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
+#include "veq/hoi_serv.h"
 #include "veq/hth.h"
 #include "veq/tlv.h"
 #include "veq/vth.h"
@@ -112,6 +114,27 @@ TEST_F(HthTest, ASectionThatCannotBeAttachedShowsTheDefaultText) {
   EXPECT_STREQ(hth_text(), "No help here :-");
   EXPECT_EQ(hth_glob->dialogueOpen, 0);
   EXPECT_EQ(hth_glob->pb, nullptr);
+}
+
+TEST_F(HthTest, AHelpTextClosesAnOpenHelpDialogueFirst) {
+  // A help dialogue opened as a help section opens it.
+  const auto dialogues = [] {
+    int n = 0;
+    for (COM_LINK *l = hoi_cddr()->ddList.next; l != &hoi_cddr()->ddList; l = l->next) ++n;
+    return n;
+  };
+  const int before = dialogues();
+  HTH_GLOB &g = *hth_glob;
+  ASSERT_EQ(hoi_sr(1, 0, &g.pb, 0), 0);
+  hoi_func(0x8002, 1, &g.pb);
+  g.dialogueOpen = 1;
+  ASSERT_EQ(dialogues(), before + 1);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(hth_dmlin("Enter the IBAN", nullptr, nullptr), 0);
+  EXPECT_EQ(g.dialogueOpen, 0);
+  EXPECT_EQ(g.pb, nullptr);
+  EXPECT_EQ(dialogues(), before) << "the help dialogue went before the text showed";
+  EXPECT_STREQ(hth_text(), "Enter the IBAN");
 }
 
 TEST_F(HthTest, TheCursorRowStaysInsideTheSection) {

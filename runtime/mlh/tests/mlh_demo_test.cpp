@@ -1,5 +1,7 @@
 // The demonstration: stacked messages answered through their buttons,
-// status items and help, with the pictures of the message boxes.
+// status items, help, a tooltip and a list window scrolled through its
+// scroll bars, with the pictures of the message boxes, the help window and
+// the list window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -45,8 +47,12 @@ TEST(MlhDemo, AnswersTheMessagesThroughTheirButtons) {
                      "answer warning: rc=0 key=3/24 left=0\n"
                      "items of @: _auto_t=\"+0\" _insert_t=\"+1\" _guid_t=\"+0\" _basdeb_t=\"+1\" "
                      "_insert_x=\"Insert\" _guid_x=\"Guidance\"\n"
-                     "help: rc=0 key=8/5 text=\"Enter the account number of the payee, 4 to 10 digits.\"\n");
-  for (const char *png : {"mlh-screen.png", "mlh-error.png", "mlh-warning.png"}) {
+                     "levels of VEQ_SK: 18=\"Program error\" 25=\"Question\" 31=\"Message\"\n"
+                     "help buttons: [~Back] [~Cancel]\n"
+                     "help: rc=0 key=8/5 text=\"Enter the account number of the payee, 4 to 10 digits.\"\n"
+                     "tooltip: shown=1 visible=1 length=127\n"
+                     "list window 11x36 of 40x72: vertical bar shown at 12, horizontal bar shown at 8\n");
+  for (const char *png : {"mlh-screen.png", "mlh-error.png", "mlh-warning.png", "mlh-help.png", "mlh-list.png"}) {
     SCOPED_TRACE(png);
     pm_checkReference((dir / png).string(), std::string(VEQ_TEST_DATA) + "/ref/" + png);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "veq/pm_ctl.h"
+#include "veq/vth_key.h"
 #include "veq/vth_tbar.h"
 #include "vth_fixture.h"
 

@@ -7,8 +7,10 @@
 // newest messages through the push buttons of the sample set "MLH_SK"
 // (a key script names their mnemonics, one a line: "button O"); switches
 // status indicators and prints the items of the runtime buffer "@"; shows
-// a help text and answers it. With --png the message boxes (with their
-// buttons) and the help window go to DIR as PNGs.
+// a help text and answers it; shows a tooltip and a list window too small
+// for its virtual screen with both scroll bars, scrolled through them. With
+// --png the message boxes (with their buttons), the help window and the
+// list window go to DIR as PNGs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,9 @@
 #include "veq/vth_evme.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pb.h"
+#include "veq/pm_ctl.h"
 #include "veq/vth_pm.h"
+#include "veq/vth_ttip.h"
 
 namespace {
 
@@ -45,8 +49,9 @@ const char *const kUsage[] = {
     "  Shows a warning and an error message stacked, answers them through the",
     "  push buttons of \"MLH_SK\" named by the key script (\"button C\", C the",
     "  mnemonic), switches status indicators and prints the items of \"@\",",
-    "  and shows a help text. --png DIR writes mlh-screen.png (both boxes),",
-    "  mlh-error.png and mlh-warning.png;",
+    "  shows a help text, a tooltip and a scrolled list window with its scroll",
+    "  bars. --png DIR writes mlh-screen.png (both boxes), mlh-error.png,",
+    "  mlh-warning.png, mlh-help.png and mlh-list.png;",
     "  --objects names the object path holding the directory \"samples\"",
     "  (default: the staged objects).",
     nullptr};
@@ -107,6 +112,34 @@ void onAck(MLH_BOX *box) {
   }
 }
 
+// The help window's timer: once the window shows, it is pictured and the
+// first button's key answers it.
+PM_MR helpTimer(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg != WM_TIMER) return pm_defWindowProc(hwnd, msg, mp1, mp2);
+  if (hth_glob == nullptr || hth_glob->window == nullptr) return 0;
+  pm_stopTimer(vth_glob()->hab, hwnd, 1);
+  skh_displ();
+  vth_peek();
+  std::printf("help buttons:");
+  for (VTH_PB *b = vth_pbFirst(hth_glob->window); b != nullptr; b = b->next) std::printf(" [%s]", b->text);
+  std::printf("\n");
+  if (!g_png.empty()) pm_headlessWritePng(hth_glob->window->frame, (g_png + "/mlh-help.png").c_str());
+  vth_evme_keyOp(8, 5);
+  return 0;
+}
+
+// Lines of an account statement: date, text and amount, wider than the
+// window.
+int statementLine(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_t, intptr_t, intptr_t) {
+  for (int32_t r = first; r <= last; ++r) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%02d.11.  Transfer %04d to account DE%06d         %6d.%02d EUR", r % 28 + 1,
+                  4700 + r, 500105 + r * 37, (r * 733) % 5000, (r * 17) % 100);
+    vth_geds(ls, 0, r, 0, text, static_cast<int32_t>(std::strlen(text)));
+  }
+  return 1;
+}
+
 void printBox(int n) {
   MLH_BOX *box = mlh_boxAt(n);
   int32_t col = 0, row = 0, width = 0, height = 0;
@@ -162,6 +195,7 @@ int run(const char *keyFile, const std::string &objects) {
   std::free(dd->dirPath);
   dd->dirPath = strdup("samples");  // the sample sets' object directory
   if (vth_glob()->primary == nullptr) vth_open(dd);
+  pm_registerClass(vth_glob()->hab, "MlhDemoHelp", helpTimer, 0, 0);
   mlh_ackHook(onAck);
 
   // A warning through the message line's send request, then an error
@@ -199,11 +233,54 @@ int run(const char *keyFile, const std::string &objects) {
   }
   std::printf("\n");
 
-  // A help text with the "HTH_SK" buttons, answered by its first button.
-  vth_keybuf(nullptr, 8, 5);
+  // The runtime's question set: its three levels.
+  std::printf("levels of VEQ_SK:");
+  for (int level : {18, 25, 31}) {
+    SKH_BAR *bar = nullptr;
+    char label[64] = {};
+    const int rc = skh_qins(level, "VEQ_SK", "samples", &bar);
+    if (rc == 0 && bar != nullptr) skh_laab(bar, label, sizeof label);
+    std::printf(" %d=\"%s\"", level, label);
+    if (bar != nullptr) skh_qdel(bar);
+  }
+  std::printf("\n");
+
+  // A help text with the "HTH_SK" buttons, answered by its first button
+  // once it shows (a timer of the demo pictures it and queues the key).
+  PM_HWND helper = pm_createWindow(PM_HWND_OBJECT, "MlhDemoHelp", "", 0, 0, 0, 0, 0, 0, PM_HWND_TOP, 0, nullptr,
+                                   nullptr);
+  if (helper == 0 || pm_startTimer(vth_glob()->hab, helper, 1, 1) == 0) vth_keybuf(nullptr, 8, 5);
   uint8_t type = 0, value = 0;
   const int hrc = hth_dmlin("Enter the account number of the payee, 4 to 10 digits.", &type, &value);
   std::printf("help: rc=%d key=%d/%d text=\"%s\"\n", hrc, type, value & 0x7F, hth_text());
+  if (helper != 0) pm_destroyWindow(helper);
+
+  // A tooltip at the pointer over the primary window: 200 characters show
+  // their first 127.
+  VTH_LS *prim = vth_glob()->primary;
+  PM_POINT pointer{40, 60};
+  pm_mapWindowPoints(prim->client, PM_HWND_DESKTOP, &pointer, 1);
+  pm_setPointerPos(pointer.x, pointer.y);
+  const std::string tip = "Right mouse button: the account's last transactions. " + std::string(147, '.');
+  const int shown = vth_ttip_show(prim->client, tip.c_str());
+  std::printf("tooltip: shown=%d visible=%d length=%zu\n", shown, pm_isWindowVisible(vth_ttip_window()),
+              std::strlen(vth_ttip_text()));
+  vth_ttip_hide();
+
+  // A list window too small for its virtual screen: both scroll bars, then
+  // scrolled through them.
+  VTH_LS *list = vth_opls("Transactions", 40, 72, 0, 0, VTH_KIND_TEXT, statementLine, 0, 0, 0);
+  vth_sbarAllow(list, 1);
+  vth_opwi(list, 0, 0, 0, 3, 4, 10, 36);
+  pm_sendMsg(list->client, WM_VSCROLL, VTH_SBAR_VERT, static_cast<PM_MP>(12u | 6u << 16));
+  pm_sendMsg(list->client, WM_HSCROLL, VTH_SBAR_HORZ, static_cast<PM_MP>(8u | 6u << 16));
+  vth_peek();
+  std::printf("list window %dx%d of %dx%d: vertical bar %s at %d, horizontal bar %s at %d\n", list->visLines,
+              list->visCols, list->virtLines, list->virtCols, list->vScroll != 0 ? "shown" : "none",
+              static_cast<int>(pm_sendMsg(list->vScroll, SBM_QUERYPOS, 0, 0)), list->hScroll != 0 ? "shown" : "none",
+              static_cast<int>(pm_sendMsg(list->hScroll, SBM_QUERYPOS, 0, 0)));
+  if (!g_png.empty()) pm_headlessWritePng(list->frame, (g_png + "/mlh-list.png").c_str());
+  vth_clls(list);
 
   hoi_func(1, 0, &pb);
   hoi_ddend();

@@ -139,6 +139,17 @@ struct VTH_LS {
   int32_t ddLineH, ddX, ddY, ddW, ddH;  // drop-down list geometry
   int32_t lbLineH;                    // list line height
   VTH_MENU *popupNode;                // the open popup menu
+  // Scroll bars (vth_sbar): the bars' windows, children of the client, and
+  // whether the window may have them (kinds 1 and 8 only use it). While
+  // bars show, extraLines holds the rows the horizontal bar takes and
+  // extraCols the columns the vertical bar takes; extra2Cols are columns
+  // at the right edge that neither the grid nor the bar use.
+  PM_HWND hScroll, vScroll;
+  int32_t sbarAllowed;
+  // A window of another code (vth_mels): the window whose procedure
+  // vth_wext replaced, and that procedure.
+  PM_HWND extWindow;
+  PM_WNDPROC prevExtProc;
 };
 
 // What vth_gtwi reports of a list window.
@@ -297,10 +308,18 @@ int vth_clwi(VTH_LS *ls);
 // Frees the record: a window of another code is unbound (its frame stays),
 // any other frame is destroyed. Returns null.
 VTH_LS *vth_frls(VTH_LS *ls);
-// A list entry of the kind bound to a window of another code (a dialog
-// box, kind 0x3000; a plug-in control, 0x1000), at the top of the list;
+// A list-window record for a window of another code (a dialog box, kind
+// 0x3000; a plug-in control, 0x1000). With kind bit 0x1000 the record
+// joins the handler's list as its top window and, unless the window's
+// class name begins with '#', vth_wext is put in front of the window's
+// procedure; a window inside a frame (class "#1") records that frame.
 // vth_frls unbinds it and leaves the window. Null without memory.
 VTH_LS *vth_mels(int32_t kind, PM_HWND window);
+// Foreign-window procedure put in front of a window vth_mels records:
+// while the window is disabled, a modal list window keeps the focus (the
+// alarm sounds and the modal frame answers a focus-chain query); every
+// message then goes to the window's own procedure.
+PM_MR vth_wext(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 int vth_gtwi(VTH_LS *ls, VTH_WINFO *info);
 int vth_viwi(VTH_LS *ls, int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t curLine,
              int32_t curCol1, int32_t curCol2);
@@ -325,6 +344,27 @@ int vth_mptr(VTH_LS *ls, int32_t shape);
 const char *vth_wFlags(const char *text, uint32_t *flags);
 // Resets the cascading placement counters (a new process starts with them at 0).
 void vth_opwi_resetCascade(void);
+
+// ---- Scroll bars ---------------------------------------------------------------
+
+// Lays out the scroll bars of a window of kind 1 or 8 that allows them:
+// a vertical bar while its virtual rows do not fit, a horizontal one while
+// its virtual columns do not fit (each can make the other necessary);
+// creates, places, sets and removes them; a removed bar scrolls the view
+// back to its first row and column. 1.
+int vth_sbar(VTH_LS *ls);
+// Allows (1) or forbids (0) a window its scroll bars and lays them out
+// anew; a new window has none until allowed. 1.
+int vth_sbarAllow(VTH_LS *ls, int allowed);
+// Disable or enable a window's horizontal or vertical bar: what the
+// window-system call answers, the window itself when it has no such bar,
+// null for no window.
+void *vth_sbar_horDimm(VTH_LS *ls);
+void *vth_sbar_horUndimm(VTH_LS *ls);
+void *vth_sbar_verDimm(VTH_LS *ls);
+void *vth_sbar_verUndimm(VTH_LS *ls);
+// Ids of the bars inside the client.
+enum : uint16_t { VTH_SBAR_VERT = 0x8007, VTH_SBAR_HORZ = 0x8008 };
 
 // ---- Window procedures ---------------------------------------------------------
 
