@@ -26,6 +26,7 @@ namespace {
 DSE_CUR g_cur;
 veq::kernel::clock *g_clock = nullptr;
 constexpr int32_t kValuesSize = 2048;
+constexpr uint16_t kFieldBufferType = 0x0100;  // the buffer type bit of section fields
 
 constexpr uint16_t kSection = 0xD401;  // the page description level of a data section
 constexpr uint32_t kReatt = 0x08000000;
@@ -124,6 +125,10 @@ int dse_init(void) {
   g_cur = DSE_CUR{};
   g_cur.values = tlv_open(nullptr, kValuesSize, 0, "sect", 0, nullptr);
   if (g_cur.values == nullptr) return 51;
+  // A field buffer: a value that field code assigns to a name goes through
+  // the interpreter's field-write hook (dse_bdfi), which stores it into the
+  // field and paints it, instead of landing as a bare item nobody shows.
+  tlv_admSetBufType(g_cur.values, kFieldBufferType);
   g_cur.ref_row = g_cur.ref_col = -1;
   g_cur.index.last = -1;
   // The customizing values of the field input.

@@ -146,3 +146,44 @@ TEST_F(DseCode, DefaultValueCodeRunsAtAttachAndLeavesTheFieldsEmpty) {
 }
 
 }  // namespace
+
+namespace dse_code_let {
+
+using namespace dsetest;
+
+class DseCodeLet : public DseInput {
+ public:
+  // The cells of field A (row 1, column 10) and its stored value.
+  std::string shown() {
+    const std::string row = line(form()->lwin, 1, 40);
+    return (row.size() > 10 ? row.substr(10) : std::string()) + "|" + value("a");
+  }
+};
+
+// A value that post-field code assigns to another field reaches it through
+// the interpreter's field-write hook: it is stored in the field and painted
+// on the section's cells at once, not left as a bare item of the values
+// buffer that nobody shows.
+TEST_F(DseCodeLet, ALetOfFieldCodeStoresTheFieldThroughTheFieldWriteHookAndPaintsIt) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(DSE_CODE_DIR) / "CLET.DS";
+  std::error_code ec;
+  fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CLET"), 0);
+  static std::string seen;
+  static DseCodeLet *self = nullptr;
+  seen.clear();
+  self = this;
+  // What the cells and the values show right after b's post-field code.
+  dse_codeprobe = [](int) {
+    if (seen.empty()) seen = self->shown();
+  };
+  vth_keybuf(nullptr, 8, 3);
+  vth_keybuf("14", 8, 3);
+  receive(0);
+  dse_codeprobe = nullptr;
+  EXPECT_EQ(seen, "77|77");
+}
+
+}  // namespace dse_code_let
