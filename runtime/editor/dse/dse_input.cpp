@@ -2032,3 +2032,22 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
 }  // extern "C"
 
 extern "C" int dse_scopy(SSM_SD *sd, int no, const char *text, int len) { return scopy(sd, no, text, len); }
+
+// The field read in progress, for readers from code: the edit buffer of field
+// no of sd while it is the current field of a receive of the section in
+// hand. A numeric field's text comes with its sign and '.' as separator.
+extern "C" int dse_editval(SSM_SD *sd, int no, std::string *text, int *numeric) {
+  if (sd == nullptr || sd != sect() || g.data.empty() || dse_cur->cur_no == 0 || curField() != no) return 0;
+  const DSE_SR *sr = record(sd);
+  if (sr == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
+  std::string t = editText();
+  *numeric = curNumeric() ? 1 : 0;
+  if (*numeric != 0) {
+    const char sep = sepChar();
+    for (char &c : t)
+      if (c == sep) c = '.';
+    if (!t.empty() && t[0] != '+' && t[0] != '-') t.insert(t.begin(), g.minus != 0 ? '-' : '+');
+  }
+  *text = t;
+  return 1;
+}

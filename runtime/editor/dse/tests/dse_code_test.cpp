@@ -160,11 +160,12 @@ class DseCodeLet : public DseInput {
   }
 };
 
-// A value that post-field code assigns to another field reaches it through
-// the interpreter's field-write hook: it is stored in the field and painted
-// on the section's cells at once, not left as a bare item of the values
-// buffer that nobody shows.
-TEST_F(DseCodeLet, ALetOfFieldCodeStoresTheFieldThroughTheFieldWriteHookAndPaintsIt) {
+// B's post-field code "let a = b": reading B gives what was typed into it
+// (the field read in progress, from its edit buffer, not the value stored
+// before), and the value assigned to A reaches A through the interpreter's
+// field-write hook: stored and painted on the section's cells at once, not
+// left as a bare item of the values buffer that nobody shows.
+TEST_F(DseCodeLet, FieldCodeReadsTheFieldInProgressAndItsLetStoresAndPaintsTheOtherField) {
   namespace fs = std::filesystem;
   const fs::path from = fs::path(DSE_CODE_DIR) / "CLET.DS";
   std::error_code ec;
@@ -183,7 +184,7 @@ TEST_F(DseCodeLet, ALetOfFieldCodeStoresTheFieldThroughTheFieldWriteHookAndPaint
   vth_keybuf("14", 8, 3);
   receive(0);
   dse_codeprobe = nullptr;
-  EXPECT_EQ(seen, "77|77");
+  EXPECT_EQ(seen, "14|14");
 }
 
 }  // namespace dse_code_let
