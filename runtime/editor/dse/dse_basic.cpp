@@ -1,9 +1,9 @@
 // Data section editor: running field code (veq/dse.h).
 //
 // Field code runs through the interpreter with the section statement, the
-// gosub lookup and the system fields of veq/dse_bhook.h; reading and
-// writing data fields and variables from code is not hooked yet: code
-// reaches the fields as items of the values buffer.
+// gosub lookup and the system fields of veq/dse_bhook.h, and the operand
+// routines of veq/dse_bvar.h by which it reads and assigns data fields and
+// the field in hand.
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
 #include "veq/dse_bhook.h"
+#include "veq/dse_bvar.h"
 #include "veq/hoi_dd.h"
 
 namespace {
@@ -63,7 +64,8 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
   bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
-  bp->fieldHook = bp->varHook = nullptr;
+  bp->fieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bodf));
+  bp->varHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bovar));
   bp->sysFieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bosys));
   bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;
