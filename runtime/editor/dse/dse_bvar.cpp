@@ -101,32 +101,39 @@ void attribute(SSM_SD *sd, int no, int mode, int flags, const uint8_t *bytes) {
   dse_battr(sd, no, mode, flags, v);
 }
 
-// The value of name in an earlier data section of the dialogue.
+// Whether a section is linked into its page (a section being attached
+// hangs on a provisional page whose list is not made yet).
+bool linked(const SSM_SD *sd) {
+  return sd->pd != nullptr && sd->pd->sects.next != nullptr && sd->link.next != nullptr && sd->pd->fd != nullptr;
+}
+
+// The value of name in an earlier data section of the dialogue: the stored
+// copies of the sections before it on its page and the pages before; a
+// section not linked into a page yet reads the dialogue buffer, where the
+// sections left before handed their common fields.
 std::string earlier(SSM_SD *sd, const char *name, bool *found) {
   *found = false;
   if (sd == nullptr || name == nullptr) return {};
-  if (sd->pd == nullptr) {
+  if (!linked(sd)) {
     const TLV_ITEMREF *r = ssm_dial() != nullptr ? tlv_sitem(ssm_dial(), TLV_BYTES, name) : nullptr;
     *found = r != nullptr;
-    return itemText(r);
+    return r != nullptr && (r->item[1] & 0x10) == 0 ? itemText(r) : std::string();
   }
-  int guard = 0;
-  for (SSM_SD *s = ssm_presec(2, nullptr, nullptr, sd); s != nullptr && guard < 10000; ++guard) {
+  SSM_SD *s = ssm_presec(2, nullptr, nullptr, sd);
+  for (int guard = 0; s != nullptr && s != sd && guard < 10000; ++guard) {
     const DSE_SR *sr = record(s);
-    if (isData(s) && s != sd && sr->saved != nullptr && sr->saved_len > 0) {
+    if (isData(s) && sr->saved != nullptr && sr->saved_len > 0) {
       TLV_ADM *h = tlv_open(sr->saved, sr->saved_size, sr->saved_len, nullptr, 0, nullptr);
       const TLV_ITEMREF *r = h != nullptr ? tlv_sitem(h, TLV_BYTES, name) : nullptr;
       std::string text;
-      if (r != nullptr && (r->item[1] & 0x10) == 0) {
-        text = itemText(r);
+      if (r != nullptr) {
         *found = true;
-      } else if (r != nullptr) {
-        *found = true;
+        if ((r->item[1] & 0x10) == 0) text = itemText(r);
       }
       if (h != nullptr) tlv_close(h);
       if (*found) return text;
     }
-    if (s->pd == nullptr) break;
+    if (!linked(s)) break;
     s = ssm_presec(2, nullptr, nullptr, s);
   }
   return {};

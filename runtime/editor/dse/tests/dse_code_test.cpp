@@ -188,3 +188,71 @@ TEST_F(DseCodeLet, FieldCodeReadsTheFieldInProgressAndItsLetStoresAndPaintsTheOt
 }
 
 }  // namespace dse_code_let
+
+namespace dse_code_values {
+
+using namespace dsetest;
+
+class DseValuePrograms : public DseInput {
+ protected:
+  void form(const char *name) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(DSE_CODE_DIR) / (std::string(name) + ".DS");
+    std::error_code ec;
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, name), 0);
+  }
+};
+
+// CVAL's value programs: a literal, a buffer item ("curr.bank"), a field by
+// number (field 1) and the same field of an earlier section ("!pre"),
+// assigned to the field in hand through the editor's operand routines.
+TEST_F(DseValuePrograms, DefaultsComeFromALiteralABufferItemAFieldByNumberAndAnEarlierSection) {
+  tlv_witem(curr_, TLV_TEXT, "bank", 0, "50010000");
+  Field d{"d", 0x21, 0x80, 0, 8, 8, 0, 0, 1, 10, {}};  // common: handed to "dial" when PREV is left
+  save("PREV", object({d}, "X", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "PREV"), 0);
+  ASSERT_EQ(dse_bdfi(nullptr, nullptr, "d", "Smith"), 0);
+  form("CVAL");
+  EXPECT_EQ(value("a"), "lit");
+  EXPECT_EQ(value("b"), "50010000");
+  EXPECT_EQ(value("c"), "lit");
+  EXPECT_EQ(value("d"), "Smith");
+}
+
+TEST_F(DseValuePrograms, TheEarlierSectionOfTheFirstDataSectionGivesTheEmptyValue) {
+  form("CVAL");
+  EXPECT_EQ(value("d"), "");
+  EXPECT_EQ(value("b"), "") << "no bank in curr";
+}
+
+// The sample payment form: its amount's post-field code computes the fee
+// (one per cent, at least 2, at most 50), stored into the fee field and
+// shown on the section's cells.
+TEST_F(DseValuePrograms, ThePaymentFormsPostFieldCodeComputesTheFeeOntoTheCells) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(fs::path(DSE_SAMPLES_DIR) / "PAYFEE.DS", fs::path(dir_) / "PAYFEE.DS",
+                fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  struct Case {
+    const char *amount, *fee;
+  } cases[] = {{"1234,50", "12.34+"}, {"100,00", " 2.00+"}, {"900000,00", "50.00+"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(attach(2, SSM_DATA, 14, 17, 1, 0x8000, 60, 0, "PAYFEE"), 0);  // a fresh form each time
+    EXPECT_EQ(value("CURRENCY"), "EUR") << "the literal default";
+    vth_keybuf("4711", 8, 3);
+    vth_keybuf(nullptr, 8, 3);
+    vth_keybuf("Jane Doe", 8, 3);
+    vth_keybuf(c.amount, 8, 3);
+    vth_keybuf(nullptr, 8, 5);
+    EXPECT_EQ(receive(0), 0) << c.amount;
+    bool shown = false;
+    for (int l = 0; l < 14; ++l)
+      if (line(SsmTest::form()->lwin, l, 40).find(std::string("Fee:      ") + c.fee) != std::string::npos) shown = true;
+    EXPECT_TRUE(shown) << c.amount << " gives the fee " << c.fee << ", not " << value("FEE");
+  }
+}
+
+}  // namespace dse_code_values
