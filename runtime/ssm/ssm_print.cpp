@@ -318,7 +318,9 @@ int ssm_prsec(SSM_SD *sd) {
   if (!sd->visible && !g_pp.hidden) return 0;
   const SSM_EROW *row = ssm_etab(sd->type);
   if (row == nullptr || row->ops == nullptr || row->ops->ptunit == nullptr) return 0;
-  tlv_ditem(g_job.units, kUnitItem, nullptr);
+  // Emptied, not only the item deleted: a deleted item keeps its room, and
+  // the units of a long job would fill the buffer.
+  tlv_dall(g_job.units);
   if (const int rc = row->ops->ptunit(sd, g_job.units, kUnitItem, nullptr, g_pp.unit_kind); rc != 0) return rc;
   const TLV_ITEMREF *r = tlv_sitem(g_job.units, kUnitItem, nullptr);
   if (r != nullptr && r->value != nullptr) {
@@ -330,7 +332,7 @@ int ssm_prsec(SSM_SD *sd) {
   } else {
     if (const int rc = ssm_ctunit(1, nullptr, 0, sd->rows); rc != 0) return rc;
   }
-  tlv_ditem(g_job.units, kUnitItem, nullptr);
+  tlv_dall(g_job.units);
   return ssm_prbuf();
 }
 

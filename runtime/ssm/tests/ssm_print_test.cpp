@@ -205,6 +205,16 @@ TEST_F(SsmPrint, PagesBreakAtThePageLengthWithTopLinesAndPageLengthZeroNeverFeed
   EXPECT_EQ(left(), lines(5) + lines(5) + lines(5));
 }
 
+TEST_F(SsmPrint, ALongJobOfManySectionsNeverFillsItsBuffers) {
+  page({{std::string(1000, 'x') + "\n", 1}});
+  const std::string name = (dir_ / "long.prt").string();
+  tlv_wnid(req_, 0xC704, static_cast<int32_t>(name.size() + 1), name.c_str());
+  ASSERT_EQ(print(0x20 | 2), 0);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(print(0x4000), 0) << "section " << i;
+  ASSERT_EQ(print(0x10), 0);
+  EXPECT_EQ(fs::file_size(dir_ / "long.prt"), 300u * 1001u);
+}
+
 TEST_F(SsmPrint, EveryPageOfAFormFollowsAPageFeedAndHiddenSectionsOnlyOnRequest) {
   page({{"one", 1}, {"two", 1}});
   sect(2)->visible = 0;
