@@ -73,7 +73,7 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   // switch asks for it; other code and sections marked so never do.
   const bool debug = (option == 1 || option == 2) && sr->no_debug != 1 && bas_basdeb() == 1;
   bp->debug = debug ? 1 : 0;
-  (void)trace;  // the trace text goes to the debugger with the field-code hooks
+  bp->trace = debug ? trace : nullptr;  // shown by the line debugger with the code
   const HOI_ROOT *root = hoi_cddr();
   bp->dialNo = root != nullptr && root->cur != nullptr ? root->cur->dialNo : 0;
   uint8_t *kt = nullptr, *kv = nullptr;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "veq/bas_d00.h"
+#include "veq/bas_ip.h"
 #include "veq/vth.h"
 
 
@@ -36,6 +38,21 @@ TEST_F(DseCode, PreFieldCodeThatStopsGivesFourteenWithItsCode) {
   EXPECT_EQ(receive(0), 14);
   EXPECT_EQ(extRc(), 5u);  // the division by zero
   EXPECT_EQ(value("a"), "");
+}
+
+TEST_F(DseCode, WithTheBasicDebuggerOnFieldCodeGoesToItWithItsTraceText) {
+  bas_d00_trace(nullptr);
+  form("CPRE");
+  slh_switch(SLH_ON, 8);  // the status line's Basic debugger switch
+  ASSERT_EQ(slh_switch(SLH_QUERY, 8), 1);
+  ASSERT_EQ(bas_basdeb(), 1);
+  receive(0);
+  slh_switch(SLH_OFF, 8);
+  EXPECT_STREQ(bas_d00_lastTrace(), "(sec = CPRE 1  fid = a  type = pre )");
+  // Off: the debugger gets nothing.
+  bas_d00_trace(nullptr);
+  receive(0);
+  EXPECT_STREQ(bas_d00_lastTrace(), "");
 }
 
 TEST_F(DseCode, PostFieldCodeThatStopsGivesNinetyEightWithItsCode) {
