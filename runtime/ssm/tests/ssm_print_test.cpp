@@ -288,10 +288,13 @@ class SsmSpool : public SsmPrint {
 
 TEST_F(SsmSpool, ASpoolJobRunsThePrintSubroutineOnAPrivateFileThatIsRemovedAfterwards) {
   page({{"Payment order", 1}});
-  paramLine("72 LAB = = 3 5 1 = = = = = FORM");
+  paramLine("72 LAB = = 3 5 1");
   tlv_wnid(req_, 0xC71E, 3, "H1");
   tlv_wnid(req_, 0xC71F, 3, "M1");
-  ASSERT_EQ(print(0x20 | 3), 0);
+  setenv("VEQ_PRFORM", "PAYFORM", 1);  // no "ft" or "fi" given: the form from the environment
+  const int opened = print(0x20 | 3);
+  unsetenv("VEQ_PRFORM");
+  ASSERT_EQ(opened, 0);
   ASSERT_NE(ssm_pp->spool_name, nullptr);
   const fs::path spool = ssm_pp->spool_name;
   struct stat st {};
@@ -308,7 +311,7 @@ TEST_F(SsmSpool, ASpoolJobRunsThePrintSubroutineOnAPrivateFileThatIsRemovedAfter
   EXPECT_EQ(currText("pfn"), spool.string());
   EXPECT_EQ(currText("phm"), "H1");
   EXPECT_EQ(currText("pmm"), "M1");
-  EXPECT_EQ(currText("pfi"), "FORM");
+  EXPECT_EQ(currText("pfi"), "PAYFORM");
   EXPECT_EQ(currText("ppr"), "LAB");
   EXPECT_FALSE(fs::exists(spool)) << "removed once the job ended";
 }
