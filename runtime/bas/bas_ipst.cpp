@@ -310,7 +310,10 @@ void startDebugger(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
     return;
   }
   f->debug = pb->debug;
-  if (f->debug == 1) debugOpen(c);
+  if (f->debug == 1) {
+    bas_d00_trace(pb->trace);
+    debugOpen(c);
+  }
 }
 
 void finish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {

@@ -235,25 +235,41 @@ int TdpHardcopyRequest(char *printBuf) {
   const int32_t lineHeight = std::max(fm.emHeight, 1);  // the font has no external leading
   const int32_t perPage = page.cy / lineHeight - 1;
   int32_t line = 1;
-  std::string text;
+  // A line as runs of characters from a column: a backspace steps back one
+  // column, so that the next character is struck over the last one (the
+  // underlining of line-printer text, "x" backspace "_").
+  std::vector<std::pair<std::size_t, std::string>> runs{{0, {}}};
+  std::size_t column = 0;
   auto flush = [&] {
-    DpfPrintOut(1, lineHeight * line, text);
-    text.clear();
+    for (const auto &[at, run] : runs)
+      if (!run.empty()) DpfPrintOut(1 + static_cast<int32_t>(at) * std::max(fm.avgCharWidth, 1), lineHeight * line, run);
+    runs.assign(1, {0, {}});
+    column = 0;
     if (++line > perPage) {
       prn_jobNewFrame(statParm.job);
       line = 1;
     }
   };
+  bool pending = false;
   for (int c; (c = std::fgetc(in.get())) != EOF;) {
     if (c == '\r' || c == '\f') continue;
     if (c == '\n') {
       flush();
+      pending = false;
       continue;
     }
-    text += static_cast<char>(c);
-    if (text.size() == kLineMax) flush();
+    if (c == '\b') {
+      if (column > 0) runs.emplace_back(--column, std::string());
+      continue;
+    }
+    runs.back().second += static_cast<char>(c);
+    pending = true;
+    if (++column == kLineMax) {
+      flush();
+      pending = false;
+    }
   }
-  if (!text.empty()) flush();
+  if (pending) flush();
   return TdpTermPrinting();
 }
 

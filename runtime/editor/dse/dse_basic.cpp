@@ -1,9 +1,9 @@
 // Data section editor: running field code (veq/dse.h).
 //
 // Field code runs through the interpreter with the section statement, the
-// gosub lookup and the system fields of veq/dse_bhook.h; reading and
-// writing data fields and variables from code is not hooked yet: code
-// reaches the fields as items of the values buffer.
+// gosub lookup and the system fields of veq/dse_bhook.h, and the operand
+// routines of veq/dse_bvar.h by which it reads and assigns data fields and
+// the field in hand.
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
 #include "veq/dse_bhook.h"
+#include "veq/dse_bvar.h"
 #include "veq/hoi_dd.h"
 
 namespace {
@@ -63,7 +64,8 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
   bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
-  bp->fieldHook = bp->varHook = nullptr;
+  bp->fieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bodf));
+  bp->varHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bovar));
   bp->sysFieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bosys));
   bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;
@@ -71,7 +73,7 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   // switch asks for it; other code and sections marked so never do.
   const bool debug = (option == 1 || option == 2) && sr->no_debug != 1 && bas_basdeb() == 1;
   bp->debug = debug ? 1 : 0;
-  (void)trace;  // the trace text goes to the debugger with the field-code hooks
+  bp->trace = debug ? trace : nullptr;  // shown by the line debugger with the code
   const HOI_ROOT *root = hoi_cddr();
   bp->dialNo = root != nullptr && root->cur != nullptr ? root->cur->dialNo : 0;
   uint8_t *kt = nullptr, *kv = nullptr;

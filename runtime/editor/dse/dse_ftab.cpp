@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/bas.h"
 #include "veq/dse.h"
+#include "veq/dse_bfld.h"
 #include "veq/dse_bhook.h"
 #include "veq/dse_print.h"
 #include "veq/hoi_dd.h"
@@ -26,6 +28,8 @@ namespace {
 DSE_CUR g_cur;
 veq::kernel::clock *g_clock = nullptr;
 constexpr int32_t kValuesSize = 2048;
+constexpr uint16_t kFieldBufferType = 0x0100;  // the buffer type bit of section fields
+constexpr uint16_t kDataHookType = 0x0008;     // reads of its items ask the data hook first
 
 constexpr uint16_t kSection = 0xD401;  // the page description level of a data section
 constexpr uint32_t kReatt = 0x08000000;
@@ -124,6 +128,12 @@ int dse_init(void) {
   g_cur = DSE_CUR{};
   g_cur.values = tlv_open(nullptr, kValuesSize, 0, "sect", 0, nullptr);
   if (g_cur.values == nullptr) return 51;
+  // A field buffer: a value that field code assigns to a name goes through
+  // the interpreter's field-write hook (dse_bdfi), which stores it into the
+  // field and paints it, instead of landing as a bare item nobody shows;
+  // reading a name asks the field reader (dse_bfdat) first, which gives the
+  // field read in progress from its edit buffer.
+  tlv_admSetBufType(g_cur.values, kFieldBufferType | kDataHookType);
   g_cur.ref_row = g_cur.ref_col = -1;
   g_cur.index.last = -1;
   // The customizing values of the field input.
@@ -149,7 +159,10 @@ int dse_init(void) {
 int dse_open(void) {
   // The hooks by which any code of the dialogue reaches data sections.
   bas_proc(1, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bdfi)));
+  bas_proc(2, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfdat)));
   bas_proc(8, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfop)));
+  com_proc(0, reinterpret_cast<COM_HOOK>(reinterpret_cast<void (*)()>(dse_bfref)));
+  com_proc(1, reinterpret_cast<COM_HOOK>(reinterpret_cast<void (*)()>(dse_bfbid)));
   vth_tdeb(16, dse_helpr);
   return dse_skh(12);
 }
@@ -159,6 +172,9 @@ int dse_kill(void) {
   if (dse_cur == nullptr) return 0;
   dse_skh(12);
   dse_xclose();
+  dse_bfclose();
+  com_proc(0, nullptr);
+  com_proc(1, nullptr);
   if (g_cur.values != nullptr) tlv_close(g_cur.values);
   g_cur = DSE_CUR{};
   dse_cur = nullptr;

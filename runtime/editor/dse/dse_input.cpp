@@ -2041,3 +2041,40 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
 }  // extern "C"
 
 extern "C" int dse_scopy(SSM_SD *sd, int no, const char *text, int len) { return scopy(sd, no, text, len); }
+
+// The field read in progress, for readers from code: the edit buffer of field
+// no of sd while it is the current field of a receive of the section in
+// hand. A numeric field's text comes with its sign and '.' as separator.
+extern "C" int dse_editval(SSM_SD *sd, int no, std::string *text, int *numeric) {
+  if (sd == nullptr || sd != sect() || g.data.empty() || dse_cur->cur_no == 0 || curField() != no) return 0;
+  const DSE_SR *sr = record(sd);
+  if (sr == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
+  std::string t = editText();
+  *numeric = curNumeric() ? 1 : 0;
+  if (*numeric != 0 && !t.empty()) {
+    // As the field's end will store it: the typed separator as '.', the
+    // sign in front, and digits typed without a separator (decimal entry
+    // "no") with the field's decimals.
+    const size_t at = t.find(sepChar());
+    if (at != std::string::npos && at + 1 < t.size()) t[at] = '.';
+    else if (at != std::string::npos) t.erase(at, 1);
+    if (t.empty() || (t[0] != '-' && t[0] != '+')) t.insert(t.begin(), g.minus != 0 ? '-' : '+');
+    const int d = decimals();
+    if (entryKind() == 1 && d > 0 && t.find('.') == std::string::npos) {
+      std::string digits = t.substr(1);
+      if (static_cast<int>(digits.size()) < d) digits.insert(0, static_cast<size_t>(d) - digits.size(), '0');
+      digits.insert(digits.size() - static_cast<size_t>(d), ".");
+      if (digits[0] == '.') digits.insert(0, "0");
+      t = t.substr(0, 1) + digits;
+    }
+  }
+  *text = t;
+  return 1;
+}
+
+// Paints field no of sd with its value and attribute (a displayed section).
+extern "C" void dse_wfld(SSM_SD *sd, int no) {
+  if (sd == nullptr || sd->state == SSM_NOTSHOWN) return;
+  const SectionValues sv(sd);
+  writeFieldOf(sd, no, sv);
+}

@@ -391,7 +391,7 @@ TEST_F(HoiTab, AttachAndModelExecuteAnswerAsNoModelCanRun) {
   EXPECT_EQ(call(0x4007, 0x4000, pb), 47);  // a model attach without an object directory
   EXPECT_EQ(call(0x400A, 0, pb), 4);
   EXPECT_EQ(static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC)), 3);
-  EXPECT_EQ(call(0x0009, 0, pb), 0);
+  EXPECT_EQ(call(0x0009, 0, pb), 97);  // a print without a print job
   // Receive and send of the step's attributes need their sub-function bits.
   for (uint16_t mainFun : {0x400B, 0x400C}) EXPECT_EQ(call(mainFun, 0, pb), 90) << mainFun;
   EXPECT_EQ(call(0x4008, 0, pb), 90);  // a model's sections are not deleted from outside

@@ -100,6 +100,7 @@ struct BasicParamBlock {
   uint32_t subrFlag;        // 1 when entered through bas_ip_subr
   uint32_t graphFlag;       // 1: the code is a graph program
   int16_t resumeAction;     // set by resume in an exception routine
+  const char *trace;        // field code: the text the line debugger shows with it, null none
 };
 
 // A statement handler: (interpreter state, statement, opcode). 0 done, 12 an

@@ -20,6 +20,12 @@ enum : int {
 
 int bas_d00_debug(int code);
 
+// The text shown with the program the debugger opens for (field code:
+// "(sec = SECTION N  fid = FIELD  type = pre )"); null none. The last text
+// given stays readable (bas_d00_lastTrace) until the next.
+void bas_d00_trace(const char *text);
+const char *bas_d00_lastTrace(void);
+
 // The line debugger's keys while a graph debugger runs: dimmed and back;
 // switching the line debugger on or off; leaving its run-to-end mode.
 void bas_d00_dimm(void);

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "veq/bind_gdat.h"
+#include "veq/dse_bfld.h"
 #include "veq/dse_bhook.h"
 
 namespace dse_bhook_test {
@@ -208,3 +210,55 @@ TEST_F(DseHook, SystemFieldsOfFieldCodeAreTheKeyOfTheFieldRead) {
 }
 
 }  // namespace dse_bhook_test
+
+namespace dse_bfld_test {
+
+using namespace dsetest;
+
+class DseFieldRead : public DseInput {};
+
+// The field reader and the buffer finder, called as the interpreter and the
+// common library call them.
+TEST_F(DseFieldRead, FieldValuesAndBuffersOfSectionsInHandOrNot) {
+  payment();  // PAYM: AMOUNT numeric, NAME text, NOTE
+  SSM_SD *paym = attached();
+  ASSERT_NE(paym, nullptr);
+  if (paym->infb == nullptr) paym->infb = tlv_open(nullptr, 128, 0, nullptr, 0, nullptr);
+  tlv_witem(paym->infb, TLV_TEXT, "se", 5, "PAYM");
+  ASSERT_EQ(dse_bdfi(nullptr, nullptr, "NAME", "Jones"), 0);
+  ASSERT_EQ(dse_bdfi(nullptr, nullptr, "AMOUNT", "12.5"), 0);
+  uint16_t cls = 0;
+  const char *v = dse_bfdat(nullptr, "NAME", &cls);
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v, "Jones");
+  EXPECT_EQ(cls, TLV_TEXT);
+  v = dse_bfdat("PAYM", "AMOUNT", &cls);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(cls, TLV_NUMBER);
+  EXPECT_EQ(dse_bfdat(nullptr, "NOSUCH", &cls), nullptr);
+  EXPECT_EQ(dse_bfdat("NOFORM", "NAME", &cls), nullptr);
+  EXPECT_EQ(dse_bfdat(nullptr, nullptr, &cls), nullptr);
+  EXPECT_EQ(dse_bfbid(nullptr, 0), dse_cur->values);
+  // Through the common library's data references: "PAYM.NAME" names no
+  // buffer and reaches the section's field.
+  uint16_t type = 0;
+  const char *ref = com_gdata(1, "PAYM.NAME", nullptr, nullptr, nullptr, &type);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_STREQ(ref, "Jones");
+
+  // Out of hand: the stored copy answers.
+  Field other{"X", 0x21, 0, 0, 5, 5, 0, 0, 1, 10, {}};
+  save("OTHR", object({other}, "9", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "OTHR"), 0);
+  v = dse_bfdat("PAYM", "NAME", &cls);
+  ASSERT_NE(v, nullptr);
+  EXPECT_STREQ(v, "Jones");
+  TLV_ADM *stored = dse_bfbid("PAYM", hoi_cddr()->cur->dialNo);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(stored, dse_cur->values);
+  EXPECT_NE(tlv_sitem(stored, TLV_BYTES, "NAME"), nullptr);
+  EXPECT_EQ(dse_bfbid("PAYM", 0), nullptr) << "number 0 looks in the other dialogues only";
+  EXPECT_EQ(dse_bfbid("NOFORM", hoi_cddr()->cur->dialNo), nullptr);
+}
+
+}  // namespace dse_bfld_test

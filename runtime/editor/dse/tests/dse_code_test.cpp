@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "veq/bas_d00.h"
+#include "veq/bas_ip.h"
 #include "veq/vth.h"
 
 
@@ -36,6 +38,21 @@ TEST_F(DseCode, PreFieldCodeThatStopsGivesFourteenWithItsCode) {
   EXPECT_EQ(receive(0), 14);
   EXPECT_EQ(extRc(), 5u);  // the division by zero
   EXPECT_EQ(value("a"), "");
+}
+
+TEST_F(DseCode, WithTheBasicDebuggerOnFieldCodeGoesToItWithItsTraceText) {
+  bas_d00_trace(nullptr);
+  form("CPRE");
+  slh_switch(SLH_ON, 8);  // the status line's Basic debugger switch
+  ASSERT_EQ(slh_switch(SLH_QUERY, 8), 1);
+  ASSERT_EQ(bas_basdeb(), 1);
+  receive(0);
+  slh_switch(SLH_OFF, 8);
+  EXPECT_STREQ(bas_d00_lastTrace(), "(sec = CPRE 1  fid = a  type = pre )");
+  // Off: the debugger gets nothing.
+  bas_d00_trace(nullptr);
+  receive(0);
+  EXPECT_STREQ(bas_d00_lastTrace(), "");
 }
 
 TEST_F(DseCode, PostFieldCodeThatStopsGivesNinetyEightWithItsCode) {
@@ -146,3 +163,113 @@ TEST_F(DseCode, DefaultValueCodeRunsAtAttachAndLeavesTheFieldsEmpty) {
 }
 
 }  // namespace
+
+namespace dse_code_let {
+
+using namespace dsetest;
+
+class DseCodeLet : public DseInput {
+ public:
+  // The cells of field A (row 1, column 10) and its stored value.
+  std::string shown() {
+    const std::string row = line(form()->lwin, 1, 40);
+    return (row.size() > 10 ? row.substr(10) : std::string()) + "|" + value("a");
+  }
+};
+
+// B's post-field code "let a = b": reading B gives what was typed into it
+// (the field read in progress, from its edit buffer, not the value stored
+// before), and the value assigned to A reaches A through the interpreter's
+// field-write hook: stored and painted on the section's cells at once, not
+// left as a bare item of the values buffer that nobody shows.
+TEST_F(DseCodeLet, FieldCodeReadsTheFieldInProgressAndItsLetStoresAndPaintsTheOtherField) {
+  namespace fs = std::filesystem;
+  const fs::path from = fs::path(DSE_CODE_DIR) / "CLET.DS";
+  std::error_code ec;
+  fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CLET"), 0);
+  static std::string seen;
+  static DseCodeLet *self = nullptr;
+  seen.clear();
+  self = this;
+  // What the cells and the values show right after b's post-field code.
+  dse_codeprobe = [](int) {
+    if (seen.empty()) seen = self->shown();
+  };
+  vth_keybuf(nullptr, 8, 3);
+  vth_keybuf("14", 8, 3);
+  receive(0);
+  dse_codeprobe = nullptr;
+  EXPECT_EQ(seen, "14|14");
+}
+
+}  // namespace dse_code_let
+
+namespace dse_code_values {
+
+using namespace dsetest;
+
+class DseValuePrograms : public DseInput {
+ protected:
+  void form(const char *name) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(DSE_CODE_DIR) / (std::string(name) + ".DS");
+    std::error_code ec;
+    fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << from << ": " << ec.message();
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, name), 0);
+  }
+};
+
+// CVAL's value programs: a literal, a buffer item ("curr.bank"), a field by
+// number (field 1) and the same field of an earlier section ("!pre"),
+// assigned to the field in hand through the editor's operand routines.
+TEST_F(DseValuePrograms, DefaultsComeFromALiteralABufferItemAFieldByNumberAndAnEarlierSection) {
+  tlv_witem(curr_, TLV_TEXT, "bank", 0, "50010000");
+  Field d{"d", 0x21, 0x80, 0, 8, 8, 0, 0, 1, 10, {}};  // common: handed to "dial" when PREV is left
+  save("PREV", object({d}, "X", 5, 40));
+  ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "PREV"), 0);
+  ASSERT_EQ(dse_bdfi(nullptr, nullptr, "d", "Smith"), 0);
+  form("CVAL");
+  EXPECT_EQ(value("a"), "lit");
+  EXPECT_EQ(value("b"), "50010000");
+  EXPECT_EQ(value("c"), "lit");
+  EXPECT_EQ(value("d"), "Smith");
+}
+
+TEST_F(DseValuePrograms, TheEarlierSectionOfTheFirstDataSectionGivesTheEmptyValue) {
+  form("CVAL");
+  EXPECT_EQ(value("d"), "");
+  EXPECT_EQ(value("b"), "") << "no bank in curr";
+}
+
+// The sample payment form: its amount's post-field code computes the fee
+// (one per cent, at least 2, at most 50), stored into the fee field and
+// shown on the section's cells.
+TEST_F(DseValuePrograms, ThePaymentFormsPostFieldCodeComputesTheFeeOntoTheCells) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy_file(fs::path(DSE_SAMPLES_DIR) / "PAYFEE.DS", fs::path(dir_) / "PAYFEE.DS",
+                fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  struct Case {
+    const char *amount, *fee;
+  } cases[] = {{"1234,50", "12.34+"}, {"100,00", " 2.00+"}, {"900000,00", "50.00+"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(attach(2, SSM_DATA, 14, 17, 1, 0x8000, 60, 0, "PAYFEE"), 0);  // a fresh form each time
+    EXPECT_EQ(value("CURRENCY"), "EUR") << "the literal default";
+    vth_keybuf("4711", 8, 3);
+    vth_keybuf(nullptr, 8, 3);
+    vth_keybuf("Jane Doe", 8, 3);
+    vth_keybuf(c.amount, 8, 3);
+    vth_keybuf(nullptr, 8, 5);
+    EXPECT_EQ(receive(0), 0) << c.amount;
+    bool shown = false;
+    for (int l = 0; l < 14; ++l)
+      if (line(SsmTest::form()->lwin, l, 40).find(std::string("Fee:      ") + c.fee) != std::string::npos) shown = true;
+    EXPECT_TRUE(shown) << c.amount << " gives the fee " << c.fee << ", not " << value("FEE");
+  }
+}
+
+}  // namespace dse_code_values

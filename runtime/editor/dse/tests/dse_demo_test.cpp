@@ -33,10 +33,13 @@ TEST(DseDemo, TheTransferFormFilledHandsItsValuesOutAndLooksLikeItsReference) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("rc 0\nkey 8/5\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("handed out: ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50 CURRENCY=EUR"),
+  EXPECT_NE(text.str().find("handed out: ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50 CURRENCY=EUR "
+                            "DATE= PIN= FEE=+0.00"),
             std::string::npos)
       << text.str();
-  EXPECT_NE(text.str().find("dial: DATE= PIN= ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50"),
+  // The defaults of the value programs came first: the currency's literal,
+  // the fee from the amount's default (field 4).
+  EXPECT_NE(text.str().find("dial: CURRENCY=EUR DATE= PIN= ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50"),
             std::string::npos)
       << text.str();
   if (!pm_refUpdate()) pm_expectLikeReference(got, ref, got + ".diff.png");

@@ -2,6 +2,10 @@
 // input cycle, the field read and end of field, the key actions.
 #include "dse_fixture.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 
@@ -315,6 +319,55 @@ TEST_F(DseCardRead, TheTracksPiecesGoToTheNamedFields) {
     EXPECT_EQ(value("BANK"), c.bank);
     EXPECT_EQ(text("#extra"), c.extra);
   }
+}
+
+// The card read blocks on the window handler's worker until the card's
+// track arrives; the window thread dispatches meanwhile, so the primary
+// window's timer keeps firing. The track is written only after three ticks:
+// the read cannot end before the timer fired while it waited.
+TEST_F(DseCardRead, AWindowTimerKeepsFiringWhileTheCardIsRead) {
+  static int listener = -1, ticks = 0;
+  static bool sent = false;
+  ticks = 0;
+  sent = false;
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const std::string path = std::string(run != nullptr ? run : "/tmp") + "/rudure." + std::to_string(getpid());
+  ::unlink(path.c_str());
+  listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  setenv("RUDURE_SOCKET", path.c_str(), 1);
+  listForm();
+  vth_glob()->timerHook = [](VTH_GLOB *) {
+    ++ticks;
+    if (!sent && ticks >= 3) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) {
+        static const char kTrack[] = "xyBabcDdefFzz";
+        (void)!::write(fd, kTrack, sizeof kTrack - 1);
+        ::close(fd);
+        sent = true;
+      }
+    }
+    return 0;
+  };
+  vth_timer(1, 1, 5);
+  vth_keybuf(nullptr, 8, 25);  // the card
+  EXPECT_EQ(receive(0), 41);
+  vth_timer(0, 1, 0);
+  vth_glob()->timerHook = nullptr;
+  unsetenv("RUDURE_SOCKET");
+  ::close(listener);
+  ::unlink(path.c_str());
+  EXPECT_TRUE(sent);
+  EXPECT_GE(ticks, 3);
+  EXPECT_EQ(value("ACCOUNT"), "abc");
+  EXPECT_EQ(value("BANK"), "def");
 }
 
 TEST_F(DseCardRead, EachFailingStepOfTheLibraryGives42WithItsName) {

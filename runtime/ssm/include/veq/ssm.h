@@ -3,8 +3,8 @@
 // runtime host calls when dialogues close. The forms, pages and sections,
 // the section-editor table and the display services are in veq/ssm_rec.h.
 //
-// Printing (ssm_print) is still its least form: it succeeds and does
-// nothing.
+// Printing (ssm_print): the print job, its parameters and its results are
+// in veq/ssm_print.h.
 #pragma once
 
 #include "veq/hoi_dd.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "veq_shortdir.h"
 
@@ -16,12 +17,15 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/dse.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddrtb.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_pb.h"
 #include "veq/pm.h"
 #include "veq/ssm.h"
+#include "veq/ssm_print.h"
 #include "veq/usage.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
@@ -139,9 +143,53 @@ std::string items(TLV_ADM *h) {
   return out;
 }
 
+// The demo page into a print file: a print header above the filled form and
+// a separator bar below it, printed through the section manager's print job
+// (mode 2, the file named by item 0xC704 of the request).
+int printPage(HOI_DD *dd, const char *file, int form) {
+  static const char kHeader[] = "VEQ branch 0815          Payment order          Teller 07";
+  hoi_pbput16(g_pb, HOI_FORM_NO, 1);
+  hoi_pbput16(g_pb, HOI_SEC_LEN, 1);
+  hoi_pbput16(g_pb, HOI_SEC_WIDTH, 60);
+  hoi_pbput16(g_pb, HOI_SEC_MLEN, 0);
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_TOP2;
+  g_pb->bytes[HOI_SEC_EXP] = 0;
+  std::memset(g_pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  if (hoi_func(0x4007, 1 | SSM_PLAIN << 8, &g_pb) != 0) return 1;
+  TLV_ADM *data = hoi_fpbd(g_pb)->level;
+  tlv_wall(data, 0, nullptr);
+  tlv_wnid(data, 0xC715, sizeof kHeader, kHeader);
+  if (hoi_func(5, 1, &g_pb) != 0) return 1;
+  g_pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
+  if (hoi_func(0x4007, 1 | SSM_BAR << 8, &g_pb) != 0) return 1;
+  // The form in hand again, as the dialogue would have it when it prints.
+  hoi_pbput16(g_pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(form));
+  if (hoi_func(0x4007, 0x800, &g_pb) != 0) return 1;
+  TLV_ADM *req = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+  if (req == nullptr) return 1;
+  tlv_wnid(req, 0xC704, static_cast<int32_t>(std::strlen(file) + 1), file);
+  TLV_ADM *saved = dd->level;
+  dd->level = req;
+  int rc = 0;
+  for (const uint32_t sub : {0x20u | 2u, 0x1000u, 0x10u}) {
+    hoi_pbput32(dd->pb, HOI_RC, 16);
+    hoi_pbput32(dd->pb, HOI_SUB_FUN, sub);
+    hoi_pbput16(dd->pb, HOI_FORM_NO, 1);
+    if ((rc = ssm_print(dd)) != 0) break;
+  }
+  dd->level = saved;
+  tlv_close(req);
+  if (rc != 0) {
+    std::fprintf(stderr, "ssmdemo: the page cannot be printed into %s (%d)\n", file, rc);
+    return 1;
+  }
+  std::printf("printed %s\n", file);
+  return 0;
+}
+
 // Attaches the data section NAME of DIR in a dialogue, types the keys,
 // receives and prints the result.
-int dataDemo(const char *dir, const char *name, const char *keys, const char *png) {
+int dataDemo(const char *dir, const char *name, const char *keys, const char *png, const char *print) {
   int32_t *fihStatus = nullptr;
   fih_Open(&fihStatus);
   hoi_cddr()->background = 1;  // a read past the keys given ends the input
@@ -174,6 +222,7 @@ int dataDemo(const char *dir, const char *name, const char *keys, const char *pn
   std::printf("handed out: %s\n", items(list).c_str());
   if (list != nullptr) tlv_close(list);
   std::printf("dial: %s\n", items(ssm_dial()).c_str());
+  std::printf("values: %s\n", dse_cur != nullptr ? items(dse_cur->values).c_str() : "");
   SSM_SD *sd = nullptr;
   if (ssm_cfps(dd, nullptr, nullptr, &sd) == 0 && sd != nullptr) ssm_edispl(sd);  // the form as filled
   pm_updateWindow(prim->frame);
@@ -184,6 +233,7 @@ int dataDemo(const char *dir, const char *name, const char *keys, const char *pn
     }
     std::printf("picture %s\n", png);
   }
+  if (print != nullptr && printPage(dd, print, sd != nullptr ? sd->seq_no : 1) != 0) return 1;
   fih_Close();
   return 0;
 }
@@ -299,7 +349,7 @@ int listDemo(const char *dir, const char *name, const char *keys, const char *pn
 
 const char *const kUsage[] = {
     "usage: ssmdemo [--png FILE]",
-    "       ssmdemo --data DIR NAME --keys KEYS [--png FILE]",
+    "       ssmdemo --data DIR NAME --keys KEYS [--curr NAME=VALUE]... [--png FILE] [--print FILE]",
     "       ssmdemo --rows --keys KEYS [--png FILE]",
     "       ssmdemo --list DIR NAME --keys KEYS [--png FILE]",
     "    shows a page of the section manager; on x11 a key grows the first body",
@@ -308,7 +358,10 @@ const char *const kUsage[] = {
     "    or Ctrl+C.",
     "    --data attaches the data section NAME of the object directory DIR, types",
     "    KEYS (text, <Tab>, <BackTab>, <Up>, <Down>, <Enter>, <Esc>), receives and",
-    "    prints rc, the ending key, the values handed out and the dialogue buffer.",
+    "    prints rc, the ending key, the values handed out, the dialogue buffer and",
+    "    the section's values. --curr puts an item into \"curr\" first (for value",
+    "    programs such as \"curr.bank\"); --print FILE prints the page (a print",
+    "    header, the filled form, a separator bar) into the print file FILE.",
     "    --rows sends two sample rows into a plain-row section, types KEYS (also",
     "    <NewLine>, <DelRow>, <InsRow>, <CopyRow>, <PasteRow>, <First>, <Last>),",
     "    receives all rows and prints rc, the ending key, the cursor and the rows.",
@@ -327,6 +380,8 @@ int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "ssmdemo")) return 0;
   const char *png = nullptr;
   const char *dataDir = nullptr, *dataName = nullptr, *keys = nullptr, *listDir = nullptr, *listName = nullptr;
+  const char *print = nullptr;
+  std::vector<std::string> currItems;
   bool rowsMode = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
@@ -334,10 +389,14 @@ int main(int argc, char **argv) {
     else if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) keys = argv[++i];
     else if (std::strcmp(argv[i], "--list") == 0 && i + 2 < argc) listDir = argv[++i], listName = argv[++i];
     else if (std::strcmp(argv[i], "--rows") == 0) rowsMode = true;
+    else if (std::strcmp(argv[i], "--print") == 0 && i + 1 < argc) print = argv[++i];
+    else if (std::strcmp(argv[i], "--curr") == 0 && i + 1 < argc && std::strchr(argv[i + 1], '=') != nullptr)
+      currItems.emplace_back(argv[++i]);
     else return usage();
   }
   if (listDir != nullptr && (rowsMode || dataDir != nullptr || keys == nullptr)) return usage();
   if (rowsMode && (dataDir != nullptr || keys == nullptr)) return usage();
+  if ((print != nullptr || !currItems.empty()) && dataDir == nullptr) return usage();
   if (!rowsMode && listDir == nullptr && (dataDir != nullptr) != (keys != nullptr)) return usage();
   if (listDir != nullptr) setenv("VEQ_DISPLAY", "headless", 1);
   if (rowsMode) setenv("VEQ_DISPLAY", "headless", 1);
@@ -346,9 +405,17 @@ int main(int argc, char **argv) {
   static COM_RTBRIDGE bridge{};
   if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return 1;
   hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
+  for (const std::string &item : currItems) {
+    const size_t eq = item.find('=');
+    const std::string value = item.substr(eq + 1);
+    tlv_witem(hoi_cddr()->curr, TLV_TEXT, item.substr(0, eq).c_str(), static_cast<int32_t>(value.size() + 1),
+              value.c_str());
+  }
   hoi_rtbridge(&bridge);
   comSetRtBridge(&bridge);
-  ssm_esetrow(SSM_PLAIN, rowsMode ? nullptr : &kDemoRow);  // --rows: the plain-row editor itself
+  // --rows and --data (whose print header is a plain-row section): the
+  // plain-row editor itself.
+  ssm_esetrow(SSM_PLAIN, rowsMode || dataDir != nullptr ? nullptr : &kDemoRow);
   if (vth_pmin() < 0 || hoi_func(0, 0, &g_pb) != 0) {
     std::fprintf(stderr, "ssmdemo: the runtime cannot start\n");
     return 1;
@@ -360,7 +427,7 @@ int main(int argc, char **argv) {
   }
   if (dataDir != nullptr) {
     const VeqShortDir shortDir(dataDir);
-    return dataDemo(shortDir.c_str(), dataName, keys, png);
+    return dataDemo(shortDir.c_str(), dataName, keys, png, print);
   }
   VTH_LS *prim = vth_opls("ssmdemo", 24, 64, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
   if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 24, 64) == nullptr) return 1;
