@@ -1,0 +1,29 @@
+// State the tool box's modules share (not part of its interface).
+#pragma once
+
+#include <cstdint>
+
+#include "veq/tdb.h"
+
+namespace tdb {
+
+struct TimerState {
+  int depth = 0;
+  TDB_TIMES base{};       // start, moved on by every suspended interval
+  TDB_TIMES snapshot{};   // start of the outermost suspension
+  TDB_TIMES lockMark{};   // reference of the lock accounting
+  VTH_LS *window = nullptr;
+  int force = 0;
+  int64_t lastNet = -1, lastServer = -1;
+};
+
+TimerState &timers();
+TDB_TIMES diff(const TDB_TIMES &a, const TDB_TIMES &b);
+void add(TDB_TIMES &to, const TDB_TIMES &d);
+// The snapshot while the timers are suspended, else the clock.
+TDB_TIMES now();
+
+// Resets the traces' state at tdb_kill.
+void tracesKill();
+
+}  // namespace tdb
