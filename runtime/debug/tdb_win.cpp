@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "tdb_int.h"
 #include "veq/hoi_dd.h"
 #include "veq/tdb.h"
 #include "veq/vth.h"
@@ -30,11 +31,32 @@ int redisplay(VTH_LS *, int32_t first, int32_t last, int32_t col, int32_t lastCo
 }
 
 // Key table of the input box: function keys 1 to 6, 8, 9, 24; every key
-// of the other types ends the edit (an item without values takes them all).
-constexpr uint8_t kInputKeys[] = {0xC4, 3, 0, 13, 1, 2, 3, 4, 5, 6, 8, 9, 24, 0, 0xC4, 8, 0, 4, 0xC4, 13, 0, 4};
+// of the other types ends the edit.
+const std::vector<uint8_t> &inputKeys() {
+  static const std::vector<uint8_t> t = tdb::keyTable({{3, {1, 2, 3, 4, 5, 6, 8, 9, 24}}, {8, {}}, {13, {}}});
+  return t;
+}
 constexpr int32_t kInputMax = 99;
 
 }  // namespace
+
+namespace tdb {
+
+std::vector<uint8_t> keyTable(std::initializer_list<std::pair<int, std::initializer_list<int>>> types) {
+  std::vector<uint8_t> t;
+  for (const auto &[type, values] : types) {
+    const size_t length = 4 + values.size();
+    t.push_back(0xC4);
+    t.push_back(static_cast<uint8_t>(type));
+    t.push_back(static_cast<uint8_t>(length >> 8));
+    t.push_back(static_cast<uint8_t>(length & 0xFF));
+    for (int v : values) t.push_back(static_cast<uint8_t>(v));
+    if ((length & 1) != 0) t.push_back(0);
+  }
+  return t;
+}
+
+}  // namespace tdb
 
 extern "C" {
 
@@ -210,7 +232,7 @@ int tdb_input(const char *title, const char *prompt, char *text) {
   f.length = static_cast<uint16_t>(initial.size());
   int rc = -1;
   while (rc < 0) {
-    if (vth_tkadr(ls, &f, TDB_KEYMASK, sizeof kInputKeys, kInputKeys, nullptr) == 0) {
+    if (vth_tkadr(ls, &f, TDB_KEYMASK, static_cast<int32_t>(inputKeys().size()), inputKeys().data(), nullptr) == 0) {
       rc = 3;
       break;
     }
