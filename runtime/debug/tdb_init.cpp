@@ -38,6 +38,7 @@ int tdb_kill(void) {
   tdb_iocmd(0, nullptr);
   tdb::tracesKill();
   tdb_setTimerWindow(nullptr);
+  tdb_forget();
   if (g_veqdeb != nullptr) tlv_close(g_veqdeb);
   g_veqdeb = nullptr;
   return 0;

@@ -1,12 +1,9 @@
 // Tool box entries of the key reader that are still in their least form:
-// the buffer viewer, its quick keys, the tool box and the buffer list show
-// nothing (0).
+// the tool box and the buffer list show nothing (0).
 #include "veq/tdb.h"
 
 extern "C" {
 
-int tdb_sctlv(TLV_ADM *, const char *, const char *, TLV_ADM *, int *, int *, FILE *) { return 0; }
-int tdb_sctl_fast(TLV_ADM *, int *, int *) { return 0; }
 int tdb_tools(void) { return 0; }
 int tdb_lbids(int) { return 0; }
 

@@ -143,9 +143,18 @@ int tdb_lockDepth(void);
 
 // ---- Viewer and tool box entries of the key reader -----------------------------
 
+// The symbol and field viewer: the buffer (else the one named; "$" the
+// environment) shown when both key results are given (they receive the key
+// that ended it), else printed into file. 0, 3 cancelled (8/15), 28 no
+// window, 51 no memory.
 int tdb_sctlv(TLV_ADM *buffer, const char *name, const char *title, TLV_ADM *keyContext, int *keyType,
               int *keyValue, FILE *file);
+// Quick keys 101 to 109: the remembered buffer *keyValue - 100 again.
 int tdb_sctl_fast(TLV_ADM *keyContext, int *keyType, int *keyValue);
+// The remembered buffer names, newest first ("" for an empty slot); and
+// their end (tdb_kill).
+const char *tdb_remembered(int i);
+void tdb_forget(void);
 int tdb_tools(void);
 int tdb_lbids(int mode);
 
