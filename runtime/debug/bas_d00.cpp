@@ -37,6 +37,8 @@ const std::vector<uint8_t> &keys() {
 
 BAS_D00_STATE &st() { return *bas_d00_state(); }
 
+BAS_D00_OBSERVER g_observer = nullptr;
+
 BAS_FRAME *running() {
   if (bas_root == nullptr || bas_root->run == nullptr) return nullptr;
   BAS_RUN *run = bas_root->run;
@@ -241,8 +243,13 @@ int step() {
     s.runFlag = 0;
   }
   VTH_LS *ls = f->debWin;
-  if (row < kMaxRows && length > 0)
-    vth_blat(ls, 0, row, start, row, start + length - 1, BAS_D00_HIGHLIGHT);
+  if (g_observer != nullptr) {
+    std::string shown = text;
+    if (!shown.empty() && table(f)[row].breakpoint != 0) shown[0] = '*';
+    g_observer(shown.c_str(), start, length);
+  }
+  // A statement without text (a label line) shows its place as one cell.
+  if (row < kMaxRows) vth_blat(ls, 0, row, start, row, start + std::max<int>(length, 1) - 1, BAS_D00_HIGHLIGHT);
   if (f->debBar != nullptr) skh_qtype(static_cast<SKH_BAR *>(f->debBar), 0, ls, -1);
   vth_buinh();
   tdb_tenb();
@@ -356,6 +363,8 @@ int ends() {
 }  // namespace
 
 extern "C" {
+
+void bas_d00_setObserver(BAS_D00_OBSERVER observer) { g_observer = observer; }
 
 int bas_d00_debug(int code) {
   tdb_tinh();

@@ -2,6 +2,7 @@
 // library's runtime bridge, and the filling of the whole bridge.
 // Interface: veq/hoi_ddrtb.h.
 #include "veq/hoi_ddrtb.h"
+#include "veq/slh.h"
 #include "veq/ssm.h"
 
 #include "veq/bas_ip.h"
@@ -65,6 +66,9 @@ void hoi_ddrtb(COM_RTBRIDGE *bridge) {
   bridge->exceptStackCell = exceptStackCell;
   bridge->rootProgramFile = programFile;
   bridge->secAttrs = ssm_secattrs;
+  // The status line's indicators (the interpreter asks for indicator 8, the
+  // line debugger, when it calls a program).
+  bridge->slhSwitch = slh_switch;
 }
 
 void hoi_rtbridge(COM_RTBRIDGE *bridge) {

@@ -69,6 +69,11 @@ struct BAS_D00_STATE {
 };
 BAS_D00_STATE *bas_d00_state(void);
 
+// An observer told of every stop, before the wait: the line as the window
+// shows it and the statement's start and length in it (null: none).
+typedef void (*BAS_D00_OBSERVER)(const char *line, int start, int length);
+void bas_d00_setObserver(BAS_D00_OBSERVER observer);
+
 // Window attributes: normal text and the current statement.
 enum : uint32_t { BAS_D00_NORMAL = 0x00000001u, BAS_D00_HIGHLIGHT = 0x00330300u };
 
