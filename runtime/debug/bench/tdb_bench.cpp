@@ -83,12 +83,17 @@ void poolRead(benchmark::State &state, bool trace) {
   req->bufsize = 512;
   com_pool(0, req);
   std::string dir = "lib", name = "obj";
+  int64_t ok = 0;
   for (auto _ : state) {
     req->dir = dir.data();
     req->name = name.data();
-    if (com_pool(3, req) == 0) com_pool(7, req);
+    if (com_pool(3, req) == 0) {
+      com_pool(7, req);
+      ++ok;
+    }
   }
   state.SetItemsProcessed(state.iterations());
+  if (ok != static_cast<int64_t>(state.iterations())) state.SkipWithError("a read failed");
   com_pool(1, req);
   com_pool(12, req);
   tdb_kill();
