@@ -266,8 +266,10 @@ int step() {
     bas_ip_enableDebug();
     bas_d00_undimm();
     uint8_t type = 0, value = 0;
+    tdb_waitBegin();
     vth_tkack(ls, std::min(curLine, kMaxRows - 1), curCol, TDB_KEYMASK, static_cast<int32_t>(keys().size()), keys().data(), &type, &value,
               nullptr);
+    tdb_waitEnd();
     f->waiting = 0;
     value &= 0x7F;
     auto run = [&] {

@@ -230,12 +230,12 @@ Open *openOf(const DMI_DEBWIN *w) {
   return nullptr;
 }
 
-void drawRow(DMI_DEBWIN *w, int row, const uint8_t *end, int plain) {
+void drawRow(DMI_DEBWIN *w, int row, const uint8_t *end, int plain, bool clear) {
   VTH_LS *ls = w->window;
   if (ls == nullptr || row < 0 || row >= w->count) return;
   const std::string shown = dmi_trow(w, row, plain);
   const size_t prefix = std::min(shown.find_first_not_of("| -+/3D@C"), shown.size());
-  vth_blcl(ls, row, 0, row, 127);
+  if (clear) vth_blcl(ls, row, 0, row, 127);
   if (prefix > 0) put(ls, row, 0, shown.substr(0, prefix), plain != 0 ? kAttrNormal : kAttrLines);
   put(ls, row, static_cast<int>(prefix), shown.substr(prefix), kAttrNormal);
   const uint8_t *item = w->items[static_cast<size_t>(row)];
@@ -272,7 +272,9 @@ int redraw(VTH_LS *, int32_t first, int32_t last, int32_t, int32_t, intptr_t u1,
   auto *w = reinterpret_cast<DMI_DEBWIN *>(u1);
   Open *o = openOf(w);
   if (o == nullptr) return 0;
-  for (int32_t r = std::max(first, 0); r <= last && r < w->count; ++r) drawRow(w, r, o->end, o->plain);
+  // The list window asks for rows it repaints: written over, not blanked
+  // first (a repaint is clipped to what it uncovers).
+  for (int32_t r = std::max(first, 0); r <= last && r < w->count; ++r) drawRow(w, r, o->end, o->plain, false);
   if (last >= w->count) put(w->window, w->count, 0, "end of model", kAttrNormal);
   if (w->curRow >= 0) drawCursor(w, true, w->curRow, w->curCol, o->plain);
   return 0;
@@ -444,8 +446,10 @@ int dmi_tdeb(int type, DMI_STATE *st, const char *skFile, int flags) {
   const int lastRow = type == 2 ? w->count : w->count - 1;
   for (bool leave = false; !leave;) {
     uint8_t kt = 0, kv = 0;
+    tdb_waitBegin();
     vth_tkack(w->window, selRow, selCol, TDB_KEYMASK, static_cast<int32_t>(keys().size()), keys().data(), &kt, &kv,
               nullptr);
+    tdb_waitEnd();
     int t = kt, v = kv & 0x7F;
     if (t == 8 && (v == 3 || v == 17 || v == 26)) t = 13, v = 4;
     else if (t == 8 && v == 5) t = 13, v = 9;

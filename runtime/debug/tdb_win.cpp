@@ -177,7 +177,9 @@ int tdb_wkack(TDB_WIN *win, int32_t line, int32_t col, uint16_t flags, int32_t t
   vth_buinh();
   tdb_wshow(win, line, col);
   tdb_wvis(win, line, col);
+  tdb_waitBegin();
   vth_tkack(win->window, windowLine(win, line), col, flags != 0 ? TDB_KEYMASK : 0, tableLength, table, keyType, keyValue, nullptr);
+  tdb_waitEnd();
   vth_buenb();
   return 0;
 }
@@ -189,7 +191,9 @@ VTH_FIELD *tdb_wkadr(TDB_WIN *win, VTH_FIELD *field, int32_t flags, int32_t tabl
   tdb_wvis(win, field->row, field->col);
   const int32_t docLine = field->row;
   field->row = windowLine(win, docLine);
+  tdb_waitBegin();
   vth_tkadr(win->window, field, flags, tableLength, table, keyContext);
+  tdb_waitEnd();
   field->row = docLine;
   return field;
 }
@@ -232,7 +236,10 @@ int tdb_input(const char *title, const char *prompt, char *text) {
   f.length = static_cast<uint16_t>(initial.size());
   int rc = -1;
   while (rc < 0) {
-    if (vth_tkadr(ls, &f, TDB_KEYMASK, static_cast<int32_t>(inputKeys().size()), inputKeys().data(), nullptr) == 0) {
+    tdb_waitBegin();
+    const int read = vth_tkadr(ls, &f, TDB_KEYMASK, static_cast<int32_t>(inputKeys().size()), inputKeys().data(), nullptr);
+    tdb_waitEnd();
+    if (read == 0) {
       rc = 3;
       break;
     }

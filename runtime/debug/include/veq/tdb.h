@@ -155,6 +155,11 @@ int tdb_sctl_fast(TLV_ADM *keyContext, int *keyType, int *keyValue);
 // their end (tdb_kill).
 const char *tdb_remembered(int i);
 void tdb_forget(void);
+// Debugger and tool-window reads in progress (a key-script host gives its
+// next key while this is above 0): tdb_waitBegin, tdb_waitEnd.
+int tdb_waiting(void);
+void tdb_waitBegin(void);
+void tdb_waitEnd(void);
 int tdb_tools(void);
 int tdb_lbids(int mode);
 
