@@ -10,6 +10,8 @@
 #include "../../dmi/tests/dmi_fixture.h"
 #include "../../vth/vth_keys.h"
 #include "veq/dmi_tdeb.h"
+#include "veq/hoi_ddModQ.h"
+#include "veq/vth_key.h"
 #include "veq/slh.h"
 #include "veq/vth_key.h"
 
@@ -142,6 +144,46 @@ TEST_F(DmiTdeb, TreeOfDeepModelsAndStepsWithoutType) {
   EXPECT_EQ(lines[16].substr(32, 1), "?") << "depth 16 fits: " << lines[16];
   EXPECT_EQ(lines[17], std::string(width + 1, ' ') + "plain") << "the step without \"d\" keeps a blank letter";
   EXPECT_EQ(lines[18], "end of model");
+}
+
+// Soft key 9 on a sub-model step: the debugger runs every deeper step
+// without stopping and stops again at the caller's level.
+TEST_F(DmiTdeb, StepOverASubModel) {
+  ASSERT_EQ(attachModel("teller", "samples"), 0);
+  DMI_STATE *st = state();
+  st->base = 0;
+  st->depth = 1;
+  st->type = 6;  // the cursor's step calls a sub-model
+  key(13, 9);
+  EXPECT_EQ(dmi_tdeb(0, st, "samples", DMI_TDEB_PLAIN | DMI_TDEB_STOP), 0);
+  // Inside the sub-model (a deeper level): no stop, no key read.
+  st->type = 5;
+  st->base = 3;
+  key(8, 15);
+  EXPECT_EQ(dmi_tdeb(0, st, "samples", DMI_TDEB_PLAIN | DMI_TDEB_STOP), 0);
+  st->base = 5;
+  EXPECT_EQ(dmi_tdeb(0, st, "samples", DMI_TDEB_PLAIN | DMI_TDEB_STOP), 0);
+  // Back at the caller's level it stops: the key left waits for it.
+  st->base = 0;
+  EXPECT_EQ(dmi_tdeb(0, st, "samples", DMI_TDEB_PLAIN | DMI_TDEB_STOP), 3);
+  dmi_tdeb(1, st, "samples", 0);
+  EXPECT_EQ(st->debWins, nullptr);
+}
+
+// An interrupted wait while a model request is queued keeps waiting and
+// hands the interruption back afterwards.
+TEST_F(DmiTdeb, AnInterruptionWithAQueuedRequestIsHandedBack) {
+  ASSERT_EQ(attachModel("teller", "samples"), 0);
+  DMI_STATE *st = state();
+  hoi_ddModQ_signal(hoi_ddModQ_cur());
+  ASSERT_GT(hoi_ddModQ_size(hoi_ddModQ_cur()), 0);
+  vth_kbclr();
+  // Without an operator every read is an interruption: the first is kept
+  // for later, the second ends the wait.
+  EXPECT_EQ(dmi_tdeb(0, st, "samples", DMI_TDEB_PLAIN | DMI_TDEB_STOP), 3);
+  EXPECT_EQ(vth_keybufCount(), 2) << "3/0 put back for the dialogue";
+  vth_kbclr();
+  dmi_tdeb(1, st, "samples", 0);
 }
 
 }  // namespace
