@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "pm_refpng.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,9 +29,10 @@ TEST(TdbDemo, TheTellerScriptShowsTheModelTreeTheBreakpointAndTheViewer) {
   const char *run = std::getenv("VEQ_RUNDIR");
   const fs::path base = fs::path(run != nullptr ? run : "/tmp") / ("tdbdemo-" + std::to_string(getpid()));
   fs::create_directories(base / "veq");
+  fs::create_directories(base / "png");
   const std::string cmd = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
                           std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmG '" +
-                          DMI_DEMO + "' --text --keys '" + TELLER_KEYS + "' 2>&1";
+                          DMI_DEMO + "' --text --png '" + (base / "png").string() + "' --keys '" + TELLER_KEYS + "' 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -37,6 +40,9 @@ TEST(TdbDemo, TheTellerScriptShowsTheModelTreeTheBreakpointAndTheViewer) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_EQ(out, readFile(std::string(VEQ_TEST_DATA) + "/teller.run"));
+  // The model window at the first stop (the topmost window of wait 1).
+  pm_expectLikeReference((base / "png" / "01-1.png").string(), std::string(VEQ_TEST_DATA) + "/teller-model.png",
+                         (base / "png" / "diff.png").string());
   std::error_code ec;
   fs::remove_all(base, ec);
 }

@@ -23,8 +23,9 @@
 // 1, topmost first).
 //
 // --text: at each wait of a debugger or tool window, the title and the
-// visible rows of every such window are printed before the next key; such
-// waits take "key:T/V" lines (the debuggers' keys) from the script.
+// visible rows of every such window are printed before the next key (and
+// with --png the windows are pictured); such waits take "key:T/V" lines
+// (the debuggers' keys) from the script.
 //
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
@@ -227,6 +228,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (tdb_waiting() > 0 && vth_evme_keyCount() == 0) {
     // A debugger or tool window waits for the developer's key.
     if (g.text) printWindows();
+    writePngs();
     if (g.next < g.script.size()) {
       const Key &k = g.script[g.next++];
       if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
