@@ -431,6 +431,8 @@ int dmi_eos(HOI_DD *dd) {
       if (f->saved != nullptr) tlv_cprepl(f->saved, st->attr);
     } else {
       dmi_strt(dd, f->item);
+      // The repeated step is shown to the model debugger.
+      if (slh_switch(SLH_QUERY, 9) == 1) dmi_tdeb(0, st, dmi::objBase(), dmi_global->option + 1);
     }
     if (f->type == DMI_T_SELECT) {
       if (f->saved != nullptr) {
