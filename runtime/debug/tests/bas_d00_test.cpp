@@ -153,6 +153,32 @@ TEST_F(BasD00, Commands) {
   }
 }
 
+TEST_F(BasD00, StepOverRunsTheSubroutineWithoutAWindow) {
+  object("lib", "sub", "[s]\n  c = 1\n  d = 2\n");
+  // Single step into the subroutine: its lines stop too.
+  key(8, 3);
+  key(8, 3);
+  key(8, 3);
+  key(8, 3);
+  debugRun("10 gosub lib.sub.s\n20 b = 2\n");
+  std::vector<std::string> into = stops();
+  ASSERT_EQ(into.size(), 4u);
+  EXPECT_EQ(into[1], "0:c=1");
+  EXPECT_EQ(into[2], "1:d=2");
+  EXPECT_EQ(var("d"), "+2");
+  // Step over: the subroutine runs without a window, the next stop is
+  // line 20.
+  g_writes.clear();
+  key(8, 5);
+  key(8, 3);
+  debugRun("10 gosub lib.sub.s\n20 b = 2\n");
+  const std::vector<std::string> over = stops();
+  ASSERT_EQ(over.size(), 2u);
+  EXPECT_EQ(over[1], "1:b=2");
+  EXPECT_EQ(var("b"), "+2");
+  EXPECT_EQ(bas_d00_state()->openCount, 0);
+}
+
 TEST_F(BasD00, CommentsAreNeverStoppedAt) {
   key(8, 3);
   key(8, 3);
