@@ -1,6 +1,7 @@
-// Tool box entries of the key reader that are still in their least form
-// (the tool box and the buffer list show nothing, 0), and the count of
-// debugger reads in progress.
+// Tools of the tool box that are still in their least form (the buffer
+// list, the stack, pool, section and statistics views, the file viewer, the
+// expression stack window and the timer window show nothing, 0), and the
+// count of debugger reads in progress.
 #include "veq/tdb.h"
 
 namespace {
@@ -15,7 +16,17 @@ void tdb_waitEnd(void) {
   if (g_waiting > 0) --g_waiting;
 }
 
-int tdb_tools(void) { return 0; }
 int tdb_lbids(int) { return 0; }
+int tdb_stack(void) { return 0; }
+int tdb_pool(void) { return 0; }
+int tdb_sst(void) { return 0; }
+int tdb_pstat(void) { return 0; }
+int tdb_xstat(void) { return 0; }
+int tdb_fview(void) { return 0; }
+int tdb_bpush(int) { return 0; }
+int tdb_otwin(void) { return 0; }
+int tdb_ctwin(void) { return 0; }
+int tdb_rtwin(void) { return 0; }
+int tdb_vtwin(void) { return 0; }
 
 }  // extern "C"

@@ -160,7 +160,42 @@ void tdb_forget(void);
 int tdb_waiting(void);
 void tdb_waitBegin(void);
 void tdb_waitEnd(void);
+// ---- Tool box and menus ------------------------------------------------------
+
+// A menu entry: its text (one beginning with "--" is a separator) and its
+// function, which gets the entry's index: 0 keeps the menu open, any other
+// value closes it and becomes its result.
+struct tdb_MenuItem {
+  const char *text;
+  int (*run)(int index);
+};
+// Shows a menu and runs entries until it is left: -1 no window, 1 left
+// with 8/15, an entry's non-zero result, or 0. selection: the line to start
+// with and, afterwards, the last one. font: null, or the menu's font (the
+// window then stands at the top-left corner).
+int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char *softKeys, int *selection,
+             const char *font);
+int tdb_menuRedraw(int first, int last, void *state);
+// The tool box (runtime key 43). 0.
 int tdb_tools(void);
+// The tool box's entry texts in order ("B" entries with "B" in VEQ_OPT):
+// their count; at most max texts written.
+int tdb_toolsEntries(const char **texts, int max);
+// The font list. The result of its last menu.
+int tdb_font(void);
+// The buffer list (runtime key 44).
 int tdb_lbids(int mode);
+// Tools of the tool box still in their least form: no window; 0.
+int tdb_stack(void);
+int tdb_pool(void);
+int tdb_sst(void);
+int tdb_pstat(void);
+int tdb_xstat(void);
+int tdb_fview(void);
+int tdb_bpush(int on);
+int tdb_otwin(void);
+int tdb_ctwin(void);
+int tdb_rtwin(void);
+int tdb_vtwin(void);
 
 }  // extern "C"
