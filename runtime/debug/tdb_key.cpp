@@ -24,9 +24,5 @@ int tdb_pstat(void) { return 0; }
 int tdb_xstat(void) { return 0; }
 int tdb_fview(void) { return 0; }
 int tdb_bpush(int) { return 0; }
-int tdb_otwin(void) { return 0; }
-int tdb_ctwin(void) { return 0; }
-int tdb_rtwin(void) { return 0; }
-int tdb_vtwin(void) { return 0; }
 
 }  // extern "C"

@@ -98,3 +98,38 @@ TEST_F(TdbTime, TheTimerWindowShowsNetAndServerSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+class TdbTwin : public TdbTime {};
+
+TEST_F(TdbTwin, TheTimerWindowOpensAtTheTopRightAndRefreshesByTheTimer) {
+  ASSERT_EQ(vth_ufkt(2, 0xC403, 0, nullptr), 0);  // the handler is open
+  ASSERT_EQ(tdb_otwin(), 0);
+  VTH_LS *ls = tdb_timerWindow();
+  ASSERT_NE(ls, nullptr);
+  const int32_t screen = hoi_cddr()->psWidth > 0 ? hoi_cddr()->psWidth : vth_glob()->primary->visCols;
+  EXPECT_EQ(ls->cellX, screen - 34) << "the window at column screen width - 34";
+  EXPECT_EQ(ls->cellY, 0);
+  EXPECT_EQ(row(ls, 0, 32), "          veq:            ups:");
+  EXPECT_EQ(row(ls, 1, 32), " real:    0.00            0.00") << "a reset shows zeros at once";
+  ASSERT_NE(vth_glob()->timerHook, nullptr) << "the primary window's timer refreshes it";
+  // The next timer message shows the time since the reset.
+  g_now += 4560;
+  vth_glob()->timerHook(vth_glob());
+  EXPECT_EQ(row(ls, 1, 32), " real:    4.56            0.00");
+  EXPECT_EQ(tdb_otwin(), 0) << "open already: nothing";
+  EXPECT_EQ(tdb_timerWindow(), ls);
+  // A reset while open shows zeros at once; visualizing waits for one key.
+  tdb_rtwin();
+  EXPECT_EQ(row(ls, 1, 32), " real:    0.00            0.00");
+  g_now += 1000;
+  EXPECT_EQ(tdb_vtwin(), 0);
+  EXPECT_EQ(row(ls, 1, 32), " real:    1.00            0.00");
+  // Closed: no window, no timer hook.
+  EXPECT_EQ(tdb_ctwin(), 0);
+  EXPECT_EQ(tdb_timerWindow(), nullptr);
+  EXPECT_EQ(vth_glob()->timerHook, nullptr);
+}
+
+}  // namespace

@@ -193,9 +193,14 @@ int tdb_pstat(void);
 int tdb_xstat(void);
 int tdb_fview(void);
 int tdb_bpush(int on);
+// The timer window: open (0, -1 without a window; nothing when open),
+// close, reset the times (the window shows zeros at once), and show it and
+// wait for one key in it. Its redraw writes the labels and every value.
 int tdb_otwin(void);
 int tdb_ctwin(void);
 int tdb_rtwin(void);
 int tdb_vtwin(void);
+int tdb_twinRedraw(VTH_LS *ls, int32_t first, int32_t last, int32_t firstCol, int32_t lastCol, intptr_t,
+                   intptr_t, intptr_t);
 
 }  // extern "C"
