@@ -23,6 +23,5 @@ int tdb_sst(void) { return 0; }
 int tdb_pstat(void) { return 0; }
 int tdb_xstat(void) { return 0; }
 int tdb_fview(void) { return 0; }
-int tdb_bpush(int) { return 0; }
 
 }  // extern "C"

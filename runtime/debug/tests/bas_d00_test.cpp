@@ -227,4 +227,54 @@ TEST_F(BasD00, LongProgramsShow200Rows) {
   EXPECT_EQ(slh_switch(SLH_QUERY, 8), 0) << "3/22 toggled the indicator off";
 }
 
+// The expression stack window while "1 + 2 * 3" is evaluated: a line per
+// push, the interpreter waiting after each, a pop blanking the top line.
+TEST_F(BasD00, ExpressionStackWindow) {
+  slh_switch(SLH_OFF, 8);
+  ASSERT_EQ(tdb_bpush(1), 0);
+  for (int i = 0; i < 5; ++i) key(8, 26);
+  resetBlock();
+  runLines("10 r = 1 + 2 * 3\n");
+  EXPECT_EQ(var("r"), "+7");
+  std::vector<std::string> lines;
+  for (const Write &w : g_writes)
+    if (w.col == 1) lines.push_back(std::to_string(w.row) + ":" + w.text);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "0: opt: type: length: data:");
+  const std::vector<std::string> values(lines.begin() + 2, lines.begin() + 5);
+  EXPECT_EQ(values, (std::vector<std::string>{"1:0x00  0xce       2  +1", "2:0x00  0xce       2  +2",
+                                              "3:0x00  0xce       2  +3"}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "2:0x01  0xce       2  +6"), lines.end()) << "2 * 3 in place";
+  bool blanked = false;
+  for (const std::string &l : lines) blanked |= l.find(std::string(20, ' ')) != std::string::npos;
+  EXPECT_TRUE(blanked) << "pops blank their lines";
+  EXPECT_EQ(tdb_bpushDepth(), 0);
+  // A value of 60 characters shows its first 40.
+  g_writes.clear();
+  key(8, 26);
+  tdb_bpushHook(1, 0, 7, std::string(60, 'v').c_str(), 60);
+  bool cut = false;
+  for (const Write &w : g_writes) cut |= w.text.rfind("0x00  0x07      40  vvvvvvvvvv", 0) == 0;
+  EXPECT_TRUE(cut);
+  tdb_bpushHook(0, 0, 0, nullptr, 0);
+  // Deeper than 19 values: counted, the shown lines stay inside the area.
+  for (int i = 0; i < 25; ++i) {
+    key(8, 26);
+    tdb_bpushHook(1, 0, 7, "x", 1);
+  }
+  EXPECT_EQ(tdb_bpushDepth(), 25);
+  for (int i = 0; i < 25; ++i) tdb_bpushHook(0, 0, 0, nullptr, 0);
+  EXPECT_EQ(tdb_bpushDepth(), 0);
+  // Switching on twice only beeps; off ends it.
+  const int before = pm_headlessAlarms();
+  tdb_bpush(1);
+  EXPECT_EQ(pm_headlessAlarms() - before, 1);
+  tdb_bpush(0);
+  g_writes.clear();
+  resetBlock();
+  runLines("10 r = 2 + 2\n");
+  EXPECT_EQ(var("r"), "+4");
+  EXPECT_TRUE(g_writes.empty()) << "off: no window, no waits";
+}
+
 }  // namespace

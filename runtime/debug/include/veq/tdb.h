@@ -192,7 +192,14 @@ int tdb_sst(void);
 int tdb_pstat(void);
 int tdb_xstat(void);
 int tdb_fview(void);
+// The expression stack window: 1 on, 0 off (a switch to the state in
+// force beeps). 0. The interpreter's hook 5 while on; off; the values
+// pushed and not yet popped.
 int tdb_bpush(int on);
+void tdb_bpushHook(int push, int option, int type, const char *text, int length);
+void tdb_bpushOff(void);
+int tdb_bpushDepth(void);
+int tdb_bpushRedraw(int32_t first, int32_t last, int32_t col, int32_t width, TDB_WIN *win, intptr_t, intptr_t);
 // The timer window: open (0, -1 without a window; nothing when open),
 // close, reset the times (the window shows zeros at once), and show it and
 // wait for one key in it. Its redraw writes the labels and every value.
