@@ -78,6 +78,11 @@ if [ -x "$demo" ]; then
     "$demo" --keys "$root/samples/models/transfer.keys" --png "$build/dmidemo")
   echo "dmidemo: $build/dmidemo/01-1.png is the box before typing, 01-2.png the window with the logo,"
   echo "dmidemo: 06-1.png the box after typing (NN-M.png: the NN-th wait, the M-th window from the top)"
+  echo "dmidemo: the counter sample samples.counter (the teller's menu) played by samples/models/counter.keys"
+  mkdir -p "$build/dmidemo/counter"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=counter TMP="$work" \
+    VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/counter.keys" --png "$build/dmidemo/counter")
+  echo "dmidemo: $build/dmidemo/counter/03-1.png is the menu with the withdrawal marked"
 fi
 echo
 demo=$build/tools/ssmdemo

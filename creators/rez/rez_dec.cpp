@@ -1,6 +1,7 @@
 // Data Section Creator: decoration commands, the colour dialogue and line
 // drawing.
 #include <cstring>
+#include <string>
 
 #include "veq/rez.h"
 
@@ -95,7 +96,41 @@ bool colourDialogue(uint32_t &deco) {
   return changed;
 }
 
+const Code kDec[] = {{"ri", 0x10000000}, {"ul", 0x20000000}, {"to", 0x4000000},
+                     {"bl", 0x2000000},  {"sb", 0x80000000}, {"sp", 0x40000000}, {"", 0}};
+
 }  // namespace
+
+std::string dsm_d1_dec(uint32_t word) {
+  std::string text;
+  auto add = [&text](const char *name) {
+    if (!text.empty()) text += ',';
+    text += name;
+  };
+  for (const Code *c = kDec; c->name[0] != '\0'; ++c) {
+    if ((word & c->value) != 0) add(c->name);
+  }
+  for (const Code *table : {kFg, kBg}) {
+    for (const Code *c = table; c->name[0] != '\0'; ++c) {
+      if (c->value == (word & kBgMask) || c->value == (word & kFgMask)) add(c->name);
+    }
+  }
+  return text;
+}
+
+uint32_t dsm_d2_dec(const std::string &text) {
+  uint32_t word = 0;
+  for (const Code *table : {kDec, kFg, kBg}) {
+    for (size_t at = 0; at <= text.size();) {
+      size_t end = text.find(',', at);
+      if (end == std::string::npos) end = text.size();
+      uint32_t v = 0;
+      if (valueOf(table, text.substr(at, end - at).c_str(), v)) word |= v;
+      at = end + 1;
+    }
+  }
+  return word;
+}
 
 void dsm_03_decorations() {
   State &s = st();

@@ -7,6 +7,7 @@
 #include "veq/pcconv.h"
 #include "veq/rez.h"
 #include "veq/wcu.h"
+#include "veq/wcu_menu.h"
 
 namespace rez {
 
@@ -272,6 +273,28 @@ void dsf_06_test(const std::string &file, const std::string &name) {
   }
   koz_func(0x4008, 0x4000, &pb);
   koz_sr(2, 0, &pb);
+}
+
+int dsf_07_menu(const char *file, int letter) {
+  KOZ_PB *rec = awi_rec_pb();
+  if (rec == nullptr) return 3;
+  char field[HOI_CF_ID_SIZE] = {};
+  koz_gets(rec, HOI_CF_ID, HOI_CF_ID_SIZE, field);
+  const int dialNo = koz_s16(rec, HOI_DIAL_NO);
+  std::string chosen;
+  int kt = 0, kv = 0;
+  const int rc = file != nullptr ? wcu_obj_menu(file, letter, chosen, &kt, &kv, dialNo, 0)
+                                 : wcu_fil_menu(chosen, &kt, &kv, dialNo, 0);
+  if (rc > 3) dsr_01_close_down(rc);
+  if (rc == 3 && kt == 0) dsr_02_message("ERR42EMLI");
+  if (rc == 3 && kt == 8 && kv == 15 && dsr_02_message("WRN01QUIT")) dsr_01_close_down(0);
+  if (rc == 0 && field[0] != '\0') {
+    AWI_ITEM items[] = {{field, 1, chosen.data(), 0}, {nullptr, 0, nullptr, 0}};
+    int r = 0;
+    awi(&r, 7, items);
+  }
+  koz_puts(rec, HOI_CF_ID, HOI_CF_ID_SIZE, field);
+  return rc;
 }
 
 int if_buf(const char *file, const char *obj, const char *type, const char *op, KOZ_PB **pb) {

@@ -652,6 +652,16 @@ int dsm_01_key(int command, int tab) {
       case 13: dsr_01_close_down(0);
       case 15: switchMode(); break;
       case 16: case 44: break;
+      case 20: {
+        // Rename the field under the cursor: names are kept in the object.
+        if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) break;
+        const dsc::Cell &here = cell(g_css.row, g_css.col);
+        if (!isField(here)) break;
+        s.curField = here.field;
+        s.curFieldName = size_t(here.field) <= s.xrf.entries.size() ? s.xrf.at(uint32_t(here.field)).name : "";
+        dsn_d2_modify_name();
+        break;
+      }
       case 19:
         g_showPos = !g_showPos;
         dsw_05_show_position(g_showPos ? 1 : 0);
@@ -660,6 +670,11 @@ int dsm_01_key(int command, int tab) {
       case 31: getLine(); break;
       case 32: search(true); break;
       case 33: search(false); break;
+      case 40:
+        // A field from the data dictionary, then its name as the dialogue
+        // gives it.
+        if (dsm_d0_dd() == 0 && !rez_db_text("newfid").empty()) dsn_d2_modify_name();
+        break;
       case 41: deleteField(); break;
       case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '<': case 'Z':
       case 'p': case 'q': case 'r': case 's': case 't': case 'u': case 'v': case 'w':
@@ -778,6 +793,288 @@ int dsm_00_main() {
   // Leaving without the end key: 8/15 quits the creator.
   if (s.wh.keyType == 8 && s.wh.keyVal == 15) return 1;
   return g_result;
+}
+
+}  // namespace rez
+
+// ---- Fields from the data dictionary ---------------------------------------------
+
+namespace rez {
+
+namespace {
+
+struct Code2 {
+  const char *name;
+  int value;
+};
+const Code2 kPromptCodes[] = {{"af", 1}, {"un", 2}, {"", 0}};
+
+bool freeCell(const Cell &x) { return x.empty() || (x.field == 0 && x.ch == ' '); }
+
+// A flag of the dialogue buffer (non-zero: set).
+bool selected(const char *name) { return std::atoi(rez_db_text(name).c_str()) != 0; }
+
+// An item of the named buffer buf (empty when missing).
+std::string named(const std::string &buf, const char *name, size_t room = 256) {
+  std::vector<char> text(room, '\0');
+  KOZ_PB *pb = awi_pb();
+  if (pb == nullptr || wcu_g_nb(buf.c_str(), name, text.data(), int(room), &pb) != 0) return {};
+  return std::string(text.data(), strnlen(text.data(), room));
+}
+
+}  // namespace
+
+int dsm_f3_check_and_count(const std::string &text) {
+  for (unsigned char c : text) {
+    if (c < 32 || (c >= 128 && c <= 159)) {
+      dsr_02_message("Invalid character in picture code");
+      return -1;
+    }
+  }
+  return int(text.size());
+}
+
+int dsm_f1_make_room(int n) {
+  Css &c = g_css;
+  const int r = c.row, c0 = c.col;
+  if (c0 + n > cols()) {
+    dsr_02_message("No room for the field at this location");
+    return -1;
+  }
+  if (isField(cell(r, c0))) {
+    dsr_02_message("Can not add field on top of field");
+    return -1;
+  }
+  int b = -1;
+  for (int k = c0; k <= c0 + n && k < cols(); ++k) {
+    if (!freeCell(cell(r, k))) {
+      b = k;
+      break;
+    }
+  }
+  if (b < 0) return n + 1;
+  int e = b;
+  for (int k = cols() - 1; k >= b; --k) {
+    if (!freeCell(cell(r, k))) {
+      e = k;
+      break;
+    }
+  }
+  const int shift = n - (b - c0);
+  const int spare = (cols() - 1 - e) - shift;
+  if (spare < 0) {
+    dsr_02_message("Not enough room for this field, make room and try again");
+    return -1;
+  }
+  const int d = shift + (spare > 0 ? 1 : 0);
+  for (int k = e; k >= b; --k) cell(r, k + d) = cell(r, k);
+  for (int k = b; k < b + d; ++k) cell(r, k) = kEmpty;
+  return d + e + 1;
+}
+
+int dsm_f2_add_field(const std::string &text, uint32_t deco, bool isFieldText) {
+  Css &c = g_css;
+  int number = 0;
+  if (isFieldText) {
+    if (g_dfc > 126) {
+      dsr_02_message("ERR01MAXFLD");
+      return -1;
+    }
+    number = ++g_dfc;
+  }
+  for (size_t i = 0; i < text.size() && c.col + int(i) < cols(); ++i) {
+    cell(c.row, c.col + int(i)) = Cell{uint8_t(text[i]), uint8_t(number), deco, 0};
+  }
+  if (isFieldText && dsm_s1_check_picture(c.row, c.col) != 0) return -1;
+  return 1;
+}
+
+void dsm_d7_bas_add(const std::string &buf, int which) {
+  for (int kind : {1, 2}) {
+    if ((which & kind) == 0) continue;
+    const char *item = kind == 1 ? "bas_fld_pre" : "bas_fld_post";
+    std::vector<char> text(57000, '\0');
+    KOZ_PB *pb = awi_pb();
+    const int rc = pb != nullptr ? wcu_g_nb(buf.c_str(), item, text.data(), int(text.size()), &pb) : 51;
+    std::string code;
+    if (rc != 0) {
+      dsr_02_message(rez_format("Internal Error while reading VEQ variable \"%s\": %d", {std::string(item), long(rc)}).c_str());
+    } else {
+      code.assign(text.data(), strnlen(text.data(), text.size()));
+    }
+    if (!code.empty()) dsb_d4_basic(code, kind, S().curField);
+  }
+}
+
+int dsm_d0_dd() {
+  State &s = S();
+  Css &c = g_css;
+  bool rebuilt = false;
+  g_rds.state = 0;
+  backup(c.row);
+  const int savedRow = c.row, savedCol = c.col;
+  auto abort = [&](const char *message) {
+    if (message != nullptr) dsr_02_message(message);
+    undo();
+    c.row = int16_t(savedRow);
+    c.col = int16_t(savedCol);
+    takeCurrent();
+    return -1;
+  };
+  const std::string buf = rez_db_text("ddbuf");
+  if (buf.empty()) {
+    dsr_02_message("no buffer name given in ddbuf");
+    return -1;
+  }
+  if (isField(cell(c.row, c.col)) && dsr_02_message("WRN13PASTFI") == 0) return 0;
+  int layout = 0;
+  std::string prompt, picture;
+  if (selected("selprompt")) {
+    const std::string item = named(buf, "prompt");
+    const size_t comma = item.find(',');
+    const std::string code = item.substr(0, comma);
+    layout = 1;  // a code of neither kind takes the "af" layout
+    for (const Code2 *p = kPromptCodes; p->name[0] != '\0'; ++p) {
+      if (code == p->name) layout = p->value;
+    }
+    prompt = comma != std::string::npos ? item.substr(comma + 1) : std::string();
+    if (dsm_f3_check_and_count(prompt) < 0) return abort(nullptr);
+  }
+  if (selected("selpic")) {
+    picture = named(buf, "picture");
+    if (dsm_f3_check_and_count(picture) < 0) return abort(nullptr);
+  }
+  const int pl = int(prompt.size()), pc = int(picture.size());
+  int counted = 0;
+  if (pl > 0 && layout == 2) {
+    if (c.row >= rows() - 2) return abort("no room for the field at this location");
+    if ((counted = dsm_f1_make_room(pl)) < 0) return abort(nullptr);
+    if (pc > 0) {
+      g_rds.state = 3;
+      backup(c.row + 1);
+      const int was = c.row;
+      c.row = int16_t(c.row + 1);
+      const int got = dsm_f1_make_room(pc);
+      c.row = int16_t(was);
+      if (got < 0) return abort(nullptr);
+    }
+  } else if (pl > 0) {
+    if ((counted = dsm_f1_make_room(pl + pc + (pc > 0 ? 1 : 0))) < 0) return abort(nullptr);
+  } else if (pc > 0) {
+    if ((counted = dsm_f1_make_room(pc)) < 0) return abort(nullptr);
+  }
+  if (pl > 0) {
+    const uint32_t deco = selected("selprodec") ? dsm_d2_dec(named(buf, "pro_deco")) : dsm_sdec_def();
+    if (dsm_f2_add_field(prompt, deco, false) < 0) return abort(nullptr);
+  }
+  if (pc > 0) {
+    if (pl > 0 && layout == 2) {
+      c.row = int16_t(c.row + 1);
+    } else if (pl > 0) {
+      c.col = int16_t(c.col + pl);
+      cell(c.row, c.col) = kEmpty;
+      c.col = int16_t(c.col + 1);
+    }
+    const uint32_t deco = selected("selpicdec") ? dsm_d2_dec(named(buf, "pic_deco")) : dsm_ddec_def();
+    if (dsm_f2_add_field(picture, deco, true) < 0) return abort(nullptr);
+  }
+  if (pl > 0 && layout == 2) {
+    showRow(savedRow, 0);
+    showRow(savedRow + 1, 0);
+  } else {
+    mark(savedRow, savedCol, std::max(counted, pl + pc + 1));
+    dsw_09_disp_edit_struct(savedRow, savedRow, 1);
+  }
+  takeCurrent();
+  if (isField(cell(c.row, c.col))) {
+    if (selected("selname")) {
+      if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return abort(nullptr);
+      rebuilt = true;
+      s.curField = cell(c.row, c.col).field;
+      s.curFieldName = rez_db_text("fieldname");
+      if (dsn_n3_validate_id(s.curField) != 0) return abort(nullptr);
+      dsn_03_make_obj();
+    }
+    if (selected("selattr")) {
+      if (!rebuilt) {
+        if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return abort(nullptr);
+        rebuilt = true;
+        s.curField = cell(c.row, c.col).field;
+      }
+      if (dsa_d3_fattr(buf.c_str()) != 0) return abort(nullptr);
+    }
+    const int which = (selected("selprebasic") ? 1 : 0) | (selected("selpostbasic") ? 2 : 0);
+    if (which != 0) {
+      if (!rebuilt) {
+        if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return abort(nullptr);
+        rebuilt = true;
+        s.curField = cell(c.row, c.col).field;
+      }
+      dsm_d7_bas_add(buf, which);
+    }
+  }
+  if (selected("selopts")) {
+    if (!rebuilt) {
+      if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return abort(nullptr);
+      rebuilt = true;
+      s.curField = isField(cell(c.row, c.col)) ? cell(c.row, c.col).field : 0;
+    }
+    if (dsa_d6_opts(buf.c_str()) != 0) return abort(nullptr);
+  }
+  if (rebuilt) {
+    if (s.section.firstTime) {
+      dsm_i0_init();
+      s.section.firstTime = false;
+    }
+    g_dfc = int(dsc::rd16(s.sss.data(), dsc::H_FIELDS));
+    s.wh.keyType = s.wh.keyVal = 0;
+  }
+  return 0;
+}
+
+}  // namespace rez
+
+namespace rez {
+
+Picture dsm_f4_get_picture() {
+  State &s = S();
+  Picture p;
+  const Css &c = g_css;
+  p.curRow = c.row + 1;
+  p.curCol = c.col + 1;
+  if (dsc::dsm_c0_make_obj(s.sss, s.ses, s.xrf, s.proto)) return p;
+  const Cell &here = cell(c.row, c.col);
+  if (here.empty()) {
+    p.type = "empty";
+    return p;
+  }
+  if (!isField(here)) {
+    p.type = "static";
+    p.deco = here.deco;
+    return p;
+  }
+  // The field's first cell: the first of its run in the first row it has.
+  int row = c.row, col = c.col;
+  for (int r = 0; r < rows(); ++r) {
+    bool found = false;
+    for (int k = 0; k < cols() && !found; ++k) {
+      if (cell(r, k).field == here.field) {
+        row = r;
+        col = k;
+        found = true;
+      }
+    }
+    if (found) break;
+  }
+  for (int k = col; k < cols() && cell(row, k).field == here.field; ++k) p.picture += char(cell(row, k).ch);
+  p.field = here.field;
+  p.row = row + 1;
+  p.col = col + 1;
+  p.deco = cell(row, col).deco;
+  const uint32_t flags = dsc::rd32(s.sss.data(), dsc::kHeadLen + dsc::kEntryLen * (here.field - 1u) + dsc::F_FLAGS);
+  p.type = (flags & 3) == 0 ? "numeric" : "alphanum";
+  p.name = size_t(here.field) <= s.xrf.entries.size() ? s.xrf.at(here.field).name : "";
+  return p;
 }
 
 }  // namespace rez

@@ -79,7 +79,7 @@ void rez_i2_wip_wph() {
   if (t == 20) dsr_01_close_down(4);
   if (t != 0) dsr_01_close_down(3);
   int r = 0;
-  if (awi(&r, 1, static_cast<AWI_EXIT *>(nullptr), rez_99_awi_term, 0) != 0) dsr_01_close_down(6);
+  if (awi(&r, 1, rez_exits(), rez_99_awi_term, 0) != 0) dsr_01_close_down(6);
   s.proc.awiInit = true;
   KOZ_PB *pb = awi_pb();
   if (koz_sr(3, 128, &pb, reinterpret_cast<intptr_t>(s.creFile.c_str()), KOZ_IT_FILE, 0) != 0) dsr_01_close_down(1);
@@ -184,8 +184,7 @@ void rez_build_tables() {
     dsc::dsr_13_make_sect_edit_struct(s.sss, ses);
   }
   s.ses = std::move(ses);
-  s.xrf = dsc::Xrf{};
-  dsc::dsc_xrf_from_object(s.sss.data(), s.xrf);
+  rez_03_build_tables(false);
   s.rows = s.ses.rows;
   s.cols = s.ses.cols;
   s.section.firstTime = true;
@@ -253,6 +252,7 @@ std::string rez_db_text(const char *key) {
   AWI_ITEM items[] = {{key, 1, text, sizeof text}, {nullptr, 0, nullptr, 0}};
   KOZ_PB *pb = awi_pb();
   if (pb == nullptr) return {};
+  koz_sr(9, 0x10, &pb);  // names of an earlier read would be asked for again
   if (awi_putnames(&pb, items) != 0) return {};
   if (koz_func(0x804, 1, &pb) != 0 || koz_s16(pb, HOI_RC) != 0) return {};
   if (awi_getitems(&pb, items, 256) != 0) return {};
@@ -354,11 +354,14 @@ int zdl_main() {
     for (;;) {
       switch (code) {
         case 1: dsr_01_close_down(0);
-        case 3:
-        case 4:
-        case 5:
         case 6:
-        case 16: code = 2; break;  // the dialogues come with the second part
+        case 16: code = dsb_a00_main(code); break;
+        case 3:
+          code = dss_00_main();
+          if (s.section.refresh) rez_take_over_names();
+          break;
+        case 4: code = dsn_00_main(); break;
+        case 5: code = dsa_00_main(); break;
         case 12:
           dsr_03_new_section();
           code = 2;
@@ -376,9 +379,8 @@ int zdl_main() {
           }
           s.sss = std::move(merged);
           code = dsf_00_main(s.proc.filing == 14 || s.proc.filing == 21 || s.proc.filing == 23 ? s.proc.filing : code);
-          dsc::Xrf x;
-          dsc::dsc_xrf_from_object(s.sss.data(), x);
-          s.xrf = std::move(x);
+          // The code goes back into the table (the filed object keeps it).
+          rez_03_build_tables(false);
           break;
         }
         case 22:

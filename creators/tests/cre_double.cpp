@@ -1,6 +1,8 @@
 // The runtime double of the creator tests (cre_double.h).
 #include "cre_double.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +25,7 @@ std::string field(const KOZ_PB *pb, uint32_t off, size_t room) {
 }
 
 // The named items of list 0xD401 of the block.
-std::map<std::string, std::string> itemsOf(KOZ_PB *pb) {
+std::map<std::string, std::string> itemsOf(KOZ_PB *pb, std::map<std::string, std::string> *blobs = nullptr) {
   std::map<std::string, std::string> out;
   KOZ_PB *p = pb;
   TLV_ADM *level = hoi_bopen(&p);
@@ -34,6 +36,10 @@ std::map<std::string, std::string> itemsOf(KOZ_PB *pb) {
     const char *name = tlv_dataFid(r->item);
     const int32_t len = int32_t(tlv_length(r->item)) - int32_t(r->value - reinterpret_cast<uint8_t *>(r->item));
     if (name == nullptr || len < 0) continue;
+    if (blobs != nullptr && tlv_typeGet(r->item) == TLV_BYTES) {
+      (*blobs)[name] = std::string(reinterpret_cast<const char *>(r->value), size_t(len));
+      continue;
+    }
     out[name] = std::string(reinterpret_cast<const char *>(r->value), strnlen(reinterpret_cast<const char *>(r->value), size_t(len)));
   }
   tlv_close(fs);
@@ -50,13 +56,17 @@ std::string textItem(KOZ_PB *pb, uint16_t type) {
 }
 
 // Writes the buffer's items as list 0xD401 into the block.
-int putItems(KOZ_PB *pb, const std::map<std::string, std::string> &items) {
+int putItems(KOZ_PB *pb, const std::map<std::string, std::string> &items,
+             const std::map<std::string, std::string> &blobs = {}) {
   TLV_ADM *t = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
   if (t == nullptr) return 51;
   TLV_ADM *lv = tlv_loa(t, 0xD401, nullptr, nullptr);
   int rc = lv == nullptr ? 51 : 0;
   for (const auto &[name, value] : items) {
     if (rc == 0 && tlv_witem(lv, TLV_TEXT, name.c_str(), int32_t(value.size() + 1), value.c_str()) == nullptr) rc = 51;
+  }
+  for (const auto &[name, value] : blobs) {
+    if (rc == 0 && tlv_witem(lv, TLV_BYTES, name.c_str(), int32_t(value.size()), value.data()) == nullptr) rc = 51;
   }
   if (lv != nullptr && tlv_lcl(lv) < 0) rc = 51;
   if (rc == 0) {
@@ -189,7 +199,7 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
   for (uint16_t t : {uint16_t(0xC715), uint16_t(0xC407), uint16_t(0xC706), uint16_t(0xC714), uint16_t(0xC704)}) {
     if (r.text.empty()) r.text = textItem(pb, t);
   }
-  if (mainFun == 0x805 || mainFun == 0x4805 || mainFun == 5) r.items = itemsOf(pb);
+  if (mainFun == 0x805 || mainFun == 0x4805 || mainFun == 5) r.items = itemsOf(pb, &r.blobs);
   // Reading the items went through the service routine, which leaves its
   // own function, flags and result in the block: the request's come back.
   hoi_pbput16(pb, HOI_MAIN_FUN, mainFun);
@@ -206,24 +216,45 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
     requests.push_back(r);
     return rc;
   } else {
+    // A dialogue model runs: what it leaves in the buffers.
+    if (mainFun == 0x400A && model) model(*this);
     switch (mainFun) {
       case 0x805:
       case 0x4805: {
-        auto &buf = buffers[mainFun == 0x805 ? "dial" : r.cfId];
+        const std::string name = mainFun == 0x805 ? "dial" : r.cfId;
+        auto &buf = buffers[name];
         for (const auto &[k, v] : r.items) buf[k] = v;
+        for (const auto &[k, v] : r.blobs) blobs[name][k] = v;
+        // Sub-function 0x100: the buffer is emptied first.
+        if ((subFun & 0x100) != 0 && r.items.empty() && r.blobs.empty()) {
+          buf.clear();
+          blobs[name].clear();
+        }
         break;
       }
       case 0x804:
       case 0x4804: {
-        auto it = buffers.find(mainFun == 0x804 ? "dial" : r.cfId);
-        if ((subFun & 1) != 0 && textItem(pb, 0xC402).empty()) {
+        const std::string bufName = mainFun == 0x804 ? "dial" : r.cfId;
+        auto it = buffers.find(bufName);
+        if (it == buffers.end() && blobs.count(bufName) != 0) it = buffers.emplace(bufName, std::map<std::string, std::string>{}).first;
+        const std::map<std::string, std::string> noBlobs;
+        const auto &bl = blobs.count(bufName) != 0 ? blobs[bufName] : noBlobs;
+        const std::string names = textItem(pb, 0xC402);
+        if ((subFun & 1) != 0 && names.empty()) {
           rc = 90;  // a read by name needs the field list, as the runtime's buffer handler says
         } else if (it == buffers.end()) {
           rc = 11;
         } else {
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
-          rc = putItems(pb, it->second);
+          rc = putItems(pb, it->second, bl);
+          // As the runtime's buffer read: 12 when a listed name is missing.
+          for (size_t at = 0; rc == 0 && at < names.size();) {
+            const size_t end = std::min(names.find('\0', at), names.size());
+            const std::string one = names.substr(at, end - at);
+            if (end > at && it->second.count(one) == 0 && bl.count(one) == 0) rc = 12;
+            at = end + 1;
+          }
         }
         break;
       }
@@ -256,7 +287,14 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         if (keys.empty()) keys.push_back(Key{8, 7});
         rc = nextKey(pb, false);
         break;
-      case 0x204: rc = nextKey(pb, false); break;
+      case 0x204:
+        rc = nextKey(pb, false);
+        if (!choices.empty()) {
+          std::memset(pb->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
+          std::memcpy(pb->bytes + HOI_CF_ID, choices.front().data(), std::min<size_t>(choices.front().size(), HOI_CF_ID_SIZE - 1));
+          choices.pop_front();
+        }
+        break;
       case 0x4007:
         pb->bytes[HOI_SEC_PLACE] = 0;
         hoi_pbput16(pb, HOI_SEC_SEQ_NO, ++seq_);

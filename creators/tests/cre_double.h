@@ -39,7 +39,8 @@ struct Request {
   int32_t id = 0;
   uint32_t attr = 0;
   std::string text;  // item 0xC715, 0xC407, 0xC706 or 0xC714 of the request
-  std::map<std::string, std::string> items;  // item list 0xD401 sent
+  std::map<std::string, std::string> items;  // item list 0xD401 sent: its texts
+  std::map<std::string, std::string> blobs;  // and its named bytes (0xCC00)
 };
 
 class Double {
@@ -56,10 +57,13 @@ class Double {
   // Named buffers: "dial" the dialogue buffer, "section" the fields of the
   // attached section (written by sends 0x1000, read by receives 0x1001).
   std::map<std::string, std::map<std::string, std::string>> buffers;
+  // Named bytes items (0xCC00) of the buffers, kept with their exact data.
+  std::map<std::string, std::map<std::string, std::string>> blobs;
   // What the user types into the section's fields at each waiting receive.
   std::map<std::string, std::string> sectionInput;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
+  std::deque<std::string> choices;         // list entries the menu receives (0x204) answer in cf_id
   std::vector<Request> requests;
   std::map<uint16_t, int> fail;            // main function -> return code to answer
   int defaultKeys = 0;                     // receives answered 8/15 once the script is empty
@@ -67,6 +71,9 @@ class Double {
   // 0x80000000); the default opens numbered lists and windows and answers
   // the key request from keys.
   std::function<int(KOZ_PB *pb, bool receive)> window;
+  // Called when a dialogue model is run (0x400A), as the model would
+  // change the buffers.
+  std::function<void(Double &)> model;
 
   // Requests of one main function (and sub-function unless ~0u).
   std::vector<Request> of(uint16_t mainFun, uint32_t subFun = ~0u) const;

@@ -357,7 +357,8 @@ int Op::receive() {
       }
       if (msg != nullptr) {
         if (message(3, msg) != 0) return 1;
-        prepared = ext == 8 ? 8 : 6;
+        // A warning: the routine sets the severity word to 8.
+        prepared = ext == 8 || koz_u32(rec, HOI_EXT_RC) == 8 ? 8 : 6;
       } else {
         prepared = 4;
       }
@@ -377,8 +378,13 @@ int Op::receive() {
 }
 
 int Op::readBuf(uint16_t recvMain, uint32_t recvSub, bool fieldList, int textRoom, AWI_ITEM *items) {
+  // The runtime adds names to a name list the block still holds: a read
+  // starts on an empty data area.
+  koz_sr(9, 0x10, &g_b.pb);
   if (fieldList && awi_putnames(&g_b.pb, items) != 0) return 1;
-  if (call(&g_b.pb, recvMain, recvSub) != 0) return 1;
+  // 12: some of the listed names are not in the buffer; they read as
+  // empty texts (or 0) as a missing item does.
+  if (const int rc = call(&g_b.pb, recvMain, recvSub); rc != 0 && rc != 12) return 1;
   return readItems(&g_b.pb, items, textRoom) != 0;
 }
 

@@ -55,6 +55,7 @@ int wcu_g_nb(const char *buf, const char *name, char *dest, int room, KOZ_PB **p
   koz_puts(*pb, HOI_CF_ID, HOI_CF_ID_SIZE, buf);
   dest[0] = '\0';
   AWI_ITEM items[] = {{name, 1, dest, room}, {nullptr, 0, nullptr, 0}};
+  koz_sr(9, 0x10, pb);  // names of an earlier read would be asked for again
   if (int rc = awi_putnames(pb, items)) return rc;
   const int rc = call(pb, 0x4804, 1);
   if (rc != 0) return rc;

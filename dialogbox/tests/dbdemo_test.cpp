@@ -140,12 +140,11 @@ TEST(DbDemo, KeyScriptOnTheAccountFormAndItsTabPages) {
                 "-png", pm_refUpdate() ? ref : stem + ".png", "demo.account"},
                &code);
   EXPECT_EQ(code, 0);
-  // The form and its first page are shown; the runtime switches between
-  // the form and the page until the page holds the focus.
+  // The form and its first page are shown; the runtime switches to the
+  // page, which then holds the focus.
   EXPECT_EQ(normalised(out),
             (std::vector<std::string>{
-                "page demo.OWNER", "kind 8 shown", "kind 12 switch demo.OWNER", "kind 8 shown", "kind 12 switch box",
-                "kind 12 switch demo.OWNER", "kind 12 switch box", "kind 12 switch demo.OWNER", "ready",
+                "page demo.OWNER", "kind 8 shown", "kind 8 shown", "kind 12 switch demo.OWNER", "kind 8 shown", "ready",
                 "page demo.LIMITS", "kind 12 switch box", "kind 12 switch demo.LIMITS", "kind 8 shown",
                 "kind 3 event 1", "end", "page demo.OWNER !mainBuffer=", "page demo.OWNER name_label=Name:",
                 "page demo.OWNER city_label=City:", "page demo.OWNER name=Ann", "page demo.OWNER city=Bern",

@@ -360,10 +360,12 @@ TEST_F(DbrUnpack, LibrariesOfTheControls) {
   setenv("VEQ_LIBPATH", "/nonexistent", 1);
   int rc = 0;
   // Off the library path, "veqged$$" is the graph editor's own library on
-  // the program's run path: it loads, but registers no graph window class
-  // yet, so the box's window cannot be made.
-  EXPECT_EQ(make(packed, &rc), nullptr);
-  EXPECT_EQ(rc, 51);
+  // the program's run path: its load registers the graph window class, so
+  // the box is made with its graph controls; its end frees the library.
+  DbrBox *own = make(packed, &rc);
+  ASSERT_NE(own, nullptr) << rc;
+  EXPECT_NE(control(own, DBR_GRAPH << 8 | 0), 0u);
+  end(own);
   setenv("VEQ_LIBPATH", DBR_TEST_LIBDIR, 1);
   DbrBox *box = make(packed, &rc);
   ASSERT_NE(box, nullptr) << rc;

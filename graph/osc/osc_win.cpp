@@ -83,12 +83,19 @@ oscWindow::oscWindow(PM_HWND window) : oscBasicWindow(window) {
 
 oscWindow::~oscWindow() {
   // Messages of the destruction no longer reach this object.
-  if (client_ && pm_queryWindowPtr(client_, kObjectWord) == this) pm_setWindowPtr(client_, kObjectWord, nullptr);
+  if (client_ && pm_queryWindowPtr(client_, kObjectWord) == this) {
+    pm_setWindowPtr(client_, kObjectWord, nullptr);
+    // A wrapped window that lives on gets its class procedure back.
+    if (classProc_ && pm_queryWindowProc(client_) == oscWindowProc) pm_subclassWindow(client_, classProc_);
+  }
   Destroy();
 }
 
 void oscWindow::attach(PM_CREATESTRUCT &cs) {
-  pm_subclassWindow(client_, oscWindowProc);
+  PM_WNDPROC previous = pm_subclassWindow(client_, oscWindowProc);
+  // A wrapped window keeps its class procedure for what it must still see
+  // (WM_DESTROY); a frame's client had the default procedure.
+  if (kind_ == WinClassWrapped && previous != oscWindowProc) classProc_ = previous;
   pm_setWindowPtr(client_, kObjectWord, this);
   pm_sendMsg(client_, WM_CREATE, 0, reinterpret_cast<PM_MP>(&cs));
 }
@@ -214,6 +221,15 @@ PM_MR oscWindow::MessageHandler(PM_HWND window, uint32_t msg, PM_MP mp1, PM_MP m
     case WM_CHAR:
       charMessage(w, window, msg, mp1, mp2);
       return 0;
+    case WM_DESTROY: {
+      // The object's own handling first, then the wrapped window's class
+      // procedure, which may delete the object: nothing of it is used
+      // after that call.
+      PM_WNDPROC classProc = w->classProc_;
+      PM_MR reply = w->AuxMsgHandler(window, msg, mp1, mp2);
+      if (classProc) reply = classProc(window, msg, mp1, mp2);
+      return reply;
+    }
     default:
       return w->AuxMsgHandler(window, msg, mp1, mp2);
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "kn_internal.h"
 #include "veq/kernel/module.h"
@@ -17,6 +19,20 @@ namespace veq::kernel {
 namespace {
 
 thread_local std::string t_error;
+
+// The libraries whose veq_module_init has run (by their dlopen handle): a
+// library that came in linked to the program or to another library is
+// initialised at its first load by name, once per process.
+// Never destroyed: modules held in static objects are unloaded after the
+// other statics are gone.
+std::mutex &init_lock() {
+  static auto *lock = new std::mutex;
+  return *lock;
+}
+std::set<void *> &initialised() {
+  static auto *handles = new std::set<void *>;
+  return *handles;
+}
 
 bool is_file(const std::string &p) {
   struct stat st{};
@@ -128,7 +144,8 @@ err module::load(std::string_view name, module &out) {
     if (path.empty()) path = file;  // the system's search path
   }
 
-  // veq_module_init runs only when the library comes into the process.
+  // veq_module_init runs once per process, at the first load by name:
+  // when the library comes in now, and also when it came in linked.
   void *already = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   if (already) dlclose(already);
   void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -140,13 +157,19 @@ err module::load(std::string_view name, module &out) {
       return detail::fail(err::not_found, ENOENT);
     return detail::fail(err::io);
   }
-  if (!already) {
-    if (auto init = reinterpret_cast<veq_module_init_fn>(own_symbol(h, "veq_module_init"))) {
-      if (int rc = init(); rc != 0) {
-        t_error = path + ": veq_module_init refused the load (" + std::to_string(rc) + ")";
-        dlclose(h);
-        return detail::fail(err::refused);
+  {
+    std::lock_guard<std::mutex> lock(init_lock());
+    bool due = !already || initialised().count(h) == 0;
+    if (due) {
+      if (auto init = reinterpret_cast<veq_module_init_fn>(own_symbol(h, "veq_module_init"))) {
+        if (int rc = init(); rc != 0) {
+          t_error = path + ": veq_module_init refused the load (" + std::to_string(rc) + ")";
+          initialised().erase(h);
+          dlclose(h);
+          return detail::fail(err::refused);
+        }
       }
+      initialised().insert(h);
     }
   }
   module m;
@@ -173,8 +196,18 @@ void *module::symbol(uint32_t ordinal) const {
 
 err module::unload() {
   if (!handle_) return err::ok;
-  int rc = dlclose(handle_);
+  void *h = handle_;
+  int rc = dlclose(h);
   handle_ = nullptr;
+  {
+    // A library that left the process is initialised again when it comes
+    // back.
+    std::lock_guard<std::mutex> lock(init_lock());
+    if (void *still = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+      dlclose(still);
+    else
+      initialised().erase(h);
+  }
   path_.clear();
   if (rc != 0) {
     const char *msg = dlerror();

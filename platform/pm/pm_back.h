@@ -61,6 +61,12 @@ class backend {
     (void)pid;
     return false;
   }
+  // The screen's handle of a top-level window of process `pid` that the
+  // desktop's window list holds, 0 when there is none (or no screen).
+  virtual uint64_t process_window(uint32_t pid) {
+    (void)pid;
+    return 0;
+  }
   // Sets the name shown for the window in task lists (empty: none).
   virtual void set_icon_name(back_window &, const std::string &) {}
   // Copies the area `dirty` (window coordinates, bottom-left origin) of the

@@ -115,6 +115,19 @@ VEQ_API int pm_switchToProcess(uint32_t pid) {
   return core().back->activate_process(pid) ? 1 : 0;
 }
 
+VEQ_API uint64_t pm_queryProcessWindow(uint32_t pid) {
+  using namespace veq::pm;
+  if (pid == 0) return 0;
+  {
+    switch_table &t = table();
+    std::lock_guard lk(t.mu);
+    for (const auto &kv : t.entries)
+      if (kv.second.pid == pid && pm_isWindow(0, kv.second.hwnd)) return kv.second.hwnd;
+  }
+  if (!core_start() || !core().back) return 0;
+  return core().back->process_window(pid);
+}
+
 VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry) {
   if (entry == nullptr) return 0;
   switch_table &t = table();

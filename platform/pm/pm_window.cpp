@@ -1,6 +1,7 @@
 // Windows: the process's core state and back-end choice, classes, creation
 // and destruction, state bits, relations, text, window words, geometry and
 // coordinate mapping, focus, activation, z-order and capture.
+#include <strings.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -278,7 +279,13 @@ VEQ_API PM_HWND pm_createWindow(PM_HWND parent, const char *className,
   restack_job rj;
   {
     std::lock_guard lk(core().mu);
+    // The class by its name as registered, else in any letter case (a
+    // dialog template may write a class name in its own case).
     auto cls = core().classes.find(className);
+    if (cls == core().classes.end())
+      cls = std::find_if(core().classes.begin(), core().classes.end(), [&](const auto &c) {
+        return strcasecmp(c.first.c_str(), className) == 0;
+      });
     window *pw = find(parent);
     if (cls == core().classes.end() || !pw) return 0;
     if (owner && !find(owner)) owner = 0;
@@ -286,7 +293,7 @@ VEQ_API PM_HWND pm_createWindow(PM_HWND parent, const char *className,
     if (!h) return 0;
     auto w = std::make_unique<window>();
     w->hwnd = h;
-    w->class_name = className;
+    w->class_name = cls->first;
     w->proc = cls->second.proc;
     w->style = style & ~WS_VISIBLE;
     w->id = id;
@@ -934,6 +941,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
   restack_job rj;
   back_window *bw = nullptr;
   PM_RECT desk{};
+  PM_SWP changed[2]{};
   {
     std::lock_guard lk(core().mu);
     window *w = find(hwnd);
@@ -943,6 +951,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     PM_RECT before{w->x, w->y, w->x + w->cx, w->y + w->cy};
     ocx = w->cx;
     ocy = w->cy;
+    changed[1] = PM_SWP{fl, w->cy, w->cx, w->y, w->x, behind, hwnd};
     if ((fl & SWP_MOVE) && (x != w->x || y != w->y)) {
       w->x = x;
       w->y = y;
@@ -969,6 +978,7 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     }
     bw = w->back.get();
     desk = PM_RECT{w->x, w->y, w->x + w->cx, w->y + w->cy};
+    changed[0] = PM_SWP{fl, w->cy, w->cx, w->y, w->x, behind, hwnd};
   }
   run_restack(rj);
   if (bw && (moved || sized) && !from_back && core().back) core().back->move(*bw, desk);
@@ -983,6 +993,8 @@ int apply_window_pos(PM_HWND hwnd, PM_HWND behind, int32_t x, int32_t y, int32_t
     PM_HWND top = top_handle(hwnd);
     if (top && pm_queryActiveWindow() == top) deactivate_all();
   }
+  // The window hears of the call, whether anything changed or not.
+  if (pm_isWindow(0, hwnd)) pm_sendMsg(hwnd, WM_WINDOWPOSCHANGED, reinterpret_cast<PM_MP>(changed), 0);
   return 1;
 }
 

@@ -443,11 +443,11 @@ class x11_backend final : public backend {
     XFlush(c_->dpy);
   }
 
-  bool activate_process(uint32_t pid) override {
+  // A top-level window of process `pid` in the window manager's list of
+  // managed windows (without one, the screen's top-level windows), found by
+  // its _NET_WM_PID; None when there is none. The caller holds the lock.
+  Window pid_window(uint32_t pid) {
     x_conn &c = *c_;
-    x_lock lk(c);
-    // The window manager's list of managed windows; without one, the
-    // top-level windows of the screen.
     std::vector<Window> list;
     Atom type = None;
     int format = 0;
@@ -477,20 +477,32 @@ class x11_backend final : public backend {
       }
       const bool match = format == 32 && n == 1 && *reinterpret_cast<const unsigned long *>(p) == pid;
       XFree(p);
-      if (!match) continue;
-      XMapRaised(c.dpy, w);
-      XEvent ev{};
-      ev.xclient.type = ClientMessage;
-      ev.xclient.window = w;
-      ev.xclient.message_type = c.net_active_window;
-      ev.xclient.format = 32;
-      ev.xclient.data.l[0] = 2;  // asked for by a pager / task list
-      ev.xclient.data.l[1] = CurrentTime;
-      XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-      XFlush(c.dpy);
-      return true;
+      if (match) return w;
     }
-    return false;
+    return None;
+  }
+
+  bool activate_process(uint32_t pid) override {
+    x_conn &c = *c_;
+    x_lock lk(c);
+    const Window w = pid_window(pid);
+    if (w == None) return false;
+    XMapRaised(c.dpy, w);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = c.net_active_window;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;  // asked for by a pager / task list
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(c.dpy);
+    return true;
+  }
+
+  uint64_t process_window(uint32_t pid) override {
+    x_lock lk(*c_);
+    return static_cast<uint64_t>(pid_window(pid));
   }
 
   void set_icon_name(back_window &bw, const std::string &name) override {

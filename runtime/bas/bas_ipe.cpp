@@ -10,6 +10,7 @@
 #include "veq/bas_graph.h"
 #include "veq/dec_nsk.h"
 #include "veq/bas_ip.h"
+#include "veq/hoi_dd.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/sdp.h"
 #include "veq/stk_veq.h"
@@ -65,7 +66,9 @@ int core(BasicParamBlock *pb) {
       // A graph debugger follows the program while it is debugged.
       DEC_NSK *debugger = nullptr;
       if ((pb->debug & 1) != 0 && bas_ip_isEnableDebug() != 0) {
-        debugger = dec_nsk_new(pb->codeStart, static_cast<const char *>(pb->userData));
+        HOI_ROOT *root = hoi_cddr();
+        auto *session = root != nullptr ? static_cast<dec_ses_Adm *>(root->decSession) : nullptr;
+        debugger = dec_nsk_new(session, pb->codeStart, static_cast<const char *>(pb->userData));
         if (debugger != nullptr) bas_d00_dimm();
       }
       bas_graph(pb, h, &cont, &debugger);

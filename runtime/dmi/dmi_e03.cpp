@@ -106,8 +106,8 @@ int dmi_r03_it(HOI_DD *dd, DMI_FRAME *f) {
   st->depth = static_cast<uint16_t>(f->depth - st->base);
   st->type = f->type;
   com_unlink(&f->link);
-  dmi_cicl(dd);
-  dmi_ecdrop(dd, f);  // closes the saved copy and gives back the kept frame
+  dmi_cicl2(dd, f);  // the kept frame's form closed, the saved copy too
+  dmi_ecdrop(dd, f);
   st->stage = DMI_ST_POST;
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "veq/hoi_item.h"
 #include "veq/kernel/process.h"
 #include "veq/osd.h"
+#include "veq/pm.h"
 #include "veq/vth.h"
 
 namespace {
@@ -46,6 +47,9 @@ bool decimal(const std::string &t, long *out) {
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Looks for the started program's window: the first try and 200 more.
+constexpr int kWindowTries = 200;
 
 // Writes a number into the field a reference attribute names (the default
 // buffer when it names no buffer).
@@ -248,7 +252,23 @@ int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *f) {
     return 95;
   }
   const std::string rl = attr(st, "rl");
-  if ((rl.empty() || rl == "rl") && child.pid() > 0) writeField(dd, st, "fi", static_cast<long>(child.pid()));
+  if ((rl.empty() || rl == "rl") && child.pid() > 0) {
+    writeField(dd, st, "fi", static_cast<long>(child.pid()));
+    // "hn": the started program's top-level window, once the window system
+    // knows it (tries 10 ms apart, the window handler serving its messages
+    // meanwhile); a program without a window leaves the field alone.
+    const char *hn = dmi_egref(st->attr, "hn", nullptr, 0);
+    if (hn != nullptr && *hn != '\0') {
+      uint64_t window = 0;
+      for (int tries = 0; tries <= kWindowTries; ++tries) {
+        window = pm_queryProcessWindow(static_cast<uint32_t>(child.pid()));
+        if (window != 0) break;
+        vth_peek();
+        usleep(10000);
+      }
+      if (window != 0) writeField(dd, st, "hn", static_cast<long>(window));
+    }
+  }
   return 0;
 }
 

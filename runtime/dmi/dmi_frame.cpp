@@ -101,7 +101,7 @@ void dmi_ecdrop(HOI_DD *dd, DMI_FRAME *f) {
   // An iteration's kept menu or list frame goes with it.
   if (DMI_FRAME *kept = f->itKept; kept != nullptr) {
     f->itKept = nullptr;
-    if (kept->saved != nullptr) tlv_close(kept->saved);
+    dmi_cscl(dd, kept);
     if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, kept);
   }
   if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, f);

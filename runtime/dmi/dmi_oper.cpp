@@ -20,6 +20,7 @@
 #include "veq/dmi_run.h"
 #include "veq/dmi_tdeb.h"
 #include "veq/vth_tdeb.h"
+#include "veq/srh.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/env.h"
@@ -154,6 +155,12 @@ int dmi_kill(HOI_DD *) {
     }
   }
   dmi_dbox_uninstall();
+  // The document filing handler ends before its buffer "veqdoc" goes.
+  if (r->filing != nullptr) {
+    srh_func(SRH_KILL, 0, &r->filing);
+    srh_sr(2, nullptr, &r->filing);
+    r->filing = nullptr;
+  }
   closeBuf(r->prt, rc);
   closeBuf(r->doc, rc);
   closeBuf(r->tmp, rc);

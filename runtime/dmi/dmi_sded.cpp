@@ -42,10 +42,7 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
   KOZ_PB *pb = dd->pb;
   st->stop = 1;
   f->status = 0;
-  if (const char *ti = dmi_egpar(st->attr, "ti", 0)) {
-    std::memset(pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
-    std::strncpy(reinterpret_cast<char *>(pb->bytes + HOI_SEC), ti, HOI_SEC_SIZE - 1);
-  }
+  dmi_ewin(dd);
   f->sdForm = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
   f->sdKind = st->document;
   f->sdFile = st->fileAction;
@@ -113,6 +110,11 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
   }
   dmi_sklab(st);
   dmi_skh(0, nullptr);
+  if (continuing || noWindow) {
+    // No form takes the prepared title: it does not stay in the block for
+    // whatever the block carries next.
+    if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, 0xC714, nullptr);
+  }
   if (!continuing && !noWindow) {
     uint32_t sub = 0x2000;
     if (is(st, "ap", "in")) sub |= 0x40000000;

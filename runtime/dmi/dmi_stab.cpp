@@ -3,7 +3,7 @@
 // default rows: the leaf row of steps without children and the node row of
 // steps that walk their children (the sequence uses it alone).
 //
-// Types whose own handlers come with later components (sections, input, function, buffer, list) take the leaf row meanwhile:
+// Types whose own handlers come with later components (sections, input, function, buffer) take the leaf row meanwhile:
 // such a step is passed over with its children.
 #include <array>
 #include <cstring>
@@ -110,6 +110,10 @@ int n02(HOI_DD *dd, DMI_FRAME *f) { return dmi_n02_se(dd, f); }
 int x02(HOI_DD *dd, DMI_FRAME *f) { return dmi_x02_se(dd, f); }
 int e02(HOI_DD *dd, DMI_FRAME *f) { return dmi_e02_se(dd, f); }
 int r02(HOI_DD *dd, DMI_FRAME *f) { return dmi_r02_se(dd, f); }
+int e22(HOI_DD *dd, DMI_FRAME *f) { return dmi_e22_li(dd, f); }
+int e18(HOI_DD *dd, DMI_FRAME *f) { return dmi_e18_fu(dd, f); }
+int e17(HOI_DD *dd, DMI_FRAME *f) { return dmi_e17_in(dd, f); }
+int r22(HOI_DD *dd, DMI_FRAME *f) { return dmi_r22_li(dd, f); }
 int n03(HOI_DD *dd, DMI_FRAME *f) { return dmi_n03_it(dd, f); }
 int e10(HOI_DD *dd, DMI_FRAME *f) { return dmi_e10_ex(dd, f); }
 int e06(HOI_DD *dd, DMI_FRAME *f) { return dmi_e06_sm(dd, f); }
@@ -132,6 +136,9 @@ const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
+const DMI_HANDLER kList[5] = {ndl, x02, e22, e22, r22};
+const DMI_HANDLER kFunction[5] = {ndl, xdl, e18, e18, rdl};
+const DMI_HANDLER kInput[5] = {ndl, xdl, e17, e17, rdl};
 const DMI_HANDLER kExtern[5] = {ndl, xdl, e10, edl, rdl};
 const DMI_HANDLER kSubModel[5] = {ndn, xdn, e06, e06, r06};
 
@@ -139,8 +146,8 @@ const DMI_HANDLER kSubModel[5] = {ndn, xdn, e06, e06, r06};
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kLeaf, 0}, {kLeaf, 0},    {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
+    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kInput, 0}, {kFunction, 0}, {kLeaf, 0}, {kLeaf, 0},
+    {kLeaf, 0},   {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
 
 std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;

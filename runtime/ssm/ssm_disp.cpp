@@ -385,6 +385,23 @@ int ssm_redisp(VTH_LS *, int32_t r0, int32_t r1, int32_t c0, int32_t c1, intptr_
     int g = 0, h = 0;
     inView(pd, sd, &g, &h);
     if (const int rc = paintRows(sd, g, h); rc != 0) return rc;
+    if (fixedPlace(sd) || sd->type == SSM_RULER) continue;
+    // Rows of a body section that the page keeps fixed at its top or bottom
+    // (a list's heading and footing lines) stand on their own lines.
+    const int top = std::min<int>(sd->row + sd->rows, pd->top_rows) - sd->row;
+    const int bottom = std::max<int>(sd->row, pd->rows - pd->bottom_rows) - sd->row;
+    for (const auto &[from, to] : {std::pair{0, top}, std::pair{bottom, static_cast<int>(sd->rows)}}) {
+      if (from >= to) continue;
+      int lo = -1, hi = -1;
+      for (int r = from; r < to; ++r) {
+        const int l = ssm_vtr(0, nullptr, nullptr, sd, r);
+        if (l < r0 || l > r1) continue;
+        if (lo < 0) lo = r;
+        hi = r;
+      }
+      if (lo >= 0)
+        if (const int rc = ssm_paint(sd, lo, hi - lo + 1, SSM_PAINTING); rc != 0) return rc;
+    }
   }
   fd->shown_page = pd;
   return 0;

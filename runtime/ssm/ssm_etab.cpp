@@ -2,9 +2,7 @@
 // operations and four sizes (grow step, default rows, default maximum rows,
 // default width). Interface: veq/ssm_rec.h.
 //
-// The ruler editor is built later; until
-// then its row holds the do-nothing editor with their own sizes, and a
-// test or a program puts an editor of its own there (ssm_esetrow).
+// A test or a program may put an editor of its own in a row (ssm_esetrow).
 #include <array>
 #include <cstddef>
 
@@ -12,6 +10,7 @@
 #include "veq/dse.h"
 #include "veq/lme.h"
 #include "veq/pse.h"
+#include "veq/rle.h"
 #include "veq/ssm_rec.h"
 #include "veq/tse.h"
 
@@ -42,7 +41,7 @@ constexpr std::array<SSM_EROW, SSM_ESIZ> kBuiltIn{{
     {&pse_ftab, 1, 1, 100, 78},    // plain rows
     {&lme_ftab, 1, 1, 0, 0},       // list
     {&tse_ftab, 1, 1, 180, 78},    // text
-    {&ssm_noedit, 0, 0, 0, 0},     // ruler
+    {&rle_ftab, 0, 0, 0, 0},       // ruler
     {&bpe_ftab, 1, 1, 1, 0},       // separator bar
     {&ssm_noedit, 0, 0, 0, 0},     // empty type
 }};

@@ -380,13 +380,17 @@ void editKey(VTH_READER *r, int value) {
       end(r, 3, 6);
       break;
     case 50: {
+      // A click outside the field leaves its position queued for the caller,
+      // which finds what was clicked; one inside takes it.
       int32_t row = -1, col = -1;
-      vth_fifo(0, &row);
-      vth_fifo(0, &col);
+      vth_fifo(3, &row);
+      vth_fifo(4, &col);
       if (row != f->row || col < f->col || col >= f->col + std::max<int32_t>(f->displayWidth, f->maxLength)) {
         end(r, 3, 50);
         break;
       }
+      vth_fifo(0, &row);
+      vth_fifo(0, &col);
       char *target = std::min(first(r) + (col - f->col), std::min(inputEnd(r), r->lastPos));
       if (numeric(f)) {
         for (char *p = r->cur; p < target; ++p) vth_keybuf(nullptr, 3, 1);

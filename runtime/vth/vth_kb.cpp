@@ -450,6 +450,12 @@ void *vth_evkb(void) {
   return g;
 }
 
+namespace {
+int g_readers = 0;  // key reads waiting in vth_gckb
+}  // namespace
+
+int vth_evme_readers(void) { return g_readers; }
+
 int vth_gckb(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();
   if (g == nullptr) return -1;
@@ -486,6 +492,10 @@ int vth_gckb(VTH_LS *ls) {
       if (slh_switch(SLH_QUERY, 0) == 0) slh_switch(SLH_ON, 0);
     }
     vth_wait(0);
+    struct Waiting {
+      Waiting() { ++g_readers; }
+      ~Waiting() { --g_readers; }
+    } waiting;
     const VTH_EVPROC saved = g->dialopCb;
     g->dialopCb = [](int) {
       vth_evme_keyOp(3, 0);

@@ -184,7 +184,10 @@ int32_t vth_lbBorderRoom(const VTH_LS *ls, int32_t border) {
   if (ls == nullptr) return 0;
   const bool header = ls->headerRows > 0;
   const bool footer = ls->buttonRows + ls->footerRows + ls->sbarRows > 0;
-  return (header ? border : 0) + (footer ? border : 0);
+  // The grid's first line starts below the client's top edge by the text
+  // offset: header rows end that much lower.
+  const int32_t gap = header ? ls->bottomOff + ls->frameMargin : 0;
+  return (header ? border + gap : 0) + (footer ? border : 0);
 }
 
 int vth_crlb(int command, VTH_LS *ls, void *bar, const PM_RECT *rect) {

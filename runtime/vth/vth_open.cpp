@@ -1,8 +1,9 @@
 // Opening and closing the window handler (veq/vth_open.h, veq/vth.h).
 //
 // Not yet here, because their own components come later: the special
-// pointer, the graph debugger's session, the tooltip window and the DDE
-// conversations.
+// pointer, the tooltip window and the DDE conversations. The graph
+// debuggers' session is made with the primary window and kept in the root
+// record.
 #include "veq/vth_open.h"
 #include "veq/vth_ttip.h"
 #include "veq/vth_tbar.h"
@@ -15,6 +16,7 @@
 #include "veq/bas.h"
 #include "veq/bind.h"
 #include "veq/bind_env.h"
+#include "veq/dec.h"
 #include "veq/dds.h"
 #include "veq/evt.h"
 #include "veq/hoi_cust.h"
@@ -40,6 +42,7 @@ constexpr uint16_t kPresetItem = 0xC403;
 constexpr uint16_t kNameType = 0xCF00;
 constexpr size_t kPwinMax = 511;
 constexpr int kBars = 5;  // [0] the debugger's bar, [1..4] the pop-up bars
+constexpr intptr_t kDecMessageBase = 4196;  // handed to the debugger session, kept there
 
 OSD_SIGNAL *g_signals = nullptr;
 SKH_BAR *g_bars[kBars] = {};
@@ -270,6 +273,9 @@ int vth_open(HOI_DD *) {
 
   vth_peek();
   pm_queryWindowRect(ls->client, &ls->clientRect);
+  // The graph debuggers' windows are children of the primary client.
+  if (root != nullptr && root->decSession == nullptr)
+    root->decSession = dec_ses_new(comOpenDll(), pm_queryAnchorBlock(ls->client), ls->client, kDecMessageBase);
   vth_task(nullptr);
   g->initialIcon = static_cast<PM_HPTR>(pm_sendMsg(ls->frame, WM_QUERYICON, 0, 0));
   vth_accelRewrite(ls->frame);
@@ -308,6 +314,10 @@ int vth_close(HOI_DD *) {
     g->popupFrame = 0;
   }
   vth_ttip_delete();
+  if (HOI_ROOT *root = hoi_cddr(); root != nullptr && root->decSession != nullptr) {
+    dec_ses_delete(static_cast<dec_ses_Adm *>(root->decSession));
+    root->decSession = nullptr;
+  }
   if (g != nullptr && g->primary != nullptr) vth_clls(g->primary);
   if (g != nullptr && g->accel != 0) {
     pm_destroyAccelTable(g->accel);

@@ -127,7 +127,13 @@ int vth_init(HOI_DD *) {
 
 int vth_kill(HOI_DD *) {
   VTH_GLOB *g = vth_glob();
-  if (g == nullptr) return 0;
+  if (g == nullptr) {
+    // Without a started handler the interpreter's modes may still have
+    // written the user function-key table; it lives in the runtime
+    // context's buffers and goes with the runtime.
+    vth_ufktClose();
+    return 0;
+  }
   vth_twin(-1, nullptr, nullptr);
   vth_bcld(0);
   vth_bmld(0);

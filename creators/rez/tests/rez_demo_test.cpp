@@ -60,29 +60,74 @@ TEST(RezDemo, StoredSectionAndPictureMatchTheirReferences) {
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
 }
 
-// Inside the runtime (dmidemo --dll, as veqrun -end loads it): the creator
-// starts on its own object directory, shows the section in its editing
-// window and ends with 0 on the exit key.
-TEST(RezRuntime, TheCreatorStartsInTheRuntimeShowsTheSectionAndQuits) {
+// The grid of the stored section less its date line.
+std::string storedGrid(const std::string &dir) {
+  std::string text;
+  std::istringstream lines(output(std::string(DSCTOOL) + " grid " + dir + " payment"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("date ", 0) != 0) text += line + "\n";
+  }
+  return text;
+}
+
+// The same editing inside the runtime (dmidemo --dll, as veqrun -end loads
+// the creator): keys go to the window handler's keyboard queue while a key
+// read waits, none is lost to the creator's start-up, and the stored
+// section equals rezdemo's. The editing window before the closing quit
+// key against its reference.
+TEST(RezRuntime, TypingInTheRuntimeStoresTheSameSection) {
   const char *run = std::getenv("VEQ_RUNDIR");
   const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezruntime";
   fs::remove_all(root);
   fs::create_directories(root / "veq");
   fs::create_directories(root / "png");
   fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezrun.keys";
+  int count = 0;
   {
-    std::ofstream keys(root / "keys");
-    keys << "key:8/15\n";
+    std::ifstream in(keys);
+    for (std::string line; std::getline(in, line);) count += !line.empty() && line[0] != '#';
   }
+  ASSERT_GT(count, 80);
   const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
-                          " " + DMIDEMO + " --keys keys --png png --dll 'veqdsc$$' sections payment";
+                          " " + DMIDEMO + " --keys " + keys + " --png png --dll 'veqdsc$$' sections payment";
   const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
-  // A picture with a second window: the editing window beside the primary one.
-  bool editing = false;
-  for (const auto &e : fs::directory_iterator(root / "png")) editing = editing || e.path().filename().string().find("-2.png") != std::string::npos;
-  EXPECT_TRUE(editing) << said;
+  std::ifstream want(std::string(VEQ_TEST_DATA) + "/demo.grid.txt");
+  std::stringstream expect;
+  expect << want.rdbuf();
+  EXPECT_EQ(storedGrid((root / "sections").string()), expect.str());
+  // Before key NN the windows are NN-1.png (primary) and NN-2.png (editing).
+  char name[32];
+  std::snprintf(name, sizeof name, "%02d-2.png", count);
+  const std::string png = (root / "png" / name).string();
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/rezrun.png";
+  ASSERT_TRUE(fs::exists(png)) << said;
+  if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
+  else pm_expectLikeReference(png, ref, png + ".diff.png");
+  if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
+}
+
+// The creator's dialogues in the runtime: the stored section (a field
+// renamed, its default value, a section option) against its reference.
+TEST(RezRuntime, TheDialoguesRenameAFieldSetItsDefaultAndASectionOption) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdialogs";
+  fs::remove_all(root);
+  fs::create_directories(root / "veq");
+  fs::create_directories(root / "png");
+  fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezdlg.keys";
+  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
+                          " " + DMIDEMO + " --keys " + keys + " --png png --dll 'veqdsc$$' sections payment";
+  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  std::ifstream want(std::string(VEQ_TEST_DATA) + "/dialogs.grid.txt");
+  std::stringstream expect;
+  expect << want.rdbuf();
+  EXPECT_EQ(storedGrid((root / "sections").string()), expect.str());
   if (!HasFailure()) fs::remove_all(root);
 }
 

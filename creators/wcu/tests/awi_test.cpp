@@ -138,6 +138,20 @@ TEST_F(Awi, BuffersAreWrittenAndReadByName) {
   EXPECT_EQ(awi(&r_, 21, std::string(40, 'b').c_str(), rd), 1) << "a buffer name longer than cf_id";
 }
 
+TEST_F(Awi, ANameMissingFromTheDialogueBufferReadsEmptyAndKeepsTheDialogue) {
+  // The runtime answers 12 when some of the listed names are not in the
+  // buffer (a full path no file dialogue has set yet).
+  d_.buffers["dial"]["koz_filename"] = "sections";
+  char full[16] = "old", file[16] = {};
+  AWI_ITEM rd[] = {{"koz_fullpath", 1, full, sizeof full}, {"koz_filename", 1, file, sizeof file},
+                   {nullptr, 0, nullptr, 0}};
+  EXPECT_EQ(awi(&r_, 8, rd), 0);
+  EXPECT_STREQ(full, "");
+  EXPECT_STREQ(file, "sections");
+  EXPECT_EQ(g_terms, 0);
+  EXPECT_EQ(awi_level(), 1);
+}
+
 TEST_F(Awi, NestedLevelsKeepTheOuterBlocks) {
   KOZ_PB *outer = awi_pb();
   EXPECT_EQ(awi(&r_, 1, exits_, term, 0), 0);

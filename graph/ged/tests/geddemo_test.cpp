@@ -205,3 +205,134 @@ TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {
 }
 
 }  // namespace
+
+// ---- geddemo edit, control and debug ---------------------------------------------
+
+namespace {
+
+// The lines of `out` that begin with one of the prefixes.
+std::vector<std::string> linesOf(const std::vector<std::string> &out, std::vector<std::string> prefixes) {
+  std::vector<std::string> kept;
+  for (const std::string &l : out)
+    for (const std::string &p : prefixes)
+      if (l.rfind(p, 0) == 0) {
+        kept.push_back(l);
+        break;
+      }
+  return kept;
+}
+
+// Runs the demo writing a picture and compares it with the reference.
+std::vector<std::string> runWithPicture(std::vector<std::string> args, const std::string &name, int *code) {
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/" + name + ".png";
+  const std::string got = pm_refUpdate() ? ref : scratch(name + ".png");
+  args.push_back("--png");
+  args.push_back(got);
+  std::vector<std::string> out = runDemo(args, code);
+  if (!pm_refUpdate()) {
+    pm_expectLikeReference(got, ref, scratch(name + ".diff.png"));
+    std::filesystem::remove(got);
+  }
+  return out;
+}
+
+TEST(GedDemo, EditRunsTheLibraryLoadedByNameAndPacksAfterOk) {
+  int code = -1;
+  std::vector<std::string> out =
+      runWithPicture({"edit", objects(), "posting", "--keys", "down del f1 down down"}, "edit", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(linesOf(out, {"end", "pack"}), (std::vector<std::string>{"end 15", "end 0", "pack 0"}));
+  // The first step is gone; the compiled code of the others comes back.
+  std::string text;
+  for (const std::string &l : out) text += l + "\n";
+  EXPECT_EQ(text.find("Open the ledger"), std::string::npos);
+  EXPECT_NE(text.find("<103>Post the booking"), std::string::npos);
+  EXPECT_NE(text.find("'ledger"), std::string::npos) << "the call's byte code";
+  // Cancel ends without packing; Escape as well.
+  for (const char *keys : {"cancel", "esc"}) {
+    out = runDemo({"edit", objects(), "posting", "--keys", keys, "--png", scratch("edit2.png")}, &code);
+    EXPECT_EQ(linesOf(out, {"end", "pack"}), (std::vector<std::string>{"end 2"})) << keys;
+  }
+  runDemo({"edit", objects(), "nosuch", "--png", scratch("edit2.png")}, &code);
+  EXPECT_EQ(code, 1);
+  runDemo({"edit", objects(), "posting", "--keys", "tap", "--png", scratch("edit2.png")}, &code);
+  EXPECT_EQ(code, 2);
+  std::filesystem::remove(scratch("edit2.png"));
+}
+
+TEST(GedDemo, ControlAnswersTheDialogsMessages) {
+  int code = -1;
+  const std::string script = std::string("insert:") + veq_tree_path("samples/graphs/teller.DX.txt") +
+                             " querylinecount setcurrentline:2 setcurrentitemid:3 setdataformat:7 queryitemtext"
+                             " setitemcontents:2,3,7,Checked down querycurrentline setcurrentline:99"
+                             " setuserdatasize:-1";
+  std::vector<std::string> out = runWithPicture({"control", script}, "control", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"setselscope -> 1", "setbitmapcontext -> 1", "customize -> 1",
+                                           "notify id 42 code 4", "insert -> 1", "querylinecount -> 8",
+                                           "setcurrentline -> 1", "setcurrentitemid -> 1", "setdataformat -> 1",
+                                           "queryitemtext -> 1 \"Post the booking\"", "setitemcontents -> 0",
+                                           "notify id 42 code 1", "querycurrentline -> 1", "setcurrentline -> 0",
+                                           "setuserdatasize -> 0"}));
+}
+
+TEST(GedDemo, DebugStopsWhereTheViewAsks) {
+  int code = -1;
+  std::vector<std::string> out =
+      runWithPicture({"debug", objects(), "posting", "--keys", "enter enter down bp go"}, "debug", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, (std::vector<std::string>{"anchor yes", "node 0 nid 1024: 100", "execute 107", "node 1 nid 4: 100",
+                                           "execute 107", "node 2 nid 1: 100", "execute 105", "node 3 nid 2: 101",
+                                           "execute 105", "node 4 nid 5: 100", "node 5 nid 6: 100"}));
+  // Step into, then the debugger off: the rest runs without asking.
+  out = runDemo({"debug", objects(), "posting", "--keys", "tab off", "--png", scratch("debug2.png")}, &code);
+  EXPECT_EQ(linesOf(out, {"execute"}), (std::vector<std::string>{"execute 102", "execute 104"}));
+  std::filesystem::remove(scratch("debug2.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The same runs on the X server: the script's input goes in through the
+// window system, the output up to the window's announcement is the same,
+// and the window looks like the headless picture.
+TEST_F(GedDemoX11, EditControlAndDebugOnTheScreenShowTheReferences) {
+  expectScreenLikeReference({"edit", objects(), "posting", "--keys", "down del f1 down down"}, {"end 15"}, "edit",
+                            "edit.png");
+  expectScreenLikeReference({"control", std::string("insert:") + veq_tree_path("samples/graphs/teller.DX.txt") +
+                                            " querylinecount setcurrentline:2 setcurrentitemid:3 setdataformat:7"
+                                            " queryitemtext setitemcontents:2,3,7,Checked down querycurrentline"
+                                            " setcurrentline:99 setuserdatasize:-1"},
+                            {"setselscope -> 1", "setbitmapcontext -> 1", "customize -> 1", "notify id 42 code 4",
+                             "insert -> 1", "querylinecount -> 8", "setcurrentline -> 1", "setcurrentitemid -> 1",
+                             "setdataformat -> 1", "queryitemtext -> 1 \"Post the booking\"", "setitemcontents -> 0",
+                             "notify id 42 code 1", "querycurrentline -> 1", "setcurrentline -> 0",
+                             "setuserdatasize -> 0"},
+                            "control", "control.png");
+  expectScreenLikeReference({"debug", objects(), "posting", "--keys", "enter enter down bp go"},
+                            {"anchor yes", "node 0 nid 1024: 100", "execute 107", "node 1 nid 4: 100", "execute 107",
+                             "node 2 nid 1: 100", "execute 105", "node 3 nid 2: 101"},
+                            "debug", "debug.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GedDemo, DecCascadesOneDebuggerPerProgramAndStepsThem) {
+  int code = -1;
+  std::vector<std::string> out = runWithPicture(
+      {"dec", objects(), "teller", "posting", "--keys", "enter tab bp go step"}, "dec", &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(linesOf(out, {"posting node 0", "posting node 1", "posting node 2", "teller node 0", "teller node 1"}),
+            (std::vector<std::string>{"posting node 0 nid 1024: 107 'k'", "posting node 1 nid 4: 102 'f'",
+                                      "posting node 2 nid 1: 105 'i'", "teller node 0 nid 1024: 107 'k'",
+                                      "teller node 1 nid 1: 105 'i'"}));
+  // The debugger off: the program's remaining nodes are not asked.
+  out = runDemo({"dec", objects(), "posting", "--keys", "off", "--png", scratch("dec2.png")}, &code);
+  EXPECT_EQ(out, (std::vector<std::string>{"posting node 0 nid 1024: 104 'h'"}));
+  std::filesystem::remove(scratch("dec2.png"));
+}
+
+}  // namespace

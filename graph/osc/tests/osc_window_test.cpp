@@ -342,6 +342,72 @@ TEST_F(OscWindow, WrappedWindowsAreNeitherMadeNorDestroyed) {
   EXPECT_EQ(pm_sendMsg(existing, WM_COMMAND, 0, 0), 0u);
 }
 
+// A class whose procedure keeps an object of its own in the third window
+// word and deletes it at WM_DESTROY, as control classes do.
+namespace wrapped {
+std::vector<std::string> *g_log = nullptr;
+PM_MR ownerProc(PM_HWND window, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_CREATE) {
+    pm_setWindowPtr(window, 8, new Probe(window));
+    return 0;
+  }
+  if (msg == WM_DESTROY) {
+    if (g_log) g_log->push_back("class WM_DESTROY");
+    delete static_cast<Probe *>(pm_queryWindowPtr(window, 8));
+    pm_setWindowPtr(window, 8, nullptr);
+    return 1;
+  }
+  if (g_log) g_log->push_back("class " + std::to_string(msg));
+  return pm_defWindowProc(window, msg, mp1, mp2);
+}
+class Logged : public Probe {
+ public:
+  using Probe::Probe;
+  PM_MR AuxMsgHandler(PM_HWND w, uint32_t msg, PM_MP mp1, PM_MP mp2) override {
+    if (msg == WM_DESTROY && g_log) g_log->push_back("object WM_DESTROY");
+    return Probe::AuxMsgHandler(w, msg, mp1, mp2);
+  }
+};
+PM_MR loggedProc(PM_HWND window, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_CREATE) {
+    pm_setWindowPtr(window, 8, new Logged(window));
+    return 0;
+  }
+  return ownerProc(window, msg, mp1, mp2);
+}
+}  // namespace wrapped
+
+TEST_F(OscWindow, AWrappedWindowsClassProcedureStillSeesItsDestruction) {
+  std::vector<std::string> log;
+  wrapped::g_log = &log;
+  ASSERT_EQ(pm_registerClass(pm_queryAnchorBlock(anchor), "OscOwned", wrapped::loggedProc, 0, 12), 1);
+  PM_HWND parent = top(0, 0, 200, 200);
+  PM_HWND child = pm_createWindow(parent, "OscOwned", "", WS_VISIBLE, 5, 5, 50, 40, parent, PM_HWND_TOP, 3,
+                                  nullptr, nullptr);
+  ASSERT_NE(child, 0u);
+  ASSERT_NE(pm_queryWindowPtr(child, 8), nullptr);
+  ASSERT_EQ(pm_destroyWindow(child), 1);
+  // The object first, then the class procedure, which deleted the object.
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "object WM_DESTROY");
+  EXPECT_EQ(log[1], "class WM_DESTROY");
+
+  // An object deleted while its window lives on hands the window back to
+  // the class procedure.
+  log.clear();
+  child = pm_createWindow(parent, "OscOwned", "", WS_VISIBLE, 5, 5, 50, 40, parent, PM_HWND_TOP, 4, nullptr,
+                          nullptr);
+  ASSERT_NE(child, 0u);
+  delete static_cast<Probe *>(pm_queryWindowPtr(child, 8));
+  pm_setWindowPtr(child, 8, nullptr);
+  EXPECT_EQ(pm_queryWindowProc(child), &wrapped::loggedProc);
+  pm_sendMsg(child, WM_USER + 5, 0, 0);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "class " + std::to_string(WM_USER + 5));
+  pm_destroyWindow(child);
+  wrapped::g_log = nullptr;
+}
+
 TEST_F(OscWindow, Controls) {
   Probe w(&cls);
   ASSERT_EQ(w.Make("controls", 0, 10, 10, 300, 200), 1);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "pm_fixture.h"
+#include "pm_refpng.h"
 #include "veq/osd.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_gpi.h"
 #include "veq/tbi.h"
 
 namespace {
@@ -174,11 +176,139 @@ TEST_F(TbiTest, APageWindowIsPlacedInThePageArea) {
   EXPECT_EQ(send(TBM_PLACEINPAGE, page), 1u);
   PM_SWP swp{};
   pm_queryWindowPos(page, &swp);
-  // Two rows: 17 + 20 pels of tabs above the page, a 3-pel frame around it.
+  // Two rows of one tab: each tab as wide as the width less one row shift
+  // (5); the page from 3 pels in, its right margin 3 + the shift; above it
+  // a row step and a tab height (the font's line height + 10).
+  PM_HPS ps = pm_getPS(tab);
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  pm_releasePS(tab, ps);
+  const int32_t tabHeight = fm.maxBaselineExt + 10, rowStep = tabHeight - 3;
   EXPECT_EQ(swp.x, 4);
   EXPECT_EQ(swp.y, 3);
-  EXPECT_EQ(swp.cx, 200 - 6 - 3);
-  EXPECT_EQ(swp.cy, 150 - 37 - 3);
+  EXPECT_EQ(swp.cx, 200 - 3 - (3 + 5) - 3);
+  EXPECT_EQ(swp.cy, 150 - 3 - (rowStep + tabHeight));
+}
+
+
+// The front row's tab height: the font's line height and 5 pels above and
+// below; a back row shows a row step of it.
+int32_t tabHeightOf(PM_HWND w) {
+  PM_HPS ps = pm_getPS(w);
+  PM_FONTMETRICS fm{};
+  pm_gpiQueryFontMetrics(ps, &fm);
+  pm_releasePS(w, ps);
+  return fm.maxBaselineExt + 10;
+}
+
+TEST_F(TbiTest, AClickOnTheTopRowBringsItToTheFront) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "Back");
+  add(1, 0, "Middle");
+  add(2, 0, "Front");
+  forget();
+  const int32_t h = tabHeightOf(tab), step = h - 3;
+  // From the top: row 0, then row 1, then the front row (2); a click in the
+  // middle of the top strip.
+  send(WM_BUTTON1DOWN, static_cast<PM_MP>(20 | (150 - step / 2) << 16));
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(0, 0));
+  EXPECT_EQ(notes(), (std::vector<int>{TBN_SETFOCUS, TBN_CHANGING, TBN_DEACTIVATED, TBN_ACTIVATED}));
+  // The old front row went to the back (the top).
+  send(TBM_SETQUERYINDEXES, 0, ids(0, 0));
+  EXPECT_EQ(send(TBM_QUERYQUERYIDS) >> 16, 2u);
+}
+
+TEST_F(TbiTest, QueryIndexesAndDeletions) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "A");
+  add(1, 0, "B");
+  add(1, 1, "C");
+  // A flap index of 0xFFFF: the group only.
+  EXPECT_EQ(static_cast<int32_t>(send(TBM_SETQUERYINDEXES, 0, ids(1, 0xFFFF))), -1);
+  EXPECT_EQ(send(TBM_QUERYTABS), 2u);
+  // The active tab deleted from a group that keeps tabs: the next enabled
+  // one, else the previous one, becomes active.
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(1, 1));
+  send(TBM_DELETETAB, 0, ids(1, 1));
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(1, 0));
+  // The last tab of the active group, not the first group: the group before
+  // it becomes active.
+  send(TBM_DELETETAB, 0, ids(1, 0));
+  EXPECT_EQ(send(TBM_QUERYSETS), 1u);
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(0, 0));
+  // The first group's last tab: none is active.
+  send(TBM_DELETETAB, 0, ids(0, 0));
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), 0xFFFFFFFFu);
+  // 0x120E answers 0; labels of any length are kept.
+  const std::string longLabel(300, 'x');
+  add(3, 0, longLabel.c_str());
+  EXPECT_EQ(send(TBM_QUERYLABEL), 0u);
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(3, 0));
+}
+
+TEST_F(TbiTest, DisabledTabsAndMnemonics) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "Open");
+  add(0, 1, "_Locked");
+  add(0, 2, "Sav~ed");
+  forget();
+  const int32_t h = tabHeightOf(tab);
+  EXPECT_EQ(send(TBM_SELECTTAB, 0, ids(0, 1)), 0u);
+  // 200 + 2 pels over three tabs: 67 each; the disabled one in the middle.
+  send(WM_BUTTON1DOWN, static_cast<PM_MP>(100 | (150 - h / 2) << 16));
+  EXPECT_EQ(send(TBM_QUERYACTIVEIDS), ids(0, 2));
+  for (int n : notes()) EXPECT_TRUE(n == TBN_SETFOCUS) << n;
+  EXPECT_EQ(static_cast<int32_t>(send(WM_MATCHMNEMONIC, 'E')), -1) << "the fourth letter, other case";
+  EXPECT_EQ(send(WM_MATCHMNEMONIC, 'S'), 0u);
+}
+
+TEST_F(TbiTest, TheFirstTabsOfARowTakeTheRemainingPels) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "One");
+  add(0, 1, "Two");
+  add(0, 2, "Three");  // the active tab
+  pm_updateWindow(tab);
+  const int32_t h = tabHeightOf(tab);
+  // 200 + 2 overlaps = 202 = 3 x 67 + 1: the first tab is 68 wide, so the
+  // second starts at 67 (neighbours share their border column), its white
+  // inner column at 68.
+  const int32_t y = 150 - h / 2;
+  // (Pels counted from the bottom edge.)
+  EXPECT_EQ(pm_headlessPixel(tab, 67, y), 0xFF000000u) << "the shared black border";
+  EXPECT_EQ(pm_headlessPixel(tab, 68, y), 0xFFFFFFFFu) << "the second tab's white edge";
+  // The active tab's top edge is a black row one pel below the top, white
+  // below it; the inactive tabs' black top edge is one pel lower.
+  EXPECT_EQ(pm_headlessPixel(tab, 133 + 20, 149), 0xFF000000u);
+  EXPECT_EQ(pm_headlessPixel(tab, 133 + 20, 148), 0xFFFFFFFFu);
+  EXPECT_EQ(pm_headlessPixel(tab, 20, 148), 0xFF000000u);
+  EXPECT_EQ(pm_headlessPixel(tab, 20, 149), 0xFFCCCCCCu) << "above an inactive tab: the pale grey";
+  // The page frame: a black bottom row, dark grey rows above it.
+  EXPECT_EQ(pm_headlessPixel(tab, 50, 0), 0xFF000000u);
+  EXPECT_EQ(pm_headlessPixel(tab, 50, 1), 0xFF808080u);
+}
+
+
+// Three rows of tabs, the middle row's second tab active, a disabled tab
+// and a mnemonic: the picture of the headless back end.
+TEST_F(TbiTest, ThreeRowsLookLikeTheReference) {
+  send(TBM_SETRUNNING, 1);
+  add(0, 0, "Address");
+  add(0, 1, "Phone");
+  add(1, 0, "Accounts");
+  add(1, 1, "~Loans");
+  add(1, 2, "_Closed");
+  add(2, 0, "Notes");
+  add(2, 1, "History");
+  add(2, 2, "Limits");
+  send(TBM_SELECTTAB, 0, ids(1, 1));
+  pm_invalidateRect(parent, nullptr, 1);
+  pm_updateWindow(parent);
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/tabs.png";
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  const std::string got = pm_refUpdate() ? ref : std::string(rd ? rd : "/tmp") + "/tbi.tabs.png";
+  ASSERT_EQ(pm_headlessWritePng(tab, got.c_str()), 1);
+  if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
+  pm_expectLikeReference(got, ref, got + ".diff.png");
 }
 
 }  // namespace

@@ -98,3 +98,20 @@ TEST_F(PmPres, SwitchToProcessActivatesTheProcesssOwnTaskListEntry) {
   pm_removeSwitchEntry(sw);
   pm_destroyWindow(other);
 }
+
+TEST_F(PmPres, AProcessWindowIsFoundByItsTaskListEntry) {
+  const auto self = static_cast<uint32_t>(getpid());
+  EXPECT_EQ(pm_queryProcessWindow(self), 0u) << "no entry yet";
+  PM_SWCNTRL e{};
+  e.hwnd = owner;
+  e.pid = self;
+  e.visibility = SWL_VISIBLE;
+  e.jumpable = SWL_NOTJUMPABLE;  // found also when it cannot be switched to
+  PM_HSWITCH sw = pm_addSwitchEntry(&e);
+  ASSERT_NE(sw, 0u);
+  EXPECT_EQ(pm_queryProcessWindow(self), static_cast<uint64_t>(owner));
+  EXPECT_EQ(pm_queryProcessWindow(0x7FFFFFF0u), 0u) << "another process: headless, never known";
+  EXPECT_EQ(pm_queryProcessWindow(0), 0u);
+  pm_removeSwitchEntry(sw);
+  EXPECT_EQ(pm_queryProcessWindow(self), 0u);
+}

@@ -325,6 +325,60 @@ TEST_F(PmTest, AdjustWindowPosIsOfferedBeforeMovesAndActivation) {
   EXPECT_EQ(pm_queryWindow(PM_HWND_DESKTOP, QW_TOP), b);
 }
 
+namespace {
+std::vector<PM_SWP> g_changed;  // new, old per WM_WINDOWPOSCHANGED
+PM_MR changed_proc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg == WM_WINDOWPOSCHANGED) {
+    const auto *swp = reinterpret_cast<const PM_SWP *>(mp1);
+    g_changed.push_back(swp[0]);
+    g_changed.push_back(swp[1]);
+  }
+  return pm_rec_proc(h, msg, mp1, mp2);
+}
+}  // namespace
+
+TEST_F(PmTest, AClassIsFoundInAnyLetterCase) {
+  ASSERT_EQ(pm_registerClass(hab, "MixedCase", pm_rec_proc, CS_SIZEREDRAW, 8), 1);
+  PM_HWND w = pm_createWindow(PM_HWND_DESKTOP, "mixedcase", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                              nullptr);
+  ASSERT_NE(w, 0u);
+  char name[32] = {};
+  pm_queryClassName(w, name, sizeof name);
+  EXPECT_STREQ(name, "MixedCase") << "the class as registered";
+  EXPECT_EQ(pm_queryClassStyle(w), CS_SIZEREDRAW);
+  // The exact name first: a class of its own in another case is taken.
+  ASSERT_EQ(pm_registerClass(hab, "mixedcase", pm_rec_proc, 0, 8), 1);
+  PM_HWND v = pm_createWindow(PM_HWND_DESKTOP, "mixedcase", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                              nullptr);
+  pm_queryClassName(v, name, sizeof name);
+  EXPECT_STREQ(name, "mixedcase");
+  EXPECT_EQ(pm_createWindow(PM_HWND_DESKTOP, "mixedcases", "", 0, 0, 0, 10, 10, 0, PM_HWND_TOP, 1, nullptr,
+                            nullptr),
+            0u);
+  pm_destroyWindow(w);
+  pm_destroyWindow(v);
+}
+
+TEST_F(PmTest, WindowPosChangedCarriesTheNewAndTheOldPlace) {
+  PM_HWND w = top(10, 20, 50, 40);
+  pm_subclassWindow(w, changed_proc);
+  g_changed.clear();
+  ASSERT_EQ(pm_setWindowPos(w, 0, 15, 25, 70, 60, SWP_MOVE | SWP_SIZE), 1);
+  ASSERT_EQ(g_changed.size(), 2u);
+  EXPECT_EQ(g_changed[0].x, 15);
+  EXPECT_EQ(g_changed[0].cx, 70);
+  EXPECT_EQ(g_changed[0].cy, 60);
+  EXPECT_EQ(g_changed[1].x, 10);
+  EXPECT_EQ(g_changed[1].cx, 50);
+  EXPECT_EQ(g_changed[0].fl, SWP_MOVE | SWP_SIZE);
+  EXPECT_EQ(g_changed[0].hwnd, w);
+  // Also a call that changes nothing (a control asking for its layout).
+  g_changed.clear();
+  ASSERT_EQ(pm_setWindowPos(w, PM_HWND_TOP, 0, 0, 0, 0, SWP_ZORDER), 1);
+  ASSERT_EQ(g_changed.size(), 2u);
+  EXPECT_EQ(g_changed[0].cx, 70);
+}
+
 TEST_F(PmTest, FocusChangeGoesToTheTopLevelWindowsBeforeSetFocus) {
   PM_HWND a = top(0, 0, 50, 50);
   PM_HWND ac = child(a, 0, 0, 10, 10);

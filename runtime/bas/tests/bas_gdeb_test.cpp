@@ -22,17 +22,18 @@ int g_debugger;
 
 }  // namespace
 
-extern "C" DEC_NSK *dec_nsk_new(const uint8_t *, const char *) {
+extern "C" DEC_NSK *dec_nsk_new(dec_ses_Adm *, const SDP_ITEM *, const char *) {
   ++g_stub.made;
   return reinterpret_cast<DEC_NSK *>(&g_debugger);
 }
-extern "C" int dec_nsk_onStep(DEC_NSK *, const uint8_t *) {
+extern "C" intptr_t dec_nsk_onStep(DEC_NSK *, const SDP_ITEM *) {
   const int i = g_stub.steps++;
   return i < static_cast<int>(g_stub.script.size()) ? g_stub.script[static_cast<size_t>(i)] : 'd';
 }
-extern "C" int dec_nsk_event(DEC_NSK *, void *) { return 0; }
-extern "C" void dec_nsk_delete(DEC_NSK *d) {
+extern "C" intptr_t dec_nsk_event(DEC_NSK *, intptr_t) { return 0; }
+extern "C" intptr_t dec_nsk_delete(DEC_NSK *d) {
   if (d != nullptr) ++g_stub.deleted;
+  return 1;
 }
 
 namespace {

@@ -16,6 +16,9 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_pb.h"
+#include "veq/lme.h"
+#include "veq/ssm.h"
+#include "veq/ssm_rec.h"
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
 
@@ -51,7 +54,20 @@ struct Runtime {
     // process the input names: they are passed over here like a step
     // without behaviour (their builders have a target of their own).
     dmi_setstab(DMI_T_EXTERN, dmi_stab(7)->row);
+    // Document functions and inputs would run the application's filing
+    // subroutine.
+    dmi_setstab(17, dmi_stab(7)->row);
+    dmi_setstab(18, dmi_stab(7)->row);
+    // Menus and lists would wait for an operator: their list sections end
+    // every receive at once with an error, as a section manager failure.
+    listOps = lme_ftab;
+    listOps.receiv = [](KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) { return 22; };
+    listRow = *ssm_etab(SSM_LIST);
+    listRow.ops = &listOps;
+    ssm_esetrow(SSM_LIST, &listRow);
   }
+  SSM_EOPS listOps{};
+  SSM_EROW listRow{};
 };
 
 }  // namespace

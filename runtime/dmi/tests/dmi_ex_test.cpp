@@ -97,6 +97,18 @@ TEST_F(DmiEx, AProgramGetsEachParameterAsAnArgumentAndItsEnvironment) {
   EXPECT_FALSE(dmitest::fs::exists("gotcha"));
 }
 
+TEST_F(DmiEx, AProgramWithoutAWindowLeavesTheWindowFieldAlone) {
+  // The program has no window the window system knows (headless: another
+  // process's windows are never known): after the tries the field "hn"
+  // names is left as it was, the process id is written.
+  tlv_witem(dial_, TLV_TEXT, "win", 0, "none");
+  startAndWait({{"pn", "/bin/true"}, {"pt", "pg"}, {"sy", "fg"}, {"hn", "dial.win"}});
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("after"), "ran");
+  EXPECT_NE(dialItem("pid"), "(none)");
+  EXPECT_EQ(dialItem("win"), "none");
+}
+
 TEST_F(DmiEx, AnotherRuntimeStartsWithItsSettingsAndABackgroundEnvironment) {
   const auto out = root_ / "out2";
   startAndWait({{"pt", "tf"},

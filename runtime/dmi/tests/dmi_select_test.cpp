@@ -1,6 +1,5 @@
 // The selection step chosen by the program: the child named by the field
-// runs alone, else the unnamed child, else none; a menu selection offers
-// nothing while the runtime has no list editor.
+// runs alone, else the unnamed child, else none (menus: dmi_menu_test).
 #include "dmi_fixture.h"
 
 namespace {
@@ -44,7 +43,6 @@ TEST_F(DmiSelect, ByProgramTheNamedChildRunsElseTheUnnamedElseNone) {
       {{{"st", "db"}, {"si", "kind"}}, "B", false, "B1B2"},  // a field of the default buffer
       {{{"st", "db"}, {"si", "dial.kind"}}, nullptr, true, ""},
       {{{"st", "db"}}, "A", true, ""},
-      {{{"si", "dial.kind"}}, "A", true, ""},  // a menu: nothing offered yet
   };
   int n = 0;
   for (const Case &c : cases) {

@@ -73,4 +73,34 @@ TEST(DmiTransfer, DmidemoRunsTheSampleWithItsKeyScript) {
   fs::remove_all(dir, ec);
 }
 
+// The counter sample (samples/models/counter.DM.txt): a permanent menu of
+// the teller's bookings in an iteration, shown through the list editor;
+// the key script deposits, withdraws (each chosen by its first letter) and
+// closes the counter. The menu before the withdrawal is the reference
+// picture.
+TEST(DmiCounter, DmidemoChoosesFromTheTellersMenu) {
+  const fs::path dir = runDir().string() + "-counter";
+  fs::create_directories(dir / "objbase" / "veq");
+  fs::create_directories(dir / "png");
+  const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
+  const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                          "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" + dir.string() +
+                          "' VEQ_SDIR=samples VEQ_SMOD=counter '" + DMI_DEMO + "' --keys '" +
+                          veq_tree_path("samples/models/counter.keys") + "' --png '" + (dir / "png").string() +
+                          "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = readAll(dir / "out.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("bookings = +100 -100 "), std::string::npos) << out;
+  EXPECT_NE(out.find("balance = +1000"), std::string::npos) << out;
+  EXPECT_NE(out.find("choice = close"), std::string::npos) << out;
+  const fs::path got = dir / "png" / "03-1.png";
+  const std::string ref = veq_tree_path("runtime/dmi/tests/data/ref/counter-03-1.png");
+  ASSERT_TRUE(fs::exists(got)) << out;
+  if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+  pm_expectLikeReference(got.string(), ref, (dir / "03-1-diff.png").string());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace

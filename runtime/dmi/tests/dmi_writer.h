@@ -3,7 +3,7 @@
 // model heads 0xDC00 (Nid 0, pattern "d" with the model kind as Nid) and
 // steps named by their step id with the depth as Nid, each with "c", the
 // pattern "d" (Nid = step type) with its attributes, and the code items
-// "g", "p", "q" compiled from VEQ-Basic routines and kept in the stored
+// "g", "p", "q", "s" compiled from VEQ-Basic routines and kept in the stored
 // byte order. Used by the tests, the benchmark and the fuzz seeds.
 #pragma once
 
@@ -73,6 +73,7 @@ struct Step {
   Attrs attrs;
   std::string comment;
   std::string g, p, q;
+  std::string s;  // pre-section code
   bool pattern = true;
 };
 
@@ -98,7 +99,8 @@ inline Bytes stepItem(const Step &s) {
     Bytes d = tlvItem(static_cast<uint16_t>(0xDC00 | (s.type & 0xFF)), "d", attrs);
     inner.insert(inner.end(), d.begin(), d.end());
   }
-  for (const auto &[name, src] : {std::pair{"g", &s.g}, std::pair{"p", &s.p}, std::pair{"q", &s.q}}) {
+  for (const auto &[name, src] :
+       {std::pair{"g", &s.g}, std::pair{"p", &s.p}, std::pair{"q", &s.q}, std::pair{"s", &s.s}}) {
     if (src->empty()) continue;
     Bytes code = tlvItem(0xCC00, name, compiled(*src));
     inner.insert(inner.end(), code.begin(), code.end());

@@ -1,15 +1,16 @@
-// Data section editor: soft keys, help and running field code (veq/dse.h).
+// Data section editor: running field code (veq/dse.h).
 //
-// Field code runs through the interpreter with empty field-code hooks: it
-// reaches the fields only as items of the values buffer. The soft-key sets
-// and help of forms come with the field code; until then they install and
-// show nothing.
+// Field code runs through the interpreter with the section statement, the
+// gosub lookup and the system fields of veq/dse_bhook.h; reading and
+// writing data fields and variables from code is not hooked yet: code
+// reaches the fields as items of the values buffer.
 #include <cstdio>
 #include <cstring>
 
 #include "veq/bas_ip.h"
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
+#include "veq/dse_bhook.h"
 #include "veq/hoi_dd.h"
 
 namespace {
@@ -40,10 +41,6 @@ extern "C" {
 
 void (*dse_codeprobe)(int option) = nullptr;
 
-int dse_skh(int) { return 0; }
-
-int dse_rehelp(int, uint8_t *, uint8_t *) { return 0; }
-
 const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char *trace) {
   if (dse_cur == nullptr || bp == nullptr) return nullptr;
   SSM_SD *sd = dse_cur->sect;
@@ -65,7 +62,10 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->dial = dse_cur->dial_buf;
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
-  bp->sectHook = bp->fieldHook = bp->varHook = bp->sysFieldHook = bp->gosubHook = nullptr;
+  bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
+  bp->fieldHook = bp->varHook = nullptr;
+  bp->sysFieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bosys));
+  bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;
   // Pre- and post-field code runs under the debugger while the status-line
   // switch asks for it; other code and sections marked so never do.
@@ -78,7 +78,10 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   dse_rekeys(&kt, &kv);
   if (bp->keyType == nullptr) bp->keyType = kt;
   if (bp->keyValue == nullptr) bp->keyValue = kv;
+  const int outerOpt = dse_codeopt();
+  dse_setcodeopt(option);
   bas_ip(bp);
+  dse_setcodeopt(outerOpt);
   if (dse_codeprobe != nullptr) dse_codeprobe(option);
   if (bp->state == BAS_ST_KEY && bp->keyType != nullptr && bp->keyValue != nullptr) {
     // The key code published goes to the dialogue as numbers.

@@ -10,12 +10,16 @@
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/bas.h"
 #include "veq/dse.h"
+#include "veq/dse_bhook.h"
+#include "veq/dse_print.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/kernel/clock.h"
 #include "veq/mlh_msg.h"
 #include "veq/tlv_levl.h"
+#include "veq/vth_tdeb.h"
 
 namespace {
 
@@ -142,11 +146,18 @@ int dse_init(void) {
 }
 
 // Opening and closing a dialogue switch the editor's soft keys off.
-int dse_open(void) { return dse_skh(12); }
+int dse_open(void) {
+  // The hooks by which any code of the dialogue reaches data sections.
+  bas_proc(1, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bdfi)));
+  bas_proc(8, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bfop)));
+  vth_tdeb(16, dse_helpr);
+  return dse_skh(12);
+}
 int dse_close(void) { return dse_skh(12); }
 
 int dse_kill(void) {
   if (dse_cur == nullptr) return 0;
+  dse_skh(12);
   dse_xclose();
   if (g_cur.values != nullptr) tlv_close(g_cur.values);
   g_cur = DSE_CUR{};
@@ -362,14 +373,17 @@ int dse_uded(SSM_SD *sd, TLV_ADM *level) {
   return rc;
 }
 
-int dse_ptunit(SSM_SD *, TLV_ADM *buf, uint16_t type, const char *name, int) {
+int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind) {
   if (buf == nullptr) return 51;
-  const TLV_ITEMREF *ref = (type & TLV_T_FID) != 0 && name != nullptr ? tlv_witem(buf, type, name, 0, "")
-                                                                      : tlv_wnid(buf, type, 0, "");
-  return ref != nullptr ? 0 : 51;
+  // A unit of print text takes the lines; a constructor (the unit of a page
+  // description) stays empty.
+  const bool text = (type & TLV_T_CONSTR) == 0;
+  const TLV_ITEMREF *ref = (type & TLV_T_FID) != 0 && name != nullptr ? tlv_witem(buf, type, name, text ? 1 : 0, "")
+                                                                      : tlv_wnid(buf, type, text ? 1 : 0, "");
+  if (ref == nullptr) return 51;
+  if (!text || sd == nullptr) return 0;
+  return kind == 4 ? dse_pdynf(sd, buf) : dse_psect(sd, buf);
 }
-
-int dse_reBCR(int, const char *) { return 42; }
 
 }  // extern "C"
 

@@ -69,6 +69,7 @@ struct Cycle {
   int rc = 0;
   uint32_t sub = 0;
   int autoDup = 0;   // the duplicate key was given to this field at once (_auto)
+  int fieldKeys = 0; // the field's soft keys were installed for this read
   int armed = 0;     // the card reader was armed for this field
   int fillOpt = 0;   // VEQ_OPT holds '.': a fill run behind the value being read
   int fillLen = 0, fillCol = 0;
@@ -276,6 +277,21 @@ void writeField(int no) {
   if (sect() == nullptr) return;
   const SectionValues sv(sect());
   writeFieldOf(sect(), no, sv);
+}
+
+// The keys of type 8 that end a field's read (a star, bit 7, on 9 and 15).
+const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
+                          0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+
+// True when a field's read takes the key: runtime keys (type 3) and the
+// type-8 keys that end a field.
+bool readTakes(uint8_t type, uint8_t value) {
+  if (type == 3) return true;
+  if (type != 8) return false;
+  for (size_t i = 4; i < sizeof kFkeys; ++i) {
+    if ((kFkeys[i] & 0x7F) == (value & 0x7F)) return true;
+  }
+  return false;
 }
 
 // ---- Messages -------------------------------------------------------------------------
@@ -756,6 +772,20 @@ void dse_renext(void) {
 
 // ---- Publishing and ending --------------------------------------------------------------
 
+// Hands the current field's value out as "!FID" when an exit number ends
+// input, so that the caller's exit handler reads what was entered.
+static void handFid() {
+  if (dse_cur == nullptr || dse_cur->pb_buf == nullptr || curField() <= 0) return;
+  for (int i = 0; i < 8 && tlv_ditem(dse_cur->pb_buf, kHandOut, nullptr) == 0; ++i) {
+  }
+  TLV_ADM *list = tlv_loa(dse_cur->pb_buf, kHandOut, nullptr, nullptr);
+  if (list == nullptr) return;
+  const TLV_ITEMREF *r = curValue();
+  const std::string text = valueText(r);
+  tlv_witem(list, TLV_TEXT, "!FID", static_cast<int32_t>(text.size() + 1), text.c_str());
+  tlv_lcl(list);
+}
+
 void dse_repb(void) {
   if (pb() == nullptr || curField() <= 0) return;
   std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
@@ -821,7 +851,10 @@ int dse_rekey(int) {
       case 7: g.op = 1; g.firstKey = 1; break;
       case 8: {
         uint8_t ht = 0, hv = 0;
-        if (dse_rehelp(0, &ht, &hv) != 0) {
+        dse_cur->cur_no = static_cast<uint16_t>(curField());
+        const int helped = dse_rehelp(0, &ht, &hv);
+        g.fieldKeys = 0;  // a help section took the soft keys along
+        if (helped != 0) {
           // Help ended with a key: input ends with it.
           g.ktype = ht;
           g.kval = hv;
@@ -957,6 +990,7 @@ int dse_refld(int continuation) {
             dse_resdat();
             if (pb() != nullptr) hoi_pbput32(pb(), HOI_EXT_RC, 6);
             dse_repb();
+            handFid();
             putRc(4);
             g.stop = 5;
             g.op = 7;
@@ -975,8 +1009,17 @@ int dse_refld(int continuation) {
         default:
           break;
       }
-      if (keySet && !(g.ktype == 8 && g.kval == 0)) {
-        // The key set by the code ends the field as if it had been typed.
+      const int org = origin();
+      if (keySet && !(g.ktype == 8 && g.kval == 0) && !g.pass && org != DSE_O_NOKB && org != DSE_O_EVENT &&
+          readTakes(g.ktype, g.kval) && dse_rstp() == 1) {
+        // A key set by the code for a field the cursor stops at goes into the
+        // key buffer: the field's read receives it behind what was typed
+        // ahead. A field the cursor passes would leave it for another field,
+        // and a key the read does not take (a dialogue step, type 12) would
+        // be lost with an alarm: those end the field at once.
+        vth_keybuf(nullptr, g.ktype, g.kval);
+      } else if (keySet && !(g.ktype == 8 && g.kval == 0)) {
+        // Otherwise the key ends the field as if it had been typed.
         g.pass = 0;
         g.op = g.ktype == 12 ? 5 : 2;
         g.minus = rebuf();
@@ -1101,16 +1144,20 @@ int dse_refld(int continuation) {
       vth_frame(lwinOf(sect()), style, line, f.col + sect()->col, 1, f.displayWidth);
     }
   }
-  // The keys of type 8 that end a field (a star, bit 7, on 9 and 15).
-  static const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
-                                   0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
   // The field's guidance text at its first read (not when _auto gives it
   // the duplicate key at once).
   if (!continuation && !(g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1)) {
     dse_msg(sect(), curFd(), 4);
   }
+  if (dse_cur->sect_keys == nullptr) dse_skh(1);
+  g.fieldKeys = 0;
   while (g.op == 0) {
     g.keysRead = 1;
+    if (!g.fieldKeys) {
+      dse_cur->cur_no = static_cast<uint16_t>(curField());
+      dse_skh(2);
+      g.fieldKeys = 1;
+    }
     if (g.canType && (kind & 0x80) != 0 && !g.autoDup && slh_switch(SLH_QUERY, kAuto) == 1) {
       // Once per field: without duplicate code the key writes the field
       // again, and a second duplicate key would never let it be read.
@@ -1274,6 +1321,7 @@ int dse_reend(void) {
     // An exit number ends input towards the caller with 4.
     if (pb() != nullptr) hoi_pbput16(pb(), HOI_EXIT_NO, static_cast<uint16_t>(exitNo));
     dse_repb();
+    handFid();
     putRc(4);
     g.stop = 5;
     g.op = 7;
@@ -1402,6 +1450,7 @@ int dse_reack(int op) {
     g.ktype = savedT;
     g.kval = savedV;
     uint8_t ht = 0, hv = 0;
+    dse_cur->cur_no = static_cast<uint16_t>(curField());
     if (dse_rehelp(0, &ht, &hv) != 0) {
       if (op == 4) dse_rerdat(4);
       g.ktype = ht;
@@ -1541,6 +1590,7 @@ int dse_reoper(void) {
               break;
             }
           }
+          dse_cur->cur_no = static_cast<uint16_t>(curField());
           if (const int rc = dse_reBCR(org / 2, text); rc != 0) {
             stopWith(rc);
             dropCardOnly();
@@ -1747,9 +1797,18 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   }
   if ((g.sub & 0x01) == 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) != 0) {
     // The dialogue gave the section no input: refused, nothing handed
-    // back. With bit 0x01 (hand back only) the cycle passes its fields.
+    // back. Bit 0x01 (hand back only) takes no input and is not refused.
     putRc(11);
     return 11;
+  }
+  if ((g.sub & 0x01) != 0 && (sd->sd_flags2 & SSM_SDF2_NOINPUT) == 0) {
+    // Hand out only: the values as they stand, all of them (0x4000) or
+    // those of the name list, without an input cycle and so without
+    // taking a key of the operator's type-ahead. (A section without input
+    // runs its cycle, which never waits for a key.)
+    dse_rpost(p, db, 0, g.sub);
+    g.rc = static_cast<int>(hoi_pbu32(p, HOI_RC) & 0xFFFF);
+    return g.rc;
   }
   // The index: browse (0x4000) opens it from all fields unless it is open
   // so already; update opens it from the request's name list, or from all
@@ -1980,3 +2039,5 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
 }
 
 }  // extern "C"
+
+extern "C" int dse_scopy(SSM_SD *sd, int no, const char *text, int len) { return scopy(sd, no, text, len); }

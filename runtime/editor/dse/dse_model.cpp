@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "veq/dse.h"
+#include "veq/dse_bhook.h"
 #include "veq/vth.h"
 
 namespace {
@@ -191,6 +192,26 @@ int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out) {
   return code;
 }
 
+void dse_dfflags(SSM_SD *sd, uint32_t e, uint8_t *flagsOut, uint8_t *protOut) {
+  const DSE_SR *sr = record(sd);
+  uint8_t flags = 0, prot = 0;
+  if (sr != nullptr && sr->obj != nullptr) {
+    const uint8_t *obj = sr->obj;
+    const uint8_t kind = obj[e + 8], input = obj[e + 9];
+    const uint32_t word = rd16(obj, e + 10);
+    if (input & 0x02) flags |= DSE_FAF_MAND;
+    if (input & 0x80) flags |= DSE_FAF_COMMON;
+    if (kind & 0x04) flags |= DSE_FAF_LOCAL;
+    if (kind & 0x20) flags |= DSE_FAF_VISIBLE;
+    if (input & 0x04) flags |= DSE_FAF_POSTALWAYS;
+    if (input & 0x10) flags |= DSE_FAF_AUTOEOI;
+    flags = static_cast<uint8_t>(flags | ((word >> 4 & 3) << 6));
+    prot = (input & 0x40) ? 1 : 0;
+  }
+  if (flagsOut != nullptr) *flagsOut = flags;
+  if (protOut != nullptr) *protOut = prot;
+}
+
 int dse_defatr(SSM_SD *sd) {
   DSE_SR *sr = record(sd);
   if (sr == nullptr || sr->obj == nullptr || dse_cur == nullptr || dse_cur->values == nullptr) return 51;
@@ -218,7 +239,7 @@ int dse_defatr(SSM_SD *sd) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t e = kHead + i * kEntry;
     uint8_t *fa = tab.data() + 4 + i * kEntry;
-    const uint8_t kind = obj[e + 8], input = obj[e + 9];
+    const uint8_t kind = obj[e + 8];
     const uint32_t word = rd16(obj, e + 10);
     fa[DSE_FA_ORIGIN] = static_cast<uint8_t>(dse_dfm_g(sd, e, nullptr));
     wr16(fa, DSE_FA_ROW, rd16(obj, e + 20));
@@ -226,16 +247,7 @@ int dse_defatr(SSM_SD *sd) {
     wr16(fa, DSE_FA_VLEN, rd16(obj, e + 12));
     wr16(fa, DSE_FA_WIDTH, rd16(obj, e + 14));
     wr16(fa, DSE_FA_MINLEN, rd16(obj, e + 16));
-    uint8_t flags = 0;
-    if (input & 0x02) flags |= DSE_FAF_MAND;
-    if (input & 0x80) flags |= DSE_FAF_COMMON;
-    if (kind & 0x04) flags |= DSE_FAF_LOCAL;
-    if (kind & 0x20) flags |= DSE_FAF_VISIBLE;
-    if (input & 0x04) flags |= DSE_FAF_POSTALWAYS;
-    if (input & 0x10) flags |= DSE_FAF_AUTOEOI;
-    flags = static_cast<uint8_t>(flags | ((word >> 4 & 3) << 6));
-    fa[DSE_FA_FLAGS] = flags;
-    fa[DSE_FA_PROT] = (input & 0x40) ? 1 : 0;
+    dse_dfflags(sd, e, &fa[DSE_FA_FLAGS], &fa[DSE_FA_PROT]);
     if ((kind & 3) == 0) {
       const uint32_t width = rd16(obj, e + 14);
       if (width != 0) std::memcpy(tab.data() + maskAt, obj + masks + (word >> 6), width);

@@ -191,6 +191,15 @@ std::string lme_typed() {
   return sr != nullptr && sr->free_text != nullptr ? std::string(sr->free_text) : std::string();
 }
 
+void lme_drawInput(LME_SR *sr) {
+  if (sr == nullptr || lme_cur == nullptr || lme_cur->sect == nullptr) return;
+  std::string field(sr->inp_width, lme_cur->fill_char);
+  const std::string typed = lme_typed();
+  field.replace(0, std::min(typed.size(), field.size()), typed.substr(0, field.size()));
+  if (!field.empty())
+    ssm_geds(lme_cur->sect, sr->inp_row, sr->inp_col, field.c_str(), static_cast<uint16_t>(std::min<size_t>(field.size(), 0xFFFF)));
+}
+
 extern "C" {
 
 int lme_cmpsiz(int16_t *lay) {

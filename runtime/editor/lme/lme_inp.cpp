@@ -8,6 +8,7 @@
 
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
+#include "veq/hth.h"
 #include "veq/mlh_msg.h"
 #include "veq/skh.h"
 #include "veq/slh.h"
@@ -39,15 +40,6 @@ int primaryLines() {
 std::vector<LmeItem> &ents() { return rec()->list->ents; }
 bool valid(int i) { return i >= 0 && i < static_cast<int>(ents().size()) && lme_isCons(ents()[static_cast<size_t>(i)]); }
 uint8_t &state(int i) { return ents()[static_cast<size_t>(i)][1]; }
-
-// Draws the typed text over the input field.
-void drawInput(LME_SR *sr) {
-  std::string field(sr->inp_width, lme_cur->fill_char);
-  const std::string typed = lme_typed();
-  field.replace(0, std::min(typed.size(), field.size()), typed.substr(0, field.size()));
-  if (!field.empty())
-    ssm_geds(lme_cur->sect, sr->inp_row, sr->inp_col, field.c_str(), static_cast<uint16_t>(std::min<size_t>(field.size(), 0xFFFF)));
-}
 
 void putCfId(const std::string &v) {
   char *id = reinterpret_cast<char *>(lme_cur->pb->bytes + HOI_CF_ID);
@@ -142,6 +134,16 @@ int lme_rinit(void) {
     sub &= ~kMulti;
     hoi_pbput32(pb, HOI_SUB_FUN, sub);
     if ((sr->flags & LME_FREE) != 0) markFromId = true;
+    if (sr->better == 0 && sr->keys == nullptr && lme_cur->keys_name != nullptr) {
+      // The list's soft keys (set 3 of the "lm4" object, push buttons) for
+      // the section's form, kept until the section goes.
+      const std::string set = std::string(lme_cur->keys_name) + ".3>pb";
+      HOI_ROOT *root = hoi_cddr();
+      HOI_DD *dd = root != nullptr ? root->cur : nullptr;
+      const SSM_FD *fd = sd->pd != nullptr ? sd->pd->fd : nullptr;
+      skh_gact(nullptr, fd != nullptr ? fd->form_no : 0, 0, dd != nullptr ? dd->dialNo : 0,
+               dd != nullptr && dd->dirPath != nullptr ? dd->dirPath : "", set.c_str(), &sr->keys);
+    }
   }
   if (hoi_pbu32(pb, HOI_RC) == 2) markFromId = true;
   hoi_pbput32(pb, HOI_RC, 0);
@@ -219,19 +221,22 @@ int lme_reinp(void) {
     if (ssm_bord(sd, sr->head_rows, sr->foot_rows) == 1) sr->flags |= LME_FIXROWS;
     sr->lb_state = 2;
     lme_displ(sd, 0, sd->rows);
-    if (sr->better != 0) drawInput(sr);
+    if (sr->better != 0) lme_drawInput(sr);
     sr->lb_state = 1;
     sd->state = SSM_SHOWN;
     // The marker of the current entry in the freshly filled list.
     if (lme_cur->cur >= 0 && sr->multi == 0 && listWin(sd) != nullptr)
       vth_adlb(4, listWin(sd), nullptr, lme_cur->cur + 1);
   }
-  if (TLV_ADM *set = tlv_open(nullptr, 64, 0, nullptr, 0, nullptr); set != nullptr) {
-    tlv_wnid(set, 0xC408, sizeof kFkt, kFkt);
-    ssm_xfkt(sd, set, 0, 8);
-    tlv_close(set);
-  }
-  if (sr->better != 0 && sr->lb_state == 1) drawInput(sr);
+  const auto functionKeys = [sd] {
+    if (TLV_ADM *set = tlv_open(nullptr, 64, 0, nullptr, 0, nullptr); set != nullptr) {
+      tlv_wnid(set, 0xC408, sizeof kFkt, kFkt);
+      ssm_xfkt(sd, set, 0, 8);
+      tlv_close(set);
+    }
+  };
+  functionKeys();
+  if (sr->better != 0 && sr->lb_state == 1) lme_drawInput(sr);
   int result = 0;
   uint8_t kt = 0, kv = 0;
   for (bool done = false; !done;) {
@@ -250,7 +255,13 @@ int lme_reinp(void) {
       switch (kv) {
         case 5: case 17: case 26: lme_select(1); break;
         case 8:
-          if (lme_cur->help_ends == 0) done = false;  // help lines come with the help handler
+          if (lme_cur->help_ends == 0) {
+            // The help lines; the input goes on whatever key left them.
+            uint8_t ht = 0, hv = 0;
+            hth_dmlin(nullptr, &ht, &hv);
+            functionKeys();
+            done = false;
+          }
           break;
         case 15: result = 3; break;
         case 23:
@@ -401,7 +412,7 @@ void lme_nchar(int ch) {
     lme_marker();
     sr->flags |= LME_FREE;
   }
-  if (sr->better != 0) drawInput(sr);
+  if (sr->better != 0) lme_drawInput(sr);
 }
 
 void lme_bsp(void) {
@@ -424,7 +435,7 @@ void lme_bsp(void) {
       lme_marker();
     }
   }
-  drawInput(sr);
+  lme_drawInput(sr);
 }
 
 int lme_remem(void) {

@@ -51,3 +51,6 @@ std::string lme_sortKey(const LmeItem &it, uint32_t subFun);
 void lme_shell(std::vector<LmeItem> &ents, uint32_t subFun);
 // The typed text of lme_cur's section (empty without one).
 std::string lme_typed();
+// Draws the input field of lme_cur's section: fill characters with the
+// typed text over their start.
+void lme_drawInput(LME_SR *sr);

@@ -336,6 +336,9 @@ int lme_displ(SSM_SD *sd, int first, int count) {
       if (draw && row >= first && row < first + count) lme_wline(row, line.c_str(), static_cast<int>(line.size()));
       ++row;
     }
+    // The input field of its own row behind the headings (VEQ_BETTERLIST)
+    // or inside an input line, with what was typed.
+    if (sr->better != 0 && sr->inp_kind == 1 && sr->inp_row >= first && sr->inp_row < first + count) lme_drawInput(sr);
     VTH_LS *ls = listWin(sd);
     if (ls != nullptr && (sr->lb_state == 2 || (sr->lb_state == 1 && (sr->flags & LME_REFILL) != 0))) {
       vth_adlb(1, ls, nullptr, 0);

@@ -7,6 +7,7 @@
 #include "veq/bind_tlv.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
+#include "veq/hth.h"
 #include "veq/mlh_msg.h"
 #include "veq/pse.h"
 #include "veq/skh.h"
@@ -371,9 +372,20 @@ int pse_reinp(void) {
           break;
         }
         case 8:
-          // Help: with row operations left to the dialogue the input ends;
-          // the help lines themselves come with the help handler.
-          if (dialogue) ended = true;
+          // Help: with row operations left to the dialogue the input ends.
+          // Otherwise the help lines; a key that leaves them with a result
+          // of its own (exit, cancel) ends the input with it.
+          if (dialogue) {
+            ended = true;
+          } else {
+            uint8_t ht = 0, hv = 0;
+            if (const int hrc = hth_dmlin(nullptr, &ht, &hv); hrc != 0) {
+              ended = true;
+              result = hrc;
+              kt = ht;
+              kv = static_cast<uint8_t>(hv & 0x7F);
+            }
+          }
           break;
         case 10:
           c.cur_col = static_cast<int16_t>(sd->cols - 1);

@@ -158,6 +158,38 @@ TEST_F(VthKa, NumericFieldsKeepTheirDigitCounts) {
          {"the separator on the separator with Insert on", "1.2", 6, num, 1, "." + kDone, "1.2", 8, 1, 1, 3, 2}});
 }
 
+TEST_F(VthKa, AClickTakesItsPositionOnlyWhenItLiesInTheField) {
+  // The field lies on row 1 from column 2; a click elsewhere leaves its
+  // position queued for the caller to find what was clicked.
+  struct Case {
+    const char *what;
+    int32_t row, col;
+    std::string text;
+    int type, value;
+    int32_t left;  // values left in the FIFO
+  } cases[] = {
+      {"inside: the cursor goes to the end of the text", 1, 5, "abc", 8, 1, 0},
+      {"on another row", 3, 2, "ab", 3, 50, 2},
+      {"behind the field", 1, 7, "ab", 3, 50, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vth_fifo(2, nullptr);
+    int32_t row = c.row, col = c.col;
+    vth_fifo(1, &row);
+    vth_fifo(1, &col);
+    char buf[16];
+    const VTH_FIELD f = run({c.what, "ab", 5, 0, 0, ev(3, 50) + "c" + kDone, "", 0, 0, 0}, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), c.text);
+    EXPECT_EQ(f.keyType, c.type);
+    EXPECT_EQ(f.keyValue, c.value);
+    int32_t left = 0, v = 0;
+    while (vth_fifo(0, &v) == 1) ++left;
+    EXPECT_EQ(left, c.left);
+    vth_pmkb(1, nullptr, 0, 0);
+  }
+}
+
 TEST_F(VthKa, AcknowledgeReadsAKeyAtACell) {
   vth_evme_keyOp(3, 13);
   vth_evme_keyOp(8, 4);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "veq/dec.h"
 #include "veq/bas.h"
 #include "veq/hoi_dd.h"
 #include "veq/pm_ctl.h"
@@ -189,12 +190,18 @@ TEST_F(VthOpen, OpenWritesItsItemsKeysAndTablesAndCloseTakesThemDown) {
   EXPECT_EQ(table.back().fs, AF_VIRTUALKEY | AF_CONTROL | AF_SHIFT);
   EXPECT_EQ(table.back().cmd, VTH_CMD_PREVDIAL);
 
+  // The graph debuggers' session.
+  auto *session = static_cast<dec_ses_Adm *>(hoi_cddr()->decSession);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(dec_ses_window(session), 0u) << "its window object is never made";
+
   // The interpreter's hooks and the start subroutine.
   EXPECT_NE(bas_hook(4), nullptr);
   EXPECT_EQ(bas_hook(7), reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(vth_twin)));
   EXPECT_EQ(item(env.dial, "started"), "yes");
 
   ASSERT_EQ(vth_close(root_->cur), 0);
+  EXPECT_EQ(hoi_cddr()->decSession, nullptr) << "the session went with the windows";
   EXPECT_EQ(item(env.dial, "killed"), "kill") << "the end subroutine sees the event";
   EXPECT_EQ(bas_hook(7), nullptr);
   EXPECT_EQ(g->primary, nullptr);

@@ -299,7 +299,7 @@ TEST_F(VthWp, LabelsAreShownInThePcCodePage) {
 // A section's list box hides its borders outside the client; next to header
 // or footer rows its border is inside, and the frame grows by one border for
 // each, keeping its top edge. Sizing the frame later keeps whole list rows.
-TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooter) {
+TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooterAndBeginsUnderTheHeaderRows) {
   const int32_t by = pm_querySysValue(SV_CYSIZEBORDER);
   ASSERT_GT(by, 0);
   struct Case {
@@ -319,7 +319,10 @@ TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooter) {
     ASSERT_NE(vth_oplb(0, ls, 2, 2, 12, 20), nullptr);
     PM_RECT after{};
     pm_queryWindowRect(ls->client, &after);
-    const int32_t grow = (c.header > 0 ? by : 0) + (c.footer > 0 ? by : 0);
+    // Next to header rows the frame also grows by the grid's top offset, so
+    // that the list box begins where the last header row ends.
+    const int32_t gap = ls->bottomOff + ls->frameMargin;
+    const int32_t grow = (c.header > 0 ? by + gap : 0) + (c.footer > 0 ? by : 0);
     EXPECT_EQ(after.yTop - after.yBottom, before.yTop - before.yBottom + grow);
     PM_SWP frame{};
     pm_queryWindowPos(ls->frame, &frame);
@@ -328,7 +331,10 @@ TEST_F(VthWp, ASectionListBoxGrowsItsFrameByABorderPerHeaderAndFooter) {
     pm_queryWindowPos(ls->listBox, &box);
     const int32_t cell = ls->cellCy, height = after.yTop - after.yBottom;
     EXPECT_EQ(box.y, c.footer > 0 ? c.footer * cell : -by);
-    EXPECT_EQ(box.y + box.cy, c.header > 0 ? height - c.header * cell : height + by);
+    EXPECT_EQ(box.y + box.cy, c.header > 0 ? height - c.header * cell - gap : height + by);
+    if (c.header > 0) {
+      EXPECT_EQ(box.y + box.cy, (ls->visLines - c.header) * cell + ls->remV + 1) << "under the header rows";
+    }
     ASSERT_GT(ls->lbLineH, 0);
     // The frame sized by a row and a bit: whole list rows.
     pm_setWindowPos(ls->frame, PM_HWND_TOP, 0, 0, frame.cx, frame.cy + ls->lbLineH + 1, SWP_SIZE);

@@ -85,6 +85,120 @@ std::string rez_format(const std::string &format, std::initializer_list<FmtArg> 
 // The text of a dialogue-buffer item (empty when missing).
 std::string rez_db_text(const char *key);
 
+// Field Basic code, while a section is edited in the cross-reference
+// table as graph programs (pre and post chains), merged back for filing.
+// The message key of a field name that is not valid; null when it is.
+const char *dsr_03_check_fid_name(const std::string &name);
+// The code of a field's item 2 (pre) or 1 (post) as a graph program: an
+// item in graph form copied, byte-code lines with their remarks of the
+// field code area printed and compiled anew (a failing line closes down
+// with its code).
+std::vector<uint8_t> rez_t2_basic_line_chain(const uint8_t *obj, int field, int item);
+// The cross-reference table of the section with the fields' code chains.
+void rez_t1_make_cross_ref();
+// The section without items 1 and 2 and without a field code area.
+void rez_t3_remove_basic();
+// Both, and with grid the edit structure and the refresh switch.
+void rez_03_build_tables(bool grid);
+// A field's option mask and flags in line with its chains.
+void dsb_e05_cross_ref(int field);
+// A graph program's text as a field's code (kind 1 pre, else post): 0, or
+// the compiler's code (the chain then empty).
+int dsb_d4_basic(const std::string &text, int kind, int field);
+// A field's pre and post code as graph text; 0 or 51.
+int dsb_r01_export_basic(int field, std::string &pre, std::string &post, bool &hasPre, bool &hasPost);
+// The Basic function of the main loop (6 post code, 16 pre code): 2.
+int dsb_a00_main(int code);
+// Whether a name is a word of VEQ-Basic (exact case).
+bool rez_is_keyword(const std::string &name);
+
+// Field names: the dialogue (2), the check of the current field name as
+// field n's new name (0 valid and entered in the table, 1 after a
+// message), the names written into the object with the references of
+// items 3 and 6 following them, the rename command (dialogue item
+// "newfid"), the list "<li>a<li>bb" as item "sectfids" of a named buffer,
+// and the field marks in the editing window.
+int dsn_00_main();
+int dsn_n3_validate_id(int n);
+void dsn_03_make_obj();
+void dsn_d2_modify_name();
+int dsn_d1_send_fids(const char *buf);
+void dsn_n1_mark_and_send(int n);
+void dsr_06_set_field_decorations(int n);
+void dsr_07_reset_field_decorations(int n);
+
+// Section options: the dialogue on the form DSCSEC (2), the object's
+// section values into sattr and back, the checks of "ml", "mc" and
+// "sechtext" (field exits 3, 4 and 5: null accepted, else the message).
+int dss_00_main();
+void dss_05_unpack();
+void dss_04_build();
+const char *dss_x1_max_line_test(const char *text, KOZ_PB *pb, void *table);
+const char *dss_x2_max_col_test(const char *text, KOZ_PB *pb, void *table);
+const char *dss_x3_help_test(const char *text, KOZ_PB *pb, void *table);
+// Field attributes: the dialogue on DSCFA0 or DSCFA1 (2), field k's
+// attributes into fattr (with its decimal kind) and packed back into its
+// fix table entry and option list, the checks of exits 6 to 14 (null
+// accepted, else the message; a warning sets the block's ext_rc to 8).
+int dsa_00_main();
+void dsa_04_unpack(int k);
+void dsa_a0_make_sect_obj(int k);
+int dsa_decimal_kind();
+const char *dsa_x1_def_val(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x2_dupl_val(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x3_help_test(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x4_print_pos_line(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x5_print_pos_col(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x6_min_len(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x7_dec_enter(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x8_input_device(const char *text, KOZ_PB *pb, void *table);
+const char *dsa_x9_fid_list(const char *text, KOZ_PB *pb, void *table);
+// Imports from a named buffer for the current field: attributes, and the
+// options (prompt, its decoration, class and comment as the dialogue
+// selects them, template); 1 without a dynamic field.
+int dsa_d3_fattr(const char *buf);
+int dsa_d6_opts(const char *buf);
+
+// The field under the cursor after the make step: its picture from its
+// first cell, that cell's row and column (from 1), decoration, the cursor
+// (from 1), the type "static", "empty", "numeric" or "alphanum", its name.
+struct Picture {
+  std::string picture, type, name;
+  int field = 0, row = 0, col = 0, curRow = 0, curCol = 0;
+  uint32_t deco = 0;
+};
+Picture dsm_f4_get_picture();
+// The cursor field's description and attributes (with its code as text)
+// into a named buffer for the field operation; 0, else the runtime's code.
+int dsa_d1_cut_fattr(const char *buf, int command);
+
+// The look-up: the menu of the object names of a file (of kind letter, 0
+// every kind) or, without a file, of the object files; a chosen name goes
+// into the form's current input field. The menu's result (above 3 closes
+// down; 3 without a key shows "ERR42EMLI").
+int dsf_07_menu(const char *file, int letter);
+// The look-up of a reference field: its own text, else the creator's file
+// name, without ".koz".
+void rez_lookup(const char *referenceField);
+
+// Fields from the data dictionary (command 40): prompt and picture at the
+// cursor, room made in the row, name, attributes, code and options taken
+// over as the dialogue selects; 0 placed (or declined), -1 after a
+// failure, every change undone.
+int dsm_d0_dd();
+int dsm_f1_make_room(int n);
+int dsm_f2_add_field(const std::string &text, uint32_t deco, bool isField);
+int dsm_f3_check_and_count(const std::string &text);
+void dsm_d7_bas_add(const std::string &buf, int which);
+uint32_t dsm_sdec_def();
+uint32_t dsm_ddec_def();
+// The creator's field-exit table (exit number - 1).
+AWI_EXIT *rez_exits();
+
+// Decoration words and their text ("ri,ul,fgred").
+std::string dsm_d1_dec(uint32_t word);
+uint32_t dsm_d2_dec(const std::string &text);
+
 // Main loop; the result for the runtime.
 int zdl_main();
 void rez_i6_model_prep();

@@ -630,4 +630,84 @@ struct gedDescription {
   void Parse(const char *text, void *bitmapContext = nullptr);
 };
 
+// ---- The control's messages and notifications ------------------------------
+
+// Messages a host sends a "VeqGraphControl" window (and any graph window):
+// the line and item it works on, contents, selection and user data. The
+// record of GEDM_SETITEMCONTENTS (tagSETITEMCONTENTS), the data formats,
+// selection scopes and delete types are in veq/ged_graph.h. Line indexes
+// and item ids in arrays are 32-bit; addresses are pointer-sized.
+enum : uint32_t {
+  GEDM_SETBITMAPCONTEXT = 0x1000,
+  GEDM_REMOVEALL = 0x1001,
+  GEDM_CUSTOMIZE = 0x1002,
+  GEDM_QUERYCURRENTLINE = 0x1005,
+  GEDM_SETCURRENTLINE = 0x1006,
+  GEDM_QUERYCURRENTITEMID = 0x1007,
+  GEDM_SETCURRENTITEMID = 0x1008,
+  GEDM_QUERYCURRENTINDEX = 0x1009,
+  GEDM_QUERYCURRENTITEM = 0x100A,
+  GEDM_QUERYSELSCOPE = 0x100B,
+  GEDM_SETDATAFORMAT = 0x100C,
+  GEDM_QUERYDATAFORMAT = 0x100D,
+  GEDM_SETSELSCOPE = 0x100E,
+  GEDM_TREELINESON = 0x100F,
+  GEDM_TREELINESOFF = 0x1010,
+  GEDM_COMPRESSMARKSON = 0x1011,
+  GEDM_COMPRESSMARKSOFF = 0x1012,
+  GEDM_EDITORON = 0x1013,
+  GEDM_EDITOROFF = 0x1014,
+  GEDM_QUERYLINECOUNT = 0x1015,
+  GEDM_QUERYSELECTCOUNT = 0x1016,
+  GEDM_QUERYSELECTARRAY = 0x1017,
+  GEDM_QUERYALL = 0x1018,
+  GEDM_INSERT = 0x1019,
+  GEDM_DELETE = 0x101A,
+  GEDM_REPLACE = 0x101B,
+  GEDM_QUERYLINESELECTED = 0x101C,
+  GEDM_QUERYLINECLASS = 0x101D,
+  GEDM_QUERYLINETYPE = 0x101E,
+  GEDM_QUERYSUBLINECOUNT = 0x101F,
+  GEDM_QUERYLINEEXPANDED = 0x1020,
+  GEDM_EXPANDLINE = 0x1021,
+  GEDM_COLLAPSELINE = 0x1022,
+  GEDM_QUERYLINELEVEL = 0x1023,
+  GEDM_QUERYITEMSELECTCOUNT = 0x1024,
+  GEDM_QUERYITEMSELECTARRAY = 0x1025,
+  GEDM_QUERYITEMSELECTED = 0x1026,
+  GEDM_SETITEMFOCUS = 0x1027,
+  GEDM_SETITEMSELECTED = 0x1028,
+  GEDM_QUERYITEMCLASS = 0x1029,
+  GEDM_QUERYITEMTEXTLENGTH = 0x102A,
+  GEDM_QUERYITEMTEXT = 0x102B,
+  GEDM_SETITEMCONTENTS = 0x102C,
+  GEDM_QUERYUSERDATA = 0x102D,
+  GEDM_SETUSERDATA = 0x102E,
+  GEDM_QUERYUSERDATATYPE = 0x102F,
+  GEDM_SETUSERDATATYPE = 0x1030,
+  GEDM_QUERYUSERDATASIZE = 0x1031,
+  GEDM_SETUSERDATASIZE = 0x1032,
+  GEDM_QUERYALLSIZE = 0x1033,
+  GEDM_SUSPENDPAINT = 0x1034,
+};
+
+// WM_COMMAND notifications to the parent: mp1 is the control's id in the
+// low 16 bits and the code in the high 16 bits; mp2 the other window for
+// the focus codes, else 0.
+enum : uint16_t {
+  GEDN_SELECT = 1,
+  GEDN_DCLICK = 2,
+  GEDN_SETFOCUS = 4,
+  GEDN_KILLFOCUS = 5,
+  GEDN_EXPANDING = 11,
+  GEDN_EXPANDED = 12,
+  GEDN_COLLAPSING = 13,
+  GEDN_COLLAPSED = 14,
+  GEDN_DRAGSTART = 15,
+  GEDN_DROP = 16,
+};
+
+// The window class of the graph control in dialog boxes.
+#define GED_CONTROL_CLASS "VeqGraphControl"
+
 #include "veq/ged_graph.h"

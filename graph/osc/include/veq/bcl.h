@@ -28,6 +28,10 @@ class bclObject {
   static void operator delete[](void *p) noexcept;
 };
 
+// The number of blocks the allocation operators above have handed out and
+// not yet taken back: what the module's objects hold of its context.
+long bclLiveObjects();
+
 // One signed 32-bit position or extent, constructed from and readable as a
 // long: BclCoordX, BclCoordY (positions), BclUnitX, BclUnitY (extents).
 template <int Axis>

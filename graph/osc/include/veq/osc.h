@@ -217,6 +217,9 @@ class oscWindow : public oscBasicWindow {
  private:
   // Ties the client window to this object and sends it WM_CREATE.
   void attach(PM_CREATESTRUCT &cs);
+  // A wrapped window's own procedure from before the subclassing; it gets
+  // WM_DESTROY after the object (none for windows made here).
+  PM_WNDPROC classProc_ = nullptr;
 };
 
 // ---- Controls -------------------------------------------------------------------

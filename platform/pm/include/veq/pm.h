@@ -76,6 +76,9 @@ enum : uint32_t {
   WM_MENUSELECT = 0x0034,
   WM_MENUEND = 0x0035,
   WM_ERASEBACKGROUND = 0x004F,
+  WM_WINDOWPOSCHANGED = 0x0055,  // after every pm_setWindowPos: mp1 PM_SWP[2], the
+                                 // window's position, size and flags now ([0]) and
+                                 // before ([1]); mp2 0
   WM_QUERYFOCUSCHAIN = 0x0051,  // to a frame: mp1 a QFC_ code, mp2 the window asked about;
                                 // the frame asks its client first (non-zero answers)
   WM_MOUSEMOVE = 0x0070,  // mouse messages: mp1 x | y << 16 (window coordinates,
@@ -269,7 +272,8 @@ VEQ_API PM_WNDPROC pm_subclassWindow(PM_HWND hwnd, PM_WNDPROC proc);
 
 // ---- Windows ---------------------------------------------------------------
 
-// Creates a window of `className` as a child of `parent` (PM_HWND_DESKTOP
+// Creates a window of `className` (the class as registered, else one whose
+// name differs only in letter case) as a child of `parent` (PM_HWND_DESKTOP
 // for a top-level window, PM_HWND_OBJECT for an object window), at x, y
 // (bottom-left, parent coordinates) with size cx, cy; placed behind
 // `insertBehind` (PM_HWND_TOP, PM_HWND_BOTTOM or a sibling). WM_CREATE is
@@ -474,6 +478,12 @@ VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry);
 // is shown, restored and activated. 1 when a window was found and asked,
 // 0 otherwise.
 VEQ_API int pm_switchToProcess(uint32_t pid);
+// The handle of a top-level window of process `pid`: the frame of one of
+// this process's own task-list entries for it, else (x11) the screen's id
+// of a window in the desktop's window list whose _NET_WM_PID is `pid` (the
+// frames veqpm makes carry it). 0 when there is none (headless: another
+// process's windows are never known).
+VEQ_API uint64_t pm_queryProcessWindow(uint32_t pid);
 
 // The text cursor of the process: one at a time, owned by a window (as the
 // focus). pm_createCursor makes it for hwnd at (x, y) of cx by cy pixels

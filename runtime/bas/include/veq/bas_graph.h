@@ -41,8 +41,10 @@ inline constexpr int BAS_GRAPH_MAXLEVEL = 256;
 // Basic error of a graph program that nests too deep.
 inline constexpr int BAS_E_DEPTH = 13;
 
-// The graph debugger's session: the runtime's least form makes none.
-struct DEC_NSK;
+// The graph debugger of a graph run (veqdecp2; none without the window
+// handler's session).
+struct dec_nsk_Adm;
+typedef dec_nsk_Adm DEC_NSK;  // the graph debugger (veq/dec_nsk.h)
 
 // A node handler: (block, SDP handle on the node, continue flag out,
 // graph-debugger handle in/out): the new block state.

@@ -99,6 +99,14 @@ struct DMI_FRAME {
   uint32_t bmWindow;
   // Iteration frames: the menu or list frame kept from pass to pass, or null.
   DMI_FRAME *itKept;
+  // Selection and list frames: the menu's or list's section, whether it is
+  // shown, whether a cancel beneath asks first, the default child, the
+  // checksum of the list text last sent.
+  int16_t menuSeq;
+  uint8_t menuShown;
+  uint8_t confirmCancel;
+  uint8_t *defChild;
+  uint32_t listSum;
   // Sub-model frames: the parent's model object when the sub-model is
   // another one (null: the same object), its size, names and views.
   uint8_t *smObj;
@@ -137,6 +145,7 @@ struct DMI_REC {
   uint8_t dbProt;                   // the last box object read was protected
   std::string lastUserText;         // user text of the last Basic run
   uint8_t debWaiting = 0;           // the model debugger waits for a command
+  uint8_t *filing = nullptr;        // block of the document filing handler (veq/srh.h), null before use
 };
 
 // The interpreter state of a dialogue.
@@ -188,6 +197,8 @@ struct DMI_STATE {
   uint8_t redisplay;
   DMI_FRAME *iter = nullptr;        // innermost active iteration frame, or null
   void *debWins = nullptr;          // the model debugger's windows (veq/dmi_tdeb.h)
+  uint8_t newSect = 0;              // the last step attached a section of its own
+  int16_t retForm = -1;             // form a list step returns to, -1 none
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -298,6 +309,66 @@ int dmi_r03_it(HOI_DD *dd, DMI_FRAME *frame);
 TLV_ADM *dmi_attrCopy(DMI_STATE *st);
 // Makes the innermost active iteration frame (or none) the current one.
 void dmi_cicl(HOI_DD *dd);
+// Releases the kept frame of an iteration frame (its form closed) and its
+// saved attributes, and makes the next enclosing iteration current.
+void dmi_cicl2(HOI_DD *dd, DMI_FRAME *iter);
+// The kept frame of the current iteration for the step item at the current
+// depth, taken over when take is set; kept frames deeper than the current
+// depth (and others at it) are released. Null when none is taken.
+DMI_FRAME *dmi_csget(int take, HOI_DD *dd, uint8_t *item);
+// Hands a permanent menu or list frame to the current iteration, hidden:
+// 0, or 51 without memory for its attributes.
+int dmi_cskeep(HOI_DD *dd, DMI_FRAME *frame);
+// Checksum of a list text: the sum of each byte times its position (from
+// 1), in 32-bit arithmetic.
+uint32_t dmi_lsum(const char *text);
+// List step: execute and continue.
+int dmi_e22_li(HOI_DD *dd, DMI_FRAME *frame);
+
+// Document function step (type 18): execute; its operations: save,
+// delete, open (retrieve) and the printing dialogues (by "su" for a hard
+// copy). Each returns the step's or the filing handler's result.
+int dmi_e18_fu(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_fsr(HOI_DD *dd);
+int dmi_fde(HOI_DD *dd);
+int dmi_frt(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_fdp(HOI_DD *dd);
+int dmi_fef(HOI_DD *dd);
+int dmi_fhc(HOI_DD *dd);
+// The document filing handler's block of the interpreter, made and started
+// on first use: 0 or the handler's failure.
+int dmi_filing(HOI_DD *dd);
+// The filing reference n from the step's "dc<n>", "dd<n>", "df<n>" and
+// "dn<n>" (-1: reference 1 without a document name) into the block: 0, 95
+// a part missing, or the handler's set-up failure.
+int dmi_udref(HOI_DD *dd, int n);
+// Packs the current form into the filing level before a store, and builds
+// a form from a retrieved document: 0 or a failure.
+int dmi_pdoc(HOI_DD *dd);
+int dmi_udoc(HOI_DD *dd);
+// Inserts a retrieved document (its item 0xB458 opened as doc) into the
+// dialogue, its sections filled and taking input as asked: 0, 20 or a
+// failure.
+int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int fill, int input);
+// Document input step (type 17): execute and continue.
+int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
+
+// Section attachment.
+// Title ("ti", else the step's comment) and geometry ("wh", "ww", "wy",
+// "wx") of a form window into the block: 0.
+int dmi_ewin(HOI_DD *dd);
+// A new page for "nl" "pa" or "rp": the section manager's result, or 0.
+int dmi_enp(HOI_DD *dd);
+// Attaches a section of kind 0 data, 0x100 plain rows, 0x200 list, 0x300
+// text, 0x400 ruler: 0 or the attach's failure.
+int dmi_eatt(HOI_DD *dd, int kind, void *data);
+// -1 input expected, 1 display only, 0 no input (the section marked).
+int dmi_eiexp(TLV_ADM *step, SSM_SD *sd);
+// Runs the step's pre-section code: rc.
+int dmi_esx(HOI_DD *dd, DMI_FRAME *frame);
+// A section of the current page (the given dialogue's, else the current
+// one's), null when none.
+SSM_SD *dmi_sdcur(HOI_DD *dd);
 // The next step item behind the cursor whose depth is at most the current
 // depth plus one: a child of the frame when it lies deeper than the frame
 // (null when the frame has no further child).

@@ -10,10 +10,10 @@
 // primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
-// (a dialog box, a message, an animation): tab enter esc space backspace
+// (a dialog box, a menu or list, a message, an animation): tab enter esc space backspace
 // up down left right home end pgup pgdn insert delete f1 to f12, or one
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
-// types the rest of the line; "key:T/V" hands the key type T and value V to
+// types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
 // the waiting step as the window handler does (a key record and its event);
 // "exit" raises the exit event. Empty lines and lines beginning with '#'
 // are passed over. With the script done, the exit event ends a wait that is
@@ -44,12 +44,16 @@
 #include "veq/tdb.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
+#include "veq/lme.h"
 #include "veq/pm.h"
 #include "veq/pm_gpi.h"
+#include "veq/ssm.h"
+#include "veq/ssm_rec.h"
 #include "veq/tlv.h"
 #include "veq/usage.h"
 #include "veq/vth.h"
 #include "veq/vth_evme.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -218,11 +222,80 @@ void printWindows() {
     }
   }
   std::fflush(stdout);
+// The list editor's row with its receive wrapped: the demo knows when a
+// list section (a menu or a list step) waits for the operator.
+bool g_listReading = false;
+SSM_EOPS g_listOps{};
+SSM_EROW g_listRow{};
+int listReceive(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
+  const bool was = g_listReading;
+  g_listReading = pb != nullptr;
+  const int rc = lme_ftab.receiv(pb, db, sd, dial);
+  g_listReading = was;
+  return rc;
+}
+void wrapListRow() {
+  g_listOps = lme_ftab;
+  g_listOps.receiv = listReceive;
+  g_listRow = *ssm_etab(SSM_LIST);
+  g_listRow.ops = &g_listOps;
+  ssm_esetrow(SSM_LIST, &g_listRow);
+}
+
+// The list window of the current dialogue's attached section while a list
+// section waits for the operator, else null.
+VTH_LS *listWaits() {
+  if (!g_listReading) return nullptr;
+  HOI_ROOT *root = hoi_cddr();
+  SSM_SD *sd = nullptr;
+  if (root == nullptr || root->cur == nullptr || ssm_cfps(root->cur, nullptr, nullptr, &sd) != 0) return nullptr;
+  if (sd == nullptr || sd->type != SSM_LIST || sd->state != SSM_SHOWN || sd->pd == nullptr) return nullptr;
+  return sd->pd->fd->lwin;
+}
+
+// A key for a waiting list section goes through the runtime's key buffer as
+// the key the list takes: enter, tab, up and down as their key records,
+// characters and text as typed, "key:T/V" as given; any other key as
+// pressed.
+void toList(const Key &k) {
+  int type = 0, value = 0;
+  switch (k.kind) {
+    case Key::Text:
+      vth_keybuf(k.text.c_str(), 0, 0);
+      for (int n = 0; n < 4096 && vth_keybufCount() > 0; ++n) vth_evkb();
+      return;
+    case Key::Record:
+      type = k.type;
+      value = k.value;
+      break;
+    case Key::Press:
+      type = 8;
+      if (k.vk == VK_NEWLINE) value = 5;
+      else if (k.vk == VK_TAB) value = 3;
+      else if (k.vk == VK_UP) value = 1;
+      else if (k.vk == VK_DOWN) value = 2;
+      else type = 0;
+      if (type == 0 && k.vk == 0 && k.ch >= 32 && k.ch < 256 && (k.flags & KC_CHAR) != 0) {
+        const char text[2] = {static_cast<char>(k.ch), 0};
+        vth_keybuf(text, 0, 0);
+        vth_evkb();
+        return;
+      }
+      break;
+    case Key::Exit: break;
+  }
+  if (type == 0) {
+    send(k);
+    return;
+  }
+  vth_keybuf(nullptr, type, value);
+  vth_evkb();
 }
 
 // The timer comes only while no other message waits. The runtime waits
-// for input while a dialog box runs its loop; the box is brought to the
-// front, pictured, and given the next key.
+// for input while a dialog box runs its loop or a list section (a menu)
+// takes the operator's choice; a box is brought to the front, the window
+// pictured and given the next key.
 PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
   if (tdb_waiting() > 0 && vth_evme_keyCount() == 0) {
@@ -239,18 +312,20 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     return 0;
   }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
-  if (box == nullptr) return 0;
+  VTH_LS *list = box == nullptr ? listWaits() : nullptr;
+  if (box == nullptr && list == nullptr) return 0;
   if (g.next < g.script.size()) {
     // One tick brings the box to the front, the next pictures it and gives
     // the key.
-    if (!g.activated) {
+    if (box != nullptr && !g.activated) {
       dbr_ext_dBoxActivate(box);
       g.activated = true;
       return 0;
     }
     g.activated = false;
     writePngs();
-    send(g.script[g.next++]);
+    if (list != nullptr) toList(g.script[g.next++]);
+    else send(g.script[g.next++]);
     return 0;
   }
   if (++g.idle == 1) writePngs();
@@ -333,7 +408,10 @@ int main(int argc, char **argv) {
     int number = 0;
     while (std::getline(in, line)) {
       ++number;
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      // Blanks at the end count only in a text.
+      if (line.rfind("text:", 0) != 0)
+        while (!line.empty() && line.back() == ' ') line.pop_back();
       if (line.empty() || line[0] == '#') continue;
       Key k;
       if (!parse(line, k)) {
@@ -347,14 +425,19 @@ int main(int argc, char **argv) {
     DmidemoFeed feed;
     // Characters and key events go into the window handler's keyboard
     // queue, which keeps them until a key reader takes them; the next key
-    // follows once the queue is empty. Other keys are pressed.
-    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0; };
+    // follows once the queue is empty and a key read waits for the
+    // operator (so that no step of the library's start-up that reads keys
+    // on its way takes it). Other keys are pressed.
+    feed.more = [] { return g.next < g.script.size() && vth_evme_keyCount() == 0 && vth_evme_readers() > 0; };
     feed.send = [] {
       const Key &k = g.script[g.next++];
+      const bool chars = k.kind == Key::Text || (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0);
       if (k.kind == Key::Text) vth_pmkb(1, k.text.data(), static_cast<int32_t>(k.text.size()), 1);
+      else if (chars) vth_pmkb(1, &k.ch, 1, 1);
       else if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
-      else if (k.kind == Key::Press && k.vk == 0 && (k.flags & KC_CHAR) != 0) vth_pmkb(1, &k.ch, 1, 1);
       else send(k);
+      // Characters wake a key reader's wait as a key event does.
+      if (chars && vth_glob() != nullptr) vth_glob()->eventPending = 1;
     };
     feed.done = [] { return g.next >= g.script.size(); };
     return dmidemo_dll(dll, feed, g.pngDir);
@@ -385,6 +468,7 @@ int main(int argc, char **argv) {
   if (hoi_mpx() == 1) hoi_wopen(first);
   hoi_cddr()->interactive = 1;
   dmi_setend(modelEnded);
+  wrapListRow();
   pm_startTimer(g.hab, g.driver, 1, 1);
   const int mainRc = hoi_imain(first);
   pm_stopTimer(g.hab, g.driver, 1);

@@ -24,6 +24,7 @@ struct DllRun {
   std::string pngDir;
   int pictures = 0;
   int idle = 0;
+  int untaken = 0;  // ticks since the last key was sent and not yet taken
   int quits = 0;
 };
 DllRun g_run;
@@ -32,6 +33,8 @@ DllRun g_run;
 // before the run is given up.
 constexpr int kIdleTicks = 50;
 constexpr int kMaxQuits = 3;
+// Ticks of waits that leave a sent key untaken before the run is given up.
+constexpr int kStuckTicks = 20000;
 
 // The primary window, then every other visible list window from the top,
 // as DIR/NN-M.png.
@@ -75,9 +78,17 @@ PM_MR dllDriverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     picture();
     g_run.feed.send();
     g_run.idle = 0;
+    g_run.untaken = 0;
     return 0;
   }
-  if (!g_run.feed.done()) return 0;  // a key still waits for its reader
+  if (!g_run.feed.done()) {
+    // A key still waits for its reader. A run whose waits never take it
+    // is given up rather than left hanging.
+    if (++g_run.untaken < kStuckTicks) return 0;
+    std::fprintf(stderr, "dmidemo: a key of the script is not taken\n");
+    std::fflush(nullptr);
+    std::_Exit(3);
+  }
   if (++g_run.idle == 1) picture();
   if (g_run.idle < kIdleTicks) return 0;
   // The script is done and the creator still waits: the exit key, a few

@@ -4,7 +4,8 @@
 // chooses the object: even, two bytes its length (little-endian) and the
 // object follow; odd, a form of five fields with up to 16 patches (a byte
 // their count, then three bytes each: offset, value) follows, so that the
-// input cycle is reached often. Then keys of three bytes each (kind, a, b:
+// input cycle is reached often. The section is also printed (form and
+// print positions). Then keys of three bytes each (kind, a, b:
 // kind bit 0 a key a/b of the types the editor knows, else the character a
 // typed). Every path must end with a result, never read or write outside
 // the object, the buffers or the form. Field code in the objects (pre-field,
@@ -201,6 +202,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
       }
       tlv_close(page);
+    }
+    // Printed as a form and by print positions.
+    if (TLV_ADM *print = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr)) {
+      dse_ptunit(rt.sd, print, TLV_TEXT, "tu", 2);
+      dse_ptunit(rt.sd, print, TLV_TEXT, "tp", 4);
+      tlv_close(print);
     }
   }
   // The section gets its own object again for the next input.

@@ -58,6 +58,28 @@ TEST_F(DseCode, AnErrorOfPreFieldCodeIsShownOnTheMessageLine) {
   EXPECT_EQ(std::string(mlh_lastWritten()), "no such account");
 }
 
+TEST_F(DseCode, AKeySetByPreFieldCodeIsReadByTheField) {
+  // A's code sets 8/3: the key goes behind the text typed ahead, so A's read
+  // takes "x" and ends with it; B then reads nothing (3/0).
+  form("CKEY");
+  vth_keybuf("x", 0, 0);
+  EXPECT_EQ(receive(0), 41);
+  EXPECT_EQ(value("a"), "x");
+  EXPECT_EQ(value("b"), "");
+  EXPECT_EQ(vth_keybufCount(), 0);
+}
+
+TEST_F(DseCode, ADialogueKeySetByPreFieldCodeEndsInputAtOnce) {
+  // 12/188 is no key a field's read takes: input ends with it before A is
+  // read, and the text typed ahead stays for the next read.
+  form("CKEYD");
+  vth_keybuf("x", 0, 0);
+  EXPECT_EQ(receive(0), 3);
+  EXPECT_EQ(key_(), std::make_pair(12, 188));
+  EXPECT_EQ(value("a"), "");
+  EXPECT_EQ(vth_keybufCount(), 1);
+}
+
 TEST_F(DseCode, ASectionDeletedWhileItsCodeRunsGivesTwentyTwo) {
   for (int option : {2, 1}) {
     SCOPED_TRACE(option);
@@ -90,15 +112,13 @@ TEST_F(DseCode, AJumpAheadOfPostFieldCodeRunsNoCodeOfTheFieldsBetween) {
 TEST_F(DseCode, AClickTwoFieldsAheadRunsTheCodeOfTheFieldsBetween) {
   form("CCLICK");
   // A click on D (row 4, columns 10 to 14) while A is read: the field read
-  // takes the position off the queue to see that the click is not in A,
-  // the editor takes it again to find the field clicked.
+  // sees that the click is not in A and leaves the position queued, the
+  // editor takes it to find the field clicked.
   vth_keybuf("x", 3, 50);
   int32_t line = attached()->row + 4, col = attached()->col + 11;
   vth_fifo(2, nullptr);
-  for (int i = 0; i < 2; ++i) {
-    vth_fifo(1, &line);
-    vth_fifo(1, &col);
-  }
+  vth_fifo(1, &line);
+  vth_fifo(1, &col);
   vth_keybuf("y", 8, 5);
   EXPECT_EQ(receive(0), 11);  // ended; no field of the form is common: nothing to hand out
   EXPECT_EQ(value("a"), "x");

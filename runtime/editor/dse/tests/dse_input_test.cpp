@@ -248,13 +248,84 @@ TEST_F(DseCard, AReaderThatCannotBeArmedStopsWithItsCode) {
   EXPECT_EQ(vth_bcactive(), 0);
 }
 
-TEST_F(DseCard, TheCardKeyReadsACardWhichComesWithTheFieldCode) {
-  // 8/25 reads a card into the field; the card input itself is not built
-  // yet and answers 42, which stops the cycle and leaves the request buffer.
+TEST_F(DseCard, WithoutTheCardLibraryTheCardKeyStopsWith42) {
+  // 8/25 reads a card into the field; without "RUDURE" on the library path
+  // the read stops the cycle with 42 and names the step in cf_id.
   cardForm(DSE_O_BCR2KB);
   vth_keybuf(nullptr, 8, 25);
   EXPECT_EQ(receive(0), 42);
+  EXPECT_STREQ(reinterpret_cast<const char *>(main_->bytes + HOI_CF_ID), "DosLoadModule");
   EXPECT_EQ(vth_bcactive(), 0);
+}
+
+// A card read through the card-reader library: its track data spread over
+// the fields the card field's origin text names.
+class DseCardRead : public DseCard {
+ protected:
+  void SetUp() override {
+    DseCard::SetUp();
+    setenv("VEQ_LIBPATH", (std::string(DSE_BCR_LIBDIR) + ";" + DSE_RUDURE_DIR).c_str(), 1);
+    unsetenv("RUDURE_FAIL");
+    unsetenv("BCRFORMAT");
+  }
+  void TearDown() override {
+    unsetenv("RUDURE_TRACK");
+    unsetenv("RUDURE_FAIL");
+    unsetenv("BCRFORMAT");
+    DseCard::TearDown();
+  }
+  // ACCOUNT read from track 2 (or the keyboard) into ACCOUNT and BANK.
+  void listForm() {
+    if (attached() != nullptr) ssm_sddel(1, attached());
+    const std::string origin = std::string(1, '\0') + char(DSE_O_BCR2KB) + "%ACCOUNT" + std::string(1, '\0') + "BANK" +
+                               std::string(1, '\0') + "#extra" + std::string(2, '\0');
+    Field account{"ACCOUNT", 0x21, 0x80, 0, 10, 10, 0, 0, 1, 10, {{5, origin}}};
+    Field bank{"BANK", 0x21, 0x80, 0, 10, 10, 0, 0, 2, 10, {}};
+    save("CARDL", object({account, bank}, "9", 5, 40));
+    ASSERT_EQ(attach(1, SSM_DATA, 5, 17, 1, 0x8000, 40, 0, "CARDL"), 0);
+  }
+  std::string text(const char *name) {
+    const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, TLV_TEXT, name);
+    return r != nullptr ? reinterpret_cast<const char *>(r->value) : "<none>";
+  }
+};
+
+TEST_F(DseCardRead, TheTracksPiecesGoToTheNamedFields) {
+  struct Case {
+    const char *what, *track, *format;
+    const char *data, *account, *bank, *extra;
+  };
+  const Case cases[] = {
+      {"sentinels and separators", "xyBabcDdefDghFzz", nullptr, "abcDdefDgh", "abc", "def", "gh"},
+      {"no end sentinel", "xyBabcDdef", nullptr, "", "", "", ""},
+      {"text mode", "xyBabcDdefFzz", "Text", "xyBabcDdefFzz", "", "", "<none>"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    listForm();
+    setenv("RUDURE_TRACK", c.track, 1);
+    if (c.format != nullptr) setenv("BCRFORMAT", c.format, 1);
+    else unsetenv("BCRFORMAT");
+    vth_keybuf(nullptr, 8, 25);  // the card
+    vth_keybuf(nullptr, 8, 5);   // typed ahead: dropped by the card read
+    EXPECT_EQ(receive(0), 41) << "the read after the card finds no key";
+    EXPECT_EQ(text("#bcrdata"), c.data);
+    EXPECT_EQ(text("#bcrlist"), "ACCOUNT,BANK,#extra");
+    EXPECT_EQ(value("ACCOUNT"), c.account);
+    EXPECT_EQ(value("BANK"), c.bank);
+    EXPECT_EQ(text("#extra"), c.extra);
+  }
+}
+
+TEST_F(DseCardRead, EachFailingStepOfTheLibraryGives42WithItsName) {
+  for (const auto &[step, name] : {std::pair{"open", "BcrOpen"}, {"track", "BcrSelTrack"}, {"read", "BcrRead"}}) {
+    SCOPED_TRACE(step);
+    listForm();
+    setenv("RUDURE_FAIL", step, 1);
+    vth_keybuf(nullptr, 8, 25);
+    EXPECT_EQ(receive(0), 42);
+    EXPECT_STREQ(reinterpret_cast<const char *>(main_->bytes + HOI_CF_ID), name);
+  }
 }
 
 TEST_F(DseInput, AnEventFieldHandsControlBackWithItsText) {
@@ -285,6 +356,30 @@ TEST_F(DseInput, ASectionWithoutInputShowsAMessageForTenSeconds) {
   EXPECT_EQ(handedOut(), "AMOUNT=;NAME=;");
   EXPECT_EQ(clock.now() - start, std::chrono::seconds(10));
   dse_setClock(nullptr);
+}
+
+TEST_F(DseInput, HandOutOnlyTakesNoKeyOfTheTypeAhead) {
+  // Bit 0x01: the values as they stand, all (0x4001) or the listed ones
+  // (0x1001), with the operator's type-ahead left for the next input.
+  payment();
+  vth_keybuf("12345", 8, 3);
+  vth_keybuf("Smith", 8, 5);
+  ASSERT_EQ(receive(0), 0);
+  vth_keybuf("999", 8, 5);
+  const int32_t keys = vth_keybufCount();
+  EXPECT_EQ(receive(0, 0x4000 | 0x01), 0);
+  EXPECT_EQ(handedOut(), "AMOUNT=+123.45;NAME=Smith;");
+  EXPECT_EQ(vth_keybufCount(), keys);
+  TLV_ADM *level = hoi_bopen(&main_);
+  const char names[] = "NAME\0";
+  ASSERT_NE(tlv_wnid(level, 0xC402, sizeof names, names), nullptr);
+  EXPECT_EQ(receive(0, 0x1000 | 0x01), 0);
+  EXPECT_EQ(handedOut(), "NAME=Smith;");
+  EXPECT_EQ(vth_keybufCount(), keys);
+  // The next input takes the waiting keys.
+  EXPECT_EQ(receive(0), 0);
+  EXPECT_EQ(value("AMOUNT"), "+9.99");
+  vth_kbclr();
 }
 
 TEST_F(DseInput, ASectionWithoutInputRefusesAReceive) {

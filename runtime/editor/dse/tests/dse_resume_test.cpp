@@ -4,6 +4,9 @@
 // interpreter, help on a message.
 #include "dse_fixture.h"
 
+#include "veq/hth.h"
+#include "veq/hoi_cust.h"
+
 #include "veq/bas_ip.h"
 
 namespace {
@@ -149,18 +152,20 @@ TEST_F(DseInput, FieldCodeRunsThroughTheInterpreter) {
 }
 
 TEST_F(DseInput, HelpOnAnErrorMessageKeepsTheMessage) {
-  // Help shows nothing yet and hands no key back: the error stays and is
+  // Help shows the help lines, left without a key: the error stays and is
   // acknowledged again; the input goes on.
   payment();
   const int shown = mlh_writeCount();
   vth_keybuf(nullptr, 8, 3);   // AMOUNT left empty: "ds1"
-  vth_keybuf(nullptr, 8, 8);   // help: the message again
+  vth_keybuf(nullptr, 8, 8);   // help: the help lines
+  vth_keybuf(nullptr, 8, 5);   // leaves them; the message again
   vth_keybuf(nullptr, 8, 7);   // acknowledged: the field is read again
   vth_keybuf("7", 8, 3);
   vth_keybuf("Smith", 8, 5);
   EXPECT_EQ(receive(0), 0);
   EXPECT_EQ(mlh_writeCount() - shown, 2);
   EXPECT_EQ(value("AMOUNT"), "+0.07");
+  EXPECT_STREQ(hth_text(), hoi_custom("ht2")) << "no help option: the help lines of \"ht2\"";
 }
 
 }  // namespace

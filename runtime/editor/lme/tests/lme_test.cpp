@@ -11,6 +11,8 @@
 #include "veq/bind_fih.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/hth.h"
+#include "veq/skh.h"
 #include "veq/lme.h"
 #include "veq/pm.h"
 #include "veq/slh.h"
@@ -109,6 +111,7 @@ TEST_F(LmeTest, LayoutOfLevelsLabelsAndMainTexts) {
   SSM_SD *sd = list();
   ASSERT_NE(sd, nullptr);
   EXPECT_EQ(lme_count(sd), 0) << "made empty, filled by send";
+  EXPECT_EQ(lme_displ(sd, 0, 1), 0) << "nothing to show until then";
   ASSERT_EQ(sendEntries(sd, 4, {{"ab", "0123456789"}, {"cd", "short"}, {"e", "x"}}), 0);
   const int16_t *l = rec(sd)->layout;
   EXPECT_EQ(l[1], 2) << "label column";
@@ -204,6 +207,36 @@ TEST_F(LmeTest, ItemsWhoseNamesRunToTheirEndAreNoFields) {
   EXPECT_EQ(texts(sd, "mn"), (Texts{"x"}));
 }
 
+TEST_F(LmeTest, BadSendsGiveTheirCodesAndKeepTheList) {
+  SSM_SD *sd = list();
+  ASSERT_EQ(sendEntries(sd, 4, {{"", "kept"}}), 0);
+  struct Case {
+    const char *name;
+    uint32_t sub;
+    const char *listText;  // null: no source item at all
+    int rc;
+  };
+  const Case cases[] = {
+      {"no operation asked", 0x0, "<li>x", 90},
+      {"no source", 0x4, nullptr, 95},
+      {"list text of no tag", 0x4, "plain words", 95},
+      {"list text whose first tag is no list tag", 0x4, "<b>x<li>y", 95},
+      {"entries of no constructor", 0x1, "", 95},
+  };
+  for (const Case &c : cases) {
+    tlv_wall(data_, 0, nullptr);
+    if (c.listText != nullptr && c.listText[0] != 0) {
+      tlv_wnid(data_, 0xC726, static_cast<int32_t>(std::strlen(c.listText) + 1), c.listText);
+      hoi_pbput32(main_, HOI_SUB_FUN, c.sub | 0x08000000u);
+    } else {
+      if (c.listText != nullptr) tlv_witem(data_, TLV_TEXT, "mn", 2, "x");  // an item, but no 0xD410
+      hoi_pbput32(main_, HOI_SUB_FUN, c.sub);
+    }
+    EXPECT_EQ(lme_send(main_, data_, sd, nullptr), c.rc) << c.name;
+    EXPECT_EQ(texts(sd, "mn"), (Texts{"kept"})) << c.name;
+  }
+}
+
 // A list object of kind 'M' written into a directory of its own.
 class LmeObject : public LmeTest {
  protected:
@@ -254,6 +287,8 @@ TEST_F(LmeObject, ReadsTheListObjectOfTheSectionsName) {
 TEST_F(LmeObject, MissingDirectoryOrObjectGivesItsCode) {
   EXPECT_EQ(make("MENU", nullptr), 47);
   EXPECT_NE(make("NONE", dir_.c_str()), 0);
+  write("ODD", 0xB400, {{"1", "Deposit"}});
+  EXPECT_EQ(make("ODD", dir_.c_str()), 27) << "a buffer type other than 0xB463";
 }
 
 // Input through the section's list window, keys from the key buffer.
@@ -397,6 +432,91 @@ TEST_F(LmeInput, TheMarkerFromCfIdAndOtherEndings) {
   // 3/0 cancels with 41.
   vth_keybuf(nullptr, 3, 0);
   EXPECT_EQ(receive(sd, 0), 41);
+}
+
+// The cells of a line of the section's list window.
+std::string windowLine(SSM_SD *sd, int32_t line, int32_t col, int32_t n) {
+  VTH_LS *ls = sd->pd->fd->lwin;
+  int32_t r = line, c = col;
+  if (vth_ltor(ls, &r, &c) < 0) return "<hidden>";
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  pm_cellGridRead(ls->client, r, c, n, text.data(), nullptr);
+  return text.c_str();
+}
+
+TEST_F(LmeInput, HeadingLinesAndTheInputFieldStandAboveTheListBox) {
+  for (bool better : {false, true}) {
+    SCOPED_TRACE(better ? "with the input field" : "without it");
+    if (better) setenv("VEQ_BETTERLIST", "1", 1);
+    SSM_SD *sd = list(0x8000);
+    ASSERT_NE(sd, nullptr);
+    ASSERT_EQ(sendText(sd, 4, "<lh>Teller menu<li>Deposit<li>Balance"), 0);
+    vth_keybuf("ba", 8, 5);
+    EXPECT_EQ(receive(sd, 4), 0);
+    EXPECT_EQ(handedBack(), (Texts{"Balance"}));
+    const int col = rec(sd)->layout[LME_LAY_MW + 1];
+    // Painted again as the window is: the page keeps the heading (and the
+    // input row) fixed above the list box.
+    VTH_LS *ls = sd->pd->fd->lwin;
+    pm_invalidateRect(ls->client, nullptr, 0);
+    pm_updateWindow(ls->client);
+    EXPECT_EQ(windowLine(sd, 0, col, 11), "Teller menu");
+    if (better) {
+      EXPECT_EQ(rec(sd)->inp_row, 1);
+      EXPECT_EQ(rec(sd)->inp_col, col);
+      EXPECT_EQ(windowLine(sd, 1, col, 3), "ba ");
+    }
+    ssm_sddel(1, sd);
+  }
+}
+
+TEST_F(LmeInput, TheListsSoftKeysComeWithFreeTextAllowed) {
+  int32_t *fihStatus = nullptr;
+  fih_Open(&fihStatus);
+  tlv_witem(cust_, TLV_TEXT, "lm4", 7, "LMKEYS");
+  lme_kill();
+  ASSERT_EQ(lme_init(), 0);
+  std::free(dd()->dirPath);
+  dd()->dirPath = strdup(LME_KEYS_DIR);
+  SSM_SD *sd = shown(kMenu);
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 0), 0);
+  EXPECT_EQ(rec(sd)->keys, nullptr) << "only where free text is allowed";
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  ASSERT_NE(rec(sd)->keys, nullptr);
+  EXPECT_STREQ(skh_qsetn(rec(sd)->keys), "LMKEYS");
+  SKH_BAR *keys = rec(sd)->keys;
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_EQ(rec(sd)->keys, keys) << "made once for the section";
+  ssm_sddel(1, sd);
+  // With the input field the list has no soft keys of its own.
+  setenv("VEQ_BETTERLIST", "1", 1);
+  sd = shown(kMenu);
+  vth_keybuf("d", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_EQ(rec(sd)->keys, nullptr);
+  fih_Close();
+}
+
+TEST_F(LmeInput, TheHelpKeyShowsTheHelpLinesAndInputGoesOn) {
+  tlv_witem(cust_, TLV_TEXT, "ht2", 13, "Pick a line.");
+  SSM_SD *sd = shown(kMenu);
+  vth_keybuf(nullptr, 8, 8);
+  vth_keybuf(nullptr, 8, 5);  // leaves the help lines
+  vth_keybuf("w", 8, 5);
+  EXPECT_EQ(receive(sd, 0), 0);
+  EXPECT_STREQ(hth_text(), "Pick a line.");
+  EXPECT_EQ(handedBack(), (Texts{"Withdrawal"}));
+  // With "lm8" the help key ends the input instead, taking no selection:
+  // nothing chosen in single selection (11).
+  tlv_witem(cust_, TLV_TEXT, "lm8", 2, "1");
+  lme_kill();
+  ASSERT_EQ(lme_init(), 0);
+  vth_keybuf(nullptr, 8, 8);
+  EXPECT_EQ(receive(sd, 0), 11);
+  EXPECT_EQ(key(), std::make_pair(8, 8));
 }
 
 TEST_F(LmeInput, ASectionTakingNoInputGives11AndLeavesNoGuidance) {

@@ -8,6 +8,7 @@
 
 #include "veq/bh.h"
 #include "veq/bind_tlv.h"
+#include "veq/hth.h"
 #include "veq/pse.h"
 #include "veq/slh.h"
 #include "veq/tlv_levl.h"
@@ -436,6 +437,26 @@ TEST_F(PseInput, APastedRowIsBuiltAsASentRow) {
   EXPECT_EQ(got[0].size(), 1024u) << "1,023 characters of the line, the tab's blanks, at most 1,024";
   EXPECT_EQ(got[0].find('\n'), std::string::npos);
   EXPECT_EQ(got[1], "keep");
+}
+
+TEST_F(PseInput, TheHelpKeyShowsTheHelpLines) {
+  tlv_witem(cust_, TLV_TEXT, "ht2", 11, "Type notes");
+  SSM_SD *sd = shown(2, "r0");
+  // Left with 8/5 the help goes back to the row being typed.
+  vth_keybuf(nullptr, 8, 8);
+  vth_keybuf(nullptr, 8, 5);
+  vth_keybuf("x", 8, 5);
+  EXPECT_EQ(receive(sd, 4), 0);
+  EXPECT_STREQ(hth_text(), "Type notes");
+  EXPECT_EQ(rows(sd), (Rows{"xr0"}));
+  // Cancelled there (3/0), the input ends with 41 and that key.
+  vth_keybuf(nullptr, 8, 8);
+  EXPECT_EQ(receive(sd, 4), 41);
+  EXPECT_EQ(key(), std::make_pair(3, 0));
+  // With row operations left to the dialogue the key ends the input.
+  vth_keybuf(nullptr, 8, 8);
+  EXPECT_EQ(receive(sd, 0x20000004u), 3);
+  EXPECT_EQ(key(), std::make_pair(8, 8));
 }
 
 TEST_F(PseInput, AnInputColumnKeepsTheColumnsBeforeIt) {

@@ -113,6 +113,8 @@ struct HOI_ROOT {
   int16_t keyboardRead; // set by every key read outside the debuggers
   uint16_t typeAhead;  // type-ahead word: a data section whose input is
                        // interrupted keeps it and puts it back at resume
+  void *decSession;    // the graph debuggers' session of the window handler
+                       // (dec_ses_Adm, veq/dec.h), none without windows
 };
 
 // The root record, or null before hoi_ddstart.

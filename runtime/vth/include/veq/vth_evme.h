@@ -22,6 +22,11 @@ int vth_evme_keyCount(void);
 // holds a byte, else moves one entry of the key buffer into the queue
 // (a character, or 28, type, value). The handler state (null without one).
 void *vth_evkb(void);
+// The depth of key reads waiting for the operator now (vth_gckb between
+// its last look at the keyboard queue and the next key): 0 while none
+// waits, e.g. for a key feed that must reach a reader, not a step on the
+// way to one.
+int vth_evme_readers(void);
 // 1 while an event is marked pending (set by vth_evme_keyOp and vth_evkb,
 // cleared when the queue has been emptied by vth_evme_takeKey).
 int vth_evme_pending(void);

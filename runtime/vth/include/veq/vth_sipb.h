@@ -43,8 +43,9 @@ int vth_crlb(int command, VTH_LS *ls, void *bar, const PM_RECT *rect);
 // The width of text in the window's list box (the widest-item measure).
 int32_t vth_lbTextWidth(VTH_LS *ls, const char *text);
 // The pixels a section's list box takes inside its window for its own
-// borders: one border (border pixels) next to header rows and one next to
-// footer rows (buttons, footer, scroll bar); 0 for a null window.
+// borders: one border (border pixels) and the grid's top offset next to
+// header rows and one border next to footer rows (buttons, footer, scroll
+// bar); 0 for a null window.
 int32_t vth_lbBorderRoom(const VTH_LS *ls, int32_t border);
 
 }  // extern "C"

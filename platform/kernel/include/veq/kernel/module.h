@@ -18,8 +18,10 @@
 //
 // Entry points are looked up as named, then with a leading '_'. A library
 // that exports by ordinal has the table `veq_ordinals` (below). A library may
-// export `int veq_module_init(void)`: it is called when the library is first
-// loaded into the process, and a result other than 0 refuses the load.
+// export `int veq_module_init(void)`: it is called once per process, at the
+// library's first load by name (also when the library came in before,
+// linked to the program or to another library; again after it left the
+// process), and a result other than 0 refuses the load.
 #pragma once
 
 #include <cstdint>

@@ -123,6 +123,9 @@ struct DSE_CUR {
   DSE_IX index;        // navigation index of the section in hand
   uint8_t index_kind;  // 1 from all fields, 2 from a list of names, 0 not built
   uint8_t open_mode;   // how the index was last opened: 0 none, 1 browse, 2 update
+  struct SKH_BAR *sect_keys, *field_keys;  // soft-key sets installed for the section and the field
+  uint8_t sect_keys_act, field_keys_act;   // 1 when the set came from an action list
+  uint8_t in_help;     // 1 while a help section runs
 };
 extern DSE_CUR *dse_cur;
 
@@ -167,11 +170,20 @@ int dse_pded(SSM_SD *sd, TLV_ADM *buf);
 // offset of it lies inside it); otherwise only its items other than the
 // table are copied. Then the values are saved. 0, 51.
 int dse_uded(SSM_SD *sd, TLV_ADM *level);
-// Reads a card into the current field (track, the origin's text): the card
-// input comes with the field code; until then 42.
+// Reads a card of the track through the card-reader library "RUDURE" on
+// the window handler's worker and spreads its data: outside text mode
+// ("BCRFORMAT" beginning with 't' or 'T') the part between 'B' and 'F' is
+// "#bcrdata", its pieces between 'D's go to the names of the current
+// field's origin text in order (fields, else text items), "#bcrlist" the
+// names joined by ','. 0; 42 for a failing step of the library, whose name
+// ("DosLoadModule", "DosQueryProcAddr", "BcrOpen", "BcrSelTrack",
+// "BcrRead") goes into cf_id.
 int dse_reBCR(int track, const char *text);
-// Print unit: an empty item of the type and name (the printable contents
-// come with section printing). 0, 51.
+// The worker's part of dse_reBCR (operation VTH_TWIN_BCR): 0 or 42.
+int dse_xrebcr(void *request, void *unused);
+// Print unit: an item of the type and name; a text item gets the
+// section's print lines (kind 4: the fields with print positions, else the
+// form, veq/dse_print.h), a constructor stays empty. 0, 11, 20, 51.
 int dse_ptunit(SSM_SD *sd, TLV_ADM *buf, uint16_t type, const char *name, int kind);
 
 // Takes a zeroed DSE_SR: the record or none.
@@ -291,6 +303,7 @@ void dse_xrst(int flags, DSE_IX *ix);
 int dse_displ(SSM_SD *sd, int first, int count);
 // Receive: the input cycle on the section in hand; the rc of the parameter
 // block (0 finished, 3 ended by a key, 7 event field, 10, 11, 22, 41, 51).
+// With sub_fun bit 0x01 the values are handed out without an input cycle.
 int dse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial);
 // The request buffer after the input cycle: with sub_fun bit 0x01, or rc
 // 0 without bit 0x0800, the values are handed out (dse_rminp); after rc 3
@@ -342,24 +355,38 @@ void dse_r11atb(void);
 void dse_r12acu(void);
 void dse_r13acd(void);
 void dse_r27abs(void);
-// Soft keys of the section (what 1) and of the field (2), removed by 4, 8
-// and 12: 0. The soft-key sets of forms come with the field code; until
-// then nothing is installed or removed.
+// Soft keys of the section (what 1, from section option 9) and of the
+// current field (2, field option 9), removed by 4 (section), 8 (field) and
+// 12 (both): 0. An option of kind '1' names a set (name, number, object
+// file), one beginning with '~' names it as [file.]name[.number], any
+// other text is an action list of the soft-key handler.
 int dse_skh(int what);
-// Help on the current field (soft-key flag, key out): 0 when help ended
-// without a key, 3 for a help request handed to the caller, else the key
-// result of the help shown. Until help sections and help lines come with
-// the field code, help shows nothing and ends without a key: 0.
+// The set an option text beginning with '~' names: its name, number (1
+// when missing or 0) and object file (objFile when missing; ".koz" added
+// to a name without an ending). 0, or 90 for a text that names no set.
+int dse_sksplit(const char *text, const char *objFile, char *name, int nameRoom, int *number, char *file,
+                int fileRoom);
+// Help on the current field (option 15 of the field, else of the section;
+// soft-key flag, key out): kind '1' shows a help section in a dialogue of
+// its own (the editor may run inside it; dse_cur comes back unchanged),
+// nothing while one is shown; kind '2' hands the request to the caller as
+// item 0xC706 of the request's data buffer with key 8/8 (3); other kinds
+// show the help lines. 0 when help ended without a key, 3 for the request,
+// else the key result of the help shown.
 int dse_rehelp(int skflag, uint8_t *ktype, uint8_t *kval);
+// Writes "!helpfield" and "!helpsect" of "curr" for the debugger (the
+// window handler's debugger hook 16): 0.
+int dse_helpr(int event);
 // Runs the code of option (1 post-field, 2 pre-field, 3 duplicate, 6
 // default value) of the current field (where 2) or of the section (any
 // other where) through the interpreter with the block bp: the option's
 // start, or none when there is no such option (nothing runs). The block
 // gets the code, the buffers ("dial", and the values buffer as section and
 // local buffer), the object file and the dialogue number; key places the
-// caller left in it stay, others point at the editor's own. The hooks of
-// field code come later: until then they are empty, and code reaches the
-// fields only as items of the values buffer.
+// caller left in it stay, others point at the editor's own. The section
+// statement, the gosub lookup and the system fields are hooked
+// (veq/dse_bhook.h); the data field and variable hooks are not yet, so
+// code reaches the fields as items of the values buffer.
 const uint8_t *dse_basic(struct BasicParamBlock *bp, int where, int option, const char *trace);
 // Called with the option after each run of code through dse_basic when set:
 // tests act there as code with the field-code hooks would (deleting the

@@ -1,0 +1,190 @@
+// The exit question, the cancel decision and messages answered on the
+// message line.
+#include "eui_fixture.h"
+
+#include "veq/bind_tlv.h"
+#include "veq/pm.h"
+
+namespace {
+
+TEST_F(EuiTest, TheExitQuestion) {
+  struct Case {
+    const char *opt;
+    bool text;
+    std::vector<std::pair<int, int>> keys;
+    int result;
+    int left;  // keys not read
+  };
+  const Case cases[] = {
+      {"W", true, {{8, 15}, {8, 5}}, 1, 0},   // the exit key asks again; confirmed
+      {"W", true, {{8, 9}, {8, 5}}, 0, 1},    // any other answer: not to exit
+      {"Wq", true, {{8, 9}}, 1, 1},           // option q: no question
+      {"W", false, {{8, 9}}, 1, 1},           // no text: no question
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.opt) + (c.text ? " text" : " no text"));
+    setenv("VEQ_OPT", c.opt, 1);
+    tlv_ditem(cust_, TLV_TEXT, "eu53");
+    if (c.text) tlv_witem(cust_, TLV_TEXT, "eu53", 12, "text of eu5");
+    for (const auto &k : c.keys) vth_keybuf(nullptr, k.first, k.second);
+    hoi_pbput32(main_, HOI_RC, 0);
+    EXPECT_EQ(eui_exit(main_), c.result);
+    EXPECT_EQ(waiting(), c.left);
+    if (c.result == 1 && c.left == 0) {
+      EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 15);
+      EXPECT_EQ(hoi_pbu32(main_, HOI_RC), 3u);
+    }
+  }
+  setenv("VEQ_OPT", "W", 1);
+}
+
+TEST_F(EuiTest, WithTheExitCheckClearTheExitIsNotAsked) {
+  eui_xcheck(0);
+  keys({{8, 9}});
+  EXPECT_EQ(eui_exit(main_), 1);
+  EXPECT_EQ(waiting(), 1);
+}
+
+TEST_F(EuiTest, ACancelWithNothingModifiedOrAdded) {
+  openDialogue();
+  ASSERT_EQ(attach(1, SSM_PLAIN, 1, 17, 1, 0, 40), 0);
+  struct Case {
+    const char *opt;
+    int result;
+    int alarms;
+  };
+  for (const Case &c : {Case{"W", 0, 1}, Case{"WX", 1, 0}}) {
+    SCOPED_TRACE(c.opt);
+    setenv("VEQ_OPT", c.opt, 1);
+    const int before = pm_headlessAlarms();
+    keys({{8, 5}});
+    EXPECT_EQ(eui_cancel(dd(), 0), c.result);
+    EXPECT_EQ(pm_headlessAlarms() - before, c.alarms);
+    EXPECT_EQ(waiting(), 1) << "no question";
+  }
+  setenv("VEQ_OPT", "Wx", 1);  // option x: the exit question decides
+  keys({{8, 5}});
+  EXPECT_EQ(eui_cancel(dd(), 0), 1);
+  EXPECT_EQ(waiting(), 0);
+  setenv("VEQ_OPT", "W", 1);
+}
+
+TEST_F(EuiTest, TheCancelQuestionAfterAddedSections) {
+  openDialogue();
+  ASSERT_EQ(attach(1, SSM_PLAIN, 1, 17, 1, 0, 40), 0);
+  SSM_SD *first = attached();
+  ASSERT_EQ(attach(1, SSM_PLAIN, 1, 17, 1, 0, 40), 0);
+  SSM_SD *second = attached();
+  ASSERT_NE(first, second);
+  first->stamp = 10;  // made before the stamp 11 of the cancel ...
+  second->stamp = 20;  // ... and after it
+  const uint32_t stamp = 12;
+  struct Case {
+    std::pair<int, int> key;
+    int result;
+  };
+  for (const Case &c : {Case{{8, 9}, -1}, Case{{8, 5}, 1}, Case{{8, 7}, 0}, Case{{23, 0}, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.key.first << "/" << c.key.second);
+    keys({c.key});
+    EXPECT_EQ(eui_cancel(dd(), static_cast<int32_t>(stamp - 1)), c.result);
+    EXPECT_EQ(std::string(mlh_lastWritten()), t("eu64"));  // one section added
+    if (c.result == 1) {
+      EXPECT_EQ(dd()->pb->bytes[HOI_KEY_TYPE], 3);
+      EXPECT_EQ(dd()->pb->bytes[HOI_KEY_VAL], 24);
+    }
+  }
+  keys({{8, 9}});
+  EXPECT_EQ(eui_cancel(dd(), 5), -1);
+  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu86"));  // several
+  // Nothing added since the stamp and nothing modified: 1 at once.
+  EXPECT_EQ(eui_cancel(dd(), static_cast<int32_t>(stamp + 10)), 1);
+}
+
+TEST_F(EuiTest, AMessageAnsweredWithTheExitKey) {
+  KOZ_PB caller{};
+  keys({{8, 15}, {8, 5}});
+  EXPECT_EQ(eui_msg("look", main_, &caller, "VEQ_SK", 31, 8), 3);
+  EXPECT_EQ(caller.bytes[HOI_KEY_TYPE], 8);
+  EXPECT_EQ(caller.bytes[HOI_KEY_VAL], 15);
+  keys({{8, 15}, {8, 9}, {8, 7}});  // not to exit: the message asks again
+  EXPECT_EQ(eui_msg("look", main_, nullptr, "VEQ_SK", 31, 8), 0);
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The section manager's print as the sequence calls it: the sub-functions
+// in order; a print into memory leaves its text in the request.
+std::vector<uint32_t> g_prints;
+int recordPrint(HOI_DD *dd) {
+  g_prints.push_back(hoi_pbu32(dd->pb, HOI_SUB_FUN));
+  if (hoi_pbu32(dd->pb, HOI_SUB_FUN) == 33) tlv_wnid(dd->level, 0xC713, 12, "Dear reader");
+  return 0;
+}
+
+class EuiPrintStep : public EuiTest {
+ protected:
+  void SetUp() override {
+    EuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    openDialogue();
+    ASSERT_EQ(attach(1, SSM_PLAIN, 2, 17, 1, 0, 40), 0);
+    step_ = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
+    eui_setprint(recordPrint);
+    g_prints.clear();
+  }
+  void TearDown() override {
+    eui_setprint(nullptr);
+    tlv_close(step_);
+    EuiTest::TearDown();
+  }
+  void set(const char *name, const char *value) {
+    tlv_ditem(step_, TLV_TEXT, name);
+    tlv_witem(step_, TLV_TEXT, name, static_cast<int32_t>(std::strlen(value) + 1), value);
+  }
+  TLV_ADM *step_ = nullptr;
+};
+
+TEST_F(EuiPrintStep, TheThreeCallsOfThePrintSequence) {
+  const uint16_t mf = hoi_pbu16(dd()->pb, HOI_MAIN_FUN);
+  TLV_ADM *level = dd()->level;
+  struct Case {
+    int kind;
+    const char *ap;
+    uint32_t flags;
+  };
+  for (const Case &c : {Case{35, "", 0x2000}, Case{33, "in", 0x40002000}, Case{34, "", 0x2000}}) {
+    SCOPED_TRACE(c.kind);
+    g_prints.clear();
+    set("ap", c.ap);
+    set("fn", "/tmp/nothing");  // the file is only named: the print itself is recorded
+    EXPECT_EQ(eui_fprint(dd(), step_, c.kind), 0);
+    EXPECT_EQ(g_prints, (std::vector<uint32_t>{static_cast<uint32_t>(c.kind), c.flags, 16}));
+    EXPECT_EQ(hoi_pbu16(dd()->pb, HOI_MAIN_FUN), mf);
+    EXPECT_EQ(dd()->level, level) << "the data buffer is the dialogue's again";
+  }
+}
+
+TEST_F(EuiPrintStep, APrintIntoMemoryLeavesItsTextInTheDialogueBuffer) {
+  for (const char *dnbr : {"0", "9"}) {  // none, or a dialogue that is not there: its own
+    SCOPED_TRACE(dnbr);
+    set("dnbr", dnbr);
+    EXPECT_EQ(eui_fprint(dd(), step_, 33), 0);
+    char v[32] = {};
+    TLV_ADM *dial = hoi_cddr()->dial != nullptr ? hoi_cddr()->dial : dd()->dial;
+    ASSERT_NE(dial, nullptr);
+    EXPECT_GT(tlv_ritem(dial, TLV_TEXT, "hcprt", sizeof v - 1, v), 0);
+    EXPECT_STREQ(v, "Dear reader");
+  }
+}
+
+TEST_F(EuiPrintStep, ADialogueWithoutDocumentPrintsNothing) {
+  ASSERT_EQ(call(2, 0), 0);  // a second dialogue without sections
+  set("dnbr", std::to_string(hoi_pbu16(main_, HOI_DIAL_NO)).c_str());
+  EXPECT_EQ(eui_fprint(dd(), step_, 35), 0);
+  EXPECT_TRUE(g_prints.empty());
+}
+
+}  // namespace
