@@ -222,6 +222,8 @@ void printWindows() {
     }
   }
   std::fflush(stdout);
+}
+
 // The list editor's row with its receive wrapped: the demo knows when a
 // list section (a menu or a list step) waits for the operator.
 bool g_listReading = false;
