@@ -261,8 +261,10 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   f->stmtStart = s;
   publishSignal(run);
   if (c->debugActive != 0) {
-    if (f->debug == 1 && op != 26) f->debug = static_cast<int16_t>(bas_d00_debug(BAS_D00_STEP));
-    if (f->debug == 0) bas_d00_debug(BAS_D00_RUN);
+    if (f->debug == 1 && op != 26) {
+      f->debug = static_cast<int16_t>(bas_d00_debug(BAS_D00_STEP));
+      if (f->debug == 0) bas_d00_debug(BAS_D00_RUN);
+    }
   }
   f->state.cursor = s + 2;
   f->state.end = s + len;

@@ -8,6 +8,8 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_tdeb.h"
+#include "veq/slh.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/hoi_ddModQ.h"
@@ -195,6 +197,8 @@ int dmi_next(HOI_DD *dd) {
   DMI_FRAME *f = dmi::newest(st);
   if (f == nullptr) {
     if (g_end != nullptr) g_end(dd);
+    if (slh_switch(SLH_QUERY, 9) == 1) dmi_tdeb(2, st, dmi::objBase(), dmi_global->option + 1);
+    dmi_tdeb(1, st, dmi::objBase(), 0);
     dmi::setRc(dd, 4);
     hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
     dmi_switch(dd, 1, ' ');
@@ -263,6 +267,14 @@ int dmi_debug(HOI_DD *dd) {
   if (st->type == DMI_T_START && com_fwopt("B") == 0) {
     const char *ui = hoi_itext(st->attr, "ui");
     if (ui != nullptr && std::strncmp(ui, "VEQ", 20) == 0) st->noBasDebug = 1;
+  }
+  if (slh_switch(SLH_QUERY, 9) == 1 && dmi_tdeb(0, st, dmi::objBase(), dmi_global->option + 1) != 0) {
+    // The developer leaves the model: the step ends as the exit key.
+    dmi::setRc(dd, 3);
+    dd->pb->bytes[HOI_KEY_TYPE] = 8;
+    dd->pb->bytes[HOI_KEY_VAL] = 15;
+    st->stop = 1;
+    return 3;
   }
   DMI_FRAME *f = dmi::newest(st);
   if (f != nullptr && f->item == st->cursor) {
@@ -419,6 +431,8 @@ int dmi_eos(HOI_DD *dd) {
       if (f->saved != nullptr) tlv_cprepl(f->saved, st->attr);
     } else {
       dmi_strt(dd, f->item);
+      // The repeated step is shown to the model debugger.
+      if (slh_switch(SLH_QUERY, 9) == 1) dmi_tdeb(0, st, dmi::objBase(), dmi_global->option + 1);
     }
     if (f->type == DMI_T_SELECT) {
       if (f->saved != nullptr) {

@@ -8,6 +8,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_tdeb.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
 #include "veq/hoi_func.h"
@@ -129,6 +130,7 @@ void dmi_eed(HOI_DD *dd, int arg) {
     while (SSM_FD *fd = ssm_firstfd(dd)) {
       if (ssm_fdkill(fd) != 0) break;
     }
+    dmi_tdeb(1, st, dmi::objBase(), 0);
   }
   st->stage = stage;
 }

@@ -18,6 +18,8 @@
 #include "veq/bind_tlv.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/dmi_tdeb.h"
+#include "veq/vth_tdeb.h"
 #include "veq/srh.h"
 #include "veq/dmi_dbox.h"
 #include "veq/hoi_item.h"
@@ -182,6 +184,8 @@ int dmi_open(HOI_DD *dd) {
   unpublished(st);
   dd->dmi = st;
   dmi_global->debugToggle = 0;
+  dmi_global->debWaiting = 0;
+  vth_tdeb(23, dmi_ttog);
   st->param = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
   st->header = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
   st->attr = tlv_openUsr("step", 2, 256);

@@ -84,6 +84,11 @@ std::string dirShown(const std::string &dir) {
 uint8_t *modelStart(DMI_STATE *st) { return st->obj != nullptr ? st->obj + st->mStart : nullptr; }
 uint8_t *modelEnd(DMI_STATE *st) { return st->obj != nullptr ? st->obj + st->mStart + st->mLen : nullptr; }
 
+const char *objBase() {
+  HOI_ROOT *root = hoi_cddr();
+  return root != nullptr && root->objBase != nullptr ? root->objBase : "";
+}
+
 const char *stepName(const uint8_t *itemAt) {
   if (itemAt == nullptr || (itemAt[0] & 0x08) == 0) return "";
   return reinterpret_cast<const char *>(itemAt + 4);

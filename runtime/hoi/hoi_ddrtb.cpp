@@ -66,8 +66,9 @@ void hoi_ddrtb(COM_RTBRIDGE *bridge) {
   bridge->exceptStackCell = exceptStackCell;
   bridge->rootProgramFile = programFile;
   bridge->secAttrs = ssm_secattrs;
-  // The status line's indicators: the Basic debugger's switch ("_basdeb")
-  // is read through it by the interpreter and the binding library.
+  // The status line's indicators: the Basic debugger's switch ("_basdeb",
+  // indicator 8) is read through it by the interpreter, also when it calls
+  // a program, and by the binding library.
   bridge->slhSwitch = slh_switch;
 }
 

@@ -234,9 +234,9 @@ void perform(DIH_CB *cb, KOZ_PB *&pb) {
   if (HOI_PBD *d = hoi_fpbd(pb)) d->pos1 = d->pos2 = -1;
 
   HOI_NOTIFYPROC notify = hoi_procNotify();
-  if (notify) notify(1);
+  if (notify) notify(1, pb);
   hoi_func(0xFFFF, 0, &pb);
-  if (notify) notify(0);
+  if (notify) notify(0, pb);
 
   // The block item is protected, so it is still the first item; a buffer
   // that an operation broke anyway gets a fresh block.

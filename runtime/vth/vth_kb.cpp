@@ -547,8 +547,10 @@ int vth_kbr(void) {
     if (b < 0) {
       HOI_ROOT *root = hoi_cddr();
       if (root != nullptr && root->background != 0) {
-        // Without an operator every read ends at once.
-        vth_keybuf(nullptr, 3, 0);
+        // Without an operator every read ends at once (while the buttons
+        // are inhibited, from the buffer such reads take keys from).
+        if (inhibited) vth_altbuf(nullptr, 3, 0);
+        else vth_keybuf(nullptr, 3, 0);
         continue;
       }
       b = vth_krconv(r->ls, k.mainTab, k.dbActive != 0 ? k.dbTab : nullptr, nullptr, 0, nullptr, nullptr,

@@ -266,7 +266,7 @@ bool runtimeKey(VTH_READER *r, int value, bool standalone) {
     case 32: {
       static const char *const names[] = {"sect", "dial", "step", "curr", "retd", "stat"};
       const char *name = value == 10 ? names[0] : value == 26 ? names[1] : value == 32 ? nullptr : names[value - 36];
-      withDB([&] { tdb_sctlv(nullptr, name, r->object, &kt, &kv); });
+      withDB([&] { tdb_sctlv(nullptr, name, nullptr, r->object, &kt, &kv, nullptr); });
       return standalone;
     }
     case 90:
@@ -277,7 +277,7 @@ bool runtimeKey(VTH_READER *r, int value, bool standalone) {
                     : value == 90          ? stk_veq_currDefaultId(stack)
                     : value == 91          ? stk_veq_currLocalId(stack)
                                            : stk_veq_paramId(stack);
-      withDB([&] { tdb_sctlv(id, nullptr, r->object, &kt, &kv); });
+      withDB([&] { tdb_sctlv(id, nullptr, nullptr, r->object, &kt, &kv, nullptr); });
       return standalone;
     }
     case 27: withDB([&] { vth_kblay("keyboard test", nullptr); }); return standalone;

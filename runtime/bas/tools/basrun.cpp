@@ -29,6 +29,14 @@
 // they stand, other items as their bytes in hexadecimal). In this mode plain names
 // of name=value are items of "dial".
 //
+// -debug KEYS (before -run) runs the programs under the line debugger on
+// the headless window manager: KEYS are the developer's keys as
+// comma-separated TYPE/VALUE pairs (8/15 run, 8/5 step over, 13/1 toggle the
+// cursor line's breakpoint, 8/1 and 8/2 cursor up and down, 3/20 stop
+// debugging, 3/52 with the pointer line ...); a stop without a key left
+// runs on. Every stop prints "debugger stops: " and the line with the
+// statement about to run in brackets.
+//
 // -help, --help, -info, -? (and -h) among the leading options print the usage,
 // -date the ident line; nothing is evaluated.
 //
@@ -47,6 +55,7 @@
 #include <vector>
 
 #include "bas_cexp.h"
+#include "veq/tdb_script.h"
 #include "bas_cobj.h"
 #include "veq/bpa.h"
 #include "bas_env.h"
@@ -64,7 +73,7 @@ constexpr const char *kObjectDir = "basrun";
 
 const char *const kUsage[] = {
     "usage: basrun [-ba1 N] [-ba2 N] [name=value ...] expression ... [-]",
-    "       basrun [-ba1 N] [-ba2 N] [name=value ...] [-buf NAME ...] -run FILE [-sub ROUTINE] ...",
+    "       basrun [-ba1 N] [-ba2 N] [name=value ...] [-buf NAME ...] [-debug KEYS] -run FILE [-sub ROUTINE] ...",
     "    evaluates VEQ-Basic expressions, or runs the program text FILE, and",
     "    prints the results; basrun -help | -date",
     nullptr,
@@ -184,6 +193,7 @@ struct Run {
   std::vector<std::string> shown;  // buffers printed after a program
   int status = 0;
   bool program = false;  // plain names are items of "dial"
+  bool debug = false;    // -debug: the line debugger follows the programs
   fs::path objBase;      // the temporary object base of -run
 
   void preset(const std::string &name, const std::string &value) {
@@ -270,7 +280,7 @@ struct Run {
       return;
     }
     uint8_t keyType = 0, keyValue = 0;
-    bas_ip_fillPb(pb, progName.c_str(), env.dial, env.dial, env.local, &keyType, &keyValue, 0,
+    bas_ip_fillPb(pb, progName.c_str(), env.dial, env.dial, env.local, &keyType, &keyValue, debug ? 1 : 0,
                   const_cast<char *>("basrun"));
     bas_ip(pb);
     std::printf("ran %s of %s\n", routine.c_str(), file.c_str());
@@ -349,6 +359,13 @@ int main(int argc, char **argv) {
       while (std::getline(std::cin, line)) run.argument(line);
     } else if (std::strcmp(argv[i], "-buf") == 0 && i + 1 < argc) {
       run.shown.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "-debug") == 0 && i + 1 < argc) {
+      if (tdb_scriptStart(argv[++i], stdout) != 0) {
+        std::fprintf(stderr, "basrun: cannot start the debugger\n");
+        run.status = 2;
+        break;
+      }
+      run.debug = true;
     } else if (std::strcmp(argv[i], "-run") == 0 && i + 1 < argc) {
       const std::string file = argv[++i];
       std::string sub;
@@ -362,6 +379,7 @@ int main(int argc, char **argv) {
     }
   }
   std::fflush(stdout);
+  if (run.debug) tdb_scriptEnd();
   if (files) fih_Close();
   run.env.close();
   if (!run.objBase.empty()) {

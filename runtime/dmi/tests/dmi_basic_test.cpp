@@ -48,6 +48,8 @@ class DmiBasic : public DmiTest {
     dmi_tdeb_clear();
   }
   void TearDown() override {
+    dmi_tdeb_answer(-1);
+    hoi_cddr()->background = 0;
     dmi_setack(nullptr);
     eui_setexit(nullptr);
     slh_switch(2, 8);
@@ -120,6 +122,10 @@ TEST_F(DmiBasic, DebuggersSeeTheProcedureAndTheStep) {
   ASSERT_EQ(attachModel("main"), 0);
   slh_switch(1, 8);
   slh_switch(1, 9);
+  // The model debugger answers "go on" without a window; the line
+  // debugger's reads end at once without an operator (it runs on).
+  dmi_tdeb_answer(0);
+  hoi_cddr()->background = 1;
   EXPECT_EQ(run(), 4);
   // Guard and post code each told the model debugger before (+8) and after
   // (+16); the option byte is 0 here.

@@ -131,7 +131,7 @@ TEST_F(HoiCust, ASignalHandledByItsSubroutineIsNotPending) {
   tlv_close(event);
 }
 
-void notifyProc(int) {}
+void notifyProc(int, const KOZ_PB *) {}
 
 TEST_F(HoiCust, OnlyKindSixInstallsTheNotificationHook) {
   EXPECT_EQ(hoi_proc(5, notifyProc), 0);

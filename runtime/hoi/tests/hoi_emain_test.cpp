@@ -283,7 +283,7 @@ struct Seen {
 std::vector<int> g_notes;
 std::vector<Seen> g_seen;
 KOZ_PB *g_block = nullptr;
-void notice(int on) {
+void notice(int on, const KOZ_PB *) {
   g_notes.push_back(on);
   if (on != 1) return;
   const KOZ_PB *b = g_block;

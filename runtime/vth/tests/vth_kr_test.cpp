@@ -95,8 +95,9 @@ TEST_F(VthKr, RuntimeKeysActOrReturn) {
   events({{3, 42}, {3, 12}});
   EXPECT_EQ(read(items({})), (std::pair<int, int>{3, 12}));
   EXPECT_EQ(alarms(), before + 1);
-  // Viewer keys read on.
-  events({{3, 39}, {3, 90}, {3, 101}, {3, 13}});
+  // Viewer keys read on (the quick key finds no remembered buffer here;
+  // the viewers themselves are runtime/debug's).
+  events({{3, 101}, {3, 13}});
   EXPECT_EQ(read(items({})), (std::pair<int, int>{3, 13}));
 }
 

@@ -131,6 +131,14 @@ struct BAS_FRAME {
   uint8_t *objBuf;                // object buffer given back on return
   char *ref;                      // owned copy of the routine reference (user data)
   uint8_t pushed;                 // object-stack frames this frame pushed
+  // The line debugger's own (veq/bas_d00.h): its window, the program's
+  // line count and line table, the frame's soft-key bar, and 1 while the
+  // debugger waits for a command for this frame.
+  struct VTH_LS *debWin;
+  uint16_t debLines;
+  void *debTable;
+  void *debBar;
+  int16_t waiting;
 };
 
 // One run of the statement loop.
@@ -170,6 +178,7 @@ struct BAS_CONTEXT {
   BAS_HOOK hook[BAS_HOOKS + 1];   // index = slot
   int debugAllowed;               // 1 initially
   int debugActive;                // the line debugger is open
+  void *unparse;                  // the line debugger's unparse context (BUN_CTX)
   char *kept[BAS_KEPT];           // texts handed out in blocks, oldest replaced
   int keptNext;
 };

@@ -1,28 +1,213 @@
-// Runtime debuggers and tool box: start and end.
+// Runtime debuggers and tool box: tool windows and the input box, the
+// timers with their suspension, the I/O and object-pool traces and the pool
+// statistics table, start and end.
 //
-// Least form until the debuggers are built: tdb_init only opens the user
-// buffer "veqdeb" that the debugger keeps its state in, and tdb_kill closes
-// it; no timers, traces or server statistics are started.
+// Everything runs on the window thread of the runtime, except the trace
+// hooks, which run on the thread of the traced operation; nothing is locked.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "veq/tlv.h"
 
 extern "C" {
 
-// Starts the debugger and tool box, once after the TLV package: 0, or 51
-// when "veqdeb" cannot be opened.
-int tdb_init(void);
-// Stops the debugger and frees its buffers: 0.
-int tdb_kill(void);
+struct VTH_LS;
+struct TDB_WIN;
 
-// The key reader's debugger services, least form: the run-time timers are
-// suspended and resumed by a nesting count; the buffer viewers, the quick
-// keys, the tool box and the buffer list show nothing (0).
+// The key reader's mask of the tool windows: every key type is checked
+// against the accepted-keys table (a type without an item sounds the alarm).
+enum : int32_t { TDB_KEYMASK = -1 };
+
+// ---- Tool windows ------------------------------------------------------------
+
+// The caller's redraw routine of a tool window: document lines first to
+// last, a column and a width (or flag), the record; the two last are 0.
+typedef int (*TDB_REDRAW)(int32_t first, int32_t last, int32_t col, int32_t width, TDB_WIN *win,
+                          intptr_t, intptr_t);
+
+// A list window with `fixed` header lines that never scroll and a body over
+// a longer document. Document line L >= fixed stands at window line
+// L + fixed - top.
+struct TDB_WIN {
+  VTH_LS *window;
+  int32_t top;    // document line shown at window line `fixed`
+  int32_t used;   // body lines written so far, from the top of the body
+  int32_t lines;  // line count as opened
+  int32_t fixed;  // header lines
+  TDB_REDRAW redraw;
+  uint16_t rows;  // the window's line count (R)
+  void *user;     // the caller's data
+};
+
+// Opens a tool window: `lines` lines of max(width, 256) columns, placed at
+// row, col (-1 centres), height x width; the redraw routine is called once
+// for document lines 0 to max(lines - 1, 0). Null (nothing left behind)
+// when the record or the window cannot be made.
+TDB_WIN *tdb_wopen(const char *title, uint32_t attr, int32_t row, int32_t col, int32_t height, int32_t width,
+                   int32_t fixed, TDB_REDRAW redraw, void *user, int32_t lines);
+void tdb_wclose(TDB_WIN *win);
+// Writes text (length 0: up to its end) at a document line; body lines
+// outside the window are not written. Null.
+void *tdb_wdispl(TDB_WIN *win, int32_t line, int32_t col, const char *text, uint16_t length);
+int tdb_wblcl(TDB_WIN *win, int32_t line0, int32_t col0, int32_t line1, int32_t col1);
+// Makes a document line visible, scrolling the body. 0.
+int tdb_wshow(TDB_WIN *win, int32_t line, int32_t col);
+int tdb_wvis(TDB_WIN *win, int32_t line, int32_t col);
+// Shows the line and reads one key there (no time-out). 0.
+int tdb_wkack(TDB_WIN *win, int32_t line, int32_t col, uint16_t flags, int32_t tableLength,
+              const uint8_t *table, uint8_t *keyType, uint8_t *keyValue);
+struct VTH_FIELD;
+VTH_FIELD *tdb_wkadr(TDB_WIN *win, VTH_FIELD *field, int32_t flags, int32_t tableLength, const uint8_t *table,
+                     TLV_ADM *keyContext);
+// The input box: asks for a text of at most 99 characters, text holding
+// the initial value (at least 100 bytes). 0 accepted (text replaced), 3
+// cancelled, 28 no window; text is unchanged unless 0.
+int tdb_input(const char *title, const char *prompt, char *text);
+// The screen's row count as the tool windows place themselves by it.
+int32_t tdb_screenRows(void);
+
+// ---- Start and end -----------------------------------------------------------
+
+// Starts the tool box once at runtime start: opens "veqdeb", sets the base
+// time, switches the server timing on, starts the traces VEQ_OBJ_TRACE and
+// VEQ_IO_TRACE name. 0, or 51 when "veqdeb" cannot be opened.
+int tdb_init(void);
+// Stops the traces, frees the statistics table and closes "veqdeb". 0.
+int tdb_kill(void);
+// The tool box buffer "veqdeb", null outside tdb_init .. tdb_kill.
+TLV_ADM *tdb_veqdeb(void);
+
+// ---- Timers ------------------------------------------------------------------
+
+// Five counters in milliseconds; only `real` is measured.
+struct TDB_TIMES {
+  int32_t real, user, sys, cuser, csys;
+};
+// The clock the timers read, in milliseconds (null: the process clock).
+typedef int64_t (*TDB_CLOCK)(void);
+void tdb_setClock(TDB_CLOCK clock);
+int tdb_times(TDB_TIMES *t);
+// Suspends the timers (nesting) / ends one suspension. 0.
 int tdb_tinh(void);
 int tdb_tenb(void);
-// Nesting count of tdb_tinh less tdb_tenb.
+// Suspension depth.
 int tdb_tinhCount(void);
-int tdb_sctlv(void *buffer, const char *name, void *object, int *keyType, int *keyValue);
-int tdb_sctl_fast(void *object, int *keyType, int *keyValue);
+// Net application time in ms: now (or the snapshot while suspended) less
+// the base.
+int64_t tdb_netTime(void);
+// Updates the timer window. 0.
+int tdb_utwin(void);
+// The timer window (line 1: net seconds ending at column 13, server
+// seconds ending at column 29); force rewrites both values at the next
+// update. Null forgets it.
+void tdb_setTimerWindow(VTH_LS *window);
+VTH_LS *tdb_timerWindow(void);
+// A duration in ms as the trace time column writes it: "%3.2f" seconds
+// right-aligned in 6 characters, wider (never cut) from 1,000 s on.
+void tdb_timeColumn(char *out, size_t room, int64_t ms);
+
+// ---- Traces ------------------------------------------------------------------
+
+// Command 1 starts the trace into file (null: ask with the input box),
+// anything else stops it. 0.
+int tdb_iocmd(int command, const char *file);
+int tdb_pcmd(int command, const char *file);
+// 1 while the trace writes a file.
+int tdb_ioActive(void);
+int tdb_pActive(void);
+
+// One entry of the pool statistics table, in the order of first access.
+struct TDB_PSTAT {
+  char object[30];
+  char directory[60];
+  char kind;
+  int32_t size;
+  int32_t poolAccesses;
+  int32_t discAccesses;
+  int32_t accessTime[3];  // real, user, system ms
+  TDB_TIMES locked;       // while the innermost locked object
+};
+int32_t tdb_pstatCount(void);
+const TDB_PSTAT *tdb_pstatEntry(int32_t index);
+// The pool access and lock hooks as the pool calls them.
+void tdb_ptrace(int done, int read, const char *dir, const char *name, int kind, int size);
+void tdb_xplock(int delta, const char *dir, const char *name, int kind);
+int tdb_xpush(const char *dir, const char *name, int kind);
+int tdb_xpop(const char *dir, const char *name, int kind);
+// Depth of the lock stack (at most TDB_LOCKS entries; further locks are
+// ignored).
+enum : int { TDB_LOCKS = 256 };
+int tdb_lockDepth(void);
+
+// ---- Viewer and tool box entries of the key reader -----------------------------
+
+// The symbol and field viewer: the buffer (else the one named; "$" the
+// environment) shown when both key results are given (they receive the key
+// that ended it), else printed into file. 0, 3 cancelled (8/15), 28 no
+// window, 51 no memory.
+int tdb_sctlv(TLV_ADM *buffer, const char *name, const char *title, TLV_ADM *keyContext, int *keyType,
+              int *keyValue, FILE *file);
+// Quick keys 101 to 109: the remembered buffer *keyValue - 100 again.
+int tdb_sctl_fast(TLV_ADM *keyContext, int *keyType, int *keyValue);
+// The remembered buffer names, newest first ("" for an empty slot); and
+// their end (tdb_kill).
+const char *tdb_remembered(int i);
+void tdb_forget(void);
+// Debugger and tool-window reads in progress (a key-script host gives its
+// next key while this is above 0): tdb_waitBegin, tdb_waitEnd.
+int tdb_waiting(void);
+void tdb_waitBegin(void);
+void tdb_waitEnd(void);
+// ---- Tool box and menus ------------------------------------------------------
+
+// A menu entry: its text (one beginning with "--" is a separator) and its
+// function, which gets the entry's index: 0 keeps the menu open, any other
+// value closes it and becomes its result.
+struct tdb_MenuItem {
+  const char *text;
+  int (*run)(int index);
+};
+// Shows a menu and runs entries until it is left: -1 no window, 1 left
+// with 8/15, an entry's non-zero result, or 0. selection: the line to start
+// with and, afterwards, the last one. font: null, or the menu's font (the
+// window then stands at the top-left corner).
+int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char *softKeys, int *selection,
+             const char *font);
+int tdb_menuRedraw(int first, int last, void *state);
+// The tool box (runtime key 43). 0.
 int tdb_tools(void);
+// The tool box's entry texts in order ("B" entries with "B" in VEQ_OPT):
+// their count; at most max texts written.
+int tdb_toolsEntries(const char **texts, int max);
+// The font list. The result of its last menu.
+int tdb_font(void);
+// The buffer list (runtime key 44).
 int tdb_lbids(int mode);
+// Tools of the tool box still in their least form: no window; 0.
+int tdb_stack(void);
+int tdb_pool(void);
+int tdb_sst(void);
+int tdb_pstat(void);
+int tdb_xstat(void);
+int tdb_fview(void);
+// The expression stack window: 1 on, 0 off (a switch to the state in
+// force beeps). 0. The interpreter's hook 5 while on; off; the values
+// pushed and not yet popped.
+int tdb_bpush(int on);
+void tdb_bpushHook(int push, int option, int type, const char *text, int length);
+void tdb_bpushOff(void);
+int tdb_bpushDepth(void);
+int tdb_bpushRedraw(int32_t first, int32_t last, int32_t col, int32_t width, TDB_WIN *win, intptr_t, intptr_t);
+// The timer window: open (0, -1 without a window; nothing when open),
+// close, reset the times (the window shows zeros at once), and show it and
+// wait for one key in it. Its redraw writes the labels and every value.
+int tdb_otwin(void);
+int tdb_ctwin(void);
+int tdb_rtwin(void);
+int tdb_vtwin(void);
+int tdb_twinRedraw(VTH_LS *ls, int32_t first, int32_t last, int32_t firstCol, int32_t lastCol, intptr_t,
+                   intptr_t, intptr_t);
 
 }  // extern "C"

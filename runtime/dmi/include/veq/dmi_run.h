@@ -144,6 +144,7 @@ struct DMI_REC {
   TLV_ADM *dbBuf;                   // data buffer of the running box
   uint8_t dbProt;                   // the last box object read was protected
   std::string lastUserText;         // user text of the last Basic run
+  uint8_t debWaiting = 0;           // the model debugger waits for a command
   uint8_t *filing = nullptr;        // block of the document filing handler (veq/srh.h), null before use
 };
 
@@ -195,6 +196,7 @@ struct DMI_STATE {
   int16_t formNo;
   uint8_t redisplay;
   DMI_FRAME *iter = nullptr;        // innermost active iteration frame, or null
+  void *debWins = nullptr;          // the model debugger's windows (veq/dmi_tdeb.h)
   uint8_t newSect = 0;              // the last step attached a section of its own
   int16_t retForm = -1;             // form a list step returns to, -1 none
 };
@@ -428,6 +430,8 @@ std::string dirShown(const std::string &dir);
 // The selected model's range in the object.
 uint8_t *modelStart(DMI_STATE *st);
 uint8_t *modelEnd(DMI_STATE *st);
+// The root record's object base path ("" when none).
+const char *objBase();
 // The name of a step item ("" when unnamed).
 const char *stepName(const uint8_t *item);
 // Writes the step system items "!stepid" and "!stepcmt" of the cursor.

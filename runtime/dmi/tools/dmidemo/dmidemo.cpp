@@ -22,8 +22,14 @@
 // window is written as DIR/NN-M.png (NN the wait from 01, M the window from
 // 1, topmost first).
 //
+// --text: at each wait of a debugger or tool window, the title and the
+// visible rows of every such window are printed before the next key (and
+// with --png the windows are pictured); such waits take "key:T/V" lines
+// (the debuggers' keys) from the script.
+//
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +41,7 @@
 
 #include "dmidemo_dll.h"
 #include "veq/dmi_dbox.h"
+#include "veq/tdb.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
 #include "veq/lme.h"
@@ -134,6 +141,8 @@ struct Demo {
   std::vector<Key> script;
   size_t next = 0;
   std::string pngDir;
+  bool text = false;
+  int debugWaits = 0;
   int waits = 0;
   int idle = 0;
   bool activated = false;
@@ -190,6 +199,29 @@ void send(const Key &k) {
       pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
       break;
   }
+}
+
+// The rows of the debuggers' and tool windows, as they stand.
+void printWindows() {
+  VTH_GLOB *glob = vth_glob();
+  if (glob == nullptr) return;
+  std::printf("-- wait %d\n", ++g.debugWaits);
+  for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
+    if (ls->kind != VTH_KIND_DEBUG || ls->frame == 0 || pm_isWindowVisible(ls->frame) == 0) continue;
+    char title[256] = {};
+    pm_queryWindowText(ls->frame, title, sizeof title);
+    std::printf("window \"%s\"\n", title);
+    for (int32_t r = 0; r < ls->visLines; ++r) {
+      char row[300] = {};
+      pm_cellGridRead(ls->client, r, 0, std::min<int32_t>(ls->visCols, 256), row, nullptr);
+      std::string s(row);
+      for (char &c : s)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      std::printf("  |%s\n", s.c_str());
+    }
+  }
+  std::fflush(stdout);
 }
 
 // The list editor's row with its receive wrapped: the demo knows when a
@@ -268,6 +300,19 @@ void toList(const Key &k) {
 // pictured and given the next key.
 PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
+  if (tdb_waiting() > 0 && vth_evme_keyCount() == 0) {
+    // A debugger or tool window waits for the developer's key.
+    if (g.text) printWindows();
+    writePngs();
+    if (g.next < g.script.size()) {
+      const Key &k = g.script[g.next++];
+      if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
+      else send(k);
+    } else {
+      vth_evme_keyOp(8, 15);  // the script is done: leave
+    }
+    return 0;
+  }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
   VTH_LS *list = box == nullptr ? listWaits() : nullptr;
   if (box == nullptr && list == nullptr) return 0;
@@ -326,10 +371,11 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--keys FILE] [--png DIR] [--dll NAME ARG...]",
+    "usage: dmidemo [--keys FILE] [--png DIR] [--text] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
     "    main, headless; --keys gives a key script (one key a line), --png writes",
-    "    every top-level window at each wait; prints \"dial\" at the end.",
+    "    every top-level window at each wait, --text the debuggers' windows at",
+    "    each of their waits; prints \"dial\" at the end.",
     "    --dll runs the DLL main on the library NAME with its arguments, as",
     "    veqrun -end NAME ARG... does.",
     nullptr,
@@ -351,6 +397,7 @@ int main(int argc, char **argv) {
     }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
+    else if (a == "--text") g.text = true;
     else return usage();
   }
   if (!keys.empty()) {

@@ -40,9 +40,11 @@ int hoi_signal(int signo);
 // dropped or there is no root record.
 int hoi_xsignal(int signo);
 
+struct KOZ_PB;
 // The notification hook of the external main: called with 1 before and 0
-// after each request from the external application.
-typedef void (*HOI_NOTIFYPROC)(int on);
+// after each request from the external application, with the request's
+// parameter block (after: holding the answer).
+typedef void (*HOI_NOTIFYPROC)(int on, const KOZ_PB *pb);
 // Kind 6 installs proc as the notification hook (null removes it); other
 // kinds are ignored. Returns 0.
 int hoi_proc(int kind, HOI_NOTIFYPROC proc);

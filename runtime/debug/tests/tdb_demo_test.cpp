@@ -1,0 +1,50 @@
+// The scripted debugging run: dmidemo --text on the sample teller model
+// with samples/debug/teller.keys prints the debuggers' windows at each
+// wait as checked in (runtime/debug/tests/data/teller.run).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pm_refpng.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(TdbDemo, TheTellerScriptShowsTheModelTreeTheBreakpointAndTheViewer) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path base = fs::path(run != nullptr ? run : "/tmp") / ("tdbdemo-" + std::to_string(getpid()));
+  fs::create_directories(base / "veq");
+  fs::create_directories(base / "png");
+  const std::string cmd = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
+                          std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmG '" +
+                          DMI_DEMO + "' --text --png '" + (base / "png").string() + "' --keys '" + TELLER_KEYS + "' 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, readFile(std::string(VEQ_TEST_DATA) + "/teller.run"));
+  // The model window at the first stop (the topmost window of wait 1).
+  pm_expectLikeReference((base / "png" / "01-1.png").string(), std::string(VEQ_TEST_DATA) + "/teller-model.png",
+                         (base / "png" / "diff.png").string());
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
+}  // namespace
