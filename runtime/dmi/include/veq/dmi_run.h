@@ -289,7 +289,14 @@ int dmi_r02_se(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
 // The child of the step item `step` whose name is `name` ("": the unnamed
 // one), null when none.
-uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
+uint8_t *dmi_echild(HOI_DD *dd, uint8_t *step, const char *name);
+// Step search from the step cursor at the current depth D. Kind 1: the
+// child (depth D + 1) named `name` (no name matches none): 0 and the child
+// in *out; none: the last child seen becomes current, the item the walk
+// stopped at is handed out, 1 when there is one, else -1. Kind 2: the first
+// item behind the children becomes current and is handed out, 0; none: -1.
+// Any other kind: -1.
+int dmi_esrch(HOI_DD *dd, int kind, const char *name, uint8_t **out);
 // Sub-model step: execute and continue; return.
 int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r06_sm(HOI_DD *dd, DMI_FRAME *frame);
