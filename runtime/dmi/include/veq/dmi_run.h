@@ -29,6 +29,7 @@ struct COM_FBPOOL;
 extern "C" {
 
 struct SSM_SD;
+struct SSM_PD;
 
 // Result codes of the interpreter.
 enum : int {
@@ -347,14 +348,26 @@ int dmi_filing(HOI_DD *dd);
 // "dn<n>" (-1: reference 1 without a document name) into the block: 0, 95
 // a part missing, or the handler's set-up failure.
 int dmi_udref(HOI_DD *dd, int n);
-// Packs the current form into the filing level before a store, and builds
-// a form from a retrieved document: 0 or a failure.
+// Packs the current form as the document item 0xB458 into the filing
+// level before a store (no current form: nothing, 0): 0, or 51 when a group
+// cannot be written. dmi_ppg packs one page (rulers "de", "do", sections).
 int dmi_pdoc(HOI_DD *dd);
+int dmi_ppg(SSM_PD *pd, TLV_ADM *doc);
+// Builds a form of the dialogue from the retrieved document in the filing
+// level: the sections' result; 27 no document, 51, 95 no description, or
+// the form's open failure. Older documents ("dod") through dmi_ud1_3: 0,
+// 27, 51, 90 a record of another type, or a failure.
 int dmi_udoc(HOI_DD *dd);
+int dmi_ud1_3(HOI_DD *dd);
+// Attaches the section records behind "do" of doc (mode 4: inserted after
+// the current section; send: their contents sent; preserve: their own
+// protection, else fully protected): 0, 20 a data section came back as a
+// text section, 95 no "do", or a failure.
+int dmi_usects(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
 // Inserts a retrieved document (its item 0xB458 opened as doc) into the
-// dialogue, its sections filled and taking input as asked: 0, 20 or a
-// failure.
-int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int fill, int input);
+// dialogue: the buffer items it lacks, the form buffer, the sections as
+// dmi_usects: 0, 20, 27 no description, 51 or a failure.
+int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
 // Document input step (type 17): execute and continue.
 int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
 
