@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr uint16_t kDocument = 0xB458, kRulerRecord = 0xD405, kRecordBase = 0xD401;
+constexpr uint16_t kDocument = 0xB458, kRulerRecord = 0xD405;
 constexpr uint16_t kTitleItem = 0xC714, kFileItem = 0xC704;
 
 int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }

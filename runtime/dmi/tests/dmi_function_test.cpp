@@ -153,6 +153,22 @@ TEST_F(DmiFunction, FilingFailuresBecome81WithTheirExtendedResult) {
   }
 }
 
+TEST_F(DmiFunction, TheFilingBlockStartsWithTheNamesKeptInCurr) {
+  TLV_ADM *c = hoi_cddr()->curr;
+  ASSERT_NE(c, nullptr);
+  tlv_witem(c, TLV_TEXT, "bname", 0, "bank");
+  tlv_witem(c, TLV_TEXT, "dname", 0, "a-name-longer-than-its-field");
+  functionModel({{"fu", "dl"}, {"dc1", "loans"}}, false);
+  EXPECT_EQ(run(), 81) << "the reference is incomplete";
+  ASSERT_NE(dmi_global->filing, nullptr);
+  char text[16] = {};
+  srh_text(dmi_global->filing, SRH_DB, text, sizeof text);
+  EXPECT_STREQ(text, "bank");
+  srh_text(dmi_global->filing, SRH_DO, text, sizeof text);
+  EXPECT_STREQ(text, "a-name-longe") << "cut to the field";
+  EXPECT_EQ(curr("!doc"), "a-name-longe");
+}
+
 TEST_F(DmiFunction, AReferenceWithAPartMissingGives81) {
   functionModel({{"fu", "dl"}, {"dc1", "loans"}}, false);
   EXPECT_EQ(run(), 81);
