@@ -108,20 +108,29 @@ bool packBuffer(TLV_ADM *source, const char *group, TLV_ADM *doc) {
   return tlv_cpbidb(source, TLV_NAMEDCONS, group, doc) != nullptr;
 }
 
-// The section records behind the first group "do", in order; a null entry
-// stands for the "do" of a further page.
-std::vector<TLV_ITEM *> recordsAfterDo(TLV_ADM *doc, bool *haveDo) {
-  std::vector<TLV_ITEM *> out;
+// The section records behind the first group "do", in order; an entry
+// without item stands for the "do" of a further page, with the rulers
+// ("de") that page kept.
+struct Entry {
+  TLV_ITEM *item;
+  TLV_ITEM *rulers;
+};
+std::vector<Entry> recordsAfterDo(TLV_ADM *doc, bool *haveDo) {
+  std::vector<Entry> out;
   *haveDo = false;
+  TLV_ITEM *rulers = nullptr;
   for (TLV_ITEMREF *r = tlv_sstart(doc); r != nullptr; r = tlv_snext(doc)) {
     const uint16_t type = tlv_typeGet(r->item);
-    const bool mark = type == TLV_NAMEDCONS && std::strcmp(tlv_dataFid(r->item), "do") == 0;
+    const bool named = type == TLV_NAMEDCONS;
+    const bool mark = named && std::strcmp(tlv_dataFid(r->item), "do") == 0;
+    if (named && std::strcmp(tlv_dataFid(r->item), "de") == 0) rulers = r->item;
     if (!*haveDo) {
       *haveDo = mark;
       continue;
     }
-    if (mark) out.push_back(nullptr);
-    else if ((type & TLV_T_CONSTR) != 0 && (type & TLV_T_FID) == 0) out.push_back(r->item);
+    if (mark) out.push_back({nullptr, rulers});
+    else if ((type & TLV_T_CONSTR) != 0 && (type & TLV_T_FID) == 0) out.push_back({r->item, nullptr});
+    if (mark || (named && std::strcmp(tlv_dataFid(r->item), "de") != 0)) rulers = nullptr;
   }
   return out;
 }
@@ -302,17 +311,29 @@ int dmi_usects(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve) {
   DMI_STATE *st = dmi::state(dd);
   if (st == nullptr || doc == nullptr) return DMI_RC_BADSUB;
   bool haveDo = false;
-  const std::vector<TLV_ITEM *> records = recordsAfterDo(doc, &haveDo);
+  const std::vector<Entry> records = recordsAfterDo(doc, &haveDo);
   if (!haveDo) return 95;
   KOZ_PB *pb = dd->pb;
   int result = 0;
   bool first = true;
-  for (TLV_ITEM *item : records) {
+  struct Forget {
+    DMI_STATE *st;
+    ~Forget() { st->rulerMap.clear(); }
+  } forget{st};
+  for (const Entry &e : records) {
+    TLV_ITEM *item = e.item;
     if (item == nullptr) {
-      // The sections of a further page go on a page of their own (the
-      // form is being rebuilt; an insertion keeps them together).
+      // The sections of a further page go on a page of their own, under
+      // the rulers it kept (the form is being rebuilt; an insertion keeps
+      // them together).
       if (mode != 4 && !first) {
         if (const int rc = host(dd, 0x8002, 0x1000); rc != 0) return rc;
+        if (e.rulers != nullptr) {
+          TLV_ADM *de = tlv_iopen(nullptr, e.rulers, nullptr, 0, nullptr);
+          const int rc = de != nullptr ? dmi_urul(dd, de) : 0;
+          if (de != nullptr) tlv_close(de);
+          if (rc != 0) return rc;
+        }
       }
       continue;
     }
@@ -324,6 +345,15 @@ int dmi_usects(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve) {
       continue;
     }
     int t = (tlv_typeGet(item) & 0xFF) - 1;
+    // The section goes under the ruler it used.
+    long rx = 0;
+    if (number(d, "rx", &rx)) {
+      if (const auto it = st->rulerMap.find(static_cast<int>(rx)); it != st->rulerMap.end()) {
+        hoi_pbclr(pb, 0x10);
+        hoi_pbput16(pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(it->second));
+        host(dd, 0x4007, 0x800);
+      }
+    }
     int rc = 0;
     bool tried = false;
     for (;;) {
@@ -527,7 +557,8 @@ int dmi_udoc(HOI_DD *dd) {
     tlv_close(doc);
     return DMI_RC_NOMEM;
   }
-  rc = dmi_usects(dd, doc, 1, 0, 1);
+  rc = dmi_uruls(dd, doc);
+  if (rc == 0) rc = dmi_usects(dd, doc, 1, 0, 1);
   tlv_close(doc);
   settleForm(dd, st, st->newSect != 0);
   return rc;
@@ -541,6 +572,7 @@ int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve) {
   if (!copyGroup(doc, "db", dmi::dial(dd), Copy::Missing) ||
       !copyGroup(doc, "fb", root != nullptr ? root->form : nullptr, Copy::Replace))
     return DMI_RC_NOMEM;
+  if (const int rc = dmi_uruls(dd, doc); rc != 0) return rc;
   return dmi_usects(dd, doc, mode, send, preserve);
 }
 

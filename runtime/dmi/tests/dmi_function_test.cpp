@@ -344,6 +344,31 @@ int docUded(SSM_SD *sd, TLV_ADM *rec) {
   return 0;
 }
 
+std::vector<std::string> g_rulerSends;  // "sub ma/tp" of each send to a ruler
+int rulerPded(SSM_SD *, TLV_ADM *d) {
+  return tlv_witem(d, TLV_BYTES, "ma", 5, "1 60") != nullptr && tlv_witem(d, TLV_BYTES, "tp", 3, "10") != nullptr ? 0 : 51;
+}
+int rulerSend(KOZ_PB *pb, TLV_ADM *db, SSM_SD *, TLV_ADM *) {
+  std::string entry = std::to_string(hoi_pbu32(pb, HOI_SUB_FUN));
+  if (TLV_ADM *lv = tlv_lor(db, 0xD41A, nullptr, nullptr)) {
+    char ma[32] = {}, tp[32] = {};
+    tlv_ritem(lv, TLV_BYTES, "ma", sizeof ma - 1, ma);
+    tlv_ritem(lv, TLV_BYTES, "tp", sizeof tp - 1, tp);
+    entry += std::string(" ") + ma + "/" + tp;
+    tlv_close(lv);
+  }
+  g_rulerSends.push_back(entry);
+  return 0;
+}
+SSM_EOPS rulerOps() {
+  SSM_EOPS ops = ssm_zeroedit;
+  ops.pded = rulerPded;
+  ops.send = rulerSend;
+  return ops;
+}
+const SSM_EOPS kRulerOps = rulerOps();
+const SSM_EROW kRulerRow{&kRulerOps, 1, 1, 0, 0};
+
 SSM_EOPS docOps() {
   SSM_EOPS ops = ssm_zeroedit;
   ops.newsec = docNewsec;
@@ -361,6 +386,8 @@ class DmiDoc : public DmiFunction {
     DmiFunction::SetUp();
     if (HasFatalFailure()) return;
     for (int t : {SSM_DATA, SSM_PLAIN, SSM_TEXT}) ssm_esetrow(t, &kDocRow);
+    ssm_esetrow(SSM_RULER, &kRulerRow);
+    g_rulerSends.clear();
     g_content.clear();
     g_unpacked.clear();
     g_goneObjects.clear();
@@ -369,7 +396,8 @@ class DmiDoc : public DmiFunction {
   }
   void TearDown() override {
     DmiFunction::TearDown();
-    for (int t : {SSM_DATA, SSM_PLAIN, SSM_TEXT}) ssm_esetrow(t, nullptr);
+    for (int t : {SSM_DATA, SSM_PLAIN, SSM_TEXT, SSM_RULER}) ssm_esetrow(t, nullptr);
+    unsetenv("VEQ_OPT");
   }
   // A new form titled title, then sections "type:text" with "|" starting a
   // new page.
@@ -389,6 +417,17 @@ class DmiDoc : public DmiFunction {
       }
       const int type = s[0] - '0';
       tlv_dall(level);
+      if (type == SSM_RULER) {
+        // "4:name": a ruler of that name governs the sections after it.
+        std::memset(main_->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+        hoi_pbput16(main_, HOI_SEC_WIDTH, 60);
+        ASSERT_EQ(call(0x4007, 0x401), 0) << s;
+        SSM_SD *r = ssm_sdsrch(dd(), hoi_pbu16(main_, HOI_SEC_SEQ_NO));
+        ASSERT_NE(r, nullptr);
+        TLV_ADM *infb = ssm_infb(r, 1);
+        tlv_witem(infb, TLV_TEXT, "rs", static_cast<int32_t>(s.size() - 1), s.c_str() + 2);
+        continue;
+      }
       std::memset(main_->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
       if (type == SSM_DATA) std::memcpy(main_->bytes + HOI_SEC, "PAYMENT", 7);
       hoi_pbput16(main_, HOI_SEC_LEN, 2);
@@ -508,6 +547,101 @@ TEST_F(DmiDoc, TheFunctionStepFilesTheFormAndOpensItAgain) {
   EXPECT_EQ(sectionsOfPages(), (std::vector<std::string>{"1:payee Ann", "3:note"}));
   EXPECT_EQ(state()->mode, 'V') << "the document is shown in view mode";
   std::remove(file.c_str());
+}
+
+// The rulers of each page with their sections: "R<name>" then the
+// sections governed, "|" between pages.
+std::vector<std::string> rulersOf(SSM_FD *fd) {
+  std::vector<std::string> out;
+  for (SSM_PD *pd = fd != nullptr ? ssm_firstpd(fd) : nullptr; pd != nullptr; pd = ssm_nextpd(pd)) {
+    if (!out.empty()) out.push_back("|");
+    for (SSM_SD *r = ssm_first(&pd->rulers); r != nullptr; r = ssm_next(r)) {
+      char rs[16] = {};
+      tlv_ritem(r->infb, TLV_BYTES, "rs", sizeof rs - 1, rs);
+      std::string e = std::string("R") + rs + ":";
+      for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd))
+        if (sd->rul_no == r->seq_no) e += " " + g_content[sd];
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+TEST_F(DmiDoc, RulersComeBackWithTheirSectionsOnTheirPages) {
+  build("Ruled", {"4:wide", "1:a", "3:b", "|", "4:narrow", "1:c"});
+  const std::vector<std::string> before = rulersOf(form());
+  ASSERT_EQ(before, (std::vector<std::string>{"Rwide: a b", "|", "Rnarrow: c"}));
+  ASSERT_EQ(dmi_pdoc(dd()), 0);
+  EXPECT_EQ(layout(), (std::vector<std::string>{"dd", "db", "fb", "pl", "de", "do", "#d402", "#d404", "de", "do",
+                                                "#d402"}));
+  g_rulerSends.clear();
+  ASSERT_EQ(dmi_udoc(dd()), 0);
+  EXPECT_EQ(rulersOf(form()), before);
+  EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"0 1 60/10", "0 1 60/10"})) << "both settings: sub-function 0";
+  EXPECT_TRUE(state()->rulerMap.empty());
+}
+
+TEST_F(DmiDoc, InsertingWithOptionOTakesThePagesRulerOfTheSameName) {
+  for (const bool option : {false, true}) {
+    if (option) setenv("VEQ_OPT", "o", 1);
+    build("Here", {"4:wide", "1:mine"});
+    putDocument([](TLV_ADM *doc) {
+      grp(doc, "dd", {{"dd", "do"}});
+      TLV_ADM *de = tlv_loa(doc, TLV_NAMEDCONS, "de", nullptr);
+      TLV_ADM *rec = tlv_loa(de, 0xD405, nullptr, nullptr);
+      grp(rec, "d", {{"rs", "wide"}, {"rx", "+7"}, {"rw", "+40"}});
+      tlv_lcl(rec);
+      tlv_lcl(de);
+      grp(doc, "do", {});
+      record(doc, SSM_PLAIN, {{"he", "+1"}, {"rx", "+7"}}, "theirs");
+    });
+    TLV_ADM *doc = tlv_lor(srh_level(), 0xB458, nullptr, nullptr);
+    ASSERT_NE(doc, nullptr);
+    g_rulerSends.clear();
+    EXPECT_EQ(dmi_idoc(dd(), doc, 4, 0, 1), 0) << option;
+    tlv_close(doc);
+    if (option) {
+      // Inserted before the current section (the second part of a split).
+      EXPECT_EQ(rulersOf(form()), (std::vector<std::string>{"Rwide: theirs mine"}));
+      EXPECT_TRUE(g_rulerSends.empty());
+    } else {
+      EXPECT_EQ(rulersOf(form()), (std::vector<std::string>{"Rwide: mine", "Rwide: theirs"}));
+      EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"8"})) << "no \"ma\" and \"tp\" stored: 8";
+    }
+    while (SSM_FD *fd = ssm_firstfd(dd())) ASSERT_EQ(ssm_fdkill(fd), 0);
+  }
+}
+
+TEST_F(DmiDoc, ARulerChosenInTheRulerDialogueGovernsTheChosenSections) {
+  build("R", {"4:one", "1:a", "1:b", "4:two", "1:c", "1:d"});
+  SSM_PD *pd = page();
+  SSM_SD *one = ssm_first(&pd->rulers), *two = ssm_next(one);
+  ASSERT_NE(two, nullptr);
+  auto select = [&](const char *text) {
+    for (SSM_SD *sd = ssm_first(&pd->sects); sd != nullptr; sd = ssm_next(sd)) {
+      if (g_content[sd] != text) continue;
+      hoi_pbput16(main_, HOI_SEC_SEQ_NO, sd->seq_no);
+      ASSERT_EQ(call(0x4007, 0x800), 0);
+    }
+  };
+  struct Case {
+    uint8_t choice;
+    const char *current;
+    bool toOne;  // else ruler two
+    std::vector<std::string> after;
+  } cases[] = {
+      {50, "a", false, {"Rone: a b", "Rtwo: c d"}},  // the first section has no previous one
+      {49, "c", true, {"Rone: a b c", "Rtwo: d"}},
+      {47, "a", true, {"Rone: a b c", "Rtwo: d"}},   // the sections of ruler one, updated
+      {50, "d", false, {"Rone: a b c d", "Rtwo:"}},  // the previous section's ruler
+      {48, "b", false, {"Rone: a", "Rtwo: b c d"}},  // from the current section on
+  };
+  for (const Case &c : cases) {
+    select(c.current);
+    state()->rulerChoice = c.choice;
+    EXPECT_EQ(dmi_ruler(dd(), c.toOne ? one->seq_no : two->seq_no), 0) << int(c.choice);
+    EXPECT_EQ(rulersOf(form()), c.after) << int(c.choice);
+  }
 }
 
 TEST_F(DmiDoc, ATransactionDocumentComesBackWithTheDocumentFlagOff) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "veq/hoi_dd.h"
@@ -198,6 +199,8 @@ struct DMI_STATE {
   DMI_FRAME *iter = nullptr;        // innermost active iteration frame, or null
   uint8_t newSect = 0;              // the last step attached a section of its own
   int16_t retForm = -1;             // form a list step returns to, -1 none
+  std::map<int, int> rulerMap;      // stored ruler numbers of a document being restored -> its new rulers
+  uint8_t rulerChoice = 0;          // the ruler dialogue's choice, 47 to 50
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -368,6 +371,21 @@ int dmi_usects(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
 // dialogue: the buffer items it lacks, the form buffer, the sections as
 // dmi_usects: 0, 20, 27 no description, 51 or a failure.
 int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
+// Rulers. dmi_nrul copies the ruler settings ("pt", "cs", "fo", "ls",
+// "gr", "tp", "ma") into the ruler's field-input buffer. dmi_uruls attaches
+// the rulers of the document's first group "de" (dmi_urul: of the group
+// given), remembering the stored numbers for the sections (option 'o': a
+// ruler of the page with the same name is taken instead): 0, 51, or an
+// attach's or send's failure. dmi_rmenu sends the menu of the page's named
+// rulers: the send's result. dmi_ruler applies ruler n by the ruler
+// dialogue's choice (47 the sections with ruler n, 48 the current section
+// and those after it that share its ruler, 49 the current one, 50 the
+// previous section's ruler): the last update's result, 0 when none.
+void dmi_nrul(SSM_SD *ruler, TLV_ADM *settings);
+int dmi_urul(HOI_DD *dd, TLV_ADM *de);
+int dmi_uruls(HOI_DD *dd, TLV_ADM *doc);
+int dmi_rmenu(HOI_DD *dd, KOZ_PB *pb);
+int dmi_ruler(HOI_DD *dd, int n);
 // Document input step (type 17): execute and continue.
 int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
 
