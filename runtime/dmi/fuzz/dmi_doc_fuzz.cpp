@@ -40,6 +40,7 @@ struct Runtime {
   TLV_ADM *curr = nullptr, *dial = nullptr, *veqdoc = nullptr;
   SSM_EOPS ops{};
   SSM_EROW row{};
+  uint8_t *block = nullptr;
   bool ok = false;
   Runtime() {
     setenv("VEQ_DISPLAY", "headless", 1);
@@ -65,7 +66,9 @@ struct Runtime {
     ops.ue1_3 = uded;
     row = {&ops, 1, 1, 0, 0};
     for (int t : {SSM_DATA, SSM_PLAIN, SSM_TEXT}) ssm_esetrow(t, &row);
-    ok = dmi_filing(dd) == 0 && srh_level() != nullptr;
+    // The filing handler's block and level: retrieved documents lie there.
+    // The handler itself is not started (no filing subroutine runs here).
+    ok = srh_sr(1, nullptr, &block) == 0 && srh_level() != nullptr;
   }
 };
 
