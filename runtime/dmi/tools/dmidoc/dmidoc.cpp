@@ -26,6 +26,7 @@
 #include "veq/srh.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
+#include "veq/usage.h"
 #include "veq/vth.h"
 #include "veq/vth_pm.h"
 
@@ -215,14 +216,20 @@ int show(Runtime &rt, const char *file) {
   return rc == 0 || rc == 20 ? 0 : 1;
 }
 
+const char *const kUsage[] = {
+    "usage: dmidoc --make FILE | dmidoc FILE",
+    "    --make packs a sample payment form (two pages, a ruler, three sections)",
+    "    into the stored document FILE; without it the form is built again from",
+    "    FILE and its groups, title, pages, rulers and sections are printed.",
+    nullptr,
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (veq_usage(argc, argv, kUsage, "dmidoc")) return 0;
   const bool making = argc == 3 && std::strcmp(argv[1], "--make") == 0;
-  if (!making && argc != 2) {
-    std::fprintf(stderr, "usage: dmidoc --make FILE | dmidoc FILE\n");
-    return 2;
-  }
+  if (!making && argc != 2) return veq_usageFail(kUsage, 2);
   Runtime rt;
   if (!rt.ok) {
     std::fprintf(stderr, "dmidoc: the runtime did not start\n");
