@@ -121,7 +121,7 @@ void restoreAttr(DMI_STATE *st, DMI_FRAME *f) {
 
 extern "C" {
 
-uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name) {
+uint8_t *dmi_echild(HOI_DD *dd, uint8_t *step, const char *name) {
   DMI_STATE *st = dmi::state(dd);
   if (st == nullptr || step == nullptr || name == nullptr) return nullptr;
   const uint8_t *end = dmi::modelEnd(st);
@@ -134,6 +134,42 @@ uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name) {
     if (it.nid() == childDepth && std::strcmp(dmi::stepName(p), name) == 0) return p;
   }
   return nullptr;
+}
+
+int dmi_esrch(HOI_DD *dd, int kind, const char *name, uint8_t **out) {
+  if (out != nullptr) *out = nullptr;
+  DMI_STATE *st = dmi::state(dd);
+  if (st == nullptr || st->cursor == nullptr || (kind != 1 && kind != 2)) return -1;
+  const uint8_t *end = dmi::modelEnd(st);
+  dmi::Item cur;
+  if (!dmi::item(st->cursor, end, &cur)) return -1;
+  const int depth = st->depth;
+  uint8_t *lastChild = nullptr;
+  dmi::Item it;
+  for (uint8_t *p = st->cursor + cur.span; p < end; p += it.span) {
+    if (!dmi::item(p, end, &it)) break;
+    if (kind == 2) {
+      if (it.nid() > depth) continue;
+      dmi_strt(dd, p);
+      if (out != nullptr) *out = p;
+      return 0;
+    }
+    if (it.nid() > depth + 1) continue;
+    if (it.nid() <= depth) {
+      // The children are over: the last one seen becomes current, the
+      // item the walk stopped at is handed out.
+      if (lastChild != nullptr) dmi_strt(dd, lastChild);
+      if (out != nullptr) *out = p;
+      return 1;
+    }
+    lastChild = p;
+    if (name != nullptr && name[0] != '\0' && std::strcmp(dmi::stepName(p), name) == 0) {
+      if (out != nullptr) *out = p;
+      return 0;
+    }
+  }
+  if (kind == 1 && lastChild != nullptr) dmi_strt(dd, lastChild);
+  return -1;
 }
 
 }  // extern "C"
@@ -303,7 +339,7 @@ int menuSelect(HOI_DD *dd, DMI_STATE *st, DMI_FRAME *f) {
     std::string name;
     const bool hasField = field(dd, st, &buf, &name);
     if ((r == 0 || r == 1) && (kt < 12 || (kt >= 23 && kt <= 25))) {
-      child = dmi_esrch(dd, f->item, chosenName);
+      child = dmi_echild(dd, f->item, chosenName);
       if (child == nullptr) child = f->defChild;
       hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(st->savedRow));
       hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(st->savedCol));
@@ -456,10 +492,10 @@ int dmi_e02_se(HOI_DD *dd, DMI_FRAME *f) {
     if (buf == nullptr) buf = dmi::dial(dd);
     const char *value = !field.empty() && buf != nullptr ? hoi_itext(buf, field.c_str()) : nullptr;
     if (value != nullptr) {
-      child = dmi_esrch(dd, f->item, value);
+      child = dmi_echild(dd, f->item, value);
       if (child == nullptr) {
         dmi_strt(dd, f->item);
-        child = dmi_esrch(dd, f->item, "");
+        child = dmi_echild(dd, f->item, "");
       }
     }
   }

@@ -54,7 +54,9 @@ int dmi_e17_in(HOI_DD *dd, DMI_FRAME *f) {
   TLV_ADM *doc = tlv_lor(srh_level(), 0xB458, nullptr, nullptr);
   if (doc == nullptr) return done(DMI_RC_NOMEM);
   const bool fill = !is(st->attr, "iu", "nf"), input = !is(st->attr, "in", "no");
-  rc = dmi_idoc(dd, doc, fill ? 1 : 0, input ? 1 : 0);
+  // Inserted behind the current section; filled unless "iu" says not; a
+  // document taking no input comes back fully protected.
+  rc = dmi_idoc(dd, doc, 1, fill ? 1 : 0, input ? 1 : 0);
   if (rc == 0 || rc == 20) {
     if (!is(st->attr, "ct", "vi") && !is(st->attr, "in", "al")) {
       st->stop = 0;

@@ -59,8 +59,18 @@ int dmi_filing(HOI_DD *) {
     dmi_global->filing = nullptr;
     return rc;
   }
-  // The block starts without names: the filing names of "curr" are put in
-  // by the filing dialogue.
+  // The block starts with the filing names the operator last used, kept in
+  // "curr" by the filing dialogue: docbase, cabinet, drawer, folder and
+  // document.
+  EUI_SRH names{};
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->curr != nullptr) eui_dfsrh(root->curr, &names);
+  uint8_t *block = dmi_global->filing;
+  srh_puttext(block, SRH_DB, names.bname);
+  srh_puttext(block, SRH_CA, names.cname);
+  srh_puttext(block, SRH_DR, names.drname);
+  srh_puttext(block, SRH_FO, names.fname);
+  srh_puttext(block, SRH_DO, names.dname);
   return 0;
 }
 

@@ -301,6 +301,16 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
       if (const int rc = sendText(dd, st, listText); rc != 0) return fail(rc);
       f->listSum = dmi_lsum(listText.c_str());
     }
+    // The form's title follows "ti": cleared when the step has none, written
+    // when it differs from the one shown.
+    if (SSM_FD *fd = ssm_fdsrch(dd, hoi_pbu16(pb, HOI_FORM_NO)); fd != nullptr) {
+      const char *ti = dmi_egpar(st->attr, "ti", 0);
+      if (ti == nullptr && fd->title != nullptr && fd->title[0] != '\0') {
+        if (const int rc = ssm_wtitle(fd, ""); rc != 0) return fail(rc);
+      } else if (ti != nullptr && (fd->title == nullptr || std::strcmp(fd->title, ti) != 0)) {
+        if (const int rc = ssm_wtitle(fd, ti); rc != 0) return fail(rc);
+      }
+    }
     dim(f, 0);
   }
   if (!permanent) {

@@ -22,6 +22,7 @@
 #include "veq/vth_tdeb.h"
 #include "veq/srh.h"
 #include "veq/dmi_dbox.h"
+#include "veq/eui.h"
 #include "veq/hoi_item.h"
 #include "veq/env.h"
 #include "veq/hoi_cust.h"
@@ -484,25 +485,63 @@ int dmi_csta(void *) {
 
 int dmi_comd(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
-  // The built-in command dialogues come with their own component; until
-  // then a command leaves mode 'C' as one without a dialogue does, except
-  // the document-model dialogue (command 2), which has no model to offer
-  // and so ends the call as a finished model does.
-  int result = 1;
   dmi_fkt(4, 2);
   struct Keys {
     ~Keys() { dmi_fkt(4, -2); }
   } keys;
-  if (st->cmd == 2) {
-    dmi_switch(dd, 1, ' ');
-    st->pmode = ' ';
-    dmi::setRc(dd, 4);
-    hoi_pbput32(dd->pb, HOI_EXT_RC, 3);
-    return 4;
+  const int cmd = st->cmd;
+  int (*dialogue)(HOI_DD *) = nullptr;
+  bool thenFree = false;  // the dialogues after which free text editing follows
+  if (cmd == 2) {
+    dialogue = eui_dmod;
+    thenFree = true;
+  } else if (cmd == 7) {
+    dialogue = eui_dattr;
+  } else if (cmd == 8) {
+    dialogue = eui_sattr;
+  } else if ((cmd >= 16 && cmd <= 20) || (cmd >= 23 && cmd <= 27) || cmd == 35 || (cmd >= 52 && cmd <= 56) ||
+             cmd == 65) {
+    dialogue = eui_filing;
+    thenFree = true;
+  } else if (cmd == 28) {
+    dialogue = eui_free;
+  } else if (cmd == 32) {
+    dialogue = eui_ipbrk;
+  } else if (cmd == 33) {
+    dialogue = eui_insdoc;
+  } else if (cmd == 34) {
+    dialogue = eui_dpbrk;
+  } else if (cmd >= 36 && cmd <= 42) {
+    dialogue = eui_tv;
+  } else if ((cmd >= 47 && cmd <= 50) || cmd == 57) {
+    dialogue = eui_ruler;
+    thenFree = true;
+  } else if (cmd == 51) {
+    dialogue = eui_layout;
+    thenFree = true;
   }
   const char former = st->mode;
-  dmi_switch(dd, 1, 'E');
-  st->pmode = former;
+  if (dialogue == nullptr) {
+    dmi_switch(dd, 1, 'E');
+    st->pmode = former;
+    dmi::setRc(dd, 1);
+    return 1;
+  }
+  int result = dialogue(dd);
+  if (thenFree && st->mode == 'C' && st->pmode == 'C') st->cmd = 28;
+  if (result == 4) {
+    dmi_switch(dd, 1, 'E');
+    st->pmode = former;
+    hoi_pbput32(dd->pb, HOI_EXT_RC, 7);
+  } else if (result == 0 && st->mode == 'C' && st->cmd == cmd) {
+    // A dialogue that chose no further command and left command mode
+    // neither (free text editing without a key, a dialogue still in its
+    // least form) would be run again at once, and again: command mode ends
+    // for the mode it came from.
+    dmi_switch(dd, 1, st->pmode != 'C' && st->pmode != 0 ? st->pmode : 'E');
+    st->pmode = former;
+  }
+  if (result == 0) result = 1;
   dmi::setRc(dd, result);
   return result;
 }

@@ -5,6 +5,8 @@
 // key, the chosen line's name and text, a changed list text). Kept frames
 // of iterations, the list checksum, the cancel of nested menus.
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ std::deque<Answer> g_answers;
 std::vector<std::string> g_log;
 std::deque<int> g_questions;  // answers of the exit and cancel questions
 int g_newsecs = 0;
+std::function<void(SSM_SD *)> g_onReceive;  // run at each receive, before its answer
 
 int question() {
   if (g_questions.empty()) return 1;
@@ -74,9 +77,10 @@ int send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *, TLV_ADM *) {
   tlv_wall(db, 0, nullptr);
   return 0;
 }
-int receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *, TLV_ADM *) {
+int receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
   if (pb == nullptr) return 0;
   g_log.push_back("receiv " + std::to_string(hoi_pbu32(pb, HOI_SUB_FUN)));
+  if (g_onReceive) g_onReceive(sd);
   tlv_wall(db, 0, nullptr);
   if (g_answers.empty()) return 99;  // the script is over: the step ends with an error
   const Answer a = g_answers.front();
@@ -114,6 +118,7 @@ class DmiMenu : public DmiTest {
     tlv_witem(dial_, TLV_TEXT, "ran", 0, "");
   }
   void TearDown() override {
+    g_onReceive = nullptr;
     eui_setexit(nullptr);
     eui_setcancel(nullptr);
     DmiTest::TearDown();
@@ -348,6 +353,100 @@ TEST_F(DmiMenu, AKeptListDeeperThanTheCurrentDepthGoesAtTheNextMenu) {
   EXPECT_EQ(dialItem("ran"), "A");
   EXPECT_EQ(g_newsecs, 2);
   EXPECT_EQ(ssm_firstfd(dd()), nullptr) << "the kept list's form went at the menu";
+}
+
+TEST_F(DmiMenu, AKeptListShownAgainTakesItsTitleFromTheStep) {
+  // Between the passes something else retitles the list's form; the step
+  // writes its "ti" again, and a list without "ti" clears the title.
+  for (const bool withTitle : {true, false}) {
+    tlv_witem(dial_, TLV_TEXT, "list", 0, "a\n");
+    std::vector<std::pair<std::string, std::string>> params{{"li", "dial.list"}, {"du", "pe"}};
+    if (withTitle) params.push_back({"ti", "Accounts"});
+    model({{"it", 1, 3, {{"ii", "dial.n"}, {"nr", "2"}}}, {"li", 2, 22, params}});
+    std::vector<std::string> seen;
+    g_onReceive = [&](SSM_SD *sd) {
+      SSM_FD *fd = sd->pd != nullptr ? sd->pd->fd : nullptr;
+      ASSERT_NE(fd, nullptr);
+      seen.push_back(fd->title != nullptr ? fd->title : "(none)");
+      ssm_wtitle(fd, "other");
+    };
+    answer(0, 8, 5, "", "a");
+    answer(0, 8, 5, "", "a");
+    EXPECT_EQ(run(), 4) << withTitle;
+    EXPECT_EQ(g_newsecs, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{withTitle ? "Accounts" : "", withTitle ? "Accounts" : ""})) << withTitle;
+    g_onReceive = nullptr;
+    g_newsecs = 0;
+    g_log.clear();
+  }
+}
+
+TEST_F(DmiMenu, MenuLinesAreMessageRecordsTheFirstPutWith0x883) {
+  // The menu puts its first line with 0x883 and every further one with
+  // 0x802: each call appends a record, in order, with the choice "2".
+  KOZ_PB *pb = main_;
+  ASSERT_EQ(hoi_sr(9, 0x10, &pb), 0);
+  ASSERT_EQ(hoi_sr(16, 0x883, &pb, static_cast<const char *>(nullptr), static_cast<const char *>(nullptr), "Pay in",
+                   "cash", "A", 2),
+            0);
+  EXPECT_EQ(hoi_pbu32(pb, HOI_SUB_FUN), 0x883u);
+  ASSERT_EQ(hoi_sr(16, 0x802, &pb, static_cast<const char *>(nullptr), static_cast<const char *>(nullptr), "Pay out",
+                   static_cast<const char *>(nullptr), "B", 2),
+            0);
+  EXPECT_EQ(hoi_pbu32(pb, HOI_SUB_FUN), 0x802u);
+  char got[16] = {};
+  std::vector<std::string> names, texts;
+  for (int flags : {0x803, 0x802}) {
+    ASSERT_EQ(hoi_sr(17, flags, &pb, 4, got, static_cast<int>(sizeof got)), 0);
+    names.push_back(got);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(hoi_sr(17, 0x802, &pb, 4, got, static_cast<int>(sizeof got)), 95) << "two records only";
+  for (int flags : {0x803, 0x802}) {
+    ASSERT_EQ(hoi_sr(17, flags, &pb, 0, got, static_cast<int>(sizeof got)), 0) << "the record's own choice";
+    texts.push_back(got);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Pay in", "Pay out"}));
+  EXPECT_EQ(hoi_sr(17, 0x803, &pb, 1, got, static_cast<int>(sizeof got)), 95) << "no \"al\" was given";
+}
+
+TEST_F(DmiMenu, StepSearchByNameAndBehindTheChildren) {
+  model({{"sel", 1, 2, {{"si", "dial.choice"}}}, leaf("A", 2), {"X", 3, 5}, leaf("B", 2)});
+  DMI_STATE *st = state();
+  std::map<std::string, uint8_t *> at;
+  dmi::Item it;
+  for (uint8_t *p = dmi::modelStart(st); p < dmi::modelEnd(st); p += it.span) {
+    ASSERT_TRUE(dmi::item(p, dmi::modelEnd(st), &it));
+    at[dmi::stepName(p)] = p;
+  }
+  ASSERT_EQ(at.count("after"), 1u);
+  auto from = [&](const char *step, int depth) {
+    st->cursor = at[step];
+    st->depth = static_cast<uint16_t>(depth);
+  };
+  struct Case {
+    const char *from;
+    int depth, kind;
+    const char *name;
+    int rc;
+    const char *out, *cursor;
+  } cases[] = {
+      {"sel", 1, 1, "B", 0, "B", "sel"},
+      {"sel", 1, 1, "X", 1, "after", "B"},  // deeper than a child: passed over
+      {"sel", 1, 1, nullptr, 1, "after", "B"},
+      {"sel", 1, 1, "", 1, "after", "B"},
+      {"sel", 1, 2, nullptr, 0, "after", "after"},
+      {"after", 1, 1, "A", -1, nullptr, "after"},
+      {"after", 1, 2, nullptr, -1, nullptr, "after"},
+      {"sel", 1, 3, "A", -1, nullptr, "sel"},
+  };
+  for (const Case &c : cases) {
+    from(c.from, c.depth);
+    uint8_t *out = reinterpret_cast<uint8_t *>(&it);
+    EXPECT_EQ(dmi_esrch(dd(), c.kind, c.name, &out), c.rc) << c.from << " " << c.kind << " " << (c.name ? c.name : "-");
+    EXPECT_EQ(out, c.out != nullptr ? at[c.out] : nullptr) << c.kind << " " << (c.name ? c.name : "-");
+    EXPECT_EQ(st->cursor, at[c.cursor]) << c.kind << " " << (c.name ? c.name : "-");
+  }
 }
 
 }  // namespace

@@ -96,6 +96,31 @@ TEST_F(DmiOper, CommandModeWithoutADialogueGoesBackToExecute) {
   EXPECT_EQ(st->pmode, 'C');
 }
 
+TEST_F(DmiOper, CommandDialoguesByNumberAndWhereTheyLeaveTheMode) {
+  struct Case {
+    int cmd;
+    char pmode;
+    char mode;   // afterwards
+    int nextCmd;
+  } cases[] = {
+      {51, 'C', 'C', 28},  // the layout, then free text editing
+      {47, 'C', 'C', 28},  // the ruler dialogue leaves for its former mode 'C': free text editing
+      {7, 'V', 'V', 7},    // a dialogue that decides nothing is not asked again at once
+      {33, 'U', 'U', 33},
+      {51, 'C', 'C', 28},
+      {2, 'C', ' ', 2},    // no document model to choose: the call ends as a finished model's
+  };
+  DMI_STATE *st = state();
+  for (const Case &c : cases) {
+    st->mode = 'C';
+    st->pmode = c.pmode;
+    st->cmd = c.cmd;
+    EXPECT_EQ(dmi_comd(dd()), 1) << c.cmd;
+    EXPECT_EQ(st->mode, c.mode) << c.cmd;
+    EXPECT_EQ(st->cmd, c.nextCmd) << c.cmd;
+  }
+}
+
 TEST_F(DmiOper, ADialogueDrivenByItsCallerIsRefused) {
   dd()->mode = HOI_DD_CALLER;
   EXPECT_EQ(dmi_attach(dd()), DMI_RC_NOMODEL);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "veq/hoi_dd.h"
@@ -29,6 +30,7 @@ struct COM_FBPOOL;
 extern "C" {
 
 struct SSM_SD;
+struct SSM_PD;
 
 // Result codes of the interpreter.
 enum : int {
@@ -199,6 +201,8 @@ struct DMI_STATE {
   void *debWins = nullptr;          // the model debugger's windows (veq/dmi_tdeb.h)
   uint8_t newSect = 0;              // the last step attached a section of its own
   int16_t retForm = -1;             // form a list step returns to, -1 none
+  std::map<int, int> rulerMap;      // stored ruler numbers of a document being restored -> its new rulers
+  uint8_t rulerChoice = 0;          // the ruler dialogue's choice, 47 to 50
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -291,7 +295,14 @@ int dmi_r02_se(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r22_li(HOI_DD *dd, DMI_FRAME *frame);
 // The child of the step item `step` whose name is `name` ("": the unnamed
 // one), null when none.
-uint8_t *dmi_esrch(HOI_DD *dd, uint8_t *step, const char *name);
+uint8_t *dmi_echild(HOI_DD *dd, uint8_t *step, const char *name);
+// Step search from the step cursor at the current depth D. Kind 1: the
+// child (depth D + 1) named `name` (no name matches none): 0 and the child
+// in *out; none: the last child seen becomes current, the item the walk
+// stopped at is handed out, 1 when there is one, else -1. Kind 2: the first
+// item behind the children becomes current and is handed out, 0; none: -1.
+// Any other kind: -1.
+int dmi_esrch(HOI_DD *dd, int kind, const char *name, uint8_t **out);
 // Sub-model step: execute and continue; return.
 int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_r06_sm(HOI_DD *dd, DMI_FRAME *frame);
@@ -342,14 +353,41 @@ int dmi_filing(HOI_DD *dd);
 // "dn<n>" (-1: reference 1 without a document name) into the block: 0, 95
 // a part missing, or the handler's set-up failure.
 int dmi_udref(HOI_DD *dd, int n);
-// Packs the current form into the filing level before a store, and builds
-// a form from a retrieved document: 0 or a failure.
+// Packs the current form as the document item 0xB458 into the filing
+// level before a store (no current form: nothing, 0): 0, or 51 when a group
+// cannot be written. dmi_ppg packs one page (rulers "de", "do", sections).
 int dmi_pdoc(HOI_DD *dd);
+int dmi_ppg(SSM_PD *pd, TLV_ADM *doc);
+// Builds a form of the dialogue from the retrieved document in the filing
+// level: the sections' result; 27 no document, 51, 95 no description, or
+// the form's open failure. Older documents ("dod") through dmi_ud1_3: 0,
+// 27, 51, 90 a record of another type, or a failure.
 int dmi_udoc(HOI_DD *dd);
+int dmi_ud1_3(HOI_DD *dd);
+// Attaches the section records behind "do" of doc (mode 4: inserted after
+// the current section; send: their contents sent; preserve: their own
+// protection, else fully protected): 0, 20 a data section came back as a
+// text section, 95 no "do", or a failure.
+int dmi_usects(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
 // Inserts a retrieved document (its item 0xB458 opened as doc) into the
-// dialogue, its sections filled and taking input as asked: 0, 20 or a
-// failure.
-int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int fill, int input);
+// dialogue: the buffer items it lacks, the form buffer, the sections as
+// dmi_usects: 0, 20, 27 no description, 51 or a failure.
+int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
+// Rulers. dmi_nrul copies the ruler settings ("pt", "cs", "fo", "ls",
+// "gr", "tp", "ma") into the ruler's field-input buffer. dmi_uruls attaches
+// the rulers of the document's first group "de" (dmi_urul: of the group
+// given), remembering the stored numbers for the sections (option 'o': a
+// ruler of the page with the same name is taken instead): 0, 51, or an
+// attach's or send's failure. dmi_rmenu sends the menu of the page's named
+// rulers: the send's result. dmi_ruler applies ruler n by the ruler
+// dialogue's choice (47 the sections with ruler n, 48 the current section
+// and those after it that share its ruler, 49 the current one, 50 the
+// previous section's ruler): the last update's result, 0 when none.
+void dmi_nrul(SSM_SD *ruler, TLV_ADM *settings);
+int dmi_urul(HOI_DD *dd, TLV_ADM *de);
+int dmi_uruls(HOI_DD *dd, TLV_ADM *doc);
+int dmi_rmenu(HOI_DD *dd, KOZ_PB *pb);
+int dmi_ruler(HOI_DD *dd, int n);
 // Document input step (type 17): execute and continue.
 int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
 

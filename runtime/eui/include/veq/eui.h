@@ -47,6 +47,12 @@ int eui_free(HOI_DD *dd);
 // Document and section attribute commands: nothing, 0.
 int eui_dattr(HOI_DD *dd);
 int eui_sattr(HOI_DD *dd);
+// Command dialogues still in their least form. The document-model choice
+// has no model to offer: the interpreter's call ends as a finished model's
+// does (mode ' '), 0. Inserting a document and the page layout: nothing, 0.
+int eui_dmod(HOI_DD *dd);
+int eui_insdoc(HOI_DD *dd);
+int eui_layout(HOI_DD *dd);
 // Whether a customizing text is missing ("" or hoi_custom's not-found
 // text).
 int eui_missing(const char *key, const char *text);
