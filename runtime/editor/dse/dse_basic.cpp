@@ -1,12 +1,13 @@
 // Data section editor: running field code (veq/dse.h).
 //
 // Field code runs through the interpreter with the section statement, the
-// gosub lookup and the system fields of veq/dse_bhook.h; reading and
-// writing data fields and variables from code is not hooked yet: code
-// reaches the fields as items of the values buffer.
+// gosub lookup, the system fields and the field under edit ("!fid", "!inp")
+// of veq/dse_bhook.h; data fields named in the code are not hooked yet: code
+// reaches them as items of the values buffer.
 #include <cstdio>
 #include <cstring>
 
+#include "veq/bas_expr.h"
 #include "veq/bas_ip.h"
 #include "veq/bind_tbid.h"
 #include "veq/dse.h"
@@ -39,6 +40,44 @@ void currNumber(const char *name, int slot, int value) {
 
 extern "C" {
 
+int dse_bovar(const uint8_t **cursor, BAS_VALUE *value, int, int, const uint8_t *) {
+  const BAS_STATE *st = bas_xcur != nullptr ? bas_xcur->cur : nullptr;
+  if (cursor == nullptr || *cursor == nullptr || st == nullptr || st->end == nullptr || st->end - *cursor < 2) {
+    return BAS_XE_CODE;
+  }
+  const uint8_t selector = (*cursor)[1];
+  *cursor += 2;
+  const bool store = value != nullptr && st->kind >= 0 && st->kind <= 3;
+  SSM_SD *sd = dse_cur != nullptr ? dse_cur->sect : nullptr;
+  const DSE_SR *sr = record(sd);
+  const uint32_t fd = sr != nullptr && sr->obj != nullptr ? currentField(sd) : 0;
+  if (value != nullptr && !store) return 0;  // attribute and colour statements: not hooked
+  if (fd == 0) return store ? 0 : bs_push(BAS_VF_HEAP | BAS_VF_EMPTY, BAS_VT_TEXT, "", 0) < 0 ? BAS_XE_STACK : 0;
+  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const uint16_t type = (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT;
+  if (store) {
+    const bool empty = (value->flags & BAS_VF_EMPTY) != 0 || value->length == 0 || value->text == nullptr;
+    const char *text = empty ? "" : value->text;
+    const int len = empty ? 0 : value->length;
+    if (dse_cur->in_defval != 0) {
+      // A default value: only the value item, keeping its marks (the
+      // default mark among them); the edit buffer is not touched.
+      const TLV_ITEMREF *old = tlv_sitem(dse_cur->values, type, name);
+      const uint8_t keep = old != nullptr ? static_cast<uint8_t>(old->item[1] & 0xCF) : 0;
+      if (dse_icopy(sd, fd, nullptr, dse_cur->values, keep, len, text, name) == nullptr) return BAS_XE_STORE;
+      return 0;
+    }
+    return dse_scopy(sd, dse_cur->cur_no, empty ? nullptr : text, len) == 51 ? BAS_XE_STORE : 0;
+  }
+  const TLV_ITEMREF *r = selector <= 1 ? tlv_sitem(dse_cur->values, type, name) : nullptr;
+  if (r == nullptr || (r->item[1] & DSE_V_EMPTY) != 0) {
+    return bs_push(BAS_VF_HEAP | BAS_VF_EMPTY, BAS_VT_TEXT, "", 0) < 0 ? BAS_XE_STACK : 0;
+  }
+  const char *text = reinterpret_cast<const char *>(r->value);
+  const int vt = type == TLV_NUMBER ? BAS_VT_NUMBER : BAS_VT_TEXT;
+  return bs_push(BAS_VF_HEAP, vt, text, static_cast<int>(std::strlen(text))) < 0 ? BAS_XE_STACK : 0;
+}
+
 void (*dse_codeprobe)(int option) = nullptr;
 
 const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char *trace) {
@@ -63,7 +102,8 @@ const uint8_t *dse_basic(BasicParamBlock *bp, int where, int option, const char 
   bp->sect = dse_cur->values;
   bp->step = dse_cur->values;
   bp->sectHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bsect));
-  bp->fieldHook = bp->varHook = nullptr;
+  bp->fieldHook = nullptr;
+  bp->varHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bovar));
   bp->sysFieldHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bosys));
   bp->gosubHook = reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(dse_bgos));
   bp->progName = sr->obj_file;

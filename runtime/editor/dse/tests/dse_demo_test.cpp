@@ -36,7 +36,8 @@ TEST(DseDemo, TheTransferFormFilledHandsItsValuesOutAndLooksLikeItsReference) {
   EXPECT_NE(text.str().find("handed out: ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50 CURRENCY=EUR"),
             std::string::npos)
       << text.str();
-  EXPECT_NE(text.str().find("dial: DATE= PIN= ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50"),
+  // CURRENCY gets its default ("EUR") at attach and so comes first.
+  EXPECT_NE(text.str().find("dial: CURRENCY=EUR DATE= PIN= ACCOUNT=4711 BANKCODE=+50010000 NAME=Jane Doe AMOUNT=+1234.50"),
             std::string::npos)
       << text.str();
   if (!pm_refUpdate()) pm_expectLikeReference(got, ref, got + ".diff.png");

@@ -24,6 +24,13 @@ int dse_bgos(const char *name, const uint8_t **start, int32_t *length);
 // The system fields of field code: 1 the key value, 2 the key type
 // without its bit 7 (the key of the field read); others 0.
 int dse_bosys(int n);
+// The variable operand of field code (operator 0, "!inp" selector 0, "!fid"
+// selector 1, "!pre" 2, "!emp" 3): the field under edit. Assigned, the value
+// goes into the field (while the defaults are given, into its value item
+// only, keeping the default mark); read, selectors 0 and 1 push the field's
+// stored value, the others the empty value. Attribute statements change
+// nothing. 0, or the evaluator's error.
+int dse_bovar(const uint8_t **cursor, struct BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
 // The section statement: the expression names a data section object to be
 // fetched in advance from the current section's object file. The
 // interpreter's error, or 0.
