@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "veq/awi.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
 #include "veq/tlv_levl.h"
 #include "veq/wcu.h"
+#include "veq/wcu_bed.h"
 #include "veq/wcu_cust.h"
 #include "veq/zav.h"
 #include "veq/zav_bed.h"
@@ -37,8 +39,33 @@ const char *const kValItems[] = {"insline", "delline", "putline", "getline", nul
 const char *const kVal1[] = {"28/1", "28/2", "28/4", "28/5", nullptr};
 const char *const kVal2[] = {"8/22", "8/21", "8/23", "8/24", nullptr};
 
-int bedLeast(const char *, int, void *, int, int16_t *, void *, TLV_ADM *, const char *) { return 3; }
-ZAV_BED g_bed = bedLeast;
+// The Basic editor of the creators on a line's code: the line's item (its
+// compiled code, a graph program) goes to the editor and the editor's code
+// comes back into it; code under 9 bytes from the editor removes the item.
+// The editor left by its exit counts as cancelled: nothing is taken.
+int bedRun(const char *title, int fieldType, void *, int syntax, int16_t *format, void *, TLV_ADM *items,
+           const char *itemName) {
+  if (items == nullptr || itemName == nullptr || *itemName == '\0' || format == nullptr) return 90;
+  std::vector<uint8_t> code;
+  uint16_t type = TLV_BYTES;
+  if (TLV_ITEMREF *r = tlv_sitem(items, TLV_BYTES, itemName); r != nullptr) {
+    type = tlv_typeGet(r->item);
+    const int32_t len = int32_t(tlv_length(r->item)) - int32_t(r->value - reinterpret_cast<uint8_t *>(r->item));
+    if (len > 0) code.assign(r->value, r->value + len);
+  }
+  int formatNo = *format;
+  const int rc = bed_exec(title, syntax, "", fieldType, &formatNo, code);
+  if (rc == 3 || rc == 4) return 3;
+  if (rc != 0) return rc > 3 ? rc : 51;
+  if (code.empty()) {
+    tlv_ditem(items, TLV_BYTES, itemName);
+  } else if (tlv_witem(items, type, itemName, int32_t(code.size()), code.data()) == nullptr) {
+    return 51;
+  }
+  *format = int16_t(formatNo);
+  return 0;
+}
+ZAV_BED g_bed = bedRun;
 
 int g_skSeq = -1;          // the soft keys' instance, -1 when not shown
 int *g_modified = nullptr;  // the loop's modified flag while the editor runs
@@ -289,7 +316,7 @@ int editCode() {
 
 }  // namespace
 
-void zav_set_bed(ZAV_BED bed) { g_bed = bed != nullptr ? bed : bedLeast; }
+void zav_set_bed(ZAV_BED bed) { g_bed = bed != nullptr ? bed : bedRun; }
 
 extern "C" {
 

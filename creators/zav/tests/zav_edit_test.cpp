@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "veq/pcconv.h"
+#include "veq/sdp.h"
+
 namespace zav_test {
 
 namespace {
@@ -31,6 +34,7 @@ class ZavEdit : public ZavTest {
   void SetUp() override {
     ZavTest::SetUp();
     g_bedRc = 3;
+    zav_set_bed(nullptr);
   }
   // A shown set with the given current line.
   void shownSet(const std::vector<std::string> &subs, size_t current) {
@@ -169,6 +173,64 @@ TEST_F(ZavEdit, TheBasicEditorCancelledOrAccepted) {
     EXPECT_EQ(d_.buffers["dial"]["insline"], "28/1");
     EXPECT_EQ(d_.buffers["dial"]["MOD_TYPE"], "M");
     EXPECT_EQ(d_.buffers["skey"]["Open"], "~Open...");
+  }
+}
+
+// The creators' Basic editor (the default): the line's code goes to it and
+// comes back taken, kept when cancelled or left by its exit, and removed
+// when the editor gives less than a program.
+TEST_F(ZavEdit, TheBasicEditorEditsTheLinesCode) {
+  zav_set_bed(nullptr);
+  auto graph = [](const char *bytes, uint32_t n) {
+    SDP_ADM *h = sdp_open(nullptr, 256);
+    EXPECT_EQ(com_bconv(bytes, n, h), 0);
+    std::string g(reinterpret_cast<const char *>(sdp_buffer(h)), sdp_bufused(h));
+    sdp_close(h);
+    return g;
+  };
+  const std::string before = graph("\x01\x02\x03\x04", 4), edited = graph("\x05\x06\x07\x08\x09", 5);
+  auto code = [](ZAV_LINE *l) {
+    TLV_ITEMREF *r = tlv_sitem(l->items, TLV_BYTES, "r");
+    if (r == nullptr) return std::string("<none>");
+    const int32_t len = int32_t(tlv_length(r->item)) - int32_t(r->value - reinterpret_cast<uint8_t *>(r->item));
+    return std::string(reinterpret_cast<const char *>(r->value), size_t(len));
+  };
+  struct Case {
+    const char *cancel, *exit, *back;
+    std::string want, fr;
+    int modified;
+  } cases[] = {{"1", "0", "edited", before, "1", 0},
+               {"0", "1", "edited", before, "1", 0},
+               {"0", "0", "edited", edited, "8", 1},
+               {"0", "0", "short", "<none>", "8", 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.cancel) + c.exit + c.back);
+    zav_s08_delete();
+    shownSet({"calc_fee"}, 1);
+    ASSERT_NE(tlv_witem(lines()[1]->items, TLV_BYTES, "r", int32_t(before.size()), before.data()), nullptr);
+    modified_ = 0;
+    d_.requests.clear();
+    d_.model = [&](cre::Double &d) {
+      d.buffers["veqcomm"]["cancel"] = c.cancel;
+      d.buffers["veqcomm"]["exit"] = c.exit;
+      d.buffers["veqcomm"]["formatno"] = "8";
+      d.blobs["veqbasic"]["basiccode"] = std::string(c.back) == "short" ? "short" : edited;
+    };
+    key(28, 26);
+    ASSERT_EQ(run(), 0);
+    d_.model = nullptr;
+    EXPECT_EQ(code(lines()[1]), c.want);
+    EXPECT_EQ(zav::text(zav_odescr_bid, "fr"), c.fr);
+    EXPECT_EQ(modified_, c.modified);
+    // What the editor was given: the line's code and its title.
+    bool sentCode = false, sentTitle = false;
+    for (const auto &r : d_.requests) {
+      if (r.mainFun != 0x4805) continue;
+      if (r.cfId == "veqbasic" && r.subFun == 1) sentCode = r.blobs.count("basiccode") != 0 && r.blobs.at("basiccode") == before;
+      if (r.cfId == "veqcomm") sentTitle = r.items.count("title") != 0 && r.items.at("title") == "Code of calc_fee";
+    }
+    EXPECT_TRUE(sentCode);
+    EXPECT_TRUE(sentTitle);
   }
 }
 

@@ -92,7 +92,18 @@ bool assigned(const BAS_VALUE *v, std::string *text) {
 
 void store(SSM_SD *sd, int no, const BAS_VALUE *value) {
   std::string text;
-  if (assigned(value, &text)) dse_bsvar(sd, no, text.c_str(), static_cast<int>(text.size()));
+  const bool given = assigned(value, &text);
+  Field f;
+  if (dse_cur != nullptr && dse_cur->in_defval != 0 && fieldOf(sd, no, &f)) {
+    // A default value: only the value item, keeping its marks (the default
+    // mark among them); the edit buffer is not touched.
+    const TLV_ITEMREF *old = tlv_sitem(dse_cur->values, f.numeric ? TLV_NUMBER : TLV_TEXT, f.name);
+    const uint8_t keep = old != nullptr ? static_cast<uint8_t>(old->item[1] & ~(DSE_V_EMPTY | DSE_V_CHANGED)) : 0;
+    dse_icopy(sd, f.fd, nullptr, dse_cur->values, keep, given ? static_cast<int>(text.size()) : 0,
+              given ? text.c_str() : "", f.name);
+    return;
+  }
+  if (given) dse_bsvar(sd, no, text.c_str(), static_cast<int>(text.size()));
   else dse_bsvar(sd, no, nullptr, 0);
 }
 

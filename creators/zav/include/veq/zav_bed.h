@@ -11,6 +11,6 @@
 
 using ZAV_BED = int (*)(const char *title, int fieldType, void *fieldTable, int syntax, int16_t *format, void *code,
                         TLV_ADM *items, const char *itemName);
-// Puts the Basic editor in (null: its least form, which answers "cancelled"
-// and changes nothing).
+// Puts the Basic editor in (null: the creators' Basic editor, bed_exec, on
+// the line's code item).
 void zav_set_bed(ZAV_BED bed);
