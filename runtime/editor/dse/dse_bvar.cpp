@@ -165,7 +165,6 @@ int dse_battr(SSM_SD *sd, int no, int mode, int flags, uint32_t value) {
   if (!isData(sd) || dse_cur == nullptr || sd != dse_cur->sect) return 12;
   Field f;
   if (!fieldOf(sd, no, &f)) return 12;
-  const DSE_SR *sr = record(sd);
   uint8_t *fa = nullptr;
   uint32_t fd = 0;
   if (dse_dfp_g(sd, no, &fd, nullptr, &fa) != 0 || fa == nullptr) return 12;
@@ -178,7 +177,7 @@ int dse_battr(SSM_SD *sd, int no, int mode, int flags, uint32_t value) {
     case 1: attr = given, prot = protect ? 1 : 0; break;
     case 2: attr = old & ~given, prot = protect ? 0 : prot; break;
     case 3: attr = old ^ given, prot = protect ? static_cast<uint8_t>(prot ^ 1) : prot; break;
-    case 4: attr = vth_xtat(static_cast<uint8_t>(sr->obj[f.fd + 9] & 0x0F)); break;
+    case 4: attr = dse_fattr(sd, f.fd); break;
     case 5: attr = (old & ~0x070500u) | given; break;
     case 6: attr = (old & ~0x380200u) | given; break;
     default: return 0;

@@ -78,6 +78,13 @@ std::vector<DSE_SR *> &g_blocks = *new std::vector<DSE_SR *>;
 
 extern "C" {
 
+uint32_t dse_fattr(SSM_SD *sd, uint32_t e) {
+  const DSE_SR *sr = static_cast<const DSE_SR *>(sd->editor_data);
+  uint32_t attr = vth_xtat(static_cast<uint8_t>(sr->obj[e + 18] & 0x0F));
+  if (const uint8_t *o8 = dse_dfo_g(sd, e, 8); o8 != nullptr && rd16(o8, 0) >= 8) attr |= rd32(o8, 4);
+  return attr;
+}
+
 int dse_internal(const char *name) {
   return name != nullptr && name[0] == '#' && static_cast<uint8_t>(name[1]) < 32 ? 1 : 0;
 }
@@ -254,9 +261,7 @@ int dse_defatr(SSM_SD *sd) {
       wr16(fa, DSE_FA_MASK, maskAt - (4 + i * kEntry));
       maskAt += width;
     }
-    uint32_t attr = vth_xtat(static_cast<uint8_t>(obj[e + 18] & 0x0F));
-    if (const uint8_t *o8 = dse_dfo_g(sd, e, 8); o8 != nullptr && rd16(o8, 0) >= 8) attr |= rd32(o8, 4);
-    wr32(fa, DSE_FA_ATTR, attr);
+    wr32(fa, DSE_FA_ATTR, dse_fattr(sd, e));
   }
   const TLV_ITEMREF *ref = tlv_witem(dse_cur->values, DSE_FATYPE, DSE_FANAME, static_cast<int32_t>(size), tab.data());
   if (ref == nullptr) return 51;

@@ -8,6 +8,8 @@
 #include "veq/bind_gdat.h"
 #include "veq/dse_bfld.h"
 #include "veq/dse_bhook.h"
+#include "veq/dse_bvar.h"
+#include "veq/vth.h"
 
 namespace dse_bhook_test {
 
@@ -207,6 +209,55 @@ TEST_F(DseHook, SystemFieldsOfFieldCodeAreTheKeyOfTheFieldRead) {
   ASSERT_GT(tlv_ritem(ssm_dial(), TLV_BYTES, "kv", sizeof text - 1, text), 0);
   EXPECT_STREQ(text, "+3");
   EXPECT_EQ(dse_bosys(3), 0);
+}
+
+// The attribute statements of field code: each mode on the field's display
+// attribute and protection, a field that is not there answers 12.
+TEST_F(DseHook, AttributeStatementsChangeTheFieldsDisplayAttribute) {
+  attachForm();
+  SSM_SD *sd = attached();
+  ASSERT_NE(sd, nullptr);
+  auto attr = [&](uint8_t *prot = nullptr) {
+    uint32_t fd = 0;
+    uint8_t *fa = nullptr;
+    EXPECT_EQ(dse_dfp_g(sd, 1, &fd, nullptr, &fa), 0);
+    if (fa == nullptr) return 0u;
+    if (prot != nullptr) *prot = fa[DSE_FA_PROT];
+    return uint32_t(fa[DSE_FA_ATTR] | fa[DSE_FA_ATTR + 1] << 8 | fa[DSE_FA_ATTR + 2] << 16 |
+                    uint32_t(fa[DSE_FA_ATTR + 3]) << 24);
+  };
+  const uint32_t start = attr();
+  const struct {
+    int mode;
+    uint32_t value;
+    uint32_t want;  // from 0x00FF00F0 before each row
+  } rows[] = {
+      {1, 0x00010203, 0x00010203},                           // set
+      {2, 0x000000F0, 0x00FF0000},                           // clear
+      {3, 0x00F0F0F0, 0x000FF000},                           // toggle
+      {5, 0x00000400, (0x00FF00F0 & ~0x070500u) | 0x0400},   // keep all but 0x070500
+      {6, 0x00080000, (0x00FF00F0 & ~0x380200u) | 0x80000},  // keep all but 0x380200
+      {7, 0x00000001, 0x00FF00F0},                           // no such mode: unchanged
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.mode);
+    ASSERT_EQ(dse_battr(sd, 1, 1, 0x80, 0x00FF00F0), 0);
+    EXPECT_EQ(dse_battr(sd, 1, r.mode, 0x80, r.value), 0);
+    EXPECT_EQ(attr(), r.want);
+  }
+  // Mode 4 goes back to the field's own attribute; the protection follows
+  // flag 0x20 when set and cleared.
+  EXPECT_EQ(dse_battr(sd, 1, 4, 0, 0), 0);
+  EXPECT_EQ(attr(), start);
+  uint8_t prot = 9;
+  EXPECT_EQ(dse_battr(sd, 1, 1, 0x80 | 0x20, 0x1), 0);
+  attr(&prot);
+  EXPECT_EQ(prot, 1);
+  EXPECT_EQ(dse_battr(sd, 1, 2, 0x80 | 0x20, 0x1), 0);
+  attr(&prot);
+  EXPECT_EQ(prot, 0);
+  EXPECT_EQ(dse_battr(sd, 9, 1, 0x80, 0x1), 12);
+  EXPECT_EQ(dse_battr(nullptr, 1, 1, 0x80, 0x1), 12);
 }
 
 }  // namespace dse_bhook_test

@@ -216,6 +216,9 @@ int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out);
 // Field n: its descriptor offset, value item and attribute entry: 0, or -1
 // when n is 0 or above the field count.
 int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa);
+// The display attribute field descriptor e is given by its object: its
+// short attribute widened, with the long attribute of option 8 added.
+uint32_t dse_fattr(SSM_SD *sd, uint32_t e);
 // Number of the field of that name (exact), -1 when none; internal names
 // ('#' and a byte below 32) are never fields.
 int dse_dfi_g(SSM_SD *sd, const char *name);
