@@ -107,6 +107,7 @@ int dbr_ctrl_refresh(DbrBox *, dbr_item *item, int id) {
     case DBR_BITMAP: return dbr_pic_refresh(item);
     case DBR_SPIN: return dbr_stcv_refresh(item);
     case DBR_TAB: return dbr_tab_refresh(item);
+    case DBR_GRAPH: return dbr_graph_refresh(item);
     case DBR_SLIDER:
     case DBR_VALUESET: {
       // The control's own change notification that follows runs no

@@ -80,6 +80,12 @@ PM_MR on_command(DbrBox *box, PM_MP mp1, PM_MP mp2) {
       dbr_tab_wMCommand(tab, static_cast<int>((mp1 >> 16) & 0xFFFF), mp2);
     return 0;
   }
+  // The notifications of a graph control, likewise.
+  if (dbr_kind(cmd) == DBR_GRAPH && (mp1 >> 16) != 0) {
+    if (dbr_item *graph = dbr_item_of(pm_windowFromId(box->hwnd, static_cast<uint32_t>(cmd))))
+      dbr_graph_wMCommand(graph, static_cast<int>((mp1 >> 16) & 0xFFFF), mp2);
+    return 0;
+  }
   int src = static_cast<int>(mp2 & 0xFFFF);
   if (src == CMDSRC_MENU || src == CMDSRC_ACCELERATOR) {
     if (cmd == kCmdNext) dbr_mqpost(box, -1, DBR_M_NEXTDIAL, 0, 0);

@@ -455,6 +455,48 @@ void tabSwitchDBox(DbrBox *box, dbr_page *page);
 int dbr_tab_wMCommand(dbr_item *item, int code, PM_MP mp2);
 PM_MR dbr_tab_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 
+// Graph controls (dbr_graph): the item, its operations and attributes. The
+// operations answer the DBOX out-code (0, 5 to 9); texts and buffers they
+// hand out come from malloc and are the caller's to free.
+int32_t dbr_graph_number(const char *text);
+int dbr_graph_unpack(dbr_ctlinfo &in, dbr_custom *libs);
+dbr_item *dbr_graph_new(PM_HWND hwnd);
+int dbr_graph_refresh(dbr_item *item);
+int dbr_graph_wMCommand(dbr_item *item, int code, PM_MP mp2);
+PM_MR dbr_graph_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+const char *dbr_graph_getName(dbr_item *g);
+PM_HWND dbr_graph_getHandle(dbr_item *g);
+PM_HWND dbr_graph_getParentHandle(dbr_item *g);
+const PM_POINT *dbr_graph_getPosition(dbr_item *g);
+int32_t dbr_graph_getWidth(dbr_item *g);
+int32_t dbr_graph_getHeight(dbr_item *g);
+const char *dbr_graph_getHelpInfo(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcGotFocus(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcLostFocus(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcSelection(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcDoubleClick(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcExpand(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcCollapse(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcDragStart(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcDragDrop(dbr_item *g);
+const SDP_ITEM *dbr_graph_getProcMouseRightClick(dbr_item *g);
+const SDP_ITEM *dbr_graph_getActionMouseRightClick(dbr_item *g);
+bool dbr_graph_isWord(const char *attr);
+// The value of a graph attribute word and the item type it is written as.
+void dbr_graph_getAttr(PM_HWND w, const char *attr, std::string &value, uint16_t &type);
+// Sets a graph attribute word (at once or queued): 0, or 4 for a word or
+// value that cannot be set.
+int dbr_graph_setAttr(DbrBox *box, PM_HWND w, int id, const char *attr, const char *value);
+// Carries out a queued graph request (51 to 55) on the control.
+void dbr_graph_request(PM_HWND g, int kind, const std::string &text);
+int dbr_graph_insertLines(PM_HWND w, int32_t line, int16_t level, const char *format, const void *data);
+int dbr_graph_delete(PM_HWND w, int32_t line, int subLinesOnly);
+int dbr_graph_setItemContents(PM_HWND w, int32_t line, int32_t item, const char *kind, const char *text);
+int dbr_graph_getItemContents(PM_HWND w, int32_t line, int32_t item, const char *kind, char **text);
+int dbr_graph_setProperty(PM_HWND w, int32_t line, int32_t item, const char *type, const void *data, int32_t size);
+int dbr_graph_getProperty(PM_HWND w, int32_t line, int32_t item, const char *type, void **data, int32_t *size);
+int dbr_graph_getContents(PM_HWND w, const char *format, void **buffer, int32_t *size);
+
 // The full window procedure shared by push buttons, check boxes and radio
 // buttons; the reduced one of group boxes.
 PM_MR dbr_button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);

@@ -8,8 +8,9 @@
 // fields ("#10", kind 12), list boxes ("#7", kind 5), combination boxes
 // ("#2", kind 6), spin buttons, sliders and value sets ("#32", "#38", "#39",
 // kinds 13 to 15), the static controls ("#5"): group boxes, static texts,
-// icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17), and tab
-// controls ("VeqIndexedTab", kind 19). A control of any other class or kind
+// icons, bitmaps, rectangles and frames (kinds 7 to 10, 16, 17), graph
+// controls ("VeqGraphControl", kind 18) and tab controls ("VeqIndexedTab",
+// kind 19). A control of any other class or kind
 // gets none, and the box makes no item objects for the controls after it.
 #include <cstring>
 #include <new>
@@ -41,6 +42,7 @@ dbr_item *dbr_item_new(DbrBox *, PM_HWND hwnd) {
       (std::strcmp(cls, WC_VALUESET) == 0 && kind == DBR_VALUESET))
     return dbr_stcv_new(hwnd);
   if (osd_str_stricmp(cls, "VeqIndexedTab") == 0) return kind == DBR_TAB ? dbr_tab_new(hwnd) : nullptr;
+  if (osd_str_stricmp(cls, "VeqGraphControl") == 0) return kind == DBR_GRAPH ? dbr_graph_new(hwnd) : nullptr;
   if (std::strcmp(cls, WC_LISTBOX) == 0 && kind == DBR_LISTBOX) return dbr_list_new(hwnd);
   if (std::strcmp(cls, WC_COMBOBOX) == 0 && kind == DBR_COMBO) return dbr_combo_new(hwnd);
   if ((std::strcmp(cls, WC_ENTRYFIELD) == 0 && kind == DBR_EDIT) || (std::strcmp(cls, WC_MLE) == 0 && kind == DBR_MLE))

@@ -94,25 +94,7 @@ struct loop {
 
   // The graph requests, carried out on the graph control.
   void graph_request(const dbr_message &m) {
-    PM_HWND g = window_of(m.ctlId);
-    if (!g) return;
-    switch (m.kind) {
-      case DBR_M_GRAPHLINE:
-      case DBR_M_GRAPHLEVEL:
-        pm_sendMsg(g, 0x1006, 0, static_cast<PM_MP>(std::strtol(m.text.c_str(), nullptr, 10)));
-        break;
-      case DBR_M_GRAPHITEM: {
-        size_t comma = m.text.find(',');
-        if (comma == std::string::npos) break;
-        pm_sendMsg(g, 0x1006, 0, static_cast<PM_MP>(std::strtol(m.text.c_str(), nullptr, 10)));
-        pm_sendMsg(g, 0x1008, 0, static_cast<PM_MP>(std::strtol(m.text.c_str() + comma + 1, nullptr, 10) & 0xFFFF));
-        pm_sendMsg(g, 0x1028, 0, 0);
-        break;
-      }
-      case DBR_M_GRAPHEXPAND: pm_sendMsg(g, 0x1021, 0, 0); break;
-      case DBR_M_GRAPHCOLLAPSE: pm_sendMsg(g, 0x1022, 0, 0); break;
-      default: break;
-    }
+    if (PM_HWND g = window_of(m.ctlId)) dbr_graph_request(g, m.kind, m.text);
   }
 
   step_result own(msg_it m) {

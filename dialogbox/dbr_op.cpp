@@ -3,14 +3,17 @@
 // its outcome in an out-code (the statement's return code):
 //   1 no box, 2 no control of that name (or no current control, or a failed
 //   refresh), 3 the control is disabled or invisible, 4 an attribute or
-//   value that does not apply, 8 a graph operation on a control that is no
-//   graph control.
+//   value that does not apply, 5 to 9 from the graph operations (8 also for
+//   a graph operation on a control that is no graph control).
 // The int result is 0, or 51 when a result item cannot be written (the
 // out-code then stays as it was), or the code of a reset or refresh.
 //
-// Graph controls have no item object yet: the graph operations and the
-// graph attribute words answer as for any other control, sending nothing.
+// The graph operations and the graph attribute words send the graph
+// control's messages; another kind of control is never sent them (its own
+// messages of the same numbers mean something else): a graph operation
+// answers 8 there, a graph attribute 4.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -63,19 +66,12 @@ const char *const kTypeWords[16] = {"",         "pushbutton", "radiobutton", "ch
                                     "combobox", "groupbox",   "static",      "icon",     "bitmap", "veqlistbox",
                                     "edit",     "spinbutton", "slider",      "valueset"};
 const char *const kContentWords[5] = {"bitmap", "icon", "text", "rgb", "color"};
-const char *const kGraphWords[] = {"LineClass",     "LineType",      "SubLines",    "LineExpand", "LineLevel",
-                                   "LineCount",     "SelectedItems", "SelectedLines", "CurrentLine", "CurrentItem"};
 const char *const kAllWords[] = {"name",       "type",  "xpos", "ypos", "width", "height",
                                  "appearance", "dimmed", "hwnd", "text", "selected"};
 
-bool is_graph_word(const char *a) {
-  for (const char *g : kGraphWords)
-    if (std::strcmp(a, g) == 0) return true;
-  return false;
-}
-
 // One attribute as an item of the target buffer: 0, 4 (does not apply,
-// nothing written) or 51 (the write failed).
+// nothing written) or 51 (the write failed); -1 for a graph word on a
+// graph control, written, whose out-code is 0.
 int get_one(const target &t, const char *attr, TLV_ADM *buffer, const char *itemName) {
   const dbr_ctlinfo &in = *t.info;
   int kind = dbr_kind(t.id);
@@ -107,8 +103,10 @@ int get_one(const target &t, const char *attr, TLV_ADM *buffer, const char *item
     char *s = dbr_tab_getSelected(t.item);
     value = s ? s : "";
     delete[] s;
-  } else if (is_graph_word(attr)) {
-    return 4;  // the control is no graph control
+  } else if (dbr_graph_isWord(attr)) {
+    if (kind != DBR_GRAPH) return 4;
+    dbr_graph_getAttr(t.w, attr, value, type);
+    return tlv_witem(buffer, type, itemName, 0, value.c_str()) ? -1 : DBR_NOMEM;
   } else if ((is("min_value") || is("max_value")) && (kind == DBR_SPIN || kind == DBR_SLIDER)) {
     value = std::to_string(is("min_value") ? in.min : in.max);
     type = TLV_NUMBER;
@@ -196,7 +194,8 @@ int set_one(DbrBox *box, const target &t, const char *attr, const char *value) {
     return 4;
   }
   if (is("tabstop")) return 0;  // list boxes take no tab stops
-  return 4;                     // the graph words too: the control is no graph control
+  if (kind == DBR_GRAPH && dbr_graph_isWord(attr)) return dbr_graph_setAttr(box, t.w, t.id, attr, value);
+  return 4;
 }
 
 // Queues a continue at the control: the box waits there for input again.
@@ -215,11 +214,19 @@ bool usable(PM_HWND w) {
   return (st & WS_VISIBLE) && !(st & WS_DISABLED);
 }
 
-// The graph operations' frame: every control that reaches it is no graph
-// control (out-code 8).
-int graph_op(DbrBox *box, const char *name, int *out) {
+// The graph operations' frame: the out-codes 1 and 2, and 8 for a control
+// that is no graph control; the window of a graph control, else 0.
+PM_HWND graph_of(DbrBox *box, const char *name, int *out) {
   target t;
-  if (find(box, name, out, t)) set_out(out, 8);
+  if (!find(box, name, out, t)) return 0;
+  if (dbr_kind(t.id) == DBR_GRAPH) return t.w;
+  set_out(out, 8);
+  return 0;
+}
+
+// Reports the graph operation's out-code (0 is left to the caller).
+int graph_done(int *out, int code) {
+  if (code) set_out(out, code);
   return 0;
 }
 
@@ -302,6 +309,7 @@ int dbr_op_getAttr(DbrBox *box, const char *name, const char *attr, TLV_ADM *buf
   if (!find(box, name, out, t, true, true)) return 0;
   int rc = get_one(t, attr ? attr : "", buffer, itemName ? itemName : "");
   if (rc == 4) set_out(out, 4);
+  if (rc == -1) set_out(out, 0);
   return rc == DBR_NOMEM ? DBR_NOMEM : 0;
 }
 
@@ -359,32 +367,75 @@ int dbr_op_getBoxAttr(DbrBox *box, TLV_ADM *buffer, int *out) {
   return 0;
 }
 
-int dbr_op_InsertLines(DbrBox *box, const char *name, int32_t, int16_t, const char *, const void *, int *out) {
-  return graph_op(box, name, out);
+int dbr_op_InsertLines(DbrBox *box, const char *name, int32_t line, int16_t level, const char *format,
+                       const void *data, int *out) {
+  PM_HWND w = graph_of(box, name, out);
+  return w ? graph_done(out, dbr_graph_insertLines(w, line, level, format, data)) : 0;
 }
-int dbr_op_DeleteLine(DbrBox *box, const char *name, int32_t, int *out) { return graph_op(box, name, out); }
-int dbr_op_DeleteSubLine(DbrBox *box, const char *name, int32_t, int *out) { return graph_op(box, name, out); }
-int dbr_op_SetItemContents(DbrBox *box, const char *name, int32_t, int32_t, const char *, const char *, int *out) {
-  return graph_op(box, name, out);
+int dbr_op_DeleteLine(DbrBox *box, const char *name, int32_t line, int *out) {
+  PM_HWND w = graph_of(box, name, out);
+  return w ? graph_done(out, dbr_graph_delete(w, line, 0)) : 0;
 }
-int dbr_op_GetItemContents(DbrBox *box, const char *name, int32_t, int32_t, const char *, char **text, int *out) {
+int dbr_op_DeleteSubLine(DbrBox *box, const char *name, int32_t line, int *out) {
+  PM_HWND w = graph_of(box, name, out);
+  return w ? graph_done(out, dbr_graph_delete(w, line, 1)) : 0;
+}
+int dbr_op_SetItemContents(DbrBox *box, const char *name, int32_t line, int32_t item, const char *kind,
+                           const char *contents, int *out) {
+  PM_HWND w = graph_of(box, name, out);
+  return w ? graph_done(out, dbr_graph_setItemContents(w, line, item, kind, contents)) : 0;
+}
+int dbr_op_GetItemContents(DbrBox *box, const char *name, int32_t line, int32_t item, const char *kind, char **text,
+                           int *out) {
   if (text) *text = nullptr;
-  return graph_op(box, name, out);
+  PM_HWND w = graph_of(box, name, out);
+  char *got = nullptr;
+  if (!w) return 0;
+  graph_done(out, dbr_graph_getItemContents(w, line, item, kind, &got));
+  if (text)
+    *text = got;
+  else
+    std::free(got);
+  return 0;
 }
-int dbr_op_SetProperty(DbrBox *box, const char *name, int32_t, int32_t, const char *, const void *, int32_t,
-                       int *out) {
-  return graph_op(box, name, out);
+int dbr_op_SetProperty(DbrBox *box, const char *name, int32_t line, int32_t item, const char *type, const void *data,
+                       int32_t size, int *out) {
+  PM_HWND w = graph_of(box, name, out);
+  return w ? graph_done(out, dbr_graph_setProperty(w, line, item, type, data, size)) : 0;
 }
-int dbr_op_GetProperty(DbrBox *box, const char *name, int32_t, int32_t, const char *, void **data, int32_t *size,
-                       int *out) {
+int dbr_op_GetProperty(DbrBox *box, const char *name, int32_t line, int32_t item, const char *type, void **data,
+                       int32_t *size, int *out) {
   if (data) *data = nullptr;
   if (size) *size = 0;
-  return graph_op(box, name, out);
+  PM_HWND w = graph_of(box, name, out);
+  void *got = nullptr;
+  int32_t n = 0;
+  if (!w) return 0;
+  graph_done(out, dbr_graph_getProperty(w, line, item, type, &got, &n));
+  if (data) {
+    *data = got;
+    if (size) *size = n;
+  } else {
+    std::free(got);
+  }
+  return 0;
 }
-int dbr_op_GetGraphContents(DbrBox *box, const char *name, const char *, void **buffer, int32_t *size, int *out) {
+int dbr_op_GetGraphContents(DbrBox *box, const char *name, const char *format, void **buffer, int32_t *size,
+                            int *out) {
   if (buffer) *buffer = nullptr;
   if (size) *size = 0;
-  return graph_op(box, name, out);
+  PM_HWND w = graph_of(box, name, out);
+  void *got = nullptr;
+  int32_t n = 0;
+  if (!w) return 0;
+  graph_done(out, dbr_graph_getContents(w, format, &got, &n));
+  if (buffer) {
+    *buffer = got;
+    if (size) *size = n;
+  } else {
+    std::free(got);
+  }
+  return 0;
 }
 
 }  // extern "C"

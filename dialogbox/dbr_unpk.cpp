@@ -349,19 +349,7 @@ struct unpacker {
         in.max = num(DBR_I_MAX, 100);
         break;
       }
-      case DBR_GRAPH: {
-        if (const SDP_ITEM *s = in.at(DBR_I_SELSCOPE)) {
-          const char *w = dbr_item_text(s);
-          if (!w) return DBR_NOBOXRC;
-          const char *const words[] = {"single_item", "multi_item", "single_linewise", "multi_linewise"};
-          in.selScope = 4;
-          for (uint8_t i = 0; i < 4; ++i)
-            if (osd_str_stricmp(w, words[i]) == 0) in.selScope = i;
-        }
-        in.graphDescr = text(DBR_I_GRAPHDESCR);
-        if (!dbr_custom_loadDll(box->libs.get(), 1)) return DBR_NOMEM;
-        return DBR_OK;
-      }
+      case DBR_GRAPH: return dbr_graph_unpack(in, box->libs.get());
       case DBR_TAB:
         in.boxList = text(DBR_I_BOXLIST);
         if (!dbr_custom_loadDll(box->libs.get(), 2)) return DBR_NOMEM;

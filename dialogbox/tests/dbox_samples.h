@@ -14,6 +14,10 @@
 //   demo/OWNER.DX    its page "Owner": name and city;
 //   demo/LIMITS.DX   its page "Limits": a daily limit (ZZ,ZZ9.99) and a
 //                    "blocked" check box
+//   demo/GRAPH.DX    a graph control "steps" whose element description the
+//                    data item GRAPHDESCR holds (several items selectable),
+//                    with selection, double-click, expand and collapse
+//                    procedures, and OK
 //   demo/NOTICE.DX   a Windows 3.x dialog template (tests/data/notice.res, a
 //                    resource file's dialog entry made by hand) with two
 //                    static texts
@@ -112,6 +116,19 @@ inline fx_box limits_page() {
   return b;
 }
 
+inline fx_box graph_box() {
+  fx_box b(fx_frame("Steps", 300, 170));
+  fx_control g(DBR_GRAPH, {0, "", WS_VISIBLE | WS_TABSTOP, 8, 28, 284, 136, 0},
+               {fx_text(107, "steps"), fx_text(DBR_I_SELSCOPE, "multi_item"), fx_text(DBR_I_GRAPHDESCR, "GRAPHDESCR"),
+                fx_proc(DBR_I_SEL, "picked = 1"), fx_proc(DBR_I_DBLCLK, "opened = 1"),
+                fx_proc(DBR_I_EXPAND, "expanded = 1"), fx_proc(DBR_I_COLLAPSE, "expanded = 0"),
+                fx_text(DBR_I_HELP, "The steps of the posting")});
+  g.item.name = "VeqGraphControl";
+  b.controls.push_back(g);
+  b.controls.push_back(fx_push("ok", "OK", BS_DEFAULT, 8, 8, {fx_text(DBR_I_SELECT, "tSteps saved")}));
+  return b;
+}
+
 inline fx_box notice_box() {
   fx_box b(fx_frame("Notice"));
   b.kind205 = 2;
@@ -135,7 +152,8 @@ inline std::map<std::string, std::vector<uint8_t>> fixtures() {
 inline std::map<std::string, std::vector<uint8_t>> samples() {
   return {{"PAYMENT.DX", fx_pack(payment_box())}, {"NOTICE.DX", fx_pack(notice_box())},
           {"TRANSFER.DX", fx_pack(transfer_box())}, {"ACCOUNT.DX", fx_pack(account_box())},
-          {"OWNER.DX", fx_pack(owner_page())}, {"LIMITS.DX", fx_pack(limits_page())}};
+          {"OWNER.DX", fx_pack(owner_page())}, {"LIMITS.DX", fx_pack(limits_page())},
+          {"GRAPH.DX", fx_pack(graph_box())}};
 }
 
 inline std::string samples_dir() { return veq_tree_path("samples/dbox"); }

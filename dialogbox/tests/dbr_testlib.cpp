@@ -3,13 +3,17 @@
 // (the list-box library, "veqlbx$$", which the system does not ship), built
 // from this source with DBR_TESTLIB_CLASS naming the window class. Loading
 // registers the class for the loading thread; dbr_testlib_loads counts the
-// loads into this process.
+// loads into this process, and a test may hand the controls' messages to a
+// procedure of its own with dbr_testlib_setProc (null: the default).
 #include "veq/api.h"
 #include "veq/pm.h"
 
 namespace {
 int g_loads = 0;
-PM_MR control_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) { return pm_defWindowProc(hwnd, msg, mp1, mp2); }
+PM_WNDPROC g_proc = nullptr;
+PM_MR control_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  return g_proc ? g_proc(hwnd, msg, mp1, mp2) : pm_defWindowProc(hwnd, msg, mp1, mp2);
+}
 }  // namespace
 
 extern "C" {
@@ -20,5 +24,6 @@ VEQ_API int veq_module_init(void) {
 }
 
 VEQ_API int dbr_testlib_loads(void) { return g_loads; }
+VEQ_API void dbr_testlib_setProc(PM_WNDPROC proc) { g_proc = proc; }
 
 }  // extern "C"

@@ -2,10 +2,9 @@
 // animation exports with their argument checks, the clean-up, the entry and
 // exit of the library and its ordinal table.
 //
-// The animation machinery behind the animation exports (sequences, bitmap
-// windows, display) is not here yet: they check their arguments in the
-// order below, make the animation root where they would, and then answer 2
-// (the window has no sequence).
+// The animation exports check their arguments in the order below, make the
+// animation root where they may, hand the work to the sequences
+// (bam_seq.cpp) and map the error numbers found there for the caller.
 #include <ctime>
 #include <new>
 #include <string>
@@ -18,8 +17,7 @@
 
 namespace {
 
-constexpr int16_t kNoSequence = 2, kNoRoot = 3, kNoName = 4, kNoFile = 1, kNoText = 10,
-                  kNoMemory = 13, kBadWindow = 14;
+constexpr int16_t kNoRoot = 3, kNoName = 4, kNoFile = 1, kNoText = 10, kNoMemory = 13, kBadWindow = 14;
 
 bool validWindow(PM_HWND hwnd) { return osd_win_isWindow(hwnd) != 0; }
 
@@ -75,68 +73,81 @@ int16_t bam_cleanUp(void) {
   bam_state &s = bam_global();
   s.freeResource();
   s.pool.clear();
-  if (!s.root) return kNoRoot;
+  if (!s.root) {
+    s.parents.clear();
+    return kNoRoot;
+  }
+  int16_t rc = anm_deleteAll();
+  s.parents.clear();
   s.root.reset();
-  return 0;
+  return rc == 0 || rc == 21 ? 0 : bam_mapError(rc);
 }
 
-int16_t bam_loadAnimation(const char *description, PM_HWND parent, COM_DLL *) {
+int16_t bam_loadAnimation(const char *description, PM_HWND parent, COM_DLL *ctx) {
   if (!validWindow(parent)) return kBadWindow;
   if (!description) return kNoText;
   if (!makeRoot()) return kNoMemory;
-  return kNoSequence;
+  return bam_mapError(anm_parse(description, parent, ctx));
 }
 
 int16_t bam_displayBitmap(const char *name, PM_HWND parent) {
   if (!validWindow(parent)) return kBadWindow;
   if (!name) return kNoName;
-  return haveRoot() ? kNoSequence : kNoRoot;
+  if (!haveRoot()) return kNoRoot;
+  return bam_mapError(anm_displayBitmap(name, parent));
 }
 
-int16_t bam_displayAll(PM_HWND parent, int32_t *) {
+int16_t bam_displayAll(PM_HWND parent, int32_t *stopValue) {
   if (!validWindow(parent)) return kBadWindow;
-  return haveRoot() ? kNoSequence : kNoRoot;
+  if (!haveRoot()) return kNoRoot;
+  if (!stopValue) return kNoMemory;
+  return bam_mapError(anm_displayAll(parent, stopValue));
 }
 
-void bam_paint(PM_HWND) {}
+void bam_paint(PM_HWND parent) {
+  if (validWindow(parent) && haveRoot()) anm_paint(parent);
+}
 
-int16_t bam_addBitmap(const char *name, const char *fileName, PM_HWND parent, int16_t, int16_t,
-                      int16_t, int16_t, const char *, const char *, int16_t, COM_DLL *) {
+int16_t bam_addBitmap(const char *name, const char *fileName, PM_HWND parent, int16_t x, int16_t y, int16_t cx,
+                      int16_t cy, const char *placement, const char *reference, int16_t displayNow, COM_DLL *ctx) {
   if (!validWindow(parent)) return kBadWindow;
   if (!name) return kNoName;
   if (!fileName) return kNoFile;
   if (!makeRoot()) return kNoMemory;
-  return kNoSequence;
+  return bam_mapError(anm_addBitmap(name, fileName, parent, bam_psi{x, y, cx, cy}, placement, reference, displayNow, ctx));
 }
 
-int16_t bam_replaceBitmap(const char *name, const char *fileName, PM_HWND parent, int16_t, int16_t,
-                          int16_t, int16_t, int16_t, COM_DLL *) {
+int16_t bam_replaceBitmap(const char *name, const char *fileName, PM_HWND parent, int16_t x, int16_t y, int16_t cx,
+                          int16_t cy, int16_t displayNow, COM_DLL *ctx) {
   if (!validWindow(parent)) return kBadWindow;
   if (!name) return kNoName;
   if (!fileName) return kNoFile;
-  return haveRoot() ? kNoSequence : kNoRoot;
+  if (!haveRoot()) return kNoRoot;
+  return bam_mapError(anm_replaceBitmap(name, fileName, parent, bam_psi{x, y, cx, cy}, displayNow, ctx));
 }
 
-int16_t bam_removeBitmap(const char *name, PM_HWND parent) { return bam_displayBitmap(name, parent); }
+int16_t bam_removeBitmap(const char *name, PM_HWND parent) {
+  if (!validWindow(parent)) return kBadWindow;
+  if (!name) return kNoName;
+  if (!haveRoot()) return kNoRoot;
+  return bam_mapError(anm_removeBitmap(name, parent));
+}
 
-int16_t bam_removeAll(PM_HWND parent) { return bam_displayAll(parent, nullptr); }
+int16_t bam_removeAll(PM_HWND parent) {
+  if (!validWindow(parent)) return kBadWindow;
+  if (!haveRoot()) return kNoRoot;
+  return bam_mapError(anm_removeAll(parent));
+}
 
 int16_t bam_info(const char *name, PM_HWND parent, BAM_INFO *info) {
   if (!validWindow(parent)) return kBadWindow;
   if (!name) return kNoName;
   if (!info) return kNoMemory;
-  return haveRoot() ? kNoSequence : kNoRoot;
+  if (!haveRoot()) return kNoRoot;
+  return bam_mapError(anm_info(name, parent, info));
 }
 
-int16_t bam_stopAnimation(PM_HWND, int32_t) { return 0; }
-
-PM_MR bmi_ChildWndProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  return osd_win_defProc(hwnd, msg, mp1, mp2);
-}
-
-PM_MR seq_parentSubProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
-  return osd_win_defProc(hwnd, msg, mp1, mp2);
-}
+int16_t bam_stopAnimation(PM_HWND parent, int32_t stopValue) { return anm_stopAnimation(parent, stopValue); }
 
 // Called by the module loader when the library comes into the process: the
 // library starts with no animation, an empty pool and no resource file.

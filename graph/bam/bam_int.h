@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,12 +174,125 @@ void bam_unload(const char *name, PM_HBM bitmap, COM_DLL *ctx);
 
 // ---- Per-process state (bam_exp.cpp) -------------------------------------------
 
-// The animation root: made by the first bam_loadAnimation or bam_addBitmap.
-struct bam_animRoot {
-  void *first = nullptr, *current = nullptr;
-  int count = 0;
+// ---- Animations (bam_bmi.cpp, bam_seq.cpp) --------------------------------------
+//
+// Each parent window has one sequence of bitmaps, each shown in a child
+// window of its own ("BamBitmapWindowClass") over the parent. The list of a
+// sequence is in z-order (first the bottom-most window); the display order
+// is the sequence number, 1 to n. A bitmap moves and resizes from each of
+// its positions to the next under timer 1 of its window.
+//
+// Internal error numbers (the exports map them, see bam_mapError): 1 name
+// or file not found, 2 no sequence for the window, 5 to 9 loader failures,
+// 10 description malformed, 11 bad placement, 12 bitmap to replace
+// missing, 13 no memory or no window class, 14 no positions, 19 window not
+// made, 20 no bitmaps, 21 no sequences, 50 display stopped.
+
+// A position and size: x from the parent's left edge, y from its top edge
+// to the bitmap's top-left corner.
+struct bam_psi {
+  int16_t sx = 0, sy = 0, sCx = 0, sCy = 0;
+  bool operator==(const bam_psi &) const = default;
+};
+
+// One leg of a movement, from one position to the next, in n ticks.
+struct bam_leg {
+  int32_t x0 = 0, y0 = 0, w0 = 0, h0 = 0, x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+  double ix = 0, iy = 0, iw = 0, ih = 0;  // increments per tick
+  int32_t n = 0, ticks = 0;
+  bool resizeOnly = false;
+  double x = 0, y = 0, w = 0, h = 0;  // the current values
+  // The leg with step length `step` pels per tick (below 1: 1).
+  static bam_leg make(const bam_psi &from, const bam_psi &to, int32_t step);
+  // One tick: the new position in `out`; false when the n ticks are made.
+  bool tick(bam_psi &out);
+};
+
+struct bam_seq;
+struct bam_bmi {
+  std::string bitmapName, bitmapFileName;
+  PM_HBM hBitmap = 0;
+  PM_HWND hwndBitmap = 0;
+  PM_HRGN hRgn = 0, displayRgn = 0;
+  int hidden = 1;
+  int16_t steps = 0;
+  uint16_t timeBetweenSteps = 0;
+  std::vector<bam_psi> positions;
+  size_t posSizeInfo = 0;  // the current position
+  bam_psi displayPsi;
+  std::unique_ptr<bam_leg> move;
+  int resize = 0;
+  int16_t sequenceNumber = 0;
+  int imDisp = 0, displaying = 0;
+  int16_t errno_ = 0;
+  bam_seq *seq = nullptr;
+  bool fileImage = false;  // the bitmap counts a user of a pool entry
+  ~bam_bmi();
+};
+using bam_bmiPtr = std::unique_ptr<bam_bmi>;
+
+struct bam_seq {
+  std::string name;
+  PM_HWND parent = 0;
+  PM_WNDPROC oldProc = nullptr;
+  int32_t stopValue = 0;
+  std::list<bam_bmiPtr> bitmaps;  // z-order, bottom first
+  bam_bmi *current = nullptr;
   int16_t error = 0;
 };
+
+// The animation root: made by the first bam_loadAnimation or bam_addBitmap.
+struct bam_animRoot {
+  std::list<std::unique_ptr<bam_seq>> seqs;
+  bam_seq *current = nullptr;
+  int16_t error = 0;
+};
+
+// A parent window that holds bitmap windows: its procedure before the
+// library's and its height, kept on every WM_SIZE.
+struct bam_parent {
+  PM_HWND hwnd = 0;
+  PM_WNDPROC oldProc = nullptr;
+  int32_t height = 0;
+};
+
+// Bitmap infos (bam_bmi.cpp).
+// A new bitmap: its window made over the parent, its image loaded, the
+// sizes its positions lack completed; null with the error in `error`.
+bam_bmiPtr bmi_new(bam_seq *seq, const char *name, const char *file, std::vector<bam_psi> positions, int16_t steps,
+                   uint16_t time, int imDisp, COM_DLL *ctx, int16_t &error);
+// Displays the bitmap and, chained, every one with a higher sequence
+// number; returns when they have ended or were stopped.
+int16_t bmi_display(bam_bmi *bmi);
+void bmi_visibleRegion(bam_bmi *bmi);
+// Places the window to the display position (y counted from the top).
+void bmi_place(bam_bmi *bmi, bool redraw);
+bam_bmi *bmi_ofWindow(PM_HWND hwnd);
+int32_t bmi_parentHeight(PM_HWND parent);
+// Forgets a parent window: its record and the library's procedure on it.
+void bmi_forgetParent(PM_HWND parent);
+PM_MR bmi_parentProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
+
+// Sequences (bam_seq.cpp).
+int16_t anm_parse(const char *text, PM_HWND parent, COM_DLL *ctx);
+int16_t anm_addBitmap(const char *name, const char *file, PM_HWND parent, bam_psi psi, const char *placement,
+                      const char *reference, int16_t displayNow, COM_DLL *ctx);
+int16_t anm_replaceBitmap(const char *name, const char *file, PM_HWND parent, bam_psi psi, int16_t displayNow,
+                          COM_DLL *ctx);
+int16_t anm_displayBitmap(const char *name, PM_HWND parent);
+int16_t anm_displayAll(PM_HWND parent, int32_t *stopValue);
+void anm_paint(PM_HWND parent);
+int16_t anm_removeBitmap(const char *name, PM_HWND parent);
+int16_t anm_removeAll(PM_HWND parent);
+int16_t anm_info(const char *name, PM_HWND parent, BAM_INFO *info);
+int16_t anm_stopAnimation(PM_HWND parent, int32_t stopValue);
+int16_t anm_deleteAll();
+bam_seq *anm_sequenceOf(PM_HWND parent);
+// Deletes a bitmap of its sequence: the numbers above it go down by one;
+// the following bitmap (the one before, for the last) becomes current.
+void seq_delete(bam_seq *seq, bam_bmi *bmi);
+// The code an export answers for an internal error number.
+int16_t bam_mapError(int16_t error);
 
 struct bam_state {
   bam_pool pool;
@@ -186,6 +300,8 @@ struct bam_state {
   OSD_RESFILE *resFile = nullptr;
   std::string resPath;
   std::unique_ptr<bam_animRoot> root;
+  std::vector<bam_parent> parents;
+  bool classes = false;  // the window classes are registered
   // Calendar seconds; replaced by tests to drive the pool's clock.
   time_t (*clock)() = nullptr;
   ~bam_state();

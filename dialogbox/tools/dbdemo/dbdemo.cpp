@@ -2,7 +2,7 @@
 // prints every result kind of its run, so that a box can be tried by hand
 // and its behaviour checked by tests.
 //
-//   dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] DIR.NAME
+//   dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] [-graph CONTROL=ITEM] DIR.NAME
 //   dbdemo [options] -file FILE
 //
 // DIR.NAME is a dialog-box object (kind X, file DIR/NAME.DX along VEQ_PATH);
@@ -25,6 +25,11 @@
 // counted from its lower left corner).
 // -png writes the box as PNG when it first waits for input; the token
 // snap in the key script writes it again, the n-th time as FILE-n.png.
+// -graph fills the graph control CONTROL with the graph contents in their
+// tagged text form (ASCII-SDP) that the data item ITEM holds, as a
+// procedure's DBOX insert statement does, before the box is run; at the
+// end the control's current line, focused item and selected items are
+// printed (may be given more than once).
 //
 // Tab pages are made as the interpreter makes them: the page's box object
 // DIR.NAME of the page list is read like the box itself and gets the page
@@ -38,6 +43,9 @@
 //   ready box=0x<8 hex>          the box (its window handle) waits for input
 //   kind N <what> [fields]       each result of dbr_execute
 //   page DIR.NAME                a tab page's box was made
+//   insert CONTROL out=N          the -graph insertion and its DBOX out-code
+//   graph CONTROL LineCount=.. CurrentLine=.. CurrentItem=.. SelectedItems=..
+//                                before the end, per -graph control
 //   end                          then each page's buffer, the data buffer and "curr":
 //   page DIR.NAME NAME=VALUE     one line per item of a page's buffer
 //   data NAME=VALUE ...          one line per item
@@ -70,6 +78,7 @@ namespace {
 struct options {
   std::string object, file, data, keys, png;
   int32_t x = -1, y = -1;
+  std::vector<std::pair<std::string, std::string>> graphs;  // control, data item
 };
 
 // ---- The interpreter's part ----
@@ -234,10 +243,13 @@ bool load_box(std::vector<uint8_t> &packed) {
 }
 
 const char *const kUsage[] = {
-    "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] (DIR.NAME | -file FILE)",
+    "usage: dbdemo [-data FILE] [-keys SCRIPT] [-png FILE] [-x N] [-y N] [-graph CONTROL=ITEM]",
+    "              (DIR.NAME | -file FILE)",
     "    runs the dialog box DIR.NAME (along VEQ_PATH) or the packed box FILE and prints",
     "    every result of its run; -keys types the key script (headless back end),",
-    "    -png writes the box as PNG, -data loads its data buffer",
+    "    -png writes the box as PNG, -data loads its data buffer; -graph CONTROL=ITEM",
+    "    inserts the ASCII-SDP contents of the data item ITEM into the graph control",
+    "    CONTROL and prints its selection at the end",
     nullptr,
 };
 
@@ -259,6 +271,33 @@ void keep_on_screen(PM_HWND w) {
   std::snprintf(text, sizeof text, "x=%d y=%d cx=%d cy=%d (from x=%d y=%d on a %dx%d screen)", x, y, swp.cx, swp.cy,
                 swp.x, swp.y, screenCx, screenCy);
   line("moved %s", text);
+}
+
+// The -graph insertions, at the top of each graph, as DBOX insert does.
+void fill_graphs() {
+  for (auto &[control, item] : g.opt.graphs) {
+    int out = 0;
+    const char *text = get_data(g.box, item.c_str());
+    dbr_op_InsertLines(g.box, control.c_str(), 0, 0, "ASCII-SDP", text ? text : "", &out);
+    line("insert %s out=%s", control, std::to_string(out));
+  }
+}
+
+// The graph attributes of each -graph control, read as DBOX get does.
+void print_graphs() {
+  for (auto &[control, item] : g.opt.graphs) {
+    TLV_ADM *h = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+    if (!h) return;
+    std::string text = control;
+    for (const char *a : {"LineCount", "CurrentLine", "CurrentItem", "SelectedItems"}) {
+      int out = 0;
+      dbr_op_getAttr(g.box, control.c_str(), a, h, a, &out);
+      TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, a);
+      text += std::string(" ") + a + "=" + (out == 0 && r ? value_of(r) : "<" + std::to_string(out) + ">");
+    }
+    line("graph %s", text);
+    tlv_close(h);
+  }
 }
 
 box_record *current_page() {
@@ -357,6 +396,10 @@ int main(int argc, char **argv) {
     else if (a == "-file") { if (!value(o.file)) return usage(); }
     else if (a == "-x") { if (!value(n)) return usage(); o.x = std::atoi(n.c_str()); }
     else if (a == "-y") { if (!value(n)) return usage(); o.y = std::atoi(n.c_str()); }
+    else if (a == "-graph") {
+      if (!value(n) || n.find('=') == std::string::npos) return usage();
+      o.graphs.emplace_back(n.substr(0, n.find('=')), n.substr(n.find('=') + 1));
+    }
     else if (a[0] != '-' && o.object.empty()) o.object = a;
     else return usage();
   }
@@ -436,7 +479,9 @@ int main(int argc, char **argv) {
   }
   tlv_acce_setData(acc, reinterpret_cast<intptr_t>(g.box));
   keep_on_screen(dbr_ext_dboxGetHandle(g.box));
+  fill_graphs();
   int rc = run();
+  print_graphs();
   line("end");
   for (auto &p : g.pages)
     if (p->data) print_buffer(("page " + p->object).c_str(), p->data);

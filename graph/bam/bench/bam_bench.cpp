@@ -1,6 +1,8 @@
 // Bitmaps from image files: decoding a 640 x 480 8-bit BMP into a bitmap
 // against cairo reading the same picture as PNG, and a pooled bitmap handle
-// against decoding the file afresh for every handle.
+// against decoding the file afresh for every handle. Animations: 1,000
+// ticks of a moving bitmap (a 64 x 48 part of the picture) against 1,000
+// draws of the same bitmap.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "bam_int.h"
 #include "veq/com.h"
 #include "veq/env.h"
+#include "veq/pm.h"
 #include "veq/pm_gpi.h"
 
 namespace {
@@ -132,6 +135,62 @@ void BM_FreshDecodeHandle(benchmark::State &state) {
   bam_cleanUp();
 }
 BENCHMARK(BM_FreshDecodeHandle)->Unit(benchmark::kMillisecond);
+
+// A headless parent window with a message queue for the animation.
+struct Window {
+  PM_HAB hab = 0;
+  PM_HWND parent = 0;
+  Window() {
+    setenv("VEQ_DISPLAY", "headless", 1);
+    hab = pm_initialize();
+    pm_createMsgQueue(hab, 0);
+    pm_registerClass(hab, "BenchParent", pm_defWindowProc, 0, 0);
+    parent = pm_createWindow(PM_HWND_DESKTOP, "BenchParent", "", WS_VISIBLE, 0, 0, 1200, 200, 0, PM_HWND_TOP, 1,
+                             nullptr, nullptr);
+  }
+};
+Window &window() {
+  static Window w;
+  return w;
+}
+
+constexpr int kTicks = 1000;
+
+// One leg of 1,000 ticks of one pel, each tick as its timer message.
+void BM_MovingBitmapTicks(benchmark::State &state) {
+  Window &w = window();
+  if (bam_loadAnimation("bench mover pic.bmp TOP 1 1 2 0 0 64 48 1000 0 64 48", w.parent, context()) != 0) {
+    state.SkipWithError("no animation");
+    return;
+  }
+  bam_bmi *b = anm_sequenceOf(w.parent)->bitmaps.front().get();
+  pm_showWindow(b->hwndBitmap, 1);
+  for (auto _ : state) {
+    b->posSizeInfo = 0;
+    pm_sendMsg(b->hwndBitmap, 0x1002, 0, 0);  // the leg
+    pm_stopTimer(w.hab, b->hwndBitmap, 1);     // its ticks come from here
+    for (int i = 0; i < kTicks; ++i) pm_sendMsg(b->hwndBitmap, WM_TIMER, 1, 0);
+    pm_updateWindow(w.parent);
+  }
+  bam_removeAll(w.parent);
+}
+BENCHMARK(BM_MovingBitmapTicks)->Unit(benchmark::kMillisecond);
+
+// Reference: the same bitmap drawn 1,000 times, one pel further each time.
+void BM_DrawBitmapReference(benchmark::State &state) {
+  Window &w = window();
+  PM_HBM bmp = bam_getBitmapHandle("pic.bmp", 0, context());
+  PM_HPS ps = pm_getPS(w.parent);
+  for (auto _ : state) {
+    for (int i = 0; i < kTicks; ++i) {
+      PM_RECT r{i, 0, i + 64, 48};
+      pm_gpiDrawBitmap(ps, bmp, &r, ROP_SRCCOPY);
+    }
+  }
+  pm_releasePS(w.parent, ps);
+  bam_freeBitmapHandle("pic.bmp", bmp, 0, context());
+}
+BENCHMARK(BM_DrawBitmapReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The shipped library as its callers load it: by name through the module
 // loader, with the eleven exports the runtime's window handler binds, the
-// ordinal table, and the argument checks of the animation exports (which
-// answer 2, "the window has no sequence", once their checks pass).
+// ordinal table, and the argument checks of the animation exports, before
+// and after the animation root exists.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,24 +115,27 @@ TEST_F(BamExports, AnimationArgumentChecks) {
   };
   for (const auto &c : beforeRoot) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_EQ(cleanUp(), 3) << "no root was made by the failed checks";
-  // The root is made; the window still has no sequence.
-  EXPECT_EQ(add("b", "f.bmp", ok), 2);
+  // The root is made by an add that fails (without a message queue there is
+  // no bitmap window); the sequence it made goes again, so there are none.
+  EXPECT_EQ(add("b", "f.bmp", ok), 14);
   const struct {
     const char *what;
     int16_t got, want;
   } withRoot[] = {
-      {"display", displayBitmap("b", ok), 2}, {"remove", removeBitmap("b", ok), 2},
-      {"display all", displayAll(ok, &stopValue), 2}, {"remove all", removeAll(ok), 2},
-      {"replace", replace("b", "f.bmp", ok), 2},  {"info", info("b", ok, &record), 2},
-      {"load", loadAnimation("x", ok, nullptr), 2}, {"stop", stop(0, 7), 0},
+      {"display", displayBitmap("b", ok), 3}, {"remove", removeBitmap("b", ok), 3},
+      {"display all", displayAll(ok, &stopValue), 3}, {"remove all", removeAll(ok), 3},
+      {"replace", replace("b", "f.bmp", ok), 3},  {"info", info("b", ok, &record), 3},
+      {"stop", stop(0, 7), 0},
   };
   for (const auto &c : withRoot) EXPECT_EQ(c.got, c.want) << c.what;
   paint(ok);
   paint(bad);
+  // A description of a name only makes an empty sequence.
+  EXPECT_EQ(loadAnimation("x", ok, nullptr), 0);
+  EXPECT_EQ(displayAll(ok, &stopValue), 1) << "no bitmaps";
+  EXPECT_EQ(displayAll(ok, nullptr), 13) << "the stop value is required";
   EXPECT_EQ(cleanUp(), 0);
   EXPECT_EQ(cleanUp(), 3);
-  EXPECT_EQ(loadAnimation("x", ok, nullptr), 2) << "loading makes the root too";
-  EXPECT_EQ(cleanUp(), 0);
 }
 
 }  // namespace

@@ -23,24 +23,6 @@ using Ctx = ExtPathCtx;
 time_t g_now = 1000;
 time_t fakeClock() { return ++g_now; }
 
-// A BMP file of a w x h picture of one colour, written by hand (Windows
-// layout, 8 bits, two colour entries used).
-Bytes bmpFile(int w, int h, uint32_t rgb) {
-  int row = (w + 3) / 4 * 4;
-  Bytes b = "BM" + Bytes(52, '\0');
-  put32(b, 2, static_cast<uint32_t>(54 + 8 + row * h));
-  put32(b, 10, 54 + 8);
-  put32(b, 14, 40);
-  put32(b, 18, static_cast<uint32_t>(w));
-  put32(b, 22, static_cast<uint32_t>(h));
-  put16(b, 26, 1);
-  put16(b, 28, 8);
-  put32(b, 46, 2);
-  Bytes colours(8, '\0');
-  put32(colours, 4, rgb);
-  return b + colours + Bytes(static_cast<size_t>(row * h), '\1');
-}
-
 // A resource file holding bitmaps by id and a name table (layout of the
 // operating-system layer's resource files).
 Bytes resourceFile(const std::vector<std::pair<uint16_t, Bytes>> &bitmaps, const Bytes &names = "") {
@@ -289,8 +271,9 @@ TEST_F(BamPool, CleanUpEmptiesThePool) {
   EXPECT_EQ(bam_cleanUp(), 3);
   EXPECT_EQ(pool().size(), 0u);
   EXPECT_EQ(bam_global().resFile, nullptr);
-  // With a root, the clean-up frees it and answers 0.
-  EXPECT_EQ(bam_addBitmap("b", "pic.bmp", PM_HWND_DESKTOP, 0, 0, 2, 2, nullptr, nullptr, 0, ctx.get()), 2);
+  // With a root, the clean-up frees it and answers 0 (the add makes the
+  // root and fails: without a message queue there is no bitmap window).
+  EXPECT_EQ(bam_addBitmap("b", "pic.bmp", PM_HWND_DESKTOP, 0, 0, 2, 2, nullptr, nullptr, 0, ctx.get()), 14);
   EXPECT_EQ(bam_cleanUp(), 0);
   EXPECT_EQ(bam_cleanUp(), 3);
   for (PM_HBM h : {a, b}) pm_gpiDeleteBitmap(h);

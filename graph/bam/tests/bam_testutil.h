@@ -122,4 +122,22 @@ inline void put32(Bytes &b, size_t at, uint32_t v) {
   put16(b, at + 2, v >> 16);
 }
 
+// A BMP file of a w x h picture of one colour, written by hand (Windows
+// layout, 8 bits, two colour entries used).
+inline Bytes bmpFile(int w, int h, uint32_t rgb) {
+  int row = (w + 3) / 4 * 4;
+  Bytes b = "BM" + Bytes(52, '\0');
+  put32(b, 2, static_cast<uint32_t>(54 + 8 + row * h));
+  put32(b, 10, 54 + 8);
+  put32(b, 14, 40);
+  put32(b, 18, static_cast<uint32_t>(w));
+  put32(b, 22, static_cast<uint32_t>(h));
+  put16(b, 26, 1);
+  put16(b, 28, 8);
+  put32(b, 46, 2);
+  Bytes colours(8, '\0');
+  put32(colours, 4, rgb);
+  return b + colours + Bytes(static_cast<size_t>(row * h), '\1');
+}
+
 }  // namespace bamtest
