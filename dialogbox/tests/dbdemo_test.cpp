@@ -158,6 +158,38 @@ TEST(DbDemo, KeyScriptOnTheAccountFormAndItsTabPages) {
                            stem + n + ".diff.png");
 }
 
+std::string tree_text(const char *path) {
+  std::ifstream f(veq_tree_path(path));
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The graph box: its element description and its contents come from the
+// data buffer (GRAPHDESCR through the control's reference, GRAPHDATA
+// inserted as DBOX insert does); two lines down select (procedure 104),
+// Space opens the line (double click, 105), one more down selects; at the
+// end the control reads the line last addressed. Its picture after the
+// selections is checked in.
+TEST(DbDemo, KeyScriptOnTheGraphBox) {
+  const char *rd = std::getenv("VEQ_RUNDIR");
+  std::string stem = std::string(rd ? rd : "/tmp") + "/graph." + std::to_string(::getpid());
+  std::string data = data_file("graph", {{"GRAPHDESCR", tree_text("samples/dbox/steps.descr")},
+                                         {"GRAPHDATA", tree_text("samples/graphs/teller.DX.txt")}});
+  int code = -1;
+  std::vector<std::string> out = run_demo({"-data", data, "-graph", "steps=GRAPHDATA", "-keys",
+                                           "down down space down snap alt+f4", "-png", stem + ".png", "demo.graph"},
+                                          &code);
+  EXPECT_EQ(code, 0);
+  out = normalised(out);
+  out.resize(std::min<size_t>(out.size(), 10));
+  EXPECT_EQ(out, (std::vector<std::string>{
+                     "insert steps out=0", "kind 8 shown", "ready", "kind 2 procedure event=4 item=104 length=20",
+                     "kind 2 procedure event=4 item=104 length=20", "kind 2 procedure event=5 item=105 length=20",
+                     "kind 2 procedure event=4 item=104 length=20", "kind 3 event 1",
+                     "graph steps LineCount=+8 CurrentLine=+3 CurrentItem=3,0 SelectedItems=0", "end"}));
+  pm_checkReference(stem + "-1.png", std::string(VEQ_TEST_DATA) + "/ref/graph.png");
+  std::remove((stem + ".png").c_str());
+}
+
 TEST(DbDemo, TheWindowsTemplateBoxEndsOnEnter) {
   int code = -1;
   std::vector<std::string> out = run_demo({"-keys", "enter", "demo.notice"}, &code);
