@@ -202,6 +202,15 @@ bam_seq *operand(PM_HWND parent, int16_t &error) {
   return s;
 }
 
+// The named bitmap of a window's sequence; null with the error (2, 21, or
+// 1 for a name the sequence does not have).
+bam_bmi *named(const char *name, PM_HWND parent, bam_seq *&seq, int16_t &error) {
+  seq = operand(parent, error);
+  bam_bmi *b = seq ? byName(seq, name) : nullptr;
+  if (seq && !b) error = seq->error = 1;
+  return b;
+}
+
 }  // namespace
 
 int16_t bam_mapError(int16_t e) {
@@ -314,10 +323,9 @@ int16_t anm_replaceBitmap(const char *name, const char *file, PM_HWND parent, ba
 
 int16_t anm_displayBitmap(const char *name, PM_HWND parent) {
   int16_t error = 0;
-  bam_seq *seq = operand(parent, error);
-  if (!seq) return error;
-  bam_bmi *b = byName(seq, name);
-  if (!b) return seq->error = 1;
+  bam_seq *seq = nullptr;
+  bam_bmi *b = named(name, parent, seq, error);
+  if (!b) return error;
   seq->current = b;
   seq->error = 0;
   int16_t rc = bmi_display(b);
@@ -361,10 +369,9 @@ void anm_paint(PM_HWND parent) {
 
 int16_t anm_removeBitmap(const char *name, PM_HWND parent) {
   int16_t error = 0;
-  bam_seq *seq = operand(parent, error);
-  if (!seq) return error;
-  bam_bmi *b = byName(seq, name);
-  if (!b) return seq->error = 1;
+  bam_seq *seq = nullptr;
+  bam_bmi *b = named(name, parent, seq, error);
+  if (!b) return error;
   seq_delete(seq, b);
   return 0;
 }
@@ -391,10 +398,9 @@ int16_t anm_removeAll(PM_HWND parent) {
 
 int16_t anm_info(const char *name, PM_HWND parent, BAM_INFO *info) {
   int16_t error = 0;
-  bam_seq *seq = operand(parent, error);
-  if (!seq) return error;
-  bam_bmi *b = byName(seq, name);
-  if (!b) return seq->error = 1;
+  bam_seq *seq = nullptr;
+  bam_bmi *b = named(name, parent, seq, error);
+  if (!b) return error;
   info->fileName = b->bitmapFileName.c_str();
   info->x = b->displayPsi.sx;
   info->y = b->displayPsi.sy;

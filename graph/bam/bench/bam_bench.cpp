@@ -1,7 +1,7 @@
 // Bitmaps from image files: decoding a 640 x 480 8-bit BMP into a bitmap
 // against cairo reading the same picture as PNG, and a pooled bitmap handle
 // against decoding the file afresh for every handle. Animations: 1,000
-// ticks of a moving bitmap (a 64 x 48 part of the picture) against 1,000
+// ticks of a moving bitmap (the picture shown at 64 x 48) against 1,000
 // draws of the same bitmap.
 #include <benchmark/benchmark.h>
 #include <cairo.h>

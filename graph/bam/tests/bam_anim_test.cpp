@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bam_testutil.h"
+#include "pm_fixture.h"
 #include "veq/pm.h"
 
 namespace {
@@ -42,13 +43,11 @@ PM_MR watchProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 PM_MR parentProc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) { return pm_defWindowProc(hwnd, msg, mp1, mp2); }
 
-class BamAnim : public ::testing::Test {
+class BamAnim : public PmQueueTest {
  protected:
   void SetUp() override {
-    setenv("VEQ_DISPLAY", "headless", 1);
-    hab = pm_initialize();
-    ASSERT_NE(hab, 0u);
-    ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+    PmQueueTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(pm_registerClass(hab, "AnimParent", parentProc, 0, 0), 1);
     parent = pm_createWindow(PM_HWND_DESKTOP, "AnimParent", "", WS_VISIBLE, 10, 10, 300, 200, 0, PM_HWND_TOP, 1,
                              nullptr, nullptr);
@@ -61,8 +60,7 @@ class BamAnim : public ::testing::Test {
   void TearDown() override {
     bam_cleanUp();
     if (parent && pm_isWindow(hab, parent)) pm_destroyWindow(parent);
-    pm_destroyMsgQueue(hab);
-    pm_terminate(hab);
+    PmQueueTest::TearDown();
   }
   bam_seq *seq() { return anm_sequenceOf(parent); }
   // The bitmaps in list (z) order as name:number.
@@ -104,7 +102,6 @@ class BamAnim : public ::testing::Test {
     EXPECT_EQ(bam_info(name, parent, &i), 0) << name;
     return i;
   }
-  PM_HAB hab = 0;
   PM_HWND parent = 0;
   Scratch dir;
   ExtPathCtx ctx{dir.dir()};
