@@ -286,13 +286,19 @@ class DbDemoX11 : public XServerTest {
   // One sample run headless (its output; the ready picture in `want`),
   // then the same box on the X screen until it is ready; its X window.
   Window start_both(const std::string &data, const char *script, const char *box, std::vector<std::string> &headless,
-                    image &want) {
+                    image &want, const std::vector<std::string> &extra = {}) {
     std::string png = tag_ + ".headless.png";
-    headless = run_demo({"-data", data, "-keys", script, "-png", png, box});
+    std::vector<std::string> args = {"-data", data, "-keys", script, "-png", png};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back(box);
+    headless = run_demo(args);
     std::string err;
     EXPECT_TRUE(read_png(png, want, err)) << err;
     ::unlink(png.c_str());
-    EXPECT_TRUE(demo_.start({dbdemo(), "-data", data, box}, demo_env(display_, "x11")));
+    std::vector<std::string> x = {dbdemo(), "-data", data};
+    x.insert(x.end(), extra.begin(), extra.end());
+    x.push_back(box);
+    EXPECT_TRUE(demo_.start(x, demo_env(display_, "x11")));
     std::string line;
     while (demo_.read_line(line)) {
       out_.push_back(line);
@@ -356,6 +362,25 @@ TEST_F(DbDemoX11, TheAccountFormAndItsPageAsHeadless) {
   EXPECT_EQ(type_to_end(xid, {{XK_a, ShiftMask}, {XK_n, 0}, {XK_n, 0}, {XK_Tab, 0}, {XK_b, ShiftMask}, {XK_e, 0},
                               {XK_r, 0}, {XK_n, 0}, {XK_F4, Mod1Mask}}),
             normalised(headless));
+}
+
+// The graph box on the X11 back end: the filled graph control shows the
+// headless pixels, and the keys as X key events select and open the same
+// lines, with the same procedures and the same graph attributes at the end.
+TEST_F(DbDemoX11, TheGraphBoxAsHeadless) {
+  std::vector<std::string> headless;
+  image want;
+  std::string data = data_file("graphx", {{"GRAPHDESCR", tree_text("samples/dbox/steps.descr")},
+                                          {"GRAPHDATA", tree_text("samples/graphs/teller.DX.txt")}});
+  Window xid = start_both(data, "down down space down alt+f4", "demo.graph", headless, want,
+                          {"-graph", "steps=GRAPHDATA"});
+  ASSERT_NE(xid, 0u);
+  expect_pixels(xid, want, tag_ + ".x11.png");
+  std::vector<std::string> out =
+      type_to_end(xid, {{XK_Down, 0}, {XK_Down, 0}, {XK_space, 0}, {XK_Down, 0}, {XK_F4, Mod1Mask}});
+  // The X screen is smaller: the box was moved onto it first.
+  if (!out.empty() && out[0].rfind("moved", 0) == 0) out.erase(out.begin());
+  EXPECT_EQ(out, normalised(headless));
 }
 
 }  // namespace
