@@ -110,7 +110,7 @@ dbr_item *dbr_graph_new(PM_HWND hwnd) {
   dbr_item *item = dbr_item_make(hwnd, dbr_graph_proc);
   DbrBox *box = dbr_ctrl_getDBoxData(hwnd);
   if (!item || !box) {
-    dbr_item_delete(item);
+    dbr_graph_delete(item);
     return nullptr;
   }
   // The window has no property yet: the control's own procedure is called.
@@ -121,6 +121,8 @@ dbr_item *dbr_graph_new(PM_HWND hwnd) {
   call(kCustomize, 0, reinterpret_cast<PM_MP>(descr));
   return item;
 }
+
+void dbr_graph_delete(dbr_item *item) { dbr_item_delete(item); }
 
 int dbr_graph_refresh(dbr_item *item) {
   DbrBox *box = item ? dbr_ctrl_getDBoxData(item->hwnd) : nullptr;
@@ -285,7 +287,7 @@ int dbr_graph_insertLines(PM_HWND w, int32_t line, int16_t level, const char *fo
   return 0;
 }
 
-int dbr_graph_delete(PM_HWND w, int32_t line, int subLinesOnly) {
+int dbr_graph_deleteLines(PM_HWND w, int32_t line, int subLinesOnly) {
   if (!send(w, kSetLine, 0, line_mp(line))) return 6;
   return send(w, kDelete, static_cast<PM_MP>(subLinesOnly)) ? 0 : 6;
 }

@@ -461,6 +461,8 @@ PM_MR dbr_tab_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
 int32_t dbr_graph_number(const char *text);
 int dbr_graph_unpack(dbr_ctlinfo &in, dbr_custom *libs);
 dbr_item *dbr_graph_new(PM_HWND hwnd);
+// Frees the item and gives the control its own procedure back.
+void dbr_graph_delete(dbr_item *item);
 int dbr_graph_refresh(dbr_item *item);
 int dbr_graph_wMCommand(dbr_item *item, int code, PM_MP mp2);
 PM_MR dbr_graph_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2);
@@ -490,7 +492,7 @@ int dbr_graph_setAttr(DbrBox *box, PM_HWND w, int id, const char *attr, const ch
 // Carries out a queued graph request (51 to 55) on the control.
 void dbr_graph_request(PM_HWND g, int kind, const std::string &text);
 int dbr_graph_insertLines(PM_HWND w, int32_t line, int16_t level, const char *format, const void *data);
-int dbr_graph_delete(PM_HWND w, int32_t line, int subLinesOnly);
+int dbr_graph_deleteLines(PM_HWND w, int32_t line, int subLinesOnly);
 int dbr_graph_setItemContents(PM_HWND w, int32_t line, int32_t item, const char *kind, const char *text);
 int dbr_graph_getItemContents(PM_HWND w, int32_t line, int32_t item, const char *kind, char **text);
 int dbr_graph_setProperty(PM_HWND w, int32_t line, int32_t item, const char *type, const void *data, int32_t size);

@@ -70,8 +70,7 @@ const char *const kAllWords[] = {"name",       "type",  "xpos", "ypos", "width",
                                  "appearance", "dimmed", "hwnd", "text", "selected"};
 
 // One attribute as an item of the target buffer: 0, 4 (does not apply,
-// nothing written) or 51 (the write failed); -1 for a graph word on a
-// graph control, written, whose out-code is 0.
+// nothing written) or 51 (the write failed).
 int get_one(const target &t, const char *attr, TLV_ADM *buffer, const char *itemName) {
   const dbr_ctlinfo &in = *t.info;
   int kind = dbr_kind(t.id);
@@ -106,7 +105,7 @@ int get_one(const target &t, const char *attr, TLV_ADM *buffer, const char *item
   } else if (dbr_graph_isWord(attr)) {
     if (kind != DBR_GRAPH) return 4;
     dbr_graph_getAttr(t.w, attr, value, type);
-    return tlv_witem(buffer, type, itemName, 0, value.c_str()) ? -1 : DBR_NOMEM;
+    return tlv_witem(buffer, type, itemName, 0, value.c_str()) ? 0 : DBR_NOMEM;
   } else if ((is("min_value") || is("max_value")) && (kind == DBR_SPIN || kind == DBR_SLIDER)) {
     value = std::to_string(is("min_value") ? in.min : in.max);
     type = TLV_NUMBER;
@@ -307,9 +306,10 @@ int dbr_op_getAttr(DbrBox *box, const char *name, const char *attr, TLV_ADM *buf
                    int *out) {
   target t;
   if (!find(box, name, out, t, true, true)) return 0;
+  // The graph words of a graph control answer out-code 0 whatever follows.
+  if (dbr_kind(t.id) == DBR_GRAPH && dbr_graph_isWord(attr)) set_out(out, 0);
   int rc = get_one(t, attr ? attr : "", buffer, itemName ? itemName : "");
   if (rc == 4) set_out(out, 4);
-  if (rc == -1) set_out(out, 0);
   return rc == DBR_NOMEM ? DBR_NOMEM : 0;
 }
 
@@ -374,11 +374,11 @@ int dbr_op_InsertLines(DbrBox *box, const char *name, int32_t line, int16_t leve
 }
 int dbr_op_DeleteLine(DbrBox *box, const char *name, int32_t line, int *out) {
   PM_HWND w = graph_of(box, name, out);
-  return w ? graph_done(out, dbr_graph_delete(w, line, 0)) : 0;
+  return w ? graph_done(out, dbr_graph_deleteLines(w, line, 0)) : 0;
 }
 int dbr_op_DeleteSubLine(DbrBox *box, const char *name, int32_t line, int *out) {
   PM_HWND w = graph_of(box, name, out);
-  return w ? graph_done(out, dbr_graph_delete(w, line, 1)) : 0;
+  return w ? graph_done(out, dbr_graph_deleteLines(w, line, 1)) : 0;
 }
 int dbr_op_SetItemContents(DbrBox *box, const char *name, int32_t line, int32_t item, const char *kind,
                            const char *contents, int *out) {
