@@ -287,6 +287,9 @@ void bmi_visibleRegion(bam_bmi *bmi) {
 
 int16_t bmi_display(bam_bmi *bmi) {
   if (bmi->positions.empty()) return bmi->errno_ = 14;
+  // The display runs the window's message loop: only on the window's own
+  // thread (elsewhere the loop would get no message and never end).
+  if (pm_queryThreadHab() != pm_queryAnchorBlock(bmi->hwndBitmap)) return bmi->errno_ = 19;
   bmi->imDisp = 1;
   bmi_visibleRegion(bmi);
   bmi->displaying = 1;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -255,6 +256,10 @@ TEST_F(BamAnim, StoppingDuringTheSecondOfThree) {
   EXPECT_EQ(timers("three"), 0);
   EXPECT_FALSE(pm_isWindowVisible(seq()->bitmaps.back()->hwndBitmap)) << "the third is never shown";
   EXPECT_EQ(bam_stopAnimation(parent, 1), 0) << "nothing runs any more";
+  // Another thread cannot run the display (it has not the window's queue).
+  int16_t elsewhere = 0;
+  std::thread([&] { elsewhere = bam_displayAll(parent, &stop); }).join();
+  EXPECT_EQ(elsewhere, 14);
   // Displayed again, it runs to its end.
   watched().onMessage = nullptr;
   stop = 0;
