@@ -23,6 +23,7 @@
 #include "veq/slh.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
+#include "veq/vth_pm.h"
 
 namespace {
 
