@@ -143,6 +143,7 @@ struct Demo {
   std::string pngDir;
   bool text = false;
   int debugWaits = 0;
+  int fallbacks = 0;  // leaving keys given after the script
   int waits = 0;
   int idle = 0;
   bool activated = false;
@@ -308,8 +309,14 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       const Key &k = g.script[g.next++];
       if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
       else send(k);
+    } else if (++g.fallbacks > 1000) {
+      std::fprintf(stderr, "dmidemo: a debugger wait takes none of the leaving keys\n");
+      std::exit(3);
     } else {
-      vth_evme_keyOp(8, 15);  // the script is done: leave
+      // The script is done: leave (8/15); a wait that refuses it (the
+      // expression stack window) takes a push button.
+      if (g.fallbacks % 2 == 1) vth_evme_keyOp(8, 15);
+      else vth_evme_keyOp(28, 0);
     }
     return 0;
   }
