@@ -25,7 +25,9 @@
 // --text: at each wait of a debugger or tool window, the title and the
 // visible rows of every such window are printed before the next key (and
 // with --png the windows are pictured); such waits take "key:T/V" lines
-// (the debuggers' keys) from the script.
+// (the debuggers' keys) from the script. The debugger timers then read a
+// clock that stands still, so that the times the windows and listings show
+// do not depend on the machine's speed.
 //
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
@@ -404,7 +406,10 @@ int main(int argc, char **argv) {
     }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
-    else if (a == "--text") g.text = true;
+    else if (a == "--text") {
+      g.text = true;
+      tdb_setClock([]() -> int64_t { return 0; });
+    }
     else return usage();
   }
   if (!keys.empty()) {
