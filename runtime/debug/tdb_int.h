@@ -11,6 +11,7 @@
 #include "veq/tdb.h"
 
 struct SKH_BAR;
+struct SSM_SD;
 
 namespace tdb {
 
@@ -40,6 +41,11 @@ void tracesKill();
 // A path the developer names, cleaned and mapped to this system's form;
 // "" when it cannot be mapped.
 std::string cleanPath(const std::string &name);
+// printf into a string (at most 511 characters).
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The reference name of a section: the item "se" of its information buffer
+// ("" when there is none).
+std::string sectionReference(SSM_SD *sd);
 // Flushes the open trace files, so that a viewer sees their latest lines.
 void flushTraces();
 

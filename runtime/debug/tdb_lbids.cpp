@@ -62,15 +62,6 @@ bool refersByComment(const Entry &e) {
   return e.isAlias && e.buffer != nullptr && (e.buffer->flags & TLV_F_ALIASSELF) != 0;
 }
 
-// The section buffer's name of a section: the item "se" of its information
-// buffer.
-std::string sectionBufferName(SSM_SD *sd) {
-  TLV_ADM *infb = ssm_infb(sd, 0);
-  if (infb == nullptr) return {};
-  char text[256] = {};
-  const int32_t n = tlv_ritem(infb, TLV_BYTES, "se", sizeof text - 1, text);
-  return n > 0 ? std::string(text, strnlen(text, static_cast<size_t>(n))) : std::string();
-}
 
 void addNamed(ListState &s, TLV_ADM *h, int current) {
   if (h == nullptr || s.entries.size() >= kMaxEntries) return;
@@ -95,7 +86,7 @@ void addSections(ListState &s, HOI_DD *dd) {
       for (COM_LINK *list : {&pd->sects, &pd->rulers})
         for (SSM_SD *sd = ssm_first(list); sd != nullptr; sd = ssm_next(sd)) {
           if (s.entries.size() >= kMaxEntries) return;
-          const std::string name = sectionBufferName(sd);
+          const std::string name = tdb::sectionReference(sd);
           if (name.empty()) continue;
           Entry e;
           e.name = name;

@@ -14,6 +14,8 @@
 
 namespace {
 
+using tdb::format;
+
 tdb_TreeEntry entry(char kind, int level, const std::string &text) {
   tdb_TreeEntry e{};
   e.kind = kind;
@@ -38,15 +40,6 @@ struct PoolItem {
   std::string object, directory;
 };
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  char t[256];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(t, sizeof t, fmt, ap);
-  va_end(ap);
-  return t;
-}
 
 // Seconds of a millisecond count as the statistics show them.
 std::string seconds(int64_t ms) { return format("%3.2f", static_cast<double>(ms) / 1000.0); }

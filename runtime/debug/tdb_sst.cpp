@@ -17,6 +17,8 @@
 
 namespace {
 
+using tdb::format;
+
 struct Item {
   uint8_t level;
   uint8_t current;
@@ -29,15 +31,6 @@ constexpr int kDetailLines = 100;
 // The items of the showing in progress, for its handler.
 std::vector<Item> *g_items = nullptr;
 
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-  char t[512];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(t, sizeof t, fmt, ap);
-  va_end(ap);
-  return t;
-}
 
 const char *text(const char *t) { return t != nullptr ? t : ""; }
 unsigned long addr(const void *p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
@@ -54,13 +47,6 @@ const char *typeName(int type) {
   return type >= 0 && type < 6 ? kNames[type] : "???";
 }
 
-std::string referenceName(SSM_SD *sd) {
-  TLV_ADM *infb = ssm_infb(sd, 0);
-  if (infb == nullptr) return {};
-  char t[256] = {};
-  const int32_t n = tlv_ritem(infb, TLV_BYTES, "se", sizeof t - 1, t);
-  return n > 0 ? std::string(t, strnlen(t, static_cast<size_t>(n))) : std::string();
-}
 
 int dialNo(const HOI_DD *dd) { return dd != nullptr ? dd->dialNo : 0; }
 
@@ -111,7 +97,7 @@ std::string treeText(const Item &it) {
       auto *sd = const_cast<SSM_SD *>(static_cast<const SSM_SD *>(it.element));
       if (sd->type == 0)
         return format("%s section no: %d  Obj name: %.33s  Ref name: %s", typeName(sd->type), sd->seq_no, sd->name,
-                      referenceName(sd).c_str());
+                      tdb::sectionReference(sd).c_str());
       return format("%s section no: %d", typeName(sd->type), sd->seq_no);
     }
     default: return "???";
@@ -187,7 +173,7 @@ std::vector<std::string> details(const Item &it, const char *&title) {
       title = "Section descriptor";
       v = {format("S_D:=              :  0x%lx", addr(sd)), format("Section type       :  %s", typeName(sd->type)),
            format("Section object name:  %s", object.c_str()),
-           format("Section ref name   :  %s", data ? referenceName(sd).c_str() : ""),
+           format("Section ref name   :  %s", data ? tdb::sectionReference(sd).c_str() : ""),
            format("Father page        :  0x%lx", addr(sd->pd)), format("Section sequence no:  %d", sd->seq_no),
            format("Position row       :  %d", sd->row), format("Position col       :  %d", sd->col),
            format("Ruler index        :  %d", sd->rul_no), format("Allocated LS rows  :  %d", sd->shown),

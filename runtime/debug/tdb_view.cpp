@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/osd.h"
 #include "veq/skh.h"
+#include "veq/ssm_rec.h"
 #include "veq/stk_veq.h"
 #include "veq/tdb.h"
 #include "veq/tlv_bid.h"
@@ -53,6 +55,23 @@ struct ViewState {
 }  // namespace
 
 namespace tdb {
+
+std::string format(const char *fmt, ...) {
+  char t[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(t, sizeof t, fmt, ap);
+  va_end(ap);
+  return t;
+}
+
+std::string sectionReference(SSM_SD *sd) {
+  TLV_ADM *infb = sd != nullptr ? ssm_infb(sd, 0) : nullptr;
+  if (infb == nullptr) return {};
+  char t[256] = {};
+  const int32_t n = tlv_ritem(infb, TLV_BYTES, "se", sizeof t - 1, t);
+  return n > 0 ? std::string(t, strnlen(t, static_cast<size_t>(n))) : std::string();
+}
 
 const char *systemDirectory() {
   const char *d = std::getenv("VEQ_DIR");
