@@ -56,6 +56,7 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   const char *run = std::getenv("VEQ_RUNDIR");
   const fs::path base = fs::path(run != nullptr ? run : "/tmp") / ("tdbtour-" + std::to_string(getpid()));
   fs::create_directories(base / "veq");
+  fs::create_directories(base / "png");
   const std::string cmd = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
                           std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmGB '" +
                           DMI_DEMO + "' --text --keys '" + TOOLBOX_KEYS + "' 2>&1";
@@ -69,6 +70,18 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   EXPECT_EQ(out, readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run"));
   EXPECT_EQ(readFile((base / "tour-pool.txt").string()), readFile(std::string(VEQ_TEST_DATA) + "/toolbox-pool.txt"));
   EXPECT_TRUE(fs::exists(base / "tour-pool.log")) << "the object trace named in the input box";
+  // The tool box, the buffer list and the section sequence table as
+  // pictured at their first waits (the topmost window), in a run of its own.
+  const std::string pictures = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
+                               std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmGB '" +
+                               DMI_DEMO + "' --png '" + (base / "png").string() + "' --keys '" + TOOLBOX_KEYS +
+                               "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(pictures.c_str()), 0);
+  for (const auto &[wait, name] : {std::pair<const char *, const char *>{"02-1.png", "toolbox.png"},
+                                   {"03-1.png", "toolbox-buffers.png"},
+                                   {"36-1.png", "toolbox-sections.png"}})
+    pm_expectLikeReference((base / "png" / wait).string(), std::string(VEQ_TEST_DATA) + "/" + name,
+                           (base / "png" / (std::string("diff-") + name)).string());
   std::error_code ec;
   fs::remove_all(base, ec);
 }
