@@ -235,17 +235,22 @@ int tdb_gviewLines(const tdb_TreeEntry *entries, int count, int plain, tdb_ViewL
   std::vector<std::string> prefix(static_cast<size_t>(count));
   std::vector<int> columns(static_cast<size_t>(count), 0);
   int textCol = 0;
+  // later[i * 256 + d]: whether an entry of level d follows entry i before
+  // one of a lower level (one pass from the end).
+  std::vector<uint8_t> later(static_cast<size_t>(count) * 256, 0);
+  {
+    std::vector<uint8_t> seen(256, 0);
+    for (int i = count - 1; i >= h; --i) {
+      std::copy(seen.begin(), seen.end(), later.begin() + static_cast<std::ptrdiff_t>(i) * 256);
+      if (entries[i].kind == 0) continue;
+      const int level = entries[i].level;
+      seen[static_cast<size_t>(level)] = 1;
+      std::fill(seen.begin() + level + 1, seen.end(), 0);
+    }
+  }
   for (int i = h; i < count; ++i) {
     const int level = entries[i].level;
-    // Whether a later entry of level d comes before one of a lower level.
-    auto continues = [&](int d) {
-      for (int j = i + 1; j < count; ++j) {
-        if (entries[j].kind == 0) continue;
-        if (entries[j].level < d) return false;
-        if (entries[j].level == d) return true;
-      }
-      return false;
-    };
+    auto continues = [&](int d) { return later[static_cast<size_t>(i) * 256 + static_cast<size_t>(d)] != 0; };
     std::string p;
     uint8_t sw[8];
     vth_bpat(nullptr, 0, 0, nullptr);

@@ -1,14 +1,23 @@
+// The debuggers' windows on the headless window handler.
+//
 // What the model debugger costs while it runs without stopping: a model of
-// a sequence with a thousand leaf steps run by mode 'E' on the headless
-// window handler,
+// a sequence with a thousand leaf steps run by mode 'E',
 //   DebuggerRunning  with the model debugger on (indicator 9): it stops at
 //                    the first step and at the model's end, where the
 //                    script's 13/10 runs on, and between them shows every
 //                    step's cursor in its window without a stop;
 //   StepLoopAlone    the same model with the debugger off.
 // Items are steps.
+//
+// The buffer list over 190 named buffers, built, shown and closed by a
+// scripted 8/15 (BufferList), against the named-buffer list and the
+// compaction of 40 of them alone (BufferListAlone). The pool access
+// statistics "all" over 2,000 statistics records, built into five sorted
+// sections and shown (PoolStatisticsAll), against std::sort of the same
+// keys (SortAlone).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,6 +30,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
 #include "veq/slh.h"
+#include "veq/tdb.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
 #include "veq/vth_pm.h"
@@ -106,6 +116,80 @@ void BM_DebuggerRunning(benchmark::State &state) { runModel(state, true); }
 void BM_StepLoopAlone(benchmark::State &state) { runModel(state, false); }
 BENCHMARK(BM_DebuggerRunning)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepLoopAlone)->Unit(benchmark::kMillisecond);
+
+constexpr int kNamed = 150, kSections = 40, kRecords = 2000;
+
+void bufferList(benchmark::State &state, bool list) {
+  Runtime rt;
+  if (!rt.up()) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  std::vector<TLV_ADM *> buffers;
+  for (int i = 0; i < kNamed + kSections; ++i) {
+    TLV_ADM *h = tlv_openUsr(("bench" + std::to_string(i)).c_str(), 0, 512);
+    const std::string v = "value " + std::to_string(i);
+    tlv_witem(h, TLV_TEXT, "item", static_cast<int32_t>(v.size() + 1), v.c_str());
+    buffers.push_back(h);
+  }
+  for (auto _ : state) {
+    if (list) {
+      vth_keybuf(nullptr, 8, 15);
+      benchmark::DoNotOptimize(tdb_lbids(0, 1));
+    } else {
+      TLV_LBID *l = tlv_lbid();
+      int n = 0;
+      for (COM_LINK *x = l != nullptr ? l->list.next : nullptr; x != nullptr && x != &l->list; x = x->next) ++n;
+      com_free(l);
+      for (int i = kNamed; i < kNamed + kSections; ++i) n += tlv_opt(buffers[static_cast<size_t>(i)]);
+      benchmark::DoNotOptimize(n);
+    }
+  }
+  for (TLV_ADM *h : buffers) tlv_close(h);
+  rt.down();
+}
+void BM_BufferList(benchmark::State &state) { bufferList(state, true); }
+void BM_BufferListAlone(benchmark::State &state) { bufferList(state, false); }
+BENCHMARK(BM_BufferList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BufferListAlone)->Unit(benchmark::kMicrosecond);
+
+int64_t g_clock = 0;
+
+void BM_PoolStatisticsAll(benchmark::State &state) {
+  Runtime rt;
+  if (!rt.up()) {
+    state.SkipWithError("no runtime");
+    return;
+  }
+  tdb_setClock([] { return g_clock; });
+  tdb_init();
+  tdb_pcmd(1, "NUL");
+  for (int i = 0; i < kRecords; ++i) {
+    const std::string name = "o" + std::to_string(i);
+    tdb_ptrace(0, 0, "lib", name.c_str(), 'V', 0);
+    g_clock += (i * 7919) % 97;
+    tdb_ptrace(1, i % 3, "lib", name.c_str(), 'V', 100);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(tdb_pstatShow(3));  // no operator: the view ends at once
+  state.SetItemsProcessed(state.iterations() * kRecords * 5);
+  tdb_kill();
+  tdb_setClock(nullptr);
+  rt.down();
+}
+BENCHMARK(BM_PoolStatisticsAll)->Unit(benchmark::kMillisecond);
+
+void BM_SortAlone(benchmark::State &state) {
+  std::vector<int64_t> keys(kRecords);
+  for (auto _ : state) {
+    for (int s = 0; s < 5; ++s) {
+      for (int i = 0; i < kRecords; ++i) keys[static_cast<size_t>(i)] = (i * 7919 + s) % 97;
+      std::sort(keys.begin(), keys.end(), std::greater<>());
+      benchmark::DoNotOptimize(keys.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords * 5);
+}
+BENCHMARK(BM_SortAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
