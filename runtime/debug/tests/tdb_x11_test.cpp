@@ -2,9 +2,11 @@
 // under a private Xvfb, given the keys of samples/debug/teller.keys as X key
 // events through the sample key table, shows the model window as the
 // headless run pictures it (the checked-in reference at the first stop, and
-// dmidemo's picture of the same wait after the breakpoint is set), within 2
-// per channel. Skipped only when Xvfb is not installed.
+// dmidemo's picture of the same wait after the breakpoint is set), and the
+// tool box opened there as dmidemo pictures it, within 2 per channel.
+// Skipped only when Xvfb is not installed.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,7 @@ class TdbX11 : public XServerTest {
   }
 };
 
-TEST_F(TdbX11, TheTellerRunUnderXShowsTheHeadlessModelWindow) {
+TEST_F(TdbX11, TheTellerRunUnderXShowsTheHeadlessModelWindowAndToolBox) {
   const fs::path objs = tag_ + "_objs";
   fs::create_directories(objs);
   fs::copy(fs::path(VEQ_STAGE_DIR) / "objects", objs, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -104,8 +106,14 @@ TEST_F(TdbX11, TheTellerRunUnderXShowsTheHeadlessModelWindow) {
   auto headless = env_with("", "headless");
   headless.insert(headless.end(), common.begin(), common.end());
   ASSERT_EQ(run({DMI_DEMO, "--png", pngs.string(), "--keys", TELLER_KEYS}, headless), 0);
-  image first, breakpoint;
+  // And of the tool box opened at the first stop (3/43).
+  const fs::path boxKeys = objs / "toolbox.keys", boxPngs = objs / "boxpng";
+  fs::create_directories(boxPngs);
+  std::ofstream(boxKeys) << "key:3/43\nkey:8/15\n";
+  ASSERT_EQ(run({DMI_DEMO, "--png", boxPngs.string(), "--keys", boxKeys.string()}, headless), 0);
+  image first, breakpoint, toolbox;
   std::string err;
+  ASSERT_TRUE(read_png((boxPngs / "02-1.png").string(), toolbox, err)) << err;
   ASSERT_TRUE(read_png(std::string(VEQ_TEST_DATA) + "/teller-model.png", first, err)) << err;
   ASSERT_TRUE(read_png((pngs / "07-1.png").string(), breakpoint, err)) << err;
 
@@ -120,8 +128,13 @@ TEST_F(TdbX11, TheTellerRunUnderXShowsTheHeadlessModelWindow) {
   ASSERT_NE(xid, 0u) << "veqrun showed no window";
   EXPECT_TRUE(shows(xid, first)) << "the model window at the first stop";
 
-  // F2 (8/2) five times to "fee" and Alt+Shift+F1 (13/1) for a breakpoint.
+  // Ctrl+Shift+F11 (3/43) opens the tool box; F3 (8/15) leaves it.
   Time t = CurrentTime;
+  type(xid, XK_F11, ControlMask | ShiftMask, t);
+  EXPECT_TRUE(shows(xid, toolbox)) << "the tool box as the headless run pictures it";
+  type(xid, XK_F3, 0, t);
+
+  // F2 (8/2) five times to "fee" and Alt+Shift+F1 (13/1) for a breakpoint.
   for (int i = 0; i < 5; ++i) type(xid, XK_F2, 0, t);
   type(xid, XK_F1, Mod1Mask | ShiftMask, t);
   EXPECT_TRUE(shows(xid, breakpoint)) << "the breakpoint on fee as the headless run shows it";
