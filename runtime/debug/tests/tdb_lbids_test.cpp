@@ -162,6 +162,26 @@ TEST_F(TdbLbids, EntriesOpenInTheViewerAndTheSelectionIsRemembered) {
   EXPECT_EQ(tdb_lbids(0, 1), 1) << "no viewer came";
 }
 
+TEST_F(TdbLbids, TheListStopsAt199Entries) {
+  std::vector<TLV_ADM *> many;
+  for (int i = 0; i < 210; ++i) many.push_back(open(("tdbmany" + std::to_string(i)).c_str(), 0, {}));
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path out = fs::path(run != nullptr ? run : "/tmp") / ("tdbmany-" + std::to_string(getpid()) + ".txt");
+  key(28, 2);
+  key(3, 9);
+  vth_keybuf(out.c_str(), 0, 0);
+  key(8, 5);
+  key(8, 15);
+  tdb_lbids(0, 1);
+  // The summary: a line per entry, then two empty lines.
+  std::ifstream in(out);
+  int lines = 0;
+  for (std::string l; std::getline(in, l) && !l.empty();) ++lines;
+  EXPECT_EQ(lines, 199);
+  fs::remove(out);
+  for (TLV_ADM *h : many) tlv_close(h);
+}
+
 TEST_F(TdbLbids, SavingWritesTheSummaryThenEveryBuffer) {
   const char *run = std::getenv("VEQ_RUNDIR");
   const fs::path out = fs::path(run != nullptr ? run : "/tmp") / ("tdblbids-" + std::to_string(getpid()) + ".txt");
