@@ -73,6 +73,24 @@ class TdbLbids : public TdbWinTest {
       if (w.col == 1 && w.text.rfind(name + " ", 0) == 0) return w.row;
     return -1;
   }
+  // A file of the run folder.
+  static fs::path runFile(const std::string &name) {
+    const char *run = std::getenv("VEQ_RUNDIR");
+    return fs::path(run != nullptr ? run : "/tmp") / (name + "-" + std::to_string(getpid()) + ".txt");
+  }
+  // The list saved with 28/2 into out: the file's text.
+  static std::string savedList(const fs::path &out) {
+    key(28, 2);
+    key(3, 9);
+    vth_keybuf(out.c_str(), 0, 0);
+    key(8, 5);
+    key(8, 15);
+    tdb_lbids(0, 1);
+    std::ifstream in(out);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   static bool shown(const std::string &text) {
     return std::any_of(g_writes.begin(), g_writes.end(),
                        [&](const Write &w) { return w.text.find(text) != std::string::npos; });
@@ -165,36 +183,18 @@ TEST_F(TdbLbids, EntriesOpenInTheViewerAndTheSelectionIsRemembered) {
 TEST_F(TdbLbids, TheListStopsAt199Entries) {
   std::vector<TLV_ADM *> many;
   for (int i = 0; i < 210; ++i) many.push_back(open(("tdbmany" + std::to_string(i)).c_str(), 0, {}));
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path out = fs::path(run != nullptr ? run : "/tmp") / ("tdbmany-" + std::to_string(getpid()) + ".txt");
-  key(28, 2);
-  key(3, 9);
-  vth_keybuf(out.c_str(), 0, 0);
-  key(8, 5);
-  key(8, 15);
-  tdb_lbids(0, 1);
   // The summary: a line per entry, then two empty lines.
-  std::ifstream in(out);
+  std::istringstream in(savedList(runFile("tdbmany")));
+  fs::remove(runFile("tdbmany"));
   int lines = 0;
   for (std::string l; std::getline(in, l) && !l.empty();) ++lines;
   EXPECT_EQ(lines, 199);
-  fs::remove(out);
   for (TLV_ADM *h : many) tlv_close(h);
 }
 
 TEST_F(TdbLbids, SavingWritesTheSummaryThenEveryBuffer) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path out = fs::path(run != nullptr ? run : "/tmp") / ("tdblbids-" + std::to_string(getpid()) + ".txt");
-  key(28, 2);
-  key(3, 9);
-  vth_keybuf(out.c_str(), 0, 0);
-  key(8, 5);
-  key(8, 15);
-  tdb_lbids(0, 1);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
+  const fs::path out = runFile("tdblbids");
+  const std::string text = savedList(out);
   char sizes[40];
   std::snprintf(sizes, sizeof sizes, "%8ld  %8ld  ", static_cast<long>(tlv_admBufSize(d_)),
                 static_cast<long>(tlv_admEffSize(d_)));
@@ -203,7 +203,8 @@ TEST_F(TdbLbids, SavingWritesTheSummaryThenEveryBuffer) {
   EXPECT_NE(text.find("\n\ntdbAl [1] :\n  mark 8= A-buffer\n"), std::string::npos) << "an alias writes its target";
   EXPECT_NE(text.find("\n\ntdbNone [1] :\n\n"), std::string::npos) << "nothing for a buffer not found";
   EXPECT_NE(text.find("\n\nENVIRONMENT :\n"), std::string::npos);
-  // A cancelled question keeps the file as it is.
+  // A cancelled question (offering the name saved to) keeps that file as
+  // it is.
   std::ofstream(out) << "kept";
   key(28, 2);
   key(8, 15);
