@@ -13,7 +13,9 @@
 # arithmetic) as the runtime runs a subroutine, and the account statement
 # samples/basic/statement.bas on samples/basic/bookings.txt. dmidemo plays the
 # transfer sample (a logo, a dialog box, interest and fee) from its key script
-# and leaves its pictures in <builddir>/dmidemo.
+# and leaves its pictures in <builddir>/dmidemo; then the debuggers' key
+# scripts samples/debug/teller.keys, loan.keys and the tool box tour
+# toolbox.keys print the debugger and tool windows at each of their waits.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,6 +85,19 @@ if [ -x "$demo" ]; then
   (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=counter TMP="$work" \
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/counter.keys" --png "$build/dmidemo/counter")
   echo "dmidemo: $build/dmidemo/counter/03-1.png is the menu with the withdrawal marked"
+  echo
+  echo "dmidemo --text: the debuggers on samples.teller played by samples/debug/teller.keys"
+  mkdir -p "$work/debbase/veq" "$work/tour/veq"
+  (cd "$work" && VEQ_PATH="$work/debbase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmG \
+    TMP="$work" VEQ_RUNDIR="$work/run" "$demo" --text --keys "$root/samples/debug/teller.keys") | sed 's/^/teller: /'
+  echo "basrun -debug: the line debugger on the loan schedule played by samples/debug/loan.keys"
+  TMPDIR="$work" "$bin/basrun" -debug "$root/samples/debug/loan.keys" -run "$root/samples/basic/loan.bas" \
+    | grep 'debugger stops' | sed 's/^/loan: /'
+  echo "dmidemo --text: the tool box tour of samples/debug/toolbox.keys (VEQ_OPT=dmGB)"
+  (cd "$work/tour" && VEQ_PATH="$work/tour" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmGB \
+    TMP="$work" VEQ_RUNDIR="$work/run" "$demo" --text --keys "$root/samples/debug/toolbox.keys") | sed 's/^/tour: /'
+  echo "tour: the pool access statistics saved with 28/2 (tour-pool.txt):"
+  sed 's/^/tour: /' "$work/tour/tour-pool.txt"
 fi
 echo
 demo=$build/tools/ssmdemo

@@ -126,10 +126,6 @@ void freeWindow(BAS_FRAME *f) {
   f->debWin = nullptr;
 }
 
-const char *systemDirectory() {
-  const char *d = std::getenv("VEQ_DIR");
-  return d != nullptr && *d != '\0' ? d : "veq";
-}
 
 int open() {
   BAS_D00_STATE &s = st();
@@ -138,7 +134,7 @@ int open() {
   if (s.openCount == 0 && f != nullptr && f->debBar == nullptr) {
     skh_qbar();
     SKH_BAR *bar = nullptr;
-    if (skh_qins(13, "DEB_SK", systemDirectory(), &bar) == 0 && bar != nullptr) {
+    if (skh_qins(13, "DEB_SK", tdb::systemDirectory(), &bar) == 0 && bar != nullptr) {
       f->debBar = bar;
       s.bar = bar;
     }

@@ -33,22 +33,12 @@ struct StackWindow {
 };
 StackWindow g;
 
-int32_t screenCols() {
-  HOI_ROOT *root = hoi_cddr();
-  if (root != nullptr && root->psWidth > 0) return root->psWidth;
-  VTH_GLOB *gl = vth_glob();
-  return gl != nullptr && gl->primary != nullptr && gl->primary->visCols > 0 ? gl->primary->visCols : 80;
-}
 
 const std::vector<uint8_t> &waitKeys() {
   static const std::vector<uint8_t> t = tdb::keyTable({{3, {50, 52}}, {8, {5, 17, 26}}, {28, {}}});
   return t;
 }
 
-const char *systemDirectory() {
-  const char *d = std::getenv("VEQ_DIR");
-  return d != nullptr && *d != '\0' ? d : "veq";
-}
 
 void show(int line) {
   if (g.win == nullptr || line <= 0 || line >= kLines) return;
@@ -82,7 +72,7 @@ void tdb_bpushHook(int push, int option, int type, const char *text, int length)
       show(g.depth);
     }
     SKH_BAR *bar = nullptr;
-    if (skh_gact(g.win->window, -1, 0, 0, systemDirectory(), "DEB_SK.12>pb", &bar) != 0) bar = nullptr;
+    if (skh_gact(g.win->window, -1, 0, 0, tdb::systemDirectory(), "DEB_SK.12>pb", &bar) != 0) bar = nullptr;
     uint8_t kt = 0, kv = 0;
     tdb_wkack(g.win, std::min(g.depth, kLines - 1), 0, 18, static_cast<int32_t>(waitKeys().size()),
               waitKeys().data(), &kt, &kv);
@@ -129,7 +119,7 @@ int tdb_bpush(int on) {
   for (std::string &l : g.lines) l.clear();
   g.lines[0] = " opt: type: length: data:";
   g.depth = 0;
-  g.win = tdb_wopen("Basic stack", 1, 0, std::max(screenCols() - 35, 0), 12, 35, 1, tdb_bpushRedraw, nullptr, kLines);
+  g.win = tdb_wopen("Basic stack", 1, 0, std::max(tdb_screenCols() - 35, 0), 12, 35, 1, tdb_bpushRedraw, nullptr, kLines);
   if (g.win == nullptr) {
     g.active = false;
     bas_proc(5, nullptr);

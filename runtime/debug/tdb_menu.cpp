@@ -50,17 +50,7 @@ int menuRedraw(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr
   return 0;
 }
 
-int32_t screenCols() {
-  HOI_ROOT *root = hoi_cddr();
-  if (root != nullptr && root->psWidth > 0) return root->psWidth;
-  VTH_GLOB *g = vth_glob();
-  return g != nullptr && g->primary != nullptr && g->primary->visCols > 0 ? g->primary->visCols : 80;
-}
 
-const char *systemDirectory() {
-  const char *d = std::getenv("VEQ_DIR");
-  return d != nullptr && *d != '\0' ? d : "veq";
-}
 
 }  // namespace
 
@@ -73,7 +63,7 @@ int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char
   size_t textWidth = 0;
   for (int i = 0; i < count; ++i)
     textWidth = std::max(textWidth, std::min(kTextLimit, std::strlen(items[i].text != nullptr ? items[i].text : "")));
-  const int32_t width = std::min<int32_t>(static_cast<int32_t>(std::max(textWidth, t.size())) + 4, screenCols());
+  const int32_t width = std::min<int32_t>(static_cast<int32_t>(std::max(textWidth, t.size())) + 4, tdb_screenCols());
   const int32_t lines = std::min(count + 5, tdb_screenRows() - 3);
   MenuState m;
   m.items = items;
@@ -92,7 +82,7 @@ int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char
   menuRedraw(ls, 0, count - 1, 0, 0, reinterpret_cast<intptr_t>(&m), 0, 0);
   SKH_BAR *bar = nullptr;
   if (softKeys != nullptr) {
-    if (skh_gact(ls, -1, 0, 0, systemDirectory(), softKeys, &bar) != 0) bar = nullptr;
+    if (skh_gact(ls, -1, 0, 0, tdb::systemDirectory(), softKeys, &bar) != 0) bar = nullptr;
   }
   int sel = selection != nullptr ? std::clamp(*selection, 0, count - 1) : 0;
   auto skipSeparators = [&](bool up) {
@@ -199,7 +189,7 @@ std::vector<tdb_MenuItem> buildEntries() {
   std::vector<tdb_MenuItem> e;
   auto add = [&](const char *text, int (*run)(int)) { e.push_back(tdb_MenuItem{text, run}); };
   const char *sep = "--";  // replaced by the cut separator below
-  add("list buffers", [](int) { return tdb_lbids(0); });
+  add("list buffers", [](int) { return tdb_lbids(0, 1); });
   add("VEQ stack", [](int) { return tdb_stack(); });
   add("object pool", [](int) { return tdb_pool(); });
   add("clear object pool", [](int) {

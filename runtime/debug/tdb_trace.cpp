@@ -28,15 +28,6 @@ namespace {
 
 // A file name as the developer gives it, whole: cleaned (the system's '\\'
 // separators) and mapped to this machine's path; empty when it cannot be.
-std::string cleanPath(const std::string &name) {
-  std::string p = name;
-  com_clpath(p.data());
-  p.resize(std::strlen(p.c_str()));
-  std::string out(p.size() + 4096, '\0');
-  if (osd_path_map(p.c_str(), out.data(), static_cast<int>(out.size())) == nullptr) return {};
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
 
 std::string column(int64_t ms) {
   char t[32];
@@ -191,6 +182,21 @@ bool isNul(const std::string &name) { return name == "NUL"; }
 
 namespace tdb {
 
+std::string cleanPath(const std::string &name) {
+  std::string p = name;
+  com_clpath(p.data());
+  p.resize(std::strlen(p.c_str()));
+  std::string out(p.size() + 4096, '\0');
+  if (osd_path_map(p.c_str(), out.data(), static_cast<int>(out.size())) == nullptr) return {};
+  out.resize(std::strlen(out.c_str()));
+  return out;
+}
+
+void flushTraces() {
+  if (io().file != nullptr) std::fflush(io().file);
+  if (pool().file != nullptr) std::fflush(pool().file);
+}
+
 void tracesKill() {
   PoolTrace &p = pool();
   p.table.clear();
@@ -240,7 +246,7 @@ int tdb_iocmd(int command, const char *file) {
     return 0;
   }
   t.name = name;
-  name = cleanPath(name);
+  name = tdb::cleanPath(name);
   if (name.empty()) {
     ioHooks(false);
     return 0;
@@ -286,7 +292,7 @@ int tdb_pcmd(int command, const char *file) {
   }
   if (name.empty()) return 0;  // the hooks of an earlier start keep counting
   t.name = name;
-  if (!isNul(name)) name = cleanPath(name);
+  if (!isNul(name)) name = tdb::cleanPath(name);
   if (name.empty()) return 0;
   t.table.clear();
   // "NUL" is the null device: statistics without a file that stays.

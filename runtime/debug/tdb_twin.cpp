@@ -18,12 +18,6 @@ namespace {
 const char *const kLine0 = "          veq:            ups: ";
 const char *const kLine1 = " real: ";
 
-int32_t screenCols() {
-  HOI_ROOT *root = hoi_cddr();
-  if (root != nullptr && root->psWidth > 0) return root->psWidth;
-  VTH_GLOB *g = vth_glob();
-  return g != nullptr && g->primary != nullptr && g->primary->visCols > 0 ? g->primary->visCols : 80;
-}
 
 int refresh(int) { return tdb_utwin(); }
 
@@ -49,7 +43,7 @@ int tdb_otwin(void) {
   if (tdb_timerWindow() != nullptr) return 0;
   VTH_LS *ls = vth_opls("Times in seconds (+/-0.01)", 2, 32, 0, 0, VTH_KIND_TEXT, tdb_twinRedraw, 0, 0, 0);
   if (ls == nullptr) return -1;
-  vth_opwi(ls, 0, 0, 0, 0, std::max(screenCols() - 34, 0), 4, 34);
+  vth_opwi(ls, 0, 0, 0, 0, std::max(tdb_screenCols() - 34, 0), 4, 34);
   tdb_setTimerWindow(ls);
   tdb_twinRedraw(ls, 0, 1, 0, 31, 0, 0, 0);
   tdb_rtwin();

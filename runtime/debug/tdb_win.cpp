@@ -68,6 +68,14 @@ int32_t tdb_screenRows(void) {
   return 25;
 }
 
+int32_t tdb_screenCols(void) {
+  HOI_ROOT *root = hoi_cddr();
+  if (root != nullptr && root->psWidth > 0) return root->psWidth;
+  VTH_GLOB *g = vth_glob();
+  if (g != nullptr && g->primary != nullptr && g->primary->visCols > 0) return g->primary->visCols;
+  return 80;
+}
+
 TDB_WIN *tdb_wopen(const char *title, uint32_t attr, int32_t row, int32_t col, int32_t height, int32_t width,
                    int32_t fixed, TDB_REDRAW redraw, void *user, int32_t lines) {
   auto *w = new (std::nothrow) TDB_WIN{};

@@ -284,7 +284,7 @@ bool runtimeKey(VTH_READER *r, int value, bool standalone) {
     case 35: slh_switch(SLH_ON, kIndUpsDeb); return standalone;
     case 36: slh_switch(SLH_TOGGLE, kIndUpsDeb); return standalone;
     case 43: withDB([] { tdb_tools(); }); return standalone;
-    case 44: withDB([] { tdb_lbids(2); }); return standalone;
+    case 44: withDB([] { tdb_lbids(2, 0); }); return standalone;
     default:
       if (value >= 101 && value <= 109) {
         withDB([&] { tdb_sctl_fast(r->object, &kt, &kv); });

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,44 @@ TEST(TdbDemo, TheTellerScriptShowsTheModelTreeTheBreakpointAndTheViewer) {
   // The model window at the first stop (the topmost window of wait 1).
   pm_expectLikeReference((base / "png" / "01-1.png").string(), std::string(VEQ_TEST_DATA) + "/teller-model.png",
                          (base / "png" / "diff.png").string());
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
+// The tour of the tool box: samples/debug/toolbox.keys (VEQ_OPT=dmGB) prints
+// the windows as checked in (runtime/debug/tests/data/toolbox.run; the
+// descriptors' addresses written as "0x(address)") and saves the pool access
+// statistics as checked in (toolbox-pool.txt).
+TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path base = fs::path(run != nullptr ? run : "/tmp") / ("tdbtour-" + std::to_string(getpid()));
+  fs::create_directories(base / "veq");
+  fs::create_directories(base / "png");
+  const std::string cmd = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
+                          std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmGB '" +
+                          DMI_DEMO + "' --text --keys '" + TOOLBOX_KEYS + "' 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  out = std::regex_replace(out, std::regex("0x[0-9a-f]{6,}"), "0x(address)");
+  EXPECT_EQ(out, readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run"));
+  EXPECT_EQ(readFile((base / "tour-pool.txt").string()), readFile(std::string(VEQ_TEST_DATA) + "/toolbox-pool.txt"));
+  EXPECT_TRUE(fs::exists(base / "tour-pool.log")) << "the object trace named in the input box";
+  // The tool box, the buffer list and the section sequence table as
+  // pictured at their first waits (the topmost window), in a run of its own.
+  const std::string pictures = "cd '" + base.string() + "' && VEQ_PATH='" + base.string() + "' VEQ_SYSPATH='" +
+                               std::string(VEQ_STAGE_DIR) + "/objects' VEQ_SDIR=samples VEQ_SMOD=teller VEQ_OPT=dmGB '" +
+                               DMI_DEMO + "' --png '" + (base / "png").string() + "' --keys '" + TOOLBOX_KEYS +
+                               "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(pictures.c_str()), 0);
+  for (const auto &[wait, name] : {std::pair<const char *, const char *>{"02-1.png", "toolbox.png"},
+                                   {"03-1.png", "toolbox-buffers.png"},
+                                   {"36-1.png", "toolbox-sections.png"}})
+    pm_expectLikeReference((base / "png" / wait).string(), std::string(VEQ_TEST_DATA) + "/" + name,
+                           (base / "png" / (std::string("diff-") + name)).string());
   std::error_code ec;
   fs::remove_all(base, ec);
 }

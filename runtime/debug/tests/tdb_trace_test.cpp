@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include "veq/tdb.h"
 #include "veq/upi.h"
 #include "../../vth/tests/vth_basfixture.h"
+#include "../../vth/vth_keys.h"
+#include "veq/vth_key.h"
 
 #ifndef VEQTAM
 #define VEQTAM ""
@@ -228,6 +231,120 @@ TEST_F(TdbTrace, LocksAccountTheInnermostObjectAndIgnoreStrangers) {
   EXPECT_EQ(tdb_lockDepth(), TDB_LOCKS);
   for (int i = 0; i < TDB_LOCKS + 10; ++i) tdb_xplock(-1, d.c_str(), "evt", 'V');
   EXPECT_EQ(tdb_lockDepth(), 0);
+  tdb_pcmd(0, nullptr);
+}
+
+// The listings of the pool and the statistics, saved as the tree view saves
+// them (the plain tree).
+class TdbPoolView : public TdbTrace {
+ protected:
+  void SetUp() override {
+    TdbTrace::SetUp();
+    if (HasFatalFailure()) return;
+    prim_ = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+    ASSERT_NE(prim_, nullptr);
+    vth_opwi(prim_, 0, 0, 0, 0, 0, 30, 100);
+  }
+  // The listing that show() saves with 28/2 into a file.
+  std::vector<std::string> saved(int (*show)()) {
+    const fs::path out = dir_ / "listing.txt";
+    vth_altbuf(nullptr, 28, 2);
+    vth_keybuf(nullptr, 3, 9);
+    vth_keybuf(out.c_str(), 0, 0);
+    vth_keybuf(nullptr, 8, 5);
+    vth_altbuf(nullptr, 8, 15);
+    EXPECT_EQ(show(), 1);
+    std::vector<std::string> lines = fileLines(out);
+    for (std::string &l : lines)
+      while (!l.empty() && l.back() == ' ') l.pop_back();
+    fs::remove(out);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  // A formatted line without its trailing blanks, as saved() gives it.
+  static std::string fmt(const char *f, long a, long b, long c, const char *d, const char *e) {
+    char t[200];
+    std::snprintf(t, sizeof t, f, a, b, c, d, e);
+    std::string s = t;
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  VTH_LS *prim_ = nullptr;
+};
+
+TEST_F(TdbPoolView, UsedAndFreeEntriesAndTheirSums) {
+  ASSERT_EQ(tdb_pcmd(1, "NUL"), 0);
+  ASSERT_EQ(read("lib", "evt"), 0);
+  ASSERT_EQ(read("lib", "evt"), 0);
+  // "two" stays in use.
+  dirText_ = "lib";
+  nameText_ = "two";
+  req_->dir = dirText_.data();
+  req_->name = nameText_.data();
+  ASSERT_EQ(com_pool(3, req_), 0);
+  const long evt = tdb_pstatEntry(0)->size, two = tdb_pstatEntry(1)->size;
+  const std::string d = tdb_pstatEntry(0)->directory;
+  const auto lines = saved(tdb_pool);
+  com_pool(7, req_);
+  ASSERT_GE(lines.size(), 5u);
+  // Text column: the widest prefix ("  +-U", 5) + 4.
+  EXPECT_EQ(lines[0], "         " + std::string("   #U:  Usiz:   Fsiz: mxFsiz:  object-  dir-name"));
+  EXPECT_EQ(lines[1], "R        " + fmt("      %6ld  %6ld  %6ld   %-6s   %s", two, evt, 40960, "", ""));
+  EXPECT_EQ(lines[2], "+-V      " + fmt("      %6ld  %6ld  %6ld   %-6s   %s", two, evt, 40960, "", ""));
+  // Entries below the pool (the tree line in front of them depends on the
+  // pools registered after it).
+  std::vector<std::string> entries;
+  for (size_t i = 3; i < 5; ++i) entries.push_back(lines[i].substr(2));
+  char used[200], freed[200];
+  std::snprintf(used, sizeof used, "+-U    %5d %6ld                   %-6s   %s", 1, two, "two", d.c_str());
+  std::snprintf(freed, sizeof freed, "+-F                  %6ld           %-6s   %s", evt, "evt", d.c_str());
+  EXPECT_NE(std::find(entries.begin(), entries.end(), std::string(used)), entries.end()) << entries[0];
+  EXPECT_NE(std::find(entries.begin(), entries.end(), std::string(freed)), entries.end()) << entries[1];
+}
+
+TEST_F(TdbPoolView, StatisticsSortedOnEveryKeyAndExecutionTimes) {
+  ASSERT_EQ(tdb_pcmd(1, "NUL"), 0);
+  ASSERT_EQ(read("lib", "evt"), 0);
+  ASSERT_EQ(read("lib", "evt"), 0);
+  ASSERT_EQ(read("lib", "two"), 0);
+  const std::string d = tdb_pstatEntry(0)->directory;
+  // An object of another kind whose pool access took 1,234 ms.
+  tdb_ptrace(0, 0, "lib", "xobj", 'X', 0);
+  g_now += 1234;
+  tdb_ptrace(1, 1, "lib", "xobj", 'X', 10);
+  // evt runs 120 ms.
+  tdb_xplock(1, d.c_str(), "evt", 'V');
+  g_now += 120;
+  tdb_xplock(-1, d.c_str(), "evt", 'V');
+  const auto all = saved([] { return tdb_pstatShow(3); });
+  ASSERT_GE(all.size(), 2u + 5 * 4);
+  EXPECT_EQ(all[0], "         object:  dir:         pool:   disc:  real:");
+  EXPECT_EQ(all[1], "R");
+  const char *keys[] = {"pool accesses", "disc accesses", "real time", "user time", "system time"};
+  for (int s = 0; s < 5; ++s) {
+    SCOPED_TRACE(keys[s]);
+    const size_t at = 2 + static_cast<size_t>(s) * 4;
+    EXPECT_EQ(all[at], std::string("+-(      Sorted on ") + keys[s]);
+    std::vector<std::string> names;
+    for (size_t i = at + 1; i < at + 4; ++i) names.push_back(all[i].substr(9, 6));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"   evt", "   two", "  xobj"})) << "every record once";
+  }
+  EXPECT_EQ(all[3].substr(0, 15), "| +-V       evt") << "the most pool accesses first";
+  std::string names = "   evt  " + d + " ";
+  names.resize(20, ' ');
+  EXPECT_EQ(all[3].substr(9), names + "     2       1   0.00") << "figures from position 20";
+  const std::string xobj = all[2 + 2 * 4 + 1];
+  EXPECT_EQ(xobj.substr(0, 5), "| +-X");
+  EXPECT_EQ(xobj.substr(xobj.size() - 4), "1.23") << "1,234 ms of real time";
+  // Execution: kinds I, S and V only, by their execution time.
+  const auto exec = saved(tdb_xstat);
+  ASSERT_EQ(exec.size(), 5u);
+  EXPECT_EQ(exec[0], "         object:  dir:         real:");
+  EXPECT_EQ(exec[2], "+-(      Sorted on real time");
+  EXPECT_EQ(exec[3].substr(0, 15), "  +-V       evt");
+  EXPECT_EQ(exec[3].substr(exec[3].size() - 6), "  0.12");
+  EXPECT_EQ(exec[4].substr(0, 15), "  +-V       two");
   tdb_pcmd(0, nullptr);
 }
 

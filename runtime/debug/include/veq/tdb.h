@@ -67,6 +67,7 @@ VTH_FIELD *tdb_wkadr(TDB_WIN *win, VTH_FIELD *field, int32_t flags, int32_t tabl
 int tdb_input(const char *title, const char *prompt, char *text);
 // The screen's row count as the tool windows place themselves by it.
 int32_t tdb_screenRows(void);
+int32_t tdb_screenCols(void);
 
 // ---- Start and end -----------------------------------------------------------
 
@@ -183,15 +184,80 @@ int tdb_tools(void);
 int tdb_toolsEntries(const char **texts, int max);
 // The font list. The result of its last menu.
 int tdb_font(void);
-// The buffer list (runtime key 44).
-int tdb_lbids(int mode);
-// Tools of the tool box still in their least form: no window; 0.
-int tdb_stack(void);
-int tdb_pool(void);
-int tdb_sst(void);
-int tdb_pstat(void);
-int tdb_xstat(void);
+// ---- Line, tree and stack views ------------------------------------------------
+
+// A line of a listing: length 0 takes the text's length (stored back by the
+// view); the text, NUL-terminated when shorter than 100 characters.
+struct tdb_ViewLine {
+  int32_t length;
+  char text[100];
+};
+// An entry of a tree: its kind character shown in front of the text (0: a
+// header entry), level (0 the root level), a flag the tree view does not
+// read, and the text.
+struct tdb_TreeEntry {
+  char kind;
+  uint8_t level;
+  uint8_t flag;
+  char text[100];
+};
+struct tdb_ViewHandler;
+// A listing's handler: key type and value, the selected line, the open file
+// of a print or save (else null) and the record; non-zero closes the view
+// and becomes its result.
+typedef int (*TDB_VIEWFN)(int keyType, int keyValue, int line, FILE *file, tdb_ViewHandler *record);
+// The caller's handler record: its function (may be null), the title of the
+// file-name question, the last target file, the plain listing of a tree
+// view, and the caller's function while the tree view has put its own in
+// handle.
+struct tdb_ViewHandler {
+  TDB_VIEWFN handle;
+  char prompt[60];
+  char fileName[80];
+  tdb_ViewLine *lines;
+  int32_t count;
+  TDB_VIEWFN next;
+};
+// Shows a listing with `headers` fixed lines: the handler's non-zero
+// result, 1 for 8/15, or 0. width 0: the longest line.
+int tdb_view(tdb_ViewLine *lines, int count, int width, const char *softKeys, const char *title, int headers,
+             tdb_ViewHandler *record);
+int tdb_viewRedraw(int32_t first, int32_t last, int32_t col, int32_t width, TDB_WIN *win, intptr_t, intptr_t);
+// Shows entries as a tree (leading entries of kind 0 are its header
+// lines); soft keys of type 28 print (value 1) or save the plain listing,
+// then the caller's function appends its own data to the file.
+int tdb_gview(const tdb_TreeEntry *entries, int count, const char *softKeys, const char *title,
+              tdb_ViewHandler *record);
+int tdb_gviewHandle(int keyType, int keyValue, int line, FILE *file, tdb_ViewHandler *record);
+// The lines of a tree as the view shows them: graphic (plain 0: attribute
+// switches and line characters) or plain; the number of header lines into
+// *headers.
+int tdb_gviewLines(const tdb_TreeEntry *entries, int count, int plain, tdb_ViewLine *lines, int *headers);
+// Asks for a file and shows it: 1 when the question is not confirmed, else
+// the view's result (0 without a window).
 int tdb_fview(void);
+// The object stack as a menu: -1 when a frame was chosen.
+int tdb_stack(void);
+// The label of an object-stack frame kind.
+const char *tdb_stackLabel(int kind);
+// A frame's menu text (label and name, or a buffer set's three buffers).
+int tdb_stackText(void *frame, char *out, int room);
+
+// ---- Buffer list, pool, statistics, section sequence table ---------------------
+
+// The buffer list: mode 0 every buffer with dialogue numbers, 2 the current
+// dialogue's and global ones; softKeys 1 "DEB_SK.10>pb", 0 "DEB_SK.7>pb".
+// The viewer's result that ended it, 1 for 8/15, or 0.
+int tdb_lbids(int mode, int softKeys);
+int tdb_pool(void);
+int tdb_pstat(void);
+int tdb_pstatShow(int sortIndex);
+int tdb_xstat(void);
+int tdb_sst(void);
+// The section sequence table's handler, and the detail lines of one of its
+// lines (shown in a window, or written into file).
+int tdb_sstHandle(int keyType, int keyValue, int line, FILE *file, tdb_ViewHandler *record);
+int tdb_sstDetails(int line, FILE *file);
 // The expression stack window: 1 on, 0 off (a switch to the state in
 // force beeps). 0. The interpreter's hook 5 while on; off; the values
 // pushed and not yet popped.

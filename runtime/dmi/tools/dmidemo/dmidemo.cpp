@@ -25,7 +25,9 @@
 // --text: at each wait of a debugger or tool window, the title and the
 // visible rows of every such window are printed before the next key (and
 // with --png the windows are pictured); such waits take "key:T/V" lines
-// (the debuggers' keys) from the script.
+// (the debuggers' keys) from the script. The debugger timers then read a
+// clock that stands still, so that the times the windows and listings show
+// do not depend on the machine's speed.
 //
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
@@ -143,6 +145,7 @@ struct Demo {
   std::string pngDir;
   bool text = false;
   int debugWaits = 0;
+  int fallbacks = 0;  // leaving keys given after the script
   int waits = 0;
   int idle = 0;
   bool activated = false;
@@ -308,8 +311,14 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       const Key &k = g.script[g.next++];
       if (k.kind == Key::Record) vth_evme_keyOp(k.type, k.value);
       else send(k);
+    } else if (++g.fallbacks > 1000) {
+      std::fprintf(stderr, "dmidemo: a debugger wait takes none of the leaving keys\n");
+      std::exit(3);
     } else {
-      vth_evme_keyOp(8, 15);  // the script is done: leave
+      // The script is done: leave (8/15); a wait that refuses it (the
+      // expression stack window) takes a push button.
+      if (g.fallbacks % 2 == 1) vth_evme_keyOp(8, 15);
+      else vth_evme_keyOp(28, 0);
     }
     return 0;
   }
@@ -397,7 +406,10 @@ int main(int argc, char **argv) {
     }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
-    else if (a == "--text") g.text = true;
+    else if (a == "--text") {
+      g.text = true;
+      tdb_setClock([]() -> int64_t { return 0; });
+    }
     else return usage();
   }
   if (!keys.empty()) {
