@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../../platform/pm/tests/pm_refpng.h"
+#include "veq/bun.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +131,40 @@ TEST(RezRuntime, TheDialoguesRenameAFieldSetItsDefaultAndASectionOption) {
   expect << want.rdbuf();
   EXPECT_EQ(storedGrid((root / "sections").string()), expect.str());
   if (!HasFailure()) fs::remove_all(root);
+}
+
+// The creator's forms: each checked field ends its input with the exit
+// number of its check routine (its post code, printed back as text).
+TEST(RezForms, CheckedFieldsEndWithTheExitNumbersOfTheirChecks) {
+  const struct {
+    const char *form, *field;
+    int exitNo;
+  } cases[] = {
+      {"DSCSEC", "ml", 3},       {"DSCSEC", "mc", 4},       {"DSCSEC", "sechtext", 5}, {"DSCFA0", "dvtext", 6},
+      {"DSCFA0", "dutext", 7},   {"DSCFA0", "ppl", 9},      {"DSCFA0", "ppc", 10},     {"DSCFA0", "miinp", 11},
+      {"DSCFA0", "id", 13},      {"DSCFA1", "dvtext", 6},   {"DSCFA1", "dutext", 7},   {"DSCFA1", "fldhtext", 8},
+      {"DSCFA1", "ppl", 9},      {"DSCFA1", "ppc", 10},     {"DSCFA1", "miinp", 11},   {"DSCFA1", "de", 12},
+      {"DSCFA1", "id", 13},      {"FIDS", "fidlist", 14},
+  };
+  BUN_CTX *unparser = bun_open(nullptr, nullptr);
+  ASSERT_NE(unparser, nullptr);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.form) + " " + c.field);
+    std::istringstream lines(output(std::string(DSCTOOL) + " grid " + REZ_OBJECTS + "/rez " + c.form));
+    std::string name, code;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("  name \"", 0) == 0) name = line.substr(8, line.size() - 9);
+      if (name == c.field && line.rfind("  post_code ", 0) == 0) code = line.substr(12);
+    }
+    ASSERT_FALSE(code.empty());
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < code.size(); i += 2) bytes.push_back(uint8_t(std::stoi(code.substr(i, 2), nullptr, 16)));
+    char *text = nullptr;
+    ASSERT_EQ(bun_graph(unparser, bytes.data(), &text, 0), 0);
+    EXPECT_NE(std::string(text).find("exit " + std::to_string(c.exitNo) + "\n"), std::string::npos) << text;
+    bun_free(text);
+  }
+  bun_close(unparser);
 }
 
 }  // namespace
