@@ -671,11 +671,9 @@ const char *dsa_x8_input_device(const char *text, KOZ_PB *pb, void *) {
       awi(&r, 19, 2);
       int mode = 1;
       for (int rounds = 0; rounds < 100000; ++rounds) {
-        if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) break;
-        mode = 1;
-        const int kt = r & 0xFFFF, kv = r >> 16;
+        int kt = 0, kv = 0;
+        if (!rez_form_key(mode, kt, kv)) break;
         if (kt == 3 && kv == 24) break;
-        if (kt == 8 && kv == 15) dsr_01_close_down(0);
         if (kt == 8 && kv == 9) {
           awi(&r, 19, 1);
           continue;
@@ -877,15 +875,13 @@ int dsa_00_main() {
   int mode = 1;
   for (int rounds = 0; rounds < 100000; ++rounds) {
     dsr_06_set_field_decorations(s.curField);
-    if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) break;
-    mode = 1;
-    const int kt = r & 0xFFFF, kv = r >> 16;
+    int kt = 0, kv = 0;
+    if (!rez_form_key(mode, kt, kv)) break;
     if (kt == 3 && kv == 24) {
       if (formOpen) closeForm();
       dsr_07_reset_field_decorations(s.curField);
       break;
     }
-    if (kt == 8 && kv == 15) dsr_01_close_down(0);
     if (kt == 8 && kv == 9) {
       awi(&r, 19, 1);
       sendStruct(s.fattr);

@@ -58,6 +58,16 @@ const char *rez_exit_help(const char *text, const char *item, bool lastComma) {
   return nullptr;
 }
 
+bool rez_form_key(int &mode, int &kt, int &kv) {
+  int r = 0;
+  if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) return false;
+  mode = 1;
+  kt = r & 0xFFFF;
+  kv = r >> 16;
+  if (kt == 8 && kv == 15) dsr_01_close_down(0);
+  return true;
+}
+
 void rez_file_menu(bool editor) {
   KOZ_PB *pb = awi_pb();
   const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};

@@ -4,7 +4,20 @@
 
 namespace {
 
-class RezMenu : public RezEditTest {};
+class RezMenu : public RezEditTest {
+ protected:
+  // A new section of 2 x 10 stored in the work file under a name.
+  void store(const std::string &name) {
+    dsc::Sattr sa;
+    sa.ml = 2;
+    sa.mc = 10;
+    dsc::Fattr fa;
+    dsc::Object obj;
+    dsc::Prototypes proto;
+    ASSERT_FALSE(dsc::rez_i5_default_values(sa, fa, obj, proto));
+    writeObject(obj, name);
+  }
+};
 
 TEST_F(RezMenu, AChoiceComesBackWithoutItsTrailingBlanks) {
   d_.choices.push_back("beta    ");
@@ -52,14 +65,7 @@ TEST_F(RezMenu, TheObjectMenuOfAnEmptyFileAnswersThreeWithoutAName) {
   EXPECT_EQ(kt, 0);
   EXPECT_EQ(d_.count(0x205), 0) << "no menu is shown";
 
-  dsc::Sattr sa;
-  sa.ml = 2;
-  sa.mc = 10;
-  dsc::Fattr fa;
-  dsc::Object obj;
-  dsc::Prototypes proto;
-  ASSERT_FALSE(dsc::rez_i5_default_values(sa, fa, obj, proto));
-  writeObject(obj, "FIRST");
+  store("FIRST");
   d_.choices.push_back("FIRST");
   key(8, 5);
   EXPECT_EQ(wcu_obj_menu("work", 'S', chosen, &kt, &kv, 1, 0), 0);
@@ -74,14 +80,7 @@ TEST_F(RezMenu, AnEmptyLookUpSaysSo) {
 }
 
 TEST_F(RezMenu, TheLookUpWritesTheChoiceIntoTheInputFieldOrQuitsOnYes) {
-  dsc::Sattr sa;
-  sa.ml = 2;
-  sa.mc = 10;
-  dsc::Fattr fa;
-  dsc::Object obj;
-  dsc::Prototypes proto;
-  ASSERT_FALSE(dsc::rez_i5_default_values(sa, fa, obj, proto));
-  writeObject(obj, "MENU1");
+  store("MENU1");
   KOZ_PB *rec = awi_rec_pb();
   koz_puts(rec, HOI_CF_ID, HOI_CF_ID_SIZE, "secskref");
   d_.choices.push_back("MENU1");
