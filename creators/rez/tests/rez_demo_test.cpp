@@ -168,3 +168,43 @@ TEST(RezForms, CheckedFieldsEndWithTheExitNumbersOfTheirChecks) {
 }
 
 }  // namespace
+
+// The field operations and the data dictionary in the runtime: the model
+// FLDOP describes the field ACCOUNT (command 25) and chooses the first
+// dictionary item (43), which command 40 places in an empty row with its
+// name and post code; the stored object as text against its reference.
+TEST(RezRuntime, FieldOperationAndDictionaryItemInsertion) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdict";
+  fs::remove_all(root);
+  fs::create_directories(root / "veq");
+  fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezdict.keys";
+  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
+                          " " + DMIDEMO + " --keys " + keys + " --dll 'veqdsc$$' sections payment";
+  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  auto slurp = [](const fs::path &p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  EXPECT_EQ(slurp(root / "fldop25.txt"), "Field operation 25: alphanum at 3,13, field ACCOUNT XXXXXXXXXX");
+  EXPECT_EQ(slurp(root / "fldop43.txt"), "Dictionary item IBAN chosen: af,IBAN: XXXXXXXXXXXXXXXXXXXXXX");
+  const std::string text = (root / "payment.txt").string();
+  ASSERT_EQ(std::system((std::string(ASCTOOL) + " obj2asc " + text + " DS " + (root / "sections").string() +
+                         " payment >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  // The new field as text (the object's date changes from day to day).
+  const std::string all = slurp(text);
+  const size_t from = all.find("\t\t<IBAN>"), to = all.find("</IBAN>\n");
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << all;
+  const std::string field = all.substr(from, to + 8 - from);
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/dict.IBAN.txt";
+  if (pm_refUpdate()) std::ofstream(ref) << field;
+  EXPECT_EQ(field, slurp(ref));
+  if (!HasFailure()) fs::remove_all(root);
+}
