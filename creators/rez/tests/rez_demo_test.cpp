@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../platform/pm/tests/pm_refpng.h"
@@ -111,19 +112,26 @@ TEST(RezRuntime, TypingInTheRuntimeStoresTheSameSection) {
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
 }
 
-// The creator's dialogues in the runtime: the stored section (a field
-// renamed, its default value, a section option) against its reference.
-TEST(RezRuntime, TheDialoguesRenameAFieldSetItsDefaultAndASectionOption) {
+// Runs the creator inside the runtime on a copy of the sample sections in
+// a fresh folder `dir` with a key script of the test data: the folder, and
+// what dmidemo said with its exit code.
+std::pair<fs::path, std::string> runtimeRun(const char *dir, const char *keyScript) {
   const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdialogs";
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / dir;
   fs::remove_all(root);
   fs::create_directories(root / "veq");
   fs::create_directories(root / "png");
   fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
-  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezdlg.keys";
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/" + keyScript;
   const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
                           " " + DMIDEMO + " --keys " + keys + " --png png --dll 'veqdsc$$' sections payment";
-  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  return {root, output(cmd + " 2>&1; echo \"exit $?\"")};
+}
+
+// The creator's dialogues in the runtime: the stored section (a field
+// renamed, its default value, a section option) against its reference.
+TEST(RezRuntime, TheDialoguesRenameAFieldSetItsDefaultAndASectionOption) {
+  const auto [root, said] = runtimeRun("rezdialogs", "rezdlg.keys");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
   std::ifstream want(std::string(VEQ_TEST_DATA) + "/dialogs.grid.txt");
@@ -174,15 +182,7 @@ TEST(RezForms, CheckedFieldsEndWithTheExitNumbersOfTheirChecks) {
 // dictionary item (43), which command 40 places in an empty row with its
 // name and post code; the stored object as text against its reference.
 TEST(RezRuntime, FieldOperationAndDictionaryItemInsertion) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdict";
-  fs::remove_all(root);
-  fs::create_directories(root / "veq");
-  fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
-  const std::string keys = std::string(VEQ_TEST_DATA) + "/rezdict.keys";
-  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + REZ_OBJECTS + " VEQ_PATH=" + root.string() +
-                          " " + DMIDEMO + " --keys " + keys + " --dll 'veqdsc$$' sections payment";
-  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  const auto [root, said] = runtimeRun("rezdict", "rezdict.keys");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
   auto slurp = [](const fs::path &p) {
