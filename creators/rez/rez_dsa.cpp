@@ -517,12 +517,16 @@ int dsa_d1_cut_fattr(const char *buf, int command) {
 
 namespace {
 
-const char *valueCheck(const char *text, KOZ_PB *pb, const char *formField) {
+// formField names the form field of the value's kind; kindField the
+// creator's own forms' name of it.
+const char *valueCheck(const char *text, KOZ_PB *pb, const char *formField, const char *kindField) {
   State &s = st();
   const int k = s.curField;
   if (k < 1 || uint32_t(k) > fieldCount()) return nullptr;
   const std::string t = text != nullptr ? text : "";
-  const std::string data = rez_db_text("DATA"), choice = rez_exit_answer(pb, formField);
+  const std::string data = rez_db_text("DATA");
+  std::string choice = rez_exit_answer(pb, formField);
+  if (choice.empty()) choice = rez_exit_answer(pb, kindField);
   if (pb != nullptr && !choice.empty() && choice != data) {
     return t == s.curFieldName || t == nameOf(uint32_t(k)) ? rez_exit_fill("ERR17NOCUR", {}) : nullptr;
   }
@@ -611,8 +615,8 @@ const char *printCheck(const char *text, KOZ_PB *pb, bool row) {
 
 }  // namespace
 
-const char *dsa_x1_def_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "dvinp"); }
-const char *dsa_x2_dupl_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "duinp"); }
+const char *dsa_x1_def_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "dvinp", "dv"); }
+const char *dsa_x2_dupl_val(const char *text, KOZ_PB *pb, void *) { return valueCheck(text, pb, "duinp", "du"); }
 
 const char *dsa_x3_help_test(const char *text, KOZ_PB *, void *) { return rez_exit_help(text, "fldhtext", true); }
 
@@ -645,7 +649,54 @@ const char *dsa_x7_dec_enter(const char *, KOZ_PB *, void *) {
   return nullptr;
 }
 
-const char *dsa_x8_input_device(const char *, KOZ_PB *, void *) { return nullptr; }
+// The input origin: an event-dialogue origin opens the sub-form "UPSTR" for
+// its string, a card-reader origin (4 to 7) the sub-form "FIDS" for its
+// field list; what is typed there goes into the attribute record. The receive
+// block of the form around it is kept and restored.
+const char *dsa_x8_input_device(const char *text, KOZ_PB *pb, void *) {
+  State &s = st();
+  const std::string typed = text != nullptr ? text : "";
+  const bool event = typed == rez_db_text("EVENTDIAL");
+  // The keyboard (and any origin that is no card-reader origin) has nothing
+  // more to ask.
+  const long origin = std::atol(typed.c_str());
+  if (!event && (origin < 4 || origin > 7)) return nullptr;
+  const char *form = event ? "UPSTR" : "FIDS";
+  const char *item = event ? "upstr" : "fidlist";
+  KOZ_PB saved{};
+  if (pb != nullptr) koz_pbcopy(pb, &saved);
+  int r = 0;
+  if (awi(&r, 2, 2, 0, 0, s.wh.open ? 7 : 15, 10, static_cast<const char *>(nullptr)) == 0) {
+    if (awi(&r, 3, form, 1, static_cast<const char *>(nullptr)) == 0) {
+      awi(&r, 19, 2);
+      int mode = 1;
+      for (int rounds = 0; rounds < 100000; ++rounds) {
+        int kt = 0, kv = 0;
+        if (!rez_form_key(mode, kt, kv)) break;
+        if (kt == 3 && kv == 24) break;
+        if (kt == 8 && kv == 9) {
+          awi(&r, 19, 1);
+          continue;
+        }
+        char value[kFidlist] = {};
+        const size_t room = event ? kUpstr : kFidlist;
+        AWI_ITEM items[] = {{item, 1, value, int(room)}, {nullptr, 0, nullptr, 0}};
+        if (awi(&r, 6, items) == 0) {
+          (event ? s.fattr.ev_dial_str : s.fattr.bcr_fids) = value;
+          // The form around reads the record back from the dialogue buffer.
+          awi(&r, 9, items);
+        }
+        if (kt == 8 && kv == 5) break;
+      }
+      awi(&r, 4, form);
+    }
+    awi(&r, 15, 2, static_cast<const char *>(nullptr));
+  }
+  // The sub-form's receives ran on the receive block (which they may have
+  // moved): its data are those of the form around again.
+  if (pb != nullptr && awi_rec_pb() != nullptr) koz_pbcopy(&saved, awi_rec_pb());
+  return nullptr;
+}
 
 const char *dsa_x9_fid_list(const char *text, KOZ_PB *, void *) {
   const std::string t = text != nullptr ? text : "";
@@ -806,11 +857,7 @@ void closeForm() {
 int dsa_00_main() {
   State &s = st();
   KOZ_PB *pb = awi_pb();
-  {
-    const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};
-    const char *values[] = {"0", "0", "0", "0", nullptr};
-    if (int rc = wcu_upd_buf_field(values, names, "skey", &pb)) dsr_01_close_down(rc);
-  }
+  rez_file_menu(false);
   const int n = int(fieldCount());
   if (n == 0) {
     dsr_02_message("ERR11NOFIELD");
@@ -828,15 +875,13 @@ int dsa_00_main() {
   int mode = 1;
   for (int rounds = 0; rounds < 100000; ++rounds) {
     dsr_06_set_field_decorations(s.curField);
-    if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) break;
-    mode = 1;
-    const int kt = r & 0xFFFF, kv = r >> 16;
+    int kt = 0, kv = 0;
+    if (!rez_form_key(mode, kt, kv)) break;
     if (kt == 3 && kv == 24) {
       if (formOpen) closeForm();
       dsr_07_reset_field_decorations(s.curField);
       break;
     }
-    if (kt == 8 && kv == 15) dsr_01_close_down(0);
     if (kt == 8 && kv == 9) {
       awi(&r, 19, 1);
       sendStruct(s.fattr);

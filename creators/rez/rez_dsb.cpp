@@ -411,12 +411,7 @@ void dsb_e02_loop_edit(int kind) {
 
 int dsb_a00_main(int code) {
   State &s = st();
-  KOZ_PB *pb = awi_pb();
-  {
-    const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};
-    const char *values[] = {"0", "0", "0", "0", nullptr};
-    if (int rc = wcu_upd_buf_field(values, names, "skey", &pb)) dsr_01_close_down(rc);
-  }
+  rez_file_menu(false);
   if (fieldCount(s.sss) == 0) {
     dsr_02_message("ERR11NOFIELD");
     return 2;

@@ -676,6 +676,18 @@ int dsm_01_key(int command, int tab) {
         if (dsm_d0_dd() == 0 && !rez_db_text("newfid").empty()) dsn_d2_modify_name();
         break;
       case 41: deleteField(); break;
+      case 25: case 26: case 27: case 28: case 29: case 43: {
+        // A field operation: the creator's dialogue "FLDOP" gets the field
+        // names and the cursor field (with its attributes and code) in the
+        // named buffer of its name, under the dialogues' menus.
+        rez_file_menu(false);
+        dsn_d1_send_fids("FLDOP");
+        dsa_d1_cut_fattr("FLDOP", command);
+        KOZ_PB *pb = awi_pb();
+        wcu_dmod("FLDOP", s.creFile.c_str(), &pb);
+        rez_file_menu(true);
+        break;
+      }
       case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '<': case 'Z':
       case 'p': case 'q': case 'r': case 's': case 't': case 'u': case 'v': case 'w':
         dsm_03_decorations();
@@ -726,12 +738,7 @@ int dsm_00_main() {
   awi(&r, 8, items);
   int tab = std::atoi(tabText);
   if (tab < 1) tab = 8;
-  KOZ_PB *pb = awi_pb();
-  {
-    const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};
-    const char *values[] = {"1", "1", "1", "1", nullptr};
-    if (int rc = wcu_upd_buf_field(values, names, "skey", &pb)) dsr_01_close_down(rc);
-  }
+  rez_file_menu(true);
   for (const char *sk : {"DSCGSK.24", "DSCGSK.18", "DSCSK.29"}) awi(&r, 13, sk);
   if (s.section.firstTime) {
     dsm_i0_init();

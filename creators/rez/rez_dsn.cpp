@@ -243,11 +243,7 @@ void dsn_n1_mark_and_send(int n) {
 int dsn_00_main() {
   State &s = st();
   KOZ_PB *pb = awi_pb();
-  {
-    const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};
-    const char *values[] = {"0", "0", "0", "0", nullptr};
-    if (int rc = wcu_upd_buf_field(values, names, "skey", &pb)) dsr_01_close_down(rc);
-  }
+  rez_file_menu(false);
   const int n = int(fieldCount());
   if (n == 0) {
     dsr_02_message("ERR11NOFIELD");

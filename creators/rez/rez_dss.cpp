@@ -225,11 +225,9 @@ int dss_00_main() {
   if (int rc = wcu_p_nb("curr", "!b1dclk", "0", 2, &pb)) dsr_01_close_down(rc);
   int mode = 1;
   for (int rounds = 0; rounds < 100000; ++rounds) {
-    if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) break;
-    mode = 1;
-    const int kt = r & 0xFFFF, kv = r >> 16;
+    int kt = 0, kv = 0;
+    if (!rez_form_key(mode, kt, kv)) break;
     if (kt == 3 && kv == 24) break;
-    if (kt == 8 && kv == 15) dsr_01_close_down(0);
     if (kt == 8 && kv == 9) {
       awi(&r, 19, 1);
       awi(&r, 7, list);

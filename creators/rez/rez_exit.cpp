@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "veq/rez.h"
+#include "veq/wcu.h"
 
 namespace rez {
 
@@ -55,6 +56,24 @@ const char *rez_exit_help(const char *text, const char *item, bool lastComma) {
     awi(&r, 7, items);
   }
   return nullptr;
+}
+
+bool rez_form_key(int &mode, int &kt, int &kv) {
+  int r = 0;
+  if (awi(&r, 5, mode, static_cast<const char *const *>(nullptr)) != 0) return false;
+  mode = 1;
+  kt = r & 0xFFFF;
+  kv = r >> 16;
+  if (kt == 8 && kv == 15) dsr_01_close_down(0);
+  return true;
+}
+
+void rez_file_menu(bool editor) {
+  KOZ_PB *pb = awi_pb();
+  const char *names[] = {"Open", "New", "Save", "Saveas", nullptr};
+  const char *on = editor ? "1" : "0";
+  const char *values[] = {on, on, on, on, nullptr};
+  if (int rc = wcu_upd_buf_field(values, names, "skey", &pb)) dsr_01_close_down(rc);
 }
 
 bool rez_put_rebuilt(std::vector<uint8_t> &a, const uint8_t *o, uint32_t tail, uint32_t total) {

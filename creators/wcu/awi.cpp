@@ -354,6 +354,7 @@ int Op::receive() {
       const char *msg = nullptr;
       if (exits != nullptr && exitNo >= 1 && exitNo <= AWI_EXITS && exits[exitNo - 1] != nullptr) {
         msg = exits[exitNo - 1](text, rec, exits);
+        rec = g_b.rec;  // an exit with a dialogue of its own may have moved the block
       }
       if (msg != nullptr) {
         if (message(3, msg) != 0) return 1;

@@ -102,16 +102,20 @@ int wcu_dmod(const char *model, const char *file, KOZ_PB **) {
   KOZ_PB *sub = nullptr;
   int rc = koz_sr(1, 0, &sub, 512);
   if (rc != 0 || sub == nullptr) return rc != 0 ? rc : 51;
+  // The model runs in a dialogue of its own, opened on the model's file and
+  // closed again when the model has ended; the model's own result is its
+  // business, a failing close is reported.
   if (file != nullptr) rc = koz_sr(3, 0x80, &sub, reinterpret_cast<intptr_t>(file), KOZ_IT_FILE, 0);
-  if (rc == 0) rc = call(&sub, 0x8000, 0);
+  if (rc == 0) rc = call(&sub, 0x8002, 0x81);
   if (rc == 0) {
     koz_puts(sub, HOI_SEC, HOI_SEC_SIZE, model);
     rc = call(&sub, 0x4007, 0x4000);
-    if (rc == 0) rc = call(&sub, 0x400A, 0);
-    call(&sub, 0x8001, 0);
+    if (rc == 0) call(&sub, 0x400A, 0x4000);
+    const int closed = call(&sub, 0x8003, 0x4000);
+    if (rc == 0) rc = closed;
   }
-  koz_sr(2, 0, &sub);
-  return rc;
+  const int freed = koz_sr(2, 0, &sub);
+  return rc != 0 ? rc : freed;
 }
 
 int wcu_message(const char *keyOrText, KOZ_PB **pb) {

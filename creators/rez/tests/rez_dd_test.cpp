@@ -29,6 +29,13 @@ TEST_F(RezDict, PromptAndFieldOnOneRowWithOneEmptyCellBetween) {
   EXPECT_TRUE(rez::st().ses.at(2, 5).empty()) << "an empty cell, no blank text";
 }
 
+TEST_F(RezDict, APromptCodeOfNeitherKindTakesTheLayoutOfAf) {
+  item("xy,Name:", "XXXXX");
+  EXPECT_EQ(insert(2, 0), 0);
+  EXPECT_EQ(text(2, 0, 12), "Name: XXXXX ");
+  EXPECT_EQ(fields(2, 0, 12), "......11111.");
+}
+
 TEST_F(RezDict, TextToTheRightMovesWithOneBlankToSpareOrWithoutAGapWhenTheRoomIsExact) {
   item("af,Name:", "XXXXX");
   to(2, 8);

@@ -275,6 +275,73 @@ TEST_F(RezAttr, TheCursorFieldIsExportedWithItsAttributesAndCode) {
   EXPECT_EQ(f.count("fid"), 0u) << "a static cell has no attributes";
 }
 
+TEST_F(RezAttr, AFieldOperationHandsTheCursorFieldToItsDialogueUnderTheDialoguesMenus) {
+  to(1, 4);
+  std::string openDuringModel;
+  d_.model = [&](cre::Double &d) { openDuringModel = d.buffers["skey"]["Open"]; };
+  for (int command : {25, 43}) {
+    d_.buffers["FLDOP"].clear();
+    cmd(command);
+    auto &f = d_.buffers["FLDOP"];
+    EXPECT_EQ(f["keyvalue"], std::to_string(command));
+    EXPECT_EQ(f["sectfids"], "<li>amount<li>b<li>c");
+    EXPECT_EQ(f["fieldtype"], "alphanum");
+    EXPECT_EQ(f["fid"], "b");
+    EXPECT_EQ(openDuringModel, "0") << "the dialogues' menus while the model runs";
+    EXPECT_EQ(d_.buffers["skey"]["Open"], "1") << "the editor's menus again";
+  }
+  const auto runs = d_.of(0x4007, 0x4000);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].sec, "FLDOP");
+  EXPECT_EQ(d_.count(0x400A), 2);
+}
+
+TEST_F(RezAttr, TheInputOriginOpensTheSubFormOfItsKind) {
+  rez::State &s = rez::st();
+  d_.buffers["dial"]["EVENTDIAL"] = "3";
+  const struct {
+    const char *typed, *form, *item, *input;
+    cre::Key end;
+    bool extended;
+    const char *evd, *fids;
+    int row;
+  } cases[] = {
+      {"3", "UPSTR", "upstr", "EVD1", {8, 5}, false, "EVD1", "", 15},
+      {"5", "FIDS", "fidlist", "a,b", {8, 5}, true, "", "a,b", 7},
+      {"5", "FIDS", "fidlist", "a,b", {3, 24, 3}, false, "", "", 15},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    field(2);
+    s.wh.open = c.extended;
+    d_.requests.clear();
+    d_.buffers["section"].clear();
+    d_.sectionInput = {{c.item, c.input}};
+    d_.keys.push_back(c.end);
+    KOZ_PB *rec = awi_rec_pb();
+    koz_puts(rec, HOI_CF_ID, HOI_CF_ID_SIZE, "id");
+    EXPECT_EQ(said(rez::dsa_x8_input_device(c.typed, rec, nullptr)), "") << "it never refuses";
+    const auto attached = d_.of(0x4007, 1);
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0].sec, c.form);
+    const auto opened = d_.of(0x8002, 0x2000);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].row, c.row);
+    EXPECT_EQ(opened[0].col, 10);
+    EXPECT_EQ(d_.count(0x4008, 0x800), 1) << "the sub-form is deleted";
+    EXPECT_EQ(d_.count(0x8003, 0x2000), 1) << "and its window closed";
+    EXPECT_EQ(s.fattr.ev_dial_str, c.evd);
+    EXPECT_EQ(s.fattr.bcr_fids, c.fids);
+    char cf[HOI_CF_ID_SIZE] = {};
+    koz_gets(awi_rec_pb(), HOI_CF_ID, HOI_CF_ID_SIZE, cf);
+    EXPECT_STREQ(cf, "id") << "the form's receive block as it was";
+  }
+  d_.sectionInput.clear();
+  d_.requests.clear();
+  EXPECT_EQ(said(rez::dsa_x8_input_device("1", awi_rec_pb(), nullptr)), "");
+  EXPECT_EQ(d_.count(0x8002), 0) << "the keyboard opens no sub-form";
+}
+
 TEST_F(RezAttr, WithoutFieldsTheDialogueDoesNotOpen) {
   section(4, 30);
   no();

@@ -4,7 +4,20 @@
 
 namespace {
 
-class RezMenu : public RezEditTest {};
+class RezMenu : public RezEditTest {
+ protected:
+  // A new section of 2 x 10 stored in the work file under a name.
+  void store(const std::string &name) {
+    dsc::Sattr sa;
+    sa.ml = 2;
+    sa.mc = 10;
+    dsc::Fattr fa;
+    dsc::Object obj;
+    dsc::Prototypes proto;
+    ASSERT_FALSE(dsc::rez_i5_default_values(sa, fa, obj, proto));
+    writeObject(obj, name);
+  }
+};
 
 TEST_F(RezMenu, AChoiceComesBackWithoutItsTrailingBlanks) {
   d_.choices.push_back("beta    ");
@@ -52,14 +65,7 @@ TEST_F(RezMenu, TheObjectMenuOfAnEmptyFileAnswersThreeWithoutAName) {
   EXPECT_EQ(kt, 0);
   EXPECT_EQ(d_.count(0x205), 0) << "no menu is shown";
 
-  dsc::Sattr sa;
-  sa.ml = 2;
-  sa.mc = 10;
-  dsc::Fattr fa;
-  dsc::Object obj;
-  dsc::Prototypes proto;
-  ASSERT_FALSE(dsc::rez_i5_default_values(sa, fa, obj, proto));
-  writeObject(obj, "FIRST");
+  store("FIRST");
   d_.choices.push_back("FIRST");
   key(8, 5);
   EXPECT_EQ(wcu_obj_menu("work", 'S', chosen, &kt, &kv, 1, 0), 0);
@@ -71,6 +77,34 @@ TEST_F(RezMenu, AnEmptyLookUpSaysSo) {
   no();
   EXPECT_EQ(rez::dsf_07_menu("work", 'S'), 3);
   EXPECT_EQ(countMessage("empty list"), 1);
+}
+
+TEST_F(RezMenu, TheLookUpWritesTheChoiceIntoTheInputFieldOrQuitsOnYes) {
+  store("MENU1");
+  KOZ_PB *rec = awi_rec_pb();
+  koz_puts(rec, HOI_CF_ID, HOI_CF_ID_SIZE, "secskref");
+  d_.choices.push_back("MENU1");
+  key(8, 5);
+  EXPECT_EQ(rez::dsf_07_menu("work", 'S'), 0);
+  EXPECT_EQ(d_.buffers["section"]["secskref"], "MENU1");
+  char cf[HOI_CF_ID_SIZE] = {};
+  koz_gets(awi_rec_pb(), HOI_CF_ID, HOI_CF_ID_SIZE, cf);
+  EXPECT_STREQ(cf, "secskref") << "the receive block's field stays";
+
+  // The quit key in the menu asks; no goes back, yes ends the creator
+  // normally (the close-down carries 1 for an end with 0).
+  key(8, 15, 3);
+  no();
+  EXPECT_EQ(rez::dsf_07_menu("work", 'S'), 3);
+  key(8, 15, 3);
+  yes();
+  int code = -1;
+  try {
+    rez::dsf_07_menu("work", 'S');
+  } catch (const rez::CloseDown &c) {
+    code = c.code;
+  }
+  EXPECT_EQ(code, 1);
 }
 
 }  // namespace

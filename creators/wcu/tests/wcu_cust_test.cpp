@@ -204,4 +204,31 @@ TEST(WcuStart, TheCreatorFilePathFromItsVariables) {
   EXPECT_EQ(wcu_cre_path("ZAV_DIR", "ZAV_FNAME", "zav.koz"), "zav.koz");
 }
 
+// A dialogue model of the creator's file runs in a dialogue of its own:
+// opened on the file, the model attached and run, the dialogue closed. A
+// failing attach is returned after the close; the model's own result is not.
+TEST_F(WcuCust, AModelRunsInADialogueOfItsOwnOnTheFile) {
+  struct Case {
+    int attachRc, runRc, want;
+    bool ran;
+  };
+  for (const Case c : {Case{0, 0, 0, true}, Case{20, 0, 20, false}, Case{0, 4, 0, true}}) {
+    cre::Double &d = d_;
+    d.requests.clear();
+    d.fail.clear();
+    if (c.attachRc != 0) d.fail[0x4007] = c.attachRc;
+    if (c.runRc != 0) d.fail[0x400A] = c.runRc;
+    EXPECT_EQ(wcu_dmod("FLDOP", "rez", &pb_), c.want);
+    std::vector<std::pair<uint16_t, uint32_t>> calls;
+    for (const auto &r : d.requests) calls.emplace_back(r.mainFun, r.subFun);
+    std::vector<std::pair<uint16_t, uint32_t>> want = {{0x8002, 0x81}, {0x4007, 0x4000}};
+    if (c.ran) want.emplace_back(0x400A, 0x4000);
+    want.emplace_back(0x8003, 0x4000);
+    EXPECT_EQ(calls, want) << "attach " << c.attachRc;
+    ASSERT_FALSE(d.requests.empty());
+    EXPECT_STREQ(d.requests[0].text.c_str(), "rez") << "the dialogue opens on the model's file";
+    EXPECT_EQ(d.of(0x4007, 0x4000).at(0).sec, "FLDOP");
+  }
+}
+
 }  // namespace wcu_cust_test

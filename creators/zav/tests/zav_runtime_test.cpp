@@ -1,13 +1,14 @@
 // The creator inside the runtime: dmidemo --dll loads libveqsrcp2.so on the
-// built sample set "subs"; the outline it draws (the set's root line and the
-// subroutine "calc_fee" with its comment, the cursor on its line) against
-// the checked-in picture.
+// built sample set "subs"; the outline it draws against the checked-in
+// pictures, and the README's editing by soft-key commands with the set it
+// stores.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "../../../platform/pm/tests/pm_refpng.h"
@@ -26,13 +27,23 @@ std::string output(const std::string &cmd) {
   return out;
 }
 
-TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavruntime";
+// A folder of the run's own with a copy of the sample set, the creator run
+// in it by dmidemo on the set with a key script of the test data; what it
+// said, and its exit code.
+std::string runCreator(const fs::path &root, const std::string &keyFile) {
   fs::remove_all(root);
   fs::create_directories(root / "work");
   fs::create_directories(root / "png");
   fs::copy_file(SUBS_SET, root / "work" / "subs.BS");
+  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + ZAV_OBJECTS + " VEQ_PATH=" + root.string() +
+                          " " + DMIDEMO + " --keys " + std::string(VEQ_TEST_DATA) + "/" + keyFile +
+                          " --png png --dll 'veqsrc$$' work subs";
+  return output(cmd + " 2>&1; echo \"exit $?\"");
+}
+
+TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavruntime";
   const std::string keys = std::string(VEQ_TEST_DATA) + "/zavrun.keys";
   int count = 0;
   {
@@ -40,9 +51,7 @@ TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
     for (std::string line; std::getline(in, line);) count += !line.empty() && line[0] != '#';
   }
   ASSERT_EQ(count, 2);
-  const std::string cmd = "cd " + root.string() + " && VEQ_SYSPATH=" + ZAV_OBJECTS + " VEQ_PATH=" + root.string() +
-                          " " + DMIDEMO + " --keys " + keys + " --png png --dll 'veqsrc$$' work subs";
-  const std::string said = output(cmd + " 2>&1; echo \"exit $?\"");
+  const std::string said = runCreator(root, "zavrun.keys");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
   // Before key NN the primary window, with the creator's form in it, is NN-1.png.
@@ -52,6 +61,40 @@ TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
   if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
   else pm_expectLikeReference(png, ref, png + ".diff.png");
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
+}
+
+// The editing of the README inside the runtime: the soft-key commands of
+// type 28 reach the creator; the replaced set as text (less its date), the
+// outline after the check, and the new subroutine called by name.
+TEST(ZavRuntime, CopyPasteCheckAndReplaceInTheRuntime) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavstore";
+  const std::string said = runCreator(root, "zavstore.keys");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+
+  const std::string text = (root / "subs.txt").string();
+  output(std::string(ASCTOOL) + " obj2asc " + text + " BS " + (root / "work").string() + " subs");
+  std::ifstream got(text);
+  std::string stored;
+  for (std::string line; std::getline(got, line);) {
+    if (line.find("<da n>") == std::string::npos) stored += line + "\n";  // the day it was written
+  }
+  std::ifstream want(std::string(VEQ_TEST_DATA) + "/zavstore.BS.txt");
+  std::stringstream expect;
+  expect << want.rdbuf();
+  EXPECT_EQ(stored, expect.str());
+
+  std::ofstream(root / "call.bas") << "[main]\n  ref = \"" << (root / "work").string() << ".subs.fee2\"\n  gosub %ref\n";
+  EXPECT_NE(output(std::string(BASRUN) + " -run " + (root / "call.bas").string()).find("fee = +2"), std::string::npos);
+
+  // Before key 10 (the replace): the outline with the pasted line.
+  const std::string png = (root / "png" / "10-1.png").string();
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/zavstore.png";
+  ASSERT_TRUE(fs::exists(png)) << said;
+  if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
+  else pm_expectLikeReference(png, ref, png + ".diff.png");
+  if (!HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

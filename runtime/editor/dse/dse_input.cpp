@@ -280,15 +280,20 @@ void writeField(int no) {
 }
 
 // The keys of type 8 that end a field's read (a star, bit 7, on 9 and 15).
-const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,  4,  5,  6,  7,  8,
-                          0x89, 10,   11, 12, 13, 14, 0x8F, 17, 19, 20, 25, 26};
+// The keys that end a field's read: the type-8 keys of a field's end, and
+// every key of the command types 28 to 31 (the soft keys' and menus'
+// commands, which the caller acts on).
+const uint8_t kFkeys[] = {0xC4, 0x08, 0,  24, 1,  2,    3,    4, 5,    6,  7, 8,    0x89, 10, 11, 12,
+                          13,   14,   0x8F, 17, 19, 20, 25, 26, 0xC4, 28, 0, 4, 0xC4, 29, 0, 4,
+                          0xC4, 30,   0,  4,  0xC4, 31, 0,  4};
+constexpr size_t kFkeys8 = 24;  // the bytes of the type-8 list
 
 // True when a field's read takes the key: runtime keys (type 3) and the
 // type-8 keys that end a field.
 bool readTakes(uint8_t type, uint8_t value) {
   if (type == 3) return true;
   if (type != 8) return false;
-  for (size_t i = 4; i < sizeof kFkeys; ++i) {
+  for (size_t i = 4; i < kFkeys8; ++i) {
     if ((kFkeys[i] & 0x7F) == (value & 0x7F)) return true;
   }
   return false;

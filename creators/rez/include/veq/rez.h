@@ -98,6 +98,13 @@ const char *rez_exit_help(const char *text, const char *item, bool lastComma);
 // sets the length and makes the object the section's (with its 72 bytes of
 // room); false with "ERR32MAXOBJ" shown when it grew past the largest
 // object (the section stays as it was).
+// One key of a dialogue's form, received with mode (which becomes 1): its
+// type and value; false when the receive failed. The quit key ends the
+// creator.
+bool rez_form_key(int &mode, int &kt, int &kv);
+// The file menu's entries for the screen editor (on) or for a dialogue
+// (off); a failure closes the creator down with the runtime's code.
+void rez_file_menu(bool editor);
 bool rez_put_rebuilt(std::vector<uint8_t> &a, const uint8_t *o, uint32_t tail, uint32_t total);
 
 // Field Basic code, while a section is edited in the cross-reference

@@ -88,9 +88,12 @@ TEST_F(DseInput, KeysHandedToTheCaller) {
       {8, 9, 3, {8, 9}, "<no list>"},     // a key with the exit mark: handed over at once
       {8, 14, 3, {8, 14}, "<no list>"},   // the field ends first, then the key is handed over
       {3, 0, 41, {8, 27}, nullptr},
+      // Command keys of soft keys and menus end the read for the caller.
+      {28, 16, 3, {28, 16}, nullptr},
+      {30, 23, 0, {30, 23}, nullptr},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(int(c.value));
     if (attached() != nullptr) ssm_sddel(1, attached());
     payment();
     vth_keybuf("42", 8, 3);
