@@ -282,6 +282,9 @@ void dmm_05_init(const char *path) {
   if (awi(&res, 2, 1, 0, 0, 0, 0, path) != 0) zev_03_koz_term(0x8002, zev_pb);
   if (awi(&res, 2, 2, -2, 0, 0, 0, "") != 0) zev_03_koz_term(0x8002, zev_pb);
   zev_pb = awi_pb();
+  // The window's placement values are not the sections' sizes.
+  koz_put16(zev_pb, HOI_SEC_LEN, 0);
+  koz_put16(zev_pb, HOI_SEC_WIDTH, 0);
   const char *g = zev_guidance != 0 ? "2" : "";
   g_secModel = std::string("DMOD") + g;
   g_secHead = std::string("SLINE") + g;
