@@ -75,15 +75,7 @@ std::string today() {
 
 const std::string &modelSection() { return g_secModel; }
 
-std::string text(TLV_ADM *items, const char *name) {
-  if (items == nullptr) return {};
-  TLV_ITEMREF *r = tlv_sitem(items, TLV_BYTES, name);
-  if (r == nullptr) return {};
-  const int32_t len = int32_t(tlv_length(r->item)) - int32_t(r->value - reinterpret_cast<uint8_t *>(r->item));
-  if (len <= 0) return {};
-  const char *v = reinterpret_cast<const char *>(r->value);
-  return std::string(v, strnlen(v, size_t(len)));
-}
+std::string text(TLV_ADM *items, const char *name) { return wcu_cust_text(items, name); }
 
 int typeOf(const DMM_STEP *step) {
   if (step == nullptr || step->attr == nullptr) return -1;
@@ -524,16 +516,8 @@ void dmm_96_display_chain(void) {
       if (s->level < DMM_COLS) s->chg[s->level] = 1;
       s->lchg = 1;
       if (zev_guidance != 0 && c->kind == DMM_DIALOGUE && s->kind != DMM_COMMENT) dmm_2e_indicate_basic(1, s);
-      const bool hasC = s->attr != nullptr && tlv_sitem(s->attr, TLV_BYTES, "c") != nullptr;
-      const std::string comment = text(s->attr, "c");
-      AWI_ITEM items[] = {{"id", 1, s->name, 0},
-                          {hasC ? "c" : nullptr, 1, const_cast<char *>(comment.c_str()), 0},
-                          {nullptr, 0, nullptr, 0}};
-      if (awi_putitems(&zev_pb, items) != 0) zev_02_close_down(1);
-      call(5, 0x1000);
-      const std::string l1 = std::string("L1") + '\0' + '\0';
-      if (koz_sr(5, 2, &zev_pb, reinterpret_cast<intptr_t>(l1.data())) != 0) zev_03_koz_term(5, zev_pb);
-      call(5, 0x1012, 12);
+      writeNameAndComment(s);
+      protectL1();
       s = s->next;
     } while (s != &c->head);
     dmm_90_tidy_up_graph(c->head.prev);

@@ -54,7 +54,6 @@ int typeOfLetter(int letter, uint16_t kind) {
   }
 }
 
-// Writes "id" and, when present, "c" of a line into its instance.
 void writeNameAndComment(DMM_STEP *s) {
   const bool hasC = tlv_sitem(s->attr, TLV_BYTES, "c") != nullptr;
   const std::string comment = text(s->attr, "c");
@@ -65,7 +64,6 @@ void writeNameAndComment(DMM_STEP *s) {
   call(5, 0x1000);
 }
 
-// "L1" as the field list and a send with 0x1012 (12: no such field).
 void protectL1() {
   const std::string l1 = std::string("L1") + '\0' + '\0';
   if (koz_sr(5, 2, &zev_pb, reinterpret_cast<intptr_t>(l1.data())) != 0) zev_03_koz_term(5, zev_pb);

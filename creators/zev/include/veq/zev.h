@@ -204,4 +204,8 @@ const std::string &modelSection(void);
 const char *headSection(void);
 void resetGraph(void);
 void closeDefaults(void);
+// Writes "id" and, when present, "c" of a line into its instance.
+void writeNameAndComment(DMM_STEP *s);
+// Hands "L1" as the field list and sends with 0x1012 (12: no such field).
+void protectL1(void);
 }  // namespace zev
