@@ -180,6 +180,29 @@ TEST_F(ZevEdit, NextAndPreviousModelStopAtTheEnds) {
   EXPECT_EQ(first->current, &first->head);
 }
 
+TEST_F(ZevEdit, ANewChainOffersOnlyPasteAndAnEmptySetNoEditing) {
+  struct Case {
+    int kv;
+    const char *edit1, *edit5;
+    size_t chains;
+  };
+  for (const Case &k : {Case{15, "_~Insert line\tCtrl+I", "~Paste line", 2},
+                        Case{2, "_~Insert line\tCtrl+I", "_~Paste line", 1}}) {
+    DMM_CHAIN *c = chain(0, "m");
+    step(c, 7, 1, "a");
+    show(&c->head);
+    key(28, k.kv);
+    if (k.kv == 2) key(8, 5);  // yes: delete the whole model
+    EXPECT_EQ(run(), 101);
+    EXPECT_EQ(d_.buffers["skey"]["edit1"], k.edit1) << k.kv;
+    EXPECT_EQ(d_.buffers["skey"]["edit5"], k.edit5) << k.kv;
+    EXPECT_EQ(size_t(chains()), k.chains);
+    EXPECT_EQ(dmm_curr->kind, DMM_NOKIND);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ZevEdit, KeyFiftyTwoOnANewLineIsIgnored) {
   DMM_CHAIN *c = chain(0, "m");
   show(step(c, 7, 1, "a"));
