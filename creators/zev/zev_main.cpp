@@ -97,11 +97,14 @@ std::string fileName(const char *op) {
   return n;
 }
 
+// The arguments left once the options are taken out.
+int g_argc = 0;
+
 // The first and second operand behind the DLL name.
 const char *operand(int n) {
   char **argv = koz_argv();
   int seen = 0;
-  for (int i = 1; argv != nullptr && i < koz_argc(); ++i) {
+  for (int i = 1; argv != nullptr && i < g_argc; ++i) {
     if (argv[i] == nullptr) continue;
     if (++seen == n) return argv[i];
   }
@@ -234,7 +237,7 @@ int zdl_main(void) {
     }
     int argc = koz_argc();
     zev_guidance = wcu_gopt("p", &argc, koz_argv());
-    wcu_dopt(argc, koz_argv());
+    g_argc = wcu_dopt(argc, koz_argv());
     zev_01_initiate();
     dmm_05_init(zev_path);
     for (;;) {
