@@ -263,7 +263,7 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         break;
       }
       case 4:
-        if (subFun == 0x4000 && !custom_.empty()) {
+        if ((subFun == 0x4000 || subFun == 0x4001) && !custom_.empty()) {
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, customs[custom_]);

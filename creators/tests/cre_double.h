@@ -64,7 +64,7 @@ class Double {
   std::map<std::string, std::string> sectionInput;
   // Customizing objects of the creator file by name: attached at placement
   // 18 (0x4007/0x40000001), their items come back from the next receive
-  // 0x0004/0x4000.
+  // 0x0004/0x4000 or read 0x0004/0x4001.
   std::map<std::string, std::map<std::string, std::string>> customs;
   std::map<std::string, std::string> env;  // variables of callback codes 8 and 9 (else the process's)
   std::deque<Key> keys;                    // handed to receives in turn
