@@ -14,6 +14,7 @@
 #include "dmi_fixture.h"
 #include "veq/bind_rtb.h"
 #include "veq/srh.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -542,10 +543,11 @@ TEST_F(DmiDoc, TheFunctionStepFilesTheFormAndOpensItAgain) {
   while (SSM_FD *fd = ssm_firstfd(dd())) ASSERT_EQ(ssm_fdkill(fd), 0);
   g_content.clear();
   functionModel({{"fu", "rt"}});
+  vth_keybuf(nullptr, 12, 5);  // the operator goes on from view mode
   run();
   EXPECT_EQ(lastRequest(), "cont/retr/loans/2026/march/contract-7");
-  EXPECT_EQ(sectionsOfPages(), (std::vector<std::string>{"1:payee Ann", "3:note"}));
-  EXPECT_EQ(state()->mode, 'V') << "the document is shown in view mode";
+  EXPECT_EQ(g_unpacked, (std::vector<std::string>{"1:payee Ann", "3:note"}));
+  EXPECT_EQ(vth_keybufCount(), 0) << "the document was shown in view mode, which took the key";
   std::remove(file.c_str());
 }
 
