@@ -83,6 +83,12 @@ if [ -x "$demo" ]; then
   (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=counter TMP="$work" \
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/counter.keys" --png "$build/dmidemo/counter")
   echo "dmidemo: $build/dmidemo/counter/03-1.png is the menu with the withdrawal marked"
+  echo "dmidemo: the payment order sample samples.paydoc played by samples/models/paydoc.keys"
+  mkdir -p "$build/dmidemo/paydoc"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=paydoc TMP="$work" \
+    VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/paydoc.keys" --png "$build/dmidemo/paydoc")
+  echo "dmidemo: $build/dmidemo/paydoc/01-1.png is the order filled from the dialogue buffer,"
+  echo "dmidemo: 05-1.png the order with the typed name in view mode"
 fi
 echo
 demo=$build/tools/ssmdemo

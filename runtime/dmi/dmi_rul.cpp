@@ -400,6 +400,18 @@ int dmi_ruler(HOI_DD *dd, int n) {
         if (sd->rul_no == n) rc = update(dd, sd);
       break;
     case 48:
+      // A variable, unprotected text section is split at the start of the
+      // cursor's row first: the ruler governs from there on.
+      if (cur != nullptr && cur->type == SSM_TEXT && cur->exp == 1 && cur->input_prot == 0) {
+        hoi_pbput16(dd->pb, HOI_CUR_COL, 1);
+        if ((rc = dmi_ssplit(dd)) > 9) break;
+        rc = 0;
+        ssm_cfps(dd, nullptr, nullptr, &cur);
+        if (cur != nullptr && st->mode == 'V') {
+          st->curRow = cur->row;
+          st->curCol = cur->col;
+        }
+      }
       if (cur != nullptr) run(cur, n);
       break;
     case 49:
@@ -409,8 +421,18 @@ int dmi_ruler(HOI_DD *dd, int n) {
       }
       break;
     case 50:
-      if (SSM_SD *prev = cur != nullptr ? ssm_prev(cur) : nullptr; prev != nullptr && prev->rul_no != cur->rul_no)
-        run(cur, prev->rul_no);
+      if (SSM_SD *prev = cur != nullptr ? ssm_prev(cur) : nullptr; prev != nullptr) {
+        const uint16_t prevRuler = prev->rul_no, curRuler = cur->rul_no;
+        SSM_SD *from = cur;
+        if (prev->type == SSM_TEXT && cur->type == SSM_TEXT) {
+          // Two texts become one under the previous section's ruler.
+          rc = dmi_sjoin(dd, prev->seq_no);
+          from = ssm_next(prev);
+          if (rc > 9) break;
+          rc = 0;
+        }
+        if (prevRuler != curRuler && from != nullptr && from->rul_no == curRuler) run(from, prevRuler);
+      }
       break;
     default:
       break;

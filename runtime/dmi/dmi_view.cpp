@@ -316,7 +316,10 @@ int dmi_view(HOI_DD *dd) {
     st->curCol = col;
     uint8_t t = 0, v = 0;
     const int window = row - pd->first >= 0 ? row - pd->first : 0;
-    if (vth_kack(fd->lwin, window, col, -225, 0, nullptr, &t, &v, nullptr) < 0) {
+    if (dmi_global != nullptr) dmi_global->viewWaiting = 1;
+    const int read = vth_kack(fd->lwin, window, col, -225, 0, nullptr, &t, &v, nullptr);
+    if (dmi_global != nullptr) dmi_global->viewWaiting = 0;
+    if (read < 0) {
       rc = 3;
       break;
     }

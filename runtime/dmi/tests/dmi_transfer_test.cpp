@@ -103,4 +103,34 @@ TEST(DmiCounter, DmidemoChoosesFromTheTellersMenu) {
   fs::remove_all(dir, ec);
 }
 
+// The payment order sample (samples/models/paydoc.DM.txt): a data-section
+// step fills the payment form PAYFEE from the dialogue buffer, the key
+// script types the payee's name and presses Enter, and the end step shows
+// the order in view mode until the teller goes on. The filled form and
+// the order in view mode are the reference pictures.
+TEST(DmiPaydoc, DmidemoFillsTheOrderAndShowsItInViewMode) {
+  const fs::path dir = runDir().string() + "-paydoc";
+  fs::create_directories(dir / "objbase" / "veq");
+  fs::create_directories(dir / "png");
+  const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
+  const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                          "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" + dir.string() +
+                          "' VEQ_SDIR=samples VEQ_SMOD=paydoc '" + DMI_DEMO + "' --keys '" +
+                          veq_tree_path("samples/models/paydoc.keys") + "' --png '" + (dir / "png").string() +
+                          "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = readAll(dir / "out.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("ACCOUNT = 2201004213"), std::string::npos) << out;
+  for (const char *name : {"01-1", "05-1"}) {
+    const fs::path got = dir / "png" / (std::string(name) + ".png");
+    const std::string ref = veq_tree_path((std::string("runtime/dmi/tests/data/ref/paydoc-") + name + ".png").c_str());
+    ASSERT_TRUE(fs::exists(got)) << got << "\n" << out;
+    if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+    pm_expectLikeReference(got.string(), ref, (dir / (std::string(name) + "-diff.png")).string());
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace

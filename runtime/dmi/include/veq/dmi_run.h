@@ -148,6 +148,7 @@ struct DMI_REC {
   std::string lastUserText;         // user text of the last Basic run
   uint8_t debWaiting = 0;           // the model debugger waits for a command
   uint8_t *filing = nullptr;        // block of the document filing handler (veq/srh.h), null before use
+  uint8_t viewWaiting = 0;          // view mode waits for the operator's key
 };
 
 // The interpreter state of a dialogue.
