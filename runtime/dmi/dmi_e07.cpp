@@ -287,12 +287,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
             tlv_witem(infb, TLV_TEXT, "fidlist", static_cast<int32_t>(std::strlen(ref) + 1), ref);
           }
           // The list as names each ended by a NUL, a second NUL at the end.
-          const char *value = hoi_itext(lb, li.c_str());
-          std::string names = value != nullptr ? value : "";
-          for (char &ch : names)
-            if (ch == ',') ch = '\0';
-          names.push_back('\0');
-          names.push_back('\0');
+          const std::string names = dmi::fieldNames(hoi_itext(lb, li.c_str()));
           if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) {
             tlv_ditem(d->level, kFieldNames, nullptr);
             tlv_wnid(d->level, kFieldNames, static_cast<int32_t>(names.size()), names.data());

@@ -94,12 +94,7 @@ uint32_t fieldList(HOI_DD *dd, SSM_SD *sd, uint32_t sub) {
       buf = named;
       r = r.substr(dot + 1);
     }
-  const char *value = buf != nullptr ? hoi_itext(buf, r.c_str()) : nullptr;
-  std::string names = value != nullptr ? value : "";
-  for (char &ch : names)
-    if (ch == ',') ch = '\0';
-  names.push_back('\0');
-  names.push_back('\0');
+  const std::string names = dmi::fieldNames(buf != nullptr ? hoi_itext(buf, r.c_str()) : nullptr);
   if (HOI_PBD *d = hoi_fpbd(dd->pb); d != nullptr && d->level != nullptr) {
     tlv_ditem(d->level, 0xC402, nullptr);
     tlv_wnid(d->level, 0xC402, static_cast<int32_t>(names.size()), names.data());

@@ -221,6 +221,16 @@ TEST_F(DmiDataSection, TheTabulationListReachesTheSection) {
   EXPECT_EQ(text(sd->infb, "fidlist"), "dial.order");
 }
 
+TEST(DmiFieldNames, AListBecomesNamesEndedByNulsAndALongOneIsCutBehindAWholeName) {
+  EXPECT_EQ(dmi::fieldNames("ref,amount"), std::string("ref\0amount\0\0", 12));
+  EXPECT_EQ(dmi::fieldNames(nullptr), std::string("\0\0", 2));
+  std::string list;
+  while (list.size() < 40000) list += "payee,";
+  const std::string names = dmi::fieldNames(list.c_str());
+  EXPECT_LE(names.size(), 32002u);
+  EXPECT_EQ(names.substr(names.size() - 8), std::string("payee\0\0", 7).insert(0, 1, '\0'));
+}
+
 TEST_F(DmiDataSection, InInterSectionModeTheOperatorGoesBackAndReturnsToHisOwnSection) {
   // The second step's section: 8/4 goes to the first data section of the
   // page, a transmit there comes back with the cursor as it was.

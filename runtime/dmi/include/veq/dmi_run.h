@@ -472,6 +472,11 @@ int dmi_view(HOI_DD *dd);
 // Helpers shared by the interpreter's modules.
 namespace dmi {
 
+// A comma-separated field list as a data section editor takes it: each
+// name ended by a NUL, a second NUL at the end; a list longer than a block
+// item holds is cut behind its last whole name.
+std::string fieldNames(const char *list);
+
 // One TLV item of a model object, checked against its limit.
 struct Item {
   uint8_t *at = nullptr;     // first header byte
