@@ -239,9 +239,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
           rc = 0;
           if (kv == 1 || (!kind.text && kv == 12)) {
             if (kind.text) host(dd, 0x305, 0x400);
-            hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(pb, HOI_CUR_ROW) - 1));
-            dmi_switch(dd, 1, 'V');
-            st->stop = 5;
+            dmi::leaveUp(dd);
           } else {
             rc = 3;
           }

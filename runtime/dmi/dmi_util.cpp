@@ -75,6 +75,12 @@ void currNumber(const char *name, long value) {
   if (TLV_ADM *c = curr()) tlv_witem(c, TLV_NUMBER, name, static_cast<int32_t>(std::strlen(t) + 1), t);
 }
 
+void leaveUp(HOI_DD *dd) {
+  hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(dd->pb, HOI_CUR_ROW) - 1));
+  dmi_switch(dd, 1, 'V');
+  state(dd)->stop = 5;
+}
+
 std::string fieldNames(const char *list) {
   constexpr size_t kMax = 32000;
   std::string names = list != nullptr ? list : "";

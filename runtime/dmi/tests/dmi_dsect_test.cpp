@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dmi_fixture.h"
+#include "dmi_ruler_rec.h"
 #include "veq/bind_tlv.h"
 #include "veq/eui.h"
 
@@ -19,7 +20,6 @@ struct Answer {
 };
 std::deque<Answer> g_answers;
 std::vector<std::string> g_log;  // "new NAME", "recv SEQ FLAGS", "send SEQ SUB", "displ SEQ"
-std::vector<std::string> g_rulerSends;  // "sub ma/tp" of each send to a ruler
 
 std::string hex(uint32_t v) {
   char t[16];
@@ -60,18 +60,6 @@ int dsSend(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd, TLV_ADM *) {
   g_log.push_back("send " + std::to_string(sd->seq_no) + " " + hex(hoi_pbu32(pb, HOI_SUB_FUN)));
   return 0;
 }
-int rulerSend(KOZ_PB *pb, TLV_ADM *db, SSM_SD *, TLV_ADM *) {
-  std::string entry = std::to_string(hoi_pbu32(pb, HOI_SUB_FUN));
-  if (TLV_ADM *lv = tlv_lor(db, 0xD41A, nullptr, nullptr)) {
-    char ma[32] = {}, tp[32] = {};
-    tlv_ritem(lv, TLV_BYTES, "ma", sizeof ma - 1, ma);
-    tlv_ritem(lv, TLV_BYTES, "tp", sizeof tp - 1, tp);
-    entry += std::string(" ") + ma + "/" + tp;
-    tlv_close(lv);
-  }
-  g_rulerSends.push_back(entry);
-  return 0;
-}
 SSM_EOPS dataOps() {
   SSM_EOPS ops = ssm_zeroedit;
   ops.newsec = dsNewsec;
@@ -82,7 +70,7 @@ SSM_EOPS dataOps() {
 }
 SSM_EOPS rulerOps() {
   SSM_EOPS ops = ssm_zeroedit;
-  ops.send = rulerSend;
+  ops.send = dmitest::rulerSend;
   return ops;
 }
 const SSM_EOPS kDataOps = dataOps(), kRulerOps = rulerOps();
@@ -130,7 +118,7 @@ class DmiDataSection : public DmiTest {
     ssm_esetrow(SSM_RULER, &kRulerRow);
     g_answers.clear();
     g_log.clear();
-    g_rulerSends.clear();
+    dmitest::g_rulerSends.clear();
     openModelDialogue();
   }
   void TearDown() override {
@@ -266,13 +254,13 @@ TEST_F(DmiDataSection, ACancelConfirmedEndsTheStepRefusedGoesOn) {
 TEST_F(DmiDataSection, WithoutDefinitionsTheDefaultRulerComesOnceAPage) {
   runModel({}, {ds("one", {{"ob", "PAYEE"}, {"in", "no"}}), ds("two", {{"ob", "PAYMENT"}, {"in", "no"}})});
   EXPECT_EQ(rulers(), std::vector<std::string>{"!DEF"});
-  EXPECT_EQ(g_rulerSends, std::vector<std::string>{"8"});
+  EXPECT_EQ(dmitest::g_rulerSends, std::vector<std::string>{"8"});
 }
 
 TEST_F(DmiDataSection, AFormNotDisplayedGetsNoRuler) {
   runModel({{"ap", "in"}}, {ds("one", {{"ob", "PAYEE"}, {"in", "no"}})});
   EXPECT_TRUE(rulers().empty());
-  EXPECT_TRUE(g_rulerSends.empty());
+  EXPECT_TRUE(dmitest::g_rulerSends.empty());
 }
 
 TEST_F(DmiDataSection, RulerDefinitionsMakeTheRulersTheStepsName) {
@@ -287,7 +275,7 @@ TEST_F(DmiDataSection, RulerDefinitionsMakeTheRulersTheStepsName) {
   run();
   // "unknown" takes the first definition, which the page has already.
   EXPECT_EQ(rulers(), (std::vector<std::string>{"wide:Wide text", "narrow"}));
-  EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"0 1 77/10 20", "8"}));
+  EXPECT_EQ(dmitest::g_rulerSends, (std::vector<std::string>{"0 1 77/10 20", "8"}));
   SSM_SD *wide = ssm_first(&page()->rulers);
   EXPECT_EQ(text(wide->infb, "pt"), "x") << "the settings in the field-input buffer";
   EXPECT_EQ(text(wide->infb, "ma"), "1 77");
@@ -304,7 +292,7 @@ TEST_F(DmiDataSection, TheStartStepDefinesTheRulersOfItsRulerModel) {
   // The steps find "b" on the page; the model's own object defines no
   // rulers: a step without "rs" gets the default one.
   EXPECT_EQ(rulers(), (std::vector<std::string>{"a:A", "b:B", "!DEF"}));
-  EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"8", "8 2 50/", "8"}));
+  EXPECT_EQ(dmitest::g_rulerSends, (std::vector<std::string>{"8", "8 2 50/", "8"}));
 }
 
 TEST_F(DmiDataSection, ARulerModelThatIsNoDialogueModelIsLeftOut) {

@@ -476,6 +476,9 @@ namespace dmi {
 // name ended by a NUL, a second NUL at the end; a list longer than a block
 // item holds is cut behind its last whole name.
 std::string fieldNames(const char *list);
+// A key that leaves a step's section upwards: the block's cursor row one
+// above, view mode, the step stopped for the operator.
+void leaveUp(HOI_DD *dd);
 
 // One TLV item of a model object, checked against its limit.
 struct Item {
