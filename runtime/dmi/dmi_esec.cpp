@@ -263,6 +263,9 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   if (kind != 0x400 && sd != nullptr) {
     st->curSect = sd;
     protection(st, sd);
+    // The page now holds the model's own section: the operator may view
+    // and update it, and the dialogue may be saved as a document.
+    if (!temporary) st->viewAllowed = 1;
   }
   dmi_epos(dd);
   auto *cur = static_cast<SSM_SD *>(st->curSect);

@@ -108,7 +108,7 @@ TEST(DmiCounter, DmidemoChoosesFromTheTellersMenu) {
 // script types the payee's name and presses Enter, and the end step shows
 // the order in view mode until the teller goes on. The filled form and
 // the order in view mode are the reference pictures.
-TEST(DmiPaydoc, DmidemoFillsTheOrderAndShowsItInViewMode) {
+TEST(DmiPaydoc, DmidemoFillsFilesAndShowsTheOrderTheSecondModelTakesItBack) {
   const fs::path dir = runDir().string() + "-paydoc";
   fs::create_directories(dir / "objbase" / "veq");
   fs::create_directories(dir / "png");
@@ -129,6 +129,28 @@ TEST(DmiPaydoc, DmidemoFillsTheOrderAndShowsItInViewMode) {
     if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
     pm_expectLikeReference(got.string(), ref, (dir / (std::string(name) + "-diff.png")).string());
   }
+
+  // The function step filed the order through the sample's VEQDOC.filing
+  // as a file of the run's directory, the typed name in its section.
+  const fs::path filed = dir / "orders-teller-today-2201004213.doc";
+  ASSERT_TRUE(fs::exists(filed)) << out;
+  const std::string stored = readAll(filed);
+  EXPECT_NE(stored.find("Bea Miller"), std::string::npos);
+
+  // The second model retrieves it with its input step and shows the order
+  // as it was filed.
+  fs::create_directories(dir / "png-back");
+  const std::string back = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                           "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" +
+                           dir.string() + "' VEQ_SDIR=samples VEQ_SMOD=payback '" + DMI_DEMO + "' --keys '" +
+                           veq_tree_path("samples/models/payback.keys") + "' --png '" + (dir / "png-back").string() +
+                           "' > '" + (dir / "back.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(back.c_str()), 0) << readAll(dir / "back.txt");
+  const fs::path got = dir / "png-back" / "01-1.png";
+  const std::string ref = veq_tree_path("runtime/dmi/tests/data/ref/payback-01-1.png");
+  ASSERT_TRUE(fs::exists(got)) << readAll(dir / "back.txt");
+  if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+  pm_expectLikeReference(got.string(), ref, (dir / "back-diff.png").string());
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
