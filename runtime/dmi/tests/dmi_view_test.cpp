@@ -9,6 +9,7 @@
 #include "dmi_fixture.h"
 #include "veq/bind_tlv.h"
 #include "veq/eui.h"
+#include "veq/stk_veq.h"
 #include "veq/vth_key.h"
 
 namespace vmodetest {
@@ -152,6 +153,100 @@ TEST_F(DmiModes, CancelInUpdateLeavesItWithoutKeepingTheCursor) {
 TEST_F(DmiModes, UpdateIsRefusedWhereViewingIsNot) {
   state()->viewAllowed = 0;
   EXPECT_EQ(dmi_update(dd()), 22);
+}
+
+// The continue key 8/5 in view mode while the model runs: the dialogue's
+// continue procedure runs in a view-subroutine frame of the object stack
+// (a stand-in interpreter behind the runtime bridge notes what it ran).
+struct ContRun {
+  std::string name;
+  int frameType = -1;
+  int kt = 0, kv = 0;  // the key the procedure sets
+};
+ContRun g_cont;
+std::vector<std::string> g_contNames;
+int *g_contKt = nullptr, *g_contKv = nullptr;
+HOI_DD *g_contDd = nullptr;
+
+int contToken = 0;
+void *contNewSubr(const char *name) {
+  g_contNames.push_back(name);
+  return &contToken;
+}
+void contFillPb(void *, const char *, TLV_ADM *, TLV_ADM *, TLV_ADM *, int *kt, int *kv, int, void *) {
+  g_contKt = kt;
+  g_contKv = kv;
+}
+int contIp(void *) {
+  auto *stack = static_cast<STK_VEQ *>(g_contDd->objStack);
+  g_cont.frameType = stk_veq_type(stk_veq_top(stack));
+  if (g_contKt != nullptr) *g_contKt = g_cont.kt;
+  if (g_contKv != nullptr) *g_contKv = g_cont.kv;
+  return 0;
+}
+int contState(void *) { return 0; }
+void contDelete(void *) {}
+
+class DmiContinue : public DmiModes {
+ protected:
+  void SetUp() override {
+    DmiModes::SetUp();
+    if (HasFatalFailure()) return;
+    bridge_.basNewSubr = contNewSubr;
+    bridge_.basFillPb = contFillPb;
+    bridge_.basIp = contIp;
+    bridge_.basState = contState;
+    bridge_.basDeleteSubr = contDelete;
+    comSetRtBridge(&bridge_);
+    g_cont = ContRun{};
+    g_contNames.clear();
+    g_contDd = dd();
+    state()->mode = state()->pmode = 'V';
+  }
+  int depth() {
+    int n = 0;
+    auto *stack = static_cast<STK_VEQ *>(dd()->objStack);
+    for (STK_VEQ_FRAME *f = stk_veq_top(stack); f != nullptr && n < 100; f = stk_veq_next(stack, f)) ++n;
+    return n;
+  }
+};
+
+TEST_F(DmiContinue, TheDialoguesOwnProcedureRunsInAViewSubroutineFrameAndItsKeyEndsViewing) {
+  tlv_witem(curr_, TLV_TEXT, "CONTDIALSUB", 0, "app.cont");
+  g_cont.kt = 12;
+  g_cont.kv = 7;
+  const int before = depth();
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(dmi_view(dd()), 1) << "a key below 13 goes back to the steps";
+  EXPECT_EQ(g_contNames, std::vector<std::string>{"%curr.CONTDIALSUB"});
+  EXPECT_EQ(g_cont.frameType, STK_VEQ_VIEWSUBR);
+  EXPECT_EQ(depth(), before) << "the frame is gone again";
+  EXPECT_EQ(state()->mode, 'E');
+  EXPECT_EQ(main_->bytes[HOI_KEY_TYPE], 12);
+  EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 7);
+  EXPECT_EQ(curr("!keytype"), "+12");
+  EXPECT_EQ(curr("!keyval"), "+5");
+}
+
+TEST_F(DmiContinue, WithoutItTheStandardProcedureRunsAndNoKeyShowsTheMessage) {
+  // No key from the standard procedure: the message waits, 8/5 there
+  // goes back to the steps.
+  vth_keybuf(nullptr, 8, 5);
+  vth_keybuf(nullptr, 8, 5);
+  EXPECT_EQ(dmi_view(dd()), 1);
+  EXPECT_EQ(g_contNames, std::vector<std::string>{"%skey.STDSUB"});
+  EXPECT_EQ(g_cont.frameType, STK_VEQ_VIEWSUBR);
+  EXPECT_EQ(state()->mode, 'E');
+}
+
+TEST_F(DmiContinue, BeforeTheModelRunsTheContinueKeyIsRefused) {
+  tlv_witem(curr_, TLV_TEXT, "CONTDIALSUB", 0, "app.cont");
+  state()->executing = 0;
+  vth_keybuf(nullptr, 8, 5);
+  vth_keybuf(nullptr, 12, 40);
+  EXPECT_EQ(dmi_view(dd()), 0);
+  EXPECT_TRUE(g_contNames.empty());
+  EXPECT_EQ(state()->mode, 'C');
 }
 
 }  // namespace vmodetest
