@@ -2,13 +2,21 @@
 // splitting and joining of text sections, over a recording editor that
 // keeps each section's text, answers the input receive from a script and
 // fills a section up to a capacity (the rest stays in the block: result 8).
+#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "dmi_fixture.h"
+#include "veq/bind_rtb.h"
 #include "veq/bind_tlv.h"
+#include "veq/srh.h"
 
 namespace tsecttest {
 
@@ -209,6 +217,130 @@ TEST_F(DmiTextSection, SplittingAtTheCursorAndJoiningAgain) {
   EXPECT_EQ(attached(), ssm_next(first)) << "the second part is attached";
   EXPECT_EQ(dmi_sjoin(dd(), first->seq_no), 0);
   EXPECT_EQ(pageTexts(), std::vector<std::string>{"Dear customer"});
+}
+
+// Stored texts inserted into a text section: the filing subroutine is a
+// stand-in behind the runtime bridge that names, for each retrieval, the
+// file "<dir>/<document>" written by the test.
+std::vector<std::string> g_retrieved;  // the document of each retrieval
+std::string g_docDir;
+TLV_ADM *g_filingBuf = nullptr;
+int filingToken = 0;
+
+std::string itemOf(TLV_ADM *h, const char *name) {
+  char text[256] = {};
+  return tlv_ritem(h, TLV_BYTES, name, sizeof text - 1, text) > 0 ? std::string(text) : std::string();
+}
+void answer(TLV_ADM *d, const char *name, const std::string &v) {
+  tlv_witem(d, TLV_TEXT, name, static_cast<int32_t>(v.size() + 1), v.c_str());
+}
+void *filingNew(const char *) { return &filingToken; }
+void filingFill(void *, const char *, TLV_ADM *dial, TLV_ADM *, TLV_ADM *, int *, int *, int, void *) {
+  g_filingBuf = dial;
+}
+int filingIp(void *) {
+  answer(g_filingBuf, "rc", "0");
+  if (itemOf(g_filingBuf, "sf") == "retr") {
+    g_retrieved.push_back(itemOf(g_filingBuf, "do"));
+    answer(g_filingBuf, "dp", g_docDir + "/" + itemOf(g_filingBuf, "do"));
+  }
+  return 0;
+}
+int filingState(void *) { return 0; }
+void filingDelete(void *) {}
+
+class DmiTextInsert : public DmiTextSection {
+ protected:
+  void SetUp() override {
+    DmiTextSection::SetUp();
+    if (HasFatalFailure()) return;
+    bridge_.basNewSubr = filingNew;
+    bridge_.basFillPb = filingFill;
+    bridge_.basIp = filingIp;
+    bridge_.basState = filingState;
+    bridge_.basDeleteSubr = filingDelete;
+    comSetRtBridge(&bridge_);
+    g_retrieved.clear();
+    const char *run = std::getenv("VEQ_RUNDIR");
+    g_docDir = std::string(run != nullptr ? run : "/tmp");
+    prefix_ = "t" + std::to_string(getpid() % 100000) + "-";  // document names hold 12 characters
+  }
+  void TearDown() override {
+    for (const std::string &f : files_) std::remove(f.c_str());
+    DmiTextSection::TearDown();
+  }
+  // Writes a stored document (the value of its item 0xB458) of text
+  // records, each with its text unit, as the file of document name.
+  void store(const std::string &name, const std::vector<std::string> &units) {
+    TLV_ADM *buf = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
+    ASSERT_NE(buf, nullptr);
+    TLV_ADM *doc = tlv_loa(buf, 0xB458, nullptr, nullptr);
+    for (const char *g : {"dd", "do"}) {
+      TLV_ADM *h = tlv_loa(doc, TLV_NAMEDCONS, g, nullptr);
+      if (std::strcmp(g, "dd") == 0) tlv_witem(h, TLV_TEXT, "dd", 3, "do");
+      tlv_lcl(h);
+    }
+    for (const std::string &u : units) {
+      TLV_ADM *rec = tlv_loa(doc, static_cast<uint16_t>(0xD401 + SSM_TEXT), nullptr, nullptr);
+      TLV_ADM *d = tlv_loa(rec, TLV_NAMEDCONS, "d", nullptr);
+      tlv_lcl(d);
+      tlv_witem(rec, TLV_TEXT, "tu", static_cast<int32_t>(u.size() + 1), u.c_str());
+      tlv_lcl(rec);
+    }
+    tlv_lcl(doc);
+    TLV_ITEMREF *r = tlv_sitem(buf, 0xB458, nullptr);
+    ASSERT_NE(r, nullptr);
+    const std::string file = g_docDir + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(r->value), r->item + tlv_length(r->item) - r->value);
+    files_.push_back(file);
+    tlv_close(buf);
+  }
+  std::string prefix_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(DmiTextInsert, ThreeStoredTextsWithoutAFourthReferenceAreInsertedInOrder) {
+  dmitest::Attrs attrs{{"in", "no"}};
+  for (int n = 1; n <= 3; ++n) {
+    const std::string k = std::to_string(n), name = prefix_ + k;
+    store(name, {"text" + k + "."});
+    attrs.push_back({"dc" + k, "letters"});
+    attrs.push_back({"dd" + k, "2026"});
+    attrs.push_back({"df" + k, "june"});
+    attrs.push_back({"dn" + k, name});
+  }
+  // A fourth reference lacking its cabinet ends the list.
+  attrs.push_back({"dd4", "2026"});
+  attrs.push_back({"df4", "june"});
+  attrs.push_back({"dn4", prefix_ + "4"});
+  runModel({dmitest::Step("t", 1, 8, attrs)});
+  EXPECT_EQ(g_retrieved, (std::vector<std::string>{prefix_ + "1", prefix_ + "2", prefix_ + "3"}));
+  EXPECT_EQ(pageTexts(), std::vector<std::string>{"text1.text2.text3."});
+  EXPECT_EQ(dialItem("after"), "ran");
+}
+
+TEST_F(DmiTextInsert, AStoredDocumentOfSeveralSectionsGoesInBehindASplitAtTheCursor) {
+  tlv_witem(dial_, TLV_TEXT, "letter", 0, "Dear customer");
+  runModel({dmitest::Step("t", 1, 8, {{"li", "dial.letter"}, {"in", "up"}, {"va", "va"}})});
+  ASSERT_EQ(pageTexts(), std::vector<std::string>{"Dear customer"});
+  store(prefix_ + "d", {"first", "second"});
+  ASSERT_EQ(dmi_filing(dd()), 0);
+  // The document the handler retrieved lies in its level.
+  TLV_ADM *level = srh_level();
+  ASSERT_NE(level, nullptr);
+  {
+    std::ifstream in(g_docDir + "/" + prefix_ + "d", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    tlv_witem(level, 0xB458, nullptr, static_cast<int32_t>(bytes.size()), bytes.data());
+  }
+  hoi_pbput16(main_, HOI_CUR_ROW, 1);
+  hoi_pbput16(main_, HOI_CUR_COL, 6);
+  EXPECT_EQ(dmi_itd(dd()), 0);
+  const std::vector<std::string> texts = pageTexts();
+  ASSERT_EQ(texts.size(), 4u) << "the two parts of the split and the two stored sections: " << ::testing::PrintToString(texts) << ::testing::PrintToString(g_log);
+  EXPECT_EQ(texts.front(), "Dear ");
+  EXPECT_EQ(texts.back(), "customer");
 }
 
 }  // namespace tsecttest
