@@ -16,6 +16,9 @@
 
 #include "dmi_sample_box.h"
 #include "pm_refpng.h"
+#include "veq/bind.h"
+#include "veq/bind_tlv.h"
+#include "veq/tlv_levl.h"
 
 namespace {
 
@@ -136,6 +139,27 @@ TEST(DmiPaydoc, DmidemoFillsFilesAndShowsTheOrderTheSecondModelTakesItBack) {
   ASSERT_TRUE(fs::exists(filed)) << out;
   const std::string stored = readAll(filed);
   EXPECT_NE(stored.find("Bea Miller"), std::string::npos);
+  // The file holds the document item's contents: read back as one item
+  // 0xB458, its description, dialogue buffer and the page's marker.
+  ASSERT_NE(comOpenDll(), nullptr);
+  TLV_ADM *buf = tlv_open(nullptr, static_cast<int32_t>(stored.size()) + 64, 0, nullptr, 0, nullptr);
+  ASSERT_NE(buf, nullptr);
+  ASSERT_NE(tlv_witem(buf, 0xB458, nullptr, static_cast<int32_t>(stored.size()), stored.data()), nullptr);
+  TLV_ADM *doc = tlv_lor(buf, 0xB458, nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> groups;
+  for (TLV_ITEMREF *r = tlv_sstart(doc); r != nullptr; r = tlv_snext(doc))
+    if (tlv_typeGet(r->item) == TLV_NAMEDCONS) groups.push_back(tlv_dataFid(r->item));
+  EXPECT_EQ(groups, (std::vector<std::string>{"dd", "db", "fb", "pl", "de", "do"}));
+  TLV_ADM *db = tlv_lor(doc, TLV_NAMEDCONS, "db", nullptr);
+  ASSERT_NE(db, nullptr);
+  char account[32] = {};
+  EXPECT_GT(tlv_ritem(db, TLV_BYTES, "ACCOUNT", sizeof account - 1, account), 0);
+  EXPECT_STREQ(account, "2201004213");
+  tlv_close(db);
+  tlv_close(doc);
+  tlv_close(buf);
+  comCloseDll();
 
   // The second model retrieves it with its input step and shows the order
   // as it was filed.
