@@ -98,6 +98,17 @@ if [ -x "$demo" ]; then
     TMP="$work" VEQ_RUNDIR="$work/run" "$demo" --text --keys "$root/samples/debug/toolbox.keys") | sed 's/^/tour: /'
   echo "tour: the pool access statistics saved with 28/2 (tour-pool.txt):"
   sed 's/^/tour: /' "$work/tour/tour-pool.txt"
+  echo "dmidemo: the payment order sample samples.paydoc played by samples/models/paydoc.keys"
+  mkdir -p "$build/dmidemo/paydoc"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=paydoc TMP="$work" \
+    VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/paydoc.keys" --png "$build/dmidemo/paydoc")
+  echo "dmidemo: $build/dmidemo/paydoc/01-1.png is the order filled from the dialogue buffer,"
+  echo "dmidemo: 05-1.png the order with the typed name in view mode; it was filed as $work/run/orders-teller-today-2201004213.doc"
+  echo "dmidemo: the second model samples.payback takes the filed order back"
+  mkdir -p "$build/dmidemo/payback"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=payback TMP="$work" \
+    VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/payback.keys" --png "$build/dmidemo/payback")
+  echo "dmidemo: $build/dmidemo/payback/01-1.png is the filed order retrieved and shown in view mode"
 fi
 echo
 demo=$build/tools/ssmdemo

@@ -397,9 +397,7 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
         if (kt == 8) {
           rc = 0;
           if (kv == 1 || kv == 12) {
-            hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(pb, HOI_CUR_ROW) - 1));
-            dmi_switch(dd, 1, 'V');
-            st->stop = 5;
+            dmi::leaveUp(dd);
           } else {
             rc = 3;
           }

@@ -146,6 +146,9 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   KOZ_PB *pb = dd->pb;
   pb->bytes[HOI_SEC_PLACE] = SSM_BODY;
   if (kind != 0) std::memset(pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  // A data section's block names its object; the other kinds take "se".
+  uint8_t given[HOI_SEC_SIZE];
+  std::memcpy(given, pb->bytes + HOI_SEC, HOI_SEC_SIZE);
   std::string name;
   if (kind != 0x400)
     if (const char *se = dmi_egpar(st->attr, "se", 0)) name.assign(se, strnlen(se, HOI_SEC_SIZE - 1));
@@ -241,7 +244,8 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   }
   putTitle(pb, title);
   std::memset(pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
-  std::memcpy(pb->bytes + HOI_SEC, name.data(), name.size());
+  if (kind == 0) std::memcpy(pb->bytes + HOI_SEC, given, HOI_SEC_SIZE);
+  else std::memcpy(pb->bytes + HOI_SEC, name.data(), name.size());
   pb->bytes[HOI_SEC_PLACE] = static_cast<uint8_t>(place);
   pb->bytes[HOI_SEC_EXP] = variable ? 1 : 2;
   hoi_pbput16(pb, HOI_SEC_LEN, len);
@@ -259,6 +263,9 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   if (kind != 0x400 && sd != nullptr) {
     st->curSect = sd;
     protection(st, sd);
+    // The page now holds the model's own section: the operator may view
+    // and update it, and the dialogue may be saved as a document.
+    if (!temporary) st->viewAllowed = 1;
   }
   dmi_epos(dd);
   auto *cur = static_cast<SSM_SD *>(st->curSect);

@@ -546,29 +546,6 @@ int dmi_comd(HOI_DD *dd) {
   return result;
 }
 
-int dmi_update(HOI_DD *dd) {
-  DMI_STATE *st = dmi::state(dd);
-  if (st->curSect == nullptr) {
-    dmi::setRc(dd, DMI_RC_NOSECT);
-    return DMI_RC_NOSECT;
-  }
-  dmi_switch(dd, 1, 'E');
-  dmi::setRc(dd, 1);
-  return 1;
-}
-
-int dmi_view(HOI_DD *dd) {
-  DMI_STATE *st = dmi::state(dd);
-  // Viewing waits for the operator: the call returns to the host, which
-  // comes back with a continue (0x802) or a view state.
-  if (st->executing == 0 && st->curSect == nullptr) {
-    dmi::setRc(dd, DMI_RC_NOVIEW);
-    return DMI_RC_NOVIEW;
-  }
-  dmi::setRc(dd, 3);
-  return 3;
-}
-
 int dmi_receiv(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
   HOI_PBD *pbd = hoi_fpbd(dd->pb);

@@ -1,14 +1,22 @@
-// Rulers of documents and the ruler menu: the rulers a stored document
-// kept (its groups "de") attached again with their settings, the stored
-// ruler numbers its sections refer to mapped to the new rulers; the menu of
-// the page's named rulers; a chosen ruler applied to sections of the page.
+// Rulers of section steps and documents: the ruler a section step asks for
+// found on the page or made from the ruler model's definition; the rulers a
+// stored document kept (its groups "de") attached again with their
+// settings, the stored ruler numbers its sections refer to mapped to the new
+// rulers; the menu of the page's named rulers; a chosen ruler applied to
+// sections of the page.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "veq/bind_fih.h"
+#include "veq/bind_pool.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/com_pool.h"
+#include "veq/dmi_dbox.h"
 #include "veq/dmi_run.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
@@ -18,8 +26,12 @@
 #include "veq/hoi_serv.h"
 #include "veq/ssm.h"
 #include "veq/ssm_rec.h"
+#include "veq/vth_pool.h"
 
 namespace {
+
+constexpr const char *kDefault = "!DEF";
+constexpr uint16_t kModelObject = 0xB45E;
 
 constexpr uint16_t kRulerRecord = 0xD405, kRulerLevel = 0xD41A;
 constexpr const char *kSettings[] = {"pt", "cs", "fo", "ls", "gr", "tp", "ma"};
@@ -57,8 +69,8 @@ int sendSettings(HOI_DD *dd, TLV_ADM *from) {
   HOI_PBD *d = hoi_fpbd(dd->pb);
   const std::string ma = text(from, "ma"), tp = text(from, "tp");
   int written = 0;
+  if (d != nullptr && d->level != nullptr) tlv_ditem(d->level, kRulerLevel, nullptr);
   if (d != nullptr && d->level != nullptr && (!ma.empty() || !tp.empty())) {
-    tlv_ditem(d->level, kRulerLevel, nullptr);
     if (TLV_ADM *lv = tlv_loa(d->level, kRulerLevel, nullptr, nullptr); lv != nullptr) {
       for (const auto &[n, v] : {std::pair<const char *, const std::string &>{"ma", ma}, {"tp", tp}}) {
         if (!v.empty() && tlv_witem(lv, TLV_BYTES, n, static_cast<int32_t>(v.size() + 1), v.c_str()) != nullptr)
@@ -79,9 +91,206 @@ int update(HOI_DD *dd, SSM_SD *sd) {
   return 0;
 }
 
+// The ruler definitions the state's rest view (or the ruler model a start
+// step read) points at.
+void definitions(DMI_STATE *st, uint8_t **from, uint8_t **to) {
+  *from = *to = nullptr;
+  if (st->rulObj != nullptr) {
+    *from = st->rulObj + st->rulStart;
+    *to = *from + st->rulLen;
+  } else if (st->obj != nullptr && st->restLen != 0 && st->restStart + st->restLen <= st->objSize) {
+    *from = st->obj + st->restStart;
+    *to = *from + st->restLen;
+  }
+}
+
+// The definition item named name (null: the first one) of the rest view.
+bool definition(DMI_STATE *st, const char *name, dmi::Item *out) {
+  uint8_t *from = nullptr, *to = nullptr;
+  definitions(st, &from, &to);
+  dmi::Item it;
+  for (uint8_t *p = from; p != nullptr && p < to; p += it.span) {
+    if (!dmi::item(p, to, &it)) return false;
+    if (it.type != TLV_BYTES || it.name == nullptr || it.name[0] == '\0') continue;
+    if (name == nullptr || std::strcmp(it.name, name) == 0) {
+      *out = it;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A ruler section of the current page whose "rs" is name.
+SSM_SD *pageRuler(HOI_DD *dd, const char *name) {
+  SSM_PD *pd = nullptr;
+  ssm_cfps(dd, nullptr, &pd, nullptr);
+  for (SSM_SD *r = pd != nullptr ? ssm_first(&pd->rulers) : nullptr; r != nullptr; r = ssm_next(r))
+    if (text(r->infb, "rs") == name) return r;
+  return nullptr;
+}
+
+// Reads the model object name from dir through the object pool: the
+// object's bytes (returned to the pool with release) or null when it cannot
+// be read or is no dialogue model.
+uint8_t *readRulerModel(const char *name, const char *dir, uint32_t *size) {
+  if (dmi_global == nullptr || dmi_global->pool == nullptr) return nullptr;
+  std::string object = name, directory = dir;
+  if (object.size() > 32) object.resize(32);
+  COM_POOLRQ *rq = dmi_global->pool;
+  rq->dir = directory.data();
+  rq->name = object.data();
+  rq->buf = nullptr;
+  const int rc = vth_pool_readObject(3, rq);
+  rq->dir = rq->name = nullptr;
+  uint8_t *obj = rq->buf;
+  if (rc != 0 || obj == nullptr) return nullptr;
+  int16_t bufSize = 0;
+  fih_BufSize(&obj, &bufSize);
+  *size = std::min<uint32_t>(tlv_length(obj), static_cast<uint16_t>(bufSize));
+  if (*size >= 4 && tlv_typeGet(obj) == kModelObject) return obj;
+  com_pool(7, rq);
+  return nullptr;
+}
+
+void releaseRulerModel(uint8_t *obj) {
+  if (obj == nullptr || dmi_global == nullptr || dmi_global->pool == nullptr) return;
+  dmi_global->pool->buf = obj;
+  com_pool(7, dmi_global->pool);
+  dmi_global->pool->buf = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
+
+int dmi_grul(HOI_DD *dd, char *name, TLV_ADM **def, std::string *caption) {
+  DMI_STATE *st = dmi::state(dd);
+  if (def != nullptr) *def = nullptr;
+  if (caption != nullptr) caption->clear();
+  SSM_FD *fd = nullptr;
+  if (st != nullptr) ssm_cfps(dd, &fd, nullptr, nullptr);
+  if (fd == nullptr) return 3;
+  // A form that is not displayed shows no rulers.
+  if (fd->show == 0) return 2;
+  dmi::Item it;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (name[0] == '\0') {
+      const bool any = definition(st, nullptr, &it);
+      std::snprintf(name, DMI_RULNAME, "%s", any ? it.name : kDefault);
+    }
+    if (SSM_SD *r = pageRuler(dd, name)) {
+      hoi_pbclr(dd->pb, 0x10);
+      hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, r->seq_no);
+      host(dd, 0x4007, 0x800);
+      return 2;
+    }
+    if (definition(st, name, &it)) {
+      if (it.value >= it.end) return 3;  // an empty definition
+      dmi::Item c, d;
+      if (caption != nullptr && dmi::find(it.value, it.end, "c", &c) && !c.constr() && c.text() != nullptr)
+        *caption = c.text();
+      if (def != nullptr && dmi::find(it.value, it.end, "d", &d) && d.constr())
+        *def = tlv_iopen(nullptr, d.at, nullptr, 0, nullptr);
+      return 1;
+    }
+    if (!definition(st, nullptr, &it)) {
+      // No definition at all: the default ruler, re-attached when the page
+      // has it.
+      if (std::strcmp(name, kDefault) == 0) return 3;
+      std::snprintf(name, DMI_RULNAME, "%s", kDefault);
+      continue;
+    }
+    name[0] = '\0';  // a name without a definition: the first definition's
+  }
+  return 3;
+}
+
+int dmi_erul(HOI_DD *dd, void *) {
+  DMI_STATE *st = dmi::state(dd);
+  if (st == nullptr || hoi_pbu16(dd->pb, HOI_FORM_NO) == 0) return 0;
+  char name[DMI_RULNAME] = {};
+  if (const char *rs = dmi_egpar(st->attr, "rs", 0)) std::snprintf(name, sizeof name, "%s", rs);
+  TLV_ADM *def = nullptr;
+  std::string caption;
+  const int found = dmi_grul(dd, name, &def, &caption);
+  if (found == 2) return 0;
+  // Without any definition the default ruler; without a form none.
+  SSM_FD *fd = nullptr;
+  ssm_cfps(dd, &fd, nullptr, nullptr);
+  if (found == 3 && (fd == nullptr || std::strcmp(name, kDefault) != 0)) return 0;
+  std::memset(dd->pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
+  if (const int rc = dmi_eatt(dd, 0x400, nullptr); rc != 0) {
+    if (def != nullptr) tlv_close(def);
+    return rc == 95 || rc == DMI_RC_EMPTY ? 0 : rc;
+  }
+  SSM_SD *ruler = ssm_sdsrch(dd, hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO));
+  if (TLV_ADM *infb = ruler != nullptr ? ssm_infb(ruler, 1) : nullptr) {
+    tlv_ditem(infb, TLV_BYTES, "rs");
+    tlv_witem(infb, TLV_TEXT, "rs", static_cast<int32_t>(std::strlen(name) + 1), name);
+    if (!caption.empty()) {
+      tlv_ditem(infb, TLV_BYTES, "c");
+      tlv_witem(infb, TLV_TEXT, "c", static_cast<int32_t>(caption.size() + 1), caption.c_str());
+    }
+  }
+  if (def == nullptr) return sendSettings(dd, nullptr);
+  if (ruler != nullptr) dmi_nrul(ruler, def);
+  const int rc = sendSettings(dd, def);
+  tlv_close(def);
+  return rc;
+}
+
+int dmi_erulm(HOI_DD *dd) {
+  DMI_STATE *st = dmi::state(dd);
+  if (st == nullptr) return 0;
+  const char *rn = dmi_egpar(st->attr, "rn", 0);
+  const char *rs = dmi_egpar(st->attr, "rs", 0);
+  uint8_t *other = nullptr;
+  uint32_t size = 0;
+  if (rn != nullptr && *rn != '\0' && st->objName != rn) {
+    const char *rf = dmi_egpar(st->attr, "rf", 0);
+    other = readRulerModel(rn, rf != nullptr && *rf != '\0' ? rf : st->objDir.c_str(), &size);
+    if (other == nullptr) return 4;
+  }
+  uint8_t *obj = other != nullptr ? other : st->obj;
+  if (other == nullptr) size = st->objSize;
+  uint32_t start = 0, len = 0;
+  if (obj == nullptr || dmi_emds(obj, size, 15, rs, &start, &len, nullptr) != 0) {
+    releaseRulerModel(other);
+    return 0;
+  }
+  dmi::Item head;
+  if (!dmi::item(obj + start, obj + start + len, &head) || head.span > len) {
+    releaseRulerModel(other);
+    return 0;
+  }
+  st->rulObj = obj;
+  st->rulStart = start + head.span;
+  st->rulLen = len - head.span;
+  // Each definition defines its ruler as a step naming it would.
+  std::vector<std::string> names;
+  dmi::Item it;
+  for (uint8_t *p = obj + st->rulStart, *to = p + st->rulLen; p < to; p += it.span) {
+    if (!dmi::item(p, to, &it)) break;
+    if (it.type == TLV_BYTES && it.name != nullptr && it.name[0] != '\0') names.emplace_back(it.name);
+  }
+  // The start step's own attributes come back afterwards.
+  TLV_ADM *own = dmi_attrCopy(st);
+  int rc = own != nullptr ? 0 : DMI_RC_NOMEM;
+  for (size_t i = 0; rc == 0 && i < names.size(); ++i) {
+    tlv_dall(st->attr);
+    tlv_witem(st->attr, TLV_TEXT, "rs", static_cast<int32_t>(names[i].size() + 1), names[i].c_str());
+    rc = dmi_erul(dd, nullptr);
+  }
+  if (own != nullptr) {
+    tlv_dall(st->attr);
+    tlv_cprepl(own, st->attr);
+    tlv_close(own);
+  }
+  st->rulObj = nullptr;
+  st->rulStart = st->rulLen = 0;
+  releaseRulerModel(other);
+  return rc;
+}
 
 void dmi_nrul(SSM_SD *ruler, TLV_ADM *settings) {
   TLV_ADM *infb = ssm_infb(ruler, 1);
@@ -191,6 +400,18 @@ int dmi_ruler(HOI_DD *dd, int n) {
         if (sd->rul_no == n) rc = update(dd, sd);
       break;
     case 48:
+      // A variable, unprotected text section is split at the start of the
+      // cursor's row first: the ruler governs from there on.
+      if (cur != nullptr && cur->type == SSM_TEXT && cur->exp == 1 && cur->input_prot == 0) {
+        hoi_pbput16(dd->pb, HOI_CUR_COL, 1);
+        if ((rc = dmi_ssplit(dd)) > 9) break;
+        rc = 0;
+        ssm_cfps(dd, nullptr, nullptr, &cur);
+        if (cur != nullptr && st->mode == 'V') {
+          st->curRow = cur->row;
+          st->curCol = cur->col;
+        }
+      }
       if (cur != nullptr) run(cur, n);
       break;
     case 49:
@@ -200,8 +421,18 @@ int dmi_ruler(HOI_DD *dd, int n) {
       }
       break;
     case 50:
-      if (SSM_SD *prev = cur != nullptr ? ssm_prev(cur) : nullptr; prev != nullptr && prev->rul_no != cur->rul_no)
-        run(cur, prev->rul_no);
+      if (SSM_SD *prev = cur != nullptr ? ssm_prev(cur) : nullptr; prev != nullptr) {
+        const uint16_t prevRuler = prev->rul_no, curRuler = cur->rul_no;
+        SSM_SD *from = cur;
+        if (prev->type == SSM_TEXT && cur->type == SSM_TEXT) {
+          // Two texts become one under the previous section's ruler.
+          rc = dmi_sjoin(dd, prev->seq_no);
+          from = ssm_next(prev);
+          if (rc > 9) break;
+          rc = 0;
+        }
+        if (prevRuler != curRuler && from != nullptr && from->rul_no == curRuler) run(from, prevRuler);
+      }
       break;
     default:
       break;

@@ -143,6 +143,16 @@ int dmi_e00_sd(HOI_DD *dd, DMI_FRAME *f) {
       fd->font = strdup(fa);
     }
   }
+  // The dialogue's rulers; a ruler model that cannot be read leaves the
+  // dialogue without them.
+  if (!continuing) {
+    if (dmi_erulm(dd) == 4) {
+      f->status = 4;
+      st->stop = 0;
+      st->stage = DMI_ST_NEXT;
+      return 0;
+    }
+  }
   if (f->saved == nullptr) {
     const int32_t size = tlv_mxesiz(st->attr) + 4;
     f->saved = tlv_open(nullptr, size, 0, nullptr, 0, nullptr);

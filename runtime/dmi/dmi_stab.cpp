@@ -3,8 +3,8 @@
 // default rows: the leaf row of steps without children and the node row of
 // steps that walk their children (the sequence uses it alone).
 //
-// Types whose own handlers come with later components (sections, input, function, buffer) take the leaf row meanwhile:
-// such a step is passed over with its children.
+// Types without handlers of their own take the leaf row: such a step is
+// passed over with its children.
 #include <array>
 #include <cstring>
 
@@ -126,6 +126,10 @@ int e01(HOI_DD *dd, DMI_FRAME *f) { return dmi_e01_ed(dd, f); }
 int e04(HOI_DD *dd, DMI_FRAME *f) { return dmi_e04_bm(dd, f); }
 int e24(HOI_DD *dd, DMI_FRAME *f) { return dmi_e24_db(dd, f); }
 int r24(HOI_DD *dd, DMI_FRAME *f) { return dmi_r24_db(dd, f); }
+int e07(HOI_DD *dd, DMI_FRAME *f) { return dmi_e07_ds(dd, f); }
+int e08(HOI_DD *dd, DMI_FRAME *f) { return dmi_e08_ts(dd, f); }
+int e09(HOI_DD *dd, DMI_FRAME *f) { return dmi_e09_ps(dd, f); }
+int r07(HOI_DD *dd, DMI_FRAME *f) { return dmi_r07_ds(dd, f); }
 
 const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
 const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
@@ -137,6 +141,9 @@ const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
 const DMI_HANDLER kList[5] = {ndl, x02, e22, e22, r22};
+const DMI_HANDLER kData[5] = {ndl, xdl, e07, e07, r07};
+const DMI_HANDLER kText[5] = {ndl, xdl, e08, e08, rdl};
+const DMI_HANDLER kPlain[5] = {ndl, xdl, e09, e09, rdl};
 const DMI_HANDLER kFunction[5] = {ndl, xdl, e18, e18, rdl};
 const DMI_HANDLER kInput[5] = {ndl, xdl, e17, e17, rdl};
 const DMI_HANDLER kExtern[5] = {ndl, xdl, e10, edl, rdl};
@@ -145,7 +152,7 @@ const DMI_HANDLER kSubModel[5] = {ndn, xdn, e06, e06, r06};
 // Types 2, 3 and 6 keep their end-of-step action; 0 and 5 as well.
 const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
-    {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
+    {kData, 0},   {kText, 0},  {kPlain, 0},  {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kInput, 0}, {kFunction, 0}, {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};

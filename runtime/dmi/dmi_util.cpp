@@ -75,6 +75,26 @@ void currNumber(const char *name, long value) {
   if (TLV_ADM *c = curr()) tlv_witem(c, TLV_NUMBER, name, static_cast<int32_t>(std::strlen(t) + 1), t);
 }
 
+void leaveUp(HOI_DD *dd) {
+  hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(dd->pb, HOI_CUR_ROW) - 1));
+  dmi_switch(dd, 1, 'V');
+  state(dd)->stop = 5;
+}
+
+std::string fieldNames(const char *list) {
+  constexpr size_t kMax = 32000;
+  std::string names = list != nullptr ? list : "";
+  if (names.size() > kMax) {
+    const size_t cut = names.rfind(',', kMax);
+    names.resize(cut == std::string::npos ? 0 : cut);
+  }
+  for (char &ch : names)
+    if (ch == ',') ch = '\0';
+  names.push_back('\0');
+  names.push_back('\0');
+  return names;
+}
+
 std::string dirShown(const std::string &dir) {
   const size_t dot = dir.find('.');
   if (dot != std::string::npos && dir.compare(dot, std::string::npos, ".koz") == 0) return dir.substr(0, dot);

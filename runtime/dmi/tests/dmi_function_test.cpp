@@ -12,8 +12,10 @@
 #include <string>
 
 #include "dmi_fixture.h"
+#include "dmi_ruler_rec.h"
 #include "veq/bind_rtb.h"
 #include "veq/srh.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -344,26 +346,13 @@ int docUded(SSM_SD *sd, TLV_ADM *rec) {
   return 0;
 }
 
-std::vector<std::string> g_rulerSends;  // "sub ma/tp" of each send to a ruler
 int rulerPded(SSM_SD *, TLV_ADM *d) {
   return tlv_witem(d, TLV_BYTES, "ma", 5, "1 60") != nullptr && tlv_witem(d, TLV_BYTES, "tp", 3, "10") != nullptr ? 0 : 51;
-}
-int rulerSend(KOZ_PB *pb, TLV_ADM *db, SSM_SD *, TLV_ADM *) {
-  std::string entry = std::to_string(hoi_pbu32(pb, HOI_SUB_FUN));
-  if (TLV_ADM *lv = tlv_lor(db, 0xD41A, nullptr, nullptr)) {
-    char ma[32] = {}, tp[32] = {};
-    tlv_ritem(lv, TLV_BYTES, "ma", sizeof ma - 1, ma);
-    tlv_ritem(lv, TLV_BYTES, "tp", sizeof tp - 1, tp);
-    entry += std::string(" ") + ma + "/" + tp;
-    tlv_close(lv);
-  }
-  g_rulerSends.push_back(entry);
-  return 0;
 }
 SSM_EOPS rulerOps() {
   SSM_EOPS ops = ssm_zeroedit;
   ops.pded = rulerPded;
-  ops.send = rulerSend;
+  ops.send = dmitest::rulerSend;
   return ops;
 }
 const SSM_EOPS kRulerOps = rulerOps();
@@ -387,7 +376,7 @@ class DmiDoc : public DmiFunction {
     if (HasFatalFailure()) return;
     for (int t : {SSM_DATA, SSM_PLAIN, SSM_TEXT}) ssm_esetrow(t, &kDocRow);
     ssm_esetrow(SSM_RULER, &kRulerRow);
-    g_rulerSends.clear();
+    dmitest::g_rulerSends.clear();
     g_content.clear();
     g_unpacked.clear();
     g_goneObjects.clear();
@@ -542,10 +531,11 @@ TEST_F(DmiDoc, TheFunctionStepFilesTheFormAndOpensItAgain) {
   while (SSM_FD *fd = ssm_firstfd(dd())) ASSERT_EQ(ssm_fdkill(fd), 0);
   g_content.clear();
   functionModel({{"fu", "rt"}});
+  vth_keybuf(nullptr, 12, 5);  // the operator goes on from view mode
   run();
   EXPECT_EQ(lastRequest(), "cont/retr/loans/2026/march/contract-7");
-  EXPECT_EQ(sectionsOfPages(), (std::vector<std::string>{"1:payee Ann", "3:note"}));
-  EXPECT_EQ(state()->mode, 'V') << "the document is shown in view mode";
+  EXPECT_EQ(g_unpacked, (std::vector<std::string>{"1:payee Ann", "3:note"}));
+  EXPECT_EQ(vth_keybufCount(), 0) << "the document was shown in view mode, which took the key";
   std::remove(file.c_str());
 }
 
@@ -574,10 +564,10 @@ TEST_F(DmiDoc, RulersComeBackWithTheirSectionsOnTheirPages) {
   ASSERT_EQ(dmi_pdoc(dd()), 0);
   EXPECT_EQ(layout(), (std::vector<std::string>{"dd", "db", "fb", "pl", "de", "do", "#d402", "#d404", "de", "do",
                                                 "#d402"}));
-  g_rulerSends.clear();
+  dmitest::g_rulerSends.clear();
   ASSERT_EQ(dmi_udoc(dd()), 0);
   EXPECT_EQ(rulersOf(form()), before);
-  EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"0 1 60/10", "0 1 60/10"})) << "both settings: sub-function 0";
+  EXPECT_EQ(dmitest::g_rulerSends, (std::vector<std::string>{"0 1 60/10", "0 1 60/10"})) << "both settings: sub-function 0";
   EXPECT_TRUE(state()->rulerMap.empty());
 }
 
@@ -597,16 +587,16 @@ TEST_F(DmiDoc, InsertingWithOptionOTakesThePagesRulerOfTheSameName) {
     });
     TLV_ADM *doc = tlv_lor(srh_level(), 0xB458, nullptr, nullptr);
     ASSERT_NE(doc, nullptr);
-    g_rulerSends.clear();
+    dmitest::g_rulerSends.clear();
     EXPECT_EQ(dmi_idoc(dd(), doc, 4, 0, 1), 0) << option;
     tlv_close(doc);
     if (option) {
       // Inserted before the current section (the second part of a split).
       EXPECT_EQ(rulersOf(form()), (std::vector<std::string>{"Rwide: theirs mine"}));
-      EXPECT_TRUE(g_rulerSends.empty());
+      EXPECT_TRUE(dmitest::g_rulerSends.empty());
     } else {
       EXPECT_EQ(rulersOf(form()), (std::vector<std::string>{"Rwide: mine", "Rwide: theirs"}));
-      EXPECT_EQ(g_rulerSends, (std::vector<std::string>{"8"})) << "no \"ma\" and \"tp\" stored: 8";
+      EXPECT_EQ(dmitest::g_rulerSends, (std::vector<std::string>{"8"})) << "no \"ma\" and \"tp\" stored: 8";
     }
     while (SSM_FD *fd = ssm_firstfd(dd())) ASSERT_EQ(ssm_fdkill(fd), 0);
   }

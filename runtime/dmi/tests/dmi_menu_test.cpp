@@ -340,6 +340,22 @@ TEST_F(DmiMenu, CancelInAListUnderAMenuGoesBackToTheMenu) {
   EXPECT_EQ(logOf("receiv").size(), 3u);
 }
 
+TEST_F(DmiMenu, ACancelConfirmedInATextOrPlainRowStepUnderAMenuGoesBackToTheMenu) {
+  for (int type : {8, 9}) {
+    ssm_esetrow(type == 8 ? SSM_TEXT : SSM_PLAIN, &kListRow);
+    tlv_witem(dial_, TLV_TEXT, "ran", 0, "");
+    g_log.clear();
+    model({{"sel", 1, 2, {{"si", "dial.choice"}}}, {"T", 2, type}, leaf("M", 2)});
+    answer(0, 8, 5, "T");
+    answer(3, 3, 24);  // cancel in the section, confirmed
+    answer(0, 8, 5, "M");
+    EXPECT_EQ(run(), 4) << type;
+    EXPECT_EQ(dialItem("ran"), "M") << type << ": \"r:?\" showed the menu again";
+    EXPECT_EQ(logOf("receiv").size(), 3u) << type;
+    ssm_esetrow(type == 8 ? SSM_TEXT : SSM_PLAIN, nullptr);
+  }
+}
+
 TEST_F(DmiMenu, AKeptListDeeperThanTheCurrentDepthGoesAtTheNextMenu) {
   tlv_witem(dial_, TLV_TEXT, "list", 0, "a\n");
   model({{"it", 1, 3, {{"ii", "dial.n"}, {"nr", "1"}}},

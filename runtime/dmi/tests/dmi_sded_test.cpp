@@ -59,7 +59,7 @@ TEST_F(DmiDialogue, ADialogueWithoutWindowOpensNoFormAndRunsWithFormZero) {
   EXPECT_EQ(ssm_firstfd(dd()), nullptr);  // closed at the end
 }
 
-TEST_F(DmiDialogue, AnEndStepThatViewsFirstEndsTheDialogueOnTheNextContinue) {
+TEST_F(DmiDialogue, AnEndStepThatViewsFirstGoesOnWhenThereIsNothingToView) {
   tlv_witem(dial_, TLV_TEXT, "n", 0, "0");
   write("main", Model{{{"main", 0, 0},
                        {"s", 1, 5},
@@ -67,10 +67,9 @@ TEST_F(DmiDialogue, AnEndStepThatViewsFirstEndsTheDialogueOnTheNextContinue) {
                        {"never", 2, 13, {}, "", "", "dial.never = 1"},
                        {"after", 1, 13, {}, "", "", "dial.after = 1"}}});
   ASSERT_EQ(attachModel("main"), 0);
-  EXPECT_EQ(run(), 3);  // viewing: back to the host
-  EXPECT_EQ(state()->mode, 'V');
-  EXPECT_EQ(main_->bytes[HOI_CUR_STATE], 'V');
-  EXPECT_EQ(run(0x802), 4);  // continue: the dialogue ends
+  // No page to view while the model executes: back to the steps, and the
+  // end step ends the dialogue.
+  EXPECT_EQ(run(), 4);
   EXPECT_EQ(extRc(), 3u);
   EXPECT_EQ(dialItem("never"), "(none)");
   EXPECT_EQ(dialItem("after"), "(none)");
@@ -83,11 +82,12 @@ TEST_F(DmiDialogue, AnEndStepEndsADocumentDialogueAtOnceWhenItContinues) {
   ASSERT_EQ(attachModel("main"), 0);
   EXPECT_EQ(run(), 4);
   EXPECT_EQ(dialItem("never"), "(none)");
-  // Without "co" a document dialogue is viewed first.
-  write("view", Model{{{"view", 0, 0, {{"dd", "do"}}}, {"end", 1, 1}}});
+  // Without "co" a document dialogue is viewed first: with nothing to view
+  // it ends all the same.
+  write("view", Model{{{"view", 0, 0, {{"dd", "do"}}}, {"end", 1, 1}, {"never", 1, 13, {}, "", "", "dial.never = 2"}}});
   ASSERT_EQ(attachModel("view"), 0);
-  EXPECT_EQ(run(), 3);
-  EXPECT_EQ(state()->mode, 'V');
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(dialItem("never"), "(none)");
 }
 
 TEST_F(DmiDialogue, AnEndStepWithoutStartFrameActsAsALeafStep) {

@@ -16,6 +16,9 @@
 
 #include "dmi_sample_box.h"
 #include "pm_refpng.h"
+#include "veq/bind.h"
+#include "veq/bind_tlv.h"
+#include "veq/tlv_levl.h"
 
 namespace {
 
@@ -99,6 +102,79 @@ TEST(DmiCounter, DmidemoChoosesFromTheTellersMenu) {
   ASSERT_TRUE(fs::exists(got)) << out;
   if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
   pm_expectLikeReference(got.string(), ref, (dir / "03-1-diff.png").string());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// The payment order sample (samples/models/paydoc.DM.txt): a data-section
+// step fills the payment form PAYFEE from the dialogue buffer, the key
+// script types the payee's name and presses Enter, and the end step shows
+// the order in view mode until the teller goes on. The filled form and
+// the order in view mode are the reference pictures.
+TEST(DmiPaydoc, DmidemoFillsFilesAndShowsTheOrderTheSecondModelTakesItBack) {
+  const fs::path dir = runDir().string() + "-paydoc";
+  fs::create_directories(dir / "objbase" / "veq");
+  fs::create_directories(dir / "png");
+  const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
+  const std::string cmd = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                          "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" + dir.string() +
+                          "' VEQ_SDIR=samples VEQ_SMOD=paydoc '" + DMI_DEMO + "' --keys '" +
+                          veq_tree_path("samples/models/paydoc.keys") + "' --png '" + (dir / "png").string() +
+                          "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = readAll(dir / "out.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("ACCOUNT = 2201004213"), std::string::npos) << out;
+  for (const char *name : {"01-1", "05-1"}) {
+    const fs::path got = dir / "png" / (std::string(name) + ".png");
+    const std::string ref = veq_tree_path((std::string("runtime/dmi/tests/data/ref/paydoc-") + name + ".png").c_str());
+    ASSERT_TRUE(fs::exists(got)) << got << "\n" << out;
+    if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+    pm_expectLikeReference(got.string(), ref, (dir / (std::string(name) + "-diff.png")).string());
+  }
+
+  // The function step filed the order through the sample's VEQDOC.filing
+  // as a file of the run's directory, the typed name in its section.
+  const fs::path filed = dir / "orders-teller-today-2201004213.doc";
+  ASSERT_TRUE(fs::exists(filed)) << out;
+  const std::string stored = readAll(filed);
+  EXPECT_NE(stored.find("Bea Miller"), std::string::npos);
+  // The file holds the document item's contents: read back as one item
+  // 0xB458, its description, dialogue buffer and the page's marker.
+  ASSERT_NE(comOpenDll(), nullptr);
+  TLV_ADM *buf = tlv_open(nullptr, static_cast<int32_t>(stored.size()) + 64, 0, nullptr, 0, nullptr);
+  ASSERT_NE(buf, nullptr);
+  ASSERT_NE(tlv_witem(buf, 0xB458, nullptr, static_cast<int32_t>(stored.size()), stored.data()), nullptr);
+  TLV_ADM *doc = tlv_lor(buf, 0xB458, nullptr, nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::vector<std::string> groups;
+  for (TLV_ITEMREF *r = tlv_sstart(doc); r != nullptr; r = tlv_snext(doc))
+    if (tlv_typeGet(r->item) == TLV_NAMEDCONS) groups.push_back(tlv_dataFid(r->item));
+  EXPECT_EQ(groups, (std::vector<std::string>{"dd", "db", "fb", "pl", "de", "do"}));
+  TLV_ADM *db = tlv_lor(doc, TLV_NAMEDCONS, "db", nullptr);
+  ASSERT_NE(db, nullptr);
+  char account[32] = {};
+  EXPECT_GT(tlv_ritem(db, TLV_BYTES, "ACCOUNT", sizeof account - 1, account), 0);
+  EXPECT_STREQ(account, "2201004213");
+  tlv_close(db);
+  tlv_close(doc);
+  tlv_close(buf);
+  comCloseDll();
+
+  // The second model retrieves it with its input step and shows the order
+  // as it was filed.
+  fs::create_directories(dir / "png-back");
+  const std::string back = "cd '" + dir.string() + "' && VEQ_PATH='" + (dir / "objbase").string() +
+                           "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" +
+                           dir.string() + "' VEQ_SDIR=samples VEQ_SMOD=payback '" + DMI_DEMO + "' --keys '" +
+                           veq_tree_path("samples/models/payback.keys") + "' --png '" + (dir / "png-back").string() +
+                           "' > '" + (dir / "back.txt").string() + "' 2>&1";
+  EXPECT_EQ(std::system(back.c_str()), 0) << readAll(dir / "back.txt");
+  const fs::path got = dir / "png-back" / "01-1.png";
+  const std::string ref = veq_tree_path("runtime/dmi/tests/data/ref/payback-01-1.png");
+  ASSERT_TRUE(fs::exists(got)) << readAll(dir / "back.txt");
+  if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+  pm_expectLikeReference(got.string(), ref, (dir / "back-diff.png").string());
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -148,6 +148,7 @@ struct DMI_REC {
   std::string lastUserText;         // user text of the last Basic run
   uint8_t debWaiting = 0;           // the model debugger waits for a command
   uint8_t *filing = nullptr;        // block of the document filing handler (veq/srh.h), null before use
+  uint8_t viewWaiting = 0;          // view mode waits for the operator's key
 };
 
 // The interpreter state of a dialogue.
@@ -203,6 +204,11 @@ struct DMI_STATE {
   int16_t retForm = -1;             // form a list step returns to, -1 none
   std::map<int, int> rulerMap;      // stored ruler numbers of a document being restored -> its new rulers
   uint8_t rulerChoice = 0;          // the ruler dialogue's choice, 47 to 50
+  uint8_t *rulObj = nullptr;        // ruler model a start step read, null: the rest view
+  uint32_t rulStart = 0, rulLen = 0;
+  uint16_t ownSeq = 0;              // data-section step: its own section
+  int32_t ownRow = 0, ownCol = 0;   // its cursor and field while another section is edited
+  std::string ownField;
 };
 
 // The record, null before dmi_init and after dmi_kill.
@@ -384,10 +390,49 @@ int dmi_idoc(HOI_DD *dd, TLV_ADM *doc, int mode, int send, int preserve);
 // and those after it that share its ruler, 49 the current one, 50 the
 // previous section's ruler): the last update's result, 0 when none.
 void dmi_nrul(SSM_SD *ruler, TLV_ADM *settings);
+// Finds the ruler a section step needs. name (DMI_RULNAME bytes) is the
+// one asked for, "" for the first definition's; it comes back as the name
+// used ("!DEF" when there is no definition at all). 1: a definition to make
+// the ruler from, its "d" group opened in *def (closed by the caller) and
+// its caption in *caption; 2: nothing to do (the page's ruler of that name
+// attached again, or a form that is not displayed); 3: no form or no
+// definition.
+enum : int { DMI_RULNAME = 33 };
+int dmi_grul(HOI_DD *dd, char *name, TLV_ADM **def, std::string *caption);
+// The ruler of a section step ("rs", else the first definition), attached
+// before the step's section: 0, or the attach's or send's failure.
+int dmi_erul(HOI_DD *dd, void *data);
+// The start step's rulers: every definition of the kind-15 model "rs" of
+// "rn" (directory "rf"; none: the model's own object) defined in order: 0,
+// 4 when "rn" cannot be read as a dialogue model, or a ruler's failure.
+int dmi_erulm(HOI_DD *dd);
 int dmi_urul(HOI_DD *dd, TLV_ADM *de);
 int dmi_uruls(HOI_DD *dd, TLV_ADM *doc);
 int dmi_rmenu(HOI_DD *dd, KOZ_PB *pb);
 int dmi_ruler(HOI_DD *dd, int n);
+// Data-section step (type 7): execute and continue; return (pops the
+// step's two object-stack frames).
+int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_r07_ds(HOI_DD *dd, DMI_FRAME *frame);
+// Text and plain-row section steps (types 8 and 9): execute and continue.
+int dmi_e08_ts(HOI_DD *dd, DMI_FRAME *frame);
+int dmi_e09_ps(HOI_DD *dd, DMI_FRAME *frame);
+// Text sections. dmi_ssplit splits the attached text section at the
+// block's cursor (row 1, column 1: nothing), the second part current when
+// the first was: 0 or a section operation's failure. dmi_sjoin joins it
+// with the section numbered prev (its text behind prev's): the send's
+// result. dmi_itxt inserts the text units of a stored text at the cursor,
+// going on in new sections while the section is full, the cursor left as
+// it was: the last send's result, 51, 95 without "do". dmi_itd inserts the
+// document the filing handler retrieved (one plain text section: its text;
+// else its sections behind a split): the insertion's result, 51, 95.
+// dmi_istxts inserts the stored texts "dc1".."dn9" of a text step: the
+// last insertion's result.
+int dmi_ssplit(HOI_DD *dd);
+int dmi_sjoin(HOI_DD *dd, int prev);
+int dmi_itxt(HOI_DD *dd, TLV_ADM *doc);
+int dmi_itd(HOI_DD *dd);
+int dmi_istxts(HOI_DD *dd);
 // Document input step (type 17): execute and continue.
 int dmi_e17_in(HOI_DD *dd, DMI_FRAME *frame);
 
@@ -426,6 +471,14 @@ int dmi_view(HOI_DD *dd);
 
 // Helpers shared by the interpreter's modules.
 namespace dmi {
+
+// A comma-separated field list as a data section editor takes it: each
+// name ended by a NUL, a second NUL at the end; a list longer than a block
+// item holds is cut behind its last whole name.
+std::string fieldNames(const char *list);
+// A key that leaves a step's section upwards: the block's cursor row one
+// above, view mode, the step stopped for the operator.
+void leaveUp(HOI_DD *dd);
 
 // One TLV item of a model object, checked against its limit.
 struct Item {

@@ -239,22 +239,48 @@ int listReceive(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   g_listReading = was;
   return rc;
 }
+// The data section editor's receive, marked the same way: a form waits
+// for the operator's typing.
+SSM_EOPS g_dataOps{};
+SSM_EROW g_dataRow{};
+int (*g_dataReceive)(KOZ_PB *, TLV_ADM *, SSM_SD *, TLV_ADM *) = nullptr;
+int dataReceive(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
+  const bool was = g_listReading;
+  g_listReading = pb != nullptr;
+  const int rc = g_dataReceive != nullptr ? g_dataReceive(pb, db, sd, dial) : 0;
+  g_listReading = was;
+  return rc;
+}
 void wrapListRow() {
   g_listOps = lme_ftab;
   g_listOps.receiv = listReceive;
   g_listRow = *ssm_etab(SSM_LIST);
   g_listRow.ops = &g_listOps;
   ssm_esetrow(SSM_LIST, &g_listRow);
+  g_dataRow = *ssm_etab(SSM_DATA);
+  if (g_dataRow.ops == nullptr) return;
+  g_dataOps = *g_dataRow.ops;
+  g_dataReceive = g_dataOps.receiv;
+  g_dataOps.receiv = dataReceive;
+  g_dataRow.ops = &g_dataOps;
+  ssm_esetrow(SSM_DATA, &g_dataRow);
 }
 
 // The list window of the current dialogue's attached section while a list
 // section waits for the operator, else null.
 VTH_LS *listWaits() {
-  if (!g_listReading) return nullptr;
   HOI_ROOT *root = hoi_cddr();
+  // View mode reads its keys over the current form's window.
+  if (dmi_global != nullptr && dmi_global->viewWaiting != 0 && root != nullptr && root->cur != nullptr) {
+    SSM_FD *fd = nullptr;
+    ssm_cfps(root->cur, &fd, nullptr, nullptr);
+    return fd != nullptr ? fd->lwin : nullptr;
+  }
+  if (!g_listReading) return nullptr;
   SSM_SD *sd = nullptr;
   if (root == nullptr || root->cur == nullptr || ssm_cfps(root->cur, nullptr, nullptr, &sd) != 0) return nullptr;
-  if (sd == nullptr || sd->type != SSM_LIST || sd->state != SSM_SHOWN || sd->pd == nullptr) return nullptr;
+  if (sd == nullptr || (sd->type != SSM_LIST && sd->type != SSM_DATA) || sd->state != SSM_SHOWN || sd->pd == nullptr)
+    return nullptr;
   return sd->pd->fd->lwin;
 }
 
