@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "upx_int.h"
+#include "veq/bind.h"
 #include "veq/tlv.h"
 #include "veq/tlv_levl.h"
 #include "veq/upi.h"
@@ -185,8 +186,8 @@ class FieldNames {
     last_ = nullptr;
   }
   // The hash of a name; n its length. A rotation and an exclusive or per
-  // byte (no multiplication in the chain from byte to byte), then a full
-  // mix for the low bits a slot is chosen by.
+  // byte (no multiplication in the chain from byte to byte), then one
+  // multiplying mix for the low bits a slot is chosen by.
   static size_t hash(const char *name, size_t n) {
     uint64_t h = 0xcbf29ce484222325u;
     for (size_t i = 0; i < n; ++i) h = step(h, static_cast<uint8_t>(name[i]));
@@ -217,8 +218,6 @@ class FieldNames {
   static uint64_t mix(uint64_t h) {
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdu;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53u;
     return h ^ (h >> 33);
   }
   int lastIndex_ = 0;
@@ -232,6 +231,14 @@ class FieldNames {
 FieldNames &fieldNames() {
   static FieldNames f;
   return f;
+}
+
+// Whether upx_init has nothing left to set up: the context open with its
+// environment, the request record and the views made (upx_init would
+// return 0 at once).
+bool ready(const upx::State &s) {
+  const COM_DLL *ctx = comGetDllHandle();
+  return ctx && ctx->environ && s.pb && s.view && s.subView && s.result;
 }
 
 // The names of the live named items of a level (the items a lookup by
@@ -362,7 +369,7 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = 90;
     return -4;
   }
-  if (upx_init() != 0) {
+  if (!ready(s) && upx_init() != 0) {
     s.err = -4;
     return -4;
   }
