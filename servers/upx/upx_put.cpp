@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "upx_int.h"
+#include "veq/bind.h"
 #include "veq/tlv.h"
 #include "veq/tlv_levl.h"
 #include "veq/upi.h"
@@ -68,8 +69,9 @@ int writeBuffer(TLV_ADM *params, const char *name, const void *value) {
 }
 
 // A set of name hashes, each kept as 32 bits (two names that share them
-// only send a put the plain way): open addressing, at most half full (0
-// marks a free slot; a value of 0 is kept as 1).
+// only send a put the plain way): open addressing, at most a quarter full,
+// so that most probes end at their first slot (0 marks a free slot; a value
+// of 0 is kept as 1).
 class HashSet {
  public:
   bool contains(size_t hash) const {
@@ -96,7 +98,7 @@ class HashSet {
     return h ? h : 1;
   }
   bool put(uint32_t h) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (4 * (count_ + 1) > slots_.size()) grow();
     size_t i = h & (slots_.size() - 1);
     for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1))
       if (slots_[i] == h) return false;
@@ -183,11 +185,12 @@ class FieldNames {
     names_.clear();
     last_ = nullptr;
   }
-  // The hash of a name (FNV-1a with a final mix, for the low bits a slot
-  // is chosen by); n its length.
+  // The hash of a name; n its length. A rotation and an exclusive or per
+  // byte (no multiplication in the chain from byte to byte), then one
+  // multiplying mix for the low bits a slot is chosen by.
   static size_t hash(const char *name, size_t n) {
     uint64_t h = 0xcbf29ce484222325u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(name[i])) * 0x100000001b3u;
+    for (size_t i = 0; i < n; ++i) h = step(h, static_cast<uint8_t>(name[i]));
     return static_cast<size_t>(mix(h));
   }
   // The name "pN" of parameter index (kept for the index of the last call).
@@ -200,7 +203,7 @@ class FieldNames {
   }
   static size_t hash(const char *name) {
     uint64_t h = 0xcbf29ce484222325u;
-    for (; *name; ++name) h = (h ^ static_cast<uint8_t>(*name)) * 0x100000001b3u;
+    for (; *name; ++name) h = step(h, static_cast<uint8_t>(*name));
     return static_cast<size_t>(mix(h));
   }
 
@@ -211,10 +214,11 @@ class FieldNames {
   uint64_t stamp_ = 0;  // changes with every item added, moved or deleted
   std::unordered_map<int, HashSet> names_;
   HashSet spare_;
+  static uint64_t step(uint64_t h, uint8_t c) { return ((h << 5) | (h >> 59)) ^ c; }
   static uint64_t mix(uint64_t h) {
-    h ^= h >> 32;
-    h *= 0xd6e8feb86659fd93u;
-    return h ^ (h >> 32);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdu;
+    return h ^ (h >> 33);
   }
   int lastIndex_ = 0;
   HashSet *last_ = nullptr;  // the names of lastIndex_ (map nodes stay put)
@@ -227,6 +231,14 @@ class FieldNames {
 FieldNames &fieldNames() {
   static FieldNames f;
   return f;
+}
+
+// Whether upx_init has nothing left to set up: the context open with its
+// environment, the request record and the views made (upx_init would
+// return 0 at once).
+bool ready(const upx::State &s) {
+  const COM_DLL *ctx = comGetDllHandle();
+  return ctx && ctx->environ && s.pb && s.view && s.subView && s.result;
 }
 
 // The names of the live named items of a level (the items a lookup by
@@ -357,7 +369,7 @@ int upx_pfld(int index, const char *field, const char *value) {
     s.err = 90;
     return -4;
   }
-  if (upx_init() != 0) {
+  if (!ready(s) && upx_init() != 0) {
     s.err = -4;
     return -4;
   }

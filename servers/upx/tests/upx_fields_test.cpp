@@ -161,4 +161,60 @@ TEST_F(UpxFields, RandomPutsGiveThePlainWritersBytes) {
   }
 }
 
+// The first put after the library's end, or on a request just set up or
+// cleared, sets up what is missing and writes what the plain writer writes
+// after upx_init.
+TEST_F(UpxFields, APutSetsUpWhatIsMissing) {
+  const struct {
+    const char *what;
+    int (*before)();
+  } cases[] = {
+      {"after upx_end", [] { return upx_end(); }},
+      {"after upx_init", [] { return upx_init(); }},
+      {"after upx_clr", [] { return upx_clr(); }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(upx_clr(), 0);
+    ASSERT_EQ(c.before(), 0);
+    ASSERT_EQ(upx_pfld(2, "a", "1"), 0);
+    ASSERT_EQ(upx_pfld(2, "b", "2"), 0);
+    const std::vector<uint8_t> fast = requestBytes();
+    ASSERT_EQ(upx_clr(), 0);
+    ASSERT_EQ(c.before(), 0);
+    ASSERT_EQ(upx_init(), 0);
+    UPI_PB *pb = upx::state().pb;
+    ASSERT_EQ(upi_papar(pb, "a", "1", TLV_TEXT, 0, 2), 0);
+    ASSERT_EQ(upi_papar(pb, "b", "2", TLV_TEXT, 0, 2), 0);
+    EXPECT_EQ(fast, requestBytes());
+  }
+}
+
+// Names long and alike (a small alphabet, lengths up to 80, many sharing
+// long beginnings or endings), some put behind upx_pfld's back: the name
+// set must tell every one of them from the others exactly as a lookup does.
+TEST_F(UpxFields, LongAndAlikeNamesGiveThePlainWritersBytes) {
+  const unsigned seed = std::random_device{}();
+  std::printf("UpxFields long names seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> names;
+    const std::string stem(rng() % 70, 'x');
+    for (int i = 0; i < 30; ++i) {
+      std::string n;
+      for (size_t k = 1 + rng() % 10; k > 0; --k) n += "ab"[rng() % 2];
+      names.push_back(rng() % 2 ? stem + n : n + stem);
+    }
+    std::vector<Put> puts;
+    for (int i = 0; i < 120; ++i)
+      puts.push_back({2, names[rng() % names.size()], std::string(rng() % 5, 'v'), rng() % 10 == 0});
+    expectSameAsPlain(puts);
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
+}
+
 }  // namespace
