@@ -3,6 +3,7 @@
 #include "eui_fixture.h"
 
 #include "veq/bind_tlv.h"
+#include "veq/dmi_run.h"
 #include "veq/pm.h"
 
 namespace {
@@ -109,6 +110,55 @@ TEST_F(EuiTest, AMessageAnsweredWithTheExitKey) {
   keys({{8, 15}, {8, 9}, {8, 7}});  // not to exit: the message asks again
   EXPECT_EQ(eui_msg("look", main_, nullptr, "VEQ_SK", 31, 8), 0);
   EXPECT_EQ(main_->bytes[HOI_KEY_VAL], 7);
+}
+
+// Free-text mode: the cancel and end keys only sound the alarm, the exit
+// key asks the exit question, a command key becomes the model's pending
+// command; the other ends of the mode by key.
+TEST_F(EuiTest, FreeTextMode) {
+  openDialogue();
+  DMI_STATE st{};
+  dd()->dmi = &st;
+  // The model's keys: every function key (type 8) and command key (type 12).
+  for (uint16_t type : {0xC408, 0xC40C}) ASSERT_EQ(vth_ufkt(1, type, 0, nullptr), 0);
+  struct Case {
+    std::vector<std::pair<int, int>> keys;
+    int16_t signal;
+    int result;
+    int alarms;
+    int cmd;    // pending command afterwards
+    char mode;  // model's mode afterwards
+    uint32_t extRc;
+  };
+  const Case cases[] = {
+      {{{8, 9}, {3, 24}, {12, 65}}, 0, 0, 2, 65, 'C', 0},  // only alarms; command 65 pending
+      {{{8, 15}, {8, 9}, {12, 66}}, 0, 0, 0, 66, 'C', 0},  // not to exit: the mode goes on
+      {{{3, 0}}, 0, 4, 0, 0, 'C', 7},                      // switch dialogue
+      {{{3, 0}}, 1, 3, 0, 0, 'E', 0},                      // ... but a signal is pending
+      {{{8, 5}}, 0, 3, 0, 0, 'U', 0},                      // another key: the mode restored
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keys.front().first << "/" << c.keys.front().second << " signal "
+                                    << c.signal);
+    st.cmd = 0;
+    st.mode = 'C';
+    st.pmode = 'U';
+    hoi_cddr()->signal = c.signal;
+    hoi_pbput32(dd()->pb, HOI_EXT_RC, 0);
+    for (const auto &k : c.keys) vth_keybuf(nullptr, k.first, k.second);
+    const int before = pm_headlessAlarms();
+    EXPECT_EQ(eui_free(dd()), c.result);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(pm_headlessAlarms() - before, c.alarms);
+    EXPECT_EQ(st.cmd, c.cmd);
+    EXPECT_EQ(st.mode, c.mode);
+    EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_RC), static_cast<uint32_t>(c.result));
+    EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_EXT_RC), c.extRc);
+    EXPECT_EQ(mlh_count(), 0) << "the message is removed";
+  }
+  hoi_cddr()->signal = 0;
+  dd()->dmi = nullptr;
+  for (uint16_t type : {0xC408, 0xC40C}) vth_ufkt(0, type, 0, nullptr);
 }
 
 }  // namespace
