@@ -11,6 +11,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_dbox.h"
+#include "veq/dmi_e21.h"
 #include "veq/dmi_run.h"
 #include "veq/stk_veq.h"
 
@@ -126,6 +127,7 @@ int e01(HOI_DD *dd, DMI_FRAME *f) { return dmi_e01_ed(dd, f); }
 int e04(HOI_DD *dd, DMI_FRAME *f) { return dmi_e04_bm(dd, f); }
 int e24(HOI_DD *dd, DMI_FRAME *f) { return dmi_e24_db(dd, f); }
 int r24(HOI_DD *dd, DMI_FRAME *f) { return dmi_r24_db(dd, f); }
+int e21(HOI_DD *dd, DMI_FRAME *f) { return dmi_e21_ho(dd, f); }
 
 const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
 const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
@@ -136,6 +138,7 @@ const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
+const DMI_HANDLER kBuffer[5] = {ndl, xdl, e21, edl, rdl};
 const DMI_HANDLER kList[5] = {ndl, x02, e22, e22, r22};
 const DMI_HANDLER kFunction[5] = {ndl, xdl, e18, e18, rdl};
 const DMI_HANDLER kInput[5] = {ndl, xdl, e17, e17, rdl};
@@ -147,7 +150,7 @@ const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kInput, 0}, {kFunction, 0}, {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
+    {kBuffer, 0}, {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
 
 std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;
