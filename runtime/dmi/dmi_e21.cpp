@@ -68,7 +68,7 @@ void keepItems(TLV_ADM *b, const char *fi) {
   if (!tmp) return;
   for (const std::string &n : splitAt(fi, ','))
     if (!n.empty()) tlv_cpitem(b, TLV_BYTES, n.c_str(), tmp);
-  tlv_dempty(b);
+  tlv_dall(b);  // the protected area stays
   tlv_cpnewd(tmp, b);
   tlv_close(tmp);
 }
@@ -242,7 +242,7 @@ int dmi_e21_ho(HOI_DD *dd, DMI_FRAME *f) {
       TLV_ADM *b = tlv_gbid(entry.c_str(), 0, 0);
       if (!b) continue;
       if (op == "eb")
-        tlv_dempty(b);
+        tlv_dall(b);
       else if (tlv_admBufType(b, 0x0002) == 0)
         tbh_cbuf(b);
     }
