@@ -13,6 +13,7 @@
 #include "veq/dmi_dbox.h"
 #include "veq/dmi_e21.h"
 #include "veq/dmi_run.h"
+#include "veq/gtc_rt.h"
 #include "veq/stk_veq.h"
 
 namespace {
@@ -218,10 +219,9 @@ int dmi_rdl(HOI_DD *dd, DMI_FRAME *f) {
   return 0;
 }
 
-int gtc_exit(DMI_FRAME *) { return 0; }
-
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *f) {
-  gtc_exit(f);
+  gtc_exit(static_cast<GTC_OBJ *>(f->ctlObj));
+  f->ctlObj = nullptr;
   return dmi_rdl(dd, f);
 }
 

@@ -99,6 +99,8 @@ struct DMI_FRAME {
   void *dbLs;
   // Bitmap step frames: the window in use.
   uint32_t bmWindow;
+  // Control step frames: the plug-in control object the step made.
+  void *ctlObj;
   // Iteration frames: the menu or list frame kept from pass to pass, or null.
   DMI_FRAME *itKept;
   // Selection and list frames: the menu's or list's section, whether it is
@@ -416,9 +418,8 @@ uint8_t *dmi_nextChild(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_ebas(HOI_DD *dd, uint8_t *item, int kind);
 int dmi_bgos(const char *name, const uint8_t **code, int32_t *length);
 
-// Least forms of services built later: the plug-in control end, the
-// command dialogues of mode 'C', the update and view modes.
-int gtc_exit(DMI_FRAME *frame);
+// Least forms of services built later: the command dialogues of mode 'C',
+// the update and view modes.
 int dmi_update(HOI_DD *dd);
 int dmi_view(HOI_DD *dd);
 
