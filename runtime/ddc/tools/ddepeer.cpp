@@ -3,8 +3,9 @@
 //
 //   ddepeer serve APP TOPIC [item=value ...]
 //       answers initiates on APP and TOPIC (and APP's System topic), serves
-//       requests, pokes, advise links and executes until its standard input
-//       ends or SIGTERM comes; prints one line per message it gets.
+//       requests, pokes, advise links and executes until SIGTERM or SIGINT
+//       comes, or its standard input ends when that is a pipe; prints one
+//       line per message it gets, and the items it holds at the end.
 //   ddepeer request APP TOPIC ITEM
 //   ddepeer poke APP TOPIC ITEM VALUE
 //   ddepeer advise APP TOPIC ITEM [MS]     (prints data for MS ms, 2000)
@@ -16,6 +17,7 @@
 // "data ITEM=VALUE", "ack ITEM 0xSTATUS", "no answer". Exit status 0 when
 // the client got what it asked for, 1 otherwise, 2 for bad arguments.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +39,7 @@ PM_HAB g_hab = 0;
 std::string g_app, g_topic;
 std::map<std::string, std::string> g_items;
 std::map<std::string, std::vector<PM_HWND>> g_links;  // item -> clients
+std::map<PM_HWND, std::string> g_convTopic;  // client -> topic
 PM_HWND g_partner = 0;
 bool g_done = false, g_ok = false;
 std::string g_want;  // the item a client waits for
@@ -85,12 +88,22 @@ PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       std::string topic = dataText(in);
       if (item == g_app && (topic == g_topic || same(topic, "System"))) {
         say("initiate " + item + " " + topic);
+        g_convTopic[client] = topic;
         pm_ddeRespond(client, h, item.c_str(), topic.c_str());
       }
       return 0;  // the initiator's segment
     }
     case WM_DDE_REQUEST: {
       say("request " + item);
+      if (same(g_convTopic[client], "System")) {
+        if (same(item, "Topics") && in.format == DDEFMT_TEXT) {
+          sendText(client, h, item, g_topic, DDE_FRESPONSE);
+          pm_ddeFree(seg);
+        } else {
+          ackBack(client, h, seg, static_cast<uint16_t>(in.status & ~DDE_FACK));
+        }
+        return 0;
+      }
       auto it = g_items.find(item);
       if (it != g_items.end() && in.format == DDEFMT_TEXT) {
         sendText(client, h, item, it->second, DDE_FRESPONSE);
@@ -182,15 +195,19 @@ int serve(int argc, char **argv) {
                               nullptr, nullptr);
   if (!w) return 1;
   say("serving " + g_app + " " + g_topic);
-  // Standard input's end (or a signal) ends the loop.
+  // A signal, or the end of a pipe on standard input, ends the loop.
   static std::atomic<bool> quit{false};
-  std::thread([] {
-    char b[256];
-    while (std::fgets(b, sizeof b, stdin)) {
-    }
-    quit = true;
-  }).detach();
+  struct stat st;
+  if (fstat(0, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    std::thread([] {
+      char b[256];
+      while (std::fgets(b, sizeof b, stdin)) {
+      }
+      quit = true;
+    }).detach();
+  }
   signal(SIGTERM, [](int) { quit = true; });
+  signal(SIGINT, [](int) { quit = true; });
   while (!quit) pump(50, nullptr);
   for (auto &[item, v] : g_items) say("item " + item + "=" + v);
   std::fflush(stdout);
