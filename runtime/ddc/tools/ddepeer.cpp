@@ -12,6 +12,9 @@
 //   ddepeer execute APP TOPIC COMMAND
 //       one conversation as a client; prints what comes back.
 //
+// A server answers a post of WM_USER + 1 (mp1 the sender's window) with
+// WM_USER + 2 to that window.
+//
 // Output lines: "initiate APP TOPIC", "request ITEM", "poke ITEM=VALUE",
 // "advise ITEM", "unadvise ITEM", "execute COMMAND", "terminate",
 // "data ITEM=VALUE", "ack ITEM 0xSTATUS", "no answer". Exit status 0 when
@@ -74,6 +77,12 @@ PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   PM_HWND client = static_cast<PM_HWND>(mp1);
   PM_DDESEG seg = static_cast<PM_DDESEG>(mp2);
   PM_DDEINFO in{};
+  // A plain post is answered with a plain post (the round trip a DDE
+  // exchange is measured against).
+  if (msg == WM_USER + 1) {
+    pm_postMsg(client, WM_USER + 2, h, mp2);
+    return 0;
+  }
   if (msg < WM_DDE_FIRST || msg > WM_DDE_LAST) return pm_defWindowProc(h, msg, mp1, mp2);
   if (msg == WM_DDE_TERMINATE) {
     say("terminate");
