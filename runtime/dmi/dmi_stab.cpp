@@ -12,6 +12,7 @@
 #include "veq/bind_tlv.h"
 #include "veq/dmi_dbox.h"
 #include "veq/dmi_e21.h"
+#include "veq/dmi_e25.h"
 #include "veq/dmi_run.h"
 #include "veq/gtc_rt.h"
 #include "veq/stk_veq.h"
@@ -129,12 +130,13 @@ int e04(HOI_DD *dd, DMI_FRAME *f) { return dmi_e04_bm(dd, f); }
 int e24(HOI_DD *dd, DMI_FRAME *f) { return dmi_e24_db(dd, f); }
 int r24(HOI_DD *dd, DMI_FRAME *f) { return dmi_r24_db(dd, f); }
 int e21(HOI_DD *dd, DMI_FRAME *f) { return dmi_e21_ho(dd, f); }
+int e25(HOI_DD *dd, DMI_FRAME *f) { return dmi_e25_cr(dd, f); }
 
 const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
 const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
 const DMI_HANDLER kStart[5] = {ndn, xdn, e00, cdn, r00};
 const DMI_HANDLER kEnd[5] = {ndl, xdl, e01, e01, rdl};
-const DMI_HANDLER kControl[5] = {ndl, xdl, edl, edl, r25};
+const DMI_HANDLER kControl[5] = {ndl, xdl, e25, e25, r25};
 const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};

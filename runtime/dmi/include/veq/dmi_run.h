@@ -484,5 +484,11 @@ void setRc(HOI_DD *dd, int rc);
 // sub_fun and form_no are the caller's again afterwards. The host's result.
 int closeForm(HOI_DD *dd, int16_t form);
 int rc(HOI_DD *dd);
+// A model request is queued (the current dialogue's queue or the parallel
+// controller's).
+bool requestQueued();
+// Leaves a step for a queued model request: status 2, exit_no 0xFCDB,
+// ext_rc 2, the root's queued switch on; rc 4, returned.
+int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame);
 
 }  // namespace dmi
