@@ -109,12 +109,7 @@ extern "C" {
 
 int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
   DMI_STATE *st = dmi::state(dd);
-  dmi::setRc(dd, 0);
-  hoi_pbput32(dd->pb, HOI_EXT_RC, 0);
-  st->stop = 1;
-  const int phase = frame->phase;
-  frame->phase = DMI_PH_CONT;
-  frame->status = 4;
+  const int phase = dmi::beginWork(dd, frame);
   SSM_FD *fd = nullptr;
   ssm_cfps(dd, &fd, nullptr, nullptr);
   if (fd == nullptr) {

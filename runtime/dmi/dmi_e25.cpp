@@ -151,12 +151,7 @@ int dmi_e25_event(int event) { return onEvent(event); }
 
 int dmi_e25_cr(HOI_DD *dd, DMI_FRAME *frame) {
   DMI_STATE *st = dmi::state(dd);
-  dmi::setRc(dd, 0);
-  hoi_pbput32(dd->pb, HOI_EXT_RC, 0);
-  st->stop = 1;
-  const int phase = frame->phase;
-  frame->phase = DMI_PH_CONT;
-  frame->status = 4;
+  const int phase = dmi::beginWork(dd, frame);
   if (phase == DMI_PH_EXEC) {
     skh_displ();
     Start s;

@@ -12,6 +12,16 @@
 
 namespace dmi {
 
+int beginWork(HOI_DD *dd, DMI_FRAME *frame) {
+  setRc(dd, 0);
+  hoi_pbput32(dd->pb, HOI_EXT_RC, 0);
+  state(dd)->stop = 1;
+  const int phase = frame->phase;
+  frame->phase = DMI_PH_CONT;
+  frame->status = 4;
+  return phase;
+}
+
 bool requestQueued() { return hoi_ddModQ_size(hoi_ddModQ_cur()) > 0 || hoi_ddModQ_size(hoi_ddModQ_para()) > 0; }
 
 int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame) {

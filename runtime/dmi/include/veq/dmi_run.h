@@ -487,6 +487,10 @@ int rc(HOI_DD *dd);
 // A model request is queued (the current dialogue's queue or the parallel
 // controller's).
 bool requestQueued();
+// The start of a step that works in its execute handler: rc and ext_rc
+// cleared, the stop code 1, the frame in phase continue with status 4.
+// The phase the frame had.
+int beginWork(HOI_DD *dd, DMI_FRAME *frame);
 // Leaves a step for a queued model request: status 2, exit_no 0xFCDB,
 // ext_rc 2, the root's queued switch on; rc 4, returned.
 int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame);
