@@ -27,6 +27,7 @@ enum { kCurrent, kEvent, kExecute, kExit, kInit, kPack, kUnpack, kObjType, kErro
 enum { kConsist, kCopy, kCreate, kFrmPack, kRemove, kFrmUnpack, kExchange };
 
 GTC_OBJ *g_current = nullptr;
+constexpr uint32_t kMaxPacket = 65280;  // the largest item a packet may become
 
 GTC_OBJ *obj(GTC_HOST host) { return reinterpret_cast<GTC_OBJ *>(host); }
 
@@ -149,10 +150,24 @@ int gtcOp(BAS_STATE *state, const uint8_t *, int) {
       if (o->packet) o->packet = sdp_close(o->packet);
       rc = gtc_objread(o, copy[0].empty() ? nullptr : copy[0].c_str());
       break;
+    case 4: {
+      // The control's data packed into a field, when it fits an item.
+      SDP_ADM *p = sdp_open(nullptr, 4096);
+      if (!p) {
+        rc = -4;
+        break;
+      }
+      rc = entry<GTC_CTLPACK>(o, kPack)(o->control, p);
+      const uint32_t n = sdp_bufused(p);
+      if (rc == 0 && n > 0 && n < kMaxPacket)
+        bassputOctet(copy[0].c_str(), state->step, state->sect, state->dial, static_cast<int32_t>(n),
+                     sdp_buffer(p));
+      sdp_close(p);
+      break;
+    }
     case 3:
-    case 4:
     case 5:
-      return BAS_E_NOTIMPL;  // writing objects and fields comes with the control step
+      return BAS_E_NOTIMPL;  // application objects and unpacking from fields are not reached yet
     default:
       break;
   }
