@@ -26,6 +26,7 @@
 #include "pm_internal.h"
 #include "veq/kernel/base.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_dde.h"
 
 namespace veq::pm {
 namespace {
@@ -331,3 +332,18 @@ VEQ_API int32_t pm_clipQueryFormatName(PM_ATOM format, char *buf, int32_t size) 
 }
 
 }  // extern "C"
+
+// ---- Atoms: the table of the registered formats ----
+
+VEQ_API PM_ATOM pm_addAtom(const char *name) { return pm_clipRegisterFormat(name); }
+
+VEQ_API PM_ATOM pm_findAtom(const char *name) { return name ? find_atom(name, false) : 0; }
+
+VEQ_API int pm_deleteAtom(PM_ATOM atom) {
+  std::string name;
+  return atom_name(atom, name) ? 1 : 0;
+}
+
+VEQ_API int32_t pm_queryAtomName(PM_ATOM atom, char *buf, int32_t size) {
+  return atom == CF_TEXT ? 0 : pm_clipQueryFormatName(atom, buf, size);
+}

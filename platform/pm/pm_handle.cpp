@@ -141,4 +141,23 @@ pid_t handle_owner(PM_HWND h) {
   return pid;
 }
 
+uint32_t process_slot() {
+  handle_space &s = space();
+  std::lock_guard lk(s.mu);
+  return ensure_slot(s) ? s.slot : 0;
+}
+
+std::vector<pid_t> other_processes() {
+  std::vector<pid_t> out;
+  handle_space &s = space();
+  std::lock_guard lk(s.mu);
+  if (!ensure_slot(s) || s.seg.lock() != kn::err::ok) return out;
+  for (uint32_t i = 1; i <= 255; ++i) {
+    pid_t pid = static_cast<pid_t>(word(s.seg, 8 + (i - 1) * 4));
+    if (pid && i != s.slot && pid != getpid()) out.push_back(pid);
+  }
+  s.seg.unlock();
+  return out;
+}
+
 }  // namespace veq::pm

@@ -253,6 +253,14 @@ bool handle_is_foreign(PM_HWND h);
 // The process owning the slot of a handle, 0 when none.
 pid_t handle_owner(PM_HWND h);
 int remote_post(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2);
+// This process's slot in the handle space (taken on first use), 0 when the
+// space cannot be reached.
+uint32_t process_slot();
+// The other processes holding a slot (ended ones may still be listed).
+std::vector<pid_t> other_processes();
+// DDE datagrams of the signal-queue port (pm_dde.cpp): true when the
+// datagram was one.
+bool dde_datagram(const uint8_t *b, size_t length);
 
 // WM_TRANSLATEACCEL of the default window procedure (ctl_accel.cpp).
 PM_MR translate_accel_default(PM_HWND hwnd, PM_QMSG *msg);

@@ -23,6 +23,7 @@
 
 #include "pm_internal.h"
 #include "veq/pm_ctl.h"
+#include "veq/pm_dde.h"
 #include "veq/kernel/sigqueue.h"
 
 namespace veq::pm {
@@ -137,6 +138,8 @@ bool remote_allowed(uint32_t msg) {
     case WM_CHAR:
       return true;
   }
+  // DDE messages carry a window and a DDE segment number.
+  if (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST) return true;
   return (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK) || msg >= WM_USER;
 }
 
@@ -628,7 +631,7 @@ VEQ_API int pm_openPostPort(void (*onSignal)(int32_t number, void *user), void *
     if (onSignal) onSignal(n, user);
   };
   auto on_message = [](std::span<const uint8_t> bytes, pid_t) {
-    pm_deliverRemotePost(bytes.data(), bytes.size());
+    if (!dde_datagram(bytes.data(), bytes.size())) pm_deliverRemotePost(bytes.data(), bytes.size());
   };
   if (veq::kernel::signal_queue::create(on_signal, *q, on_message) != veq::kernel::err::ok)
     return 0;

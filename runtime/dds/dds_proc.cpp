@@ -1,30 +1,22 @@
-// Procedures registered with the DDE server, in their least form
-// (veq/dds.h).
-#include "veq/dds.h"
+// Procedures registered with the DDE server (veq/dds.h).
+#include "dds_int.h"
 
-namespace {
+namespace dds {
 
-struct DdsProcs {
-  DDS_EXECPROC exec = nullptr;
-  DDS_NEWPROC structNew = nullptr;
-  DDS_DELPROC structDel = nullptr;
-};
+Procs &procs() {
+  static Procs p;
+  return p;
+}
 
-DdsProcs g_procs;
-
-}  // namespace
+}  // namespace dds
 
 extern "C" {
 
 int dds_proc(DDS_EXECPROC exec, DDS_NEWPROC structNew, DDS_DELPROC structDel) {
-  g_procs = DdsProcs{exec, structNew, structDel};
+  dds::procs() = dds::Procs{exec, structNew, structDel};
   return 0;
 }
 
-DDS_EXECPROC dds_execProc(void) { return g_procs.exec; }
-
-void *dds_structNew(void *record, const char *) { return record; }
-void dds_structDel(void *) {}
-void dds_exit(void) {}
+DDS_EXECPROC dds_execProc(void) { return dds::procs().exec; }
 
 }  // extern "C"

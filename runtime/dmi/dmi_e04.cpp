@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint16_t kQueuedExit = 64731;
 constexpr int kKeyCalls = 20;
 
 PM_HWND g_animated = 0;
@@ -45,17 +44,8 @@ bool is(TLV_ADM *attr, const char *name, const char *value) {
   return v != nullptr && std::strcmp(v, value) == 0;
 }
 
-bool requestQueued() { return hoi_ddModQ_size(hoi_ddModQ_cur()) > 0 || hoi_ddModQ_size(hoi_ddModQ_para()) > 0; }
-
-// Leaves the step for a queued model request.
-int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame) {
-  frame->status = 2;
-  hoi_pbput16(dd->pb, HOI_EXIT_NO, kQueuedExit);
-  hoi_pbput32(dd->pb, HOI_EXT_RC, 2);
-  if (HOI_ROOT *root = hoi_cddr()) root->queued = 1;
-  dmi::setRc(dd, 4);
-  return 4;
-}
+using dmi::leaveForRequest;
+using dmi::requestQueued;
 
 // A library result: 0 stays, below 0 gives 42, above 0 gives 95 with the
 // library's code in ext_rc.
@@ -119,12 +109,7 @@ extern "C" {
 
 int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
   DMI_STATE *st = dmi::state(dd);
-  dmi::setRc(dd, 0);
-  hoi_pbput32(dd->pb, HOI_EXT_RC, 0);
-  st->stop = 1;
-  const int phase = frame->phase;
-  frame->phase = DMI_PH_CONT;
-  frame->status = 4;
+  const int phase = dmi::beginWork(dd, frame);
   SSM_FD *fd = nullptr;
   ssm_cfps(dd, &fd, nullptr, nullptr);
   if (fd == nullptr) {

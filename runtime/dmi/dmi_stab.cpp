@@ -11,7 +11,10 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_dbox.h"
+#include "veq/dmi_e21.h"
+#include "veq/dmi_e25.h"
 #include "veq/dmi_run.h"
+#include "veq/gtc_rt.h"
 #include "veq/stk_veq.h"
 
 namespace {
@@ -130,16 +133,19 @@ int e07(HOI_DD *dd, DMI_FRAME *f) { return dmi_e07_ds(dd, f); }
 int e08(HOI_DD *dd, DMI_FRAME *f) { return dmi_e08_ts(dd, f); }
 int e09(HOI_DD *dd, DMI_FRAME *f) { return dmi_e09_ps(dd, f); }
 int r07(HOI_DD *dd, DMI_FRAME *f) { return dmi_r07_ds(dd, f); }
+int e21(HOI_DD *dd, DMI_FRAME *f) { return dmi_e21_ho(dd, f); }
+int e25(HOI_DD *dd, DMI_FRAME *f) { return dmi_e25_cr(dd, f); }
 
 const DMI_HANDLER kLeaf[5] = {ndl, xdl, edl, edl, rdl};
 const DMI_HANDLER kNode[5] = {ndn, xdn, edn, cdn, rdn};
 const DMI_HANDLER kStart[5] = {ndn, xdn, e00, cdn, r00};
 const DMI_HANDLER kEnd[5] = {ndl, xdl, e01, e01, rdl};
-const DMI_HANDLER kControl[5] = {ndl, xdl, edl, edl, r25};
+const DMI_HANDLER kControl[5] = {ndl, xdl, e25, e25, r25};
 const DMI_HANDLER kBitmap[5] = {ndl, xdl, e04, e04, rdl};
 const DMI_HANDLER kDbox[5] = {ndl, xdl, e24, e24, r24};
 const DMI_HANDLER kIter[5] = {n03, xdn, e03, e03, r03};
 const DMI_HANDLER kSelect[5] = {n02, x02, e02, e02, r02};
+const DMI_HANDLER kBuffer[5] = {ndl, xdl, e21, edl, rdl};
 const DMI_HANDLER kList[5] = {ndl, x02, e22, e22, r22};
 const DMI_HANDLER kData[5] = {ndl, xdl, e07, e07, r07};
 const DMI_HANDLER kText[5] = {ndl, xdl, e08, e08, rdl};
@@ -154,7 +160,7 @@ const std::array<DMI_STYPE, DMI_TYPES> kBuiltIn = {{
     {kStart, 1},  {kEnd, 0},   {kSelect, 1}, {kIter, 1}, {kBitmap, 0},  {kNode, 1}, {kSubModel, 1},
     {kData, 0},   {kText, 0},  {kPlain, 0},  {kExtern, 0}, {kLeaf, 0},  {kLeaf, 0}, {kLeaf, 0},
     {kLeaf, 0},   {kLeaf, 0},  {kLeaf, 0},   {kInput, 0}, {kFunction, 0}, {kLeaf, 0}, {kLeaf, 0},
-    {kLeaf, 0},   {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
+    {kBuffer, 0}, {kList, 0},  {kLeaf, 0},   {kDbox, 0}, {kControl, 0},
 }};
 
 std::array<DMI_STYPE, DMI_TYPES> kTable = kBuiltIn;
@@ -222,10 +228,9 @@ int dmi_rdl(HOI_DD *dd, DMI_FRAME *f) {
   return 0;
 }
 
-int gtc_exit(DMI_FRAME *) { return 0; }
-
 int dmi_r25_cr(HOI_DD *dd, DMI_FRAME *f) {
-  gtc_exit(f);
+  gtc_exit(static_cast<GTC_OBJ *>(f->ctlObj));
+  f->ctlObj = nullptr;
   return dmi_rdl(dd, f);
 }
 

@@ -7,9 +7,31 @@
 #include "veq/bind_tbid.h"
 #include "veq/com_pool.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_ddModQ.h"
 #include "veq/hoi_func.h"
 
 namespace dmi {
+
+int beginWork(HOI_DD *dd, DMI_FRAME *frame) {
+  setRc(dd, 0);
+  hoi_pbput32(dd->pb, HOI_EXT_RC, 0);
+  state(dd)->stop = 1;
+  const int phase = frame->phase;
+  frame->phase = DMI_PH_CONT;
+  frame->status = 4;
+  return phase;
+}
+
+bool requestQueued() { return hoi_ddModQ_size(hoi_ddModQ_cur()) > 0 || hoi_ddModQ_size(hoi_ddModQ_para()) > 0; }
+
+int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame) {
+  frame->status = 2;
+  hoi_pbput16(dd->pb, HOI_EXIT_NO, 0xFCDB);
+  hoi_pbput32(dd->pb, HOI_EXT_RC, 2);
+  if (HOI_ROOT *root = hoi_cddr()) root->queued = 1;
+  setRc(dd, 4);
+  return 4;
+}
 
 bool item(uint8_t *p, const uint8_t *limit, Item *out) {
   if (p == nullptr || limit == nullptr || p + 4 > limit) return false;

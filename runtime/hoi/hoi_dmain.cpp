@@ -1,8 +1,10 @@
 // DLL main: runs a creator DLL inside the runtime, and the callback through
 // which the creator reaches the runtime (veq/hoi_creator.h).
 //
-// There is no window system yet: the message boxes of this main are shown
-// in their least form, as their title and text on stderr.
+// Its message boxes are system-modal boxes of the binding library; under
+// the headless back end, where no operator can answer them, they are
+// written as text ("<title>: <text>" on standard error) and answered with
+// their default button.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -12,19 +14,26 @@
 
 #include "veq/bind.h"
 #include "veq/bind_env.h"
+#include "veq/bind_mbox.h"
 #include "veq/hoi_creator.h"
+#include "veq/hoi_dllname.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_serv.h"
 #include "veq/hoi_start.h"
 #include "veq/osd.h"
+#include "veq/pm.h"
+#include "veq/pm_ctl.h"
 
 namespace {
 
-// A system-modal message box on the desktop (least form: stderr).
+// A system-modal message box on the desktop.
 void messageBox(const char *title, const std::string &text) {
-  std::fprintf(stderr, "%s: %s\n", title, text.c_str());
-  std::fflush(stderr);
+  const char *backend = pm_backendName();
+  int was = -1;
+  if (backend != nullptr && std::strcmp(backend, "headless") == 0) was = com_boxtext(1);
+  com_msgbox(text.c_str(), title, MB_OK | MB_ICONHAND | MB_SYSTEMMODAL);
+  if (was == 0) com_boxtext(0);
 }
 
 // Ends the process with 0 after the message box, taking the runtime down
@@ -57,11 +66,8 @@ int hoi_dmain(HOI_DD *, int argc, char **argv) {
     nameAt = 1;
   }
   const char *given = nameAt < argc && argv[nameAt] != nullptr ? argv[nameAt] : "";
-  // The name, cut to 255 characters, with its first "$$" replaced by the
-  // platform code.
-  std::string name(given, strnlen(given, 255));
-  if (size_t pos = name.find("$$"); pos != std::string::npos) name.replace(pos, 2, osd_platform());
-  if (name.size() > 255) name.resize(255);
+  char moduleName[HOI_DLLNAME_MAX + 1];
+  const std::string name = hoi_dllname(given, moduleName);
 
   HOI_ROOT *root = hoi_cddr();
   // The external link (a marker cell of the context's memory) says: DLL

@@ -33,6 +33,7 @@
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dds.h"
+#include "veq/upi.h"
 #include "veq/evt.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_ddModQ.h"
@@ -343,6 +344,7 @@ int hoi_mstart(int argc, char **argv, char **envp) {
   // 2, 3. The host's state record and the DDE server's procedures.
   hoi_proc(6, nullptr);
   dds_proc(evt_ddeExec, dds_structNew, dds_structDel);
+  upi_topicProc(dds_topic);
   // 4, 5. Creator start.
   const char *dirVar = com_genv("VEQ_DIR");
   const std::string veqDir = dirVar != nullptr ? dirVar : "veq";

@@ -17,6 +17,7 @@
 #include "veq/bind.h"
 #include "veq/bind_env.h"
 #include "veq/dec.h"
+#include "veq/ddc_dde.h"
 #include "veq/dds.h"
 #include "veq/evt.h"
 #include "veq/hoi_cust.h"
@@ -302,6 +303,7 @@ int vth_close(HOI_DD *) {
   if (slh_switch(4, 8) == 1) slh_switch(2, 8);
   if (slh_switch(4, 9) == 1) slh_switch(2, 9);
   dds_exit();
+  ddc_exit();
   vth_peek();
   deleteBar(1);
   deleteBar(0);

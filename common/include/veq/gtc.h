@@ -41,6 +41,30 @@ typedef intptr_t GTC_DATA;
 // Notification procedures (1 to 5 and 15) answer an event code: 0 none,
 // 1 exit, 2 cancel, 3 menu, 4 click, 5 double click, 15 help; the control's
 // modal loop calls them by number, so they must not depend on arguments.
+struct GTC_CB;
+
+// The entry points of a plug-in pair as the runtime calls them (a control
+// DLL exports ctlCurrent ... ctlError, a form-handler DLL frmConsist ...
+// frmExchange, each also found with a leading underscore). Handles,
+// packets and arguments are pointer-sized; window handles 32 bits.
+typedef intptr_t GTC_CTL;  // what ctlInit answered; 0: no control
+typedef GTC_CTL (*GTC_CTLINIT)(const char *current, uint32_t parent, uint32_t owner, GTC_HOST host,
+                               GTC_CB *callbacks, const char *title, long x, long y, long cx, long cy,
+                               const char *workFile);
+// Reason: 0 ended, 1 exit, 2 cancel, 3 menu, 4 click, 5 double click,
+// 15 help, -1 failure, -2 ended by an event, -3 a key waits.
+typedef intptr_t (*GTC_CTLEXECUTE)(GTC_CTL control, GTC_HOST host, GTC_CB *callbacks, SDP_ADM *contents,
+                                   intptr_t active);
+typedef intptr_t (*GTC_CTLEVENT)(GTC_CTL control, intptr_t event);
+typedef intptr_t (*GTC_CTLEXIT)(GTC_CTL control);
+typedef intptr_t (*GTC_CTLPACK)(GTC_CTL control, SDP_ADM *packet);  // 0 when packed
+typedef intptr_t (*GTC_CTLUNPACK)(GTC_CTL control, SDP_ADM *packet);
+typedef intptr_t (*GTC_CTLCURRENT)(GTC_CTL control);
+typedef intptr_t (*GTC_CTLOBJTYPE)(GTC_CTL control);  // 2: the control keeps no objects
+typedef intptr_t (*GTC_CTLERROR)(GTC_CTL control);
+// Form entry points: up to four pointer-sized arguments (see GTC_CB).
+typedef intptr_t (*GTC_FRMPROC)(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+
 struct GTC_CB {
   intptr_t (*window)(GTC_HOST host, uint32_t hwnd);                                  // 0
   intptr_t (*exit)(GTC_HOST host);                                                   // 1

@@ -16,6 +16,9 @@
 #include "veq/bas_graph.h"
 #include "veq/bpa.h"
 #include "veq/ddc_dde.h"
+#include "veq/dds.h"
+#include "veq/pm.h"
+#include "veq/tlv_levl.h"
 #include "veq/stk_except.h"
 
 namespace {
@@ -318,7 +321,26 @@ class DdePoke : public Interp {
   int runGraph(const std::string &nodes) { return run(graph("<1024 A>\n" + nodes + "</1024>\n")); }
 };
 
+// A DDE server of this process (topic "PokeApp_T") takes the poke; the
+// structure image is what its topic buffer then holds.
 TEST_F(DdePoke, StructureImageHasTheFourBytePackedLayout) {
+  setenv("VEQ_DISPLAY", "headless", 1);
+  PM_HAB hab = pm_initialize();
+  ASSERT_NE(hab, 0u);
+  ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+  TLV_ADM *decl = tlv_openUsr("declmsg", 0, 512);
+  TLV_ADM *outer = tlv_loa(decl, 0xD408, nullptr, nullptr);
+  TLV_ADM *app = tlv_loa(outer, 0xDC06, "PokeApp", nullptr);
+  tlv_witem(app, TLV_TEXT, "dn", 0, "declare");
+  tlv_witem(app, TLV_TEXT, "sc", 0, "local");
+  tlv_lcl(tlv_loa(app, 0xDC07, "T", nullptr));
+  tlv_lcl(app);
+  tlv_lcl(outer);
+  ASSERT_EQ(dds_topic(decl), 0);
+  tlv_close(decl);
+  char channel[50] = {};
+  ASSERT_EQ(ddc_initiate("PokeApp", "T", channel), 0);
+
   TLV_ADM *rb = tlv_openUsr("rb", 0, 256);
   ASSERT_NE(rb, nullptr);
   tlv_witem(rb, TLV_TEXT, "a", 0, "Q");
@@ -326,14 +348,17 @@ TEST_F(DdePoke, StructureImageHasTheFourBytePackedLayout) {
   tlv_witem(rb, TLV_TEXT, "c", 0, "-3");
   tlv_witem(rb, TLV_TEXT, "d", 0, "70000");
   tlv_witem(rb, TLV_TEXT, "e", 0, "z");
-  ddc_calls_clear();
   EXPECT_EQ(runGraph(structDecl("rec", {{"char", "ByVal", "a"},
                                         {"double", "ByVal", "b"},
                                         {"short", "ByVal", "c"},
                                         {"int", "ByVal", "d"},
                                         {"char", "ByVal", "e"}}) +
-                     basic("dde_op poke, \"DDE_1\", \"ITEM\", struct(rec, buf_ref(rb))\nprc = !basrc")),
+                     basic(std::string("dde_op poke, \"") + channel +
+                           "\", \"ITEM\", struct(rec, buf_ref(rb))\nprc = !basrc")),
             BAS_ST_END);
+  EXPECT_EQ(var("prc"), "+0");
+  PM_QMSG m;
+  while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
   t_poke4 want;
   std::memset(&want, 0, sizeof want);
   want.a = 'Q';
@@ -342,16 +367,15 @@ TEST_F(DdePoke, StructureImageHasTheFourBytePackedLayout) {
   want.d = 70000;
   want.e = 'z';
   static_assert(sizeof(t_poke4) == 24);
-  std::string hex;
-  const auto *p = reinterpret_cast<const unsigned char *>(&want);
-  for (size_t i = 0; i < sizeof want; ++i) {
-    char b[3];
-    std::snprintf(b, sizeof b, "%02x", p[i]);
-    hex += b;
-  }
-  EXPECT_EQ(std::string(ddc_calls()), "poke_struct DDE_1|ITEM|24|" + hex + "\n");
-  EXPECT_EQ(var("prc"), "+2");  // no channel DDE_1
+  TLV_ITEMREF *r = tlv_sitem(tlv_gbid("PokeApp_T", 0, 0), TLV_BYTES, "ITEM");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r->value), tlv_length(r->item) - (r->value - reinterpret_cast<uint8_t *>(r->item))),
+            std::string(reinterpret_cast<const char *>(&want), sizeof want));
   tlv_close(rb);
+  ddc_exit();
+  dds_exit();
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
 }
 
 }  // namespace bas_dll_poke

@@ -99,6 +99,8 @@ struct DMI_FRAME {
   void *dbLs;
   // Bitmap step frames: the window in use.
   uint32_t bmWindow;
+  // Control step frames: the plug-in control object the step made.
+  void *ctlObj;
   // Iteration frames: the menu or list frame kept from pass to pass, or null.
   DMI_FRAME *itKept;
   // Selection and list frames: the menu's or list's section, whether it is
@@ -461,9 +463,8 @@ uint8_t *dmi_nextChild(HOI_DD *dd, DMI_FRAME *frame);
 int dmi_ebas(HOI_DD *dd, uint8_t *item, int kind);
 int dmi_bgos(const char *name, const uint8_t **code, int32_t *length);
 
-// Least forms of services built later: the plug-in control end, the
-// command dialogues of mode 'C', the update and view modes.
-int gtc_exit(DMI_FRAME *frame);
+// Least forms of services built later: the command dialogues of mode 'C',
+// the update and view modes.
 int dmi_update(HOI_DD *dd);
 int dmi_view(HOI_DD *dd);
 
@@ -536,5 +537,15 @@ void setRc(HOI_DD *dd, int rc);
 // sub_fun and form_no are the caller's again afterwards. The host's result.
 int closeForm(HOI_DD *dd, int16_t form);
 int rc(HOI_DD *dd);
+// A model request is queued (the current dialogue's queue or the parallel
+// controller's).
+bool requestQueued();
+// The start of a step that works in its execute handler: rc and ext_rc
+// cleared, the stop code 1, the frame in phase continue with status 4.
+// The phase the frame had.
+int beginWork(HOI_DD *dd, DMI_FRAME *frame);
+// Leaves a step for a queued model request: status 2, exit_no 0xFCDB,
+// ext_rc 2, the root's queued switch on; rc 4, returned.
+int leaveForRequest(HOI_DD *dd, DMI_FRAME *frame);
 
 }  // namespace dmi

@@ -122,6 +122,19 @@ int upi_kill(UPI_PB *pb);
 // call's request is packed and 1 after its reply is unpacked; 0.
 int upi_proc(int type, UPI_HOOK hook);
 
+// The handler of "local" DDE topic declarations (the runtime's DDE server):
+// given the declaration message, 0 or its character code. Returns the
+// previous one; null removes it.
+typedef int (*UPI_TOPICPROC)(TLV_ADM *message);
+UPI_TOPICPROC upi_topicProc(UPI_TOPICPROC proc);
+// Hands each non-empty buffer named in the null-terminated list to the DDE
+// topic `topic` (the application name): action "declare" or "undeclare",
+// scope "local" (the handler above; '_' without one) or "global" (the
+// ambassador, request 19). 97 without client state, 90 for a null
+// argument, 95 when the message cannot be built, else the first non-zero
+// answer, or 0.
+int upi_topic(UPI_PB *pb, const char *const *buffers, const char *topic, const char *action, const char *scope);
+
 // Ambassador requests for capabilities and nodes. Each returns 97 without
 // client state, else the ambassador client's result; rnd and cl are cleared
 // in both blocks afterwards. A list (licap, lisnd) is a new text of the

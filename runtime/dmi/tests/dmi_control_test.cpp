@@ -1,0 +1,78 @@
+// The control step (type 25) with the sample note pair: a normal end, a
+// failing control, a control that cannot be made, a click with and without
+// a queued model request, and the work file's path.
+#include <string>
+
+#include "dmi_fixture.h"
+#include "veq/dmi_e25.h"
+#include "veq/gtc_rt.h"
+#include "veq/hoi_ddModQ.h"
+
+namespace {
+
+using dmitest::Model;
+
+class DmiControl : public DmiTest {
+ protected:
+  void SetUp() override {
+    setenv("VEQ_LIBPATH", GTC_TEST_LIBDIR, 1);
+    DmiTest::SetUp();
+    if (HasFatalFailure()) return;
+    openModelDialogue();
+  }
+  int step(dmitest::Attrs attrs) {
+    write("main", Model{{{"main", 0, 0, {{"wn", "ml"}}},
+                         {"c", 1, 25, std::move(attrs)},
+                         {"after", 1, 13, {}, "", "", "dial.after = \"ran\""}}});
+    EXPECT_EQ(attachModel("main"), 0);
+    tlv_ditem(dial_, TLV_BYTES, "after");
+    return run();
+  }
+  dmitest::Attrs control(const char *note) {
+    tlv_witem(dial_, TLV_TEXT, "note", 0, note);
+    return {{"pp", "gtcnote$$"}, {"fp", "gtcnotef$$"}, {"cu", "dial.note"}};
+  }
+};
+
+TEST_F(DmiControl, ANormalEndGoesOnWithTheModelAndEndsTheControl) {
+  EXPECT_EQ(step(control("note")), 4);  // the model's end
+  EXPECT_EQ(dialItem("after"), "ran");
+  EXPECT_EQ(gtc_current(), nullptr);
+}
+
+TEST_F(DmiControl, FailuresGive95WithTheirExtendedCode) {
+  EXPECT_EQ(step(control("fail")), 95);
+  EXPECT_EQ(extRc(), 7u);
+  EXPECT_EQ(step({{"pp", "nosuch$$"}, {"fp", "gtcnotef$$"}}), 95);
+  EXPECT_EQ(extRc(), 2u);
+  EXPECT_EQ(dialItem("after"), "(none)");
+}
+
+TEST_F(DmiControl, AClickWithAQueuedRequestLeavesTheStep) {
+  ASSERT_EQ(hoi_ddModQ_nextDial(), 1);
+  EXPECT_EQ(step(control("click")), 4);
+  EXPECT_EQ(extRc(), 2u);
+  EXPECT_EQ(hoi_pbu16(main_, HOI_EXIT_NO), 0xFCDB);
+  char model[HOI_MODQ_MODELSIZE] = {};
+  while (hoi_ddModQ_size(hoi_ddModQ_para()) > 0)
+    if (hoi_ddModQ_pullInfo(hoi_ddModQ_para(), nullptr, model, nullptr, nullptr, nullptr) == 0) break;
+  // Suppressed, the click ends nothing: the control's run ends normally.
+  dmitest::Attrs a = control("click");
+  a.push_back({"ex", "ye"});
+  EXPECT_EQ(step(a), 4);
+  EXPECT_EQ(dialItem("after"), "ran");
+}
+
+TEST(DmiControlWorkFile, PathsAreMadeAndNormalised) {
+  struct Case {
+    const char *tm;
+    const char *want;
+  } cases[] = {{nullptr, "\\tmp\\x\\_veqgraf.box"},
+               {"", "\\tmp\\x\\"},
+               {"/abs/./dir/../file.box", "\\abs\\file.box"},
+               {"c:\\a\\b\\..\\f", "c:\\a\\f"},
+               {"sub/f.box", "\\tmp\\x\\sub\\f.box"}};
+  for (const Case &c : cases) EXPECT_EQ(dmi_e25_workFile(c.tm, "/tmp/x"), c.want) << (c.tm ? c.tm : "(absent)");
+}
+
+}  // namespace
