@@ -34,13 +34,11 @@ std::string stored_text() {
   return t + "\x1f" "i";
 }
 
-// Every paragraph rewrapped once.
+// The whole text rewrapped once.
 void rewrap_all() {
-  for (int16_t l = 0; l + 1 < E->nlines;) {
-    tse_rewrap_paragraph(l);
-    while (l + 1 < E->nlines && tse_code(E->lines[l + 1].start - 1) == TSE_SOFT_LE) ++l;
-    ++l;
-  }
+  E->ww_request = 1;
+  E->ww_line = 0;
+  ww();
 }
 
 struct Counting_Screen : Tse_Screen {
