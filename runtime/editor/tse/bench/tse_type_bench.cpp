@@ -36,7 +36,7 @@ std::string stored_text() {
 
 // The whole text rewrapped once.
 void rewrap_all() {
-  E->ww_request = 1;
+  E->ww_request = 3;
   E->ww_line = 0;
   ww();
 }
