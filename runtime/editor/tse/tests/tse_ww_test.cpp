@@ -299,5 +299,72 @@ TEST_F(TseWrap, ALineDrawingLineEndsItsParagraph) {
   EXPECT_EQ(tse_check(), "");
 }
 
+// Editing commands and word wrap together: keys through the key loop.
+struct Key_Event {
+  int ch, type, value;
+};
+std::vector<Key_Event> g_events;
+size_t g_event_at = 0;
+int event_key(uint8_t *type, uint8_t *value) {
+  const Key_Event k = g_event_at < g_events.size() ? g_events[g_event_at++] : Key_Event{0, 8, 5};
+  *type = static_cast<uint8_t>(k.type);
+  *value = static_cast<uint8_t>(k.value);
+  return k.ch;
+}
+
+class TseWrapKeys : public TseWrap {
+ protected:
+  // The text laid out at width 10, the keys run at a line and column.
+  void edit_at(const std::string &stored, int16_t line, int16_t col, std::vector<Key_Event> keys) {
+    width(10);
+    load(stored);
+    rewrap(1);
+    D->insert = 1;
+    E->cur_line = line;
+    E->cur_col = E->cur_scol = col;
+    g_events = std::move(keys);
+    g_event_at = 0;
+    tse_key_source = event_key;
+    edit();
+    tse_key_source = nullptr;
+    ASSERT_EQ(tse_check(), "");
+  }
+};
+
+TEST_F(TseWrapKeys, ASpaceNearALinesStartLetsItsFirstWordMoveUp) {
+  edit_at("aaaa bbbbcc\x1f" "i", 1, 4, {{' ', 0, 0}});
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbb", "cc"}));
+}
+
+TEST_F(TseWrapKeys, DeletingAContinuedLinesFirstCharacterLetsItsFirstWordMoveUp) {
+  edit_at("aaaa bbbbbb cc\x1f" "i", 1, 0, {{0, 3, 4}});
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbbb", "cc"}));
+}
+
+// A word longer than the line, cut by a line end of word wrap's own.
+constexpr const char *kLong = "xxxxxxxxxxyyyy\x1f" "i";
+
+TEST_F(TseWrapKeys, BackspaceAtAWordWrapLineEndDeletesTheLastCharacterOfTheLineBefore) {
+  edit_at(kLong, 1, 0, {{0, 3, 5}});
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"xxxxxxxxxy", "yyy"}));
+}
+
+TEST_F(TseWrapKeys, DeleteOnAWordWrapLineEndDoesNothing) {
+  edit_at(kLong, 0, 10, {{0, 3, 4}});
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"xxxxxxxxxx", "yyyy"}));
+}
+
+TEST_F(TseWrapKeys, TypingBehindTheWidthBreaksAtTheSpace) {
+  edit_at("aaaa bbbb\x1f" "i", 0, 9, {{' ', 0, 0}, {'c', 0, 0}, {'c', 0, 0}});
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbb", "cc"}));
+}
+
+TEST_F(TseWrapKeys, AWordTypedLongerThanTheLineIsCutAtTheWidth) {
+  edit_at("\x1f" "i", 0, 0, std::vector<Key_Event>(14, Key_Event{'x', 0, 0}));
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"xxxxxxxxxx", "xxxx"}));
+  EXPECT_EQ(E->cur_line, 1);
+  EXPECT_EQ(E->cur_col, 4);
+}
+
 }  // namespace
 }  // namespace tsetest
