@@ -125,9 +125,14 @@ void BM_TseRulerNarrowed(benchmark::State &state) {
     tse_read_text(0, text);
     rewrap_all();
     D->rulers[0].columns[0].col_width = 50;
+    const int before = E->nlines;
     state.ResumeTiming();
     rewrap_all();
     benchmark::DoNotOptimize(E->nlines);
+    state.PauseTiming();
+    state.counters["lines77"] = before;
+    state.counters["lines50"] = E->nlines;
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TseRulerNarrowed)->Unit(benchmark::kMillisecond);
