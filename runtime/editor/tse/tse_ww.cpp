@@ -29,6 +29,13 @@ void set_code(int32_t pos, uint8_t c) { E->buf[pos < E->gap_start ? pos : pos + 
 
 bool is_tab(uint8_t c) { return c == TSE_TAB || c == TSE_DECTAB || c == TSE_INDC; }
 
+// The indent level the lines of a run begin at: none when it leaves no
+// room for text on a line of the width.
+int32_t indent_level(const Element *ind, int32_t width) {
+  const int32_t level = ind != &E->ind.sent ? ind->level : 0;
+  return level > 0 && level < width ? level : 0;
+}
+
 // The rewrap of one line: its running values while its codes are scanned.
 class Line_Wrap {
  public:
@@ -192,13 +199,14 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
   }
   const int32_t O = stop - S_ - pend_;
   int32_t P = -1;
-  if (c == TSE_INDC && level >= O) {
+  // Only a column inside the line is a target.
+  if (c == TSE_INDC && level >= O && level < width_) {
     P = level;
   } else {
     const int n = std::clamp<int32_t>(col_->ntabs, 0, 30);
     for (int k = 0; k < n; ++k)
       if (col_->tabs[k] >= O) {
-        P = col_->tabs[k];
+        if (col_->tabs[k] < width_) P = col_->tabs[k];
         break;
       }
   }
@@ -380,8 +388,10 @@ int Line_Wrap::run() {
   brk_ = lasttab_ = S_;
   int32_t p = S_;
   // Indent filling.
+  // (An indent as wide as the line would leave no room for text: the
+  // following lines then begin at the margin.)
   const Element *ind = get_element(E->ind, S_);
-  const int32_t level = ind != &E->ind.sent ? ind->level : 0;
+  const int32_t level = indent_level(ind, width_);
   if (tse_code(S_) != TSE_CLOSE && level != 0) {
     int32_t q = S_;
     while (tse_code(q) == TSE_FILL) ++q;
@@ -547,7 +557,7 @@ void ww() {
   if (E->ww_state == 1 && res != kPara && res != kTextEnd && l < E->nlines - 1 && !closing(l)) {
     const int32_t s = E->lines[l].start;
     const Element *ind = get_element(E->ind, s);
-    const int32_t level = ind != &E->ind.sent ? ind->level : 0;
+    const int32_t level = indent_level(ind, tse_column(l).col_width);
     int32_t q = s;
     while (tse_code(q) == TSE_FILL) ++q;
     if (level > q - s && !is_line_end(tse_code(q))) {

@@ -291,6 +291,16 @@ TEST_F(TseWrap, IndentedLinesBeginWithFillersUpToTheirLevel) {
   EXPECT_EQ(tse_check(), "");
 }
 
+TEST_F(TseWrap, AnIndentAsWideAsTheLineLeavesTheFollowingLinesAtTheMargin) {
+  width(10);
+  load("\x1f" "3040aaa bbb ccc ddd\x1fH\n");
+  rewrap(1);
+  ASSERT_EQ(tse_check(), "");
+  // Every line keeps text; no line is made of fillers alone.
+  for (const std::string &l : text_lines()) EXPECT_EQ(l.find_first_not_of('\x01') == std::string::npos, l.empty()) << l;
+  EXPECT_LT(E->nlines, 12);
+}
+
 TEST_F(TseWrap, ALineDrawingLineEndsItsParagraph) {
   load("\x80\x81\x82\x1f" "5\nabc\x1f" "i");
   rewrap(1);
