@@ -167,8 +167,10 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
   // The column the tab needs.
   int32_t stop = p + 1;
   if (c == TSE_DECTAB) {
+    // The look-ahead reaches the line's last column as it stands without
+    // the fillers in front of the tab, which are laid out anew.
     int32_t q = p + 1;
-    while (q < limit_ && q < E->text_len - 2) {
+    while (q < limit_ + pend_ && q < E->text_len - 2) {
       const uint8_t d = tse_code(q);
       if (d == D->dec_sep) {
         set_code(q, TSE_DECPT);

@@ -5,6 +5,7 @@
 // for some of them typed key by key.
 #include "tse_fixture.h"
 
+#include <cctype>
 #include <fstream>
 #include <vector>
 
@@ -299,6 +300,70 @@ TEST_F(TseWrap, AnIndentAsWideAsTheLineLeavesTheFollowingLinesAtTheMargin) {
   // Every line keeps text; no line is made of fillers alone.
   for (const std::string &l : text_lines()) EXPECT_EQ(l.find_first_not_of('\x01') == std::string::npos, l.empty()) << l;
   EXPECT_LT(E->nlines, 12);
+}
+
+// Random texts of words, tabs, decimal tabs, amounts, centred and indented
+// paragraphs rewrapped at random widths: the model stays sound, a second
+// rewrap changes nothing, and the words survive any width.
+TEST_F(TseWrap, RandomTextsRewrapSoundlyAndStably) {
+  uint32_t seed = 2026;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  // The letters and digits of the text in their order (a tab that cannot
+  // reach a stop is taken out, and words around it may join).
+  auto words = [] {
+    std::string w;
+    for (int32_t p = 0; p < E->text_len; ++p) {
+      const uint8_t c = tse_code(p);
+      if (std::isalnum(c) != 0) w += static_cast<char>(c);
+    }
+    return w;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string t;
+    const int paras = 1 + static_cast<int>(next(4));
+    for (int p = 0; p < paras; ++p) {
+      const uint32_t kind = next(5);
+      if (kind == 0) t += "\x1f" "2";
+      if (kind == 1) t += "\x1f" "3004";
+      const int tokens = 1 + static_cast<int>(next(14));
+      for (int k = 0; k < tokens; ++k) {
+        switch (next(8)) {
+          case 0: t += "\x1f" "9"; break;
+          case 1: t += "\x1f" "8" + std::to_string(next(100000)) + "." + std::to_string(next(100)); break;
+          case 2: t += std::string(1 + next(30), 'w'); break;
+          case 3: t += "\x1f" "5\n"; break;
+          default: t += std::string(1 + next(8), static_cast<char>('a' + next(26))) + " "; break;
+        }
+      }
+      t += p + 1 < paras ? "\x1fH\n" : "\x1f" "i";
+    }
+    const int w = 5 + static_cast<int>(next(73));
+    SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(w));
+    TearDown();
+    SetUp();
+    tse_ww_whole = true;
+    width(w);
+    load(t);
+    const std::string before = words();
+    rewrap(1);
+    ASSERT_EQ(tse_check(), "");
+    const std::string once = codes();
+    EXPECT_EQ(words(), before);
+    rewrap(1);
+    // (On a line narrower than the second tab stop a tab that reaches no
+    // stop is taken out behind the break it asked for, and the next
+    // rewrap joins that break again.)
+    if (w > 14) {
+      EXPECT_EQ(codes(), once);
+    }
+    width(77);
+    rewrap(3);
+    ASSERT_EQ(tse_check(), "");
+    EXPECT_EQ(words(), before);
+  }
 }
 
 TEST_F(TseWrap, ALineDrawingLineEndsItsParagraph) {
