@@ -390,8 +390,8 @@ int event_key(uint8_t *type, uint8_t *value) {
 class TseWrapKeys : public TseWrap {
  protected:
   // The text laid out at width 10, the keys run at a line and column.
-  void edit_at(const std::string &stored, int16_t line, int16_t col, std::vector<Key_Event> keys) {
-    width(10);
+  void edit_at(const std::string &stored, int16_t line, int16_t col, std::vector<Key_Event> keys, int w = 10) {
+    width(w);
     load(stored);
     rewrap(1);
     D->insert = 1;
@@ -432,6 +432,23 @@ TEST_F(TseWrapKeys, DeleteOnAWordWrapLineEndDoesNothing) {
 TEST_F(TseWrapKeys, TypingBehindTheWidthBreaksAtTheSpace) {
   edit_at("aaaa bbbb\x1f" "i", 0, 9, {{' ', 0, 0}, {'c', 0, 0}, {'c', 0, 0}});
   EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbb", "cc"}));
+}
+
+TEST_F(TseWrapKeys, AnAmountTypedBehindADecimalTabStandsOnItsSeparatorAsItIsTyped) {
+  std::vector<Key_Event> keys = {{'S', 0, 0}, {'u', 0, 0}, {'m', 0, 0}, {0, 10, 4}};
+  for (char c : std::string("1250.5")) keys.push_back({c, 0, 0});
+  edit_at("\x1f" "i", 0, 0, keys, 77);
+  // Stop 14: "1250" in front of it, the separator on it, the cursor behind.
+  EXPECT_EQ(tse_code(14), TSE_DECPT);
+  EXPECT_EQ(codes(10, 13), "1250");
+  EXPECT_EQ(E->cur_col, 16);
+}
+
+TEST_F(TseWrapKeys, TypingInFrontOfADecimalTabLeavesTheAmountWhereItIs) {
+  edit_at("Sum\x1f" "81250.5\x1f" "i", 0, 3, {{'s', 0, 0}, {'!', 0, 0}}, 77);
+  EXPECT_EQ(codes(0, 4), "Sums!");
+  EXPECT_EQ(tse_code(14), TSE_DECPT);
+  EXPECT_EQ(codes(10, 13), "1250");
 }
 
 TEST_F(TseWrapKeys, AWordTypedLongerThanTheLineIsCutAtTheWidth) {
