@@ -7,8 +7,6 @@
 // commands only leave a request (ww_request, ww_line); ww carries it out
 // once after the command.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "veq/slh.h"
@@ -28,6 +26,15 @@ enum : int { kBroken = 0, kHard = 1, kPara = 2, kClose22 = 3, kTextEnd = 4 };
 void set_code(int32_t pos, uint8_t c) { E->buf[pos < E->gap_start ? pos : pos + E->gap_end - E->gap_start] = c; }
 
 bool is_tab(uint8_t c) { return c == TSE_TAB || c == TSE_DECTAB || c == TSE_INDC; }
+
+// New fillers in front of pos take the attribute of the code behind them
+// masked with 0x80001, and-ed with that of the code in front when anything
+// is left.
+uint32_t new_filler_att(int32_t pos) {
+  uint32_t a = getatt(pos) & 0x80001u;
+  if (a != 0 && pos > 0) a &= getatt(pos - 1);
+  return a;
+}
 
 // The indent level the lines of a run begin at: none when it leaves no
 // room for text on a line of the width.
@@ -55,7 +62,6 @@ class Line_Wrap {
   }
   bool insert(int32_t pos, uint8_t code, int32_t n, uint32_t att);
   void remove(int32_t pos, int32_t n);
-  uint32_t filler_att(int32_t pos) const;
   void drop_pending(int32_t &p);
   void drop_held() {
     if (!held_) return;
@@ -63,7 +69,7 @@ class Line_Wrap {
     held_ = false;
   }
   void pull_up(int32_t p);
-  bool indent_mark_invalid(int32_t p);
+  void indent_mark_invalid(int32_t p);
   int tab(int32_t &p, uint8_t c, int *done);
   int line_end(int32_t x, int result);
   int limit_reached();
@@ -106,13 +112,6 @@ void Line_Wrap::remove(int32_t pos, int32_t n) {
   E->lines[L_].flags &= ~0x0804;
 }
 
-// New fillers take the attribute of the code behind them masked with
-// 0x80001, and-ed with that of the code in front when anything is left.
-uint32_t Line_Wrap::filler_att(int32_t pos) const {
-  uint32_t a = getatt(pos) & 0x80001u;
-  if (a != 0 && pos > 0) a &= getatt(pos - 1);
-  return a;
-}
 
 void Line_Wrap::drop_pending(int32_t &p) {
   if (pend_ == 0) return;
@@ -131,7 +130,7 @@ void Line_Wrap::pull_up(int32_t p) {
 }
 
 // An indent mark that does not begin its indent run is taken out.
-bool Line_Wrap::indent_mark_invalid(int32_t p) {
+void Line_Wrap::indent_mark_invalid(int32_t p) {
   d_err("TSEH01", "ts102");
   Element *r = get_element(E->ind, p);
   if (r != &E->ind.sent) {
@@ -142,7 +141,6 @@ bool Line_Wrap::indent_mark_invalid(int32_t p) {
   Element *q = get_element(E->ind, p > 0 ? p - 1 : 0);
   if (q != &E->ind.sent) join_indents(E->ind, q->prev != &E->ind.sent ? q->prev : q, 2);
   E->ww_request = 3;
-  return true;
 }
 
 // A tab, decimal tab or indent mark at p. Answers -1 when the scan goes on
@@ -245,7 +243,7 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
   // (for a decimal tab: its separator stands there).
   const int32_t want = P - O;
   if (want > pend_) {
-    if (!insert(p - pend_, TSE_FILL, want - pend_, filler_att(p - pend_))) {
+    if (!insert(p - pend_, TSE_FILL, want - pend_, new_filler_att(p - pend_))) {
       *done = 1;
       return kTextEnd;
     }
@@ -280,7 +278,7 @@ int Line_Wrap::finish(int32_t x, int result, bool broken) {
       const int32_t at = S_;
       int32_t c = S_;
       while (tse_code(c) == TSE_FILL) ++c;
-      if (insert(at, TSE_FILL, want - centfill_, filler_att(c) & 0x80001u)) x += want - centfill_;
+      if (insert(at, TSE_FILL, want - centfill_, new_filler_att(c))) x += want - centfill_;
     } else if (want < centfill_) {
       remove(S_, centfill_ - want);
       E->ww_state = 1;
@@ -401,7 +399,7 @@ int Line_Wrap::run() {
       flags_ |= 0x0040;
       const int32_t have = q - S_;
       if (have < level) {
-        if (!insert(S_, TSE_FILL, level - have, filler_att(q))) return finish(q, kTextEnd, false);
+        if (!insert(S_, TSE_FILL, level - have, new_filler_att(q))) return finish(q, kTextEnd, false);
       } else if (have > level) {
         remove(S_ + level, have - level);
       }
@@ -563,10 +561,8 @@ void ww() {
     int32_t q = s;
     while (tse_code(q) == TSE_FILL) ++q;
     if (level > q - s && !is_line_end(tse_code(q))) {
-      uint32_t a = getatt(q) & 0x80001u;
-      if (a != 0 && q > 0) a &= getatt(q - 1);
       const std::vector<uint8_t> codes(static_cast<size_t>(level - (q - s)), TSE_FILL);
-      const std::vector<uint32_t> atts(codes.size(), a);
+      const std::vector<uint32_t> atts(codes.size(), new_filler_att(q));
       tse_insert(q, codes.data(), atts.data(), static_cast<int32_t>(codes.size()));
     }
   }
