@@ -86,6 +86,10 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(lastRc_, 11);
   EXPECT_EQ(receive(1, 1, 4), 95);     // search
   EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  // Stored text inserted on a line-drawing line: refused, the line kept.
+  ASSERT_EQ(insert("\x80\x81\x82\x1f" "e"), 0);
+  EXPECT_EQ(insert("ab\x1f" "i", 0x03, 1, 2), 90);
+  EXPECT_EQ(copy(), "\x80\x81\x82\x1fH\n");
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   EXPECT_EQ(receive(1, 1), 11);
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
