@@ -107,14 +107,15 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT] [FILE]",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT [--operator]] [FILE]",
     "    opens the stored text FILE in a text section of a dialogue and shows it as",
     "    the text display draws it (--reveal: with its codes); --png writes the",
     "    window's picture; --dump lists lines, codes and runs; --out writes the text",
     "    back in the form it was read; --raw reads raw stored text instead of the",
     "    readable form; --keys runs the editing loop with the keys of SCRIPT (lines",
     "    'type TEXT', 'key NAME' or 'key TYPE/VALUE'; # starts a comment) on FILE,",
-    "    or on an empty text without FILE",
+    "    or on an empty text without FILE; with --operator the operator types the",
+    "    lines of text and keys of the key table ('line N waits' is printed), then F5",
     nullptr,
 };
 
@@ -184,6 +185,15 @@ void press(const Named_Key &k) {
 // of the table on the keyboard, other keys into the key buffer (the
 // transmit key then follows them there, so that it is read after them).
 // False with a message.
+bool g_operator = false;  // the keyboard lines are typed by the operator
+
+// Announces a line for the operator: its number and the window to type in.
+void wait_for_operator(int n) {
+  VTH_LS *prim = vth_prls();
+  std::printf("line %d waits hwnd=0x%x\n", n, prim != nullptr ? static_cast<unsigned>(prim->frame) : 0u);
+  std::fflush(stdout);
+}
+
 bool send_line(const std::string &line, int n, std::string &err) {
   const std::string where = "line " + std::to_string(n) + ": ";
   // The keyboard types into the window that has the focus: the text's.
@@ -191,6 +201,10 @@ bool send_line(const std::string &line, int n, std::string &err) {
     pm_setFocus(ls->client);
   if (line.rfind("type ", 0) == 0) {
     const std::string text = line.substr(5);
+    if (g_operator) {
+      wait_for_operator(n);
+      return true;
+    }
     if (!text.empty() && pm_headlessChars(text.c_str()) == 0) {
       err = where + "the keyboard takes no keys";
       return false;
@@ -204,6 +218,10 @@ bool send_line(const std::string &line, int n, std::string &err) {
     for (const Named_Key &nk : kKeys)
       if (k == nk.name) named = &nk;
     if (named != nullptr && named->vk != 0) {
+      if (g_operator) {
+        wait_for_operator(n);
+        return true;
+      }
       press(*named);
       press(transmit_key());
       return true;
@@ -287,6 +305,7 @@ int main(int argc, char **argv) {
     else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
     else if (a == "--png" && i + 1 < argc) png = argv[++i];
     else if (a == "--keys" && i + 1 < argc) keys_path = argv[++i];
+    else if (a == "--operator") g_operator = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else if (in_path.empty()) in_path = a;
     else return usage();
