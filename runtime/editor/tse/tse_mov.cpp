@@ -114,15 +114,7 @@ void back_tab() {
   int16_t l = E->cur_line;
   const int16_t m = margin(l);
   const int32_t d = E->cur_scol - m;
-  const Column *col = nullptr;
-  auto column_of = [](int16_t line) -> const Column & {
-    const Element *r = E->rl.sent.next != &E->rl.sent ? get_element(E->rl, E->lines[line].start) : nullptr;
-    const int ruler = r != nullptr && r->ruler >= 0 && r->ruler < 2 ? r->ruler : 0;
-    int c = E->lines[line].col;
-    if (c < 0 || c > 9) c = 0;
-    return D->rulers[ruler].columns[c];
-  };
-  col = &column_of(l);
+  const Column *col = &tse_column(l);
   int ntabs = std::clamp<int32_t>(col->ntabs, 0, 30);
   int i = 0;
   while (i < ntabs && col->tabs[i] < d) ++i;
@@ -132,7 +124,7 @@ void back_tab() {
     if (n < 0 || n == l) return;
     l = n;
     E->cur_line = l;
-    col = &column_of(l);
+    col = &tse_column(l);
     ntabs = std::clamp<int32_t>(col->ntabs, 0, 30);
     while (i < ntabs && col->tabs[i] < col->col_width) ++i;
   }

@@ -395,47 +395,6 @@ void veq::tse::tse_menu(int how) {
   tlv_opt(sk);
 }
 
-namespace {
-
-// The rewrap request: until word wrap comes, the cursor is only kept inside
-// the text (a text keeps its stored lines).
-void ww_least() {
-  if (E->cur_line > E->nlines - 2) E->cur_line = static_cast<int16_t>(E->nlines - 2);
-  if (E->cur_line < 0) E->cur_line = 0;
-  const int32_t n = E->lines[E->cur_line + 1].start - E->lines[E->cur_line].start;
-  if (E->cur_col > n - 1) E->cur_col = static_cast<int16_t>(n - 1);
-  if (E->cur_col < 0) E->cur_col = 0;
-  E->cur_scol = static_cast<int16_t>(E->cur_col + tse_lmargin(E->cur_line));
-  E->ww_request = 0;
-}
-
-}  // namespace
-
-// The requests of the editing commands (3, 4, 6, 7, 8) rewrap the plain
-// paragraph of their line; the cursor keeps its text position. The request
-// of the whole text (1, made by the operations) keeps the lines as given
-// until the full rewrap comes.
-void veq::tse::ww() {
-  const int32_t req = E->ww_request;
-  if (req >= 3 && req <= 8 && req != 5) {
-    E->offs[0].pos[0] = tse_pos(E->cur_line, E->cur_col);
-    int16_t l = E->ww_line;
-    if (l < 0) l = 0;
-    if (l > E->nlines - 2) l = static_cast<int16_t>(E->nlines - 2);
-    bool changed = tse_rewrap_paragraph(l);
-    if ((req == 7 || req == 8) && l + 1 < E->nlines - 1) changed = tse_rewrap_paragraph(static_cast<int16_t>(l + 1)) || changed;
-    const int32_t p = E->offs[0].pos[0];
-    E->offs[0].pos[0] = -1;
-    if (p >= 0) ret_pos(std::min(p, E->text_len - 2), &E->cur_line, &E->cur_col, &E->cur_scol);
-    if (changed) E->edit_line = -2;
-  }
-  ww_least();
-}
-
-namespace {
-
-}  // namespace
-
 extern "C" {
 
 const SSM_EOPS tse_ftab = {tse_init,   tse_kill, tse_open,   tse_close, tse_newsec, tse_deatt,  tse_oldsec, tse_displ,
@@ -740,8 +699,11 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
           const int16_t diff = static_cast<int16_t>((nw.col_width + nw.left_col) - (old.col_width + old.left_col));
           if (ssm_szw(sd, diff) >= 0) E->width = static_cast<int16_t>(E->width + diff);
         }
+        // The text is laid out anew against the new column to its end.
+        E->ww_request = 3;
+      } else {
+        E->ww_request = 1;
       }
-      E->ww_request = 1;
       E->ww_line = 0;
     }
   } else if ((sub & (0x4000 | 0x2000 | 0x40 | 0x20)) != 0) {

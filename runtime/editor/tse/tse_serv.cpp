@@ -174,9 +174,7 @@ bool is_vowel(uint8_t c) {
 
 // ---- Line table -----------------------------------------------------------
 
-namespace {
-
-const Column &line_column(int16_t line) {
+const Column &tse_column(int16_t line) {
   int32_t pos = E->lines[line].start;
   const Element *r = E->rl.sent.next != &E->rl.sent ? get_element(E->rl, pos) : nullptr;
   const int ruler = r != nullptr && r->ruler >= 0 && r->ruler < 2 ? r->ruler : 0;
@@ -185,10 +183,8 @@ const Column &line_column(int16_t line) {
   return D->rulers[ruler].columns[col];
 }
 
-}  // namespace
-
-int16_t tse_lmargin(int16_t line) { return D != nullptr ? line_column(line).left_col : 0; }
-int16_t tse_colwidth(int16_t line) { return D != nullptr ? line_column(line).col_width : E->width; }
+int16_t tse_lmargin(int16_t line) { return D != nullptr ? tse_column(line).left_col : 0; }
+int16_t tse_colwidth(int16_t line) { return D != nullptr ? tse_column(line).col_width : E->width; }
 
 void ret_pos(int32_t pos, int16_t *line, int16_t *col, int16_t *scol) {
   ret_line(pos, line, col);

@@ -230,7 +230,9 @@ void inschar() {
   }
   if (l > 0 && ch == ' ' && before_takes_more()) {
     request(8, static_cast<int16_t>(l - 1));
-  } else if (E->lines[l + 1].start - E->lines[l].start - 1 > tse_colwidth(l)) {
+  } else if (E->lines[l + 1].start - E->lines[l].start - 1 > tse_colwidth(l) || (flags & (kTab | kDecTab)) != 0) {
+    // (A line with tabs is laid out again: the text behind a tab keeps
+    // its stop, a number behind a decimal tab its separator on the stop.)
     request(4, l);
   } else {
     E->edit_line = l;

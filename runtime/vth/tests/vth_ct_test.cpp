@@ -256,6 +256,13 @@ TEST_F(VthCt, SampleTablesLoadAndTranslate) {
   EXPECT_EQ(conv(), 15);
   EXPECT_EQ(conv(), 8);
   EXPECT_EQ(conv(), 41);
+  // Up, Down, Tab and Enter give the field keys that the editors take as
+  // line up and down, the tab and the new line.
+  queue({27, 2, 0x16, 27, 2, 0x18, 27, 2, 0x06, 27, 2, 0x1e, 27, 2, 0x08});
+  for (int value : {1, 2, 3, 17, 17}) {
+    EXPECT_EQ(conv(), 8);
+    EXPECT_EQ(conv(), value);
+  }
 }
 
 }  // namespace

@@ -34,13 +34,11 @@ std::string stored_text() {
   return t + "\x1f" "i";
 }
 
-// Every paragraph rewrapped once.
+// The whole text rewrapped once.
 void rewrap_all() {
-  for (int16_t l = 0; l + 1 < E->nlines;) {
-    tse_rewrap_paragraph(l);
-    while (l + 1 < E->nlines && tse_code(E->lines[l + 1].start - 1) == TSE_SOFT_LE) ++l;
-    ++l;
-  }
+  E->ww_request = 3;
+  E->ww_line = 0;
+  ww();
 }
 
 struct Counting_Screen : Tse_Screen {
@@ -127,9 +125,14 @@ void BM_TseRulerNarrowed(benchmark::State &state) {
     tse_read_text(0, text);
     rewrap_all();
     D->rulers[0].columns[0].col_width = 50;
+    const int before = E->nlines;
     state.ResumeTiming();
     rewrap_all();
     benchmark::DoNotOptimize(E->nlines);
+    state.PauseTiming();
+    state.counters["lines77"] = before;
+    state.counters["lines50"] = E->nlines;
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TseRulerNarrowed)->Unit(benchmark::kMillisecond);

@@ -362,9 +362,10 @@ TEST_F(TseTyping, AVariablesCodesTakeNoTyping) {
 }
 
 TEST_F(TseTyping, DeleteAndBackspace) {
-  // A filler: the next real code goes.
+  // A filler: the next real code goes (and word wrap takes out the
+  // fillers that no tab, indent or centring needs).
   text("x\x1fS002yz\x1f" "i");
-  EXPECT_EQ(edit(1, 2, {{3, 4}}), "x\x1fS002z\x1f" "i");
+  EXPECT_EQ(edit(1, 2, {{3, 4}}), "xz\x1f" "i");
   // The hard line end of an empty line removes the line.
   text("a\x1f" "5\n\x1f" "5\nb\x1f" "i");
   EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1f" "5\nb\x1f" "i");
@@ -389,10 +390,11 @@ TEST_F(TseTyping, FormatKeys) {
   EXPECT_EQ(edit(1, 3, {{8, 17}}), "ab\x1f" "5\ncd\x1f" "i");
   EXPECT_EQ(cursor(), std::make_pair(2, 1));
   // A paragraph end splits the indent run: the indent of the mark stays
-  // in front.
+  // in front (word wrap puts fillers in front of the mark, so that the
+  // text behind it starts at its level).
   text("\x1f" "3004ab cd\x1f" "i");
-  EXPECT_EQ(edit(1, 4, {{10, 1}}), "\x1f" "a\n\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
-  const Element *r = get_element(E->ind, 0);
+  EXPECT_EQ(edit(1, 4, {{10, 1}}), "\x1f" "a\n\x1fS003\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
+  const Element *r = get_element(E->ind, 3);
   EXPECT_EQ(r->ind_kind, 1);
   EXPECT_EQ(r->para_end, 1);
   EXPECT_EQ(get_element(E->ind, r->end + 1)->ind_kind, 0);
@@ -404,18 +406,21 @@ TEST_F(TseTyping, FormatKeys) {
   EXPECT_EQ(edit(1, 2, {{8, 3}}), "ab\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
   D->rulers[0].columns[0].ntabs = 8;
-  EXPECT_EQ(edit(1, 2, {{8, 3}}), "a\x1f" "9b\x1f" "h");
+  EXPECT_EQ(edit(1, 2, {{8, 3}}), "a\x1fS002\x1f" "9b\x1f" "h");  // b at stop 4
   // Centring: the line before ends in a paragraph end; un-centring an
   // uncentred line: the alarm.
   text("ab\ncd\x1f" "i");
-  EXPECT_EQ(edit(2, 1, {{10, 3}}), "ab\x1fH\n\x1f" "2cd\x1f" "d");
+  // (77 - 3) / 2 fillers centre the line.
+  EXPECT_EQ(edit(2, 1, {{10, 3}}), "ab\x1fH\n\x1fS037\x1f" "2cd\x1f" "d");
   alarms = pm_headlessAlarms();
   D->cmd_code = 6;
   E->cur_line = 0;
   frmt_key();
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
   E->cur_line = 1;
+  E->cur_col = 37;
   frmt_key();
+  ww();
   EXPECT_EQ(copy(), "ab\x1fH\ncd\x1f" "i");
 }
 

@@ -86,6 +86,10 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(lastRc_, 11);
   EXPECT_EQ(receive(1, 1, 4), 95);     // search
   EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  // Stored text inserted on a line-drawing line: refused, the line kept.
+  ASSERT_EQ(insert("\x80\x81\x82\x1f" "e"), 0);
+  EXPECT_EQ(insert("ab\x1f" "i", 0x03, 1, 2), 90);
+  EXPECT_EQ(copy(), "\x80\x81\x82\x1fH\n");
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   EXPECT_EQ(receive(1, 1), 11);
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
@@ -293,8 +297,10 @@ TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
   EXPECT_EQ(D->rulers[0].columns[0].col_width, 40);
   EXPECT_EQ(attached()->cols, 56);  // narrowed by the difference (62 to 40)
   // Levels move to the stops: 14 between 10 and 20 to the nearer, 4 to the
-  // first, 30 behind all to the last.
-  EXPECT_EQ(copy(), "\x1f" "a\n\x1f" "3010Item\x1fH\n\x1fJ010\x1f" "3005x\x1fH\n\x1fJ005\x1f" "3020y\x1fH\n\x1fJ020");
+  // first, 30 behind all to the last; word wrap puts fillers in front of
+  // each mark, so that its text starts at the level.
+  EXPECT_EQ(copy(), "\x1f" "a\n\x1fS009\x1f" "3010Item\x1fH\n\x1fJ010\x1fS004\x1f" "3005x\x1fH\n\x1fJ005\x1fS019\x1f"
+                    "3020y\x1fH\n\x1fJ020");
   rle_rlinfo = nullptr;
 }
 

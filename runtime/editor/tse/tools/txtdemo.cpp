@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "veq/bind.h"
+#include "veq/bind_fih.h"
+#include "veq/bind_osd.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
 #include "veq/hoi_dd.h"
@@ -105,54 +107,130 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT] [FILE]",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT [--operator]] [FILE]",
     "    opens the stored text FILE in a text section of a dialogue and shows it as",
     "    the text display draws it (--reveal: with its codes); --png writes the",
     "    window's picture; --dump lists lines, codes and runs; --out writes the text",
     "    back in the form it was read; --raw reads raw stored text instead of the",
     "    readable form; --keys runs the editing loop with the keys of SCRIPT (lines",
     "    'type TEXT', 'key NAME' or 'key TYPE/VALUE'; # starts a comment) on FILE,",
-    "    or on an empty text without FILE",
+    "    or on an empty text without FILE; with --operator the operator types the",
+    "    lines of text and keys of the key table ('line N waits' is printed), then F5",
     nullptr,
 };
 
 int usage() { return veq_usageFail(kUsage, 2); }
 
-// Key names of the scripts and their key events.
+// Key names of the scripts and their key events. A key that the sample key
+// table "CTKBPM" gives is pressed on the keyboard (virtual key, scan code,
+// character) and takes the window handler's key road; the others are
+// queued as their key events.
 struct Named_Key {
   const char *name;
   int type, value;
+  uint16_t vk;  // 0: no key of the table gives it
+  uint8_t scan;
+  uint16_t ch;
 };
 constexpr Named_Key kKeys[] = {
-    {"right", 3, 1},     {"left", 3, 2},       {"blank", 3, 3},      {"delete", 3, 4},
-    {"backspace", 3, 5}, {"insert", 3, 7},     {"end", 3, 8},        {"home", 3, 9},
-    {"up", 8, 1},        {"down", 8, 2},       {"tab", 8, 3},        {"backtab", 8, 4},
-    {"transmit", 8, 5},  {"help", 8, 8},       {"top", 8, 12},       {"bottom", 8, 13},
-    {"enter", 8, 17},    {"bold", 9, 1},       {"superscript", 9, 2}, {"underline", 9, 3},
-    {"subscript", 9, 4}, {"paragraph", 10, 1}, {"indent", 10, 2},    {"centre", 10, 3},
-    {"dectab", 10, 4},   {"hardblank", 10, 6}, {"nextword", 10, 11}, {"prevword", 10, 12},
-    {"nextsentence", 10, 13}, {"prevsentence", 10, 14}, {"nextparagraph", 10, 15},
-    {"prevparagraph", 10, 16}, {"reveal", 10, 35},
+    {"right", 3, 1, VK_RIGHT, 0x64, 0},
+    {"left", 3, 2, VK_LEFT, 0x63, 0},
+    {"blank", 3, 3, 0, 0, 0},
+    {"delete", 3, 4, VK_DELETE, 0x69, 0},
+    {"backspace", 3, 5, VK_BACKSPACE, 0x0E, 0x08},
+    {"insert", 3, 7, VK_INSERT, 0x68, 0},
+    {"end", 3, 8, VK_END, 0x65, 0},
+    {"home", 3, 9, VK_HOME, 0x60, 0},
+    {"up", 8, 1, VK_UP, 0x61, 0},
+    {"down", 8, 2, VK_DOWN, 0x66, 0},
+    {"tab", 8, 3, VK_TAB, 0x0F, 0x09},
+    {"backtab", 8, 4, VK_BACKTAB, 0x0F, 0},
+    {"transmit", 8, 5, VK_F5, 0x3F, 0},
+    {"help", 8, 8, VK_F1, 0x3B, 0},
+    {"top", 8, 12, VK_F12, 0x58, 0},
+    {"bottom", 8, 13, 0, 0, 0},
+    {"enter", 8, 17, VK_NEWLINE, 0x1C, 0x0D},
+    {"bold", 9, 1, 0, 0, 0},
+    {"superscript", 9, 2, 0, 0, 0},
+    {"underline", 9, 3, 0, 0, 0},
+    {"subscript", 9, 4, 0, 0, 0},
+    {"paragraph", 10, 1, 0, 0, 0},
+    {"indent", 10, 2, 0, 0, 0},
+    {"centre", 10, 3, 0, 0, 0},
+    {"dectab", 10, 4, 0, 0, 0},
+    {"hardblank", 10, 6, 0, 0, 0},
+    {"nextword", 10, 11, 0, 0, 0},
+    {"prevword", 10, 12, 0, 0, 0},
+    {"nextsentence", 10, 13, 0, 0, 0},
+    {"prevsentence", 10, 14, 0, 0, 0},
+    {"nextparagraph", 10, 15, 0, 0, 0},
+    {"prevparagraph", 10, 16, 0, 0, 0},
+    {"reveal", 10, 35, 0, 0, 0},
 };
 
-// One script line's keys into the key buffer; false with a message.
-bool queue_line(const std::string &line, int n, std::string &err) {
+const Named_Key &transmit_key() {
+  for (const Named_Key &k : kKeys)
+    if (std::strcmp(k.name, "transmit") == 0) return k;
+  return kKeys[0];
+}
+
+// A key pressed and released on the keyboard.
+void press(const Named_Key &k) {
+  const auto flags = static_cast<uint16_t>(KC_VIRTUALKEY | KC_SCANCODE | (k.ch != 0 ? KC_CHAR : 0));
+  pm_headlessKey(flags, k.scan, k.ch, k.vk);
+  pm_headlessKey(static_cast<uint16_t>(flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
+}
+
+// One script line's keys, ended by the transmit key: typed text and keys
+// of the table on the keyboard, other keys into the key buffer (the
+// transmit key then follows them there, so that it is read after them).
+// False with a message.
+bool g_operator = false;  // the keyboard lines are typed by the operator
+
+// Announces a line for the operator: its number and the window to type in.
+void wait_for_operator(int n) {
+  VTH_LS *prim = vth_prls();
+  std::printf("line %d waits hwnd=0x%x\n", n, prim != nullptr ? static_cast<unsigned>(prim->frame) : 0u);
+  std::fflush(stdout);
+}
+
+bool send_line(const std::string &line, int n, std::string &err) {
   const std::string where = "line " + std::to_string(n) + ": ";
-  if (line.empty() || line[0] == '#') return true;
+  // The keyboard types into the window that has the focus: the text's.
+  if (VTH_LS *ls = vth_culs() != nullptr ? vth_culs() : vth_prls(); ls != nullptr && ls->client != 0)
+    pm_setFocus(ls->client);
   if (line.rfind("type ", 0) == 0) {
     const std::string text = line.substr(5);
-    if (!text.empty() && vth_keybuf(text.c_str(), 0, 0) == 0) {
-      err = where + "too many keys";
+    if (g_operator) {
+      wait_for_operator(n);
+      return true;
+    }
+    if (!text.empty() && pm_headlessChars(text.c_str()) == 0) {
+      err = where + "the keyboard takes no keys";
       return false;
     }
+    press(transmit_key());
     return true;
   }
   if (line.rfind("key ", 0) == 0) {
     const std::string k = line.substr(4);
-    int type = -1, value = -1;
+    const Named_Key *named = nullptr;
     for (const Named_Key &nk : kKeys)
-      if (k == nk.name) type = nk.type, value = nk.value;
-    if (type < 0) {
+      if (k == nk.name) named = &nk;
+    if (named != nullptr && named->vk != 0) {
+      if (g_operator) {
+        wait_for_operator(n);
+        return true;
+      }
+      press(*named);
+      press(transmit_key());
+      return true;
+    }
+    int type = -1, value = -1;
+    if (named != nullptr) {
+      type = named->type;
+      value = named->value;
+    } else {
       char *end = nullptr;
       const long t = std::strtol(k.c_str(), &end, 10);
       if (end != nullptr && *end == '/') {
@@ -166,7 +244,7 @@ bool queue_line(const std::string &line, int n, std::string &err) {
       err = where + "unknown key '" + k + "'";
       return false;
     }
-    if (vth_keybuf(nullptr, type, value) == 0) {
+    if (vth_keybuf(nullptr, type, value) == 0 || vth_keybuf(nullptr, 8, 5) == 0) {
       err = where + "too many keys";
       return false;
     }
@@ -181,10 +259,22 @@ KOZ_PB *g_pb = nullptr;
 // Starts the runtime with a primary window of lines by cols on the headless
 // window manager and opens a caller-driven dialogue.
 bool start(int lines, int cols) {
-  setenv("VEQ_DISPLAY", "headless", 1);
+  setenv("VEQ_DISPLAY", "headless", 0);  // VEQ_DISPLAY=x11 shows it in a window
   setenv("VEQ_OPT", "W", 1);
   static COM_RTBRIDGE bridge{};
-  if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return false;
+  if (comOpenDll() == nullptr) return false;
+  // The keys are converted by the sample tables (directory "keytables" of
+  // the samples, searched first) unless VEQ_CTAB names others.
+  if (const char *ctab = std::getenv("VEQ_CTAB"); ctab == nullptr || ctab[0] == '\0') {
+    setenv("VEQ_CTAB", "keytables.CTKBPM,keytables.CTKBPMDB", 1);
+    char base[512] = {};
+    const char *path = std::getenv("VEQ_PATH");
+    if (path == nullptr || path[0] == '\0') path = osd_objbase(base, sizeof base);
+    const std::string list =
+        std::string(TXTDEMO_SAMPLES) + (path != nullptr && path[0] != '\0' ? ";" + std::string(path) : "");
+    setenv("VEQ_PATH", list.c_str(), 1);
+  }
+  if (hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return false;
   hoi_cddr()->curr = hoi_cddr()->globalCurr = tlv_openUsr("curr", 0, 4096);
   hoi_rtbridge(&bridge);
   comSetRtBridge(&bridge);
@@ -215,6 +305,7 @@ int main(int argc, char **argv) {
     else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
     else if (a == "--png" && i + 1 < argc) png = argv[++i];
     else if (a == "--keys" && i + 1 < argc) keys_path = argv[++i];
+    else if (a == "--operator") g_operator = true;
     else if (!a.empty() && a[0] == '-') return usage();
     else if (in_path.empty()) in_path = a;
     else return usage();
@@ -247,6 +338,12 @@ int main(int argc, char **argv) {
   // A window as wide as the default ruler with a frame of one column.
   const int width = 78;
   if (!start(26, width + 4)) { std::cerr << "txtdemo: the runtime cannot start\n"; return 1; }
+  int32_t *fih_status = nullptr;
+  const int fih = fih_Open(&fih_status);
+  if (const int rc = fih != 0 ? fih : vth_ctget(nullptr, nullptr); rc != 0 && !keys_path.empty()) {
+    std::cerr << "txtdemo: the key conversion tables cannot be read (" << rc << ")\n";
+    return 1;
+  }
   // A text section that grows with its text, shown in the dialogue's form.
   hoi_pbput16(g_pb, HOI_FORM_NO, 1);
   hoi_pbput16(g_pb, HOI_SEC_LEN, 1);
@@ -277,14 +374,13 @@ int main(int argc, char **argv) {
   hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
   hoi_pbput16(g_pb, HOI_CUR_COL, 1);
   for (size_t n = 0; n < script.size(); ++n) {
+    if (script[n].empty() || script[n][0] == '#') continue;
     std::string err;
-    if (!queue_line(script[n], static_cast<int>(n + 1), err)) {
+    if (!send_line(script[n], static_cast<int>(n + 1), err)) {
       vth_kbclr();
       std::cerr << "txtdemo: " << keys_path << ": " << err << "\n";
       return 1;
     }
-    if (script[n].empty() || script[n][0] == '#') continue;
-    vth_keybuf(nullptr, 8, 5);
     hoi_pbput16(g_pb, HOI_RC, 0);
     const int rc = hoi_func(4, 0, &g_pb);
     vth_kbclr();

@@ -144,6 +144,8 @@ struct Edit_Env {
   int32_t scroll_hint = -1;
   int32_t ww_request = 1;    // rewrap request (carried out by word wrap)
   int16_t ww_line = 0;
+  int32_t ww_state = 0;      // 1 while fillers were taken out behind the last space
+  int32_t ww_mark = 0;       // section_full at the previous rewrap
   int32_t pasted = 0;
   uint8_t block_shown = 0;
   // The cell overdrawn at the cursor: its code (0 none), attribute, place.
@@ -388,6 +390,8 @@ void ret_pos(int32_t pos, int16_t *line, int16_t *col, int16_t *scol);
 // The left margin and width of a line's ruler column.
 int16_t tse_lmargin(int16_t line);
 int16_t tse_colwidth(int16_t line);
+// The ruler column of a line.
+const Column &tse_column(int16_t line);
 Line_Entry *prev_LE(int16_t line, uint8_t code, uint8_t other);
 int16_t skip_pb(int dir, int16_t line);
 // The position of a line and column.
@@ -493,12 +497,16 @@ void tse_hlp();
 // (an editing loop begins), 1 entering the block definition, 2 leaving it,
 // 3 the undelete item when its state changed.
 void tse_menu(int how);
-// Rewrap request carried out.
+// Rewrap request carried out (from ww_line on, as far as the request asks).
 void ww();
-// Breaks the plain paragraph holding a line anew against its column's
-// width; true when a line changed (a paragraph with tabs, indents,
-// centring, fill cells or line drawing is left as it is).
-bool tse_rewrap_paragraph(int16_t line);
+// Whether request 1 (the whole text) rewraps every line; false: a text
+// keeps the lines it was stored with.
+extern bool tse_ww_whole;
+// Rewraps one line against its ruler column: 0 broken (the next line goes
+// on with the paragraph), 1 it ends with a hard line end, a closing code 21
+// or the soft line end it had, 2 it ends its paragraph, 3 it ends with the
+// closing code 22, 4 the text ends in it.
+int ww_1line(int16_t line);
 
 // Object scanners: the position moves by a word, sentence or paragraph
 // (text-bound cursor: to the end of the object); 1 moved, 0 stopped at the
