@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The sample branch application's cash withdrawal, headless: a private
+# ambassador veqtam on the application's capability file (branch.tb) starts
+# COMSRV and KWEUPS on demand; dmidemo runs the interactive main on the model
+# branch.withdraw and plays samples/branch/session.keys through the
+# keyboard road. It prints each wait's windows and, at the end, the
+# dialogue buffer "dial" and the server requests of the servers' logs in
+# the order they came.
+# Usage: samples/branch/run.sh <builddir> [<png folder>]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
+png=${2:-}
+bin=$build/stage/bin
+demo=$build/tools/dmidemo
+for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$demo"; do
+  [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
+port="branch$$"
+export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC
+stop() {
+  "$bin/veqres" -kill >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap stop EXIT
+mkdir -p "$work/base/veq" "$work/run"
+# The workstation record of workstation 07 of office 0123, on drive T:.
+cp "$here/PUESTO.DAT" "$work/"
+(cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
+  CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
+  VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
+for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
+args=(--keys "$here/session.keys")
+[ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
+(cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
+  VEQ_RUNDIR="$work/run" "$demo" "${args[@]}")
+# Each server's requests in the order it served them, with their results.
+for s in KWEUPS COMSRV; do
+  echo "$s requests:"
+  cat "$work/$s"*.log 2>/dev/null | grep -o '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true
+done
