@@ -14,6 +14,7 @@
 #include "dmi_fixture.h"
 #include "dmi_ruler_rec.h"
 #include "veq/bind_rtb.h"
+#include "veq/bind_tlv.h"
 #include "veq/srh.h"
 #include "veq/vth_key.h"
 
