@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "veq/usage.h"
 #include "veq/pm.h"
 #include "veq/pm_dde.h"
 
@@ -271,11 +272,21 @@ int client(const std::string &op, int argc, char **argv) {
 
 }  // namespace
 
+const char *const kUsage[] = {
+    "usage: ddepeer serve APP TOPIC [item=value ...]",
+    "       ddepeer request APP TOPIC ITEM",
+    "       ddepeer poke APP TOPIC ITEM VALUE",
+    "       ddepeer advise APP TOPIC ITEM [MS]",
+    "       ddepeer execute APP TOPIC COMMAND",
+    "    serve answers conversations on APP and TOPIC until SIGTERM or SIGINT, or",
+    "    until its standard input ends when that is a pipe; the others hold one",
+    "    conversation as a client and print what comes back (advise for MS ms)",
+    nullptr,
+};
+
 int main(int argc, char **argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: ddepeer serve|request|poke|advise|execute APP TOPIC ...\n");
-    return 2;
-  }
+  if (veq_usage(argc, argv, kUsage, "ddepeer")) return 0;
+  if (argc < 4) return veq_usageFail(kUsage, 2);
   if (!std::getenv("VEQ_DISPLAY")) setenv("VEQ_DISPLAY", "headless", 1);
   g_hab = pm_initialize();
   if (!g_hab || !pm_createMsgQueue(g_hab, 0) || !pm_openPostPort(nullptr, nullptr)) {

@@ -1,6 +1,7 @@
 [main]
-rem Without a partner an initiate answers -2 and stores nothing, also
-rem when the variable name is empty.
+rem basrun has no window-system thread, so the client cannot make its
+rem window: an initiate answers -4 and stores nothing, also when the
+rem variable name is empty.
 E = ""
 C = "kept"
 dde_op initiate, %E, "APP", "TOPIC"
