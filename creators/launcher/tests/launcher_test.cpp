@@ -87,7 +87,7 @@ TEST_F(Launcher, VeqStartsAnApplicationStandAlone) {
        {"veqrun", "VEQ_OPT=ds", "VEQ_SDIR=APPDIR", "VEQ_SMOD=MAIN", "", "VEQ_PMSK=X.MENU", "-end"}},
       {{"APPDIR", "MENU"}, {"veqrun", "VEQ_OPT=ds", "VEQ_SDIR=APPDIR", "VEQ_SMOD=MENU", "", "-end"}},
       {{"-Ea=1", "-Eb=2", "DIR", "MOD"}, {"veqrun", "VEQ_OPT=ds", "VEQ_SDIR=DIR", "VEQ_SMOD=MOD", "a=1", "b=2", "-end"}},
-      {{"-L", "-x", "DIR"}, {"veqrun", "VEQ_OPT=Lds", "VEQ_SDIR=-x", "VEQ_SMOD=", "", "-end"}},
+      {{"-L", "-x", "DIR"}, {"veqrun", "VEQ_OPT=Lds", "VEQ_SDIR=-x", "VEQ_SMOD=DIR", "", "-end"}},
       // A value holding a blank stays one word.
       {{"My Apps", "MAIN", "-EP=a b"}, {"veqrun", "VEQ_OPT=ds", "VEQ_SDIR=My Apps", "VEQ_SMOD=MAIN", "P=a b", "-end"}},
       {{}, {"veqrun", "VEQ_OPT=ds", "VEQ_SDIR=", "VEQ_SMOD=", "", "-end"}},
