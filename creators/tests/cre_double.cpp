@@ -268,8 +268,9 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, customs[custom_]);
           custom_.clear();
-        } else if (subFun == 0x1001) {
-          // The section's fields are read.
+        } else if (subFun == 0x1001 || subFun == 0x4001) {
+          // The section's fields are read (0x4001: copied into the block
+          // without input).
           KOZ_PB *p = pb;
           hoi_sr(9, 0x10, &p);
           rc = putItems(pb, buffers["section"]);
@@ -287,6 +288,8 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
         }
         break;
       case 5:
+        // 0x4001 erases every field of the section.
+        if (subFun == 0x4001) buffers["section"].clear();
         if (subFun == 0x1000) {
           for (const auto &[k, v] : r.items) buffers["section"][k] = v;
         }
@@ -294,6 +297,10 @@ intptr_t Double::dispatch(uint16_t mainFun, uint32_t subFun, KOZ_PB **pbp) {
       case 0x1004:
         // A message waits: without a scripted key it is answered "no".
         if (keys.empty()) keys.push_back(Key{8, 7});
+        rc = nextKey(pb, false);
+        break;
+      case 0x404:
+        // Input on a ruler section.
         rc = nextKey(pb, false);
         break;
       case 0x204:

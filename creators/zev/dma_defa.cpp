@@ -1,7 +1,8 @@
 // Step attributes: the defaults a new step of each type gets (the
-// non-empty initial values of the type's attribute form) and the entry of
-// the step attribute dialogue (veq/zev.h).
+// non-empty initial values of the type's attribute form).
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "veq/bind_tlv.h"
 #include "veq/wcu.h"
@@ -25,6 +26,24 @@ int run(KOZ_PB **pb, uint16_t mainFun, uint32_t subFun) {
   return rcOf(*pb);
 }
 
+int displayTexts(KOZ_PB **pb) {
+  TLV_ADM *cat = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+  if (cat == nullptr) return 51;
+  int rc = wcu_read_kozpbb(pb, cat);
+  std::vector<std::string> keys{"YES", "NO", "FREF"};
+  for (const DMA_ROW &r : dma_rows) {
+    if (r.value == nullptr) continue;
+    const std::string k = dma::displayKey(r.value);
+    keys.push_back(k);
+    keys.push_back("G" + k);
+  }
+  for (const std::string &k : keys) {
+    if (rc == 0 && tlv_sitem(cat, TLV_BYTES, k.c_str()) != nullptr) rc = wcu_p_db(k.c_str(), zev::text(cat, k.c_str()).c_str(), pb);
+  }
+  tlv_close(cat);
+  return rc;
+}
+
 }  // namespace
 
 namespace zev {
@@ -44,6 +63,9 @@ uint16_t dma_defa(KOZ_PB **pb) {
   (*pb)->bytes[HOI_SEC_PLACE] = 18;
   if (int rc = run(pb, 0x4007, 0x40000001u)) return uint16_t(rc);
   if (int rc = run(pb, 4, 0x4000)) return uint16_t(rc);
+  // Its display texts (the upper-case choice values, "FREF", "YES", "NO")
+  // go into the dialogue buffer, where the attribute forms read them.
+  if (int rc = displayTexts(pb)) return uint16_t(rc);
   // Buffers of an earlier start are forgotten, not closed.
   for (int i = 0; i < DMM_TYPES; ++i) g_defaults[i] = {dmm_types[i].req, nullptr};
   return 0;
@@ -82,15 +104,5 @@ uint16_t dma_getde(int type, KOZ_PB **pb) {
 }
 
 TLV_ADM *dma_default(int type) { return type >= 0 && type < DMM_TYPES ? g_defaults[type].buffer : nullptr; }
-
-DMA_RESULT dma_main(int mode, const char *path, TLV_ADM *attr, int32_t *undef) {
-  (void)mode;
-  (void)path;
-  (void)undef;
-  // The dialogue itself is not here yet: it answers as cancelled (3/24),
-  // and the step keeps its attributes. A step without "d" is refused.
-  if (attr == nullptr || tlv_sitem(attr, TLV_BYTES, "d") == nullptr) return {0, 0, 51, 0};
-  return {3, 24, 0, 0};
-}
 
 }  // extern "C"

@@ -499,8 +499,8 @@ void set_bed(BED bed) { g_bed = bed != nullptr ? bed : realBed; }
 extern "C" {
 
 void dmm_set_line_edit_menus(int basic) {
-  bindings(basic != 0 ? Keys::Basic : Keys::Normal);
-  editTable(basic != 0 ? Edit::Basic : Edit::Enabled);
+  bindings(basic == 1 ? Keys::Basic : Keys::Normal);
+  editTable(basic == 1 ? Edit::Basic : basic == 2 ? Edit::Disabled : Edit::Enabled);
 }
 
 void dmm_take_step_name(void) {

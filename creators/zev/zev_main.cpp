@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "veq/awi.h"
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_misc.h"
 #include "veq/bind_tlv.h"
+#include "veq/tlv_levl.h"
 #include "veq/crf.h"
 #include "veq/wcu.h"
 #include "veq/wcu_cust.h"
@@ -206,6 +208,18 @@ void zev_01_initiate(void) {
   zev_pb = awi_pb();
   if (int rc = wcu_get_cust("DMCMSG", &zev_msg, &zev_pb)) zev_02_close_down(rc);
   if (int rc = wcu_get_cust("DMCTTL", &zev_ttl, &zev_pb)) zev_02_close_down(rc);
+  // A customizing object holds one row of texts; the rest of the messages
+  // and titles follow in the objects below (the runtime ends the dialogue
+  // on an object the file lacks, so only these are read; one that cannot
+  // be read leaves its texts out).
+  for (auto [name, into] : {std::pair{"DMCMS1", zev_msg}, std::pair{"DMCMS2", zev_msg},
+                            std::pair{"DMCTT1", zev_ttl}, std::pair{"DMCTT2", zev_ttl}}) {
+    TLV_ADM *more = nullptr;
+    if (wcu_get_cust(name, &more, &zev_pb) != 0) continue;
+    const int rc = tlv_cprepl(more, into);
+    tlv_close(more);
+    if (rc != 0) zev_02_close_down(1);
+  }
   if (int rc = dma_defa(&zev_pb)) zev_02_close_down(rc);
   zev_mode = 'I';
   zev_modified = 0;

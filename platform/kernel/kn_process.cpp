@@ -282,6 +282,46 @@ err spawn(const spawn_options &o, child &out) {
   return err::ok;
 }
 
+err exec(const spawn_options &o) {
+  if (o.program.empty()) return detail::fail(err::invalid);
+  std::string path;
+  if (!resolve(o, path)) return detail::fail(err::not_found, ENOENT);
+  std::vector<std::string> args = o.argv;
+  if (args.empty()) args.push_back(o.program);
+  std::vector<std::string> env = o.inherit_env ? environment_copy() : o.env;
+  auto argp = pointers(args);
+  auto envp = pointers(env);
+  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) return detail::from_errno(errno);
+  for (int i = 0; i < 3; ++i) {
+    const int fd = i == 0 ? o.stdin_fd : i == 1 ? o.stdout_fd : o.stderr_fd;
+    if (fd >= 0 && fd != i && dup2(fd, i) < 0) return detail::from_errno(errno);
+  }
+  if (o.new_session) setsid();
+  // The program starts as a spawned child does: no blocked signals and
+  // default actions for the ones this process ignores.
+  sigset_t none, old;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, &old);
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  std::vector<std::pair<int, struct sigaction>> ignored;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction cur{};
+    if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &cur) != 0) continue;
+    if (cur.sa_handler == SIG_IGN) {
+      ignored.emplace_back(sig, cur);
+      sigaction(sig, &dfl, nullptr);
+    }
+  }
+  execve(path.c_str(), argp.data(), envp.data());
+  const int e = errno;
+  // Still here: this process goes on as it was.
+  for (const auto &[sig, act] : ignored) sigaction(sig, &act, nullptr);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (e == ENOENT || e == EACCES || e == ENOEXEC) return detail::fail(err::not_found, e);
+  return detail::from_errno(e);
+}
+
 err run_command_line(std::string_view line, const spawn_options &o, child &out) {
   spawn_options so = o;
   so.program = "/bin/sh";

@@ -188,3 +188,38 @@ TEST(KnProcess, SignalReachesOnlyTheProcessOfTheRecordedStartTime) {
   // Ended and reaped: nothing to signal.
   EXPECT_EQ(k::process_signal(h.proc.pid(), info.start_time, SIGTERM), k::err::not_found);
 }
+
+TEST(KnProcess, ExecReplacesTheProcessWithTheGivenWordsAndEnvironment) {
+  int o[2];
+  ASSERT_EQ(pipe2(o, O_CLOEXEC), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The child becomes the helper; it only comes back when that fails.
+    k::spawn_options so;
+    so.program = KN_HELPER;
+    so.argv = {"kn_helper", "args", "My Apps", ""};
+    so.stdout_fd = o[1];
+    k::exec(so);
+    _exit(99);
+  }
+  close(o[1]);
+  std::string s;
+  char b[256];
+  ssize_t n;
+  while ((n = read(o[0], b, sizeof b)) > 0) s.append(b, static_cast<std::size_t>(n));
+  close(o[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 99);
+  EXPECT_EQ(s, "My Apps\n\n");
+}
+
+TEST(KnProcess, AFailedExecLeavesTheProcessRunning) {
+  k::spawn_options so;
+  so.program = "/nonexistent/veqrun";
+  EXPECT_EQ(k::exec(so), k::err::not_found);
+  so.program.clear();
+  EXPECT_EQ(k::exec(so), k::err::invalid);
+}

@@ -17,7 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "veq/koz.h"
 
@@ -126,6 +129,8 @@ void dmm_take_step_name(void);
 void dmm_take_comment(int keyType, int keyValue);
 void dmm_move_cursor(int keyValue, int request);
 void dmm_select_line(void);
+// The line keys and edit entries: 0 model editing, 1 text editing, 2 model
+// keys with every edit entry disabled (while a dialogue edits a source).
 void dmm_set_line_edit_menus(int basic);
 
 // dmm: syntax check.
@@ -149,7 +154,8 @@ void dmm_9e_def_model(int kind);
 void dmm_2a_new_graph(int where);
 void dmm_29_drop_object(void);
 
-// dma: step defaults and the attribute dialogue.
+// dma: step defaults, the step attribute dialogue and the dialogues behind
+// its forms.
 struct DMA_RESULT {
   uint8_t keyType;
   uint8_t keyValue;
@@ -161,8 +167,70 @@ uint16_t dma_getde(int type, KOZ_PB **pb);
 DMA_RESULT dma_main(int mode, const char *path, TLV_ADM *attr, int32_t *undef);
 // The default buffer of a type (null until dma_getde built it).
 TLV_ADM *dma_default(int type);
+// The form dialogue of a step (every type but 11) and the ruler dialogue
+// of type 11, on the working copy wc of the step's "d" items.
+DMA_RESULT dma_rciv(int mode, TLV_ADM *attr, TLV_ADM *wc, int type, uint16_t dialNo);
+DMA_RESULT dma_rlrc(int mode, TLV_ADM *attr, TLV_ADM *wc, int type, uint16_t dialNo);
+// The dialogues behind a form's buttons: a detail form, the processing
+// source editor (rc 3 when cancelled) and the option forms (option 0
+// standard texts, 1 arguments, 2 environment; rc 3 when cancelled or no
+// form chosen).
+DMA_RESULT dma_dsrc(TLV_ADM *wc, int type, int row);
+DMA_RESULT dma_psrc(TLV_ADM *wc, int type, int row);
+DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo);
+// Upper-case copy (a-z and bytes from 224 lose bit 0x20) with its NUL;
+// the position behind the source's NUL.
+const char *dma_toup(const char *src, char *dst);
+
+// One row of the attribute-source table (rows 0 to 32, the key value n of
+// 29/n): the item and choice value it applies to, its detail form or
+// source item, window placement, title key, warning index and handler.
+enum : int { DMA_NONE = 0, DMA_FORM = 1, DMA_SOURCE = 2 };
+struct DMA_ROW {
+  const char *item, *value, *form, *source;
+  int16_t width, len, col, row;
+  const char *title;
+  int warning;
+  int handler;
+  int lineWidth;  // plain-row width of a source row
+};
+inline constexpr int DMA_ROWS = 33;
+extern const DMA_ROW dma_rows[DMA_ROWS];
+// The message keys of the warnings, index 1 to 17 (0: none).
+extern const char *const dma_warnings[18];
 
 }  // extern "C"
+
+// The texts of the step attribute dialogues, free of the runtime.
+namespace dma {
+// A line longer than 78 characters cut into pieces of 76, each followed by
+// a backslash and a line end; a line ending in a backslash gets an empty
+// piece behind it so that it reads back whole.
+std::string fold(const std::string &line);
+// Every backslash directly followed by a line end removed.
+std::string unfold(const std::string &text);
+// A list source (elements separated by ',') as one folded line per element.
+std::string listText(const std::string &list);
+// Text back to a list: lines unfolded, blanks and line ends end elements,
+// empty ones skipped, joined with ','.
+std::string textList(const std::string &text);
+// Numbered sources ("p1", "p2", ...) as folded lines and back (empty lines
+// skipped).
+std::string linesText(const std::vector<std::string> &items);
+std::vector<std::string> textLines(const std::string &text);
+// An environment list split into its form fields: element n (1-based,
+// counting skipped elements) as "E<n>" name and "e<n>" value, split at the
+// element's last '='; elements without '=' or name give nothing, a list
+// ending right after '=' gives the last element no value field. Elements
+// behind the 100th give nothing.
+std::vector<std::pair<std::string, std::string>> envFields(const std::string &list);
+// Field values back to a list: for n 1 to 100 and every non-empty "E<n>",
+// name '=' value, joined with ','.
+std::string envJoin(const std::map<std::string, std::string> &fields);
+// The display key of a choice value: the kinds of "rmfi" ("ro", "rf",
+// "eb") as "rmfi", "dlsd" as "ds", in upper case.
+std::string displayKey(const std::string &value);
+}  // namespace dma
 
 // Helpers shared by the creator's files.
 namespace zev {

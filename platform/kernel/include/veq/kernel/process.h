@@ -77,6 +77,11 @@ class VEQ_API child {
 // not_found: the program does not exist or cannot be run; invalid: empty
 // program; io: posix_spawn failed otherwise.
 VEQ_API err spawn(const spawn_options &o, child &out);
+// Runs the program in place of this process, with the argument vector and
+// environment as spawn takes them (o.cwd, the descriptors and new_session
+// are applied to this process first). Returns only when the start failed:
+// not_found, invalid, or the system's error; this process goes on.
+VEQ_API err exec(const spawn_options &o);
 // /bin/sh -c `line`; o.program and o.argv are ignored.
 VEQ_API err run_command_line(std::string_view line, const spawn_options &o,
                              child &out);
