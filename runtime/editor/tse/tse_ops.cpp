@@ -211,6 +211,7 @@ class Ssm_Screen : public Tse_Screen {
     return true;
   }
   void cursor(int row, int col) override { ssm_abwi(sd_, row, col); }
+  void reverse(int kind, int row, int c0, int c1) override { ssm_rgat(sd_, kind, row, c0, row, c1, 0x10000000); }
 
  private:
   VTH_LS *lwin() const {
@@ -565,6 +566,41 @@ int tse_displ(SSM_SD *sd, int first, int count) {
   return 0;
 }
 
+namespace {
+
+// The value of an unnamed item of the data, or empty when there is none.
+std::string data_item(TLV_ADM *db, uint16_t type, bool *found) {
+  *found = false;
+  TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, type, nullptr) : nullptr;
+  if (r == nullptr || tlv_typeGet(r->item) != type) return {};
+  *found = true;
+  const uint16_t total = tlv_length(r->item);
+  return total > 4 ? std::string(reinterpret_cast<const char *>(r->value), total - 4u) : std::string();
+}
+
+// Searches the pattern of item 0xC716 from the cursor with the options of
+// item 0xC418 (byte 1 ignore case, byte 2 direction); the cursor goes to
+// the match. 95 without the item, with an empty pattern or without a match.
+int search_request(TLV_ADM *db) {
+  bool have = false, have_opts = false;
+
+  std::string pattern = data_item(db, 0xC716, &have);
+  pattern.resize(std::strlen(pattern.c_str()));
+  const std::string opts = data_item(db, 0xC418, &have_opts);
+  if (!have || pattern.empty()) return 95;
+  const int32_t ignore = opts.size() > 1 ? static_cast<uint8_t>(opts[1]) : 0;
+  const int32_t dir = opts.size() > 2 ? static_cast<uint8_t>(opts[2]) : 1;
+  int32_t skipped = 0;
+  const int32_t at = srch_buf(tse_pos(E->cur_line, E->cur_col), dir, ignore,
+                              reinterpret_cast<const uint8_t *>(pattern.data()),
+                              static_cast<int32_t>(pattern.size()), &skipped);
+  if (at < 0) return 95;
+  ret_pos(at, &E->cur_line, &E->cur_col, &E->cur_scol);
+  return 0;
+}
+
+}  // namespace
+
 int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   Tse_Sect *s = sect_of(sd);
   if (s == nullptr || pb == nullptr) return 0;
@@ -653,7 +689,7 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
       else if (write_range(sd, first, last, (sub & 0x8000) != 0, db) != 0) result = 51;
     }
   } else if ((sub & 4) != 0) {
-    result = 95;  // search comes with the search commands
+    result = search_request(db);
   } else if ((sub & 16) != 0) {
     const int32_t from = tse_pos(E->cur_line, E->cur_col);
     int32_t first = from, last = E->text_len - 3;

@@ -187,6 +187,7 @@ const Column &line_column(int16_t line) {
 
 }  // namespace
 
+const Column &tse_column(int16_t line) { return line_column(line); }
 int16_t tse_lmargin(int16_t line) { return D != nullptr ? line_column(line).left_col : 0; }
 int16_t tse_colwidth(int16_t line) { return D != nullptr ? line_column(line).col_width : E->width; }
 

@@ -13,10 +13,13 @@ struct Key {
 std::vector<Key> g_keys;
 size_t g_next = 0;
 std::string g_fault;
+int32_t g_mode_at_end = -1, g_depth_at_end = -1;  // before the closing transmit key
 
 int scripted(uint8_t *type, uint8_t *value) {
   if (g_fault.empty()) g_fault = tse_check();
   if (g_next >= g_keys.size()) {
+    g_mode_at_end = D->cmd_mode;
+    g_depth_at_end = D->mode_depth;
     *type = 8;
     *value = 5;
     return 0;
@@ -109,8 +112,8 @@ TEST_F(TseTest, KeysBeyondTheirTablesAndRowsOfTheCurrentStateLeaveEverythingAsIt
   g_keys = {{0, 10, 33}};
   g_next = 0;
   edit();
-  EXPECT_EQ(D->cmd_mode, 12);
-  EXPECT_EQ(D->mode_depth, 1);
+  EXPECT_EQ(g_mode_at_end, 12);
+  EXPECT_EQ(g_depth_at_end, 1);
   D->cmd_mode = 0;
   D->mode_depth = 0;
 }

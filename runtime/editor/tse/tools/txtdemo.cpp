@@ -133,6 +133,13 @@ constexpr Named_Key kKeys[] = {
     {"dectab", 10, 4},   {"hardblank", 10, 6}, {"nextword", 10, 11}, {"prevword", 10, 12},
     {"nextsentence", 10, 13}, {"prevsentence", 10, 14}, {"nextparagraph", 10, 15},
     {"prevparagraph", 10, 16}, {"reveal", 10, 35},
+    // Blocks, line drawing and hyphenation.
+    {"copy", 10, 22},    {"move", 10, 21},     {"cut", 10, 23},      {"paste", 10, 27},
+    {"undelete", 10, 24}, {"blockend", 9, 18}, {"blockstart", 9, 17}, {"blockattr", 9, 6},
+    {"abort", 8, 7},     {"exdent", 10, 7},    {"single", 10, 42},   {"double", 10, 43},
+    {"linesoff", 10, 36}, {"hyphenate", 10, 31}, {"hyphblock", 9, 16}, {"hyphcursor", 9, 19},
+    {"hyphall", 9, 20},  {"hyphaccept", 10, 33}, {"hyphnext", 10, 34}, {"hyphend", 10, 32},
+    {"hyphpoint", 10, 5},
 };
 
 // One script line's keys into the key buffer; false with a message.
