@@ -55,7 +55,7 @@ int exp_ref(Element *run, int status, const char *value) {
   std::string v;
   if (status == 2) v = tse_var_value(value);
   else if (status == 0 || v.empty()) v = " ";
-  if (status == 1) v = "\x0b\x0c";
+  if (status == 1) v = "  ";  // the codes 11 and 12 go in below
   int16_t l = 0, c = 0;
   ret_line(a, &l, &c);
   E->cur_line = l;
@@ -69,6 +69,14 @@ int exp_ref(Element *run, int status, const char *value) {
   remove_run(a, b, false);
   tse_read_text(a, stored);
   E->offs[TSE_OFFS_END].pos[0] = -1;
+  if (status == 1) {
+    // An unknown variable keeps the reference's first and last code alone.
+    const Element *now = get_element(E->ref, a);
+    if (now != &E->ref.sent && now->start == a && now->end == a + 1) {
+      _rplchar(TSE_REF_START, 1, l, c, getatt(a));
+      _rplchar(TSE_REF_END, 1, l, static_cast<int16_t>(c + 1), getatt(a + 1));
+    }
+  }
   return 1;
 }
 
