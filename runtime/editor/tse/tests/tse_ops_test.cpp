@@ -85,7 +85,7 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(copy(0x0001), "<none>");  // no range bit
   EXPECT_EQ(lastRc_, 11);
   EXPECT_EQ(receive(1, 1, 4), 95);     // search
-  EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  EXPECT_EQ(call(5, 0x4000), 95);      // a reference without its name
   attached()->sd_flags2 |= SSM_SDF2_NOINPUT;
   EXPECT_EQ(receive(1, 1), 11);
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
