@@ -12,12 +12,16 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "veq/bind.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/tlv.h"
+#include "veq/tlv_levl.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddrtb.h"
 #include "veq/hoi_func.h"
@@ -105,14 +109,19 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT] [FILE]",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT]",
+    "               [--var NAME=VALUE]... [--pic NAME=PICTURE]... [FILE]",
     "    opens the stored text FILE in a text section of a dialogue and shows it as",
     "    the text display draws it (--reveal: with its codes); --png writes the",
     "    window's picture; --dump lists lines, codes and runs; --out writes the text",
     "    back in the form it was read; --raw reads raw stored text instead of the",
     "    readable form; --keys runs the editing loop with the keys of SCRIPT (lines",
-    "    'type TEXT', 'key NAME' or 'key TYPE/VALUE'; # starts a comment) on FILE,",
-    "    or on an empty text without FILE",
+    "    'type TEXT', 'key NAME', 'key TYPE/VALUE' or 'keys NAME NAME ...' read by",
+    "    one loop; # starts a comment) on FILE,",
+    "    or on an empty text without FILE; besides keys a script line may be",
+    "    'ref NAME' (a reference to a variable at the cursor), 'expand', 'unexpand',",
+    "    'delref NAME' or 'search TEXT' (the cursor goes to the next match);",
+    "    --var puts a variable into the dialogue, --pic gives it a picture",
     nullptr,
 };
 
@@ -154,6 +163,13 @@ bool queue_line(const std::string &line, int n, std::string &err) {
     }
     return true;
   }
+  if (line.rfind("keys ", 0) == 0) {
+    // Several keys read by one editing loop (a block defined and ended).
+    std::istringstream names(line.substr(5));
+    for (std::string k; names >> k;)
+      if (!queue_line("key " + k, n, err)) return false;
+    return true;
+  }
   if (line.rfind("key ", 0) == 0) {
     const std::string k = line.substr(4);
     int type = -1, value = -1;
@@ -185,6 +201,61 @@ bool queue_line(const std::string &line, int n, std::string &err) {
 
 KOZ_PB *g_pb = nullptr;
 
+// A script line that is a request of the text section rather than keys:
+// 'ref NAME', 'delref NAME', 'expand', 'unexpand', 'search TEXT'. -1 when
+// the line is none of them, else the request's result.
+int request_line(const std::string &line) {
+  auto item = [](const std::string &text, uint16_t type) {
+    hoi_pbclr(g_pb, 0x10);
+    hoi_pbput32(g_pb, HOI_SUB_FUN, 0);
+    if (!text.empty()) hoi_bfput(g_pb, text.c_str(), type, static_cast<int>(text.size()) + 1);
+  };
+  const auto [row, col] = std::pair{hoi_pbu16(g_pb, HOI_CUR_ROW), hoi_pbu16(g_pb, HOI_CUR_COL)};
+  auto at_cursor = [row, col] {
+    hoi_pbput16(g_pb, HOI_CUR_ROW, row);
+    hoi_pbput16(g_pb, HOI_CUR_COL, col);
+  };
+  if (line.rfind("ref ", 0) == 0 || line.rfind("delref ", 0) == 0) {
+    const bool ins = line[0] == 'r';
+    item(line.substr(ins ? 4 : 7), 0xC719);
+    at_cursor();
+    return hoi_func(5, ins ? 0x4000 : 0x2000, &g_pb);
+  }
+  if (line == "expand" || line == "unexpand") {
+    item("", 0);
+    at_cursor();
+    return hoi_func(5, line == "expand" ? 0x40 : 0x20, &g_pb);
+  }
+  if (line.rfind("search ", 0) == 0) {
+    item("", 0);
+    const char opts[3] = {0, 1, 1};  // case ignored, forwards
+    hoi_bfput(g_pb, opts, 0xC418, 3);
+    hoi_bfput(g_pb, line.c_str() + 7, 0xC716, static_cast<int>(line.size()) - 6);
+    at_cursor();
+    return hoi_func(4, 4, &g_pb);
+  }
+  return -1;
+}
+
+// --var NAME=VALUE into the dialogue's variables, --pic NAME=PICTURE into
+// the text variable data.
+bool put_variable(const std::string &arg, bool picture) {
+  const size_t eq = arg.find('=');
+  if (eq == 0 || eq == std::string::npos) return false;
+  const std::string name = arg.substr(0, eq), value = arg.substr(eq + 1);
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->dial == nullptr) return false;
+  if (!picture)
+    return tlv_witem(root->dial, TLV_TEXT, name.c_str(), static_cast<int32_t>(value.size()) + 1, value.c_str()) !=
+           nullptr;
+  if (root->form == nullptr) root->form = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+  TLV_ADM *level = root->form != nullptr ? tlv_loa(root->form, TLV_NAMEDCONS, name.c_str(), nullptr) : nullptr;
+  if (level == nullptr) return false;
+  const bool ok = tlv_witem(level, TLV_TEXT, "pic", static_cast<int32_t>(value.size()) + 1, value.c_str()) != nullptr;
+  tlv_lcl(level);
+  return ok;
+}
+
 // Starts the runtime with a primary window of lines by cols on the headless
 // window manager and opens a caller-driven dialogue.
 bool start(int lines, int cols) {
@@ -214,6 +285,7 @@ int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "txtdemo")) return 0;
   bool raw = false, reveal = false, dump = false;
   std::string out_path, in_path, png, keys_path;
+  std::vector<std::pair<std::string, bool>> variables;  // --var, --pic
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw") raw = true;
@@ -222,6 +294,7 @@ int main(int argc, char **argv) {
     else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
     else if (a == "--png" && i + 1 < argc) png = argv[++i];
     else if (a == "--keys" && i + 1 < argc) keys_path = argv[++i];
+    else if ((a == "--var" || a == "--pic") && i + 1 < argc) variables.emplace_back(argv[++i], a == "--pic");
     else if (!a.empty() && a[0] == '-') return usage();
     else if (in_path.empty()) in_path = a;
     else return usage();
@@ -279,11 +352,21 @@ int main(int argc, char **argv) {
     std::cerr << "txtdemo: the text did not fit (" << r << ", " << static_cast<int32_t>(hoi_pbu32(g_pb, HOI_EXT_RC))
               << ")\n";
   if (reveal) hoi_func(5, 0x800, &g_pb);
+  for (const auto &[arg, picture] : variables) {
+    if (!put_variable(arg, picture)) {
+      std::cerr << "txtdemo: " << (picture ? "--pic " : "--var ") << arg << ": not NAME=VALUE\n";
+      return 1;
+    }
+  }
   // The script: each line's keys are read by an editing loop of their own,
   // ended by the transmit key; the next loop goes on at the cursor.
   hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
   hoi_pbput16(g_pb, HOI_CUR_COL, 1);
   for (size_t n = 0; n < script.size(); ++n) {
+    if (const int rq = request_line(script[n]); rq >= 0) {
+      if (rq != 0) std::cout << "line " << n + 1 << ": " << script[n] << ": " << rq << "\n";
+      continue;
+    }
     std::string err;
     if (!queue_line(script[n], static_cast<int>(n + 1), err)) {
       vth_kbclr();
@@ -291,6 +374,9 @@ int main(int argc, char **argv) {
       return 1;
     }
     if (script[n].empty() || script[n][0] == '#') continue;
+    // Two transmit keys: a message shown by the keys takes the first as its
+    // acknowledgement; what is left is cleared after the loop.
+    vth_keybuf(nullptr, 8, 5);
     vth_keybuf(nullptr, 8, 5);
     hoi_pbput16(g_pb, HOI_RC, 0);
     const int rc = hoi_func(4, 0, &g_pb);
