@@ -186,3 +186,18 @@ TEST_F(TseBlk, PlainTextFromAnotherProgramPastesAsTheReaderReadsIt) {
 
 }  // namespace
 }  // namespace tsetest
+
+namespace tsetest {
+namespace {
+
+TEST_F(TseBlk, ParagraphEndsPastedIntoAnIndentedParagraphEndItsIndent) {
+  text("xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 5);  // behind "m" of "mark"
+  ASSERT_EQ(vth_cbput(VTH_CB_TSE, "ONE\x1fH\nTWO", 0, nullptr), 1);
+  keys({kPaste});
+  EXPECT_EQ(tse_check(), "");
+  EXPECT_EQ(get_element(E->ind, 3)->ind_kind, 1);
+  EXPECT_EQ(get_element(E->ind, 10)->ind_kind, 0);  // behind the pasted paragraph end
+}
+
+}  // namespace
+}  // namespace tsetest

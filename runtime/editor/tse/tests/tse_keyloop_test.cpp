@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "veq/vth_clip.h"
+
 namespace tsetest {
 namespace {
 
@@ -41,7 +43,11 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
       {0, 3, 7},   {0, 3, 8},   {0, 3, 9},   {0, 8, 2},  {0, 8, 2},  {0, 8, 3},   {0, 8, 4},   {0, 8, 1},
       {0, 8, 13},  {0, 8, 17},  {0, 9, 1},   {0, 9, 3},  {0, 10, 1}, {0, 10, 3},  {0, 10, 4},  {0, 10, 6},
       {0, 10, 11}, {0, 10, 12}, {0, 10, 13}, {0, 10, 14}, {0, 10, 15}, {0, 10, 16}, {0, 10, 17}, {0, 10, 35},
-      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}, {0, 8, 8}, {0, 3, 24}, {0, 10, 5}, {0, 10, 2}};
+      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}, {0, 8, 8}, {0, 3, 24}, {0, 10, 5}, {0, 10, 2},
+      // Blocks, the clipboard, line drawing, indents and hyphenation.
+      {0, 10, 22}, {0, 10, 23}, {0, 10, 27}, {0, 10, 24}, {0, 9, 18}, {0, 9, 17}, {0, 9, 6}, {0, 10, 42},
+      {0, 10, 43}, {0, 10, 36}, {0, 10, 7}, {0, 10, 31}, {0, 9, 20}, {0, 9, 19}, {0, 9, 16}, {0, 10, 33},
+      {0, 10, 34}, {0, 10, 32}};
   uint32_t seed = 4711;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -57,6 +63,8 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     SetUp();
     load(stored);
     D->insert = 1;
+    // Each round from an empty clipboard, so that a round replays alone.
+    vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
     g_keys.clear();
     std::string trace;
     for (int k = 0; k < 60; ++k) {
