@@ -113,23 +113,6 @@ void after_cut(int32_t first) {
   if ((E->type_att & 0x10000) != 0 && first < E->text_len - 2) rplatt(first, 1, getatt(first) | 0x10000);
 }
 
-// Paragraph ends read in inside an indented paragraph end its indent
-// there: what follows them has no mark and is plain.
-void end_indents(int32_t first, int32_t last) {
-  for (Element *r = get_element(E->ind, first); r != &E->ind.sent && r->start <= last; r = r->next) {
-    if (r->ind_kind != 1) continue;
-    for (int32_t p = std::max(r->start, first); p < r->end && p <= last; ++p) {
-      if (tse_code(p) != TSE_PARA_END) continue;
-      Element *rest = ind_malloc(p + 1, r->end, 0, r->para_end, 0);
-      if (rest == nullptr) return;
-      el_link(r, rest, rest);
-      r->end = p;
-      r->para_end = 1;
-      break;
-    }
-  }
-}
-
 }  // namespace
 
 void do_reversed(int mode, int16_t l1, int32_t o1, int16_t l2, int32_t o2) {
@@ -324,9 +307,7 @@ int paste_text(int32_t pos) {
   // A copy of its own: the reader stops at the first zero, and the data
   // never has to be written into the handler's buffer.
   const std::string stored(reinterpret_cast<const char *>(data), static_cast<size_t>(length));
-  const int32_t before = E->text_len;
   tse_read_text(pos, stored);
-  end_indents(pos, pos + E->text_len - before);
   if (E->section_full != 0) {
     d_err("TSEH01", "ts104");
     slh_switch(SLH_ON, 3);

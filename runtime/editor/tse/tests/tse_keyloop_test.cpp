@@ -58,15 +58,23 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     ~Reset() { tse_key_source = nullptr; }
   } reset;
   size_t used = 0;
+  // The clipboard goes over from round to round, so that pastes and
+  // undeletes meet what other rounds cut; the trace names what it held.
+  vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
   for (int round = 0; round < 3000; ++round) {
     TearDown();
     SetUp();
     load(stored);
     D->insert = 1;
-    // Each round from an empty clipboard, so that a round replays alone.
-    vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
     g_keys.clear();
     std::string trace;
+    {
+      std::vector<char> held(8192, '\0');
+      int format = VTH_CB_TSE;
+      int32_t need = 0;
+      if (vth_cbget(&format, held.data(), static_cast<int32_t>(held.size()) - 1, &need) == 1)
+        trace = " clipboard [" + std::string(held.data()) + "] keys";
+    }
     for (int k = 0; k < 60; ++k) {
       // A quarter of the keys are any pair at all, as the fuzz target sends.
       if (next(4) == 0) g_keys.push_back({0, static_cast<int>(next(32)), static_cast<int>(next(128))});
