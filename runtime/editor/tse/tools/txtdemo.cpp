@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "veq/bind.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
@@ -120,7 +122,9 @@ const char *const kUsage[] = {
     "    one loop; # starts a comment) on FILE,",
     "    or on an empty text without FILE; besides keys a script line may be",
     "    'ref NAME' (a reference to a variable at the cursor), 'expand', 'unexpand',",
-    "    'delref NAME' or 'search TEXT' (the cursor goes to the next match);",
+    "    'delref NAME' or 'search TEXT' (the cursor goes to the next match), or",
+    "    'hold' (waits for the end of standard input, the clipboard offered);",
+    "    VEQ_DISPLAY=x11 shows it on the X screen (the clipboard shared there);",
     "    --var puts a variable into the dialogue, --pic gives it a picture",
     nullptr,
 };
@@ -259,7 +263,7 @@ bool put_variable(const std::string &arg, bool picture) {
 // Starts the runtime with a primary window of lines by cols on the headless
 // window manager and opens a caller-driven dialogue.
 bool start(int lines, int cols) {
-  setenv("VEQ_DISPLAY", "headless", 1);
+  setenv("VEQ_DISPLAY", "headless", 0);  // a screen only when asked for
   setenv("VEQ_OPT", "W", 1);
   static COM_RTBRIDGE bridge{};
   if (comOpenDll() == nullptr || hoi_pball(&g_pb, 0) != 0 || hoi_ddstart(g_pb) != 0) return false;
@@ -363,6 +367,15 @@ int main(int argc, char **argv) {
   hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
   hoi_pbput16(g_pb, HOI_CUR_COL, 1);
   for (size_t n = 0; n < script.size(); ++n) {
+    if (script[n] == "hold") {
+      // What this program put on the clipboard stays offered to the other
+      // programs of the screen until its standard input ends.
+      std::cout << "holding" << std::endl;
+      char b[256];
+      while (::read(0, b, sizeof b) > 0) {
+      }
+      continue;
+    }
     if (const int rq = request_line(script[n]); rq >= 0) {
       if (rq != 0) std::cout << "line " << n + 1 << ": " << script[n] << ": " << rq << "\n";
       continue;
