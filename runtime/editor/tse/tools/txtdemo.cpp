@@ -123,7 +123,8 @@ const char *const kUsage[] = {
     "    or on an empty text without FILE; besides keys a script line may be",
     "    'ref NAME' (a reference to a variable at the cursor), 'expand', 'unexpand',",
     "    'delref NAME' or 'search TEXT' (the cursor goes to the next match), or",
-    "    'hold' (waits for the end of standard input, the clipboard offered);",
+    "    'hold' (waits for the end of standard input, the clipboard offered) or",
+    "    'picture' (--png shows the next line's loop before its closing keys);",
     "    VEQ_DISPLAY=x11 shows it on the X screen (the clipboard shared there);",
     "    --var puts a variable into the dialogue, --pic gives it a picture",
     nullptr,
@@ -204,6 +205,32 @@ bool queue_line(const std::string &line, int n, std::string &err) {
 }
 
 KOZ_PB *g_pb = nullptr;
+
+// The window's picture into a PNG file; false with a message.
+bool write_png(const std::string &png) {
+  VTH_LS *prim = vth_prls();
+  pm_updateWindow(prim->frame);
+  if (pm_headlessWritePng(prim->frame, png.c_str()) == 0) {
+    std::cerr << "txtdemo: cannot write " << png << "\n";
+    return false;
+  }
+  std::cout << "picture " << png << std::endl;
+  return true;
+}
+
+// After a script line 'picture' the next loop's keys are read through this
+// source, which takes the picture once only the closing keys are left, so
+// that it shows the loop's state (a block being defined, a proposal).
+std::string g_png;
+int32_t g_closing = 0;
+bool g_png_ok = true, g_png_taken = false;
+int picture_keys(uint8_t *type, uint8_t *value) {
+  if (!g_png_taken && vth_keybufCount() <= g_closing) {
+    g_png_taken = true;
+    g_png_ok = write_png(g_png);
+  }
+  return ssm_kgchar(D->section, -1, 0, nullptr, D->recv_arg, type, value);
+}
 
 // A script line that is a request of the text section rather than keys:
 // 'ref NAME', 'delref NAME', 'expand', 'unexpand', 'search TEXT'. -1 when
@@ -366,7 +393,13 @@ int main(int argc, char **argv) {
   // ended by the transmit key; the next loop goes on at the cursor.
   hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
   hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  g_png = png;
+  bool picture_next = false;
   for (size_t n = 0; n < script.size(); ++n) {
+    if (script[n] == "picture") {
+      picture_next = !png.empty();
+      continue;
+    }
     if (script[n] == "hold") {
       // What this program put on the clipboard stays offered to the other
       // programs of the screen until its standard input ends.
@@ -389,11 +422,17 @@ int main(int argc, char **argv) {
     if (script[n].empty() || script[n][0] == '#') continue;
     // Two transmit keys: a message shown by the keys takes the first as its
     // acknowledgement; what is left is cleared after the loop.
+    const int32_t queued = vth_keybufCount();
     vth_keybuf(nullptr, 8, 5);
     vth_keybuf(nullptr, 8, 5);
+    g_closing = vth_keybufCount() - queued;
+    if (picture_next) tse_key_source = picture_keys;
     hoi_pbput16(g_pb, HOI_RC, 0);
     const int rc = hoi_func(4, 0, &g_pb);
+    tse_key_source = nullptr;
+    picture_next = false;
     vth_kbclr();
+    if (!g_png_ok) return 1;
     if (rc == 41) break;  // cancelled
     const std::string fault = tse_check();
     if (!fault.empty()) { std::cerr << "txtdemo: model fault after line " << n + 1 << ": " << fault << "\n"; return 1; }
@@ -443,15 +482,7 @@ int main(int argc, char **argv) {
     o << (raw ? w : to_readable(w));
     if (!o) { std::cerr << "txtdemo: cannot write " << out_path << "\n"; return 1; }
   }
-  if (!png.empty()) {
-    VTH_LS *prim = vth_prls();
-    pm_updateWindow(prim->frame);
-    if (pm_headlessWritePng(prim->frame, png.c_str()) == 0) {
-      std::cerr << "txtdemo: cannot write " << png << "\n";
-      return 1;
-    }
-    std::cout << "picture " << png << "\n";
-  }
+  if (!png.empty() && !g_png_taken && !write_png(png)) return 1;
   hoi_func(3, 0, &g_pb);
   hoi_func(1, 0, &g_pb);
   return r == 0 ? 0 : 1;
