@@ -138,9 +138,15 @@ int ubh_receiv(HOI_DD *dd) {
   answerQuery(dd->pb);
   if ((hoi_pbu32(dd->pb, HOI_SUB_FUN) & UBH_TRANSFER) == 0) return 0;
   tlv_dall(dd->level);
-  int format = UBH_TLV;  // the richest format first; the clipboard says what it gives
+  // The richest format first: a TLV buffer, else a text section, which
+  // the clipboard gives as plain text when it holds only that.
+  int format = UBH_TLV;
   int32_t length = 0;
   const uint8_t *data = ubh_read(&length, &format);
+  if (data == nullptr) {
+    format = UBH_TSE;
+    data = ubh_read(&length, &format);
+  }
   if (data == nullptr) return 95;
   if (tlv_wnid(dd->level, kData, length, data) == nullptr) return 51;
   const char *name = formatName(format);

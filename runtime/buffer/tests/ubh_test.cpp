@@ -23,9 +23,9 @@ class Ubh : public BhTest {
     vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
     BhTest::TearDown();
   }
-  std::string clip(int *format = nullptr) {
+  std::string clip(int *format = nullptr, int ask = UBH_TEXT) {
     int32_t length = 0;
-    int f = UBH_TEXT;
+    int f = ask;
     const uint8_t *data = ubh_read(&length, &f);
     if (format != nullptr) *format = f;
     return data != nullptr ? std::string(reinterpret_cast<const char *>(data), static_cast<size_t>(length))
@@ -54,7 +54,7 @@ TEST_F(Ubh, SendAndReceiveCarryTheFormatName) {
     setCall(main_, 0x80, "");
     EXPECT_EQ(ubh_send(dd_), 0);
     int format = -1;
-    EXPECT_EQ(clip(&format), "hello");
+    EXPECT_EQ(clip(&format, c.format), "hello");
     EXPECT_EQ(format, c.format);
 
     tlv_dall(lvl);
@@ -93,10 +93,10 @@ TEST_F(Ubh, DataLargerThanTheReadBufferIsReadInFull) {
     SCOPED_TRACE(size);
     std::string big(size, 'x');
     for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
-    ASSERT_EQ(vth_cbput(VTH_CB_TLV, big.data(), static_cast<int32_t>(big.size()), nullptr), 1);
+    ASSERT_EQ(vth_cbput(VTH_CB_TSE, big.data(), static_cast<int32_t>(big.size()), nullptr), 1);
     int format = UBH_TEXT;
-    EXPECT_EQ(clip(&format), big);
-    EXPECT_EQ(format, UBH_TLV);
+    EXPECT_EQ(clip(&format, UBH_TSE), big);
+    EXPECT_EQ(format, UBH_TSE);
   }
   // What fits into the data items arrives there whole.
   std::string mid(5000, 'm');
@@ -112,7 +112,7 @@ TEST_F(Ubh, ThePendingBlockGrowsAndIsFlushedOnce) {
     ASSERT_EQ(ubh_otab()->block(piece->data(), static_cast<uint16_t>(piece->size())), 0);
   EXPECT_EQ(ubh_otab()->flush(UBH_TSE), 0);
   int format = -1;
-  EXPECT_EQ(clip(&format), a + b + c);
+  EXPECT_EQ(clip(&format, UBH_TSE), a + b + c);
   EXPECT_EQ(format, UBH_TSE);
   ASSERT_EQ(vth_cbput(VTH_CB_TEXT, "z", 1, nullptr), 1);
   EXPECT_EQ(ubh_flush(UBH_TEXT), 0);  // nothing pending: the clipboard stays

@@ -18,14 +18,6 @@ namespace veq::tse {
 
 namespace {
 
-// Handlers that come with the blocks, paste, undelete, hyphenation and line
-// drawing: until then their keys are refused with the alarm and leave the
-// state as it is.
-void later() {
-  vth_bekb(0);
-  D->next_mode = D->cmd_mode;
-}
-
 void doatt_key() { doatt(D->cmd_code); }
 
 // ---- Translation tables ---------------------------------------------------
@@ -59,21 +51,23 @@ constexpr Key_Row kType10[45] = {
 // ---- State tables -----------------------------------------------------------
 
 State_Row g_state0[] = {
-    {2002, data_char, 0, 5},  {263, bspace, 0, 7},       {2008, mov_object, 0, 15}, {336, later, 15, 5},
-    {352, later, 15, 7},      {417, later, 15, 5},       {435, later, 0, 5},        {2001, doatt_key, 0, 5},
-    {302, later, 15, 5},      {2004, frmt_key, 0, 7},    {398, later, 0, 5},        {451, tog_reveal, 0, 15},
-    {496, later, 0, 5},       {464, nullptr, -9, 15},    {412, later, -9, 5},       {413, later, -9, 5},
-    {414, later, -9, 5},      {0, nullptr, 0, 0}};
+    {2002, data_char, 0, 5},  {263, bspace, 0, 7},       {2008, mov_object, 0, 15}, {336, def_copy, 15, 5},
+    {352, def_delete, 15, 7}, {417, def_move, 15, 5},    {435, paste, 0, 5},        {2001, doatt_key, 0, 5},
+    {302, def_attr, 15, 5},   {2004, frmt_key, 0, 7},    {398, init_hyph, 16, 5},   {451, tog_reveal, 0, 15},
+    {496, undelete, 0, 5},    {464, nullptr, -9, 15},    {412, ldr_double, -9, 5},  {413, ldr_off, -9, 5},
+    {414, ldr_single, -9, 5}, {0, nullptr, 0, 0}};
 
+// The hyphenation mode.
 State_Row g_state12[] = {
-    {400, later, 12, 5}, {401, later, 12, 5}, {399, later, 0, 5},   {263, later, -1, 5},
-    {262, later, 12, 5}, {267, later, 12, 5}, {266, later, 0, 5},   {462, later, 0, 15},
-    {492, tse_hlp, -9, 15}, {0, nullptr, 0, 0}};
+    {400, put_hyph, 12, 5},  {401, do_hyph, 12, 5},   {399, end_hyph, 0, 5}, {263, end_hyph, -1, 5},
+    {262, move_hyph, 12, 5}, {267, move_hyph, 12, 5}, {266, end_hyph, 0, 5}, {462, end_hyph, 0, 15},
+    {492, tse_hlp, -9, 15},  {0, nullptr, 0, 0}};
 
+// The block definition; its first row is rewritten by each block operation.
 State_Row g_state15[] = {
-    {374, later, 0, 15},  {2008, later, 15, 15}, {474, later, 15, 15}, {263, later, -1, 15},
-    {2002, later, 15, 15}, {2004, later, 15, 15}, {2007, later, 15, 15}, {266, later, 0, 15},
-    {462, later, 0, 15},  {492, tse_hlp, -9, 15}, {0, nullptr, 0, 0}};
+    {374, end_def_key, 0, 15},  {2008, blk_define, 15, 15}, {474, start_def, 15, 15},  {263, end_def_key, -1, 15},
+    {2002, blk_define, 15, 15}, {2004, blk_define, 15, 15}, {2007, blk_define, 15, 15}, {266, end_def_key, 0, 15},
+    {462, end_def_key, 0, 15},  {492, tse_hlp, -9, 15},     {0, nullptr, 0, 0}};
 
 State_Row g_state16[] = {
     {450, nullptr, 15, 15}, {491, nullptr, 0, 15}, {353, nullptr, 0, 4}, {355, nullptr, 0, 15},
@@ -109,7 +103,7 @@ const Key_Table typetab[32] = {
     {}, {}, {}, {kType3, 27}, {}, {}, {}, {}, {kType8, 30}, {kType9, 22}, {kType10, 45}};
 
 State_Row st_common[] = {
-    {263, nullptr, -1, 15},   {2002, data_char, 0, 5}, {257, delchar, 0, 7},     {2003, later, -9, 5},
+    {263, nullptr, -1, 15},   {2002, data_char, 0, 5}, {257, delchar, 0, 7},     {2003, drawline, -9, 5},
     {2004, frmt_key, 0, 5},   {261, tog_insrpl, -9, 5}, {2007, movement, -9, 15}, {2000, nullptr, -9, 15},
     {266, nullptr, 0, 15},    {462, nullptr, 0, 15},   {492, tse_hlp, -9, 15},   {0, nullptr, 0, 0}};
 

@@ -211,6 +211,7 @@ class Ssm_Screen : public Tse_Screen {
     return true;
   }
   void cursor(int row, int col) override { ssm_abwi(sd_, row, col); }
+  void reverse(int kind, int row, int c0, int c1) override { ssm_rgat(sd_, kind, row, c0, row, c1, 0x10000000); }
 
  private:
   VTH_LS *lwin() const {
@@ -524,6 +525,41 @@ int tse_displ(SSM_SD *sd, int first, int count) {
   return 0;
 }
 
+namespace {
+
+// The value of an unnamed item of the data, or empty when there is none.
+std::string data_item(TLV_ADM *db, uint16_t type, bool *found) {
+  *found = false;
+  TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, type, nullptr) : nullptr;
+  if (r == nullptr || tlv_typeGet(r->item) != type) return {};
+  *found = true;
+  const uint16_t total = tlv_length(r->item);
+  return total > 4 ? std::string(reinterpret_cast<const char *>(r->value), total - 4u) : std::string();
+}
+
+// Searches the pattern of item 0xC716 from the cursor with the options of
+// item 0xC418 (byte 1 ignore case, byte 2 direction); the cursor goes to
+// the match. 95 without the item, with an empty pattern or without a match.
+int search_request(TLV_ADM *db) {
+  bool have = false, have_opts = false;
+
+  std::string pattern = data_item(db, 0xC716, &have);
+  pattern.resize(std::strlen(pattern.c_str()));
+  const std::string opts = data_item(db, 0xC418, &have_opts);
+  if (!have || pattern.empty()) return 95;
+  const int32_t ignore = opts.size() > 1 ? static_cast<uint8_t>(opts[1]) : 0;
+  const int32_t dir = opts.size() > 2 ? static_cast<uint8_t>(opts[2]) : 1;
+  int32_t skipped = 0;
+  const int32_t at = srch_buf(tse_pos(E->cur_line, E->cur_col), dir, ignore,
+                              reinterpret_cast<const uint8_t *>(pattern.data()),
+                              static_cast<int32_t>(pattern.size()), &skipped);
+  if (at < 0) return 95;
+  ret_pos(at, &E->cur_line, &E->cur_col, &E->cur_scol);
+  return 0;
+}
+
+}  // namespace
+
 int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   Tse_Sect *s = sect_of(sd);
   if (s == nullptr || pb == nullptr) return 0;
@@ -612,7 +648,7 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
       else if (write_range(sd, first, last, (sub & 0x8000) != 0, db) != 0) result = 51;
     }
   } else if ((sub & 4) != 0) {
-    result = 95;  // search comes with the search commands
+    result = search_request(db);
   } else if ((sub & 16) != 0) {
     const int32_t from = tse_pos(E->cur_line, E->cur_col);
     int32_t first = from, last = E->text_len - 3;
@@ -643,6 +679,86 @@ int tse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   hoi_pbput16(pb, HOI_RC, static_cast<uint16_t>(result));
   return result;
 }
+
+namespace {
+
+// The rewrap after a change at a line: from the line before when there is
+// one, else from the line itself.
+void rewrap_from(int16_t l) {
+  E->ww_request = l > 0 ? 8 : 4;
+  E->ww_line = l > 0 ? static_cast<int16_t>(l - 1) : 0;
+}
+
+// The text variable requests of send: insert a reference (0x4000), delete
+// references (0x2000), expand (0x40) and unexpand (0x20): 0, 90 refused,
+// 95 nothing to do.
+int variable_request(uint32_t sub, TLV_ADM *db) {
+  bool have = false;
+  std::string name = data_item(db, 0xC719, &have);
+  name.resize(std::strlen(name.c_str()));
+  const int32_t at = tse_pos(E->cur_line, E->cur_col);
+  if ((sub & 0x4000) != 0) {
+    if (!have || name.empty()) return 95;
+    // The stored text carries names of at most 30 characters.
+    if (name.size() > 30 || (tse_line_flags(E->cur_line) & 0x80) != 0) return 90;
+    for (char c : name)
+      if (static_cast<uint8_t>(c) < 32 || c == '\x7f') return 90;
+    Element *d = find_dcl(name);
+    if (d == nullptr) d = ins_dcl(name);
+    if (d == nullptr) return 51;
+    int32_t pos = at;
+    const Element *r = get_element(E->ref, at);
+    if (r != &E->ref.sent && r->dcl != nullptr && r->start < at) pos = r->start;
+    if (ins_ref(d, pos) == nullptr) return 90;
+    E->modified = 1;
+    E->ww_request = E->cur_line > 0 ? 8 : 4;
+    E->ww_line = E->cur_line > 0 ? static_cast<int16_t>(E->cur_line - 1) : E->cur_line;
+    return 0;
+  }
+  if ((sub & 0x2000) != 0) {
+    const bool named = have && !name.empty();
+    // The first variable run from the cursor on, naming the variable when
+    // a name is given.
+    auto next_run = [&]() -> Element * {
+      for (Element *r = find_ref(at); r != nullptr;) {
+        if (!named || r->dcl->name == name) return r;
+        r = r->next != &E->ref.sent ? find_ref(r->next->start) : nullptr;
+      }
+      return nullptr;
+    };
+    int n = 0;
+    int16_t first_line = -1;
+    // Every run is deleted at most twice (an expanded value leaves its
+    // reference, which a search without a name meets next).
+    for (Element *r = next_run(); r != nullptr && n <= 2 * E->text_len; r = next_run()) {
+      int16_t l = 0, c = 0;
+      ret_line(r->start, &l, &c);
+      if (first_line < 0) first_line = l;
+      del_ref(r);
+      ++n;
+      if (named || (sub & 0x10) != 0) break;
+    }
+    if (n == 0) return 95;
+    E->modified = 1;
+    if (E->ww_request == 0) rewrap_from(first_line);
+    else E->ww_line = 0;
+    return 0;
+  }
+  int n = 0;
+  if ((sub & 0x40) != 0) {
+    n = tse_expand(at, (sub & 0x10) != 0);
+  } else {
+    n = tse_unexpand(at, (sub & 0x10) != 0);
+  }
+  if (n == 0) return 95;
+  E->modified = 1;
+  E->ww_request = 1;
+  E->ww_line = 0;
+  if (tse_pos(E->cur_line, E->cur_col) > E->text_len - 2) ret_pos(E->text_len - 2, &E->cur_line, &E->cur_col, &E->cur_scol);
+  return 0;
+}
+
+}  // namespace
 
 int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
   Tse_Sect *s = sect_of(sd);
@@ -707,7 +823,7 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
       E->ww_line = 0;
     }
   } else if ((sub & (0x4000 | 0x2000 | 0x40 | 0x20)) != 0) {
-    result = 90;  // text variables come with the variable requests
+    result = variable_request(sub, db);
   }
   if ((sub & 0x800) != 0 && D->reveal == 0) tog_reveal();
   if ((sub & 0x400) != 0 && D->reveal != 0) tog_reveal();

@@ -76,7 +76,19 @@ bool page_end_code(int32_t pos) {
 }  // namespace
 
 void chg_offs(int mask, int32_t p, int32_t n) {
-  if ((mask & 0x02) != 0) grow_runs(E->ind, p, n);
+  if ((mask & 0x02) != 0) {
+    grow_runs(E->ind, p, n);
+    // Codes put in front of the text's last line end belong to the indented
+    // paragraph they end, not to the plain run of that line end and the
+    // closing code.
+    Element *last = E->ind.sent.prev;
+    Element *before = last->prev;
+    if (last != &E->ind.sent && before != &E->ind.sent && last->start == p && last->end - last->start == n + 1 &&
+        before->ind_kind == 1 && before->para_end == 0 && before->end == p - 1) {
+      before->end += n;
+      last->start += n;
+    }
+  }
   if ((mask & 0x08) != 0) grow_runs(E->pb, p, n);
   if ((mask & 0x10) != 0) grow_runs(E->rl, p, n);
   if ((mask & 0x04) != 0) {

@@ -506,6 +506,50 @@ int read_line(RW_State &rw, const std::string &data, size_t &at, int32_t &pos) {
   return 1;
 }
 
+// Mends the indent runs around codes read in at [first, last]. Paragraph
+// ends read in inside an indented paragraph end its indent there: what
+// follows them has no mark and is plain. A mark read in inside a paragraph
+// indents the paragraph's rest up to its end or its next mark, and the
+// codes read in behind a mark of the paragraph continue that mark's run, so
+// that every indent run keeps to one paragraph and ends where it should.
+void mend_indents(int32_t first, int32_t last) {
+  Run_List &list = E->ind;
+  for (Element *r = get_element(list, first); r != &list.sent && r->start <= last; r = r->next) {
+    if (r->ind_kind != 1) continue;
+    for (int32_t p = std::max(r->start, first); p < r->end && p <= last; ++p) {
+      if (tse_code(p) != TSE_PARA_END) continue;
+      Element *rest = ind_malloc(p + 1, r->end, 0, r->para_end, 0);
+      if (rest == nullptr) return;
+      el_link(r, rest, rest);
+      r->end = p;
+      r->para_end = 1;
+      break;
+    }
+  }
+  // The text's last line end and closing code stay outside every run.
+  const int32_t tail = E->text_len - 2;
+  int32_t p = first > 0 ? first - 1 : 0;
+  while (p < tail) {
+    Element *r = get_element(list, p);
+    if (r == &list.sent || r->start > last + 1) break;
+    if (r->ind_kind == 1 && tse_code(r->start) != TSE_INDC && (r->prev == &list.sent || r->prev->para_end != 0)) {
+      // A paragraph read in without a mark of its own is plain.
+      if (!tse_set_indent(r->start, r->end - r->start + 1, 0, 0, r->para_end)) return;
+      r = get_element(list, p);
+    }
+    Element *nx = r->next;
+    if (r->ind_kind == 1 && tse_code(r->end) != TSE_PARA_END && nx != &list.sent && nx->start < tail &&
+        tse_code(nx->start) != TSE_INDC) {
+      int32_t to = std::min(nx->end, tail - 1);
+      int32_t q = nx->start;
+      while (q < to && tse_code(q) != TSE_PARA_END) ++q;
+      to = q;
+      if (!tse_set_indent(nx->start, to - nx->start + 1, 1, r->level, tse_code(to) == TSE_PARA_END ? 1 : 0)) return;
+    }
+    p = std::max(p + 1, get_element(list, p)->end + 1);
+  }
+}
+
 }  // namespace
 
 int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
@@ -547,6 +591,7 @@ int tse_read_text(int32_t pos, const std::string &stored, std::string *rest) {
       break;
     }
   }
+  mend_indents(start, pos);
   E->mode_flags &= static_cast<uint8_t>(~8);
   tse_grow_section();
   return result;

@@ -646,7 +646,9 @@ void frmt_key() {
     case 28: set_tab(TSE_DECTAB); break;
     case 17: set_heol(); break;
     case 31: set_epar(); break;
-    case 3: case 26: case 466: alarm(); break;  // indents and hyphenation come later
+    case 3: exdent(); break;
+    case 26: indent(); break;
+    case 466: set_hyph(); break;
     default: break;
   }
 }

@@ -147,7 +147,6 @@ TEST_F(TseKeys, RefusedKeysSoundTheAlarmAndChangeNothing) {
       {9, 11},   // a command no state has
       {8, 40},   // not accepted: the window handler refuses it
       {8, 10},   // a row (0, 0)
-      {10, 21},  // a block command, not yet built
   };
   for (const auto &c : refused) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.value));

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "veq/vth_clip.h"
+
 namespace tsetest {
 namespace {
 
@@ -13,10 +15,13 @@ struct Key {
 std::vector<Key> g_keys;
 size_t g_next = 0;
 std::string g_fault;
+int32_t g_mode_at_end = -1, g_depth_at_end = -1;  // before the closing transmit key
 
 int scripted(uint8_t *type, uint8_t *value) {
   if (g_fault.empty()) g_fault = tse_check();
   if (g_next >= g_keys.size()) {
+    g_mode_at_end = D->cmd_mode;
+    g_depth_at_end = D->mode_depth;
     *type = 8;
     *value = 5;
     return 0;
@@ -38,7 +43,11 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
       {0, 3, 7},   {0, 3, 8},   {0, 3, 9},   {0, 8, 2},  {0, 8, 2},  {0, 8, 3},   {0, 8, 4},   {0, 8, 1},
       {0, 8, 13},  {0, 8, 17},  {0, 9, 1},   {0, 9, 3},  {0, 10, 1}, {0, 10, 3},  {0, 10, 4},  {0, 10, 6},
       {0, 10, 11}, {0, 10, 12}, {0, 10, 13}, {0, 10, 14}, {0, 10, 15}, {0, 10, 16}, {0, 10, 17}, {0, 10, 35},
-      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}, {0, 8, 8}, {0, 3, 24}, {0, 10, 5}, {0, 10, 2}};
+      {0, 10, 21}, {0, 10, 81}, {0, 10, 90}, {0, 9, 40}, {0, 8, 8}, {0, 3, 24}, {0, 10, 5}, {0, 10, 2},
+      // Blocks, the clipboard, line drawing, indents and hyphenation.
+      {0, 10, 22}, {0, 10, 23}, {0, 10, 27}, {0, 10, 24}, {0, 9, 18}, {0, 9, 17}, {0, 9, 6}, {0, 10, 42},
+      {0, 10, 43}, {0, 10, 36}, {0, 10, 7}, {0, 10, 31}, {0, 9, 20}, {0, 9, 19}, {0, 9, 16}, {0, 10, 33},
+      {0, 10, 34}, {0, 10, 32}};
   uint32_t seed = 4711;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -49,6 +58,9 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     ~Reset() { tse_key_source = nullptr; }
   } reset;
   size_t used = 0;
+  // The clipboard goes over from round to round, so that pastes and
+  // undeletes meet what other rounds cut; the trace names what it held.
+  vth_cbput(VTH_CB_TEXT, nullptr, 0, nullptr);
   for (int round = 0; round < 3000; ++round) {
     TearDown();
     SetUp();
@@ -56,6 +68,13 @@ TEST_F(TseTest, RandomKeysKeepTheModelSoundAndTheStoredTextReadable) {
     D->insert = 1;
     g_keys.clear();
     std::string trace;
+    {
+      std::vector<char> held(8192, '\0');
+      int format = VTH_CB_TSE;
+      int32_t need = 0;
+      if (vth_cbget(&format, held.data(), static_cast<int32_t>(held.size()) - 1, &need) == 1)
+        trace = " clipboard [" + std::string(held.data()) + "] keys";
+    }
     for (int k = 0; k < 60; ++k) {
       // A quarter of the keys are any pair at all, as the fuzz target sends.
       if (next(4) == 0) g_keys.push_back({0, static_cast<int>(next(32)), static_cast<int>(next(128))});
@@ -109,8 +128,8 @@ TEST_F(TseTest, KeysBeyondTheirTablesAndRowsOfTheCurrentStateLeaveEverythingAsIt
   g_keys = {{0, 10, 33}};
   g_next = 0;
   edit();
-  EXPECT_EQ(D->cmd_mode, 12);
-  EXPECT_EQ(D->mode_depth, 1);
+  EXPECT_EQ(g_mode_at_end, 12);
+  EXPECT_EQ(g_depth_at_end, 1);
   D->cmd_mode = 0;
   D->mode_depth = 0;
 }

@@ -85,7 +85,7 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(copy(0x0001), "<none>");  // no range bit
   EXPECT_EQ(lastRc_, 11);
   EXPECT_EQ(receive(1, 1, 4), 95);     // search
-  EXPECT_EQ(call(5, 0x4000), 90);      // variable requests
+  EXPECT_EQ(call(5, 0x4000), 95);      // a reference without its name
   // Stored text inserted on a line-drawing line: refused, the line kept.
   ASSERT_EQ(insert("\x80\x81\x82\x1f" "e"), 0);
   EXPECT_EQ(insert("ab\x1f" "i", 0x03, 1, 2), 90);

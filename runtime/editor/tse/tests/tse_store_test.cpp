@@ -209,3 +209,57 @@ TEST_F(TseTest, BadStoredTextNeverCrashesAndLeavesASoundModel) {
 
 }  // namespace
 }  // namespace tsetest
+
+namespace tsetest {
+namespace {
+
+// Stored text read into the middle of a paragraph (paste, undelete and the
+// insert request all read this way): the indent runs stay one paragraph
+// each, every mark and character read in stays, and the text writes back
+// and reads again as it is.
+TEST_F(TseTest, IndentMarksReadInsideAParagraphKeepTheRunsSound) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int32_t at;
+    std::string stored;
+    int16_t level_behind;  // the indent of the paragraph's code behind the read codes
+  } cases[] = {
+      {"mark into an indented paragraph", "xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 5, "ONE\x1f" "3008TWO", 8},
+      {"mark at a line's start", "xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 3, "\x1f" "3014TWO", 14},
+      {"mark into a plain paragraph", "plain words here\x1fH\nnext\x1f" "i", 6, "ONE\x1f" "3008TWO", 8},
+      {"mark and paragraph end", "xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 5, "\x1f" "3008TWO\x1fH\nTHREE", 0},
+      {"two marks and a soft line end", "xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 4,
+       "\x1f" "3008A\nB\x1f" "3014C", 14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    load(c.text);
+    const auto marks = [] {
+      int n = 0;
+      for (int32_t p = 0; p < E->text_len; ++p) n += tse_code(p) == TSE_INDC ? 1 : 0;
+      return n;
+    };
+    const int before = marks();
+    const int32_t len = E->text_len;
+    ASSERT_EQ(tse_read_text(c.at, c.stored), 0);
+    EXPECT_EQ(tse_check(), "");
+    EXPECT_EQ(marks(), before + (c.stored.find("\x1f" "3008") != std::string::npos ? 1 : 0) +
+                           (c.stored.find("\x1f" "3014") != std::string::npos ? 1 : 0));
+    const int32_t behind = c.at + E->text_len - len;
+    EXPECT_EQ(get_element(E->ind, behind)->level, c.level_behind);
+    // Written out and read again, the text is the same.
+    const std::string out = whole();
+    const std::string now = codes();
+    TearDown();
+    SetUp();
+    load(out);
+    EXPECT_EQ(tse_check(), "");
+    EXPECT_EQ(codes(), now);
+  }
+}
+
+}  // namespace
+}  // namespace tsetest

@@ -25,11 +25,11 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-void picture(const char *name, const char *options) {
+void picture(const char *name, const std::string &options, const std::string &input = LETTER_PATH) {
   const std::string got = runDir() + "/" + name + "." + std::to_string(getpid()) + ".png";
   const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + name + ".png";
   const std::string cmd = std::string("'") + TXTDEMO_PATH + "' " + options + " --png '" +
-                          (pm_refUpdate() ? ref : got) + "' '" + LETTER_PATH + "' >/dev/null";
+                          (pm_refUpdate() ? ref : got) + "' '" + input + "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   if (pm_refUpdate()) return;
   pm_expectLikeReference(got, ref, got + ".diff.png");
@@ -38,6 +38,20 @@ void picture(const char *name, const char *options) {
 TEST(TxtDemo, TheLetterLooksLikeItsReferenceWithCodesHidden) { picture("letter", ""); }
 
 TEST(TxtDemo, TheLetterLooksLikeItsReferenceWithCodesShown) { picture("letter_reveal", "--reveal"); }
+
+// A line copied and pasted, a sentence deleted and taken back; the
+// variables expanded, the amount through its picture.
+TEST(TxtDemo, BlocksAndExpandedVariablesLookLikeTheirReferences) {
+  picture("letter_blocks", std::string("--keys '") + BLOCKS_KEYS_PATH + "'");
+  picture("letter_vars", std::string("--var 'customer_name=Mr J. Miller' --var amount=1250 --pic 'amount=Z,ZZ9.99' "
+                                     "--keys '") + VARS_KEYS_PATH + "'");
+}
+
+// A hyphenation proposal as it waits for its answer: the piece that would
+// move up shown reversed.
+TEST(TxtDemo, AHyphenationProposalLooksLikeItsReference) {
+  picture("hyph_proposal", std::string("--keys '") + HYPH_PROPOSE_KEYS_PATH + "'", HYPH_PATH);
+}
 
 TEST(TxtDemo, TheLetterIsWrittenBackAsItWasRead) {
   const std::string out = runDir() + "/letter." + std::to_string(getpid()) + ".txt";

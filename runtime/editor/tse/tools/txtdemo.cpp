@@ -12,14 +12,20 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "veq/bind.h"
 #include "veq/bind_fih.h"
 #include "veq/bind_osd.h"
 #include "veq/bind_rtb.h"
 #include "veq/bind_tbid.h"
+#include "veq/bind_tlv.h"
+#include "veq/tlv.h"
+#include "veq/tlv_levl.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddrtb.h"
 #include "veq/hoi_func.h"
@@ -107,15 +113,24 @@ const char *code_name(uint8_t c) {
 }
 
 const char *const kUsage[] = {
-    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT [--operator]] [FILE]",
+    "usage: txtdemo [--raw] [--reveal] [--dump] [--png FILE] [--out FILE] [--keys SCRIPT [--operator]]",
+    "               [--var NAME=VALUE]... [--pic NAME=PICTURE]... [FILE]",
     "    opens the stored text FILE in a text section of a dialogue and shows it as",
     "    the text display draws it (--reveal: with its codes); --png writes the",
     "    window's picture; --dump lists lines, codes and runs; --out writes the text",
     "    back in the form it was read; --raw reads raw stored text instead of the",
     "    readable form; --keys runs the editing loop with the keys of SCRIPT (lines",
-    "    'type TEXT', 'key NAME' or 'key TYPE/VALUE'; # starts a comment) on FILE,",
+    "    'type TEXT', 'key NAME', 'key TYPE/VALUE' or 'keys NAME NAME ...' read by",
+    "    one loop; # starts a comment) on FILE,",
     "    or on an empty text without FILE; with --operator the operator types the",
-    "    lines of text and keys of the key table ('line N waits' is printed), then F5",
+    "    lines of text and keys of the key table ('line N waits' is printed), then F5;",
+    "    besides keys a script line may be",
+    "    'ref NAME' (a reference to a variable at the cursor), 'expand', 'unexpand',",
+    "    'delref NAME' or 'search TEXT' (the cursor goes to the next match), or",
+    "    'hold' (waits for the end of standard input, the clipboard offered) or",
+    "    'picture' (--png shows the next line's loop before its closing keys);",
+    "    VEQ_DISPLAY=x11 shows it on the X screen (the clipboard shared there);",
+    "    --var puts a variable into the dialogue, --pic gives it a picture",
     nullptr,
 };
 
@@ -166,6 +181,28 @@ constexpr Named_Key kKeys[] = {
     {"nextparagraph", 10, 15, 0, 0, 0},
     {"prevparagraph", 10, 16, 0, 0, 0},
     {"reveal", 10, 35, 0, 0, 0},
+    // Blocks, line drawing and hyphenation.
+    {"copy", 10, 22, 0, 0, 0},
+    {"move", 10, 21, 0, 0, 0},
+    {"cut", 10, 23, 0, 0, 0},
+    {"paste", 10, 27, 0, 0, 0},
+    {"undelete", 10, 24, 0, 0, 0},
+    {"blockend", 9, 18, 0, 0, 0},
+    {"blockstart", 9, 17, 0, 0, 0},
+    {"blockattr", 9, 6, 0, 0, 0},
+    {"abort", 8, 7, 0, 0, 0},
+    {"exdent", 10, 7, 0, 0, 0},
+    {"single", 10, 42, 0, 0, 0},
+    {"double", 10, 43, 0, 0, 0},
+    {"linesoff", 10, 36, 0, 0, 0},
+    {"hyphenate", 10, 31, 0, 0, 0},
+    {"hyphblock", 9, 16, 0, 0, 0},
+    {"hyphcursor", 9, 19, 0, 0, 0},
+    {"hyphall", 9, 20, 0, 0, 0},
+    {"hyphaccept", 10, 33, 0, 0, 0},
+    {"hyphnext", 10, 34, 0, 0, 0},
+    {"hyphend", 10, 32, 0, 0, 0},
+    {"hyphpoint", 10, 5, 0, 0, 0},
 };
 
 const Named_Key &transmit_key() {
@@ -181,10 +218,6 @@ void press(const Named_Key &k) {
   pm_headlessKey(static_cast<uint16_t>(flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
 }
 
-// One script line's keys, ended by the transmit key: typed text and keys
-// of the table on the keyboard, other keys into the key buffer (the
-// transmit key then follows them there, so that it is read after them).
-// False with a message.
 bool g_operator = false;  // the keyboard lines are typed by the operator
 
 // Announces a line for the operator: its number and the window to type in.
@@ -194,13 +227,62 @@ void wait_for_operator(int n) {
   std::fflush(stdout);
 }
 
-bool send_line(const std::string &line, int n, std::string &err) {
+// A key name of the table or TYPE/VALUE; false when it is neither.
+bool find_key(const std::string &k, const Named_Key *&named, int &type, int &value) {
+  named = nullptr;
+  for (const Named_Key &nk : kKeys)
+    if (k == nk.name) named = &nk;
+  if (named != nullptr) {
+    type = named->type;
+    value = named->value;
+    return true;
+  }
+  char *end = nullptr;
+  const long t = std::strtol(k.c_str(), &end, 10);
+  if (end == nullptr || *end != '/') return false;
+  char *end2 = nullptr;
+  const long v = std::strtol(end + 1, &end2, 10);
+  if (end2 == nullptr || *end2 != '\0' || end2 == end + 1 || t <= 0 || t >= 32 || v < 0 || v >= 128) return false;
+  type = static_cast<int>(t);
+  value = static_cast<int>(v);
+  return true;
+}
+
+// Keys in the key buffer end with two transmit keys: a message shown by the
+// keys takes the first as its acknowledgement; what is left is cleared after
+// the loop. g_closing counts these closing keys.
+int32_t g_closing = 0;
+bool close_buffered(const std::string &where, std::string &err) {
+  const int32_t queued = vth_keybufCount();
+  if (vth_keybuf(nullptr, 8, 5) == 0 || vth_keybuf(nullptr, 8, 5) == 0) {
+    err = where + "too many keys";
+    return false;
+  }
+  g_closing = vth_keybufCount() - queued;
+  return true;
+}
+
+// One script line's keys, ended by the transmit key: typed text and keys
+// of the table on the keyboard, other keys into the key buffer (the
+// transmit keys then follow them there, so that they are read after them).
+// A line 'keys ...' and, with buffered, any line goes to the key buffer
+// whole, so that its keys keep their order and are read by one loop.
+// False with a message.
+bool send_line(const std::string &line, int n, bool buffered, std::string &err) {
   const std::string where = "line " + std::to_string(n) + ": ";
+  g_closing = 0;
   // The keyboard types into the window that has the focus: the text's.
   if (VTH_LS *ls = vth_culs() != nullptr ? vth_culs() : vth_prls(); ls != nullptr && ls->client != 0)
     pm_setFocus(ls->client);
   if (line.rfind("type ", 0) == 0) {
     const std::string text = line.substr(5);
+    if (buffered) {
+      if (!text.empty() && vth_keybuf(text.c_str(), 0, 0) == 0) {
+        err = where + "too many keys";
+        return false;
+      }
+      return close_buffered(where, err);
+    }
     if (g_operator) {
       wait_for_operator(n);
       return true;
@@ -212,49 +294,123 @@ bool send_line(const std::string &line, int n, std::string &err) {
     press(transmit_key());
     return true;
   }
-  if (line.rfind("key ", 0) == 0) {
-    const std::string k = line.substr(4);
-    const Named_Key *named = nullptr;
-    for (const Named_Key &nk : kKeys)
-      if (k == nk.name) named = &nk;
-    if (named != nullptr && named->vk != 0) {
-      if (g_operator) {
-        wait_for_operator(n);
+  const bool several = line.rfind("keys ", 0) == 0;
+  if (several || line.rfind("key ", 0) == 0) {
+    std::istringstream names(line.substr(several ? 5 : 4));
+    std::vector<std::string> keys;
+    if (several) {
+      for (std::string k; names >> k;) keys.push_back(k);
+    } else {
+      keys.push_back(line.substr(4));
+    }
+    for (const std::string &k : keys) {
+      const Named_Key *named = nullptr;
+      int type = -1, value = -1;
+      if (!find_key(k, named, type, value)) {
+        err = where + "unknown key '" + k + "'";
+        return false;
+      }
+      if (!several && !buffered && named != nullptr && named->vk != 0) {
+        if (g_operator) {
+          wait_for_operator(n);
+          return true;
+        }
+        press(*named);
+        press(transmit_key());
         return true;
       }
-      press(*named);
-      press(transmit_key());
-      return true;
-    }
-    int type = -1, value = -1;
-    if (named != nullptr) {
-      type = named->type;
-      value = named->value;
-    } else {
-      char *end = nullptr;
-      const long t = std::strtol(k.c_str(), &end, 10);
-      if (end != nullptr && *end == '/') {
-        char *end2 = nullptr;
-        const long v = std::strtol(end + 1, &end2, 10);
-        if (end2 != nullptr && *end2 == '\0' && end2 != end + 1 && t > 0 && t < 32 && v >= 0 && v < 128)
-          type = static_cast<int>(t), value = static_cast<int>(v);
+      if (vth_keybuf(nullptr, type, value) == 0) {
+        err = where + "too many keys";
+        return false;
       }
     }
-    if (type < 0) {
-      err = where + "unknown key '" + k + "'";
-      return false;
-    }
-    if (vth_keybuf(nullptr, type, value) == 0 || vth_keybuf(nullptr, 8, 5) == 0) {
-      err = where + "too many keys";
-      return false;
-    }
-    return true;
+    return close_buffered(where, err);
   }
   err = where + "neither 'type' nor 'key'";
   return false;
 }
 
 KOZ_PB *g_pb = nullptr;
+
+// The window's picture into a PNG file; false with a message.
+bool write_png(const std::string &png) {
+  VTH_LS *prim = vth_prls();
+  pm_updateWindow(prim->frame);
+  if (pm_headlessWritePng(prim->frame, png.c_str()) == 0) {
+    std::cerr << "txtdemo: cannot write " << png << "\n";
+    return false;
+  }
+  std::cout << "picture " << png << std::endl;
+  return true;
+}
+
+// After a script line 'picture' the next loop's keys are read through this
+// source, which takes the picture once only the closing keys are left, so
+// that it shows the loop's state (a block being defined, a proposal).
+std::string g_png;
+bool g_png_ok = true, g_png_taken = false;
+int picture_keys(uint8_t *type, uint8_t *value) {
+  if (!g_png_taken && vth_keybufCount() <= g_closing) {
+    g_png_taken = true;
+    g_png_ok = write_png(g_png);
+  }
+  return ssm_kgchar(D->section, -1, 0, nullptr, D->recv_arg, type, value);
+}
+
+// A script line that is a request of the text section rather than keys:
+// 'ref NAME', 'delref NAME', 'expand', 'unexpand', 'search TEXT'. -1 when
+// the line is none of them, else the request's result.
+int request_line(const std::string &line) {
+  auto item = [](const std::string &text, uint16_t type) {
+    hoi_pbclr(g_pb, 0x10);
+    hoi_pbput32(g_pb, HOI_SUB_FUN, 0);
+    if (!text.empty()) hoi_bfput(g_pb, text.c_str(), type, static_cast<int>(text.size()) + 1);
+  };
+  const auto [row, col] = std::pair{hoi_pbu16(g_pb, HOI_CUR_ROW), hoi_pbu16(g_pb, HOI_CUR_COL)};
+  auto at_cursor = [row, col] {
+    hoi_pbput16(g_pb, HOI_CUR_ROW, row);
+    hoi_pbput16(g_pb, HOI_CUR_COL, col);
+  };
+  if (line.rfind("ref ", 0) == 0 || line.rfind("delref ", 0) == 0) {
+    const bool ins = line[0] == 'r';
+    item(line.substr(ins ? 4 : 7), 0xC719);
+    at_cursor();
+    return hoi_func(5, ins ? 0x4000 : 0x2000, &g_pb);
+  }
+  if (line == "expand" || line == "unexpand") {
+    item("", 0);
+    at_cursor();
+    return hoi_func(5, line == "expand" ? 0x40 : 0x20, &g_pb);
+  }
+  if (line.rfind("search ", 0) == 0) {
+    item("", 0);
+    const char opts[3] = {0, 1, 1};  // case ignored, forwards
+    hoi_bfput(g_pb, opts, 0xC418, 3);
+    hoi_bfput(g_pb, line.c_str() + 7, 0xC716, static_cast<int>(line.size()) - 6);
+    at_cursor();
+    return hoi_func(4, 4, &g_pb);
+  }
+  return -1;
+}
+
+// --var NAME=VALUE into the dialogue's variables, --pic NAME=PICTURE into
+// the text variable data.
+bool put_variable(const std::string &arg, bool picture) {
+  const size_t eq = arg.find('=');
+  if (eq == 0 || eq == std::string::npos) return false;
+  const std::string name = arg.substr(0, eq), value = arg.substr(eq + 1);
+  HOI_ROOT *root = hoi_cddr();
+  if (root == nullptr || root->dial == nullptr) return false;
+  if (!picture)
+    return tlv_witem(root->dial, TLV_TEXT, name.c_str(), static_cast<int32_t>(value.size()) + 1, value.c_str()) !=
+           nullptr;
+  if (root->form == nullptr) root->form = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+  TLV_ADM *level = root->form != nullptr ? tlv_loa(root->form, TLV_NAMEDCONS, name.c_str(), nullptr) : nullptr;
+  if (level == nullptr) return false;
+  const bool ok = tlv_witem(level, TLV_TEXT, "pic", static_cast<int32_t>(value.size()) + 1, value.c_str()) != nullptr;
+  tlv_lcl(level);
+  return ok;
+}
 
 // Starts the runtime with a primary window of lines by cols on the headless
 // window manager and opens a caller-driven dialogue.
@@ -297,6 +453,7 @@ int main(int argc, char **argv) {
   if (veq_usage(argc, argv, kUsage, "txtdemo")) return 0;
   bool raw = false, reveal = false, dump = false;
   std::string out_path, in_path, png, keys_path;
+  std::vector<std::pair<std::string, bool>> variables;  // --var, --pic
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw") raw = true;
@@ -306,6 +463,7 @@ int main(int argc, char **argv) {
     else if (a == "--png" && i + 1 < argc) png = argv[++i];
     else if (a == "--keys" && i + 1 < argc) keys_path = argv[++i];
     else if (a == "--operator") g_operator = true;
+    else if ((a == "--var" || a == "--pic") && i + 1 < argc) variables.emplace_back(argv[++i], a == "--pic");
     else if (!a.empty() && a[0] == '-') return usage();
     else if (in_path.empty()) in_path = a;
     else return usage();
@@ -369,21 +527,50 @@ int main(int argc, char **argv) {
     std::cerr << "txtdemo: the text did not fit (" << r << ", " << static_cast<int32_t>(hoi_pbu32(g_pb, HOI_EXT_RC))
               << ")\n";
   if (reveal) hoi_func(5, 0x800, &g_pb);
+  for (const auto &[arg, picture] : variables) {
+    if (!put_variable(arg, picture)) {
+      std::cerr << "txtdemo: " << (picture ? "--pic " : "--var ") << arg << ": not NAME=VALUE\n";
+      return 1;
+    }
+  }
   // The script: each line's keys are read by an editing loop of their own,
   // ended by the transmit key; the next loop goes on at the cursor.
   hoi_pbput16(g_pb, HOI_CUR_ROW, 1);
   hoi_pbput16(g_pb, HOI_CUR_COL, 1);
+  g_png = png;
+  bool picture_next = false;
   for (size_t n = 0; n < script.size(); ++n) {
     if (script[n].empty() || script[n][0] == '#') continue;
+    if (script[n] == "picture") {
+      picture_next = !png.empty();
+      continue;
+    }
+    if (script[n] == "hold") {
+      // What this program put on the clipboard stays offered to the other
+      // programs of the screen until its standard input ends.
+      std::cout << "holding" << std::endl;
+      char b[256];
+      while (::read(0, b, sizeof b) > 0) {
+      }
+      continue;
+    }
+    if (const int rq = request_line(script[n]); rq >= 0) {
+      if (rq != 0) std::cout << "line " << n + 1 << ": " << script[n] << ": " << rq << "\n";
+      continue;
+    }
     std::string err;
-    if (!send_line(script[n], static_cast<int>(n + 1), err)) {
+    if (!send_line(script[n], static_cast<int>(n + 1), picture_next, err)) {
       vth_kbclr();
       std::cerr << "txtdemo: " << keys_path << ": " << err << "\n";
       return 1;
     }
+    if (picture_next) tse_key_source = picture_keys;
     hoi_pbput16(g_pb, HOI_RC, 0);
     const int rc = hoi_func(4, 0, &g_pb);
+    tse_key_source = nullptr;
+    picture_next = false;
     vth_kbclr();
+    if (!g_png_ok) return 1;
     if (rc == 41) break;  // cancelled
     const std::string fault = tse_check();
     if (!fault.empty()) { std::cerr << "txtdemo: model fault after line " << n + 1 << ": " << fault << "\n"; return 1; }
@@ -433,15 +620,7 @@ int main(int argc, char **argv) {
     o << (raw ? w : to_readable(w));
     if (!o) { std::cerr << "txtdemo: cannot write " << out_path << "\n"; return 1; }
   }
-  if (!png.empty()) {
-    VTH_LS *prim = vth_prls();
-    pm_updateWindow(prim->frame);
-    if (pm_headlessWritePng(prim->frame, png.c_str()) == 0) {
-      std::cerr << "txtdemo: cannot write " << png << "\n";
-      return 1;
-    }
-    std::cout << "picture " << png << "\n";
-  }
+  if (!png.empty() && !g_png_taken && !write_png(png)) return 1;
   hoi_func(3, 0, &g_pb);
   hoi_func(1, 0, &g_pb);
   return r == 0 ? 0 : 1;

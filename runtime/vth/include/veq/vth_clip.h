@@ -1,11 +1,11 @@
-// Clipboard of the window handler: one block of data with its format.
+// Clipboard of the window handler: plain text, a text section's text and a
+// TLV buffer.
 //
-// Formats: 0 text, 1 text section, 2 TLV buffer.
-//
-// Least form until the window handler is built: an in-process clipboard
-// that holds one block and its format. A read delivers that block whatever
-// format is asked for and reports the block's own format; nothing reaches
-// the window system's clipboard or other processes.
+// Formats: 0 text, 1 text section ("VEQTSE": the text and its zero), 2 TLV
+// buffer ("VEQTLV": a two-byte big-endian length and the compacted
+// content). The private formats are put together with a plain rendering as
+// text, so that other programs paste the text; on x11 the window layer's
+// clipboard is the CLIPBOARD selection.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,19 @@ enum : int {
   VTH_CB_TLV = 2,  // TLV buffer
 };
 
-// Puts length bytes of data on the clipboard in format, replacing what was
-// there; a length of 0 empties the clipboard. 1 on success, 0 for a bad
-// format or no memory (the clipboard then holds nothing).
+// Puts data on the clipboard, replacing what was there: format 1 a text
+// section's text and 0 plain text (length 0: up to the zero), 2 the bytes of
+// a TLV buffer (compacted; bytes that are no buffer are kept as they are).
+// Null data empties the clipboard. 1 on success; -1 when the clipboard
+// cannot be opened, the data cannot be held or a TLV content exceeds 65,535
+// bytes.
 int vth_cbput(int format, const void *data, int32_t length, void *reserved);
-// Reads the clipboard into buffer (size bytes): 1 with *format set to the
-// format delivered; -1 when the clipboard is empty or buffer is too small.
-// *needed receives the size of the data (0 when empty) in both cases.
+// Reads the clipboard in *format into buffer (size bytes): format 1 falls
+// back to plain text (*format becomes 0), format 2 gives the content behind
+// the stored length. 1 with *format set to the format delivered; -1 when the
+// clipboard cannot be opened, holds nothing of the format, or buffer is too
+// small. *needed receives the data's size in every case (0 when there is
+// none).
 int vth_cbget(int *format, void *buffer, int32_t size, int32_t *needed);
 
 }  // extern "C"

@@ -148,6 +148,10 @@ struct Edit_Env {
   int32_t ww_mark = 0;       // section_full at the previous rewrap
   int32_t pasted = 0;
   uint8_t block_shown = 0;
+  // Hyphenation: the line whose first word is proposed (-1 none) and the
+  // columns of the word's parts (upper first, last, lower first, last).
+  int16_t hyph_line = -1;
+  int32_t hyph_range[4] = {-1, -1, -1, -1};
   // The cell overdrawn at the cursor: its code (0 none), attribute, place.
   uint8_t glyph_ch = 0;
   uint32_t glyph_att = 0;
@@ -177,6 +181,7 @@ struct Doc_Descr {
   int32_t mode_stack[16] = {};
   int32_t undel_shown = -2;  // the undelete item as last written: 0 off, 1 on
   int32_t blk1_line = -1, blk1_pos = -1, blk2_line = -1, blk2_pos = -1;
+  uint8_t blk_flag = 1;  // direction of the last move in a block definition
   uint8_t dec_sep = '.';
   uint8_t ascii_mode = 0;
   uint8_t heol_stored = 1;
@@ -436,6 +441,9 @@ struct Tse_Screen {
   // rows uncovered are blank. false: not done (the rows are drawn again).
   virtual bool scroll(int dir, int count, int r0, int c0, int r1, int c1) = 0;
   virtual void cursor(int row, int col) { (void)row; (void)col; }
+  // Gives (kind 1) or takes (kind 2) the reverse display of cells c0 .. c1
+  // of a row.
+  virtual void reverse(int kind, int row, int c0, int c1) { (void)kind; (void)row; (void)c0; (void)c1; }
 };
 extern Tse_Screen *tse_screen;
 void disp_screen(uint32_t flags);
@@ -539,6 +547,87 @@ void delchar();
 void frmt_key();
 void movement();
 void mov_object();
+
+// ---- Search -----------------------------------------------------------------
+// The first code of the first match of the pattern (length codes, 0: up to
+// its zero) from start on, forwards (dir non-zero) or backwards; -1 none.
+// *skipped: the codes passed over inside the match.
+int32_t srch_buf(int32_t start, int32_t dir, int32_t ignore_case, const uint8_t *pattern, int32_t length,
+                 int32_t *skipped);
+
+// ---- Blocks, clipboard and undelete ---------------------------------------
+// Offs records: 0 the end mark of an insertion or deletion, 2 the
+// hyphenation range, 4 the undelete position.
+constexpr int TSE_OFFS_END = 0, TSE_OFFS_HYPH = 2, TSE_OFFS_UNDEL = 4;
+void def_copy();
+void def_move();
+void def_delete();
+void def_attr();
+void def_hyph();
+void start_def();
+void blk_define();
+int end_def();
+void end_def_key();  // end_def as a key handler
+void etr_copy();
+void etr_move();
+void etr_delete();
+void etr_attr();
+void etr_hyph();
+void init_hyph();
+int def_range(int32_t *first, int32_t *last);
+void do_reversed(int mode, int16_t l1, int32_t o1, int16_t l2, int32_t o2);
+void copy(int32_t first, int32_t last);
+void move(int32_t first, int32_t last);
+void delete_block(int32_t first, int32_t last);
+void paste();
+void undelete();
+int paste_text(int32_t pos);
+int put_aside(int32_t first, int32_t last);
+
+// ---- Indents and line drawing -----------------------------------------------
+void indent();
+void exdent();
+Element *ind_spec(int32_t start, int32_t pos, Element *run, uint8_t para_end);
+void ldr_single();
+void ldr_double();
+void ldr_off();
+void drawline();
+int chk_adj(int16_t line, int16_t offset, int32_t dir);
+int32_t chk_wind(int32_t pos, int32_t bit);
+void ldr_plain(int16_t line);
+// The shape table: code, connection bits, double flag.
+struct Ldr_Shape {
+  uint8_t code;
+  int32_t bits, dbl;
+};
+extern const Ldr_Shape ldr_shapes[43];
+
+// ---- Text variables: references and their expanded values ---------------
+// The first run from the one holding pos on that names a variable.
+Element *find_ref(int32_t pos);
+void del_ref(Element *run);
+// Expands a run with a value and its status (2 a value, 0 empty, 1 no such
+// variable): 1, 0 for no variable run.
+int exp_ref(Element *run, int status, const char *value);
+// Turns an expanded value back into its reference: 1, 0 for a reference.
+int unexp_ref(Element *run);
+// A value with line ends and the stored text's escape codes as blanks.
+std::string tse_var_value(const char *value);
+// Expands or unexpands the variables from a position on (only the one
+// there with only_one): how many.
+int tse_expand(int32_t from, bool only_one);
+int tse_unexpand(int32_t from, bool only_one);
+
+// ---- Hyphenation --------------------------------------------------------------
+// Letters in front of the proposed split of a word (lower case letters).
+int hyph_split(const uint8_t *word, int32_t len);
+void set_hyph();
+void do_hyph();
+void move_hyph();
+void put_hyph();
+void end_hyph();
+int16_t find_hy_pt(int32_t scan_end, int32_t *pos, int16_t *line);
+void show_hyph(int draw, int16_t line, int16_t col);
 
 }  // namespace veq::tse
 
