@@ -362,11 +362,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
       if (r == 3 && kt == 3 && (kv == 50 || kv == 52)) {
         if (st->opMode != 1 || st->document != 0) {
           dmi_switch(dd, 1, 'U');
-          int32_t row = 0, col = 0;
-          vth_fifo(0, &row);
-          vth_fifo(0, &col);
-          st->curRow = row;
-          st->curCol = col;
+          dmi::takeClick(st);
           st->stop = 5;
           return 0;
         }

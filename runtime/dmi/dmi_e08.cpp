@@ -193,11 +193,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       }
       if (r == 3 && kt == 3 && (kv == 50 || kv == 52)) {
         dmi_switch(dd, 1, 'U');
-        int32_t row = 0, col = 0;
-        vth_fifo(0, &row);
-        vth_fifo(0, &col);
-        st->curRow = row;
-        st->curCol = col;
+        dmi::takeClick(st);
         st->stop = 5;
         f->status = 2;
         dmi::setRc(dd, 0);

@@ -10,6 +10,7 @@
 #include "veq/hoi_ddModQ.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_item.h"
+#include "veq/vth.h"
 #include "veq/vth_key.h"
 
 namespace dmi {
@@ -118,6 +119,14 @@ void replayKeys() {
   TLV_ADM *c = curr();
   const char *keys = c != nullptr ? hoi_itext(c, "!keybuf") : nullptr;
   if (keys != nullptr && *keys != '\0') vth_keybuf(keys, 0, 0);
+}
+
+void takeClick(DMI_STATE *st) {
+  int32_t row = 0, col = 0;
+  vth_fifo(0, &row);
+  vth_fifo(0, &col);
+  st->curRow = row;
+  st->curCol = col;
 }
 
 std::string fieldNames(const char *list) {

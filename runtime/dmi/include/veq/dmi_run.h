@@ -487,6 +487,9 @@ void leaveUp(HOI_DD *dd);
 int endKey(HOI_DD *dd, int keyType, int keyVal, bool leaves);
 // Replays the keys kept in "!keybuf" of "curr" into the key buffer.
 void replayKeys();
+// Takes the row and column a mouse click key queued into the state's
+// cursor (curRow, curCol).
+void takeClick(DMI_STATE *st);
 
 // One TLV item of a model object, checked against its limit.
 struct Item {
