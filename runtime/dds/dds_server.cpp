@@ -201,6 +201,13 @@ bool update(const Conv &c, const std::string &item, const std::string &value, ui
 
 // ---- Message handlers ----
 
+// Reads a message's segment; one that cannot be read is freed: false.
+bool readSeg(PM_DDESEG seg, PM_DDEINFO *in) {
+  if (pm_ddeRead(seg, in)) return true;
+  pm_ddeFree(seg);
+  return false;
+}
+
 void onInitiate(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
   if (!pm_ddeRead(seg, &in) || !in.data) return;
@@ -226,10 +233,7 @@ void onInitiate(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
 
 void onRequest(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
-  if (!pm_ddeRead(seg, &in)) {
-    pm_ddeFree(seg);
-    return;
-  }
+  if (!readSeg(seg, &in)) return;
   std::string item = in.item;
   uint16_t format = in.format, status = in.status;
   Conv *c = findConv(hwnd, client);
@@ -273,10 +277,7 @@ void onRequest(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
 
 void onAdvise(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
-  if (!pm_ddeRead(seg, &in)) {
-    pm_ddeFree(seg);
-    return;
-  }
+  if (!readSeg(seg, &in)) return;
   std::string item = in.item;
   uint16_t status = DDE_NOTPROCESSED;
   Conv *c = findConv(hwnd, client);
@@ -297,10 +298,7 @@ void onAdvise(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
 
 void onUnadvise(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
-  if (!pm_ddeRead(seg, &in)) {
-    pm_ddeFree(seg);
-    return;
-  }
+  if (!readSeg(seg, &in)) return;
   uint16_t status = static_cast<uint16_t>(in.status & ~DDE_FACK);
   if (Conv *c = findConv(hwnd, client)) {
     auto &v = srv().advises;
@@ -317,10 +315,7 @@ void onUnadvise(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
 
 void onPoke(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
-  if (!pm_ddeRead(seg, &in)) {
-    pm_ddeFree(seg);
-    return;
-  }
+  if (!readSeg(seg, &in)) return;
   std::string item = in.item;
   bool ok = false;
   Conv *c = findConv(hwnd, client);
@@ -341,10 +336,7 @@ void onPoke(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
 
 void onExecute(PM_HWND hwnd, PM_HWND client, PM_DDESEG seg) {
   PM_DDEINFO in;
-  if (!pm_ddeRead(seg, &in)) {
-    pm_ddeFree(seg);
-    return;
-  }
+  if (!readSeg(seg, &in)) return;
   Conv *c = findConv(hwnd, client);
   bool accept = false;
   std::string name, command;

@@ -353,8 +353,8 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
             break;
           }
           setCfId(pb, "");
-        } else if (TLV_ADM *c = dmi::curr()) {
-          if (const char *keys = hoi_itext(c, "!keybuf"); keys != nullptr && *keys != '\0') vth_keybuf(keys, 0, 0);
+        } else {
+          dmi::replayKeys();
         }
         dmi::setRc(dd, 2);
         continue;
@@ -362,11 +362,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
       if (r == 3 && kt == 3 && (kv == 50 || kv == 52)) {
         if (st->opMode != 1 || st->document != 0) {
           dmi_switch(dd, 1, 'U');
-          int32_t row = 0, col = 0;
-          vth_fifo(0, &row);
-          vth_fifo(0, &col);
-          st->curRow = row;
-          st->curCol = col;
+          dmi::takeClick(st);
           st->stop = 5;
           return 0;
         }
@@ -437,8 +433,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
         continue;
       }
       if (r == 3 && kt == 8 && kv == 15 && eui_exit(pb) == 0) {
-        if (TLV_ADM *c = dmi::curr())
-          if (const char *keys = hoi_itext(c, "!keybuf"); keys != nullptr && *keys != '\0') vth_keybuf(keys, 0, 0);
+        dmi::replayKeys();
         dmi::setRc(dd, 2);
         continue;
       }
@@ -457,19 +452,8 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
         break;
       case 3:
         f->status = 2;
-        if (kt == 8) {
-          if (st->opMode != 2) {
-            rc = 0;
-            if (kv == 1 || kv == 4 || kv == 11 || kv == 12) {
-              dmi::leaveUp(dd);
-            } else {
-              rc = 3;
-            }
-          }
-        } else if (kt == 12) {
-          rc = dmi_ikey(dd, kv);
-          if (rc == 1) return 1;
-        }
+        rc = dmi::endKey(dd, kt, kv, st->opMode != 2 && (kv == 1 || kv == 4 || kv == 11 || kv == 12));
+        if (rc == 1) return 1;
         break;
       case 10:
         if (auto *cur = static_cast<SSM_SD *>(st->curSect); cur != nullptr && cur->input_prot == 2) rc = 0;

@@ -77,13 +77,6 @@ int reattach(HOI_DD *dd, SSM_SD *sd) {
   return rc;
 }
 
-// Replays the keys kept in "!keybuf" of "curr".
-void replayKeys() {
-  TLV_ADM *c = dmi::curr();
-  const char *keys = c != nullptr ? hoi_itext(c, "!keybuf") : nullptr;
-  if (keys != nullptr && *keys != '\0') vth_keybuf(keys, 0, 0);
-}
-
 int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
   DMI_STATE *st = dmi::state(dd);
   KOZ_PB *pb = dd->pb;
@@ -168,7 +161,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       if (r == 3 && kt == 8) {
         if (kv == 15) {
           if (eui_exit(pb) == 0) {
-            replayKeys();
+            dmi::replayKeys();
             again = true;
           }
         } else if ((kv == 1 || kv == 12) && (st->document == 0 || firstOfPage(dd, sd))) {
@@ -200,11 +193,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       }
       if (r == 3 && kt == 3 && (kv == 50 || kv == 52)) {
         dmi_switch(dd, 1, 'U');
-        int32_t row = 0, col = 0;
-        vth_fifo(0, &row);
-        vth_fifo(0, &col);
-        st->curRow = row;
-        st->curCol = col;
+        dmi::takeClick(st);
         st->stop = 5;
         f->status = 2;
         dmi::setRc(dd, 0);
@@ -233,21 +222,14 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
           f->status = 2;
         }
         break;
-      case 3:
+      case 3: {
         f->status = 2;
-        if (kt == 8) {
-          rc = 0;
-          if (kv == 1 || (!kind.text && kv == 12)) {
-            if (kind.text) host(dd, 0x305, 0x400);
-            dmi::leaveUp(dd);
-          } else {
-            rc = 3;
-          }
-        } else if (kt == 12) {
-          rc = dmi_ikey(dd, kv);
-          if (rc == 1) return 1;
-        }
+        const bool leaves = kt == 8 && (kv == 1 || (!kind.text && kv == 12));
+        if (leaves && kind.text) host(dd, 0x305, 0x400);
+        rc = dmi::endKey(dd, kt, kv, leaves);
+        if (rc == 1) return 1;
         break;
+      }
       case 4:
       case DMI_RC_CANCEL:
         hoi_pbput32(pb, HOI_EXT_RC, 0);

@@ -9,6 +9,9 @@
 #include "veq/dmi_run.h"
 #include "veq/hoi_ddModQ.h"
 #include "veq/hoi_func.h"
+#include "veq/hoi_item.h"
+#include "veq/vth.h"
+#include "veq/vth_key.h"
 
 namespace dmi {
 
@@ -101,6 +104,29 @@ void leaveUp(HOI_DD *dd) {
   hoi_pbput16(dd->pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(dd->pb, HOI_CUR_ROW) - 1));
   dmi_switch(dd, 1, 'V');
   state(dd)->stop = 5;
+}
+
+int endKey(HOI_DD *dd, int keyType, int keyVal, bool leaves) {
+  if (keyType == 8) {
+    if (!leaves) return 3;
+    leaveUp(dd);
+    return 0;
+  }
+  return keyType == 12 ? dmi_ikey(dd, keyVal) : 3;
+}
+
+void replayKeys() {
+  TLV_ADM *c = curr();
+  const char *keys = c != nullptr ? hoi_itext(c, "!keybuf") : nullptr;
+  if (keys != nullptr && *keys != '\0') vth_keybuf(keys, 0, 0);
+}
+
+void takeClick(DMI_STATE *st) {
+  int32_t row = 0, col = 0;
+  vth_fifo(0, &row);
+  vth_fifo(0, &col);
+  st->curRow = row;
+  st->curCol = col;
 }
 
 std::string fieldNames(const char *list) {

@@ -188,11 +188,7 @@ int dmi_update(HOI_DD *dd) {
           st->keepCursor = 0;
           rc = 0;
         } else if (kt == 3 && (kv == 50 || kv == 52)) {
-          int32_t r = 0, c = 0;
-          vth_fifo(0, &r);
-          vth_fifo(0, &c);
-          st->curRow = r;
-          st->curCol = c;
+          dmi::takeClick(st);
           st->keepCursor = 0;
           rc = 0;
           again = true;

@@ -14,6 +14,7 @@
 
 #include "../../../platform/pm/tests/pm_refpng.h"
 #include "veq/bun.h"
+#include "../../tests/cre_run.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +27,10 @@ const char *const kKeys =
     "<Cmd:T><Cmd:T><Cmd:T><Cmd:T><Cmd:R><Cmd:R><Cmd:S><Cmd:S><Cmd:S><Cmd:S><Cmd:S><Cmd:S><Cmd:S><Cmd:S>"
     "<Cmd:S><Cmd:S><Cmd:Q><Cmd:Q><Cmd:T><At:12,3>Notes<At:13,30>oops<Undo><Replace><Quit>";
 
-std::string output(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using cre::output;
 
 TEST(RezDemo, StoredSectionAndPictureMatchTheirReferences) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezdemo";
+  const fs::path root = cre::runFolder("rezdemo");
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy(SAMPLE_SECTIONS, root / "sections", fs::copy_options::recursive);
@@ -79,8 +71,7 @@ std::string storedGrid(const std::string &dir) {
 // section equals rezdemo's. The editing window before the closing quit
 // key against its reference.
 TEST(RezRuntime, TypingInTheRuntimeStoresTheSameSection) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "rezruntime";
+  const fs::path root = cre::runFolder("rezruntime");
   fs::remove_all(root);
   fs::create_directories(root / "veq");
   fs::create_directories(root / "png");
@@ -116,8 +107,7 @@ TEST(RezRuntime, TypingInTheRuntimeStoresTheSameSection) {
 // a fresh folder `dir` with a key script of the test data: the folder, and
 // what dmidemo said with its exit code.
 std::pair<fs::path, std::string> runtimeRun(const char *dir, const char *keyScript) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / dir;
+  const fs::path root = cre::runFolder(dir);
   fs::remove_all(root);
   fs::create_directories(root / "veq");
   fs::create_directories(root / "png");

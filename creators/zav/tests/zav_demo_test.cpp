@@ -12,19 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "../../tests/cre_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string output(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using cre::output;
 
 std::string readFile(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -37,9 +31,8 @@ std::string readFile(const fs::path &p) {
 }  // namespace
 
 TEST(ZavDemo, ACopiedSubroutineIsStoredAndCalledByName) {
-  const char *run = std::getenv("VEQ_RUNDIR");
   // A folder with a dot in its path: the reference names it whole.
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zav.demo";
+  const fs::path root = cre::runFolder("zav.demo");
   fs::remove_all(root);
   fs::create_directories(root / "work");
   fs::copy_file(SUBS_SET, root / "work" / "subs.BS");

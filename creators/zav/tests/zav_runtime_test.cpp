@@ -12,20 +12,13 @@
 #include <string>
 
 #include "../../../platform/pm/tests/pm_refpng.h"
+#include "../../tests/cre_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string output(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using cre::output;
 
 // A folder of the run's own with a copy of the sample set, the creator run
 // in it by dmidemo on the set with a key script of the test data; what it
@@ -42,8 +35,7 @@ std::string runCreator(const fs::path &root, const std::string &keyFile) {
 }
 
 TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavruntime";
+  const fs::path root = cre::runFolder("zavruntime");
   const std::string keys = std::string(VEQ_TEST_DATA) + "/zavrun.keys";
   int count = 0;
   {
@@ -67,8 +59,7 @@ TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
 // type 28 reach the creator; the replaced set as text (less its date), the
 // outline after the check, and the new subroutine called by name.
 TEST(ZavRuntime, CopyPasteCheckAndReplaceInTheRuntime) {
-  const char *run = std::getenv("VEQ_RUNDIR");
-  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zavstore";
+  const fs::path root = cre::runFolder("zavstore");
   const std::string said = runCreator(root, "zavstore.keys");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;

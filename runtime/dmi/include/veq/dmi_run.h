@@ -480,6 +480,16 @@ std::string fieldNames(const char *list);
 // A key that leaves a step's section upwards: the block's cursor row one
 // above, view mode, the step stopped for the operator.
 void leaveUp(HOI_DD *dd);
+// The result of a section step's input ended by a key (rc 3): an edit key
+// (type 8) that leaves goes up out of the section (leaveUp, 0), another
+// stays 3; a function key (type 12) runs its function (dmi_ikey's result,
+// 1: the step returns); any other key stays 3.
+int endKey(HOI_DD *dd, int keyType, int keyVal, bool leaves);
+// Replays the keys kept in "!keybuf" of "curr" into the key buffer.
+void replayKeys();
+// Takes the row and column a mouse click key queued into the state's
+// cursor (curRow, curCol).
+void takeClick(DMI_STATE *st);
 
 // One TLV item of a model object, checked against its limit.
 struct Item {
