@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -291,22 +290,20 @@ TEST_F(TdbView, TheFileViewerShowsCompleteLines) {
 }
 
 TEST_F(TdbView, FrameLabelsOfEveryKind) {
-  // Labels that break the common shape: the first, a misspelt one kept as
-  // shown, the two wider ones and the last.
-  const struct {
-    int kind;
-    const char *label;
-  } fixed[] = {{0, "            BufferSet  "},        {13, "View        Subrotuine "},
-               {32, "MouseRightClick DboxProc   "},  {38, "Deactivation    DboxProc   "},
-               {41, "PostField   DataSect   "}};
-  for (const auto &f : fixed) EXPECT_EQ(tdb_stackLabel(f.kind), std::string(f.label)) << f.kind;
-  std::vector<std::string> labels;
-  for (int kind = 0; kind < 42; ++kind) {
-    labels.emplace_back(tdb_stackLabel(kind));
-    EXPECT_NE(labels.back(), "======Undefined======  ") << kind;
-    EXPECT_EQ(labels.back().back(), ' ') << kind;
-  }
-  EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
+  const std::vector<std::string> labels = {
+      "            BufferSet  ", "Std         Subroutine ", "Sdp         Subroutine ", "Nusk        Subroutine ",
+      "Local       Subroutine ", "Event       Subroutine ", "Menu        Subroutine ", "Filing      Subroutine ",
+      "Bcr         Subroutine ", "Print       Subroutine ", "Dde         Subroutine ", "Doc         Subroutine ",
+      "Eform       Subroutine ", "View        Subrotuine ", "Start       Model      ", "Sub         Model      ",
+      "Event       Model      ", "Obj         Step       ", "Guard       StepProc   ", "Pre         StepProc   ",
+      "Sect        StepProc   ", "Post        StepProc   ", "Obj         Dbox       ", "Pre         DboxProc   ",
+      "Select      DboxProc   ", "GotFocus    DboxProc   ", "LostFocus   DboxProc   ", "Post        DboxProc   ",
+      "Subroutine  DboxProc   ", "DoubleClick DboxProc   ", "MouseEnter  DboxProc   ", "MouseLeave  DboxProc   ",
+      "MouseRightClick DboxProc   ", "Expand      DboxProc   ", "Collapse    DboxProc   ",
+      "DragStart   DboxProc   ", "DragDrop    DboxProc   ", "Activation  DboxProc   ",
+      "Deactivation    DboxProc   ", "Obj         DataSect   ", "PreField    DataSect   ",
+      "PostField   DataSect   "};
+  ASSERT_EQ(labels.size(), 42u);
   STK_VEQ *stack = stk_veq_new();
   ASSERT_NE(stack, nullptr);
   TLV_ADM *dial = tlv_openUsr("tdbdial", 0, 256), *local = tlv_openUsr("tdbloc", 0, 256);
