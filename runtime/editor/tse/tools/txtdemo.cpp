@@ -366,7 +366,8 @@ int request_line(const std::string &line) {
     hoi_pbput32(g_pb, HOI_SUB_FUN, 0);
     if (!text.empty()) hoi_bfput(g_pb, text.c_str(), type, static_cast<int>(text.size()) + 1);
   };
-  const auto [row, col] = std::pair{hoi_pbu16(g_pb, HOI_CUR_ROW), hoi_pbu16(g_pb, HOI_CUR_COL)};
+  const auto row = hoi_pbu16(g_pb, HOI_CUR_ROW);
+  const auto col = hoi_pbu16(g_pb, HOI_CUR_COL);
   auto at_cursor = [row, col] {
     hoi_pbput16(g_pb, HOI_CUR_ROW, row);
     hoi_pbput16(g_pb, HOI_CUR_COL, col);
