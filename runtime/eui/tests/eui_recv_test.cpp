@@ -227,19 +227,17 @@ TEST_F(EuiTextVariable, ADefinitionWithAPictureStoresItUnderTheName) {
   EXPECT_EQ(picture("OTHER"), "<none>");
 }
 
-TEST_F(EuiTextVariable, ADefinitionTheTextSectionRefusesShowsItsMessage) {
+TEST_F(EuiTextVariable, ADefinitionTheTextSectionTakesShowsNoMessage) {
   const std::string v = t("eu61");
   tlv_witem(cust_, TLV_TEXT, "eu61", static_cast<int32_t>(v.size() + 1), v.c_str());
   ASSERT_EQ(attach(1, SSM_TEXT, 3, 17, 1, 0, 60), 0);
   hoi_pbput16(dd()->pb, HOI_SEC_SEQ_NO, attached()->seq_no);
   vth_keybuf("AMT", 8, 3);
   vth_keybuf("ZZ9", 8, 5);
-  keys({{8, 5}});  // acknowledges the message
-  EXPECT_EQ(eui_tvc(dd(), '\''), 90);
-  EXPECT_EQ(std::string(mlh_lastWritten()), t("eu61"));
+  EXPECT_EQ(eui_tvc(dd(), '\''), 0);
+  EXPECT_EQ(std::string(mlh_lastWritten()), "");
   EXPECT_EQ(picture("AMT"), "ZZ9");
-  EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_RC), 90u);
-  waiting();
+  EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_RC), 0u);
 }
 
 }  // namespace
