@@ -15,6 +15,7 @@
 #include "veq/kernel/process.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
+#include "veq/usage.h"
 
 #ifndef LCH_KIND
 #error LCH_KIND names the launcher
@@ -116,7 +117,18 @@ std::vector<std::string> get_start_str(char **argv) {
   return w;
 }
 
+constexpr const char *kNames[] = {"veq", "veqmsc", "veqobj", "veqfbc", "veqdsc", "veqdmc"};
+
 int main(int argc, char **argv, char **envp) {
+  const std::string synopsis = std::string("usage: ") + kNames[LCH_KIND] + " [ARGUMENT ...]";
+  const char *const usage[] = {
+      synopsis.c_str(),
+      "    starts <installation root>/bin/veqrun in its place with the launcher's",
+      "    start data and the ARGUMENTs (options, directory, model, menu set, and",
+      "    -E NAME=VALUE environment entries)",
+      nullptr,
+  };
+  if (veq_usage(argc, argv, usage, kNames[LCH_KIND])) return 0;
   COM_DLL *ctx = comOpenDll();
   comSetenviron(ctx, envp);
   comSetarg(ctx, argc, argv);
