@@ -527,7 +527,9 @@ int tse_displ(SSM_SD *sd, int first, int count) {
 
 namespace {
 
-// The value of an unnamed item of the data, or empty when there is none.
+// The value of an unnamed item of the data, or empty when there is none
+// (C++ linkage: it returns a string).
+extern "C++" {
 std::string data_item(TLV_ADM *db, uint16_t type, bool *found) {
   *found = false;
   TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, type, nullptr) : nullptr;
@@ -535,6 +537,7 @@ std::string data_item(TLV_ADM *db, uint16_t type, bool *found) {
   *found = true;
   const uint16_t total = tlv_length(r->item);
   return total > 4 ? std::string(reinterpret_cast<const char *>(r->value), total - 4u) : std::string();
+}
 }
 
 // Searches the pattern of item 0xC716 from the cursor with the options of
