@@ -67,7 +67,11 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   EXPECT_EQ(pclose(p), 0);
   out = std::regex_replace(out, std::regex("0x[0-9a-f]{6,}"), "0x(address)");
-  EXPECT_EQ(out, readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run"));
+  // The filing buffer holds the run folder's name, whose length varies with
+  // the process number: its used size is left out of the comparison.
+  const std::regex docUsed("(\\| veqdoc +[0-9]+ +)[0-9]+");
+  EXPECT_EQ(std::regex_replace(out, docUsed, "$1(used)"),
+            std::regex_replace(readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run"), docUsed, "$1(used)"));
   EXPECT_EQ(readFile((base / "tour-pool.txt").string()), readFile(std::string(VEQ_TEST_DATA) + "/toolbox-pool.txt"));
   EXPECT_TRUE(fs::exists(base / "tour-pool.log")) << "the object trace named in the input box";
   // The tool box, the buffer list and the section sequence table as
