@@ -215,10 +215,12 @@ int eui_free(HOI_DD *dd) {
   }
   const std::string msg = hoi_custom("eu25");
   mlh_write(1, msg.c_str(), 0);
-  VTH_GLOB *g = vth_glob();
-  VTH_LS *ls = g == nullptr ? nullptr : g->current != nullptr ? g->current : g->primary;
   uint8_t t = 0, v = 0;
   for (;;) {
+    // The window is looked up for every key: the exit question's message
+    // may have closed the one the previous key was read in.
+    VTH_GLOB *g = vth_glob();
+    VTH_LS *ls = g == nullptr ? nullptr : g->current != nullptr ? g->current : g->primary;
     t = v = 0;
     vth_kack(ls, 0, 0, -225, 0, nullptr, &t, &v, nullptr);
     v &= 0x7F;
