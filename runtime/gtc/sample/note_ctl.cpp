@@ -87,7 +87,7 @@ __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlError)(GTC_CTL) { 
 #endif
 
 // A procedure for gtc_op: sets the note's text, answers its length.
-__attribute__((visibility("default"))) intptr_t noteSet(GTC_CTL h, intptr_t text, intptr_t) {
+__attribute__((visibility("default"))) intptr_t noteSet(GTC_CTL h, intptr_t text, intptr_t, intptr_t) {
   note(h)->text = reinterpret_cast<const char *>(text);
   return static_cast<intptr_t>(note(h)->text.size());
 }
