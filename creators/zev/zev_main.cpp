@@ -139,6 +139,19 @@ void reset(void) {
   closeDefaults();
 }
 
+// The model, the clipboard and the buffers are freed when the runtime
+// unloads the library (or the program ends), not at the end of a run: a
+// host may still read them after the run.
+struct Unload {
+  ~Unload() {
+    zev_pb = nullptr;  // no runtime calls any more
+    try {
+      reset();
+    } catch (const ZEV_CLOSE &) {
+    }
+  }
+} g_unload;
+
 }  // namespace zev
 
 extern "C" {
