@@ -67,12 +67,19 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   EXPECT_EQ(pclose(p), 0);
   out = std::regex_replace(out, std::regex("0x[0-9a-f]{6,}"), "0x(address)");
-  // The filing buffer holds the run folder's name, whose length varies with
-  // the process number: its used size is left out of the comparison.
-  const std::regex docUsed("(\\| veqdoc +[0-9]+ +)[0-9]+");
-  EXPECT_EQ(std::regex_replace(out, docUsed, "$1(used)"),
-            std::regex_replace(readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run"), docUsed, "$1(used)"));
-  EXPECT_EQ(readFile((base / "tour-pool.txt").string()), readFile(std::string(VEQ_TEST_DATA) + "/toolbox-pool.txt"));
+  // Buffers such as the filing buffer and "curr" hold paths of the run and
+  // the build, whose lengths vary with the process number and the build
+  // folder: the buffer list's used sizes are left out of the comparison.
+  // The windows' last lines show the pool trace's default name "NUL" once
+  // its input box has been reached, which on a slow run (sanitizers) can
+  // come before a window is printed: that name is left out too.
+  const std::regex docUsed("(\\| [^|\n]*? +[0-9]+ +)[0-9]+\n"), nul(" +NUL\n");
+  const auto plain = [&](const std::string &text) {
+    return std::regex_replace(std::regex_replace(text, docUsed, "$1(used)\n"), nul, "\n");
+  };
+  EXPECT_EQ(plain(out), plain(readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run")));
+  EXPECT_EQ(plain(readFile((base / "tour-pool.txt").string())),
+            plain(readFile(std::string(VEQ_TEST_DATA) + "/toolbox-pool.txt")));
   EXPECT_TRUE(fs::exists(base / "tour-pool.log")) << "the object trace named in the input box";
   // The tool box, the buffer list and the section sequence table as
   // pictured at their first waits (the topmost window), in a run of its own.
