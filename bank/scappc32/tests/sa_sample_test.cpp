@@ -28,7 +28,18 @@ std::string answer(const std::string &out) {
   return keep;
 }
 
+// The link table lives in the run folder: each case takes a run folder of
+// its own (short, for the sockets under it), so that the link drop of one
+// case never reaches the conversation of another running beside it.
+void ownRunFolder() {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const std::string dir = std::string(run ? run : "/tmp") + "/r" + std::to_string(getpid());
+  ::mkdir(dir.c_str(), 0700);
+  ::setenv("VEQ_RUNDIR", dir.c_str(), 1);
+}
+
 TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
+  ownRunFolder();
   const std::string dir = scratch("appc");
   const std::string tmp = dir + "/tmp";
   ::mkdir(tmp.c_str(), 0700);
@@ -69,6 +80,7 @@ TEST(Scappc32Sample, HostCycleThroughHkrappcAsThroughHkrsim) {
 // A partner that holds its answer while the link goes down: the next
 // receive through HKRAPPC answers 110.
 TEST(Scappc32Sample, LinkDropDuringTheConversationMakesTheNextReceiveAnswer110) {
+  ownRunFolder();
   const std::string dir = scratch("appcdrop");
   const std::string tmp = dir + "/tmp";
   ::mkdir(tmp.c_str(), 0700);
