@@ -1,6 +1,7 @@
 // What only the PostgreSQL back end has: the private cluster of the test
 // run, a connection the server drops, and where a connect statement's
 // password goes.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -68,8 +67,13 @@ std::vector<std::string> processesHolding(const std::string &text) {
   while (dirent *e = ::readdir(d)) {
     if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
     for (const char *f : {"environ", "cmdline"}) {
-      std::ifstream in(std::string("/proc/") + e->d_name + "/" + f, std::ios::binary);
-      const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      // A process may end while it is read: what was read so far counts.
+      const int fd = ::open((std::string("/proc/") + e->d_name + "/" + f).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      std::string all;
+      char buf[4096];
+      for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+      ::close(fd);
       if (all.find(text) != std::string::npos) found.push_back(std::string(e->d_name) + "/" + f);
     }
   }
