@@ -74,8 +74,8 @@ int zav_f01_file_dialogue(int operation, uint16_t dialNo) {
   }
   if (rc == 0) rc = wcu_p_sb("koz_objtype", "BS", &pb);
   // The form's input: Tab and Backtab move between its fields inside the
-  // runtime; Enter, or Tab past the last field, takes the names; quit and
-  // the window's close cancel; any other key starts the input again.
+  // runtime; Enter takes the names; quit and the window's close cancel; any
+  // other key that ends the input starts it again in the file's field.
   std::string open;
   for (const char *f : kFields) open += std::string(f) + '\0';
   open += '\0';
@@ -100,7 +100,7 @@ int zav_f01_file_dialogue(int operation, uint16_t dialNo) {
       cancelled = true;
       break;
     }
-    if (kt == 8 && (kv == 5 || kv == 3)) break;
+    if (kt == 8 && kv == 5) break;
   }
   // The names typed go to the dialogue buffer, where the filing reads them.
   for (int i = 0; rc == 0 && !cancelled && i < kFieldCount; ++i) {

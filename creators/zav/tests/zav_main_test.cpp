@@ -151,10 +151,9 @@ TEST_F(ZavMain, TheCreatorRunsInsideTheRuntimeAndStoresASet) {
 
 // The file dialogue of the commands that name a set: a window titled from
 // "FILTTL" with the form "BSCFIL" showing the dialogue buffer's names, the
-// cursor in the file's field. Enter, or Tab past the last field, files
-// under the names typed; quit or the window's close leave the command
-// undone; other keys go back to the form. Replace files under the names it
-// has and asks nothing.
+// cursor in the file's field. Enter files under the names typed; quit or
+// the window's close leave the command undone; other keys go back to the
+// form. Replace files under the names it has and asks nothing.
 TEST_F(ZavMain, TheFileDialogueNamesTheSetOfStoreRetrieveAndDelete) {
   struct Case {
     int command;
@@ -165,7 +164,7 @@ TEST_F(ZavMain, TheFileDialogueNamesTheSetOfStoreRetrieveAndDelete) {
     const char *name;              // the set the file command used
   } cases[] = {
       {34, {{8, 5}}, "Store", 1, 1, 1, 0, "newset"},
-      {21, {{8, 3}}, "Store", 1, 1, 1, 0, "newset"},
+      {21, {{8, 3}, {8, 5}}, "Store", 2, 1, 1, 0, "newset"},
       {22, {{8, 5}, {8, 7}}, "Open", 1, 2, 0, 0, "newset"},  // not found: the note closes
       {24, {{29, 5}, {8, 5}}, "Delete", 2, 1, 0, 1, "newset"},
       {34, {{8, 15}}, "Store", 1, 1, 0, 0, "fees"},
