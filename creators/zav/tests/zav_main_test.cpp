@@ -28,8 +28,9 @@ int readObj(int32_t **status, int, const char *name, const char *dir, uint8_t **
   *status = g_files.st;
   return g_files.readRc;
 }
-int writeObj(int32_t **status, int letter, const char *name, const char *dir, uint8_t **) {
-  ++g_files.writes;
+// A write or delete that succeeds: its counter raised, what it was given kept.
+int done(int &count, int32_t **status, int letter, const char *name, const char *dir) {
+  ++count;
   g_files.letter = letter;
   g_files.name = name;
   g_files.dir = dir;
@@ -37,14 +38,11 @@ int writeObj(int32_t **status, int letter, const char *name, const char *dir, ui
   *status = g_files.st;
   return 0;
 }
+int writeObj(int32_t **status, int letter, const char *name, const char *dir, uint8_t **) {
+  return done(g_files.writes, status, letter, name, dir);
+}
 int deleteObj(int32_t **status, int letter, const char *name, const char *dir) {
-  ++g_files.deletes;
-  g_files.letter = letter;
-  g_files.name = name;
-  g_files.dir = dir;
-  g_files.st[0] = 0;
-  *status = g_files.st;
-  return 0;
+  return done(g_files.deletes, status, letter, name, dir);
 }
 const CRF_OPS kFiles{readObj, writeObj, deleteObj, nullptr};
 
