@@ -23,14 +23,17 @@ using namespace zav;
 
 namespace {
 
+// The menu texts: a leading '_' marks an item not available, '~' the
+// mnemonic letter, and the two characters backslash and 't' (not a tab)
+// stand before the accelerator text, as the runtime's menus read them.
 const char *const kEditItems[] = {"edit1", "edit2", "edit3", "edit4", "edit5", "edit6", nullptr};
-const char *const kEdit2[] = {"~Insert line\tCtrl+I", "~Append line", "C~ut line\tCtrl+D",
+const char *const kEdit2[] = {"~Insert line\\tCtrl+I", "~Append line", "C~ut line\\tCtrl+D",
                               "~Copy line",          "~Paste line",  "Check ~syntax",     nullptr};
-const char *const kEdit1[] = {"_~Insert line\tCtrl+I", "_~Append line", "_C~ut line\tCtrl+D",
+const char *const kEdit1[] = {"_~Insert line\\tCtrl+I", "_~Append line", "_C~ut line\\tCtrl+D",
                               "_~Copy line",          "_~Paste line",  "_Check ~syntax",     nullptr};
-const char *const kEdit3[] = {"_~Insert line\tCtrl+I", "_~Append line", "_C~ut line\tCtrl+D",
+const char *const kEdit3[] = {"_~Insert line\\tCtrl+I", "_~Append line", "_C~ut line\\tCtrl+D",
                               "_~Copy line",          "~Paste line",   "_Check ~syntax",     nullptr};
-const char *const kEdit5[] = {"~Insert line\tCtrl+I", "_~Append line", "C~ut line\tCtrl+D",
+const char *const kEdit5[] = {"~Insert line\\tCtrl+I", "_~Append line", "C~ut line\\tCtrl+D",
                               "~Copy line",          "~Paste line",   "_Check ~syntax",    nullptr};
 const char *const kFileItems[] = {"Open", "New", "Save", "Saveas", "Delete", nullptr};
 const char *const kFile1[] = {"~Open...", "~New", "~Save", "S~ave as...", "~Delete...", nullptr};

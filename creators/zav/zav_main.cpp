@@ -191,6 +191,13 @@ int wcu_amain(const char *file, const char *object, const char *typeText, const 
       if ((result = zav_s07_syntax(&ok)) != 0) break;
       if (ok == 0) continue;
     }
+    // Store, retrieve and delete name their set in the file dialogue;
+    // replace files the set under the names it has.
+    if (op != CRF_REPLACE) {
+      const int named = zav_f01_file_dialogue(op, g_dialNo);
+      if (named == 3) continue;
+      if ((result = named) != 0) break;
+    }
     CRF_REQ req{&modified, "FILTTL", "FILMSG", op == CRF_RETRIEVE ? valid : nullptr,
                 (op == CRF_STORE || op == CRF_REPLACE) ? generate : nullptr, &loaded, uint8_t(typeText[0]), g_dialNo};
     const CRF_RES r = crf_main(op, &req);

@@ -13,6 +13,7 @@ namespace {
 
 int g_bedRc = 3;
 std::string g_bedTitle, g_bedItem, g_bedInsline, g_bedEdit2, g_bedOpen, g_bedModType;
+std::map<std::string, std::string> g_bedSkey, g_bedDial;  // the menus while the Basic editor runs
 int16_t g_bedFormatIn = 0;
 int fakeBed(const char *title, int, void *, int, int16_t *format, void *, TLV_ADM *, const char *itemName) {
   g_bedTitle = title;
@@ -23,6 +24,8 @@ int fakeBed(const char *title, int, void *, int, int16_t *format, void *, TLV_AD
   g_bedEdit2 = d->buffers["skey"]["edit2"];
   g_bedOpen = d->buffers["skey"]["Open"];
   g_bedModType = d->buffers["dial"]["MOD_TYPE"];
+  g_bedSkey = d->buffers["skey"];
+  g_bedDial = d->buffers["dial"];
   if (g_bedRc < 3) *format = 8;
   return g_bedRc;
 }
@@ -90,7 +93,7 @@ TEST_F(ZavEdit, LeavingAnAddedLineWithoutTypeDeletesIt) {
   bool sawEdit3 = false;
   for (const auto &r : d_.of(0x4805)) {
     if (r.cfId == "skey" && r.items.count("edit5") && r.items.at("edit5") == "~Paste line" &&
-        r.items.at("edit1") == "_~Insert line\tCtrl+I") {
+        r.items.at("edit1") == "_~Insert line\\tCtrl+I") {
       sawEdit3 = true;
     }
   }
@@ -250,23 +253,70 @@ TEST_F(ZavEdit, MovesWrapFromTheLastLineToTheRoot) {
   EXPECT_EQ(zav_model->current, lines()[0]);
 }
 
+// The menu texts in "skey" and the line commands' key pairs in "dial" of
+// each state: a defined line, an empty set, a line not defined yet, and
+// while the Basic editor runs; the soft keys shown and removed.
 TEST_F(ZavEdit, MenuTextsAndKeyPairsOfTheLineEditor) {
+  using Items = std::map<std::string, std::string>;
+  const Items edit2 = {{"edit1", "~Insert line\\tCtrl+I"}, {"edit2", "~Append line"},
+                       {"edit3", "C~ut line\\tCtrl+D"},    {"edit4", "~Copy line"},
+                       {"edit5", "~Paste line"},            {"edit6", "Check ~syntax"}};
+  const Items edit1 = {{"edit1", "_~Insert line\\tCtrl+I"}, {"edit2", "_~Append line"},
+                       {"edit3", "_C~ut line\\tCtrl+D"},    {"edit4", "_~Copy line"},
+                       {"edit5", "_~Paste line"},            {"edit6", "_Check ~syntax"}};
+  Items edit3 = edit1, edit5 = edit2;
+  edit3["edit5"] = "~Paste line";
+  edit5["edit2"] = "_~Append line";
+  edit5["edit6"] = "_Check ~syntax";
+  const Items file1 = {{"Open", "~Open..."}, {"New", "~New"}, {"Save", "~Save"}, {"Saveas", "S~ave as..."},
+                       {"Delete", "~Delete..."}};
+  Items file2;
+  for (const auto &[k, v] : file1) file2[k] = "_" + v;
+  const Items val1 = {{"insline", "28/1"}, {"delline", "28/2"}, {"putline", "28/4"}, {"getline", "28/5"}};
+  const Items val2 = {{"insline", "8/22"}, {"delline", "8/21"}, {"putline", "8/23"}, {"getline", "8/24"}};
+  auto expectHolds = [](const Items &got, const Items &want, const char *state) {
+    for (const auto &[k, v] : want) {
+      const auto it = got.find(k);
+      EXPECT_TRUE(it != got.end() && it->second == v) << state << ": " << k;
+    }
+  };
+
+  // A defined line: the editor's own state, left as it ends.
   shownSet({"a"}, 1);
   ASSERT_EQ(run(), 0);
-  auto &dial = d_.buffers["dial"];
-  EXPECT_EQ(dial["insline"], "28/1");
-  EXPECT_EQ(dial["delline"], "28/2");
-  EXPECT_EQ(dial["putline"], "28/4");
-  EXPECT_EQ(dial["getline"], "28/5");
-  auto &sk = d_.buffers["skey"];
-  EXPECT_EQ(sk["edit1"], "~Insert line\tCtrl+I");
-  EXPECT_EQ(sk["edit3"], "C~ut line\tCtrl+D");
-  EXPECT_EQ(sk["edit6"], "Check ~syntax");
-  EXPECT_EQ(sk["Open"], "~Open...");
-  EXPECT_EQ(sk["Delete"], "~Delete...");
+  expectHolds(d_.buffers["skey"], edit2, "defined line");
+  expectHolds(d_.buffers["skey"], file1, "defined line");
+  expectHolds(d_.buffers["dial"], val1, "defined line");
   EXPECT_EQ(d_.count(0x3805, 3), 1) << "the soft keys shown";
   EXPECT_EQ(d_.of(0x3805, 3)[0].sec, "SKGMOD");
   EXPECT_EQ(d_.count(0x3805, 0x100), 1) << "and removed at the end";
+
+  // A line added and not defined yet.
+  ASSERT_EQ(zav_m21_new_line(1), 0);
+  d_.buffers["skey"].clear();
+  ASSERT_EQ(run(), 0);
+  expectHolds(d_.buffers["skey"], edit3, "line not defined");
+
+  // While the Basic editor runs on a line's code.
+  zav_s08_delete();
+  shownSet({"a"}, 1);
+  zav_set_bed(fakeBed);
+  g_bedRc = 3;
+  key(28, 26);
+  ASSERT_EQ(run(), 0);
+  expectHolds(g_bedSkey, edit5, "Basic editor");
+  expectHolds(g_bedSkey, file2, "Basic editor");
+  expectHolds(g_bedDial, val2, "Basic editor");
+  expectHolds(d_.buffers["dial"], val1, "after the Basic editor");
+  zav_set_bed(nullptr);
+
+  // The set emptied by a cut at the root.
+  d_.buffers["skey"].clear();
+  zav_model->current = lines()[0];
+  key(28, 2);
+  key(8, 5);  // yes
+  ASSERT_EQ(run(), 0);
+  expectHolds(d_.buffers["skey"], edit1, "empty set");
 }
 
 TEST_F(ZavEdit, FileKeysGoBackToTheLoopAndTheSyntaxCheckSaysCorrect) {

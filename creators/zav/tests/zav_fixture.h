@@ -32,6 +32,7 @@ class ZavTest : public ::testing::Test {
                             {"ERR13EBUF", "Clipboard empty"},     {"WRN01QUIT", "Drop the set?"},
                             {"WRN03DELG", "Delete the whole set?"}, {"INFO14ICOR", "Syntax correct"}};
     d_.customs["CREMSG"] = {{"ERR01", "x"}};
+    d_.customs["FILTTL"] = {{"STORE", "Store"}, {"RETRIEVE", "Open"}, {"REPLACE", "Replace"}, {"DELETE", "Delete"}};
     zav::set_date(26, 12, 18);
     zav_set_bed(nullptr);
     ASSERT_EQ(zav_s01_init_modelling(1), 0);

@@ -12,7 +12,7 @@ namespace zav_test {
 namespace {
 
 struct Files {
-  int reads = 0, writes = 0;
+  int reads = 0, writes = 0, deletes = 0;
   int readRc = 20;
   std::string name, dir;
   int letter = 0;
@@ -28,8 +28,9 @@ int readObj(int32_t **status, int, const char *name, const char *dir, uint8_t **
   *status = g_files.st;
   return g_files.readRc;
 }
-int writeObj(int32_t **status, int letter, const char *name, const char *dir, uint8_t **) {
-  ++g_files.writes;
+// A write or delete that succeeds: its counter raised, what it was given kept.
+int done(int &count, int32_t **status, int letter, const char *name, const char *dir) {
+  ++count;
   g_files.letter = letter;
   g_files.name = name;
   g_files.dir = dir;
@@ -37,7 +38,13 @@ int writeObj(int32_t **status, int letter, const char *name, const char *dir, ui
   *status = g_files.st;
   return 0;
 }
-const CRF_OPS kFiles{readObj, writeObj, nullptr, nullptr};
+int writeObj(int32_t **status, int letter, const char *name, const char *dir, uint8_t **) {
+  return done(g_files.writes, status, letter, name, dir);
+}
+int deleteObj(int32_t **status, int letter, const char *name, const char *dir) {
+  return done(g_files.deletes, status, letter, name, dir);
+}
+const CRF_OPS kFiles{readObj, writeObj, deleteObj, nullptr};
 
 }  // namespace
 
@@ -118,12 +125,14 @@ TEST_F(ZavMain, NamesReadBackLongerThanTheirAreasStartWithoutAnObject) {
 
 TEST_F(ZavMain, TheCreatorRunsInsideTheRuntimeAndStoresASet) {
   // New set (28/33), Enter on the root appends a subroutine, its name
-  // typed (field exit 1), store (28/34), quit.
+  // typed (field exit 1), store (28/34) under the names the file dialogue
+  // shows (Enter), quit.
   key(28, 33);
   d_.keys.push_back(cre::Key{8, 5});
   d_.sectionInput["!FID"] = "fee";
   d_.keys.push_back(cre::Key{8, 4, 4, 0, 0, 0, 1});
   key(28, 34);
+  key(8, 5);
   EXPECT_EQ(start({"veqsrc", "work", "fees"}), 0);
   const auto models = d_.of(0x4007, 0x4000);
   ASSERT_EQ(models.size(), 2u);
@@ -136,6 +145,78 @@ TEST_F(ZavMain, TheCreatorRunsInsideTheRuntimeAndStoresASet) {
   EXPECT_EQ(d_.of(0x8000).front().sec, "");
   EXPECT_EQ(d_.count(0x8001), d_.count(0x8000)) << "every init has its kill";
   EXPECT_EQ(d_.buffers["veqabout"]["object_modified"], "no") << "after the store";
+}
+
+// The file dialogue of the commands that name a set: a window titled from
+// "FILTTL" with the form "BSCFIL" showing the dialogue buffer's names, the
+// cursor in the file's field. Enter files under the names typed; quit or
+// the window's close leave the command undone; other keys go back to the
+// form. Replace files under the names it has and asks nothing.
+TEST_F(ZavMain, TheFileDialogueNamesTheSetOfStoreRetrieveAndDelete) {
+  struct Case {
+    int command;
+    std::vector<cre::Key> answer;  // the keys of the file dialogue
+    const char *title;             // "" for no dialogue
+    int inputs;                    // receives of the dialogue
+    int reads, writes, deletes;
+    const char *name;              // the set the file command used
+  } cases[] = {
+      {34, {{8, 5}}, "Store", 1, 1, 1, 0, "newset"},
+      {21, {{8, 3}, {8, 5}}, "Store", 2, 1, 1, 0, "newset"},
+      {22, {{8, 5}, {8, 7}}, "Open", 1, 2, 0, 0, "newset"},  // not found: the note closes
+      {24, {{29, 5}, {8, 5}}, "Delete", 2, 1, 0, 1, "newset"},
+      {34, {{8, 15}}, "Store", 1, 1, 0, 0, "fees"},
+      {24, {{3, 24}}, "Delete", 1, 1, 0, 0, "fees"},
+      {23, {}, "", 0, 1, 1, 0, "fees"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "28/" << c.command << ", " << c.answer.size() << " keys in the dialogue");
+    TearDown();
+    d_.requests.clear();
+    d_.buffers.clear();
+    d_.keys.clear();
+    d_.sectionInput.clear();
+    SetUp();
+    // A new set with one subroutine "fee", then the command.
+    key(28, 33);
+    d_.keys.push_back(cre::Key{8, 5});
+    d_.sectionInput["!FID"] = "fee";
+    d_.keys.push_back(cre::Key{8, 4, 4, 0, 0, 0, 1});
+    key(28, c.command);
+    for (const cre::Key &k : c.answer) d_.keys.push_back(k);
+    // What the user types over the set's name in the form.
+    d_.hook = [this](uint16_t mainFun, uint32_t, KOZ_PB *pb) {
+      char sec[HOI_SEC_SIZE] = "";
+      koz_gets(pb, HOI_SEC, HOI_SEC_SIZE, sec);
+      if (mainFun == 0x4007 && std::strcmp(sec, "BSCFIL") == 0) d_.sectionInput["koz_bsname"] = "newset";
+      return -1;
+    };
+    EXPECT_EQ(start({"veqsrc", "work", "fees"}), 0);
+    d_.hook = nullptr;
+    EXPECT_EQ(g_files.reads, c.reads);
+    EXPECT_EQ(g_files.writes, c.writes);
+    EXPECT_EQ(g_files.deletes, c.deletes);
+    EXPECT_EQ(g_files.name, c.name);
+    EXPECT_EQ(g_files.dir, "work");
+    int forms = 0;
+    for (const auto &r : d_.of(0x4007, 1)) forms += r.sec == "BSCFIL";
+    EXPECT_EQ(forms, c.title[0] != '\0' ? 1 : 0);
+    if (c.title[0] == '\0') continue;
+    bool titled = false;
+    for (const auto &r : d_.of(0x8002, 0x2000)) titled = titled || std::strcmp(r.text.c_str(), c.title) == 0;
+    EXPECT_TRUE(titled) << "the window's title";
+    int inputs = 0;
+    for (const auto &r : d_.of(4, 0x1000)) {
+      if (r.cfId == "koz_filename") ++inputs;
+    }
+    EXPECT_EQ(inputs, c.inputs) << "the input starts in the file's field";
+    EXPECT_EQ(d_.buffers["section"]["koz_filename"], "work") << "the form showed the buffer's file";
+    EXPECT_EQ(d_.buffers["section"]["koz_objtype"], "BS");
+    EXPECT_EQ(d_.buffers["dial"]["koz_objtype"], "BS");
+    int closed = 0;
+    for (const auto &r : d_.of(0x8003, 0x2000)) closed += r.sec == "BSCFIL";
+    EXPECT_EQ(closed, 1) << "the dialogue's window closed";
+  }
 }
 
 }  // namespace zav_test

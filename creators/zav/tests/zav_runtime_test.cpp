@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -56,16 +57,23 @@ TEST(ZavRuntime, TheOutlineOfTheSampleSetShowsInTheRuntime) {
 }
 
 // The editing of the README inside the runtime: the soft-key commands of
-// type 28 reach the creator; the replaced set as text (less its date), the
-// outline after the check, and the new subroutine called by name.
-TEST(ZavRuntime, CopyPasteCheckAndReplaceInTheRuntime) {
+// type 28 reach the creator, the file dialogue names a new set; the new set
+// as text (less its date) beside the retrieved one left as it was, the
+// outline after the check and the file dialogue's window, and the new
+// subroutine called by name.
+TEST(ZavRuntime, CopyPasteCheckAndStoreANewSetInTheRuntime) {
   const fs::path root = cre::runFolder("zavstore");
   const std::string said = runCreator(root, "zavstore.keys");
   EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
   EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(root / "work" / "mysubs.BS")) << said;
+  // The retrieved set stays as it was copied.
+  std::ifstream a(SUBS_SET, std::ios::binary), b(root / "work" / "subs.BS", std::ios::binary);
+  const std::string sample((std::istreambuf_iterator<char>(a)), {}), kept((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_EQ(kept, sample) << "the store replaced the retrieved set";
 
-  const std::string text = (root / "subs.txt").string();
-  output(std::string(ASCTOOL) + " obj2asc " + text + " BS " + (root / "work").string() + " subs");
+  const std::string text = (root / "mysubs.txt").string();
+  output(std::string(ASCTOOL) + " obj2asc " + text + " BS " + (root / "work").string() + " mysubs");
   std::ifstream got(text);
   std::string stored;
   for (std::string line; std::getline(got, line);) {
@@ -76,15 +84,21 @@ TEST(ZavRuntime, CopyPasteCheckAndReplaceInTheRuntime) {
   expect << want.rdbuf();
   EXPECT_EQ(stored, expect.str());
 
-  std::ofstream(root / "call.bas") << "[main]\n  ref = \"" << (root / "work").string() << ".subs.fee2\"\n  gosub %ref\n";
+  std::ofstream(root / "call.bas") << "[main]\n  ref = \"" << (root / "work").string()
+                                   << ".mysubs.fee2\"\n  gosub %ref\n";
   EXPECT_NE(output(std::string(BASRUN) + " -run " + (root / "call.bas").string()).find("fee = +2"), std::string::npos);
 
-  // Before key 10 (the replace): the outline with the pasted line.
-  const std::string png = (root / "png" / "10-1.png").string();
-  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/zavstore.png";
-  ASSERT_TRUE(fs::exists(png)) << said;
-  if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
-  else pm_expectLikeReference(png, ref, png + ".diff.png");
+  // Before key 10 (the store): the outline with the pasted line; before
+  // key 13 (Enter in the file dialogue): the dialogue over the outline with
+  // the new set's name typed.
+  for (const char *pair : {"10-1:zavstore", "13-1:zavfile"}) {
+    const std::string p = pair;
+    const std::string png = (root / "png" / (p.substr(0, 4) + ".png")).string();
+    const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/" + p.substr(5) + ".png";
+    ASSERT_TRUE(fs::exists(png)) << said;
+    if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
+    else pm_expectLikeReference(png, ref, png + ".diff.png");
+  }
   if (!HasFailure()) fs::remove_all(root);
 }
 

@@ -52,6 +52,7 @@ int main(int argc, char **argv) {
                          {"ERR13EBUF", "The clipboard is empty"},
                          {"INFO14ICOR", "The syntax is correct"}};
   d.customs["CREMSG"] = {{"INFO01START", "Basic Subroutine Creator"}};
+  d.customs["FILTTL"] = {{"STORE", "Store"}, {"RETRIEVE", "Open"}, {"REPLACE", "Replace"}, {"DELETE", "Delete"}};
   d.customs["FILMSG"] = {{"ERR23FNTF", "File or object not found"}, {"ERR24DISC", "Disk error %d"},
                          {"ERR27NFRM", "The object is not a Basic subroutine set"}};
 
@@ -75,12 +76,13 @@ int main(int argc, char **argv) {
   press(28, 16);           // check the syntax
   press(8, 7);             // the note closes
   press(28, 34);           // store
+  press(8, 5);             // the file dialogue takes the new set's name
   press(8, 15);            // quit
 
   bool found = false;
   // What the user typed into a row's fields (the runtime shows it there).
   std::map<int, std::map<std::string, std::string>> typed;
-  d.hook = [&](uint16_t mainFun, uint32_t subFun, KOZ_PB *) {
+  d.hook = [&](uint16_t mainFun, uint32_t subFun, KOZ_PB *pb) {
     if (mainFun == 0x1004 && !steps.empty() && !(steps.front().key.type == 8 && steps.front().key.value == 7)) {
       d.keys.push_back(cre::Key{8, 7});  // a message nobody scripted: closed
       return -1;
@@ -100,8 +102,11 @@ int main(int argc, char **argv) {
       return -1;
     }
     steps.pop_front();
-    if (s.key.type == 28 && s.key.value == 34) {
-      d.buffers["dial"]["koz_bsname"] = newSet;
+    // What the user types into the file dialogue's name field.
+    if (s.key.type == 8 && s.key.value == 5 && mainFun == 4) {
+      char cf[HOI_CF_ID_SIZE] = "";
+      koz_gets(pb, HOI_CF_ID, HOI_CF_ID_SIZE, cf);
+      if (std::strcmp(cf, "koz_filename") == 0) d.sectionInput["koz_bsname"] = newSet;
     }
     d.sectionInput["!FID"] = s.fid;
     if (s.key.exitNo != 0 && zav_model != nullptr && zav_model->current != nullptr) {

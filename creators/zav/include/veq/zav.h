@@ -92,6 +92,11 @@ int zav_m2a_enter_symbol(void);
 int zav_m29_step_menu(const char *cursorField, uint16_t dialNo, int *modified);
 
 // Start of the creator.
+// The file dialogue before a filing command that names a set (store,
+// retrieve, delete): 0 with the names in the dialogue buffer, 3 when
+// cancelled, else a failure code (4: the creator must end).
+int zav_f01_file_dialogue(int operation, uint16_t dialNo);
+
 int wcu_amain(const char *file, const char *object, const char *typeText, const char *path);
 int wcu_init(const char *file, const char *object, const char *typeText, const char *path, uint16_t *dialNo,
              TLV_ADM **msg, TLV_ADM **loaded);
