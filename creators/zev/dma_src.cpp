@@ -338,10 +338,23 @@ DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo) {
       }
     }
   }
+  // The argument and environment forms lie in their own object files: the
+  // runtime takes a dialogue's object file (item 0xC704) when the dialogue
+  // is opened, so the form gets a dialogue of its own on that file, closed
+  // when the form goes.
+  struct FileDialogue {
+    Block &b;
+    bool open = false;
+    ~FileDialogue() {
+      if (open) b.call(0x8003, 0x4000);
+    }
+  } fileDialogue{b};
+  if (option != 0) {
+    if (koz_sr(3, 0x80, b.pp(), reinterpret_cast<intptr_t>(kFiles[option]), KOZ_IT_FILE, 0) != 0) return result(51);
+    if (int rc = b.call(0x8002, 1)) return result(rc);
+    fileDialogue.open = true;
+  }
   if (int rc = openWindow(b, kTitles[option], 0, 0, -2, -2)) return result(rc);
-  if (option != 0 &&
-      koz_sr(3, 0x80, b.pp(), reinterpret_cast<intptr_t>(kFiles[option]), KOZ_IT_FILE, 0) != 0)
-    return result(51);
   if (int rc = attach(b, form.c_str())) return result(rc);
   if (option == 2) {
     for (const auto &[name, value] : envFields(zev::text(loc, "ev"))) {

@@ -368,7 +368,12 @@ TEST_F(ZevSource, TheEnvironmentFormSplitsAndJoinsTheList) {
   d_.sectionInput["E3"] = "C";
   d_.sectionInput["e3"] = "3 4";
   key(8, 5);
+  const int opened = d_.count(0x8002, 1), closed = d_.count(0x8003, 0x4000);
   EXPECT_EQ(dma_opta(wc, 2, 0, 0).rc, 0);
+  // The form comes from a dialogue of its own on the forms' object file,
+  // closed with the form (the runtime takes a dialogue's file when it opens).
+  EXPECT_EQ(d_.count(0x8002, 1), opened + 1);
+  EXPECT_EQ(d_.count(0x8003, 0x4000), closed + 1);
   const auto sent = d_.of(5, 0x1000).front().items;
   EXPECT_EQ(sent, (std::map<std::string, std::string>{{"E1", "A"}, {"e1", "1"}, {"E2", "B"}, {"e2", ""}}));
   EXPECT_EQ(zev::text(wc, "ev"), "A=1,B=,C=3 4");
