@@ -1,7 +1,11 @@
 // The creator inside the runtime: dmidemo --dll loads libveqdmcp2.so with
 // Basic guidance on the built sample model set "teller"; the graph it draws
 // (the model screen, the chains with their steps, symbols, Basic indicators
-// and comments, the cursor on the first step) against the checked-in picture.
+// and comments, the cursor on the first step) against the checked-in picture;
+// and the step attribute dialogues on the sample set "branch": a section
+// picked for its data-section step, an environment form filled for its
+// execute step, the set replaced, and the stored set run by the runtime's
+// interpreter.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,6 +56,51 @@ TEST(ZevRuntime, TheGraphOfTheSampleModelSetShowsInTheRuntime) {
   if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
   else pm_expectLikeReference(png, ref, png + ".diff.png");
   if (!HasFailure()) fs::remove_all(root);  // else the pictures stay to be looked at
+}
+
+std::string fileText(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return s;
+}
+
+TEST(ZevRuntime, TheAttributeDialoguesFillStepsAndTheStoredSetRuns) {
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(run != nullptr ? run : "/tmp") / "zevbranch";
+  fs::remove_all(root);
+  fs::create_directories(root / "work");
+  fs::create_directories(root / "png");
+  fs::create_directories(root / "veq");  // the object base's system directory
+  fs::copy_file(BRANCH_SET, root / "work" / "branch.DM");
+  fs::copy_file(PAYFEE_SECTION, root / "work" / "PAYFEE.DS");
+  fs::copy_file(std::string(VEQ_TEST_DATA) + "/greet.cmd", root / "greet.cmd");
+  const std::string env = "cd " + root.string() + " && VEQ_SYSPATH=" + ZEV_OBJECTS + " VEQ_PATH=" + root.string();
+  const std::string keys = std::string(VEQ_TEST_DATA) + "/branchrun.keys";
+  const std::string said = output(env + " " + DMIDEMO + " --keys " + keys +
+                                  " --png png --dll 'veqdmc$$' -p work branch 2>&1; echo \"exit $?\"");
+  EXPECT_NE(said.find("the library ended with 0"), std::string::npos) << said;
+  EXPECT_NE(said.find("exit 0"), std::string::npos) << said;
+  // Before key 5 the data-section step's attribute form shows the section
+  // taken from the object menu.
+  const std::string png = (root / "png" / "05-1.png").string();
+  const std::string ref = std::string(VEQ_TEST_DATA) + "/ref/zevattr.png";
+  ASSERT_TRUE(fs::exists(png)) << said;
+  if (pm_refUpdate()) fs::copy_file(png, ref, fs::copy_options::overwrite_existing);
+  else pm_expectLikeReference(png, ref, png + ".diff.png");
+  // The replaced set as text: the section, the environment list and its form.
+  const std::string text = (root / "branch.txt").string();
+  output(std::string(ASCTOOL) + " obj2asc " + text + " DM " + (root / "work").string() + " branch 2>&1");
+  const std::string set = fileText(text);
+  EXPECT_NE(set.find("<ob 32>PAYFEE\n"), std::string::npos) << set;
+  EXPECT_NE(set.find("<ev>BRANCH=Hamburg\n"), std::string::npos) << set;
+  EXPECT_NE(set.find("<#ev>ENVFRM\n"), std::string::npos) << set;
+  // The interpreter runs it: the form attached, the greeting started with
+  // the environment entry and waited for.
+  const std::string ran = output(env + " VEQ_MODE=background PATH=" + STAGE_BIN +
+                                 ":$PATH veqrun -end zezapp --model work.branch 2>&1");
+  EXPECT_NE(ran.find("the model work.branch ended with rc 4, ext_rc 3"), std::string::npos) << ran;
+  EXPECT_EQ(fileText(root / "greeting.txt"), "greetings from Hamburg\n") << ran;
+  if (!HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace
