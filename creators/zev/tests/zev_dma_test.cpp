@@ -47,6 +47,11 @@ TEST(ZevDmaText, EnvironmentListsSplitAtTheLastEqualSign) {
   std::string many;
   for (int i = 1; i <= 120; ++i) many += (i > 1 ? "," : "") + std::string("N") + std::to_string(i) + "=v";
   EXPECT_EQ(dma::envFields(many).size(), 200u);
+  // A list longer than the 2,050 characters the form builds is kept whole.
+  const std::string longList = "A=" + std::string(3000, 'v') + ",B=2";
+  m.clear();
+  for (const auto &[k, v] : dma::envFields(longList)) m[k] = v;
+  EXPECT_EQ(dma::envJoin(m), longList);
 }
 
 TEST(ZevDmaText, UpperCaseOfDisplayKeys) {
