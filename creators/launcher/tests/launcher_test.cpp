@@ -22,6 +22,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the other end writes until it closes; fd is closed.
+std::string drain(int fd) {
+  std::string s;
+  char b[4096];
+  ssize_t n;
+  while ((n = read(fd, b, sizeof b)) > 0) s.append(b, size_t(n));
+  close(fd);
+  return s;
+}
+
 class Launcher : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,14 +75,6 @@ class Launcher : public ::testing::Test {
       at = end + 2;
     }
     return words;
-  }
-  static std::string drain(int fd) {
-    std::string s;
-    char b[4096];
-    ssize_t n;
-    while ((n = read(fd, b, sizeof b)) > 0) s.append(b, size_t(n));
-    close(fd);
-    return s;
   }
   std::string root_;
 };
@@ -174,9 +176,7 @@ TEST(LauncherStaged, VeqRunsTheSampleModelAsTheDirectRunDoes) {
     Run r;
     EXPECT_EQ(k::spawn(so, c), k::err::ok);
     close(out[1]);
-    char b[4096];
-    for (ssize_t n; (n = read(out[0], b, sizeof b)) > 0;) r.out.append(b, size_t(n));
-    close(out[0]);
+    r.out = drain(out[0]);
     k::exit_status st;
     EXPECT_EQ(c.wait(st), k::err::ok);
     r.code = st.exited ? st.code : -1;
