@@ -163,6 +163,10 @@ TEST(LauncherStaged, VeqRunsTheSampleModelAsTheDirectRunDoes) {
     env.insert(env.end(), {"VEQ_PATH=" + root.string(), std::string("VEQ_SYSPATH=") + STAGE_OBJECTS,
                            "VEQ_MODE=background", "VEQ_DISPLAY=headless", std::string("VEQ_LFILE=") + log,
                            "PATH=/usr/bin:/bin"});
+    // The sanitizer build's settings (its leak suppressions) reach both runs.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char *v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    }
     int out[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     k::spawn_options so;
