@@ -1,6 +1,9 @@
 // Start-to-exit time of the system's programs against a program that links
 // only libveqkernel (startup_floor), in one run: `veqres -date`, `echosrv`
-// (no port: it ends at once) and `veqrun` with VEQ_OPT=Z (no main). Each
+// (no port: it ends at once) and `veqrun` with VEQ_OPT=Z (no main), that
+// run also as the launcher `veq -Z` starts it (veq replaces itself by
+// veqrun with its words) against `veqrun` started directly with the same
+// words. Each
 // iteration starts the program and then the floor, so both meet the same
 // load of the machine; the time reported is the program's mean wall time,
 // the counter `x_floor` its median over the floor's median, `floor_ms` that
@@ -97,12 +100,23 @@ void BM_VeqrunNoMain(benchmark::State &state) {
   startToExit(state, {programDir() + "veqrun"}, {"VEQ_OPT=Z"});
 }
 
+// The words `veq -Z` hands the runtime (VEQ_OPT=Zds: no main).
+const std::vector<std::string> kVeqWords = {"VEQ_OPT=Zds", "VEQ_SDIR=", "VEQ_SMOD=", "", "-end"};
+void BM_VeqLaunchesVeqrun(benchmark::State &state) { startToExit(state, {programDir() + "veq", "-Z"}, {}); }
+void BM_VeqrunAsVeqStartsIt(benchmark::State &state) {
+  std::vector<std::string> args{programDir() + "veqrun"};
+  args.insert(args.end(), kVeqWords.begin(), kVeqWords.end());
+  startToExit(state, args, {});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_VeqresDate)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Echosrv)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_VeqrunNoMain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VeqLaunchesVeqrun)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VeqrunAsVeqStartsIt)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char **argv) {
   // The programs keep their run files in a folder of this build, without

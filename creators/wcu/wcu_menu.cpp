@@ -41,7 +41,9 @@ int wcu_menu(const std::string &list, std::string &chosen, int *keyType, int *ke
     while (end < list.size() && printable(static_cast<unsigned char>(list[end]))) ++end;
     if (end > at) {
       const std::string line = list.substr(at, end - at);
-      rc = koz_sr(16, first ? 0x80 : 1, &b.pb, 0, reinterpret_cast<intptr_t>(line.c_str()), 0, 0, 0, 2);
+      // Each line is an entry's main text ("mn"), which choice 2 hands
+      // back in cf_id when the entry is taken.
+      rc = koz_sr(16, first ? 0x80 : 1, &b.pb, 0, 0, reinterpret_cast<intptr_t>(line.c_str()), 0, 0, 2);
       first = false;
     }
     at = end;

@@ -308,6 +308,27 @@ DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo) {
   Block b;
   if (!b.ok()) return result(51);
   koz_put16(b.operator->(), HOI_DIAL_NO, dialNo);
+  // The argument and environment forms lie in their own object files: the
+  // runtime takes a dialogue's object file (item 0xC704) when the dialogue
+  // is opened, so such a form gets a dialogue of its own on that file,
+  // closed when the form goes. The object menu and its messages run in it
+  // too: the runtime keeps the last block a dialogue was called with, and
+  // closing this dialogue attaches the caller's again through that block,
+  // which must not be one freed meanwhile.
+  struct FileDialogue {
+    Block &b;
+    bool open = false;
+    ~FileDialogue() {
+      if (open) b.call(0x8003, 0x4000);
+    }
+  } fileDialogue{b};
+  uint16_t formDial = dialNo;
+  if (option != 0) {
+    if (koz_sr(3, 0x80, b.pp(), reinterpret_cast<intptr_t>(kFiles[option]), KOZ_IT_FILE, 0) != 0) return result(51);
+    if (int rc = b.call(0x8002, 1)) return result(rc);
+    fileDialogue.open = true;
+    formDial = koz_u16(b.operator->(), HOI_DIAL_NO);
+  }
   std::string form = "STDTXT";
   if (option != 0) {
     if (edit == 0 && has(loc, kRefs[option])) {
@@ -316,19 +337,19 @@ DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo) {
       for (;;) {
         std::string chosen;
         int kt = 0, kv = 0;
-        const int r = wcu_obj_menu(kFiles[option], 'S', chosen, &kt, &kv, dialNo, 0);
+        const int r = wcu_obj_menu(kFiles[option], 'S', chosen, &kt, &kv, formDial, 0);
         if (r > 3) return result(51);
         if (r == 3) {
           if (kt == 8 && kv == 15) {
             if (zev_modified == 0) return result(3, 0, 8, 15);
-            const int yes = warn(1, dialNo);
+            const int yes = warn(1, formDial);
             if (yes < 0) return result(-yes);
             if (yes == 1) return result(3, 0, 8, 15);
             continue;
           }
           if (kt == 0 && kv == 0) {
             int answer = 0;
-            if (int rc = wcu_message(zev_msg, "ERR42EMLI", &answer, dialNo)) return result(rc);
+            if (int rc = wcu_message(zev_msg, "ERR42EMLI", &answer, formDial)) return result(rc);
           }
           return result(3);
         }
@@ -339,9 +360,6 @@ DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo) {
     }
   }
   if (int rc = openWindow(b, kTitles[option], 0, 0, -2, -2)) return result(rc);
-  if (option != 0 &&
-      koz_sr(3, 0x80, b.pp(), reinterpret_cast<intptr_t>(kFiles[option]), KOZ_IT_FILE, 0) != 0)
-    return result(51);
   if (int rc = attach(b, form.c_str())) return result(rc);
   if (option == 2) {
     for (const auto &[name, value] : envFields(zev::text(loc, "ev"))) {
@@ -362,7 +380,7 @@ DMA_RESULT dma_opta(TLV_ADM *wc, int option, int edit, uint16_t dialNo) {
     }
     if (isKey(b, 8, 15)) {
       if (zev_modified == 0) return result(rc, 0, 8, 15);
-      const int yes = warn(1, dialNo);
+      const int yes = warn(1, formDial);
       if (yes < 0) return result(-yes);
       if (yes == 1) return result(3, 0, 8, 15);
     } else if (isKey(b, 8, 9)) {

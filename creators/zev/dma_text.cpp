@@ -57,12 +57,7 @@ std::string unfold(const std::string &text) {
 }
 
 std::string listText(const std::string &list) {
-  std::string out;
-  for (const std::string &e : split(list, ',')) {
-    if (!out.empty()) out += '\n';
-    out += fold(e);
-  }
-  return out;
+  return linesText(split(list, ','));
 }
 
 std::string textList(const std::string &text) {

@@ -211,14 +211,16 @@ int endIndex(int argc, char **argv) {
 // there is none): each is an option the runtime knows or, in front of
 // "-end", a name=value setting. Without "-end" other arguments are no
 // settings and are left to the main (the DLL main takes the first as the
-// DLL's name). Reports the first bad one on stderr; true when all are good.
+// DLL's name). An empty word in front of "-end" is passed over: the
+// launcher's empty environment list. Reports the first bad one on stderr;
+// true when all are good.
 bool argumentsValid(int argc, char **argv) {
   static const char *const kOptions[] = {"info", "zdl", "tools", "aobj"};  // those without 'e'
   const int end = endIndex(argc, argv);
   const int last = end > 0 ? end : argc;
   for (int i = 1; i < last; ++i) {
     const char *a = argv[i];
-    if (a == nullptr) continue;
+    if (a == nullptr || (end > 0 && a[0] == '\0')) continue;
     if (a[0] == '-') {
       bool known = false;
       for (const char *o : kOptions) known = known || std::strstr(a + 1, o) != nullptr;

@@ -1,6 +1,7 @@
 // The launchers against a stand-in runtime under a test installation root
 // (VEQROOT): the words each passes, a value holding blanks as one word,
-// values cut to 255 characters, and the message when no runtime is there.
+// values cut to 255 characters, and the message when no runtime is there;
+// and the staged veq starting the staged runtime on the sample model.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,16 @@ namespace k = veq::kernel;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What the other end writes until it closes; fd is closed.
+std::string drain(int fd) {
+  std::string s;
+  char b[4096];
+  ssize_t n;
+  while ((n = read(fd, b, sizeof b)) > 0) s.append(b, size_t(n));
+  close(fd);
+  return s;
+}
 
 class Launcher : public ::testing::Test {
  protected:
@@ -61,14 +75,6 @@ class Launcher : public ::testing::Test {
       at = end + 2;
     }
     return words;
-  }
-  static std::string drain(int fd) {
-    std::string s;
-    char b[4096];
-    ssize_t n;
-    while ((n = read(fd, b, sizeof b)) > 0) s.append(b, size_t(n));
-    close(fd);
-    return s;
   }
   std::string root_;
 };
@@ -139,6 +145,67 @@ TEST_F(Launcher, WithoutARuntimeItSaysSoAndEndsWithZero) {
   EXPECT_TRUE(run("veqdmc", {"work"}, &err, &code).empty());
   EXPECT_EQ(code, 0);
   EXPECT_NE(err.find("VEQ: Can't load: " + root_ + "/bin/veqrun"), std::string::npos) << err;
+}
+
+// `veq samples teller` runs the sample model stand-alone as the direct run
+// with VEQ_OPT=s does: the same exit, output and runtime calls in the call
+// log ("L"), the model "teller" ending with rc 4, ext_rc 3.
+TEST(LauncherStaged, VeqRunsTheSampleModelAsTheDirectRunDoes) {
+  const char *rundir = std::getenv("VEQ_RUNDIR");
+  const fs::path root = fs::path(rundir != nullptr ? rundir : "/tmp") / "launcher_teller";
+  fs::remove_all(root);
+  fs::create_directories(root / "veq");  // the object base's system directory
+  struct Run {
+    int code = -1;
+    std::string out, log;
+  };
+  auto start = [&](std::vector<std::string> argv, std::vector<std::string> env, const char *log) {
+    env.insert(env.end(), {"VEQ_PATH=" + root.string(), std::string("VEQ_SYSPATH=") + STAGE_OBJECTS,
+                           "VEQ_MODE=background", "VEQ_DISPLAY=headless", std::string("VEQ_LFILE=") + log,
+                           "PATH=/usr/bin:/bin"});
+    // The sanitizer build's settings (its leak suppressions) reach both runs.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char *v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    }
+    int out[2];
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    k::spawn_options so;
+    so.program = argv[0];
+    so.argv = argv;
+    so.env = env;
+    so.cwd = root.string();
+    so.stdout_fd = out[1];
+    so.stderr_fd = out[1];
+    k::child c;
+    Run r;
+    EXPECT_EQ(k::spawn(so, c), k::err::ok);
+    close(out[1]);
+    r.out = drain(out[0]);
+    k::exit_status st;
+    EXPECT_EQ(c.wait(st), k::err::ok);
+    r.code = st.exited ? st.code : -1;
+    std::ifstream in(root / (std::string(log) + ".log"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    // The calls and their results, without the block's varying addresses
+    // and handles.
+    static const std::regex kept("^\\s*(rc=\\s*-?[0-9]+|sec=.*|RETURN code=.*)");
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (std::regex_search(line, m, kept)) r.log += m[1].str() + "\n";
+    }
+    return r;
+  };
+  const Run direct = start({std::string(LAUNCHERS) + "/veqrun"},
+                           {"VEQ_OPT=sL", "VEQ_SDIR=samples", "VEQ_SMOD=teller"}, "direct");
+  const Run launched = start({std::string(LAUNCHERS) + "/veq", "-L", "samples", "teller"}, {}, "launched");
+  EXPECT_EQ(direct.code, 0) << direct.out;
+  EXPECT_EQ(launched.code, direct.code) << launched.out;
+  EXPECT_EQ(launched.out, direct.out);
+  EXPECT_NE(direct.log.find("rc=\t\t     4\nsec=\t\tteller"), std::string::npos) << direct.log;
+  EXPECT_EQ(launched.log, direct.log);
+  if (!HasFailure()) fs::remove_all(root);
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ TEST(ZevDmaText, EnvironmentListsSplitAtTheLastEqualSign) {
   std::string many;
   for (int i = 1; i <= 120; ++i) many += (i > 1 ? "," : "") + std::string("N") + std::to_string(i) + "=v";
   EXPECT_EQ(dma::envFields(many).size(), 200u);
+  // A list longer than the 2,050 characters the form builds is kept whole.
+  const std::string longList = "A=" + std::string(3000, 'v') + ",B=2";
+  m.clear();
+  for (const auto &[k, v] : dma::envFields(longList)) m[k] = v;
+  EXPECT_EQ(dma::envJoin(m), longList);
 }
 
 TEST(ZevDmaText, UpperCaseOfDisplayKeys) {
@@ -70,7 +75,7 @@ class ZevDma : public ZevTest {
   void SetUp() override {
     ZevTest::SetUp();
     for (const char *t : {"SDTITLE", "EDTITLE", "EXETITLE", "EXPTITLE", "EXSTITLE", "RLNTITLE", "RLRTITLE", "STXTITLE",
-                          "EPPTITLE", "EEVTITLE", "HOKTITLE", "HCBTITLE", "TSTITLE", "PSTITLE"}) {
+                          "EPPTITLE", "EEVTITLE", "HOKTITLE", "HCBTITLE", "HRMTITLE", "TSTITLE", "PSTITLE"}) {
       d_.customs["DMCTTL"][t] = t;
     }
     d_.customs["DMCMSG"]["WRN07STNO"] = "Delete the standard texts?";
@@ -363,12 +368,68 @@ TEST_F(ZevSource, CancelledDialoguesLeaveTheCallersCopy) {
   EXPECT_EQ(attached().back(), "ENVFORM");
 }
 
+TEST_F(ZevSource, EndingResultsFromInnerDialoguesPassEveryLevel) {
+  // From the exit's detail form (28/20 on the execute step's form): 8/15
+  // there, and a signal (rc 4, ext_rc 5) in the parameter editor behind it.
+  struct Case {
+    std::vector<cre::Key> keys;
+    int rc, extRc, kt, kv;
+  };
+  const Case cases[] = {
+      {{{28, 20}, {8, 15}}, 0, 0, 8, 15},
+      {{{28, 20}, {28, 20}}, 4, 5, 8, 5},
+  };
+  for (const Case &c : cases) {
+    DMM_STEP *s = stepWith(10, {{"ex", "ex"}, {"pn", "OLD"}, {"p1", "a"}});
+    d_.hook = [](uint16_t mainFun, uint32_t subFun, KOZ_PB *pb) {
+      if (mainFun == 4 && subFun == 0x4000) koz_puts(pb, HOI_CF_ID, HOI_CF_ID_SIZE, "p1inp");
+      if (mainFun != 0x0104) return -1;
+      pb->bytes[HOI_KEY_TYPE] = 8;
+      pb->bytes[HOI_KEY_VAL] = 5;
+      koz_put32(pb, HOI_EXT_RC, 5);
+      return 4;
+    };
+    d_.sectionInput["pn"] = "TYPED";
+    for (const cre::Key &k : c.keys) d_.keys.push_back(k);
+    const DMA_RESULT r = run(2, s);
+    EXPECT_EQ(r.rc, c.rc) << c.keys.size();
+    EXPECT_EQ(r.extRc, c.extRc);
+    if (c.rc == 0) {
+      EXPECT_EQ(r.keyType, c.kt);
+      EXPECT_EQ(r.keyValue, c.kv);
+    }
+    EXPECT_EQ(attached(), (std::vector<std::string>{"EXEATT", "EXPATT"}));
+    EXPECT_EQ(dItems(s)["pn"], "OLD");
+    EXPECT_EQ(dItems(s)["p1"], "a");
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ZevSource, AnotherHookKindInADetailFormAsksAndNoKeepsEverything) {
+  TLV_ADM *wc = copy({{"ho", "rmfi"}, {"fi", "f1"}, {"pn", "P"}});
+  key(29, 6);  // the hook kind "cb" with its buffer list
+  key(8, 7);   // no
+  key(8, 5);
+  EXPECT_EQ(dma_dsrc(wc, 21, 8).rc, 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Replace the hook?"}));
+  EXPECT_EQ(d_.count(0x4007, 0x101), 0) << "no source editor opened";
+  EXPECT_EQ(zev::text(wc, "ho"), "rmfi");
+  EXPECT_EQ(zev::text(wc, "fi"), "f1");
+  EXPECT_EQ(zev::text(wc, "pn"), "P");
+}
+
 TEST_F(ZevSource, TheEnvironmentFormSplitsAndJoinsTheList) {
   TLV_ADM *wc = copy({{"ev", "A=1,B=,Q"}, {"#ev", "ENVFORM"}});
   d_.sectionInput["E3"] = "C";
   d_.sectionInput["e3"] = "3 4";
   key(8, 5);
+  const int opened = d_.count(0x8002, 1), closed = d_.count(0x8003, 0x4000);
   EXPECT_EQ(dma_opta(wc, 2, 0, 0).rc, 0);
+  // The form comes from a dialogue of its own on the forms' object file,
+  // closed with the form (the runtime takes a dialogue's file when it opens).
+  EXPECT_EQ(d_.count(0x8002, 1), opened + 1);
+  EXPECT_EQ(d_.count(0x8003, 0x4000), closed + 1);
   const auto sent = d_.of(5, 0x1000).front().items;
   EXPECT_EQ(sent, (std::map<std::string, std::string>{{"E1", "A"}, {"e1", "1"}, {"E2", "B"}, {"e2", ""}}));
   EXPECT_EQ(zev::text(wc, "ev"), "A=1,B=,C=3 4");

@@ -169,6 +169,11 @@ TEST_F(Veqrun, BadCommandLinesAreRefused) {
   auto r = runVeqrun({"VEQ_OPT=Z", "-end"}, env({"VEQ_OPT=s"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
+  // An empty word in front of -end (a launcher's empty environment list)
+  // is passed over.
+  r = runVeqrun({"VEQ_OPT=Z", "", "-end"}, env({"VEQ_OPT=s"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
 }
 
 TEST_F(Veqrun, CallLogRecordsTheCallsOfTheInteractiveMain) {
