@@ -21,9 +21,11 @@ import tempfile
 SKIP = 77
 
 
+# The private X server; -noreset keeps it (and the clipboard owner's
+# connection) up when basrun, its only client, ends before xclip connects.
 def start_xvfb():
     r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp"], pass_fds=(w,),
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""
