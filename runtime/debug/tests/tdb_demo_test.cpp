@@ -70,10 +70,13 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   // Buffers such as the filing buffer and "curr" hold paths of the run and
   // the build, whose lengths vary with the process number and the build
   // folder: the buffer list's used sizes are left out of the comparison.
-  // The windows' last lines show the pool trace's default name "NUL" once
-  // its input box has been reached, which on a slow run (sanitizers) can
-  // come before a window is printed: that name is left out too.
-  const std::regex docUsed("(\\| [^|\n]*? +[0-9]+ +)[0-9]+\n"), nul(" +NUL\n");
+  // The windows' last lines show the text of an input box: the pool
+  // trace's default name "NUL", or the file names the script types there.
+  // On a slow run (sanitizers, two loaded cores) a window can be printed
+  // before or after that text arrives, so it is left out; the files saved
+  // under those names are checked below.
+  const std::regex docUsed("(\\| [^|\n]*? +[0-9]+ +)[0-9]+\n"),
+      nul(" +(NUL|tour-pool\\.log|tour-pool\\.txt)\n");
   const auto plain = [&](const std::string &text) {
     return std::regex_replace(std::regex_replace(text, docUsed, "$1(used)\n"), nul, "\n");
   };
