@@ -79,7 +79,7 @@ __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlCurrent)(GTC_CTL h
 
 // "noobj": the control keeps no application objects.
 __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlObjectType)(GTC_CTL h) {
-  return note(h)->text == "noobj" ? 2 : 7;
+  return note(h)->text == "noobj" ? 2 : 'X';
 }
 
 #ifndef GTC_NOTE_NO_ERROR

@@ -181,6 +181,8 @@ TEST_F(Gtc, ObjectNames) {
   GTC_START s = start("noobj");
   GTC_OBJ *o = gtc_init(&s);
   EXPECT_EQ(gtc_objread(o, "any.thing"), 1);
+  EXPECT_EQ(gtc_objread(o, nullptr), 1);
+  EXPECT_EQ(o->pool, nullptr);  // no pool request was made
   gtc_exit(o);
   GTC_START t = start("objects");
   o = gtc_init(&t);
