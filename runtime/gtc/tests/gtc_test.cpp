@@ -70,7 +70,7 @@ TEST_F(Gtc, ControlRunsWithItsCallbacksAndForwarders) {
   EXPECT_EQ(gtc_current(), o);
   EXPECT_EQ(gtc_event(o, 41), 42);
   EXPECT_EQ(gtc_error(o), 17);
-  EXPECT_EQ(gtc_objtype(o), 7);
+  EXPECT_EQ(gtc_objtype(o), 'X');
   // The form entry points through the callback block, with the buffer id.
   GTC_HOST host = reinterpret_cast<GTC_HOST>(o);
   EXPECT_EQ(o->callbacks.consist(host, 5), 1105);
