@@ -315,8 +315,10 @@ int gtc_execute(GTC_OBJ *o, intptr_t *reason, intptr_t active) {
     vth_tpls(static_cast<VTH_LS *>(o->windowEntry));
     if (VTH_LS *top = vth_lsTop()) vth_acwi(vth_lsHwndFrame(top));
   }
+  o->running = 1;
   intptr_t r = entry<GTC_CTLEXECUTE>(o, kExecute)(o->control, reinterpret_cast<GTC_HOST>(o), &o->callbacks,
                                                   o->packet, active);
+  o->running = 0;
   if (o->packet) o->packet = sdp_close(o->packet);
   if (reason) *reason = r;
   if (r == -1) return 7;

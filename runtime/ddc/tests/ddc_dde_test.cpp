@@ -376,6 +376,7 @@ TEST_F(Ddc, AServerInAnotherProcess) {
             "initiate PeerApp RATES\n"
             "request EUR\n"
             "advise EUR\n"
+            "served EUR=1.08\n"
             "poke EUR=1.10\n"
             "execute [refresh]\n"
             "request EUR\n"

@@ -1,7 +1,9 @@
 // A sample plug-in control: a note text that the control shows in a window
 // of its own, that the operator edits there (characters are added at the
 // end, Backspace takes the last one away) or a procedure changes, and that
-// the control packs as its contents. Built as gtcnotep2 (entry points
+// the control packs as its contents. With a title (the step's "ti") the
+// control waits for the operator when it runs: Enter ends it keeping the
+// note, Esc cancels; without one a run returns at once. Built as gtcnotep2 (entry points
 // exported by name); with GTC_NOTE_UNDERSCORE only under names with a
 // leading '_', with GTC_NOTE_NO_ERROR without ctlError.
 #include <cstdint>
@@ -19,6 +21,8 @@ struct Note {
   std::string text;
   intptr_t lastEvent = 0;
   PM_HWND window = 0;
+  std::string title;
+  int ended = 0;  // 1 Enter, 2 Esc while the operator works in the window
 };
 
 Note *note(GTC_CTL h) { return reinterpret_cast<Note *>(h); }
@@ -41,7 +45,8 @@ void paint(PM_HWND h, const Note &n) {
   pm_gpiFillRect(ps, &bar, CLR_DARKBLUE);
   pm_gpiSetColor(ps, CLR_WHITE);
   PM_POINT at{6, all.yTop - 14};
-  pm_gpiCharStringAt(ps, &at, "Note", 4);
+  const std::string head = n.title.empty() ? std::string("Note") : n.title;
+  pm_gpiCharStringAt(ps, &at, head.c_str(), static_cast<int32_t>(head.size()));
   pm_gpiSetColor(ps, CLR_BLACK);
   at = PM_POINT{6, all.yTop - 38};
   pm_gpiCharStringAt(ps, &at, n.text.c_str(), static_cast<int32_t>(n.text.size()));
@@ -63,6 +68,15 @@ PM_MR noteProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       const auto flags = static_cast<uint16_t>(mp1 & 0xFFFF);
       const auto ch = static_cast<uint16_t>(mp2 & 0xFFFF);
       const auto vk = static_cast<uint16_t>((mp2 >> 16) & 0xFFFF);
+      if (flags & KC_KEYUP) return 1;
+      if ((flags & KC_VIRTUALKEY) && (vk == VK_NEWLINE || vk == VK_ENTER)) {
+        n->ended = 1;
+        return 1;
+      }
+      if ((flags & KC_VIRTUALKEY) && vk == VK_ESC) {
+        n->ended = 2;
+        return 1;
+      }
       if ((flags & KC_VIRTUALKEY) && vk == VK_BACKSPACE) {
         if (!n->text.empty()) n->text.pop_back();
       } else if ((flags & KC_CHAR) && ch >= 0x20 && ch < 0x7F) {
@@ -111,11 +125,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) GTC_CTL NOTE_ENTRY(ctlInit)(const char *current, uint32_t parent,
                                                                      uint32_t owner, GTC_HOST host, GTC_CB *cb,
-                                                                     const char *, long x, long y, long cx, long cy,
-                                                                     const char *) {
+                                                                     const char *title, long x, long y, long cx,
+                                                                     long cy, const char *) {
   if (current && std::strcmp(current, "refuse") == 0) return 0;
   auto *n = new Note;
   n->text = current ? current : "";
+  n->title = title ? title : "";
   openWindow(n, parent, owner, host, cb, x, y, cx, cy);
   return reinterpret_cast<GTC_CTL>(n);
 }
@@ -125,9 +140,22 @@ __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlExecute)(GTC_CTL h
                                                                         SDP_ADM *contents, intptr_t) {
   Note *n = note(h);
   readPacket(n, contents);
+  redraw(n);
   if (n->text == "click") return cb->click(host);
   if (n->text == "fail") return -1;
-  return 0;
+  if (n->title.empty() || !n->window) return 0;
+  // The operator's turn: the thread's messages until Enter or Esc.
+  PM_HAB hab = pm_queryAnchorBlock(n->window);
+  PM_QMSG m;
+  n->ended = 0;
+  while (!n->ended) {
+    if (!pm_getMsg(hab, &m, 0, 0, 0)) {
+      pm_postQueueMsg(hab, WM_QUIT, m.mp1, m.mp2);  // for the loop outside
+      return cb->exit(host);
+    }
+    pm_dispatchMsg(hab, &m);
+  }
+  return n->ended == 2 ? cb->cancel(host) : 0;
 }
 
 __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlEvent)(GTC_CTL h, intptr_t event) {

@@ -33,6 +33,7 @@ struct GTC_OBJ {
   void *windowEntry;  // the window handler's list entry of the window
   COM_POOLRQ *pool;   // the pool request of object reads (first read on)
   uint8_t *poolBuf;   // the pool entry the packet of the last read is on
+  int running;        // 1 while ctlExecute runs (the operator's turn)
 };
 
 // What the control step hands to gtc_init.
