@@ -38,6 +38,7 @@ namespace {
 struct Server {
   int advises = 0, requests = 0, terminates = 0;
   bool answer = true;
+  std::string image;  // answers requests in another format than text
 };
 std::vector<Server> g_servers(4);
 std::vector<PM_HWND> g_serverWindows;
@@ -66,6 +67,11 @@ PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     case WM_DDE_REQUEST:
       ++s.requests;
+      if (!s.image.empty() && pm_ddeRead(seg, &in) && in.format != DDEFMT_TEXT) {
+        PM_DDESEG d = pm_ddeAlloc(in.item, DDE_FRESPONSE, in.format, s.image.data(),
+                                  static_cast<uint32_t>(s.image.size()));
+        pm_ddePost(client, h, WM_DDE_DATA, d);
+      }
       pm_ddeFree(seg);
       return 0;
     case WM_DDE_TERMINATE:
@@ -214,8 +220,8 @@ TEST_F(Ddc, AdviseTargetsShareOneLinkAndAreServedInTheirOrder) {
   EXPECT_EQ(field("USD"), "(none)");
 }
 
-// Structure data fills the fields of the declared structure, found through
-// the interpreter's declaration lookup.
+// Structure data, advised or requested, fills the fields of the declared
+// structure, found through the interpreter's declaration lookup.
 TEST_F(Ddc, StructureDataFillsTheDeclaredStructuresFields) {
   DCI_STDECL *d = dci_stDecl_new("acct", nullptr);
   dci_stDecl_member(d, 3, 1, 0, "no", nullptr, nullptr);
@@ -242,6 +248,19 @@ TEST_F(Ddc, StructureDataFillsTheDeclaredStructuresFields) {
   EXPECT_EQ(sectField("name"), "Smith");
   // A text link on an item with a structure link: refused.
   EXPECT_EQ(ddc_advise(ch, "acct", "x", nullptr), 4);
+  // A structure request: the answer fills the fields of the buffers given.
+  std::memcpy(image.data(), "\x07\0\0\0Lee\0\0", 9);
+  g_servers[0].image = image;
+  TLV_ADM *into = tlv_openUsr("into", 0, 512);
+  ASSERT_EQ(ddc_request_struct(ch, "acct", lookup, "acct", nullptr, into, into, env.dial), 0);
+  char v[32] = {};
+  EXPECT_GT(tlv_ritem(into, TLV_TEXT, "no", sizeof v, v), 0);
+  EXPECT_STREQ(v, "+7");
+  EXPECT_GT(tlv_ritem(into, TLV_TEXT, "name", sizeof v, v), 0);
+  EXPECT_STREQ(v, "Lee");
+  // Without a declaration of that name nothing is taken.
+  EXPECT_EQ(ddc_request_struct(ch, "acct", lookup, "nodecl", nullptr, into, into, env.dial), 0);
+  tlv_close(into);
 }
 
 TEST_F(Ddc, DeliveredTextLosesItsCarriageReturnsAndTheLastLineFeed) {
