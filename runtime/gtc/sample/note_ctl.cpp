@@ -142,6 +142,16 @@ __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlExecute)(GTC_CTL h
   readPacket(n, contents);
   redraw(n);
   if (n->text == "click") return cb->click(host);
+  // Once: a click or double click, then the next run ends normally with a
+  // note that shows it ran again.
+  if (n->text == "clickonce") {
+    n->text = "clicked, ran again";
+    return cb->click(host);
+  }
+  if (n->text == "dclickonce") {
+    n->text = "double-clicked, ran again";
+    return cb->dclick(host);
+  }
   if (n->text == "fail") return -1;
   if (n->title.empty() || !n->window) return 0;
   // The operator's turn: the thread's messages until Enter or Esc.

@@ -55,6 +55,21 @@ TEST_F(GtcOp, ProceduresOfBothDllsAndThePackedData) {
   EXPECT_NE(v.find("hello"), std::string::npos);
 }
 
+// A packet too large for an item is not written; pack still reports what
+// the control's packing answered.
+TEST_F(GtcOp, PackWritesNothingForAPacketOf65280BytesOrMore) {
+  void *p = nullptr;
+  ASSERT_EQ(gtc_proc(obj, 0, "noteSet", &p), 0);
+  const std::string big(65280, 'x');
+  reinterpret_cast<intptr_t (*)(GTC_CTL, intptr_t, intptr_t, intptr_t)>(p)(
+      obj->control, reinterpret_cast<intptr_t>(big.c_str()), 0, 0);
+  EXPECT_EQ(runLines("1 gtc_op pack, packed\n"
+                     "2 c = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(var("c"), "+0");
+  EXPECT_EQ(tlv_sitem(env.sect, TLV_BYTES, "packed"), nullptr);
+}
+
 TEST_F(GtcOp, UnpackTakesTheControlsDataBackFromAField) {
   EXPECT_EQ(runLines("1 gtc_op control, noteSet, \"hello\"\n"
                      "2 gtc_op pack, packed\n"
