@@ -132,6 +132,14 @@ int writePacket(GTC_OBJ *o, SDP_ADM *p, const char *name) {
   return rc == 0 ? 0 : 2;
 }
 
+// A new packet (4,096 bytes to start with) that ctlPack filled, *rc its
+// answer; none, with *rc -4, when no packet could be opened.
+SDP_ADM *packNew(GTC_OBJ *o, intptr_t *rc) {
+  SDP_ADM *p = sdp_open(nullptr, 4096);
+  *rc = p ? entry<GTC_CTLPACK>(o, kPack)(o->control, p) : -4;
+  return p;
+}
+
 // Gives the pool entry of the last read back to the pool.
 void releasePoolBuf(GTC_OBJ *o) {
   if (!o->pool || !o->poolBuf) return;
@@ -206,12 +214,8 @@ int gtcOp(BAS_STATE *state, const uint8_t *, int) {
       break;
     case 4: {
       // The control's data packed into a field, when it fits an item.
-      SDP_ADM *p = sdp_open(nullptr, 4096);
-      if (!p) {
-        rc = -4;
-        break;
-      }
-      rc = entry<GTC_CTLPACK>(o, kPack)(o->control, p);
+      SDP_ADM *p = packNew(o, &rc);
+      if (!p) break;
       const uint32_t n = sdp_bufused(p);
       if (rc == 0 && n > 0 && n < kMaxPacket)
         bassputOctet(copy[0].c_str(), state->step, state->sect, state->dial, static_cast<int32_t>(n),
@@ -221,12 +225,8 @@ int gtcOp(BAS_STATE *state, const uint8_t *, int) {
     }
     case 3: {
       // The control's data packed and written as an application object.
-      SDP_ADM *p = sdp_open(nullptr, 4096);
-      if (!p) {
-        rc = -4;
-        break;
-      }
-      rc = entry<GTC_CTLPACK>(o, kPack)(o->control, p);
+      SDP_ADM *p = packNew(o, &rc);
+      if (!p) break;
       if (rc == 0) rc = writePacket(o, p, copy[0].c_str());
       sdp_close(p);
       break;
@@ -323,8 +323,9 @@ int gtc_execute(GTC_OBJ *o, intptr_t *reason, intptr_t active) {
   if (reason) *reason = r;
   if (r == -1) return 7;
   if (r == 0 && o->contentsBuffer && o->contentsItem) {
-    if (SDP_ADM *p = sdp_open(nullptr, 4096)) {
-      if (entry<GTC_CTLPACK>(o, kPack)(o->control, p) == 0) {
+    intptr_t packed = 0;
+    if (SDP_ADM *p = packNew(o, &packed)) {
+      if (packed == 0) {
         if (TLV_ADM *b = tlv_gbid(o->contentsBuffer, 0, 0)) {
           const SDP_ITEM *first = sdp_first(p);
           uint32_t n = first ? sdp_length(first) : 0;
