@@ -13,7 +13,10 @@
 # arithmetic) as the runtime runs a subroutine, and the account statement
 # samples/basic/statement.bas on samples/basic/bookings.txt. dmidemo plays the
 # transfer sample (a logo, a dialog box, interest and fee) from its key script
-# and leaves its pictures in <builddir>/dmidemo; then the debuggers' key
+# and leaves its pictures in <builddir>/dmidemo; the rates sample links the
+# euro rate from ddepeer, shows the sample note control and pokes the
+# converted amount back, ddepeer printing what it served and read back;
+# then the debuggers' key
 # scripts samples/debug/teller.keys, loan.keys and the tool box tour
 # toolbox.keys print the debugger and tool windows at each of their waits.
 # Usage: scripts/run.sh <builddir>
@@ -109,6 +112,26 @@ if [ -x "$demo" ]; then
   (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=payback TMP="$work" \
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/payback.keys" --png "$build/dmidemo/payback")
   echo "dmidemo: $build/dmidemo/payback/01-1.png is the filed order retrieved and shown in view mode"
+  peer=$build/tools/ddepeer
+  if [ -x "$peer" ] && [ -f "$build/tests/gtclib/libgtcnotep2.so" ]; then
+    echo "dmidemo: the rates sample samples.rates against ddepeer serving FX RATES (EUR=1.0842),"
+    echo "dmidemo: played by samples/models/rates.keys with the sample note control"
+    mkdir -p "$build/dmidemo/rates" "$work/rates"
+    rm -f "$work/rates/peer.in" && mkfifo "$work/rates/peer.in"
+    # ddepeer serves while its standard input, a pipe held open here, lasts.
+    (VEQ_RUNDIR="$work/rates" VEQ_DISPLAY=headless "$peer" serve FX RATES EUR=1.0842 \
+      < "$work/rates/peer.in" > "$work/rates/peer.txt" 2>&1 &)
+    exec 3> "$work/rates/peer.in"
+    for _ in $(seq 600); do grep -q serving "$work/rates/peer.txt" && break; sleep 0.05; done
+    (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_LIBPATH="$build/tests/gtclib" \
+      VEQ_SDIR=samples VEQ_SMOD=rates TMP="$work" VEQ_RUNDIR="$work/rates" \
+      "$demo" --keys "$root/samples/models/rates.keys" --png "$build/dmidemo/rates") | grep -E 'eur_rate|amount|fxch'
+    exec 3>&-
+    for _ in $(seq 600); do grep -q '^item ' "$work/rates/peer.txt" && break; sleep 0.05; done
+    echo "ddepeer: what it served and read back:"
+    sed 's/^/ddepeer: /' "$work/rates/peer.txt"
+    echo "dmidemo: $build/dmidemo/rates/03-1.png is the note control with the teller's addition"
+  fi
 fi
 echo
 demo=$build/tools/ssmdemo

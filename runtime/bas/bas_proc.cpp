@@ -129,7 +129,9 @@ int bas_delete(void) {
   return 0;
 }
 
-void *bas_ddeop_findDecl(void) { return nullptr; }
+// The DDE layer looks declared structures up by name in the interpreter's
+// declaration scope.
+void *bas_ddeop_findDecl(void) { return reinterpret_cast<void *>(bas_scope_getCStruct); }
 
 const char *bas_keep(const char *text) {
   BAS_CONTEXT *c = bas_root;

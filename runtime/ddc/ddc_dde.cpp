@@ -176,15 +176,6 @@ bool start() {
 
 // ---- Delivery ----
 
-void appendChain(std::string &chain, const std::string &name) {
-  if (chain.empty()) {
-    chain = name;
-  } else if (chain.find(name) == std::string::npos) {
-    chain += ',';
-    chain += name;
-  }
-}
-
 std::vector<std::string> split(const std::string &chain) {
   std::vector<std::string> out;
   size_t p = 0;
@@ -195,6 +186,20 @@ std::vector<std::string> split(const std::string &chain) {
     p = e + 1;
   }
   return out;
+}
+
+// Adds a name to a chain unless the chain holds that very name (a name
+// that only contains another, "rateX" and "rate", is a name of its own).
+void appendChain(std::string &chain, const std::string &name) {
+  if (chain.empty()) {
+    chain = name;
+    return;
+  }
+  const std::vector<std::string> names = split(chain);
+  if (std::ranges::find(names, name) == names.end()) {
+    chain += ',';
+    chain += name;
+  }
 }
 
 const char *kFid = "@@zzzz_fid_";

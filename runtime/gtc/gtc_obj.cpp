@@ -1,5 +1,6 @@
 // Plug-in control objects: loading the pair of DLLs, the callback block,
 // running and ending a control, and the statement gtc_op (hook 9).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,8 @@
 #include "veq/bas_ip.h"
 #include "veq/bas_var.h"
 #include "veq/bind.h"
+#include "veq/bind_fih.h"
+#include "veq/bind_pool.h"
 #include "veq/bind_gdat.h"
 #include "veq/bind_tbid.h"
 #include "veq/dmi_dbox.h"
@@ -16,6 +19,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_dllname.h"
 #include "veq/vth.h"
+#include "veq/vth_pool.h"
 
 namespace {
 
@@ -28,6 +32,9 @@ enum { kConsist, kCopy, kCreate, kFrmPack, kRemove, kFrmUnpack, kExchange };
 
 GTC_OBJ *g_current = nullptr;
 constexpr uint32_t kMaxPacket = 65280;  // the largest item a packet may become
+constexpr uint32_t kMaxObject = 65535;  // an object buffer's size is 16 bits
+constexpr int kPoolGet = 3, kPoolMake = 0, kPoolDestroy = 1, kPoolRelease = 7, kPoolRegister = 11,
+              kPoolUnregister = 12;
 
 GTC_OBJ *obj(GTC_HOST host) { return reinterpret_cast<GTC_OBJ *>(host); }
 
@@ -108,6 +115,61 @@ void contents(GTC_OBJ *o) {
     o->packet = sdp_oprdl(nullptr, reinterpret_cast<const SDP_ITEM *>(v), n);
 }
 
+// The object's packet written as an application object: the codes of
+// gtc_objwrite.
+int writePacket(GTC_OBJ *o, SDP_ADM *p, const char *name) {
+  if (!p || !sdp_first(p) || sdp_bufused(p) == 0) return 2;
+  const uint32_t used = sdp_bufused(p);
+  if (used >= kMaxObject) return -5;
+  char part[256], object[256];
+  if (!name || gtc_objname(name, part, object, sizeof part) != 0) return 4;
+  uint8_t *buf = nullptr;
+  if (fih_BufAlloc(static_cast<uint16_t>(used), &buf) != 0 || !buf) return -4;
+  std::memcpy(buf, sdp_buffer(p), used);
+  int32_t *st = nullptr;
+  const int rc = fih_Write(&st, static_cast<int>(gtc_objtype(o)), object, part, &buf);
+  fih_BufFree(&buf);
+  return rc == 0 ? 0 : 2;
+}
+
+// A new packet (4,096 bytes to start with) that ctlPack filled, *rc its
+// answer; none, with *rc -4, when no packet could be opened.
+SDP_ADM *packNew(GTC_OBJ *o, intptr_t *rc) {
+  SDP_ADM *p = sdp_open(nullptr, 4096);
+  *rc = p ? entry<GTC_CTLPACK>(o, kPack)(o->control, p) : -4;
+  return p;
+}
+
+// Gives the pool entry of the last read back to the pool.
+void releasePoolBuf(GTC_OBJ *o) {
+  if (!o->pool || !o->poolBuf) return;
+  o->pool->buf = o->poolBuf;
+  com_pool(kPoolRelease, o->pool);
+  o->poolBuf = nullptr;
+}
+
+// The data of the field a reference names and its length: the item whose
+// value the interpreter's lookup answers, searched in the buffers the
+// reference may name.
+const uint8_t *fieldData(BAS_STATE *state, const std::string &ref, uint32_t *length) {
+  const char *data = bassgetData(ref.c_str(), state->step, state->sect, state->dial);
+  if (!data) return nullptr;
+  std::string name = ref;
+  TLV_ADM *named = nullptr;
+  if (size_t dot = ref.find('.'); dot != std::string::npos) {
+    named = tlv_gbid(ref.substr(0, dot).c_str(), 0, 0);
+    name = ref.substr(dot + 1);
+  }
+  for (TLV_ADM *b : {named, state->step, state->sect, state->dial}) {
+    TLV_ITEMREF *r = b ? tlv_sitem(b, TLV_BYTES, name.c_str()) : nullptr;
+    if (r && reinterpret_cast<const char *>(r->value) == data) {
+      *length = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
+      return r->value;
+    }
+  }
+  return nullptr;
+}
+
 // ---- gtc_op ----
 
 int gtcOp(BAS_STATE *state, const uint8_t *, int) {
@@ -152,12 +214,8 @@ int gtcOp(BAS_STATE *state, const uint8_t *, int) {
       break;
     case 4: {
       // The control's data packed into a field, when it fits an item.
-      SDP_ADM *p = sdp_open(nullptr, 4096);
-      if (!p) {
-        rc = -4;
-        break;
-      }
-      rc = entry<GTC_CTLPACK>(o, kPack)(o->control, p);
+      SDP_ADM *p = packNew(o, &rc);
+      if (!p) break;
       const uint32_t n = sdp_bufused(p);
       if (rc == 0 && n > 0 && n < kMaxPacket)
         bassputOctet(copy[0].c_str(), state->step, state->sect, state->dial, static_cast<int32_t>(n),
@@ -165,9 +223,29 @@ int gtcOp(BAS_STATE *state, const uint8_t *, int) {
       sdp_close(p);
       break;
     }
-    case 3:
-    case 5:
-      return BAS_E_NOTIMPL;  // application objects and unpacking from fields are not reached yet
+    case 3: {
+      // The control's data packed and written as an application object.
+      SDP_ADM *p = packNew(o, &rc);
+      if (!p) break;
+      if (rc == 0) rc = writePacket(o, p, copy[0].c_str());
+      sdp_close(p);
+      break;
+    }
+    case 5: {
+      // The control's data unpacked from a field that holds a packet.
+      uint32_t n = 0;
+      const uint8_t *data = fieldData(state, copy[0], &n);
+      if (o->packet) o->packet = sdp_close(o->packet);
+      SDP_ADM *p = data && n > 0 ? sdp_oprdl(nullptr, reinterpret_cast<const SDP_ITEM *>(data), n) : nullptr;
+      if (!p) {
+        rc = -4;
+        break;
+      }
+      entry<GTC_CTLUNPACK>(o, kUnpack)(o->control, p);
+      sdp_close(p);
+      rc = 0;
+      break;
+    }
     default:
       break;
   }
@@ -237,14 +315,17 @@ int gtc_execute(GTC_OBJ *o, intptr_t *reason, intptr_t active) {
     vth_tpls(static_cast<VTH_LS *>(o->windowEntry));
     if (VTH_LS *top = vth_lsTop()) vth_acwi(vth_lsHwndFrame(top));
   }
+  o->running = 1;
   intptr_t r = entry<GTC_CTLEXECUTE>(o, kExecute)(o->control, reinterpret_cast<GTC_HOST>(o), &o->callbacks,
                                                   o->packet, active);
+  o->running = 0;
   if (o->packet) o->packet = sdp_close(o->packet);
   if (reason) *reason = r;
   if (r == -1) return 7;
   if (r == 0 && o->contentsBuffer && o->contentsItem) {
-    if (SDP_ADM *p = sdp_open(nullptr, 4096)) {
-      if (entry<GTC_CTLPACK>(o, kPack)(o->control, p) == 0) {
+    intptr_t packed = 0;
+    if (SDP_ADM *p = packNew(o, &packed)) {
+      if (packed == 0) {
         if (TLV_ADM *b = tlv_gbid(o->contentsBuffer, 0, 0)) {
           const SDP_ITEM *first = sdp_first(p);
           uint32_t n = first ? sdp_length(first) : 0;
@@ -270,6 +351,11 @@ int gtc_exit(GTC_OBJ *o) {
   gtc_fdll(&o->frmModule);
   gtc_frproc(&o->callbacks);
   if (o->packet) sdp_close(o->packet);
+  if (o->pool) {
+    releasePoolBuf(o);
+    com_pool(kPoolDestroy, o->pool);
+    com_pool(kPoolUnregister, o->pool);
+  }
   freeStrings(o);
   // Objects end in the order they were made; one that is not on top is
   // taken out of the stack all the same.
@@ -286,12 +372,47 @@ int gtc_exit(GTC_OBJ *o) {
 
 int gtc_objread(GTC_OBJ *o, const char *name) {
   if (!o) return 2;
-  if (gtc_objtype(o) == 2) return 1;
+  const intptr_t kind = gtc_objtype(o);
+  if (kind == 2) return 1;
+  if (!o->pool) {
+    COM_POOLRQ *rq = nullptr;
+    if (com_pool(kPoolRegister, &rq) != 0 || !rq) return 2;
+    rq->kind = static_cast<uint16_t>(kind);
+    rq->max = static_cast<int32_t>(kMaxPacket);
+    rq->bufsize = 4096;
+    if (com_pool(kPoolMake, rq) != 0) {
+      com_pool(kPoolUnregister, rq);
+      return 2;
+    }
+    o->pool = rq;
+  }
   const char *n = name ? name : o->objectName;
   if (!n) return 2;
   char part[256], object[256];
   if (gtc_objname(n, part, object, sizeof part) != 0) return 4;
-  return 2;  // the object pool reader is not reached from here yet
+  COM_POOLRQ *rq = o->pool;
+  rq->dir = part;
+  rq->name = object;
+  rq->buf = nullptr;
+  const int rc = vth_pool_readObject(kPoolGet, rq);
+  uint8_t *buf = rq->buf;
+  rq->dir = rq->name = nullptr;
+  if (rc != 0 || !buf) return 2;
+  // The packet of the new read replaces the last one's.
+  if (o->packet) o->packet = sdp_close(o->packet);
+  releasePoolBuf(o);
+  o->poolBuf = buf;
+  int16_t size = 0;
+  fih_BufSize(&buf, &size);
+  const uint32_t have = static_cast<uint16_t>(size);
+  const uint32_t n2 = have >= 8 ? std::min(sdp_length(reinterpret_cast<const SDP_ITEM *>(buf)), have) : 0;
+  o->packet = n2 ? sdp_oprdl(nullptr, reinterpret_cast<const SDP_ITEM *>(buf), n2) : nullptr;
+  return o->packet ? 0 : 2;
+}
+
+int gtc_objwrite(GTC_OBJ *o, const char *name) {
+  if (!o) return 2;
+  return writePacket(o, o->packet, name ? name : o->objectName);
 }
 
 }  // extern "C"

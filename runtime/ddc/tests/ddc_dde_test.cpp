@@ -19,6 +19,9 @@
 
 #include "bas_env.h"
 #include "veq/bas.h"
+#include "veq/bas_ip.h"
+#include "veq/bas_scope.h"
+#include "veq/dci.h"
 #include "veq/bind_tbid.h"
 #include "veq/ddc_dde.h"
 #include "veq/hoi_dd.h"
@@ -35,6 +38,7 @@ namespace {
 struct Server {
   int advises = 0, requests = 0, terminates = 0;
   bool answer = true;
+  std::string image;  // answers requests in another format than text
 };
 std::vector<Server> g_servers(4);
 std::vector<PM_HWND> g_serverWindows;
@@ -63,6 +67,11 @@ PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     case WM_DDE_REQUEST:
       ++s.requests;
+      if (!s.image.empty() && pm_ddeRead(seg, &in) && in.format != DDEFMT_TEXT) {
+        PM_DDESEG d = pm_ddeAlloc(in.item, DDE_FRESPONSE, in.format, s.image.data(),
+                                  static_cast<uint32_t>(s.image.size()));
+        pm_ddePost(client, h, WM_DDE_DATA, d);
+      }
       pm_ddeFree(seg);
       return 0;
     case WM_DDE_TERMINATE:
@@ -125,6 +134,10 @@ class Ddc : public ::testing::Test {
     char v[256] = {};
     return tlv_ritem(env.dial, TLV_TEXT, name, sizeof v, v) > 0 ? std::string(v) : std::string("(none)");
   }
+  std::string sectField(const char *name) {
+    char v[256] = {};
+    return tlv_ritem(env.sect, TLV_TEXT, name, sizeof v, v) > 0 ? std::string(v) : field(name);
+  }
   // The client window of a channel "DDE_<hex>".
   static PM_HWND windowOf(const char *channel) {
     return static_cast<PM_HWND>(std::strtoul(channel + 4, nullptr, 16));
@@ -170,18 +183,34 @@ TEST_F(Ddc, NoAnswerGivesMinus2AndSeveralAnswersKeepTheFirst) {
   EXPECT_EQ(ddc_poke(other, "a", "1"), 0);
 }
 
-TEST_F(Ddc, AdviseTargetsShareOneLink) {
+// The field writes of deliveries, in order (the dialogue buffer shows
+// section fields, so every write passes the field-write hook).
+std::vector<std::string> g_writes;
+int recordWrite(const char *, TLV_ADM *, const char *item, const char *) {
+  g_writes.emplace_back(item ? item : "");
+  return 3;  // written by the interpreter all the same
+}
+
+TEST_F(Ddc, AdviseTargetsShareOneLinkAndAreServedInTheirOrder) {
   PM_HWND s = server();
   char ch[50] = {};
   ASSERT_EQ(ddc_initiate("Srv", "T", ch), 0);
-  EXPECT_EQ(ddc_advise(ch, "EUR", "A", nullptr), 0);
-  EXPECT_EQ(ddc_advise(ch, "EUR", "B", nullptr), 0);
-  EXPECT_EQ(ddc_advise(ch, "EUR", "A", nullptr), 0);
+  EXPECT_EQ(ddc_advise(ch, "EUR", "rateA", nullptr), 0);
+  EXPECT_EQ(ddc_advise(ch, "EUR", "rateB", nullptr), 0);
+  EXPECT_EQ(ddc_advise(ch, "EUR", "rateA", nullptr), 0);
+  // A name that another one holds is a target of its own.
+  EXPECT_EQ(ddc_advise(ch, "EUR", "rate", nullptr), 0);
   drain();
   EXPECT_EQ(g_servers[0].advises, 1);
+  tlv_admSetBufType(env.dial, 0x0100);
+  g_writes.clear();
+  bas_proc(1, reinterpret_cast<BAS_HOOK>(recordWrite));
   advise(s, windowOf(ch), "EUR", "1.08\r\n");
-  EXPECT_EQ(field("A"), "1.08");
-  EXPECT_EQ(field("B"), "1.08");
+  bas_proc(1, nullptr);
+  EXPECT_EQ(g_writes, (std::vector<std::string>{"rateA", "rateB", "rate"}));
+  EXPECT_EQ(field("rateA"), "1.08");
+  EXPECT_EQ(field("rateB"), "1.08");
+  EXPECT_EQ(field("rate"), "1.08");
   // A structure link on an item with a text link, and links on nothing.
   auto lookup = [](const char *) -> void * { return nullptr; };
   EXPECT_EQ(ddc_advise_struct(ch, "EUR", lookup, "rec", nullptr, nullptr), 4);
@@ -189,6 +218,49 @@ TEST_F(Ddc, AdviseTargetsShareOneLink) {
   // Data of an item without link is not taken.
   advise(s, windowOf(ch), "USD", "2\r\n");
   EXPECT_EQ(field("USD"), "(none)");
+}
+
+// Structure data, advised or requested, fills the fields of the declared
+// structure, found through the interpreter's declaration lookup.
+TEST_F(Ddc, StructureDataFillsTheDeclaredStructuresFields) {
+  DCI_STDECL *d = dci_stDecl_new("acct", nullptr);
+  dci_stDecl_member(d, 3, 1, 0, "no", nullptr, nullptr);
+  dci_stDecl_member(d, 7, 1, 8, "name", nullptr, nullptr);
+  ASSERT_EQ(bas_scope_cStruct(d), 1);
+  PM_HWND s = server();
+  char ch[50] = {};
+  ASSERT_EQ(ddc_initiate("Srv", "T", ch), 0);
+  auto lookup = reinterpret_cast<DDC_LOOKUP>(bas_ddeop_findDecl());
+  ASSERT_NE(lookup, nullptr);
+  ASSERT_EQ(ddc_advise_struct(ch, "acct", lookup, "acct", nullptr, nullptr), 0);
+  drain();
+  EXPECT_EQ(g_servers[0].advises, 1);
+  std::string image(12, '\0');
+  const int32_t no = 42;
+  std::memcpy(image.data(), &no, 4);
+  std::memcpy(image.data() + 4, "Smith", 5);
+  const uint16_t fmt = static_cast<uint16_t>(pm_findAtom("VEQ_DATASTRUCT"));
+  ASSERT_NE(fmt, 0);
+  PM_DDESEG seg = pm_ddeAlloc("acct", 0, fmt, image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_EQ(pm_ddePost(windowOf(ch), s, WM_DDE_DATA, seg), 1);
+  drain();
+  EXPECT_EQ(sectField("no"), "+42");
+  EXPECT_EQ(sectField("name"), "Smith");
+  // A text link on an item with a structure link: refused.
+  EXPECT_EQ(ddc_advise(ch, "acct", "x", nullptr), 4);
+  // A structure request: the answer fills the fields of the buffers given.
+  std::memcpy(image.data(), "\x07\0\0\0Lee\0\0", 9);
+  g_servers[0].image = image;
+  TLV_ADM *into = tlv_openUsr("into", 0, 512);
+  ASSERT_EQ(ddc_request_struct(ch, "acct", lookup, "acct", nullptr, into, into, env.dial), 0);
+  char v[32] = {};
+  EXPECT_GT(tlv_ritem(into, TLV_TEXT, "no", sizeof v, v), 0);
+  EXPECT_STREQ(v, "+7");
+  EXPECT_GT(tlv_ritem(into, TLV_TEXT, "name", sizeof v, v), 0);
+  EXPECT_STREQ(v, "Lee");
+  // Without a declaration of that name nothing is taken.
+  EXPECT_EQ(ddc_request_struct(ch, "acct", lookup, "nodecl", nullptr, into, into, env.dial), 0);
+  tlv_close(into);
 }
 
 TEST_F(Ddc, DeliveredTextLosesItsCarriageReturnsAndTheLastLineFeed) {
@@ -323,6 +395,7 @@ TEST_F(Ddc, AServerInAnotherProcess) {
             "initiate PeerApp RATES\n"
             "request EUR\n"
             "advise EUR\n"
+            "served EUR=1.08\n"
             "poke EUR=1.10\n"
             "execute [refresh]\n"
             "request EUR\n"

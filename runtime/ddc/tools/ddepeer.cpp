@@ -3,7 +3,8 @@
 //
 //   ddepeer serve APP TOPIC [item=value ...]
 //       answers initiates on APP and TOPIC (and APP's System topic), serves
-//       requests, pokes, advise links and executes until SIGTERM or SIGINT
+//       requests, pokes, advise links (each starts with the item's present
+//       value, when it holds one) and executes until SIGTERM or SIGINT
 //       comes, or its standard input ends when that is a pipe; prints one
 //       line per message it gets, and the items it holds at the end.
 //   ddepeer request APP TOPIC ITEM
@@ -16,7 +17,7 @@
 // WM_USER + 2 to that window.
 //
 // Output lines: "initiate APP TOPIC", "request ITEM", "poke ITEM=VALUE",
-// "advise ITEM", "unadvise ITEM", "execute COMMAND", "terminate",
+// "advise ITEM", "served ITEM=VALUE", "unadvise ITEM", "execute COMMAND", "terminate",
 // "data ITEM=VALUE", "ack ITEM 0xSTATUS", "no answer". Exit status 0 when
 // the client got what it asked for, 1 otherwise, 2 for bad arguments.
 #include <signal.h>
@@ -131,11 +132,18 @@ PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       ackBack(client, h, seg, DDE_FACK);
       return 0;
     }
-    case WM_DDE_ADVISE:
+    case WM_DDE_ADVISE: {
       say("advise " + item);
       g_links[item].push_back(client);
       ackBack(client, h, seg, DDE_FACK);
+      // A link starts with the value the server holds.
+      auto it = g_items.find(item);
+      if (it != g_items.end()) {
+        say("served " + item + "=" + it->second);
+        sendText(client, h, item, it->second, 0);
+      }
       return 0;
+    }
     case WM_DDE_UNADVISE:
       say("unadvise " + item);
       std::erase(g_links[item], client);

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "dds_fixture.h"
+#include "veq/bas_scope.h"
+#include "veq/dci.h"
 
 extern char **environ;
 
@@ -143,6 +145,52 @@ TEST_F(DdsTest, StructureItemsComeBackAsTheirBytes) {
   EXPECT_EQ(d->data, std::string(bytes, sizeof bytes));
   // A missing structure without a declaration to build it from: refused.
   EXPECT_EQ(find(send(client, server, WM_DDE_REQUEST, "none", 0, fmt), WM_DDE_DATA), nullptr);
+}
+
+// A declared structure that a local topic's buffer lacks is built from the
+// fields of "sect" when a data section is open, else from "dial".
+TEST_F(DdsTest, MissingStructuresOfLocalTopicsAreBuiltFromTheDialogueFields) {
+  ASSERT_EQ(bas_scope_init(), 1);
+  DCI_STDECL *d = dci_stDecl_new("acct", nullptr);
+  dci_stDecl_member(d, 3, 1, 0, "no", nullptr, nullptr);  // both by value
+  dci_stDecl_member(d, 7, 1, 8, "name", nullptr, nullptr);
+  ASSERT_EQ(bas_scope_cStruct(d), 1);
+  TLV_ADM *dial = tlv_openUsr("dial", 0, 1024);
+  ASSERT_NE(dial, nullptr);
+  tlv_witem(dial, TLV_TEXT, "no", 3, "42");
+  tlv_witem(dial, TLV_TEXT, "name", 6, "Smith");
+  dds_proc(nullptr, dds_structNew, dds_structDel);
+  ASSERT_EQ(declare("local", {{"RATES", {}}}), 0);
+  ASSERT_EQ(declare(app, "declare", "global", {{"SHARED", {}}}), 0);
+  PM_HWND server = initiate(client, app, "RATES");
+  const uint16_t fmt = dds_structFormat();
+  // The image of the declared layout: a 32-bit int, then 8 bytes of text.
+  auto image = [](int32_t no, const char *name) {
+    std::string m(12, '\0');
+    std::memcpy(m.data(), &no, 4);
+    std::memcpy(m.data() + 4, name, std::strlen(name));
+    return m;
+  };
+  const Got *g = find(send(client, server, WM_DDE_REQUEST, "acct", 0, fmt), WM_DDE_DATA);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->format, fmt);
+  EXPECT_EQ(g->data.substr(0, 12), image(42, "Smith"));
+  TLV_ADM *sect = tlv_openUsr("sect", 0, 1024);
+  ASSERT_NE(sect, nullptr);
+  tlv_witem(sect, TLV_TEXT, "no", 2, "7");
+  tlv_witem(sect, TLV_TEXT, "name", 4, "Lee");
+  g = find(send(client, server, WM_DDE_REQUEST, "acct", 0, fmt), WM_DDE_DATA);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->data.substr(0, 12), image(7, "Lee"));
+  // No declaration of that name, or a global topic: refused.
+  EXPECT_EQ(find(send(client, server, WM_DDE_REQUEST, "nodecl", 0, fmt), WM_DDE_DATA), nullptr);
+  PM_HWND other = newClient();
+  PM_HWND shared = initiate(other, app, "SHARED");
+  ASSERT_NE(shared, 0u);
+  EXPECT_EQ(find(send(other, shared, WM_DDE_REQUEST, "acct", 0, fmt), WM_DDE_DATA), nullptr);
+  tlv_close(sect);
+  tlv_close(dial);
+  bas_scope_kill();
 }
 
 int g_execs = 0;

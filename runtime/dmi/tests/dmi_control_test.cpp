@@ -63,6 +63,24 @@ TEST_F(DmiControl, AClickWithAQueuedRequestLeavesTheStep) {
   EXPECT_EQ(dialItem("after"), "ran");
 }
 
+// A click or double click without a queued model request runs the control
+// again; its second run ends normally and saves its note into "rf".
+TEST_F(DmiControl, AClickWithoutAQueuedRequestRunsTheControlAgain) {
+  for (const char *note : {"clickonce", "dclickonce"}) {
+    dmitest::Attrs a = control(note);
+    a.push_back({"rf", "dial.saved"});
+    EXPECT_EQ(step(a), 4) << note;
+    EXPECT_EQ(dialItem("after"), "ran") << note;
+    TLV_ITEMREF *r = tlv_sitem(dial_, TLV_BYTES, "saved");
+    ASSERT_NE(r, nullptr) << note;
+    const std::string saved(reinterpret_cast<const char *>(r->value),
+                            reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
+    EXPECT_NE(saved.find(std::string(note) == "clickonce" ? "clicked, ran again" : "double-clicked, ran again"),
+              std::string::npos)
+        << note;
+  }
+}
+
 TEST(DmiControlWorkFile, PathsAreMadeAndNormalised) {
   struct Case {
     const char *tm;

@@ -1,6 +1,9 @@
 // The statement gtc_op with the sample note pair: procedures of the
-// control and of the form handler, the control's data packed into a field,
-// and the statement without a control.
+// control and of the form handler, the control's data packed into a field
+// and unpacked from it, saved as an application object and retrieved, and
+// the statement without a control.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "../../bas/tests/bas_run.h"
@@ -50,6 +53,81 @@ TEST_F(GtcOp, ProceduresOfBothDllsAndThePackedData) {
   std::string v(reinterpret_cast<const char *>(r->value),
                 reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
   EXPECT_NE(v.find("hello"), std::string::npos);
+}
+
+// A packet too large for an item is not written; pack still reports what
+// the control's packing answered.
+TEST_F(GtcOp, PackWritesNothingForAPacketOf65280BytesOrMore) {
+  void *p = nullptr;
+  ASSERT_EQ(gtc_proc(obj, 0, "noteSet", &p), 0);
+  const std::string big(65280, 'x');
+  reinterpret_cast<intptr_t (*)(GTC_CTL, intptr_t, intptr_t, intptr_t)>(p)(
+      obj->control, reinterpret_cast<intptr_t>(big.c_str()), 0, 0);
+  EXPECT_EQ(runLines("1 gtc_op pack, packed\n"
+                     "2 c = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(var("c"), "+0");
+  EXPECT_EQ(tlv_sitem(env.sect, TLV_BYTES, "packed"), nullptr);
+}
+
+TEST_F(GtcOp, UnpackTakesTheControlsDataBackFromAField) {
+  EXPECT_EQ(runLines("1 gtc_op control, noteSet, \"hello\"\n"
+                     "2 gtc_op pack, packed\n"
+                     "3 gtc_op control, noteSet, \"changed\"\n"
+                     "4 gtc_op unpack, packed\n"
+                     "5 a = !basrc\n"
+                     "6 gtc_op format, noteForm\n"
+                     "7 b = !basrc\n"
+                     "8 gtc_op unpack, nosuchfield\n"
+                     "9 c = !basrc\n"
+                     "10 gtc_op format, noteForm\n"
+                     "11 d = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(var("a"), "+0");
+  EXPECT_EQ(var("b"), "+51");  // "hello" again
+  EXPECT_EQ(var("c"), "-4");
+  EXPECT_EQ(var("d"), "+51");  // a missing field leaves the control as it was
+}
+
+// The packet's text of the object the control read last.
+std::string readText(GTC_OBJ *o) {
+  SDP_ITEM *first = o->packet ? sdp_first(o->packet) : nullptr;
+  return first ? std::string(reinterpret_cast<const char *>(sdp_data(first)), sdp_dlength(first)) : "(none)";
+}
+
+TEST_F(GtcOp, SaveWritesAnObjectThatRetrieveReadsByEitherNameForm) {
+  std::filesystem::create_directories(base / "objs");
+  EXPECT_EQ(runLines("1 gtc_op control, noteSet, \"memo-text\"\n"
+                     "2 gtc_op save, objs.memo\n"
+                     "3 a = !basrc\n"
+                     "4 gtc_op save, noperiod\n"
+                     "5 b = !basrc\n"
+                     "6 gtc_op retrieve, objs.memo\n"
+                     "7 c = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(var("a"), "+0");
+  EXPECT_EQ(var("b"), "+4");
+  EXPECT_EQ(var("c"), "+0");
+  EXPECT_TRUE(std::filesystem::exists(base / "objs" / "memo.DX"));
+  EXPECT_EQ(readText(obj), "memo-text");
+  EXPECT_EQ(runLines("1 gtc_op control, noteSet, \"second\"\n"
+                     "2 gtc_op save, objs.other\n"
+                     "3 gtc_op retrieve, objs.missing\n"
+                     "4 d = !basrc\n"),
+            BAS_ST_END);
+  EXPECT_EQ(var("d"), "+2");
+  // A path names the directory and, without its extension, the object.
+  std::string path = (base / "objs" / "other.ext").string();
+  std::replace(path.begin(), path.end(), '/', '\\');
+  EXPECT_EQ(gtc_objread(obj, path.c_str()), 0);
+  EXPECT_EQ(readText(obj), "second");
+  // The object written directly, and nothing to write without a packet.
+  EXPECT_EQ(gtc_objwrite(obj, "objs.third"), 0);
+  obj->packet = sdp_close(obj->packet);
+  EXPECT_EQ(gtc_objwrite(obj, "objs.fourth"), 2);
+  EXPECT_FALSE(std::filesystem::exists(base / "objs" / "fourth.DX"));
+  EXPECT_EQ(gtc_objread(obj, "objs.third"), 0);
+  EXPECT_EQ(readText(obj), "second");
 }
 
 TEST_F(GtcOp, WithoutAControlTheStatementIsNotThere) {

@@ -1,6 +1,7 @@
 // Plug-in controls with the sample note pair: loading by name, entry points
 // by either name, the callbacks and forwarders, contents saved after a run,
-// nested controls and hook 9, and application object names.
+// nested controls and hook 9, application object names, and the note
+// control's window: its picture and its editing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/gtc_rt.h"
+#include "veq/pm.h"
+#include "../../../platform/pm/tests/pm_refpng.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ TEST_F(Gtc, ControlRunsWithItsCallbacksAndForwarders) {
   EXPECT_EQ(gtc_current(), o);
   EXPECT_EQ(gtc_event(o, 41), 42);
   EXPECT_EQ(gtc_error(o), 17);
-  EXPECT_EQ(gtc_objtype(o), 7);
+  EXPECT_EQ(gtc_objtype(o), 'X');
   // The form entry points through the callback block, with the buffer id.
   GTC_HOST host = reinterpret_cast<GTC_HOST>(o);
   EXPECT_EQ(o->callbacks.consist(host, 5), 1105);
@@ -181,11 +184,43 @@ TEST_F(Gtc, ObjectNames) {
   GTC_START s = start("noobj");
   GTC_OBJ *o = gtc_init(&s);
   EXPECT_EQ(gtc_objread(o, "any.thing"), 1);
+  EXPECT_EQ(gtc_objread(o, nullptr), 1);
+  EXPECT_EQ(o->pool, nullptr);  // no pool request was made
   gtc_exit(o);
   GTC_START t = start("objects");
   o = gtc_init(&t);
   EXPECT_EQ(gtc_objread(o, "noperiod"), 4);
   gtc_exit(o);
+}
+
+// The note control shows its text in a window of its own; characters typed
+// there are added to the note and Backspace takes the last one away; what
+// the operator left is what the control packs.
+TEST_F(Gtc, TheNoteControlShowsAndEditsItsText) {
+  PM_HAB hab = pm_initialize();
+  ASSERT_NE(hab, 0u);
+  ASSERT_EQ(pm_createMsgQueue(hab, 0), 1);
+  GTC_START s = start("Savings note");
+  GTC_OBJ *o = gtc_init(&s);
+  ASSERT_NE(o, nullptr);
+  ASSERT_NE(o->window, 0u);  // reported through the window callback
+  pm_headlessChars(": paid!");
+  pm_headlessKey(KC_VIRTUALKEY, 0, 0, VK_BACKSPACE);
+  PM_QMSG m;
+  while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
+  SDP_ADM *p = sdp_open(nullptr, 4096);
+  ASSERT_EQ(reinterpret_cast<intptr_t (*)(GTC_CTL, SDP_ADM *)>(o->ctl[5])(o->control, p), 0);
+  SDP_ITEM *first = sdp_first(p);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(sdp_data(first)), sdp_dlength(first)), "Savings note: paid");
+  sdp_close(p);
+  const char *run = std::getenv("VEQ_RUNDIR");
+  const std::string got = std::string(run ? run : "/tmp") + "/note_ctl-" + std::to_string(getpid()) + ".png";
+  ASSERT_EQ(pm_headlessWritePng(o->window, got.c_str()), 1);
+  pm_checkReference(got, std::string(VEQ_TEST_DATA) + "/ref/note_ctl.png");
+  gtc_exit(o);
+  pm_destroyMsgQueue(hab);
+  pm_terminate(hab);
 }
 
 }  // namespace

@@ -231,7 +231,8 @@ int bas_init(void);
 // Handler-table row kill: frees the value stack, the frames' object
 // buffers, the pool request, the work buffers and the context: 0.
 int bas_kill(void);
-// The structure-declaration lookup of the DDE layer: none yet.
+// The structure-declaration lookup of the DDE layer: the address of a
+// function DCI_STDECL *(const char *name) over the declared structures.
 void *bas_ddeop_findDecl(void);
 // Keeps a copy of text for a block (see the file comment): the copy, or
 // text itself without memory or context.

@@ -10,7 +10,8 @@
 // primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
-// (a dialog box, a menu or list, a message, an animation): tab enter esc space backspace
+// (a dialog box, a menu or list, a message, an animation, a plug-in control
+// running in its window): tab enter esc space backspace
 // up down left right home end pgup pgdn insert delete f1 to f12, or one
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
@@ -43,6 +44,7 @@
 
 #include "dmidemo_dll.h"
 #include "veq/dmi_dbox.h"
+#include "veq/gtc_rt.h"
 #include "veq/tdb.h"
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
@@ -350,7 +352,20 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
   VTH_LS *list = box == nullptr ? listWaits() : nullptr;
-  if (box == nullptr && list == nullptr) return 0;
+  if (box == nullptr && list == nullptr) {
+    // A plug-in control that runs in its window waits for the operator:
+    // pictured and given the next key; with the script done, Enter.
+    GTC_OBJ *ctl = gtc_current();
+    if (ctl == nullptr || ctl->running == 0 || ctl->window == 0) return 0;
+    writePngs();
+    if (g.next < g.script.size()) {
+      send(g.script[g.next++]);
+    } else {
+      pm_headlessKey(KC_VIRTUALKEY, 0, 0, VK_NEWLINE);
+      pm_headlessKey(static_cast<uint16_t>(KC_VIRTUALKEY | KC_KEYUP | KC_PREVDOWN), 0, 0, VK_NEWLINE);
+    }
+    return 0;
+  }
   if (g.next < g.script.size()) {
     // One tick brings the box to the front, the next pictures it and gives
     // the key.

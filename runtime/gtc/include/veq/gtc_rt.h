@@ -10,6 +10,8 @@
 #include "veq/osd.h"
 #include "veq/sdp.h"
 
+struct COM_POOLRQ;
+
 extern "C" {
 
 // Entry tables, in the object's order.
@@ -29,6 +31,9 @@ struct GTC_OBJ {
   char *contentsBuffer, *contentsItem, *objectName;
   SDP_ADM *packet;
   void *windowEntry;  // the window handler's list entry of the window
+  COM_POOLRQ *pool;   // the pool request of object reads (first read on)
+  uint8_t *poolBuf;   // the pool entry the packet of the last read is on
+  int running;        // 1 while ctlExecute runs (the operator's turn)
 };
 
 // What the control step hands to gtc_init.
@@ -69,8 +74,14 @@ GTC_OBJ *gtc_current(void);
 // "file" in directory "\dir"; "file.object" the object of an object file.
 // 0 with the parts, 4 malformed (a path ending in '\', a name without '.').
 int gtc_objname(const char *name, char *dirOrFile, char *object, int size);
-// Reads the object into the object's packet: 0, 1 the control keeps no
-// objects, 2 not read, 4 malformed name.
+// Reads the object (name null: the object's stored name) into the
+// object's packet through the window handler's pool reader: 0, 1 the
+// control keeps no objects (ctlObjectType 2; the pool is not touched), 2
+// not read, 4 malformed name. The pool request is given back at gtc_exit.
 int gtc_objread(GTC_OBJ *obj, const char *name);
+// Writes the object's packet as an object of the control's kind: 0, 2
+// nothing to write or the write failed, 4 malformed name, -4 no memory, -5
+// a packet of 65,535 bytes or more.
+int gtc_objwrite(GTC_OBJ *obj, const char *name);
 
 }  // extern "C"
