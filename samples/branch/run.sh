@@ -20,7 +20,9 @@ for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$demo"; do
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
 port="branch$$"
-export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC
+# One run directory for the ambassador, its servers and the runtime: the
+# pipes the runtime connects to live there.
+export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
   rm -rf "$work"
@@ -37,7 +39,7 @@ grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" 
 args=(--keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
-  VEQ_RUNDIR="$work/run" "$demo" "${args[@]}")
+  "$demo" "${args[@]}")
 # Each server's requests in the order it served them, with their results.
 for s in KWEUPS COMSRV; do
   echo "$s requests:"
