@@ -16,6 +16,8 @@
 # and leaves its pictures in <builddir>/dmidemo; then the debuggers' key
 # scripts samples/debug/teller.keys, loan.keys and the tool box tour
 # toolbox.keys print the debugger and tool windows at each of their waits.
+# Last the sample branch application's teller session samples/branch/run.sh
+# runs headless on a private ambassador.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,6 +111,10 @@ if [ -x "$demo" ]; then
   (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=payback TMP="$work" \
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/payback.keys" --png "$build/dmidemo/payback")
   echo "dmidemo: $build/dmidemo/payback/01-1.png is the filed order retrieved and shown in view mode"
+  echo
+  echo "branch: the sample branch application's cash withdrawal (samples/branch/run.sh), headless"
+  "$root/samples/branch/run.sh" "$build" "$build/dmidemo/branch" | sed 's/^/branch: /'
+  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png; 03-1.png is the message line's error"
 fi
 echo
 demo=$build/tools/ssmdemo

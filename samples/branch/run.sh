@@ -36,7 +36,7 @@ cp "$here/PUESTO.DAT" "$work/"
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
 for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
-args=(--keys "$here/session.keys")
+args=(--rows --keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
