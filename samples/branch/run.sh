@@ -15,7 +15,8 @@ case $build in /*) ;; *) build=$PWD/$build ;; esac
 png=${2:-}
 bin=$build/stage/bin
 demo=$build/tools/dmidemo
-for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$demo"; do
+for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" \
+  "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
@@ -28,10 +29,13 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-mkdir -p "$work/base/veq" "$work/run"
+mkdir -p "$work/base/veq" "$work/run" "$work/tmp"
 # The workstation record of workstation 07 of office 0123, on drive T:.
 cp "$here/PUESTO.DAT" "$work/"
+# The host link's stand-in host answers from bank/hkr/sample/hkrdemo.sim; HKR
+# keeps its error records in C:\tmp.
 (cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
+  VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$root/bank/hkr/sample/hkrdemo.sim" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
 for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
@@ -40,8 +44,12 @@ args=(--rows --keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
-# Each server's requests in the order it served them, with their results.
-for s in KWEUPS COMSRV; do
+# Each server's requests in the order it served them, with their results;
+# HKR's trace names its requests by what they do (conf: init, open:
+# allocate, write: send, read: receive, close: deallocate).
+for s in KWEUPS COMSRV HOSTTRN; do
   echo "$s requests:"
-  cat "$work/$s"*.log 2>/dev/null | grep -o '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true
+  cat "$work/$s"*.log 2>/dev/null | grep -ao '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true
 done
+echo "HKRSIM requests:"
+cat "$work"/HKRSIM*.log 2>/dev/null | grep -ao '	< hkr_[a-z]*([^)]*)\|	< open([^)]*)' | sed 's/^	< /  /' || true

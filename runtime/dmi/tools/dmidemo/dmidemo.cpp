@@ -222,6 +222,8 @@ void printWindows(bool debug, int wait, VTH_LS *reading = nullptr) {
   for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
     if (debug ? ls->kind != VTH_KIND_DEBUG : ls == glob->primary || ls->client == 0 || ls->visLines <= 0) continue;
     if (ls->frame == 0 || pm_isWindowVisible(ls->frame) == 0) continue;
+    // A form filled again may not be painted yet: its rows as they show.
+    if (!debug) pm_updateWindow(ls->frame);
     char title[256] = {};
     pm_queryWindowText(ls->frame, title, sizeof title);
     std::printf("window \"%s\"\n", title);
