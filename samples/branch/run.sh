@@ -15,7 +15,7 @@ case $build in /*) ;; *) build=$PWD/$build ;; esac
 png=${2:-}
 bin=$build/stage/bin
 demo=$build/tools/dmidemo
-for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" \
+for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" "$bin/veqprint" \
   "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
@@ -34,6 +34,11 @@ mkdir -p "$work/base/veq" "$work/run" "$work/tmp"
 cp "$here/PUESTO.DAT" "$work/"
 # The host link's stand-in host answers from bank/hkr/sample/hkrdemo.sim; HKR
 # keeps its error records in C:\tmp.
+# The receipt printer "branch" of the file back end: each job a PDF in
+# print/.
+mkdir -p "$work/print"
+echo 'branch;Branch receipt printer;;1' > "$work/print/queues"
+export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/queues
 (cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
   VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$root/bank/hkr/sample/hkrdemo.sim" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
@@ -44,6 +49,14 @@ args=(--rows --keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
+# The receipt as the print server printed it: its text, and with a picture
+# folder the PDF as receipt.pdf there.
+for pdf in "$work"/print/branch-*.pdf; do
+  [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
+  echo "receipt (pdftotext -layout):"
+  pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+  [ -n "$png" ] && cp "$pdf" "$png/receipt.pdf"
+done
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
 # allocate, write: send, read: receive, close: deallocate).
