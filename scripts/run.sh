@@ -114,7 +114,8 @@ if [ -x "$demo" ]; then
   echo
   echo "branch: the sample branch application's cash withdrawal (samples/branch/run.sh), headless"
   "$root/samples/branch/run.sh" "$build" "$build/dmidemo/branch" | sed 's/^/branch: /'
-  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png; 03-1.png is the message line's error"
+  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png (03-1.png the message line's error),"
+  echo "branch: the receipt $build/dmidemo/branch/receipt.pdf, the filed document $build/dmidemo/branch/filed.doc"
 fi
 echo
 demo=$build/tools/ssmdemo

@@ -15,7 +15,7 @@ case $build in /*) ;; *) build=$PWD/$build ;; esac
 png=${2:-}
 bin=$build/stage/bin
 demo=$build/tools/dmidemo
-for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" "$bin/veqprint" \
+for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" "$bin/veqprint" "$bin/veqdoc" \
   "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
@@ -39,6 +39,9 @@ cp "$here/PUESTO.DAT" "$work/"
 mkdir -p "$work/print"
 echo 'branch;Branch receipt printer;;1' > "$work/print/queues"
 export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/queues
+# The document base of the filing server.
+mkdir -p "$work/db"
+export VEQ_DBDIR=$work/db
 (cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
   VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$root/bank/hkr/sample/hkrdemo.sim" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
@@ -57,6 +60,14 @@ for pdf in "$work"/print/branch-*.pdf; do
   pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
   [ -n "$png" ] && cp "$pdf" "$png/receipt.pdf"
 done
+# The documents filed below the document base: each one's place, size and
+# checksum (its bytes), and with a picture folder the file as filed.doc
+# there.
+echo "filed documents:"
+(cd "$work/db" && find . -type f -path './DOCBASE/branch/*' | sort | while read -r f; do
+  echo "  ${f#./} $(wc -c < "$f") bytes sha256 $(sha256sum < "$f" | cut -c1-16)"
+  [ -n "$png" ] && cp "$f" "$png/filed.doc"
+done)
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
 # allocate, write: send, read: receive, close: deallocate).
