@@ -309,8 +309,12 @@ void toList(const Key &k) {
   int type = 0, value = 0;
   switch (k.kind) {
     case Key::Text:
-      vth_keybuf(k.text.c_str(), 0, 0);
-      for (int n = 0; n < 4096 && vth_keybufCount() > 0; ++n) vth_evkb();
+      // In pieces that the key buffer holds (it refuses a longer text
+      // whole), each taken before the next.
+      for (size_t at = 0; at < k.text.size(); at += 64) {
+        vth_keybuf(k.text.substr(at, 64).c_str(), 0, 0);
+        for (int n = 0; n < 4096 && vth_keybufCount() > 0; ++n) vth_evkb();
+      }
       return;
     case Key::Record:
       type = k.type;
