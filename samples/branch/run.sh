@@ -6,7 +6,7 @@
 # keyboard road. It prints each wait's windows and, at the end, the
 # dialogue buffer "dial" and the server requests of the servers' logs in
 # the order they came.
-# Usage: samples/branch/run.sh <builddir> [<png folder>]
+# Usage: [BRANCH_HOST=down] samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -19,6 +19,9 @@ for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" 
   "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
+# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim).
+host=$root/bank/hkr/sample/hkrdemo.sim
+[ "${BRANCH_HOST:-}" = down ] && host=$here/hostdown.sim
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
 port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
@@ -43,7 +46,7 @@ export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/que
 mkdir -p "$work/db"
 export VEQ_DBDIR=$work/db
 (cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
-  VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$root/bank/hkr/sample/hkrdemo.sim" \
+  VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$host" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
 for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
@@ -58,7 +61,7 @@ for pdf in "$work"/print/branch-*.pdf; do
   [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
   echo "receipt (pdftotext -layout):"
   pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
-  [ -n "$png" ] && cp "$pdf" "$png/receipt.pdf"
+  if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
 done
 # The documents filed below the document base: each one's place, size and
 # checksum (its bytes), and with a picture folder the file as filed.doc
@@ -66,7 +69,7 @@ done
 echo "filed documents:"
 (cd "$work/db" && find . -type f -path './DOCBASE/branch/*' | sort | while read -r f; do
   echo "  ${f#./} $(wc -c < "$f") bytes sha256 $(sha256sum < "$f" | cut -c1-16)"
-  [ -n "$png" ] && cp "$f" "$png/filed.doc"
+  if [ -n "$png" ]; then cp "$f" "$png/filed.doc"; fi
 done)
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
