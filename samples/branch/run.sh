@@ -49,7 +49,8 @@ export VEQ_DBDIR=$work/db
   VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$host" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
-for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
+# A generous bound: the machine may be loaded many times over.
+for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
 args=(--rows --keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
