@@ -19,6 +19,8 @@
 # then the debuggers' key
 # scripts samples/debug/teller.keys, loan.keys and the tool box tour
 # toolbox.keys print the debugger and tool windows at each of their waits.
+# Last the sample branch application's teller session samples/branch/run.sh
+# runs headless on a private ambassador.
 # Usage: scripts/run.sh <builddir>
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -132,6 +134,11 @@ if [ -x "$demo" ]; then
     sed 's/^/ddepeer: /' "$work/rates/peer.txt"
     echo "dmidemo: $build/dmidemo/rates/03-1.png is the note control with the teller's addition"
   fi
+  echo
+  echo "branch: the sample branch application's cash withdrawal (samples/branch/run.sh), headless"
+  "$root/samples/branch/run.sh" "$build" "$build/dmidemo/branch" | sed 's/^/branch: /'
+  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png (03-1.png the message line's error),"
+  echo "branch: the receipt $build/dmidemo/branch/receipt.pdf, the filed document $build/dmidemo/branch/filed.doc"
 fi
 echo
 demo=$build/tools/ssmdemo

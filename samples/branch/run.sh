@@ -6,7 +6,7 @@
 # keyboard road. It prints each wait's windows and, at the end, the
 # dialogue buffer "dial" and the server requests of the servers' logs in
 # the order they came.
-# Usage: samples/branch/run.sh <builddir> [<png folder>]
+# Usage: [BRANCH_HOST=down] samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -15,31 +15,69 @@ case $build in /*) ;; *) build=$PWD/$build ;; esac
 png=${2:-}
 bin=$build/stage/bin
 demo=$build/tools/dmidemo
-for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$demo"; do
+for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" "$bin/HKR" "$bin/veqprint" "$bin/veqdoc" \
+  "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
+# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim).
+host=$root/bank/hkr/sample/hkrdemo.sim
+[ "${BRANCH_HOST:-}" = down ] && host=$here/hostdown.sim
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
 port="branch$$"
-export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC
+# One run directory for the ambassador, its servers and the runtime: the
+# pipes the runtime connects to live there.
+export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap stop EXIT
-mkdir -p "$work/base/veq" "$work/run"
+mkdir -p "$work/base/veq" "$work/run" "$work/tmp"
 # The workstation record of workstation 07 of office 0123, on drive T:.
 cp "$here/PUESTO.DAT" "$work/"
+# The host link's stand-in host answers from bank/hkr/sample/hkrdemo.sim; HKR
+# keeps its error records in C:\tmp.
+# The receipt printer "branch" of the file back end: each job a PDF in
+# print/.
+mkdir -p "$work/print"
+echo 'branch;Branch receipt printer;;1' > "$work/print/queues"
+export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/queues
+# The document base of the filing server.
+mkdir -p "$work/db"
+export VEQ_DBDIR=$work/db
 (cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
+  VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$host" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
-for _ in $(seq 100); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
+# A generous bound: the machine may be loaded many times over.
+for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
-args=(--keys "$here/session.keys")
+args=(--rows --keys "$here/session.keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
-  VEQ_RUNDIR="$work/run" "$demo" "${args[@]}")
-# Each server's requests in the order it served them, with their results.
-for s in KWEUPS COMSRV; do
-  echo "$s requests:"
-  cat "$work/$s"*.log 2>/dev/null | grep -o '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true
+  "$demo" "${args[@]}")
+# The receipt as the print server printed it: its text, and with a picture
+# folder the PDF as receipt.pdf there.
+for pdf in "$work"/print/branch-*.pdf; do
+  [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
+  echo "receipt (pdftotext -layout):"
+  pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+  if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
 done
+# The documents filed below the document base: each one's place, size and
+# checksum (its bytes), and with a picture folder the file as filed.doc
+# there.
+echo "filed documents:"
+(cd "$work/db" && find . -type f -path './DOCBASE/branch/*' | sort | while read -r f; do
+  echo "  ${f#./} $(wc -c < "$f") bytes sha256 $(sha256sum < "$f" | cut -c1-16)"
+  if [ -n "$png" ]; then cp "$f" "$png/filed.doc"; fi
+done)
+# Each server's requests in the order it served them, with their results;
+# HKR's trace names its requests by what they do (conf: init, open:
+# allocate, write: send, read: receive, close: deallocate).
+for s in KWEUPS COMSRV HOSTTRN; do
+  echo "$s requests:"
+  cat "$work/$s"*.log 2>/dev/null | grep -ao '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true
+done
+echo "HKRSIM requests:"
+cat "$work"/HKRSIM*.log 2>/dev/null | grep -ao '	< hkr_[a-z]*([^)]*)\|	< open([^)]*)' | sed 's/^	< /  /' || true

@@ -2,7 +2,7 @@
 // headless window manager, on the model VEQ_SMOD of the object directory
 // VEQ_SDIR, and plays the operator from a key script.
 //
-//   dmidemo [--keys FILE] [--png DIR]
+//   dmidemo [--keys FILE] [--png DIR] [--text] [--rows]
 //   dmidemo [--keys FILE] [--png DIR] --dll NAME ARG...
 //
 // --dll runs the DLL main instead, on the library NAME with its arguments,
@@ -29,6 +29,11 @@
 // (the debuggers' keys) from the script. The debugger timers then read a
 // clock that stands still, so that the times the windows and listings show
 // do not depend on the machine's speed.
+//
+// --rows: at each wait of a dialog box, list or form, before the next key,
+// the visible rows of every list window but the primary one (the forms,
+// the lists and the message line's boxes) are printed, each window with
+// its title.
 //
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
@@ -146,6 +151,8 @@ struct Demo {
   size_t next = 0;
   std::string pngDir;
   bool text = false;
+  bool rows = false;  // --rows: the list windows' rows at each wait of a box, list or form
+  int rowWaits = 0;
   int debugWaits = 0;
   int fallbacks = 0;  // leaving keys given after the script
   int waits = 0;
@@ -206,13 +213,19 @@ void send(const Key &k) {
   }
 }
 
-// The rows of the debuggers' and tool windows, as they stand.
-void printWindows() {
+// The rows of the debuggers' and tool windows (debug), else of every list
+// window but the primary one (forms, lists and the message line's boxes),
+// as they stand, with the cursor cell of reading, the window of the section
+// that waits; wait is the number printed.
+void printWindows(bool debug, int wait, VTH_LS *reading = nullptr) {
   VTH_GLOB *glob = vth_glob();
   if (glob == nullptr) return;
-  std::printf("-- wait %d\n", ++g.debugWaits);
+  std::printf("-- wait %d\n", wait);
   for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
-    if (ls->kind != VTH_KIND_DEBUG || ls->frame == 0 || pm_isWindowVisible(ls->frame) == 0) continue;
+    if (debug ? ls->kind != VTH_KIND_DEBUG : ls == glob->primary || ls->client == 0 || ls->visLines <= 0) continue;
+    if (ls->frame == 0 || pm_isWindowVisible(ls->frame) == 0) continue;
+    // A form filled again may not be painted yet: its rows as they show.
+    if (!debug) pm_updateWindow(ls->frame);
     char title[256] = {};
     pm_queryWindowText(ls->frame, title, sizeof title);
     std::printf("window \"%s\"\n", title);
@@ -225,6 +238,10 @@ void printWindows() {
       while (!s.empty() && s.back() == ' ') s.pop_back();
       std::printf("  |%s\n", s.c_str());
     }
+    // The waiting section's window: the cell its cursor is on, where the
+    // next key goes.
+    if (ls == reading)
+      std::printf("  cursor: row %d, column %d\n", static_cast<int>(ls->curRow), static_cast<int>(ls->curCol));
   }
   std::fflush(stdout);
 }
@@ -294,8 +311,12 @@ void toList(const Key &k) {
   int type = 0, value = 0;
   switch (k.kind) {
     case Key::Text:
-      vth_keybuf(k.text.c_str(), 0, 0);
-      for (int n = 0; n < 4096 && vth_keybufCount() > 0; ++n) vth_evkb();
+      // In pieces that the key buffer holds (it refuses a longer text
+      // whole), each taken before the next.
+      for (size_t at = 0; at < k.text.size(); at += 64) {
+        vth_keybuf(k.text.substr(at, 64).c_str(), 0, 0);
+        for (int n = 0; n < 4096 && vth_keybufCount() > 0; ++n) vth_evkb();
+      }
       return;
     case Key::Record:
       type = k.type;
@@ -333,7 +354,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
   if (tdb_waiting() > 0 && vth_evme_keyCount() == 0) {
     // A debugger or tool window waits for the developer's key.
-    if (g.text) printWindows();
+    if (g.text) printWindows(true, ++g.debugWaits);
     writePngs();
     if (g.next < g.script.size()) {
       const Key &k = g.script[g.next++];
@@ -366,6 +387,11 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     return 0;
   }
+  // A form's field code may call a server while its section is reading:
+  // the timer then comes from the call's wait, and a key given there would
+  // be taken by the field read after the code. A list or form gets its key
+  // only when a key read waits and the keys given before are taken.
+  if (list != nullptr && (vth_evme_readers() == 0 || vth_keybufCount() > 0 || vth_evme_keyCount() > 0)) return 0;
   if (g.next < g.script.size()) {
     // One tick brings the box to the front, the next pictures it and gives
     // the key.
@@ -375,12 +401,16 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     }
     g.activated = false;
+    if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
     if (list != nullptr) toList(g.script[g.next++]);
     else send(g.script[g.next++]);
     return 0;
   }
-  if (++g.idle == 1) writePngs();
+  if (++g.idle == 1) {
+    if (g.rows) printWindows(false, ++g.rowWaits, list);
+    writePngs();
+  }
   if (g.idle > 50) {
     g.idle = 0;
     dmi_e24_event(1);
@@ -421,11 +451,12 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--keys FILE] [--png DIR] [--text] [--dll NAME ARG...]",
+    "usage: dmidemo [--keys FILE] [--png DIR] [--text] [--rows] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
     "    main, headless; --keys gives a key script (one key a line), --png writes",
     "    every top-level window at each wait, --text the debuggers' windows at",
-    "    each of their waits; prints \"dial\" at the end.",
+    "    each of their waits, --rows every list window's rows (forms, lists, the",
+    "    message line) at each wait of a box, list or form; prints \"dial\" at the end.",
     "    --dll runs the DLL main on the library NAME with its arguments, as",
     "    veqrun -end NAME ARG... does.",
     nullptr,
@@ -447,6 +478,7 @@ int main(int argc, char **argv) {
     }
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
+    else if (a == "--rows") g.rows = true;
     else if (a == "--text") {
       g.text = true;
       tdb_setClock([]() -> int64_t { return 0; });
