@@ -48,7 +48,8 @@ std::pair<int, int> tell(KOZ_PB *pb, const std::string &text, const char *set, i
 }
 
 // Opens the filing connection once; when it is open the handler's names
-// go into "curr" where they already have items.
+// go into "curr" where it has empty items for them (a name the model put
+// there stays: command 65 files under it).
 int connect() {
   uint8_t **block = eui_srhpb();
   if (*block == nullptr) return eui_isrh();
@@ -58,7 +59,14 @@ int connect() {
   srh_text(*block, SRH_DR, rec->drname, sizeof rec->drname);
   srh_text(*block, SRH_FO, rec->fname, sizeof rec->fname);
   srh_text(*block, SRH_DO, rec->dname, sizeof rec->dname);
-  eui_defa(rec, curr(), 0);
+  TLV_ADM *c = curr();
+  for (int i = 0; c != nullptr && i < 5; ++i) {
+    char v[14] = {};
+    if (tlv_sitem(c, TLV_TEXT, kNames[i]) == nullptr || tlv_ritem(c, TLV_TEXT, kNames[i], 13, v) < 0 || v[0] != '\0')
+      continue;
+    const char *n = nameOf(rec, i);
+    tlv_witem(c, TLV_TEXT, kNames[i], static_cast<int32_t>(std::strlen(n) + 1), n);
+  }
   return 0;
 }
 

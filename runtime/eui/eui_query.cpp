@@ -71,7 +71,7 @@ class Lists {
   static int width(SSM_FD *fd) {
     if (fd == nullptr) return 0;
     VTH_WINFO info{};
-    if (fd->fwin != nullptr && vth_gtwi(fd->fwin, &info) == 0 && info.cols > 0) return info.cols;
+    if (fd->fwin != nullptr && vth_gtwi(fd->fwin, &info) == 1 && info.cols > 0) return info.cols;
     return fd->req_cols;
   }
   KOZ_PB *pb_;
@@ -99,7 +99,7 @@ const char *eui_list(KOZ_PB *pb, const char *title) {
     return hoi_custom("eu3");
   }
   for (size_t i = 0; i < lines.size(); ++i)
-    hoi_sr(16, i == 0 ? 0x80 : 1, &p, lines[i].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    hoi_sr(16, i == 0 ? 0x80 : 1, &p, nullptr, nullptr, lines[i].c_str(), nullptr, nullptr, 0);  // its menu text
   hoi_func(0x205, 0x20001001u, &p);
   return nullptr;
 }
