@@ -115,28 +115,6 @@ bool changed() {
          std::strcmp(v, "0") != 0;
 }
 
-// Deletes the documents chosen in the list one after the other: the
-// selection goes into the dialogue's buffer, each chosen name becomes the
-// document name in turn. "" when all went, else the refusal.
-std::string deleteSelection(KOZ_PB *pb, EUI_FREQ *rq) {
-  HOI_PBD *d = hoi_fpbd(pb);
-  const TLV_ITEMREF *sel = tlv_sitem(rq->list, kSelection, nullptr);
-  if (d == nullptr || d->level == nullptr || sel == nullptr) return textOf("eu3");
-  const uint8_t *end = sel->item + tlv_length(sel->item);
-  tlv_ditem(d->level, kSelection, nullptr);
-  if (tlv_wnid(d->level, kSelection, static_cast<int32_t>(end - sel->value), sel->value) == nullptr)
-    return textOf("eu3");
-  EUI_SRH *rec = eui_srhrec();
-  KOZ_PB *p = pb;
-  for (int choice = 0x803;; choice = 0x802) {
-    char name[14] = {};
-    if (hoi_sr(17, 0, &p, choice, name, 13) != 0 || name[0] == '\0') return {};
-    std::memset(rec->dname, 0, sizeof rec->dname);
-    std::memcpy(rec->dname, name, strnlen(name, 12));
-    if (const char *failed = eui_srh(SRH_FMAINT, 0x802); failed != nullptr) return failed;
-  }
-}
-
 // Shows the retrieved document in the model's dialogue: view mode when it
 // has sections, else the model goes on with free text (command 28).
 int load(HOI_DD *dd, bool dialogue) {
@@ -230,13 +208,12 @@ int eui_fsend(TLV_ADM *cur, KOZ_PB *pb, const EUI_FSTATE *st) {
 }
 
 const char *eui_srh(int op, int flags) {
-  if (op == 7 && (flags & 0x802) == 0x802) {
-    op = 4;  // a document is deleted by removing its content
-    flags = 4;
-  }
-  const int rc = eui_srhcall(op, flags);
+  // A document is deleted by removing its content; a refusal is told by
+  // the object of the request (a document), not by "rem", which names none.
+  const bool remove = op == 7 && (flags & 0x802) == 0x802;
+  const int rc = remove ? eui_srhcall(4, 4) : eui_srhcall(op, flags);
   if (rc == 0) return nullptr;
-  const char *key = eui_srhkey(eui_srhrec()->kind, rc, flags);
+  const char *key = eui_srhkey(eui_srhrec()->kind, eui_srhrec()->status, flags);
   return key != nullptr ? hoi_custom(key) : nullptr;
 }
 
@@ -335,7 +312,7 @@ int eui_filingc(HOI_DD *dd, int cmd) {
   const bool asked = ask != nullptr && dialogue;
   std::string msg;
   if (fs.op == SRH_FMAINT && fs.flags == 0x802 && rq.list != nullptr) {
-    msg = deleteSelection(pb, &rq);
+    msg = eui_dsel(pb, &rq);
   } else if (fs.op == SRH_QUERY) {
     const int rc = eui_query(pb, own);
     if (rc != 0) return close(rc);
@@ -407,3 +384,22 @@ int eui_filing(HOI_DD *dd) {
 }
 
 }  // extern "C"
+
+std::string eui_dsel(KOZ_PB *pb, EUI_FREQ *rq) {
+  HOI_PBD *d = pb != nullptr ? hoi_fpbd(pb) : nullptr;
+  const TLV_ITEMREF *sel = rq != nullptr && rq->list != nullptr ? tlv_sitem(rq->list, kSelection, nullptr) : nullptr;
+  if (d == nullptr || d->level == nullptr || sel == nullptr) return textOf("eu3");
+  const uint8_t *end = sel->item + tlv_length(sel->item);
+  tlv_ditem(d->level, kSelection, nullptr);
+  if (tlv_wnid(d->level, kSelection, static_cast<int32_t>(end - sel->value), sel->value) == nullptr)
+    return textOf("eu3");
+  EUI_SRH *rec = eui_srhrec();
+  KOZ_PB *p = pb;
+  for (int from = HOI_SR_RESTART;; from = HOI_SR_NEXT) {
+    char name[14] = {};
+    if (hoi_sr(17, from, &p, 0, name, 13) != 0 || name[0] == '\0') return {};
+    std::memset(rec->dname, 0, sizeof rec->dname);
+    std::memcpy(rec->dname, name, strnlen(name, 12));
+    if (const char *failed = eui_srh(SRH_FMAINT, 0x802); failed != nullptr) return failed;
+  }
+}

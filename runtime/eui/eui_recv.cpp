@@ -87,6 +87,23 @@ void putCfId(KOZ_PB *pb, const std::string &v) {
   std::memcpy(pb->bytes + HOI_CF_ID, v.data(), std::min<size_t>(v.size(), HOI_CF_ID_SIZE - 1));
 }
 
+// Keeps the entries chosen in the list of pb's dialogue (0xD410) as the
+// request's list, for deleting them one after the other.
+void keepSelection(KOZ_PB *pb, EUI_FREQ *rq) {
+  HOI_PBD *d = hoi_fpbd(pb);
+  const TLV_ITEMREF *sel = d != nullptr && d->level != nullptr ? tlv_sitem(d->level, 0xD410, nullptr) : nullptr;
+  if (sel == nullptr) return;
+  const uint8_t *end = sel->item + tlv_length(sel->item);
+  if (rq->list != nullptr) tlv_close(rq->list);
+  rq->list = tlv_open(nullptr, static_cast<int32_t>(end - sel->item) + 64, 0, nullptr, 0, nullptr);
+  if (rq->list == nullptr || tlv_wnid(rq->list, 0xD410, static_cast<int32_t>(end - sel->value), sel->value) == nullptr) {
+    if (rq->list != nullptr) tlv_close(rq->list);
+    rq->list = nullptr;
+    return;
+  }
+  rq->list_open = 1;
+}
+
 void closeList(EUI_FREQ *rq) {
   if (rq == nullptr) return;
   if (rq->list != nullptr) tlv_close(rq->list);
@@ -233,6 +250,7 @@ const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
     return nullptr;
   }
   const std::string chosen = cfId(pb);
+  if (keep && rq != nullptr) keepSelection(p, rq);
   hoi_func(0x8003, 0x2000, &p);
   putCfId(pb, field);
   const std::string names = field + std::string(1, '\0');

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "veq/bind_fih.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_serv.h"
 #include "veq/ssm_rec.h"
 #include "veq/vth.h"
 #include "../../../cmake/toolpaths/veq_shortdir.h"
@@ -59,7 +61,7 @@ class EuiBrowse : public EuiTest {
     }
     std::free(hoi_cddr()->objBase);
     hoi_cddr()->objBase = strdup(dir_.c_str());
-    for (const char *k : {"eu2", "eu4", "eu10", "eu11", "eu14", "eu18", "eu19", "eu20", "eu40", "eu62", "eu84"}) {
+    for (const char *k : {"eu1", "eu2", "eu46", "eu4", "eu10", "eu11", "eu14", "eu18", "eu19", "eu20", "eu40", "eu62", "eu84"}) {
       const std::string v = t(k);
       tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
     }
@@ -137,6 +139,51 @@ TEST_F(EuiBrowse, AnEmptyLevelSaysSoAndTheWalkStays) {
   EXPECT_EQ(waiting(), 0);
 }
 
+// The entries chosen in a list as the list hands them back.
+class EuiSelection : public EuiBrowse {
+ protected:
+  void SetUp() override {
+    EuiBrowse::SetUp();
+    if (HasFatalFailure()) return;
+    openDialogue();
+    g_missing = 0;
+    KOZ_PB *p = main_;
+    for (const char *name : {"LETTER", "MEMO", "NOTE"})
+      ASSERT_EQ(hoi_sr(16, name[0] == 'L' ? 0x80 : 1, &p, nullptr, nullptr, name, nullptr, nullptr, 0), 0);
+    const TLV_ITEMREF *sel = tlv_sitem(hoi_fpbd(main_)->level, 0xD410, nullptr);
+    ASSERT_NE(sel, nullptr);
+    rq_.list = tlv_open(nullptr, 1024, 0, nullptr, 0, nullptr);
+    ASSERT_NE(tlv_wnid(rq_.list, 0xD410, static_cast<int32_t>(sel->item + tlv_length(sel->item) - sel->value),
+                       sel->value), nullptr);
+    hoi_sr(9, 0x10, &p);  // the block's items go: the selection must come from the list
+  }
+  void TearDown() override {
+    if (rq_.list != nullptr) tlv_close(rq_.list);
+    EuiBrowse::TearDown();
+  }
+  std::vector<std::string> removed() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < g_asked.size(); ++i)
+      if (g_asked[i] == euitest::Request(4, 4)) out.push_back(euitest::g_docs[i]);
+    return out;
+  }
+  EUI_FREQ rq_{};
+};
+
+TEST_F(EuiSelection, DocumentsChosenInTheListAreDeletedOneAfterTheOther) {
+  EXPECT_EQ(eui_dsel(main_, &rq_), "");
+  EXPECT_EQ(removed(), (std::vector<std::string>{"LETTER", "MEMO", "NOTE"}));
+}
+
+TEST_F(EuiSelection, TheFirstRefusalEndsTheLoop) {
+  g_answers[{4, 4}] = 2;
+  EXPECT_EQ(eui_dsel(main_, &rq_), t("eu7"));
+  EXPECT_EQ(removed(), (std::vector<std::string>{"LETTER"}));
+  tlv_close(rq_.list);
+  rq_.list = nullptr;
+  EXPECT_EQ(eui_dsel(main_, &rq_), t("eu3")) << "no selection";
+}
+
 // A model dialogue with a form of one data section, filed in the run
 // folder.
 class EuiStore : public EuiBrowse {
@@ -194,6 +241,31 @@ TEST_F(EuiStore, StoringWithoutADocumentSendsNothing) {
   for (const auto &a : g_asked) EXPECT_NE(a.first, 4);
   EXPECT_FALSE(fs::exists(file_));
   waiting();
+}
+
+int sections(HOI_DD *dd) {
+  SSM_PD *pd = nullptr;
+  ssm_cfps(dd, nullptr, &pd, nullptr);
+  int n = 0;
+  for (SSM_SD *sd = pd != nullptr ? ssm_first(&pd->sects) : nullptr; sd != nullptr; sd = ssm_next(sd)) ++n;
+  return n;
+}
+
+TEST_F(EuiStore, AStoredDocumentIsInsertedAtTheCursor) {
+  putCurr("dname", "LETTER");
+  ASSERT_EQ(eui_filingc(dd(), 65), 0);
+  const int before = sections(dd());
+  g_asked.clear();
+  keys({{3, 24}});  // the insert dialogue left: nothing inserted
+  EXPECT_EQ(eui_insdoc(dd()), 0);
+  EXPECT_EQ(sections(dd()), before);
+  for (const auto &a : g_asked) EXPECT_NE(a, euitest::Request(4, 3));
+  keys({{8, 5}});  // the form with the names from "curr"
+  EXPECT_EQ(eui_insdoc(dd()), 0);
+  EXPECT_EQ(waiting(), 0);
+  ASSERT_FALSE(g_asked.empty());
+  EXPECT_EQ(g_asked.back(), euitest::Request(4, 3));
+  EXPECT_GT(sections(dd()), before);
 }
 
 }  // namespace

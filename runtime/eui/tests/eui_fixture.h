@@ -33,8 +33,10 @@ using Request = std::pair<int, int>;  // function, flags
 inline std::map<Request, int> g_answers;
 inline std::map<Request, std::map<std::string, std::string>> g_items;
 inline int g_missing = 2;
-// The requests that reached the subroutine, "init" and "open" left out.
+// The requests that reached the subroutine, "init" and "open" left out,
+// and the document name of each.
 inline std::vector<Request> g_asked;
+inline std::vector<std::string> g_docs;
 inline int g_token = 0;
 inline TLV_ADM *g_veqdoc = nullptr;
 inline COM_RTBRIDGE g_real{};
@@ -59,7 +61,12 @@ inline int ip(void *pb) {
   const uint8_t *block = *eui_srhpb();
   const Request r{srh_u16(block, SRH_FUNCTION), srh_u16(block, SRH_FLAGS)};
   const bool setUp = r.first == SRH_INIT || r.first == SRH_OPEN;
-  if (!setUp) g_asked.push_back(r);
+  if (!setUp) {
+    g_asked.push_back(r);
+    char doc[SRH_DO_SIZE + 1];
+    srh_text(block, SRH_DO, doc, sizeof doc);
+    g_docs.emplace_back(doc);
+  }
   const auto it = g_answers.find(r);
   put(g_veqdoc, "rc", std::to_string(it != g_answers.end() ? it->second : setUp ? 0 : g_missing));
   if (const auto items = g_items.find(r); items != g_items.end())
@@ -88,6 +95,7 @@ class EuiTest : public SsmTest {
     euitest::g_answers.clear();
     euitest::g_items.clear();
     euitest::g_asked.clear();
+    euitest::g_docs.clear();
     euitest::g_missing = 2;
     euitest::g_real = bridge_;
     bridge_.basNewSubr = euitest::newSubr;

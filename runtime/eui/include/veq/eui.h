@@ -248,6 +248,11 @@ int eui_rulatt(void);
 
 // The operation text of the request ("fmaint+create+folder", "query+none").
 std::string eui_optext(int op, int flags);
+// Deletes the documents chosen in a list (rq's list, item 0xD410) one
+// after the other: the selection goes into pb's data buffer and each
+// chosen name becomes the document name in turn. "" when all went, else
+// the first refusal's text ("eu3": no selection).
+std::string eui_dsel(KOZ_PB *pb, EUI_FREQ *rq);
 // The names of the last filing answer ("KOZ_B06" of "veqdoc"), "" for none.
 std::string eui_answer(void);
 // The lines of a filing answer "KOZ_B06" as a list shows them (every line
