@@ -79,7 +79,7 @@ void closeList(EUI_FREQ *rq) {
 // The form's input until it ends normally (-1, the names taken from the
 // form) or by a key (the code to end the dialogue with; 3/24 gives 0). 8/9
 // takes the names back from "curr" and shows the form again.
-int input(HOI_DD *dd, KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *rq) {
+int input(KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *rq) {
   static const char *const kFirst[] = {"", "dname", "fname", "drname"};
   const char *first = kFirst[fs.first % 4];
   for (;;) {
@@ -99,7 +99,6 @@ int input(HOI_DD *dd, KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *r
     }
     return kt == 3 && kv == 24 ? 0 : rc;
   }
-  (void)dd;
   KOZ_PB *p = pb;
   EUI_SRH *rec = eui_srhrec();
   hoi_sr(8, 0, &p, kNameList, nullptr, rec->bname, 2, 13, rec->cname, 2, 13, rec->drname, 2, 13, rec->fname, 2,
@@ -259,7 +258,7 @@ int eui_filingc(HOI_DD *dd, int cmd) {
   if (dialogue) {
     const std::string title = textOf(fs.title);
     if (const int rc = eui_dlg(title.c_str(), fs.form, &pb, &mode); rc != 0) return finish(rc);
-    if (const int rc = input(dd, pb, own, fs, &rq); rc >= 0) {
+    if (const int rc = input(pb, own, fs, &rq); rc >= 0) {
       closeList(&rq);
       eui_cld(dd, &pb, letter, mode);
       return finish(rc);
@@ -356,7 +355,7 @@ int eui_insdoc(HOI_DD *dd) {
   EUI_FREQ rq{};
   rq.cmd_group = 4;
   rq.cmd = 3;
-  if (const int rc = input(dd, pb, own, fs, &rq); rc >= 0) {
+  if (const int rc = input(pb, own, fs, &rq); rc >= 0) {
     closeList(&rq);
     eui_cld(dd, &pb, letter, mode);
     return finish(rc);  // nothing inserted
