@@ -243,7 +243,10 @@ int eui_filingc(HOI_DD *dd, int cmd) {
   };
   DMI_STATE *st = dmi::state(dd);
   const int letter = st != nullptr ? st->pmode : 0;
-  if (const int rc = connect(); rc != 0) return finish(rc);
+  if (const int rc = connect(); rc != 0) {
+    if (st != nullptr && letter != 0) dmi_switch(dd, 1, letter);  // the model's mode again
+    return finish(rc);
+  }
   EUI_SRH *rec = eui_srhrec();
   char dname[14] = {};
   if (curr() != nullptr) tlv_ritem(curr(), TLV_TEXT, "dname", 13, dname);
@@ -342,7 +345,10 @@ int eui_insdoc(HOI_DD *dd) {
   };
   DMI_STATE *st = dmi::state(dd);
   const int letter = st != nullptr ? st->pmode : 0;
-  if (const int rc = connect(); rc != 0) return finish(rc);
+  if (const int rc = connect(); rc != 0) {
+    if (st != nullptr && letter != 0) dmi_switch(dd, 1, letter);  // the model's mode again
+    return finish(rc);
+  }
   EUI_FSTATE fs{};
   fs.op = SRH_CONT;
   fs.flags = 3;
