@@ -70,6 +70,20 @@ int connect() {
   return 0;
 }
 
+// The dialogue's result, also in the caller's block.
+int result(KOZ_PB *own, int rc) {
+  if (own != nullptr) hoi_pbput32(own, HOI_RC, static_cast<uint32_t>(rc));
+  return rc;
+}
+
+// Opens the filing connection for a dialogue of dd; when that fails the
+// model gets its mode (letter) back.
+int start(HOI_DD *dd, int letter) {
+  const int rc = connect();
+  if (rc != 0 && letter != 0 && dmi::state(dd) != nullptr) dmi_switch(dd, 1, letter);
+  return rc;
+}
+
 void closeList(EUI_FREQ *rq) {
   if (rq->list != nullptr) tlv_close(rq->list);
   rq->list = nullptr;
@@ -237,16 +251,10 @@ const char *eui_smodo(KOZ_PB *pb) {
 int eui_filingc(HOI_DD *dd, int cmd) {
   if (dd == nullptr) return 90;
   KOZ_PB *own = dd->pb;
-  auto finish = [&](int rc) {
-    if (own != nullptr) hoi_pbput32(own, HOI_RC, static_cast<uint32_t>(rc));
-    return rc;
-  };
+  auto finish = [own](int rc) { return result(own, rc); };
   DMI_STATE *st = dmi::state(dd);
   const int letter = st != nullptr ? st->pmode : 0;
-  if (const int rc = connect(); rc != 0) {
-    if (st != nullptr && letter != 0) dmi_switch(dd, 1, letter);  // the model's mode again
-    return finish(rc);
-  }
+  if (const int rc = start(dd, letter); rc != 0) return finish(rc);
   EUI_SRH *rec = eui_srhrec();
   char dname[14] = {};
   if (curr() != nullptr) tlv_ritem(curr(), TLV_TEXT, "dname", 13, dname);
@@ -272,11 +280,11 @@ int eui_filingc(HOI_DD *dd, int cmd) {
   }
   // From here on the dialogue (or, without one, the model's mode) is left
   // with the result given.
-  auto close = [&](int result) {
+  auto close = [&](int code) {
     closeList(&rq);
     if (dialogue) eui_cld(dd, &pb, letter, mode);
     else if (st != nullptr && letter != 0) dmi_switch(dd, 1, letter);
-    return finish(result);
+    return finish(code);
   };
   auto error = [&](const char *key) {
     if (dialogue) tell(pb, textOf(key), "VEQ_SK", 31, 8);
@@ -339,16 +347,10 @@ int eui_filingc(HOI_DD *dd, int cmd) {
 int eui_insdoc(HOI_DD *dd) {
   if (dd == nullptr) return 90;
   KOZ_PB *own = dd->pb;
-  auto finish = [&](int rc) {
-    if (own != nullptr) hoi_pbput32(own, HOI_RC, static_cast<uint32_t>(rc));
-    return rc;
-  };
+  auto finish = [own](int rc) { return result(own, rc); };
   DMI_STATE *st = dmi::state(dd);
   const int letter = st != nullptr ? st->pmode : 0;
-  if (const int rc = connect(); rc != 0) {
-    if (st != nullptr && letter != 0) dmi_switch(dd, 1, letter);  // the model's mode again
-    return finish(rc);
-  }
+  if (const int rc = start(dd, letter); rc != 0) return finish(rc);
   EUI_FSTATE fs{};
   fs.op = SRH_CONT;
   fs.flags = 3;
