@@ -248,8 +248,11 @@ const char *eui_smodo(KOZ_PB *pb) {
   return nullptr;
 }
 
-int eui_filingc(HOI_DD *dd, int cmd) {
-  if (dd == nullptr) return 90;
+}  // extern "C"
+
+namespace {
+
+int filingc(HOI_DD *dd, int cmd) {
   KOZ_PB *own = dd->pb;
   auto finish = [own](int rc) { return result(own, rc); };
   DMI_STATE *st = dmi::state(dd);
@@ -344,8 +347,7 @@ int eui_filingc(HOI_DD *dd, int cmd) {
   return finish(rc);
 }
 
-int eui_insdoc(HOI_DD *dd) {
-  if (dd == nullptr) return 90;
+int insdoc(HOI_DD *dd) {
   KOZ_PB *own = dd->pb;
   auto finish = [own](int rc) { return result(own, rc); };
   DMI_STATE *st = dmi::state(dd);
@@ -384,6 +386,22 @@ int eui_insdoc(HOI_DD *dd) {
   }
   return finish(rc);
 }
+
+// Runs one of the dialogues for dd: the filing subroutine runs as from dd.
+int filingFor(HOI_DD *dd, int (*run)(HOI_DD *, int), int cmd) {
+  if (dd == nullptr) return 90;
+  HOI_DD *const was = eui_srhfor(dd);
+  const int rc = run(dd, cmd);
+  eui_srhfor(was);
+  return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+int eui_filingc(HOI_DD *dd, int cmd) { return filingFor(dd, filingc, cmd); }
+int eui_insdoc(HOI_DD *dd) { return filingFor(dd, [](HOI_DD *d, int) { return insdoc(d); }, 0); }
 
 int eui_filing(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);

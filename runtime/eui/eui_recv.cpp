@@ -22,6 +22,7 @@ namespace {
 
 EUI_SRH g_rec{};
 uint8_t *g_block = nullptr;  // the filing handler's block while no interpreter runs
+HOI_DD *g_for = nullptr;     // the dialogue whose document the filing dialogue files
 
 constexpr int kNameRoom = 12;
 
@@ -120,6 +121,12 @@ const EUI_XFN eui_xtab[eui_xtsize] = {none,    none,    eui_x03, eui_x04, eui_x0
 
 EUI_SRH *eui_srhrec(void) { return &g_rec; }
 
+HOI_DD *eui_srhfor(HOI_DD *dd) {
+  HOI_DD *const was = g_for;
+  g_for = dd;
+  return was;
+}
+
 uint8_t **eui_srhpb(void) { return dmi_global != nullptr ? &dmi_global->filing : &g_block; }
 
 int eui_srhcall(int type, int flags) {
@@ -138,7 +145,13 @@ int eui_srhcall(int type, int flags) {
     while (tlv_ditem(answer, TLV_TEXT, "KOZ_B06") == 0) {
     }
   }
+  // The filing subroutine is the application's: it runs as from the
+  // dialogue whose document is filed, not from the system dialogue.
+  HOI_ROOT *root = hoi_cddr();
+  HOI_DD *const was = root != nullptr ? root->cur : nullptr;
+  if (root != nullptr && g_for != nullptr) root->cur = g_for;
   const int rc = srh_func(type, flags, block);
+  if (root != nullptr) root->cur = was;
   g_rec.result = srh_level();
   g_rec.kind = rc;
   g_rec.status = *block != nullptr ? srh_s32(*block, SRH_XC) : 0;

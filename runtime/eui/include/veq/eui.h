@@ -91,6 +91,9 @@ EUI_SRH *eui_srhrec(void);
 // The filing handler's block: the interpreter's when it runs, else the
 // dialogues' own; null until the filing connection is opened.
 uint8_t **eui_srhpb(void);
+// The dialogue whose document the filing commands file (null: the current
+// one): the filing subroutine runs as from it. The former one.
+HOI_DD *eui_srhfor(HOI_DD *dd);
 // Runs filing command type (4 cont, 6 query, 7 fmaint, 8 modown) with
 // flags through the filing handler ("VEQDOC.filing") on the record's
 // names: the handler's result (0 success, 90 no connection).
