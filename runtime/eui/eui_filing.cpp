@@ -34,9 +34,15 @@ char *nameOf(EUI_SRH *rec, int i) {
   return n[i];
 }
 
+// "curr" of the dialogue whose document is filed: the names live there,
+// not in the system dialogue's own.
 TLV_ADM *curr() {
   HOI_ROOT *root = hoi_cddr();
-  return root != nullptr ? root->curr : nullptr;
+  if (root == nullptr) return nullptr;
+  HOI_DD *const owner = eui_srhfor(nullptr);
+  eui_srhfor(owner);
+  if (owner != nullptr && owner->curr != nullptr) return owner->curr;
+  return root->globalCurr != nullptr ? root->globalCurr : root->curr;
 }
 
 std::string textOf(const char *key) { return hoi_custom(key); }
