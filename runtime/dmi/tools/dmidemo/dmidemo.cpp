@@ -47,6 +47,7 @@
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
 #include "veq/lme.h"
+#include "veq/mlh.h"
 #include "veq/pm.h"
 #include "veq/pm_gpi.h"
 #include "veq/ssm.h"
@@ -266,6 +267,11 @@ void wrapListRow() {
   ssm_esetrow(SSM_DATA, &g_dataRow);
 }
 
+// Whether the message line waits for the answer to a message (a question
+// of a system dialogue), until the script gives it its key.
+bool g_messageWaits = false;
+void messageWaits(MLH_BOX *) { g_messageWaits = true; }
+
 // The list window of the current dialogue's attached section while a list
 // section waits for the operator, else null.
 VTH_LS *listWaits() {
@@ -350,7 +356,8 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
   VTH_LS *list = box == nullptr ? listWaits() : nullptr;
-  if (box == nullptr && list == nullptr) return 0;
+  const bool message = box == nullptr && list == nullptr && g_messageWaits;
+  if (box == nullptr && list == nullptr && !message) return 0;
   if (g.next < g.script.size()) {
     // One tick brings the box to the front, the next pictures it and gives
     // the key.
@@ -361,7 +368,8 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     g.activated = false;
     writePngs();
-    if (list != nullptr) toList(g.script[g.next++]);
+    g_messageWaits = false;  // one key answers a message
+    if (list != nullptr || message) toList(g.script[g.next++]);
     else send(g.script[g.next++]);
     return 0;
   }
@@ -509,6 +517,7 @@ int main(int argc, char **argv) {
   hoi_cddr()->interactive = 1;
   dmi_setend(modelEnded);
   wrapListRow();
+  mlh_ackHook(messageWaits);
   pm_startTimer(g.hab, g.driver, 1, 1);
   const int mainRc = hoi_imain(first);
   pm_stopTimer(g.hab, g.driver, 1);
