@@ -109,6 +109,13 @@ if [ -x "$demo" ]; then
   (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=payback TMP="$work" \
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/payback.keys" --png "$build/dmidemo/payback")
   echo "dmidemo: $build/dmidemo/payback/01-1.png is the filed order retrieved and shown in view mode"
+  echo "dmidemo: the filing sample samples.fildoc played by samples/models/fildoc.keys"
+  mkdir -p "$build/dmidemo/fildoc" "$work/filrun"
+  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=fildoc TMP="$work" \
+    VEQ_RUNDIR="$work/filrun" "$demo" --keys "$root/samples/models/fildoc.keys" --png "$build/dmidemo/fildoc")
+  echo "dmidemo: $build/dmidemo/fildoc/07-1.png is the filing dialogue FILDOC storing the order as ORDER1"
+  echo "dmidemo: ($work/filrun/orders-teller-today-ORDER1.doc), 13-7.png the docbase browsed in four lists"
+  echo "dmidemo: side by side, 17-2.png the order retrieved into the dialogue"
 fi
 echo
 demo=$build/tools/ssmdemo
