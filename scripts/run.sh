@@ -110,10 +110,15 @@ if [ -x "$demo" ]; then
     VEQ_RUNDIR="$work/run" "$demo" --keys "$root/samples/models/payback.keys" --png "$build/dmidemo/payback")
   echo "dmidemo: $build/dmidemo/payback/01-1.png is the filed order retrieved and shown in view mode"
   echo "dmidemo: the filing sample samples.fildoc played by samples/models/fildoc.keys"
-  mkdir -p "$build/dmidemo/fildoc" "$work/filrun"
-  (cd "$work" && VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=fildoc TMP="$work" \
+  mkdir -p "$build/dmidemo/fildoc" "$work/filrun/prn"
+  echo 'lab;Lab printer;;1' > "$work/filrun/prn/queues"
+  (cd "$work" && PATH="$bin:$PATH" VEQ_PRINT=file VEQ_PRINT_DIR="$work/filrun/prn" VEQ_PRINT_QUEUES="$work/filrun/prn/queues" \
+    VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=fildoc TMP="$work" \
     VEQ_RUNDIR="$work/filrun" "$demo" --keys "$root/samples/models/fildoc.keys" --png "$build/dmidemo/fildoc")
-  echo "dmidemo: $build/dmidemo/fildoc/07-1.png is the filing dialogue FILDOC storing the order as ORDER1"
+  pdf=$(ls "$work"/filrun/prn/lab-*.pdf 2>/dev/null | head -1)
+  if [ -n "$pdf" ]; then cp "$pdf" "$build/dmidemo/fildoc/print.pdf"; fi
+  echo "dmidemo: $build/dmidemo/fildoc/print.pdf is the order's hard copy through VEQPRT.spool and veqprint,"
+  echo "dmidemo: 07-1.png the filing dialogue FILDOC storing the order as ORDER1"
   echo "dmidemo: ($work/filrun/orders-teller-today-ORDER1.doc), 13-7.png the docbase browsed in four lists"
   echo "dmidemo: side by side, 17-2.png the order retrieved into the dialogue"
 fi
