@@ -139,6 +139,18 @@ if [ -x "$demo" ]; then
   "$root/samples/branch/run.sh" "$build" "$build/dmidemo/branch" | sed 's/^/branch: /'
   echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png (03-1.png the message line's error),"
   echo "branch: the receipt $build/dmidemo/branch/receipt.pdf, the filed document $build/dmidemo/branch/filed.doc"
+  echo "dmidemo: the filing sample samples.fildoc played by samples/models/fildoc.keys"
+  mkdir -p "$build/dmidemo/fildoc" "$work/filrun/prn"
+  echo 'lab;Lab printer;;1' > "$work/filrun/prn/queues"
+  (cd "$work" && PATH="$bin:$PATH" VEQ_PRINT=file VEQ_PRINT_DIR="$work/filrun/prn" VEQ_PRINT_QUEUES="$work/filrun/prn/queues" \
+    VEQ_PATH="$work/dmibase" VEQ_SYSPATH="$objects" VEQ_SDIR=samples VEQ_SMOD=fildoc TMP="$work" \
+    VEQ_RUNDIR="$work/filrun" "$demo" --keys "$root/samples/models/fildoc.keys" --png "$build/dmidemo/fildoc")
+  pdf=$(ls "$work"/filrun/prn/lab-*.pdf 2>/dev/null | head -1)
+  if [ -n "$pdf" ]; then cp "$pdf" "$build/dmidemo/fildoc/print.pdf"; fi
+  echo "dmidemo: $build/dmidemo/fildoc/print.pdf is the order's hard copy through VEQPRT.spool and veqprint,"
+  echo "dmidemo: 07-1.png the filing dialogue FILDOC storing the order as ORDER1"
+  echo "dmidemo: ($work/filrun/orders-teller-today-ORDER1.doc), 13-7.png the docbase browsed in four lists"
+  echo "dmidemo: side by side, 17-2.png the order retrieved into the dialogue"
 fi
 echo
 demo=$build/tools/ssmdemo

@@ -440,8 +440,9 @@ int dmi_view(HOI_DD *dd) {
           col = std::clamp<int>(to->col, 0, lim.lastCol);
           if (kv != 29) dmi_displ(dd, row);
         } else {
+          // The command's dialogue goes back to view mode when it is done.
           st->cmd = kv;
-          dmi_switch(dd, 1, 'C');
+          st->pmode = static_cast<char>(dmi_switch(dd, 1, 'C'));
           end = true;
         }
         break;

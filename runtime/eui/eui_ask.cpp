@@ -263,7 +263,6 @@ int eui_dmod(HOI_DD *dd) {
   }
   return 0;
 }
-int eui_insdoc(HOI_DD *) { return 0; }
 int eui_layout(HOI_DD *) { return 0; }
 
 int eui_dlg(const char *title, const char *dialogName, KOZ_PB **pb, SLH_MODE **mode) {

@@ -7,19 +7,22 @@
 
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/dmi_run.h"
 #include "veq/eui.h"
 #include "veq/hoi_cust.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_serv.h"
 #include "veq/mlh.h"
+#include "veq/srh.h"
 #include "veq/tlv_levl.h"
 #include "veq/vth_key.h"
 
 namespace {
 
-EUI_SRHFN g_srh = nullptr;
 EUI_SRH g_rec{};
+uint8_t *g_block = nullptr;  // the filing handler's block while no interpreter runs
+HOI_DD *g_for = nullptr;     // the dialogue whose document the filing dialogue files
 
 constexpr int kNameRoom = 12;
 
@@ -85,6 +88,23 @@ void putCfId(KOZ_PB *pb, const std::string &v) {
   std::memcpy(pb->bytes + HOI_CF_ID, v.data(), std::min<size_t>(v.size(), HOI_CF_ID_SIZE - 1));
 }
 
+// Keeps the entries chosen in the list of pb's dialogue (0xD410) as the
+// request's list, for deleting them one after the other.
+void keepSelection(KOZ_PB *pb, EUI_FREQ *rq) {
+  HOI_PBD *d = hoi_fpbd(pb);
+  const TLV_ITEMREF *sel = d != nullptr && d->level != nullptr ? tlv_sitem(d->level, 0xD410, nullptr) : nullptr;
+  if (sel == nullptr) return;
+  const uint8_t *end = sel->item + tlv_length(sel->item);
+  if (rq->list != nullptr) tlv_close(rq->list);
+  rq->list = tlv_open(nullptr, static_cast<int32_t>(end - sel->item) + 64, 0, nullptr, 0, nullptr);
+  if (rq->list == nullptr || tlv_wnid(rq->list, 0xD410, static_cast<int32_t>(end - sel->value), sel->value) == nullptr) {
+    if (rq->list != nullptr) tlv_close(rq->list);
+    rq->list = nullptr;
+    return;
+  }
+  rq->list_open = 1;
+}
+
 void closeList(EUI_FREQ *rq) {
   if (rq == nullptr) return;
   if (rq->list != nullptr) tlv_close(rq->list);
@@ -99,15 +119,44 @@ extern "C" {
 const EUI_XFN eui_xtab[eui_xtsize] = {none,    none,    eui_x03, eui_x04, eui_x05, eui_x06, eui_x07,
                                       eui_x08, eui_x09, eui_x10, eui_x11, eui_x12, eui_x13};
 
-EUI_SRHFN eui_setsrh(EUI_SRHFN fn) {
-  EUI_SRHFN old = g_srh;
-  g_srh = fn;
-  return old;
-}
-
 EUI_SRH *eui_srhrec(void) { return &g_rec; }
 
-int eui_srhcall(int type, int flags) { return g_srh != nullptr ? g_srh(type, flags, &g_rec) : 2; }
+HOI_DD *eui_srhfor(HOI_DD *dd) {
+  HOI_DD *const was = g_for;
+  g_for = dd;
+  return was;
+}
+
+uint8_t **eui_srhpb(void) { return dmi_global != nullptr ? &dmi_global->filing : &g_block; }
+
+int eui_srhcall(int type, int flags) {
+  uint8_t **block = eui_srhpb();
+  if (*block == nullptr) return 90;
+  srh_puttext(*block, SRH_DB, g_rec.bname);
+  srh_puttext(*block, SRH_CA, g_rec.cname);
+  srh_puttext(*block, SRH_DR, g_rec.drname);
+  srh_puttext(*block, SRH_FO, g_rec.fname);
+  srh_puttext(*block, SRH_DO, g_rec.dname);
+  // Every request starts clean: the codes of the last answer and the names
+  // it listed do not travel with the next one.
+  srh_put16(*block, SRH_RC, 0);
+  srh_put32(*block, SRH_XC, 0);
+  if (TLV_ADM *answer = tlv_gbid("veqdoc", 0, 0)) {
+    while (tlv_ditem(answer, TLV_TEXT, "KOZ_B06") == 0) {
+    }
+  }
+  // The filing subroutine is the application's: it runs as from the
+  // dialogue whose document is filed, not from the system dialogue.
+  HOI_ROOT *root = hoi_cddr();
+  HOI_DD *const was = root != nullptr ? root->cur : nullptr;
+  if (root != nullptr && g_for != nullptr) root->cur = g_for;
+  const int rc = srh_func(type, flags, block);
+  if (root != nullptr) root->cur = was;
+  g_rec.result = srh_level();
+  g_rec.kind = rc;
+  g_rec.status = *block != nullptr ? srh_s32(*block, SRH_XC) : 0;
+  return rc;
+}
 
 const char *eui_x03(KOZ_PB *, const char *field, EUI_FREQ *rq) {
   if (badName(field)) return text("eu83");
@@ -197,32 +246,13 @@ const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
   if (hoi_func(4, 0x4001, &p) != 0) return nullptr;
   hoi_sr(8, 0, &p, "bname\0cname\0drname\0fname\0dname\0", nullptr, g_rec.bname, 2, 13, g_rec.cname, 2, 13,
          g_rec.drname, 2, 13, g_rec.fname, 2, 13, g_rec.dname, 2, 13, nullptr);
-  if (g_rec.result != nullptr) tlv_dall(g_rec.result);
   if (const int r = eui_srhcall(6, level); r != 0) {
     const char *key = eui_srhkey(g_rec.kind, r, level);
     return key != nullptr ? text(key) : nullptr;
   }
   hoi_pbput16(pb, HOI_CUR_ROW, 1);
   hoi_pbput16(pb, HOI_CUR_COL, 31);
-  std::string answer;
-  if (g_rec.result != nullptr) {
-    const TLV_ITEMREF *r = tlv_sitem(g_rec.result, TLV_TEXT, "KOZ_B06");
-    if (r != nullptr) {
-      const uint8_t *end = reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item);
-      answer.assign(reinterpret_cast<const char *>(r->value),
-                    strnlen(reinterpret_cast<const char *>(r->value), static_cast<size_t>(end - r->value)));
-    }
-  }
-  std::vector<std::string> lines;
-  if (!eui_lines(answer, &lines)) return text("eu5");
-  const std::string t = text(title);
-  hoi_sr(3, 0x80, &p, t.c_str(), 0xC714, static_cast<int>(t.size() + 1));
-  hoi_pbput16(p, HOI_SEC_LEN, 0);
-  hoi_pbput16(p, HOI_SEC_WIDTH, 0);
-  if (hoi_func(0x8002, 0x2000, &p) != 0 || hoi_func(0x4007, 0x80000201u, &p) != 0) return nullptr;
-  for (size_t i = 0; i < lines.size(); ++i)
-    hoi_sr(16, i == 0 ? 0x80 : 1, &p, lines[i].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-  hoi_func(0x205, 0x20001001u, &p);
+  if (const char *empty = eui_list(pb, text(title)); empty != nullptr) return empty;
   const bool keep = is(rq, 7, 0x802) && level == 0x400;
   if (hoi_func(0x204, keep ? 2 : 0, &p) != 0) {
     if (p->bytes[HOI_KEY_TYPE] == 3 && p->bytes[HOI_KEY_VAL] == 24) {
@@ -233,6 +263,7 @@ const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
     return nullptr;
   }
   const std::string chosen = cfId(pb);
+  if (keep && rq != nullptr) keepSelection(p, rq);
   hoi_func(0x8003, 0x2000, &p);
   putCfId(pb, field);
   const std::string names = field + std::string(1, '\0');
@@ -342,3 +373,13 @@ int eui_receiv(KOZ_PB *pb, int mode, EUI_FREQ *rq) {
 }
 
 }  // extern "C"
+
+std::string eui_answer(void) {
+  TLV_ADM *answer = tlv_gbid("veqdoc", 0, 0);
+  const TLV_ITEMREF *r = answer != nullptr ? tlv_sitem(answer, TLV_TEXT, "KOZ_B06") : nullptr;
+  if (r == nullptr || r->value == nullptr) return {};
+  const uint8_t *end = reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item);
+  if (r->value >= end) return {};
+  return std::string(reinterpret_cast<const char *>(r->value),
+                     strnlen(reinterpret_cast<const char *>(r->value), static_cast<size_t>(end - r->value)));
+}

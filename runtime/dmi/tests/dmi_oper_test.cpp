@@ -102,20 +102,21 @@ TEST_F(DmiOper, CommandDialoguesByNumberAndWhereTheyLeaveTheMode) {
     char pmode;
     char mode;   // afterwards
     int nextCmd;
+    int rc = 1;
   } cases[] = {
-      {51, 'C', 'C', 28},  // the layout, then free text editing
-      {47, 'C', 'C', 28},  // the ruler dialogue leaves for its former mode 'C': free text editing
-      {7, 'V', 'V', 7},    // a dialogue that decides nothing is not asked again at once
-      {33, 'U', 'U', 33},
+      {51, 'C', 'C', 28},      // the layout, then free text editing
+      {47, 'C', 'C', 28},      // the ruler dialogue leaves for its former mode 'C': free text editing
+      {7, 'V', 'V', 7},        // a dialogue that decides nothing is not asked again at once
+      {33, 'U', 'U', 33, 98},  // inserting a document: no "VEQDOC.filing" to open the filing with
       {51, 'C', 'C', 28},
-      {2, 'C', ' ', 2},    // no document model to choose: the call ends as a finished model's
+      {2, 'C', ' ', 2},        // no document model to choose: the call ends as a finished model's
   };
   DMI_STATE *st = state();
   for (const Case &c : cases) {
     st->mode = 'C';
     st->pmode = c.pmode;
     st->cmd = c.cmd;
-    EXPECT_EQ(dmi_comd(dd()), 1) << c.cmd;
+    EXPECT_EQ(dmi_comd(dd()), c.rc) << c.cmd;
     EXPECT_EQ(st->mode, c.mode) << c.cmd;
     EXPECT_EQ(st->cmd, c.nextCmd) << c.cmd;
   }

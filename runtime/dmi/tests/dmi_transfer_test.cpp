@@ -180,3 +180,51 @@ TEST(DmiPaydoc, DmidemoFillsFilesAndShowsTheOrderTheSecondModelTakesItBack) {
 }
 
 }  // namespace
+
+// The filing sample (samples/models/fildoc.DM.txt): its hard-copy step
+// prints the order through the samples' "VEQPRT.spool" and the print
+// server's file back end; the teller's command keys in view mode store the
+// order through the filing dialogue "FILDOC" and the samples'
+// "VEQDOC.filing" (a file in the run folder), browse the docbase level by
+// level in lists side by side and retrieve the order into the dialogue
+// after the question. The filing form, the four browse lists, the
+// retrieved order and the printed PDF's first page are the reference
+// pictures.
+TEST(DmiFildoc, DmidemoPrintsFilesBrowsesAndRetrievesTheOrder) {
+  const fs::path dir = runDir().string() + "-fildoc";
+  fs::create_directories(dir / "objbase" / "veq");
+  fs::create_directories(dir / "png");
+  fs::create_directories(dir / "prn");
+  std::ofstream(dir / "prn" / "queues") << "lab;Lab printer;;1\n";
+  const std::string objects = std::string(VEQ_STAGE_DIR) + "/objects";
+  const std::string cmd = "cd '" + dir.string() + "' && PATH='" + VEQ_STAGE_DIR + "/bin':\"$PATH\" VEQ_PRINT=file" +
+                          " VEQ_PRINT_DIR='" + (dir / "prn").string() + "' VEQ_PRINT_QUEUES='" +
+                          (dir / "prn" / "queues").string() + "' VEQ_PATH='" + (dir / "objbase").string() +
+                          "' VEQ_SYSPATH='" + objects + "' TMP='" + dir.string() + "' VEQ_RUNDIR='" + dir.string() +
+                          "' VEQ_SDIR=samples VEQ_SMOD=fildoc '" + DMI_DEMO + "' --keys '" +
+                          veq_tree_path("samples/models/fildoc.keys") + "' --png '" + (dir / "png").string() +
+                          "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  const std::string out = readAll(dir / "out.txt");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("dname = ORDER1"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir / "orders-teller-today-ORDER1.doc"));
+  // The filing form with the typed name (its own window), the primary
+  // window with the four lists, and with the retrieved order.
+  fs::path pdf;
+  for (const auto &e : fs::directory_iterator(dir / "prn"))
+    if (e.path().extension() == ".pdf") pdf = e.path();
+  ASSERT_FALSE(pdf.empty()) << "no hard copy\n" << out;
+  const std::string page = "pdftoppm -png -r 50 -f 1 -l 1 -singlefile '" + pdf.string() + "' '" +
+                           (dir / "png" / "print").string() + "'";
+  ASSERT_EQ(std::system(page.c_str()), 0);
+  for (const char *name : {"07-1", "13-7", "17-2", "print"}) {
+    const fs::path got = dir / "png" / (std::string(name) + ".png");
+    const std::string ref = veq_tree_path((std::string("runtime/dmi/tests/data/ref/fildoc-") + name + ".png").c_str());
+    ASSERT_TRUE(fs::exists(got)) << got << "\n" << out;
+    if (pm_refUpdate()) fs::copy_file(got, ref, fs::copy_options::overwrite_existing);
+    pm_expectLikeReference(got.string(), ref, (dir / (std::string(name) + "-diff.png")).string());
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}

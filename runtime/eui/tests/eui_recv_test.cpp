@@ -114,19 +114,6 @@ TEST_F(EuiForm, KeysThatEndInput) {
 
 namespace {
 
-// Answers of the filing service that fill its result: the content of a
-// drawer that is not empty.
-int withContent(int type, int flags, EUI_SRH *rec) {
-  euitest::g_asked.emplace_back(type, flags);
-  if (type == 0 || type == 2) return 0;
-  if (type == 6 && flags == 0x202 && rec->result != nullptr) {
-    tlv_witem(rec->result, TLV_TEXT, "KOZ_B06", 0, "F1\nF2\n");
-    return 0;
-  }
-  const auto it = euitest::g_answers.find({type, flags});
-  return it != euitest::g_answers.end() ? it->second : 0;
-}
-
 class EuiFilingDialogue : public EuiForm {
  protected:
   void SetUp() override {
@@ -138,20 +125,14 @@ class EuiFilingDialogue : public EuiForm {
       const fs::path from = fs::path(EUI_FORMS_DIR) / (std::string(f) + ".DS");
       fs::copy_file(from, fs::path(dir_) / from.filename(), fs::copy_options::overwrite_existing);
     }
-    result_ = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
-    eui_srhrec()->result = result_;
-    eui_setsrh(withContent);
+    // Every request succeeds; the drawer's content is not empty.
+    euitest::g_missing = 0;
+    euitest::g_items[{6, 0x202}] = {{"KOZ_B06", "F1\nF2\n"}};
     for (const char *k : {"eu38", "eu43", "eu72", "eu89"}) {
       const std::string v = t(k);
       tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
     }
   }
-  void TearDown() override {
-    eui_srhrec()->result = nullptr;
-    tlv_close(result_);
-    EuiForm::TearDown();
-  }
-  TLV_ADM *result_ = nullptr;
 };
 
 TEST_F(EuiFilingDialogue, ADrawerThatIsNotEmptyIsNotDeleted) {
@@ -163,7 +144,8 @@ TEST_F(EuiFilingDialogue, ADrawerThatIsNotEmptyIsNotDeleted) {
 }
 
 TEST_F(EuiFilingDialogue, AnEmptyDrawerIsDeletedAfterTheQuestion) {
-  eui_setsrh(euitest::answer);
+  euitest::g_missing = 2;
+  euitest::g_items.clear();
   g_answers = {{{0, 0}, 0}, {{2, 0}, 0}, {{6, 0x202}, 0}, {{6, 0x210}, 0}, {{6, 0x220}, 0}, {{7, 0x202}, 0}};
   keys({{8, 5}, {8, 5}});  // the form, the question
   EXPECT_EQ(eui_filingc(dd(), 24), 0);

@@ -12,6 +12,7 @@ namespace {
 
 using euitest::g_answers;
 using euitest::g_asked;
+using euitest::g_items;
 
 TEST_F(EuiTest, NameChecksByCommand) {
   struct Case {
@@ -68,23 +69,10 @@ TEST_F(EuiTest, NamesWithPathSeparatorsAreRefusedBeforeAnyFilingCall) {
 
 class EuiAccess : public EuiTest {
  protected:
-  void SetUp() override {
-    EuiTest::SetUp();
-    result_ = tlv_open(nullptr, 256, 0, nullptr, 0, nullptr);
-    eui_srhrec()->result = result_;
-  }
-  void TearDown() override {
-    eui_srhrec()->result = nullptr;
-    tlv_close(result_);
-    EuiTest::TearDown();
-  }
+  // The rights the subroutine answers for the document: the handler hands
+  // them on in its request level.
   void answer(const char *mode) {
-    tlv_dall(result_);
-    TLV_ADM *l = tlv_loa(result_, 0xD401, nullptr, nullptr);
-    tlv_witem(l, TLV_TEXT, "mode", 0, mode);
-    tlv_witem(l, TLV_TEXT, "uid", 0, "1000");
-    tlv_witem(l, TLV_TEXT, "gid", 0, "100");
-    tlv_lcl(l);
+    g_items[{8, 0x801}] = {{"mode", mode}, {"uid", "1000"}, {"gid", "100"}};
   }
   std::string field(const char *name) {
     const char *v = nullptr;
@@ -105,7 +93,7 @@ TEST_F(EuiAccess, TheRightsOfAFiledDocumentFillTheAccessFields) {
   EXPECT_EQ(field("owner"), "1000 ");
   EXPECT_EQ(field("group"), "100 ");
   // Modes that are no octal number are refused; lookups that fail say why.
-  for (const char *bad : {"", "9", "64x", "77777", "-1"}) {
+  for (const char *bad : {"", "9", "648", "77777", "-1"}) {
     SCOPED_TRACE(bad);
     answer(bad);
     EXPECT_EQ(str(eui_x08(main_, "DOC1", nullptr)), t("eu3"));
@@ -114,7 +102,7 @@ TEST_F(EuiAccess, TheRightsOfAFiledDocumentFillTheAccessFields) {
   EXPECT_EQ(str(eui_x09(main_, "F1", nullptr)), t("eu9"));
   g_answers = {{{8, 0x201}, 7}};
   EXPECT_EQ(str(eui_x10(main_, "D1", nullptr)), t("eu74"));
-  tlv_dall(result_);
+  g_items.clear();
   g_answers = {{{8, 0x101}, 0}};
   EXPECT_EQ(str(eui_x11(main_, "C1", nullptr)), t("eu3"));  // no rights in the answer
 }
@@ -124,12 +112,12 @@ TEST_F(EuiAccess, TheAccessWordsOfTheFormGoToTheRequestAsAnOctalMode) {
   KOZ_PB *p = main_;
   ASSERT_EQ(hoi_sr(7, 0x80, &p, "owacc\0gracc\0otacc\0", nullptr, own.c_str(), 2, grp.c_str(), 2, "", 2, nullptr), 0);
   EXPECT_EQ(str(eui_smodo(main_)), "<none>");
-  TLV_ADM *l = tlv_lor(result_, 0xD401, nullptr, nullptr);
-  ASSERT_NE(l, nullptr);
+  // The filing handler sends it with the request that sets the rights.
+  g_answers = {{{8, 0x802}, 0}};
+  ASSERT_EQ(eui_srhcall(8, 0x802), 0);
   char mode[16] = {};
-  EXPECT_GT(tlv_ritem(l, TLV_NUMBER, "mode", sizeof mode - 1, mode), 0);
-  EXPECT_STREQ(mode, "640");
-  tlv_close(l);
+  EXPECT_GT(tlv_ritem(tlv_gbid("veqdoc", 0, 0), TLV_BYTES, "mode", sizeof mode - 1, mode), 0);
+  EXPECT_EQ(std::strtol(mode, nullptr, 10), 640);
 }
 
 TEST_F(EuiTest, AccessWordsMakeTheMode) {

@@ -54,6 +54,7 @@
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
 #include "veq/lme.h"
+#include "veq/mlh.h"
 #include "veq/pm.h"
 #include "veq/pm_gpi.h"
 #include "veq/ssm.h"
@@ -285,6 +286,11 @@ void wrapListRow() {
   ssm_esetrow(SSM_DATA, &g_dataRow);
 }
 
+// Whether the message line waits for the answer to a message (a question
+// of a system dialogue), until the script gives it its key.
+bool g_messageWaits = false;
+void messageWaits(MLH_BOX *) { g_messageWaits = true; }
+
 // The list window of the current dialogue's attached section while a list
 // section waits for the operator, else null.
 VTH_LS *listWaits() {
@@ -373,7 +379,8 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
   VTH_LS *list = box == nullptr ? listWaits() : nullptr;
-  if (box == nullptr && list == nullptr) {
+  const bool message = box == nullptr && list == nullptr && g_messageWaits;
+  if (box == nullptr && list == nullptr && !message) {
     // A plug-in control that runs in its window waits for the operator:
     // pictured and given the next key; with the script done, Enter.
     GTC_OBJ *ctl = gtc_current();
@@ -403,7 +410,8 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     g.activated = false;
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
-    if (list != nullptr) toList(g.script[g.next++]);
+    g_messageWaits = false;  // one key answers a message
+    if (list != nullptr || message) toList(g.script[g.next++]);
     else send(g.script[g.next++]);
     return 0;
   }
@@ -556,6 +564,7 @@ int main(int argc, char **argv) {
   hoi_cddr()->interactive = 1;
   dmi_setend(modelEnded);
   wrapListRow();
+  mlh_ackHook(messageWaits);
   pm_startTimer(g.hab, g.driver, 1, 1);
   const int mainRc = hoi_imain(first);
   pm_stopTimer(g.hab, g.driver, 1);

@@ -49,9 +49,8 @@ int eui_dattr(HOI_DD *dd);
 int eui_sattr(HOI_DD *dd);
 // Command dialogues still in their least form. The document-model choice
 // has no model to offer: the interpreter's call ends as a finished model's
-// does (mode ' '), 0. Inserting a document and the page layout: nothing, 0.
+// does (mode ' '), 0. The page layout: nothing, 0.
 int eui_dmod(HOI_DD *dd);
-int eui_insdoc(HOI_DD *dd);
 int eui_layout(HOI_DD *dd);
 // Whether a customizing text is missing ("" or hoi_custom's not-found
 // text).
@@ -78,21 +77,26 @@ int eui_xcheck(int set);
 
 // ---- Receive loop and exit handlers (eui_recv.cpp) -------------------------
 
-// The filing record: the five names (12 characters and a zero each) and the
-// result buffer of the last filing command.
+// The filing record: the five names (12 characters and a zero each), the
+// filing handler's request level after the last command (its document and
+// owner items), and the result kind (the handler's code) and status ("xc")
+// of the last command.
 struct EUI_SRH {
   char bname[13], cname[13], drname[13], fname[13], dname[13];
   TLV_ADM *result;
-  int kind;    // result kind of a failed request
-  int status;  // status word of the handler
+  int kind;
+  int status;
 };
-// The filing service: runs command type (4 cont, 6 query, 7 fmaint, 8
-// modown) with flags on the record; 0 success. Until the filing handler
-// runs in the runtime it is installed here (null: none; every command
-// answers 2, nothing found). The former function.
-typedef int (*EUI_SRHFN)(int type, int flags, EUI_SRH *rec);
-EUI_SRHFN eui_setsrh(EUI_SRHFN fn);
 EUI_SRH *eui_srhrec(void);
+// The filing handler's block: the interpreter's when it runs, else the
+// dialogues' own; null until the filing connection is opened.
+uint8_t **eui_srhpb(void);
+// The dialogue whose document the filing commands file (null: the current
+// one): the filing subroutine runs as from it. The former one.
+HOI_DD *eui_srhfor(HOI_DD *dd);
+// Runs filing command type (4 cont, 6 query, 7 fmaint, 8 modown) with
+// flags through the filing handler ("VEQDOC.filing") on the record's
+// names: the handler's result (0 success, 90 no connection).
 int eui_srhcall(int type, int flags);
 
 // The filing request record a system dialogue hands to eui_receiv.
@@ -159,6 +163,26 @@ const char *eui_smodo(KOZ_PB *pb);
 // for the command given): its result, also in the block's rc.
 int eui_filing(HOI_DD *dd);
 int eui_filingc(HOI_DD *dd, int cmd);
+// Inserts a stored document at the cursor: the dialogue "FILDOC" titled
+// "eu46" names it, it is retrieved and inserted (dmi_itd; its 20 shows
+// "eu84"). The result, also in rc; an end by another key inserts nothing
+// and gives that end's code (3/24: 0).
+int eui_insdoc(HOI_DD *dd);
+
+// ---- Browse lists (eui_query.cpp) -----------------------------------------
+
+// Shows the names of the last filing answer ("KOZ_B06", one a line, at most
+// 200) as a list dialogue titled title on pb's dialogue at the block's
+// cursor row and column: null, "eu5" when nothing is listed, "eu3" when the
+// list cannot be opened.
+const char *eui_list(KOZ_PB *pb, const char *title);
+// Browses the docbase level by level: the docbase's cabinets, then for a
+// choice the drawers, folders and documents, each list right of the open
+// ones; 3/24 closes the deepest list and goes back a level (from the first:
+// 0); a document chosen ends with 0, its names in the filing record; the
+// exit key asks the exit question (exit: 3, the key copied to caller). An
+// empty level shows its message and the walk stays. Another end: its code.
+int eui_query(KOZ_PB *pb, KOZ_PB *caller);
 // The access word's bits: 4 read ("eu75"), 2 write ("eu76"), 6 both
 // ("eu77"), else 0.
 int eui_mode(const char *text);
@@ -227,6 +251,13 @@ int eui_rulatt(void);
 
 // The operation text of the request ("fmaint+create+folder", "query+none").
 std::string eui_optext(int op, int flags);
+// Deletes the documents chosen in a list (rq's list, item 0xD410) one
+// after the other: the selection goes into pb's data buffer and each
+// chosen name becomes the document name in turn. "" when all went, else
+// the first refusal's text ("eu3": no selection).
+std::string eui_dsel(KOZ_PB *pb, EUI_FREQ *rq);
+// The names of the last filing answer ("KOZ_B06" of "veqdoc"), "" for none.
+std::string eui_answer(void);
 // The lines of a filing answer "KOZ_B06" as a list shows them (every line
 // but the last, at most 200): false when there is nothing to list.
 bool eui_lines(const std::string &answer, std::vector<std::string> *lines);
