@@ -2,6 +2,7 @@
 // sub-functions, mode switches, command mode, receive and send of the step
 // attributes.
 #include "dmi_fixture.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -108,13 +109,15 @@ TEST_F(DmiOper, CommandDialoguesByNumberAndWhereTheyLeaveTheMode) {
       {7, 'V', 'V', 7},    // a dialogue that decides nothing is not asked again at once
       {33, 'U', 'U', 33},
       {51, 'C', 'C', 28},
-      {2, 'C', ' ', 2},    // no document model to choose: the call ends as a finished model's
+      {2, 'C', 'C', 28},   // the model choice, left with the cancel key: free text editing
   };
   DMI_STATE *st = state();
   for (const Case &c : cases) {
     st->mode = 'C';
     st->pmode = c.pmode;
     st->cmd = c.cmd;
+    vth_kbclr();
+    vth_keybuf(nullptr, 3, 24);  // leaves a dialogue that waits
     EXPECT_EQ(dmi_comd(dd()), 1) << c.cmd;
     EXPECT_EQ(st->mode, c.mode) << c.cmd;
     EXPECT_EQ(st->cmd, c.nextCmd) << c.cmd;
