@@ -530,6 +530,15 @@ int dmi_comd(HOI_DD *dd) {
     return 1;
   }
   int result = dialogue(dd);
+  if (cmd == 2 && st->obj == nullptr && st->mode != 'A') {
+    // A dialogue without a model for which none was chosen (the choice
+    // left, refused or not to be opened): the call ends as a finished
+    // model's.
+    dmi_switch(dd, 1, ' ');
+    st->pmode = ' ';
+    result = 0;
+    thenFree = false;
+  }
   if (thenFree && st->mode == 'C' && st->pmode == 'C') st->cmd = 28;
   if (result == 4) {
     dmi_switch(dd, 1, 'E');

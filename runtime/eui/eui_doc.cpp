@@ -1,6 +1,7 @@
 // Document editing commands: inserting and deleting page breaks (a text
 // section split at the break, two texts of one ruler joined when the break
 // between them goes) and deleting the current section (veq/eui.h).
+#include <algorithm>
 #include <string>
 
 #include "veq/dmi_dbox.h"
@@ -14,15 +15,34 @@
 
 namespace {
 
+SSM_SD *current(HOI_DD *dd) {
+  SSM_SD *sd = nullptr;
+  ssm_cfps(dd, nullptr, nullptr, &sd);
+  return sd;
+}
+
+// Whether the command was given in view mode (the mode to go back to).
+bool inView(HOI_DD *dd) {
+  const DMI_STATE *st = dmi::state(dd);
+  return st != nullptr && st->pmode == 'V';
+}
+
 // The model's view position: in view mode the section there is attached
-// first. false when that fails (the command then ends with 0).
+// first. false when that fails (the command then ends with 0). The cursor
+// is then the view position inside that section (its editor may have put
+// the block's cursor on a field of its own when it was attached).
 bool position(HOI_DD *dd) {
+  if (!inView(dd)) return true;
   DMI_STATE *st = dmi::state(dd);
-  if (st == nullptr || st->mode != 'V') return true;
   KOZ_PB *pb = dd->pb;
   hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(st->curRow + 1));
   hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(st->curCol + 1));
-  return hoi_func(0x4007, 0x805, &pb) == 0;
+  if (hoi_func(0x4007, 0x805, &pb) != 0) return false;
+  if (const SSM_SD *sd = current(dd)) {
+    hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(std::max(st->curRow - sd->row, 0) + 1));
+    hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(std::max(st->curCol - sd->col, 0) + 1));
+  }
+  return true;
 }
 
 int restore(HOI_DD *dd, int rc) {
@@ -30,12 +50,6 @@ int restore(HOI_DD *dd, int rc) {
   if (st != nullptr && st->pmode != 0) dmi_switch(dd, 1, st->pmode);
   if (dd != nullptr && dd->pb != nullptr) hoi_pbput32(dd->pb, HOI_RC, static_cast<uint32_t>(rc));
   return rc;
-}
-
-SSM_SD *current(HOI_DD *dd) {
-  SSM_SD *sd = nullptr;
-  ssm_cfps(dd, nullptr, nullptr, &sd);
-  return sd;
 }
 
 int error(HOI_DD *dd, const char *key) {
@@ -101,9 +115,7 @@ int eui_dpbrk(HOI_DD *dd) {
 
 int eui_dsec(HOI_DD *dd) {
   if (dd == nullptr || dd->pb == nullptr) return 90;
-  DMI_STATE *st = dmi::state(dd);
-  const bool view = st != nullptr && st->mode == 'V';
-  if (!view && hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO) == 0 && current(dd) == nullptr) return restore(dd, 0);
+  if (!inView(dd) && hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO) == 0 && current(dd) == nullptr) return restore(dd, 0);
   if (!position(dd)) return restore(dd, 0);
   SSM_SD *sd = current(dd);
   if (sd == nullptr) return restore(dd, 0);

@@ -89,12 +89,11 @@ TEST_F(DmiExec, ThroughTheHostAModelRunsToItsEndAndThenAsksForANewModel) {
   EXPECT_EQ(dialItem("a"), "ran");
   EXPECT_EQ(main_->bytes[HOI_CUR_STATE], ' ');
   EXPECT_EQ(state()->obj, nullptr);  // given back to the pool
-  // No model: the model choice opens; left with the cancel key, free text
-  // editing follows, which the switch key 3/0 leaves for another dialogue.
+  // No model: the model choice opens; left with the cancel key, the call
+  // ends as a finished model's.
   vth_keybuf(nullptr, 3, 24);
-  vth_keybuf(nullptr, 3, 0);
   EXPECT_EQ(run(), 4);
-  EXPECT_EQ(extRc(), 7u);
+  EXPECT_EQ(extRc(), 3u);
   EXPECT_EQ(vth_keybufCount(), 0);
   // The host's operation 10 reaches the same.
   ASSERT_EQ(attachModel("main"), 0);

@@ -109,7 +109,7 @@ TEST_F(DmiOper, CommandDialoguesByNumberAndWhereTheyLeaveTheMode) {
       {7, 'V', 'V', 7},    // a dialogue that decides nothing is not asked again at once
       {33, 'U', 'U', 33},
       {51, 'C', 'C', 28},
-      {2, 'C', 'C', 28},   // the model choice, left with the cancel key: free text editing
+      {2, 'C', ' ', 2},    // no model chosen for a dialogue without one: the call ends as a finished model's
   };
   DMI_STATE *st = state();
   for (const Case &c : cases) {

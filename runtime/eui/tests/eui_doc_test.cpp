@@ -326,6 +326,10 @@ TEST_F(EuiModel, AnswersToTheLoadQuestion) {
 }
 
 TEST_F(EuiModel, AModelThatCannotBeReadShowsTheMessage) {
+  ASSERT_EQ(attachModel("bare"), 0);
+  dmi::currText("!file", "");
+  dmi::currText("!dir", "");
+  dmi::currText("!obj", "");
   choose("models", "nothere");
   vth_keybuf(nullptr, 8, 5);  // acknowledges the message
   mark();
@@ -334,6 +338,7 @@ TEST_F(EuiModel, AModelThatCannotBeReadShowsTheMessage) {
   EXPECT_EQ(curr("!obj"), "") << "curr keeps what it had";
   EXPECT_EQ(curr("!file"), "");
   EXPECT_EQ(state()->mode, 'E');
+  EXPECT_EQ(state()->objName, "bare") << "the model running stays";
   EXPECT_EQ(state()->preload, nullptr);
 }
 

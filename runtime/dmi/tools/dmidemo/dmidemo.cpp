@@ -10,7 +10,8 @@
 // primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
-// (a dialog box, a menu or list, a message, an animation): tab enter esc space backspace
+// (a dialog box, a menu or list, a form, view mode, a message or question on
+// the message line, an animation): tab enter esc space backspace
 // up down left right home end pgup pgdn insert delete f1 to f12, or one
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
@@ -47,6 +48,7 @@
 #include "veq/hoi_main.h"
 #include "veq/hoi_start.h"
 #include "veq/lme.h"
+#include "veq/mlh.h"
 #include "veq/pm.h"
 #include "veq/pm_gpi.h"
 #include "veq/ssm.h"
@@ -323,6 +325,11 @@ void toList(const Key &k) {
   vth_evkb();
 }
 
+// A message on the message line waits for its acknowledgement (a system
+// dialogue's question or error): the next key of the script answers it.
+bool g_ackWaiting = false;
+void ackWaits(MLH_BOX *) { g_ackWaiting = true; }
+
 // The timer comes only while no other message waits. The runtime waits
 // for input while a dialog box runs its loop or a list section (a menu)
 // takes the operator's choice; a box is brought to the front, the window
@@ -345,6 +352,19 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       // expression stack window) takes a push button.
       if (g.fallbacks % 2 == 1) vth_evme_keyOp(8, 15);
       else vth_evme_keyOp(28, 0);
+    }
+    return 0;
+  }
+  if (g_ackWaiting) {
+    // Pictured and answered as a list takes its keys; with the script done
+    // the message is refused (8/9), never confirmed.
+    g_ackWaiting = false;
+    writePngs();
+    if (g.next < g.script.size()) {
+      toList(g.script[g.next++]);
+    } else {
+      vth_keybuf(nullptr, 8, 9);
+      vth_evkb();
     }
     return 0;
   }
@@ -509,6 +529,7 @@ int main(int argc, char **argv) {
   hoi_cddr()->interactive = 1;
   dmi_setend(modelEnded);
   wrapListRow();
+  mlh_ackHook(ackWaits);
   pm_startTimer(g.hab, g.driver, 1, 1);
   const int mainRc = hoi_imain(first);
   pm_stopTimer(g.hab, g.driver, 1);
