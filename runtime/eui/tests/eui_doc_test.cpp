@@ -59,10 +59,11 @@ class EuiCommand : public DmiTest {
   }
   static std::string t(const char *key) { return std::string("text of ") + key; }
 
-  // Runs command cmd as command mode does after a command key in mode 'E'.
-  int command(int cmd) {
+  // Runs command cmd as command mode does after a command key in mode
+  // from ('V': given in view mode, at the view cursor).
+  int command(int cmd, char from = 'E') {
     state()->mode = 'C';
-    state()->pmode = 'E';
+    state()->pmode = from;
     state()->cmd = cmd;
     return dmi_comd(dd());
   }
@@ -163,22 +164,28 @@ TEST_F(EuiCommand, DeletingAPageBreakJoinsTwoTextsOfOneRuler) {
 TEST_F(EuiCommand, APageBreakInADataSectionOnlyAtItsFirstRow) {
   struct Case {
     int row;
+    char from;  // 'V': the row is the view cursor's
     std::vector<int> after;
     std::string message;
   };
   const Case cases[] = {
-      {1, {SSM_BAR, SSM_DATA}, "none"},
-      {3, {SSM_DATA}, t("eu59")},
+      {1, 'E', {SSM_BAR, SSM_DATA}, "none"},
+      {3, 'E', {SSM_DATA}, t("eu59")},
+      {1, 'V', {SSM_BAR, SSM_DATA}, "none"},
+      {3, 'V', {SSM_DATA}, t("eu59")},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.row);
+    SCOPED_TRACE(testing::Message() << c.row << c.from);
     ASSERT_EQ(attach(1, SSM_DATA, 8, 17, 1, 0x8000, 40, 0, "LAYOUT"), 0);
-    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(c.row));
+    hoi_pbput16(main_, HOI_CUR_ROW, static_cast<uint16_t>(c.from == 'V' ? 5 : c.row));  // a field's row in view
+    state()->curRow = attached()->row + c.row - 1;
+    state()->curCol = 0;
     vth_keybuf(nullptr, 8, 5);  // acknowledges a message
     mark();
-    command(32);
+    command(32, c.from);
     EXPECT_EQ(types(), c.after);
     EXPECT_EQ(message(), c.message);
+    EXPECT_EQ(state()->mode, c.from) << "back to the mode the command came from";
     vth_kbclr();
     clear();
   }
