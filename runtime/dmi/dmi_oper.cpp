@@ -236,6 +236,7 @@ int dmi_close(HOI_DD *dd) {
   closeBuf(st->attr, rc);
   closeBuf(st->param, rc);
   closeBuf(st->header, rc);
+  closeBuf(st->layout, rc);
   dmi_skh(0, nullptr);
   dmi_fkt(-1, -1);
   delete st;
@@ -443,6 +444,7 @@ int dmi_dproc(HOI_DD *dd) {
       case 'V': dmi_view(dd); break;
       case 'U': dmi_update(dd); break;
       case 'C': dmi_comd(dd); break;
+      case 'A': st->mode = 'E'; break;  // a model the model choice attached starts
       case ' ':
         dmi::setRc(dd, 4);
         hoi_pbput32(pb, HOI_EXT_RC, 3);
@@ -528,6 +530,15 @@ int dmi_comd(HOI_DD *dd) {
     return 1;
   }
   int result = dialogue(dd);
+  if (cmd == 2 && st->obj == nullptr && st->mode != 'A') {
+    // A dialogue without a model for which none was chosen (the choice
+    // left, refused or not to be opened): the call ends as a finished
+    // model's.
+    dmi_switch(dd, 1, ' ');
+    st->pmode = ' ';
+    result = 0;
+    thenFree = false;
+  }
   if (thenFree && st->mode == 'C' && st->pmode == 'C') st->cmd = 28;
   if (result == 4) {
     dmi_switch(dd, 1, 'E');

@@ -440,9 +440,11 @@ int dmi_view(HOI_DD *dd) {
           col = std::clamp<int>(to->col, 0, lim.lastCol);
           if (kv != 29) dmi_displ(dd, row);
         } else {
-          // The command's dialogue goes back to view mode when it is done.
+          // A command given in view mode: it positions at the view cursor
+          // and comes back to view mode when done.
           st->cmd = kv;
-          st->pmode = static_cast<char>(dmi_switch(dd, 1, 'C'));
+          st->pmode = 'V';
+          dmi_switch(dd, 1, 'C');
           end = true;
         }
         break;

@@ -256,15 +256,6 @@ int eui_free(HOI_DD *dd) {
 int eui_dattr(HOI_DD *) { return 0; }
 int eui_sattr(HOI_DD *) { return 0; }
 
-int eui_dmod(HOI_DD *dd) {
-  if (DMI_STATE *st = dmi::state(dd); st != nullptr) {
-    dmi_switch(dd, 1, ' ');
-    st->pmode = ' ';
-  }
-  return 0;
-}
-int eui_layout(HOI_DD *) { return 0; }
-
 int eui_dlg(const char *title, const char *dialogName, KOZ_PB **pb, SLH_MODE **mode) {
   if (pb == nullptr) return 90;
   *pb = nullptr;

@@ -1,6 +1,10 @@
-// Document editing commands: inserting and deleting page breaks and
-// deleting the current section (veq/eui.h).
+// Document editing commands: inserting and deleting page breaks (a text
+// section split at the break, two texts of one ruler joined when the break
+// between them goes) and deleting the current section (veq/eui.h).
+#include <algorithm>
 #include <string>
+
+#include "veq/dmi_dbox.h"
 
 #include "veq/dmi_run.h"
 #include "veq/eui.h"
@@ -11,15 +15,34 @@
 
 namespace {
 
+SSM_SD *current(HOI_DD *dd) {
+  SSM_SD *sd = nullptr;
+  ssm_cfps(dd, nullptr, nullptr, &sd);
+  return sd;
+}
+
+// Whether the command was given in view mode (the mode to go back to).
+bool inView(HOI_DD *dd) {
+  const DMI_STATE *st = dmi::state(dd);
+  return st != nullptr && st->pmode == 'V';
+}
+
 // The model's view position: in view mode the section there is attached
-// first. false when that fails (the command then ends with 0).
+// first. false when that fails (the command then ends with 0). The cursor
+// is then the view position inside that section (its editor may have put
+// the block's cursor on a field of its own when it was attached).
 bool position(HOI_DD *dd) {
+  if (!inView(dd)) return true;
   DMI_STATE *st = dmi::state(dd);
-  if (st == nullptr || st->mode != 'V') return true;
   KOZ_PB *pb = dd->pb;
   hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(st->curRow + 1));
   hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(st->curCol + 1));
-  return hoi_func(0x4007, 0x805, &pb) == 0;
+  if (hoi_func(0x4007, 0x805, &pb) != 0) return false;
+  if (const SSM_SD *sd = current(dd)) {
+    hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(std::max(st->curRow - sd->row, 0) + 1));
+    hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(std::max(st->curCol - sd->col, 0) + 1));
+  }
+  return true;
 }
 
 int restore(HOI_DD *dd, int rc) {
@@ -27,12 +50,6 @@ int restore(HOI_DD *dd, int rc) {
   if (st != nullptr && st->pmode != 0) dmi_switch(dd, 1, st->pmode);
   if (dd != nullptr && dd->pb != nullptr) hoi_pbput32(dd->pb, HOI_RC, static_cast<uint32_t>(rc));
   return rc;
-}
-
-SSM_SD *current(HOI_DD *dd) {
-  SSM_SD *sd = nullptr;
-  ssm_cfps(dd, nullptr, nullptr, &sd);
-  return sd;
 }
 
 int error(HOI_DD *dd, const char *key) {
@@ -51,14 +68,25 @@ int eui_ipbrk(HOI_DD *dd) {
   SSM_SD *sd = current(dd);
   const int row = hoi_pbu16(pb, HOI_CUR_ROW);
   if (sd != nullptr && sd->type == SSM_TEXT && sd->growable && sd->exp == 1 && !sd->fixed_ruler) {
-    // Splitting a text section at the cursor belongs to the interpreter's
-    // section services; until they come the break goes before the section.
+    // A growing text section is split at the start of the cursor's row; the
+    // break then goes before its second part.
     hoi_pbput16(pb, HOI_CUR_COL, 1);
+    if (row == hoi_pbu16(pb, HOI_SEC_MLEN)) hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(row + 1));
+    if (const int rc = dmi_ssplit(dd); rc > 9) return restore(dd, rc);
   } else if (row > 1) {
     return restore(dd, error(dd, "eu59"));
   }
   const int rc = hoi_func(0x4007, 0x504, &pb);  // a separator bar before the section
-  return restore(dd, rc == 0 ? 0 : rc);
+  if (rc != 0) return restore(dd, rc);
+  restore(dd, 0);
+  if (SSM_SD *bar = current(dd)) {
+    dmi_displ(dd, bar->row);
+    if (DMI_STATE *st = dmi::state(dd); st != nullptr && st->mode == 'V') {
+      st->curRow = bar->row;
+      st->curCol = bar->col;
+    }
+  }
+  return 0;
 }
 
 int eui_dpbrk(HOI_DD *dd) {
@@ -66,16 +94,28 @@ int eui_dpbrk(HOI_DD *dd) {
   if (!position(dd)) return restore(dd, 0);
   SSM_SD *sd = current(dd);
   if (sd == nullptr || sd->type != SSM_BAR) return restore(dd, error(dd, "eu60"));
+  // Two text sections of one ruler on either side become one again.
+  SSM_SD *before = ssm_prev(sd), *after = ssm_next(sd);
+  const bool join = before != nullptr && after != nullptr && before->type == SSM_TEXT && after->type == SSM_TEXT &&
+                    before->rul_no == after->rul_no;
+  const uint16_t first = join ? before->seq_no : 0, second = join ? after->seq_no : 0;
   KOZ_PB *pb = dd->pb;
-  const int rc = hoi_func(0x4008, 0x4000, &pb);
-  return restore(dd, rc == 0 ? 0 : rc);
+  const uint8_t deleting = dd->deleting;
+  dd->deleting = 1;
+  int rc = hoi_func(0x4008, 0x4000, &pb);
+  dd->deleting = deleting;
+  if (rc == 0 && join) {
+    hoi_pbput16(pb, HOI_SEC_SEQ_NO, second);
+    rc = hoi_func(0x4007, 0x800, &pb);
+    if (rc == 0) rc = dmi_sjoin(dd, first);
+    if (rc <= 9) rc = 0;
+  }
+  return restore(dd, rc);
 }
 
 int eui_dsec(HOI_DD *dd) {
   if (dd == nullptr || dd->pb == nullptr) return 90;
-  DMI_STATE *st = dmi::state(dd);
-  const bool view = st != nullptr && st->mode == 'V';
-  if (!view && hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO) == 0 && current(dd) == nullptr) return restore(dd, 0);
+  if (!inView(dd) && hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO) == 0 && current(dd) == nullptr) return restore(dd, 0);
   if (!position(dd)) return restore(dd, 0);
   SSM_SD *sd = current(dd);
   if (sd == nullptr) return restore(dd, 0);

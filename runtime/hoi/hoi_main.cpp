@@ -283,11 +283,11 @@ int loadCustomizing(const char *variable, const char *fallback, const char *dir,
   if (size < 4 || ((obj[0] << 8) | obj[1]) != 0xB456) return 0;
   const int32_t length = (obj[2] << 8) | obj[3];
   if (length < 4 || length > size) return 0;  // damaged object: ignored
-  TLV_ADM *whole = tlv_open(obj, length, length, nullptr, 0, nullptr);
-  TLV_ADM *items = whole != nullptr ? tlv_iopen(whole, obj, nullptr, 0, nullptr) : nullptr;
+  // A handle of its own on the object's items (handed a handle, tlv_iopen
+  // reopens that one, which would then be closed twice).
+  TLV_ADM *items = tlv_iopen(nullptr, obj, nullptr, 0, nullptr);
   const int copied = items != nullptr ? tlv_cprepl(items, target) : -1;
   if (items != nullptr) tlv_close(items);
-  if (whole != nullptr) tlv_close(whole);
   return copied == 0 ? 0 : 51;
 }
 

@@ -69,16 +69,17 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   out = std::regex_replace(out, std::regex("0x[0-9a-f]{6,}"), "0x(address)");
   // Buffers such as the filing buffer and "curr" hold paths of the run and
   // the build, whose lengths vary with the process number and the build
-  // folder: the buffer list's used sizes are left out of the comparison.
+  // folder: the buffer list's used sizes (and the blanks that align them
+  // right) are left out of the comparison.
   // The windows' last lines show the text of an input box: the pool
   // trace's default name "NUL", or the file names the script types there.
   // On a slow run (sanitizers, two loaded cores) a window can be printed
   // before or after that text arrives, so it is left out; the files saved
   // under those names are checked below.
-  const std::regex docUsed("(\\| [^|\n]*? +[0-9]+ +)[0-9]+\n"),
+  const std::regex docUsed("(\\| [^|\n]*? +[0-9]+) +[0-9]+\n"),
       nul(" +(NUL|tour-pool\\.log|tour-pool\\.txt)\n");
   const auto plain = [&](const std::string &text) {
-    return std::regex_replace(std::regex_replace(text, docUsed, "$1(used)\n"), nul, "\n");
+    return std::regex_replace(std::regex_replace(text, docUsed, "$1 (used)\n"), nul, "\n");
   };
   EXPECT_EQ(plain(out), plain(readFile(std::string(VEQ_TEST_DATA) + "/toolbox.run")));
   EXPECT_EQ(plain(readFile((base / "tour-pool.txt").string())),

@@ -2,6 +2,7 @@
 // sequence and its leaves, step types passed over, repeats, guards, pre-step
 // exits, end-of-step operations and immediate keys.
 #include "dmi_fixture.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -88,8 +89,12 @@ TEST_F(DmiExec, ThroughTheHostAModelRunsToItsEndAndThenAsksForANewModel) {
   EXPECT_EQ(dialItem("a"), "ran");
   EXPECT_EQ(main_->bytes[HOI_CUR_STATE], ' ');
   EXPECT_EQ(state()->obj, nullptr);  // given back to the pool
-  EXPECT_EQ(run(), 4);               // no model: the document-model dialogue has none to offer
+  // No model: the model choice opens; left with the cancel key, the call
+  // ends as a finished model's.
+  vth_keybuf(nullptr, 3, 24);
+  EXPECT_EQ(run(), 4);
   EXPECT_EQ(extRc(), 3u);
+  EXPECT_EQ(vth_keybufCount(), 0);
   // The host's operation 10 reaches the same.
   ASSERT_EQ(attachModel("main"), 0);
   tlv_ditem(dial_, TLV_BYTES, "a");

@@ -2,6 +2,7 @@
 // sub-functions, mode switches, command mode, receive and send of the step
 // attributes.
 #include "dmi_fixture.h"
+#include "veq/vth_key.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ TEST_F(DmiOper, CommandDialoguesByNumberAndWhereTheyLeaveTheMode) {
     st->mode = 'C';
     st->pmode = c.pmode;
     st->cmd = c.cmd;
+    vth_kbclr();
+    vth_keybuf(nullptr, 3, 24);  // leaves a dialogue that waits
     EXPECT_EQ(dmi_comd(dd()), c.rc) << c.cmd;
     EXPECT_EQ(st->mode, c.mode) << c.cmd;
     EXPECT_EQ(st->cmd, c.nextCmd) << c.cmd;

@@ -283,6 +283,14 @@ TEST_F(HoiMain, ObjectBaseAndCustomizingObjects) {
   EXPECT_STREQ(hoi_custom("ab001"), "system text");
   EXPECT_STREQ(hoi_custom("ab002"), "installation text");
   EXPECT_STREQ(hoi_custom("ab123"), "ab123:  Customizing text not found");
+  // The objects' handles are gone whole: named buffers open as before.
+  std::vector<TLV_ADM *> named;
+  for (int i = 0; i < 64; ++i) {
+    const std::string name = "buf" + std::to_string(i);
+    named.push_back(tlv_openUsr(name.c_str(), 0, 300));
+    ASSERT_NE(named.back(), nullptr) << name;
+  }
+  for (TLV_ADM *b : named) EXPECT_EQ(tlv_close(b), 0);
   EXPECT_EQ(hoi_pclose(), 0);
   EXPECT_EQ(root->customizing, nullptr);
   EXPECT_EQ(tlv_gbid("form", 0, 0), nullptr);

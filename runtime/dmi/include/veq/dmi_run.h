@@ -211,6 +211,7 @@ struct DMI_STATE {
   uint16_t ownSeq = 0;              // data-section step: its own section
   int32_t ownRow = 0, ownCol = 0;   // its cursor and field while another section is edited
   std::string ownField;
+  TLV_ADM *layout = nullptr;        // page layout data the layout dialogue edits, null before
 };
 
 // The record, null before dmi_init and after dmi_kill.

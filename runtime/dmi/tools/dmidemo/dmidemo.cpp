@@ -10,8 +10,9 @@
 // primary window and the list windows as DIR/NN-M.png before each key.
 //
 // --keys FILE: one key a line, given whenever the runtime waits for input
-// (a dialog box, a menu or list, a message, an animation, a plug-in control
-// running in its window): tab enter esc space backspace
+// (a dialog box, a menu or list, a form, view mode, a message or question on
+// the message line, an animation, a plug-in control running in its window):
+// tab enter esc space backspace
 // up down left right home end pgup pgdn insert delete f1 to f12, or one
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
@@ -286,11 +287,6 @@ void wrapListRow() {
   ssm_esetrow(SSM_DATA, &g_dataRow);
 }
 
-// Whether the message line waits for the answer to a message (a question
-// of a system dialogue), until the script gives it its key.
-bool g_messageWaits = false;
-void messageWaits(MLH_BOX *) { g_messageWaits = true; }
-
 // The list window of the current dialogue's attached section while a list
 // section waits for the operator, else null.
 VTH_LS *listWaits() {
@@ -352,6 +348,11 @@ void toList(const Key &k) {
   vth_evkb();
 }
 
+// A message on the message line waits for its acknowledgement (a system
+// dialogue's question or error): the next key of the script answers it.
+bool g_ackWaiting = false;
+void ackWaits(MLH_BOX *) { g_ackWaiting = true; }
+
 // The timer comes only while no other message waits. The runtime waits
 // for input while a dialog box runs its loop or a list section (a menu)
 // takes the operator's choice; a box is brought to the front, the window
@@ -377,10 +378,23 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     }
     return 0;
   }
+  if (g_ackWaiting) {
+    // Pictured and answered as a list takes its keys; with the script done
+    // the message is refused (8/9), never confirmed.
+    g_ackWaiting = false;
+    if (g.rows) printWindows(false, ++g.rowWaits, listWaits());
+    writePngs();
+    if (g.next < g.script.size()) {
+      toList(g.script[g.next++]);
+    } else {
+      vth_keybuf(nullptr, 8, 9);
+      vth_evkb();
+    }
+    return 0;
+  }
   DbrBox *box = dmi_global != nullptr && dmi_global->dbFrame != nullptr ? dmi_dbox_getCurrentDbId() : nullptr;
   VTH_LS *list = box == nullptr ? listWaits() : nullptr;
-  const bool message = box == nullptr && list == nullptr && g_messageWaits;
-  if (box == nullptr && list == nullptr && !message) {
+  if (box == nullptr && list == nullptr) {
     // A plug-in control that runs in its window waits for the operator:
     // pictured and given the next key; with the script done, Enter.
     GTC_OBJ *ctl = gtc_current();
@@ -410,8 +424,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     g.activated = false;
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
-    g_messageWaits = false;  // one key answers a message
-    if (list != nullptr || message) toList(g.script[g.next++]);
+    if (list != nullptr) toList(g.script[g.next++]);
     else send(g.script[g.next++]);
     return 0;
   }
@@ -564,7 +577,7 @@ int main(int argc, char **argv) {
   hoi_cddr()->interactive = 1;
   dmi_setend(modelEnded);
   wrapListRow();
-  mlh_ackHook(messageWaits);
+  mlh_ackHook(ackWaits);
   pm_startTimer(g.hab, g.driver, 1, 1);
   const int mainRc = hoi_imain(first);
   pm_stopTimer(g.hab, g.driver, 1);

@@ -47,11 +47,6 @@ int eui_free(HOI_DD *dd);
 // Document and section attribute commands: nothing, 0.
 int eui_dattr(HOI_DD *dd);
 int eui_sattr(HOI_DD *dd);
-// Command dialogues still in their least form. The document-model choice
-// has no model to offer: the interpreter's call ends as a finished model's
-// does (mode ' '), 0. The page layout: nothing, 0.
-int eui_dmod(HOI_DD *dd);
-int eui_layout(HOI_DD *dd);
 // Whether a customizing text is missing ("" or hoi_custom's not-found
 // text).
 int eui_missing(const char *key, const char *text);
@@ -203,6 +198,20 @@ int eui_dpbrk(HOI_DD *dd);
 // Deletes the current data, plain-row or text section after the question
 // "eu81"; other sections "eu82".
 int eui_dsec(HOI_DD *dd);
+
+// ---- Layout and document model (eui_dmod.cpp) ------------------------------
+
+// The layout dialogue "LAYOUT" (titled "eu65") on the model's layout data:
+// a normal end takes the form's list whole as the new data. 0 (also after
+// 3/24), 51 without a list, or the code of another end; also in rc.
+int eui_layout(HOI_DD *dd);
+// The document model choice "DMOD" (titled "eu23"): the model file "fn"
+// and object "ob" are read, the model's comment shown and "eu26" asked; 5
+// loads it ("!file", "!dir" without a ".koz" ending, "!obj" in "curr"; the
+// model starts in mode 'A', 'E' the mode to return to), 7 keeps the input
+// and asks again, 9 asks again. "eu28" when the model cannot be read or
+// attached. 0, 51 or the code of another end; also in rc.
+int eui_dmod(HOI_DD *dd);
 
 // ---- Print steps (eui_prt.cpp) ---------------------------------------------
 
