@@ -197,14 +197,15 @@ TEST_F(TseBlk, ParagraphEndsPastedIntoAnIndentedParagraphEndItsIndent) {
   EXPECT_EQ(tse_check(), "");
   EXPECT_EQ(get_element(E->ind, 3)->ind_kind, 1);
   EXPECT_EQ(get_element(E->ind, 10)->ind_kind, 0);  // behind the pasted paragraph end
-  // A block holding a mark: the paragraph's rest takes the pasted indent.
+  // A block holding a mark: the paragraph's rest takes the pasted indent
+  // (at stop 24, which the mark can reach where it lands).
   text("xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 5);
-  ASSERT_EQ(vth_cbput(VTH_CB_TSE, "ONE\x1f" "3008TWO", 0, nullptr), 1);
+  ASSERT_EQ(vth_cbput(VTH_CB_TSE, "ONE\x1f" "3024TWO", 0, nullptr), 1);
   keys({kPaste});
   EXPECT_EQ(tse_check(), "");
   int32_t end = 0;
   while (tse_code(end) != TSE_PARA_END) ++end;
-  EXPECT_EQ(get_element(E->ind, end)->level, 8);
+  EXPECT_EQ(get_element(E->ind, end)->level, 24);
 }
 
 }  // namespace

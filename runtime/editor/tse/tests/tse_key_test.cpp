@@ -46,7 +46,7 @@ class TseKeys : public tseops::TseOps {
   std::pair<int, int> cursor() { return {pb16(HOI_CUR_ROW), pb16(HOI_CUR_COL)}; }
 };
 
-constexpr const char *kLines = "first line\nsecond\nthird one\nfourth\x1f" "i";
+constexpr const char *kLines = "first line\x1f" "5\nsecond\x1f" "5\nthird one\x1f" "5\nfourth\x1f" "i";
 
 TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
   text(kLines);
@@ -370,12 +370,13 @@ TEST_F(TseTyping, DeleteAndBackspace) {
   EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1f" "5\nb\x1f" "i");
   // A paragraph end: of an empty paragraph in front of a centred line it
   // goes, of a non-empty one the alarm.
-  text("a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  // ((77 - 6) / 2 fillers centre the title behind its mark.)
+  text("a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   const int alarms = pm_headlessAlarms();
-  EXPECT_EQ(edit(1, 2, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(edit(1, 2, {{3, 4}}), "a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
-  text("a\x1fH\n\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
-  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  text("a\x1fH\n\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
   // Backspace deletes the code in front of the cursor.
   text("abc\x1f" "i");
@@ -384,15 +385,18 @@ TEST_F(TseTyping, DeleteAndBackspace) {
 }
 
 TEST_F(TseTyping, FormatKeys) {
-  // Enter on a soft line end makes it hard, no code is added.
+  // Enter on a soft line end makes it hard, no code is added (a line of
+  // three columns breaks "ab cd" there).
+  D->rulers[0].columns[0].col_width = 3;
   text("ab\ncd\x1f" "i");
   EXPECT_EQ(edit(1, 3, {{8, 17}}), "ab\x1f" "5\ncd\x1f" "i");
   EXPECT_EQ(cursor(), std::make_pair(2, 1));
   // A paragraph end splits the indent run: the indent of the mark stays
   // in front (word wrap puts fillers in front of the mark, so that the
   // text behind it starts at its level).
-  text("\x1f" "3004ab cd\x1f" "i");
-  EXPECT_EQ(edit(1, 4, {{10, 1}}), "\x1f" "a\n\x1fS003\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
+  D->rulers[0].columns[0].col_width = 77;
+  text("\x1fS003\x1f" "3004ab cd\x1f" "i");
+  EXPECT_EQ(edit(1, 7, {{10, 1}}), "\x1f" "a\n\x1fS003\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
   const Element *r = get_element(E->ind, 3);
   EXPECT_EQ(r->ind_kind, 1);
   EXPECT_EQ(r->para_end, 1);
@@ -408,7 +412,7 @@ TEST_F(TseTyping, FormatKeys) {
   EXPECT_EQ(edit(1, 2, {{8, 3}}), "a\x1fS002\x1f" "9b\x1f" "h");  // b at stop 4
   // Centring: the line before ends in a paragraph end; un-centring an
   // uncentred line: the alarm.
-  text("ab\ncd\x1f" "i");
+  text("ab\x1f" "5\ncd\x1f" "i");
   // (77 - 3) / 2 fillers centre the line.
   EXPECT_EQ(edit(2, 1, {{10, 3}}), "ab\x1fH\n\x1fS037\x1f" "2cd\x1f" "d");
   alarms = pm_headlessAlarms();

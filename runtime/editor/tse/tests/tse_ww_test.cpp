@@ -128,14 +128,6 @@ TEST_F(TseTest, AWordLongerThanTheLineIsCutAndJoinedAgain) {
 // tabs, decimal tabs, centring and closing lines.
 class TseWrap : public TseTest {
  protected:
-  void SetUp() override {
-    TseTest::SetUp();
-    tse_ww_whole = true;
-  }
-  void TearDown() override {
-    tse_ww_whole = false;
-    TseTest::TearDown();
-  }
   void width(int w) { doc_.rulers[0].columns[0].col_width = static_cast<int16_t>(w); }
   static int fillers_at(int32_t p) {
     int n = 0;
@@ -344,7 +336,6 @@ TEST_F(TseWrap, RandomTextsRewrapSoundlyAndStably) {
     SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(w));
     TearDown();
     SetUp();
-    tse_ww_whole = true;
     width(w);
     load(t);
     const std::string before = words();
