@@ -55,6 +55,11 @@ TEST_F(TseBlk, EveryMoveLeavesExactlyTheBlockReversed) {
     const int32_t a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
     const int32_t b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
     EXPECT_EQ(grid_.reversed(), block_cells(a, b)) << "after key " << next_;
+    // A repaint of the whole window (as the window system asks for) keeps
+    // exactly the block reversed.
+    for (int l = 0; l < E->nlines; ++l) E->lines[l].flags &= ~0x800;
+    disp_screen(0x20);
+    EXPECT_EQ(grid_.reversed(), block_cells(a, b)) << "repainted after key " << next_;
     ++checks;
   };
   E->cur_line = 1;

@@ -4,7 +4,10 @@
 // command-state stack, read-only input and the stroke keys.
 #include "tse_ops_fixture.h"
 
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "veq/hoi_cust.h"
 #include "veq/mlh.h"
@@ -462,6 +465,77 @@ TEST_F(TseTyping, OnALineDrawingLineNoCellMoves) {
   // Stored text is not inserted into a line-drawing line.
   EXPECT_EQ(insert("new\x1f" "i", 0x03, 2, 1), 90);
   EXPECT_EQ(tse_check(), "");
+}
+
+// Keys handed to the key loop through its key seam, with a check of the
+// window before every key.
+std::vector<std::pair<int, int>> g_seam_keys;
+size_t g_seam_next = 0;
+std::function<void()> g_seam_check;
+int seam_key(uint8_t *type, uint8_t *value) {
+  if (g_seam_check) g_seam_check();
+  if (g_seam_next >= g_seam_keys.size()) {
+    *type = 8;
+    *value = 5;
+    return 0;
+  }
+  *type = static_cast<uint8_t>(g_seam_keys[g_seam_next].first);
+  *value = static_cast<uint8_t>(g_seam_keys[g_seam_next].second);
+  ++g_seam_next;
+  return 0;
+}
+
+// The window's own cells: those of the block being defined, and only
+// they, carry the reverse attribute after every move, also once the window
+// has repainted itself.
+TEST_F(TseKeys, TheWindowShowsExactlyTheBlockReversedAlsoAfterARepaint) {
+  text(kLines);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  // The window cells (line, column) of a section row and column.
+  auto window_cell = [&](int row, int col) {
+    int32_t r = ssm_vtr(0, nullptr, nullptr, attached(), row), c = col;
+    if (r < 0 || vth_ltor(ls, &r, &c) < 0) return std::pair<int, int>{-1, -1};
+    return std::pair<int, int>{r, c};
+  };
+  auto reversed = [&] {
+    std::set<std::pair<int, int>> cells;
+    for (int r = 0; r < ls->visLines; ++r) {
+      std::vector<char> text(static_cast<size_t>(ls->visCols) + 1);
+      std::vector<uint32_t> attrs(static_cast<size_t>(ls->visCols) + 1);
+      pm_cellGridRead(ls->client, r, 0, ls->visCols, text.data(), attrs.data());
+      for (int c = 0; c < ls->visCols; ++c)
+        if ((attrs[static_cast<size_t>(c)] & 0x10000000u) != 0) cells.insert({r, c});
+    }
+    return cells;
+  };
+  int checks = 0;
+  g_seam_check = [&] {
+    if (E->block_shown != 1) return;
+    int32_t a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
+    int32_t b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
+    if (a > b) std::swap(a, b);
+    std::set<std::pair<int, int>> want;
+    for (int32_t p = a; p <= b; ++p) {
+      int16_t l = 0, c = 0, sc = 0;
+      ret_pos(p, &l, &c, &sc);
+      want.insert(window_cell(E->header_rows + E->lines[l].row - E->lines[E->top_line].row, sc));
+    }
+    EXPECT_EQ(reversed(), want) << "after key " << g_seam_next;
+    // The window system asks for a paint of the whole window.
+    pm_invalidateRect(ls->client, nullptr, 0);
+    pm_updateWindow(ls->client);
+    EXPECT_EQ(reversed(), want) << "repainted after key " << g_seam_next;
+    ++checks;
+  };
+  g_seam_keys = {{10, 22}, {3, 1}, {3, 1}, {8, 2}, {3, 2}, {8, 1}, {8, 1}, {10, 11}, {3, 5}};
+  g_seam_next = 0;
+  tse_key_source = seam_key;
+  EXPECT_EQ(receive(2, 3), 0);
+  tse_key_source = nullptr;
+  g_seam_check = nullptr;
+  EXPECT_GE(checks, 7);
+  EXPECT_TRUE(reversed().empty());  // backspace left the definition
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ TEST(TxtDemo, BlocksAndExpandedVariablesLookLikeTheirReferences) {
                                      "--keys '") + VARS_KEYS_PATH + "'");
 }
 
+// A block being defined, shown reversed as it waits for its end key.
+TEST(TxtDemo, ABlockShownReversedLooksLikeItsReference) {
+  picture("letter_block_shown", std::string("--keys '") + BLOCK_SHOWN_KEYS_PATH + "'");
+}
+
 // A hyphenation proposal as it waits for its answer: the piece that would
 // move up shown reversed.
 TEST(TxtDemo, AHyphenationProposalLooksLikeItsReference) {
