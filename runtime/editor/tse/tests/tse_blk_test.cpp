@@ -55,6 +55,10 @@ TEST_F(TseBlk, EveryMoveLeavesExactlyTheBlockReversed) {
     const int32_t a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
     const int32_t b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
     EXPECT_EQ(grid_.reversed(), block_cells(a, b)) << "after key " << next_;
+    // The moves' rows lead from the block definition to itself: the state
+    // saved when it began stays the only one on the stack.
+    EXPECT_EQ(D->cmd_mode, 15);
+    EXPECT_EQ(D->mode_depth, 1);
     // A repaint of the whole window (as the window system asks for) keeps
     // exactly the block reversed.
     for (int l = 0; l < E->nlines; ++l) E->lines[l].flags &= ~0x800;

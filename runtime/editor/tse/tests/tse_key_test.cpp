@@ -51,6 +51,24 @@ class TseKeys : public tseops::TseOps {
 
 constexpr const char *kLines = "first line\x1f" "5\nsecond\x1f" "5\nthird one\x1f" "5\nfourth\x1f" "i";
 
+// Keys handed to the key loop through its key seam, with a check of the
+// window before every key.
+std::vector<std::pair<int, int>> g_seam_keys;
+size_t g_seam_next = 0;
+std::function<void()> g_seam_check;
+int seam_key(uint8_t *type, uint8_t *value) {
+  if (g_seam_check) g_seam_check();
+  if (g_seam_next >= g_seam_keys.size()) {
+    *type = 8;
+    *value = 5;
+    return 0;
+  }
+  *type = static_cast<uint8_t>(g_seam_keys[g_seam_next].first);
+  *value = static_cast<uint8_t>(g_seam_keys[g_seam_next].second);
+  ++g_seam_next;
+  return 0;
+}
+
 TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
   text(kLines);
   for (int state : {0, 12, 15, 16}) {
@@ -92,6 +110,17 @@ TEST_F(TseKeys, TheKeysThatEndTheInput) {
     EXPECT_EQ(cursor(), std::make_pair(2, 1));
     vth_kbclr();
   }
+  // A key of type 12, which no key of the keyboard gives: the loop ends
+  // after code 462, the text unchanged.
+  g_seam_keys = {{12, 1}, {3, 1}};
+  g_seam_next = 0;
+  tse_key_source = seam_key;
+  EXPECT_EQ(receive(2, 1), 3);
+  tse_key_source = nullptr;
+  EXPECT_EQ(g_seam_next, 1u);  // the key behind it was never read
+  EXPECT_EQ(lastKey(), std::make_pair(12, 1));
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));
+  EXPECT_EQ(copy(), kLines);
 }
 
 TEST_F(TseKeys, CursorUpOrToTheFirstLineOnLineZeroEndsTheInputAfterTheMove) {
@@ -140,6 +169,14 @@ TEST_F(TseKeys, TheEndAndHomeKeysActByTheirPresses) {
   key(8, 5);
   EXPECT_EQ(receive(1, 1), 0);
   EXPECT_EQ(cursor(), std::make_pair(1, 11));  // the end of line 0, not of the window
+  // The home key likewise: its second press after another key is a first.
+  E->top_line = 0;
+  key(3, 9);
+  key(3, 1);
+  key(3, 9);
+  key(8, 5);
+  EXPECT_EQ(receive(2, 3), 0);
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));  // the start of line 1, not of the window
 }
 
 TEST_F(TseKeys, RefusedKeysSoundTheAlarmAndChangeNothing) {
@@ -465,24 +502,6 @@ TEST_F(TseTyping, OnALineDrawingLineNoCellMoves) {
   // Stored text is not inserted into a line-drawing line.
   EXPECT_EQ(insert("new\x1f" "i", 0x03, 2, 1), 90);
   EXPECT_EQ(tse_check(), "");
-}
-
-// Keys handed to the key loop through its key seam, with a check of the
-// window before every key.
-std::vector<std::pair<int, int>> g_seam_keys;
-size_t g_seam_next = 0;
-std::function<void()> g_seam_check;
-int seam_key(uint8_t *type, uint8_t *value) {
-  if (g_seam_check) g_seam_check();
-  if (g_seam_next >= g_seam_keys.size()) {
-    *type = 8;
-    *value = 5;
-    return 0;
-  }
-  *type = static_cast<uint8_t>(g_seam_keys[g_seam_next].first);
-  *value = static_cast<uint8_t>(g_seam_keys[g_seam_next].second);
-  ++g_seam_next;
-  return 0;
 }
 
 // The window's own cells: those of the block being defined, and only
