@@ -418,6 +418,12 @@ TEST_F(TseTyping, DeleteAndBackspace) {
   text("a\x1fH\n\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  // A paragraph end in front of the closing codes goes and the cursor stays
+  // in front of them: what is typed next goes before them.
+  text("ab\x1fH\n");
+  EXPECT_EQ(edit(1, 3, {{3, 4}}), "ab\x1f" "i");
+  EXPECT_EQ(cursor(), std::make_pair(1, 3));
+  EXPECT_EQ(edit(1, 3, {}, "x"), "abx\x1f" "i");
   // Backspace deletes the code in front of the cursor.
   text("abc\x1f" "i");
   EXPECT_EQ(edit(1, 3, {{3, 5}}), "ac\x1f" "i");

@@ -420,6 +420,27 @@ TEST_F(TseWrapKeys, DeleteOnAWordWrapLineEndDoesNothing) {
   EXPECT_EQ(text_lines(), (std::vector<std::string>{"xxxxxxxxxx", "yyyy"}));
 }
 
+TEST_F(TseWrapKeys, DeleteOnAHyphenatedLinesWordWrapLineEndSwitchesThePointOff) {
+  width(10);
+  load("aaa bbbbcccc\x1f" "i");
+  ASSERT_TRUE(tse_set_att(7, 1, 0x20000));  // behind "bbbb"
+  rewrap(1);
+  ASSERT_EQ(text_lines(), (std::vector<std::string>{"aaa bbbb", "cccc"}));
+  D->insert = 1;
+  E->modified = 0;
+  E->cur_line = 0;
+  E->cur_col = E->cur_scol = 8;  // on the line end word wrap made
+  g_events = {{0, 3, 4}};
+  g_event_at = 0;
+  tse_key_source = event_key;
+  edit();
+  tse_key_source = nullptr;
+  EXPECT_EQ(getatt(7) & 0x20000, 0u);
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaa", "bbbbcccc"}));
+  EXPECT_EQ(E->modified, 1);
+  EXPECT_EQ(tse_check(), "");
+}
+
 TEST_F(TseWrapKeys, TypingBehindTheWidthBreaksAtTheSpace) {
   edit_at("aaaa bbbb\x1f" "i", 0, 9, {{' ', 0, 0}, {'c', 0, 0}, {'c', 0, 0}});
   EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbb", "cc"}));
