@@ -83,6 +83,33 @@ TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
   D->cmd_mode = 0;
 }
 
+TEST_F(TseKeys, TheHelpKeyShowsTheHelpOfTheCurrentStateAndTheLoopGoesOn) {
+  text(kLines);
+  for (int state : {0, 16}) {
+    SCOPED_TRACE(state);
+    D->cmd_mode = state;
+    // The help key through the key seam; the help section reads the next
+    // key from the keyboard (a move, which it takes: the cursor stays).
+    key(3, 1);
+    int32_t mode_after = -1;
+    g_seam_keys = {{8, 8}};
+    g_seam_next = 0;
+    g_seam_check = [&] {
+      if (g_seam_next == 1) mode_after = D->cmd_mode;
+    };
+    tse_key_source = seam_key;
+    EXPECT_EQ(receive(2, 3), 0);
+    tse_key_source = nullptr;
+    g_seam_check = nullptr;
+    EXPECT_EQ(mode_after, state);  // the help key's row stays in its state
+    EXPECT_EQ(vth_keybufCount(), 0);  // the help section read its key
+    EXPECT_EQ(cursor(), std::make_pair(2, 3));
+    EXPECT_EQ(copy(), kLines);
+    vth_kbclr();
+  }
+  D->cmd_mode = 0;
+}
+
 TEST_F(TseKeys, TheKeysThatEndTheInput) {
   text(kLines);
   // (3, 24) ends the input while the text is unchanged: result 3.
