@@ -590,4 +590,35 @@ TEST_F(TseKeys, TheWindowShowsExactlyTheBlockReversedAlsoAfterARepaint) {
   EXPECT_TRUE(reversed().empty());  // backspace left the definition
 }
 
+// The menu's undelete item "_edit9": usable after a delete, not after the
+// undelete that used it.
+TEST_F(TseKeys, TheUndeleteItemIsEnabledAfterADeleteAndDisabledAfterTheUndelete) {
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 1024);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  text("one two three\x1f" "i");
+  auto item = [&] {
+    char text[64] = {};
+    EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
+    return std::string(text);
+  };
+  auto run = [&](std::vector<std::pair<int, int>> keys) {
+    g_seam_keys = std::move(keys);
+    g_seam_next = 0;
+    tse_key_source = seam_key;
+    EXPECT_EQ(receive(1, 5), 0);
+    tse_key_source = nullptr;
+  };
+  run({});
+  EXPECT_EQ(item()[0], '_');  // nothing to undelete yet
+  run({{10, 23}, {3, 1}, {3, 1}, {3, 1}, {9, 18}});  // delete "two "
+  EXPECT_EQ(copy(), "one three\x1f" "i");
+  EXPECT_NE(item()[0], '_');
+  run({{10, 24}});  // undelete
+  EXPECT_EQ(copy(), "one two three\x1f" "i");
+  EXPECT_EQ(item()[0], '_');
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
+}
+
 }  // namespace
