@@ -441,6 +441,19 @@ TEST_F(TseWrapKeys, DeleteOnAHyphenatedLinesWordWrapLineEndSwitchesThePointOff) 
   EXPECT_EQ(tse_check(), "");
 }
 
+TEST_F(TseWrapKeys, ASpaceThatLeavesTheCursorAtColumnZeroOfAnIndentedLineMovesItToTheIndent) {
+  // Seventeen columns: the word behind the tab is cut at the width, its
+  // rest begins the next line behind the paragraph's indent of four.
+  edit_at("\x1f" "3004aaaa\x1f" "9bbbbbbbb\x1f" "i", 0, 16, {{' ', 0, 0}}, 17);
+  const std::vector<std::string> lines = text_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "bb");  // broken at the space typed
+  EXPECT_EQ(lines[1], std::string(4, '\x01') + "bbbbbb");
+  EXPECT_EQ(E->cur_line, 1);
+  EXPECT_EQ(E->cur_col, 4);  // on the indent, not in front of the fillers
+  EXPECT_EQ(E->cur_scol, 4);
+}
+
 TEST_F(TseWrapKeys, TypingBehindTheWidthBreaksAtTheSpace) {
   edit_at("aaaa bbbb\x1f" "i", 0, 9, {{' ', 0, 0}, {'c', 0, 0}, {'c', 0, 0}});
   EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaaa bbbb", "cc"}));
