@@ -188,22 +188,24 @@ TEST_F(TseKeys, TheEndAndHomeKeysActByTheirPresses) {
     EXPECT_EQ(receive(2, 3), 0);
     EXPECT_EQ(cursor(), std::make_pair(c.row, c.col));
   }
-  // Another key between the presses starts the count again.
-  E->top_line = 0;
-  key(3, 8);
-  key(3, 2);
-  key(3, 8);
-  key(8, 5);
-  EXPECT_EQ(receive(1, 1), 0);
-  EXPECT_EQ(cursor(), std::make_pair(1, 11));  // the end of line 0, not of the window
-  // The home key likewise: its second press after another key is a first.
-  E->top_line = 0;
-  key(3, 9);
-  key(3, 1);
-  key(3, 9);
-  key(8, 5);
-  EXPECT_EQ(receive(2, 3), 0);
-  EXPECT_EQ(cursor(), std::make_pair(2, 1));  // the start of line 1, not of the window
+  // Another key between the presses starts the count again (end, then
+  // home): the second press acts as a first.
+  const struct {
+    int power, between, row, col, end_row, end_col;
+  } restarts[] = {
+      {8, 2, 1, 1, 1, 11},  // the end of line 0, not of the window
+      {9, 1, 2, 3, 2, 1},   // the start of line 1, not of the window
+  };
+  for (const auto &c : restarts) {
+    SCOPED_TRACE(c.power);
+    E->top_line = 0;
+    key(3, c.power);
+    key(3, c.between);
+    key(3, c.power);
+    key(8, 5);
+    EXPECT_EQ(receive(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col)), 0);
+    EXPECT_EQ(cursor(), std::make_pair(c.end_row, c.end_col));
+  }
 }
 
 TEST_F(TseKeys, RefusedKeysSoundTheAlarmAndChangeNothing) {
