@@ -2,7 +2,9 @@
 // value, an empty value and an unknown variable, unexpanding, deleting by
 // name, and the send requests with the dialogue's variables.
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "tse_fixture.h"
 #include "tse_ops_fixture.h"
@@ -97,15 +99,19 @@ class TseVars : public TseOps {
     hoi_pbput16(main_, HOI_CUR_COL, col);
     return call(5, sub);
   }
+  // A text section with the stored text, and the dialogue's variables.
+  void dialogue_text(const std::string &stored, std::initializer_list<std::pair<const char *, const char *>> vars) {
+    ASSERT_EQ(newText(3), 0);
+    ASSERT_EQ(insert(stored), 0);
+    HOI_ROOT *root = hoi_cddr();
+    ASSERT_NE(root->dial, nullptr);
+    for (const auto &v : vars)
+      tlv_witem(root->dial, TLV_TEXT, v.first, static_cast<int32_t>(std::strlen(v.second)) + 1, v.second);
+  }
 };
 
 TEST_F(TseVars, SendInsertsExpandsUnexpandsAndDeletesReferences) {
-  ASSERT_EQ(newText(3), 0);
-  ASSERT_EQ(insert("Dear , your balance is .\x1f" "i"), 0);
-  HOI_ROOT *root = hoi_cddr();
-  ASSERT_NE(root->dial, nullptr);
-  tlv_witem(root->dial, TLV_TEXT, "CUST", 10, "Mr Miller");
-  tlv_witem(root->dial, TLV_TEXT, "AMT", 7, "120.50");
+  dialogue_text("Dear , your balance is .\x1f" "i", {{"CUST", "Mr Miller"}, {"AMT", "120.50"}});
   EXPECT_EQ(send(0x4000, "CUST", 1, 6), 0);
   EXPECT_EQ(send(0x4000, "AMT", 1, 30), 0);
   const std::string refs = copy();
@@ -132,12 +138,7 @@ TEST_F(TseVars, SendInsertsExpandsUnexpandsAndDeletesReferences) {
 // at the cursor, 64 and 32 every run from it, 512 marks the text changed;
 // a reference defined inside another goes in front of it.
 TEST_F(TseVars, TheDialoguesSubFunctionsWorkOnTheRunAtTheCursorOrAllAndAnswer95ForNone) {
-  ASSERT_EQ(newText(3), 0);
-  ASSERT_EQ(insert("To  and .\x1f" "i"), 0);
-  HOI_ROOT *root = hoi_cddr();
-  ASSERT_NE(root->dial, nullptr);
-  tlv_witem(root->dial, TLV_TEXT, "A", 3, "aa");
-  tlv_witem(root->dial, TLV_TEXT, "B", 3, "bb");
+  dialogue_text("To  and .\x1f" "i", {{"A", "aa"}, {"B", "bb"}});
   EXPECT_EQ(send(0x4000, "A", 1, 4), 0);
   const std::string one = copy();
   const size_t a = one.find("\x1f" "1A\x1f=");
