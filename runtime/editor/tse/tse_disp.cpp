@@ -2,6 +2,8 @@
 // map to glyphs of the normal set, or to substitute glyphs of the symbol
 // set (18) for control codes while they are shown and of the line set (19)
 // for line-drawing cells.
+#include <utility>
+
 #include "veq/tse.h"
 
 namespace veq::tse {
@@ -72,8 +74,30 @@ Tse_Cell tse_glyph(uint8_t c, uint32_t att) {
   return cell;
 }
 
+namespace {
+
+// The positions of the block being defined, [*a, *b]; an empty range
+// without one.
+void shown_block(int32_t *a, int32_t *b) {
+  *a = 0;
+  *b = -1;
+  if (E->block_shown != 1 || D == nullptr || D->blk1_line < 0 || D->blk2_line < 0 ||
+      D->blk1_line >= E->nlines || D->blk2_line >= E->nlines)
+    return;
+  *a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
+  *b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
+  if (*a > *b) std::swap(*a, *b);
+}
+
+}  // namespace
+
 int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Tse_Cell> &cells) {
   cells.clear();
+  // The block being defined is drawn reversed, so that any repaint of its
+  // lines (the window's own among them) keeps it shown.
+  int32_t blk_a = 0, blk_b = -1;
+  shown_block(&blk_a, &blk_b);
+  auto in_block = [blk_a, blk_b](int32_t p) { return p >= blk_a && p <= blk_b; };
   Element *run = get_element(E->att, first);
   bool changed = (run->att & 0x10000) != 0;
   bool ended_run = false;
@@ -84,6 +108,7 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
       if ((run->att & 0x10000) != 0) changed = true;
     }
     cells.push_back(tse_glyph(tse_code(i), run->att));
+    if (in_block(i)) cells.back().att |= 0x10;
     ended_run = run->end == i;
     ++drawn;
   }
@@ -98,6 +123,7 @@ int32_t tse_disp_cells(int32_t first, int32_t end, int32_t width, std::vector<Ts
   } else {
     cells.push_back(tse_glyph(le, lerun->att));
   }
+  if (in_block(end)) cells.back().att |= 0x10;
   if (lerun->start == end && (lerun->att & 0x10000) != 0) changed = true;
   if (changed) {
     // The change bar stands at the width: on the line end when the codes

@@ -818,11 +818,9 @@ int tse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
           const int16_t diff = static_cast<int16_t>((nw.col_width + nw.left_col) - (old.col_width + old.left_col));
           if (ssm_szw(sd, diff) >= 0) E->width = static_cast<int16_t>(E->width + diff);
         }
-        // The text is laid out anew against the new column to its end.
-        E->ww_request = 3;
-      } else {
-        E->ww_request = 1;
       }
+      // The whole text is laid out anew against the ruler.
+      E->ww_request = 1;
       E->ww_line = 0;
     }
   } else if ((sub & (0x4000 | 0x2000 | 0x40 | 0x20)) != 0) {

@@ -81,12 +81,14 @@ void chg_offs(int mask, int32_t p, int32_t n) {
     // Codes put in front of the text's last line end belong to the indented
     // paragraph they end, not to the plain run of that line end and the
     // closing code.
-    Element *last = E->ind.sent.prev;
-    Element *before = last->prev;
-    if (last != &E->ind.sent && before != &E->ind.sent && last->start == p && last->end - last->start == n + 1 &&
+    // (The line end and the closing code may lie in runs of their own, as
+    // when a line-drawing line made that line end a paragraph end.)
+    Element *tail = p + n == E->text_len - 2 ? get_element(E->ind, p) : &E->ind.sent;
+    Element *before = tail != &E->ind.sent ? tail->prev : &E->ind.sent;
+    if (tail != &E->ind.sent && before != &E->ind.sent && tail->start == p && tail->end >= p + n &&
         before->ind_kind == 1 && before->para_end == 0 && before->end == p - 1) {
       before->end += n;
-      last->start += n;
+      tail->start += n;
     }
   }
   if ((mask & 0x08) != 0) grow_runs(E->pb, p, n);

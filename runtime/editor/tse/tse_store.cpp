@@ -548,6 +548,12 @@ void mend_indents(int32_t first, int32_t last) {
     }
     p = std::max(p + 1, get_element(list, p)->end + 1);
   }
+  // A run that now ends on a paragraph end ends its paragraph: the runs
+  // made again above may have lost that mark, and without it word wrap
+  // would join the run with the next paragraph's.
+  for (Element *r = get_element(list, first > 0 ? first - 1 : 0); r != &list.sent && r->start <= last + 1;
+       r = r->next)
+    if (tse_code(r->end) == TSE_PARA_END) r->para_end = 1;
 }
 
 }  // namespace

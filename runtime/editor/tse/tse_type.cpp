@@ -383,7 +383,19 @@ void delchar() {
         alarm();
         return;
       }
-      if ((getatt(p) & 0x40000) != 0) return;  // a word-wrap line end stays
+      if ((getatt(p) & 0x40000) != 0) {
+        // A word-wrap line end stays; on a hyphenated line the point in
+        // front of it is switched off (and word wrap joins the word).
+        if ((E->lines[l].flags & 0x0010) != 0 && E->cur_col > 0) {
+          --E->cur_col;
+          --E->cur_scol;
+          set_hyph();
+          ++E->cur_col;
+          ++E->cur_scol;
+          E->modified = 1;
+        }
+        return;
+      }
       _delchar(1, l, E->cur_col);
       del_line(static_cast<int16_t>(l + 1), 1);
       request(4, l);

@@ -512,8 +512,6 @@ bool closing(int16_t l) {
 
 }  // namespace
 
-bool tse_ww_whole = false;
-
 int ww_1line(int16_t line) {
   if (line < 0 || line >= E->nlines) return kTextEnd;
   return Line_Wrap(line).run();
@@ -522,7 +520,6 @@ int ww_1line(int16_t line) {
 void ww() {
   if (E == nullptr || D == nullptr) return;
   const int32_t modified = E->modified;  // a new layout is no change of the text
-  const bool whole = E->ww_request == 1;
   if (E->cur_line > E->nlines - 2) E->cur_line = static_cast<int16_t>(std::max(0, E->nlines - 2));
   if (E->cur_line < 0) E->cur_line = 0;
   E->cur_col = static_cast<int16_t>(std::clamp<int32_t>(
@@ -541,9 +538,7 @@ void ww() {
     if (res == kTextEnd) stop = true;
     E->ww_request -= 4;
   }
-  // The whole text keeps the lines it was stored with (stored texts carry
-  // their layout); only the cursor is kept inside it.
-  if ((whole && !tse_ww_whole) || E->ww_request == 0) stop = true;
+  if (E->ww_request == 0) stop = true;
   while (!stop && l < E->nlines) {
     if ((!room0 || enough_space() == 0) && !deleting()) {
       res = kTextEnd;

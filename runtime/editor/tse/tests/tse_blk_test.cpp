@@ -55,6 +55,15 @@ TEST_F(TseBlk, EveryMoveLeavesExactlyTheBlockReversed) {
     const int32_t a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
     const int32_t b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
     EXPECT_EQ(grid_.reversed(), block_cells(a, b)) << "after key " << next_;
+    // The moves' rows lead from the block definition to itself: the state
+    // saved when it began stays the only one on the stack.
+    EXPECT_EQ(D->cmd_mode, 15);
+    EXPECT_EQ(D->mode_depth, 1);
+    // A repaint of the whole window (as the window system asks for) keeps
+    // exactly the block reversed.
+    for (int l = 0; l < E->nlines; ++l) E->lines[l].flags &= ~0x800;
+    disp_screen(0x20);
+    EXPECT_EQ(grid_.reversed(), block_cells(a, b)) << "repainted after key " << next_;
     ++checks;
   };
   E->cur_line = 1;
@@ -197,14 +206,15 @@ TEST_F(TseBlk, ParagraphEndsPastedIntoAnIndentedParagraphEndItsIndent) {
   EXPECT_EQ(tse_check(), "");
   EXPECT_EQ(get_element(E->ind, 3)->ind_kind, 1);
   EXPECT_EQ(get_element(E->ind, 10)->ind_kind, 0);  // behind the pasted paragraph end
-  // A block holding a mark: the paragraph's rest takes the pasted indent.
+  // A block holding a mark: the paragraph's rest takes the pasted indent
+  // (at stop 24, which the mark can reach where it lands).
   text("xy\x1f" "3004mark more\x1fH\nnext\x1f" "i", 5);
-  ASSERT_EQ(vth_cbput(VTH_CB_TSE, "ONE\x1f" "3008TWO", 0, nullptr), 1);
+  ASSERT_EQ(vth_cbput(VTH_CB_TSE, "ONE\x1f" "3024TWO", 0, nullptr), 1);
   keys({kPaste});
   EXPECT_EQ(tse_check(), "");
   int32_t end = 0;
   while (tse_code(end) != TSE_PARA_END) ++end;
-  EXPECT_EQ(get_element(E->ind, end)->level, 8);
+  EXPECT_EQ(get_element(E->ind, end)->level, 24);
 }
 
 }  // namespace

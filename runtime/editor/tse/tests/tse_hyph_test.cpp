@@ -119,6 +119,47 @@ TEST_F(TseHyph, TheModeProposesASplitOfTheFirstWordOfALine) {
   EXPECT_EQ(D->cmd_mode, 0);
 }
 
+// The text of a line as the codes in front of its line end.
+std::string line_text(int16_t l) {
+  std::string t;
+  for (int32_t p = E->lines[l].start; p < E->lines[l + 1].start - 1; ++p) t += static_cast<char>(tse_code(p));
+  return t;
+}
+
+TEST_F(TseHyph, AProposalMovedAndAcceptedSetsThePointAndTheRewrapMovesThePieceUp) {
+  // Fourteen columns: "running" does not fit behind "short line", three
+  // columns are left there.
+  D->rulers[0].columns[0].col_width = 14;
+  text("short line running on\x1f" "i", 0);
+  E->ww_request = 1;
+  E->ww_line = 0;
+  ww();
+  ASSERT_EQ(line_text(0), "short line");
+  ASSERT_EQ(line_text(1), "running on");
+  // The proposal run-ning, moved left and back right, accepted.
+  keys({kHyph, kHyphAll});
+  EXPECT_EQ(at_end_.line, 1);
+  EXPECT_EQ(at_end_.col, 2);
+  EXPECT_EQ(at_end_.range[3], 2);  // no more than the room above
+  const int alarms = pm_headlessAlarms();
+  keys({kHyph, kHyphAll, kLeft, kRight, kHyphPut});
+  EXPECT_EQ(pm_headlessAlarms(), alarms);
+  // The point behind "run", and "run" moved up behind a line end that word
+  // wrap made, the line flagged hyphenated.
+  EXPECT_EQ(line_text(0), "short line run");
+  EXPECT_EQ(line_text(1), "ning on");
+  const int32_t n = E->lines[1].start - 2;
+  EXPECT_EQ(tse_code(n), 'n');
+  EXPECT_EQ(getatt(n) & 0x20000, 0x20000u);
+  EXPECT_EQ(getatt(n + 1) & 0x40000, 0x40000u);
+  EXPECT_EQ(E->lines[0].flags & 0x0010, 0x0010);
+  // The proposal then shown stands where the rewrap left the word: on the
+  // upper line at its last letter.
+  EXPECT_EQ(at_end_.line, 0);
+  EXPECT_EQ(at_end_.col, 13);
+  EXPECT_EQ(tse_check(), "");
+}
+
 TEST_F(TseHyph, ShortWordsAndLongRunsOfHyphenatedLinesAreNotProposed) {
   text("short line\ntable on\x1f" "i", 0);  // five letters
   keys({kHyph, kHyphAll});

@@ -4,7 +4,10 @@
 // command-state stack, read-only input and the stroke keys.
 #include "tse_ops_fixture.h"
 
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "veq/hoi_cust.h"
 #include "veq/mlh.h"
@@ -46,7 +49,25 @@ class TseKeys : public tseops::TseOps {
   std::pair<int, int> cursor() { return {pb16(HOI_CUR_ROW), pb16(HOI_CUR_COL)}; }
 };
 
-constexpr const char *kLines = "first line\nsecond\nthird one\nfourth\x1f" "i";
+constexpr const char *kLines = "first line\x1f" "5\nsecond\x1f" "5\nthird one\x1f" "5\nfourth\x1f" "i";
+
+// Keys handed to the key loop through its key seam, with a check of the
+// window before every key.
+std::vector<std::pair<int, int>> g_seam_keys;
+size_t g_seam_next = 0;
+std::function<void()> g_seam_check;
+int seam_key(uint8_t *type, uint8_t *value) {
+  if (g_seam_check) g_seam_check();
+  if (g_seam_next >= g_seam_keys.size()) {
+    *type = 8;
+    *value = 5;
+    return 0;
+  }
+  *type = static_cast<uint8_t>(g_seam_keys[g_seam_next].first);
+  *value = static_cast<uint8_t>(g_seam_keys[g_seam_next].second);
+  ++g_seam_next;
+  return 0;
+}
 
 TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
   text(kLines);
@@ -57,6 +78,33 @@ TEST_F(TseKeys, CancelEndsTheLoopWith41InEveryState) {
     key(8, 5);
     EXPECT_EQ(receive(2, 3), 41);
     EXPECT_EQ(cursor(), std::make_pair(2, 3));  // no command ran
+    vth_kbclr();
+  }
+  D->cmd_mode = 0;
+}
+
+TEST_F(TseKeys, TheHelpKeyShowsTheHelpOfTheCurrentStateAndTheLoopGoesOn) {
+  text(kLines);
+  for (int state : {0, 16}) {
+    SCOPED_TRACE(state);
+    D->cmd_mode = state;
+    // The help key through the key seam; the help section reads the next
+    // key from the keyboard (a move, which it takes: the cursor stays).
+    key(3, 1);
+    int32_t mode_after = -1;
+    g_seam_keys = {{8, 8}};
+    g_seam_next = 0;
+    g_seam_check = [&] {
+      if (g_seam_next == 1) mode_after = D->cmd_mode;
+    };
+    tse_key_source = seam_key;
+    EXPECT_EQ(receive(2, 3), 0);
+    tse_key_source = nullptr;
+    g_seam_check = nullptr;
+    EXPECT_EQ(mode_after, state);  // the help key's row stays in its state
+    EXPECT_EQ(vth_keybufCount(), 0);  // the help section read its key
+    EXPECT_EQ(cursor(), std::make_pair(2, 3));
+    EXPECT_EQ(copy(), kLines);
     vth_kbclr();
   }
   D->cmd_mode = 0;
@@ -89,6 +137,17 @@ TEST_F(TseKeys, TheKeysThatEndTheInput) {
     EXPECT_EQ(cursor(), std::make_pair(2, 1));
     vth_kbclr();
   }
+  // A key of type 12, which no key of the keyboard gives: the loop ends
+  // after code 462, the text unchanged.
+  g_seam_keys = {{12, 1}, {3, 1}};
+  g_seam_next = 0;
+  tse_key_source = seam_key;
+  EXPECT_EQ(receive(2, 1), 3);
+  tse_key_source = nullptr;
+  EXPECT_EQ(g_seam_next, 1u);  // the key behind it was never read
+  EXPECT_EQ(lastKey(), std::make_pair(12, 1));
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));
+  EXPECT_EQ(copy(), kLines);
 }
 
 TEST_F(TseKeys, CursorUpOrToTheFirstLineOnLineZeroEndsTheInputAfterTheMove) {
@@ -129,14 +188,24 @@ TEST_F(TseKeys, TheEndAndHomeKeysActByTheirPresses) {
     EXPECT_EQ(receive(2, 3), 0);
     EXPECT_EQ(cursor(), std::make_pair(c.row, c.col));
   }
-  // Another key between the presses starts the count again.
-  E->top_line = 0;
-  key(3, 8);
-  key(3, 2);
-  key(3, 8);
-  key(8, 5);
-  EXPECT_EQ(receive(1, 1), 0);
-  EXPECT_EQ(cursor(), std::make_pair(1, 11));  // the end of line 0, not of the window
+  // Another key between the presses starts the count again (end, then
+  // home): the second press acts as a first.
+  const struct {
+    int power, between, row, col, end_row, end_col;
+  } restarts[] = {
+      {8, 2, 1, 1, 1, 11},  // the end of line 0, not of the window
+      {9, 1, 2, 3, 2, 1},   // the start of line 1, not of the window
+  };
+  for (const auto &c : restarts) {
+    SCOPED_TRACE(c.power);
+    E->top_line = 0;
+    key(3, c.power);
+    key(3, c.between);
+    key(3, c.power);
+    key(8, 5);
+    EXPECT_EQ(receive(static_cast<uint16_t>(c.row), static_cast<uint16_t>(c.col)), 0);
+    EXPECT_EQ(cursor(), std::make_pair(c.end_row, c.end_col));
+  }
 }
 
 TEST_F(TseKeys, RefusedKeysSoundTheAlarmAndChangeNothing) {
@@ -370,13 +439,20 @@ TEST_F(TseTyping, DeleteAndBackspace) {
   EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1f" "5\nb\x1f" "i");
   // A paragraph end: of an empty paragraph in front of a centred line it
   // goes, of a non-empty one the alarm.
-  text("a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  // ((77 - 6) / 2 fillers centre the title behind its mark.)
+  text("a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   const int alarms = pm_headlessAlarms();
-  EXPECT_EQ(edit(1, 2, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(edit(1, 2, {{3, 4}}), "a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
-  text("a\x1fH\n\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
-  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1f" "2Title\x1fH\nb\x1f" "i");
+  text("a\x1fH\n\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
+  EXPECT_EQ(edit(2, 1, {{3, 4}}), "a\x1fH\n\x1fS035\x1f" "2Title\x1fH\nb\x1f" "i");
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
+  // A paragraph end in front of the closing codes goes and the cursor stays
+  // in front of them: what is typed next goes before them.
+  text("ab\x1fH\n");
+  EXPECT_EQ(edit(1, 3, {{3, 4}}), "ab\x1f" "i");
+  EXPECT_EQ(cursor(), std::make_pair(1, 3));
+  EXPECT_EQ(edit(1, 3, {}, "x"), "abx\x1f" "i");
   // Backspace deletes the code in front of the cursor.
   text("abc\x1f" "i");
   EXPECT_EQ(edit(1, 3, {{3, 5}}), "ac\x1f" "i");
@@ -384,15 +460,18 @@ TEST_F(TseTyping, DeleteAndBackspace) {
 }
 
 TEST_F(TseTyping, FormatKeys) {
-  // Enter on a soft line end makes it hard, no code is added.
+  // Enter on a soft line end makes it hard, no code is added (a line of
+  // three columns breaks "ab cd" there).
+  D->rulers[0].columns[0].col_width = 3;
   text("ab\ncd\x1f" "i");
   EXPECT_EQ(edit(1, 3, {{8, 17}}), "ab\x1f" "5\ncd\x1f" "i");
   EXPECT_EQ(cursor(), std::make_pair(2, 1));
   // A paragraph end splits the indent run: the indent of the mark stays
   // in front (word wrap puts fillers in front of the mark, so that the
   // text behind it starts at its level).
-  text("\x1f" "3004ab cd\x1f" "i");
-  EXPECT_EQ(edit(1, 4, {{10, 1}}), "\x1f" "a\n\x1fS003\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
+  D->rulers[0].columns[0].col_width = 77;
+  text("\x1fS003\x1f" "3004ab cd\x1f" "i");
+  EXPECT_EQ(edit(1, 7, {{10, 1}}), "\x1f" "a\n\x1fS003\x1f" "3004ab\x1fH\n\x1fJ004 cd\x1f" "i");
   const Element *r = get_element(E->ind, 3);
   EXPECT_EQ(r->ind_kind, 1);
   EXPECT_EQ(r->para_end, 1);
@@ -408,7 +487,7 @@ TEST_F(TseTyping, FormatKeys) {
   EXPECT_EQ(edit(1, 2, {{8, 3}}), "a\x1fS002\x1f" "9b\x1f" "h");  // b at stop 4
   // Centring: the line before ends in a paragraph end; un-centring an
   // uncentred line: the alarm.
-  text("ab\ncd\x1f" "i");
+  text("ab\x1f" "5\ncd\x1f" "i");
   // (77 - 3) / 2 fillers centre the line.
   EXPECT_EQ(edit(2, 1, {{10, 3}}), "ab\x1fH\n\x1fS037\x1f" "2cd\x1f" "d");
   alarms = pm_headlessAlarms();
@@ -458,6 +537,90 @@ TEST_F(TseTyping, OnALineDrawingLineNoCellMoves) {
   // Stored text is not inserted into a line-drawing line.
   EXPECT_EQ(insert("new\x1f" "i", 0x03, 2, 1), 90);
   EXPECT_EQ(tse_check(), "");
+}
+
+// The window's own cells: those of the block being defined, and only
+// they, carry the reverse attribute after every move, also once the window
+// has repainted itself.
+TEST_F(TseKeys, TheWindowShowsExactlyTheBlockReversedAlsoAfterARepaint) {
+  text(kLines);
+  VTH_LS *ls = form()->lwin;
+  ASSERT_NE(ls, nullptr);
+  // The window cells (line, column) of a section row and column.
+  auto window_cell = [&](int row, int col) {
+    int32_t r = ssm_vtr(0, nullptr, nullptr, attached(), row), c = col;
+    if (r < 0 || vth_ltor(ls, &r, &c) < 0) return std::pair<int, int>{-1, -1};
+    return std::pair<int, int>{r, c};
+  };
+  auto reversed = [&] {
+    std::set<std::pair<int, int>> cells;
+    for (int r = 0; r < ls->visLines; ++r) {
+      std::vector<char> text(static_cast<size_t>(ls->visCols) + 1);
+      std::vector<uint32_t> attrs(static_cast<size_t>(ls->visCols) + 1);
+      pm_cellGridRead(ls->client, r, 0, ls->visCols, text.data(), attrs.data());
+      for (int c = 0; c < ls->visCols; ++c)
+        if ((attrs[static_cast<size_t>(c)] & 0x10000000u) != 0) cells.insert({r, c});
+    }
+    return cells;
+  };
+  int checks = 0;
+  g_seam_check = [&] {
+    if (E->block_shown != 1) return;
+    int32_t a = tse_pos(static_cast<int16_t>(D->blk1_line), D->blk1_pos);
+    int32_t b = tse_pos(static_cast<int16_t>(D->blk2_line), D->blk2_pos);
+    if (a > b) std::swap(a, b);
+    std::set<std::pair<int, int>> want;
+    for (int32_t p = a; p <= b; ++p) {
+      int16_t l = 0, c = 0, sc = 0;
+      ret_pos(p, &l, &c, &sc);
+      want.insert(window_cell(E->header_rows + E->lines[l].row - E->lines[E->top_line].row, sc));
+    }
+    EXPECT_EQ(reversed(), want) << "after key " << g_seam_next;
+    // The window system asks for a paint of the whole window.
+    pm_invalidateRect(ls->client, nullptr, 0);
+    pm_updateWindow(ls->client);
+    EXPECT_EQ(reversed(), want) << "repainted after key " << g_seam_next;
+    ++checks;
+  };
+  g_seam_keys = {{10, 22}, {3, 1}, {3, 1}, {8, 2}, {3, 2}, {8, 1}, {8, 1}, {10, 11}, {3, 5}};
+  g_seam_next = 0;
+  tse_key_source = seam_key;
+  EXPECT_EQ(receive(2, 3), 0);
+  tse_key_source = nullptr;
+  g_seam_check = nullptr;
+  EXPECT_GE(checks, 7);
+  EXPECT_TRUE(reversed().empty());  // backspace left the definition
+}
+
+// The menu's undelete item "_edit9": usable after a delete, not after the
+// undelete that used it.
+TEST_F(TseKeys, TheUndeleteItemIsEnabledAfterADeleteAndDisabledAfterTheUndelete) {
+  TLV_ADM *skey = tlv_openUsr("skey", 0, 1024);
+  ASSERT_NE(skey, nullptr);
+  hoi_cddr()->skey = skey;
+  text("one two three\x1f" "i");
+  auto item = [&] {
+    char text[64] = {};
+    EXPECT_GT(tlv_ritem(skey, TLV_TEXT, "_edit9", sizeof text, text), 0);
+    return std::string(text);
+  };
+  auto run = [&](std::vector<std::pair<int, int>> keys) {
+    g_seam_keys = std::move(keys);
+    g_seam_next = 0;
+    tse_key_source = seam_key;
+    EXPECT_EQ(receive(1, 5), 0);
+    tse_key_source = nullptr;
+  };
+  run({});
+  EXPECT_EQ(item()[0], '_');  // nothing to undelete yet
+  run({{10, 23}, {3, 1}, {3, 1}, {3, 1}, {9, 18}});  // delete "two "
+  EXPECT_EQ(copy(), "one three\x1f" "i");
+  EXPECT_NE(item()[0], '_');
+  run({{10, 24}});  // undelete
+  EXPECT_EQ(copy(), "one two three\x1f" "i");
+  EXPECT_EQ(item()[0], '_');
+  hoi_cddr()->skey = nullptr;
+  tlv_close(skey);
 }
 
 }  // namespace

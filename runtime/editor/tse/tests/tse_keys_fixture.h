@@ -39,7 +39,8 @@ struct Rev_Grid : Tse_Screen {
     need(row);
     for (size_t i = 0; i < cells.size() && col + static_cast<int>(i) < kCols; ++i) {
       rows[static_cast<size_t>(row)][static_cast<size_t>(col) + i] = static_cast<char>(cells[i].glyph);
-      rev[static_cast<size_t>(row)][static_cast<size_t>(col) + i] = false;
+      // A cell drawn with attribute 0x10 shows reversed, as in the window.
+      rev[static_cast<size_t>(row)][static_cast<size_t>(col) + i] = (cells[i].att & 0x10) != 0;
     }
   }
   void blank(int r0, int c0, int r1, int c1) override {

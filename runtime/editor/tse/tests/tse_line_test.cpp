@@ -133,6 +133,23 @@ TEST_F(TseRoad, ExdentAtTheFirstStopRemovesTheMark) {
   EXPECT_EQ(pm_headlessAlarms(), alarms + 1);
 }
 
+TEST_F(TseRoad, TypingBehindAMarkOnTheLastLineOfALineDrawingLineStaysInItsIndent) {
+  // An indent mark at the end of the text's last line (one with a decimal
+  // tab), a line-drawing cell typed behind it (its line end becomes a
+  // paragraph end), then a character in front of that line end: it
+  // belongs to the mark's run.
+  text("last\x1f" "812.5\x1f" "i", 0);
+  ret_pos(E->text_len - 2, &E->cur_line, &E->cur_col, &E->cur_scol);
+  keys({kIndent, ch(static_cast<char>(0x8D)), ch('+')});
+  const int32_t mark = E->text_len - 5;
+  ASSERT_EQ(tse_code(mark), TSE_INDC);
+  EXPECT_EQ(codes(mark + 1, mark + 2), "\x8d+");
+  const Element *r = get_element(E->ind, mark);
+  EXPECT_EQ(r->ind_kind, 1);
+  EXPECT_EQ(r->end, mark + 2);
+  EXPECT_EQ(tse_check(), "");
+}
+
 TEST_F(TseTest, JoiningIndentRunsNeverCrossesAParagraphEnd) {
   load("ab\x1fH\ncd\x1fH\nef\x1f" "i");
   Element *first = E->ind.sent.next;

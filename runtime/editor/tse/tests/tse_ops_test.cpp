@@ -95,14 +95,14 @@ TEST_F(TseOps, RequestsWithoutWhatTheyNeedGetTheirAnswers) {
   EXPECT_EQ(static_cast<int16_t>(pb16(HOI_RC)), 11);
 }
 
-TEST_F(TseOps, AStoredLineLongerThanASixteenBitColumnIsKeptAcrossADetach) {
-  // One stored line of 40,000 characters (before any rewrap its codes lie
-  // in one line); detaching saves the text by position.
+TEST_F(TseOps, AWordLongerThanASixteenBitColumnIsKeptAcrossADetach) {
+  // One word of 40,000 characters, cut at the width into lines; detaching
+  // saves the text by position.
   ASSERT_EQ(newText(), 0);
   const int first = attached()->seq_no;
-  const std::string line = std::string(40000, 'a') + "\x1f" "i";
-  ASSERT_EQ(insert(line), 0);
-  EXPECT_EQ(copy(), line);
+  ASSERT_EQ(insert(std::string(40000, 'a') + "\x1f" "i"), 0);
+  const std::string line = copy();
+  EXPECT_EQ(std::count(line.begin(), line.end(), 'a'), 40000);
   ASSERT_EQ(newText(), 0);  // the first section is detached and saved
   ASSERT_EQ(insert("b\x1f" "i"), 0);
   ASSERT_EQ(select(0x800, first), 0);
@@ -208,15 +208,17 @@ TEST_F(TseOps, ATextBeyondTheRowsOfAFixedSectionAnswersNine) {
 
 TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
-  ASSERT_EQ(insert("a\x1f" "9b\x1f" "3004c\x1fS002d\x1f" "i"), 0);
+  // Laid out: fillers bring the tab's text to stop 4 and the indent mark's
+  // to stop 14.
+  ASSERT_EQ(insert("a\x1fS002\x1f" "9b\x1fS008\x1f" "3014cd\x1fJ014\x1f" "h"), 0);
   VTH_LS *ls = form()->lwin;
   ASSERT_NE(ls, nullptr);
   const int l = 0;
-  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+  EXPECT_EQ(line(ls, l, 20), "a   b         cd");
   ASSERT_EQ(call(5, 0x800), 0);  // codes shown
-  char text[16] = {};
-  uint32_t attrs[16] = {};
-  pm_cellGridRead(ls->client, l, 0, 10, text, attrs);
+  char text[20] = {};
+  uint32_t attrs[20] = {};
+  pm_cellGridRead(ls->client, l, 0, 18, text, attrs);
   // The window handler keeps each glyph as its glyph set shows it.
   auto shown = [](uint8_t glyph, int set) {
     unsigned char out = ' ', key = 255;
@@ -228,21 +230,21 @@ TEST_F(TseOps, TheDisplayShowsCodesAsBlanksOrAsTheirSymbols) {
   };
   EXPECT_EQ(text[0], 'a');
   EXPECT_EQ(attrs[0] & 0xFF, 1u);
-  EXPECT_EQ(text[1], shown(0x30, 18));  // tab
-  EXPECT_EQ(attrs[1] & 0xFF, 18u);
-  EXPECT_EQ(text[3], shown(0x3A, 18));  // indent mark
+  EXPECT_EQ(text[3], shown(0x30, 18));  // tab
   EXPECT_EQ(attrs[3] & 0xFF, 18u);
-  EXPECT_EQ(text[5], shown(0x27, 18));  // fillers
-  EXPECT_EQ(text[6], shown(0x27, 18));
+  EXPECT_EQ(text[13], shown(0x3A, 18));  // indent mark
+  EXPECT_EQ(attrs[13] & 0xFF, 18u);
+  EXPECT_EQ(text[1], shown(0x27, 18));  // fillers
+  EXPECT_EQ(text[12], shown(0x27, 18));
   // The symbols themselves: a tab ► (0x10), an indent mark → (0x1A), a
   // filler • (0x07), never the line set's shapes.
-  EXPECT_EQ(static_cast<uint8_t>(text[1]), 0x10);
-  EXPECT_EQ(static_cast<uint8_t>(text[3]), 0x1A);
-  EXPECT_EQ(static_cast<uint8_t>(text[5]), 0x07);
-  EXPECT_EQ(text[8], shown(0xB7, 1));  // soft line end
-  EXPECT_EQ(attrs[8] & 0xFF, 1u);
+  EXPECT_EQ(static_cast<uint8_t>(text[3]), 0x10);
+  EXPECT_EQ(static_cast<uint8_t>(text[13]), 0x1A);
+  EXPECT_EQ(static_cast<uint8_t>(text[1]), 0x07);
+  EXPECT_EQ(text[16], shown(0xB7, 1));  // soft line end
+  EXPECT_EQ(attrs[16] & 0xFF, 1u);
   ASSERT_EQ(call(5, 0x400), 0);  // hidden again
-  EXPECT_EQ(line(ls, l, 12), "a b c  d");
+  EXPECT_EQ(line(ls, l, 20), "a   b         cd");
 }
 
 const Ruler *g_ruler = nullptr;
@@ -256,9 +258,11 @@ TEST_F(TseOps, AHyphenAtABreakAndTheChangeBarStandOnTheCellCopy) {
   hoi_pbput16(main_, HOI_CUR_COL, 1);
   ASSERT_EQ(call(0x8002, 0x2000), 0);
   ASSERT_EQ(newText(1, 1, 0, 0x8000), 0);
+  D->rulers[0].columns[0].col_width = 4;
   // "c" may be broken behind (0x20000), word wrap made the line end
-  // (0x40000): the word goes on in the next line. "xy" was changed
-  // (0x10000): its line gets the bar at the width.
+  // (0x40000): the word goes on in the next line, as a line of four
+  // columns breaks it. "xy" was changed (0x10000): its line gets the bar
+  // at the width.
   ASSERT_EQ(insert("ab\x1e" "2c\x1d" "2\x1e" "5\n\x1d" "5de\x1fH\n\x1e" "4xy\x1d" "4\x1fH\n"), 0);
   VTH_LS *ls = form()->lwin;
   ASSERT_NE(ls, nullptr);
@@ -270,7 +274,7 @@ TEST_F(TseOps, AHyphenAtABreakAndTheChangeBarStandOnTheCellCopy) {
   };
   EXPECT_EQ(cells(0), "abc-");
   EXPECT_EQ(cells(1), "de");
-  EXPECT_EQ(cells(2), "xy" + std::string(75, ' ') + "|");  // at column 77, the width
+  EXPECT_EQ(cells(2), "xy  |");  // at column 4, the width
 }
 
 TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
@@ -291,7 +295,7 @@ TEST_F(TseOps, ARulerChangeReachesTheTextOnlyThroughSendEight) {
   narrow.columns[0].left_col = 0;
   narrow.columns[0].col_width = 40;
   g_ruler = &narrow;  // the ruler section's ruler changes: the text keeps its copy
-  EXPECT_EQ(copy().substr(0, 10), std::string("\x1f" "a\n\x1f" "3014It"));
+  EXPECT_EQ(copy().substr(0, 13), std::string("\x1f" "a\n\x1fS013\x1f" "3014"));
   EXPECT_EQ(D->rulers[0].columns[0].col_width, 60);
   ASSERT_EQ(call(5, 8), 0);  // until send 8
   EXPECT_EQ(D->rulers[0].columns[0].col_width, 40);

@@ -2,7 +2,9 @@
 // value, an empty value and an unknown variable, unexpanding, deleting by
 // name, and the send requests with the dialogue's variables.
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "tse_fixture.h"
 #include "tse_ops_fixture.h"
@@ -97,15 +99,19 @@ class TseVars : public TseOps {
     hoi_pbput16(main_, HOI_CUR_COL, col);
     return call(5, sub);
   }
+  // A text section with the stored text, and the dialogue's variables.
+  void dialogue_text(const std::string &stored, std::initializer_list<std::pair<const char *, const char *>> vars) {
+    ASSERT_EQ(newText(3), 0);
+    ASSERT_EQ(insert(stored), 0);
+    HOI_ROOT *root = hoi_cddr();
+    ASSERT_NE(root->dial, nullptr);
+    for (const auto &v : vars)
+      tlv_witem(root->dial, TLV_TEXT, v.first, static_cast<int32_t>(std::strlen(v.second)) + 1, v.second);
+  }
 };
 
 TEST_F(TseVars, SendInsertsExpandsUnexpandsAndDeletesReferences) {
-  ASSERT_EQ(newText(3), 0);
-  ASSERT_EQ(insert("Dear , your balance is .\x1f" "i"), 0);
-  HOI_ROOT *root = hoi_cddr();
-  ASSERT_NE(root->dial, nullptr);
-  tlv_witem(root->dial, TLV_TEXT, "CUST", 10, "Mr Miller");
-  tlv_witem(root->dial, TLV_TEXT, "AMT", 7, "120.50");
+  dialogue_text("Dear , your balance is .\x1f" "i", {{"CUST", "Mr Miller"}, {"AMT", "120.50"}});
   EXPECT_EQ(send(0x4000, "CUST", 1, 6), 0);
   EXPECT_EQ(send(0x4000, "AMT", 1, 30), 0);
   const std::string refs = copy();
@@ -126,6 +132,48 @@ TEST_F(TseVars, SendInsertsExpandsUnexpandsAndDeletesReferences) {
   EXPECT_EQ(send(0x4000), 95);
   EXPECT_EQ(send(0x2000, "AMT"), 95);
   EXPECT_EQ(send(0x20, nullptr, 1, 40), 95);
+}
+
+// The system dialogues' sub-functions: 80 expands and 48 unexpands the run
+// at the cursor, 64 and 32 every run from it, 512 marks the text changed;
+// a reference defined inside another goes in front of it.
+TEST_F(TseVars, TheDialoguesSubFunctionsWorkOnTheRunAtTheCursorOrAllAndAnswer95ForNone) {
+  dialogue_text("To  and .\x1f" "i", {{"A", "aa"}, {"B", "bb"}});
+  EXPECT_EQ(send(0x4000, "A", 1, 4), 0);
+  const std::string one = copy();
+  const size_t a = one.find("\x1f" "1A\x1f=");
+  ASSERT_NE(a, std::string::npos) << one;
+  // The cursor inside the reference to A: B goes in front of it.
+  EXPECT_EQ(send(0x4000, "B", 1, 6), 0);
+  const std::string two = copy();
+  ASSERT_NE(two.find("\x1f" "1B\x1f="), std::string::npos) << two;
+  EXPECT_LT(two.find("\x1f" "1B\x1f="), two.find("\x1f" "1A\x1f=")) << two;
+  // B's run begins at column 4, behind "To ".
+  const struct {
+    uint32_t sub;
+    uint16_t col;
+    int result;
+    const char *b, *a;  // the values shown afterwards ("" unexpanded)
+  } steps[] = {
+      {80, 4, 0, "bb", ""},  // the run at the cursor only
+      {80, 1, 95, "bb", ""},  // the cursor in none
+      {48, 4, 0, "", ""},    {64, 1, 0, "bb", "aa"}, {32, 1, 0, "", ""},
+  };
+  for (const auto &st : steps) {
+    SCOPED_TRACE(std::to_string(st.sub) + " at " + std::to_string(st.col));
+    EXPECT_EQ(send(st.sub, nullptr, 1, st.col), st.result);
+    const std::string t = copy();
+    // An expanded value is stored behind M, a reference behind T.
+    auto shown = [](const std::string &name, const std::string &value) {
+      return value.empty() ? "\x1fT\x1f" "1" + name + "\x1f=" : "\x1fM\x1f" "1" + name + "\x1f=" + value + "\x1f";
+    };
+    EXPECT_NE(t.find(shown("B", st.b)), std::string::npos) << t;
+    EXPECT_NE(t.find(shown("A", st.a)), std::string::npos) << t;
+  }
+  ASSERT_EQ(call(5, 0x100), 0);  // marked unchanged
+  EXPECT_EQ(E->modified, 0);
+  EXPECT_EQ(send(512), 0);
+  EXPECT_EQ(E->modified, 1);
 }
 
 }  // namespace

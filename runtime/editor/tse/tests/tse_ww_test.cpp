@@ -128,14 +128,6 @@ TEST_F(TseTest, AWordLongerThanTheLineIsCutAndJoinedAgain) {
 // tabs, decimal tabs, centring and closing lines.
 class TseWrap : public TseTest {
  protected:
-  void SetUp() override {
-    TseTest::SetUp();
-    tse_ww_whole = true;
-  }
-  void TearDown() override {
-    tse_ww_whole = false;
-    TseTest::TearDown();
-  }
   void width(int w) { doc_.rulers[0].columns[0].col_width = static_cast<int16_t>(w); }
   static int fillers_at(int32_t p) {
     int n = 0;
@@ -344,7 +336,6 @@ TEST_F(TseWrap, RandomTextsRewrapSoundlyAndStably) {
     SCOPED_TRACE("round " + std::to_string(round) + " width " + std::to_string(w));
     TearDown();
     SetUp();
-    tse_ww_whole = true;
     width(w);
     load(t);
     const std::string before = words();
@@ -427,6 +418,40 @@ TEST_F(TseWrapKeys, BackspaceAtAWordWrapLineEndDeletesTheLastCharacterOfTheLineB
 TEST_F(TseWrapKeys, DeleteOnAWordWrapLineEndDoesNothing) {
   edit_at(kLong, 0, 10, {{0, 3, 4}});
   EXPECT_EQ(text_lines(), (std::vector<std::string>{"xxxxxxxxxx", "yyyy"}));
+}
+
+TEST_F(TseWrapKeys, DeleteOnAHyphenatedLinesWordWrapLineEndSwitchesThePointOff) {
+  width(10);
+  load("aaa bbbbcccc\x1f" "i");
+  ASSERT_TRUE(tse_set_att(7, 1, 0x20000));  // behind "bbbb"
+  rewrap(1);
+  ASSERT_EQ(text_lines(), (std::vector<std::string>{"aaa bbbb", "cccc"}));
+  D->insert = 1;
+  E->modified = 0;
+  E->cur_line = 0;
+  E->cur_col = E->cur_scol = 8;  // on the line end word wrap made
+  g_events = {{0, 3, 4}};
+  g_event_at = 0;
+  tse_key_source = event_key;
+  edit();
+  tse_key_source = nullptr;
+  EXPECT_EQ(getatt(7) & 0x20000, 0u);
+  EXPECT_EQ(text_lines(), (std::vector<std::string>{"aaa", "bbbbcccc"}));
+  EXPECT_EQ(E->modified, 1);
+  EXPECT_EQ(tse_check(), "");
+}
+
+TEST_F(TseWrapKeys, ASpaceThatLeavesTheCursorAtColumnZeroOfAnIndentedLineMovesItToTheIndent) {
+  // Seventeen columns: the word behind the tab is cut at the width, its
+  // rest begins the next line behind the paragraph's indent of four.
+  edit_at("\x1f" "3004aaaa\x1f" "9bbbbbbbb\x1f" "i", 0, 16, {{' ', 0, 0}}, 17);
+  const std::vector<std::string> lines = text_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), "bb");  // broken at the space typed
+  EXPECT_EQ(lines[1], std::string(4, '\x01') + "bbbbbb");
+  EXPECT_EQ(E->cur_line, 1);
+  EXPECT_EQ(E->cur_col, 4);  // on the indent, not in front of the fillers
+  EXPECT_EQ(E->cur_scol, 4);
 }
 
 TEST_F(TseWrapKeys, TypingBehindTheWidthBreaksAtTheSpace) {

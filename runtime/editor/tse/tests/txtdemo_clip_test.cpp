@@ -51,8 +51,10 @@ class TxtDemoClip : public XServerTest {
 
 TEST_F(TxtDemoClip, ABlockCutInOneProgramIsPastedByAnotherAndReadByXclip) {
   const std::string base = tag_;
-  // A bold word, a tab and a paragraph end on the first line, cut whole.
-  const std::string text = "Dear \x1e Bold\x1d  words\x1f" "9tab\x1fH\nsecond line\x1f" "i";
+  // A bold word, a tab and a paragraph end on the first line, cut whole
+  // (laid out: the fillers in front of the tab bring "tab" to its stop).
+  const std::string first_line = "Dear \x1e Bold\x1d  words\x1fS008\x1f" "9tab";
+  const std::string text = first_line + "\x1fH\nsecond line\x1f" "i";
   spit(base + ".text", text);
   spit(base + ".cut", "keys cut end blockend\nhold\n");
   spit(base + ".paste", "keys paste\n");
@@ -74,14 +76,14 @@ TEST_F(TxtDemoClip, ABlockCutInOneProgramIsPastedByAnotherAndReadByXclip) {
   }
   EXPECT_EQ(second.wait_exit(), 0);
   const std::string pasted = slurp(base + ".pasted");
-  EXPECT_NE(pasted.find("Dear \x1e Bold\x1d  words\x1f" "9tab"), std::string::npos) << pasted;
+  EXPECT_NE(pasted.find(first_line), std::string::npos) << pasted;
 
   // Other programs see the plain rendering, and the stored form by name.
   const std::string plain = xclip("");
   EXPECT_NE(plain.find("Dear Bold words"), std::string::npos) << plain;
   EXPECT_EQ(plain.find_first_of("\x1d\x1e\x1f"), std::string::npos) << plain;
   const std::string stored = xclip("VEQTSE");
-  EXPECT_NE(stored.find("Dear \x1e Bold\x1d  words\x1f" "9tab"), std::string::npos) << stored;
+  EXPECT_NE(stored.find(first_line), std::string::npos) << stored;
 
   ::close(in[1]);  // the first program ends its hold
   while (first.read_line(line)) {

@@ -47,18 +47,28 @@ TEST(TxtDemo, BlocksAndExpandedVariablesLookLikeTheirReferences) {
                                      "--keys '") + VARS_KEYS_PATH + "'");
 }
 
+// A block being defined, shown reversed as it waits for its end key.
+TEST(TxtDemo, ABlockShownReversedLooksLikeItsReference) {
+  picture("letter_block_shown", std::string("--keys '") + BLOCK_SHOWN_KEYS_PATH + "'");
+}
+
 // A hyphenation proposal as it waits for its answer: the piece that would
 // move up shown reversed.
 TEST(TxtDemo, AHyphenationProposalLooksLikeItsReference) {
   picture("hyph_proposal", std::string("--keys '") + HYPH_PROPOSE_KEYS_PATH + "'", HYPH_PATH);
 }
 
-TEST(TxtDemo, TheLetterIsWrittenBackAsItWasRead) {
-  const std::string out = runDir() + "/letter." + std::to_string(getpid()) + ".txt";
-  const std::string cmd = std::string("'") + TXTDEMO_PATH + "' --out '" + out + "' '" + LETTER_PATH + "' >/dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(slurp(out), slurp(LETTER_PATH));
-  std::remove(out.c_str());
+// Reading a text lays it out whole (word wrap from its first line to its
+// end): the samples are laid out, so that changes no byte of them.
+TEST(TxtDemo, TheSamplesAreWrittenBackAsTheyWereReadAfterTheirWholeRewrap) {
+  for (const char *path : {LETTER_PATH, HYPH_PATH}) {
+    SCOPED_TRACE(path);
+    const std::string out = runDir() + "/sample." + std::to_string(getpid()) + ".txt";
+    const std::string cmd = std::string("'") + TXTDEMO_PATH + "' --out '" + out + "' '" + path + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(out), slurp(path));
+    std::remove(out.c_str());
+  }
 }
 
 TEST(TxtDemo, TheTypedLetterIsStoredAsCheckedInAndLooksLikeItsReference) {

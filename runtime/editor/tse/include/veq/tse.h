@@ -507,9 +507,6 @@ void tse_hlp();
 void tse_menu(int how);
 // Rewrap request carried out (from ww_line on, as far as the request asks).
 void ww();
-// Whether request 1 (the whole text) rewraps every line; false: a text
-// keeps the lines it was stored with.
-extern bool tse_ww_whole;
 // Rewraps one line against its ruler column: 0 broken (the next line goes
 // on with the paragraph), 1 it ends with a hard line end, a closing code 21
 // or the soft line end it had, 2 it ends its paragraph, 3 it ends with the
