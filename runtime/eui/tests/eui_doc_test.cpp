@@ -192,7 +192,9 @@ TEST_F(EuiCommand, APageBreakInADataSectionOnlyAtItsFirstRow) {
 }
 
 TEST_F(EuiCommand, APageBreakSplitsAGrowingTextSection) {
-  SSM_SD *sd = text("first line\nsecond line\nthird line");
+  // Three lines, each ended by a hard line end ("\x1f" "5" and a line feed
+  // in the stored form): the layout keeps them as the section's rows.
+  SSM_SD *sd = text("first line\x1f" "5\nsecond line\x1f" "5\nthird line");
   ASSERT_EQ(select(0x800, sd->seq_no), 0);
   hoi_pbput16(main_, HOI_CUR_ROW, 2);
   hoi_pbput16(main_, HOI_CUR_COL, 4);
