@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <deque>
@@ -441,6 +442,31 @@ void ddsql037();
 // it with number n; true on success. On DB2/2 an UPDATE or DELETE that
 // touched no row (100) counts as success when `none_ok`.
 bool ddsql_run(const std::string &stmt, int counter, int n, bool none_ok = false);
+// ddsql_run's steps after the statement's reply is in the status record.
+bool ddsql_ran(int counter, int n, bool none_ok = false);
+// A statement of a list for ddsql_run_all, with ddsql_run's arguments.
+struct ddsql_step {
+  std::string stmt;
+  int counter = 0;
+  int n = 0;
+  bool none_ok = false;
+};
+// ddsql_run of each statement in turn up to the first that fails, then,
+// when `commit` and none failed, ddupx_commit; true when none failed. The
+// statements (and the COMMIT) go to the SQL server in as few requests as
+// its "veqbatch" form allows; what the status record, the counters, the
+// error state, the log and the reply show is what the single calls would
+// have left.
+// `done`, when given, gets the number of statements that succeeded.
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+// Sends the statements in turn, each settled into the status record as
+// ddupx_call does, and hands its index to `next`, up to the first for which
+// `next` is false; the number handed. The statements go in as few requests
+// as the "veqbatch" form allows: a request stops at the first statement
+// that does not end with 0, and the rest follow only when `next` asks.
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next);
+// Off: ddsql_run_all sends one request per statement (for comparisons).
+void ddupx_set_batching(bool on);
 // A number field of the last reply's "retd"; false when it is missing.
 bool ddsql_num(const char *field, int32_t &out);
 // The front's open: 0 open, 3 error, anything else not open.
@@ -459,6 +485,12 @@ struct ddsql_cursor_nums {
 // committed unless `commit` is false) or on an error.
 bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                   bool closeBefore = true, bool commit = true);
+// The rows of ddsql_reader called until it returns false, the state it
+// leaves in `state` (2 at the end); the FETCH statements go in as few
+// requests as the "veqbatch" form allows.
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore = true,
+                    bool commit = true);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);

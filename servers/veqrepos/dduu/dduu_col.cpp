@@ -53,7 +53,7 @@ bool runCommit(const std::string &stmt, int counter, int n, bool none_ok = false
 bool readAll(const std::string &cursor, const std::string &select, const ddsql_cursor_nums &n, std::vector<row> &rows) {
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  while (ddsql_reader(state, cursor, declare, n)) rows.push_back(dd_db().last.retd);
+  ddsql_read_all(state, cursor, declare, n, rows);
   return !failed();
 }
 

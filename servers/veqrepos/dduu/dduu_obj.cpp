@@ -110,7 +110,7 @@ bool readRows(const std::string &cursor, const std::string &select, const ddsql_
               std::vector<row> &rows) {
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  while (ddsql_reader(state, cursor, declare, n, true, false)) rows.push_back(dd_db().last.retd);
+  ddsql_read_all(state, cursor, declare, n, rows, true, false);
   return state == 2;
 }
 

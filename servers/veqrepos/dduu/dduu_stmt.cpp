@@ -77,6 +77,56 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
   return true;
 }
 
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit) {
+  dd_dbs &d = dd_db();
+  const std::string fetch = "FETCH " + cursor;
+  // 0 reading, 1 at the end of the rows, 2 failed (reported).
+  int end = 0;
+  const auto fetched = [&] {
+    ddsql_count(7);
+    if (d.sqlca.sqlcode == 100) return end = 1, false;
+    if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), end = 2, false;
+    rows.push_back(d.last.retd);
+    return true;
+  };
+  std::vector<std::string> stmts;
+  if (state == 0) {
+    stmts = {declare, "OPEN " + cursor};
+    stmts.resize(200, fetch);
+    bool refused = false;
+    ddupx_call_each(stmts, [&](std::size_t i) {
+      if (i == 0) {
+        ddsql_count(1);
+        if (d.sqlca.sqlcode == 301) return refused = true, false;
+        if (d.sqlca.sqlcode != 0) return ddsqlerror(n.declare), end = 2, false;
+        return true;
+      }
+      if (i == 1) {
+        if (!ddsql_ran(6, n.open)) return end = 2, false;
+        state = 1;
+        return true;
+      }
+      return fetched();
+    });
+    if (refused) {
+      // The SQL server refused it: the cursor is still open.
+      if (closeBefore && !ddsql_run("CLOSE " + cursor, 0, n.close_before)) return;
+      if (!ddsql_run(declare, 1, n.redeclare)) return;
+      if (!ddsql_run("OPEN " + cursor, 6, n.open)) return;
+      state = 1;
+    }
+  }
+  if (end == 2) return;
+  stmts.assign(200, fetch);
+  while (end == 0) ddupx_call_each(stmts, [&](std::size_t) { return fetched(); });
+  if (end == 2) return;
+  std::size_t closed = 0;
+  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed);
+  if (closed == 1) state = 2;
+}
+
 // --- attributes -----------------------------------------------------------------
 
 void ddsql005(int16_t &state, ddat_rec &a) {
