@@ -445,19 +445,24 @@ bool ddsql_run(const std::string &stmt, int counter, int n, bool none_ok = false
 // ddsql_run's steps after the statement's reply is in the status record.
 bool ddsql_ran(int counter, int n, bool none_ok = false);
 // A statement of a list for ddsql_run_all, with ddsql_run's arguments.
+// A step with `commit` is ddupx_commit instead, and it fails when it
+// leaves the error state set.
 struct ddsql_step {
   std::string stmt;
   int counter = 0;
   int n = 0;
   bool none_ok = false;
+  bool commit = false;
 };
 // ddsql_run of each statement in turn up to the first that fails, then,
-// when `commit` and none failed, ddupx_commit; true when none failed. The
+// when `commit` and none failed, ddupx_commit; true when none failed
+// (a failed COMMIT raises an error: false when the error state was clear
+// before). The
 // statements (and the COMMIT) go to the SQL server in as few requests as
 // its "veqbatch" form allows; what the status record, the counters, the
 // error state, the log and the reply show is what the single calls would
 // have left.
-// `done`, when given, gets the number of statements that succeeded.
+// `done`, when given, gets the number of steps that succeeded.
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
 // Sends the statements in turn, each settled into the status record as
 // ddupx_call does, and hands its index to `next`, up to the first for which
@@ -465,6 +470,31 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, st
 // as the "veqbatch" form allows: a request stops at the first statement
 // that does not end with 0, and the rest follow only when `next` asks.
 std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next);
+// Statements of ddsql_run whose outcome only decides whether the next one
+// is sent, kept until a result is needed and then sent with ddsql_run_all.
+// What runs between two adds must depend on no statement's outcome and
+// report no error; an error that is not a statement's is reported after a
+// flush.
+class ddsql_pending {
+ public:
+  void add(std::string stmt, int counter, int n, bool none_ok = false) {
+    steps_.push_back({std::move(stmt), counter, n, none_ok});
+  }
+  // Sends the statements kept (and, when `commit`, a commit after them):
+  // false when one failed (reported).
+  bool flush(bool commit = false) {
+    std::vector<ddsql_step> steps;
+    steps.swap(steps_);
+    if (steps.empty() && !commit) return true;
+    return ddsql_run_all(steps, commit);
+  }
+  ddsql_pending() = default;
+  ddsql_pending(const ddsql_pending &) = delete;
+  ddsql_pending &operator=(const ddsql_pending &) = delete;
+
+ private:
+  std::vector<ddsql_step> steps_;
+};
 // Off: ddsql_run_all sends one request per statement (for comparisons).
 void ddupx_set_batching(bool on);
 // A number field of the last reply's "retd"; false when it is missing.
@@ -514,6 +544,8 @@ void ddsql011(int32_t type_id, const std::string &name);
 void ddsql012(int32_t type_id);
 void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id);
 void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id);
+// The steps of ddsql014 (the row, then the commit), for a list.
+void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps);
 void ddsql015(int32_t type_id);
 void ddsql016(int16_t &state, int32_t &otype, int32_t &stype);
 void ddsql017(int32_t otype, int32_t stype);

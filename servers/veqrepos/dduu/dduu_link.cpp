@@ -271,27 +271,43 @@ std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::fu
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done) {
   // A failed COMMIT shows as the error that it raises.
   const bool clear = dd_ctx().e.err == 0;
+  std::vector<ddsql_step> all;
+  const std::vector<ddsql_step> *list = &steps;
+  if (commit) {
+    all = steps;
+    all.push_back({"COMMIT", 0, 0, false, true});
+    list = &all;
+  }
+  // The statements sent; a commit that sends nothing is done in its place
+  // between the others' outcomes.
+  const bool sends = commitSends();
   std::vector<std::string> stmts;
-  stmts.reserve(steps.size() + 1);
-  for (const ddsql_step &s : steps) stmts.push_back(s.stmt);
-  // The COMMIT goes with the statements when it is sent at all.
-  const bool withCommit = commit && commitSends();
-  if (withCommit) stmts.emplace_back("COMMIT");
+  stmts.reserve(list->size());
+  for (const ddsql_step &s : *list)
+    if (!s.commit) stmts.push_back(s.stmt);
+    else if (sends) stmts.emplace_back("COMMIT");
+  std::size_t k = 0, good = 0;
   bool ok = true;
-  std::size_t good = 0;
-  ddupx_call_each(stmts, [&](std::size_t i) {
-    if (i == steps.size()) {
-      committed(true);
-      return false;
+  const auto step = [&](bool sent) {
+    const ddsql_step &s = (*list)[k++];
+    if (s.commit) {
+      if (sent) committed(true);
+      else ddupx_commit();
+      ok = dd_ctx().e.err == 0;
+    } else {
+      ok = ddsql_ran(s.counter, s.n, s.none_ok);
     }
-    const ddsql_step &s = steps[i];
-    ok = ddsql_ran(s.counter, s.n, s.none_ok);
     good += ok;
     return ok;
-  });
-  if (done) *done = good;
-  if (!ok) return false;
-  if (commit && !withCommit) ddupx_commit();
+  };
+  const auto unsent = [&] {
+    while (ok && !sends && k < list->size() && (*list)[k].commit) step(false);
+    return ok;
+  };
+  if (unsent())
+    ddupx_call_each(stmts, [&](std::size_t) { return step(true) && unsent(); });
+  if (done) *done = std::min(good, steps.size());
+  if (!ok && good < steps.size()) return false;
   return !(clear && dd_ctx().e.err != 0);
 }
 

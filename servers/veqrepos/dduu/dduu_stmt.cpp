@@ -262,11 +262,17 @@ void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id) 
     seq = static_cast<int16_t>(s);
 }
 
+void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps) {
+  steps.push_back({"INSERT INTO " + own() + "tat ( attr_id, seq, type_id ) VALUES ( " + num(attr_id) + ", " + num(seq) +
+                       ", " + num(type_id) + " )",
+                   8, 1400});
+  steps.push_back({"COMMIT", 0, 0, false, true});
+}
+
 void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id) {
-  if (ddsql_run("INSERT INTO " + own() + "tat ( attr_id, seq, type_id ) VALUES ( " + num(attr_id) + ", " + num(seq) +
-                    ", " + num(type_id) + " )",
-                8, 1400))
-    ddupx_commit();
+  std::vector<ddsql_step> steps;
+  ddsql014_steps(type_id, seq, attr_id, steps);
+  ddsql_run_all(steps);
 }
 
 void ddsql015(int32_t type_id) {
