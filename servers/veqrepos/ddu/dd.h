@@ -495,8 +495,6 @@ class ddsql_pending {
  private:
   std::vector<ddsql_step> steps_;
 };
-// Off: ddsql_run_all sends one request per statement (for comparisons).
-void ddupx_set_batching(bool on);
 // A number field of the last reply's "retd"; false when it is missing.
 bool ddsql_num(const char *field, int32_t &out);
 // The front's open: 0 open, 3 error, anything else not open.

@@ -62,20 +62,15 @@ ddupx_caller &caller() {
   return c;
 }
 
-bool &batching() {
-  static bool on = true;
-  return on;
-}
-
 // At most this many statements go in one request.
 constexpr std::size_t kBatchMax = 200;
 
 // Whether a list of statements goes as "veqbatch" requests: through the
 // client call library, and not to SQL Server, whose calls are repeated
 // one by one.
-bool batches() { return batching() && caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
+bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
 
-// Sends stmts[from, from + count) as one "veqbatch" request; the replies of
+// Sends the statements as one "veqbatch" request; the replies of
 // the statements run, at least one (a failed call: the first statement's).
 void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_reply> &out) {
   out.clear();
@@ -176,8 +171,6 @@ void ddupx_set_caller(ddupx_caller c) { caller() = c ? c : upxCaller; }
 void ddsql_count(int n) {
   if (n >= 1 && n <= 10) ++dd_ctx().sql_counters[n - 1];
 }
-
-void ddupx_set_batching(bool on) { batching() = on; }
 
 namespace {
 
