@@ -22,6 +22,7 @@
 // buffer "batch<i>". So a client sees, statement for statement, what the
 // same statements sent one by one would have shown it, in one round trip.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -263,13 +264,24 @@ int16_t runBatch() {
   }
   // The statements are copied first: the list is the request's own buffer,
   // which packing the reply may move.
+  // One pass over the list's items; the first item of a name counts.
   std::vector<std::string> stmts(static_cast<std::size_t>(n));
-  std::vector<bool> given(static_cast<std::size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    char *t = nullptr;
-    const std::string item = "stmt[" + std::to_string(i) + "]";
-    given[static_cast<std::size_t>(i - 1)] = veq_unpack(8, list, &t, item.c_str()) == 0 && t && *t;
-    if (given[static_cast<std::size_t>(i - 1)]) stmts[static_cast<std::size_t>(i - 1)] = t;
+  std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n));
+  {
+    Image im(list);
+    for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
+      TLV_ITEM *item = ref->item;
+      if (!tlv_typeFid(item)) continue;
+      const char *name = tlv_dataFid(item);
+      if (std::strncmp(name, "stmt[", 5) != 0 || name[5] < '1' || name[5] > '9') continue;
+      char *end = nullptr;
+      const long i = std::strtol(name + 5, &end, 10);
+      if (std::strcmp(end, "]") != 0 || i < 1 || i > n || seen[static_cast<std::size_t>(i - 1)]) continue;
+      seen[static_cast<std::size_t>(i - 1)] = true;
+      std::string text = itemText(ref);
+      given[static_cast<std::size_t>(i - 1)] = !text.empty();
+      stmts[static_cast<std::size_t>(i - 1)] = std::move(text);
+    }
   }
   const BatchScope scope;
   int32_t before = 0;

@@ -5,6 +5,7 @@
 // Every text value (names, data types, options, node names, session names)
 // goes into a statement as a quoted literal with its quotes doubled
 // (ddda_cpy_quote); numbers are written by the program.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -91,10 +92,13 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
     rows.push_back(d.last.retd);
     return true;
   };
+  // Fetches per request: few at first (most reads get a few rows), more
+  // while the rows go on.
+  std::size_t fetches = 6;
   std::vector<std::string> stmts;
   if (state == 0) {
     stmts = {declare, "OPEN " + cursor};
-    stmts.resize(200, fetch);
+    stmts.resize(2 + fetches, fetch);
     bool refused = false;
     ddupx_call_each(stmts, [&](std::size_t i) {
       if (i == 0) {
@@ -119,8 +123,11 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
     }
   }
   if (end == 2) return;
-  stmts.assign(200, fetch);
-  while (end == 0) ddupx_call_each(stmts, [&](std::size_t) { return fetched(); });
+  while (end == 0) {
+    fetches = std::min<std::size_t>(fetches * 4, 200);
+    stmts.assign(fetches, fetch);
+    ddupx_call_each(stmts, [&](std::size_t) { return fetched(); });
+  }
   if (end == 2) return;
   std::size_t closed = 0;
   ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed);
