@@ -70,8 +70,8 @@ constexpr std::size_t kBatchMax = 200;
 // one by one.
 bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
 
-// Sends the statements as one "veqbatch" request; the replies of
-// the statements run, at least one (a failed call: the first statement's).
+// Sends the statements as one "veqbatch" request and gives the replies of
+// the statements that ran, at least one (a failed call: the first's).
 void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_reply> &out) {
   out.clear();
   upx_pstr(1, "veqbatch");
@@ -89,7 +89,8 @@ void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_r
   std::size_t done = 0;
   std::string before = "+0";
   for (auto &kv : list("stat")) {
-    if (kv.first == "batch_cnt") done = static_cast<std::size_t>(std::strtoul(kv.second.c_str() + (kv.second[0] == '+'), nullptr, 10));
+    if (kv.first == "batch_cnt")
+      done = static_cast<std::size_t>(std::strtoul(kv.second.c_str() + (kv.second[0] == '+'), nullptr, 10));
     else if (kv.first == "batch_sqlerrd1") before = kv.second;
     else last.stat.push_back(std::move(kv));
   }

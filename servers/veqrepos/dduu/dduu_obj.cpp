@@ -287,7 +287,8 @@ void store(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, cons
       if (!day) today = requestDay(), day = true;
       append(e.attr->id, num(today));
     }
-  if (!set.empty()) p.add("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = " + id, 10, 2505, true);
+  if (!set.empty())
+    p.add("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = " + id, 10, 2505, true);
   if (attrs && values)
     for (std::size_t i = 0; i < attrs->size() && i < values->size(); ++i) {
       const ddat_rec &a = *(*attrs)[i];

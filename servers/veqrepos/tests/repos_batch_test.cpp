@@ -65,7 +65,8 @@ class Batch : public SqlTest {
   void reset(int rows = 5) {
     sql("ROLLBACK");
     sql("DELETE FROM bt");
-    for (int k = 1; k <= rows; ++k) ok("INSERT INTO bt VALUES ( " + std::to_string(k) + ", 'row " + std::to_string(k) + "' )");
+    for (int k = 1; k <= rows; ++k)
+      ok("INSERT INTO bt VALUES ( " + std::to_string(k) + ", 'row " + std::to_string(k) + "' )");
     ok("COMMIT");
     dd_context &c = dd_ctx();
     c.e = {};
