@@ -464,6 +464,13 @@ struct ddsql_step {
 // have left.
 // `done`, when given, gets the number of steps that succeeded.
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+// Sends reads ahead of their turn, in as few requests as the "veqbatch"
+// form allows; as long as the next statements that ddupx_call sends are
+// these, in this order, their replies are taken from there. Any other
+// statement drops what is left (then sent again in its turn). For reads
+// whose order among themselves and with no write between them does not
+// change what they read; nothing shows before a reply is taken.
+void ddupx_send_ahead(const std::vector<std::string> &stmts);
 // Sends the statements in turn, each settled into the status record as
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
@@ -692,6 +699,8 @@ void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_att
 // value per attribute, in the same order).
 using ddob_attrs = std::vector<const ddat_rec *>;
 using ddob_values = std::vector<std::string>;
+// The statement of ddsql023.
+std::string ddsql023_stmt(int32_t obje_id);
 void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name);
 void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name);
 void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
@@ -720,6 +729,9 @@ std::string ddob_shown(const ddat_rec &a, const std::string &v);
 // The type's attributes in its order.
 ddob_attrs ddob_attrs_of(const ddty_rec &t);
 ddob_rec *ddob_lookup_ID(int32_t id);
+// Sends ahead the reads of ddob_lookup_ID for the ids that the cache does
+// not hold.
+void ddob_lookup_ahead(const std::vector<int32_t> &ids);
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
 // Flushes the cache: entries without a lock are dropped.
 void ddob_flush();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 
 #include "dd.h"
@@ -225,8 +226,51 @@ bool commitSends() {
 
 }  // namespace
 
+namespace {
+
+// Replies of reads sent ahead of their turn, in the order they were sent.
+std::deque<std::pair<std::string, ddupx_reply>> &ahead() {
+  static std::deque<std::pair<std::string, ddupx_reply>> q;
+  return q;
+}
+
+}  // namespace
+
+void ddupx_send_ahead(const std::vector<std::string> &stmts) {
+  ahead().clear();
+  if (!batches()) return;
+  std::vector<const std::string *> chunk;
+  std::vector<ddupx_reply> replies;
+  for (std::size_t at = 0; at < stmts.size();) {
+    chunk.clear();
+    for (std::size_t i = at; i < stmts.size() && chunk.size() < kBatchMax; ++i) chunk.push_back(&stmts[i]);
+    upxBatch(chunk, replies);
+    for (ddupx_reply &r : replies) {
+      // A failed call is made again in its turn.
+      if (r.rc < 0) return;
+      const std::string *code = find(r.stat, "sqlcode");
+      const bool rows = r.rc == 0 && code && number(*code) == 0;
+      const bool none = r.rc == 0 && code && number(*code) == 100;
+      ahead().emplace_back(stmts[at++], std::move(r));
+      // After a failure the reads go one by one, in their turn.
+      if (!rows && !none) return;
+    }
+  }
+}
+
 void ddupx_call(const std::string &stmt) {
   dd_dbs &d = dd_db();
+  if (!ahead().empty()) {
+    if (ahead().front().first == stmt) {
+      d.stmt = stmt;
+      d.last = std::move(ahead().front().second);
+      ahead().pop_front();
+      settle();
+      return;
+    }
+    // Another statement: what was sent ahead is not used.
+    ahead().clear();
+  }
   d.stmt = stmt;
   const int attempts = d.kind == DBS_SQLSERVER ? 5 : 1;
   // A failure of the call library or of the transport is tried again (SQL

@@ -223,10 +223,14 @@ const char *ddsql_operator(int op) {
   return kSql[op];
 }
 
+std::string ddsql023_stmt(int32_t obje_id) {
+  return "SELECT obje_id, type_id, obje_name FROM " + own() + "obj WHERE obje_id = " + num(obje_id);
+}
+
 void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name) {
   dd_dbs &d = dd_db();
   if (d.kind == DBS_DB2 || d.kind == DBS_SQLBASE) d.begin_work = 1;
-  ddupx_call("SELECT obje_id, type_id, obje_name FROM " + own() + "obj WHERE obje_id = " + num(obje_id));
+  ddupx_call(ddsql023_stmt(obje_id));
   if (d.sqlca.sqlcode == 100) {
     type_id = 0;
     return;

@@ -283,6 +283,60 @@ TEST_P(Batch, ReadsGiveWhatTheSingleFetchesGave) {
   EXPECT_EQ(got.rows.size(), 5u);
 }
 
+// Reads sent ahead and then sent in their turn, with other statements
+// coming between at random, against the same reads sent only in their turn:
+// after each statement the status record, the error state and the values
+// read are the same. (A reply taken from what was sent ahead holds only
+// "sqlcode" and "sqlerrd1" in "stat" when a later read came back with it;
+// the repository reads nothing else of a successful reply's "stat".)
+TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const auto brief = [] {
+    const dd_dbs &d = dd_db();
+    const std::string *code = nullptr;
+    for (const auto &kv : d.last.stat)
+      if (kv.first == "sqlcode") code = &kv.second;
+    std::ostringstream s;
+    s << "err " << dd_ctx().e.err << " D1 " << dd_ctx().e.D1 << " sqlca " << d.sqlca.sqlcode << " '"
+      << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " " << d.sqlca.sqlerrd2 << " stmt " << d.stmt << " rc "
+      << d.last.rc << " sqlcode " << (code ? *code : "<none>") << " retd " << show(d.last.retd) << " error '"
+      << d.db_error << "'\n";
+    return s.str();
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<std::string> reads;
+    const int length = pick(4) == 0 ? 250 + pick(100) : 1 + pick(12);
+    for (int i = 0; i < length; ++i)
+      reads.push_back(pick(15) == 0 ? "SELECT k FROM nosuch WHERE k = 1"
+                                    : "SELECT k, v FROM bt WHERE k = " + std::to_string(1 + pick(8)));
+    // Where another statement comes between (none: past the end).
+    const std::size_t cut = static_cast<std::size_t>(pick(length + 3));
+    const auto run = [&](bool aheadFirst) {
+      reset();
+      if (aheadFirst) ddupx_send_ahead(reads);
+      std::string out;
+      for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (i == cut) {
+          ddsql_run("SELECT count(*) INTO cnt FROM bt", 7, 90);
+          out += brief();
+        }
+        ddupx_call(reads[i]);
+        out += brief();
+      }
+      ddupx_commit();
+      return out + brief();
+    };
+    const std::string want = run(false);
+    const std::string got = run(true);
+    EXPECT_EQ(got, want) << "trial " << trial;
+    if (HasFailure()) return;
+  }
+}
+
 SQL_BACKENDS(Batch);
 
 }  // namespace
