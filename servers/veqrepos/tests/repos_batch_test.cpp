@@ -174,6 +174,14 @@ class Batch : public SqlTest {
   static constexpr ddsql_cursor_nums kNums{71, 72, 73, 74, 75, 76};
 };
 
+// A random source whose seed is printed.
+struct Seeded {
+  unsigned seed = std::random_device{}();
+  std::mt19937 rng{seed};
+  Seeded() { std::printf("seed %u\n", seed); }
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+};
+
 ddsql_step ins(int k, const std::string &v, int n = 81) {
   return {"INSERT INTO bt VALUES ( " + std::to_string(k) + ", " + ddda_cpy_quote(v) + " )", 8, n};
 }
@@ -219,11 +227,9 @@ TEST_P(Batch, ListsGiveWhatTheSingleStatementsGave) {
 }
 
 TEST_P(Batch, RandomListsGiveWhatTheSingleStatementsGave) {
-  const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
   const char *texts[] = {"plain", "it's", "''", "two  blanks", "", "x"};
   for (int trial = 0; trial < 25; ++trial) {
     std::vector<ddsql_step> steps;
@@ -290,11 +296,9 @@ TEST_P(Batch, ReadsGiveWhatTheSingleFetchesGave) {
 // "sqlcode" and "sqlerrd1" in "stat" when a later read came back with it;
 // the repository reads nothing else of a successful reply's "stat".)
 TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
-  const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
   const auto brief = [] {
     const dd_dbs &d = dd_db();
     const std::string *code = nullptr;
