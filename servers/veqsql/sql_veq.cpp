@@ -9,7 +9,20 @@
 // communication area: "sqlcode", "sqlerrm", "sqlerrd0".."sqlerrd5",
 // "sqlwarn0".."sqlwarn7", numbers with their sign. The return code is the
 // server error, 0 when none: a failing statement is not a server error.
+//
+// Several statements in one request: p1 "veqbatch" and p2 a TLV buffer with
+// "stmt_cnt" and the statements "stmt[1]".."stmt[n]". They run in order,
+// each as if it were the only statement of a request of two parameters (no
+// format settings, no host-variable buffers, no result name), up to the
+// first that ends with a server error or a non-zero sqlcode, or the last.
+// The reply of that statement is the reply of the request: its data list in
+// "retd", its "stat" items, its return code; "stat" also holds "batch_cnt",
+// the number of statements run, and "batch_sqlerrd1", sqlerrd1 of the one
+// before it. The data list of each earlier statement i goes into the
+// buffer "batch<i>". So a client sees, statement for statement, what the
+// same statements sent one by one would have shown it, in one round trip.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,8 +43,13 @@ struct Result {
 
 bool firstRequest = true;
 
+// While a statement of a "veqbatch" request runs: its request has no
+// parameter buffers (p2 is the batch's own list).
+bool inBatch = false;
+
 // A TLV image parameter, or null.
 const char *bufferParam(int p) {
+  if (inBatch) return nullptr;
   int type = 0;
   const char *v = veq_get_par(static_cast<unsigned>(p), &type);
   return v && type == UPS_T_TLV ? v : nullptr;
@@ -136,11 +154,62 @@ int dazavo_ret_sqlca() {
   return ok ? 0 : SE_PACK;
 }
 
+// Runs the statement p1 of the request state (nothing but the trace when a
+// server error is set already).
+void execStatement(const char *p1, bool textP1) {
+  Request &r = dz();
+  if (!r.serverError) {
+    r.pool = mem_init();
+    r.statement = p1;
+    if (trace_level() >= 2) trace_sql_stmnt(p1);
+    sql_server();
+  } else if (trace_level() >= 2) {
+    trace_sql_stmnt(p1 && textP1 ? p1 : "");
+  }
+}
+
+// A failed trace log that the statement's reply reports as its server error.
+bool traceFailureShows() {
+  const Request &r = dz();
+  const int te = trace_error();
+  return !r.serverError && (te == SE_TRACEWRITE || te == SE_TRACEMAKE) && r.sqlcode == 0;
+}
+
+// The reply of the statement run: its data list into the result buffer of
+// `res`, then (when `stat`) "ups_errm" or the communication area into
+// "stat".
+void finishStatement(const Result &res, bool stat) {
+  Request &r = dz();
+  if (!r.serverError && r.data && dazavo_ret_datalist(res) != 0) {
+    r.serverError = SE_PACK;
+    r.serverMessage = mes_string(SE_PACK);
+  }
+  if (r.serverError) {
+    if (stat) dazavo_ret_upserrm();
+  } else {
+    if (traceFailureShows()) {
+      r.serverError = trace_error();
+      r.serverMessage = mes_string(r.serverError);
+      trace_reported();
+    }
+    if (stat && dazavo_ret_sqlca() != 0) {
+      r.serverError = SE_PACK;
+      r.serverMessage = mes_string(SE_PACK);
+    }
+  }
+  mem_free(r.pool);
+  if (trace_level() >= 2) trace_sql_return();
+}
+
+void first() {
+  if (trace_level() >= 2 && firstRequest) trace_caller_id();
+  firstRequest = false;
+}
+
 int16_t runRequest(int count) {
   Request &r = dz();
   r.count = count;
-  if (trace_level() >= 2 && firstRequest) trace_caller_id();
-  firstRequest = false;
+  first();
   Result res;
   int type = 0;
   const char *p1 = veq_get_par(1, &type);
@@ -156,35 +225,95 @@ int16_t runRequest(int count) {
       if (dot != std::string::npos) res.item = name.substr(dot + 1);
     }
   }
-  if (!r.serverError) {
-    r.pool = mem_init();
-    r.statement = p1;
-    if (trace_level() >= 2) trace_sql_stmnt(p1);
-    sql_server();
-    if (!r.serverError && r.data && dazavo_ret_datalist(res) != 0) {
-      r.serverError = SE_PACK;
-      r.serverMessage = mes_string(SE_PACK);
-    }
-  } else if (trace_level() >= 2) {
-    trace_sql_stmnt(p1 && type == UPS_T_TEXT ? p1 : "");
-  }
-  if (r.serverError) {
-    dazavo_ret_upserrm();
-  } else {
-    const int te = trace_error();
-    if ((te == SE_TRACEWRITE || te == SE_TRACEMAKE) && r.sqlcode == 0) {
-      r.serverError = te;
-      r.serverMessage = mes_string(te);
-      trace_reported();
-    }
-    if (dazavo_ret_sqlca() != 0) {
-      r.serverError = SE_PACK;
-      r.serverMessage = mes_string(SE_PACK);
-    }
-  }
-  mem_free(r.pool);
-  if (trace_level() >= 2) trace_sql_return();
+  execStatement(p1, type == UPS_T_TEXT);
+  finishStatement(res, true);
   return static_cast<int16_t>(r.serverError);
+}
+
+// Leaves inBatch as it was when a statement throws.
+struct BatchScope {
+  BatchScope() { inBatch = true; }
+  ~BatchScope() { inBatch = false; }
+  BatchScope(const BatchScope &) = delete;
+  BatchScope &operator=(const BatchScope &) = delete;
+};
+
+bool isBatch(int count) {
+  int type = 0;
+  const char *p1 = veq_get_par(1, &type);
+  return count >= 3 && p1 && type == UPS_T_TEXT && std::strcmp(p1, "veqbatch") == 0 && bufferParam(2);
+}
+
+int16_t packBatchCount(long done, int32_t before) {
+  char num[24];
+  std::snprintf(num, sizeof num, "%+ld", done);
+  if (veq_pack(UPS_P_STAT, UPS_T_TEXT, num, "batch_cnt", nullptr) != 0) return SE_PACK;
+  std::snprintf(num, sizeof num, "%+ld", static_cast<long>(before));
+  return veq_pack(UPS_P_STAT, UPS_T_TEXT, num, "batch_sqlerrd1", nullptr) != 0 ? SE_PACK : 0;
+}
+
+// The statements of a "veqbatch" request (see the head of this file).
+int16_t runBatch() {
+  const char *list = bufferParam(2);
+  char *v = nullptr;
+  int n = 0;
+  if (veq_unpack(8, list, &v, "stmt_cnt") != 0 || !v || !dazavo_atoi(v, n) || n < 1) {
+    dz().serverError = SE_NOSTMT;
+    dazavo_ret_upserrm();
+    return SE_NOSTMT;
+  }
+  // The statements are copied first: the list is the request's own buffer,
+  // which packing the reply may move.
+  // One pass over the list's items; the first item of a name counts.
+  std::vector<std::string> stmts(static_cast<std::size_t>(n));
+  std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n));
+  {
+    Image im(list);
+    for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
+      TLV_ITEM *item = ref->item;
+      if (!tlv_typeFid(item)) continue;
+      const char *name = tlv_dataFid(item);
+      if (std::strncmp(name, "stmt[", 5) != 0 || name[5] < '1' || name[5] > '9') continue;
+      char *end = nullptr;
+      const long i = std::strtol(name + 5, &end, 10);
+      if (std::strcmp(end, "]") != 0 || i < 1 || i > n || seen[static_cast<std::size_t>(i - 1)]) continue;
+      seen[static_cast<std::size_t>(i - 1)] = true;
+      std::string text = itemText(ref);
+      given[static_cast<std::size_t>(i - 1)] = !text.empty();
+      stmts[static_cast<std::size_t>(i - 1)] = std::move(text);
+    }
+  }
+  const BatchScope scope;
+  int32_t before = 0;
+  for (int i = 1;; ++i) {
+    dazavo_reset();
+    Request &r = dz();
+    r.count = 2;
+    first();
+    if (!given[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
+    try {
+      execStatement(stmts[static_cast<std::size_t>(i - 1)].c_str(), true);
+      // The statement that ends the batch answers the request.
+      const bool last = i == n || r.serverError || r.sqlcode != 0 || traceFailureShows();
+      Result res;
+      if (!last) res.buffer = "batch" + std::to_string(i);
+      finishStatement(res, last);
+      if (!last && !r.serverError) {
+        before = r.sqlerrd[1];
+        continue;
+      }
+      if (!last && r.serverError != SE_MEMORY) dazavo_ret_upserrm();
+    } catch (const std::bad_alloc &) {
+      r.serverError = SE_MEMORY;
+    }
+    if (r.serverError == SE_MEMORY) {
+      // As for a single statement: no reply items of its own.
+      packBatchCount(i, before);
+      return SE_MEMORY;
+    }
+    if (packBatchCount(i, before) != 0 && !r.serverError) r.serverError = SE_PACK;
+    return static_cast<int16_t>(r.serverError);
+  }
 }
 
 }  // namespace
@@ -208,6 +337,7 @@ int dazavo_init(int argc, char **argv) {
 int16_t dazavo_func(int count, char **) {
   dazavo_reset();
   try {
+    if (isBatch(count)) return runBatch();
     return runRequest(count);
   } catch (const std::bad_alloc &) {
     // Memory is exhausted: the request ends at once, without reply items.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <deque>
@@ -441,6 +442,66 @@ void ddsql037();
 // it with number n; true on success. On DB2/2 an UPDATE or DELETE that
 // touched no row (100) counts as success when `none_ok`.
 bool ddsql_run(const std::string &stmt, int counter, int n, bool none_ok = false);
+// ddsql_run's steps after the statement's reply is in the status record.
+bool ddsql_ran(int counter, int n, bool none_ok = false);
+// A statement of a list for ddsql_run_all, with ddsql_run's arguments.
+// A step with `commit` is ddupx_commit instead, and it fails when it
+// leaves the error state set.
+struct ddsql_step {
+  std::string stmt;
+  int counter = 0;
+  int n = 0;
+  bool none_ok = false;
+  bool commit = false;
+};
+// ddsql_run of each statement in turn up to the first that fails, then,
+// when `commit` and none failed, ddupx_commit; true when none failed
+// (a failed COMMIT raises an error: false when the error state was clear
+// before). The
+// statements (and the COMMIT) go to the SQL server in as few requests as
+// its "veqbatch" form allows; what the status record, the counters, the
+// error state, the log and the reply show is what the single calls would
+// have left.
+// `done`, when given, gets the number of steps that succeeded.
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+// Sends reads ahead of their turn, in as few requests as the "veqbatch"
+// form allows; as long as the next statements that ddupx_call sends are
+// these, in this order, their replies are taken from there. Any other
+// statement drops what is left (then sent again in its turn). For reads
+// whose order among themselves and with no write between them does not
+// change what they read; nothing shows before a reply is taken.
+void ddupx_send_ahead(const std::vector<std::string> &stmts);
+// Sends the statements in turn, each settled into the status record as
+// ddupx_call does, and hands its index to `next`, up to the first for which
+// `next` is false; the number handed. The statements go in as few requests
+// as the "veqbatch" form allows: a request stops at the first statement
+// that does not end with 0, and the rest follow only when `next` asks.
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next);
+// Statements of ddsql_run whose outcome only decides whether the next one
+// is sent, kept until a result is needed and then sent with ddsql_run_all.
+// What runs between two adds must depend on no statement's outcome and
+// report no error; an error that is not a statement's is reported after a
+// flush.
+class ddsql_pending {
+ public:
+  void add(std::string stmt, int counter, int n, bool none_ok = false) {
+    steps_.push_back({std::move(stmt), counter, n, none_ok});
+  }
+  // Sends the statements kept (and, when `commit`, a commit after them):
+  // false when one failed (reported).
+  bool flush(bool commit = false) {
+    std::vector<ddsql_step> steps;
+    steps.swap(steps_);
+    if (steps.empty() && !commit) return true;
+    return ddsql_run_all(steps, commit);
+  }
+  ddsql_pending() = default;
+  ddsql_pending(const ddsql_pending &) = delete;
+  ddsql_pending &operator=(const ddsql_pending &) = delete;
+
+ private:
+  std::vector<ddsql_step> steps_;
+};
 // A number field of the last reply's "retd"; false when it is missing.
 bool ddsql_num(const char *field, int32_t &out);
 // The front's open: 0 open, 3 error, anything else not open.
@@ -459,6 +520,12 @@ struct ddsql_cursor_nums {
 // committed unless `commit` is false) or on an error.
 bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                   bool closeBefore = true, bool commit = true);
+// The rows of ddsql_reader called until it returns false, the state it
+// leaves in `state` (2 at the end); the FETCH statements go in as few
+// requests as the "veqbatch" form allows.
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore = true,
+                    bool commit = true);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);
@@ -482,6 +549,8 @@ void ddsql011(int32_t type_id, const std::string &name);
 void ddsql012(int32_t type_id);
 void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id);
 void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id);
+// The steps of ddsql014 (the row, then the commit), for a list.
+void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps);
 void ddsql015(int32_t type_id);
 void ddsql016(int16_t &state, int32_t &otype, int32_t &stype);
 void ddsql017(int32_t otype, int32_t stype);
@@ -630,6 +699,8 @@ void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_att
 // value per attribute, in the same order).
 using ddob_attrs = std::vector<const ddat_rec *>;
 using ddob_values = std::vector<std::string>;
+// The statement of ddsql023.
+std::string ddsql023_stmt(int32_t obje_id);
 void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name);
 void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name);
 void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
@@ -658,6 +729,9 @@ std::string ddob_shown(const ddat_rec &a, const std::string &v);
 // The type's attributes in its order.
 ddob_attrs ddob_attrs_of(const ddty_rec &t);
 ddob_rec *ddob_lookup_ID(int32_t id);
+// Sends ahead the reads of ddob_lookup_ID for the ids that the cache does
+// not hold.
+void ddob_lookup_ahead(const std::vector<int32_t> &ids);
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name);
 // Flushes the cache: entries without a lock are dropped.
 void ddob_flush();

@@ -200,7 +200,13 @@ void page(const std::vector<int32_t> &ids, int position, int portion, const line
   count = 0;
   longest = 0;
   ddupx_begwork();
-  for (std::size_t i = static_cast<std::size_t>(std::max(position, 1) - 1); i < ids.size() && count < portion; ++i) {
+  // The objects of the page are read in one go, ahead of the lines.
+  const std::size_t from = static_cast<std::size_t>(std::max(position, 1) - 1);
+  if (from < ids.size() && portion > 0)
+    ddob_lookup_ahead(std::vector<int32_t>(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                           ids.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                             ids.size(), from + static_cast<std::size_t>(portion)))));
+  for (std::size_t i = from; i < ids.size() && count < portion; ++i) {
     const ddob_rec *o = ddob_lookup_ID(ids[i]);
     if (failed()) {
       dd_clear_error();

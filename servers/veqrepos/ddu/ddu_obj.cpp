@@ -235,6 +235,15 @@ ddob_attrs ddob_attrs_of(const ddty_rec &t) {
 
 // --- cache -------------------------------------------------------------------------
 
+void ddob_lookup_ahead(const std::vector<int32_t> &ids) {
+  std::vector<std::string> stmts;
+  for (int32_t id : ids) {
+    const bool cached = std::any_of(cache().begin(), cache().end(), [id](const ddob_rec &e) { return e.id == id && id != 0; });
+    if (!cached) stmts.push_back(ddsql023_stmt(id));
+  }
+  ddupx_send_ahead(stmts);
+}
+
 ddob_rec *ddob_lookup_ID(int32_t id) {
   auto it = std::find_if(cache().begin(), cache().end(), [id](const ddob_rec &e) { return e.id == id && id != 0; });
   if (it != cache().end()) return front(it);

@@ -44,8 +44,7 @@ bool numberClass(int cls) { return cls == 2 || cls == 5 || cls == 6; }
 
 // Runs a statement and commits; false on failure.
 bool runCommit(const std::string &stmt, int counter, int n, bool none_ok = false) {
-  if (!ddsql_run(stmt, counter, n, none_ok)) return false;
-  ddupx_commit();
+  if (!ddsql_run_all({{stmt, counter, n, none_ok}}, true)) return false;
   return !failed();
 }
 
@@ -53,31 +52,41 @@ bool runCommit(const std::string &stmt, int counter, int n, bool none_ok = false
 bool readAll(const std::string &cursor, const std::string &select, const ddsql_cursor_nums &n, std::vector<row> &rows) {
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  while (ddsql_reader(state, cursor, declare, n)) rows.push_back(dd_db().last.retd);
+  ddsql_read_all(state, cursor, declare, n, rows);
   return !failed();
 }
 
-// A field of a row read by readAll; false with the number when missing.
-bool get(const row &r, const std::string &name, int n, std::string &out) {
+bool find(const row &r, const std::string &name, std::string &out) {
   for (const auto &kv : r)
     if (kv.first == name) {
       out = kv.second;
       return true;
     }
+  return false;
+}
+
+bool findId(const row &r, int32_t &id) {
+  std::string v;
+  if (!find(r, "obje_id", v)) return false;
+  try {
+    id = static_cast<int32_t>(std::stol(v));
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// A field of a row read by readAll; false with the number when missing.
+bool get(const row &r, const std::string &name, int n, std::string &out) {
+  if (find(r, name, out)) return true;
   ddsqluerror(n, 0);
   return false;
 }
 
 bool getId(const row &r, int n, int32_t &id) {
-  std::string v;
-  if (!get(r, "obje_id", n, v)) return false;
-  try {
-    id = static_cast<int32_t>(std::stol(v));
-  } catch (...) {
-    ddsqluerror(n, 0);
-    return false;
-  }
-  return true;
+  if (findId(r, id)) return true;
+  ddsqluerror(n, 0);
+  return false;
 }
 
 // A value of a number column as the conversions take it: without a
@@ -215,10 +224,15 @@ bool insertLine(int32_t obje_id, int32_t attr_id, int seq, const std::string &pi
                    8, n);
 }
 
+ddsql_step setValueStep(int32_t type_id, int32_t attr_id, int32_t obje_id, const std::string &v, int cls, int n) {
+  return {"UPDATE " + table(type_id) + " SET a" + num(attr_id) + " = " + literal(v, cls) + " WHERE obje_id = " +
+              num(obje_id),
+          10, n, true};
+}
+
 bool setValue(int32_t type_id, int32_t attr_id, int32_t obje_id, const std::string &v, int cls, int n) {
-  return ddsql_run("UPDATE " + table(type_id) + " SET a" + num(attr_id) + " = " + literal(v, cls) +
-                       " WHERE obje_id = " + num(obje_id),
-                   10, n, true);
+  const ddsql_step s = setValueStep(type_id, attr_id, obje_id, v, cls, n);
+  return ddsql_run(s.stmt, s.counter, s.n, s.none_ok);
 }
 
 // Lines stay lines, converted.
@@ -372,15 +386,22 @@ void columnToColumn(int32_t type_id, const ddat_rec &o, const ddat_rec &nw) {
   std::vector<row> rows;
   if (!readAll("cursor030", "SELECT obje_id, attr FROM " + table(type_id), {3154, 3152, 3153, 3155, 3156, 3161}, rows))
     return;
+  // The values go in as few requests as the SQL link can send them; a row
+  // without its fields is reported after the values of the rows before it.
+  std::vector<ddsql_step> sets;
   for (const row &r : rows) {
     int32_t id = 0;
     std::string value;
-    if (!getId(r, 3157, id) || !get(r, "attr", 3158, value)) return;
+    if (!findId(r, id) || !find(r, "attr", value)) {
+      if (ddsql_run_all(sets)) (void)(getId(r, 3157, id) && get(r, "attr", 3158, value));
+      return;
+    }
     if (numberClass(o.cls)) value = unsign(value);
     ddda_convert(value, o, nw);
     if (emptyValue(value, nw.cls)) continue;
-    if (!setValue(type_id, nw.id, id, value, nw.cls, numberClass(nw.cls) ? 3159 : 3160)) return;
+    sets.push_back(setValueStep(type_id, nw.id, id, value, nw.cls, numberClass(nw.cls) ? 3159 : 3160));
   }
+  if (!ddsql_run_all(sets)) return;
   dropColumn(type_id, "attr", 3162, 3164);
 }
 

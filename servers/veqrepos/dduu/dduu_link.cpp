@@ -1,5 +1,9 @@
-// The link to the SQL server: every statement is one request to "veqsql";
-// the status of each reply is read back into the status record. This module
+// The link to the SQL server: every statement is one request to "veqsql",
+// or several statements whose outcome only decides whether the next one is
+// sent go as one "veqbatch" request, whose reply gives back, statement for
+// statement, what the single requests would have given (the statements
+// after the first that fails are not run, as they would not be sent); the
+// status of each reply is read back into the status record. This module
 // knows which database product stands behind the SQL server (the dialect),
 // connects and opens the dictionary database, controls transactions per
 // dialect, turns a failed statement into a database error and keeps the
@@ -10,8 +14,12 @@
 // quoted literal with its quotes doubled (ddda_cpy_quote), never as SQL.
 // The dictionary name, which becomes a database name, is checked by the
 // front (letters, digits and '_' only).
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 
 #include "dd.h"
 #include "dduu.h"
@@ -53,6 +61,55 @@ void upxCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
 ddupx_caller &caller() {
   static ddupx_caller c = upxCaller;
   return c;
+}
+
+// At most this many statements go in one request.
+constexpr std::size_t kBatchMax = 200;
+
+// Whether a list of statements goes as "veqbatch" requests: through the
+// client call library, and not to SQL Server, whose calls are repeated
+// one by one.
+bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
+
+// Sends the statements as one "veqbatch" request and gives the replies of
+// the statements that ran, at least one (a failed call: the first's).
+void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_reply> &out) {
+  out.clear();
+  upx_pstr(1, "veqbatch");
+  upx_pfld(2, "stmt_cnt", std::to_string(stmts.size()).c_str());
+  for (std::size_t i = 0; i < stmts.size(); ++i)
+    upx_pfld(2, ("stmt[" + std::to_string(i + 1) + "]").c_str(), stmts[i]->c_str());
+  ddupx_reply last;
+  last.rc = upx_exch(kUpsName);
+  if (last.rc < 0) {
+    // The request stays with the call library after a failed exchange.
+    upx_clr();
+    out.push_back(std::move(last));
+    return;
+  }
+  std::size_t done = 0;
+  std::string before = "+0";
+  for (auto &kv : list("stat")) {
+    if (kv.first == "batch_cnt")
+      done = static_cast<std::size_t>(std::strtoul(kv.second.c_str() + (kv.second[0] == '+'), nullptr, 10));
+    else if (kv.first == "batch_sqlerrd1") before = kv.second;
+    else last.stat.push_back(std::move(kv));
+  }
+  if (done < 1 || done > stmts.size()) done = 1;
+  last.retd = list("retd");
+  if (const char *t = upx_gfld("curr", "!retc")) {
+    last.has_retc = true;
+    last.retc = t;
+  }
+  // The statements before the last ended with 0; what they left in the
+  // status record that the last does not replace is sqlerrd1.
+  for (std::size_t i = 1; i < done; ++i) {
+    ddupx_reply r;
+    r.stat = {{"sqlcode", "+0"}, {"sqlerrd1", i + 1 == done ? before : "+0"}};
+    r.retd = list(("batch" + std::to_string(i)).c_str());
+    out.push_back(std::move(r));
+  }
+  out.push_back(std::move(last));
 }
 
 const std::string *find(const std::vector<std::pair<std::string, std::string>> &items, const char *name) {
@@ -117,16 +174,11 @@ void ddsql_count(int n) {
   if (n >= 1 && n <= 10) ++dd_ctx().sql_counters[n - 1];
 }
 
-void ddupx_call(const std::string &stmt) {
+namespace {
+
+// What a statement's reply in d.last leaves in the status record.
+void settle() {
   dd_dbs &d = dd_db();
-  d.stmt = stmt;
-  const int attempts = d.kind == DBS_SQLSERVER ? 5 : 1;
-  // A failure of the call library or of the transport is tried again (SQL
-  // Server only); a reply of the server ends the repetition.
-  for (int failed = 0;;) {
-    caller()(kUpsName, stmt, d.last);
-    if (d.last.rc >= 0 || ++failed >= attempts) break;
-  }
   if (d.last.rc == 0) {
     ddsql_sqlca();
     return;
@@ -135,6 +187,166 @@ void ddupx_call(const std::string &stmt) {
   // the log; no "DatabaseError" item.
   log2("      !retc : " + d.last.retc + "\n");
   d.sqlca.sqlcode = 301;
+}
+
+}  // namespace
+
+bool ddsql_ran(int counter, int n, bool none_ok) {
+  dd_dbs &d = dd_db();
+  ddsql_count(counter);
+  if (none_ok && d.kind == DBS_DB2 && d.sqlca.sqlcode == 100) d.sqlca.sqlcode = 0;
+  if (d.sqlca.sqlcode != 0) {
+    if (n) ddsqlerror(n);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The transaction state after a COMMIT (`sent`: its reply settled).
+void committed(bool sent) {
+  dd_dbs &d = dd_db();
+  const int32_t code = sent ? d.sqlca.sqlcode : 0;
+  d.sqlca.sqlcode = 0;
+  d.begin_work = 0;
+  // A COMMIT that failed has not made the command's work durable: it is a
+  // database error of the command, unless an earlier error is reported.
+  // Without an open database there is no unit of work to lose.
+  if (code != 0 && d.dbs_open && dd_ctx().e.err == 0) {
+    d.sqlca.sqlcode = code;
+    ddsqlerror(kCommitFailed);
+  }
+}
+
+bool commitSends() {
+  const dd_dbs &d = dd_db();
+  return d.kind == DBS_NONE || d.kind == DBS_SQLBASE || d.kind == DBS_DB2;
+}
+
+}  // namespace
+
+namespace {
+
+// Replies of reads sent ahead of their turn, in the order they were sent.
+std::deque<std::pair<std::string, ddupx_reply>> &ahead() {
+  static std::deque<std::pair<std::string, ddupx_reply>> q;
+  return q;
+}
+
+}  // namespace
+
+void ddupx_send_ahead(const std::vector<std::string> &stmts) {
+  ahead().clear();
+  if (!batches()) return;
+  std::vector<const std::string *> chunk;
+  std::vector<ddupx_reply> replies;
+  for (std::size_t at = 0; at < stmts.size();) {
+    chunk.clear();
+    for (std::size_t i = at; i < stmts.size() && chunk.size() < kBatchMax; ++i) chunk.push_back(&stmts[i]);
+    upxBatch(chunk, replies);
+    for (ddupx_reply &r : replies) {
+      // A failed call is made again in its turn.
+      if (r.rc < 0) return;
+      const std::string *code = find(r.stat, "sqlcode");
+      const bool rows = r.rc == 0 && code && number(*code) == 0;
+      const bool none = r.rc == 0 && code && number(*code) == 100;
+      ahead().emplace_back(stmts[at++], std::move(r));
+      // After a failure the reads go one by one, in their turn.
+      if (!rows && !none) return;
+    }
+  }
+}
+
+void ddupx_call(const std::string &stmt) {
+  dd_dbs &d = dd_db();
+  if (!ahead().empty()) {
+    if (ahead().front().first == stmt) {
+      d.stmt = stmt;
+      d.last = std::move(ahead().front().second);
+      ahead().pop_front();
+      settle();
+      return;
+    }
+    // Another statement: what was sent ahead is not used.
+    ahead().clear();
+  }
+  d.stmt = stmt;
+  const int attempts = d.kind == DBS_SQLSERVER ? 5 : 1;
+  // A failure of the call library or of the transport is tried again (SQL
+  // Server only); a reply of the server ends the repetition.
+  for (int failed = 0;;) {
+    caller()(kUpsName, stmt, d.last);
+    if (d.last.rc >= 0 || ++failed >= attempts) break;
+  }
+  settle();
+}
+
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next) {
+  dd_dbs &d = dd_db();
+  std::vector<const std::string *> chunk;
+  std::vector<ddupx_reply> replies;
+  for (std::size_t at = 0; at < stmts.size();) {
+    const std::size_t count = std::min(stmts.size() - at, kBatchMax);
+    if (count == 1 || !batches()) {
+      ddupx_call(stmts[at]);
+      if (!next(at++)) return at;
+      continue;
+    }
+    chunk.clear();
+    for (std::size_t i = at; i < at + count; ++i) chunk.push_back(&stmts[i]);
+    upxBatch(chunk, replies);
+    for (ddupx_reply &r : replies) {
+      d.stmt = stmts[at];
+      d.last = std::move(r);
+      settle();
+      if (!next(at++)) return at;
+    }
+  }
+  return stmts.size();
+}
+
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done) {
+  // A failed COMMIT shows as the error that it raises.
+  const bool clear = dd_ctx().e.err == 0;
+  std::vector<ddsql_step> all;
+  const std::vector<ddsql_step> *list = &steps;
+  if (commit) {
+    all = steps;
+    all.push_back({"COMMIT", 0, 0, false, true});
+    list = &all;
+  }
+  // The statements sent; a commit that sends nothing is done in its place
+  // between the others' outcomes.
+  const bool sends = commitSends();
+  std::vector<std::string> stmts;
+  stmts.reserve(list->size());
+  for (const ddsql_step &s : *list)
+    if (!s.commit) stmts.push_back(s.stmt);
+    else if (sends) stmts.emplace_back("COMMIT");
+  std::size_t k = 0, good = 0;
+  bool ok = true;
+  const auto step = [&](bool sent) {
+    const ddsql_step &s = (*list)[k++];
+    if (s.commit) {
+      if (sent) committed(true);
+      else ddupx_commit();
+      ok = dd_ctx().e.err == 0;
+    } else {
+      ok = ddsql_ran(s.counter, s.n, s.none_ok);
+    }
+    good += ok;
+    return ok;
+  };
+  const auto unsent = [&] {
+    while (ok && !sends && k < list->size() && (*list)[k].commit) step(false);
+    return ok;
+  };
+  if (unsent())
+    ddupx_call_each(stmts, [&](std::size_t) { return step(true) && unsent(); });
+  if (done) *done = std::min(good, steps.size());
+  if (!ok && good < steps.size()) return false;
+  return !(clear && dd_ctx().e.err != 0);
 }
 
 const char *ddupx_gfld(const char *buffer, const char *field) {
@@ -191,25 +403,13 @@ void ddupx_begwork() {
 
 void ddupx_commit() {
   dd_dbs &d = dd_db();
-  const bool sends = d.kind == DBS_NONE || d.kind == DBS_SQLBASE || d.kind == DBS_DB2;
+  const bool sends = commitSends();
   if (!sends && d.begin_work == 0) {
     d.sqlca.sqlcode = 0;
     return;
   }
-  int32_t code = 0;
-  if (sends) {
-    ddupx_call("COMMIT");
-    code = d.sqlca.sqlcode;
-  }
-  d.sqlca.sqlcode = 0;
-  d.begin_work = 0;
-  // A COMMIT that failed has not made the command's work durable: it is a
-  // database error of the command, unless an earlier error is reported.
-  // Without an open database there is no unit of work to lose.
-  if (code != 0 && d.dbs_open && dd_ctx().e.err == 0) {
-    d.sqlca.sqlcode = code;
-    ddsqlerror(kCommitFailed);
-  }
+  if (sends) ddupx_call("COMMIT");
+  committed(sends);
 }
 
 void ddupx_rollback() {
@@ -371,15 +571,8 @@ void ddsql037() {
 }
 
 bool ddsql_run(const std::string &stmt, int counter, int n, bool none_ok) {
-  dd_dbs &d = dd_db();
   ddupx_call(stmt);
-  ddsql_count(counter);
-  if (none_ok && d.kind == DBS_DB2 && d.sqlca.sqlcode == 100) d.sqlca.sqlcode = 0;
-  if (d.sqlca.sqlcode != 0) {
-    if (n) ddsqlerror(n);
-    return false;
-  }
-  return true;
+  return ddsql_ran(counter, n, none_ok);
 }
 
 bool ddsql_num(const char *field, int32_t &out) {

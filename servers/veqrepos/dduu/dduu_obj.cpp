@@ -95,10 +95,11 @@ int32_t requestDay() {
   return ddos_convert_timestamp();
 }
 
-// A new id from a counter of max_ids.
-bool nextId(const char *column, int nUpdate, int nField, int32_t &id) {
-  if (!ddsql_run("UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 10, nUpdate)) return false;
-  if (!ddsql_run("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nUpdate)) return false;
+// A new id from a counter of max_ids, sent with the statements kept.
+bool nextId(ddsql_pending &p, const char *column, int nUpdate, int nField, int32_t &id) {
+  p.add("UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 10, nUpdate);
+  p.add("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nUpdate);
+  if (!p.flush()) return false;
   if (ddsql_num(column, id)) return true;
   ddsqluerror(nField, 0);
   return false;
@@ -110,7 +111,7 @@ bool readRows(const std::string &cursor, const std::string &select, const ddsql_
               std::vector<row> &rows) {
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  while (ddsql_reader(state, cursor, declare, n, true, false)) rows.push_back(dd_db().last.retd);
+  ddsql_read_all(state, cursor, declare, n, rows, true, false);
   return state == 2;
 }
 
@@ -127,14 +128,17 @@ std::vector<std::string> commentPieces(const std::string &comment) {
   return out;
 }
 
-bool storeRelations(const ddob_rec &o, const ddob_rels &rels) {
+// The relations of a stored object after the statements kept in `p`;
+// their statements are kept too.
+bool storeRelations(const ddob_rec &o, const ddob_rels &rels, ddsql_pending &p) {
   const std::string id = num(o.id);
   std::vector<const ddob_rel *> todo;
   if (rels.mode == 1) {
-    if (!ddsql_run("DELETE FROM " + own() + "rem WHERE obje_id = " + id, 9, 2508, true)) return false;
-    if (!ddsql_run("DELETE FROM " + own() + "rel WHERE obje_id = " + id, 9, 2509, true)) return false;
+    p.add("DELETE FROM " + own() + "rem WHERE obje_id = " + id, 9, 2508, true);
+    p.add("DELETE FROM " + own() + "rel WHERE obje_id = " + id, 9, 2509, true);
     for (const ddob_rel &r : rels.list) todo.push_back(&r);
   } else {
+    if (!p.flush()) return false;
     ddob_rels old;
     ddsql029(o.id, '-', old);
     if (failed()) return step(2510), false;
@@ -147,6 +151,7 @@ bool storeRelations(const ddob_rec &o, const ddob_rels &rels) {
     std::string remark;
     if (!r->comment.empty()) remark = r->comment[0] == '\n' ? "~" : r->comment.substr(0, 1);
     if (r->obj->id == 0) {
+      if (!p.flush()) return false;
       const ddty_rec *t = ddty_id_lookup(r->obj->type_id);
       static const std::list<ddta_rec> none;
       ddsql025(*r->obj, nullptr, nullptr, nullptr, t ? t->tatt : none);
@@ -155,22 +160,20 @@ bool storeRelations(const ddob_rec &o, const ddob_rels &rels) {
     int32_t rema = 0;
     const std::string tail = num(o.id) + ", " + num(r->obj->id) + ", " + q(remark) + " )";
     if (dialect() == DBS_INFORMIX) {
-      if (!ddsql_run("INSERT INTO rel ( rema_id, obje_id, subj_id, remark ) VALUES ( 0, " + tail, 8, 2512)) return false;
+      p.add("INSERT INTO rel ( rema_id, obje_id, subj_id, remark ) VALUES ( 0, " + tail, 8, 2512);
+      if (!p.flush()) return false;
       rema = dd_db().sqlca.sqlerrd1;
     } else {
-      if (!nextId("rema_max", 2513, 2514, rema)) return false;
-      if (!ddsql_run("INSERT INTO " + own() + "rel ( rema_id, obje_id, subj_id, remark ) VALUES ( " + num(rema) +
-                         ", " + tail,
-                     8, 2516))
-        return false;
+      if (!nextId(p, "rema_max", 2513, 2514, rema)) return false;
+      p.add("INSERT INTO " + own() + "rel ( rema_id, obje_id, subj_id, remark ) VALUES ( " + num(rema) + ", " + tail, 8,
+            2516);
     }
     if (remark.empty()) continue;
     long seq = 0;
     for (const std::string &piece : commentPieces(r->comment))
-      if (!ddsql_run("INSERT INTO " + own() + "rem ( rema_id, obje_id, subj_id, seq, txt ) VALUES ( " + num(rema) +
-                         ", " + num(o.id) + ", " + num(r->obj->id) + ", " + num(++seq) + ", " + q(piece) + " )",
-                     8, 2517))
-        return false;
+      p.add("INSERT INTO " + own() + "rem ( rema_id, obje_id, subj_id, seq, txt ) VALUES ( " + num(rema) + ", " +
+                num(o.id) + ", " + num(r->obj->id) + ", " + num(++seq) + ", " + q(piece) + " )",
+            8, 2517);
   }
   return true;
 }
@@ -220,10 +223,14 @@ const char *ddsql_operator(int op) {
   return kSql[op];
 }
 
+std::string ddsql023_stmt(int32_t obje_id) {
+  return "SELECT obje_id, type_id, obje_name FROM " + own() + "obj WHERE obje_id = " + num(obje_id);
+}
+
 void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name) {
   dd_dbs &d = dd_db();
   if (d.kind == DBS_DB2 || d.kind == DBS_SQLBASE) d.begin_work = 1;
-  ddupx_call("SELECT obje_id, type_id, obje_name FROM " + own() + "obj WHERE obje_id = " + num(obje_id));
+  ddupx_call(ddsql023_stmt(obje_id));
   if (d.sqlca.sqlcode == 100) {
     type_id = 0;
     return;
@@ -246,26 +253,26 @@ void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name) {
   numField(d.last.retd, "obje_id", 2401, obje_id);
 }
 
-void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
-              const std::list<ddta_rec> &tatt) {
+namespace {
+
+// ddsql025 with its statements kept in `p` until a result is needed.
+void store(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
+           const std::list<ddta_rec> &tatt, ddsql_pending &p) {
   if (o.id == 0) {
     int32_t id = 0;
     if (dialect() == DBS_INFORMIX) {
-      if (!ddsql_run("INSERT INTO obj ( obje_id, type_id, obje_name) VALUES ( 0, " + num(o.type_id) + ", " + q(o.name) +
-                         " )",
-                     8, 2500))
-        return;
+      p.add("INSERT INTO obj ( obje_id, type_id, obje_name) VALUES ( 0, " + num(o.type_id) + ", " + q(o.name) + " )", 8,
+            2500);
+      if (!p.flush()) return;
       id = dd_db().sqlca.sqlerrd1;
     } else {
-      if (!nextId("obje_max", 2501, 2502, id)) return;
-      if (!ddsql_run("INSERT INTO " + own() + "obj ( obje_id, type_id, obje_name) VALUES ( " + num(id) + ", " +
-                         num(o.type_id) + ", " + q(o.name) + " )",
-                     8, 2503))
-        return;
+      if (!nextId(p, "obje_max", 2501, 2502, id)) return;
+      p.add("INSERT INTO " + own() + "obj ( obje_id, type_id, obje_name) VALUES ( " + num(id) + ", " + num(o.type_id) +
+                ", " + q(o.name) + " )",
+            8, 2503);
     }
     o.id = id;
-    if (!ddsql_run("INSERT INTO " + own() + "o" + num(o.type_id) + " ( obje_id ) VALUES ( " + num(id) + " )", 8, 2504))
-      return;
+    p.add("INSERT INTO " + own() + "o" + num(o.type_id) + " ( obje_id ) VALUES ( " + num(id) + " )", 8, 2504);
   }
   const std::string id = num(o.id);
   std::string set;
@@ -284,29 +291,35 @@ void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, c
       if (!day) today = requestDay(), day = true;
       append(e.attr->id, num(today));
     }
-  if (!set.empty() &&
-      !ddsql_run("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = " + id, 10, 2505, true))
-    return;
+  if (!set.empty())
+    p.add("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = " + id, 10, 2505, true);
   if (attrs && values)
     for (std::size_t i = 0; i < attrs->size() && i < values->size(); ++i) {
       const ddat_rec &a = *(*attrs)[i];
       if (a.cls != 4) continue;
-      if (!ddsql_run("DELETE FROM " + own() + "ovl WHERE obje_id = " + id + " AND attr_id = " + num(a.id) +
-                         " AND seq > 0",
-                     9, 2506, true))
-        return;
+      p.add("DELETE FROM " + own() + "ovl WHERE obje_id = " + id + " AND attr_id = " + num(a.id) + " AND seq > 0", 9,
+            2506, true);
       const std::string &v = (*values)[i];
       const char *cursor = v.c_str();
       long seq = 0;
       do {
         const std::string piece = v.empty() ? "~" : ddda_cpy(cursor);
-        if (!ddsql_run("INSERT INTO " + own() + "ovl ( obje_id, attr_id, seq, txt ) VALUES ( " + id + ", " +
-                           num(a.id) + ", " + num(++seq) + ", " + q(piece) + " )",
-                       8, 2507))
-          return;
+        p.add("INSERT INTO " + own() + "ovl ( obje_id, attr_id, seq, txt ) VALUES ( " + id + ", " + num(a.id) + ", " +
+                  num(++seq) + ", " + q(piece) + " )",
+              8, 2507);
       } while (*cursor);
     }
-  if (rels) storeRelations(o, *rels);
+  if (rels) storeRelations(o, *rels, p);
+}
+
+}  // namespace
+
+void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
+              const std::list<ddta_rec> &tatt) {
+  ddsql_pending p;
+  store(o, attrs, values, rels, tatt, p);
+  // After a failure nothing is kept.
+  p.flush();
 }
 
 void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction) {

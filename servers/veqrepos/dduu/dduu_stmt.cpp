@@ -5,6 +5,7 @@
 // Every text value (names, data types, options, node names, session names)
 // goes into a statement as a quoted literal with its quotes doubled
 // (ddda_cpy_quote); numbers are written by the program.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -75,6 +76,62 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
   }
   if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), false;
   return true;
+}
+
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit) {
+  dd_dbs &d = dd_db();
+  const std::string fetch = "FETCH " + cursor;
+  // 0 reading, 1 at the end of the rows, 2 failed (reported).
+  int end = 0;
+  const auto fetched = [&] {
+    ddsql_count(7);
+    if (d.sqlca.sqlcode == 100) return end = 1, false;
+    if (d.sqlca.sqlcode != 0) return ddsqlerror(n.fetch), end = 2, false;
+    rows.push_back(d.last.retd);
+    return true;
+  };
+  // Fetches per request: few at first (most reads get a few rows), more
+  // while the rows go on.
+  std::size_t fetches = 6;
+  std::vector<std::string> stmts;
+  if (state == 0) {
+    stmts = {declare, "OPEN " + cursor};
+    stmts.resize(2 + fetches, fetch);
+    bool refused = false;
+    ddupx_call_each(stmts, [&](std::size_t i) {
+      if (i == 0) {
+        ddsql_count(1);
+        if (d.sqlca.sqlcode == 301) return refused = true, false;
+        if (d.sqlca.sqlcode != 0) return ddsqlerror(n.declare), end = 2, false;
+        return true;
+      }
+      if (i == 1) {
+        if (!ddsql_ran(6, n.open)) return end = 2, false;
+        state = 1;
+        return true;
+      }
+      return fetched();
+    });
+    if (refused) {
+      // The SQL server refused it: the cursor is still open.
+      if (closeBefore && !ddsql_run("CLOSE " + cursor, 0, n.close_before)) return;
+      if (!ddsql_run(declare, 1, n.redeclare)) return;
+      if (!ddsql_run("OPEN " + cursor, 6, n.open)) return;
+      state = 1;
+    }
+  }
+  if (end == 2) return;
+  while (end == 0) {
+    fetches = std::min<std::size_t>(fetches * 4, 200);
+    stmts.assign(fetches, fetch);
+    ddupx_call_each(stmts, [&](std::size_t) { return fetched(); });
+  }
+  if (end == 2) return;
+  std::size_t closed = 0;
+  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed);
+  if (closed == 1) state = 2;
 }
 
 // --- attributes -----------------------------------------------------------------
@@ -212,11 +269,17 @@ void ddsql013(int16_t &state, int32_t &type_id, int16_t &seq, int32_t &attr_id) 
     seq = static_cast<int16_t>(s);
 }
 
+void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps) {
+  steps.push_back({"INSERT INTO " + own() + "tat ( attr_id, seq, type_id ) VALUES ( " + num(attr_id) + ", " + num(seq) +
+                       ", " + num(type_id) + " )",
+                   8, 1400});
+  steps.push_back({"COMMIT", 0, 0, false, true});
+}
+
 void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id) {
-  if (ddsql_run("INSERT INTO " + own() + "tat ( attr_id, seq, type_id ) VALUES ( " + num(attr_id) + ", " + num(seq) +
-                    ", " + num(type_id) + " )",
-                8, 1400))
-    ddupx_commit();
+  std::vector<ddsql_step> steps;
+  ddsql014_steps(type_id, seq, attr_id, steps);
+  ddsql_run_all(steps);
 }
 
 void ddsql015(int32_t type_id) {

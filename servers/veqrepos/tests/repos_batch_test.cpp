@@ -1,0 +1,346 @@
+// Statement lists and batched readers of the SQL link against the same
+// statements sent one by one, on a real veqsql of both back ends: the
+// repository's state after the list (result, error state, counters, status
+// record, last reply, "DatabaseError" text, transaction flag) and the rows
+// the table holds once whatever is left open is committed must be the same.
+// Tables of cases, then random lists (the seed is printed).
+#include <random>
+#include <sstream>
+
+#include "../../veqsql/tests/sql_fixture.h"
+#include "repos_recorder.h"
+
+using namespace sqltest;
+
+namespace {
+
+using Row = std::vector<std::pair<std::string, std::string>>;
+
+std::string show(const Row &r) {
+  std::string s;
+  for (const auto &kv : r) s += kv.first + "=" + kv.second + ";";
+  return s;
+}
+
+// What the link leaves after a list or a read.
+struct Outcome {
+  bool result = false;
+  std::size_t done = 0;
+  int16_t state = 0;
+  std::vector<Row> rows;
+  std::string text;  // everything else, printed
+  std::string table;  // the rows of bt after a COMMIT
+  bool operator==(const Outcome &o) const {
+    return result == o.result && done == o.done && state == o.state && rows == o.rows && text == o.text &&
+           table == o.table;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const Outcome &o) {
+  out << "result " << o.result << " done " << o.done << " state " << o.state << " rows " << o.rows.size() << "\n"
+      << o.text << "table:\n"
+      << o.table;
+  for (const Row &r : o.rows) out << " row " << show(r) << "\n";
+  return out;
+}
+
+class Batch : public SqlTest {
+ protected:
+  void SetUp() override {
+    SqlTest::SetUp();
+    rtest::serverContext();
+    dd_db_reset();
+    // The link identifies the SQL server's product and uses the open
+    // database "t".
+    ASSERT_NE(ddsql000(), nullptr);
+    ASSERT_EQ(dd_db().kind, DBS_DB2);
+    dd_db().dbs_open = 1;
+    ok("CREATE TABLE bt ( k int, v varchar(20) )");
+    ok("CREATE UNIQUE INDEX ix_bt ON bt ( k )");
+    ok("COMMIT");
+  }
+  void TearDown() override { dd_db_reset(); }
+
+  // The table's starting rows 1 to `rows` and a clean link state.
+  void reset(int rows = 5) {
+    sql("ROLLBACK");
+    sql("DELETE FROM bt");
+    for (int k = 1; k <= rows; ++k)
+      ok("INSERT INTO bt VALUES ( " + std::to_string(k) + ", 'row " + std::to_string(k) + "' )");
+    ok("COMMIT");
+    dd_context &c = dd_ctx();
+    c.e = {};
+    for (auto &n : c.sql_counters) n = 0;
+    dd_dbs &d = dd_db();
+    d.sqlca = {};
+    d.last = {};
+    d.stmt.clear();
+    d.db_error.clear();
+    d.begin_work = 1;
+  }
+
+  static std::string state() {
+    const dd_context &c = dd_ctx();
+    const dd_dbs &d = dd_db();
+    std::ostringstream s;
+    s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
+      << "\ncounters";
+    for (int32_t n : c.sql_counters) s << " " << n;
+    s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
+      << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(d.last.stat)
+      << " retd " << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '"
+      << d.db_error << "' begin_work " << d.begin_work << "\n";
+    return s.str();
+  }
+
+  // The rows of bt once the work left open is committed: work that a
+  // missing rollback leaves behind shows here.
+  std::string table() {
+    sql("COMMIT");
+    std::string out;
+    if (sql("DECLARE dump CURSOR FOR SELECT k, v FROM bt ORDER BY k").sr != 0 || sql("OPEN dump").sqlcode() != "+0")
+      return "<no dump>";
+    for (;;) {
+      const Reply r = sql("FETCH dump");
+      if (r.sr != 0 || r.sqlcode() != "+0") break;
+      for (const auto &t : r.retd) out += t + " ";
+      out += "\n";
+    }
+    sql("CLOSE dump");
+    sql("COMMIT");
+    return out;
+  }
+
+  Outcome finish(Outcome o) {
+    o.text = state();
+    o.table = table();
+    return o;
+  }
+
+  // The list through ddsql_run_all.
+  Outcome batched(const std::vector<ddsql_step> &steps, bool commit) {
+    reset();
+    Outcome o;
+    o.result = ddsql_run_all(steps, commit, &o.done);
+    return finish(o);
+  }
+  // The same list the way the repository sent it before: one ddsql_run
+  // per statement, ddupx_commit for a commit.
+  Outcome plain(const std::vector<ddsql_step> &steps, bool commit) {
+    reset();
+    Outcome o;
+    const bool clear = dd_ctx().e.err == 0;
+    o.result = [&] {
+      for (const ddsql_step &s : steps) {
+        if (s.commit) {
+          ddupx_commit();
+          if (dd_ctx().e.err != 0) return false;
+        } else if (!ddsql_run(s.stmt, s.counter, s.n, s.none_ok)) {
+          return false;
+        }
+        ++o.done;
+      }
+      if (commit) ddupx_commit();
+      return !(clear && dd_ctx().e.err != 0);
+    }();
+    return finish(o);
+  }
+
+  void same(const std::vector<ddsql_step> &steps, bool commit, const std::string &what) {
+    const Outcome want = plain(steps, commit);
+    const Outcome got = batched(steps, commit);
+    EXPECT_EQ(got, want) << what;
+  }
+
+  // A read of the cursor "rd" over a select, both ways, on `rows` rows;
+  // `before` runs first.
+  template <class F>
+  Outcome readPlain(const std::string &select, bool commit, int rows, F before) {
+    reset(rows);
+    before();
+    Outcome o;
+    while (ddsql_reader(o.state, "rd", "DECLARE rd CURSOR FOR " + select, kNums, true, commit))
+      o.rows.push_back(dd_db().last.retd);
+    return finish(o);
+  }
+  template <class F>
+  Outcome readBatched(const std::string &select, bool commit, int rows, F before) {
+    reset(rows);
+    before();
+    Outcome o;
+    ddsql_read_all(o.state, "rd", "DECLARE rd CURSOR FOR " + select, kNums, o.rows, true, commit);
+    return finish(o);
+  }
+  static constexpr ddsql_cursor_nums kNums{71, 72, 73, 74, 75, 76};
+};
+
+// A random source whose seed is printed.
+struct Seeded {
+  unsigned seed = std::random_device{}();
+  std::mt19937 rng{seed};
+  Seeded() { std::printf("seed %u\n", seed); }
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+};
+
+ddsql_step ins(int k, const std::string &v, int n = 81) {
+  return {"INSERT INTO bt VALUES ( " + std::to_string(k) + ", " + ddda_cpy_quote(v) + " )", 8, n};
+}
+ddsql_step upd(int k, bool none_ok, int n = 82) {
+  return {"UPDATE bt SET v = 'changed' WHERE k = " + std::to_string(k), 10, n, none_ok};
+}
+ddsql_step del(int k, bool none_ok, int n = 83) {
+  return {"DELETE FROM bt WHERE k = " + std::to_string(k), 9, n, none_ok};
+}
+const ddsql_step kCount{"SELECT count(*) INTO cnt FROM bt", 7, 84};
+const ddsql_step kCommit{"COMMIT", 0, 0, false, true};
+// A database error and a server error of the SQL server (no such cursor).
+const ddsql_step kNoTable{"INSERT INTO nosuch VALUES ( 1 )", 8, 85};
+const ddsql_step kNoCursor{"FETCH nocursor", 7, 86};
+
+TEST_P(Batch, ListsGiveWhatTheSingleStatementsGave) {
+  std::vector<ddsql_step> many;
+  for (int k = 100; k < 550; ++k) many.push_back(ins(k, "many " + std::to_string(k)));
+  std::vector<ddsql_step> manyFailing = many;
+  manyFailing[301] = ins(3, "taken");
+  const struct {
+    const char *what;
+    std::vector<ddsql_step> steps;
+    bool commit;
+  } cases[] = {
+      {"all succeed, then a commit", {ins(6, "six"), upd(1, false), del(2, false), kCount}, true},
+      {"all succeed, left open", {ins(6, "six"), upd(1, false), kCount}, false},
+      {"the first fails", {ins(1, "taken"), ins(7, "seven")}, true},
+      {"one in the middle fails", {ins(6, "six"), ins(7, "it's"), ins(2, "taken"), ins(8, "eight")}, true},
+      {"the last fails", {ins(6, "six"), upd(1, false), kNoTable}, true},
+      {"a server error in the middle", {ins(6, "six"), kNoCursor, ins(7, "seven")}, true},
+      {"no row touched is no failure when allowed", {ins(6, "six"), upd(42, true), del(43, true), ins(7, "seven")}, true},
+      {"no row touched fails when not allowed", {ins(6, "six"), upd(42, false), ins(7, "seven")}, true},
+      {"commits between the statements", {ins(6, "six"), kCommit, ins(7, "seven"), kCommit, ins(3, "taken"), kCommit},
+       false},
+      {"a count last", {del(1, false), kCount}, false},
+      {"more statements than one request takes", many, true},
+      {"more than one request takes, one failing in the second", manyFailing, true},
+      {"one statement", {ins(6, "six")}, true},
+      {"nothing but the commit", {}, true},
+  };
+  for (const auto &c : cases) same(c.steps, c.commit, c.what);
+}
+
+TEST_P(Batch, RandomListsGiveWhatTheSingleStatementsGave) {
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
+  const char *texts[] = {"plain", "it's", "''", "two  blanks", "", "x"};
+  for (int trial = 0; trial < 25; ++trial) {
+    std::vector<ddsql_step> steps;
+    const int length = pick(8) == 0 ? 200 + pick(250) : 1 + pick(20);
+    for (int i = 0; i < length; ++i) {
+      // Long lists mostly store new rows, so that they get far.
+      const int kind = length > 30 && pick(50) != 0 ? 0 : pick(9);
+      const int n = 100 + i;
+      switch (kind) {
+        case 0: steps.push_back(ins(length > 30 ? 1000 + i : pick(12), texts[pick(6)], n)); break;
+        case 1: steps.push_back(upd(pick(12), pick(2) == 0, n)); break;
+        case 2: steps.push_back(del(pick(12), pick(2) == 0, n)); break;
+        case 3: steps.push_back({kCount.stmt, 7, n}); break;
+        case 4: steps.push_back(kCommit); break;
+        case 5: steps.push_back({kNoTable.stmt, 8, n}); break;
+        case 6: steps.push_back({kNoCursor.stmt, 7, n}); break;
+        default: steps.push_back(ins(6 + pick(6), texts[pick(6)], n)); break;
+      }
+    }
+    same(steps, pick(2) == 0, "trial " + std::to_string(trial));
+    if (HasFailure()) return;
+  }
+}
+
+TEST_P(Batch, ReadsGiveWhatTheSingleFetchesGave) {
+  const auto nothing = [] {};
+  const struct {
+    const char *what;
+    std::string select;
+    bool commit;
+    int rows;
+  } cases[] = {
+      {"a few rows", "SELECT k, v FROM bt ORDER BY k", true, 5},
+      {"no rows", "SELECT k, v FROM bt WHERE k > 100", true, 5},
+      {"without the commit", "SELECT k, v FROM bt ORDER BY k DESC", false, 5},
+      {"a table that does not exist", "SELECT k FROM nosuch", true, 5},
+      // More rows than one request of fetches reads.
+      {"many rows", "SELECT k, v FROM bt ORDER BY k", true, 450},
+  };
+  for (const auto &c : cases) {
+    const Outcome want = readPlain(c.select, c.commit, c.rows, nothing);
+    const Outcome got = readBatched(c.select, c.commit, c.rows, nothing);
+    EXPECT_EQ(got, want) << c.what;
+    if (c.rows == 450) {
+      EXPECT_EQ(got.rows.size(), 450u);
+    }
+  }
+  // A cursor of that name still open: the declare is refused, the reader
+  // closes it and declares again.
+  const auto open = [] {
+    sql("DECLARE rd CURSOR FOR SELECT k FROM bt");
+    sql("OPEN rd");
+  };
+  const Outcome want = readPlain("SELECT k, v FROM bt ORDER BY k", true, 5, open);
+  const Outcome got = readBatched("SELECT k, v FROM bt ORDER BY k", true, 5, open);
+  EXPECT_EQ(got, want) << "open cursor";
+  EXPECT_EQ(got.rows.size(), 5u);
+}
+
+// Reads sent ahead and then sent in their turn, with other statements
+// coming between at random, against the same reads sent only in their turn:
+// after each statement the status record, the error state and the values
+// read are the same. (A reply taken from what was sent ahead holds only
+// "sqlcode" and "sqlerrd1" in "stat" when a later read came back with it;
+// the repository reads nothing else of a successful reply's "stat".)
+TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
+  const auto brief = [] {
+    const dd_dbs &d = dd_db();
+    const std::string *code = nullptr;
+    for (const auto &kv : d.last.stat)
+      if (kv.first == "sqlcode") code = &kv.second;
+    std::ostringstream s;
+    s << "err " << dd_ctx().e.err << " D1 " << dd_ctx().e.D1 << " sqlca " << d.sqlca.sqlcode << " '"
+      << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " " << d.sqlca.sqlerrd2 << " stmt " << d.stmt << " rc "
+      << d.last.rc << " sqlcode " << (code ? *code : "<none>") << " retd " << show(d.last.retd) << " error '"
+      << d.db_error << "'\n";
+    return s.str();
+  };
+  for (int trial = 0; trial < 20; ++trial) {
+    std::vector<std::string> reads;
+    const int length = pick(4) == 0 ? 250 + pick(100) : 1 + pick(12);
+    for (int i = 0; i < length; ++i)
+      reads.push_back(pick(15) == 0 ? "SELECT k FROM nosuch WHERE k = 1"
+                                    : "SELECT k, v FROM bt WHERE k = " + std::to_string(1 + pick(8)));
+    // Where another statement comes between (none: past the end).
+    const std::size_t cut = static_cast<std::size_t>(pick(length + 3));
+    const auto run = [&](bool aheadFirst) {
+      reset();
+      if (aheadFirst) ddupx_send_ahead(reads);
+      std::string out;
+      for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (i == cut) {
+          ddsql_run("SELECT count(*) INTO cnt FROM bt", 7, 90);
+          out += brief();
+        }
+        ddupx_call(reads[i]);
+        out += brief();
+      }
+      ddupx_commit();
+      return out + brief();
+    };
+    const std::string want = run(false);
+    const std::string got = run(true);
+    EXPECT_EQ(got, want) << "trial " << trial;
+    if (HasFailure()) return;
+  }
+}
+
+SQL_BACKENDS(Batch);
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Several statements in one "veqbatch" request: the reply of the statement
+// that ends the batch is the reply that statement alone would have given,
+// each earlier statement's values come back under "batch<i>", and what the
+// statements do to the database is what they do one by one.
+#include "sql_fixture.h"
+
+using namespace sqltest;
+
+namespace {
+
+class SqlBatch : public SqlTest {
+ protected:
+  // The batch request of the statements.
+  static Reply batch(const std::vector<std::string> &stmts) {
+    Fields list{{"stmt_cnt", std::to_string(stmts.size())}};
+    for (std::size_t i = 0; i < stmts.size(); ++i) list.emplace_back("stmt[" + std::to_string(i + 1) + "]", stmts[i]);
+    return sql("veqbatch", {list});
+  }
+  // The "stat" items without the batch's own two.
+  static std::vector<std::string> statOf(const Reply &r) {
+    std::vector<std::string> out;
+    for (const std::string &t : r.statList)
+      if (t.rfind("batch_", 0) != 0) out.push_back(t);
+    return out;
+  }
+  // A fresh database `name` in use, with the table r.
+  void fresh(const std::string &name) {
+    ok("create database " + name);
+    ok("database " + name);
+    ok("create table r (a int, b varchar(10))");
+    ok("create unique index ix_r on r (a)");
+    ok("insert into r values (1, 'one')");
+    ok("commit");
+  }
+  std::vector<std::string> rows() {
+    ok("declare d cursor for select a, b from r order by a");
+    ok("open d");
+    std::vector<std::string> out;
+    for (Reply f = sql("fetch d"); f.sqlcode() == "+0"; f = sql("fetch d"))
+      for (const std::string &t : f.retd) out.push_back(t);
+    ok("close d");
+    return out;
+  }
+};
+
+TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"insert into r values (2, 'two')", "select count(*) into n from r", "update r set b = 'x' where a = 2"},
+      {"insert into r values (2, 'it''s')", "insert into r values (1, 'taken')", "insert into r values (3, 'three')"},
+      {"select a, b from r where a = 1", "update r set b = 'y' where a = 42", "insert into r values (4, 'four')"},
+      {"insert into r values (2, 'two')", "fetch nocursor", "insert into r values (3, 'three')"},
+      {"select b from r where a = 1", "commit"},
+  };
+  int db = 0;
+  for (const auto &list : lists) {
+    SCOPED_TRACE(list[0] + " ... " + list.back());
+    // One by one, up to the first that does not end with 0.
+    fresh("s" + std::to_string(db));
+    std::vector<Reply> alone;
+    for (const std::string &s : list) {
+      alone.push_back(sql(s));
+      if (alone.back().sr != 0 || alone.back().sqlcode() != "+0") break;
+    }
+    sql("commit");
+    const std::vector<std::string> rowsAlone = rows();
+    fresh("b" + std::to_string(db++));
+    const Reply b = batch(list);
+    std::vector<std::vector<std::string>> earlier;
+    for (std::size_t i = 1; i < alone.size(); ++i) earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
+    sql("commit");
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
+    if (alone.size() > 1) {
+      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
+    }
+  }
+}
+
+TEST_P(SqlBatch, StatementsOfABatchHaveNoParameterBuffers) {
+  ok("create table r (a int)");
+  ok("commit");
+  // p2 is the batch's list, not a buffer of host variables.
+  Reply b = sql("veqbatch", {{{"stmt_cnt", "1"}, {"stmt[1]", "insert into r values (:1.x)"}, {"x", "5"}}});
+  EXPECT_EQ(b.sr, 56);
+  EXPECT_EQ(b.at("batch_cnt"), "+1");
+  // A statement missing from the list ends the batch as a missing p1 does.
+  b = batch({"insert into r values (1)", ""});
+  EXPECT_EQ(b.sr, 14);
+  EXPECT_EQ(b.at("batch_cnt"), "+2");
+  EXPECT_EQ(b.at("ups_errm"), "");
+  // Without a usable count nothing runs.
+  for (const char *count : {"0", "x", ""}) {
+    b = sql("veqbatch", {{{"stmt_cnt", count}, {"stmt[1]", "insert into r values (2)"}}});
+    EXPECT_EQ(b.sr, 14) << count;
+    EXPECT_EQ(b.at("batch_cnt"), "<none>");
+  }
+  ok("rollback");
+  ok("insert into r values (9)");
+  EXPECT_EQ(sql("select count(*) into n from r").val("n"), "+1");
+  // Without its list the word is a statement like any other.
+  EXPECT_LT(std::atoi(sql("veqbatch").sqlcode().c_str()), 0);
+}
+
+SQL_BACKENDS(SqlBatch);
+
+}  // namespace
