@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "veq/kernel/clock.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 
@@ -100,8 +101,12 @@ VEQ_API int pm_ddeInitiate(PM_HWND client, const char *app, const char *topic);
 VEQ_API int pm_ddeRespond(PM_HWND client, PM_HWND server, const char *app,
                           const char *topic);
 // The wait of pm_ddeInitiate for the other processes' answers, in ms
-// (default 2,000); returns the previous value.
+// (default 2,000); returns the previous value. The wait ends as soon as
+// every process it reached has answered.
 VEQ_API uint32_t pm_ddeSetInitiateWait(uint32_t ms);
+// The clock of that wait (the system clock unless a test sets one); null
+// restores the system clock.
+VEQ_API void pm_ddeSetClock(veq::kernel::clock *c);
 
 // Atoms: one table per user, shared with the registered clipboard formats
 // (the same number for the same name in every process). Names compare
