@@ -44,6 +44,13 @@ class DmiControl : public DmiTest {
     tlv_witem(dial_, TLV_TEXT, "note", 0, note);
     return {{"pp", "gtcnote$$"}, {"fp", "gtcnotef$$"}, {"cu", "dial.note"}};
   }
+  // What the control saved into dial.saved ("rf"), "(none)" without it.
+  std::string saved() {
+    TLV_ITEMREF *r = tlv_sitem(dial_, TLV_BYTES, "saved");
+    return r ? std::string(reinterpret_cast<const char *>(r->value),
+                           reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value)
+             : std::string("(none)");
+  }
   TLV_ADM *event_ = nullptr;
 };
 
@@ -84,11 +91,7 @@ TEST_F(DmiControl, AClickWithoutAQueuedRequestRunsTheControlAgain) {
     a.push_back({"rf", "dial.saved"});
     EXPECT_EQ(step(a), 4) << note;
     EXPECT_EQ(dialItem("after"), "ran") << note;
-    TLV_ITEMREF *r = tlv_sitem(dial_, TLV_BYTES, "saved");
-    ASSERT_NE(r, nullptr) << note;
-    const std::string saved(reinterpret_cast<const char *>(r->value),
-                            reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
-    EXPECT_NE(saved.find(std::string(note) == "clickonce" ? "clicked, ran again" : "double-clicked, ran again"),
+    EXPECT_NE(saved().find(std::string(note) == "clickonce" ? "clicked, ran again" : "double-clicked, ran again"),
               std::string::npos)
         << note;
   }
@@ -114,7 +117,7 @@ TEST_F(DmiControl, SuppressedClicksEndNothingAndADoubleClickStillRunsTheSubrouti
                {"dclickonce", false, "dbclick", "double-clicked, ran again"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.note) + (c.suppress ? " suppressed" : ""));
-    tlv_ditem(dial_, TLV_BYTES, "seen");
+    for (const char *n : {"seen", "saved"}) tlv_ditem(dial_, TLV_BYTES, n);
     dmitest::Attrs a = control(c.note);
     a.push_back({"rf", "dial.saved"});
     a.push_back({"ac", "lib.obj.onClick"});
@@ -122,11 +125,7 @@ TEST_F(DmiControl, SuppressedClicksEndNothingAndADoubleClickStillRunsTheSubrouti
     EXPECT_EQ(step(a), 4);
     EXPECT_EQ(dialItem("after"), "ran");
     EXPECT_EQ(dialItem("seen"), c.seen);
-    TLV_ITEMREF *r = tlv_sitem(dial_, TLV_BYTES, "saved");
-    ASSERT_NE(r, nullptr);
-    const std::string saved(reinterpret_cast<const char *>(r->value),
-                            reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
-    EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+    EXPECT_NE(saved().find(c.saved), std::string::npos) << saved();
   }
 }
 
@@ -138,12 +137,7 @@ TEST_F(DmiControl, AnOutcomeOfZeroRunsTheControlAgainANonZeroOneReturnsRc) {
   a.push_back({"rf", "dial.saved"});
   EXPECT_EQ(step(a), 4);
   EXPECT_EQ(dialItem("after"), "ran");
-  TLV_ITEMREF *r = tlv_sitem(dial_, TLV_BYTES, "saved");
-  ASSERT_NE(r, nullptr);
-  EXPECT_NE(std::string(reinterpret_cast<const char *>(r->value),
-                        reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value)
-                .find("menu, ran again"),
-            std::string::npos);
+  EXPECT_NE(saved().find("menu, ran again"), std::string::npos) << saved();
   EXPECT_EQ(step(control("help")), 3);
   EXPECT_EQ(dialItem("after"), "(none)");
 }
