@@ -17,9 +17,10 @@
 // name with its NUL.
 //
 // An initiate reaches the top-level windows of every process of the user
-// that has opened its post port (pm_openPostPort), a frame through its
-// client window; the answers (pm_ddeRespond) are dispatched to the
-// initiating window before pm_ddeInitiate returns.
+// that reads its signal queue (its post port, pm_openPostPort, or osdep's
+// registration, which hands the datagrams to pm_deliverDatagram), a frame
+// through its client window; the answers (pm_ddeRespond) are dispatched to
+// the initiating window before pm_ddeInitiate returns.
 #pragma once
 
 #include <cstddef>
