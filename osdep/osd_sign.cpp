@@ -10,8 +10,9 @@
 // as the numbers 15 and 2.
 //
 // The same queue carries the window messages that other processes post to
-// windows of this process (datagrams other than 4 bytes); they are handed to
-// the window manager, which queues them for the windows' threads.
+// windows of this process and the initiates of DDE and their answers
+// (datagrams other than 4 bytes); they are handed to the window manager,
+// which queues them for the windows' threads.
 #include <new>
 
 #include "veq/kernel/clock.h"
@@ -44,7 +45,7 @@ void deliver(const OSD_SIGNAL *reg, int32_t number) {
 }
 
 void deliverPost(std::span<const uint8_t> bytes, pid_t) {
-  pm_deliverRemotePost(bytes.data(), bytes.size());
+  pm_deliverDatagram(bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 
 #include "pm_internal.h"
 #include "veq/kernel/base.h"
+#include "veq/kernel/clock.h"
 #include "veq/kernel/sigqueue.h"
 #include "veq/pm_dde.h"
 
@@ -127,6 +128,7 @@ struct initiate_state {
   std::condition_variable cv;
   std::map<PM_HWND, int> done;
   uint32_t wait_ms = 2000;
+  veq::kernel::clock *clock = nullptr;  // null: the system clock
 };
 initiate_state &inits() {
   static initiate_state *s = new initiate_state;
@@ -327,6 +329,12 @@ VEQ_API uint32_t pm_ddeSetInitiateWait(uint32_t ms) {
   return std::exchange(s.wait_ms, ms);
 }
 
+VEQ_API void pm_ddeSetClock(veq::kernel::clock *c) {
+  initiate_state &s = inits();
+  std::lock_guard lk(s.mu);
+  s.clock = c;
+}
+
 VEQ_API int pm_ddeInitiate(PM_HWND client, const char *app, const char *topic) {
   PM_HAB hab = pm_queryThreadHab();
   if (!hab || !pm_isWindow(hab, client) || handle_is_foreign(client)) return 0;
@@ -337,10 +345,12 @@ VEQ_API int pm_ddeInitiate(PM_HWND client, const char *app, const char *topic) {
   PM_DDESEG seg = pm_ddeAlloc(a.c_str(), 0, 0, t.c_str(), static_cast<uint32_t>(t.size() + 1));
   initiate_state &s = inits();
   uint32_t wait_ms;
+  veq::kernel::clock *clk;
   {
     std::lock_guard lk(s.mu);
     s.done[client] = 0;
     wait_ms = s.wait_ms;
+    clk = s.clock ? s.clock : &veq::kernel::system_clock();
   }
   int expected = 0;
   if (seg) {
@@ -353,14 +363,15 @@ VEQ_API int pm_ddeInitiate(PM_HWND client, const char *app, const char *topic) {
         ++expected;
     }
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  veq::kernel::deadline deadline(std::chrono::milliseconds(wait_ms), *clk);
   PM_QMSG m;
   for (;;) {
     while (pm_peekMsg(hab, &m, client, WM_DDE_INITIATEACK, WM_DDE_INITIATEACK, PM_REMOVE))
       pm_dispatchMsg(hab, &m);
     std::unique_lock lk(s.mu);
-    if (s.done[client] >= expected || std::chrono::steady_clock::now() >= deadline) break;
-    s.cv.wait_for(lk, std::chrono::milliseconds(2));
+    if (s.done[client] >= expected || deadline.passed()) break;
+    // Short real slices: the answers are counted by the port's thread.
+    s.cv.wait_for(lk, std::min<veq::kernel::nanos>(deadline.next_slice(), std::chrono::milliseconds(2)));
   }
   // Answers queued by the last of them.
   while (pm_peekMsg(hab, &m, client, WM_DDE_INITIATEACK, WM_DDE_INITIATEACK, PM_REMOVE))

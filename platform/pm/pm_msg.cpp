@@ -622,6 +622,10 @@ VEQ_API int pm_deliverRemotePost(const uint8_t *b, size_t length) {
              : 0;
 }
 
+VEQ_API int pm_deliverDatagram(const uint8_t *b, size_t length) {
+  return dde_datagram(b, length) || pm_deliverRemotePost(b, length) ? 1 : 0;
+}
+
 VEQ_API int pm_openPostPort(void (*onSignal)(int32_t number, void *user), void *user) {
   post_port &p = port();
   std::lock_guard lk(p.mu);
@@ -630,9 +634,7 @@ VEQ_API int pm_openPostPort(void (*onSignal)(int32_t number, void *user), void *
   auto on_signal = [onSignal, user](int32_t n) {
     if (onSignal) onSignal(n, user);
   };
-  auto on_message = [](std::span<const uint8_t> bytes, pid_t) {
-    if (!dde_datagram(bytes.data(), bytes.size())) pm_deliverRemotePost(bytes.data(), bytes.size());
-  };
+  auto on_message = [](std::span<const uint8_t> bytes, pid_t) { pm_deliverDatagram(bytes.data(), bytes.size()); };
   if (veq::kernel::signal_queue::create(on_signal, *q, on_message) != veq::kernel::err::ok)
     return 0;
   p.q = std::move(q);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "veq/ddc_dde.h"
 #include "veq/hoi_dd.h"
 #include "veq/kernel/clock.h"
+#include "veq/osd.h"
 #include "veq/pm.h"
 #include "veq/pm_dde.h"
 
@@ -342,6 +344,15 @@ Peer startPeer(const std::vector<std::string> &args) {
   posix_spawn_file_actions_destroy(&fa);
   close(fds[0]);
   p.in = fds[1];
+  // Wait until it serves.
+  for (int i = 0; i < 5000; ++i) {
+    FILE *f = std::fopen(p.out.c_str(), "r");
+    char b[64] = {};
+    bool up = f && std::fgets(b, sizeof b, f);
+    if (f) std::fclose(f);
+    if (up) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return p;
 }
 
@@ -364,15 +375,6 @@ TEST_F(Ddc, AServerInAnotherProcess) {
   ddc_setClock(nullptr);  // the partner answers in real time
   ASSERT_EQ(pm_openPostPort(nullptr, nullptr), 1);
   Peer p = startPeer({"serve", "PeerApp", "RATES", "EUR=1.08"});
-  // Wait until it serves.
-  for (int i = 0; i < 5000; ++i) {
-    FILE *f = std::fopen(p.out.c_str(), "r");
-    char b[64] = {};
-    bool up = f && std::fgets(b, sizeof b, f);
-    if (f) std::fclose(f);
-    if (up) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   char ch[50] = {};
   ASSERT_EQ(ddc_initiate("PeerApp", "RATES", ch), 0);
   EXPECT_EQ(ddc_request(ch, "EUR", "rate"), 0);
@@ -403,6 +405,44 @@ TEST_F(Ddc, AServerInAnotherProcess) {
             "terminate\n"
             "item EUR=1.10\n");
   pm_closePostPort();
+}
+
+// The runtime reads its signal queue through osdep's registration: the
+// initiate's wait for the other processes ends with the server's answer.
+// The wait's clock moves on only after a generous real bound, when the
+// answer has not come.
+TEST_F(Ddc, AnInitiateOfTheRuntimeEndsWithTheAnswerOfAServerInAnotherProcess) {
+  ddc_setClock(nullptr);
+  OSD_SIGNAL *reg = osd_signal_register(nullptr, 0, 0);
+  ASSERT_NE(reg, nullptr);
+  Peer p = startPeer({"serve", "PeerApp", "RATES", "EUR=1.08"});
+  veq::kernel::manual_clock stepped(false);
+  pm_ddeSetClock(&stepped);
+  std::atomic<bool> ended{false};
+  std::thread bound([&] {
+    for (int i = 0; i < 30000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!ended) stepped.advance(std::chrono::hours(1));
+  });
+  char ch[50] = {};
+  EXPECT_EQ(ddc_initiate("PeerApp", "RATES", ch), 0);
+  ended = true;
+  bound.join();
+  pm_ddeSetClock(nullptr);
+  EXPECT_EQ(stepped.now(), veq::kernel::nanos(0)) << "the initiate waited until its deadline";
+  EXPECT_EQ(ddc_request(ch, "EUR", "rate"), 0);
+  EXPECT_EQ(field("rate"), "1.08");
+  EXPECT_EQ(ddc_trm(ch), 0);
+  for (int i = 0; i < 200; ++i) {
+    drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(stopPeer(p),
+            "serving PeerApp RATES\n"
+            "initiate PeerApp RATES\n"
+            "request EUR\n"
+            "terminate\n"
+            "item EUR=1.08\n");
+  osd_signal_unregister(reg);
 }
 
 }  // namespace

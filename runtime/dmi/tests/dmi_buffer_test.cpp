@@ -1,12 +1,22 @@
 // The buffer and DDE step (type 21): item removal and retention, buffers
 // emptied, created with their scopes and released, DDE topics declared
-// from a topic list, missing and empty parameters, and the hot-link list.
+// from a topic list, missing and empty parameters, and the hot-link list,
+// parsed and, against a server window of the test, started by the step.
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dmi_fixture.h"
+#include "veq/bas_scope.h"
+#include "veq/dci.h"
+#include "veq/ddc_dde.h"
 #include "veq/dds.h"
 #include "veq/dmi_e21.h"
+#include "veq/pm.h"
+#include "veq/pm_dde.h"
 #include "veq/upi.h"
 
 namespace {
@@ -120,6 +130,82 @@ TEST_F(DmiBuffer, MissingParametersGive95EmptyOnes90) {
   }
   EXPECT_EQ(step({{"ho", "cd"}}), 4);  // no effect, the model goes on
   EXPECT_EQ(dialItem("after"), "ran");
+}
+
+// A server window of the test: answers initiates for "Srv" and
+// acknowledges advises, noting each one's item and format.
+std::vector<std::pair<std::string, uint16_t>> g_advised;
+
+PM_MR serverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
+  if (msg < WM_DDE_FIRST || msg > WM_DDE_LAST) return pm_defWindowProc(h, msg, mp1, mp2);
+  PM_HWND client = static_cast<PM_HWND>(mp1);
+  PM_DDESEG seg = static_cast<PM_DDESEG>(mp2);
+  PM_DDEINFO in;
+  switch (msg) {
+    case WM_DDE_INITIATE:
+      if (pm_ddeRead(seg, &in) && strcasecmp(in.item, "Srv") == 0)
+        pm_ddeRespond(client, h, "Srv", reinterpret_cast<const char *>(in.data));
+      return 0;
+    case WM_DDE_ADVISE:
+      if (pm_ddeRead(seg, &in)) g_advised.emplace_back(in.item, in.format);
+      pm_ddeSetStatus(seg, DDE_FACK);
+      pm_ddePost(client, h, WM_DDE_ACK, seg);
+      return 0;
+    case WM_DDE_TERMINATE:
+      pm_ddePost(client, h, WM_DDE_TERMINATE, 0);
+      return 0;
+  }
+  pm_ddeFree(seg);
+  return 0;
+}
+
+// A structure target with a declaration reference, a "buf_ref" part and a
+// format starts a structure link on the resolved declaration: the data the
+// server sends for it fills the declared fields in the named buffer. The
+// line whose field name holds a blank starts nothing.
+TEST_F(DmiBuffer, AStructureHotLinkFillsTheDeclaredFieldsOfTheNamedBuffer) {
+  DCI_STDECL *d = dci_stDecl_new("acct", nullptr);
+  dci_stDecl_member(d, 3, 1, 0, "no", nullptr, nullptr);
+  dci_stDecl_member(d, 7, 1, 8, "name", nullptr, nullptr);
+  ASSERT_EQ(bas_scope_cStruct(d), 1);
+  PM_HAB hab = pm_queryThreadHab();
+  ASSERT_EQ(pm_registerClass(hab, "DmiBufferServer", serverProc, 0, 0), 1);
+  PM_HWND server = pm_createWindow(PM_HWND_DESKTOP, "DmiBufferServer", "", 0, 0, 0, 1, 1, 0, PM_HWND_TOP, 0,
+                                   nullptr, nullptr);
+  ASSERT_NE(server, 0u);
+  TLV_ADM *rb = textBuffer("rb", {});
+  g_advised.clear();
+  EXPECT_EQ(step({{"ho", "dc"},
+                  {"an", "Srv"},
+                  {"tp", "T"},
+                  {"ch", "chan"},
+                  {"decl", "acct"},
+                  {"it", "acct: struct(%decl, buf_ref(rb)), fmt\ntwo words: struct(acct)\n"}}),
+            4);
+  EXPECT_EQ(dialItem("after"), "ran");
+  PM_QMSG m;
+  while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
+  const uint16_t structFormat = static_cast<uint16_t>(pm_findAtom("VEQ_DATASTRUCT"));
+  ASSERT_NE(structFormat, 0);
+  ASSERT_EQ(g_advised.size(), 1u);
+  EXPECT_EQ(g_advised[0].first, "acct");
+  EXPECT_EQ(g_advised[0].second, structFormat);
+  const std::string channel = dialItem("chan");
+  ASSERT_EQ(channel.substr(0, 4), "DDE_");
+  std::string image(12, '\0');
+  const int32_t no = 42;
+  std::memcpy(image.data(), &no, 4);
+  std::memcpy(image.data() + 4, "Smith", 5);
+  PM_DDESEG seg = pm_ddeAlloc("acct", 0, structFormat, image.data(), static_cast<uint32_t>(image.size()));
+  ASSERT_EQ(pm_ddePost(static_cast<PM_HWND>(std::strtoul(channel.c_str() + 4, nullptr, 16)), server, WM_DDE_DATA,
+                       seg),
+            1);
+  while (pm_peekMsg(hab, &m, 0, 0, 0, PM_REMOVE)) pm_dispatchMsg(hab, &m);
+  EXPECT_EQ(text(rb, "no"), "+42");
+  EXPECT_EQ(text(rb, "name"), "Smith");
+  ddc_exit();
+  pm_destroyWindow(server);
+  tlv_close(rb);
 }
 
 TEST(DmiHotLinks, LinesAreParsedOrSkipped) {

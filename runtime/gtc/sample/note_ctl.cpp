@@ -135,7 +135,7 @@ __attribute__((visibility("default"))) GTC_CTL NOTE_ENTRY(ctlInit)(const char *c
   return reinterpret_cast<GTC_CTL>(n);
 }
 
-// "click": the click notification's answer; "fail": -1; else 0.
+// "click", "help": that notification's answer; "fail": -1; else 0.
 __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlExecute)(GTC_CTL h, GTC_HOST host, GTC_CB *cb,
                                                                         SDP_ADM *contents, intptr_t) {
   Note *n = note(h);
@@ -152,6 +152,11 @@ __attribute__((visibility("default"))) intptr_t NOTE_ENTRY(ctlExecute)(GTC_CTL h
     n->text = "double-clicked, ran again";
     return cb->dclick(host);
   }
+  if (n->text == "menuonce") {
+    n->text = "menu, ran again";
+    return cb->menu(host);
+  }
+  if (n->text == "help") return cb->help(host);
   if (n->text == "fail") return -1;
   if (n->title.empty() || !n->window) return 0;
   // The operator's turn: the thread's messages until Enter or Esc.

@@ -33,6 +33,14 @@ class GtcOp : public bastest::Interp {
   GTC_OBJ *obj = nullptr;
 };
 
+// The packed note of the field, "(none)" without the field.
+std::string packedNote(TLV_ADM *b, const char *field) {
+  TLV_ITEMREF *r = tlv_sitem(b, TLV_BYTES, field);
+  return r ? std::string(reinterpret_cast<const char *>(r->value),
+                         reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value)
+           : std::string("(none)");
+}
+
 TEST_F(GtcOp, ProceduresOfBothDllsAndThePackedData) {
   ASSERT_NE(bas_hook(9), nullptr);
   // The control's procedure with the handle and a text; the form's with
@@ -48,11 +56,7 @@ TEST_F(GtcOp, ProceduresOfBothDllsAndThePackedData) {
   EXPECT_EQ(var("a"), "+5");
   EXPECT_EQ(var("b"), "+51");
   EXPECT_EQ(var("c"), "+0");
-  TLV_ITEMREF *r = tlv_sitem(env.sect, TLV_BYTES, "packed");
-  ASSERT_NE(r, nullptr);
-  std::string v(reinterpret_cast<const char *>(r->value),
-                reinterpret_cast<const uint8_t *>(r->item) + tlv_length(r->item) - r->value);
-  EXPECT_NE(v.find("hello"), std::string::npos);
+  EXPECT_NE(packedNote(env.sect, "packed").find("hello"), std::string::npos);
 }
 
 // A packet too large for an item is not written; pack still reports what
@@ -128,6 +132,32 @@ TEST_F(GtcOp, SaveWritesAnObjectThatRetrieveReadsByEitherNameForm) {
   EXPECT_FALSE(std::filesystem::exists(base / "objs" / "fourth.DX"));
   EXPECT_EQ(gtc_objread(obj, "objs.third"), 0);
   EXPECT_EQ(readText(obj), "second");
+}
+
+// Two nested controls: the statement works on the newest; ending it makes
+// the outer one current again, and ending that one too removes the
+// statement (hook 9), so a line of it is not implemented.
+TEST_F(GtcOp, EndingTheInnerControlMakesTheOuterCurrentAndTheLastEndRemovesTheStatement) {
+  GTC_START s{};
+  s.ctlDll = "gtcnote$$";
+  s.frmDll = "gtcnotef$$";
+  s.current = "inner";
+  s.x = s.y = s.cx = s.cy = -1;
+  GTC_OBJ *inner = gtc_init(&s);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(runLines("1 gtc_op pack, innerPacked\n"), BAS_ST_END);
+  EXPECT_NE(packedNote(env.sect, "innerPacked").find("inner"), std::string::npos);
+  gtc_exit(inner);
+  ASSERT_EQ(gtc_current(), obj);
+  EXPECT_EQ(runLines("1 gtc_op pack, outerPacked\n"), BAS_ST_END);
+  const std::string outer = packedNote(env.sect, "outerPacked");
+  EXPECT_NE(outer.find("abc"), std::string::npos) << outer;
+  EXPECT_EQ(outer.find("inner"), std::string::npos) << outer;
+  gtc_exit(obj);
+  EXPECT_EQ(bas_hook(9), nullptr);
+  EXPECT_EQ(runLines("1 gtc_op pack, packed\n"), BAS_ST_ERROR);
+  EXPECT_EQ(pb.basicErr, BAS_E_NOTIMPL);
+  EXPECT_EQ(packedNote(env.sect, "packed"), "(none)");
 }
 
 TEST_F(GtcOp, WithoutAControlTheStatementIsNotThere) {

@@ -375,6 +375,11 @@ VEQ_API int pm_inSendMsg(PM_HAB hab);
 // owner of the process's signal queue hands its non-signal datagrams here;
 // 1 when it was a post and was queued.
 VEQ_API int pm_deliverRemotePost(const uint8_t *bytes, size_t length);
+// Any non-signal datagram of another process: an initiate datagram of DDE
+// (pm_dde.h) or a cross-process post. The owner of the process's signal
+// queue hands them all here, so that initiates reach its windows and their
+// answers end its own initiates' waits. 1 when it was taken.
+VEQ_API int pm_deliverDatagram(const uint8_t *bytes, size_t length);
 // Makes the process's signal queue for cross-process posts, when no one
 // else made it: posts are delivered, signals go to onSignal (may be null)
 // on the queue's reading thread. 1, or 0 when the queue exists already.

@@ -17,14 +17,16 @@
 // name with its NUL.
 //
 // An initiate reaches the top-level windows of every process of the user
-// that has opened its post port (pm_openPostPort), a frame through its
-// client window; the answers (pm_ddeRespond) are dispatched to the
-// initiating window before pm_ddeInitiate returns.
+// that reads its signal queue (its post port, pm_openPostPort, or osdep's
+// registration, which hands the datagrams to pm_deliverDatagram), a frame
+// through its client window; the answers (pm_ddeRespond) are dispatched to
+// the initiating window before pm_ddeInitiate returns.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "veq/kernel/clock.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 
@@ -100,8 +102,12 @@ VEQ_API int pm_ddeInitiate(PM_HWND client, const char *app, const char *topic);
 VEQ_API int pm_ddeRespond(PM_HWND client, PM_HWND server, const char *app,
                           const char *topic);
 // The wait of pm_ddeInitiate for the other processes' answers, in ms
-// (default 2,000); returns the previous value.
+// (default 2,000); returns the previous value. The wait ends as soon as
+// every process it reached has answered.
 VEQ_API uint32_t pm_ddeSetInitiateWait(uint32_t ms);
+// The clock of that wait (the system clock unless a test sets one); null
+// restores the system clock.
+VEQ_API void pm_ddeSetClock(veq::kernel::clock *c);
 
 // Atoms: one table per user, shared with the registered clipboard formats
 // (the same number for the same name in every process). Names compare
