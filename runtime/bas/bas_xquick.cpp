@@ -297,28 +297,84 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
   return x.base != nullptr && x.sp - x.heapEnd >= kRoom;
 }
 
+// The value of a plain item found in the default buffer, the lookup
+// going straight to the place it found the item last while nothing there
+// has moved since; *room is what the item holds from the value on. Null
+// when the item is not there or its value lies outside it.
+const uint8_t *defaultValue(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *room) {
+  if (b.deflt == nullptr) return nullptr;
+  const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place);
+  if (ref == nullptr) return nullptr;
+  const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
+  if (ref->value > end) return nullptr;
+  *room = static_cast<size_t>(end - ref->value);
+  return ref->value;
+}
+
 // The text of a plain item: found in the default buffer, its value with
 // its NUL inside the item, read straight from there; anything else (an item
 // of the dialogue buffer, a value without its NUL) through plainData, which
 // then finds the same or goes on to the next buffer. The lookup leaves the
-// same current item either way. The lookup in the default buffer goes
-// straight to the place it found the item last while nothing there has
-// moved since.
+// same current item either way.
 const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len) {
-  if (b.deflt != nullptr) {
-    if (const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place)) {
-      const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
-      if (ref->value <= end) {
-        const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
-        if (nul != nullptr) {
-          *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
-          return reinterpret_cast<const char *>(ref->value);
-        }
-      }
+  size_t room = 0;
+  if (const uint8_t *value = defaultValue(name, place, b, &room)) {
+    if (const void *nul = std::memchr(value, 0, room)) {
+      *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
+      return reinterpret_cast<const char *>(value);
     }
   }
   uint16_t type = 0;  // not needed: the text is read as a number either way
   return basx::plainData(name, b, len, &type);
+}
+
+// Whole numbers kept beside the texts they were read from or written as,
+// by the address of the value in its item. An entry only ever answers for
+// the bytes it holds: a value is taken from it while the item's value is
+// that text byte for byte, its NUL included, inside the item (then the first
+// NUL is where it was and the text reads as it did), whichever item or
+// buffer it is in now. So a value written in place, which leaves the item
+// where it was and its buffer's stamp as it was, or an item moved away, is
+// read anew.
+struct Known {
+  uint8_t len = 0;  // 0: none kept
+  char text[basx::kWholeDigits + 2];
+  int64_t value;
+};
+constexpr int kKnown = 16;
+Known g_known[kKnown];
+
+Known &knownAt(const uint8_t *value) { return g_known[(reinterpret_cast<uintptr_t>(value) >> 1) % kKnown]; }
+
+void keepKnown(const uint8_t *at, const char *text, size_t len, int64_t value) {
+  Known &k = knownAt(at);
+  k.len = static_cast<uint8_t>(len);
+  std::memcpy(k.text, text, len + 1);
+  k.value = value;
+}
+
+// The whole number of the plain item of step s, as wholeRead reads the text
+// itemText finds (false when it reads none).
+bool itemWhole(const Step &s, const basx::Buffers &b, int64_t &v) {
+  size_t room = 0;
+  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room)) {
+    const Known &k = knownAt(value);
+    if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
+      v = k.value;
+      return true;
+    }
+    if (const void *nul = std::memchr(value, 0, room)) {
+      const auto len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
+      const auto *text = reinterpret_cast<const char *>(value);
+      if (!basx::wholeRead(text, len, v)) return false;
+      keepKnown(value, text, len, v);  // at most kWholeDigits + 1 bytes, none of them NUL
+      return true;
+    }
+  }
+  size_t len = 0;
+  uint16_t type = 0;
+  const char *text = basx::plainData(s.text, b, &len, &type);
+  return text != nullptr && basx::wholeRead(text, len, v);
 }
 
 // Evaluates an expression of whole numbers into value; false when an
@@ -334,10 +390,7 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     const Whole &w = e.wholes[i];
     switch (w.kind) {
       case Whole::Item: {
-        size_t len = 0;
-        const Step &s = e.steps[w.item];
-        const char *text = itemText(s.text, &s.place, b, &len);
-        if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
+        if (!itemWhole(e.steps[w.item], b, stack[n])) return false;
         ++n;
         break;
       }
@@ -438,7 +491,9 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
   size_t n = 0;
-  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+  int64_t whole = 0;
+  const bool isWhole = e.whole && evaluateWhole(e, b, whole);
+  if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
     FixOut out{};
@@ -450,9 +505,13 @@ bool quickAssign(BAS_STATE *state, int *err) {
   state->result = x.left;
   x.endSeen = 1;
   settle(state);
-  if (b.deflt != nullptr)
-    tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target, static_cast<int32_t>(n + 1), g_text,
-               &e.targetPlace);
+  if (b.deflt != nullptr) {
+    const TLV_ITEMREF *ref = tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target,
+                                        static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    // The number written, beside its text where it now lies; only a text
+    // wholeRead takes (up to kWholeDigits digits: a result may have more).
+    if (isWhole && ref != nullptr && n <= basx::kWholeDigits + 1) keepKnown(ref->value, g_text, n, whole);
+  }
   state->cursor = e.after + e.targetLen + 2;
   *err = 0;
   ++g_runs;
