@@ -246,7 +246,7 @@ Cached g_cache[kCached];
 
 // Whether the n bytes at a and b are the same. Statements are short: up
 // to 16 bytes are two (overlapping) words, up to 8 two half words.
-bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
+[[gnu::always_inline]] inline bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
   auto word = [](const uint8_t *p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
