@@ -311,54 +311,57 @@ const uint8_t *defaultValue(const char *name, TLV_PLACE *place, const basx::Buff
   return ref->value;
 }
 
-// The text of a plain item: found in the default buffer, its value with
-// its NUL inside the item, read straight from there; anything else (an item
-// of the dialogue buffer, a value without its NUL) through plainData, which
-// then finds the same or goes on to the next buffer. The lookup leaves the
-// same current item either way.
-const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len) {
-  size_t room = 0;
-  if (const uint8_t *value = defaultValue(name, place, b, &room)) {
-    if (const void *nul = std::memchr(value, 0, room)) {
-      *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
-      return reinterpret_cast<const char *>(value);
-    }
-  }
-  uint16_t type = 0;  // not needed: the text is read as a number either way
-  return basx::plainData(name, b, len, &type);
-}
-
-// Whole numbers kept beside the texts they were read from or written as,
-// by the address of the value in its item. An entry only ever answers for
-// the bytes it holds: a value is taken from it while the item's value is
-// that text byte for byte, its NUL included, inside the item (then the first
-// NUL is where it was and the text reads as it did), whichever item or
-// buffer it is in now. So a value written in place, which leaves the item
-// where it was and its buffer's stamp as it was, or an item moved away, is
-// read anew.
+// Numbers kept beside the texts they were read from or written as, by the
+// address of the value in its item: the whole numbers of bas_xint.h, and
+// the exact numbers. An entry only ever answers for the bytes it holds: its
+// number is taken while the item's value is that text byte for byte, its
+// NUL included, inside the item (then the first NUL is where it was and the
+// text reads as it did), whichever item or buffer it is in now. So a value
+// written in place, which leaves the item where it was and its buffer's
+// stamp as it was, or an item moved away, is read anew.
+template <class Number, size_t kLongest>
 struct Known {
   uint8_t len = 0;  // 0: none kept
-  char text[basx::kWholeDigits + 2];
-  int64_t value;
+  char text[kLongest + 1];
+  Number value;
 };
 constexpr int kKnown = 16;
-Known g_known[kKnown];
+using KnownWhole = Known<int64_t, basx::kWholeDigits + 1>;
+using KnownFix = Known<basx::Fix, kMaxText>;
+KnownWhole g_wholes[kKnown];
+KnownFix g_fixes[kKnown];
 
-Known &knownAt(const uint8_t *value) { return g_known[(reinterpret_cast<uintptr_t>(value) >> 1) % kKnown]; }
+template <class K>
+K &knownAt(K (&known)[kKnown], const uint8_t *value) {
+  return known[(reinterpret_cast<uintptr_t>(value) >> 1) % kKnown];
+}
 
-void keepKnown(const uint8_t *at, const char *text, size_t len, int64_t value) {
-  Known &k = knownAt(at);
+// Keeps value beside the text of len bytes (no NUL among them) at `at`;
+// nothing for a text longer than the entries hold.
+template <class Number, size_t kLongest>
+void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at, const char *text, size_t len,
+          const Number &value) {
+  if (len == 0 || len > kLongest) return;
+  auto &k = knownAt(known, at);
   k.len = static_cast<uint8_t>(len);
-  std::memcpy(k.text, text, len + 1);
+  std::memcpy(k.text, text, len);
+  k.text[len] = '\0';
   k.value = value;
 }
 
-// The whole number of the plain item of step s, as wholeRead reads the text
-// itemText finds (false when it reads none).
-bool itemWhole(const Step &s, const basx::Buffers &b, int64_t &v) {
+// The number of the plain item of step s as read(text, len, v) reads the
+// text found (false when there is none or read takes none): in the default
+// buffer its value with its NUL inside the item, read straight from there,
+// or the number kept beside that text; anything else (an item of the
+// dialogue buffer, a value without its NUL) through plainData, which then
+// finds the same or goes on to the next buffer. The lookup leaves the same
+// current item either way.
+template <class Number, size_t kLongest, class Read>
+bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (&known)[kKnown], Read read,
+                Number &v) {
   size_t room = 0;
   if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room)) {
-    const Known &k = knownAt(value);
+    const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
       v = k.value;
       return true;
@@ -366,16 +369,19 @@ bool itemWhole(const Step &s, const basx::Buffers &b, int64_t &v) {
     if (const void *nul = std::memchr(value, 0, room)) {
       const auto len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
       const auto *text = reinterpret_cast<const char *>(value);
-      if (!basx::wholeRead(text, len, v)) return false;
-      keepKnown(value, text, len, v);  // at most kWholeDigits + 1 bytes, none of them NUL
+      if (!read(text, len, v)) return false;
+      keep(known, value, text, len, v);
       return true;
     }
   }
   size_t len = 0;
-  uint16_t type = 0;
+  uint16_t type = 0;  // not needed: the text is read as a number either way
   const char *text = basx::plainData(s.text, b, &len, &type);
-  return text != nullptr && basx::wholeRead(text, len, v);
+  return text != nullptr && read(text, len, v);
 }
+
+bool readWhole(const char *text, size_t len, int64_t &v) { return basx::wholeRead(text, len, v); }
+bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
 
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
@@ -390,7 +396,7 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     const Whole &w = e.wholes[i];
     switch (w.kind) {
       case Whole::Item: {
-        if (!itemWhole(e.steps[w.item], b, stack[n])) return false;
+        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n])) return false;
         ++n;
         break;
       }
@@ -437,9 +443,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         break;
       case Kind::Item: {
         if (n == kDepth) return false;
-        size_t len = 0;
-        const char *text = itemText(s.text, &s.place, b, &len);
-        if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
+        if (!itemNumber(s, b, g_fixes, readFix, stack[n])) return false;
         held[n++] = true;
         result = false;
         break;
@@ -493,10 +497,10 @@ bool quickAssign(BAS_STATE *state, int *err) {
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = e.whole && evaluateWhole(e, b, whole);
+  FixOut out{};
   if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
-    FixOut out{};
     if (!evaluate(e, b, out)) return false;
     n = fixWrite(out, g_text);
   }
@@ -508,9 +512,16 @@ bool quickAssign(BAS_STATE *state, int *err) {
   if (b.deflt != nullptr) {
     const TLV_ITEMREF *ref = tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target,
                                         static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
-    // The number written, beside its text where it now lies; only a text
-    // wholeRead takes (up to kWholeDigits digits: a result may have more).
-    if (isWhole && ref != nullptr && n <= basx::kWholeDigits + 1) keepKnown(ref->value, g_text, n, whole);
+    // The number written, beside its text where it now lies: the whole
+    // number when wholeRead takes the text (up to kWholeDigits digits: a
+    // result may have more), else the exact number fixRead reads from it.
+    if (ref != nullptr) {
+      Fix f{};
+      if (isWhole && n <= basx::kWholeDigits + 1)
+        keep(g_wholes, ref->value, g_text, n, whole);
+      else if (!isWhole && fixNormal(out, f))
+        keep(g_fixes, ref->value, g_text, n, f);
+    }
   }
   state->cursor = e.after + e.targetLen + 2;
   *err = 0;

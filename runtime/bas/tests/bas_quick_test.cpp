@@ -784,7 +784,7 @@ TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
 // from outside, in place (the buffer's stamp and the items' places stay),
 // or so that they move: values of the same length, shorter ones in a
 // longer item, values without their NUL, texts that are no whole numbers,
-// longer ones; the general path and the quick one run the same sequence
+// decimals, longer ones; the general path and the quick one run the same sequence
 // from the same start, a table of changes and then random ones (printed
 // seed): the same items, end state and current item after each run.
 TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
@@ -796,9 +796,11 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
       {"a", "+8", 0}, {"a", "+9", 0}, {"t", "+3", 0}, {"a", "-8", 0}, {"a", "+1", 2}, {"t", "+2", 0},
       {"a", "+x", 0}, {"a", "-0", 0}, {"a", "+0", 0}, {"t", "+9", 2}, {"a", "7", 0}, {"a", "+123", 0},
       {"a", "+5", 0}, {"t", "+0000000000000000005", 0}, {"t", "+999999999999999999", 0}, {"a", "+45", 0},
-      {"t", "+4", 0}, {"a", "+4", 3}, {"t", "", 0}, {"t", "+6", 0}};
+      {"t", "+4", 0}, {"a", "+4", 3}, {"t", "", 0}, {"t", "+6", 0},   {"a", "+2.5", 0}, {"a", "+3.5", 0},
+      {"a", "+3,5", 0}, {"a", "+3.50", 0}, {"a", "-0.5", 0}, {"a", "+3.5", 3}, {"a", "+12", 0}};
   const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "-0", "+9", "+12", "-12", "+x", "1", "+1.5", "+99",
-                        "+100000", "+999999999999999999", "+1000000000000000000", "+07", ""};
+                        "+100000", "+999999999999999999", "+1000000000000000000", "+07", "", "+2.5", "-2.5",
+                        "+2,5", "+0.25", "+1.50", "+0.33333333333333333333"};
   std::mt19937_64 rng(quickTestSeed());
   std::vector<Change> changes(std::begin(table), std::end(table));
   for (int i = 0; i < 300; ++i) {
@@ -822,14 +824,21 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
     }
     return out;
   };
-  const Bytes program = lines("10 r = a + t * 2\n20 t = t + 1\n30 if t > a then q = t - a\n40 u = a * 3\n");
+  const Bytes program = lines(
+      "10 r = a + t * 2\n20 t = t + 1\n30 if t > a then q = t - a\n40 u = a * 3\n50 w = a / 7\n"
+      "60 w = w + t / 3\n70 v = w * w\n80 v = v + a\n90 if v > w then x = v * 2\n");
   std::vector<std::string> seen[2];
   for (const bool quick : {false, true}) {
+    env.custom("ba2", nullptr);
     ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
     for (const char *n : {"a", "t"}) ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, n, 0, "+7"), nullptr);
     basx::setQuickStatements(quick);
     const long before = basx::quickRuns();
-    for (const Change &c : changes) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const Change &c = changes[i];
+      // Now and then other decimals kept ("ba2").
+      if (i % 50 == 25) env.custom("ba2", i % 100 == 25 ? "3" : "38");
+      if (i % 50 == 0) env.custom("ba2", nullptr);
       ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, c.name, c.length, c.value), nullptr);
       resetBlock();
       const int state = run(program);
@@ -842,6 +851,7 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
     }
     basx::setQuickStatements(true);
   }
+  env.custom("ba2", nullptr);
   ASSERT_EQ(seen[1].size(), seen[0].size());
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
