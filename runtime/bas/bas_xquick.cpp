@@ -268,6 +268,24 @@ Cached g_cache[kCached];
   return true;
 }
 
+// Copies the n bytes at src to dst, as sameBytes compares them: texts are
+// short, and a call of memcpy costs more than the copy.
+[[gnu::always_inline]] inline void copyBytes(uint8_t *dst, const uint8_t *src, size_t n) {
+  if (n >= 8) {
+    size_t at = 0;
+    for (; n - at > 16; at += 8) std::memcpy(dst + at, src + at, 8);
+    std::memcpy(dst + at, src + at, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+    return;
+  }
+  if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
 const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
@@ -325,7 +343,9 @@ struct Known {
   char text[kLongest + 1];
   Number value;
 };
-constexpr int kKnown = 16;
+// Values of items lie at even addresses; 64 entries keep the numbers of
+// the items in 128 bytes of a buffer apart.
+constexpr int kKnown = 64;
 using KnownWhole = Known<int64_t, basx::kWholeDigits + 1>;
 using KnownFix = Known<basx::Fix, kMaxText>;
 KnownWhole g_wholes[kKnown];
@@ -339,12 +359,12 @@ K &knownAt(K (&known)[kKnown], const uint8_t *value) {
 // Keeps value beside the text of len bytes (no NUL among them) at `at`;
 // nothing for a text longer than the entries hold.
 template <class Number, size_t kLongest>
-void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at, const char *text, size_t len,
+[[gnu::always_inline]] inline void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at, const char *text, size_t len,
           const Number &value) {
   if (len == 0 || len > kLongest) return;
   auto &k = knownAt(known, at);
   k.len = static_cast<uint8_t>(len);
-  std::memcpy(k.text, text, len);
+  copyBytes(reinterpret_cast<uint8_t *>(k.text), reinterpret_cast<const uint8_t *>(text), len);
   k.text[len] = '\0';
   k.value = value;
 }
@@ -380,7 +400,9 @@ bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (
   return text != nullptr && read(text, len, v);
 }
 
-bool readWhole(const char *text, size_t len, int64_t &v) { return basx::wholeRead(text, len, v); }
+[[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
+  return basx::wholeRead(text, len, v);
+}
 bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
 
 // Evaluates an expression of whole numbers into value; false when an
@@ -423,9 +445,11 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
 
 // Evaluates the steps into out, the outcome of the last operator, which
 // leaves the one value; *value, when given, is that outcome as the number
-// its written text reads as. False to leave the statement to the general
+// its written text reads as, and *readable, when given, whether fixRead
+// reads that text (fixNormal). False to leave the statement to the general
 // path. The caller has seen that no data hook answers for the default buffer.
-bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr) {
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr,
+              bool *readable = nullptr) {
   basx::Fix stack[kDepth];
   bool held[kDepth];
   int n = 0;
@@ -469,6 +493,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
   }
   if (n != 1 || !result) return false;
   if (value != nullptr) *value = stack[0];
+  if (readable != nullptr) *readable = held[0];
   return true;
 }
 
@@ -497,11 +522,13 @@ bool quickAssign(BAS_STATE *state, int *err) {
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = e.whole && evaluateWhole(e, b, whole);
-  FixOut out{};
+  Fix exact{};
+  bool readable = false;
   if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
-    if (!evaluate(e, b, out)) return false;
+    FixOut out{};
+    if (!evaluate(e, b, out, &exact, &readable)) return false;
     n = fixWrite(out, g_text);
   }
   BAS_XCTX &x = xc();
@@ -516,11 +543,10 @@ bool quickAssign(BAS_STATE *state, int *err) {
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
     if (ref != nullptr) {
-      Fix f{};
       if (isWhole && n <= basx::kWholeDigits + 1)
         keep(g_wholes, ref->value, g_text, n, whole);
-      else if (!isWhole && fixNormal(out, f))
-        keep(g_fixes, ref->value, g_text, n, f);
+      else if (!isWhole && readable)
+        keep(g_fixes, ref->value, g_text, n, exact);
     }
   }
   state->cursor = e.after + e.targetLen + 2;
