@@ -359,8 +359,8 @@ K &knownAt(K (&known)[kKnown], const uint8_t *value) {
 // Keeps value beside the text of len bytes (no NUL among them) at `at`;
 // nothing for a text longer than the entries hold.
 template <class Number, size_t kLongest>
-[[gnu::always_inline]] inline void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at, const char *text, size_t len,
-          const Number &value) {
+[[gnu::always_inline]] inline void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at,
+                                        const char *text, size_t len, const Number &value) {
   if (len == 0 || len > kLongest) return;
   auto &k = knownAt(known, at);
   k.len = static_cast<uint8_t>(len);

@@ -779,21 +779,23 @@ TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
   tlv_close(other);
 }
 
-// The quick path keeps the whole numbers it read and wrote beside their
-// texts. Between runs of the same statements their operands are written
-// from outside, in place (the buffer's stamp and the items' places stay),
-// or so that they move: values of the same length, shorter ones in a
-// longer item, values without their NUL, texts that are no whole numbers,
-// decimals, longer ones; the general path and the quick one run the same sequence
-// from the same start, a table of changes and then random ones (printed
-// seed): the same items, end state and current item after each run.
+// The quick path keeps the numbers it read and wrote beside their texts.
+// Between runs of the same statements their operands are written from
+// outside, in place (the buffer's stamp and the items' places stay), or so
+// that they move: values of the same length, shorter ones in a longer item
+// and longer ones back in its room, values without their NUL, texts that
+// are no whole numbers, decimals, longer values; the general path and the
+// quick one run the same sequence from the same start, a table of changes
+// and then random ones (printed seed), at several "ba2": the same items
+// (every byte of their values), end state and current item after each run.
 TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
   struct Change {
     const char *name, *value;
     int32_t length;  // 0: the value with its NUL
   };
   const Change table[] = {
-      {"a", "+123", 0}, {"a", "+12", 0}, {"a", "+123", 0}, {"a", "+8", 0}, {"a", "+9", 0}, {"t", "+3", 0}, {"a", "-8", 0}, {"a", "+1", 2}, {"t", "+2", 0},
+      {"a", "+123", 0}, {"a", "+12", 0}, {"a", "+123", 0}, {"a", "+8", 0}, {"a", "+9", 0}, {"t", "+3", 0},
+      {"a", "-8", 0},   {"a", "+1", 2},  {"t", "+2", 0},
       {"a", "+x", 0}, {"a", "-0", 0}, {"a", "+0", 0}, {"t", "+9", 2}, {"a", "7", 0}, {"a", "+123", 0},
       {"a", "+5", 0}, {"t", "+0000000000000000005", 0}, {"t", "+999999999999999999", 0}, {"a", "+45", 0},
       {"t", "+4", 0}, {"a", "+4", 3}, {"t", "", 0}, {"t", "+6", 0},   {"a", "+2.5", 0}, {"a", "+3.5", 0},
