@@ -246,7 +246,7 @@ Cached g_cache[kCached];
 
 // Whether the n bytes at a and b are the same. Statements are short: up
 // to 16 bytes are two (overlapping) words, up to 8 two half words.
-bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
+[[gnu::always_inline]] inline bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
   auto word = [](const uint8_t *p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -266,6 +266,24 @@ bool sameBytes(const uint8_t *a, const uint8_t *b, size_t n) {
   for (; n > 0; --n)
     if (*a++ != *b++) return false;
   return true;
+}
+
+// Copies the n bytes at src to dst, as sameBytes compares them: texts are
+// short, and a call of memcpy costs more than the copy.
+[[gnu::always_inline]] inline void copyBytes(uint8_t *dst, const uint8_t *src, size_t n) {
+  if (n >= 8) {
+    size_t at = 0;
+    for (; n - at > 16; at += 8) std::memcpy(dst + at, src + at, 8);
+    std::memcpy(dst + at, src + at, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+    return;
+  }
+  if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
 }
 
 // The decoding of the expression at [at, end): from the cache when its
@@ -297,29 +315,95 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
   return x.base != nullptr && x.sp - x.heapEnd >= kRoom;
 }
 
-// The text of a plain item: found in the default buffer, its value with
-// its NUL inside the item, read straight from there; anything else (an item
-// of the dialogue buffer, a value without its NUL) through plainData, which
-// then finds the same or goes on to the next buffer. The lookup leaves the
-// same current item either way. The lookup in the default buffer goes
-// straight to the place it found the item last while nothing there has
-// moved since.
-const char *itemText(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *len) {
-  if (b.deflt != nullptr) {
-    if (const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place)) {
-      const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
-      if (ref->value <= end) {
-        const void *nul = std::memchr(ref->value, 0, static_cast<size_t>(end - ref->value));
-        if (nul != nullptr) {
-          *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - ref->value);
-          return reinterpret_cast<const char *>(ref->value);
-        }
-      }
+// The value of a plain item found in the default buffer, the lookup
+// going straight to the place it found the item last while nothing there
+// has moved since; *room is what the item holds from the value on. Null
+// when the item is not there or its value lies outside it.
+const uint8_t *defaultValue(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *room) {
+  if (b.deflt == nullptr) return nullptr;
+  const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place);
+  if (ref == nullptr) return nullptr;
+  const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
+  if (ref->value > end) return nullptr;
+  *room = static_cast<size_t>(end - ref->value);
+  return ref->value;
+}
+
+// Numbers kept beside the texts they were read from or written as, by the
+// address of the value in its item: the whole numbers of bas_xint.h, and
+// the exact numbers. An entry only ever answers for the bytes it holds: its
+// number is taken while the item's value is that text byte for byte, its
+// NUL included, inside the item (then the first NUL is where it was and the
+// text reads as it did), whichever item or buffer it is in now. So a value
+// written in place, which leaves the item where it was and its buffer's
+// stamp as it was, or an item moved away, is read anew.
+template <class Number, size_t kLongest>
+struct Known {
+  uint8_t len = 0;  // 0: none kept
+  char text[kLongest + 1];
+  Number value;
+};
+// Values of items lie at even addresses; 64 entries keep the numbers of
+// the items in 128 bytes of a buffer apart.
+constexpr int kKnown = 64;
+using KnownWhole = Known<int64_t, basx::kWholeDigits + 1>;
+using KnownFix = Known<basx::Fix, kMaxText>;
+KnownWhole g_wholes[kKnown];
+KnownFix g_fixes[kKnown];
+
+template <class K>
+K &knownAt(K (&known)[kKnown], const uint8_t *value) {
+  return known[(reinterpret_cast<uintptr_t>(value) >> 1) % kKnown];
+}
+
+// Keeps value beside the text of len bytes (no NUL among them) at `at`;
+// nothing for a text longer than the entries hold.
+template <class Number, size_t kLongest>
+[[gnu::always_inline]] inline void keep(Known<Number, kLongest> (&known)[kKnown], const uint8_t *at,
+                                        const char *text, size_t len, const Number &value) {
+  if (len == 0 || len > kLongest) return;
+  auto &k = knownAt(known, at);
+  k.len = static_cast<uint8_t>(len);
+  copyBytes(reinterpret_cast<uint8_t *>(k.text), reinterpret_cast<const uint8_t *>(text), len);
+  k.text[len] = '\0';
+  k.value = value;
+}
+
+// The number of the plain item of step s as read(text, len, v) reads the
+// text found (false when there is none or read takes none): in the default
+// buffer its value with its NUL inside the item, read straight from there,
+// or the number kept beside that text; anything else (an item of the
+// dialogue buffer, a value without its NUL) through plainData, which then
+// finds the same or goes on to the next buffer. The lookup leaves the same
+// current item either way.
+template <class Number, size_t kLongest, class Read>
+bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (&known)[kKnown], Read read,
+                Number &v) {
+  size_t room = 0;
+  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room)) {
+    const auto &k = knownAt(known, value);
+    if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
+      v = k.value;
+      return true;
+    }
+    if (const void *nul = std::memchr(value, 0, room)) {
+      const auto len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
+      const auto *text = reinterpret_cast<const char *>(value);
+      if (!read(text, len, v)) return false;
+      keep(known, value, text, len, v);
+      return true;
     }
   }
+  size_t len = 0;
   uint16_t type = 0;  // not needed: the text is read as a number either way
-  return basx::plainData(name, b, len, &type);
+  const char *text = basx::plainData(s.text, b, &len, &type);
+  return text != nullptr && read(text, len, v);
 }
+
+[[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
+  return basx::wholeRead(text, len, v);
+}
+bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
 
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
@@ -334,10 +418,7 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     const Whole &w = e.wholes[i];
     switch (w.kind) {
       case Whole::Item: {
-        size_t len = 0;
-        const Step &s = e.steps[w.item];
-        const char *text = itemText(s.text, &s.place, b, &len);
-        if (text == nullptr || !basx::wholeRead(text, len, stack[n])) return false;
+        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n])) return false;
         ++n;
         break;
       }
@@ -364,9 +445,11 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
 
 // Evaluates the steps into out, the outcome of the last operator, which
 // leaves the one value; *value, when given, is that outcome as the number
-// its written text reads as. False to leave the statement to the general
+// its written text reads as, and *readable, when given, whether fixRead
+// reads that text (fixNormal). False to leave the statement to the general
 // path. The caller has seen that no data hook answers for the default buffer.
-bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr) {
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr,
+              bool *readable = nullptr) {
   basx::Fix stack[kDepth];
   bool held[kDepth];
   int n = 0;
@@ -384,9 +467,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         break;
       case Kind::Item: {
         if (n == kDepth) return false;
-        size_t len = 0;
-        const char *text = itemText(s.text, &s.place, b, &len);
-        if (text == nullptr || len > kMaxText || !basx::fixRead(text, len, stack[n])) return false;
+        if (!itemNumber(s, b, g_fixes, readFix, stack[n])) return false;
         held[n++] = true;
         result = false;
         break;
@@ -412,6 +493,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
   }
   if (n != 1 || !result) return false;
   if (value != nullptr) *value = stack[0];
+  if (readable != nullptr) *readable = held[0];
   return true;
 }
 
@@ -438,11 +520,15 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
   size_t n = 0;
-  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+  int64_t whole = 0;
+  const bool isWhole = e.whole && evaluateWhole(e, b, whole);
+  Fix exact{};
+  bool readable = false;
+  if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
     FixOut out{};
-    if (!evaluate(e, b, out)) return false;
+    if (!evaluate(e, b, out, &exact, &readable)) return false;
     n = fixWrite(out, g_text);
   }
   BAS_XCTX &x = xc();
@@ -450,9 +536,19 @@ bool quickAssign(BAS_STATE *state, int *err) {
   state->result = x.left;
   x.endSeen = 1;
   settle(state);
-  if (b.deflt != nullptr)
-    tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target, static_cast<int32_t>(n + 1), g_text,
-               &e.targetPlace);
+  if (b.deflt != nullptr) {
+    const TLV_ITEMREF *ref = tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target,
+                                        static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    // The number written, beside its text where it now lies: the whole
+    // number when wholeRead takes the text (up to kWholeDigits digits: a
+    // result may have more), else the exact number fixRead reads from it.
+    if (ref != nullptr) {
+      if (isWhole && n <= basx::kWholeDigits + 1)
+        keep(g_wholes, ref->value, g_text, n, whole);
+      else if (!isWhole && readable)
+        keep(g_fixes, ref->value, g_text, n, exact);
+    }
+  }
   state->cursor = e.after + e.targetLen + 2;
   *err = 0;
   ++g_runs;

@@ -779,4 +779,83 @@ TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
   tlv_close(other);
 }
 
+// The quick path keeps the numbers it read and wrote beside their texts.
+// Between runs of the same statements their operands are written from
+// outside, in place (the buffer's stamp and the items' places stay), or so
+// that they move: values of the same length, shorter ones in a longer item
+// and longer ones back in its room, values without their NUL, texts that
+// are no whole numbers, decimals, longer values; the general path and the
+// quick one run the same sequence from the same start, a table of changes
+// and then random ones (printed seed), at several "ba2": the same items
+// (every byte of their values), end state and current item after each run.
+TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
+  struct Change {
+    const char *name, *value;
+    int32_t length;  // 0: the value with its NUL
+  };
+  const Change table[] = {
+      {"a", "+123", 0}, {"a", "+12", 0}, {"a", "+123", 0}, {"a", "+8", 0}, {"a", "+9", 0}, {"t", "+3", 0},
+      {"a", "-8", 0},   {"a", "+1", 2},  {"t", "+2", 0},
+      {"a", "+x", 0}, {"a", "-0", 0}, {"a", "+0", 0}, {"t", "+9", 2}, {"a", "7", 0}, {"a", "+123", 0},
+      {"a", "+5", 0}, {"t", "+0000000000000000005", 0}, {"t", "+999999999999999999", 0}, {"a", "+45", 0},
+      {"t", "+4", 0}, {"a", "+4", 3}, {"t", "", 0}, {"t", "+6", 0},   {"a", "+2.5", 0}, {"a", "+3.5", 0},
+      {"a", "+3,5", 0}, {"a", "+3.50", 0}, {"a", "-0.5", 0}, {"a", "+3.5", 3}, {"a", "+12", 0}};
+  const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "-0", "+9", "+12", "-12", "+x", "1", "+1.5", "+99",
+                        "+100000", "+999999999999999999", "+1000000000000000000", "+07", "", "+2.5", "-2.5",
+                        "+2,5", "+0.25", "+1.50", "+0.33333333333333333333"};
+  std::mt19937_64 rng(quickTestSeed());
+  std::vector<Change> changes(std::begin(table), std::end(table));
+  for (int i = 0; i < 300; ++i) {
+    const char *value = pool[rng() % std::size(pool)];
+    const auto len = static_cast<int32_t>(std::strlen(value));
+    // One in four without the NUL.
+    changes.push_back(Change{rng() % 2 != 0 ? "a" : "t", value, len > 0 && rng() % 4 == 0 ? len : 0});
+  }
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  // The bytes of each item's value up to the item's end, NULs shown.
+  auto allBytes = [](TLV_ADM *h) {
+    std::string out;
+    for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h)) {
+      const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+      out += std::string(reinterpret_cast<const char *>(r->item + 4)) + "=";
+      for (const uint8_t *p = r->value; p < end; ++p) out += *p != 0 ? static_cast<char>(*p) : '~';
+      out += " ";
+    }
+    return out;
+  };
+  const Bytes program = lines(
+      "10 r = a + t * 2\n20 t = t + 1\n30 if t > a then q = t - a\n40 u = a * 3\n50 w = a / 7\n"
+      "60 w = w + t / 3\n70 v = w * w\n80 v = v + a\n90 if v > w then x = v * 2\n");
+  std::vector<std::string> seen[2];
+  for (const bool quick : {false, true}) {
+    env.custom("ba2", nullptr);
+    ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+    for (const char *n : {"a", "t"}) ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, n, 0, "+7"), nullptr);
+    basx::setQuickStatements(quick);
+    const long before = basx::quickRuns();
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const Change &c = changes[i];
+      // Now and then other decimals kept ("ba2").
+      if (i % 50 == 25) env.custom("ba2", i % 100 == 25 ? "3" : "38");
+      if (i % 50 == 0) env.custom("ba2", nullptr);
+      ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, c.name, c.length, c.value), nullptr);
+      resetBlock();
+      const int state = run(program);
+      seen[quick].push_back(std::string(c.name) + ":=" + c.value + "/" + std::to_string(c.length) + " -> " +
+                            std::to_string(state) + " err " + std::to_string(pb.basicErr) + " " +
+                            allBytes(env.sect) + "cur " + curName(env.sect));
+    }
+    if (quick) {
+      EXPECT_GT(basx::quickRuns() - before, static_cast<long>(changes.size())) << "the quick path took few";
+    }
+    basx::setQuickStatements(true);
+  }
+  env.custom("ba2", nullptr);
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
+}
+
 }  // namespace
