@@ -6,7 +6,9 @@
 # keyboard road. It prints each wait's windows and, at the end, the
 # dialogue buffer "dial" and the server requests of the servers' logs in
 # the order they came.
-# Usage: [BRANCH_HOST=down] samples/branch/run.sh <builddir> [<png folder>]
+# BRANCH_COMSRV=killed plays session_comsrv.keys instead, which kills
+# COMSRV mid-session (killsrv.sh).
+# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -52,7 +54,13 @@ export VEQ_DBDIR=$work/db
 # A generous bound: the machine may be loaded many times over.
 for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
-args=(--rows --keys "$here/session.keys")
+keys=$here/session.keys
+if [ "${BRANCH_COMSRV:-}" = killed ]; then
+  keys=$here/session_comsrv.keys
+  export BRANCH_KILLSRV=$here/killsrv.sh BRANCH_TAM
+  BRANCH_TAM=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" | head -n 1)
+fi
+args=(--rows --keys "$keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
@@ -75,6 +83,12 @@ done)
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
 # allocate, write: send, read: receive, close: deallocate).
+for f in "$work"/killed-*.log; do
+  [ -f "$f" ] || continue
+  n=${f##*/killed-}
+  echo "${n%%[0-9]*.log} requests before it was killed:"
+  grep -ao '<< [a-z_]*([-0-9]*)' "$f" | sed 's/^<< /  /' || true
+done
 for s in KWEUPS COMSRV HOSTTRN; do
   echo "$s requests:"
   cat "$work/$s"*.log 2>/dev/null | grep -ao '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true

@@ -16,7 +16,9 @@
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
 // the waiting step as the window handler does (a key record and its event);
-// "exit" raises the exit event. Empty lines and lines beginning with '#'
+// "exit" raises the exit event; "sh:..." runs the rest of the line as a
+// shell command at that point of the session (a test's outside event, a
+// server killed say) and goes on with the next line. Empty lines and lines beginning with '#'
 // are passed over. With the script done, the exit event ends a wait that is
 // left, so that a run always ends.
 // --png DIR: at each wait, before the next key, every visible top-level
@@ -67,7 +69,7 @@
 namespace {
 
 struct Key {
-  enum Kind { Press, Text, Record, Exit } kind = Press;
+  enum Kind { Press, Text, Record, Exit, Shell } kind = Press;
   uint16_t flags = 0, ch = 0, vk = 0;
   uint8_t scan = 0;
   std::string text;
@@ -103,6 +105,11 @@ bool parse(std::string tok, Key &k) {
   }
   if (tok == "exit") {
     k.kind = Key::Exit;
+    return true;
+  }
+  if (tok.rfind("sh:", 0) == 0) {
+    k.kind = Key::Shell;
+    k.text = tok.substr(3);
     return true;
   }
   uint16_t mods = 0;
@@ -206,6 +213,9 @@ void send(const Key &k) {
       dmi_e24_event(-3);
       break;
     case Key::Exit: dmi_e24_event(1); break;
+    case Key::Shell:
+      if (std::system(k.text.c_str()) != 0) std::fprintf(stderr, "dmidemo: \"sh:%s\" failed\n", k.text.c_str());
+      break;
     case Key::Press:
       pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
       pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
@@ -336,7 +346,8 @@ void toList(const Key &k) {
         return;
       }
       break;
-    case Key::Exit: break;
+    case Key::Exit:
+    case Key::Shell: break;
   }
   if (type == 0) {
     send(k);
@@ -401,6 +412,11 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     }
     g.activated = false;
+    // A command is no key: it runs, and the wait takes the next line.
+    if (g.script[g.next].kind == Key::Shell) {
+      send(g.script[g.next++]);
+      return 0;
+    }
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
     if (list != nullptr) toList(g.script[g.next++]);
