@@ -7,8 +7,10 @@
 # dialogue buffer "dial" and the server requests of the servers' logs in
 # the order they came.
 # BRANCH_COMSRV=killed plays session_comsrv.keys instead, which kills
-# COMSRV mid-session (killsrv.sh).
-# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] samples/branch/run.sh <builddir> [<png folder>]
+# COMSRV mid-session (killsrv.sh). BRANCH_PRINTER=stopped prints on a
+# private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
+# waits in the queue.
+# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -29,8 +31,13 @@ port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
 # pipes the runtime connects to live there.
 export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
+cupsd=
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
+  if [ -n "$cupsd" ]; then
+    kill "$cupsd" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$cupsd" 2>/dev/null || break; sleep 0.1; done
+  fi
   rm -rf "$work"
 }
 trap stop EXIT
@@ -44,6 +51,13 @@ cp "$here/PUESTO.DAT" "$work/"
 mkdir -p "$work/print"
 echo 'branch;Branch receipt printer;;1' > "$work/print/queues"
 export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/queues
+# BRANCH_PRINTER=stopped: the CUPS back end on the private cupsd, whose
+# queue "branch" takes jobs but is stopped.
+if [ "${BRANCH_PRINTER:-}" = stopped ]; then
+  [ -x /usr/sbin/cupsd ] || { echo "branch: cupsd is not installed (Debian package cups-daemon)" >&2; exit 77; }
+  cupsd=$(sh "$here/cupsd.sh" "$work/cups")
+  export VEQ_PRINT=cups CUPS_SERVER=$work/cups/sock
+fi
 # The document base of the filing server.
 mkdir -p "$work/db"
 export VEQ_DBDIR=$work/db
@@ -66,12 +80,23 @@ args=(--rows --keys "$keys")
   "$demo" "${args[@]}")
 # The receipt as the print server printed it: its text, and with a picture
 # folder the PDF as receipt.pdf there.
-for pdf in "$work"/print/branch-*.pdf; do
-  [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
-  echo "receipt (pdftotext -layout):"
-  pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
-  if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
-done
+if [ -n "$cupsd" ]; then
+  # The receipt waits in the stopped queue: the queue's jobs and the text
+  # of the document each one holds.
+  echo "queue branch: $(lpstat -p branch | head -n 1 | cut -d' ' -f3)"
+  lpstat -o branch | while read -r job _; do
+    echo "  job $job waits:"
+    id=${job##*-}
+    pdftotext -layout "$work/cups/spool/d$(printf %05d "$id")-001" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+  done
+else
+  for pdf in "$work"/print/branch-*.pdf; do
+    [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
+    echo "receipt (pdftotext -layout):"
+    pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+    if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
+  done
+fi
 # The documents filed below the document base: each one's place, size and
 # checksum (its bytes), and with a picture folder the file as filed.doc
 # there.
