@@ -9,8 +9,10 @@
 # BRANCH_COMSRV=killed plays session_comsrv.keys instead, which kills
 # COMSRV mid-session (killsrv.sh). BRANCH_PRINTER=stopped prints on a
 # private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
-# waits in the queue.
-# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] samples/branch/run.sh <builddir> [<png folder>]
+# waits in the queue. BRANCH_END=exit plays session_exit.keys, which ends
+# the dialogue with the exit key before the withdrawal is sent.
+# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+#   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -69,6 +71,7 @@ export VEQ_DBDIR=$work/db
 for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
 keys=$here/session.keys
+[ "${BRANCH_END:-}" = exit ] && keys=$here/session_exit.keys
 if [ "${BRANCH_COMSRV:-}" = killed ]; then
   keys=$here/session_comsrv.keys
   export BRANCH_KILLSRV=$here/killsrv.sh BRANCH_TAM
