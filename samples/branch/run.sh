@@ -72,6 +72,8 @@ for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; slee
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
 keys=$here/session.keys
 [ "${BRANCH_END:-}" = exit ] && keys=$here/session_exit.keys
+# BRANCH_KEYS names another key script (the benchmark's).
+[ -n "${BRANCH_KEYS:-}" ] && keys=$BRANCH_KEYS
 if [ "${BRANCH_COMSRV:-}" = killed ]; then
   keys=$here/session_comsrv.keys
   export BRANCH_KILLSRV=$here/killsrv.sh BRANCH_TAM
@@ -81,6 +83,12 @@ args=(--rows --keys "$keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
+# BRANCH_CALLS: a plain client of the same ambassador (the benchmark's
+# branch_calls) makes the transaction's server calls again; what it prints
+# goes to BRANCH_CALLS_OUT.
+if [ -n "${BRANCH_CALLS:-}" ]; then
+  (cd "$work" && "$BRANCH_CALLS") > "${BRANCH_CALLS_OUT:-/dev/null}"
+fi
 # The receipt as the print server printed it: its text, and with a picture
 # folder the PDF as receipt.pdf there.
 if [ -n "$cupsd" ]; then

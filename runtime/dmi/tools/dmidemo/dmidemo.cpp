@@ -37,10 +37,16 @@
 // the lists and the message line's boxes) are printed, each window with
 // its title.
 //
+// DMIDEMO_TIMES=FILE: at each wait of a box, list or form a line "N NS" is
+// appended to FILE, N the wait from 1 and NS the steady clock in
+// nanoseconds when the wait was seen (a benchmark takes the time from the
+// key of one wait to the next wait).
+//
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +166,7 @@ struct Demo {
   bool text = false;
   bool rows = false;  // --rows: the list windows' rows at each wait of a box, list or form
   int rowWaits = 0;
+  int timedWaits = 0;  // DMIDEMO_TIMES lines written
   int debugWaits = 0;
   int fallbacks = 0;  // leaving keys given after the script
   int waits = 0;
@@ -170,6 +177,16 @@ struct Demo {
   std::vector<uint8_t> last;   // "dial" at the model's end
 };
 Demo g;
+
+// DMIDEMO_TIMES: the wait and when it was seen.
+void noteWait() {
+  const char *file = std::getenv("DMIDEMO_TIMES");
+  if (file == nullptr || *file == '\0') return;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  std::ofstream(file, std::ios::app) << ++g.timedWaits << ' ' << ns << '\n';
+}
 
 
 // The dialogue buffer as the model left it.
@@ -417,6 +434,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       send(g.script[g.next++]);
       return 0;
     }
+    noteWait();
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
     if (list != nullptr) toList(g.script[g.next++]);
@@ -424,6 +442,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     return 0;
   }
   if (++g.idle == 1) {
+    noteWait();
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
   }
