@@ -47,10 +47,8 @@ int upi_disc(UPI_PB *pb) {
   if (!pb) return 90;
   UPI_CONN *c = pb->conn;
   if (!c || !c->port || c->port->library || !upi::connected(c->port)) return 0;
-  if (!c->dead) {
-    const int rc = afterFailure(pb, c, upi::send(pb, c, UPI_DISC));
-    if (rc >= 0) return rc;
-  }
+  const int rc = afterFailure(pb, c, upi::send(pb, c, UPI_DISC));
+  if (rc >= 0) return rc;
   UPI_PORT *p = c->port;
   dih_func(DIH_DISCONNECT, p->cb, &p->cb->dual_port);
   return 0;
@@ -66,18 +64,16 @@ int upi_close(UPI_PB *pb) {
     return result(pb, 0, 0);
   }
   pb->conn = c;
-  if (!c->dead) {
-    UPI_PORT *p = c->port;
-    if (!p->library && !upi::connected(p)) {
-      const int rc = upi::connect(p, false);
-      if (rc != 0) {
-        upi::release(pb, c);
-        return rc == -70 ? result(pb, -5, 0) : result(pb, -4, 44);
-      }
+  UPI_PORT *p = c->port;
+  if (!p->library && !upi::connected(p)) {
+    const int crc = upi::connect(p, false);
+    if (crc != 0) {
+      upi::release(pb, c);
+      return crc == -70 ? result(pb, -5, 0) : result(pb, -4, 44);
     }
-    const int rc = afterFailure(pb, c, upi::send(pb, c, UPI_CLOSE));
-    if (rc >= 0) return rc;
   }
+  const int rc = afterFailure(pb, c, upi::send(pb, c, UPI_CLOSE));
+  if (rc >= 0) return rc;
   upi::dconn(pb, c);
   pb->rc = static_cast<uint16_t>(tamRequest(pb, TAI_CLOSE, false));
   return pb->rc;
@@ -91,7 +87,7 @@ int upi_kill(UPI_PB *pb) {
   while (!s->conns.empty()) {
     UPI_CONN *c = s->conns.front();
     UPI_PORT *p = c->port;
-    if (pb && !c->dead && (p->library || upi::connected(p))) {
+    if (pb && (p->library || upi::connected(p))) {
       upi::send(pb, c, UPI_CLOSE);
       if (p->library || upi::connected(p)) upi::send(pb, c, UPI_DISC);
     }

@@ -101,7 +101,6 @@ int upi_exch(UPI_PB *pb) {
     default: return fail(pb, -4, rc);
   }
   UPI_CONN *c = pb->conn;
-  if (c->dead) return fail(pb, -3, 0);
   if (g_stats.on) pb->ut = 1;
   if (g_hook) g_hook(0, pb);
   UPI_PORT *p = c->port;
@@ -119,17 +118,19 @@ int upi_exch(UPI_PB *pb) {
       upi::release(pb, c);
       return fail(pb, -5, 0);
     }
-    // The server did not answer: does it still run?
+    // The server did not answer: does it still run? Either way the
+    // connection goes. A server that no longer runs (it ended or was
+    // killed under this client) answers this call with -3, and the next
+    // call asks the ambassador to load it again, which starts a new
+    // instance; kept as a dead connection it would be lost to this
+    // process until a close.
     pb->sr = -2;
     TAI_PB *t = s->tai;
     tai_pbclr(t);
     tai_cpy(t->sn, pb->sn, sizeof t->sn);
-    if (tai_func(TAI_RUNS, t) == 49) {
-      c->dead = true;
-      return fail(pb, -3, 0);
-    }
+    const bool gone = tai_func(TAI_RUNS, t) == 49;
     upi::release(pb, c);
-    return fail(pb, -2, 0);
+    return fail(pb, gone ? -3 : -2, 0);
   }
   const bool libFailed = rc < 0;
   if (upi::unpack(pb) != 0) return fail(pb, -4, 95);

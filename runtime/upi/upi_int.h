@@ -19,7 +19,6 @@ struct UPI_PORT {
 struct UPI_CONN {
   std::string sn;
   UPI_PORT *port = nullptr;
-  bool dead = false;      // the ambassador said the server does not run
   bool debug = false;     // the server was started for debugging
   UPI_DREQH reqh = nullptr;
   OSD_HMODULE lib = nullptr;

@@ -6,7 +6,13 @@
 # keyboard road. It prints each wait's windows and, at the end, the
 # dialogue buffer "dial" and the server requests of the servers' logs in
 # the order they came.
-# Usage: [BRANCH_HOST=down] samples/branch/run.sh <builddir> [<png folder>]
+# BRANCH_COMSRV=killed plays session_comsrv.keys instead, which kills
+# COMSRV mid-session (killsrv.sh). BRANCH_PRINTER=stopped prints on a
+# private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
+# waits in the queue. BRANCH_END=exit plays session_exit.keys, which ends
+# the dialogue with the exit key before the withdrawal is sent.
+# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+#   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,8 +33,13 @@ port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
 # pipes the runtime connects to live there.
 export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
+cupsd=
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
+  if [ -n "$cupsd" ]; then
+    kill "$cupsd" 2>/dev/null || true
+    for _ in $(seq 100); do kill -0 "$cupsd" 2>/dev/null || break; sleep 0.1; done
+  fi
   rm -rf "$work"
 }
 trap stop EXIT
@@ -42,6 +53,13 @@ cp "$here/PUESTO.DAT" "$work/"
 mkdir -p "$work/print"
 echo 'branch;Branch receipt printer;;1' > "$work/print/queues"
 export VEQ_PRINT=file VEQ_PRINT_DIR=$work/print VEQ_PRINT_QUEUES=$work/print/queues
+# BRANCH_PRINTER=stopped: the CUPS back end on the private cupsd, whose
+# queue "branch" takes jobs but is stopped.
+if [ "${BRANCH_PRINTER:-}" = stopped ]; then
+  [ -x /usr/sbin/cupsd ] || { echo "branch: cupsd is not installed (Debian package cups-daemon)" >&2; exit 77; }
+  cupsd=$(sh "$here/cupsd.sh" "$work/cups")
+  export VEQ_PRINT=cups CUPS_SERVER=$work/cups/sock
+fi
 # The document base of the filing server.
 mkdir -p "$work/db"
 export VEQ_DBDIR=$work/db
@@ -52,18 +70,44 @@ export VEQ_DBDIR=$work/db
 # A generous bound: the machine may be loaded many times over.
 for _ in $(seq 600); do grep -q ready "$work/tam.out" 2>/dev/null && break; sleep 0.1; done
 grep -q ready "$work/tam.out" || { echo "branch: the ambassador did not start:" >&2; cat "$work/tam.out" >&2; exit 1; }
-args=(--rows --keys "$here/session.keys")
+keys=$here/session.keys
+[ "${BRANCH_END:-}" = exit ] && keys=$here/session_exit.keys
+# BRANCH_KEYS names another key script (the benchmark's).
+[ -n "${BRANCH_KEYS:-}" ] && keys=$BRANCH_KEYS
+if [ "${BRANCH_COMSRV:-}" = killed ]; then
+  keys=$here/session_comsrv.keys
+  export BRANCH_KILLSRV=$here/killsrv.sh BRANCH_TAM
+  BRANCH_TAM=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" | head -n 1)
+fi
+args=(--rows --keys "$keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
+# BRANCH_CALLS: a plain client of the same ambassador (the benchmark's
+# branch_calls) makes the transaction's server calls again; what it prints
+# goes to BRANCH_CALLS_OUT.
+if [ -n "${BRANCH_CALLS:-}" ]; then
+  (cd "$work" && "$BRANCH_CALLS") > "${BRANCH_CALLS_OUT:-/dev/null}"
+fi
 # The receipt as the print server printed it: its text, and with a picture
 # folder the PDF as receipt.pdf there.
-for pdf in "$work"/print/branch-*.pdf; do
-  [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
-  echo "receipt (pdftotext -layout):"
-  pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
-  if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
-done
+if [ -n "$cupsd" ]; then
+  # The receipt waits in the stopped queue: the queue's jobs and the text
+  # of the document each one holds.
+  echo "queue branch: $(lpstat -p branch | head -n 1 | cut -d' ' -f3)"
+  lpstat -o branch | while read -r job _; do
+    echo "  job $job waits:"
+    id=${job##*-}
+    pdftotext -layout "$work/cups/spool/d$(printf %05d "$id")-001" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+  done
+else
+  for pdf in "$work"/print/branch-*.pdf; do
+    [ -f "$pdf" ] || { echo "receipt: none printed"; break; }
+    echo "receipt (pdftotext -layout):"
+    pdftotext -layout "$pdf" - | sed -e 's/[[:space:]]*$//' -e '/^$/d' -e 's/^/  |/'
+    if [ -n "$png" ]; then cp "$pdf" "$png/receipt.pdf"; fi
+  done
+fi
 # The documents filed below the document base: each one's place, size and
 # checksum (its bytes), and with a picture folder the file as filed.doc
 # there.
@@ -75,6 +119,12 @@ done)
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
 # allocate, write: send, read: receive, close: deallocate).
+for f in "$work"/killed-*.log; do
+  [ -f "$f" ] || continue
+  n=${f##*/killed-}
+  echo "${n%%[0-9]*.log} requests before it was killed:"
+  grep -ao '<< [a-z_]*([-0-9]*)' "$f" | sed 's/^<< /  /' || true
+done
 for s in KWEUPS COMSRV HOSTTRN; do
   echo "$s requests:"
   cat "$work/$s"*.log 2>/dev/null | grep -ao '<< [a-z_]*([-0-9]*)' | sed 's/^<< /  /' || true

@@ -1,6 +1,6 @@
 // Server client: calls through the stand-in ambassador (servers/testtam) to
 // a server whose answers the test chooses (upi_peer) and to server
-// libraries: loading, shared ports, dead servers, named buffers, broken
+// libraries: loading, shared ports, ended servers, named buffers, broken
 // replies, close and end.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
-#include "veq/dis.h"
 #include "veq/tlv_levl.h"
 #include "veq/upi.h"
 
@@ -128,10 +127,7 @@ TEST(UpiCall, NotInitialisedGives97) {
   upi_pbfree(pb);
 }
 
-int g_pieces = 0;
-void countPiece(char, int32_t, int) { ++g_pieces; }
-
-TEST(UpiCall, DeadServerGivesMinus3WithoutTraffic) {
+TEST(UpiCall, EndedServerGivesMinus3AndTheNextCallLoadsItAgain) {
   auto peer = std::make_unique<Peer>();
   Tam tam(entry("srv", "peer"));
   ASSERT_TRUE(peer->ok() && tam.ok());
@@ -142,15 +138,19 @@ TEST(UpiCall, DeadServerGivesMinus3WithoutTraffic) {
   // The exchange fails and the ambassador says the server does not run.
   EXPECT_EQ(c.call("srv", {"echo", "1"}), 0);
   EXPECT_EQ(c.pb->sr, -3);
-  const std::size_t asked = tam.lines().size();
   EXPECT_EQ(tam.lines().back().rfind("3 sn=srv", 0), 0u);
-  g_pieces = 0;
-  veq::dis::set_hooks({nullptr, nullptr, countPiece});
-  EXPECT_EQ(c.call("srv", {"echo", "1"}), 0);
-  veq::dis::set_hooks({});
-  EXPECT_EQ(c.pb->sr, -3);
-  EXPECT_EQ(g_pieces, 0);
-  EXPECT_EQ(tam.lines().size(), asked);
+  // The connection is gone, not kept dead: the next call asks the
+  // ambassador to load the server, and reaches the new instance.
+  peer = std::make_unique<Peer>();
+  ASSERT_TRUE(peer->ok());
+  ASSERT_EQ(c.call("srv", {"echo", "2"}), 0);
+  EXPECT_EQ(c.pb->sr, 2);
+  int loads = 0;
+  for (const auto &l : tam.lines()) loads += l.rfind("2 sn=srv ", 0) == 0;
+  EXPECT_EQ(loads, 2);
+  // Nothing is left of the old connection for the close.
+  std::strcpy(c.pb->sn, "srv");
+  EXPECT_EQ(upi_close(c.pb), 0);
 }
 
 TEST(UpiCall, ServersOnOnePipeShareAPortAndAreReleasedTogether) {

@@ -10,7 +10,6 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
-#include "veq/dis.h"
 #include "veq/tlv_levl.h"
 #include "veq/upi.h"
 
@@ -122,24 +121,20 @@ TEST_F(UpiEcho, NegativeResultArrivesAsItsAbsoluteValue) {
   EXPECT_EQ(c.pb->sr, 0);
 }
 
-int g_pieces = 0;
-void countPiece(char, int32_t, int) { ++g_pieces; }
-
-TEST_F(UpiEcho, DeadServerGivesMinus3WithoutTraffic) {
+TEST_F(UpiEcho, EndedServerGivesMinus3AndIsStartedAgain) {
   Client c;
   ASSERT_EQ(c.call({"noop"}), 0);
   EXPECT_EQ(c.pb->sr, 0);
   echo_->stop();
   EXPECT_EQ(c.call({"noop"}), 0);
   EXPECT_EQ(c.pb->sr, -3);
-  const std::size_t asked = tam_->lines().size();
-  g_pieces = 0;
-  veq::dis::set_hooks({nullptr, nullptr, countPiece});
-  EXPECT_EQ(c.call({"noop"}), 0);
-  veq::dis::set_hooks({});
-  EXPECT_EQ(c.pb->sr, -3);
-  EXPECT_EQ(g_pieces, 0);
-  EXPECT_EQ(tam_->lines().size(), asked);
+  // The server started again on the same pipe: the next call loads it
+  // through the ambassador and is answered.
+  echo_ = std::make_unique<Echo>();
+  ASSERT_TRUE(echo_->ok());
+  ASSERT_EQ(c.call({"echo", "x"}), 0);
+  EXPECT_EQ(c.pb->sr, 1);
+  EXPECT_EQ(Client::item(tlv_gbid("retd", 0, 0), "a1"), "x");
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 // answers are covered against the stand-in ambassador (upi_client_test).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +68,28 @@ struct Client {
 // Does the ambassador know a running instance of sn for this process?
 int runs(const char *sn) { return tai_func(TAI_RUNS, tamtest::block(sn)); }
 
+// The process ids of the servers named comm that the process parent started.
+std::vector<int> children(int parent, const std::string &comm) {
+  std::vector<int> out;
+  DIR *d = opendir("/proc");
+  if (!d) return out;
+  while (dirent *e = readdir(d)) {
+    const int pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(st, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    char state = 0;
+    int ppid = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
+    if (ppid == parent && state != 'Z' && line.substr(open + 1, close - open - 1) == comm) out.push_back(pid);
+  }
+  closedir(d);
+  return out;
+}
+
 class UpiVeqtam : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,6 +130,29 @@ TEST_F(UpiVeqtam, CallThroughTheAmbassadorStartsTheServerAndCloseStopsIt) {
   ASSERT_EQ(c.call("echosrv", {"echo", "again"}), 0);
   EXPECT_EQ(Client::item("retd", "a1"), "again");
   EXPECT_EQ(runs("echosrv"), 0);
+}
+
+TEST_F(UpiVeqtam, KilledServerIsStartedAgainByTheNextCall) {
+  Client c;
+  ASSERT_EQ(c.call("echosrv", {"echo", "first"}), 0);
+  EXPECT_EQ(c.pb->sr, 1);
+  const std::vector<int> before = children(tam_->pid(), "echosrv");
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(kill(before[0], SIGKILL), 0);
+  // The ambassador reaps it; a generous bound for a loaded machine.
+  for (int i = 0; i < 600 && !children(tam_->pid(), "echosrv").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(children(tam_->pid(), "echosrv").empty());
+  // The call that meets the killed server fails: the server does not run.
+  EXPECT_EQ(c.call("echosrv", {"echo", "lost"}), 0);
+  EXPECT_EQ(c.pb->sr, -3);
+  // The next call starts a new instance through the ambassador.
+  ASSERT_EQ(c.call("echosrv", {"echo", "again"}), 0);
+  EXPECT_EQ(c.pb->sr, 1);
+  EXPECT_EQ(Client::item("retd", "a1"), "again");
+  const std::vector<int> after = children(tam_->pid(), "echosrv");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0], before[0]);
 }
 
 TEST_F(UpiVeqtam, UndefinedServerIsRefusedByTheAmbassador) {

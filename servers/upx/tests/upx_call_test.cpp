@@ -177,12 +177,13 @@ TEST_F(UpxCall, AServerThatEndedIsReported) {
   EXPECT_EQ(upx_get_errno(), 0);
   EXPECT_EQ(upx_gfld("retd", "a1"), nullptr) << "the result buffer holds the request sent";
   EXPECT_EQ(upx_get_errno(), 95);
-  // Later calls of the dead server answer at once, without traffic.
+  // The connection went with it: the next call asks the ambassador to load
+  // the server again, and cannot connect while none listens.
   const size_t seen = tam_.requests().size();
-  EXPECT_EQ(upx_call("echosrv", "echo", "c", nullptr), -3);
-  EXPECT_EQ(tam_.requests().size(), seen);
-  // Closing forgets the dead connection; the next call finds the server anew.
-  EXPECT_EQ(upx_close("echosrv"), 0);
+  EXPECT_EQ(upx_call("echosrv", "echo", "c", nullptr), -2);
+  ASSERT_EQ(tam_.requests().size(), seen + 1);
+  EXPECT_EQ(tam_.requests().back(), "2 echosrv");
+  // With the server back, the next call reaches it, no close needed.
   Echo again(echoPipe_);
   EXPECT_EQ(upx_call("echosrv", "echo", "d", "e", nullptr), 2);
   EXPECT_STREQ(upx_gfld("retd", "a2"), "e");

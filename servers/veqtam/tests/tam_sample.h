@@ -44,6 +44,7 @@ class SampleTam {
   SampleTam(const SampleTam &) = delete;
   SampleTam &operator=(const SampleTam &) = delete;
   bool ok() const { return pid_ > 0; }
+  int pid() const { return pid_; }
 
  private:
   FILE *p_ = nullptr;

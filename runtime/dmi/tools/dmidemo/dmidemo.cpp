@@ -17,7 +17,9 @@
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
 // the waiting step as the window handler does (a key record and its event);
-// "exit" raises the exit event. Empty lines and lines beginning with '#'
+// "exit" raises the exit event; "sh:..." runs the rest of the line as a
+// shell command at that point of the session (a test's outside event, a
+// server killed say) and goes on with the next line. Empty lines and lines beginning with '#'
 // are passed over. With the script done, the exit event ends a wait that is
 // left, so that a run always ends.
 // --png DIR: at each wait, before the next key, every visible top-level
@@ -36,10 +38,16 @@
 // the lists and the message line's boxes) are printed, each window with
 // its title.
 //
+// DMIDEMO_TIMES=FILE: at each wait of a box, list or form a line "N NS" is
+// appended to FILE, N the wait from 1 and NS the steady clock in
+// nanoseconds when the wait was seen (a benchmark takes the time from the
+// key of one wait to the next wait).
+//
 // At the end the dialogue buffer "dial" as the model left it is printed,
 // one item a line, as zezapp --data prints it. Exit code: the runtime's.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +77,7 @@
 namespace {
 
 struct Key {
-  enum Kind { Press, Text, Record, Exit } kind = Press;
+  enum Kind { Press, Text, Record, Exit, Shell } kind = Press;
   uint16_t flags = 0, ch = 0, vk = 0;
   uint8_t scan = 0;
   std::string text;
@@ -105,6 +113,11 @@ bool parse(std::string tok, Key &k) {
   }
   if (tok == "exit") {
     k.kind = Key::Exit;
+    return true;
+  }
+  if (tok.rfind("sh:", 0) == 0) {
+    k.kind = Key::Shell;
+    k.text = tok.substr(3);
     return true;
   }
   uint16_t mods = 0;
@@ -155,6 +168,7 @@ struct Demo {
   bool text = false;
   bool rows = false;  // --rows: the list windows' rows at each wait of a box, list or form
   int rowWaits = 0;
+  int timedWaits = 0;  // DMIDEMO_TIMES lines written
   int debugWaits = 0;
   int fallbacks = 0;  // leaving keys given after the script
   int waits = 0;
@@ -165,6 +179,16 @@ struct Demo {
   std::vector<uint8_t> last;   // "dial" at the model's end
 };
 Demo g;
+
+// DMIDEMO_TIMES: the wait and when it was seen.
+void noteWait() {
+  const char *file = std::getenv("DMIDEMO_TIMES");
+  if (file == nullptr || *file == '\0') return;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
+  std::ofstream(file, std::ios::app) << ++g.timedWaits << ' ' << ns << '\n';
+}
 
 
 // The dialogue buffer as the model left it.
@@ -208,6 +232,9 @@ void send(const Key &k) {
       dmi_e24_event(-3);
       break;
     case Key::Exit: dmi_e24_event(1); break;
+    case Key::Shell:
+      if (std::system(k.text.c_str()) != 0) std::fprintf(stderr, "dmidemo: \"sh:%s\" failed\n", k.text.c_str());
+      break;
     case Key::Press:
       pm_headlessKey(k.flags, k.scan, k.ch, k.vk);
       pm_headlessKey(static_cast<uint16_t>(k.flags | KC_KEYUP | KC_PREVDOWN), k.scan, k.ch, k.vk);
@@ -338,7 +365,8 @@ void toList(const Key &k) {
         return;
       }
       break;
-    case Key::Exit: break;
+    case Key::Exit:
+    case Key::Shell: break;
   }
   if (type == 0) {
     send(k);
@@ -422,6 +450,12 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       return 0;
     }
     g.activated = false;
+    // A command is no key: it runs, and the wait takes the next line.
+    if (g.script[g.next].kind == Key::Shell) {
+      send(g.script[g.next++]);
+      return 0;
+    }
+    noteWait();
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
     if (list != nullptr) toList(g.script[g.next++]);
@@ -429,6 +463,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     return 0;
   }
   if (++g.idle == 1) {
+    noteWait();
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
   }

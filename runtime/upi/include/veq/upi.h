@@ -26,7 +26,9 @@
 //      library cannot be used)
 //   -2 no connection (no pipe name, the pipe cannot be opened, or an
 //      exchange failed while the server still runs)
-//   -3 the server does not run: the connection is dead, nothing is sent
+//   -3 the server no longer runs (the ambassador said so after a failed
+//      exchange): the connection is released, the next call loads the
+//      server again
 //   -4 the client itself failed; the code is in rc
 //   -5 the server is gone (its pipe broke)
 // Results (returned and kept in rc): 0; 44 cannot connect; 49 server library
