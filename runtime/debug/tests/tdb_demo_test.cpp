@@ -95,8 +95,7 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
   for (const auto &[wait, name] : {std::pair<const char *, const char *>{"02-1.png", "toolbox.png"},
                                    {"03-1.png", "toolbox-buffers.png"},
                                    {"36-1.png", "toolbox-sections.png"}})
-    pm_expectLikeReference((base / "png" / wait).string(), std::string(VEQ_TEST_DATA) + "/" + name,
-                           (base / "png" / (std::string("diff-") + name)).string());
+    pm_checkReference((base / "png" / wait).string(), std::string(VEQ_TEST_DATA) + "/" + name);
   std::error_code ec;
   fs::remove_all(base, ec);
 }
