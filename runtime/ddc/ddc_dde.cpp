@@ -260,6 +260,13 @@ void deliverText(const std::string &target, const std::string &data) {
   tlv_close(tmp);
 }
 
+// The conversation's lookup as the structure builder calls it: the builder
+// takes a function giving the declaration's own type, the conversation
+// keeps the interpreter's untyped one. Set only while a structure is built
+// (the builder keeps no lookup beyond that).
+thread_local DDC_LOOKUP t_lookup = nullptr;
+DCI_STDECL *typedLookup(const char *name) { return t_lookup ? static_cast<DCI_STDECL *>(t_lookup(name)) : nullptr; }
+
 // Fills a declared structure from received memory: true when taken.
 bool deliverStruct(const Conv &c, const std::string &target, const void *mem, TLV_ADM *const ns[3]) {
   HOI_ROOT *root = hoi_cddr();
@@ -269,14 +276,18 @@ bool deliverStruct(const Conv &c, const std::string &target, const void *mem, TL
     name = target.substr(0, p);
     bufName = target.substr(p + 1);
   }
-  auto lookup = reinterpret_cast<DCI_STLOOKUP>(c.lookup);
-  DCI_STDECL *decl = lookup(name.c_str());
-  if (!decl) return false;
+  t_lookup = c.lookup;
+  DCI_STDECL *decl = typedLookup(name.c_str());
+  if (!decl) {
+    t_lookup = nullptr;
+    return false;
+  }
   TLV_ADM *sect = tlv_gbid("sect", 0, 0);
   TLV_ADM *space[3] = {sect ? sect : root->dial, sect ? sect : root->dial, root->dial};
   if (ns && ns[2]) std::copy(ns, ns + 3, space);
   TLV_ADM *buffer = bufName.empty() ? nullptr : tlv_gbid(bufName.c_str(), 0, 0);
-  DCI_STCALL *call = dci_stCall_new(decl, lookup, nullptr, 0, 0, buffer, space[0], space[1], space[2]);
+  DCI_STCALL *call = dci_stCall_new(decl, typedLookup, nullptr, 0, 0, buffer, space[0], space[1], space[2]);
+  t_lookup = nullptr;
   if (!call) return false;
   bool taken = dci_stCall_fillBuf(call, mem) > 8;
   dci_stCall_delete(call);

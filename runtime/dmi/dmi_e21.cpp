@@ -13,6 +13,7 @@
 #include "veq/bind_gdat.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/dci.h"
 #include "veq/ddc_dde.h"
 #include "veq/dmi_e21.h"
 #include "veq/dmi_run.h"
@@ -115,8 +116,10 @@ int declare(TLV_ADM *attr) {
   return rc;
 }
 
+// The interpreter's declaration lookup, called through its own type and
+// handed to the DDE client untyped.
 void *findDecl(const char *n) {
-  auto lookup = reinterpret_cast<DDC_LOOKUP>(bas_ddeop_findDecl());
+  auto lookup = reinterpret_cast<DCI_STLOOKUP>(bas_ddeop_findDecl());
   return lookup ? lookup(n) : nullptr;
 }
 

@@ -232,8 +232,10 @@ TEST_F(Ddc, StructureDataFillsTheDeclaredStructuresFields) {
   PM_HWND s = server();
   char ch[50] = {};
   ASSERT_EQ(ddc_initiate("Srv", "T", ch), 0);
-  auto lookup = reinterpret_cast<DDC_LOOKUP>(bas_ddeop_findDecl());
-  ASSERT_NE(lookup, nullptr);
+  // The lookup as the runtime hands it over: untyped, the interpreter's
+  // typed declaration lookup behind it.
+  ASSERT_NE(bas_ddeop_findDecl(), nullptr);
+  DDC_LOOKUP lookup = [](const char *n) -> void * { return reinterpret_cast<DCI_STLOOKUP>(bas_ddeop_findDecl())(n); };
   ASSERT_EQ(ddc_advise_struct(ch, "acct", lookup, "acct", nullptr, nullptr), 0);
   drain();
   EXPECT_EQ(g_servers[0].advises, 1);
