@@ -1,5 +1,6 @@
 // Text-variable definitions and the ruler attribute view of the ruler and
 // text-variable commands (veq/eui.h).
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,64 @@ bool rulatt(HOI_DD *dd, SSM_SD *ruler) {
   }
   eui_cld(dd, &pb, 0, mode);
   return taken;
+}
+
+// The list of the page's rulers titled title: the chosen ruler's number in
+// *chosen. 0 (also abandoned with 3/24, or no list to show), 3 when the
+// exit question says exit, else the selection's result.
+int chooseRuler(HOI_DD *dd, const std::string &title, int *chosen) {
+  KOZ_PB *pb = nullptr;
+  SLH_MODE *mode = nullptr;
+  if (eui_mdlg(title.c_str(), &pb, &mode) != 0) return 0;
+  if (dmi_rmenu(dd, pb) != 0) {
+    eui_cld(dd, &pb, 0, mode);
+    return 0;
+  }
+  int result = 0;
+  for (;;) {
+    KOZ_PB *p = pb;
+    const int rc = hoi_func(0x204, 0, &p);
+    const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL] & 0x7F;
+    if (rc == 0) {
+      // The line's selection text is the ruler's sequence number.
+      const auto *id = reinterpret_cast<const char *>(pb->bytes + HOI_CF_ID);
+      const std::string number(id, strnlen(id, HOI_CF_ID_SIZE - 1));
+      char *end = nullptr;
+      const long n = std::strtol(number.c_str(), &end, 10);
+      if (!number.empty() && end != nullptr && *end == '\0' && n > 0 && n <= 0xFFFF) *chosen = static_cast<int>(n);
+      break;
+    }
+    if (kt == 3 && kv == 24) break;
+    if (kt == 8 && kv == 15) {
+      if (eui_exit(pb) != 1) continue;
+      result = 3;
+      break;
+    }
+    result = rc;
+    break;
+  }
+  eui_cld(dd, &pb, 0, mode);
+  return result;
+}
+
+// Asks in a temporary dialogue whether the previous ruler is taken over:
+// 1 confirmed, else the question's result (0 refused).
+int askPrevious(KOZ_PB *caller) {
+  KOZ_PB *pb = nullptr;
+  if (hoi_sr(1, 0, &pb, 0) != 0) return 0;
+  hoi_pbput16(pb, HOI_SEC_LEN, 0);
+  hoi_pbput16(pb, HOI_SEC_WIDTH, 0);
+  int rc = hoi_func(0x8002, 1, &pb);
+  if (rc == 0) {
+    const std::string question = hoi_custom("eu87");
+    rc = eui_msg(question.c_str(), pb, caller, "VEQ_SK", 25, 16);
+    if (rc == 0 && pb->bytes[HOI_KEY_TYPE] == 8 && (pb->bytes[HOI_KEY_VAL] & 0x7F) == 5) rc = 1;
+    hoi_func(0x8003, 0x4000, &pb);
+  } else {
+    rc = 0;
+  }
+  hoi_sr(2, 0, &pb);
+  return rc;
 }
 
 }  // namespace
@@ -253,6 +312,25 @@ int eui_rulerc(HOI_DD *dd, int cmd) {
     if (copy != nullptr) tlv_close(copy);
     return finish(0);
   }
+  // A ruler marked by the command is applied by it through the interpreter:
+  // the command decides which sections get it.
+  int marked = -1;
+  auto apply = [&](int rc) {
+    if (marked >= 0 && st != nullptr) {
+      st->rulerChoice = static_cast<uint8_t>(cmd);
+      rc = dmi_ruler(dd, marked);
+    }
+    return finish(rc);
+  };
+  if (cmd == '0' || cmd == '1') {
+    const int rc = chooseRuler(dd, hoi_custom(cmd == '0' ? "eu66" : "eu68"), &marked);
+    return apply(rc);
+  }
+  if (cmd == '2') {
+    const int rc = askPrevious(pb);
+    if (rc == 1) marked = ruler->seq_no;
+    return apply(rc == 1 ? 0 : rc);
+  }
   if (cmd != '/') return finish(0);
   if (attachRuler(&pb, ruler) != 0) return finish(0);
   if (infText(ssm_infb(ruler, 1), "pt") == "pr") {
@@ -267,9 +345,12 @@ int eui_rulerc(HOI_DD *dd, int cmd) {
     hoi_pbput32(pb, HOI_RC, 0);
     rc = hoi_func(0x404, 0, &pb);
     const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL] & 0x7F;
-    if (rc == 0) break;  // checked and taken over
+    if (rc == 0) {  // checked and taken over
+      marked = ruler->seq_no;
+      break;
+    }
     if (kt == 8 && kv == 99) {
-      rulatt(dd, ruler);
+      if (rulatt(dd, ruler)) marked = ruler->seq_no;
       attachRuler(&pb, ruler);
       continue;
     }
@@ -282,7 +363,7 @@ int eui_rulerc(HOI_DD *dd, int cmd) {
     break;
   }
   if (!verbose) ssm_trul();
-  return finish(rc);
+  return apply(rc);
 }
 
 int eui_ruler(HOI_DD *dd) {

@@ -10,6 +10,7 @@
 
 #include "veq/bind_fih.h"
 #include "veq/bind_tlv.h"
+#include "veq/dmi_run.h"
 #include "veq/rle.h"
 #include "../../../cmake/toolpaths/veq_shortdir.h"
 
@@ -287,6 +288,107 @@ TEST_F(EuiRuler, ViewingTheAttributesNeverChangesTheRuler) {
   EXPECT_EQ(info("pt"), "xx");
   EXPECT_EQ(line(), before);
   waiting();
+}
+
+// A page of two named rulers, "one" governing sections a and b, "two"
+// governing c, in a model dialogue so that a chosen ruler is applied.
+class EuiRulerChoice : public EuiRuler {
+ protected:
+  void SetUp() override {
+    EuiRuler::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char *k : {"eu66", "eu68", "eu87"}) {
+      const std::string v = t(k);
+      tlv_witem(cust_, TLV_TEXT, k, static_cast<int32_t>(v.size() + 1), v.c_str());
+    }
+    dd()->dmi = &st_;
+    st_.mode = 'C';
+    one_ = ruler_;
+    name(one_, "one");
+    for (const char *s : {"a", "b"}) section(s);
+    ASSERT_EQ(attach(1, SSM_RULER, 1, 17, 1, 0, 0), 0);
+    two_ = attached();
+    name(two_, "two");
+    section("c");
+    for (auto &[sd, n] : names_) sd->rul_no = n == "c" ? two_->seq_no : one_->seq_no;
+    current("b");
+  }
+  void TearDown() override {
+    dd()->dmi = nullptr;
+    EuiRuler::TearDown();
+  }
+  static void name(SSM_SD *r, const char *n) {
+    tlv_witem(ssm_infb(r, 1), TLV_TEXT, "rs", static_cast<int32_t>(std::strlen(n) + 1), n);
+  }
+  void section(const char *n) {
+    ASSERT_EQ(attach(1, SSM_PLAIN, 1, 17, 1, 0, 78), 0);
+    names_.push_back({attached(), n});
+  }
+  void current(const char *n) {
+    for (auto &[sd, s] : names_)
+      if (s == n) {
+        hoi_pbput16(main_, HOI_SEC_SEQ_NO, sd->seq_no);
+        ASSERT_EQ(call(0x4007, 0x800), 0);
+      }
+  }
+  // The sections of each ruler: "one: a b | two: c".
+  std::string governed() {
+    std::string out;
+    for (SSM_SD *r : {one_, two_}) {
+      out += out.empty() ? "" : " | ";
+      out += r == one_ ? "one:" : "two:";
+      for (auto &[sd, n] : names_)
+        if (sd->rul_no == r->seq_no) out += " " + n;
+    }
+    return out;
+  }
+  DMI_STATE st_{};
+  SSM_SD *one_ = nullptr, *two_ = nullptr;
+  std::vector<std::pair<SSM_SD *, std::string>> names_;
+};
+
+TEST_F(EuiRulerChoice, AChosenOrPreviousRulerGovernsTheSectionsTheCommandNames) {
+  struct Case {
+    int cmd;
+    const char *current;
+    // Typed before the key (null: nothing). The list drops a letter typed
+    // twice in a row, also across lists: each begins with "z", which names
+    // no ruler.
+    const char *typed;
+    std::pair<int, int> key;
+    int exitAnswer;  // the exit question's answer (-1: not asked)
+    int rc;
+    const char *after;
+    const char *shown;  // the question on the message line ("": none)
+  } cases[] = {
+      {'0', "a", "zt", {8, 5}, -1, 0, "one: | two: a b c", ""},      // from here on: a and b shared ruler one
+      {'1', "a", "zt", {8, 5}, -1, 0, "one: b | two: a c", ""},      // this section only
+      {'0', "b", "zo", {8, 5}, -1, 0, "one: a b | two: c", ""},      // the ruler it has already
+      {'0', "a", "zt", {3, 24}, -1, 0, "one: a b | two: c", ""},     // abandoned
+      {'1', "a", "zt", {8, 15}, 1, 3, "one: a b | two: c", ""},      // left by the exit key
+      {'2', "c", nullptr, {8, 5}, -1, 0, "one: a b c | two:", "eu87"},  // the previous section's ruler
+      {'2', "c", nullptr, {3, 24}, -1, 0, "one: a b | two: c", "eu87"},  // refused
+      {'2', "b", nullptr, {8, 5}, -1, 0, "one: a b | two: c", "eu87"},   // the previous one has it already
+  };
+  static int answer = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.cmd)) + " on " + c.current + " key " + std::to_string(c.key.first) +
+                 "/" + std::to_string(c.key.second));
+    for (auto &[sd, n] : names_) sd->rul_no = n == "c" ? two_->seq_no : one_->seq_no;
+    current(c.current);
+    answer = c.exitAnswer;
+    eui_setexit(c.exitAnswer < 0 ? nullptr : +[] { return answer; });
+    mlh_write(1, "", 0);
+    vth_keybuf(c.typed, c.key.first, c.key.second);
+    EXPECT_EQ(eui_rulerc(dd(), c.cmd), c.rc);
+    EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_RC), static_cast<uint32_t>(c.rc));
+    EXPECT_EQ(governed(), c.after);
+    EXPECT_EQ(std::string(mlh_lastWritten()), c.shown[0] != '\0' ? t(c.shown) : "");
+    EXPECT_EQ(waiting(), 0);
+    eui_setexit(nullptr);
+    while (mlh_count() > 0 && mlh_erase() == 0) {
+    }
+  }
 }
 
 TEST_F(EuiRuler, AProtectedRulerIsNotEdited) {

@@ -242,7 +242,11 @@ int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change)
 // given): '/' edits the current ruler in place (shown for the edit when the
 // rulers are hidden; 8/99 opens "RULATT" and the edit goes on; a protected
 // ruler shows "eu67"); '9' shows its attributes in "RULATT" and changes
-// nothing. Other commands and a page without a ruler: 0.
+// nothing; '0' and '1' choose one of the page's rulers from a list ("eu66",
+// "eu68"; 3/24 abandons, an exit gives 3); '2' asks "eu87" before the
+// previous section's ruler is taken over. A ruler edited, chosen or taken
+// over is applied by dmi_ruler with the command as the choice. Other
+// commands and a page without a ruler: 0.
 int eui_ruler(HOI_DD *dd);
 int eui_rulerc(HOI_DD *dd, int cmd);
 // The text-variable commands of dd's pending command (eui_tvc: the command
