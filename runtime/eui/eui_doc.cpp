@@ -12,8 +12,12 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_func.h"
 #include "veq/ssm_rec.h"
+#include "eui_view.h"
 
 namespace {
+
+using eui::inView;
+using eui::position;
 
 SSM_SD *current(HOI_DD *dd) {
   SSM_SD *sd = nullptr;
@@ -21,29 +25,40 @@ SSM_SD *current(HOI_DD *dd) {
   return sd;
 }
 
-// Whether the command was given in view mode (the mode to go back to).
+}  // namespace
+
+namespace eui {
+
 bool inView(HOI_DD *dd) {
   const DMI_STATE *st = dmi::state(dd);
   return st != nullptr && st->pmode == 'V';
 }
 
-// The model's view position: in view mode the section there is attached
-// first. false when that fails (the command then ends with 0). The cursor
-// is then the view position inside that section (its editor may have put
-// the block's cursor on a field of its own when it was attached).
-bool position(HOI_DD *dd) {
+// The cursor is set to the view position inside the attached section (its
+// editor may have put the block's cursor on a field of its own when it was
+// attached).
+bool positionAt(HOI_DD *dd, int row) {
   if (!inView(dd)) return true;
   DMI_STATE *st = dmi::state(dd);
   KOZ_PB *pb = dd->pb;
-  hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(st->curRow + 1));
+  hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(row));
   hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(st->curCol + 1));
   if (hoi_func(0x4007, 0x805, &pb) != 0) return false;
   if (const SSM_SD *sd = current(dd)) {
-    hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(std::max(st->curRow - sd->row, 0) + 1));
+    hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(std::max(row - 1 - sd->row, 0) + 1));
     hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(std::max(st->curCol - sd->col, 0) + 1));
   }
   return true;
 }
+
+bool position(HOI_DD *dd) {
+  const DMI_STATE *st = dmi::state(dd);
+  return positionAt(dd, st != nullptr ? st->curRow + 1 : 1);
+}
+
+}  // namespace eui
+
+namespace {
 
 int restore(HOI_DD *dd, int rc) {
   DMI_STATE *st = dmi::state(dd);

@@ -19,6 +19,7 @@
 #include "veq/tlv_levl.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
+#include "eui_view.h"
 
 namespace {
 
@@ -279,16 +280,28 @@ int eui_rulerc(HOI_DD *dd, int cmd) {
   if (dd == nullptr || dd->pb == nullptr) return 90;
   KOZ_PB *pb = dd->pb;
   DMI_STATE *st = dmi::state(dd);
+  // In view mode the command ends on the section at the view position
+  // again, with the cursor on the row it had before (a ruler chosen from
+  // here on for a text section splits it there: the row below then
+  // belongs to the section the operator was on).
+  int viewRow = 0;
   auto finish = [&](int rc) {
+    if (viewRow > 0) eui::positionAt(dd, viewRow);
     if (st != nullptr && st->pmode != 0) dmi_switch(dd, 1, st->pmode);
     hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(rc));
     return rc;
   };
+  if (!eui::position(dd)) return finish(0);
   SSM_FD *fd = nullptr;
   SSM_PD *pd = nullptr;
-  ssm_cfps(dd, &fd, &pd, nullptr);
+  SSM_SD *sd = nullptr;
+  ssm_cfps(dd, &fd, &pd, &sd);
+  const int row = eui::inView(dd) && st != nullptr ? st->curRow + 1 : 0;
+  dmi_skh(0, nullptr);  // the step's soft keys do not apply to the command
   SSM_SD *ruler = pd != nullptr ? pd->cur_ruler : nullptr;
   if (ruler == nullptr) return finish(0);
+  viewRow = row > 0 && cmd == '0' && sd != nullptr && sd->type == SSM_TEXT ? row + 1 : row;
+  hoi_pbput16(pb, HOI_SEC_SEQ_NO, ruler->seq_no);
   if (cmd == '9') {
     // The attributes are only shown: the ruler itself never changes.
     if (attachRuler(&pb, ruler) != 0) return finish(0);
