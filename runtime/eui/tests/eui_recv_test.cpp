@@ -12,6 +12,8 @@
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
 #include "veq/rle.h"
+#include "veq/skh.h"
+#include "veq/skh_set.h"
 #include "../../../cmake/toolpaths/veq_shortdir.h"
 
 namespace {
@@ -389,6 +391,83 @@ TEST_F(EuiRulerChoice, AChosenOrPreviousRulerGovernsTheSectionsTheCommandNames) 
     while (mlh_count() > 0 && mlh_erase() == 0) {
     }
   }
+}
+
+// In view mode the command works on the section at the view position and
+// ends on it again; a view position on no section ends the command at once.
+TEST_F(EuiRulerChoice, InViewModeTheSectionAtTheViewPositionIsTheOneChanged) {
+  SSM_SD *a = names_[0].first, *b = names_[1].first;
+  st_.pmode = 'V';
+  st_.curRow = a->row;
+  st_.curCol = 0;
+  current("b");
+  vth_keybuf("zt", 8, 5);
+  EXPECT_EQ(eui_rulerc(dd(), '1'), 0);
+  EXPECT_EQ(governed(), "one: b | two: a c") << "a, at the view position, gets the ruler, not b";
+  EXPECT_EQ(attached(), a) << "the command ends on the section at the view position";
+  EXPECT_EQ(hoi_pbu16(dd()->pb, HOI_CUR_ROW), 1);
+  EXPECT_EQ(waiting(), 0);
+
+  for (auto &[sd, n] : names_) sd->rul_no = n == "c" ? two_->seq_no : one_->seq_no;
+  current("b");
+  st_.curRow = 500;  // below every section
+  mlh_write(1, "", 0);
+  vth_keybuf("zt", 8, 5);
+  EXPECT_EQ(eui_rulerc(dd(), '1'), 0);
+  EXPECT_EQ(governed(), "one: a b | two: c");
+  EXPECT_EQ(attached(), b);
+  EXPECT_EQ(std::string(mlh_lastWritten()), "");
+  EXPECT_EQ(waiting(), 1) << "no list was shown to read the keys";
+  st_.pmode = 0;
+}
+
+// '0' on a text section in view mode ends on the row below the view
+// position (where the rest of a split text goes); on other sections and
+// with other commands on the view position's own row.
+TEST_F(EuiRulerChoice, InViewModeChoosingFromHereOnForATextEndsOneRowBelow) {
+  ASSERT_EQ(attach(1, SSM_TEXT, 1, 17, 1, 0, 78), 0);
+  SSM_SD *text = attached();
+  section("d");
+  SSM_SD *below = attached();
+  ASSERT_EQ(below->row, text->row + 1);
+  SSM_SD *a = names_[0].first;
+  struct Case {
+    int cmd;
+    SSM_SD *at, *after;
+  } cases[] = {
+      {'0', text, below},
+      {'1', text, text},
+      {'0', a, a},
+  };
+  st_.pmode = 'V';
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, static_cast<char>(c.cmd)) + " on section " + std::to_string(c.at->seq_no));
+    st_.curRow = c.at->row;
+    st_.curCol = 0;
+    current("b");
+    vth_keybuf("z", 3, 24);  // the list is abandoned
+    EXPECT_EQ(eui_rulerc(dd(), c.cmd), 0);
+    EXPECT_EQ(attached(), c.after);
+    EXPECT_EQ(waiting(), 0);
+  }
+  st_.pmode = 0;
+}
+
+// The step's soft keys do not stay on while a ruler command runs.
+TEST_F(EuiRulerChoice, TheStepSoftKeysAreCleared) {
+  DMI_REC rec{};
+  DMI_REC *const was = dmi_global;
+  if (was == nullptr) dmi_global = &rec;
+  SKH_BAR *bar = nullptr;
+  ASSERT_EQ(skh_qinsSet(1, "STEP", "", std::vector<uint8_t>{1, 2, 3, 4}, &bar), 0);
+  SKH_BAR *const kept = reinterpret_cast<SKH_BAR *>(dmi_global->skq);
+  dmi_global->skq = bar;
+  ASSERT_EQ(skh_qisempty(bar), 0);
+  EXPECT_EQ(eui_rulerc(dd(), 'x'), 0);
+  EXPECT_EQ(skh_qisempty(bar), 1);
+  dmi_global->skq = kept;
+  skh_qdel(bar);
+  dmi_global = was;
 }
 
 TEST_F(EuiRuler, AProtectedRulerIsNotEdited) {
