@@ -246,7 +246,10 @@ int eui_tvdef(HOI_DD *dd, KOZ_PB *caller, int letter, char *outName, int change)
 // "eu68"; 3/24 abandons, an exit gives 3); '2' asks "eu87" before the
 // previous section's ruler is taken over. A ruler edited, chosen or taken
 // over is applied by dmi_ruler with the command as the choice. Other
-// commands and a page without a ruler: 0.
+// commands and a page without a ruler: 0. The step's soft keys are cleared
+// first. In view mode the section at the view position is attached first
+// (0 when there is none) and again at the end, for '0' on a text section
+// at the row below the view position.
 int eui_ruler(HOI_DD *dd);
 int eui_rulerc(HOI_DD *dd, int cmd);
 // The text-variable commands of dd's pending command (eui_tvc: the command
