@@ -11,7 +11,10 @@
 # private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
 # waits in the queue. BRANCH_END=exit plays session_exit.keys, which ends
 # the dialogue with the exit key before the withdrawal is sent.
+# BRANCH_DISPLAY=x11 shows the session's windows on the X display DISPLAY
+# names (dmidemo --x11); the keys, rows and pictures are the same.
 # Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+#   [BRANCH_DISPLAY=x11]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,6 +83,7 @@ if [ "${BRANCH_COMSRV:-}" = killed ]; then
   BRANCH_TAM=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" | head -n 1)
 fi
 args=(--rows --keys "$keys")
+[ "${BRANCH_DISPLAY:-}" = x11 ] && args+=(--x11)
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
   "$demo" "${args[@]}")
