@@ -23,12 +23,12 @@ using namespace x11test;
 // window of the session's size.
 constexpr const char *kBookedPng = "14-2.png";
 
-// The account's line of the form in the primary window's picture. The X run
-// paints the account field once more than the headless run (how often
-// depends on the X server's exposures), and antialiased text drawn again
-// over itself comes out darker at its glyphs' edges: the column where the
-// account's last digit ends differs by up to 40 per channel. The rest of the
-// window, the booking's lines among it, is compared.
+// The account's line of the form in the primary window's picture. On X the
+// column where the account's last digit ends comes out darker than headless
+// (up to 40 per channel, 5 to 10 pixels from run to run, as antialiased
+// text drawn over itself does); the X screen shows what the X run's own
+// surface holds there. The rest of the window, the booking's lines among
+// it, is compared.
 constexpr int kAccountTop = 76, kAccountBottom = 92, kFormRight = 250;
 
 // The picture with the account's line blanked.
