@@ -52,26 +52,11 @@ class BranchX11 : public XServerTest {
 
   // The viewable top-level window of the session that is w x h, or 0.
   Window windowSized(int w, int h) {
-    Atom prop = XInternAtom(dpy_, "_VEQ_HWND", False);
-    Window root = DefaultRootWindow(dpy_), r, parent, *kids = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(dpy_, root, &r, &parent, &kids, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char *data = nullptr;
+    return find_top([this, w, h](Window xid, unsigned) {
       XWindowAttributes at{};
-      if (XGetWindowProperty(dpy_, kids[i], prop, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                             &data) == Success &&
-          data != nullptr && count == 1 && XGetWindowAttributes(dpy_, kids[i], &at) != 0 &&
-          at.map_state == IsViewable && at.width == w && at.height == h)
-        found = kids[i];
-      if (data) XFree(data);
-    }
-    if (kids) XFree(kids);
-    return found;
+      return XGetWindowAttributes(dpy_, xid, &at) != 0 && at.map_state == IsViewable && at.width == w &&
+             at.height == h;
+    });
   }
 };
 
