@@ -11,7 +11,13 @@
 # private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
 # waits in the queue. BRANCH_END=exit plays session_exit.keys, which ends
 # the dialogue with the exit key before the withdrawal is sent.
+# BRANCH_DISPLAY=x11 shows the session's windows on the X display DISPLAY
+# names (dmidemo --x11); the keys, rows and pictures are the same.
+# BRANCH_OPERATOR=person runs veqrun on the X display instead, for a person
+# to type the session; the receipt, the filed documents and the requests
+# are printed when the dialogue has ended.
 # Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+#   [BRANCH_DISPLAY=x11]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,9 +86,15 @@ if [ "${BRANCH_COMSRV:-}" = killed ]; then
   BRANCH_TAM=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" | head -n 1)
 fi
 args=(--rows --keys "$keys")
+[ "${BRANCH_DISPLAY:-}" = x11 ] && args+=(--x11)
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
-(cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
-  "$demo" "${args[@]}")
+if [ "${BRANCH_OPERATOR:-}" = person ]; then
+  (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
+    VEQ_DISPLAY=x11 "$bin/veqrun")
+else
+  (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
+    "$demo" "${args[@]}")
+fi
 # BRANCH_CALLS: a plain client of the same ambassador (the benchmark's
 # branch_calls) makes the transaction's server calls again; what it prints
 # goes to BRANCH_CALLS_OUT.

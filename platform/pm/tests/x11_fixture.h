@@ -319,8 +319,10 @@ class XServerTest : public ::testing::Test {
     dpy_ = nullptr;
   }
 
-  // The top-level X window that carries the window handle.
-  Window find_window(unsigned hwnd) {
+  // The first top-level X window that carries a window handle and for
+  // which match(xid, hwnd) holds; 0 when none does.
+  template <class Match>
+  Window find_top(Match match) {
     Atom prop = XInternAtom(dpy_, "_VEQ_HWND", False);
     Window root = DefaultRootWindow(dpy_), r, parent, *kids = nullptr;
     unsigned n = 0;
@@ -334,12 +336,17 @@ class XServerTest : public ::testing::Test {
       if (XGetWindowProperty(dpy_, kids[i], prop, 0, 1, False, XA_CARDINAL, &type, &format,
                              &count, &after, &data) == Success &&
           data && count == 1 && format == 32 &&
-          *reinterpret_cast<unsigned long *>(data) == hwnd)
+          match(kids[i], static_cast<unsigned>(*reinterpret_cast<unsigned long *>(data))))
         found = kids[i];
       if (data) XFree(data);
     }
     if (kids) XFree(kids);
     return found;
+  }
+
+  // The top-level X window that carries the window handle.
+  Window find_window(unsigned hwnd) {
+    return find_top([hwnd](Window, unsigned h) { return h == hwnd; });
   }
 
   // What the X window shows.

@@ -2,8 +2,12 @@
 // headless window manager, on the model VEQ_SMOD of the object directory
 // VEQ_SDIR, and plays the operator from a key script.
 //
-//   dmidemo [--keys FILE] [--png DIR] [--text] [--rows]
+//   dmidemo [--x11] [--keys FILE] [--png DIR] [--text] [--rows]
 //   dmidemo [--keys FILE] [--png DIR] --dll NAME ARG...
+//
+// --x11: the windows go to the X display DISPLAY names (VEQ_DISPLAY=x11)
+// instead of the headless window manager; the keys of the script take the
+// same road and the rows and pictures are read from the same windows.
 //
 // --dll runs the DLL main instead, on the library NAME with its arguments,
 // as `veqrun -end NAME ARG...` does (dmidemo_dll.cpp); --png then writes the
@@ -167,6 +171,7 @@ struct Demo {
   std::string pngDir;
   bool text = false;
   bool rows = false;  // --rows: the list windows' rows at each wait of a box, list or form
+  bool x11 = false;   // --x11: on the X display instead of headless
   int rowWaits = 0;
   int timedWaits = 0;  // DMIDEMO_TIMES lines written
   int debugWaits = 0;
@@ -507,9 +512,9 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--keys FILE] [--png DIR] [--text] [--rows] [--dll NAME ARG...]",
+    "usage: dmidemo [--x11] [--keys FILE] [--png DIR] [--text] [--rows] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
-    "    main, headless; --keys gives a key script (one key a line), --png writes",
+    "    main, headless (--x11: on the X display DISPLAY names); --keys gives a key script (one key a line), --png writes",
     "    every top-level window at each wait, --text the debuggers' windows at",
     "    each of their waits, --rows every list window's rows (forms, lists, the",
     "    message line) at each wait of a box, list or form; prints \"dial\" at the end.",
@@ -535,6 +540,7 @@ int main(int argc, char **argv) {
     if (a == "--keys" && i + 1 < argc) keys = argv[++i];
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
     else if (a == "--rows") g.rows = true;
+    else if (a == "--x11") g.x11 = true;
     else if (a == "--text") {
       g.text = true;
       tdb_setClock([]() -> int64_t { return 0; });
@@ -589,7 +595,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "dmidemo: VEQ_SMOD (and VEQ_SDIR) name the model to run\n");
     return 2;
   }
-  setenv("VEQ_DISPLAY", "headless", 1);
+  setenv("VEQ_DISPLAY", g.x11 ? "x11" : "headless", 1);
   const char *opt = std::getenv("VEQ_OPT");
   std::string options = opt != nullptr ? opt : "";
   if (options.find('s') == std::string::npos) options += "s";
