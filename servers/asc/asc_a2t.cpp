@@ -227,9 +227,12 @@ class Reader {
     // Only a graph program says where its code lies.
     if (k.store && used >= 4 && sdp_gbasic(bytes) && com_pcbas(bytes, used))
       return asc_conv_err(cv_, 51, "sdp_open error", &c_, t.lt);
+    // Stored as the source lines' code is: named bytes of the tag's class
+    // and Nid (no class letter, no Nid: TLV_BYTES).
     Head named = h;
     named.named = true;
-    return append(t, TLV_BYTES, named, bytes, used);
+    named.dtype = 4;
+    return append(t, named.type(false), named, bytes, used);
   }
 
   // Behind the source lines of a 'b' item: its end tag, when the next tag

@@ -245,3 +245,29 @@ TEST(AscCode, UnprintableCode) {
 }
 
 }  // namespace
+
+// A code item given as ASCII-SDP ('g') keeps the class and Nid of its tag,
+// as one given as source lines ('b') does, so that the text written of a
+// 'b' item (which the writer gives as 'g') reads back into the same text.
+TEST(AscCode, AnSdpCodeItemKeepsItsClassAndNid) {
+  const std::string body = "\n\t<1024 A>\n\t\t<100 b>\nlet a=1\n\t</1024>\n</me_proc>\n";
+  const struct {
+    const char *tag, *written;
+  } cases[] = {
+      {"<me_proc g>", "<me_proc g>"},
+      {"<me_proc A g>", "<me_proc Ag>"},
+      {"<me_proc 7 Ag>", "<me_proc 7 Ag>"},
+      {"<me_proc Ab>", "<me_proc Ag>"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Result r = a2t(c.tag + body, 'F');
+    ASSERT_EQ(r.rc, 0) << r.err.msg;
+    const Result w = t2a(r.data, 'F');
+    ASSERT_EQ(w.rc, 0);
+    EXPECT_EQ(w.text.substr(0, w.text.find('\n')), c.written);
+    const Result again = a2t(w.text, 'F');
+    ASSERT_EQ(again.rc, 0) << again.err.msg;
+    EXPECT_EQ(t2a(again.data, 'F').text, w.text);
+  }
+}
