@@ -69,7 +69,9 @@ fi
 # The document base of the filing server.
 mkdir -p "$work/db"
 export VEQ_DBDIR=$work/db
-(cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
+# The print server reads the receipt's page-layout model and section from
+# the staged objects, as the runtime does.
+(cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
   VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$host" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
