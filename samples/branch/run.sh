@@ -17,7 +17,7 @@
 # BRANCH_OPERATOR=person runs veqrun on the X display instead, for a person
 # to type the session; the receipt, the filed documents and the requests
 # are printed when the dialogue has ended.
-# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+# Usage: [BRANCH_HOST=down|refuse] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
 #   [BRANCH_DISPLAY=x11]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
@@ -32,9 +32,12 @@ for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" 
   "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
-# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim).
+# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim);
+# BRANCH_HOST=refuse: it refuses the withdrawal with its own answer
+# (refuse.sim).
 host=$root/bank/hkr/sample/hkrdemo.sim
 [ "${BRANCH_HOST:-}" = down ] && host=$here/hostdown.sim
+[ "${BRANCH_HOST:-}" = refuse ] && host=$here/refuse.sim
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
 port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
