@@ -37,12 +37,12 @@ class EuiDocPrint : public EuiTest {
     ASSERT_NE(dmi_global, nullptr);
     ASSERT_NE(dmi_global->prt, nullptr);
     ASSERT_EQ(eui_srhpb(), &dmi_global->filing);
+    // A model dialogue: its interpreter state with the step's model buffer.
     openDialogue(true);
-    step_ = tlv_open(nullptr, 512, 0, nullptr, 0, nullptr);
+    DMI_STATE *st = dmi::state(dd());
+    ASSERT_NE(st, nullptr);
+    step_ = st->attr;
     ASSERT_NE(step_, nullptr);
-    st_.owner = dd();
-    st_.attr = step_;
-    dd()->dmi = &st_;
     seen_.clear();
     for (const char *name : {"VEQPRT.docprt", "VEQPRT.eform"}) {
       g_subs[name] = [this](TLV_ADM *dial, TLV_ADM *sect, TLV_ADM *step) {
@@ -58,11 +58,6 @@ class EuiDocPrint : public EuiTest {
         return endState_;
       };
     }
-  }
-  void TearDown() override {
-    if (dd() != nullptr) dd()->dmi = nullptr;
-    if (step_ != nullptr) tlv_close(step_);
-    EuiTest::TearDown();
   }
   static std::string item(TLV_ADM *h, const char *name) {
     const char *v = hoi_itext(h, name);
@@ -81,7 +76,6 @@ class EuiDocPrint : public EuiTest {
     if (document) param("dn1", "0000123");
   }
 
-  DMI_STATE st_{};
   TLV_ADM *step_ = nullptr;
   std::vector<Seen> seen_;
   std::map<std::string, std::string> answer_;  // the items the subroutine sets
