@@ -268,24 +268,6 @@ Cached g_cache[kCached];
   return true;
 }
 
-// Copies the n bytes at src to dst, as sameBytes compares them: texts are
-// short, and a call of memcpy costs more than the copy.
-[[gnu::always_inline]] inline void copyBytes(uint8_t *dst, const uint8_t *src, size_t n) {
-  if (n >= 8) {
-    size_t at = 0;
-    for (; n - at > 16; at += 8) std::memcpy(dst + at, src + at, 8);
-    std::memcpy(dst + at, src + at, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-    return;
-  }
-  if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-}
-
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
 const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
@@ -364,7 +346,7 @@ template <class Number, size_t kLongest>
   if (len == 0 || len > kLongest) return;
   auto &k = knownAt(known, at);
   k.len = static_cast<uint8_t>(len);
-  copyBytes(reinterpret_cast<uint8_t *>(k.text), reinterpret_cast<const uint8_t *>(text), len);
+  basx::shortCopy(k.text, text, len);
   k.text[len] = '\0';
   k.value = value;
 }

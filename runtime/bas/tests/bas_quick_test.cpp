@@ -471,6 +471,75 @@ TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
   }
 }
 
+// The canonical text of sign, mag and dec written one digit at a time: cut
+// to keep decimals, no trailing decimal zeros, no leading zeros, "0." in
+// front of decimals without an integer part, zero as "+0".
+std::string plainFixText(char sign, unsigned __int128 mag, int32_t dec, int32_t keep) {
+  if (dec > keep) {
+    for (int32_t cut = dec - keep; cut > 0 && mag != 0; --cut) mag /= 10;
+    dec = keep;
+  }
+  if (mag == 0) return "+0";
+  std::string digits;
+  for (; mag != 0; mag /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(mag % 10)));
+  while (dec > 0 && digits.back() == '0') digits.pop_back(), --dec;
+  const auto n = static_cast<int32_t>(digits.size());
+  if (dec == 0) return sign + digits;
+  if (n > dec) return sign + digits.substr(0, static_cast<size_t>(n - dec)) + "." + digits.substr(static_cast<size_t>(n - dec));
+  return sign + std::string("0.") + std::string(static_cast<size_t>(dec - n), '0') + digits;
+}
+
+// The number writers (digits made eight at a time) against the writers
+// digit by digit: every digit count and its edges, signs, decimals cut and
+// dropped, for a table and random values of a printed seed; nothing
+// written past the text's NUL beyond the room the writers are given.
+TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
+  std::vector<int64_t> wholes = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+    for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, 5 * p + 3}) wholes.push_back(v), wholes.push_back(-v);
+  std::mt19937_64 rng(quickTestSeed());
+  for (int i = 0; i < 200000; ++i) wholes.push_back(static_cast<int64_t>(rng() >> (rng() % 64)) * (rng() % 2 != 0 ? 1 : -1));
+  for (int64_t v : wholes) {
+    char text[21 + 8];
+    std::memset(text, 'x', sizeof text);
+    const size_t n = basx::wholeWrite(v, text);
+    char plain[32];
+    std::snprintf(plain, sizeof plain, "%+lld", static_cast<long long>(v));
+    ASSERT_EQ(std::string(text, n), plain) << v;
+    ASSERT_EQ(text[n], '\0') << v;
+    for (size_t i = 21; i < sizeof text; ++i) ASSERT_EQ(text[i], 'x') << v << " wrote past its room";
+  }
+  struct Case {
+    unsigned __int128 mag;
+    int32_t dec, keep;
+  };
+  std::vector<Case> fixes;
+  unsigned __int128 kTen38 = 1;
+  for (int d = 0; d < 38; ++d) kTen38 *= 10;
+  unsigned __int128 p = 1;
+  for (int d = 0; d <= 38; ++d, p = d <= 38 ? p * 10 : p)
+    for (unsigned __int128 m : {p - 1, p, p + 1, p * 3 + 7})
+      for (int32_t dec : {0, 1, 8, 19, 20, 38})
+        for (int32_t keep : {0, 2, 20, 39}) fixes.push_back(Case{m, dec, keep});
+  for (int i = 0; i < 200000; ++i) {
+    unsigned __int128 m = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
+    if (m >= kTen38) m %= kTen38;
+    for (auto z = rng() % 12; z > 0 && m < kTen38 / 10; --z) m *= 10;  // trailing zeros to drop
+    fixes.push_back(Case{m, static_cast<int32_t>(rng() % 39), static_cast<int32_t>(rng() % 41)});
+  }
+  for (const Case &c : fixes) {
+    if (c.mag >= kTen38) continue;
+    for (char sign : {'+', '-'}) {
+      const basx::FixOut out{sign, c.mag, c.dec, c.keep, false};
+      char text[basx::kFixText];
+      const size_t n = basx::fixWrite(out, text);
+      const std::string plain = plainFixText(sign, c.mag, c.dec, c.keep);
+      ASSERT_EQ(std::string(text, n), plain) << " dec " << c.dec << " keep " << c.keep;
+      ASSERT_EQ(text[n], '\0');
+    }
+  }
+}
+
 // Random operands through statements of every operator, the quick path and
 // the exact numbers against the general path with digit-by-digit
 // arithmetic: the same items, end state and current item (printed seed).
