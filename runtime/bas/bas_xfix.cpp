@@ -40,12 +40,15 @@ U128 dropDigits(U128 m, int32_t n) {
 using basx::Fix;
 using basx::FixOut;
 
+// Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
+// when divided by ten.
+bool tenDivides(U128 m) {
+  return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
+}
+
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
 // being just above log10(2), corrected by one comparison.
-int32_t digitCount(uint64_t m) {
-  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
-  return t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0);
-}
+int32_t digitCount(uint64_t m) { return basx::digitsOf(m); }
 int32_t digitCount(U128 m) {
   const uint64_t high = static_cast<uint64_t>(m >> 64);
   const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
@@ -357,7 +360,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
       while (dec > 0 && m % 10 == 0) m /= 10, --dec;
       mag = m;
     } else {
-      while (dec > 0 && mag % 10 == 0) mag = basx::exactTenth(mag), --dec;
+      while (dec > 0 && tenDivides(mag)) mag = basx::exactTenth(mag), --dec;
     }
   }
   const int32_t n = digitCount(mag);

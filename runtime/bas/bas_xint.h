@@ -131,6 +131,33 @@ inline constexpr size_t kWholeDigits = 18;
 #endif
 }
 
+// The decimal digits of m (0 for 0): from its bit length, 1233 / 4096
+// being just above log10(2), corrected by one comparison.
+[[gnu::always_inline]] inline int32_t digitsOf(uint64_t m) {
+  static constexpr uint64_t kTens[20] = {1u,
+                                         10u,
+                                         100u,
+                                         1000u,
+                                         10000u,
+                                         100000u,
+                                         1000000u,
+                                         10000000u,
+                                         100000000u,
+                                         1000000000u,
+                                         10000000000u,
+                                         100000000000u,
+                                         1000000000000u,
+                                         10000000000000u,
+                                         100000000000000u,
+                                         1000000000000000u,
+                                         10000000000000000u,
+                                         100000000000000000u,
+                                         1000000000000000000u,
+                                         10000000000000000000u};
+  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+  return t + (m >= kTens[t] ? 1 : 0);
+}
+
 // The eight digit characters of v (below 10^8, leading zeros included),
 // the first in the lowest byte of the word: v split into two halves of four
 // digits, each into two pairs, each pair into its two digits, every lane

@@ -358,9 +358,11 @@ template <class Number, size_t kLongest>
 // dialogue buffer, a value without its NUL) through plainData, which then
 // finds the same or goes on to the next buffer. The lookup leaves the same
 // current item either way.
-template <class Number, size_t kLongest, class Read>
+// other(value, room, v), when given, is asked next: a number kept for the
+// same text in another table.
+template <class Number, size_t kLongest, class Read, class Other>
 bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (&known)[kKnown], Read read,
-                Number &v) {
+                Number &v, Other other) {
   size_t room = 0;
   if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room)) {
     const auto &k = knownAt(known, value);
@@ -368,6 +370,7 @@ bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (
       v = k.value;
       return true;
     }
+    if (other(value, room, v)) return true;
     if (const void *nul = std::memchr(value, 0, room)) {
       const auto len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - value);
       const auto *text = reinterpret_cast<const char *>(value);
@@ -387,6 +390,25 @@ bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (
 }
 bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
 
+// No other table asked.
+template <class Number>
+bool noOther(const uint8_t *, size_t, Number &) {
+  return false;
+}
+
+// The exact number of a text whose whole number is kept (an item the
+// whole numbers wrote or read last, read now by an expression with a
+// quotient): what fixRead reads from a text wholeRead takes, an integer
+// of at most 19 digits, leading zeros passed over.
+bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
+  const KnownWhole &k = knownAt(g_wholes, value);
+  if (k.len == 0 || room <= k.len || !sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u))
+    return false;
+  const uint64_t m = k.value < 0 ? 0 - static_cast<uint64_t>(k.value) : static_cast<uint64_t>(k.value);
+  v = basx::Fix{m, 0, basx::digitsOf(m), k.value < 0 ? '-' : '+'};
+  return true;
+}
+
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
 // is to take the statement: evaluate() then finds that again). The caller
@@ -400,7 +422,7 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     const Whole &w = e.wholes[i];
     switch (w.kind) {
       case Whole::Item: {
-        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n])) return false;
+        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n], noOther<int64_t>)) return false;
         ++n;
         break;
       }
@@ -449,7 +471,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         break;
       case Kind::Item: {
         if (n == kDepth) return false;
-        if (!itemNumber(s, b, g_fixes, readFix, stack[n])) return false;
+        if (!itemNumber(s, b, g_fixes, readFix, stack[n], wholeKeptAsFix)) return false;
         held[n++] = true;
         result = false;
         break;
