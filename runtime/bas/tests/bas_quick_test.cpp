@@ -927,4 +927,144 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
 
+// Items kept whole beside their numbers (read through an operand's place,
+// written in place through a target's place) against the general path:
+// changes made to the buffer between runs through its functions and by
+// hand through item pointers, which leave the stamp as it was (a value
+// written over with the same or a shorter text, names swapped, a type or
+// the deleted mark set), a protected target, an access procedure told of
+// every write; a table and random changes of a printed seed; the items'
+// bytes, state, error, current item and the writes told compared.
+int g_writesTold = 0;
+void countWrites(int event, TLV_ADM *, TLV_ITEM *, uint8_t *, intptr_t) {
+  if (event == TLV_EV_WRITE) ++g_writesTold;
+}
+
+TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
+  enum Kind { Value, Swap, Type, Deleted, Protect, Tell, Write, Longer, Inside };
+  struct Change {
+    Kind kind;
+    const char *name, *value;
+  };
+  const Change table[] = {
+      {Value, "a", "+9"},    {Value, "t", "+5"},    {Swap, "a", nullptr},  {Value, "a", "+3"},   {Type, "t", nullptr},
+      {Write, "t", "+4"},    {Deleted, "a", nullptr}, {Write, "a", "+6"},  {Value, "w", "+1"},   {Swap, "w", nullptr},
+      {Tell, "-", nullptr},  {Value, "a", "+8"},    {Write, "a", "+2"},    {Write, "t", "+1"},
+      {Longer, "a", "+123456"}, {Value, "a", "-7"},  {Swap, "t", nullptr},  {Value, "a", "+0"},
+      {Inside, "t", nullptr},  {Write, "t", "+3"},   {Inside, "r", nullptr}, {Write, "r", "+2"}};
+  const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "+9", "+12", "+99", "+2.5", "-0.5", "+100000"};
+  const char *names[] = {"a", "t", "w", "r"};
+  std::mt19937_64 rng(quickTestSeed());
+  std::vector<Change> changes(std::begin(table), std::end(table));
+  for (int i = 0; i < 300; ++i) {
+    auto kind = static_cast<Kind>(rng() % 9);
+    if (kind == Protect || kind == Tell) kind = Value;  // once each, from the table
+    changes.push_back(Change{kind, names[rng() % std::size(names)], pool[rng() % std::size(pool)]});
+  }
+  // Last, as the buffer takes no more replacement of all its items then.
+  for (const Change &c : {Change{Protect, "t", nullptr}, Change{Write, "t", "+1"}, Change{Value, "t", "+2"}})
+    changes.push_back(c);
+  // The item named name, or null; its value, by hand, without the package.
+  auto itemOf = [](TLV_ADM *h, const char *name) -> TLV_ITEMREF * { return tlv_hsitem(h, TLV_BYTES, name, 0); };
+  auto apply = [&](TLV_ADM *h, const Change &c) {
+    TLV_ITEMREF *r = itemOf(h, c.name);
+    switch (c.kind) {
+      case Value: {
+        if (r == nullptr) break;
+        const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+        const size_t n = std::strlen(c.value) + 1;
+        if (r->value + n <= end) std::memcpy(r->value, c.value, n);  // in place, by hand
+        break;
+      }
+      case Swap: {
+        // The one-character names of this item and of "a" (or "t") swapped by hand.
+        TLV_ITEMREF *o = itemOf(h, std::strcmp(c.name, "a") == 0 ? "t" : "a");
+        if (r == nullptr || o == nullptr) break;
+        uint8_t *x = r->item, *y = o->item;
+        std::swap(x[4], y[4]);
+        break;
+      }
+      case Type:
+        if (r != nullptr) r->item[0] = static_cast<uint8_t>(TLV_TEXT >> 8);  // the number written over as text
+        break;
+      case Deleted:
+        if (r != nullptr) r->item[0] = static_cast<uint8_t>((r->item[0] & ~7) | TLV_DT_DELETED);
+        break;
+      case Protect: tlv_prot(h, TLV_BYTES, c.name); break;
+      case Tell: tlv_acce_newAccessProc(h, countWrites, 0); break;
+      case Write: tlv_witem(h, TLV_TEXT, c.name, 0, c.value); break;
+      case Longer: tlv_witem(h, TLV_TEXT, c.name, 0, c.value); break;
+      case Inside: {
+        // The buffer's items replaced by one item "z" whose value holds a copy
+        // of the item's bytes at the offset where the item lay: the same
+        // bytes there, inside another item.
+        if (r == nullptr) break;
+        const auto at = static_cast<size_t>(r->item - tlv_admBufStart(h));
+        const uint32_t len = (r->item[2] << 8) | r->item[3];
+        if (at < 6) break;
+        std::string image = "\xCF" + std::string(1, '\0') + "..z" + std::string(1, '\0') + std::string(at - 6, 'x');
+        image.append(reinterpret_cast<const char *>(r->item), len);
+        image.push_back('\0');
+        if (image.size() % 2 != 0) image.push_back('\0');
+        image[2] = static_cast<char>(image.size() >> 8);
+        image[3] = static_cast<char>(image.size() & 0xFF);
+        // In the same memory; refused (the same on both paths) once an item is protected.
+        tlv_wall(h, static_cast<int32_t>(image.size()), image.data());
+        break;
+      }
+    }
+  };
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  auto allBytes = [](TLV_ADM *h) {
+    std::string out;
+    for (uint8_t *p = tlv_admBufStart(h); p + 4 <= h->end;) {
+      const uint32_t len = (p[2] << 8) | p[3];
+      if (len < 4 || p + len > h->end) break;
+      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
+      out += " ";
+      p += len + (len & 1);
+    }
+    return out;
+  };
+  const Bytes program = lines(
+      "10 t = t + 1\n20 r = a + t\n30 a = a * 2\n40 if t > a then q = t - a\n50 w = a / 7\n"
+      "60 w = w + t / 3\n70 a = a - r\n80 r = r + 1\n");
+  // Values that keep their lengths, so that places and kept items last
+  // from run to run.
+  const Bytes stable = lines("10 t = t * 1\n20 a = a + 0\n30 r = a - t\n40 if t > a then q = t - t\n50 w = a * 1\n");
+  std::vector<std::string> seen[2];
+  for (const bool quick : {false, true}) {
+    ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+    for (const char *n : {"a", "t", "w", "r"}) ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, n, 0, "+7"), nullptr);
+    basx::setQuickStatements(quick);
+    g_writesTold = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+      // Twice as it is, so that places and kept items are there, then changed.
+      for (int k = 0; k < 2; ++k) {
+        resetBlock();
+        run(stable);
+      }
+      apply(env.sect, changes[i]);
+      for (const Bytes *code : {&stable, &program}) {
+        resetBlock();
+        const int state = run(*code);
+        seen[quick].push_back(std::to_string(i) + " -> " + std::to_string(state) + " err " +
+                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect) +
+                              " told " + std::to_string(g_writesTold));
+      }
+    }
+    basx::setQuickStatements(true);
+    // The access procedure goes with the buffer's items at the next reopen.
+    for (TLV_ACCE *rec; env.sect->accessProcs.next != &env.sect->accessProcs;) {
+      rec = reinterpret_cast<TLV_ACCE *>(env.sect->accessProcs.next);
+      tlv_acce_deleteAccessProc(env.sect, rec);
+    }
+  }
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
+}
+
 }  // namespace
