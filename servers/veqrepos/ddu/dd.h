@@ -464,6 +464,16 @@ struct ddsql_step {
 // have left.
 // `done`, when given, gets the number of steps that succeeded.
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+// ddsql_run_all of rows each made durable by a commit step of its own, sent
+// as one unit of work with one commit when no work is open (the last
+// statement sent was a COMMIT that succeeded) and the list ends with a
+// commit step: a request then syncs the
+// database once, not once per row. When that unit fails it is rolled back
+// and the steps run as given, one commit per row, from the state before
+// it (status record, counters, error state; the log is written only by
+// that run), so what a failure leaves (rows, result, `done`, errors) is
+// what the steps leave.
+bool ddsql_run_rows(const std::vector<ddsql_step> &steps, std::size_t *done = nullptr);
 // Sends reads ahead of their turn, in as few requests as the "veqbatch"
 // form allows; as long as the next statements that ddupx_call sends are
 // these, in this order, their replies are taken from there. Any other

@@ -173,13 +173,13 @@ void ddta_free(std::list<ddta_rec> &anchor) { anchor.clear(); }
 void ddta_replace(int32_t type_id, std::list<ddta_rec> &anchor) {
   ddsql015(type_id);
   if (failed()) return void(ddupserror(3900));
-  // The rows go in as few requests as the SQL link can send them; the
-  // entries up to the one whose row failed get their new places.
+  // The rows go in as few requests and commits as the SQL link can send
+  // them; the entries up to the one whose row failed get their new places.
   std::vector<ddsql_step> steps;
   int16_t seq = 0;
   for (const ddta_rec &e : anchor) ddsql014_steps(type_id, ++seq, e.attr->id, steps);
   std::size_t done = 0;
-  const bool ok = ddsql_run_all(steps, false, &done);
+  const bool ok = ddsql_run_rows(steps, &done);
   const std::size_t placed = ok ? anchor.size() : done / 2 + 1;
   seq = 0;
   for (ddta_rec &e : anchor)

@@ -349,6 +349,36 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
   return !(clear && dd_ctx().e.err != 0);
 }
 
+bool ddsql_run_rows(const std::vector<ddsql_step> &steps, std::size_t *done) {
+  dd_context &c = dd_ctx();
+  const dd_dbs &d = dd_db();
+  const bool open = !(d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && c.e.err == 0);
+  std::vector<ddsql_step> once;
+  for (const ddsql_step &s : steps)
+    if (!s.commit) once.push_back(s);
+  // Without rows that share a commit nothing is saved; a list that does not
+  // end with a commit leaves its last rows open.
+  if (open || once.size() < 2 || !steps.back().commit) return ddsql_run_all(steps, false, done);
+  const dd_dbs before = d;
+  const dd_error e = c.e;
+  int32_t counters[10];
+  std::copy(std::begin(c.sql_counters), std::end(c.sql_counters), counters);
+  const bool log = c.log_now;
+  c.log_now = false;
+  std::size_t n = 0;
+  const bool ok = ddsql_run_all(once, true, &n);
+  c.log_now = log;
+  if (ok && n == once.size()) {
+    if (done) *done = steps.size();
+    return true;
+  }
+  // The failure's ROLLBACK undid the unit: the steps run as given.
+  dd_db() = before;
+  c.e = e;
+  std::copy(std::begin(counters), std::end(counters), c.sql_counters);
+  return ddsql_run_all(steps, false, done);
+}
+
 const char *ddupx_gfld(const char *buffer, const char *field) {
   const dd_dbs &d = dd_db();
   const std::string b = buffer ? buffer : "";
