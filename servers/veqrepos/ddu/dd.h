@@ -464,16 +464,16 @@ struct ddsql_step {
 // have left.
 // `done`, when given, gets the number of steps that succeeded.
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
-// ddsql_run_all of rows each made durable by a commit step of its own, sent
-// as one unit of work with one commit when no work is open (the last
-// statement sent was a COMMIT that succeeded) and the list ends with a
-// commit step: a request then syncs the
-// database once, not once per row. When that unit fails it is rolled back
-// and the steps run as given, one commit per row, from the state before
-// it (status record, counters, error state; the log is written only by
-// that run), so what a failure leaves (rows, result, `done`, errors) is
-// what the steps leave.
-bool ddsql_run_rows(const std::vector<ddsql_step> &steps, std::size_t *done = nullptr);
+// Statements whose steps would each be made durable by commits of their
+// own, sent with ddsql_run_all as one unit of work with one commit, when no
+// work is open (the last statement sent was a COMMIT that succeeded): a
+// request then syncs the database once, not once per row. True when the
+// unit succeeded. False when it was not sent, or when it failed: then it
+// was rolled back and the status record, the counters and the error state
+// are as before it, and nothing of it went to the log, so that the caller
+// runs its statements with their commits as before and a failure leaves
+// what they leave.
+bool ddsql_unit(const std::vector<ddsql_step> &steps);
 // Sends reads ahead of their turn, in as few requests as the "veqbatch"
 // form allows; as long as the next statements that ddupx_call sends are
 // these, in this order, their replies are taken from there. Any other
@@ -562,6 +562,9 @@ void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id);
 // The steps of ddsql014 (the row, then the commit), for a list.
 void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps);
 void ddsql015(int32_t type_id);
+// ddsql015's DELETE as a step of a unit of work (no row is no failure on
+// DB2/2).
+ddsql_step ddsql015_step(int32_t type_id);
 void ddsql016(int16_t &state, int32_t &otype, int32_t &stype);
 void ddsql017(int32_t otype, int32_t stype);
 void ddsql018(int32_t otype);

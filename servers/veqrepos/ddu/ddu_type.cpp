@@ -171,15 +171,27 @@ bool ddta_attr_lookup(std::list<ddta_rec> &anchor, const std::string &name, std:
 void ddta_free(std::list<ddta_rec> &anchor) { anchor.clear(); }
 
 void ddta_replace(int32_t type_id, std::list<ddta_rec> &anchor) {
-  ddsql015(type_id);
-  if (failed()) return void(ddupserror(3900));
-  // The rows go in as few requests and commits as the SQL link can send
-  // them; the entries up to the one whose row failed get their new places.
   std::vector<ddsql_step> steps;
   int16_t seq = 0;
   for (const ddta_rec &e : anchor) ddsql014_steps(type_id, ++seq, e.attr->id, steps);
+  // The old rows go and the new come as one unit of work; when it cannot,
+  // one commit after the removal and one per row, as few requests as the
+  // SQL link can send them.
+  if (!anchor.empty()) {
+    std::vector<ddsql_step> unit{ddsql015_step(type_id)};
+    for (const ddsql_step &s : steps)
+      if (!s.commit) unit.push_back(s);
+    if (ddsql_unit(unit)) {
+      seq = 0;
+      for (ddta_rec &e : anchor) e.seq = ++seq;
+      return;
+    }
+  }
+  ddsql015(type_id);
+  if (failed()) return void(ddupserror(3900));
+  // The entries up to the one whose row failed get their new places.
   std::size_t done = 0;
-  const bool ok = ddsql_run_rows(steps, &done);
+  const bool ok = ddsql_run_all(steps, false, &done);
   const std::size_t placed = ok ? anchor.size() : done / 2 + 1;
   seq = 0;
   for (ddta_rec &e : anchor)

@@ -122,7 +122,16 @@ int32_t number(const std::string &t) { return static_cast<int32_t>(std::strtol(t
 
 bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-void log2(const std::string &text) { ddos_write_log(2, text.c_str()); }
+// Where log lines wait while a unit of work runs (ddsql_unit), or null.
+std::vector<std::string> *&held() {
+  static std::vector<std::string> *h = nullptr;
+  return h;
+}
+
+void log2(const std::string &text) {
+  if (held()) held()->push_back(text);
+  else ddos_write_log(2, text.c_str());
+}
 
 // Keeps the "DatabaseError" text for the reply. It is written only into an
 // error reply: an end of data (100) or a failure the command recovered from
@@ -349,34 +358,30 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
   return !(clear && dd_ctx().e.err != 0);
 }
 
-bool ddsql_run_rows(const std::vector<ddsql_step> &steps, std::size_t *done) {
+bool ddsql_unit(const std::vector<ddsql_step> &steps) {
   dd_context &c = dd_ctx();
   const dd_dbs &d = dd_db();
   const bool open = !(d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && c.e.err == 0);
-  std::vector<ddsql_step> once;
-  for (const ddsql_step &s : steps)
-    if (!s.commit) once.push_back(s);
-  // Without rows that share a commit nothing is saved; a list that does not
-  // end with a commit leaves its last rows open.
-  if (open || once.size() < 2 || !steps.back().commit) return ddsql_run_all(steps, false, done);
+  if (open || steps.empty() || held()) return false;
   const dd_dbs before = d;
   const dd_error e = c.e;
   int32_t counters[10];
   std::copy(std::begin(c.sql_counters), std::end(c.sql_counters), counters);
-  const bool log = c.log_now;
-  c.log_now = false;
+  // The log lines wait for the outcome: a unit that fails leaves none.
+  std::vector<std::string> lines;
+  held() = &lines;
   std::size_t n = 0;
-  const bool ok = ddsql_run_all(once, true, &n);
-  c.log_now = log;
-  if (ok && n == once.size()) {
-    if (done) *done = steps.size();
+  const bool ok = ddsql_run_all(steps, true, &n) && n == steps.size() && c.e.err == 0;
+  held() = nullptr;
+  if (ok) {
+    for (const std::string &l : lines) log2(l);
     return true;
   }
-  // The failure's ROLLBACK undid the unit: the steps run as given.
+  // The failure's ROLLBACK undid the unit.
   dd_db() = before;
   c.e = e;
   std::copy(std::begin(counters), std::end(counters), c.sql_counters);
-  return ddsql_run_all(steps, false, done);
+  return false;
 }
 
 const char *ddupx_gfld(const char *buffer, const char *field) {

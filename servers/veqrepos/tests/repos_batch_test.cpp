@@ -4,6 +4,11 @@
 // record, last reply, "DatabaseError" text, transaction flag) and the rows
 // the table holds once whatever is left open is committed must be the same.
 // Tables of cases, then random lists (the seed is printed).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -78,7 +83,27 @@ class Batch : public SqlTest {
     d.stmt.clear();
     d.db_error.clear();
     d.begin_work = 1;
+    if (logged) {
+      std::remove(logPath().c_str());
+      ddos_open_log(DD_LOG_ALL, logPath().c_str());
+      c.log_now = true;
+    }
     if (start) start();
+  }
+  // With `logged`, the repository's log of the list is part of the outcome.
+  bool logged = false;
+  static std::string logPath() {
+    const char *dir = std::getenv("VEQ_RUNDIR");
+    return std::string(dir ? dir : "/tmp") + "/repos_batch_" + std::to_string(getpid()) + ".log";
+  }
+  static std::string logText() {
+    dd_ctx().log_now = false;
+    ddos_close_log();
+    std::ifstream in(logPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    std::remove(logPath().c_str());
+    return s.str();
   }
   // What runs after each reset (the plain and the batched way alike).
   std::function<void()> start;
@@ -117,6 +142,7 @@ class Batch : public SqlTest {
 
   Outcome finish(Outcome o) {
     o.text = state();
+    if (logged) o.text += "log:\n" + logText();
     o.table = table();
     return o;
   }
@@ -150,11 +176,21 @@ class Batch : public SqlTest {
     return finish(o);
   }
 
-  // The list through ddsql_run_rows.
+  // The list as one unit of work when it ends with a commit, else (or when
+  // the unit was not sent or failed) through ddsql_run_all, as a caller of
+  // ddsql_unit does.
   Outcome rows(const std::vector<ddsql_step> &steps) {
     reset();
     Outcome o;
-    o.result = ddsql_run_rows(steps, &o.done);
+    std::vector<ddsql_step> unit;
+    for (const ddsql_step &s : steps)
+      if (!s.commit) unit.push_back(s);
+    if (!steps.empty() && steps.back().commit && ddsql_unit(unit)) {
+      o.result = true;
+      o.done = steps.size();
+    } else {
+      o.result = ddsql_run_all(steps, false, &o.done);
+    }
     return finish(o);
   }
   void sameRows(const std::vector<ddsql_step> &steps, const std::string &what) {
@@ -274,7 +310,7 @@ TEST_P(Batch, RandomListsGiveWhatTheSingleStatementsGave) {
 // Rows with a commit each, sent as one unit of work after a COMMIT, against
 // the same steps sent as given: also when a row fails half way (the unit
 // is rolled back and the steps run as given), and when work is open before
-// (the steps run as given at once).
+// (the unit is not sent).
 TEST_P(Batch, RowsWithACommitEachGiveWhatTheStepsGave) {
   const auto committed = [] { ddupx_commit(); };
   const auto openWork = [] { ddsql_run(ins(20, "open").stmt, 8, 80); };
@@ -304,6 +340,7 @@ TEST_P(Batch, RowsWithACommitEachGiveWhatTheStepsGave) {
       {"the last fails", committed, pairs({ins(6, "six"), ins(7, "seven"), kNoTable})},
       {"a server error in the middle", committed, pairs({ins(6, "six"), kNoCursor, ins(7, "seven")})},
       {"no row touched, allowed and not", committed, pairs({ins(6, "six"), del(42, true), upd(43, false)})},
+      {"no row touched first, allowed", committed, pairs({del(42, true), ins(6, "six"), ins(7, "seven")})},
       {"without the last commit", committed, {ins(6, "six"), kCommit, ins(7, "seven"), kCommit, ins(8, "eight")}},
       {"more rows than one request takes", committed, many},
       {"more than one request takes, one failing in the second", committed, manyFailing},
@@ -311,11 +348,13 @@ TEST_P(Batch, RowsWithACommitEachGiveWhatTheStepsGave) {
       {"work open before, the second fails", openWork, pairs({ins(6, "six"), ins(1, "taken")})},
       {"nothing committed before", nullptr, pairs({ins(6, "six"), ins(2, "taken")})},
   };
+  logged = true;
   for (const auto &c : cases) {
     start = c.start;
     sameRows(c.steps, c.what);
   }
   start = nullptr;
+  logged = false;
 }
 
 TEST_P(Batch, RandomRowListsGiveWhatTheStepsGave) {
