@@ -485,8 +485,11 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts);
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
 // as the "veqbatch" form allows: a request stops at the first statement
-// that does not end with 0, and the rest follow only when `next` asks.
-std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next);
+// that does not end with 0, and the rest follow only when `next` asks;
+// a statement marked in `none` that ends with 100 does not stop it (for
+// statements after which `next` is true when they touch no row).
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
+                            const std::vector<bool> &none = {});
 // Statements of ddsql_run whose outcome only decides whether the next one
 // is sent, kept until a result is needed and then sent with ddsql_run_all.
 // What runs between two adds must depend on no statement's outcome and
