@@ -380,8 +380,10 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
 bool ddsql_unit(const std::vector<ddsql_step> &steps) {
   dd_context &c = dd_ctx();
   const dd_dbs &d = dd_db();
+  // Only where COMMIT is a statement sent: elsewhere nothing would undo
+  // the statements of a unit that failed.
   const bool open = !(d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && c.e.err == 0);
-  if (open || steps.empty() || held()) return false;
+  if (!commitSends() || open || steps.empty() || held()) return false;
   const dd_dbs before = d;
   const dd_error e = c.e;
   int32_t counters[10];
