@@ -707,6 +707,9 @@ bool ddtr_distance(const std::list<ddtr_rec> &anchor, const ddty_rec &type, int 
 // The column type of an attribute in the current dialect ("" for lines).
 std::string ddsql_coltype(const ddat_rec &a);
 void ddsql019(int32_t type_id, const ddat_rec &a);
+// ddsql019's statements as steps without their commits (a column of the
+// type's table and, for a modify date, its values).
+void ddsql019_steps(int32_t type_id, const ddat_rec &a, std::vector<ddsql_step> &steps);
 void ddsql020(int32_t type_id, const ddat_rec &a);
 void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_attr);
 
