@@ -113,6 +113,8 @@ bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 // value of the same type the same meaning there, and a shape that does not
 // prepare runs as its text.)
 bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &lits) {
+  // SQLite reads a text up to its first NUL.
+  if (run.find('\0') != std::string::npos) return false;
   std::size_t i = 0;
   const std::size_t n = run.size();
   while (i < n && std::isspace(static_cast<unsigned char>(run[i]))) ++i;

@@ -119,6 +119,7 @@ TEST_F(SqlKept, KeptStatementsAnswerAsStatementsPreparedAnew) {
              "INSERT INTO t VALUES ( -7, 'minus' )", "UPDATE t SET b = b || '1' WHERE a IN ( 1, 16, -7 )", "commit"})},
       {"statements the shapes leave alone",
        with({"INSERT INTO t SELECT 5, 'chosen'", "INSERT INTO t VALUES ( 6, 'six' ) -- note",
+             std::string("INSERT INTO t VALUES ( 9, 'up to ") + '\0' + "' )",
              "INSERT INTO t VALUES ( 7, 'seven' ); INSERT INTO t VALUES ( 8, 'eight' )", "commit"})},
       {"shapes that do not prepare",
        with({"INSERT INTO t VALUES ( 1, 'one'", "UPDATE t SET b = 'x' WHER a = 1", "INSERT INTO nosuch VALUES ( 1 )",
