@@ -364,33 +364,44 @@ function(veq_fuzz_coverage)
   endwhile()
 endfunction()
 
-# veq_std_pch(): in the clang build of `make check-sanitize`, the
-# libraries and programs (not the test programs, which load the test
-# framework's header) load the standard headers most of them include
-# precompiled: parsing <string>, <vector>, <memory>, <chrono> and the rest
-# is about half of a library source's compile there. Clang uses a
-# precompiled header only where visibility, position-independent
-# executable code and libFuzzer's coverage are as they were for it, so
-# there is one header for each such set in use (a target with other
-# options of its own compiles as before). The header is made from the
-# installed standard headers themselves (a near-empty one, <ciso646>, as
-# its main file, the others included before it), so it names only files
-# that are at the same places in every clone, and the compiler cache
-# serves it and what is built with it, as for the test framework's header.
+# veq_std_pch(): the libraries and programs (not the test programs, which
+# load the test framework's header) load the standard headers most of them
+# include precompiled: parsing <string>, <vector>, <memory>, <chrono> and
+# the rest is some two fifths of a library source's compile, with either
+# compiler. A precompiled header serves only sources whose visibility,
+# position-independent executable code and (clang) libFuzzer coverage are
+# as they were for it, so there is one for each such set in use; a target
+# with other options of its own compiles as before.
+#
+# With clang, the header is made from the installed standard headers
+# themselves (a near-empty one, <ciso646>, as its main file, the others
+# included before it), so it names only files at the same places in every
+# clone, and the compiler cache serves it and what is built with it, as for
+# the test framework's header. With GCC, it is pch/<set>/veq_std_pch.h in
+# the build folder, which only includes the headers, with its precompiled
+# form beside it; it is included first, as GCC requires, and a source
+# whose options would keep GCC from using it fails (-Winvalid-pch) rather
+# than quietly reading the headers' text.
 # Called once every folder has made its targets (after veq_fuzz_coverage).
 set(VEQ_STD_PCH_HEADERS algorithm array atomic chrono cstddef cstdint cstdio cstdlib
     cstring deque fstream functional map memory mutex new optional set sstream
     string string_view system_error thread utility vector)
 function(veq_std_pch)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT (VEQ_SANITIZE OR VEQ_FUZZ))
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    find_file(VEQ_STD_PCH_MAIN ciso646 HINTS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_CACHE REQUIRED)
+    set_source_files_properties(${VEQ_STD_PCH_MAIN} PROPERTIES LANGUAGE CXX)
+    set(includes)
+    foreach(h ${VEQ_STD_PCH_HEADERS})
+      string(APPEND includes " -include ${h}")
+    endforeach()
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(text "// The standard headers the libraries load precompiled (veq_std_pch in cmake/Veq.cmake).\n")
+    foreach(h ${VEQ_STD_PCH_HEADERS})
+      string(APPEND text "#include <${h}>\n")
+    endforeach()
+  else()
     return()
   endif()
-  find_file(VEQ_STD_PCH_MAIN ciso646 HINTS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_CACHE REQUIRED)
-  set_source_files_properties(${VEQ_STD_PCH_MAIN} PROPERTIES LANGUAGE CXX)
-  set(includes)
-  foreach(h ${VEQ_STD_PCH_HEADERS})
-    string(APPEND includes " -include ${h}")
-  endforeach()
   # Options every target has (add_compile_options of the top folder).
   get_property(common DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
   set(dirs ${CMAKE_SOURCE_DIR})
@@ -446,10 +457,26 @@ function(veq_std_pch)
     endif()
     set(pch veq_std_pch_${key}${fuzz})
     if(NOT TARGET ${pch})
-      add_library(${pch} OBJECT ${VEQ_STD_PCH_MAIN})
-      if(key MATCHES "^pie")
-        # After CMake's -fPIC: position-independent executable code.
-        target_compile_options(${pch} PRIVATE -fPIE)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(hdr ${CMAKE_BINARY_DIR}/pch/${key}/veq_std_pch.h)
+        file(CONFIGURE OUTPUT ${hdr} CONTENT "${text}")
+        set_source_files_properties(${hdr} PROPERTIES LANGUAGE CXX)
+        add_library(${pch} OBJECT ${hdr})
+        target_compile_options(${pch} PRIVATE -x c++-header)
+        if(key MATCHES "^pie")
+          set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+          target_compile_options(${pch} PRIVATE -fPIE)
+        endif()
+      else()
+        add_library(${pch} OBJECT ${VEQ_STD_PCH_MAIN})
+        if(key MATCHES "^pie")
+          # After CMake's -fPIC: position-independent executable code.
+          target_compile_options(${pch} PRIVATE -fPIE)
+        endif()
+        # The templates the headers' own inline code uses are instantiated
+        # once, in the header.
+        target_compile_options(${pch} PRIVATE -x c++-header -Wno-pragma-system-header-outside-header
+          "SHELL:-Xclang -fno-pch-timestamp" -fpch-instantiate-templates "SHELL:${includes}")
       endif()
       if(vis)
         set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET ${vis})
@@ -460,18 +487,28 @@ function(veq_std_pch)
       if(fuzz)
         target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
       endif()
-      # The templates the headers' own inline code uses are instantiated
-      # once, in the header.
-      target_compile_options(${pch} PRIVATE -x c++-header -Wno-pragma-system-header-outside-header
-        "SHELL:-Xclang -fno-pch-timestamp" -fpch-instantiate-templates "SHELL:${includes}")
       if(VEQ_CCACHE_PCH)
         set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
       endif()
-      add_custom_target(${pch}_built DEPENDS $<TARGET_OBJECTS:${pch}>)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC finds the precompiled header beside the header, as <header>.gch.
+        add_custom_command(OUTPUT ${hdr}.gch
+          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${pch}> ${hdr}.gch
+          DEPENDS $<TARGET_OBJECTS:${pch}> VERBATIM)
+        add_custom_target(${pch}_built DEPENDS ${hdr}.gch)
+      else()
+        add_custom_target(${pch}_built DEPENDS $<TARGET_OBJECTS:${pch}>)
+      endif()
     endif()
     add_dependencies(${t} ${pch}_built)
-    target_compile_options(${t} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:${pch}>>")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${t} BEFORE PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_BINARY_DIR}/pch/${key}/veq_std_pch.h>"
+        $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+    else()
+      target_compile_options(${t} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:${pch}>>")
+    endif()
     if(VEQ_CCACHE_PCH)
       set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
     endif()
