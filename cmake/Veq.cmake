@@ -505,6 +505,11 @@ function(veq_std_pch)
       target_compile_options(${t} BEFORE PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_BINARY_DIR}/pch/${key}/veq_std_pch.h>"
         $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+      # GCC 12 keeps no `#pragma GCC diagnostic` of the headers in the
+      # precompiled form: the bounds warnings that <bits/char_traits.h>
+      # silences for its inlined copies show, and one of them is not yet a
+      # warning only (veq_warnings).
+      target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=stringop-overread>)
     else()
       target_compile_options(${t} PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:${pch}>>")
