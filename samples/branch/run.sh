@@ -39,6 +39,10 @@ port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
 # pipes the runtime connects to live there.
 export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
+# The application's key conversion table (BRANCH.keys), for the main
+# table and the dialog boxes' alike: the keys typed reach the form as the
+# key events it takes.
+export VEQ_CTAB=branch.BRANCH,branch.BRANCH
 cupsd=
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true

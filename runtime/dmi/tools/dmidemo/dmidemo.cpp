@@ -337,12 +337,20 @@ VTH_LS *listWaits() {
   return sd->pd->fd->lwin;
 }
 
-// A key for a waiting list section goes through the runtime's key buffer as
-// the key the list takes: enter, tab, up and down as their key records,
-// characters and text as typed, "key:T/V" as given; any other key as
-// pressed.
+// A key for a waiting list section or form. With a key conversion table
+// loaded the keys take the keyboard road: text is typed and keys are
+// pressed, and the table turns them into the key events the section takes;
+// "key:T/V", a pair that no key gives, goes through the key buffer.
+// Without a table a pressed key would reach the section as raw bytes that
+// it refuses: the keys then go through the runtime's key buffer as the key
+// the list takes: enter, tab, up and down as their key records, characters
+// and text as typed, "key:T/V" as given; any other key as pressed.
 void toList(const Key &k) {
   int type = 0, value = 0;
+  if (vth_ctMain(nullptr) != nullptr && k.kind != Key::Record) {
+    send(k);
+    return;
+  }
   switch (k.kind) {
     case Key::Text:
       // In pieces that the key buffer holds (it refuses a longer text
