@@ -16,8 +16,10 @@
 # BRANCH_OPERATOR=person runs veqrun on the X display instead, for a person
 # to type the session; the receipt, the filed documents and the requests
 # are printed when the dialogue has ended.
+# The keys reach the form through the application's key table BRANCH
+# (BRANCH.keys), as a person's keys do.
 # Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
-#   [BRANCH_DISPLAY=x11]
+#   [BRANCH_DISPLAY=x11 [BRANCH_OPERATOR=keys]] [BRANCH_OPERATOR=person]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -91,6 +93,9 @@ if [ "${BRANCH_COMSRV:-}" = killed ]; then
 fi
 args=(--rows --keys "$keys")
 [ "${BRANCH_DISPLAY:-}" = x11 ] && args+=(--x11)
+# BRANCH_OPERATOR=keys (with BRANCH_DISPLAY=x11): the script's keys are
+# typed on the X keyboard, each line when dmidemo says it waits for it.
+[ "${BRANCH_OPERATOR:-}" = keys ] && args+=(--operator)
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 if [ "${BRANCH_OPERATOR:-}" = person ]; then
   (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
