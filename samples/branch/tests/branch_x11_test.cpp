@@ -12,8 +12,6 @@
 
 #include "x11_fixture.h"
 
-#include <X11/XKBlib.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,12 +154,7 @@ TEST_F(BranchX11, TheSessionTypedAsXKeyEventsGivesTheHeadlessSession) {
   const std::pair<const char *, KeySym> named[] = {
       {"tab", XK_Tab}, {"enter", XK_Return}, {"esc", XK_Escape}, {"f3", XK_F3}, {"f9", XK_F9}};
   Time t = CurrentTime;
-  auto press = [&](Window xid, KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(dpy_, sym);
-    const unsigned state = XkbKeycodeToKeysym(dpy_, code, 0, 0) == sym ? 0 : ShiftMask;
-    send_key(xid, sym, state, true, ++t);
-    send_key(xid, sym, state, false, ++t);
-  };
+  auto press = [&](Window xid, KeySym sym) { type_key(xid, sym, t); };
   std::string shown, line;
   int typed = 0;
   while (session.read_line(line)) {
