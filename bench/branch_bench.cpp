@@ -4,15 +4,15 @@
 // by a plain client through upx_call (branch_calls), in one run.
 //
 // Each iteration runs samples/branch/run.sh on this build with a key script
-// of its own (the account, Tab, the amount, Enter, Enter): dmidemo notes the
-// time of every wait (DMIDEMO_TIMES), and after the session branch_calls
-// makes the transaction's sixteen calls against the same ambassador
-// (BRANCH_CALLS). The reported (manual) time is the transaction's, from the
-// wait that took Enter to the next wait; `round_trips_ms` is the sum of the
-// plain client's round trips and `x_target` the median transaction over the
-// median sum (the target is within 3). Both include the start of the
-// single-usage servers HOSTTRN and HKRSIM that each client's first call
-// causes.
+// of its own (the account, Tab, Tab past the value date, the amount, Enter,
+// Enter): dmidemo notes the time of every wait (DMIDEMO_TIMES), and after
+// the session branch_calls makes the transaction's fifteen calls against
+// the same ambassador (BRANCH_CALLS). The reported (manual) time is the
+// transaction's, from the wait that took Enter to the next wait;
+// `round_trips_ms` is the sum of the plain client's round trips and
+// `x_target` the median transaction over the median sum (the target is
+// within 3). Both include the start of the single-usage servers HOSTTRN and
+// HKRSIM that each client's first call causes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -47,7 +47,7 @@ void BM_Withdrawal(benchmark::State &state) {
     return;
   }
   const std::string dir = tmpl, keys = dir + "/bench.keys", times = dir + "/times", calls = dir + "/calls";
-  std::ofstream(keys) << "text:79927398713\ntab\ntext:250.00\nenter\nenter\n";
+  std::ofstream(keys) << "text:79927398713\ntab\ntab\ntext:250.00\nenter\nenter\n";
   std::vector<double> trans, trips;
   for (auto _ : state) {
     std::remove(times.c_str());
@@ -68,13 +68,13 @@ void BM_Withdrawal(benchmark::State &state) {
     std::ifstream c(calls);
     for (std::string key; c >> key;)
       if (key == "round_trips_ns") c >> sum;
-    // Waits: 1 the form, 2 the account typed, 3 in the amount, 4 the amount
-    // typed (Enter given), 5 the form with the answer.
-    if (!at.count(4) || !at.count(5) || sum <= 0) {
+    // Waits: 1 the form, 2 the account typed, 3 in the value date, 4 in the
+    // amount, 5 the amount typed (Enter given), 6 the form with the answer.
+    if (!at.count(5) || !at.count(6) || sum <= 0) {
       state.SkipWithError("no times from the session");
       break;
     }
-    const double s = static_cast<double>(at[5] - at[4]) / 1e9;
+    const double s = static_cast<double>(at[6] - at[5]) / 1e9;
     trans.push_back(s);
     trips.push_back(static_cast<double>(sum) / 1e9);
     state.SetIterationTime(s);

@@ -58,10 +58,9 @@ int main() {
   // prepare
   texts("KWEUPS", "contrap", "010023", "305");
   texts("KWEUPS", "concept", "480", "27", "591", "3", "7");
-  texts("KWEUPS", "fechas", movement.c_str(), "DIF", "NAT");
   // book
   texts("HKRSIM", "init", "HKRDEMO");
-  texts("KWEUPS", "grabar_transaccion", "TRN100000420TOFI0001", "0", "T:\\TRN.DAT");
+  texts("KWEUPS", "grabar_transaccion", ("TRN100000420TOFI0001" + movement).c_str(), "0", "T:\\TRN.DAT");
   texts("KWEUPS", "leer_transaccion", "T:\\TRN.DAT", "0", "");
   const std::string trn = field("tmp", "bufftrn1");
   upx_pstr(1, "pack");

@@ -268,7 +268,6 @@ void finish(VTH_READER *r) {
   VTH_GLOB *g = vth_glob();
   VTH_FIELD *f = r->field;
   const int32_t offset = static_cast<int32_t>(r->cur - first(r));
-  f->col += offset;
   f->cursorOffset = offset;
   f->displayOffset = static_cast<uint16_t>(offset);
   if (f->maxLength < f->bufSize) first(r)[f->maxLength] = '\0';
@@ -296,6 +295,9 @@ void finish(VTH_READER *r) {
     std::memset(first(r) + n, 0, static_cast<size_t>(f->maxLength - n));
     f->length = static_cast<uint16_t>(n);
   }
+  // The column becomes the cursor's only now: the compacted text above is
+  // shown from the field's first cell.
+  f->col += offset;
   if (r->ls != nullptr) vth_cufu(r->ls, 0, f->row, f->col);
   f->keyType = r->keyType;
   f->keyValue = r->keyValue;

@@ -4,8 +4,9 @@
 # COMSRV and KWEUPS on demand; dmidemo runs the interactive main on the model
 # branch.withdraw and plays samples/branch/session.keys through the
 # keyboard road. It prints each wait's windows and, at the end, the
-# dialogue buffer "dial" and the server requests of the servers' logs in
-# the order they came.
+# dialogue buffer "dial", the receipt, the filed documents, the runtime's
+# server calls across all servers in the order it made them (its I/O
+# trace) and each server's requests of its log in the order they came.
 # BRANCH_COMSRV=killed plays session_comsrv.keys instead, which kills
 # COMSRV mid-session (killsrv.sh). BRANCH_PRINTER=stopped prints on a
 # private cupsd whose queue "branch" is stopped (cupsd.sh): the receipt
@@ -18,7 +19,7 @@
 # are printed when the dialogue has ended.
 # The keys reach the form through the application's key table BRANCH
 # (BRANCH.keys), as a person's keys do.
-# Usage: [BRANCH_HOST=down] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
+# Usage: [BRANCH_HOST=down|refuse] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
 #   [BRANCH_DISPLAY=x11 [BRANCH_OPERATOR=keys]] [BRANCH_OPERATOR=person]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
@@ -33,9 +34,12 @@ for p in "$bin/veqtam" "$bin/veqres" "$bin/COMSRV" "$bin/KWEUPS" "$bin/HOSTTRN" 
   "$build/tools/scsim/libscsim.so" "$demo"; do
   [ -x "$p" ] || { echo "branch: $p is missing; build first (make build)" >&2; exit 1; }
 done
-# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim).
+# BRANCH_HOST=down: the stand-in host refuses the session (hostdown.sim);
+# BRANCH_HOST=refuse: it refuses the withdrawal with its own answer
+# (refuse.sim).
 host=$root/bank/hkr/sample/hkrdemo.sim
 [ "${BRANCH_HOST:-}" = down ] && host=$here/hostdown.sim
+[ "${BRANCH_HOST:-}" = refuse ] && host=$here/refuse.sim
 work=$(mktemp -d "${TMPDIR:-/tmp}/veqbranch.XXXXXX")
 port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
@@ -75,7 +79,9 @@ fi
 # The document base of the filing server.
 mkdir -p "$work/db"
 export VEQ_DBDIR=$work/db
-(cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
+# The print server reads the receipt's page-layout model and section from
+# the staged objects, as the runtime does.
+(cd "$work" && PATH="$bin:$PATH" VEQ_RADAZE="$here/branch.tb" VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_DRIVE_V="$root" VEQ_DRIVE_T="$work" \
   VEQ_DRIVE_C="$work" VEQ_LIBPATH="$build/tools/scsim" SCSIM_SCRIPT="$host" \
   CONFIG_OFIC='V:\bank\kweups\sample\OFICINA.INI' VEQTP_APPL='V:\bank\kweups\sample\KWEUPS.CFG' \
   VEQ_DISPLAY=headless "$bin/veqtam" > "$work/tam.out" 2>&1 &)
@@ -91,6 +97,10 @@ if [ "${BRANCH_COMSRV:-}" = killed ]; then
   export BRANCH_KILLSRV=$here/killsrv.sh BRANCH_TAM
   BRANCH_TAM=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" | head -n 1)
 fi
+# The runtime's I/O trace (VEQ_IO_TRACE) writes a line for each of its
+# server calls and ambassador calls as it makes them: the one log of the
+# session's calls across all servers in their order.
+trace=$work/io.log
 args=(--rows --keys "$keys")
 [ "${BRANCH_DISPLAY:-}" = x11 ] && args+=(--x11)
 # BRANCH_OPERATOR=keys (with BRANCH_DISPLAY=x11): the script's keys are
@@ -99,10 +109,10 @@ args=(--rows --keys "$keys")
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 if [ "${BRANCH_OPERATOR:-}" = person ]; then
   (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
-    VEQ_DISPLAY=x11 "$bin/veqrun")
+    VEQ_DISPLAY=x11 VEQ_IO_TRACE="$trace" "$bin/veqrun")
 else
   (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
-    "$demo" "${args[@]}")
+    VEQ_IO_TRACE="$trace" "$demo" "${args[@]}")
 fi
 # BRANCH_CALLS: a plain client of the same ambassador (the benchmark's
 # branch_calls) makes the transaction's server calls again; what it prints
@@ -137,6 +147,11 @@ echo "filed documents:"
   echo "  ${f#./} $(wc -c < "$f") bytes sha256 $(sha256sum < "$f" | cut -c1-16)"
   if [ -n "$png" ]; then cp "$f" "$png/filed.doc"; fi
 done)
+# The runtime's calls in the order it made them, without the trace's time
+# columns: "Call TAM for S" asks the ambassador for server S (its first
+# call, or the one after S died), "Call ups S." is one call of S.
+echo "server calls in order (the runtime's I/O trace):"
+sed -n -e 's/^.*   \(Call ups [^ ]*\) ups_user:.*$/  \1/p' -e 's/^.*   \(Call TAM for .*\)$/  \1/p' "$trace" 2>/dev/null || true
 # Each server's requests in the order it served them, with their results;
 # HKR's trace names its requests by what they do (conf: init, open:
 # allocate, write: send, read: receive, close: deallocate).

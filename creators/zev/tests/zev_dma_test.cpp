@@ -327,7 +327,7 @@ TEST_F(ZevSource, ParametersShowAsLinesAndStoreBack) {
   EXPECT_EQ(tlv_sitem(wc, TLV_BYTES, "#p1"), nullptr);
   // The edit menus went to the text state and back.
   EXPECT_EQ(d_.buffers["dial"]["insline"], "28/1");
-  EXPECT_EQ(d_.buffers["skey"]["edit1"], "_~Insert line\tCtrl+I");
+  EXPECT_EQ(d_.buffers["skey"]["edit1"], "_~Insert line\\tCtrl+I");
   EXPECT_EQ(d_.count(0x3805, 0x1000003), 2);
 }
 

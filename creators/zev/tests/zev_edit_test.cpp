@@ -58,8 +58,8 @@ TEST_F(ZevEdit, EnterOnTheLastLineStartsLineEntryAndEnterOnTheEmptyNewLineEndsIt
   EXPECT_EQ(d_.buffers["dial"]["delline"], "8/5") << "new-line bindings";
   EXPECT_EQ(d_.buffers["dial"]["getline"], "29/5");
   EXPECT_EQ(d_.buffers["dial"]["insline"], "");
-  EXPECT_EQ(d_.buffers["skey"]["edit1"], "_~Insert line\tCtrl+I");
-  EXPECT_EQ(d_.buffers["skey"]["edit3"], "C~ut line\tCtrl+D");
+  EXPECT_EQ(d_.buffers["skey"]["edit1"], "_~Insert line\\tCtrl+I");
+  EXPECT_EQ(d_.buffers["skey"]["edit3"], "C~ut line\\tCtrl+D");
   EXPECT_EQ(d_.buffers["skey"]["Save"], "_~Save");
   EXPECT_EQ(d_.buffers["veqabout"]["object_modified"], "yes");
   TearDown();
@@ -186,8 +186,8 @@ TEST_F(ZevEdit, ANewChainOffersOnlyPasteAndAnEmptySetNoEditing) {
     const char *edit1, *edit5;
     size_t chains;
   };
-  for (const Case &k : {Case{15, "_~Insert line\tCtrl+I", "~Paste line", 2},
-                        Case{2, "_~Insert line\tCtrl+I", "_~Paste line", 1}}) {
+  for (const Case &k : {Case{15, "_~Insert line\\tCtrl+I", "~Paste line", 2},
+                        Case{2, "_~Insert line\\tCtrl+I", "_~Paste line", 1}}) {
     DMM_CHAIN *c = chain(0, "m");
     step(c, 7, 1, "a");
     show(&c->head);

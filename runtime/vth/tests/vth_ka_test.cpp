@@ -158,6 +158,48 @@ TEST_F(VthKa, NumericFieldsKeepTheirDigitCounts) {
          {"the separator on the separator with Insert on", "1.2", 6, num, 1, "." + kDone, "1.2", 8, 1, 1, 3, 2}});
 }
 
+TEST_F(VthKa, ANumericFieldsEndShowsItsTextInItsOwnCells) {
+  // The field lies on row 1 from column 2, 4 input positions on a display
+  // width of 6; the end compacts the text and shows it again from the
+  // field's first cell, wherever the cursor stood. Digits the counts refuse
+  // are shown nowhere.
+  const uint32_t num = VTH_FLD_NUMERIC;
+  struct Case {
+    const char *what;
+    FieldCase field;
+    std::string row;  // columns 0 to 15 of row 1 after the input
+  } cases[] = {
+      {"digits beyond the counts", {"", "", 4, num, 0, "12345" + kDone, "123", 8, 1, 2, 3, 0}, "  123           "},
+      {"typed behind a blank, compacted", {"", "1 2", 4, num, 3, "3", "123", 3, 11, 0, 3, 0}, "  123           "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    vth_blcl(win_, 0, 0, 9, 39);
+    char buf[16];
+    const int before = alarms();
+    VTH_FIELD f{};
+    std::memset(buf, 0, sizeof buf);
+    std::memcpy(buf, c.field.initial.data(), c.field.initial.size());
+    f.text = buf;
+    f.bufSize = sizeof buf;
+    f.maxLength = c.field.maxLength;
+    f.displayWidth = 6;
+    f.flags = c.field.flags;
+    f.displayOffset = c.field.offset;
+    f.row = 1;
+    f.col = 2;
+    f.maxInt = c.field.maxInt;
+    queue(std::vector<uint8_t>(c.field.keys.begin(), c.field.keys.end()));
+    const uint8_t table[] = {0xC4, 8, 0, 4};
+    vth_kadr(win_, &f, -1, sizeof table, table, nullptr);
+    EXPECT_EQ(std::string(buf), c.field.text);
+    EXPECT_EQ(alarms() - before, c.field.alarms);
+    EXPECT_EQ(cells(1, 0, 16), c.row);
+    EXPECT_EQ(f.col, 2 + f.cursorOffset) << "the column is the cursor's";
+    vth_pmkb(1, nullptr, 0, 0);
+  }
+}
+
 TEST_F(VthKa, AClickTakesItsPositionOnlyWhenItLiesInTheField) {
   // The field lies on row 1 from column 2; a click elsewhere leaves its
   // position queued for the caller to find what was clicked.

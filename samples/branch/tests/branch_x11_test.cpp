@@ -21,7 +21,7 @@ using namespace x11test;
 // the picture of the primary window, the form inside it. The form itself is
 // a child of the primary window, on X as well: the X server holds one
 // window of the session's size.
-constexpr const char *kBookedPng = "14-2.png";
+constexpr const char *kBookedPng = "18-2.png";
 
 // The account's line of the form in the primary window's picture. On X the
 // column where the account's last digit ends comes out darker than headless
