@@ -40,12 +40,15 @@ U128 dropDigits(U128 m, int32_t n) {
 using basx::Fix;
 using basx::FixOut;
 
+// Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
+// when divided by ten.
+bool tenDivides(U128 m) {
+  return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
+}
+
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
 // being just above log10(2), corrected by one comparison.
-int32_t digitCount(uint64_t m) {
-  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
-  return t + (m >= static_cast<uint64_t>(pow10(t)) ? 1 : 0);
-}
+int32_t digitCount(uint64_t m) { return basx::digitsOf(m); }
 int32_t digitCount(U128 m) {
   const uint64_t high = static_cast<uint64_t>(m >> 64);
   const int bits = high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<uint64_t>(m));
@@ -136,32 +139,6 @@ bool readFix(const char *text, size_t len, Fix &f) {
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
-// "00" to "99".
-constexpr auto kPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
-// Writes the two digits of n (below 100) in front of d; the new front.
-[[gnu::always_inline]] inline char *writePair(uint64_t n, char *d) {
-  d -= 2;
-  std::memcpy(d, &kPairs[static_cast<size_t>(2 * n)], 2);
-  return d;
-}
-
-// Writes the digits of n (not 0) in front of d, two at a time; the new
-// front.
-[[gnu::always_inline]] inline char *writeDigits(uint64_t n, char *d) {
-  for (; n >= 100; n /= 100) d = writePair(n % 100, d);
-  if (n >= 10) return writePair(n, d);
-  if (n != 0) *--d = static_cast<char>('0' + n);
-  return d;
-}
-
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
 // trailing decimal zeros, no leading zeros, zero as "+0") into out, which
 // has room for 44 bytes; its length.
@@ -175,43 +152,50 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
     std::memcpy(out, "+0", 3);
     return 2;
   }
-  // The digits, written backwards: the part above 10^19 and the 19 digits
-  // below it each in 64 bits.
-  char digits[kMaxValue + 2];
-  char *e = digits + sizeof digits, *d = e;
+  // The digits: the part above 10^19 and the 19 digits below it each in
+  // 64 bits. Room for 38 digits and the bytes the last word writes past them.
+  char digits[kMaxValue + 10];
+  char *const d = digits;
   constexpr uint64_t kTen19 = 10000000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
   if ((mag >> 64) != 0 || low >= kTen19) {
     high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19));
     low = static_cast<uint64_t>(mag - U128{high} * kTen19);
   }
+  int32_t n = 0;
   if (high == 0) {
-    d = writeDigits(low, d);
+    n = digitCount(low);
+    basx::digitsAt(d, low, n);
   } else {
-    for (int i = 0; i < 9; ++i, low /= 100) d = writePair(low % 100, d);
-    *--d = static_cast<char>('0' + low);  // the 19th digit
-    d = writeDigits(high, d);
+    n = digitCount(high);
+    basx::digitsAt(d, high, n);
+    // low with its leading zeros: three digits and two blocks of eight.
+    constexpr uint64_t kEight = 100000000u;
+    const uint64_t last = low % kEight, middle = low / kEight % kEight, first = low / kEight / kEight;
+    basx::lastDigitsAt(d + n, first, 3);
+    basx::lastDigitsAt(d + n + 3, middle, 8);
+    basx::lastDigitsAt(d + n + 11, last, 8);
+    n += 19;
   }
   // Trailing decimal zeros go.
-  while (dec > 0 && e[-1] == '0') --e, --dec;
-  const auto n = static_cast<int32_t>(e - d);
+  while (dec > 0 && d[n - 1] == '0') --n, --dec;
   char *o = out;
   *o++ = sign;
   if (dec == 0) {
-    std::memcpy(o, d, static_cast<size_t>(n));
+    basx::shortCopy(o, d, static_cast<size_t>(n));
     o += n;
   } else if (n > dec) {
-    std::memcpy(o, d, static_cast<size_t>(n - dec));
+    basx::shortCopy(o, d, static_cast<size_t>(n - dec));
     o += n - dec;
     *o++ = '.';
-    std::memcpy(o, d + n - dec, static_cast<size_t>(dec));
+    basx::shortCopy(o, d + n - dec, static_cast<size_t>(dec));
     o += dec;
   } else {
     *o++ = '0';
     *o++ = '.';
     std::memset(o, '0', static_cast<size_t>(dec - n));
     o += dec - n;
-    std::memcpy(o, d, static_cast<size_t>(n));
+    basx::shortCopy(o, d, static_cast<size_t>(n));
     o += n;
   }
   *o = '\0';
@@ -376,7 +360,7 @@ bool fixNormal(const FixOut &r, Fix &f) {
       while (dec > 0 && m % 10 == 0) m /= 10, --dec;
       mag = m;
     } else {
-      while (dec > 0 && mag % 10 == 0) mag = basx::exactTenth(mag), --dec;
+      while (dec > 0 && tenDivides(mag)) mag = basx::exactTenth(mag), --dec;
     }
   }
   const int32_t n = digitCount(mag);
@@ -392,8 +376,9 @@ size_t wholeWrite(int64_t v, char *out) {
   const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   const auto n = static_cast<size_t>(digitCount(m));
   out[0] = v < 0 ? '-' : '+';
+  // At most 19 digits, and no more than the 21 bytes of out written.
+  basx::digitsAt(out + 1, m, static_cast<int>(n));
   out[n + 1] = '\0';
-  writeDigits(m, out + n + 1);
   return n + 1;
 }
 

@@ -131,6 +131,96 @@ inline constexpr size_t kWholeDigits = 18;
 #endif
 }
 
+// The decimal digits of m (0 for 0): from its bit length, 1233 / 4096
+// being just above log10(2), corrected by one comparison.
+[[gnu::always_inline]] inline int32_t digitsOf(uint64_t m) {
+  static constexpr uint64_t kTens[20] = {1u,
+                                         10u,
+                                         100u,
+                                         1000u,
+                                         10000u,
+                                         100000u,
+                                         1000000u,
+                                         10000000u,
+                                         100000000u,
+                                         1000000000u,
+                                         10000000000u,
+                                         100000000000u,
+                                         1000000000000u,
+                                         10000000000000u,
+                                         100000000000000u,
+                                         1000000000000000u,
+                                         10000000000000000u,
+                                         100000000000000000u,
+                                         1000000000000000000u,
+                                         10000000000000000000u};
+  const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
+  return t + (m >= kTens[t] ? 1 : 0);
+}
+
+// The eight digit characters of v (below 10^8, leading zeros included),
+// the first in the lowest byte of the word: v split into two halves of four
+// digits, each into two pairs, each pair into its two digits, every lane
+// of the word at once (x / 100 as x * 10486 >> 20 for x below 10^4, y / 10
+// as y * 103 >> 10 for y below 100).
+[[gnu::always_inline]] inline uint64_t eightDigitsText(uint64_t v) {
+  const uint64_t halves = (v / 10000) | ((v % 10000) << 32);
+  const uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+  const uint64_t pairs = ((halves - 100 * high) << 16) + high;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+  return (tens + ((pairs - 10 * tens) << 8)) | 0x3030303030303030u;
+}
+
+// Writes the last k (1 to 8) of the eight digits of v (below 10^8) at d,
+// and up to 8 - k bytes behind them (which the caller writes over or does
+// not count).
+[[gnu::always_inline]] inline void lastDigitsAt(char *d, uint64_t v, int k) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int i = k - 1; i >= 0; --i, v /= 10) d[i] = static_cast<char>('0' + v % 10);
+  } else {
+    const uint64_t w = eightDigitsText(v) >> (8 * (8 - k));
+    std::memcpy(d, &w, sizeof w);
+  }
+}
+
+// Writes the n digits of m (not 0; n its digit count) from d on, the first
+// at d; writes up to max(n, 8) bytes.
+[[gnu::always_inline]] inline void digitsAt(char *d, uint64_t m, int n) {
+  constexpr uint64_t kEight = 100000000u;
+  uint64_t blocks[2];  // 2^64 has 20 digits: two blocks of eight and four
+  int b = 0;
+  for (; m >= kEight; m /= kEight) blocks[b++] = m % kEight;
+  const int k = n - 8 * b;
+  lastDigitsAt(d, m, k);
+  d += k;
+  while (b > 0) {
+    lastDigitsAt(d, blocks[--b], 8);
+    d += 8;
+  }
+}
+
+// Copies the n bytes at src to dst (which do not overlap): texts here are
+// short, and a call of memcpy costs more than the copy. Words of eight
+// bytes, the last one overlapping the one before; below 8 bytes two
+// (overlapping) half words.
+[[gnu::always_inline]] inline void shortCopy(void *dst, const void *src, size_t n) {
+  auto *o = static_cast<uint8_t *>(dst);
+  const auto *i = static_cast<const uint8_t *>(src);
+  if (n >= 8) {
+    size_t at = 0;
+    for (; n - at > 16; at += 8) std::memcpy(o + at, i + at, 8);
+    std::memcpy(o + at, i + at, 8);
+    std::memcpy(o + n - 8, i + n - 8, 8);
+    return;
+  }
+  if (n >= 4) {
+    std::memcpy(o, i, 4);
+    std::memcpy(o + n - 4, i + n - 4, 4);
+    return;
+  }
+  for (size_t j = 0; j < n; ++j) o[j] = i[j];
+}
+
 // Writes v in the canonical form ("+0", "+7", "-120") into out,
 // which has room for 21 bytes; its length.
 size_t wholeWrite(int64_t v, char *out);

@@ -18,7 +18,9 @@
 // Expressions of whole numbers (no division, every operand an integer text
 // of bas_xint.h) are computed in 64-bit integers first; where an operand or
 // a result does not fit, the exact numbers compute the statement again.
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "bas_int.h"
 #include "bas_oper.h"
@@ -54,11 +56,24 @@ struct Step {
   BAS_OPER fn;       // the table's operator the step stands for
   const char *text;  // Item: the name
   size_t len;
+  uint64_t nameWord, nameMask;  // Item: the name as nameWordOf makes it
   basx::Fix number;  // Number: the constant read
   int64_t whole;     // Number: the constant as a whole number, when it is one
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
 };
+
+// The first 8 bytes of a name of len characters (its NUL and zeros behind
+// a shorter one) and the mask of the bytes the name and its NUL take of
+// them (0 for a longer name).
+void nameWordOf(const char *name, size_t len, uint64_t &word, uint64_t &mask) {
+  word = 0;
+  mask = 0;
+  if (len < 8) {
+    std::memcpy(&word, name, len);
+    mask = ~uint64_t{0} >> (8 * (7 - len));
+  }
+}
 
 // The constant f as a whole number of bas_xint.h; false when it is none.
 bool wholeOf(const basx::Fix &f, int64_t &v) {
@@ -127,6 +142,7 @@ struct Expr {
   const uint8_t *after = nullptr;  // behind the expression
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
+  uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
   mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
 };
 
@@ -209,6 +225,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
         s.kind = Kind::Item;
         s.fn = bo_ua_df;
         if (!plainName(s.text, s.len)) return;
+        nameWordOf(s.text, s.len, s.nameWord, s.nameMask);
         e.items = true;
       }
       p += s.len + 2;
@@ -231,6 +248,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
     e.target = operandAt(p, end, &e.targetLen);
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
+    nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
   }
   e.quick = true;
 }
@@ -268,24 +286,6 @@ Cached g_cache[kCached];
   return true;
 }
 
-// Copies the n bytes at src to dst, as sameBytes compares them: texts are
-// short, and a call of memcpy costs more than the copy.
-[[gnu::always_inline]] inline void copyBytes(uint8_t *dst, const uint8_t *src, size_t n) {
-  if (n >= 8) {
-    size_t at = 0;
-    for (; n - at > 16; at += 8) std::memcpy(dst + at, src + at, 8);
-    std::memcpy(dst + at, src + at, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-    return;
-  }
-  if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-}
-
 // The decoding of the expression at [at, end): from the cache when its
 // bytes there are still the same, else decoded (and kept when short).
 const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
@@ -319,13 +319,15 @@ const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
 // going straight to the place it found the item last while nothing there
 // has moved since; *room is what the item holds from the value on. Null
 // when the item is not there or its value lies outside it.
-const uint8_t *defaultValue(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *room) {
+const uint8_t *defaultValue(const char *name, TLV_PLACE *place, const basx::Buffers &b, size_t *room,
+                            const uint8_t **item) {
   if (b.deflt == nullptr) return nullptr;
   const TLV_ITEMREF *ref = tlv_psitem(b.deflt, name, place);
   if (ref == nullptr) return nullptr;
   const uint8_t *end = ref->item + ((ref->item[2] << 8) | ref->item[3]);
   if (ref->value > end) return nullptr;
   *room = static_cast<size_t>(end - ref->value);
+  *item = ref->item;
   return ref->value;
 }
 
@@ -364,9 +366,128 @@ template <class Number, size_t kLongest>
   if (len == 0 || len > kLongest) return;
   auto &k = knownAt(known, at);
   k.len = static_cast<uint8_t>(len);
-  copyBytes(reinterpret_cast<uint8_t *>(k.text), reinterpret_cast<const uint8_t *>(text), len);
+  basx::shortCopy(k.text, text, len);
   k.text[len] = '\0';
   k.value = value;
+}
+
+// Items of the default buffer kept whole (header, name, value and the
+// value's NUL) with the numbers their values read as, by the item's
+// address: written so by the quick path's store or read so by its lookup.
+// An entry answers for an operand or a target only through its place:
+// while the place holds for the buffer's handle and stamp (and the buffer
+// still keeps places), the item at the place's offset is the one the
+// lookup through the place would check, and when its bytes are the
+// entry's and the entry's name is the one looked up, every check of the
+// place passes as it did and the value is the same text, so its number is
+// taken, or a value written in place, without the lookup.
+constexpr size_t kItemBytes = 64;
+constexpr uint8_t kHasWhole = 1, kHasFix = 2;
+struct KnownItem {
+  const uint8_t *at = nullptr;
+  uint8_t len = 0;  // 0: none kept
+  uint8_t valueAt = 0;
+  uint8_t has = 0;  // kHasWhole, kHasFix
+  uint8_t bytes[kItemBytes];
+  int64_t whole = 0;
+  basx::Fix fix{};
+};
+KnownItem g_items[kKnown];
+
+KnownItem &itemAt(const uint8_t *item) { return g_items[(reinterpret_cast<uintptr_t>(item) >> 1) % kKnown]; }
+
+// The exact number of the text whose whole number is v: what fixRead reads
+// from a text wholeRead takes, an integer of at most 19 digits, leading
+// zeros passed over.
+basx::Fix fixOfWhole(int64_t v) {
+  const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  return basx::Fix{m, 0, basx::digitsOf(m), v < 0 ? '-' : '+'};
+}
+
+// The kinds of kept number a number of this kind is taken from: an exact
+// number also from a whole one.
+constexpr uint8_t hasFor(const int64_t *) { return kHasWhole; }
+constexpr uint8_t hasFor(const basx::Fix *) { return kHasFix | kHasWhole; }
+void numberOf(const KnownItem &k, int64_t &v) { v = k.whole; }
+void numberOf(const KnownItem &k, basx::Fix &v) { v = (k.has & kHasFix) != 0 ? k.fix : fixOfWhole(k.whole); }
+void setNumber(KnownItem &k, const int64_t &v) { k.whole = v; }
+void setNumber(KnownItem &k, const basx::Fix &v) { k.fix = v; }
+
+// Keeps the item at `item` (value at `value`, its NUL inside the item) with
+// the numbers of kinds `has` its value reads as.
+void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t whole, const basx::Fix &fix) {
+  const uint32_t len = (item[2] << 8) | item[3];
+  KnownItem &k = itemAt(item);
+  if (len > kItemBytes || len < 4) {
+    if (k.at == item) k.len = 0;
+    return;
+  }
+  k.at = item;
+  k.len = static_cast<uint8_t>(len);
+  k.valueAt = static_cast<uint8_t>(value - item);
+  k.has = has;
+  k.whole = whole;
+  k.fix = fix;
+  basx::shortCopy(k.bytes, item, len);
+}
+// Keeps the number v read from an item's value, beside what the entry kept
+// for the same bytes already.
+template <class Number>
+void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
+  const uint32_t len = (item[2] << 8) | item[3];
+  KnownItem &k = itemAt(item);
+  if (k.at == item && k.len == len && sameBytes(item, k.bytes, len)) {
+    setNumber(k, v);
+    k.has = static_cast<uint8_t>(k.has | (std::is_same_v<Number, int64_t> ? kHasWhole : kHasFix));
+    return;
+  }
+  if constexpr (std::is_same_v<Number, int64_t>)
+    keepItem(item, value, kHasWhole, v, basx::Fix{});
+  else
+    keepItem(item, value, kHasFix, 0, v);
+}
+
+// Whether the item kept in k is named name (len characters; word and mask
+// as nameWordOf makes them).
+[[gnu::always_inline]] inline bool namedSo(const KnownItem &k, const char *name, size_t len, uint64_t word,
+                                           uint64_t mask) {
+  if (mask != 0 && std::endian::native == std::endian::little) {
+    uint64_t kept;
+    std::memcpy(&kept, k.bytes + 4, sizeof kept);
+    return ((kept ^ word) & mask) == 0;
+  }
+  return sameBytes(k.bytes + 4, reinterpret_cast<const uint8_t *>(name), len + 1);
+}
+
+// The item at h's place pl when it is kept (KnownItem) as it lies there now
+// and named name: the item the place's checks would pass. Null else.
+[[gnu::always_inline]] inline uint8_t *placedItem(const TLV_PLACE &pl, TLV_ADM *h, const char *name, size_t len,
+                                                  uint64_t word, uint64_t mask, const KnownItem **kept) {
+  if (h == nullptr || pl.h != h || pl.stamp != h->stamp || h->father != nullptr ||
+      (h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) != 0)
+    return nullptr;
+  uint8_t *item = h->start + pl.offset;
+  const KnownItem &k = itemAt(item);
+  if (k.at != item || k.len == 0 || pl.offset + size_t{k.len} > static_cast<size_t>(h->end - h->start) ||
+      len + 5 > k.len || !sameBytes(item, k.bytes, k.len) || !namedSo(k, name, len, word, mask))
+    return nullptr;
+  *kept = &k;
+  return item;
+}
+
+// The number of step s's item through its place and the item kept there
+// (KnownItem); the item is made current as the lookup through the place
+// makes it.
+template <class Number>
+[[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
+  const KnownItem *k = nullptr;
+  uint8_t *item = placedItem(s.place, h, s.text, s.len, s.nameWord, s.nameMask, &k);
+  if (item == nullptr || (k->has & hasFor(&v)) == 0) return false;
+  h->ref.item = item;
+  h->ref.value = item + k->valueAt;
+  h->cursor = item;
+  numberOf(*k, v);
+  return true;
 }
 
 // The number of the plain item of step s as read(text, len, v) reads the
@@ -376,14 +497,22 @@ template <class Number, size_t kLongest>
 // dialogue buffer, a value without its NUL) through plainData, which then
 // finds the same or goes on to the next buffer. The lookup leaves the same
 // current item either way.
-template <class Number, size_t kLongest, class Read>
-bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (&known)[kKnown], Read read,
-                Number &v) {
+// other(value, room, v), when given, is asked next: a number kept for the
+// same text in another table.
+template <class Number, size_t kLongest, class Read, class Other>
+[[gnu::noinline]] bool lookedUpNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (&known)[kKnown],
+                                      Read read, Number &v, Other other) {
   size_t room = 0;
-  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room)) {
+  const uint8_t *item = nullptr;
+  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room, &item)) {
     const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
       v = k.value;
+      keepRead(item, value, v);
+      return true;
+    }
+    if (other(value, room, v)) {
+      keepRead(item, value, v);
       return true;
     }
     if (const void *nul = std::memchr(value, 0, room)) {
@@ -391,6 +520,7 @@ bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (
       const auto *text = reinterpret_cast<const char *>(value);
       if (!read(text, len, v)) return false;
       keep(known, value, text, len, v);
+      keepRead(item, value, v);
       return true;
     }
   }
@@ -399,11 +529,59 @@ bool itemNumber(const Step &s, const basx::Buffers &b, Known<Number, kLongest> (
   const char *text = basx::plainData(s.text, b, &len, &type);
   return text != nullptr && read(text, len, v);
 }
+// The number, through the item kept at the operand's place when it is
+// there as kept, else looked up.
+template <class Number, size_t kLongest, class Read, class Other>
+[[gnu::always_inline]] inline bool itemNumber(const Step &s, const basx::Buffers &b,
+                                              Known<Number, kLongest> (&known)[kKnown], Read read, Number &v,
+                                              Other other) {
+  return placedNumber(s, b.deflt, v) || lookedUpNumber(s, b, known, read, v, other);
+}
 
 [[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
   return basx::wholeRead(text, len, v);
 }
 bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
+
+// No other table asked.
+template <class Number>
+bool noOther(const uint8_t *, size_t, Number &) {
+  return false;
+}
+
+// The exact number of a text whose whole number is kept (an item the
+// whole numbers wrote or read last, read now by an expression with a
+// quotient): what fixRead reads from a text wholeRead takes, an integer
+// of at most 19 digits, leading zeros passed over.
+bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
+  const KnownWhole &k = knownAt(g_wholes, value);
+  if (k.len == 0 || room <= k.len || !sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u))
+    return false;
+  v = fixOfWhole(k.value);
+  return true;
+}
+
+// The store of text (n bytes and its NUL) as a value of type into the
+// assignment's target, through its place and the item kept there, when the
+// write through the place would write the value in place and do nothing
+// more: the item is the target's as kept, outside the protected area, a
+// text of that same type with room for the text, and the buffer has no
+// access procedure to tell. Null when the write is left to tlv_pwitem.
+TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n) {
+  const KnownItem *k = nullptr;
+  uint8_t *item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+  if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
+  if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
+      size_t{k->len} - k->valueAt < n + 1)
+    return nullptr;
+  uint8_t *value = item + k->valueAt;
+  basx::shortCopy(value, text, n + 1);
+  h->flags |= TLV_F_CHANGED;
+  h->ref.item = item;
+  h->ref.value = value;
+  h->cursor = item;
+  return &h->ref;
+}
 
 // Evaluates an expression of whole numbers into value; false when an
 // operand or a result is no whole number of bas_xint.h (or the general path
@@ -418,7 +596,7 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
     const Whole &w = e.wholes[i];
     switch (w.kind) {
       case Whole::Item: {
-        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n])) return false;
+        if (!itemNumber(e.steps[w.item], b, g_wholes, readWhole, stack[n], noOther<int64_t>)) return false;
         ++n;
         break;
       }
@@ -467,7 +645,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         break;
       case Kind::Item: {
         if (n == kDepth) return false;
-        if (!itemNumber(s, b, g_fixes, readFix, stack[n])) return false;
+        if (!itemNumber(s, b, g_fixes, readFix, stack[n], wholeKeptAsFix)) return false;
         held[n++] = true;
         result = false;
         break;
@@ -537,16 +715,20 @@ bool quickAssign(BAS_STATE *state, int *err) {
   x.endSeen = 1;
   settle(state);
   if (b.deflt != nullptr) {
-    const TLV_ITEMREF *ref = tlv_pwitem(b.deflt, static_cast<uint16_t>(BAS_VT_NUMBER << 8), e.target,
-                                        static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
+    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n);
+    if (ref == nullptr) ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
     if (ref != nullptr) {
-      if (isWhole && n <= basx::kWholeDigits + 1)
+      if (isWhole && n <= basx::kWholeDigits + 1) {
         keep(g_wholes, ref->value, g_text, n, whole);
-      else if (!isWhole && readable)
+        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
+      } else if (!isWhole && readable) {
         keep(g_fixes, ref->value, g_text, n, exact);
+        keepItem(ref->item, ref->value, kHasFix, 0, exact);
+      }
     }
   }
   state->cursor = e.after + e.targetLen + 2;

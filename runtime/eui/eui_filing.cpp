@@ -34,9 +34,11 @@ char *nameOf(EUI_SRH *rec, int i) {
   return n[i];
 }
 
+}  // namespace
+
 // "curr" of the dialogue whose document is filed: the names live there,
 // not in the system dialogue's own.
-TLV_ADM *curr() {
+TLV_ADM *eui_fcurr(void) {
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr) return nullptr;
   HOI_DD *const owner = eui_srhfor(nullptr);
@@ -45,18 +47,10 @@ TLV_ADM *curr() {
   return root->globalCurr != nullptr ? root->globalCurr : root->curr;
 }
 
-std::string textOf(const char *key) { return hoi_custom(key); }
-
-// Shows a message and waits for its answer: the answer key (type, value).
-std::pair<int, int> tell(KOZ_PB *pb, const std::string &text, const char *set, int level, uint32_t icon) {
-  eui_msg(text.c_str(), pb, nullptr, set, level, icon);
-  return {pb->bytes[HOI_KEY_TYPE], pb->bytes[HOI_KEY_VAL] & 0x7F};
-}
-
 // Opens the filing connection once; when it is open the handler's names
 // go into "curr" where it has empty items for them (a name the model put
 // there stays: command 65 files under it).
-int connect() {
+int eui_fconnect(void) {
   uint8_t **block = eui_srhpb();
   if (*block == nullptr) return eui_isrh();
   EUI_SRH *rec = eui_srhrec();
@@ -65,7 +59,7 @@ int connect() {
   srh_text(*block, SRH_DR, rec->drname, sizeof rec->drname);
   srh_text(*block, SRH_FO, rec->fname, sizeof rec->fname);
   srh_text(*block, SRH_DO, rec->dname, sizeof rec->dname);
-  TLV_ADM *c = curr();
+  TLV_ADM *c = eui_fcurr();
   for (int i = 0; c != nullptr && i < 5; ++i) {
     char v[14] = {};
     if (tlv_sitem(c, TLV_TEXT, kNames[i]) == nullptr || tlv_ritem(c, TLV_TEXT, kNames[i], 13, v) < 0 || v[0] != '\0')
@@ -74,6 +68,16 @@ int connect() {
     tlv_witem(c, TLV_TEXT, kNames[i], static_cast<int32_t>(std::strlen(n) + 1), n);
   }
   return 0;
+}
+
+namespace {
+
+std::string textOf(const char *key) { return hoi_custom(key); }
+
+// Shows a message and waits for its answer: the answer key (type, value).
+std::pair<int, int> tell(KOZ_PB *pb, const std::string &text, const char *set, int level, uint32_t icon) {
+  eui_msg(text.c_str(), pb, nullptr, set, level, icon);
+  return {pb->bytes[HOI_KEY_TYPE], pb->bytes[HOI_KEY_VAL] & 0x7F};
 }
 
 // The dialogue's result, also in the caller's block.
@@ -85,7 +89,7 @@ int result(KOZ_PB *own, int rc) {
 // Opens the filing connection for a dialogue of dd; when that fails the
 // model gets its mode (letter) back.
 int start(HOI_DD *dd, int letter) {
-  const int rc = connect();
+  const int rc = eui_fconnect();
   if (rc != 0 && letter != 0 && dmi::state(dd) != nullptr) dmi_switch(dd, 1, letter);
   return rc;
 }
@@ -103,7 +107,7 @@ int input(KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *rq) {
   static const char *const kFirst[] = {"", "dname", "fname", "drname"};
   const char *first = kFirst[fs.first % 4];
   for (;;) {
-    eui_fsend(curr(), pb, &fs);
+    eui_fsend(eui_fcurr(), pb, &fs);
     std::memset(pb->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
     std::memcpy(pb->bytes + HOI_CF_ID, first, std::strlen(first));
     const int rc = eui_receiv(pb, fs.first != 0 ? 2 : 1, rq);
@@ -114,7 +118,7 @@ int input(KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *rq) {
     if (rc == 0) break;
     const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL] & 0x7F;
     if (kt == 8 && kv == 9) {
-      eui_dfsrh(curr(), eui_srhrec());
+      eui_dfsrh(eui_fcurr(), eui_srhrec());
       continue;
     }
     return kt == 3 && kv == 24 ? 0 : rc;
@@ -129,7 +133,7 @@ int input(KOZ_PB *pb, KOZ_PB *own, const EUI_FSTATE &fs, EUI_FREQ *rq) {
 // Whether the shown document was changed since it was shown.
 bool changed() {
   char v[16] = {};
-  TLV_ADM *c = curr();
+  TLV_ADM *c = eui_fcurr();
   return c != nullptr && tlv_ritem(c, TLV_BYTES, "!modified", sizeof v - 1, v) > 0 && std::strcmp(v, "+0") != 0 &&
          std::strcmp(v, "0") != 0;
 }
@@ -266,7 +270,7 @@ int filingc(HOI_DD *dd, int cmd) {
   if (const int rc = start(dd, letter); rc != 0) return finish(rc);
   EUI_SRH *rec = eui_srhrec();
   char dname[14] = {};
-  if (curr() != nullptr) tlv_ritem(curr(), TLV_TEXT, "dname", 13, dname);
+  if (eui_fcurr() != nullptr) tlv_ritem(eui_fcurr(), TLV_TEXT, "dname", 13, dname);
   EUI_FSTATE fs{};
   const bool dialogue = eui_fstate(cmd, dname[0] != '\0', &fs) == 1;
   if (fs.op == 0 && fs.flags == 0) return finish(0);  // no filing command
@@ -284,7 +288,7 @@ int filingc(HOI_DD *dd, int cmd) {
       return finish(rc);
     }
   } else {
-    eui_dfsrh(curr(), rec);
+    eui_dfsrh(eui_fcurr(), rec);
     pb = own;
   }
   // From here on the dialogue (or, without one, the model's mode) is left
@@ -348,7 +352,7 @@ int filingc(HOI_DD *dd, int cmd) {
     eui_cld(dd, &pb, letter, mode);
   }
   if (fs.op == SRH_CONT && kind == 3) rc = load(dd, dialogue);
-  eui_defa(rec, curr(), 1);
+  eui_defa(rec, eui_fcurr(), 1);
   if (!dialogue && st != nullptr && letter != 0 && !(fs.op == SRH_CONT && kind == 3)) dmi_switch(dd, 1, letter);
   return finish(rc);
 }
@@ -384,7 +388,7 @@ int insdoc(HOI_DD *dd) {
     return finish(0);
   }
   eui_cld(dd, &pb, letter, mode);
-  eui_defa(eui_srhrec(), curr(), 1);
+  eui_defa(eui_srhrec(), eui_fcurr(), 1);
   int rc = dmi_itd(dd);
   if (rc == 20) {
     tell(own, textOf("eu84"), "VEQ_SK", 31, 8);

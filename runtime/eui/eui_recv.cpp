@@ -137,6 +137,12 @@ int eui_srhcall(int type, int flags) {
   srh_puttext(*block, SRH_DR, g_rec.drname);
   srh_puttext(*block, SRH_FO, g_rec.fname);
   srh_puttext(*block, SRH_DO, g_rec.dname);
+  return eui_srhrun(type, flags);
+}
+
+int eui_srhrun(int type, int flags) {
+  uint8_t **block = eui_srhpb();
+  if (*block == nullptr) return 90;
   // Every request starts clean: the codes of the last answer and the names
   // it listed do not travel with the next one.
   srh_put16(*block, SRH_RC, 0);

@@ -471,6 +471,75 @@ TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
   }
 }
 
+// The canonical text of sign, mag and dec written one digit at a time: cut
+// to keep decimals, no trailing decimal zeros, no leading zeros, "0." in
+// front of decimals without an integer part, zero as "+0".
+std::string plainFixText(char sign, unsigned __int128 mag, int32_t dec, int32_t keep) {
+  if (dec > keep) {
+    for (int32_t cut = dec - keep; cut > 0 && mag != 0; --cut) mag /= 10;
+    dec = keep;
+  }
+  if (mag == 0) return "+0";
+  std::string digits;
+  for (; mag != 0; mag /= 10) digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(mag % 10)));
+  while (dec > 0 && digits.back() == '0') digits.pop_back(), --dec;
+  const auto n = static_cast<int32_t>(digits.size());
+  if (dec == 0) return sign + digits;
+  if (n > dec) return sign + digits.substr(0, static_cast<size_t>(n - dec)) + "." + digits.substr(static_cast<size_t>(n - dec));
+  return sign + std::string("0.") + std::string(static_cast<size_t>(dec - n), '0') + digits;
+}
+
+// The number writers (digits made eight at a time) against the writers
+// digit by digit: every digit count and its edges, signs, decimals cut and
+// dropped, for a table and random values of a printed seed; nothing
+// written past the text's NUL beyond the room the writers are given.
+TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
+  std::vector<int64_t> wholes = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+    for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, 5 * p + 3}) wholes.push_back(v), wholes.push_back(-v);
+  std::mt19937_64 rng(quickTestSeed());
+  for (int i = 0; i < 200000; ++i) wholes.push_back(static_cast<int64_t>(rng() >> (rng() % 64)) * (rng() % 2 != 0 ? 1 : -1));
+  for (int64_t v : wholes) {
+    char text[21 + 8];
+    std::memset(text, 'x', sizeof text);
+    const size_t n = basx::wholeWrite(v, text);
+    char plain[32];
+    std::snprintf(plain, sizeof plain, "%+lld", static_cast<long long>(v));
+    ASSERT_EQ(std::string(text, n), plain) << v;
+    ASSERT_EQ(text[n], '\0') << v;
+    for (size_t i = 21; i < sizeof text; ++i) ASSERT_EQ(text[i], 'x') << v << " wrote past its room";
+  }
+  struct Case {
+    unsigned __int128 mag;
+    int32_t dec, keep;
+  };
+  std::vector<Case> fixes;
+  unsigned __int128 kTen38 = 1;
+  for (int d = 0; d < 38; ++d) kTen38 *= 10;
+  unsigned __int128 p = 1;
+  for (int d = 0; d <= 38; ++d, p = d <= 38 ? p * 10 : p)
+    for (unsigned __int128 m : {p - 1, p, p + 1, p * 3 + 7})
+      for (int32_t dec : {0, 1, 8, 19, 20, 38})
+        for (int32_t keep : {0, 2, 20, 39}) fixes.push_back(Case{m, dec, keep});
+  for (int i = 0; i < 200000; ++i) {
+    unsigned __int128 m = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
+    if (m >= kTen38) m %= kTen38;
+    for (auto z = rng() % 12; z > 0 && m < kTen38 / 10; --z) m *= 10;  // trailing zeros to drop
+    fixes.push_back(Case{m, static_cast<int32_t>(rng() % 39), static_cast<int32_t>(rng() % 41)});
+  }
+  for (const Case &c : fixes) {
+    if (c.mag >= kTen38) continue;
+    for (char sign : {'+', '-'}) {
+      const basx::FixOut out{sign, c.mag, c.dec, c.keep, false};
+      char text[basx::kFixText];
+      const size_t n = basx::fixWrite(out, text);
+      const std::string plain = plainFixText(sign, c.mag, c.dec, c.keep);
+      ASSERT_EQ(std::string(text, n), plain) << " dec " << c.dec << " keep " << c.keep;
+      ASSERT_EQ(text[n], '\0');
+    }
+  }
+}
+
 // Random operands through statements of every operator, the quick path and
 // the exact numbers against the general path with digit-by-digit
 // arithmetic: the same items, end state and current item (printed seed).
@@ -854,6 +923,146 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
     basx::setQuickStatements(true);
   }
   env.custom("ba2", nullptr);
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
+}
+
+// Items kept whole beside their numbers (read through an operand's place,
+// written in place through a target's place) against the general path:
+// changes made to the buffer between runs through its functions and by
+// hand through item pointers, which leave the stamp as it was (a value
+// written over with the same or a shorter text, names swapped, a type or
+// the deleted mark set), a protected target, an access procedure told of
+// every write; a table and random changes of a printed seed; the items'
+// bytes, state, error, current item and the writes told compared.
+int g_writesTold = 0;
+void countWrites(int event, TLV_ADM *, TLV_ITEM *, uint8_t *, intptr_t) {
+  if (event == TLV_EV_WRITE) ++g_writesTold;
+}
+
+TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
+  enum Kind { Value, Swap, Type, Deleted, Protect, Tell, Write, Longer, Inside };
+  struct Change {
+    Kind kind;
+    const char *name, *value;
+  };
+  const Change table[] = {
+      {Value, "a", "+9"},    {Value, "t", "+5"},    {Swap, "a", nullptr},  {Value, "a", "+3"},   {Type, "t", nullptr},
+      {Write, "t", "+4"},    {Deleted, "a", nullptr}, {Write, "a", "+6"},  {Value, "w", "+1"},   {Swap, "w", nullptr},
+      {Tell, "-", nullptr},  {Value, "a", "+8"},    {Write, "a", "+2"},    {Write, "t", "+1"},
+      {Longer, "a", "+123456"}, {Value, "a", "-7"},  {Swap, "t", nullptr},  {Value, "a", "+0"},
+      {Inside, "t", nullptr},  {Write, "t", "+3"},   {Inside, "r", nullptr}, {Write, "r", "+2"}};
+  const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "+9", "+12", "+99", "+2.5", "-0.5", "+100000"};
+  const char *names[] = {"a", "t", "w", "r"};
+  std::mt19937_64 rng(quickTestSeed());
+  std::vector<Change> changes(std::begin(table), std::end(table));
+  for (int i = 0; i < 300; ++i) {
+    auto kind = static_cast<Kind>(rng() % 9);
+    if (kind == Protect || kind == Tell) kind = Value;  // once each, from the table
+    changes.push_back(Change{kind, names[rng() % std::size(names)], pool[rng() % std::size(pool)]});
+  }
+  // Last, as the buffer takes no more replacement of all its items then.
+  for (const Change &c : {Change{Protect, "t", nullptr}, Change{Write, "t", "+1"}, Change{Value, "t", "+2"}})
+    changes.push_back(c);
+  // The item named name, or null; its value, by hand, without the package.
+  auto itemOf = [](TLV_ADM *h, const char *name) -> TLV_ITEMREF * { return tlv_hsitem(h, TLV_BYTES, name, 0); };
+  auto apply = [&](TLV_ADM *h, const Change &c) {
+    TLV_ITEMREF *r = itemOf(h, c.name);
+    switch (c.kind) {
+      case Value: {
+        if (r == nullptr) break;
+        const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+        const size_t n = std::strlen(c.value) + 1;
+        if (r->value + n <= end) std::memcpy(r->value, c.value, n);  // in place, by hand
+        break;
+      }
+      case Swap: {
+        // The one-character names of this item and of "a" (or "t") swapped by hand.
+        TLV_ITEMREF *o = itemOf(h, std::strcmp(c.name, "a") == 0 ? "t" : "a");
+        if (r == nullptr || o == nullptr) break;
+        uint8_t *x = r->item, *y = o->item;
+        std::swap(x[4], y[4]);
+        break;
+      }
+      case Type:
+        if (r != nullptr) r->item[0] = static_cast<uint8_t>(TLV_TEXT >> 8);  // the number written over as text
+        break;
+      case Deleted:
+        if (r != nullptr) r->item[0] = static_cast<uint8_t>((r->item[0] & ~7) | TLV_DT_DELETED);
+        break;
+      case Protect: tlv_prot(h, TLV_BYTES, c.name); break;
+      case Tell: tlv_acce_newAccessProc(h, countWrites, 0); break;
+      case Write: tlv_witem(h, TLV_TEXT, c.name, 0, c.value); break;
+      case Longer: tlv_witem(h, TLV_TEXT, c.name, 0, c.value); break;
+      case Inside: {
+        // The buffer's items replaced by one item "z" whose value holds a copy
+        // of the item's bytes at the offset where the item lay: the same
+        // bytes there, inside another item.
+        if (r == nullptr) break;
+        const auto at = static_cast<size_t>(r->item - tlv_admBufStart(h));
+        const uint32_t len = (r->item[2] << 8) | r->item[3];
+        if (at < 6) break;
+        std::string image = "\xCF" + std::string(1, '\0') + "..z" + std::string(1, '\0') + std::string(at - 6, 'x');
+        image.append(reinterpret_cast<const char *>(r->item), len);
+        image.push_back('\0');
+        if (image.size() % 2 != 0) image.push_back('\0');
+        image[2] = static_cast<char>(image.size() >> 8);
+        image[3] = static_cast<char>(image.size() & 0xFF);
+        // In the same memory; refused (the same on both paths) once an item is protected.
+        tlv_wall(h, static_cast<int32_t>(image.size()), image.data());
+        break;
+      }
+    }
+  };
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  auto allBytes = [](TLV_ADM *h) {
+    std::string out;
+    for (uint8_t *p = tlv_admBufStart(h); p + 4 <= h->end;) {
+      const uint32_t len = (p[2] << 8) | p[3];
+      if (len < 4 || p + len > h->end) break;
+      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
+      out += " ";
+      p += len + (len & 1);
+    }
+    return out;
+  };
+  const Bytes program = lines(
+      "10 t = t + 1\n20 r = a + t\n30 a = a * 2\n40 if t > a then q = t - a\n50 w = a / 7\n"
+      "60 w = w + t / 3\n70 a = a - r\n80 r = r + 1\n");
+  // Values that keep their lengths, so that places and kept items last
+  // from run to run.
+  const Bytes stable = lines("10 t = t * 1\n20 a = a + 0\n30 r = a - t\n40 if t > a then q = t - t\n50 w = a * 1\n");
+  std::vector<std::string> seen[2];
+  for (const bool quick : {false, true}) {
+    ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+    for (const char *n : {"a", "t", "w", "r"}) ASSERT_NE(tlv_witem(env.sect, TLV_TEXT, n, 0, "+7"), nullptr);
+    basx::setQuickStatements(quick);
+    g_writesTold = 0;
+    for (size_t i = 0; i < changes.size(); ++i) {
+      // Twice as it is, so that places and kept items are there, then changed.
+      for (int k = 0; k < 2; ++k) {
+        resetBlock();
+        run(stable);
+      }
+      apply(env.sect, changes[i]);
+      for (const Bytes *code : {&stable, &program}) {
+        resetBlock();
+        const int state = run(*code);
+        seen[quick].push_back(std::to_string(i) + " -> " + std::to_string(state) + " err " +
+                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect) +
+                              " told " + std::to_string(g_writesTold));
+      }
+    }
+    basx::setQuickStatements(true);
+    // The access procedure goes with the buffer's items at the next reopen.
+    for (TLV_ACCE *rec; env.sect->accessProcs.next != &env.sect->accessProcs;) {
+      rec = reinterpret_cast<TLV_ACCE *>(env.sect->accessProcs.next);
+      tlv_acce_deleteAccessProc(env.sect, rec);
+    }
+  }
   ASSERT_EQ(seen[1].size(), seen[0].size());
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }

@@ -4,13 +4,15 @@
 // past them ends with 3/0) and the real filing handler, whose subroutine
 // "VEQDOC.filing" is a stand-in answering from a table: the request's
 // function and flags as the handler's block holds them give the answer's
-// "rc" and its further items.
+// "rc" and its further items. Other subroutines may be stood in for by
+// name (euitest::g_subs).
 #pragma once
 
 #include "../../ssm/tests/ssm_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,6 +42,17 @@ inline std::vector<std::string> g_docs;
 inline int g_token = 0;
 inline TLV_ADM *g_veqdoc = nullptr;
 inline COM_RTBRIDGE g_real{};
+// Further stand-ins by subroutine name: each gets the dialogue, section and
+// step buffers it was run with and answers the interpreter's end state (0
+// a good end).
+using Sub = std::function<int(TLV_ADM *dial, TLV_ADM *sect, TLV_ADM *step)>;
+inline std::map<std::string, Sub> g_subs;
+struct SubRun {
+  const Sub *sub;
+  TLV_ADM *dial, *sect, *step;
+  int state;
+};
+inline SubRun g_run{};
 
 inline void put(TLV_ADM *h, const char *name, const std::string &v) {
   tlv_witem(h, TLV_TEXT, name, static_cast<int32_t>(v.size() + 1), v.c_str());
@@ -49,14 +62,24 @@ inline void put(TLV_ADM *h, const char *name, const std::string &v) {
 // runtime's.
 inline void *newSubr(const char *name) {
   if (std::string(name) == "VEQDOC.filing") return &g_token;
+  if (const auto it = g_subs.find(name); it != g_subs.end()) {
+    g_run = {&it->second, nullptr, nullptr, nullptr, 0};
+    return &g_run;
+  }
   return g_real.basNewSubr != nullptr ? g_real.basNewSubr(name) : nullptr;
 }
 inline void fillPb(void *pb, const char *file, TLV_ADM *dial, TLV_ADM *sect, TLV_ADM *step, int *kt, int *kv, int dbg,
                    void *user) {
-  if (pb == &g_token) g_veqdoc = dial;
-  else if (g_real.basFillPb != nullptr) g_real.basFillPb(pb, file, dial, sect, step, kt, kv, dbg, user);
+  if (pb == &g_token) {
+    g_veqdoc = dial;
+  } else if (pb == &g_run) {
+    g_run.dial = dial;
+    g_run.sect = sect;
+    g_run.step = step;
+  } else if (g_real.basFillPb != nullptr) g_real.basFillPb(pb, file, dial, sect, step, kt, kv, dbg, user);
 }
 inline int ip(void *pb) {
+  if (pb == &g_run) return g_run.state = (*g_run.sub)(g_run.dial, g_run.sect, g_run.step);
   if (pb != &g_token) return g_real.basIp != nullptr ? g_real.basIp(pb) : 0;
   const uint8_t *block = *eui_srhpb();
   const Request r{srh_u16(block, SRH_FUNCTION), srh_u16(block, SRH_FLAGS)};
@@ -73,9 +96,12 @@ inline int ip(void *pb) {
     for (const auto &[name, value] : items->second) put(g_veqdoc, name.c_str(), value);
   return 0;
 }
-inline int state(void *pb) { return pb == &g_token ? 0 : g_real.basState != nullptr ? g_real.basState(pb) : 0; }
+inline int state(void *pb) {
+  if (pb == &g_run) return g_run.state;
+  return pb == &g_token ? 0 : g_real.basState != nullptr ? g_real.basState(pb) : 0;
+}
 inline void deleteSubr(void *pb) {
-  if (pb != &g_token && g_real.basDeleteSubr != nullptr) g_real.basDeleteSubr(pb);
+  if (pb != &g_token && pb != &g_run && g_real.basDeleteSubr != nullptr) g_real.basDeleteSubr(pb);
 }
 
 }  // namespace euitest
@@ -96,6 +122,7 @@ class EuiTest : public SsmTest {
     euitest::g_items.clear();
     euitest::g_asked.clear();
     euitest::g_docs.clear();
+    euitest::g_subs.clear();
     euitest::g_missing = 2;
     euitest::g_real = bridge_;
     bridge_.basNewSubr = euitest::newSubr;

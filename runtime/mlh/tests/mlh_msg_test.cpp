@@ -62,7 +62,8 @@ class MlhTest : public VthRootTest {
     vth_opwi_resetCascade();
     prim_ = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
     ASSERT_NE(prim_, nullptr);
-    ASSERT_NE(vth_opwi(prim_, 0, 0, 0, 0, 0, 30, 100), nullptr);
+    placePrimary();
+    if (HasFatalFailure()) return;
     hoi_cddr()->background = 1;
     vth_pmkb(1, nullptr, 0, 0);
   }
@@ -75,6 +76,9 @@ class MlhTest : public VthRootTest {
     VthRootTest::TearDown();
     std::filesystem::remove_all(root_);
   }
+
+  // The primary window as a grid window of 30 rows and 100 columns.
+  virtual void placePrimary() { ASSERT_NE(vth_opwi(prim_, 0, 0, 0, 0, 0, 30, 100), nullptr); }
 
   static std::vector<std::string> lines(const MLH_BOX *box) {
     std::vector<std::string> out;
@@ -240,6 +244,32 @@ TEST_F(MlhTest, ErasingDuringTheBoxsAcknowledgementLeavesIt) {
   mlh_boxAt(0)->ackCount = 0;
   EXPECT_EQ(mlh_erase(), 0);
   EXPECT_EQ(mlh_count(), 0);
+}
+
+// The primary window placed by its frame alone, as the runtime's is.
+class MlhFramePlaced : public MlhTest {
+ protected:
+  void placePrimary() override {
+    ASSERT_NE(pm_setWindowPos(prim_->frame, PM_HWND_TOP, 0, 0, 800, 600, SWP_MOVE | SWP_SIZE | SWP_SHOW), 0);
+  }
+};
+
+TEST_F(MlhFramePlaced, AnErasedBoxLeavesNothingOnThePrimaryWindow) {
+  pm_updateWindow(prim_->frame);
+  const uint32_t background = pm_headlessPixel(prim_->client, 700, 500) & 0xFFFFFF;
+  ASSERT_EQ(mlh_write(1, "The value date is no valid day", 0x08), 1);
+  const VTH_LS *box = mlh_boxWindow(mlh_boxAt(0));
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(pm_queryWindow(box->frame, QW_PARENT), prim_->client);
+  pm_updateWindow(prim_->frame);
+  PM_SWP at{};
+  ASSERT_EQ(pm_queryWindowPos(box->frame, &at), 1);
+  // A point of the box's title bar, in the primary client.
+  const int32_t x = at.x + at.cx / 2, y = at.y + at.cy - 6;
+  ASSERT_NE(pm_headlessPixel(prim_->client, x, y) & 0xFFFFFF, background);
+  ASSERT_EQ(mlh_erase(), 0);
+  pm_updateWindow(prim_->frame);
+  EXPECT_EQ(pm_headlessPixel(prim_->client, x, y) & 0xFFFFFF, background);
 }
 
 TEST_F(MlhTest, ClosingRemovesEveryMessage) {

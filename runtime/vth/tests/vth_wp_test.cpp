@@ -461,4 +461,40 @@ TEST_F(VthWp, RightButtonOnTheCurrentWindow) {
   ls->listBox = 0;
 }
 
+// The runtime's primary window is placed by its frame, never as a grid
+// window: its paint still erases what a list window hidden or closed over
+// it left there.
+class VthPrimaryPaint : public VthTest {};
+
+TEST_F(VthPrimaryPaint, TheAreaOfAHiddenOrClosedWindowIsErased) {
+  vth_opwi_resetCascade();
+  VTH_LS *prim = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+  ASSERT_NE(prim, nullptr);
+  ASSERT_NE(pm_setWindowPos(prim->frame, PM_HWND_TOP, 0, 0, 800, 600, SWP_MOVE | SWP_SIZE | SWP_SHOW), 0);
+  ASSERT_EQ(prim->positioned, 0);
+  pm_updateWindow(prim->frame);
+  const uint32_t background = pm_headlessPixel(prim->client, 400, 300) & 0xFFFFFF;
+  EXPECT_EQ(background, 0xFFFFFFu);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed" : "hidden");
+    VTH_LS *ls = vth_opls("Box", 4, 30, 0, 0, VTH_KIND_TEXT, nullptr, 0, 0, 0);
+    ASSERT_NE(ls, nullptr);
+    ASSERT_NE(vth_opwi(ls, 0, 0, 0, 10, 20, 4, 30), nullptr);
+    pm_updateWindow(prim->frame);
+    PM_SWP at{};
+    ASSERT_EQ(pm_queryWindowPos(ls->frame, &at), 1);
+    ASSERT_EQ(pm_queryWindow(ls->frame, QW_PARENT), prim->client);
+    // A point of the window's title bar, in the primary client.
+    const int32_t x = at.x + at.cx / 2, y = at.y + at.cy - 6;
+    ASSERT_NE(pm_headlessPixel(prim->client, x, y) & 0xFFFFFF, background);
+    if (close)
+      vth_clls(ls);
+    else
+      vth_clwi(ls);
+    pm_updateWindow(prim->frame);
+    EXPECT_EQ(pm_headlessPixel(prim->client, x, y) & 0xFFFFFF, background);
+    if (!close) vth_clls(ls);
+  }
+}
+
 }  // namespace

@@ -223,7 +223,8 @@ void writePngs() {
   // windows from the top.
   std::vector<PM_HWND> windows;
   if (DbrBox *box = dmi_dbox_getCurrentDbId()) windows.push_back(dbr_ext_dboxGetHandle(box));
-  if (VTH_GLOB *glob = vth_glob()) {
+  VTH_GLOB *glob = vth_glob();
+  if (glob != nullptr) {
     for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
       const PM_HWND frame = vth_lsHwndFrame(ls);
       bool seen = frame == 0;
@@ -231,6 +232,7 @@ void writePngs() {
       if (!seen) windows.push_back(frame);
     }
   }
+  if (glob != nullptr && glob->primary != nullptr) pm_updateWindow(glob->primary->frame);  // parents first
   int n = 0;
   for (PM_HWND w : windows) {
     if (w == 0 || pm_isWindowVisible(w) == 0) continue;
@@ -268,6 +270,9 @@ void printWindows(bool debug, int wait, VTH_LS *reading = nullptr) {
   VTH_GLOB *glob = vth_glob();
   if (glob == nullptr) return;
   std::printf("-- wait %d\n", wait);
+  // The primary window paints first: the list windows are its client's
+  // children, and a parent painted after them would cover them.
+  if (!debug && glob->primary != nullptr) pm_updateWindow(glob->primary->frame);
   for (VTH_LS *ls = glob->head.next; ls != nullptr && ls != &glob->head; ls = ls->next) {
     if (debug ? ls->kind != VTH_KIND_DEBUG : ls == glob->primary || ls->client == 0 || ls->visLines <= 0) continue;
     if (ls->frame == 0 || pm_isWindowVisible(ls->frame) == 0) continue;

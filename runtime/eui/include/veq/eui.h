@@ -57,10 +57,6 @@ int eui_missing(const char *key, const char *text);
 typedef int (*EUI_ANSWER)(void);
 EUI_ANSWER eui_setexit(EUI_ANSWER fn);
 EUI_ANSWER eui_setcancel(EUI_ANSWER fn);
-// The document function step's print dialogue and edit form, least form:
-// each answers 0 (nothing shown).
-int eui_fdp(HOI_DD *dd);
-int eui_fef(HOI_DD *dd);
 
 // How many exit and cancel questions were asked since the process began.
 int eui_exitCount(void);
@@ -93,6 +89,9 @@ HOI_DD *eui_srhfor(HOI_DD *dd);
 // flags through the filing handler ("VEQDOC.filing") on the record's
 // names: the handler's result (0 success, 90 no connection).
 int eui_srhcall(int type, int flags);
+// eui_srhcall on the names the handler's block already holds (a step's
+// document references, a print's temporary names).
+int eui_srhrun(int type, int flags);
 
 // The filing request record a system dialogue hands to eui_receiv.
 struct EUI_FREQ {
@@ -230,6 +229,26 @@ int eui_fprint(HOI_DD *dd, TLV_ADM *step, int kind);
 typedef int (*EUI_PRINTFN)(HOI_DD *dd);
 EUI_PRINTFN eui_setprint(EUI_PRINTFN fn);
 
+// ---- Document print and electronic form (eui_dprt.cpp) ---------------------
+
+// The document function step's document print: the filing connection is
+// opened (or its names copied into "curr", eui_fconnect) and "bname" of
+// "curr" emptied. A step naming a filed document ("dc1"; "dn1" the document,
+// without it the folder) has its references set (dmi_udref) and checked to
+// exist (query 0x810, the folder 0x410); any other prints the document of
+// the dialogue "dnbr" names (else dd's), filed first with "cont" and
+// "force" under "_D" and a new name (eui_tmpdoc) that go into the step's
+// "dc1" to "dn1". Then "VEQPRT.docprt" runs over a document-print frame
+// with the interpreter's print buffer "veqprt" as its dialogue, section and
+// step buffer; its "rc" is the result and its "xc" dd's ext_rc, which a
+// non-zero status of the filing handler replaces. Filing errors come back
+// unchanged; a subroutine that could not run gives com_gosub's code.
+int eui_fdp(HOI_DD *dd);
+// The electronic form: "VEQPRT.eform" over an electronic-form frame, run
+// the same way: its "rc" (0 when missing) or com_gosub's code, its "xc" (0
+// when missing) as ext_rc.
+int eui_fef(HOI_DD *dd);
+
 // ---- Ruler and text-variable commands (eui_rul.cpp) -------------------------
 
 // The text-variable dialogue "TVDEF" (change: titled "eu45", else "eu44"):
@@ -264,6 +283,14 @@ int eui_tvc(HOI_DD *dd, int cmd);
 int eui_rulatt(void);
 
 }  // extern "C"
+
+// "curr" of the dialogue whose document is filed (eui_srhfor's, else the
+// runtime's).
+TLV_ADM *eui_fcurr(void);
+// Opens the filing connection once (eui_isrh); when it is open the
+// handler's names go into "curr" where it has empty items for them: 0, or
+// eui_isrh's code.
+int eui_fconnect(void);
 
 // The operation text of the request ("fmaint+create+folder", "query+none").
 std::string eui_optext(int op, int flags);
