@@ -262,6 +262,10 @@ int skh_displ(void) {
         }
         break;
       case SKH_KIND_BUTTONS:
+        // Marked shown before its buttons are made: making them dispatches
+        // messages, and a timer or paint that shows the soft keys again
+        // meanwhile would make the bar's buttons a second time.
+        bar->shown = true;
         skh_qaab(win, bar->menuNode, bar);
         break;
       default:  // lists and drop-down menus are built when they drop down

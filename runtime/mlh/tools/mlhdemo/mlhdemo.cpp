@@ -112,11 +112,12 @@ void onAck(MLH_BOX *box) {
   }
 }
 
-// The help window's timer: once the window shows, it is pictured and the
-// first button's key answers it.
+// The help window's timer: once the window's key read waits (its soft
+// keys are made by then), it is pictured and the first button's key
+// answers it.
 PM_MR helpTimer(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(hwnd, msg, mp1, mp2);
-  if (hth_glob == nullptr || hth_glob->window == nullptr) return 0;
+  if (hth_glob == nullptr || hth_glob->window == nullptr || vth_evme_readers() == 0) return 0;
   pm_stopTimer(vth_glob()->hab, hwnd, 1);
   skh_displ();
   vth_peek();
