@@ -68,8 +68,12 @@ void releaseParts(HOI_DD *dd) {
 void freeDd(HOI_DD *dd) {
   // A dialogue ended without its close (the runtime ending with dialogues
   // open) still holds its model interpreter state: it goes first, while the
-  // descriptor's object stack is there.
-  if (dd->dmi != nullptr) dmi_close(dd);
+  // descriptor's object stack is there (through a block of its own when
+  // its block was freed).
+  if (dd->dmi != nullptr) {
+    HOI_DDCLOSEPB own(dd);
+    dmi_close(dd);
+  }
   releaseParts(dd);
   if (dd->curr != nullptr) tlv_close(dd->curr);
   std::free(dd->modelDir);
@@ -353,6 +357,27 @@ HOI_DD *hoi_ddge_refName(const char *ref) {
     if (std::strncmp(asDd(l)->refName, ref, HOI_DD_REFSIZE) == 0) return asDd(l);
   }
   return nullptr;
+}
+
+void hoi_ddforget(const KOZ_PB *pb) {
+  if (g_root == nullptr || pb == nullptr) return;
+  for (COM_LINK *l = g_root->ddList.next; !listEnd(l); l = l->next) {
+    HOI_DD *dd = asDd(l);
+    if (dd->pb != pb) continue;
+    dd->pb = nullptr;
+    dd->level = nullptr;
+  }
+}
+
+KOZ_PB *hoi_ddclosepb(HOI_DD *dd) {
+  KOZ_PB *pb = nullptr;
+  if (dd == nullptr || dd->pb != nullptr || hoi_pball(&pb, 0) != 0) return nullptr;
+  hoi_pbput16(pb, HOI_MAIN_FUN, 0x8003);
+  hoi_pbput32(pb, HOI_SUB_FUN, 0x4000);
+  hoi_pbput16(pb, HOI_DIAL_NO, static_cast<uint16_t>(dd->dialNo));
+  dd->pb = pb;
+  dd->level = hoi_fpbd(pb)->level;
+  return pb;
 }
 
 const char *hoi_ddge_programDir(HOI_DD *dd) {

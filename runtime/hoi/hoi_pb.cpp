@@ -11,6 +11,7 @@
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
+#include "veq/hoi_dd.h"
 #include "veq/tlv_levl.h"
 
 namespace {
@@ -135,6 +136,7 @@ int hoi_pbfree(KOZ_PB **pb) {
   auto it = std::find_if(root.begin(), root.end(), [&](const auto &d) { return *pb && d->pb == *pb; });
   if (it == root.end()) return 90;
   HOI_PBD *d = it->get();
+  hoi_ddforget(d->pb);  // no dialogue reaches the block through its descriptor afterwards
   if (d->level) tlv_lcl(d->level);
   if (d->buffer) tlv_close(d->buffer);
   com_free(d->pb);

@@ -190,10 +190,13 @@ bool endEventsAbove(HOI_ROOT *root, HOI_DD *dd, int *rc) {
 
 // Closes dd and what stands on it: the section manager and the dialogue
 // buffers close for it, or every row when it is the last open dialogue;
-// then its descriptor goes and its block is cleared. dd is gone on 0.
+// then its descriptor goes and its block is cleared. dd is gone on 0. A
+// dialogue whose block was freed (an event dialogue above the one closed)
+// is closed through a block of its own.
 int closeOne(HOI_ROOT *root, HOI_DD *dd) {
   int rc = 0;
   if (!endEventsAbove(root, dd, &rc)) return rc;
+  const HOI_DDCLOSEPB own(dd);
   KOZ_PB *pb = dd->pb;  // the block outlives the descriptor
   if (pb == nullptr) return store(dd, 90);
   const uint16_t mainFun = hoi_pbu16(pb, HOI_MAIN_FUN);
@@ -220,7 +223,8 @@ int closeOne(HOI_ROOT *root, HOI_DD *dd) {
 }
 
 // Closes every dialogue of the root's group record, from the end of the
-// list each time.
+// list each time. Each is closed through its last block, or through one of
+// its own when that block was freed while the dialogue stayed open.
 int closeGroup(HOI_ROOT *root) {
   for (;;) {
     HOI_DD *victim = nullptr;
@@ -231,7 +235,9 @@ int closeGroup(HOI_ROOT *root) {
         break;
       }
     }
-    if (victim == nullptr || victim->pb == nullptr || root->openCount == 0) return 0;
+    if (victim == nullptr || root->openCount == 0) return 0;
+    const HOI_DDCLOSEPB own(victim);
+    if (victim->pb == nullptr) return 0;
     setCall(victim->pb, 0x8003, 0x4000);
     const int rc = closeOne(root, victim);
     if (rc != 0) return rc;
@@ -239,11 +245,13 @@ int closeGroup(HOI_ROOT *root) {
 }
 
 // Closes every open dialogue, the last of the list first (an event
-// dialogue's base in its place, which takes its group with it).
+// dialogue's base in its place, which takes its group with it), each
+// through its last block or, when that was freed, one of its own.
 int closeAll(HOI_ROOT *root) {
   while (root->openCount > 0) {
     HOI_DD *last = asDd(root->ddList.prev);
     if (last->base != nullptr) last = last->base;
+    const HOI_DDCLOSEPB own(last);
     if (last->pb == nullptr) return 97;
     setCall(last->pb, 0x8003, 0x4000);
     const int rc = closeOne(root, last);
@@ -257,6 +265,15 @@ int closeAll(HOI_ROOT *root) {
 // into the block. A dialogue opened internally ignores what this gives.
 int reattach(HOI_ROOT *root, KOZ_PB *pb, int kind, uint32_t subFun) {
   HOI_DD *cur = root->cur;
+  // A current dialogue whose block was freed (a creator's menu block) takes
+  // the closing block, which names it from now on, as its next call would
+  // give it: the section is attached again through a live block.
+  if (cur != nullptr && cur->pb == nullptr) {
+    if (HOI_PBD *d = hoi_fpbd(pb)) {
+      cur->pb = pb;
+      cur->level = d->level;
+    }
+  }
   const bool external = kind == HOI_DD_EXTERNAL;
   const int rc = ssm_reatt(cur);
   if (external && rc == 22) {

@@ -1,7 +1,8 @@
 // The runtime's own operations: init and its system items, open and close
 // of dialogues and sections over the handler rows, close-all and group
-// close, the least forms of the operations 7 and 10, and the buffer handler
-// rows registered in the handler table.
+// close, closes of dialogues whose block a creator freed, the least forms of
+// the operations 7 and 10, and the buffer handler rows registered in the
+// handler table.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "veq/hoi_ddBuf.h"
 #include "veq/hoi_func.h"
 #include "veq/hoi_log.h"
+#include "veq/hoi_main.h"
 #include "veq/hoi_tab.h"
 #include "veq/vth_tdeb.h"
 
@@ -338,6 +340,126 @@ TEST_F(HoiTab, ClosingADialogueClosesTheEventDialoguesOnIt) {
   EXPECT_EQ(base->stack, nullptr);
   EXPECT_NE(hoi_ddget(otherNo, nullptr), nullptr);
   EXPECT_EQ(hoi_pbu16(caller, HOI_DIAL_NO), hoi_ddge_current()->dialNo);
+}
+
+// A creator reaches the runtime only through its callback (veq/hoi_creator.h):
+// code 1 is the dispatcher, code 2 the service routine (1 allocates a block,
+// 2 frees it, 3 puts an item).
+intptr_t viaCreator(int code, intptr_t a1, intptr_t a2, KOZ_PB **pb, intptr_t a4 = 0, intptr_t a5 = 0,
+                    intptr_t a6 = 0) {
+  return hoi_ProcInst(code, a1, a2, reinterpret_cast<intptr_t>(pb), a4, a5, a6, 0, 0, 0, 0);
+}
+
+// A form given a dialogue of its own on its object file, as the creators'
+// argument and environment forms are: a block of the creator's, an item
+// 0xC704 naming the file, the dialogue opened with that block. The block
+// is freed with the dialogue still open when the creator leaves the form
+// without closing it (or its last call went through a block it freed
+// since); the dialogue's number, or 0. sub_fun 0x40000001 opens it as an
+// event dialogue on the current one.
+int openFileDialogue(KOZ_PB **form, uint32_t subFun = 1) {
+  *form = nullptr;
+  if (viaCreator(2, 1, 0, form, 512) != 0 || *form == nullptr) return 0;
+  static const char kFile[] = "dmcarg.koz";
+  if (viaCreator(2, 3, 0x80, form, reinterpret_cast<intptr_t>(kFile), 0xC704, 0) != 0) return 0;
+  hoi_pbput16(*form, HOI_DIAL_NO, 1);
+  if (viaCreator(1, 0x8002, subFun, form) != 0) return 0;
+  return hoi_pbu16(*form, HOI_DIAL_NO);
+}
+
+// A list menu of the creators on a dialogue: a form opened and closed on it
+// through a block of the menu's own, freed when the menu ends. The dialogue
+// comes to the head of the list and its last block is the freed one.
+void runMenu(int dialNo) {
+  KOZ_PB *menu = nullptr;
+  ASSERT_EQ(viaCreator(2, 1, 0, &menu, 512), 0);
+  hoi_pbput16(menu, HOI_DIAL_NO, static_cast<uint16_t>(dialNo));
+  EXPECT_EQ(viaCreator(1, 0x8002, 0x2000, &menu), 0);
+  HOI_DD *dd = hoi_ddget(0, nullptr);
+  ASSERT_NE(dd, nullptr);
+  EXPECT_EQ(dd->dialNo, dialNo);
+  EXPECT_EQ(dd->pb, menu);
+  EXPECT_EQ(viaCreator(1, 0x8003, 0x2000, &menu), 0);
+  ASSERT_EQ(viaCreator(2, 2, 0, &menu), 0);
+  EXPECT_EQ(dd->pb, nullptr);
+  EXPECT_EQ(dd->level, nullptr);
+}
+
+// Closing the dialogues writes nothing through a block freed under them: the
+// descriptors forget a block when it is freed, and a dialogue left without
+// one is closed through a block of its own made for the close.
+TEST_F(HoiTab, DialoguesWhoseBlockWasFreedCloseWithoutIt) {
+  const struct {
+    const char *what;
+    uint16_t mainFun;
+    uint32_t subFun;
+    int16_t groupRec;  // the form's group; dialogue 1 stays in group 1
+    uint32_t open;     // sub_fun of the form dialogue's open
+    int left;          // dialogues open afterwards
+  } cases[] = {
+      {"the creator's end: kill", 0x8001, 0, 0, 1, 0},
+      {"close all", 0x8003, 0x4, 0, 1, 0},
+      {"group close", 0x8003, 0x8000, 5, 1, 1},
+      {"close all, the form an event dialogue on the first", 0x8003, 0x4, 0, 0x40000001, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    KOZ_PB *pb = main_;
+    ASSERT_EQ(viaCreator(1, 0x8000, 0, &pb), 0);
+    ASSERT_EQ(viaCreator(1, 0x8002, 0, &pb), 0);
+    hoi_cddr()->groupRec = c.groupRec;
+    KOZ_PB *form = nullptr;
+    const int formNo = openFileDialogue(&form, c.open);
+    ASSERT_EQ(formNo, 2);
+    HOI_DD *formDd = hoi_ddget(formNo, nullptr);
+    ASSERT_NE(formDd, nullptr);
+    ASSERT_EQ(formDd->pb, form);
+    ASSERT_EQ(viaCreator(2, 2, 0, &form), 0);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(formDd->pb, nullptr);
+    EXPECT_EQ(formDd->level, nullptr);
+
+    // The creator goes on in its first dialogue, which comes to the head
+    // of the list; the form's dialogue is the last one.
+    runMenu(1);
+    hoi_pbput16(pb, HOI_DIAL_NO, 1);
+    EXPECT_EQ(viaCreator(1, c.mainFun, c.subFun, &pb), 0);
+    EXPECT_EQ(hoi_cddr()->openCount, c.left);
+    EXPECT_EQ(hoi_ddget(formNo, nullptr), nullptr);
+    hoi_cddr()->groupRec = 0;
+    if (hoi_cddr()->handlersInit != 0) {
+      ASSERT_EQ(viaCreator(1, 0x8001, 0, &pb), 0);
+    }
+    ASSERT_EQ(hoi_cddr()->openCount, 0);
+  }
+}
+
+// The list menus of a creator run on a dialogue through a block of their
+// own, freed when the menu ends. Closing another dialogue afterwards brings
+// that dialogue forward through the closing block.
+TEST_F(HoiTab, ADialogueWhoseBlockWasFreedTakesTheClosingBlock) {
+  KOZ_PB *pb = main_;
+  ASSERT_EQ(viaCreator(1, 0x8000, 0, &pb), 0);
+  ASSERT_EQ(viaCreator(1, 0x8002, 0, &pb), 0);
+  KOZ_PB *form = nullptr;
+  const int formNo = openFileDialogue(&form);
+  ASSERT_EQ(formNo, 2);
+  runMenu(1);
+  HOI_DD *first = hoi_ddget(1, nullptr);
+  ASSERT_NE(first, nullptr);
+
+  hoi_pbput16(form, HOI_DIAL_NO, static_cast<uint16_t>(formNo));
+  ASSERT_EQ(viaCreator(1, 0x8003, 0x4000, &form), 0);
+  EXPECT_EQ(hoi_cddr()->openCount, 1);
+  EXPECT_EQ(hoi_ddge_current(), first);
+  EXPECT_EQ(hoi_pbu16(form, HOI_DIAL_NO), 1);
+  EXPECT_EQ(first->pb, form);
+  EXPECT_EQ(first->level, hoi_fpbd(form)->level);
+  ASSERT_EQ(viaCreator(2, 2, 0, &form), 0);
+  EXPECT_EQ(first->pb, nullptr);
+  // The kill at the creator's end goes through its own block again.
+  ASSERT_EQ(viaCreator(1, 0x8001, 0, &pb), 0);
+  EXPECT_EQ(hoi_cddr()->openCount, 0);
 }
 
 TEST_F(HoiTab, AGroupCloseTakesTheDialoguesOfTheGroupRecord) {

@@ -179,4 +179,32 @@ const char *hoi_ddge_programDir(HOI_DD *dd);
 // first descriptor whose reference name equals ref.
 HOI_DD *hoi_ddge_refName(const char *ref);
 
+// Called by hoi_pbfree before a block goes: every listed descriptor that
+// names pb forgets it (block and level become null). A dialogue keeps the
+// last block it was called with, and a creator frees its blocks while
+// their dialogues stay open.
+void hoi_ddforget(const KOZ_PB *pb);
+// A block of its own for closing a descriptor that has none (its block
+// was freed while the dialogue stayed open): made by hoi_pball with the
+// close call (main_fun 0x8003, sub_fun 0x4000) and dd's number, and given
+// to dd as its block and level. The new block, which the caller frees when
+// the close is done; null when dd has a block or memory runs out.
+KOZ_PB *hoi_ddclosepb(HOI_DD *dd);
+
 }  // extern "C"
+
+// Scope of a block made by hoi_ddclosepb: freed, and so forgotten by the
+// descriptors, when the scope ends. It never touches the descriptor again,
+// which the close may have released.
+class HOI_DDCLOSEPB {
+ public:
+  explicit HOI_DDCLOSEPB(HOI_DD *dd) : pb_(hoi_ddclosepb(dd)) {}
+  ~HOI_DDCLOSEPB() {
+    if (pb_ != nullptr) hoi_pbfree(&pb_);
+  }
+  HOI_DDCLOSEPB(const HOI_DDCLOSEPB &) = delete;
+  HOI_DDCLOSEPB &operator=(const HOI_DDCLOSEPB &) = delete;
+
+ private:
+  KOZ_PB *pb_;
+};

@@ -97,8 +97,9 @@ struct HOI_PBD {
 // headers set, cleared with 0x20, main_fun 1, sub_fun 0. 0, or 51 when an
 // allocation fails (nothing stays allocated). Needs the module's context.
 int hoi_pball(KOZ_PB **pb, int size);
-// Releases a block and its descriptor and clears *pb; 0, or 90 when the block
-// has no descriptor.
+// Releases a block and its descriptor and clears *pb; the dialogue
+// descriptors that name the block forget it first (hoi_ddforget). 0, or 90
+// when the block has no descriptor.
 int hoi_pbfree(KOZ_PB **pb);
 // 0x20 clears the fields of the operation's target (ext_rc, sec_type, sec,
 // sec_seq_no..input_prot, cf_id, cur_row..kb_timeout; form_no -1); 0x10
