@@ -364,6 +364,162 @@ function(veq_fuzz_coverage)
   endwhile()
 endfunction()
 
+# veq_std_pch(): the libraries and programs (not the test programs, which
+# load the test framework's header) load the standard headers most of them
+# include precompiled: parsing <string>, <vector>, <memory>, <chrono> and
+# the rest is some two fifths of a library source's compile, with either
+# compiler. A precompiled header serves only sources whose visibility,
+# position-independent executable code and (clang) libFuzzer coverage are
+# as they were for it, so there is one for each such set in use; a target
+# with other options of its own compiles as before.
+#
+# With clang, the header is made from the installed standard headers
+# themselves (a near-empty one, <ciso646>, as its main file, the others
+# included before it), so it names only files at the same places in every
+# clone, and the compiler cache serves it and what is built with it, as for
+# the test framework's header. With GCC, it is pch/<set>/veq_std_pch.h in
+# the build folder, which only includes the headers, with its precompiled
+# form beside it; it is included first, as GCC requires, and a source
+# whose options would keep GCC from using it fails (-Winvalid-pch) rather
+# than quietly reading the headers' text.
+# Called once every folder has made its targets (after veq_fuzz_coverage).
+set(VEQ_STD_PCH_HEADERS algorithm array atomic chrono cstddef cstdint cstdio cstdlib
+    cstring deque fstream functional map memory mutex new optional set sstream
+    string string_view system_error thread utility vector)
+function(veq_std_pch)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    find_file(VEQ_STD_PCH_MAIN ciso646 HINTS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_CACHE REQUIRED)
+    set_source_files_properties(${VEQ_STD_PCH_MAIN} PROPERTIES LANGUAGE CXX)
+    set(includes)
+    foreach(h ${VEQ_STD_PCH_HEADERS})
+      string(APPEND includes " -include ${h}")
+    endforeach()
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(text "// The standard headers the libraries load precompiled (veq_std_pch in cmake/Veq.cmake).\n")
+    foreach(h ${VEQ_STD_PCH_HEADERS})
+      string(APPEND text "#include <${h}>\n")
+    endforeach()
+  else()
+    return()
+  endif()
+  # Options every target has (add_compile_options of the top folder).
+  get_property(common DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    get_property(own DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND dirs ${sub})
+    list(APPEND targets ${own})
+  endwhile()
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    if(NOT srcs MATCHES "\\.cpp(;|$)")
+      continue()
+    endif()
+    get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+    if(NOT pic)
+      continue()
+    endif()
+    # Options other than warnings and the fuzzer's coverage: as before.
+    get_target_property(opts ${t} COMPILE_OPTIONS)
+    if(NOT opts)
+      set(opts)
+    endif()
+    set(fuzz "")
+    set(other FALSE)
+    foreach(o ${opts})
+      if(o STREQUAL "-fsanitize=fuzzer-no-link")
+        set(fuzz _fuzz)
+      elseif(NOT o MATCHES "^-W" AND NOT o IN_LIST common)
+        set(other TRUE)
+      endif()
+    endforeach()
+    if(other)
+      continue()
+    endif()
+    set(key pic)
+    if(type STREQUAL "EXECUTABLE")
+      set(key pie)
+    endif()
+    get_target_property(vis ${t} CXX_VISIBILITY_PRESET)
+    get_target_property(inl ${t} VISIBILITY_INLINES_HIDDEN)
+    if(vis)
+      string(APPEND key _${vis})
+    endif()
+    if(inl)
+      string(APPEND key _inlines_hidden)
+    endif()
+    set(pch veq_std_pch_${key}${fuzz})
+    if(NOT TARGET ${pch})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(hdr ${CMAKE_BINARY_DIR}/pch/${key}/veq_std_pch.h)
+        file(CONFIGURE OUTPUT ${hdr} CONTENT "${text}")
+        set_source_files_properties(${hdr} PROPERTIES LANGUAGE CXX)
+        add_library(${pch} OBJECT ${hdr})
+        target_compile_options(${pch} PRIVATE -x c++-header)
+        if(key MATCHES "^pie")
+          set_target_properties(${pch} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+          target_compile_options(${pch} PRIVATE -fPIE)
+        endif()
+      else()
+        add_library(${pch} OBJECT ${VEQ_STD_PCH_MAIN})
+        if(key MATCHES "^pie")
+          # After CMake's -fPIC: position-independent executable code.
+          target_compile_options(${pch} PRIVATE -fPIE)
+        endif()
+        # The templates the headers' own inline code uses are instantiated
+        # once, in the header.
+        target_compile_options(${pch} PRIVATE -x c++-header -Wno-pragma-system-header-outside-header
+          "SHELL:-Xclang -fno-pch-timestamp" -fpch-instantiate-templates "SHELL:${includes}")
+      endif()
+      if(vis)
+        set_target_properties(${pch} PROPERTIES CXX_VISIBILITY_PRESET ${vis})
+      endif()
+      if(inl)
+        set_target_properties(${pch} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+      if(fuzz)
+        target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
+      endif()
+      if(VEQ_CCACHE_PCH)
+        set_target_properties(${pch} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+      endif()
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC finds the precompiled header beside the header, as <header>.gch.
+        add_custom_command(OUTPUT ${hdr}.gch
+          COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:${pch}> ${hdr}.gch
+          DEPENDS $<TARGET_OBJECTS:${pch}> VERBATIM)
+        add_custom_target(${pch}_built DEPENDS ${hdr}.gch)
+      else()
+        add_custom_target(${pch}_built DEPENDS $<TARGET_OBJECTS:${pch}>)
+      endif()
+    endif()
+    add_dependencies(${t} ${pch}_built)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${t} BEFORE PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_BINARY_DIR}/pch/${key}/veq_std_pch.h>"
+        $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+      # GCC 12 keeps no `#pragma GCC diagnostic` of the headers in the
+      # precompiled form: the bounds warnings that <bits/char_traits.h>
+      # silences for its inlined copies show, and one of them is not yet a
+      # warning only (veq_warnings).
+      target_compile_options(${t} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-error=stringop-overread>)
+    else()
+      target_compile_options(${t} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -include-pch -Xclang $<TARGET_OBJECTS:${pch}>>")
+    endif()
+    if(VEQ_CCACHE_PCH)
+      set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${VEQ_CCACHE_PCH}")
+    endif()
+  endforeach()
+endfunction()
+
 # veq_bench(name source LIBS lib...): a Google Benchmark program in build/bench.
 function(veq_bench name src)
   if(NOT VEQ_BENCH)

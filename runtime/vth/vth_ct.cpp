@@ -302,6 +302,18 @@ void vth_ctmatch(const uint8_t *t, int32_t len, VTH_CTSOURCE next, void *user, V
       if ((t[at] & 0x40) != 0) break;
     }
     if (found == 0) {
+      if (first == 27 && seq <= 3) {
+        // A raw key of the window handler (27, shift state, key code) that
+        // the table does not give is one key, refused whole: read anew, its
+        // shift state or key code would be typed as a character (F9, key
+        // code 0x28, as "(").
+        if (seq == 2) {
+          const int code = take();
+          if (code < 0) return ranOut(code);
+        }
+        m->status = VTH_CT_CONTROL;
+        return;
+      }
       m->status = VTH_CT_NOMATCH;
       m->broke = 1;
       return;

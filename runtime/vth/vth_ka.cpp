@@ -14,6 +14,7 @@
 
 #include "veq/bind.h"
 #include "veq/hoi_dd.h"
+#include "veq/skh.h"
 #include "veq/slh.h"
 #include "vth_keys.h"
 
@@ -258,6 +259,8 @@ void init(VTH_READER *r) {
   }
   display(r, first(r));
   placeCursor(r);
+  // The soft keys the section and the field installed for this read.
+  skh_displ();
 }
 
 void finish(VTH_READER *r) {

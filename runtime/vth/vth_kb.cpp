@@ -85,6 +85,8 @@ void putNumpad(const Key &k) {
 
 int toUpper(int c) { return c >= 'a' && c <= '~' ? c & ~0x20 : c; }
 
+int g_keyPresses = 0;  // WM_CHAR key presses given to vth_char
+
 // Focus state 1 (the grid), or a window without one.
 int gridChar(VTH_LS *ls, const Key &k, uint8_t *shift, uint8_t *alt, uint8_t *ctrl) {
   VTH_GLOB *g = vth_glob();
@@ -378,6 +380,7 @@ const char *vth_scut(int shift, int ctrl, int alt, int character, int keyCode) {
 int vth_char(VTH_LS *ls, const PM_QMSG *msg, uint8_t *shift, uint8_t *alt, uint8_t *ctrl) {
   if (msg == nullptr || vth_glob() == nullptr) return 0;
   const Key k = unpack(msg);
+  if (!k.up()) ++g_keyPresses;
   switch (ls != nullptr ? ls->inputState : 0) {
     case VTH_FOCUS_CONTROL: return controlChar(ls, k, shift, alt, ctrl);
     case VTH_FOCUS_BUTTONS: return buttonChar(ls, k, shift, alt, ctrl);
@@ -455,6 +458,8 @@ int g_readers = 0;  // key reads waiting in vth_gckb
 }  // namespace
 
 int vth_evme_readers(void) { return g_readers; }
+
+int vth_evme_keyPresses(void) { return g_keyPresses; }
 
 int vth_gckb(VTH_LS *ls) {
   VTH_GLOB *g = vth_glob();

@@ -17,8 +17,10 @@
 # BRANCH_OPERATOR=person runs veqrun on the X display instead, for a person
 # to type the session; the receipt, the filed documents and the requests
 # are printed when the dialogue has ended.
+# The keys reach the form through the application's key table BRANCH
+# (BRANCH.keys), as a person's keys do.
 # Usage: [BRANCH_HOST=down|refuse] [BRANCH_COMSRV=killed] [BRANCH_PRINTER=stopped] [BRANCH_END=exit]
-#   [BRANCH_DISPLAY=x11]
+#   [BRANCH_DISPLAY=x11 [BRANCH_OPERATOR=keys]] [BRANCH_OPERATOR=person]
 #   samples/branch/run.sh <builddir> [<png folder>]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,6 +45,10 @@ port="branch$$"
 # One run directory for the ambassador, its servers and the runtime: the
 # pipes the runtime connects to live there.
 export TMP=$work TAM_PORT="\\tam\\$port" VEQ_PPORT="\\tp\\$port" TZ=UTC VEQ_RUNDIR=$work/run
+# The application's key conversion table (BRANCH.keys), for the main
+# table and the dialog boxes' alike: the keys typed reach the form as the
+# key events it takes.
+export VEQ_CTAB=branch.BRANCH,branch.BRANCH
 cupsd=
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
@@ -97,6 +103,9 @@ fi
 trace=$work/io.log
 args=(--rows --keys "$keys")
 [ "${BRANCH_DISPLAY:-}" = x11 ] && args+=(--x11)
+# BRANCH_OPERATOR=keys (with BRANCH_DISPLAY=x11): the script's keys are
+# typed on the X keyboard, each line when dmidemo says it waits for it.
+[ "${BRANCH_OPERATOR:-}" = keys ] && args+=(--operator)
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
 # Option g: the guidance indicator is on from the start, so that each
 # field of the form shows its guidance text on the primary window's

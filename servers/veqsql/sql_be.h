@@ -123,6 +123,9 @@ struct BackendSettings {
   std::string dbdir;     // VEQ_DBDIR: where databases of an embedded manager live
   int lockWaitMs = 10000;  // how long a statement waits for another's lock
   std::string prefix;    // VEQ_PGPREFIX: put before database names on a shared server
+  // SQLite: statements of the same shape are prepared once per connection
+  // (off: every statement prepared anew, the plain path).
+  bool keepStatements = true;
 };
 
 class DbBackend {

@@ -24,7 +24,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -92,6 +94,100 @@ int makeFile(const std::string &path) {
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   sqlite3_close_v2(db);
   return rc;
+}
+
+// A literal of a statement that runs as a parameter.
+struct Literal {
+  bool number = false;
+  int64_t value = 0;
+  std::string text;
+};
+
+bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The shape of an INSERT, UPDATE or DELETE without parameter markers,
+// comments, queries, ORDER BY, GROUP BY or LIMIT: the text with each whole
+// number of up to 18 digits and each quoted text replaced by '?', and the
+// literals in their order. False for any other statement. (Only the values
+// of such statements become parameters: SQLite gives a literal and a bound
+// value of the same type the same meaning there, and a shape that does not
+// prepare runs as its text.)
+bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &lits) {
+  // SQLite reads a text up to its first NUL.
+  if (run.find('\0') != std::string::npos) return false;
+  std::size_t i = 0;
+  const std::size_t n = run.size();
+  while (i < n && std::isspace(static_cast<unsigned char>(run[i]))) ++i;
+  std::size_t w = i;
+  while (w < n && identChar(run[w])) ++w;
+  const std::string first = run.substr(i, w - i);
+  if (strcasecmp(first.c_str(), "insert") != 0 && strcasecmp(first.c_str(), "update") != 0 &&
+      strcasecmp(first.c_str(), "delete") != 0)
+    return false;
+  key.assign(run, 0, w);
+  lits.clear();
+  for (i = w; i < n;) {
+    const char c = run[i];
+    if (c == '\'') {
+      if (identChar(run[i - 1])) return false;  // a blob literal
+      std::string text;
+      std::size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return false;
+        if (run[j] != '\'') {
+          text += run[j];
+          continue;
+        }
+        if (j + 1 < n && run[j + 1] == '\'') {
+          text += '\'';
+          ++j;
+          continue;
+        }
+        break;
+      }
+      lits.push_back({false, 0, std::move(text)});
+      key += '?';
+      i = j + 1;
+      continue;
+    }
+    if (c == '"' || c == '`' || c == '[') {
+      const char close = c == '[' ? ']' : c;
+      const std::size_t j = run.find(close, i + 1);
+      if (j == std::string::npos) return false;
+      key.append(run, i, j + 1 - i);
+      i = j + 1;
+      continue;
+    }
+    if (c == '?' || c == ':' || c == '$' || c == '@' || c == '#' || c == ';' || (c == '-' && i + 1 < n && run[i + 1] == '-') ||
+        (c == '/' && i + 1 < n && run[i + 1] == '*'))
+      return false;
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t j = i;
+      while (j < n && std::isdigit(static_cast<unsigned char>(run[j]))) ++j;
+      const bool whole = !identChar(run[i - 1]) && run[i - 1] != '.' && (j == n || (!identChar(run[j]) && run[j] != '.'));
+      if (whole && j - i <= 18) {
+        lits.push_back({true, std::strtoll(run.c_str() + i, nullptr, 10), {}});
+        key += '?';
+      } else {
+        key.append(run, i, j - i);
+      }
+      i = j;
+      continue;
+    }
+    if (identChar(c)) {
+      std::size_t j = i;
+      while (j < n && identChar(run[j])) ++j;
+      const std::string word = run.substr(i, j - i);
+      for (const char *no : {"select", "order", "group", "limit", "returning"})
+        if (strcasecmp(word.c_str(), no) == 0) return false;
+      key += word;
+      i = j;
+      continue;
+    }
+    key += c;
+    ++i;
+  }
+  return true;
 }
 
 class LiteBackend;
@@ -167,6 +263,7 @@ class LiteBackend final : public DbBackend {
   }
 
   DbStatus stopUsing() override {
+    forgetKept();
     if (db_) {
       if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close_v2(db_);
@@ -235,25 +332,30 @@ class LiteBackend final : public DbBackend {
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
     sqlite3_stmt *st = nullptr;
-    DbStatus s = prepareText(rewriteIndex(stmt), &st);
+    const std::string *kept = nullptr;
+    DbStatus s = set_.keepStatements && params.empty() ? keptText(rewriteIndex(stmt), &st, kept)
+                                                       : prepareText(rewriteIndex(stmt), &st);
     if (s.sqlcode) return s;
-    s = bind(st, params, 0);
-    if (s.sqlcode) {
-      sqlite3_finalize(st);
-      return s;
-    }
-    if ((s = begin()).sqlcode) {
-      sqlite3_finalize(st);
+    // A kept statement is reset for its next use; one that failed goes.
+    const auto done = [&](bool failed) {
+      if (!kept) return void(sqlite3_finalize(st));
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+      if (failed) forgetKept(*kept);
+    };
+    if (!kept) s = bind(st, params, 0);
+    if (s.sqlcode || (s = begin()).sqlcode) {
+      done(false);
       return s;
     }
     const int64_t before = sqlite3_total_changes64(db_);
     const int rc = stepAll(st);
     if (rc != SQLITE_DONE) {
       s = status(rc);
-      sqlite3_finalize(st);
+      done(true);
       return s;
     }
-    sqlite3_finalize(st);
+    done(false);
     s.rows = sqlite3_total_changes64(db_) != before ? sqlite3_changes64(db_) : 0;
     return s;
   }
@@ -353,7 +455,46 @@ class LiteBackend final : public DbBackend {
   // needs, prepares it; one statement only.
   DbStatus prepareText(const std::string &text, sqlite3_stmt **out) {
     if (DbStatus s = schemas(text); s.sqlcode) return s;
+    return prepareRun(decimals_.rewrite(text), out);
+  }
+
+  // prepareText of a statement without parameter values, whose prepared
+  // shape (dmlShape) is kept for the connection, its literals bound; `kept`
+  // is the shape's key then, else null (a statement prepared as it is).
+  DbStatus keptText(const std::string &text, sqlite3_stmt **out, const std::string *&kept) {
+    kept = nullptr;
+    if (DbStatus s = schemas(text); s.sqlcode) return s;
     const std::string run = decimals_.rewrite(text);
+    std::string key;
+    std::vector<Literal> lits;
+    if (!dmlShape(run, key, lits)) return prepareRun(run, out);
+    auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      sqlite3_stmt *st = nullptr;
+      const char *tail = nullptr;
+      const int rc = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                        &tail);
+      bool alone = rc == SQLITE_OK && st && sqlite3_bind_parameter_count(st) == static_cast<int>(lits.size());
+      for (; alone && tail && *tail; ++tail) alone = std::isspace(static_cast<unsigned char>(*tail));
+      // A shape that does not prepare: the text gives its own answer.
+      if (!alone) {
+        sqlite3_finalize(st);
+        return prepareRun(run, out);
+      }
+      if (kept_.size() >= kKeptMax) forgetKept();
+      it = kept_.emplace(std::move(key), st).first;
+    }
+    *out = it->second;
+    int k = 1;
+    for (const Literal &l : lits) {
+      if (l.number) sqlite3_bind_int64(*out, k++, l.value);
+      else sqlite3_bind_text(*out, k++, l.text.data(), static_cast<int>(l.text.size()), SQLITE_TRANSIENT);
+    }
+    kept = &it->first;
+    return {};
+  }
+
+  DbStatus prepareRun(const std::string &run, sqlite3_stmt **out) {
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, run.c_str(), static_cast<int>(run.size()), out, &tail);
     if (rc != SQLITE_OK) {
@@ -394,6 +535,8 @@ class LiteBackend final : public DbBackend {
   }
 
   DbStatus attach(const std::string &schema) {
+    // Names resolve anew with another schema attached.
+    forgetKept();
     sqlite3_stmt *st = nullptr;
     const std::string sql = "ATTACH DATABASE ? AS " + schema;
     internal_ = true;
@@ -440,7 +583,21 @@ class LiteBackend final : public DbBackend {
     return m[1].str() + m[4].str() + "." + m[2].str() + m[3].str() + m.suffix().str();
   }
 
+  // Kept statements: every one, or the one of `key`.
+  void forgetKept() {
+    for (auto &kv : kept_) sqlite3_finalize(kv.second);
+    kept_.clear();
+  }
+  void forgetKept(const std::string &key) {
+    const auto it = kept_.find(key);
+    if (it == kept_.end()) return;
+    sqlite3_finalize(it->second);
+    kept_.erase(it);
+  }
+
+  static constexpr std::size_t kKeptMax = 64;
   BackendSettings set_;
+  std::map<std::string, sqlite3_stmt *> kept_;
   sqlite3 *db_ = nullptr;
   int dirFd_ = -1;
   std::string dir_;

@@ -21,6 +21,10 @@
 // before it. The data list of each earlier statement i goes into the
 // buffer "batch<i>". So a client sees, statement for statement, what the
 // same statements sent one by one would have shown it, in one round trip.
+// A statement with the item "none[i]" = "1" in the list that ends with
+// sqlcode +100 (no row) does not end the batch: its communication area
+// goes into the buffer "batchstat<i>" (the sixteen items of "stat"), for
+// a client that goes on after such a statement anyway.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,11 +137,12 @@ int dazavo_ret_upserrm() {
   return veq_pack(UPS_P_STAT, UPS_T_TEXT, dz().serverMessage.c_str(), "ups_errm", nullptr) ? SE_PACK : 0;
 }
 
-int dazavo_ret_sqlca() {
+// The communication area into "stat", or into the buffer `buffer`.
+int dazavo_ret_sqlca(const char *buffer = nullptr) {
   const Request &r = dz();
   char num[24], name[16];
-  const auto put = [](const char *item, const char *value) {
-    return veq_pack(UPS_P_STAT, UPS_T_TEXT, value, item, nullptr) == 0;
+  const auto put = [buffer](const char *item, const char *value) {
+    return veq_pack(buffer ? UPS_P_NAMED : UPS_P_STAT, UPS_T_TEXT, value, item, buffer) == 0;
   };
   std::snprintf(num, sizeof num, "%+ld", static_cast<long>(r.sqlcode));
   bool ok = put("sqlcode", num) && put("sqlerrm", r.sqlerrm.c_str());
@@ -266,17 +271,24 @@ int16_t runBatch() {
   // which packing the reply may move.
   // One pass over the list's items; the first item of a name counts.
   std::vector<std::string> stmts(static_cast<std::size_t>(n));
-  std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n));
+  std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n)),
+      none(static_cast<std::size_t>(n));
   {
     Image im(list);
     for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
       TLV_ITEM *item = ref->item;
       if (!tlv_typeFid(item)) continue;
       const char *name = tlv_dataFid(item);
-      if (std::strncmp(name, "stmt[", 5) != 0 || name[5] < '1' || name[5] > '9') continue;
+      const bool isNone = std::strncmp(name, "none[", 5) == 0;
+      if ((!isNone && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
       char *end = nullptr;
       const long i = std::strtol(name + 5, &end, 10);
-      if (std::strcmp(end, "]") != 0 || i < 1 || i > n || seen[static_cast<std::size_t>(i - 1)]) continue;
+      if (std::strcmp(end, "]") != 0 || i < 1 || i > n) continue;
+      if (isNone) {
+        none[static_cast<std::size_t>(i - 1)] = itemText(ref) == "1";
+        continue;
+      }
+      if (seen[static_cast<std::size_t>(i - 1)]) continue;
       seen[static_cast<std::size_t>(i - 1)] = true;
       std::string text = itemText(ref);
       given[static_cast<std::size_t>(i - 1)] = !text.empty();
@@ -294,10 +306,16 @@ int16_t runBatch() {
     try {
       execStatement(stmts[static_cast<std::size_t>(i - 1)].c_str(), true);
       // The statement that ends the batch answers the request.
-      const bool last = i == n || r.serverError || r.sqlcode != 0 || traceFailureShows();
+      const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
+      const bool last = i == n || r.serverError || !goesOn || traceFailureShows();
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
       finishStatement(res, last);
+      if (!last && !r.serverError && r.sqlcode != 0 &&
+          dazavo_ret_sqlca(("batchstat" + std::to_string(i)).c_str()) != 0) {
+        r.serverError = SE_PACK;
+        r.serverMessage = mes_string(SE_PACK);
+      }
       if (!last && !r.serverError) {
         before = r.sqlerrd[1];
         continue;

@@ -25,6 +25,7 @@
 #include "veq/pm.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with the test framework.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -375,6 +376,15 @@ class XServerTest : public ::testing::Test {
     ev.xkey.same_screen = True;
     XSendEvent(dpy_, xid, False, press ? KeyPressMask : KeyReleaseMask, &ev);
     XFlush(dpy_);
+  }
+
+  // A key typed on the X keyboard: pressed and released, with Shift held
+  // when the keysym is the key's shifted one; t counts the events' times.
+  void type_key(Window xid, KeySym sym, Time &t) {
+    const KeyCode code = XKeysymToKeycode(dpy_, sym);
+    const unsigned state = XkbKeycodeToKeysym(dpy_, code, 0, 0) == sym ? 0 : ShiftMask;
+    send_key(xid, sym, state, true, ++t);
+    send_key(xid, sym, state, false, ++t);
   }
 
   // The window manager's close button: WM_DELETE_WINDOW sent to the X window.

@@ -58,15 +58,39 @@ TEST_F(VthCt, StringNodeIsReadAsTypedCharacters) {
 TEST_F(VthCt, FailedSequenceDropsItsBytesBeforeTheBreakingOne) {
   loadMain();
   // 'x' starts a sequence that 'z' breaks: 'x' is dropped, 'z' read anew.
-  queue({'x', 'z', 27, 2, 5, 27, 2, 99, 27, 2, 39});
+  queue({'x', 'z', 27, 2, 39});
   EXPECT_EQ(conv(), 'z');
-  // 27, 2, 99 breaks at 99, which is read anew: the character 'c'.
-  // 27, 2, 5 breaks at 5, a control byte without node: dropped with a beep.
-  const int before = alarms();
-  EXPECT_EQ(conv(), 'c');
-  EXPECT_EQ(alarms(), before + 1);
   EXPECT_EQ(conv(), 8);
   EXPECT_EQ(conv(), 1);
+}
+
+TEST_F(VthCt, RawKeyTheTableDoesNotGiveIsRefusedWhole) {
+  loadMain();
+  // Raw keys the table lacks, broken at the key code (F9 0x28, code 99
+  // 'c', Right 5) or at the shift state (Ctrl+Alt 0x30 '0', then Tab 6):
+  // each is refused with one beep and none of its bytes is typed; the key
+  // after them is read as usual.
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"F9", {27, 2, 0x28}},
+      {"key code 99", {27, 2, 99}},
+      {"a key code below 32", {27, 2, 5}},
+      {"Ctrl+Alt+Tab", {27, 0x32, 6}},
+      {"shift state 0x30", {27, 0x30, 0x31}},
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> in = c.bytes;
+    in.insert(in.end(), {'q', 27, 2, 39});
+    queue(in);
+    const int before = alarms();
+    EXPECT_EQ(conv(), 'q') << c.what;
+    EXPECT_EQ(alarms(), before + 1) << c.what;
+    EXPECT_EQ(conv(), 8) << c.what;
+    EXPECT_EQ(conv(), 1) << c.what;
+  }
 }
 
 TEST_F(VthCt, ToolBarSoftKeysTakeF1ToF8WithoutCtrlOrAlt) {

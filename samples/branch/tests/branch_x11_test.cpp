@@ -132,4 +132,56 @@ TEST_F(BranchX11, TheSessionOnXPrintsTheHeadlessRowsAndShowsTheBookedFormAsHeadl
   fs::remove_all(dir, ec);
 }
 
+// The session typed as real X key events: run.sh with BRANCH_OPERATOR=keys
+// announces each key line of the script when the form or the message waits
+// for it, and the test types it on the X keyboard (the characters of a
+// text, or the key a line names). The keys take the X key map and the
+// application's key table: Tab leaves the account field with the account
+// as typed, Esc acknowledges the messages, F9 types nothing, Enter books;
+// the rows of every wait, the booking, the receipt, the filed document and
+// the servers' requests are the headless reference's.
+TEST_F(BranchX11, TheSessionTypedAsXKeyEventsGivesTheHeadlessSession) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(BRANCH_KEYS);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  std::vector<std::string> x = env_with(display_, "x11");
+  x.push_back("BRANCH_DISPLAY=x11");
+  x.push_back("BRANCH_OPERATOR=keys");
+  child session;
+  ASSERT_TRUE(session.start({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", BRANCH_RUN, VEQ_BUILD_DIR}, x));
+  const std::pair<const char *, KeySym> named[] = {
+      {"tab", XK_Tab}, {"enter", XK_Return}, {"esc", XK_Escape}, {"f3", XK_F3}, {"f9", XK_F9}};
+  Time t = CurrentTime;
+  auto press = [&](Window xid, KeySym sym) { type_key(xid, sym, t); };
+  std::string shown, line;
+  int typed = 0;
+  while (session.read_line(line)) {
+    int n = 0;
+    unsigned hwnd = 0;
+    if (std::sscanf(line.c_str(), "line %d waits hwnd=0x%x", &n, &hwnd) != 2) {
+      shown += line + "\n";
+      continue;
+    }
+    ASSERT_TRUE(n >= 1 && n <= static_cast<int>(lines.size())) << line;
+    const Window xid = find_window(hwnd);
+    ASSERT_NE(xid, 0u) << "no X window for " << line;
+    const std::string &l = lines[static_cast<size_t>(n - 1)];
+    if (l.rfind("text:", 0) == 0) {
+      // The keysym of a Latin-1 character is its code.
+      for (const char c : l.substr(5)) press(xid, static_cast<KeySym>(static_cast<unsigned char>(c)));
+    } else {
+      bool found = false;
+      for (const auto &[name, sym] : named)
+        if (l == name) press(xid, sym), found = true;
+      ASSERT_TRUE(found) << "no X key for the script line \"" << l << "\"";
+    }
+    ++typed;
+  }
+  EXPECT_EQ(session.wait_exit(), 0) << shown;
+  EXPECT_GT(typed, 10);
+  EXPECT_EQ(shown, slurp(BRANCH_SESSION_OUT)) << "the session typed on X differs from the headless reference";
+}
+
 }  // namespace

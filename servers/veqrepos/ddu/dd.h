@@ -464,6 +464,16 @@ struct ddsql_step {
 // have left.
 // `done`, when given, gets the number of steps that succeeded.
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+// Statements whose steps would each be made durable by commits of their
+// own, sent with ddsql_run_all as one unit of work with one commit, when no
+// work is open (the last statement sent was a COMMIT that succeeded): a
+// request then syncs the database once, not once per row. True when the
+// unit succeeded. False when it was not sent, or when it failed: then it
+// was rolled back and the status record, the counters and the error state
+// are as before it, and nothing of it went to the log, so that the caller
+// runs its statements with their commits as before and a failure leaves
+// what they leave.
+bool ddsql_unit(const std::vector<ddsql_step> &steps);
 // Sends reads ahead of their turn, in as few requests as the "veqbatch"
 // form allows; as long as the next statements that ddupx_call sends are
 // these, in this order, their replies are taken from there. Any other
@@ -475,8 +485,11 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts);
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
 // as the "veqbatch" form allows: a request stops at the first statement
-// that does not end with 0, and the rest follow only when `next` asks.
-std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next);
+// that does not end with 0, and the rest follow only when `next` asks;
+// a statement marked in `none` that ends with 100 does not stop it (for
+// statements after which `next` is true when they touch no row).
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
+                            const std::vector<bool> &none = {});
 // Statements of ddsql_run whose outcome only decides whether the next one
 // is sent, kept until a result is needed and then sent with ddsql_run_all.
 // What runs between two adds must depend on no statement's outcome and
@@ -552,6 +565,9 @@ void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id);
 // The steps of ddsql014 (the row, then the commit), for a list.
 void ddsql014_steps(int32_t type_id, int16_t seq, int32_t attr_id, std::vector<ddsql_step> &steps);
 void ddsql015(int32_t type_id);
+// ddsql015's DELETE as a step of a unit of work (no row is no failure on
+// DB2/2).
+ddsql_step ddsql015_step(int32_t type_id);
 void ddsql016(int16_t &state, int32_t &otype, int32_t &stype);
 void ddsql017(int32_t otype, int32_t stype);
 void ddsql018(int32_t otype);
@@ -691,6 +707,9 @@ bool ddtr_distance(const std::list<ddtr_rec> &anchor, const ddty_rec &type, int 
 // The column type of an attribute in the current dialect ("" for lines).
 std::string ddsql_coltype(const ddat_rec &a);
 void ddsql019(int32_t type_id, const ddat_rec &a);
+// ddsql019's statements as steps without their commits (a column of the
+// type's table and, for a modify date, its values).
+void ddsql019_steps(int32_t type_id, const ddat_rec &a, std::vector<ddsql_step> &steps);
 void ddsql020(int32_t type_id, const ddat_rec &a);
 void ddsql031(int32_t type_id, const ddat_rec &old_attr, const ddat_rec &new_attr);
 

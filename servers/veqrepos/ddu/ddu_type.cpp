@@ -170,14 +170,44 @@ bool ddta_attr_lookup(std::list<ddta_rec> &anchor, const std::string &name, std:
 
 void ddta_free(std::list<ddta_rec> &anchor) { anchor.clear(); }
 
+namespace {
+
+// The rows of the type attributes in `anchor`, and with one commit each.
+void tattRows(int32_t type_id, const std::list<ddta_rec> &anchor, std::vector<ddsql_step> &rows,
+              std::vector<ddsql_step> &committed) {
+  int16_t seq = 0;
+  for (const ddta_rec &e : anchor) ddsql014_steps(type_id, ++seq, e.attr->id, committed);
+  for (const ddsql_step &s : committed)
+    if (!s.commit) rows.push_back(s);
+}
+
+// `before` (the statements of a change that commits on its own), the
+// removal of the type's rows and the rows of `anchor` as one unit of work;
+// on success the entries have their places.
+bool tattUnit(int32_t type_id, std::vector<ddsql_step> before, std::list<ddta_rec> &anchor) {
+  if (anchor.empty()) return false;
+  std::vector<ddsql_step> unit = std::move(before), committed;
+  unit.push_back(ddsql015_step(type_id));
+  tattRows(type_id, anchor, unit, committed);
+  if (!ddsql_unit(unit)) return false;
+  int16_t seq = 0;
+  for (ddta_rec &e : anchor) e.seq = ++seq;
+  return true;
+}
+
+}  // namespace
+
 void ddta_replace(int32_t type_id, std::list<ddta_rec> &anchor) {
+  // The old rows go and the new come as one unit of work; when it cannot,
+  // one commit after the removal and one per row, as few requests as the
+  // SQL link can send them.
+  if (tattUnit(type_id, {}, anchor)) return;
+  std::vector<ddsql_step> rows, steps;
+  tattRows(type_id, anchor, rows, steps);
+  int16_t seq = 0;
   ddsql015(type_id);
   if (failed()) return void(ddupserror(3900));
-  // The rows go in as few requests as the SQL link can send them; the
-  // entries up to the one whose row failed get their new places.
-  std::vector<ddsql_step> steps;
-  int16_t seq = 0;
-  for (const ddta_rec &e : anchor) ddsql014_steps(type_id, ++seq, e.attr->id, steps);
+  // The entries up to the one whose row failed get their new places.
   std::size_t done = 0;
   const bool ok = ddsql_run_all(steps, false, &done);
   const std::size_t placed = ok ? anchor.size() : done / 2 + 1;
@@ -393,6 +423,16 @@ void ddta_put() {
     if (!before && std::next(ref) == at) return;
     moving.splice(moving.end(), t->tatt, at);
   } else {
+    // The new column joins the rows' unit of work when it can.
+    std::list<ddta_rec> after = t->tatt;
+    const auto from = !positioned ? t->tatt.end() : before ? ref : std::next(ref);
+    after.insert(std::next(after.begin(), std::distance(t->tatt.begin(), from)), {0, a});
+    std::vector<ddsql_step> column;
+    ddsql019_steps(t->id, *a, column);
+    if (tattUnit(t->id, std::move(column), after)) {
+      t->tatt = std::move(after);
+      return;
+    }
     ddat_insert_attr(t->id, *a);
     if (failed()) return void(ddupserror(3509));
     moving.push_back({0, a});

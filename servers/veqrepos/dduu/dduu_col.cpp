@@ -422,7 +422,7 @@ std::string ddsql_coltype(const ddat_rec &a) {
   }
 }
 
-void ddsql019(int32_t type_id, const ddat_rec &a) {
+void ddsql019_steps(int32_t type_id, const ddat_rec &a, std::vector<ddsql_step> &steps) {
   if (a.cls == 4) return;
   const std::string id = num(type_id), col = "a" + num(a.id), ct = ddsql_coltype(a);
   std::string stmt;
@@ -431,9 +431,15 @@ void ddsql019(int32_t type_id, const ddat_rec &a) {
     case DBS_SQLSERVER: stmt = "ALTER TABLE o" + id + " ADD " + col + " " + ct + " NULL"; break;
     default: stmt = "ALTER TABLE " + table(type_id) + " ADD " + col + " " + ct; break;
   }
-  if (!runCommit(stmt, 4, 1900)) return;
-  if (a.cls == 5)
-    runCommit("UPDATE " + table(type_id) + " SET " + col + " = " + num(requestDay()), 10, 1901, true);
+  steps.push_back({stmt, 4, 1900});
+  if (a.cls == 5) steps.push_back({"UPDATE " + table(type_id) + " SET " + col + " = " + num(requestDay()), 10, 1901, true});
+}
+
+void ddsql019(int32_t type_id, const ddat_rec &a) {
+  std::vector<ddsql_step> steps;
+  ddsql019_steps(type_id, a, steps);
+  for (const ddsql_step &s : steps)
+    if (!runCommit(s.stmt, s.counter, s.n, s.none_ok)) return;
 }
 
 void ddsql020(int32_t type_id, const ddat_rec &a) {

@@ -72,13 +72,18 @@ constexpr std::size_t kBatchMax = 200;
 bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
 
 // Sends the statements as one "veqbatch" request and gives the replies of
-// the statements that ran, at least one (a failed call: the first's).
-void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_reply> &out) {
+// the statements that ran, at least one (a failed call: the first's). A
+// statement marked in `none` goes on to the next when it touches or finds
+// no row (100): for statements after which the caller goes on anyway.
+void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<bool> &none,
+              std::vector<ddupx_reply> &out) {
   out.clear();
   upx_pstr(1, "veqbatch");
   upx_pfld(2, "stmt_cnt", std::to_string(stmts.size()).c_str());
-  for (std::size_t i = 0; i < stmts.size(); ++i)
+  for (std::size_t i = 0; i < stmts.size(); ++i) {
     upx_pfld(2, ("stmt[" + std::to_string(i + 1) + "]").c_str(), stmts[i]->c_str());
+    if (i < none.size() && none[i]) upx_pfld(2, ("none[" + std::to_string(i + 1) + "]").c_str(), "1");
+  }
   ddupx_reply last;
   last.rc = upx_exch(kUpsName);
   if (last.rc < 0) {
@@ -101,11 +106,13 @@ void upxBatch(const std::vector<const std::string *> &stmts, std::vector<ddupx_r
     last.has_retc = true;
     last.retc = t;
   }
-  // The statements before the last ended with 0; what they left in the
-  // status record that the last does not replace is sqlerrd1.
+  // The statements before the last ended with 0, or with 100 and their
+  // status in "batchstat<i>"; what one of 0 left in the status record that
+  // the next does not replace is sqlerrd1.
   for (std::size_t i = 1; i < done; ++i) {
     ddupx_reply r;
-    r.stat = {{"sqlcode", "+0"}, {"sqlerrd1", i + 1 == done ? before : "+0"}};
+    r.stat = list(("batchstat" + std::to_string(i)).c_str());
+    if (r.stat.empty()) r.stat = {{"sqlcode", "+0"}, {"sqlerrd1", i + 1 == done ? before : "+0"}};
     r.retd = list(("batch" + std::to_string(i)).c_str());
     out.push_back(std::move(r));
   }
@@ -122,7 +129,16 @@ int32_t number(const std::string &t) { return static_cast<int32_t>(std::strtol(t
 
 bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-void log2(const std::string &text) { ddos_write_log(2, text.c_str()); }
+// Where log lines wait while a unit of work runs (ddsql_unit), or null.
+std::vector<std::string> *&held() {
+  static std::vector<std::string> *h = nullptr;
+  return h;
+}
+
+void log2(const std::string &text) {
+  if (held()) held()->push_back(text);
+  else ddos_write_log(2, text.c_str());
+}
 
 // Keeps the "DatabaseError" text for the reply. It is written only into an
 // error reply: an end of data (100) or a failure the command recovered from
@@ -241,10 +257,12 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts) {
   if (!batches()) return;
   std::vector<const std::string *> chunk;
   std::vector<ddupx_reply> replies;
+  // A read that finds nothing is taken like one that finds rows.
+  const std::vector<bool> none(kBatchMax, true);
   for (std::size_t at = 0; at < stmts.size();) {
     chunk.clear();
     for (std::size_t i = at; i < stmts.size() && chunk.size() < kBatchMax; ++i) chunk.push_back(&stmts[i]);
-    upxBatch(chunk, replies);
+    upxBatch(chunk, none, replies);
     for (ddupx_reply &r : replies) {
       // A failed call is made again in its turn.
       if (r.rc < 0) return;
@@ -282,9 +300,11 @@ void ddupx_call(const std::string &stmt) {
   settle();
 }
 
-std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next) {
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
+                            const std::vector<bool> &none) {
   dd_dbs &d = dd_db();
   std::vector<const std::string *> chunk;
+  std::vector<bool> marks;
   std::vector<ddupx_reply> replies;
   for (std::size_t at = 0; at < stmts.size();) {
     const std::size_t count = std::min(stmts.size() - at, kBatchMax);
@@ -294,8 +314,12 @@ std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::fu
       continue;
     }
     chunk.clear();
-    for (std::size_t i = at; i < at + count; ++i) chunk.push_back(&stmts[i]);
-    upxBatch(chunk, replies);
+    marks.clear();
+    for (std::size_t i = at; i < at + count; ++i) {
+      chunk.push_back(&stmts[i]);
+      marks.push_back(i < none.size() && none[i]);
+    }
+    upxBatch(chunk, marks, replies);
     for (ddupx_reply &r : replies) {
       d.stmt = stmts[at];
       d.last = std::move(r);
@@ -320,10 +344,14 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
   // between the others' outcomes.
   const bool sends = commitSends();
   std::vector<std::string> stmts;
+  // On DB2/2 a step that may touch no row goes on after 100 (ddsql_ran).
+  std::vector<bool> none;
   stmts.reserve(list->size());
-  for (const ddsql_step &s : *list)
-    if (!s.commit) stmts.push_back(s.stmt);
-    else if (sends) stmts.emplace_back("COMMIT");
+  for (const ddsql_step &s : *list) {
+    if (s.commit && !sends) continue;
+    stmts.push_back(s.commit ? std::string("COMMIT") : s.stmt);
+    none.push_back(!s.commit && s.none_ok && dd_db().kind == DBS_DB2);
+  }
   std::size_t k = 0, good = 0;
   bool ok = true;
   const auto step = [&](bool sent) {
@@ -343,10 +371,38 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
     return ok;
   };
   if (unsent())
-    ddupx_call_each(stmts, [&](std::size_t) { return step(true) && unsent(); });
+    ddupx_call_each(stmts, [&](std::size_t) { return step(true) && unsent(); }, none);
   if (done) *done = std::min(good, steps.size());
   if (!ok && good < steps.size()) return false;
   return !(clear && dd_ctx().e.err != 0);
+}
+
+bool ddsql_unit(const std::vector<ddsql_step> &steps) {
+  dd_context &c = dd_ctx();
+  const dd_dbs &d = dd_db();
+  // Only where COMMIT is a statement sent: elsewhere nothing would undo
+  // the statements of a unit that failed.
+  const bool open = !(d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && c.e.err == 0);
+  if (!commitSends() || open || steps.empty() || held()) return false;
+  const dd_dbs before = d;
+  const dd_error e = c.e;
+  int32_t counters[10];
+  std::copy(std::begin(c.sql_counters), std::end(c.sql_counters), counters);
+  // The log lines wait for the outcome: a unit that fails leaves none.
+  std::vector<std::string> lines;
+  held() = &lines;
+  std::size_t n = 0;
+  const bool ok = ddsql_run_all(steps, true, &n) && n == steps.size() && c.e.err == 0;
+  held() = nullptr;
+  if (ok) {
+    for (const std::string &l : lines) log2(l);
+    return true;
+  }
+  // The failure's ROLLBACK undid the unit.
+  dd_db() = before;
+  c.e = e;
+  std::copy(std::begin(counters), std::end(counters), c.sql_counters);
+  return false;
 }
 
 const char *ddupx_gfld(const char *buffer, const char *field) {

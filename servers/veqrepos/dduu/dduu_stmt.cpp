@@ -282,9 +282,13 @@ void ddsql014(int32_t type_id, int16_t seq, int32_t attr_id) {
   ddsql_run_all(steps);
 }
 
+ddsql_step ddsql015_step(int32_t type_id) {
+  return {"DELETE FROM " + own() + "tat WHERE type_id = " + num(type_id), 9, 1500, true};
+}
+
 void ddsql015(int32_t type_id) {
   dd_dbs &d = dd_db();
-  ddupx_call("DELETE FROM " + own() + "tat WHERE type_id = " + num(type_id));
+  ddupx_call(ddsql015_step(type_id).stmt);
   ddsql_count(9);
   // On DB2/2 a type without type attributes is no failure, and there is
   // nothing to commit.

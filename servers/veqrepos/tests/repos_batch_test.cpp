@@ -4,6 +4,12 @@
 // record, last reply, "DatabaseError" text, transaction flag) and the rows
 // the table holds once whatever is left open is committed must be the same.
 // Tables of cases, then random lists (the seed is printed).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -77,7 +83,30 @@ class Batch : public SqlTest {
     d.stmt.clear();
     d.db_error.clear();
     d.begin_work = 1;
+    if (logged) {
+      std::remove(logPath().c_str());
+      ddos_open_log(DD_LOG_ALL, logPath().c_str());
+      c.log_now = true;
+    }
+    if (start) start();
   }
+  // With `logged`, the repository's log of the list is part of the outcome.
+  bool logged = false;
+  static std::string logPath() {
+    const char *dir = std::getenv("VEQ_RUNDIR");
+    return std::string(dir ? dir : "/tmp") + "/repos_batch_" + std::to_string(getpid()) + ".log";
+  }
+  static std::string logText() {
+    dd_ctx().log_now = false;
+    ddos_close_log();
+    std::ifstream in(logPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    std::remove(logPath().c_str());
+    return s.str();
+  }
+  // What runs after each reset (the plain and the batched way alike).
+  std::function<void()> start;
 
   static std::string state() {
     const dd_context &c = dd_ctx();
@@ -113,6 +142,7 @@ class Batch : public SqlTest {
 
   Outcome finish(Outcome o) {
     o.text = state();
+    if (logged) o.text += "log:\n" + logText();
     o.table = table();
     return o;
   }
@@ -144,6 +174,29 @@ class Batch : public SqlTest {
       return !(clear && dd_ctx().e.err != 0);
     }();
     return finish(o);
+  }
+
+  // The list as one unit of work when it ends with a commit, else (or when
+  // the unit was not sent or failed) through ddsql_run_all, as a caller of
+  // ddsql_unit does.
+  Outcome rows(const std::vector<ddsql_step> &steps) {
+    reset();
+    Outcome o;
+    std::vector<ddsql_step> unit;
+    for (const ddsql_step &s : steps)
+      if (!s.commit) unit.push_back(s);
+    if (!steps.empty() && steps.back().commit && ddsql_unit(unit)) {
+      o.result = true;
+      o.done = steps.size();
+    } else {
+      o.result = ddsql_run_all(steps, false, &o.done);
+    }
+    return finish(o);
+  }
+  void sameRows(const std::vector<ddsql_step> &steps, const std::string &what) {
+    const Outcome want = plain(steps, false);
+    const Outcome got = rows(steps);
+    EXPECT_EQ(got, want) << what;
   }
 
   void same(const std::vector<ddsql_step> &steps, bool commit, const std::string &what) {
@@ -250,6 +303,84 @@ TEST_P(Batch, RandomListsGiveWhatTheSingleStatementsGave) {
       }
     }
     same(steps, pick(2) == 0, "trial " + std::to_string(trial));
+    if (HasFailure()) return;
+  }
+}
+
+// Rows with a commit each, sent as one unit of work after a COMMIT, against
+// the same steps sent as given: also when a row fails half way (the unit
+// is rolled back and the steps run as given), and when work is open before
+// (the unit is not sent).
+TEST_P(Batch, RowsWithACommitEachGiveWhatTheStepsGave) {
+  const auto committed = [] { ddupx_commit(); };
+  const auto openWork = [] { ddsql_run(ins(20, "open").stmt, 8, 80); };
+  const auto pairs = [](std::initializer_list<ddsql_step> list) {
+    std::vector<ddsql_step> out;
+    for (const ddsql_step &s : list) {
+      out.push_back(s);
+      out.push_back(kCommit);
+    }
+    return out;
+  };
+  std::vector<ddsql_step> many;
+  for (int k = 100; k < 350; ++k) {
+    many.push_back(ins(k, "many " + std::to_string(k)));
+    many.push_back(kCommit);
+  }
+  std::vector<ddsql_step> manyFailing = many;
+  manyFailing[401] = ins(3, "taken");
+  const struct {
+    const char *what;
+    std::function<void()> start;
+    std::vector<ddsql_step> steps;
+  } cases[] = {
+      {"all succeed", committed, pairs({ins(6, "six"), ins(7, "it's"), ins(8, "eight")})},
+      {"the first fails", committed, pairs({ins(1, "taken"), ins(7, "seven")})},
+      {"one in the middle fails", committed, pairs({ins(6, "six"), ins(7, "seven"), ins(2, "taken"), ins(8, "eight")})},
+      {"the last fails", committed, pairs({ins(6, "six"), ins(7, "seven"), kNoTable})},
+      {"a server error in the middle", committed, pairs({ins(6, "six"), kNoCursor, ins(7, "seven")})},
+      {"no row touched, allowed and not", committed, pairs({ins(6, "six"), del(42, true), upd(43, false)})},
+      {"no row touched first, allowed", committed, pairs({del(42, true), ins(6, "six"), ins(7, "seven")})},
+      {"without the last commit", committed, {ins(6, "six"), kCommit, ins(7, "seven"), kCommit, ins(8, "eight")}},
+      {"more rows than one request takes", committed, many},
+      {"more than one request takes, one failing in the second", committed, manyFailing},
+      {"work open before, all succeed", openWork, pairs({ins(6, "six"), ins(7, "seven")})},
+      {"work open before, the second fails", openWork, pairs({ins(6, "six"), ins(1, "taken")})},
+      {"nothing committed before", nullptr, pairs({ins(6, "six"), ins(2, "taken")})},
+  };
+  logged = true;
+  for (const auto &c : cases) {
+    start = c.start;
+    sameRows(c.steps, c.what);
+  }
+  start = nullptr;
+  logged = false;
+}
+
+TEST_P(Batch, RandomRowListsGiveWhatTheStepsGave) {
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
+  const char *texts[] = {"plain", "it's", "''", "", "x"};
+  for (int trial = 0; trial < 25; ++trial) {
+    std::vector<ddsql_step> steps;
+    const int length = 1 + pick(25);
+    for (int i = 0; i < length; ++i) {
+      const int n = 100 + i;
+      // Mostly new rows, now and then a key taken or another statement.
+      switch (pick(12)) {
+        case 0: steps.push_back(ins(1 + pick(5), texts[pick(5)], n)); break;
+        case 1: steps.push_back(del(pick(12), pick(2) == 0, n)); break;
+        case 2: steps.push_back({kNoTable.stmt, 8, n}); break;
+        default: steps.push_back(ins(6 + 2 * i + pick(2), texts[pick(5)], n)); break;
+      }
+      if (pick(6) != 0) steps.push_back(kCommit);
+    }
+    const int from = pick(3);
+    start = from == 0 ? std::function<void()>() : from == 1 ? std::function<void()>([] { ddupx_commit(); })
+                                                           : std::function<void()>([] { ddsql_run(ins(20, "open").stmt, 8, 80); });
+    sameRows(steps, "trial " + std::to_string(trial) + " start " + std::to_string(from));
+    start = nullptr;
     if (HasFailure()) return;
   }
 }

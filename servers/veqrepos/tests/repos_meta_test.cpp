@@ -207,6 +207,41 @@ TEST_P(Meta, TypeRelations) {
   EXPECT_EQ(sql("select count(*) from %att"), "0\n");
 }
 
+// A type attribute whose column cannot be made: the request fails as the
+// column's statement fails and the type keeps its rows, on every path the
+// type's rows take (one commit per row after the first, one unit of work
+// later).
+TEST_P(Meta, AColumnThatCannotBeMadeLeavesTheTypeAsItWas) {
+  create();
+  ok({"type_put", "t"});
+  objects();
+  attr("p", "char(10)");
+  attr("q", "char(10)");
+  attr("r", "char(10)");
+  ok({"tatt_put", "t", "p"});
+  ok({"tatt_put", "t", "r"});
+  // The column of q exists already.
+  EXPECT_EQ(sql("alter table %o1 add a2 varchar(3)"), "");
+  for (const char *where : {"", "before"}) {
+    std::vector<std::string> request{"tatt_put", "t", "q"};
+    if (*where) request.insert(request.end(), {where, "r"});
+    const RReply r = repos(request);
+    EXPECT_EQ(r.sr, 1) << where;
+    EXPECT_EQ(r.s("component"), "U 3509 O 0 0 C 0 0 D -1 1900") << where;
+    EXPECT_EQ(r.s("DatabaseError"), srv_->pg() ? "Database Error: -1  column \"a2\" of relation \"o1\" already exists"
+                                               : "Database Error: -1  duplicate column name: a2")
+        << where;
+    EXPECT_EQ(tatts("t"), (std::vector<std::string>{"p", "r"})) << where;
+    EXPECT_EQ(sql("select attr_id, seq from %tat order by seq"), "1|1\n3|2\n") << where;
+  }
+  // Another attribute goes in as before.
+  attr("s", "char(10)");
+  ok({"tatt_put", "t", "s", "before", "r"});
+  EXPECT_EQ(tatts("t"), (std::vector<std::string>{"p", "s", "r"}));
+  EXPECT_EQ(sql("select attr_id, seq from %tat order by seq"), "1|1\n4|2\n3|3\n");
+  EXPECT_EQ(columns("o1"), "obje_id int\na1 varchar(10)\na3 varchar(10)\na2 varchar(3)\na4 varchar(10)\n");
+}
+
 TEST_P(Meta, ValuesFollowTheDataType) {
   create();
   ok({"type_put", "t"});

@@ -2,6 +2,9 @@
 // that ends the batch is the reply that statement alone would have given,
 // each earlier statement's values come back under "batch<i>", and what the
 // statements do to the database is what they do one by one.
+#include <cstdio>
+#include <random>
+
 #include "sql_fixture.h"
 
 using namespace sqltest;
@@ -10,10 +13,14 @@ namespace {
 
 class SqlBatch : public SqlTest {
  protected:
-  // The batch request of the statements.
-  static Reply batch(const std::vector<std::string> &stmts) {
+  // The batch request of the statements; those marked in `none` go on
+  // after 100.
+  static Reply batch(const std::vector<std::string> &stmts, const std::vector<bool> &none = {}) {
     Fields list{{"stmt_cnt", std::to_string(stmts.size())}};
-    for (std::size_t i = 0; i < stmts.size(); ++i) list.emplace_back("stmt[" + std::to_string(i + 1) + "]", stmts[i]);
+    for (std::size_t i = 0; i < stmts.size(); ++i) {
+      list.emplace_back("stmt[" + std::to_string(i + 1) + "]", stmts[i]);
+      if (i < none.size() && none[i]) list.emplace_back("none[" + std::to_string(i + 1) + "]", "1");
+    }
     return sql("veqbatch", {list});
   }
   // The "stat" items without the batch's own two.
@@ -78,6 +85,84 @@ TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
     if (alone.size() > 1) {
       EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
     }
+  }
+}
+
+// Statements marked to go on after 100: one by one, a client sends the
+// next after such a statement when it ended with 0 or 100; the batch gives
+// each earlier statement's values, the status of each that ended with 100
+// under "batchstat<i>", and the last's reply. Tables, then random lists
+// (the seed is printed).
+TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
+  struct Case {
+    std::vector<std::string> stmts;
+    std::vector<bool> none;
+  };
+  std::vector<Case> cases = {
+      {{"delete from r where a = 42", "insert into r values (2, 'two')", "update r set b = 'x' where a = 43"},
+       {true, false, true}},
+      {{"update r set b = 'x' where a = 42", "delete from r where a = 43", "select b from r where a = 44",
+        "insert into r values (3, 'three')"},
+       {true, true, true, false}},
+      // Unmarked, 100 still ends the batch; a failure ends it when marked.
+      {{"delete from r where a = 42", "insert into r values (2, 'two')"}, {false, false}},
+      {{"insert into r values (1, 'taken')", "insert into r values (2, 'two')"}, {true, true}},
+      {{"delete from r where a = 42", "fetch nocursor", "insert into r values (2, 'two')"}, {true, true, true}},
+      {{"delete from r where a = 1", "delete from r where a = 1"}, {true, true}},
+  };
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 12; ++trial) {
+    Case c;
+    const int length = 1 + pick(8);
+    for (int i = 0; i < length; ++i) {
+      const std::string k = std::to_string(pick(6));
+      const char *forms[] = {"delete from r where a = ", "update r set b = 'u' where a = ",
+                             "select b from r where a = ", "insert into r values ("};
+      const int f = pick(4);
+      c.stmts.push_back(forms[f] + k + (f == 3 ? ", 'i')" : ""));
+      c.none.push_back(pick(4) != 0);
+    }
+    cases.push_back(c);
+  }
+  int db = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stmts[0] + " ... " + c.stmts.back());
+    fresh("n" + std::to_string(db));
+    std::vector<Reply> alone;
+    for (std::size_t i = 0; i < c.stmts.size(); ++i) {
+      alone.push_back(sql(c.stmts[i]));
+      const Reply &a = alone.back();
+      if (a.sr != 0 || !(a.sqlcode() == "+0" || (a.sqlcode() == "+100" && c.none[i]))) break;
+    }
+    sql("commit");
+    const std::vector<std::string> rowsAlone = rows();
+    fresh("m" + std::to_string(db++));
+    const Reply b = batch(c.stmts, c.none);
+    std::vector<std::vector<std::string>> earlier, earlierStat;
+    for (std::size_t i = 1; i < alone.size(); ++i) {
+      earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
+      earlierStat.push_back(fieldList(("batchstat" + std::to_string(i)).c_str()));
+    }
+    sql("commit");
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+      EXPECT_EQ(earlier[i], alone[i].retd) << i;
+      if (alone[i].sqlcode() == "+0") EXPECT_TRUE(earlierStat[i].empty()) << i;
+      else EXPECT_EQ(earlierStat[i], alone[i].statList) << i;
+    }
+    if (alone.size() > 1) {
+      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
+    }
+    if (HasFailure()) return;
   }
 }
 

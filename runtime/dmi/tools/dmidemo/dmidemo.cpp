@@ -2,7 +2,7 @@
 // headless window manager, on the model VEQ_SMOD of the object directory
 // VEQ_SDIR, and plays the operator from a key script.
 //
-//   dmidemo [--x11] [--keys FILE] [--png DIR] [--text] [--rows]
+//   dmidemo [--x11 [--operator]] [--keys FILE] [--png DIR] [--text] [--rows]
 //   dmidemo [--keys FILE] [--png DIR] --dll NAME ARG...
 //
 // --x11: the windows go to the X display DISPLAY names (VEQ_DISPLAY=x11)
@@ -21,6 +21,9 @@
 // character, each optionally prefixed by shift+, ctrl+ or alt+; "text:..."
 // types the rest of the line, blanks at its end included; "key:T/V" hands the key type T and value V to
 // the waiting step as the window handler does (a key record and its event);
+// with a key conversion table loaded (VEQ_CTAB), the keys and texts for a
+// list, a form or a message are typed on the keyboard and reach it through
+// the table, "key:T/V" through the key buffer;
 // "exit" raises the exit event; "sh:..." runs the rest of the line as a
 // shell command at that point of the session (a test's outside event, a
 // server killed say) and goes on with the next line. Empty lines and lines beginning with '#'
@@ -41,6 +44,13 @@
 // the visible rows of every list window but the primary one (the forms,
 // the lists and the message line's boxes) are printed, each window with
 // its title.
+//
+// --operator (with --x11): the operator types the script on the X
+// keyboard: at each wait that takes a typed text or a pressed key,
+// "line N waits hwnd=0x..." names the script line to type and the primary
+// window that takes it, and the next wait comes once that many key presses
+// have arrived (a text one per character); key records, exit events and
+// shell lines are given by the demo as before.
 //
 // DMIDEMO_TIMES=FILE: at each wait of a box, list or form a line "N NS" is
 // appended to FILE, N the wait from 1 and NS the steady clock in
@@ -86,6 +96,7 @@ struct Key {
   uint8_t scan = 0;
   std::string text;
   int type = 0, value = 0;
+  int line = 0;  // of the script
 };
 
 struct Named {
@@ -172,6 +183,8 @@ struct Demo {
   bool text = false;
   bool rows = false;  // --rows: the list windows' rows at each wait of a box, list or form
   bool x11 = false;   // --x11: on the X display instead of headless
+  bool operatorKeys = false;  // --operator: the script typed on the X keyboard
+  int pressesWanted = 0;      // key presses the lines announced so far make
   int rowWaits = 0;
   int timedWaits = 0;  // DMIDEMO_TIMES lines written
   int debugWaits = 0;
@@ -342,12 +355,20 @@ VTH_LS *listWaits() {
   return sd->pd->fd->lwin;
 }
 
-// A key for a waiting list section goes through the runtime's key buffer as
-// the key the list takes: enter, tab, up and down as their key records,
-// characters and text as typed, "key:T/V" as given; any other key as
-// pressed.
+// A key for a waiting list section or form. With a key conversion table
+// loaded the keys take the keyboard road: text is typed and keys are
+// pressed, and the table turns them into the key events the section takes;
+// "key:T/V", a pair that no key gives, goes through the key buffer.
+// Without a table a pressed key would reach the section as raw bytes that
+// it refuses: the keys then go through the runtime's key buffer as the key
+// the list takes: enter, tab, up and down as their key records, characters
+// and text as typed, "key:T/V" as given; any other key as pressed.
 void toList(const Key &k) {
   int type = 0, value = 0;
+  if (vth_ctMain(nullptr) != nullptr && k.kind != Key::Record) {
+    send(k);
+    return;
+  }
   switch (k.kind) {
     case Key::Text:
       // In pieces that the key buffer holds (it refuses a longer text
@@ -386,6 +407,26 @@ void toList(const Key &k) {
   vth_evkb();
 }
 
+// A key for the operator to type (--operator): the line is announced and
+// the keys it makes are counted on; true when the key was announced.
+bool announce(const Key &k) {
+  if (!g.operatorKeys || (k.kind != Key::Text && k.kind != Key::Press)) return false;
+  if (k.kind == Key::Text && k.text.empty()) return false;
+  VTH_LS *prim = vth_prls();
+  std::printf("line %d waits hwnd=0x%x\n", k.line, prim != nullptr ? static_cast<unsigned>(prim->frame) : 0u);
+  std::fflush(stdout);
+  g.pressesWanted += k.kind == Key::Text ? static_cast<int>(k.text.size()) : 1;
+  return true;
+}
+
+// A key for a waiting box, list, form or message: typed by the operator
+// or given here.
+void give(const Key &k, bool list) {
+  if (announce(k)) return;
+  if (list) toList(k);
+  else send(k);
+}
+
 // A message on the message line waits for its acknowledgement (a system
 // dialogue's question or error): the next key of the script answers it.
 bool g_ackWaiting = false;
@@ -397,6 +438,8 @@ void ackWaits(MLH_BOX *) { g_ackWaiting = true; }
 // pictured and given the next key.
 PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
   if (msg != WM_TIMER) return pm_defWindowProc(h, msg, mp1, mp2);
+  // The operator's keys of the last line announced are still on their way.
+  if (g.operatorKeys && vth_evme_keyPresses() < g.pressesWanted) return 0;
   if (tdb_waiting() > 0 && vth_evme_keyCount() == 0) {
     // A debugger or tool window waits for the developer's key.
     if (g.text) printWindows(true, ++g.debugWaits);
@@ -423,7 +466,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     if (g.rows) printWindows(false, ++g.rowWaits, listWaits());
     writePngs();
     if (g.next < g.script.size()) {
-      toList(g.script[g.next++]);
+      give(g.script[g.next++], true);
     } else {
       vth_keybuf(nullptr, 8, 9);
       vth_evkb();
@@ -468,8 +511,7 @@ PM_MR driverProc(PM_HWND h, uint32_t msg, PM_MP mp1, PM_MP mp2) {
     noteWait();
     if (g.rows) printWindows(false, ++g.rowWaits, list);
     writePngs();
-    if (list != nullptr) toList(g.script[g.next++]);
-    else send(g.script[g.next++]);
+    give(g.script[g.next++], list != nullptr);
     return 0;
   }
   if (++g.idle == 1) {
@@ -517,14 +559,15 @@ void print(const uint8_t *m, size_t off, size_t end, int depth) {
 }
 
 const char *const kUsage[] = {
-    "usage: dmidemo [--x11] [--keys FILE] [--png DIR] [--text] [--rows] [--dll NAME ARG...]",
+    "usage: dmidemo [--x11 [--operator]] [--keys FILE] [--png DIR] [--text] [--rows] [--dll NAME ARG...]",
     "    runs the model VEQ_SMOD of the object directory VEQ_SDIR in the interactive",
     "    main, headless (--x11: on the X display DISPLAY names); --keys gives a key script (one key a line), --png writes",
     "    every top-level window at each wait, --text the debuggers' windows at",
     "    each of their waits, --rows every list window's rows (forms, lists, the",
     "    message line) at each wait of a box, list or form; prints \"dial\" at the end.",
     "    --dll runs the DLL main on the library NAME with its arguments, as",
-    "    veqrun -end NAME ARG... does.",
+    "    veqrun -end NAME ARG... does. --operator: the operator types each key line",
+    "    on the X keyboard when \"line N waits\" names it.",
     nullptr,
 };
 
@@ -546,6 +589,7 @@ int main(int argc, char **argv) {
     else if (a == "--png" && i + 1 < argc) g.pngDir = argv[++i];
     else if (a == "--rows") g.rows = true;
     else if (a == "--x11") g.x11 = true;
+    else if (a == "--operator") g.operatorKeys = true;
     else if (a == "--text") {
       g.text = true;
       tdb_setClock([]() -> int64_t { return 0; });
@@ -572,6 +616,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "dmidemo: %s:%d: unknown key \"%s\"\n", keys.c_str(), number, line.c_str());
         return 2;
       }
+      k.line = number;
       g.script.push_back(k);
     }
   }
@@ -595,6 +640,10 @@ int main(int argc, char **argv) {
     };
     feed.done = [] { return g.next >= g.script.size(); };
     return dmidemo_dll(dll, feed, g.pngDir);
+  }
+  if (g.operatorKeys && !g.x11) {
+    std::fprintf(stderr, "dmidemo: --operator types on the X keyboard: it needs --x11\n");
+    return 2;
   }
   if (std::getenv("VEQ_SMOD") == nullptr) {
     std::fprintf(stderr, "dmidemo: VEQ_SMOD (and VEQ_SDIR) name the model to run\n");

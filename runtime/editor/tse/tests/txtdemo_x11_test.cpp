@@ -10,8 +10,6 @@
 
 #include "x11_fixture.h"
 
-#include <X11/XKBlib.h>
-
 namespace {
 
 using namespace x11test;
@@ -52,12 +50,7 @@ TEST_F(TxtDemoX11, TheScriptTypedAsXKeyEventsStoresTheSameLetter) {
       {"down", XK_Down},   {"tab", XK_Tab},       {"enter", XK_Return},  {"help", XK_F1},
       {"top", XK_F12}};
   Time t = CurrentTime;
-  auto press = [&](Window xid, KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(dpy_, sym);
-    const unsigned state = XkbKeycodeToKeysym(dpy_, code, 0, 0) == sym ? 0 : ShiftMask;
-    send_key(xid, sym, state, true, ++t);
-    send_key(xid, sym, state, false, ++t);
-  };
+  auto press = [&](Window xid, KeySym sym) { type_key(xid, sym, t); };
   std::string line;
   int waits = 0;
   while (demo.read_line(line)) {

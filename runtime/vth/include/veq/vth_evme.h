@@ -27,6 +27,11 @@ void *vth_evkb(void);
 // waits, e.g. for a key feed that must reach a reader, not a step on the
 // way to one.
 int vth_evme_readers(void);
+// The key presses (WM_CHAR messages other than releases) the window
+// handler has been given since it started, taken or refused: a key feed
+// that types on the window system's keyboard knows from it when its keys
+// have arrived.
+int vth_evme_keyPresses(void);
 // 1 while an event is marked pending (set by vth_evme_keyOp and vth_evkb,
 // cleared when the queue has been emptied by vth_evme_takeKey).
 int vth_evme_pending(void);

@@ -1,0 +1,92 @@
+// Fuzz target: statements kept prepared by the SQLite back end against the
+// same statements prepared anew. Each input is a list of statements, one a
+// line, run on two databases of the back end, one keeping statements and
+// one not, over a table that each input makes anew; every answer (sqlcode,
+// message, rows) must be the same, and nothing may read outside a text.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "sql_be.h"
+
+using namespace veq::sql;
+
+namespace {
+
+struct Pair {
+  std::string dir;
+  std::unique_ptr<DbBackend> kept, plain;
+  Pair() {
+    char tmpl[] = "/tmp/sqlkeptfuzzXXXXXX";
+    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    kept = open(dir + "/kept", true);
+    plain = open(dir + "/plain", false);
+  }
+  ~Pair() {
+    kept.reset();
+    plain.reset();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  static std::unique_ptr<DbBackend> open(const std::string &d, bool keep) {
+    ::mkdir(d.c_str(), 0700);
+    BackendSettings set;
+    set.dbdir = d;
+    set.keepStatements = keep;
+    auto be = lite_backend(set);
+    be->create("f");
+    be->use("f", true, "");
+    return be;
+  }
+};
+
+Pair &pair() {
+  static Pair p;
+  return p;
+}
+
+bool same(const DbStatus &a, const DbStatus &b) {
+  return a.sqlcode == b.sqlcode && a.message == b.message && a.rows == b.rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  Pair &p = pair();
+  for (DbBackend *be : {p.kept.get(), p.plain.get()}) {
+    be->rollback();
+    be->execute("DROP TABLE IF EXISTS t", {});
+    be->execute("CREATE TABLE t ( a int, b varchar(20), c int )", {});
+    be->execute("INSERT INTO t VALUES ( 1, 'one', 10 )", {});
+    be->execute("INSERT INTO t VALUES ( 2, 'it''s', 20 )", {});
+    be->commit();
+  }
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  int count = 0;
+  for (std::size_t at = 0; at <= text.size() && count < 32; ++count) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string stmt = text.substr(at, end - at);
+    at = end + 1;
+    if (stmt == "commit" || stmt == "rollback") {
+      const DbStatus a = stmt == "commit" ? p.kept->commit() : p.kept->rollback();
+      const DbStatus b = stmt == "commit" ? p.plain->commit() : p.plain->rollback();
+      if (!same(a, b)) std::abort();
+      continue;
+    }
+    const DbStatus a = p.kept->execute(stmt, {});
+    const DbStatus b = p.plain->execute(stmt, {});
+    if (!same(a, b)) {
+      std::fprintf(stderr, "differ: %s\n  kept  %d %s %lld\n  plain %d %s %lld\n", stmt.c_str(), a.sqlcode,
+                   a.message.c_str(), static_cast<long long>(a.rows), b.sqlcode, b.message.c_str(),
+                   static_cast<long long>(b.rows));
+      std::abort();
+    }
+  }
+  return 0;
+}
