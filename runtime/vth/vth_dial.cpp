@@ -23,6 +23,7 @@ struct ParState {
   char icon[kIconName + 1];
   char title[256];
   char status[61];
+  char guidance[256];
   char task[kTaskText + 1];
 };
 
@@ -110,6 +111,7 @@ int vth_dial_parallelSwitch(int dialNo) {
   front().dialNo = dialNo;
   if (ParState *st = stateOf(dd); st != nullptr) {
     showTitle(st);
+    vth_guid(st->guidance, 0);
     showIcon(st);
     vth_task(st->task);
     vth_dial_BringDialSetWindowsToTop(dialNo);
@@ -222,6 +224,15 @@ int vth_stxt(int op, const char *text) {
   copyCut(st->status, sizeof st->status, text);
   showTitle(st);
   return 1;
+}
+
+void vth_guidKeep(const char *text) {
+  if (ParState *st = currentState(); st != nullptr) copyCut(st->guidance, sizeof st->guidance, text);
+}
+
+const char *vth_guidText(void) {
+  const ParState *st = currentState();
+  return st != nullptr ? st->guidance : "";
 }
 
 }  // extern "C"

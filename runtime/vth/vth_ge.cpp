@@ -47,6 +47,32 @@ bool shown(const VTH_LS *ls) {
          (pm_queryWindowStyle(ls->frame) & WS_VISIBLE) != 0;
 }
 
+// The guidance line on the primary window: the bottom strip (one line, the
+// descender and 2 pixels) filled with the background and the text 2 pixels
+// in, above the descender; only within `area` when one is given (a
+// repaint). The runtime places its primary window by its frame alone, never
+// as a grid, so a visible frame with a known size is enough.
+void drawGuidance(const std::string &text, const PM_RECT *area) {
+  VTH_LS *p = vth_prls();
+  if (p == nullptr || p->client == 0 || p->sizeKnown == 0 || (pm_queryWindowStyle(p->frame) & WS_VISIBLE) == 0)
+    return;
+  GridPs ps(p);
+  if (ps.get() == 0) return;
+  const PM_RECT strip{0, 0, p->cx, p->cellCy + p->descender + 2};
+  if (area != nullptr) {
+    const PM_RECT clip{std::max(area->xLeft, 0), std::max(area->yBottom, 0), std::min(area->xRight, p->cx),
+                       std::min(area->yTop, p->cy)};
+    if (clip.xLeft >= clip.xRight || clip.yBottom >= clip.yTop || clip.yBottom >= strip.yTop) return;
+    pm_gpiSetClipRect(ps.get(), &clip);
+  }
+  pm_gpiFillRect(ps.get(), &strip, CLR_BACKGROUND);
+  if (!text.empty()) {
+    const PM_POINT at{2, p->descender + 2};
+    pm_gpiSetColor(ps.get(), CLR_NEUTRAL);
+    pm_gpiCharStringAt(ps.get(), &at, text.c_str(), static_cast<int32_t>(text.size()));
+  }
+}
+
 // Pixel rectangle of the visible cells r0..r1, c0..c1.
 PM_RECT cellRect(const VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
   PM_RECT rc;
@@ -731,21 +757,17 @@ int vth_guir(void) {
 }
 
 int vth_guid(const char *text, int32_t length) {
-  VTH_LS *p = vth_prls();
-  if (!shown(p)) return 1;
   std::string t;
   if (text != nullptr) t.assign(text, length > 0 ? strnlen(text, static_cast<size_t>(length)) : std::strlen(text));
   if (t.size() > 255) t.resize(255);
-  GridPs ps(p);
-  if (ps.get() == 0) return 1;
-  const PM_RECT strip{0, 0, p->cx, p->cellCy + p->descender + 2};
-  pm_gpiFillRect(ps.get(), &strip, CLR_BACKGROUND);
-  if (!t.empty()) {
-    const PM_POINT at{2, p->descender + 2};
-    pm_gpiSetColor(ps.get(), CLR_NEUTRAL);
-    pm_gpiCharStringAt(ps.get(), &at, t.c_str(), static_cast<int32_t>(t.size()));
-  }
+  vth_guidKeep(t.c_str());
+  drawGuidance(t, nullptr);
   return 1;
+}
+
+void vth_guidRedraw(const PM_RECT *area) {
+  const char *t = vth_guidText();
+  if (t[0] != '\0') drawGuidance(t, area);
 }
 
 }  // extern "C"

@@ -527,22 +527,28 @@ PM_MR controlProc(PM_WNDPROC VTH_LS::*slot, PM_WNDPROC fallback, PM_HWND hwnd, u
 }
 
 // The primary window repaints its grid, then lets the paint hook (the
-// section manager's root form) draw what it owns there. A primary window
-// that was never placed as a grid (the runtime's, placed by its frame)
-// still erases its update area: what a hidden or closed window left on it
-// goes, and the windows under that area paint again over the background.
+// section manager's root form) draw what it owns there; unless the hook
+// answers that it did (non-zero), the guidance line is drawn again within
+// the repainted area. A primary window that was never placed as a grid
+// (the runtime's, placed by its frame) still erases its update area: what
+// a hidden or closed window left on it goes, and the windows under that
+// area paint again over the background.
 PM_MR primaryPaint(VTH_LS *ls, PM_HWND hwnd, PM_MP mp1, PM_MP mp2) {
+  PM_RECT area{};
+  if (pm_queryUpdateRect(hwnd, &area) == 0) area = PM_RECT{0, 0, ls->cx, ls->cy};
   PM_MR r = vth_paint(ls);
   if (r == kDefault && ls != vth_glob()->creating) {
     PM_RECT upd{};
     if (const PM_HPS ps = pm_beginPaint(hwnd, &upd); ps != 0) {
       pm_gpiFillRect(ps, &upd, CLR_BACKGROUND);
       pm_endPaint(hwnd, ps);
+      area = upd;
       r = 0;
     }
   }
   if (r == kDefault) return pm_defWindowProc(hwnd, WM_PAINT, mp1, mp2);
-  if (VTH_TDEBPROC hook = vth_tdebHook(70); hook != nullptr) hook(70);
+  const VTH_TDEBPROC hook = vth_tdebHook(70);
+  if (hook == nullptr || hook(70) == 0) vth_guidRedraw(&area);
   ls->minmaxPending = 0;
   return r;
 }

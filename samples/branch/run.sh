@@ -107,6 +107,10 @@ args=(--rows --keys "$keys")
 # typed on the X keyboard, each line when dmidemo says it waits for it.
 [ "${BRANCH_OPERATOR:-}" = keys ] && args+=(--operator)
 [ -n "$png" ] && mkdir -p "$png" && args+=(--png "$png")
+# Option g: the guidance indicator is on from the start, so that each
+# field of the form shows its guidance text on the primary window's
+# guidance line.
+export VEQ_OPT=${VEQ_OPT:-}g
 if [ "${BRANCH_OPERATOR:-}" = person ]; then
   (cd "$work" && VEQ_PATH="$work/base" VEQ_SYSPATH="$build/stage/objects" VEQ_SDIR=branch VEQ_SMOD=withdraw \
     VEQ_DISPLAY=x11 VEQ_IO_TRACE="$trace" "$bin/veqrun")

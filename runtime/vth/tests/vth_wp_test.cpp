@@ -1,7 +1,8 @@
 // Window procedures of list windows beyond clicks and sizes: the pointer
 // shape over a window, list-box notifications, owner-drawn list entries,
-// the primary frame's position, and the subclasses of a list window's
-// frame controls between parallel dialogues.
+// the primary frame's position, the subclasses of a list window's frame
+// controls between parallel dialogues, and the primary window's paint
+// with its guidance line.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "veq/vth_evme.h"
 #include "veq/vth_pb.h"
 #include "veq/vth_sipb.h"
+#include "veq/vth_tdeb.h"
 #include "vth_fixture.h"
 
 namespace {
@@ -495,6 +497,100 @@ TEST_F(VthPrimaryPaint, TheAreaOfAHiddenOrClosedWindowIsErased) {
     EXPECT_EQ(pm_headlessPixel(prim->client, x, y) & 0xFFFFFF, background);
     if (!close) vth_clls(ls);
   }
+}
+
+// The guidance line on the runtime's primary window, placed by its frame:
+// shown at its bottom when set, drawn again when the window repaints
+// unless the paint hook answers that it painted, and again when its
+// parallel dialogue becomes current.
+int g_hookAnswer = 0, g_hookCalls = 0;
+int paintHook(int) {
+  ++g_hookCalls;
+  return g_hookAnswer;
+}
+
+class VthGuidance : public VthTest {
+ protected:
+  void SetUp() override {
+    VthTest::SetUp();
+    if (HasFatalFailure()) return;
+    vth_opwi_resetCascade();
+    prim_ = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
+    ASSERT_NE(prim_, nullptr);
+    ASSERT_NE(pm_setWindowPos(prim_->frame, PM_HWND_TOP, 0, 0, 800, 600, SWP_MOVE | SWP_SIZE | SWP_SHOW), 0);
+    ASSERT_EQ(prim_->positioned, 0);
+    ASSERT_EQ(vth_dial_parallelStart(dd()->dialNo), 0);
+    pm_updateWindow(prim_->frame);
+    g_hookAnswer = g_hookCalls = 0;
+  }
+  void TearDown() override {
+    vth_tdeb(70, nullptr);
+    vth_dial_parallelEnd(dd()->dialNo);
+    VthTest::TearDown();
+  }
+  // The pixels of the bottom strip of the primary client that hold text
+  // (not white), as "x,y" from the bottom left; rows up to `rows` high.
+  std::vector<std::string> inked(int32_t rows) const {
+    std::vector<std::string> at;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < prim_->cx; ++x)
+        if ((pm_headlessPixel(prim_->client, x, y) & 0xFFFFFF) != 0xFFFFFF)
+          at.push_back(std::to_string(x) + "," + std::to_string(y));
+    return at;
+  }
+  int32_t strip() const { return prim_->cellCy + prim_->descender + 2; }
+  void repaint() {
+    pm_invalidateRect(prim_->client, nullptr, 0);
+    pm_updateWindow(prim_->frame);
+  }
+  VTH_LS *prim_ = nullptr;
+};
+
+TEST_F(VthGuidance, TheTextStandsAtTheBottomOfAFramePlacedPrimary) {
+  ASSERT_TRUE(inked(2 * strip()).empty());
+  EXPECT_EQ(vth_guid("Account number of the customer", 0), 1);
+  const std::vector<std::string> text = inked(2 * strip());
+  ASSERT_FALSE(text.empty()) << "no guidance on the primary window";
+  // Inside the strip, 2 pixels in and above the descender.
+  EXPECT_EQ(inked(strip()), text);
+  for (const std::string &p : text) {
+    EXPECT_GE(std::stoi(p), 2) << p;
+    EXPECT_GE(std::stoi(p.substr(p.find(',') + 1)), prim_->descender + 2 - 1) << p;
+  }
+  EXPECT_STREQ(vth_guidText(), "Account number of the customer");
+  // A new text replaces the old one; an empty text erases the line.
+  vth_guid("Amount", 0);
+  EXPECT_NE(inked(strip()), text);
+  EXPECT_LT(inked(strip()).size(), text.size());
+  vth_guid("", 0);
+  EXPECT_TRUE(inked(strip()).empty());
+  EXPECT_STREQ(vth_guidText(), "");
+}
+
+TEST_F(VthGuidance, ARepaintDrawsTheLineAgainUnlessThePaintHookPainted) {
+  vth_guid("Amount of the withdrawal", 0);
+  const std::vector<std::string> text = inked(strip());
+  ASSERT_FALSE(text.empty());
+  // Without a hook, and with one that answers 0: the line again.
+  repaint();
+  EXPECT_EQ(inked(strip()), text);
+  vth_tdeb(70, paintHook);
+  prim_->minmaxPending = 3;
+  repaint();
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(inked(strip()), text);
+  EXPECT_EQ(prim_->minmaxPending, 0);
+  // A hook that answers that it painted stops the redraw: the erased area
+  // stays as the hook left it.
+  g_hookAnswer = 1;
+  prim_->minmaxPending = 3;
+  repaint();
+  EXPECT_EQ(g_hookCalls, 2);
+  EXPECT_TRUE(inked(strip()).empty());
+  EXPECT_EQ(prim_->minmaxPending, 0);
+  // The dialogue made current again shows its guidance again.
+  ASSERT_EQ(vth_dial_parallelSwitch(dd()->dialNo), 0);
+  EXPECT_EQ(inked(strip()), text);
 }
 
 }  // namespace

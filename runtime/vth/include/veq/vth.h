@@ -544,7 +544,13 @@ PM_MR vth_paint(VTH_LS *ls);
 int vth_ptit(const char *title);
 int vth_stxt(int op, const char *text);
 int vth_tiwi(VTH_LS *ls, const char *text);
+// Shows the guidance text (at most 255 characters; length 0: up to the
+// NUL) on the bottom line of the primary window, kept as the current
+// parallel dialogue's; an empty text erases the line. 1.
 int vth_guid(const char *text, int32_t length);
+// Draws the kept guidance line again within the area of the primary
+// window (its WM_PAINT).
+void vth_guidRedraw(const PM_RECT *area);
 int vth_guir(void);
 
 // ---- Fonts ---------------------------------------------------------------------
@@ -565,5 +571,9 @@ const char *vth_taskText(void);
 // The icon file last loaded for the current parallel dialogue ("" for the
 // frame's initial icon).
 const char *vth_iconName(void);
+// The guidance text of the current parallel dialogue: keep it, or the one
+// kept ("" without a parallel dialogue).
+void vth_guidKeep(const char *text);
+const char *vth_guidText(void);
 
 }  // extern "C"
