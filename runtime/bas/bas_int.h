@@ -199,6 +199,13 @@ const char *referenceData(const char *name, const Buffers &b, size_t *len);
 // for an item of h before looking in h) when reads, or shows section fields, so that values stored into it go through
 // the field-write hook, when stores: one look at h's type for both.
 bool hookedBuffer(TLV_ADM *h, bool reads, bool stores);
+// Seam for tests: off, plainData and the stores of plain names into the
+// default buffer walk the buffers on every lookup (comgdata, tlv_witem)
+// instead of going through the places kept for the names.
+void setNamedPlaces(bool on);
+// Seam for tests: off, every jump walks the lines to its target instead of
+// going to the line the same jump of the frame reached before.
+void setKeptJumps(bool on);
 // Resolves a '%' reference against those buffers (com_gfid): the final
 // name, or the reference itself when a step cannot be resolved.
 const char *resolve(const char *name, const Buffers &b);

@@ -36,6 +36,19 @@ constexpr uint16_t kDataHookMask = 0x000C;
 constexpr uint16_t kDataHookType = 0x0008;
 constexpr size_t kFieldName = 31;
 
+// Named lookups of plain item names keep where they found their item, by
+// the address of the name (an operand in the code): one place in the
+// default buffer, one in the dialogue buffer. A place only ever leads to an
+// item of that name while its buffer is unchanged (tlv_psitem checks), so
+// two names sharing an entry only cost a walk.
+bool g_places = true;
+struct NamedPlaces {
+  TLV_PLACE deflt, dial;
+};
+constexpr int kNamedPlaces = 64;
+NamedPlaces g_named[kNamedPlaces];
+NamedPlaces &placesOf(const char *name) { return g_named[reinterpret_cast<uintptr_t>(name) % kNamedPlaces]; }
+
 struct Operand {
   uint8_t op = 0;
   const char *name = nullptr;     // item name (before the index for 48, 52)
@@ -196,11 +209,18 @@ int evaluate(const Operand &o, const char *name) {
   return pushFound(data, type, {named, b.local, b.deflt, b.dial, b.param});
 }
 
-// Writes the value as an item.
-void writeItem(TLV_ADM *h, const char *name, const BAS_VALUE &v) {
+// Writes the value as an item; through place (tlv_pwitem) when one is
+// given and named lookups keep places.
+void writeItem(TLV_ADM *h, const char *name, const BAS_VALUE &v, TLV_PLACE *place = nullptr) {
   if (h == nullptr) return;
   const bool empty = v.length == 0;
-  tlv_witem(h, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text);
+  const auto type = static_cast<uint16_t>(v.type << 8);
+  const int32_t length = empty ? 1 : v.length + 1;
+  const char *text = empty ? "" : v.text;
+  if (place != nullptr && g_places)
+    tlv_pwitem(h, type, name, length, text, place);
+  else
+    tlv_witem(h, type, name, length, text);
 }
 
 void store(const Operand &o, const char *name, const BAS_VALUE &v) {
@@ -254,7 +274,7 @@ void store(const Operand &o, const char *name, const BAS_VALUE &v) {
   }
   if (h == nullptr) return;
   if (name[0] == '#' || !fieldBuffer(h)) {
-    writeItem(h, name, v);
+    writeItem(h, name, v, h == b.deflt && name[0] != '#' ? &placesOf(name).deflt : nullptr);
   } else if (hook != nullptr && hook(nullptr, nullptr, name, text) == 3) {
     writeItem(h, name, v);
   }
@@ -304,8 +324,26 @@ const char *resolve(const char *name, const Buffers &b) {
   return comgfid(comGetDllHandle(), name, b.local, b.deflt, b.dial, b.param);
 }
 
+void setNamedPlaces(bool on) { g_places = on; }
+
+// comgdata in mode 0 for a name without '#', '!' or '$' and a default
+// buffer that asks no data hook: the item in the default buffer, else in
+// the dialogue buffer; found through the places kept for the name.
+const char *placedData(const char *name, const Buffers &b, uint16_t *type) {
+  *type = TLV_TEXT;
+  NamedPlaces &p = placesOf(name);
+  TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &p.deflt) : nullptr;
+  if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &p.dial);
+  if (ref == nullptr) return nullptr;
+  *type = tlv_typeGet(ref->item);
+  return reinterpret_cast<const char *>(ref->value);
+}
+
 const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t *type) {
-  const char *data = comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
+  const char c = name[0];
+  const bool placed = g_places && c != '#' && c != '!' && c != '$' && !hookedBuffer(b.deflt, true, false);
+  const char *data =
+      placed ? placedData(name, b, type) : comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
   if (data != nullptr) *len = dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
   return data;
 }

@@ -15,7 +15,13 @@ bool holds(const BAS_VALUE *v) {
   return v != nullptr && v->length != 0 && !(v->length == 2 && std::memcmp(v->text, "+0", 2) == 0);
 }
 
+bool g_jumps = true;
+
 }  // namespace
+
+namespace basx {
+void setKeptJumps(bool on) { g_jumps = on; }
+}  // namespace basx
 
 extern "C" {
 
@@ -38,12 +44,22 @@ int bas_sgoto(uint16_t line) {
   BAS_FRAME *f = bas_frame();
   if (f == nullptr) return 0;
   const uint8_t *p = f->loaded != 0 && line >= bas_lineNo(f->line) ? f->line : f->codeStart;
+  // The walk from p for this line number is the one taken before: the
+  // frame's code is the same.
+  const uint8_t *from = p == f->codeStart ? nullptr : p;
+  BAS_JUMP &j = f->jumps[line % BAS_JUMPS];
+  if (g_jumps && j.at != nullptr && j.line == line && j.from == from) {
+    f->line = j.at;
+    f->loaded = 0;
+    return 0;
+  }
   while (p < f->codeEnd) {
     const ptrdiff_t room = f->codeEnd - p;
     if (room < 4 || p[0] < 4 || p[0] > room) return BAS_E_CODE;
     if (bas_lineNo(p) >= line) {
       f->line = p;
       f->loaded = 0;
+      j = BAS_JUMP{from, p, line};
       return 0;
     }
     const ptrdiff_t step = (p[0] + 1) & ~1;

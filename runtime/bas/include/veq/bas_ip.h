@@ -111,6 +111,14 @@ typedef int (*BAS_STMT)(BAS_STATE *state, const uint8_t *stmt, int opcode);
 typedef int (*BAS_GOSUBLOOKUP)(const char *name, const uint8_t **code, int32_t *length);
 
 // A running program.
+// A jump bas_sgoto took: from the code's start (from null) or from a line,
+// the line number asked for led to the line at `at`.
+struct BAS_JUMP {
+  const uint8_t *from, *at;
+  uint16_t line;
+};
+enum { BAS_JUMPS = 8 };
+
 struct BAS_FRAME {
   COM_LINK link;                  // first member: in its run's frame list, top first
   BasicParamBlock *pb;
@@ -139,6 +147,9 @@ struct BAS_FRAME {
   void *debTable;
   void *debBar;
   int16_t waiting;
+  // The jumps taken in this frame's code, by line number: the code of a
+  // frame is not changed while the frame runs.
+  struct BAS_JUMP jumps[BAS_JUMPS];
 };
 
 // One run of the statement loop.
