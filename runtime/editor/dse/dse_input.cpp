@@ -1192,6 +1192,8 @@ int dse_refld(int continuation) {
     if (t <= 7 && t != 3) continue;  // keys that do not end a field
     dse_rekey(1);
     if (t == 3 && (v == 7 || v == 15 || v == 16) && g.op == 0) continue;
+    // Help that handed no key back leaves the field being read.
+    if (t == 8 && v == 8 && g.op == 0) continue;
     break;
   }
   if (g.ktype == 3 && g.kval == 0) {

@@ -2,9 +2,15 @@
 // message line.
 #include "eui_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "veq/bind_tbid.h"
 #include "veq/bind_tlv.h"
 #include "veq/dmi_run.h"
+#include "veq/hoi_cust.h"
 #include "veq/pm.h"
+#include "veq/tlv_levl.h"
 
 namespace {
 
@@ -37,6 +43,23 @@ TEST_F(EuiTest, TheExitQuestion) {
     }
   }
   setenv("VEQ_OPT", "W", 1);
+}
+
+TEST_F(EuiTest, TheSystemCustomizingNamesTheHelpWindowAndItsDefaultText) {
+  // The staged system object KOZCUS.FD (a 0xB456 buffer of named texts)
+  // read as the runtime reads it: the help window's title "ht1" and the
+  // help text "ht2" that the questions' help key shows.
+  std::ifstream f(std::string(EUI_FORMS_DIR) + "/KOZCUS.FD", std::ios::binary);
+  ASSERT_TRUE(f) << "the system customizing object is not staged";
+  std::string obj((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GE(obj.size(), 4u);
+  ASSERT_EQ(static_cast<uint8_t>(obj[0]) << 8 | static_cast<uint8_t>(obj[1]), 0xB456);
+  TLV_ADM *items = tlv_iopen(nullptr, reinterpret_cast<TLV_ITEM *>(obj.data()), nullptr, 0, nullptr);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(tlv_cprepl(items, cust_), 0);
+  tlv_close(items);
+  EXPECT_STREQ(hoi_custom("ht1"), "Help");
+  EXPECT_EQ(std::string(hoi_custom("ht2")).find("Customizing text not found"), std::string::npos);
 }
 
 TEST_F(EuiTest, WithTheExitCheckClearTheExitIsNotAsked) {

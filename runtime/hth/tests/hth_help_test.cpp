@@ -73,6 +73,18 @@ TEST_F(HthTest, HelpTextEndsWithItsKeys) {
   }
 }
 
+TEST_F(HthTest, KeysOutsideTheWindowsTableAreRefused) {
+  // 8/7 (reset, Esc in many key tables) and 8/9 are no keys of the help
+  // window: they are refused and the wait goes on to the next key.
+  vth_keybuf(nullptr, 8, 7);
+  vth_keybuf(nullptr, 8, 9);
+  vth_keybuf(nullptr, 8, 8);
+  uint8_t type = 0, value = 0;
+  EXPECT_EQ(hth_dmlin("Enter the IBAN", &type, &value), 0);
+  EXPECT_EQ(std::make_pair(int{type}, value & 0x7F), std::make_pair(8, 8));
+  EXPECT_EQ(vth_keybufCount(), 0);
+}
+
 TEST_F(HthTest, FifoEntriesOfCommandKeysAreTaken) {
   int32_t v = 1;
   vth_fifo(2, nullptr);

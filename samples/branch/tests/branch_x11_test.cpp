@@ -21,7 +21,7 @@ using namespace x11test;
 // the picture of the primary window, the form inside it. The form itself is
 // a child of the primary window, on X as well: the X server holds one
 // window of the session's size.
-constexpr const char *kBookedPng = "18-2.png";
+constexpr const char *kBookedPng = "21-2.png";
 
 // The account's line of the form in the primary window's picture. On X the
 // column where the account's last digit ends comes out darker than headless
@@ -137,7 +137,8 @@ TEST_F(BranchX11, TheSessionOnXPrintsTheHeadlessRowsAndShowsTheBookedFormAsHeadl
 // for it, and the test types it on the X keyboard (the characters of a
 // text, or the key a line names). The keys take the X key map and the
 // application's key table: Tab leaves the account field with the account
-// as typed, Esc acknowledges the messages, F9 types nothing, Enter books;
+// as typed, Esc acknowledges the messages, F9 types nothing, F1 shows the
+// help and Enter leaves it, Enter books;
 // the rows of every wait, the booking, the receipt, the filed document and
 // the servers' requests are the headless reference's.
 TEST_F(BranchX11, TheSessionTypedAsXKeyEventsGivesTheHeadlessSession) {
@@ -152,7 +153,7 @@ TEST_F(BranchX11, TheSessionTypedAsXKeyEventsGivesTheHeadlessSession) {
   child session;
   ASSERT_TRUE(session.start({"/bin/sh", "-c", "exec \"$0\" \"$1\" 2>&1", BRANCH_RUN, VEQ_BUILD_DIR}, x));
   const std::pair<const char *, KeySym> named[] = {
-      {"tab", XK_Tab}, {"enter", XK_Return}, {"esc", XK_Escape}, {"f3", XK_F3}, {"f9", XK_F9}};
+      {"tab", XK_Tab}, {"enter", XK_Return}, {"esc", XK_Escape}, {"f1", XK_F1}, {"f3", XK_F3}, {"f9", XK_F9}};
   Time t = CurrentTime;
   auto press = [&](Window xid, KeySym sym) { type_key(xid, sym, t); };
   std::string shown, line;

@@ -122,6 +122,26 @@ TEST_F(DseHelp, HelpLinesWithoutAHelpOption) {
   EXPECT_EQ(vth_keybufCount(), 0) << "the help lines took their key";
 }
 
+TEST_F(DseHelp, HelpLeftWithoutAKeyGoesOnReadingTheField) {
+  // Help lines closed by their own keys (8/5, 8/8) hand no key back: the
+  // field is read on, and neither the help key nor the closing key ends it.
+  for (const int closing : {5, 8}) {
+    SCOPED_TRACE(closing);
+    tlv_witem(cust_, TLV_TEXT, "ht2", 9, "No help.");
+    payment();
+    const int shown = mlh_writeCount();
+    vth_keybuf(nullptr, 8, 8);
+    vth_keybuf(nullptr, 8, closing);
+    vth_keybuf("7", 8, 3);
+    vth_keybuf("Smith", 8, 5);
+    EXPECT_EQ(receive(0), 0);
+    EXPECT_EQ(value("AMOUNT"), "+0.07") << "the amount is typed after the help";
+    EXPECT_EQ(value("NAME"), "Smith");
+    EXPECT_EQ(mlh_writeCount(), shown) << "no message";
+    EXPECT_EQ(vth_keybufCount(), 0);
+  }
+}
+
 TEST_F(DseHelp, AHelpSectionRunsNestedAndTheEditorComesBack) {
   // HELPSEC is shown in a dialogue of its own, attached by the data section
   // editor itself; afterwards the form's section, field and values are
