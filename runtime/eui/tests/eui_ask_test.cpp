@@ -45,7 +45,7 @@ TEST_F(EuiTest, TheExitQuestion) {
   setenv("VEQ_OPT", "W", 1);
 }
 
-TEST_F(EuiTest, TheSystemCustomizingNamesTheHelpWindowAndItsDefaultText) {
+TEST_F(EuiTest, TheSystemCustomizingHoldsTheHelpTitleAndTheTextsOfFieldsAndLists) {
   // The staged system object KOZCUS.FD (a 0xB456 buffer of named texts)
   // read as the runtime reads it: the help window's title "ht1" and the
   // help text "ht2" that the questions' help key shows.
@@ -59,7 +59,10 @@ TEST_F(EuiTest, TheSystemCustomizingNamesTheHelpWindowAndItsDefaultText) {
   EXPECT_EQ(tlv_cprepl(items, cust_), 0);
   tlv_close(items);
   EXPECT_STREQ(hoi_custom("ht1"), "Help");
-  EXPECT_EQ(std::string(hoi_custom("ht2")).find("Customizing text not found"), std::string::npos);
+  // The help text, the data section editor's field errors and the list
+  // editor's guidance texts a teller meets.
+  for (const char *key : {"ht2", "ds1", "ds2", "lm1", "lm2", "lm3"})
+    EXPECT_EQ(std::string(hoi_custom(key)).find("Customizing text not found"), std::string::npos) << key;
 }
 
 TEST_F(EuiTest, WithTheExitCheckClearTheExitIsNotAsked) {
