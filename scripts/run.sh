@@ -137,7 +137,7 @@ if [ -x "$demo" ]; then
   echo
   echo "branch: the sample branch application's cash withdrawal (samples/branch/run.sh), headless"
   "$root/samples/branch/run.sh" "$build" "$build/dmidemo/branch" | sed 's/^/branch: /'
-  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png (03-1.png the message line's error, 12-1.png the value date's),"
+  echo "branch: the screens of every wait are $build/dmidemo/branch/NN-M.png (03-1.png the message line's error, 15-1.png the value date's),"
   echo "branch: the receipt $build/dmidemo/branch/receipt.pdf, the filed document $build/dmidemo/branch/filed.doc"
   echo "dmidemo: the filing sample samples.fildoc played by samples/models/fildoc.keys"
   mkdir -p "$build/dmidemo/fildoc" "$work/filrun/prn"
