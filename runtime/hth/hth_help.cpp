@@ -42,10 +42,12 @@ HTH_GLOB &glob() {
   return *hth_glob;
 }
 
+// The runtime's own object directory (the object base), where the help's
+// soft-key set is; the current dialogue's when there is no object base.
 std::string runtimeDirectory() {
   if (HOI_ROOT *root = hoi_cddr(); root != nullptr) {
+    if (root->objBase != nullptr && root->objBase[0] != '\0') return root->objBase;
     if (root->cur != nullptr && root->cur->dirPath != nullptr) return root->cur->dirPath;
-    if (root->objBase != nullptr) return root->objBase;
   }
   return "";
 }

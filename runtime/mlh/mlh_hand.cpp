@@ -38,12 +38,12 @@ int opNull(HOI_DD *) { return com_nullf(); }
 
 const MLH_OTAB kOtab{{{opNull, opNull, opOpen, opClose, mlh_receiv, mlh_send}}, 6, mlh_umera};
 
-// The runtime's object directory: the current dialogue's, else the
-// object base.
+// The runtime's own object directory (the object base), where its default
+// soft-key sets are; the current dialogue's when there is no object base.
 std::string runtimeDirectory() {
   if (HOI_ROOT *root = hoi_cddr(); root != nullptr) {
+    if (root->objBase != nullptr && root->objBase[0] != '\0') return root->objBase;
     if (root->cur != nullptr && root->cur->dirPath != nullptr) return root->cur->dirPath;
-    if (root->objBase != nullptr) return root->objBase;
   }
   return "";
 }
@@ -99,6 +99,10 @@ int mlh_ack(int32_t tableLength, const uint8_t *table, uint8_t *type, uint8_t *v
       skh_qtype(box->bar, 4, box->ls, -1);
     }
   }
+  // The box's buttons are made before it is reported waiting: making them
+  // dispatches the pending messages, and an answer given meanwhile would
+  // meet a box with only its first buttons.
+  if (box->ls != nullptr && box->bar != nullptr) skh_displ();
   if (g_ackHook != nullptr) g_ackHook(box);
   int rc = 0;
   if (box->ls != nullptr) {

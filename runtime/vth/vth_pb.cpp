@@ -150,17 +150,23 @@ int vth_rmpb(VTH_LS *ls, VTH_PB *button) {
     break;
   }
   if (ls->curButton == button) ls->curButton = nullptr;
+  // The focus comes back to this window only when it was on it: the buttons
+  // of a message box that never had the focus must not take it from the
+  // form (the box closes next, and the keys typed would reach no window).
+  const PM_HWND focus = pm_queryFocus();
+  const bool focusHere = focus != 0 && (focus == button->hwnd || focus == ls->client ||
+                                        (ls->listBox != 0 && focus == ls->listBox));
   pm_destroyWindow(button->hwnd);
   delete button;
   if (ls->buttons == nullptr && ls->closing == 0) {
     if (ls->listBox == 0) ls->buttonRows = 0;
     ls->relayout = 1;
     if (ls->listBox != 0) {
-      pm_setFocus(ls->listBox);
+      if (focusHere) pm_setFocus(ls->listBox);
       ls->inputState = ls->popupShown != 0 ? 5 : 6;
     } else if (ls->buttonRows == 0 && ls->client != 0) {
       pm_invalidateRect(ls->client, nullptr, 0);
-      pm_setFocus(ls->client);
+      if (focusHere) pm_setFocus(ls->client);
     }
   }
   return 1;

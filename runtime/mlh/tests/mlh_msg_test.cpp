@@ -27,6 +27,7 @@
 #include "veq/tlv.h"
 #include "veq/vth.h"
 #include "veq/vth_key.h"
+#include "veq/vth_pb.h"
 #include "veq/vth_tbar.h"
 #include "../../vth/tests/vth_fixture.h"
 
@@ -244,6 +245,56 @@ TEST_F(MlhTest, ErasingDuringTheBoxsAcknowledgementLeavesIt) {
   mlh_boxAt(0)->ackCount = 0;
   EXPECT_EQ(mlh_erase(), 0);
   EXPECT_EQ(mlh_count(), 0);
+}
+
+// The runtime's object directory "veq" holding the message line's own
+// soft-key set "MLH_SK" as it is staged.
+class MlhButtons : public MlhTest {
+ protected:
+  void SetUp() override {
+    MlhTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::filesystem::create_directories(root_ / "veq");
+    std::filesystem::copy_file(std::filesystem::path(MLH_SETS_DIR) / "MLH_SK.SK", root_ / "veq" / "MLH_SK.SK");
+    std::free(hoi_cddr()->objBase);
+    hoi_cddr()->objBase = strdup("veq");
+    previous_ = mlh_ackHook(onAck);
+  }
+  void TearDown() override {
+    mlh_ackHook(previous_);
+    std::free(hoi_cddr()->objBase);
+    hoi_cddr()->objBase = nullptr;
+    MlhTest::TearDown();
+  }
+  // The buttons the box has when it is reported waiting.
+  static void onAck(MLH_BOX *box) { shown_ = vth_pbCount(box->ls); }
+  static inline int shown_ = -1;
+  MLH_ACKHOOK previous_ = nullptr;
+};
+
+TEST_F(MlhButtons, AnErrorWaitsWithAllThreeButtonsOfItsSet) {
+  ASSERT_EQ(mlh_write(1, "Wrong check digit in the account", 0x08), 1);
+  vth_keybuf(nullptr, 8, 7);
+  uint8_t type = 0, value = 0;
+  shown_ = -1;
+  EXPECT_EQ(mlh_ack(MLH_ACKLEN, mlh_acklist(), &type, &value, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(shown_, 3) << "OK, Retry and Cancel of \"MLH_SK\" level 3";
+  EXPECT_EQ(std::make_pair(int{type}, value & 0x7F), std::make_pair(8, 7));
+  EXPECT_EQ(vth_pbCount(mlh_boxAt(0)->ls), 0) << "the buttons go with the acknowledgement";
+}
+
+TEST_F(MlhButtons, TheFocusStaysOnTheFormThroughAnAnsweredBox) {
+  pm_setFocus(prim_->client);
+  ASSERT_EQ(pm_queryFocus(), prim_->client);
+  ASSERT_EQ(mlh_write(1, "Do you want to exit?", 0x02), 1);
+  vth_keybuf(nullptr, 8, 5);
+  uint8_t type = 0, value = 0;
+  shown_ = -1;
+  EXPECT_EQ(mlh_ack(MLH_ACKLEN, mlh_acklist(), &type, &value, 0, nullptr, nullptr), 0);
+  EXPECT_GT(shown_, 0);
+  EXPECT_EQ(pm_queryFocus(), prim_->client) << "the box's buttons going leave the focus where it was";
+  EXPECT_EQ(mlh_erase(), 0);
+  EXPECT_EQ(pm_queryFocus(), prim_->client) << "the next key reaches the form";
 }
 
 // The primary window placed by its frame alone, as the runtime's is.
