@@ -96,6 +96,14 @@ extern "C" {
 
 HOI_ROOT *hoi_cddr(void) { return g_root; }
 
+const char *hoi_objdir(void) {
+  if (g_root != nullptr) {
+    if (g_root->objBase != nullptr && g_root->objBase[0] != '\0') return g_root->objBase;
+    if (g_root->cur != nullptr && g_root->cur->dirPath != nullptr) return g_root->cur->dirPath;
+  }
+  return "";
+}
+
 int hoi_ddstart(KOZ_PB *pb) {
   if (g_root != nullptr) return 0;
   auto *root = new (std::nothrow) HOI_ROOT{};

@@ -42,16 +42,6 @@ HTH_GLOB &glob() {
   return *hth_glob;
 }
 
-// The runtime's own object directory (the object base), where the help's
-// soft-key set is; the current dialogue's when there is no object base.
-std::string runtimeDirectory() {
-  if (HOI_ROOT *root = hoi_cddr(); root != nullptr) {
-    if (root->objBase != nullptr && root->objBase[0] != '\0') return root->objBase;
-    if (root->cur != nullptr && root->cur->dirPath != nullptr) return root->cur->dirPath;
-  }
-  return "";
-}
-
 int drawText(VTH_LS *ls, int32_t, int32_t, int32_t, int32_t, intptr_t, intptr_t, intptr_t) {
   vth_geds(ls, 0, 0, 0, g_text.c_str(), static_cast<int32_t>(g_text.size()));
   return 0;
@@ -120,7 +110,7 @@ int hth_dmlin(const char *text, uint8_t *type, uint8_t *value) {
   vth_geds(g.window, 0, 0, 0, g_text.c_str(), static_cast<int32_t>(g_text.size()));
   skh_qbar();
   SKH_BAR *bar = nullptr;
-  skh_gact(g.window, -1, 0, 0, runtimeDirectory().c_str(), "HTH_SK>pb", &bar);
+  skh_gact(g.window, -1, 0, 0, hoi_objdir(), "HTH_SK>pb", &bar);
   for (;;) {
     vth_kack(g.window, 0, 0, -225, sizeof kWindowKeys, kWindowKeys, type, value, nullptr);
     const int val = *value & 0x7F;
@@ -181,7 +171,7 @@ int hth_ddsec(HOI_DD *, const char *sec, const char *doc, uint8_t *type, uint8_t
   skh_qbar();
   SKH_BAR *bar = nullptr;
   skh_gact(nullptr, static_cast<int16_t>(hoi_pbu16(g.pb, HOI_FORM_NO)), 0,
-           static_cast<int16_t>(hoi_pbu16(g.pb, HOI_DIAL_NO)), runtimeDirectory().c_str(), "HTH_SK>pb", &bar);
+           static_cast<int16_t>(hoi_pbu16(g.pb, HOI_DIAL_NO)), hoi_objdir(), "HTH_SK>pb", &bar);
   SSM_FD *fd = nullptr;
   SSM_SD *sd = nullptr;
   HOI_DD *cur = hoi_cddr() != nullptr ? hoi_cddr()->cur : nullptr;

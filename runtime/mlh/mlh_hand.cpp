@@ -38,16 +38,6 @@ int opNull(HOI_DD *) { return com_nullf(); }
 
 const MLH_OTAB kOtab{{{opNull, opNull, opOpen, opClose, mlh_receiv, mlh_send}}, 6, mlh_umera};
 
-// The runtime's own object directory (the object base), where its default
-// soft-key sets are; the current dialogue's when there is no object base.
-std::string runtimeDirectory() {
-  if (HOI_ROOT *root = hoi_cddr(); root != nullptr) {
-    if (root->objBase != nullptr && root->objBase[0] != '\0') return root->objBase;
-    if (root->cur != nullptr && root->cur->dirPath != nullptr) return root->cur->dirPath;
-  }
-  return "";
-}
-
 }  // namespace
 
 extern "C" {
@@ -88,7 +78,7 @@ int mlh_ack(int32_t tableLength, const uint8_t *table, uint8_t *type, uint8_t *v
   if (setName == nullptr || setName[0] == '\0') {
     setName = "MLH_SK";
     if (level == 0) level = 3;
-    dir = runtimeDirectory();
+    dir = hoi_objdir();
   } else {
     dir = directory != nullptr ? directory : "";
   }

@@ -119,6 +119,9 @@ struct HOI_ROOT {
 
 // The root record, or null before hoi_ddstart.
 HOI_ROOT *hoi_cddr(void);
+// The runtime's object directory (the root's object base), else the
+// current dialogue's directory, else ""; never null.
+const char *hoi_objdir(void);
 // Creates the root record cleared (application pid -1), the parallel-
 // controller queue and the first descriptor (number 1, block pb) and makes
 // that descriptor current. 0, or 51 without memory (nothing stays). Called
