@@ -13,13 +13,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "veq/pm.h"
@@ -141,13 +144,28 @@ class child {
     return -1;
   }
   pid_t pid() const { return pid_; }
-  ~child() {
+  // Ends the process: SIGTERM, and SIGKILL when it has not gone after a
+  // few seconds (an X server stuck in its start-up never acts on SIGTERM,
+  // and a test must not wait for it forever).
+  void stop() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= until) {
+          ::kill(pid_, SIGKILL);
+          ::waitpid(pid_, nullptr, 0);
+          break;
+        }
+        ::usleep(10000);
+      }
+      pid_ = -1;
     }
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buf_.clear();
   }
+  ~child() { stop(); }
 
  private:
   pid_t pid_ = -1;
@@ -290,24 +308,15 @@ class XServerTest : public ::testing::Test {
     tag_ = dir_ + "/" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
 
-    // Xvfb picks a free display and writes its number to -displayfd.
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    int as = fds[1] == 9 ? 10 : 9;
-    bool started = xvfb_.start({xvfb, "-displayfd", std::to_string(as), "-screen", "0",
-                                screenSize(), "-nolisten", "tcp", "-noreset"},
-                               env_with("", ""), fds[1], as);
-    ::close(fds[1]);
-    ASSERT_TRUE(started);
-    std::string num;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (::poll(&p, 1, kWaitMs) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') num += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(num.empty()) << "Xvfb did not report its display";
-    display_ = ":" + num;
-    dpy_ = XOpenDisplay(display_.c_str());
-    ASSERT_NE(dpy_, nullptr);
+    // Xvfb picks a free display and writes its number to -displayfd. A
+    // server that reports no display or never answers the connection is
+    // killed and another started.
+    for (int attempt = 0; attempt < 3 && !dpy_; ++attempt) {
+      xvfb_.stop();
+      display_ = start_xvfb(xvfb);
+      if (!display_.empty()) dpy_ = open_bounded(display_);
+    }
+    ASSERT_NE(dpy_, nullptr) << "no Xvfb answered (last display " << display_ << ")";
     // Windows of the programs under test come and go between a tree query
     // and the next request about them: Xlib's default handler would end the
     // test process on that error, without its tear-down, and leave Xvfb and
@@ -318,6 +327,47 @@ class XServerTest : public ::testing::Test {
   void TearDown() override {
     if (dpy_) XCloseDisplay(dpy_);
     dpy_ = nullptr;
+  }
+
+  // Starts Xvfb; its display (":N"), or "" when it reported none in time.
+  std::string start_xvfb(const std::string &xvfb) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return "";
+    int as = fds[1] == 9 ? 10 : 9;
+    bool started = xvfb_.start({xvfb, "-displayfd", std::to_string(as), "-screen", "0",
+                                screenSize(), "-nolisten", "tcp", "-noreset"},
+                               env_with("", ""), fds[1], as);
+    ::close(fds[1]);
+    std::string num;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (started && ::poll(&p, 1, kWaitMs) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+      num += c;
+    ::close(fds[0]);
+    return num.empty() ? "" : ":" + num;
+  }
+
+  // XOpenDisplay waits for the server's answer without a limit: a guard
+  // kills a server that has not answered after kWaitMs, which makes the
+  // open fail instead of hanging.
+  Display *open_bounded(const std::string &name) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    const pid_t server = xvfb_.pid();
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> l(m);
+      if (!cv.wait_for(l, std::chrono::milliseconds(kWaitMs), [&] { return done; }))
+        ::kill(server, SIGKILL);
+    });
+    Display *d = XOpenDisplay(name.c_str());
+    {
+      std::lock_guard<std::mutex> l(m);
+      done = true;
+    }
+    cv.notify_one();
+    guard.join();
+    return d;
   }
 
   // The first top-level X window that carries a window handle and for
