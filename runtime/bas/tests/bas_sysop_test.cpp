@@ -222,6 +222,19 @@ TEST_F(Objects, LongListShowsWhatTheHeadersHold) {
   EXPECT_LT(l.find("keys"), l.find("model"));
 }
 
+// Each object carries the format its own routines need, whatever the
+// process compiled before it.
+TEST_F(Objects, AnObjectHasTheFormatOfItsOwnRoutines) {
+  object("fix", "newer", "[main]\n  endstep\n");
+  object("fix", "basic", "[main]\nA = 1\n");
+  prog("10 obj_op llist, \"fix\", \"\", L\n");
+  EXPECT_EQ(basrc(), "+0");
+  const std::string l = var("L");
+  EXPECT_NE(l.find("<li>basic    BS         108         1      0x07   "), std::string::npos) << l;
+  EXPECT_NE(l.find("<li>newer    BS "), std::string::npos) << l;
+  EXPECT_NE(l.find("0x08"), std::string::npos) << l;
+}
+
 TEST_F(Objects, ShortObjectsListWithoutDetails) {
   std::ofstream(base / "fix" / "tiny.SK", std::ios::binary) << std::string("\xB4\x62\x00\x08\xCC\x00\x00\x04", 8);
   std::ofstream(base / "fix" / "cut.DS", std::ios::binary) << (std::string(7, '\0') + '\x2A' + std::string(34, '\0'));

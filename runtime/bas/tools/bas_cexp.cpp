@@ -9,11 +9,15 @@
 
 namespace {
 
+// The format number the routines need, counted from the last
+// bas_cformatReset (the routine context lives for the whole process).
+uint16_t routineFormat = 1;
+
 // One compile context per source form: routines put a context into label
 // mode for good, numbered lines need one that never was.
 BPA_CTX *context(int form) {
   static BPA_CTX *ctx[3] = {bpa_open(nullptr, BPA_KIND_SUBR, nullptr, nullptr, -1),
-                            bpa_open(nullptr, BPA_KIND_SUBR, nullptr, nullptr, -1),
+                            bpa_open(nullptr, BPA_KIND_SUBR, &routineFormat, nullptr, -1),
                             bpa_open(nullptr, BPA_KIND_SUBR, nullptr, nullptr, -1)};
   return ctx[form];
 }
@@ -80,4 +84,9 @@ int bas_clines(const char *source, std::vector<uint8_t> &code, int *failed) {
 int bas_cformat() {
   const int f = bpa_formatNo(context(kRoutine));
   return f > 0 ? f : 1;
+}
+
+void bas_cformatReset() {
+  context(kRoutine);
+  routineFormat = 1;
 }

@@ -18,5 +18,9 @@ int bas_croutine(const char *source, std::vector<uint8_t> &code);
 // skipped: 0, else the compiler's result code; *failed (when given) is the
 // index of the line that did not compile.
 int bas_clines(const char *source, std::vector<uint8_t> &code, int *failed = nullptr);
-// The format number the routines compiled so far need (1 to 8).
+// The format number the routines compiled since the last bas_cformatReset
+// (or since the start) need (1 to 8).
 int bas_cformat();
+// Starts counting the routines' format number afresh: each object gets the
+// format its own routines need, not that of every routine compiled before.
+void bas_cformatReset();

@@ -96,6 +96,7 @@ int bas_mkobj(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &r
 int bas_cobj(const std::vector<BasRoutine> &routines, const std::string &comment, std::vector<uint8_t> &object,
              std::string *failed) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> compiled;
+  bas_cformatReset();
   for (const BasRoutine &r : routines) {
     std::vector<uint8_t> code;
     const int rc = bas_croutine(r.source.c_str(), code);

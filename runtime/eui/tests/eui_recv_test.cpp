@@ -219,8 +219,9 @@ TEST_F(EuiTextVariable, ADefinitionTheTextSectionTakesShowsNoMessage) {
   hoi_pbput16(dd()->pb, HOI_SEC_SEQ_NO, attached()->seq_no);
   vth_keybuf("AMT", 8, 3);
   vth_keybuf("ZZ9", 8, 5);
+  const int written = mlh_writeCount();
   EXPECT_EQ(eui_tvc(dd(), '\''), 0);
-  EXPECT_EQ(std::string(mlh_lastWritten()), "");
+  EXPECT_EQ(mlh_writeCount(), written) << mlh_lastWritten();
   EXPECT_EQ(picture("AMT"), "ZZ9");
   EXPECT_EQ(hoi_pbu32(dd()->pb, HOI_RC), 0u);
 }
