@@ -46,8 +46,8 @@ struct attachment {
     p.private_signon = static_cast<int64_t>(std::time(nullptr));
     if (kn::shared_segment::open("trace32", registry_size, p.seg) != kn::err::ok) return;
     p.shared = true;
-    kn::mutex_sem entry;
-    const bool locked = named_mutex("\\SEM32\\TRCENTRY", entry) == kn::err::ok && entry.request() == kn::err::ok;
+    have_entry = named_mutex("\\SEM32\\TRCENTRY", entry) == kn::err::ok;
+    const bool locked = have_entry && entry.request() == kn::err::ok;
     free_dead();
     for (int i = 1; i < trc_slots; ++i) {
       if (load(pid_cell(i)) != 0) continue;
@@ -64,8 +64,7 @@ struct attachment {
   ~attachment() {
     process_state &p = ps();
     if (!p.shared || p.slot < 1) return;
-    kn::mutex_sem entry;
-    const bool locked = named_mutex("\\SEM32\\TRCENTRY", entry) == kn::err::ok && entry.request() == kn::err::ok;
+    const bool locked = have_entry && entry.request() == kn::err::ok;
     if (load(pid_cell(p.slot)) == p.pid) {
       store(pid_cell(p.slot), 0);
       std::atomic_ref<int32_t>(*cell32(off_active)).fetch_sub(1);
@@ -73,6 +72,12 @@ struct attachment {
     p.slot = -1;
     if (locked) entry.release();
   }
+  // The entry mutex is opened once, at attach, and kept for the detach:
+  // its object name follows the run folder, which may have changed by the
+  // time the process ends (and opening it then would make that folder
+  // again).
+  kn::mutex_sem entry;
+  bool have_entry = false;
 };
 
 // After the process state (constructed on first use by ps()), so that it

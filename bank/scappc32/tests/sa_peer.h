@@ -49,6 +49,7 @@ class SaPeer : public ::testing::Test {
   // The partner answers the attach with `answer`/`sec` (0/0 accepts) and
   // runs `s`; every frame it reads through `in` is recorded.
   void start(script s, uint16_t answer = 0, uint32_t sec = 0, int tp_port = 0) {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());  // a case that starts again
     char t[] = "/tmp/scappc32p_XXXXXX";
     dir_ = ::mkdtemp(t);
     ::mkdir((dir_ + "/run").c_str(), 0700);

@@ -14,13 +14,20 @@ namespace {
 
 class Scappc32Text : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char t[] = "/tmp/scappc32_XXXXXX";
-    dir_ = ::mkdtemp(t);
+  // The folder is made when a case first asks for it: the death tests'
+  // children run the fixture again and end without its tear-down.
+  const std::string &dir() {
+    if (dir_.empty()) {
+      char t[] = "/tmp/scappc32_XXXXXX";
+      dir_ = ::mkdtemp(t);
+    }
+    return dir_;
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
+  }
   std::string file(const std::string &name, const std::string &text) {
-    const std::string p = dir_ + "/" + name;
+    const std::string p = dir() + "/" + name;
     std::ofstream(p, std::ios::binary) << text;
     return p;
   }
@@ -58,14 +65,14 @@ TEST_F(Scappc32Text, AtFormReadsTheFirstLineOfAFile) {
   const std::string pw = file("pw", "s3cret\nsecond line\n");
   EXPECT_EQ(param("USERID=ana,PASSWD=@" + pw + ",X=1", "PASSWD="), "s3cret");
   EXPECT_EQ(param("PASSWD=pre@" + pw, "PASSWD="), "pres3cre");  // kept before '@', cut
-  EXPECT_EQ(param("PASSWD=@" + dir_ + "/missing", "PASSWD="), "");
+  EXPECT_EQ(param("PASSWD=@" + dir() + "/missing", "PASSWD="), "");
   EXPECT_EQ(param("PASSWD=@" + file("empty", ""), "PASSWD="), "");
   const std::string big = file("big", std::string(1 << 20, 'm'));
   EXPECT_EQ(param("PASSWD=@" + big, "PASSWD="), "mmmmmmmm");
 }
 
 TEST_F(Scappc32Text, PasswordNeverInTheTrace) {
-  const std::string trace = dir_ + "/trace.txt";
+  const std::string trace = dir() + "/trace.txt";
   ASSERT_EQ(TRC_init(trace.c_str(), 5), 0) << "trace";
   const std::string pw = file("pw", "TOPSECRET\n");
   char t[32];
@@ -108,6 +115,6 @@ TEST_F(Scappc32Text, PaddingTheWrongWayEndsTheProcess) {
 
 TEST_F(Scappc32Text, AtFormReadsOnlyRegularFiles) {
   EXPECT_EQ(param("PASSWD=@/dev/zero", "PASSWD="), "");  // never read without end
-  EXPECT_EQ(param("PASSWD=@" + dir_, "PASSWD="), "");     // a folder
+  EXPECT_EQ(param("PASSWD=@" + dir(), "PASSWD="), "");     // a folder
   EXPECT_EQ(param("PASSWD=@" + file("nl", "\nsecond"), "PASSWD="), "");  // an empty first line
 }

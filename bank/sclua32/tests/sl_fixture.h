@@ -34,6 +34,7 @@ void sclua32_set_timeout_hook(void (*)(lua_verb_record *));
 class SlHost : public ::testing::Test {
  protected:
   void start(const std::string &script) {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());  // a case that starts again
     char tmpl[] = "/tmp/sclua32_XXXXXX";
     dir_ = ::mkdtemp(tmpl);
     // The link table is the run folder's: each case has its own.

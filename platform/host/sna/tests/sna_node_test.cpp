@@ -44,7 +44,10 @@ struct verb {
 
 class SnaNodeHost : public ::testing::Test {
  protected:
+  // A case may start the host more than once: each start has a folder of
+  // its own, and the one before it is removed.
   void start(const std::string &script) {
+    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
     dir_ = temp_dir();
     // The link table is the run folder's: each case has its own.
     ::mkdir((dir_ + "/run").c_str(), 0700);
