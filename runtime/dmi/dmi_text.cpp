@@ -45,6 +45,34 @@ void follow(HOI_DD *dd, bool wasCurrent) {
     if (SSM_SD *sd = attached(dd)) dmi::state(dd)->curSect = sd;
 }
 
+// While the send of the block's text answers 8 (the section is full), the
+// rest goes on in a new text section: split at the cursor when the editor
+// says so (ext_rc 3 or 4), else attached behind; the new section is told
+// 0x800 when ext_rc was 2 or 4, and becomes current when the full one was.
+// rc is the last send's result; false when a split or an attach failed.
+bool goOn(HOI_DD *dd, DMI_STATE *st, int &rc) {
+  KOZ_PB *pb = dd->pb;
+  for (int guard = 0; rc == 8 && guard < 32767; ++guard) {
+    const int ext = static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC));
+    const bool tell = ext == 2 || ext == 4;
+    const bool wasCurrent = st->curSect == attached(dd);
+    uint32_t mode = 0x8303;
+    if (ext == 3 || ext == 4) {
+      if (dmi_ssplit(dd) > 9) return false;
+      mode = 0x8304;
+    } else {
+      setCursor(pb, 1, 1);
+      host(dd, 0x305, 0x10040);
+      hoi_pbput16(pb, HOI_SEC_LEN, 1);
+    }
+    if (host(dd, 0x4007, mode) != 0) return false;
+    rc = host(dd, 0x305, 0x83);
+    follow(dd, wasCurrent);
+    if (tell) host(dd, 0x305, 0x800);
+  }
+  return true;
+}
+
 // The text unit "tu" of a stored record: false when it has none.
 bool unit(TLV_ITEM *record, std::string *out) {
   TLV_ADM *rec = tlv_iopen(nullptr, record, nullptr, 0, nullptr);
@@ -103,7 +131,10 @@ int dmi_sjoin(HOI_DD *dd, int prev) {
   if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return rc;
   st->curSect = attached(dd);
   setCursor(pb, 0xFFFF, 0xFFFF);  // behind the text
-  const int rc = host(dd, 0x305, 0x83);
+  int rc = host(dd, 0x305, 0x83);
+  // The joined section is gone: what the previous one cannot hold goes on
+  // in a new section rather than being lost.
+  goOn(dd, st, rc);
   hoi_pbclr(pb, 0x10);
   --st->curRow;
   return rc;
@@ -140,26 +171,8 @@ int dmi_itxt(HOI_DD *dd, TLV_ADM *doc) {
     tlv_ditem(d->level, kText, nullptr);
     if (tlv_wnid(d->level, kText, static_cast<int32_t>(u.size() + 1), u.c_str()) == nullptr) return DMI_RC_NOMEM;
     rc = host(dd, 0x305, 0x83);
-    // A full section goes on in a new one.
-    for (int guard = 0; rc == 8 && guard < 32767; ++guard) {
-      const int ext = static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC));
-      const bool tell = ext == 2 || ext == 4;
-      const bool wasCurrent = st->curSect == attached(dd);
-      uint32_t mode = 0x8303;
-      if (ext == 3 || ext == 4) {
-        if (dmi_ssplit(dd) > 9) return rc;
-        mode = 0x8304;
-      } else {
-        setCursor(pb, 1, 1);
-        host(dd, 0x305, 0x10040);
-        hoi_pbput16(pb, HOI_SEC_LEN, 1);
-      }
-      if (host(dd, 0x4007, mode) != 0) return rc;
-      rc = host(dd, 0x305, 0x83);
-      follow(dd, wasCurrent);
-      row = col = 1;
-      if (tell) host(dd, 0x305, 0x800);
-    }
+    if (rc == 8) row = col = 1;
+    if (!goOn(dd, st, rc)) return rc;
     setCursor(pb, 0xFFFF, 0xFFFF);
     if (rc > 9) return rc;
   }

@@ -219,6 +219,21 @@ TEST_F(DmiTextSection, SplittingAtTheCursorAndJoiningAgain) {
   EXPECT_EQ(pageTexts(), std::vector<std::string>{"Dear customer"});
 }
 
+// Joining two texts that the previous section cannot hold together: the
+// rest goes on in a new section behind it, nothing is lost.
+TEST_F(DmiTextSection, AJoinThatOverfillsTheSectionKeepsTheRestInANewOne) {
+  tlv_witem(dial_, TLV_TEXT, "letter", 0, "Dear customer");
+  runModel({dmitest::Step("t", 1, 8, {{"li", "dial.letter"}, {"in", "up"}})});
+  hoi_pbput16(main_, HOI_CUR_ROW, 1);
+  hoi_pbput16(main_, HOI_CUR_COL, 6);
+  ASSERT_EQ(dmi_ssplit(dd()), 0);
+  ASSERT_EQ(pageTexts(), (std::vector<std::string>{"Dear ", "customer"}));
+  g_capacity = 8;
+  SSM_SD *first = ssm_first(&page()->sects);
+  EXPECT_LE(dmi_sjoin(dd(), first->seq_no), 9);
+  EXPECT_EQ(pageTexts(), (std::vector<std::string>{"Dear cus", "tomer"}));
+}
+
 // Stored texts inserted into a text section: the filing subroutine is a
 // stand-in behind the runtime bridge that names, for each retrieval, the
 // file "<dir>/<document>" written by the test.
