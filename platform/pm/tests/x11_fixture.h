@@ -178,8 +178,18 @@ inline int run(std::vector<std::string> argv, std::vector<std::string> env) {
   auto args = c_strings(argv);
   auto envp = c_strings(env);
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
+  // A tool that hangs (an X server that stopped answering) is killed
+  // after kWaitMs: the case fails instead of waiting for ever.
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   int st = 0;
-  ::waitpid(pid, &st, 0);
+  while (::waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+      return -1;
+    }
+    ::usleep(2000);
+  }
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
