@@ -61,6 +61,7 @@ struct Step {
   int64_t whole;     // Number: the constant as a whole number, when it is one
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
+  bool target;  // Item: named as the assignment's target
 };
 
 // The first 8 bytes of a name of len characters (its NUL and zeros behind
@@ -249,6 +250,10 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     e.target = operandAt(p, end, &e.targetLen);
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
     nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
+    for (int i = 0; i < e.count; ++i) {
+      Step &s = e.steps[i];
+      s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
+    }
   }
   e.quick = true;
 }
@@ -430,6 +435,15 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   k.fix = fix;
   basx::shortCopy(k.bytes, item, len);
 }
+// The entry k of an item whose value placedStore just wrote (text, n bytes
+// and its NUL) in place: what keepItem would keep of the item now, without
+// copying the rest of it again (only the value's bytes changed).
+void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_t whole, const basx::Fix &fix) {
+  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+  k.has = has;
+  k.whole = whole;
+  k.fix = fix;
+}
 // Keeps the number v read from an item's value, beside what the entry kept
 // for the same bytes already.
 template <class Number>
@@ -475,6 +489,18 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return item;
 }
 
+// The target's item of the assignment running now as an operand of the
+// same name found it through its place (and the entry kept for it then):
+// the store goes to that same item, nothing having changed in the buffer
+// in between; the place of the target is not checked again. Cleared before
+// each assignment's expression.
+struct ReadTarget {
+  TLV_ADM *h;
+  uint8_t *item;
+  const KnownItem *k;
+};
+ReadTarget g_readTarget{};
+
 // The number of step s's item through its place and the item kept there
 // (KnownItem); the item is made current as the lookup through the place
 // makes it.
@@ -482,7 +508,9 @@ template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
   const KnownItem *k = nullptr;
   uint8_t *item = placedItem(s.place, h, s.text, s.len, s.nameWord, s.nameMask, &k);
-  if (item == nullptr || (k->has & hasFor(&v)) == 0) return false;
+  if (item == nullptr) return false;
+  if (s.target) g_readTarget = ReadTarget{h, item, k};
+  if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
   h->ref.value = item + k->valueAt;
   h->cursor = item;
@@ -567,9 +595,21 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
 // access procedure to tell. Null when the write is left to tlv_pwitem.
-TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n) {
-  const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+// *kept is then the entry of the item, which still holds the bytes the item
+// had before the write.
+TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
+                         const KnownItem **kept) {
+  const KnownItem *&k = *kept;
+  const ReadTarget &t = g_readTarget;
+  uint8_t *item = nullptr;
+  // The entry still that of the item read (another item may have taken its
+  // slot since).
+  if (t.h == h && t.item != nullptr && t.k->at == t.item && t.k->len != 0) {
+    item = t.item;
+    k = t.k;
+  } else {
+    item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+  }
   if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
@@ -697,6 +737,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // Items of the default buffer answered by its data hook, or stored
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
+  g_readTarget = ReadTarget{};
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = e.whole && evaluateWhole(e, b, whole);
@@ -716,19 +757,25 @@ bool quickAssign(BAS_STATE *state, int *err) {
   settle(state);
   if (b.deflt != nullptr) {
     const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
-    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n);
-    if (ref == nullptr) ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    const KnownItem *placed = nullptr;
+    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n, &placed);
+    if (ref == nullptr) {
+      placed = nullptr;
+      ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    }
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
     if (ref != nullptr) {
-      if (isWhole && n <= basx::kWholeDigits + 1) {
-        keep(g_wholes, ref->value, g_text, n, whole);
-        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
-      } else if (!isWhole && readable) {
-        keep(g_fixes, ref->value, g_text, n, exact);
-        keepItem(ref->item, ref->value, kHasFix, 0, exact);
-      }
+      const uint8_t has = isWhole && n <= basx::kWholeDigits + 1 ? kHasWhole : !isWhole && readable ? kHasFix : 0;
+      if (has == kHasWhole) keep(g_wholes, ref->value, g_text, n, whole);
+      if (has == kHasFix) keep(g_fixes, ref->value, g_text, n, exact);
+      const int64_t keptWhole = has == kHasWhole ? whole : 0;
+      const Fix keptFix = has == kHasFix ? exact : Fix{};
+      if (has != 0 && placed != nullptr)
+        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, has, keptWhole, keptFix);
+      else if (has != 0)
+        keepItem(ref->item, ref->value, has, keptWhole, keptFix);
     }
   }
   state->cursor = e.after + e.targetLen + 2;
