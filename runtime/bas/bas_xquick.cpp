@@ -134,8 +134,9 @@ struct Expr {
   int count = 0;
   Whole wholes[kMaxSteps];  // for whole numbers
   int wholeCount = 0;
-  Check checks[kMaxSteps];  // each operator once
+  Check checks[kMaxSteps];  // each operator once (up to 4: the first repeated up to 4)
   int checkCount = 0;
+  bool itemAndConstant = false;  // whole numbers: an item and a constant operator on it
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -243,7 +244,12 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     }
   }
   e.whole = whole && depth == 1 && outcome;
-  if (e.whole) wholeSteps(e);
+  if (e.whole) {
+    wholeSteps(e);
+    for (int j = e.checkCount; j < 4; ++j) e.checks[j] = e.checks[0];
+    e.itemAndConstant = e.wholeCount == 2 && e.wholes[0].kind == Whole::Item &&
+                        (e.wholes[1].kind == Whole::ArithK || e.wholes[1].kind == Whole::CompareK);
+  }
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
@@ -291,24 +297,30 @@ Cached g_cache[kCached];
   return true;
 }
 
-// The decoding of the expression at [at, end): from the cache when its
-// bytes there are still the same, else decoded (and kept when short).
-const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
+// Decodes the expression at [at, end) into c (kept when short).
+[[gnu::noinline]] const Expr &decodeAgain(Cached &c, const uint8_t *at, const uint8_t *end, bool assignment) {
   const auto size = static_cast<size_t>(end - at);
   if (size > kMaxCode) {
     static Expr g_long;  // decoded on every use
     scan(at, end, assignment, g_long);
     return g_long;
   }
-  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
-    return c.expr;
   c.at = at;
   c.end = end;
   c.assignment = assignment;
   std::memcpy(c.bytes, at, size);
   scan(at, end, assignment, c.expr);
   return c.expr;
+}
+
+// The decoding of the expression at [at, end): from the cache when its
+// bytes there are still the same, else decoded.
+[[gnu::always_inline]] inline const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
+  const auto size = static_cast<size_t>(end - at);
+  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (size <= kMaxCode && c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
+    return c.expr;
+  return decodeAgain(c, at, end, assignment);
 }
 
 // Whether the general path would run this expression just as the quick
@@ -628,8 +640,29 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 // is to take the statement: evaluate() then finds that again). The caller
 // has seen that no data hook answers for the default buffer.
 bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
-  for (int i = 0; i < e.checkCount; ++i)
-    if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;  // a replaced operator is called
+  // A replaced operator is called: the general path takes the statement.
+  if (e.checkCount <= 4) {
+    const Check *c = e.checks;  // four, the first repeated behind fewer
+    if ((bas_bo_tab[c[0].op] != c[0].fn) | (bas_bo_tab[c[1].op] != c[1].fn) | (bas_bo_tab[c[2].op] != c[2].fn) |
+        (bas_bo_tab[c[3].op] != c[3].fn))
+      return false;
+  } else {
+    for (int i = 0; i < e.checkCount; ++i)
+      if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;
+  }
+  if (e.itemAndConstant) {  // the commonest: a counter stepped or tested
+    int64_t v = 0;
+    if (!itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>)) return false;
+    const Whole &w = e.wholes[1];
+    if (w.kind == Whole::CompareK) {
+      value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
+      return true;
+    }
+    int64_t r = 0;
+    if (!basx::wholeCompute(w.sym, v, w.k, r)) return false;
+    value = r;
+    return true;
+  }
   int64_t stack[kDepth];
   int n = 0;
   for (int i = 0; i < e.wholeCount; ++i) {
