@@ -1093,17 +1093,17 @@ TEST_F(Quick, TargetsReadAsOperandsAreStoredAsTheGeneralPathStoresThem) {
       {"5 a = a + 0\n10 bb = bb - 1\n20 bb = bb - a\n30 n = n + 1\n40 if n < 6 then goto 10\n", 110, "+1.0000000",
        "+5000000"},
   };
+  // Every live item of h, every byte of it, and h's current item.
   auto bytes = [](TLV_ADM *h) {
-    std::string out;
-    for (uint8_t *p = tlv_admBufStart(h); p + 4 <= h->end;) {
-      const uint32_t len = (p[2] << 8) | p[3];
-      if (len < 4 || p + len > h->end) break;
-      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
-      out += " ";
-      p += len + (len & 1);
+    TLV_ITEM *cur = tlv_cur(h);  // before the walk moves it
+    std::string out = "cur ";
+    out += cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
+    for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h)) {
+      const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+      out += ' ';
+      for (const uint8_t *p = r->item; p < end; ++p) out += *p >= 32 && *p < 127 ? static_cast<char>(*p) : '~';
     }
-    TLV_ITEM *cur = tlv_cur(h);
-    return out + "cur " + (cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-");
+    return out;
   };
   // Runs code from a buffer of a, an item of fill bytes, bb and ccc: the
   // buffer's bytes and the end state.
