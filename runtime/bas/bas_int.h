@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "veq/bas_expr.h"
+#include "veq/bind.h"
+#include "veq/stk_veq.h"
+#include "veq/tlv.h"
 
 namespace basx {
 
@@ -185,7 +188,32 @@ int pushCount(size_t n);
 struct Buffers {
   TLV_ADM *dial, *deflt, *local, *param;
 };
-Buffers buffers(const BAS_STATE *state);
+// The buffer set of the object stack as last read, kept while the stack is
+// the same and its stamp says nothing changed on it (every push, pop and
+// buffer-id setter gives the stack a new stamp).
+struct SeenBuffers {
+  void *stack = nullptr;
+  uint64_t stamp = 0;
+  Buffers set{};
+};
+extern SeenBuffers g_seenBuffers;
+// Reads the topmost buffer set of stack (stamp its stamp) into g_seenBuffers.
+void readBuffers(void *stack, uint64_t stamp);
+// Asked for every statement of the quick path: inline, the buffer set read
+// again only when the stack changed.
+inline Buffers buffers(const BAS_STATE *state) {
+  void *stack = comGetVeqStack();
+  Buffers b{};
+  if (stack != nullptr) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
+    b = g_seenBuffers.set;
+  }
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  return b;
+}
 // The data of an item named without a buffer (no '%' reference) as the
 // item operators read it (comgdata; the data hook of a field buffer may
 // answer): null when there is none, else *len is its length and *type the
@@ -198,7 +226,15 @@ const char *referenceData(const char *name, const Buffers &b, size_t *len);
 // Whether h is the default buffer of a data hook (comgdata asks the hook
 // for an item of h before looking in h) when reads, or shows section fields, so that values stored into it go through
 // the field-write hook, when stores: one look at h's type for both.
-bool hookedBuffer(TLV_ADM *h, bool reads, bool stores);
+inline bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
+  // Buffer type bits under the data-hook mask equal to its type: comgdata
+  // asks its data hook for an item of the buffer (as the default buffer)
+  // first; the field-buffer bit: section fields are shown through it.
+  constexpr uint16_t kDataHookMask = 0x000C, kDataHookType = 0x0008, kFieldBuffer = 0x0100;
+  if (h == nullptr) return false;
+  const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call
+  return (reads && (type & kDataHookMask) == kDataHookType) || (stores && (type & kFieldBuffer) != 0);
+}
 // Seam for tests: off, plainData and the stores of plain names into the
 // default buffer walk the buffers on every lookup (comgdata, tlv_witem)
 // instead of going through the places kept for the names.

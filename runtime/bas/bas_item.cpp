@@ -30,10 +30,6 @@ namespace {
 
 constexpr uint16_t kFieldBuffer = 0x0100;  // buffer type: section fields shown through it
 constexpr uint16_t kNamedField = 0x0010;   // buffer type: its name goes to the field-write hook
-// Buffer type bits under kDataHookMask equal to kDataHookType: comgdata asks
-// its data hook for an item of the buffer (as the default buffer) first.
-constexpr uint16_t kDataHookMask = 0x000C;
-constexpr uint16_t kDataHookType = 0x0008;
 constexpr size_t kFieldName = 31;
 
 // Named lookups of plain item names keep where they found their item, by
@@ -357,36 +353,13 @@ const char *referenceData(const char *name, const Buffers &b, size_t *len) {
   return data;
 }
 
-bool hookedBuffer(TLV_ADM *h, bool reads, bool stores) {
-  if (h == nullptr) return false;
-  const uint16_t type = h->flags;  // what tlv_admBufType reads, without the call
-  return (reads && (type & kDataHookMask) == kDataHookType) || (stores && (type & kFieldBuffer) != 0);
-}
+SeenBuffers g_seenBuffers;
 
-Buffers buffers(const BAS_STATE *state) {
-  // The buffer set of the object stack as last read, kept while the stack
-  // is the same and its stamp says nothing changed on it.
-  static struct {
-    void *stack;
-    uint64_t stamp;
-    Buffers set;
-  } seen{};
-  void *stack = comGetVeqStack();
-  Buffers b{};
-  if (stack != nullptr) {
-    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
-    if (stack != seen.stack || stamp != seen.stamp) {
-      STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
-      seen.set = {stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
-      seen.stack = stack;
-      seen.stamp = stamp;
-    }
-    b = seen.set;
-  }
-  if (b.dial == nullptr) b.dial = state->dial;
-  if (b.deflt == nullptr) b.deflt = state->sect;
-  if (b.local == nullptr) b.local = state->step;
-  return b;
+void readBuffers(void *stack, uint64_t stamp) {
+  STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
+  g_seenBuffers.set = {stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
+  g_seenBuffers.stack = stack;
+  g_seenBuffers.stamp = stamp;
 }
 
 }  // namespace basx

@@ -61,6 +61,7 @@ struct Step {
   int64_t whole;     // Number: the constant as a whole number, when it is one
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
+  bool target;  // Item: named as the assignment's target
 };
 
 // The first 8 bytes of a name of len characters (its NUL and zeros behind
@@ -133,8 +134,9 @@ struct Expr {
   int count = 0;
   Whole wholes[kMaxSteps];  // for whole numbers
   int wholeCount = 0;
-  Check checks[kMaxSteps];  // each operator once
+  Check checks[kMaxSteps];  // each operator once (up to 4: the first repeated up to 4)
   int checkCount = 0;
+  bool itemAndConstant = false;  // whole numbers: an item and a constant operator on it
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -242,13 +244,22 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     }
   }
   e.whole = whole && depth == 1 && outcome;
-  if (e.whole) wholeSteps(e);
+  if (e.whole) {
+    wholeSteps(e);
+    for (int j = e.checkCount; j < 4; ++j) e.checks[j] = e.checks[0];
+    e.itemAndConstant = e.wholeCount == 2 && e.wholes[0].kind == Whole::Item &&
+                        (e.wholes[1].kind == Whole::ArithK || e.wholes[1].kind == Whole::CompareK);
+  }
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
     e.target = operandAt(p, end, &e.targetLen);
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
     nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
+    for (int i = 0; i < e.count; ++i) {
+      Step &s = e.steps[i];
+      s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
+    }
   }
   e.quick = true;
 }
@@ -286,24 +297,30 @@ Cached g_cache[kCached];
   return true;
 }
 
-// The decoding of the expression at [at, end): from the cache when its
-// bytes there are still the same, else decoded (and kept when short).
-const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
+// Decodes the expression at [at, end) into c (kept when short).
+[[gnu::noinline]] const Expr &decodeAgain(Cached &c, const uint8_t *at, const uint8_t *end, bool assignment) {
   const auto size = static_cast<size_t>(end - at);
   if (size > kMaxCode) {
     static Expr g_long;  // decoded on every use
     scan(at, end, assignment, g_long);
     return g_long;
   }
-  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
-    return c.expr;
   c.at = at;
   c.end = end;
   c.assignment = assignment;
   std::memcpy(c.bytes, at, size);
   scan(at, end, assignment, c.expr);
   return c.expr;
+}
+
+// The decoding of the expression at [at, end): from the cache when its
+// bytes there are still the same, else decoded.
+[[gnu::always_inline]] inline const Expr &decode(const uint8_t *at, const uint8_t *end, bool assignment) {
+  const auto size = static_cast<size_t>(end - at);
+  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (size <= kMaxCode && c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
+    return c.expr;
+  return decodeAgain(c, at, end, assignment);
 }
 
 // Whether the general path would run this expression just as the quick
@@ -430,6 +447,15 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   k.fix = fix;
   basx::shortCopy(k.bytes, item, len);
 }
+// The entry k of an item whose value placedStore just wrote (text, n bytes
+// and its NUL) in place: what keepItem would keep of the item now, without
+// copying the rest of it again (only the value's bytes changed).
+void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_t whole, const basx::Fix &fix) {
+  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+  k.has = has;
+  k.whole = whole;
+  k.fix = fix;
+}
 // Keeps the number v read from an item's value, beside what the entry kept
 // for the same bytes already.
 template <class Number>
@@ -475,6 +501,18 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return item;
 }
 
+// The target's item of the assignment running now as an operand of the
+// same name found it through its place (and the entry kept for it then):
+// the store goes to that same item, nothing having changed in the buffer
+// in between; the place of the target is not checked again. Cleared before
+// each assignment's expression.
+struct ReadTarget {
+  TLV_ADM *h;
+  uint8_t *item;
+  const KnownItem *k;
+};
+ReadTarget g_readTarget{};
+
 // The number of step s's item through its place and the item kept there
 // (KnownItem); the item is made current as the lookup through the place
 // makes it.
@@ -482,7 +520,9 @@ template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
   const KnownItem *k = nullptr;
   uint8_t *item = placedItem(s.place, h, s.text, s.len, s.nameWord, s.nameMask, &k);
-  if (item == nullptr || (k->has & hasFor(&v)) == 0) return false;
+  if (item == nullptr) return false;
+  if (s.target) g_readTarget = ReadTarget{h, item, k};
+  if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
   h->ref.value = item + k->valueAt;
   h->cursor = item;
@@ -567,9 +607,21 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
 // access procedure to tell. Null when the write is left to tlv_pwitem.
-TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n) {
-  const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+// *kept is then the entry of the item, which still holds the bytes the item
+// had before the write.
+TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
+                         const KnownItem **kept) {
+  const KnownItem *&k = *kept;
+  const ReadTarget &t = g_readTarget;
+  uint8_t *item = nullptr;
+  // The entry still that of the item read (another item may have taken its
+  // slot since).
+  if (t.h == h && t.item != nullptr && t.k->at == t.item && t.k->len != 0) {
+    item = t.item;
+    k = t.k;
+  } else {
+    item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+  }
   if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
@@ -588,8 +640,29 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 // is to take the statement: evaluate() then finds that again). The caller
 // has seen that no data hook answers for the default buffer.
 bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
-  for (int i = 0; i < e.checkCount; ++i)
-    if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;  // a replaced operator is called
+  // A replaced operator is called: the general path takes the statement.
+  if (e.checkCount <= 4) {
+    const Check *c = e.checks;  // four, the first repeated behind fewer
+    if ((bas_bo_tab[c[0].op] != c[0].fn) | (bas_bo_tab[c[1].op] != c[1].fn) | (bas_bo_tab[c[2].op] != c[2].fn) |
+        (bas_bo_tab[c[3].op] != c[3].fn))
+      return false;
+  } else {
+    for (int i = 0; i < e.checkCount; ++i)
+      if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;
+  }
+  if (e.itemAndConstant) {  // the commonest: a counter stepped or tested
+    int64_t v = 0;
+    if (!itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>)) return false;
+    const Whole &w = e.wholes[1];
+    if (w.kind == Whole::CompareK) {
+      value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
+      return true;
+    }
+    int64_t r = 0;
+    if (!basx::wholeCompute(w.sym, v, w.k, r)) return false;
+    value = r;
+    return true;
+  }
   int64_t stack[kDepth];
   int n = 0;
   for (int i = 0; i < e.wholeCount; ++i) {
@@ -697,6 +770,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // Items of the default buffer answered by its data hook, or stored
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
+  g_readTarget = ReadTarget{};
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = e.whole && evaluateWhole(e, b, whole);
@@ -716,19 +790,25 @@ bool quickAssign(BAS_STATE *state, int *err) {
   settle(state);
   if (b.deflt != nullptr) {
     const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
-    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n);
-    if (ref == nullptr) ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    const KnownItem *placed = nullptr;
+    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n, &placed);
+    if (ref == nullptr) {
+      placed = nullptr;
+      ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+    }
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
     if (ref != nullptr) {
-      if (isWhole && n <= basx::kWholeDigits + 1) {
-        keep(g_wholes, ref->value, g_text, n, whole);
-        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
-      } else if (!isWhole && readable) {
-        keep(g_fixes, ref->value, g_text, n, exact);
-        keepItem(ref->item, ref->value, kHasFix, 0, exact);
-      }
+      const uint8_t has = isWhole && n <= basx::kWholeDigits + 1 ? kHasWhole : !isWhole && readable ? kHasFix : 0;
+      if (has == kHasWhole) keep(g_wholes, ref->value, g_text, n, whole);
+      if (has == kHasFix) keep(g_fixes, ref->value, g_text, n, exact);
+      const int64_t keptWhole = has == kHasWhole ? whole : 0;
+      const Fix keptFix = has == kHasFix ? exact : Fix{};
+      if (has != 0 && placed != nullptr)
+        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, has, keptWhole, keptFix);
+      else if (has != 0)
+        keepItem(ref->item, ref->value, has, keptWhole, keptFix);
     }
   }
   state->cursor = e.after + e.targetLen + 2;

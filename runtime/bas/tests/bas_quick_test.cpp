@@ -1067,4 +1067,85 @@ TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
 
+// An assignment whose target is also one of its operands stores into the
+// item that operand's lookup found, and the item kept for it is brought up
+// to the value written: against the general path, with items of other
+// names laid out so that some lie a multiple of 128 bytes from the target
+// (they then share its entry of the items kept), values that fit in place
+// and that grow, loops that read back what they stored; a table and random
+// programs of a printed seed; every byte of the buffer compared.
+TEST_F(Quick, TargetsReadAsOperandsAreStoredAsTheGeneralPathStoresThem) {
+  struct Layout {
+    const char *source;
+    int fill;  // bytes of the item between a and bb (0: none)
+    const char *a = "+1", *b = "+2";
+  };
+  const Layout table[] = {
+      {"10 a = a + bb\n20 bb = bb * a\n30 n = n + 1\n40 if n < 6 then goto 10\n", 118},
+      {"10 a = bb + a\n20 a = a - 1\n30 n = n + 1\n40 if n < 9 then goto 10\n", 118},
+      {"10 a = bb * 2 + a\n20 bb = a\n30 n = n + 1\n40 if n < 9 then goto 10\n", 246},
+      {"10 a = a + 99999\n20 bb = bb + a / 7\n30 n = n + 1\n40 if n < 5 then goto 10\n", 118},
+      {"10 a = bb - a\n20 ccc = a + ccc\n30 n = n + 1\n40 if n < 7 then goto 10\n", 0},
+      {"10 a = a * a\n20 n = n + 1\n30 if n < 8 then goto 10\n", 118},
+      // bb kept from line 10, a 128 bytes before it read after it in line
+      // 20, and its entry taken for a's item (a number with room for bb's
+      // value behind its shorter name) before bb is stored.
+      {"5 a = a + 0\n10 bb = bb - 1\n20 bb = bb - a\n30 n = n + 1\n40 if n < 6 then goto 10\n", 110, "+1.0000000",
+       "+5000000"},
+  };
+  // Every live item of h, every byte of it, and h's current item.
+  auto bytes = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);  // before the walk moves it
+    std::string out = "cur ";
+    out += cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
+    for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h)) {
+      const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+      out += ' ';
+      for (const uint8_t *p = r->item; p < end; ++p) out += *p >= 32 && *p < 127 ? static_cast<char>(*p) : '~';
+    }
+    return out;
+  };
+  // Runs code from a buffer of a, an item of fill bytes, bb and ccc: the
+  // buffer's bytes and the end state.
+  auto outcome = [&](const Bytes &code, int fill, const std::string &a, const std::string &b, bool quick) {
+    tlv_dall(env.sect);
+    set("a", a.c_str());
+    if (fill >= 8) set("f", std::string(static_cast<size_t>(fill - 7), 'x').c_str());
+    set("bb", b.c_str());
+    set("ccc", "+1");
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    return bytes(env.sect) + " | state " + std::to_string(state) + " err " + std::to_string(pb.basicErr);
+  };
+  const long before = basx::quickRuns();
+  for (const Layout &l : table) {
+    const Bytes code = lines(l.source);
+    EXPECT_EQ(outcome(code, l.fill, l.a, l.b, true), outcome(code, l.fill, l.a, l.b, false)) << l.source;
+  }
+  std::mt19937_64 rng(quickTestSeed());
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  const char *names[] = {"a", "bb", "ccc"};  // values at different offsets of their items
+  const char *ops[] = {" + ", " - ", " * ", " / "};
+  const char *values[] = {"+1", "+7", "-3", "+0", "+99", "+2.5", "+123456789"};
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    const int count = 1 + pick(4);
+    for (int l = 1; l <= count; ++l) {
+      const std::string target = names[pick(3)];
+      std::string e = pick(2) == 0 ? target : std::string(names[pick(3)]);
+      for (int k = 1 + pick(2); k > 0; --k) e += ops[pick(4)] + (pick(3) == 0 ? target : std::string(names[pick(3)]));
+      source += std::to_string(l * 10) + " " + target + " = " + e + "\n";
+    }
+    source += "90 n = n + 1\n95 if n < 6 then goto 10\n";
+    const Bytes code = lines(source.c_str());
+    const int fill = pick(3) == 0 ? 0 : 8 + 2 * pick(130);
+    const std::string a = values[pick(7)], b = values[pick(7)];
+    ASSERT_EQ(outcome(code, fill, a, b, true), outcome(code, fill, a, b, false))
+        << source << "fill " << fill << " a=" << a << " bb=" << b;
+  }
+  EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
+}
+
 }  // namespace
