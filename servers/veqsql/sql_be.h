@@ -104,6 +104,9 @@ struct QueryOptions {
   bool hold = false;       // kept open across commit()
   bool forUpdate = false;  // serves positioned()
   bool nowait = false;     // do not wait for row locks where the manager can
+  // The caller opens the cursor next, without values, before any other call
+  // of the back end: a manager may run the query with the prepare.
+  bool openNext = false;
 };
 
 class DbCursor {
@@ -126,6 +129,10 @@ struct BackendSettings {
   // SQLite: statements of the same shape are prepared once per connection
   // (off: every statement prepared anew, the plain path).
   bool keepStatements = true;
+  // PostgreSQL: a query prepared with `openNext` (and without markers, not
+  // for update) is declared and its first rows fetched in the prepare's
+  // exchange, which open() then takes (off: the plain path, an exchange each).
+  bool runAhead = true;
 };
 
 class DbBackend {

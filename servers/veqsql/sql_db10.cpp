@@ -458,7 +458,10 @@ std::unique_ptr<Descr> dbs_select(const std::string &text) {
     traceReturn();
     return nullptr;
   }
-  record(s.be->prepare(cp_toUtf8(t), QueryOptions{}, s.select));
+  // The cursor is opened next, without values.
+  QueryOptions opt;
+  opt.openNext = true;
+  record(s.be->prepare(cp_toUtf8(t), opt, s.select));
   if (s.ca.code == 0 && tooWide(*s.select)) s.select.reset();
   traceReturn();
   if (s.ca.code != 0) {

@@ -19,7 +19,13 @@
 // hold cursors, fetched ahead in batches. A cursor for update is declared FOR
 // UPDATE (PostgreSQL names tables there, so the engine's column list is not
 // passed on) and fetched one row at a time, so that WHERE CURRENT OF names the
-// row the client has. A CLOSE goes with the next exchange. The back end keeps
+// row the client has. A CLOSE goes with the next exchange. A query that the
+// engine opens at once without values goes with its prepare: the DECLARE and
+// the first FETCH follow the describe in the same exchange, under a
+// savepoint of their own, and open() takes their rows when no other exchange
+// came between (else the cursor is closed and open() declares anew). When
+// only they fail, they are undone and open() runs them again, so that its
+// failure is open()'s, as on the plain path. The back end keeps
 // the list of the cursors the server has, so it never names one that a COMMIT,
 // ROLLBACK or ROLLBACK TO SAVEPOINT ended.
 //
@@ -28,6 +34,7 @@
 // until the use ends, when it is released before the connection closes.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -288,10 +295,19 @@ class PgCursor final : public DbCursor {
   DbStatus fetch(std::vector<DbValue> &row) override;
   DbStatus close() override;
   DbStatus positioned(const std::string &stmt, const std::vector<DbParam> &params) override;
+  // The cursor the prepare declared and the rows it fetched; `at` is the
+  // back end's count of exchanges after it.
+  void ahead(std::string name, Result rows, uint64_t at) {
+    aheadName_ = std::move(name);
+    aheadRows_ = std::move(rows);
+    aheadAt_ = at;
+  }
 
  private:
   // Takes a FETCH result; true when the server has no more rows.
   void take(Result r, int asked);
+  // Drops the cursor the prepare declared (closed with the next exchange).
+  void dropAhead();
   PgBackend &be_;
   std::string text_;
   int markers_;
@@ -301,6 +317,9 @@ class PgCursor final : public DbCursor {
   bool open_ = false, done_ = false, onRow_ = false;
   Result rows_;
   int next_ = 0;
+  std::string aheadName_;  // declared by the prepare, not yet taken
+  Result aheadRows_;
+  uint64_t aheadAt_ = 0;
 };
 
 class PgBackend final : public DbBackend {
@@ -407,16 +426,36 @@ class PgBackend final : public DbBackend {
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
+    std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
+    // A cursor for update locks rows: it is declared when it is opened.
+    const bool ahead = set_.runAhead && opt.openNext && !opt.forUpdate && markers == 0;
+    std::string name;
+    if (ahead) {
+      name = cursorName();
+      steps.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+      steps.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
+      steps.push_back({Step::Exec, declare(name, text, opt.hold), nullptr});
+      steps.push_back({Step::Exec, fetchText(name, kFirstBatch), nullptr});
+    }
+    constexpr std::size_t kAheadFrom = 4;  // the DECLARE and what follows it
     std::vector<Result> res;
-    DbStatus s = exchange({{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}}, res, Guard::Release);
-    if (s.sqlcode) return s;
+    std::size_t failedAt = std::string::npos;
+    DbStatus s = exchange(steps, res, Guard::Release, ahead ? &failedAt : nullptr);
+    // Only the DECLARE or the FETCH failed (undone): open() runs them again.
+    const bool aheadFailed = ahead && s.sqlcode && failedAt != std::string::npos && failedAt >= kAheadFrom;
+    if (s.sqlcode && !aheadFailed) return s;
     const PGresult *d = res[1].get();
     const int n = PQnfields(d);
-    if (n <= 0) return failure(SQL_FAILED, "the statement is not a query");
+    if (n <= 0) {
+      if (ahead && !aheadFailed) closeLater(opened(name, opt.hold));
+      return failure(SQL_FAILED, "the statement is not a query");
+    }
     std::vector<DbColumn> cols;
     cols.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) cols.push_back(columnOf(d, i));
-    out = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
+    auto c = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
+    if (ahead && !aheadFailed) c->ahead(opened(name, opt.hold), std::move(res.back()), exchanges_);
+    out = std::move(c);
     return {};
   }
 
@@ -447,7 +486,19 @@ class PgBackend final : public DbBackend {
 
   std::string cursorName() { return "veq_c" + std::to_string(++cursorSeq_); }
   bool isLive(const std::string &name) const { return live_.count(name) != 0; }
-  void opened(const std::string &name, bool hold) { live_[name] = Live{hold, false}; }
+  const std::string &opened(const std::string &name, bool hold) {
+    live_[name] = Live{hold, false};
+    return name;
+  }
+  // Exchanges so far: a cursor declared ahead is taken only while no other
+  // came after its own.
+  uint64_t exchanges() const { return exchanges_; }
+  static std::string declare(const std::string &name, const std::string &text, bool hold) {
+    return "DECLARE " + name + " NO SCROLL CURSOR" + (hold ? " WITH HOLD" : "") + " FOR " + text;
+  }
+  static std::string fetchText(const std::string &name, int rows) {
+    return "FETCH FORWARD " + std::to_string(rows) + " FROM " + name;
+  }
   // The server's cursor closes with the next exchange.
   void closeLater(const std::string &name) {
     if (live_.erase(name)) closing_.push_back(name);
@@ -460,11 +511,16 @@ class PgBackend final : public DbBackend {
 
   // Sends the steps in one exchange, inside the unit of work and guarded by
   // the statement savepoint; `out` gets each step's result. A failure rolls
-  // back to the savepoint, so the unit goes on.
-  DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard) {
+  // back to the savepoint, so the unit goes on. With `failedAt`, a failure
+  // reported by the server also gives `out` and the index of the step that
+  // failed first (the number of steps: the release after them; npos: one of
+  // the requests before them).
+  DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard,
+                    std::size_t *failedAt = nullptr) {
     out.clear();
     if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
     if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    ++exchanges_;
     PGconn *c = conn_.get();
     std::vector<Step> all;
     if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
@@ -503,15 +559,17 @@ class PgBackend final : public DbBackend {
       return failure(SQL_FAILED, lost_);
     }
     DbStatus s;
-    for (const Result &r : res)
-      if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) {
-        s = resultFailure(r.get(), c);
+    std::size_t bad = 0;
+    for (; bad < res.size(); ++bad)
+      if (PQresultStatus(res[bad].get()) == PGRES_FATAL_ERROR) {
+        s = resultFailure(res[bad].get(), c);
         break;
       }
-    if (s.sqlcode == 0) {
+    if (s.sqlcode == 0 || failedAt) {
       for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
-      return s;
+      if (failedAt) *failedAt = bad < first ? std::string::npos : std::min(bad - first, steps.size());
     }
+    if (s.sqlcode == 0) return s;
     // Back to the savepoint, when it was made; else the unit is lost.
     if (PQtransactionStatus(c) == PQTRANS_INERROR) {
       const bool guarded = guard != Guard::None && okStatus(res[guardAt].get());
@@ -638,18 +696,26 @@ class PgBackend final : public DbBackend {
   std::map<std::string, Live> live_;
   std::vector<std::string> closing_;
   uint64_t cursorSeq_ = 0;
+  uint64_t exchanges_ = 0;
 };
 
 DbStatus PgCursor::open(const std::vector<DbParam> &params) {
+  if (!aheadName_.empty() && params.empty() && !open_ && be_.exchanges() == aheadAt_ && be_.isLive(aheadName_)) {
+    // Declared and fetched by the prepare, nothing sent since.
+    name_ = std::move(aheadName_);
+    aheadName_.clear();
+    open_ = true;
+    take(std::move(aheadRows_), kFirstBatch);
+    return {};
+  }
   close();
   if (markers_ != static_cast<int>(params.size())) return be_.markerFailure(markers_, params.size());
   const std::string name = be_.cursorName();
   const int asked = opt_.forUpdate ? 1 : kFirstBatch;
   std::vector<Result> out;
-  DbStatus s = be_.exchange(
-      {{Step::Exec, "DECLARE " + name + " NO SCROLL CURSOR" + (opt_.hold ? " WITH HOLD" : "") + " FOR " + text_, &params},
-       {Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name, nullptr}},
-      out, Guard::Release);
+  DbStatus s = be_.exchange({{Step::Exec, PgBackend::declare(name, text_, opt_.hold), &params},
+                             {Step::Exec, PgBackend::fetchText(name, asked), nullptr}},
+                            out, Guard::Release);
   if (s.sqlcode) return s;
   name_ = name;
   open_ = true;
@@ -679,9 +745,7 @@ DbStatus PgCursor::fetch(std::vector<DbValue> &row) {
   if (!be_.isLive(name_)) return failure(SQL_FAILED, "the cursor was closed by the end of its unit of work");
   const int asked = opt_.forUpdate ? 1 : kBatch;
   std::vector<Result> out;
-  DbStatus s =
-      be_.exchange({{Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name_, nullptr}}, out,
-                   Guard::Release);
+  DbStatus s = be_.exchange({{Step::Exec, PgBackend::fetchText(name_, asked), nullptr}}, out, Guard::Release);
   if (s.sqlcode) return s;
   take(std::move(out[0]), asked);
   if (next_ < PQntuples(rows_.get())) {
@@ -692,7 +756,14 @@ DbStatus PgCursor::fetch(std::vector<DbValue> &row) {
   return failure(SQL_NOTFOUND, "");
 }
 
+void PgCursor::dropAhead() {
+  if (!aheadName_.empty()) be_.closeLater(aheadName_);
+  aheadName_.clear();
+  aheadRows_.reset();
+}
+
 DbStatus PgCursor::close() {
+  dropAhead();
   if (open_) be_.closeLater(name_);
   open_ = done_ = onRow_ = false;
   rows_.reset();
