@@ -15,6 +15,19 @@
 // BEGIN, the savepoint, the statement and the release go to the server in one
 // exchange (libpq's pipeline mode); a failure costs one more.
 //
+// Statements run ahead: the INSERT, UPDATE and DELETE statements that the
+// engine expects next (the rest of a list of a request) go with the first in
+// its exchange, each after a savepoint of its own ("veq_ahead1", "veq_ahead2",
+// ... nested), and execute() answers them from there while they come in
+// order. A failure stops the server at that statement (the rest of the
+// exchange is not run) and is undone to its savepoint, as its own exchange
+// would have undone it. The statements not asked for are undone to the
+// savepoint of the first of them, at once when the engine stops or calls for
+// anything else; the savepoints of the ones taken are released with the next
+// exchange. A savepoint that cannot be made or gone back to leaves nothing to
+// undo to: the unit of work is rolled back and the back end says so from then
+// on as for a lost connection.
+//
 // Cursors are server cursors, a new name ("veq_c<n>") per open, WITH HOLD for
 // hold cursors, fetched ahead in batches. A cursor for update is declared FOR
 // UPDATE (PostgreSQL names tables there, so the engine's column list is not
@@ -38,6 +51,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -371,6 +385,9 @@ class PgBackend final : public DbBackend {
     lost_.clear();
     live_.clear();
     closing_.clear();
+    expected_.clear();
+    ahead_.clear();
+    releaseAhead_ = false;
     return {};
   }
 
@@ -383,18 +400,30 @@ class PgBackend final : public DbBackend {
   }
 
   DbStatus create(const std::string &name) override {
+    expectEnd();
     std::string db;
     if (DbStatus s = dbName(name, db); s.sqlcode) return s;
     return maintain("CREATE DATABASE \"" + db + "\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
   }
 
   DbStatus drop(const std::string &name) override {
+    expectEnd();
     std::string db;
     if (DbStatus s = dbName(name, db); s.sqlcode) return s;
     return maintain("DROP DATABASE \"" + db + "\"");
   }
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    if (!ahead_.empty() && params.empty() && ahead_.front().stmt == stmt) {
+      // Run ahead in the exchange of an earlier statement.
+      DbStatus s = std::move(ahead_.front().status);
+      ahead_.pop_front();
+      ++aheadTaken_;
+      return s;
+    }
+    dropAhead();
+    std::vector<std::string> expected;
+    expected.swap(expected_);
     const std::vector<std::string> w = words(stmt);
     const std::string first = w.empty() ? "" : lower(w[0]);
     // Statements that would end the unit of work behind the engine's back.
@@ -413,48 +442,80 @@ class PgBackend final : public DbBackend {
     Guard guard = Guard::Release;
     if (w.size() == 2 && first == "savepoint" && sql_plainName(w[1])) guard = Guard::None;
     else if (first == "release") guard = Guard::Consumed;
-    std::vector<Result> out;
-    DbStatus s = exchange(steps, out, guard);
+    // The statements expected after this one, each after its savepoint.
+    std::vector<Step> tail;
+    std::vector<std::string> texts;
+    if (set_.runAhead && params.empty() && steps.size() == 1 && changesRows(first) && !expected.empty() &&
+        expected[0] == stmt) {
+      for (std::size_t k = 1; k < expected.size(); ++k) {
+        const std::vector<std::string> wk = words(expected[k]);
+        int mk = 0;
+        std::string tk = pg_statement(expected[k], mk);
+        if (wk.empty() || !changesRows(lower(wk[0])) || mk != 0 || !sql_createSchema(expected[k]).empty()) break;
+        tail.push_back({Step::Exec, "SAVEPOINT " + aheadName(texts.size() + 1), nullptr});
+        tail.push_back({Step::Exec, std::move(tk), nullptr});
+        texts.push_back(expected[k]);
+      }
+    }
+    std::vector<Result> out, tailRes;
+    DbStatus s = exchange(steps, out, guard, tail, &tailRes);
     if (s.sqlcode == 0) {
-      const char *n = PQcmdTuples(out.back().get());
-      s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+      s.rows = rowsOf(out.back().get());
+      if (!texts.empty()) takeAhead(texts, tailRes);
     }
     return s;
+  }
+
+  void expect(std::vector<std::string> stmts) override {
+    if (ahead_.empty()) expected_ = std::move(stmts);
+  }
+  void expectEnd() override {
+    expected_.clear();
+    dropAhead();
   }
 
   DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
-    std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
+    const std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
     // A cursor for update locks rows: it is declared when it is opened.
     const bool ahead = set_.runAhead && opt.openNext && !opt.forUpdate && markers == 0;
     std::string name;
+    std::vector<Step> tail;
     if (ahead) {
       name = cursorName();
-      steps.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
-      steps.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
-      steps.push_back({Step::Exec, declare(name, text, opt.hold), nullptr});
-      steps.push_back({Step::Exec, fetchText(name, kFirstBatch), nullptr});
+      tail = {{Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr},
+              {Step::Exec, declare(name, text, opt.hold), nullptr},
+              {Step::Exec, fetchText(name, kFirstBatch), nullptr},
+              {Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr}};
     }
-    constexpr std::size_t kAheadFrom = 4;  // the DECLARE and what follows it
-    std::vector<Result> res;
-    std::size_t failedAt = std::string::npos;
-    DbStatus s = exchange(steps, res, Guard::Release, ahead ? &failedAt : nullptr);
-    // Only the DECLARE or the FETCH failed (undone): open() runs them again.
-    const bool aheadFailed = ahead && s.sqlcode && failedAt != std::string::npos && failedAt >= kAheadFrom;
-    if (s.sqlcode && !aheadFailed) return s;
+    std::vector<Result> res, tailRes;
+    DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes);
+    if (s.sqlcode) return s;
+    // The DECLARE, the FETCH or their release failed: undone, and open()
+    // runs them again, so that its failure is open()'s.
+    bool declared = ahead;
+    if (ahead) {
+      const std::size_t bad = firstFailed(tailRes);
+      if (bad == 0) return tailLost(tailRes[0].get());
+      if (bad != std::string::npos) {
+        declared = false;
+        if (!undoTo(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " + kSavepoint))
+          return tailLost(nullptr);
+      }
+    }
     const PGresult *d = res[1].get();
     const int n = PQnfields(d);
     if (n <= 0) {
-      if (ahead && !aheadFailed) closeLater(opened(name, opt.hold));
+      if (declared) closeLater(opened(name, opt.hold));
       return failure(SQL_FAILED, "the statement is not a query");
     }
     std::vector<DbColumn> cols;
     cols.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) cols.push_back(columnOf(d, i));
     auto c = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
-    if (ahead && !aheadFailed) c->ahead(opened(name, opt.hold), std::move(res.back()), exchanges_);
+    if (declared) c->ahead(opened(name, opt.hold), std::move(tailRes[2]), exchanges_);
     out = std::move(c);
     return {};
   }
@@ -504,6 +565,80 @@ class PgBackend final : public DbBackend {
     if (live_.erase(name)) closing_.push_back(name);
   }
 
+  // The first result that is a failure, or npos.
+  static std::size_t firstFailed(const std::vector<Result> &res) {
+    for (std::size_t k = 0; k < res.size(); ++k)
+      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) return k;
+    return std::string::npos;
+  }
+
+  // The savepoint of the n-th statement run ahead (from 1).
+  static std::string aheadName(std::size_t n) { return "veq_ahead" + std::to_string(n); }
+
+  // Undoes a failed step of a tail or what ran ahead: false when the server
+  // could not go back (the unit is rolled back then).
+  bool undoTo(const std::string &sql) {
+    Result u(PQexec(conn_.get(), sql.c_str()));
+    if (okStatus(u.get())) return true;
+    PQclear(PQexec(conn_.get(), "ROLLBACK"));
+    return false;
+  }
+
+  // A savepoint of a tail could not be made or gone back to: the unit of
+  // work is gone, and every call says so until the next start of use.
+  DbStatus tailLost(const PGresult *r) {
+    PGconn *c = conn_.get();
+    if (PQtransactionStatus(c) != PQTRANS_IDLE) PQclear(PQexec(c, "ROLLBACK"));
+    std::string m = r ? resultFailure(r, c).message : trimEnd(PQerrorMessage(c));
+    lost_ = m.empty() ? "the unit of work was lost" : m;
+    live_.clear();
+    ahead_.clear();
+    releaseAhead_ = false;
+    return failure(SQL_FAILED, lost_);
+  }
+
+  // The statements run ahead and not taken are undone.
+  void dropAhead() {
+    if (ahead_.empty()) return;
+    const std::string undo = "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; " + "RELEASE SAVEPOINT " + aheadName(1);
+    ahead_.clear();
+    releaseAhead_ = false;
+    if (conn_ && lost_.empty() && !undoTo(undo)) tailLost(nullptr);
+  }
+
+  static bool changesRows(const std::string &first) {
+    return first == "insert" || first == "update" || first == "delete";
+  }
+  static int64_t rowsOf(PGresult *r) {
+    const char *n = PQcmdTuples(r);
+    return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+
+  // The answers of the statements run ahead, up to the first that failed
+  // (undone to its savepoint; the server ran none after it).
+  void takeAhead(const std::vector<std::string> &texts, std::vector<Result> &res) {
+    ahead_.clear();
+    aheadTaken_ = 0;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      PGresult *sp = res[2 * t].get(), *st = res[2 * t + 1].get();
+      if (PQresultStatus(sp) != PGRES_COMMAND_OK) {
+        tailLost(sp);
+        return;
+      }
+      Ahead a{texts[t], {}};
+      if (PQresultStatus(st) == PGRES_FATAL_ERROR) {
+        a.status = resultFailure(st, conn_.get());
+        ahead_.push_back(std::move(a));
+        releaseAhead_ = true;
+        if (!undoTo("ROLLBACK TO SAVEPOINT " + aheadName(t + 1))) tailLost(nullptr);
+        return;
+      }
+      a.status.rows = rowsOf(st);
+      ahead_.push_back(std::move(a));
+    }
+    releaseAhead_ = true;
+  }
+
   DbStatus markerFailure(int markers, std::size_t values) {
     return failure(SQL_MARKERS, "the statement has " + std::to_string(markers) + " parameter markers for " +
                                     std::to_string(values) + " values");
@@ -511,19 +646,24 @@ class PgBackend final : public DbBackend {
 
   // Sends the steps in one exchange, inside the unit of work and guarded by
   // the statement savepoint; `out` gets each step's result. A failure rolls
-  // back to the savepoint, so the unit goes on. With `failedAt`, a failure
-  // reported by the server also gives `out` and the index of the step that
-  // failed first (the number of steps: the release after them; npos: one of
-  // the requests before them).
+  // back to the savepoint, so the unit goes on. The steps of `tail` follow
+  // the guard's release in the same exchange and `tailOut` gets their
+  // results: a failure among them leaves the unit in error, for the caller
+  // to undo.
   DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard,
-                    std::size_t *failedAt = nullptr) {
+                    const std::vector<Step> &tail = {}, std::vector<Result> *tailOut = nullptr) {
     out.clear();
+    expected_.clear();
+    dropAhead();
     if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
     if (!lost_.empty()) return failure(SQL_FAILED, lost_);
     ++exchanges_;
     PGconn *c = conn_.get();
     std::vector<Step> all;
     if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
+    // The savepoints of statements run ahead and taken.
+    if (releaseAhead_) all.push_back({Step::Exec, "RELEASE SAVEPOINT " + aheadName(1), nullptr});
+    releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
     for (const std::string &n : closing_) all.push_back({Step::Exec, "CLOSE " + n, nullptr});
@@ -531,6 +671,8 @@ class PgBackend final : public DbBackend {
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
     if (guard == Guard::Release) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+    const std::size_t tailAt = all.size();
+    all.insert(all.end(), tail.begin(), tail.end());
 
     std::vector<Result> res(all.size());
     bool sent = PQenterPipelineMode(c) == 1;
@@ -559,17 +701,19 @@ class PgBackend final : public DbBackend {
       return failure(SQL_FAILED, lost_);
     }
     DbStatus s;
-    std::size_t bad = 0;
-    for (; bad < res.size(); ++bad)
-      if (PQresultStatus(res[bad].get()) == PGRES_FATAL_ERROR) {
-        s = resultFailure(res[bad].get(), c);
+    for (std::size_t k = 0; k < tailAt; ++k)
+      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) {
+        s = resultFailure(res[k].get(), c);
         break;
       }
-    if (s.sqlcode == 0 || failedAt) {
+    if (s.sqlcode == 0) {
       for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
-      if (failedAt) *failedAt = bad < first ? std::string::npos : std::min(bad - first, steps.size());
+      if (tailOut) {
+        tailOut->clear();
+        for (std::size_t k = tailAt; k < all.size(); ++k) tailOut->push_back(std::move(res[k]));
+      }
+      return s;
     }
-    if (s.sqlcode == 0) return s;
     // Back to the savepoint, when it was made; else the unit is lost.
     if (PQtransactionStatus(c) == PQTRANS_INERROR) {
       const bool guarded = guard != Guard::None && okStatus(res[guardAt].get());
@@ -697,6 +841,17 @@ class PgBackend final : public DbBackend {
   std::vector<std::string> closing_;
   uint64_t cursorSeq_ = 0;
   uint64_t exchanges_ = 0;
+  // Statements run ahead: what expect() announced, what ran and is not yet
+  // taken (its text and answer, in order), how many were taken, and whether
+  // the savepoints of those taken wait for their release.
+  struct Ahead {
+    std::string stmt;
+    DbStatus status;
+  };
+  std::vector<std::string> expected_;
+  std::deque<Ahead> ahead_;
+  std::size_t aheadTaken_ = 0;
+  bool releaseAhead_ = false;
 };
 
 DbStatus PgCursor::open(const std::vector<DbParam> &params) {
@@ -779,10 +934,7 @@ DbStatus PgCursor::positioned(const std::string &stmt, const std::vector<DbParam
   if (markers != static_cast<int>(params.size())) return be_.markerFailure(markers, params.size());
   std::vector<Result> out;
   DbStatus s = be_.exchange({{Step::Exec, text, &params}}, out, Guard::Release);
-  if (s.sqlcode == 0) {
-    const char *n = PQcmdTuples(out[0].get());
-    s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
-  }
+  if (s.sqlcode == 0) s.rows = PgBackend::rowsOf(out[0].get());
   return s;
 }
 
