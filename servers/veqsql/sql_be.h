@@ -131,9 +131,9 @@ struct BackendSettings {
   bool keepStatements = true;
   // PostgreSQL: a query prepared with `openNext` (and without markers, not
   // for update) is declared and its first rows fetched in the prepare's
-  // exchange, which open() then takes, and the INSERT, UPDATE and DELETE
-  // statements of expect() go to the server in one exchange with the first
-  // (off: the plain path, an exchange each).
+  // exchange, which open() then takes, and the INSERT, UPDATE, DELETE and
+  // SELECT statements of expect() go to the server in one exchange with the
+  // first (off: the plain path, an exchange each).
   bool runAhead = true;
 };
 
@@ -150,10 +150,10 @@ class DbBackend {
   virtual DbStatus commit() = 0;
   virtual DbStatus rollback() = 0;
   virtual DbStatus rollbackTo(const std::string &savepoint) = 0;
-  // The statements the caller gives to execute() next, in this order,
-  // without values and with no other call between, as long as each before
-  // them answered 0 (a list of requests' statements): the first is the next
-  // call's. A back end may run them ahead of their turn; every call then
+  // The statements the caller gives next, in this order, without values and
+  // with no other call between, as long as each before them answered 0 (a
+  // list of a request's statements): to execute(), or a query to prepare()
+  // with `openNext` and then open(); the first is the next call's. A back end may run them ahead of their turn; every call then
   // answers, and the database holds after it, what the call alone would
   // have. The default does nothing.
   virtual void expect(std::vector<std::string> stmts) { (void)stmts; }

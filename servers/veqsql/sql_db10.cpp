@@ -459,9 +459,11 @@ std::string immediateText(std::string text) {
   return cp_toUtf8(tabless(text));
 }
 
-bool changesRows(const std::string &text) {
+// A statement the back end may run ahead: an INSERT, UPDATE, DELETE or a
+// query.
+bool goesAhead(const std::string &text) {
   const std::string w = firstWord(text);
-  return w == "insert" || w == "update" || w == "delete";
+  return w == "insert" || w == "update" || w == "delete" || w == "select";
 }
 
 }  // namespace
@@ -470,7 +472,7 @@ std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from) 
   DbsState &s = st();
   if (!s.be || !s.be->inUse()) return 0;
   std::vector<std::string> next;
-  for (std::size_t i = from; i < stmts.size() && !stmts[i].empty() && changesRows(stmts[i]); ++i)
+  for (std::size_t i = from; i < stmts.size() && !stmts[i].empty() && goesAhead(stmts[i]); ++i)
     next.push_back(immediateText(stmts[i]));
   const std::size_t n = next.size();
   if (n > 1) s.be->expect(std::move(next));

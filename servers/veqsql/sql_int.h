@@ -200,7 +200,7 @@ int dbs_init(int argc, char **argv);
 void dbs_term();
 void dbs_immediate(const std::string &text);
 // The statements of a list that come next (as the request holds them): the
-// INSERT, UPDATE and DELETE statements from the next one on are announced
+// INSERT, UPDATE, DELETE and SELECT statements from the next one on are announced
 // to the back end, which may run them ahead of their turn (DbBackend::expect);
 // how many there are.
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from);

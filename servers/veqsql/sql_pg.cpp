@@ -15,11 +15,12 @@
 // BEGIN, the savepoint, the statement and the release go to the server in one
 // exchange (libpq's pipeline mode); a failure costs one more.
 //
-// Statements run ahead: the INSERT, UPDATE and DELETE statements that the
-// engine expects next (the rest of a list of a request) go with the first in
-// its exchange, each after a savepoint of its own ("veq_ahead1", "veq_ahead2",
-// ... nested), and execute() answers them from there while they come in
-// order. A failure stops the server at that statement (the rest of the
+// Statements run ahead: the INSERT, UPDATE, DELETE and SELECT statements
+// that the engine expects next (the rest of a list of a request) go with the
+// first in its exchange, each after a savepoint of its own ("veq_ahead1",
+// "veq_ahead2", ... nested; a query prepared, described, declared and its
+// first rows fetched), and execute(), prepare() and open() answer them from
+// there while they come in order. A failure stops the server at that statement (the rest of the
 // exchange is not run) and is undone to its savepoint, as its own exchange
 // would have undone it. The statements not asked for are undone to the
 // savepoint of the first of them, at once when the engine stops or calls for
@@ -414,7 +415,7 @@ class PgBackend final : public DbBackend {
   }
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
-    if (!ahead_.empty() && params.empty() && ahead_.front().stmt == stmt) {
+    if (!ahead_.empty() && params.empty() && !ahead_.front().query && ahead_.front().stmt == stmt) {
       // Run ahead in the exchange of an earlier statement.
       DbStatus s = std::move(ahead_.front().status);
       ahead_.pop_front();
@@ -444,24 +445,15 @@ class PgBackend final : public DbBackend {
     else if (first == "release") guard = Guard::Consumed;
     // The statements expected after this one, each after its savepoint.
     std::vector<Step> tail;
-    std::vector<std::string> texts;
+    std::vector<Planned> plan;
     if (set_.runAhead && params.empty() && steps.size() == 1 && changesRows(first) && !expected.empty() &&
-        expected[0] == stmt) {
-      for (std::size_t k = 1; k < expected.size(); ++k) {
-        const std::vector<std::string> wk = words(expected[k]);
-        int mk = 0;
-        std::string tk = pg_statement(expected[k], mk);
-        if (wk.empty() || !changesRows(lower(wk[0])) || mk != 0 || !sql_createSchema(expected[k]).empty()) break;
-        tail.push_back({Step::Exec, "SAVEPOINT " + aheadName(texts.size() + 1), nullptr});
-        tail.push_back({Step::Exec, std::move(tk), nullptr});
-        texts.push_back(expected[k]);
-      }
-    }
+        expected[0] == stmt)
+      planAhead(expected, tail, plan);
     std::vector<Result> out, tailRes;
     DbStatus s = exchange(steps, out, guard, tail, &tailRes);
     if (s.sqlcode == 0) {
       s.rows = rowsOf(out.back().get());
-      if (!texts.empty()) takeAhead(texts, tailRes);
+      takeAhead(plan, tailRes, 0);
     }
     return s;
   }
@@ -475,47 +467,75 @@ class PgBackend final : public DbBackend {
   }
 
   DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
+    // A cursor for update locks rows, and one held across commits outlives
+    // the savepoints: both are declared when they are opened.
+    const bool declaring = set_.runAhead && opt.openNext && !opt.forUpdate && !opt.hold;
+    if (!ahead_.empty() && declaring && ahead_.front().query && ahead_.front().stmt == stmt) {
+      // Prepared, declared and fetched in the exchange of an earlier
+      // statement.
+      Ahead a = std::move(ahead_.front());
+      ahead_.pop_front();
+      ++aheadTaken_;
+      if (a.status.sqlcode) return a.status;
+      int markers = 0;
+      return described(pg_statement(stmt, markers), markers, a.describe.get(), a.cursor, std::move(a.rows), opt, out);
+    }
+    dropAhead();
+    std::vector<std::string> expected;
+    expected.swap(expected_);
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
     const std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
-    // A cursor for update locks rows: it is declared when it is opened.
-    const bool ahead = set_.runAhead && opt.openNext && !opt.forUpdate && markers == 0;
+    const bool ahead = declaring && markers == 0;
     std::string name;
     std::vector<Step> tail;
+    std::vector<Planned> plan;
     if (ahead) {
       name = cursorName();
       tail = {{Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr},
-              {Step::Exec, declare(name, text, opt.hold), nullptr},
+              {Step::Exec, declare(name, text, false), nullptr},
               {Step::Exec, fetchText(name, kFirstBatch), nullptr},
               {Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr}};
+      if (!expected.empty() && expected[0] == stmt) planAhead(expected, tail, plan);
     }
+    constexpr std::size_t kOwnTail = 4;  // the steps of this query's own DECLARE
     std::vector<Result> res, tailRes;
     DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes);
     if (s.sqlcode) return s;
     // The DECLARE, the FETCH or their release failed: undone, and open()
-    // runs them again, so that its failure is open()'s.
+    // runs them again, so that its failure is open()'s. The statements
+    // after it did not run.
     bool declared = ahead;
     if (ahead) {
       const std::size_t bad = firstFailed(tailRes);
       if (bad == 0) return tailLost(tailRes[0].get());
-      if (bad != std::string::npos) {
+      if (bad < kOwnTail) {
         declared = false;
         if (!undoTo(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " + kSavepoint))
           return tailLost(nullptr);
+      } else {
+        takeAhead(plan, tailRes, kOwnTail);
       }
     }
-    const PGresult *d = res[1].get();
+    return described(std::move(text), markers, res[1].get(), declared ? name : std::string(),
+                     declared ? std::move(tailRes[2]) : Result(), opt, out);
+  }
+
+  // The cursor of a described query; `cursor`, when given, was declared and
+  // fetched `rows` ahead of open().
+  DbStatus described(std::string text, int markers, const PGresult *d, const std::string &cursor, Result rows,
+                     const QueryOptions &opt, std::unique_ptr<DbCursor> &out) {
     const int n = PQnfields(d);
     if (n <= 0) {
-      if (declared) closeLater(opened(name, opt.hold));
+      if (!cursor.empty()) closeLater(opened(cursor, opt.hold));
       return failure(SQL_FAILED, "the statement is not a query");
     }
     std::vector<DbColumn> cols;
     cols.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) cols.push_back(columnOf(d, i));
     auto c = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
-    if (declared) c->ahead(opened(name, opt.hold), std::move(tailRes[2]), exchanges_);
+    if (!cursor.empty()) c->ahead(opened(cursor, opt.hold), std::move(rows), exchanges_);
     out = std::move(c);
     return {};
   }
@@ -614,29 +634,78 @@ class PgBackend final : public DbBackend {
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
   }
 
-  // The answers of the statements run ahead, up to the first that failed
-  // (undone to its savepoint; the server ran none after it).
-  void takeAhead(const std::vector<std::string> &texts, std::vector<Result> &res) {
+  // A statement of expect() sent ahead: its text, whether it is a query
+  // (prepared, described, declared and fetched) and its cursor.
+  struct Planned {
+    std::string stmt;
+    bool query = false;
+    std::string cursor;
+  };
+
+  // The steps of the statements expected after the first, each after its
+  // savepoint, up to one that cannot go ahead (markers, a schema to make, a
+  // statement of another kind).
+  void planAhead(const std::vector<std::string> &expected, std::vector<Step> &tail, std::vector<Planned> &plan) {
+    for (std::size_t k = 1; k < expected.size(); ++k) {
+      const std::vector<std::string> wk = words(expected[k]);
+      const std::string w = wk.empty() ? "" : lower(wk[0]);
+      int mk = 0;
+      std::string tk = pg_statement(expected[k], mk);
+      const bool query = w == "select";
+      if ((!query && !changesRows(w)) || mk != 0 || !sql_createSchema(expected[k]).empty()) break;
+      Planned p{expected[k], query, query ? cursorName() : std::string()};
+      tail.push_back({Step::Exec, "SAVEPOINT " + aheadName(plan.size() + 1), nullptr});
+      if (query) {
+        tail.push_back({Step::Prepare, tk, nullptr});
+        tail.push_back({Step::Describe, "", nullptr});
+        tail.push_back({Step::Exec, declare(p.cursor, tk, false), nullptr});
+        tail.push_back({Step::Exec, fetchText(p.cursor, kFirstBatch), nullptr});
+      } else {
+        tail.push_back({Step::Exec, std::move(tk), nullptr});
+      }
+      plan.push_back(std::move(p));
+    }
+  }
+
+  // The answers of the statements run ahead (their results from `at` on),
+  // up to the first that failed, which is undone to its savepoint (the
+  // server ran none after it). A query whose DECLARE or FETCH failed keeps
+  // its prepare's answer: its open() runs them again.
+  void takeAhead(const std::vector<Planned> &plan, std::vector<Result> &res, std::size_t at) {
     ahead_.clear();
     aheadTaken_ = 0;
-    for (std::size_t t = 0; t < texts.size(); ++t) {
-      PGresult *sp = res[2 * t].get(), *st = res[2 * t + 1].get();
-      if (PQresultStatus(sp) != PGRES_COMMAND_OK) {
-        tailLost(sp);
+    for (std::size_t t = 0; t < plan.size(); ++t) {
+      const Planned &p = plan[t];
+      const std::size_t n = p.query ? 5 : 2;
+      std::size_t bad = n;
+      for (std::size_t k = 0; k < n && bad == n; ++k)
+        if (PQresultStatus(res[at + k].get()) == PGRES_FATAL_ERROR) bad = k;
+      if (bad == 0) {
+        tailLost(res[at].get());
         return;
       }
-      Ahead a{texts[t], {}};
-      if (PQresultStatus(st) == PGRES_FATAL_ERROR) {
-        a.status = resultFailure(st, conn_.get());
-        ahead_.push_back(std::move(a));
-        releaseAhead_ = true;
+      Ahead a;
+      a.stmt = p.stmt;
+      a.query = p.query;
+      if (bad == 1 || (p.query && bad == 2)) {
+        a.status = resultFailure(res[at + bad].get(), conn_.get());
+      } else if (p.query) {
+        a.describe = std::move(res[at + 2]);
+        if (bad == n) {
+          a.cursor = p.cursor;
+          a.rows = std::move(res[at + 4]);
+        }
+      } else {
+        a.status.rows = rowsOf(res[at + 1].get());
+      }
+      ahead_.push_back(std::move(a));
+      releaseAhead_ = true;
+      if (bad < n) {
         if (!undoTo("ROLLBACK TO SAVEPOINT " + aheadName(t + 1))) tailLost(nullptr);
         return;
       }
-      a.status.rows = rowsOf(st);
-      ahead_.push_back(std::move(a));
+      at += n;
     }
-    releaseAhead_ = true;
   }
 
   DbStatus markerFailure(int markers, std::size_t values) {
@@ -846,7 +915,11 @@ class PgBackend final : public DbBackend {
   // the savepoints of those taken wait for their release.
   struct Ahead {
     std::string stmt;
-    DbStatus status;
+    bool query = false;
+    DbStatus status;     // execute()'s answer; a query's prepare answer
+    Result describe;     // a query's columns
+    std::string cursor;  // a query declared and fetched: its cursor
+    Result rows;         // and its first rows
   };
   std::vector<std::string> expected_;
   std::deque<Ahead> ahead_;

@@ -1,6 +1,7 @@
 // The PostgreSQL back end with statements run ahead of their turn (a
 // query's DECLARE and first FETCH in its prepare's exchange; the INSERT,
-// UPDATE and DELETE statements of expect() in the exchange of the first)
+// UPDATE, DELETE and SELECT statements of expect() in the exchange of the
+// first)
 // against the same calls each in an exchange of its own: every answer
 // (sqlcode, message, rows, fetched values) and the rows stored are the same,
 // also where a list stops at a failure or at a statement that touched no
@@ -95,7 +96,8 @@ class Side {
     for (std::size_t i = 0; i < l.stmts.size(); ++i) {
       if (i >= expectedTo) {
         std::vector<std::string> next;
-        for (std::size_t k = i; k < l.stmts.size() && changes(l.stmts[k]); ++k) next.push_back(l.stmts[k]);
+        for (std::size_t k = i; k < l.stmts.size() && (changes(l.stmts[k]) || isQuery(l.stmts[k])); ++k)
+          next.push_back(l.stmts[k]);
         expectedTo = i + next.size();
         if (next.size() > 1) be_->expect(next);
       }
@@ -104,6 +106,8 @@ class Side {
         const std::string q = query(st);
         out += q + "\n";
         if (q.find("prepare -") == 0 || q.find("open -") != std::string::npos) break;
+        // No row read (each row ends its line).
+        if (q.find('\n') == std::string::npos && !(i < l.none.size() && l.none[i])) break;
         continue;
       }
       const DbStatus s = be_->execute(st, {});
