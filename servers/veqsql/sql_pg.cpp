@@ -20,14 +20,14 @@
 // first in its exchange, each after a savepoint of its own ("veq_ahead1",
 // "veq_ahead2", ... nested; a query prepared, described, declared and its
 // first rows fetched), and execute(), prepare() and open() answer them from
-// there while they come in order. A failure stops the server at that statement (the rest of the
-// exchange is not run) and is undone to its savepoint, as its own exchange
-// would have undone it. The statements not asked for are undone to the
-// savepoint of the first of them, at once when the engine stops or calls for
-// anything else; the savepoints of the ones taken are released with the next
-// exchange. A savepoint that cannot be made or gone back to leaves nothing to
-// undo to: the unit of work is rolled back and the back end says so from then
-// on as for a lost connection.
+// there while they come in order. A failure stops the server at that
+// statement (the rest of the exchange is not run) and is undone to its
+// savepoint, as its own exchange would have undone it. The statements not
+// asked for are undone to the savepoint of the first of them, at once when
+// the engine stops or calls for anything else; the savepoints of the ones
+// taken are released with the next exchange. A savepoint that cannot be made
+// or gone back to leaves nothing to undo to: the unit of work is rolled back
+// and the back end says so from then on as for a lost connection.
 //
 // Cursors are server cursors, a new name ("veq_c<n>") per open, WITH HOLD for
 // hold cursors, fetched ahead in batches. A cursor for update is declared FOR
@@ -39,16 +39,15 @@
 // savepoint of their own, and open() takes their rows when no other exchange
 // came between (else the cursor is closed and open() declares anew). When
 // only they fail, they are undone and open() runs them again, so that its
-// failure is open()'s, as on the plain path. The back end keeps
-// the list of the cursors the server has, so it never names one that a COMMIT,
-// ROLLBACK or ROLLBACK TO SAVEPOINT ended.
+// failure is open()'s, as on the plain path. The back end keeps the list of
+// the cursors the server has, so it never names one that a COMMIT, ROLLBACK
+// or ROLLBACK TO SAVEPOINT ended.
 //
 // Exclusive use: every start of use takes a session-level advisory lock keyed
 // by the database's name, shared or exclusive, without waiting; it is held
 // until the use ends, when it is released before the connection closes.
 #include <libpq-fe.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -620,7 +619,8 @@ class PgBackend final : public DbBackend {
   // The statements run ahead and not taken are undone.
   void dropAhead() {
     if (ahead_.empty()) return;
-    const std::string undo = "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; " + "RELEASE SAVEPOINT " + aheadName(1);
+    const std::string undo =
+        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + aheadName(1);
     ahead_.clear();
     releaseAhead_ = false;
     if (conn_ && lost_.empty() && !undoTo(undo)) tailLost(nullptr);

@@ -248,9 +248,7 @@ TEST_P(SqlAhead, ListsAnswerAsTheirStatementsOneByOne) {
 }
 
 TEST_P(SqlAhead, RandomListsAnswerAsTheirStatementsOneByOne) {
-  const char *given = std::getenv("VEQ_TEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-  std::cout << "seed " << seed << " (VEQ_TEST_SEED=" << seed << " repeats it)\n";
+  const unsigned seed = sqltest::testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -276,7 +274,10 @@ TEST_P(SqlAhead, RandomListsAnswerAsTheirStatementsOneByOne) {
           case 4: s.list.stmts.push_back("UPDATE t SET a = a + " + a + " WHERE b = " + v); break;
           case 5: s.list.stmts.push_back("DELETE FROM t WHERE a = " + a); break;
           case 6: s.list.stmts.push_back("INSERT INTO t VALUES ( " + a + ", NULL )"); break;
-          case 7: s.list.stmts.push_back("SELECT b FROM t WHERE a = " + a); break;
+          case 7:
+            s.list.stmts.push_back(pick(2) ? "SELECT b FROM t WHERE a = " + a
+                                           : "SELECT a, b FROM t WHERE a > " + a + " ORDER BY a");
+            break;
           case 8: s.list.stmts.push_back("INSERT INTO t SELECT a + 20, b FROM t WHERE a = " + a); break;
           default: s.list.stmts.push_back("DELETE FROM t WHERE a > " + a + " AND b = " + v); break;
         }
