@@ -104,6 +104,9 @@ struct QueryOptions {
   bool hold = false;       // kept open across commit()
   bool forUpdate = false;  // serves positioned()
   bool nowait = false;     // do not wait for row locks where the manager can
+  // The caller opens the cursor next, without values, before any other call
+  // of the back end: a manager may run the query with the prepare.
+  bool openNext = false;
 };
 
 class DbCursor {
@@ -126,6 +129,12 @@ struct BackendSettings {
   // SQLite: statements of the same shape are prepared once per connection
   // (off: every statement prepared anew, the plain path).
   bool keepStatements = true;
+  // PostgreSQL: a query prepared with `openNext` (and without markers, not
+  // for update) is declared and its first rows fetched in the prepare's
+  // exchange, which open() then takes, and the INSERT, UPDATE, DELETE and
+  // SELECT statements of expect() go to the server in one exchange with the
+  // first (off: the plain path, an exchange each).
+  bool runAhead = true;
 };
 
 class DbBackend {
@@ -141,6 +150,16 @@ class DbBackend {
   virtual DbStatus commit() = 0;
   virtual DbStatus rollback() = 0;
   virtual DbStatus rollbackTo(const std::string &savepoint) = 0;
+  // The statements the caller gives next, in this order, without values and
+  // with no other call between, as long as each before them answered 0 (a
+  // list of a request's statements): to execute(), or a query to prepare()
+  // with `openNext` and then open(); the first is the next call's. A back end may run them ahead of their turn; every call then
+  // answers, and the database holds after it, what the call alone would
+  // have. The default does nothing.
+  virtual void expect(std::vector<std::string> stmts) { (void)stmts; }
+  // The caller gives no more of the statements expected: what ran ahead of
+  // a call that did not come is undone.
+  virtual void expectEnd() {}
   // The database manager and its release ("SQLite 3.40.1", "PostgreSQL
   // 15.5"), for reports; a server's release is known while a database is in use.
   virtual std::string product() const = 0;

@@ -450,6 +450,39 @@ void dbs_immediate(const std::string &text) {
   traceReturn();
 }
 
+namespace {
+
+// The text dbs_immediate gives the back end for a request's statement that
+// the parser passes on whole: without the blanks and ';' at its end.
+std::string immediateText(std::string text) {
+  while (!text.empty() && std::strchr(" ;\t\r\n", text.back())) text.pop_back();
+  return cp_toUtf8(tabless(text));
+}
+
+// A statement the back end may run ahead: an INSERT, UPDATE, DELETE or a
+// query.
+bool goesAhead(const std::string &text) {
+  const std::string w = firstWord(text);
+  return w == "insert" || w == "update" || w == "delete" || w == "select";
+}
+
+}  // namespace
+
+std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from) {
+  DbsState &s = st();
+  if (!s.be || !s.be->inUse()) return 0;
+  std::vector<std::string> next;
+  for (std::size_t i = from; i < stmts.size() && !stmts[i].empty() && goesAhead(stmts[i]); ++i)
+    next.push_back(immediateText(stmts[i]));
+  const std::size_t n = next.size();
+  if (n > 1) s.be->expect(std::move(next));
+  return n;
+}
+
+void dbs_expect_end() {
+  if (st().be) st().be->expectEnd();
+}
+
 std::unique_ptr<Descr> dbs_select(const std::string &text) {
   DbsState &s = st();
   const std::string t = tabless(text);
@@ -458,7 +491,10 @@ std::unique_ptr<Descr> dbs_select(const std::string &text) {
     traceReturn();
     return nullptr;
   }
-  record(s.be->prepare(cp_toUtf8(t), QueryOptions{}, s.select));
+  // The cursor is opened next, without values.
+  QueryOptions opt;
+  opt.openNext = true;
+  record(s.be->prepare(cp_toUtf8(t), opt, s.select));
   if (s.ca.code == 0 && tooWide(*s.select)) s.select.reset();
   traceReturn();
   if (s.ca.code != 0) {

@@ -199,6 +199,13 @@ struct Descr {
 int dbs_init(int argc, char **argv);
 void dbs_term();
 void dbs_immediate(const std::string &text);
+// The statements of a list that come next (as the request holds them): the
+// INSERT, UPDATE, DELETE and SELECT statements from the next one on are announced
+// to the back end, which may run them ahead of their turn (DbBackend::expect);
+// how many there are.
+std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from);
+// The list ends: what ran ahead and was not given is undone.
+void dbs_expect_end();
 std::unique_ptr<Descr> dbs_select(const std::string &text);
 // 0, 1 no ordinary slot, 3 no hold slot, -1 a database error.
 int dbs_declare(const std::string &text, int entry, bool hold, bool nowait, std::size_t forUpdateAt,

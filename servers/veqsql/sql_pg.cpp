@@ -15,13 +15,33 @@
 // BEGIN, the savepoint, the statement and the release go to the server in one
 // exchange (libpq's pipeline mode); a failure costs one more.
 //
+// Statements run ahead: the INSERT, UPDATE, DELETE and SELECT statements
+// that the engine expects next (the rest of a list of a request) go with the
+// first in its exchange, each after a savepoint of its own ("veq_ahead1",
+// "veq_ahead2", ... nested; a query prepared, described, declared and its
+// first rows fetched), and execute(), prepare() and open() answer them from
+// there while they come in order. A failure stops the server at that
+// statement (the rest of the exchange is not run) and is undone to its
+// savepoint, as its own exchange would have undone it. The statements not
+// asked for are undone to the savepoint of the first of them, at once when
+// the engine stops or calls for anything else; the savepoints of the ones
+// taken are released with the next exchange. A savepoint that cannot be made
+// or gone back to leaves nothing to undo to: the unit of work is rolled back
+// and the back end says so from then on as for a lost connection.
+//
 // Cursors are server cursors, a new name ("veq_c<n>") per open, WITH HOLD for
 // hold cursors, fetched ahead in batches. A cursor for update is declared FOR
 // UPDATE (PostgreSQL names tables there, so the engine's column list is not
 // passed on) and fetched one row at a time, so that WHERE CURRENT OF names the
-// row the client has. A CLOSE goes with the next exchange. The back end keeps
-// the list of the cursors the server has, so it never names one that a COMMIT,
-// ROLLBACK or ROLLBACK TO SAVEPOINT ended.
+// row the client has. A CLOSE goes with the next exchange. A query that the
+// engine opens at once without values goes with its prepare: the DECLARE and
+// the first FETCH follow the describe in the same exchange, under a
+// savepoint of their own, and open() takes their rows when no other exchange
+// came between (else the cursor is closed and open() declares anew). When
+// only they fail, they are undone and open() runs them again, so that its
+// failure is open()'s, as on the plain path. The back end keeps the list of
+// the cursors the server has, so it never names one that a COMMIT, ROLLBACK
+// or ROLLBACK TO SAVEPOINT ended.
 //
 // Exclusive use: every start of use takes a session-level advisory lock keyed
 // by the database's name, shared or exclusive, without waiting; it is held
@@ -31,6 +51,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -288,10 +309,19 @@ class PgCursor final : public DbCursor {
   DbStatus fetch(std::vector<DbValue> &row) override;
   DbStatus close() override;
   DbStatus positioned(const std::string &stmt, const std::vector<DbParam> &params) override;
+  // The cursor the prepare declared and the rows it fetched; `at` is the
+  // back end's count of exchanges after it.
+  void ahead(std::string name, Result rows, uint64_t at) {
+    aheadName_ = std::move(name);
+    aheadRows_ = std::move(rows);
+    aheadAt_ = at;
+  }
 
  private:
   // Takes a FETCH result; true when the server has no more rows.
   void take(Result r, int asked);
+  // Drops the cursor the prepare declared (closed with the next exchange).
+  void dropAhead();
   PgBackend &be_;
   std::string text_;
   int markers_;
@@ -301,6 +331,9 @@ class PgCursor final : public DbCursor {
   bool open_ = false, done_ = false, onRow_ = false;
   Result rows_;
   int next_ = 0;
+  std::string aheadName_;  // declared by the prepare, not yet taken
+  Result aheadRows_;
+  uint64_t aheadAt_ = 0;
 };
 
 class PgBackend final : public DbBackend {
@@ -352,6 +385,9 @@ class PgBackend final : public DbBackend {
     lost_.clear();
     live_.clear();
     closing_.clear();
+    expected_.clear();
+    ahead_.clear();
+    releaseAhead_ = false;
     return {};
   }
 
@@ -364,18 +400,30 @@ class PgBackend final : public DbBackend {
   }
 
   DbStatus create(const std::string &name) override {
+    expectEnd();
     std::string db;
     if (DbStatus s = dbName(name, db); s.sqlcode) return s;
     return maintain("CREATE DATABASE \"" + db + "\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
   }
 
   DbStatus drop(const std::string &name) override {
+    expectEnd();
     std::string db;
     if (DbStatus s = dbName(name, db); s.sqlcode) return s;
     return maintain("DROP DATABASE \"" + db + "\"");
   }
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    if (!ahead_.empty() && params.empty() && !ahead_.front().query && ahead_.front().stmt == stmt) {
+      // Run ahead in the exchange of an earlier statement.
+      DbStatus s = std::move(ahead_.front().status);
+      ahead_.pop_front();
+      ++aheadTaken_;
+      return s;
+    }
+    dropAhead();
+    std::vector<std::string> expected;
+    expected.swap(expected_);
     const std::vector<std::string> w = words(stmt);
     const std::string first = w.empty() ? "" : lower(w[0]);
     // Statements that would end the unit of work behind the engine's back.
@@ -394,29 +442,100 @@ class PgBackend final : public DbBackend {
     Guard guard = Guard::Release;
     if (w.size() == 2 && first == "savepoint" && sql_plainName(w[1])) guard = Guard::None;
     else if (first == "release") guard = Guard::Consumed;
-    std::vector<Result> out;
-    DbStatus s = exchange(steps, out, guard);
+    // The statements expected after this one, each after its savepoint.
+    std::vector<Step> tail;
+    std::vector<Planned> plan;
+    if (set_.runAhead && params.empty() && steps.size() == 1 && changesRows(first) && !expected.empty() &&
+        expected[0] == stmt)
+      planAhead(expected, tail, plan);
+    std::vector<Result> out, tailRes;
+    DbStatus s = exchange(steps, out, guard, tail, &tailRes);
     if (s.sqlcode == 0) {
-      const char *n = PQcmdTuples(out.back().get());
-      s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+      s.rows = rowsOf(out.back().get());
+      takeAhead(plan, tailRes, 0);
     }
     return s;
   }
 
+  void expect(std::vector<std::string> stmts) override {
+    if (ahead_.empty()) expected_ = std::move(stmts);
+  }
+  void expectEnd() override {
+    expected_.clear();
+    dropAhead();
+  }
+
   DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
+    // A cursor for update locks rows, and one held across commits outlives
+    // the savepoints: both are declared when they are opened.
+    const bool declaring = set_.runAhead && opt.openNext && !opt.forUpdate && !opt.hold;
+    if (!ahead_.empty() && declaring && ahead_.front().query && ahead_.front().stmt == stmt) {
+      // Prepared, declared and fetched in the exchange of an earlier
+      // statement.
+      Ahead a = std::move(ahead_.front());
+      ahead_.pop_front();
+      ++aheadTaken_;
+      if (a.status.sqlcode) return a.status;
+      int markers = 0;
+      return described(pg_statement(stmt, markers), markers, a.describe.get(), a.cursor, std::move(a.rows), opt, out);
+    }
+    dropAhead();
+    std::vector<std::string> expected;
+    expected.swap(expected_);
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
-    std::vector<Result> res;
-    DbStatus s = exchange({{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}}, res, Guard::Release);
+    const std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
+    const bool ahead = declaring && markers == 0;
+    std::string name;
+    std::vector<Step> tail;
+    std::vector<Planned> plan;
+    if (ahead) {
+      name = cursorName();
+      tail = {{Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr},
+              {Step::Exec, declare(name, text, false), nullptr},
+              {Step::Exec, fetchText(name, kFirstBatch), nullptr},
+              {Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr}};
+      if (!expected.empty() && expected[0] == stmt) planAhead(expected, tail, plan);
+    }
+    constexpr std::size_t kOwnTail = 4;  // the steps of this query's own DECLARE
+    std::vector<Result> res, tailRes;
+    DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes);
     if (s.sqlcode) return s;
-    const PGresult *d = res[1].get();
+    // The DECLARE, the FETCH or their release failed: undone, and open()
+    // runs them again, so that its failure is open()'s. The statements
+    // after it did not run.
+    bool declared = ahead;
+    if (ahead) {
+      const std::size_t bad = firstFailed(tailRes);
+      if (bad == 0) return tailLost(tailRes[0].get());
+      if (bad < kOwnTail) {
+        declared = false;
+        if (!undoTo(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " + kSavepoint))
+          return tailLost(nullptr);
+      } else {
+        takeAhead(plan, tailRes, kOwnTail);
+      }
+    }
+    return described(std::move(text), markers, res[1].get(), declared ? name : std::string(),
+                     declared ? std::move(tailRes[2]) : Result(), opt, out);
+  }
+
+  // The cursor of a described query; `cursor`, when given, was declared and
+  // fetched `rows` ahead of open().
+  DbStatus described(std::string text, int markers, const PGresult *d, const std::string &cursor, Result rows,
+                     const QueryOptions &opt, std::unique_ptr<DbCursor> &out) {
     const int n = PQnfields(d);
-    if (n <= 0) return failure(SQL_FAILED, "the statement is not a query");
+    if (n <= 0) {
+      if (!cursor.empty()) closeLater(opened(cursor, opt.hold));
+      return failure(SQL_FAILED, "the statement is not a query");
+    }
     std::vector<DbColumn> cols;
     cols.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) cols.push_back(columnOf(d, i));
-    out = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
+    auto c = std::make_unique<PgCursor>(*this, std::move(text), markers, std::move(cols), opt);
+    if (!cursor.empty()) c->ahead(opened(cursor, opt.hold), std::move(rows), exchanges_);
+    out = std::move(c);
     return {};
   }
 
@@ -447,10 +566,146 @@ class PgBackend final : public DbBackend {
 
   std::string cursorName() { return "veq_c" + std::to_string(++cursorSeq_); }
   bool isLive(const std::string &name) const { return live_.count(name) != 0; }
-  void opened(const std::string &name, bool hold) { live_[name] = Live{hold, false}; }
+  const std::string &opened(const std::string &name, bool hold) {
+    live_[name] = Live{hold, false};
+    return name;
+  }
+  // Exchanges so far: a cursor declared ahead is taken only while no other
+  // came after its own.
+  uint64_t exchanges() const { return exchanges_; }
+  static std::string declare(const std::string &name, const std::string &text, bool hold) {
+    return "DECLARE " + name + " NO SCROLL CURSOR" + (hold ? " WITH HOLD" : "") + " FOR " + text;
+  }
+  static std::string fetchText(const std::string &name, int rows) {
+    return "FETCH FORWARD " + std::to_string(rows) + " FROM " + name;
+  }
   // The server's cursor closes with the next exchange.
   void closeLater(const std::string &name) {
     if (live_.erase(name)) closing_.push_back(name);
+  }
+
+  // The first result that is a failure, or npos.
+  static std::size_t firstFailed(const std::vector<Result> &res) {
+    for (std::size_t k = 0; k < res.size(); ++k)
+      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) return k;
+    return std::string::npos;
+  }
+
+  // The savepoint of the n-th statement run ahead (from 1).
+  static std::string aheadName(std::size_t n) { return "veq_ahead" + std::to_string(n); }
+
+  // Undoes a failed step of a tail or what ran ahead: false when the server
+  // could not go back (the unit is rolled back then).
+  bool undoTo(const std::string &sql) {
+    Result u(PQexec(conn_.get(), sql.c_str()));
+    if (okStatus(u.get())) return true;
+    PQclear(PQexec(conn_.get(), "ROLLBACK"));
+    return false;
+  }
+
+  // A savepoint of a tail could not be made or gone back to: the unit of
+  // work is gone, and every call says so until the next start of use.
+  DbStatus tailLost(const PGresult *r) {
+    PGconn *c = conn_.get();
+    if (PQtransactionStatus(c) != PQTRANS_IDLE) PQclear(PQexec(c, "ROLLBACK"));
+    std::string m = r ? resultFailure(r, c).message : trimEnd(PQerrorMessage(c));
+    lost_ = m.empty() ? "the unit of work was lost" : m;
+    live_.clear();
+    ahead_.clear();
+    releaseAhead_ = false;
+    return failure(SQL_FAILED, lost_);
+  }
+
+  // The statements run ahead and not taken are undone.
+  void dropAhead() {
+    if (ahead_.empty()) return;
+    const std::string undo =
+        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + aheadName(1);
+    ahead_.clear();
+    releaseAhead_ = false;
+    if (conn_ && lost_.empty() && !undoTo(undo)) tailLost(nullptr);
+  }
+
+  static bool changesRows(const std::string &first) {
+    return first == "insert" || first == "update" || first == "delete";
+  }
+  static int64_t rowsOf(PGresult *r) {
+    const char *n = PQcmdTuples(r);
+    return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+
+  // A statement of expect() sent ahead: its text, whether it is a query
+  // (prepared, described, declared and fetched) and its cursor.
+  struct Planned {
+    std::string stmt;
+    bool query = false;
+    std::string cursor;
+  };
+
+  // The steps of the statements expected after the first, each after its
+  // savepoint, up to one that cannot go ahead (markers, a schema to make, a
+  // statement of another kind).
+  void planAhead(const std::vector<std::string> &expected, std::vector<Step> &tail, std::vector<Planned> &plan) {
+    for (std::size_t k = 1; k < expected.size(); ++k) {
+      const std::vector<std::string> wk = words(expected[k]);
+      const std::string w = wk.empty() ? "" : lower(wk[0]);
+      int mk = 0;
+      std::string tk = pg_statement(expected[k], mk);
+      const bool query = w == "select";
+      if ((!query && !changesRows(w)) || mk != 0 || !sql_createSchema(expected[k]).empty()) break;
+      Planned p{expected[k], query, query ? cursorName() : std::string()};
+      tail.push_back({Step::Exec, "SAVEPOINT " + aheadName(plan.size() + 1), nullptr});
+      if (query) {
+        tail.push_back({Step::Prepare, tk, nullptr});
+        tail.push_back({Step::Describe, "", nullptr});
+        tail.push_back({Step::Exec, declare(p.cursor, tk, false), nullptr});
+        tail.push_back({Step::Exec, fetchText(p.cursor, kFirstBatch), nullptr});
+      } else {
+        tail.push_back({Step::Exec, std::move(tk), nullptr});
+      }
+      plan.push_back(std::move(p));
+    }
+  }
+
+  // The answers of the statements run ahead (their results from `at` on),
+  // up to the first that failed, which is undone to its savepoint (the
+  // server ran none after it). A query whose DECLARE or FETCH failed keeps
+  // its prepare's answer: its open() runs them again.
+  void takeAhead(const std::vector<Planned> &plan, std::vector<Result> &res, std::size_t at) {
+    ahead_.clear();
+    aheadTaken_ = 0;
+    for (std::size_t t = 0; t < plan.size(); ++t) {
+      const Planned &p = plan[t];
+      const std::size_t n = p.query ? 5 : 2;
+      std::size_t bad = n;
+      for (std::size_t k = 0; k < n && bad == n; ++k)
+        if (PQresultStatus(res[at + k].get()) == PGRES_FATAL_ERROR) bad = k;
+      if (bad == 0) {
+        tailLost(res[at].get());
+        return;
+      }
+      Ahead a;
+      a.stmt = p.stmt;
+      a.query = p.query;
+      if (bad == 1 || (p.query && bad == 2)) {
+        a.status = resultFailure(res[at + bad].get(), conn_.get());
+      } else if (p.query) {
+        a.describe = std::move(res[at + 2]);
+        if (bad == n) {
+          a.cursor = p.cursor;
+          a.rows = std::move(res[at + 4]);
+        }
+      } else {
+        a.status.rows = rowsOf(res[at + 1].get());
+      }
+      ahead_.push_back(std::move(a));
+      releaseAhead_ = true;
+      if (bad < n) {
+        if (!undoTo("ROLLBACK TO SAVEPOINT " + aheadName(t + 1))) tailLost(nullptr);
+        return;
+      }
+      at += n;
+    }
   }
 
   DbStatus markerFailure(int markers, std::size_t values) {
@@ -460,14 +715,24 @@ class PgBackend final : public DbBackend {
 
   // Sends the steps in one exchange, inside the unit of work and guarded by
   // the statement savepoint; `out` gets each step's result. A failure rolls
-  // back to the savepoint, so the unit goes on.
-  DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard) {
+  // back to the savepoint, so the unit goes on. The steps of `tail` follow
+  // the guard's release in the same exchange and `tailOut` gets their
+  // results: a failure among them leaves the unit in error, for the caller
+  // to undo.
+  DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard,
+                    const std::vector<Step> &tail = {}, std::vector<Result> *tailOut = nullptr) {
     out.clear();
+    expected_.clear();
+    dropAhead();
     if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
     if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    ++exchanges_;
     PGconn *c = conn_.get();
     std::vector<Step> all;
     if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
+    // The savepoints of statements run ahead and taken.
+    if (releaseAhead_) all.push_back({Step::Exec, "RELEASE SAVEPOINT " + aheadName(1), nullptr});
+    releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
     for (const std::string &n : closing_) all.push_back({Step::Exec, "CLOSE " + n, nullptr});
@@ -475,6 +740,8 @@ class PgBackend final : public DbBackend {
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
     if (guard == Guard::Release) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+    const std::size_t tailAt = all.size();
+    all.insert(all.end(), tail.begin(), tail.end());
 
     std::vector<Result> res(all.size());
     bool sent = PQenterPipelineMode(c) == 1;
@@ -503,13 +770,17 @@ class PgBackend final : public DbBackend {
       return failure(SQL_FAILED, lost_);
     }
     DbStatus s;
-    for (const Result &r : res)
-      if (PQresultStatus(r.get()) == PGRES_FATAL_ERROR) {
-        s = resultFailure(r.get(), c);
+    for (std::size_t k = 0; k < tailAt; ++k)
+      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) {
+        s = resultFailure(res[k].get(), c);
         break;
       }
     if (s.sqlcode == 0) {
       for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
+      if (tailOut) {
+        tailOut->clear();
+        for (std::size_t k = tailAt; k < all.size(); ++k) tailOut->push_back(std::move(res[k]));
+      }
       return s;
     }
     // Back to the savepoint, when it was made; else the unit is lost.
@@ -638,18 +909,41 @@ class PgBackend final : public DbBackend {
   std::map<std::string, Live> live_;
   std::vector<std::string> closing_;
   uint64_t cursorSeq_ = 0;
+  uint64_t exchanges_ = 0;
+  // Statements run ahead: what expect() announced, what ran and is not yet
+  // taken (its text and answer, in order), how many were taken, and whether
+  // the savepoints of those taken wait for their release.
+  struct Ahead {
+    std::string stmt;
+    bool query = false;
+    DbStatus status;     // execute()'s answer; a query's prepare answer
+    Result describe;     // a query's columns
+    std::string cursor;  // a query declared and fetched: its cursor
+    Result rows;         // and its first rows
+  };
+  std::vector<std::string> expected_;
+  std::deque<Ahead> ahead_;
+  std::size_t aheadTaken_ = 0;
+  bool releaseAhead_ = false;
 };
 
 DbStatus PgCursor::open(const std::vector<DbParam> &params) {
+  if (!aheadName_.empty() && params.empty() && !open_ && be_.exchanges() == aheadAt_ && be_.isLive(aheadName_)) {
+    // Declared and fetched by the prepare, nothing sent since.
+    name_ = std::move(aheadName_);
+    aheadName_.clear();
+    open_ = true;
+    take(std::move(aheadRows_), kFirstBatch);
+    return {};
+  }
   close();
   if (markers_ != static_cast<int>(params.size())) return be_.markerFailure(markers_, params.size());
   const std::string name = be_.cursorName();
   const int asked = opt_.forUpdate ? 1 : kFirstBatch;
   std::vector<Result> out;
-  DbStatus s = be_.exchange(
-      {{Step::Exec, "DECLARE " + name + " NO SCROLL CURSOR" + (opt_.hold ? " WITH HOLD" : "") + " FOR " + text_, &params},
-       {Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name, nullptr}},
-      out, Guard::Release);
+  DbStatus s = be_.exchange({{Step::Exec, PgBackend::declare(name, text_, opt_.hold), &params},
+                             {Step::Exec, PgBackend::fetchText(name, asked), nullptr}},
+                            out, Guard::Release);
   if (s.sqlcode) return s;
   name_ = name;
   open_ = true;
@@ -679,9 +973,7 @@ DbStatus PgCursor::fetch(std::vector<DbValue> &row) {
   if (!be_.isLive(name_)) return failure(SQL_FAILED, "the cursor was closed by the end of its unit of work");
   const int asked = opt_.forUpdate ? 1 : kBatch;
   std::vector<Result> out;
-  DbStatus s =
-      be_.exchange({{Step::Exec, "FETCH FORWARD " + std::to_string(asked) + " FROM " + name_, nullptr}}, out,
-                   Guard::Release);
+  DbStatus s = be_.exchange({{Step::Exec, PgBackend::fetchText(name_, asked), nullptr}}, out, Guard::Release);
   if (s.sqlcode) return s;
   take(std::move(out[0]), asked);
   if (next_ < PQntuples(rows_.get())) {
@@ -692,7 +984,14 @@ DbStatus PgCursor::fetch(std::vector<DbValue> &row) {
   return failure(SQL_NOTFOUND, "");
 }
 
+void PgCursor::dropAhead() {
+  if (!aheadName_.empty()) be_.closeLater(aheadName_);
+  aheadName_.clear();
+  aheadRows_.reset();
+}
+
 DbStatus PgCursor::close() {
+  dropAhead();
   if (open_) be_.closeLater(name_);
   open_ = done_ = onRow_ = false;
   rows_.reset();
@@ -708,10 +1007,7 @@ DbStatus PgCursor::positioned(const std::string &stmt, const std::vector<DbParam
   if (markers != static_cast<int>(params.size())) return be_.markerFailure(markers, params.size());
   std::vector<Result> out;
   DbStatus s = be_.exchange({{Step::Exec, text, &params}}, out, Guard::Release);
-  if (s.sqlcode == 0) {
-    const char *n = PQcmdTuples(out[0].get());
-    s.rows = n && *n ? std::strtoll(n, nullptr, 10) : 0;
-  }
+  if (s.sqlcode == 0) s.rows = PgBackend::rowsOf(out[0].get());
   return s;
 }
 

@@ -238,7 +238,14 @@ int16_t runRequest(int count) {
 // Leaves inBatch as it was when a statement throws.
 struct BatchScope {
   BatchScope() { inBatch = true; }
-  ~BatchScope() { inBatch = false; }
+  ~BatchScope() {
+    inBatch = false;
+    // Statements the back end ran ahead that the batch did not reach.
+    try {
+      dbs_expect_end();
+    } catch (const std::bad_alloc &) {
+    }
+  }
   BatchScope(const BatchScope &) = delete;
   BatchScope &operator=(const BatchScope &) = delete;
 };
@@ -297,7 +304,10 @@ int16_t runBatch() {
   }
   const BatchScope scope;
   int32_t before = 0;
+  std::size_t expectedTo = 0;  // statements announced to the back end
   for (int i = 1;; ++i) {
+    if (static_cast<std::size_t>(i) > expectedTo)
+      expectedTo = static_cast<std::size_t>(i) - 1 + dbs_expect(stmts, static_cast<std::size_t>(i) - 1);
     dazavo_reset();
     Request &r = dz();
     r.count = 2;

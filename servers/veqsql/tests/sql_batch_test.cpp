@@ -191,6 +191,43 @@ TEST_P(SqlBatch, StatementsOfABatchHaveNoParameterBuffers) {
   EXPECT_LT(std::atoi(sql("veqbatch").sqlcode().c_str()), 0);
 }
 
+// The statements after the one that ends a batch neither stay in effect nor
+// hold a lock once the reply is given: another session's INSERT of their key
+// goes through at once (it would wait out its lock time-out behind a row
+// still inserted), and the same INSERT in this session then finds the key
+// taken.
+TEST_P(SqlBatch, StatementsAfterTheEndOfABatchHoldNothing) {
+  if (!pg()) GTEST_SKIP() << "another session's lock wait is the PostgreSQL server's";
+  ok("create table r (a int, b varchar(10))");
+  ok("create unique index ix_r on r (a)");
+  ok("commit");
+  const struct {
+    std::vector<std::string> stmts;
+    std::vector<bool> none;
+    const char *ends;
+  } cases[] = {
+      {{"insert into r values (1, 'one')", "update r set b = 'x' where a = 42", "insert into r values (5, 'five')",
+        "insert into r values (6, 'six')"},
+       {},
+       "+100"},
+      {{"insert into r values (2, 'two')", "insert into r values (2, 'again')", "insert into r values (7, 'seven')"},
+       {},
+       "-803"},
+      {{"delete from r where a = 42", "select b from r where a = 43", "insert into r values (8, 'eight')"},
+       {true, false, false},
+       "+100"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.stmts.front());
+    EXPECT_EQ(batch(c.stmts, c.none).sqlcode(), c.ends);
+    const std::string key = c.stmts.back().substr(c.stmts.back().find('(') + 1, 1);
+    EXPECT_EQ(psql(srv().dbName("t"), "SET lock_timeout = '60s'; INSERT INTO r VALUES (" + key + ", 'other')"), "")
+        << "key " << key;
+    EXPECT_EQ(sql(c.stmts.back()).sqlcode(), "-803") << "key " << key;
+  }
+  ok("commit");
+}
+
 SQL_BACKENDS(SqlBatch);
 
 }  // namespace

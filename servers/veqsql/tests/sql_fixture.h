@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -97,6 +98,15 @@ inline std::string quoteShell(const std::string &s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
+}
+
+// The seed of a test of random inputs: VEQ_TEST_SEED, else a new one,
+// printed so that a failing run can be repeated.
+inline unsigned testSeed() {
+  const char *given = std::getenv("VEQ_TEST_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::cout << "seed " << seed << " (VEQ_TEST_SEED=" << seed << " repeats it)\n";
+  return seed;
 }
 
 // Where the test run's PostgreSQL cluster is recorded.

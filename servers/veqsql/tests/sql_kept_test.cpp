@@ -151,9 +151,7 @@ TEST_F(SqlKept, KeptStatementsAnswerAsStatementsPreparedAnew) {
 }
 
 TEST_F(SqlKept, RandomListsAnswerAsStatementsPreparedAnew) {
-  const char *given = std::getenv("VEQ_TEST_SEED");
-  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-  std::cout << "seed " << seed << " (VEQ_TEST_SEED=" << seed << " repeats it)\n";
+  const unsigned seed = sqltest::testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
