@@ -9,11 +9,13 @@
 // Communication area: every call leaves its outcome pending (sqlcode, the
 // manager's text, sqlerrd[0..5], sqlwarn0-7) until dbs_code copies it into
 // the reply and clears it.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "sql_int.h"
@@ -459,11 +461,48 @@ std::string immediateText(std::string text) {
   return cp_toUtf8(tabless(text));
 }
 
+// Whether every call in the statement is one that changes nothing outside
+// its own rows: the list's parentheses, the aggregates and text and number
+// functions. A statement run ahead and then undone has still made the calls
+// that act outside the unit of work (a sequence's nextval or setval, a
+// function of the database's users), so it must not go ahead.
+bool callsNothingOutside(const std::string &text) {
+  static const char *const kPlain[] = {"values", "in",    "exists", "any",     "all",    "some",      "count",
+                                       "sum",    "min",   "max",    "avg",     "substr", "substring", "length",
+                                       "upper",  "lower", "trim",   "coalesce", "nullif", "abs",      "round"};
+  std::string word, before;  // the word just before and the one before it
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\'' || c == '"') {  // a literal or a quoted name: its parentheses are text
+      std::size_t j = i + 1;
+      while (j < text.size() && (text[j] != text[i] || (j + 1 < text.size() && text[j + 1] == text[i])))
+        j += text[j] == text[i] ? 2 : 1;
+      i = j + 1;
+      before = word = "\x01";
+      continue;
+    }
+    if (std::isalnum(c) || c == '_' || c == '.') {
+      std::string w;
+      while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+      before = word;
+      word = w;
+      continue;
+    }
+    if (c == '(' && !word.empty() && before != "into" && word != "\x01" &&
+        std::none_of(std::begin(kPlain), std::end(kPlain), [&](const char *p) { return word == p; }))
+      return false;
+    if (!std::isspace(c)) before = word = "";
+    ++i;
+  }
+  return true;
+}
+
 // A statement the back end may run ahead: an INSERT, UPDATE, DELETE or a
-// query.
+// query that calls nothing acting outside its rows.
 bool goesAhead(const std::string &text) {
   const std::string w = firstWord(text);
-  return w == "insert" || w == "update" || w == "delete" || w == "select";
+  return (w == "insert" || w == "update" || w == "delete" || w == "select") && callsNothingOutside(text);
 }
 
 }  // namespace

@@ -228,6 +228,26 @@ TEST_P(SqlBatch, StatementsAfterTheEndOfABatchHoldNothing) {
   ok("commit");
 }
 
+// A statement that calls a function acting outside its rows (a sequence's
+// nextval) is not run ahead: when the batch ends before it, the sequence
+// has not moved, as when each statement goes alone; one that only calls
+// the plain functions still reads what the statements before it left.
+TEST_P(SqlBatch, AStatementCallingOutsideItsRowsRunsOnlyInItsTurn) {
+  if (!pg()) GTEST_SKIP() << "sequences are the PostgreSQL server's";
+  ok("create table r (a int, b varchar(10))");
+  ok("commit");
+  EXPECT_EQ(psql(srv().dbName("t"), "CREATE SEQUENCE s"), "");
+  EXPECT_EQ(batch({"update r set b = 'x' where a = 42", "insert into r values (nextval('s'), 'n')"}, {}).sqlcode(),
+            "+100");
+  EXPECT_EQ(psql(srv().dbName("t"), "SELECT nextval('s')"), "1\n");
+  EXPECT_EQ(batch({"insert into r values (3, 'it''s (x)')", "select count(*) into n from r where upper(b) = 'IT''S (X)'"},
+                  {})
+                .sqlcode(),
+            "+0");
+  EXPECT_EQ(sql("select count(*) into n from r").val("n"), "+1");
+  ok("commit");
+}
+
 SQL_BACKENDS(SqlBatch);
 
 }  // namespace
