@@ -51,12 +51,19 @@ bool validName(const char *name) {
   return n >= 1 && n <= 128;
 }
 
+// Whether "objeID" can be packed into the reply (ddob_pack fails only
+// without a result buffer, or when the reply cannot be written).
+bool packs() {
+  return !(dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER) || !ddcomm_result_buffer().empty();
+}
+
 // Reads the object's values (no relations) and pushes the count, then name
-// and value per type attribute, then an empty relation count.
-void pushObject(const ddty_rec &t, const ddob_rec &o, int sub) {
+// and value per type attribute, then an empty relation count. With
+// `commit_ahead` the read's last statement goes with the caller's COMMIT.
+void pushObject(const ddty_rec &t, const ddob_rec &o, int sub, bool commit_ahead = false) {
   const ddob_attrs attrs = ddob_attrs_of(t);
   ddob_values values;
-  ddsql027(o, attrs, values, nullptr, ' ');
+  ddsql027(o, attrs, values, nullptr, ' ', commit_ahead);
   if (failed()) return void(ddupserror(sub));
   ddst_push_int(static_cast<int>(attrs.size()));
   for (std::size_t i = 0; i < attrs.size(); ++i) {
@@ -121,6 +128,10 @@ void getObject(int mode) {
   std::string name;
   const ddty_rec *t = typeAndName(5300, 5301, 5302, 233, 234, name);
   if (!t) return;
+  // A read of an object without a lock changes nothing: with no work open
+  // before it, its COMMIT goes with its last statement (a failure after it
+  // rolls back only reads).
+  const bool readOnly = mode < 2 && ddsql_no_work_open();
   ddupx_begwork();
   ddob_rec *o = ddob_lookup_OBJE(t->id, name);
   if (failed()) return void(ddupserror(5313));
@@ -129,7 +140,7 @@ void getObject(int mode) {
     ddsql025(*o, nullptr, nullptr, nullptr, t->tatt);
     if (failed()) return void(ddupserror(5311));
   }
-  pushObject(*t, *o, 5312);
+  pushObject(*t, *o, 5312, readOnly);
   if (failed()) return;
   ddse_rec *s = session();
   if (mode == 1 && s) setLock(*s, o);
@@ -432,7 +443,11 @@ void ddob_put() {
     }
   }
   if (o || a || r || R) {
-    ddsql025(*ob, &attrs, &values, r || R ? &rels : nullptr, t->tatt);
+    // Nothing that sends a statement or can fail runs between the store and
+    // the COMMIT (no soft lock of this object to clear, "objeID" packs):
+    // the COMMIT goes with the store's last statements.
+    const bool soft = s && s->sl_obje > 0 && (ob->id == 0 || s->sl_obje == ob->id);
+    ddsql025(*ob, &attrs, &values, r || R ? &rels : nullptr, t->tatt, !soft && packs());
     if (failed()) return void(ddupserror(5127));
   }
   if (s && s->sl_obje == ob->id) {

@@ -80,7 +80,7 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
 
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
-                    bool commit) {
+                    bool commit, bool commit_ahead) {
   dd_dbs &d = dd_db();
   const std::string fetch = "FETCH " + cursor;
   // 0 reading, 1 at the end of the rows, 2 failed (reported).
@@ -130,7 +130,7 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
   }
   if (end == 2) return;
   std::size_t closed = 0;
-  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed);
+  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed, commit_ahead);
   if (closed == 1) state = 2;
 }
 
