@@ -365,6 +365,34 @@ void ddob_get_with_component() {
   if (!failed()) ddupx_commit();
 }
 
+namespace {
+
+// The lookups of the related objects that an "obje_put" of type `t` with
+// these letters will make, read from its parameters without taking them:
+// a guess for ddupx_send_ahead (a wrong one only costs the reads).
+std::vector<std::string> relationLookups(const ddty_rec &t, bool a, bool rels) {
+  std::vector<std::string> out;
+  dd_context &c = dd_ctx();
+  const std::size_t at = c.st_param;
+  if (a) {
+    const int n = ddups_count(next());
+    for (int i = 0; i < n && next() && next(); ++i) {
+    }
+  }
+  const int n = rels ? ddups_count(next()) : 0;
+  for (int i = 0; i < n; ++i) {
+    const char *type = next(), *name = next(), *comment = next();
+    if (!given(type) || !given(name) || !comment) break;
+    const ddty_rec *rt = ddty_ref_type(type);
+    if (!rt || !ddtr_ref_lookup(t.trel, rt) || !validName(name)) break;
+    out.push_back(ddsql024_stmt(rt->id, name));
+  }
+  c.st_param = at;
+  return out;
+}
+
+}  // namespace
+
 void ddob_put() {
   const char *opt = next();
   if (!given(opt)) return fail(232, 5100);
@@ -382,11 +410,20 @@ void ddob_put() {
     t = ddty_ref_type(type);
     if (!t) return fail(222, 5110);
     ddupx_begwork();
+    // The object's lookup and those of its relations go in one request; a
+    // rename of a stored object comes between and drops them, and they are
+    // sent again after it.
+    std::vector<std::string> lookups = relationLookups(*t, a, r || R);
+    if (!lookups.empty()) {
+      lookups.insert(lookups.begin(), ddsql024_stmt(t->id, name));
+      ddupx_send_ahead(lookups);
+    }
     ob = ddob_lookup_OBJE(t->id, name);
     if (failed()) return void(ddupserror(5111));
     if (ob->id != 0) {
       ddsql041(*ob);
       if (failed()) return void(ddupserror(5128));
+      if (lookups.size() > 2) ddupx_send_ahead(std::vector<std::string>(lookups.begin() + 1, lookups.end()));
     }
   } else {
     ob = s ? s->locked : nullptr;
