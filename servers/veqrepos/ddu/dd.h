@@ -551,6 +551,12 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore = true,
                     bool commit = true, bool commit_ahead = false);
+// ddsql_run of `before`, then (when it succeeded) `took` on its reply (false
+// when it reported a failure), then ddsql_read_all, with `before` in the
+// read's first request where the dialect allows it.
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit, bool commit_ahead, const ddsql_step *before, const std::function<bool()> &took);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);

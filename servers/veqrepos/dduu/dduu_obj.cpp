@@ -332,41 +332,49 @@ void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, d
   values.assign(attrs.size(), std::string());
   const bool lines = std::any_of(attrs.begin(), attrs.end(), [](const ddat_rec *a) { return a->cls == 4; });
   const bool last = commit_ahead && !(rels && (direction == '+' || direction == '-'));
-  if (!ddsql_run_all({{"SELECT * FROM " + own() + "o" + num(o.type_id) + " WHERE obje_id = " + num(o.id), 7, 2700}},
-                     false, nullptr, last && !lines))
-    return;
-  const row columns = d.last.retd;
   const auto position = [&attrs](int32_t id) -> long {
     for (std::size_t i = 0; i < attrs.size(); ++i)
       if (attrs[i]->id == id) return static_cast<long>(i);
     return -1;
   };
-  for (const auto &kv : columns) {
-    const std::string &name = kv.first;
-    if (name.size() < 2) continue;
-    char *end = nullptr;
-    const long id = std::strtol(name.c_str() + 1, &end, 10);
-    if (*end || end == name.c_str() + 1) continue;
-    const long at = position(static_cast<int32_t>(id));
-    if (at < 0) return ddsqluerror(204, 2704);
-    const ddat_rec &a = *attrs[static_cast<std::size_t>(at)];
-    std::string v = kv.second;
-    if (dateClass(a.cls)) {
-      v = ddda_date_text(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
-    } else if (a.cls == 2) {
-      if (!v.empty() && v[0] == '+') v.erase(0, 1);
-    } else {
-      v = trimRight(v);
+  // The column values of the object-table row in the last reply.
+  const auto columns = [&]() -> bool {
+    const row r = d.last.retd;
+    for (const auto &kv : r) {
+      const std::string &name = kv.first;
+      if (name.size() < 2) continue;
+      char *end = nullptr;
+      const long id = std::strtol(name.c_str() + 1, &end, 10);
+      if (*end || end == name.c_str() + 1) continue;
+      const long at = position(static_cast<int32_t>(id));
+      if (at < 0) return ddsqluerror(204, 2704), false;
+      const ddat_rec &a = *attrs[static_cast<std::size_t>(at)];
+      std::string v = kv.second;
+      if (dateClass(a.cls)) {
+        v = ddda_date_text(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
+      } else if (a.cls == 2) {
+        if (!v.empty() && v[0] == '+') v.erase(0, 1);
+      } else {
+        v = trimRight(v);
+      }
+      values[static_cast<std::size_t>(at)] = v;
     }
-    values[static_cast<std::size_t>(at)] = v;
-  }
-  if (lines) {
+    return true;
+  };
+  const ddsql_step select{"SELECT * FROM " + own() + "o" + num(o.type_id) + " WHERE obje_id = " + num(o.id), 7, 2700};
+  if (!lines) {
+    if (!ddsql_run_all({select}, false, nullptr, last)) return;
+    if (!columns()) return;
+  } else {
+    // The row and the lines' read go in one request where they can.
     std::vector<row> rows;
-    if (!readRows("cursor_ovl",
-                  "SELECT obje_id, attr_id, seq, txt FROM " + own() + "ovl WHERE obje_id = " + num(o.id) +
-                      " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq",
-                  {2704, 2702, 2703, 2705, 2706, 2710}, rows, last))
-      return;
+    int16_t state = 0;
+    const std::string cursor = "cursor_ovl";
+    ddsql_read_all(state, cursor,
+                   "DECLARE " + cursor + " CURSOR FOR SELECT obje_id, attr_id, seq, txt FROM " + own() +
+                       "ovl WHERE obje_id = " + num(o.id) + " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq",
+                   {2704, 2702, 2703, 2705, 2706, 2710}, rows, true, false, last, &select, columns);
+    if (state != 2) return;
     for (const row &r : rows) {
       int32_t seq = 0, attr = 0;
       std::string txt;

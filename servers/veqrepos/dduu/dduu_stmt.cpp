@@ -7,6 +7,7 @@
 // (ddda_cpy_quote); numbers are written by the program.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "dd.h"
@@ -80,8 +81,17 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
 
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
-                    bool commit, bool commit_ahead) {
+                    bool commit, bool commit_ahead, const ddsql_step *before, const std::function<bool()> &took) {
   dd_dbs &d = dd_db();
+  // A statement before the read goes in its first request only where a
+  // failure after it sends ROLLBACK, which frees the cursor that request
+  // declared and opened; elsewhere it goes alone, first.
+  const bool rollbackSent = d.kind == DBS_NONE || d.kind == DBS_SQLBASE || d.kind == DBS_DB2;
+  if (before && (state != 0 || !rollbackSent)) {
+    if (!ddsql_run(before->stmt, before->counter, before->n, before->none_ok) || !took()) return;
+    before = nullptr;
+  }
+  const std::size_t first = before ? 1 : 0;
   const std::string fetch = "FETCH " + cursor;
   // 0 reading, 1 at the end of the rows, 2 failed (reported).
   int end = 0;
@@ -97,10 +107,17 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
   std::size_t fetches = 6;
   std::vector<std::string> stmts;
   if (state == 0) {
-    stmts = {declare, "OPEN " + cursor};
-    stmts.resize(2 + fetches, fetch);
+    if (before) stmts.push_back(before->stmt);
+    stmts.push_back(declare);
+    stmts.push_back("OPEN " + cursor);
+    stmts.resize(first + 2 + fetches, fetch);
     bool refused = false;
-    ddupx_call_each(stmts, [&](std::size_t i) {
+    ddupx_call_each(stmts, [&](std::size_t at) {
+      if (at < first) {
+        if (!ddsql_ran(before->counter, before->n, before->none_ok) || !took()) return end = 2, false;
+        return true;
+      }
+      const std::size_t i = at - first;
       if (i == 0) {
         ddsql_count(1);
         if (d.sqlca.sqlcode == 301) return refused = true, false;
@@ -132,6 +149,12 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
   std::size_t closed = 0;
   ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed, commit_ahead);
   if (closed == 1) state = 2;
+}
+
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit, bool commit_ahead) {
+  ddsql_read_all(state, cursor, declare, n, rows, closeBefore, commit, commit_ahead, nullptr, {});
 }
 
 // --- attributes -----------------------------------------------------------------

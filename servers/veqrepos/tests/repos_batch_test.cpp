@@ -492,6 +492,70 @@ TEST_P(Batch, ReadsGiveWhatTheSingleFetchesGave) {
   EXPECT_EQ(got.rows.size(), 5u);
 }
 
+// A statement and a check of its reply before a read, in the read's first
+// request, against the statement, the check and the read each in its turn:
+// also when the statement finds nothing or fails, when the check fails
+// (its ROLLBACK frees the cursor the request opened: a declare of the same
+// name afterwards is taken), with the cursor left open, and with the
+// caller's COMMIT sent with the read.
+TEST_P(Batch, AStatementBeforeAReadGivesWhatItGaveAlone) {
+  const struct {
+    const char *what;
+    std::string before;
+    bool checkFails;
+    bool cursorOpen;
+    bool commitAhead;
+    int rows;
+  } cases[] = {
+      {"the statement and the read succeed", "SELECT k, v FROM bt WHERE k = 2", false, false, false, 5},
+      {"with the commit", "SELECT k, v FROM bt WHERE k = 2", false, false, true, 5},
+      {"many rows", "SELECT k, v FROM bt WHERE k = 7", false, false, true, 450},
+      {"the statement finds nothing", "SELECT k, v FROM bt WHERE k = 99", false, false, false, 5},
+      {"the statement fails", "SELECT k FROM nosuch WHERE k = 1", false, false, true, 5},
+      {"the check fails", "SELECT k, v FROM bt WHERE k = 3", true, false, false, 5},
+      {"the check fails, with the commit", "SELECT k, v FROM bt WHERE k = 3", true, false, true, 5},
+      {"the cursor is open", "SELECT k, v FROM bt WHERE k = 1", false, true, true, 5},
+  };
+  for (const bool log : {false, true})
+    for (const auto &c : cases) {
+      logged = log;
+      const std::string select = "SELECT k, v FROM bt WHERE k > 1 ORDER BY k";
+      const ddsql_step before{c.before, 7, 77};
+      std::string seen;
+      const auto took = [&] {
+        seen += show(dd_db().last.retd) + "|";
+        if (c.checkFails) ddsqluerror(204, 78);
+        return !c.checkFails;
+      };
+      const auto run = [&](bool together) {
+        reset(c.rows);
+        seen.clear();
+        if (c.cursorOpen) {
+          sql("DECLARE rd CURSOR FOR SELECT k FROM bt");
+          sql("OPEN rd");
+        }
+        Outcome o;
+        const std::string declare = "DECLARE rd CURSOR FOR " + select;
+        if (together) {
+          ddsql_read_all(o.state, "rd", declare, kNums, o.rows, true, false, c.commitAhead, &before, took);
+        } else if (ddsql_run(before.stmt, before.counter, before.n) && took()) {
+          ddsql_read_all(o.state, "rd", declare, kNums, o.rows, true, false);
+        }
+        o.result = o.state == 2;
+        if (o.result) ddupx_commit();
+        // No cursor of the read is left open.
+        const std::string again = sql("DECLARE rd CURSOR FOR SELECT k FROM bt").sqlcode();
+        Outcome f = finish(o);
+        f.text += "checked " + seen + "\ndeclare again " + again + "\n";
+        return f;
+      };
+      const Outcome want = run(false);
+      const Outcome got = run(true);
+      EXPECT_EQ(got, want) << c.what << (log ? ", logged" : "");
+    }
+  logged = false;
+}
+
 // Reads sent ahead and then sent in their turn, with other statements
 // coming between at random, against the same reads sent only in their turn:
 // after each statement the status record, the error state and the values
