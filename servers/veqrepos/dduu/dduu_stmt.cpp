@@ -39,16 +39,17 @@ bool text(const char *name, int n, std::string &out) {
 }
 
 // A new id from max_ids: raise the counter, select it.
+// Both statements go in one request (ddsql_run_all).
 bool nextId(const char *column, int nUpdate, int nSelect, int nField, int32_t &id) {
-  if (!ddsql_run("UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 0, nUpdate)) return false;
-  if (!ddsql_run("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nSelect)) return false;
+  if (!ddsql_run_all({{"UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 0, nUpdate},
+                      {"SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nSelect}}))
+    return false;
   return field(column, nField, id);
 }
 
-// An UPDATE or DELETE that commits on success.
-void change(const std::string &stmt, int counter, int n) {
-  if (ddsql_run(stmt, counter, n, true)) ddupx_commit();
-}
+// An UPDATE or DELETE that commits on success, in one request with its
+// COMMIT.
+void change(const std::string &stmt, int counter, int n) { ddsql_run_all({{stmt, counter, n, true}}, true); }
 
 }  // namespace
 
@@ -180,11 +181,15 @@ void ddsql006(ddat_rec &a) {
   } else {
     int32_t id = 0;
     if (!nextId("attr_max", 601, 602, 603, id)) return;
-    if (!ddsql_run("INSERT INTO " + own() + "att ( attr_id, attr_name, datatype, attr_opt ) VALUES ( " + num(id) +
-                       ", " + values,
-                   8, 604))
-      return;
-    a.id = id;
+    // The row and the COMMIT in one request; the id is the attribute's once
+    // the row is stored, also when the COMMIT fails.
+    std::size_t stored = 0;
+    ddsql_run_all({{"INSERT INTO " + own() + "att ( attr_id, attr_name, datatype, attr_opt ) VALUES ( " + num(id) +
+                        ", " + values,
+                    8, 604}},
+                  true, &stored);
+    if (stored == 1) a.id = id;
+    return;
   }
   ddupx_commit();
 }
