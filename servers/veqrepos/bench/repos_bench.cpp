@@ -62,9 +62,13 @@ benchsetup::Dirs &dirs() {
   return d;
 }
 
-// The private PostgreSQL cluster of the run.
-std::unique_ptr<benchsetup::PgCluster> &cluster() {
+// The private PostgreSQL cluster of the run, once a case needs it.
+std::unique_ptr<benchsetup::PgCluster> &clusterHeld() {
   static std::unique_ptr<benchsetup::PgCluster> c;
+  return c;
+}
+std::unique_ptr<benchsetup::PgCluster> &cluster() {
+  std::unique_ptr<benchsetup::PgCluster> &c = clusterHeld();
   if (!c) c = std::make_unique<benchsetup::PgCluster>(dirs().root + "/pg");
   return c;
 }
@@ -561,6 +565,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   holder().reset();
-  cluster().reset();
+  // A run of the SQLite cases alone starts no cluster.
+  clusterHeld().reset();
   return 0;
 }

@@ -463,7 +463,18 @@ struct ddsql_step {
 // error state, the log and the reply show is what the single calls would
 // have left.
 // `done`, when given, gets the number of steps that succeeded.
-bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr);
+//
+// With `commit_ahead` (and not `commit`), for a caller that sends its
+// COMMIT next when the list succeeds and runs nothing between that sends a
+// statement or that could fail after an early COMMIT with a different
+// outcome: the COMMIT goes in the list's last request, and its reply is
+// kept as if sent ahead (ddupx_send_ahead) for ddupx_commit to take in its
+// turn; when a statement of the list fails the COMMIT is not run.
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr,
+                   bool commit_ahead = false);
+// True when no work is open: the last statement sent was a COMMIT that
+// succeeded and no error is set.
+bool ddsql_no_work_open();
 // Statements whose steps would each be made durable by commits of their
 // own, sent with ddsql_run_all as one unit of work with one commit, when no
 // work is open (the last statement sent was a COMMIT that succeeded): a
@@ -502,11 +513,12 @@ class ddsql_pending {
   }
   // Sends the statements kept (and, when `commit`, a commit after them):
   // false when one failed (reported).
-  bool flush(bool commit = false) {
+  // With `commit_ahead`, as ddsql_run_all's.
+  bool flush(bool commit = false, bool commit_ahead = false) {
     std::vector<ddsql_step> steps;
     steps.swap(steps_);
     if (steps.empty() && !commit) return true;
-    return ddsql_run_all(steps, commit);
+    return ddsql_run_all(steps, commit, nullptr, commit_ahead);
   }
   ddsql_pending() = default;
   ddsql_pending(const ddsql_pending &) = delete;
@@ -538,7 +550,13 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
 // requests as the "veqbatch" form allows.
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore = true,
-                    bool commit = true);
+                    bool commit = true, bool commit_ahead = false);
+// ddsql_run of `before`, then (when it succeeded) `took` on its reply (false
+// when it reported a failure), then ddsql_read_all, with `before` in the
+// read's first request where the dialect allows it.
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit, bool commit_ahead, const ddsql_step *before, const std::function<bool()> &took);
 
 // --- schema (dduu_schema) ----------------------------------------------------
 void ddsql003(const std::string &name);
@@ -721,12 +739,19 @@ using ddob_values = std::vector<std::string>;
 // The statement of ddsql023.
 std::string ddsql023_stmt(int32_t obje_id);
 void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name);
+// The statement of ddsql024.
+std::string ddsql024_stmt(int32_t type_id, const std::string &name);
 void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name);
+// With `commit_ahead`, the last statements go with the caller's COMMIT
+// (ddsql_run_all).
 void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
-              const std::list<ddta_rec> &tatt);
+              const std::list<ddta_rec> &tatt, bool commit_ahead = false);
 // The objects of a type with a selection (none: all, ordered by name).
 void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id, const std::vector<ddob_sel> *sel);
-void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction);
+// With `commit_ahead` (only without relations to read), the last statement
+// goes with the caller's COMMIT (ddsql_run_all).
+void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
+              bool commit_ahead = false);
 void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);

@@ -51,12 +51,19 @@ bool validName(const char *name) {
   return n >= 1 && n <= 128;
 }
 
+// Whether "objeID" can be packed into the reply (ddob_pack fails only
+// without a result buffer, or when the reply cannot be written).
+bool packs() {
+  return !(dd_is_server() && dd_ctx().input_kind == DD_INP_SERVER) || !ddcomm_result_buffer().empty();
+}
+
 // Reads the object's values (no relations) and pushes the count, then name
-// and value per type attribute, then an empty relation count.
-void pushObject(const ddty_rec &t, const ddob_rec &o, int sub) {
+// and value per type attribute, then an empty relation count. With
+// `commit_ahead` the read's last statement goes with the caller's COMMIT.
+void pushObject(const ddty_rec &t, const ddob_rec &o, int sub, bool commit_ahead = false) {
   const ddob_attrs attrs = ddob_attrs_of(t);
   ddob_values values;
-  ddsql027(o, attrs, values, nullptr, ' ');
+  ddsql027(o, attrs, values, nullptr, ' ', commit_ahead);
   if (failed()) return void(ddupserror(sub));
   ddst_push_int(static_cast<int>(attrs.size()));
   for (std::size_t i = 0; i < attrs.size(); ++i) {
@@ -121,6 +128,10 @@ void getObject(int mode) {
   std::string name;
   const ddty_rec *t = typeAndName(5300, 5301, 5302, 233, 234, name);
   if (!t) return;
+  // A read of an object without a lock changes nothing: with no work open
+  // before it, its COMMIT goes with its last statement (a failure after it
+  // rolls back only reads).
+  const bool readOnly = mode < 2 && ddsql_no_work_open();
   ddupx_begwork();
   ddob_rec *o = ddob_lookup_OBJE(t->id, name);
   if (failed()) return void(ddupserror(5313));
@@ -129,7 +140,7 @@ void getObject(int mode) {
     ddsql025(*o, nullptr, nullptr, nullptr, t->tatt);
     if (failed()) return void(ddupserror(5311));
   }
-  pushObject(*t, *o, 5312);
+  pushObject(*t, *o, 5312, readOnly);
   if (failed()) return;
   ddse_rec *s = session();
   if (mode == 1 && s) setLock(*s, o);
@@ -354,6 +365,34 @@ void ddob_get_with_component() {
   if (!failed()) ddupx_commit();
 }
 
+namespace {
+
+// The lookups of the related objects that an "obje_put" of type `t` with
+// these letters will make, read from its parameters without taking them:
+// a guess for ddupx_send_ahead (a wrong one only costs the reads).
+std::vector<std::string> relationLookups(const ddty_rec &t, bool a, bool rels) {
+  std::vector<std::string> out;
+  dd_context &c = dd_ctx();
+  const std::size_t at = c.st_param;
+  if (a) {
+    const int n = ddups_count(next());
+    for (int i = 0; i < n && next() && next(); ++i) {
+    }
+  }
+  const int n = rels ? ddups_count(next()) : 0;
+  for (int i = 0; i < n; ++i) {
+    const char *type = next(), *name = next(), *comment = next();
+    if (!given(type) || !given(name) || !comment) break;
+    const ddty_rec *rt = ddty_ref_type(type);
+    if (!rt || !ddtr_ref_lookup(t.trel, rt) || !validName(name)) break;
+    out.push_back(ddsql024_stmt(rt->id, name));
+  }
+  c.st_param = at;
+  return out;
+}
+
+}  // namespace
+
 void ddob_put() {
   const char *opt = next();
   if (!given(opt)) return fail(232, 5100);
@@ -371,11 +410,20 @@ void ddob_put() {
     t = ddty_ref_type(type);
     if (!t) return fail(222, 5110);
     ddupx_begwork();
+    // The object's lookup and those of its relations go in one request; a
+    // rename of a stored object comes between and drops them, and they are
+    // sent again after it.
+    std::vector<std::string> lookups = relationLookups(*t, a, r || R);
+    if (!lookups.empty()) {
+      lookups.insert(lookups.begin(), ddsql024_stmt(t->id, name));
+      ddupx_send_ahead(lookups);
+    }
     ob = ddob_lookup_OBJE(t->id, name);
     if (failed()) return void(ddupserror(5111));
     if (ob->id != 0) {
       ddsql041(*ob);
       if (failed()) return void(ddupserror(5128));
+      if (lookups.size() > 2) ddupx_send_ahead(std::vector<std::string>(lookups.begin() + 1, lookups.end()));
     }
   } else {
     ob = s ? s->locked : nullptr;
@@ -432,7 +480,11 @@ void ddob_put() {
     }
   }
   if (o || a || r || R) {
-    ddsql025(*ob, &attrs, &values, r || R ? &rels : nullptr, t->tatt);
+    // Nothing that sends a statement or can fail runs between the store and
+    // the COMMIT (no soft lock of this object to clear, "objeID" packs):
+    // the COMMIT goes with the store's last statements.
+    const bool soft = s && s->sl_obje > 0 && (ob->id == 0 || s->sl_obje == ob->id);
+    ddsql025(*ob, &attrs, &values, r || R ? &rels : nullptr, t->tatt, !soft && packs());
     if (failed()) return void(ddupserror(5127));
   }
   if (s && s->sl_obje == ob->id) {

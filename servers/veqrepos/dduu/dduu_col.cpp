@@ -330,14 +330,12 @@ bool renameToAttr(int32_t type_id, const ddat_rec &o) {
                                      : "ALTER TABLE " + tab + " RENAME " + col + " attr";
       const std::string drop = db2 ? "ALTER TABLE " + table(type_id) + " DROP COLUMN attr"
                                    : "ALTER TABLE " + tab + " DROP attr";
-      ddupx_commit();
+      // The COMMIT before, the rename and its COMMIT in one request; a
+      // rename that fails is no error yet.
+      std::size_t done = 0;
+      ddsql_run_all({{"COMMIT", 0, 0, false, true}, {rename, 4, 0}}, true, &done);
       if (failed()) return false;
-      ddupx_call(rename);
-      ddsql_count(4);
-      if (dd_db().sqlca.sqlcode == 0) {
-        ddupx_commit();
-        return !failed();
-      }
+      if (done == 2) return true;
       ddupx_rollback();
       ddupx_call(drop);
       ddsql_count(4);

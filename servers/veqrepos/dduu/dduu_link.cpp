@@ -300,14 +300,24 @@ void ddupx_call(const std::string &stmt) {
   settle();
 }
 
-std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
-                            const std::vector<bool> &none) {
+namespace {
+
+// ddupx_call_each; with `keepLast` the last statement goes only in a
+// request with others, and its reply, unsettled, is kept as if sent ahead.
+std::size_t callEach(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
+                     const std::vector<bool> &none, bool keepLast) {
   dd_dbs &d = dd_db();
+  // Replies sent ahead are for statements sent in their turn alone.
+  ahead().clear();
   std::vector<const std::string *> chunk;
   std::vector<bool> marks;
   std::vector<ddupx_reply> replies;
-  for (std::size_t at = 0; at < stmts.size();) {
-    const std::size_t count = std::min(stmts.size() - at, kBatchMax);
+  // The kept statement goes in one request with all the others, or not at
+  // all (then its caller sends it in its turn).
+  const bool keep = keepLast && batches() && stmts.size() >= 2 && stmts.size() <= kBatchMax;
+  const std::size_t end = keepLast && !stmts.empty() ? stmts.size() - 1 : stmts.size();
+  for (std::size_t at = 0; at < end;) {
+    const std::size_t count = keep ? stmts.size() - at : std::min(end - at, kBatchMax);
     if (count == 1 || !batches()) {
       ddupx_call(stmts[at]);
       if (!next(at++)) return at;
@@ -321,16 +331,27 @@ std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::fu
     }
     upxBatch(chunk, marks, replies);
     for (ddupx_reply &r : replies) {
+      if (at == end) {
+        ahead().emplace_back(stmts[at], std::move(r));
+        return end;
+      }
       d.stmt = stmts[at];
       d.last = std::move(r);
       settle();
       if (!next(at++)) return at;
     }
   }
-  return stmts.size();
+  return end;
 }
 
-bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done) {
+}  // namespace
+
+std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
+                            const std::vector<bool> &none) {
+  return callEach(stmts, next, none, false);
+}
+
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done, bool commit_ahead) {
   // A failed COMMIT shows as the error that it raises.
   const bool clear = dd_ctx().e.err == 0;
   std::vector<ddsql_step> all;
@@ -352,6 +373,13 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
     stmts.push_back(s.commit ? std::string("COMMIT") : s.stmt);
     none.push_back(!s.commit && s.none_ok && dd_db().kind == DBS_DB2);
   }
+  // The caller's COMMIT, kept for ddupx_commit, after the list's last
+  // statement (not after a commit that sends nothing).
+  const bool keep = commit_ahead && !commit && sends && !stmts.empty() && !list->back().commit;
+  if (keep) {
+    stmts.push_back("COMMIT");
+    none.push_back(false);
+  }
   std::size_t k = 0, good = 0;
   bool ok = true;
   const auto step = [&](bool sent) {
@@ -371,10 +399,15 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
     return ok;
   };
   if (unsent())
-    ddupx_call_each(stmts, [&](std::size_t) { return step(true) && unsent(); }, none);
+    callEach(stmts, [&](std::size_t) { return step(true) && unsent(); }, none, keep);
   if (done) *done = std::min(good, steps.size());
   if (!ok && good < steps.size()) return false;
   return !(clear && dd_ctx().e.err != 0);
+}
+
+bool ddsql_no_work_open() {
+  const dd_dbs &d = dd_db();
+  return d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && dd_ctx().e.err == 0;
 }
 
 bool ddsql_unit(const std::vector<ddsql_step> &steps) {
@@ -382,8 +415,7 @@ bool ddsql_unit(const std::vector<ddsql_step> &steps) {
   const dd_dbs &d = dd_db();
   // Only where COMMIT is a statement sent: elsewhere nothing would undo
   // the statements of a unit that failed.
-  const bool open = !(d.stmt == "COMMIT" && d.last.rc == 0 && d.sqlca.sqlcode == 0 && c.e.err == 0);
-  if (!commitSends() || open || steps.empty() || held()) return false;
+  if (!commitSends() || !ddsql_no_work_open() || steps.empty() || held()) return false;
   const dd_dbs before = d;
   const dd_error e = c.e;
   int32_t counters[10];

@@ -108,10 +108,10 @@ bool nextId(ddsql_pending &p, const char *column, int nUpdate, int nField, int32
 // Reads every row of a cursor without the commit at its end; false on an
 // error (reported).
 bool readRows(const std::string &cursor, const std::string &select, const ddsql_cursor_nums &n,
-              std::vector<row> &rows) {
+              std::vector<row> &rows, bool commit_ahead = false) {
   const std::string declare = "DECLARE " + cursor + " CURSOR FOR " + select;
   int16_t state = 0;
-  ddsql_read_all(state, cursor, declare, n, rows, true, false);
+  ddsql_read_all(state, cursor, declare, n, rows, true, false, commit_ahead);
   return state == 2;
 }
 
@@ -240,11 +240,15 @@ void ddsql023(int32_t obje_id, int32_t &type_id, std::string &name) {
   if (numField(r, "type_id", 2301, type_id) && textField(r, "obje_name", 2302, name)) name = trimRight(name);
 }
 
+std::string ddsql024_stmt(int32_t type_id, const std::string &name) {
+  return "select obje_id, type_id, obje_name from " + own() + "obj where type_id = " + num(type_id) +
+         " AND obje_name = " + q(name);
+}
+
 void ddsql024(int32_t &obje_id, int32_t type_id, const std::string &name) {
   dd_dbs &d = dd_db();
   if (d.kind == DBS_DB2 || d.kind == DBS_SQLBASE) d.begin_work = 1;
-  ddupx_call("select obje_id, type_id, obje_name from " + own() + "obj where type_id = " + num(type_id) +
-             " AND obje_name = " + q(name));
+  ddupx_call(ddsql024_stmt(type_id, name));
   if (d.sqlca.sqlcode == 100) {
     obje_id = 0;
     return;
@@ -315,49 +319,62 @@ void store(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, cons
 }  // namespace
 
 void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
-              const std::list<ddta_rec> &tatt) {
+              const std::list<ddta_rec> &tatt, bool commit_ahead) {
   ddsql_pending p;
   store(o, attrs, values, rels, tatt, p);
   // After a failure nothing is kept.
-  p.flush();
+  p.flush(false, commit_ahead && !failed());
 }
 
-void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction) {
+void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
+              bool commit_ahead) {
   dd_dbs &d = dd_db();
   values.assign(attrs.size(), std::string());
-  if (!ddsql_run("SELECT * FROM " + own() + "o" + num(o.type_id) + " WHERE obje_id = " + num(o.id), 7, 2700)) return;
-  const row columns = d.last.retd;
+  const bool lines = std::any_of(attrs.begin(), attrs.end(), [](const ddat_rec *a) { return a->cls == 4; });
+  const bool last = commit_ahead && !(rels && (direction == '+' || direction == '-'));
   const auto position = [&attrs](int32_t id) -> long {
     for (std::size_t i = 0; i < attrs.size(); ++i)
       if (attrs[i]->id == id) return static_cast<long>(i);
     return -1;
   };
-  for (const auto &kv : columns) {
-    const std::string &name = kv.first;
-    if (name.size() < 2) continue;
-    char *end = nullptr;
-    const long id = std::strtol(name.c_str() + 1, &end, 10);
-    if (*end || end == name.c_str() + 1) continue;
-    const long at = position(static_cast<int32_t>(id));
-    if (at < 0) return ddsqluerror(204, 2704);
-    const ddat_rec &a = *attrs[static_cast<std::size_t>(at)];
-    std::string v = kv.second;
-    if (dateClass(a.cls)) {
-      v = ddda_date_text(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
-    } else if (a.cls == 2) {
-      if (!v.empty() && v[0] == '+') v.erase(0, 1);
-    } else {
-      v = trimRight(v);
+  // The column values of the object-table row in the last reply.
+  const auto columns = [&]() -> bool {
+    const row r = d.last.retd;
+    for (const auto &kv : r) {
+      const std::string &name = kv.first;
+      if (name.size() < 2) continue;
+      char *end = nullptr;
+      const long id = std::strtol(name.c_str() + 1, &end, 10);
+      if (*end || end == name.c_str() + 1) continue;
+      const long at = position(static_cast<int32_t>(id));
+      if (at < 0) return ddsqluerror(204, 2704), false;
+      const ddat_rec &a = *attrs[static_cast<std::size_t>(at)];
+      std::string v = kv.second;
+      if (dateClass(a.cls)) {
+        v = ddda_date_text(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)));
+      } else if (a.cls == 2) {
+        if (!v.empty() && v[0] == '+') v.erase(0, 1);
+      } else {
+        v = trimRight(v);
+      }
+      values[static_cast<std::size_t>(at)] = v;
     }
-    values[static_cast<std::size_t>(at)] = v;
-  }
-  if (std::any_of(attrs.begin(), attrs.end(), [](const ddat_rec *a) { return a->cls == 4; })) {
+    return true;
+  };
+  const ddsql_step select{"SELECT * FROM " + own() + "o" + num(o.type_id) + " WHERE obje_id = " + num(o.id), 7, 2700};
+  if (!lines) {
+    if (!ddsql_run_all({select}, false, nullptr, last)) return;
+    if (!columns()) return;
+  } else {
+    // The row and the lines' read go in one request where they can.
     std::vector<row> rows;
-    if (!readRows("cursor_ovl",
-                  "SELECT obje_id, attr_id, seq, txt FROM " + own() + "ovl WHERE obje_id = " + num(o.id) +
-                      " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq",
-                  {2704, 2702, 2703, 2705, 2706, 2710}, rows))
-      return;
+    int16_t state = 0;
+    const std::string cursor = "cursor_ovl";
+    ddsql_read_all(state, cursor,
+                   "DECLARE " + cursor + " CURSOR FOR SELECT obje_id, attr_id, seq, txt FROM " + own() +
+                       "ovl WHERE obje_id = " + num(o.id) + " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq",
+                   {2704, 2702, 2703, 2705, 2706, 2710}, rows, true, false, last, &select, columns);
+    if (state != 2) return;
     for (const row &r : rows) {
       int32_t seq = 0, attr = 0;
       std::string txt;

@@ -7,6 +7,7 @@
 // (ddda_cpy_quote); numbers are written by the program.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "dd.h"
@@ -38,16 +39,17 @@ bool text(const char *name, int n, std::string &out) {
 }
 
 // A new id from max_ids: raise the counter, select it.
+// Both statements go in one request (ddsql_run_all).
 bool nextId(const char *column, int nUpdate, int nSelect, int nField, int32_t &id) {
-  if (!ddsql_run("UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 0, nUpdate)) return false;
-  if (!ddsql_run("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nSelect)) return false;
+  if (!ddsql_run_all({{"UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 0, nUpdate},
+                      {"SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nSelect}}))
+    return false;
   return field(column, nField, id);
 }
 
-// An UPDATE or DELETE that commits on success.
-void change(const std::string &stmt, int counter, int n) {
-  if (ddsql_run(stmt, counter, n, true)) ddupx_commit();
-}
+// An UPDATE or DELETE that commits on success, in one request with its
+// COMMIT.
+void change(const std::string &stmt, int counter, int n) { ddsql_run_all({{stmt, counter, n, true}}, true); }
 
 }  // namespace
 
@@ -80,8 +82,17 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
 
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
-                    bool commit) {
+                    bool commit, bool commit_ahead, const ddsql_step *before, const std::function<bool()> &took) {
   dd_dbs &d = dd_db();
+  // A statement before the read goes in its first request only where a
+  // failure after it sends ROLLBACK, which frees the cursor that request
+  // declared and opened; elsewhere it goes alone, first.
+  const bool rollbackSent = d.kind == DBS_NONE || d.kind == DBS_SQLBASE || d.kind == DBS_DB2;
+  if (before && (state != 0 || !rollbackSent)) {
+    if (!ddsql_run(before->stmt, before->counter, before->n, before->none_ok) || !took()) return;
+    before = nullptr;
+  }
+  const std::size_t first = before ? 1 : 0;
   const std::string fetch = "FETCH " + cursor;
   // 0 reading, 1 at the end of the rows, 2 failed (reported).
   int end = 0;
@@ -97,10 +108,17 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
   std::size_t fetches = 6;
   std::vector<std::string> stmts;
   if (state == 0) {
-    stmts = {declare, "OPEN " + cursor};
-    stmts.resize(2 + fetches, fetch);
+    if (before) stmts.push_back(before->stmt);
+    stmts.push_back(declare);
+    stmts.push_back("OPEN " + cursor);
+    stmts.resize(first + 2 + fetches, fetch);
     bool refused = false;
-    ddupx_call_each(stmts, [&](std::size_t i) {
+    ddupx_call_each(stmts, [&](std::size_t at) {
+      if (at < first) {
+        if (!ddsql_ran(before->counter, before->n, before->none_ok) || !took()) return end = 2, false;
+        return true;
+      }
+      const std::size_t i = at - first;
       if (i == 0) {
         ddsql_count(1);
         if (d.sqlca.sqlcode == 301) return refused = true, false;
@@ -130,8 +148,14 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
   }
   if (end == 2) return;
   std::size_t closed = 0;
-  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed);
+  ddsql_run_all({{"CLOSE " + cursor, 0, n.close}}, commit, &closed, commit_ahead);
   if (closed == 1) state = 2;
+}
+
+void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
+                    std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
+                    bool commit, bool commit_ahead) {
+  ddsql_read_all(state, cursor, declare, n, rows, closeBefore, commit, commit_ahead, nullptr, {});
 }
 
 // --- attributes -----------------------------------------------------------------
@@ -157,11 +181,15 @@ void ddsql006(ddat_rec &a) {
   } else {
     int32_t id = 0;
     if (!nextId("attr_max", 601, 602, 603, id)) return;
-    if (!ddsql_run("INSERT INTO " + own() + "att ( attr_id, attr_name, datatype, attr_opt ) VALUES ( " + num(id) +
-                       ", " + values,
-                   8, 604))
-      return;
-    a.id = id;
+    // The row and the COMMIT in one request; the id is the attribute's once
+    // the row is stored, also when the COMMIT fails.
+    std::size_t stored = 0;
+    ddsql_run_all({{"INSERT INTO " + own() + "att ( attr_id, attr_name, datatype, attr_opt ) VALUES ( " + num(id) +
+                        ", " + values,
+                    8, 604}},
+                  true, &stored);
+    if (stored == 1) a.id = id;
+    return;
   }
   ddupx_commit();
 }

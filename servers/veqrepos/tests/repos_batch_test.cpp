@@ -199,6 +199,24 @@ class Batch : public SqlTest {
     EXPECT_EQ(got, want) << what;
   }
 
+  // A list whose caller commits when it succeeds, or (with `fail`) reports
+  // an error of its own that rolls back: the COMMIT sent with the list's
+  // last request against the list and the COMMIT (or ROLLBACK) each in its
+  // turn.
+  Outcome thenCommit(const std::vector<ddsql_step> &steps, bool ahead, bool fail) {
+    reset();
+    Outcome o;
+    o.result = ddsql_run_all(steps, false, &o.done, ahead);
+    if (fail) ddsqluerror(3, 4);
+    else if (o.result) ddupx_commit();
+    return finish(o);
+  }
+  void sameCommit(const std::vector<ddsql_step> &steps, bool fail, const std::string &what) {
+    const Outcome want = thenCommit(steps, false, fail);
+    const Outcome got = thenCommit(steps, true, fail);
+    EXPECT_EQ(got, want) << what;
+  }
+
   void same(const std::vector<ddsql_step> &steps, bool commit, const std::string &what) {
     const Outcome want = plain(steps, commit);
     const Outcome got = batched(steps, commit);
@@ -303,6 +321,60 @@ TEST_P(Batch, RandomListsGiveWhatTheSingleStatementsGave) {
       }
     }
     same(steps, pick(2) == 0, "trial " + std::to_string(trial));
+    if (HasFailure()) return;
+  }
+}
+
+// A list with its caller's COMMIT in its last request against the list and
+// then the COMMIT: tables of cases (with and without the log) and random
+// lists.
+TEST_P(Batch, ListsWithTheCommitAheadGiveWhatTheListAndTheCommitGave) {
+  std::vector<ddsql_step> many;
+  for (int k = 100; k < 400; ++k) many.push_back(ins(k, "many " + std::to_string(k)));
+  const struct {
+    const char *what;
+    std::vector<ddsql_step> steps;
+    bool fail;
+  } cases[] = {
+      {"all succeed", {ins(6, "six"), upd(1, false), del(2, false)}, false},
+      {"one statement", {ins(6, "six")}, false},
+      {"a read last", {ins(6, "six"), kCount}, false},
+      {"the first fails", {ins(1, "taken"), ins(7, "seven")}, false},
+      {"the last fails", {ins(6, "six"), kNoTable}, false},
+      {"a server error", {ins(6, "six"), kNoCursor}, false},
+      {"no row touched, allowed", {ins(6, "six"), upd(42, true)}, false},
+      {"no row touched, not allowed", {ins(6, "six"), del(42, false)}, false},
+      {"a commit last", {ins(6, "six"), kCommit}, false},
+      {"a commit between", {ins(6, "six"), kCommit, ins(7, "seven")}, false},
+      {"more statements than one request takes", many, false},
+      {"nothing", {}, false},
+      {"reads, then an error of the caller", {kCount, kCount}, true},
+  };
+  for (const bool log : {false, true}) {
+    logged = log;
+    for (const auto &c : cases) sameCommit(c.steps, c.fail, std::string(c.what) + (log ? ", logged" : ""));
+  }
+  logged = false;
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
+  for (int trial = 0; trial < 25; ++trial) {
+    std::vector<ddsql_step> steps;
+    const int length = pick(6) == 0 ? 150 + pick(100) : 1 + pick(12);
+    for (int i = 0; i < length; ++i) {
+      const int kind = length > 30 && pick(40) != 0 ? 0 : pick(8);
+      const int n = 100 + i;
+      switch (kind) {
+        case 0: steps.push_back(ins(length > 30 ? 1000 + i : pick(12), "v" + std::to_string(i), n)); break;
+        case 1: steps.push_back(upd(pick(12), pick(2) == 0, n)); break;
+        case 2: steps.push_back(del(pick(12), pick(2) == 0, n)); break;
+        case 3: steps.push_back({kCount.stmt, 7, n}); break;
+        case 4: steps.push_back(kCommit); break;
+        case 5: steps.push_back({kNoTable.stmt, 8, n}); break;
+        default: steps.push_back(ins(6 + pick(6), "r" + std::to_string(i), n)); break;
+      }
+    }
+    sameCommit(steps, false, "trial " + std::to_string(trial));
     if (HasFailure()) return;
   }
 }
@@ -418,6 +490,70 @@ TEST_P(Batch, ReadsGiveWhatTheSingleFetchesGave) {
   const Outcome got = readBatched("SELECT k, v FROM bt ORDER BY k", true, 5, open);
   EXPECT_EQ(got, want) << "open cursor";
   EXPECT_EQ(got.rows.size(), 5u);
+}
+
+// A statement and a check of its reply before a read, in the read's first
+// request, against the statement, the check and the read each in its turn:
+// also when the statement finds nothing or fails, when the check fails
+// (its ROLLBACK frees the cursor the request opened: a declare of the same
+// name afterwards is taken), with the cursor left open, and with the
+// caller's COMMIT sent with the read.
+TEST_P(Batch, AStatementBeforeAReadGivesWhatItGaveAlone) {
+  const struct {
+    const char *what;
+    std::string before;
+    bool checkFails;
+    bool cursorOpen;
+    bool commitAhead;
+    int rows;
+  } cases[] = {
+      {"the statement and the read succeed", "SELECT k, v FROM bt WHERE k = 2", false, false, false, 5},
+      {"with the commit", "SELECT k, v FROM bt WHERE k = 2", false, false, true, 5},
+      {"many rows", "SELECT k, v FROM bt WHERE k = 7", false, false, true, 450},
+      {"the statement finds nothing", "SELECT k, v FROM bt WHERE k = 99", false, false, false, 5},
+      {"the statement fails", "SELECT k FROM nosuch WHERE k = 1", false, false, true, 5},
+      {"the check fails", "SELECT k, v FROM bt WHERE k = 3", true, false, false, 5},
+      {"the check fails, with the commit", "SELECT k, v FROM bt WHERE k = 3", true, false, true, 5},
+      {"the cursor is open", "SELECT k, v FROM bt WHERE k = 1", false, true, true, 5},
+  };
+  for (const bool log : {false, true})
+    for (const auto &c : cases) {
+      logged = log;
+      const std::string select = "SELECT k, v FROM bt WHERE k > 1 ORDER BY k";
+      const ddsql_step before{c.before, 7, 77};
+      std::string seen;
+      const auto took = [&] {
+        seen += show(dd_db().last.retd) + "|";
+        if (c.checkFails) ddsqluerror(204, 78);
+        return !c.checkFails;
+      };
+      const auto run = [&](bool together) {
+        reset(c.rows);
+        seen.clear();
+        if (c.cursorOpen) {
+          sql("DECLARE rd CURSOR FOR SELECT k FROM bt");
+          sql("OPEN rd");
+        }
+        Outcome o;
+        const std::string declare = "DECLARE rd CURSOR FOR " + select;
+        if (together) {
+          ddsql_read_all(o.state, "rd", declare, kNums, o.rows, true, false, c.commitAhead, &before, took);
+        } else if (ddsql_run(before.stmt, before.counter, before.n) && took()) {
+          ddsql_read_all(o.state, "rd", declare, kNums, o.rows, true, false);
+        }
+        o.result = o.state == 2;
+        if (o.result) ddupx_commit();
+        // No cursor of the read is left open.
+        const std::string again = sql("DECLARE rd CURSOR FOR SELECT k FROM bt").sqlcode();
+        Outcome f = finish(o);
+        f.text += "checked " + seen + "\ndeclare again " + again + "\n";
+        return f;
+      };
+      const Outcome want = run(false);
+      const Outcome got = run(true);
+      EXPECT_EQ(got, want) << c.what << (log ? ", logged" : "");
+    }
+  logged = false;
 }
 
 // Reads sent ahead and then sent in their turn, with other statements
