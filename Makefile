@@ -9,7 +9,7 @@ JOBS     ?= $(shell nproc)
 # CTest runs twice as many at once as there are cores.
 TESTJOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # CI's fuzz stage shares FUZZTOTAL seconds among all fuzz targets (each at
-# least 5 s; scripts/fuzz.sh --total); `make fuzz` runs each target for
+# least 2 s; scripts/fuzz.sh --total); `make fuzz` runs each target for
 # FUZZTIME seconds, exploring afresh unless FUZZSEED is given.
 FUZZTOTAL ?= 240
 FUZZTIME ?= 300

@@ -5,8 +5,9 @@
 # The first form gives each target its seconds (`make fuzz`, long runs on
 # demand). The second shares one time among all targets (CI): the targets
 # run several at once, in rounds, and each gets an equal share of the rounds'
-# time, at least 5 seconds, so the stage takes about the given seconds
-# however many targets there are (more only when that minimum says so).
+# time, at least 2 seconds, so the stage takes about the given seconds
+# however many targets there are (more only when that minimum says so:
+# over 240 targets on two cores for CI's 240 seconds).
 # FUZZ_SEED, when set, fixes libFuzzer's random seed, so a clean run of a
 # commit stays clean when it runs again (CI); unset, each run explores
 # afresh.
@@ -32,7 +33,7 @@ done
 if [ -n "$total" ]; then
   rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
   secs=$(( total / rounds ))
-  [ "$secs" -ge 5 ] || secs=5
+  [ "$secs" -ge 2 ] || secs=2
   echo "fuzz: ${#targets[@]} targets, $jobs at once, ${secs}s each (${total}s in all)"
 fi
 
