@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "proc_stop.h"
 #include "veq/pm.h"
 #include "veq/pm_ctl.h"
 
@@ -95,20 +96,8 @@ class program {
     }
     return -1;
   }
-  // SIGTERM, then SIGKILL when the program has not gone after a few seconds.
   ~program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, nullptr, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+    x11test::stop_process(pid_);
     if (out_ >= 0) ::close(out_);
   }
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "proc_stop.h"
 #include "veq/pm.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with the test framework.
@@ -144,23 +145,10 @@ class child {
     return -1;
   }
   pid_t pid() const { return pid_; }
-  // Ends the process: SIGTERM, and SIGKILL when it has not gone after a
-  // few seconds (an X server stuck in its start-up never acts on SIGTERM,
-  // and a test must not wait for it forever).
+  // Ends the process (stop_process) and closes its output.
   void stop() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, nullptr, 0);
-          break;
-        }
-        ::usleep(10000);
-      }
-      pid_ = -1;
-    }
+    stop_process(pid_);
+    pid_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     buf_.clear();
