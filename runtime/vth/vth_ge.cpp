@@ -47,6 +47,16 @@ bool shown(const VTH_LS *ls) {
          (pm_queryWindowStyle(ls->frame) & WS_VISIBLE) != 0;
 }
 
+// Conversion mode of the character set in the attribute's low five bits:
+// 18 the symbol set, 19 the line set, any other the normal set. Text
+// drawing takes a set of 0 as the normal set 1; the special sets keep
+// their own number (18 with bit 0 added would convert as the line set).
+int32_t charSetMode(uint32_t attr) {
+  uint32_t set = attr & 0x1F;
+  if (set == 0) set = 1;
+  return set == 18 ? 2 : set == 19 ? 3 : 1;
+}
+
 // The guidance line on the primary window: the bottom strip (one line, the
 // descender and 2 pixels) filled with the background and the text 2 pixels
 // in, above the descender; only within `area` when one is given (a
@@ -67,9 +77,19 @@ void drawGuidance(const std::string &text, const PM_RECT *area) {
   }
   pm_gpiFillRect(ps.get(), &strip, CLR_BACKGROUND);
   if (!text.empty()) {
+    // Converted by the primary window's character set, as its cells are
+    // (a line-graphic character shows as a blank: the line has no cells).
+    std::string shown(text.size(), ' ');
+    const int set = charSetMode(p->attr);
+    for (size_t i = 0; i < text.size(); ++i) {
+      unsigned char out = ' ';
+      int flag = 0;
+      osd_char_vthAnsiToPc(&out, nullptr, static_cast<unsigned char>(text[i]), set, &flag);
+      shown[i] = static_cast<char>(out);
+    }
     const PM_POINT at{2, p->descender + 2};
     pm_gpiSetColor(ps.get(), CLR_NEUTRAL);
-    pm_gpiCharStringAt(ps.get(), &at, text.c_str(), static_cast<int32_t>(text.size()));
+    pm_gpiCharStringAt(ps.get(), &at, shown.c_str(), static_cast<int32_t>(shown.size()));
   }
 }
 
@@ -81,16 +101,6 @@ PM_RECT cellRect(const VTH_LS *ls, int32_t r0, int32_t c0, int32_t r1, int32_t c
   rc.yBottom = (ls->visLines - r1 - 1) * ls->cellCy + ls->remV + 1;
   rc.yTop = (ls->visLines - r0) * ls->cellCy + ls->remV + 1;
   return rc;
-}
-
-// Conversion mode of the character set in the attribute's low five bits:
-// 18 the symbol set, 19 the line set, any other the normal set. Text
-// drawing takes a set of 0 as the normal set 1; the special sets keep
-// their own number (18 with bit 0 added would convert as the line set).
-int32_t charSetMode(uint32_t attr) {
-  uint32_t set = attr & 0x1F;
-  if (set == 0) set = 1;
-  return set == 18 ? 2 : set == 19 ? 3 : 1;
 }
 
 // Blanks the cell-frame strips of length cells from pos (lower left):

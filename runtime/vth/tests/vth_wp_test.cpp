@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "veq/hoi_ddModQ.h"
+#include "veq/osd.h"
 #include "veq/pm_ctl.h"
 #include "veq/pm_gpi.h"
 #include "veq/skh.h"
@@ -565,6 +566,29 @@ TEST_F(VthGuidance, TheTextStandsAtTheBottomOfAFramePlacedPrimary) {
   vth_guid("", 0);
   EXPECT_TRUE(inked(strip()).empty());
   EXPECT_STREQ(vth_guidText(), "");
+}
+
+// The text is converted by the primary window's character set: in the
+// line set 'a' is the PC code page's 0xE1, which the normal set shows for
+// the ANSI character that converts to it.
+TEST_F(VthGuidance, TheTextIsConvertedByThePrimaryWindowsCharacterSet) {
+  char ansi[2] = {};
+  for (int c = 128; c < 256 && ansi[0] == 0; ++c)
+    if (osd_char_ansiToPc(static_cast<unsigned char>(c)) == 0xE1) ansi[0] = static_cast<char>(c);
+  ASSERT_NE(ansi[0], 0) << "no ANSI character converts to 0xE1";
+  const uint32_t attr = prim_->attr;
+  vth_guid(ansi, 0);
+  const std::vector<std::string> converted = inked(strip());
+  ASSERT_FALSE(converted.empty());
+  vth_guid("a", 0);
+  const std::vector<std::string> letter = inked(strip());
+  EXPECT_NE(letter, converted);
+  prim_->attr = (attr & ~0x1Fu) | 19;
+  vth_guid("a", 0);
+  EXPECT_EQ(inked(strip()), converted) << "the line set's 'a'";
+  prim_->attr = attr;
+  vth_guid("a", 0);
+  EXPECT_EQ(inked(strip()), letter);
 }
 
 TEST_F(VthGuidance, ARepaintDrawsTheLineAgainUnlessThePaintHookPainted) {
