@@ -637,6 +637,20 @@ const std::vector<LiteDecimals::Column> &LiteDecimals::columns(const std::string
   return tables_[key] = std::move(cols);
 }
 
+namespace {
+
+// The last of the columns named `name` (in any case), or null; the name is
+// put in lower case once, not per column.
+const LiteDecimals::Column *named(const std::vector<LiteDecimals::Column> &cols, const std::string &name) {
+  const std::string l = lower(name);
+  const LiteDecimals::Column *found = nullptr;
+  for (const LiteDecimals::Column &c : cols)
+    if (c.name == l) found = &c;
+  return found;
+}
+
+}  // namespace
+
 std::string LiteDecimals::rewrite(const std::string &stmt) {
   std::vector<Tok> t;
   if (!tokenize(stmt, t) || t.empty() || t[0].kind != Tok::Word) return stmt;
@@ -683,11 +697,7 @@ std::string LiteDecimals::rewrite(const std::string &stmt) {
     if (w.isPunct("(")) {
       out += w.tok();
       while (!w.failed() && w.isName()) {
-        const std::string n = w.nameAt();
-        const Column *found = nullptr;
-        for (const Column &c : cols)
-          if (c.name == lower(n)) found = &c;
-        dest.push_back(found);
+        dest.push_back(named(cols, w.nameAt()));
         out += w.tok();
         if (w.isPunct(",")) out += w.tok();
       }
@@ -735,10 +745,7 @@ std::string LiteDecimals::rewrite(const std::string &stmt) {
     const std::vector<Column> &cols = columns(schema, table);
     static const std::set<std::string> ends = {"from", "where", "returning", "order", "limit"};
     while (!w.failed() && w.isName() && w.isPunct("=", 1)) {
-      const std::string n = w.nameAt();
-      const Column *found = nullptr;
-      for (const Column &c : cols)
-        if (c.name == lower(n)) found = &c;
+      const Column *found = named(cols, w.nameAt());
       out += w.tok();
       out += w.tok();
       out += stored(found, w.items(true, &ends));

@@ -255,6 +255,10 @@ TEST(SqlDecimalStatements, RewrittenForSqlite) {
       {"select * from d where k in (select k from d where a > 1) and v like 'a%' escape '!'", nullptr},
       {"select count(*), t.*, -1 from d t where k <> -5 group by k having count(*) > 1 limit 10 offset 2", nullptr},
       {"insert into d values (?, ?, ?)", "insert into d values (?, veq_dec(?, 15, 2), ?)"},
+      // Column names in any case, quoted or not, find their column.
+      {"insert into d (K, \"A\") values (2, 1.5)",
+       "insert into d (K, \"A\") values (2, veq_dec((CAST('1.5' AS TEXT) COLLATE decimal), 15, 2))"},
+      {"update d set V = 'z', [A] = 7 where k = 2", "update d set V = 'z', [A] = veq_dec(7, 15, 2) where k = 2"},
       {"delete from d where k = ?", nullptr},
       {"select k from d where k = 1; select 2", nullptr},
       {"drop table x", nullptr},
