@@ -18,7 +18,8 @@
 // Statements run ahead: the INSERT, UPDATE, DELETE and SELECT statements
 // that the engine expects next (the rest of a list of a request) go with the
 // first in its exchange, each after a savepoint of its own ("veq_ahead1",
-// "veq_ahead2", ... nested; a query prepared, described, declared and its
+// "veq_ahead2", ... nested inside the first's "veq_stmt", which stays until
+// they are released with it; a query prepared, described, declared and its
 // first rows fetched), and execute(), prepare() and open() answer them from
 // there while they come in order. A failure stops the server at that
 // statement (the rest of the exchange is not run) and is undone to its
@@ -603,7 +604,7 @@ class PgBackend final : public DbBackend {
   void dropAhead() {
     if (ahead_.empty()) return;
     const std::string undo =
-        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + aheadName(1);
+        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + kSavepoint;
     ahead_.clear();
     releaseAhead_ = false;
     if (conn_ && lost_.empty() && !undoTo(undo)) tailLost(nullptr);
@@ -699,9 +700,10 @@ class PgBackend final : public DbBackend {
   // Sends the steps in one exchange, inside the unit of work and guarded by
   // the statement savepoint; `out` gets each step's result. A failure rolls
   // back to the savepoint, so the unit goes on. The steps of `tail` follow
-  // the guard's release in the same exchange and `tailOut` gets their
+  // in the same exchange, inside the guard, and `tailOut` gets their
   // results: a failure among them leaves the unit in error, for the caller
-  // to undo. With `soft`, the steps from `soft->from` on may fail without
+  // to undo; the guard stays for the caller to release with the next
+  // exchange (`releaseAhead_`). With `soft`, the steps from `soft->from` on may fail without
   // failing the call: they are undone with the guard as a failure is (the
   // tail after them did not run), and `soft->failed` says so.
   struct Soft {
@@ -719,8 +721,9 @@ class PgBackend final : public DbBackend {
     PGconn *c = conn_.get();
     std::vector<Step> all;
     if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
-    // The savepoints of statements run ahead and taken.
-    if (releaseAhead_) all.push_back({Step::Exec, "RELEASE SAVEPOINT " + aheadName(1), nullptr});
+    // The savepoint of the statement that statements run ahead went with,
+    // and theirs inside it.
+    if (releaseAhead_) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
     releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
@@ -728,7 +731,10 @@ class PgBackend final : public DbBackend {
     closing_.clear();
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
-    if (guard == Guard::Release) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+    // Statements run ahead nest inside the guard, which is released with
+    // theirs.
+    if (guard == Guard::Release && tail.empty())
+      all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
     const std::size_t tailAt = all.size();
     all.insert(all.end(), tail.begin(), tail.end());
 
