@@ -18,7 +18,8 @@
 // Statements run ahead: the INSERT, UPDATE, DELETE and SELECT statements
 // that the engine expects next (the rest of a list of a request) go with the
 // first in its exchange, each after a savepoint of its own ("veq_ahead1",
-// "veq_ahead2", ... nested; a query prepared, described, declared and its
+// "veq_ahead2", ... nested inside the first's "veq_stmt", which stays until
+// they are released with it; a query prepared, described, declared and its
 // first rows fetched), and execute(), prepare() and open() answer them from
 // there while they come in order. A failure stops the server at that
 // statement (the rest of the exchange is not run) and is undone to its
@@ -35,10 +36,11 @@
 // passed on) and fetched one row at a time, so that WHERE CURRENT OF names the
 // row the client has. A CLOSE goes with the next exchange. A query that the
 // engine opens at once without values goes with its prepare: the DECLARE and
-// the first FETCH follow the describe in the same exchange, under a
-// savepoint of their own, and open() takes their rows when no other exchange
+// the first FETCH follow the describe in the same exchange, under the
+// prepare's savepoint, and open() takes their rows when no other exchange
 // came between (else the cursor is closed and open() declares anew). When
-// only they fail, they are undone and open() runs them again, so that its
+// only they fail, they are undone to that savepoint (the prepare, which
+// changes nothing, stays) and open() runs them again, so that its
 // failure is open()'s, as on the plain path. The back end keeps the list of
 // the cursors the server has, so it never names one that a COMMIT, ROLLBACK
 // or ROLLBACK TO SAVEPOINT ended.
@@ -485,40 +487,29 @@ class PgBackend final : public DbBackend {
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
-    const std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
+    std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
     const bool ahead = declaring && markers == 0;
     std::string name;
     std::vector<Step> tail;
     std::vector<Planned> plan;
     if (ahead) {
+      // The DECLARE and the FETCH under the prepare's own savepoint.
       name = cursorName();
-      tail = {{Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr},
-              {Step::Exec, declare(name, text, false), nullptr},
-              {Step::Exec, fetchText(name, kFirstBatch), nullptr},
-              {Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr}};
+      steps.push_back({Step::Exec, declare(name, text, false), nullptr});
+      steps.push_back({Step::Exec, fetchText(name, kFirstBatch), nullptr});
       if (!expected.empty() && expected[0] == stmt) planAhead(expected, tail, plan);
     }
-    constexpr std::size_t kOwnTail = 4;  // the steps of this query's own DECLARE
     std::vector<Result> res, tailRes;
-    DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes);
+    Soft soft{2, false};
+    DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes, ahead ? &soft : nullptr);
     if (s.sqlcode) return s;
     // The DECLARE, the FETCH or their release failed: undone, and open()
     // runs them again, so that its failure is open()'s. The statements
     // after it did not run.
-    bool declared = ahead;
-    if (ahead) {
-      const std::size_t bad = firstFailed(tailRes);
-      if (bad == 0) return tailLost(tailRes[0].get());
-      if (bad < kOwnTail) {
-        declared = false;
-        if (!undoTo(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " + kSavepoint))
-          return tailLost(nullptr);
-      } else {
-        takeAhead(plan, tailRes, kOwnTail);
-      }
-    }
+    const bool declared = ahead && !soft.failed;
+    if (declared) takeAhead(plan, tailRes, 0);
     return described(std::move(text), markers, res[1].get(), declared ? name : std::string(),
-                     declared ? std::move(tailRes[2]) : Result(), opt, out);
+                     declared ? std::move(res[3]) : Result(), opt, out);
   }
 
   // The cursor of a described query; `cursor`, when given, was declared and
@@ -584,13 +575,6 @@ class PgBackend final : public DbBackend {
     if (live_.erase(name)) closing_.push_back(name);
   }
 
-  // The first result that is a failure, or npos.
-  static std::size_t firstFailed(const std::vector<Result> &res) {
-    for (std::size_t k = 0; k < res.size(); ++k)
-      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) return k;
-    return std::string::npos;
-  }
-
   // The savepoint of the n-th statement run ahead (from 1).
   static std::string aheadName(std::size_t n) { return "veq_ahead" + std::to_string(n); }
 
@@ -620,7 +604,7 @@ class PgBackend final : public DbBackend {
   void dropAhead() {
     if (ahead_.empty()) return;
     const std::string undo =
-        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + aheadName(1);
+        "ROLLBACK TO SAVEPOINT " + aheadName(aheadTaken_ + 1) + "; RELEASE SAVEPOINT " + kSavepoint;
     ahead_.clear();
     releaseAhead_ = false;
     if (conn_ && lost_.empty() && !undoTo(undo)) tailLost(nullptr);
@@ -716,11 +700,18 @@ class PgBackend final : public DbBackend {
   // Sends the steps in one exchange, inside the unit of work and guarded by
   // the statement savepoint; `out` gets each step's result. A failure rolls
   // back to the savepoint, so the unit goes on. The steps of `tail` follow
-  // the guard's release in the same exchange and `tailOut` gets their
+  // in the same exchange, inside the guard, and `tailOut` gets their
   // results: a failure among them leaves the unit in error, for the caller
-  // to undo.
+  // to undo; the guard stays for the caller to release with the next
+  // exchange (`releaseAhead_`). With `soft`, the steps from `soft->from` on may fail without
+  // failing the call: they are undone with the guard as a failure is (the
+  // tail after them did not run), and `soft->failed` says so.
+  struct Soft {
+    std::size_t from = 0;
+    bool failed = false;
+  };
   DbStatus exchange(const std::vector<Step> &steps, std::vector<Result> &out, Guard guard,
-                    const std::vector<Step> &tail = {}, std::vector<Result> *tailOut = nullptr) {
+                    const std::vector<Step> &tail = {}, std::vector<Result> *tailOut = nullptr, Soft *soft = nullptr) {
     out.clear();
     expected_.clear();
     dropAhead();
@@ -730,8 +721,9 @@ class PgBackend final : public DbBackend {
     PGconn *c = conn_.get();
     std::vector<Step> all;
     if (PQtransactionStatus(c) == PQTRANS_IDLE) all.push_back({Step::Exec, "BEGIN", nullptr});
-    // The savepoints of statements run ahead and taken.
-    if (releaseAhead_) all.push_back({Step::Exec, "RELEASE SAVEPOINT " + aheadName(1), nullptr});
+    // The savepoint of the statement that statements run ahead went with,
+    // and theirs inside it.
+    if (releaseAhead_) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
     releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
@@ -739,7 +731,10 @@ class PgBackend final : public DbBackend {
     closing_.clear();
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
-    if (guard == Guard::Release) all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
+    // Statements run ahead nest inside the guard, which is released with
+    // theirs.
+    if (guard == Guard::Release && tail.empty())
+      all.push_back({Step::Exec, std::string("RELEASE SAVEPOINT ") + kSavepoint, nullptr});
     const std::size_t tailAt = all.size();
     all.insert(all.end(), tail.begin(), tail.end());
 
@@ -770,11 +765,21 @@ class PgBackend final : public DbBackend {
       return failure(SQL_FAILED, lost_);
     }
     DbStatus s;
-    for (std::size_t k = 0; k < tailAt; ++k)
-      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) {
-        s = resultFailure(res[k].get(), c);
-        break;
-      }
+    std::size_t bad = tailAt;
+    for (std::size_t k = 0; k < tailAt && bad == tailAt; ++k)
+      if (PQresultStatus(res[k].get()) == PGRES_FATAL_ERROR) bad = k;
+    if (bad < tailAt) s = resultFailure(res[bad].get(), c);
+    // A soft step failed (or the guard's release after it): the call goes on
+    // with what came before it, once the guard has undone it.
+    const bool softBad = soft && guard == Guard::Release && bad < tailAt && bad >= first + soft->from;
+    if (softBad) {
+      soft->failed = true;
+      for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
+      if (tailOut) tailOut->clear();
+      if (!undoTo(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint + "; RELEASE SAVEPOINT " + kSavepoint))
+        return tailLost(nullptr);
+      return {};
+    }
     if (s.sqlcode == 0) {
       for (std::size_t k = first; k < first + steps.size(); ++k) out.push_back(std::move(res[k]));
       if (tailOut) {
