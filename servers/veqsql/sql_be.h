@@ -157,6 +157,9 @@ class DbBackend {
   // answers, and the database holds after it, what the call alone would
   // have. The default does nothing.
   virtual void expect(std::vector<std::string> stmts) { (void)stmts; }
+  // Whether expect() uses what it is given (else the caller need not look
+  // for the statements to give).
+  virtual bool runsAhead() const { return false; }
   // The caller gives no more of the statements expected: what ran ahead of
   // a call that did not come is undone.
   virtual void expectEnd() {}

@@ -465,51 +465,54 @@ std::string immediateText(std::string text) {
 // its own rows: the list's parentheses, the aggregates and text and number
 // functions. A statement run ahead and then undone has still made the calls
 // that act outside the unit of work (a sequence's nextval or setval, a
-// function of the database's users), so it must not go ahead.
-bool callsNothingOutside(const std::string &text) {
+// function of the database's users), so it must not go ahead. Read with the
+// engine's tokens: a call is a name that '(' ends, or a name alone before a
+// '(' that stands apart; the name after INTO is the table of a column list.
+}  // namespace
+
+bool dbs_callsNothingOutside(std::string text) {
   static const char *const kPlain[] = {"values", "in",    "exists", "any",     "all",    "some",      "count",
                                        "sum",    "min",   "max",    "avg",     "substr", "substring", "length",
-                                       "upper",  "lower", "trim",   "coalesce", "nullif", "abs",      "round"};
-  std::string word, before;  // the word just before and the one before it
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\'' || c == '"') {  // a literal or a quoted name: its parentheses are text
-      std::size_t j = i + 1;
-      while (j < text.size() && (text[j] != text[i] || (j + 1 < text.size() && text[j + 1] == text[i])))
-        j += text[j] == text[i] ? 2 : 1;
-      i = j + 1;
-      before = word = "\x01";
-      continue;
+                                       "upper",  "lower", "trim",   "coalesce", "nullif", "abs",      "round",
+                                       // keywords a '(' may stand after
+                                       "where", "and", "or", "not", "on", "from", "select", "set", "when", "then",
+                                       "else", "having"};
+  TokState t;
+  tok_start(t, text);
+  // The last two tokens that a blank ended (a name that may stand before a
+  // '(' apart); "" after a token that ',', '(' or ')' ended, or a quoted one.
+  std::string name, before;
+  while (tok_next(t) == 0) {
+    const char ender = t.end < text.size() ? text[t.end] : '\0';
+    const bool quoted = !t.tok.empty() && (t.tok[0] == '\'' || t.tok[0] == '"');
+    if (ender == '(') {
+      const bool alone = t.tok.empty();
+      const std::string &call = alone ? name : t.tok;
+      if (!quoted && !call.empty() && (alone ? before : name) != "into" &&
+          std::none_of(std::begin(kPlain), std::end(kPlain), [&](const char *p) { return call == p; }))
+        return false;
     }
-    if (std::isalnum(c) || c == '_' || c == '.') {
-      std::string w;
-      while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
-        w += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
-      before = word;
-      word = w;
-      continue;
-    }
-    if (c == '(' && !word.empty() && before != "into" && word != "\x01" &&
-        std::none_of(std::begin(kPlain), std::end(kPlain), [&](const char *p) { return word == p; }))
-      return false;
-    if (!std::isspace(c)) before = word = "";
-    ++i;
+    const bool apart = !quoted && !t.tok.empty() && ender != ',' && ender != '(' && ender != ')';
+    before = apart ? name : std::string();
+    name = apart ? t.tok : std::string();
   }
-  return true;
+  return !t.tooLong;  // a token cut short leaves the rest unread
 }
+
+namespace {
 
 // A statement the back end may run ahead: an INSERT, UPDATE, DELETE or a
 // query that calls nothing acting outside its rows.
 bool goesAhead(const std::string &text) {
   const std::string w = firstWord(text);
-  return (w == "insert" || w == "update" || w == "delete" || w == "select") && callsNothingOutside(text);
+  return (w == "insert" || w == "update" || w == "delete" || w == "select") && dbs_callsNothingOutside(text);
 }
 
 }  // namespace
 
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from) {
   DbsState &s = st();
-  if (!s.be || !s.be->inUse()) return 0;
+  if (!s.be || !s.be->inUse() || !s.be->runsAhead()) return 0;
   std::vector<std::string> next;
   for (std::size_t i = from; i < stmts.size() && !stmts[i].empty() && goesAhead(stmts[i]); ++i)
     next.push_back(immediateText(stmts[i]));

@@ -204,6 +204,9 @@ void dbs_immediate(const std::string &text);
 // to the back end, which may run them ahead of their turn (DbBackend::expect);
 // how many there are.
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from);
+// Whether every call a statement makes changes nothing outside its own rows
+// (only such a statement is given to the back end to run ahead).
+bool dbs_callsNothingOutside(std::string text);
 // The list ends: what ran ahead and was not given is undone.
 void dbs_expect_end();
 std::unique_ptr<Descr> dbs_select(const std::string &text);

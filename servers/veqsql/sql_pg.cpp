@@ -462,6 +462,7 @@ class PgBackend final : public DbBackend {
   void expect(std::vector<std::string> stmts) override {
     if (ahead_.empty()) expected_ = std::move(stmts);
   }
+  bool runsAhead() const override { return set_.runAhead; }
   void expectEnd() override {
     expected_.clear();
     dropAhead();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sql_be.h"
+#include "sql_int.h"
 #include "sql_fixture.h"
 
 using namespace veq::sql;
@@ -308,5 +309,30 @@ TEST_P(SqlAhead, AQueryOpenedAfterOtherStatementsReadsWhatTheyLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlAhead, ::testing::Values(std::string("pgsql")), sqltest::backendName);
+
+// Which statements the engine lets run ahead: those whose every call
+// changes nothing outside their rows, read as the engine reads tokens.
+TEST(SqlAheadCalls, OnlyStatementsWithoutOutsideCallsGoAhead) {
+  const struct {
+    std::string stmt;
+    bool ahead;
+  } cases[] = {
+      {"insert into r values (1, 'one')", true},
+      {"insert into r(a, b) values (1, 'x')", true},
+      {"insert into s.r (a) select max(a) from r", true},
+      {"update r set b = upper(b) where a in (1, 2) and (a > 0 or b = 'x')", true},
+      {"select count(*), coalesce(b, '') from r where exists (select 1 from r)", true},
+      {"insert into r values (3, 'nextval(''s'')')", true},  // a call inside a literal is text
+      {"insert into r values (nextval('s'), 'n')", false},
+      {"insert into r values (nextval ('s'), 'n')", false},
+      {"select setval('s', 9)", false},
+      {"update r set a = my_function(a)", false},
+      {"update r set a=pg_catalog.nextval('s')", false},
+      {"insert into r (a) select nextval('s')", false},
+      {"delete from r where a = f(1)", false},
+      {"insert into r values ('" + std::string(400, 'x') + "', 1)", false},  // a token cut short
+  };
+  for (const auto &c : cases) EXPECT_EQ(dbs_callsNothingOutside(c.stmt), c.ahead) << c.stmt;
+}
 
 }  // namespace sqlahead
