@@ -132,17 +132,10 @@ class child {
   }
   // Exit status after the process ended by itself; -1 after kWaitMs.
   int wait_exit() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until) {
-      int st = 0;
-      pid_t r = ::waitpid(pid_, &st, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      }
-      ::usleep(10000);
-    }
-    return -1;
+    int st = 0;
+    if (!wait_within(pid_, std::chrono::milliseconds(kWaitMs), &st)) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   pid_t pid() const { return pid_; }
   // Ends the process (stop_process) and closes its output.
@@ -168,15 +161,11 @@ inline int run(std::vector<std::string> argv, std::vector<std::string> env) {
   if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
   // A tool that hangs (an X server that stopped answering) is killed
   // after kWaitMs: the case fails instead of waiting for ever.
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   int st = 0;
-  while (::waitpid(pid, &st, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &st, 0);
-      return -1;
-    }
-    ::usleep(2000);
+  if (!wait_within(pid, std::chrono::milliseconds(kWaitMs), &st)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
   }
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
