@@ -86,7 +86,4 @@ int bas_cformat() {
   return f > 0 ? f : 1;
 }
 
-void bas_cformatReset() {
-  context(kRoutine);
-  routineFormat = 1;
-}
+void bas_cformatReset() { routineFormat = 1; }
