@@ -47,7 +47,17 @@ namespace basx {
 const char *operandName(const uint8_t *p, size_t *len) {
   const uint8_t *end = xc().cur->end;
   if (end == nullptr || p >= end) return nullptr;
-  const void *nul = std::memchr(p, 0, static_cast<size_t>(end - p));
+  // Names and constants are mostly short: their first bytes are looked at
+  // one by one before memchr is called for the rest.
+  const size_t room = static_cast<size_t>(end - p);
+  const size_t first = room < 16 ? room : 16;
+  for (size_t i = 0; i < first; ++i)
+    if (p[i] == 0) {
+      *len = i;
+      return reinterpret_cast<const char *>(p);
+    }
+  if (room == first) return nullptr;
+  const void *nul = std::memchr(p + first, 0, room - first);
   if (nul == nullptr) return nullptr;
   *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p);
   return reinterpret_cast<const char *>(p);
@@ -73,7 +83,10 @@ BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
 
 int bas_expr(BAS_STATE *state) {
   BAS_XCTX &x = basx::xc();
-  BAS_STATE *prev = bas_xpbSetErr(state);
+  // bas_xpbSetErr for a state that is there, without the call.
+  BAS_STATE *prev = x.cur;
+  x.cur = state;
+  state->error = 0;
   if (x.base == nullptr) {
     basx::fail(BAS_XE_STACK);
   } else {
@@ -90,7 +103,7 @@ int bas_expr(BAS_STATE *state) {
     basx::popOperand(x.left);
     state->result = x.left;
   }
-  bas_xpbSetPB(prev);
+  x.cur = prev;
   return state->error;
 }
 

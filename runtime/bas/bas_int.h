@@ -267,6 +267,15 @@ class Temp {
 void *tempAlloc(size_t n);
 void tempFree(void *p);
 
+// Results written straight into the string heap (bas_xstk.cpp): room for
+// n bytes where the next heap text starts, null when the block has no block
+// memory or would have to grow for them (the caller then writes the text
+// elsewhere and pushes a copy, which grows the block as pushCopy does);
+// pushWritten then pushes the len bytes written there (len up to n) as a
+// heap text, as pushCopy would have pushed them.
+char *heapRoom(int32_t n);
+int pushWritten(uint8_t type, size_t len);
+
 template <size_t N>
 char *Temp<N>::reserve(size_t n) {
   release();

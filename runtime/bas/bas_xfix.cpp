@@ -284,19 +284,8 @@ bool compare(const Fix &a, const Fix &b, int *c) {
   return true;
 }
 
-// Pops the operands into the left and right slots as bs_dnpop does and
-// reads them. False when either is not an exact number that fits; the
-// slots are then still to be made numbers (convert()).
-bool popExact(Fix &a, Fix &b) {
-  BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.right);
-  basx::popOperand(x.left);
-  bs_wa();
-  return g_enabled && read(*x.left, a) && read(*x.right, b);
-}
-
 // The rest of bs_dnpop: both slots made numbers. kFixNone, or -1 with the
-// error set. A text popExact read is a number already and stays as it is.
+// error set. A text the exact numbers read is a number already and stays as it is.
 int convert() {
   BAS_XCTX &x = basx::xc();
   if (basx::toNumber(x.right) != 0 || basx::toNumber(x.left) != 0) return -1;
@@ -382,22 +371,59 @@ size_t wholeWrite(int64_t v, char *out) {
   return n + 1;
 }
 
+namespace {
+
+// Pushes a written outcome: into the heap where it goes when there is room
+// for the longest text, else through a copy (which grows the block).
+template <size_t Room, typename Write>
+int pushOutcome(Write write) {
+  if (char *room = basx::heapRoom(static_cast<int32_t>(Room))) return basx::pushWritten(BAS_VT_NUMBER, write(room));
+  char out[Room];
+  const size_t n = write(out);
+  return basx::pushCopy(BAS_VT_NUMBER, out, n);
+}
+
+// Both operands as whole numbers (wholeRead); false when either is not one.
+bool wholeOperands(const BAS_XCTX &x, int64_t &a, int64_t &b) {
+  return basx::wholeRead(x.left->text, x.left->length, a) && basx::wholeRead(x.right->text, x.right->length, b);
+}
+
+}  // namespace
+
 int fixArith(char op) {
+  BAS_XCTX &x = xc();
+  popOperand(x.right);
+  popOperand(x.left);
+  bs_wa();
+  if (!g_enabled) return convert();
+  // Whole numbers first: + - * of two of them is what the exact numbers give
+  // (a product with a zero factor their static zero) unless it overflows.
+  int64_t wa = 0, wb = 0, wr = 0;
+  if (op != '/' && wholeOperands(x, wa, wb)) {
+    if (op == '*' && (wa == 0 || wb == 0)) return pushText(BAS_VT_NUMBER, kFalse, 2);
+    if (wholeCompute(op, wa, wb, wr)) return pushOutcome<24>([wr](char *out) { return wholeWrite(wr, out); });
+  }
   Fix a{}, b{};
-  if (!popExact(a, b)) return convert();
+  if (!read(*x.left, a) || !read(*x.right, b)) return convert();
   FixOut r{};
   if (!fixCompute(op, a, b, r)) return convert();
   if (r.staticZero) return pushText(BAS_VT_NUMBER, kFalse, 2);
-  char out[kFixText];
-  const size_t n = writeFix(r.sign, r.mag, r.dec, r.keep, out);
-  return pushCopy(BAS_VT_NUMBER, out, n);
+  return pushOutcome<kFixText>([&r](char *out) { return writeFix(r.sign, r.mag, r.dec, r.keep, out); });
 }
 
 int fixCompare(int *c) {
+  BAS_XCTX &x = xc();
+  popOperand(x.right);
+  popOperand(x.left);
+  bs_wa();
+  if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
+  int64_t wa = 0, wb = 0;
+  if (wholeOperands(x, wa, wb)) {
+    *c = wa == wb ? 0 : (wa < wb ? -1 : 1);
+    return 0;
+  }
   Fix a{}, b{};
-  if (!popExact(a, b)) return convert();
-  const BAS_XCTX &x = xc();
-  if (((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0 || !compare(a, b, c)) return convert();
+  if (!read(*x.left, a) || !read(*x.right, b) || !compare(a, b, c)) return convert();
   return 0;
 }
 

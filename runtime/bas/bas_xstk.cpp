@@ -43,24 +43,92 @@ void resetStack(BAS_XCTX &x) {
 
 // Hook 5 read from the context in place (as bas_hook(5) gives it): it is
 // asked on every push and pop.
-void trace(int push, int flags, int type, const char *text, int length) {
-  if (bas_root == nullptr || bas_root->hook[5] == nullptr) return;
+[[gnu::always_inline]] inline void trace(int push, int flags, int type, const char *text, int length) {
+  if (bas_root == nullptr || bas_root->hook[5] == nullptr) [[likely]]
+    return;
   if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
 }
 
 // After a push: fewer than 256 bytes between heap and items grow the block.
-int keepReserve(BAS_XCTX &x) {
-  if (x.sp - x.heapEnd >= kReserve) return 0;
+[[gnu::always_inline]] inline int keepReserve(BAS_XCTX &x) {
+  if (x.sp - x.heapEnd >= kReserve) [[likely]]
+    return 0;
   if (!basx::grow(kReserve)) return basx::fail(BAS_XE_STACK);
   return 0;
 }
 
-int pushItem(BAS_XCTX &x, BAS_VALUE v) {
+[[gnu::always_inline]] inline int pushItem(BAS_XCTX &x, BAS_VALUE v) {
   if (v.length == 0) v.flags |= BAS_VF_EMPTY;
-  basx::putItem(x.sp, v);
+  std::memcpy(x.base + x.sp, &v, sizeof v);
   x.sp -= BAS_ITEM;
   trace(1, v.flags, v.type, v.text, v.length);
   return keepReserve(x);
+}
+
+// Moves n bytes from src to dst, which may overlap (a text popped from the
+// heap lies where its copy goes): up to 16 bytes every byte is loaded
+// before the first is stored, longer texts go to memmove.
+[[gnu::always_inline]] inline void shortMove(uint8_t *dst, const char *src, size_t n) {
+  if (n > 16) {
+    std::memmove(dst, src, n);
+    return;
+  }
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    const char a = src[0], b = src[n / 2], c = src[n - 1];
+    dst[0] = static_cast<uint8_t>(a);
+    dst[n / 2] = static_cast<uint8_t>(b);
+    dst[n - 1] = static_cast<uint8_t>(c);
+  }
+}
+
+// Whether a heap text of n bytes fits without growing the block: the text,
+// its terminator and the back-link word keep 256 bytes clear of the items.
+[[gnu::always_inline]] inline bool heapFits(const BAS_XCTX &x, int32_t n) {
+  return basx::align2(basx::align2(x.heapEnd + 4) + n + 1) + 2 + kReserve <= x.sp;
+}
+
+// Ends a heap text of n bytes written at the heap's next start: its
+// terminator and back link, then its item.
+[[gnu::always_inline]] inline int pushHeapText(BAS_XCTX &x, uint8_t type, int32_t n, uint8_t flags) {
+  const int32_t start = basx::align2(x.heapEnd + 4);
+  x.base[start + n] = '\0';
+  const int32_t newEnd = start + n + 1;
+  const auto link = static_cast<uint16_t>(newEnd - x.heapEnd);
+  std::memcpy(x.base + basx::align2(newEnd), &link, sizeof link);
+  x.heapEnd = newEnd;
+  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags | BAS_VF_HEAP), type, static_cast<uint16_t>(n),
+                               reinterpret_cast<char *>(x.base + start)});
+}
+
+// bs_pop on a stack with a block.
+[[gnu::always_inline]] inline bool popTop(BAS_XCTX &x, BAS_VALUE *slot) {
+  if (x.sp >= x.top) [[unlikely]] {
+    resetStack(x);
+    return false;
+  }
+  trace(0, 0, 0, nullptr, 0);
+  BAS_VALUE v;
+  std::memcpy(&v, x.base + x.sp + BAS_ITEM, sizeof v);
+  x.sp += BAS_ITEM;
+  if ((v.flags & BAS_VF_HEAP) != 0) {
+    uint16_t link;
+    std::memcpy(&link, x.base + basx::align2(x.heapEnd), sizeof link);
+    x.heapEnd -= link;
+  }
+  if (slot != nullptr) *slot = v;
+  return true;
 }
 
 }  // namespace
@@ -110,26 +178,23 @@ int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
   if (x.base == nullptr || len > 0xFFFF) return fail(BAS_XE_STACK);
   char *src = const_cast<char *>(text != nullptr ? text : kEmptyText);
   const auto n = static_cast<int32_t>(len);
-  // The copy, its terminator and the back-link word keep 256 bytes clear of
-  // the items.
-  for (;;) {
-    const int32_t start = align2(x.heapEnd + 4);
-    if (align2(start + n + 1) + 2 + kReserve <= x.sp) break;
+  while (!heapFits(x, n))
     if (!grow(n, &src, 1)) return fail(BAS_XE_STACK);
-  }
-  const int32_t start = align2(x.heapEnd + 4);
-  std::memmove(x.base + start, src, len);
-  x.base[start + n] = '\0';
-  const int32_t newEnd = start + n + 1;
-  const auto link = static_cast<uint16_t>(newEnd - x.heapEnd);
-  std::memcpy(x.base + align2(newEnd), &link, sizeof link);
-  x.heapEnd = newEnd;
-  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags | BAS_VF_HEAP), type, static_cast<uint16_t>(len),
-                               reinterpret_cast<char *>(x.base + start)});
+  shortMove(x.base + align2(x.heapEnd + 4), src, len);
+  return pushHeapText(x, type, n, flags);
 }
 
+char *heapRoom(int32_t n) {
+  BAS_XCTX &x = xc();
+  if (x.base == nullptr || !heapFits(x, n)) return nullptr;
+  return reinterpret_cast<char *>(x.base + align2(x.heapEnd + 4));
+}
+
+int pushWritten(uint8_t type, size_t len) { return pushHeapText(xc(), type, static_cast<int32_t>(len), 0); }
+
 void popOperand(BAS_VALUE *slot) {
-  if (bs_pop(slot) != 0) setEmpty(slot);
+  BAS_XCTX &x = xc();
+  if (x.base == nullptr || !popTop(x, slot)) setEmpty(slot);
 }
 
 bool grow(int32_t n, char **extra, int count) {
@@ -273,20 +338,8 @@ int bs_push(int flags, int type, const char *text, int length) {
 
 int bs_pop(BAS_VALUE *slot) {
   BAS_XCTX &x = basx::xc();
-  if (x.base == nullptr || basx::stackEmpty()) {
-    if (x.base != nullptr) resetStack(x);
-    return -1;
-  }
-  trace(0, 0, 0, nullptr, 0);
-  const BAS_VALUE v = basx::itemAt(basx::topOff());
-  x.sp += BAS_ITEM;
-  if ((v.flags & BAS_VF_HEAP) != 0) {
-    uint16_t link;
-    std::memcpy(&link, x.base + basx::align2(x.heapEnd), sizeof link);
-    x.heapEnd -= link;
-  }
-  if (slot != nullptr) *slot = v;
-  return 0;
+  if (x.base == nullptr) return -1;
+  return popTop(x, slot) ? 0 : -1;
 }
 
 void bs_sres(void) {
