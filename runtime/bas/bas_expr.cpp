@@ -7,6 +7,30 @@
 #include "bas_oper.h"
 #include "veq/bas_func.h"
 
+namespace {
+
+// operandName, inline for the constants here.
+[[gnu::always_inline]] inline const char *nameAt(const uint8_t *p, size_t *len) {
+  const uint8_t *end = basx::xc().cur->end;
+  if (end == nullptr || p >= end) return nullptr;
+  // Names and constants are mostly short: their first bytes are looked at
+  // one by one before memchr is called for the rest.
+  const size_t room = static_cast<size_t>(end - p);
+  const size_t first = room < 16 ? room : 16;
+  for (size_t i = 0; i < first; ++i)
+    if (p[i] == 0) {
+      *len = i;
+      return reinterpret_cast<const char *>(p);
+    }
+  if (room == first) return nullptr;
+  const void *nul = std::memchr(p + first, 0, room - first);
+  if (nul == nullptr) return nullptr;
+  *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p);
+  return reinterpret_cast<const char *>(p);
+}
+
+}  // namespace
+
 int bo_end(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   ++*cursor;
   basx::xc().endSeen = 1;
@@ -35,7 +59,7 @@ int opNone(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return ba
 int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   const uint8_t *p = *cursor;
   size_t len = 0;
-  const char *text = basx::operandName(p + 1, &len);
+  const char *text = nameAt(p + 1, &len);
   if (text == nullptr) return basx::fail(BAS_XE_CODE);
   *cursor = p + len + 2;
   if (len == 0) return basx::pushEmpty();
@@ -44,24 +68,7 @@ int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
 
 namespace basx {
 
-const char *operandName(const uint8_t *p, size_t *len) {
-  const uint8_t *end = xc().cur->end;
-  if (end == nullptr || p >= end) return nullptr;
-  // Names and constants are mostly short: their first bytes are looked at
-  // one by one before memchr is called for the rest.
-  const size_t room = static_cast<size_t>(end - p);
-  const size_t first = room < 16 ? room : 16;
-  for (size_t i = 0; i < first; ++i)
-    if (p[i] == 0) {
-      *len = i;
-      return reinterpret_cast<const char *>(p);
-    }
-  if (room == first) return nullptr;
-  const void *nul = std::memchr(p + first, 0, room - first);
-  if (nul == nullptr) return nullptr;
-  *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p);
-  return reinterpret_cast<const char *>(p);
-}
+const char *operandName(const uint8_t *p, size_t *len) { return nameAt(p, len); }
 
 }  // namespace basx
 

@@ -275,6 +275,9 @@ void tempFree(void *p);
 // heap text, as pushCopy would have pushed them.
 char *heapRoom(int32_t n);
 int pushWritten(uint8_t type, size_t len);
+// Pops the right operand, then the left one (popOperand), and sets the
+// work area (bs_wa): what bs_dnpop does before it converts them.
+void popOperands();
 
 template <size_t N>
 char *Temp<N>::reserve(size_t n) {

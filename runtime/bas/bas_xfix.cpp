@@ -392,9 +392,7 @@ bool wholeOperands(const BAS_XCTX &x, int64_t &a, int64_t &b) {
 
 int fixArith(char op) {
   BAS_XCTX &x = xc();
-  popOperand(x.right);
-  popOperand(x.left);
-  bs_wa();
+  popOperands();
   if (!g_enabled) return convert();
   // Whole numbers first: + - * of two of them is what the exact numbers give
   // (a product with a zero factor their static zero) unless it overflows.
@@ -413,9 +411,7 @@ int fixArith(char op) {
 
 int fixCompare(int *c) {
   BAS_XCTX &x = xc();
-  popOperand(x.right);
-  popOperand(x.left);
-  bs_wa();
+  popOperands();
   if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
   int64_t wa = 0, wb = 0;
   if (wholeOperands(x, wa, wb)) {

@@ -157,9 +157,7 @@ char *bs_nedi(char *start, char *lastDigit, int decimals) {
 
 int bs_dnpop(void) {
   BAS_XCTX &x = basx::xc();
-  basx::popOperand(x.right);
-  basx::popOperand(x.left);
-  bs_wa();
+  basx::popOperands();
   if (basx::toNumber(x.right) != 0 || basx::toNumber(x.left) != 0) return -1;
   return 0;
 }

@@ -197,6 +197,14 @@ void popOperand(BAS_VALUE *slot) {
   if (x.base == nullptr || !popTop(x, slot)) setEmpty(slot);
 }
 
+void popOperands() {
+  BAS_XCTX &x = xc();
+  if (x.base == nullptr || !popTop(x, x.right)) setEmpty(x.right);
+  if (x.base == nullptr || !popTop(x, x.left)) setEmpty(x.left);
+  x.waStart = align2(x.heapEnd + 4);
+  x.waEnd = x.sp;
+}
+
 bool grow(int32_t n, char **extra, int count) {
   BAS_XCTX &x = xc();
   const int32_t cap = x.capacity;
