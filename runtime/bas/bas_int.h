@@ -273,7 +273,19 @@ void tempFree(void *p);
 // elsewhere and pushes a copy, which grows the block as pushCopy does);
 // pushWritten then pushes the len bytes written there (len up to n) as a
 // heap text, as pushCopy would have pushed them.
-char *heapRoom(int32_t n);
+// Bytes the string heap keeps clear of the items after every push.
+inline constexpr int32_t kHeapReserve = 256;
+// Whether a heap text of n bytes fits without growing the block: the text,
+// its terminator and the back-link word keep kHeapReserve bytes clear of
+// the items.
+inline bool heapFits(const BAS_XCTX &x, int32_t n) {
+  return align2(align2(x.heapEnd + 4) + n + 1) + 2 + kHeapReserve <= x.sp;
+}
+inline char *heapRoom(int32_t n) {
+  BAS_XCTX &x = xc();
+  if (x.base == nullptr || !heapFits(x, n)) return nullptr;
+  return reinterpret_cast<char *>(x.base + align2(x.heapEnd + 4));
+}
 int pushWritten(uint8_t type, size_t len);
 // Pops the right operand, then the left one (popOperand), and sets the
 // work area (bs_wa): what bs_dnpop does before it converts them.

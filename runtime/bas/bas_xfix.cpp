@@ -384,7 +384,7 @@ int pushOutcome(Write write) {
 }
 
 // Both operands as whole numbers (wholeRead); false when either is not one.
-bool wholeOperands(const BAS_XCTX &x, int64_t &a, int64_t &b) {
+[[gnu::always_inline]] inline bool wholeOperands(const BAS_XCTX &x, int64_t &a, int64_t &b) {
   return basx::wholeRead(x.left->text, x.left->length, a) && basx::wholeRead(x.right->text, x.right->length, b);
 }
 

@@ -16,7 +16,7 @@ namespace {
 BAS_XCTX g_ctx{};
 BAS_STATE g_noState{};  // current state while none is evaluating
 
-constexpr int32_t kReserve = 256;  // room kept between heap and items
+constexpr int32_t kReserve = basx::kHeapReserve;  // room kept between heap and items
 
 // A customizing number: leading blanks, an optional sign and digits; 0 for
 // anything else. Large values stop at limit.
@@ -91,12 +91,6 @@ void resetStack(BAS_XCTX &x) {
     dst[n / 2] = static_cast<uint8_t>(b);
     dst[n - 1] = static_cast<uint8_t>(c);
   }
-}
-
-// Whether a heap text of n bytes fits without growing the block: the text,
-// its terminator and the back-link word keep 256 bytes clear of the items.
-[[gnu::always_inline]] inline bool heapFits(const BAS_XCTX &x, int32_t n) {
-  return basx::align2(basx::align2(x.heapEnd + 4) + n + 1) + 2 + kReserve <= x.sp;
 }
 
 // Ends a heap text of n bytes written at the heap's next start: its
@@ -178,16 +172,10 @@ int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
   if (x.base == nullptr || len > 0xFFFF) return fail(BAS_XE_STACK);
   char *src = const_cast<char *>(text != nullptr ? text : kEmptyText);
   const auto n = static_cast<int32_t>(len);
-  while (!heapFits(x, n))
+  while (!basx::heapFits(x, n))
     if (!grow(n, &src, 1)) return fail(BAS_XE_STACK);
   shortMove(x.base + align2(x.heapEnd + 4), src, len);
   return pushHeapText(x, type, n, flags);
-}
-
-char *heapRoom(int32_t n) {
-  BAS_XCTX &x = xc();
-  if (x.base == nullptr || !heapFits(x, n)) return nullptr;
-  return reinterpret_cast<char *>(x.base + align2(x.heapEnd + 4));
 }
 
 int pushWritten(uint8_t type, size_t len) { return pushHeapText(xc(), type, static_cast<int32_t>(len), 0); }
