@@ -818,18 +818,23 @@ bool quickAssign(BAS_STATE *state, int *err) {
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
+    // A value written in place through the item kept for it is kept there
+    // only: its place answers the next read, and a lookup that finds the
+    // item elsewhere reads the text once and keeps its number then.
     if (ref != nullptr && isWhole && n <= basx::kWholeDigits + 1) {
-      keep(g_wholes, ref->value, g_text, n, whole);
-      if (placed != nullptr)
+      if (placed != nullptr) {
         storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasWhole, whole);
-      else
+      } else {
+        keep(g_wholes, ref->value, g_text, n, whole);
         keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
+      }
     } else if (ref != nullptr && !isWhole && readable) {
-      keep(g_fixes, ref->value, g_text, n, exact);
-      if (placed != nullptr)
+      if (placed != nullptr) {
         storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasFix, 0, exact);
-      else
+      } else {
+        keep(g_fixes, ref->value, g_text, n, exact);
         keepItem(ref->item, ref->value, kHasFix, 0, exact);
+      }
     }
   }
   state->cursor = e.after + e.targetLen + 2;
