@@ -162,7 +162,7 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
   return err;
 }
 
-void afterState(BAS_RUN *run, BAS_CONTEXT *c) {
+[[gnu::noinline]] void afterState(BAS_RUN *run, BAS_CONTEXT *c) {
   switch (run->state) {
     case BAS_CS_PUSHED: {
       run->state = BAS_CS_RUN;
@@ -186,7 +186,7 @@ void afterState(BAS_RUN *run, BAS_CONTEXT *c) {
 
 // Runs the exception routine for the exception the statement raised and
 // takes its outcome. True when the statement is to run again (retry).
-bool dispatch(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb) {
+[[gnu::cold, gnu::noinline]] bool dispatch(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb) {
   const int result = bas_gr09_execute(pb->progName, pb->debug, pb->userData, pb->dial, pb->sect, pb->step);
   int16_t action = stk_except_resumeAction(nullptr);
   bool cleared = false;
@@ -236,15 +236,27 @@ bool dispatch(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb) {
   return true;
 }
 
-void publishSignal(BAS_RUN *run) {
-  if (run->signalled != 0) return;
-  const int16_t signo = vth_gsig();
-  if (signo == 0) return;
+// The first signal of the run: kept as "!signo" in "curr" (out of the
+// statement loop's way, as the debugger's step and exceptions are).
+[[gnu::cold, gnu::noinline]] void signalArrived(BAS_RUN *run, int16_t signo) {
   run->signalled = 1;
   if (TLV_ADM *curr = com_gbid("curr", 0, nullptr)) {
     char text[8];
     std::snprintf(text, sizeof text, "%+d", signo);
     tlv_witem(curr, TLV_NUMBER, "!signo", 0, text);
+  }
+}
+
+void publishSignal(BAS_RUN *run) {
+  if (run->signalled != 0) return;
+  if (const int16_t signo = vth_gsig(); signo != 0) signalArrived(run, signo);
+}
+
+// The line debugger's step before a statement.
+[[gnu::cold, gnu::noinline]] void debugStep(BAS_FRAME *f, int op) {
+  if (f->debug == 1 && op != 26) {
+    f->debug = static_cast<int16_t>(bas_d00_debug(BAS_D00_STEP));
+    if (f->debug == 0) bas_d00_debug(BAS_D00_RUN);
   }
 }
 
@@ -260,12 +272,7 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   f->state.kind = BAS_KIND_EVAL;
   f->stmtStart = s;
   publishSignal(run);
-  if (c->debugActive != 0) {
-    if (f->debug == 1 && op != 26) {
-      f->debug = static_cast<int16_t>(bas_d00_debug(BAS_D00_STEP));
-      if (f->debug == 0) bas_d00_debug(BAS_D00_RUN);
-    }
-  }
+  if (c->debugActive != 0) debugStep(f, op);
   f->state.cursor = s + 2;
   f->state.end = s + len;
   com_Schedule();

@@ -456,6 +456,12 @@ void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_
   k.whole = whole;
   k.fix = fix;
 }
+// The same for a whole number (the exact one is not kept then: has tells).
+void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_t whole) {
+  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+  k.has = has;
+  k.whole = whole;
+}
 // Keeps the number v read from an item's value, beside what the entry kept
 // for the same bytes already.
 template <class Number>
@@ -639,30 +645,36 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 // operand or a result is no whole number of bas_xint.h (or the general path
 // is to take the statement: evaluate() then finds that again). The caller
 // has seen that no data hook answers for the default buffer.
-bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
-  // A replaced operator is called: the general path takes the statement.
+// Whether the operators the expression stands for are still the table's
+// (a replaced operator is called: the general path takes the statement).
+[[gnu::always_inline]] inline bool operatorsAsBuilt(const Expr &e) {
   if (e.checkCount <= 4) {
     const Check *c = e.checks;  // four, the first repeated behind fewer
-    if ((bas_bo_tab[c[0].op] != c[0].fn) | (bas_bo_tab[c[1].op] != c[1].fn) | (bas_bo_tab[c[2].op] != c[2].fn) |
-        (bas_bo_tab[c[3].op] != c[3].fn))
-      return false;
-  } else {
-    for (int i = 0; i < e.checkCount; ++i)
-      if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;
+    return ((bas_bo_tab[c[0].op] != c[0].fn) | (bas_bo_tab[c[1].op] != c[1].fn) | (bas_bo_tab[c[2].op] != c[2].fn) |
+            (bas_bo_tab[c[3].op] != c[3].fn)) == 0;
   }
-  if (e.itemAndConstant) {  // the commonest: a counter stepped or tested
-    int64_t v = 0;
-    if (!itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>)) return false;
-    const Whole &w = e.wholes[1];
-    if (w.kind == Whole::CompareK) {
-      value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
-      return true;
-    }
-    int64_t r = 0;
-    if (!basx::wholeCompute(w.sym, v, w.k, r)) return false;
-    value = r;
+  for (int i = 0; i < e.checkCount; ++i)
+    if (bas_bo_tab[e.checks[i].op] != e.checks[i].fn) return false;
+  return true;
+}
+
+// The commonest expression of whole numbers, an item and a constant
+// operator on it (a counter stepped or tested), inline in the statement:
+// as evaluateWhole computes it.
+[[gnu::always_inline]] inline bool evaluateCounter(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  int64_t v = 0;
+  if (!operatorsAsBuilt(e) || !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>))
+    return false;
+  const Whole &w = e.wholes[1];
+  if (w.kind == Whole::CompareK) {
+    value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
     return true;
   }
+  return basx::wholeCompute(w.sym, v, w.k, value);
+}
+
+[[gnu::noinline]] bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  if (!operatorsAsBuilt(e)) return false;
   int64_t stack[kDepth];
   int n = 0;
   for (int i = 0; i < e.wholeCount; ++i) {
@@ -692,6 +704,13 @@ bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
   }
   value = stack[0];
   return true;
+}
+
+// The value of an expression whole numbers may compute, as evaluateWhole
+// computes it; false as it gives false.
+[[gnu::always_inline]] inline bool wholeOutcome(const Expr &e, const basx::Buffers &b, int64_t &value) {
+  if (!e.whole) return false;
+  return e.itemAndConstant ? evaluateCounter(e, b, value) : evaluateWhole(e, b, value);
 }
 
 // Evaluates the steps into out, the outcome of the last operator, which
@@ -773,7 +792,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
   g_readTarget = ReadTarget{};
   size_t n = 0;
   int64_t whole = 0;
-  const bool isWhole = e.whole && evaluateWhole(e, b, whole);
+  const bool isWhole = wholeOutcome(e, b, whole);
   Fix exact{};
   bool readable = false;
   if (isWhole) {
@@ -799,16 +818,23 @@ bool quickAssign(BAS_STATE *state, int *err) {
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
     // result may have more), else the exact number fixRead reads from it.
-    if (ref != nullptr) {
-      const uint8_t has = isWhole && n <= basx::kWholeDigits + 1 ? kHasWhole : !isWhole && readable ? kHasFix : 0;
-      if (has == kHasWhole) keep(g_wholes, ref->value, g_text, n, whole);
-      if (has == kHasFix) keep(g_fixes, ref->value, g_text, n, exact);
-      const int64_t keptWhole = has == kHasWhole ? whole : 0;
-      const Fix keptFix = has == kHasFix ? exact : Fix{};
-      if (has != 0 && placed != nullptr)
-        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, has, keptWhole, keptFix);
-      else if (has != 0)
-        keepItem(ref->item, ref->value, has, keptWhole, keptFix);
+    // A value written in place through the item kept for it is kept there
+    // only: its place answers the next read, and a lookup that finds the
+    // item elsewhere reads the text once and keeps its number then.
+    if (ref != nullptr && isWhole && n <= basx::kWholeDigits + 1) {
+      if (placed != nullptr) {
+        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasWhole, whole);
+      } else {
+        keep(g_wholes, ref->value, g_text, n, whole);
+        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
+      }
+    } else if (ref != nullptr && !isWhole && readable) {
+      if (placed != nullptr) {
+        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasFix, 0, exact);
+      } else {
+        keep(g_fixes, ref->value, g_text, n, exact);
+        keepItem(ref->item, ref->value, kHasFix, 0, exact);
+      }
     }
   }
   state->cursor = e.after + e.targetLen + 2;
@@ -823,7 +849,7 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   if (!e.quick) return false;
   const Buffers b = buffers(state);
   if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
-  if (int64_t whole = 0; e.whole && evaluateWhole(e, b, whole)) {
+  if (int64_t whole = 0; wholeOutcome(e, b, whole)) {
     *holds = whole != 0;
   } else {
     FixOut out{};

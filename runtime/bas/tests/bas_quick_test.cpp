@@ -1148,4 +1148,98 @@ TEST_F(Quick, TargetsReadAsOperandsAreStoredAsTheGeneralPathStoresThem) {
   EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
 }
 
+// A number stored in place through the item kept for its target is kept
+// with that item only: the next reads take it through the item's place as
+// whole or as exact number, a read after the item moved (another item
+// grown before it) reads the text again, and an item that held a number
+// with decimals and now holds a whole one never answers with the old
+// exact number. Counters stepped and tested inline, quotients reading
+// them, items growing past the whole numbers, at several "ba2": every byte
+// of the buffer, its current item and the end state against the general
+// path.
+TEST_F(Quick, NumbersStoredInPlaceAnswerOnlyAsTheTextsNowRead) {
+  // Every live item of the default buffer, every byte of it, and its
+  // current item.
+  auto bytes = [&]() {
+    TLV_ITEM *cur = tlv_cur(env.sect);  // before the walk moves it
+    std::string out = "cur ";
+    out += cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
+    for (TLV_ITEMREF *r = tlv_sstart(env.sect); r != nullptr; r = tlv_snext(env.sect)) {
+      const uint8_t *end = r->item + ((r->item[2] << 8) | r->item[3]);
+      out += ' ';
+      for (const uint8_t *p = r->item; p < end; ++p) out += *p >= 32 && *p < 127 ? static_cast<char>(*p) : '~';
+    }
+    return out;
+  };
+  auto outcome = [&](const Bytes &code, const std::string &x, const std::string &y, bool quick) {
+    tlv_dall(env.sect);
+    set("g", "+1");  // before x: its growth moves the items behind it
+    set("x", x.c_str());
+    set("y", y.c_str());
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    return bytes() + " | state " + std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " +
+           std::to_string(pb.errLine) + "/" + std::to_string(pb.errStmt);
+  };
+  struct Case {
+    const char *source, *x, *y;
+  };
+  const Case table[] = {
+      // x holds decimals, then whole numbers stored in place, read as
+      // exact numbers by the quotient.
+      {"10 x = x * 2\n20 x = x + 1\n30 y = y + x / 7\n40 n = n + 1\n50 if n < 5 then goto 20\n", "+2.5", "+0"},
+      {"10 x = x / 4\n20 x = x * 4\n30 x = x + 3\n40 y = x / 3\n50 n = n + 1\n60 if n < 4 then goto 10\n", "+6",
+       "+1"},
+      // a counter past the whole numbers' digits and back.
+      {"10 x = x + 7\n20 y = y + x / 7\n30 n = n + 1\n40 if n < 4 then goto 10\n50 x = x - 99\n",
+       "+999999999999999990", "+0"},
+      {"10 x = x * 10\n20 if x < 100000000000000000000 then goto 10\n30 y = x / 7\n", "+3", "+0"},
+      // g grows before x: x and y move, their places no longer hold.
+      {"10 x = x - 1\n20 g = g * 99999\n30 y = y + x / 3\n40 if x > -5 then goto 10\n", "+3", "+0"},
+      {"10 x = x + 1\n20 y = y - x\n30 if y < x then x = x * 3\n40 n = n + 1\n50 if n < 7 then goto 10\n", "-2",
+       "+10"},
+  };
+  const long before = basx::quickRuns();
+  for (const char *ba2 : {"20", "2", "0"}) {
+    env.custom("ba2", ba2);
+    for (const Case &c : table) {
+      const Bytes code = lines(c.source);
+      EXPECT_EQ(outcome(code, c.x, c.y, true), outcome(code, c.x, c.y, false)) << c.source << "ba2 " << ba2;
+    }
+  }
+  std::mt19937_64 rng(quickTestSeed());
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  const char *names[] = {"x", "y", "g"};
+  const char *steps[] = {" + 1", " - 7", " * 3", " + 99999", " - 1000000000", " * 100"};
+  const char *quotients[] = {" / 7", " / 4", " / 2"};
+  const char *tests[] = {" < 5", " > -3", " = 0", " <> 4"};
+  const char *values[] = {"+1", "-3", "+0", "+2.5", "+0.125", "+123456789012", "+999999999999999999", "-7.75"};
+  for (int round = 0; round < 300; ++round) {
+    std::string source;
+    const int count = 1 + pick(4);
+    for (int l = 1; l <= count; ++l) {
+      const std::string t = names[pick(3)], o = names[pick(3)];
+      std::string stmt;
+      switch (pick(4)) {
+        case 0: stmt = t + " = " + t + steps[pick(6)]; break;                        // a counter stepped
+        case 1: stmt = t + " = " + t + " + " + o + quotients[pick(3)]; break;        // read as exact number
+        case 2: stmt = t + " = " + o + quotients[pick(3)]; break;                    // decimals stored
+        default: stmt = "if " + o + tests[pick(4)] + " then " + t + " = " + t + steps[pick(6)]; break;
+      }
+      source += std::to_string(l * 10) + " " + stmt + "\n";
+    }
+    source += "90 n = n + 1\n95 if n < 5 then goto 10\n";
+    const Bytes code = lines(source.c_str());
+    const std::string x = values[pick(8)], y = values[pick(8)];
+    const char *ba2 = pick(2) == 0 ? "20" : "2";
+    env.custom("ba2", ba2);
+    ASSERT_EQ(outcome(code, x, y, true), outcome(code, x, y, false))
+        << source << "x=" << x << " y=" << y << " ba2 " << ba2;
+  }
+  env.custom("ba2", nullptr);
+  EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
+}
+
 }  // namespace
