@@ -1108,7 +1108,10 @@ TEST_F(Quick, TargetsReadAsOperandsAreStoredAsTheGeneralPathStoresThem) {
   // Runs code from a buffer of a, an item of fill bytes, bb and ccc: the
   // buffer's bytes and the end state.
   auto outcome = [&](const Bytes &code, int fill, const std::string &a, const std::string &b, bool quick) {
-    tlv_dall(env.sect);
+    // A fresh buffer of the default size: a run that grew the buffer before
+    // would give the next one room where this one has none, and items move
+    // differently when values outgrow their places.
+    EXPECT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
     set("a", a.c_str());
     if (fill >= 8) set("f", std::string(static_cast<size_t>(fill - 7), 'x').c_str());
     set("bb", b.c_str());
