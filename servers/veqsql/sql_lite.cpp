@@ -467,7 +467,7 @@ class LiteBackend final : public DbBackend {
     std::string key;
     std::vector<Literal> lits;
     bool shaped = shape(run, true, key, lits);
-    if (!shaped) key = run;
+    if (!shaped) key = run, lits.clear();
     key.insert(0, hidden ? "u" : "q");
     const auto kept = queries_.find(key);
     sqlite3_stmt *st = nullptr;
