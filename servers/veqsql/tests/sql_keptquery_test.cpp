@@ -308,3 +308,23 @@ TEST_F(SqlKeptQuery, RandomListsAnswerAsQueriesPreparedAnew) {
 }
 
 }  // namespace
+
+// A query opened after another connection changed its table's columns is
+// described as the rows it gives (SQLite prepares it again for the changed
+// schema when it runs), kept or prepared anew.
+TEST_F(SqlKeptQuery, AQueryAfterAnotherConnectionsChangeIsDescribedAsItsRows) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "prepared anew");
+    const std::string dir = base_ + (keep ? "/kept" : "/plain");
+    Side side(dir, keep);
+    for (const std::string &m : made_) side.run(m);
+    const std::string q = "open 0 SELECT * FROM t WHERE a = 1";
+    EXPECT_EQ(side.run(q), "prepared [a:496,0,0 b:448,20,0 d:484,5,2 ] open 0 '' 0 [a:496,0,0 b:448,20,0 d:484,5,2 ]");
+    side.run("commit");
+    EXPECT_EQ(side.run("other ALTER TABLE t ADD c int"), "0 '' 0 0 '' 0");
+    EXPECT_EQ(side.run("other UPDATE t SET c = 9 WHERE a = 1"), "0 '' 1 0 '' 0");
+    const std::string opened = side.run(q);
+    EXPECT_NE(opened.find(" open 0 '' 0 [a:496,0,0 b:448,20,0 d:484,5,2 c:496,0,0 ]"), std::string::npos) << opened;
+    EXPECT_EQ(side.run("fetch 0"), "0 '' 0 1 'one' '1.50' 9");
+  }
+}
