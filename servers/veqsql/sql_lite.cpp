@@ -761,7 +761,7 @@ class LiteBackend final : public DbBackend {
   std::string dir_;
   std::set<std::string> attached_;
   bool internal_ = false;
-  LiteDecimals decimals_{db_};
+  LiteDecimals decimals_{db_, set_.keepStatements};
 };
 
 LiteCursor::~LiteCursor() {
