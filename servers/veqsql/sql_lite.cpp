@@ -396,11 +396,15 @@ class LiteBackend final : public DbBackend {
   }
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    return execute(stmt, params, set_.keepStatements);
+  }
+
+  DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params, bool keep) {
     sqlite3_stmt *st = nullptr;
     const std::string *kept = nullptr;
-    DbStatus s = set_.keepStatements && params.empty() ? keptText(rewriteIndex(stmt), &st, kept)
-                                                       : prepareText(rewriteIndex(stmt), &st);
+    DbStatus s = keep && params.empty() ? keptText(rewriteIndex(stmt), &st, kept) : prepareText(rewriteIndex(stmt), &st);
     if (s.sqlcode) return s;
+    const bool opens = sqlite3_get_autocommit(db_);
     // A kept statement is reset for its next use; one that failed goes.
     const auto done = [&](bool failed) {
       if (!kept) return void(sqlite3_finalize(st));
@@ -421,6 +425,15 @@ class LiteBackend final : public DbBackend {
     if (rc != SQLITE_DONE) {
       s = status(rc);
       done(true);
+      if (kept && opens && !sqlite3_get_autocommit(db_)) {
+        // A kept statement that failed in the unit of work it opened (its
+        // table gone, say, where the text would not have prepared and
+        // opened none): the unit is undone and the statement runs as it
+        // would have unkept.
+        forgetQueries();
+        run("ROLLBACK");
+        return execute(stmt, params, false);
+      }
       return s;
     }
     done(false);
