@@ -51,25 +51,44 @@ bool ldec_isDecimalText(const char *text, std::size_t n);
 // Rewrites statements as above. Column types of tables are read from the
 // connection once and kept until forget() (called for every statement that
 // may change a table).
+//
+// A query or an INSERT, UPDATE or DELETE is rewritten once per skeleton:
+// the text with each whole number and each quoted text replaced by a
+// stand-in of the same kind; the rewritten skeleton is kept (until
+// forget()) and its stand-ins are given back their literals for each text
+// of that skeleton (`keep` false: every statement rewritten anew).
 class LiteDecimals {
  public:
-  explicit LiteDecimals(sqlite3 *&db) : db_(db) {}
+  explicit LiteDecimals(sqlite3 *&db, bool keep = true) : db_(db), keep_(keep) {}
   // The statement as it runs: CREATE TABLE and ALTER TABLE with their
   // decimal columns declared as text, DML with exact arithmetic; any other
   // statement, or one that does not parse here, unchanged.
   std::string rewrite(const std::string &stmt);
-  void forget() { tables_.clear(); }
+  void forget() {
+    tables_.clear();
+    kept_.clear();
+  }
 
   struct Column {
     std::string name;  // lower case
     int precision = 0, scale = 0;
     bool exact = false;  // a decimal kept as text
   };
+  // A rewritten skeleton: texts, each followed by the literal of a
+  // stand-in (its place in the statement's literals; -1 after the last).
+  struct Piece {
+    std::string text;
+    int literal;
+  };
 
  private:
   const std::vector<Column> &columns(const std::string &schema, const std::string &table);
+  std::string rewriteAnew(const std::string &stmt);
+  static constexpr std::size_t kKeptMax = 256;
   sqlite3 *&db_;
+  bool keep_;
   std::map<std::string, std::vector<Column>> tables_;
+  std::map<std::string, std::vector<Piece>> kept_;
 };
 
 }  // namespace veq::sql

@@ -60,6 +60,19 @@ int32_t liteCode(int rc, const char *msg) {
   }
 }
 
+// False for a query, INSERT, UPDATE or DELETE (which leave the schema as
+// it is).
+bool changesSchema(const std::string &stmt) {
+  std::size_t i = 0;
+  while (i < stmt.size() && std::isspace(static_cast<unsigned char>(stmt[i]))) ++i;
+  std::size_t w = i;
+  while (w < stmt.size() && std::isalpha(static_cast<unsigned char>(stmt[w]))) ++w;
+  const std::string first = stmt.substr(i, w - i);
+  for (const char *dml : {"select", "insert", "update", "delete", "replace", "with", "values"})
+    if (strcasecmp(first.c_str(), dml) == 0) return false;
+  return true;
+}
+
 // True for a statement whose first word is CREATE (the only ones that make
 // schemas or need their index name moved).
 bool isCreate(const std::string &stmt) {
@@ -105,14 +118,19 @@ struct Literal {
 
 bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The shape of an INSERT, UPDATE or DELETE without parameter markers,
-// comments, queries, ORDER BY, GROUP BY or LIMIT: the text with each whole
-// number of up to 18 digits and each quoted text replaced by '?', and the
-// literals in their order. False for any other statement. (Only the values
-// of such statements become parameters: SQLite gives a literal and a bound
-// value of the same type the same meaning there, and a shape that does not
-// prepare runs as its text.)
-bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &lits) {
+// The shape of a statement without parameter markers, comments or a second
+// statement: the text with each whole number of up to 18 digits and each
+// quoted text replaced by '?', and the literals in their order. False for a
+// statement that has no shape. (SQLite gives a literal and a bound value of
+// the same type the same meaning in the places replaced, and a shape that
+// does not prepare runs as its text.)
+// - An INSERT, UPDATE or DELETE without queries, ORDER BY, GROUP BY, LIMIT
+//   or RETURNING: every such literal.
+// - A SELECT: only the literals of its WHERE clause, up to the first ORDER,
+//   GROUP, LIMIT, HAVING, WINDOW or compound word anywhere after it; its
+//   result columns, whose names and types are the literals' own text, and
+//   the places where a number names a column keep their literals.
+bool shape(const std::string &run, bool query, std::string &key, std::vector<Literal> &lits) {
   // SQLite reads a text up to its first NUL.
   if (run.find('\0') != std::string::npos) return false;
   std::size_t i = 0;
@@ -121,11 +139,16 @@ bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &li
   std::size_t w = i;
   while (w < n && identChar(run[w])) ++w;
   const std::string first = run.substr(i, w - i);
-  if (strcasecmp(first.c_str(), "insert") != 0 && strcasecmp(first.c_str(), "update") != 0 &&
-      strcasecmp(first.c_str(), "delete") != 0)
+  if (query ? strcasecmp(first.c_str(), "select") != 0
+            : strcasecmp(first.c_str(), "insert") != 0 && strcasecmp(first.c_str(), "update") != 0 &&
+                  strcasecmp(first.c_str(), "delete") != 0)
     return false;
   key.assign(run, 0, w);
   lits.clear();
+  // Literals are replaced from here on; a query's from its WHERE until a
+  // word after which a number may name a column or the rows' grouping.
+  bool replacing = !query, ended = false;
+  int depth = 0;
   for (i = w; i < n;) {
     const char c = run[i];
     if (c == '\'') {
@@ -145,8 +168,12 @@ bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &li
         }
         break;
       }
-      lits.push_back({false, 0, std::move(text)});
-      key += '?';
+      if (replacing) {
+        lits.push_back({false, 0, std::move(text)});
+        key += '?';
+      } else {
+        key.append(run, i, j + 1 - i);
+      }
       i = j + 1;
       continue;
     }
@@ -165,7 +192,7 @@ bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &li
       std::size_t j = i;
       while (j < n && std::isdigit(static_cast<unsigned char>(run[j]))) ++j;
       const bool whole = !identChar(run[i - 1]) && run[i - 1] != '.' && (j == n || (!identChar(run[j]) && run[j] != '.'));
-      if (whole && j - i <= 18) {
+      if (replacing && whole && j - i <= 18) {
         lits.push_back({true, std::strtoll(run.c_str() + i, nullptr, 10), {}});
         key += '?';
       } else {
@@ -178,12 +205,20 @@ bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &li
       std::size_t j = i;
       while (j < n && identChar(run[j])) ++j;
       const std::string word = run.substr(i, j - i);
-      for (const char *no : {"select", "order", "group", "limit", "returning"})
-        if (strcasecmp(word.c_str(), no) == 0) return false;
+      if (!query) {
+        for (const char *no : {"select", "order", "group", "limit", "returning"})
+          if (strcasecmp(word.c_str(), no) == 0) return false;
+      } else {
+        for (const char *stop : {"order", "group", "limit", "having", "window", "union", "intersect", "except"})
+          if (strcasecmp(word.c_str(), stop) == 0) replacing = false, ended = true;
+        if (!ended && depth == 0 && strcasecmp(word.c_str(), "where") == 0) replacing = true;
+      }
       key += word;
       i = j;
       continue;
     }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
     key += c;
     ++i;
   }
@@ -192,11 +227,38 @@ bool dmlShape(const std::string &run, std::string &key, std::vector<Literal> &li
 
 class LiteBackend;
 
+// What a query's prepared statement says of its result columns: names,
+// and the types its declared types name (`known`).
+struct LiteDescr {
+  std::vector<DbColumn> cols;
+  std::vector<bool> known;
+  int reprepared = 0;  // the statement's re-prepare count when described
+};
+
+LiteDescr describeLite(sqlite3_stmt *st, bool hidden) {
+  LiteDescr d;
+  const int n = sqlite3_column_count(st) - (hidden ? 1 : 0);
+  d.cols.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  d.known.resize(d.cols.size());
+  for (int i = 0; i < n; ++i) {
+    const int c = i + (hidden ? 1 : 0);
+    const char *nm = sqlite3_column_name(st, c);
+    d.cols[i].name = nm ? nm : "";
+    const char *decl = sqlite3_column_decltype(st, c);
+    d.known[i] = decl && sql_declType(decl, d.cols[i]);
+  }
+  d.reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+  return d;
+}
+
 class LiteCursor final : public DbCursor {
  public:
-  LiteCursor(LiteBackend &be, sqlite3_stmt *st, std::vector<DbColumn> cols, std::vector<bool> known, bool hidden)
-      : be_(be), st_(st), cols_(std::move(cols)), known_(std::move(known)), hidden_(hidden) {}
-  ~LiteCursor() override { sqlite3_finalize(st_); }
+  // `lits` are bound before the values of every open(); `kept` names the
+  // kept statement the cursor has borrowed (empty: its own statement).
+  LiteCursor(LiteBackend &be, sqlite3_stmt *st, LiteDescr d, bool hidden, std::vector<Literal> lits, std::string kept)
+      : be_(be), st_(st), cols_(std::move(d.cols)), known_(std::move(d.known)), reprepared_(d.reprepared),
+        hidden_(hidden), lits_(std::move(lits)), kept_(std::move(kept)) {}
+  ~LiteCursor() override;
   const std::vector<DbColumn> &columns() const override { return cols_; }
   DbStatus open(const std::vector<DbParam> &params) override;
   DbStatus fetch(std::vector<DbValue> &row) override;
@@ -214,7 +276,10 @@ class LiteCursor final : public DbCursor {
   sqlite3_stmt *st_;
   std::vector<DbColumn> cols_;
   std::vector<bool> known_;  // the declared type named the column's type
+  int reprepared_;
   bool hidden_;              // column 0 is the row's _rowid_
+  std::vector<Literal> lits_;
+  std::string kept_;
   enum { Closed, Pending, Open, Done } state_ = Closed;
   bool onRow_ = false;
   int64_t rowid_ = 0;
@@ -331,11 +396,15 @@ class LiteBackend final : public DbBackend {
   }
 
   DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params) override {
+    return execute(stmt, params, set_.keepStatements);
+  }
+
+  DbStatus execute(const std::string &stmt, const std::vector<DbParam> &params, bool keep) {
     sqlite3_stmt *st = nullptr;
     const std::string *kept = nullptr;
-    DbStatus s = set_.keepStatements && params.empty() ? keptText(rewriteIndex(stmt), &st, kept)
-                                                       : prepareText(rewriteIndex(stmt), &st);
+    DbStatus s = keep && params.empty() ? keptText(rewriteIndex(stmt), &st, kept) : prepareText(rewriteIndex(stmt), &st);
     if (s.sqlcode) return s;
+    const bool opens = sqlite3_get_autocommit(db_);
     // A kept statement is reset for its next use; one that failed goes.
     const auto done = [&](bool failed) {
       if (!kept) return void(sqlite3_finalize(st));
@@ -348,11 +417,23 @@ class LiteBackend final : public DbBackend {
       done(false);
       return s;
     }
+    if (changesSchema(stmt)) forgetQueries();
     const int64_t before = sqlite3_total_changes64(db_);
+    const int reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
     const int rc = stepAll(st);
+    stepped(st, reprepared);
     if (rc != SQLITE_DONE) {
       s = status(rc);
       done(true);
+      if (kept && opens && !sqlite3_get_autocommit(db_)) {
+        // A kept statement that failed in the unit of work it opened (its
+        // table gone, say, where the text would not have prepared and
+        // opened none): the unit is undone and the statement runs as it
+        // would have unkept.
+        forgetQueries();
+        run("ROLLBACK");
+        return execute(stmt, params, false);
+      }
       return s;
     }
     done(false);
@@ -372,32 +453,98 @@ class LiteBackend final : public DbBackend {
         hidden = true;
       }
     }
+    if (set_.keepStatements) return keptQuery(text, hidden, out);
     sqlite3_stmt *st = nullptr;
     DbStatus s = prepareText(text, &st);
     if (s.sqlcode) return s;
-    const int n = sqlite3_column_count(st) - (hidden ? 1 : 0);
-    if (n <= 0) {
+    LiteDescr d = describeLite(st, hidden);
+    if (d.cols.empty()) {
       sqlite3_finalize(st);
       return failure(SQL_FAILED, "the statement is not a query");
     }
-    std::vector<DbColumn> cols(static_cast<std::size_t>(n));
-    std::vector<bool> known(cols.size());
-    for (int i = 0; i < n; ++i) {
-      const int c = i + (hidden ? 1 : 0);
-      const char *nm = sqlite3_column_name(st, c);
-      cols[i].name = nm ? nm : "";
-      const char *decl = sqlite3_column_decltype(st, c);
-      known[i] = decl && sql_declType(decl, cols[i]);
-    }
-    out = std::make_unique<LiteCursor>(*this, st, std::move(cols), std::move(known), hidden);
+    out = std::make_unique<LiteCursor>(*this, st, std::move(d), hidden, std::vector<Literal>(), std::string());
     return {};
   }
 
+  // prepare() of a query kept prepared for the connection: by its shape
+  // (shape()), its literals bound at each open, or else by its text. A kept
+  // statement serves one cursor at a time; a second cursor of the same text
+  // gets a statement of its own. The description is the one taken when the
+  // statement was prepared; whatever may change the connection's schema
+  // (a statement other than a query or INSERT, UPDATE, DELETE, a rollback,
+  // a failed prepare, an attached schema, a statement that SQLite had to
+  // prepare again) forgets every kept query.
+  DbStatus keptQuery(const std::string &text, bool hidden, std::unique_ptr<DbCursor> &out) {
+    if (DbStatus s = schemas(text); s.sqlcode) return s;
+    const std::string run = decimals_.rewrite(text);
+    std::string key;
+    std::vector<Literal> lits;
+    bool shaped = shape(run, true, key, lits);
+    if (!shaped) key = run, lits.clear();
+    key.insert(0, hidden ? "u" : "q");
+    const auto kept = queries_.find(key);
+    sqlite3_stmt *st = nullptr;
+    if (kept != queries_.end() && !kept->second.lent) {
+      kept->second.lent = true;
+      out = std::make_unique<LiteCursor>(*this, kept->second.st, kept->second.descr, hidden, std::move(lits), key);
+      return {};
+    }
+    if (shaped && !prepareShape(key.c_str() + 1, key.size() - 1, lits.size(), &st)) {
+      // A shape that does not prepare: the text gives its own answer.
+      shaped = false;
+      lits.clear();
+      key.clear();
+    }
+    if (!st) {
+      if (DbStatus s = prepareRun(run, &st); s.sqlcode) return s;
+    }
+    LiteDescr d = describeLite(st, hidden);
+    if (d.cols.empty()) {
+      sqlite3_finalize(st);
+      return failure(SQL_FAILED, "the statement is not a query");
+    }
+    const bool keep = !key.empty() && kept == queries_.end();
+    if (keep) {
+      if (queries_.size() >= kKeptMax) forgetQueries();
+      queries_.emplace(key, KeptQuery{st, d, true});
+    }
+    out = std::make_unique<LiteCursor>(*this, st, std::move(d), hidden, std::move(lits), keep ? key : std::string());
+    return {};
+  }
+
+  // A cursor is done with the statement it borrowed: reset for the next,
+  // unless it was forgotten meanwhile.
+  void giveBack(const std::string &key, sqlite3_stmt *st) {
+    const auto it = queries_.find(key);
+    if (it == queries_.end() || it->second.st != st) return void(sqlite3_finalize(st));
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    it->second.lent = false;
+  }
+
+  // A statement was prepared again while it ran: the connection read a
+  // changed schema, which the kept descriptions may not show.
+  void stepped(sqlite3_stmt *st, int before) {
+    if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) != before) forgetQueries();
+  }
+
+  // Kept queries; a lent one its cursor finalizes.
+  void forgetQueries() {
+    for (auto &kv : queries_)
+      if (!kv.second.lent) sqlite3_finalize(kv.second.st);
+    queries_.clear();
+  }
+
   DbStatus commit() override { return endWork("COMMIT"); }
-  DbStatus rollback() override { return endWork("ROLLBACK"); }
+  // A rollback may undo a change of the schema.
+  DbStatus rollback() override {
+    forgetQueries();
+    return endWork("ROLLBACK");
+  }
 
   DbStatus rollbackTo(const std::string &savepoint) override {
     if (!sql_plainName(savepoint)) return failure(SQL_SYNTAX, "not a savepoint name: " + savepoint);
+    forgetQueries();
     return run("ROLLBACK TO SAVEPOINT " + savepoint);
   }
 
@@ -407,13 +554,16 @@ class LiteBackend final : public DbBackend {
     return run("BEGIN");
   }
 
-  DbStatus bind(sqlite3_stmt *st, const std::vector<DbParam> &params, int64_t rowid, bool withRowid = false) {
-    const int want = sqlite3_bind_parameter_count(st);
+  // Binds the values after the `bound` markers already bound (a shape's
+  // literals).
+  DbStatus bind(sqlite3_stmt *st, const std::vector<DbParam> &params, int64_t rowid, bool withRowid = false,
+                int bound = 0) {
+    const int want = sqlite3_bind_parameter_count(st) - bound;
     const int have = static_cast<int>(params.size()) + (withRowid ? 1 : 0);
     if (want != have)
       return failure(SQL_MARKERS, "the statement has " + std::to_string(want) + " parameter markers for " +
                                       std::to_string(have) + " values");
-    int k = 1;
+    int k = bound + 1;
     for (const DbParam &p : params) {
       if (p.null) sqlite3_bind_null(st, k++);
       else sqlite3_bind_text(st, k++, p.text.data(), static_cast<int>(p.text.size()), SQLITE_TRANSIENT);
@@ -433,6 +583,7 @@ class LiteBackend final : public DbBackend {
     }
     if (rc != SQLITE_BUSY_SNAPSHOT || !onlyReads(st)) return rc;
     sqlite3_reset(st);
+    forgetQueries();
     if (run("ROLLBACK").sqlcode != 0 || begin().sqlcode != 0) return rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
@@ -459,7 +610,7 @@ class LiteBackend final : public DbBackend {
   }
 
   // prepareText of a statement without parameter values, whose prepared
-  // shape (dmlShape) is kept for the connection, its literals bound; `kept`
+  // shape (shape()) is kept for the connection, its literals bound; `kept`
   // is the shape's key then, else null (a statement prepared as it is).
   DbStatus keptText(const std::string &text, sqlite3_stmt **out, const std::string *&kept) {
     kept = nullptr;
@@ -467,37 +618,50 @@ class LiteBackend final : public DbBackend {
     const std::string run = decimals_.rewrite(text);
     std::string key;
     std::vector<Literal> lits;
-    if (!dmlShape(run, key, lits)) return prepareRun(run, out);
+    if (!shape(run, false, key, lits)) return prepareRun(run, out);
     auto it = kept_.find(key);
     if (it == kept_.end()) {
       sqlite3_stmt *st = nullptr;
-      const char *tail = nullptr;
-      const int rc = sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &st,
-                                        &tail);
-      bool alone = rc == SQLITE_OK && st && sqlite3_bind_parameter_count(st) == static_cast<int>(lits.size());
-      for (; alone && tail && *tail; ++tail) alone = std::isspace(static_cast<unsigned char>(*tail));
       // A shape that does not prepare: the text gives its own answer.
-      if (!alone) {
-        sqlite3_finalize(st);
-        return prepareRun(run, out);
-      }
+      if (!prepareShape(key.c_str(), key.size(), lits.size(), &st)) return prepareRun(run, out);
       if (kept_.size() >= kKeptMax) forgetKept();
       it = kept_.emplace(std::move(key), st).first;
     }
     *out = it->second;
-    int k = 1;
-    for (const Literal &l : lits) {
-      if (l.number) sqlite3_bind_int64(*out, k++, l.value);
-      else sqlite3_bind_text(*out, k++, l.text.data(), static_cast<int>(l.text.size()), SQLITE_TRANSIENT);
-    }
+    bindLiterals(*out, lits);
     kept = &it->first;
     return {};
+  }
+
+  // A shape prepared to be kept: one statement, a marker per literal.
+  bool prepareShape(const char *key, std::size_t size, std::size_t literals, sqlite3_stmt **out) {
+    sqlite3_stmt *st = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, key, static_cast<int>(size), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    bool alone = rc == SQLITE_OK && st && sqlite3_bind_parameter_count(st) == static_cast<int>(literals);
+    for (; alone && tail && *tail; ++tail) alone = std::isspace(static_cast<unsigned char>(*tail));
+    if (!alone) {
+      sqlite3_finalize(st);
+      return false;
+    }
+    *out = st;
+    return true;
+  }
+
+  static void bindLiterals(sqlite3_stmt *st, const std::vector<Literal> &lits) {
+    int k = 1;
+    for (const Literal &l : lits) {
+      if (l.number) sqlite3_bind_int64(st, k++, l.value);
+      else sqlite3_bind_text(st, k++, l.text.data(), static_cast<int>(l.text.size()), SQLITE_TRANSIENT);
+    }
   }
 
   DbStatus prepareRun(const std::string &run, sqlite3_stmt **out) {
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db_, run.c_str(), static_cast<int>(run.size()), out, &tail);
     if (rc != SQLITE_OK) {
+      // A failed prepare may have read a changed schema.
+      forgetQueries();
       DbStatus s = status(rc);
       sqlite3_finalize(*out);
       *out = nullptr;
@@ -587,6 +751,7 @@ class LiteBackend final : public DbBackend {
   void forgetKept() {
     for (auto &kv : kept_) sqlite3_finalize(kv.second);
     kept_.clear();
+    forgetQueries();
   }
   void forgetKept(const std::string &key) {
     const auto it = kept_.find(key);
@@ -598,24 +763,45 @@ class LiteBackend final : public DbBackend {
   static constexpr std::size_t kKeptMax = 64;
   BackendSettings set_;
   std::map<std::string, sqlite3_stmt *> kept_;
+  struct KeptQuery {
+    sqlite3_stmt *st;
+    LiteDescr descr;
+    bool lent;  // a cursor has it
+  };
+  std::map<std::string, KeptQuery> queries_;
   sqlite3 *db_ = nullptr;
   int dirFd_ = -1;
   std::string dir_;
   std::set<std::string> attached_;
   bool internal_ = false;
-  LiteDecimals decimals_{db_};
+  LiteDecimals decimals_{db_, set_.keepStatements};
 };
+
+LiteCursor::~LiteCursor() {
+  if (kept_.empty()) sqlite3_finalize(st_);
+  else be_.giveBack(kept_, st_);
+}
 
 DbStatus LiteCursor::open(const std::vector<DbParam> &params) {
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
   state_ = Closed;
   onRow_ = false;
-  if (DbStatus s = be_.bind(st_, params, 0); s.sqlcode) return s;
+  LiteBackend::bindLiterals(st_, lits_);
+  if (DbStatus s = be_.bind(st_, params, 0, false, static_cast<int>(lits_.size())); s.sqlcode) return s;
   if (DbStatus s = be_.begin(); s.sqlcode) return s;
   // The first row is read now: SQLite knows the type of a computed column
   // only from its values.
   const int rc = sqlite3_step(st_);
+  if (sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_REPREPARE, 0) != reprepared_) {
+    // SQLite prepared the query again for a changed schema: its columns are
+    // described anew.
+    LiteDescr d = describeLite(st_, hidden_);
+    cols_ = std::move(d.cols);
+    known_ = std::move(d.known);
+    reprepared_ = d.reprepared;
+    be_.forgetQueries();
+  }
   if (rc == SQLITE_ROW) {
     state_ = Pending;
     for (std::size_t i = 0; i < cols_.size(); ++i) {

@@ -651,7 +651,135 @@ const LiteDecimals::Column *named(const std::vector<LiteDecimals::Column> &cols,
 
 }  // namespace
 
+namespace {
+
+// Stand-ins of a skeleton: a whole number of 15 digits, a quoted text of
+// control characters around its place.
+constexpr const char *kIntStandIn = "98765432";  // then 7 digits of the place
+constexpr char kStrStandIn = '\x01';             // '<x01><place><x01>'
+
+// The skeleton of a query or INSERT, UPDATE or DELETE (see sql_ldec.h) and
+// its literals as written; false for any other statement, or one with
+// comments, a NUL, a text holding a double quote (which a result column's
+// name would double), or what could be taken for a stand-in.
+bool skeleton(const std::string &s, std::string &key, std::vector<std::string> &lits) {
+  if (s.find('\0') != std::string::npos || s.find(kStrStandIn) != std::string::npos ||
+      s.find(kIntStandIn) != std::string::npos)
+    return false;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  std::size_t w = i;
+  while (w < n && identChar(static_cast<unsigned char>(s[w]))) ++w;
+  const std::string first = lower(s.substr(i, w - i));
+  if (first != "select" && first != "insert" && first != "update" && first != "delete" && first != "replace" &&
+      first != "with" && first != "values")
+    return false;
+  key.assign(s, 0, w);
+  lits.clear();
+  const auto standIn = [&](bool number, std::string lit) {
+    const std::string place = std::to_string(lits.size());
+    if (number) key += kIntStandIn + std::string(7 - place.size(), '0') + place;
+    else key += std::string("'") + kStrStandIn + place + kStrStandIn + "'";
+    lits.push_back(std::move(lit));
+  };
+  for (i = w; i < n;) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '*')) return false;
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      if (c == '\'' && identChar(static_cast<unsigned char>(s[i - 1]))) return false;  // a blob literal
+      const char close = c == '[' ? ']' : static_cast<char>(c);
+      std::size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return false;
+        if (s[j] != close) continue;
+        if (c != '[' && j + 1 < n && s[j + 1] == close) ++j;
+        else break;
+      }
+      const std::string lit = s.substr(i, j + 1 - i);
+      if (c != '\'') key += lit;
+      else if (lit.find('"') != std::string::npos) return false;
+      else standIn(false, lit);
+      i = j + 1;
+      continue;
+    }
+    if (std::isdigit(c)) {
+      std::size_t j = i;
+      while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      const unsigned char before = static_cast<unsigned char>(s[i - 1]);
+      const bool whole = !identChar(before) && before != '.' && before != '?' &&
+                         (j == n || (!identChar(static_cast<unsigned char>(s[j])) && s[j] != '.'));
+      if (whole && j - i <= 18) standIn(true, s.substr(i, j - i));
+      else key.append(s, i, j - i);
+      i = j;
+      continue;
+    }
+    if (identStart(c) || ((c == ':' || c == '@' || c == '$') && i + 1 < n && identChar(static_cast<unsigned char>(s[i + 1])))) {
+      std::size_t j = i + 1;
+      while (j < n && identChar(static_cast<unsigned char>(s[j]))) ++j;
+      key.append(s, i, j - i);
+      i = j;
+      continue;
+    }
+    key += static_cast<char>(c);
+    ++i;
+  }
+  return true;
+}
+
+// The rewritten skeleton cut at its stand-ins; false when a stand-in names
+// no literal.
+bool cut(const std::string &r, std::size_t literals, std::vector<LiteDecimals::Piece> &out) {
+  out.clear();
+  std::string text;
+  const std::size_t il = std::strlen(kIntStandIn);
+  for (std::size_t i = 0; i < r.size();) {
+    int place = -1;
+    std::size_t next = i;
+    if (r.compare(i, il, kIntStandIn) == 0 && i + il + 7 <= r.size()) {
+      place = std::stoi(r.substr(i + il, 7));
+      next = i + il + 7;
+    } else if (r[i] == '\'' && i + 1 < r.size() && r[i + 1] == kStrStandIn) {
+      const std::size_t e = r.find(kStrStandIn, i + 2);
+      if (e == std::string::npos || e + 1 >= r.size() || r[e + 1] != '\'') return false;
+      place = std::stoi(r.substr(i + 2, e - i - 2));
+      next = e + 2;
+    }
+    if (place < 0) {
+      text += r[i++];
+      continue;
+    }
+    if (static_cast<std::size_t>(place) >= literals) return false;
+    out.push_back({std::move(text), place});
+    text.clear();
+    i = next;
+  }
+  out.push_back({std::move(text), -1});
+  return true;
+}
+
+}  // namespace
+
 std::string LiteDecimals::rewrite(const std::string &stmt) {
+  std::string key;
+  std::vector<std::string> lits;
+  if (!keep_ || !skeleton(stmt, key, lits)) return rewriteAnew(stmt);
+  auto it = kept_.find(key);
+  if (it == kept_.end()) {
+    std::vector<Piece> pieces;
+    if (!cut(rewriteAnew(key), lits.size(), pieces)) return rewriteAnew(stmt);
+    if (kept_.size() >= kKeptMax) kept_.clear();
+    it = kept_.emplace(std::move(key), std::move(pieces)).first;
+  }
+  std::string out;
+  for (const Piece &p : it->second) {
+    out += p.text;
+    if (p.literal >= 0) out += lits[static_cast<std::size_t>(p.literal)];
+  }
+  return out;
+}
+
+std::string LiteDecimals::rewriteAnew(const std::string &stmt) {
   std::vector<Tok> t;
   if (!tokenize(stmt, t) || t.empty() || t[0].kind != Tok::Word) return stmt;
   const std::string first = lower(t[0].text);

@@ -2,7 +2,9 @@
 // same statements prepared anew. Each input is a list of statements, one a
 // line, run on two databases of the back end, one keeping statements and
 // one not, over a table that each input makes anew; every answer (sqlcode,
-// message, rows) must be the same, and nothing may read outside a text.
+// message, rows) must be the same, and nothing may read outside a text. A
+// line that starts with '?' is a query: its column descriptions, status
+// and rows must be the same.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sql_be.h"
 
@@ -50,6 +53,30 @@ Pair &pair() {
   return p;
 }
 
+// What a query answers: its failure, or its columns after prepare() and
+// after open() and up to 20 rows.
+std::string query(DbBackend &be, const std::string &text) {
+  std::unique_ptr<DbCursor> c;
+  DbStatus s = be.prepare(text, {}, c);
+  const auto shown = [](const DbStatus &st) { return std::to_string(st.sqlcode) + " " + st.message + "|"; };
+  if (s.sqlcode) return shown(s);
+  const auto described = [&] {
+    std::string out;
+    for (const DbColumn &col : c->columns())
+      out += col.name + ":" + std::to_string(col.type) + "," + std::to_string(col.length) + "," +
+             std::to_string(col.scale) + " ";
+    return out + "|";
+  };
+  std::string out = described();
+  out += shown(s = c->open({}));
+  if (s.sqlcode) return out;
+  out += described();
+  std::vector<DbValue> row;
+  for (int n = 0; n < 20 && (s = c->fetch(row)).sqlcode == 0; ++n)
+    for (const DbValue &v : row) out += std::to_string(v.kind) + v.s + std::to_string(v.i) + ",";
+  return out + shown(s);
+}
+
 bool same(const DbStatus &a, const DbStatus &b) {
   return a.sqlcode == b.sqlcode && a.message == b.message && a.rows == b.rows;
 }
@@ -77,6 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       const DbStatus a = stmt == "commit" ? p.kept->commit() : p.kept->rollback();
       const DbStatus b = stmt == "commit" ? p.plain->commit() : p.plain->rollback();
       if (!same(a, b)) std::abort();
+      continue;
+    }
+    if (!stmt.empty() && stmt[0] == '?') {
+      // A query: its description, status and rows each way.
+      if (query(*p.kept, stmt.substr(1)) != query(*p.plain, stmt.substr(1))) {
+        std::fprintf(stderr, "differ: %s\n", stmt.c_str());
+        std::abort();
+      }
       continue;
     }
     const DbStatus a = p.kept->execute(stmt, {});

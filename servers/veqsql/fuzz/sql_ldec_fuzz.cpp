@@ -2,11 +2,13 @@
 // statement texts, as any client may send them, on a connection with a
 // table of exact decimals (so that INSERT and UPDATE find their columns).
 // The rewritten text is prepared and run: the decimal functions meet
-// whatever values the statement makes. Nothing may read outside the text.
+// whatever values the statement makes. Nothing may read outside the text,
+// and the rewrite kept per skeleton gives what the rewrite anew gives.
 #include <sqlite3.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "sql_ldec.h"
@@ -24,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                  nullptr, nullptr, nullptr);
     return d;
   }();
-  static LiteDecimals decimals(db);
+  // The rewrite kept per skeleton (across inputs, so that a skeleton comes
+  // back with other literals) must give what the rewrite anew gives.
+  static LiteDecimals decimals(db), anew(db, false);
   const std::string text(reinterpret_cast<const char *>(data), size);
   const std::string run = decimals.rewrite(text);
+  if (run != anew.rewrite(text)) std::abort();
   // Only reading statements run, so that the table stays as it is.
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v2(db, run.c_str(), static_cast<int>(run.size()), &st, nullptr) == SQLITE_OK && st &&
@@ -34,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int rows = 0; rows < 100 && sqlite3_step(st) == SQLITE_ROW; ++rows) {
     }
   sqlite3_finalize(st);
-  decimals.forget();
+  anew.forget();
   return 0;
 }

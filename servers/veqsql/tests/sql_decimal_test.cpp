@@ -275,6 +275,99 @@ TEST(SqlDecimalStatements, RewrittenForSqlite) {
   sqlite3_close(db);
 }
 
+// A statement rewritten from its kept skeleton (its literals put back)
+// reads as the same statement rewritten anew: a table of cases, then random
+// statements over tables whose columns change between them (the seed is
+// printed). Each statement is rewritten by both, and what changes a table
+// is run.
+TEST(SqlDecimalStatements, KeptSkeletonsRewriteAsEachTextAnew) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_EQ(veq::sql::ldec_register(db), SQLITE_OK);
+  veq::sql::LiteDecimals kept(db, true), anew(db, false);
+  const auto both = [&](const std::string &stmt) {
+    const std::string a = kept.rewrite(stmt), b = anew.rewrite(stmt);
+    EXPECT_EQ(a, b) << stmt;
+    const std::string first = stmt.substr(0, stmt.find(' '));
+    if (first == "create" || first == "alter" || first == "drop") sqlite3_exec(db, b.c_str(), nullptr, nullptr, nullptr);
+    return a == b;
+  };
+  const char *table[] = {
+      "create table d (k int, a decimal(15,2), v varchar(5))",
+      "insert into d values (1, 12, 'x')",
+      "insert into d values (2, 7, 'it''s')",
+      "insert into d values (3, 12.5, 'y')",
+      "insert into d values (0012, 123456789012345678, '')",
+      "insert into d values (4, 1234567890123456789, 'big')",
+      "insert into d (v, a, k) values ('a\"b', -3, 5)",
+      "insert into d (v, a, k) values ('ab', -3, 5)",
+      "update d set a = a + 1, v = 'z' where k = 1",
+      "update d set a = a + 2, v = 'w' where k = 2",
+      "update d set v = 'q' where a between 1 and 2",
+      "select a - 1, k + 2, 'lit', 'lit' x from d where a + 1 in (2, 3) order by 1",
+      "select a - 5, k + 6, 'other', 'lit' x from d where a + 7 in (8, 9) order by 1",
+      "select a - 5 from d where v = 'a\"b'",
+      "select a + length('a\"b'), a + length('ab') from d",
+      "select a - ?1, :k + 1, $v from d where k = ?2",
+      "select sum(a) + 1, count(*) from d where k > 1 -- a note",
+      "select x'41', a from d where k = 1",
+      "select 1e5 + a, 0x10 + a, .5 + a, 5. + a from d where k = 1",
+      "alter table d add column b decimal(5,1)",
+      "update d set b = 1 where k = 1",
+      "insert into d (k, b) values (9, 2)",
+      "drop table d",
+      "update d set b = 1 where k = 1",
+      "create table d (k decimal(7,3), b int)",
+      "update d set b = 1 where k = 1",
+      "insert into d values (1, 2)",
+      "select 98765432 from d",
+      "select a\x01b from d",
+  };
+  for (const char *stmt : table) both(stmt);
+  const unsigned seed = testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const auto num = [&]() -> std::string {
+    switch (pick(6)) {
+      case 0: return std::to_string(pick(100));
+      case 1: return "00" + std::to_string(pick(10));
+      case 2: return std::string(18, '9');
+      case 3: return std::string(19, '1');
+      case 4: return std::to_string(pick(100)) + "." + std::to_string(pick(100));
+      default: return "-" + std::to_string(pick(10));
+    }
+  };
+  const auto text = [&]() -> std::string {
+    const char *t[] = {"'a'", "''", "'it''s'", "'x y'", "'12'", "'a\"'"};
+    return t[pick(6)];
+  };
+  const char *cols[] = {"k", "a", "v", "b", "K", "\"A\""};
+  for (int i = 0; i < 400 && !::testing::Test::HasFailure(); ++i) {
+    const std::string c = cols[pick(6)], c2 = cols[pick(6)];
+    std::string stmt;
+    switch (pick(12)) {
+      case 0: stmt = "insert into d values (" + num() + ", " + num() + ", " + text() + ")"; break;
+      case 1: stmt = "insert into d (" + c + ", " + c2 + ") values (" + num() + ", " + text() + ")"; break;
+      case 2: stmt = "update d set " + c + " = " + c2 + " * " + num() + " where k = " + num(); break;
+      case 3: stmt = "update d set " + c + " = " + text() + ", " + c2 + " = -" + num() + " where " + c + " > " + num(); break;
+      case 4: stmt = "select " + c + " + " + num() + ", " + text() + " from d where " + c2 + " between " + num() + " and " + num(); break;
+      case 5: stmt = "select sum(" + c + ") - " + num() + " s from d where " + c2 + " in (" + num() + ", " + text() + ")"; break;
+      case 6: stmt = "delete from d where " + c + " / " + num() + " = " + num(); break;
+      case 7: stmt = "insert into d select " + num() + ", " + c + " * " + num() + ", " + text() + " from d where k = " + num(); break;
+      case 8: stmt = "alter table d add column " + std::string("b") + std::to_string(i) + (pick(2) ? " decimal(9,2)" : " int"); break;
+      case 9:
+        both("drop table d");
+        stmt = std::string("create table d (k ") + (pick(2) ? "int" : "decimal(5,1)") + ", a " + (pick(2) ? "decimal(15,2)" : "varchar(9)") + ", v varchar(5), b decimal(3))";
+        break;
+      case 10: stmt = "select " + c + " * " + num() + " from d order by " + c2 + " - " + num(); break;
+      default: stmt = "select k from d where a = " + num() + " or v = " + text(); break;
+    }
+    both(stmt);
+  }
+  sqlite3_close(db);
+}
+
 // The arithmetic under the SQLite functions, operation by operation.
 TEST(SqlDecimalArithmetic, AgreesWithPython) {
   const unsigned seed = testSeed();
