@@ -143,7 +143,7 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 // results have none: one check of the last digit; else in steps of 16, 8,
 // 4, 2 and 1 zeros, each one division by 64 bits (a quotient by 7 of a
 // multiple of 7 has all its decimals zero).
-void dropZeros(U128 &mag, int32_t &dec) {
+[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
   if (dec == 0 || !tenDivides(mag)) return;
   for (int32_t k = 16; k >= 1; k /= 2) {
     while (dec >= k) {
@@ -158,7 +158,7 @@ void dropZeros(U128 &mag, int32_t &dec) {
 
 // sign, mag and dec as the number the canonical text reads as: cut to
 // maxDecimals, no trailing decimal zeros, zero as "+0".
-Fix normalFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
+[[gnu::always_inline]] inline Fix normalFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
   if (dec > maxDecimals) {
     const int32_t cut = dec - maxDecimals;
     mag = cut > kMaxValue ? 0 : dropDigits(mag, cut);
@@ -247,7 +247,7 @@ FixOut staticZero() { return FixOut{'+', 0, 0, 0, true}; }
 
 // Each sets the outcome of its operation on a and b; false when a step
 // would not fit.
-bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
+[[gnu::always_inline]] inline bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
   const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
   // Aligned, each stays below 10^37: the sum below 2 * 10^37.
   if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return false;
@@ -262,7 +262,7 @@ bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
   return true;
 }
 
-bool mul(const Fix &a, const Fix &b, FixOut &r) {
+[[gnu::always_inline]] inline bool mul(const Fix &a, const Fix &b, FixOut &r) {
   if (a.digits + b.digits > kMaxValue) return false;
   if (a.digits == 0 || b.digits == 0) {
     r = staticZero();
@@ -272,7 +272,7 @@ bool mul(const Fix &a, const Fix &b, FixOut &r) {
   return true;
 }
 
-bool div(const Fix &a, const Fix &b, FixOut &r) {
+[[gnu::always_inline]] inline bool div(const Fix &a, const Fix &b, FixOut &r) {
   const int32_t n = basx::xc().decimals;
   if (b.digits == 0 || n > kMaxValue) return false;  // the slow path reports the zero divisor
   if (a.digits == 0) {
