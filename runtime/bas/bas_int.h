@@ -131,6 +131,9 @@ size_t fixWrite(const FixOut &r, char *out);
 // without the text; false when that text has more digits than fixRead
 // takes.
 bool fixNormal(const FixOut &r, Fix &f);
+// Writes the number fixNormal gives (whether fixRead takes it or not) as
+// fixWrite writes the outcome it came from; its length.
+size_t fixWriteNormal(const Fix &f, char *out);
 // Whether the exact fast path is on (setFastArithmetic).
 bool fastArithmetic();
 

@@ -139,32 +139,57 @@ bool readFix(const char *text, size_t len, Fix &f) {
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
-// Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
-// trailing decimal zeros, no leading zeros, zero as "+0") into out, which
-// has room for 44 bytes; its length.
-size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
+// Drops the trailing zeros of mag (not 0) among its dec decimals. Most
+// results have none: one check of the last digit; else in steps of 16, 8,
+// 4, 2 and 1 zeros, each one division by 64 bits (a quotient by 7 of a
+// multiple of 7 has all its decimals zero).
+[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
+  if (dec == 0 || !tenDivides(mag)) return;
+  for (int32_t k = 16; k >= 1; k /= 2) {
+    while (dec >= k) {
+      uint64_t rem = 0;
+      const U128 q = basx::divideBy64(mag, static_cast<uint64_t>(pow10(k)), rem);
+      if (rem != 0) break;
+      mag = q;
+      dec -= k;
+    }
+  }
+}
+
+// sign, mag and dec as the number the canonical text reads as: cut to
+// maxDecimals, no trailing decimal zeros, zero as "+0".
+[[gnu::always_inline]] inline Fix normalFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals) {
   if (dec > maxDecimals) {
     const int32_t cut = dec - maxDecimals;
     mag = cut > kMaxValue ? 0 : dropDigits(mag, cut);
     dec = maxDecimals;
   }
-  if (mag == 0) {
+  if (mag == 0) return Fix{0, 0, 0, '+'};
+  dropZeros(mag, dec);
+  const int32_t n = digitCount(mag);
+  return Fix{mag, dec, n > dec ? n : dec, sign};
+}
+
+// Writes the number f of normalFix (no leading zeros, no trailing decimal
+// zeros, below 10^38) in the canonical form into out, which has room for 44
+// bytes; its length.
+size_t writeNormal(const Fix &f, char *out) {
+  if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
     return 2;
   }
+  const U128 mag = f.mag;
+  const int32_t dec = f.dec;
   // The digits: the part above 10^19 and the 19 digits below it each in
   // 64 bits. Room for 38 digits and the bytes the last word writes past them.
   char digits[kMaxValue + 10];
   char *const d = digits;
   constexpr uint64_t kTen19 = 10000000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
-  if ((mag >> 64) != 0 || low >= kTen19) {
-    high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19));
-    low = static_cast<uint64_t>(mag - U128{high} * kTen19);
-  }
+  if ((mag >> 64) != 0 || low >= kTen19) high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19, low));
   int32_t n = 0;
   if (high == 0) {
-    n = digitCount(low);
+    n = f.digits > dec ? f.digits : digitCount(low);
     basx::digitsAt(d, low, n);
   } else {
     n = digitCount(high);
@@ -177,10 +202,8 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
     basx::lastDigitsAt(d + n + 11, last, 8);
     n += 19;
   }
-  // Trailing decimal zeros go.
-  while (dec > 0 && d[n - 1] == '0') --n, --dec;
   char *o = out;
-  *o++ = sign;
+  *o++ = f.sign;
   if (dec == 0) {
     basx::shortCopy(o, d, static_cast<size_t>(n));
     o += n;
@@ -202,6 +225,13 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
   return static_cast<size_t>(o - out);
 }
 
+// Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
+// trailing decimal zeros, no leading zeros, zero as "+0") into out, which
+// has room for 44 bytes; its length.
+size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
+  return writeNormal(normalFix(sign, mag, dec, maxDecimals), out);
+}
+
 // Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
 // front of them when the decimals exceed the digits.
 static_assert(basx::kFixText >= 2 * kMaxValue + 8);
@@ -217,7 +247,7 @@ FixOut staticZero() { return FixOut{'+', 0, 0, 0, true}; }
 
 // Each sets the outcome of its operation on a and b; false when a step
 // would not fit.
-bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
+[[gnu::always_inline]] inline bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
   const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
   // Aligned, each stays below 10^37: the sum below 2 * 10^37.
   if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return false;
@@ -232,7 +262,7 @@ bool add(const Fix &a, const Fix &b, char signB, FixOut &r) {
   return true;
 }
 
-bool mul(const Fix &a, const Fix &b, FixOut &r) {
+[[gnu::always_inline]] inline bool mul(const Fix &a, const Fix &b, FixOut &r) {
   if (a.digits + b.digits > kMaxValue) return false;
   if (a.digits == 0 || b.digits == 0) {
     r = staticZero();
@@ -242,7 +272,7 @@ bool mul(const Fix &a, const Fix &b, FixOut &r) {
   return true;
 }
 
-bool div(const Fix &a, const Fix &b, FixOut &r) {
+[[gnu::always_inline]] inline bool div(const Fix &a, const Fix &b, FixOut &r) {
   const int32_t n = basx::xc().decimals;
   if (b.digits == 0 || n > kMaxValue) return false;  // the slow path reports the zero divisor
   if (a.digits == 0) {
@@ -323,39 +353,16 @@ size_t fixWrite(const FixOut &r, char *out) {
 bool fixNormal(const FixOut &r, Fix &f) {
   if (r.dec == 0 && (r.mag >> 64) == 0) {  // most results: an integer within 64 bits
     const auto m = static_cast<uint64_t>(r.mag);
-    if (m == 0) {
-      f = Fix{0, 0, 0, '+'};
-      return true;
-    }
-    f = Fix{m, 0, digitCount(m), r.sign};
+    f = m == 0 ? Fix{0, 0, 0, '+'} : Fix{m, 0, digitCount(m), r.sign};
     return true;
   }
-  U128 mag = r.mag;
-  int32_t dec = r.dec;
-  if (dec > r.keep) {
-    const int32_t cut = dec - r.keep;
-    mag = cut > kMaxValue ? 0 : dropDigits(mag, cut);
-    dec = r.keep;
-  }
-  if (mag == 0) {
-    f = Fix{0, 0, 0, '+'};
-    return true;
-  }
-  // The trailing decimal zeros the text leaves out; the decimals alone,
-  // when the digits are fewer, are the digits read ("0.05": two).
-  if (dec > 0) {
-    if ((mag >> 64) == 0) {
-      auto m = static_cast<uint64_t>(mag);
-      while (dec > 0 && m % 10 == 0) m /= 10, --dec;
-      mag = m;
-    } else {
-      while (dec > 0 && tenDivides(mag)) mag = basx::exactTenth(mag), --dec;
-    }
-  }
-  const int32_t n = digitCount(mag);
-  f = Fix{mag, dec, n > dec ? n : dec, r.sign};
+  // The decimals alone, when the digits are fewer, are the digits read
+  // ("0.05": two).
+  f = normalFix(r.sign, r.mag, r.dec, r.keep);
   return f.digits <= kMaxOperand;
 }
+
+size_t fixWriteNormal(const Fix &f, char *out) { return writeNormal(f, out); }
 
 size_t wholeWrite(int64_t v, char *out) {
   if (v == 0) {

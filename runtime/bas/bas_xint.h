@@ -119,16 +119,22 @@ inline constexpr size_t kWholeDigits = 18;
 // n / d for a divisor d of 64 bits (not 0): two hardware divisions of 128
 // by 64 bits, each with a quotient within 64 bits (the high half first, its
 // remainder then leads the low half), in place of the library's division
-// of 128 by 128 bits.
-[[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d) {
+// of 128 by 128 bits; rem is n % d.
+[[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d, uint64_t &rem) {
 #if defined(__x86_64__)
   const auto high = static_cast<uint64_t>(n >> 64), low = static_cast<uint64_t>(n);
   uint64_t q0, r0;
   __asm__("divq %[d]" : "=a"(q0), "=d"(r0) : [d] "rm"(d), "a"(low), "d"(high % d) : "cc");
+  rem = r0;
   return static_cast<unsigned __int128>(high / d) << 64 | q0;
 #else
+  rem = static_cast<uint64_t>(n % d);
   return n / d;
 #endif
+}
+[[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d) {
+  uint64_t rem = 0;
+  return divideBy64(n, d, rem);
 }
 
 // The decimal digits of m (0 for 0): from its bit length, 1233 / 4096

@@ -800,7 +800,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
   } else {
     FixOut out{};
     if (!evaluate(e, b, out, &exact, &readable)) return false;
-    n = fixWrite(out, g_text);
+    n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
   }
   BAS_XCTX &x = xc();
   *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};

@@ -540,6 +540,44 @@ TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
   }
 }
 
+// The text written from the number fixNormal gives, as an assignment of
+// the quick path writes its value, against the outcome written and the
+// writer digit by digit: results with up to 38 trailing zeros to drop (all
+// decimals zero, as a quotient of a multiple), cut decimals, zero, and
+// numbers with more digits than fixRead takes (printed seed).
+TEST_F(Quick, NormalisedNumbersAreWrittenAsTheirOutcome) {
+  unsigned __int128 kTen38 = 1;
+  for (int d = 0; d < 38; ++d) kTen38 *= 10;
+  std::mt19937_64 rng(quickTestSeed());
+  std::vector<basx::FixOut> outs;
+  for (int32_t zeros = 0; zeros <= 38; ++zeros) {
+    unsigned __int128 m = 7;
+    for (int32_t z = 0; z < zeros; ++z) m *= 10;
+    for (int32_t dec : {0, zeros - 1, zeros, zeros + 1, 38})
+      for (int32_t keep : {0, zeros, 20, 39})
+        if (dec >= 0) outs.push_back(basx::FixOut{'-', m, dec, keep, false});
+  }
+  outs.push_back(basx::FixOut{'-', 0, 5, 20, false});
+  outs.push_back(basx::FixOut{'+', kTen38 - 1, 38, 39, false});
+  for (int i = 0; i < 200000; ++i) {
+    unsigned __int128 m = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
+    if (m >= kTen38) m %= kTen38;
+    for (auto z = rng() % 40; z > 0 && m < kTen38 / 10; --z) m *= 10;
+    outs.push_back(basx::FixOut{rng() % 2 != 0 ? '+' : '-', m, static_cast<int32_t>(rng() % 39),
+                                static_cast<int32_t>(rng() % 41), false});
+  }
+  for (const basx::FixOut &out : outs) {
+    char text[basx::kFixText], again[basx::kFixText];
+    const size_t n = basx::fixWrite(out, text);
+    basx::Fix normal{};
+    basx::fixNormal(out, normal);
+    const size_t m = basx::fixWriteNormal(normal, again);
+    ASSERT_EQ(std::string(again, m), std::string(text, n)) << " dec " << out.dec << " keep " << out.keep;
+    ASSERT_EQ(std::string(text, n), plainFixText(out.sign, out.mag, out.dec, out.keep));
+    ASSERT_EQ(again[m], '\0');
+  }
+}
+
 // Random operands through statements of every operator, the quick path and
 // the exact numbers against the general path with digit-by-digit
 // arithmetic: the same items, end state and current item (printed seed).
