@@ -466,6 +466,9 @@ class PgBackend final : public DbBackend {
   void expectEnd() override {
     expected_.clear();
     dropAhead();
+    // A query prepared to be opened next and not opened before the list
+    // ended is declared anew at its open: the rows are the open's.
+    ++exchanges_;
   }
 
   DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {

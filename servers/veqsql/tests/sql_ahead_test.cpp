@@ -148,6 +148,23 @@ class Side {
       for (const DbValue &v : row) out += valueText(v) + " ";
     return out + "end " + shown(s);
   }
+  // A query prepared to be opened at once whose list ended before its open
+  // (a caller that stopped after it), with another session's INSERT into
+  // the database `db` committed between: the rows its open reads.
+  std::string openedAfterTheEnd(const std::string &stmt, const std::string &db) {
+    std::unique_ptr<DbCursor> c;
+    QueryOptions opt;
+    opt.openNext = true;
+    DbStatus s = be_->prepare(stmt, opt, c);
+    if (s.sqlcode) return "prepare " + shown(s);
+    be_->expectEnd();
+    std::string out = sqltest::psql(db, "INSERT INTO t VALUES ( 7, 'other' )");
+    if ((s = c->open({})).sqlcode) return out + "open " + shown(s);
+    std::vector<DbValue> row;
+    while ((s = c->fetch(row)).sqlcode == 0)
+      for (const DbValue &v : row) out += valueText(v) + " ";
+    return out + "end " + shown(s);
+  }
   DbBackend &be() { return *be_; }
 
  private:
@@ -305,6 +322,21 @@ TEST_P(SqlAhead, AQueryOpenedAfterOtherStatementsReadsWhatTheyLeft) {
     EXPECT_EQ(s->openedLate("SELECT a FROM t", "INSERT INTO t VALUES ( 1, 'one' )"), "0 '' 1\n1 end 100 '' 0");
     EXPECT_EQ(s->openedLate("SELECT count(*) FROM t", "DELETE FROM t"), "0 '' 1\n0 end 100 '' 0");
     EXPECT_EQ(s->step("commit"), "0 '' 0");
+  }
+}
+
+// A DECLARE whose OPEN follows it in a list is prepared to be opened at
+// once; when the list ends between them, the open reads the rows as they
+// are then, not those of the prepare.
+TEST_P(SqlAhead, AQueryWhoseListEndedBeforeItsOpenReadsTheRowsOfItsOpen) {
+  Side ahead(prefix_ + "a", true);
+  Side plain(prefix_ + "p", false);
+  for (const auto &[side, db] : {std::pair<Side *, std::string>{&ahead, prefix_ + "ak"}, {&plain, prefix_ + "pk"}}) {
+    SCOPED_TRACE(db);
+    ASSERT_EQ(side->step("CREATE TABLE t ( a int PRIMARY KEY, b varchar(20) NOT NULL )"), "0 '' 0\n");
+    ASSERT_EQ(side->step("commit"), "0 '' 0");
+    EXPECT_EQ(side->openedAfterTheEnd("SELECT a, b FROM t", db), "7 'other' end 100 '' 0");
+    EXPECT_EQ(side->step("rollback"), "0 '' 0");
   }
 }
 
