@@ -576,7 +576,10 @@ class PgBackend final : public DbBackend {
   }
   // The server's cursor closes with the next exchange.
   void closeLater(const std::string &name) {
-    if (live_.erase(name)) closing_.push_back(name);
+    auto it = live_.find(name);
+    if (it == live_.end()) return;
+    closing_.push_back({name, it->second});
+    live_.erase(it);
   }
 
   // The savepoint of the n-th statement run ahead (from 1).
@@ -731,7 +734,7 @@ class PgBackend final : public DbBackend {
     releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
-    for (const std::string &n : closing_) all.push_back({Step::Exec, "CLOSE " + n, nullptr});
+    for (const Closing &n : closing_) all.push_back({Step::Exec, "CLOSE " + n.name, nullptr});
     closing_.clear();
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
@@ -843,6 +846,13 @@ class PgBackend final : public DbBackend {
   DbStatus endWork(const char *sql, bool commit) {
     if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
     if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    // The end of the unit ends the savepoints of the statements run ahead,
+    // and the cursors that commit or rollback closes: no statements of their
+    // own go with it.
+    if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) {
+      releaseAhead_ = false;
+      std::erase_if(closing_, [&](const Closing &c) { return commit ? !c.live.hold : !c.live.committed; });
+    }
     if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE && closing_.empty()) return {};
     std::vector<Result> out;
     DbStatus s = exchange({{Step::Exec, sql, nullptr}}, out, Guard::None);
@@ -916,7 +926,13 @@ class PgBackend final : public DbBackend {
   std::string lost_;      // why the connection was lost; empty while it works
   std::string password_;  // of the last connect, for the maintenance connection
   std::map<std::string, Live> live_;
-  std::vector<std::string> closing_;
+  // Cursors closed by the client, closed on the server with the next
+  // exchange.
+  struct Closing {
+    std::string name;
+    Live live;
+  };
+  std::vector<Closing> closing_;
   uint64_t cursorSeq_ = 0;
   uint64_t exchanges_ = 0;
   // Statements run ahead: what expect() announced, what ran and is not yet
