@@ -54,6 +54,9 @@ struct DbsState {
   std::unique_ptr<DbCursor> holdCursors[kCursors];
   std::unique_ptr<DbCursor> select;
   std::size_t lastSize = 0;
+  // The query of a DECLARE that the next statement of the request's list
+  // opens (as dbs_declare gives it to the back end): its prepare may run it.
+  std::string opensNext;
 };
 
 DbsState &st() {
@@ -508,20 +511,66 @@ bool goesAhead(const std::string &text) {
   return (w == "insert" || w == "update" || w == "delete" || w == "select") && dbs_callsNothingOutside(text);
 }
 
+// The next word of `text` from `at` on (up to a blank), and where it ends.
+std::string wordFrom(const std::string &text, std::size_t &at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  const std::size_t b = at;
+  while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  return text.substr(b, at - b);
+}
+
+bool sameWord(const std::string &w, const char *lowerCase) {
+  return w.size() == std::strlen(lowerCase) &&
+         std::equal(w.begin(), w.end(), lowerCase,
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// For "DECLARE <c> CURSOR FOR SELECT ..." followed in the list by "OPEN <c>"
+// (no other words): the query as dbs_declare gives it to the back end, when
+// it calls nothing acting outside its rows; else "".
+std::string openedQuery(const std::vector<std::string> &stmts, std::size_t i) {
+  if (i + 1 >= stmts.size()) return "";
+  const std::string &d = stmts[i];
+  std::size_t at = 0;
+  if (!sameWord(wordFrom(d, at), "declare")) return "";
+  const std::string cursor = wordFrom(d, at);
+  if (cursor.empty() || !sameWord(wordFrom(d, at), "cursor") || !sameWord(wordFrom(d, at), "for")) return "";
+  while (at < d.size() && std::isspace(static_cast<unsigned char>(d[at]))) ++at;
+  const std::string query = d.substr(at);
+  if (firstWord(query) != "select" || !dbs_callsNothingOutside(query)) return "";
+  std::string open = stmts[i + 1];
+  while (!open.empty() && std::strchr(" ;\t\r\n", open.back())) open.pop_back();
+  at = 0;
+  if (!sameWord(wordFrom(open, at), "open") || wordFrom(open, at) != cursor || !wordFrom(open, at).empty()) return "";
+  return cp_toUtf8(tabless(query));
+}
+
 }  // namespace
 
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from) {
   DbsState &s = st();
+  s.opensNext.clear();
   if (!s.be || !s.be->inUse() || !s.be->runsAhead()) return 0;
   std::vector<std::string> next;
-  for (std::size_t i = from; i < stmts.size() && !stmts[i].empty() && goesAhead(stmts[i]); ++i)
+  for (std::size_t i = from; i < stmts.size() && !stmts[i].empty(); ++i) {
+    // A cursor declared and opened at once ends what is expected: the
+    // statements after its OPEN read it.
+    std::string q = openedQuery(stmts, i);
+    if (!q.empty()) {
+      s.opensNext = q;
+      next.push_back(std::move(q));
+      break;
+    }
+    if (!goesAhead(stmts[i])) break;
     next.push_back(immediateText(stmts[i]));
+  }
   const std::size_t n = next.size();
   if (n > 1) s.be->expect(std::move(next));
   return n;
 }
 
 void dbs_expect_end() {
+  st().opensNext.clear();
   if (st().be) st().be->expectEnd();
 }
 
@@ -581,7 +630,11 @@ int dbs_declare(const std::string &text, int entry, bool hold, bool nowait, std:
                   t);
   std::unique_ptr<DbCursor> &c = cursorOf(entry);
   c.reset();
-  if (haveDb()) record(s.be->prepare(cp_toUtf8(query), opt, c));
+  const std::string text8 = cp_toUtf8(query);
+  // Opened by the next statement of the list.
+  opt.openNext = !s.opensNext.empty() && s.opensNext == text8;
+  s.opensNext.clear();
+  if (haveDb()) record(s.be->prepare(text8, opt, c));
   if (s.ca.code == 0 && tooWide(*c)) c.reset();
   traceReturn();
   if (s.ca.code != 0 || !c) {

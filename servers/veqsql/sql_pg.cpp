@@ -19,11 +19,13 @@
 // that the engine expects next (the rest of a list of a request) go with the
 // first in its exchange, each after a savepoint of its own ("veq_ahead1",
 // "veq_ahead2", ... nested inside the first's "veq_stmt", which stays until
-// they are released with it; a query prepared, described, declared and its
-// first rows fetched), and execute(), prepare() and open() answer them from
-// there while they come in order. A failure stops the server at that
+// they are released with it; a query declared and its first rows fetched,
+// the FETCH describing its columns), and execute(), prepare() and open()
+// answer them from there while they come in order. A failure stops the server at that
 // statement (the rest of the exchange is not run) and is undone to its
-// savepoint, as its own exchange would have undone it. The statements not
+// savepoint, as its own exchange would have undone it (a query that failed
+// so is prepared and opened again in its turn, so that its failure is the
+// prepare's or the open's as on the plain path). The statements not
 // asked for are undone to the savepoint of the first of them, at once when
 // the engine stops or calls for anything else; the savepoints of the ones
 // taken are released with the next exchange. A savepoint that cannot be made
@@ -34,16 +36,16 @@
 // hold cursors, fetched ahead in batches. A cursor for update is declared FOR
 // UPDATE (PostgreSQL names tables there, so the engine's column list is not
 // passed on) and fetched one row at a time, so that WHERE CURRENT OF names the
-// row the client has. A CLOSE goes with the next exchange. A query that the
-// engine opens at once without values goes with its prepare: the DECLARE and
-// the first FETCH follow the describe in the same exchange, under the
-// prepare's savepoint, and open() takes their rows when no other exchange
-// came between (else the cursor is closed and open() declares anew). When
-// only they fail, they are undone to that savepoint (the prepare, which
-// changes nothing, stays) and open() runs them again, so that its
-// failure is open()'s, as on the plain path. The back end keeps the list of
-// the cursors the server has, so it never names one that a COMMIT, ROLLBACK
-// or ROLLBACK TO SAVEPOINT ended.
+// row the client has. A CLOSE goes with the next exchange, none before a
+// COMMIT or ROLLBACK for the cursors it ends. A query that the engine opens
+// at once without values is declared and its first rows fetched in place
+// of its prepare (the FETCH describes the columns), and open() takes them
+// when no other exchange, nor the end of a list, came between (else the
+// cursor is closed and open() declares anew). When they fail, they are
+// undone and the query is prepared alone, so that a failure of the prepare
+// is the prepare's and one of the run open()'s, as on the plain path. The
+// back end keeps the list of the cursors the server has, so it never names
+// one that a COMMIT, ROLLBACK or ROLLBACK TO SAVEPOINT ended.
 //
 // Exclusive use: every start of use takes a session-level advisory lock keyed
 // by the database's name, shared or exclusive, without waiting; it is held
@@ -466,6 +468,9 @@ class PgBackend final : public DbBackend {
   void expectEnd() override {
     expected_.clear();
     dropAhead();
+    // A query prepared to be opened next and not opened before the list
+    // ended is declared anew at its open: the rows are the open's.
+    ++exchanges_;
   }
 
   DbStatus prepare(const std::string &stmt, const QueryOptions &opt, std::unique_ptr<DbCursor> &out) override {
@@ -478,9 +483,10 @@ class PgBackend final : public DbBackend {
       Ahead a = std::move(ahead_.front());
       ahead_.pop_front();
       ++aheadTaken_;
-      if (a.status.sqlcode) return a.status;
       int markers = 0;
-      return described(pg_statement(stmt, markers), markers, a.describe.get(), a.cursor, std::move(a.rows), opt, out);
+      // The FETCH's columns are the query's.
+      const PGresult *d = a.rows.get();
+      return described(pg_statement(stmt, markers), markers, d, a.cursor, std::move(a.rows), opt, out);
     }
     dropAhead();
     std::vector<std::string> expected;
@@ -488,29 +494,32 @@ class PgBackend final : public DbBackend {
     int markers = 0;
     std::string text = pg_statement(stmt, markers);
     if (opt.forUpdate) text += opt.nowait ? " FOR UPDATE NOWAIT" : " FOR UPDATE";
-    std::vector<Step> steps{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
-    const bool ahead = declaring && markers == 0;
-    std::string name;
-    std::vector<Step> tail;
-    std::vector<Planned> plan;
-    if (ahead) {
-      // The DECLARE and the FETCH under the prepare's own savepoint.
-      name = cursorName();
-      steps.push_back({Step::Exec, declare(name, text, false), nullptr});
-      steps.push_back({Step::Exec, fetchText(name, kFirstBatch), nullptr});
-      if (!expected.empty() && expected[0] == stmt) planAhead(expected, tail, plan);
-    }
+    const std::vector<Step> plain{{Step::Prepare, text, nullptr}, {Step::Describe, "", nullptr}};
     std::vector<Result> res, tailRes;
-    Soft soft{2, false};
-    DbStatus s = exchange(steps, res, Guard::Release, tail, &tailRes, ahead ? &soft : nullptr);
+    if (declaring && markers == 0) {
+      // Declared and fetched at once, the FETCH describing the columns.
+      const std::string name = cursorName();
+      std::vector<Step> tail;
+      std::vector<Planned> plan;
+      if (!expected.empty() && expected[0] == stmt) planAhead(expected, tail, plan);
+      Soft soft{0, false};
+      DbStatus s = exchange({{Step::Exec, declare(name, text, false), nullptr},
+                             {Step::Exec, fetchText(name, kFirstBatch), nullptr}},
+                            res, Guard::Release, tail, &tailRes, &soft);
+      if (s.sqlcode) return s;
+      if (!soft.failed) {
+        takeAhead(plan, tailRes, 0);
+        const PGresult *d = res[1].get();
+        return described(std::move(text), markers, d, name, std::move(res[1]), opt, out);
+      }
+      // The DECLARE, the FETCH or their release failed: undone (the
+      // statements after it did not run), and the query is prepared alone,
+      // so that a failure of the prepare is the prepare's and one of the
+      // run open()'s, as on the plain path.
+    }
+    DbStatus s = exchange(plain, res, Guard::Release);
     if (s.sqlcode) return s;
-    // The DECLARE, the FETCH or their release failed: undone, and open()
-    // runs them again, so that its failure is open()'s. The statements
-    // after it did not run.
-    const bool declared = ahead && !soft.failed;
-    if (declared) takeAhead(plan, tailRes, 0);
-    return described(std::move(text), markers, res[1].get(), declared ? name : std::string(),
-                     declared ? std::move(res[3]) : Result(), opt, out);
+    return described(std::move(text), markers, res[1].get(), std::string(), Result(), opt, out);
   }
 
   // The cursor of a described query; `cursor`, when given, was declared and
@@ -573,7 +582,10 @@ class PgBackend final : public DbBackend {
   }
   // The server's cursor closes with the next exchange.
   void closeLater(const std::string &name) {
-    if (live_.erase(name)) closing_.push_back(name);
+    auto it = live_.find(name);
+    if (it == live_.end()) return;
+    closing_.push_back({name, it->second});
+    live_.erase(it);
   }
 
   // The savepoint of the n-th statement run ahead (from 1).
@@ -641,8 +653,6 @@ class PgBackend final : public DbBackend {
       Planned p{expected[k], query, query ? cursorName() : std::string()};
       tail.push_back({Step::Exec, "SAVEPOINT " + aheadName(plan.size() + 1), nullptr});
       if (query) {
-        tail.push_back({Step::Prepare, tk, nullptr});
-        tail.push_back({Step::Describe, "", nullptr});
         tail.push_back({Step::Exec, declare(p.cursor, tk, false), nullptr});
         tail.push_back({Step::Exec, fetchText(p.cursor, kFirstBatch), nullptr});
       } else {
@@ -654,14 +664,17 @@ class PgBackend final : public DbBackend {
 
   // The answers of the statements run ahead (their results from `at` on),
   // up to the first that failed, which is undone to its savepoint (the
-  // server ran none after it). A query whose DECLARE or FETCH failed keeps
-  // its prepare's answer: its open() runs them again.
+  // server ran none after it). A query whose DECLARE or FETCH failed is not
+  // answered from here: its prepare and open() run alone, so that the
+  // failure is the one of the call that has it on the plain path.
   void takeAhead(const std::vector<Planned> &plan, std::vector<Result> &res, std::size_t at) {
     ahead_.clear();
     aheadTaken_ = 0;
+    // The savepoints of the statements run ahead wait for their release.
+    if (!plan.empty()) releaseAhead_ = true;
     for (std::size_t t = 0; t < plan.size(); ++t) {
       const Planned &p = plan[t];
-      const std::size_t n = p.query ? 5 : 2;
+      const std::size_t n = p.query ? 3 : 2;
       std::size_t bad = n;
       for (std::size_t k = 0; k < n && bad == n; ++k)
         if (PQresultStatus(res[at + k].get()) == PGRES_FATAL_ERROR) bad = k;
@@ -672,19 +685,15 @@ class PgBackend final : public DbBackend {
       Ahead a;
       a.stmt = p.stmt;
       a.query = p.query;
-      if (bad == 1 || (p.query && bad == 2)) {
-        a.status = resultFailure(res[at + bad].get(), conn_.get());
-      } else if (p.query) {
-        a.describe = std::move(res[at + 2]);
-        if (bad == n) {
-          a.cursor = p.cursor;
-          a.rows = std::move(res[at + 4]);
-        }
+      if (p.query) {
+        a.cursor = p.cursor;
+        a.rows = std::move(res[at + 2]);
+      } else if (bad == 1) {
+        a.status = resultFailure(res[at + 1].get(), conn_.get());
       } else {
         a.status.rows = rowsOf(res[at + 1].get());
       }
-      ahead_.push_back(std::move(a));
-      releaseAhead_ = true;
+      if (!p.query || bad == n) ahead_.push_back(std::move(a));
       if (bad < n) {
         if (!undoTo("ROLLBACK TO SAVEPOINT " + aheadName(t + 1))) tailLost(nullptr);
         return;
@@ -728,7 +737,7 @@ class PgBackend final : public DbBackend {
     releaseAhead_ = false;
     const std::size_t guardAt = all.size();
     if (guard != Guard::None) all.push_back({Step::Exec, std::string("SAVEPOINT ") + kSavepoint, nullptr});
-    for (const std::string &n : closing_) all.push_back({Step::Exec, "CLOSE " + n, nullptr});
+    for (const Closing &n : closing_) all.push_back({Step::Exec, "CLOSE " + n.name, nullptr});
     closing_.clear();
     const std::size_t first = all.size();
     all.insert(all.end(), steps.begin(), steps.end());
@@ -840,6 +849,13 @@ class PgBackend final : public DbBackend {
   DbStatus endWork(const char *sql, bool commit) {
     if (!conn_) return failure(SQL_NOTINUSE, "no database is in use");
     if (!lost_.empty()) return failure(SQL_FAILED, lost_);
+    // The end of the unit ends the savepoints of the statements run ahead,
+    // and the cursors that commit or rollback closes: no statements of their
+    // own go with it.
+    if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) {
+      releaseAhead_ = false;
+      std::erase_if(closing_, [&](const Closing &c) { return commit ? !c.live.hold : !c.live.committed; });
+    }
     if (PQtransactionStatus(conn_.get()) == PQTRANS_IDLE && closing_.empty()) return {};
     std::vector<Result> out;
     DbStatus s = exchange({{Step::Exec, sql, nullptr}}, out, Guard::None);
@@ -913,7 +929,13 @@ class PgBackend final : public DbBackend {
   std::string lost_;      // why the connection was lost; empty while it works
   std::string password_;  // of the last connect, for the maintenance connection
   std::map<std::string, Live> live_;
-  std::vector<std::string> closing_;
+  // Cursors closed by the client, closed on the server with the next
+  // exchange.
+  struct Closing {
+    std::string name;
+    Live live;
+  };
+  std::vector<Closing> closing_;
   uint64_t cursorSeq_ = 0;
   uint64_t exchanges_ = 0;
   // Statements run ahead: what expect() announced, what ran and is not yet
@@ -922,10 +944,9 @@ class PgBackend final : public DbBackend {
   struct Ahead {
     std::string stmt;
     bool query = false;
-    DbStatus status;     // execute()'s answer; a query's prepare answer
-    Result describe;     // a query's columns
+    DbStatus status;     // execute()'s answer
     std::string cursor;  // a query declared and fetched: its cursor
-    Result rows;         // and its first rows
+    Result rows;         // and its first rows (the FETCH, with the columns)
   };
   std::vector<std::string> expected_;
   std::deque<Ahead> ahead_;

@@ -148,6 +148,43 @@ class Side {
       for (const DbValue &v : row) out += valueText(v) + " ";
     return out + "end " + shown(s);
   }
+  // A query prepared to be opened at once whose list ended before its open
+  // (a caller that stopped after it), with another session's INSERT into
+  // the database `db` committed between: the rows its open reads.
+  std::string openedAfterTheEnd(const std::string &stmt, const std::string &db) {
+    std::unique_ptr<DbCursor> c;
+    QueryOptions opt;
+    opt.openNext = true;
+    DbStatus s = be_->prepare(stmt, opt, c);
+    if (s.sqlcode) return "prepare " + shown(s);
+    be_->expectEnd();
+    std::string out = sqltest::psql(db, "INSERT INTO t VALUES ( 7, 'other' )");
+    if ((s = c->open({})).sqlcode) return out + "open " + shown(s);
+    std::vector<DbValue> row;
+    while ((s = c->fetch(row)).sqlcode == 0)
+      for (const DbValue &v : row) out += valueText(v) + " ";
+    return out + "end " + shown(s);
+  }
+  // A cursor on t (held across commits or not) opened, committed while
+  // open and a new unit begun when asked, closed, and the unit ended by
+  // `end`: the server's
+  // cursors then, as a query of its list reads them (the query's own is
+  // one).
+  std::string cursorsAfter(bool hold, bool commitOpen, const std::string &end) {
+    std::unique_ptr<DbCursor> c;
+    QueryOptions opt;
+    opt.hold = hold;
+    DbStatus s = be_->prepare("SELECT a FROM t ORDER BY a", opt, c);
+    if (s.sqlcode || (s = c->open({})).sqlcode) return "open " + shown(s);
+    std::vector<DbValue> row;
+    if ((s = c->fetch(row)).sqlcode) return "fetch " + shown(s);
+    if (commitOpen && (s = be_->commit()).sqlcode) return "commit " + shown(s);
+    // A unit of work open again when it ends.
+    if (commitOpen && (s = be_->execute("UPDATE t SET b = b WHERE a = 1", {})).sqlcode) return "update " + shown(s);
+    c->close();
+    if ((s = end == "commit" ? be_->commit() : be_->rollback()).sqlcode) return end + " " + shown(s);
+    return query("SELECT count(*) FROM pg_cursors WHERE name <> ''");
+  }
   DbBackend &be() { return *be_; }
 
  private:
@@ -305,6 +342,48 @@ TEST_P(SqlAhead, AQueryOpenedAfterOtherStatementsReadsWhatTheyLeft) {
     EXPECT_EQ(s->openedLate("SELECT a FROM t", "INSERT INTO t VALUES ( 1, 'one' )"), "0 '' 1\n1 end 100 '' 0");
     EXPECT_EQ(s->openedLate("SELECT count(*) FROM t", "DELETE FROM t"), "0 '' 1\n0 end 100 '' 0");
     EXPECT_EQ(s->step("commit"), "0 '' 0");
+  }
+}
+
+// A DECLARE whose OPEN follows it in a list is prepared to be opened at
+// once; when the list ends between them, the open reads the rows as they
+// are then, not those of the prepare.
+TEST_P(SqlAhead, AQueryWhoseListEndedBeforeItsOpenReadsTheRowsOfItsOpen) {
+  Side ahead(prefix_ + "a", true);
+  Side plain(prefix_ + "p", false);
+  for (const auto &[side, db] : {std::pair<Side *, std::string>{&ahead, prefix_ + "ak"}, {&plain, prefix_ + "pk"}}) {
+    SCOPED_TRACE(db);
+    ASSERT_EQ(side->step("CREATE TABLE t ( a int PRIMARY KEY, b varchar(20) NOT NULL )"), "0 '' 0\n");
+    ASSERT_EQ(side->step("commit"), "0 '' 0");
+    EXPECT_EQ(side->openedAfterTheEnd("SELECT a, b FROM t", db), "7 'other' end 100 '' 0");
+    EXPECT_EQ(side->step("rollback"), "0 '' 0");
+  }
+}
+
+// A cursor closed before a commit or rollback is gone after it, whether
+// the end closes it (a cursor not held, or held and made in the unit that
+// rolls back) or it is closed on the server first (held across the commit;
+// held across an earlier commit and then rolled back). 150 rows keep a
+// cursor open on the server past its first rows.
+TEST_P(SqlAhead, CursorsClosedBeforeTheEndOfAUnitAreGoneAfterIt) {
+  const struct {
+    bool hold, commitOpen;
+    const char *end;
+  } cases[] = {
+      {false, false, "commit"}, {false, false, "rollback"}, {true, false, "commit"},
+      {true, false, "rollback"}, {true, true, "rollback"},  {true, true, "commit"},
+  };
+  Side ahead(prefix_ + "a", true);
+  Side plain(prefix_ + "p", false);
+  for (Side *side : {&ahead, &plain}) {
+    ASSERT_EQ(side->step("CREATE TABLE t ( a int PRIMARY KEY, b varchar(20) NOT NULL )"), "0 '' 0\n");
+    ASSERT_EQ(side->step("INSERT INTO t SELECT g, 'x' FROM generate_series(1, 150) g"), "0 '' 150\n");
+    ASSERT_EQ(side->step("commit"), "0 '' 0");
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(side == &ahead ? "ahead " : "plain ") + (c.hold ? "held " : "") +
+                   (c.commitOpen ? "committed open, " : "") + c.end);
+      EXPECT_EQ(side->cursorsAfter(c.hold, c.commitOpen, c.end), "count:492 1 \nend 100 '' 0");
+    }
   }
 }
 

@@ -57,6 +57,17 @@ TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
       {"select a, b from r where a = 1", "update r set b = 'y' where a = 42", "insert into r values (4, 'four')"},
       {"insert into r values (2, 'two')", "fetch nocursor", "insert into r values (3, 'three')"},
       {"select b from r where a = 1", "commit"},
+      // A cursor declared and opened in the list, after other statements
+      // and first; its query failing when prepared and when run.
+      {"insert into r values (2, 'two')", "declare c cursor for select a, b from r order by a", "open c", "fetch c",
+       "fetch c", "fetch c", "close c"},
+      {"declare c cursor for select a, b from r where a > 0", "open c", "fetch c", "insert into r values (5, 'five')",
+       "fetch c"},
+      {"select b from r where a = 1", "declare c cursor for select a from r", "open c", "fetch c", "close c", "commit"},
+      {"insert into r values (2, 'two')", "declare c cursor for select nosuch from r", "open c", "fetch c"},
+      {"update r set b = 'z' where a = 1", "declare c cursor for select 10 / (a - 1) from r", "open c", "fetch c"},
+      {"insert into r values (3, 'three')", "declare c cursor for select a from r", "open d", "open c", "fetch c"},
+      {"declare c cursor for select a from r", "open c", "declare c cursor for select b from r", "open c"},
   };
   int db = 0;
   for (const auto &list : lists) {
@@ -121,10 +132,17 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
     for (int i = 0; i < length; ++i) {
       const std::string k = std::to_string(pick(6));
       const char *forms[] = {"delete from r where a = ", "update r set b = 'u' where a = ",
-                             "select b from r where a = ", "insert into r values ("};
-      const int f = pick(4);
+                             "select b from r where a = ", "insert into r values (",
+                             "declare c cursor for select a, b from r where a <> "};
+      const int f = pick(5);
       c.stmts.push_back(forms[f] + k + (f == 3 ? ", 'i')" : ""));
       c.none.push_back(pick(4) != 0);
+      // A cursor declared, opened and read in the list.
+      for (const char *then : {"open c", "fetch c"}) {
+        if (f != 4) break;
+        c.stmts.push_back(then);
+        c.none.push_back(pick(4) != 0);
+      }
     }
     cases.push_back(c);
   }
@@ -232,6 +250,36 @@ TEST_P(SqlBatch, StatementsAfterTheEndOfABatchHoldNothing) {
 // nextval) is not run ahead: when the batch ends before it, the sequence
 // has not moved, as when each statement goes alone; one that only calls
 // the plain functions still reads what the statements before it left.
+// A cursor reads the rows as they are at its OPEN: another session's row
+// committed between its DECLARE and its OPEN is read, whether the DECLARE
+// came alone, in a list without its OPEN, or in a list whose OPEN of
+// another cursor failed.
+TEST_P(SqlBatch, ACursorReadsTheRowsOfItsOpen) {
+  if (!pg()) GTEST_SKIP() << "the other session is the PostgreSQL server's";
+  ok("create table r (a int, b varchar(10))");
+  ok("commit");
+  const std::vector<std::vector<std::string>> declares = {
+      {"declare c cursor for select a from r order by a"},
+      {"insert into r values (0, 'zero')", "declare c cursor for select a from r order by a"},
+      {"declare c cursor for select a from r order by a", "open d"},
+  };
+  int key = 0;
+  for (const auto &d : declares) {
+    SCOPED_TRACE(d.front() + " ... " + d.back());
+    if (d.size() == 1) ok(d[0]);
+    else batch(d);
+    const std::string k = std::to_string(++key);
+    EXPECT_EQ(psql(srv().dbName("t"), "INSERT INTO r VALUES (" + k + ", 'other')"), "");
+    ok("open c");
+    std::string read;
+    for (Reply f = sql("fetch c"); f.sqlcode() == "+0"; f = sql("fetch c"))
+      for (const std::string &t : f.retd) read += t + " ";
+    EXPECT_NE(read.find("a=+" + k + " "), std::string::npos) << read;
+    ok("close c");
+    ok("rollback");
+  }
+}
+
 TEST_P(SqlBatch, AStatementCallingOutsideItsRowsRunsOnlyInItsTurn) {
   if (!pg()) GTEST_SKIP() << "sequences are the PostgreSQL server's";
   ok("create table r (a int, b varchar(10))");
