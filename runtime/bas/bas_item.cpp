@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bas_int.h"
+#include "bas_xnul.h"
 #include "veq/bas_var.h"
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
@@ -110,25 +111,37 @@ TLV_ADM *selected(int code, const basx::Buffers &b) {
   }
 }
 
-// The length of found data: up to its NUL, but never past the buffer that
-// holds it (an item without a terminator reads as far as its buffer goes).
-// Data in none of the buffers (environment values, hook answers) are
-// texts.
-size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
+// The length of data found in h, when h holds it: up to its NUL, but never
+// past h's end.
+[[gnu::always_inline]] inline bool lengthIn(const TLV_ADM *h, const char *data, size_t *len) {
+  if (h == nullptr || h->start == nullptr) return false;
   const auto a = reinterpret_cast<uintptr_t>(data);
-  auto within = [&](TLV_ADM *h, size_t *len) {
-    if (h == nullptr || h->start == nullptr) return false;
-    const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
-    if (a < s || a >= e) return false;
-    const void *nul = std::memchr(data, 0, e - a);
-    *len = nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - data) : e - a;
-    return true;
-  };
+  const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
+  if (a < s || a >= e) return false;
+  *len = basx::nulWithin(data, e - a);
+  return true;
+}
+
+// The length of found data: up to its NUL, but never past the buffer that
+// holds it (the first of holders, else "curr"; an item without a
+// terminator reads as far as its buffer goes). Data in none of the buffers
+// (environment values, hook answers) are texts.
+size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
   size_t len = 0;
   for (TLV_ADM *h : holders)
-    if (within(h, &len)) return len;
-  if (within(curr(), &len)) return len;
+    if (lengthIn(h, data, &len)) return len;
+  if (lengthIn(curr(), data, &len)) return len;
   return std::strlen(data);
+}
+
+// dataLength of data found for a plain name: the holders local, default,
+// dialogue and parameter buffer.
+[[gnu::always_inline]] inline size_t plainLength(const char *data, const basx::Buffers &b) {
+  size_t len = 0;
+  if (lengthIn(b.local, data, &len) || lengthIn(b.deflt, data, &len) || lengthIn(b.dial, data, &len) ||
+      lengthIn(b.param, data, &len))
+    return len;
+  return dataLength(data, {});
 }
 
 int pushFound(const char *data, uint16_t type, std::initializer_list<TLV_ADM *> holders) {
@@ -177,8 +190,15 @@ bool indexedName(const Operand &o, const uint8_t **next, basx::Temp<128> &out) {
 
 int evaluate(const Operand &o, const char *name) {
   const basx::Buffers b = basx::buffers(basx::xc().cur);
-  COM_DLL *ctx = comGetDllHandle();
   uint16_t type = TLV_TEXT;
+  // A plain name (the most frequent read) first.
+  if ((o.op < 65 || o.op > 68) && !qualifiedForm(o.op) && name[0] != '%') {
+    size_t len = 0;
+    const char *data = basx::plainData(name, b, &len, &type);
+    if (data == nullptr) return pushFound(nullptr, type, {});
+    return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, len);
+  }
+  COM_DLL *ctx = comGetDllHandle();
   if (name[0] == '%') {
     const char *target = basx::resolve(name, b);
     char *rest = nullptr;
@@ -192,13 +212,6 @@ int evaluate(const Operand &o, const char *name) {
     if (o.op == 68) local = deflt = dial = selected(o.bufCode, b);
     const char *data = bas_gdata(o.op == 67 ? 1 : 0, o.bufName, name, 0, 0, local, deflt, dial, &type);
     return pushFound(data, type, {named, local, deflt, dial, b.param});
-  }
-  const bool qualified = qualifiedForm(o.op);
-  if (!qualified) {
-    size_t len = 0;
-    const char *data = basx::plainData(name, b, &len, &type);
-    if (data == nullptr) return pushFound(nullptr, type, {});
-    return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, len);
   }
   TLV_ADM *named = std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
   const char *data = comgdata(ctx, 1, name, b.local, b.deflt, b.dial, b.param, &type);
@@ -312,6 +325,79 @@ bool fieldMode() {
   return k == BAS_KIND_ATTR || k == BAS_KIND_COLOR;
 }
 
+// An indexed operand (48, 52): the value to store is kept while the index
+// expression runs on the stack, then the built name is stored, handed to
+// the field operator or evaluated.
+int indexedOperand(const uint8_t **cursor, const Operand &o, const BAS_VALUE *value, int kind, int flags,
+                   const uint8_t *bytes) {
+  const bool toStore = storing(value);
+  basx::Temp<65> kept;
+  BAS_VALUE v{};
+  if (toStore) {
+    v = *value;
+    char *copy = kept.reserve(v.length + 2u);
+    if (copy == nullptr) return basx::fail(BAS_XE_STORE);
+    std::memcpy(copy, v.length == 0 ? "" : v.text, v.length);
+    copy[v.length] = '\0';
+    v.text = copy;
+  }
+  basx::Temp<128> built;
+  const uint8_t *next = o.next;
+  if (!indexedName(o, &next, built)) return -1;
+  const char *name = built.data();
+  *cursor = next;
+  if (toStore) {
+    store(o, name, v);
+    return 0;
+  }
+  if (fieldMode()) return fieldOperation(name, kind, flags, bytes);
+  return evaluate(o, name);
+}
+
+// A plain item reference: the operand forms "name NUL" that read a name
+// from the default (else the dialogue) buffer and store it into the
+// default one.
+bool plainForm(uint8_t op) {
+  constexpr uint64_t kPlain = 1ull << 37 | 1ull << 38 | 1ull << 42 | 1ull << 63;
+  return op < 64 ? (kPlain >> op & 1) != 0 : op == 70 || op == 71;
+}
+
+// The plain reference at p (its name starting at p + 1, len bytes) read or
+// stored as evaluate and store do for a plain name through the places
+// kept for it, with the cursor set behind it; false, with nothing done,
+// where the general path has more to do: a name with a prefix of its own,
+// the default buffer asking a data hook or showing section fields, a field
+// statement, no default buffer to store into.
+[[gnu::always_inline]] inline bool plainReference(const uint8_t **cursor, const char *name, size_t len,
+                                                  const BAS_VALUE *value, int *rc) {
+  const char c = name[0];
+  if (c == '%' || c == '#' || c == '!' || c == '$') return false;
+  BAS_STATE *st = basx::xc().cur;
+  const int16_t k = st->kind;
+  const bool toStore = value != nullptr && k >= 0 && k <= 3;
+  if (!toStore && (k == BAS_KIND_ATTR || k == BAS_KIND_COLOR)) return false;
+  const basx::Buffers b = basx::buffers(st);
+  NamedPlaces &places = placesOf(name);
+  if (toStore) {
+    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return false;
+    *cursor += len + 2;
+    writeItem(b.deflt, name, *value, &places.deflt);
+    *rc = 0;
+    return true;
+  }
+  if (basx::hookedBuffer(b.deflt, true, false)) return false;
+  *cursor += len + 2;
+  TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
+  if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
+  if (ref == nullptr) {
+    *rc = pushFound(nullptr, TLV_TEXT, {});
+    return true;
+  }
+  const auto *data = reinterpret_cast<const char *>(ref->value);
+  *rc = basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, plainLength(data, b));
+  return true;
+}
+
 }  // namespace
 
 namespace basx {
@@ -340,7 +426,7 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   const bool placed = g_places && c != '#' && c != '!' && c != '$' && !hookedBuffer(b.deflt, true, false);
   const char *data =
       placed ? placedData(name, b, type) : comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
-  if (data != nullptr) *len = dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
+  if (data != nullptr) *len = plainLength(data, b);
   return data;
 }
 
@@ -367,40 +453,22 @@ void readBuffers(void *stack, uint64_t stamp) {
 extern "C" {
 
 int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  if (const uint8_t *p = *cursor; plainForm(*p) && g_places) {
+    size_t len = 0;
+    const char *name = basx::operandName(p + 1, &len);
+    if (name == nullptr) return basx::fail(BAS_XE_CODE);
+    if (int rc = 0; plainReference(cursor, name, len, value, &rc)) return rc;
+  }
   Operand o;
   if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
-  const bool toStore = storing(value);
-  // The value to store is kept while an index expression runs on the stack.
-  basx::Temp<65> kept;
-  BAS_VALUE v{};
-  if (toStore) {
-    v = *value;
-    if (indexedForm(o.op)) {
-      char *copy = kept.reserve(v.length + 2u);
-      if (copy == nullptr) return basx::fail(BAS_XE_STORE);
-      std::memcpy(copy, v.length == 0 ? "" : v.text, v.length);
-      copy[v.length] = '\0';
-      v.text = copy;
-    }
-  }
-  basx::Temp<128> built;
-  const char *name = o.name;
-  const uint8_t *next = o.next;
-  if (indexedForm(o.op)) {
-    if (!indexedName(o, &next, built)) return -1;
-    name = built.data();
-  }
-  *cursor = next;
-  if (toStore) {
-    store(o, name, v);
+  if (indexedForm(o.op)) return indexedOperand(cursor, o, value, kind, flags, bytes);
+  *cursor = o.next;
+  if (storing(value)) {
+    store(o, o.name, *value);
     return 0;
   }
-  if (fieldMode()) {
-    const int rc = fieldOperation(name, kind, flags, bytes);
-    *cursor = next;
-    return rc;
-  }
-  return evaluate(o, name);
+  if (fieldMode()) return fieldOperation(o.name, kind, flags, bytes);
+  return evaluate(o, o.name);
 }
 
 int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

@@ -13,7 +13,6 @@ BAS_XCTX *bas_xcur = nullptr;
 
 namespace {
 
-BAS_XCTX g_ctx{};
 BAS_STATE g_noState{};  // current state while none is evaluating
 
 constexpr int32_t kReserve = basx::kHeapReserve;  // room kept between heap and items
@@ -128,6 +127,8 @@ void resetStack(BAS_XCTX &x) {
 }  // namespace
 
 namespace basx {
+
+BAS_XCTX g_xctx{};
 
 char kEmptyText[1] = {'\0'};
 
@@ -275,7 +276,7 @@ char *waTake(int32_t n) {
 extern "C" {
 
 void bas_xpinit(void) {
-  BAS_XCTX &x = g_ctx;
+  BAS_XCTX &x = basx::g_xctx;
   if (x.base != nullptr) com_free(x.base);
   x = BAS_XCTX{};
   bas_xcur = &x;
