@@ -111,8 +111,31 @@ TLV_ADM *selected(int code, const basx::Buffers &b) {
   }
 }
 
-// The length of data found in h, when h holds it: up to its NUL, but never
-// past h's end.
+// The length of found data: up to its NUL, but never past the buffer that
+// holds it (an item without a terminator reads as far as its buffer goes).
+// Data in none of the buffers (environment values, hook answers) are
+// texts.
+size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
+  const auto a = reinterpret_cast<uintptr_t>(data);
+  auto within = [&](TLV_ADM *h, size_t *len) {
+    if (h == nullptr || h->start == nullptr) return false;
+    const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
+    if (a < s || a >= e) return false;
+    const void *nul = std::memchr(data, 0, e - a);
+    *len = nul != nullptr ? static_cast<size_t>(static_cast<const char *>(nul) - data) : e - a;
+    return true;
+  };
+  size_t len = 0;
+  for (TLV_ADM *h : holders)
+    if (within(h, &len)) return len;
+  if (within(curr(), &len)) return len;
+  return std::strlen(data);
+}
+
+// dataLength of data a place led to, with the holders of a plain name (the
+// local, default, dialogue and parameter buffer): the NUL found within the
+// first of them that holds the data (nulWithin, inline), else as
+// dataLength finds it.
 [[gnu::always_inline]] inline bool lengthIn(const TLV_ADM *h, const char *data, size_t *len) {
   if (h == nullptr || h->start == nullptr) return false;
   const auto a = reinterpret_cast<uintptr_t>(data);
@@ -121,22 +144,7 @@ TLV_ADM *selected(int code, const basx::Buffers &b) {
   *len = basx::nulWithin(data, e - a);
   return true;
 }
-
-// The length of found data: up to its NUL, but never past the buffer that
-// holds it (the first of holders, else "curr"; an item without a
-// terminator reads as far as its buffer goes). Data in none of the buffers
-// (environment values, hook answers) are texts.
-size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
-  size_t len = 0;
-  for (TLV_ADM *h : holders)
-    if (lengthIn(h, data, &len)) return len;
-  if (lengthIn(curr(), data, &len)) return len;
-  return std::strlen(data);
-}
-
-// dataLength of data found for a plain name: the holders local, default,
-// dialogue and parameter buffer.
-[[gnu::always_inline]] inline size_t plainLength(const char *data, const basx::Buffers &b) {
+[[gnu::always_inline]] inline size_t placedLength(const char *data, const basx::Buffers &b) {
   size_t len = 0;
   if (lengthIn(b.local, data, &len) || lengthIn(b.deflt, data, &len) || lengthIn(b.dial, data, &len) ||
       lengthIn(b.param, data, &len))
@@ -394,7 +402,7 @@ bool plainForm(uint8_t op) {
     return true;
   }
   const auto *data = reinterpret_cast<const char *>(ref->value);
-  *rc = basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, plainLength(data, b));
+  *rc = basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
   return true;
 }
 
@@ -426,7 +434,8 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   const bool placed = g_places && c != '#' && c != '!' && c != '$' && !hookedBuffer(b.deflt, true, false);
   const char *data =
       placed ? placedData(name, b, type) : comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
-  if (data != nullptr) *len = plainLength(data, b);
+  if (data != nullptr)
+    *len = placed ? placedLength(data, b) : dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
   return data;
 }
 
