@@ -370,40 +370,51 @@ bool plainForm(uint8_t op) {
   return op < 64 ? (kPlain >> op & 1) != 0 : op == 70 || op == 71;
 }
 
-// The plain reference at p (its name starting at p + 1, len bytes) read or
-// stored as evaluate and store do for a plain name through the places
-// kept for it, with the cursor set behind it; false, with nothing done,
-// where the general path has more to do: a name with a prefix of its own,
-// the default buffer asking a data hook or showing section fields, a field
-// statement, no default buffer to store into.
-[[gnu::always_inline]] inline bool plainReference(const uint8_t **cursor, const char *name, size_t len,
-                                                  const BAS_VALUE *value, int *rc) {
-  const char c = name[0];
-  if (c == '%' || c == '#' || c == '!' || c == '$') return false;
+int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
+
+// The plain reference at *cursor, its name's first character a plain one,
+// read (toStore false, not in a field statement) or stored as evaluate and
+// store do for a plain name, through the places kept for it; the cursor set
+// behind it. Where the general path has more to do (the default buffer
+// asking a data hook or showing section fields, no default buffer to
+// store into) it runs the reference; kind, flags and bytes are only read
+// by field statements, which never come here.
+int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
   BAS_STATE *st = basx::xc().cur;
-  const int16_t k = st->kind;
-  const bool toStore = value != nullptr && k >= 0 && k <= 3;
-  if (!toStore && (k == BAS_KIND_ATTR || k == BAS_KIND_COLOR)) return false;
+  const uint8_t *p = *cursor;
+  const auto room = static_cast<size_t>(st->end - (p + 1));
+  const size_t len = basx::nulWithin(p + 1, room);
+  if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
+  const auto *name = reinterpret_cast<const char *>(p + 1);
   const basx::Buffers b = basx::buffers(st);
   NamedPlaces &places = placesOf(name);
   if (toStore) {
-    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return false;
+    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return anyReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;
     writeItem(b.deflt, name, *value, &places.deflt);
-    *rc = 0;
-    return true;
+    return 0;
   }
-  if (basx::hookedBuffer(b.deflt, true, false)) return false;
+  if (basx::hookedBuffer(b.deflt, true, false)) return anyReference(cursor, value, 0, 0, nullptr);
   *cursor += len + 2;
   TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
   if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
-  if (ref == nullptr) {
-    *rc = pushFound(nullptr, TLV_TEXT, {});
-    return true;
-  }
+  if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
   const auto *data = reinterpret_cast<const char *>(ref->value);
-  *rc = basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
-  return true;
+  return basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
+}
+
+// Every operand form, decoded in full.
+int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  Operand o;
+  if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
+  if (indexedForm(o.op)) return indexedOperand(cursor, o, value, kind, flags, bytes);
+  *cursor = o.next;
+  if (storing(value)) {
+    store(o, o.name, *value);
+    return 0;
+  }
+  if (fieldMode()) return fieldOperation(o.name, kind, flags, bytes);
+  return evaluate(o, o.name);
 }
 
 }  // namespace
@@ -462,22 +473,18 @@ void readBuffers(void *stack, uint64_t stamp) {
 extern "C" {
 
 int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
-  if (const uint8_t *p = *cursor; plainForm(*p) && g_places) {
-    size_t len = 0;
-    const char *name = basx::operandName(p + 1, &len);
-    if (name == nullptr) return basx::fail(BAS_XE_CODE);
-    if (int rc = 0; plainReference(cursor, name, len, value, &rc)) return rc;
+  // Plain references go their own way, decided on their opcode, the first
+  // character of their name (within the code) and the statement's kind.
+  const uint8_t *p = *cursor;
+  if (plainForm(*p) && g_places) {
+    const BAS_STATE *st = basx::xc().cur;
+    const int16_t k = st->kind;
+    const bool toStore = value != nullptr && k >= 0 && k <= 3;
+    const uint8_t c = st->end != nullptr && p + 1 < st->end ? p[1] : '%';
+    if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
+      return plainReference(cursor, value, toStore);
   }
-  Operand o;
-  if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
-  if (indexedForm(o.op)) return indexedOperand(cursor, o, value, kind, flags, bytes);
-  *cursor = o.next;
-  if (storing(value)) {
-    store(o, o.name, *value);
-    return 0;
-  }
-  if (fieldMode()) return fieldOperation(o.name, kind, flags, bytes);
-  return evaluate(o, o.name);
+  return anyReference(cursor, value, kind, flags, bytes);
 }
 
 int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
