@@ -20,14 +20,19 @@ int assign(BAS_STATE *state, int opcode) {
   if (int err = 0; basx::quickAssign(state, &err)) return err;
   if (const int err = bas_expr(state)) return err;
   if (state->cursor >= state->end || !isTarget(*state->cursor)) return BAS_E_CODE;
-  BAS_STATE *prev = bas_xpbSetErr(state);
+  // bas_xpbSetErr and bas_xpbSetPB for a state that is there, without the
+  // calls (the context's current state is never null once it is set up).
+  BAS_XCTX &x = basx::xc();
+  BAS_STATE *prev = x.cur;
+  x.cur = state;
+  state->error = 0;
   state->kind = static_cast<int16_t>(opcode);
   const uint8_t *p = state->cursor;
   bas_bo_tab[*p](&p, state->result, 0, 0, nullptr);
   state->cursor = p;
   state->kind = BAS_KIND_EVAL;
   const int err = state->error;
-  bas_xpbSetPB(prev);
+  x.cur = prev;
   return err;
 }
 

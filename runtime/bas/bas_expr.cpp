@@ -5,6 +5,7 @@
 
 #include "bas_int.h"
 #include "bas_oper.h"
+#include "bas_xnul.h"
 #include "veq/bas_func.h"
 
 namespace {
@@ -13,19 +14,10 @@ namespace {
 [[gnu::always_inline]] inline const char *nameAt(const uint8_t *p, size_t *len) {
   const uint8_t *end = basx::xc().cur->end;
   if (end == nullptr || p >= end) return nullptr;
-  // Names and constants are mostly short: their first bytes are looked at
-  // one by one before memchr is called for the rest.
-  const size_t room = static_cast<size_t>(end - p);
-  const size_t first = room < 16 ? room : 16;
-  for (size_t i = 0; i < first; ++i)
-    if (p[i] == 0) {
-      *len = i;
-      return reinterpret_cast<const char *>(p);
-    }
-  if (room == first) return nullptr;
-  const void *nul = std::memchr(p + first, 0, room - first);
-  if (nul == nullptr) return nullptr;
-  *len = static_cast<size_t>(static_cast<const uint8_t *>(nul) - p);
+  const auto room = static_cast<size_t>(end - p);
+  const size_t n = basx::nulWithin(p, room);
+  if (n == room) return nullptr;
+  *len = n;
   return reinterpret_cast<const char *>(p);
 }
 

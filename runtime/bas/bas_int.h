@@ -14,9 +14,13 @@
 
 namespace basx {
 
-// The expression context, set up on first use.
+// The expression context, set up on first use. bas_xcur only ever points
+// at g_xctx, which is set up once its current state is set: reached
+// directly, without the pointer (a symbol of the library's own, so no load
+// of its address on every use).
 BAS_XCTX &xcInit();
-inline BAS_XCTX &xc() { return bas_xcur != nullptr ? *bas_xcur : xcInit(); }
+[[gnu::visibility("hidden")]] extern BAS_XCTX g_xctx;
+inline BAS_XCTX &xc() { return g_xctx.cur != nullptr ? g_xctx : xcInit(); }
 
 // Sets code as the error of the current interpreter state; returns -1.
 int fail(int code);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bas_int.h"
+#include "bas_xnul.h"
 #include "veq/bas_var.h"
 #include "veq/bind.h"
 #include "veq/bind_tbid.h"
@@ -131,6 +132,26 @@ size_t dataLength(const char *data, std::initializer_list<TLV_ADM *> holders) {
   return std::strlen(data);
 }
 
+// dataLength of data a place led to, with the holders of a plain name (the
+// local, default, dialogue and parameter buffer): the NUL found within the
+// first of them that holds the data (nulWithin, inline), else as
+// dataLength finds it.
+[[gnu::always_inline]] inline bool lengthIn(const TLV_ADM *h, const char *data, size_t *len) {
+  if (h == nullptr || h->start == nullptr) return false;
+  const auto a = reinterpret_cast<uintptr_t>(data);
+  const auto s = reinterpret_cast<uintptr_t>(h->start), e = reinterpret_cast<uintptr_t>(h->end);
+  if (a < s || a >= e) return false;
+  *len = basx::nulWithin(data, e - a);
+  return true;
+}
+[[gnu::always_inline]] inline size_t placedLength(const char *data, const basx::Buffers &b) {
+  size_t len = 0;
+  if (lengthIn(b.local, data, &len) || lengthIn(b.deflt, data, &len) || lengthIn(b.dial, data, &len) ||
+      lengthIn(b.param, data, &len))
+    return len;
+  return dataLength(data, {});
+}
+
 int pushFound(const char *data, uint16_t type, std::initializer_list<TLV_ADM *> holders) {
   if (data == nullptr) return basx::pushCopy(BAS_VT_TEXT, "", 0, BAS_VF_EMPTY);
   return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, dataLength(data, holders));
@@ -177,8 +198,15 @@ bool indexedName(const Operand &o, const uint8_t **next, basx::Temp<128> &out) {
 
 int evaluate(const Operand &o, const char *name) {
   const basx::Buffers b = basx::buffers(basx::xc().cur);
-  COM_DLL *ctx = comGetDllHandle();
   uint16_t type = TLV_TEXT;
+  // A plain name (the most frequent read) first.
+  if ((o.op < 65 || o.op > 68) && !qualifiedForm(o.op) && name[0] != '%') {
+    size_t len = 0;
+    const char *data = basx::plainData(name, b, &len, &type);
+    if (data == nullptr) return pushFound(nullptr, type, {});
+    return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, len);
+  }
+  COM_DLL *ctx = comGetDllHandle();
   if (name[0] == '%') {
     const char *target = basx::resolve(name, b);
     char *rest = nullptr;
@@ -192,13 +220,6 @@ int evaluate(const Operand &o, const char *name) {
     if (o.op == 68) local = deflt = dial = selected(o.bufCode, b);
     const char *data = bas_gdata(o.op == 67 ? 1 : 0, o.bufName, name, 0, 0, local, deflt, dial, &type);
     return pushFound(data, type, {named, local, deflt, dial, b.param});
-  }
-  const bool qualified = qualifiedForm(o.op);
-  if (!qualified) {
-    size_t len = 0;
-    const char *data = basx::plainData(name, b, &len, &type);
-    if (data == nullptr) return pushFound(nullptr, type, {});
-    return basx::pushCopy(static_cast<uint8_t>(type >> 8), data, len);
   }
   TLV_ADM *named = std::strchr(name, '.') != nullptr ? com_gbid(name, '.', nullptr) : nullptr;
   const char *data = comgdata(ctx, 1, name, b.local, b.deflt, b.dial, b.param, &type);
@@ -312,6 +333,90 @@ bool fieldMode() {
   return k == BAS_KIND_ATTR || k == BAS_KIND_COLOR;
 }
 
+// An indexed operand (48, 52): the value to store is kept while the index
+// expression runs on the stack, then the built name is stored, handed to
+// the field operator or evaluated.
+int indexedOperand(const uint8_t **cursor, const Operand &o, const BAS_VALUE *value, int kind, int flags,
+                   const uint8_t *bytes) {
+  const bool toStore = storing(value);
+  basx::Temp<65> kept;
+  BAS_VALUE v{};
+  if (toStore) {
+    v = *value;
+    char *copy = kept.reserve(v.length + 2u);
+    if (copy == nullptr) return basx::fail(BAS_XE_STORE);
+    std::memcpy(copy, v.length == 0 ? "" : v.text, v.length);
+    copy[v.length] = '\0';
+    v.text = copy;
+  }
+  basx::Temp<128> built;
+  const uint8_t *next = o.next;
+  if (!indexedName(o, &next, built)) return -1;
+  const char *name = built.data();
+  *cursor = next;
+  if (toStore) {
+    store(o, name, v);
+    return 0;
+  }
+  if (fieldMode()) return fieldOperation(name, kind, flags, bytes);
+  return evaluate(o, name);
+}
+
+// A plain item reference: the operand forms "name NUL" that read a name
+// from the default (else the dialogue) buffer and store it into the
+// default one.
+bool plainForm(uint8_t op) {
+  constexpr uint64_t kPlain = 1ull << 37 | 1ull << 38 | 1ull << 42 | 1ull << 63;
+  return op < 64 ? (kPlain >> op & 1) != 0 : op == 70 || op == 71;
+}
+
+int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
+
+// The plain reference at *cursor, its name's first character a plain one,
+// read (toStore false, not in a field statement) or stored as evaluate and
+// store do for a plain name, through the places kept for it; the cursor set
+// behind it. Where the general path has more to do (the default buffer
+// asking a data hook or showing section fields, no default buffer to
+// store into) it runs the reference; kind, flags and bytes are only read
+// by field statements, which never come here.
+int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
+  BAS_STATE *st = basx::xc().cur;
+  const uint8_t *p = *cursor;
+  const auto room = static_cast<size_t>(st->end - (p + 1));
+  const size_t len = basx::nulWithin(p + 1, room);
+  if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
+  const auto *name = reinterpret_cast<const char *>(p + 1);
+  const basx::Buffers b = basx::buffers(st);
+  NamedPlaces &places = placesOf(name);
+  if (toStore) {
+    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return anyReference(cursor, value, 0, 0, nullptr);
+    *cursor += len + 2;
+    writeItem(b.deflt, name, *value, &places.deflt);
+    return 0;
+  }
+  if (basx::hookedBuffer(b.deflt, true, false)) return anyReference(cursor, value, 0, 0, nullptr);
+  *cursor += len + 2;
+  TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
+  if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
+  if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
+  const auto *data = reinterpret_cast<const char *>(ref->value);
+  return basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
+}
+
+// Every operand form, decoded in full.
+int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  Operand o;
+  if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
+  if (indexedForm(o.op)) return indexedOperand(cursor, o, value, kind, flags, bytes);
+  *cursor = o.next;
+  if (storing(value)) {
+    store(o, o.name, *value);
+    return 0;
+  }
+  if (fieldMode()) return fieldOperation(o.name, kind, flags, bytes);
+  return evaluate(o, o.name);
+}
+
 }  // namespace
 
 namespace basx {
@@ -340,7 +445,8 @@ const char *plainData(const char *name, const Buffers &b, size_t *len, uint16_t 
   const bool placed = g_places && c != '#' && c != '!' && c != '$' && !hookedBuffer(b.deflt, true, false);
   const char *data =
       placed ? placedData(name, b, type) : comgdata(comGetDllHandle(), 0, name, b.local, b.deflt, b.dial, b.param, type);
-  if (data != nullptr) *len = dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
+  if (data != nullptr)
+    *len = placed ? placedLength(data, b) : dataLength(data, {nullptr, b.local, b.deflt, b.dial, b.param});
   return data;
 }
 
@@ -367,40 +473,18 @@ void readBuffers(void *stack, uint64_t stamp) {
 extern "C" {
 
 int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
-  Operand o;
-  if (!decode(*cursor, o)) return basx::fail(BAS_XE_CODE);
-  const bool toStore = storing(value);
-  // The value to store is kept while an index expression runs on the stack.
-  basx::Temp<65> kept;
-  BAS_VALUE v{};
-  if (toStore) {
-    v = *value;
-    if (indexedForm(o.op)) {
-      char *copy = kept.reserve(v.length + 2u);
-      if (copy == nullptr) return basx::fail(BAS_XE_STORE);
-      std::memcpy(copy, v.length == 0 ? "" : v.text, v.length);
-      copy[v.length] = '\0';
-      v.text = copy;
-    }
+  // Plain references go their own way, decided on their opcode, the first
+  // character of their name (within the code) and the statement's kind.
+  const uint8_t *p = *cursor;
+  if (plainForm(*p) && g_places) {
+    const BAS_STATE *st = basx::xc().cur;
+    const int16_t k = st->kind;
+    const bool toStore = value != nullptr && k >= 0 && k <= 3;
+    const uint8_t c = st->end != nullptr && p + 1 < st->end ? p[1] : '%';
+    if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
+      return plainReference(cursor, value, toStore);
   }
-  basx::Temp<128> built;
-  const char *name = o.name;
-  const uint8_t *next = o.next;
-  if (indexedForm(o.op)) {
-    if (!indexedName(o, &next, built)) return -1;
-    name = built.data();
-  }
-  *cursor = next;
-  if (toStore) {
-    store(o, name, v);
-    return 0;
-  }
-  if (fieldMode()) {
-    const int rc = fieldOperation(name, kind, flags, bytes);
-    *cursor = next;
-    return rc;
-  }
-  return evaluate(o, name);
+  return anyReference(cursor, value, kind, flags, bytes);
 }
 
 int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

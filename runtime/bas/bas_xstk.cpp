@@ -13,7 +13,6 @@ BAS_XCTX *bas_xcur = nullptr;
 
 namespace {
 
-BAS_XCTX g_ctx{};
 BAS_STATE g_noState{};  // current state while none is evaluating
 
 constexpr int32_t kReserve = basx::kHeapReserve;  // room kept between heap and items
@@ -59,8 +58,9 @@ void resetStack(BAS_XCTX &x) {
 
 [[gnu::always_inline]] inline int pushItem(BAS_XCTX &x, BAS_VALUE v) {
   if (v.length == 0) v.flags |= BAS_VF_EMPTY;
-  std::memcpy(x.base + x.sp, &v, sizeof v);
-  x.sp -= BAS_ITEM;
+  const int32_t sp = x.sp;
+  std::memcpy(x.base + sp, &v, sizeof v);
+  x.sp = sp - BAS_ITEM;
   trace(1, v.flags, v.type, v.text, v.length);
   return keepReserve(x);
 }
@@ -96,14 +96,17 @@ void resetStack(BAS_XCTX &x) {
 // Ends a heap text of n bytes written at the heap's next start: its
 // terminator and back link, then its item.
 [[gnu::always_inline]] inline int pushHeapText(BAS_XCTX &x, uint8_t type, int32_t n, uint8_t flags) {
-  const int32_t start = basx::align2(x.heapEnd + 4);
-  x.base[start + n] = '\0';
+  // Read once: the bytes written below could alias them for the compiler.
+  uint8_t *const base = x.base;
+  const int32_t end = x.heapEnd;
+  const int32_t start = basx::align2(end + 4);
+  base[start + n] = '\0';
   const int32_t newEnd = start + n + 1;
-  const auto link = static_cast<uint16_t>(newEnd - x.heapEnd);
-  std::memcpy(x.base + basx::align2(newEnd), &link, sizeof link);
+  const auto link = static_cast<uint16_t>(newEnd - end);
+  std::memcpy(base + basx::align2(newEnd), &link, sizeof link);
   x.heapEnd = newEnd;
   return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags | BAS_VF_HEAP), type, static_cast<uint16_t>(n),
-                               reinterpret_cast<char *>(x.base + start)});
+                               reinterpret_cast<char *>(base + start)});
 }
 
 // bs_pop on a stack with a block.
@@ -128,6 +131,8 @@ void resetStack(BAS_XCTX &x) {
 }  // namespace
 
 namespace basx {
+
+BAS_XCTX g_xctx{};
 
 char kEmptyText[1] = {'\0'};
 
@@ -158,16 +163,17 @@ bool inBlock(const void *p) {
 
 void setEmpty(BAS_VALUE *slot) { *slot = BAS_VALUE{BAS_VF_EMPTY, BAS_VT_TEXT, 0, kEmptyText}; }
 
-int pushText(uint8_t type, const char *text, size_t len, uint8_t flags) {
+// pushText and pushCopy where the context is still to be set up, the block
+// is missing, the text too long or null, or the heap must grow first: out
+// of line, so that the common push saves no registers.
+[[gnu::noinline]] int pushTextSlow(uint8_t type, const char *text, size_t len, uint8_t flags) {
   BAS_XCTX &x = xc();
   if (x.base == nullptr || len > 0xFFFF) return fail(BAS_XE_STACK);
   return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags & ~BAS_VF_HEAP), type, static_cast<uint16_t>(len),
                                const_cast<char *>(text != nullptr ? text : kEmptyText)});
 }
 
-int pushEmpty() { return pushText(BAS_VT_TEXT, kEmptyText, 0, BAS_VF_EMPTY); }
-
-int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
+[[gnu::noinline]] int pushCopySlow(uint8_t type, const char *text, size_t len, uint8_t flags) {
   BAS_XCTX &x = xc();
   if (x.base == nullptr || len > 0xFFFF) return fail(BAS_XE_STACK);
   char *src = const_cast<char *>(text != nullptr ? text : kEmptyText);
@@ -175,6 +181,26 @@ int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
   while (!basx::heapFits(x, n))
     if (!grow(n, &src, 1)) return fail(BAS_XE_STACK);
   shortMove(x.base + align2(x.heapEnd + 4), src, len);
+  return pushHeapText(x, type, n, flags);
+}
+
+int pushText(uint8_t type, const char *text, size_t len, uint8_t flags) {
+  BAS_XCTX &x = g_xctx;
+  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr) [[unlikely]]
+    return pushTextSlow(type, text, len, flags);
+  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags & ~BAS_VF_HEAP), type, static_cast<uint16_t>(len),
+                               const_cast<char *>(text)});
+}
+
+int pushEmpty() { return pushText(BAS_VT_TEXT, kEmptyText, 0, BAS_VF_EMPTY); }
+
+int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
+  BAS_XCTX &x = g_xctx;
+  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr ||
+      !basx::heapFits(x, static_cast<int32_t>(len))) [[unlikely]]
+    return pushCopySlow(type, text, len, flags);
+  const auto n = static_cast<int32_t>(len);
+  shortMove(x.base + align2(x.heapEnd + 4), text, len);
   return pushHeapText(x, type, n, flags);
 }
 
@@ -275,7 +301,7 @@ char *waTake(int32_t n) {
 extern "C" {
 
 void bas_xpinit(void) {
-  BAS_XCTX &x = g_ctx;
+  BAS_XCTX &x = basx::g_xctx;
   if (x.base != nullptr) com_free(x.base);
   x = BAS_XCTX{};
   bas_xcur = &x;

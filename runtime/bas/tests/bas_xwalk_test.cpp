@@ -263,4 +263,100 @@ TEST_F(Kept, RandomProgramsGiveThePlainWalksItemsAndEndState) {
   }
 }
 
+// Item values of every length around the eight bytes the item operators
+// look at at once, empty ones, ones with a NUL inside, and ones written
+// without a terminator (which read on up to the next zero byte of their
+// buffer, or up to its end when they are its last item), in the default
+// buffer, the dialogue buffer or both: read, joined and stored again, the
+// same bytes and current items as the plain walks.
+TEST_F(Kept, ValuesOfEveryLengthAndEndReadAndStoreAsThePlainWalks) {
+  const Bytes code = lines(
+      "10 r = a\n20 q = b & a\n30 a = c\n40 t = a & d & \"-\"\n50 u = e\n60 b = u & r\n70 d = b\n80 v = d & e & a\n");
+  std::string text;
+  for (int len = 0; len <= 34; ++len) {
+    text.assign(static_cast<size_t>(len), 'x');
+    for (int i = 0; i < len; ++i) text[static_cast<size_t>(i)] = static_cast<char>('a' + (i * 7 + len) % 26);
+    struct Form {
+      const char *what;
+      int32_t length;  // bytes written
+    };
+    const Form forms[] = {{"terminated", len + 1},
+                          {"without terminator", len},
+                          {"with a NUL inside", len > 2 ? len + 1 : -1}};
+    for (const Form &f : forms) {
+      if (f.length < 0) continue;
+      std::string value = text;
+      if (std::string(f.what) == "with a NUL inside") value[static_cast<size_t>(len / 2)] = '\0';
+      for (int last = 0; last < 2; ++last) {
+        const Setup setup = [&, last](TLV_ADM *s, TLV_ADM *d) {
+          put(s, "c", "+1");
+          put(d, "e", "dial");
+          ASSERT_NE(tlv_witem(d, TLV_TEXT, "b", f.length, value.c_str()), nullptr);
+          if (last == 0) put(s, "z", "+2");
+          ASSERT_NE(tlv_witem(s, TLV_TEXT, "a", f.length, value.c_str()), nullptr);
+          ASSERT_NE(tlv_witem(s, TLV_TEXT, "d", f.length, value.c_str()), nullptr);
+          if (last == 0) put(s, "y", "+3");
+        };
+        const Setup change = [&](TLV_ADM *s, TLV_ADM *) {
+          ASSERT_NE(tlv_witem(s, TLV_TEXT, "a", f.length, value.c_str()), nullptr);
+        };
+        expectSame(code, setup, change,
+                   std::to_string(len) + " bytes " + f.what + (last != 0 ? " as the last items" : ""));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Random values (random length, random bytes, some without a terminator,
+// some with a NUL inside) in random buffers, read and stored by random
+// assignments of plain names and joins.
+TEST_F(Kept, RandomValuesReadAndStoreAsThePlainWalks) {
+  std::mt19937_64 rng(testSeed());
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  const char *names[] = {"a", "b", "c", "d", "e", "f"};
+  for (int round = 0; round < 120; ++round) {
+    std::string source;
+    const int count = 2 + pick(8);
+    for (int l = 1; l <= count; ++l) {
+      std::string e = names[pick(6)];
+      for (int k = pick(3); k > 0; --k) e += std::string(" & ") + names[pick(6)];
+      source += std::to_string(l * 10) + " " + names[pick(6)] + " = " + e + "\n";
+    }
+    struct Value {
+      std::string bytes;
+      int where;  // 1 default, 2 dialogue, 3 both
+      int32_t length;
+    };
+    std::vector<Value> values;
+    for (int i = 0; i < 6; ++i) {
+      Value v;
+      const int len = pick(30);
+      for (int k = 0; k < len; ++k) v.bytes += static_cast<char>(pick(5) == 0 ? '0' + pick(10) : 'a' + pick(26));
+      if (len > 2 && pick(5) == 0) v.bytes[static_cast<size_t>(pick(len))] = '\0';
+      v.where = pick(4);
+      v.length = pick(4) == 0 ? len : len + 1;
+      values.push_back(v);
+    }
+    const Setup setup = [&](TLV_ADM *s, TLV_ADM *d) {
+      for (int i = 0; i < 6; ++i) {
+        const Value &v = values[static_cast<size_t>(i)];
+        if ((v.where & 1) != 0) {
+          ASSERT_NE(tlv_witem(s, TLV_TEXT, names[i], v.length, v.bytes.c_str()), nullptr);
+        }
+        if ((v.where & 2) != 0) {
+          ASSERT_NE(tlv_witem(d, TLV_TEXT, names[i], v.length, v.bytes.c_str()), nullptr);
+        }
+      }
+    };
+    const int which = pick(6);
+    const Setup change = [&, which](TLV_ADM *s, TLV_ADM *) {
+      const Value &v = values[static_cast<size_t>((which + 1) % 6)];
+      ASSERT_NE(tlv_witem(s, TLV_TEXT, names[which], v.length, v.bytes.c_str()), nullptr);
+    };
+    expectSame(lines(source.c_str()), setup, change, source);
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
