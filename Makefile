@@ -6,10 +6,8 @@ BUILD    ?= build
 SAN      ?= build-san
 JOBS     ?= $(shell nproc)
 # Many cases wait on servers, pipes and time-outs more than they compute:
-# CTest runs twice as many at once as there are cores, and at least six
-# more than the cores (on two cores the cases at four at once kept the
-# cores busy little more than half the time).
-TESTJOBS ?= $(shell j=$(JOBS); echo $$(( j * 2 > j + 6 ? j * 2 : j + 6 )))
+# CTest runs twice as many at once as there are cores.
+TESTJOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # CI's fuzz stage shares FUZZTOTAL seconds among all fuzz targets (each at
 # least 2 s; scripts/fuzz.sh --total); `make fuzz` runs each target for
 # FUZZTIME seconds, exploring afresh unless FUZZSEED is given.
