@@ -175,7 +175,9 @@ endfunction()
 # its clean-up after them, also when only some of them are chosen. Such a
 # program's cases keep gtest's own names (parameter names as its name
 # generator makes them).
-set(VEQ_TEST_BATCH 8 CACHE STRING "Test files compiled together in one batch of a folder's test program")
+# Sixteen files a batch: the folders with more files compile in about a
+# seventh less CPU time than in batches of eight.
+set(VEQ_TEST_BATCH 16 CACHE STRING "Test files compiled together in one batch of a folder's test program")
 function(veq_tests)
   set(VEQ_TEST_TARGETS "" PARENT_SCOPE)
   if(NOT VEQ_TESTS)
@@ -298,6 +300,27 @@ function(veq_test_paths target)
     target_compile_definitions(${target} PRIVATE
       "${name}=veq_tree_path(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_SOURCE_DIR}>\")")
   endwhile()
+endfunction()
+
+# veq_core_and_dll(core dll SOURCES src... LIBS lib...): the static library
+# `core`, which the tests link, and the shared library `dll`, which the
+# runtime loads, made of the same objects: hidden visibility, the folder's
+# include/ public to the core's users, `LIBS` public to the core's users and
+# private to the shared library. The sources compile once for both (the
+# object library <core>_obj).
+function(veq_core_and_dll core dll)
+  cmake_parse_arguments(C "" "" "SOURCES;LIBS" ${ARGN})
+  set(obj ${core}_obj)
+  add_library(${obj} OBJECT ${C_SOURCES})
+  target_include_directories(${obj} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set_target_properties(${obj} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${obj} PRIVATE ${C_LIBS})
+  veq_warnings(${obj})
+  add_library(${core} STATIC $<TARGET_OBJECTS:${obj}>)
+  target_include_directories(${core} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${core} PUBLIC ${C_LIBS})
+  add_library(${dll} SHARED $<TARGET_OBJECTS:${obj}>)
+  target_link_libraries(${dll} PRIVATE ${C_LIBS})
 endfunction()
 
 # veq_fuzz(name source LIBS lib...): a libFuzzer target, built only with VEQ_FUZZ.

@@ -2,7 +2,7 @@
 // markers, form errors with their position, and the hook reports.
 #include "bpa_test_util.h"
 
-namespace {
+namespace bpa_oref_test {
 
 struct Ref {
   int rc;
@@ -139,4 +139,4 @@ TEST(BpaOref, HookReports) {
   EXPECT_EQ(cur, blank.c_str() + 2);
 }
 
-}  // namespace
+}  // namespace bpa_oref_test

@@ -2,7 +2,7 @@
 // words, system names per program kind, and the format numbers it raises.
 #include "bpa_test_util.h"
 
-namespace {
+namespace bpa_scan_test {
 
 struct Sym {
   int rc;
@@ -209,4 +209,4 @@ TEST(BpaScan, SymbolEntryPoint) {
   EXPECT_EQ(bpa_symbol(nullptr, &type, c.ctx), 90);
 }
 
-}  // namespace
+}  // namespace bpa_scan_test

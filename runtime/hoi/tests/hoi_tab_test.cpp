@@ -28,7 +28,7 @@
 #include "veq/hoi_tab.h"
 #include "veq/vth_tdeb.h"
 
-namespace {
+namespace hoi_tab_test {
 
 // Records "row:slot" of every call of a test row; the result of a slot can
 // be set per row.
@@ -536,4 +536,4 @@ TEST_F(HoiTab, TheTextAndDialogueBufferRowsAnswerThroughTheDispatcher) {
   EXPECT_EQ(call(0x0805, 0x1002, pb), 90);
 }
 
-}  // namespace
+}  // namespace hoi_tab_test
