@@ -302,6 +302,24 @@ function(veq_test_paths target)
   endwhile()
 endfunction()
 
+# veq_unity(target...): the targets' sources compile together in batches of
+# VEQ_UNITY_BATCH (CMake's unity build): a folder's sources read mostly the
+# same headers, and a batch reads them once. Every source of such a target
+# keeps its file-local names (unnamed namespace, static functions and data)
+# in a namespace named after its file where another source of the target
+# uses the same name, leaves no macro of its own defined at its end, and
+# puts no using-directive at namespace scope; a source that cannot be
+# batched is marked SKIP_UNITY_BUILD_INCLUDE with the reason.
+set(VEQ_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one batch (below 2: each alone)")
+function(veq_unity)
+  if(VEQ_UNITY_BATCH LESS 2)
+    return()
+  endif()
+  foreach(t ${ARGN})
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VEQ_UNITY_BATCH})
+  endforeach()
+endfunction()
+
 # veq_core_and_dll(core dll SOURCES src... LIBS lib...): the static library
 # `core`, which the tests link, and the shared library `dll`, which the
 # runtime loads, made of the same objects: hidden visibility, the folder's
