@@ -25,7 +25,7 @@ DirPtr openDir(const std::string &mapped) { return DirPtr(opendir(mapped.c_str()
 bool dotName(const char *n) { return !std::strcmp(n, ".") || !std::strcmp(n, ".."); }
 
 // The entries of a directory other than "." and "..", or false with errno.
-bool entries(const std::string &dir, std::vector<std::string> &out) {
+bool dirEntries(const std::string &dir, std::vector<std::string> &out) {
   DirPtr d = openDir(dir);
   if (!d) return false;
   errno = 0;
@@ -41,7 +41,7 @@ int removeTree(const std::string &p) {
   if (lstat(p.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return unlink(p.c_str()) == 0 ? 0 : errno;
   std::vector<std::string> names;
-  if (!entries(p, names)) return errno ? errno : EIO;
+  if (!dirEntries(p, names)) return errno ? errno : EIO;
   for (const std::string &n : names)
     if (int rc = removeTree(p + "/" + n)) return rc;
   return rmdir(p.c_str()) == 0 ? 0 : errno;
@@ -86,7 +86,7 @@ int copyFile(const std::string &from, const std::string &to, const struct stat &
 // included. root is the target tree's top, never copied into itself.
 int copyContents(const std::string &from, const std::string &to, const struct stat &root) {
   std::vector<std::string> names;
-  if (!entries(from, names)) return errno ? errno : EIO;
+  if (!dirEntries(from, names)) return errno ? errno : EIO;
   for (const std::string &n : names) {
     std::string s = from + "/" + n, t = to + "/" + n;
     struct stat st;

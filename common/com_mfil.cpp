@@ -73,7 +73,7 @@ std::vector<Entry> entries(COM_MFILES *m) {
   return out;
 }
 
-const Entry *lookup(const std::vector<Entry> &all, const std::string &name) {
+const Entry *findEntry(const std::vector<Entry> &all, const std::string &name) {
   for (const Entry &e : all)
     if (e.data && osd_str_stricmp(text(e.name).c_str(), name.c_str()) == 0) return &e;
   return nullptr;
@@ -210,7 +210,7 @@ int com_MultiFilesExtList(COM_MFILES *h, char *out, int size) {
 int com_MultiFilesGet(COM_MFILES *h, const char *target, const char *name) {
   if (!h || !target) return COM_MF_NONE;
   std::vector<Entry> all = entries(h);
-  const Entry *e = lookup(all, name && *name ? std::string(name) : lastComponent(target));
+  const Entry *e = findEntry(all, name && *name ? std::string(name) : lastComponent(target));
   if (!e) return COM_MF_NONE;
   int fd = osd_hfile_openCreate(target);
   if (fd < 0) return fail(h);
@@ -231,7 +231,7 @@ int com_MultiFilesGet(COM_MFILES *h, const char *target, const char *name) {
 
 int com_MultiFilesGetText(COM_MFILES *h, const char *name, char *out, int size) {
   std::vector<Entry> all = entries(h);
-  const Entry *e = lookup(all, name ? name : "");
+  const Entry *e = findEntry(all, name ? name : "");
   if (!e) return COM_MF_NONE;
   return put(text(e->data), out, size);
 }

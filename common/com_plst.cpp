@@ -25,7 +25,7 @@ struct Entry {
 
 // The text of the live item `name` (any type) among the entry's items, read
 // inside that item; false when there is none.
-bool fieldText(const Entry &e, const char *name, std::string *out) {
+bool entryField(const Entry &e, const char *name, std::string *out) {
   const size_t n = std::strlen(name);
   for (uint8_t *p = e.value; p < e.end;) {
     const uint32_t len = tlv_okLen(p, e.end);
@@ -46,7 +46,7 @@ void appendFields(const Entry &e, const char *const *names, int n, std::string_v
   bool any = false;
   std::string f;
   for (int i = 0; i < n; ++i) {
-    if (!fieldText(e, names[i], &f)) continue;
+    if (!entryField(e, names[i], &f)) continue;
     if (any) s += sep;
     s += f;
     any = true;

@@ -114,7 +114,7 @@ void toProcessor(int letter, uint8_t *obj) {
     com_pcvs(obj);
 }
 
-int readObject(COM_DLL *ctx, const intptr_t *a) {
+int readPathObject(COM_DLL *ctx, const intptr_t *a) {
   auto cell = arg<uint8_t **>(a, 4);
   WFH_BD *bd = record(ctx, cell);
   if (!bd) return 90;
@@ -285,7 +285,7 @@ int fihwph_if(COM_DLL *ctx, int command, const intptr_t *args) {
       return bufSize(ctx, a);
     case FIH_CMD_READ:
     case FIH_CMD_READNOREM:
-      return readObject(ctx, a);
+      return readPathObject(ctx, a);
     case FIH_CMD_PREFETCH:
       setStatus(arg<int32_t **>(a, 0), dreq);
       return 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-char *copyText(COM_DLL *ctx, const std::string &s) {
+char *copyString(COM_DLL *ctx, const std::string &s) {
   auto *p = static_cast<char *>(commem(ctx, s.size() + 1));
   if (p) std::memcpy(p, s.c_str(), s.size() + 1);
   return p;
@@ -39,7 +39,7 @@ char *tlv_admBufComment(TLV_ADM *h) { return h ? h->comment : nullptr; }
 
 int tlv_admSetBufComment(TLV_ADM *h, const char *text) {
   if (!h) return -1;
-  char *copy = text ? copyText(h->ctx, text) : nullptr;  // text may be the old comment
+  char *copy = text ? copyString(h->ctx, text) : nullptr;  // text may be the old comment
   comfree(h->ctx, h->comment);
   h->comment = copy;
   if (text && !copy) {

@@ -49,7 +49,7 @@ TLV_ITEMREF *found(TLV_ADM *h, uint8_t *p, uint16_t type, uint8_t *value = nullp
   return ref;
 }
 
-uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
+uint8_t *findItem(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
                 uint8_t **value);
 
 TLV_ITEMREF *search(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted) {
@@ -99,7 +99,7 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
   const int errBefore = r ? r->err : 0;
   if (r) r->err = 0;
   uint8_t *dummy = nullptr;
-  uint8_t *hit = lookup(h, from, type, name, deleted, value ? value : &dummy);
+  uint8_t *hit = findItem(h, from, type, name, deleted, value ? value : &dummy);
   if (r) {
     if (bad) *bad = r->err != 0;
     if (r->err == 0) r->err = errBefore;  // operations never clear the error number
@@ -109,7 +109,7 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
 
 namespace {
 
-uint8_t *lookup(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
+uint8_t *findItem(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bool deleted,
                 uint8_t **value) {
   *value = nullptr;
   uint8_t *p = from ? from : h->start;

@@ -167,7 +167,7 @@ int32_t readFile(CFH_CB *fcb, const std::string &path) {
 
 // Writes or appends len bytes of the buffer; the block's size is the
 // request's again afterwards. 0 or -1.
-int putFile(CFH_CB *fcb, const std::string &path, uint32_t len, bool append) {
+int putFoundFile(CFH_CB *fcb, const std::string &path, uint32_t len, bool append) {
   int32_t size = fcb->size;
   fcb->path = const_cast<char *>(path.c_str());
   fcb->size = static_cast<int32_t>(len);
@@ -224,7 +224,7 @@ int objectWork(CFH_CB *fcb, WFH_REQ *req, const std::string &file) {
         fcb->err = EINVAL;
         return 47;
       }
-      return putFile(fcb, file, len, false) == 0 ? 0 : 47;
+      return putFoundFile(fcb, file, len, false) == 0 ? 0 : 47;
     }
     if (req->action & WFH_A_READ) return readFile(fcb, file) > 0 ? 0 : 47;
     if (req->action & WFH_A_DELETE) {
@@ -237,7 +237,7 @@ int objectWork(CFH_CB *fcb, WFH_REQ *req, const std::string &file) {
         fcb->err = EINVAL;
         return 47;
       }
-      return putFile(fcb, file, len, true) == 0 ? 0 : 47;
+      return putFoundFile(fcb, file, len, true) == 0 ? 0 : 47;
     }
     return 99;
   }
