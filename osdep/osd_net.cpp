@@ -131,3 +131,6 @@ int osd_prnt_getOne(const char *description, char *buf, int size) {
 int osd_prnt_getAll(char *buf, int size) { return osdi::prntList(printQueues(), buf, size); }
 
 }  // extern "C"
+
+#undef prn_queues
+#undef prn_freeQueues

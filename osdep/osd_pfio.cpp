@@ -32,7 +32,7 @@ mode_t currentUmask() {
   return 022;
 }
 
-bool writeAll(int fd, const std::string &s) {
+bool writeString(int fd, const std::string &s) {
   const char *p = s.data();
   size_t left = s.size();
   while (left) {
@@ -97,7 +97,7 @@ int replaceFile(const std::string &mapped, const std::string &content) {
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return errno;
   int err = 0;
-  if (!writeAll(fd, content) || fchmod(fd, mode) != 0 || fsync(fd) != 0) err = errno ? errno : EIO;
+  if (!writeString(fd, content) || fchmod(fd, mode) != 0 || fsync(fd) != 0) err = errno ? errno : EIO;
   if (close(fd) != 0 && !err) err = errno;
   if (!err && rename(tmp.c_str(), target.c_str()) != 0) err = errno;
   if (err) unlink(tmp.c_str());
