@@ -10,6 +10,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_button {
 namespace {
 
 struct button_state {
@@ -270,3 +271,4 @@ PM_MR button_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_button(WC_BUTTON, button_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_button

@@ -29,6 +29,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_combo {
 namespace {
 
 struct combo_state {
@@ -496,3 +497,4 @@ PM_MR combo_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_combo(WC_COMBOBOX, combo_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_combo

@@ -12,6 +12,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_entry {
 namespace {
 
 struct entry_state : edit_text {
@@ -351,3 +352,4 @@ PM_MR entry_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_entry(WC_ENTRYFIELD, entry_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_entry

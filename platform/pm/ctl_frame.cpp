@@ -9,6 +9,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_frame {
 namespace {
 
 constexpr int32_t kScrollCx = 16;
@@ -455,6 +456,7 @@ const ctl_class reg_title(WC_TITLEBAR, title_proc, kCtlBytes);
 const ctl_class reg_minmax(kMinMaxClass, minmax_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_frame
 
 extern "C" {
 
@@ -484,7 +486,7 @@ VEQ_API PM_HWND pm_createStdWindow(PM_HWND parent, uint32_t frameStyle, uint32_t
       pm_destroyWindow(frame);
       return 0;
     }
-    format(frame);
+    ctl_frame::format(frame);
     if (client) *client = c;
   }
   if (frameStyle & WS_VISIBLE) {
@@ -496,7 +498,7 @@ VEQ_API PM_HWND pm_createStdWindow(PM_HWND parent, uint32_t frameStyle, uint32_t
 
 VEQ_API int pm_frameClientRect(PM_HWND frame, PM_RECT *rect) {
   if (!rect || !pm_isWindow(0, frame)) return 0;
-  *rect = layout_of(frame).client;
+  *rect = ctl_frame::layout_of(frame).client;
   return 1;
 }
 

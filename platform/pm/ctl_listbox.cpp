@@ -16,6 +16,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_listbox {
 namespace {
 
 struct lb_item {
@@ -369,3 +370,4 @@ PM_MR listbox_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_listbox(WC_LISTBOX, listbox_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_listbox

@@ -23,6 +23,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_menu {
 namespace {
 
 struct menu_item {
@@ -634,12 +635,13 @@ PM_MR menu_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_menu(WC_MENU, menu_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_menu
 
 extern "C" {
 
 VEQ_API int pm_popupMenu(PM_HWND parent, PM_HWND owner, PM_HWND menu, int32_t x, int32_t y,
                          uint32_t idItem, uint32_t flags) {
-  menu_state *s = st(menu);
+  ctl_menu::menu_state *s = ctl_menu::st(menu);
   PM_HAB hab = pm_queryThreadHab();
   if (!s || !hab || s->mode || pm_queryAnchorBlock(menu) != hab) return 0;
   PM_POINT p{x, y};
@@ -649,7 +651,7 @@ VEQ_API int pm_popupMenu(PM_HWND parent, PM_HWND owner, PM_HWND menu, int32_t x,
   s->popup_owner = owner ? owner : parent;
   s->popup_done = 0;
   s->sel = -1;
-  PM_SIZE sz = pull_size(*s);
+  PM_SIZE sz = ctl_menu::pull_size(*s);
   if (pm_queryWindow(menu, QW_PARENT) != PM_HWND_DESKTOP) pm_setParent(menu, PM_HWND_DESKTOP);
   int32_t px = std::clamp<int32_t>(p.x, 0, std::max(0, pm_querySysValue(SV_CXSCREEN) - sz.cx));
   int32_t py = std::clamp<int32_t>(p.y, 0, std::max(0, pm_querySysValue(SV_CYSCREEN) - sz.cy));
@@ -657,13 +659,13 @@ VEQ_API int pm_popupMenu(PM_HWND parent, PM_HWND owner, PM_HWND menu, int32_t x,
   if (flags & PU_SELECTITEM) {
     PM_HWND w = 0;
     int32_t i = -1;
-    if (find(menu, static_cast<uint16_t>(idItem), false, &w, &i)) s->sel = i;
+    if (ctl_menu::find(menu, static_cast<uint16_t>(idItem), false, &w, &i)) s->sel = i;
   }
-  start_mode(menu, (flags & PU_KEYBOARD) != 0);
+  ctl_menu::start_mode(menu, (flags & PU_KEYBOARD) != 0);
   pm_runLoop(hab, &s->popup_done);
-  if (menu_state *after = st(menu)) {
+  if (ctl_menu::menu_state *after = ctl_menu::st(menu)) {
     after->popup_owner = 0;
-    if (after->mode) end_mode(menu);
+    if (after->mode) ctl_menu::end_mode(menu);
     pm_showWindow(menu, 0);
   }
   return 1;

@@ -15,6 +15,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_mle {
 namespace {
 
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
@@ -434,3 +435,4 @@ PM_MR mle_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_mle(WC_MLE, mle_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_mle

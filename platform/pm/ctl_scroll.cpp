@@ -11,6 +11,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_scroll {
 namespace {
 
 enum class track { none, line_up, line_down, page_up, page_down, thumb };
@@ -248,3 +249,4 @@ PM_MR scroll_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_scroll(WC_SCROLLBAR, scroll_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_scroll

@@ -16,6 +16,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_slider {
 namespace {
 
 constexpr int32_t kArmLong = 10;   // along the shaft
@@ -315,3 +316,4 @@ PM_MR slider_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_slider(WC_SLIDER, slider_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_slider

@@ -14,6 +14,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_spin {
 namespace {
 
 constexpr int32_t kArrowsCx = 14;
@@ -255,3 +256,4 @@ PM_MR spin_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_spin(WC_SPINBUTTON, spin_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_spin

@@ -5,6 +5,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_static {
 namespace {
 
 struct static_state {
@@ -141,3 +142,4 @@ PM_MR static_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_static(WC_STATIC, static_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_static

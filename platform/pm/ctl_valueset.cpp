@@ -12,6 +12,7 @@
 
 using namespace veq::pm::ctl;
 
+namespace ctl_valueset {
 namespace {
 
 struct cell {
@@ -274,3 +275,4 @@ PM_MR valueset_proc(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 const ctl_class reg_valueset(WC_VALUESET, valueset_proc, kCtlBytes);
 
 }  // namespace
+}  // namespace ctl_valueset

@@ -21,8 +21,8 @@ namespace veq::pm::gpi {
 
 namespace {
 
-uint16_t u16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t *p) {
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t *p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -109,15 +109,15 @@ bool peek(const uint8_t *p, size_t n, int32_t &cx, int32_t &cy, int32_t &bits) {
     return cx > 0 && cy > 0;
   }
   if (n < 16) return false;
-  uint32_t hl = u32(p);
+  uint32_t hl = le32(p);
   if (hl == 12) {
-    cx = u16(p + 4);
-    cy = u16(p + 6) / 2;
-    bits = u16(p + 10);
+    cx = le16(p + 4);
+    cy = le16(p + 6) / 2;
+    bits = le16(p + 10);
   } else if (hl == 40 || hl == 108 || hl == 124) {
-    cx = static_cast<int32_t>(u32(p + 4));
-    cy = static_cast<int32_t>(u32(p + 8)) / 2;
-    bits = u16(p + 14);
+    cx = static_cast<int32_t>(le32(p + 4));
+    cy = static_cast<int32_t>(le32(p + 8)) / 2;
+    bits = le16(p + 14);
   } else {
     return false;
   }
@@ -127,18 +127,18 @@ bool peek(const uint8_t *p, size_t n, int32_t &cx, int32_t &cy, int32_t &bits) {
 bool decode_dib(const uint8_t *p, size_t n, Image &out) {
   if (n >= 8 && std::memcmp(p, kPng, 8) == 0) return decode_png(p, n, out);
   if (n < 16) return false;
-  uint32_t hl = u32(p);
+  uint32_t hl = le32(p);
   if (hl > n || hl < 12) return false;
   // The header with the height of the image alone.
   std::vector<uint8_t> info(p, p + n);
   int32_t cy;
   if (hl == 12) {
-    cy = u16(p + 6) / 2;
+    cy = le16(p + 6) / 2;
     info[6] = static_cast<uint8_t>(cy);
     info[7] = static_cast<uint8_t>(cy >> 8);
   } else {
     if (hl < 16) return false;
-    cy = static_cast<int32_t>(u32(p + 8)) / 2;
+    cy = static_cast<int32_t>(le32(p + 8)) / 2;
     if (cy <= 0) return false;
     put32(info.data() + 8, static_cast<uint32_t>(cy));
     if (hl >= 24) put32(info.data() + 20, 0);  // image size: not used
@@ -146,7 +146,7 @@ bool decode_dib(const uint8_t *p, size_t n, Image &out) {
   int32_t bits = 0;
   size_t infoLen = bitmap_info_length(info.data(), info.size(), &bits);
   if (infoLen == 0) return false;
-  int32_t cx = hl == 12 ? u16(p + 4) : static_cast<int32_t>(u32(p + 4));
+  int32_t cx = hl == 12 ? le16(p + 4) : static_cast<int32_t>(le32(p + 4));
   if (cx <= 0 || cx > 1024 || cy > 1024) return false;
   size_t row = ((static_cast<size_t>(cx) * bits + 31) / 32) * 4;
   size_t xorLen = row * static_cast<size_t>(cy);
@@ -285,14 +285,14 @@ extern "C" {
 
 PM_HPTR pm_gpiLoadIcon(const void *data, size_t len) {
   const uint8_t *p = static_cast<const uint8_t *>(data);
-  if (!p || len < 6 || u16(p) != 0) return 0;
-  uint16_t type = u16(p + 2), count = u16(p + 4);
+  if (!p || len < 6 || le16(p) != 0) return 0;
+  uint16_t type = le16(p + 2), count = le16(p + 4);
   if ((type != 1 && type != 2) || count == 0 || len < 6 + 16u * count) return 0;
   int best = -1;
   int64_t bestScore = 0;
   for (int i = 0; i < count; ++i) {
     const uint8_t *e = p + 6 + 16 * i;
-    uint32_t size = u32(e + 8), off = u32(e + 12);
+    uint32_t size = le32(e + 8), off = le32(e + 12);
     if (off > len || size > len - off) continue;
     int32_t cx, cy, bits;
     if (!peek(p + off, size, cx, cy, bits)) continue;
@@ -306,13 +306,13 @@ PM_HPTR pm_gpiLoadIcon(const void *data, size_t len) {
   if (best < 0) return 0;
   const uint8_t *e = p + 6 + 16 * best;
   Image img;
-  if (!decode_dib(p + u32(e + 12), u32(e + 8), img)) return 0;
+  if (!decode_dib(p + le32(e + 12), le32(e + 8), img)) return 0;
   auto ptr = std::make_shared<Pointer>();
   ptr->cx = cairo_image_surface_get_width(img.color->surface.s);
   ptr->cy = cairo_image_surface_get_height(img.color->surface.s);
   if (type == 2) {
-    ptr->xHot = std::min<int32_t>(u16(e + 4), ptr->cx - 1);
-    ptr->yHot = ptr->cy - 1 - std::min<int32_t>(u16(e + 6), ptr->cy - 1);
+    ptr->xHot = std::min<int32_t>(le16(e + 4), ptr->cx - 1);
+    ptr->yHot = ptr->cy - 1 - std::min<int32_t>(le16(e + 6), ptr->cy - 1);
   } else {
     ptr->xHot = ptr->cx / 2;
     ptr->yHot = ptr->cy / 2;

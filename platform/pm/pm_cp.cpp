@@ -27,7 +27,7 @@ std::string iconvName(uint32_t cp) {
 }
 
 // Decodes every byte of code page cp; nullopt when iconv does not know it.
-std::optional<CodePage> build(uint32_t cp) {
+std::optional<CodePage> decode_page(uint32_t cp) {
   iconv_t cd = iconv_open("UTF-32LE", iconvName(cp).c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   CodePage page;
@@ -55,7 +55,7 @@ std::map<uint32_t, std::optional<CodePage>> g_pages;
 
 const CodePage *page(uint32_t cp) {
   auto it = g_pages.find(cp);
-  if (it == g_pages.end()) it = g_pages.emplace(cp, build(cp)).first;
+  if (it == g_pages.end()) it = g_pages.emplace(cp, decode_page(cp)).first;
   return it->second ? &*it->second : nullptr;
 }
 
