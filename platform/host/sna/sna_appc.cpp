@@ -57,13 +57,13 @@ struct conv {
 };
 
 // Never destroyed: readers may run while the process ends.
-std::mutex &g_m = *new std::mutex;
+std::mutex &g_conv_m = *new std::mutex;
 std::map<uint64_t, tp_entry> &g_tps = *new std::map<uint64_t, tp_entry>;
 std::map<uint32_t, std::shared_ptr<conv>> &g_convs = *new std::map<uint32_t, std::shared_ptr<conv>>;
 std::map<std::string, int> &g_listeners = *new std::map<std::string, int>;
 uint64_t g_next_tp = 1;
 uint32_t g_next_conv = 1;
-std::once_flag g_watch_once;
+std::once_flag g_conv_watch_once;
 
 void codes(appc_verb *v, uint16_t p, uint32_t s) {
   v->primary_rc = p;
@@ -102,7 +102,7 @@ std::string ebcdic_of(const std::string &text, std::size_t n) {
 }
 
 std::shared_ptr<conv> find_conv(uint32_t id) {
-  std::lock_guard<std::mutex> g(g_m);
+  std::lock_guard<std::mutex> g(g_conv_m);
   auto it = g_convs.find(id);
   return it == g_convs.end() ? nullptr : it->second;
 }
@@ -113,7 +113,7 @@ bool send_frame(conv &c, const appc_frame &f) {
 }
 
 // Hands what arrived to the waiting RECEIVE_AND_POST (the lock held).
-void serve(conv &c) {
+void serve_conv(conv &c) {
   // A request to send is a flag, never a receive's event.
   while (!c.in.empty() && c.in.front().kind == appc_kind::request_to_send) {
     c.rts = true;
@@ -179,11 +179,11 @@ void serve(conv &c) {
     default:
       // Anything else out of place (a confirmed nobody asked for) is dropped.
       c.in.pop_front();
-      return serve(c);
+      return serve_conv(c);
   }
 }
 
-void reader_main(std::shared_ptr<conv> cp) {
+void conv_reader(std::shared_ptr<conv> cp) {
   conv &c = *cp;
   for (;;) {
     appc_frame f;
@@ -199,7 +199,7 @@ void reader_main(std::shared_ptr<conv> cp) {
     }
     std::lock_guard<std::mutex> g(c.m);
     for (auto &x : got) c.in.push_back(std::move(x));
-    serve(c);
+    serve_conv(c);
     c.cv.notify_all();
     if (!ok) break;
   }
@@ -212,15 +212,15 @@ void reader_main(std::shared_ptr<conv> cp) {
     links_leave(c.slot);
     c.slot = -1;
   }
-  serve(c);
+  serve_conv(c);
   c.cv.notify_all();
 }
 
 // Closes the connections of conversations whose link a deactivation asked for.
-void watcher() {
+void conv_watcher() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::mutex> g(g_m);
+    std::lock_guard<std::mutex> g(g_conv_m);
     for (auto &[id, cp] : g_convs) {
       std::lock_guard<std::mutex> cg(cp->m);
       if (cp->slot >= 0 && cp->fd >= 0 && links_drop_asked(cp->slot)) ::shutdown(cp->fd, SHUT_RDWR);
@@ -234,20 +234,20 @@ std::shared_ptr<conv> start_conv(int fd, uint64_t tp, const std::string &link) {
   cp->tp = tp;
   cp->slot = link.empty() ? -1 : links_enter(link);
   {
-    std::lock_guard<std::mutex> g(g_m);
+    std::lock_guard<std::mutex> g(g_conv_m);
     cp->id = g_next_conv++;
     if (g_next_conv == 0) g_next_conv = 1;
     g_convs[cp->id] = cp;
   }
-  std::call_once(g_watch_once, [] { std::thread(watcher).detach(); });
-  cp->reader = std::thread(reader_main, cp);
+  std::call_once(g_conv_watch_once, [] { std::thread(conv_watcher).detach(); });
+  cp->reader = std::thread(conv_reader, cp);
   return cp;
 }
 
 void end_conv(uint32_t id) {
   std::shared_ptr<conv> cp;
   {
-    std::lock_guard<std::mutex> g(g_m);
+    std::lock_guard<std::mutex> g(g_conv_m);
     auto it = g_convs.find(id);
     if (it == g_convs.end()) return;
     cp = it->second;
@@ -297,7 +297,7 @@ void tp_started(appc_verb *v) {
   t.alias = trimmed(v->lu_alias, 8);
   t.lu_name = ebcdic_of("VEQNET." + t.alias, 17);
   t.user_id = ebcdic_of("", 10);
-  std::lock_guard<std::mutex> g(g_m);
+  std::lock_guard<std::mutex> g(g_conv_m);
   const uint64_t k = g_next_tp++;
   g_tps[k] = t;
   put_tp(k, v->tp_id);
@@ -305,7 +305,7 @@ void tp_started(appc_verb *v) {
 }
 
 void get_tp_properties(appc_verb *v) {
-  std::lock_guard<std::mutex> g(g_m);
+  std::lock_guard<std::mutex> g(g_conv_m);
   auto it = g_tps.find(tp_key(v->tp_id));
   if (it == g_tps.end()) return codes(v, AP_PARAMETER_CHECK, AP_BAD_TP_ID);
   const tp_entry &t = it->second;
@@ -321,7 +321,7 @@ void tp_ended(appc_verb *v) {
   const uint64_t k = tp_key(v->tp_id);
   std::vector<uint32_t> ids;
   {
-    std::lock_guard<std::mutex> g(g_m);
+    std::lock_guard<std::mutex> g(g_conv_m);
     if (!g_tps.erase(k)) return codes(v, AP_PARAMETER_CHECK, AP_BAD_TP_ID);
     for (auto &[id, cp] : g_convs)
       if (cp->tp == k) ids.push_back(id);
@@ -340,7 +340,7 @@ void tp_ended(appc_verb *v) {
 }
 
 bool tp_known(const uint8_t *id) {
-  std::lock_guard<std::mutex> g(g_m);
+  std::lock_guard<std::mutex> g(g_conv_m);
   return g_tps.count(tp_key(id)) != 0;
 }
 
@@ -365,7 +365,7 @@ void allocate(appc_verb *v) {
     a.password = field(v->pwd, 10);
   }
   {
-    std::lock_guard<std::mutex> g(g_m);
+    std::lock_guard<std::mutex> g(g_conv_m);
     a.lu_name = g_tps[tp_key(v->tp_id)].lu_name;
   }
   if (v->pip_dlen && v->pip_dptr) a.pip.assign(static_cast<const char *>(v->pip_dptr), v->pip_dlen);
@@ -384,7 +384,7 @@ void allocate(appc_verb *v) {
 }
 
 int listener_for(const std::string &tp) {
-  std::lock_guard<std::mutex> g(g_m);
+  std::lock_guard<std::mutex> g(g_conv_m);
   auto it = g_listeners.find(tp);
   if (it != g_listeners.end()) return it->second;
   const int port = node_tp_port(tp);
@@ -431,7 +431,7 @@ void receive_allocate(appc_verb *v) {
     t.user_id = a.user_id.empty() ? ebcdic_of("", 10) : a.user_id;
     uint64_t k;
     {
-      std::lock_guard<std::mutex> g(g_m);
+      std::lock_guard<std::mutex> g(g_conv_m);
       k = g_next_tp++;
       g_tps[k] = t;
     }
@@ -558,7 +558,7 @@ void conv_verb(appc_verb *v) {
       v->dlen = 0;
       codes(v, AP_OK, 0);
       c.recv = v;
-      serve(c);
+      serve_conv(c);
       return;
     }
     default:

@@ -59,7 +59,7 @@ void put32le(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 uint32_t get32le(const uint8_t *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void codes(uint8_t *v, uint16_t prim, uint32_t sec) {
+void setCodes(uint8_t *v, uint16_t prim, uint32_t sec) {
   v[4] = static_cast<uint8_t>(prim >> 8);
   v[5] = static_cast<uint8_t>(prim);
   for (int i = 0; i < 4; ++i) v[6 + i] = static_cast<uint8_t>(sec >> (24 - 8 * i));
@@ -70,7 +70,7 @@ void display(uint8_t *v) {
   uint8_t *buf = nullptr;
   std::memcpy(&buf, v + 18, sizeof buf);
   for (int i = 0; i < 9; ++i) std::memset(v + 44 + 8 * i, 0, 8);
-  if (!buf || buflen < 6) return codes(v, 0x0001, 0x00000001);
+  if (!buf || buflen < 6) return setCodes(v, 0x0001, 0x00000001);
   std::vector<std::string> names;
   if (seg() && seg()->lock() == kernel::err::ok) {
     sweep_locked();
@@ -84,8 +84,8 @@ void display(uint8_t *v) {
     }
     seg()->unlock();
   }
-  if (!v[34 + 5]) return codes(v, 0, 0);
-  if (names.empty()) return codes(v, 0, 0);
+  if (!v[34 + 5]) return setCodes(v, 0, 0);
+  if (names.empty()) return setCodes(v, 0, 0);
   constexpr uint32_t head = 8, each = 16;
   uint32_t fit = 0;
   while (fit < names.size() && head + (fit + 1) * each <= buflen) ++fit;
@@ -98,13 +98,13 @@ void display(uint8_t *v) {
     std::memcpy(p + 4, names[i].data(), std::min<std::size_t>(names[i].size(), 12));
   }
   std::memcpy(v + 44 + 5 * 8, &buf, sizeof buf);
-  if (fit < names.size()) return codes(v, 0x0002, 0x000001B4);
-  codes(v, 0, 0);
+  if (fit < names.size()) return setCodes(v, 0x0002, 0x000001B4);
+  setCodes(v, 0, 0);
 }
 
 void deactivate(uint8_t *v) {
   const std::string name(reinterpret_cast<const char *>(v + 18), strnlen(reinterpret_cast<const char *>(v + 18), 12));
-  if (!seg() || seg()->lock() != kernel::err::ok) return codes(v, 0x0001, 0x0000050F);
+  if (!seg() || seg()->lock() != kernel::err::ok) return setCodes(v, 0x0001, 0x0000050F);
   sweep_locked();
   entry *e = entries();
   int active = 0, dropping = 0;
@@ -115,11 +115,11 @@ void deactivate(uint8_t *v) {
   }
   if (dropping) {
     seg()->unlock();
-    return codes(v, 0x0002, 0x0000050D);
+    return setCodes(v, 0x0002, 0x0000050D);
   }
   if (!active) {
     seg()->unlock();
-    return codes(v, 0x0001, 0x0000050F);
+    return setCodes(v, 0x0001, 0x0000050F);
   }
   for (int i = 0; i < kEntries; ++i)
     if (e[i].state == kActive && std::strncmp(e[i].name, name.c_str(), 12) == 0) e[i].state = kDropping;
@@ -136,7 +136,7 @@ void deactivate(uint8_t *v) {
     if (!left) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  codes(v, 0, 0);
+  setCodes(v, 0, 0);
 }
 
 }  // namespace
@@ -183,5 +183,5 @@ SNA_API void APPC(void *record) {
   if (verb == SNA_VERB_DISPLAY) return display(v);
   if (verb == SNA_VERB_DEACTIVATE_LL) return deactivate(v);
   if (verb >= 1 && verb <= 24) return appc_conversation_verb(record);
-  codes(v, 0xF021, 0);
+  setCodes(v, 0xF021, 0);
 }
