@@ -25,7 +25,7 @@ void openCommon() {
   g_comOpened = comOpenDll() != nullptr;
 }
 
-char *copyText(const char *text) {
+char *copyString(const char *text) {
   if (!text) return nullptr;
   const size_t n = std::strlen(text) + 1;
   auto *p = static_cast<char *>(com_mem(n));
@@ -139,8 +139,8 @@ VEQ_API gedAdm *ctlInit(const char *description, PM_HWND parent, PM_HWND owner, 
   if (!adm) return nullptr;
   adm->parent = parent;
   adm->owner = owner ? owner : parent;
-  adm->title = copyText(title);
-  adm->binFile = copyText(binFile);
+  adm->title = copyString(title);
+  adm->binFile = copyString(binFile);
   adm->x = x;
   adm->y = y;
   adm->cx = cx;
