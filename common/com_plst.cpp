@@ -17,7 +17,7 @@ constexpr const char *kField[3] = {"mn", "gu", "st"};
 constexpr std::string_view kInput = "&INP;";
 
 // One entry of a list: the value bytes of its constructor.
-struct Entry {
+struct PlstEntry {
   uint16_t type;
   uint8_t *value;
   uint8_t *end;
@@ -25,7 +25,7 @@ struct Entry {
 
 // The text of the live item `name` (any type) among the entry's items, read
 // inside that item; false when there is none.
-bool entryField(const Entry &e, const char *name, std::string *out) {
+bool entryField(const PlstEntry &e, const char *name, std::string *out) {
   const size_t n = std::strlen(name);
   for (uint8_t *p = e.value; p < e.end;) {
     const uint32_t len = tlv_okLen(p, e.end);
@@ -42,7 +42,7 @@ bool entryField(const Entry &e, const char *name, std::string *out) {
 }
 
 // Appends the named fields of one entry, separator between those present.
-void appendFields(const Entry &e, const char *const *names, int n, std::string_view sep, std::string &s) {
+void appendFields(const PlstEntry &e, const char *const *names, int n, std::string_view sep, std::string &s) {
   bool any = false;
   std::string f;
   for (int i = 0; i < n; ++i) {
@@ -59,13 +59,13 @@ void eachEntry(TLV_ADM *list, Fn fn) {
   if (!list) return;
   for (TLV_ITEMREF *r = tlv_sstart(list); r; r = tlv_snext(list)) {
     if (!tlv_typeConstructor(r->item)) continue;
-    fn(Entry{tlv_typeGet(r->item), r->value, r->item + tlv_be16(r->item + 2)});
+    fn(PlstEntry{tlv_typeGet(r->item), r->value, r->item + tlv_be16(r->item + 2)});
   }
 }
 
 // Appends the text of the items of list, only the selected ones when selOnly.
 void itemText(TLV_ADM *items, std::string_view sep, bool selOnly, std::string &s) {
-  eachEntry(items, [&](const Entry &e) {
+  eachEntry(items, [&](const PlstEntry &e) {
     if (selOnly && !(e.type & COM_LI_SEL)) return;
     s += "<li";
     if ((e.type & COM_LI_SEL) && (e.type & COM_LI_AC)) s += " sa";
@@ -96,7 +96,7 @@ int com_plist(TLV_ADM *out, TLV_ADM *heads, TLV_ADM *items, const char *sep) {
   std::string_view sv = sep && *sep ? sep : ",";
   std::string decl = sv == "," ? std::string() : lstx_decl(sv);
   std::string all = decl, sel = decl;
-  eachEntry(heads, [&](const Entry &e) {
+  eachEntry(heads, [&](const PlstEntry &e) {
     static constexpr const char *li[1] = {"li"};
     switch (e.type) {
       case COM_LI_HEAD: all += "<lh>"; appendFields(e, kField, 3, sv, all); break;

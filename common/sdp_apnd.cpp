@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kMaxBuf = UINT32_MAX - sdp::kSlack;
+constexpr uint64_t kMaxAppendBuf = UINT32_MAX - sdp::kSlack;
 
 bool canAppend(const SDP_ADM *h) { return h && h->writable && h->build[h->level]; }
 
@@ -21,7 +21,7 @@ bool ensure(SDP_ADM *h, uint64_t need) {
   uint64_t used = uint64_t(pos - h->buf);
   if (h->capacity - used >= need) return true;
   uint64_t cap = h->capacity / 4 + need + used;
-  if (cap > kMaxBuf) return false;
+  if (cap > kMaxAppendBuf) return false;
   auto *nb = static_cast<uint8_t *>(com_walloc(size_t(cap) + sdp::kSlack, 0));
   if (!nb) return false;
   std::memcpy(nb, h->buf, size_t(used));
@@ -80,7 +80,7 @@ SDP_ITEM *sdp_append(SDP_ADM *h, int expand, int constr, int cls, int type, int 
   int filler = type == 2 ? 1 : 0;
   int form = lengthForm(constr, dlength, filler);
   uint64_t total = uint64_t(dlength) + 3 + form + filler;
-  if (total > kMaxBuf) return nullptr;
+  if (total > kMaxAppendBuf) return nullptr;
   // The caller's data may lie in this very buffer, which may move.
   auto *src = static_cast<const uint8_t *>(data);
   bool own = src && src >= h->buf && src < h->buf + h->capacity;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kPoolFirst = 70;  // handles made with the pool
-constexpr int kPoolMore = 20;   // handles added each time it runs dry
+constexpr int kOpenPoolFirst = 70;  // handles made with the pool
+constexpr int kOpenPoolMore = 20;   // handles added each time it runs dry
 
 // Own memory: rounded up to even, TLV_DEFSIZE below 4, at most TLV_MAXBUF.
 uint32_t ownSize(int32_t size) {
@@ -90,7 +90,7 @@ TLV_ADM *tlvopen(COM_DLL *ctx, void *memory, int32_t size, int32_t used, const c
     r->err = TLV_ENOMEM;
     return nullptr;
   }
-  if (!r->handles && !(r->handles = comfbin(ctx, kPoolFirst, kPoolMore, sizeof(TLV_ADM)))) {
+  if (!r->handles && !(r->handles = comfbin(ctx, kOpenPoolFirst, kOpenPoolMore, sizeof(TLV_ADM)))) {
     r->err = TLV_ENOMEM;
     return nullptr;
   }

@@ -32,14 +32,14 @@
 namespace {
 
 constexpr size_t kMaxCandidate = 128;  // a relative candidate directory
-constexpr uint32_t kMaxBuf = 65535;
+constexpr uint32_t kMaxFileBuf = 65535;
 
-bool isSep(char c) { return c == '\\' || c == '/'; }
+bool isPathSep(char c) { return c == '\\' || c == '/'; }
 
 bool isAbs(const std::string &p) {
-  if (!p.empty() && isSep(p[0])) return true;
+  if (!p.empty() && isPathSep(p[0])) return true;
   return p.size() >= 3 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' &&
-         isSep(p[2]);
+         isPathSep(p[2]);
 }
 
 // Folds a path into the system's form: '\' separators, no empty or "."
@@ -51,7 +51,7 @@ std::string clean(const std::string &in) {
     prefix = in.substr(0, 2);
     i = 2;
   }
-  if (i < in.size() && isSep(in[i])) {
+  if (i < in.size() && isPathSep(in[i])) {
     prefix += '\\';
     ++i;
   }
@@ -59,7 +59,7 @@ std::string clean(const std::string &in) {
   std::vector<std::string> parts;
   while (i <= in.size()) {
     size_t end = i;
-    while (end < in.size() && !isSep(in[end])) ++end;
+    while (end < in.size() && !isPathSep(in[end])) ++end;
     std::string c = in.substr(i, end - i);
     i = end + 1;
     if (c.empty() || c == ".") continue;
@@ -103,7 +103,7 @@ std::vector<std::string> versions(const std::string &entry) {
   size_t end = entry.size();
   while (end > 0) {
     size_t start = end;
-    while (start > 0 && !isSep(entry[start - 1])) --start;
+    while (start > 0 && !isPathSep(entry[start - 1])) --start;
     std::string comp = entry.substr(start, end - start);
     size_t dash = comp.rfind("--");
     size_t dot = dash == std::string::npos ? dash : comp.rfind('.', dash);
@@ -158,7 +158,7 @@ int32_t readFile(CFH_CB *fcb, const std::string &path) {
   fcb->path = const_cast<char *>(path.c_str());
   fcb->fmode = CFH_ACC_READ;
   if (cfh_access(fcb) != 0) return 0;
-  if (fcb->fsize > static_cast<int32_t>(kMaxBuf)) {
+  if (fcb->fsize > static_cast<int32_t>(kMaxFileBuf)) {
     fcb->err = EFBIG;
     return 0;
   }
@@ -256,7 +256,7 @@ int objectWork(CFH_CB *fcb, WFH_REQ *req, const std::string &file) {
 
 bool wfhGrow(CFH_CB *fcb, uint32_t need) {
   if (fcb->data && need <= static_cast<uint32_t>(fcb->size)) return true;
-  return need <= kMaxBuf && cfh_remem(fcb, static_cast<int32_t>(need)) == 0 && fcb->data;
+  return need <= kMaxFileBuf && cfh_remem(fcb, static_cast<int32_t>(need)) == 0 && fcb->data;
 }
 
 extern "C" {
@@ -288,7 +288,7 @@ int wfhffile(COM_DLL *ctx, const char *list, int npriv, void *fcbv, WFH_REQ *req
       } else {
         if (e.empty()) continue;
         std::string base = e;
-        while (!base.empty() && isSep(base.back())) base.pop_back();
+        while (!base.empty() && isPathSep(base.back())) base.pop_back();
         cand = base + '\\' + dir;
         if (cand.size() > kMaxCandidate) return 95;
       }
@@ -304,7 +304,7 @@ int wfhffile(COM_DLL *ctx, const char *list, int npriv, void *fcbv, WFH_REQ *req
         if (!part.empty()) listing += (listing.empty() ? "" : "\n") + part;
         continue;
       }
-      std::string file = cand + (isSep(cand.back()) ? "" : "\\") + req->name + '.' + req->type;
+      std::string file = cand + (isPathSep(cand.back()) ? "" : "\\") + req->name + '.' + req->type;
       if (!exists(file)) {
         if (writing) {
           if (!absolute && i < npriv) continue;
