@@ -48,7 +48,7 @@ struct writer {
   }
 };
 
-struct item {
+struct box_item {
   uint32_t cls;
   std::string text;
   uint32_t style;
@@ -58,7 +58,7 @@ struct item {
   bool frame_data;
 };
 
-std::vector<uint8_t> build(const std::vector<item> &items, uint32_t fcf) {
+std::vector<uint8_t> build(const std::vector<box_item> &items, uint32_t fcf) {
   writer w;
   w.t.assign(PM_DLGT_HEAD + items.size() * PM_DLGT_ITEM, 0);
   w.put16(4, 850);
@@ -66,7 +66,7 @@ std::vector<uint8_t> build(const std::vector<item> &items, uint32_t fcf) {
   w.put16(8, 1);
   w.put16(10, 0xFFFF);
   for (size_t i = 0; i < items.size(); ++i) {
-    const item &it = items[i];
+    const box_item &it = items[i];
     size_t at = PM_DLGT_HEAD + i * PM_DLGT_ITEM;
     w.put16(at + 2, it.children);
     w.put16(at + 6, it.cls);
@@ -154,7 +154,7 @@ VEQ_API uint32_t pm_messageBox(PM_HWND parent, PM_HWND owner, const char *text, 
   int16_t tcy = static_cast<int16_t>(lines * 8 + 4);
   int16_t cy = static_cast<int16_t>(tcy + 14 + 4 * gap + PM_CTL_TITLE_CY * 8 / std::max<int32_t>(1, box.cy));
   const uint32_t def = default_index(style, bs.size());
-  std::vector<item> items;
+  std::vector<box_item> items;
   int16_t sx = static_cast<int16_t>(pm_querySysValue(SV_CXSCREEN) * 4 / std::max<int32_t>(1, box.cx));
   int16_t sy = static_cast<int16_t>(pm_querySysValue(SV_CYSCREEN) * 8 / std::max<int32_t>(1, box.cy));
   items.push_back({WCN_FRAME, caption ? caption : "", FS_DLGBORDER, static_cast<int16_t>((sx - cx) / 2),

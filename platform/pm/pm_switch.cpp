@@ -16,7 +16,7 @@ struct switch_table {
   PM_HSWITCH next = 1;
 };
 
-switch_table &table() {
+switch_table &switches() {
   static switch_table t;
   return t;
 }
@@ -49,7 +49,7 @@ VEQ_API PM_HSWITCH pm_addSwitchEntry(const PM_SWCNTRL *entry) {
   const PM_SWCNTRL e = cleaned(*entry);
   PM_HSWITCH h = 0;
   {
-    switch_table &t = table();
+    switch_table &t = switches();
     std::lock_guard lk(t.mu);
     for (const auto &kv : t.entries)
       if (kv.second.hwnd == e.hwnd) return 0;
@@ -65,7 +65,7 @@ VEQ_API int pm_changeSwitchEntry(PM_HSWITCH sw, const PM_SWCNTRL *entry) {
   const PM_SWCNTRL e = cleaned(*entry);
   PM_HWND old = 0;
   {
-    switch_table &t = table();
+    switch_table &t = switches();
     std::lock_guard lk(t.mu);
     auto it = t.entries.find(sw);
     if (it == t.entries.end()) return 0;
@@ -80,7 +80,7 @@ VEQ_API int pm_changeSwitchEntry(PM_HSWITCH sw, const PM_SWCNTRL *entry) {
 VEQ_API int pm_removeSwitchEntry(PM_HSWITCH sw) {
   PM_HWND hwnd = 0;
   {
-    switch_table &t = table();
+    switch_table &t = switches();
     std::lock_guard lk(t.mu);
     auto it = t.entries.find(sw);
     if (it == t.entries.end()) return 0;
@@ -96,7 +96,7 @@ VEQ_API int pm_switchToProcess(uint32_t pid) {
   if (pid == 0) return 0;
   PM_HWND own = 0;
   {
-    switch_table &t = table();
+    switch_table &t = switches();
     std::lock_guard lk(t.mu);
     for (const auto &kv : t.entries)
       if (kv.second.pid == pid && kv.second.jumpable != SWL_NOTJUMPABLE && pm_isWindow(0, kv.second.hwnd)) {
@@ -119,7 +119,7 @@ VEQ_API uint64_t pm_queryProcessWindow(uint32_t pid) {
   using namespace veq::pm;
   if (pid == 0) return 0;
   {
-    switch_table &t = table();
+    switch_table &t = switches();
     std::lock_guard lk(t.mu);
     for (const auto &kv : t.entries)
       if (kv.second.pid == pid && pm_isWindow(0, kv.second.hwnd)) return kv.second.hwnd;
@@ -130,7 +130,7 @@ VEQ_API uint64_t pm_queryProcessWindow(uint32_t pid) {
 
 VEQ_API int pm_querySwitchEntry(PM_HSWITCH sw, PM_SWCNTRL *entry) {
   if (entry == nullptr) return 0;
-  switch_table &t = table();
+  switch_table &t = switches();
   std::lock_guard lk(t.mu);
   auto it = t.entries.find(sw);
   if (it == t.entries.end()) return 0;
