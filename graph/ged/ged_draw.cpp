@@ -12,7 +12,7 @@ T *item(bclList &list, int rc) {
 }
 
 // Halving by an arithmetic shift (rounds toward minus infinity).
-long half(long v) { return v >> 1; }
+long halfOf(long v) { return v >> 1; }
 
 }  // namespace
 
@@ -229,8 +229,8 @@ void gedStepDList::Draw(PM_HWND window, oscPS &ps, long x, long y, long *width, 
   const long outW = totalW + 4, outH = totalH + 4;
   const long areaW = totalW >= *width ? outW : *width;
   const long areaH = totalH >= *height ? outH : *height;
-  originX_ = x + half(areaW - totalW);
-  originY_ = y + half(areaH - totalH);
+  originX_ = x + halfOf(areaW - totalW);
+  originY_ = y + halfOf(areaH - totalH);
   *width = outW;
   *height = outH;
   if (count == 0) return;
@@ -242,8 +242,8 @@ void gedStepDList::Draw(PM_HWND window, oscPS &ps, long x, long y, long *width, 
     if (!d) continue;
     long pw = 0, ph = 0;
     d->SizeDef(&pw, &ph);
-    long px = cellX + 2 + half(cellW_ - pw) + 1;
-    long py = cellY + 2 + half(cellH_ - ph) + 1;
+    long px = cellX + 2 + halfOf(cellW_ - pw) + 1;
+    long py = cellY + 2 + halfOf(cellH_ - ph) + 1;
     if (d->DrawDef(window, ps, px, py) != 0) continue;  // no cell: the next takes this one
     oscRect frame(cellX, cellY, cellX + cw, cellY + ch, 1, LINETYPE_SOLID, CLR_BLACK);
     frame.Draw(window, ps, static_cast<DrawMode>(9));

@@ -12,7 +12,7 @@
 
 namespace {
 
-char *copyText(const char *s, size_t n) {
+char *copyField(const char *s, size_t n) {
   auto *p = static_cast<char *>(bclObject::operator new[](n + 1));
   if (!p) return nullptr;
   std::memcpy(p, s, n);
@@ -20,7 +20,7 @@ char *copyText(const char *s, size_t n) {
   return p;
 }
 
-char *copyText(const char *s) { return s ? copyText(s, std::strlen(s)) : nullptr; }
+char *copyField(const char *s) { return s ? copyField(s, std::strlen(s)) : nullptr; }
 
 void freeText(char *&p) {
   bclObject::operator delete[](p);
@@ -38,7 +38,7 @@ long readNumber(const char *s) {
   return neg ? -static_cast<long>(v & 0x7FFFFFFF) : static_cast<long>(v & 0x7FFFFFFF);
 }
 
-bool sameWord(const char *a, const char *b) {
+bool sameFieldWord(const char *a, const char *b) {
   for (; *a && *b; ++a, ++b)
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
   return *a == *b;
@@ -92,7 +92,7 @@ gedGraphField::gedGraphField(oscWindow *window, oscFont *font, gedStepTypeField 
   if (gedStepField *d = def()) {
     if (d->FontObject())
       ownFont(d->FontFace(), d->FontWidth(), d->FontSize(), d->FontBold(), d->FontItalic());
-    text_ = copyText(d->DefaultText());
+    text_ = copyField(d->DefaultText());
     number = static_cast<int16_t>(d->nid);
     layout = d->layout;
     alignment = d->alignment;
@@ -161,9 +161,9 @@ int gedGraphField::Text(const char *text) {
   size_t n = std::strlen(text);
   if (n > 0 && text[0] == '"') {
     // The first and the last character go, whatever the last one is.
-    text_ = copyText(n >= 2 ? text + 1 : "", n >= 2 ? n - 2 : 0);
+    text_ = copyField(n >= 2 ? text + 1 : "", n >= 2 ? n - 2 : 0);
   } else {
-    text_ = copyText(text, n);
+    text_ = copyField(text, n);
   }
   return 1;
 }
@@ -249,8 +249,8 @@ int gedGraphField::ParseString(const char *tagged) {
                 static_cast<short>(readNumber(value.c_str())), bold_, italic_);
         break;
       case 8: {
-        const uint32_t b = sameWord(value.c_str(), "Bold") || sameWord(value.c_str(), "Bold Italic");
-        const uint32_t i = sameWord(value.c_str(), "Italic") || sameWord(value.c_str(), "Bold Italic");
+        const uint32_t b = sameFieldWord(value.c_str(), "Bold") || sameFieldWord(value.c_str(), "Bold Italic");
+        const uint32_t i = sameFieldWord(value.c_str(), "Italic") || sameFieldWord(value.c_str(), "Bold Italic");
         ownFont(face_ ? face_ : (def() && def()->FontFace() ? def()->FontFace() : "System"), width_, size_, b, i);
         break;
       }
@@ -263,7 +263,7 @@ int gedGraphField::ParseString(const char *tagged) {
 }
 
 void gedGraphField::ownFont(const char *face, short width, short size, uint32_t bold, uint32_t italic) {
-  char *f = copyText(face ? face : "");
+  char *f = copyField(face ? face : "");
   if (!f) return;
   auto *font = new oscFont(f, width, size, bold, italic);
   if (!font) {
@@ -596,8 +596,8 @@ int gedGraphField::Unpack(SDP_ADM *packet) {
       case 8:
         if (font_) {
           std::string v = value(it);
-          const uint32_t b = sameWord(v.c_str(), "Bold") || sameWord(v.c_str(), "Bold Italic");
-          const uint32_t i = sameWord(v.c_str(), "Italic") || sameWord(v.c_str(), "Bold Italic");
+          const uint32_t b = sameFieldWord(v.c_str(), "Bold") || sameFieldWord(v.c_str(), "Bold Italic");
+          const uint32_t i = sameFieldWord(v.c_str(), "Italic") || sameFieldWord(v.c_str(), "Bold Italic");
           ownFont(face_, width_, size_, b, i);
         }
         break;
@@ -625,7 +625,7 @@ std::string gedGraphField::sgmlBuild() const {
 const char *gedGraphField::SgmlContents() {
   std::string s = sgmlBuild();
   freeText(sgml_);
-  sgml_ = copyText(s.c_str(), s.size());
+  sgml_ = copyField(s.c_str(), s.size());
   return sgml_ ? sgml_ : "";
 }
 

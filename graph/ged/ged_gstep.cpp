@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kExchangeBuffer = 256;
+constexpr size_t kStepExchangeBuffer = 256;
 
 void fill(oscPS &ps, long x1, long y1, long x2, long y2, long colour) {
   PM_RECT rc{static_cast<int32_t>(x1), static_cast<int32_t>(ps.Height() - y2), static_cast<int32_t>(x2),
@@ -495,12 +495,12 @@ void gedGraphStep::PositionFields() {
 
 void gedGraphStep::UpdateFields(const gedCallback *callback) {
   if (!callback) return;
-  char buffer[kExchangeBuffer];
+  char buffer[kStepExchangeBuffer];
   BFH_EXCHANGE xr{};
   xr.mode = 0;
   xr.form = reinterpret_cast<BFH_FORM *>(userId);
   xr.result = 0;
-  xr.size = kExchangeBuffer;
+  xr.size = kStepExchangeBuffer;
   xr.output = buffer;
   for (int rc = fields.start(); rc == 0; rc = fields.fwd()) {
     auto *f = static_cast<gedGraphField *>(fields.get());
@@ -508,7 +508,7 @@ void gedGraphStep::UpdateFields(const gedCallback *callback) {
     buffer[0] = 0;
     callback->Exchange(&xr);
     if (xr.result != 0 || IsHead()) continue;
-    buffer[kExchangeBuffer - 1] = 0;
+    buffer[kStepExchangeBuffer - 1] = 0;
     buffer[std::strcspn(buffer, "\n")] = 0;
     f->Text(buffer);
   }

@@ -15,7 +15,7 @@ constexpr uint32_t kPacketStart = 16384;
 // A copy of n bytes and a NUL; none without memory. Texts live on the
 // general heap: a graph's text outgrows the largest block of the module's
 // memory manager (128 KB) long before a graph is large.
-char *copyText(const char *text, size_t n) {
+char *copySgml(const char *text, size_t n) {
   auto *t = static_cast<char *>(std::malloc(n + 1));
   if (!t) return nullptr;
   std::memcpy(t, text, n);
@@ -42,7 +42,7 @@ int gedSgml::SgmlToSdp(const char *text) {
   length_ = 0;
   if (!text || text[0] != '<') return 0;
   const size_t n = std::strlen(text);
-  text_ = copyText(text, n);
+  text_ = copySgml(text, n);
   if (!text_) return 0;
   length_ = static_cast<long>(n) + 1;
   packet_ = sdp_open(nullptr, kPacketStart);

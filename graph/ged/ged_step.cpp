@@ -6,7 +6,7 @@
 
 namespace {
 
-char *copyText(const char *s) {
+char *copyStep(const char *s) {
   if (!s) return nullptr;
   size_t n = std::strlen(s);
   auto *p = static_cast<char *>(bclObject::operator new[](n + 1));
@@ -40,13 +40,13 @@ gedStepField::~gedStepField() {
 
 void gedStepField::Text(const char *text) {
   bclObject::operator delete[](text_);
-  text_ = copyText(text);
+  text_ = copyStep(text);
 }
 
 void gedStepField::Font(const char *face, short size) { Font(face, 0, size); }
 
 void gedStepField::Font(const char *face, short width, short size) {
-  char *f = copyText(face);
+  char *f = copyStep(face);
   if (face && !f) return;
   bclObject::operator delete[](face_);
   face_ = f;
@@ -184,5 +184,5 @@ void gedBinList::TmpFile(const char *name) {
   for (const char *p = name; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
   if (*last == '\0' || std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) return;
-  file_ = copyText(last);
+  file_ = copyStep(last);
 }
