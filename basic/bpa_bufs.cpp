@@ -13,6 +13,7 @@
 #include "bpa_int.h"
 
 namespace {
+namespace bpa_bufs {
 
 constexpr BPA_OPND B = bpa_op(BPA_K_BUF), N = bpa_op(BPA_K_NUM), A = bpa_op(BPA_K_ALPHA),
                    ANY = bpa_op(BPA_K_ANY), R0 = bpa_op(BPA_K_REF + 0), R3 = bpa_op(BPA_K_REF + 3),
@@ -111,6 +112,7 @@ const BPA_OPSTM kObjOp[] = {
     {nullptr, 0, 0, {}},
 };
 
+}  // namespace bpa_bufs
 }  // namespace
 
 int bpa_p3g_bufop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
@@ -118,7 +120,7 @@ int bpa_p3g_bufop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const 
   const char *p = *cursor;
   const BPA_OPSTM *row;
   int rc;
-  if ((rc = bpa_opword(ctx, &p, end, kBufOp, &row))) return rc;
+  if ((rc = bpa_opword(ctx, &p, end, bpa_bufs::kBufOp, &row))) return rc;
   uint8_t code = row->code;
   int level = row->level;
   if (std::strcmp(row->word, "create") == 0) {
@@ -145,10 +147,10 @@ int bpa_p3g_bufop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const 
 
 int bpa_p3h_keyop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                          uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_KEY_OP, kKeyOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_KEY_OP, bpa_bufs::kKeyOp, cursor, end, line);
 }
 
 int bpa_p3q_objop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                          uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_OBJ_OP, kObjOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_OBJ_OP, bpa_bufs::kObjOp, cursor, end, line);
 }

@@ -11,6 +11,7 @@
 #include "bpa_int.h"
 
 namespace {
+namespace bpa_dbox {
 
 constexpr BPA_OPND B = bpa_op(BPA_K_BUF), N = bpa_op(BPA_K_NUM), A = bpa_op(BPA_K_ALPHA),
                    R3 = bpa_op(BPA_K_REF + 3);
@@ -53,6 +54,7 @@ int boxAttr(BPA_CTX *ctx, const char **p, const char *end, BpaCode &work) {
   return bpa_opnd(ctx, p, end, BPA_K_BUF, work);
 }
 
+}  // namespace bpa_dbox
 }  // namespace
 
 int bpa_p3u_dboxop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
@@ -60,11 +62,11 @@ int bpa_p3u_dboxop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const
   const char *p = *cursor;
   const BPA_OPSTM *row;
   int rc;
-  if ((rc = bpa_opword(ctx, &p, end, kDboxOp, &row))) return rc;
+  if ((rc = bpa_opword(ctx, &p, end, bpa_dbox::kDboxOp, &row))) return rc;
   BpaCode work;
   work.put(row->code);
-  if (row->code == kGetBoxAttr) {
-    if ((rc = boxAttr(ctx, &p, end, work))) return rc;
+  if (row->code == bpa_dbox::kGetBoxAttr) {
+    if ((rc = bpa_dbox::boxAttr(ctx, &p, end, work))) return rc;
   } else if (row->op[0].kind != BPA_K_END) {
     bool present;
     if ((rc = bpa_opnd_comma(ctx, &p, end, (row->op[0].flags & BPA_O_OPT) != 0, &present))) return rc;
@@ -73,9 +75,9 @@ int bpa_p3u_dboxop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const
       if ((rc = bpa_opnd_scan(ctx, p, end, &opEnd))) return rc;
       const char *b = bpa_skip_white(p, opEnd), *e = opEnd;
       while (e > b && bpa_is_white(static_cast<unsigned char>(e[-1]))) --e;
-      if (size_t(e - b) == sizeof kControlId - 1 && std::memcmp(b, kControlId, size_t(e - b)) == 0) {
+      if (size_t(e - b) == sizeof bpa_dbox::kControlId - 1 && std::memcmp(b, bpa_dbox::kControlId, size_t(e - b)) == 0) {
         work.put(BPA_X_LITNAME);
-        work.text(kControlId);
+        work.text(bpa_dbox::kControlId);
         work.put(BPA_X_END);
         p = opEnd;
         bpa_raise_format(ctx, 7);

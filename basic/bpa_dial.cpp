@@ -21,6 +21,7 @@
 #include "bpa_int.h"
 
 namespace {
+namespace bpa_dial {
 
 constexpr BPA_OPND A = bpa_op(BPA_K_ALPHA), R3 = bpa_op(BPA_K_REF + 3);
 
@@ -99,11 +100,12 @@ int stepWord(BPA_CTX *ctx, uint8_t op, const BPA_WORD *words, const char **curso
   return BPA_OK;
 }
 
+}  // namespace bpa_dial
 }  // namespace
 
 int bpa_p3w_dialop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                           uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_DIAL_OP, kDialOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_DIAL_OP, bpa_dial::kDialOp, cursor, end, line);
 }
 
 int bpa_p3e_mode_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
@@ -112,8 +114,8 @@ int bpa_p3e_mode_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const c
   const char *p = *cursor;
   uint8_t code[2];
   int rc;
-  if ((rc = bpa_subop(ctx, &p, end, kActions, &code[0]))) return rc;
-  if ((rc = comma(ctx, &p, end))) return rc;
+  if ((rc = bpa_subop(ctx, &p, end, bpa_dial::kActions, &code[0]))) return rc;
+  if ((rc = bpa_dial::comma(ctx, &p, end))) return rc;
   if ((rc = bpa_subop(ctx, &p, end, modes, &code[1]))) return rc;
   if ((rc = bpa_emit(ctx, line, BPA_OP_MODE, code, 2, *cursor))) return rc;
   *cursor = end;
@@ -123,23 +125,23 @@ int bpa_p3e_mode_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const c
 int bpa_p3m_gostep_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                           uint8_t *line) {
   static const BPA_WORD words[] = {{"eos", 1}, {"postproc", 2}, {"next", 3}, {nullptr, 0}};
-  return stepWord(ctx, BPA_OP_GOSTEP, words, cursor, end, line);
+  return bpa_dial::stepWord(ctx, BPA_OP_GOSTEP, words, cursor, end, line);
 }
 
 int bpa_p3n_gostate_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                            uint8_t *line) {
   static const BPA_WORD words[] = {{"view", 4}, {"execute", 5}, {nullptr, 0}};
-  return stepWord(ctx, BPA_OP_GOSTATE, words, cursor, end, line);
+  return bpa_dial::stepWord(ctx, BPA_OP_GOSTATE, words, cursor, end, line);
 }
 
 int bpa_p36_sect_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                         uint8_t *line) {
-  return restText(ctx, cursor, end, line, BPA_OP_SECT, BPA_HOOK_OBJECT, 0);
+  return bpa_dial::restText(ctx, cursor, end, line, BPA_OP_SECT, BPA_HOOK_OBJECT, 0);
 }
 
 int bpa_p3t_screencopy_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                               uint8_t *line) {
-  return restText(ctx, cursor, end, line, BPA_OP_SCREENCOPY, BPA_HOOK_TEXTFILE, 7);
+  return bpa_dial::restText(ctx, cursor, end, line, BPA_OP_SCREENCOPY, BPA_HOOK_TEXTFILE, 7);
 }
 
 int bpa_p37_attr_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
@@ -156,8 +158,8 @@ int bpa_p37_attr_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const c
   const char *p = *cursor;
   uint8_t action;
   int rc;
-  if ((rc = bpa_subop(ctx, &p, end, kActions, &action))) return rc;
-  if ((rc = comma(ctx, &p, end))) return rc;
+  if ((rc = bpa_subop(ctx, &p, end, bpa_dial::kActions, &action))) return rc;
+  if ((rc = bpa_dial::comma(ctx, &p, end))) return rc;
   BPA_SYM s;
   if ((rc = bpa_scan(ctx, p, end, s, 1))) return rc;
   if ((action == 4) == (s.type == BPA_S_OPTION)) return bpa_fail(ctx, s.start, BPA_E_WORD);
@@ -172,20 +174,20 @@ int bpa_p37_attr_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const c
       break;
     }
     const AttrWord *w = words;
-    while (w->word && !isWord(s, w->word)) ++w;
+    while (w->word && !bpa_dial::isWord(s, w->word)) ++w;
     if (!w->word) return bpa_fail(ctx, s.start, BPA_E_WORD);
     flags = uint8_t(flags | w->flag);
     word |= w->bit;
-    if (!isComma(next)) return bpa_fail(ctx, next.start, BPA_E_WORD);
+    if (!bpa_dial::isComma(next)) return bpa_fail(ctx, next.start, BPA_E_WORD);
     if ((rc = bpa_scan(ctx, next.next, end, s, 1))) return rc;
   }
   BpaCode target;
-  if ((rc = fieldTail(ctx, s, BPA_FT_ATTR, end, target, *cursor, line))) return rc;
+  if ((rc = bpa_dial::fieldTail(ctx, s, BPA_FT_ATTR, end, target, *cursor, line))) return rc;
   BpaCode work;
   work.put(action);
   if (flags & 128) {
     work.put(uint8_t(flags & 0xF0));
-    putWord(work, word);
+    bpa_dial::putWord(work, word);
   } else {
     work.put(flags);
   }
@@ -208,11 +210,11 @@ int bpa_p3p_colour_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const
   uint8_t plane;
   int rc;
   if ((rc = bpa_subop(ctx, &p, end, planes, &plane))) return rc;
-  if ((rc = comma(ctx, &p, end))) return rc;
+  if ((rc = bpa_dial::comma(ctx, &p, end))) return rc;
   BPA_SYM s;
   if ((rc = bpa_scan(ctx, p, end, s, 1))) return rc;
   const BPA_WORD *c = colours;
-  while (c->word && !isWord(s, c->word)) ++c;
+  while (c->word && !bpa_dial::isWord(s, c->word)) ++c;
   if (!c->word || s.type != BPA_S_OPTION || (plane == 6 && (c->code & 64)))
     return bpa_fail(ctx, s.start, BPA_E_WORD);
   uint32_t word = 0;
@@ -221,14 +223,14 @@ int bpa_p3p_colour_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const
     word = plane == 5 ? (256u | (n << 16) | ((c->code & 64) ? 1024u : 0u)) : (512u | ((7u - n) << 19));
   }
   p = s.next;
-  if ((rc = comma(ctx, &p, end))) return rc;
+  if ((rc = bpa_dial::comma(ctx, &p, end))) return rc;
   if ((rc = bpa_scan(ctx, p, end, s, 1))) return rc;
   BpaCode target;
-  if ((rc = fieldTail(ctx, s, BPA_FT_COLOR, end, target, *cursor, line))) return rc;
+  if ((rc = bpa_dial::fieldTail(ctx, s, BPA_FT_COLOR, end, target, *cursor, line))) return rc;
   BpaCode work;
   work.put(plane);
   work.put(128);
-  putWord(work, word);
+  bpa_dial::putWord(work, word);
   work.add(target.b, target.n);
   if ((rc = bpa_opemit(ctx, line, BPA_OP_COLOR, work, *cursor, 5))) return rc;
   *cursor = end;
@@ -238,9 +240,9 @@ int bpa_p3p_colour_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const
 int bpa_p3s_fieldop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                            uint8_t *line) {
   static const BPA_OPSTM rows[] = {
-      {"setattr", 1, 4, {R3, R3}},
-      {"getattr", 2, 4, {R3, R3, R3}},
-      {"defattr", 3, 4, {R3, R3}},
+      {"setattr", 1, 4, {bpa_dial::R3, bpa_dial::R3}},
+      {"getattr", 2, 4, {bpa_dial::R3, bpa_dial::R3, bpa_dial::R3}},
+      {"defattr", 3, 4, {bpa_dial::R3, bpa_dial::R3}},
       {nullptr, 0, 0, {}},
   };
   const char *p = *cursor;
@@ -252,7 +254,7 @@ int bpa_p3s_fieldop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, cons
   if ((rc = bpa_oplist(ctx, &p, end, row->op, work))) return rc;
   if (row->code == 1) {
     // The attributes: an alpha value over the rest of the statement.
-    if ((rc = comma(ctx, &p, end))) return rc;
+    if ((rc = bpa_dial::comma(ctx, &p, end))) return rc;
     uint8_t code[BPA_CODE_MAX];
     uint16_t n = 0;
     int type = BPA_T_ALPHA;

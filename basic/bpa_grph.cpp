@@ -344,7 +344,7 @@ class Graph {
   int depth_ = 0;
 };
 
-int compile(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outLen, int dropRem,
+int compileGraph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outLen, int dropRem,
             int convert, const char **errpos) {
   const char *p = text;
   while (*p == '#') {
@@ -399,7 +399,7 @@ uint16_t bpa_graph(BPA_CTX *ctx, const char *text, uint8_t **out, uint32_t *outL
   const char *errpos = nullptr;
   int rc;
   try {
-    rc = compile(ctx, text, out, outLen, dropRem, convert, &errpos);
+    rc = compileGraph(ctx, text, out, outLen, dropRem, convert, &errpos);
   } catch (const std::bad_alloc &) {
     rc = BPA_E_NOMEM;
     errpos = nullptr;

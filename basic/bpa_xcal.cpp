@@ -15,6 +15,7 @@
 #include "bpa_int.h"
 
 namespace {
+namespace bpa_xcal {
 
 constexpr BPA_OPND B = bpa_op(BPA_K_BUF), N = bpa_op(BPA_K_NUM), A = bpa_op(BPA_K_ALPHA),
                    R3 = bpa_op(BPA_K_REF + 3);
@@ -134,31 +135,32 @@ int callMethod(BPA_CTX *ctx, const BPA_SYM &s, const char **cursor, const char *
   return BPA_OK;
 }
 
+}  // namespace bpa_xcal
 }  // namespace
 
 int bpa_p3i_upsop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                          uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_UPS_OP, kUpsOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_UPS_OP, bpa_xcal::kUpsOp, cursor, end, line);
 }
 
 int bpa_p3o_osop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                         uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_OS_OP, kOsOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_OS_OP, bpa_xcal::kOsOp, cursor, end, line);
 }
 
 int bpa_p3r_fileop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                           uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_FILE_OP, kFileOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_FILE_OP, bpa_xcal::kFileOp, cursor, end, line);
 }
 
 int bpa_p3v_ddeop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                          uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_DDE_OP, kDdeOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_DDE_OP, bpa_xcal::kDdeOp, cursor, end, line);
 }
 
 int bpa_p305_toolop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
                            uint8_t *line) {
-  return bpa_opstm(ctx, BPA_OP_TOOL_OP, kToolOp, cursor, end, line);
+  return bpa_opstm(ctx, BPA_OP_TOOL_OP, bpa_xcal::kToolOp, cursor, end, line);
 }
 
 int bpa_p3z_eventop_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const char *end,
@@ -182,8 +184,8 @@ int bpa_p35_call_to_obj(BPA_CTX *ctx, const char *, const char **cursor, const c
   BPA_SYM s;
   int rc;
   if ((rc = bpa_scan(ctx, *cursor, end, s, 0))) return rc;
-  if (s.type == BPA_S_MULDOT) return callMethod(ctx, s, cursor, end, line);
-  if (noTarget(s)) return bpa_fail(ctx, s.start, BPA_E_SYNTAX);
+  if (s.type == BPA_S_MULDOT) return bpa_xcal::callMethod(ctx, s, cursor, end, line);
+  if (bpa_xcal::noTarget(s)) return bpa_fail(ctx, s.start, BPA_E_SYNTAX);
 
   uint8_t target;
   int level;

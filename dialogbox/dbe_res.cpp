@@ -30,10 +30,10 @@ namespace {
 
 constexpr size_t kMinFile = 20, kMaxFile = 65000, kMaxName = 120;
 
-struct sdp_closer {
+struct res_sdp_closer {
   void operator()(SDP_ADM *h) const { sdp_close(h); }
 };
-using packet_ptr = std::unique_ptr<SDP_ADM, sdp_closer>;
+using res_packet_ptr = std::unique_ptr<SDP_ADM, res_sdp_closer>;
 
 // The machine path of NAME.res; empty when the name is refused.
 std::string res_path(const char *name) {
@@ -137,7 +137,7 @@ int classify(uint8_t *t, uint32_t tlen, uint8_t *item) {
   return kind;
 }
 
-bool append_number(SDP_ADM *out, int nid, long v) {
+bool append_long(SDP_ADM *out, int nid, long v) {
   char t[24];
   std::snprintf(t, sizeof t, "%hd", static_cast<short>(v));
   return sdp_append(out, 1, 0, 2, 6, nid, static_cast<uint32_t>(std::strlen(t) + 1), t) != nullptr;
@@ -147,9 +147,9 @@ bool write_conv(const std::vector<conv> &list, size_t i, SDP_ADM *out) {
   const conv &c = list[i];
   const int node = c.kind == DBE_MLE ? DBE_EDIT : c.kind;
   bool ok = sdp_naplev(out, 1, 2, 4, node) && sdp_naplev(out, 0, 2, 4, 0) &&
-            sdp_append(out, 1, 0, 2, 7, 107, 1, "") && append_number(out, 201, c.pos) &&
-            append_number(out, 202, c.wid);
-  if (ok && c.kind == DBE_RADIO) ok = append_number(out, 203, c.group);
+            sdp_append(out, 1, 0, 2, 7, 107, 1, "") && append_long(out, 201, c.pos) &&
+            append_long(out, 202, c.wid);
+  if (ok && c.kind == DBE_RADIO) ok = append_long(out, 203, c.group);
   if (ok && c.kind == DBE_GROUP) {
     std::vector<uint8_t> m{static_cast<uint8_t>(c.members.size())};
     for (int x : c.members) m.push_back(static_cast<uint8_t>(x));
@@ -235,12 +235,12 @@ int dbe_res_convert(std::vector<uint8_t> &image, std::vector<uint8_t> &packed) {
     dbe_put16(t + c.pos + 24, static_cast<uint32_t>(c.kind << 8 | c.index));
     list.push_back(std::move(c));
   }
-  packet_ptr out(sdp_open(nullptr, static_cast<uint32_t>(image.size() + 256 + 64 * list.size())));
+  res_packet_ptr out(sdp_open(nullptr, static_cast<uint32_t>(image.size() + 256 + 64 * list.size())));
   if (!out) return DBE_NOMEM;
   SDP_ADM *o = out.get();
   bool ok = sdp_naplev(o, 1, 1, 4, 1025) && sdp_naplev(o, 0, 2, 4, 0) &&
             sdp_append(o, 1, 0, 2, 4, 200, static_cast<uint32_t>(image.size()), image.data()) &&
-            append_number(o, 201, static_cast<long>(tmplOff)) && append_number(o, 205, 1) && sdp_eaplev(o);
+            append_long(o, 201, static_cast<long>(tmplOff)) && append_long(o, 205, 1) && sdp_eaplev(o);
   for (size_t i = 0; ok && i < list.size(); ++i)
     if (!list[i].member) ok = write_conv(list, i, o);
   ok = ok && sdp_eaplev(o);
@@ -318,7 +318,7 @@ intptr_t Import(DbeBox *box, const char *file) {
   std::vector<uint8_t> image, packed;
   if (int rc = read_file(file, image)) return rc;
   if (int rc = dbe_res_convert(image, packed)) return rc;
-  packet_ptr h(sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size())));
+  res_packet_ptr h(sdp_oprdl(nullptr, packed.data(), static_cast<uint32_t>(packed.size())));
   if (!h) return DBE_NOMEM;
   DbeBox fresh;
   fresh.parent = box->parent;

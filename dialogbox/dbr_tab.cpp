@@ -70,7 +70,7 @@ void remove_all_pages(dbr_item *item) {
 }
 
 // A decimal number of digits only up to the stop character; empty is 0.
-bool number(const char *&p, char stop, int &v) {
+bool tab_number(const char *&p, char stop, int &v) {
   v = 0;
   while (*p >= '0' && *p <= '9') {
     v = v * 10 + (*p++ - '0');
@@ -168,8 +168,8 @@ int dbr_tabParseList(const char *list, std::vector<dbr_tabentry> &out) {
   while (*p == '<') {
     ++p;
     dbr_tabentry e;
-    if (!number(p, ',', e.set)) return 1;
-    if (!number(p, '>', e.tab)) return 2;
+    if (!tab_number(p, ',', e.set)) return 1;
+    if (!tab_number(p, '>', e.tab)) return 2;
     if (!field(p, ',', e.label)) return 3;
     if (!field(p, ',', e.object)) return 4;
     const char *end = std::strchr(p, '<');

@@ -19,17 +19,22 @@
 #include "veq/dbw.h"
 #include "veq/pm.h"
 
-namespace {
-
 // Runtime keys (type << 8 | value) and the key code a dialog box uses for
-// them, ascending by key.
+// them, ascending by key. The map's type is named outside the unnamed
+// namespace because DbwKey, which has external linkage, holds a pointer to
+// one.
+namespace dbw_key {
 struct key_map_entry {
   int16_t key;
   uint8_t code;
 };
 constexpr int kMapSize = 19;
 using key_map = std::array<key_map_entry, kMapSize>;
-constexpr key_map kKeyMap = {{
+}  // namespace dbw_key
+
+namespace {
+
+constexpr dbw_key::key_map kKeyMap = {{
     {0x0301, VK_RIGHT}, {0x0302, VK_LEFT},  {0x0303, VK_INSERT},   {0x0304, VK_DELETE},
     {0x0305, VK_BACKSPACE}, {0x0306, VK_DELETE}, {0x0308, VK_END}, {0x0309, VK_HOME},
     {0x0318, VK_ESC},   {0x0332, 0x3D},     {0x0801, VK_UP},       {0x0802, VK_DOWN},
@@ -53,7 +58,7 @@ struct DbwKey {
   uint8_t veqType = 0, veqValue = 0;
   int32_t swallow = 0;
   uint8_t commandKey = 0;
-  const key_map *map = nullptr;  // made with the object, freed with it
+  const dbw_key::key_map *map = nullptr;  // made with the object, freed with it
 };
 
 namespace {
@@ -63,7 +68,7 @@ namespace {
 uint8_t mapped(const DbwKey *key, int type, int value) {
   int16_t want = static_cast<int16_t>((type & 0xFF) << 8 | (value & 0xFF));
   auto it = std::lower_bound(key->map->begin(), key->map->end(), want,
-                             [](const key_map_entry &e, int16_t k) { return e.key < k; });
+                             [](const dbw_key::key_map_entry &e, int16_t k) { return e.key < k; });
   return it != key->map->end() && it->key == want ? it->code : 0;
 }
 
@@ -84,7 +89,7 @@ DbwKey *dbw_keyNew(void) {
   comOpenDll();
   DbwKey *key = new (std::nothrow) DbwKey;
   if (!key) return nullptr;
-  key->map = new (std::nothrow) key_map(kKeyMap);
+  key->map = new (std::nothrow) dbw_key::key_map(kKeyMap);
   if (!key->map) {
     delete key;
     return nullptr;

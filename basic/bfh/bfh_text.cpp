@@ -63,7 +63,7 @@ int getText(TLV_ADM *buf, const char *text) {
   return bfhPutText(buf, "basicsource", text ? text : "") ? BFH_OK : BFH_E_TEXT;
 }
 
-int putText(BFH_FORM *f, TLV_ADM *buf, char *BFH_FORM::*field) {
+int putFormText(BFH_FORM *f, TLV_ADM *buf, char *BFH_FORM::*field) {
   if (!f) return BFH_E_MISSING;
   std::string src;
   if (!bfhGet(buf, "basicsource", src)) return BFH_E_MISSING;
@@ -166,7 +166,7 @@ int getComment(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
 }
 
 int putComment(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
-  return bfhGuard([&] { return putText(f, buf, &BFH_FORM::comment); });
+  return bfhGuard([&] { return putFormText(f, buf, &BFH_FORM::comment); });
 }
 
 int getCall(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
@@ -175,7 +175,7 @@ int getCall(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
 }
 
 int putCall(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {
-  return bfhGuard([&] { return putText(f, buf, &BFH_FORM::call); });
+  return bfhGuard([&] { return putFormText(f, buf, &BFH_FORM::call); });
 }
 
 int getType(BFH_FORM *f, TLV_ADM *buf, intptr_t, intptr_t) {

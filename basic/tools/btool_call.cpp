@@ -23,6 +23,7 @@
 #include "veq/osd.h"
 
 namespace {
+namespace btool_call {
 
 constexpr const char *kProg = "veqbtool";
 
@@ -89,23 +90,24 @@ std::string shortest(double v, bool single) {
   return std::string(buf, r.ptr);
 }
 
+}  // namespace btool_call
 }  // namespace
 
 int btool_call(int argc, char **argv) {
-  if (argc < 4 || (argc - 4) % 2) return callUsage("wrong number of arguments");
+  if (argc < 4 || (argc - 4) % 2) return btool_call::callUsage("wrong number of arguments");
   const char *library = argv[1], *function = argv[2];
-  const int rkind = kindOf(argv[3]);
-  if (rkind == -2) return callUsage("unknown result type", argv[3]);
+  const int rkind = btool_call::kindOf(argv[3]);
+  if (rkind == -2) return btool_call::callUsage("unknown result type", argv[3]);
 
   std::deque<DCO_DESC> descs;
   DCO_DESC *first = nullptr, *last = nullptr;
   for (int a = 4; a < argc; a += 2) {
-    const int kind = kindOf(argv[a]);
-    if (kind < 0) return callUsage("unknown parameter type", argv[a]);
+    const int kind = btool_call::kindOf(argv[a]);
+    if (kind < 0) return btool_call::callUsage("unknown parameter type", argv[a]);
     DCO_DESC &d = descs.emplace_back();
     d = DCO_DESC{};
     d.kind = int16_t(kind);
-    if (!parseValue(kind, argv[a + 1], &d)) return callUsage("not a value of its type", argv[a + 1]);
+    if (!btool_call::parseValue(kind, argv[a + 1], &d)) return btool_call::callUsage("not a value of its type", argv[a + 1]);
     (last ? last->next : first) = &d;
     last = &d;
   }
@@ -136,8 +138,8 @@ int btool_call(int argc, char **argv) {
     case DCO_SHORT: std::printf("%d\n", int(result.value.s)); break;
     case DCO_INT:
     case DCO_LONG: std::printf("%d\n", int(result.value.i)); break;
-    case DCO_FLOAT: std::printf("%s\n", shortest(result.value.f, true).c_str()); break;
-    default: std::printf("%s\n", shortest(result.value.d, false).c_str()); break;
+    case DCO_FLOAT: std::printf("%s\n", btool_call::shortest(result.value.f, true).c_str()); break;
+    default: std::printf("%s\n", btool_call::shortest(result.value.d, false).c_str()); break;
   }
   return 0;
 }

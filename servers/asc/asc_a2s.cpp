@@ -9,6 +9,7 @@
 #include "veq/bind.h"
 
 namespace {
+namespace asc_a2s_local {
 
 constexpr int kCondition = 101, kSubroutine = 102;
 constexpr uint32_t kPacketStart = 16384;
@@ -46,13 +47,14 @@ void textItem(const AscSdpHead &h, const std::string &value, void *hookCtx) {
   asc_bpa_call_hook(cc.ctx, BPA_HOOK_OBJECT, 4, name.data(), name.data() + name.size());
 }
 
+}  // namespace asc_a2s_local
 }  // namespace
 
 int asc_asconv(AscCur &c, SDP_ADM *h, const AscCompileKind &k, BPA_CTX *ctx, ASC_CONV *cv) {
-  Compile cc{k, ctx};
+  asc_a2s_local::Compile cc{k, ctx};
   AscSdpRead mode;
-  mode.code = codeItem;
-  mode.text = textItem;
+  mode.code = asc_a2s_local::codeItem;
+  mode.text = asc_a2s_local::textItem;
   mode.ctx = &cc;
   return asc_sdpread(c, h, mode, cv);
 }
@@ -68,7 +70,7 @@ int asc_a2s(const char *text, uint32_t length, int, int protect, BPA_CTX *compil
     if ((rc = asc_header(c, cv))) return rc;
     if (c.pos == c.end) return 0;  // no items: an empty packet
     if (*c.pos != '<') return asc_conv_err(cv, 90, "First character must be stago", &c, c.pos);
-    std::unique_ptr<SDP_ADM, SdpCloser> pk(sdp_open(nullptr, kPacketStart));
+    std::unique_ptr<SDP_ADM, asc_a2s_local::SdpCloser> pk(sdp_open(nullptr, asc_a2s_local::kPacketStart));
     if (!pk) return asc_conv_err(cv, 51, "sdp_open error");
     AscCompileKind k;
     k.kind = BPA_KIND_SUBR;

@@ -26,6 +26,7 @@
 #include "veq/pcconv.h"
 
 namespace {
+namespace asc_a2t_local {
 
 constexpr uint32_t kPacketStart = 16384;
 
@@ -295,6 +296,7 @@ class Reader {
   std::string value_;
 };
 
+}  // namespace asc_a2t_local
 }  // namespace
 
 int asc_a2t(const char *text, uint32_t length, std::string *frameName, int type, int protect, uint8_t **obj,
@@ -309,10 +311,10 @@ int asc_a2t(const char *text, uint32_t length, std::string *frameName, int type,
     int rc;
     if ((rc = asc_header(c, cv))) return rc;
     if (c.pos == c.end || *c.pos != '<') return asc_conv_err(cv, 90, "First character must be stago", &c, c.pos);
-    if (!knownType(type)) return asc_conv_err(cv, 90, "Illegal object type");
+    if (!asc_a2t_local::knownType(type)) return asc_conv_err(cv, 90, "Illegal object type");
     root = tlv_open(nullptr, 0, 0, nullptr, 0, nullptr);
     if (!root) return asc_conv_err(cv, 51, "tlv_open_error");
-    Reader r(c, type, protect, cv);
+    asc_a2t_local::Reader r(c, type, protect, cv);
     rc = r.run(root);
     if (rc == 0 && r.frameSeen && frameName) *frameName = r.frame;
     if (rc == 0) {

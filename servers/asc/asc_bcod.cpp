@@ -18,6 +18,7 @@
 #include "veq/pcconv.h"
 
 namespace {
+namespace asc_bcod_local {
 
 const char *const kProcedures[] = {
     "gf_proc",        "lf_proc",         "sel__proc",      "dblclk_proc",     "pre__proc",
@@ -35,10 +36,11 @@ struct SdpCloser {
   void operator()(SDP_ADM *h) const { sdp_close(h); }
 };
 
+}  // namespace asc_bcod_local
 }  // namespace
 
 bool asc_isProcedure(const char *name) {
-  for (const char *p : kProcedures)
+  for (const char *p : asc_bcod_local::kProcedures)
     if (std::strcmp(name, p) == 0) return true;
   return false;
 }
@@ -46,9 +48,9 @@ bool asc_isProcedure(const char *name) {
 bool asc_isCodeName(int type, const char *name) {
   if (!name) return false;
   switch (type) {
-    case 'I': return oneOf(name, {"g", "p", "s", "q"});
+    case 'I': return asc_bcod_local::oneOf(name, {"g", "p", "s", "q"});
     case 'V': return std::strcmp(name, "r") == 0;
-    case 'F': return oneOf(name, {"p", "q"}) || asc_isProcedure(name);
+    case 'F': return asc_bcod_local::oneOf(name, {"p", "q"}) || asc_isProcedure(name);
     default: return false;
   }
 }
@@ -74,7 +76,7 @@ int asc_wcode(AscOut &out, const AscItem &it, int type, int depth, BUN_CTX *ctx)
   if (isPacket) {
     packet.assign(it.value, it.value + it.vlen);
   } else {
-    std::unique_ptr<SDP_ADM, SdpCloser> h(sdp_open(nullptr, it.vlen + 64));
+    std::unique_ptr<SDP_ADM, asc_bcod_local::SdpCloser> h(sdp_open(nullptr, it.vlen + 64));
     if (!h) return asc_conv_err(cv, 51, "sdp_open error");
     if (com_bconv(it.value, it.vlen, h.get())) return asc_conv_err(cv, 51, "sdp_append error");
     packet.assign(sdp_buffer(h.get()), sdp_buffer(h.get()) + sdp_bufused(h.get()));

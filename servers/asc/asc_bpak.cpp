@@ -12,6 +12,7 @@
 #include "veq/pcconv.h"
 
 namespace {
+namespace asc_bpak_local {
 
 constexpr size_t kAreaStep = 2048;
 constexpr size_t kAreaMax = 65535;
@@ -34,17 +35,18 @@ class Compiler {
   uint16_t status_ = 0;
 };
 
+}  // namespace asc_bpak_local
 }  // namespace
 
 int asc_bspack(const AscCur &c, const char *src, const char *srcEnd, const AscCompileKind &k,
                AscCode &code, BPA_CTX *ctx, ASC_CONV *cv) {
   if (const void *nul = std::memchr(src, 0, size_t(srcEnd - src)))
     return asc_conv_err(cv, 90, "illegal character in data", &c, static_cast<const char *>(nul));
-  Compiler comp(ctx, k.kind);
+  asc_bpak_local::Compiler comp(ctx, k.kind);
   if (!comp.get()) return asc_conv_err(cv, 51, "memory alloc error");
   asc_bpa_remrem(k.protect, comp.get());
   const std::string source(src, srcEnd);
-  size_t cap = std::min(source.size() + kAreaStep, kAreaMax);
+  size_t cap = std::min(source.size() + asc_bpak_local::kAreaStep, asc_bpak_local::kAreaMax);
   std::vector<uint8_t> area;
   int rc;
   uint16_t size;
@@ -53,8 +55,8 @@ int asc_bspack(const AscCur &c, const char *src, const char *srcEnd, const AscCo
     size = uint16_t(cap);
     rc = asc_bpa_routine(source.c_str(), area.data(), &size, comp.get());
     bpa_remove_label_list(comp.get());
-    if (rc == 92 && cap < kAreaMax) {
-      cap = std::min(cap + kAreaStep, kAreaMax);
+    if (rc == 92 && cap < asc_bpak_local::kAreaMax) {
+      cap = std::min(cap + asc_bpak_local::kAreaStep, asc_bpak_local::kAreaMax);
       continue;
     }
     break;
@@ -68,14 +70,14 @@ int asc_bspack(const AscCur &c, const char *src, const char *srcEnd, const AscCo
 
 int asc_bxpack(const AscCur &c, const char *src, const char *srcEnd, const AscCompileKind &k,
                AscCode &code, BPA_CTX *ctx, ASC_CONV *cv) {
-  Compiler comp(ctx, k.kind);
+  asc_bpak_local::Compiler comp(ctx, k.kind);
   if (!comp.get()) return asc_conv_err(cv, 51, "memory alloc error");
   const char *nl = static_cast<const char *>(std::memchr(src, '\n', size_t(srcEnd - src)));
   if (!nl) return 0;  // no line: no code
   if (const void *nul = std::memchr(src, 0, size_t(nl - src)))
     return asc_conv_err(cv, 90, "illegal character in data", &c, static_cast<const char *>(nul));
   const std::string line(src, nl);
-  uint8_t area[kExprArea];
+  uint8_t area[asc_bpak_local::kExprArea];
   uint16_t len = sizeof area;
   int type = -1;
   const char *cur = line.c_str();

@@ -9,6 +9,7 @@
 #include "asc_int.h"
 
 namespace {
+namespace asc_bunp_local {
 
 constexpr size_t kAreaStep = 512;
 constexpr size_t kAreaMax = 65535;
@@ -30,20 +31,21 @@ class Unparser {
   BUN_CTX *own_;
 };
 
+}  // namespace asc_bunp_local
 }  // namespace
 
 int asc_bsunpack(const uint8_t *code, size_t n, AscOut &out, BUN_CTX *ctx) {
   int rc;
   if ((rc = out.ch('\n'))) return rc;
-  Unparser u(ctx);
+  asc_bunp_local::Unparser u(ctx);
   if (!u.get()) return asc_conv_err(out.cv, 51, "memory allocation error");
-  size_t cap = std::min(n * 2 + kAreaStep, kAreaMax);
+  size_t cap = std::min(n * 2 + asc_bunp_local::kAreaStep, asc_bunp_local::kAreaMax);
   std::vector<char> area;
   for (;;) {
     area.assign(cap, 0);
     rc = bun_routine(code, code + n, area.data(), uint16_t(cap), u.get());
-    if (rc == 92 && cap < kAreaMax) {
-      cap = std::min(cap + kAreaStep, kAreaMax);
+    if (rc == 92 && cap < asc_bunp_local::kAreaMax) {
+      cap = std::min(cap + asc_bunp_local::kAreaStep, asc_bunp_local::kAreaMax);
       continue;
     }
     break;
@@ -56,9 +58,9 @@ int asc_bsunpack(const uint8_t *code, size_t n, AscOut &out, BUN_CTX *ctx) {
 int asc_bxunpack(const uint8_t *code, size_t n, AscOut &out, BUN_CTX *ctx) {
   int rc;
   if ((rc = out.ch('\n'))) return rc;
-  Unparser u(ctx);
+  asc_bunp_local::Unparser u(ctx);
   if (!u.get()) return asc_conv_err(out.cv, 51, "memory allocation error");
-  char area[kExprArea];
+  char area[asc_bunp_local::kExprArea];
   area[0] = 0;
   const uint8_t *p = code;
   rc = bun_expr(&p, code + n, area, uint16_t(sizeof area), u.get());

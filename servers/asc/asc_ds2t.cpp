@@ -54,6 +54,7 @@
 #include "veq/wcu_blin.h"
 
 namespace {
+namespace asc_ds2t_local {
 
 constexpr const char *kFormat = "object format error";
 
@@ -399,6 +400,7 @@ class Converter {
   std::vector<BPA_FIELD> table_;
 };
 
+}  // namespace asc_ds2t_local
 }  // namespace
 
 bool AscDs::open(const uint8_t *obj, uint32_t size) {
@@ -418,10 +420,10 @@ const char *AscDs::name(uint32_t n) const {
 }
 
 void asc_sdftab(const std::vector<std::string> &names) {
-  fieldNameCount = 0;
+  asc_ds2t_local::fieldNameCount = 0;
   for (const std::string &n : names) {
-    if (fieldNameCount == ASC_DS_FIELDS) break;
-    auto &slot = fieldNames[size_t(fieldNameCount++)];
+    if (asc_ds2t_local::fieldNameCount == ASC_DS_FIELDS) break;
+    auto &slot = asc_ds2t_local::fieldNames[size_t(asc_ds2t_local::fieldNameCount++)];
     const size_t k = std::min(n.size(), ASC_DS_NAMELEN);
     std::memcpy(slot.data(), n.data(), k);
     slot[k] = 0;
@@ -429,7 +431,7 @@ void asc_sdftab(const std::vector<std::string> &names) {
 }
 
 const char *asc_windfname(int n) {
-  return n >= 1 && n <= fieldNameCount ? fieldNames[size_t(n - 1)].data() : nullptr;
+  return n >= 1 && n <= asc_ds2t_local::fieldNameCount ? asc_ds2t_local::fieldNames[size_t(n - 1)].data() : nullptr;
 }
 
 int asc_ds2t(const uint8_t *obj, uint32_t size, uint8_t **form, uint32_t *formLen, ASC_CONV *cv) {
@@ -438,22 +440,22 @@ int asc_ds2t(const uint8_t *obj, uint32_t size, uint8_t **form, uint32_t *formLe
   try {
     if (int rc = asc_begin(cv, "memory alloc error")) return rc;
     AscDs ds;
-    if (!ds.open(obj, size)) return asc_conv_err(cv, 27, kFormat);
+    if (!ds.open(obj, size)) return asc_conv_err(cv, 27, asc_ds2t_local::kFormat);
     const int version = obj[11] >> 3;
-    if (version < 17 || version > 24) return asc_conv_err(cv, 27, kFormat);
+    if (version < 17 || version > 24) return asc_conv_err(cv, 27, asc_ds2t_local::kFormat);
     if (ds.count > ASC_DS_FIELDS) return asc_conv_err(cv, 90, ASC_M_FIELDS);
     std::vector<std::string> names;
     for (uint32_t n = 1; n <= ds.count; ++n) {
       const char *name = ds.name(n);
-      if (!name) return asc_conv_err(cv, 27, kFormat);
+      if (!name) return asc_conv_err(cv, 27, asc_ds2t_local::kFormat);
       if (std::strlen(name) > ASC_DS_NAMELEN) return asc_conv_err(cv, 90, ASC_M_FIELDNAME);
       names.emplace_back(name);
     }
     asc_sdftab(names);
-    CurrentDs current(&ds);
-    Form f(cv);
+    asc_ds2t_local::CurrentDs current(&ds);
+    asc_ds2t_local::Form f(cv);
     if (!f.ok()) return asc_conv_err(cv, 51, nullptr);
-    if (int rc = Converter(ds, f, cv).run()) return rc;
+    if (int rc = asc_ds2t_local::Converter(ds, f, cv).run()) return rc;
     return f.take(form, formLen);
   } catch (const std::bad_alloc &) {
     return asc_conv_err(cv, 51, "memory alloc error");

@@ -7,6 +7,7 @@
 #include "asc_core.h"
 
 namespace {
+namespace asc_gtag_local {
 
 bool white(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -29,6 +30,7 @@ const char *find(const char *from, const char *end, char ch) {
   return p ? static_cast<const char *>(p) : end;
 }
 
+}  // namespace asc_gtag_local
 }  // namespace
 
 int asc_header(AscCur &c, ASC_CONV *cv) {
@@ -36,7 +38,7 @@ int asc_header(AscCur &c, ASC_CONV *cv) {
   const char *p = c.pos;
   const size_t idLen = std::strlen(ASC_VCID_LINE);
   while (p < c.end && *p == '#') {
-    const char *nl = find(p, c.end, '\n');
+    const char *nl = asc_gtag_local::find(p, c.end, '\n');
     if (nl == c.end) return asc_conv_err(cv, 90, nullptr);
     if (size_t(nl - p) >= idLen && std::memcmp(p, ASC_VCID_LINE, idLen) == 0) {
       const size_t n = std::min(size_t(nl - p) - idLen, ASC_INVCID_MAX);
@@ -49,10 +51,10 @@ int asc_header(AscCur &c, ASC_CONV *cv) {
 }
 
 int asc_gtag(AscCur &c, AscTag *tag, ASC_CONV *cv) {
-  const char *q = find(c.pos, c.end, '<');
+  const char *q = asc_gtag_local::find(c.pos, c.end, '<');
   if (q == c.end) return 3;
   const char *first = q;
-  while (q < c.end && !lineStart(c, q)) q = find(q + 1, c.end, '<');
+  while (q < c.end && !asc_gtag_local::lineStart(c, q)) q = asc_gtag_local::find(q + 1, c.end, '<');
   if (q == c.end) return asc_conv_err(cv, 90, "missing stago character", &c, first);
   const char *s = q + 1;
   if (s < c.end && *s == '/') ++s;  // an end tag brackets its name alike
@@ -61,7 +63,7 @@ int asc_gtag(AscCur &c, AscTag *tag, ASC_CONV *cv) {
       if (*s == '\\' && s + 1 < c.end) ++s;
     if (s >= c.end) return asc_conv_err(cv, 90, "no matching prot close character", &c, q);
   }
-  const char *gt = find(s, c.end, '>');
+  const char *gt = asc_gtag_local::find(s, c.end, '>');
   if (gt == c.end) return asc_conv_err(cv, 90, "missing stago  character", &c, q);
   tag->lt = q;
   tag->gt = gt;
@@ -69,8 +71,8 @@ int asc_gtag(AscCur &c, AscTag *tag, ASC_CONV *cv) {
 }
 
 const char *asc_nextLineTag(const AscCur &c, const char *from) {
-  for (const char *q = find(from, c.end, '<'); q < c.end; q = find(q + 1, c.end, '<'))
-    if (lineStart(c, q)) return q;
+  for (const char *q = asc_gtag_local::find(from, c.end, '<'); q < c.end; q = asc_gtag_local::find(q + 1, c.end, '<'))
+    if (asc_gtag_local::lineStart(c, q)) return q;
   return c.end;
 }
 
@@ -94,7 +96,7 @@ int asc_cpdata(const char *from, const char *to, bool sf, std::string &value, co
     if (e == '\n') {
       ++p;
     } else if (e >= '0' && e <= '9') {
-      const int lo = p + 2 < to ? hexValue(p[2]) : -1;
+      const int lo = p + 2 < to ? asc_gtag_local::hexValue(p[2]) : -1;
       if (lo < 0) {
         *bad = p;
         return 90;
@@ -121,7 +123,7 @@ int asc_value(AscCur &c, const AscTag &tag, bool sf, std::string &value, ASC_CON
     if (e >= c.end) return asc_conv_err(cv, 90, "no matching prot close character", &c, tag.lt);
     c.pos = e + 1;
   } else {
-    const char *nl = find(p, c.end, '\n');
+    const char *nl = asc_gtag_local::find(p, c.end, '\n');
     if (nl == c.end) return asc_conv_err(cv, 90, "newline character requered", &c, tag.lt);
     a = p;
     for (e = a; e + 1 < nl && !(e[0] == '<' && e[1] == '/'); ++e) {
@@ -135,7 +137,7 @@ int asc_value(AscCur &c, const AscTag &tag, bool sf, std::string &value, ASC_CON
 }
 
 void asc_codeText(AscCur &c, const char **src, const char **srcEnd) {
-  const char *nl = find(c.pos, c.end, '\n');
+  const char *nl = asc_gtag_local::find(c.pos, c.end, '\n');
   const char *a = nl == c.end ? c.end : nl + 1;
   const char *b = asc_nextLineTag(c, a);
   while (b > a && b[-1] != '\n') --b;

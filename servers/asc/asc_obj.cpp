@@ -27,6 +27,7 @@
 #include "veq/pcconv.h"
 
 namespace {
+namespace asc_obj_local {
 
 constexpr std::chrono::milliseconds kLockPause{5000};
 
@@ -154,6 +155,7 @@ int appendVcid(int type, const char *name, const char *dir, ASC_CONV *cv) {
   return 0;
 }
 
+}  // namespace asc_obj_local
 }  // namespace
 
 AscObjIo &asc_objio() {
@@ -180,14 +182,14 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
   *length = 0;
   try {
     if (int rc = asc_begin(cv, "Can't alloc memory")) return rc;
-    Handler fh;
+    asc_obj_local::Handler fh;
     int rc;
     if ((rc = fh.open(cv))) return rc;
     if (fih_BufAlloc(1024, &fh.buf)) return asc_conv_err(cv, 51, "Can't alloc memory");
     int32_t *st = nullptr;
     AscObjIo &io = asc_objio();
-    if ((rc = retried([&] { return io.read(&st, type, name, dir, &fh.buf); }, &st)))
-      return handlerError(rc, st ? st[1] : 0, false, cv);
+    if ((rc = asc_obj_local::retried([&] { return io.read(&st, type, name, dir, &fh.buf); }, &st)))
+      return asc_obj_local::handlerError(rc, st ? st[1] : 0, false, cv);
     // A first byte 0 is no item type; in a data section it is the name's
     // first character, which may be empty.
     if (fh.buf[0] == 0 && type != 'S') return asc_conv_err(cv, 20, "Empty object");
@@ -196,8 +198,8 @@ int asc_rdobj(int type, const char *name, const char *dir, uint8_t **obj, uint32
       if (fih_BufSize(&fh.buf, &size)) return asc_conv_err(cv, 51, "Can't alloc memory");
       return asc_ds2t(fh.buf, uint16_t(size), obj, length, cv);
     }
-    if ((type == 'I' || type == 'V') && (rc = checkRelease(type, fh.buf, cv))) return rc;
-    const uint32_t len = objectLength(type, fh.buf);
+    if ((type == 'I' || type == 'V') && (rc = asc_obj_local::checkRelease(type, fh.buf, cv))) return rc;
+    const uint32_t len = asc_obj_local::objectLength(type, fh.buf);
     void *copy = std::malloc(len);
     if (!copy) return asc_conv_err(cv, 51, "mem error");
     std::memcpy(copy, fh.buf, len);
@@ -213,7 +215,7 @@ int asc_wrobj(int type, const char *name, const char *dir, const uint8_t *obj, u
               ASC_CONV *cv) {
   try {
     if (int rc = asc_begin(cv, "wph alloc error")) return rc;
-    Handler fh;
+    asc_obj_local::Handler fh;
     int rc;
     if ((rc = fh.open(cv))) return rc;
     if (type == 'S') {
@@ -238,11 +240,11 @@ int asc_wrobj(int type, const char *name, const char *dir, const uint8_t *obj, u
     if (protect && (rc = fih_probj(type, &fh.buf))) return asc_conv_err(cv, rc, "Protect error");
     int32_t *st = nullptr;
     AscObjIo &io = asc_objio();
-    if ((rc = retried([&] { return io.write(&st, type, name, dir, &fh.buf); }, &st)))
-      return handlerError(rc, st ? st[1] : 0, true, cv);
+    if ((rc = asc_obj_local::retried([&] { return io.write(&st, type, name, dir, &fh.buf); }, &st)))
+      return asc_obj_local::handlerError(rc, st ? st[1] : 0, true, cv);
     if (fih_BufFree(&fh.buf)) return asc_conv_err(cv, 51, "mem error");
     fh.buf = nullptr;
-    if (!cv->inVcid.empty()) return appendVcid(type, name, dir, cv);
+    if (!cv->inVcid.empty()) return asc_obj_local::appendVcid(type, name, dir, cv);
     return 0;
   } catch (const std::bad_alloc &) {
     return asc_conv_err(cv, 51, "mem error");

@@ -12,6 +12,7 @@
 #include "veq/bind.h"
 
 namespace {
+namespace asc_s2a_local {
 
 constexpr int kCondition = 101, kDeclName = 201;
 
@@ -44,12 +45,13 @@ int code(const SDP_ITEM *it, const uint8_t *data, size_t n, AscOut &out, void *c
   return sdp_nid(it) == kCondition ? asc_bxunpack(data, n, out, unparser) : asc_bsunpack(data, n, out, unparser);
 }
 
+}  // namespace asc_s2a_local
 }  // namespace
 
 int asc_saconv(const SDP_ITEM *item, int depth, AscOut &out, BUN_CTX *ctx) {
   AscSdpWrite mode;
-  mode.code = code;
-  if (ctx) mode.constructor = declaration;
+  mode.code = asc_s2a_local::code;
+  if (ctx) mode.constructor = asc_s2a_local::declaration;
   mode.ctx = ctx;
   return asc_sdpwrite(item, depth, out, mode);
 }

@@ -31,6 +31,7 @@
 #include "asc_core.h"
 
 namespace {
+namespace asc_sdpr_local {
 
 constexpr size_t kGraphTagMax = 512;  // '<' and '>' included
 
@@ -178,6 +179,7 @@ bool graphValue(AscCur &c, std::string &value) {
   return graphUnescape(a, e, value);
 }
 
+}  // namespace asc_sdpr_local
 }  // namespace
 
 int asc_sdpread(AscCur &c, SDP_ADM *h, const AscSdpRead &mode, ASC_CONV *cv) {
@@ -191,7 +193,7 @@ int asc_sdpread(AscCur &c, SDP_ADM *h, const AscSdpRead &mode, ASC_CONV *cv) {
   };
   for (;;) {
     AscTag t;
-    int rc = mode.graph ? graphTag(c, &t) : asc_gtag(c, &t, cv);
+    int rc = mode.graph ? asc_sdpr_local::graphTag(c, &t) : asc_gtag(c, &t, cv);
     if (rc == 3) return closeAll(3);  // end of the text: missing end tags are accepted
     if (rc) return mode.graph ? closeAll(rc) : rc;
     c.pos = t.gt + 1;
@@ -203,8 +205,8 @@ int asc_sdpread(AscCur &c, SDP_ADM *h, const AscSdpRead &mode, ASC_CONV *cv) {
       continue;
     }
     AscSdpHead head;
-    if ((rc = parse(c, t, &head, cv))) return mode.graph ? closeAll(rc) : rc;
-    const bool opens = mode.graph ? graphOpens(c, head.type)
+    if ((rc = asc_sdpr_local::parse(c, t, &head, cv))) return mode.graph ? closeAll(rc) : rc;
+    const bool opens = mode.graph ? asc_sdpr_local::graphOpens(c, head.type)
                                   : head.type != 2 && c.pos < c.end && *c.pos == '\n';
     if (opens) {
       if (!sdp_naplev(h, head.expand, head.cls, 4, head.nid)) {
@@ -219,7 +221,7 @@ int asc_sdpread(AscCur &c, SDP_ADM *h, const AscSdpRead &mode, ASC_CONV *cv) {
       continue;
     }
     if (mode.graph) {
-      if (!graphValue(c, value)) return closeAll(90);
+      if (!asc_sdpr_local::graphValue(c, value)) return closeAll(90);
     } else if ((rc = asc_value(c, t, false, value, cv))) {
       return rc;
     }
@@ -239,7 +241,7 @@ int asc_sdpread(AscCur &c, SDP_ADM *h, const AscSdpRead &mode, ASC_CONV *cv) {
     if (mode.graph && c.pos < c.end && *c.pos != '\n' && *c.pos != ']') {
       // The end tag written behind the value on the same line.
       AscTag end;
-      if ((rc = graphTag(c, &end))) return closeAll(rc);
+      if ((rc = asc_sdpr_local::graphTag(c, &end))) return closeAll(rc);
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "asc_core.h"
 
 namespace {
+namespace asc_sdpw_local {
 
 struct SdpCloser {
   void operator()(SDP_ADM *h) const { sdp_close(h); }
@@ -92,18 +93,19 @@ class Writer {
   const AscSdpWrite &mode_;
 };
 
+}  // namespace asc_sdpw_local
 }  // namespace
 
 bool asc_sdpSound(const uint8_t *p, uint32_t size) {
   uint32_t total, off;
-  if (!p || !header(p, size, &total, &off)) return false;
-  return sound(p, p + total, 0);
+  if (!p || !asc_sdpw_local::header(p, size, &total, &off)) return false;
+  return asc_sdpw_local::sound(p, p + total, 0);
 }
 
 int asc_sdpwrite(const SDP_ITEM *item, int depth, AscOut &out, const AscSdpWrite &mode) {
-  Handle h(sdp_oprd(nullptr, item));
+  asc_sdpw_local::Handle h(sdp_oprd(nullptr, item));
   if (!h) return asc_conv_err(out.cv, 51, "sdp_oprd error");
-  return Writer(out, mode).level(h.get(), depth, 0);
+  return asc_sdpw_local::Writer(out, mode).level(h.get(), depth, 0);
 }
 
 int asc_graphText(const SDP_ITEM *item, uint32_t size, char **text, uint32_t *length) {

@@ -30,6 +30,7 @@
 #include "veq/bind.h"
 
 namespace {
+namespace asc_t2a_local {
 
 uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
 
@@ -198,13 +199,14 @@ class Writer {
   BUN_CTX *unparser_;
 };
 
+}  // namespace asc_t2a_local
 }  // namespace
 
 bool asc_tlvItem(const uint8_t *p, size_t room, AscItem *it) {
   if (room < 4) return false;
   it->p = p;
-  it->type = be16(p);
-  it->len = be16(p + 2);
+  it->type = asc_t2a_local::be16(p);
+  it->len = asc_t2a_local::be16(p + 2);
   if (it->len < 4 || it->len > room) return false;
   it->named = p[0] & 0x08;
   it->constr = p[0] & 0x10;
@@ -254,12 +256,12 @@ int asc_t2a(const uint8_t *area, uint32_t size, const char *frameName, int type,
   try {
     AscOut out;
     if (int rc = asc_begin(cv, "memory alloc error")) return rc;
-    if (!knownType(type)) return asc_conv_err(cv, 90, "objecttype unknown");
+    if (!asc_t2a_local::knownType(type)) return asc_conv_err(cv, 90, "objecttype unknown");
     if (int rc = out.open(cv)) return rc;
     if (!asc_tlvSound(area, size)) return asc_conv_err(cv, 51, "tlv_open error");
     int rc;
     if ((rc = out.header())) return rc;
-    if ((rc = Writer(out, frameName, type).run(area, be16(area + 2)))) return rc;
+    if ((rc = asc_t2a_local::Writer(out, frameName, type).run(area, asc_t2a_local::be16(area + 2)))) return rc;
     return out.take(text, length);
   } catch (const std::bad_alloc &) {
     return asc_conv_err(cv, 51, "memory alloc error");

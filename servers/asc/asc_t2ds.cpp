@@ -21,6 +21,7 @@
 #include "veq/pcconv.h"
 
 namespace {
+namespace asc_t2ds_local {
 
 constexpr const char *kConversion = "conversion error";
 constexpr size_t kNameChars = 6;     // the name field of the header
@@ -283,21 +284,22 @@ class Packer {
   std::string pictures_;
 };
 
+}  // namespace asc_t2ds_local
 }  // namespace
 
 int asc_count_dyn_field(const AscItem &df, std::vector<AscItem> *fields, AscDsTable *table, ASC_CONV *cv) {
   fields->clear();
   table->names.clear();
   table->fields.clear();
-  for (const AscItem &f : children(df)) {
-    if (!f.named || !f.constr) return asc_conv_err(cv, 90, kConversion);
+  for (const AscItem &f : asc_t2ds_local::children(df)) {
+    if (!f.named || !f.constr) return asc_conv_err(cv, 90, asc_t2ds_local::kConversion);
     if (fields->size() == size_t(ASC_DS_FIELDS)) return asc_conv_err(cv, 90, ASC_M_FIELDS);
     if (std::strlen(f.name) > ASC_DS_NAMELEN) return asc_conv_err(cv, 90, ASC_M_FIELDNAME);
     fields->push_back(f);
     // A field without a picture takes any text; one with a picture holds
     // a number.
-    const std::vector<AscItem> items = children(f);
-    table->names.push_back(AscDsTable::Name{f.name, child(items, "pi") ? 0 : 1});
+    const std::vector<AscItem> items = asc_t2ds_local::children(f);
+    table->names.push_back(AscDsTable::Name{f.name, asc_t2ds_local::child(items, "pi") ? 0 : 1});
   }
   for (const auto &n : table->names) table->fields.push_back(BPA_FIELD{n.name.c_str(), n.type});
   table->fields.push_back(BPA_FIELD{nullptr, 0});
@@ -311,11 +313,11 @@ uint8_t *asc_t2ds(const uint8_t *form, uint32_t formLen, uint32_t *length, int p
     AscItem top;
     if (!asc_tlvSound(form, formLen) || !asc_tlvItem(form, formLen, &top) || (top.type & 0x7FFF) != (ASC_DS_FORM & 0x7FFF) ||
         !top.constr) {
-      asc_conv_err(cv, 90, kConversion);
+      asc_conv_err(cv, 90, asc_t2ds_local::kConversion);
       return nullptr;
     }
     std::vector<uint8_t> obj;
-    if (Packer(protect, cv).run(top, obj)) return nullptr;
+    if (asc_t2ds_local::Packer(protect, cv).run(top, obj)) return nullptr;
     auto *out = static_cast<uint8_t *>(std::malloc(obj.size()));
     if (!out) {
       asc_conv_err(cv, 51, "memory alloc error");

@@ -8,6 +8,7 @@
 #include "veq/sdp.h"
 
 namespace {
+namespace prt_bs_local {
 
 using prt::fmt;
 
@@ -318,6 +319,7 @@ int dxLevel(const uint8_t *p, size_t n, int depth) {
   return 0;
 }
 
+}  // namespace prt_bs_local
 }  // namespace
 
 extern "C" {
@@ -329,7 +331,7 @@ int prt_bs_main(const char *name) {
   size_t first = 0;
   std::string updates;
   bool has = false;
-  if (int rc = subroutineItems(obj, all, first, &updates, &has)) return rc;
+  if (int rc = prt_bs_local::subroutineItems(obj, all, first, &updates, &has)) return rc;
   int rc;
   if ((rc = prt_header("Subroutine set", name, prt::st().dir.c_str(), has ? updates.c_str() : nullptr)) ||
       (rc = prt_print("Step id", 5)) || (rc = prt_print("Comment", 1)) || (rc = prt_print("", 1)))
@@ -338,7 +340,7 @@ int prt_bs_main(const char *name) {
     std::vector<AscItem> k;
     if (all[i].constr) prt::items(all[i], k);
     const std::string own = all[i].name ? all[i].name : "";
-    if ((rc = prt_print(own.c_str(), 5)) || (rc = prt_print(namedText(k, "c").c_str(), 1))) return rc;
+    if ((rc = prt_print(own.c_str(), 5)) || (rc = prt_print(prt_bs_local::namedText(k, "c").c_str(), 1))) return rc;
     if (i > first && !prt::st().shortFlag)
       if (const AscItem *r = prt::named(k, "r"); r && !r->constr)
         if ((rc = prt_pr_one_attr_basic('V', 8, 0, const_cast<uint8_t *>(r->value), r->vlen, 0))) return rc;
@@ -352,24 +354,24 @@ int prt_ms_main(const char *name) {
   if (int rc = prt::readObject('K', name, obj, 105)) return rc;
   std::vector<AscItem> all;
   int version = 0, updates = 0;
-  if (int rc = keySetItems(obj, all, version, updates)) return rc;
+  if (int rc = prt_bs_local::keySetItems(obj, all, version, updates)) return rc;
   int rc;
-  if ((rc = prt_header("Menu set", name, prt::st().dir.c_str(), fmt("%d", updates).c_str()))) return rc;
-  if (version >= 3) return newLines(all);
+  if ((rc = prt_header("Menu set", name, prt::st().dir.c_str(), prt_bs_local::fmt("%d", updates).c_str()))) return rc;
+  if (version >= 3) return prt_bs_local::newLines(all);
   for (size_t i = 1; i < all.size(); ++i)
-    if ((rc = oldLevel(all[i]))) return rc;
+    if ((rc = prt_bs_local::oldLevel(all[i]))) return rc;
   return 0;
 }
 
 int prt_dx_main(const char *name) {
   std::vector<uint8_t> obj;
   if (int rc = prt::readObject('X', name, obj)) return rc;
-  boxBase = obj.data();
-  Pk root;
-  if (!pkItem(obj.data(), obj.size(), root) || root.nid != 1025) return 107;
+  prt_bs_local::boxBase = obj.data();
+  prt_bs_local::Pk root;
+  if (!prt_bs_local::pkItem(obj.data(), obj.size(), root) || root.nid != 1025) return 107;
   int rc;
   if ((rc = prt_header("Dialog box", name, prt::st().dir.c_str(), nullptr))) return rc;
-  rc = dxLevel(obj.data(), root.len, 0);
+  rc = prt_bs_local::dxLevel(obj.data(), root.len, 0);
   return rc == 40 ? 40 : rc == 100 ? 100 : 0;
 }
 
@@ -406,14 +408,14 @@ int prt_ms_list(const char *name, std::string &text, const char *separator) {
   if (int rc = prt::readObject('K', name, obj, 105)) return rc;
   std::vector<AscItem> all;
   int version = 0, updates = 0;
-  if (int rc = keySetItems(obj, all, version, updates)) return rc;
+  if (int rc = prt_bs_local::keySetItems(obj, all, version, updates)) return rc;
   for (int i = 1; i <= 99; ++i) {
-    const AscItem *lv = byType(all, uint16_t(0xD400 + i));
+    const AscItem *lv = prt_bs_local::byType(all, uint16_t(0xD400 + i));
     if (!lv) continue;
     std::vector<AscItem> level;
     prt::items(*lv, level);
-    const AscItem *label = byType(level, 0xC700);
-    const std::string e = label ? fmt("<li>%d%s%s", i, separator, prt::text(*label).c_str()) : fmt("<li>%d", i);
+    const AscItem *label = prt_bs_local::byType(level, 0xC700);
+    const std::string e = label ? prt_bs_local::fmt("<li>%d%s%s", i, separator, prt::text(*label).c_str()) : prt_bs_local::fmt("<li>%d", i);
     if (!append(text, e)) break;
   }
   return 0;
@@ -426,7 +428,7 @@ int prt_bs_list(const char *name, std::string &text, const char *separator) {
   size_t first = 0;
   std::string updates;
   bool has = false;
-  if (int rc = subroutineItems(obj, all, first, &updates, &has)) return rc;
+  if (int rc = prt_bs_local::subroutineItems(obj, all, first, &updates, &has)) return rc;
   for (size_t i = first + 1; i < all.size(); ++i) {
     std::vector<AscItem> k;
     if (all[i].constr) prt::items(all[i], k);

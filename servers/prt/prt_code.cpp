@@ -15,6 +15,7 @@
 #include "veq/wcu_blin.h"
 
 namespace {
+namespace prt_code_local {
 
 using prt::fmt;
 
@@ -427,6 +428,7 @@ int details(const Node &nd) {
   return exprRc >= 4 ? exprRc : 0;
 }
 
+}  // namespace prt_code_local
 }  // namespace
 
 namespace prt {
@@ -436,7 +438,7 @@ DsView &currentDs() {
   return v;
 }
 
-void setCodeBase(const uint8_t *base) { baseOverride = base; }
+void setCodeBase(const uint8_t *base) { prt_code_local::baseOverride = base; }
 
 int printCode(int kind, int piece, int field, uint8_t *code, size_t n, int remarkKind) {
   return prt_pr_one_attr_basic(kind, piece, field, code, uint32_t(n), remarkKind);
@@ -447,9 +449,9 @@ int printCode(int kind, int piece, int field, uint8_t *code, size_t n, int remar
 extern "C" {
 
 int prt_mkmat(const uint8_t *packet, uint32_t length, void *matrix) {
-  Matrix &m = *static_cast<Matrix *>(matrix);
-  Node root;
-  if (!node(packet, length, root)) return 3;
+  prt_code_local::Matrix &m = *static_cast<prt_code_local::Matrix *>(matrix);
+  prt_code_local::Node root;
+  if (!prt_code_local::node(packet, length, root)) return 3;
   try {
     fill(m, packet, root.len, 0);
   } catch (const std::bad_alloc &) {
@@ -462,11 +464,11 @@ int prt_gbas(uint8_t *packet, uint32_t length, int kind, int mode, int (*print)(
   (void)print;
   if ((kind == 'I' || kind == 'F') && com_pcbas(packet, length)) return 51;
   struct Base {
-    const uint8_t *saved = packetBase;
-    ~Base() { packetBase = saved; }
+    const uint8_t *saved = prt_code_local::packetBase;
+    ~Base() { prt_code_local::packetBase = saved; }
   } keep;
-  packetBase = baseOverride ? baseOverride : packet;
-  Matrix m;
+  prt_code_local::packetBase = prt_code_local::baseOverride ? prt_code_local::baseOverride : packet;
+  prt_code_local::Matrix m;
   try {
     m.rows.reserve(100);
   } catch (const std::bad_alloc &) {
@@ -475,10 +477,10 @@ int prt_gbas(uint8_t *packet, uint32_t length, int kind, int mode, int (*print)(
   prt_mkmat(packet, length, &m);
   bool failed = false;
   for (size_t i = 0; i < m.rows.size() && !failed; ++i)
-    if (rowLine(m, i)) failed = true;
+    if (prt_code_local::rowLine(m, i)) failed = true;
   if (mode == 2 && !failed)
     for (size_t i = 0; i < m.rows.size(); ++i) {
-      if (prt_print("      ", 1) || rowLine(m, i) || details(m.rows[i].nd)) break;
+      if (prt_print("      ", 1) || prt_code_local::rowLine(m, i) || prt_code_local::details(m.rows[i].nd)) break;
     }
   prt_print("      ", 1);
   return 0;
@@ -486,12 +488,12 @@ int prt_gbas(uint8_t *packet, uint32_t length, int kind, int mode, int (*print)(
 
 int prt_pr_one_attr_basic(int kind, int piece, int field, uint8_t *code, uint32_t length, int remarkKind) {
   int rc;
-  if (const char *label = pieceLabel(piece))
+  if (const char *label = prt_code_local::pieceLabel(piece))
     if ((rc = prt_print(label, 2))) return rc;
   if ((rc = prt_print("", 1))) return rc;
   try {
     if (length >= 4 && sdp_gbasic(code)) return prt_gbas(code, length, kind, 2, prt_print);
-    return printLines(kind, field, code, length, remarkKind);
+    return prt_code_local::printLines(kind, field, code, length, remarkKind);
   } catch (const std::bad_alloc &) {
     return 103;
   }

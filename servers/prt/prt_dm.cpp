@@ -12,6 +12,7 @@
 #include "prt_int.h"
 
 namespace {
+namespace prt_dm_local {
 
 using prt::fmt;
 
@@ -181,6 +182,7 @@ int printPass(std::vector<Step> &steps, const std::vector<std::string> &g, int p
   return 0;
 }
 
+}  // namespace prt_dm_local
 }  // namespace
 
 extern "C" {
@@ -189,14 +191,14 @@ int prt_dm_main(const char *name) {
   std::vector<uint8_t> obj;
   if (int rc = prt::readObject('I', name, obj)) return rc;
   AscItem top;
-  if (!prt::topItem(obj, kModel, top)) return 103;
+  if (!prt::topItem(obj, prt_dm_local::kModel, top)) return 103;
   std::vector<AscItem> all;
   if (!prt::items(top, all)) return 103;
   if (all.empty()) return 103;
   std::string updates;
   bool hasUpdates = false;
   size_t first = 0;
-  if (isHeader(all[0])) {
+  if (prt_dm_local::isHeader(all[0])) {
     std::vector<AscItem> h;
     prt::items(all[0], h);
     if (const AscItem *vn = prt::named(h, "vn")) updates = prt::text(*vn), hasUpdates = true;
@@ -215,24 +217,24 @@ int prt_dm_main(const char *name) {
   if ((rc = prt_print("Graph", 5)) || (!shortP && (rc = prt_print("Proc", 0))) || (rc = prt_print("Step id", 0)) ||
       (rc = prt_print("Comment", 1)) || (rc = prt_print("", 1)))
     return rc;
-  std::vector<Step> steps;
+  std::vector<prt_dm_local::Step> steps;
   int maxCol = 0;
   for (size_t i = first; i < all.size(); ++i) {
-    if (isHeader(all[i])) break;
-    Step s;
+    if (prt_dm_local::isHeader(all[i])) break;
+    prt_dm_local::Step s;
     s.item = all[i];
     s.level = all[i].nid;
-    if (s.level > kMaxLevel) return 103;
+    if (s.level > prt_dm_local::kMaxLevel) return 103;
     if (all[i].constr) prt::items(all[i], s.kids);
     if (const AscItem *d = prt::named(s.kids, "d")) s.type = d->nid;
     maxCol = std::max(maxCol, 2 * s.level);
     steps.push_back(std::move(s));
   }
-  std::vector<std::string> g(steps.size(), std::string(kCols, ' '));
-  for (size_t r = 0; r < steps.size(); ++r) g[r][size_t(2 * steps[r].level)] = char(stepSymbol(steps[r]));
-  connectors(g, maxCol);
-  if ((rc = printPass(steps, g, 0)) || (rc = prt_print("", 1))) return rc;
-  if (!shortP && (rc = printPass(steps, g, 1))) return rc;
+  std::vector<std::string> g(steps.size(), std::string(prt_dm_local::kCols, ' '));
+  for (size_t r = 0; r < steps.size(); ++r) g[r][size_t(2 * steps[r].level)] = char(prt_dm_local::stepSymbol(steps[r]));
+  prt_dm_local::connectors(g, maxCol);
+  if ((rc = prt_dm_local::printPass(steps, g, 0)) || (rc = prt_print("", 1))) return rc;
+  if (!shortP && (rc = prt_dm_local::printPass(steps, g, 1))) return rc;
   return 0;
 }
 

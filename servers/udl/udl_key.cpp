@@ -13,6 +13,7 @@
 namespace veq::udl {
 
 namespace {
+namespace udl_key_local {
 
 std::string cutBlank(const std::string &s) { return s.substr(0, s.find(' ')); }
 
@@ -63,13 +64,14 @@ struct Writer {
   void text(uint16_t type, const std::string &t) { item(type, t.c_str(), t.size() + 1); }
 };
 
+}  // namespace udl_key_local
 }  // namespace
 
 int udl_analyze_ct(const std::vector<TlvItem> &items, const std::string &file, const std::string &object) {
   const UdlState &s = udl_state();
-  UdlObject *t = udl_new(UDL_KEY_TABLE, udl_lower(cutBlank(s.comp + "::" + file + "." + object)));
-  mainAttrs(t, file, object, "ct");
-  const TlvItem *tab = findType(items, 0xA401);
+  UdlObject *t = udl_new(UDL_KEY_TABLE, udl_lower(udl_key_local::cutBlank(s.comp + "::" + file + "." + object)));
+  udl_key_local::mainAttrs(t, file, object, "ct");
+  const TlvItem *tab = udl_key_local::findType(items, 0xA401);
   if (!tab) {
     udl_delete();
     return 1;
@@ -111,7 +113,7 @@ int udl_analyze_ct(const std::vector<TlvItem> &items, const std::string &file, c
             if (nul) {
               std::string name(reinterpret_cast<const char *>(d + target));
               name = udl_lower(name);
-              if (dots(name) == 1) name = udl_lower(file) + "." + name;
+              if (udl_key_local::dots(name) == 1) name = udl_lower(file) + "." + name;
               udl_add_relation(t, UDL_SUBROUTINE, name);
             }
           }
@@ -126,9 +128,9 @@ int udl_analyze_ct(const std::vector<TlvItem> &items, const std::string &file, c
 }
 
 int udl_sks_conv(const std::vector<TlvItem> &items, std::vector<uint8_t> &out) {
-  const TlvItem *head = findType(items, 0xC400);
+  const TlvItem *head = udl_key_local::findType(items, 0xC400);
   if (!head) return 51;
-  Writer w;
+  udl_key_local::Writer w;
   w.begin(0xB462);
   uint8_t h[10] = {};
   for (uint32_t i = 0; i < 8 && i < head->size; ++i) h[i] = head->data[i];
@@ -200,13 +202,13 @@ int udl_sks_conv(const std::vector<TlvItem> &items, std::vector<uint8_t> &out) {
 
 int udl_analyze_sk(const std::vector<TlvItem> &itemsIn, const std::string &file, const std::string &object) {
   const UdlState &s = udl_state();
-  const std::string setName = udl_lower(cutBlank(s.comp + "::" + file + "." + object));
+  const std::string setName = udl_lower(udl_key_local::cutBlank(s.comp + "::" + file + "." + object));
   UdlObject *set = udl_new(UDL_MENU_SET, setName);
-  mainAttrs(set, file, object, "sk");
+  udl_key_local::mainAttrs(set, file, object, "sk");
   std::vector<TlvItem> converted;
   std::vector<uint8_t> buffer;
   const std::vector<TlvItem> *items = &itemsIn;
-  const TlvItem *head = findType(itemsIn, 0xC400);
+  const TlvItem *head = udl_key_local::findType(itemsIn, 0xC400);
   if (head && head->size > 3 && head->data[3] < 3) {
     if (udl_sks_conv(itemsIn, buffer)) {
       udl_delete();
@@ -225,7 +227,7 @@ int udl_analyze_sk(const std::vector<TlvItem> &itemsIn, const std::string &file,
   }
   for (const TlvItem *level : levels) {
     const int i = level->nid();
-    const std::string ln = udl_lower(cutBlank(setName + "." + std::to_string(i)));
+    const std::string ln = udl_lower(udl_key_local::cutBlank(setName + "." + std::to_string(i)));
     UdlObject *line = udl_new(UDL_MENU_LINE, ln);
     udl_add_relation(set, UDL_MENU_LINE, ln);
     udl_add_attribute(line, UDL_A_COMPONENT, s.comp);

@@ -11,6 +11,7 @@
 namespace veq::udl {
 
 namespace {
+namespace udl_obj_local {
 
 const char *const kTypes[UDL_TYPES] = {
     "data_sect", "dyn_field", "field_def", "model_set", "dialog_model", "print_layout", "rulers",
@@ -47,34 +48,35 @@ void addPair(UdlObject *o, int type, std::string target) {
 
 int dots(const std::string &s) { return int(std::count(s.begin(), s.end(), '.')); }
 
+}  // namespace udl_obj_local
 }  // namespace
 
-const char *udl_type_name(int type) { return type >= 0 && type < UDL_TYPES ? kTypes[type] : nullptr; }
-const char *udl_attr_name(int attr) { return attr >= 0 && attr < UDL_ATTRS ? kAttrs[attr] : nullptr; }
+const char *udl_type_name(int type) { return type >= 0 && type < UDL_TYPES ? udl_obj_local::kTypes[type] : nullptr; }
+const char *udl_attr_name(int attr) { return attr >= 0 && attr < UDL_ATTRS ? udl_obj_local::kAttrs[attr] : nullptr; }
 int udl_type_number(const std::string &name) {
   for (int i = 0; i < UDL_TYPES; ++i)
-    if (name == kTypes[i]) return i;
+    if (name == udl_obj_local::kTypes[i]) return i;
   return -1;
 }
 
 UdlObject *udl_new(int type, const std::string &name) {
-  for (UdlObject *o : order())
+  for (UdlObject *o : udl_obj_local::order())
     if (o->type == type && o->name == name) return o;
   auto o = std::make_unique<UdlObject>();
   o->type = type;
   o->name = name;
-  order().push_back(o.get());
-  store().push_back(std::move(o));
-  return order().back();
+  udl_obj_local::order().push_back(o.get());
+  udl_obj_local::store().push_back(std::move(o));
+  return udl_obj_local::order().back();
 }
 
 int udl_delete() {
-  order().clear();
-  store().clear();
+  udl_obj_local::order().clear();
+  udl_obj_local::store().clear();
   return 0;
 }
 
-const std::vector<UdlObject *> &udl_objects() { return order(); }
+const std::vector<UdlObject *> &udl_objects() { return udl_obj_local::order(); }
 
 int udl_add_attribute(UdlObject *o, int attr, const std::string &value) {
   if (!o) return 0;
@@ -98,16 +100,16 @@ const std::string *udl_read_attribute(const UdlObject *o, int attr) {
 int udl_add_relation(UdlObject *o, int type, const std::string &target) {
   if (!o || target.empty()) return 0;
   if (target.find('&') != std::string::npos || target[0] == '"') {
-    addPair(o, type, "!unresolved");
+    udl_obj_local::addPair(o, type, "!unresolved");
     return 0;
   }
   if (target[0] == '%') {
     const std::string var = target.substr(1);
-    if (type != UDL_VARIABLE) addPair(o, type, "!indirect." + var);
-    addPair(o, UDL_VARIABLE, var);
+    if (type != UDL_VARIABLE) udl_obj_local::addPair(o, type, "!indirect." + var);
+    udl_obj_local::addPair(o, UDL_VARIABLE, var);
     return 0;
   }
-  addPair(o, type, target);
+  udl_obj_local::addPair(o, type, target);
   return 0;
 }
 
@@ -155,16 +157,16 @@ int udl_add_action(UdlObject *o, const std::string &action, const std::string &f
     case 'g': {
       if (t.empty()) return 0;
       std::string target;
-      if (t[0] == '%' || dots(t) >= 2) target = t;
-      else if (dots(t) == 1) target = file + "." + t;
+      if (t[0] == '%' || udl_obj_local::dots(t) >= 2) target = t;
+      else if (udl_obj_local::dots(t) == 1) target = file + "." + t;
       else target = file + "." + udl_state().currentObject + "." + t;  // as the object hook names it
       return udl_add_relation(o, UDL_SUBROUTINE, target);
     }
     case 'u': case 'U': {
       if (t.empty()) return 0;
       std::string target;
-      if (t[0] == '%' || dots(t) >= 2) target = t;
-      else if (dots(t) == 1) target = udl_isDigitStr(t.substr(t.find('.') + 1)) ? file + "." + t : t + ".1";
+      if (t[0] == '%' || udl_obj_local::dots(t) >= 2) target = t;
+      else if (udl_obj_local::dots(t) == 1) target = udl_isDigitStr(t.substr(t.find('.') + 1)) ? file + "." + t : t + ".1";
       else target = file + "." + t + ".1";
       return udl_add_relation(o, UDL_MENU_LINE, target);
     }
@@ -192,7 +194,7 @@ int udl_par_list(UdlObject *o, int type, const std::string &list, const std::str
     }
     if (t == 0 || t == 4 || t == 8 || t == 10) {
       e = udl_lower(e);
-      const int d = dots(e);
+      const int d = udl_obj_local::dots(e);
       if (d >= 2) {
       } else if (d == 1) {
         if (t == 8) e = file + "." + e;

@@ -21,6 +21,7 @@
 namespace veq::udl {
 
 namespace {
+namespace udl_prog_local {
 
 UdlObject *g_owner = nullptr;
 std::string g_file;
@@ -127,21 +128,22 @@ struct BpaCloser {
 
 constexpr int kFormatError = 27;
 
+}  // namespace udl_prog_local
 }  // namespace
 
-const BPA_HOOKS *udl_bpa_hooks() { return &kBpaHooks; }
+const BPA_HOOKS *udl_bpa_hooks() { return &udl_prog_local::kBpaHooks; }
 void udl_hook_owner(UdlObject *owner, const std::string &file) {
-  g_owner = owner;
-  g_file = file;
+  udl_prog_local::g_owner = owner;
+  udl_prog_local::g_file = file;
 }
 
 int udl_analyze_proc(UdlObject *owner, char letter, const uint8_t *code, uint32_t size, const std::string &file,
                      int kind, int, int, int, std::string *text) {
-  g_owner = owner;
-  g_file = file;
+  udl_prog_local::g_owner = owner;
+  udl_prog_local::g_file = file;
   if (!code || size == 0) return 0;
-  std::unique_ptr<BUN_CTX, BunCloser> un(bun_open(&kBunHooks, nullptr));
-  std::unique_ptr<BPA_CTX, BpaCloser> cc(bpa_open(&kBpaHooks, kind, nullptr, nullptr, -1));
+  std::unique_ptr<BUN_CTX, udl_prog_local::BunCloser> un(bun_open(&udl_prog_local::kBunHooks, nullptr));
+  std::unique_ptr<BPA_CTX, udl_prog_local::BpaCloser> cc(bpa_open(&udl_prog_local::kBpaHooks, kind, nullptr, nullptr, -1));
   if (!un || !cc) return 51;
   ASC_CONV cv;
   if (size >= 8 && std::memcmp(code, "<1024 A>", 8) == 0) {
@@ -176,7 +178,7 @@ int udl_analyze_proc(UdlObject *owner, char letter, const uint8_t *code, uint32_
   std::vector<uint8_t> line;
   while (at < size) {
     const uint32_t len = code[at];
-    if (len < 4 || len > size - at) return kFormatError;
+    if (len < 4 || len > size - at) return udl_prog_local::kFormatError;
     line.assign(code + at, code + at + len);
     line.resize(std::max<std::size_t>(len, 256), 0);
     if (letter == 'I') com_bali(line.data(), len);

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "cts_keyn.h"
 #include "veq/cts.h"
 #include "veq/usk_item.h"
 #include "veq/usk_obj.h"
 
 namespace veq::cts {
 
-struct KeyName {
-  const char *name;
-  uint8_t code;
-};
 // Printing takes the first name of a code (10 prints as "LF").
 extern const KeyName kKeyNames[] = {{"ESC", 27}, {"OSC", 157}, {"APC", 159}, {"ST", 156}, {"CSI", 91},
                                     {"SS3", 79}, {"DEL", 127}, {"TAB", 9},   {"BS", 8},   {"CR", 13},

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "cts_keyn.h"
 #include "veq/cts.h"
 #include "veq/usk_obj.h"
 
@@ -33,14 +34,6 @@ bool hexByte(const char *p, size_t n, uint8_t *out) {
 }
 
 }  // namespace
-
-namespace veq::cts {
-extern const struct KeyName {
-  const char *name;
-  uint8_t code;
-} kKeyNames[];
-extern const int kKeyNameCount;
-}  // namespace veq::cts
 
 bool cts_guchar(const char *token, size_t length, uint8_t *code) {
   if (length == 1) {

@@ -20,7 +20,7 @@ constexpr size_t kExpandMax = 50000;
 DFL_STATE &st() { return dfl_state(); }
 DFL_D &rec() { return dfl_state().d; }
 
-void reply(const char *name, const std::string &value) {
+void docsReply(const char *name, const std::string &value) {
   veq_pack(0x201, UPS_T_TEXT, value.c_str(), name, "veqdoc");
 }
 
@@ -232,7 +232,7 @@ int dfl_cont(void) {
     default: return 99;
   }
   if (!handOut(dir)) return failed(ELOOP);
-  reply("dp", path(5) + "\\rus");
+  docsReply("dp", path(5) + "\\rus");
   return 0;
 }
 
@@ -252,7 +252,7 @@ int dfl_query(void) {
   if (what == DFL_ACCWR || what == DFL_ACCRD) return access(n, what == DFL_ACCWR ? CFH_ACC_WRITE : CFH_ACC_READ) ? -1 : 0;
   if (what == DFL_EXPAND && level != 4) {
     if (!handOut(n)) return failed(ELOOP);
-    reply("dp", p + "\\rus");
+    docsReply("dp", p + "\\rus");
     return 0;
   }
   std::vector<std::string> entries;
@@ -268,13 +268,13 @@ int dfl_query(void) {
       if (statAt(doc, info) != 0 || (S_ISDIR(info.st_mode) && !handOut(doc))) continue;
       dp += p + "\\" + entries[i] + "\\rus\n";
     }
-    reply("dp", dp);
+    docsReply("dp", dp);
     return 0;
   }
   std::string listed;
   for (size_t i = 0; i < entries.size() && i < kMaxListed; ++i) listed += "<li>" + entries[i];
-  reply("KOZ_B06", text);
-  reply("LIST", listed);
+  docsReply("KOZ_B06", text);
+  docsReply("LIST", listed);
   return 0;
 }
 
@@ -312,9 +312,9 @@ int dfl_modown(void) {
   char buf[32];
   if (d.sf & DFL_GET) {
     std::snprintf(buf, sizeof buf, "%o", static_cast<unsigned>(info.st_mode));
-    reply("mode", buf);
-    reply("uid", std::to_string(info.st_uid));
-    reply("gid", std::to_string(info.st_gid));
+    docsReply("mode", buf);
+    docsReply("uid", std::to_string(info.st_uid));
+    docsReply("gid", std::to_string(info.st_gid));
     return 0;
   }
   if (!(d.sf & DFL_SET)) return 90;

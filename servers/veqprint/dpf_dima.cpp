@@ -17,7 +17,7 @@ namespace veq::tdp {
 namespace {
 
 // Image codes.
-constexpr uint8_t kRun = 129, kField = 156, kEol = 158, kEnd = 159;
+constexpr uint8_t kRun = 129, kField = 156, kEol = 158, kDimaEnd = 159;
 constexpr uint8_t kFill = 1;  // drawn as nothing by the renderer
 
 // Line-drawing sets: single and double.
@@ -284,7 +284,7 @@ int dpf_dima(const std::vector<uint8_t> &section, std::string &text, int &lines)
   if (p == 0) return kOk;
   while (p < size) {
     const uint8_t c = obj[p++];
-    if (c == kEnd) break;
+    if (c == kDimaEnd) break;
     if (c == kEol) {
       out.put('\n');
       ++lines;

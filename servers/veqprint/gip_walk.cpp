@@ -13,7 +13,7 @@ namespace {
 
 // Element types.
 constexpr uint8_t kSelect = 2, kIterate = 3, kIterate2 = 16, kSequence = 5, kRoot = 12, kPage = 13, kFrame = 14;
-constexpr uint8_t kEnd = 255;
+constexpr uint8_t kWalkEnd = 255;
 // Element states.
 enum : uint8_t { kInit = 0, kExit = 1, kContinue = 2, kAction = 3, kNext = 4, kDoneState = 5 };
 // Answers that continue the walk.
@@ -65,7 +65,7 @@ int gip_gsrc(Attach &a, int mode, int level, const std::string &name) {
   while (true) {
     ++a.cursor;
     const GipElement &e = a.table[a.cursor];
-    if (e.type == kEnd) return mode == 2 ? kNotFound : kMoved;
+    if (e.type == kWalkEnd) return mode == 2 ? kNotFound : kMoved;
     if (mode == 1 && e.level <= level) return kMoved;
     if (mode == 2) {
       if (e.level < level) return kNotFound;
@@ -148,7 +148,7 @@ int opContinue(Attach &a, std::size_t i) {
     e.state = kExit;
     return kStep;
   }
-  if (gip_gsrc(a, 1, e.level + 1, {}) == kMoved && a.table[a.cursor].type != kEnd &&
+  if (gip_gsrc(a, 1, e.level + 1, {}) == kMoved && a.table[a.cursor].type != kWalkEnd &&
       a.table[a.cursor].level == e.level + 1) {
     a.current = a.cursor;
     a.table[a.current].state = kInit;
@@ -185,7 +185,7 @@ int opNext(Attach &a, std::size_t p, std::size_t c) {
     case kSequence:
     case kRoot:
     case kPage:
-      if (gip_gsrc(a, 1, child.level, {}) == kMoved && a.table[a.cursor].type != kEnd &&
+      if (gip_gsrc(a, 1, child.level, {}) == kMoved && a.table[a.cursor].type != kWalkEnd &&
           a.table[a.cursor].level == child.level) {
         a.current = a.cursor;
         a.table[a.current].state = kInit;
@@ -272,7 +272,7 @@ int gip_atta(const std::string &root, const std::vector<uint8_t> &model) {
     if (const int rc = entry(it, kGipNoRoot)) return rc;
   }
   GipElement end;
-  end.type = kEnd;
+  end.type = kWalkEnd;
   end.level = 0;
   a.table.push_back(end);
   a.passMark.assign(a.table.size(), -1);

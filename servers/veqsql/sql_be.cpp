@@ -11,9 +11,9 @@ namespace veq::sql {
 namespace {
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool beIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
-std::string lower(std::string s) {
+std::string beLower(std::string s) {
   for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -54,10 +54,10 @@ std::vector<Lex> lex(const std::string &s) {
       i = e == std::string::npos ? n : e + 2;
     } else if (identStart(c)) {
       const std::size_t b = i;
-      while (i < n && identChar(s[i])) ++i;
-      out.push_back({Lex::Ident, lower(s.substr(b, i - b))});
+      while (i < n && beIdentChar(s[i])) ++i;
+      out.push_back({Lex::Ident, beLower(s.substr(b, i - b))});
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      while (i < n && (identChar(s[i]) || s[i] == '.')) ++i;
+      while (i < n && (beIdentChar(s[i]) || s[i] == '.')) ++i;
       out.push_back({Lex::Other, ""});
     } else if (c == '.') {
       ++i;

@@ -116,7 +116,7 @@ struct Literal {
   std::string text;
 };
 
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool liteIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 // The shape of a statement without parameter markers, comments or a second
 // statement: the text with each whole number of up to 18 digits and each
@@ -137,7 +137,7 @@ bool shape(const std::string &run, bool query, std::string &key, std::vector<Lit
   const std::size_t n = run.size();
   while (i < n && std::isspace(static_cast<unsigned char>(run[i]))) ++i;
   std::size_t w = i;
-  while (w < n && identChar(run[w])) ++w;
+  while (w < n && liteIdentChar(run[w])) ++w;
   const std::string first = run.substr(i, w - i);
   if (query ? strcasecmp(first.c_str(), "select") != 0
             : strcasecmp(first.c_str(), "insert") != 0 && strcasecmp(first.c_str(), "update") != 0 &&
@@ -152,7 +152,7 @@ bool shape(const std::string &run, bool query, std::string &key, std::vector<Lit
   for (i = w; i < n;) {
     const char c = run[i];
     if (c == '\'') {
-      if (identChar(run[i - 1])) return false;  // a blob literal
+      if (liteIdentChar(run[i - 1])) return false;  // a blob literal
       std::string text;
       std::size_t j = i + 1;
       for (;; ++j) {
@@ -191,7 +191,7 @@ bool shape(const std::string &run, bool query, std::string &key, std::vector<Lit
     if (std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t j = i;
       while (j < n && std::isdigit(static_cast<unsigned char>(run[j]))) ++j;
-      const bool whole = !identChar(run[i - 1]) && run[i - 1] != '.' && (j == n || (!identChar(run[j]) && run[j] != '.'));
+      const bool whole = !liteIdentChar(run[i - 1]) && run[i - 1] != '.' && (j == n || (!liteIdentChar(run[j]) && run[j] != '.'));
       if (replacing && whole && j - i <= 18) {
         lits.push_back({true, std::strtoll(run.c_str() + i, nullptr, 10), {}});
         key += '?';
@@ -201,9 +201,9 @@ bool shape(const std::string &run, bool query, std::string &key, std::vector<Lit
       i = j;
       continue;
     }
-    if (identChar(c)) {
+    if (liteIdentChar(c)) {
       std::size_t j = i;
-      while (j < n && identChar(run[j])) ++j;
+      while (j < n && liteIdentChar(run[j])) ++j;
       const std::string word = run.substr(i, j - i);
       if (!query) {
         for (const char *no : {"select", "order", "group", "limit", "returning"})

@@ -28,7 +28,7 @@ struct Tok {
 };
 
 bool identStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool identChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+bool lrwIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
 bool tokenize(const std::string &s, std::vector<Tok> &out) {
   std::size_t i = 0;
@@ -85,13 +85,13 @@ bool tokenize(const std::string &s, std::vector<Tok> &out) {
           }
         }
       }
-      if (i < n && identChar(static_cast<unsigned char>(s[i]))) return false;  // "12abc": leave it to SQLite
+      if (i < n && lrwIdentChar(static_cast<unsigned char>(s[i]))) return false;  // "12abc": leave it to SQLite
     } else if (identStart(c)) {
-      while (i < n && identChar(static_cast<unsigned char>(s[i]))) ++i;
+      while (i < n && lrwIdentChar(static_cast<unsigned char>(s[i]))) ++i;
       k = Tok::Word;
     } else if (c == '?' ||
-               ((c == ':' || c == '@' || c == '$') && i + 1 < n && identChar(static_cast<unsigned char>(s[i + 1])))) {
-      for (++i; i < n && identChar(static_cast<unsigned char>(s[i]));) ++i;
+               ((c == ':' || c == '@' || c == '$') && i + 1 < n && lrwIdentChar(static_cast<unsigned char>(s[i + 1])))) {
+      for (++i; i < n && lrwIdentChar(static_cast<unsigned char>(s[i]));) ++i;
       k = Tok::Param;
     } else {
       static const char *const multi[] = {"->>", "||", "->", "<=", ">=", "==", "!=", "<>", "<<", ">>"};
@@ -110,7 +110,7 @@ bool tokenize(const std::string &s, std::vector<Tok> &out) {
   return true;
 }
 
-std::string lower(std::string s) {
+std::string lrwLower(std::string s) {
   for (char &ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
 }
@@ -131,7 +131,7 @@ bool reserved(const std::string &w) {
 }
 
 bool isDecimalType(const std::string &w) {
-  const std::string l = lower(w);
+  const std::string l = lrwLower(w);
   return l == "decimal" || l == "dec" || l == "numeric" || l == "num";
 }
 
@@ -191,12 +191,12 @@ class Writer {
   }
   bool isName(std::size_t k = 0) const {
     return i_ + k < t_.size() &&
-           ((t_[i_ + k].kind == Tok::Word && !reserved(lower(t_[i_ + k].text))) || t_[i_ + k].kind == Tok::QName);
+           ((t_[i_ + k].kind == Tok::Word && !reserved(lrwLower(t_[i_ + k].text))) || t_[i_ + k].kind == Tok::QName);
   }
   // The name as SQLite knows it: quotes removed, a bare word in lower case.
   std::string nameAt(std::size_t k = 0) const {
     const Tok &x = t_[i_ + k];
-    if (x.kind == Tok::Word) return lower(x.text);
+    if (x.kind == Tok::Word) return lrwLower(x.text);
     std::string n;
     const char q = x.text[0] == '[' ? ']' : x.text[0];
     for (std::size_t j = 1; j + 1 < x.text.size(); ++j) {
@@ -217,7 +217,7 @@ class Writer {
       const Tok &x = t_[i_];
       if (x.kind == Tok::Punct && (x.text == ")" || (stopAtComma && x.text == ","))) break;
       if (x.kind == Tok::Word) {
-        const std::string w = lower(x.text);
+        const std::string w = lrwLower(x.text);
         if (w == "end" || (stops && stops->count(w))) break;
       }
       ++parts;
@@ -273,7 +273,7 @@ class Writer {
       case Tok::Punct:
         return x.text == "(" || x.text == "-" || x.text == "+" || x.text == "~";
       case Tok::Word: {
-        const std::string w = lower(x.text);
+        const std::string w = lrwLower(x.text);
         return w == "case" || w == "cast" || !reserved(w);
       }
       default:
@@ -447,7 +447,7 @@ class Writer {
       default:
         break;
     }
-    const std::string w = lower(x.text);
+    const std::string w = lrwLower(x.text);
     if (x.kind == Tok::Word && w == "case") {
       std::string s = tok();
       s += items().text;
@@ -503,7 +503,7 @@ class Writer {
   bool aliased(std::size_t b, std::size_t e) const {
     if (e - b < 2) return false;
     const Tok &last = t_[e - 1], &prev = t_[e - 2];
-    if (last.kind != Tok::Str && last.kind != Tok::QName && !(last.kind == Tok::Word && !reserved(lower(last.text))))
+    if (last.kind != Tok::Str && last.kind != Tok::QName && !(last.kind == Tok::Word && !reserved(lrwLower(last.text))))
       return false;
     if (prev.kind == Tok::Word && strcasecmp(prev.text.c_str(), "as") == 0) return true;
     return prev.kind != Tok::Punct ? true : prev.text == ")";
@@ -582,7 +582,7 @@ bool rewriteCreate(std::vector<Tok> &t) {
     if (t[k].text == ")") --depth;
     const bool starts = depth == 1 && (t[k].text == "(" || t[k].text == ",");
     if (!starts || k + 2 >= t.size()) continue;
-    if (t[k + 1].kind == Tok::Word && constraint.count(lower(t[k + 1].text))) continue;
+    if (t[k + 1].kind == Tok::Word && constraint.count(lrwLower(t[k + 1].text))) continue;
     types.push_back(k + 2);
   }
   // Changed after the walk, which reads the parentheses.
@@ -621,7 +621,7 @@ const std::vector<LiteDecimals::Column> &LiteDecimals::columns(const std::string
       Column c;
       const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
       const auto *ty = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
-      c.name = lower(n ? n : "");
+      c.name = lrwLower(n ? n : "");
       const std::string decl = ty ? ty : "";
       DbColumn dc;
       if (decl.size() > 5 && strncasecmp(decl.c_str(), "TEXT ", 5) == 0 && sql_declType(decl, dc) &&
@@ -642,7 +642,7 @@ namespace {
 // The last of the columns named `name` (in any case), or null; the name is
 // put in lower case once, not per column.
 const LiteDecimals::Column *named(const std::vector<LiteDecimals::Column> &cols, const std::string &name) {
-  const std::string l = lower(name);
+  const std::string l = lrwLower(name);
   const LiteDecimals::Column *found = nullptr;
   for (const LiteDecimals::Column &c : cols)
     if (c.name == l) found = &c;
@@ -670,8 +670,8 @@ bool skeleton(const std::string &s, std::string &key, std::vector<std::string> &
   std::size_t i = 0;
   while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
   std::size_t w = i;
-  while (w < n && identChar(static_cast<unsigned char>(s[w]))) ++w;
-  const std::string first = lower(s.substr(i, w - i));
+  while (w < n && lrwIdentChar(static_cast<unsigned char>(s[w]))) ++w;
+  const std::string first = lrwLower(s.substr(i, w - i));
   if (first != "select" && first != "insert" && first != "update" && first != "delete" && first != "replace" &&
       first != "with" && first != "values")
     return false;
@@ -687,7 +687,7 @@ bool skeleton(const std::string &s, std::string &key, std::vector<std::string> &
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if ((c == '-' && i + 1 < n && s[i + 1] == '-') || (c == '/' && i + 1 < n && s[i + 1] == '*')) return false;
     if (c == '\'' || c == '"' || c == '`' || c == '[') {
-      if (c == '\'' && identChar(static_cast<unsigned char>(s[i - 1]))) return false;  // a blob literal
+      if (c == '\'' && lrwIdentChar(static_cast<unsigned char>(s[i - 1]))) return false;  // a blob literal
       const char close = c == '[' ? ']' : static_cast<char>(c);
       std::size_t j = i + 1;
       for (;; ++j) {
@@ -707,16 +707,16 @@ bool skeleton(const std::string &s, std::string &key, std::vector<std::string> &
       std::size_t j = i;
       while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
       const unsigned char before = static_cast<unsigned char>(s[i - 1]);
-      const bool whole = !identChar(before) && before != '.' && before != '?' &&
-                         (j == n || (!identChar(static_cast<unsigned char>(s[j])) && s[j] != '.'));
+      const bool whole = !lrwIdentChar(before) && before != '.' && before != '?' &&
+                         (j == n || (!lrwIdentChar(static_cast<unsigned char>(s[j])) && s[j] != '.'));
       if (whole && j - i <= 18) standIn(true, s.substr(i, j - i));
       else key.append(s, i, j - i);
       i = j;
       continue;
     }
-    if (identStart(c) || ((c == ':' || c == '@' || c == '$') && i + 1 < n && identChar(static_cast<unsigned char>(s[i + 1])))) {
+    if (identStart(c) || ((c == ':' || c == '@' || c == '$') && i + 1 < n && lrwIdentChar(static_cast<unsigned char>(s[i + 1])))) {
       std::size_t j = i + 1;
-      while (j < n && identChar(static_cast<unsigned char>(s[j]))) ++j;
+      while (j < n && lrwIdentChar(static_cast<unsigned char>(s[j]))) ++j;
       key.append(s, i, j - i);
       i = j;
       continue;
@@ -782,7 +782,7 @@ std::string LiteDecimals::rewrite(const std::string &stmt) {
 std::string LiteDecimals::rewriteAnew(const std::string &stmt) {
   std::vector<Tok> t;
   if (!tokenize(stmt, t) || t.empty() || t[0].kind != Tok::Word) return stmt;
-  const std::string first = lower(t[0].text);
+  const std::string first = lrwLower(t[0].text);
   if (first == "create" || first == "alter") {
     forget();
     const bool changed = first == "create" ? rewriteCreate(t) : rewriteAlter(t);

@@ -34,6 +34,7 @@
 #include "veq/tlv_levl.h"
 
 namespace {
+namespace tam_cap_local {
 
 constexpr std::size_t kMaxLine = 4096;
 
@@ -180,6 +181,7 @@ std::string lineName(const std::string &line) {
   return tam_icap(line, e) ? e.name : std::string();
 }
 
+}  // namespace tam_cap_local
 }  // namespace
 
 std::vector<std::string> tam_cappath() {
@@ -205,8 +207,8 @@ std::vector<std::string> tam_cappath() {
 
 bool tam_icap(const std::string &line, TAM_CAP &e) {
   e = TAM_CAP{};
-  if (line.size() > kMaxLine) {
-    warn("Capability line longer than " + std::to_string(kMaxLine) + " characters ignored");
+  if (line.size() > tam_cap_local::kMaxLine) {
+    tam_cap_local::warn("Capability line longer than " + std::to_string(tam_cap_local::kMaxLine) + " characters ignored");
     return false;
   }
   char sep = ':';
@@ -241,7 +243,7 @@ bool tam_icap(const std::string &line, TAM_CAP &e) {
     i = m + 1;
   }
   if (fields[0].empty()) {
-    warn("Capability line without a name ignored");
+    tam_cap_local::warn("Capability line without a name ignored");
     return false;
   }
   e.name = fields[0].substr(0, 14);
@@ -254,16 +256,16 @@ bool tam_icap(const std::string &line, TAM_CAP &e) {
     if (fld.empty()) continue;
     const std::size_t eq = fld.find('=');
     if (eq == std::string::npos || eq == 0) {
-      warn("Field \"" + fld.substr(0, 40) + "\" of " + e.name + " ignored");
+      tam_cap_local::warn("Field \"" + fld.substr(0, 40) + "\" of " + e.name + " ignored");
       continue;
     }
     const std::string key = fld.substr(0, eq);
-    const std::size_t cap = keyCap(key);
+    const std::size_t cap = tam_cap_local::keyCap(key);
     if (!cap) {
-      warn("Unknown key " + key.substr(0, 40) + " of " + e.name + " ignored");
+      tam_cap_local::warn("Unknown key " + key.substr(0, 40) + " of " + e.name + " ignored");
       continue;
     }
-    std::string val = subst(fld.substr(eq + 1));
+    std::string val = tam_cap_local::subst(fld.substr(eq + 1));
     if (val.size() > cap) val.resize(cap);
     e.keys.emplace_back(key, val);
     if (key == "fn") e.file_name = val;
@@ -290,7 +292,7 @@ bool tam_icap(const std::string &line, TAM_CAP &e) {
     }
   }
   if (e.file_name.empty()) e.file_name = e.name;
-  if (!e.ndname.empty() && ieq(e.ndname, tam_cur.node)) e.ndname.clear();
+  if (!e.ndname.empty() && tam_cap_local::ieq(e.ndname, tam_cur.node)) e.ndname.clear();
   const std::string &u = us.empty() ? oc : us;
   e.usage = !u.empty() && u[0] == 'm' ? TAM_US_MULTI : !u.empty() && u[0] == 'd' ? TAM_US_DLL : TAM_US_SINGLE;
   if (e.usage == TAM_US_MULTI) {
@@ -312,7 +314,7 @@ bool tam_icap(const std::string &line, TAM_CAP &e) {
   if (!e.workdir.empty() && e.workdir[0] != '/') e.workdir.clear();
   if (!sc.empty() && sc[0] == 'g') e.scope = 1;
   if (!ie.empty() && ie[0] == 'y') e.inherit = 1;
-  e.argv.push_back(base(e.file_name).substr(0, 14));
+  e.argv.push_back(tam_cap_local::base(e.file_name).substr(0, 14));
   // Arguments are numbered without gaps: p1 .. up to the first missing one.
   for (std::size_t n = 0; n < params.size(); ++n) {
     bool given = false;
@@ -325,17 +327,17 @@ bool tam_icap(const std::string &line, TAM_CAP &e) {
 
 int tam_rcap(std::list<TAM_CAP> &out) {
   out.clear();
-  for (const std::string &file : capFiles()) {
+  for (const std::string &file : tam_cap_local::capFiles()) {
     std::string text;
-    if (!readFile(file, text)) {
-      warn("Cannot read " + file);
+    if (!tam_cap_local::readFile(file, text)) {
+      tam_cap_local::warn("Cannot read " + file);
       continue;
     }
-    for (const std::string &line : logicalLines(text)) {
+    for (const std::string &line : tam_cap_local::logicalLines(text)) {
       TAM_CAP e;
       if (!tam_icap(line, e)) continue;
-      if (TAM_CAP *old = findIn(out, e.name)) {
-        warn(e.name + " redefined");
+      if (TAM_CAP *old = tam_cap_local::findIn(out, e.name)) {
+        tam_cap_local::warn(e.name + " redefined");
         *old = std::move(e);
       } else {
         out.push_back(std::move(e));
@@ -352,13 +354,13 @@ int tam_chcap() {
   if (rc) return rc;
   tam_cur.ncap = std::move(fresh);
   tam_isnd();
-  const bool local = !tam_cur.pb || !tam_cur.pb->nd[0] || ieq(tam_cur.pb->nd, tam_cur.node);
+  const bool local = !tam_cur.pb || !tam_cur.pb->nd[0] || tam_cap_local::ieq(tam_cur.pb->nd, tam_cur.node);
   if (local && tam_cur.recovery && !tam_cur.snd.empty()) {
     rc = tam_fetchglobal();
     if (rc) return rc;
   }
   for (auto it = tam_cur.cap.begin(); it != tam_cur.cap.end();) {
-    TAM_CAP *n = findIn(tam_cur.ncap, it->name);
+    TAM_CAP *n = tam_cap_local::findIn(tam_cur.ncap, it->name);
     if (n && n->capline == it->capline) {
       for (auto nit = tam_cur.ncap.begin(); nit != tam_cur.ncap.end(); ++nit)
         if (&*nit == n) {
@@ -385,9 +387,9 @@ TAM_CAP *tam_gscap(const char *name) {
   for (std::size_t step = 0; step <= tam_cur.cap.size(); ++step) {
     // Clients name a server without regard to case ("MAILSRV" finds the
     // entry "mailsrv"); an entry of the exact name comes first.
-    TAM_CAP *e = findIn(tam_cur.cap, look);
+    TAM_CAP *e = tam_cap_local::findIn(tam_cur.cap, look);
     for (auto it = tam_cur.cap.begin(); !e && it != tam_cur.cap.end(); ++it)
-      if (ieq(it->name, look)) e = &*it;
+      if (tam_cap_local::ieq(it->name, look)) e = &*it;
     if (!e) return nullptr;
     if (e->linkage.empty()) return e;
     look = e->linkage;
@@ -424,7 +426,7 @@ int tam_licap() {
 }
 
 int tam_gecap() {
-  const TAM_CAP *e = findIn(tam_cur.cap, tam_cur.pb->sn);
+  const TAM_CAP *e = tam_cap_local::findIn(tam_cur.cap, tam_cur.pb->sn);
   if (!e || e->keys.empty()) return TAM_NOTFOUND;
   TLV_ADM *l = tam_ansl();
   if (!l) return TAM_NOMEM;
@@ -449,7 +451,7 @@ int tam_apcap() {
   for (const std::string &name : {file, std::string("radaze")}) {
     if (name.empty() || !path.empty()) continue;
     for (const std::string &dir : tam_cappath())
-      if (isDir(dir) && isFile(dir + "/" + name + ".tb")) {
+      if (tam_cap_local::isDir(dir) && tam_cap_local::isFile(dir + "/" + name + ".tb")) {
         path = dir + "/" + name + ".tb";
         break;
       }
@@ -470,19 +472,19 @@ int tam_apcap() {
   const unsigned char c0 = line.empty() ? 0 : static_cast<unsigned char>(line[0]);
   if (!std::isalpha(c0) && c0 < 192) return TAM_BADREQ;
   std::string text;
-  if (!readFile(path, text)) return TAM_NOTFOUND;
+  if (!tam_cap_local::readFile(path, text)) return TAM_NOTFOUND;
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += line + "\n";
-  return rewrite(path, text) ? 0 : TAM_NOMEM;
+  return tam_cap_local::rewrite(path, text) ? 0 : TAM_NOMEM;
 }
 
 int tam_decap() {
   const std::string sn = tam_cur.pb->sn;
   if (sn.empty()) return 0;
   bool removed = false;
-  for (const std::string &file : capFiles()) {
+  for (const std::string &file : tam_cap_local::capFiles()) {
     std::string text;
-    if (!readFile(file, text)) continue;
+    if (!tam_cap_local::readFile(file, text)) continue;
     // Physical lines grouped into logical ones, so that continuations go too.
     std::string out, group;
     bool changed = false;
@@ -496,13 +498,13 @@ int tam_decap() {
       while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
       i = end;
       if (!body.empty() && body.back() == '\\' && i < text.size()) continue;
-      if (lineName(logicalLines(group)[0]) == sn) changed = true;
+      if (tam_cap_local::lineName(tam_cap_local::logicalLines(group)[0]) == sn) changed = true;
       else out += group;
       group.clear();
     }
     out += group;
     if (changed) {
-      if (!rewrite(file, out)) return TAM_NOMEM;
+      if (!tam_cap_local::rewrite(file, out)) return TAM_NOMEM;
       removed = true;
     }
   }

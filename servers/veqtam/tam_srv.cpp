@@ -28,6 +28,7 @@
 #include "veq/kernel/pipe.h"
 
 namespace {
+namespace tam_srv_local {
 
 // How long a load waits for a new server to serve its pipe.
 constexpr auto kStartWait = std::chrono::seconds(10);
@@ -258,6 +259,7 @@ int sload(TAM_CAP &e, TAM_SRV &s) {
   return son(e, s, debug);
 }
 
+}  // namespace tam_srv_local
 }  // namespace
 
 std::string tam_pport(int ix) {
@@ -273,7 +275,7 @@ std::string tam_texec(const TAM_CAP &e) {
   entry.expath.clear();
   if (fn.empty()) return {};
   if (fn[0] == '/') {
-    if (isExec(fn)) entry.expath = fn;
+    if (tam_srv_local::isExec(fn)) entry.expath = fn;
   } else if (fn.find('/') == std::string::npos) {
     // A name defined by a capability line: searched along the ambassador's PATH.
     const char *path = std::getenv("PATH");
@@ -282,7 +284,7 @@ std::string tam_texec(const TAM_CAP &e) {
     while (i <= list.size()) {
       const std::size_t c = list.find(':', i);
       const std::string dir = list.substr(i, c == std::string::npos ? std::string::npos : c - i);
-      if (!dir.empty() && dir[0] == '/' && isExec(dir + "/" + fn)) {
+      if (!dir.empty() && dir[0] == '/' && tam_srv_local::isExec(dir + "/" + fn)) {
         entry.expath = dir + "/" + fn;
         break;
       }
@@ -296,30 +298,30 @@ std::string tam_texec(const TAM_CAP &e) {
 std::vector<std::string> tam_senv(const TAM_CAP &e, const TAM_SRV &s, const std::vector<std::string> &base,
                                   const std::vector<std::pair<std::string, std::string>> &clientEnv) {
   std::vector<std::string> env = base;
-  setVar(env, "TAM_PID", std::to_string(getpid()));
+  tam_srv_local::setVar(env, "TAM_PID", std::to_string(getpid()));
   const bool single = s.usage != TAM_US_MULTI;
   if (single && (e.inherit || !e.envvars.empty())) {
     for (const auto &kv : clientEnv) {
-      if (!clientVarOk(kv.first)) continue;
-      if (!e.envvars.empty() && !listed(e.envvars, kv.first)) continue;
-      setVar(env, kv.first, kv.second);
+      if (!tam_srv_local::clientVarOk(kv.first)) continue;
+      if (!e.envvars.empty() && !tam_srv_local::listed(e.envvars, kv.first)) continue;
+      tam_srv_local::setVar(env, kv.first, kv.second);
     }
   }
-  setVar(env, "UPS_OCC", single ? "single" : "multi");
-  setVar(env, "UPS_USAGE", single ? "single" : "multi");
-  setVar(env, "VEQ_PORT", s.port_name);
-  setVar(env, "UPS_PORT", s.port_name);
-  setVar(env, "UPS_NAME", e.name);
-  if (!e.profile.empty()) setVar(env, "UPS_PROFILE", e.profile);
-  if (!single && e.maxinst >= 1) setVar(env, "UPS_MAXINST", std::to_string(e.maxinst));
-  setVar(env, "KOZ_ASSIGN", single ? ""
+  tam_srv_local::setVar(env, "UPS_OCC", single ? "single" : "multi");
+  tam_srv_local::setVar(env, "UPS_USAGE", single ? "single" : "multi");
+  tam_srv_local::setVar(env, "VEQ_PORT", s.port_name);
+  tam_srv_local::setVar(env, "UPS_PORT", s.port_name);
+  tam_srv_local::setVar(env, "UPS_NAME", e.name);
+  if (!e.profile.empty()) tam_srv_local::setVar(env, "UPS_PROFILE", e.profile);
+  if (!single && e.maxinst >= 1) tam_srv_local::setVar(env, "UPS_MAXINST", std::to_string(e.maxinst));
+  tam_srv_local::setVar(env, "KOZ_ASSIGN", single ? ""
                             : s.assign == TAM_AS_USER ? "user"
                             : s.assign == TAM_AS_GROUP ? "group"
                                                        : "all");
-  setVar(env, "UPS_DURATION", s.duration == TAM_DU_PERMANENT ? "permanent" : "whenuser");
+  tam_srv_local::setVar(env, "UPS_DURATION", s.duration == TAM_DU_PERMANENT ? "permanent" : "whenuser");
   if (single && !s.clients.empty()) {
-    setVar(env, "UPS_CLNODE", s.clients.front().node);
-    setVar(env, "UPS_CLPID", std::to_string(s.clients.front().pid));
+    tam_srv_local::setVar(env, "UPS_CLNODE", s.clients.front().node);
+    tam_srv_local::setVar(env, "UPS_CLPID", std::to_string(s.clients.front().pid));
   }
   return env;
 }
@@ -340,17 +342,17 @@ int tam_sstart() {
     return 0;
   }
   if (!e->ndname.empty()) {
-    if (!clientLocal()) return TAM_NOTRUN;
+    if (!tam_srv_local::clientLocal()) return TAM_NOTRUN;
     tam_inrtam(e->ndname.c_str());
     return tam_rambo(e->ndname.c_str(), e->inherit != 0, e->envvars.c_str());
   }
-  TAM_SRV *s = slded(*e);
+  TAM_SRV *s = tam_srv_local::slded(*e);
   if (s) {
-    addClient(*s, pb);
+    tam_srv_local::addClient(*s, pb);
   } else {
-    s = &insst(*e);
-    addClient(*s, pb);
-    const int rc = sload(*e, *s);
+    s = &tam_srv_local::insst(*e);
+    tam_srv_local::addClient(*s, pb);
+    const int rc = tam_srv_local::sload(*e, *s);
     if (rc) {
       s->state = TAM_ST_DEAD;
       return rc;
@@ -368,7 +370,7 @@ int tam_srun() {
   if (!e->ndname.empty()) return 0;
   for (const auto &s : tam_cur.pstat) {
     if (s.name != e->name || (s.state != TAM_ST_LOADING && s.state != TAM_ST_RUNNING)) continue;
-    if (s.usage == TAM_US_MULTI || hasClient(s, tam_cur.pb)) return 0;
+    if (s.usage == TAM_US_MULTI || tam_srv_local::hasClient(s, tam_cur.pb)) return 0;
   }
   return TAM_NOTRUN;
 }
@@ -377,7 +379,7 @@ int tam_test() {
   TAM_CAP *e = tam_gscap(tam_cur.pb->sn);
   if (!e) return TAM_NOTRUN;
   if (!e->ndname.empty()) {
-    if (!clientLocal()) return TAM_NOTRUN;
+    if (!tam_srv_local::clientLocal()) return TAM_NOTRUN;
     tam_cur.pb->op = 0;
     return tam_rambo(e->ndname.c_str(), false, "");
   }
