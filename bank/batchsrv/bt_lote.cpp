@@ -14,13 +14,13 @@ namespace {
 
 // The request of a batch file service: the buffer, its path items checked
 // in order, with the service's messages; 0 or 10.
-struct peticion {
+struct lote_peticion {
   const char *buffer = nullptr;
   std::string dir, fichero;
   std::string ruta() const { return dir + fichero; }
 };
 
-int abre_peticion(int argc, char **argv, int expected, const char *pre, peticion &p) {
+int abre_peticion(int argc, char **argv, int expected, const char *pre, lote_peticion &p) {
   if (argc != expected) {
     upf_log(1, "%s Falta el buffer LOTES\n", pre);
     return 10;
@@ -61,7 +61,7 @@ int cuenta_vivos(std::FILE *f, std::vector<char> &area, int n, int &vivos) {
 
 int16_t act_lote(int argc, char **argv, int, char **) {
   const char *pre = "Actualiza Lote: ";
-  peticion p;
+  lote_peticion p;
   if (int rc = abre_peticion(argc, argv, 3, pre, p)) return static_cast<int16_t>(rc);
   std::string num, campos, buffercon, fillst;
   item(p.buffer, "num_det", num);
@@ -108,7 +108,7 @@ int16_t act_lote(int argc, char **argv, int, char **) {
 
 int16_t lee_lote(int argc, char **argv, int, char **) {
   const char *pre = "Lee Lote: ";
-  peticion p;
+  lote_peticion p;
   if (int rc = abre_peticion(argc, argv, 3, pre, p)) return static_cast<int16_t>(rc);
   std::string num, modo, anular;
   item(p.buffer, "num_det", num);
@@ -169,7 +169,7 @@ int16_t lee_lote(int argc, char **argv, int, char **) {
 
 int16_t anula_detalle(int argc, char **argv, int, char **) {
   const char *pre = "Anula Detalle: ";
-  peticion p;
+  lote_peticion p;
   if (int rc = abre_peticion(argc, argv, 3, pre, p)) return static_cast<int16_t>(rc);
   std::string num;
   item(p.buffer, "num_det", num);
@@ -190,7 +190,7 @@ int16_t anula_detalle(int argc, char **argv, int, char **) {
 
 int16_t busca_en_detalles(int argc, char **argv, int, char **) {
   const char *pre = "busca_en_detalles: ";
-  peticion p;
+  lote_peticion p;
   if (int rc = abre_peticion(argc, argv, 3, pre, p)) return static_cast<int16_t>(rc);
   std::string cadena;
   item(p.buffer, "cadena_buscar", cadena);

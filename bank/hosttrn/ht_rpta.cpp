@@ -331,20 +331,28 @@ std::string packed_amount(const unsigned char *p) {
 }
 
 std::string fmtimp(const std::string &text) {
-  if (text.empty()) return std::string(15, ' ') + "0";
+  constexpr std::size_t kWidth = 16;
+  if (text.empty()) {
+    std::string zero(kWidth, ' ');
+    zero.back() = '0';
+    return zero;
+  }
   const char sign = text[0];
   const bool neg = sign == '-' || (sign >= 'J' && sign <= 'R');
   std::string num = text.substr(1);
   num.erase(0, std::min(num.find_first_not_of('0'), num.size()));
   if (num.empty()) num = "0";
-  std::string grouped;
+  // The sign, then the digits in groups of three; blanks before them fill
+  // the width (built front to back: GCC 12 warns about the inserts when it
+  // inlines them).
+  std::string grouped(1, neg ? '-' : '+');
   for (std::size_t i = 0; i < num.size(); ++i) {
     if (i > 0 && (num.size() - i) % 3 == 0) grouped += '.';
     grouped += num[i];
   }
-  grouped.insert(grouped.begin(), neg ? '-' : '+');
-  if (grouped.size() < 16) grouped.insert(0, 16 - grouped.size(), ' ');
-  return grouped;
+  std::string out(grouped.size() < kWidth ? kWidth - grouped.size() : 0, ' ');
+  out += grouped;
+  return out;
 }
 
 std::string message(bool filest, int number) {

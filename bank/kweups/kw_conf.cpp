@@ -13,7 +13,7 @@ int16_t wrongCount(const char *tag) {
   return 4;
 }
 
-std::string text(int index) {
+std::string confText(int index) {
   const char *s = upf_get_string(index);
   return s ? s : "";
 }
@@ -23,18 +23,18 @@ std::string text(int index) {
 int16_t lee_config(int argc, char **, int, char **) {
   if (argc != 4) return wrongCount("lee_config");
   return static_cast<int16_t>(
-      ::lee_cfg(text(2).c_str(), text(3).c_str(), nullptr, "constan", upf_cfg_de::kweups));
+      ::lee_cfg(confText(2).c_str(), confText(3).c_str(), nullptr, "constan", upf_cfg_de::kweups));
 }
 
 int16_t lee_cfg(int argc, char **, int, char **) {
   if (argc != 5) return wrongCount("lee_config");
   return static_cast<int16_t>(
-      ::lee_cfg(text(2).c_str(), text(3).c_str(), nullptr, text(4).c_str(), upf_cfg_de::kweups));
+      ::lee_cfg(confText(2).c_str(), confText(3).c_str(), nullptr, confText(4).c_str(), upf_cfg_de::kweups));
 }
 
 int16_t leeIni(int argc, char **, int, char **) {
   if (argc != 5) return wrongCount("leeIni");
-  return static_cast<int16_t>(lee_ini(text(2).c_str(), text(3).c_str(), text(4).c_str()));
+  return static_cast<int16_t>(lee_ini(confText(2).c_str(), confText(3).c_str(), confText(4).c_str()));
 }
 
 }  // namespace kwe

@@ -20,7 +20,7 @@
 namespace kwe {
 namespace {
 
-std::string text(int i) {
+std::string kwText(int i) {
   const char *s = upf_get_string(i);
   return s ? s : "";
 }
@@ -80,7 +80,7 @@ int16_t limpia_buffer(int argc, char **, int, char **) {
     upf_log(1, "Limpia buffer Error de Parametros\n");
     return 10;
   }
-  const std::string buffer = text(2), list = text(3);
+  const std::string buffer = kwText(2), list = kwText(3);
   upf_log(4, "Limpia buffer Lista = %s\n", list.c_str());
   upf_log(4, "Limpia buffer Buffer = %s\n", buffer.c_str());
   int n = 0;
@@ -98,7 +98,7 @@ int16_t salva_en_dup(int argc, char **, int, char **) {
     upf_log(1, "%s", UPF_T("salva_en_dup: error de parámetros\n"));
     return 10;
   }
-  const std::string target = text(2);
+  const std::string target = kwText(2);
   upf_log(4, "salva_en_dup: buffer destino = %s\n", target.c_str());
   std::vector<std::pair<std::string, std::string>> items;
   if (upf_unpack_list(upf_get_buffer(3), items) != 0) return 0;
@@ -121,8 +121,8 @@ int16_t itemlist(int argc, char **, int, char **) {
     upf_log(1, "%s", UPF_T("itemlist: Nº de parámetros incorrecto\n"));
     return 3;
   }
-  const std::string list = text(2), search = text(3);
-  const long n = std::strtol(text(4).c_str(), nullptr, 10);
+  const std::string list = kwText(2), search = kwText(3);
+  const long n = std::strtol(kwText(4).c_str(), nullptr, 10);
   std::size_t at = list.find(search);
   if (at == std::string::npos) return 2;
   for (long i = 1; i < n; ++i) {
@@ -138,9 +138,9 @@ int16_t itemlist(int argc, char **, int, char **) {
 
 int16_t mayus(int argc, char **, int, char **) {
   if (argc != 5) return 2;
-  std::string copy = text(2);
+  std::string copy = kwText(2);
   upf_mayus(copy.data());
-  upf_pack_buffer(text(3).c_str(), text(4).c_str(), copy.c_str());
+  upf_pack_buffer(kwText(3).c_str(), kwText(4).c_str(), copy.c_str());
   return 0;
 }
 
@@ -153,7 +153,7 @@ int16_t ayuda_sql(int argc, char **, int, char **) {
   }
   std::string campos;
   int k = 0;
-  for (const std::string &line : splitAt(text(2), '\n')) {
+  for (const std::string &line : splitAt(kwText(2), '\n')) {
     if (line.empty()) continue;
     ++k;
     std::vector<std::string> pieces = splitAt(line, '!');
@@ -223,8 +223,8 @@ int16_t desatrib(int argc, char **, int, char **) {
     upf_log(1, "%s: %s\n", "desatrib", UPF_T("Parámetros erróneos"));
     return 4;
   }
-  const std::string buffer = argc == 4 ? text(3) : "retd";
-  return static_cast<int16_t>(desatrib_texto(text(2), buffer.c_str()));
+  const std::string buffer = argc == 4 ? kwText(3) : "retd";
+  return static_cast<int16_t>(desatrib_texto(kwText(2), buffer.c_str()));
 }
 
 std::string maquilla(const std::string &amount) {
@@ -247,7 +247,7 @@ int16_t maquilla_importe(int argc, char **, int, char **) {
     upf_log(1, "%s", UPF_T("MaquillaImporte: se requiere 1 parámetro\n"));
     return 2;
   }
-  return static_cast<int16_t>(upf_pack_buffer("retd", "imp", maquilla(text(2)).c_str()));
+  return static_cast<int16_t>(upf_pack_buffer("retd", "imp", maquilla(kwText(2)).c_str()));
 }
 
 int16_t borra_fichero(int argc, char **, int, char **) {
@@ -256,7 +256,7 @@ int16_t borra_fichero(int argc, char **, int, char **) {
     upf_log(1, "%s Faltan Parametros\n", "borrar_fichero: ");
     return 10;
   }
-  const std::string given = text(2) + text(3);
+  const std::string given = kwText(2) + kwText(3);
   const std::size_t cut = given.find_last_of("\\/");
   const std::string pattern = cut == std::string::npos ? given : given.substr(cut + 1);
   const std::string dirPart = cut == std::string::npos ? "." : given.substr(0, cut + 1);

@@ -26,7 +26,7 @@ struct closer {
 };
 using file = std::unique_ptr<std::FILE, closer>;
 
-std::string text(int i) {
+std::string trnText(int i) {
   const char *s = upf_get_string(i);
   return s ? s : "";
 }
@@ -64,7 +64,7 @@ int readBatch(const std::string &path, const std::string &transa, int &k) {
 
 int16_t grabar_transaccion(int argc, char **, int, char **) {
   if (argc != 5) return 100;
-  const std::string segment = text(2), number = text(3), path = text(4);
+  const std::string segment = trnText(2), number = trnText(3), path = trnText(4);
   const char *pre = "Grabo Transaccion: ";
   upf_log(2, "---------- Grabo Transaccion ---------\n");
   upf_log(2, "%s SEGEM=>%s\n", pre, number.c_str());
@@ -90,8 +90,8 @@ int16_t grabar_transaccion(int argc, char **, int, char **) {
 
 int16_t leer_transaccion(int argc, char **, int, char **) {
   if (argc != 5) return 100;
-  const std::string path = text(2);
-  const long source = std::atol(text(3).c_str());
+  const std::string path = trnText(2);
+  const long source = std::atol(trnText(3).c_str());
   if (source >= 0 && source <= 3) {
     file f(veq::upf::open_read(path.c_str()));
     if (!f) return 300;

@@ -14,7 +14,7 @@ namespace {
 constexpr int kListLines = 50;
 constexpr std::size_t kRecord = 29;
 
-std::string text(int i) {
+std::string ayudText(int i) {
   const char *s = upf_get_string(i);
   return s ? s : "";
 }
@@ -26,7 +26,7 @@ int16_t TextoAyuda(int argc, char **, int, char **) {
   // are not failures worth a log line.
   upf_messages = 0;
   if (argc != 5) return 100;
-  const std::string help = text(2), buffer = text(3), prefix = text(4);
+  const std::string help = ayudText(2), buffer = ayudText(3), prefix = ayudText(4);
   upf_log(5, "TextoAyuda: %s Entrada ==>%s\n", prefix.c_str(), help.c_str());
   const std::vector<std::string> lines = split_lines(help);
   if (lines.empty()) {
@@ -47,10 +47,10 @@ int16_t MoverListaAyuda(int argc, char **, int, char **) {
     upf_log(1, "MoverListaAyuda: falta el buffer de resultado\n");
     return 10;
   }
-  const long orden = std::strtol(text(2).c_str(), nullptr, 10);
+  const long orden = std::strtol(ayudText(2).c_str(), nullptr, 10);
   upf_log(4, " Orden = %ld\n", orden);
   const char *list = upf_get_buffer(3);
-  const std::string target = text(4);
+  const std::string target = ayudText(4);
   std::string l[kListLines + 1], clave[kListLines + 1];
   for (int n = 1; n <= kListLines; ++n) {
     upf_unpack_item(list, veq::upf::format("l%d", n).c_str(), l[n]);
@@ -99,7 +99,7 @@ int16_t divisa(int argc, char **argv, int, char **) {
     upf_log(1, "%s", UPF_T("UPS divisa: error en parámetros\n"));
     return 10;
   }
-  const std::string records = text(2);
+  const std::string records = ayudText(2);
   upf_log(4, "------ Divisa necesita %d de memoria -----\n", static_cast<int>(records.size() * 5 / 2));
   std::string list;
   std::size_t rest = 0;

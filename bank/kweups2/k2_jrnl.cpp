@@ -20,7 +20,7 @@ const char *const kAmounts[] = {"imp", "ximpx", "ipc", "xsalx", "com", "xcomx", 
 const char *const kDates[] = {"xvalx", "xfstx", "xftrx", "xrtrx", "xltrx", "xvtox", "xfedx", "xfehx"};
 const char *const kAccounts[] = {"cta", "cts", "cpc", "ccp", "ctd", "ctc", "ctx"};
 
-std::string text(int i) {
+std::string jrnlText(int i) {
   const char *s = upf_get_string(i);
   return s ? s : "";
 }
@@ -118,13 +118,13 @@ int16_t campos(int argc, char **, int, char **) {
   }
   std::vector<std::string> excluded;
   if (argc == 7) {
-    excluded = names(text(6));
+    excluded = names(jrnlText(6));
     if (excluded.size() > kNames) {
       upf_log(1, UPF_T("Demasiados elementos en la lista de campos excluidos. Máximo %d\n"), static_cast<int>(kNames));
       return 3;
     }
   }
-  const std::string list = text(2);
+  const std::string list = jrnlText(2);
   if (list.size() > kListChars) {
     upf_log(1, UPF_T("Demasiados caracteres en la lista de campos. Recibidos %d, máximo %d.\n"),
             static_cast<int>(list.size()), static_cast<int>(kListChars));
@@ -141,7 +141,7 @@ int16_t campos(int argc, char **, int, char **) {
   }
   std::erase_if(fields, [&](const std::string &n) { return std::find(excluded.begin(), excluded.end(), n) != excluded.end(); });
 
-  const std::string reply = text(5);
+  const std::string reply = jrnlText(5);
   std::string line;
   int result = 0;
   std::size_t candidate = 0;
@@ -202,22 +202,22 @@ int16_t limpia(int argc, char **, int, char **) {
     upf_log(1, "%s", UPF_T("limpia: Nº de parámetros incorrecto\n"));
     return 2;
   }
-  upf_pack_buffer(text(3).c_str(), "linea_limpia", clean_line(text(2)).c_str());
+  upf_pack_buffer(jrnlText(3).c_str(), "linea_limpia", clean_line(jrnlText(2)).c_str());
   return 0;
 }
 
 int16_t diario_on(int argc, char **, int, char **) {
   if (argc != 7) return 100;
-  const std::string nuevo = text(3);
+  const std::string nuevo = jrnlText(3);
   if (nuevo.empty()) return 0;
-  const bool jr = text(4) == "jr";
-  const long width = std::strtol(text(5).c_str(), nullptr, 10);
+  const bool jr = jrnlText(4) == "jr";
+  const long width = std::strtol(jrnlText(5).c_str(), nullptr, 10);
   if (!jr && width < 1) {
     upf_log(1, "diario_on: ancho de linea %ld incorrecto\n", width);
     return 100;
   }
-  const long height = std::strtol(text(6).c_str(), nullptr, 10);
-  const std::vector<std::string> shown = split_lines(text(2));
+  const long height = std::strtol(jrnlText(6).c_str(), nullptr, 10);
+  const std::vector<std::string> shown = split_lines(jrnlText(2));
   const std::vector<std::string> added =
       split_lines(jr ? nuevo : wrap_text(nuevo, static_cast<int>(std::min<long>(width, 1L << 30))));
   const long i = static_cast<long>(shown.size()), j = static_cast<long>(added.size());
@@ -239,8 +239,8 @@ int16_t diario_on(int argc, char **, int, char **) {
 
 int16_t quitar_caracter(int argc, char **, int, char **) {
   if (argc != 7) return 100;
-  std::string t = text(2);
-  const std::string from = text(3), to = text(4);
+  std::string t = jrnlText(2);
+  const std::string from = jrnlText(3), to = jrnlText(4);
   if (!from.empty()) {
     for (std::size_t p = 0; p < t.size(); ++p) {
       if (t[p] != from[0]) continue;
@@ -251,13 +251,13 @@ int16_t quitar_caracter(int argc, char **, int, char **) {
       t[p] = to[0];
     }
   }
-  upf_pack_buffer(text(6).c_str(), text(5).c_str(), t.c_str());
+  upf_pack_buffer(jrnlText(6).c_str(), jrnlText(5).c_str(), t.c_str());
   return 0;
 }
 
 int16_t caracter_no_imprimible(int argc, char **, int, char **) {
   if (argc != 3) return 100;
-  std::string t = text(2);
+  std::string t = jrnlText(2);
   for (char &c : t)
     if (static_cast<unsigned char>(c) <= 32) c = ' ';
   t.erase(t.find_last_not_of(' ') == std::string::npos ? 0 : t.find_last_not_of(' ') + 1);

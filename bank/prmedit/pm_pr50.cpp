@@ -30,7 +30,7 @@ constexpr std::size_t kMaxLine = 1023;
 constexpr std::size_t kMaxField = 80;
 
 // Reading state: the pending comment, and the form the keys go to.
-struct reader {
+struct pr50_reader {
   std::FILE *f = nullptr;
   std::string pending;
 };
@@ -64,7 +64,7 @@ std::string after_blanks(const std::string &s, std::size_t from) {
 
 // TakeLine: the next parameter line split into name and value. 0; 100 at
 // end of file; 6 a field too long; 7 a read error.
-int take_line(reader &r, std::string &name, std::string &value) {
+int take_line(pr50_reader &r, std::string &name, std::string &value) {
   dll_trace trace("TakeLine");
   std::string line;
   for (;;) {
@@ -270,7 +270,7 @@ VEQ_API int32_t LoadPR50Params(const char *path_in) {
     dll_diag("LoadPR50Params", "Error: Could not open '%s'", path.c_str());
     return 5;
   }
-  prmedit::reader r;
+  prmedit::pr50_reader r;
   r.f = f.get();
   auto &table = prmedit::forms().forms;
   bool any = false;

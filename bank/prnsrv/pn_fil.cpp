@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t LINE = 100;
 
-struct Reader {
+struct IniReader {
   std::FILE *file = nullptr;
   std::string path;
   long section = 0;  // just after the current section's header line
@@ -24,13 +24,13 @@ struct Reader {
   char value[LINE] = {};
 };
 
-Reader &rd() {
-  static Reader r;
+IniReader &rd() {
+  static IniReader r;
   return r;
 }
 
 // The next piece of a line, without its CR and LF; false at the end.
-bool nextLine(Reader &r) {
+bool nextLine(IniReader &r) {
   if (!std::fgets(r.line, sizeof r.line, r.file)) return false;
   std::size_t n = std::strlen(r.line);
   while (n > 0 && (r.line[n - 1] == '\n' || r.line[n - 1] == '\r')) r.line[--n] = '\0';
@@ -68,7 +68,7 @@ bool keyValue(char *l, std::string &key, std::string &value) {
   return true;
 }
 
-bool openFile(Reader &r, const char *file) {
+bool openFile(IniReader &r, const char *file) {
   if (r.file && r.path == file) return true;
   if (r.file) std::fclose(r.file);
   r.file = nullptr;
@@ -83,7 +83,7 @@ bool openFile(Reader &r, const char *file) {
 }
 
 // Searches a header line of `name` from the current position to the end.
-bool findSection(Reader &r, const char *name) {
+bool findSection(IniReader &r, const char *name) {
   while (nextLine(r))
     if (isHeader(r.line) && headerName(r.line) == name) return true;
   return false;
@@ -93,7 +93,7 @@ bool findSection(Reader &r, const char *name) {
 
 int FIL_OpenSublist(const char *file, const char *section) {
   static const char *tag = "FIL_OpenSublist";
-  Reader &r = rd();
+  IniReader &r = rd();
   if (!file || !*file || !section || !openFile(r, file)) {
     LOG_Printf(LOG_ERROR, "%s: can't open file %s", tag, file ? file : "");
     return 31;
@@ -117,7 +117,7 @@ int FIL_OpenSublist(const char *file, const char *section) {
 
 const char *FIL_ReadItem(const char *key) {
   static const char *tag = "FIL_ReadItem";
-  Reader &r = rd();
+  IniReader &r = rd();
   if (!r.file) {
     LOG_Printf(LOG_ERROR, "%s: file not opened!!!", tag);
     return nullptr;
@@ -150,7 +150,7 @@ const char *FIL_ReadItem(const char *key) {
 void FIL_CloseSublist() { LOG_Printf(LOG_INIT, "FIL_CloseSublist: close config-file requested, do nothing"); }
 
 void FIL_QuickDirty() {
-  Reader &r = rd();
+  IniReader &r = rd();
   if (!r.file) return;
   LOG_Printf(LOG_WARNING, "FIL_QuickDirty: close configuration file");
   std::fclose(r.file);

@@ -293,9 +293,12 @@ constexpr Ident kIdent = {"QOV",      "PRNSRV",   "OS2 32",    "1.1.4", "18b",
                           "98-10-15", "14:00:00", "VEQ-ZORVA", "Extended version of Teller Printer UPS (QLR-UPS)"};
 
 int prnsrv_ident(int, char **) {
-  const std::string t = std::string("Family: ") + kIdent.family + "  Product: " + kIdent.product +
-                        "  Platform: " + kIdent.platform + "  Release: " + kIdent.release +
-                        "  Turnover: " + kIdent.turnover;
+  // Appended in place: GCC 12 warns (-Warray-bounds) about a chain of
+  // string temporaries here once it inlines more of them.
+  std::string t = "Family: ";
+  for (const char *part : {kIdent.family, "  Product: ", kIdent.product, "  Platform: ", kIdent.platform,
+                           "  Release: ", kIdent.release, "  Turnover: ", kIdent.turnover})
+    t += part;
   return PAC_PackItem(t.c_str(), "ident");
 }
 

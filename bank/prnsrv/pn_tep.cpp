@@ -31,18 +31,18 @@ TeState &te() {
 
 constexpr DrvFamily kFam = DrvFamily::te;
 
-int decode() { return DRV_CheckRc(te().st, kFam); }
+int tepDecode() { return DRV_CheckRc(te().st, kFam); }
 
-int call3(uint16_t fn, void *p2, void *p3) { return DRV_Call(te().lib, te().st, fn, p2, p3); }
+int tepCall3(uint16_t fn, void *p2, void *p3) { return DRV_Call(te().lib, te().st, fn, p2, p3); }
 
-int request(const unsigned char *blk) { return DRV_Request(te().lib, te().st, blk); }
+int tepRequest(const unsigned char *blk) { return DRV_Request(te().lib, te().st, blk); }
 
-int sendSet(const void *set, std::size_t n, int dev, int code) {
+int tepSendSet(const void *set, std::size_t n, int dev, int code) {
   unsigned char blk[SET_SIZE] = {};
   std::memcpy(blk, set, n);
   blk[0] = static_cast<unsigned char>(dev);
   blk[1] = static_cast<unsigned char>(code);
-  return request(blk);
+  return tepRequest(blk);
 }
 
 }  // namespace
@@ -68,14 +68,14 @@ int TEP_InitPrinter() {
   DrvTrace t(tag);
   int r = 0;
   const unsigned char reinit[2] = {0x63, 0x01};
-  if (const int rc = request(reinit); rc != 0) {
+  if (const int rc = tepRequest(reinit); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: Reinitialize failed, rc=%d", tag, rc);
-    r = decode();
+    r = tepDecode();
   } else {
     const unsigned char normal[2] = {0x63, 0x13};
-    if (const int rc2 = request(normal); rc2 != 0) {
+    if (const int rc2 = tepRequest(normal); rc2 != 0) {
       LOG_Printf(LOG_ERROR, "%s: Set normal operation state failed, rc=%d", tag, rc2);
-      r = decode();
+      r = tepDecode();
     }
   }
   device().selected = -1;
@@ -86,9 +86,9 @@ int TEP_GetStatus() {
   static const char *tag = "TEP_GetStatus";
   DrvTrace t(tag);
   const unsigned char blk[2] = {0x63, 0x10};
-  if (const int rc = request(blk); rc != 0) {
+  if (const int rc = tepRequest(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
-    return decode();
+    return tepDecode();
   }
   if (const unsigned bits = te().st.reason() & ~2u; bits != 0) LOG_Printf(LOG_INFO, "%s: status bits %02X", tag, bits);
   return 0;
@@ -111,9 +111,9 @@ int TEP_SelectSubdev(int sd) {
   }
   const unsigned char blk[3] = {0x63, 0x02, static_cast<unsigned char>(DRV_Device(sd))};
   int r = 0;
-  if (const int rc = request(blk); rc != 0) {
+  if (const int rc = tepRequest(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: Select subdevice failed, rc = %d", tag, rc);
-    r = decode();
+    r = tepDecode();
     d.selected = -1;
   } else {
     d.selected = sd;
@@ -139,10 +139,10 @@ int TEP_OpenPrinter(int sd) {
       return rc;
     }
     uint16_t w1 = 0, w2 = 0;
-    if (const int rc = call3(DRV_OPEN, &w1, &w2); rc != 0) {
+    if (const int rc = tepCall3(DRV_OPEN, &w1, &w2); rc != 0) {
       LOG_Printf(LOG_ERROR, "%s: Open printer failed, rc=%d", tag, rc);
       d.portstate = 0;
-      const int r = decode();
+      const int r = tepDecode();
       d.sub[sd].owner = 0;
       return r;
     }
@@ -168,9 +168,9 @@ int TEP_ClosePrinter(int sd) {
     if (s.owner != 0) ++owners;
   if (owners <= 1 && d.portstate == 1) {
     uint16_t w1 = 0, w2 = 0;
-    if (const int rc = call3(DRV_CLOSE, &w1, &w2); rc != 0) {
+    if (const int rc = tepCall3(DRV_CLOSE, &w1, &w2); rc != 0) {
       LOG_Printf(LOG_ERROR, "%s: Close COM-port, rc=%d", tag, rc);
-      decode();
+      tepDecode();
     }
     d.portstate = 0;
     d.opener = 0;
@@ -190,7 +190,7 @@ int TEP_Read(int sd, char *buf, int size) {
   const int max = size < 120 ? size : 120;
   uint16_t count = 0, work = 0;
   DrvTransfer tb{static_cast<uint16_t>(max), &count, buf};
-  if (const int rc = call3(DRV_READ, &tb, &work); rc != 0) {
+  if (const int rc = tepCall3(DRV_READ, &tb, &work); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, iRc = %d", tag, rc);
     int cp = TEP_CheckPaper();
     if (cp == 0) cp = 22;
@@ -215,9 +215,9 @@ int TEP_Write(int sd, const char *data, int len) {
   if (text.size() > 0xFFFF) text.resize(0xFFFF);
   uint16_t count = 0, work = 0;
   DrvTransfer tb{static_cast<uint16_t>(text.size()), &count, text.data()};
-  if (const int rc = call3(DRV_WRITE, &tb, &work); rc != 0) {
+  if (const int rc = tepCall3(DRV_WRITE, &tb, &work); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc=%d", tag, rc);
-    return done(decode());
+    return done(tepDecode());
   }
   return done(0);
 }
@@ -239,9 +239,9 @@ int TEP_SetPosition(int sd, int mode) {
       break;
     default: LOG_Printf(LOG_ERROR, "%s: illegal request %d", tag, mode); return 1;
   }
-  if (const int rc = request(blk); rc != 0) {
+  if (const int rc = tepRequest(blk); rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
-    return decode();
+    return tepDecode();
   }
   return 0;
 }
@@ -257,15 +257,15 @@ int TEP_SetParameters(int sd, int kind, const void *set) {
   int rc = 0;
   switch (kind) {
     case PK_DOC:
-      rc = sendSet(b, SET_SIZE, dev, 8);
-      if (rc != 0 && s.st.parity() && TEP_GetStatus() == 0) rc = sendSet(b, SET_SIZE, dev, 8);
+      rc = tepSendSet(b, SET_SIZE, dev, 8);
+      if (rc != 0 && s.st.parity() && TEP_GetStatus() == 0) rc = tepSendSet(b, SET_SIZE, dev, 8);
       break;
-    case PK_LAYOUT: rc = sendSet(b, SET_SIZE, dev, 7); break;
+    case PK_LAYOUT: rc = tepSendSet(b, SET_SIZE, dev, 7); break;
     case PK_REND:
       std::memcpy(s.rendCache, b, sizeof s.rendCache);
       s.rendCache[0] = static_cast<unsigned char>(dev);
       s.rendCache[1] = 6;
-      rc = sendSet(b, SET_SIZE, dev, 6);
+      rc = tepSendSet(b, SET_SIZE, dev, 6);
       break;
     case PK_PRINT:
       // The OCR and stripe positions take no print set.
@@ -273,15 +273,15 @@ int TEP_SetParameters(int sd, int kind, const void *set) {
       std::memcpy(s.printCache, b, sizeof s.printCache);
       s.printCache[0] = static_cast<unsigned char>(dev);
       s.printCache[1] = 5;
-      rc = sendSet(b, SET_SIZE, dev, 5);
+      rc = tepSendSet(b, SET_SIZE, dev, 5);
       break;
-    case PK_OCR: rc = sendSet(b, SET_SIZE, 3, 11); break;
-    case PK_MSF: rc = sendSet(b, SET_SIZE, 4, 27); break;
+    case PK_OCR: rc = tepSendSet(b, SET_SIZE, 3, 11); break;
+    case PK_MSF: rc = tepSendSet(b, SET_SIZE, 4, 27); break;
     default: LOG_Printf(LOG_ERROR, "%s: illegal put-parameter request %d", tag, kind); return 3;
   }
   if (rc != 0) {
     LOG_Printf(LOG_ERROR, "%s: PRINTER ERROR, rc = %d", tag, rc);
-    return decode();
+    return tepDecode();
   }
   return 0;
 }

@@ -603,3 +603,6 @@ SL_API uint16_t SC_CONTROL(uint32_t sd, int32_t command, void **list) {
   SL_TRACE_OUT("SC_CONTROL", rc);
   return rc;
 }
+
+#undef SL_TRACE_IN
+#undef SL_TRACE_OUT

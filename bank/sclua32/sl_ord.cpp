@@ -21,3 +21,5 @@ const veq_ordinal veq_ordinals[] = {
     ORD(6, SC_SEND),    ORD(7, SC_EB2ASC),    ORD(8, SC_OPEN),     ORD(9, SC_CLOSE), ORD(10, SC_RECEIVE),
     {0, nullptr},
 };
+
+#undef ORD

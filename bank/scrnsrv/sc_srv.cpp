@@ -26,7 +26,7 @@ std::vector<entry> &list() {
   return l;
 }
 
-const char *ts() { return upf_timestamp(); }
+const char *srvTs() { return upf_timestamp(); }
 
 struct command_info {
   const char *code;
@@ -92,7 +92,7 @@ int run(sc_command c, const std::vector<std::string> &p) {
     if (esta_en_lista(sc_pid, known) == 0) modificar_lista(sc_pid, letter);
     else if (insertar_lista(sc_pid, letter) != 0) return 1001;
     sc_last_session = letter;
-    sc_log(5, "%s: Lista de sesiones: %zu elementos\n", ts(), list().size());
+    sc_log(5, "%s: Lista de sesiones: %zu elementos\n", srvTs(), list().size());
     return conecta_sesion(p[0]);
   }
   conecta_PID();
@@ -125,7 +125,7 @@ int insertar_lista(int32_t pid, char session) {
   } catch (const std::bad_alloc &) {
     sc_log(1, list().empty() ? "%s: Error al reservar memoria para aux\n"
                              : "%s: Error al reservar memoria para aux->siguiente\n",
-           ts());
+           srvTs());
     return 1;
   }
   return 0;
@@ -142,7 +142,7 @@ int modificar_lista(int32_t pid, char session) {
 
 int esta_en_lista(int32_t pid, char &session) {
   if (list().empty()) {
-    sc_log(1, "%s: El elemento no puede estar en la lista porque está vacía\n", ts());
+    sc_log(1, "%s: El elemento no puede estar en la lista porque está vacía\n", srvTs());
     return 1;
   }
   for (const auto &e : list())
@@ -150,7 +150,7 @@ int esta_en_lista(int32_t pid, char &session) {
       session = e.session;
       return 0;
     }
-  sc_log(1, "%s: Elemento no encontrado en la lista\n", ts());
+  sc_log(1, "%s: Elemento no encontrado en la lista\n", srvTs());
   return 1;
 }
 
@@ -159,14 +159,14 @@ std::size_t sc_list_size() { return list().size(); }
 int conecta_PID() {
   char letter = 0;
   if (esta_en_lista(sc_pid, letter) != 0) {
-    sc_log(1, "%s: Error Imposible. No se ha encontrado el proceso en la lista\n", ts());
+    sc_log(1, "%s: Error Imposible. No se ha encontrado el proceso en la lista\n", srvTs());
     return 1101;
   }
   return conecta_sesion(std::string(1, letter));
 }
 
 sc_command traduce_peticion(const std::string &code) {
-  sc_log(3, "%s: >traduce_peticion(peticion=%s)\n", ts(), code.c_str());
+  sc_log(3, "%s: >traduce_peticion(peticion=%s)\n", srvTs(), code.c_str());
   for (const auto &i : kCommands)
     if (code == i.code) return i.cmd;
   return SC_ERRONEO;
@@ -179,7 +179,7 @@ void sc_init(int argc, char **argv) {
   for (int o; (o = upf_getopt(argc, argv, "V:v:")) != -1;) {
     if ((o == 'V' || o == 'v') && upf_optarg) {
       sc_level = static_cast<int>(std::strlen(upf_optarg));
-      if (sc_level >= 1) sc_log(1, "INIT (%s): Nivel de verbose: %d\n", ts(), sc_level);
+      if (sc_level >= 1) sc_log(1, "INIT (%s): Nivel de verbose: %d\n", srvTs(), sc_level);
     }
   }
   sc_log(2, "Reset del sistema.\n");
@@ -190,7 +190,7 @@ int16_t sc_func(int argc, char **argv) {
   sc_pid = veq_gpid();
   sc_log_rotate();
   sc_log(3, "************************************\n");
-  sc_log(3, "(PID: %d) %s: Entrando en ups_func...\n", sc_pid, ts());
+  sc_log(3, "(PID: %d) %s: Entrando en ups_func...\n", sc_pid, srvTs());
   const std::string code = argc > 1 && argv[1] ? argv[1] : "";
   sc_log(3, "Tipo Petición = %s\n", code.c_str());
   int type = 0;
@@ -252,10 +252,10 @@ int16_t sc_func(int argc, char **argv) {
     sc_log(3, "Retorno Positivo: %d\n", r);
     reply(0);
   }
-  sc_log(3, "%s: Volvemos a VEQ...\n", ts());
+  sc_log(3, "%s: Volvemos a VEQ...\n", srvTs());
   return 0;
 }
 
-void sc_close() { sc_log(5, "%s: Cerrando la UPS...\n", ts()); }
+void sc_close() { sc_log(5, "%s: Cerrando la UPS...\n", srvTs()); }
 
 }  // namespace veq::scrnsrv

@@ -13,7 +13,7 @@ namespace telcti {
 namespace {
 
 // Error code of a node that cannot be allocated (no memory).
-constexpr unsigned error_not_enough_memory = 8;
+constexpr unsigned kListNoMemory = 8;
 
 uint32_t count_of(const pending_list &l) { return l.count <= max_pending ? l.count : max_pending; }
 
@@ -29,7 +29,7 @@ int lista_anadir(pending_list &l, uint32_t id) {
   func_trace f("LISTAAnadir");
   const uint32_t n = count_of(l);
   if (n >= max_pending) {
-    trace(1, "LISTAAnadir: Error RC %u en DosAllocMem", error_not_enough_memory);
+    trace(1, "LISTAAnadir: Error RC %u en DosAllocMem", kListNoMemory);
     return -1;
   }
   trace(3, "%s", n == 0 ? TC_T("LISTAAnadir: No había elementos en la lista")

@@ -190,3 +190,5 @@ long tcp_disconnect(uint32_t socket) {
 }
 
 }  // namespace telcti
+
+#undef INCL_RXFUNC

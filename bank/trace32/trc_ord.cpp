@@ -12,3 +12,5 @@ const veq_ordinal veq_ordinals[] = {
     ORD(13, TRC_init),        ORD(14, TIME_str),      ORD(15, UserIndex),   ORD(16, TRC_getpid),
     ORD(17, TRC_printf),      ORD(18, TRC_unlock),    ORD(19, SignOnTime),  {0, nullptr},
 };
+
+#undef ORD

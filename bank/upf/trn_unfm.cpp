@@ -21,16 +21,16 @@
 namespace veq::upf {
 namespace {
 
-constexpr const char *kStep = "DesformateaTransaccion";
-constexpr std::size_t kTraceMax = 2038;
+constexpr const char *kUnfmStep = "DesformateaTransaccion";
+constexpr std::size_t kUnfmTraceMax = 2038;
 constexpr std::size_t kTraceMark = 2042;
 constexpr std::size_t kSegmentsMax = 3999;
 
 bool endMarker(unsigned char c) { return c == 0x03 || c == 0xFF || c == 0xFE; }
 
-void addTrace(const std::string &value) {
+void addUnfmTrace(const std::string &value) {
   engine &e = eng();
-  if (e.trace.size() + value.size() + 1 >= kTraceMax) {
+  if (e.trace.size() + value.size() + 1 >= kUnfmTraceMax) {
     if (e.trace.size() < kTraceMark) e.trace += "....";
     return;
   }
@@ -110,7 +110,7 @@ int storeLast(const char *result, bool last) {
 int store(const char *result, const std::string &item, const std::string &value) {
   if (upf_pack_buffer(result, item.c_str(), value.c_str()) == 0) return 0;
   if (char *flag = upf_find_reply_item(0, "ErrorMemoria", nullptr)) std::memcpy(flag, "SI", 2);
-  report(kStep, format("Desbordamiento del buffer '%s' al escribir la variable '%s'", result, item.c_str()));
+  report(kUnfmStep, format("Desbordamiento del buffer '%s' al escribir la variable '%s'", result, item.c_str()));
   return 11;
 }
 
@@ -183,7 +183,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
     return p >= 1 && p <= size ? static_cast<unsigned char>(seg[static_cast<std::size_t>(p - 1)]) : -1;
   };
   if (t.longitud_recepcion != -1 && size < t.longitud_recepcion) {
-    report(kStep, format("Se esperaba un mensaje de longitud %d y era de longitud %d", t.longitud_recepcion,
+    report(kUnfmStep, format("Se esperaba un mensaje de longitud %d y era de longitud %d", t.longitud_recepcion,
                          static_cast<int>(size)));
     return 10;
   }
@@ -205,7 +205,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
     const Bloque &b = *(*chain)[bi];
     if (b.cabeza() && !alternativeStart) {
       if (outer) {
-        report(kStep, UPF_T("No debería haber bifurcaciones de tipo anidadas"));
+        report(kUnfmStep, UPF_T("No debería haber bifurcaciones de tipo anidadas"));
         return 12;
       }
       std::string v = last;
@@ -217,7 +217,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
         if (ieq(b.alternativas[a].front()->etiqueta, v)) break;
       }
       if (a == b.alternativas.size()) {
-        report(kStep, format("'%s' no es uno de los valores definidos para '%s'", v.c_str(), b.etiqueta.c_str()));
+        report(kUnfmStep, format("'%s' no es uno de los valores definidos para '%s'", v.c_str(), b.etiqueta.c_str()));
         return 10;
       }
       outer = chain;
@@ -232,7 +232,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
     if (b.repeticiones == -2) {
       const std::string *v = valor(b.etiqueta);
       if (!v) {
-        report(kStep, format(UPF_T("Repeticiones por campo: el campo '%s' de nº de repeticiones no se encuentra"),
+        report(kUnfmStep, format(UPF_T("Repeticiones por campo: el campo '%s' de nº de repeticiones no se encuentra"),
                              b.etiqueta.c_str()));
         return 15;
       }
@@ -280,7 +280,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
               if (c == 0x01 || c == 0x02 || (old && endMarker(c))) break;
             }
             if (p > size) {
-              report(kStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) no tiene separador de campo"),
+              report(kUnfmStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) no tiene separador de campo"),
                                    t.nombre.c_str(), item.c_str(), jj));
               return 10;
             }
@@ -290,7 +290,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
             next = offset + length;
           }
           if (offset < 1) {
-            report(kStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) se saldría de la transacción"),
+            report(kUnfmStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) se saldría de la transacción"),
                                  t.nombre.c_str(), item.c_str(), jj));
             return 6;
           }
@@ -303,21 +303,21 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
               length = size - offset + 1;
               next = size + 1;
             } else if (t.longitud_recepcion == -1) {
-              report(kStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) no se puede rellenar, ni siquiera en parte"),
+              report(kUnfmStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) no se puede rellenar, ni siquiera en parte"),
                                    t.nombre.c_str(), item.c_str(), jj));
               return 6;
             } else {
-              report(kStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) se saldría de la transacción"),
+              report(kUnfmStep, format(UPF_T("Transacción '%s': el campo '%s' (iteración %d) se saldría de la transacción"),
                                    t.nombre.c_str(), item.c_str(), jj));
               return 6;
             }
           }
           std::string value = seg.substr(static_cast<std::size_t>(offset - 1), static_cast<std::size_t>(length));
           if (value.find_first_not_of(' ') != std::string::npos) upf_rtrim(value);
-          addTrace(value);
+          addUnfmTrace(value);
           if (f.tipo == 11) {
             if (static_cast<long long>(value.size()) > f.longitud) {
-              upf_log(1, UPF_T("%s: El NUMERICO (%s) tiene un tamaño mayor que el definido en el DFT (%d)\n"), kStep,
+              upf_log(1, UPF_T("%s: El NUMERICO (%s) tiene un tamaño mayor que el definido en el DFT (%d)\n"), kUnfmStep,
                       item.c_str(), f.longitud);
               return 10;
             }
@@ -334,7 +334,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
         if (!done && delimBlock) {
           const int c = byteAt(pos - 1);
           if (c != 0x02 && !(c >= 0 && endMarker(static_cast<unsigned char>(c)))) {
-            report(kStep, format(UPF_T("Transacción '%s', campo '%s', iteración %d: no se encontró delimitador requerido de fin de iteración"),
+            report(kUnfmStep, format(UPF_T("Transacción '%s', campo '%s', iteración %d: no se encontró delimitador requerido de fin de iteración"),
                                  t.nombre.c_str(), item.c_str(), jj));
             return 10;
           }
@@ -346,7 +346,7 @@ int DesformateaTransaccion(const char *name, const std::string &seg, const char 
   if (t.r_delimitada) {
     const int lastByte = byteAt(size);
     if (lastByte != 0xFF && lastByte != 0xFE) {
-      report(kStep, format(UPF_T("Transacción '%s': no se encontró separador requerido de fin de transacción"),
+      report(kUnfmStep, format(UPF_T("Transacción '%s': no se encontró separador requerido de fin de transacción"),
                            t.nombre.c_str()));
       return 10;
     }

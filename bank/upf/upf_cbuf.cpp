@@ -205,7 +205,7 @@ int loadAttributes(const std::vector<std::string> &lines) {
 
 // Opens, counts and reads both files; the tables exist once both have
 // been counted.
-int load() {
+int cbufLoad() {
   composer &c = cb();
   std::FILE *fa = open_read(c.atributos.c_str());
   if (!fa) {
@@ -281,7 +281,7 @@ void markField(const char *code, const std::string &name) {
 }
 
 // One delimiter's field appended to the buffer: 0, or 1 / 2 (reported).
-int field(const delimiter &d, const image_index &input, std::string &out) {
+int cbufField(const delimiter &d, const image_index &input, std::string &out) {
   const property &p = cb().props[static_cast<std::size_t>(d.prop)];
   std::string v;
   if (input.find(p.name, v) != 0) {
@@ -369,7 +369,7 @@ int compbuf_inicializa(const char *atributos, const char *propiedades) {
   if (c.tables) {
     upf_log(1, "Compbuf: Ya se cargaron los ficheros\n");
   } else {
-    rc = load();
+    rc = cbufLoad();
     c.estado = rc;
   }
   log_write(UPF_T("compbuf: Inicialización de composición de buffer de envío. Resultado: %d\n"), rc);
@@ -418,7 +418,7 @@ int ComponeBuffer(const char *clave, int tipo, int externa) {
     const delimiter &d = it->delims[i];
     upf_log(4, "compbuf: hay delimitador %x\n", static_cast<unsigned>(i));
     if ((d.tipo != 0 && d.tipo != tipo) || (!externa && d.apli == 1)) continue;
-    if (int rc = field(d, input, buf)) return rc;
+    if (int rc = cbufField(d, input, buf)) return rc;
   }
   buf += '^';
   buf += '\xFF';

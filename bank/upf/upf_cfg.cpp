@@ -15,7 +15,7 @@ namespace veq::upf {
 namespace {
 
 // Packs a failure's text as "mensaje" into "retd" and logs it at level 1.
-int fail(int code, const std::string &text) {
+int cfgFail(int code, const std::string &text) {
   upf_pack_buffer("retd", "mensaje", text.c_str());
   upf_log(1, "%s%s", text.c_str(), !text.empty() && text.back() == '\n' ? "" : "\n");
   return code;
@@ -37,10 +37,10 @@ int expand(const std::string &value, std::string &out, bool comments, const std:
       const std::size_t from = i + 2 <= n ? i + 2 : n;  // the character after '$' is skipped unseen
       const std::size_t close = value.find(')', from);
       if (close == std::string::npos)
-        return fail(104, format(UPF_T("Línea '%s': paréntesis variable entorno sin cerrar\n"), whole.c_str()));
+        return cfgFail(104, format(UPF_T("Línea '%s': paréntesis variable entorno sin cerrar\n"), whole.c_str()));
       const std::string name = value.substr(from, close - from);
       const char *v = veq_getenv(name.c_str());
-      if (!v) return fail(101, format("Variable de entorno '%s' no encontrada\n", name.c_str()));
+      if (!v) return cfgFail(101, format("Variable de entorno '%s' no encontrada\n", name.c_str()));
       out += v;
       i = close + 1;
       continue;
@@ -73,8 +73,8 @@ int busca_clave(std::FILE *file, const char *key) {
   std::string line;
   for (;;) {
     const int rc = file ? read_line(file, line) : -1;
-    if (rc < 0) return fail(103, "Error lectura fichero\n");
-    if (rc == 0) return fail(100, format("Clave '%s' no encontrada\n", wanted.c_str()));
+    if (rc < 0) return cfgFail(103, "Error lectura fichero\n");
+    if (rc == 0) return cfgFail(100, format("Clave '%s' no encontrada\n", wanted.c_str()));
     upf_log(4, "Leyendo '%s'\n", line.c_str());
     cut_trailing_blanks(line);
     std::size_t i = line.find_first_not_of(' ');
@@ -89,7 +89,7 @@ int carga_variables(std::FILE *file, upf_cfgvar *table, const char *buffer, upf_
   std::string line;
   for (;;) {
     const int rc = file ? read_line(file, line) : -1;
-    if (rc < 0) return fail(103, "Error lectura fichero\n");
+    if (rc < 0) return cfgFail(103, "Error lectura fichero\n");
     if (rc == 0) break;
     upf_log(4, "Procesando '%s'\n", line.c_str());
     cut_trailing_blanks(line);
@@ -136,7 +136,7 @@ int carga_variables(std::FILE *file, upf_cfgvar *table, const char *buffer, upf_
 
 int lee_cfg(const char *path, const char *key, upf_cfgvar *table, const char *buffer, upf_cfg_de de) {
   std::FILE *f = open_read(path);
-  if (!f) return fail(102, format("No se pudo abrir '%s'", path ? path : ""));
+  if (!f) return cfgFail(102, format("No se pudo abrir '%s'", path ? path : ""));
   int rc = busca_clave(f, key);
   if (rc == 0) {
     if (table) {

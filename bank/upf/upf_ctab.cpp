@@ -110,7 +110,7 @@ bool token2(const std::string &r, std::size_t &i) {
 
 // A decimal number after blanks; long ones stop growing (they lie outside
 // the table anyway).
-bool number(const std::string &r, std::size_t &i, long &out) {
+bool ctabNumber(const std::string &r, std::size_t &i, long &out) {
   while (i < r.size() && space(r[i])) ++i;
   bool neg = false;
   if (i < r.size() && (r[i] == '+' || r[i] == '-')) neg = r[i++] == '-';
@@ -125,7 +125,7 @@ bool number(const std::string &r, std::size_t &i, long &out) {
 // One record: both codes, or false.
 bool record(const std::string &r, long &from, long &to) {
   std::size_t i = 0;
-  return token2(r, i) && number(r, i, from) && token2(r, i) && number(r, i, to);
+  return token2(r, i) && ctabNumber(r, i, from) && token2(r, i) && ctabNumber(r, i, to);
 }
 
 }  // namespace

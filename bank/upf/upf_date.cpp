@@ -11,12 +11,12 @@ constexpr int kCommon[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 3
 constexpr int kLeap[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
 constexpr int kCommercial[13] = {0, 31, 62, 93, 124, 155, 186, 217, 248, 279, 310, 341, 372};
 
-const int *table(int y, int flag) {
+const int *monthTable(int y, int flag) {
   if (flag == 1) return kCommercial;
   return upf_leap_year(y) ? kLeap : kCommon;
 }
 
-int yearLength(int y, int flag) { return table(y, flag)[12]; }
+int yearLength(int y, int flag) { return monthTable(y, flag)[12]; }
 
 // Leap years among 1..y (for y >= 0).
 long leapsUpTo(long y) { return y <= 0 ? 0 : y / 4 - y / 100 + y / 400; }
@@ -27,17 +27,17 @@ int upf_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year 
 
 int upf_day_of_year(int d, int m, int y, int flag) {
   if (m < 1 || m > 12) return 0;
-  return d + table(y, flag)[m - 1];
+  return d + monthTable(y, flag)[m - 1];
 }
 
 int upf_valid_date(int d, int m, int y, int flag) {
   if (m < 1 || m > 12 || y <= 0 || d < 1) return 0;
-  const int *t = table(y, flag);
+  const int *t = monthTable(y, flag);
   return d <= t[m] - t[m - 1] ? 1 : 0;
 }
 
 void upf_date_from_yday(int y, int yday, int *d, int *m, int *yo, int flag) {
-  const int *t = table(y, flag);
+  const int *t = monthTable(y, flag);
   if (yo) *yo = y;
   if (yday < 1 || yday > t[12]) {  // outside the year
     if (d) *d = 0;

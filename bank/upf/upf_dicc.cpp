@@ -28,7 +28,7 @@
 namespace veq::upf {
 namespace {
 
-constexpr std::size_t kLine = 253;
+constexpr std::size_t kDiccLine = 253;
 constexpr std::size_t kName = 31;
 constexpr std::size_t kValue = 300;
 constexpr std::size_t kListing = 2048;
@@ -471,7 +471,7 @@ int CargaDefDiccio(const char *path) {
   if (!f) return fail(trace, 5, format("No se pudo abrir el fichero de diccionario de campos '%s'", path ? path : ""));
   std::string line;
   int rc = 0, got = 0;
-  for (int lineno = 1; rc == 0 && (got = read_line(f, line, kLine)) > 0; ++lineno) rc = ProcesaLineaDiccio(line, lineno);
+  for (int lineno = 1; rc == 0 && (got = read_line(f, line, kDiccLine)) > 0; ++lineno) rc = ProcesaLineaDiccio(line, lineno);
   std::fclose(f);
   if (rc == 0 && got < 0)
     rc = fail(trace, 7, format(UPF_T("Error de lectura del fichero de definición de formato de diccionario '%s'"), path));

@@ -17,7 +17,7 @@ std::string &recordPath() {
   return path;
 }
 
-unsigned number(const std::string &line, std::size_t at, std::size_t width) {
+unsigned ptoNumber(const std::string &line, std::size_t at, std::size_t width) {
   unsigned v = 0;
   for (std::size_t i = at; i < at + width && line[i] >= '0' && line[i] <= '9'; ++i)
     v = v * 10 + static_cast<unsigned>(line[i] - '0');
@@ -69,14 +69,14 @@ int lee_fichero_puesto(upf_puesto &p) {
   }
   p.bco = line.substr(0, 2);
   p.ofi = line.substr(2, 4);
-  p.contro = number(line, 6, 1);
+  p.contro = ptoNumber(line, 6, 1);
   p.pto = line.substr(7, 2);
   p.nomofi = line.substr(9, 30);
   p.mvto = line.substr(39, 6);
   p.fmv = line.substr(45, 6);
-  p.ntrn = number(line, 51, 4);
-  p.lot = number(line, 55, 3);
-  p.ntrnp = number(line, 58, 4);
+  p.ntrn = ptoNumber(line, 51, 4);
+  p.lot = ptoNumber(line, 55, 3);
+  p.ntrnp = ptoNumber(line, 58, 4);
   p.region = line[62];
   p.timer = line.substr(63, 12);
   return 0;

@@ -27,7 +27,7 @@ bool digitsOnly(const std::string &s) {
 }
 
 // A whole decimal integer (optional sign), or false.
-bool integer(const char *text, long long &out) {
+bool valrInteger(const char *text, long long &out) {
   if (!text || !*text) return false;
   errno = 0;
   char *end = nullptr;
@@ -149,7 +149,7 @@ int16_t formatea_importe(int argc, char **, int, char **) {
   const char *step = "formatea_importe";
   const char *amount = argc == 3 || argc == 5 ? upf_get_string(2) : nullptr;
   long long fewest = -1, most = -1;
-  if (!amount || (argc == 5 && (!integer(upf_get_string(3), fewest) || !integer(upf_get_string(4), most)))) {
+  if (!amount || (argc == 5 && (!valrInteger(upf_get_string(3), fewest) || !valrInteger(upf_get_string(4), most)))) {
     report(step, UPF_T("Se necesitan uno o tres parámetros"));
     return 4;
   }
@@ -191,7 +191,7 @@ int16_t hexa(int argc, char **, int, char **) {
   const char *text = argc == 3 ? upf_get_string(2) : nullptr;
   if (!text) return 4;
   long long v = 0;
-  if (!integer(text, v) || v < INT32_MIN || v > UINT32_MAX) {
+  if (!valrInteger(text, v) || v < INT32_MIN || v > UINT32_MAX) {
     report("hexa", format(UPF_T("'%s' no es un número de 32 bits"), text));
     return 10;
   }

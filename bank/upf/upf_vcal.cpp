@@ -108,7 +108,7 @@ struct reply {
   std::string cdv, cad, folio;
 };
 
-int16_t fail(const failure &f) {
+int16_t vcalFail(const failure &f) {
   upf_pack_item(f.status, "#status");
   return static_cast<int16_t>(f.rc);
 }
@@ -126,8 +126,8 @@ int16_t account(int group, char **argv) {
   const std::string byof = withoutPlus(argv[3]), ccc = withoutPlus(argv[4]), folio = withoutPlus(argv[5]);
   const std::optional<int> mode = smallNumber(argv[6]);
   for (const std::string *s : {&byof, &ccc, &folio})
-    if (s->size() > kShortMax || !digits(*s)) return fail(kInvalid);
-  if (!mode || *mode > 1) return fail(kInvalid);
+    if (s->size() > kShortMax || !digits(*s)) return vcalFail(kInvalid);
+  if (!mode || *mode > 1) return vcalFail(kInvalid);
   if (*mode == 1 && std::atoi(folio.c_str()) < 10) {
     upf_log(1, "ERROR FOLIO CERO %s \n", folio.c_str());
     upf_pack_item("+7", "#status");
@@ -150,23 +150,23 @@ int16_t account(int group, char **argv) {
   }
   const std::string ccv = b6 + k3 + f6;
   upf_log(4, "%s BYOF='%s' CCC='%s' FOLIO='%s' CCV='%s'\n", kTag, b6.c_str(), k3.c_str(), f6.c_str(), ccv.c_str());
-  if (ccv.size() > 16) return fail(kInvalid);
+  if (ccv.size() > 16) return vcalFail(kInvalid);
 
   reply r;
   if (group == 5) {
     const std::string s = ccc + f6;
-    if (s.size() > 7) return fail(kInvalid);
+    if (s.size() > 7) return vcalFail(kInvalid);
     const std::optional<int> sum = weighted(s, weights(7, 5), false);
-    if (!sum) return fail(kInvalid);
+    if (!sum) return vcalFail(kInvalid);
     const int d = eleven(*sum, 0, 0);
-    if (*mode == 1 && d != given - '0') return fail(kInvalid);
+    if (*mode == 1 && d != given - '0') return vcalFail(kInvalid);
     r.cdv = std::to_string(d);
     r.cad = byofFilled + k3 + (*mode == 1 ? f6 + r.cdv : plain);
     r.folio = plain;
     return succeed(r);
   }
   const std::optional<int> sum = weighted(ccv, weights(7, group), false);
-  if (!sum) return fail(kInvalid);
+  if (!sum) return vcalFail(kInvalid);
   const int d = *sum % 10;
   r.cdv = std::to_string(d);
   upf_log(4, "%s DCV=%d\n", kTag, d);
@@ -174,13 +174,13 @@ int16_t account(int group, char **argv) {
   if (d == given - '0') {
     r.cad = (group == 1 ? b6 : byofFilled) + k3 + fn + given;
   } else {
-    if (!allZero(ccc)) return fail(kInvalid);
+    if (!allZero(ccc)) return vcalFail(kInvalid);
     // Control code zero: the folio alone, by the rule of eleven.
     const std::optional<int> sum5 = weighted("0" + f6, weights(7, 5), false);
-    if (!sum5) return fail(kInvalid);
+    if (!sum5) return vcalFail(kInvalid);
     const int d5 = eleven(*sum5, 0, 0);
     upf_log(4, "%s OTROS0 DCV=%d\n", kTag, d5);
-    if (d5 != given - '0') return fail(kInvalid);
+    if (d5 != given - '0') return vcalFail(kInvalid);
     r.cad = b6 + k3 + fn + std::to_string(d5);
   }
   r.folio = fn;
@@ -202,17 +202,17 @@ std::size_t baseMax(int group) {
 }
 
 // Groups 0, 3, 4 and 6 to 10, 13: a number with or without its digit.
-int16_t number(int group, char **argv) {
+int16_t vcalNumber(int group, char **argv) {
   const int first = group == 0 ? 3 : 4;  // the number's position
   std::optional<int> length = 0;
   if (group != 0) length = smallNumber(argv[3]);
   const std::string num = withoutPlus(argv[first]);
   const std::optional<int> mode = smallNumber(argv[first + 1]);
-  if (num.size() > kNumberMax || !digits(num) || !mode || *mode > 1 || !length) return fail(kInvalid);
-  if (allZero(num)) return fail(kZero);
+  if (num.size() > kNumberMax || !digits(num) || !mode || *mode > 1 || !length) return vcalFail(kInvalid);
+  if (allZero(num)) return vcalFail(kZero);
   std::string base = *mode == 1 ? num.substr(0, num.size() - 1) : num;
   const char given = *mode == 1 ? num.back() : 0;
-  if (static_cast<std::size_t>(*length) > baseMax(group) || base.size() > baseMax(group)) return fail(kInvalid);
+  if (static_cast<std::size_t>(*length) > baseMax(group) || base.size() > baseMax(group)) return vcalFail(kInvalid);
   if (group != 0) base = padded(base, static_cast<std::size_t>(*length));
   upf_log(4, "%s BASE='%s'\n", kTag, base.c_str());
 
@@ -222,7 +222,7 @@ int16_t number(int group, char **argv) {
   } else {
     const std::string w = weights(first + 2, group);
     std::optional<int> v = group == 9 || group == 13 ? luhn(base, w) : weighted(base, w, group == 6);
-    if (!v) return fail(kInvalid);
+    if (!v) return vcalFail(kInvalid);
     switch (group) {
       case 3: case 4: d = *v % 10; break;
       case 6: d = eleven(*v, 1, 0); break;
@@ -236,7 +236,7 @@ int16_t number(int group, char **argv) {
   r.cdv = std::to_string(d);
   upf_log(4, "%s DCV=%d\n", kTag, d);
   if (*mode == 1) {
-    if (d != given - '0') return fail(kInvalid);
+    if (d != given - '0') return vcalFail(kInvalid);
     r.cad = base + given;
   }
   return succeed(r);
@@ -250,13 +250,13 @@ using namespace veq::upf;
 extern "C" int16_t vercal(int argc, char **argv, int, char **) {
   for (int i = 0; i < argc; ++i) upf_log(4, "parv[%d]='%s'\n", i, is_image(argv[i]) ? "<buffer>" : argv[i]);
   const std::optional<int> group = argc > 2 && !is_image(argv[2]) ? smallNumber(argv[2]) : std::nullopt;
-  if (!group || (*group > 10 && *group != 13)) return fail(kInvalid);
+  if (!group || (*group > 10 && *group != 13)) return vcalFail(kInvalid);
   upf_log(4, "%s Grupo %d %s\n", kTag, *group, argv[2]);
   const bool isAccount = *group == 1 || *group == 2 || *group == 5;
   const int count = isAccount ? 8 : *group == 0 ? 6 : 7;
-  if (argc != count) return fail(kCount);
+  if (argc != count) return vcalFail(kCount);
   // Every argument but the weights is a text.
   for (int i = 3; i < count - 1; ++i)
-    if (is_image(argv[i])) return fail(kInvalid);
-  return isAccount ? account(*group, argv) : number(*group, argv);
+    if (is_image(argv[i])) return vcalFail(kInvalid);
+  return isAccount ? account(*group, argv) : vcalNumber(*group, argv);
 }

@@ -29,7 +29,7 @@ const Code kBg[] = {{"bgdefault", 0},       {"bgwhite", 0x200},      {"bgcyan", 
                     {"bgblack", 0x380200},   {"", 0}};
 constexpr uint32_t kFgMask = 0x70500, kBgMask = 0x380200, kColours = 0x3F0700;
 
-const char *nameOf(const Code *table, uint32_t v, const char *fallback) {
+const char *decNameOf(const Code *table, uint32_t v, const char *fallback) {
   for (; table->name[0] != '\0'; ++table) {
     if (table->value == v) return table->name;
   }
@@ -53,8 +53,8 @@ bool colourDialogue(uint32_t &deco) {
   awi(&r, 3, "colour", 1, static_cast<const char *>(nullptr));
   char bg[32], fg[32];
   auto write = [&] {
-    std::snprintf(bg, sizeof bg, "%s", nameOf(kBg, deco & kBgMask, "bgdefault"));
-    std::snprintf(fg, sizeof fg, "%s", nameOf(kFg, deco & kFgMask, "fgdefault"));
+    std::snprintf(bg, sizeof bg, "%s", decNameOf(kBg, deco & kBgMask, "bgdefault"));
+    std::snprintf(fg, sizeof fg, "%s", decNameOf(kFg, deco & kFgMask, "fgdefault"));
     AWI_ITEM items[] = {{"bg", 1, bg, 32}, {"fg", 1, fg, 32}, {nullptr, 0, nullptr, 0}};
     awi(&r, 7, items);
   };

@@ -32,8 +32,8 @@ const char *const kReserved[] = {
     "res",  "tog",    "def",
 };
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool dsbIsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
+bool dsbIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 struct BunCloser {
   void operator()(BUN_CTX *c) const { bun_close(c); }
@@ -57,11 +57,11 @@ struct LineChain {
   LineChain &operator=(const LineChain &) = delete;
 };
 
-uint32_t fieldCount(const dsc::Object &o) { return o.size() >= dsc::kHeadLen ? dsc::rd16(o.data(), dsc::H_FIELDS) : 0; }
-uint32_t entryOf(uint32_t k) { return dsc::kHeadLen + dsc::kEntryLen * (k - 1); }
-int kindOf(const uint8_t *o, uint32_t k) { return (dsc::rd32(o, entryOf(k) + dsc::F_FLAGS) & 3) != 0 ? 1 : 0; }
-const char *nameOf(const uint8_t *o, uint32_t k) {
-  return reinterpret_cast<const char *>(o) + dsc::rd16(o, entryOf(k) + dsc::F_NAME);
+uint32_t dsbFieldCount(const dsc::Object &o) { return o.size() >= dsc::kHeadLen ? dsc::rd16(o.data(), dsc::H_FIELDS) : 0; }
+uint32_t dsbEntryOf(uint32_t k) { return dsc::kHeadLen + dsc::kEntryLen * (k - 1); }
+int kindOf(const uint8_t *o, uint32_t k) { return (dsc::rd32(o, dsbEntryOf(k) + dsc::F_FLAGS) & 3) != 0 ? 1 : 0; }
+const char *dsbNameOf(const uint8_t *o, uint32_t k) {
+  return reinterpret_cast<const char *>(o) + dsc::rd16(o, dsbEntryOf(k) + dsc::F_NAME);
 }
 
 // The format number of an object version: 19 to 25 give 2 to 8, others 1.
@@ -71,7 +71,7 @@ int formatOf(int version) { return version >= 19 && version <= 25 ? version - 17
 std::vector<BPA_FIELD> compilerFields(const uint8_t *o) {
   std::vector<BPA_FIELD> t;
   const uint32_t n = dsc::rd16(o, dsc::H_FIELDS);
-  for (uint32_t k = 1; k <= n; ++k) t.push_back(BPA_FIELD{nameOf(o, k), kindOf(o, k)});
+  for (uint32_t k = 1; k <= n; ++k) t.push_back(BPA_FIELD{dsbNameOf(o, k), kindOf(o, k)});
   t.push_back(BPA_FIELD{nullptr, 0});
   return t;
 }
@@ -101,7 +101,7 @@ std::vector<Remark> remarksOf(const uint8_t *o) {
 
 bool wanted(const Remark &r, int item) { return item == 2 ? (r.kind == 2 || r.kind == 3) : r.kind == 1; }
 
-void raiseVersion(int version) {
+void dsbRaiseVersion(int version) {
   State &s = st();
   if (s.section.version < version) s.section.version = version;
   if (s.sss.size() > dsc::H_VERSION && (s.sss[dsc::H_VERSION] >> 3) < version) {
@@ -120,7 +120,7 @@ std::string editorFields(const uint8_t *o) {
   std::string t;
   const uint32_t n = dsc::rd16(o, dsc::H_FIELDS);
   for (uint32_t k = 1; k <= n; ++k) {
-    t += nameOf(o, k);
+    t += dsbNameOf(o, k);
     t += ',';
     t += std::to_string(kindOf(o, k));
     t += ';';
@@ -150,11 +150,11 @@ const char *dsr_03_check_fid_name(const std::string &name) {
   }
   const auto at = [&name](size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0; };
   size_t i = 0;
-  if (isLetter(at(0))) {
+  if (dsbIsLetter(at(0))) {
     i = 1;
-  } else if (at(0) == '%' && (isLetter(at(1)) || ((at(1) == '$' || at(1) == '!') && isLetter(at(2))))) {
-    i = isLetter(at(1)) ? 2 : 3;
-  } else if ((at(0) == '$' || at(0) == '!') && isLetter(at(1))) {
+  } else if (at(0) == '%' && (dsbIsLetter(at(1)) || ((at(1) == '$' || at(1) == '!') && dsbIsLetter(at(2))))) {
+    i = dsbIsLetter(at(1)) ? 2 : 3;
+  } else if ((at(0) == '$' || at(0) == '!') && dsbIsLetter(at(1))) {
     i = 2;
   } else {
     return "ERR33ALPHETC";
@@ -162,7 +162,7 @@ const char *dsr_03_check_fid_name(const std::string &name) {
   bool dotSeen = dot != std::string::npos && dot < i;
   for (; i < name.size(); ++i) {
     const unsigned char c = at(i);
-    if (isLetter(c) || isDigit(c) || c == '_') continue;
+    if (dsbIsLetter(c) || dsbIsDigit(c) || c == '_') continue;
     if (c == '.' && !dotSeen && i == dot) {
       dotSeen = true;
       continue;
@@ -170,7 +170,7 @@ const char *dsr_03_check_fid_name(const std::string &name) {
     if (c == '[') {
       // An index of digits, at the very end only.
       size_t j = i + 1;
-      while (isDigit(at(j))) ++j;
+      while (dsbIsDigit(at(j))) ++j;
       if (j > i + 1 && at(j) == ']' && j + 1 == name.size()) return nullptr;
     }
     return "ERR13LETDIG";
@@ -237,7 +237,7 @@ void rez_t1_make_cross_ref() {
   dsc::dsc_xrf_from_object(s.sss.data(), x);
   const uint8_t *o = s.sss.data();
   const std::vector<Remark> remarks = remarksOf(o);
-  const uint32_t n = fieldCount(s.sss);
+  const uint32_t n = dsbFieldCount(s.sss);
   for (uint32_t k = 1; k <= n && k <= x.entries.size(); ++k) {
     for (int item : {2, 1}) {
       bool any = dsc::dsr_20_find_dd_opts(o, int(k), item) != 0;
@@ -253,7 +253,7 @@ void rez_t3_remove_basic() {
   State &s = st();
   const dsc::Object &obj = s.sss;
   const uint8_t *o = obj.data();
-  const uint32_t total = dsc::rd16(o, dsc::H_LENGTH), n = fieldCount(obj);
+  const uint32_t total = dsc::rd16(o, dsc::H_LENGTH), n = dsbFieldCount(obj);
   const uint32_t area = dsc::rd16(o, dsc::H_CODEAREA);
   // The tail (screen stream, picture pool, section options) moves as a
   // block; the field code area behind it is dropped.
@@ -263,8 +263,8 @@ void rez_t3_remove_basic() {
   }
   dsc::Object a(o, o + dsc::kHeadLen + dsc::kEntryLen * n);
   for (uint32_t k = 1; k <= n; ++k) {
-    const uint32_t e = entryOf(k);
-    const char *name = nameOf(o, k);
+    const uint32_t e = dsbEntryOf(k);
+    const char *name = dsbNameOf(o, k);
     dsc::wr16(a.data(), e + dsc::F_NAME, uint32_t(a.size()));
     a.insert(a.end(), name, name + std::strlen(name) + 1);
     if (a.size() & 1) a.push_back(0);
@@ -304,7 +304,7 @@ void rez_t3_remove_basic() {
 void rez_03_build_tables(bool grid) {
   State &s = st();
   rez_t1_make_cross_ref();
-  if (fieldCount(s.sss) > 0) rez_t3_remove_basic();
+  if (dsbFieldCount(s.sss) > 0) rez_t3_remove_basic();
   if (grid) {
     dsc::Ses ses;
     if (!dsc::dsr_13_make_sect_edit_struct(s.sss, ses)) {
@@ -318,13 +318,13 @@ void rez_03_build_tables(bool grid) {
 
 void dsb_e05_cross_ref(int field) {
   State &s = st();
-  if (field < 1 || uint32_t(field) > fieldCount(s.sss) || uint32_t(field) > s.xrf.entries.size()) return;
+  if (field < 1 || uint32_t(field) > dsbFieldCount(s.sss) || uint32_t(field) > s.xrf.entries.size()) return;
   dsc::XrfEntry &x = s.xrf.at(uint32_t(field));
-  const uint32_t e = entryOf(uint32_t(field));
+  const uint32_t e = dsbEntryOf(uint32_t(field));
   uint32_t mask = dsc::rd32(s.sss.data(), e + dsc::F_MASK);
   if (!x.pre.empty()) {
     mask |= 2;
-    raiseVersion(21);
+    dsbRaiseVersion(21);
   } else {
     mask &= ~2u;
   }
@@ -338,7 +338,7 @@ void dsb_e05_cross_ref(int field) {
 
 int dsb_d4_basic(const std::string &text, int kind, int field) {
   State &s = st();
-  if (field < 1 || uint32_t(field) > fieldCount(s.sss) || uint32_t(field) > s.xrf.entries.size()) return 90;
+  if (field < 1 || uint32_t(field) > dsbFieldCount(s.sss) || uint32_t(field) > s.xrf.entries.size()) return 90;
   std::vector<uint8_t> &chain = kind == 1 ? s.xrf.at(uint32_t(field)).pre : s.xrf.at(uint32_t(field)).post;
   chain.clear();
   uint16_t format = 8;
@@ -352,7 +352,7 @@ int dsb_d4_basic(const std::string &text, int kind, int field) {
   if (rc != 0) return rc;
   chain.assign(out, out + len);
   bpa_free(out);
-  if (kind == 1) raiseVersion(21);
+  if (kind == 1) dsbRaiseVersion(21);
   dsb_e05_cross_ref(field);
   dsc::dsr_22_adjust_cross_ref(s.sss.data(), s.xrf);
   return 0;
@@ -386,14 +386,14 @@ namespace {
 // The Basic editor on one field's code (kind 1 pre, else post).
 void dsb_e02_loop_edit(int kind) {
   State &s = st();
-  const int n = int(fieldCount(s.sss));
+  const int n = int(dsbFieldCount(s.sss));
   int field = s.curField;
   if (field < 1 || field > n || size_t(field) > s.xrf.entries.size()) field = 1;
   const uint8_t *o = s.sss.data();
   const int fieldKind = kindOf(o, uint32_t(field));
   const std::string titleFormat = rez_db_text(kind == 1 ? "PRETITLE" : "POSTITLE");
   const std::string kindText = rez_db_text(fieldKind != 0 ? "ALPHANUM" : "NUMERIC");
-  const std::string title = rez_format(titleFormat, {kindText, std::string(nameOf(o, uint32_t(field)))});
+  const std::string title = rez_format(titleFormat, {kindText, std::string(dsbNameOf(o, uint32_t(field)))});
   int format = formatOf(s.section.version);
   dsc::XrfEntry &x = s.xrf.at(uint32_t(field));
   std::vector<uint8_t> &chain = kind == 1 ? x.pre : x.post;
@@ -412,7 +412,7 @@ void dsb_e02_loop_edit(int kind) {
 int dsb_a00_main(int code) {
   State &s = st();
   rez_file_menu(false);
-  if (fieldCount(s.sss) == 0) {
+  if (dsbFieldCount(s.sss) == 0) {
     dsr_02_message("ERR11NOFIELD");
     return 2;
   }

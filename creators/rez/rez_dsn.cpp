@@ -12,14 +12,14 @@ namespace rez {
 
 namespace {
 
-uint32_t fieldCount() {
+uint32_t dsnFieldCount() {
   const State &s = st();
   return s.sss.size() >= dsc::kHeadLen ? dsc::rd16(s.sss.data(), dsc::H_FIELDS) : 0;
 }
-uint32_t entryOf(uint32_t k) { return dsc::kHeadLen + dsc::kEntryLen * (k - 1); }
+uint32_t dsnEntryOf(uint32_t k) { return dsc::kHeadLen + dsc::kEntryLen * (k - 1); }
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool dsnIsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
+bool dsnIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The cross-reference entry holding field number n, or null.
 dsc::XrfEntry *entryWithNumber(int n) {
@@ -77,15 +77,15 @@ int dsn_n3_validate_id(int n) {
   const auto at = [&name](size_t i) { return i < name.size() ? static_cast<unsigned char>(name[i]) : 0; };
   if (name.size() > 30) {
     key = "ERR18FID2LONG";
-  } else if (!isLetter(at(0))) {
+  } else if (!dsnIsLetter(at(0))) {
     key = "ERR12ALPH";
   } else {
     for (size_t i = 1; i < name.size() && key == nullptr; ++i) {
       const unsigned char c = at(i);
-      if (isLetter(c) || isDigit(c) || c == '_') continue;
+      if (dsnIsLetter(c) || dsnIsDigit(c) || c == '_') continue;
       if (c == '[') {
         size_t j = i + 1;
-        while (isDigit(at(j))) ++j;
+        while (dsnIsDigit(at(j))) ++j;
         if (at(j) == ']' && j + 1 == name.size()) break;  // an index, possibly empty
       }
       key = "ERR13LETDIG";
@@ -103,7 +103,7 @@ int dsn_n3_validate_id(int n) {
   }
   // Every entry is referenced as kind 0: no question about references.
   const uint8_t kind =
-      n >= 1 && uint32_t(n) <= fieldCount() ? uint8_t(dsc::rd32(s.sss.data(), entryOf(uint32_t(n)) + dsc::F_FLAGS) & 3) : 0;
+      n >= 1 && uint32_t(n) <= dsnFieldCount() ? uint8_t(dsc::rd32(s.sss.data(), dsnEntryOf(uint32_t(n)) + dsc::F_FLAGS) & 3) : 0;
   if (own != nullptr) own->newNo = 0;
   for (dsc::XrfEntry &x : s.xrf.entries) {
     if (x.newNo == 0 && x.name == name) {
@@ -126,7 +126,7 @@ int dsn_n3_validate_id(int n) {
 
 void dsn_03_make_obj() {
   State &s = st();
-  const uint32_t n = fieldCount();
+  const uint32_t n = dsnFieldCount();
   if (n == 0) return;
   const dsc::Xrf &old = s.xrf;
   dsc::Xrf nx;
@@ -139,7 +139,7 @@ void dsn_03_make_obj() {
     nx.entries[k].pre = k < old.entries.size() ? old.entries[k].pre : std::vector<uint8_t>{};
     nx.entries[k].post = k < old.entries.size() ? old.entries[k].post : std::vector<uint8_t>{};
     if (nx.entries[k].name.empty()) {  // a field whose entry was lost keeps its stored name
-      nx.entries[k].name = reinterpret_cast<const char *>(s.sss.data()) + dsc::rd16(s.sss.data(), entryOf(k + 1) + dsc::F_NAME);
+      nx.entries[k].name = reinterpret_cast<const char *>(s.sss.data()) + dsc::rd16(s.sss.data(), dsnEntryOf(k + 1) + dsc::F_NAME);
       nx.entries[k].newNo = uint8_t(k + 1);
     }
   }
@@ -166,7 +166,7 @@ void dsn_03_make_obj() {
   }
   dsc::Object a(o, o + dsc::kHeadLen + dsc::kEntryLen * n);
   for (uint32_t k = 1; k <= n; ++k) {
-    const uint32_t e = entryOf(k);
+    const uint32_t e = dsnEntryOf(k);
     const std::string &name = nx.entries[k - 1].name;
     dsc::wr16(a.data(), e + dsc::F_NAME, uint32_t(a.size()));
     a.insert(a.end(), name.begin(), name.end());
@@ -219,7 +219,7 @@ void dsn_d2_modify_name() {
 int dsn_d1_send_fids(const char *buf) {
   State &s = st();
   std::string list;  // grows as needed: 127 names of 30 characters fit
-  const uint32_t n = fieldCount();
+  const uint32_t n = dsnFieldCount();
   for (uint32_t k = 1; k <= n && k <= s.xrf.entries.size(); ++k) list += "<li>" + s.xrf.at(k).name;
   AWI_ITEM items[] = {{"sectfids", 1, list.data(), 0}, {nullptr, 0, nullptr, 0}};
   int r = 0;
@@ -231,8 +231,8 @@ void dsn_n1_mark_and_send(int n) {
   dsr_06_set_field_decorations(n);
   const dsc::XrfEntry *x = entryWithNumber(n);
   s.curFieldName = x != nullptr ? x->name : "";
-  const bool alpha = n >= 1 && uint32_t(n) <= fieldCount() &&
-                     (dsc::rd32(s.sss.data(), entryOf(uint32_t(n)) + dsc::F_FLAGS) & 3) != 0;
+  const bool alpha = n >= 1 && uint32_t(n) <= dsnFieldCount() &&
+                     (dsc::rd32(s.sss.data(), dsnEntryOf(uint32_t(n)) + dsc::F_FLAGS) & 3) != 0;
   std::string kind = rez_db_text(alpha ? "ALPHANUM" : "NUMERIC");
   std::string fid = s.curFieldName;
   AWI_ITEM items[] = {{"ftyp", 1, kind.data(), 0}, {"fid", 1, fid.data(), 0}, {nullptr, 0, nullptr, 0}};
@@ -244,7 +244,7 @@ int dsn_00_main() {
   State &s = st();
   KOZ_PB *pb = awi_pb();
   rez_file_menu(false);
-  const int n = int(fieldCount());
+  const int n = int(dsnFieldCount());
   if (n == 0) {
     dsr_02_message("ERR11NOFIELD");
     return 2;

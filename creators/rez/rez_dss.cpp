@@ -15,7 +15,7 @@ namespace {
 uint32_t bit(const uint8_t *o, uint32_t off, uint32_t b) { return (dsc::rd32(o, off) & b) != 0 ? 1 : 0; }
 
 // The text of a section option item (its data up to the item's end).
-std::string itemText(const uint8_t *o, uint32_t item, bool secondBehindComma) {
+std::string dssItemText(const uint8_t *o, uint32_t item, bool secondBehindComma) {
   const uint32_t len = dsc::rd16(o, item);
   if (len <= 4) return {};
   const char *p = reinterpret_cast<const char *>(o + item + 4);
@@ -43,7 +43,7 @@ void used(int &rows, int &cols) {
   }
 }
 
-bool number(const char *text, long &v) {
+bool dssNumber(const char *text, long &v) {
   if (text == nullptr) return false;
   while (*text == ' ') ++text;
   char *end = nullptr;
@@ -83,9 +83,9 @@ void dss_05_unpack() {
   a.secskref.clear();
   if (const uint32_t help = dsc::dsr_23_find_sect_opts(o, 15)) {
     a.sechm = o[help + 3];
-    a.sechtext = itemText(o, help, true).substr(0, 78);
+    a.sechtext = dssItemText(o, help, true).substr(0, 78);
   }
-  if (const uint32_t menu = dsc::dsr_23_find_sect_opts(o, 9)) a.secskref = itemText(o, menu, false).substr(0, 80);
+  if (const uint32_t menu = dsc::dsr_23_find_sect_opts(o, 9)) a.secskref = dssItemText(o, menu, false).substr(0, 80);
 }
 
 void dss_04_build() {
@@ -120,7 +120,7 @@ void dss_04_build() {
 
 const char *dss_x1_max_line_test(const char *text, KOZ_PB *, void *) {
   long v = 0;
-  if (!number(text, v) || v < 1 || v > 200) return rez_exit_fill("ERR08RANGE", {1L, 200L});
+  if (!dssNumber(text, v) || v < 1 || v > 200) return rez_exit_fill("ERR08RANGE", {1L, 200L});
   int rows = 0, cols = 0;
   used(rows, cols);
   if (v < rows) return rez_exit_fill("ERR09EFFLIN", {long(rows)});
@@ -129,12 +129,12 @@ const char *dss_x1_max_line_test(const char *text, KOZ_PB *, void *) {
 
 const char *dss_x2_max_col_test(const char *text, KOZ_PB *pb, void *) {
   long v = 0;
-  if (!number(text, v) || v < 1 || v > 255) return rez_exit_fill("ERR08RANGE", {1L, 255L});
+  if (!dssNumber(text, v) || v < 1 || v > 255) return rez_exit_fill("ERR08RANGE", {1L, 255L});
   int rows = 0, cols = 0;
   used(rows, cols);
   if (v < cols) return rez_exit_fill("ERR10EFFCOL", {long(cols)});
   long ml = 0;
-  if (!number(rez_exit_answer(pb, "ml").c_str(), ml)) ml = st().sattr.ml;
+  if (!dssNumber(rez_exit_answer(pb, "ml").c_str(), ml)) ml = st().sattr.ml;
   if (ml >= 1 && dsc::dsc_editstr_size(int(ml), int(v)) >= 65536) return rez_exit_fill("ERR34EDITSTR", {});
   return nullptr;
 }

@@ -17,7 +17,7 @@ struct Block {
   }
 };
 
-int rcOf(KOZ_PB *pb) { return koz_s16(pb, HOI_RC); }
+int menuRcOf(KOZ_PB *pb) { return koz_s16(pb, HOI_RC); }
 
 bool printable(unsigned char c) { return (c >= 0x20 && c <= 0x7E) || c >= 0xA0; }
 
@@ -31,9 +31,9 @@ int wcu_menu(const std::string &list, std::string &chosen, int *keyType, int *ke
   koz_put16(b.pb, HOI_CUR_ROW, 1);
   koz_put16(b.pb, HOI_CUR_COL, 30);
   koz_func(0x8002, 0x2000, &b.pb);
-  if (const int rc = rcOf(b.pb); rc != 0) return rc;
+  if (const int rc = menuRcOf(b.pb); rc != 0) return rc;
   koz_func(0x4007, 0x80000201, &b.pb);
-  int rc = rcOf(b.pb);
+  int rc = menuRcOf(b.pb);
   bool first = true;
   for (size_t at = 0; rc == 0 && at < list.size();) {
     while (at < list.size() && !printable(static_cast<unsigned char>(list[at]))) ++at;
@@ -50,12 +50,12 @@ int wcu_menu(const std::string &list, std::string &chosen, int *keyType, int *ke
   }
   if (rc == 0) {
     koz_func(0x205, 0x60000004, &b.pb);
-    rc = rcOf(b.pb);
+    rc = menuRcOf(b.pb);
   }
   int result = rc;
   for (int rounds = 0; rc == 0 && rounds < 100000; ++rounds) {
     koz_func(0x204, 0, &b.pb);
-    const int r = rcOf(b.pb);
+    const int r = menuRcOf(b.pb);
     const int kt = b.pb->bytes[HOI_KEY_TYPE], kv = b.pb->bytes[HOI_KEY_VAL];
     if (r >= 4) {
       result = r;

@@ -9,7 +9,7 @@
 
 namespace {
 
-int call(KOZ_PB **pb, uint16_t mainFun, uint32_t subFun) {
+int servCall(KOZ_PB **pb, uint16_t mainFun, uint32_t subFun) {
   const int r = koz_func(mainFun, subFun, pb);
   if (r == 90 || r == 99) return r;
   return koz_s16(*pb, HOI_RC);
@@ -17,7 +17,7 @@ int call(KOZ_PB **pb, uint16_t mainFun, uint32_t subFun) {
 
 int sendItems(KOZ_PB **pb, AWI_ITEM *items, uint16_t mainFun, uint32_t subFun) {
   if (awi_putitems(pb, items) != 0) return 0x33;
-  return call(pb, mainFun, subFun);
+  return servCall(pb, mainFun, subFun);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ int wcu_g_nb(const char *buf, const char *name, char *dest, int room, KOZ_PB **p
   AWI_ITEM items[] = {{name, 1, dest, room}, {nullptr, 0, nullptr, 0}};
   koz_sr(9, 0x10, pb);  // names of an earlier read would be asked for again
   if (int rc = awi_putnames(pb, items)) return rc;
-  const int rc = call(pb, 0x4804, 1);
+  const int rc = servCall(pb, 0x4804, 1);
   if (rc != 0) return rc;
   return awi_getitems(pb, items, 256);
 }
@@ -106,12 +106,12 @@ int wcu_dmod(const char *model, const char *file, KOZ_PB **) {
   // closed again when the model has ended; the model's own result is its
   // business, a failing close is reported.
   if (file != nullptr) rc = koz_sr(3, 0x80, &sub, reinterpret_cast<intptr_t>(file), KOZ_IT_FILE, 0);
-  if (rc == 0) rc = call(&sub, 0x8002, 0x81);
+  if (rc == 0) rc = servCall(&sub, 0x8002, 0x81);
   if (rc == 0) {
     koz_puts(sub, HOI_SEC, HOI_SEC_SIZE, model);
-    rc = call(&sub, 0x4007, 0x4000);
-    if (rc == 0) call(&sub, 0x400A, 0x4000);
-    const int closed = call(&sub, 0x8003, 0x4000);
+    rc = servCall(&sub, 0x4007, 0x4000);
+    if (rc == 0) servCall(&sub, 0x400A, 0x4000);
+    const int closed = servCall(&sub, 0x8003, 0x4000);
     if (rc == 0) rc = closed;
   }
   const int freed = koz_sr(2, 0, &sub);
@@ -124,8 +124,8 @@ int wcu_message(const char *keyOrText, KOZ_PB **pb) {
   const bool note = std::strncmp(keyOrText, "INFO", 4) == 0;
   for (int rounds = 0; rounds < 100000; ++rounds) {
     if (koz_sr(3, 0x80, pb, reinterpret_cast<intptr_t>(keyOrText), KOZ_IT_MSG, 0) != 0) return -51;
-    int rc = call(pb, 0x1005, question ? 16 : note ? 4 : 8);
-    if (rc == 0) rc = call(pb, 0x1004, 2);
+    int rc = servCall(pb, 0x1005, question ? 16 : note ? 4 : 8);
+    if (rc == 0) rc = servCall(pb, 0x1004, 2);
     if (rc != 0) return -rc;
     const int kt = (*pb)->bytes[HOI_KEY_TYPE], kv = (*pb)->bytes[HOI_KEY_VAL];
     if (kt != 8) continue;
@@ -133,7 +133,7 @@ int wcu_message(const char *keyOrText, KOZ_PB **pb) {
     if (kv == 7 || kv == 9) return 0;
     if (kv == 8) {
       koz_puts(*pb, HOI_SEC, HOI_SEC_SIZE, "");
-      call(pb, 0x3005, 0x400);
+      servCall(pb, 0x3005, 0x400);
     }
   }
   return -1;
