@@ -309,7 +309,7 @@ endfunction()
 # in a namespace named after its file where another source of the target
 # uses the same name, leaves no macro of its own defined at its end, and
 # puts no using-directive at namespace scope; a source that cannot be
-# batched is marked SKIP_UNITY_BUILD_INCLUDE with the reason.
+# batched is marked SKIP_UNITY_BUILD_INCLUSION with the reason.
 set(VEQ_UNITY_BATCH 8 CACHE STRING "Library sources compiled together in one batch (below 2: each alone)")
 function(veq_unity)
   if(VEQ_UNITY_BATCH LESS 2)
