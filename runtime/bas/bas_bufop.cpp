@@ -39,13 +39,13 @@ using basst::storeText;
 using basst::Value;
 
 constexpr uint16_t kNoRemove = 0x0002;
-constexpr uint16_t kNamedField = 0x0010;
-constexpr uint16_t kFieldBuffer = 0x0100;
+constexpr uint16_t kBufopNamedField = 0x0010;
+constexpr uint16_t kBufopFieldBuffer = 0x0100;
 constexpr uint16_t kReadOnly = 0x0200;
 constexpr int kObjectKind = 70;  // customizing objects
-constexpr size_t kPart = 100;
+constexpr size_t kBufopPart = 100;
 
-bool fieldBuffer(TLV_ADM *h) { return tlv_admBufType(h, kFieldBuffer) != 0; }
+bool fieldBuffer(TLV_ADM *h) { return tlv_admBufType(h, kBufopFieldBuffer) != 0; }
 bool readOnly(TLV_ADM *h) { return tlv_admBufType(h, kReadOnly) != 0; }
 
 TLV_ADM *named(const std::string &name) { return name.empty() ? nullptr : com_gbid(name.c_str(), 0, nullptr); }
@@ -150,7 +150,7 @@ int fremove(const std::string &path) {
 }
 
 struct ObjectRef {
-  char dir[kPart] = {}, object[kPart] = {};
+  char dir[kBufopPart] = {}, object[kBufopPart] = {};
 };
 ObjectRef splitRef(BAS_STATE *state, const std::string &ref) {
   ObjectRef r;
@@ -269,7 +269,7 @@ int index(BAS_STATE *state, const std::string &name, Operands &ops, bool un) {
   const bool field = fieldBuffer(target);
   if (!field && readOnly(target)) return publish(0);
   const BAS_FIELDWRITE hook = field ? fieldHook(state) : nullptr;
-  const char *hookIndex = tlv_admBufType(target, kNamedField) != 0 ? tlv_admBufName(target) : nullptr;
+  const char *hookIndex = tlv_admBufType(target, kBufopNamedField) != 0 ? tlv_admBufName(target) : nullptr;
   eachNamed(source, patternOf(pattern), [&](const std::string &n, uint16_t type, const std::string &data) {
     std::string to;
     if (!un) {

@@ -186,7 +186,7 @@ struct Owned {
   ~Owned() { std::free(p); }
 };
 
-int storeText(BAS_STATE *state, const std::string &ref, const char *text) {
+int dboxStoreText(BAS_STATE *state, const std::string &ref, const char *text) {
   const basx::Buffers b = basx::buffers(state);
   return bassputText(ref.c_str(), b.local, b.deflt, b.dial, text != nullptr ? text : "") != 0 ? 0 : kNoBuffer;
 }
@@ -340,7 +340,7 @@ int run(BAS_STATE *state, int sub) {
       dbr_op_GetItemContents(box, name.c_str(), longOf(o.line), static_cast<int16_t>(longOf(o.sub)),
                              o.type.c_str(), &text, &out);
       Owned held{text};
-      if (out == 0 && text != nullptr) return storeText(state, o.last.text, text);
+      if (out == 0 && text != nullptr) return dboxStoreText(state, o.last.text, text);
       return out;
     }
     case 16: {
@@ -355,7 +355,7 @@ int run(BAS_STATE *state, int sub) {
       if (out != 0 || data == nullptr) return out;
       if (o.type.text == "VEQ-buffer") return storeBuffer(state, o.last.text, data, size);
       if (isSdp(o.type.text)) return storeOctets(state, o.last.text, data, size);
-      return storeText(state, o.last.text, std::string(static_cast<const char *>(data), size > 0 ? size : 0).c_str());
+      return dboxStoreText(state, o.last.text, std::string(static_cast<const char *>(data), size > 0 ? size : 0).c_str());
     }
     case 17: {
       Value var;
@@ -368,7 +368,7 @@ int run(BAS_STATE *state, int sub) {
       Owned held{data};
       if (out != 0 || data == nullptr) return out;
       if (type == "ASCII-SDP")
-        return storeText(state, var.text, std::string(static_cast<const char *>(data), size > 0 ? size : 0).c_str());
+        return dboxStoreText(state, var.text, std::string(static_cast<const char *>(data), size > 0 ? size : 0).c_str());
       return storeOctets(state, var.text, data, size);
     }
     default: return -BAS_E_NOTIMPL;

@@ -37,7 +37,7 @@ struct Target {
   std::string name, instance;
 };
 
-std::string cut(const std::string &t, size_t n) { return t.substr(0, n); }
+std::string ddeopCut(const std::string &t, size_t n) { return t.substr(0, n); }
 
 // A name with a leading '%' resolved.
 std::string resolved(BAS_STATE *state, const std::string &name) {
@@ -60,14 +60,14 @@ int readTarget(BAS_STATE *state, Target &t) {
     }
     if (state->cursor < state->end && *state->cursor == kArgsClose) ++state->cursor;
     if (state->cursor < state->end && *state->cursor == kEnd) ++state->cursor;
-    t.name = resolved(state, cut(t.name, kConvLen));
-    t.instance = resolved(state, cut(t.instance, kConvLen));
+    t.name = resolved(state, ddeopCut(t.name, kConvLen));
+    t.instance = resolved(state, ddeopCut(t.instance, kConvLen));
     return 0;
   }
   Value v;
   Operands ops(state);
   if (!ops.next(v)) return ops.err();
-  t.name = resolved(state, cut(v.text, kConvLen));
+  t.name = resolved(state, ddeopCut(v.text, kConvLen));
   return 0;
 }
 
@@ -104,7 +104,7 @@ int bas_ddeop(BAS_STATE *state, const uint8_t *, int opcode) {
     case 0: {
       if (!ops.next(a) || !ops.next(b) || !ops.next(c)) return ops.err();
       char channel[kConvLen + 1] = {};
-      rc = ddc_initiate(cut(b.text, kAppLen).c_str(), cut(c.text, kAppLen).c_str(), channel);
+      rc = ddc_initiate(ddeopCut(b.text, kAppLen).c_str(), ddeopCut(c.text, kAppLen).c_str(), channel);
       const std::string var = resolved(state, a.text);
       if (rc == 0 && !var.empty()) basst::storeText(state, var, channel);
       break;
@@ -114,10 +114,10 @@ int bas_ddeop(BAS_STATE *state, const uint8_t *, int opcode) {
       if (!ops.next(a) || !ops.next(b)) return ops.err();
       Target t;
       if (const int e = readTarget(state, t)) return e;
-      const std::string conv = cut(a.text, kConvLen), item = cut(b.text, kConvLen);
+      const std::string conv = ddeopCut(a.text, kConvLen), item = ddeopCut(b.text, kConvLen);
       if (sub == 1) {
         if (!ops.next(c)) return ops.err();
-        const std::string subr = resolved(state, cut(c.text, kConvLen));
+        const std::string subr = resolved(state, ddeopCut(c.text, kConvLen));
         const char *sp = c.present && !subr.empty() ? subr.c_str() : nullptr;
         rc = t.structure ? ddc_advise_struct(conv.c_str(), item.c_str(), lookup, t.name.c_str(),
                                              t.instance.empty() ? nullptr : t.instance.c_str(), sp)
@@ -132,11 +132,11 @@ int bas_ddeop(BAS_STATE *state, const uint8_t *, int opcode) {
     }
     case 2:
       if (!ops.next(a) || !ops.next(b)) return ops.err();
-      rc = ddc_unadvise(cut(a.text, kConvLen).c_str(), cut(b.text, kConvLen).c_str());
+      rc = ddc_unadvise(ddeopCut(a.text, kConvLen).c_str(), ddeopCut(b.text, kConvLen).c_str());
       break;
     case 4: {
       if (!ops.next(a) || !ops.next(b)) return ops.err();
-      const std::string conv = cut(a.text, kConvLen), item = cut(b.text, kConvLen);
+      const std::string conv = ddeopCut(a.text, kConvLen), item = ddeopCut(b.text, kConvLen);
       if (state->cursor < state->end && *state->cursor == kStructMark) {
         Target t;
         if (const int e = readTarget(state, t)) return e;
@@ -149,11 +149,11 @@ int bas_ddeop(BAS_STATE *state, const uint8_t *, int opcode) {
     }
     case 5:
       if (!ops.next(a)) return ops.err();
-      rc = ddc_trm(cut(a.text, kConvLen).c_str());
+      rc = ddc_trm(ddeopCut(a.text, kConvLen).c_str());
       break;
     case 6:
       if (!ops.next(a) || !ops.next(b)) return ops.err();
-      rc = ddc_execute(cut(a.text, kConvLen).c_str(), b.c_str());
+      rc = ddc_execute(ddeopCut(a.text, kConvLen).c_str(), b.c_str());
       break;
     default: return 0;
   }

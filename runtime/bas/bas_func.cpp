@@ -66,7 +66,7 @@ Outcome outcomeOf(int state) {
 }
 
 // Publishes the call's state: "!retc" and, on failure, a fatal exception.
-void publish(int state) {
+void funcPublish(int state) {
   const Outcome o = outcomeOf(state);
   bas_sretc(o.retc, 0, 0);
   if (o.name != nullptr)
@@ -130,12 +130,12 @@ void external(BAS_STATE *st, DCI_FUDECL *decl, bool operatorForm, std::string *r
       *hasRet = true;
     }
   }
-  publish(dci_fuCall_state(call));
+  funcPublish(dci_fuCall_state(call));
   dci_fuCall_delete(call);
 }
 
 // Reads the name expression at the cursor.
-bool nameAt(BAS_STATE *st, std::string &name) {
+bool funcNameAt(BAS_STATE *st, std::string &name) {
   if (bas_expr(st) != 0) return false;
   name.assign(st->result->text != nullptr ? st->result->text : "", st->result->length);
   return true;
@@ -147,7 +147,7 @@ extern "C" {
 
 int bas_func(BAS_STATE *state) {
   std::string name;
-  if (!nameAt(state, name)) {
+  if (!funcNameAt(state, name)) {
     bas_sretc(-4, 0, 0);
     return 0;
   }
@@ -164,7 +164,7 @@ int bo_func(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   BAS_STATE *st = basx::xc().cur;
   st->cursor = *cursor + 1;
   std::string name;
-  if (!nameAt(st, name)) return -1;
+  if (!funcNameAt(st, name)) return -1;
   if (st->cursor < st->end && *st->cursor == kArgsOpen) ++st->cursor;
   std::string ret;
   bool has = false;

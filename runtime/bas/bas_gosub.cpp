@@ -145,7 +145,7 @@ void release(BAS_CONTEXT *c, uint8_t *buf) {
   com_pool(7, c->pool);
 }
 
-char *copy(const std::string &s) {
+char *gosubCopy(const std::string &s) {
   char *p = new (std::nothrow) char[s.size() + 1];
   if (p != nullptr) std::memcpy(p, s.c_str(), s.size() + 1);
   return p;
@@ -203,11 +203,11 @@ int pushFrame(BAS_STATE *state, BAS_FRAME *f, const Reference &r, const std::str
   nf->pb = pb;
   nf->codeStart = nf->line = code;
   nf->codeEnd = code + length;
-  nf->ref = copy(ref);
+  nf->ref = gosubCopy(ref);
   nf->userData = nf->ref;
   bool ok = nf->ref != nullptr;
   if (ok && !r.obj.empty()) {
-    nf->obj = copy(r.obj);
+    nf->obj = gosubCopy(r.obj);
     nf->ownObj = 1;
     ok = nf->obj != nullptr;
   }
@@ -215,7 +215,7 @@ int pushFrame(BAS_STATE *state, BAS_FRAME *f, const Reference &r, const std::str
     if (state->progName != nullptr && r.dir == state->progName) {
       nf->dir = const_cast<char *>(state->progName);
     } else {
-      nf->dir = copy(r.dir);
+      nf->dir = gosubCopy(r.dir);
       nf->ownDir = 1;
       ok = nf->dir != nullptr;
     }

@@ -325,7 +325,7 @@ void startDebugger(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
   }
 }
 
-void finish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
+void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
   BAS_FRAME *f = topOf(run);
   if (c->debugActive != 0) {
     bas_d00_debug(BAS_D00_RUN);
@@ -460,7 +460,7 @@ int bas_ipst(BasicParamBlock *pb) {
     runStatement(&run, f, pb, c);
     freeLeft(&run);
   }
-  finish(&run, pb, c);
+  ipstFinish(&run, pb, c);
 
   bas_st_tab[14] = savedSect;
   bas_bo_tab[35] = savedField;

@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr uint16_t kFieldBuffer = 0x0100;
-constexpr uint16_t kNamedField = 0x0010;
+constexpr uint16_t kVaccFieldBuffer = 0x0100;
+constexpr uint16_t kVaccNamedField = 0x0010;
 
 enum Mode { kClear = 0, kPut = 1 };
 
-bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kFieldBuffer) != 0; }
+bool fieldBuffer(TLV_ADM *h) { return h != nullptr && tlv_admBufType(h, kVaccFieldBuffer) != 0; }
 
 TLV_ADM *param() { return stk_veq_paramId(nullptr); }
 
@@ -58,7 +58,7 @@ int putWorker(Mode mode, const char *reference, TLV_ADM *local, TLV_ADM *deflt, 
     if (h == nullptr || rest == nullptr) return 0;
     if (fieldBuffer(h)) {
       std::string index;
-      if (tlv_admBufType(h, kNamedField) != 0) index.assign(ref, static_cast<size_t>(rest - 1 - ref));
+      if (tlv_admBufType(h, kVaccNamedField) != 0) index.assign(ref, static_cast<size_t>(rest - 1 - ref));
       // Without a hook the item is written here, as when the hook declines.
       const int rc = hook != nullptr ? hook(index.empty() ? nullptr : index.c_str(), nullptr, rest, hookValue) : 3;
       if (rc == 3) {

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kMaxSteps = 16;    // opcodes of an expression taken
 constexpr int kDepth = 8;        // values held at once
-constexpr size_t kMaxText = 64;  // longest operand text taken
+constexpr size_t kXquickMaxText = 64;  // longest operand text taken
 // Free bytes of the value stack the general path needs at most for such an
 // expression (kDepth items, heap copies of up to kFixText bytes, the 256
 // bytes it keeps clear): with them it never grows the block.
@@ -217,7 +217,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
       ++p;
     } else if (op == 40 || plainItemOp(op)) {
       s.text = operandAt(p, end, &s.len);
-      if (s.text == nullptr || s.len == 0 || s.len > kMaxText) return;
+      if (s.text == nullptr || s.len == 0 || s.len > kXquickMaxText) return;
       if (op == 40) {
         s.kind = Kind::Number;
         s.fn = bo_const;
@@ -366,7 +366,7 @@ struct Known {
 // the items in 128 bytes of a buffer apart.
 constexpr int kKnown = 64;
 using KnownWhole = Known<int64_t, basx::kWholeDigits + 1>;
-using KnownFix = Known<basx::Fix, kMaxText>;
+using KnownFix = Known<basx::Fix, kXquickMaxText>;
 KnownWhole g_wholes[kKnown];
 KnownFix g_fixes[kKnown];
 
@@ -587,7 +587,7 @@ template <class Number, size_t kLongest, class Read, class Other>
 [[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
   return basx::wholeRead(text, len, v);
 }
-bool readFix(const char *text, size_t len, basx::Fix &v) { return len <= kMaxText && basx::fixRead(text, len, v); }
+bool xquickReadFix(const char *text, size_t len, basx::Fix &v) { return len <= kXquickMaxText && basx::fixRead(text, len, v); }
 
 // No other table asked.
 template <class Number>
@@ -737,7 +737,7 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         break;
       case Kind::Item: {
         if (n == kDepth) return false;
-        if (!itemNumber(s, b, g_fixes, readFix, stack[n], wholeKeptAsFix)) return false;
+        if (!itemNumber(s, b, g_fixes, xquickReadFix, stack[n], wholeKeptAsFix)) return false;
         held[n++] = true;
         result = false;
         break;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint16_t kDataLevel = 0xD401;
+constexpr uint16_t kWriteDataLevel = 0xD401;
 
 // Writes the items of one constructor into buffer, replacing items of the
 // same type and name: 0, 51 when a write fails, 90 when the constructor
@@ -52,7 +52,7 @@ int tbh_write(uint32_t flags, TLV_ADM *level, const char *bufName, int scope) {
   if ((flags & BH_ALL) != 0) tlv_dall(buffer);
   try {
     bool bad = false;
-    const std::vector<TLV_ITEM *> constructors = bh::itemsOf(level, kDataLevel, &bad);
+    const std::vector<TLV_ITEM *> constructors = bh::itemsOf(level, kWriteDataLevel, &bad);
     if (bad) return 90;
     if (constructors.empty()) return 11;
     for (TLV_ITEM *c : constructors) {

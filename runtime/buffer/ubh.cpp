@@ -33,7 +33,7 @@ UserBuffers g_ubh;
 
 int eui() { return ubh_eui(); }
 
-const UBH_OTAB kTable{
+const UBH_OTAB kUbhTable{
     {{ubh_init, ubh_kill, ubh_open, ubh_close, ubh_receiv, ubh_send}},
     6,
     eui,
@@ -62,13 +62,13 @@ void answerQuery(KOZ_PB *pb) {
     hoi_pbput16(pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(ubh_eui()));
 }
 
-bool usable(const HOI_DD *dd) { return dd != nullptr && dd->pb != nullptr && dd->level != nullptr; }
+bool ubhUsable(const HOI_DD *dd) { return dd != nullptr && dd->pb != nullptr && dd->level != nullptr; }
 
 }  // namespace
 
 extern "C" {
 
-const UBH_OTAB *ubh_otab(void) { return &kTable; }
+const UBH_OTAB *ubh_otab(void) { return &kUbhTable; }
 
 int ubh_init(HOI_DD *) {
   g_ubh.pending.clear();
@@ -134,7 +134,7 @@ int ubh_write(const void *bytes, int32_t length, int format) {
 }
 
 int ubh_receiv(HOI_DD *dd) {
-  if (!usable(dd)) return 90;
+  if (!ubhUsable(dd)) return 90;
   answerQuery(dd->pb);
   if ((hoi_pbu32(dd->pb, HOI_SUB_FUN) & UBH_TRANSFER) == 0) return 0;
   tlv_dall(dd->level);
@@ -155,7 +155,7 @@ int ubh_receiv(HOI_DD *dd) {
 }
 
 int ubh_send(HOI_DD *dd) {
-  if (!usable(dd)) return 90;
+  if (!ubhUsable(dd)) return 90;
   answerQuery(dd->pb);
   if ((hoi_pbu32(dd->pb, HOI_SUB_FUN) & UBH_TRANSFER) == 0) return 0;
   std::vector<TLV_ITEM *> data;

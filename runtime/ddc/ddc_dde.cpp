@@ -30,8 +30,8 @@ namespace {
 namespace kn = veq::kernel;
 
 constexpr int kTimeoutMs = 3000;
-constexpr size_t kMaxName = 39, kMaxItem = 49, kMaxAdviseItem = 51;
-constexpr const char *kStructName = "VEQ_DATASTRUCT";
+constexpr size_t kDdeMaxName = 39, kDdeMaxItem = 49, kMaxAdviseItem = 51;
+constexpr const char *kDdeStructName = "VEQ_DATASTRUCT";
 
 enum Pending { kNone = 0, kAdvise = 1, kUnadvise = 2, kPoke = 3, kRequest = 4, kExecute = 5 };
 
@@ -41,7 +41,7 @@ struct AdviseRec {
   std::string targets, subs, structs;  // comma-separated chains
 };
 
-struct Conv {
+struct DdeConv {
   bool terminating = false;
   int pending = kNone;
   kn::nanos pendingUntil{};
@@ -60,7 +60,7 @@ struct Client {
   bool started = false;
   std::string cls;
   uint16_t format = 0;
-  std::vector<std::unique_ptr<Conv>> convs;
+  std::vector<std::unique_ptr<DdeConv>> convs;
   PM_HWND initiating = 0;
   kn::clock *clock = nullptr;
 };
@@ -74,28 +74,28 @@ kn::clock &clk() { return cl().clock ? *cl().clock : kn::system_clock(); }
 
 bool given(const char *t) { return t != nullptr && t[0] != '\0'; }
 
-Conv *byChannel(const char *channel) {
+DdeConv *byChannel(const char *channel) {
   if (!given(channel)) return nullptr;
   for (auto &c : cl().convs)
     if (!c->channel.empty() && c->channel == channel) return c.get();
   return nullptr;
 }
 
-Conv *byWindows(PM_HWND own, PM_HWND partner) {
+DdeConv *byWindows(PM_HWND own, PM_HWND partner) {
   for (auto &c : cl().convs)
     if (c->own == own && c->partner == partner) return c.get();
   return nullptr;
 }
 
-AdviseRec *adviseOf(Conv &c, const std::string &item) {
+AdviseRec *adviseOf(DdeConv &c, const std::string &item) {
   for (AdviseRec &a : c.advises)
     if (a.item == item) return &a;
   return nullptr;
 }
 
-void removeConv(Conv *c) {
+void removeConv(DdeConv *c) {
   PM_HWND own = c->own;
-  std::erase_if(cl().convs, [&](const std::unique_ptr<Conv> &p) { return p.get() == c; });
+  std::erase_if(cl().convs, [&](const std::unique_ptr<DdeConv> &p) { return p.get() == c; });
   for (auto &o : cl().convs)
     if (o->own == own) return;
   pm_destroyWindow(own);
@@ -122,7 +122,7 @@ void dispatchFor(int ms) {
 }
 
 // Clears a pending mark whose time has run out (what the timer does).
-void expire(Conv &c) {
+void expire(DdeConv &c) {
   if (c.pending != kNone && clk().now() >= c.pendingUntil) c.pending = kNone;
 }
 
@@ -130,7 +130,7 @@ void expire(Conv &c) {
 // meanwhile) has no pending acknowledgement; false when it ended.
 bool waitIdle(const std::string &channel) {
   for (;;) {
-    Conv *c = byChannel(channel.c_str());
+    DdeConv *c = byChannel(channel.c_str());
     if (!c) return false;
     expire(*c);
     if (c->pending == kNone) return true;
@@ -139,7 +139,7 @@ bool waitIdle(const std::string &channel) {
 }
 
 // Sends a message of the conversation with a new segment; 0 or -2.
-int send(Conv &c, uint32_t msg, int pending, const std::string &item, uint16_t status, uint16_t format,
+int send(DdeConv &c, uint32_t msg, int pending, const std::string &item, uint16_t status, uint16_t format,
          const void *data, size_t len) {
   PM_DDESEG seg = pm_ddeAlloc(item.c_str(), status, format, data, static_cast<uint32_t>(len));
   if (!seg) return -4;
@@ -153,12 +153,12 @@ int send(Conv &c, uint32_t msg, int pending, const std::string &item, uint16_t s
   return 0;
 }
 
-int terminate(Conv &c) {
+int terminate(DdeConv &c) {
   c.terminating = true;
   return pm_ddePost(c.partner, c.own, WM_DDE_TERMINATE, 0) ? 0 : -2;
 }
 
-bool start() {
+bool ddeStart() {
   Client &s = cl();
   if (s.started) return true;
   PM_HAB hab = pm_queryThreadHab();
@@ -166,7 +166,7 @@ bool start() {
   char name[64];
   std::snprintf(name, sizeof name, "%s%lu", "DDCWndClass", static_cast<unsigned long>(hab));
   if (!pm_registerClass(hab, name, VEQ_DDC_WNDPROC, 0, 0)) return false;
-  PM_ATOM atom = pm_addAtom(kStructName);
+  PM_ATOM atom = pm_addAtom(kDdeStructName);
   if (!atom || atom > 0xFFFF) return false;
   s.cls = name;
   s.format = static_cast<uint16_t>(atom);
@@ -268,7 +268,7 @@ thread_local DDC_LOOKUP t_lookup = nullptr;
 DCI_STDECL *typedLookup(const char *name) { return t_lookup ? static_cast<DCI_STDECL *>(t_lookup(name)) : nullptr; }
 
 // Fills a declared structure from received memory: true when taken.
-bool deliverStruct(const Conv &c, const std::string &target, const void *mem, TLV_ADM *const ns[3]) {
+bool deliverStruct(const DdeConv &c, const std::string &target, const void *mem, TLV_ADM *const ns[3]) {
   HOI_ROOT *root = hoi_cddr();
   if (!root || !root->dial || !c.lookup) return false;
   std::string name = target, bufName;
@@ -303,7 +303,7 @@ void onData(PM_HWND own, PM_HWND partner, PM_DDESEG seg) {
     return;
   }
   std::string item = in.item;
-  Conv *c = byWindows(own, partner);
+  DdeConv *c = byWindows(own, partner);
   bool answer = c && c->pending == kRequest;
   if (answer) c->pending = kNone;
   bool taken = false;
@@ -329,7 +329,7 @@ void onData(PM_HWND own, PM_HWND partner, PM_DDESEG seg) {
       // Copies: delivery runs the interpreter, which may change the table.
       AdviseRec rec = *a;
       std::string app = c->app, topic = c->topic;
-      Conv copy = *c;
+      DdeConv copy = *c;
       copy.advises.clear();
       if (in.format == DDEFMT_TEXT)
         for (const std::string &t : split(rec.targets)) deliverText(t, text);
@@ -354,7 +354,7 @@ void onAck(PM_HWND own, PM_HWND partner, PM_DDESEG seg) {
   PM_DDEINFO in{};
   bool have = seg && pm_ddeRead(seg, &in);
   std::string item = have ? in.item : "";
-  if (Conv *c = byWindows(own, partner)) {
+  if (DdeConv *c = byWindows(own, partner)) {
     int kind = c->pending;
     c->pending = kNone;
     if (have) {
@@ -369,21 +369,21 @@ void onAck(PM_HWND own, PM_HWND partner, PM_DDESEG seg) {
 void onInitiateAck(PM_HWND own, PM_HWND partner, PM_DDESEG seg) {
   PM_DDEINFO in;
   if (own == cl().initiating && pm_ddeRead(seg, &in)) {
-    auto c = std::make_unique<Conv>();
+    auto c = std::make_unique<DdeConv>();
     c->own = own;
     c->partner = partner;
-    c->app = std::string(in.item).substr(0, kMaxName);
+    c->app = std::string(in.item).substr(0, kDdeMaxName);
     if (in.data)
       c->topic = std::string(reinterpret_cast<const char *>(in.data),
                              strnlen(reinterpret_cast<const char *>(in.data), in.dataSize))
-                     .substr(0, kMaxName);
+                     .substr(0, kDdeMaxName);
     cl().convs.push_back(std::move(c));
   }
   pm_ddeFree(seg);
 }
 
-void onTerminate(PM_HWND own, PM_HWND partner) {
-  Conv *c = byWindows(own, partner);
+void ddeOnTerminate(PM_HWND own, PM_HWND partner) {
+  DdeConv *c = byWindows(own, partner);
   if (!c) return;
   if (!c->terminating) pm_ddePost(partner, own, WM_DDE_TERMINATE, 0);
   removeConv(c);
@@ -391,20 +391,20 @@ void onTerminate(PM_HWND own, PM_HWND partner) {
 
 // ---- Operations ----
 
-int sendAdvise(Conv &c, const char *item, uint16_t format) {
+int sendAdvise(DdeConv &c, const char *item, uint16_t format) {
   if (!waitIdle(c.channel)) return 2;
   return send(c, WM_DDE_ADVISE, kAdvise, item, DDE_FACKREQ, format, nullptr, 0);
 }
 
 // Adds to (or starts) the advise link of an item: 0, 4, or the send's
 // error.
-int advise(Conv &c, const char *item, uint16_t format, const std::string &target, bool structure,
+int advise(DdeConv &c, const char *item, uint16_t format, const std::string &target, bool structure,
            const char *subroutine) {
   AdviseRec *a = adviseOf(c, item);
   if (!a) {
     std::string channel = c.channel;
     if (int rc = sendAdvise(c, item, format); rc != 0) return rc;
-    Conv *again = byChannel(channel.c_str());
+    DdeConv *again = byChannel(channel.c_str());
     if (!again) return 2;
     again->advises.push_back(AdviseRec{item, format, {}, {}, {}});
     a = &again->advises.back();
@@ -416,21 +416,21 @@ int advise(Conv &c, const char *item, uint16_t format, const std::string &target
   return 0;
 }
 
-int request(Conv &c, const char *item, uint16_t format) {
+int request(DdeConv &c, const char *item, uint16_t format) {
   std::string channel = c.channel;
   if (!waitIdle(channel)) return 2;
-  Conv *r = byChannel(channel.c_str());
+  DdeConv *r = byChannel(channel.c_str());
   r->arrived = false;
   r->reqItem = item;
   if (int rc = send(*r, WM_DDE_REQUEST, kRequest, item, 0, format, nullptr, 0); rc != 0) return rc;
   for (;;) {
-    Conv *w = byChannel(channel.c_str());
+    DdeConv *w = byChannel(channel.c_str());
     if (!w) return -2;
     expire(*w);
     if (w->pending != kRequest) break;
     if (!dispatchOne()) kn::sleep_for(std::chrono::milliseconds(1), clk());
   }
-  Conv *w = byChannel(channel.c_str());
+  DdeConv *w = byChannel(channel.c_str());
   bool arrived = w->arrived;
   w->reqItem.clear();
   w->reqTarget.clear();
@@ -464,7 +464,7 @@ PM_MR VEQ_DDC_WNDPROC(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
       onData(hwnd, partner, seg);
       return 0;
     case WM_DDE_TERMINATE:
-      onTerminate(hwnd, partner);
+      ddeOnTerminate(hwnd, partner);
       return 0;
     case WM_DDE_REQUEST:
     case WM_DDE_ADVISE:
@@ -479,7 +479,7 @@ PM_MR VEQ_DDC_WNDPROC(PM_HWND hwnd, uint32_t msg, PM_MP mp1, PM_MP mp2) {
 
 int ddc_initiate(const char *application, const char *topic, char *channel) {
   if (!given(application) || !given(topic) || channel == nullptr) return 4;
-  if (!start()) return -4;
+  if (!ddeStart()) return -4;
   for (auto &c : cl().convs) {
     if (!c->terminating && strcasecmp(c->app.c_str(), application) == 0 &&
         strcasecmp(c->topic.c_str(), topic) == 0) {
@@ -494,7 +494,7 @@ int ddc_initiate(const char *application, const char *topic, char *channel) {
   cl().initiating = w;
   pm_ddeInitiate(w, application, topic);
   cl().initiating = 0;
-  std::vector<Conv *> mine;
+  std::vector<DdeConv *> mine;
   for (auto &c : cl().convs)
     if (c->own == w) mine.push_back(c.get());
   if (mine.empty()) {
@@ -512,9 +512,9 @@ int ddc_initiate(const char *application, const char *topic, char *channel) {
 }
 
 int ddc_request(const char *channel, const char *item, const char *target) {
-  if (!given(item) || !given(target) || std::strlen(item) > kMaxItem) return 4;
+  if (!given(item) || !given(target) || std::strlen(item) > kDdeMaxItem) return 4;
   if (!fits(target)) return 4;
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string ch = c->channel;
   if (!waitIdle(ch)) return 2;
@@ -526,8 +526,8 @@ int ddc_request(const char *channel, const char *item, const char *target) {
 
 int ddc_request_struct(const char *channel, const char *item, DDC_LOOKUP lookup, const char *structName,
                        const char *bufName, TLV_ADM *local, TLV_ADM *deflt, TLV_ADM *dial) {
-  if (!given(item) || !given(structName) || lookup == nullptr || std::strlen(item) > kMaxItem) return 4;
-  Conv *c = byChannel(channel);
+  if (!given(item) || !given(structName) || lookup == nullptr || std::strlen(item) > kDdeMaxItem) return 4;
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string ch = c->channel;
   if (!waitIdle(ch)) return 2;
@@ -543,8 +543,8 @@ int ddc_request_struct(const char *channel, const char *item, DDC_LOOKUP lookup,
 }
 
 int ddc_poke(const char *channel, const char *item, const char *text) {
-  if (!given(item) || text == nullptr || std::strlen(item) > kMaxItem) return 4;
-  Conv *c = byChannel(channel);
+  if (!given(item) || text == nullptr || std::strlen(item) > kDdeMaxItem) return 4;
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string ch = c->channel;
   if (!waitIdle(ch)) return 2;
@@ -554,8 +554,8 @@ int ddc_poke(const char *channel, const char *item, const char *text) {
 }
 
 int ddc_poke_struct(const char *channel, const char *item, const void *memory, size_t size) {
-  if (!given(item) || memory == nullptr || size == 0 || std::strlen(item) > kMaxItem) return 4;
-  Conv *c = byChannel(channel);
+  if (!given(item) || memory == nullptr || size == 0 || std::strlen(item) > kDdeMaxItem) return 4;
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string ch = c->channel;
   if (!waitIdle(ch)) return 2;
@@ -564,7 +564,7 @@ int ddc_poke_struct(const char *channel, const char *item, const void *memory, s
 
 int ddc_execute(const char *channel, const char *command) {
   if (!given(command)) return 4;
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string ch = c->channel;
   if (!waitIdle(ch)) return 2;
@@ -576,7 +576,7 @@ int ddc_advise(const char *channel, const char *item, const char *target, const 
   if (!given(item) || std::strlen(item) > kMaxAdviseItem - 1) return 4;
   if ((target && !given(target)) || (subroutine && !given(subroutine)) || (!target && !subroutine)) return 4;
   if (target && !fits(target)) return 4;
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   return advise(*c, item, DDEFMT_TEXT, target ? target : "", false, subroutine);
 }
@@ -586,7 +586,7 @@ int ddc_advise_struct(const char *channel, const char *item, DDC_LOOKUP lookup, 
   if (!given(item) || !given(structName) || lookup == nullptr || std::strlen(item) > kMaxAdviseItem - 1)
     return 4;
   if (subroutine && !given(subroutine)) return 4;
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   std::string target = structName;
   if (given(bufName)) target += std::string(";") + bufName;
@@ -596,7 +596,7 @@ int ddc_advise_struct(const char *channel, const char *item, DDC_LOOKUP lookup, 
 
 int ddc_unadvise(const char *channel, const char *item) {
   if (!given(item)) return 4;
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   AdviseRec *a = adviseOf(*c, item);
   if (!a) return 4;
@@ -607,7 +607,7 @@ int ddc_unadvise(const char *channel, const char *item) {
 }
 
 int ddc_trm(const char *channel) {
-  Conv *c = byChannel(channel);
+  DdeConv *c = byChannel(channel);
   if (!c) return given(channel) ? 2 : 4;
   return terminate(*c);
 }

@@ -170,7 +170,7 @@ std::string cut(std::string s, int width) {
   return s;
 }
 
-int redraw(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_t u1, intptr_t, intptr_t) {
+int lbidsRedraw(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr_t u1, intptr_t, intptr_t) {
   const auto *s = reinterpret_cast<const ListState *>(u1);
   const int count = static_cast<int>(s->entries.size());
   for (int32_t line = std::max(first, 0); line <= last && line <= count; ++line) {
@@ -260,13 +260,13 @@ int tdb_lbids(int mode, int softKeys) {
   const int width = s.nameWidth + s.connWidth + 30;
   char title[64];
   std::snprintf(title, sizeof title, "List of buffers (%d)", count);
-  VTH_LS *ls = vth_opls(title, count + 1, width - 2, 0, 0, VTH_KIND_DEBUG, redraw, reinterpret_cast<intptr_t>(&s),
+  VTH_LS *ls = vth_opls(title, count + 1, width - 2, 0, 0, VTH_KIND_DEBUG, lbidsRedraw, reinterpret_cast<intptr_t>(&s),
                         0, 0);
   if (ls == nullptr) return 0;
   vth_puat(ls, 0, kNormal);
   vth_opwi(ls, 0, 0, 0, -1, -1, std::min(count + 6, tdb_screenRows() - 3), width);
   vth_bowi(ls, 1, 0, 0, 0);
-  redraw(ls, 0, count, 0, 0, reinterpret_cast<intptr_t>(&s), 0, 0);
+  lbidsRedraw(ls, 0, count, 0, 0, reinterpret_cast<intptr_t>(&s), 0, 0);
   tdb::SoftKeys keys(ls, softKeys != 0 ? "DEB_SK.10>pb" : "DEB_SK.7>pb");
   int line = 1;
   for (int i = 0; i < count; ++i)

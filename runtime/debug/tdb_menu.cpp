@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kNormal = 1;
-constexpr uint32_t kHighlight = 0x10000000u;  // only bit 28
+constexpr uint32_t kMenuNormal = 1;
+constexpr uint32_t kMenuHighlight = 0x10000000u;  // only bit 28
 constexpr size_t kTextLimit = 100;
 
 const std::vector<uint8_t> &menuKeys() {
@@ -43,9 +43,9 @@ int menuRedraw(VTH_LS *ls, int32_t first, int32_t last, int32_t, int32_t, intptr
     const char *text = m->items[i].text != nullptr ? m->items[i].text : "";
     const size_t n = std::min({std::strlen(text), kTextLimit, line.size()});
     line.replace(0, n, text, n);
-    vth_puat(ls, 0, i == m->highlighted ? kHighlight : kNormal);
+    vth_puat(ls, 0, i == m->highlighted ? kMenuHighlight : kMenuNormal);
     vth_geds(ls, 1, i, 1, line.c_str(), static_cast<int32_t>(line.size()));
-    vth_puat(ls, 0, kNormal);
+    vth_puat(ls, 0, kMenuNormal);
   }
   return 0;
 }
@@ -72,7 +72,7 @@ int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char
   VTH_LS *ls = vth_opls(t.c_str(), count, std::max(width - 2, 1), 0, 0, VTH_KIND_DEBUG, menuRedraw,
                         reinterpret_cast<intptr_t>(&m), 0, 0);
   if (ls == nullptr) return -1;
-  vth_puat(ls, 0, kNormal);
+  vth_puat(ls, 0, kMenuNormal);
   if (font != nullptr) {
     vth_font(1, ls, font, nullptr, 0);
     vth_opwi(ls, 0, 0, 0, 0, 0, lines, width);
@@ -102,14 +102,14 @@ int tdb_menu(const char *title, const tdb_MenuItem *items, int count, const char
   int result = 0;
   for (bool stay = true; stay;) {
     m.highlighted = sel;
-    vth_blat(ls, 0, sel, 1, sel, static_cast<int32_t>(textWidth), kHighlight);
+    vth_blat(ls, 0, sel, 1, sel, static_cast<int32_t>(textWidth), kMenuHighlight);
     uint8_t type = 0, value = 0;
     tdb_waitBegin();
     const int c = vth_tkgchar(ls, TDB_KEYMASK, static_cast<int32_t>(menuKeys().size()), menuKeys().data(), nullptr,
                               &type, &value);
     tdb_waitEnd();
     m.highlighted = -1;
-    vth_blat(ls, 0, sel, 1, sel, static_cast<int32_t>(textWidth), kNormal);
+    vth_blat(ls, 0, sel, 1, sel, static_cast<int32_t>(textWidth), kMenuNormal);
     if (c != 0) continue;  // characters choose nothing
     const int v = value & 0x7F;
     bool up = false;

@@ -27,7 +27,7 @@ extern char **environ;
 namespace {
 
 constexpr int kRightLimit = 254;
-constexpr uint32_t kNormal = 1;
+constexpr uint32_t kSctlNormal = 1;
 
 const std::vector<uint8_t> &viewKeys() {
   static const std::vector<uint8_t> t =
@@ -273,7 +273,7 @@ std::string nameBox(TLV_ADM *keyContext) {
     std::string prompt;
   } box{prompt};
   TDB_WIN *w = tdb_wopen(
-      nullptr, kNormal, tdb_screenRows() - 4 - 3, 1, 4, 65, 0,
+      nullptr, kSctlNormal, tdb_screenRows() - 4 - 3, 1, 4, 65, 0,
       [](int32_t first, int32_t, int32_t, int32_t, TDB_WIN *win, intptr_t, intptr_t) {
         if (first == 0) tdb_wdispl(win, 0, 1, static_cast<Box *>(win->user)->prompt.c_str(), 0);
         return 0;
@@ -350,7 +350,7 @@ int tdb_sctlv(TLV_ADM *buffer, const char *name, const char *title, TLV_ADM *key
   }
   const int32_t count = static_cast<int32_t>(view.rows.size());
   const int32_t height = std::min(count + 2, tdb_screenRows() - 3);
-  TDB_WIN *w = tdb_wopen(titleText, kNormal, -1, -1, height, view.width + 2, 0, redraw, &view, count);
+  TDB_WIN *w = tdb_wopen(titleText, kSctlNormal, -1, -1, height, view.width + 2, 0, redraw, &view, count);
   if (w == nullptr) return 28;
   int result = 0;
   int32_t line = 0, col = 0;
@@ -419,7 +419,7 @@ int tdb_sctlv(TLV_ADM *buffer, const char *name, const char *title, TLV_ADM *key
         // A longer value: the window opens again, wide enough for it.
         view.width = std::min(length + static_cast<int>(view.n + view.s) + 5, kRightLimit);
         tdb_wclose(w);
-        w = tdb_wopen(titleText, kNormal, -1, -1, height, view.width + 2, 0, redraw, &view, count);
+        w = tdb_wopen(titleText, kSctlNormal, -1, -1, height, view.width + 2, 0, redraw, &view, count);
         if (w == nullptr) {
           *keyType = lastType;
           *keyValue = lastValue;

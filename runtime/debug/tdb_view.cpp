@@ -40,7 +40,7 @@ constexpr int kFrames = 500;                // frames the stack menu lists
 
 size_t textLength(const char *text) { return strnlen(text, kText); }
 
-const std::vector<uint8_t> &viewKeys() {
+const std::vector<uint8_t> &viewViewKeys() {
   static const std::vector<uint8_t> t =
       tdb::keyTable({{3, {24, 48, 50, 52}}, {8, {1, 2, 5, 10, 11, 12, 13, 15, 17, 26}}, {28, {}}});
   return t;
@@ -183,7 +183,7 @@ int tdb_view(tdb_ViewLine *lines, int count, int width, const char *softKeys, co
   };
   for (bool stay = true; stay;) {
     uint8_t type = 0, value = 0;
-    tdb_wkack(win, sel, 0, 26, static_cast<int32_t>(viewKeys().size()), viewKeys().data(), &type, &value);
+    tdb_wkack(win, sel, 0, 26, static_cast<int32_t>(viewViewKeys().size()), viewViewKeys().data(), &type, &value);
     const int v = value & 0x7F;
     if (type == 3) {
       int fn = v;

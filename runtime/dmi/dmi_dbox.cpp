@@ -244,7 +244,7 @@ bool takeKey(uint8_t *type, uint8_t *value) {
   return true;
 }
 
-bool requestQueued() { return hoi_ddModQ_size(hoi_ddModQ_cur()) > 0 || hoi_ddModQ_size(hoi_ddModQ_para()) > 0; }
+bool dboxRequestQueued() { return hoi_ddModQ_size(hoi_ddModQ_cur()) > 0 || hoi_ddModQ_size(hoi_ddModQ_para()) > 0; }
 
 }  // namespace
 
@@ -591,7 +591,7 @@ int dmi_dbox_dispatch(DbrAdm **curp, DbrAdm *top, bool step, bool *goOn) {
           asKey(t, v);
           return DMI_ERET_KEY;
         case -2:
-          if (!requestQueued()) return 0;
+          if (!dboxRequestQueued()) return 0;
           asKey(3, 0);
           return 1;
         default: return 0;

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr uint16_t kDocument = 0xB458, kRulerRecord = 0xD405;
-constexpr uint16_t kTitleItem = 0xC714, kFileItem = 0xC704;
+constexpr uint16_t kDocTitleItem = 0xC714, kFileItem = 0xC704;
 
 int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
@@ -81,8 +81,8 @@ uint16_t clip16(long v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 32767 ? 3
 void putTitle(KOZ_PB *pb, const std::string &title) {
   HOI_PBD *d = hoi_fpbd(pb);
   if (d == nullptr || d->level == nullptr) return;
-  tlv_ditem(d->level, kTitleItem, nullptr);
-  tlv_wnid(d->level, kTitleItem, static_cast<int32_t>(title.size() + 1), title.c_str());
+  tlv_ditem(d->level, kDocTitleItem, nullptr);
+  tlv_wnid(d->level, kDocTitleItem, static_cast<int32_t>(title.size() + 1), title.c_str());
 }
 
 // Copies every live item of the named group of doc into target, replacing

@@ -29,9 +29,9 @@ bool is(TLV_ADM *attr, const char *name, const char *value) {
   return v != nullptr && std::strcmp(v, value) == 0;
 }
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int e02Host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
-STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
+STK_VEQ *e02Stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
 
 void dim(DMI_FRAME *f, int on) {
   if (f->skbar != nullptr) skh_dimm(static_cast<SKH_BAR *>(f->skbar), on);
@@ -59,9 +59,9 @@ bool guardLetsIn(HOI_DD *dd, DMI_STATE *st, uint8_t *child) {
   bool offered = false;
   if (dmi_epat(dd) == 0) {
     if (TLV_ADM *c = dmi::curr()) tlv_ditem(c, TLV_BYTES, "!guard");
-    stk_veq_pushStepGuard(stack(dd), dmi::stepName(child));
+    stk_veq_pushStepGuard(e02Stack(dd), dmi::stepName(child));
     const int r = dmi_ebas(dd, child, 0);
-    stk_veq_pop(stack(dd));
+    stk_veq_pop(e02Stack(dd));
     const char *g = hoi_itext(dmi::curr(), "!guard");
     offered = r == 0 && (g == nullptr || std::atol(g) == 0);
   }
@@ -95,7 +95,7 @@ DMI_FRAME *enclosingMenu(DMI_STATE *st, DMI_FRAME *f) {
 int reattach(HOI_DD *dd, int seq) {
   hoi_pbclr(dd->pb, 0x10);
   hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(seq));
-  return host(dd, 0x4007, 0x800);
+  return e02Host(dd, 0x4007, 0x800);
 }
 
 // Saves the step's attributes into the frame (the copy made on first use):
@@ -263,7 +263,7 @@ int menuSelect(HOI_DD *dd, DMI_STATE *st, DMI_FRAME *f) {
     st->savedCol = static_cast<int16_t>(hoi_pbu16(pb, HOI_CUR_COL));
     st->retForm = static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO));
     dmi_ewin(dd);
-    if (const int rc = host(dd, 0x8002, 0x2000); rc != 0) return done(rc);
+    if (const int rc = e02Host(dd, 0x8002, 0x2000); rc != 0) return done(rc);
     SSM_FD *fd = nullptr;
     ssm_cfps(dd, &fd, nullptr, nullptr);
     if (const char *fa = dmi_egpar(st->attr, "fa", 0); fa != nullptr && fd != nullptr) {
@@ -272,7 +272,7 @@ int menuSelect(HOI_DD *dd, DMI_STATE *st, DMI_FRAME *f) {
     }
     if (f->skbar != nullptr) skh_qtype(static_cast<SKH_BAR *>(f->skbar), 4, nullptr, hoi_pbu16(pb, HOI_FORM_NO));
     hoi_pbclr(pb, 0x10);
-    if (const int rc = host(dd, 0x4007, 0xA0000201); rc != 0) {
+    if (const int rc = e02Host(dd, 0x4007, 0xA0000201); rc != 0) {
       dmi::closeForm(dd, static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO)));
       return done(rc);
     }
@@ -299,7 +299,7 @@ int menuSelect(HOI_DD *dd, DMI_STATE *st, DMI_FRAME *f) {
       return done(0);
     }
     dmi_strt(dd, f->item);
-    host(dd, 0x205, is(st->attr, "nu", "no") ? 0x1004u : 0x40001004u);
+    e02Host(dd, 0x205, is(st->attr, "nu", "no") ? 0x1004u : 0x40001004u);
     st->curSect = ssm_sdsrch(dd, static_cast<uint16_t>(f->menuSeq));
     TLV_ADM *buf = nullptr;
     std::string name;
@@ -325,7 +325,7 @@ int menuSelect(HOI_DD *dd, DMI_STATE *st, DMI_FRAME *f) {
   for (;;) {
     if (is(st->attr, "es", "ye")) flags &= ~0x10000000u;
     else if (is(st->attr, "es", "no")) flags |= 0x10000000u;
-    const int r = host(dd, 0x204, flags);
+    const int r = e02Host(dd, 0x204, flags);
     DMI_FRAME *outer = enclosingMenu(st, f);
     char chosenName[HOI_CF_ID_SIZE + 1] = {};
     hoi_sr(17, 0x803, &dd->pb, 4, chosenName, static_cast<int>(HOI_CF_ID_SIZE));
@@ -546,7 +546,7 @@ int dmi_x02_se(HOI_DD *dd, DMI_FRAME *f) {
     dmi_ecdrop(dd, f);
   } else {
     // Kept outside the frame list, it gives up its object-stack frame.
-    stk_veq_pop(stack(dd));
+    stk_veq_pop(e02Stack(dd));
   }
   st->stage = DMI_ST_POST;
   return 0;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kKeyCalls = 20;
+constexpr int kE04KeyCalls = 20;
 
 PM_HWND g_animated = 0;
 
@@ -31,7 +31,7 @@ int stopAnimation(int value) {
   return 0;
 }
 
-int16_t number(TLV_ADM *attr, const char *name) {
+int16_t e04Number(TLV_ADM *attr, const char *name) {
   const char *v = dmi_egref(attr, name, nullptr, 0);
   if (v == nullptr) return 0;
   char *end = nullptr;
@@ -39,7 +39,7 @@ int16_t number(TLV_ADM *attr, const char *name) {
   return end == v || n < -32768 || n > 32767 ? 0 : static_cast<int16_t>(n);
 }
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e04Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egref(attr, name, nullptr, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
@@ -97,7 +97,7 @@ int animate(HOI_DD *dd, DMI_FRAME *frame, PM_HWND window) {
       }
       default: break;
     }
-    for (int i = 0; i < kKeyCalls && h == DMI_ERET_KEY; ++i) h = dmi_eret_key(dd, frame, &t, &v, nullptr);
+    for (int i = 0; i < kE04KeyCalls && h == DMI_ERET_KEY; ++i) h = dmi_eret_key(dd, frame, &t, &v, nullptr);
     if (h == DMI_ERET_DONE) return dmi::rc(dd);
     if (requestQueued()) return leaveForRequest(dd, frame);
   }
@@ -164,11 +164,11 @@ int dmi_e04_bm(HOI_DD *dd, DMI_FRAME *frame) {
     } else {
       const char *ob = dmi_egref(st->attr, "ob", nullptr, 0);
       const std::string file = ob != nullptr ? ob : "";
-      const int16_t he = number(st->attr, "he"), wi = number(st->attr, "wi"), vp = number(st->attr, "vp"),
-                    hp = number(st->attr, "hp");
+      const int16_t he = e04Number(st->attr, "he"), wi = e04Number(st->attr, "wi"), vp = e04Number(st->attr, "vp"),
+                    hp = e04Number(st->attr, "hp");
       const char *rr = dmi_egref(st->attr, "rr", nullptr, 0);
       const std::string relation = rr != nullptr ? rr : "";
-      const int immediate = is(st->attr, "id", "ye") ? 1 : 0;
+      const int immediate = e04Is(st->attr, "id", "ye") ? 1 : 0;
       if (own && immediate != 0) position();
       const int r = op == "ep" ? vth_bmrp(window, rn.c_str(), file.c_str(), wi, he, hp, vp, immediate)
                                : vth_bmad(window, rn.c_str(), file.c_str(), wi, he, hp, vp,

@@ -15,7 +15,7 @@
 
 namespace {
 
-STK_VEQ *stack(HOI_DD *dd) { return dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr; }
+STK_VEQ *e06Stack(HOI_DD *dd) { return dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr; }
 
 std::string attr(DMI_STATE *st, const char *name) {
   const char *v = dmi_egref(st->attr, name, nullptr, 0);
@@ -142,7 +142,7 @@ int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *f) {
       return DMI_RC_NOMEM;
     }
   }
-  stk_veq_pushSubModel(stack(dd), st->objDir.c_str(), st->objName.c_str(), oi.c_str());
+  stk_veq_pushSubModel(e06Stack(dd), st->objDir.c_str(), st->objName.c_str(), oi.c_str());
   f->smPushed = 1;
   dmi::setRc(dd, 0);
   return 0;
@@ -150,7 +150,7 @@ int dmi_e06_sm(HOI_DD *dd, DMI_FRAME *f) {
 
 int dmi_r06_sm(HOI_DD *dd, DMI_FRAME *f) {
   DMI_STATE *st = dmi::state(dd);
-  if (f->smPushed != 0) stk_veq_pop(stack(dd));
+  if (f->smPushed != 0) stk_veq_pop(e06Stack(dd));
   f->smPushed = 0;
   dmi_smParent(dd, f);
   dmi::currText("!obj", st->objName.c_str());

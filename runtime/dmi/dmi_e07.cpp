@@ -25,14 +25,14 @@ namespace {
 constexpr uint16_t kDirItem = 0xC704, kFieldNames = 0xC402;
 constexpr size_t kObjectName = 32;
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e07Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egpar(attr, name, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int e07Host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
-STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
+STK_VEQ *e07Stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
 
 void setCfId(KOZ_PB *pb, const std::string &name) {
   std::memset(pb->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
@@ -48,7 +48,7 @@ void setCursor(KOZ_PB *pb, int row, int col) {
 }
 
 // A reference "buffer.field" or "field" of the default buffer.
-bool field(HOI_DD *dd, DMI_STATE *st, const char *attr, TLV_ADM **buf, std::string *name) {
+bool e07Field(HOI_DD *dd, DMI_STATE *st, const char *attr, TLV_ADM **buf, std::string *name) {
   TLV_ADM *b = nullptr;
   const char *ref = dmi_egref(st->attr, attr, &b, 0);
   if (ref == nullptr || *ref == '\0') return false;
@@ -76,7 +76,7 @@ SSM_SD *firstData(SSM_PD *pd) {
 }
 
 // The section manager's current page and section.
-void current(HOI_DD *dd, SSM_PD **pd, SSM_SD **sd) {
+void e07Current(HOI_DD *dd, SSM_PD **pd, SSM_SD **sd) {
   *pd = nullptr;
   *sd = nullptr;
   ssm_cfps(dd, nullptr, pd, sd);
@@ -84,10 +84,10 @@ void current(HOI_DD *dd, SSM_PD **pd, SSM_SD **sd) {
 
 // Attaches a section of the page again: the attach's result; on success it
 // is the interpreter's current section and the cursor is taken.
-int reattach(HOI_DD *dd, SSM_SD *sd) {
+int e07Reattach(HOI_DD *dd, SSM_SD *sd) {
   hoi_pbclr(dd->pb, 0x10);
   hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  const int rc = host(dd, 0x4007, 0x800);
+  const int rc = e07Host(dd, 0x4007, 0x800);
   if (rc == 0) {
     dmi::state(dd)->curSect = sd;
     dmi_epos(dd);
@@ -97,8 +97,8 @@ int reattach(HOI_DD *dd, SSM_SD *sd) {
 
 // Resets the section and refills it when "iu" is "fi": the failure.
 int reset(HOI_DD *dd, DMI_STATE *st, uint32_t refill) {
-  if (const int rc = host(dd, 5, 0x4003); rc != 0) return rc;
-  return is(st->attr, "iu", "fi") ? host(dd, 5, refill) : 0;
+  if (const int rc = e07Host(dd, 5, 0x4003); rc != 0) return rc;
+  return e07Is(st->attr, "iu", "fi") ? e07Host(dd, 5, refill) : 0;
 }
 
 // The step running: its dialogue, state, frame and own section.
@@ -124,7 +124,7 @@ struct Run {
     const int prevCol = hoi_pbu16(pb, HOI_CUR_COL);
     const bool back = to == own();
     st->movedSeq = back ? 0 : to->seq_no;
-    if (const int rc = reattach(dd, to); rc != 0) return rc;
+    if (const int rc = e07Reattach(dd, to); rc != 0) return rc;
     int rc = 4;
     if (back) {
       setCursor(pb, st->ownRow, st->ownCol);
@@ -183,8 +183,8 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
   } else {
     if (const int rc = dmi_enp(dd); rc != 0) return rc;
     TLV_ADM *sect = tlv_gbid("sect", 0, 0);
-    stk_veq_pushDataSectObj(stack(dd), "", "");
-    stk_veq_pushBufferSetNoParam(stack(dd), dmi::dial(dd), sect, sect, sect);
+    stk_veq_pushDataSectObj(e07Stack(dd), "", "");
+    stk_veq_pushBufferSetNoParam(e07Stack(dd), dmi::dial(dd), sect, sect, sect);
     tlv_ditem(st->attr, TLV_BYTES, "mw");
     tlv_witem(st->attr, TLV_NUMBER, "mw", 4, "+98");
     if (const int rc = dmi_erul(dd, nullptr); rc != 0) return rc;
@@ -211,13 +211,13 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
       dmi::setRc(dd, rc);
       return rc;
     }
-    stk_veq_pop(stack(dd));
-    stk_veq_popDebug(stack(dd));
-    stk_veq_pushDataSectObj(stack(dd), dir.c_str(), object.c_str());
-    stk_veq_pushBufferSetNoParam(stack(dd), dmi::dial(dd), sect, sect, sect);
+    stk_veq_pop(e07Stack(dd));
+    stk_veq_popDebug(e07Stack(dd));
+    stk_veq_pushDataSectObj(e07Stack(dd), dir.c_str(), object.c_str());
+    stk_veq_pushBufferSetNoParam(e07Stack(dd), dmi::dial(dd), sect, sect, sect);
     TLV_ADM *buf = nullptr;
     std::string name;
-    if (field(dd, st, "rf", &buf, &name) && host(dd, 4, 2) == 0) {
+    if (e07Field(dd, st, "rf", &buf, &name) && e07Host(dd, 4, 2) == 0) {
       // The field names come as NUL-ended texts, one behind the other.
       std::string joined;
       HOI_PBD *d = hoi_fpbd(pb);
@@ -233,8 +233,8 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
       }
       tlv_witem(buf, TLV_TEXT, name.c_str(), static_cast<int32_t>(joined.size() + 1), joined.c_str());
     }
-    if (is(st->attr, "iu", "fi"))
-      if (const int rc = host(dd, 5, 0x4004); rc != 0) return rc;
+    if (e07Is(st->attr, "iu", "fi"))
+      if (const int rc = e07Host(dd, 5, 0x4004); rc != 0) return rc;
     if (const int rc = dmi_esx(dd, f); rc != 0) return rc;
     st->movedSeq = 0;
     st->ownSeq = hoi_pbu16(pb, HOI_SEC_SEQ_NO);
@@ -247,7 +247,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
       at = run.own();
     }
     if (at == nullptr) at = static_cast<SSM_SD *>(st->curSect);
-    if (const int rc = reattach(dd, at); rc != 0) return rc;
+    if (const int rc = e07Reattach(dd, at); rc != 0) return rc;
     if (st->movedSeq != 0) dmi_switch(dd, 1, 'U');
   }
 
@@ -261,7 +261,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
     rc = 0;
   } else {
     dmi::setRc(dd, remembered);
-    if (is(st->attr, "op", "ru")) {
+    if (e07Is(st->attr, "op", "ru")) {
       TLV_ADM *c = dmi::curr();
       const char *fld = c != nullptr ? hoi_itext(c, "!field") : nullptr;
       if (fld != nullptr && std::strlen(fld) <= 30) {
@@ -273,13 +273,13 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
     for (int guard = 0; guard < 100000; ++guard) {
       SSM_PD *pd = nullptr;
       SSM_SD *sd = nullptr;
-      current(dd, &pd, &sd);
+      e07Current(dd, &pd, &sd);
       uint32_t flags = 0;
       if (dataSection(sd)) {
         flags = 0x4800;
         TLV_ADM *lb = nullptr;
         std::string li;
-        if (field(dd, st, "li", &lb, &li)) {
+        if (e07Field(dd, st, "li", &lb, &li)) {
           // The reference as the step gives it, for update mode later.
           const char *ref = dmi_egref(st->attr, "li", nullptr, 0);
           if (TLV_ADM *infb = ssm_infb(sd, 1); infb != nullptr && ref != nullptr) {
@@ -299,17 +299,17 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
           if (!run.inOwn()) flags |= 0x40000000;
         }
       }
-      if (is(st->attr, "en", "au")) flags |= 0x40000000;
+      if (e07Is(st->attr, "en", "au")) flags |= 0x40000000;
       const bool inOwn = run.inOwn();
       if (inOwn) {
         pb->bytes[HOI_INPUT_PROT] = sd != nullptr && sd->input_prot == 2 ? 2 : 0;
-        if (is(st->attr, "so", "co")) flags = (flags | 0x20000000) & ~0x10000000u;
-        else if (is(st->attr, "so", "fr") && (flags & 0x1000) != 0) flags &= ~0x10000000u;
+        if (e07Is(st->attr, "so", "co")) flags = (flags | 0x20000000) & ~0x10000000u;
+        else if (e07Is(st->attr, "so", "fr") && (flags & 0x1000) != 0) flags &= ~0x10000000u;
         const char *so = sd != nullptr ? hoi_itext(sd->infb, "so") : nullptr;
         if (so != nullptr && std::strcmp(so, "co") == 0) flags |= 0x20000000;
         else if (so != nullptr && std::strcmp(so, "fr") != 0) flags |= 0x10000000;
       }
-      r = host(dd, 4, flags);
+      r = e07Host(dd, 4, flags);
       const int prot = pb->bytes[HOI_INPUT_PROT];
       if (inOwn) pb->bytes[HOI_INPUT_PROT] = 0;
       const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL];
@@ -384,7 +384,7 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
           run.saveOwn();
           const bool back = at == run.own();
           st->movedSeq = back ? 0 : at->seq_no;
-          if (reattach(dd, at) != 0) break;
+          if (e07Reattach(dd, at) != 0) break;
           setCursor(pb, row, col);
           dmi::setRc(dd, 5);
           dmi_switch(dd, 1, back ? 'E' : 'U');
@@ -479,8 +479,8 @@ int dmi_e07_ds(HOI_DD *dd, DMI_FRAME *f) {
 }
 
 int dmi_r07_ds(HOI_DD *dd, DMI_FRAME *f) {
-  stk_veq_pop(stack(dd));
-  stk_veq_popDebug(stack(dd));
+  stk_veq_pop(e07Stack(dd));
+  stk_veq_popDebug(e07Stack(dd));
   return dmi_rdl(dd, f);
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint16_t kText = 0xC715;
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e08Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egpar(attr, name, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
@@ -34,7 +34,7 @@ struct Kind {
   uint16_t op(int low) const { return static_cast<uint16_t>((text ? 0x300 : 0x100) | low); }
 };
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int e08Host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
 // The text field "li": its buffer and name.
 struct Field {
@@ -69,10 +69,10 @@ bool firstOfPage(HOI_DD *dd, SSM_SD *sd) {
   return pd != nullptr && ssm_first(&pd->sects) == sd;
 }
 
-int reattach(HOI_DD *dd, SSM_SD *sd) {
+int e08Reattach(HOI_DD *dd, SSM_SD *sd) {
   hoi_pbclr(dd->pb, 0x10);
   hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  const int rc = host(dd, 0x4007, 0x800);
+  const int rc = e08Host(dd, 0x4007, 0x800);
   if (rc == 0) dmi_epos(dd);
   return rc;
 }
@@ -95,12 +95,12 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       st->movedSeq = 0;
       return 0;
     }
-    if (const int rc = reattach(dd, cur); rc != 0) return rc;
+    if (const int rc = e08Reattach(dd, cur); rc != 0) return rc;
     li.resolve(dd, st);
-    formatted = !is(st->attr, "tf", "lo");
+    formatted = !e08Is(st->attr, "tf", "lo");
   } else {
     if (s == 3 && cur != nullptr) {
-      if (const int rc = reattach(dd, cur); rc != 0) return rc;
+      if (const int rc = e08Reattach(dd, cur); rc != 0) return rc;
     } else {
       if (const int rc = dmi_enp(dd); rc != 0) return rc;
       if (const int rc = dmi_erul(dd, nullptr); rc != 0) return rc;
@@ -110,18 +110,18 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       if (const int rc = dmi_esx(dd, f); rc != 0) return rc;
     }
     if (kind.text)
-      if (const int rc = host(dd, 0x305, 0x100); rc != 0) return rc;
+      if (const int rc = e08Host(dd, 0x305, 0x100); rc != 0) return rc;
     li.resolve(dd, st);
     if (li.named()) {
-      formatted = !kind.text || !is(st->attr, "tf", "lo");
+      formatted = !kind.text || !e08Is(st->attr, "tf", "lo");
       if (const char *value = hoi_itext(li.buf, li.name.c_str())) {
         KOZ_PB *p = pb;
         hoi_sr(18, 0x181, &p, value, static_cast<int>(std::strlen(value)));
         if (kind.text) {
           hoi_pbput16(pb, HOI_CUR_ROW, 1);
           hoi_pbput16(pb, HOI_CUR_COL, 1);
-          if (const int rc = host(dd, 0x305, formatted ? 0x8080 : 0x80); rc != 0) return rc;
-        } else if (const int rc = host(dd, 0x105, 4); rc != 0) {
+          if (const int rc = e08Host(dd, 0x305, formatted ? 0x8080 : 0x80); rc != 0) return rc;
+        } else if (const int rc = e08Host(dd, 0x105, 4); rc != 0) {
           return rc;
         }
       }
@@ -144,13 +144,13 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
     if (!kind.text) {
       if (li.named()) flags = 4;
       if (dmi_global != nullptr && dmi_global->notNo == 0) flags |= 0x10000000;
-      if (is(st->attr, "es", "ye")) flags &= ~0x10000000u;
-      else if (is(st->attr, "es", "no")) flags |= 0x10000000;
+      if (e08Is(st->attr, "es", "ye")) flags &= ~0x10000000u;
+      else if (e08Is(st->attr, "es", "no")) flags |= 0x10000000;
     }
     int r = 0;
     for (int guard = 0; guard < 100000; ++guard) {
       pb->bytes[HOI_INPUT_PROT] = sd != nullptr && sd->input_prot == 2 ? 2 : 0;
-      r = host(dd, kind.op(4), flags);
+      r = e08Host(dd, kind.op(4), flags);
       pb->bytes[HOI_INPUT_PROT] = 0;
       int kt = pb->bytes[HOI_KEY_TYPE];
       const int kv = pb->bytes[HOI_KEY_VAL];
@@ -211,7 +211,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       case 0:
         if (li.named()) {
           if (kind.text) {
-            if (host(dd, 0x304, formatted ? 0xC001 : 0x4001) == 0) li.put(blockText(pb));
+            if (e08Host(dd, 0x304, formatted ? 0xC001 : 0x4001) == 0) li.put(blockText(pb));
           } else {
             li.put(blockText(pb));
           }
@@ -225,7 +225,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
       case 3: {
         f->status = 2;
         const bool leaves = kt == 8 && (kv == 1 || (!kind.text && kv == 12));
-        if (leaves && kind.text) host(dd, 0x305, 0x400);
+        if (leaves && kind.text) e08Host(dd, 0x305, 0x400);
         rc = dmi::endKey(dd, kt, kv, leaves);
         if (rc == 1) return 1;
         break;
@@ -260,9 +260,9 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
     const int ext = static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC));
     const int col = hoi_pbu16(pb, HOI_CUR_COL);
     rc = 26;
-    host(dd, 0x304, 0x10);
+    e08Host(dd, 0x304, 0x10);
     hoi_pbput16(pb, HOI_SEC_LEN, 0);
-    if (const int a = host(dd, 0x4007, 0x303); a != 0) return a;
+    if (const int a = e08Host(dd, 0x4007, 0x303); a != 0) return a;
     SSM_SD *old = sd;
     SSM_SD *next = nullptr;
     ssm_cfps(dd, nullptr, nullptr, &next);
@@ -275,9 +275,9 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
     }
     hoi_pbput16(pb, HOI_CUR_ROW, 1);
     hoi_pbput16(pb, HOI_CUR_COL, 1);
-    host(dd, 0x305, 0x83);
+    e08Host(dd, 0x305, 0x83);
     if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, kText, nullptr);
-    if (ext == 2 || ext == 4) host(dd, 0x305, 0x800);
+    if (ext == 2 || ext == 4) e08Host(dd, 0x305, 0x800);
     const int rows = hoi_pbu16(pb, HOI_SEC_LEN);
     hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(rows > 0 ? rows : 1));
     hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(col));
@@ -288,7 +288,7 @@ int sectionStep(HOI_DD *dd, DMI_FRAME *f, Kind kind) {
   } else {
     f->phase = DMI_PH_EXIT;
     st->stop = 0;
-    if (kind.text) host(dd, 0x305, 0x400);
+    if (kind.text) e08Host(dd, 0x305, 0x400);
   }
   dmi::setRc(dd, rc);
   return rc;

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string attr(DMI_STATE *st, const char *name) {
+std::string e10Attr(DMI_STATE *st, const char *name) {
   const char *v = dmi_egref(st->attr, name, nullptr, 0);
   return v != nullptr ? v : "";
 }
@@ -189,18 +189,18 @@ int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *f) {
   f->phase = DMI_PH_EXIT;
   dmi::setRc(dd, 0);
   hoi_pbput32(pb, HOI_EXT_RC, 0);
-  const std::string ex = attr(st, "ex");
+  const std::string ex = e10Attr(st, "ex");
   if (ex != "ex") {
     long pid = 0, sig = 0;
-    const bool pidOk = decimal(attr(st, "pr"), &pid) && pid > 0;
-    if (ex == "si" && pidOk && decimal(attr(st, "si"), &sig)) {
+    const bool pidOk = decimal(e10Attr(st, "pr"), &pid) && pid > 0;
+    if (ex == "si" && pidOk && decimal(e10Attr(st, "si"), &sig)) {
       osd_signal(static_cast<int32_t>(pid), static_cast<int32_t>(sig));
     } else if (ex == "wa" && pidOk) {
       veq::kernel::process_wait_end(static_cast<pid_t>(pid));
     }
     return 0;
   }
-  const std::string sy = attr(st, "sy"), pt = attr(st, "pt"), pn = attr(st, "pn");
+  const std::string sy = e10Attr(st, "sy"), pt = e10Attr(st, "pt"), pn = e10Attr(st, "pn");
   const bool runtime = pt == "tf";
   const bool commandFile = pn.find(".cmd") != std::string::npos;
   if (sy.empty() || pt.empty() || (!runtime && pn.empty()) || (runtime && commandFile)) return 0;
@@ -229,11 +229,11 @@ int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *f) {
     o.argv.push_back(pn);
     o.argv.insert(o.argv.end(), params.begin(), params.end());
   }
-  o.env = dmi::exEnvironment(background, attr(st, "ev"), veq::kernel::environment_copy());
+  o.env = dmi::exEnvironment(background, e10Attr(st, "ev"), veq::kernel::environment_copy());
   // The redirections: a file that cannot be opened leaves it and the rest
   // undone; the start goes on.
   Fds fds;
-  for (const dmi::ExRedir &r : dmi::exRedirections(attr(st, "re"))) {
+  for (const dmi::ExRedir &r : dmi::exRedirections(e10Attr(st, "re"))) {
     const int flags = r.fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | (r.append ? O_APPEND : O_TRUNC);
     const int fd = open(r.file.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) break;
@@ -251,7 +251,7 @@ int dmi_e10_ex(HOI_DD *dd, DMI_FRAME *f) {
     dmi::setRc(dd, 95);
     return 95;
   }
-  const std::string rl = attr(st, "rl");
+  const std::string rl = e10Attr(st, "rl");
   if ((rl.empty() || rl == "rl") && child.pid() > 0) {
     writeField(dd, st, "fi", static_cast<long>(child.pid()));
     // "hn": the started program's top-level window, once the window system

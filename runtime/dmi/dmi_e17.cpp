@@ -11,7 +11,7 @@
 
 namespace {
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e17Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egpar(attr, name, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
@@ -53,12 +53,12 @@ int dmi_e17_in(HOI_DD *dd, DMI_FRAME *f) {
   }
   TLV_ADM *doc = tlv_lor(srh_level(), 0xB458, nullptr, nullptr);
   if (doc == nullptr) return done(DMI_RC_NOMEM);
-  const bool fill = !is(st->attr, "iu", "nf"), input = !is(st->attr, "in", "no");
+  const bool fill = !e17Is(st->attr, "iu", "nf"), input = !e17Is(st->attr, "in", "no");
   // Inserted behind the current section; filled unless "iu" says not; a
   // document taking no input comes back fully protected.
   rc = dmi_idoc(dd, doc, 1, fill ? 1 : 0, input ? 1 : 0);
   if (rc == 0 || rc == 20) {
-    if (!is(st->attr, "ct", "vi") && !is(st->attr, "in", "al")) {
+    if (!e17Is(st->attr, "ct", "vi") && !e17Is(st->attr, "in", "al")) {
       st->stop = 0;
       f->phase = DMI_PH_EXIT;
       tlv_lcl(doc);

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e18Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egpar(attr, name, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
@@ -109,7 +109,7 @@ int dmi_fsr(HOI_DD *dd) {
   if (st->viewAllowed == 0) return 95;
   if (const int rc = dmi_udref(dd, 1); rc != 0) return rc;
   if (const int rc = dmi_pdoc(dd); rc != 0) return rc;
-  return srh_func(SRH_CONT, is(st->attr, "pc", "au") ? 5 : 1, &dmi_global->filing);
+  return srh_func(SRH_CONT, e18Is(st->attr, "pc", "au") ? 5 : 1, &dmi_global->filing);
 }
 
 int dmi_fde(HOI_DD *dd) {
@@ -143,8 +143,8 @@ int dmi_fef(HOI_DD *dd) { return eui_fef(dd); }
 
 int dmi_fhc(HOI_DD *dd) {
   DMI_STATE *st = dmi::state(dd);
-  if (is(st->attr, "su", "fi")) return eui_fprfil(dd);
-  if (is(st->attr, "su", "me")) return eui_fpmem(dd);
+  if (e18Is(st->attr, "su", "fi")) return eui_fprfil(dd);
+  if (e18Is(st->attr, "su", "me")) return eui_fpmem(dd);
   return eui_fhc(dd);
 }
 

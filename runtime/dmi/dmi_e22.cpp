@@ -25,12 +25,12 @@ namespace {
 
 constexpr uint16_t kListText = 0xC726, kChosen = 0xC727, kRecords = 0xD410, kRecord = 0xD400;
 
-bool is(TLV_ADM *attr, const char *name, const char *value) {
+bool e22Is(TLV_ADM *attr, const char *name, const char *value) {
   const char *v = dmi_egpar(attr, name, 0);
   return v != nullptr && std::strcmp(v, value) == 0;
 }
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int e22Host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
 void dim(DMI_FRAME *f, int on) {
   if (f->skbar != nullptr) skh_dimm(static_cast<SKH_BAR *>(f->skbar), on);
@@ -87,9 +87,9 @@ int sendText(HOI_DD *dd, DMI_STATE *st, const std::string &text) {
   tlv_dall(d->level);
   if (tlv_wnid(d->level, kListText, static_cast<int32_t>(text.size() + 1), text.c_str()) == 0) return DMI_RC_NOMEM;
   uint32_t flags = 0x8001004u;
-  if (is(st->attr, "so", "mn")) flags |= 0x20000000u;
-  if (is(st->attr, "nu", "na")) flags |= 0x40000000u;
-  return host(dd, 0x205, flags);
+  if (e22Is(st->attr, "so", "mn")) flags |= 0x20000000u;
+  if (e22Is(st->attr, "nu", "na")) flags |= 0x40000000u;
+  return e22Host(dd, 0x205, flags);
 }
 
 // Stores the list text back and the chosen line into "rf".
@@ -222,7 +222,7 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
       }
     }
   }
-  const bool permanent = is(st->attr, "du", "pe");
+  const bool permanent = e22Is(st->attr, "du", "pe");
   bool taken = false;
   if (permanent && fresh) {
     if (DMI_FRAME *k = dmi_csget(1, dd, f->item)) {
@@ -260,7 +260,7 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
     f->saved = nullptr;
     hoi_pbput16(pb, HOI_SEC_MLEN, 0);
     dmi_ewin(dd);
-    if (const int rc = host(dd, 0x8002, 0x2000); rc != 0) return fail(rc);
+    if (const int rc = e22Host(dd, 0x8002, 0x2000); rc != 0) return fail(rc);
     SSM_FD *fd = nullptr;
     ssm_cfps(dd, &fd, nullptr, nullptr);
     if (const char *fa = dmi_egpar(st->attr, "fa", 0); fa != nullptr && fd != nullptr) {
@@ -269,7 +269,7 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
     }
     if (f->skbar != nullptr) skh_qtype(static_cast<SKH_BAR *>(f->skbar), 4, nullptr, hoi_pbu16(pb, HOI_FORM_NO));
     hoi_pbclr(pb, 0x10);
-    if (const int rc = host(dd, 0x4007, 0xA0000201); rc != 0) {
+    if (const int rc = e22Host(dd, 0x4007, 0xA0000201); rc != 0) {
       dmi::closeForm(dd, static_cast<int16_t>(hoi_pbu16(pb, HOI_FORM_NO)));
       return fail(rc);
     }
@@ -294,7 +294,7 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
   } else {
     hoi_pbput16(pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(seq));
     hoi_pbclr(pb, 0x10);
-    if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return fail(rc);
+    if (const int rc = e22Host(dd, 0x4007, 0x800); rc != 0) return fail(rc);
     st->curSect = ssm_sdsrch(dd, static_cast<uint16_t>(seq));
     dmi_epos(dd);
     if (taken && li != nullptr && dmi_lsum(listText.c_str()) != f->listSum) {
@@ -329,14 +329,14 @@ int dmi_e22_li(HOI_DD *dd, DMI_FRAME *f) {
   } else if (st->redisplay == 0 && kind < 0) {
     uint32_t flags = 0x8000000u;
     if (dmi_global->defYes != 1) flags |= 0x10000000u;
-    if (is(st->attr, "sc", "ms")) flags |= 2;
-    else if (is(st->attr, "sc", "mu")) flags |= 0xA;
-    else if (is(st->attr, "sc", "fr")) flags |= 4;
+    if (e22Is(st->attr, "sc", "ms")) flags |= 2;
+    else if (e22Is(st->attr, "sc", "mu")) flags |= 0xA;
+    else if (e22Is(st->attr, "sc", "fr")) flags |= 4;
     int r = 0;
     for (int round = 0;; ++round) {
-      if (is(st->attr, "es", "ye")) flags &= ~0x10000000u;
-      else if (is(st->attr, "es", "no")) flags |= 0x10000000u;
-      r = host(dd, 0x204, flags);
+      if (e22Is(st->attr, "es", "ye")) flags &= ~0x10000000u;
+      else if (e22Is(st->attr, "es", "no")) flags |= 0x10000000u;
+      r = e22Host(dd, 0x204, flags);
       if (r != 3) break;
       const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL];
       if (kt == 8 && kv == 9) {

@@ -38,7 +38,7 @@ DbrAdm *newRecord() {
   return adm;
 }
 
-std::string lower(std::string s) {
+std::string e24Lower(std::string s) {
   for (char &c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return s;
 }
@@ -125,7 +125,7 @@ void dmi_e24_tabNames(const char *text, const char *parentDir, std::string *dir,
 }
 
 int dmi_e24_isBarBox(const char *dir, const char *obj) {
-  return dir != nullptr && obj != nullptr && lower(dir).rfind("veqigr", 0) == 0 && lower(obj).rfind("bar_", 0) == 0
+  return dir != nullptr && obj != nullptr && e24Lower(dir).rfind("veqigr", 0) == 0 && e24Lower(obj).rfind("bar_", 0) == 0
              ? 1
              : 0;
 }

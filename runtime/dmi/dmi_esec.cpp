@@ -30,7 +30,7 @@ bool is(TLV_ADM *attr, const char *name, const char *value) {
 
 // A decimal size or position of the step's parameters: 0 when absent or no
 // number, held within 0 .. 32,767.
-uint16_t number(TLV_ADM *attr, const char *name) {
+uint16_t esecNumber(TLV_ADM *attr, const char *name) {
   const char *v = dmi_egpar(attr, name, 0);
   if (v == nullptr) return 0;
   errno = 0;
@@ -52,7 +52,7 @@ void putTitle(KOZ_PB *pb, const char *title) {
 // result.
 int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
-STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
+STK_VEQ *esecStack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
 
 // The step item's comment "c", or null.
 const char *comment(DMI_STATE *st) {
@@ -108,10 +108,10 @@ int dmi_ewin(HOI_DD *dd) {
   const char *title = dmi_egpar(st->attr, "ti", 0);
   if (title == nullptr) title = comment(st);
   putTitle(pb, title != nullptr ? title : "");
-  hoi_pbput16(pb, HOI_SEC_LEN, number(st->attr, "wh"));
-  hoi_pbput16(pb, HOI_SEC_WIDTH, number(st->attr, "ww"));
-  hoi_pbput16(pb, HOI_CUR_ROW, number(st->attr, "wy"));
-  hoi_pbput16(pb, HOI_CUR_COL, number(st->attr, "wx"));
+  hoi_pbput16(pb, HOI_SEC_LEN, esecNumber(st->attr, "wh"));
+  hoi_pbput16(pb, HOI_SEC_WIDTH, esecNumber(st->attr, "ww"));
+  hoi_pbput16(pb, HOI_CUR_ROW, esecNumber(st->attr, "wy"));
+  hoi_pbput16(pb, HOI_CUR_COL, esecNumber(st->attr, "wx"));
   return 0;
 }
 
@@ -198,7 +198,7 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
   const bool variable = is(st->attr, "va", "va");
   pb->bytes[HOI_SEC_EXP] = variable ? 1 : 2;
   const char *mh = dmi_egpar(st->attr, "mh", 0);
-  uint16_t mlen = number(st->attr, "mh");
+  uint16_t mlen = esecNumber(st->attr, "mh");
   if (mlen == 0) mlen = kind == 0x300 && !variable ? 1 : 0;
   uint32_t bits = kind == 0x200 ? 0x20000000u : 0;
   uint16_t len = 0;
@@ -211,7 +211,7 @@ int dmi_eatt(HOI_DD *dd, int kind, void *) {
     if (b == nullptr) b = dmi::dial(dd);
     len = lineFeeds(ref != nullptr && b != nullptr ? hoi_itext(b, ref) : nullptr);
   }
-  uint16_t width = number(st->attr, "mw");
+  uint16_t width = esecNumber(st->attr, "mw");
   if (kind == 0x300) {
     SSM_PD *pd = nullptr;
     ssm_cfps(dd, nullptr, &pd, nullptr);
@@ -298,9 +298,9 @@ int dmi_esx(HOI_DD *dd, DMI_FRAME *f) {
   dmi::setRc(dd, 0);
   const int stage = st->stage;
   pb->bytes[HOI_KEY_TYPE] = static_cast<uint8_t>(pb->bytes[HOI_KEY_TYPE] | 0x80);
-  stk_veq_pushStepPreSect(stack(dd), dmi::stepName(f->item));
+  stk_veq_pushStepPreSect(esecStack(dd), dmi::stepName(f->item));
   const int state = dmi_ebas(dd, f->item, 3);
-  stk_veq_pop(stack(dd));
+  stk_veq_pop(esecStack(dd));
   const bool changed = (pb->bytes[HOI_KEY_TYPE] & 0x80) == 0;
   pb->bytes[HOI_KEY_TYPE] = static_cast<uint8_t>(pb->bytes[HOI_KEY_TYPE] & 0x7F);
   if (st->mode != 'E' || st->stage != stage) rc = 1;

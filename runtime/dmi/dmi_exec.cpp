@@ -21,7 +21,7 @@
 
 namespace {
 
-STK_VEQ *stack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
+STK_VEQ *execStack(HOI_DD *dd) { return static_cast<STK_VEQ *>(dd->objStack); }
 
 DMI_ENDFN g_end = nullptr;
 
@@ -64,11 +64,11 @@ int procedureKey(HOI_DD *dd, DMI_STATE *st, bool post, uint8_t oldVal) {
 // Runs the step procedure of a kind around its object-stack frame.
 int procedure(HOI_DD *dd, DMI_STATE *st, int kind) {
   const char *name = dmi::stepName(st->cursor);
-  if (kind == 0) stk_veq_pushStepGuard(stack(dd), name);
-  else if (kind == 1) stk_veq_pushStepPre(stack(dd), name);
-  else stk_veq_pushStepPost(stack(dd), name);
+  if (kind == 0) stk_veq_pushStepGuard(execStack(dd), name);
+  else if (kind == 1) stk_veq_pushStepPre(execStack(dd), name);
+  else stk_veq_pushStepPost(execStack(dd), name);
   const int state = dmi_ebas(dd, st->cursor, kind);
-  stk_veq_pop(stack(dd));
+  stk_veq_pop(execStack(dd));
   return state;
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-STK_VEQ *stack(HOI_DD *dd) { return dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr; }
+STK_VEQ *frameStack(HOI_DD *dd) { return dd != nullptr ? static_cast<STK_VEQ *>(dd->objStack) : nullptr; }
 
 void takeCurrentSection(HOI_DD *dd, DMI_STATE *st) {
   SSM_SD *sd = nullptr;
@@ -55,7 +55,7 @@ DMI_FRAME *dmi_ecget(DMI_STATE *st, int keep) {
     }
   }
   f->stamp = com_tstamp();
-  stk_veq_pushStepObj(stack(st->owner), dmi::stepName(st->cursor), static_cast<uint8_t>(dmi_stype(st->type)));
+  stk_veq_pushStepObj(frameStack(st->owner), dmi::stepName(st->cursor), static_cast<uint8_t>(dmi_stype(st->type)));
   return f;
 }
 
@@ -105,7 +105,7 @@ void dmi_ecdrop(HOI_DD *dd, DMI_FRAME *f) {
     if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, kept);
   }
   if (dmi_global != nullptr && dmi_global->frames != nullptr) com_fbfr(dmi_global->frames, f);
-  stk_veq_pop(stack(dd));
+  stk_veq_pop(frameStack(dd));
 }
 
 void dmi_eed(HOI_DD *dd, int arg) {

@@ -39,7 +39,7 @@ namespace {
 constexpr uint16_t kNested = 0xD401;
 constexpr uint16_t kVersion = 0xC412;
 constexpr uint16_t kDirItem = 0xC704;
-constexpr uint16_t kHeader = 0xD4FF;
+constexpr uint16_t kOperHeader = 0xD4FF;
 
 std::string custom(const char *key) {
   const char *t = hoi_custom(key);
@@ -50,7 +50,7 @@ void text(TLV_ADM *h, const char *name, const std::string &value) {
   if (h != nullptr) tlv_witem(h, TLV_TEXT, name, static_cast<int32_t>(value.size() + 1), value.c_str());
 }
 
-void number(TLV_ADM *h, const char *name, const char *value) {
+void operNumber(TLV_ADM *h, const char *name, const char *value) {
   if (h != nullptr) tlv_witem(h, TLV_NUMBER, name, static_cast<int32_t>(std::strlen(value) + 1), value);
 }
 
@@ -208,7 +208,7 @@ int dmi_open(HOI_DD *dd) {
     const char *keys[] = {"dm11", "dm12", "dm13"};
     for (int i = 0; i < 3; ++i) {
       text(root->status, (std::string(names[i]) + "_x").c_str(), custom(keys[i]));
-      number(root->status, (std::string(names[i]) + "_t").c_str(), "+0");
+      operNumber(root->status, (std::string(names[i]) + "_t").c_str(), "+0");
     }
   }
   return 0;
@@ -341,7 +341,7 @@ int dmi_attach(HOI_DD *dd) {
   long version = 0;
   dmi::Item obj, hdr, it;
   if (dmi::item(st->obj, st->obj + st->objSize, &obj) && dmi::item(obj.value, obj.end, &hdr) &&
-      hdr.type == kHeader) {
+      hdr.type == kOperHeader) {
     if (dmi::find(hdr.value, hdr.end, "fr", &it) && !it.constr() && it.text() != nullptr)
       text(st->header, "fr", it.text());
     if (dmi::find(hdr.value, hdr.end, "vn", &it) && !it.constr() && it.text() != nullptr) {
@@ -471,9 +471,9 @@ int dmi_switch(HOI_DD *dd, int kind, int letter) {
   TLV_ADM *status = root != nullptr ? root->status : nullptr;
   if (letter != former && letter != 'C') {
     const bool e = letter == 'E', u = letter == 'U', v = letter == 'V';
-    number(status, "_execute_t", e ? "+1" : "+0");
-    number(status, "_update_t", u ? "+1" : "+0");
-    number(status, "_view_t", v ? "+1" : "+0");
+    operNumber(status, "_execute_t", e ? "+1" : "+0");
+    operNumber(status, "_update_t", u ? "+1" : "+0");
+    operNumber(status, "_view_t", v ? "+1" : "+0");
   }
   st->mode = static_cast<char>(letter);
   return former;

@@ -31,14 +31,14 @@
 namespace {
 
 constexpr const char *kDefault = "!DEF";
-constexpr uint16_t kModelObject = 0xB45E;
+constexpr uint16_t kRulModelObject = 0xB45E;
 
 constexpr uint16_t kRulerRecord = 0xD405, kRulerLevel = 0xD41A;
 constexpr const char *kSettings[] = {"pt", "cs", "fo", "ls", "gr", "tp", "ma"};
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int rulHost(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
-std::string text(TLV_ADM *h, const char *name) {
+std::string rulText(TLV_ADM *h, const char *name) {
   if (h == nullptr) return "";
   const TLV_ITEMREF *r = tlv_sitem(h, TLV_BYTES, name);
   if (r == nullptr || (tlv_typeGet(r->item) & TLV_T_CONSTR) != 0) return "";
@@ -48,8 +48,8 @@ std::string text(TLV_ADM *h, const char *name) {
   return std::string(v, strnlen(v, static_cast<size_t>(end - r->value)));
 }
 
-bool number(TLV_ADM *h, const char *name, long *out) {
-  const std::string v = text(h, name);
+bool rulNumber(TLV_ADM *h, const char *name, long *out) {
+  const std::string v = rulText(h, name);
   if (v.empty()) return false;
   char *end = nullptr;
   const long n = std::strtol(v.c_str(), &end, 10);
@@ -67,7 +67,7 @@ bool optionSet(char letter) {
 // data area, then the ruler told: the send's result.
 int sendSettings(HOI_DD *dd, TLV_ADM *from) {
   HOI_PBD *d = hoi_fpbd(dd->pb);
-  const std::string ma = text(from, "ma"), tp = text(from, "tp");
+  const std::string ma = rulText(from, "ma"), tp = rulText(from, "tp");
   int written = 0;
   if (d != nullptr && d->level != nullptr) tlv_ditem(d->level, kRulerLevel, nullptr);
   if (d != nullptr && d->level != nullptr && (!ma.empty() || !tp.empty())) {
@@ -79,15 +79,15 @@ int sendSettings(HOI_DD *dd, TLV_ADM *from) {
       tlv_lcl(lv);
     }
   }
-  return host(dd, 0x405, written == 2 ? 0 : 8);
+  return rulHost(dd, 0x405, written == 2 ? 0 : 8);
 }
 
 // Re-attaches a section and lets it follow its ruler.
 int update(HOI_DD *dd, SSM_SD *sd) {
   hoi_pbclr(dd->pb, 0x10);
   hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return rc;
-  if (sd->type == SSM_TEXT) return host(dd, 0x305, 8);
+  if (const int rc = rulHost(dd, 0x4007, 0x800); rc != 0) return rc;
+  if (sd->type == SSM_TEXT) return rulHost(dd, 0x305, 8);
   return 0;
 }
 
@@ -125,7 +125,7 @@ SSM_SD *pageRuler(HOI_DD *dd, const char *name) {
   SSM_PD *pd = nullptr;
   ssm_cfps(dd, nullptr, &pd, nullptr);
   for (SSM_SD *r = pd != nullptr ? ssm_first(&pd->rulers) : nullptr; r != nullptr; r = ssm_next(r))
-    if (text(r->infb, "rs") == name) return r;
+    if (rulText(r->infb, "rs") == name) return r;
   return nullptr;
 }
 
@@ -147,7 +147,7 @@ uint8_t *readRulerModel(const char *name, const char *dir, uint32_t *size) {
   int16_t bufSize = 0;
   fih_BufSize(&obj, &bufSize);
   *size = std::min<uint32_t>(tlv_length(obj), static_cast<uint16_t>(bufSize));
-  if (*size >= 4 && tlv_typeGet(obj) == kModelObject) return obj;
+  if (*size >= 4 && tlv_typeGet(obj) == kRulModelObject) return obj;
   com_pool(7, rq);
   return nullptr;
 }
@@ -181,7 +181,7 @@ int dmi_grul(HOI_DD *dd, char *name, TLV_ADM **def, std::string *caption) {
     if (SSM_SD *r = pageRuler(dd, name)) {
       hoi_pbclr(dd->pb, 0x10);
       hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, r->seq_no);
-      host(dd, 0x4007, 0x800);
+      rulHost(dd, 0x4007, 0x800);
       return 2;
     }
     if (definition(st, name, &it)) {
@@ -298,7 +298,7 @@ void dmi_nrul(SSM_SD *ruler, TLV_ADM *settings) {
   for (const char *n : kSettings) {
     const TLV_ITEMREF *r = tlv_sitem(settings, TLV_BYTES, n);
     if (r == nullptr) continue;
-    const std::string v = text(settings, n);
+    const std::string v = rulText(settings, n);
     tlv_ditem(infb, TLV_BYTES, n);
     tlv_witem(infb, TLV_BYTES, n, static_cast<int32_t>(v.size() + 1), v.c_str());
   }
@@ -318,12 +318,12 @@ int dmi_urul(HOI_DD *dd, TLV_ADM *de) {
       return DMI_RC_NOMEM;
     }
     long rx = 0, rw = 0;
-    const bool haveRx = number(d, "rx", &rx);
-    const std::string rs = text(d, "rs");
+    const bool haveRx = rulNumber(d, "rx", &rx);
+    const std::string rs = rulText(d, "rs");
     SSM_SD *same = nullptr;
     if (optionSet('o') && !rs.empty() && pd != nullptr) {
       for (SSM_SD *r2 = ssm_first(&pd->rulers); r2 != nullptr && same == nullptr; r2 = ssm_next(r2))
-        if (text(r2->infb, "rs") == rs) same = r2;
+        if (rulText(r2->infb, "rs") == rs) same = r2;
     }
     int rc = 0;
     if (same != nullptr) {
@@ -331,14 +331,14 @@ int dmi_urul(HOI_DD *dd, TLV_ADM *de) {
     } else {
       hoi_pbclr(dd->pb, 0x10);
       std::memset(dd->pb->bytes + HOI_SEC, 0, HOI_SEC_SIZE);
-      hoi_pbput16(dd->pb, HOI_SEC_WIDTH, static_cast<uint16_t>(number(d, "rw", &rw) && rw > 0 ? rw : 0));
-      rc = host(dd, 0x4007, 0x401);
+      hoi_pbput16(dd->pb, HOI_SEC_WIDTH, static_cast<uint16_t>(rulNumber(d, "rw", &rw) && rw > 0 ? rw : 0));
+      rc = rulHost(dd, 0x4007, 0x401);
       SSM_SD *ruler = rc == 0 ? ssm_sdsrch(dd, hoi_pbu16(dd->pb, HOI_SEC_SEQ_NO)) : nullptr;
       if (ruler != nullptr) {
         if (haveRx) st->rulerMap[static_cast<int>(rx)] = ruler->seq_no;
         if (TLV_ADM *infb = ssm_infb(ruler, 1); infb != nullptr) tlv_cprepl(d, infb);
         dmi_nrul(ruler, d);
-        rc = text(ruler->infb, "rs").empty() ? host(dd, 0x405, 8) : sendSettings(dd, d);
+        rc = rulText(ruler->infb, "rs").empty() ? rulHost(dd, 0x405, 8) : sendSettings(dd, d);
       }
     }
     tlv_close(d);
@@ -362,9 +362,9 @@ int dmi_rmenu(HOI_DD *dd, KOZ_PB *pb) {
   ssm_cfps(dd, nullptr, &pd, nullptr);
   if (pd != nullptr) {
     for (SSM_SD *r = ssm_first(&pd->rulers); r != nullptr; r = ssm_next(r)) {
-      const std::string rs = text(r->infb, "rs");
+      const std::string rs = rulText(r->infb, "rs");
       if (rs.empty()) continue;
-      const std::string caption = rs == "!DEF" ? std::string(hoi_custom("dm07")) : text(r->infb, "c");
+      const std::string caption = rs == "!DEF" ? std::string(hoi_custom("dm07")) : rulText(r->infb, "c");
       const std::string number = std::to_string(r->seq_no);
       KOZ_PB *p = pb;
       if (const int rc = hoi_sr(16, 1, &p, static_cast<const char *>(nullptr), static_cast<const char *>(nullptr),

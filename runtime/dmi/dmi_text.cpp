@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr uint16_t kText = 0xC715, kDocument = 0xB458;
+constexpr uint16_t kTextText = 0xC715, kDocument = 0xB458;
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int textHost(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
 void setCursor(KOZ_PB *pb, int row, int col) {
   hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(row));
@@ -29,7 +29,7 @@ void setCursor(KOZ_PB *pb, int row, int col) {
 }
 
 void dropText(KOZ_PB *pb) {
-  if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, kText, nullptr);
+  if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, kTextText, nullptr);
 }
 
 SSM_SD *attached(HOI_DD *dd) {
@@ -62,13 +62,13 @@ bool goOn(HOI_DD *dd, DMI_STATE *st, int &rc) {
       mode = 0x8304;
     } else {
       setCursor(pb, 1, 1);
-      host(dd, 0x305, 0x10040);
+      textHost(dd, 0x305, 0x10040);
       hoi_pbput16(pb, HOI_SEC_LEN, 1);
     }
-    if (host(dd, 0x4007, mode) != 0) return false;
-    rc = host(dd, 0x305, 0x83);
+    if (textHost(dd, 0x4007, mode) != 0) return false;
+    rc = textHost(dd, 0x305, 0x83);
     follow(dd, wasCurrent);
-    if (tell) host(dd, 0x305, 0x800);
+    if (tell) textHost(dd, 0x305, 0x800);
   }
   return true;
 }
@@ -104,13 +104,13 @@ int dmi_ssplit(HOI_DD *dd) {
   if (st == nullptr || sd == nullptr) return DMI_RC_NOSECT;
   const bool wasCurrent = st->curSect == sd;
   hoi_pbput16(pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return rc;
+  if (const int rc = textHost(dd, 0x4007, 0x800); rc != 0) return rc;
   hoi_pbclr(pb, 0x10);
   setCursor(pb, row, col);
-  if (const int rc = host(dd, 0x304, 0x10); rc > 9) return rc;
+  if (const int rc = textHost(dd, 0x304, 0x10); rc > 9) return rc;
   hoi_pbput16(pb, HOI_SEC_LEN, 0);
-  if (const int rc = host(dd, 0x4007, 0x8303); rc != 0) return rc;
-  const int rc = host(dd, 0x305, 0x83);
+  if (const int rc = textHost(dd, 0x4007, 0x8303); rc != 0) return rc;
+  const int rc = textHost(dd, 0x305, 0x83);
   if (rc > 9) return rc;
   dropText(pb);
   follow(dd, wasCurrent);
@@ -124,14 +124,14 @@ int dmi_sjoin(HOI_DD *dd, int prev) {
   if (st == nullptr || sd == nullptr) return DMI_RC_NOSECT;
   hoi_pbclr(pb, 0x10);
   hoi_pbput16(pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return rc;
-  if (const int rc = host(dd, 0x304, 0x4001); rc > 11) return rc;
-  if (const int rc = host(dd, 0x4008, 0x4000); rc != 0) return rc;
+  if (const int rc = textHost(dd, 0x4007, 0x800); rc != 0) return rc;
+  if (const int rc = textHost(dd, 0x304, 0x4001); rc > 11) return rc;
+  if (const int rc = textHost(dd, 0x4008, 0x4000); rc != 0) return rc;
   hoi_pbput16(pb, HOI_SEC_SEQ_NO, static_cast<uint16_t>(prev));
-  if (const int rc = host(dd, 0x4007, 0x800); rc != 0) return rc;
+  if (const int rc = textHost(dd, 0x4007, 0x800); rc != 0) return rc;
   st->curSect = attached(dd);
   setCursor(pb, 0xFFFF, 0xFFFF);  // behind the text
-  int rc = host(dd, 0x305, 0x83);
+  int rc = textHost(dd, 0x305, 0x83);
   // The joined section is gone: what the previous one cannot hold goes on
   // in a new section rather than being lost.
   goOn(dd, st, rc);
@@ -168,16 +168,16 @@ int dmi_itxt(HOI_DD *dd, TLV_ADM *doc) {
   for (const std::string &u : units) {
     HOI_PBD *d = hoi_fpbd(pb);
     if (d == nullptr || d->level == nullptr) return DMI_RC_BADSUB;
-    tlv_ditem(d->level, kText, nullptr);
-    if (tlv_wnid(d->level, kText, static_cast<int32_t>(u.size() + 1), u.c_str()) == nullptr) return DMI_RC_NOMEM;
-    rc = host(dd, 0x305, 0x83);
+    tlv_ditem(d->level, kTextText, nullptr);
+    if (tlv_wnid(d->level, kTextText, static_cast<int32_t>(u.size() + 1), u.c_str()) == nullptr) return DMI_RC_NOMEM;
+    rc = textHost(dd, 0x305, 0x83);
     if (rc == 8) row = col = 1;
     if (!goOn(dd, st, rc)) return rc;
     setCursor(pb, 0xFFFF, 0xFFFF);
     if (rc > 9) return rc;
   }
   setCursor(pb, 1, 1);
-  host(dd, 0x305, 0x10040);
+  textHost(dd, 0x305, 0x10040);
   setCursor(pb, row, col);
   return rc;
 }
@@ -190,7 +190,7 @@ int dmi_itd(HOI_DD *dd) {
     setCursor(pb, st->curRow + 1, st->curCol + 1);
     auto *cur = static_cast<SSM_SD *>(st->curSect);
     if (cur != nullptr) hoi_pbput16(pb, HOI_SEC_SEQ_NO, cur->seq_no);
-    if (host(dd, 0x4007, 0x805) != 0) return 0;
+    if (textHost(dd, 0x4007, 0x805) != 0) return 0;
   }
   TLV_ADM *doc = tlv_lor(srh_level(), kDocument, nullptr, nullptr);
   if (doc == nullptr) return DMI_RC_NOMEM;

@@ -26,7 +26,7 @@
 
 namespace {
 
-int host(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
+int viewHost(HOI_DD *dd, uint16_t mainFun, uint32_t subFun) { return hoi_func(mainFun, subFun, &dd->pb); }
 
 // The page's limits for the cursor.
 struct Limits {
@@ -52,7 +52,7 @@ bool hasSections(SSM_PD *pd) { return pd != nullptr && ssm_first(&pd->sects) != 
 int attachSection(HOI_DD *dd, SSM_SD *sd) {
   hoi_pbclr(dd->pb, 0x10);
   hoi_pbput16(dd->pb, HOI_SEC_SEQ_NO, sd->seq_no);
-  return host(dd, 0x4007, 0x800);
+  return viewHost(dd, 0x4007, 0x800);
 }
 
 // The continue procedure of a running model: the key it sets (0 0 none).
@@ -127,11 +127,11 @@ int dmi_update(HOI_DD *dd) {
     if (st->keepCursor != 0) {
       hoi_pbclr(pb, 0x10);
       hoi_pbput16(pb, HOI_SEC_SEQ_NO, keepSeq);
-      if ((rc = host(dd, 0x4007, 0x800)) != 0) break;
+      if ((rc = viewHost(dd, 0x4007, 0x800)) != 0) break;
     } else {
       hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(st->curRow + 1));
       hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(st->curCol + 1));
-      if (host(dd, 0x4007, 0x805) != 0) {
+      if (viewHost(dd, 0x4007, 0x805) != 0) {
         dmi_fkt(6, -2);
         st->pmode = static_cast<char>(dmi_switch(dd, 1, 'V'));
         dmi::setRc(dd, 0);
@@ -163,14 +163,14 @@ int dmi_update(HOI_DD *dd) {
     }
     if (op == 0) break;
     for (int guard = 0; guard < 100000; ++guard) {
-      rc = host(dd, op, sub);
+      rc = viewHost(dd, op, sub);
       st->keepCursor = 0;
       const int kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL];
       bool repeat = false;
       if (rc == 3) {
         st->keepCursor = 1;
         if (kt == 8 && kv == 9) {
-          if (sd->type == SSM_DATA) host(dd, 5, 0x4003);
+          if (sd->type == SSM_DATA) viewHost(dd, 5, 0x4003);
           else if (sd->type == SSM_TEXT) vth_bekb(0);
           repeat = true;
           rc = 2;
@@ -220,18 +220,18 @@ int dmi_update(HOI_DD *dd) {
         const int col = hoi_pbu16(pb, HOI_CUR_COL);
         const int ext = static_cast<int32_t>(hoi_pbu32(pb, HOI_EXT_RC));
         dmi::setRc(dd, 26);
-        host(dd, 0x304, 16);
+        viewHost(dd, 0x304, 16);
         hoi_pbput16(pb, HOI_SEC_LEN, 0);
-        if (const int a = host(dd, 0x4007, 0x303); a != 0) {
+        if (const int a = viewHost(dd, 0x4007, 0x303); a != 0) {
           rc = a;
         } else {
           ssm_cfps(dd, nullptr, nullptr, &sd);
           st->updSect = sd;
           hoi_pbput16(pb, HOI_CUR_ROW, 1);
           hoi_pbput16(pb, HOI_CUR_COL, 1);
-          host(dd, 0x305, 0x83);
+          viewHost(dd, 0x305, 0x83);
           if (HOI_PBD *d = hoi_fpbd(pb); d != nullptr && d->level != nullptr) tlv_ditem(d->level, 0xC715, nullptr);
-          if (ext == 2 || ext == 4) host(dd, 0x305, 0x800);
+          if (ext == 2 || ext == 4) viewHost(dd, 0x305, 0x800);
           hoi_pbput16(pb, HOI_CUR_ROW, hoi_pbu16(pb, HOI_SEC_LEN));
           hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(col));
           rc = 26;
@@ -250,7 +250,7 @@ int dmi_update(HOI_DD *dd) {
       if (!repeat) break;
       dmi::setRc(dd, rc);
     }
-    if (sd != nullptr && sd->type == SSM_TEXT && st->keepCursor == 0) host(dd, 0x305, 0x400);
+    if (sd != nullptr && sd->type == SSM_TEXT && st->keepCursor == 0) viewHost(dd, 0x305, 0x400);
   }
   dmi_eexit(dd, 6, 2);
   if (st->keepCursor == 0) dmi_switch(dd, 1, g_nextMode);

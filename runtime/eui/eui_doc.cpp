@@ -67,7 +67,7 @@ int restore(HOI_DD *dd, int rc) {
   return rc;
 }
 
-int error(HOI_DD *dd, const char *key) {
+int docError(HOI_DD *dd, const char *key) {
   const std::string text = hoi_custom(key);
   return eui_msg(text.c_str(), dd->pb, nullptr, "VEQ_SK", 31, 8);
 }
@@ -89,7 +89,7 @@ int eui_ipbrk(HOI_DD *dd) {
     if (row == hoi_pbu16(pb, HOI_SEC_MLEN)) hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(row + 1));
     if (const int rc = dmi_ssplit(dd); rc > 9) return restore(dd, rc);
   } else if (row > 1) {
-    return restore(dd, error(dd, "eu59"));
+    return restore(dd, docError(dd, "eu59"));
   }
   const int rc = hoi_func(0x4007, 0x504, &pb);  // a separator bar before the section
   if (rc != 0) return restore(dd, rc);
@@ -108,7 +108,7 @@ int eui_dpbrk(HOI_DD *dd) {
   if (dd == nullptr || dd->pb == nullptr) return 90;
   if (!position(dd)) return restore(dd, 0);
   SSM_SD *sd = current(dd);
-  if (sd == nullptr || sd->type != SSM_BAR) return restore(dd, error(dd, "eu60"));
+  if (sd == nullptr || sd->type != SSM_BAR) return restore(dd, docError(dd, "eu60"));
   // Two text sections of one ruler on either side become one again.
   SSM_SD *before = ssm_prev(sd), *after = ssm_next(sd);
   const bool join = before != nullptr && after != nullptr && before->type == SSM_TEXT && after->type == SSM_TEXT &&
@@ -134,7 +134,7 @@ int eui_dsec(HOI_DD *dd) {
   if (!position(dd)) return restore(dd, 0);
   SSM_SD *sd = current(dd);
   if (sd == nullptr) return restore(dd, 0);
-  if (sd->type != SSM_DATA && sd->type != SSM_PLAIN && sd->type != SSM_TEXT) return restore(dd, error(dd, "eu82"));
+  if (sd->type != SSM_DATA && sd->type != SSM_PLAIN && sd->type != SSM_TEXT) return restore(dd, docError(dd, "eu82"));
   const std::string text = hoi_custom("eu81");
   KOZ_PB *pb = dd->pb;
   const int asked = eui_msg(text.c_str(), pb, nullptr, "VEQ_SK", 25, 16);

@@ -78,7 +78,7 @@ class Lists {
   std::vector<SSM_FD *> open_;
 };
 
-void tell(KOZ_PB *pb, KOZ_PB *caller, const char *text) { eui_msg(text, pb, caller, "VEQ_SK", 31, 8); }
+void queryTell(KOZ_PB *pb, KOZ_PB *caller, const char *text) { eui_msg(text, pb, caller, "VEQ_SK", 31, 8); }
 
 }  // namespace
 
@@ -110,7 +110,7 @@ int eui_query(KOZ_PB *pb, KOZ_PB *caller) {
   Lists lists(pb);
   if (const char *msg = lists.show(0); msg != nullptr) {
     const std::string m = msg;
-    tell(pb, caller, m.c_str());
+    queryTell(pb, caller, m.c_str());
     return 0;
   }
   char *const names[] = {rec->cname, rec->drname, rec->fname, rec->dname};
@@ -139,7 +139,7 @@ int eui_query(KOZ_PB *pb, KOZ_PB *caller) {
     if (level == std::size(kLevels)) return 0;
     if (const char *msg = lists.show(level); msg != nullptr) {
       const std::string m = msg;
-      tell(pb, caller, m.c_str());  // nothing below: the level stays
+      queryTell(pb, caller, m.c_str());  // nothing below: the level stays
     }
   }
 }

@@ -24,20 +24,20 @@ EUI_SRH g_rec{};
 uint8_t *g_block = nullptr;  // the filing handler's block while no interpreter runs
 HOI_DD *g_for = nullptr;     // the dialogue whose document the filing dialogue files
 
-constexpr int kNameRoom = 12;
+constexpr int kRecvNameRoom = 12;
 
-const char *text(const char *key) { return hoi_custom(key); }
+const char *recvText(const char *key) { return hoi_custom(key); }
 
 bool badName(const char *field) {
   return field != nullptr && (std::strchr(field, '/') != nullptr || std::strchr(field, '\\') != nullptr);
 }
 
-void setName(char *dest, const char *field) {
-  std::memset(dest, 0, kNameRoom + 1);
-  if (field != nullptr) std::strncpy(dest, field, kNameRoom);
+void recvSetName(char *dest, const char *field) {
+  std::memset(dest, 0, kRecvNameRoom + 1);
+  if (field != nullptr) std::strncpy(dest, field, kRecvNameRoom);
 }
 
-bool is(const EUI_FREQ *rq, int group, int cmd) { return rq != nullptr && rq->cmd_group == group && rq->cmd == cmd; }
+bool recvIs(const EUI_FREQ *rq, int group, int cmd) { return rq != nullptr && rq->cmd_group == group && rq->cmd == cmd; }
 
 // Puts texts into fields of the form (names "a\0b\0\0") and sends the form.
 void putFields(KOZ_PB *pb, const char *names, const std::vector<std::string> &values) {
@@ -56,23 +56,23 @@ void putFields(KOZ_PB *pb, const char *names, const std::vector<std::string> &va
 // Document (level 0x800) and the containers' common rule.
 const char *container(const char *field, EUI_FREQ *rq, char *name, int level, int outer, const char *exists,
                       const char *missing) {
-  if (badName(field)) return text("eu83");
-  setName(name, field);
+  if (badName(field)) return recvText("eu83");
+  recvSetName(name, field);
   const bool found = eui_srhcall(6, level + 0x10) == 0;
-  if (is(rq, 7, level + 2)) return found && eui_srhcall(6, level + 0x20) != 0 ? text("eu74") : nullptr;
-  if (is(rq, 7, level + 1)) {
-    if (found) return text(exists);
-    return eui_srhcall(6, outer + 0x20) != 0 ? text("eu74") : nullptr;
+  if (recvIs(rq, 7, level + 2)) return found && eui_srhcall(6, level + 0x20) != 0 ? recvText("eu74") : nullptr;
+  if (recvIs(rq, 7, level + 1)) {
+    if (found) return recvText(exists);
+    return eui_srhcall(6, outer + 0x20) != 0 ? recvText("eu74") : nullptr;
   }
-  return found ? nullptr : text(missing);
+  return found ? nullptr : recvText(missing);
 }
 
 const char *lookup(KOZ_PB *pb, const char *field, char *name, int level, const char *missing) {
-  if (badName(field)) return text("eu83");
-  setName(name, field);
+  if (badName(field)) return recvText("eu83");
+  recvSetName(name, field);
   const int r = eui_srhcall(8, level + 1);
-  if (r == 2) return text(missing);
-  if (r != 0) return text("eu74");
+  if (r == 2) return recvText(missing);
+  if (r != 0) return recvText("eu74");
   return eui_gmodo(pb);
 }
 
@@ -105,7 +105,7 @@ void keepSelection(KOZ_PB *pb, EUI_FREQ *rq) {
   rq->list_open = 1;
 }
 
-void closeList(EUI_FREQ *rq) {
+void recvCloseList(EUI_FREQ *rq) {
   if (rq == nullptr) return;
   if (rq->list != nullptr) tlv_close(rq->list);
   rq->list = nullptr;
@@ -165,18 +165,18 @@ int eui_srhrun(int type, int flags) {
 }
 
 const char *eui_x03(KOZ_PB *, const char *field, EUI_FREQ *rq) {
-  if (badName(field)) return text("eu83");
-  setName(g_rec.dname, field);
-  if (is(rq, 4, 1)) {
-    if (eui_srhcall(6, 0x810) == 0) return text("eu6");
-    return eui_srhcall(6, 0x420) != 0 ? text("eu74") : nullptr;
+  if (badName(field)) return recvText("eu83");
+  recvSetName(g_rec.dname, field);
+  if (recvIs(rq, 4, 1)) {
+    if (eui_srhcall(6, 0x810) == 0) return recvText("eu6");
+    return eui_srhcall(6, 0x420) != 0 ? recvText("eu74") : nullptr;
   }
   int flags = 0;
-  if (is(rq, 4, 3)) flags = 0x840;
-  else if (is(rq, 4, 2) || is(rq, 7, 0x802)) flags = 0x820;
+  if (recvIs(rq, 4, 3)) flags = 0x840;
+  else if (recvIs(rq, 4, 2) || recvIs(rq, 7, 0x802)) flags = 0x820;
   else return nullptr;
   const int r = eui_srhcall(6, flags);
-  return r == 2 ? text("eu7") : r != 0 ? text("eu74") : nullptr;
+  return r == 2 ? recvText("eu7") : r != 0 ? recvText("eu74") : nullptr;
 }
 
 const char *eui_x04(KOZ_PB *, const char *field, EUI_FREQ *rq) {
@@ -214,7 +214,7 @@ const char *eui_x13(KOZ_PB *, const char *, EUI_FREQ *) { return nullptr; }
 
 const char *eui_gmodo(KOZ_PB *pb) {
   TLV_ADM *sub = g_rec.result != nullptr ? tlv_lor(g_rec.result, 0xD401, nullptr, nullptr) : nullptr;
-  if (sub == nullptr) return text("eu3");
+  if (sub == nullptr) return recvText("eu3");
   char mode[32] = {}, uid[32] = {}, gid[32] = {};
   tlv_ritem(sub, TLV_BYTES, "mode", sizeof mode - 1, mode);
   tlv_ritem(sub, TLV_BYTES, "uid", sizeof uid - 1, uid);
@@ -222,10 +222,10 @@ const char *eui_gmodo(KOZ_PB *pb) {
   tlv_close(sub);
   // The mode must be an octal number of at most 12 bits.
   const char *m = mode[0] == '+' ? mode + 1 : mode;
-  if (*m == '\0' || std::strspn(m, "01234567") != std::strlen(m) || std::strlen(m) > 4) return text("eu3");
+  if (*m == '\0' || std::strspn(m, "01234567") != std::strlen(m) || std::strlen(m) > 4) return recvText("eu3");
   const long bits = std::strtol(m, nullptr, 8);
   auto word = [](bool r, bool w) {
-    return std::string(text(r && w ? "eu77" : r ? "eu75" : w ? "eu76" : "eu78"));
+    return std::string(recvText(r && w ? "eu77" : r ? "eu75" : w ? "eu76" : "eu78"));
   };
   const std::string own = word(bits & 0x100, bits & 0x080);
   const std::string grp = word(bits & 0x020, bits & 0x010);
@@ -237,7 +237,7 @@ const char *eui_gmodo(KOZ_PB *pb) {
 
 const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
   const std::string field = cfId(pb);
-  if (rq != nullptr && rq->list_mode != 0) return text("eu56");
+  if (rq != nullptr && rq->list_mode != 0) return recvText("eu56");
   int level = 0;
   const char *title = nullptr;
   if (field.rfind("dn", 0) == 0) level = 0x400, title = "eu20";
@@ -254,12 +254,12 @@ const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
          g_rec.drname, 2, 13, g_rec.fname, 2, 13, g_rec.dname, 2, 13, nullptr);
   if (const int r = eui_srhcall(6, level); r != 0) {
     const char *key = eui_srhkey(g_rec.kind, r, level);
-    return key != nullptr ? text(key) : nullptr;
+    return key != nullptr ? recvText(key) : nullptr;
   }
   hoi_pbput16(pb, HOI_CUR_ROW, 1);
   hoi_pbput16(pb, HOI_CUR_COL, 31);
-  if (const char *empty = eui_list(pb, text(title)); empty != nullptr) return empty;
-  const bool keep = is(rq, 7, 0x802) && level == 0x400;
+  if (const char *empty = eui_list(pb, recvText(title)); empty != nullptr) return empty;
+  const bool keep = recvIs(rq, 7, 0x802) && level == 0x400;
   if (hoi_func(0x204, keep ? 2 : 0, &p) != 0) {
     if (p->bytes[HOI_KEY_TYPE] == 3 && p->bytes[HOI_KEY_VAL] == 24) {
       hoi_func(0x8003, 0x2000, &p);
@@ -274,7 +274,7 @@ const char *eui_xlist(KOZ_PB *pb, EUI_FREQ *rq) {
   putCfId(pb, field);
   const std::string names = field + std::string(1, '\0');
   KOZ_PB *q = pb;
-  hoi_sr(7, 0x80, &q, names.c_str(), nullptr, chosen.substr(0, kNameRoom).c_str(), 2, nullptr);
+  hoi_sr(7, 0x80, &q, names.c_str(), nullptr, chosen.substr(0, kRecvNameRoom).c_str(), 2, nullptr);
   hoi_func(5, 0x1000, &q);
   hoi_pbput32(pb, HOI_RC, 7);
   return nullptr;
@@ -284,14 +284,14 @@ int eui_receiv(KOZ_PB *pb, int mode, EUI_FREQ *rq) {
   if (pb == nullptr) return 90;
   int rc = mode == 2 ? 2 : 0;
   if (mode != 2) putCfId(pb, "");
-  closeList(rq);
+  recvCloseList(rq);
   KOZ_PB *p = pb;
   for (;;) {
     hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(rc));
     hoi_func(4, 0x4000, &p);
     rc = static_cast<int>(hoi_pbu32(pb, HOI_RC));
     uint8_t kt = pb->bytes[HOI_KEY_TYPE], kv = pb->bytes[HOI_KEY_VAL] & 0x7F;
-    if (rq != nullptr && rq->list_open == 1 && !(kt == 8 && kv == 5)) closeList(rq);
+    if (rq != nullptr && rq->list_open == 1 && !(kt == 8 && kv == 5)) recvCloseList(rq);
     if ((rc == 0 || rc == 3) && kt == 12) {
       const char *msg = nullptr;
       std::string kept;
@@ -301,8 +301,8 @@ int eui_receiv(KOZ_PB *pb, int mode, EUI_FREQ *rq) {
         rc = static_cast<int>(hoi_pbu32(pb, HOI_RC));
         if (rc == 0) rc = 3;
       } else if (kv == ',' || kv == '-') {
-        const std::string t = text(kv == ',' ? "eu57" : "eu58");
-        hoi_sr(7, 0x80, &p, "dname\0", nullptr, t.substr(0, kNameRoom).c_str(), 2, nullptr);
+        const std::string t = recvText(kv == ',' ? "eu57" : "eu58");
+        hoi_sr(7, 0x80, &p, "dname\0", nullptr, t.substr(0, kRecvNameRoom).c_str(), 2, nullptr);
         hoi_func(5, 0x1000, &p);
         hoi_sr(9, 0x10, &p);
         hoi_sr(5, 0x80, &p, "dbname\0");
@@ -373,7 +373,7 @@ int eui_receiv(KOZ_PB *pb, int mode, EUI_FREQ *rq) {
     }
     break;
   }
-  if (rq != nullptr && rq->list_open == 1 && rc != 0) closeList(rq);
+  if (rq != nullptr && rq->list_open == 1 && rc != 0) recvCloseList(rq);
   hoi_pbput32(pb, HOI_RC, static_cast<uint32_t>(rc));
   return rc;
 }

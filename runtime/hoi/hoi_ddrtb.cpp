@@ -11,13 +11,13 @@
 
 namespace {
 
-HOI_DD *asDd(void *dd) { return static_cast<HOI_DD *>(dd); }
+HOI_DD *ddrtbAsDd(void *dd) { return static_cast<HOI_DD *>(dd); }
 
-KOZ_PB *blockOf(void *dd) { return dd != nullptr ? asDd(dd)->pb : nullptr; }
+KOZ_PB *blockOf(void *dd) { return dd != nullptr ? ddrtbAsDd(dd)->pb : nullptr; }
 
-TLV_ADM *dataLevel(void *dd) { return dd != nullptr ? asDd(dd)->level : nullptr; }
+TLV_ADM *dataLevel(void *dd) { return dd != nullptr ? ddrtbAsDd(dd)->level : nullptr; }
 
-const char *dirPath(void *dd) { return dd != nullptr ? asDd(dd)->dirPath : nullptr; }
+const char *dirPath(void *dd) { return dd != nullptr ? ddrtbAsDd(dd)->dirPath : nullptr; }
 
 const char *sec(void *dd) {
   KOZ_PB *pb = blockOf(dd);

@@ -36,7 +36,7 @@ HOI_OPF g_standardHook = nullptr;
 
 constexpr uint16_t kKeep = 0xFFFF;
 constexpr int kQueuedExit = 64731;
-constexpr uint16_t kDirItem = 0xC704;
+constexpr uint16_t kFuncDirItem = 0xC704;
 // Bound of the dispatch loop's rounds: each round either ends the call or
 // moves to another dialogue or phase; the bound only guards against a
 // damaged dialogue group or an operation that keeps asking for restarts.
@@ -87,7 +87,7 @@ bool refused(uint16_t mainFun, uint32_t subFun) {
 bool takeDirectory(HOI_DD *dd, KOZ_PB *pb) {
   HOI_PBD *d = hoi_fpbd(pb);
   if (d == nullptr || d->level == nullptr) return true;
-  TLV_ITEMREF *ref = tlv_sitem(d->level, kDirItem, nullptr);
+  TLV_ITEMREF *ref = tlv_sitem(d->level, kFuncDirItem, nullptr);
   if (ref == nullptr) return true;
   const uint8_t *end = ref->item + tlv_length(ref->item);
   const char *text = reinterpret_cast<const char *>(ref->value);
@@ -99,7 +99,7 @@ bool takeDirectory(HOI_DD *dd, KOZ_PB *pb) {
   com_clpath(path);
   std::free(dd->dirPath);
   dd->dirPath = path;
-  tlv_ditem(d->level, kDirItem, nullptr);
+  tlv_ditem(d->level, kFuncDirItem, nullptr);
   return true;
 }
 

@@ -54,7 +54,7 @@ void copyField(char *dest, size_t room, const char *text, char stop) {
 
 int16_t dialNo(const KOZ_PB *pb) { return static_cast<int16_t>(hoi_pbu16(pb, HOI_DIAL_NO)); }
 
-HOI_DD *findDd(int number) {
+HOI_DD *imainFindDd(int number) {
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr || number <= 0) return nullptr;
   for (COM_LINK *l = root->ddList.next; l != &root->ddList; l = l->next) {
@@ -65,7 +65,7 @@ HOI_DD *findDd(int number) {
 }
 
 // The base of the dialogue a parallel block belongs to.
-HOI_DD *baseOf(const KOZ_PB *pb) { return pb != nullptr ? hoi_ddge_parallel(findDd(dialNo(pb))) : nullptr; }
+HOI_DD *baseOf(const KOZ_PB *pb) { return pb != nullptr ? hoi_ddge_parallel(imainFindDd(dialNo(pb))) : nullptr; }
 
 std::string currText(const char *name) {
   HOI_ROOT *root = hoi_cddr();
@@ -111,7 +111,7 @@ KOZ_PB *startParallel() {
   hoi_sr(3, HOI_SR_CLEARFIRST, &pb, s.start.dir, 0xC704, 0);
   KOZ_PB *call = pb;
   int rc = hoi_func(0x8002, 0x20081, &call);
-  HOI_DD *dd = rc == 0 ? findDd(dialNo(pb)) : nullptr;
+  HOI_DD *dd = rc == 0 ? imainFindDd(dialNo(pb)) : nullptr;
   if (dd != nullptr) comSetVeqStack(dd->objStack);
   if (dd != nullptr && s.start.model[0] != '\0' && s.start.model[0] != ' ') {
     copyField(dd->refName, sizeof dd->refName, s.start.ref, '\0');
@@ -156,7 +156,7 @@ KOZ_PB *endBlock(KOZ_PB *pb) {
   IMain &s = im();
   const int no = dialNo(pb);
   vth_dial_parallelEnd(no);
-  if (no > 1 && findDd(no) != nullptr) {
+  if (no > 1 && imainFindDd(no) != nullptr) {
     // The dialogue's object stack goes with its descriptor.
     KOZ_PB *call = pb;
     hoi_func(0x8003, 0x4000, &call);
@@ -218,7 +218,7 @@ void bringToHead(HOI_DD *base, bool target) {
     }
     return;
   }
-  HOI_DD *one = findDd(1);
+  HOI_DD *one = imainFindDd(1);
   for (int guard = root->openCount + 1; guard > 0; --guard) {
     auto *head = reinterpret_cast<HOI_DD *>(root->ddList.next);
     if (root->ddList.next == &root->ddList || hoi_ddge_parallel(head) == base || head == one) break;
@@ -234,7 +234,7 @@ void switchTo(KOZ_PB *pb, int target, int direction) {
   HOI_DD *frontBase = baseOf(hoi_paraFirst());
   HOI_DD *next = nullptr;
   if (target != 0) {
-    next = hoi_ddge_parallel(findDd(target));
+    next = hoi_ddge_parallel(imainFindDd(target));
     if (next == frontBase) next = nullptr;
   } else if (direction == 1) {
     next = hoi_ddge_nextParallel(frontBase);
@@ -255,7 +255,7 @@ void switchTo(KOZ_PB *pb, int target, int direction) {
 }
 
 void closeRequest(int target) {
-  HOI_DD *dd = findDd(target);
+  HOI_DD *dd = imainFindDd(target);
   if (dd == nullptr) return;
   if (dd->base == nullptr) {
     KOZ_PB *front = hoi_paraFirst();

@@ -46,7 +46,7 @@ class Record {
 uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 // A NUL-terminated text field of at most room bytes.
-std::string field(const KOZ_PB *pb, uint32_t off, uint32_t room) {
+std::string logField(const KOZ_PB *pb, uint32_t off, uint32_t room) {
   std::string s;
   for (uint32_t i = 0; i < room && pb->bytes[off + i]; ++i) s += static_cast<char>(pb->bytes[off + i]);
   return s;
@@ -82,7 +82,7 @@ void dumpFields(Record &r, const KOZ_PB *pb) {
   r.add("\tsec_type=\t0x%04x\n", u16(HOI_SEC_TYPE));
   r.add("\tdial_no=\t%6d\t", i16(HOI_DIAL_NO));
   r.add("\tform_no=\t%6d\n", i16(HOI_FORM_NO));
-  r.add("\tsec=\t\t%s\n", field(pb, HOI_SEC, HOI_SEC_SIZE).c_str());
+  r.add("\tsec=\t\t%s\n", logField(pb, HOI_SEC, HOI_SEC_SIZE).c_str());
   r.add("\tsec_seq_no=\t%6d\t", i16(HOI_SEC_SEQ_NO));
   r.add("\tsec_place=\t%6d\n", b(HOI_SEC_PLACE));
   r.add("\tsec_exp=\t%6d\n", b(HOI_SEC_EXP));
@@ -90,7 +90,7 @@ void dumpFields(Record &r, const KOZ_PB *pb) {
   r.add("\tsec_width=\t%6d\n", i16(HOI_SEC_WIDTH));
   r.add("\tsec_mlen=\t%6d\t", i16(HOI_SEC_MLEN));
   r.add("\tinput_prot=\t%6d\n", b(HOI_INPUT_PROT));
-  r.add("\tcf_id=\t\t%s\n", field(pb, HOI_CF_ID, HOI_CF_ID_SIZE).c_str());
+  r.add("\tcf_id=\t\t%s\n", logField(pb, HOI_CF_ID, HOI_CF_ID_SIZE).c_str());
   r.add("\tcur_row=\t%6d\t", i16(HOI_CUR_ROW));
   r.add("\tcur_col=\t%6d\n", i16(HOI_CUR_COL));
   r.add("\tkey_type=\t%6d\t", b(HOI_KEY_TYPE));

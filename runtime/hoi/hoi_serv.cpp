@@ -76,7 +76,7 @@ uint32_t numberOf(const void *data, int length) {
 }
 
 constexpr uint16_t kNames = 0xC402;
-constexpr uint16_t kFields = 0xD401;
+constexpr uint16_t kServFields = 0xD401;
 constexpr uint16_t kMessages = 0xD410;
 constexpr uint16_t kRecord = 0xD400;
 constexpr const char *kMsgNames[] = {"il", "al", "mn", "gu", "st"};
@@ -120,8 +120,8 @@ struct FieldOut {
 int fsput(KOZ_PB *pb, const char *list, const std::vector<FieldIn> &values) {
   TLV_ADM *lv = level(pb);
   if (lv == nullptr) return 90;
-  if (!dropItem(lv, kFields)) return 51;
-  TLV_ADM *fs = tlv_loa(lv, kFields, nullptr, nullptr);
+  if (!dropItem(lv, kServFields)) return 51;
+  TLV_ADM *fs = tlv_loa(lv, kServFields, nullptr, nullptr);
   if (fs == nullptr) return 51;
   const std::vector<const char *> names = namesOf(list);
   int rc = 0;
@@ -154,7 +154,7 @@ int fsget(KOZ_PB *pb, const char *list, const std::vector<FieldOut> &outs) {
   TLV_ADM *lv = level(pb);
   if (lv == nullptr) return 90;
   setSubFun(pb, 0);
-  TLV_ADM *fs = tlv_lor(lv, kFields, nullptr, nullptr);
+  TLV_ADM *fs = tlv_lor(lv, kServFields, nullptr, nullptr);
   if (fs == nullptr) return 95;
   const std::vector<const char *> names = namesOf(list);
   int found = 0, missing = 0;
@@ -192,7 +192,7 @@ int fssrch(KOZ_PB *pb, const char **value, const char *name, int *length) {
   TLV_ADM *lv = level(pb);
   if (lv == nullptr || name == nullptr) return 90;
   setSubFun(pb, 0);
-  TLV_ADM *fs = tlv_lor(lv, kFields, nullptr, nullptr);
+  TLV_ADM *fs = tlv_lor(lv, kServFields, nullptr, nullptr);
   if (fs == nullptr) return 95;
   int32_t len = 0;
   const char *t = fieldText(fs, name, &len);

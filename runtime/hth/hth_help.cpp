@@ -30,12 +30,12 @@ constexpr uint8_t kWindowKeys[14] = {0xC4, 3, 0, 5, 24, 0, 0xC4, 8, 0, 7, 5, 26,
 // In a help section: 3/24; 8/1, 5, 26, 2, 8, 12, 13, 17.
 constexpr uint8_t kSectionKeys[18] = {0xC4, 3, 0, 5, 24, 0, 0xC4, 8, 0, 12, 1, 5, 26, 2, 8, 12, 13, 17};
 
-int opInit(HOI_DD *dd) { return hth_init(dd); }
-int opNull(HOI_DD *) { return com_nullf(); }
-int opNimpl(HOI_DD *) { return com_nimpl(); }
-int opSend(HOI_DD *dd) { return hth_send(dd); }
+int helpOpInit(HOI_DD *dd) { return hth_init(dd); }
+int helpOpNull(HOI_DD *) { return com_nullf(); }
+int helpOpNimpl(HOI_DD *) { return com_nimpl(); }
+int helpOpSend(HOI_DD *dd) { return hth_send(dd); }
 
-const HTH_OTAB kOtab{{{opInit, opNull, opNull, opNull, opNimpl, opSend}}, 6};
+const HTH_OTAB kHelpOtab{{{helpOpInit, helpOpNull, helpOpNull, helpOpNull, helpOpNimpl, helpOpSend}}, 6};
 
 HTH_GLOB &glob() {
   if (hth_glob == nullptr) hth_glob = &g_help;
@@ -69,7 +69,7 @@ int closeDialogue() {
 
 extern "C" {
 
-const HTH_OTAB *hth_otab(void) { return &kOtab; }
+const HTH_OTAB *hth_otab(void) { return &kHelpOtab; }
 
 int hth_init(HOI_DD *) {
   hth_glob = &g_help;

@@ -79,7 +79,7 @@ void put(std::vector<uint8_t> &out, uint16_t type, const void *value, size_t siz
   if ((len & 1) != 0) out.push_back(0);
 }
 
-void putText(std::vector<uint8_t> &out, uint16_t type, const std::string &s) {
+void setPutText(std::vector<uint8_t> &out, uint16_t type, const std::string &s) {
   put(out, type, s.c_str(), s.size() + 1);
 }
 
@@ -172,11 +172,11 @@ int skh_conv(const uint8_t *set, int32_t length, std::vector<uint8_t> &out) {
       std::vector<uint8_t> level;
       for (const auto &[index, key] : keys) {
         std::vector<uint8_t> def;
-        putText(def, 0xC700, index < 8 ? labels[index] : std::string());
+        setPutText(def, 0xC700, index < 8 ? labels[index] : std::string());
         for (int w = 0; w < 2; ++w) {
           if (key.action[w].empty()) continue;
-          putText(def, static_cast<uint16_t>(0xC702 + w), key.action[w]);
-          putText(def, static_cast<uint16_t>(0xC704 + w), key.argument[w]);
+          setPutText(def, static_cast<uint16_t>(0xC702 + w), key.action[w]);
+          setPutText(def, static_cast<uint16_t>(0xC704 + w), key.argument[w]);
         }
         put(level, static_cast<uint16_t>(0xD401 + index), def.data(), def.size());
       }

@@ -87,13 +87,13 @@ void draw(size_t i) {
 }
 
 int opInit(HOI_DD *dd) { return slh_init(dd); }
-int opNull(HOI_DD *) { return com_nullf(); }
-int opOpen(HOI_DD *dd) { return slh_open(dd); }
-int opClose(HOI_DD *dd) { return slh_close(dd); }
+int lineOpNull(HOI_DD *) { return com_nullf(); }
+int lineOpOpen(HOI_DD *dd) { return slh_open(dd); }
+int lineOpClose(HOI_DD *dd) { return slh_close(dd); }
 int opNimpl(HOI_DD *) { return com_nimpl(); }
 int opSend(HOI_DD *dd) { return slh_send(dd); }
 
-const SLH_OTAB kOtab{{{opInit, opNull, opOpen, opClose, opNimpl, opSend}},
+const SLH_OTAB kLineOtab{{{opInit, lineOpNull, lineOpOpen, lineOpClose, opNimpl, opSend}},
                      6,
                      slh_hito,
                      slh_switch,
@@ -108,7 +108,7 @@ bool valid(int index) { return index >= 0 && index < SLH_COUNT; }
 
 extern "C" {
 
-const SLH_OTAB *slh_otab(void) { return &kOtab; }
+const SLH_OTAB *slh_otab(void) { return &kLineOtab; }
 
 int slh_init(HOI_DD *) { return 0; }
 

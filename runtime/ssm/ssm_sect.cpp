@@ -18,12 +18,12 @@
 namespace {
 
 constexpr uint32_t kSelect = 0x800, kInPage = 0x1000, kInForm = 0x2000, kToModel = 0x4000,
-                   kDisplay = 0x8000, kReatt = 0x08000000, kSelectOnly = 0x10000000, kHidden = 0x40000000;
-constexpr uint16_t kTitleItem = 0xC714;
-constexpr int kVerbose = 10;  // status-line switch of the ruler
+                   kDisplay = 0x8000, kReatt = 0x08000000, kSelectOnly = 0x10000000, kSectHidden = 0x40000000;
+constexpr uint16_t kSectTitleItem = 0xC714;
+constexpr int kSectVerbose = 10;  // status-line switch of the ruler
 constexpr uint16_t kMaxSize = 32767;
 
-bool rulerOn(HOI_DD *dd) { return dd->mode != HOI_DD_MODEL ? true : slh_switch(SLH_QUERY, kVerbose) == 1; }
+bool rulerOn(HOI_DD *dd) { return dd->mode != HOI_DD_MODEL ? true : slh_switch(SLH_QUERY, kSectVerbose) == 1; }
 
 const SSM_EOPS *ops(const SSM_SD *sd) { return ssm_etab(sd->type)->ops; }
 
@@ -212,7 +212,7 @@ SSM_SD *ssm_anew(KOZ_PB *pb, HOI_DD *dd, int type) {
     fail(dd, 90);
     return nullptr;
   }
-  if (dd->level != nullptr && tlv_sitem(dd->level, kTitleItem, nullptr) != nullptr) ssm_wtitle(fd, ssm_gtitle(dd));
+  if (dd->level != nullptr && tlv_sitem(dd->level, kSectTitleItem, nullptr) != nullptr) ssm_wtitle(fd, ssm_gtitle(dd));
   char name[33] = {};
   std::memcpy(name, pb->bytes + HOI_SEC, 32);  // at most 32 characters, whatever the block holds
   fih_padsp(name);
@@ -225,7 +225,7 @@ SSM_SD *ssm_anew(KOZ_PB *pb, HOI_DD *dd, int type) {
   // Flags, name, type, placement.
   if (dd->access == 2) sd->sd_flags |= SSM_SDF_NOWRITE;
   else sd->sd_flags &= static_cast<uint8_t>(~SSM_SDF_NOWRITE);
-  if ((sub & kHidden) != 0) sd->visible = 0;
+  if ((sub & kSectHidden) != 0) sd->visible = 0;
   if (fd->show == 0) {
     sd->visible = 0;
     sd->sd_flags2 |= SSM_SDF2_HIDDENFORM;
@@ -476,7 +476,7 @@ SSM_SD *ssm_aold(KOZ_PB *pb, HOI_DD *dd) {
     return nullptr;
   }
   SSM_FD *fd = sd->pd->fd;
-  if (dd->level != nullptr && tlv_sitem(dd->level, kTitleItem, nullptr) != nullptr) ssm_wtitle(fd, ssm_gtitle(dd));
+  if (dd->level != nullptr && tlv_sitem(dd->level, kSectTitleItem, nullptr) != nullptr) ssm_wtitle(fd, ssm_gtitle(dd));
   if (!sd->attached) {
     if (const int rc = ops(sd)->oldsec(pb, dd->level, sd); rc != 0) {
       if (prevAttached != nullptr && ops(prevAttached)->oldsec(pb, dd->level, prevAttached) != 0 && pdCur)
@@ -485,7 +485,7 @@ SSM_SD *ssm_aold(KOZ_PB *pb, HOI_DD *dd) {
       return nullptr;
     }
   }
-  if (sd->type == SSM_RULER) sd->visible = dd->mode == HOI_DD_MODEL && slh_switch(SLH_QUERY, kVerbose) == 1;
+  if (sd->type == SSM_RULER) sd->visible = dd->mode == HOI_DD_MODEL && slh_switch(SLH_QUERY, kSectVerbose) == 1;
   if (sel == 0x805) {
     hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(hoi_pbu16(pb, HOI_CUR_ROW) - sd->row));
     hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(hoi_pbu16(pb, HOI_CUR_COL) - sd->col));
@@ -585,7 +585,7 @@ void ssm_ard(SSM_SD *ruler) {
   if (old != ruler) {
     ops(old)->deatt(old, ssm_dial());
     if (dd != nullptr && dd->pb != nullptr) ops(ruler)->oldsec(dd->pb, dd->level, ruler);
-    ruler->visible = slh_switch(SLH_QUERY, kVerbose) == 1;
+    ruler->visible = slh_switch(SLH_QUERY, kSectVerbose) == 1;
     pd->cur_ruler = ruler;
     if (fd != nullptr && fd->lwin != nullptr && old->state != SSM_NOTSHOWN && ruler->visible) {
       ssm_paint(ruler, 0, ruler->rows, SSM_PAINTING);

@@ -88,7 +88,7 @@ void replaceText(char **slot, const char *text) {
   *slot = copyText(text);
 }
 
-bool writeText(TLV_ADM *h, const char *name, const char *value) {
+bool exceptWriteText(TLV_ADM *h, const char *name, const char *value) {
   return tlv_witem(h, TLV_TEXT, name, 0, value != nullptr ? value : "") != nullptr;
 }
 
@@ -99,7 +99,7 @@ void copyFromCurr(TLV_ADM *h, TLV_ADM *curr, const char *from, const char *to) {
   const std::string value(reinterpret_cast<const char *>(r->value),
                           strnlen(reinterpret_cast<const char *>(r->value),
                                   static_cast<size_t>(tlv_length(r->item) - (r->value - r->item))));
-  writeText(h, to, value.c_str());
+  exceptWriteText(h, to, value.c_str());
 }
 
 const char *categoryName(uint16_t category, char *hex) {
@@ -118,8 +118,8 @@ bool writeItems(TLV_ADM *h, const char *name, uint16_t category, int16_t number,
   if (extra != nullptr && tlv_cprepl(extra, h) != 0) return false;
   char hex[8], text[16];
   std::snprintf(text, sizeof text, "%hd", number);
-  if (!writeText(h, "name", name) || !writeText(h, "category", categoryName(category, hex)) ||
-      !writeText(h, "exceptno", text) || !writeText(h, "comment", comment))
+  if (!exceptWriteText(h, "name", name) || !exceptWriteText(h, "category", categoryName(category, hex)) ||
+      !exceptWriteText(h, "exceptno", text) || !exceptWriteText(h, "comment", comment))
     return false;
   TLV_ADM *curr = tlv_gbid("curr", 0, 0);
   struct Code {
@@ -136,13 +136,13 @@ bool writeItems(TLV_ADM *h, const char *name, uint16_t category, int16_t number,
   for (const Code &c : codes) {
     if (&c == given) {
       std::snprintf(text, sizeof text, "%d", c.value);
-      if (!writeText(h, c.item, text)) return false;
+      if (!exceptWriteText(h, c.item, text)) return false;
     } else {
       copyFromCurr(h, curr, c.currItem, c.item);
     }
   }
   const std::string var = given != nullptr ? std::string("veqexcept.") + given->item : std::string();
-  return writeText(h, "exceptvar", var.c_str());
+  return exceptWriteText(h, "exceptvar", var.c_str());
 }
 
 void freeRecord(STK_EXCEPT *stack, STK_EXCEPT_RECORD *r) {

@@ -37,8 +37,8 @@ struct STK_VEQ {
 
 namespace {
 
-constexpr int kPoolFirst = 20;
-constexpr int kPoolGrowth = 10;
+constexpr int kVeqPoolFirst = 20;
+constexpr int kVeqPoolGrowth = 10;
 constexpr int32_t kParamSize = 512;
 
 // Every change of a stack's frames or of their buffer ids passes here.
@@ -49,7 +49,7 @@ void touch(STK_VEQ *stack) {
   stack->stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-STK_VEQ *orCurrent(STK_VEQ *stack) {
+STK_VEQ *veqOrCurrent(STK_VEQ *stack) {
   return stack != nullptr ? stack : static_cast<STK_VEQ *>(comGetVeqStack());
 }
 
@@ -76,7 +76,7 @@ STK_VEQ *stk_veq_new(void) {
   if (stack == nullptr) return nullptr;
   stack->count = 0;
   touch(stack);
-  stack->pool = com_fbin(kPoolFirst, kPoolGrowth, static_cast<int>(sizeof(STK_VEQ_FRAME)));
+  stack->pool = com_fbin(kVeqPoolFirst, kVeqPoolGrowth, static_cast<int>(sizeof(STK_VEQ_FRAME)));
   if (stack->pool == nullptr) {
     com_free(stack);
     return nullptr;
@@ -97,7 +97,7 @@ int stk_veq_delete(STK_VEQ *stack) {
 
 int stk_veq_pushFrame(STK_VEQ *stack, TLV_ADM *dial, TLV_ADM *sect, TLV_ADM *local, TLV_ADM *deflt,
                       int kind, int param, const char *name, int stepType) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   if (stack == nullptr) return 0;
   auto *f = static_cast<STK_VEQ_FRAME *>(com_fbal(stack->pool, 0));
   if (f == nullptr) return 0;
@@ -143,7 +143,7 @@ int stk_veq_pushBufferSetNoParam(STK_VEQ *stack, TLV_ADM *dial, TLV_ADM *sect, T
 }
 
 int stk_veq_pop(STK_VEQ *stack) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   if (stack == nullptr) return 0;
   STK_VEQ_FRAME *f = topOf(stack);
   if (f == nullptr) {
@@ -161,16 +161,16 @@ int stk_veq_pop(STK_VEQ *stack) {
 
 int stk_veq_popDebug(STK_VEQ *stack) { return stk_veq_pop(stack); }
 
-STK_VEQ_FRAME *stk_veq_top(STK_VEQ *stack) { return topOf(orCurrent(stack)); }
+STK_VEQ_FRAME *stk_veq_top(STK_VEQ *stack) { return topOf(veqOrCurrent(stack)); }
 
 STK_VEQ_FRAME *stk_veq_next(STK_VEQ *stack, STK_VEQ_FRAME *frame) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   if (stack == nullptr || frame == nullptr || frame->link.next == &stack->head) return nullptr;
   return asFrame(frame->link.next);
 }
 
 STK_VEQ_FRAME *stk_veq_topBuffer(STK_VEQ *stack) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   for (STK_VEQ_FRAME *f = topOf(stack); f != nullptr; f = stk_veq_next(stack, f))
     if (f->kind == STK_VEQ_BUFFERSET) return f;
   return nullptr;
@@ -192,7 +192,7 @@ STK_GETTER(stk_veq_paramId, param)
 
 #define STK_SETTER(fn, field)                     \
   STK_VEQ_FRAME *fn(STK_VEQ *stack, TLV_ADM *id) { \
-    stack = orCurrent(stack);                     \
+    stack = veqOrCurrent(stack);                     \
     STK_VEQ_FRAME *f = stk_veq_topBuffer(stack);  \
     if (f != nullptr) {                           \
       f->field = id;                              \
@@ -209,7 +209,7 @@ STK_SETTER(stk_veq_setCurrDefaultId, currDeflt)
 #undef STK_SETTER
 
 STK_VEQ_FRAME *stk_veq_setParamId(STK_VEQ *stack, TLV_ADM *id) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   STK_VEQ_FRAME *f = stk_veq_topBuffer(stack);
   if (f == nullptr) return nullptr;
   touch(stack);
@@ -240,7 +240,7 @@ TLV_ADM *stk_veq_cLocBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? fra
 TLV_ADM *stk_veq_paramBufId(STK_VEQ_FRAME *frame) { return frame != nullptr ? frame->param : nullptr; }
 
 uint64_t stk_veq_stamp(STK_VEQ *stack) {
-  stack = orCurrent(stack);
+  stack = veqOrCurrent(stack);
   return stack != nullptr ? stack->stamp : 0;
 }
 

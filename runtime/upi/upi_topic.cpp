@@ -13,7 +13,7 @@ namespace {
 UPI_TOPICPROC g_local = nullptr;
 
 // Builds the message for one buffer in the ambassador's block: 0 or 95.
-int pack(TLV_ADM *bid, const char *buffer, const char *topic, const char *action, const char *scope) {
+int packTopic(TLV_ADM *bid, const char *buffer, const char *topic, const char *action, const char *scope) {
   TLV_ADM *outer = tlv_low(bid, 0xD408, nullptr, nullptr);
   if (!outer) return 95;
   tlv_dall(outer);
@@ -54,7 +54,7 @@ int upi_topic(UPI_PB *pb, const char *const *buffers, const char *topic, const c
   for (const char *const *b = buffers; rc == 0 && *b; ++b) {
     if (**b == '\0') continue;
     tlv_dall(bid);
-    rc = pack(bid, *b, topic, action, scope);
+    rc = packTopic(bid, *b, topic, action, scope);
     if (rc != 0) break;
     if (local) {
       TLV_ADM *msg = bid;

@@ -45,12 +45,12 @@ Library g_bam;
 int g_loads = 0;
 
 template <typename F>
-bool lookUp(const char *name, F *out) {
+bool bmLookUp(const char *name, F *out) {
   *out = reinterpret_cast<F>(osd_lib_getFunc(g_bam.lib, name));
   return *out != nullptr;
 }
 
-void unload() {
+void bmUnload() {
   if (g_bam.lib != nullptr) osd_lib_free(g_bam.lib);
   g_bam = Library{};
 }
@@ -83,20 +83,20 @@ extern "C" {
 
 int vth_bmld(int mode) {
   if (mode == 0) {
-    unload();
+    bmUnload();
     return 0;
   }
   if (mode != 1 || g_bam.lib != nullptr) return 0;
   g_bam.lib = osd_lib_load("VEQBAMP2.DLL");
   if (g_bam.lib == nullptr) return -1;
   ++g_loads;
-  if (!lookUp("bam_loadAnimation", &g_bam.loadAnimation) || !lookUp("bam_displayBitmap", &g_bam.displayBitmap) ||
-      !lookUp("bam_displayAll", &g_bam.displayAll) || !lookUp("bam_paint", &g_bam.paint) ||
-      !lookUp("bam_addBitmap", &g_bam.addBitmap) || !lookUp("bam_replaceBitmap", &g_bam.replaceBitmap) ||
-      !lookUp("bam_removeBitmap", &g_bam.removeBitmap) || !lookUp("bam_removeAll", &g_bam.removeAll) ||
-      !lookUp("bam_cleanUp", &g_bam.cleanUp) || !lookUp("bam_info", &g_bam.info) ||
-      !lookUp("bam_stopAnimation", &g_bam.stopAnimation)) {
-    unload();
+  if (!bmLookUp("bam_loadAnimation", &g_bam.loadAnimation) || !bmLookUp("bam_displayBitmap", &g_bam.displayBitmap) ||
+      !bmLookUp("bam_displayAll", &g_bam.displayAll) || !bmLookUp("bam_paint", &g_bam.paint) ||
+      !bmLookUp("bam_addBitmap", &g_bam.addBitmap) || !bmLookUp("bam_replaceBitmap", &g_bam.replaceBitmap) ||
+      !bmLookUp("bam_removeBitmap", &g_bam.removeBitmap) || !bmLookUp("bam_removeAll", &g_bam.removeAll) ||
+      !bmLookUp("bam_cleanUp", &g_bam.cleanUp) || !bmLookUp("bam_info", &g_bam.info) ||
+      !bmLookUp("bam_stopAnimation", &g_bam.stopAnimation)) {
+    bmUnload();
     return -1;
   }
   return 0;

@@ -25,7 +25,7 @@ constexpr int kIndInsert = 2;
 
 bool numeric(const VTH_FIELD *f) { return (f->flags & VTH_FLD_NUMERIC) != 0; }
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool printable(int c) { return (c >= 32 && c <= 126) || (c >= 160 && c <= 254); }
+bool kaPrintable(int c) { return (c >= 32 && c <= 126) || (c >= 160 && c <= 254); }
 
 char *first(VTH_READER *r) { return r->field->text; }
 
@@ -413,7 +413,7 @@ void editKey(VTH_READER *r, int value) {
 void typed(VTH_READER *r, int c) {
   VTH_FIELD *f = r->field;
   const bool prot = (f->flags & VTH_FLD_PROTECTED) != 0;
-  if (!printable(c) || prot || f->maxLength == 0) return (void)vth_bekb(1);
+  if (!kaPrintable(c) || prot || f->maxLength == 0) return (void)vth_bekb(1);
   const bool insert = slh_switch(SLH_QUERY, kIndInsert) == 1;
   if (!numeric(f)) {
     blankGap(r);

@@ -28,7 +28,7 @@
 namespace {
 
 enum : int {
-  kIndAuto = 0, kIndGuid = 1, kIndInsert = 2, kIndBasDeb = 8, kIndUpsDeb = 13, kIndFrame = 14,
+  kIndAuto = 0, kIndGuid = 1, kKrIndInsert = 2, kIndBasDeb = 8, kIndUpsDeb = 13, kIndFrame = 14,
   kIndScutPb = 15, kIndDrop = 17,
 };
 
@@ -168,7 +168,7 @@ bool runtimeKey(VTH_READER *r, int value, bool standalone) {
   };
   int kt = 0, kv = 0;
   switch (value) {
-    case 7: slh_switch(SLH_TOGGLE, kIndInsert); return true;
+    case 7: slh_switch(SLH_TOGGLE, kKrIndInsert); return true;
     case 15: slh_switch(SLH_TOGGLE, kIndAuto); return true;
     case 16: slh_switch(SLH_TOGGLE, kIndGuid); return true;
     case 18:

@@ -30,7 +30,7 @@ bool g_up = false;  // vth_pmin done, vth_pmex not yet
 bool g_ownHab = false;
 bool g_ownQueue = false;
 
-void writeCurr(uint16_t type, const char *name, const char *text) {
+void pmWriteCurr(uint16_t type, const char *name, const char *text) {
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr || root->curr == nullptr) return;
   tlv_witem(root->curr, type, name, static_cast<int32_t>(std::strlen(text) + 1), text);
@@ -128,7 +128,7 @@ int vth_pmin(void) {
     root->psHeight = 20;
     root->psWidth = 80;
   }
-  writeCurr(TLV_TEXT, "!WH", "PM");
+  pmWriteCurr(TLV_TEXT, "!WH", "PM");
   const uint32_t version = pm_queryVersion();
   g->pmMajor = static_cast<uint8_t>((version & 0xFF) / 10);
   g->pmMinor = static_cast<uint8_t>(version >> 8 & 0xFF);
@@ -138,7 +138,7 @@ int vth_pmin(void) {
     std::snprintf(text, sizeof text, "%d.%d %c", g->pmMajor, g->pmMinor, g->pmRevision);
   else
     std::snprintf(text, sizeof text, "%d.%d", g->pmMajor, g->pmMinor);
-  writeCurr(TLV_TEXT, "!OS_VE", text);
+  pmWriteCurr(TLV_TEXT, "!OS_VE", text);
   g->sysMenuBitmap = g->pmMajor > 1 || g->pmMinor > 19 ? 29 : 12;
   g_up = true;
   return 1;

@@ -23,9 +23,9 @@
 
 namespace {
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t bcrRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *bcrRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 constexpr int kCardBytes = 256;
 
@@ -84,7 +84,7 @@ std::vector<std::string> cardNames(SSM_SD *sd) {
   if (dse_cur->cur_no == 0 || dse_dfp_g(sd, dse_cur->cur_no, &fd, nullptr, nullptr) != 0) return names;
   const uint8_t *opt = dse_dfo_g(sd, fd, 5);
   if (opt == nullptr) return names;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = bcrRd16(opt, 0);
   if (len < 6 || opt[5] != '%') return names;
   for (uint32_t at = 6; at < len;) {
     const char *t = reinterpret_cast<const char *>(opt + at);
@@ -109,12 +109,12 @@ int dse_xrebcr(void *request, void *unused) { return readCard(request, unused); 
 int dse_reBCR(int track, const char *) {
   if (dse_cur == nullptr) return 42;
   SSM_SD *sd = dse_cur->sect;
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = bcrRecord(sd);
   if (sr == nullptr || sr->obj == nullptr) return 42;
   uint8_t *fa = nullptr;
   if (dse_cur->cur_no != 0 && dse_dfp_g(sd, dse_cur->cur_no, nullptr, nullptr, &fa) == 0 && fa != nullptr) {
-    const int col = static_cast<int>(rd16(fa, DSE_FA_COL));
-    ssm_viwi(sd, static_cast<int>(rd16(fa, DSE_FA_ROW)), col, col + static_cast<int>(rd16(fa, DSE_FA_WIDTH)) - 1);
+    const int col = static_cast<int>(bcrRd16(fa, DSE_FA_COL));
+    ssm_viwi(sd, static_cast<int>(bcrRd16(fa, DSE_FA_ROW)), col, col + static_cast<int>(bcrRd16(fa, DSE_FA_WIDTH)) - 1);
   }
   CardRequest rq;
   rq.track = track;

@@ -22,8 +22,8 @@ extern "C" int dse_editval(SSM_SD *sd, int no, std::string *text, int *numeric);
 
 namespace {
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+uint32_t bfldRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+DSE_SR *bfldRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 // The text handed out: it stays valid until the next read.
 std::string g_text;
@@ -36,7 +36,7 @@ HOI_DD *current() {
 }
 
 bool isData(SSM_SD *sd) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = bfldRecord(sd);
   return sd != nullptr && sd->type == SSM_DATA && sr != nullptr && sr->obj != nullptr;
 }
 
@@ -55,7 +55,7 @@ SSM_SD *sectionOf(const char *name, HOI_DD *dd) {
 }
 
 bool inHand(SSM_SD *sd) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = bfldRecord(sd);
   return sd == dse_cur->sect && sr != nullptr && (sr->flags & DSE_SRF_INHAND) != 0;
 }
 
@@ -64,7 +64,7 @@ bool inHand(SSM_SD *sd) {
 // none).
 TLV_ADM *valuesOf(SSM_SD *sd) {
   if (inHand(sd)) return dse_cur->values;
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = bfldRecord(sd);
   if (sr == nullptr || sr->saved == nullptr || sr->saved_len == 0) return nullptr;
   if (g_scratch != nullptr) tlv_close(g_scratch);
   g_scratch = tlv_open(sr->saved, sr->saved_size, sr->saved_len, nullptr, 0, nullptr);
@@ -92,7 +92,7 @@ char *dse_bfdat(const char *section, const char *field, uint16_t *cls) {
   const int no = dse_dfi_g(sd, field);
   uint32_t fd = 0;
   if (no <= 0 || dse_dfp_g(sd, no, &fd, nullptr, nullptr) != 0) return nullptr;
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = bfldRecord(sd);
   const bool numeric = (sr->obj[fd + 8] & 3) == 0;
   int editNumeric = 0;
   if (dse_editval(sd, no, &g_text, &editNumeric) != 0) {
@@ -101,7 +101,7 @@ char *dse_bfdat(const char *section, const char *field, uint16_t *cls) {
   }
   TLV_ADM *values = valuesOf(sd);
   if (values == nullptr) return nullptr;
-  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const char *name = reinterpret_cast<const char *>(sr->obj + bfldRd16(sr->obj, fd));
   const TLV_ITEMREF *r = tlv_sitem(values, numeric ? TLV_NUMBER : TLV_TEXT, name);
   if (r == nullptr) r = tlv_sitem(values, TLV_BYTES, name);
   if (r == nullptr) return nullptr;

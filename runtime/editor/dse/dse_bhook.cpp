@@ -19,9 +19,9 @@
 
 namespace {
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t bhookRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *bhookRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 // The option whose code runs now (1 post-field, 2 pre-field, 3 duplicate,
 // 6 default value), 0 while none runs.
@@ -53,7 +53,7 @@ struct Values {
   const Name *names;
   int count;
 };
-Values valuesOf(int attr) {
+Values bhookValuesOf(int attr) {
   switch (attr) {
     case kOrigin: return {kOrigins, 8};
     case kMand: case kAutoEoi: case kProt: return {kNoYes, 2};
@@ -98,7 +98,7 @@ int scopeOf(uint8_t flags) {
 // The attribute table of a section: the values buffer's for the section in
 // hand, else the one in its stored copy (changed in place).
 uint8_t *attributeTable(SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = bhookRecord(sd);
   if (sr == nullptr || dse_cur == nullptr) return nullptr;
   if (sd == dse_cur->sect && (sr->flags & DSE_SRF_INHAND) != 0) return dse_refa();
   if (sr->saved == nullptr || sr->saved_len == 0) return nullptr;
@@ -114,12 +114,12 @@ uint8_t *attributeTable(SSM_SD *sd) {
 void redrawFrame(SSM_SD *sd, const uint8_t *fa) {
   VTH_LS *ls = sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->lwin : nullptr;
   if (ls == nullptr) return;
-  const int row = static_cast<int>(rd16(fa, DSE_FA_ROW));
+  const int row = static_cast<int>(bhookRd16(fa, DSE_FA_ROW));
   if (row < 0 || row >= sd->rows) return;
   const int line = ssm_vtr(0, nullptr, nullptr, sd, row);
   if (line < 0) return;
-  vth_frame(ls, 2, line + (ls == vth_prls() ? vth_guir() : 0), static_cast<int32_t>(rd16(fa, DSE_FA_COL)) + sd->col, 1,
-            static_cast<int32_t>(rd16(fa, DSE_FA_WIDTH)));
+  vth_frame(ls, 2, line + (ls == vth_prls() ? vth_guir() : 0), static_cast<int32_t>(bhookRd16(fa, DSE_FA_COL)) + sd->col, 1,
+            static_cast<int32_t>(bhookRd16(fa, DSE_FA_WIDTH)));
 }
 
 // The last index entry of field no in the navigation index, or none.
@@ -190,7 +190,7 @@ const char *dse_bfop(int kind, const char *field, const char *attribute, const c
   } else {
     no = dse_dfi_g(sd, field);
   }
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = bhookRecord(sd);
   uint32_t fd = 0;
   if (sr == nullptr || no <= 0 || dse_dfp_g(sd, no, &fd, nullptr, nullptr) != 0) return nullptr;
   uint8_t *tab = attributeTable(sd);
@@ -199,7 +199,7 @@ const char *dse_bfop(int kind, const char *field, const char *attribute, const c
   DSE_IE *entry = indexEntry(sd, no);
   const int attr = lookup(attribute, kAttrs, kAttrCount);
   if (attr < 0) return nullptr;
-  const Values vals = valuesOf(attr);
+  const Values vals = bhookValuesOf(attr);
   if (kind == 2) {
     int code = -1;
     switch (attr) {
@@ -211,7 +211,7 @@ const char *dse_bfop(int kind, const char *field, const char *attribute, const c
       case kAutoEoi: code = (fa[DSE_FA_FLAGS] & DSE_FAF_AUTOEOI) != 0; break;
       case kDecEnter: code = fa[DSE_FA_FLAGS] >> 6 & 3; break;
       case kProt: code = fa[DSE_FA_PROT] & 1; break;
-      case kName: return reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+      case kName: return reinterpret_cast<const char *>(sr->obj + bhookRd16(sr->obj, fd));
       default: return nullptr;
     }
     return code >= 0 && code < vals.count ? vals.names[code].text : nullptr;
@@ -268,7 +268,7 @@ int dse_bgos(const char *name, const uint8_t **start, int32_t *length) {
   if (no <= 0 || dse_dfp_g(sd, no, &fd, nullptr, nullptr) != 0) return 0;
   const uint8_t *opt = dse_dfo_g(sd, fd, g_codeOpt);
   if (opt == nullptr) return 0;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = bhookRd16(opt, 0);
   if (len <= 4) return 0;
   if (start != nullptr) *start = opt + 4;
   if (length != nullptr) *length = static_cast<int32_t>(len - 4);
@@ -285,7 +285,7 @@ int dse_bdfi(const char *section, TLV_ADM *source, const char *field, const char
     sd = dse_cur->sect;
     if (sd != nullptr && (sd->pd == nullptr || sd->pd->attached != sd)) sd = nullptr;
   }
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = bhookRecord(sd);
   if (sd == nullptr || sd->type != SSM_DATA || sr == nullptr || sr->obj == nullptr) return 95;
   if (source == nullptr && (field == nullptr || field[0] == 0)) return 3;
   // A section not in hand: its stored values stand in for the values
@@ -307,7 +307,7 @@ int dse_bdfi(const char *section, TLV_ADM *source, const char *field, const char
   int rc = 0;
   const bool hashName = field != nullptr && field[0] == '#';
   if (source != nullptr) {
-    const bool every = hashName || rd16(sr->obj, 30) == 0;
+    const bool every = hashName || bhookRd16(sr->obj, 30) == 0;
     std::vector<std::pair<std::string, std::string>> items;
     if (every) {
       for (const TLV_ITEMREF *r = tlv_sstart(source); r != nullptr; r = tlv_snext(source)) {
@@ -315,11 +315,11 @@ int dse_bdfi(const char *section, TLV_ADM *source, const char *field, const char
       }
     } else {
       // The fields the source holds.
-      const uint32_t n = rd16(sr->obj, 30);
+      const uint32_t n = bhookRd16(sr->obj, 30);
       for (uint32_t i = 1; i <= n; ++i) {
         uint32_t fd = 0;
         if (dse_dfp_g(sd, static_cast<int>(i), &fd, nullptr, nullptr) != 0) continue;
-        const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+        const char *name = reinterpret_cast<const char *>(sr->obj + bhookRd16(sr->obj, fd));
         if (const TLV_ITEMREF *r = tlv_sitem(source, TLV_BYTES, name); r != nullptr) items.emplace_back(name, itemText(r));
       }
     }
@@ -366,7 +366,7 @@ int dse_bsect(BAS_STATE *state, const uint8_t *, int) {
   const BAS_VALUE *v = state->result;
   if (v == nullptr || v->length <= 0 || dse_cur == nullptr) return 0;
   const std::string name(v->text, static_cast<size_t>(v->length));
-  const DSE_SR *sr = record(dse_cur->sect);
+  const DSE_SR *sr = bhookRecord(dse_cur->sect);
   int32_t *status = nullptr;
   fih_PreFetch(&status, 'S', name.c_str(), sr != nullptr ? sr->obj_file : nullptr);
   return 0;

@@ -23,13 +23,13 @@ namespace {
 constexpr uint8_t kText = 0xCF, kNumber = 0xCE;
 constexpr int kNoField = 4;  // the interpreter's error for a missing field
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
-uint32_t rd32(const uint8_t *o) { return rd16(o, 0) | rd16(o, 2) << 16; }
+uint32_t bvarRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t rd32(const uint8_t *o) { return bvarRd16(o, 0) | bvarRd16(o, 2) << 16; }
 void wr16(uint8_t *o, uint32_t off, uint32_t v) {
   o[off] = static_cast<uint8_t>(v);
   o[off + 1] = static_cast<uint8_t>(v >> 8);
 }
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *bvarRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 // The state running the operator (the interpreter keeps it current).
 BAS_STATE *running() {
@@ -50,8 +50,8 @@ int pushText(bool numeric, const std::string &text) {
   return bs_push(1, numeric ? kNumber : kText, text.c_str(), static_cast<int>(text.size()));
 }
 
-bool isData(SSM_SD *sd) {
-  const DSE_SR *sr = record(sd);
+bool bvarIsData(SSM_SD *sd) {
+  const DSE_SR *sr = bvarRecord(sd);
   return sd != nullptr && sd->type == SSM_DATA && sr != nullptr && sr->obj != nullptr;
 }
 
@@ -61,14 +61,14 @@ struct Field {
   bool numeric = false;
 };
 bool fieldOf(SSM_SD *sd, int no, Field *f) {
-  const DSE_SR *sr = record(sd);
-  if (!isData(sd) || no <= 0 || dse_dfp_g(sd, no, &f->fd, nullptr, nullptr) != 0) return false;
-  f->name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, f->fd));
+  const DSE_SR *sr = bvarRecord(sd);
+  if (!bvarIsData(sd) || no <= 0 || dse_dfp_g(sd, no, &f->fd, nullptr, nullptr) != 0) return false;
+  f->name = reinterpret_cast<const char *>(sr->obj + bvarRd16(sr->obj, f->fd));
   f->numeric = (sr->obj[f->fd + 8] & 3) == 0;
   return true;
 }
 
-std::string itemText(const TLV_ITEMREF *r) {
+std::string bvarItemText(const TLV_ITEMREF *r) {
   if (r == nullptr || r->value == nullptr) return {};
   const uint32_t len = (uint32_t(r->item[2]) << 8 | r->item[3]) - static_cast<uint32_t>(r->value - r->item);
   const char *p = reinterpret_cast<const char *>(r->value);
@@ -80,7 +80,7 @@ std::string itemText(const TLV_ITEMREF *r) {
 std::string stored(const Field &f) {
   const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, f.numeric ? TLV_NUMBER : TLV_TEXT, f.name);
   if (r == nullptr || (r->item[1] & 0x10) != 0) return {};
-  return itemText(r);
+  return bvarItemText(r);
 }
 
 // The value an assignment brings, or none for an empty one.
@@ -128,18 +128,18 @@ std::string earlier(SSM_SD *sd, const char *name, bool *found) {
   if (!linked(sd)) {
     const TLV_ITEMREF *r = ssm_dial() != nullptr ? tlv_sitem(ssm_dial(), TLV_BYTES, name) : nullptr;
     *found = r != nullptr;
-    return r != nullptr && (r->item[1] & 0x10) == 0 ? itemText(r) : std::string();
+    return r != nullptr && (r->item[1] & 0x10) == 0 ? bvarItemText(r) : std::string();
   }
   SSM_SD *s = ssm_presec(2, nullptr, nullptr, sd);
   for (int guard = 0; s != nullptr && s != sd && guard < 10000; ++guard) {
-    const DSE_SR *sr = record(s);
-    if (isData(s) && sr->saved != nullptr && sr->saved_len > 0) {
+    const DSE_SR *sr = bvarRecord(s);
+    if (bvarIsData(s) && sr->saved != nullptr && sr->saved_len > 0) {
       TLV_ADM *h = tlv_open(sr->saved, sr->saved_size, sr->saved_len, nullptr, 0, nullptr);
       const TLV_ITEMREF *r = h != nullptr ? tlv_sitem(h, TLV_BYTES, name) : nullptr;
       std::string text;
       if (r != nullptr) {
         *found = true;
-        if ((r->item[1] & 0x10) == 0) text = itemText(r);
+        if ((r->item[1] & 0x10) == 0) text = bvarItemText(r);
       }
       if (h != nullptr) tlv_close(h);
       if (*found) return text;
@@ -155,20 +155,20 @@ std::string earlier(SSM_SD *sd, const char *name, bool *found) {
 extern "C" {
 
 int dse_bsvar(SSM_SD *sd, int no, const char *text, int length) {
-  if (!isData(sd) || dse_cur == nullptr) return 12;
+  if (!bvarIsData(sd) || dse_cur == nullptr) return 12;
   Field f;
   if (!fieldOf(sd, no, &f)) return 12;
   return dse_scopy(sd, no, text, text != nullptr ? length : 0);
 }
 
 int dse_battr(SSM_SD *sd, int no, int mode, int flags, uint32_t value) {
-  if (!isData(sd) || dse_cur == nullptr || sd != dse_cur->sect) return 12;
+  if (!bvarIsData(sd) || dse_cur == nullptr || sd != dse_cur->sect) return 12;
   Field f;
   if (!fieldOf(sd, no, &f)) return 12;
   uint8_t *fa = nullptr;
   uint32_t fd = 0;
   if (dse_dfp_g(sd, no, &fd, nullptr, &fa) != 0 || fa == nullptr) return 12;
-  const uint32_t old = rd16(fa, DSE_FA_ATTR) | rd16(fa, DSE_FA_ATTR + 2) << 16;
+  const uint32_t old = bvarRd16(fa, DSE_FA_ATTR) | bvarRd16(fa, DSE_FA_ATTR + 2) << 16;
   const uint32_t given = (flags & 0x80) != 0 ? value : vth_xtat(static_cast<uint8_t>(flags & 0x0F));
   const bool protect = (flags & 0x20) != 0;
   uint32_t attr = old;

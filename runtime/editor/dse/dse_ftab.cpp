@@ -31,11 +31,11 @@ constexpr int32_t kValuesSize = 2048;
 constexpr uint16_t kFieldBufferType = 0x0100;  // the buffer type bit of section fields
 constexpr uint16_t kDataHookType = 0x0008;     // reads of its items ask the data hook first
 
-constexpr uint16_t kSection = 0xD401;  // the page description level of a data section
+constexpr uint16_t kFtabSection = 0xD401;  // the page description level of a data section
 constexpr uint32_t kReatt = 0x08000000;
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+uint32_t ftabRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+DSE_SR *ftabRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 // A customizing item's text, and whether there is one (texts that are
 // empty or begin with a blank count as none).
@@ -66,14 +66,14 @@ void currItem(const char *name, const char *value) {
 // empty when there is none).
 void publishCurrent(KOZ_PB *pb, SSM_SD *sd) {
   if (pb == nullptr) return;
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = ftabRecord(sd);
   std::memset(pb->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
   uint32_t fd = 0;
   if (sr == nullptr || sr->cur_field == 0 || dse_dfp_g(sd, sr->cur_field, &fd, nullptr, nullptr) != 0) return;
-  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const char *name = reinterpret_cast<const char *>(sr->obj + ftabRd16(sr->obj, fd));
   std::memcpy(pb->bytes + HOI_CF_ID, name, std::min<size_t>(std::strlen(name), HOI_CF_ID_SIZE - 1));
-  hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(rd16(sr->obj, fd + 20) + 1));
-  hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(rd16(sr->obj, fd + 22) + 1));
+  hoi_pbput16(pb, HOI_CUR_ROW, static_cast<uint16_t>(ftabRd16(sr->obj, fd + 20) + 1));
+  hoi_pbput16(pb, HOI_CUR_COL, static_cast<uint16_t>(ftabRd16(sr->obj, fd + 22) + 1));
 }
 
 // Writes a copy of an item (type, name, value bytes as they stand).
@@ -90,11 +90,11 @@ bool copyRaw(TLV_ADM *to, const TLV_ITEMREF *r) {
 bool sameShape(const TLV_ITEMREF *theirs, const uint8_t *own, uint32_t ownLen, uint32_t n) {
   const uint32_t len = (uint32_t(theirs->item[2]) << 8 | theirs->item[3]) - static_cast<uint32_t>(theirs->value - theirs->item);
   const uint8_t *t = theirs->value;
-  if (len != ownLen || len < 4 || t[0] != own[0] || t[1] != own[1] || rd16(t, 2) != rd16(own, 2)) return false;
+  if (len != ownLen || len < 4 || t[0] != own[0] || t[1] != own[1] || ftabRd16(t, 2) != ftabRd16(own, 2)) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t at = 4 + i * DSE_FA_SIZE;
-    const uint32_t off = rd16(t, at + DSE_FA_MASK), width = rd16(t, at + DSE_FA_WIDTH);
-    if (off != rd16(own, at + DSE_FA_MASK) || width != rd16(own, at + DSE_FA_WIDTH)) return false;
+    const uint32_t off = ftabRd16(t, at + DSE_FA_MASK), width = ftabRd16(t, at + DSE_FA_WIDTH);
+    if (off != ftabRd16(own, at + DSE_FA_MASK) || width != ftabRd16(own, at + DSE_FA_WIDTH)) return false;
     if (off != 0 && at + off + width > len) return false;
   }
   return true;
@@ -195,7 +195,7 @@ int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir) {
   int16_t cell = 0;
   fih_BufSize(&ob.buf, &cell);
   if (const int rc = dse_attobj(sd, ob.buf, static_cast<uint16_t>(cell), dir); rc != 0) return rc;
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = ftabRecord(sd);
   // The placement the object asks for (255: the scrolling body) unless the
   // request gave one; a form's height is fixed.
   if (sd->place == 0) {
@@ -204,7 +204,7 @@ int dse_newsec(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, const char *dir) {
     else if (pl == 255) sd->place = SSM_BODY;
   }
   sd->exp = 2;
-  sr->cur_field = rd16(sr->obj, 30) > 0 ? 1 : 0;
+  sr->cur_field = ftabRd16(sr->obj, 30) > 0 ? 1 : 0;
   publishCurrent(pb, sd);
   if (db != nullptr) dse_attbuf(db, sd);
   currItem("!modified", "+0");
@@ -259,7 +259,7 @@ int dse_del(SSM_SD *sd) {
 }
 
 int dse_deatt(SSM_SD *sd, TLV_ADM *dial) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = ftabRecord(sd);
   if (sr == nullptr || dse_cur == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
   if ((sd->sd_flags & (SSM_SDF_KEEP | SSM_SDF_NOWRITE)) == 0) dse_todb(sd, dial);
   const int rc = dse_tosb(sd);
@@ -270,7 +270,7 @@ int dse_deatt(SSM_SD *sd, TLV_ADM *dial) {
 }
 
 int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = ftabRecord(sd);
   if (sr == nullptr || dse_cur == nullptr) return 22;
   if (sr->obj_file != nullptr && (sd->sd_flags & SSM_SDF_KEEPOBJ) == 0) {
     // The object is read again: one that changed since the attach no
@@ -286,12 +286,12 @@ int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
     fih_BufSize(&ob.buf, &cell);
     const uint32_t len = static_cast<uint16_t>(cell);
     if (len < 42 || ob.buf[11] < 136 || ob.buf[11] > 199) return 27;
-    if (rd16(ob.buf, 6) != sr->obj_stamp || ob.buf[13] != sr->obj_gen) return 27;
+    if (ftabRd16(ob.buf, 6) != sr->obj_stamp || ob.buf[13] != sr->obj_gen) return 27;
   }
   if (dse_cur->sect != sd) dse_cur->open_mode = 0;  // the index was another section's
   if ((sr->flags & DSE_SRF_INHAND) == 0) {
     if (dse_cur->sect != nullptr && dse_cur->sect != sd) {
-      if (DSE_SR *other = record(dse_cur->sect); other != nullptr && (other->flags & DSE_SRF_INHAND) != 0) {
+      if (DSE_SR *other = ftabRecord(dse_cur->sect); other != nullptr && (other->flags & DSE_SRF_INHAND) != 0) {
         dse_deatt(dse_cur->sect, nullptr);
       }
     }
@@ -336,10 +336,10 @@ int dse_oldsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd) {
 }
 
 int dse_pded(SSM_SD *sd, TLV_ADM *buf) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = ftabRecord(sd);
   if (sd == nullptr || sr == nullptr || buf == nullptr) return 51;
   if ((sr->flags & DSE_SRF_INHAND) != 0 && dse_tosb(sd) != 0) return 51;
-  TLV_ADM *section = tlv_loa(buf, kSection, nullptr, nullptr);
+  TLV_ADM *section = tlv_loa(buf, kFtabSection, nullptr, nullptr);
   if (section == nullptr) return 51;
   bool ok = true;
   if (TLV_ADM *d = tlv_loa(section, TLV_NAMEDCONS, "d", nullptr); d != nullptr) {
@@ -361,7 +361,7 @@ int dse_pded(SSM_SD *sd, TLV_ADM *buf) {
 }
 
 int dse_uded(SSM_SD *sd, TLV_ADM *level) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = ftabRecord(sd);
   if (sr == nullptr || dse_cur == nullptr || level == nullptr) return 51;
   if ((sr->flags & DSE_SRF_INHAND) == 0 || dse_cur->sect != sd) return 0;
   TLV_ADM *b = tlv_lor(level, TLV_NAMEDCONS, "b", nullptr);
@@ -370,7 +370,7 @@ int dse_uded(SSM_SD *sd, TLV_ADM *level) {
   const TLV_ITEMREF *ownRef = tlv_sitem(dse_cur->values, DSE_FATYPE, DSE_FANAME);
   const uint32_t ownLen =
       ownRef != nullptr ? (uint32_t(ownRef->item[2]) << 8 | ownRef->item[3]) - static_cast<uint32_t>(ownRef->value - ownRef->item) : 0;
-  const uint32_t n = rd16(sr->obj, 30);
+  const uint32_t n = ftabRd16(sr->obj, 30);
   const TLV_ITEMREF *theirs = tlv_sitem(b, DSE_FATYPE, DSE_FANAME);
   const bool replace = theirs != nullptr && own != nullptr && sameShape(theirs, own, ownLen, n);
   int rc = 0;

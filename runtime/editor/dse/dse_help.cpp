@@ -18,9 +18,9 @@
 
 namespace {
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t helpRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *helpRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 constexpr uint16_t kHelpRequest = 0xC706;
 constexpr size_t kTildeMost = 100;  // characters after '~'
@@ -29,7 +29,7 @@ constexpr size_t kTildeMost = 100;  // characters after '~'
 // zero), or false when the option is shorter than its header.
 bool optionText(const uint8_t *opt, char *kind, std::string *text) {
   if (opt == nullptr) return false;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = helpRd16(opt, 0);
   if (len < 4) return false;
   *kind = static_cast<char>(opt[3]);
   const char *t = reinterpret_cast<const char *>(opt + 4);
@@ -40,7 +40,7 @@ bool optionText(const uint8_t *opt, char *kind, std::string *text) {
 // The zero-terminated texts of an option's data, at most count.
 std::vector<std::string> optionTexts(const uint8_t *opt, size_t count) {
   std::vector<std::string> out;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = helpRd16(opt, 0);
   uint32_t at = 4;
   while (at < len && out.size() < count) {
     const char *t = reinterpret_cast<const char *>(opt + at);
@@ -81,7 +81,7 @@ int formNumber(SSM_SD *sd) {
 }
 
 // The current field's descriptor offset, 0 without one.
-uint32_t currentField(SSM_SD *sd) {
+uint32_t helpCurrentField(SSM_SD *sd) {
   uint32_t fd = 0;
   if (dse_cur->cur_no == 0 || dse_dfp_g(sd, dse_cur->cur_no, &fd, nullptr, nullptr) != 0) return 0;
   return fd;
@@ -101,7 +101,7 @@ void install(SSM_SD *sd, const uint8_t *opt, SKH_BAR *&bar, uint8_t &act) {
     removeSet(bar, act);
     return;
   }
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = helpRecord(sd);
   const std::string objFile = sr != nullptr && sr->obj_file != nullptr ? sr->obj_file : "";
   std::string name, file;
   int number = 1;
@@ -166,16 +166,16 @@ void writeCurr(const char *name, const std::string &text) {
 }
 
 // Draws the current field's frame again.
-void redrawFrame(SSM_SD *sd, uint32_t fd) {
+void helpRedrawFrame(SSM_SD *sd, uint32_t fd) {
   uint8_t *fa = nullptr;
   if (fd == 0 || dse_dfp_g(sd, dse_cur->cur_no, nullptr, nullptr, &fa) != 0 || fa == nullptr) return;
   VTH_LS *ls = sd->pd != nullptr && sd->pd->fd != nullptr ? sd->pd->fd->lwin : nullptr;
-  const int row = static_cast<int>(rd16(fa, DSE_FA_ROW));
+  const int row = static_cast<int>(helpRd16(fa, DSE_FA_ROW));
   if (ls == nullptr || row >= sd->rows) return;
   const int line = ssm_vtr(0, nullptr, nullptr, sd, row);
   if (line < 0) return;
-  vth_frame(ls, 2, line + (ls == vth_prls() ? vth_guir() : 0), static_cast<int32_t>(rd16(fa, DSE_FA_COL)) + sd->col, 1,
-            static_cast<int32_t>(rd16(fa, DSE_FA_WIDTH)));
+  vth_frame(ls, 2, line + (ls == vth_prls() ? vth_guir() : 0), static_cast<int32_t>(helpRd16(fa, DSE_FA_COL)) + sd->col, 1,
+            static_cast<int32_t>(helpRd16(fa, DSE_FA_WIDTH)));
 }
 
 }  // namespace
@@ -225,10 +225,10 @@ int dse_skh(int what) {
   if ((what & 4) != 0) removeSet(dse_cur->sect_keys, dse_cur->sect_keys_act);
   if ((what & 8) != 0) removeSet(dse_cur->field_keys, dse_cur->field_keys_act);
   SSM_SD *sd = dse_cur->sect;
-  if (record(sd) == nullptr || record(sd)->obj == nullptr) return 0;
+  if (helpRecord(sd) == nullptr || helpRecord(sd)->obj == nullptr) return 0;
   if (what == 1) install(sd, dse_sho_g(sd, 9), dse_cur->sect_keys, dse_cur->sect_keys_act);
   if (what == 2) {
-    const uint32_t fd = currentField(sd);
+    const uint32_t fd = helpCurrentField(sd);
     install(sd, fd != 0 ? dse_dfo_g(sd, fd, 9) : nullptr, dse_cur->field_keys, dse_cur->field_keys_act);
   }
   return 0;
@@ -242,9 +242,9 @@ int dse_rehelp(int, uint8_t *ktype, uint8_t *kval) {
   *kval = 0;
   if (dse_cur == nullptr) return 0;
   SSM_SD *sd = dse_cur->sect;
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = helpRecord(sd);
   if (sr == nullptr || sr->obj == nullptr) return 0;
-  const uint32_t fd = currentField(sd);
+  const uint32_t fd = helpCurrentField(sd);
   const uint8_t *opt = fd != 0 ? dse_dfo_g(sd, fd, 15) : nullptr;
   if (opt == nullptr) opt = dse_sho_g(sd, 15);
   char kind = 0;
@@ -278,12 +278,12 @@ int dse_rehelp(int, uint8_t *ktype, uint8_t *kval) {
     sd->sd_flags = static_cast<uint8_t>(sd->sd_flags & ~(SSM_SDF_KEEP | SSM_SDF_KEEPOBJ));
     dse_msg(sd, fd, 4);
     dse_skh(1);
-    redrawFrame(sd, fd);
+    helpRedrawFrame(sd, fd);
     return rc;
   }
   if (has && kind == '2') {
     // A help request for the caller: input ends with the help key.
-    const uint32_t len = rd16(opt, 0);
+    const uint32_t len = helpRd16(opt, 0);
     if (dse_cur->pb_buf != nullptr)
       tlv_wnid(dse_cur->pb_buf, kHelpRequest, static_cast<int32_t>(len - 4), opt + 4);
     *ktype = 8;
@@ -291,7 +291,7 @@ int dse_rehelp(int, uint8_t *ktype, uint8_t *kval) {
     return 3;
   }
   const int rc = hth_dmlin(has && !text.empty() ? text.c_str() : nullptr, ktype, kval);
-  redrawFrame(sd, fd);
+  helpRedrawFrame(sd, fd);
   return rc;
 }
 
@@ -299,8 +299,8 @@ int dse_helpr(int) {
   std::string field, section;
   if (dse_cur != nullptr) {
     SSM_SD *sd = dse_cur->sect;
-    const DSE_SR *sr = record(sd);
-    const uint32_t fd = sr != nullptr && sr->obj != nullptr ? currentField(sd) : 0;
+    const DSE_SR *sr = helpRecord(sd);
+    const uint32_t fd = sr != nullptr && sr->obj != nullptr ? helpCurrentField(sd) : 0;
     if (fd != 0) {
       const std::string objFile = sr->obj_file != nullptr ? sr->obj_file : "";
       field = helpText(dse_dfo_g(sd, fd, 15), objFile);

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kHead = 42, kEntry = 24;
 constexpr uint16_t kNameList = 0xC402;
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t indexRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
 int16_t *position(int flags, DSE_IX *ix) {
   if (flags & DSE_XCUR) return &ix->cur;
@@ -39,7 +39,7 @@ extern "C" {
 int dse_dflst(SSM_SD *sd, uint32_t fd) {
   const uint8_t *opt = dse_dfo_g(sd, fd, 9);
   if (opt == nullptr) return 0;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = indexRd16(opt, 0);
   if (len < 4 || opt[3] != '\'') return 0;
   const std::string text(reinterpret_cast<const char *>(opt + 4), len - 4);
   return text.find(">dl") != std::string::npos || text.find(">dm") != std::string::npos ? 1 : 0;
@@ -63,7 +63,7 @@ int dse_xopen(TLV_ADM *list, SSM_SD *sd) {
   if (dse_cur == nullptr) return 51;
   DSE_IX *ix = &dse_cur->index;
   const auto *sr = sd != nullptr ? static_cast<const DSE_SR *>(sd->editor_data) : nullptr;
-  const uint32_t n = sr != nullptr && sr->obj != nullptr ? rd16(sr->obj, 30) : 0;
+  const uint32_t n = sr != nullptr && sr->obj != nullptr ? indexRd16(sr->obj, 30) : 0;
   if (n == 0) return 11;
   std::vector<int> order;
   try {
@@ -92,12 +92,12 @@ int dse_xopen(TLV_ADM *list, SSM_SD *sd) {
   for (const int no : order) {
     if (tab == nullptr) break;
     const uint8_t *fa = tab + 4 + (no - 1) * kEntry;
-    const uint16_t row = static_cast<uint16_t>(rd16(fa, DSE_FA_ROW));
+    const uint16_t row = static_cast<uint16_t>(indexRd16(fa, DSE_FA_ROW));
     if (dse_cur->form_no == 0 && row != 0) continue;
     DSE_IE &e = ix->e[++last];
     e.row = row;
-    e.col = static_cast<uint16_t>(rd16(fa, DSE_FA_COL));
-    e.width = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
+    e.col = static_cast<uint16_t>(indexRd16(fa, DSE_FA_COL));
+    e.width = static_cast<uint16_t>(indexRd16(fa, DSE_FA_WIDTH));
     e.field = static_cast<uint8_t>(no);
     e.flags = fa[DSE_FA_ORIGIN] != DSE_O_NOKB ? DSE_IEF_INPUT : 0;
     if (dse_dflst(sd, kHead + static_cast<uint32_t>(no - 1) * kEntry)) {

@@ -32,15 +32,15 @@
 
 namespace {
 
-constexpr uint32_t kHead = 42, kEntry = 24;
-constexpr uint16_t kHandOut = 0xD401, kNameList = 0xC402;
+constexpr uint32_t kInputHead = 42, kInputEntry = 24;
+constexpr uint16_t kHandOut = 0xD401, kInputNameList = 0xC402;
 constexpr int kAuto = 0;  // status-line switch _auto
 constexpr int kGuid = 1;  // status-line switch _guid
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t inputRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
-uint32_t entryOf(int no) { return kHead + static_cast<uint32_t>(no - 1) * kEntry; }
+DSE_SR *inputRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+uint32_t entryOf(int no) { return kInputHead + static_cast<uint32_t>(no - 1) * kInputEntry; }
 
 // The input state of one receive (the parts of the editor state the cycle
 // works on).
@@ -91,14 +91,14 @@ void putKey(uint8_t type, uint8_t value) {
   pb()->bytes[HOI_KEY_TYPE] = type;
   pb()->bytes[HOI_KEY_VAL] = value;
 }
-void currItem(uint16_t type, const char *name, const std::string &value) {
+void inputCurrItem(uint16_t type, const char *name, const std::string &value) {
   HOI_ROOT *root = hoi_cddr();
   if (root == nullptr || root->curr == nullptr) return;
   tlv_witem(root->curr, type, name, static_cast<int32_t>(value.size() + 1), value.c_str());
 }
 void setKeydir(int dir) {
   g.keydir = dir;
-  currItem(TLV_NUMBER | 21, "!keydir", dir > 0 ? "+1" : dir < 0 ? "-1" : "+0");
+  inputCurrItem(TLV_NUMBER | 21, "!keydir", dir > 0 ? "+1" : dir < 0 ? "-1" : "+0");
 }
 
 // ---- The current field ----------------------------------------------------------------
@@ -115,17 +115,17 @@ int curField() {
   return e != nullptr ? e->field : 0;
 }
 uint32_t curFd() { return entryOf(curField()); }
-const uint8_t *obj() { return record(sect())->obj; }
+const uint8_t *obj() { return inputRecord(sect())->obj; }
 const uint8_t *curFa() {
   uint8_t *tab = dse_refa();
-  return tab != nullptr && curField() > 0 ? tab + 4 + (curField() - 1) * kEntry : nullptr;
+  return tab != nullptr && curField() > 0 ? tab + 4 + (curField() - 1) * kInputEntry : nullptr;
 }
-const char *curName() { return reinterpret_cast<const char *>(obj() + rd16(obj(), curFd())); }
+const char *curName() { return reinterpret_cast<const char *>(obj() + inputRd16(obj(), curFd())); }
 bool curNumeric() { return (obj()[curFd() + 8] & 3) == 0; }
 uint16_t curType() { return curNumeric() ? TLV_NUMBER : TLV_TEXT; }
 const TLV_ITEMREF *curValue() { return tlv_sitem(dse_cur->values, curType(), curName()); }
-int entryKind() { return static_cast<int>(rd16(obj(), curFd() + 10) >> 4 & 3); }
-int decimals() { return static_cast<int>(rd16(obj(), curFd() + 10) & 0x0F); }
+int entryKind() { return static_cast<int>(inputRd16(obj(), curFd() + 10) >> 4 & 3); }
+int decimals() { return static_cast<int>(inputRd16(obj(), curFd() + 10) & 0x0F); }
 int origin() {
   const uint8_t *fa = curFa();
   return fa != nullptr ? int{fa[DSE_FA_ORIGIN]} : int{DSE_O_NOKB};
@@ -136,12 +136,12 @@ bool leaveAtTop() { return (g.sub & 0x02000000u) != 0; }
 
 // The separator typed into numeric fields.
 char sepChar() {
-  const bool dot = (record(sect())->flags & DSE_SRF_DOT) != 0;
+  const bool dot = (inputRecord(sect())->flags & DSE_SRF_DOT) != 0;
   if (dse_cur->decsep_rule == 0) return fet_decsep() == ',' ? ',' : '.';
   return dot ? '.' : ',';
 }
 
-std::string valueText(const TLV_ITEMREF *r) {
+std::string inputValueText(const TLV_ITEMREF *r) {
   if (r == nullptr) return "";
   const uint32_t len = (uint32_t(r->item[2]) << 8 | r->item[3]) - static_cast<uint32_t>(r->value - r->item);
   const char *p = reinterpret_cast<const char *>(r->value);
@@ -164,7 +164,7 @@ void setEdit(const std::string &text) {
 // entry "no": the digits alone). Answers whether the value is negative.
 int rebuf() {
   const TLV_ITEMREF *r = curValue();
-  std::string v = (r != nullptr && (r->item[1] & DSE_V_EMPTY) == 0) ? valueText(r) : "";
+  std::string v = (r != nullptr && (r->item[1] & DSE_V_EMPTY) == 0) ? inputValueText(r) : "";
   if (!curNumeric()) {
     setEdit(v);
     return 0;
@@ -210,7 +210,7 @@ struct SectionValues {
   uint32_t tabLen = 0;
   TLV_ADM *opened = nullptr;
   explicit SectionValues(SSM_SD *sd) {
-    DSE_SR *sr = record(sd);
+    DSE_SR *sr = inputRecord(sd);
     if (sr == nullptr) return;
     if (sd == dse_cur->sect && (sr->flags & DSE_SRF_INHAND) != 0) {
       values = dse_cur->values;
@@ -235,31 +235,31 @@ struct SectionValues {
 // edit mask, as wide as the field (blanks behind attribute 1 when the
 // object shows values blank).
 void writeFieldOf(SSM_SD *sd, int no, const SectionValues &sv) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = inputRecord(sd);
   if (sr == nullptr || sr->obj == nullptr || sv.tab == nullptr || no <= 0) return;
-  if (4 + static_cast<uint32_t>(no) * kEntry > sv.tabLen) return;
+  if (4 + static_cast<uint32_t>(no) * kInputEntry > sv.tabLen) return;
   const uint32_t fd = entryOf(no);
-  const uint8_t *fa = sv.tab + 4 + (no - 1) * kEntry;
+  const uint8_t *fa = sv.tab + 4 + (no - 1) * kInputEntry;
   if ((fa[DSE_FA_FLAGS] & DSE_FAF_VISIBLE) == 0) return;
-  const uint16_t width = static_cast<uint16_t>(rd16(sr->obj, fd + 14));
+  const uint16_t width = static_cast<uint16_t>(inputRd16(sr->obj, fd + 14));
   if (width == 0) return;
-  const uint32_t maskOff = rd16(fa, DSE_FA_MASK);
-  if (maskOff != 0 && 4 + (no - 1) * kEntry + maskOff + width > sv.tabLen) return;  // a table from outside
-  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const uint32_t maskOff = inputRd16(fa, DSE_FA_MASK);
+  if (maskOff != 0 && 4 + (no - 1) * kInputEntry + maskOff + width > sv.tabLen) return;  // a table from outside
+  const char *name = reinterpret_cast<const char *>(sr->obj + inputRd16(sr->obj, fd));
   const TLV_ITEMREF *r = tlv_sitem(sv.values, (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT, name);
   std::vector<char> out(static_cast<size_t>(width) + 16, 0);
   const int len = r != nullptr ? dse_efld(out.data(), sd, fd, r->item, fa) : 0;
   std::string text(out.data(), strnlen(out.data(), out.size()));
   if (len <= 0) text.clear();
   text.resize(width, ' ');
-  uint32_t attr = rd16(fa, DSE_FA_ATTR) | uint32_t(rd16(fa, DSE_FA_ATTR + 2)) << 16;
+  uint32_t attr = inputRd16(fa, DSE_FA_ATTR) | uint32_t(inputRd16(fa, DSE_FA_ATTR + 2)) << 16;
   if ((sr->obj[10] & 8) != 0) {  // values shown blank
     text.assign(width, ' ');
     attr = 1;
   }
   if ((attr & 0x1F) == 0) attr |= 1;
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, attr);
-  const int row = static_cast<int>(rd16(sr->obj, fd + 20)), col = static_cast<int>(rd16(sr->obj, fd + 22));
+  const int row = static_cast<int>(inputRd16(sr->obj, fd + 20)), col = static_cast<int>(inputRd16(sr->obj, fd + 22));
   ssm_geds(sd, row, col, text.c_str(), width);
   if (VTH_LS *ls = lwinOf(sd)) vth_puat(ls, 0, 1);
   // A list or menu field shows its frame with the drop-down button also
@@ -317,7 +317,7 @@ void message(int kind, const char *key) {
 // without the mark.
 bool fieldCode(int option, BasicParamBlock &bp) {
   if (dse_dfo_g(sect(), curFd(), option) == nullptr) return false;
-  DSE_SR *sr = record(sect());
+  DSE_SR *sr = inputRecord(sect());
   const std::string name = curName();
   const std::string trace = "(sec = " + std::string(sect()->name) + " " + std::to_string(sect()->seq_no) +
                             "  fid = " + name + "  type = " + (option == 2 ? "pre" : "post") + " )";
@@ -363,7 +363,7 @@ extern "C" {
 // code's or a long code's big-endian word) and the visible fields' values.
 // Every write is bounded by the form's rows and columns.
 int dse_displ(SSM_SD *sd, int first, int count) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = inputRecord(sd);
   if (sr == nullptr || sr->obj == nullptr || dse_cur == nullptr) return 0;
   const uint8_t *o = sr->obj;
   const uint32_t len = sr->obj_len;
@@ -374,14 +374,14 @@ int dse_displ(SSM_SD *sd, int first, int count) {
     uint32_t attr = 1;
   };
   std::vector<std::vector<Cell>> lines(static_cast<size_t>(rows), std::vector<Cell>(static_cast<size_t>(cols)));
-  uint32_t p = rd16(o, 18);
+  uint32_t p = inputRd16(o, 18);
   int row = 0, col = 0;
   uint32_t attr = 1;
   auto put = [&](uint8_t c) {
     if (row < rows && col < cols) lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = Cell{c, attr};
     ++col;
   };
-  const uint32_t nFields = rd16(o, 30);
+  const uint32_t nFields = inputRd16(o, 30);
   while (p != 0 && p < len && row < rows) {
     const uint8_t c = o[p++];
     if (c == 0x9F) break;
@@ -412,7 +412,7 @@ int dse_displ(SSM_SD *sd, int first, int count) {
     } else if (c == 0x9C) {
       if (p + 1 > len) break;
       const uint32_t n = o[p++];  // the field's decoration code follows as a code of its own
-      if (n >= 1 && n <= nFields) col += static_cast<int>(rd16(o, entryOf(static_cast<int>(n)) + 14));
+      if (n >= 1 && n <= nFields) col += static_cast<int>(inputRd16(o, entryOf(static_cast<int>(n)) + 14));
     } else {
       put(c);
     }
@@ -436,7 +436,7 @@ int dse_displ(SSM_SD *sd, int first, int count) {
   if (ls != nullptr) vth_puat(ls, 0, 1);
   const SectionValues sv(sd);
   for (uint32_t i = 1; i <= nFields; ++i) {
-    const int r = static_cast<int>(rd16(o, entryOf(static_cast<int>(i)) + 20));
+    const int r = static_cast<int>(inputRd16(o, entryOf(static_cast<int>(i)) + 20));
     if (r >= first && r < first + count) writeFieldOf(sd, static_cast<int>(i), sv);
   }
   return 0;
@@ -786,7 +786,7 @@ static void handFid() {
   TLV_ADM *list = tlv_loa(dse_cur->pb_buf, kHandOut, nullptr, nullptr);
   if (list == nullptr) return;
   const TLV_ITEMREF *r = curValue();
-  const std::string text = valueText(r);
+  const std::string text = inputValueText(r);
   tlv_witem(list, TLV_TEXT, "!FID", static_cast<int32_t>(text.size() + 1), text.c_str());
   tlv_lcl(list);
 }
@@ -796,9 +796,9 @@ void dse_repb(void) {
   std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
   std::memcpy(pb()->bytes + HOI_CF_ID, curName(), std::min<size_t>(std::strlen(curName()), HOI_CF_ID_SIZE - 1));
   const uint8_t *fa = curFa();
-  hoi_pbput16(pb(), HOI_CUR_ROW, static_cast<uint16_t>(rd16(fa, DSE_FA_ROW) + 1));
-  hoi_pbput16(pb(), HOI_CUR_COL, static_cast<uint16_t>(rd16(fa, DSE_FA_COL) + 1));
-  record(sect())->cur_field = static_cast<uint16_t>(curField());
+  hoi_pbput16(pb(), HOI_CUR_ROW, static_cast<uint16_t>(inputRd16(fa, DSE_FA_ROW) + 1));
+  hoi_pbput16(pb(), HOI_CUR_COL, static_cast<uint16_t>(inputRd16(fa, DSE_FA_COL) + 1));
+  inputRecord(sect())->cur_field = static_cast<uint16_t>(curField());
 }
 
 int dse_rstp(void) {
@@ -830,7 +830,7 @@ void dse_reterm(void) {
   }
   writeField(curField());
   setEdit("");
-  record(sect())->flags |= DSE_SRF_ENDKEY;
+  inputRecord(sect())->flags |= DSE_SRF_ENDKEY;
   g.op = 5;
 }
 
@@ -872,7 +872,7 @@ int dse_rekey(int) {
       case 19: {
         const TLV_ITEMREF *r = dse_cur->dial_buf != nullptr ? tlv_sitem(dse_cur->dial_buf, TLV_BYTES, curName()) : nullptr;
         if (r != nullptr) {
-          const std::string text = valueText(r);
+          const std::string text = inputValueText(r);
           dse_icopy(sect(), curFd(), nullptr, dse_cur->values, 0, static_cast<int>(text.size()), text.c_str(), curName());
           g.op = 2;
           g.minus = rebuf();
@@ -1062,10 +1062,10 @@ int dse_refld(int continuation) {
   if ((fa[DSE_FA_FLAGS] & DSE_FAF_AUTOEOI) == 0) flags |= 0x8;
   if (org == DSE_O_FUNC) flags |= 0x4000;
   if (dse_cur->sign_keys) flags |= 0x20000;
-  int vlen = static_cast<int>(rd16(fa, DSE_FA_VLEN));
-  f.displayWidth = static_cast<uint16_t>(rd16(fa, DSE_FA_WIDTH));
-  f.row = static_cast<int32_t>(rd16(fa, DSE_FA_ROW));
-  f.col = static_cast<int32_t>(rd16(fa, DSE_FA_COL));
+  int vlen = static_cast<int>(inputRd16(fa, DSE_FA_VLEN));
+  f.displayWidth = static_cast<uint16_t>(inputRd16(fa, DSE_FA_WIDTH));
+  f.row = static_cast<int32_t>(inputRd16(fa, DSE_FA_ROW));
+  f.col = static_cast<int32_t>(inputRd16(fa, DSE_FA_COL));
   if (curNumeric()) {
     flags |= 0x60;
     if ((input & 0x08) != 0) flags |= 0x10;
@@ -1248,9 +1248,9 @@ int dse_reend(void) {
   const bool typed = g.canType && (g.frecFlags & VTH_FLD_CHANGED) != 0;
   const bool checks = g.canType && !g.exitKey && !(!typed && g.keydir == -1);
   const uint8_t *fa = curFa();
-  const int vlen = static_cast<int>(rd16(fa, DSE_FA_VLEN));
+  const int vlen = static_cast<int>(inputRd16(fa, DSE_FA_VLEN));
   if (g.target >= 0 && checks && !(curNumeric() && vlen == 1)) {
-    const int minLen = static_cast<int>(rd16(fa, DSE_FA_MINLEN)) - (curNumeric() ? 1 : 0);
+    const int minLen = static_cast<int>(inputRd16(fa, DSE_FA_MINLEN)) - (curNumeric() ? 1 : 0);
     const int count = static_cast<int>(editText().size());
     if (count == 0 && (fa[DSE_FA_FLAGS] & DSE_FAF_MAND) != 0) {
       message(1, "ds1");
@@ -1317,7 +1317,7 @@ int dse_reend(void) {
   if (typedNow && origin() != DSE_O_BCR2 && origin() != DSE_O_BCR3) {
     const uint8_t nbyte = fa[DSE_FA_PROT] & 1 ? DSE_V_PROT : 0;
     dse_icopy(sect(), curFd(), nullptr, dse_cur->values, nbyte, static_cast<int>(text.size()), text.c_str(), curName());
-    currItem(TLV_NUMBER | 16, "!modified", "+1");
+    inputCurrItem(TLV_NUMBER | 16, "!modified", "+1");
   }
   if (sect()->state != SSM_NOTSHOWN) writeField(curField());
   if (g.guidShown) {
@@ -1353,7 +1353,7 @@ int dse_msg(SSM_SD *sd, uint32_t fd, int option) {
   }
   const uint8_t *opt = sd != nullptr ? dse_dfo_g(sd, fd, option) : nullptr;
   if (opt == nullptr) return 0;
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = inputRd16(opt, 0);
   if (len < 4) return 0;
   if (opt[3] == '1') return 5;  // a message reference: shown with the message file of the message line
   const std::string text(reinterpret_cast<const char *>(opt + 4),
@@ -1370,8 +1370,8 @@ int dse_kack(int kind, SSM_SD *sd, uint32_t, const uint8_t *fa, VTH_FIELD *, uin
   if (sd != nullptr && sd->state == SSM_NOTSHOWN) {
     if (const int rc = ssm_edispl(sd); rc != 0) return rc;
   }
-  const int row = fa != nullptr ? static_cast<int>(rd16(fa, DSE_FA_ROW)) : 0;
-  const int col = fa != nullptr ? static_cast<int>(rd16(fa, DSE_FA_COL)) : 0;
+  const int row = fa != nullptr ? static_cast<int>(inputRd16(fa, DSE_FA_ROW)) : 0;
+  const int col = fa != nullptr ? static_cast<int>(inputRd16(fa, DSE_FA_COL)) : 0;
   static const uint8_t kAck[] = {0xC4, 0x08, 0, 10, 5, 7, 8, 0x89, 0x8F, 18};
   static const uint8_t kWait[] = {0xC4, 0x08, 0, 19, 1, 2, 3, 4, 5, 8, 0x89, 10, 11, 12, 13, 14, 0x8F, 17, 26};
   for (;;) {
@@ -1404,7 +1404,7 @@ int dse_reack(int op) {
   if (op == 3) vth_bekb(0);
   if (op == 3 || op == 8) mlh_write(g.msgAttr, g.msgText.c_str(), g.msgKind == 2 ? 16 : 8);
   dse_repb();
-  currItem(TLV_TEXT | 14, "!field", curName());
+  inputCurrItem(TLV_TEXT | 14, "!field", curName());
   const int savedPass = g.pass;
   const uint8_t savedT = g.ktype, savedV = g.kval;
   const int savedDir = g.keydir;
@@ -1657,7 +1657,7 @@ void dse_reloop(void) {
       g.leave = 1;
       break;
     }
-    if (!g.pass) currItem(TLV_TEXT | 14, "!field", curName());
+    if (!g.pass) inputCurrItem(TLV_TEXT | 14, "!field", curName());
     const int16_t before = ix()->cur;
     g.keysRead = 0;
     dse_reoper();
@@ -1686,7 +1686,7 @@ void dse_rekeys(uint8_t **ktype, uint8_t **kval) {
 
 void dse_reinp(void) {
   SSM_SD *sd = sect();
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = inputRecord(sd);
   HOI_ROOT *root = hoi_cddr();
   if ((sr->flags & DSE_SRF_INTR) != 0 && root != nullptr) root->typeAhead = sr->resume_word;
   sr->flags &= static_cast<uint8_t>(~(DSE_SRF_INTR | DSE_SRF_PREVKEPT));
@@ -1702,7 +1702,7 @@ void dse_reinp(void) {
     }
   } else if (g.mode == 1) {
     if (sr->cur_field != 0 && pb() != nullptr) {
-      const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, entryOf(sr->cur_field)));
+      const char *name = reinterpret_cast<const char *>(sr->obj + inputRd16(sr->obj, entryOf(sr->cur_field)));
       std::memset(pb()->bytes + HOI_CF_ID, 0, HOI_CF_ID_SIZE);
       std::memcpy(pb()->bytes + HOI_CF_ID, name, std::min<size_t>(std::strlen(name), HOI_CF_ID_SIZE - 1));
     }
@@ -1738,7 +1738,7 @@ void dse_reinp(void) {
     bool ok = list != nullptr;
     if (ok) {
       const TLV_ITEMREF *r = curValue();
-      const std::string text = valueText(r);
+      const std::string text = inputValueText(r);
       const uint16_t type = r != nullptr ? static_cast<uint16_t>(r->item[0] << 8 | r->item[1]) : curType();
       ok = tlv_witem(list, type, "!FID", static_cast<int32_t>(text.size() + 1), text.c_str()) != nullptr;
       if (tlv_lcl(list) < 0) ok = false;
@@ -1777,7 +1777,7 @@ void dse_rpost(KOZ_PB *p, TLV_ADM *db, int rc, uint32_t sub) {
 
 int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (p == nullptr) return 0;  // the ruler's offset question: none
-  if (dse_cur == nullptr || sd == nullptr || record(sd) == nullptr) return 22;
+  if (dse_cur == nullptr || sd == nullptr || inputRecord(sd) == nullptr) return 22;
   if (sd != dse_cur->sect) return 22;
   dse_cur->pb = p;
   dse_cur->pb_buf = db;
@@ -1827,7 +1827,7 @@ int dse_receiv(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
     if (dse_cur->open_mode != 1) rc = dse_xopen(nullptr, sd);
     dse_cur->open_mode = 1;
   } else if (dse_cur->open_mode != 2 || (mode != 3 && mode != 4)) {
-    const bool named = db != nullptr && tlv_sitem(db, kNameList, nullptr) != nullptr;
+    const bool named = db != nullptr && tlv_sitem(db, kInputNameList, nullptr) != nullptr;
     rc = dse_xopen(named ? db : nullptr, sd);
     dse_cur->open_mode = 2;
   }
@@ -1863,10 +1863,10 @@ namespace {
 // refreshing the edit buffer of the current field; a shown section
 // repaints the field.
 int scopy(SSM_SD *sd, int no, const char *text, int len) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = inputRecord(sd);
   uint32_t fd = 0;
   if (sr == nullptr || dse_dfp_g(sd, no, &fd, nullptr, nullptr) != 0) return 12;
-  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  const char *name = reinterpret_cast<const char *>(sr->obj + inputRd16(sr->obj, fd));
   const uint16_t type = (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT;
   const TLV_ITEMREF *old = tlv_sitem(dse_cur->values, type, name);
   if (text == nullptr && old != nullptr && (old->item[1] & DSE_V_EMPTY) != 0) return 0;  // empty already
@@ -1891,7 +1891,7 @@ int scopy(SSM_SD *sd, int no, const char *text, int len) {
 // The field named in a send: "!FID" is the current field.
 int sendField(SSM_SD *sd, const char *name) {
   if (std::strcmp(name, "!FID") == 0) {
-    const DSE_SR *sr = record(sd);
+    const DSE_SR *sr = inputRecord(sd);
     return sr != nullptr && sr->cur_field != 0 ? sr->cur_field : -1;
   }
   return dse_dfi_g(sd, name);
@@ -1899,7 +1899,7 @@ int sendField(SSM_SD *sd, const char *name) {
 
 // The names of the name list 0xC402 (each ended by a zero byte).
 bool nameList(TLV_ADM *db, std::vector<std::string> *out) {
-  const TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, kNameList, nullptr) : nullptr;
+  const TLV_ITEMREF *r = db != nullptr ? tlv_sitem(db, kInputNameList, nullptr) : nullptr;
   if (r == nullptr) return false;
   const int32_t len = static_cast<int32_t>((uint32_t(r->item[2]) << 8 | r->item[3]) - (r->value - r->item));
   const char *p = reinterpret_cast<const char *>(r->value);
@@ -1914,13 +1914,13 @@ bool nameList(TLV_ADM *db, std::vector<std::string> *out) {
 }  // namespace
 
 int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
-  if (p == nullptr || sd == nullptr || record(sd) == nullptr || dse_cur == nullptr) return 22;
+  if (p == nullptr || sd == nullptr || inputRecord(sd) == nullptr || dse_cur == nullptr) return 22;
   dse_cur->pb = p;
   dse_cur->pb_buf = db;
   dse_cur->dial_buf = dial;
   uint32_t sub = hoi_pbu32(p, HOI_SUB_FUN);
   if ((sub & 0x02000000u) != 0) {
-    currItem(TLV_NUMBER | 16, "!modified", "+0");
+    inputCurrItem(TLV_NUMBER | 16, "!modified", "+0");
     sub &= ~0x02000000u;
     hoi_pbput32(p, HOI_SUB_FUN, sub);
   }
@@ -1940,7 +1940,7 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
         std::vector<uint16_t> types;
         for (const TLV_ITEMREF *r = tlv_sstart(list); r != nullptr; r = tlv_snext(list)) {
           if ((r->item[0] & 0x08) == 0) continue;
-          items.emplace_back(reinterpret_cast<const char *>(r->item + 4), valueText(r));
+          items.emplace_back(reinterpret_cast<const char *>(r->item + 4), inputValueText(r));
           types.push_back(static_cast<uint16_t>(r->item[0] << 8 | r->item[1]));
         }
         tlv_close(list);
@@ -1962,7 +1962,7 @@ int dse_send(KOZ_PB *p, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
         case 4: rc = dse_dbuf(sd, dial); break;
         case 3:
           rc = dse_dbuf(sd, nullptr);
-          currItem(TLV_NUMBER | 16, "!modified", "+0");
+          inputCurrItem(TLV_NUMBER | 16, "!modified", "+0");
           break;
         case 8: rc = dse_defval(sd); break;
         case 1: rc = dse_erase(sd); break;
@@ -2054,7 +2054,7 @@ extern "C" int dse_scopy(SSM_SD *sd, int no, const char *text, int len) { return
 // hand. A numeric field's text comes with its sign and '.' as separator.
 extern "C" int dse_editval(SSM_SD *sd, int no, std::string *text, int *numeric) {
   if (sd == nullptr || sd != sect() || g.data.empty() || dse_cur->cur_no == 0 || curField() != no) return 0;
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = inputRecord(sd);
   if (sr == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
   std::string t = editText();
   *numeric = curNumeric() ? 1 : 0;

@@ -11,18 +11,18 @@
 
 namespace {
 
-constexpr uint32_t kHead = 42, kEntry = 24;
+constexpr uint32_t kModelHead = 42, kModelEntry = 24;
 constexpr uint8_t kVersionMin = 136, kVersionMax = 199;
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
-uint32_t rd32(const uint8_t *o, uint32_t off) { return rd16(o, off) | rd16(o, off + 2) << 16; }
-void wr16(uint8_t *o, uint32_t off, uint32_t v) {
+uint32_t modelRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t modelRd32(const uint8_t *o, uint32_t off) { return modelRd16(o, off) | modelRd16(o, off + 2) << 16; }
+void modelWr16(uint8_t *o, uint32_t off, uint32_t v) {
   o[off] = uint8_t(v);
   o[off + 1] = uint8_t(v >> 8);
 }
 void wr32(uint8_t *o, uint32_t off, uint32_t v) {
-  wr16(o, off, v & 0xFFFF);
-  wr16(o, off + 2, v >> 16);
+  modelWr16(o, off, v & 0xFFFF);
+  modelWr16(o, off + 2, v >> 16);
 }
 
 // A chain at off: its 16-bit total length, then options of at least 4
@@ -30,12 +30,12 @@ void wr32(uint8_t *o, uint32_t off, uint32_t v) {
 bool chainOk(const uint8_t *obj, uint32_t len, uint32_t off) {
   if (off == 0) return true;
   if (off + 2 > len) return false;
-  const uint32_t total = rd16(obj, off);
+  const uint32_t total = modelRd16(obj, off);
   if (total < 2 || off + total > len) return false;
   const uint32_t end = off + total;
   for (uint32_t p = off + 2; p < end;) {
     if (p + 4 > end) return false;
-    const uint32_t n = rd16(obj, p);
+    const uint32_t n = modelRd16(obj, p);
     if (n < 4 || p + n > end) return false;
     // Option 5 (origin) carries a text from byte 6: it must end inside.
     if (obj[p + 2] == 5 && n > 6 && std::memchr(obj + p + 6, 0, n - 6) == nullptr) return false;
@@ -47,9 +47,9 @@ bool chainOk(const uint8_t *obj, uint32_t len, uint32_t off) {
 // The option numbered n in the chain at off (its start), or none.
 const uint8_t *chainFind(const uint8_t *obj, uint32_t off, int n) {
   if (off == 0) return nullptr;
-  const uint32_t end = off + rd16(obj, off);
+  const uint32_t end = off + modelRd16(obj, off);
   for (uint32_t p = off + 2; p + 4 <= end;) {
-    const uint32_t len = rd16(obj, p);
+    const uint32_t len = modelRd16(obj, p);
     if (len < 4) return nullptr;
     if (obj[p + 2] == n) return obj + p;
     p += len + (len & 1);
@@ -66,7 +66,7 @@ const uint8_t *optLookup(const uint8_t *obj, uint32_t chain, uint32_t mask, int 
   return chainFind(obj, chain, n);
 }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *modelRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
 // Field records come from blocks of 20; returned ones are reused. The
 // blocks live as long as the process (never destroyed, so a section still
@@ -81,7 +81,7 @@ extern "C" {
 uint32_t dse_fattr(SSM_SD *sd, uint32_t e) {
   const DSE_SR *sr = static_cast<const DSE_SR *>(sd->editor_data);
   uint32_t attr = vth_xtat(static_cast<uint8_t>(sr->obj[e + 18] & 0x0F));
-  if (const uint8_t *o8 = dse_dfo_g(sd, e, 8); o8 != nullptr && rd16(o8, 0) >= 8) attr |= rd32(o8, 4);
+  if (const uint8_t *o8 = dse_dfo_g(sd, e, 8); o8 != nullptr && modelRd16(o8, 0) >= 8) attr |= modelRd32(o8, 4);
   return attr;
 }
 
@@ -90,14 +90,14 @@ int dse_internal(const char *name) {
 }
 
 int dse_ochk(const uint8_t *obj, uint32_t len) {
-  if (obj == nullptr || len < kHead) return 27;
-  const uint32_t total = rd16(obj, 6);
-  if (total < kHead || total > len) return 27;
+  if (obj == nullptr || len < kModelHead) return 27;
+  const uint32_t total = modelRd16(obj, 6);
+  if (total < kModelHead || total > len) return 27;
   if (obj[11] < kVersionMin || obj[11] > kVersionMax) return 27;
   const uint32_t rows = obj[14], cols = obj[15];
-  const uint32_t n = rd16(obj, 30);
-  if (n > 255 || kHead + n * kEntry > total) return 27;
-  const uint32_t image = rd16(obj, 18), masks = rd16(obj, 20);
+  const uint32_t n = modelRd16(obj, 30);
+  if (n > 255 || kModelHead + n * kModelEntry > total) return 27;
+  const uint32_t image = modelRd16(obj, 18), masks = modelRd16(obj, 20);
   if (image != 0 && image >= total) return 27;
   uint32_t maskEnd = 0;
   if (masks != 0) {
@@ -106,15 +106,15 @@ int dse_ochk(const uint8_t *obj, uint32_t len) {
     if (nul == nullptr) return 27;
     maskEnd = static_cast<uint32_t>(static_cast<const uint8_t *>(nul) - obj);
   }
-  if (!chainOk(obj, total, rd16(obj, 22))) return 27;
+  if (!chainOk(obj, total, modelRd16(obj, 22))) return 27;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = kHead + i * kEntry;
-    const uint32_t name = rd16(obj, e);
-    if (name < kHead || name >= total || std::memchr(obj + name, 0, total - name) == nullptr) return 27;
-    if (!chainOk(obj, total, rd16(obj, e + 2))) return 27;
-    if (rd16(obj, e + 20) >= rows || rd16(obj, e + 22) >= cols) return 27;
+    const uint32_t e = kModelHead + i * kModelEntry;
+    const uint32_t name = modelRd16(obj, e);
+    if (name < kModelHead || name >= total || std::memchr(obj + name, 0, total - name) == nullptr) return 27;
+    if (!chainOk(obj, total, modelRd16(obj, e + 2))) return 27;
+    if (modelRd16(obj, e + 20) >= rows || modelRd16(obj, e + 22) >= cols) return 27;
     if ((obj[e + 8] & 3) == 0) {  // numeric: its mask lies in the mask area
-      const uint32_t off = rd16(obj, e + 10) >> 6, width = rd16(obj, e + 14);
+      const uint32_t off = modelRd16(obj, e + 10) >> 6, width = modelRd16(obj, e + 14);
       if (width != 0 && (masks == 0 || masks + off + width > maskEnd)) return 27;
     }
   }
@@ -158,7 +158,7 @@ void dse_fdata(DSE_SR *sr) {
 int dse_setobj(DSE_SR *sr, const uint8_t *obj, uint32_t len) {
   if (sr == nullptr) return 51;
   if (dse_ochk(obj, len) != 0) return 27;
-  const uint32_t total = rd16(obj, 6);
+  const uint32_t total = modelRd16(obj, 6);
   auto *copy = static_cast<uint8_t *>(std::malloc(total));
   if (copy == nullptr) return 51;
   std::memcpy(copy, obj, total);
@@ -174,15 +174,15 @@ int dse_setobj(DSE_SR *sr, const uint8_t *obj, uint32_t len) {
 }
 
 const uint8_t *dse_dfo_g(SSM_SD *sd, uint32_t fd, int n) {
-  const DSE_SR *sr = record(sd);
-  if (sr == nullptr || sr->obj == nullptr || fd < kHead || fd + kEntry > sr->obj_len) return nullptr;
-  return optLookup(sr->obj, rd16(sr->obj, fd + 2), rd32(sr->obj, fd + 4), n);
+  const DSE_SR *sr = modelRecord(sd);
+  if (sr == nullptr || sr->obj == nullptr || fd < kModelHead || fd + kModelEntry > sr->obj_len) return nullptr;
+  return optLookup(sr->obj, modelRd16(sr->obj, fd + 2), modelRd32(sr->obj, fd + 4), n);
 }
 
 const uint8_t *dse_sho_g(SSM_SD *sd, int n) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = modelRecord(sd);
   if (sr == nullptr || sr->obj == nullptr) return nullptr;
-  return optLookup(sr->obj, rd16(sr->obj, 22), rd32(sr->obj, 24), n);
+  return optLookup(sr->obj, modelRd16(sr->obj, 22), modelRd32(sr->obj, 24), n);
 }
 
 int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out) {
@@ -191,7 +191,7 @@ int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out) {
     if (out != nullptr) *out = nullptr;
     return DSE_O_KB;
   }
-  const uint32_t len = rd16(opt, 0);
+  const uint32_t len = modelRd16(opt, 0);
   const int code = len > 4 ? int{opt[4]} : int{DSE_O_KB};
   if (code >= 8 || out == nullptr) return code;
   const bool text = len > 6 && (code == DSE_O_EVENT || (code >= DSE_O_BCR2 && opt[5] == '%'));
@@ -200,12 +200,12 @@ int dse_dfm_g(SSM_SD *sd, uint32_t fd, const char **out) {
 }
 
 void dse_dfflags(SSM_SD *sd, uint32_t e, uint8_t *flagsOut, uint8_t *protOut) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = modelRecord(sd);
   uint8_t flags = 0, prot = 0;
   if (sr != nullptr && sr->obj != nullptr) {
     const uint8_t *obj = sr->obj;
     const uint8_t kind = obj[e + 8], input = obj[e + 9];
-    const uint32_t word = rd16(obj, e + 10);
+    const uint32_t word = modelRd16(obj, e + 10);
     if (input & 0x02) flags |= DSE_FAF_MAND;
     if (input & 0x80) flags |= DSE_FAF_COMMON;
     if (kind & 0x04) flags |= DSE_FAF_LOCAL;
@@ -220,18 +220,18 @@ void dse_dfflags(SSM_SD *sd, uint32_t e, uint8_t *flagsOut, uint8_t *protOut) {
 }
 
 int dse_defatr(SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = modelRecord(sd);
   if (sr == nullptr || sr->obj == nullptr || dse_cur == nullptr || dse_cur->values == nullptr) return 51;
   const uint8_t *obj = sr->obj;
-  const uint32_t n = rd16(obj, 30);
+  const uint32_t n = modelRd16(obj, 30);
   dse_cur->fa_tab = nullptr;
   if (n == 0) return 0;
   uint32_t t = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = kHead + i * kEntry;
-    if ((obj[e + 8] & 3) == 0) t += rd16(obj, e + 14);
+    const uint32_t e = kModelHead + i * kModelEntry;
+    if ((obj[e + 8] & 3) == 0) t += modelRd16(obj, e + 14);
   }
-  const uint32_t size = n * kEntry + 4 + t;
+  const uint32_t size = n * kModelEntry + 4 + t;
   std::vector<uint8_t> tab;
   try {
     tab.assign(size, 0);
@@ -240,25 +240,25 @@ int dse_defatr(SSM_SD *sd) {
   }
   tab[0] = 1;
   tab[1] = 0;
-  wr16(tab.data(), 2, n * kEntry + 4);
-  const uint32_t masks = rd16(obj, 20);
-  uint32_t maskAt = n * kEntry + 4;
+  modelWr16(tab.data(), 2, n * kModelEntry + 4);
+  const uint32_t masks = modelRd16(obj, 20);
+  uint32_t maskAt = n * kModelEntry + 4;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t e = kHead + i * kEntry;
-    uint8_t *fa = tab.data() + 4 + i * kEntry;
+    const uint32_t e = kModelHead + i * kModelEntry;
+    uint8_t *fa = tab.data() + 4 + i * kModelEntry;
     const uint8_t kind = obj[e + 8];
-    const uint32_t word = rd16(obj, e + 10);
+    const uint32_t word = modelRd16(obj, e + 10);
     fa[DSE_FA_ORIGIN] = static_cast<uint8_t>(dse_dfm_g(sd, e, nullptr));
-    wr16(fa, DSE_FA_ROW, rd16(obj, e + 20));
-    wr16(fa, DSE_FA_COL, rd16(obj, e + 22));
-    wr16(fa, DSE_FA_VLEN, rd16(obj, e + 12));
-    wr16(fa, DSE_FA_WIDTH, rd16(obj, e + 14));
-    wr16(fa, DSE_FA_MINLEN, rd16(obj, e + 16));
+    modelWr16(fa, DSE_FA_ROW, modelRd16(obj, e + 20));
+    modelWr16(fa, DSE_FA_COL, modelRd16(obj, e + 22));
+    modelWr16(fa, DSE_FA_VLEN, modelRd16(obj, e + 12));
+    modelWr16(fa, DSE_FA_WIDTH, modelRd16(obj, e + 14));
+    modelWr16(fa, DSE_FA_MINLEN, modelRd16(obj, e + 16));
     dse_dfflags(sd, e, &fa[DSE_FA_FLAGS], &fa[DSE_FA_PROT]);
     if ((kind & 3) == 0) {
-      const uint32_t width = rd16(obj, e + 14);
+      const uint32_t width = modelRd16(obj, e + 14);
       if (width != 0) std::memcpy(tab.data() + maskAt, obj + masks + (word >> 6), width);
-      wr16(fa, DSE_FA_MASK, maskAt - (4 + i * kEntry));
+      modelWr16(fa, DSE_FA_MASK, maskAt - (4 + i * kModelEntry));
       maskAt += width;
     }
     wr32(fa, DSE_FA_ATTR, dse_fattr(sd, e));
@@ -270,18 +270,18 @@ int dse_defatr(SSM_SD *sd) {
 }
 
 int dse_attbuf(TLV_ADM *page, SSM_SD *sd) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = modelRecord(sd);
   if (page == nullptr || sr == nullptr) return 51;
   const uint8_t gen = sr->obj_gen;
   return tlv_wnid(page, 0xC412, 1, &gen) != nullptr ? 0 : 51;
 }
 
 int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa) {
-  const DSE_SR *sr = record(sd);
-  if (sr == nullptr || sr->obj == nullptr || n <= 0 || static_cast<uint32_t>(n) > rd16(sr->obj, 30)) return -1;
-  const uint32_t e = kHead + (static_cast<uint32_t>(n) - 1) * kEntry;
+  const DSE_SR *sr = modelRecord(sd);
+  if (sr == nullptr || sr->obj == nullptr || n <= 0 || static_cast<uint32_t>(n) > modelRd16(sr->obj, 30)) return -1;
+  const uint32_t e = kModelHead + (static_cast<uint32_t>(n) - 1) * kModelEntry;
   if (fd != nullptr) *fd = e;
-  const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, e));
+  const char *name = reinterpret_cast<const char *>(sr->obj + modelRd16(sr->obj, e));
   if (value != nullptr) {
     *value = nullptr;
     if (dse_cur != nullptr && dse_cur->values != nullptr) {
@@ -290,17 +290,17 @@ int dse_dfp_g(SSM_SD *sd, int n, uint32_t *fd, TLV_ITEM **value, uint8_t **fa) {
     }
   }
   if (fa != nullptr) {
-    *fa = dse_cur != nullptr && dse_cur->fa_tab != nullptr ? dse_cur->fa_tab + 4 + (n - 1) * kEntry : nullptr;
+    *fa = dse_cur != nullptr && dse_cur->fa_tab != nullptr ? dse_cur->fa_tab + 4 + (n - 1) * kModelEntry : nullptr;
   }
   return 0;
 }
 
 int dse_dfi_g(SSM_SD *sd, const char *name) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = modelRecord(sd);
   if (sr == nullptr || sr->obj == nullptr || name == nullptr || dse_internal(name)) return -1;
-  const uint32_t n = rd16(sr->obj, 30);
+  const uint32_t n = modelRd16(sr->obj, 30);
   for (uint32_t i = 0; i < n; ++i) {
-    const char *fname = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, kHead + i * kEntry));
+    const char *fname = reinterpret_cast<const char *>(sr->obj + modelRd16(sr->obj, kModelHead + i * kModelEntry));
     if (std::strcmp(fname, name) == 0) return static_cast<int>(i + 1);
   }
   return -1;

@@ -15,12 +15,12 @@
 
 namespace {
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
-uint32_t rd32(const uint8_t *o, uint32_t off) { return rd16(o, off) | rd16(o, off + 2) << 16; }
+uint32_t printRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t printRd32(const uint8_t *o, uint32_t off) { return printRd16(o, off) | printRd16(o, off + 2) << 16; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+DSE_SR *printRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
 
-constexpr uint32_t kHead = 42, kEntry = 24;
+constexpr uint32_t kPrintHead = 42, kPrintEntry = 24;
 constexpr char kSet1[] = "@3ZCYDA?4BESTUFVG=P76RW>O85QX";
 constexpr char kSet2[] = "H:IL<MJ;9KN";
 constexpr uint8_t kOn = 30, kOff = 29;
@@ -33,7 +33,7 @@ struct PrintValues {
   uint32_t tabLen = 0;
   TLV_ADM *opened = nullptr;
   explicit PrintValues(SSM_SD *sd) {
-    DSE_SR *sr = record(sd);
+    DSE_SR *sr = printRecord(sd);
     if (sr == nullptr || dse_cur == nullptr) return;
     if (sd == dse_cur->sect && (sr->flags & DSE_SRF_INHAND) != 0) {
       values = dse_cur->values;
@@ -53,7 +53,7 @@ struct PrintValues {
   PrintValues(const PrintValues &) = delete;
   PrintValues &operator=(const PrintValues &) = delete;
   const uint8_t *entry(int no) const {
-    return tab != nullptr && no > 0 && 4 + static_cast<uint32_t>(no) * kEntry <= tabLen ? tab + 4 + (no - 1) * kEntry
+    return tab != nullptr && no > 0 && 4 + static_cast<uint32_t>(no) * kPrintEntry <= tabLen ? tab + 4 + (no - 1) * kPrintEntry
                                                                                         : nullptr;
   }
 };
@@ -116,15 +116,15 @@ bool closeLine(TLV_ADM *buf, std::string &line, int &set) {
 // The field's value formatted by its mask, as wide as the field (blanks
 // for a value that cannot be formatted).
 std::string formatted(SSM_SD *sd, const PrintValues &pv, int no) {
-  const DSE_SR *sr = record(sd);
-  const uint32_t fd = kHead + static_cast<uint32_t>(no - 1) * kEntry;
-  const uint16_t width = static_cast<uint16_t>(rd16(sr->obj, fd + 14));
+  const DSE_SR *sr = printRecord(sd);
+  const uint32_t fd = kPrintHead + static_cast<uint32_t>(no - 1) * kPrintEntry;
+  const uint16_t width = static_cast<uint16_t>(printRd16(sr->obj, fd + 14));
   const uint8_t *fa = pv.entry(no);
   std::string text;
   if (fa != nullptr && pv.values != nullptr && width > 0) {
-    const uint32_t maskOff = rd16(fa, DSE_FA_MASK);
-    const bool maskInside = maskOff == 0 || 4 + (no - 1) * kEntry + maskOff + width <= pv.tabLen;
-    const char *name = reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+    const uint32_t maskOff = printRd16(fa, DSE_FA_MASK);
+    const bool maskInside = maskOff == 0 || 4 + (no - 1) * kPrintEntry + maskOff + width <= pv.tabLen;
+    const char *name = reinterpret_cast<const char *>(sr->obj + printRd16(sr->obj, fd));
     const TLV_ITEMREF *r = tlv_sitem(pv.values, (sr->obj[fd + 8] & 3) == 0 ? TLV_NUMBER : TLV_TEXT, name);
     if (r != nullptr && maskInside) {
       std::vector<char> out(static_cast<size_t>(width) + 16, 0);
@@ -138,10 +138,10 @@ std::string formatted(SSM_SD *sd, const PrintValues &pv, int no) {
 // A field at the printer's position: its attribute, then its value (blanks
 // under attribute 1 when the object prints values blank).
 void printField(SSM_SD *sd, const PrintValues &pv, int no, Printer &p) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = printRecord(sd);
   const uint8_t *fa = pv.entry(no);
   std::string text = formatted(sd, pv, no);
-  uint32_t attr = fa != nullptr ? rd32(fa, DSE_FA_ATTR) : 1;
+  uint32_t attr = fa != nullptr ? printRd32(fa, DSE_FA_ATTR) : 1;
   if ((sr->obj[10] & 8) != 0) {
     text.assign(text.size(), ' ');
     attr = 1;
@@ -161,7 +161,7 @@ const uint8_t dse_hel[3] = {31, '5', 10};
 void dse_sort(uint8_t *list) {
   if (list == nullptr) return;
   size_t n = 0;
-  while (rd16(list, static_cast<uint32_t>(n * 4)) != 0) ++n;
+  while (printRd16(list, static_cast<uint32_t>(n * 4)) != 0) ++n;
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = i + 1; j < n; ++j) {
       if (list[j * 4 + 2] < list[i * 4 + 2]) std::swap_ranges(list + j * 4, list + j * 4 + 4, list + i * 4);
@@ -211,14 +211,14 @@ void dse_pldch(int code, int *set, std::string &out) {
 extern "C" {
 
 int dse_psect(SSM_SD *sd, TLV_ADM *buf) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = printRecord(sd);
   if (sr == nullptr || sr->obj == nullptr) return 20;
   if (buf == nullptr) return 51;
   const uint8_t *o = sr->obj;
   const uint32_t len = sr->obj_len;
   const int rows = o[14];
   if (rows == 0 || sd->rows == 0) return 0;
-  const uint32_t nFields = rd16(o, 30);
+  const uint32_t nFields = printRd16(o, 30);
   const PrintValues pv(sd);
   Printer p;
   int row = 0;
@@ -237,7 +237,7 @@ int dse_psect(SSM_SD *sd, TLV_ADM *buf) {
     p.visible = 0;
     p.content = false;
   };
-  uint32_t at = rd16(o, 18);
+  uint32_t at = printRd16(o, 18);
   bool ended = false;
   while (at != 0 && at < len && row < rows && ok) {
     const uint8_t c = o[at++];
@@ -278,17 +278,17 @@ int dse_psect(SSM_SD *sd, TLV_ADM *buf) {
 }
 
 int dse_pdynf(SSM_SD *sd, TLV_ADM *buf) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = printRecord(sd);
   if (sr == nullptr || sr->obj == nullptr) return 20;
   if (buf == nullptr) return 51;
   const uint8_t *o = sr->obj;
-  const uint32_t nFields = rd16(o, 30);
+  const uint32_t nFields = printRd16(o, 30);
   if (nFields == 0) return 11;
   // The fields with a print position (option 7: line at 4, column at 5).
   std::vector<uint8_t> list;
   for (uint32_t i = 1; i <= nFields; ++i) {
-    const uint8_t *opt = dse_dfo_g(sd, kHead + (i - 1) * kEntry, 7);
-    if (opt == nullptr || rd16(opt, 0) < 6) continue;
+    const uint8_t *opt = dse_dfo_g(sd, kPrintHead + (i - 1) * kPrintEntry, 7);
+    if (opt == nullptr || printRd16(opt, 0) < 6) continue;
     list.insert(list.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), opt[4], opt[5]});
   }
   list.insert(list.end(), {0, 0, 0, 0});
@@ -297,8 +297,8 @@ int dse_pdynf(SSM_SD *sd, TLV_ADM *buf) {
   Printer p;
   int current = 1;
   bool ok = true;
-  for (size_t k = 0; rd16(list.data(), static_cast<uint32_t>(k * 4)) != 0 && ok; ++k) {
-    const int no = static_cast<int>(rd16(list.data(), static_cast<uint32_t>(k * 4)));
+  for (size_t k = 0; printRd16(list.data(), static_cast<uint32_t>(k * 4)) != 0 && ok; ++k) {
+    const int no = static_cast<int>(printRd16(list.data(), static_cast<uint32_t>(k * 4)));
     const int line = list[k * 4 + 2], col = list[k * 4 + 3];
     if (line > current) {
       if (p.content) ok = append(buf, p.line) && ok;

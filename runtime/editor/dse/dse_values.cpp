@@ -19,16 +19,16 @@
 
 namespace {
 
-constexpr uint32_t kHead = 42, kEntry = 24;
-constexpr uint16_t kNameList = 0xC402, kHandOut = 0xD401;
+constexpr uint32_t kValuesHead = 42, kValuesEntry = 24;
+constexpr uint16_t kValuesNameList = 0xC402, kValuesHandOut = 0xD401;
 
-uint32_t rd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
+uint32_t valuesRd16(const uint8_t *o, uint32_t off) { return o[off] | uint32_t(o[off + 1]) << 8; }
 
-DSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
-uint32_t fieldCount(const DSE_SR *sr) { return sr != nullptr && sr->obj != nullptr ? rd16(sr->obj, 30) : 0; }
-uint32_t entry(uint32_t i) { return kHead + (i - 1) * kEntry; }
+DSE_SR *valuesRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<DSE_SR *>(sd->editor_data) : nullptr; }
+uint32_t fieldCount(const DSE_SR *sr) { return sr != nullptr && sr->obj != nullptr ? valuesRd16(sr->obj, 30) : 0; }
+uint32_t entry(uint32_t i) { return kValuesHead + (i - 1) * kValuesEntry; }
 const char *fieldName(const DSE_SR *sr, uint32_t fd) {
-  return reinterpret_cast<const char *>(sr->obj + rd16(sr->obj, fd));
+  return reinterpret_cast<const char *>(sr->obj + valuesRd16(sr->obj, fd));
 }
 bool numeric(const DSE_SR *sr, uint32_t fd) { return (sr->obj[fd + 8] & 3) == 0; }
 uint16_t valueType(const DSE_SR *sr, uint32_t fd) { return numeric(sr, fd) ? TLV_NUMBER : TLV_TEXT; }
@@ -143,10 +143,10 @@ char *fet_gttv(const char *name, int *status) {
 
 TLV_ITEMREF *dse_icopy(SSM_SD *sd, uint32_t fd, uint8_t **fa, TLV_ADM *buf, uint8_t nbyte, int len,
                        const char *text, const char *name) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || sr->obj == nullptr || buf == nullptr || name == nullptr) return nullptr;
-  const int vlen = static_cast<int>(rd16(sr->obj, fd + 12));
-  const uint32_t word = rd16(sr->obj, fd + 10);
+  const int vlen = static_cast<int>(valuesRd16(sr->obj, fd + 12));
+  const uint32_t word = valuesRd16(sr->obj, fd + 10);
   const int entryKind = static_cast<int>(word >> 4 & 3);
   std::vector<char> work;
   try {
@@ -172,7 +172,7 @@ TLV_ITEMREF *dse_icopy(SSM_SD *sd, uint32_t fd, uint8_t **fa, TLV_ADM *buf, uint
 }
 
 int dse_defval(SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || dse_cur == nullptr) return 0;
   dse_cur->in_defval = 1;
   const uint32_t n = fieldCount(sr);
@@ -199,7 +199,7 @@ int dse_defval(SSM_SD *sd) {
 }
 
 int dse_erase(SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || dse_cur == nullptr) return 0;
   const uint32_t n = fieldCount(sr);
   for (uint32_t i = 1; i <= n; ++i) {
@@ -214,7 +214,7 @@ int dse_erase(SSM_SD *sd) {
 }
 
 int dse_dbuf(SSM_SD *sd, TLV_ADM *src) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || dse_cur == nullptr) return 51;
   TLV_ADM *stored = nullptr;
   if (src == nullptr) {
@@ -242,7 +242,7 @@ int dse_dbuf(SSM_SD *sd, TLV_ADM *src) {
 }
 
 int dse_todb(SSM_SD *sd, TLV_ADM *dial) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || dse_cur == nullptr || dial == nullptr) return 0;
   std::vector<std::string> names;
   try {
@@ -267,7 +267,7 @@ int dse_todb(SSM_SD *sd, TLV_ADM *dial) {
       tlv_ditem(dse_cur->values, TLV_BYTES, name.c_str());
       continue;
     }
-    const uint8_t flags = dse_cur->fa_tab != nullptr ? dse_refa()[4 + (no - 1) * kEntry + DSE_FA_FLAGS] : 0;
+    const uint8_t flags = dse_cur->fa_tab != nullptr ? dse_refa()[4 + (no - 1) * kValuesEntry + DSE_FA_FLAGS] : 0;
     r = tlv_sitem(dse_cur->values, TLV_BYTES, name.c_str());
     if ((flags & (DSE_FAF_COMMON | DSE_FAF_LOCAL)) == DSE_FAF_COMMON && r != nullptr && !copyItem(dial, r)) rc = 51;
   }
@@ -276,7 +276,7 @@ int dse_todb(SSM_SD *sd, TLV_ADM *dial) {
 }
 
 int dse_tosb(SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || dse_cur == nullptr || (sr->flags & DSE_SRF_INHAND) == 0) return 0;
   const int32_t used = tlv_admEffSize(dse_cur->values);
   const uint8_t *start = tlv_admBufStart(dse_cur->values);
@@ -312,7 +312,7 @@ int dse_tosb(SSM_SD *sd) {
 }
 
 int dse_rfid(TLV_ADM *buf, SSM_SD *sd) {
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   const uint32_t n = fieldCount(sr);
   if (n == 0) return 11;
   if (buf == nullptr) return 51;
@@ -326,21 +326,21 @@ int dse_rfid(TLV_ADM *buf, SSM_SD *sd) {
     return 51;
   }
   tlv_dall(buf);
-  return tlv_wnid(buf, kNameList, static_cast<int32_t>(list.size()), list.data()) != nullptr ? 0 : 51;
+  return tlv_wnid(buf, kValuesNameList, static_cast<int32_t>(list.size()), list.data()) != nullptr ? 0 : 51;
 }
 
 int dse_rminp(void) {
   if (dse_cur == nullptr || dse_cur->pb == nullptr || dse_cur->pb_buf == nullptr) return 51;
   KOZ_PB *pb = dse_cur->pb;
   SSM_SD *sd = dse_cur->sect;
-  DSE_SR *sr = record(sd);
+  DSE_SR *sr = valuesRecord(sd);
   TLV_ADM *db = dse_cur->pb_buf;
   uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
   const bool all = (sub & 0x4000) != 0, changedOnly = (sub & 0x2000) != 0, formatted = (sub & 0x8000) != 0;
   std::string names;
   bool haveList = false;
   if (!all) {
-    if (const TLV_ITEMREF *r = tlv_sitem(db, kNameList, nullptr); r != nullptr) {
+    if (const TLV_ITEMREF *r = tlv_sitem(db, kValuesNameList, nullptr); r != nullptr) {
       const int32_t len = static_cast<int32_t>(itemLen(r->item)) - static_cast<int32_t>(r->value - r->item);
       // A list without its closing zero ends at the item's end.
       try {
@@ -353,7 +353,7 @@ int dse_rminp(void) {
     }
   }
   tlv_dall(db);
-  TLV_ADM *list = tlv_loa(db, kHandOut, nullptr, nullptr);
+  TLV_ADM *list = tlv_loa(db, kValuesHandOut, nullptr, nullptr);
   int rc = 11;
   if (list == nullptr) rc = 51;
   const int width = sd != nullptr ? sd->cols : 0;
@@ -362,9 +362,9 @@ int dse_rminp(void) {
     if (changedOnly && (r->item[1] & DSE_V_CHANGED) == 0) return true;
     if (formatted && no > 0 && sr != nullptr) {
       const uint32_t fd = entry(static_cast<uint32_t>(no));
-      const uint8_t *fa = dse_cur->fa_tab != nullptr ? dse_cur->fa_tab + 4 + (no - 1) * kEntry : nullptr;
+      const uint8_t *fa = dse_cur->fa_tab != nullptr ? dse_cur->fa_tab + 4 + (no - 1) * kValuesEntry : nullptr;
       try {
-        work.assign(static_cast<size_t>(width) + 10 + rd16(sr->obj, fd + 14), 0);
+        work.assign(static_cast<size_t>(width) + 10 + valuesRd16(sr->obj, fd + 14), 0);
       } catch (...) {
         return false;
       }
@@ -378,7 +378,7 @@ int dse_rminp(void) {
     const uint32_t n = fieldCount(sr);
     for (uint32_t i = 1; i <= n && rc != 51; ++i) {
       const uint32_t fd = entry(i);
-      if ((dse_cur->fa_tab[4 + (i - 1) * kEntry + DSE_FA_FLAGS] & DSE_FAF_COMMON) == 0) continue;
+      if ((dse_cur->fa_tab[4 + (i - 1) * kValuesEntry + DSE_FA_FLAGS] & DSE_FAF_COMMON) == 0) continue;
       const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, valueType(sr, fd), fieldName(sr, fd));
       if (r == nullptr) continue;
       rc = write(r, static_cast<int>(i)) ? 0 : 51;
@@ -396,7 +396,7 @@ int dse_rminp(void) {
       const int no = dse_dfi_g(sd, name.c_str());
       const TLV_ITEMREF *r = nullptr;
       if (no > 0) {
-        if ((dse_cur->fa_tab[4 + (no - 1) * kEntry + DSE_FA_FLAGS] & DSE_FAF_COMMON) == 0) continue;
+        if ((dse_cur->fa_tab[4 + (no - 1) * kValuesEntry + DSE_FA_FLAGS] & DSE_FAF_COMMON) == 0) continue;
         r = tlv_sitem(dse_cur->values, valueType(sr, entry(static_cast<uint32_t>(no))), name.c_str());
       } else if (!dse_internal(name.c_str())) {
         r = tlv_sitem(dse_cur->values, TLV_BYTES, name.c_str());
@@ -413,7 +413,7 @@ int dse_rminp(void) {
 
 void dse_resdat(void) {
   if (dse_cur == nullptr || dse_cur->sect == nullptr || dse_cur->cur_no == 0) return;
-  DSE_SR *sr = record(dse_cur->sect);
+  DSE_SR *sr = valuesRecord(dse_cur->sect);
   if (sr == nullptr) return;
   const uint32_t fd = entry(dse_cur->cur_no);
   const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, valueType(sr, fd), fieldName(sr, fd));
@@ -427,7 +427,7 @@ void dse_resdat(void) {
 
 int dse_rerdat(int mode) {
   if (mode != 4 || dse_cur == nullptr || dse_cur->sect == nullptr || dse_cur->cur_no == 0) return 0;
-  DSE_SR *sr = record(dse_cur->sect);
+  DSE_SR *sr = valuesRecord(dse_cur->sect);
   if (sr == nullptr) return 0;
   const TLV_ITEMREF *r = tlv_sitem(dse_cur->values, TLV_BYTES, DSE_SAVENAME);
   if (r == nullptr) return 0;
@@ -442,7 +442,7 @@ int dse_rerdat(int mode) {
 
 int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, const uint8_t *,
               const char *text, const char *mask, int objDot) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = valuesRecord(sd);
   if (target == nullptr || sr == nullptr || sr->obj == nullptr) return 0;
   if (!g_tmplReady) {
     fet_ifd(&g_tmpl, customizing());
@@ -450,8 +450,8 @@ int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, cons
   }
   const uint8_t *obj = sr->obj;
   const uint8_t kind = obj[fd + 8], input = obj[fd + 9];
-  const uint32_t word = rd16(obj, fd + 10);
-  const int vlen = static_cast<int>(rd16(obj, fd + 12)), width = static_cast<int>(rd16(obj, fd + 14));
+  const uint32_t word = valuesRd16(obj, fd + 10);
+  const int vlen = static_cast<int>(valuesRd16(obj, fd + 12)), width = static_cast<int>(valuesRd16(obj, fd + 14));
   const bool isNum = (kind & 3) == 0;
   const bool empty = value == nullptr || (value[1] & DSE_V_EMPTY) != 0;
   FET_TEMPLATE t = g_tmpl;
@@ -490,10 +490,10 @@ int dse_edfld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, cons
 }
 
 int dse_efld(char *target, SSM_SD *sd, uint32_t fd, const TLV_ITEM *value, const uint8_t *fa) {
-  const DSE_SR *sr = record(sd);
+  const DSE_SR *sr = valuesRecord(sd);
   if (sr == nullptr || value == nullptr) return 0;
   const char *mask = nullptr;
-  if (fa != nullptr && rd16(fa, DSE_FA_MASK) != 0) mask = reinterpret_cast<const char *>(fa + rd16(fa, DSE_FA_MASK));
+  if (fa != nullptr && valuesRd16(fa, DSE_FA_MASK) != 0) mask = reinterpret_cast<const char *>(fa + valuesRd16(fa, DSE_FA_MASK));
   // The value's text follows the header and the name.
   const uint32_t len = itemLen(value);
   const uint8_t *data = tlv_dataValue(const_cast<TLV_ITEM *>(value));

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kGuid = 1;  // status-line indicator "_guid"
+constexpr int kInpGuid = 1;  // status-line indicator "_guid"
 constexpr uint32_t kOnlyHandBack = 0x1, kMulti = 0x2, kFreeAllowed = 0x4, kStyle10 = 0x8, kWholeList = 0x08000000u;
 constexpr uint16_t kEntries = 0xD410, kEntry = 0xD400;
 
@@ -497,7 +497,7 @@ void lme_guid(void) {
   LME_SR *sr = rec();
   if (sr == nullptr) return;
   SSM_SD *sd = lme_cur->sect;
-  const bool g = slh_switch(SLH_QUERY, kGuid) == 1;
+  const bool g = slh_switch(SLH_QUERY, kInpGuid) == 1;
   sr->flags |= LME_REFILL;
   if (g && ((sr->flags & LME_GUIDW) == 0 || (sr->flags & LME_GUIDCHK) != 0)) {
     sr->flags |= LME_GUIDW;

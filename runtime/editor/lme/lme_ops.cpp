@@ -24,8 +24,8 @@ LME_CUR *lme_cur = nullptr;
 
 namespace {
 
-constexpr uint16_t kListType = 0xB463, kDir = 0xC704, kTitle = 0xC714, kListText = 0xC726, kEntries = 0xD410;
-constexpr int kGuid = 1;  // status-line indicator "_guid"
+constexpr uint16_t kListType = 0xB463, kDir = 0xC704, kTitle = 0xC714, kListText = 0xC726, kOpsEntries = 0xD410;
+constexpr int kOpsGuid = 1;  // status-line indicator "_guid"
 
 int g_displaying = 0;  // a display under way
 
@@ -50,16 +50,16 @@ char *dupText(const std::string &t) {
 
 bool onPage(const SSM_SD *sd) { return sd != nullptr && sd->pd != nullptr && sd->pd->fd != nullptr; }
 
-VTH_LS *listWin(SSM_SD *sd) { return onPage(sd) ? sd->pd->fd->lwin : nullptr; }
+VTH_LS *opsListWin(SSM_SD *sd) { return onPage(sd) ? sd->pd->fd->lwin : nullptr; }
 
-int primaryLines() {
+int opsPrimaryLines() {
   VTH_GLOB *g = vth_glob();
   return g != nullptr && g->primary != nullptr ? g->primary->lastLine - 3 : 24;
 }
 
 // An entry's or heading's line: label at lc, main text at mc, blanks to W,
 // guidance behind W while "_guid" is on.
-std::string lineOf(const LmeItem &it, int lc, int mc, int w, bool guid, int m) {
+std::string opsLineOf(const LmeItem &it, int lc, int mc, int w, bool guid, int m) {
   std::string line;
   auto put = [&](int col, const std::string &t) {
     if (static_cast<int>(line.size()) < col) line.resize(static_cast<size_t>(col), ' ');
@@ -274,9 +274,9 @@ int lme_dnwind(int16_t *lay) {
     sr->free_text = static_cast<char *>(std::calloc(static_cast<size_t>(sr->inp_width) + 1, 1));
     if (sr->free_text == nullptr) return 51;
   }
-  const int lines = sr->win_rows != 0 ? sr->win_rows : std::min(sd->rows + 2, primaryLines());
+  const int lines = sr->win_rows != 0 ? sr->win_rows : std::min(sd->rows + 2, opsPrimaryLines());
   int cols;
-  if (slh_switch(SLH_QUERY, kGuid) == 1) {
+  if (slh_switch(SLH_QUERY, kOpsGuid) == 1) {
     cols = std::max<int>(sr->win_cols, static_cast<uint16_t>(lay[LME_LAY_M] + 2));
     sr->flags |= LME_GUIDW;
   } else {
@@ -311,7 +311,7 @@ int lme_displ(SSM_SD *sd, int first, int count) {
       break;
     }
     if ((rc = lme_dnwind(lay)) != 0) break;
-    const bool guid = slh_switch(SLH_QUERY, kGuid) == 1;
+    const bool guid = slh_switch(SLH_QUERY, kOpsGuid) == 1;
     const int m = lay[LME_LAY_M];
     int row = 0;
     bool inputDrawn = false, footing = false;
@@ -324,7 +324,7 @@ int lme_displ(SSM_SD *sd, int first, int count) {
       std::string line;
       bool draw = false;
       if (t == 0xD468 || t == 0xD466) {
-        line = lineOf(it, lay[1], lay[LME_LAY_MW + 1], lay[LME_LAY_W], guid, m);
+        line = opsLineOf(it, lay[1], lay[LME_LAY_MW + 1], lay[LME_LAY_W], guid, m);
         draw = true;
       } else if ((t == 0xD474 || t == 0xD462) && !inputDrawn) {
         inputDrawn = true;
@@ -339,7 +339,7 @@ int lme_displ(SSM_SD *sd, int first, int count) {
     // The input field of its own row behind the headings (VEQ_BETTERLIST)
     // or inside an input line, with what was typed.
     if (sr->better != 0 && sr->inp_kind == 1 && sr->inp_row >= first && sr->inp_row < first + count) lme_drawInput(sr);
-    VTH_LS *ls = listWin(sd);
+    VTH_LS *ls = opsListWin(sd);
     if (ls != nullptr && (sr->lb_state == 2 || (sr->lb_state == 1 && (sr->flags & LME_REFILL) != 0))) {
       vth_adlb(1, ls, nullptr, 0);
       if (sr->lb_state == 1) vth_rmlb(0, ls);
@@ -351,7 +351,7 @@ int lme_displ(SSM_SD *sd, int first, int count) {
         const int k = it[1] & 0x07;
         std::string al, mn;
         if (!lme_field(it, "al", &al) && !lme_field(it, "mn", &mn)) it[1] |= LME_NOTEXT;
-        const std::string line = lineOf(it, lay[2 * k + 1], lay[LME_LAY_MW + 2 * k + 1], lay[LME_LAY_W],
+        const std::string line = opsLineOf(it, lay[2 * k + 1], lay[LME_LAY_MW + 2 * k + 1], lay[LME_LAY_W],
                                          guid && lay[LME_LAY_GW] != 0, m);
         uint32_t code = 3;
         if ((sr->flags & LME_FREE) == 0) {
@@ -418,7 +418,7 @@ int lme_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
     if (isText) {
       if (!unnamedText(db, kListText, &listText)) return 95;
     } else {
-      src = db != nullptr ? tlv_sitem(db, kEntries, nullptr) : nullptr;
+      src = db != nullptr ? tlv_sitem(db, kOpsEntries, nullptr) : nullptr;
       if (src == nullptr) return 95;
     }
     std::vector<LmeItem> newHeads, newEnts;
@@ -439,7 +439,7 @@ int lme_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
       if (rc != 0) return rc;
     } else {
       for (const TLV_ITEMREF *r = tlv_sstart(db); r != nullptr; r = tlv_snext(db)) {
-        if (tlv_typeGet(r->item) != kEntries) continue;
+        if (tlv_typeGet(r->item) != kOpsEntries) continue;
         const size_t room = static_cast<size_t>(db->end - r->item);
         for (LmeItem &it : lme_inner(r->item, room)) {
           it[1] = 0;

@@ -19,13 +19,13 @@
 namespace {
 
 constexpr int kInsert = 2, kOverflow = 3;  // status-line indicators
-constexpr uint32_t kOnlyHandBack = 0x1, kLeaveChanged = 0x2, kAllRows = 0x4, kNoFull = 0x800, kFull = 0x4000,
+constexpr uint32_t kInpOnlyHandBack = 0x1, kLeaveChanged = 0x2, kAllRows = 0x4, kNoFull = 0x800, kFull = 0x4000,
                    kClipboard = 0x08000000u, kNoSoftKeys = 0x10000000u, kDialogue = 0x20000000u;
 constexpr uint16_t kText = 0xC715;
 constexpr uint32_t kChanged = VTH_FLD_CHANGED, kReadOnly = VTH_FLD_PROTECTED, kLoaded = 0x306;
 
 // The keys of type 8 a row read takes, and those of a read-only read.
-const uint8_t kFkt[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 21, 22, 23, 24, 26};
+const uint8_t kInpFkt[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 21, 22, 23, 24, 26};
 const uint8_t kPfkt[] = {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 14, 15, 17, 26};
 // The keys that acknowledge: 8/7, 8/9, 8/15, 8/18 and 3/1, 3/2, 3/3, 3/4, 3/7.
 const uint8_t kAck[] = {0xC4, 0x08, 0, 8, 7, 9, 15, 18, 0xC4, 0x03, 0, 9, 1, 2, 3, 4, 7};
@@ -44,7 +44,7 @@ void requestKeys(SSM_SD *sd, bool readOnly) {
   if (readOnly)
     tlv_wnid(set, 0xC408, sizeof kPfkt, kPfkt);
   else
-    tlv_wnid(set, 0xC408, sizeof kFkt, kFkt);
+    tlv_wnid(set, 0xC408, sizeof kInpFkt, kInpFkt);
   ssm_xfkt(sd, set, 0, 8);
   tlv_close(set);
 }
@@ -206,7 +206,7 @@ int pse_remem(void) {
   TLV_ADM *store = pse_store(sd);
   const uint32_t sub = hoi_pbu32(pb, HOI_SUB_FUN);
   const uint32_t rc = hoi_pbu32(pb, HOI_RC) & 0xFFFF;
-  const bool full = (sub & kOnlyHandBack) != 0 ||
+  const bool full = (sub & kInpOnlyHandBack) != 0 ||
                     ((rc == 0 || (rc == 4 && (sub & kDialogue) != 0)) && (sub & kNoFull) == 0 &&
                      (sub & (kFull | kAllRows | kLeaveChanged)) != 0);
   const int curRow = static_cast<int>(hoi_pbu16(pb, HOI_CUR_ROW)) - 1;
@@ -563,7 +563,7 @@ int pse_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
     hoi_pbput32(pb, HOI_SUB_FUN, sub);
   }
   int rc = 0;
-  if ((sub & kOnlyHandBack) != 0) {
+  if ((sub & kInpOnlyHandBack) != 0) {
     if ((sub & (kAllRows | kFull)) == 0) hoi_pbput32(pb, HOI_SUB_FUN, sub | kAllRows);
     rc = pse_remem();
   } else if ((sd->sd_flags2 & SSM_SDF2_NOINPUT) != 0) {

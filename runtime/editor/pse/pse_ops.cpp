@@ -23,20 +23,20 @@ const char pse_hel[3] = {31, '5', 10};
 
 namespace {
 
-constexpr int kOverflow = 3;          // status-line indicator "_overflow"
+constexpr int kOpsOverflow = 3;          // status-line indicator "_overflow"
 constexpr int kRowMax = 1023;         // characters of a row
-constexpr uint16_t kText = 0xC715;    // text exchange item
+constexpr uint16_t kOpsText = 0xC715;    // text exchange item
 constexpr uint16_t kSection = 0xD401 + SSM_PLAIN;
 constexpr int32_t kStoreSize = 1024;
 constexpr uint16_t kMaxRows = 9999;
 constexpr uint32_t kInCol = 0x40000000u;
 
-PSE_SR *record(SSM_SD *sd) { return sd != nullptr ? static_cast<PSE_SR *>(sd->editor_data) : nullptr; }
+PSE_SR *opsRecord(SSM_SD *sd) { return sd != nullptr ? static_cast<PSE_SR *>(sd->editor_data) : nullptr; }
 
 bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN && sd->pd != nullptr; }
 
 // "!modified" of the current dialogue's "curr".
-void modifiedMark(const char *value) {
+void opsModifiedMark(const char *value) {
   HOI_ROOT *root = hoi_cddr();
   if (root != nullptr && root->curr != nullptr) tlv_witem(root->curr, TLV_TEXT, "!modified", 3, value);
 }
@@ -129,7 +129,7 @@ int pse_newsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd, const char *) {
   }
   pse_cur->store = sr->store;
   pse_cur->modified = 0;
-  modifiedMark("+0");
+  opsModifiedMark("+0");
   sd->editor_data = sr;
   const uint16_t mlen = hoi_pbu16(pb, HOI_SEC_MLEN);
   if (mlen == 0 || mlen > kMaxRows) sd->max_rows = kMaxRows;
@@ -143,12 +143,12 @@ int pse_newsec(KOZ_PB *pb, TLV_ADM *, SSM_SD *sd, const char *) {
 }
 
 int pse_oldsec(KOZ_PB *, TLV_ADM *, SSM_SD *sd) {
-  PSE_SR *sr = record(sd);
+  PSE_SR *sr = opsRecord(sd);
   if (sr == nullptr) return 51;
   if (pse_cur == nullptr && pse_init() != 0) return 51;
   pse_cur->store = sr->store;
   pse_cur->modified = 0;
-  modifiedMark("+0");
+  opsModifiedMark("+0");
   if (displayed(sd)) plainAttr(sd);
   sr->att_rows = sd->rows;
   return 0;
@@ -170,7 +170,7 @@ int pse_deatt(SSM_SD *sd, TLV_ADM *) {
     }
     tlv_admResizeToOrg(store);
   }
-  slh_switch(SLH_OFF, kOverflow);
+  slh_switch(SLH_OFF, kOpsOverflow);
   pse_cur->store = nullptr;
   HOI_ROOT *root = hoi_cddr();
   if (root != nullptr && root->skey != nullptr) {
@@ -188,7 +188,7 @@ int pse_displ(SSM_SD *sd, int first, int count) {
 }
 
 int pse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
-  PSE_SR *sr = record(sd);
+  PSE_SR *sr = opsRecord(sd);
   if (pb == nullptr || sr == nullptr) return 90;
   if (pse_cur != nullptr) {
     pse_cur->pb = pb;
@@ -261,7 +261,7 @@ int pse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
     default:
       return 90;
   }
-  const TLV_ITEMREF *item = db != nullptr ? tlv_sitem(db, kText, nullptr) : nullptr;
+  const TLV_ITEMREF *item = db != nullptr ? tlv_sitem(db, kOpsText, nullptr) : nullptr;
   if (item == nullptr) return 95;
   std::string text;
   {
@@ -295,12 +295,12 @@ int pse_send(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *) {
     }
   }
   hoi_pbput16(pb, HOI_SEC_LEN, static_cast<uint16_t>(pse_storeMax(store) + 1));
-  tlv_ditem(db, kText, nullptr);
+  tlv_ditem(db, kOpsText, nullptr);
   return 0;
 }
 
 int pse_delete(SSM_SD *sd) {
-  PSE_SR *sr = record(sd);
+  PSE_SR *sr = opsRecord(sd);
   if (sr == nullptr) return 0;
   if (pse_cur != nullptr && pse_cur->store == sr->store) pse_cur->store = nullptr;
   if (sr->store != nullptr) tlv_close(sr->store);

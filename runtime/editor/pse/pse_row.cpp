@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kOverflow = 3;  // status-line indicator "_overflow"
+constexpr int kRowOverflow = 3;  // status-line indicator "_overflow"
 
 std::string rowName(int row) {
   char name[16];
@@ -19,9 +19,9 @@ std::string rowName(int row) {
   return name;
 }
 
-bool displayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN && sd->pd != nullptr; }
+bool rowDisplayed(const SSM_SD *sd) { return sd->state == SSM_SHOWN && sd->pd != nullptr; }
 // Lines change only for a section on a page.
-bool onPage(const SSM_SD *sd) { return sd->pd != nullptr; }
+bool rowOnPage(const SSM_SD *sd) { return sd->pd != nullptr; }
 
 }  // namespace
 
@@ -86,7 +86,7 @@ extern "C" {
 int pse_mxrow(SSM_SD *sd) { return pse_storeMax(pse_store(sd)); }
 
 int pse_wrow(SSM_SD *sd, int row) {
-  if (sd == nullptr || !onPage(sd) || row < 0 || row >= sd->max_rows) return 0;
+  if (sd == nullptr || !rowOnPage(sd) || row < 0 || row >= sd->max_rows) return 0;
   std::string text;
   if (!pse_rrow(pse_store(sd), row, &text) || text.empty()) return 0;
   ssm_geds(sd, row, 0, text.c_str(), static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF)));
@@ -97,9 +97,9 @@ int pse_irow(SSM_SD *sd, int row) {
   TLV_ADM *store = pse_store(sd);
   if (store == nullptr || row < 0) return 51;
   const int high = pse_storeMax(store);
-  if (displayed(sd)) {
+  if (rowDisplayed(sd)) {
     ssm_szh(sd, 1, row);
-    if (high >= sd->max_rows - 1) slh_switch(SLH_ON, kOverflow);
+    if (high >= sd->max_rows - 1) slh_switch(SLH_ON, kRowOverflow);
   }
   for (int r = high; r >= row; --r)
     if (!moveRow(store, r, r + 1)) return 51;
@@ -112,17 +112,17 @@ int pse_drow(SSM_SD *sd, int row) {
   const int high = pse_storeMax(store);
   tlv_ditem(store, TLV_TEXT, rowName(row).c_str());
   for (int r = row + 1; r <= high; ++r) moveRow(store, r, r - 1);
-  if (!onPage(sd)) {
+  if (!rowOnPage(sd)) {
     // No lines to move.
   } else if (sd->rows - 1 < high) {
     // More rows than lines: the lines below scroll up and the last line
     // shows the row that comes up.
     if (row < sd->rows) ssm_blsc(sd, 0, 1, row, 0, sd->rows - 1, sd->cols - 1);
-    if (displayed(sd) && sd->rows > 0) pse_wrow(sd, sd->rows - 1);
+    if (rowDisplayed(sd) && sd->rows > 0) pse_wrow(sd, sd->rows - 1);
   } else if (row < sd->rows) {
     ssm_szh(sd, -1, row);
   }
-  if (sd->max_rows >= high) slh_switch(SLH_OFF, kOverflow);
+  if (sd->max_rows >= high) slh_switch(SLH_OFF, kRowOverflow);
   if (pse_cur != nullptr && sd->rows > 0 && pse_cur->cur_row > sd->rows - 1)
     pse_cur->cur_row = static_cast<int16_t>(sd->rows - 1);
   return 0;

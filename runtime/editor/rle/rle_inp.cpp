@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kGuid = 1;      // status-line indicator "_guid"
+constexpr int kInpGuid = 1;      // status-line indicator "_guid"
 constexpr int kVerbose = 10;  // status-line indicator "_verbose"
 constexpr int kGoOn = -1;
 
-bool isOpen(char c) { return c == '(' || c == '{' || c == '['; }
-bool isClose(char c) { return c == ')' || c == '}' || c == ']'; }
+bool inpIsOpen(char c) { return c == '(' || c == '{' || c == '['; }
+bool inpIsClose(char c) { return c == ')' || c == '}' || c == ']'; }
 
 int lastCol(const Rle_Sect *rec) {
   return std::max(0, static_cast<int>(std::strlen(rec->work_line)) - 1);
@@ -188,14 +188,14 @@ int rle_efunc(KOZ_PB *pb, SSM_SD *sd, int code, int *cursor, int *left, int *rig
     case 16: {
       int to = last;
       for (int p = cur + 1; p <= last; ++p)
-        if (isClose(w[p])) { to = p; break; }
+        if (inpIsClose(w[p])) { to = p; break; }
       cur = to;
       return kGoOn;
     }
     case 17: {
       int to = 0;
       for (int p = cur - 1; p >= 0; --p)
-        if (isOpen(w[p])) { to = p; break; }
+        if (inpIsOpen(w[p])) { to = p; break; }
       cur = to;
       return kGoOn;
     }
@@ -220,7 +220,7 @@ int rle_efunc(KOZ_PB *pb, SSM_SD *sd, int code, int *cursor, int *left, int *rig
       return kGoOn;
     case 21:
       for (int p = 0; p <= last; ++p)
-        if (isOpen(w[p]) || isClose(w[p])) restore(sd, rec, p);
+        if (inpIsOpen(w[p]) || inpIsClose(w[p])) restore(sd, rec, p);
       put(sd, rec, 0, '(');
       put(sd, rec, last, ')');
       *left = 0;
@@ -254,7 +254,7 @@ int rle_efunc(KOZ_PB *pb, SSM_SD *sd, int code, int *cursor, int *left, int *rig
       return kGoOn;
     case 27: {
       for (int p = 0; p <= last; ++p)
-        if (isOpen(w[p]) || isClose(w[p]) || w[p] == '*') restore(sd, rec, p);
+        if (inpIsOpen(w[p]) || inpIsClose(w[p]) || w[p] == '*') restore(sd, rec, p);
       const int r = std::min(77, last);
       put(sd, rec, 0, '(');
       put(sd, rec, r, ')');
@@ -266,7 +266,7 @@ int rle_efunc(KOZ_PB *pb, SSM_SD *sd, int code, int *cursor, int *left, int *rig
       return kGoOn;
     }
     case 28:
-      if (slh_switch(SLH_QUERY, kGuid) == 1) guidance(sd);
+      if (slh_switch(SLH_QUERY, kInpGuid) == 1) guidance(sd);
       else mlh_erase();
       return kGoOn;
     case 29:
@@ -308,7 +308,7 @@ int rle_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (ruler != nullptr) ruler->input_prot = 2;
   rle::attr(sd, 0x10000000u);
   bool guid = false;
-  if (slh_switch(SLH_QUERY, kGuid) == 1) {
+  if (slh_switch(SLH_QUERY, kInpGuid) == 1) {
     guidance(sd);
     guid = true;
   }
@@ -346,7 +346,7 @@ int rle_receiv(KOZ_PB *pb, TLV_ADM *db, SSM_SD *sd, TLV_ADM *dial) {
   if (!verbose) ssm_trul();
   int close = -1;
   for (int p = 0; rec->work_line[p] != 0; ++p)
-    if (isClose(rec->work_line[p])) close = p;
+    if (inpIsClose(rec->work_line[p])) close = p;
   if (close >= 0 && close + 2 < sd->cols) rle::narrow(sd, close + 2);
   return static_cast<int>(hoi_pbu32(pb, HOI_RC));
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kVarBits = 0x80000 | 0x100000;
 
-void alarm() { vth_bekb(0); }
+void blkAlarm() { vth_bekb(0); }
 int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
 int32_t last_offset(int16_t l) { return E->lines[l + 1].start - E->lines[l].start - 1; }
 
@@ -182,11 +182,11 @@ void blk_define() {
       const uint8_t one[2] = {static_cast<uint8_t>(code & 0xFF), 0};
       int32_t skipped = 0;
       const int32_t at = searched && one[0] != 0 ? srch_buf(from, D->blk_flag, 0, one, 1, &skipped) : -1;
-      if (at < 0) alarm();
+      if (at < 0) blkAlarm();
       else ret_pos(at, &E->cur_line, &E->cur_col, &E->cur_scol);
       break;
     }
-    default: alarm(); break;
+    default: blkAlarm(); break;
   }
   if (tse_screen != nullptr) disp_screen(32);
   const int32_t after = cur_pos();

@@ -19,11 +19,11 @@ namespace veq::tse {
 
 namespace {
 
-constexpr uint32_t kVarBits = 0x80000 | 0x100000;
+constexpr uint32_t kHyphVarBits = 0x80000 | 0x100000;
 constexpr uint32_t kPoint = 0x20000;
 
-void alarm() { vth_bekb(0); }
-int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
+void hyphAlarm() { vth_bekb(0); }
+int32_t hyph_cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
 bool closing(int16_t l) { return (E->lines[l].flags & (0x100 | 0x400)) != 0; }
 bool one_of(uint8_t c, const char *set) { return c != 0 && std::strchr(set, c) != nullptr; }
 bool vowel(uint8_t c) { return one_of(c, "aeiouy"); }
@@ -131,7 +131,7 @@ int32_t letters_from(int32_t p) {
   while (p + n <= E->text_len - 2) {
     const uint8_t c = tse_code(p + n);
     if (is_white(c) || is_line_end(c) || c == TSE_CLOSE || c == TSE_CLOSE2) break;
-    if ((getatt(p + n) & kVarBits) != 0) return -1;
+    if ((getatt(p + n) & kHyphVarBits) != 0) return -1;
     ++n;
   }
   return n;
@@ -144,7 +144,7 @@ int32_t letters_back(int32_t e, int32_t floor) {
   while (e - n >= floor) {
     const uint8_t c = tse_code(e - n);
     if (is_white(c) || is_line_end(c)) break;
-    if ((getatt(e - n) & kVarBits) != 0) return -1;
+    if ((getatt(e - n) & kHyphVarBits) != 0) return -1;
     ++n;
   }
   return n;
@@ -155,7 +155,7 @@ bool ends_hyphenated(int16_t q) {
   return next >= 2 && tse_code(next - 1) == TSE_SOFT_LE && (getatt(next - 2) & kPoint) != 0;
 }
 
-void guide(const char *key) { mlh_guid(key != nullptr ? hoi_custom(key) : nullptr); }
+void hyphGuide(const char *key) { mlh_guid(key != nullptr ? hoi_custom(key) : nullptr); }
 
 
 // Removes the highlights of the proposal shown.
@@ -188,12 +188,12 @@ int hyph_split(const uint8_t *word, int32_t len) {
 
 void set_hyph() {
   const int16_t l = E->cur_line;
-  const int32_t p = cur_pos();
+  const int32_t p = hyph_cur_pos();
   const uint8_t c = p <= E->text_len - 2 ? tse_code(p) : TSE_PARA_END;
   const uint32_t old = p <= E->text_len - 2 ? getatt(p) : 0;
   if (is_white(c) || is_line_end(c) || (c >= 128 && c <= 159) || tse_lmargin(l) + E->cur_col < E->cur_scol ||
-      (old & kVarBits) != 0) {
-    alarm();
+      (old & kHyphVarBits) != 0) {
+    hyphAlarm();
     return;
   }
   uint32_t att = old | (E->type_att & 0x10000);
@@ -284,7 +284,7 @@ int16_t find_hy_pt(int32_t scan_end, int32_t *pos, int16_t *line) {
 }
 
 void show_hyph(int draw, int16_t line, int16_t col) {
-  guide(tse_cm_hyph());
+  hyphGuide(tse_cm_hyph());
   E->cur_line = line;
   E->cur_col = col;
   E->cur_scol = static_cast<int16_t>(col + tse_lmargin(line));
@@ -312,7 +312,7 @@ void end_hyph() {
 }
 
 void do_hyph() {
-  guide(tse_hy_look());
+  hyphGuide(tse_hy_look());
   if (E->hyph_line >= 0) clear_highlights();
   const int32_t scan_end = E->offs[TSE_OFFS_HYPH].pos[1];
   int32_t col = 0;
@@ -329,19 +329,19 @@ void do_hyph() {
 void move_hyph() {
   const int16_t l = E->hyph_line;
   if (l <= 0) {
-    alarm();
+    hyphAlarm();
     return;
   }
   const int32_t *r = E->hyph_range;
   const bool upper = E->cur_line == l - 1;
   if (D->cmd_code == 262) {
     if (upper && E->cur_col <= r[0]) {
-      alarm();
+      hyphAlarm();
       return;
     }
     if (!upper && E->cur_col <= r[2]) {
       if (r[0] < 0) {
-        alarm();
+        hyphAlarm();
         return;
       }
       E->cur_line = static_cast<int16_t>(l - 1);
@@ -351,12 +351,12 @@ void move_hyph() {
     }
   } else {
     if (!upper && E->cur_col >= r[3]) {
-      alarm();
+      hyphAlarm();
       return;
     }
     if (upper && E->cur_col >= r[1]) {
       if (r[3] < r[2]) {
-        alarm();
+        hyphAlarm();
         return;
       }
       E->cur_line = l;
@@ -371,7 +371,7 @@ void move_hyph() {
 void put_hyph() {
   const int16_t l = E->hyph_line;
   if (l <= 0) {
-    alarm();
+    hyphAlarm();
     return;
   }
   clear_highlights();

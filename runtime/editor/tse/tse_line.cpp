@@ -24,18 +24,18 @@ const Ldr_Shape ldr_shapes[43] = {
 
 namespace {
 
-constexpr uint32_t kVarBits = 0x80000 | 0x100000;
+constexpr uint32_t kLineVarBits = 0x80000 | 0x100000;
 constexpr uint32_t kDoubleAtt = 0x200000;
 
-void alarm() { vth_bekb(0); }
-int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
-int32_t last_offset(int16_t l) { return E->lines[l + 1].start - E->lines[l].start - 1; }
-bool closing(int16_t l) { return (E->lines[l].flags & (0x100 | 0x400)) != 0; }
+void lineAlarm() { vth_bekb(0); }
+int32_t line_cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
+int32_t line_last_offset(int16_t l) { return E->lines[l + 1].start - E->lines[l].start - 1; }
+bool lineClosing(int16_t l) { return (E->lines[l].flags & (0x100 | 0x400)) != 0; }
 
 bool in_variable_run(int32_t pos) {
   const Element *a = get_element(E->att, pos);
-  if (a == &E->att.sent || (a->att & kVarBits) == 0) return false;
-  return a->start < pos || (a->prev != &E->att.sent && (a->prev->att & kVarBits) != 0);
+  if (a == &E->att.sent || (a->att & kLineVarBits) == 0) return false;
+  return a->start < pos || (a->prev != &E->att.sent && (a->prev->att & kLineVarBits) != 0);
 }
 
 // Whether a reference run on the line is open or an unexpanded reference.
@@ -98,10 +98,10 @@ Element *ind_spec(int32_t start, int32_t pos, Element *run, uint8_t para_end) {
 
 void indent() {
   const int16_t l = E->cur_line;
-  int32_t p = cur_pos();
+  int32_t p = line_cur_pos();
   const int32_t flags = tse_line_flags(l);
   if (in_variable_run(p) || (flags & (0x01 | 0x40 | 0x80)) != 0) {
-    alarm();
+    lineAlarm();
     return;
   }
   const Column &col = tse_column(l);
@@ -114,7 +114,7 @@ void indent() {
   }
   const int k = first_stop(col, want);
   if (k >= std::clamp<int32_t>(col.ntabs, 0, 30) || col.tabs[k] >= col.col_width) {
-    alarm();
+    lineAlarm();
     return;
   }
   const auto target = static_cast<int16_t>(col.tabs[k]);
@@ -123,11 +123,11 @@ void indent() {
     run->level = target;
     change_mark(p);
   } else {
-    if (l > 0 && !closing(l)) {
+    if (l > 0 && !lineClosing(l)) {
       prev_LE(l, TSE_PARA_END, TSE_PARA_END);
       r = get_element(E->ind, p);
     }
-    if (l > 0 && closing(static_cast<int16_t>(l - 1)) && r->start < E->lines[l].start) {
+    if (l > 0 && lineClosing(static_cast<int16_t>(l - 1)) && r->start < E->lines[l].start) {
       if (Element *one = ind_malloc(r->start, r->start, 3, 0, 0)) {
         el_link(r->prev, one, one);
         r->start += 1;
@@ -151,10 +151,10 @@ void indent() {
 
 void exdent() {
   const int16_t l = E->cur_line;
-  const int32_t p = cur_pos();
+  const int32_t p = line_cur_pos();
   const int32_t at = mark_offset(l);
   if (at < 0 || in_variable_run(E->lines[l].start + at)) {
-    alarm();
+    lineAlarm();
     return;
   }
   const Column &col = tse_column(l);
@@ -181,7 +181,7 @@ void exdent() {
     r->level = static_cast<int16_t>(t);
   }
   E->modified = 1;
-  change_mark(std::min(cur_pos(), E->text_len - 2));
+  change_mark(std::min(line_cur_pos(), E->text_len - 2));
 }
 
 // ---- Line drawing -------------------------------------------------------------
@@ -212,10 +212,10 @@ int32_t chk_wind(int32_t pos, int32_t bit) {
 int chk_adj(int16_t line, int16_t offset, int32_t dir) {
   const bool dbl = D->line_char == '1';
   int32_t up = 0, down = 0, left = 0, right = 0;
-  if (line > 0 && offset <= last_offset(static_cast<int16_t>(line - 1)))
+  if (line > 0 && offset <= line_last_offset(static_cast<int16_t>(line - 1)))
     up = chk_wind(E->lines[line - 1].start + offset, 16);
   if (line + 1 < E->nlines && E->lines[line + 1].start < E->text_len - 1 &&
-      offset <= last_offset(static_cast<int16_t>(line + 1)))
+      offset <= line_last_offset(static_cast<int16_t>(line + 1)))
     down = chk_wind(E->lines[line + 1].start + offset, 1);
   const int32_t pos = tse_pos(line, offset);
   if (offset != 0) left = chk_wind(pos - 1, 4);
@@ -257,10 +257,10 @@ void ldr_plain(int16_t line) {
 void drawline() {
   const int16_t l = E->cur_line;
   const int32_t m = tse_lmargin(l), w = tse_colwidth(l);
-  const int32_t p = cur_pos();
+  const int32_t p = line_cur_pos();
   const uint8_t here = p <= E->text_len - 2 ? tse_code(p) : TSE_PARA_END;
   const int32_t flags = tse_line_flags(l);
-  bool draw = !in_variable_run(p) && !flagged_refs(l) && !closing(l);
+  bool draw = !in_variable_run(p) && !flagged_refs(l) && !lineClosing(l);
   // A line that carries an indent is left to the indent keys.
   if (draw && (flags & (0x20 | 0x40)) != 0) draw = false;
   if (draw && (E->cur_scol - m > E->cur_col || is_line_end(here))) {
@@ -306,7 +306,7 @@ void drawline() {
     E->dirty_after = E->dirty_before = E->modified = 1;
     if (E->ww_request != 0) ww();
   } else {
-    alarm();
+    lineAlarm();
   }
   movement();
 }

@@ -42,11 +42,11 @@ namespace {
 
 int32_t cur_pos() { return tse_pos(E->cur_line, E->cur_col); }
 int16_t margin() { return tse_lmargin(E->cur_line); }
-bool protected_att(uint32_t a) { return (a & (0x80000 | 0x100000)) != 0; }
+bool type_protected_att(uint32_t a) { return (a & (0x80000 | 0x100000)) != 0; }
 
 // A code of a text variable: protected, or inside a reference run.
 bool variable_code(int32_t pos) {
-  if (protected_att(getatt(pos))) return true;
+  if (type_protected_att(getatt(pos))) return true;
   const Element *r = get_element(E->ref, pos);
   return r != &E->ref.sent && r->ref_flags != 0;
 }
@@ -75,7 +75,7 @@ bool in_variable(int32_t pos) {
   const Element *r = get_element(E->ref, pos);
   if (r != &E->ref.sent && r->ref_flags != 0 && r->start != pos) return true;
   const Element *a = get_element(E->att, pos);
-  if (!protected_att(a->att)) return false;
+  if (!type_protected_att(a->att)) return false;
   return a->start < pos || (a->prev != &E->att.sent && (a->prev->att & 0x80000) != 0);
 }
 
@@ -636,7 +636,7 @@ void decenter() {
   int32_t p = E->lines[l].start;
   while (tse_code(p) != TSE_CENTRE) ++p;
   const Element *a = get_element(E->att, p);
-  if (protected_att(a->att) && (a->start < p || (a->prev != &E->att.sent && protected_att(a->prev->att)))) {
+  if (type_protected_att(a->att) && (a->start < p || (a->prev != &E->att.sent && type_protected_att(a->prev->att)))) {
     alarm();
     return;
   }

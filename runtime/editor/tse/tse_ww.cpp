@@ -23,7 +23,7 @@ constexpr uint32_t kHyph = 0x20000;   // hyphenation point behind the code
 // Results of one line's rewrap.
 enum : int { kBroken = 0, kHard = 1, kPara = 2, kClose22 = 3, kTextEnd = 4 };
 
-void set_code(int32_t pos, uint8_t c) { E->buf[pos < E->gap_start ? pos : pos + E->gap_end - E->gap_start] = c; }
+void ww_set_code(int32_t pos, uint8_t c) { E->buf[pos < E->gap_start ? pos : pos + E->gap_end - E->gap_start] = c; }
 
 bool is_tab(uint8_t c) { return c == TSE_TAB || c == TSE_DECTAB || c == TSE_INDC; }
 
@@ -100,7 +100,7 @@ bool Line_Wrap::insert(int32_t pos, uint8_t code, int32_t n, uint32_t att) {
     return false;
   }
   if (put != code)
-    for (int32_t k = 0; k < n; ++k) set_code(pos + k, code);
+    for (int32_t k = 0; k < n; ++k) ww_set_code(pos + k, code);
   E->lines[L_].flags &= ~0x0804;
   return true;
 }
@@ -152,7 +152,7 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
     drop_pending(p);
     *done = 1;
     if (p > S_ && tse_code(p - 1) == ' ') {
-      set_code(p - 1, TSE_HARD_LE);
+      ww_set_code(p - 1, TSE_HARD_LE);
       return line_end(p - 1, kHard);
     }
     uint32_t att = 0;
@@ -171,7 +171,7 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
     while (q < limit_ + pend_ && q < E->text_len - 2) {
       const uint8_t d = tse_code(q);
       if (d == D->dec_sep) {
-        set_code(q, TSE_DECPT);
+        ww_set_code(q, TSE_DECPT);
         break;
       }
       if (d == TSE_FILL) {
@@ -187,7 +187,7 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
         if ((getatt(q) & kWwEnd) != 0) {
           remove(q, 1);
         } else {
-          set_code(q, ' ');
+          ww_set_code(q, ' ');
           ++q;
         }
         continue;
@@ -222,7 +222,7 @@ int Line_Wrap::tab(int32_t &p, uint8_t c, int *done) {
       // The tab starts the next line.
       *done = 1;
       if (tse_code(front - 1) == ' ') {
-        set_code(front - 1, TSE_SOFT_LE);
+        ww_set_code(front - 1, TSE_SOFT_LE);
         return break_behind(front - 1, kBroken);
       }
       if (!insert(front, TSE_SOFT_LE, 1, (getatt(front) & 0x1800F5u & ~0x180000u) | kWwEnd)) return kTextEnd;
@@ -338,7 +338,7 @@ int Line_Wrap::limit_reached() {
     return finish(limit_, limit_ >= E->text_len - 2 ? kTextEnd : kHard, false);
   }
   if (c == ' ') {
-    set_code(limit_, TSE_SOFT_LE);
+    ww_set_code(limit_, TSE_SOFT_LE);
     const bool same = held_ && join_ == limit_;
     const int res = break_behind(limit_, kBroken);
     return same ? kHard : res;
@@ -357,7 +357,7 @@ int Line_Wrap::limit_reached() {
   }
   if (b < 0) b = brk_ > lasttab_ ? brk_ : limit_;
   if (tse_code(b) == ' ') {
-    set_code(b, TSE_SOFT_LE);
+    ww_set_code(b, TSE_SOFT_LE);
     const bool same = held_ && join_ == b;
     const int res = break_behind(b, kBroken);
     return same ? kHard : res;
@@ -440,8 +440,8 @@ int Line_Wrap::run() {
         ++p;
         continue;
       case TSE_DECPT:
-        if (target_ < 0) set_code(p, D->dec_sep);
-        else if (p != target_) set_code(p, D->dec_sep0);
+        if (target_ < 0) ww_set_code(p, D->dec_sep);
+        else if (p != target_) ww_set_code(p, D->dec_sep0);
         target_ = -1;
         drop_pending(p);
         ++p;
@@ -458,7 +458,7 @@ int Line_Wrap::run() {
           remove(p, 1);
           continue;
         }
-        set_code(p, ' ');
+        ww_set_code(p, ' ');
         E->ww_state = 0;
         brk_ = p;
         ++p;
