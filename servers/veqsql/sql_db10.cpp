@@ -511,37 +511,27 @@ bool goesAhead(const std::string &text) {
   return (w == "insert" || w == "update" || w == "delete" || w == "select") && dbs_callsNothingOutside(text);
 }
 
-// The next word of `text` from `at` on (up to a blank), and where it ends.
-std::string wordFrom(const std::string &text, std::size_t &at) {
-  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  const std::size_t b = at;
-  while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  return text.substr(b, at - b);
-}
-
-bool sameWord(const std::string &w, const char *lowerCase) {
-  return w.size() == std::strlen(lowerCase) &&
-         std::equal(w.begin(), w.end(), lowerCase,
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-}
-
 // For "DECLARE <c> CURSOR FOR SELECT ..." followed in the list by "OPEN <c>"
 // (no other words): the query as dbs_declare gives it to the back end, when
-// it calls nothing acting outside its rows; else "".
+// it calls nothing acting outside its rows; else "". Both are read with the
+// engine's own tokens, so the cursor's name compares as the engine compares it.
 std::string openedQuery(const std::vector<std::string> &stmts, std::size_t i) {
   if (i + 1 >= stmts.size()) return "";
-  const std::string &d = stmts[i];
-  std::size_t at = 0;
-  if (!sameWord(wordFrom(d, at), "declare")) return "";
-  const std::string cursor = wordFrom(d, at);
-  if (cursor.empty() || !sameWord(wordFrom(d, at), "cursor") || !sameWord(wordFrom(d, at), "for")) return "";
+  std::string d = stmts[i];
+  TokState t;
+  tok_start(t, d);
+  const auto is = [&t](const char *w) { return tok_next(t) == 0 && t.tok == w; };
+  if (!is("declare") || tok_next(t) != 0 || t.tok.empty()) return "";
+  const std::string cursor = t.tok;
+  if (!is("cursor") || !is("for")) return "";
+  std::size_t at = t.pos;
   while (at < d.size() && std::isspace(static_cast<unsigned char>(d[at]))) ++at;
   const std::string query = d.substr(at);
   if (firstWord(query) != "select" || !dbs_callsNothingOutside(query)) return "";
   std::string open = stmts[i + 1];
   while (!open.empty() && std::strchr(" ;\t\r\n", open.back())) open.pop_back();
-  at = 0;
-  if (!sameWord(wordFrom(open, at), "open") || wordFrom(open, at) != cursor || !wordFrom(open, at).empty()) return "";
+  tok_start(t, open);
+  if (!is("open") || tok_next(t) != 0 || t.tok != cursor || tok_next(t) == 0) return "";
   return cp_toUtf8(tabless(query));
 }
 
