@@ -82,6 +82,10 @@ int core(BasicParamBlock *pb) {
       // without routine.
       if (pb->state == BAS_GR_BREAK || pb->state == BAS_GR_EXCEPT) pb->state = BAS_ST_END;
       if (pb->basicErr != 0) pb->state = BAS_ST_ERROR;
+      // A node that found its levels or records missing ends the run with
+      // state 4 but names no error: it is malformed code, error 2, so that
+      // callers reading the error see the failure.
+      if (pb->state == BAS_ST_ERROR && pb->basicErr == 0) pb->basicErr = BAS_E_CODE;
       if (pb->state < 0 || pb->state > BAS_ST_RETRY) {
         // A node answered a code of its own (an evaluator's error, 1 for a
         // collection or list that cannot be had): a structure error.

@@ -12,6 +12,7 @@
 
 #include "bas_fuzz_env.h"
 #include "veq/bas_data.h"
+#include "veq/bas_func.h"
 #include "veq/bas_ip.h"
 #include "veq/hoi_ddModQ.h"
 
@@ -37,6 +38,15 @@ int bufferOperations(BAS_STATE *state, const uint8_t *stmt, int opcode) {
   return bas_bufop(state, stmt, opcode);
 }
 
+// call without its server calls (sub-operations 0 ups and 2 tups): a
+// server's name read from fuzzed code would make the client wait for it
+// to answer. Functions (3) and the object calls stay.
+int callsInProcess(BAS_STATE *state, const uint8_t *stmt, int opcode) {
+  const uint8_t *sub = state->cursor;
+  if (sub < state->end && (*sub == 0 || *sub == 2)) return bas_ni(state, stmt, opcode);
+  return bas_call(state, stmt, opcode);
+}
+
 std::vector<uint8_t> g_code;  // the input, an exact copy
 
 int lookup(const char *, const uint8_t **code, int32_t *length) {
@@ -54,9 +64,12 @@ BasEnv &env() {
     }
     // Statements that reach the workstation (command lines, files and
     // trees, objects and servers, signals) never run on fuzzed code: a
-    // random path could name anything. buf_op keeps its operations on
-    // buffers and loses those on files and objects.
-    for (int op : {31, 33, 34}) g_original[op] = bas_ni;
+    // random path or server name could name anything, and a server that
+    // is not there is waited for. ups_op (15) only manages servers; buf_op
+    // keeps its operations on buffers and loses those on files and
+    // objects; call keeps its functions.
+    for (int op : {15, 31, 33, 34}) g_original[op] = bas_ni;
+    g_original[12] = callsInProcess;
     g_original[13] = bufferOperations;
     return made;
   }();

@@ -85,7 +85,7 @@ TEST_F(Graph, NodeTypesOfTenAndAboveRunNothing) {
   EXPECT_EQ(var("b"), "+2");
 }
 
-TEST_F(Graph, MalformedNodesEndWithStateFour) {
+TEST_F(Graph, MalformedNodesEndWithStateFourAndError2) {
   const std::string cases[] = {
       "<4>\n<7>x\n</4>\n",                   // a BASIC node without record 0
       node(2, {}, basic("a = 1")),           // a condition without its code
@@ -96,6 +96,7 @@ TEST_F(Graph, MalformedNodesEndWithStateFour) {
   };
   for (const std::string &c : cases) {
     EXPECT_EQ(runGraph(c), BAS_ST_ERROR) << c;
+    EXPECT_EQ(pb.basicErr, BAS_E_CODE) << c;
   }
 }
 

@@ -277,6 +277,9 @@ TEST_F(Loop, MalformedCodeStopsWithError2) {
       {"stop text without its end", cat({line(7, {stmt(18, {'%', 'x', 'y'})})}), 7},
       {"stop expression text without its end", cat({line(7, {stmt(18, {'0', 'x'})})}), 7},
       {"if-then skips a broken statement", cat({line(7, {stmt(8, cat({{39}, text("+0"), {1}})), {28, 9}})}), 7},
+      // Operands read up to the statement's end: one that is a dot alone
+      // evaluates nothing and must not be read again and again.
+      {"operand of no code", cat({line(7, {stmt(48, cat({{4, 39}, text("nobox"), {1, 76, 1}}))})}), 7},
   };
   for (const Bad &c : cases) {
     resetBlock();
