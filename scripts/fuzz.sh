@@ -42,7 +42,9 @@ one() {
   name=$(basename "$t"); corpus="$dir/fuzz/corpus-$name"; log="$dir/fuzz/$name.log"
   mkdir -p "$corpus"
   echo "fuzzing $name for ${secs}s"
-  if "$t" "${seed[@]}" -max_total_time="$secs" -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
+  # An input that runs a minute is stuck: it fails then, not after
+  # libFuzzer's own twenty minutes.
+  if "$t" "${seed[@]}" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
       "$corpus" 2>"$log"; then
     echo "$name: $(grep -E '^(Done|#[0-9]+ *DONE)' "$log" | tail -1 || true)"
   else

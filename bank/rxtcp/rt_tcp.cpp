@@ -225,7 +225,7 @@ VEQ_API APIRET APIENTRY TcpOpen(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRIN
   int fd = -1;
   for (addrinfo *ai = res; ai && fd < 0; ai = ai->ai_next) {
     fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-    if (fd >= 0 && connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+    if (fd >= 0 && veq::kernel::connect_socket(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
       close(fd);
       fd = -1;
     }

@@ -2,6 +2,7 @@
 // checks and the name helpers shared by the services.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,6 +97,27 @@ const char *err_text(err e) {
 }
 
 int last_errno() { return t_errno; }
+
+int connect_socket(int fd, const sockaddr *addr, socklen_t len) {
+  if (::connect(fd, addr, len) == 0) return 0;
+  if (errno != EINTR) return -1;
+  // Interrupted: the handshake goes on; its end makes the socket writable
+  // and leaves the outcome in SO_ERROR.
+  pollfd q{fd, POLLOUT, 0};
+  int n;
+  do {
+    n = ::poll(&q, 1, -1);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
+  int soerr = 0;
+  socklen_t size = sizeof soerr;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &size) != 0) return -1;
+  if (soerr != 0) {
+    errno = soerr;
+    return -1;
+  }
+  return 0;
+}
 
 void unique_fd::reset(int fd) {
   if (fd_ >= 0 && fd_ != fd) ::close(fd_);

@@ -224,7 +224,7 @@ int connect_to(const node_link &l) {
   for (addrinfo *a = res; a; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+    if (kernel::connect_socket(fd, a->ai_addr, a->ai_addrlen) == 0) {
       // Units are small and answered one by one: no coalescing delay.
       int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -1,9 +1,16 @@
-// The run directory, private temporary files, clocks and threads.
+// The run directory, private temporary files, clocks, threads and the
+// connect that a signal does not end.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "gtest/gtest.h"
@@ -140,4 +147,62 @@ TEST(KnThread, StacksOfAtLeast256KiB) {
     EXPECT_EQ(inside, tid);
     EXPECT_FALSE(t.joinable());
   }
+}
+
+// A connect that waits (the listener's queue is full, so its first SYN is
+// dropped and sent again after a second) is interrupted by a signal whose
+// handler does not restart calls; it still ends connected once the queue
+// has room.
+TEST(KnSocket, ASignalDuringTheConnectDoesNotEndIt) {
+  k::unique_fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener.get(), 0), 0);
+  ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr *>(&a), &len), 0);
+  k::unique_fd first(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_EQ(connect(first.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);  // fills the queue
+
+  struct sigaction act{}, old{};
+  act.sa_handler = [](int) {};
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = 0;  // no SA_RESTART
+  ASSERT_EQ(sigaction(SIGUSR1, &act, &old), 0);
+  const pthread_t self = pthread_self();
+  std::thread helper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pthread_kill(self, SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    k::unique_fd taken(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));  // room for the second
+  });
+  k::unique_fd second(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int rc = k::connect_socket(second.get(), reinterpret_cast<sockaddr *>(&a), sizeof a);
+  const int error = errno;
+  helper.join();
+  sigaction(SIGUSR1, &old, nullptr);
+  ASSERT_EQ(rc, 0) << std::strerror(error);
+  k::unique_fd served(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(served);
+  ASSERT_EQ(write(second.get(), "x", 1), 1);
+  char c = 0;
+  EXPECT_EQ(read(served.get(), &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+}
+
+// A refused connect still reports its error.
+TEST(KnSocket, ARefusedConnectReportsItsError) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  {
+    k::unique_fd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(probe.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(probe.get(), reinterpret_cast<sockaddr *>(&a), &len), 0);
+  }  // a port nobody listens on
+  k::unique_fd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  EXPECT_EQ(k::connect_socket(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), -1);
+  EXPECT_EQ(errno, ECONNREFUSED);
 }

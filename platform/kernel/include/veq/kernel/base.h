@@ -19,6 +19,7 @@
 // group that the setting VEQ_PEERGROUP names.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -78,6 +79,11 @@ class unique_fd {
  private:
   int fd_ = -1;
 };
+
+// Connects a blocking socket. A signal that interrupts the wait does not
+// end the attempt: the connection goes on in the system, and the call
+// waits for its outcome. 0, or -1 with errno set.
+VEQ_API int connect_socket(int fd, const sockaddr *addr, socklen_t len);
 
 // The run directory, created when missing (mode 0700).
 VEQ_API err rundir(std::string &path);
