@@ -3,6 +3,8 @@
 // server. A response and an event each cut over two TCP segments arrive as
 // one packet each; the requests leave from the runtime process on the
 // listener's connection; the end of the stream gives CAIDA_CONEXION.
+#include <algorithm>
+
 #include "tc_fixture.h"
 
 namespace tc_e2e_test {
@@ -75,12 +77,19 @@ TEST_F(TelctiTest, ListenerUnderReginaAgainstTheSimulator) {
             "4214 (99): [CAIDA_CONEXION      ]\n");
   const std::string served = read_all(sim.out.get());
   ASSERT_EQ(sim.proc.wait(st, std::chrono::seconds(30)), k::err::ok);
-  // The cut texts left in two segments each.
-  EXPECT_NE(served.find("\nsent <Response invokeID=\"1\"><IniciarSesionAgenteResponse><Resultado>0</Res\n"
-                        "sent ultado><Causa>"),
+  // The cut texts left in two segments each, one after the other among the
+  // lines sent (a request may come in between them).
+  std::string sent;
+  for (size_t at = 0; at < served.size();) {
+    const size_t end = std::min(served.find('\n', at), served.size());
+    if (served.compare(at, 5, "sent ") == 0) sent += "\n" + served.substr(at, end - at);
+    at = end + 1;
+  }
+  EXPECT_NE(sent.find("\nsent <Response invokeID=\"1\"><IniciarSesionAgenteResponse><Resultado>0</Res\n"
+                      "sent ultado><Causa>"),
             std::string::npos)
       << served;
-  EXPECT_NE(served.find("<DevInterloc>33\nsent 44</DevInterloc>"), std::string::npos) << served;
+  EXPECT_NE(sent.find("<DevInterloc>33\nsent 44</DevInterloc>"), std::string::npos) << served;
   EXPECT_NE(served.find("recv <Request invokeID=\"2\"> <SetInfoTransferencia> <IdCall>4711</IdCall>"),
             std::string::npos);
   EXPECT_NE(served.find("recv </stream>"), std::string::npos);

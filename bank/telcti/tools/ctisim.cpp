@@ -60,6 +60,9 @@ struct sim {
   std::map<std::string, int> seen;       // requests received by name
   std::map<std::string, std::string> results;  // name -> "R" or "R\tcause"
   bool closed = false;
+  // Held while one text goes out, all its pieces: an answer to a request
+  // that comes in meanwhile waits, so that it never lands inside a cut text.
+  std::mutex wire;
 
   void say(const std::string &what, const std::string &text) {
     std::lock_guard<std::mutex> g(mu);
@@ -78,8 +81,16 @@ struct sim {
     }
   }
 
+  // Sends one whole text and logs it.
+  void emit(const std::string &text) {
+    std::lock_guard<std::mutex> w(wire);
+    put(text);
+    say("sent", text);
+  }
+
   // Sends the text in the segments its '|' marks.
   void send_cut(const std::string &text) {
+    std::lock_guard<std::mutex> w(wire);
     std::size_t from = 0;
     for (;;) {
       const std::size_t bar = text.find('|', from);
@@ -119,8 +130,7 @@ struct sim {
     std::string text = "<Response invokeID=\"" + id + "\"><" + name + "Response><Resultado>" + r + "</Resultado>";
     if (!cause.empty()) text += "<Causa>" + cause + "</Causa>";
     text += "</" + name + "Response></Response>";
-    put(text);
-    say("sent", text);
+    emit(text);
     std::lock_guard<std::mutex> g(mu);
     ++seen[name];
     cv.notify_all();
@@ -157,11 +167,9 @@ struct sim {
           answer(frame);
         } else if (frame.find("<stream") != std::string::npos) {
           const std::string open = "<?xml version=\"1.0\"?><stream:stream from=\"ctisim\">";
-          put(open);
-          say("sent", open);
+          emit(open);
         } else if (frame.find("</stream>") != std::string::npos) {
-          put("</stream>");
-          say("sent", "</stream>");
+          emit("</stream>");
           shutdown(fd, SHUT_RDWR);
         }
       }
@@ -286,8 +294,7 @@ int main(int argc, char **argv) {
     } else if (cmd == "sleep") {
       usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
     } else if (cmd == "end") {
-      s.put("</stream>");
-      s.say("sent", "</stream>");
+      s.emit("</stream>");
       shutdown(s.fd, SHUT_RDWR);
       ended = true;
     } else if (cmd == "close") {
