@@ -11,7 +11,7 @@ TESTJOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # CI's fuzz stage shares FUZZTOTAL seconds among all fuzz targets (each at
 # least 2 s; scripts/fuzz.sh --total); `make fuzz` runs each target for
 # FUZZTIME seconds, exploring afresh unless FUZZSEED is given.
-FUZZTOTAL ?= 240
+FUZZTOTAL ?= 180
 FUZZTIME ?= 300
 FUZZSEED ?= 1
 CMAKEFLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -7,7 +7,7 @@
 # run several at once, in rounds, and each gets an equal share of the rounds'
 # time, at least 2 seconds, so the stage takes about the given seconds
 # however many targets there are (more only when that minimum says so:
-# over 240 targets on two cores for CI's 240 seconds).
+# over 180 targets on two cores for CI's 180 seconds).
 # FUZZ_SEED, when set, fixes libFuzzer's random seed, so a clean run of a
 # commit stays clean when it runs again (CI); unset, each run explores
 # afresh.
