@@ -89,6 +89,7 @@ int bas_expr(BAS_STATE *state) {
   if (x.base == nullptr) {
     basx::fail(BAS_XE_STACK);
   } else {
+    const uint8_t *start = state->cursor;
     while (state->cursor < state->end) {
       const uint8_t op = *state->cursor;
       if (op >= BAS_OPCOUNT) {
@@ -97,6 +98,10 @@ int bas_expr(BAS_STATE *state) {
       }
       if (bas_bo_tab[op](&state->cursor, nullptr, 0, 0, nullptr) != 0 || state->error != 0) break;
     }
+    // Code that evaluates to nothing (it starts with a dot, which ends an
+    // evaluation where it stands) is malformed: a caller reading operands
+    // or arguments until the end would read it again and again.
+    if (state->error == 0 && state->cursor == start && start < state->end) basx::fail(BAS_XE_CODE);
   }
   if (state->error == 0) {
     basx::popOperand(x.left);

@@ -106,12 +106,7 @@ bool addArguments(BAS_STATE *st, DCI_FUCALL *call, bool operatorForm) {
       const char *resolved = basx::resolve(name.c_str(), basx::buffers(st));
       dci_fuCall_apField(call, resolved != nullptr && resolved[0] != '%' ? resolved : "");
     } else {
-      const uint8_t *before = st->cursor;
       if (bas_expr(st) != 0) return false;
-      if (st->cursor <= before) {  // an argument of no code: malformed, never loop on it
-        if (st->error == 0) st->error = BAS_XE_CODE;
-        return false;
-      }
       const std::string v(st->result->text != nullptr ? st->result->text : "", st->result->length);
       dci_fuCall_apConst(call, v.c_str());
     }

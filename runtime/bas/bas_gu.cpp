@@ -224,12 +224,7 @@ bool collect(BAS_STATE *st, Call &c, bool operatorForm) {
       c.args.push_back({resolved != nullptr ? resolved : name, 0});
       continue;
     }
-    const uint8_t *before = st->cursor;
     if (bas_expr(st) != 0) return false;
-    if (st->cursor <= before) {  // an argument of no code: malformed, never loop on it
-      basx::fail(BAS_XE_CODE);
-      return false;
-    }
     const BAS_VALUE *v = st->result;
     c.args.push_back({std::string(v->text != nullptr ? v->text : "", v->length), v->type == BAS_VT_BUFREF ? 2 : 1});
   }

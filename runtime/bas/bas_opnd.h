@@ -39,15 +39,8 @@ class Operands {
   bool next(Value &v) {
     v = Value{};
     if (!more()) return true;
-    const uint8_t *before = state_->cursor;
     if (const int e = bas_expr(state_)) {
       err_ = e;
-      return false;
-    }
-    // An operand of no code (the evaluation stopped at once, as at a dot):
-    // malformed, and callers reading until the end would never get there.
-    if (state_->cursor <= before) {
-      err_ = BAS_XE_CODE;
       return false;
     }
     const BAS_VALUE *r = state_->result;

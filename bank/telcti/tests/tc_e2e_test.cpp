@@ -3,8 +3,6 @@
 // server. A response and an event each cut over two TCP segments arrive as
 // one packet each; the requests leave from the runtime process on the
 // listener's connection; the end of the stream gives CAIDA_CONEXION.
-#include <algorithm>
-
 #include "tc_fixture.h"
 
 namespace tc_e2e_test {
@@ -80,11 +78,8 @@ TEST_F(TelctiTest, ListenerUnderReginaAgainstTheSimulator) {
   // The cut texts left in two segments each, one after the other among the
   // lines sent (a request may come in between them).
   std::string sent;
-  for (size_t at = 0; at < served.size();) {
-    const size_t end = std::min(served.find('\n', at), served.size());
-    if (served.compare(at, 5, "sent ") == 0) sent += "\n" + served.substr(at, end - at);
-    at = end + 1;
-  }
+  for (const std::string &l : lines_of(served))
+    if (l.compare(0, 5, "sent ") == 0) sent += "\n" + l;
   EXPECT_NE(sent.find("\nsent <Response invokeID=\"1\"><IniciarSesionAgenteResponse><Resultado>0</Res\n"
                       "sent ultado><Causa>"),
             std::string::npos)

@@ -149,19 +149,29 @@ TEST(KnThread, StacksOfAtLeast256KiB) {
   }
 }
 
+namespace {
+
+// Binds the socket to a free loopback port; its address.
+sockaddr_in bound_loopback(int fd) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  return a;
+}
+
+}  // namespace
+
 // A connect that waits (the listener's queue is full, so its first SYN is
 // dropped and sent again after a second) is interrupted by a signal whose
 // handler does not restart calls; it still ends connected once the queue
 // has room.
 TEST(KnSocket, ASignalDuringTheConnectDoesNotEndIt) {
   k::unique_fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  sockaddr_in a = bound_loopback(listener.get());
   ASSERT_EQ(listen(listener.get(), 0), 0);
-  ASSERT_EQ(getsockname(listener.get(), reinterpret_cast<sockaddr *>(&a), &len), 0);
   k::unique_fd first(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   ASSERT_EQ(connect(first.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);  // fills the queue
 
@@ -194,13 +204,9 @@ TEST(KnSocket, ASignalDuringTheConnectDoesNotEndIt) {
 // A refused connect still reports its error.
 TEST(KnSocket, ARefusedConnectReportsItsError) {
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   {
     k::unique_fd probe(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(probe.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(probe.get(), reinterpret_cast<sockaddr *>(&a), &len), 0);
+    a = bound_loopback(probe.get());
   }  // a port nobody listens on
   k::unique_fd s(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   EXPECT_EQ(k::connect_socket(s.get(), reinterpret_cast<sockaddr *>(&a), sizeof a), -1);

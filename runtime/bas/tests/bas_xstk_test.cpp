@@ -100,6 +100,11 @@ TEST_F(Stack, TheEvaluationStopsOnADotAndBehindTheEndOpcode) {
     ASSERT_EQ(env.eval(c.data(), c.size()), 0);
     EXPECT_EQ(env.state.cursor, c.data() + 4) << "on the dot";
     EXPECT_STREQ(env.state.result->text, "+1");
+    // A dot where the code starts evaluates nothing: malformed, so that a
+    // caller reading operands until the end does not read it again.
+    const std::vector<uint8_t> alone = {dot, 40, '+', '2', 0};
+    EXPECT_EQ(env.eval(alone.data(), alone.size()), BAS_XE_CODE) << "a dot alone";
+    EXPECT_EQ(env.state.cursor, alone.data()) << "a dot alone";
   }
   std::vector<uint8_t> c = {40};
   append(c, "+1");

@@ -6,8 +6,9 @@
 // an indexed name is followed by its index expression, hashed names carry a
 // length byte for the whole operand. An expression ends with opcode 1, or
 // at the end of the code it was given. The code comes from object files:
-// an operand that runs past the code, an index without its end opcode and
-// an opcode above 81 end the evaluation with BAS_XE_CODE.
+// an operand that runs past the code, an index without its end opcode, an
+// opcode above 81 and code that evaluates nothing (a dot where it starts)
+// end the evaluation with BAS_XE_CODE.
 //
 // Values are texts. A number is a sign, decimal digits and at most one
 // separator ('.' or ','), computed digit by digit; results of + - * / are
