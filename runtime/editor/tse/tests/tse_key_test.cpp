@@ -333,7 +333,7 @@ TEST_F(TseKeys, TheCharacterClassTableMarksThePrintableCharacters) {
   for (int c = 0; c < 256; ++c)
     if (t[c][2] == 2002) ++data;
   EXPECT_EQ(data, 95 + 9 + 6 + 1);
-  EXPECT_EQ(t['a'][2], 2002);
+  EXPECT_EQ(t[static_cast<unsigned char>('a')][2], 2002);
   EXPECT_EQ(t[169][2] == 2002, false);
   EXPECT_EQ(t[227][2], 2002);
   EXPECT_EQ(t[31][2] == 2002, false);
