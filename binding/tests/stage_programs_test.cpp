@@ -251,7 +251,7 @@ TEST(StagedPrograms, DemosWaitingForKeysSaySoAndEndOnSigterm) {
   fs::create_directories(box.dir / "base" / "veq");
   const std::string bin = std::string(VEQ_STAGE_DIR) + "/bin/";
   const std::string tools = std::string(VEQ_TOOLS_DIR) + "/";
-  const std::string samples = fs::path(VEQ_STAGE_DIR).parent_path().parent_path() / "samples";
+  const std::string samples = VEQ_SAMPLES_DIR;
   const std::string base = (box.dir / "base").string();
   struct Case {
     std::string command, env;
