@@ -311,3 +311,106 @@ void Temp<N>::release() {
 }
 
 }  // namespace basx
+
+#include "veq/bas_ip.h"
+
+namespace basx {
+
+// popOperands for the arithmetic and the numeric comparisons, inline: two
+// items on a stack with its block and no trace hook popped at once; every
+// other case through popOperands.
+[[gnu::always_inline]] inline void popTwo(BAS_XCTX &x) {
+  if (x.base == nullptr || x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr))
+      [[unlikely]] {
+    popOperands();
+    return;
+  }
+  uint8_t *const base = x.base;
+  BAS_VALUE r, l;
+  std::memcpy(&r, base + x.sp + BAS_ITEM, sizeof r);
+  std::memcpy(&l, base + x.sp + 2 * BAS_ITEM, sizeof l);
+  x.sp += 2 * BAS_ITEM;
+  int32_t heapEnd = x.heapEnd;
+  uint16_t link;
+  if ((r.flags & BAS_VF_HEAP) != 0) {
+    std::memcpy(&link, base + align2(heapEnd), sizeof link);
+    heapEnd -= link;
+  }
+  if ((l.flags & BAS_VF_HEAP) != 0) {
+    std::memcpy(&link, base + align2(heapEnd), sizeof link);
+    heapEnd -= link;
+  }
+  x.heapEnd = heapEnd;
+  *x.right = r;
+  *x.left = l;
+  x.waStart = align2(heapEnd + 4);
+  x.waEnd = x.sp;
+}
+
+// The buffer set of an evaluation, read once: while an evaluation (or an
+// assignment's evaluation and store) runs, only its own operators run
+// between two item operators, and none of them changes the object stack,
+// so the set read by the first plain item reference holds for the next.
+// Whatever may run other code (an operator the evaluation does not know
+// as its own, a data or field hook, an access procedure of a written
+// buffer, the trace hook, a nested evaluation) forgets it; outside an
+// evaluation nothing is kept.
+struct KnownBuffers {
+  const BAS_STATE *state = nullptr;  // the state the set was read for; null: none kept
+  bool open = false;                 // within an evaluation
+  Buffers set{};
+};
+extern KnownBuffers g_known;
+inline void forgetBuffers() { g_known.state = nullptr; }
+// buffers(state), read once per evaluation; the set stays as it is until
+// the next call.
+inline const Buffers &evaluationBuffers(const BAS_STATE *state) {
+  if (g_known.state != state) [[unlikely]] {
+    g_known.set = buffers(state);
+    if (g_known.open) g_known.state = state;
+  }
+  return g_known.set;
+}
+// Opens an evaluation for its lifetime (nothing kept at its start and end;
+// an enclosing evaluation reads its set again afterwards).
+class EvaluationScope {
+ public:
+  EvaluationScope() : was_(g_known.open) {
+    forgetBuffers();
+    g_known.open = true;
+  }
+  ~EvaluationScope() {
+    forgetBuffers();
+    g_known.open = was_;
+  }
+  EvaluationScope(const EvaluationScope &) = delete;
+  EvaluationScope &operator=(const EvaluationScope &) = delete;
+
+ private:
+  bool was_;
+};
+// Closes the evaluation for its lifetime, around code that may run other
+// code (hooks, access procedures, operators that are not the
+// evaluation's own): nothing kept there, and nothing kept from before
+// afterwards.
+class OtherCode {
+ public:
+  OtherCode() : was_(g_known.open) {
+    forgetBuffers();
+    g_known.open = false;
+  }
+  ~OtherCode() {
+    forgetBuffers();
+    g_known.open = was_;
+  }
+  OtherCode(const OtherCode &) = delete;
+  OtherCode &operator=(const OtherCode &) = delete;
+
+ private:
+  bool was_;
+};
+// The evaluation loop of bas_expr within an evaluation already open (the
+// set read stays kept behind it, for the store of an assignment).
+int evaluateOpen(BAS_STATE *state);
+
+}  // namespace basx

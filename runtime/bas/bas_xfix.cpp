@@ -399,7 +399,7 @@ int pushOutcome(Write write) {
 
 int fixArith(char op) {
   BAS_XCTX &x = xc();
-  popOperands();
+  popTwo(x);
   if (!g_enabled) return convert();
   // Whole numbers first: + - * of two of them is what the exact numbers give
   // (a product with a zero factor their static zero) unless it overflows.
@@ -418,7 +418,7 @@ int fixArith(char op) {
 
 int fixCompare(int *c) {
   BAS_XCTX &x = xc();
-  popOperands();
+  popTwo(x);
   if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
   int64_t wa = 0, wb = 0;
   if (wholeOperands(x, wa, wb)) {

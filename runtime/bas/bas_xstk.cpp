@@ -42,10 +42,16 @@ void resetStack(BAS_XCTX &x) {
 
 // Hook 5 read from the context in place (as bas_hook(5) gives it): it is
 // asked on every push and pop.
+// The hook runs code of its own: out of the evaluation's kept buffer set,
+// and out of line.
+[[gnu::noinline]] void callTrace(int push, int flags, int type, const char *text, int length) {
+  basx::OtherCode other;
+  if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
+}
 [[gnu::always_inline]] inline void trace(int push, int flags, int type, const char *text, int length) {
   if (bas_root == nullptr || bas_root->hook[5] == nullptr) [[likely]]
     return;
-  if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
+  callTrace(push, flags, type, text, length);
 }
 
 // After a push: fewer than 256 bytes between heap and items grow the block.
