@@ -361,7 +361,11 @@ struct KnownBuffers {
   Buffers set{};
 };
 extern KnownBuffers g_known;
+extern bool g_keepBuffers;  // setKeptBuffers
 inline void forgetBuffers() { g_known.state = nullptr; }
+// Seam for tests: off, every item operator reads the buffer set again (as
+// buffers does).
+void setKeptBuffers(bool on);
 // buffers(state), read once per evaluation; the set stays as it is until
 // the next call.
 inline const Buffers &evaluationBuffers(const BAS_STATE *state) {
@@ -377,7 +381,7 @@ class EvaluationScope {
  public:
   EvaluationScope() : was_(g_known.open) {
     forgetBuffers();
-    g_known.open = true;
+    g_known.open = g_keepBuffers;
   }
   ~EvaluationScope() {
     forgetBuffers();

@@ -469,6 +469,8 @@ const char *referenceData(const char *name, const Buffers &b, size_t *len) {
 
 SeenBuffers g_seenBuffers;
 KnownBuffers g_known;
+bool g_keepBuffers = true;
+void setKeptBuffers(bool on) { g_keepBuffers = on; }
 
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
