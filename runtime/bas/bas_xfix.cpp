@@ -384,7 +384,8 @@ namespace {
 // for the longest text, else through a copy (which grows the block).
 template <size_t Room, typename Write>
 int pushOutcome(Write write) {
-  if (char *room = basx::heapRoom(static_cast<int32_t>(Room))) return basx::pushWritten(BAS_VT_NUMBER, write(room));
+  if (char *room = basx::heapRoom(static_cast<int32_t>(Room)))
+    return basx::pushWrittenInline(BAS_VT_NUMBER, write(room));
   char out[Room];
   const size_t n = write(out);
   return basx::pushCopy(BAS_VT_NUMBER, out, n);
