@@ -16,8 +16,9 @@ bool isTarget(uint8_t op) {
   }
 }
 
-int assign(BAS_STATE *state, int opcode) {
-  if (int err = 0; basx::quickAssign(state, &err)) return err;
+// The assignment on the general path, out of line: the quick path's
+// statements pay nothing for the evaluation it opens.
+[[gnu::noinline]] int generalAssign(BAS_STATE *state, int opcode) {
   // The value and its store in one evaluation: the store finds the buffer
   // set the value's item references read.
   basx::EvaluationScope scope;
@@ -42,6 +43,11 @@ int assign(BAS_STATE *state, int opcode) {
   const int err = state->error;
   x.cur = prev;
   return err;
+}
+
+int assign(BAS_STATE *state, int opcode) {
+  if (int err = 0; basx::quickAssign(state, &err)) return err;
+  return generalAssign(state, opcode);
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ constexpr auto kKeeping = [] {
 
 }  // namespace
 
-namespace basx {
+namespace {
 
-const char *operandName(const uint8_t *p, size_t *len) { return nameAt(p, len); }
-
-int evaluateOpen(BAS_STATE *state) {
-  BAS_XCTX &x = xc();
+// The evaluation loop of bas_expr and evaluateOpen.
+[[gnu::always_inline]] inline int evaluationLoop(BAS_STATE *state) {
+  using basx::fail;
+  BAS_XCTX &x = basx::xc();
   // bas_xpbSetErr for a state that is there, without the call.
   BAS_STATE *prev = x.cur;
   x.cur = state;
@@ -107,7 +107,7 @@ int evaluateOpen(BAS_STATE *state) {
       if (oper == kKeeping[op]) [[likely]] {
         rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
       } else {
-        OtherCode other;
+        basx::OtherCode other;
         rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
       }
       if (rc != 0 || state->error != 0) break;
@@ -118,12 +118,20 @@ int evaluateOpen(BAS_STATE *state) {
     if (state->error == 0 && state->cursor == start && start < state->end) fail(BAS_XE_CODE);
   }
   if (state->error == 0) {
-    popOperand(x.left);
+    basx::popOperand(x.left);
     state->result = x.left;
   }
   x.cur = prev;
   return state->error;
 }
+
+}  // namespace
+
+namespace basx {
+
+const char *operandName(const uint8_t *p, size_t *len) { return nameAt(p, len); }
+
+int evaluateOpen(BAS_STATE *state) { return evaluationLoop(state); }
 
 }  // namespace basx
 
@@ -145,7 +153,7 @@ BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
 
 int bas_expr(BAS_STATE *state) {
   basx::EvaluationScope scope;
-  return basx::evaluateOpen(state);
+  return evaluationLoop(state);
 }
 
 }  // extern "C"

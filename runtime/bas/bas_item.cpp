@@ -408,7 +408,9 @@ int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
   if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
   if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
   const auto *data = reinterpret_cast<const char *>(ref->value);
-  return basx::pushCopyInline(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
+  // The value's type is the item type's first byte: the item's first header
+  // byte (tlv_typeGet reads the two big-endian), read without the call.
+  return basx::pushCopyInline(ref->item[0], data, placedLength(data, b));
 }
 
 // Every operand form, decoded in full.
