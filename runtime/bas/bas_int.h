@@ -475,43 +475,33 @@ inline const Buffers &evaluationBuffers(const BAS_STATE *state) {
   }
   return g_known.set;
 }
-// Opens an evaluation for its lifetime (nothing kept at its start and end;
-// an enclosing evaluation reads its set again afterwards).
-class EvaluationScope {
+// Opens (open true) or closes the evaluation for its lifetime: nothing
+// kept at its start and end, the enclosing state back afterwards.
+class KeptWindow {
  public:
-  EvaluationScope() : was_(g_known.open) {
+  explicit KeptWindow(bool open) : was_(g_known.open) {
     forgetBuffers();
-    g_known.open = g_keepBuffers;
+    g_known.open = open;
   }
-  ~EvaluationScope() {
+  ~KeptWindow() {
     forgetBuffers();
     g_known.open = was_;
   }
-  EvaluationScope(const EvaluationScope &) = delete;
-  EvaluationScope &operator=(const EvaluationScope &) = delete;
+  KeptWindow(const KeptWindow &) = delete;
+  KeptWindow &operator=(const KeptWindow &) = delete;
 
  private:
   bool was_;
 };
-// Closes the evaluation for its lifetime, around code that may run other
-// code (hooks, access procedures, operators that are not the
-// evaluation's own): nothing kept there, and nothing kept from before
-// afterwards.
-class OtherCode {
- public:
-  OtherCode() : was_(g_known.open) {
-    forgetBuffers();
-    g_known.open = false;
-  }
-  ~OtherCode() {
-    forgetBuffers();
-    g_known.open = was_;
-  }
-  OtherCode(const OtherCode &) = delete;
-  OtherCode &operator=(const OtherCode &) = delete;
-
- private:
-  bool was_;
+// An evaluation (an enclosing one reads its set again afterwards).
+struct EvaluationScope : KeptWindow {
+  EvaluationScope() : KeptWindow(g_keepBuffers) {}
+};
+// Around code that may run other code (hooks, access procedures,
+// operators that are not the evaluation's own): nothing kept there, and
+// nothing kept from before afterwards.
+struct OtherCode : KeptWindow {
+  OtherCode() : KeptWindow(false) {}
 };
 // The evaluation loop of bas_expr within an evaluation already open (the
 // set read stays kept behind it, for the store of an assignment).
