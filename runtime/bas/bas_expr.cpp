@@ -118,7 +118,7 @@ namespace {
     if (state->error == 0 && state->cursor == start && start < state->end) fail(BAS_XE_CODE);
   }
   if (state->error == 0) {
-    basx::popOperand(x.left);
+    basx::popResult(x, x.left);
     state->result = x.left;
   }
   x.cur = prev;

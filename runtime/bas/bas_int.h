@@ -316,6 +316,25 @@ void Temp<N>::release() {
 
 namespace basx {
 
+// popOperand inline for the evaluation's result: the top item of a stack
+// with its block and no trace hook popped in place; every other case
+// through popOperand.
+[[gnu::always_inline]] inline void popResult(BAS_XCTX &x, BAS_VALUE *slot) {
+  if (x.base == nullptr || x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
+    popOperand(slot);
+    return;
+  }
+  BAS_VALUE v;
+  std::memcpy(&v, x.base + x.sp + BAS_ITEM, sizeof v);
+  x.sp += BAS_ITEM;
+  if ((v.flags & BAS_VF_HEAP) != 0) {
+    uint16_t link;
+    std::memcpy(&link, x.base + align2(x.heapEnd), sizeof link);
+    x.heapEnd -= link;
+  }
+  *slot = v;
+}
+
 // popOperands for the arithmetic and the numeric comparisons, inline: two
 // items on a stack with its block and no trace hook popped at once; every
 // other case through popOperands.
