@@ -16,9 +16,13 @@ bool isTarget(uint8_t op) {
   }
 }
 
-int assign(BAS_STATE *state, int opcode) {
-  if (int err = 0; basx::quickAssign(state, &err)) return err;
-  if (const int err = bas_expr(state)) return err;
+// The assignment on the general path, out of line: the quick path's
+// statements pay nothing for the evaluation it opens.
+[[gnu::noinline]] int generalAssign(BAS_STATE *state, int opcode) {
+  // The value and its store in one evaluation: the store finds the buffer
+  // set the value's item references read.
+  basx::EvaluationScope scope;
+  if (const int err = basx::evaluateOpen(state)) return err;
   if (state->cursor >= state->end || !isTarget(*state->cursor)) return BAS_E_CODE;
   // bas_xpbSetErr and bas_xpbSetPB for a state that is there, without the
   // calls (the context's current state is never null once it is set up).
@@ -28,12 +32,22 @@ int assign(BAS_STATE *state, int opcode) {
   state->error = 0;
   state->kind = static_cast<int16_t>(opcode);
   const uint8_t *p = state->cursor;
-  bas_bo_tab[*p](&p, state->result, 0, 0, nullptr);
+  if (bas_bo_tab[*p] == bo_ua_df) {
+    bo_ua_df(&p, state->result, 0, 0, nullptr);
+  } else {
+    basx::OtherCode other;
+    bas_bo_tab[*p](&p, state->result, 0, 0, nullptr);
+  }
   state->cursor = p;
   state->kind = BAS_KIND_EVAL;
   const int err = state->error;
   x.cur = prev;
   return err;
+}
+
+int assign(BAS_STATE *state, int opcode) {
+  if (int err = 0; basx::quickAssign(state, &err)) return err;
+  return generalAssign(state, opcode);
 }
 
 }  // namespace

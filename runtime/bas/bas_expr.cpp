@@ -1,6 +1,7 @@
 // The evaluation loop, the operator table and the operators without a
 // family of their own: end of expression, markers, constants, dots and the
 // opcodes that have no operator here.
+#include <array>
 #include <cstring>
 
 #include "bas_int.h"
@@ -55,12 +56,82 @@ int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (text == nullptr) return basx::fail(BAS_XE_CODE);
   *cursor = p + len + 2;
   if (len == 0) return basx::pushEmpty();
-  return basx::pushText(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
+  return basx::pushTextInline(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
 }
+
+namespace {
+
+// The operators of the table that keep the evaluation's buffer set
+// (evaluationBuffers): they run no other code and leave the object stack
+// as it is, or forget the set themselves where they may (the item
+// operator); null for every other opcode. An entry of the operator table
+// replaced by another operator forgets it after every call.
+constexpr auto kKeeping = [] {
+  std::array<BAS_OPER, BAS_OPCOUNT> t{};
+  for (int op : {37, 38, 42, 48, 51, 52, 63, 65, 66, 67, 68, 70, 71}) t[op] = bo_ua_df;
+  for (int op : {39, 40, 62}) t[op] = bo_const;
+  for (int op : {17, 34, 36, 41}) t[op] = bo_skip;
+  for (int op = 8; op <= 13; ++op) t[op] = bo_ncmp;
+  t[1] = bo_end;
+  t[19] = bo_add;
+  t[20] = bo_sub;
+  t[21] = bo_div;
+  t[22] = bo_mul;
+  return t;
+}();
+
+}  // namespace
+
+namespace {
+
+// The evaluation loop of bas_expr and evaluateOpen.
+[[gnu::always_inline]] inline int evaluationLoop(BAS_STATE *state) {
+  using basx::fail;
+  BAS_XCTX &x = basx::xc();
+  // bas_xpbSetErr for a state that is there, without the call.
+  BAS_STATE *prev = x.cur;
+  x.cur = state;
+  state->error = 0;
+  if (x.base == nullptr) {
+    fail(BAS_XE_STACK);
+  } else {
+    const uint8_t *start = state->cursor;
+    while (state->cursor < state->end) {
+      const uint8_t op = *state->cursor;
+      if (op >= BAS_OPCOUNT) {
+        fail(BAS_XE_CODE);
+        break;
+      }
+      const BAS_OPER oper = bas_bo_tab[op];
+      int rc;
+      if (oper == kKeeping[op]) [[likely]] {
+        rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
+      } else {
+        basx::OtherCode other;
+        rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
+      }
+      if (rc != 0 || state->error != 0) break;
+    }
+    // Code that evaluates to nothing (it starts with a dot, which ends an
+    // evaluation where it stands) is malformed: a caller reading operands
+    // or arguments until the end would read it again and again.
+    if (state->error == 0 && state->cursor == start && start < state->end) fail(BAS_XE_CODE);
+  }
+  if (state->error == 0) {
+    basx::popResult(x, x.left);
+    state->result = x.left;
+  }
+  x.cur = prev;
+  return state->error;
+}
+
+}  // namespace
 
 namespace basx {
 
 const char *operandName(const uint8_t *p, size_t *len) { return nameAt(p, len); }
+
+int evaluateOpen(BAS_STATE *state) { return evaluationLoop(state); }
 
 }  // namespace basx
 
@@ -81,34 +152,8 @@ BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
 };
 
 int bas_expr(BAS_STATE *state) {
-  BAS_XCTX &x = basx::xc();
-  // bas_xpbSetErr for a state that is there, without the call.
-  BAS_STATE *prev = x.cur;
-  x.cur = state;
-  state->error = 0;
-  if (x.base == nullptr) {
-    basx::fail(BAS_XE_STACK);
-  } else {
-    const uint8_t *start = state->cursor;
-    while (state->cursor < state->end) {
-      const uint8_t op = *state->cursor;
-      if (op >= BAS_OPCOUNT) {
-        basx::fail(BAS_XE_CODE);
-        break;
-      }
-      if (bas_bo_tab[op](&state->cursor, nullptr, 0, 0, nullptr) != 0 || state->error != 0) break;
-    }
-    // Code that evaluates to nothing (it starts with a dot, which ends an
-    // evaluation where it stands) is malformed: a caller reading operands
-    // or arguments until the end would read it again and again.
-    if (state->error == 0 && state->cursor == start && start < state->end) basx::fail(BAS_XE_CODE);
-  }
-  if (state->error == 0) {
-    basx::popOperand(x.left);
-    state->result = x.left;
-  }
-  x.cur = prev;
-  return state->error;
+  basx::EvaluationScope scope;
+  return evaluationLoop(state);
 }
 
 }  // extern "C"

@@ -311,3 +311,219 @@ void Temp<N>::release() {
 }
 
 }  // namespace basx
+
+#include "veq/bas_ip.h"
+
+namespace basx {
+
+// popOperand inline for the evaluation's result: the top item of a stack
+// with its block and no trace hook popped in place; every other case
+// through popOperand.
+[[gnu::always_inline]] inline void popResult(BAS_XCTX &x, BAS_VALUE *slot) {
+  if (x.base == nullptr || x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
+    popOperand(slot);
+    return;
+  }
+  BAS_VALUE v;
+  std::memcpy(&v, x.base + x.sp + BAS_ITEM, sizeof v);
+  x.sp += BAS_ITEM;
+  if ((v.flags & BAS_VF_HEAP) != 0) {
+    uint16_t link;
+    std::memcpy(&link, x.base + align2(x.heapEnd), sizeof link);
+    x.heapEnd -= link;
+  }
+  *slot = v;
+}
+
+// popOperands for the arithmetic and the numeric comparisons, inline: two
+// items on a stack with its block and no trace hook popped at once; every
+// other case through popOperands.
+[[gnu::always_inline]] inline void popTwo(BAS_XCTX &x) {
+  if (x.base == nullptr || x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr))
+      [[unlikely]] {
+    popOperands();
+    return;
+  }
+  uint8_t *const base = x.base;
+  BAS_VALUE r, l;
+  std::memcpy(&r, base + x.sp + BAS_ITEM, sizeof r);
+  std::memcpy(&l, base + x.sp + 2 * BAS_ITEM, sizeof l);
+  x.sp += 2 * BAS_ITEM;
+  int32_t heapEnd = x.heapEnd;
+  uint16_t link;
+  if ((r.flags & BAS_VF_HEAP) != 0) {
+    std::memcpy(&link, base + align2(heapEnd), sizeof link);
+    heapEnd -= link;
+  }
+  if ((l.flags & BAS_VF_HEAP) != 0) {
+    std::memcpy(&link, base + align2(heapEnd), sizeof link);
+    heapEnd -= link;
+  }
+  x.heapEnd = heapEnd;
+  *x.right = r;
+  *x.left = l;
+  x.waStart = align2(heapEnd + 4);
+  x.waEnd = x.sp;
+}
+
+// Pushes, inline for the item, constant and arithmetic operators; the
+// rare cases out of line (bas_xstk.cpp).
+//
+// The trace hook (hook 5, read from the context in place as bas_hook(5)
+// gives it) is asked on every push and pop; callTrace runs it, out of the
+// evaluation's kept buffer set (it runs code of its own).
+[[gnu::noinline]] void callTrace(int push, int flags, int type, const char *text, int length);
+[[gnu::always_inline]] inline void trace(int push, int flags, int type, const char *text, int length) {
+  if (bas_root == nullptr || bas_root->hook[5] == nullptr) [[likely]]
+    return;
+  callTrace(push, flags, type, text, length);
+}
+
+// After a push: fewer than kHeapReserve bytes between heap and items grow
+// the block (growForReserve: 0, or -1 with BAS_XE_STACK).
+[[gnu::noinline]] int growForReserve();
+[[gnu::always_inline]] inline int keepReserve(BAS_XCTX &x) {
+  if (x.sp - x.heapEnd >= kHeapReserve) [[likely]]
+    return 0;
+  return growForReserve();
+}
+
+[[gnu::always_inline]] inline int pushItem(BAS_XCTX &x, BAS_VALUE v) {
+  if (v.length == 0) v.flags |= BAS_VF_EMPTY;
+  const int32_t sp = x.sp;
+  std::memcpy(x.base + sp, &v, sizeof v);
+  x.sp = sp - BAS_ITEM;
+  trace(1, v.flags, v.type, v.text, v.length);
+  return keepReserve(x);
+}
+
+// Moves n bytes from src to dst, which may overlap (a text popped from the
+// heap lies where its copy goes): up to 16 bytes every byte is loaded
+// before the first is stored, longer texts go to memmove.
+[[gnu::always_inline]] inline void shortMove(uint8_t *dst, const char *src, size_t n) {
+  if (n > 16) {
+    std::memmove(dst, src, n);
+    return;
+  }
+  if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else if (n > 0) {
+    const char a = src[0], b = src[n / 2], c = src[n - 1];
+    dst[0] = static_cast<uint8_t>(a);
+    dst[n / 2] = static_cast<uint8_t>(b);
+    dst[n - 1] = static_cast<uint8_t>(c);
+  }
+}
+
+// Ends a heap text of n bytes written at the heap's next start: its
+// terminator and back link, then its item.
+[[gnu::always_inline]] inline int pushHeapText(BAS_XCTX &x, uint8_t type, int32_t n, uint8_t flags) {
+  // Read once: the bytes written below could alias them for the compiler.
+  uint8_t *const base = x.base;
+  const int32_t end = x.heapEnd;
+  const int32_t start = align2(end + 4);
+  base[start + n] = '\0';
+  const int32_t newEnd = start + n + 1;
+  const auto link = static_cast<uint16_t>(newEnd - end);
+  std::memcpy(base + align2(newEnd), &link, sizeof link);
+  x.heapEnd = newEnd;
+  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags | BAS_VF_HEAP), type, static_cast<uint16_t>(n),
+                               reinterpret_cast<char *>(base + start)});
+}
+
+// pushText and pushCopy where the context is still to be set up, the block
+// is missing, the text too long or null, or the heap must grow first.
+[[gnu::noinline]] int pushTextSlow(uint8_t type, const char *text, size_t len, uint8_t flags);
+[[gnu::noinline]] int pushCopySlow(uint8_t type, const char *text, size_t len, uint8_t flags);
+
+// pushText, pushCopy and pushWritten, inline.
+[[gnu::always_inline]] inline int pushTextInline(uint8_t type, const char *text, size_t len, uint8_t flags = 0) {
+  BAS_XCTX &x = g_xctx;
+  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr) [[unlikely]]
+    return pushTextSlow(type, text, len, flags);
+  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags & ~BAS_VF_HEAP), type, static_cast<uint16_t>(len),
+                               const_cast<char *>(text)});
+}
+[[gnu::always_inline]] inline int pushCopyInline(uint8_t type, const char *text, size_t len, uint8_t flags = 0) {
+  BAS_XCTX &x = g_xctx;
+  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr ||
+      !heapFits(x, static_cast<int32_t>(len))) [[unlikely]]
+    return pushCopySlow(type, text, len, flags);
+  shortMove(x.base + align2(x.heapEnd + 4), text, len);
+  return pushHeapText(x, type, static_cast<int32_t>(len), flags);
+}
+[[gnu::always_inline]] inline int pushWrittenInline(uint8_t type, size_t len) {
+  return pushHeapText(xc(), type, static_cast<int32_t>(len), 0);
+}
+
+// The buffer set of an evaluation, read once: while an evaluation (or an
+// assignment's evaluation and store) runs, only its own operators run
+// between two item operators, and none of them changes the object stack,
+// so the set read by the first plain item reference holds for the next.
+// Whatever may run other code (an operator the evaluation does not know
+// as its own, a data or field hook, an access procedure of a written
+// buffer, the trace hook, a nested evaluation) forgets it; outside an
+// evaluation nothing is kept.
+struct KnownBuffers {
+  const BAS_STATE *state = nullptr;  // the state the set was read for; null: none kept
+  bool open = false;                 // within an evaluation
+  Buffers set{};
+};
+extern KnownBuffers g_known;
+extern bool g_keepBuffers;  // setKeptBuffers
+inline void forgetBuffers() { g_known.state = nullptr; }
+// Seam for tests: off, every item operator reads the buffer set again (as
+// buffers does).
+void setKeptBuffers(bool on);
+// buffers(state), read once per evaluation; the set stays as it is until
+// the next call.
+inline const Buffers &evaluationBuffers(const BAS_STATE *state) {
+  if (g_known.state != state) [[unlikely]] {
+    g_known.set = buffers(state);
+    if (g_known.open) g_known.state = state;
+  }
+  return g_known.set;
+}
+// Opens (open true) or closes the evaluation for its lifetime: nothing
+// kept at its start and end, the enclosing state back afterwards.
+class KeptWindow {
+ public:
+  explicit KeptWindow(bool open) : was_(g_known.open) {
+    forgetBuffers();
+    g_known.open = open;
+  }
+  ~KeptWindow() {
+    forgetBuffers();
+    g_known.open = was_;
+  }
+  KeptWindow(const KeptWindow &) = delete;
+  KeptWindow &operator=(const KeptWindow &) = delete;
+
+ private:
+  bool was_;
+};
+// An evaluation (an enclosing one reads its set again afterwards).
+struct EvaluationScope : KeptWindow {
+  EvaluationScope() : KeptWindow(g_keepBuffers) {}
+};
+// Around code that may run other code (hooks, access procedures,
+// operators that are not the evaluation's own): nothing kept there, and
+// nothing kept from before afterwards.
+struct OtherCode : KeptWindow {
+  OtherCode() : KeptWindow(false) {}
+};
+// The evaluation loop of bas_expr within an evaluation already open (the
+// set read stays kept behind it, for the store of an assignment).
+int evaluateOpen(BAS_STATE *state);
+
+}  // namespace basx

@@ -371,6 +371,12 @@ bool plainForm(uint8_t op) {
 }
 
 int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
+// anyReference, which may ask hooks and write through access procedures,
+// outside the evaluation's kept buffer set.
+int otherReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  basx::OtherCode other;
+  return anyReference(cursor, value, kind, flags, bytes);
+}
 
 // The plain reference at *cursor, its name's first character a plain one,
 // read (toStore false, not in a field statement) or stored as evaluate and
@@ -386,21 +392,25 @@ int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
   const size_t len = basx::nulWithin(p + 1, room);
   if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
   const auto *name = reinterpret_cast<const char *>(p + 1);
-  const basx::Buffers b = basx::buffers(st);
+  const basx::Buffers &b = basx::evaluationBuffers(st);
   NamedPlaces &places = placesOf(name);
   if (toStore) {
-    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return anyReference(cursor, value, 0, 0, nullptr);
+    if (b.deflt == nullptr || fieldBuffer(b.deflt)) return otherReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;
-    writeItem(b.deflt, name, *value, &places.deflt);
+    TLV_ADM *deflt = b.deflt;
+    basx::OtherCode other;  // the buffer's access procedures
+    writeItem(deflt, name, *value, &places.deflt);
     return 0;
   }
-  if (basx::hookedBuffer(b.deflt, true, false)) return anyReference(cursor, value, 0, 0, nullptr);
+  if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
   *cursor += len + 2;
   TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
   if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
   if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
   const auto *data = reinterpret_cast<const char *>(ref->value);
-  return basx::pushCopy(static_cast<uint8_t>(tlv_typeGet(ref->item) >> 8), data, placedLength(data, b));
+  // The value's type is the item type's first byte: the item's first header
+  // byte (tlv_typeGet reads the two big-endian), read without the call.
+  return basx::pushCopyInline(ref->item[0], data, placedLength(data, b));
 }
 
 // Every operand form, decoded in full.
@@ -460,6 +470,9 @@ const char *referenceData(const char *name, const Buffers &b, size_t *len) {
 }
 
 SeenBuffers g_seenBuffers;
+KnownBuffers g_known;
+bool g_keepBuffers = true;
+void setKeptBuffers(bool on) { g_keepBuffers = on; }
 
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
@@ -484,7 +497,7 @@ int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, cons
     if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
       return plainReference(cursor, value, toStore);
   }
-  return anyReference(cursor, value, kind, flags, bytes);
+  return otherReference(cursor, value, kind, flags, bytes);
 }
 
 int bo_itref(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

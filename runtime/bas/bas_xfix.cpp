@@ -384,7 +384,8 @@ namespace {
 // for the longest text, else through a copy (which grows the block).
 template <size_t Room, typename Write>
 int pushOutcome(Write write) {
-  if (char *room = basx::heapRoom(static_cast<int32_t>(Room))) return basx::pushWritten(BAS_VT_NUMBER, write(room));
+  if (char *room = basx::heapRoom(static_cast<int32_t>(Room)))
+    return basx::pushWrittenInline(BAS_VT_NUMBER, write(room));
   char out[Room];
   const size_t n = write(out);
   return basx::pushCopy(BAS_VT_NUMBER, out, n);
@@ -399,7 +400,7 @@ int pushOutcome(Write write) {
 
 int fixArith(char op) {
   BAS_XCTX &x = xc();
-  popOperands();
+  popTwo(x);
   if (!g_enabled) return convert();
   // Whole numbers first: + - * of two of them is what the exact numbers give
   // (a product with a zero factor their static zero) unless it overflows.
@@ -418,7 +419,7 @@ int fixArith(char op) {
 
 int fixCompare(int *c) {
   BAS_XCTX &x = xc();
-  popOperands();
+  popTwo(x);
   if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
   int64_t wa = 0, wb = 0;
   if (wholeOperands(x, wa, wb)) {

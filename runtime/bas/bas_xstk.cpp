@@ -40,82 +40,13 @@ void resetStack(BAS_XCTX &x) {
   x.waEnd = x.sp;
 }
 
-// Hook 5 read from the context in place (as bas_hook(5) gives it): it is
-// asked on every push and pop.
-[[gnu::always_inline]] inline void trace(int push, int flags, int type, const char *text, int length) {
-  if (bas_root == nullptr || bas_root->hook[5] == nullptr) [[likely]]
-    return;
-  if (auto hook = basx::hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
-}
-
-// After a push: fewer than 256 bytes between heap and items grow the block.
-[[gnu::always_inline]] inline int keepReserve(BAS_XCTX &x) {
-  if (x.sp - x.heapEnd >= kReserve) [[likely]]
-    return 0;
-  if (!basx::grow(kReserve)) return basx::fail(BAS_XE_STACK);
-  return 0;
-}
-
-[[gnu::always_inline]] inline int pushItem(BAS_XCTX &x, BAS_VALUE v) {
-  if (v.length == 0) v.flags |= BAS_VF_EMPTY;
-  const int32_t sp = x.sp;
-  std::memcpy(x.base + sp, &v, sizeof v);
-  x.sp = sp - BAS_ITEM;
-  trace(1, v.flags, v.type, v.text, v.length);
-  return keepReserve(x);
-}
-
-// Moves n bytes from src to dst, which may overlap (a text popped from the
-// heap lies where its copy goes): up to 16 bytes every byte is loaded
-// before the first is stored, longer texts go to memmove.
-[[gnu::always_inline]] inline void shortMove(uint8_t *dst, const char *src, size_t n) {
-  if (n > 16) {
-    std::memmove(dst, src, n);
-    return;
-  }
-  if (n >= 8) {
-    uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dst, &a, 8);
-    std::memcpy(dst + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, src, 4);
-    std::memcpy(&b, src + n - 4, 4);
-    std::memcpy(dst, &a, 4);
-    std::memcpy(dst + n - 4, &b, 4);
-  } else if (n > 0) {
-    const char a = src[0], b = src[n / 2], c = src[n - 1];
-    dst[0] = static_cast<uint8_t>(a);
-    dst[n / 2] = static_cast<uint8_t>(b);
-    dst[n - 1] = static_cast<uint8_t>(c);
-  }
-}
-
-// Ends a heap text of n bytes written at the heap's next start: its
-// terminator and back link, then its item.
-[[gnu::always_inline]] inline int pushHeapText(BAS_XCTX &x, uint8_t type, int32_t n, uint8_t flags) {
-  // Read once: the bytes written below could alias them for the compiler.
-  uint8_t *const base = x.base;
-  const int32_t end = x.heapEnd;
-  const int32_t start = basx::align2(end + 4);
-  base[start + n] = '\0';
-  const int32_t newEnd = start + n + 1;
-  const auto link = static_cast<uint16_t>(newEnd - end);
-  std::memcpy(base + basx::align2(newEnd), &link, sizeof link);
-  x.heapEnd = newEnd;
-  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags | BAS_VF_HEAP), type, static_cast<uint16_t>(n),
-                               reinterpret_cast<char *>(base + start)});
-}
-
 // bs_pop on a stack with a block.
 [[gnu::always_inline]] inline bool popTop(BAS_XCTX &x, BAS_VALUE *slot) {
   if (x.sp >= x.top) [[unlikely]] {
     resetStack(x);
     return false;
   }
-  trace(0, 0, 0, nullptr, 0);
+  basx::trace(0, 0, 0, nullptr, 0);
   BAS_VALUE v;
   std::memcpy(&v, x.base + x.sp + BAS_ITEM, sizeof v);
   x.sp += BAS_ITEM;
@@ -163,6 +94,16 @@ bool inBlock(const void *p) {
 
 void setEmpty(BAS_VALUE *slot) { *slot = BAS_VALUE{BAS_VF_EMPTY, BAS_VT_TEXT, 0, kEmptyText}; }
 
+void callTrace(int push, int flags, int type, const char *text, int length) {
+  OtherCode other;
+  if (auto hook = hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
+}
+
+int growForReserve() {
+  if (!grow(kReserve)) return fail(BAS_XE_STACK);
+  return 0;
+}
+
 // pushText and pushCopy where the context is still to be set up, the block
 // is missing, the text too long or null, or the heap must grow first: out
 // of line, so that the common push saves no registers.
@@ -185,26 +126,16 @@ void setEmpty(BAS_VALUE *slot) { *slot = BAS_VALUE{BAS_VF_EMPTY, BAS_VT_TEXT, 0,
 }
 
 int pushText(uint8_t type, const char *text, size_t len, uint8_t flags) {
-  BAS_XCTX &x = g_xctx;
-  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr) [[unlikely]]
-    return pushTextSlow(type, text, len, flags);
-  return pushItem(x, BAS_VALUE{static_cast<uint8_t>(flags & ~BAS_VF_HEAP), type, static_cast<uint16_t>(len),
-                               const_cast<char *>(text)});
+  return pushTextInline(type, text, len, flags);
 }
 
 int pushEmpty() { return pushText(BAS_VT_TEXT, kEmptyText, 0, BAS_VF_EMPTY); }
 
 int pushCopy(uint8_t type, const char *text, size_t len, uint8_t flags) {
-  BAS_XCTX &x = g_xctx;
-  if (x.cur == nullptr || x.base == nullptr || len > 0xFFFF || text == nullptr ||
-      !basx::heapFits(x, static_cast<int32_t>(len))) [[unlikely]]
-    return pushCopySlow(type, text, len, flags);
-  const auto n = static_cast<int32_t>(len);
-  shortMove(x.base + align2(x.heapEnd + 4), text, len);
-  return pushHeapText(x, type, n, flags);
+  return pushCopyInline(type, text, len, flags);
 }
 
-int pushWritten(uint8_t type, size_t len) { return pushHeapText(xc(), type, static_cast<int32_t>(len), 0); }
+int pushWritten(uint8_t type, size_t len) { return pushWrittenInline(type, len); }
 
 void popOperand(BAS_VALUE *slot) {
   BAS_XCTX &x = xc();
