@@ -25,6 +25,17 @@
 // sqlcode +100 (no row) does not end the batch: its communication area
 // goes into the buffer "batchstat<i>" (the sixteen items of "stat"), for
 // a client that goes on after such a statement anyway.
+// A statement with the item "take[i]" gets whole numbers that earlier
+// statements of the list found written into its text, for a client that
+// would have read them from their replies and written them there itself:
+// the item holds triples "k column offset" (blank-separated, 1 <= k < i,
+// offsets into stmt[i] as given, at most its length); each puts the value
+// of the item `column` in statement k's data list, read as the client
+// reads a number (strtol, as a 32-bit whole number) and written in decimal,
+// at `offset`. When statement k's data list has no such item, the batch
+// ends after statement i-1 (the client stops there too); a "take[i]" that
+// does not read so makes statement i fail as one without text.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +267,71 @@ bool isBatch(int count) {
   return count >= 3 && p1 && type == UPS_T_TEXT && std::strcmp(p1, "veqbatch") == 0 && bufferParam(2);
 }
 
+// A value of a "take[i]" item: where it goes, from which statement's data
+// list, which item.
+struct Take {
+  std::size_t from = 0;  // statement k, from 1
+  std::string column;
+  std::size_t at = 0;
+};
+
+// The triples of a "take[i]" item; false when it does not read as such.
+bool readTakes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<Take> &out) {
+  out.clear();
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t e = std::min(text.find(' ', i), text.size());
+    words.push_back(text.substr(i, e - i));
+    i = e;
+  }
+  const auto whole = [](const std::string &w, std::size_t &v) {
+    if (w.empty() || w.size() > 9) return false;
+    v = 0;
+    for (const char c : w) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+  };
+  if (words.empty() || words.size() % 3 != 0) return false;
+  for (std::size_t w = 0; w < words.size(); w += 3) {
+    Take t;
+    t.column = words[w + 1];
+    if (!whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) || t.at > size)
+      return false;
+    out.push_back(std::move(t));
+  }
+  return true;
+}
+
+// The text of a statement with the values of its takes from the data lists
+// of earlier statements; false when one of those lists lacks the item.
+bool takeValues(std::string &text, std::vector<Take> takes, const std::vector<std::vector<std::string>> &lists) {
+  // From the last offset back, so that the earlier ones stay where they are.
+  std::stable_sort(takes.begin(), takes.end(), [](const Take &a, const Take &b) { return a.at > b.at; });
+  std::string out = text;
+  for (const Take &t : takes) {
+    // The item's value as the client reads it ("name=value", or a name
+    // alone with an empty value); a name given twice is left to the client.
+    const char *value = nullptr;
+    int count = 0;
+    for (const std::string &item : lists[t.from - 1]) {
+      const std::size_t eq = item.find('=');
+      if (item.compare(0, eq, t.column) != 0) continue;
+      ++count;
+      value = eq == std::string::npos ? "" : item.c_str() + eq + 1;
+    }
+    if (count != 1) return false;
+    out.insert(t.at, std::to_string(static_cast<int32_t>(std::strtol(value, nullptr, 10))));
+  }
+  text = std::move(out);
+  return true;
+}
+
 int16_t packBatchCount(long done, int32_t before) {
   char num[24];
   std::snprintf(num, sizeof num, "%+ld", done);
@@ -279,7 +355,8 @@ int16_t runBatch() {
   // One pass over the list's items; the first item of a name counts.
   std::vector<std::string> stmts(static_cast<std::size_t>(n));
   std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n)),
-      none(static_cast<std::size_t>(n));
+      none(static_cast<std::size_t>(n)), tookSeen(static_cast<std::size_t>(n));
+  std::vector<std::string> takeText(static_cast<std::size_t>(n));
   {
     Image im(list);
     for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
@@ -287,12 +364,18 @@ int16_t runBatch() {
       if (!tlv_typeFid(item)) continue;
       const char *name = tlv_dataFid(item);
       const bool isNone = std::strncmp(name, "none[", 5) == 0;
-      if ((!isNone && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
+      const bool isTake = std::strncmp(name, "take[", 5) == 0;
+      if ((!isNone && !isTake && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
       char *end = nullptr;
       const long i = std::strtol(name + 5, &end, 10);
       if (std::strcmp(end, "]") != 0 || i < 1 || i > n) continue;
       if (isNone) {
         none[static_cast<std::size_t>(i - 1)] = itemText(ref) == "1";
+        continue;
+      }
+      if (isTake) {
+        if (!tookSeen[static_cast<std::size_t>(i - 1)]) takeText[static_cast<std::size_t>(i - 1)] = itemText(ref);
+        tookSeen[static_cast<std::size_t>(i - 1)] = true;
         continue;
       }
       if (seen[static_cast<std::size_t>(i - 1)]) continue;
@@ -302,22 +385,46 @@ int16_t runBatch() {
       stmts[static_cast<std::size_t>(i - 1)] = std::move(text);
     }
   }
+  // The takes of each statement; the data lists that they read.
+  std::vector<std::vector<Take>> takes(static_cast<std::size_t>(n));
+  std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n));
+  std::vector<std::vector<std::string>> lists;
+  for (std::size_t k = 0; k < takes.size(); ++k) {
+    if (!tookSeen[k]) continue;
+    badTake[k] = !readTakes(takeText[k], k + 1, stmts[k].size(), takes[k]);
+    if (badTake[k]) takes[k].clear();
+    for (const Take &t : takes[k]) listRead[t.from - 1] = true;
+  }
+  if (std::find(listRead.begin(), listRead.end(), true) != listRead.end()) lists.resize(takes.size());
   const BatchScope scope;
   int32_t before = 0;
   std::size_t expectedTo = 0;  // statements announced to the back end
   for (int i = 1;; ++i) {
-    if (static_cast<std::size_t>(i) > expectedTo)
-      expectedTo = static_cast<std::size_t>(i) - 1 + dbs_expect(stmts, static_cast<std::size_t>(i) - 1);
+    if (static_cast<std::size_t>(i) > expectedTo) {
+      // Statements up to the next that takes values, whose text is not
+      // known yet.
+      std::size_t known = static_cast<std::size_t>(i);
+      while (known < takes.size() && takes[known].empty()) ++known;
+      expectedTo = static_cast<std::size_t>(i) - 1 +
+                   (known == takes.size()
+                        ? dbs_expect(stmts, static_cast<std::size_t>(i) - 1)
+                        : dbs_expect(std::vector<std::string>(stmts.begin(), stmts.begin() + static_cast<std::ptrdiff_t>(known)),
+                                     static_cast<std::size_t>(i) - 1));
+    }
     dazavo_reset();
     Request &r = dz();
     r.count = 2;
     first();
-    if (!given[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
+    if (!given[static_cast<std::size_t>(i - 1)] || badTake[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
     try {
       execStatement(stmts[static_cast<std::size_t>(i - 1)].c_str(), true);
-      // The statement that ends the batch answers the request.
+      if (listRead[static_cast<std::size_t>(i - 1)] && r.data) lists[static_cast<std::size_t>(i - 1)] = *r.data;
+      // The statement that ends the batch answers the request; so does the
+      // one before a statement whose values are not there.
       const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
-      const bool last = i == n || r.serverError || !goesOn || traceFailureShows();
+      const bool last = i == n || r.serverError || !goesOn || traceFailureShows() ||
+                        (!takes[static_cast<std::size_t>(i)].empty() &&
+                         !takeValues(stmts[static_cast<std::size_t>(i)], takes[static_cast<std::size_t>(i)], lists));
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
       finishStatement(res, last);
