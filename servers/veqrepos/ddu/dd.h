@@ -843,6 +843,7 @@ void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);
 void ddsql041(const ddob_rec &o);
+std::string ddsql041_stmt(const ddob_rec &o);
 // The declaration of cursor026 into the statement being built; false with
 // the error set.
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel);

@@ -313,11 +313,18 @@ struct Numbers {
   const std::vector<std::vector<ddsql_hole>> *holes = nullptr;
   const std::vector<std::pair<int, const std::string *>> *gives = nullptr;
   const ddsql_values *values = nullptr;
-  bool unknownIn(std::size_t i) const {
-    if (!holes || i >= holes->size()) return false;
+  // Whether a request ends before statement i: after a statement that
+  // gives a number, unless the SQL server takes it into statement i (which
+  // it does not run when the number is not there, so that nothing runs
+  // after a reply without it, as one by one).
+  bool endsBefore(std::size_t i, bool takes) const {
+    if (!gives || i == 0 || i > gives->size()) return false;
+    const int slot = (*gives)[i - 1].first;
+    if (slot < 0) return false;
+    if (!takes || i >= holes->size()) return true;
     for (const ddsql_hole &h : (*holes)[i])
-      if (!values->known[static_cast<std::size_t>(h.slot)]) return true;
-    return false;
+      if (h.slot == slot) return false;
+    return true;
   }
 };
 
@@ -352,9 +359,10 @@ std::string written(const std::vector<std::string> &stmts, std::size_t i, const 
 
 // ddupx_call_each; with `keepLast` the last statement goes only in a
 // request with others, and its reply, unsettled, is kept as if sent ahead.
-// With `nums`, statements may hold numbers that earlier ones give: they go
-// in the request of the statement that gives them (take[i]), or, with
-// ddsql_set_takes(false) or one by one, in a request after its reply.
+// With `nums`, statements may hold numbers that earlier ones give: the
+// statement right after the one that gives a number goes in its request
+// when it holds the number (take[i]); otherwise, and with
+// ddsql_set_takes(false), a request ends with the statement that gives it.
 std::size_t callEach(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
                      const std::vector<bool> &none, bool keepLast, const Numbers &nums = {}) {
   dd_dbs &d = dd_db();
@@ -372,14 +380,14 @@ std::size_t callEach(const std::vector<std::string> &stmts, const std::function<
   for (std::size_t at = 0; at < end;) {
     std::size_t count = std::min(end - at, kBatchMax);
     bool cut = false;
-    if (!takesOn || !batches())
-      for (std::size_t i = at + 1; i < at + count; ++i)
-        if (nums.unknownIn(i)) {
-          count = i - at;
-          cut = true;
-          break;
-        }
-    const bool keep = keepLast && batches() && whole && at + count == end && count + 1 <= kBatchMax;
+    for (std::size_t i = at + 1; i < at + count; ++i)
+      if (nums.endsBefore(i, takesOn)) {
+        count = i - at;
+        cut = true;
+        break;
+      }
+    const bool keep = keepLast && batches() && whole && at + count == end && count + 1 <= kBatchMax &&
+                      !nums.endsBefore(end, false);
     if (keep) ++count;
     whole = cut;
     if (count == 1 || !batches()) {

@@ -460,9 +460,11 @@ void ddsql028(int32_t type_id, int32_t obje_id) {
   ddupx_commit();
 }
 
-void ddsql041(const ddob_rec &o) {
-  ddsql_run("UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id), 10, 4100, true);
+std::string ddsql041_stmt(const ddob_rec &o) {
+  return "UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id);
 }
+
+void ddsql041(const ddob_rec &o) { ddsql_run(ddsql041_stmt(o), 10, 4100, true); }
 
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel) {
   dd_dbs &d = dd_db();

@@ -489,6 +489,14 @@ TEST_P(Batch, NumbersGivenGoWithTheStepsThatHoldThem) {
     return hold(ddsql_text("UPDATE bt SET v = 'held' WHERE k = ") << v(a) << " OR k = " << v(b), 10, n, true);
   };
   const char *kN = "SELECT n FROM bc";
+  // The outcome with the counter's value once the work left open is
+  // committed.
+  const auto counted = [&](Outcome o) {
+    Outcome f = finish(std::move(o));
+    f.table += "counter " + sql("SELECT n FROM bc").val("n") + "\n";
+    sql("COMMIT");
+    return f;
+  };
   // What the program did one by one: each text with the numbers it had read.
   const auto oneByOne = [&](const Numbered &l, bool commit, bool ahead) {
     reset();
@@ -520,7 +528,7 @@ TEST_P(Batch, NumbersGivenGoWithTheStepsThatHoldThem) {
       return !(clear && dd_ctx().e.err != 0);
     }();
     if (ahead && o.result) ddupx_commit();
-    return finish(o);
+    return counted(o);
   };
   const auto listed = [&](const Numbered &l, bool commit, bool ahead, bool takes) {
     reset();
@@ -533,7 +541,7 @@ TEST_P(Batch, NumbersGivenGoWithTheStepsThatHoldThem) {
     o.result = ddsql_run_all(l.steps, commit, &o.done, ahead, &values);
     if (ahead && o.result) ddupx_commit();
     ddsql_set_takes(true);
-    return finish(o);
+    return counted(o);
   };
   const auto check = [&](const Numbered &l, const std::string &what) {
     for (int mode = 0; mode < 3; ++mode) {
@@ -550,6 +558,9 @@ TEST_P(Batch, NumbersGivenGoWithTheStepsThatHoldThem) {
          touch(1, 0, 7)},
         2}},
       {"no such field", {{raise(1), give(0, kN, "nosuch", 2), insert(0, "x", 3)}, 1}},
+      {"no such field, then a step that holds nothing", {{raise(1), give(0, kN, "nosuch", 2), ins(6, "x", 3)}, 1}},
+      {"no such field last", {{raise(1), give(0, kN, "nosuch", 2)}, 1}},
+      {"a step between the giver and the holder", {{raise(1), give(0, kN, "n", 2), ins(6, "x", 3), insert(0, "y", 4)}, 1}},
       {"the field twice", {{raise(1), give(0, "SELECT n, m AS n FROM bc", "n", 2), insert(0, "x", 3)}, 1}},
       {"no row", {{raise(1), give(0, "SELECT n FROM bc WHERE n < 0", "n", 2), insert(0, "x", 3)}, 1}},
       {"a row taken", {{raise(1), give(0, "SELECT n - 10 AS n FROM bc", "n", 2), insert(0, "x", 3)}, 1}},
