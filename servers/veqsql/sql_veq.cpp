@@ -267,71 +267,6 @@ bool isBatch(int count) {
   return count >= 3 && p1 && type == UPS_T_TEXT && std::strcmp(p1, "veqbatch") == 0 && bufferParam(2);
 }
 
-// A value of a "take[i]" item: where it goes, from which statement's data
-// list, which item.
-struct Take {
-  std::size_t from = 0;  // statement k, from 1
-  std::string column;
-  std::size_t at = 0;
-};
-
-// The triples of a "take[i]" item; false when it does not read as such.
-bool readTakes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<Take> &out) {
-  out.clear();
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const std::size_t e = std::min(text.find(' ', i), text.size());
-    words.push_back(text.substr(i, e - i));
-    i = e;
-  }
-  const auto whole = [](const std::string &w, std::size_t &v) {
-    if (w.empty() || w.size() > 9) return false;
-    v = 0;
-    for (const char c : w) {
-      if (c < '0' || c > '9') return false;
-      v = v * 10 + static_cast<std::size_t>(c - '0');
-    }
-    return true;
-  };
-  if (words.empty() || words.size() % 3 != 0) return false;
-  for (std::size_t w = 0; w < words.size(); w += 3) {
-    Take t;
-    t.column = words[w + 1];
-    if (!whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) || t.at > size)
-      return false;
-    out.push_back(std::move(t));
-  }
-  return true;
-}
-
-// The text of a statement with the values of its takes from the data lists
-// of earlier statements; false when one of those lists lacks the item.
-bool takeValues(std::string &text, std::vector<Take> takes, const std::vector<std::vector<std::string>> &lists) {
-  // From the last offset back, so that the earlier ones stay where they are.
-  std::stable_sort(takes.begin(), takes.end(), [](const Take &a, const Take &b) { return a.at > b.at; });
-  std::string out = text;
-  for (const Take &t : takes) {
-    // The item's value as the client reads it ("name=value", or a name
-    // alone with an empty value); a name given twice is left to the client.
-    const char *value = nullptr;
-    int count = 0;
-    for (const std::string &item : lists[t.from - 1]) {
-      const std::size_t eq = item.find('=');
-      if (item.compare(0, eq, t.column) != 0) continue;
-      ++count;
-      value = eq == std::string::npos ? "" : item.c_str() + eq + 1;
-    }
-    if (count != 1) return false;
-    out.insert(t.at, std::to_string(static_cast<int32_t>(std::strtol(value, nullptr, 10))));
-  }
-  text = std::move(out);
-  return true;
-}
-
 int16_t packBatchCount(long done, int32_t before) {
   char num[24];
   std::snprintf(num, sizeof num, "%+ld", done);
@@ -386,14 +321,14 @@ int16_t runBatch() {
     }
   }
   // The takes of each statement; the data lists that they read.
-  std::vector<std::vector<Take>> takes(static_cast<std::size_t>(n));
+  std::vector<std::vector<SqlTake>> takes(static_cast<std::size_t>(n));
   std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n));
   std::vector<std::vector<std::string>> lists;
   for (std::size_t k = 0; k < takes.size(); ++k) {
     if (!tookSeen[k]) continue;
-    badTake[k] = !readTakes(takeText[k], k + 1, stmts[k].size(), takes[k]);
+    badTake[k] = !sql_batch_takes(takeText[k], k + 1, stmts[k].size(), takes[k]);
     if (badTake[k]) takes[k].clear();
-    for (const Take &t : takes[k]) listRead[t.from - 1] = true;
+    for (const SqlTake &t : takes[k]) listRead[t.from - 1] = true;
   }
   if (std::find(listRead.begin(), listRead.end(), true) != listRead.end()) lists.resize(takes.size());
   const BatchScope scope;
@@ -424,7 +359,7 @@ int16_t runBatch() {
       const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
       const bool last = i == n || r.serverError || !goesOn || traceFailureShows() ||
                         (!takes[static_cast<std::size_t>(i)].empty() &&
-                         !takeValues(stmts[static_cast<std::size_t>(i)], takes[static_cast<std::size_t>(i)], lists));
+                         !sql_batch_write(stmts[static_cast<std::size_t>(i)], takes[static_cast<std::size_t>(i)], lists));
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
       finishStatement(res, last);
@@ -452,6 +387,61 @@ int16_t runBatch() {
 }
 
 }  // namespace
+
+bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
+  out.clear();
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t e = std::min(text.find(' ', i), text.size());
+    words.push_back(text.substr(i, e - i));
+    i = e;
+  }
+  const auto whole = [](const std::string &w, std::size_t &v) {
+    if (w.empty() || w.size() > 9) return false;
+    v = 0;
+    for (const char c : w) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+  };
+  if (words.empty() || words.size() % 3 != 0) return false;
+  for (std::size_t w = 0; w < words.size(); w += 3) {
+    SqlTake t;
+    t.column = words[w + 1];
+    if (!whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) || t.at > size)
+      return false;
+    out.push_back(std::move(t));
+  }
+  return true;
+}
+
+bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::vector<std::vector<std::string>> &lists) {
+  // From the last offset back, so that the earlier ones stay where they are.
+  std::stable_sort(takes.begin(), takes.end(), [](const SqlTake &a, const SqlTake &b) { return a.at > b.at; });
+  std::string out = text;
+  for (const SqlTake &t : takes) {
+    if (t.from < 1 || t.from > lists.size() || t.at > text.size()) return false;
+    // The item's value as the client reads it ("name=value", or a name
+    // alone with an empty value); a name given twice is left to the client.
+    const char *value = nullptr;
+    int count = 0;
+    for (const std::string &item : lists[t.from - 1]) {
+      const std::size_t eq = item.find('=');
+      if (item.compare(0, eq, t.column) != 0) continue;
+      ++count;
+      value = eq == std::string::npos ? "" : item.c_str() + eq + 1;
+    }
+    if (count != 1) return false;
+    out.insert(t.at, std::to_string(static_cast<int32_t>(std::strtol(value, nullptr, 10))));
+  }
+  text = std::move(out);
+  return true;
+}
 
 Request &dz() {
   static Request r;
