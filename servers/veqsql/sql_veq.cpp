@@ -322,7 +322,8 @@ int16_t runBatch() {
   }
   // The takes of each statement; the data lists that they read.
   std::vector<std::vector<SqlTake>> takes(static_cast<std::size_t>(n));
-  std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n));
+  std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n)),
+      noValue(static_cast<std::size_t>(n));
   std::vector<std::vector<std::string>> lists;
   for (std::size_t k = 0; k < takes.size(); ++k) {
     if (!tookSeen[k]) continue;
@@ -336,10 +337,20 @@ int16_t runBatch() {
   std::size_t expectedTo = 0;  // statements announced to the back end
   for (int i = 1;; ++i) {
     if (static_cast<std::size_t>(i) > expectedTo) {
-      // Statements up to the next that takes values, whose text is not
-      // known yet.
+      // Statements up to the next whose text is not known yet: one that
+      // takes values from this statement or a later one, or one whose
+      // values are not there (the batch ends before it). The texts that
+      // take values only from statements that ran are written now.
       std::size_t known = static_cast<std::size_t>(i);
-      while (known < takes.size() && takes[known].empty()) ++known;
+      for (; known < takes.size(); ++known) {
+        if (takes[known].empty()) continue;
+        if (std::any_of(takes[known].begin(), takes[known].end(),
+                        [i](const SqlTake &t) { return t.from >= static_cast<std::size_t>(i); }))
+          break;
+        noValue[known] = !sql_batch_write(stmts[known], takes[known], lists);
+        takes[known].clear();
+        if (noValue[known]) break;
+      }
       expectedTo = static_cast<std::size_t>(i) - 1 +
                    (known == takes.size()
                         ? dbs_expect(stmts, static_cast<std::size_t>(i) - 1)
@@ -357,9 +368,9 @@ int16_t runBatch() {
       // The statement that ends the batch answers the request; so does the
       // one before a statement whose values are not there.
       const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
-      const bool last = i == n || r.serverError || !goesOn || traceFailureShows() ||
-                        (!takes[static_cast<std::size_t>(i)].empty() &&
-                         !sql_batch_write(stmts[static_cast<std::size_t>(i)], takes[static_cast<std::size_t>(i)], lists));
+      const std::size_t next = static_cast<std::size_t>(i);
+      const bool last = i == n || r.serverError || !goesOn || traceFailureShows() || noValue[next] ||
+                        (!takes[next].empty() && !sql_batch_write(stmts[next], takes[next], lists));
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
       finishStatement(res, last);
