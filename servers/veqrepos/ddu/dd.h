@@ -501,7 +501,7 @@ struct ddsql_text {
   std::string text;
   std::vector<ddsql_hole> holes;
   ddsql_text() = default;
-  ddsql_text(std::string t) : text(std::move(t)) {}
+  explicit ddsql_text(std::string t) : text(std::move(t)) {}
   ddsql_text &operator<<(const std::string &t) {
     text += t;
     return *this;
