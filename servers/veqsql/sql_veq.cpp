@@ -25,6 +25,17 @@
 // sqlcode +100 (no row) does not end the batch: its communication area
 // goes into the buffer "batchstat<i>" (the sixteen items of "stat"), for
 // a client that goes on after such a statement anyway.
+// A statement with the item "take[i]" gets whole numbers that earlier
+// statements of the list found written into its text, for a client that
+// would have read them from their replies and written them there itself:
+// the item holds triples "k column offset" (blank-separated, 1 <= k < i,
+// offsets into stmt[i] as given, at most its length); each puts the value
+// of the item `column` in statement k's data list, read as the client
+// reads a number (strtol, as a 32-bit whole number) and written in decimal,
+// at `offset`. When statement k's data list has no such item, the batch
+// ends after statement i-1 (the client stops there too); a "take[i]" that
+// does not read so makes statement i fail as one without text.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,7 +290,8 @@ int16_t runBatch() {
   // One pass over the list's items; the first item of a name counts.
   std::vector<std::string> stmts(static_cast<std::size_t>(n));
   std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n)),
-      none(static_cast<std::size_t>(n));
+      none(static_cast<std::size_t>(n)), tookSeen(static_cast<std::size_t>(n));
+  std::vector<std::string> takeText(static_cast<std::size_t>(n));
   {
     Image im(list);
     for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
@@ -287,12 +299,18 @@ int16_t runBatch() {
       if (!tlv_typeFid(item)) continue;
       const char *name = tlv_dataFid(item);
       const bool isNone = std::strncmp(name, "none[", 5) == 0;
-      if ((!isNone && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
+      const bool isTake = std::strncmp(name, "take[", 5) == 0;
+      if ((!isNone && !isTake && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
       char *end = nullptr;
       const long i = std::strtol(name + 5, &end, 10);
       if (std::strcmp(end, "]") != 0 || i < 1 || i > n) continue;
       if (isNone) {
         none[static_cast<std::size_t>(i - 1)] = itemText(ref) == "1";
+        continue;
+      }
+      if (isTake) {
+        if (!tookSeen[static_cast<std::size_t>(i - 1)]) takeText[static_cast<std::size_t>(i - 1)] = itemText(ref);
+        tookSeen[static_cast<std::size_t>(i - 1)] = true;
         continue;
       }
       if (seen[static_cast<std::size_t>(i - 1)]) continue;
@@ -302,22 +320,57 @@ int16_t runBatch() {
       stmts[static_cast<std::size_t>(i - 1)] = std::move(text);
     }
   }
+  // The takes of each statement; the data lists that they read.
+  std::vector<std::vector<SqlTake>> takes(static_cast<std::size_t>(n));
+  std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n)),
+      noValue(static_cast<std::size_t>(n));
+  std::vector<std::vector<std::string>> lists;
+  for (std::size_t k = 0; k < takes.size(); ++k) {
+    if (!tookSeen[k]) continue;
+    badTake[k] = !sql_batch_takes(takeText[k], k + 1, stmts[k].size(), takes[k]);
+    if (badTake[k]) takes[k].clear();
+    for (const SqlTake &t : takes[k]) listRead[t.from - 1] = true;
+  }
+  if (std::find(listRead.begin(), listRead.end(), true) != listRead.end()) lists.resize(takes.size());
   const BatchScope scope;
   int32_t before = 0;
   std::size_t expectedTo = 0;  // statements announced to the back end
   for (int i = 1;; ++i) {
-    if (static_cast<std::size_t>(i) > expectedTo)
-      expectedTo = static_cast<std::size_t>(i) - 1 + dbs_expect(stmts, static_cast<std::size_t>(i) - 1);
+    if (static_cast<std::size_t>(i) > expectedTo) {
+      // Statements up to the next whose text is not known yet: one that
+      // takes values from this statement or a later one, or one whose
+      // values are not there (the batch ends before it). The texts that
+      // take values only from statements that ran are written now.
+      std::size_t known = static_cast<std::size_t>(i);
+      for (; known < takes.size(); ++known) {
+        if (takes[known].empty()) continue;
+        if (std::any_of(takes[known].begin(), takes[known].end(),
+                        [i](const SqlTake &t) { return t.from >= static_cast<std::size_t>(i); }))
+          break;
+        noValue[known] = !sql_batch_write(stmts[known], takes[known], lists);
+        takes[known].clear();
+        if (noValue[known]) break;
+      }
+      expectedTo = static_cast<std::size_t>(i) - 1 +
+                   (known == takes.size()
+                        ? dbs_expect(stmts, static_cast<std::size_t>(i) - 1)
+                        : dbs_expect(std::vector<std::string>(stmts.begin(), stmts.begin() + static_cast<std::ptrdiff_t>(known)),
+                                     static_cast<std::size_t>(i) - 1));
+    }
     dazavo_reset();
     Request &r = dz();
     r.count = 2;
     first();
-    if (!given[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
+    if (!given[static_cast<std::size_t>(i - 1)] || badTake[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
     try {
       execStatement(stmts[static_cast<std::size_t>(i - 1)].c_str(), true);
-      // The statement that ends the batch answers the request.
+      if (listRead[static_cast<std::size_t>(i - 1)] && r.data) lists[static_cast<std::size_t>(i - 1)] = *r.data;
+      // The statement that ends the batch answers the request; so does the
+      // one before a statement whose values are not there.
       const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
-      const bool last = i == n || r.serverError || !goesOn || traceFailureShows();
+      const std::size_t next = static_cast<std::size_t>(i);
+      const bool last = i == n || r.serverError || !goesOn || traceFailureShows() || noValue[next] ||
+                        (!takes[next].empty() && !sql_batch_write(stmts[next], takes[next], lists));
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
       finishStatement(res, last);
@@ -345,6 +398,61 @@ int16_t runBatch() {
 }
 
 }  // namespace
+
+bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
+  out.clear();
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t e = std::min(text.find(' ', i), text.size());
+    words.push_back(text.substr(i, e - i));
+    i = e;
+  }
+  const auto whole = [](const std::string &w, std::size_t &v) {
+    if (w.empty() || w.size() > 9) return false;
+    v = 0;
+    for (const char c : w) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return true;
+  };
+  if (words.empty() || words.size() % 3 != 0) return false;
+  for (std::size_t w = 0; w < words.size(); w += 3) {
+    SqlTake t;
+    t.column = words[w + 1];
+    if (!whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) || t.at > size)
+      return false;
+    out.push_back(std::move(t));
+  }
+  return true;
+}
+
+bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::vector<std::vector<std::string>> &lists) {
+  // From the last offset back, so that the earlier ones stay where they are.
+  std::stable_sort(takes.begin(), takes.end(), [](const SqlTake &a, const SqlTake &b) { return a.at > b.at; });
+  std::string out = text;
+  for (const SqlTake &t : takes) {
+    if (t.from < 1 || t.from > lists.size() || t.at > text.size()) return false;
+    // The item's value as the client reads it ("name=value", or a name
+    // alone with an empty value); a name given twice is left to the client.
+    const char *value = nullptr;
+    int count = 0;
+    for (const std::string &item : lists[t.from - 1]) {
+      const std::size_t eq = item.find('=');
+      if (item.compare(0, eq, t.column) != 0) continue;
+      ++count;
+      value = eq == std::string::npos ? "" : item.c_str() + eq + 1;
+    }
+    if (count != 1) return false;
+    out.insert(t.at, std::to_string(static_cast<int32_t>(std::strtol(value, nullptr, 10))));
+  }
+  text = std::move(out);
+  return true;
+}
 
 Request &dz() {
   static Request r;

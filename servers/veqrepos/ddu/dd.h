@@ -447,13 +447,80 @@ bool ddsql_ran(int counter, int n, bool none_ok = false);
 // A statement of a list for ddsql_run_all, with ddsql_run's arguments.
 // A step with `commit` is ddupx_commit instead, and it fails when it
 // leaves the error state set.
+//
+// A step may give a number (`gives`, a slot of ddsql_values): the number
+// field `gives_field` of its reply, read as ddsql_num reads it, which later
+// steps of the list hold in their text (`holes`: where, which slot); a reply
+// without the field is failure `gives_n` (ddsqluerror). Such a later step
+// goes in the request of the one that gives the number, which the SQL
+// server writes in ("take[i]"), or, when that request ended first, with the
+// number written in by the program; either way the text run is the one the
+// program would have written once it had read the number.
+struct ddsql_hole {
+  std::size_t at = 0;
+  int slot = 0;
+};
 struct ddsql_step {
   std::string stmt;
   int counter = 0;
   int n = 0;
   bool none_ok = false;
   bool commit = false;
+  std::vector<ddsql_hole> holes{};
+  int gives = -1;
+  std::string gives_field{};
+  int gives_n = 0;
 };
+// The numbers that steps give, by slot; `target` (when not null) gets the
+// number once it is known.
+struct ddsql_values {
+  std::vector<int32_t> value;
+  std::vector<bool> known;
+  std::vector<int32_t *> target;
+  int add(int32_t *to) {
+    value.push_back(0);
+    known.push_back(false);
+    target.push_back(to);
+    return static_cast<int>(value.size()) - 1;
+  }
+  void set(int slot, int32_t v) {
+    const auto k = static_cast<std::size_t>(slot);
+    value[k] = v;
+    known[k] = true;
+    if (target[k]) *target[k] = v;
+  }
+};
+// A number in a statement's text: known (`slot` < 0) or the number a step
+// gives.
+struct ddsql_val {
+  int slot = -1;
+  int32_t value = 0;
+};
+// A statement's text with the places of numbers not known yet.
+struct ddsql_text {
+  std::string text;
+  std::vector<ddsql_hole> holes;
+  ddsql_text() = default;
+  explicit ddsql_text(std::string t) : text(std::move(t)) {}
+  ddsql_text &operator<<(const std::string &t) {
+    text += t;
+    return *this;
+  }
+  ddsql_text &operator<<(const ddsql_text &t) {
+    for (const ddsql_hole &h : t.holes) holes.push_back({text.size() + h.at, h.slot});
+    text += t.text;
+    return *this;
+  }
+  ddsql_text &operator<<(const ddsql_val &v) {
+    if (v.slot < 0) text += std::to_string(v.value);
+    else holes.push_back({text.size(), v.slot});
+    return *this;
+  }
+};
+// Whether numbers that steps give go to the SQL server with the steps
+// that hold them ("take[i]"), on by default; off, a request ends before a
+// step that holds a number not known yet (the plain path, for tests).
+void ddsql_set_takes(bool on);
 // ddsql_run of each statement in turn up to the first that fails, then,
 // when `commit` and none failed, ddupx_commit; true when none failed
 // (a failed COMMIT raises an error: false when the error state was clear
@@ -470,8 +537,9 @@ struct ddsql_step {
 // outcome: the COMMIT goes in the list's last request, and its reply is
 // kept as if sent ahead (ddupx_send_ahead) for ddupx_commit to take in its
 // turn; when a statement of the list fails the COMMIT is not run.
+// `values` holds the numbers that steps give (ddsql_step).
 bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit = false, std::size_t *done = nullptr,
-                   bool commit_ahead = false);
+                   bool commit_ahead = false, ddsql_values *values = nullptr);
 // True when no work is open: the last statement sent was a COMMIT that
 // succeeded and no error is set.
 bool ddsql_no_work_open();
@@ -511,6 +579,24 @@ class ddsql_pending {
   void add(std::string stmt, int counter, int n, bool none_ok = false) {
     steps_.push_back({std::move(stmt), counter, n, none_ok});
   }
+  void add(ddsql_text t, int counter, int n, bool none_ok = false) {
+    steps_.push_back({std::move(t.text), counter, n, none_ok, false, std::move(t.holes)});
+  }
+  // A statement whose reply gives the number field `field` (failure
+  // `field_n` when it is missing), known after a flush, and then also in
+  // `*target` when given; later statements may hold it.
+  ddsql_val gives(std::string stmt, int counter, int n, const char *field, int field_n, int32_t *target = nullptr) {
+    const int slot = values_.add(target);
+    steps_.push_back({std::move(stmt), counter, n, false, false, {}, slot, field, field_n});
+    return {slot, 0};
+  }
+  // A number as later statements hold it: the one a kept statement gives
+  // into `v` while it is not known yet, else `v`.
+  ddsql_val val(const int32_t &v) const {
+    for (std::size_t k = 0; k < values_.target.size(); ++k)
+      if (values_.target[k] == &v && !values_.known[k]) return {static_cast<int>(k), 0};
+    return {-1, v};
+  }
   // Sends the statements kept (and, when `commit`, a commit after them):
   // false when one failed (reported).
   // With `commit_ahead`, as ddsql_run_all's.
@@ -518,7 +604,7 @@ class ddsql_pending {
     std::vector<ddsql_step> steps;
     steps.swap(steps_);
     if (steps.empty() && !commit) return true;
-    return ddsql_run_all(steps, commit, nullptr, commit_ahead);
+    return ddsql_run_all(steps, commit, nullptr, commit_ahead, &values_);
   }
   ddsql_pending() = default;
   ddsql_pending(const ddsql_pending &) = delete;
@@ -526,6 +612,7 @@ class ddsql_pending {
 
  private:
   std::vector<ddsql_step> steps_;
+  ddsql_values values_;
 };
 // A number field of the last reply's "retd"; false when it is missing.
 bool ddsql_num(const char *field, int32_t &out);
@@ -756,6 +843,7 @@ void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);
 void ddsql041(const ddob_rec &o);
+std::string ddsql041_stmt(const ddob_rec &o);
 // The declaration of cursor026 into the statement being built; false with
 // the error set.
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel);

@@ -412,7 +412,7 @@ void ddob_put() {
     ddupx_begwork();
     // The object's lookup and those of its relations go in one request; a
     // rename of a stored object comes between and drops them, and they are
-    // sent again after it.
+    // sent again with it.
     std::vector<std::string> lookups = relationLookups(*t, a, r || R);
     if (!lookups.empty()) {
       lookups.insert(lookups.begin(), ddsql024_stmt(t->id, name));
@@ -421,9 +421,15 @@ void ddob_put() {
     ob = ddob_lookup_OBJE(t->id, name);
     if (failed()) return void(ddupserror(5111));
     if (ob->id != 0) {
+      // The rename goes ahead in one request with the relations' lookups,
+      // which read after it as they do in their turn.
+      if (lookups.size() > 1) {
+        std::vector<std::string> again{ddsql041_stmt(*ob)};
+        again.insert(again.end(), lookups.begin() + 1, lookups.end());
+        ddupx_send_ahead(again);
+      }
       ddsql041(*ob);
       if (failed()) return void(ddupserror(5128));
-      if (lookups.size() > 2) ddupx_send_ahead(std::vector<std::string>(lookups.begin() + 1, lookups.end()));
     }
   } else {
     ob = s ? s->locked : nullptr;

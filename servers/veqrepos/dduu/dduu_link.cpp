@@ -75,14 +75,17 @@ bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; 
 // the statements that ran, at least one (a failed call: the first's). A
 // statement marked in `none` goes on to the next when it touches or finds
 // no row (100): for statements after which the caller goes on anyway.
+// `takes`, when given, holds each statement's "take[i]" text (empty: none).
 void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<bool> &none,
-              std::vector<ddupx_reply> &out) {
+              std::vector<ddupx_reply> &out, const std::vector<std::string> *takes = nullptr) {
   out.clear();
   upx_pstr(1, "veqbatch");
   upx_pfld(2, "stmt_cnt", std::to_string(stmts.size()).c_str());
   for (std::size_t i = 0; i < stmts.size(); ++i) {
     upx_pfld(2, ("stmt[" + std::to_string(i + 1) + "]").c_str(), stmts[i]->c_str());
     if (i < none.size() && none[i]) upx_pfld(2, ("none[" + std::to_string(i + 1) + "]").c_str(), "1");
+    if (takes && i < takes->size() && !(*takes)[i].empty())
+      upx_pfld(2, ("take[" + std::to_string(i + 1) + "]").c_str(), (*takes)[i].c_str());
   }
   ddupx_reply last;
   last.rc = upx_exch(kUpsName);
@@ -302,40 +305,112 @@ void ddupx_call(const std::string &stmt) {
 
 namespace {
 
+bool takesOn = true;
+
+// The numbers of a list of statements (ddsql_step): each statement's holes
+// and the slot and field of the number it gives (-1: none).
+struct Numbers {
+  const std::vector<std::vector<ddsql_hole>> *holes = nullptr;
+  const std::vector<std::pair<int, const std::string *>> *gives = nullptr;
+  const ddsql_values *values = nullptr;
+  // Whether a request ends before statement i: after a statement that
+  // gives a number, unless the SQL server takes it into statement i (which
+  // it does not run when the number is not there, so that nothing runs
+  // after a reply without it, as one by one).
+  bool endsBefore(std::size_t i, bool takes) const {
+    if (!gives || i == 0 || i > gives->size()) return false;
+    const int slot = (*gives)[i - 1].first;
+    if (slot < 0) return false;
+    if (!takes || i >= holes->size()) return true;
+    for (const ddsql_hole &h : (*holes)[i])
+      if (h.slot == slot) return false;
+    return true;
+  }
+};
+
+// The text of statement i with the numbers known written in; the others
+// (given by statements of the request that starts at `first`) are named in
+// `take` ("k field offset" each), or left out when `take` is null.
+std::string written(const std::vector<std::string> &stmts, std::size_t i, const Numbers &nums, std::size_t first = 0,
+                    std::string *take = nullptr) {
+  if (!nums.holes || i >= nums.holes->size() || (*nums.holes)[i].empty()) return stmts[i];
+  std::vector<ddsql_hole> holes = (*nums.holes)[i];
+  std::stable_sort(holes.begin(), holes.end(), [](const ddsql_hole &a, const ddsql_hole &b) { return a.at < b.at; });
+  std::string out;
+  std::size_t from = 0;
+  for (const ddsql_hole &h : holes) {
+    out.append(stmts[i], from, h.at - from);
+    from = h.at;
+    const auto slot = static_cast<std::size_t>(h.slot);
+    if (nums.values->known[slot]) {
+      out += std::to_string(nums.values->value[slot]);
+      continue;
+    }
+    for (std::size_t k = first; take && k < i; ++k)
+      if ((*nums.gives)[k].first == h.slot) {
+        *take += (take->empty() ? "" : " ") + std::to_string(k - first + 1) + " " + *(*nums.gives)[k].second + " " +
+                 std::to_string(out.size());
+        break;
+      }
+  }
+  out.append(stmts[i], from, std::string::npos);
+  return out;
+}
+
 // ddupx_call_each; with `keepLast` the last statement goes only in a
 // request with others, and its reply, unsettled, is kept as if sent ahead.
+// With `nums`, statements may hold numbers that earlier ones give: the
+// statement right after the one that gives a number goes in its request
+// when it holds the number (take[i]); otherwise, and with
+// ddsql_set_takes(false), a request ends with the statement that gives it.
 std::size_t callEach(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
-                     const std::vector<bool> &none, bool keepLast) {
+                     const std::vector<bool> &none, bool keepLast, const Numbers &nums = {}) {
   dd_dbs &d = dd_db();
   // Replies sent ahead are for statements sent in their turn alone.
   ahead().clear();
   std::vector<const std::string *> chunk;
+  std::vector<std::string> texts, takes;
   std::vector<bool> marks;
   std::vector<ddupx_reply> replies;
-  // The kept statement goes in one request with all the others, or not at
-  // all (then its caller sends it in its turn).
-  const bool keep = keepLast && batches() && stmts.size() >= 2 && stmts.size() <= kBatchMax;
   const std::size_t end = keepLast && !stmts.empty() ? stmts.size() - 1 : stmts.size();
+  // The kept statement goes in one request with all the others (those
+  // after the last step whose number the next one waits for), or not at
+  // all (then its caller sends it in its turn).
+  bool whole = true;
   for (std::size_t at = 0; at < end;) {
-    const std::size_t count = keep ? stmts.size() - at : std::min(end - at, kBatchMax);
+    std::size_t count = std::min(end - at, kBatchMax);
+    bool cut = false;
+    for (std::size_t i = at + 1; i < at + count; ++i)
+      if (nums.endsBefore(i, takesOn)) {
+        count = i - at;
+        cut = true;
+        break;
+      }
+    const bool keep = keepLast && batches() && whole && at + count == end && count + 1 <= kBatchMax &&
+                      !nums.endsBefore(end, false);
+    if (keep) ++count;
+    whole = cut;
     if (count == 1 || !batches()) {
-      ddupx_call(stmts[at]);
+      ddupx_call(written(stmts, at, nums));
       if (!next(at++)) return at;
       continue;
     }
     chunk.clear();
     marks.clear();
+    texts.assign(count, std::string());
+    takes.assign(count, std::string());
     for (std::size_t i = at; i < at + count; ++i) {
-      chunk.push_back(&stmts[i]);
+      texts[i - at] = written(stmts, i, nums, at, takesOn ? &takes[i - at] : nullptr);
       marks.push_back(i < none.size() && none[i]);
     }
-    upxBatch(chunk, marks, replies);
+    for (const std::string &t : texts) chunk.push_back(&t);
+    upxBatch(chunk, marks, replies, nums.holes ? &takes : nullptr);
     for (ddupx_reply &r : replies) {
       if (at == end) {
         ahead().emplace_back(stmts[at], std::move(r));
         return end;
       }
-      d.stmt = stmts[at];
+      d.stmt = written(stmts, at, nums);
       d.last = std::move(r);
       settle();
       if (!next(at++)) return at;
@@ -346,12 +421,15 @@ std::size_t callEach(const std::vector<std::string> &stmts, const std::function<
 
 }  // namespace
 
+void ddsql_set_takes(bool on) { takesOn = on; }
+
 std::size_t ddupx_call_each(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
                             const std::vector<bool> &none) {
   return callEach(stmts, next, none, false);
 }
 
-bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done, bool commit_ahead) {
+bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_t *done, bool commit_ahead,
+                   ddsql_values *values) {
   // A failed COMMIT shows as the error that it raises.
   const bool clear = dd_ctx().e.err == 0;
   std::vector<ddsql_step> all;
@@ -367,11 +445,20 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
   std::vector<std::string> stmts;
   // On DB2/2 a step that may touch no row goes on after 100 (ddsql_ran).
   std::vector<bool> none;
+  // The numbers that steps give and hold, by statement.
+  std::vector<std::vector<ddsql_hole>> holes;
+  std::vector<std::pair<int, const std::string *>> gives;
+  Numbers nums;
+  if (values) nums = {&holes, &gives, values};
   stmts.reserve(list->size());
   for (const ddsql_step &s : *list) {
     if (s.commit && !sends) continue;
     stmts.push_back(s.commit ? std::string("COMMIT") : s.stmt);
     none.push_back(!s.commit && s.none_ok && dd_db().kind == DBS_DB2);
+    if (values) {
+      holes.push_back(s.commit ? std::vector<ddsql_hole>() : s.holes);
+      gives.emplace_back(s.commit ? -1 : s.gives, &s.gives_field);
+    }
   }
   // The caller's COMMIT, kept for ddupx_commit, after the list's last
   // statement (not after a commit that sends nothing).
@@ -379,6 +466,10 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
   if (keep) {
     stmts.push_back("COMMIT");
     none.push_back(false);
+    if (values) {
+      holes.emplace_back();
+      gives.emplace_back(-1, nullptr);
+    }
   }
   std::size_t k = 0, good = 0;
   bool ok = true;
@@ -390,6 +481,15 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
       ok = dd_ctx().e.err == 0;
     } else {
       ok = ddsql_ran(s.counter, s.n, s.none_ok);
+      int32_t v = 0;
+      if (ok && s.gives >= 0 && values) {
+        if (ddsql_num(s.gives_field.c_str(), v)) {
+          values->set(s.gives, v);
+        } else {
+          ddsqluerror(s.gives_n, 0);
+          ok = false;
+        }
+      }
     }
     good += ok;
     return ok;
@@ -399,7 +499,7 @@ bool ddsql_run_all(const std::vector<ddsql_step> &steps, bool commit, std::size_
     return ok;
   };
   if (unsent())
-    callEach(stmts, [&](std::size_t) { return step(true) && unsent(); }, none, keep);
+    callEach(stmts, [&](std::size_t) { return step(true) && unsent(); }, none, keep, nums);
   if (done) *done = std::min(good, steps.size());
   if (!ok && good < steps.size()) return false;
   return !(clear && dd_ctx().e.err != 0);

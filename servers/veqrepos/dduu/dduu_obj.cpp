@@ -95,14 +95,12 @@ int32_t requestDay() {
   return ddos_convert_timestamp();
 }
 
-// A new id from a counter of max_ids, sent with the statements kept.
-bool nextId(ddsql_pending &p, const char *column, int nUpdate, int nField, int32_t &id) {
+// A new id from a counter of max_ids, kept with the statements in `p`:
+// known after its flush (and then in `*target`, when given); the statements
+// kept after it may hold it.
+ddsql_val nextId(ddsql_pending &p, const char *column, int nUpdate, int nField, int32_t *target = nullptr) {
   p.add("UPDATE " + own() + "max_ids SET " + column + " = " + column + " + 1", 10, nUpdate);
-  p.add("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nUpdate);
-  if (!p.flush()) return false;
-  if (ddsql_num(column, id)) return true;
-  ddsqluerror(nField, 0);
-  return false;
+  return p.gives("SELECT " + std::string(column) + " FROM " + own() + "max_ids", 7, nUpdate, column, nField, target);
 }
 
 // Reads every row of a cursor without the commit at its end; false on an
@@ -131,11 +129,10 @@ std::vector<std::string> commentPieces(const std::string &comment) {
 // The relations of a stored object after the statements kept in `p`;
 // their statements are kept too.
 bool storeRelations(const ddob_rec &o, const ddob_rels &rels, ddsql_pending &p) {
-  const std::string id = num(o.id);
   std::vector<const ddob_rel *> todo;
   if (rels.mode == 1) {
-    p.add("DELETE FROM " + own() + "rem WHERE obje_id = " + id, 9, 2508, true);
-    p.add("DELETE FROM " + own() + "rel WHERE obje_id = " + id, 9, 2509, true);
+    p.add(ddsql_text("DELETE FROM " + own() + "rem WHERE obje_id = ") << p.val(o.id), 9, 2508, true);
+    p.add(ddsql_text("DELETE FROM " + own() + "rel WHERE obje_id = ") << p.val(o.id), 9, 2509, true);
     for (const ddob_rel &r : rels.list) todo.push_back(&r);
   } else {
     if (!p.flush()) return false;
@@ -150,29 +147,32 @@ bool storeRelations(const ddob_rec &o, const ddob_rels &rels, ddsql_pending &p) 
   for (const ddob_rel *r : todo) {
     std::string remark;
     if (!r->comment.empty()) remark = r->comment[0] == '\n' ? "~" : r->comment.substr(0, 1);
-    if (r->obj->id == 0) {
+    // (An object related to itself whose id is being given is not new.)
+    if (r->obj->id == 0 && p.val(r->obj->id).slot < 0) {
       if (!p.flush()) return false;
       const ddty_rec *t = ddty_id_lookup(r->obj->type_id);
       static const std::list<ddta_rec> none;
       ddsql025(*r->obj, nullptr, nullptr, nullptr, t ? t->tatt : none);
       if (failed()) return step(2511), false;
     }
-    int32_t rema = 0;
-    const std::string tail = num(o.id) + ", " + num(r->obj->id) + ", " + q(remark) + " )";
+    ddsql_val rema;
+    ddsql_text tail;
+    tail << p.val(o.id) << ", " << p.val(r->obj->id) << ", " + q(remark) + " )";
     if (dialect() == DBS_INFORMIX) {
-      p.add("INSERT INTO rel ( rema_id, obje_id, subj_id, remark ) VALUES ( 0, " + tail, 8, 2512);
+      p.add(ddsql_text("INSERT INTO rel ( rema_id, obje_id, subj_id, remark ) VALUES ( 0, ") << tail, 8, 2512);
       if (!p.flush()) return false;
-      rema = dd_db().sqlca.sqlerrd1;
+      rema.value = dd_db().sqlca.sqlerrd1;
     } else {
-      if (!nextId(p, "rema_max", 2513, 2514, rema)) return false;
-      p.add("INSERT INTO " + own() + "rel ( rema_id, obje_id, subj_id, remark ) VALUES ( " + num(rema) + ", " + tail, 8,
-            2516);
+      rema = nextId(p, "rema_max", 2513, 2514);
+      p.add(ddsql_text("INSERT INTO " + own() + "rel ( rema_id, obje_id, subj_id, remark ) VALUES ( ") << rema << ", "
+                                                                                                      << tail,
+            8, 2516);
     }
     if (remark.empty()) continue;
     long seq = 0;
     for (const std::string &piece : commentPieces(r->comment))
-      p.add("INSERT INTO " + own() + "rem ( rema_id, obje_id, subj_id, seq, txt ) VALUES ( " + num(rema) + ", " +
-                num(o.id) + ", " + num(r->obj->id) + ", " + num(++seq) + ", " + q(piece) + " )",
+      p.add(ddsql_text("INSERT INTO " + own() + "rem ( rema_id, obje_id, subj_id, seq, txt ) VALUES ( ")
+                << rema << ", " << p.val(o.id) << ", " << p.val(r->obj->id) << ", " + num(++seq) + ", " + q(piece) + " )",
             8, 2517);
   }
   return true;
@@ -263,22 +263,22 @@ namespace {
 void store(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, const ddob_rels *rels,
            const std::list<ddta_rec> &tatt, ddsql_pending &p) {
   if (o.id == 0) {
-    int32_t id = 0;
     if (dialect() == DBS_INFORMIX) {
       p.add("INSERT INTO obj ( obje_id, type_id, obje_name) VALUES ( 0, " + num(o.type_id) + ", " + q(o.name) + " )", 8,
             2500);
       if (!p.flush()) return;
-      id = dd_db().sqlca.sqlerrd1;
+      o.id = dd_db().sqlca.sqlerrd1;
     } else {
-      if (!nextId(p, "obje_max", 2501, 2502, id)) return;
-      p.add("INSERT INTO " + own() + "obj ( obje_id, type_id, obje_name) VALUES ( " + num(id) + ", " + num(o.type_id) +
-                ", " + q(o.name) + " )",
+      // The id is the object's once its SELECT has answered.
+      nextId(p, "obje_max", 2501, 2502, &o.id);
+      p.add(ddsql_text("INSERT INTO " + own() + "obj ( obje_id, type_id, obje_name) VALUES ( ")
+                << p.val(o.id) << ", " + num(o.type_id) + ", " + q(o.name) + " )",
             8, 2503);
     }
-    o.id = id;
-    p.add("INSERT INTO " + own() + "o" + num(o.type_id) + " ( obje_id ) VALUES ( " + num(id) + " )", 8, 2504);
+    p.add(ddsql_text("INSERT INTO " + own() + "o" + num(o.type_id) + " ( obje_id ) VALUES ( ") << p.val(o.id) << " )", 8,
+          2504);
   }
-  const std::string id = num(o.id);
+  const ddsql_val id = p.val(o.id);
   std::string set;
   const auto append = [&set](int32_t attr, const std::string &value) {
     set += (set.empty() ? " a" : ", a") + num(attr) + " = " + value;
@@ -296,20 +296,20 @@ void store(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, cons
       append(e.attr->id, num(today));
     }
   if (!set.empty())
-    p.add("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = " + id, 10, 2505, true);
+    p.add(ddsql_text("UPDATE " + own() + "o" + num(o.type_id) + " SET" + set + " WHERE obje_id = ") << id, 10, 2505, true);
   if (attrs && values)
     for (std::size_t i = 0; i < attrs->size() && i < values->size(); ++i) {
       const ddat_rec &a = *(*attrs)[i];
       if (a.cls != 4) continue;
-      p.add("DELETE FROM " + own() + "ovl WHERE obje_id = " + id + " AND attr_id = " + num(a.id) + " AND seq > 0", 9,
-            2506, true);
+      p.add(ddsql_text("DELETE FROM " + own() + "ovl WHERE obje_id = ") << id << " AND attr_id = " + num(a.id) + " AND seq > 0",
+            9, 2506, true);
       const std::string &v = (*values)[i];
       const char *cursor = v.c_str();
       long seq = 0;
       do {
         const std::string piece = v.empty() ? "~" : ddda_cpy(cursor);
-        p.add("INSERT INTO " + own() + "ovl ( obje_id, attr_id, seq, txt ) VALUES ( " + id + ", " + num(a.id) + ", " +
-                  num(++seq) + ", " + q(piece) + " )",
+        p.add(ddsql_text("INSERT INTO " + own() + "ovl ( obje_id, attr_id, seq, txt ) VALUES ( ")
+                  << id << ", " + num(a.id) + ", " + num(++seq) + ", " + q(piece) + " )",
               8, 2507);
       } while (*cursor);
     }
@@ -460,9 +460,11 @@ void ddsql028(int32_t type_id, int32_t obje_id) {
   ddupx_commit();
 }
 
-void ddsql041(const ddob_rec &o) {
-  ddsql_run("UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id), 10, 4100, true);
+std::string ddsql041_stmt(const ddob_rec &o) {
+  return "UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id);
 }
+
+void ddsql041(const ddob_rec &o) { ddsql_run(ddsql041_stmt(o), 10, 4100, true); }
 
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel) {
   dd_dbs &d = dd_db();

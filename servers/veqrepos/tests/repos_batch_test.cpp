@@ -6,6 +6,7 @@
 // Tables of cases, then random lists (the seed is printed).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -453,6 +454,152 @@ TEST_P(Batch, RandomRowListsGiveWhatTheStepsGave) {
                                                            : std::function<void()>([] { ddsql_run(ins(20, "open").stmt, 8, 80); });
     sameRows(steps, "trial " + std::to_string(trial) + " start " + std::to_string(from));
     start = nullptr;
+    if (HasFailure()) return;
+  }
+}
+
+// Steps that give numbers (a counter raised and read, as new ids are) and
+// steps that hold them in their text: sent with the numbers taken by the
+// SQL server in the giver's request, and with a request ending before each
+// step that holds a number not known yet (the plain path), against the
+// steps one by one with the numbers written in by the program; each with
+// and without a commit, and with the caller's commit ahead. Tables of
+// cases, then random lists (the seed is printed).
+TEST_P(Batch, NumbersGivenGoWithTheStepsThatHoldThem) {
+  ok("CREATE TABLE bc ( n int, m int )");
+  ok("INSERT INTO bc VALUES ( 10, 20 )");
+  ok("COMMIT");
+  struct Numbered {
+    std::vector<ddsql_step> steps;
+    int slots = 0;
+    int32_t start = 10;  // the counter's value before the list
+  };
+  const auto raise = [](int n) { return ddsql_step{"UPDATE bc SET n = n + 1", 10, n}; };
+  const auto give = [](int slot, const char *select, const char *field, int n) {
+    return ddsql_step{select, 7, n, false, false, {}, slot, field, n + 1000};
+  };
+  const auto hold = [](ddsql_text t, int counter, int n, bool none_ok = false) {
+    return ddsql_step{std::move(t.text), counter, n, none_ok, false, std::move(t.holes)};
+  };
+  const auto v = [](int slot) { return ddsql_val{slot, 0}; };
+  const auto insert = [&](int slot, const std::string &text, int n) {
+    return hold(ddsql_text("INSERT INTO bt VALUES ( ") << v(slot) << ", " + ddda_cpy_quote(text) + " )", 8, n);
+  };
+  const auto touch = [&](int a, int b, int n) {
+    return hold(ddsql_text("UPDATE bt SET v = 'held' WHERE k = ") << v(a) << " OR k = " << v(b), 10, n, true);
+  };
+  const char *kN = "SELECT n FROM bc";
+  // The outcome with the counter's value once the work left open is
+  // committed.
+  const auto counted = [&](Outcome o) {
+    Outcome f = finish(std::move(o));
+    f.table += "counter " + sql("SELECT n FROM bc").val("n") + "\n";
+    sql("COMMIT");
+    return f;
+  };
+  // What the program did one by one: each text with the numbers it had read.
+  const auto oneByOne = [&](const Numbered &l, bool commit, bool ahead) {
+    reset();
+    sql("UPDATE bc SET n = " + std::to_string(l.start));
+    sql("COMMIT");
+    Outcome o;
+    std::vector<int32_t> value(static_cast<std::size_t>(l.slots));
+    const bool clear = dd_ctx().e.err == 0;
+    o.result = [&] {
+      for (const ddsql_step &s : l.steps) {
+        if (s.commit) {
+          ddupx_commit();
+          if (dd_ctx().e.err != 0) return false;
+          ++o.done;
+          continue;
+        }
+        std::string text = s.stmt;
+        std::vector<ddsql_hole> holes = s.holes;
+        std::sort(holes.begin(), holes.end(), [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
+        for (const ddsql_hole &h : holes) text.insert(h.at, std::to_string(value[static_cast<std::size_t>(h.slot)]));
+        if (!ddsql_run(text, s.counter, s.n, s.none_ok)) return false;
+        if (s.gives >= 0 && !ddsql_num(s.gives_field.c_str(), value[static_cast<std::size_t>(s.gives)])) {
+          ddsqluerror(s.gives_n, 0);
+          return false;
+        }
+        ++o.done;
+      }
+      if (commit) ddupx_commit();
+      return !(clear && dd_ctx().e.err != 0);
+    }();
+    if (ahead && o.result) ddupx_commit();
+    return counted(o);
+  };
+  const auto listed = [&](const Numbered &l, bool commit, bool ahead, bool takes) {
+    reset();
+    sql("UPDATE bc SET n = " + std::to_string(l.start));
+    sql("COMMIT");
+    ddsql_set_takes(takes);
+    ddsql_values values;
+    for (int i = 0; i < l.slots; ++i) values.add(nullptr);
+    Outcome o;
+    o.result = ddsql_run_all(l.steps, commit, &o.done, ahead, &values);
+    if (ahead && o.result) ddupx_commit();
+    ddsql_set_takes(true);
+    return counted(o);
+  };
+  const auto check = [&](const Numbered &l, const std::string &what) {
+    for (int mode = 0; mode < 3; ++mode) {
+      const bool commit = mode == 1, ahead = mode == 2;
+      const Outcome want = oneByOne(l, commit, ahead);
+      EXPECT_EQ(listed(l, commit, ahead, true), want) << what << " mode " << mode;
+      EXPECT_EQ(listed(l, commit, ahead, false), want) << what << " mode " << mode << ", plain";
+    }
+  };
+  std::vector<std::pair<std::string, Numbered>> cases = {
+      {"an id, its rows", {{raise(1), give(0, kN, "n", 2), insert(0, "new", 3), touch(0, 0, 4)}, 1}},
+      {"two ids, rows holding both",
+       {{raise(1), give(0, kN, "n", 2), insert(0, "a", 3), raise(4), give(1, kN, "n", 5), insert(1, "b", 6),
+         touch(1, 0, 7)},
+        2}},
+      {"no such field", {{raise(1), give(0, kN, "nosuch", 2), insert(0, "x", 3)}, 1}},
+      {"no such field, then a step that holds nothing", {{raise(1), give(0, kN, "nosuch", 2), ins(6, "x", 3)}, 1}},
+      {"no such field last", {{raise(1), give(0, kN, "nosuch", 2)}, 1}},
+      {"a step between the giver and the holder", {{raise(1), give(0, kN, "n", 2), ins(6, "x", 3), insert(0, "y", 4)}, 1}},
+      {"the field twice", {{raise(1), give(0, "SELECT n, m AS n FROM bc", "n", 2), insert(0, "x", 3)}, 1}},
+      {"no row", {{raise(1), give(0, "SELECT n FROM bc WHERE n < 0", "n", 2), insert(0, "x", 3)}, 1}},
+      {"a row taken", {{raise(1), give(0, "SELECT n - 10 AS n FROM bc", "n", 2), insert(0, "x", 3)}, 1}},
+      {"the holder fails", {{raise(1), give(0, kN, "n", 2), insert(0, "x", 3), insert(0, "again", 4)}, 1}},
+      {"a commit between", {{raise(1), give(0, kN, "n", 2), {"COMMIT", 0, 0, false, true}, insert(0, "x", 3)}, 1}},
+      {"beyond 32 bits", {{raise(1), give(0, kN, "n", 2), insert(0, "wide", 3)}, 1, 2147483647}},
+      {"a number that is not one", {{raise(1), give(0, "SELECT 'x' || n AS n FROM bc", "n", 2), insert(0, "x", 3)}, 1}},
+  };
+  // A holder past the first request's end.
+  Numbered far;
+  far.slots = 1;
+  for (int k = 0; k < 198; ++k) far.steps.push_back(ins(100 + k, "far", 90));
+  far.steps.push_back(raise(1));
+  far.steps.push_back(give(0, kN, "n", 2));
+  far.steps.push_back(insert(0, "past", 3));
+  cases.emplace_back("a holder in the second request", far);
+  for (const auto &c : cases) check(c.second, c.first);
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  for (int trial = 0; trial < 12; ++trial) {
+    Numbered l;
+    const int length = random.pick(6) == 0 ? 190 + random.pick(30) : 2 + random.pick(14);
+    for (int i = 0; i < length; ++i) {
+      const int n = 100 + i;
+      const int kind = length > 30 && i < 180 ? 0 : random.pick(l.slots ? 7 : 3);
+      switch (kind) {
+        case 0: l.steps.push_back(ins(length > 30 ? 1000 + i : 6 + random.pick(8), "r", n)); break;
+        case 1:
+          l.steps.push_back(raise(n));
+          l.steps.push_back(give(l.slots++, random.pick(8) ? kN : "SELECT m FROM bc", "n", n));
+          break;
+        case 2: l.steps.push_back(kCommit); break;
+        case 3:
+        case 4: l.steps.push_back(insert(random.pick(l.slots), "h", n)); break;
+        case 5: l.steps.push_back(touch(random.pick(l.slots), random.pick(l.slots), n)); break;
+        default: l.steps.push_back(del(random.pick(12), random.pick(2) == 0, n)); break;
+      }
+    }
+    check(l, "trial " + std::to_string(trial));
     if (HasFailure()) return;
   }
 }

@@ -1,12 +1,16 @@
 // Fuzz target: the statement classifier with its token reader, the target
 // lists, the trace's password mask and the PostgreSQL statement rewriter over
-// arbitrary statement texts, as any client may send them. Classifying must
-// end with a kind and leave the text the same length; the rewriter numbers
-// at most one marker per byte; nothing may read outside the text.
+// arbitrary statement texts, as any client may send them, and the reader of
+// a batch's "take[i]" items (the input's first line) with the writing of
+// their values into a statement (the rest). Classifying must end with a
+// kind and leave the text the same length; the rewriter numbers at most one
+// marker per byte; a statement that takes values only grows, one that
+// cannot take them stays as it is; nothing may read outside the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sql_int.h"
 #include "veq/bind.h"
@@ -32,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int markers = 0;
   const std::string pg = pg_statement(text, markers);
   if (markers < 0 || static_cast<std::size_t>(markers) > text.size()) std::abort();
+  const std::size_t nl = text.find('\n');
+  const std::string stmt = nl == std::string::npos ? std::string() : text.substr(nl + 1);
+  std::vector<SqlTake> takes;
+  if (sql_batch_takes(text.substr(0, nl), 4, stmt.size(), takes)) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"a=" + stmt.substr(0, 12), "b=7", "c"}, {"a=1", "a=2", "=3"}, {"b=" + stmt.substr(stmt.size() / 2)}};
+    std::string written = stmt;
+    if (sql_batch_write(written, takes, lists) ? written.size() < stmt.size() : written != stmt) std::abort();
+  }
   dazavo_reset();
   return 0;
 }

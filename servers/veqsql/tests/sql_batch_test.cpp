@@ -2,7 +2,9 @@
 // that ends the batch is the reply that statement alone would have given,
 // each earlier statement's values come back under "batch<i>", and what the
 // statements do to the database is what they do one by one.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "sql_fixture.h"
@@ -180,6 +182,147 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
     if (alone.size() > 1) {
       EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
     }
+    if (HasFailure()) return;
+  }
+}
+
+// Values taken from earlier statements ("take[i]"): the batch answers as
+// the statements sent one by one, each with the values that a client reads
+// from the earlier replies (strtol, as a 32-bit number) written into its
+// text; when a value is not there the batch ends before the statement that
+// takes it; a take that does not read as triples fails as a statement
+// without text. A table, then random lists (the seed is printed).
+TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
+  struct Hole {
+    std::size_t from;  // statement, from 1
+    std::string column;
+    std::size_t at;
+  };
+  struct Case {
+    std::vector<std::string> stmts;  // without the values taken
+    std::vector<std::vector<Hole>> holes;
+    std::vector<bool> none;
+    std::string bad;  // a "take[2]" text that does not read
+    Case() = default;
+    Case(std::vector<std::string> s, std::vector<std::vector<Hole>> h, std::vector<bool> n = {}, std::string b = "")
+        : stmts(std::move(s)), holes(std::move(h)), none(std::move(n)), bad(std::move(b)) {}
+  };
+  std::vector<Case> cases = {
+      // A counter raised and read, its value in the next two rows.
+      {{"update r set a = a + 1 where b = 'one'", "select a from r where b = 'one'",
+        "insert into r values (, 'x')", "update r set b = 'y' where a =  and a > 0"},
+       {{}, {}, {{2, "a", 23}}, {{2, "a", 31}, {2, "a", 40}}}},
+      // Two values in one text, one of them twice, and an order of offsets
+      // other than the text's.
+      {{"select a, b from r where a = 1", "select count(*) as n from r", "insert into r values ( + , 'x' )",
+        "select a from r where a =  or a = "},
+       {{}, {}, {{1, "a", 24}, {2, "n", 23}}, {{2, "n", 34}, {1, "a", 26}}}},
+      // A value that is not a whole number, a negative one, one beyond 32 bits.
+      {{"select 'x12' as v, '-7' as w, '4294967298' as z from r where a = 1",
+        "insert into r values (, 'v')", "insert into r values (, 'w')", "insert into r values (, 'z')"},
+       {{}, {{1, "v", 22}}, {{1, "w", 22}}, {{1, "z", 22}}}},
+      // No such item: the batch ends after the statement before.
+      {{"select a from r where a = 1", "insert into r values (2, 'two')", "insert into r values (, 'x')"},
+       {{}, {}, {{1, "nosuch", 22}}}},
+      // No row (marked to go on): no values to take.
+      {{"select a from r where a = 42", "insert into r values (, 'x')"}, {{}, {{1, "a", 22}}}, {true, false}},
+      // A statement that is not a query has no values either.
+      {{"update r set b = 'u' where a = 1", "insert into r values (, 'x')"}, {{}, {{1, "a", 22}}}},
+      // The text after the value taken fails.
+      {{"select a from r where a = 1", "insert into r values (, 'x'"}, {{}, {{1, "a", 22}}}},
+      // Takes that do not read.
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "2 a 3"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a 99"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a x"},
+  };
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 12; ++trial) {
+    // Counters raised and read, their values in rows and conditions.
+    Case c;
+    std::vector<std::size_t> reads;  // statements whose row holds "a"
+    const int length = 2 + pick(7);
+    for (int i = 0; i < length; ++i) {
+      std::vector<Hole> holes;
+      std::string text;
+      const int f = reads.empty() ? pick(2) : pick(5);
+      const std::size_t from = reads.empty() ? 0 : reads[static_cast<std::size_t>(pick(static_cast<int>(reads.size())))];
+      if (f == 0) {
+        text = "update r set a = a + " + std::to_string(1 + pick(3)) + " where b = 'one'";
+      } else if (f == 1) {
+        text = "select a from r where b = '" + std::string(pick(4) ? "one" : "none") + "'";
+        reads.push_back(c.stmts.size() + 1);
+      } else if (f == 2) {
+        text = "insert into r values (, 'i')";
+        holes.push_back({from, "a", 22});
+      } else if (f == 3) {
+        text = "delete from r where a =  + 0";
+        holes.push_back({from, pick(6) ? "a" : "b", 24});
+      } else {
+        text = "select b from r where a =  or a = ";
+        holes.push_back({from, "a", 34});
+        holes.push_back({from, "a", 26});
+      }
+      c.stmts.push_back(text);
+      c.holes.push_back(holes);
+      c.none.push_back(pick(3) == 0);
+    }
+    cases.push_back(c);
+  }
+  // The text of statement i with the values of the replies so far, or
+  // false when one is not there.
+  const auto written = [](const Case &c, std::size_t i, const std::vector<Reply> &replies, std::string &text) {
+    text = c.stmts[i];
+    std::vector<Hole> holes = c.holes[i];
+    std::stable_sort(holes.begin(), holes.end(), [](const Hole &a, const Hole &b) { return a.at > b.at; });
+    for (const Hole &h : holes) {
+      const std::string v = replies[h.from - 1].val(h.column);
+      if (v == "<none>") return false;
+      text.insert(h.at, std::to_string(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10))));
+    }
+    return true;
+  };
+  int db = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stmts[0] + " ... " + c.stmts.back());
+    fresh("t" + std::to_string(db));
+    std::vector<Reply> alone;
+    for (std::size_t i = 0; i < c.stmts.size(); ++i) {
+      std::string text;
+      if (!written(c, i, alone, text)) break;
+      if (!c.bad.empty() && i == 1) text.clear();
+      alone.push_back(sql(text));
+      const Reply &a = alone.back();
+      if (a.sr != 0 || !(a.sqlcode() == "+0" || (a.sqlcode() == "+100" && i < c.none.size() && c.none[i]))) break;
+    }
+    sql("commit");
+    const std::vector<std::string> rowsAlone = rows();
+    fresh("u" + std::to_string(db++));
+    Fields list{{"stmt_cnt", std::to_string(c.stmts.size())}};
+    for (std::size_t i = 0; i < c.stmts.size(); ++i) {
+      list.emplace_back("stmt[" + std::to_string(i + 1) + "]", c.stmts[i]);
+      std::string take;
+      for (const Hole &h : c.holes[i])
+        take += (take.empty() ? "" : " ") + std::to_string(h.from) + " " + h.column + " " + std::to_string(h.at);
+      if (i == 1 && !c.bad.empty()) take = c.bad;
+      if (!take.empty()) list.emplace_back("take[" + std::to_string(i + 1) + "]", take);
+      if (i < c.none.size() && c.none[i]) list.emplace_back("none[" + std::to_string(i + 1) + "]", "1");
+    }
+    const Reply b = sql("veqbatch", {list});
+    std::vector<std::vector<std::string>> earlier;
+    for (std::size_t i = 1; i < alone.size(); ++i) earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
+    sql("commit");
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
     if (HasFailure()) return;
   }
 }
