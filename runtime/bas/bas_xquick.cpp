@@ -708,7 +708,9 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
       size_t{k->len} - k->valueAt < n + 1)
     return nullptr;
   uint8_t *value = item + k->valueAt;
-  const bool synced = seenUnchanged(h);
+  // In step with the generation when the statement's checks still hold:
+  // nothing but the quick path's own reads ran since they found h unchanged.
+  const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
   // The entry holds the item's bytes as written (its number is set by
   // storedInPlace, when it is kept).
