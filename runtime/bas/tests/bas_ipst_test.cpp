@@ -4,9 +4,12 @@
 // malformed byte code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "../bas_int.h"
 #include "bas_run.h"
 #include "veq/bas_stmt.h"
 #include "veq/hoi_dd.h"
@@ -295,6 +298,69 @@ TEST_F(Loop, MalformedCodeStopsWithError2) {
     EXPECT_EQ(pb.errLine, c.line) << c.what;
   }
   EXPECT_EQ(runLines("10 ok = 1"), BAS_ST_END);
+}
+
+// The loop's direct step to the next line against the long way (each line
+// stepped to, then loaded): lines without statements, of odd length (the
+// pad byte behind), of a length shorter than the header or past the code,
+// the code ending inside a header; a table, then random line lengths and
+// cuts of a printed seed. The end state, error, error line and statement
+// and the items compared.
+TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
+  auto assign = [](const char *name, const char *value) {
+    return stmt(0, cat({{39}, text(value), {1, 37}, text(name)}));
+  };
+  const Bytes a = line(10, {assign("a", "x")}), b = line(20, {assign("b", "y"), assign("c", "z")});
+  const Bytes empty = line(15, {}), odd = line(30, {stmt(26, {7})});
+  struct Case {
+    const char *what;
+    Bytes code;
+  } table[] = {
+      {"two lines", cat({a, b})},
+      {"a line without statements between", cat({a, empty, b})},
+      {"lines without statements only", cat({empty, empty})},
+      {"an odd line and its pad byte", cat({a, odd, b})},
+      {"a next line shorter than its header", cat({a, Bytes{3, 0, 20, 0}, b})},
+      {"a next line past the code", cat({a, Bytes{60, 0, 20, 0}, b})},
+      {"the code ending inside the next header", cat({a, Bytes{8, 0}})},
+      {"the code ending behind the pad byte", cat({a, odd})},
+      {"a line of five bytes", cat({a, Bytes{5, 0, 20, 0, 26, 0}, b})},
+  };
+  std::vector<Case> cases(std::begin(table), std::end(table));
+  const uint64_t seed = std::random_device{}();
+  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 rng(seed);
+  for (int i = 0; i < 400; ++i) {
+    Bytes code = cat({a, rng() % 2 ? empty : odd, b, rng() % 2 ? b : a, odd});
+    for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
+      // A line length byte (or any byte) changed, or the code cut.
+      const size_t at = rng() % code.size();
+      if (rng() % 3 == 0)
+        code.resize(at);
+      else
+        code[at] = static_cast<uint8_t>(rng() % 2 ? rng() % 12 : rng());
+    }
+    cases.push_back(Case{"random", code});
+  }
+  auto outcome = [&](const Bytes &code, bool quick) {
+    basx::setQuickLines(quick);
+    for (const char *n : {"a", "b", "c"}) clear(n);
+    resetBlock();
+    Bytes exact(code);
+    exact.shrink_to_fit();
+    held = exact;
+    pb.codeStart = held.data();
+    pb.codeEnd = held.data() + held.size();
+    const int state = held.empty() ? -1 : bas_ip(&pb);
+    basx::setQuickLines(true);
+    return std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " + std::to_string(pb.errLine) +
+           "/" + std::to_string(pb.errStmt) + " a=" + var("a") + " b=" + var("b") + " c=" + var("c");
+  };
+  for (const Case &c : cases) {
+    std::string bytes;
+    for (uint8_t x : c.code) bytes += std::to_string(x) + " ";
+    ASSERT_EQ(outcome(c.code, true), outcome(c.code, false)) << c.what << ": " << bytes;
+  }
 }
 
 }  // namespace
