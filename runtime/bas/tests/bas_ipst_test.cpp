@@ -4,7 +4,9 @@
 // malformed byte code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -300,6 +302,16 @@ TEST_F(Loop, MalformedCodeStopsWithError2) {
   EXPECT_EQ(runLines("10 ok = 1"), BAS_ST_END);
 }
 
+// Each statement through its handler, up to kStatementLimit in one run:
+// random code may jump back for ever.
+constexpr int kStatementLimit = 10000;
+BAS_STMT g_handlers[50];
+int g_statements = 0;
+int countedStatement(BAS_STATE *state, const uint8_t *s, int op) {
+  if (++g_statements > kStatementLimit) return BAS_E_NOTIMPL;
+  return g_handlers[op](state, s, op);
+}
+
 // The loop's direct step to the next line against the long way (each line
 // stepped to, then loaded): lines without statements, of odd length (the
 // pad byte behind), of a length shorter than the header or past the code,
@@ -327,12 +339,13 @@ TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
       {"a line of five bytes", cat({a, Bytes{5, 0, 20, 0, 26, 0}, b})},
   };
   std::vector<Case> cases(std::begin(table), std::end(table));
-  const uint64_t seed = std::random_device{}();
-  std::printf("seed %llu\n", static_cast<unsigned long long>(seed));
+  const char *fixed = std::getenv("VEQ_TEST_SEED");
+  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
   std::mt19937_64 rng(seed);
   for (int i = 0; i < 400; ++i) {
     Bytes code = cat({a, rng() % 2 ? empty : odd, b, rng() % 2 ? b : a, odd});
-    for (int k = static_cast<int>(rng() % 3); k > 0; --k) {
+    for (int k = static_cast<int>(rng() % 3); k > 0 && !code.empty(); --k) {
       // A line length byte (or any byte) changed, or the code cut.
       const size_t at = rng() % code.size();
       if (rng() % 3 == 0)
@@ -342,7 +355,10 @@ TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
     }
     cases.push_back(Case{"random", code});
   }
+  std::copy(std::begin(bas_st_tab), std::end(bas_st_tab), std::begin(g_handlers));
+  for (BAS_STMT &h : bas_st_tab) h = countedStatement;
   auto outcome = [&](const Bytes &code, bool quick) {
+    g_statements = 0;
     basx::setQuickLines(quick);
     for (const char *n : {"a", "b", "c"}) clear(n);
     resetBlock();
@@ -359,8 +375,10 @@ TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
   for (const Case &c : cases) {
     std::string bytes;
     for (uint8_t x : c.code) bytes += std::to_string(x) + " ";
-    ASSERT_EQ(outcome(c.code, true), outcome(c.code, false)) << c.what << ": " << bytes;
+    EXPECT_EQ(outcome(c.code, true), outcome(c.code, false)) << c.what << ": " << bytes;
+    if (HasFailure()) break;
   }
+  std::copy(std::begin(g_handlers), std::end(g_handlers), std::begin(bas_st_tab));
 }
 
 }  // namespace
