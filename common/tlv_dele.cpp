@@ -100,6 +100,7 @@ uint8_t *tlv_dempty(TLV_ADM *h) {
     h->compactMark = 0;
     h->flags |= TLV_F_CHANGED;
   }
+  tlv_bump(h);  // the end handed out
   return h->end;
 }
 

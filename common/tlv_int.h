@@ -157,6 +157,14 @@ inline bool tlv_keepsPlaces(const TLV_ADM *h) {
   *value = tlv_behindName(p, n, len);
   return *value ? p : nullptr;
 }
+// Counts a write or a pointer handed out (TLV_ADM::writes): h's count, and
+// each parent's whose memory a nested level works in (as tlv_touch walks
+// them).
+void tlv_bumpParents(TLV_ADM *h);
+inline void tlv_bump(TLV_ADM *h) {
+  ++h->writes;
+  if (h->father && !(h->flags & TLV_F_OWNLEVEL)) tlv_bumpParents(h);
+}
 // Remembers item, which a lookup of a name in h has just answered, as that
 // name's place (nothing for a handle that keeps no places).
 void tlv_remember(TLV_ADM *h, const uint8_t *item, TLV_PLACE *place);
@@ -203,6 +211,7 @@ uint8_t *tlv_find(TLV_ADM *h, uint8_t *from, uint16_t type, const char *name, bo
 // Makes item current with value as its value, both known sound (a lookup
 // that checked the item and its name): no second check.
 inline TLV_ITEMREF *tlv_setCurKnown(TLV_ADM *h, uint8_t *item, uint8_t *value) {
+  tlv_bump(h);  // the item handed out may be written through
   h->ref.item = item;
   h->ref.value = value;
   h->cursor = item;

@@ -63,17 +63,32 @@ void tlv_touch(TLV_ADM *h) {
 void tlv_touch(TLV_ADM *h, TLV_ADM *top) {
   stamp_block &stamps = t_stamps;
   h->stamp = stamps.next();
+  ++h->writes;
   if (!h->father || (h->flags & TLV_F_OWNLEVEL)) return;
   // A nested level works in its parents' memory: they change with it. A
   // chain of fathers that leads round in a circle is not followed.
   for (TLV_ADM *p = h; top && p != top;) {
     p = p->father;
     p->stamp = stamps.next();
+    ++p->writes;
+    if (p->flags & TLV_F_OWNLEVEL) break;
+  }
+}
+
+void tlv_bumpParents(TLV_ADM *h) {
+  TLV_ADM *top = tlv_topOf(h);
+  for (TLV_ADM *p = h; top && p != top;) {
+    p = p->father;
+    ++p->writes;
     if (p->flags & TLV_F_OWNLEVEL) break;
   }
 }
 
 extern "C" {
+
+void tlv_wrote(TLV_ADM *h) {
+  if (h) tlv_bump(h);
+}
 
 TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place) {
   if (!h || !name || !place) return tlv_hsitem(h, TLV_BYTES, name, 0);

@@ -75,6 +75,7 @@ uint8_t *tlv_liveStart(TLV_ADM *h) {
 }
 
 TLV_ITEMREF *tlv_setCur(TLV_ADM *h, uint8_t *item) {
+  tlv_bump(h);  // the item handed out may be written through
   if (!item) {
     h->ref.item = nullptr;
     h->ref.value = nullptr;
@@ -308,6 +309,10 @@ int tlv_updcur(TLV_ADM *h, TLV_ITEM *item) {
   return 0;
 }
 
-TLV_ITEM *tlv_cur(TLV_ADM *h) { return h ? h->cursor : nullptr; }
+TLV_ITEM *tlv_cur(TLV_ADM *h) {
+  if (!h) return nullptr;
+  tlv_bump(h);  // handed out
+  return h->cursor;
+}
 
 }  // extern "C"

@@ -365,6 +365,7 @@ TLV_ITEMREF *tlv_wcur(TLV_ADM *h, int32_t length, const void *value) {
   if (value) std::memmove(val, value, len);
   std::memset(val + (value ? len : 0), 0, room - (value ? len : 0));
   h->flags |= TLV_F_CHANGED;
+  tlv_bump(h);  // written in place
   tlv_event(h, TLV_EV_WRITE, cur, val);
   return &h->ref;
 }

@@ -7,11 +7,20 @@
 
 extern "C" {
 
-uint8_t *tlv_admBufStart(TLV_ADM *h) { return h ? h->start : nullptr; }
+// The pointers handed out into the memory count as writes (TLV_ADM::writes).
+uint8_t *tlv_admBufStart(TLV_ADM *h) {
+  if (!h) return nullptr;
+  tlv_bump(h);
+  return h->start;
+}
 int32_t tlv_admEffSize(TLV_ADM *h) { return h ? static_cast<int32_t>(h->end - h->start) : 0; }
 uint32_t tlv_admBufSize(TLV_ADM *h) { return h ? h->size : 0; }
 uint32_t tlv_admOrigBufSize(TLV_ADM *h) { return h ? h->openSize : 0; }
-uint8_t *tlv_admBufDynamic(TLV_ADM *h) { return h ? h->dynamic : nullptr; }
+uint8_t *tlv_admBufDynamic(TLV_ADM *h) {
+  if (!h) return nullptr;
+  tlv_bump(h);
+  return h->dynamic;
+}
 
 void tlv_admSetBufDynamic(TLV_ADM *h, uint8_t *dynamic) {
   if (!h) return;
@@ -68,6 +77,7 @@ int32_t tlv_mxesiz(TLV_ADM *h) {
 // of the memory: callers may build a value there before they append it.
 void tlv_space(TLV_ADM *h, uint8_t **value, uint8_t **limit) {
   if (!h) return;
+  tlv_bump(h);
   if (value) *value = h->end + 4;
   if (limit) *limit = h->limit;
 }

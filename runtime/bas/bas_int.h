@@ -527,3 +527,10 @@ struct OtherCode : KeptWindow {
 int evaluateOpen(BAS_STATE *state);
 
 }  // namespace basx
+
+// The statement loop's direct step to a next line that is sound and holds a
+// statement (bas_ipst.cpp); off, every line is stepped to and loaded the
+// long way (the tests compare both).
+namespace basx {
+void setQuickLines(bool on);
+}  // namespace basx

@@ -35,6 +35,8 @@ namespace {
 
 constexpr int kStmtCount = 50;
 
+bool g_quickLines = true;  // toNextLine loads the next line itself
+
 BAS_FRAME *topOf(BAS_RUN *run) {
   return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
 }
@@ -57,6 +59,25 @@ void nextLine(BAS_FRAME *f) {
   const ptrdiff_t step = (f->line[0] + 1) & ~1;
   f->line = step < f->codeEnd - f->line ? f->line + step : f->codeEnd;
   f->loaded = 0;
+}
+
+// The line behind the frame's loaded one, loaded at once when it is there,
+// sound and holds a statement (as nextLine and loadLine would leave it);
+// else nextLine, and the loop loads it, passes over it or ends.
+[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+  const ptrdiff_t step = (f->line[0] + 1) & ~1;
+  const ptrdiff_t room = f->codeEnd - f->line - step;
+  if (room >= 4 && g_quickLines) {
+    const uint8_t *next = f->line + step;
+    if (next[0] > 4 && next[0] <= room) {
+      f->line = next;
+      f->lineEnd = next + next[0];
+      f->stmt = next + 4;
+      f->stmtCount = 0;
+      return;
+    }
+  }
+  nextLine(f);
 }
 
 void debugOpen(BAS_CONTEXT *c) {
@@ -351,6 +372,8 @@ void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
 
 }  // namespace
 
+void basx::setQuickLines(bool on) { g_quickLines = on; }
+
 extern "C" {
 
 BAS_STMT bas_st_tab[kStmtCount] = {
@@ -441,7 +464,7 @@ int bas_ipst(BasicParamBlock *pb) {
   startDebugger(base, pb, c);
   while (pb->basicErr == 0) {
     BAS_FRAME *f = topOf(&run);
-    if (f->loaded != 0 && f->stmt >= f->lineEnd) nextLine(f);  // the line is done
+    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);  // the line is done
     if (f->loaded == 0) {
       if (f->line >= f->codeEnd) {
         if (run.state == BAS_CS_STOP || run.state == BAS_CS_END || run.state == BAS_CS_KEY || f == run.base)

@@ -50,6 +50,16 @@ char g_text[basx::kFixText];
 
 enum class Kind : uint8_t { Item, Number, Arith, Compare, Pass };
 
+struct KnownItem;
+// The item an operand's (or target's) place led to and its entry, in the
+// generation gen of kept items (g_live): while that generation lasts they
+// are taken as found (0: none).
+struct Placed {
+  uint64_t gen = 0;
+  uint8_t *item = nullptr;
+  KnownItem *k = nullptr;
+};
+
 struct Step {
   Kind kind;
   uint8_t op;
@@ -61,6 +71,7 @@ struct Step {
   int64_t whole;     // Number: the constant as a whole number, when it is one
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
+  mutable Placed placed;
   bool target;  // Item: named as the assignment's target
 };
 
@@ -146,6 +157,7 @@ struct Expr {
   size_t targetLen = 0;
   uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
   mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
+  mutable Placed targetPlaced{};
 };
 
 // The steps for whole numbers and the operators to check, from the steps
@@ -408,8 +420,51 @@ struct KnownItem {
   uint8_t bytes[kItemBytes];
   int64_t whole = 0;
   basx::Fix fix{};
+  uint64_t gen = 0;  // the generation (Seen) its bytes were last found the item's in; 0: none
 };
 KnownItem g_items[kKnown];
+
+// The buffer whose kept items were checked last, its change stamp and write
+// count (TLV_ADM::writes) then, and the generation of the entries checked
+// since: while the buffer's stamp and count are still these, nothing has
+// written an item of it, so an entry found holding its item's bytes in this
+// generation holds them still and is taken without comparing them again.
+// The quick path's own writes through a place go into the entry of the item
+// written and keep the count in step; anything else that writes or hands out
+// a pointer moves the count on, and the next check starts a new generation,
+// in which each entry is compared byte by byte once.
+struct Seen {
+  const TLV_ADM *h = nullptr;
+  uint64_t stamp = 0, writes = 0;
+  uint64_t gen = 1;
+};
+Seen g_seen;
+
+[[gnu::always_inline]] inline bool seenUnchanged(const TLV_ADM *h) {
+  return g_seen.h == h && g_seen.writes == h->writes && g_seen.stamp == h->stamp;
+}
+// A new generation for h, unless h is unchanged since the last.
+void seeNow(const TLV_ADM *h) {
+  if (!seenUnchanged(h)) g_seen = Seen{h, h->stamp, h->writes, g_seen.gen + 1};
+}
+// The generation whose entries the statement running takes as they are:
+// the one of its default buffer when that is unchanged since, found once
+// when the statement starts (checksFor); kNoGeneration, which no entry
+// has, once anything that may count a write ran (a lookup of the package).
+constexpr uint64_t kNoGeneration = ~uint64_t{0};
+uint64_t g_live = kNoGeneration;
+[[gnu::always_inline]] inline void checksFor(const TLV_ADM *h) {
+  g_live = h != nullptr && seenUnchanged(h) ? g_seen.gen : kNoGeneration;
+}
+// Counts a write of the quick path into an item of h, as the package counts
+// its own (h has no father: placedItem sees to that); the count stays in
+// step when h was unchanged before. The items the quick path makes current
+// are not counted: nothing is handed out (no caller reads the current item
+// but through the package, which counts what it hands out).
+[[gnu::always_inline]] inline void countWrite(TLV_ADM *h, bool synced) {
+  ++h->writes;
+  if (synced) g_seen.writes = h->writes;
+}
 
 KnownItem &itemAt(const uint8_t *item) { return g_items[(reinterpret_cast<uintptr_t>(item) >> 1) % kKnown]; }
 
@@ -441,24 +496,22 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   }
   k.at = item;
   k.len = static_cast<uint8_t>(len);
+  k.gen = 0;  // compared once before it is taken
   k.valueAt = static_cast<uint8_t>(value - item);
   k.has = has;
   k.whole = whole;
   k.fix = fix;
   basx::shortCopy(k.bytes, item, len);
 }
-// The entry k of an item whose value placedStore just wrote (text, n bytes
-// and its NUL) in place: what keepItem would keep of the item now, without
-// copying the rest of it again (only the value's bytes changed).
-void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_t whole, const basx::Fix &fix) {
-  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+// The entry k of an item whose value placedStore just wrote in place (and
+// into the entry): the number the value reads as.
+void storedInPlace(KnownItem &k, uint8_t has, int64_t whole, const basx::Fix &fix) {
   k.has = has;
   k.whole = whole;
   k.fix = fix;
 }
 // The same for a whole number (the exact one is not kept then: has tells).
-void storedInPlace(KnownItem &k, const char *text, size_t n, uint8_t has, int64_t whole) {
-  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+void storedInPlace(KnownItem &k, uint8_t has, int64_t whole) {
   k.has = has;
   k.whole = whole;
 }
@@ -491,18 +544,39 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return sameBytes(k.bytes + 4, reinterpret_cast<const uint8_t *>(name), len + 1);
 }
 
+// Whether entry k still holds the bytes of its item in h: taken when it was
+// found so in this generation and h is unchanged since, else compared (and
+// then of this generation).
+[[gnu::noinline]] bool keptAgain(KnownItem &k, const TLV_ADM *h) {
+  if (!sameBytes(k.at, k.bytes, k.len)) return false;
+  seeNow(h);
+  g_live = k.gen = g_seen.gen;
+  return true;
+}
+[[gnu::always_inline]] inline bool stillKept(KnownItem &k, const TLV_ADM *h) {
+  return k.gen == g_live || keptAgain(k, h);
+}
+
 // The item at h's place pl when it is kept (KnownItem) as it lies there now
-// and named name: the item the place's checks would pass. Null else.
-[[gnu::always_inline]] inline uint8_t *placedItem(const TLV_PLACE &pl, TLV_ADM *h, const char *name, size_t len,
-                                                  uint64_t word, uint64_t mask, const KnownItem **kept) {
+// and named name: the item the place's checks would pass. Null else. When
+// it answers, h is the buffer of the generation (Seen), unchanged.
+[[gnu::always_inline]] inline uint8_t *placedItem(const TLV_PLACE &pl, Placed &seen, TLV_ADM *h, const char *name,
+                                                  size_t len, uint64_t word, uint64_t mask, const KnownItem **kept) {
+  // Found so in this generation, and the entry is still of it (an entry
+  // made again for another item in its slot is of none).
+  if (seen.gen == g_live && seen.k->gen == g_live) {
+    *kept = seen.k;
+    return seen.item;
+  }
   if (h == nullptr || pl.h != h || pl.stamp != h->stamp || h->father != nullptr ||
       (h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) != 0)
     return nullptr;
   uint8_t *item = h->start + pl.offset;
-  const KnownItem &k = itemAt(item);
+  KnownItem &k = itemAt(item);
   if (k.at != item || k.len == 0 || pl.offset + size_t{k.len} > static_cast<size_t>(h->end - h->start) ||
-      len + 5 > k.len || !sameBytes(item, k.bytes, k.len) || !namedSo(k, name, len, word, mask))
+      len + 5 > k.len || !stillKept(k, h) || !namedSo(k, name, len, word, mask))
     return nullptr;
+  seen = Placed{g_live, item, &k};
   *kept = &k;
   return item;
 }
@@ -525,7 +599,7 @@ ReadTarget g_readTarget{};
 template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
   const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(s.place, h, s.text, s.len, s.nameWord, s.nameMask, &k);
+  uint8_t *item = placedItem(s.place, s.placed, h, s.text, s.len, s.nameWord, s.nameMask, &k);
   if (item == nullptr) return false;
   if (s.target) g_readTarget = ReadTarget{h, item, k};
   if ((k->has & hasFor(&v)) == 0) return false;
@@ -550,6 +624,7 @@ template <class Number, size_t kLongest, class Read, class Other>
                                       Read read, Number &v, Other other) {
   size_t room = 0;
   const uint8_t *item = nullptr;
+  g_live = kNoGeneration;  // the lookup counts the item it finds
   if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room, &item)) {
     const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
@@ -613,8 +688,8 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
 // access procedure to tell. Null when the write is left to tlv_pwitem.
-// *kept is then the entry of the item, which still holds the bytes the item
-// had before the write.
+// *kept is then the entry of the item, which holds the item's bytes as
+// written and no number yet. The write is counted (TLV_ADM::writes).
 TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
                          const KnownItem **kept) {
   const KnownItem *&k = *kept;
@@ -626,14 +701,23 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
     item = t.item;
     k = t.k;
   } else {
-    item = placedItem(e.targetPlace, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+    item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
   }
   if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
     return nullptr;
   uint8_t *value = item + k->valueAt;
+  // In step with the generation when the statement's checks still hold:
+  // nothing but the quick path's own reads ran since they found h unchanged.
+  const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
+  // The entry holds the item's bytes as written (its number is set by
+  // storedInPlace, when it is kept).
+  auto &written = const_cast<KnownItem &>(*k);
+  basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
+  written.has = 0;
+  countWrite(h, synced);
   h->flags |= TLV_F_CHANGED;
   h->ref.item = item;
   h->ref.value = value;
@@ -789,6 +873,7 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // Items of the default buffer answered by its data hook, or stored
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
+  checksFor(b.deflt);
   g_readTarget = ReadTarget{};
   size_t n = 0;
   int64_t whole = 0;
@@ -823,14 +908,14 @@ bool quickAssign(BAS_STATE *state, int *err) {
     // item elsewhere reads the text once and keeps its number then.
     if (ref != nullptr && isWhole && n <= basx::kWholeDigits + 1) {
       if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasWhole, whole);
+        storedInPlace(*const_cast<KnownItem *>(placed), kHasWhole, whole);
       } else {
         keep(g_wholes, ref->value, g_text, n, whole);
         keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
       }
     } else if (ref != nullptr && !isWhole && readable) {
       if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), g_text, n, kHasFix, 0, exact);
+        storedInPlace(*const_cast<KnownItem *>(placed), kHasFix, 0, exact);
       } else {
         keep(g_fixes, ref->value, g_text, n, exact);
         keepItem(ref->item, ref->value, kHasFix, 0, exact);
@@ -849,6 +934,7 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   if (!e.quick) return false;
   const Buffers b = buffers(state);
   if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
+  checksFor(b.deflt);
   if (int64_t whole = 0; wholeOutcome(e, b, whole)) {
     *holds = whole != 0;
   } else {

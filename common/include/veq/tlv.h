@@ -190,6 +190,20 @@ struct TLV_ADM {
   // leave it. A remembered place (TLV_PLACE) holds while it is unchanged.
   // Callers never set it.
   uint64_t stamp;
+
+  // Write count, kept by the package: goes up with every change stamp, on
+  // every write of an item's bytes through the package (a value written in
+  // place, a type or length written over, an item marked deleted) and every
+  // time the package hands out a pointer into the memory through which an
+  // item can be written (an item made current, a value, the start, the
+  // dynamic area or the free room), for the handle and each parent whose
+  // memory a nested level works in. While it is the count a caller saw,
+  // nothing has written an item of the buffer since, provided that a
+  // caller writing through a pointer it was handed writes before it next
+  // calls the package or runs code that reads the buffer, and that a
+  // caller writing items through a pointer of its own counts the write
+  // (tlv_wrote). Only ever compared for equality, with the change stamp.
+  uint64_t writes;
 };
 
 // Where a named lookup found its item, kept by the caller between lookups
@@ -285,6 +299,9 @@ VEQ_API TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place);
 VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
                                 TLV_PLACE *place);
 VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);
+// Counts a write the caller made into an item of h through a pointer of its
+// own (TLV_ADM::writes), for h and the parents a nested level works in.
+VEQ_API void tlv_wrote(TLV_ADM *h);
 VEQ_API int tlv_updcur(TLV_ADM *h, TLV_ITEM *item);
 VEQ_API TLV_ITEM *tlv_cur(TLV_ADM *h);
 

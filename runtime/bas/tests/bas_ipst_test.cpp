@@ -4,9 +4,14 @@
 // malformed byte code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "../bas_int.h"
 #include "bas_run.h"
 #include "veq/bas_stmt.h"
 #include "veq/hoi_dd.h"
@@ -295,6 +300,85 @@ TEST_F(Loop, MalformedCodeStopsWithError2) {
     EXPECT_EQ(pb.errLine, c.line) << c.what;
   }
   EXPECT_EQ(runLines("10 ok = 1"), BAS_ST_END);
+}
+
+// Each statement through its handler, up to kStatementLimit in one run:
+// random code may jump back for ever.
+constexpr int kStatementLimit = 10000;
+BAS_STMT g_handlers[50];
+int g_statements = 0;
+int countedStatement(BAS_STATE *state, const uint8_t *s, int op) {
+  if (++g_statements > kStatementLimit) return BAS_E_NOTIMPL;
+  return g_handlers[op](state, s, op);
+}
+
+// The loop's direct step to the next line against the long way (each line
+// stepped to, then loaded): lines without statements, of odd length (the
+// pad byte behind), of a length shorter than the header or past the code,
+// the code ending inside a header; a table, then random line lengths and
+// cuts of a printed seed. The end state, error, error line and statement
+// and the items compared.
+TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
+  auto assign = [](const char *name, const char *value) {
+    return stmt(0, cat({{39}, text(value), {1, 37}, text(name)}));
+  };
+  const Bytes a = line(10, {assign("a", "x")}), b = line(20, {assign("b", "y"), assign("c", "z")});
+  const Bytes empty = line(15, {}), odd = line(30, {stmt(26, {7})});
+  struct Case {
+    const char *what;
+    Bytes code;
+  } table[] = {
+      {"two lines", cat({a, b})},
+      {"a line without statements between", cat({a, empty, b})},
+      {"lines without statements only", cat({empty, empty})},
+      {"an odd line and its pad byte", cat({a, odd, b})},
+      {"a next line shorter than its header", cat({a, Bytes{3, 0, 20, 0}, b})},
+      {"a next line past the code", cat({a, Bytes{60, 0, 20, 0}, b})},
+      {"the code ending inside the next header", cat({a, Bytes{8, 0}})},
+      {"the code ending behind the pad byte", cat({a, odd})},
+      {"a line of five bytes", cat({a, Bytes{5, 0, 20, 0, 26, 0}, b})},
+  };
+  std::vector<Case> cases(std::begin(table), std::end(table));
+  const char *fixed = std::getenv("VEQ_TEST_SEED");
+  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 rng(seed);
+  for (int i = 0; i < 400; ++i) {
+    Bytes code = cat({a, rng() % 2 ? empty : odd, b, rng() % 2 ? b : a, odd});
+    for (int k = static_cast<int>(rng() % 3); k > 0 && !code.empty(); --k) {
+      // A line length byte (or any byte) changed, or the code cut.
+      const size_t at = rng() % code.size();
+      if (rng() % 3 == 0)
+        code.resize(at);
+      else
+        code[at] = static_cast<uint8_t>(rng() % 2 ? rng() % 12 : rng());
+    }
+    cases.push_back(Case{"random", code});
+  }
+  std::copy(std::begin(bas_st_tab), std::end(bas_st_tab), std::begin(g_handlers));
+  for (BAS_STMT &h : bas_st_tab) h = countedStatement;
+  auto outcome = [&](const Bytes &code, bool quick) {
+    g_statements = 0;
+    basx::setQuickLines(quick);
+    for (const char *n : {"a", "b", "c"}) clear(n);
+    resetBlock();
+    Bytes exact(code);
+    exact.shrink_to_fit();
+    held = exact;
+    pb.codeStart = held.data();
+    pb.codeEnd = held.data() + held.size();
+    const int state = held.empty() ? -1 : bas_ip(&pb);
+    basx::setQuickLines(true);
+    return std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " + std::to_string(pb.errLine) +
+           "/" + std::to_string(pb.errStmt) + " a=" + var("a") + " b=" + var("b") + " c=" + var("c");
+  };
+  for (const Case &c : cases) {
+    std::string bytes;
+    for (uint8_t x : c.code) bytes += std::to_string(x) + " ";
+    EXPECT_EQ(outcome(c.code, true), outcome(c.code, false)) << c.what << ": " << bytes;
+    if (HasFailure()) break;
+  }
+  std::copy(std::begin(g_handlers), std::end(g_handlers), std::begin(bas_st_tab));
 }
 
 }  // namespace

@@ -1283,4 +1283,163 @@ TEST_F(Quick, NumbersStoredInPlaceAnswerOnlyAsTheTextsNowRead) {
   EXPECT_GT(basx::quickRuns(), before) << "the quick path took none of the statements";
 }
 
+// Items kept whole are taken without comparing their bytes while the
+// buffer's write count (TLV_ADM::writes) is the one seen last: each way a
+// value is written in the middle of a run, by an operator of a statement
+// on the general path (through the package in place, through the current
+// item the statement before left, by hand through each kind of pointer the
+// package hands out, by hand through a pointer of the caller's own that it
+// then counts with tlv_wrote, a delete, a type written over), makes the
+// statements behind it read what is there now, as the general path does; a
+// table of each way, then random ways and values of a printed seed; every
+// byte of the buffer, the state and the current item compared. A store in
+// place by the quick path moves the count too.
+enum KeptWrite { Witem, Pwitem, Wcur, CurByHand, HsitemByHand, StartByHand, WalkByHand, OwnPointer, Delete, TypeOver };
+constexpr int kKeptWrites = 10;
+struct KeptChange {
+  KeptWrite kind;
+  const char *name, *value;  // values of two characters: they fit in place
+};
+const KeptChange *g_keptChange = nullptr;  // what the concatenation does first
+TLV_ADM *g_keptBuffer = nullptr;
+uint8_t *g_ownPointer = nullptr;  // the item "a", kept from before the run
+TLV_PLACE g_keptPlace{};
+
+uint8_t *keptValueAt(uint8_t *p) { return p + 4 + std::strlen(reinterpret_cast<const char *>(p + 4)) + 1; }
+bool keptNamed(const uint8_t *p, const char *name) {
+  return (p[0] & 0x08) != 0 && std::strcmp(reinterpret_cast<const char *>(p + 4), name) == 0;
+}
+// The value of item written by hand, when it fits in place.
+void keptByHand(uint8_t *item, const char *value) {
+  if (item == nullptr || (item[0] & 0x08) == 0) return;
+  uint8_t *v = keptValueAt(item);
+  const uint8_t *end = item + ((item[2] << 8) | item[3]);
+  const size_t n = std::strlen(value) + 1;
+  if (v + n <= end) std::memcpy(v, value, n);
+}
+
+void keptApply(TLV_ADM *h, const KeptChange &c) {
+  switch (c.kind) {
+    case Witem: tlv_witem(h, TLV_NUMBER, c.name, 0, c.value); break;
+    case Pwitem: tlv_pwitem(h, TLV_NUMBER, c.name, 0, c.value, &g_keptPlace); break;
+    case Wcur: tlv_wcur(h, 0, c.value); break;  // the item the statement before left current
+    case CurByHand: keptByHand(tlv_cur(h), c.value); break;
+    case HsitemByHand: {
+      if (TLV_ITEMREF *r = tlv_hsitem(h, TLV_BYTES, c.name, 0)) keptByHand(r->item, c.value);
+      break;
+    }
+    case StartByHand: {
+      uint8_t *p = tlv_admBufStart(h);
+      for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end; p += ((p[2] << 8) | p[3]) + (p[3] & 1)) {
+        if ((p[0] & 7) != TLV_DT_DELETED && keptNamed(p, c.name)) {
+          keptByHand(p, c.value);
+          break;
+        }
+      }
+      break;
+    }
+    case WalkByHand: {
+      for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h))
+        if (keptNamed(r->item, c.name)) keptByHand(r->item, c.value);
+      break;
+    }
+    case OwnPointer:
+      if (g_ownPointer != nullptr && (g_ownPointer[0] & 7) != TLV_DT_DELETED && keptNamed(g_ownPointer, "a")) {
+        keptByHand(g_ownPointer, c.value);
+        tlv_wrote(h);
+      }
+      break;
+    case Delete: tlv_ditem(h, TLV_BYTES, c.name); break;
+    case TypeOver: {
+      if (TLV_ITEMREF *r = tlv_hsitem(h, TLV_BYTES, c.name, 0)) tlv_typePut(r->item, TLV_TEXT);
+      break;
+    }
+  }
+}
+
+int concatAfterChange(const uint8_t **cursor, BAS_VALUE *v, int k, int f, const uint8_t *b) {
+  if (g_keptChange != nullptr && g_keptBuffer != nullptr) keptApply(g_keptBuffer, *g_keptChange);
+  g_keptChange = nullptr;
+  return bo_concat(cursor, v, k, f, b);
+}
+
+TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
+  const KeptChange table[] = {{Witem, "a", "+3"},      {Pwitem, "t", "+5"},       {Wcur, "u", "+4"},
+                              {CurByHand, "u", "-2"},  {HsitemByHand, "t", "+9"}, {StartByHand, "a", "+6"},
+                              {WalkByHand, "t", "+1"}, {OwnPointer, "a", "+8"},   {TypeOver, "t", nullptr},
+                              {Witem, "t", "+2"},      {Delete, "a", nullptr},    {Witem, "a", "+7"}};
+  const char *pool[] = {"+1", "+2", "+3", "-3", "+0", "+9", "-1", "+5"};
+  const char *names[] = {"a", "t", "u"};
+  std::mt19937_64 rng(quickTestSeed());
+  std::vector<KeptChange> changes(std::begin(table), std::end(table));
+  for (int i = 0; i < 300; ++i)
+    changes.push_back(KeptChange{static_cast<KeptWrite>(rng() % kKeptWrites), names[rng() % std::size(names)],
+                                 pool[rng() % std::size(pool)]});
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  auto allBytes = [](TLV_ADM *h) {
+    std::string out;
+    uint8_t *p = tlv_admBufStart(h);
+    for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end;) {
+      const uint32_t len = (p[2] << 8) | p[3];
+      if (len < 4 || p + len > end) break;
+      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
+      out += " ";
+      p += len + (len & 1);
+    }
+    return out;
+  };
+  // Every statement keeps the lengths of the values (single digits), so
+  // that places and kept items last through the run; line 20 leaves "u"
+  // current for line 30, whose concatenation writes (a condition: the
+  // general path stores nothing there); the lines after it read the items
+  // kept before. Short: the statements' decodings all stay kept.
+  const Bytes program = lines(
+      "10 t = t * 1\n20 u = u + a - a\n30 if \"x\" & \"\" = \"x\" then t = t * 1\n40 u = u * 1\n50 a = a + t - t\n");
+  const BAS_OPER saved = bas_bo_tab[14];
+  bas_bo_tab[14] = concatAfterChange;
+  g_keptBuffer = env.sect;
+  std::vector<std::string> seen[2];
+  long quickRuns = 0;
+  for (const bool quick : {false, true}) {
+    ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+    for (const char *n : {"a", "t", "u"}) ASSERT_NE(tlv_witem(env.sect, TLV_NUMBER, n, 0, "+7"), nullptr);
+    g_keptPlace = TLV_PLACE{};
+    basx::setQuickStatements(quick);
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const KeptChange &c = changes[i];
+      // Deleted, written over as text or grown: back as a number of two
+      // characters, kept anew.
+      for (const char *n : {"a", "t", "u"}) {
+        TLV_ITEMREF *r = tlv_hsitem(env.sect, TLV_BYTES, n, 0);
+        if (r == nullptr || tlv_typeGet(r->item) != TLV_NUMBER || std::strlen(reinterpret_cast<char *>(r->value)) != 2) {
+          tlv_ditem(env.sect, TLV_BYTES, n);
+          tlv_witem(env.sect, TLV_NUMBER, n, 0, "+7");
+        }
+      }
+      g_ownPointer = tlv_hsitem(env.sect, TLV_BYTES, "a", 0)->item;
+      g_keptChange = &c;
+      const uint64_t count = env.sect->writes;
+      const long runs = basx::quickRuns();
+      resetBlock();
+      const int state = run(program);
+      quickRuns += basx::quickRuns() - runs;
+      if (quick) {
+        EXPECT_NE(env.sect->writes, count);
+      }
+      seen[quick].push_back(std::to_string(i) + " " + std::to_string(c.kind) + " " + c.name + " -> " +
+                            std::to_string(state) + " err " + std::to_string(pb.basicErr) + " " +
+                            allBytes(env.sect) + "cur " + curName(env.sect));
+    }
+    basx::setQuickStatements(true);
+  }
+  bas_bo_tab[14] = saved;
+  g_keptBuffer = nullptr;
+  EXPECT_GT(quickRuns, static_cast<long>(changes.size()) * 4) << "the quick path took few";
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
+}
+
 }  // namespace
