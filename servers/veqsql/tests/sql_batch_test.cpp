@@ -50,6 +50,20 @@ class SqlBatch : public SqlTest {
     ok("close d");
     return out;
   }
+  // The batch's reply b (its earlier statements' values still in their
+  // buffers) against the same statements sent alone, and the rows each left.
+  void expectAsAlone(const Reply &b, const std::vector<Reply> &alone, const std::vector<std::string> &rowsAlone) {
+    std::vector<std::vector<std::string>> earlier;
+    for (std::size_t i = 1; i < alone.size(); ++i) earlier.push_back(upxtest::fieldList(("batch" + std::to_string(i)).c_str()));
+    sql("commit");
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
+  }
 };
 
 TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
@@ -85,16 +99,7 @@ TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
     const std::vector<std::string> rowsAlone = rows();
     fresh("b" + std::to_string(db++));
     const Reply b = batch(list);
-    std::vector<std::vector<std::string>> earlier;
-    for (std::size_t i = 1; i < alone.size(); ++i) earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
-    sql("commit");
-    EXPECT_EQ(rows(), rowsAlone);
-    const Reply &last = alone.back();
-    EXPECT_EQ(b.sr, last.sr);
-    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
-    EXPECT_EQ(statOf(b), last.statList);
-    EXPECT_EQ(b.retd, last.retd);
-    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
+    expectAsAlone(b, alone, rowsAlone);
     if (alone.size() > 1) {
       EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
     }
@@ -313,16 +318,7 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       if (i < c.none.size() && c.none[i]) list.emplace_back("none[" + std::to_string(i + 1) + "]", "1");
     }
     const Reply b = sql("veqbatch", {list});
-    std::vector<std::vector<std::string>> earlier;
-    for (std::size_t i = 1; i < alone.size(); ++i) earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
-    sql("commit");
-    EXPECT_EQ(rows(), rowsAlone);
-    const Reply &last = alone.back();
-    EXPECT_EQ(b.sr, last.sr);
-    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
-    EXPECT_EQ(statOf(b), last.statList);
-    EXPECT_EQ(b.retd, last.retd);
-    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
+    expectAsAlone(b, alone, rowsAlone);
     if (HasFailure()) return;
   }
 }
