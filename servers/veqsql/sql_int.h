@@ -205,11 +205,13 @@ void dbs_immediate(const std::string &text);
 // how many there are.
 // A value that a statement of a "veqbatch" list takes from the data list of
 // an earlier one ("take[i]", see sql_veq.cpp): statement `from` (from 1),
-// its item `column`, written at byte `at` of the statement's text.
+// its item `column`, written at byte `at` of the statement's text; with
+// `nonZero` ("+column"), a value of 0 counts as not there.
 struct SqlTake {
   std::size_t from = 0;
   std::string column;
   std::size_t at = 0;
+  bool nonZero = false;
 };
 // The triples "k column offset" of the "take[i]" text of statement `stmt`
 // (from 1) whose text has `size` bytes; false when it does not read so.
