@@ -421,6 +421,9 @@ void dd_db_reset();
 // Raises statement counter n (1 to 10).
 void ddsql_count(int n);
 void ddupx_call(const std::string &stmt);
+// The number of requests sent to the SQL server so far (single statements
+// and "veqbatch" lists alike), for tests and measurements.
+std::size_t ddupx_requests();
 const char *ddupx_gfld(const char *buffer, const char *field);
 void ddsql_sqlca();
 void ddsqlerror(int n);

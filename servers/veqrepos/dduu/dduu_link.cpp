@@ -63,6 +63,8 @@ ddupx_caller &caller() {
   return c;
 }
 
+std::size_t requests = 0;
+
 // At most this many statements go in one request.
 constexpr std::size_t kBatchMax = 200;
 
@@ -88,6 +90,7 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
       upx_pfld(2, ("take[" + std::to_string(i + 1) + "]").c_str(), (*takes)[i].c_str());
   }
   ddupx_reply last;
+  ++requests;
   last.rc = upx_exch(kUpsName);
   if (last.rc < 0) {
     // The request stays with the call library after a failed exchange.
@@ -188,6 +191,8 @@ void dd_db_reset() { dd_db() = dd_dbs{}; }
 bool dd_is_server() { return dd_ctx().server; }
 
 void ddupx_set_caller(ddupx_caller c) { caller() = c ? c : upxCaller; }
+
+std::size_t ddupx_requests() { return requests; }
 
 void ddsql_count(int n) {
   if (n >= 1 && n <= 10) ++dd_ctx().sql_counters[n - 1];
@@ -334,6 +339,7 @@ void ddupx_call(const std::string &stmt) {
   // A failure of the call library or of the transport is tried again (SQL
   // Server only); a reply of the server ends the repetition.
   for (int failed = 0;;) {
+    ++requests;
     caller()(kUpsName, stmt, d.last);
     if (d.last.rc >= 0 || ++failed >= attempts) break;
   }

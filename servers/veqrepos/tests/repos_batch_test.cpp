@@ -861,8 +861,11 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
     bool lockHeld;  // the session holds the lock of d1 before
   };
   using List = std::vector<Get>;
+  // The requests to the SQL server of the last run's gets.
+  std::size_t requests = 0;
   const auto run = [&](const List &list, int way) {
     reset();
+    requests = 0;
     ddob_free();
     ddsql_set_takes(way != 1);
     if (way == 2) ddupx_set_caller(aloneCaller);
@@ -886,8 +889,10 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       ddst_push(g.type);
       ddst_push(g.name);
       ddst_mreturn();
+      const std::size_t before = ddupx_requests();
       if (g.mode == 0) ddob_get();
       else ddob_get_lock();
+      requests += ddupx_requests() - before;
       out += g.type + " " + g.name + ": " + dd_component() + "\n";
       while (const char *t = ddst_get_result()) out += std::string(" ") + t;
       out += "\ncache";
@@ -900,17 +905,27 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
     out += "log:\n" + logText();
     return out + "table:\n" + table();
   };
-  const auto check = [&](List list, const std::string &what) {
+  // `saved`: how many requests fewer the gets take than on the plain path.
+  const auto check = [&](List list, const std::string &what, std::size_t saved = 0) {
     // (No COMMIT before it, which would close what was left open.)
     list.push_back({0, "doc", "d1", true, false});
     const std::string want = run(list, 2);
     EXPECT_EQ(run(list, 0), want) << what;
+    const std::size_t taken = requests;
     EXPECT_EQ(run(list, 1), want) << what << ", plain";
+    if (saved) {
+      EXPECT_EQ(taken + saved, requests) << what;
+    }
   };
+  // A found object: 2 requests, not 3 (the lookup; the read; the CLOSE and
+  // the COMMIT), without lines 1, not 2; the last get saves one.
+  const auto same = [&](List list, const std::string &what, std::size_t saved) { check(std::move(list), what, saved + 1); };
+  same({{0, "doc", "d1", false, false}}, "found, lines", 1);
+  same({{0, "doc", "d2", false, false}}, "found, more lines than the first fetches", 1);
+  same({{0, "plain", "p1", false, false}}, "found, no lines", 1);
+  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 2);
+  if (HasFailure()) return;
   const std::vector<std::pair<std::string, List>> cases = {
-      {"found, lines", {{0, "doc", "d1", false, false}}},
-      {"found, more lines than the first fetches", {{0, "doc", "d2", false, false}}},
-      {"found, no lines", {{0, "plain", "p1", false, false}}},
       {"not found", {{0, "doc", "nosuch", false, false}, {0, "plain", "nosuch", false, false}}},
       {"id 0", {{0, "doc", "zero", false, false}, {1, "doc", "zero", true, false}}},
       {"no row in the object table", {{0, "doc", "norow", false, false}}},
