@@ -219,7 +219,7 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
 // `text` with the values of `takes` from the data lists ("name=value") of
 // the statements before it, each item read as a 32-bit whole number with
 // strtol and written in decimal; false (text unchanged) when a list lacks
-// the item or has it twice.
+// the item or has it twice, or a value taken as "+column" reads as 0.
 bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::vector<std::vector<std::string>> &lists);
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from);
 // Whether every call a statement makes changes nothing outside its own rows
