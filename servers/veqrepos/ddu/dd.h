@@ -402,6 +402,8 @@ struct ddupx_reply {
 // default calls it through the client call library.
 using ddupx_caller = void (*)(const char *server, const std::string &stmt, ddupx_reply &reply);
 void ddupx_set_caller(ddupx_caller caller);
+// The default caller: the statement through the client call library.
+void ddupx_upx_call(const char *server, const std::string &stmt, ddupx_reply &reply);
 // The SQL layer's state, one set per process.
 struct dd_dbs {
   dd_sqlca sqlca;

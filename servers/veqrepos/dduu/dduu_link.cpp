@@ -47,7 +47,9 @@ std::vector<std::pair<std::string, std::string>> list(const char *buffer) {
   return out;
 }
 
-void upxCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
+}  // namespace
+
+void ddupx_upx_call(const char *server, const std::string &stmt, ddupx_reply &r) {
   r = ddupx_reply{};
   r.rc = upx_call(server, stmt.c_str(), static_cast<const char *>(nullptr));
   r.stat = list("stat");
@@ -57,6 +59,10 @@ void upxCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
     r.retc = t;
   }
 }
+
+namespace {
+
+constexpr ddupx_caller upxCaller = ddupx_upx_call;
 
 ddupx_caller &caller() {
   static ddupx_caller c = upxCaller;

@@ -757,24 +757,7 @@ TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
 
 // The link with one statement per request, as it sends them to a caller of
 // its own (no "veqbatch"): the repository's requests one by one.
-std::vector<std::pair<std::string, std::string>> replyList(const char *buffer) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string &t : fieldList(buffer)) {
-    const std::size_t eq = t.find('=');
-    out.emplace_back(t.substr(0, eq), eq == std::string::npos ? "" : t.substr(eq + 1));
-  }
-  return out;
-}
-void aloneCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
-  r = ddupx_reply{};
-  r.rc = upx_call(server, stmt.c_str(), static_cast<const char *>(nullptr));
-  r.stat = replyList("stat");
-  r.retd = replyList("retd");
-  if (const char *t = upx_gfld("curr", "!retc")) {
-    r.has_retc = true;
-    r.retc = t;
-  }
-}
+void aloneCaller(const char *server, const std::string &stmt, ddupx_reply &r) { ddupx_upx_call(server, stmt, r); }
 
 // "obje_get" and "obje_get_lock" of objects with and without lines: the
 // read goes in the lookup's request (the SQL server writes the id in and
