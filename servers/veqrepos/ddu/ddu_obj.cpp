@@ -135,7 +135,8 @@ void getObject(int mode) {
   ddupx_begwork();
   // A found object (an id other than 0) is read next: the read goes in the
   // lookup's request.
-  if (!failed()) ddupx_lookup_ahead(ddsql024_stmt(t->id, name), "obje_id", ddsql027_first(t->id, ddob_attrs_of(*t), readOnly));
+  if (!failed())
+    ddupx_lookup_ahead(ddsql024_stmt(t->id, name), "obje_id", ddsql027_first(t->id, ddob_attrs_of(*t), readOnly));
   ddob_rec *o = ddob_lookup_OBJE(t->id, name);
   if (failed()) return void(ddupserror(5313));
   if (o->id == 0) {

@@ -299,7 +299,8 @@ void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
   std::vector<std::string> texts{lookup}, takes{std::string()};
   for (const ddsql_text &t : after) {
     std::string take;
-    for (const ddsql_hole &h : t.holes) take += (take.empty() ? "1 +" : " 1 +") + std::string(field) + " " + std::to_string(h.at);
+    for (const ddsql_hole &h : t.holes)
+      take += (take.empty() ? "1 +" : " 1 +") + std::string(field) + " " + std::to_string(h.at);
     texts.push_back(t.text);
     takes.push_back(std::move(take));
   }
@@ -320,7 +321,8 @@ void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
     std::string text = i == 0 ? lookup : after[i - 1].text;
     if (i > 0) {
       std::vector<ddsql_hole> holes = after[i - 1].holes;
-      std::stable_sort(holes.begin(), holes.end(), [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
+      std::stable_sort(holes.begin(), holes.end(),
+                       [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
       for (const ddsql_hole &h : holes) text.insert(h.at, id);
     }
     ahead().emplace_back(std::move(text), std::move(replies[i]));

@@ -879,7 +879,8 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       out += g.type + " " + g.name + ": " + dd_component() + "\n";
       while (const char *t = ddst_get_result()) out += std::string(" ") + t;
       out += "\ncache";
-      for (const ddob_rec &e : dd_ctx().cache) out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
+      for (const ddob_rec &e : dd_ctx().cache)
+        out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
       const ddob_rec *held = dd_ctx().current->locked;
       out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + seen();
     }
@@ -902,7 +903,9 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
   };
   // A found object: 2 requests, not 3 (the lookup; the read; the CLOSE and
   // the COMMIT), without lines 1, not 2; the last get saves one.
-  const auto same = [&](List list, const std::string &what, std::size_t saved) { check(std::move(list), what, saved + 1); };
+  const auto same = [&](List list, const std::string &what, std::size_t saved) {
+    check(std::move(list), what, saved + 1);
+  };
   same({{0, "doc", "d1", false, false}}, "found, lines", 1);
   same({{0, "doc", "d2", false, false}}, "found, more lines than the first fetches", 1);
   same({{0, "plain", "p1", false, false}}, "found, no lines", 1);

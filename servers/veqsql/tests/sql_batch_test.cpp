@@ -261,7 +261,8 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       const std::size_t from = reads.empty() ? 0 : reads[static_cast<std::size_t>(pick(static_cast<int>(reads.size())))];
       if (f == 0) {
         // (0 now and then, for the values taken as "+a".)
-        text = "update r set a = " + std::string(pick(4) ? "a + " + std::to_string(1 + pick(3)) : "0") + " where b = 'one'";
+        text = "update r set a = " + std::string(pick(4) ? "a + " + std::to_string(1 + pick(3)) : "0") +
+               " where b = 'one'";
       } else if (f == 1) {
         text = "select a from r where b = '" + std::string(pick(4) ? "one" : "none") + "'";
         reads.push_back(c.stmts.size() + 1);
