@@ -205,11 +205,13 @@ void dbs_immediate(const std::string &text);
 // how many there are.
 // A value that a statement of a "veqbatch" list takes from the data list of
 // an earlier one ("take[i]", see sql_veq.cpp): statement `from` (from 1),
-// its item `column`, written at byte `at` of the statement's text.
+// its item `column`, written at byte `at` of the statement's text; with
+// `nonZero` ("+column"), a value of 0 counts as not there.
 struct SqlTake {
   std::size_t from = 0;
   std::string column;
   std::size_t at = 0;
+  bool nonZero = false;
 };
 // The triples "k column offset" of the "take[i]" text of statement `stmt`
 // (from 1) whose text has `size` bytes; false when it does not read so.
@@ -217,7 +219,7 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
 // `text` with the values of `takes` from the data lists ("name=value") of
 // the statements before it, each item read as a 32-bit whole number with
 // strtol and written in decimal; false (text unchanged) when a list lacks
-// the item or has it twice.
+// the item or has it twice, or a value taken as "+column" reads as 0.
 bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::vector<std::vector<std::string>> &lists);
 std::size_t dbs_expect(const std::vector<std::string> &stmts, std::size_t from);
 // Whether every call a statement makes changes nothing outside its own rows

@@ -33,8 +33,10 @@
 // of the item `column` in statement k's data list, read as the client
 // reads a number (strtol, as a 32-bit whole number) and written in decimal,
 // at `offset`. When statement k's data list has no such item, the batch
-// ends after statement i-1 (the client stops there too); a "take[i]" that
-// does not read so makes statement i fail as one without text.
+// ends after statement i-1 (the client stops there too); a column written
+// "+column" also ends it there when the value reads as 0 (for a client
+// that stops on a number 0). A "take[i]" that does not read so makes
+// statement i fail as one without text.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -423,8 +425,10 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
   if (words.empty() || words.size() % 3 != 0) return false;
   for (std::size_t w = 0; w < words.size(); w += 3) {
     SqlTake t;
-    t.column = words[w + 1];
-    if (!whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) || t.at > size)
+    t.nonZero = words[w + 1][0] == '+';
+    t.column = words[w + 1].substr(t.nonZero ? 1 : 0);
+    if (t.column.empty() || !whole(words[w], t.from) || t.from < 1 || t.from >= stmt || !whole(words[w + 2], t.at) ||
+        t.at > size)
       return false;
     out.push_back(std::move(t));
   }
@@ -448,7 +452,9 @@ bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::v
       value = eq == std::string::npos ? "" : item.c_str() + eq + 1;
     }
     if (count != 1) return false;
-    out.insert(t.at, std::to_string(static_cast<int32_t>(std::strtol(value, nullptr, 10))));
+    const auto number = static_cast<int32_t>(std::strtol(value, nullptr, 10));
+    if (t.nonZero && number == 0) return false;
+    out.insert(t.at, std::to_string(number));
   }
   text = std::move(out);
   return true;

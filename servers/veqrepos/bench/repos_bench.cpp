@@ -28,6 +28,8 @@
 //                             one with lines, two relations with comments),
 //                             then "obje_get" of each; items are the 2,000
 //                             requests.
+//   BM_Repos_ObjectGet/<be>   "obje_get" of 1,000 such objects stored once
+//                             before; items are the requests.
 //   BM_Library_ObjectPutGet/<be> the same rows written (one unit of work per
 //                             object) and read through the back end's own
 //                             library.
@@ -452,6 +454,20 @@ void BM_Repos_ObjectPutGet(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
 }
 
+void BM_Repos_ObjectGet(benchmark::State &state) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
+  if (!objectType()) return state.SkipWithError("type failed");
+  for (int n = 1; n <= kPutObjects; ++n)
+    if (!putObject("p" + std::to_string(n))) return state.SkipWithError("obje_put failed");
+  for (auto _ : state)
+    for (int n = 1; n <= kPutObjects; ++n)
+      if (upx_call("sample", "obje_get", "retd", "bob", ("p" + std::to_string(n)).c_str(), nullptr) != 0)
+        return state.SkipWithError("obje_get failed");
+  state.SetItemsProcessed(state.iterations() * kPutObjects);
+}
+
 // The same rows through the back end's own library: per object one unit of
 // work with its obj row, its type-table row, its line row and two relations
 // with their comments; the read takes the type-table row and the lines.
@@ -557,6 +573,7 @@ BENCHMARK(BM_Library_Update)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Repos_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Library_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Repos_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Repos_ObjectGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Library_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Repos_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Library_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);

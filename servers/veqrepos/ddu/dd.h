@@ -402,6 +402,8 @@ struct ddupx_reply {
 // default calls it through the client call library.
 using ddupx_caller = void (*)(const char *server, const std::string &stmt, ddupx_reply &reply);
 void ddupx_set_caller(ddupx_caller caller);
+// The default caller: the statement through the client call library.
+void ddupx_upx_call(const char *server, const std::string &stmt, ddupx_reply &reply);
 // The SQL layer's state, one set per process.
 struct dd_dbs {
   dd_sqlca sqlca;
@@ -421,6 +423,9 @@ void dd_db_reset();
 // Raises statement counter n (1 to 10).
 void ddsql_count(int n);
 void ddupx_call(const std::string &stmt);
+// The number of requests sent to the SQL server so far (single statements
+// and "veqbatch" lists alike), for tests and measurements.
+std::size_t ddupx_requests();
 const char *ddupx_gfld(const char *buffer, const char *field);
 void ddsql_sqlca();
 void ddsqlerror(int n);
@@ -560,6 +565,15 @@ bool ddsql_unit(const std::vector<ddsql_step> &steps);
 // whose order among themselves and with no write between them does not
 // change what they read; nothing shows before a reply is taken.
 void ddupx_send_ahead(const std::vector<std::string> &stmts);
+// Sends a lookup that gives the number `field` and, in its request, the
+// statements that the caller sends next when it finds a row whose number
+// is not 0, each holding that number at its holes (the SQL server writes
+// it in, "take[i]", and runs them only when the lookup found it and it is
+// not 0). Their replies are taken as ddupx_send_ahead's are (also by the
+// statements of ddupx_call_each and ddsql_run_all, in their turn). Not
+// sent with ddsql_set_takes(false), nor where a failure sends no ROLLBACK
+// (the cursors such a request opens would stay open).
+void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after);
 // Sends the statements in turn, each settled into the status record as
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
@@ -621,6 +635,10 @@ int ddsql_open();
 void ddsql_close();
 void ddsql_commit();
 bool ddsql_tables_present();
+
+// The statements of ddsql_read_all's first request after the statement
+// before the read: the DECLARE, the OPEN and the first FETCHes.
+std::vector<std::string> ddsql_read_first(const std::string &cursor, const std::string &declare);
 
 // The failure numbers of a reader: declare, close before the repeated
 // declare, repeated declare, open, fetch, final close.
@@ -839,6 +857,10 @@ void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id, const std::vect
 // goes with the caller's COMMIT (ddsql_run_all).
 void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
               bool commit_ahead = false);
+// The statements of ddsql027 without relations up to its first request's
+// end (with `commit_ahead` and without lines, the COMMIT after it), the
+// object's id at their holes: for ddupx_lookup_ahead.
+std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs, bool commit_ahead);
 void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);

@@ -133,6 +133,10 @@ void getObject(int mode) {
   // rolls back only reads).
   const bool readOnly = mode < 2 && ddsql_no_work_open();
   ddupx_begwork();
+  // A found object (an id other than 0) is read next: the read goes in the
+  // lookup's request.
+  if (!failed())
+    ddupx_lookup_ahead(ddsql024_stmt(t->id, name), "obje_id", ddsql027_first(t->id, ddob_attrs_of(*t), readOnly));
   ddob_rec *o = ddob_lookup_OBJE(t->id, name);
   if (failed()) return void(ddupserror(5313));
   if (o->id == 0) {

@@ -47,7 +47,9 @@ std::vector<std::pair<std::string, std::string>> list(const char *buffer) {
   return out;
 }
 
-void upxCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
+}  // namespace
+
+void ddupx_upx_call(const char *server, const std::string &stmt, ddupx_reply &r) {
   r = ddupx_reply{};
   r.rc = upx_call(server, stmt.c_str(), static_cast<const char *>(nullptr));
   r.stat = list("stat");
@@ -58,10 +60,16 @@ void upxCaller(const char *server, const std::string &stmt, ddupx_reply &r) {
   }
 }
 
+namespace {
+
+constexpr ddupx_caller upxCaller = ddupx_upx_call;
+
 ddupx_caller &caller() {
   static ddupx_caller c = upxCaller;
   return c;
 }
+
+std::size_t requests = 0;
 
 // At most this many statements go in one request.
 constexpr std::size_t kBatchMax = 200;
@@ -88,6 +96,7 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
       upx_pfld(2, ("take[" + std::to_string(i + 1) + "]").c_str(), (*takes)[i].c_str());
   }
   ddupx_reply last;
+  ++requests;
   last.rc = upx_exch(kUpsName);
   if (last.rc < 0) {
     // The request stays with the call library after a failed exchange.
@@ -189,6 +198,8 @@ bool dd_is_server() { return dd_ctx().server; }
 
 void ddupx_set_caller(ddupx_caller c) { caller() = c ? c : upxCaller; }
 
+std::size_t ddupx_requests() { return requests; }
+
 void ddsql_count(int n) {
   if (n >= 1 && n <= 10) ++dd_ctx().sql_counters[n - 1];
 }
@@ -247,6 +258,9 @@ bool commitSends() {
 
 namespace {
 
+// Whether numbers go with the statements that hold them (ddsql_set_takes).
+bool takesOn = true;
+
 // Replies of reads sent ahead of their turn, in the order they were sent.
 std::deque<std::pair<std::string, ddupx_reply>> &ahead() {
   static std::deque<std::pair<std::string, ddupx_reply>> q;
@@ -279,6 +293,42 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts) {
   }
 }
 
+void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after) {
+  ahead().clear();
+  if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax) return;
+  std::vector<std::string> texts{lookup}, takes{std::string()};
+  for (const ddsql_text &t : after) {
+    std::string take;
+    for (const ddsql_hole &h : t.holes)
+      take += (take.empty() ? "1 +" : " 1 +") + std::string(field) + " " + std::to_string(h.at);
+    texts.push_back(t.text);
+    takes.push_back(std::move(take));
+  }
+  std::vector<const std::string *> chunk;
+  for (const std::string &t : texts) chunk.push_back(&t);
+  std::vector<ddupx_reply> replies;
+  upxBatch(chunk, {}, replies, &takes);
+  // A failed call is made again in its turn.
+  if (replies[0].rc < 0) return;
+  // The statements after the lookup ran with its number written in.
+  std::string id;
+  if (replies.size() > 1) {
+    const std::string *v = find(replies[0].retd, field);
+    if (!v) return;
+    id = std::to_string(number(*v));
+  }
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    std::string text = i == 0 ? lookup : after[i - 1].text;
+    if (i > 0) {
+      std::vector<ddsql_hole> holes = after[i - 1].holes;
+      std::stable_sort(holes.begin(), holes.end(),
+                       [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
+      for (const ddsql_hole &h : holes) text.insert(h.at, id);
+    }
+    ahead().emplace_back(std::move(text), std::move(replies[i]));
+  }
+}
+
 void ddupx_call(const std::string &stmt) {
   dd_dbs &d = dd_db();
   if (!ahead().empty()) {
@@ -297,6 +347,7 @@ void ddupx_call(const std::string &stmt) {
   // A failure of the call library or of the transport is tried again (SQL
   // Server only); a reply of the server ends the repetition.
   for (int failed = 0;;) {
+    ++requests;
     caller()(kUpsName, stmt, d.last);
     if (d.last.rc >= 0 || ++failed >= attempts) break;
   }
@@ -304,8 +355,6 @@ void ddupx_call(const std::string &stmt) {
 }
 
 namespace {
-
-bool takesOn = true;
 
 // The numbers of a list of statements (ddsql_step): each statement's holes
 // and the slot and field of the number it gives (-1: none).
@@ -366,18 +415,28 @@ std::string written(const std::vector<std::string> &stmts, std::size_t i, const 
 std::size_t callEach(const std::vector<std::string> &stmts, const std::function<bool(std::size_t)> &next,
                      const std::vector<bool> &none, bool keepLast, const Numbers &nums = {}) {
   dd_dbs &d = dd_db();
-  // Replies sent ahead are for statements sent in their turn alone.
+  const std::size_t end = keepLast && !stmts.empty() ? stmts.size() - 1 : stmts.size();
+  // Replies sent ahead serve the first statements when they are theirs (a
+  // kept statement's stays for its caller); any other drops them.
+  std::size_t at = 0;
+  while (at < end && !ahead().empty() && ahead().front().first == written(stmts, at, nums)) {
+    d.stmt = std::move(ahead().front().first);
+    d.last = std::move(ahead().front().second);
+    ahead().pop_front();
+    settle();
+    if (!next(at++)) return at;
+  }
+  if (at == end && keepLast && !ahead().empty() && ahead().front().first == stmts[end]) return end;
   ahead().clear();
   std::vector<const std::string *> chunk;
   std::vector<std::string> texts, takes;
   std::vector<bool> marks;
   std::vector<ddupx_reply> replies;
-  const std::size_t end = keepLast && !stmts.empty() ? stmts.size() - 1 : stmts.size();
   // The kept statement goes in one request with all the others (those
   // after the last step whose number the next one waits for), or not at
   // all (then its caller sends it in its turn).
   bool whole = true;
-  for (std::size_t at = 0; at < end;) {
+  while (at < end) {
     std::size_t count = std::min(end - at, kBatchMax);
     bool cut = false;
     for (std::size_t i = at + 1; i < at + count; ++i)

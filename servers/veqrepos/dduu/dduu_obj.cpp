@@ -326,11 +326,48 @@ void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, c
   p.flush(false, commit_ahead && !failed());
 }
 
+namespace {
+
+const char *const kLineCursor = "cursor_ovl";
+
+bool hasLines(const ddob_attrs &attrs) {
+  return std::any_of(attrs.begin(), attrs.end(), [](const ddat_rec *a) { return a->cls == 4; });
+}
+
+// ddsql027's read of the object-table row and the declaration of its lines'
+// cursor.
+ddsql_text rowSelect(int32_t type_id, const ddsql_val &id) {
+  return ddsql_text("SELECT * FROM " + own() + "o" + num(type_id) + " WHERE obje_id = ") << id;
+}
+
+ddsql_text linesDeclare(const ddsql_val &id) {
+  return ddsql_text("DECLARE " + std::string(kLineCursor) + " CURSOR FOR SELECT obje_id, attr_id, seq, txt FROM " +
+                    own() + "ovl WHERE obje_id = ")
+         << id << " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq";
+}
+
+}  // namespace
+
+std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs, bool commit_ahead) {
+  const ddsql_val id{0, 0};
+  std::vector<ddsql_text> out{rowSelect(type_id, id)};
+  if (!hasLines(attrs)) {
+    if (commit_ahead) out.emplace_back("COMMIT");
+    return out;
+  }
+  const ddsql_text declare = linesDeclare(id);
+  for (std::string &s : ddsql_read_first(kLineCursor, declare.text)) {
+    out.emplace_back(std::move(s));
+    if (out.size() == 2) out.back().holes = declare.holes;
+  }
+  return out;
+}
+
 void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
               bool commit_ahead) {
   dd_dbs &d = dd_db();
   values.assign(attrs.size(), std::string());
-  const bool lines = std::any_of(attrs.begin(), attrs.end(), [](const ddat_rec *a) { return a->cls == 4; });
+  const bool lines = hasLines(attrs);
   const bool last = commit_ahead && !(rels && (direction == '+' || direction == '-'));
   const auto position = [&attrs](int32_t id) -> long {
     for (std::size_t i = 0; i < attrs.size(); ++i)
@@ -361,7 +398,8 @@ void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, d
     }
     return true;
   };
-  const ddsql_step select{"SELECT * FROM " + own() + "o" + num(o.type_id) + " WHERE obje_id = " + num(o.id), 7, 2700};
+  const ddsql_val id{-1, o.id};
+  const ddsql_step select{rowSelect(o.type_id, id).text, 7, 2700};
   if (!lines) {
     if (!ddsql_run_all({select}, false, nullptr, last)) return;
     if (!columns()) return;
@@ -369,11 +407,8 @@ void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, d
     // The row and the lines' read go in one request where they can.
     std::vector<row> rows;
     int16_t state = 0;
-    const std::string cursor = "cursor_ovl";
-    ddsql_read_all(state, cursor,
-                   "DECLARE " + cursor + " CURSOR FOR SELECT obje_id, attr_id, seq, txt FROM " + own() +
-                       "ovl WHERE obje_id = " + num(o.id) + " AND attr_id > 0 AND seq > 0 ORDER BY attr_id, seq",
-                   {2704, 2702, 2703, 2705, 2706, 2710}, rows, true, false, last, &select, columns);
+    ddsql_read_all(state, kLineCursor, linesDeclare(id).text, {2704, 2702, 2703, 2705, 2706, 2710}, rows, true, false,
+                   last, &select, columns);
     if (state != 2) return;
     for (const row &r : rows) {
       int32_t seq = 0, attr = 0;

@@ -80,6 +80,20 @@ bool ddsql_reader(int16_t &state, const std::string &cursor, const std::string &
   return true;
 }
 
+namespace {
+
+// Fetches in a read's first request: few (most reads get a few rows); more
+// per request while the rows go on.
+constexpr std::size_t kFirstFetches = 6;
+
+}  // namespace
+
+std::vector<std::string> ddsql_read_first(const std::string &cursor, const std::string &declare) {
+  std::vector<std::string> stmts{declare, "OPEN " + cursor};
+  stmts.resize(2 + kFirstFetches, "FETCH " + cursor);
+  return stmts;
+}
+
 void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string &declare, const ddsql_cursor_nums &n,
                     std::vector<std::vector<std::pair<std::string, std::string>>> &rows, bool closeBefore,
                     bool commit, bool commit_ahead, const ddsql_step *before, const std::function<bool()> &took) {
@@ -103,15 +117,11 @@ void ddsql_read_all(int16_t &state, const std::string &cursor, const std::string
     rows.push_back(d.last.retd);
     return true;
   };
-  // Fetches per request: few at first (most reads get a few rows), more
-  // while the rows go on.
-  std::size_t fetches = 6;
+  std::size_t fetches = kFirstFetches;
   std::vector<std::string> stmts;
   if (state == 0) {
     if (before) stmts.push_back(before->stmt);
-    stmts.push_back(declare);
-    stmts.push_back("OPEN " + cursor);
-    stmts.resize(first + 2 + fetches, fetch);
+    for (std::string &s : ddsql_read_first(cursor, declare)) stmts.push_back(std::move(s));
     bool refused = false;
     ddupx_call_each(stmts, [&](std::size_t at) {
       if (at < first) {

@@ -755,6 +755,192 @@ TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
   }
 }
 
+// The link with one statement per request, as it sends them to a caller of
+// its own (no "veqbatch"): the repository's requests one by one.
+void aloneCaller(const char *server, const std::string &stmt, ddupx_reply &r) { ddupx_upx_call(server, stmt, r); }
+
+// "obje_get" and "obje_get_lock" of objects with and without lines: the
+// read goes in the lookup's request (the SQL server writes the id in and
+// runs it only when the lookup found one other than 0; the COMMIT goes
+// with it when no work was open and nothing can fail between), against
+// the plain path (ddsql_set_takes(false)) and against every statement in a
+// request of its own: the results, error, status record, counters, cache,
+// log and rows are the same. Each list of gets ends with a get of an
+// object with lines, which would find a cursor that one left open. A table
+// of lists, then random lists (the seed is printed).
+TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
+  for (const char *stmt : {
+           "CREATE TABLE veqrepos.obj ( obje_id int, type_id int, obje_name varchar(128) )",
+           "CREATE TABLE veqrepos.ovl ( obje_id int, attr_id int, seq int, txt varchar(254) )",
+           "CREATE TABLE veqrepos.o7 ( obje_id int, a1 varchar(20) )",
+           "CREATE TABLE veqrepos.o8 ( obje_id int, a1 varchar(20) )",
+           "CREATE TABLE veqrepos.o10 ( obje_id int, a1 varchar(20), a99 int )",
+           "INSERT INTO veqrepos.obj VALUES ( 1, 7, 'd1' )",
+           "INSERT INTO veqrepos.o7 VALUES ( 1, 'First' )",
+           "INSERT INTO veqrepos.ovl VALUES ( 1, 2, 1, 'ab~cd~' )",
+           "INSERT INTO veqrepos.obj VALUES ( 2, 7, 'd2' )",
+           "INSERT INTO veqrepos.o7 VALUES ( 2, 'Second' )",
+           // An id 0 is no object's (the cache's mark of one not there).
+           "INSERT INTO veqrepos.obj VALUES ( 0, 7, 'zero' )",
+           "INSERT INTO veqrepos.o7 VALUES ( 0, 'Zero' )",
+           "INSERT INTO veqrepos.ovl VALUES ( 0, 2, 1, 'zero~' )",
+           "INSERT INTO veqrepos.obj VALUES ( 3, 8, 'p1' )",
+           "INSERT INTO veqrepos.o8 VALUES ( 3, 'Plain' )",
+           "INSERT INTO veqrepos.obj VALUES ( 4, 7, 'norow' )",
+           "INSERT INTO veqrepos.obj VALUES ( 5, 9, 'notable' )",
+           "INSERT INTO veqrepos.obj VALUES ( 6, 10, 'extra' )",
+           "INSERT INTO veqrepos.o10 VALUES ( 6, 'Extra', 1 )",
+           "COMMIT",
+       })
+    ok(stmt);
+  // More lines than the read's first request fetches.
+  for (int seq = 1; seq <= 9; ++seq)
+    ok("INSERT INTO veqrepos.ovl VALUES ( 2, 2, " + std::to_string(seq) + ", 'l" + std::to_string(seq) + "~' )");
+  ok("COMMIT");
+  // title char(20) (id 1), note char(10)[9] (lines, id 2); doc (7) and
+  // nosuch (9) with both, plain (8) and extra (10) with the title.
+  ddat_rec &title = rtest::memAttr(1, "title", "char(20)");
+  ddat_rec &note = rtest::memAttr(2, "note", "char(10)[9]");
+  const auto type = [&](int32_t id, const std::string &name, bool lines) {
+    ddty_rec t;
+    t.id = id;
+    t.name = name;
+    t.tatt.push_back({1, &title});
+    if (lines) t.tatt.push_back({2, &note});
+    std::list<ddty_rec>::iterator at;
+    ddty_name_lookup(name, at);
+    dd_ctx().types.insert(at, t);
+  };
+  type(7, "doc", true);
+  type(8, "plain", false);
+  type(9, "nosuch", true);
+  type(10, "extra", false);
+  logged = true;
+  // The result is not packed into a reply (no request).
+  dd_ctx().input_kind = DD_INP_STDIN;
+  // The link's state; of a successful last reply's "stat" what the
+  // repository reads (a batch gives the other items of a statement before
+  // the last only when it ended with no row).
+  const auto seen = [] {
+    const dd_dbs &d = dd_db();
+    const dd_context &c = dd_ctx();
+    std::ostringstream s;
+    s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
+      << "\ncounters";
+    for (int32_t n : c.sql_counters) s << " " << n;
+    Row stat;
+    for (const auto &kv : d.last.stat)
+      if (d.sqlca.sqlcode != 0 || kv.first == "sqlcode" || kv.first == "sqlerrd1") stat.push_back(kv);
+    s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
+      << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(stat) << " retd "
+      << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '" << d.db_error
+      << "' begin_work " << d.begin_work << "\n";
+    return s.str();
+  };
+  struct Get {
+    int mode;  // 0 "obje_get", 1 "obje_get_lock"
+    std::string type, name;
+    bool workOpen;  // a row inserted before, not committed
+    bool lockHeld;  // the session holds the lock of d1 before
+  };
+  using List = std::vector<Get>;
+  // The requests to the SQL server of the last run's gets.
+  std::size_t requests = 0;
+  const auto run = [&](const List &list, int way) {
+    reset();
+    requests = 0;
+    ddob_free();
+    ddsql_set_takes(way != 1);
+    if (way == 2) ddupx_set_caller(aloneCaller);
+    std::string out;
+    int extra = 100;
+    for (Get g : list) {
+      dd_clear_error();
+      if (g.workOpen) ddsql_run("INSERT INTO bt VALUES ( " + std::to_string(++extra) + ", 'open' )", 8, 99);
+      else ddupx_commit();
+      if (g.lockHeld) {
+        ddob_rec e;
+        e.id = 1;
+        e.type_id = 7;
+        e.name = "d1";
+        e.lock = 1;
+        dd_ctx().cache.push_front(e);
+        dd_ctx().current->locked = &dd_ctx().cache.front();
+      }
+      ddst_free();
+      ddst_init();
+      ddst_push(g.type);
+      ddst_push(g.name);
+      ddst_mreturn();
+      const std::size_t before = ddupx_requests();
+      if (g.mode == 0) ddob_get();
+      else ddob_get_lock();
+      requests += ddupx_requests() - before;
+      out += g.type + " " + g.name + ": " + dd_component() + "\n";
+      while (const char *t = ddst_get_result()) out += std::string(" ") + t;
+      out += "\ncache";
+      for (const ddob_rec &e : dd_ctx().cache)
+        out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
+      const ddob_rec *held = dd_ctx().current->locked;
+      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + seen();
+    }
+    ddupx_set_caller(nullptr);
+    ddsql_set_takes(true);
+    out += "log:\n" + logText();
+    return out + "table:\n" + table();
+  };
+  // `saved`: how many requests fewer the gets take than on the plain path.
+  const auto check = [&](List list, const std::string &what, std::size_t saved = 0) {
+    // (No COMMIT before it, which would close what was left open.)
+    list.push_back({0, "doc", "d1", true, false});
+    const std::string want = run(list, 2);
+    EXPECT_EQ(run(list, 0), want) << what;
+    const std::size_t taken = requests;
+    EXPECT_EQ(run(list, 1), want) << what << ", plain";
+    if (saved) {
+      EXPECT_EQ(taken + saved, requests) << what;
+    }
+  };
+  // A found object: 2 requests, not 3 (the lookup; the read; the CLOSE and
+  // the COMMIT), without lines 1, not 2; the last get saves one.
+  const auto same = [&](List list, const std::string &what, std::size_t saved) {
+    check(std::move(list), what, saved + 1);
+  };
+  same({{0, "doc", "d1", false, false}}, "found, lines", 1);
+  same({{0, "doc", "d2", false, false}}, "found, more lines than the first fetches", 1);
+  same({{0, "plain", "p1", false, false}}, "found, no lines", 1);
+  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 2);
+  if (HasFailure()) return;
+  const std::vector<std::pair<std::string, List>> cases = {
+      {"not found", {{0, "doc", "nosuch", false, false}, {0, "plain", "nosuch", false, false}}},
+      {"id 0", {{0, "doc", "zero", false, false}, {1, "doc", "zero", true, false}}},
+      {"no row in the object table", {{0, "doc", "norow", false, false}}},
+      {"no object table", {{0, "nosuch", "notable", false, false}}},
+      {"a column the type does not have, work open before",
+       {{0, "extra", "extra", true, false}, {0, "extra", "extra", false, false}}},
+      {"work open before", {{0, "doc", "d2", true, false}, {0, "plain", "p1", true, false}}},
+      {"locked", {{1, "doc", "d2", false, false}, {1, "plain", "p1", true, false}}},
+      {"a lock held", {{1, "doc", "d2", false, true}, {0, "doc", "d1", false, true}, {1, "doc", "d1", true, true}}},
+  };
+  for (const auto &c : cases) {
+    check(c.second, c.first);
+    if (HasFailure()) return;
+  }
+  Seeded r;
+  const std::pair<const char *, const char *> objects[] = {{"doc", "d1"},      {"doc", "d2"},       {"doc", "zero"},
+                                                         {"doc", "norow"},   {"doc", "nosuch"},   {"plain", "p1"},
+                                                         {"nosuch", "notable"}, {"extra", "extra"}, {"plain", "d1"}};
+  for (int trial = 0; trial < 6; ++trial) {
+    List list;
+    for (int n = 1 + r.pick(5); n > 0; --n) {
+      const auto &o = objects[r.pick(9)];
+      list.push_back({r.pick(2), o.first, o.second, r.pick(3) == 0, r.pick(4) == 0});
+    }
+    check(list, "trial " + std::to_string(trial) + " seed " + std::to_string(r.seed));
+    if (HasFailure()) return;
+  }
+}
+
 SQL_BACKENDS(Batch);
 
 }  // namespace

@@ -195,8 +195,9 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
 // the statements sent one by one, each with the values that a client reads
 // from the earlier replies (strtol, as a 32-bit number) written into its
 // text; when a value is not there the batch ends before the statement that
-// takes it; a take that does not read as triples fails as a statement
-// without text. A table, then random lists (the seed is printed).
+// takes it, and so it does when a value taken as "+column" reads as 0; a
+// take that does not read as triples fails as a statement without text. A
+// table, then random lists (the seed is printed).
 TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
   struct Hole {
     std::size_t from;  // statement, from 1
@@ -229,6 +230,12 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       // No such item: the batch ends after the statement before.
       {{"select a from r where a = 1", "insert into r values (2, 'two')", "insert into r values (, 'x')"},
        {{}, {}, {{1, "nosuch", 22}}}},
+      // "+column": a value that reads as 0 is not there, any other is.
+      {{"select 0 as z, 'x' as n, 5 as f from r where a = 1", "insert into r values (, 'f')",
+        "insert into r values (, 'n')"},
+       {{}, {{1, "+f", 22}}, {{1, "+n", 22}}}},
+      {{"select -3 as m from r where a = 1", "insert into r values (, 'm')", "insert into r values (, 'z')"},
+       {{}, {{1, "+m", 22}}, {{1, "m", 22}, {2, "+nosuch", 22}}}},
       // No row (marked to go on): no values to take.
       {{"select a from r where a = 42", "insert into r values (, 'x')"}, {{}, {{1, "a", 22}}}, {true, false}},
       // A statement that is not a query has no values either.
@@ -240,6 +247,7 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "2 a 3"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a 99"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a x"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 + 22"},
   };
   const unsigned seed = std::random_device{}();
   std::printf("seed %u\n", seed);
@@ -257,13 +265,15 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       const int f = reads.empty() ? pick(2) : pick(5);
       const std::size_t from = reads.empty() ? 0 : reads[static_cast<std::size_t>(pick(static_cast<int>(reads.size())))];
       if (f == 0) {
-        text = "update r set a = a + " + std::to_string(1 + pick(3)) + " where b = 'one'";
+        // (0 now and then, for the values taken as "+a".)
+        text = "update r set a = " + std::string(pick(4) ? "a + " + std::to_string(1 + pick(3)) : "0") +
+               " where b = 'one'";
       } else if (f == 1) {
         text = "select a from r where b = '" + std::string(pick(4) ? "one" : "none") + "'";
         reads.push_back(c.stmts.size() + 1);
       } else if (f == 2) {
         text = "insert into r values (, 'i')";
-        holes.push_back({from, "a", 22});
+        holes.push_back({from, pick(3) ? "a" : "+a", 22});
       } else if (f == 3) {
         text = "delete from r where a =  + 0";
         holes.push_back({from, pick(6) ? "a" : "b", 24});
@@ -285,9 +295,12 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
     std::vector<Hole> holes = c.holes[i];
     std::stable_sort(holes.begin(), holes.end(), [](const Hole &a, const Hole &b) { return a.at > b.at; });
     for (const Hole &h : holes) {
-      const std::string v = replies[h.from - 1].val(h.column);
+      const bool nonZero = h.column[0] == '+';
+      const std::string v = replies[h.from - 1].val(h.column.substr(nonZero ? 1 : 0));
       if (v == "<none>") return false;
-      text.insert(h.at, std::to_string(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10))));
+      const auto n = static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10));
+      if (nonZero && n == 0) return false;
+      text.insert(h.at, std::to_string(n));
     }
     return true;
   };
