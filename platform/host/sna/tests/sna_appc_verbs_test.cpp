@@ -255,6 +255,12 @@ TEST_F(SnaAppcVerbs, RecordsLargerThanTheRoomComeInPieces) {
   r = receive(conv, buf, 4);
   EXPECT_EQ(std::string(buf, r.dlen), "89");
   EXPECT_EQ(r.what_rcvd[1], AP_DATA_COMPLETE);
+  // The deallocation comes with the record's end when it has arrived by
+  // then (the partner sends it apart), else with the next receive.
+  if (r.what_rcvd[0] == 0) {
+    r = receive(conv, buf, 4);
+    EXPECT_EQ(r.dlen, 0);
+  }
   EXPECT_EQ(r.what_rcvd[0], AP_WR_CONFIRM_DEALLOCATE);
   EXPECT_EQ(verb(APPC_CONFIRMED, conv).primary_rc, AP_OK);
   r = receive(conv, buf, 4);
