@@ -60,28 +60,35 @@ void tlv_touch(TLV_ADM *h) {
   tlv_touch(h, h->father && !(h->flags & TLV_F_OWNLEVEL) ? tlv_topOf(h) : h);
 }
 
+namespace {
+
+// Calls step for each parent of h whose memory h works in, up to top. A
+// chain of fathers that leads round in a circle is not followed.
+template <typename Step>
+void tlv_eachParent(TLV_ADM *h, TLV_ADM *top, Step step) {
+  for (TLV_ADM *p = h; top && p != top;) {
+    p = p->father;
+    step(p);
+    if (p->flags & TLV_F_OWNLEVEL) break;
+  }
+}
+
+}  // namespace
+
 void tlv_touch(TLV_ADM *h, TLV_ADM *top) {
   stamp_block &stamps = t_stamps;
   h->stamp = stamps.next();
   ++h->writes;
   if (!h->father || (h->flags & TLV_F_OWNLEVEL)) return;
-  // A nested level works in its parents' memory: they change with it. A
-  // chain of fathers that leads round in a circle is not followed.
-  for (TLV_ADM *p = h; top && p != top;) {
-    p = p->father;
+  // A nested level works in its parents' memory: they change with it.
+  tlv_eachParent(h, top, [&](TLV_ADM *p) {
     p->stamp = stamps.next();
     ++p->writes;
-    if (p->flags & TLV_F_OWNLEVEL) break;
-  }
+  });
 }
 
 void tlv_bumpParents(TLV_ADM *h) {
-  TLV_ADM *top = tlv_topOf(h);
-  for (TLV_ADM *p = h; top && p != top;) {
-    p = p->father;
-    ++p->writes;
-    if (p->flags & TLV_F_OWNLEVEL) break;
-  }
+  tlv_eachParent(h, tlv_topOf(h), [](TLV_ADM *p) { ++p->writes; });
 }
 
 extern "C" {
