@@ -43,6 +43,7 @@ using basx::FixOut;
 // Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
 // when divided by ten.
 bool tenDivides(U128 m) {
+  if ((static_cast<uint64_t>(m) & 1) != 0) return false;  // odd: most results end here
   return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
 }
 
@@ -170,9 +171,27 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
+// Moves the k bytes at p (1 to 40) one byte on, to p + 1, making room for
+// a separator at p; writes up to 9 bytes from p on when k is below 8. In
+// words of eight from the end backwards, each loaded before a store could
+// reach it; the first word, loaded before any store, last.
+[[gnu::always_inline]] inline void shiftOn(char *p, int32_t k) {
+  uint64_t first;
+  std::memcpy(&first, p, sizeof first);
+  for (int32_t i = k - 8; i > 0; i -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, sizeof w);
+    std::memcpy(p + i + 1, &w, sizeof w);
+  }
+  std::memcpy(p + 1, &first, sizeof first);
+}
+
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
-// zeros, below 10^38) in the canonical form into out, which has room for 44
-// bytes; its length.
+// zeros, below 10^38) in the canonical form into out, which has room for 48
+// bytes (the longest text and the bytes the last word writes past it); its
+// length. The digits go straight to their
+// place: behind "0." and the zeros the decimals lack, or in one run whose
+// decimals then move one byte on for the separator.
 size_t writeNormal(const Fix &f, char *out) {
   if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
@@ -180,54 +199,48 @@ size_t writeNormal(const Fix &f, char *out) {
   }
   const U128 mag = f.mag;
   const int32_t dec = f.dec;
-  // The digits: the part above 10^19 and the 19 digits below it each in
-  // 64 bits. Room for 38 digits and the bytes the last word writes past them.
-  char digits[kMaxValue + 10];
-  char *const d = digits;
+  // The part above 10^19 and the 19 digits below it, each in 64 bits.
   constexpr uint64_t kTen19 = 10000000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
-  if ((mag >> 64) != 0 || low >= kTen19) high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19, low));
-  int32_t n = 0;
-  if (high == 0) {
-    n = f.digits > dec ? f.digits : digitCount(low);
-    basx::digitsAt(d, low, n);
-  } else {
-    n = digitCount(high);
-    basx::digitsAt(d, high, n);
-    // low with its leading zeros: three digits and two blocks of eight.
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t last = low % kEight, middle = low / kEight % kEight, first = low / kEight / kEight;
-    basx::lastDigitsAt(d + n, first, 3);
-    basx::lastDigitsAt(d + n + 3, middle, 8);
-    basx::lastDigitsAt(d + n + 11, last, 8);
-    n += 19;
-  }
-  char *o = out;
-  *o++ = f.sign;
-  if (dec == 0) {
-    basx::shortCopy(o, d, static_cast<size_t>(n));
-    o += n;
-  } else if (n > dec) {
-    basx::shortCopy(o, d, static_cast<size_t>(n - dec));
-    o += n - dec;
-    *o++ = '.';
-    basx::shortCopy(o, d + n - dec, static_cast<size_t>(dec));
-    o += dec;
-  } else {
-    *o++ = '0';
-    *o++ = '.';
-    std::memset(o, '0', static_cast<size_t>(dec - n));
+  const bool wide = (mag >> 64) != 0 || low >= kTen19;
+  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19, low));
+  // f.digits is the digit count unless the decimals outnumber the digits.
+  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + 19 : digitCount(low));
+  out[0] = f.sign;
+  char *o = out + 1;
+  if (n <= dec) {
+    o[0] = '0';
+    o[1] = '.';
+    o += 2;
+    for (int32_t z = 0; z < dec - n; z += 8) std::memcpy(o + z, "00000000", 8);
     o += dec - n;
-    basx::shortCopy(o, d, static_cast<size_t>(n));
-    o += n;
   }
+  if (!wide) {
+    basx::digitsAt(o, low, n);
+  } else {
+    const int32_t nh = n - 19;
+    basx::digitsAt(o, high, nh);
+    // low with its leading zeros: three digits and two blocks of eight.
+    constexpr uint64_t kEight = 100000000u, kSixteen = kEight * kEight;
+    const uint64_t first = low / kSixteen, rest = low - first * kSixteen;
+    const uint64_t middle = rest / kEight, last = rest - middle * kEight;
+    basx::lastDigitsAt(o + nh, first, 3);
+    basx::lastDigitsAt(o + nh + 3, middle, 8);
+    basx::lastDigitsAt(o + nh + 11, last, 8);
+  }
+  if (dec > 0 && n > dec) {
+    shiftOn(o + n - dec, dec);
+    o[n - dec] = '.';
+    ++o;
+  }
+  o += n;
   *o = '\0';
   return static_cast<size_t>(o - out);
 }
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
 // trailing decimal zeros, no leading zeros, zero as "+0") into out, which
-// has room for 44 bytes; its length.
+// has room for 48 bytes; its length.
 size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
   return writeNormal(normalFix(sign, mag, dec, maxDecimals), out);
 }
@@ -235,6 +248,7 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
 // Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
 // front of them when the decimals exceed the digits.
 static_assert(basx::kFixText >= 2 * kMaxValue + 8);
+static_assert(basx::kFixText >= 48);
 
 // An outcome with maxDecimals as the decimals kept; more than any result
 // has stands for all of them.
@@ -251,7 +265,10 @@ FixOut staticZero() { return FixOut{'+', 0, 0, 0, true}; }
   const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
   // Aligned, each stays below 10^37: the sum below 2 * 10^37.
   if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return false;
-  const U128 ma = a.mag * pow10(dec - a.dec), mb = b.mag * pow10(dec - b.dec);
+  // Operands with the same decimals (a sum kept at "ba2" decimals and a
+  // quotient) need no alignment.
+  const U128 ma = a.dec == dec ? a.mag : a.mag * pow10(dec - a.dec);
+  const U128 mb = b.dec == dec ? b.mag : b.mag * pow10(dec - b.dec);
   const int16_t keep = basx::xc().decimals;
   if (a.sign == signB)
     r = outcome(a.sign, ma + mb, dec, keep);
