@@ -199,13 +199,15 @@ size_t writeNormal(const Fix &f, char *out) {
   }
   const U128 mag = f.mag;
   const int32_t dec = f.dec;
-  // The part above 10^19 and the 19 digits below it, each in 64 bits.
-  constexpr uint64_t kTen19 = 10000000000000000000u;
+  // Up to 19 digits in 64 bits; more as the part above 10^16 (in 64 bits
+  // below 10^35) or else above 10^19, and the 16 or 19 digits below it.
+  constexpr uint64_t kTen19 = 10000000000000000000u, kTen16 = 10000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
   const bool wide = (mag >> 64) != 0 || low >= kTen19;
-  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19, low));
+  const int32_t lowDigits = mag < pow10(35) ? 16 : 19;
+  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, lowDigits == 16 ? kTen16 : kTen19, low));
   // f.digits is the digit count unless the decimals outnumber the digits.
-  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + 19 : digitCount(low));
+  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + lowDigits : digitCount(low));
   out[0] = f.sign;
   char *o = out + 1;
   if (n <= dec) {
@@ -218,15 +220,19 @@ size_t writeNormal(const Fix &f, char *out) {
   if (!wide) {
     basx::digitsAt(o, low, n);
   } else {
-    const int32_t nh = n - 19;
+    const int32_t nh = n - lowDigits;
     basx::digitsAt(o, high, nh);
-    // low with its leading zeros: three digits and two blocks of eight.
-    constexpr uint64_t kEight = 100000000u, kSixteen = kEight * kEight;
-    const uint64_t first = low / kSixteen, rest = low - first * kSixteen;
+    // low with its leading zeros: (three digits and) two blocks of eight.
+    constexpr uint64_t kEight = 100000000u;
+    const uint64_t first = low / kTen16, rest = low - first * kTen16;
     const uint64_t middle = rest / kEight, last = rest - middle * kEight;
-    basx::lastDigitsAt(o + nh, first, 3);
-    basx::lastDigitsAt(o + nh + 3, middle, 8);
-    basx::lastDigitsAt(o + nh + 11, last, 8);
+    char *d = o + nh;
+    if (lowDigits == 19) {
+      basx::lastDigitsAt(d, first, 3);
+      d += 3;
+    }
+    basx::lastDigitsAt(d, middle, 8);
+    basx::lastDigitsAt(d + 8, last, 8);
   }
   if (dec > 0 && n > dec) {
     shiftOn(o + n - dec, dec);
