@@ -275,10 +275,10 @@ class FixNumbers : public FixNum {
 };
 
 // A table of operand pairs: lengths either side of 8, 16, 19 and 36
-// digits, signs, zeros of both signs, carries and borrows through every
-// digit, the largest magnitudes the exact numbers hold and the smallest
-// decimals, cuts at the kept decimals (never rounded up), small divisors,
-// and the zero divisor.
+// digits and of 9, 17 and 25 decimals, signs, zeros of both signs, carries
+// and borrows through every digit, the largest magnitudes the exact numbers
+// hold and the smallest decimals, cuts at the kept decimals (never rounded
+// up), small divisors, and the zero divisor.
 TEST_F(FixNumbers, TableOfOperandsGivesTheLongHandsTexts) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"+1", "+7"},
@@ -294,6 +294,9 @@ TEST_F(FixNumbers, TableOfOperandsGivesTheLongHandsTexts) {
       {"+714292857.14285714285714242857", "+14285.71428571428571428571"},
       {"+714292857.14285714285714242857", "-0.14285714285714285714"},
       {"+0.1", "+0.2"},
+      {"+1.123456789", "+2"},
+      {"-3.12345678901234567", "+1.5"},
+      {"+7.1234567890123456789012345", "+0.9"},
       {"+0.5", "+0.5"},
       {"+1.50", "+2"},
       {"+0,25", "-0.75"},
