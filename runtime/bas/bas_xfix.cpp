@@ -393,8 +393,30 @@ size_t wholeWrite(int64_t v, char *out) {
     return 2;
   }
   const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  const auto n = static_cast<size_t>(digitCount(m));
   out[0] = v < 0 ? '-' : '+';
+#if defined(__SSE2__)
+  if (m >= 100000000u && m < 10000000000000000u) {
+    // 9 to 16 digits: the sixteen with their leading zeros in one
+    // register; the count of those zeros gives the length, and the digits
+    // shifted past them are stored at once (16 bytes, within the 21 of
+    // out). Fewer digits take one block of eight below.
+    constexpr uint64_t kEight = 100000000u;
+    const uint64_t high = m / kEight, low = m - high * kEight;
+    const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
+                                                       basx::eightDigitLanes(static_cast<uint32_t>(low))),
+                                      _mm_set1_epi8('0'));
+    const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+    const int zeros = std::countr_zero(digits);
+    const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
+    const uint64_t last = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
+    const U128 word = (static_cast<U128>(last) << 64 | first) >> (8 * zeros);
+    std::memcpy(out + 1, &word, sizeof word);
+    const auto n = static_cast<size_t>(16 - zeros);
+    out[n + 1] = '\0';
+    return n + 1;
+  }
+#endif
+  const auto n = static_cast<size_t>(digitCount(m));
   // At most 19 digits, and no more than the 21 bytes of out written.
   basx::digitsAt(out + 1, m, static_cast<int>(n));
   out[n + 1] = '\0';
