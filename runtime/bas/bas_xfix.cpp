@@ -76,6 +76,24 @@ int32_t digitCount(U128 m) {
   return p;
 }
 
+// The integer digits [ip, ie) and the decimals [dp, de) (all digits, at
+// most kMaxOperand of them) as one magnitude, eight digits at a time; out
+// of line, for operands longer than the 64-bit reads take.
+[[gnu::noinline]] U128 magnitudeOf(const char *ip, const char *ie, const char *dp, const char *de) {
+  U128 m = 0;
+  auto take = [&m](const char *from, const char *to) {
+    uint64_t eight = 0;
+    for (; to - from >= 8; from += 8) {
+      basx::eightDigits(from, eight);
+      m = m * 100000000u + eight;
+    }
+    for (; from < to; ++from) m = m * 10 + static_cast<unsigned>(*from - '0');
+  };
+  take(ip, ie);
+  take(dp, de);
+  return m;
+}
+
 // Reads a number text of len bytes: sign, digits, at most one separator
 // and nothing else (the texts bs_dnpop leaves as they are). False when it
 // is not such a text or has more than kMaxOperand significant digits.
@@ -118,23 +136,7 @@ bool readFix(const char *text, size_t len, Fix &f) {
               cut(d2, p - de);
     return true;
   }
-  // The digits in chunks of at most 19, each exact in 64 bits.
-  U128 m = 0;
-  uint64_t chunk = 0;
-  int32_t inChunk = 0;
-  auto take = [&](const char *from, const char *to) {
-    for (const char *q = from; q < to; ++q) {
-      chunk = chunk * 10 + static_cast<unsigned>(*q - '0');
-      if (++inChunk == 19) {
-        m = m * pow10(19) + chunk;
-        chunk = 0;
-        inChunk = 0;
-      }
-    }
-  };
-  take(ip, ie);
-  take(dp, de);
-  f.mag = m == 0 ? U128{chunk} : m * pow10(inChunk) + chunk;
+  f.mag = magnitudeOf(ip, ie, dp, de);
   return true;
 }
 
