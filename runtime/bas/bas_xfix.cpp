@@ -396,12 +396,25 @@ size_t wholeWrite(int64_t v, char *out) {
   }
   const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   out[0] = v < 0 ? '-' : '+';
+  if constexpr (std::endian::native == std::endian::little) {
+    if (m < 100000000u) {
+      // Up to 8 digits: one word of eight with its leading zeros; the first
+      // byte that is not '0' gives the length (m is not 0).
+      const uint64_t text = basx::eightDigitsText(m);
+      const int zeros = std::countr_zero(text ^ 0x3030303030303030u) / 8;
+      const uint64_t word = text >> (8 * zeros);
+      std::memcpy(out + 1, &word, sizeof word);
+      const auto n = static_cast<size_t>(8 - zeros);
+      out[n + 1] = '\0';
+      return n + 1;
+    }
+  }
 #if defined(__SSE2__)
-  if (m >= 100000000u && m < 10000000000000000u) {
+  if (m < 10000000000000000u) {
     // 9 to 16 digits: the sixteen with their leading zeros in one
     // register; the count of those zeros gives the length, and the digits
     // shifted past them are stored at once (16 bytes, within the 21 of
-    // out). Fewer digits take one block of eight below.
+    // out).
     constexpr uint64_t kEight = 100000000u;
     const uint64_t high = m / kEight, low = m - high * kEight;
     const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
