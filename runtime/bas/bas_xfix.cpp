@@ -206,7 +206,9 @@ size_t writeNormal(const Fix &f, char *out) {
   constexpr uint64_t kTen19 = 10000000000000000000u, kTen16 = 10000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
   const bool wide = (mag >> 64) != 0 || low >= kTen19;
-  const int32_t lowDigits = mag < pow10(35) ? 16 : 19;
+  // Below 10^35 for certain when the high word is below 10^35's.
+  constexpr auto kTen35High = static_cast<uint64_t>(kPow10[35] >> 64);
+  const int32_t lowDigits = static_cast<uint64_t>(mag >> 64) < kTen35High ? 16 : 19;
   if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, lowDigits == 16 ? kTen16 : kTen19, low));
   // f.digits is the digit count unless the decimals outnumber the digits.
   const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + lowDigits : digitCount(low));
