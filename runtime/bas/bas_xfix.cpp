@@ -191,9 +191,9 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
 // zeros, below 10^38) in the canonical form into out, which has room for 48
 // bytes (the longest text and the bytes the last word writes past it); its
-// length. The digits go straight to their
-// place: behind "0." and the zeros the decimals lack, or in one run whose
-// decimals then move one byte on for the separator.
+// length. The digits go straight to their place: behind "0." and the zeros
+// the decimals lack, or in one run whose decimals then move one byte on for
+// the separator.
 size_t writeNormal(const Fix &f, char *out) {
   if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
