@@ -173,24 +173,35 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
-// Moves the k bytes at p (1 to 40) one byte on, to p + 1, making room for
-// a separator at p; writes up to 9 bytes from p on when k is below 8. In
-// words of eight from the end backwards, each loaded before a store could
-// reach it; the first word, loaded before any store, last.
+// Moves the k bytes at p (1 to 38) one byte on, to p + 1, making room for
+// a separator at p: in one, two or three pieces of sixteen bytes, all
+// loaded before the first is stored. Reads and writes up to 16 bytes past
+// the k (the text's end, within out).
 [[gnu::always_inline]] inline void shiftOn(char *p, int32_t k) {
-  uint64_t first;
-  std::memcpy(&first, p, sizeof first);
-  for (int32_t i = k - 8; i > 0; i -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, sizeof w);
-    std::memcpy(p + i + 1, &w, sizeof w);
+  struct Piece {
+    char b[16];
+  };
+  Piece a, b, c;
+  std::memcpy(&a, p, sizeof a);
+  if (k <= 16) {
+    std::memcpy(p + 1, &a, sizeof a);
+    return;
   }
-  std::memcpy(p + 1, &first, sizeof first);
+  std::memcpy(&b, p + 16, sizeof b);
+  if (k <= 32) {
+    std::memcpy(p + 1, &a, sizeof a);
+    std::memcpy(p + 17, &b, sizeof b);
+    return;
+  }
+  std::memcpy(&c, p + 32, sizeof c);
+  std::memcpy(p + 1, &a, sizeof a);
+  std::memcpy(p + 17, &b, sizeof b);
+  std::memcpy(p + 33, &c, sizeof c);
 }
 
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
-// zeros, below 10^38) in the canonical form into out, which has room for 48
-// bytes (the longest text and the bytes the last word writes past it); its
+// zeros, below 10^38) in the canonical form into out, which has room for 56
+// bytes (the longest text and the bytes the last pieces write past it); its
 // length. The digits go straight to their place: behind "0." and the zeros
 // the decimals lack, or in one run whose decimals then move one byte on for
 // the separator.
@@ -250,7 +261,7 @@ size_t writeNormal(const Fix &f, char *out) {
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
 // trailing decimal zeros, no leading zeros, zero as "+0") into out, which
-// has room for 48 bytes; its length.
+// has room for 56 bytes; its length.
 size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
   return writeNormal(normalFix(sign, mag, dec, maxDecimals), out);
 }
@@ -258,7 +269,7 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
 // Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
 // front of them when the decimals exceed the digits.
 static_assert(basx::kFixText >= 2 * kMaxValue + 8);
-static_assert(basx::kFixText >= 48);
+static_assert(basx::kFixText >= 56);
 
 // An outcome with maxDecimals as the decimals kept; more than any result
 // has stands for all of them.
