@@ -43,6 +43,7 @@ using basx::FixOut;
 // Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
 // when divided by ten.
 bool tenDivides(U128 m) {
+  if ((static_cast<uint64_t>(m) & 1) != 0) return false;  // odd: most results end here
   return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
 }
 
@@ -73,6 +74,24 @@ int32_t digitCount(U128 m) {
   }
   while (p < end && basx::isDigit(*p)) v = v * 10 + static_cast<unsigned>(*p++ - '0');
   return p;
+}
+
+// The integer digits [ip, ie) and the decimals [dp, de) (all digits, at
+// most kMaxOperand of them) as one magnitude, eight digits at a time; out
+// of line, for operands longer than the 64-bit reads take.
+[[gnu::noinline]] U128 magnitudeOf(const char *ip, const char *ie, const char *dp, const char *de) {
+  U128 m = 0;
+  auto take = [&m](const char *from, const char *to) {
+    uint64_t eight = 0;
+    for (; to - from >= 8; from += 8) {
+      basx::eightDigits(from, eight);
+      m = m * 100000000u + eight;
+    }
+    for (; from < to; ++from) m = m * 10 + static_cast<unsigned>(*from - '0');
+  };
+  take(ip, ie);
+  take(dp, de);
+  return m;
 }
 
 // Reads a number text of len bytes: sign, digits, at most one separator
@@ -117,23 +136,7 @@ bool readFix(const char *text, size_t len, Fix &f) {
               cut(d2, p - de);
     return true;
   }
-  // The digits in chunks of at most 19, each exact in 64 bits.
-  U128 m = 0;
-  uint64_t chunk = 0;
-  int32_t inChunk = 0;
-  auto take = [&](const char *from, const char *to) {
-    for (const char *q = from; q < to; ++q) {
-      chunk = chunk * 10 + static_cast<unsigned>(*q - '0');
-      if (++inChunk == 19) {
-        m = m * pow10(19) + chunk;
-        chunk = 0;
-        inChunk = 0;
-      }
-    }
-  };
-  take(ip, ie);
-  take(dp, de);
-  f.mag = m == 0 ? U128{chunk} : m * pow10(inChunk) + chunk;
+  f.mag = magnitudeOf(ip, ie, dp, de);
   return true;
 }
 
@@ -170,9 +173,38 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
+// Moves the k bytes at p (1 to 38) one byte on, to p + 1, making room for
+// a separator at p: in one, two or three pieces of sixteen bytes, all
+// loaded before the first is stored. Reads and writes up to 16 bytes past
+// the k (the text's end, within out).
+[[gnu::always_inline]] inline void shiftOn(char *p, int32_t k) {
+  struct Piece {
+    char b[16];
+  };
+  Piece a, b, c;
+  std::memcpy(&a, p, sizeof a);
+  if (k <= 16) {
+    std::memcpy(p + 1, &a, sizeof a);
+    return;
+  }
+  std::memcpy(&b, p + 16, sizeof b);
+  if (k <= 32) {
+    std::memcpy(p + 1, &a, sizeof a);
+    std::memcpy(p + 17, &b, sizeof b);
+    return;
+  }
+  std::memcpy(&c, p + 32, sizeof c);
+  std::memcpy(p + 1, &a, sizeof a);
+  std::memcpy(p + 17, &b, sizeof b);
+  std::memcpy(p + 33, &c, sizeof c);
+}
+
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
-// zeros, below 10^38) in the canonical form into out, which has room for 44
-// bytes; its length.
+// zeros, below 10^38) in the canonical form into out, which has room for 56
+// bytes (the longest text and the bytes the last pieces write past it); its
+// length. The digits go straight to their place: behind "0." and the zeros
+// the decimals lack, or in one run whose decimals then move one byte on for
+// the separator.
 size_t writeNormal(const Fix &f, char *out) {
   if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
@@ -180,54 +212,56 @@ size_t writeNormal(const Fix &f, char *out) {
   }
   const U128 mag = f.mag;
   const int32_t dec = f.dec;
-  // The digits: the part above 10^19 and the 19 digits below it each in
-  // 64 bits. Room for 38 digits and the bytes the last word writes past them.
-  char digits[kMaxValue + 10];
-  char *const d = digits;
-  constexpr uint64_t kTen19 = 10000000000000000000u;
+  // Up to 19 digits in 64 bits; more as the part above 10^16 (in 64 bits
+  // below 10^35) or else above 10^19, and the 16 or 19 digits below it.
+  constexpr uint64_t kTen19 = 10000000000000000000u, kTen16 = 10000000000000000u;
   uint64_t low = static_cast<uint64_t>(mag), high = 0;
-  if ((mag >> 64) != 0 || low >= kTen19) high = static_cast<uint64_t>(basx::divideBy64(mag, kTen19, low));
-  int32_t n = 0;
-  if (high == 0) {
-    n = f.digits > dec ? f.digits : digitCount(low);
-    basx::digitsAt(d, low, n);
-  } else {
-    n = digitCount(high);
-    basx::digitsAt(d, high, n);
-    // low with its leading zeros: three digits and two blocks of eight.
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t last = low % kEight, middle = low / kEight % kEight, first = low / kEight / kEight;
-    basx::lastDigitsAt(d + n, first, 3);
-    basx::lastDigitsAt(d + n + 3, middle, 8);
-    basx::lastDigitsAt(d + n + 11, last, 8);
-    n += 19;
-  }
-  char *o = out;
-  *o++ = f.sign;
-  if (dec == 0) {
-    basx::shortCopy(o, d, static_cast<size_t>(n));
-    o += n;
-  } else if (n > dec) {
-    basx::shortCopy(o, d, static_cast<size_t>(n - dec));
-    o += n - dec;
-    *o++ = '.';
-    basx::shortCopy(o, d + n - dec, static_cast<size_t>(dec));
-    o += dec;
-  } else {
-    *o++ = '0';
-    *o++ = '.';
-    std::memset(o, '0', static_cast<size_t>(dec - n));
+  const bool wide = (mag >> 64) != 0 || low >= kTen19;
+  // Below 10^35 for certain when the high word is below 10^35's.
+  constexpr auto kTen35High = static_cast<uint64_t>(kPow10[35] >> 64);
+  const int32_t lowDigits = static_cast<uint64_t>(mag >> 64) < kTen35High ? 16 : 19;
+  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, lowDigits == 16 ? kTen16 : kTen19, low));
+  // f.digits is the digit count unless the decimals outnumber the digits.
+  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + lowDigits : digitCount(low));
+  out[0] = f.sign;
+  char *o = out + 1;
+  if (n <= dec) {
+    o[0] = '0';
+    o[1] = '.';
+    o += 2;
+    for (int32_t z = 0; z < dec - n; z += 8) std::memcpy(o + z, "00000000", 8);
     o += dec - n;
-    basx::shortCopy(o, d, static_cast<size_t>(n));
-    o += n;
   }
+  if (!wide) {
+    basx::digitsAt(o, low, n);
+  } else {
+    const int32_t nh = n - lowDigits;
+    basx::digitsAt(o, high, nh);
+    // low with its leading zeros: (three digits and) two blocks of eight.
+    constexpr uint64_t kEight = 100000000u;
+    const uint64_t first = low / kTen16, rest = low - first * kTen16;
+    const uint64_t middle = rest / kEight, last = rest - middle * kEight;
+    char *d = o + nh;
+    if (lowDigits == 19) {
+      basx::lastDigitsAt(d, first, 3);
+      d += 3;
+    }
+    basx::lastDigitsAt(d, middle, 8);
+    basx::lastDigitsAt(d + 8, last, 8);
+  }
+  if (dec > 0 && n > dec) {
+    shiftOn(o + n - dec, dec);
+    o[n - dec] = '.';
+    ++o;
+  }
+  o += n;
   *o = '\0';
   return static_cast<size_t>(o - out);
 }
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
 // trailing decimal zeros, no leading zeros, zero as "+0") into out, which
-// has room for 44 bytes; its length.
+// has room for 56 bytes; its length.
 size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out) {
   return writeNormal(normalFix(sign, mag, dec, maxDecimals), out);
 }
@@ -235,6 +269,7 @@ size_t writeFix(char sign, U128 mag, int32_t dec, int32_t maxDecimals, char *out
 // Room for a canonical result: sign, 38 digits, "0." and up to 38 zeros in
 // front of them when the decimals exceed the digits.
 static_assert(basx::kFixText >= 2 * kMaxValue + 8);
+static_assert(basx::kFixText >= 56);
 
 // An outcome with maxDecimals as the decimals kept; more than any result
 // has stands for all of them.
@@ -251,7 +286,10 @@ FixOut staticZero() { return FixOut{'+', 0, 0, 0, true}; }
   const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
   // Aligned, each stays below 10^37: the sum below 2 * 10^37.
   if (a.digits + dec - a.dec > kMaxValue - 1 || b.digits + dec - b.dec > kMaxValue - 1) return false;
-  const U128 ma = a.mag * pow10(dec - a.dec), mb = b.mag * pow10(dec - b.dec);
+  // Operands with the same decimals (a sum kept at "ba2" decimals and a
+  // quotient) need no alignment.
+  const U128 ma = a.dec == dec ? a.mag : a.mag * pow10(dec - a.dec);
+  const U128 mb = b.dec == dec ? b.mag : b.mag * pow10(dec - b.dec);
   const int16_t keep = basx::xc().decimals;
   if (a.sign == signB)
     r = outcome(a.sign, ma + mb, dec, keep);
@@ -370,8 +408,43 @@ size_t wholeWrite(int64_t v, char *out) {
     return 2;
   }
   const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  const auto n = static_cast<size_t>(digitCount(m));
   out[0] = v < 0 ? '-' : '+';
+  if constexpr (std::endian::native == std::endian::little) {
+    if (m < 100000000u) {
+      // Up to 8 digits: one word of eight with its leading zeros; the first
+      // byte that is not '0' gives the length (m is not 0).
+      const uint64_t text = basx::eightDigitsText(m);
+      const int zeros = std::countr_zero(text ^ 0x3030303030303030u) / 8;
+      const uint64_t word = text >> (8 * zeros);
+      std::memcpy(out + 1, &word, sizeof word);
+      const auto n = static_cast<size_t>(8 - zeros);
+      out[n + 1] = '\0';
+      return n + 1;
+    }
+  }
+#if defined(__SSE2__)
+  if (m < 10000000000000000u) {
+    // 9 to 16 digits: the sixteen with their leading zeros in one
+    // register; the count of those zeros gives the length, and the digits
+    // shifted past them are stored at once (16 bytes, within the 21 of
+    // out).
+    constexpr uint64_t kEight = 100000000u;
+    const uint64_t high = m / kEight, low = m - high * kEight;
+    const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
+                                                       basx::eightDigitLanes(static_cast<uint32_t>(low))),
+                                      _mm_set1_epi8('0'));
+    const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
+    const int zeros = std::countr_zero(digits);
+    const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
+    const uint64_t last = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
+    const U128 word = (static_cast<U128>(last) << 64 | first) >> (8 * zeros);
+    std::memcpy(out + 1, &word, sizeof word);
+    const auto n = static_cast<size_t>(16 - zeros);
+    out[n + 1] = '\0';
+    return n + 1;
+  }
+#endif
+  const auto n = static_cast<size_t>(digitCount(m));
   // At most 19 digits, and no more than the 21 bytes of out written.
   basx::digitsAt(out + 1, m, static_cast<int>(n));
   out[n + 1] = '\0';

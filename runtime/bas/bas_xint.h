@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace basx {
 
 // n digit characters at p as their value, one at a time; false when one
@@ -164,17 +168,46 @@ inline constexpr size_t kWholeDigits = 18;
   return t + (m >= kTens[t] ? 1 : 0);
 }
 
+#if defined(__SSE2__)
+// The eight digits of v (below 10^8) as values in the eight 16-bit lanes,
+// the first in the lowest: v split into two halves of four digits (x / 10^4
+// as x * 0xD1B71759 >> 45), each half copied into four lanes and divided
+// there by 10^3, 10^2, 10 and 1 (two high multiplications by 2^k / 10^j and
+// 2^m, together exact for x below 10^4), and each lane less ten times the
+// lane before it.
+[[gnu::always_inline]] inline __m128i eightDigitLanes(uint32_t v) {
+  const __m128i x = _mm_cvtsi32_si128(static_cast<int>(v));
+  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i low = _mm_sub_epi32(x, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  const __m128i both = _mm_slli_epi64(_mm_unpacklo_epi16(high, low), 2);  // each times 4
+  const __m128i pairs = _mm_unpacklo_epi16(both, both);
+  const __m128i lanes = _mm_unpacklo_epi32(pairs, pairs);
+  const __m128i divided = _mm_mulhi_epu16(
+      _mm_mulhi_epu16(lanes, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
+      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16);
+  return _mm_sub_epi16(divided, tens);
+}
+#endif
+
 // The eight digit characters of v (below 10^8, leading zeros included),
-// the first in the lowest byte of the word: v split into two halves of four
+// the first in the lowest byte of the word. With SSE2 every digit in a lane
+// of its own (eightDigitLanes); else v split into two halves of four
 // digits, each into two pairs, each pair into its two digits, every lane
 // of the word at once (x / 100 as x * 10486 >> 20 for x below 10^4, y / 10
 // as y * 103 >> 10 for y below 100).
 [[gnu::always_inline]] inline uint64_t eightDigitsText(uint64_t v) {
+#if defined(__SSE2__)
+  const __m128i digits = eightDigitLanes(static_cast<uint32_t>(v));
+  const __m128i text = _mm_add_epi8(_mm_packus_epi16(digits, digits), _mm_set1_epi8('0'));
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(text));
+#else
   const uint64_t halves = (v / 10000) | ((v % 10000) << 32);
   const uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
   const uint64_t pairs = ((halves - 100 * high) << 16) + high;
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
   return (tens + ((pairs - 10 * tens) << 8)) | 0x3030303030303030u;
+#endif
 }
 
 // Writes the last k (1 to 8) of the eight digits of v (below 10^8) at d,
