@@ -268,6 +268,82 @@ TEST_F(HeapPushes, WrittenResultsArePushedAsTheirCopies) {
   env.custom("ba1", nullptr);
 }
 
+// What the trace hook saw of each push.
+std::vector<std::string> g_pushesSeen;
+void recordSeenPush(int push, int flags, int type, const char *text, int length) {
+  g_pushesSeen.push_back(std::to_string(push) + " " + std::to_string(flags) + " " + std::to_string(type) + " " +
+                     (text != nullptr ? std::string(text, static_cast<size_t>(length)) : "(none)"));
+}
+BAS_HOOK seenPushHook() { return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(&recordSeenPush)); }
+
+// The long way's pushes of item values (pushCopyRead) and constants
+// (pushTextRead) leave the value stack as pushCopy and pushText leave it,
+// and the trace hook sees the same: texts of 0 to 40 bytes at every fill
+// level of a 400-byte block, up to fills where the push has to grow it
+// first and where the reserve behind it does (the heap's end at every
+// offset), with the trace hook set and not.
+TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
+  struct After {
+    int32_t capacity, sp, heapEnd;
+    bool grew;
+    std::vector<uint8_t> stack;  // the block up to the heap's end and the items
+    std::vector<std::string> traced;
+    bool operator==(const After &) const = default;
+  };
+  auto after = [] {
+    const BAS_XCTX &x = *bas_xcur;
+    After a{x.capacity, x.sp, x.heapEnd, false, {}, g_pushesSeen};
+    a.stack.assign(x.base, x.base + basx::align2(x.heapEnd) + 2);
+    // The items, their text pointers as offsets (a grown block moves).
+    for (int32_t off = x.sp + BAS_ITEM; off <= x.top; off += BAS_ITEM) {
+      BAS_VALUE v = basx::itemAt(off);
+      const bool inBlock = basx::inBlock(v.text);
+      const auto at = inBlock ? static_cast<uintptr_t>(reinterpret_cast<uint8_t *>(v.text) - x.base)
+                              : reinterpret_cast<uintptr_t>(v.text);
+      for (uintptr_t b : {uintptr_t{v.flags}, uintptr_t{v.type}, uintptr_t{v.length}, uintptr_t{inBlock}, at})
+        a.stack.push_back(static_cast<uint8_t>(b)), a.stack.push_back(static_cast<uint8_t>(b >> 8));
+    }
+    return a;
+  };
+  const std::string source(40, '?');
+  std::string text;
+  for (size_t i = 0; i < source.size(); ++i) text += static_cast<char>('a' + i % 26);
+  auto run = [&](int fill, bool traced, bool copy, bool viaRead, size_t n) {
+    env.custom("ba1", "400");
+    bs_sres();
+    // Fill texts of four and of one to four bytes: the heap's end at every
+    // offset against the items.
+    for (int i = 0; i < fill; ++i)
+      EXPECT_EQ(bs_push(BAS_VF_HEAP, BAS_VT_TEXT, i % 8 == 7 ? std::string(static_cast<size_t>(fill % 4 + 1), 'e').c_str() : "fill", 0), 0);
+    g_pushesSeen.clear();
+    const int32_t before = bas_xcur->capacity;
+    bas_proc(5, traced ? seenPushHook() : nullptr);
+    int rc;
+    if (copy)
+      rc = viaRead ? basx::pushCopyRead(BAS_VT_NUMBER, text.c_str(), n) : basx::pushCopy(BAS_VT_NUMBER, text.c_str(), n);
+    else
+      rc = viaRead ? basx::pushTextRead(BAS_VT_TEXT, text.c_str(), n) : basx::pushText(BAS_VT_TEXT, text.c_str(), n);
+    bas_proc(5, nullptr);
+    After a = after();
+    a.sp -= rc;  // a failing push shows
+    a.grew = a.capacity != before;
+    return a;
+  };
+  int grown = 0;
+  for (int fill = 0; fill < 48; ++fill)
+    for (bool traced : {false, true})
+      for (bool copy : {true, false})
+        for (size_t n : {0, 1, 2, 3, 4, 7, 8, 9, 16, 17, 24, 40}) {
+          const After plain = run(fill, traced, copy, false, n);
+          const After read = run(fill, traced, copy, true, n);
+          ASSERT_TRUE(read == plain) << (copy ? "copy" : "text") << " of " << n << " bytes at fill " << fill
+                                     << (traced ? ", traced" : "");
+          if (plain.grew) ++grown;
+        }
+  EXPECT_GT(grown, 0) << "no push grew the block";
+  env.custom("ba1", nullptr);
+}
+
 // Names and constants up to 40 bytes, each with its NUL, at the end of the
 // code or before more bytes; a name whose NUL lies beyond the code's end
 // is none.
