@@ -278,7 +278,7 @@ BAS_HOOK seenPushHook() { return reinterpret_cast<BAS_HOOK>(reinterpret_cast<voi
 
 // The long way's pushes of item values (pushCopyRead) and constants
 // (pushTextRead) leave the value stack as pushCopy and pushText leave it,
-// and the trace hook sees the same: texts of 0 to 40 bytes at every fill
+// and the trace hook sees the same: texts of every length up to 40 bytes at every fill
 // level of a 400-byte block, up to fills where the push has to grow it
 // first and where the reserve behind it does (the heap's end at every
 // offset), with the trace hook set and not.
@@ -333,7 +333,7 @@ TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
   for (int fill = 0; fill < 48; ++fill)
     for (bool traced : {false, true})
       for (bool copy : {true, false})
-        for (size_t n : {0, 1, 2, 3, 4, 7, 8, 9, 16, 17, 24, 40}) {
+        for (size_t n = 0; n <= 40; ++n) {
           const After plain = run(fill, traced, copy, false, n);
           const After read = run(fill, traced, copy, true, n);
           ASSERT_TRUE(read == plain) << (copy ? "copy" : "text") << " of " << n << " bytes at fill " << fill
