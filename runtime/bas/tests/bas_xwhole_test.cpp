@@ -285,14 +285,15 @@ BAS_HOOK seenPushHook() { return reinterpret_cast<BAS_HOOK>(reinterpret_cast<voi
 TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
   struct After {
     int32_t capacity, sp, heapEnd;
-    bool grew;
+    int rc = 0;
+    bool grew = false;
     std::vector<uint8_t> stack;  // the block up to the heap's end and the items
     std::vector<std::string> traced;
     bool operator==(const After &) const = default;
   };
   auto after = [] {
     const BAS_XCTX &x = *bas_xcur;
-    After a{x.capacity, x.sp, x.heapEnd, false, {}, g_pushesSeen};
+    After a{x.capacity, x.sp, x.heapEnd, 0, false, {}, g_pushesSeen};
     a.stack.assign(x.base, x.base + basx::align2(x.heapEnd) + 2);
     // The items, their text pointers as offsets (a grown block moves).
     for (int32_t off = x.sp + BAS_ITEM; off <= x.top; off += BAS_ITEM) {
@@ -305,27 +306,28 @@ TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
     }
     return a;
   };
-  const std::string source(40, '?');
   std::string text;
-  for (size_t i = 0; i < source.size(); ++i) text += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 40; ++i) text += static_cast<char>('a' + i % 26);
   auto run = [&](int fill, bool traced, bool copy, bool viaRead, size_t n) {
     env.custom("ba1", "400");
     bs_sres();
     // Fill texts of four and of one to four bytes: the heap's end at every
     // offset against the items.
+    const std::string odd(static_cast<size_t>(fill % 4 + 1), 'e');
     for (int i = 0; i < fill; ++i)
-      EXPECT_EQ(bs_push(BAS_VF_HEAP, BAS_VT_TEXT, i % 8 == 7 ? std::string(static_cast<size_t>(fill % 4 + 1), 'e').c_str() : "fill", 0), 0);
+      EXPECT_EQ(bs_push(BAS_VF_HEAP, BAS_VT_TEXT, i % 8 == 7 ? odd.c_str() : "fill", 0), 0);
     g_pushesSeen.clear();
     const int32_t before = bas_xcur->capacity;
     bas_proc(5, traced ? seenPushHook() : nullptr);
     int rc;
+    const char *t = text.c_str();
     if (copy)
-      rc = viaRead ? basx::pushCopyRead(BAS_VT_NUMBER, text.c_str(), n) : basx::pushCopy(BAS_VT_NUMBER, text.c_str(), n);
+      rc = viaRead ? basx::pushCopyRead(BAS_VT_NUMBER, t, n) : basx::pushCopy(BAS_VT_NUMBER, t, n);
     else
-      rc = viaRead ? basx::pushTextRead(BAS_VT_TEXT, text.c_str(), n) : basx::pushText(BAS_VT_TEXT, text.c_str(), n);
+      rc = viaRead ? basx::pushTextRead(BAS_VT_TEXT, t, n) : basx::pushText(BAS_VT_TEXT, t, n);
     bas_proc(5, nullptr);
     After a = after();
-    a.sp -= rc;  // a failing push shows
+    a.rc = rc;
     a.grew = a.capacity != before;
     return a;
   };
