@@ -287,15 +287,16 @@ TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
     int32_t capacity, sp, heapEnd;
     int rc = 0;
     bool grew = false;
-    std::vector<uint8_t> stack;  // the block up to the heap's end and the items
+    std::vector<uint8_t> stack;  // the items with their texts, and the last back link
     std::vector<std::string> traced;
     bool operator==(const After &) const = default;
   };
   auto after = [] {
     const BAS_XCTX &x = *bas_xcur;
     After a{x.capacity, x.sp, x.heapEnd, 0, false, {}, g_pushesSeen};
-    a.stack.assign(x.base, x.base + basx::align2(x.heapEnd) + 2);
-    // The items, their text pointers as offsets (a grown block moves).
+    // The items, their text pointers as offsets (a grown block moves), each
+    // heap text with its terminator; the bytes between texts are padding no
+    // push writes.
     for (int32_t off = x.sp + BAS_ITEM; off <= x.top; off += BAS_ITEM) {
       BAS_VALUE v = basx::itemAt(off);
       const bool inBlock = basx::inBlock(v.text);
@@ -303,6 +304,11 @@ TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
                               : reinterpret_cast<uintptr_t>(v.text);
       for (uintptr_t b : {uintptr_t{v.flags}, uintptr_t{v.type}, uintptr_t{v.length}, uintptr_t{inBlock}, at})
         a.stack.push_back(static_cast<uint8_t>(b)), a.stack.push_back(static_cast<uint8_t>(b >> 8));
+      if (inBlock) a.stack.insert(a.stack.end(), v.text, v.text + v.length + 1);
+    }
+    if (x.heapEnd > 0) {  // a heap text's back link
+      const uint8_t *link = x.base + basx::align2(x.heapEnd);
+      a.stack.insert(a.stack.end(), link, link + 2);
     }
     return a;
   };
