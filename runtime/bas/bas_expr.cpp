@@ -56,7 +56,7 @@ int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   if (text == nullptr) return basx::fail(BAS_XE_CODE);
   *cursor = p + len + 2;
   if (len == 0) return basx::pushEmpty();
-  return basx::pushTextInline(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
+  return basx::pushTextRead(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
 }
 
 namespace {

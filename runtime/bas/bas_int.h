@@ -534,3 +534,55 @@ int evaluateOpen(BAS_STATE *state);
 namespace basx {
 void setQuickLines(bool on);
 }  // namespace basx
+
+// The long way's pushes of item values and constants: pushCopyInline and
+// pushTextInline with the context's fields read once and written back once
+// (the bytes stored into the heap could alias them for the compiler, which
+// would read them again after every store); the same checks, bytes, items,
+// trace call and growth, in the same order.
+namespace basx {
+// After a push of v that the trace hook is to see: the trace, then the
+// growth keepReserve asks for.
+[[gnu::noinline]] int tracedPush(const BAS_VALUE &v);
+[[gnu::always_inline]] inline int pushCopyRead(uint8_t type, const char *text, size_t len) {
+  BAS_XCTX &x = g_xctx;
+  uint8_t *const base = x.base;
+  const int32_t end = x.heapEnd, sp = x.sp;
+  const int32_t start = align2(end + 4);
+  const auto n = static_cast<int32_t>(len);
+  if (x.cur == nullptr || base == nullptr || len > 0xFFFF || text == nullptr ||
+      align2(start + n + 1) + 2 + kHeapReserve > sp) [[unlikely]]
+    return pushCopySlow(type, text, len, 0);
+  shortMove(base + start, text, len);
+  base[start + n] = '\0';
+  const int32_t newEnd = start + n + 1;
+  const auto link = static_cast<uint16_t>(newEnd - end);
+  std::memcpy(base + align2(newEnd), &link, sizeof link);
+  const BAS_VALUE v{static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP), type,
+                    static_cast<uint16_t>(n), reinterpret_cast<char *>(base + start)};
+  std::memcpy(base + sp, &v, sizeof v);
+  x.heapEnd = newEnd;
+  x.sp = sp - BAS_ITEM;
+  if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
+    return tracedPush(v);
+  if (sp - BAS_ITEM - newEnd >= kHeapReserve) [[likely]]
+    return 0;
+  return growForReserve();
+}
+[[gnu::always_inline]] inline int pushTextRead(uint8_t type, const char *text, size_t len) {
+  BAS_XCTX &x = g_xctx;
+  uint8_t *const base = x.base;
+  const int32_t sp = x.sp;
+  if (x.cur == nullptr || base == nullptr || len > 0xFFFF || text == nullptr) [[unlikely]]
+    return pushTextSlow(type, text, len, 0);
+  const BAS_VALUE v{static_cast<uint8_t>(len == 0 ? BAS_VF_EMPTY : 0), type, static_cast<uint16_t>(len),
+                    const_cast<char *>(text)};
+  std::memcpy(base + sp, &v, sizeof v);
+  x.sp = sp - BAS_ITEM;
+  if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
+    return tracedPush(v);
+  if (sp - BAS_ITEM - x.heapEnd >= kHeapReserve) [[likely]]
+    return 0;
+  return growForReserve();
+}
+}  // namespace basx

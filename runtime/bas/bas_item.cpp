@@ -384,9 +384,10 @@ int otherReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags
 // behind it. Where the general path has more to do (the default buffer
 // asking a data hook or showing section fields, no default buffer to
 // store into) it runs the reference; kind, flags and bytes are only read
-// by field statements, which never come here.
-int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
-  BAS_STATE *st = basx::xc().cur;
+// by field statements, which never come here. Out of line, one for reads
+// and one for stores: bo_ua_df saves no registers for either.
+template <bool toStore>
+[[gnu::noinline]] int plainReference(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
   const uint8_t *p = *cursor;
   const auto room = static_cast<size_t>(st->end - (p + 1));
   const size_t len = basx::nulWithin(p + 1, room);
@@ -394,23 +395,28 @@ int plainReference(const uint8_t **cursor, BAS_VALUE *value, bool toStore) {
   const auto *name = reinterpret_cast<const char *>(p + 1);
   const basx::Buffers &b = basx::evaluationBuffers(st);
   NamedPlaces &places = placesOf(name);
-  if (toStore) {
+  if constexpr (toStore) {
     if (b.deflt == nullptr || fieldBuffer(b.deflt)) return otherReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;
     TLV_ADM *deflt = b.deflt;
     basx::OtherCode other;  // the buffer's access procedures
-    writeItem(deflt, name, *value, &places.deflt);
+    // writeItem through the name's place, without the call.
+    const BAS_VALUE &v = *value;
+    const bool empty = v.length == 0;
+    tlv_pwitem(deflt, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text,
+               &places.deflt);
     return 0;
+  } else {
+    if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
+    *cursor += len + 2;
+    TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
+    if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
+    if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
+    const auto *data = reinterpret_cast<const char *>(ref->value);
+    // The value's type is the item type's first byte: the item's first header
+    // byte (tlv_typeGet reads the two big-endian), read without the call.
+    return basx::pushCopyRead(ref->item[0], data, placedLength(data, b));
   }
-  if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
-  *cursor += len + 2;
-  TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
-  if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
-  if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
-  const auto *data = reinterpret_cast<const char *>(ref->value);
-  // The value's type is the item type's first byte: the item's first header
-  // byte (tlv_typeGet reads the two big-endian), read without the call.
-  return basx::pushCopyInline(ref->item[0], data, placedLength(data, b));
 }
 
 // Every operand form, decoded in full.
@@ -495,7 +501,7 @@ int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, cons
     const bool toStore = value != nullptr && k >= 0 && k <= 3;
     const uint8_t c = st->end != nullptr && p + 1 < st->end ? p[1] : '%';
     if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
-      return plainReference(cursor, value, toStore);
+      return toStore ? plainReference<true>(cursor, value, st) : plainReference<false>(cursor, value, st);
   }
   return otherReference(cursor, value, kind, flags, bytes);
 }

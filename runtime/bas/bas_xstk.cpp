@@ -99,6 +99,11 @@ void callTrace(int push, int flags, int type, const char *text, int length) {
   if (auto hook = hookAs<BAS_STACKTRACE>(bas_root->hook[5])) hook(push, flags, type, text, length);
 }
 
+int tracedPush(const BAS_VALUE &v) {
+  trace(1, v.flags, v.type, v.text, v.length);
+  return keepReserve(xc());
+}
+
 int growForReserve() {
   if (!grow(kReserve)) return fail(BAS_XE_STACK);
   return 0;

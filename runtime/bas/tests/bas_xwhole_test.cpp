@@ -268,6 +268,90 @@ TEST_F(HeapPushes, WrittenResultsArePushedAsTheirCopies) {
   env.custom("ba1", nullptr);
 }
 
+// What the trace hook saw of each push.
+std::vector<std::string> g_pushesSeen;
+void recordSeenPush(int push, int flags, int type, const char *text, int length) {
+  g_pushesSeen.push_back(std::to_string(push) + " " + std::to_string(flags) + " " + std::to_string(type) + " " +
+                     (text != nullptr ? std::string(text, static_cast<size_t>(length)) : "(none)"));
+}
+BAS_HOOK seenPushHook() { return reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(&recordSeenPush)); }
+
+// The long way's pushes of item values (pushCopyRead) and constants
+// (pushTextRead) leave the value stack as pushCopy and pushText leave it,
+// and the trace hook sees the same: texts of every length up to 40 bytes at every fill
+// level of a 400-byte block, up to fills where the push has to grow it
+// first and where the reserve behind it does (the heap's end at every
+// offset), with the trace hook set and not.
+TEST_F(HeapPushes, ReadPushesAreThePushesTheyStandFor) {
+  struct After {
+    int32_t capacity, sp, heapEnd;
+    int rc = 0;
+    bool grew = false;
+    std::vector<uint8_t> stack;  // the items with their texts, and the last back link
+    std::vector<std::string> traced;
+    bool operator==(const After &) const = default;
+  };
+  auto after = [] {
+    const BAS_XCTX &x = *bas_xcur;
+    After a{x.capacity, x.sp, x.heapEnd, 0, false, {}, g_pushesSeen};
+    // The items, their text pointers as offsets (a grown block moves), each
+    // heap text with its terminator; the bytes between texts are padding no
+    // push writes.
+    for (int32_t off = x.sp + BAS_ITEM; off <= x.top; off += BAS_ITEM) {
+      BAS_VALUE v = basx::itemAt(off);
+      const bool inBlock = basx::inBlock(v.text);
+      const auto at = inBlock ? static_cast<uintptr_t>(reinterpret_cast<uint8_t *>(v.text) - x.base)
+                              : reinterpret_cast<uintptr_t>(v.text);
+      for (uintptr_t b : {uintptr_t{v.flags}, uintptr_t{v.type}, uintptr_t{v.length}, uintptr_t{inBlock}, at})
+        a.stack.push_back(static_cast<uint8_t>(b)), a.stack.push_back(static_cast<uint8_t>(b >> 8));
+      if (inBlock) a.stack.insert(a.stack.end(), v.text, v.text + v.length + 1);
+    }
+    if (x.heapEnd > 0) {  // a heap text's back link
+      const uint8_t *link = x.base + basx::align2(x.heapEnd);
+      a.stack.insert(a.stack.end(), link, link + 2);
+    }
+    return a;
+  };
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += static_cast<char>('a' + i % 26);
+  auto run = [&](int fill, bool traced, bool copy, bool viaRead, size_t n) {
+    env.custom("ba1", "400");
+    bs_sres();
+    // Fill texts of four and of one to four bytes: the heap's end at every
+    // offset against the items.
+    const std::string odd(static_cast<size_t>(fill % 4 + 1), 'e');
+    for (int i = 0; i < fill; ++i)
+      EXPECT_EQ(bs_push(BAS_VF_HEAP, BAS_VT_TEXT, i % 8 == 7 ? odd.c_str() : "fill", 0), 0);
+    g_pushesSeen.clear();
+    const int32_t before = bas_xcur->capacity;
+    bas_proc(5, traced ? seenPushHook() : nullptr);
+    int rc;
+    const char *t = text.c_str();
+    if (copy)
+      rc = viaRead ? basx::pushCopyRead(BAS_VT_NUMBER, t, n) : basx::pushCopy(BAS_VT_NUMBER, t, n);
+    else
+      rc = viaRead ? basx::pushTextRead(BAS_VT_TEXT, t, n) : basx::pushText(BAS_VT_TEXT, t, n);
+    bas_proc(5, nullptr);
+    After a = after();
+    a.rc = rc;
+    a.grew = a.capacity != before;
+    return a;
+  };
+  int grown = 0;
+  for (int fill = 0; fill < 48; ++fill)
+    for (bool traced : {false, true})
+      for (bool copy : {true, false})
+        for (size_t n = 0; n <= 40; ++n) {
+          const After plain = run(fill, traced, copy, false, n);
+          const After read = run(fill, traced, copy, true, n);
+          ASSERT_TRUE(read == plain) << (copy ? "copy" : "text") << " of " << n << " bytes at fill " << fill
+                                     << (traced ? ", traced" : "");
+          if (plain.grew) ++grown;
+        }
+  EXPECT_GT(grown, 0) << "no push grew the block";
+  env.custom("ba1", nullptr);
+}
+
 // Names and constants up to 40 bytes, each with its NUL, at the end of the
 // code or before more bytes; a name whose NUL lies beyond the code's end
 // is none.
