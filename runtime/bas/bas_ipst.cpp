@@ -270,7 +270,7 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
 
 void publishSignal(BAS_RUN *run) {
   if (run->signalled != 0) return;
-  if (const int16_t signo = vth_gsig(); signo != 0) signalArrived(run, signo);
+  if (const int16_t signo = vth_gsigNow(); signo != 0) signalArrived(run, signo);
 }
 
 // The line debugger's step before a statement.

@@ -38,8 +38,9 @@ constexpr size_t kXquickMaxText = 64;  // longest operand text taken
 // bytes it keeps clear): with them it never grows the block.
 constexpr int32_t kRoom = 2048;
 // Statements whose decoding is kept: by their place in the code, checked
-// against a copy of their bytes on every use.
-constexpr int kCached = 32;
+// against a copy of their bytes on every use. Statements are at least 2
+// bytes apart, so those of up to 1 KB of code have a slot each.
+constexpr int kCached = 512;
 constexpr size_t kMaxCode = 96;
 
 bool g_on = true;
