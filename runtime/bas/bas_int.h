@@ -534,3 +534,10 @@ int evaluateOpen(BAS_STATE *state);
 namespace basx {
 void setQuickLines(bool on);
 }  // namespace basx
+
+// The quick path's kept decodings (bas_xquick.cpp): the statements it has
+// decoded so far; a statement kept with its code is not decoded again while
+// its bytes stay.
+namespace basx {
+long quickDecodes();
+}  // namespace basx

@@ -44,7 +44,8 @@ constexpr int kCached = 512;
 constexpr size_t kMaxCode = 96;
 
 bool g_on = true;
-long g_runs = 0;  // statements run on the quick path
+long g_runs = 0;     // statements run on the quick path
+long g_decodes = 0;  // statements decoded
 
 // Text of the last value stored.
 char g_text[basx::kFixText];
@@ -313,6 +314,7 @@ Cached g_cache[kCached];
 // Decodes the expression at [at, end) into c (kept when short).
 [[gnu::noinline]] const Expr &decodeAgain(Cached &c, const uint8_t *at, const uint8_t *end, bool assignment) {
   const auto size = static_cast<size_t>(end - at);
+  ++g_decodes;
   if (size > kMaxCode) {
     static Expr g_long;  // decoded on every use
     scan(at, end, assignment, g_long);
@@ -854,8 +856,11 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
 
 // What the general path leaves behind an expression whose last operator
 // took the values below it: the work area over the free room.
-void settle(BAS_STATE *state) {
-  bs_wa();
+// What bs_wa sets, without the call.
+[[gnu::always_inline]] inline void settle(BAS_STATE *state) {
+  BAS_XCTX &x = basx::xc();
+  x.waStart = basx::align2(x.heapEnd + 4);
+  x.waEnd = x.sp;
   state->error = 0;
 }
 
@@ -865,6 +870,7 @@ namespace basx {
 
 void setQuickStatements(bool on) { g_on = on; }
 long quickRuns() { return g_runs; }
+long quickDecodes() { return g_decodes; }
 
 bool quickAssign(BAS_STATE *state, int *err) {
   if (!usable(state)) return false;

@@ -750,6 +750,76 @@ TEST_F(Quick, CodeChangedInPlaceIsDecodedAgain) {
   }
 }
 
+// A loop of source lines: i counted from 1 to passes, the body's lines
+// between, numbered from 30 on.
+std::string quickLoop(const std::vector<std::string> &body, int passes) {
+  std::string src = "10 i = 0\n20 i = i + 1\n";
+  int no = 30;
+  for (const std::string &b : body) src += std::to_string(no++) + " " + b + "\n";
+  return src + std::to_string(no) + " if i < " + std::to_string(passes) + " then goto 20\n";
+}
+
+// The decodings of a loop's statements are kept with their code: in up to
+// 1 KB of code each statement is decoded once, however many passes the
+// loop makes, and the loop gives what the general path gives.
+TEST_F(Quick, StatementsOfLongerLoopsAreDecodedOnce) {
+  for (const int count : {3, 12, 30}) {
+    std::vector<std::string> body;
+    for (int k = 0; k < count; ++k) {
+      const std::string n = std::to_string(k);
+      body.push_back(k % 3 == 2 ? "if i < " + n + " then r = r + " + n : "s = s + i * " + n);
+    }
+    const Bytes code = lines(quickLoop(body, 6).c_str());
+    ASSERT_LT(code.size(), 1024u);
+    // i = 0, i = i + 1, the body (an if-then is two statements) and the
+    // loop's condition.
+    const long statements = 3 + count + count / 3;
+    const long before = basx::quickDecodes();
+    const std::string quick = outcome(code, nullptr, nullptr, true);
+    EXPECT_LE(basx::quickDecodes() - before, statements) << count << " statements, " << code.size() << " bytes";
+    EXPECT_EQ(quick, outcome(code, nullptr, nullptr, false)) << count;
+  }
+}
+
+// Random loops of up to some 2 KB of code (statements whose places share a
+// slot of the kept decodings), run, then run again with one constant
+// changed in place: each time what the general path gives.
+TEST_F(Quick, RandomLongerLoopsGiveTheGeneralPathsItems) {
+  std::mt19937_64 rng(quickTestSeed());
+  const char *names[] = {"a", "b", "r", "s", "i"};
+  const char *ops[] = {"+", "-", "*", "/", "<", ">="};
+  for (int program = 0; program < 40; ++program) {
+    std::vector<std::string> body;
+    for (auto n = 1 + rng() % 90; n > 0; --n) {
+      const std::string target = names[2 + rng() % 2];
+      std::string expr = names[rng() % 5];
+      for (auto terms = 1 + rng() % 3; terms > 0; --terms)
+        expr += std::string(" ") + ops[rng() % 4] + " " +
+                (rng() % 2 != 0 ? std::string(names[rng() % 5]) : std::to_string(1 + rng() % 97));
+      body.push_back(rng() % 4 == 0 ? "if " + std::string(names[rng() % 5]) + " " + ops[4 + rng() % 2] + " " +
+                                          std::to_string(rng() % 50) + " then " + target + " = " + expr
+                                    : target + " = " + expr);
+    }
+    std::string src = quickLoop(body, 1 + static_cast<int>(rng() % 4));
+    const Bytes code = lines(src.c_str());
+    const std::string first = outcome(code, "+3", "-7.25", true);
+    EXPECT_EQ(first, outcome(code, "+3", "-7.25", false)) << src;
+    // One digit of the body changed: the code keeps its size and place.
+    std::vector<size_t> digits;
+    for (size_t at = src.find('\n', src.find("30 ")); at < src.size(); ++at)
+      if (src[at] >= '1' && src[at] <= '8' && src[at - 1] == ' ' && src[at + 1] == '\n') digits.push_back(at);
+    if (digits.empty()) continue;
+    outcome(code, "+3", "-7.25", true);
+    const uint8_t *place = held.data();
+    ++src[digits[rng() % digits.size()]];
+    const Bytes changed = lines(src.c_str());
+    ASSERT_EQ(changed.size(), code.size());
+    const std::string quick = outcome(changed, "+3", "-7.25", true);
+    ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
+    EXPECT_EQ(quick, outcome(changed, "+3", "-7.25", false)) << src;
+  }
+}
+
 // Where an operand is found: the default buffer first, then the dialogue
 // buffer; a value whose NUL lies outside its item. The quick path reads the
 // same value and leaves the same current items as the general one.
