@@ -881,11 +881,11 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
   checksFor(b.deflt);
-  g_readTarget = ReadTarget{};
+  g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = wholeOutcome(e, b, whole);
-  Fix exact{};
+  Fix exact;  // set by evaluate, read only after it
   bool readable = false;
   if (isWhole) {
     n = wholeWrite(whole, g_text);
