@@ -788,6 +788,7 @@ TEST_F(Quick, RandomLongerLoopsGiveTheGeneralPathsItems) {
   std::mt19937_64 rng(quickTestSeed());
   const char *names[] = {"a", "b", "r", "s", "i"};
   const char *ops[] = {"+", "-", "*", "/", "<", ">="};
+  const long runs = basx::quickRuns();
   for (int program = 0; program < 40; ++program) {
     std::vector<std::string> body;
     for (auto n = 1 + rng() % 90; n > 0; --n) {
@@ -818,6 +819,7 @@ TEST_F(Quick, RandomLongerLoopsGiveTheGeneralPathsItems) {
     ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
     EXPECT_EQ(quick, outcome(changed, "+3", "-7.25", false)) << src;
   }
+  EXPECT_GT(basx::quickRuns(), runs) << "the quick path ran";
 }
 
 // Where an operand is found: the default buffer first, then the dialogue
