@@ -852,29 +852,30 @@ TEST_F(Quick, IfThenGotoAndItsLabelGiveTheGeneralPathsItems) {
     }
   }
   EXPECT_GT(basx::thenGotoRuns(), before) << "the gotos ran in place";
-  // The line of a label reached by a jump only, forward or back, holding a
-  // second statement whose length runs past the line: the error is that
-  // line's second statement.
+  // The line of a label reached by a jump only, forward or back, or the
+  // line behind it, holding one more statement whose length runs past the
+  // line: the error is that line's second statement.
   struct Broken {
     const char *source;
-    int label;  // which label's line, from 1
+    int label;    // which label's line, from 1
+    bool behind;  // the line behind it
   };
-  const Broken brokenLines[] = {
-      {cases[1], 2},
-      {"  i = 0\n  goto start\nback:\n  r = i\n  goto out\nstart:\n  i = i + 1\n  if i < 9 then goto back\nout:\n",
-       1},
-  };
+  const char *back = "  i = 0\n  goto start\nback:\n  r = i\n  goto out\nstart:\n  i = i + 1\n  if i < 9 then goto back\nout:\n";
+  const Broken brokenLines[] = {{cases[1], 2, false}, {back, 1, false}, {cases[1], 2, true}, {back, 1, true}};
   for (const Broken &c : brokenLines) {
     const Bytes code = routine(c.source);
     Bytes broken;
     int label = 0;
-    for (size_t at = 0; at + 4 < code.size(); at += (code[at] + 1u) & ~1u) {
+    bool breakNext = false;
+    for (size_t at = 0; at + 4 <= code.size(); at += (code[at] + 1u) & ~1u) {
       const auto from = code.begin() + static_cast<ptrdiff_t>(at);
-      if (code[at + 4] != 40 || ++label != c.label) {
-        broken.insert(broken.end(), from, from + ((code[at] + 1) & ~1));
+      const size_t n = code[at];
+      const bool isLabel = code[at + 4] == 40 && ++label == c.label;
+      if (!(isLabel && !c.behind) && !breakNext) {
+        broken.insert(broken.end(), from, from + static_cast<ptrdiff_t>((n + 1) & ~1u));
+        breakNext = isLabel;
         continue;
       }
-      const size_t n = code[at];
       broken.insert(broken.end(), from, from + static_cast<ptrdiff_t>(n));
       broken[broken.size() - n] = static_cast<uint8_t>(n + 2);
       broken.push_back(0);
@@ -892,9 +893,9 @@ TEST_F(Quick, IfThenGotoAndItsLabelGiveTheGeneralPathsItems) {
     const long jumps = basx::thenGotoRuns();
     const std::string quick = outcome(broken, nullptr, nullptr, true);
     ASSERT_EQ(held.data(), place);
-    EXPECT_GT(basx::thenGotoRuns(), jumps) << c.source;
-    EXPECT_NE(quick.find("/2 cur"), std::string::npos) << c.source << quick;
-    EXPECT_EQ(quick, outcome(broken, nullptr, nullptr, false)) << c.source;
+    EXPECT_GT(basx::thenGotoRuns(), jumps) << c.source << c.behind;
+    EXPECT_NE(quick.find("/2 cur"), std::string::npos) << c.source << c.behind << quick;
+    EXPECT_EQ(quick, outcome(broken, nullptr, nullptr, false)) << c.source << c.behind;
   }
   // A label or goto statement replaced by one that counts (and runs the
   // goto): each runs every time.
