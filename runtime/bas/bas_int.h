@@ -533,6 +533,24 @@ int evaluateOpen(BAS_STATE *state);
 // long way (the tests compare both).
 namespace basx {
 void setQuickLines(bool on);
+// The goto behind the "then" of an if statement s whose condition the
+// quick path found true, run at once as the statement loop would run it
+// next (*rc its result); false when the loop is to run it itself (not a
+// goto, short code, a replaced statement, the line debugger, a new
+// exception record).
+bool thenGoto(BAS_STATE *state, const uint8_t *s, int *rc);
+long thenGotoRuns();  // how many ran so (for the tests)
+// The jump of bas_sgoto in frame f (bas_jump.cpp); the goto statement s
+// (whose header the caller checked) as bas_goto runs it.
+int gotoLine(BAS_FRAME *f, uint16_t line);
+int gotoStatement(BAS_FRAME *f, const uint8_t *s);
+}  // namespace basx
+
+// The quick path's kept decodings (bas_xquick.cpp): the statements it has
+// decoded so far; a statement kept with its code is not decoded again while
+// its bytes stay.
+namespace basx {
+long quickDecodes();
 }  // namespace basx
 
 // The long way's pushes of item values and constants: pushCopyInline and

@@ -36,6 +36,7 @@ namespace {
 constexpr int kStmtCount = 50;
 
 bool g_quickLines = true;  // toNextLine loads the next line itself
+long g_thenGotos = 0;      // gotos run in place behind a quick if
 
 BAS_FRAME *topOf(BAS_RUN *run) {
   return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
@@ -270,7 +271,7 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
 
 void publishSignal(BAS_RUN *run) {
   if (run->signalled != 0) return;
-  if (const int16_t signo = vth_gsig(); signo != 0) signalArrived(run, signo);
+  if (const int16_t signo = vth_gsigNow(); signo != 0) signalArrived(run, signo);
 }
 
 // The line debugger's step before a statement.
@@ -373,6 +374,71 @@ void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
 }  // namespace
 
 void basx::setQuickLines(bool on) { g_quickLines = on; }
+long basx::thenGotoRuns() { return g_thenGotos; }
+
+namespace {
+
+// After a goto that ran in place and went on in its frame: the target line
+// loaded and its label run as the loop would load and run them next, when
+// the line is sound and starts with a label that does nothing; else left
+// for the loop. The if statement s is not left as the next statement (the
+// loop would move past it).
+void landOnLabel(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s) {
+  const uint8_t *line = f->line;
+  const ptrdiff_t room = f->codeEnd - line;
+  if (room < 4 || line[0] <= 4 || line[0] > room) return;
+  const uint8_t *end = line + line[0], *label = line + 4;
+  const ptrdiff_t left = end - label;
+  if (left < 2 || label[0] != 40 || label[1] < 2 || label[1] > left || bas_st_tab[40] != bas_empty) return;
+  const uint8_t *behind = label + label[1];
+  if (behind == s) return;
+  f->lineEnd = end;
+  f->loaded = 1;
+  f->stmtCount = 1;
+  f->state.kind = BAS_KIND_EVAL;
+  f->stmtStart = label;
+  publishSignal(run);
+  f->state.cursor = label + 2;
+  f->state.end = behind;
+  com_Schedule();
+  f->stmt = behind;
+}
+
+}  // namespace
+
+bool basx::thenGoto(BAS_STATE *state, const uint8_t *s, int *rc) {
+  BAS_CONTEXT *c = bas_root;
+  BAS_RUN *run = innermost();
+  BAS_FRAME *f = run != nullptr ? topOf(run) : nullptr;
+  // What the loop does behind the if (its end check, exception check,
+  // state change, next statement) does nothing here: the if ran no other
+  // code, no exception record is new, the run goes on in this frame and no
+  // line debugger steps.
+  if (f == nullptr || state != &f->state || f->loaded == 0 || f->stmt != s || f->left != 0 ||
+      run->state != BAS_CS_RUN || c->debugActive != 0 || stk_except_newRecords() != 0)
+    return false;
+  const uint8_t *next = s + s[1];
+  const ptrdiff_t room = f->lineEnd - next;
+  if (room < 2 || next[1] < 2 || next[1] > room) return false;
+  const int op = next[0], len = next[1];
+  if ((op != 4 && op != 5) || bas_st_tab[op] != bas_goto) return false;
+  // The goto, as runStatement runs it.
+  f->stmt = next;
+  ++f->stmtCount;
+  f->state.kind = BAS_KIND_EVAL;
+  f->stmtStart = next;
+  publishSignal(run);
+  f->state.cursor = next + 2;
+  f->state.end = next + len;
+  com_Schedule();
+  *rc = basx::gotoStatement(f, next);
+  ++g_thenGotos;
+  if (f->left == 0 && f->loaded != 0 && f->stmt == next) f->stmt = next + len;
+  if (*rc == 0 && f->loaded == 0 && f->left == 0 && run->state == BAS_CS_RUN && f->line < f->codeEnd &&
+      stk_except_newRecords() == 0)
+    landOnLabel(run, f, s);
+  return true;
+}
 
 extern "C" {
 

@@ -21,27 +21,8 @@ bool g_jumps = true;
 
 namespace basx {
 void setKeptJumps(bool on) { g_jumps = on; }
-}  // namespace basx
 
-extern "C" {
-
-int32_t bas_intValue(const char *text, uint16_t length) {
-  if (text == nullptr) return 0;
-  size_t i = 0;
-  bool negative = false;
-  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t v = 0;
-  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > INT32_MAX) v = static_cast<int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) v = INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
-int bas_sgoto(uint16_t line) {
-  BAS_FRAME *f = bas_frame();
+int gotoLine(BAS_FRAME *f, uint16_t line) {
   if (f == nullptr) return 0;
   const uint8_t *p = f->loaded != 0 && line >= bas_lineNo(f->line) ? f->line : f->codeStart;
   // The walk from p for this line number is the one taken before: the
@@ -73,6 +54,31 @@ int bas_sgoto(uint16_t line) {
   return 0;
 }
 
+int gotoStatement(BAS_FRAME *f, const uint8_t *s) {
+  if (s[1] < 4) return BAS_E_CODE;
+  return gotoLine(f, target(s + 2));
+}
+}  // namespace basx
+
+extern "C" {
+
+int32_t bas_intValue(const char *text, uint16_t length) {
+  if (text == nullptr) return 0;
+  size_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t v = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    v = v * 10 + (text[i] - '0');
+    if (v > INT32_MAX) v = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+int bas_sgoto(uint16_t line) { return basx::gotoLine(bas_frame(), line); }
+
 int bas_goto(BAS_STATE *state, const uint8_t *, int) {
   if (state->end - state->cursor < 2) return BAS_E_CODE;
   return bas_sgoto(target(state->cursor));
@@ -93,7 +99,10 @@ int bas_lift(BAS_STATE *state, const uint8_t *, int) {
 int bas_sift(BAS_STATE *state, const uint8_t *stmt, int) {
   bool quick = false;
   if (basx::quickCondition(state, &quick)) {
-    if (quick) return 0;
+    if (quick) {
+      int rc = 0;
+      return basx::thenGoto(state, stmt, &rc) ? rc : 0;
+    }
   } else {
     if (const int err = bas_expr(state)) return err;
     if (holds(state->result)) return 0;

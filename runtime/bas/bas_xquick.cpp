@@ -38,12 +38,14 @@ constexpr size_t kXquickMaxText = 64;  // longest operand text taken
 // bytes it keeps clear): with them it never grows the block.
 constexpr int32_t kRoom = 2048;
 // Statements whose decoding is kept: by their place in the code, checked
-// against a copy of their bytes on every use.
-constexpr int kCached = 32;
+// against a copy of their bytes on every use. Statements are at least 2
+// bytes apart, so those of up to 1 KB of code have a slot each.
+constexpr int kCached = 512;
 constexpr size_t kMaxCode = 96;
 
 bool g_on = true;
-long g_runs = 0;  // statements run on the quick path
+long g_runs = 0;     // statements run on the quick path
+long g_decodes = 0;  // statements decoded
 
 // Text of the last value stored.
 char g_text[basx::kFixText];
@@ -312,6 +314,7 @@ Cached g_cache[kCached];
 // Decodes the expression at [at, end) into c (kept when short).
 [[gnu::noinline]] const Expr &decodeAgain(Cached &c, const uint8_t *at, const uint8_t *end, bool assignment) {
   const auto size = static_cast<size_t>(end - at);
+  ++g_decodes;
   if (size > kMaxCode) {
     static Expr g_long;  // decoded on every use
     scan(at, end, assignment, g_long);
@@ -852,9 +855,12 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
 }
 
 // What the general path leaves behind an expression whose last operator
-// took the values below it: the work area over the free room.
-void settle(BAS_STATE *state) {
-  bs_wa();
+// took the values below it: the work area over the free room, as bs_wa
+// sets it (without the call).
+[[gnu::always_inline]] inline void settle(BAS_STATE *state) {
+  BAS_XCTX &x = basx::xc();
+  x.waStart = basx::align2(x.heapEnd + 4);
+  x.waEnd = x.sp;
   state->error = 0;
 }
 
@@ -864,6 +870,7 @@ namespace basx {
 
 void setQuickStatements(bool on) { g_on = on; }
 long quickRuns() { return g_runs; }
+long quickDecodes() { return g_decodes; }
 
 bool quickAssign(BAS_STATE *state, int *err) {
   if (!usable(state)) return false;
@@ -874,11 +881,11 @@ bool quickAssign(BAS_STATE *state, int *err) {
   // through the field-write hook.
   if (hookedBuffer(b.deflt, e.items, true)) return false;
   checksFor(b.deflt);
-  g_readTarget = ReadTarget{};
+  g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = wholeOutcome(e, b, whole);
-  Fix exact{};
+  Fix exact;  // set by evaluate, read only after it
   bool readable = false;
   if (isWhole) {
     n = wholeWrite(whole, g_text);

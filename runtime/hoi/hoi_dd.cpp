@@ -19,9 +19,11 @@
 #include "veq/stk_veq.h"
 #include "veq/vth_evme.h"
 
+HOI_ROOT *hoi_root = nullptr;
+
 namespace {
 
-HOI_ROOT *g_root = nullptr;
+HOI_ROOT *&g_root = hoi_root;
 
 HOI_DD *asDd(COM_LINK *link) { return reinterpret_cast<HOI_DD *>(link); }
 

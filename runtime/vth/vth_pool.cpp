@@ -86,10 +86,7 @@ int vth_pool_readObject(int command, COM_POOLRQ *request) {
 
 int vth_pool_isExitInMissingObject(void) { return g_exit; }
 
-int16_t vth_gsig(void) {
-  const HOI_ROOT *root = hoi_cddr();
-  return root != nullptr ? root->signal : 0;
-}
+int16_t vth_gsig(void) { return vth_gsigNow(); }
 
 int vth_ukeySet(const uint8_t *items, int32_t length) {
   VTH_GLOB *g = vth_glob();

@@ -750,6 +750,237 @@ TEST_F(Quick, CodeChangedInPlaceIsDecodedAgain) {
   }
 }
 
+// A loop of source lines: i counted from 1 to passes, the body's lines
+// between, numbered from 30 on.
+std::string quickLoop(const std::vector<std::string> &body, int passes) {
+  std::string src = "10 i = 0\n20 i = i + 1\n";
+  int no = 30;
+  for (const std::string &b : body) src += std::to_string(no++) + " " + b + "\n";
+  return src + std::to_string(no) + " if i < " + std::to_string(passes) + " then goto 20\n";
+}
+
+// The decodings of a loop's statements are kept with their code: in up to
+// 1 KB of code each statement is decoded once, however many passes the
+// loop makes, and the loop gives what the general path gives.
+TEST_F(Quick, StatementsOfLongerLoopsAreDecodedOnce) {
+  for (const int count : {3, 12, 30}) {
+    std::vector<std::string> body;
+    for (int k = 0; k < count; ++k) {
+      const std::string n = std::to_string(k);
+      body.push_back(k % 3 == 2 ? "if i < " + n + " then r = r + " + n : "s = s + i * " + n);
+    }
+    const Bytes code = lines(quickLoop(body, 6).c_str());
+    ASSERT_LT(code.size(), 1024u);
+    // i = 0, i = i + 1, the body (an if-then is two statements) and the
+    // loop's condition.
+    const long statements = 3 + count + count / 3;
+    const long before = basx::quickDecodes();
+    const std::string quick = outcome(code, nullptr, nullptr, true);
+    EXPECT_LE(basx::quickDecodes() - before, statements) << count << " statements, " << code.size() << " bytes";
+    EXPECT_EQ(quick, outcome(code, nullptr, nullptr, false)) << count;
+  }
+}
+
+// Random loops of up to some 2 KB of code (statements whose places share a
+// slot of the kept decodings), run, then run again with one constant
+// changed in place: each time what the general path gives.
+TEST_F(Quick, RandomLongerLoopsGiveTheGeneralPathsItems) {
+  std::mt19937_64 rng(quickTestSeed());
+  const char *names[] = {"a", "b", "r", "s", "i"};
+  const char *ops[] = {"+", "-", "*", "/", "<", ">="};
+  const long runs = basx::quickRuns();
+  for (int program = 0; program < 40; ++program) {
+    std::vector<std::string> body;
+    for (auto n = 1 + rng() % 90; n > 0; --n) {
+      const std::string target = names[2 + rng() % 2];
+      std::string expr = names[rng() % 5];
+      for (auto terms = 1 + rng() % 3; terms > 0; --terms)
+        expr += std::string(" ") + ops[rng() % 4] + " " +
+                (rng() % 2 != 0 ? std::string(names[rng() % 5]) : std::to_string(1 + rng() % 97));
+      body.push_back(rng() % 4 == 0 ? "if " + std::string(names[rng() % 5]) + " " + ops[4 + rng() % 2] + " " +
+                                          std::to_string(rng() % 50) + " then " + target + " = " + expr
+                                    : target + " = " + expr);
+    }
+    std::string src = quickLoop(body, 1 + static_cast<int>(rng() % 4));
+    const Bytes code = lines(src.c_str());
+    const std::string first = outcome(code, "+3", "-7.25", true);
+    EXPECT_EQ(first, outcome(code, "+3", "-7.25", false)) << src;
+    // One digit of the body changed: the code keeps its size and place.
+    std::vector<size_t> digits;
+    for (size_t at = src.find('\n', src.find("30 ")); at < src.size(); ++at)
+      if (src[at] >= '1' && src[at] <= '8' && src[at - 1] == ' ' && src[at + 1] == '\n') digits.push_back(at);
+    if (digits.empty()) continue;
+    outcome(code, "+3", "-7.25", true);
+    const uint8_t *place = held.data();
+    ++src[digits[rng() % digits.size()]];
+    const Bytes changed = lines(src.c_str());
+    ASSERT_EQ(changed.size(), code.size());
+    const std::string quick = outcome(changed, "+3", "-7.25", true);
+    ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
+    EXPECT_EQ(quick, outcome(changed, "+3", "-7.25", false)) << src;
+  }
+  EXPECT_GT(basx::quickRuns(), runs) << "the quick path ran";
+}
+
+// An if whose condition the quick path computes runs the goto behind its
+// "then" at once and lands on the target's label: the items, end state,
+// error line and statement, and current item are the general path's, for
+// labels before, behind and at the jump, a label line that is the loop's
+// last, targets that are no labels, cut code and a replaced label
+// statement.
+TEST_F(Quick, IfThenGotoAndItsLabelGiveTheGeneralPathsItems) {
+  const char *cases[] = {
+      "  i = 0\ntop:\n  i = i + 1\n  if i < 50 then goto top\n  r = i\n",
+      "  i = 0\ntop:\n  if i < 5 then goto more\n  goto out\nmore:\n  i = i + 1\n  goto top\nout:\n  r = i\n",
+      "  i = 0\nback:\nagain:\n  i = i + 2\n  if i < 9 then goto again\n  if i < 12 then goto back\n",
+      "  i = 0\n  goto in\ntop:\n  s = s + i\nin:\n  i = i + 1\n  if i <= 7 then goto top\n  if s > 5 then goto done\n  "
+      "s = 99\ndone:\n",
+      "  i = 0\ntop:\n  i = i + 1\n  if i < 3 then goto top\n  if i > 2 then goto last\n  r = 1\nlast:\n",
+      "  if a > 1 then goto past\n  r = 2\npast:\n  r = r + a\n",
+      "  if a < 1 then goto past\n  r = 2\npast:\n  r = r + a\n",
+      "  i = 0\ntop:\n  i = i + 1\n  if i < 4 then goto top\nq:\n",
+  };
+  const long before = basx::thenGotoRuns();
+  for (const char *c : cases) {
+    const Bytes code = routine(c);
+    EXPECT_EQ(outcome(code, "+3", nullptr, true), outcome(code, "+3", nullptr, false)) << c;
+    // Cut anywhere behind the first line: the same error at the same line
+    // and statement (a target line short or gone).
+    for (size_t cut = code[0]; cut < code.size(); ++cut) {
+      const Bytes part(code.begin(), code.begin() + static_cast<ptrdiff_t>(cut));
+      EXPECT_EQ(outcome(part, "+3", nullptr, true), outcome(part, "+3", nullptr, false)) << c << " cut at " << cut;
+    }
+  }
+  EXPECT_GT(basx::thenGotoRuns(), before) << "the gotos ran in place";
+  // The line of a label reached by a jump only, forward or back, or the
+  // line behind it, holding one more statement whose length runs past the
+  // line: the error is that line's second statement.
+  struct Broken {
+    const char *source;
+    int label;    // which label's line, from 1
+    bool behind;  // the line behind it
+  };
+  const char *back = "  i = 0\n  goto start\nback:\n  r = i\n  goto out\nstart:\n  i = i + 1\n  if i < 9 then goto back\nout:\n";
+  const Broken brokenLines[] = {{cases[1], 2, false}, {back, 1, false}, {cases[1], 2, true}, {back, 1, true}};
+  for (const Broken &c : brokenLines) {
+    const Bytes code = routine(c.source);
+    Bytes broken;
+    int label = 0;
+    bool breakNext = false;
+    for (size_t at = 0; at + 4 <= code.size(); at += (code[at] + 1u) & ~1u) {
+      const auto from = code.begin() + static_cast<ptrdiff_t>(at);
+      const size_t n = code[at];
+      const bool isLabel = code[at + 4] == 40 && ++label == c.label;
+      if (!(isLabel && !c.behind) && !breakNext) {
+        broken.insert(broken.end(), from, from + static_cast<ptrdiff_t>((n + 1) & ~1u));
+        breakNext = isLabel;
+        continue;
+      }
+      broken.insert(broken.end(), from, from + static_cast<ptrdiff_t>(n));
+      broken[broken.size() - n] = static_cast<uint8_t>(n + 2);
+      broken.push_back(0);
+      broken.push_back(9);
+      if (n % 2 != 0) broken.push_back(0);
+      broken.insert(broken.end(), from + static_cast<ptrdiff_t>(n + n % 2), code.end());
+      break;
+    }
+    ASSERT_EQ(broken.size(), code.size() + 2);
+    // Run first as it was, at the same place: the if ahead of the broken
+    // line is decoded before and jumps at once.
+    held.reserve(broken.size());
+    outcome(code, nullptr, nullptr, true);
+    const uint8_t *place = held.data();
+    const long jumps = basx::thenGotoRuns();
+    const std::string quick = outcome(broken, nullptr, nullptr, true);
+    ASSERT_EQ(held.data(), place);
+    EXPECT_GT(basx::thenGotoRuns(), jumps) << c.source << c.behind;
+    EXPECT_NE(quick.find("/2 cur"), std::string::npos) << c.source << c.behind << quick;
+    EXPECT_EQ(quick, outcome(broken, nullptr, nullptr, false)) << c.source << c.behind;
+  }
+  // A label or goto statement replaced by one that counts (and runs the
+  // goto): each runs every time.
+  static int counted = 0;
+  static BAS_STMT goTo = nullptr;
+  for (const int op : {40, 4}) {
+    const BAS_STMT kept = bas_st_tab[op];
+    goTo = bas_st_tab[4];
+    bas_st_tab[op] = [](BAS_STATE *state, const uint8_t *s, int code) {
+      ++counted;
+      return code == 4 ? goTo(state, s, code) : 0;
+    };
+    const Bytes loop = routine(cases[0]);
+    counted = 0;
+    const std::string quick = outcome(loop, nullptr, nullptr, true);
+    const int quickCounted = counted;
+    counted = 0;
+    const std::string general = outcome(loop, nullptr, nullptr, false);
+    bas_st_tab[op] = kept;
+    EXPECT_EQ(quick, general) << op;
+    EXPECT_EQ(quickCounted, op == 40 ? 50 : 49) << op;
+    EXPECT_EQ(counted, quickCounted) << op;
+  }
+}
+
+// Random routines of labelled blocks (a counter stepped, assignments, then
+// an if-then-goto to any label, a goto forward or nothing), run, then run
+// again with one constant changed in place: each time what the general
+// path gives.
+TEST_F(Quick, RandomJumpsBetweenLabelsGiveTheGeneralPathsItems) {
+  std::mt19937_64 rng(quickTestSeed());
+  const char *names[] = {"a", "r", "s", "c"};
+  const long before = basx::thenGotoRuns();
+  for (int program = 0; program < 60; ++program) {
+    const int blocks = 2 + static_cast<int>(rng() % 12);
+    std::vector<bool> labelled(static_cast<size_t>(blocks));
+    for (auto &&l : labelled) l = rng() % 3 != 0;
+    labelled[0] = true;
+    auto anyLabel = [&](int from) {
+      std::vector<int> at;
+      for (int b = from; b < blocks; ++b)
+        if (labelled[static_cast<size_t>(b)]) at.push_back(b);
+      return at.empty() ? -1 : at[rng() % at.size()];
+    };
+    std::string src = "  c = 0\n";
+    for (int b = 0; b < blocks; ++b) {
+      if (labelled[static_cast<size_t>(b)]) src += "l" + std::to_string(b) + ":\n";
+      if (rng() % 5 == 0) src += "d" + std::to_string(b) + ":\n";  // a second label on the line behind
+      src += "  c = c + 1\n";
+      for (auto n = rng() % 3; n > 0; --n)
+        src += std::string("  ") + names[1 + rng() % 2] + " = " + names[rng() % 4] + (rng() % 2 != 0 ? " + " : " * ") +
+               std::to_string(1 + rng() % 9) + "\n";
+      switch (rng() % 3) {
+        case 0:
+          if (const int to = anyLabel(0); to >= 0)
+            src += "  if c < " + std::to_string(1 + rng() % 40) + " then goto l" + std::to_string(to) + "\n";
+          break;
+        case 1:
+          if (const int to = anyLabel(b + 1); to >= 0)
+            src += std::string("  if ") + names[rng() % 3] + (rng() % 2 != 0 ? " > " : " <= ") +
+                   std::to_string(rng() % 30) + " then goto l" + std::to_string(to) + "\n";
+          break;
+        default:
+          if (const int to = anyLabel(b + 1); to >= 0 && rng() % 2 == 0) src += "  goto l" + std::to_string(to) + "\n";
+          break;
+      }
+    }
+    const Bytes code = routine(src.c_str());
+    EXPECT_EQ(outcome(code, "+3", nullptr, true), outcome(code, "+3", nullptr, false)) << src;
+    std::vector<size_t> digits;
+    for (size_t at = 1; at + 1 < src.size(); ++at)
+      if (src[at] >= '1' && src[at] <= '8' && src[at - 1] == ' ' && src[at + 1] == '\n') digits.push_back(at);
+    if (digits.empty()) continue;
+    outcome(code, "+3", nullptr, true);
+    const uint8_t *place = held.data();
+    ++src[digits[rng() % digits.size()]];
+    const Bytes changed = routine(src.c_str());
+    ASSERT_EQ(changed.size(), code.size());
+    const std::string quick = outcome(changed, "+3", nullptr, true);
+    ASSERT_EQ(held.data(), place) << "the changed code runs at the same place";
+    EXPECT_EQ(quick, outcome(changed, "+3", nullptr, false)) << src;
+  }
+  EXPECT_GT(basx::thenGotoRuns(), before) << "the gotos ran in place";
+}
+
 // Where an operand is found: the default buffer first, then the dialogue
 // buffer; a value whose NUL lies outside its item. The quick path reads the
 // same value and leaves the same current items as the general one.

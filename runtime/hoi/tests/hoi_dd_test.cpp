@@ -10,6 +10,7 @@
 #include "veq/hoi_dd.h"
 #include "veq/hoi_ddBuf.h"
 #include "veq/hoi_ddrtb.h"
+#include "veq/vth_pool.h"
 
 namespace {
 
@@ -248,6 +249,31 @@ TEST_F(HoiDd, BridgeReadsTheDescriptor) {
   EXPECT_EQ(bridge.ddDataLevel(nullptr), nullptr);
   EXPECT_EQ(bridge.pbSec(nullptr), nullptr);
   dd->dirPath = nullptr;
+}
+
+// The pending signal read in place (vth_gsigNow, as the statement loop asks
+// before every statement) answers as vth_gsig does through the root's end
+// and a start again: a root freed is never read.
+TEST_F(HoiDd, TheSignalReadInPlaceFollowsTheRootThroughItsEndAndStart) {
+  struct Step {
+    const char *what;
+    void (*apply)(KOZ_PB *main);
+    int16_t signal;  // what both answer after it
+  };
+  const Step steps[] = {
+      {"started", [](KOZ_PB *) {}, 0},
+      {"signal set", [](KOZ_PB *) { hoi_cddr()->signal = 9; }, 9},
+      {"ended with the signal pending", [](KOZ_PB *) { hoi_ddend(); }, 0},
+      {"started again", [](KOZ_PB *m) { ASSERT_EQ(hoi_ddstart(m), 0); }, 0},
+      {"signal set again", [](KOZ_PB *) { hoi_cddr()->signal = 4; }, 4},
+      {"signal taken", [](KOZ_PB *) { hoi_cddr()->signal = 0; }, 0},
+  };
+  for (const Step &s : steps) {
+    s.apply(main_);
+    EXPECT_EQ(hoi_root, hoi_cddr()) << s.what;
+    EXPECT_EQ(vth_gsig(), s.signal) << s.what;
+    EXPECT_EQ(vth_gsigNow(), s.signal) << s.what;
+  }
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ struct HOI_ROOT {
 
 // The root record, or null before hoi_ddstart.
 HOI_ROOT *hoi_cddr(void);
+// What hoi_cddr answers, read in place by code that asks before every step
+// (vth_gsigNow); set and cleared only by hoi_ddstart and hoi_ddend.
+extern HOI_ROOT *hoi_root;
 // The runtime's object directory (the root's object base), else the
 // current dialogue's directory, else ""; never null.
 const char *hoi_objdir(void);

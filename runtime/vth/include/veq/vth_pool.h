@@ -40,3 +40,13 @@ int vth_ukeySet(const uint8_t *items, int32_t length);
 int vth_scpy(const char *file);
 
 }  // extern "C"
+
+#include "veq/hoi_dd.h"
+
+// vth_gsig without the call, for loops that ask before every step: the
+// root is read anew each time (it can be freed and made again during a
+// run), so whoever writes its signal is seen at once.
+inline int16_t vth_gsigNow() {
+  const HOI_ROOT *root = hoi_root;
+  return root != nullptr ? root->signal : 0;
+}
