@@ -804,19 +804,16 @@ void replayCase(benchmark::State &state, const char *name, const std::function<c
   if (const char *e = setUp()) return state.SkipWithError(e);
   SameLib lib(be);
   if (!lib.ok()) return state.SkipWithError("library failed");
-  std::size_t k = 0, sent = 0;
+  std::size_t k = 0;
   for (auto _ : state) {
     if (k == passesMade.size()) return state.SkipWithError("more passes than recorded");
     for (const Segment &seg : passesMade[k++]) {
       if (!seg.timed) state.PauseTiming();
       for (const std::string &stmt : seg.stmts)
         if (!lib.run(stmt)) return state.SkipWithError(("refused: " + stmt).c_str());
-      if (seg.timed) sent += seg.stmts.size();
       if (!seg.timed) state.ResumeTiming();
     }
   }
-  // The statements timed in a pass.
-  state.counters["statements"] = static_cast<double>(sent) / static_cast<double>(k);
   state.SetItemsProcessed(state.iterations() * items);
 }
 
