@@ -311,15 +311,29 @@ const char *tattPass(const Timing &timing) {
 }
 constexpr int kTattPasses = 3;
 
-void BM_Repos_TattRetype(benchmark::State &state) {
+using SetUpFn = std::function<const char *()>;
+using PassFn = std::function<const char *(const Timing &)>;
+
+// A veqrepos case: a new dictionary set up, then one pass per iteration;
+// false when something failed (the case then shows the error).
+bool reposCase(benchmark::State &state, const SetUpFn &setUp, const PassFn &pass, int64_t items) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
-  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
-  if (const char *e = tattSetUp()) return state.SkipWithError(e);
+  if (const char *e = freshSetup(be).ok() ? setUp() : "no dictionary") {
+    state.SkipWithError(e);
+    return false;
+  }
   for (auto _ : state)
-    if (const char *e = tattPass(clockOf(state))) return state.SkipWithError(e);
-  request("dict_release");
-  state.SetItemsProcessed(state.iterations() * (kAttrs + 1));
+    if (const char *e = pass(clockOf(state))) {
+      state.SkipWithError(e);
+      return false;
+    }
+  state.SetItemsProcessed(state.iterations() * items);
+  return true;
+}
+
+void BM_Repos_TattRetype(benchmark::State &state) {
+  if (reposCase(state, tattSetUp, tattPass, kAttrs + 1)) request("dict_release");
 }
 
 // The reference: one connection of the back end's own library.
@@ -484,15 +498,7 @@ const char *objectPass(const Timing &) {
 }
 constexpr int kObjectPasses = 2;
 
-void BM_Repos_ObjectPutGet(benchmark::State &state) {
-  const std::string be = backendOf(state);
-  state.SetLabel(be);
-  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
-  if (const char *e = objectSetUp()) return state.SkipWithError(e);
-  for (auto _ : state)
-    if (const char *e = objectPass(clockOf(state))) return state.SkipWithError(e);
-  state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
-}
+void BM_Repos_ObjectPutGet(benchmark::State &state) { reposCase(state, objectSetUp, objectPass, 2 * kPutObjects); }
 
 void BM_Repos_ObjectGet(benchmark::State &state) {
   const std::string be = backendOf(state);
@@ -642,8 +648,7 @@ class ReceivedLog {
 
 // Records `passes` passes of a case on a traced ambassador; empty when the
 // recording failed.
-std::vector<Pass> recordPasses(const std::string &be, const std::function<const char *()> &setUp,
-                               const std::function<const char *(const Timing &)> &pass, int passes) {
+std::vector<Pass> recordPasses(const std::string &be, const SetUpFn &setUp, const PassFn &pass, int passes) {
   const std::string radaze = tracedRadaze();
   if (radaze.empty()) return {};
   std::remove(traceFile().c_str());
@@ -785,17 +790,16 @@ class SameLib {
 };
 
 // A case's recorded passes, made at its first run on each back end.
-const std::vector<Pass> &recorded(const std::string &name, const std::string &be,
-                                  const std::function<const char *()> &setUp,
-                                  const std::function<const char *(const Timing &)> &pass, int passes) {
+const std::vector<Pass> &recorded(const std::string &name, const std::string &be, const SetUpFn &setUp,
+                                  const PassFn &pass, int passes) {
   static std::map<std::string, std::vector<Pass>> kept;
   std::vector<Pass> &r = kept[name + "/" + be];
   if (r.empty()) r = recordPasses(be, setUp, pass, passes);
   return r;
 }
 
-void replayCase(benchmark::State &state, const char *name, const std::function<const char *()> &setUp,
-                const std::function<const char *(const Timing &)> &pass, int passes, int64_t items) {
+void replayCase(benchmark::State &state, const char *name, const SetUpFn &setUp, const PassFn &pass, int passes,
+                int64_t items) {
   const std::string be = backendOf(state);
   state.SetLabel(be);
   const std::vector<Pass> &passesMade = recorded(name, be, setUp, pass, passes);
