@@ -336,14 +336,19 @@ void BM_Repos_TattRetype(benchmark::State &state) {
   if (reposCase(state, tattSetUp, tattPass, kAttrs + 1)) request("dict_release");
 }
 
+// A libpq connection to the dictionary's database on the run's cluster.
+PGconn *connectSample() {
+  const char *keys[] = {"host", "user", "dbname", nullptr};
+  const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
+  return PQconnectdbParams(keys, values, 0);
+}
+
 // The reference: one connection of the back end's own library.
 class Lib {
  public:
   explicit Lib(const std::string &be) : pg_(be == "pgsql") {
     if (pg_) {
-      const char *keys[] = {"host", "user", "dbname", nullptr};
-      const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
-      pc_ = PQconnectdbParams(keys, values, 0);
+      pc_ = connectSample();
       ok_ = PQstatus(pc_) == CONNECTION_OK;
     } else {
       ok_ = sqlite3_open((dirs().root + "/db/sample/veqrepos.db").c_str(), &db_) == SQLITE_OK;
@@ -679,9 +684,7 @@ class SameLib {
  public:
   explicit SameLib(const std::string &be) : pg_(be == "pgsql") {
     if (pg_) {
-      const char *keys[] = {"host", "user", "dbname", nullptr};
-      const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
-      pc_ = PQconnectdbParams(keys, values, 0);
+      pc_ = connectSample();
       ok_ = PQstatus(pc_) == CONNECTION_OK;
       return;
     }
