@@ -715,7 +715,8 @@ TEST(KnPipe, SocketPeerKeepsTheKernelsViewOfEachConnection) {
   // processes: what it gives is always the present client's, whatever was
   // kept of the one before.
   const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  std::printf("SocketPeer seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   pid_t last = getpid();
   for (int step = 0; step < 10; ++step) {
