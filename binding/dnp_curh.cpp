@@ -1,6 +1,5 @@
 // The current pipe instance of the process's pipe server, through each
 // layer, and the kernel's credentials of a pipe's peer.
-#include <sys/socket.h>
 #include <sys/types.h>
 
 #include "veq/bind_opcm.h"
@@ -23,14 +22,17 @@ int dnp_peercred(DNP_CONN *conn, int32_t *pid, uint32_t *uid, uint32_t *gid) {
   if (uid) *uid = 0;
   if (gid) *gid = 0;
   if (!conn || !conn->handle || !conn->end) return -41;
-  const int fd = static_cast<veq::kernel::pipe_end *>(conn->end)->fd();
-  if (fd < 0) return -41;
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return -41;
-  if (pid) *pid = static_cast<int32_t>(cred.pid);
-  if (uid) *uid = static_cast<uint32_t>(cred.uid);
-  if (gid) *gid = static_cast<uint32_t>(cred.gid);
+  // The pipe end keeps what the kernel gave for its connection: the
+  // credentials cannot change while the socket stays the same.
+  pid_t ppid = 0;
+  uid_t puid = 0;
+  gid_t pgid = 0;
+  if (static_cast<veq::kernel::pipe_end *>(conn->end)->socket_peer(ppid, puid, pgid) !=
+      veq::kernel::err::ok)
+    return -41;
+  if (pid) *pid = static_cast<int32_t>(ppid);
+  if (uid) *uid = static_cast<uint32_t>(puid);
+  if (gid) *gid = static_cast<uint32_t>(pgid);
   return 0;
 }
 

@@ -121,6 +121,28 @@ uid_t pipe_end::peer_uid() const {
   return p_ && p_->fd ? p_->peer.uid : static_cast<uid_t>(-1);
 }
 
+err pipe_end::socket_peer(pid_t &pid, uid_t &uid, gid_t &gid) const {
+  pid = 0;
+  uid = 0;
+  gid = 0;
+  if (!p_ || !p_->fd) return detail::fail(err::closed, ENOTCONN);
+  std::lock_guard<std::mutex> lk(p_->cred_mu);
+  const uint64_t now = p_->conn;
+  if (p_->cred_conn != now) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(p_->fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+      return detail::from_errno(errno);
+    if (len != sizeof cred) return detail::fail(err::io, EPROTO);
+    p_->cred_kept = cred;
+    p_->cred_conn = now;
+  }
+  pid = p_->cred_kept.pid;
+  uid = p_->cred_kept.uid;
+  gid = p_->cred_kept.gid;
+  return err::ok;
+}
+
 void pipe_end::close() {
   if (p_ && p_->fd) p_->set_fd(-1);
 }

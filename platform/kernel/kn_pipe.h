@@ -42,6 +42,11 @@ struct pipe_end::impl {
   std::atomic<std::size_t> waiting{0};
   std::atomic<uint64_t> conn{0};  // bumped for every new socket
   uint64_t out_conn = 0;          // the socket `out` was queued for
+  // The socket's peer credentials as the kernel gave them, for the socket
+  // numbered cred_conn (0: none read yet).
+  std::mutex cred_mu;
+  uint64_t cred_conn = 0;
+  ucred cred_kept{};
 
   ~impl();
   // Installs a connected socket (or none: -1, closing the old one) and

@@ -1,7 +1,8 @@
 // Memory pools of the SQL server: the statement pool of a request, one pool
 // per declared cursor and per output format. A pool is a chain of blocks;
 // allocations are carved from the first block with room and never freed one
-// by one, so a request's texts cost one release at its end.
+// by one, so a request's texts cost one release at its end. Blocks are
+// not cleared: every byte given out is written before it is read.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -18,7 +19,7 @@ std::size_t reservation(std::size_t n) { return (n + 5) & ~static_cast<std::size
 
 }  // namespace
 
-Pool::Pool() { blocks_.push_back(Block{std::make_unique<char[]>(kBlock), 0, kBlock}); }
+Pool::Pool() { blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(kBlock), 0, kBlock}); }
 
 void *Pool::place(Block &b, std::size_t reserve) {
   void *p = b.mem.get() + b.used;
@@ -31,7 +32,7 @@ void *Pool::alloc(std::size_t n) {
   for (Block &b : blocks_)
     if (b.cap - b.used >= r) return place(b, r);
   const std::size_t cap = std::max(r, kBlock);
-  blocks_.push_back(Block{std::make_unique<char[]>(cap), 0, cap});
+  blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(cap), 0, cap});
   return place(blocks_.back(), r);
 }
 

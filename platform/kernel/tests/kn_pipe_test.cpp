@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <cstdio>
 #include <future>
+#include <random>
 #include <thread>
 
 #include "kn_raw_socket.h"
@@ -645,4 +647,109 @@ TEST(KnPipe, PeersAreCheckedAndServedAcrossProcesses) {
   EXPECT_TRUE(k::peer_allowed(other, getegid()));
   EXPECT_FALSE(k::peer_allowed(other, getegid() + 4242));
   unsetenv("VEQ_PEERGROUP");
+}
+
+namespace {
+
+// What the kernel says of an end's socket now, read afresh.
+struct peer_view {
+  k::err e;
+  pid_t pid;
+  uid_t uid;
+  gid_t gid;
+};
+
+peer_view kernel_view(const k::pipe_end &end) {
+  if (end.fd() < 0) return {k::err::closed, 0, 0, 0};
+  ucred c{};
+  socklen_t len = sizeof c;
+  if (getsockopt(end.fd(), SOL_SOCKET, SO_PEERCRED, &c, &len) != 0) return {k::err::io, 0, 0, 0};
+  return {k::err::ok, c.pid, c.uid, c.gid};
+}
+
+// socket_peer, asked twice (the second answer comes from what was kept),
+// against the kernel's view of the socket at that moment.
+void expect_kernel_view(const k::pipe_end &end, const std::string &what) {
+  const peer_view want = kernel_view(end);
+  for (int ask = 0; ask < 2; ++ask) {
+    pid_t pid = 1;
+    uid_t uid = 1;
+    gid_t gid = 1;
+    EXPECT_EQ(end.socket_peer(pid, uid, gid), want.e) << what << " ask " << ask;
+    EXPECT_EQ(pid, want.pid) << what << " ask " << ask;
+    EXPECT_EQ(uid, want.uid) << what << " ask " << ask;
+    EXPECT_EQ(gid, want.gid) << what << " ask " << ask;
+  }
+}
+
+}  // namespace
+
+TEST(KnPipe, SocketPeerKeepsTheKernelsViewOfEachConnection) {
+  const std::string name = pipe_name("cred");
+  pair p(name);
+  int sv[2];
+  k::pipe_end a, b, none;
+  adopted(sv, a, b);
+  const struct {
+    const char *what;
+    const k::pipe_end &end;
+    pid_t pid;
+  } ends[] = {
+      {"instance", p.inst, getpid()},
+      {"client", p.client, getpid()},
+      {"adopted", a, getpid()},
+      {"never connected", none, 0},
+  };
+  for (const auto &c : ends) {
+    expect_kernel_view(c.end, c.what);
+    pid_t pid = 1;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    (void)c.end.socket_peer(pid, uid, gid);
+    EXPECT_EQ(pid, c.pid) << c.what;
+  }
+  b.close();
+  expect_kernel_view(b, "closed");
+
+  // The instance serves one client after another, some of them other
+  // processes: what it gives is always the present client's, whatever was
+  // kept of the one before.
+  const unsigned seed = std::random_device{}();
+  std::printf("SocketPeer seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  pid_t last = getpid();
+  for (int step = 0; step < 10; ++step) {
+    const bool other = step == 0 || (rng() & 1);
+    p.client.close();
+    ASSERT_EQ(p.inst.disconnect(), k::err::ok);
+    expect_kernel_view(p.inst, "disconnected");
+    if (other) {
+      helper h = helper::start({"pipe-echo", name});
+      ASSERT_EQ(p.inst.connect(patience), k::err::ok);
+      EXPECT_EQ(read_all(p.inst, 100), "from helper");
+      expect_kernel_view(p.inst, "step " + std::to_string(step) + " helper");
+      pid_t pid = 0;
+      uid_t uid = 0;
+      gid_t gid = 0;
+      ASSERT_EQ(p.inst.socket_peer(pid, uid, gid), k::err::ok);
+      EXPECT_EQ(pid, h.proc.pid());
+      EXPECT_NE(pid, last);
+      last = pid;
+      ASSERT_EQ(p.inst.write("echoed", 6), k::err::ok);
+      EXPECT_EQ(h.line(), "echoed");
+      EXPECT_TRUE(h.finish().exited);
+      // A client that has gone leaves its credentials on the socket.
+      expect_kernel_view(p.inst, "step " + std::to_string(step) + " helper gone");
+    } else {
+      p.connect(name);
+      expect_kernel_view(p.inst, "step " + std::to_string(step) + " self");
+      pid_t pid = 0;
+      uid_t uid = 0;
+      gid_t gid = 0;
+      ASSERT_EQ(p.inst.socket_peer(pid, uid, gid), k::err::ok);
+      EXPECT_EQ(pid, getpid());
+      last = pid;
+    }
+  }
 }

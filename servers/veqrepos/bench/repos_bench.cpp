@@ -24,6 +24,10 @@
 //                             change's UPDATE per object through the back
 //                             end's own library, on a table of its own with
 //                             1,000 rows.
+//   BM_LibrarySame_TattRetype/<be> exactly the statements veqsql receives
+//                             for BM_Repos_TattRetype, replayed through the
+//                             back end's own library on an equal dictionary
+//                             (see "The statements veqsql receives" below).
 //   BM_Repos_ObjectPutGet/<be> "obje_put" of 1,000 objects (five attributes,
 //                             one with lines, two relations with comments),
 //                             then "obje_get" of each; items are the 2,000
@@ -33,6 +37,10 @@
 //   BM_Library_ObjectPutGet/<be> the same rows written (one unit of work per
 //                             object) and read through the back end's own
 //                             library.
+//   BM_LibrarySame_ObjectPutGet/<be> exactly the statements veqsql receives
+//                             for BM_Repos_ObjectPutGet, replayed through
+//                             the back end's own library on an equal
+//                             dictionary.
 //   BM_Repos_Browse/<be>      "obje_browse_begin" over 10,000 objects, then
 //                             its 100 pages of 100 lines; items are pages.
 //   BM_Library_Browse/<be>    the ids in name order and each object's row by
@@ -45,10 +53,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../../veqsql/bench/bench_setup.h"
 #include "../../veqtam/tests/tam_sample.h"
@@ -81,7 +96,7 @@ bool request(const char *command) { return upx_call("sample", command, nullptr) 
 // "sample" is made and its lock given back.
 class Setup {
  public:
-  Setup(const std::string &backend, bool dictionary) : backend_(backend) {
+  Setup(const std::string &backend, bool dictionary, const std::string &radaze = TAM_SAMPLE) : backend_(backend) {
     setenv("VEQ_RUNDIR", (dirs().root + "/run").c_str(), 1);
     setenv("VEQ_DBDIR", (dirs().root + "/db").c_str(), 1);
     setenv("VEQ_DBBACKEND", backend.c_str(), 1);
@@ -92,7 +107,7 @@ class Setup {
       setenv("PGUSER", "veq", 1);
     }
     comOpenDll();
-    tam_ = std::make_unique<tamtest::SampleTam>("\\b\\repostam_" + backend, "\\b\\repossrv_" + backend);
+    tam_ = std::make_unique<tamtest::SampleTam>("\\b\\repostam_" + backend, "\\b\\repossrv_" + backend, radaze);
     ok_ = tam_->ok();
     if (ok_ && dictionary) ok_ = request("dict_lock") && request("dict_create") && request("dict_release");
   }
@@ -254,40 +269,78 @@ constexpr int kAttrs = 20;
 
 std::string attrName(int i) { return "ba" + std::to_string(i); }
 
-void BM_Repos_TattRetype(benchmark::State &state) {
-  const std::string be = backendOf(state);
-  state.SetLabel(be);
-  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
-  // The type "bench" (id 1) with its objects, and the attributes.
-  if (!request("dict_lock") || upx_call("sample", "type_put", "bench", nullptr) != 0)
-    return state.SkipWithError("type_put failed");
+// What a case does not time: `timing(false)` stops its clock, `timing(true)`
+// starts it again (the benchmark's state, or the recording of a pass).
+using Timing = std::function<void(bool)>;
+
+Timing clockOf(benchmark::State &state) {
+  return [&state](bool on) { on ? state.ResumeTiming() : state.PauseTiming(); };
+}
+
+// The type "bench" (id 1) with its objects, and the attributes; nullptr or
+// what failed.
+const char *tattSetUp() {
+  if (!request("dict_lock") || upx_call("sample", "type_put", "bench", nullptr) != 0) return "type_put failed";
   for (int i = 1; i <= kAttrs; ++i)
     if (!requestWith("attr_put", {{"attr_name", attrName(i).c_str()}, {"datatype", "char(10)"}, {"attr_option", ""}}))
-      return state.SkipWithError("attr_put failed");
+      return "attr_put failed";
   sql("DATABASE sample");
   for (int n = 1; n <= kObjects; ++n)
     if (!sql("INSERT INTO veqrepos.obj VALUES ( " + std::to_string(n) + ", 1, 'o" + std::to_string(n) + "' )") ||
         !sql("INSERT INTO veqrepos.o1 ( obje_id ) VALUES ( " + std::to_string(n) + " )"))
-      return state.SkipWithError("objects failed");
+      return "objects failed";
   sql("COMMIT");
+  return nullptr;
+}
+
+// One pass: the attributes put on the type, then the first changed.
+const char *tattPass(const Timing &timing) {
   const std::string first = attrName(1);
-  for (auto _ : state) {
-    for (int i = 1; i <= kAttrs; ++i)
-      if (upx_call("sample", "tatt_put", "bench", attrName(i).c_str(), nullptr) != 0)
-        return state.SkipWithError("tatt_put failed");
-    state.PauseTiming();
-    const bool filled = sql("UPDATE veqrepos.o1 SET a1 = '1234'") && sql("COMMIT");
-    state.ResumeTiming();
-    if (!filled || !requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "numeric(4)"}, {"attr_option", ""}}))
-      return state.SkipWithError("change failed");
-    state.PauseTiming();
-    const bool back = requestWith("tatt_put_all", {{"type_name", "bench"}, {"tatt_cnt", "0"}}) &&
-                      requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "char(10)"}, {"attr_option", ""}});
-    state.ResumeTiming();
-    if (!back) return state.SkipWithError("reset failed");
+  for (int i = 1; i <= kAttrs; ++i)
+    if (upx_call("sample", "tatt_put", "bench", attrName(i).c_str(), nullptr) != 0) return "tatt_put failed";
+  timing(false);
+  const bool filled = sql("UPDATE veqrepos.o1 SET a1 = '1234'") && sql("COMMIT");
+  timing(true);
+  if (!filled || !requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "numeric(4)"}, {"attr_option", ""}}))
+    return "change failed";
+  timing(false);
+  const bool back = requestWith("tatt_put_all", {{"type_name", "bench"}, {"tatt_cnt", "0"}}) &&
+                    requestWith("attr_put", {{"attr_name", first.c_str()}, {"datatype", "char(10)"}, {"attr_option", ""}});
+  timing(true);
+  return back ? nullptr : "reset failed";
+}
+constexpr int kTattPasses = 3;
+
+using SetUpFn = std::function<const char *()>;
+using PassFn = std::function<const char *(const Timing &)>;
+
+// A veqrepos case: a new dictionary set up, then one pass per iteration;
+// false when something failed (the case then shows the error).
+bool reposCase(benchmark::State &state, const SetUpFn &setUp, const PassFn &pass, int64_t items) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  if (const char *e = freshSetup(be).ok() ? setUp() : "no dictionary") {
+    state.SkipWithError(e);
+    return false;
   }
-  request("dict_release");
-  state.SetItemsProcessed(state.iterations() * (kAttrs + 1));
+  for (auto _ : state)
+    if (const char *e = pass(clockOf(state))) {
+      state.SkipWithError(e);
+      return false;
+    }
+  state.SetItemsProcessed(state.iterations() * items);
+  return true;
+}
+
+void BM_Repos_TattRetype(benchmark::State &state) {
+  if (reposCase(state, tattSetUp, tattPass, kAttrs + 1)) request("dict_release");
+}
+
+// A libpq connection to the dictionary's database on the run's cluster.
+PGconn *connectSample() {
+  const char *keys[] = {"host", "user", "dbname", nullptr};
+  const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
+  return PQconnectdbParams(keys, values, 0);
 }
 
 // The reference: one connection of the back end's own library.
@@ -295,9 +348,7 @@ class Lib {
  public:
   explicit Lib(const std::string &be) : pg_(be == "pgsql") {
     if (pg_) {
-      const char *keys[] = {"host", "user", "dbname", nullptr};
-      const char *values[] = {cluster()->dir.c_str(), "veq", "sample", nullptr};
-      pc_ = PQconnectdbParams(keys, values, 0);
+      pc_ = connectSample();
       ok_ = PQstatus(pc_) == CONNECTION_OK;
     } else {
       ok_ = sqlite3_open((dirs().root + "/db/sample/veqrepos.db").c_str(), &db_) == SQLITE_OK;
@@ -439,20 +490,20 @@ bool objectType() {
   return upx_call("sample", "trel_put", "bob", "bob", nullptr) == 0 && request("dict_release");
 }
 
-void BM_Repos_ObjectPutGet(benchmark::State &state) {
-  const std::string be = backendOf(state);
-  state.SetLabel(be);
-  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
-  if (!objectType()) return state.SkipWithError("type failed");
-  for (auto _ : state) {
-    for (int n = 1; n <= kPutObjects; ++n)
-      if (!putObject("p" + std::to_string(n))) return state.SkipWithError("obje_put failed");
-    for (int n = 1; n <= kPutObjects; ++n)
-      if (upx_call("sample", "obje_get", "retd", "bob", ("p" + std::to_string(n)).c_str(), nullptr) != 0)
-        return state.SkipWithError("obje_get failed");
-  }
-  state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
+const char *objectSetUp() { return objectType() ? nullptr : "type failed"; }
+
+// One pass: the objects put, then each read.
+const char *objectPass(const Timing &) {
+  for (int n = 1; n <= kPutObjects; ++n)
+    if (!putObject("p" + std::to_string(n))) return "obje_put failed";
+  for (int n = 1; n <= kPutObjects; ++n)
+    if (upx_call("sample", "obje_get", "retd", "bob", ("p" + std::to_string(n)).c_str(), nullptr) != 0)
+      return "obje_get failed";
+  return nullptr;
 }
+constexpr int kObjectPasses = 2;
+
+void BM_Repos_ObjectPutGet(benchmark::State &state) { reposCase(state, objectSetUp, objectPass, 2 * kPutObjects); }
 
 void BM_Repos_ObjectGet(benchmark::State &state) {
   const std::string be = backendOf(state);
@@ -510,6 +561,275 @@ void BM_Library_ObjectPutGet(benchmark::State &state) {
   }
   for (const char *t : {"bobj", "bo", "bovl", "brel", "brem"}) lib.exec("DROP TABLE " + o + t);
   state.SetItemsProcessed(state.iterations() * 2 * kPutObjects);
+}
+
+// The statements veqsql receives. For the BM_LibrarySame cases the set-up
+// runs the veqrepos case once on an ambassador of its own whose veqsql
+// traces every statement it receives ("-vv" into a log of the run folder),
+// one recording per pass of the case, split where the case stops and starts
+// its clock; the recordings are kept for the later repetitions. The trace
+// writes each statement on its own entry, cut into pieces of 110 characters
+// joined by a line break and seven blanks, which the reading joins again.
+// Then a new dictionary is made and set up as the case sets it up, so the
+// replay starts from the same tables, indexes and rows, and each pass's
+// statements are sent, in their order and with the same texts, through the
+// back end's own library; a statement the library refuses fails the case,
+// so the reference never does less than veqsql was asked.
+//
+// What the library does for each statement is what veqsql's back end does
+// with its own library, without veqsql's layers (decimal rewrite, kept
+// queries, savepoints, batches, run-ahead):
+//   SQLite (on the database's main.db with veqrepos.db attached as
+//   "veqrepos", as veqsql names it): BEGIN before the first statement of a
+//   unit of work (veqsql's implicit unit); COMMIT and ROLLBACK end it; a
+//   SELECT is prepared, stepped to its first row (the row veqsql answers)
+//   and finalized; "DECLARE c CURSOR FOR q" prepares q and keeps it as c,
+//   "OPEN c" resets it, each "FETCH c" is one step, "CLOSE c" finalizes it;
+//   every other statement is prepared and stepped to its end.
+//   PostgreSQL (one libpq connection): "BEGIN; " goes in front of the first
+//   statement of a unit of work (one exchange, as veqsql sends its BEGIN
+//   with the statement); "DECLARE c CURSOR FOR q" is kept and sent at
+//   "OPEN c" (a PostgreSQL cursor opens as it is declared); FETCH, CLOSE,
+//   COMMIT, ROLLBACK and every other statement go as they are, by PQexec.
+struct Segment {
+  bool timed = true;
+  std::vector<std::string> stmts;
+};
+using Pass = std::vector<Segment>;
+
+std::string traceFile() { return dirs().root + "/trace/sqltrc00.log"; }
+
+// The capability folder of the recording: the sample's, with veqsql
+// tracing the statements it receives; empty when it could not be made.
+std::string tracedRadaze() {
+  const std::string dir = dirs().root + "/cap";
+  std::ifstream in(std::string(TAM_SAMPLE) + "/sample.tb");
+  if (std::system(("mkdir -p '" + dir + "' '" + dirs().root + "/trace'").c_str()) != 0 || !in) return {};
+  std::ofstream out(dir + "/sample.tb");
+  bool traced = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t co = line.find(" co=");
+    if (line.rfind("veqsql :", 0) == 0 && co != std::string::npos) {
+      line.insert(co, " p1=-vv : p2=-l" + dirs().root + "/trace/sqltrc :");
+      traced = true;
+    }
+    out << line << '\n';
+  }
+  return traced && out.good() ? dir : std::string();
+}
+
+// The statements received since the last call, from the trace log.
+class ReceivedLog {
+ public:
+  std::vector<std::string> next() {
+    std::ifstream in(traceFile(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at_));
+    const std::string t((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::string head = "\nSQL-statement received by DAZAVO: ", more = "\n       ";
+    constexpr std::size_t width = 110;
+    std::vector<std::string> out;
+    std::size_t end = 0;
+    for (std::size_t p = t.find(head); p != std::string::npos; p = t.find(head, end)) {
+      std::string piece;
+      std::size_t q = p;
+      for (; q + width + more.size() <= t.size() && t.compare(q + width, more.size(), more) == 0;
+           q += width + more.size())
+        piece += t.substr(q, width);
+      piece += t.substr(std::min(q, t.size()), width);
+      // The entry ends with a blank and a line break (no statement of these
+      // cases holds a line break).
+      const std::size_t stop = piece.find(" \n", head.size());
+      if (stop == std::string::npos) break;  // not written whole yet
+      out.push_back(piece.substr(head.size(), stop - head.size()));
+      end = q + 1;
+    }
+    at_ += end;
+    return out;
+  }
+
+ private:
+  std::size_t at_ = 0;
+};
+
+// Records `passes` passes of a case on a traced ambassador; empty when the
+// recording failed.
+std::vector<Pass> recordPasses(const std::string &be, const SetUpFn &setUp, const PassFn &pass, int passes) {
+  const std::string radaze = tracedRadaze();
+  if (radaze.empty()) return {};
+  std::remove(traceFile().c_str());
+  holder().reset();
+  holder() = std::make_unique<Setup>(be, true, radaze);
+  std::vector<Pass> out;
+  if (holder()->ok() && !setUp()) {
+    ReceivedLog log;
+    log.next();
+    for (int k = 0; k < passes; ++k) {
+      Pass p;
+      const char *e = pass([&](bool on) { p.push_back({!on, log.next()}); });
+      p.push_back({true, log.next()});
+      if (e) {
+        out.clear();
+        break;
+      }
+      out.push_back(std::move(p));
+    }
+  }
+  holder().reset();
+  std::remove(traceFile().c_str());
+  return out;
+}
+
+// The replay of received statements through the back end's own library.
+class SameLib {
+ public:
+  explicit SameLib(const std::string &be) : pg_(be == "pgsql") {
+    if (pg_) {
+      pc_ = connectSample();
+      ok_ = PQstatus(pc_) == CONNECTION_OK;
+      return;
+    }
+    const std::string dir = dirs().root + "/db/sample/";
+    ok_ = sqlite3_open_v2((dir + "main.db").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok_) sqlite3_busy_timeout(db_, 10000);
+    ok_ = ok_ && exec(db_, "ATTACH DATABASE '" + dir + "veqrepos.db' AS veqrepos");
+  }
+  ~SameLib() {
+    for (auto &c : cursors_) sqlite3_finalize(c.second);
+    if (pc_) PQfinish(pc_);
+    if (db_) sqlite3_close(db_);
+  }
+  bool ok() const { return ok_; }
+  // Runs one statement; false when the library refused it.
+  bool run(const std::string &stmt) { return pg_ ? runPg(stmt) : runLite(stmt); }
+
+ private:
+  static bool exec(sqlite3 *db, const std::string &sql) {
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  // The first word of `s` in capitals, and the rest after one blank.
+  static std::string word(const std::string &s, std::string *rest = nullptr) {
+    const std::size_t e = std::min(s.find(' '), s.size());
+    std::string w = s.substr(0, e);
+    for (char &c : w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (rest) *rest = e < s.size() ? s.substr(e + 1) : std::string();
+    return w;
+  }
+  static bool ends(const std::string &w) { return w == "COMMIT" || w == "ROLLBACK"; }
+  // "c CURSOR FOR q": the cursor's name and q.
+  static bool declared(const std::string &rest, std::string &name, std::string &query) {
+    name = rest.substr(0, std::min(rest.find(' '), rest.size()));
+    const std::size_t at = rest.find(" CURSOR FOR ");
+    if (at == std::string::npos) return false;
+    query = rest.substr(at + 12);
+    return true;
+  }
+
+  bool runLite(const std::string &stmt) {
+    std::string rest;
+    const std::string w = word(stmt, &rest);
+    if (ends(w)) return sqlite3_get_autocommit(db_) || exec(db_, w);
+    if (sqlite3_get_autocommit(db_) && !exec(db_, "BEGIN")) return false;
+    if (w == "DECLARE") {
+      std::string name, query;
+      sqlite3_stmt *st = nullptr;
+      if (!declared(rest, name, query) || sqlite3_prepare_v2(db_, query.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+      sqlite3_finalize(cursors_[name]);
+      cursors_[name] = st;
+      return true;
+    }
+    if (w == "OPEN" || w == "FETCH" || w == "CLOSE") {
+      const auto c = cursors_.find(rest);
+      if (c == cursors_.end()) return false;
+      if (w == "OPEN") return sqlite3_reset(c->second) == SQLITE_OK;
+      if (w == "CLOSE") {
+        sqlite3_finalize(c->second);
+        cursors_.erase(c);
+        return true;
+      }
+      const int rc = sqlite3_step(c->second);
+      return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db_, stmt.c_str(), -1, &st, nullptr) != SQLITE_OK) return false;
+    int rc = sqlite3_step(st);
+    if (w != "SELECT")
+      while (rc == SQLITE_ROW) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+  }
+
+  bool pq(const std::string &sql) {
+    PGresult *r = PQexec(pc_, sql.c_str());
+    const ExecStatusType s = PQresultStatus(r);
+    PQclear(r);
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+  }
+  bool runPg(const std::string &stmt) {
+    std::string rest;
+    const std::string w = word(stmt, &rest);
+    const std::string begin = PQtransactionStatus(pc_) == PQTRANS_IDLE && !ends(w) ? "BEGIN; " : "";
+    if (w == "DECLARE") {
+      std::string name, query;
+      if (!declared(rest, name, query)) return false;
+      declared_[name] = stmt;
+      return true;
+    }
+    if (w == "OPEN") {
+      const auto d = declared_.find(rest);
+      return d != declared_.end() && pq(begin + d->second);
+    }
+    if (ends(w) && PQtransactionStatus(pc_) == PQTRANS_IDLE) return true;
+    return pq(begin + stmt);
+  }
+
+  bool pg_;
+  bool ok_ = false;
+  PGconn *pc_ = nullptr;
+  sqlite3 *db_ = nullptr;
+  std::map<std::string, sqlite3_stmt *> cursors_;
+  std::map<std::string, std::string> declared_;
+};
+
+// A case's recorded passes, made at its first run on each back end.
+const std::vector<Pass> &recorded(const std::string &name, const std::string &be, const SetUpFn &setUp,
+                                  const PassFn &pass, int passes) {
+  static std::map<std::string, std::vector<Pass>> kept;
+  std::vector<Pass> &r = kept[name + "/" + be];
+  if (r.empty()) r = recordPasses(be, setUp, pass, passes);
+  return r;
+}
+
+void replayCase(benchmark::State &state, const char *name, const SetUpFn &setUp, const PassFn &pass, int passes,
+                int64_t items) {
+  const std::string be = backendOf(state);
+  state.SetLabel(be);
+  const std::vector<Pass> &passesMade = recorded(name, be, setUp, pass, passes);
+  if (passesMade.empty()) return state.SkipWithError("recording failed");
+  if (!freshSetup(be).ok()) return state.SkipWithError("no dictionary");
+  if (const char *e = setUp()) return state.SkipWithError(e);
+  SameLib lib(be);
+  if (!lib.ok()) return state.SkipWithError("library failed");
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (k == passesMade.size()) return state.SkipWithError("more passes than recorded");
+    for (const Segment &seg : passesMade[k++]) {
+      if (!seg.timed) state.PauseTiming();
+      for (const std::string &stmt : seg.stmts)
+        if (!lib.run(stmt)) return state.SkipWithError(("refused: " + stmt).c_str());
+      if (!seg.timed) state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_LibrarySame_TattRetype(benchmark::State &state) {
+  replayCase(state, "TattRetype", tattSetUp, tattPass, kTattPasses, kAttrs + 1);
+}
+
+void BM_LibrarySame_ObjectPutGet(benchmark::State &state) {
+  replayCase(state, "ObjectPutGet", objectSetUp, objectPass, kObjectPasses, 2 * kPutObjects);
 }
 
 // Browsing: pages of 100 lines over 10,000 objects, after one
@@ -570,11 +890,13 @@ BENCHMARK(BM_Echosrv_Noop)->UseRealTime();
 BENCHMARK(BM_Repos_LockRelease)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Veqsql_Update)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_Library_Update)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_Repos_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Repos_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(kTattPasses);
 BENCHMARK(BM_Library_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Repos_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LibrarySame_TattRetype)->Arg(0)->Arg(1)->UseRealTime()->Iterations(kTattPasses);
+BENCHMARK(BM_Repos_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(kObjectPasses);
 BENCHMARK(BM_Repos_ObjectGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Library_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_LibrarySame_ObjectPutGet)->Arg(0)->Arg(1)->UseRealTime()->Iterations(kObjectPasses);
 BENCHMARK(BM_Repos_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Library_Browse)->Arg(0)->Arg(1)->UseRealTime()->Iterations(2);
 int main(int argc, char **argv) {

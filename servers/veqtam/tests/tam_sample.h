@@ -22,11 +22,12 @@ namespace tamtest {
 class SampleTam {
  public:
   // port: the ambassador's pipe (also set as TAM_PORT of this process);
-  // pport: the server pipe directory of its servers.
-  SampleTam(const std::string &port, const std::string &pport) {
+  // pport: the server pipe directory of its servers; radaze: the capability
+  // folder, the sample's unless given.
+  SampleTam(const std::string &port, const std::string &pport, const std::string &radaze = TAM_SAMPLE) {
     const std::string bin = std::string(ECHOSRV).substr(0, std::string(ECHOSRV).find_last_of('/'));
     const std::string cmd = "exec env TAM_PORT='" + port + "' VEQ_PPORT='" + pport +
-                            "' VEQ_RADAZE='" + TAM_SAMPLE + "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
+                            "' VEQ_RADAZE='" + radaze + "' VEQ_DISPLAY=headless VEQ_RECOVERY=no PATH='" +
                             bin + ":/usr/bin:/bin' " + VEQTAM;
     p_ = popen(cmd.c_str(), "r");
     char line[128] = {};

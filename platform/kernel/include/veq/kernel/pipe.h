@@ -134,6 +134,12 @@ class VEQ_API pipe_end {
   // Credentials of the peer, taken when the connection was made.
   pid_t peer_pid() const;
   uid_t peer_uid() const;
+  // The kernel's credentials of the socket's peer (SO_PEERCRED), read from
+  // the socket once per connection and kept: the kernel fixes them when the
+  // connection is made, so a server that checks every request does not ask
+  // again. The kept copy goes when the end takes another socket. ok;
+  // closed: not connected; else the socket's error (nothing kept then).
+  err socket_peer(pid_t &pid, uid_t &uid, gid_t &gid) const;
   // Closes this end (a client's disconnect).
   void close();
 
