@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../bas_int.h"
+#include "bas_seed.h"
 #include "bas_run.h"
 #include "veq/bas_stmt.h"
 #include "veq/hoi_dd.h"
@@ -339,10 +340,7 @@ TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
       {"a line of five bytes", cat({a, Bytes{5, 0, 20, 0, 26, 0}, b})},
   };
   std::vector<Case> cases(std::begin(table), std::end(table));
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  std::mt19937_64 rng(seed);
+  std::mt19937_64 rng(bastest::testSeed());
   for (int i = 0; i < 400; ++i) {
     Bytes code = cat({a, rng() % 2 ? empty : odd, b, rng() % 2 ? b : a, odd});
     for (int k = static_cast<int>(rng() % 3); k > 0 && !code.empty(); --k) {

@@ -18,6 +18,7 @@
 #include "../bas_int.h"
 #include "../bas_oper.h"
 #include "../bas_xint.h"
+#include "bas_seed.h"
 #include "bas_run.h"
 #include "veq/bas_expr.h"
 #include "veq/bas_var.h"
@@ -376,15 +377,6 @@ std::string quickRandomNumber(std::mt19937_64 &rng) {
   return t;
 }
 
-// The seed of a random test: VEQ_TEST_SEED when set, else a new one; printed
-// so that a failure can be run again.
-uint64_t quickTestSeed() {
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  return seed;
-}
-
 // The exact numbers read a text as one reads it digit by digit: sign,
 // leading zeros passed over, the significant digits into the magnitude, the
 // decimals without their trailing zeros, no more than 36 digits, nothing
@@ -416,7 +408,7 @@ TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
                                     "+0.1234", "+1.000010", "-00012.34500", "+1234567890123456789",
                                     "+12345678901234567890", "+0.12345678901234567890123", "+1234.5678x", "+12 34",
                                     "+123456789012345678901234567890123456", "+1234567890123456789012345678901234567"};
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   for (int i = 0; i < 100000; ++i) texts.push_back(quickRandomNumber(rng));
   for (const std::string &t : texts) {
     basx::Fix plain{}, fast{};
@@ -497,7 +489,7 @@ TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
   std::vector<int64_t> wholes = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
     for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, 5 * p + 3}) wholes.push_back(v), wholes.push_back(-v);
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   for (int i = 0; i < 200000; ++i) wholes.push_back(static_cast<int64_t>(rng() >> (rng() % 64)) * (rng() % 2 != 0 ? 1 : -1));
   for (int64_t v : wholes) {
     char text[21 + 8];
@@ -548,7 +540,7 @@ TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
 TEST_F(Quick, NormalisedNumbersAreWrittenAsTheirOutcome) {
   unsigned __int128 kTen38 = 1;
   for (int d = 0; d < 38; ++d) kTen38 *= 10;
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   std::vector<basx::FixOut> outs;
   for (int32_t zeros = 0; zeros <= 38; ++zeros) {
     unsigned __int128 m = 7;
@@ -589,7 +581,7 @@ TEST_F(Quick, RandomOperandsGiveThePlainPathsItems) {
       "40 r4 = (a * b) / 3\n"
       "50 if a < b then c1 = a / b\n"
       "60 s = s + a / 7\n");
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   const long before = basx::quickRuns();
   for (const char *ba2 : {"20", "3", "38"}) {
     env.custom("ba2", ba2);
@@ -785,7 +777,7 @@ TEST_F(Quick, StatementsOfLongerLoopsAreDecodedOnce) {
 // slot of the kept decodings), run, then run again with one constant
 // changed in place: each time what the general path gives.
 TEST_F(Quick, RandomLongerLoopsGiveTheGeneralPathsItems) {
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   const char *names[] = {"a", "b", "r", "s", "i"};
   const char *ops[] = {"+", "-", "*", "/", "<", ">="};
   const long runs = basx::quickRuns();
@@ -926,7 +918,7 @@ TEST_F(Quick, IfThenGotoAndItsLabelGiveTheGeneralPathsItems) {
 // again with one constant changed in place: each time what the general
 // path gives.
 TEST_F(Quick, RandomJumpsBetweenLabelsGiveTheGeneralPathsItems) {
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   const char *names[] = {"a", "r", "s", "c"};
   const long before = basx::thenGotoRuns();
   for (int program = 0; program < 60; ++program) {
@@ -1141,7 +1133,7 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
   const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "-0", "+9", "+12", "-12", "+x", "1", "+1.5", "+99",
                         "+100000", "+999999999999999999", "+1000000000000000000", "+07", "", "+2.5", "-2.5",
                         "+2,5", "+0.25", "+1.50", "+0.33333333333333333333"};
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   std::vector<Change> changes(std::begin(table), std::end(table));
   for (int i = 0; i < 300; ++i) {
     const char *value = pool[rng() % std::size(pool)];
@@ -1223,7 +1215,7 @@ TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
       {Inside, "t", nullptr},  {Write, "t", "+3"},   {Inside, "r", nullptr}, {Write, "r", "+2"}};
   const char *pool[] = {"+1", "+2", "+7", "-3", "+0", "+9", "+12", "+99", "+2.5", "-0.5", "+100000"};
   const char *names[] = {"a", "t", "w", "r"};
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   std::vector<Change> changes(std::begin(table), std::end(table));
   for (int i = 0; i < 300; ++i) {
     auto kind = static_cast<Kind>(rng() % 9);
@@ -1396,7 +1388,7 @@ TEST_F(Quick, TargetsReadAsOperandsAreStoredAsTheGeneralPathStoresThem) {
     const Bytes code = lines(l.source);
     EXPECT_EQ(outcome(code, l.fill, l.a, l.b, true), outcome(code, l.fill, l.a, l.b, false)) << l.source;
   }
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   const char *names[] = {"a", "bb", "ccc"};  // values at different offsets of their items
   const char *ops[] = {" + ", " - ", " * ", " / "};
@@ -1481,7 +1473,7 @@ TEST_F(Quick, NumbersStoredInPlaceAnswerOnlyAsTheTextsNowRead) {
       EXPECT_EQ(outcome(code, c.x, c.y, true), outcome(code, c.x, c.y, false)) << c.source << "ba2 " << ba2;
     }
   }
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   const char *names[] = {"x", "y", "g"};
   const char *steps[] = {" + 1", " - 7", " * 3", " + 99999", " - 1000000000", " * 100"};
@@ -1601,7 +1593,7 @@ TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
                               {Witem, "t", "+2"},      {Delete, "a", nullptr},    {Witem, "a", "+7"}};
   const char *pool[] = {"+1", "+2", "+3", "-3", "+0", "+9", "-1", "+5"};
   const char *names[] = {"a", "t", "u"};
-  std::mt19937_64 rng(quickTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   std::vector<KeptChange> changes(std::begin(table), std::end(table));
   for (int i = 0; i < 300; ++i)
     changes.push_back(KeptChange{static_cast<KeptWrite>(rng() % kKeptWrites), names[rng() % std::size(names)],

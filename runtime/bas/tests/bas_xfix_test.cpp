@@ -11,6 +11,7 @@
 
 #include "../bas_int.h"
 #include "../bas_xint.h"
+#include "bas_seed.h"
 #include "bas_fixture.h"
 
 namespace {
@@ -158,13 +159,6 @@ std::string longHand(char op, const std::string &left, const std::string &right,
     dividend = dividend.size() > drop ? dividend.substr(0, dividend.size() - drop) : std::string();
   }
   return canonicalOf(negative, divideDigits(dividend, b.digits), keep, keep);
-}
-
-uint64_t fixTestSeed() {
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  return seed;
 }
 
 std::string randomDigits(std::mt19937_64 &rng, size_t n) {
@@ -343,7 +337,7 @@ TEST_F(FixNumbers, TableOfOperandsGivesTheLongHandsTexts) {
 // Random operands (printed seed) at the "ba2" decimals programs use and at
 // the edges.
 TEST_F(FixNumbers, RandomOperandsGiveTheLongHandsTexts) {
-  std::mt19937_64 rng(fixTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   for (const int keep : {20, 2, 0, 38}) {
     keepDecimals(keep);
     for (int i = 0; i < 1500; ++i) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../bas_int.h"
+#include "bas_seed.h"
 #include "bas_fixture.h"
 #include "veq/bas.h"
 #include "veq/bas_stmt.h"
@@ -203,13 +204,6 @@ TEST_F(KeptBuffers, ItemsBehindOtherCodeAreReadFromTheSetItLeft) {
   EXPECT_EQ(o.first.find("+2"), std::string::npos);
 }
 
-uint64_t keptTestSeed() {
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  return seed;
-}
-
 std::string randomTerm(std::mt19937_64 &rng, int depth) {
   static const char *const leaves[] = {"a", "b", "c", "x", "1", "7", "2.5", "nosuch"};
   if (depth == 0 || rng() % 3 == 0) return leaves[rng() % 8];
@@ -219,7 +213,7 @@ std::string randomTerm(std::mt19937_64 &rng, int depth) {
 }
 
 TEST_F(KeptBuffers, RandomExpressionsAndAssignmentsReadAndStoreAsThePlainPath) {
-  std::mt19937_64 rng(keptTestSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   static const int kSwitchable[] = {19, 20, 22, 12, 14};
   for (int i = 0; i < 400; ++i) {
     const std::string source = randomTerm(rng, 1 + static_cast<int>(rng() % 4));

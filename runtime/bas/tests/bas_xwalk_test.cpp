@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../bas_int.h"
+#include "bas_seed.h"
 #include "bas_run.h"
 #include "veq/bind.h"
 #include "veq/tlv.h"
@@ -24,13 +25,6 @@
 namespace {
 
 using namespace bastest;
-
-uint64_t testSeed() {
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  return seed;
-}
 
 class Kept : public Interp {
  protected:
@@ -198,7 +192,7 @@ TEST_F(Kept, OtherCodeAtTheSamePlaceJumpsToItsOwnLines) {
 // assignments, text joins and conditional jumps anywhere (every jump counts
 // n, so each run ends), with a random change between the two runs.
 TEST_F(Kept, RandomProgramsGiveThePlainWalksItemsAndEndState) {
-  std::mt19937_64 rng(testSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   const char *names[] = {"a", "b", "c", "d", "e"};
   const char *constants[] = {"1", "7", "0", "3", "2.5", "100000"};
@@ -312,7 +306,7 @@ TEST_F(Kept, ValuesOfEveryLengthAndEndReadAndStoreAsThePlainWalks) {
 // some with a NUL inside) in random buffers, read and stored by random
 // assignments of plain names and joins.
 TEST_F(Kept, RandomValuesReadAndStoreAsThePlainWalks) {
-  std::mt19937_64 rng(testSeed());
+  std::mt19937_64 rng(bastest::testSeed());
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   const char *names[] = {"a", "b", "c", "d", "e", "f"};
   for (int round = 0; round < 120; ++round) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../bas_int.h"
+#include "bas_seed.h"
 #include "bas_fixture.h"
 
 namespace {
@@ -154,15 +155,8 @@ std::string wholeRandomExpression(std::mt19937_64 &rng, int depth) {
   return (rng() % 2 != 0 ? "num(" + item + ")" : item) + cmp[rng() % 6] + wholeRandomTerm(rng, depth - 1);
 }
 
-uint64_t wholeTestSeed() {
-  const char *fixed = std::getenv("VEQ_TEST_SEED");
-  const uint64_t seed = fixed != nullptr ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
-  return seed;
-}
-
 TEST_F(WholeNumbers, RandomExpressionsGiveThePlainArithmeticsBytesAndStack) {
-  const uint64_t seed = wholeTestSeed();
+  const uint64_t seed = bastest::testSeed();
   std::mt19937_64 rng(seed);
   for (int round = 0; round < 300; ++round) {
     std::string items;
