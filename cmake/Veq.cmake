@@ -187,12 +187,14 @@ endfunction()
 # scope per batch: each keeps its own helpers in a namespace named after
 # the file, and suites are not split across files. Each case still runs in
 # the run folder of its own file (veq_test_main.cpp).
-# A file stays a program of its own (<file name>) when a CMakeLists.txt
-# names it, when it has its own main(), when it defines a function of C
-# linkage (a stand-in for a library's, which would stand in for the other
-# files' cases too: any `extern "C"` line that is not a one-line
-# declaration counts).
-# VEQ_TEST_TARGETS in the calling folder lists the test programs made.
+# A file stays a program of its own (<file name>) when it has its own
+# main(), when it defines a function of C linkage (a stand-in for a
+# library's, which would stand in for the other files' cases too: any
+# `extern "C"` line that is not a one-line declaration counts), and when a
+# CMakeLists.txt names it, unless veq_tests_join finds, once the folder is
+# done, that it can join the folder's program after all.
+# VEQ_TEST_TARGETS in the calling folder lists the test programs made
+# (a named file's program among them, also when its file joins).
 # FIXTURE name filter: the cases that the gtest filter selects need the CTest
 # fixture `name` (FIXTURES_REQUIRED); CTest runs its set-up before them and
 # its clean-up after them, also when only some of them are chosen. Such a
