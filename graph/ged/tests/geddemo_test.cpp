@@ -18,7 +18,7 @@ using namespace x11test;
 
 std::string geddemo() { return std::string(VEQ_STAGE_DIR) + "/bin/geddemo"; }
 
-std::string scratch(const std::string &what) {
+std::string demoScratch(const std::string &what) {
   const char *rd = std::getenv("VEQ_RUNDIR");
   return std::string(rd ? rd : "/tmp") + "/geddemo." + std::to_string(getpid()) + "." + what;
 }
@@ -37,7 +37,7 @@ std::vector<std::string> runDemo(std::vector<std::string> args, int *code, const
 }
 
 TEST(GedDemo, SgmlReadsAndRewritesTaggedText) {
-  const std::string in = scratch("in.txt");
+  const std::string in = demoScratch("in.txt");
   {
     // Written by another writer: tags on one line, a quoted value, an end
     // tag behind a value; rewritten in the form that reads back the same.
@@ -63,12 +63,12 @@ const std::vector<std::string> kPressed = {"current Iteration nid 1", "open Drop
 
 TEST(GedDemo, ThePaletteAfterAScriptedPressIsTheReference) {
   const std::string ref = std::string(VEQ_TEST_DATA) + "/palette.png";
-  const std::string got = pm_refUpdate() ? ref : scratch("palette.png");
+  const std::string got = pm_refUpdate() ? ref : demoScratch("palette.png");
   int code = -1;
   EXPECT_EQ(runDemo({"palette", "--keys", kScript, "--png", got}, &code), kPressed);
   EXPECT_EQ(code, 0);
   if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
-  pm_expectLikeReference(got, ref, scratch("palette.diff.png"));
+  pm_expectLikeReference(got, ref, demoScratch("palette.diff.png"));
   // The release closes the bin again; a press beside the palette leaves
   // no kind current.
   EXPECT_EQ(runDemo({"palette", "--keys", "press:35,100 release:35,100 click:300,20", "--png", got}, &code),
@@ -142,7 +142,7 @@ const std::vector<std::string> kShowNotes = {"notify 13", "notify 14", "notify 1
 
 TEST(GedDemo, ShowAfterAScriptedRunIsTheReferenceAndPacksTheGraphAgain) {
   const std::string ref = std::string(VEQ_TEST_DATA) + "/show.png";
-  const std::string got = pm_refUpdate() ? ref : scratch("show.png");
+  const std::string got = pm_refUpdate() ? ref : demoScratch("show.png");
   int code = -1;
   std::vector<std::string> out = runDemo({"show", objects(), "teller", "--keys", kShowScript, "--png", got}, &code);
   EXPECT_EQ(code, 0);
@@ -158,7 +158,7 @@ TEST(GedDemo, ShowAfterAScriptedRunIsTheReferenceAndPacksTheGraphAgain) {
   sample.replace(at, 8, "\t\t<2>\n");
   EXPECT_EQ(text, sample);
   if (pm_refUpdate()) GTEST_SKIP() << "reference written: " << ref;
-  pm_expectLikeReference(got, ref, scratch("show.diff.png"));
+  pm_expectLikeReference(got, ref, demoScratch("show.diff.png"));
   // Without the object, and with a word the script does not know.
   runDemo({"show", objects(), "nosuch", "--png", got}, &code);
   EXPECT_EQ(code, 1);
@@ -183,7 +183,7 @@ TEST(GedDemo, ShowEditsTheGraphByScript) {
   for (auto &c : cases) {
     int code = -1;
     std::vector<std::string> out =
-        runDemo({"show", objects(), "teller", "--keys", c.script, "--png", scratch("edit.png")}, &code);
+        runDemo({"show", objects(), "teller", "--keys", c.script, "--png", demoScratch("edit.png")}, &code);
     EXPECT_EQ(code, c.code) << c.script;
     if (c.code != 0) continue;
     ASSERT_GE(out.size(), c.answers.size()) << c.script;
@@ -197,7 +197,7 @@ TEST(GedDemo, ShowEditsTheGraphByScript) {
     EXPECT_EQ(posts, c.posts) << c.script;
     EXPECT_EQ(iterations, c.iterations) << c.script;
   }
-  std::filesystem::remove(scratch("edit.png"));
+  std::filesystem::remove(demoScratch("edit.png"));
 }
 
 TEST_F(GedDemoX11, TheGraphOnTheScreenShowsTheReference) {
@@ -225,12 +225,12 @@ std::vector<std::string> linesOf(const std::vector<std::string> &out, std::vecto
 // Runs the demo writing a picture and compares it with the reference.
 std::vector<std::string> runWithPicture(std::vector<std::string> args, const std::string &name, int *code) {
   const std::string ref = std::string(VEQ_TEST_DATA) + "/" + name + ".png";
-  const std::string got = pm_refUpdate() ? ref : scratch(name + ".png");
+  const std::string got = pm_refUpdate() ? ref : demoScratch(name + ".png");
   args.push_back("--png");
   args.push_back(got);
   std::vector<std::string> out = runDemo(args, code);
   if (!pm_refUpdate()) {
-    pm_expectLikeReference(got, ref, scratch(name + ".diff.png"));
+    pm_expectLikeReference(got, ref, demoScratch(name + ".diff.png"));
     std::filesystem::remove(got);
   }
   return out;
@@ -250,14 +250,14 @@ TEST(GedDemo, EditRunsTheLibraryLoadedByNameAndPacksAfterOk) {
   EXPECT_NE(text.find("'ledger"), std::string::npos) << "the call's byte code";
   // Cancel ends without packing; Escape as well.
   for (const char *keys : {"cancel", "esc"}) {
-    out = runDemo({"edit", objects(), "posting", "--keys", keys, "--png", scratch("edit2.png")}, &code);
+    out = runDemo({"edit", objects(), "posting", "--keys", keys, "--png", demoScratch("edit2.png")}, &code);
     EXPECT_EQ(linesOf(out, {"end", "pack"}), (std::vector<std::string>{"end 2"})) << keys;
   }
-  runDemo({"edit", objects(), "nosuch", "--png", scratch("edit2.png")}, &code);
+  runDemo({"edit", objects(), "nosuch", "--png", demoScratch("edit2.png")}, &code);
   EXPECT_EQ(code, 1);
-  runDemo({"edit", objects(), "posting", "--keys", "tap", "--png", scratch("edit2.png")}, &code);
+  runDemo({"edit", objects(), "posting", "--keys", "tap", "--png", demoScratch("edit2.png")}, &code);
   EXPECT_EQ(code, 2);
-  std::filesystem::remove(scratch("edit2.png"));
+  std::filesystem::remove(demoScratch("edit2.png"));
 }
 
 TEST(GedDemo, ControlAnswersTheDialogsMessages) {
@@ -285,9 +285,9 @@ TEST(GedDemo, DebugStopsWhereTheViewAsks) {
                                            "execute 107", "node 2 nid 1: 100", "execute 105", "node 3 nid 2: 101",
                                            "execute 105", "node 4 nid 5: 100", "node 5 nid 6: 100"}));
   // Step into, then the debugger off: the rest runs without asking.
-  out = runDemo({"debug", objects(), "posting", "--keys", "tab off", "--png", scratch("debug2.png")}, &code);
+  out = runDemo({"debug", objects(), "posting", "--keys", "tab off", "--png", demoScratch("debug2.png")}, &code);
   EXPECT_EQ(linesOf(out, {"execute"}), (std::vector<std::string>{"execute 102", "execute 104"}));
-  std::filesystem::remove(scratch("debug2.png"));
+  std::filesystem::remove(demoScratch("debug2.png"));
 }
 
 }  // namespace
@@ -330,9 +330,9 @@ TEST(GedDemo, DecCascadesOneDebuggerPerProgramAndStepsThem) {
                                       "posting node 2 nid 1: 105 'i'", "teller node 0 nid 1024: 107 'k'",
                                       "teller node 1 nid 1: 105 'i'"}));
   // The debugger off: the program's remaining nodes are not asked.
-  out = runDemo({"dec", objects(), "posting", "--keys", "off", "--png", scratch("dec2.png")}, &code);
+  out = runDemo({"dec", objects(), "posting", "--keys", "off", "--png", demoScratch("dec2.png")}, &code);
   EXPECT_EQ(out, (std::vector<std::string>{"posting node 0 nid 1024: 104 'h'"}));
-  std::filesystem::remove(scratch("dec2.png"));
+  std::filesystem::remove(demoScratch("dec2.png"));
 }
 
 }  // namespace
