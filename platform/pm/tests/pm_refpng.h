@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using surface_ptr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 
@@ -25,21 +26,29 @@ inline bool pm_refUpdate() {
   return update && std::string(update) == "1";
 }
 
+// A rectangle of an image left out of the comparison (what it shows varies
+// between runs in a way the test does not check by picture).
+struct pm_refArea {
+  int x, y, w, h;
+  bool holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
 struct diff_result {
   bool same_size = false;
   size_t differing = 0;
   size_t total = 0;
 };
 
-// Pixels whose colour differs by more than `tolerance` in some channel; the
-// difference image marks them red over a faded copy of the reference.
+// Pixels whose colour differs by more than `tolerance` in some channel,
+// outside the areas left out (which count neither as pixels nor as
+// differing ones); the difference image marks them red over a faded copy
+// of the reference.
 inline diff_result compare(cairo_surface_t *want, cairo_surface_t *got, int tolerance,
-                           const std::string &diff_path) {
+                           const std::string &diff_path, const std::vector<pm_refArea> &left_out = {}) {
   diff_result r;
   int w = cairo_image_surface_get_width(want), h = cairo_image_surface_get_height(want);
   if (w != cairo_image_surface_get_width(got) || h != cairo_image_surface_get_height(got)) return r;
   r.same_size = true;
-  r.total = static_cast<size_t>(w) * h;
   cairo_surface_flush(want);
   cairo_surface_flush(got);
   surface_ptr diff(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), cairo_surface_destroy);
@@ -56,6 +65,11 @@ inline diff_result compare(cairo_surface_t *want, cairo_surface_t *got, int tole
         worst = std::max(worst, std::abs(int(pa >> c & 0xFF) - int(pb >> c & 0xFF)));
       uint32_t grey = ((pa >> 16 & 0xFF) + (pa >> 8 & 0xFF) + (pa & 0xFF)) / 3 / 3 + 170;
       uint32_t out = grey << 16 | grey << 8 | grey;
+      if (std::any_of(left_out.begin(), left_out.end(), [&](const pm_refArea &a) { return a.holds(x, y); })) {
+        *reinterpret_cast<uint32_t *>(d + y * sd + 4 * x) = 0xFFFFFF;
+        continue;
+      }
+      ++r.total;
       if (worst > tolerance) {
         ++r.differing;
         out = 0xFF0000;
@@ -70,12 +84,12 @@ inline diff_result compare(cairo_surface_t *want, cairo_surface_t *got, int tole
 // The image at got_path looks like the reference; the new image is removed
 // when it does.
 inline void pm_expectLikeReference(const std::string &got_path, const std::string &ref_path,
-                                   const std::string &diff_path) {
+                                   const std::string &diff_path, const std::vector<pm_refArea> &left_out = {}) {
   surface_ptr want(cairo_image_surface_create_from_png(ref_path.c_str()), cairo_surface_destroy);
   surface_ptr got(cairo_image_surface_create_from_png(got_path.c_str()), cairo_surface_destroy);
   ASSERT_EQ(cairo_surface_status(want.get()), CAIRO_STATUS_SUCCESS) << "no reference " << ref_path;
   ASSERT_EQ(cairo_surface_status(got.get()), CAIRO_STATUS_SUCCESS) << "no image " << got_path;
-  diff_result r = compare(want.get(), got.get(), 40, diff_path);
+  diff_result r = compare(want.get(), got.get(), 40, diff_path, left_out);
   ASSERT_TRUE(r.same_size) << "image size changed; new image: " << got_path;
   EXPECT_LE(r.differing * 1000, r.total) << r.differing << " pixels differ; new image: " << got_path
                                          << ", difference: " << diff_path;
@@ -84,11 +98,12 @@ inline void pm_expectLikeReference(const std::string &got_path, const std::strin
 
 // The image at got_path against its reference, or, when the references are
 // being renewed, copied over it (its folder made when missing).
-inline void pm_checkReference(const std::string &got_path, const std::string &ref_path) {
+inline void pm_checkReference(const std::string &got_path, const std::string &ref_path,
+                              const std::vector<pm_refArea> &left_out = {}) {
   if (pm_refUpdate()) {
     std::filesystem::create_directories(std::filesystem::path(ref_path).parent_path());
     std::filesystem::copy_file(got_path, ref_path, std::filesystem::copy_options::overwrite_existing);
     return;
   }
-  pm_expectLikeReference(got_path, ref_path, got_path + ".diff.png");
+  pm_expectLikeReference(got_path, ref_path, got_path + ".diff.png", left_out);
 }

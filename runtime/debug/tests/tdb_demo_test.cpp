@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pm_refpng.h"
 
@@ -92,10 +93,14 @@ TEST(TdbDemo, TheToolBoxTourShowsEveryToolAndSavesAListing) {
                                DMI_DEMO + "' --png '" + (base / "png").string() + "' --keys '" + TOOLBOX_KEYS +
                                "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(pictures.c_str()), 0);
-  for (const auto &[wait, name] : {std::pair<const char *, const char *>{"02-1.png", "toolbox.png"},
-                                   {"03-1.png", "toolbox-buffers.png"},
-                                   {"36-1.png", "toolbox-sections.png"}})
-    pm_checkReference((base / "png" / wait).string(), std::string(VEQ_TEST_DATA) + "/" + name);
+  // The buffer list's used sizes ("Eff size") vary as in the text above:
+  // "curr" holds the process number ("!pid") and the build folder, and
+  // other buffers copies of it, so a process number of fewer digits
+  // changes several of them. Their column is left out of its picture.
+  const std::vector<pm_refArea> usedSizes = {{255, 36, 70, 240}};
+  pm_checkReference((base / "png" / "02-1.png").string(), std::string(VEQ_TEST_DATA) + "/toolbox.png");
+  pm_checkReference((base / "png" / "03-1.png").string(), std::string(VEQ_TEST_DATA) + "/toolbox-buffers.png", usedSizes);
+  pm_checkReference((base / "png" / "36-1.png").string(), std::string(VEQ_TEST_DATA) + "/toolbox-sections.png");
   std::error_code ec;
   fs::remove_all(base, ec);
 }
