@@ -317,6 +317,14 @@ TEST_F(SnaNodeHost, LinkBeingDroppedAndHolderGone) {
     ::raise(SIGSTOP);
     ::_exit(0);
   }
+  // Whatever fails below, the child does not outlive the case: stopped, it
+  // would hold the case's output open and the run would wait for it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
@@ -328,6 +336,7 @@ TEST_F(SnaNodeHost, LinkBeingDroppedAndHolderGone) {
   EXPECT_EQ(again.sec, 0x0000050Du);
   ::kill(child, SIGKILL);
   ::waitpid(child, &st, 0);
+  reaper.pid = 0;
   const appc_codes gone = deactivate("LINKA");
   EXPECT_EQ(gone.prim, 0x0001u);
   EXPECT_EQ(gone.sec, 0x0000050Fu);
