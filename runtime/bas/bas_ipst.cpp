@@ -282,6 +282,22 @@ void publishSignal(BAS_RUN *run) {
   }
 }
 
+// What every statement gets before its handler runs: its start, the signal
+// that arrived, the line debugger's step, its operands and the scheduler's
+// turn. The statement loop and the statements run in place behind a quick
+// if share it; those run in place only run with no line debugger active
+// (Debugger false: not asked again).
+template <bool Debugger = true>
+[[gnu::always_inline]] inline void enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
+  f->state.kind = BAS_KIND_EVAL;
+  f->stmtStart = s;
+  publishSignal(run);
+  if (Debugger && c->debugActive != 0) debugStep(f, s[0]);
+  f->state.cursor = s + 2;
+  f->state.end = s + len;
+  com_Schedule();
+}
+
 void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
   const uint8_t *s = f->stmt;
   ++f->stmtCount;
@@ -291,13 +307,7 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
     return;
   }
   const int op = s[0], len = s[1];
-  f->state.kind = BAS_KIND_EVAL;
-  f->stmtStart = s;
-  publishSignal(run);
-  if (c->debugActive != 0) debugStep(f, op);
-  f->state.cursor = s + 2;
-  f->state.end = s + len;
-  com_Schedule();
+  enterStatement(run, f, c, s, len);
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
   const int rc = handler(&f->state, s, op);
   pb->basicErr = rc;
@@ -395,12 +405,7 @@ void landOnLabel(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s) {
   f->lineEnd = end;
   f->loaded = 1;
   f->stmtCount = 1;
-  f->state.kind = BAS_KIND_EVAL;
-  f->stmtStart = label;
-  publishSignal(run);
-  f->state.cursor = label + 2;
-  f->state.end = behind;
-  com_Schedule();
+  enterStatement<false>(run, f, nullptr, label, label[1]);
   f->stmt = behind;
 }
 
@@ -425,12 +430,7 @@ bool basx::thenGoto(BAS_STATE *state, const uint8_t *s, int *rc) {
   // The goto, as runStatement runs it.
   f->stmt = next;
   ++f->stmtCount;
-  f->state.kind = BAS_KIND_EVAL;
-  f->stmtStart = next;
-  publishSignal(run);
-  f->state.cursor = next + 2;
-  f->state.end = next + len;
-  com_Schedule();
+  enterStatement<false>(run, f, c, next, len);
   *rc = basx::gotoStatement(f, next);
   ++g_thenGotos;
   if (f->left == 0 && f->loaded != 0 && f->stmt == next) f->stmt = next + len;
