@@ -294,6 +294,12 @@ inline char *heapRoom(int32_t n) {
   return reinterpret_cast<char *>(x.base + align2(x.heapEnd + 4));
 }
 int pushWritten(uint8_t type, size_t len);
+// The work area over the free room between the string heap and the items
+// (what bs_wa sets).
+inline void setWorkArea(BAS_XCTX &x) {
+  x.waStart = align2(x.heapEnd + 4);
+  x.waEnd = x.sp;
+}
 // Pops the right operand, then the left one (popOperand), and sets the
 // work area (bs_wa): what bs_dnpop does before it converts them.
 void popOperands();
@@ -362,8 +368,7 @@ namespace basx {
   x.heapEnd = heapEnd;
   *x.right = r;
   *x.left = l;
-  x.waStart = align2(heapEnd + 4);
-  x.waEnd = x.sp;
+  setWorkArea(x);
 }
 
 // Pushes, inline for the item, constant and arithmetic operators; the

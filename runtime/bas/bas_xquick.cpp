@@ -855,12 +855,9 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
 }
 
 // What the general path leaves behind an expression whose last operator
-// took the values below it: the work area over the free room, as bs_wa
-// sets it (without the call).
+// took the values below it: the work area over the free room.
 [[gnu::always_inline]] inline void settle(BAS_STATE *state) {
-  BAS_XCTX &x = basx::xc();
-  x.waStart = basx::align2(x.heapEnd + 4);
-  x.waEnd = x.sp;
+  basx::setWorkArea(basx::xc());
   state->error = 0;
 }
 

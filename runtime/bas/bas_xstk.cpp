@@ -151,8 +151,7 @@ void popOperands() {
   BAS_XCTX &x = xc();
   if (x.base == nullptr || !popTop(x, x.right)) setEmpty(x.right);
   if (x.base == nullptr || !popTop(x, x.left)) setEmpty(x.left);
-  x.waStart = align2(x.heapEnd + 4);
-  x.waEnd = x.sp;
+  setWorkArea(x);
 }
 
 bool grow(int32_t n, char **extra, int count) {
@@ -305,11 +304,7 @@ void bs_sres(void) {
   if (x.base != nullptr) resetStack(x);
 }
 
-void bs_wa(void) {
-  BAS_XCTX &x = basx::xc();
-  x.waStart = basx::align2(x.heapEnd + 4);
-  x.waEnd = x.sp;
-}
+void bs_wa(void) { basx::setWorkArea(basx::xc()); }
 
 uint8_t *bs_reall(int bytes) { return basx::grow(bytes) ? basx::xc().base : nullptr; }
 
