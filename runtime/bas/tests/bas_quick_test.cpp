@@ -825,8 +825,8 @@ TEST_F(Quick, IfThenGotoAndItsLabelGiveTheGeneralPathsItems) {
       "  i = 0\ntop:\n  i = i + 1\n  if i < 50 then goto top\n  r = i\n",
       "  i = 0\ntop:\n  if i < 5 then goto more\n  goto out\nmore:\n  i = i + 1\n  goto top\nout:\n  r = i\n",
       "  i = 0\nback:\nagain:\n  i = i + 2\n  if i < 9 then goto again\n  if i < 12 then goto back\n",
-      "  i = 0\n  goto in\ntop:\n  s = s + i\nin:\n  i = i + 1\n  if i <= 7 then goto top\n  if s > 5 then goto done\n  "
-      "s = 99\ndone:\n",
+      ("  i = 0\n  goto in\ntop:\n  s = s + i\nin:\n  i = i + 1\n  if i <= 7 then goto top\n  if s > 5 then goto done\n"
+       "  s = 99\ndone:\n"),
       "  i = 0\ntop:\n  i = i + 1\n  if i < 3 then goto top\n  if i > 2 then goto last\n  r = 1\nlast:\n",
       "  if a > 1 then goto past\n  r = 2\npast:\n  r = r + a\n",
       "  if a < 1 then goto past\n  r = 2\npast:\n  r = r + a\n",
