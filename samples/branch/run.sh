@@ -52,6 +52,15 @@ export VEQ_CTAB=branch.BRANCH,branch.BRANCH
 cupsd=
 stop() {
   "$bin/veqres" -kill >/dev/null 2>&1 || true
+  # The ambassador answers the kill before it ends, and stops its servers
+  # on its way out: the run directory goes once none of them is left to
+  # write there (a generous bound: the machine may be loaded many times
+  # over).
+  local tam
+  tam=$(sed -n 's/^ready \([0-9]*\).*/\1/p' "$work/tam.out" 2>/dev/null | head -n 1) || tam=  # none when it never started
+  if [ -n "$tam" ]; then
+    for _ in $(seq 600); do kill -0 "$tam" 2>/dev/null || break; sleep 0.1; done
+  fi
   if [ -n "$cupsd" ]; then
     kill "$cupsd" 2>/dev/null || true
     for _ in $(seq 100); do kill -0 "$cupsd" 2>/dev/null || break; sleep 0.1; done
