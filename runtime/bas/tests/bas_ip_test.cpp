@@ -4,8 +4,10 @@
 // runs and programs that do not run yet.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "../bas_int.h"
 #include "bas_run.h"
 #include "veq/sdp.h"
 #include "veq/bas_expr.h"
@@ -15,16 +17,24 @@
 
 namespace {
 
-// The line debugger: the requests it got, and its answers to 10 and 11.
+// The line debugger: the requests it got, the statement each step stood
+// before ("line/statement:opcode"), and its answers to 10 and 11 (11: 1
+// for the first g_stepsFollowed steps, then g_stepAnswer).
 std::vector<int> g_debugCalls;
-int g_staysActive = 1, g_stepAnswer = 1;
+std::vector<std::string> g_steps;
+int g_staysActive = 1, g_stepAnswer = 1, g_stepsFollowed = 0;
 
 }  // namespace
 
 extern "C" int bas_d00_debug(int code) {
   g_debugCalls.push_back(code);
   if (code == BAS_D00_ACTIVE) return g_staysActive;
-  if (code == BAS_D00_STEP) return g_stepAnswer;
+  if (code == BAS_D00_STEP) {
+    const BAS_FRAME *f = bas_frame();
+    g_steps.push_back(std::to_string(bas_lineNo(f->line)) + "/" + std::to_string(f->stmtCount) + ":" +
+                      std::to_string(f->stmtStart[0]));
+    return g_steps.size() <= static_cast<size_t>(g_stepsFollowed) ? 1 : g_stepAnswer;
+  }
   return 0;
 }
 
@@ -48,7 +58,9 @@ class Ip : public Interp {
   void SetUp() override {
     Interp::SetUp();
     g_debugCalls.clear();
+    g_steps.clear();
     g_staysActive = g_stepAnswer = 1;
+    g_stepsFollowed = 0;
     g_seenDebug = g_seenCalls = g_innerState = -1;
     g_inner = nullptr;
   }
@@ -243,6 +255,68 @@ TEST_F(Ip, EmptyCodeEndsAtOnceAndNoContextGivesError51) {
   EXPECT_EQ(pb.basicErr, BAS_E_NOINIT);
   EXPECT_EQ(var("a"), "(none)");
   ASSERT_EQ(bas_init(), 0);
+}
+
+// The goto behind a quick if, run in place, and the label it lands on: the
+// line debugger is asked before each of them as on the general path. With
+// the debugger stepping (throughout, or until the developer lets the run
+// go on) the same steps at the same statements, the same requests, items,
+// end state, error place and current item, the quick statements on and
+// off; with it closed or never opened the gotos run in place.
+TEST_F(Ip, TheLineDebuggerStepsThroughQuickIfThenGotosAsThroughTheGeneralPath) {
+  struct Debugging {
+    const char *what;
+    int16_t flags;
+    int staysActive, stepAnswer, stepsFollowed;
+    bool steps;  // the debugger steps through statements
+  } debugging[] = {
+      {"stepping every statement", 1, 1, 1, 0, true},
+      {"stepping until the sixth statement", 1, 1, 0, 5, true},
+      {"opened and closed at once", 1, 0, 1, 0, false},
+      {"the frame's flag, the debugger kept closed", 3, 1, 1, 0, false},
+      {"no debugger", 0, 1, 1, 0, false},
+  };
+  const Bytes programs[] = {
+      routine("  i = 0\ntop:\n  i = i + 1\n  if i < 5 then goto top\n  r = i\n"),
+      routine("  if a > 1 then goto past\n  r = 2\npast:\n  r = r + a\n"),
+      routine("  i = 0\nback:\nagain:\n  i = i + 2\n  if i < 9 then goto again\n  if i < 12 then goto back\n"),
+      routine("  i = 0\ntop:\n  i = i + 1\n  if i < 4 then goto top\nq:\n"),
+      lines("10 i = 0\n20 i = i + 1\n30 if i < 6 then goto 20\n40 r = i\n"),
+  };
+  auto outcome = [&](const Debugging &d, const Bytes &code, bool quick) {
+    tlv_dall(env.sect);
+    set("a", "+3");
+    g_debugCalls.clear();
+    g_steps.clear();
+    g_staysActive = d.staysActive;
+    g_stepAnswer = d.stepAnswer;
+    g_stepsFollowed = d.stepsFollowed;
+    basx::setQuickStatements(quick);
+    resetBlock();
+    pb.debug = d.flags;
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    std::string out = items() + ending(state) + " requests";
+    for (int c : g_debugCalls) out += " " + std::to_string(c);
+    out += " steps";
+    for (const std::string &s : g_steps) out += " " + s;
+    return out;
+  };
+  for (const Debugging &d : debugging) {
+    long inPlace = 0;
+    for (const Bytes &code : programs) {
+      const long before = basx::thenGotoRuns();
+      const std::string quick = outcome(d, code, true);
+      inPlace += basx::thenGotoRuns() - before;
+      EXPECT_EQ(quick, outcome(d, code, false)) << d.what;
+      EXPECT_EQ(!g_steps.empty(), d.steps) << d.what << ": " << quick;
+    }
+    if (d.steps) {
+      EXPECT_EQ(inPlace, 0) << d.what << ": the loop runs each goto";
+    } else {
+      EXPECT_GT(inPlace, 0) << d.what << ": the gotos ran in place";
+    }
+  }
 }
 
 }  // namespace

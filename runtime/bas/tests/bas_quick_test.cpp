@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,18 +37,6 @@ class Quick : public Interp {
     Interp::TearDown();
   }
 
-  // The live items of the default buffer with their types, and the item
-  // the buffer's cursor is on.
-  std::string items() {
-    std::map<std::string, std::string> all;
-    for (TLV_ITEMREF *r = tlv_sstart(env.sect); r != nullptr; r = tlv_snext(env.sect)) {
-      const char *name = reinterpret_cast<const char *>(r->item + 4);
-      all[name] = std::to_string(tlv_typeGet(r->item)) + ":" + reinterpret_cast<const char *>(r->value);
-    }
-    std::string out;
-    for (const auto &[n, v] : all) out += n + "=" + v + " ";
-    return out;
-  }
   // Runs code from a fresh default buffer holding a and b (none for null):
   // the items, the end state and the error place, and the current item.
   std::string outcome(const Bytes &code, const char *a, const char *b, bool quick) {
@@ -60,10 +47,7 @@ class Quick : public Interp {
     resetBlock();
     const int state = run(code);
     basx::setQuickStatements(true);
-    TLV_ITEM *cur = tlv_cur(env.sect);
-    const std::string curName = cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
-    return items() + "| state " + std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " +
-           std::to_string(pb.errLine) + "/" + std::to_string(pb.errStmt) + " cur " + curName;
+    return items() + ending(state);
   }
 };
 

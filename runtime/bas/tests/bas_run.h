@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,25 @@ class Interp : public ::testing::Test {
   static uint16_t itemType(TLV_ADM *h, const char *name) {
     TLV_ITEMREF *r = h != nullptr ? tlv_hsitem(h, TLV_BYTES, name, 0) : nullptr;
     return r != nullptr ? tlv_typeGet(r->item) : 0;
+  }
+  // The live items of the default buffer with their types, by name.
+  std::string items() {
+    std::map<std::string, std::string> all;
+    for (TLV_ITEMREF *r = tlv_sstart(env.sect); r != nullptr; r = tlv_snext(env.sect)) {
+      const char *name = reinterpret_cast<const char *>(r->item + 4);
+      all[name] = std::to_string(tlv_typeGet(r->item)) + ":" + reinterpret_cast<const char *>(r->value);
+    }
+    std::string out;
+    for (const auto &[n, v] : all) out += n + "=" + v + " ";
+    return out;
+  }
+  // How the block's last run ended in state: the error, its line and
+  // statement, and the item the default buffer's cursor is on.
+  std::string ending(int state) {
+    TLV_ITEM *cur = tlv_cur(env.sect);
+    const std::string curName = cur != nullptr && (cur[0] & 0x08) != 0 ? reinterpret_cast<const char *>(cur + 4) : "-";
+    return "| state " + std::to_string(state) + " err " + std::to_string(pb.basicErr) + " at " +
+           std::to_string(pb.errLine) + "/" + std::to_string(pb.errStmt) + " cur " + curName;
   }
   std::string var(const char *name) { return item(env.sect, name); }
   void set(const char *name, const char *value) { tlv_witem(env.sect, TLV_TEXT, name, 0, value); }
