@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,11 +32,16 @@ struct Routine {
 };
 Routine g_routine;
 int g_routineRuns = 0;
+// The statement each run of the routine followed ("line/statement:opcode ").
+std::string g_routineAfter;
 
 }  // namespace
 
 extern "C" int bas_gr09_execute(const char *, int16_t, void *, TLV_ADM *, TLV_ADM *, TLV_ADM *) {
   ++g_routineRuns;
+  if (const BAS_FRAME *f = bas_frame())
+    g_routineAfter += std::to_string(bas_lineNo(f->line)) + "/" + std::to_string(f->stmtCount) + ":" +
+                      std::to_string(f->stmtStart[0]) + " ";
   if (stk_except_HandleNewExceptions(nullptr) == nullptr) return 0;
   stk_except_setRetCode(nullptr, static_cast<int16_t>(g_routine.result));
   stk_except_setResumeAction(nullptr, g_routine.action);
@@ -83,6 +89,7 @@ class Loop : public Interp {
     Interp::SetUp();
     g_routine = Routine{};
     g_routineRuns = g_raises = g_raiseOnce = 0;
+    g_routineAfter.clear();
   }
 };
 
@@ -377,6 +384,91 @@ TEST_F(Loop, TheNextLineIsLoadedAsTheLongWayLoadsIt) {
     if (HasFailure()) break;
   }
   std::copy(std::begin(g_handlers), std::end(g_handlers), std::begin(bas_st_tab));
+}
+
+// Raises an exception when "!signo" is written into the buffer: the
+// signal published as a statement starts raises it, unseen by the
+// statement.
+void raiseOnSignal(int event, TLV_ADM *, TLV_ITEM *item, uint8_t *, intptr_t) {
+  if (event == TLV_EV_WRITE && item != nullptr && std::strcmp(reinterpret_cast<const char *>(item + 4), "!signo") == 0)
+    stk_except_pushExceptBasrc(nullptr, "nusk", 256, 2, "signalled", 5, nullptr);
+}
+
+// An exception record pending when an if-then-goto that the quick path
+// computes runs (left by the caller before the run, or raised as the if
+// starts by the access procedure of the buffer the signal is published
+// in): its routine runs right behind the if, before the goto, as on the
+// general path, whatever the routine's outcome; a record pending on
+// another dialogue's stack is left alone by both. The same items, end
+// state, error place, current item and the statement each run of the
+// routine followed, the quick statements on and off; once the record is
+// handled the gotos behind run in place.
+TEST_F(Loop, ExceptionRecordsPendingAtAQuickIfThenGotoAreHandledBeforeItsJump) {
+  struct Case {
+    const char *what;
+    Routine routine;
+    bool goesOn;  // the program runs on behind the routine
+  } cases[] = {
+      {"resume next", {10, 0}, true},
+      {"resume retry", {10, 11}, true},
+      {"resume stop", {10, 10}, false},
+      {"resume return", {10, 9, 0, 0, nullptr, nullptr, "value"}, false},
+      {"Basic error", {4, 0, 0, 8}, false},
+      {"no routine", {0}, true},
+  };
+  enum class From { Caller, Signal, OtherStack };
+  const Bytes programs[] = {
+      routine("  if a > 1 then goto past\n  r = 2\npast:\n  r = r + a\n  if r < 9 then goto past\n"),
+      routine("  if a > 1 then goto top\ntop:\n  i = i + 1\n  if i < 4 then goto top\n"),
+      lines("10 if a > 1 then goto 30\n20 r = 2\n30 r = r + a\n40 if r < 9 then goto 30\n"),
+  };
+  auto outcome = [&](const Case &c, From from, const Bytes &code, bool quick) {
+    tlv_dall(env.sect);
+    set("a", "+3");
+    g_routine = c.routine;
+    g_routineRuns = 0;
+    g_routineAfter.clear();
+    STK_EXCEPT *other = from == From::OtherStack ? stk_except_new() : nullptr;
+    TLV_ACCE *access = nullptr;
+    if (from == From::Signal) {
+      access = tlv_acce_newAccessProc(env.curr, raiseOnSignal, 0);
+      hoi_cddr()->signal = 7;
+    } else {
+      stk_except_pushExceptBasrc(other, "nusk", 256, 1, "pending", 5, nullptr);
+    }
+    basx::setQuickStatements(quick);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    if (access != nullptr) {
+      hoi_cddr()->signal = 0;
+      tlv_acce_deleteAccessProc(env.curr, access);
+      tlv_ditem(env.curr, TLV_BYTES, "!signo");
+    }
+    const std::string out = items() + ending(state) + " routine after " + g_routineAfter + "runs " +
+                            std::to_string(g_routineRuns) + " new " + std::to_string(stk_except_newRecords()) +
+                            (stk_except_topExcept(nullptr) != nullptr ? " a record left" : "");
+    stk_except_delete(other);
+    return out;
+  };
+  for (const From from : {From::Caller, From::Signal, From::OtherStack}) {
+    for (const Case &c : cases) {
+      const std::string what = std::string(from == From::Caller ? "left by the caller, " :
+                                           from == From::Signal ? "raised as the signal is published, " :
+                                                                  "on another stack, ") + c.what;
+      long inPlace = 0;
+      for (const Bytes &code : programs) {
+        const long before = basx::thenGotoRuns();
+        const std::string quick = outcome(c, from, code, true);
+        inPlace += basx::thenGotoRuns() - before;
+        EXPECT_EQ(quick, outcome(c, from, code, false)) << what;
+        EXPECT_EQ(g_routineRuns, from == From::OtherStack ? 0 : 1) << what << ": " << quick;
+      }
+      if (c.goesOn && from != From::OtherStack) {
+        EXPECT_GT(inPlace, 0) << what << ": the gotos behind the handled record ran in place";
+      }
+    }
+  }
 }
 
 }  // namespace
