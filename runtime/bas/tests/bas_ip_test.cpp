@@ -257,31 +257,42 @@ TEST_F(Ip, EmptyCodeEndsAtOnceAndNoContextGivesError51) {
   ASSERT_EQ(bas_init(), 0);
 }
 
+// The run state a sect hook sets on its g_keyAt-th call (0: none), as a
+// statement that saw the debug key pressed asks for the line debugger.
+int g_keyAt = 0, g_hookCalls = 0;
+int pressDebugKey(BAS_STATE *, const uint8_t *, int) {
+  if (++g_hookCalls == g_keyAt) bas_setRunState(BAS_CS_DEBUG);
+  return 0;
+}
+
 // The goto behind a quick if, run in place, and the label it lands on: the
 // line debugger is asked before each of them as on the general path. With
-// the debugger stepping (throughout, or until the developer lets the run
-// go on) the same steps at the same statements, the same requests, items,
-// end state, error place and current item, the quick statements on and
-// off; with it closed or never opened the gotos run in place.
+// the debugger stepping (throughout, until the developer lets the run go
+// on, or from the debug key pressed in a loop's third pass on) the same
+// steps at the same statements, the same requests, items, end state, error
+// place and current item, the quick statements on and off; with it closed
+// or never opened the gotos run in place.
 TEST_F(Ip, TheLineDebuggerStepsThroughQuickIfThenGotosAsThroughTheGeneralPath) {
   struct Debugging {
     const char *what;
     int16_t flags;
-    int staysActive, stepAnswer, stepsFollowed;
+    int staysActive, stepAnswer, stepsFollowed, keyAt;
     bool steps;  // the debugger steps through statements
   } debugging[] = {
-      {"stepping every statement", 1, 1, 1, 0, true},
-      {"stepping until the sixth statement", 1, 1, 0, 5, true},
-      {"opened and closed at once", 1, 0, 1, 0, false},
-      {"the frame's flag, the debugger kept closed", 3, 1, 1, 0, false},
-      {"no debugger", 0, 1, 1, 0, false},
+      {"stepping every statement", 1, 1, 1, 0, 0, true},
+      {"stepping until the sixth statement", 1, 1, 0, 5, 0, true},
+      {"opened and closed at once", 1, 0, 1, 0, 0, false},
+      {"the frame's flag, the debugger kept closed", 3, 1, 1, 0, 0, false},
+      {"no debugger", 0, 1, 1, 0, 0, false},
+      {"the debug key pressed in the third pass", 0, 1, 1, 0, 3, true},
   };
+  // The last program passes the sect hook once a pass.
   const Bytes programs[] = {
       routine("  i = 0\ntop:\n  i = i + 1\n  if i < 5 then goto top\n  r = i\n"),
       routine("  if a > 1 then goto past\n  r = 2\npast:\n  r = r + a\n"),
       routine("  i = 0\nback:\nagain:\n  i = i + 2\n  if i < 9 then goto again\n  if i < 12 then goto back\n"),
       routine("  i = 0\ntop:\n  i = i + 1\n  if i < 4 then goto top\nq:\n"),
-      lines("10 i = 0\n20 i = i + 1\n30 if i < 6 then goto 20\n40 r = i\n"),
+      cat({lines("10 i = 0\n20 i = i + 1\n"), line(25, {hookStmt()}), lines("30 if i < 6 then goto 20\n40 r = i\n")}),
   };
   auto outcome = [&](const Debugging &d, const Bytes &code, bool quick) {
     tlv_dall(env.sect);
@@ -291,9 +302,12 @@ TEST_F(Ip, TheLineDebuggerStepsThroughQuickIfThenGotosAsThroughTheGeneralPath) {
     g_staysActive = d.staysActive;
     g_stepAnswer = d.stepAnswer;
     g_stepsFollowed = d.stepsFollowed;
+    g_keyAt = d.keyAt;
+    g_hookCalls = 0;
     basx::setQuickStatements(quick);
     resetBlock();
     pb.debug = d.flags;
+    pb.sectHook = hook(pressDebugKey);
     const int state = run(code);
     basx::setQuickStatements(true);
     std::string out = items() + ending(state) + " requests";
@@ -309,9 +323,10 @@ TEST_F(Ip, TheLineDebuggerStepsThroughQuickIfThenGotosAsThroughTheGeneralPath) {
       const std::string quick = outcome(d, code, true);
       inPlace += basx::thenGotoRuns() - before;
       EXPECT_EQ(quick, outcome(d, code, false)) << d.what;
-      EXPECT_EQ(!g_steps.empty(), d.steps) << d.what << ": " << quick;
+      EXPECT_EQ(!g_steps.empty(), d.steps && (d.keyAt == 0 || &code == std::end(programs) - 1))
+          << d.what << ": " << quick;
     }
-    if (d.steps) {
+    if (d.steps && d.keyAt == 0) {
       EXPECT_EQ(inPlace, 0) << d.what << ": the loop runs each goto";
     } else {
       EXPECT_GT(inPlace, 0) << d.what << ": the gotos ran in place";
