@@ -1,7 +1,8 @@
 // The interpreter's entry points: the one-line gosub blocks, the normal end
 // that a queued model request turns into an exit, the hook slots, the pool
-// maximum from "ba3", the debug flags (with a stand-in line debugger), nested
-// runs and programs that do not run yet.
+// maximum from "ba3", the debug flags and the steps through quick if-then-
+// gotos (with a stand-in line debugger), nested runs and programs that do
+// not run yet.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,7 +1,7 @@
 // The statement loop: if-then lines, statements that are not there, labels,
 // frames of nested gosubs and their returns, the dialogue signal, the
-// outcome of exception routines (with a stand-in for the routine) and
-// malformed byte code.
+// outcome of exception routines (with a stand-in for the routine), records
+// pending at a quick if-then-goto, and malformed byte code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
