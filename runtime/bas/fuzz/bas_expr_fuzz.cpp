@@ -78,11 +78,12 @@ TLV_ADM *userBuffer() {
   return b;
 }
 
-// The same items as at the start, no exception records, and a new block
-// of the evaluator (an evaluation may leave it grown, and how much room is
-// left decides where a later one runs out of it).
+// The same items as at the start in buffers of their first size, no
+// exception records, and a new block of the evaluator: a run may leave a
+// buffer or the block grown, and how much room is left decides whether a
+// later store compacts a buffer or where an evaluation runs out of room.
 void freshState(BasEnv &e) {
-  for (TLV_ADM *h : {e.customizing, e.curr, e.dial, e.sect, e.local, userBuffer()}) tlv_dall(h);
+  for (TLV_ADM *h : {e.customizing, e.curr, e.dial, e.sect, e.local, userBuffer()}) tlv_admResizeToOrg(tlv_dall(h));
   writeSettings(e);
   bas_fuzzItems(e);
   while (stk_except_popExcept(nullptr) == 1) {
