@@ -229,7 +229,8 @@ std::vector<uint8_t> arithmeticOf(const uint8_t *p, const uint8_t *end) {
 //   30 if E then c = 1
 //   40 r = E
 std::vector<uint8_t> programOf(const std::vector<uint8_t> &code) {
-  const std::vector<uint8_t> e(code.begin(), code.begin() + static_cast<ptrdiff_t>(std::min(code.size(), kProgramCode)));
+  const auto n = static_cast<ptrdiff_t>(std::min(code.size(), kProgramCode));
+  const std::vector<uint8_t> e(code.begin(), code.begin() + n);
   const std::vector<uint8_t> one{40, '+', '1', 0};
   std::vector<uint8_t> program;
   appendLine(program, 10, {statement(0, e, {37, 'r', 0})});
