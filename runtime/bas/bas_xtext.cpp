@@ -20,13 +20,17 @@ bool popWhole(BAS_VALUE *slot, Whole *w) {
   if (toNumber(slot) != 0) return false;
   const NumView n = view(slot->text);
   w->negative = n.sign == '-' && !n.zero();
-  if (n.il > 18) {
-    w->magnitude = kWholeHuge;
-    return true;
+  uint64_t m = kWholeHuge;
+  if (n.il <= 18) {
+    m = 0;
+    for (int32_t i = 0; i < n.il; ++i) m = m * 10 + static_cast<unsigned>(n.ip[i] - '0');
   }
-  uint64_t m = 0;
-  for (int32_t i = 0; i < n.il; ++i) m = m * 10 + static_cast<unsigned>(n.ip[i] - '0');
   w->magnitude = m;
+  // The number is read: the slot lets go of its text, which the conversion
+  // may have put at the top of the work area, so that the next operand's
+  // conversion has the room below it (a slot's text is kept out of the
+  // work area while the slot holds it).
+  setEmpty(slot);
   return true;
 }
 

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../bas_int.h"
 #include "bas_fixture.h"
 #include "veq/bind_fih.h"
 #include "veq/hoi_dd.h"
@@ -51,6 +54,26 @@ TEST_F(Text, JoinsAndSubstrings) {
   }
   value("len(t)");
   EXPECT_EQ(env.state.result->type, BAS_VT_NUMBER);
+}
+
+// A substring's start and length are converted in the evaluator's work
+// area, the length first: its converted text, no longer needed once read,
+// must not keep the start's conversion from the room below it. Evaluated
+// again and again, the block keeps its size (it grew by a kilobyte each
+// time until it could grow no more and failed with error 1).
+TEST_F(Text, SubstringsOfLongNumberTextsKeepTheBlocksSize) {
+  // substr of three text constants: "x", start "000000000000000001",
+  // length "1".
+  std::vector<uint8_t> c;
+  for (const char *t : {"x", "000000000000000001", "1"}) {
+    c.push_back(0x27);
+    c.insert(c.end(), t, t + std::strlen(t) + 1);
+  }
+  c.push_back(0x0F);
+  ASSERT_EQ(run(c), "x");
+  const uint16_t capacity = basx::xc().capacity;
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(run(c), "x") << "evaluation " << i;
+  EXPECT_EQ(basx::xc().capacity, capacity);
 }
 
 TEST_F(Text, PosAndRpos) {
