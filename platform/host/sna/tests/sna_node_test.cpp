@@ -34,10 +34,12 @@ struct verb {
     v.sid = sid;
     v.post_handle = &sem;
   }
-  // Issues the verb and waits for it when it is in progress.
+  // Issues the verb and waits for it when it is in progress (a generous
+  // bound: the machine may be loaded many times over; a verb that ends
+  // ends the wait).
   uint16_t run() {
     RUI(&v);
-    if (v.prim_rc == LUA_IN_PROGRESS) sem.wait(std::chrono::seconds(10));
+    if (v.prim_rc == LUA_IN_PROGRESS) sem.wait(std::chrono::seconds(60));
     return v.prim_rc;
   }
 };
@@ -47,16 +49,24 @@ class SnaNodeHost : public ::testing::Test {
   // A case may start the host more than once: each start has a folder of
   // its own, and the one before it is removed.
   void start(const std::string &script) {
+    prepare();
+    startHost(script);
+  }
+  // The case's folder, its run folder and the node table's name.
+  void prepare() {
     if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
     dir_ = temp_dir();
     // The link table is the run folder's: each case has its own.
     ::mkdir((dir_ + "/run").c_str(), 0700);
     ::setenv("VEQ_RUNDIR", (dir_ + "/run").c_str(), 1);
+    ::setenv("VEQ_SNANODE", (dir_ + "/node.txt").c_str(), 1);
+  }
+  // The host simulator, and the node table with its port.
+  void startHost(const std::string &script) {
     host_ = std::make_unique<host_sim>(script);
     const int port = host_->start(0);
     ASSERT_GT(port, 0);
     std::ofstream(dir_ + "/node.txt") << "link LINKA 127.0.0.1 " << port << "\nlu LUA1 LINKA\n";
-    ::setenv("VEQ_SNANODE", (dir_ + "/node.txt").c_str(), 1);
     sna_node_reload();
   }
   uint32_t init() {
@@ -305,12 +315,19 @@ TEST(SnaNodeConvert, SubstituteAndBadRecords) {
 
 // A holder that cannot close its links (stopped) leaves them being dropped;
 // once it has ended its entries are swept.
+// The holder is forked before the host simulator's threads exist, so that
+// it starts its own threads in a process that had only one; it begins once
+// the host listens.
 TEST_F(SnaNodeHost, LinkBeingDroppedAndHolderGone) {
-  start("");
-  int ready[2];
+  prepare();
+  int ready[2], go[2];
   ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
   const pid_t child = ::fork();
   if (child == 0) {
+    char g = 0;
+    if (::read(go[0], &g, 1) != 1) ::_exit(1);
+    sna_node_reload();
     const uint32_t sid = init();
     char c = sid ? 'y' : 'n';
     [[maybe_unused]] auto w = ::write(ready[1], &c, 1);
@@ -325,9 +342,16 @@ TEST_F(SnaNodeHost, LinkBeingDroppedAndHolderGone) {
       if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
     }
   } reaper{child};
+  startHost("");
+  [[maybe_unused]] auto w = ::write(go[1], "g", 1);
   char c = 0;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  // What the host received tells how far the holder's start came.
+  ASSERT_EQ(c, 'y') << [&] {
+    std::string units;
+    for (const std::string &line : host_->record()) units += "\n  " + line;
+    return "the host received:" + units;
+  }();
   int st = 0;
   ASSERT_EQ(::waitpid(child, &st, WUNTRACED), child);
   EXPECT_EQ(deactivate("LINKA").prim, 0u);  // asked; the holder does not answer
