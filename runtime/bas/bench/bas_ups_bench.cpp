@@ -36,15 +36,9 @@ std::vector<uint8_t> graph(const std::string &text) {
 }
 
 int runCode(BasEnv &env, const std::vector<uint8_t> &code) {
-  BasicParamBlock pb{};
-  uint8_t kt = 0, kv = 0;
-  pb.dial = env.dial;
-  pb.sect = env.sect;
-  pb.step = env.local;
-  pb.keyType = &kt;
-  pb.keyValue = &kv;
-  pb.codeStart = code.data();
-  pb.codeEnd = code.data() + code.size();
+  BasicParamBlock pb;
+  uint8_t kt, kv;
+  env.block(pb, &kt, &kv, code.data(), code.size());
   return bas_ip(&pb);
 }
 

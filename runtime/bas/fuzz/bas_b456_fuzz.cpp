@@ -58,15 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The clipboard holds the bytes as a block of at most 65,535 bytes.
   const size_t block = size > 0xFFFF ? 0xFFFF : size;
   ddc_CopyClip(pm_clipRegisterFormat("TLVBuffer"), data, block);
-  BasicParamBlock pb{};
-  uint8_t keyType = 0, keyValue = 0;
-  pb.dial = s.env->dial;
-  pb.sect = s.env->sect;
-  pb.step = s.env->local;
-  pb.keyType = &keyType;
-  pb.keyValue = &keyValue;
-  pb.codeStart = s.code.data();
-  pb.codeEnd = s.code.data() + s.code.size();
+  BasicParamBlock pb;
+  uint8_t keyType, keyValue;
+  s.env->block(pb, &keyType, &keyValue, s.code.data(), s.code.size());
   bas_ip(&pb);
   BAS_FUZZ_CHECK(pb.state == BAS_ST_END);
   const bool whole = size >= 4 && data[0] == 0xB4 && data[1] == 0x56 &&

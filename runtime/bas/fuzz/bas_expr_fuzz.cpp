@@ -242,15 +242,9 @@ std::vector<uint8_t> programOf(const std::vector<uint8_t> &code) {
 
 // The program form: the end state and what the block reports.
 std::string runProgram(BasEnv &e, const std::vector<uint8_t> &program) {
-  uint8_t keyType = 0, keyValue = 0;
-  BasicParamBlock pb{};
-  pb.dial = e.dial;
-  pb.sect = e.sect;
-  pb.step = e.local;
-  pb.keyType = &keyType;
-  pb.keyValue = &keyValue;
-  pb.codeStart = program.data();
-  pb.codeEnd = program.data() + program.size();
+  uint8_t keyType, keyValue;
+  BasicParamBlock pb;
+  e.block(pb, &keyType, &keyValue, program.data(), program.size());
   const int state = bas_ip(&pb);
   BAS_FUZZ_CHECK(state == pb.state);
   return "state " + std::to_string(state) + " error " + std::to_string(pb.basicErr) + " at " +

@@ -48,15 +48,9 @@ BasEnv &env() {
 bool knownState(int state) { return state >= BAS_ST_END && state <= BAS_ST_RETRY; }
 
 void run(BasEnv &e, const uint8_t *code, size_t size, bool flagged) {
-  BasicParamBlock pb{};
-  pb.dial = e.dial;
-  pb.sect = e.sect;
-  pb.step = e.local;
-  uint8_t kt = 0, kv = 0;
-  pb.keyType = &kt;
-  pb.keyValue = &kv;
-  pb.codeStart = code;
-  pb.codeEnd = code + size;
+  BasicParamBlock pb;
+  uint8_t kt, kv;
+  e.block(pb, &kt, &kv, code, size);
   g_left = kStatements;
   bas_graph_setBudget(kNodes);
   if (flagged) {

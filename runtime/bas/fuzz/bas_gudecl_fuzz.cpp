@@ -56,15 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t *out = nullptr;
   uint32_t len = 0;
   if (bpa_graph(ctx, text.c_str(), &out, &len, 0, 0) == 0 && out != nullptr) {
-    BasicParamBlock pb{};
-    uint8_t kt = 0, kv = 0;
-    pb.dial = env->dial;
-    pb.sect = env->sect;
-    pb.step = env->local;
-    pb.keyType = &kt;
-    pb.keyValue = &kv;
-    pb.codeStart = out;
-    pb.codeEnd = out + len;
+    BasicParamBlock pb;
+    uint8_t kt, kv;
+    env->block(pb, &kt, &kv, out, len);
     bas_graph_setBudget(200);
     bas_ip(&pb);
     bas_graph_setBudget(-1);

@@ -42,15 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   BAS_FUZZ_CHECK(total <= size);
   // The statement reads the text from an item: up to its first zero byte.
   tlv_witem(e.sect, TLV_TEXT, "t", 0, text.c_str());
-  BasicParamBlock pb{};
-  uint8_t keyType = 0, keyValue = 0;
-  pb.dial = e.dial;
-  pb.sect = e.sect;
-  pb.step = e.local;
-  pb.keyType = &keyType;
-  pb.keyValue = &keyValue;
-  pb.codeStart = program().data();
-  pb.codeEnd = program().data() + program().size();
+  BasicParamBlock pb;
+  uint8_t keyType, keyValue;
+  e.block(pb, &keyType, &keyValue, program().data(), program().size());
   bas_ip(&pb);
   BAS_FUZZ_CHECK(pb.state == BAS_ST_END);
   TLV_ITEMREF *rc = tlv_hsitem(e.curr, TLV_BYTES, "!basrc", 0);

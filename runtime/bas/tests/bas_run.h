@@ -104,13 +104,7 @@ class Interp : public ::testing::Test {
 
   // A zeroed block with the environment's buffers and the key places.
   void resetBlock() {
-    pb = BasicParamBlock{};
-    pb.dial = env.dial;
-    pb.sect = env.sect;
-    pb.step = env.local;
-    pb.keyType = &keyType;
-    pb.keyValue = &keyValue;
-    keyType = keyValue = 0;
+    env.block(pb, &keyType, &keyValue);
   }
   // Runs code as the block's program (the code stays alive in held).
   int run(const Bytes &code) {

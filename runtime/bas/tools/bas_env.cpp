@@ -66,6 +66,19 @@ void BasEnv::custom(const char *key, const char *value) {
   bs_all();
 }
 
+void BasEnv::block(BasicParamBlock &pb, uint8_t *keyType, uint8_t *keyValue, const uint8_t *code,
+                   size_t len) const {
+  pb = BasicParamBlock{};
+  pb.dial = dial;
+  pb.sect = sect;
+  pb.step = local;
+  *keyType = *keyValue = 0;
+  pb.keyType = keyType;
+  pb.keyValue = keyValue;
+  pb.codeStart = code;
+  pb.codeEnd = code != nullptr ? code + len : nullptr;
+}
+
 int BasEnv::eval(const uint8_t *code, size_t len) {
   state.kind = BAS_KIND_EVAL;
   state.cursor = code;

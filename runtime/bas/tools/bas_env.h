@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "veq/bas_expr.h"
+#include "veq/bas_ip.h"
 #include "veq/bind_rtb.h"
 #include "veq/hoi_pb.h"
 
@@ -26,6 +27,10 @@ struct BasEnv {
   // Evaluates len bytes of code in state (kind -1, the buffers above): the
   // error code; the value is in state.result.
   int eval(const uint8_t *code, size_t len);
+  // Sets pb up anew for the interpreter (bas_ip): the buffers above, the
+  // key places (zeroed) and len bytes of code as its program.
+  void block(BasicParamBlock &pb, uint8_t *keyType, uint8_t *keyValue, const uint8_t *code = nullptr,
+             size_t len = 0) const;
 
   KOZ_PB *pb = nullptr;
   TLV_ADM *customizing = nullptr, *curr = nullptr, *dial = nullptr, *sect = nullptr, *local = nullptr;
