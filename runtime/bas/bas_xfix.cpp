@@ -40,11 +40,18 @@ U128 dropDigits(U128 m, int32_t n) {
 using basx::Fix;
 using basx::FixOut;
 
-// Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
-// when divided by ten.
-bool tenDivides(U128 m) {
-  if ((static_cast<uint64_t>(m) & 1) != 0) return false;  // odd: most results end here
-  return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
+// Whether ten divides m, without a division: m is even and five divides
+// it. 2^64 leaves 1 when divided by five, so m leaves what its two words
+// added leave (a carry out of the sum counted as 1: 2^64 - 1 is a multiple
+// of five, and the sum plus the carry stays within 64 bits); a word is a
+// multiple of five when times the inverse of five modulo 2^64 it is at most
+// (2^64 - 1) / 5.
+[[gnu::always_inline]] inline bool tenDivides(U128 m) {
+  const auto low = static_cast<uint64_t>(m), high = static_cast<uint64_t>(m >> 64);
+  if ((low & 1) != 0) return false;  // odd: most results end here
+  uint64_t sum = 0;
+  const bool carry = __builtin_add_overflow(high, low, &sum);
+  return (sum + (carry ? 1u : 0u)) * 0xCCCCCCCCCCCCCCCDu <= 0x3333333333333333u;
 }
 
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
@@ -173,88 +180,99 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
-// Moves the k bytes at p (1 to 38) one byte on, to p + 1, making room for
-// a separator at p: in one, two or three pieces of sixteen bytes, all
-// loaded before the first is stored. Reads and writes up to 16 bytes past
-// the k (the text's end, within out).
-[[gnu::always_inline]] inline void shiftOn(char *p, int32_t k) {
-  struct Piece {
-    char b[16];
-  };
-  Piece a, b, c;
-  std::memcpy(&a, p, sizeof a);
-  if (k <= 16) {
-    std::memcpy(p + 1, &a, sizeof a);
-    return;
+// Writes the sixteen digits of v (below 10^16, leading zeros included) at
+// d: with SSE2 in one store of the two halves of eight made digits side by
+// side in one register.
+[[gnu::always_inline]] inline void sixteenDigitsAt(char *d, uint64_t v) {
+  constexpr uint64_t kEight = 100000000u;
+  const uint64_t high = v / kEight, low = v - high * kEight;
+#if defined(__SSE2__)
+  const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
+                                                     basx::eightDigitLanes(static_cast<uint32_t>(low))),
+                                    _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), text);
+#else
+  basx::lastDigitsAt(d, high, 8);
+  basx::lastDigitsAt(d + 8, low, 8);
+#endif
+}
+
+// Sixteen '0' characters at d.
+[[gnu::always_inline]] inline void sixteenZerosAt(char *d) { std::memcpy(d, "0000000000000000", 16); }
+
+// Copies k bytes (0 to 48) from `from` to `to` in pieces of sixteen: reads
+// and writes up to 15 bytes past the k.
+[[gnu::always_inline]] inline void copyPieces(char *to, const char *from, int32_t k) {
+  std::memcpy(to, from, 16);
+  if (k > 16) {
+    std::memcpy(to + 16, from + 16, 16);
+    if (k > 32) std::memcpy(to + 32, from + 32, 16);
   }
-  std::memcpy(&b, p + 16, sizeof b);
-  if (k <= 32) {
-    std::memcpy(p + 1, &a, sizeof a);
-    std::memcpy(p + 17, &b, sizeof b);
-    return;
-  }
-  std::memcpy(&c, p + 32, sizeof c);
-  std::memcpy(p + 1, &a, sizeof a);
-  std::memcpy(p + 17, &b, sizeof b);
-  std::memcpy(p + 33, &c, sizeof c);
 }
 
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
 // zeros, below 10^38) in the canonical form into out, which has room for 56
 // bytes (the longest text and the bytes the last pieces write past it); its
-// length. The digits go straight to their place: behind "0." and the zeros
-// the decimals lack, or in one run whose decimals then move one byte on for
-// the separator.
+// length. The magnitude's last f.digits digits (its digits, and the zeros
+// in front of them when the decimals outnumber them) are made in pieces of
+// sixteen with their leading zeros, ending at the same place of a buffer;
+// the integer digits (or "0"), the separator and the decimals are copied
+// from there.
 size_t writeNormal(const Fix &f, char *out) {
   if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
     return 2;
   }
+  constexpr int32_t kEnd = 48;  // where the digits end in the buffer
+  constexpr uint64_t kTen16 = 10000000000000000u;
+  // The digits to make: f.digits, the decimals when they outnumber the digits.
+  const int32_t dec = f.dec, n = f.digits > dec ? f.digits : dec;
+  // Three pieces of sixteen, and sixteen bytes the copies read past them.
+  char digits[kEnd + 16];
+  std::memset(digits + kEnd, 0, 16);
   const U128 mag = f.mag;
-  const int32_t dec = f.dec;
-  // Up to 19 digits in 64 bits; more as the part above 10^16 (in 64 bits
-  // below 10^35) or else above 10^19, and the 16 or 19 digits below it.
-  constexpr uint64_t kTen19 = 10000000000000000000u, kTen16 = 10000000000000000u;
-  uint64_t low = static_cast<uint64_t>(mag), high = 0;
-  const bool wide = (mag >> 64) != 0 || low >= kTen19;
-  // Below 10^35 for certain when the high word is below 10^35's.
-  constexpr auto kTen35High = static_cast<uint64_t>(kPow10[35] >> 64);
-  const int32_t lowDigits = static_cast<uint64_t>(mag >> 64) < kTen35High ? 16 : 19;
-  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, lowDigits == 16 ? kTen16 : kTen19, low));
-  // f.digits is the digit count unless the decimals outnumber the digits.
-  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + lowDigits : digitCount(low));
+  uint64_t low = static_cast<uint64_t>(mag);
+  if ((mag >> 64) == 0 && low < kTen16) {
+    sixteenDigitsAt(digits + 32, low);
+    if (n > 16) {
+      sixteenZerosAt(digits + 16);
+      if (n > 32) sixteenZerosAt(digits);
+    }
+  } else if ((mag >> 64) == 0) {
+    const uint64_t high = low / kTen16;  // below 2^64 / 10^16
+    sixteenDigitsAt(digits + 32, low - high * kTen16);
+    sixteenDigitsAt(digits + 16, high);
+    if (n > 32) sixteenZerosAt(digits);
+  } else {
+    // The digits below 10^16 and the part above them (below 10^22).
+    const U128 high = basx::divideBy64(mag, kTen16, low);
+    sixteenDigitsAt(digits + 32, low);
+    if ((high >> 64) == 0 && static_cast<uint64_t>(high) < kTen16) {
+      sixteenDigitsAt(digits + 16, static_cast<uint64_t>(high));
+      if (n > 32) sixteenZerosAt(digits);
+    } else {
+      uint64_t middle = 0;
+      const uint64_t top = static_cast<uint64_t>(basx::divideBy64(high, kTen16, middle));
+      sixteenDigitsAt(digits + 16, middle);
+      sixteenDigitsAt(digits, top);
+    }
+  }
   out[0] = f.sign;
   char *o = out + 1;
-  if (n <= dec) {
-    o[0] = '0';
-    o[1] = '.';
-    o += 2;
-    for (int32_t z = 0; z < dec - n; z += 8) std::memcpy(o + z, "00000000", 8);
-    o += dec - n;
-  }
-  if (!wide) {
-    basx::digitsAt(o, low, n);
+  if (dec == 0) {
+    copyPieces(o, digits + kEnd - n, n);
+    o += n;
   } else {
-    const int32_t nh = n - lowDigits;
-    basx::digitsAt(o, high, nh);
-    // low with its leading zeros: (three digits and) two blocks of eight.
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t first = low / kTen16, rest = low - first * kTen16;
-    const uint64_t middle = rest / kEight, last = rest - middle * kEight;
-    char *d = o + nh;
-    if (lowDigits == 19) {
-      basx::lastDigitsAt(d, first, 3);
-      d += 3;
+    if (n > dec) {
+      copyPieces(o, digits + kEnd - n, n - dec);
+      o += n - dec;
+    } else {
+      *o++ = '0';
     }
-    basx::lastDigitsAt(d, middle, 8);
-    basx::lastDigitsAt(d + 8, last, 8);
+    *o++ = '.';
+    copyPieces(o, digits + kEnd - dec, dec);
+    o += dec;
   }
-  if (dec > 0 && n > dec) {
-    shiftOn(o + n - dec, dec);
-    o[n - dec] = '.';
-    ++o;
-  }
-  o += n;
   *o = '\0';
   return static_cast<size_t>(o - out);
 }
@@ -401,6 +419,45 @@ bool fixNormal(const FixOut &r, Fix &f) {
 }
 
 size_t fixWriteNormal(const Fix &f, char *out) { return writeNormal(f, out); }
+
+namespace {
+
+// The number fixNormal gives for the outcome r, and whether fixRead reads
+// its text; inline in each operation, where the compiler knows more of r
+// (a quotient is never cut, a whole outcome has no decimals to drop).
+[[gnu::always_inline]] inline bool normalInto(const FixOut &r, Fix &f) {
+  if (r.dec == 0 && (r.mag >> 64) == 0) {
+    const auto m = static_cast<uint64_t>(r.mag);
+    f = m == 0 ? Fix{0, 0, 0, '+'} : Fix{m, 0, digitCount(m), r.sign};
+    return true;
+  }
+  f = normalFix(r.sign, r.mag, r.dec, r.keep);
+  return f.digits <= kMaxOperand;
+}
+
+}  // namespace
+
+bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
+  FixOut r;
+  switch (op) {
+    case '+':
+      if (!add(a, b, b.sign, r)) return false;
+      held = normalInto(r, f);
+      return true;
+    case '-':
+      if (!add(a, b, b.sign == '-' ? '+' : '-', r)) return false;
+      held = normalInto(r, f);
+      return true;
+    case '*':
+      if (!mul(a, b, r)) return false;
+      held = normalInto(r, f);
+      return true;
+    default:
+      if (!div(a, b, r)) return false;
+      held = normalInto(r, f);
+      return true;
+  }
+}
 
 size_t wholeWrite(int64_t v, char *out) {
   if (v == 0) {
