@@ -151,18 +151,24 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
 // Drops the trailing zeros of mag (not 0) among its dec decimals. Most
 // results have none: one check of the last digit; else in steps of 16, 8,
-// 4, 2 and 1 zeros, each one division by 64 bits (a quotient by 7 of a
-// multiple of 7 has all its decimals zero).
+// 4 and 2 zeros, each one division by 64 bits (a quotient by 7 of a
+// multiple of 7 has all its decimals zero), tried only where the last k
+// bits are zero (10^k is a multiple of 2^k), and the last zero by the
+// exact tenth.
 [[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
   if (dec == 0 || !tenDivides(mag)) return;
-  for (int32_t k = 16; k >= 1; k /= 2) {
-    while (dec >= k) {
+  for (int32_t k = 16; k >= 2; k /= 2) {
+    while (dec >= k && (static_cast<uint64_t>(mag) & ((uint64_t{1} << k) - 1)) == 0) {
       uint64_t rem = 0;
       const U128 q = basx::divideBy64(mag, static_cast<uint64_t>(pow10(k)), rem);
       if (rem != 0) break;
       mag = q;
       dec -= k;
     }
+  }
+  if (dec > 0 && tenDivides(mag)) {
+    mag = basx::exactTenth(mag);
+    --dec;
   }
 }
 
@@ -181,15 +187,32 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 }
 
 // Writes the sixteen digits of v (below 10^16, leading zeros included) at
-// d: with SSE2 in one store of the two halves of eight made digits side by
-// side in one register.
+// d. With SSE2 both halves of eight digits at once, as eightDigitLanes
+// makes one: each half in a 64-bit lane split into its two halves of four
+// digits (x / 10^4 as x * 0xD1B71759 >> 45), the four of them in 16-bit
+// lanes (times 4), each copied into four lanes, divided there by 10^3,
+// 10^2, 10 and 1 (two high multiplications, exact below 10^4), each lane
+// less ten times the lane before it, and the sixteen digits stored at once.
 [[gnu::always_inline]] inline void sixteenDigitsAt(char *d, uint64_t v) {
   constexpr uint64_t kEight = 100000000u;
   const uint64_t high = v / kEight, low = v - high * kEight;
 #if defined(__SSE2__)
-  const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
-                                                     basx::eightDigitLanes(static_cast<uint32_t>(low))),
-                                    _mm_set1_epi8('0'));
+  const __m128i x = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
+  const __m128i firstFour = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i lastFour = _mm_sub_epi32(x, _mm_mul_epu32(firstFour, _mm_set1_epi32(10000)));
+  // 16-bit lanes: the high half's two fours in 0 and 1, the low half's in 4
+  // and 5; each times 4.
+  const __m128i fours = _mm_slli_epi16(_mm_or_si128(firstFour, _mm_slli_epi64(lastFour, 16)), 2);
+  const __m128i highPairs = _mm_unpacklo_epi16(fours, fours), lowPairs = _mm_unpackhi_epi16(fours, fours);
+  const __m128i divisors = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shifts = _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  auto digitLanes = [&](__m128i pairs) {
+    const __m128i lanes = _mm_unpacklo_epi32(pairs, pairs);
+    const __m128i divided = _mm_mulhi_epu16(_mm_mulhi_epu16(lanes, divisors), shifts);
+    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16));
+  };
+  const __m128i text =
+      _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
   _mm_storeu_si128(reinterpret_cast<__m128i *>(d), text);
 #else
   basx::lastDigitsAt(d, high, 8);
@@ -437,7 +460,10 @@ namespace {
 
 }  // namespace
 
-bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
+namespace {
+
+// The steps fixStep takes on its own path: all but the commonest.
+[[gnu::noinline]] bool generalStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
   FixOut r;
   switch (op) {
     case '+':
@@ -457,6 +483,66 @@ bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
       held = normalInto(r, f);
       return true;
   }
+}
+
+// Sets f to the number normalFix gives for sign, mag (not 0) and dec
+// decimals where ten divides mag, its trailing decimal zeros dropped, and
+// held to whether fixRead reads its text; true. Out of line, for the fast
+// steps, which seldom have them, and called last (nothing is kept across
+// the call).
+[[gnu::noinline]] bool withoutZeros(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
+  dropZeros(mag, dec);
+  const int32_t n = digitCount(mag);
+  f = Fix{mag, dec, n > dec ? n : dec, sign};
+  held = f.digits <= kMaxOperand;
+  return true;
+}
+
+// Sets f to what normalFix gives for sign, mag and dec decimals at or
+// within those kept, and held to whether fixRead reads its text; true.
+[[gnu::always_inline]] inline bool uncutNormal(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
+  if (mag == 0) {
+    f = Fix{0, 0, 0, '+'};
+    held = true;
+    return true;
+  }
+  if (dec != 0 && tenDivides(mag)) return withoutZeros(sign, mag, dec, f, held);
+  const int32_t n = digitCount(mag);
+  f = Fix{mag, dec, n > dec ? n : dec, sign};
+  held = f.digits <= kMaxOperand;
+  return true;
+}
+
+}  // namespace
+
+bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
+  // Every call below is the last thing done: nothing is kept across it. A
+  // context not yet set up is left to the general step (xc sets it up).
+  if (basx::g_xctx.cur == nullptr) return generalStep(op, a, b, f, held);
+  const int32_t keep = basx::g_xctx.decimals;
+  if (op == '/') {
+    // A whole number of 64 bits by another (a counter by a constant): the
+    // dividend a * 10^keep, the quotient read with keep decimals, as div.
+    const auto divisor = static_cast<uint64_t>(b.mag);
+    if ((a.dec | b.dec) == 0 && ((a.mag | b.mag) >> 64) == 0 && a.digits != 0 && divisor != 0 && keep >= 0 &&
+        a.digits + keep <= kMaxValue)
+      return uncutNormal(a.sign == b.sign ? '+' : '-', basx::divideBy64(a.mag * pow10(keep), divisor), keep, f,
+                         held);
+  } else if (op == '+' || op == '-') {
+    // Operands with decimals within those kept (a sum kept at "ba2"
+    // decimals and a quotient, most often with the same decimals): as add,
+    // nothing cut.
+    const char signB = op == '+' ? b.sign : (b.sign == '-' ? '+' : '-');
+    const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
+    if (dec <= keep && a.digits + dec - a.dec <= kMaxValue - 1 && b.digits + dec - b.dec <= kMaxValue - 1) {
+      const U128 ma = a.dec == dec ? a.mag : a.mag * pow10(dec - a.dec);
+      const U128 mb = b.dec == dec ? b.mag : b.mag * pow10(dec - b.dec);
+      if (a.sign == signB) return uncutNormal(a.sign, ma + mb, dec, f, held);
+      if (ma >= mb) return uncutNormal(a.sign, ma - mb, dec, f, held);
+      return uncutNormal(signB, mb - ma, dec, f, held);
+    }
+  }
+  return generalStep(op, a, b, f, held);
 }
 
 size_t wholeWrite(int64_t v, char *out) {
