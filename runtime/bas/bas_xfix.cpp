@@ -458,10 +458,6 @@ namespace {
   return f.digits <= kMaxOperand;
 }
 
-}  // namespace
-
-namespace {
-
 // The steps fixStep takes on its own path: all but the commonest.
 [[gnu::noinline]] bool generalStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
   FixOut r;
