@@ -186,17 +186,17 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
-// Writes the sixteen digits of v (below 10^16, leading zeros included) at
-// d. With SSE2 both halves of eight digits at once, as eightDigitLanes
-// makes one: each half in a 64-bit lane split into its two halves of four
-// digits (x / 10^4 as x * 0xD1B71759 >> 45), the four of them in 16-bit
-// lanes (times 4), each copied into four lanes, divided there by 10^3,
-// 10^2, 10 and 1 (two high multiplications, exact below 10^4), each lane
-// less ten times the lane before it, and the sixteen digits stored at once.
-[[gnu::always_inline]] inline void sixteenDigitsAt(char *d, uint64_t v) {
+#if defined(__SSE2__)
+// The sixteen digit characters of v (below 10^16, leading zeros included),
+// the first in the lowest byte: both halves of eight digits at once, as
+// eightDigitLanes makes one. Each half in a 64-bit lane split into its two
+// halves of four digits (x / 10^4 as x * 0xD1B71759 >> 45), the four of
+// them in 16-bit lanes (times 4), each copied into four lanes, divided
+// there by 10^3, 10^2, 10 and 1 (two high multiplications, exact below
+// 10^4), and each lane less ten times the lane before it.
+[[gnu::always_inline]] inline __m128i sixteenDigitsText(uint64_t v) {
   constexpr uint64_t kEight = 100000000u;
   const uint64_t high = v / kEight, low = v - high * kEight;
-#if defined(__SSE2__)
   const __m128i x = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
   const __m128i firstFour = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
   const __m128i lastFour = _mm_sub_epi32(x, _mm_mul_epu32(firstFour, _mm_set1_epi32(10000)));
@@ -211,10 +211,18 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
     const __m128i divided = _mm_mulhi_epu16(_mm_mulhi_epu16(lanes, divisors), shifts);
     return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16));
   };
-  const __m128i text =
-      _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), text);
+  return _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
+}
+#endif
+
+// Writes the sixteen digits of v (below 10^16, leading zeros included) at
+// d: with SSE2 in one store (sixteenDigitsText).
+[[gnu::always_inline]] inline void sixteenDigitsAt(char *d, uint64_t v) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), sixteenDigitsText(v));
 #else
+  constexpr uint64_t kEight = 100000000u;
+  const uint64_t high = v / kEight, low = v - high * kEight;
   basx::lastDigitsAt(d, high, 8);
   basx::lastDigitsAt(d + 8, low, 8);
 #endif
@@ -564,14 +572,10 @@ size_t wholeWrite(int64_t v, char *out) {
 #if defined(__SSE2__)
   if (m < 10000000000000000u) {
     // 9 to 16 digits: the sixteen with their leading zeros in one
-    // register; the count of those zeros gives the length, and the digits
-    // shifted past them are stored at once (16 bytes, within the 21 of
-    // out).
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t high = m / kEight, low = m - high * kEight;
-    const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
-                                                       basx::eightDigitLanes(static_cast<uint32_t>(low))),
-                                      _mm_set1_epi8('0'));
+    // register (sixteenDigitsText); the count of those zeros gives the
+    // length, and the digits shifted past them are stored at once (16
+    // bytes, within the 21 of out).
+    const __m128i text = sixteenDigitsText(m);
     const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
     const int zeros = std::countr_zero(digits);
     const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
