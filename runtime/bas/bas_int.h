@@ -142,8 +142,10 @@ size_t fixWriteNormal(const Fix &f, char *out);
 // fixCompute gives false; else f is the number fixNormal gives and held
 // what it returns. f may be a or b.
 bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held);
-// Whether the exact fast path is on (setFastArithmetic).
-bool fastArithmetic();
+// Whether the exact fast path is on (setFastArithmetic): read inline on
+// every statement the quick path looks at.
+[[gnu::visibility("hidden")]] extern bool g_fastArithmetic;
+inline bool fastArithmetic() { return g_fastArithmetic; }
 
 // The exact fast path of + - * / and of the numeric comparisons
 // (bas_xfix.cpp). Both pop the operands into the left and right slots.

@@ -21,8 +21,6 @@ using U128 = unsigned __int128;
 constexpr int32_t kMaxOperand = 36;  // significant digits read
 constexpr int32_t kMaxValue = 38;    // digits an intermediate may have (10^38 < 2^128)
 
-bool g_enabled = true;
-
 // 10^n for n up to kMaxValue.
 constexpr auto kPow10 = [] {
   std::array<U128, kMaxValue + 1> t{};
@@ -413,8 +411,9 @@ int convert() {
 
 namespace basx {
 
-void setFastArithmetic(bool on) { g_enabled = on; }
-bool fastArithmetic() { return g_enabled; }
+bool g_fastArithmetic = true;
+
+void setFastArithmetic(bool on) { g_fastArithmetic = on; }
 
 bool fixRead(const char *text, size_t len, Fix &f) { return readFix(text, len, f); }
 
@@ -617,7 +616,7 @@ int pushOutcome(Write write) {
 int fixArith(char op) {
   BAS_XCTX &x = xc();
   popTwo(x);
-  if (!g_enabled) return convert();
+  if (!g_fastArithmetic) return convert();
   // Whole numbers first: + - * of two of them is what the exact numbers give
   // (a product with a zero factor their static zero) unless it overflows.
   int64_t wa = 0, wb = 0, wr = 0;
@@ -636,7 +635,7 @@ int fixArith(char op) {
 int fixCompare(int *c) {
   BAS_XCTX &x = xc();
   popTwo(x);
-  if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
+  if (!g_fastArithmetic || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
   int64_t wa = 0, wb = 0;
   if (wholeOperands(x, wa, wb)) {
     *c = wa == wb ? 0 : (wa < wb ? -1 : 1);
