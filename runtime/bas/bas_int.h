@@ -138,8 +138,14 @@ bool fixNormal(const FixOut &r, Fix &f);
 // Writes the number fixNormal gives (whether fixRead takes it or not) as
 // fixWrite writes the outcome it came from; its length.
 size_t fixWriteNormal(const Fix &f, char *out);
-// Whether the exact fast path is on (setFastArithmetic).
-bool fastArithmetic();
+// fixCompute and then fixNormal of its outcome in one: false where
+// fixCompute gives false; else f is the number fixNormal gives and held
+// what it returns. f may be a or b.
+bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held);
+// Whether the exact fast path is on (setFastArithmetic): read inline on
+// every statement the quick path looks at.
+[[gnu::visibility("hidden")]] extern bool g_fastArithmetic;
+inline bool fastArithmetic() { return g_fastArithmetic; }
 
 // The exact fast path of + - * / and of the numeric comparisons
 // (bas_xfix.cpp). Both pop the operands into the left and right slots.

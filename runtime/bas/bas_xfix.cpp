@@ -21,8 +21,6 @@ using U128 = unsigned __int128;
 constexpr int32_t kMaxOperand = 36;  // significant digits read
 constexpr int32_t kMaxValue = 38;    // digits an intermediate may have (10^38 < 2^128)
 
-bool g_enabled = true;
-
 // 10^n for n up to kMaxValue.
 constexpr auto kPow10 = [] {
   std::array<U128, kMaxValue + 1> t{};
@@ -40,11 +38,18 @@ U128 dropDigits(U128 m, int32_t n) {
 using basx::Fix;
 using basx::FixOut;
 
-// Whether ten divides m, without a division of 128 bits: 2^64 leaves 6
-// when divided by ten.
-bool tenDivides(U128 m) {
-  if ((static_cast<uint64_t>(m) & 1) != 0) return false;  // odd: most results end here
-  return (static_cast<uint64_t>(m >> 64) % 10 * 6 + static_cast<uint64_t>(m) % 10) % 10 == 0;
+// Whether ten divides m, without a division: m is even and five divides
+// it. 2^64 leaves 1 when divided by five, so m leaves what its two words
+// added leave (a carry out of the sum counted as 1: 2^64 - 1 is a multiple
+// of five, and the sum plus the carry stays within 64 bits); a word is a
+// multiple of five when times the inverse of five modulo 2^64 it is at most
+// (2^64 - 1) / 5.
+[[gnu::always_inline]] inline bool tenDivides(U128 m) {
+  const auto low = static_cast<uint64_t>(m), high = static_cast<uint64_t>(m >> 64);
+  if ((low & 1) != 0) return false;  // odd: most results end here
+  uint64_t sum = 0;
+  const bool carry = __builtin_add_overflow(high, low, &sum);
+  return (sum + (carry ? 1u : 0u)) * 0xCCCCCCCCCCCCCCCDu <= 0x3333333333333333u;
 }
 
 // The decimal digits of m (not 0): from its bit length, 1233 / 4096
@@ -144,18 +149,24 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
 // Drops the trailing zeros of mag (not 0) among its dec decimals. Most
 // results have none: one check of the last digit; else in steps of 16, 8,
-// 4, 2 and 1 zeros, each one division by 64 bits (a quotient by 7 of a
-// multiple of 7 has all its decimals zero).
+// 4 and 2 zeros, each one division by 64 bits (a quotient by 7 of a
+// multiple of 7 has all its decimals zero), tried only where the last k
+// bits are zero (10^k is a multiple of 2^k), and the last zero by the
+// exact tenth.
 [[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
   if (dec == 0 || !tenDivides(mag)) return;
-  for (int32_t k = 16; k >= 1; k /= 2) {
-    while (dec >= k) {
+  for (int32_t k = 16; k >= 2; k /= 2) {
+    while (dec >= k && (static_cast<uint64_t>(mag) & ((uint64_t{1} << k) - 1)) == 0) {
       uint64_t rem = 0;
       const U128 q = basx::divideBy64(mag, static_cast<uint64_t>(pow10(k)), rem);
       if (rem != 0) break;
       mag = q;
       dec -= k;
     }
+  }
+  if (dec > 0 && tenDivides(mag)) {
+    mag = basx::exactTenth(mag);
+    --dec;
   }
 }
 
@@ -173,88 +184,124 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   return Fix{mag, dec, n > dec ? n : dec, sign};
 }
 
-// Moves the k bytes at p (1 to 38) one byte on, to p + 1, making room for
-// a separator at p: in one, two or three pieces of sixteen bytes, all
-// loaded before the first is stored. Reads and writes up to 16 bytes past
-// the k (the text's end, within out).
-[[gnu::always_inline]] inline void shiftOn(char *p, int32_t k) {
-  struct Piece {
-    char b[16];
+#if defined(__SSE2__)
+// The sixteen digit characters of v (below 10^16, leading zeros included),
+// the first in the lowest byte: both halves of eight digits at once, as
+// eightDigitLanes makes one. Each half in a 64-bit lane split into its two
+// halves of four digits (x / 10^4 as x * 0xD1B71759 >> 45), the four of
+// them in 16-bit lanes (times 4), each copied into four lanes, divided
+// there by 10^3, 10^2, 10 and 1 (two high multiplications, exact below
+// 10^4), and each lane less ten times the lane before it.
+[[gnu::always_inline]] inline __m128i sixteenDigitsText(uint64_t v) {
+  constexpr uint64_t kEight = 100000000u;
+  const uint64_t high = v / kEight, low = v - high * kEight;
+  const __m128i x = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
+  const __m128i firstFour = _mm_srli_epi64(_mm_mul_epu32(x, _mm_set1_epi32(static_cast<int>(0xD1B71759u))), 45);
+  const __m128i lastFour = _mm_sub_epi32(x, _mm_mul_epu32(firstFour, _mm_set1_epi32(10000)));
+  // 16-bit lanes: the high half's two fours in 0 and 1, the low half's in 4
+  // and 5; each times 4.
+  const __m128i fours = _mm_slli_epi16(_mm_or_si128(firstFour, _mm_slli_epi64(lastFour, 16)), 2);
+  const __m128i highPairs = _mm_unpacklo_epi16(fours, fours), lowPairs = _mm_unpackhi_epi16(fours, fours);
+  const __m128i divisors = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
+  const __m128i shifts = _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  auto digitLanes = [&](__m128i pairs) {
+    const __m128i lanes = _mm_unpacklo_epi32(pairs, pairs);
+    const __m128i divided = _mm_mulhi_epu16(_mm_mulhi_epu16(lanes, divisors), shifts);
+    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16));
   };
-  Piece a, b, c;
-  std::memcpy(&a, p, sizeof a);
-  if (k <= 16) {
-    std::memcpy(p + 1, &a, sizeof a);
-    return;
+  return _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
+}
+#endif
+
+// Writes the sixteen digits of v (below 10^16, leading zeros included) at
+// d: with SSE2 in one store (sixteenDigitsText).
+[[gnu::always_inline]] inline void sixteenDigitsAt(char *d, uint64_t v) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), sixteenDigitsText(v));
+#else
+  constexpr uint64_t kEight = 100000000u;
+  const uint64_t high = v / kEight, low = v - high * kEight;
+  basx::lastDigitsAt(d, high, 8);
+  basx::lastDigitsAt(d + 8, low, 8);
+#endif
+}
+
+// Sixteen '0' characters at d.
+[[gnu::always_inline]] inline void sixteenZerosAt(char *d) { std::memcpy(d, "0000000000000000", 16); }
+
+// Copies k bytes (0 to 48) from `from` to `to` in pieces of sixteen: reads
+// and writes up to 15 bytes past the k.
+[[gnu::always_inline]] inline void copyPieces(char *to, const char *from, int32_t k) {
+  std::memcpy(to, from, 16);
+  if (k > 16) {
+    std::memcpy(to + 16, from + 16, 16);
+    if (k > 32) std::memcpy(to + 32, from + 32, 16);
   }
-  std::memcpy(&b, p + 16, sizeof b);
-  if (k <= 32) {
-    std::memcpy(p + 1, &a, sizeof a);
-    std::memcpy(p + 17, &b, sizeof b);
-    return;
-  }
-  std::memcpy(&c, p + 32, sizeof c);
-  std::memcpy(p + 1, &a, sizeof a);
-  std::memcpy(p + 17, &b, sizeof b);
-  std::memcpy(p + 33, &c, sizeof c);
 }
 
 // Writes the number f of normalFix (no leading zeros, no trailing decimal
 // zeros, below 10^38) in the canonical form into out, which has room for 56
 // bytes (the longest text and the bytes the last pieces write past it); its
-// length. The digits go straight to their place: behind "0." and the zeros
-// the decimals lack, or in one run whose decimals then move one byte on for
-// the separator.
+// length. The magnitude's last f.digits digits (its digits, and the zeros
+// in front of them when the decimals outnumber them) are made in pieces of
+// sixteen with their leading zeros, ending at the same place of a buffer;
+// the integer digits (or "0"), the separator and the decimals are copied
+// from there.
 size_t writeNormal(const Fix &f, char *out) {
   if (f.mag == 0) {
     std::memcpy(out, "+0", 3);
     return 2;
   }
+  constexpr int32_t kEnd = 48;  // where the digits end in the buffer
+  constexpr uint64_t kTen16 = 10000000000000000u;
+  // The digits to make: f.digits, the decimals when they outnumber the digits.
+  const int32_t dec = f.dec, n = f.digits > dec ? f.digits : dec;
+  // Three pieces of sixteen, and sixteen bytes the copies read past them.
+  char digits[kEnd + 16];
+  std::memset(digits + kEnd, 0, 16);
   const U128 mag = f.mag;
-  const int32_t dec = f.dec;
-  // Up to 19 digits in 64 bits; more as the part above 10^16 (in 64 bits
-  // below 10^35) or else above 10^19, and the 16 or 19 digits below it.
-  constexpr uint64_t kTen19 = 10000000000000000000u, kTen16 = 10000000000000000u;
-  uint64_t low = static_cast<uint64_t>(mag), high = 0;
-  const bool wide = (mag >> 64) != 0 || low >= kTen19;
-  // Below 10^35 for certain when the high word is below 10^35's.
-  constexpr auto kTen35High = static_cast<uint64_t>(kPow10[35] >> 64);
-  const int32_t lowDigits = static_cast<uint64_t>(mag >> 64) < kTen35High ? 16 : 19;
-  if (wide) high = static_cast<uint64_t>(basx::divideBy64(mag, lowDigits == 16 ? kTen16 : kTen19, low));
-  // f.digits is the digit count unless the decimals outnumber the digits.
-  const int32_t n = f.digits > dec ? f.digits : (wide ? digitCount(high) + lowDigits : digitCount(low));
+  uint64_t low = static_cast<uint64_t>(mag);
+  if ((mag >> 64) == 0 && low < kTen16) {
+    sixteenDigitsAt(digits + 32, low);
+    if (n > 16) {
+      sixteenZerosAt(digits + 16);
+      if (n > 32) sixteenZerosAt(digits);
+    }
+  } else if ((mag >> 64) == 0) {
+    const uint64_t high = low / kTen16;  // below 2^64 / 10^16
+    sixteenDigitsAt(digits + 32, low - high * kTen16);
+    sixteenDigitsAt(digits + 16, high);
+    if (n > 32) sixteenZerosAt(digits);
+  } else {
+    // The digits below 10^16 and the part above them (below 10^22).
+    const U128 high = basx::divideBy64(mag, kTen16, low);
+    sixteenDigitsAt(digits + 32, low);
+    if ((high >> 64) == 0 && static_cast<uint64_t>(high) < kTen16) {
+      sixteenDigitsAt(digits + 16, static_cast<uint64_t>(high));
+      if (n > 32) sixteenZerosAt(digits);
+    } else {
+      uint64_t middle = 0;
+      const uint64_t top = static_cast<uint64_t>(basx::divideBy64(high, kTen16, middle));
+      sixteenDigitsAt(digits + 16, middle);
+      sixteenDigitsAt(digits, top);
+    }
+  }
   out[0] = f.sign;
   char *o = out + 1;
-  if (n <= dec) {
-    o[0] = '0';
-    o[1] = '.';
-    o += 2;
-    for (int32_t z = 0; z < dec - n; z += 8) std::memcpy(o + z, "00000000", 8);
-    o += dec - n;
-  }
-  if (!wide) {
-    basx::digitsAt(o, low, n);
+  if (dec == 0) {
+    copyPieces(o, digits + kEnd - n, n);
+    o += n;
   } else {
-    const int32_t nh = n - lowDigits;
-    basx::digitsAt(o, high, nh);
-    // low with its leading zeros: (three digits and) two blocks of eight.
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t first = low / kTen16, rest = low - first * kTen16;
-    const uint64_t middle = rest / kEight, last = rest - middle * kEight;
-    char *d = o + nh;
-    if (lowDigits == 19) {
-      basx::lastDigitsAt(d, first, 3);
-      d += 3;
+    if (n > dec) {
+      copyPieces(o, digits + kEnd - n, n - dec);
+      o += n - dec;
+    } else {
+      *o++ = '0';
     }
-    basx::lastDigitsAt(d, middle, 8);
-    basx::lastDigitsAt(d + 8, last, 8);
+    *o++ = '.';
+    copyPieces(o, digits + kEnd - dec, dec);
+    o += dec;
   }
-  if (dec > 0 && n > dec) {
-    shiftOn(o + n - dec, dec);
-    o[n - dec] = '.';
-    ++o;
-  }
-  o += n;
   *o = '\0';
   return static_cast<size_t>(o - out);
 }
@@ -364,8 +411,9 @@ int convert() {
 
 namespace basx {
 
-void setFastArithmetic(bool on) { g_enabled = on; }
-bool fastArithmetic() { return g_enabled; }
+bool g_fastArithmetic = true;
+
+void setFastArithmetic(bool on) { g_fastArithmetic = on; }
 
 bool fixRead(const char *text, size_t len, Fix &f) { return readFix(text, len, f); }
 
@@ -402,6 +450,104 @@ bool fixNormal(const FixOut &r, Fix &f) {
 
 size_t fixWriteNormal(const Fix &f, char *out) { return writeNormal(f, out); }
 
+namespace {
+
+// The number fixNormal gives for the outcome r, and whether fixRead reads
+// its text; inline in each operation, where the compiler knows more of r
+// (a quotient is never cut, a whole outcome has no decimals to drop).
+[[gnu::always_inline]] inline bool normalInto(const FixOut &r, Fix &f) {
+  if (r.dec == 0 && (r.mag >> 64) == 0) {
+    const auto m = static_cast<uint64_t>(r.mag);
+    f = m == 0 ? Fix{0, 0, 0, '+'} : Fix{m, 0, digitCount(m), r.sign};
+    return true;
+  }
+  f = normalFix(r.sign, r.mag, r.dec, r.keep);
+  return f.digits <= kMaxOperand;
+}
+
+// The steps fixStep takes on its own path: all but the commonest.
+[[gnu::noinline]] bool generalStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
+  FixOut r;
+  switch (op) {
+    case '+':
+      if (!add(a, b, b.sign, r)) return false;
+      held = normalInto(r, f);
+      return true;
+    case '-':
+      if (!add(a, b, b.sign == '-' ? '+' : '-', r)) return false;
+      held = normalInto(r, f);
+      return true;
+    case '*':
+      if (!mul(a, b, r)) return false;
+      held = normalInto(r, f);
+      return true;
+    default:
+      if (!div(a, b, r)) return false;
+      held = normalInto(r, f);
+      return true;
+  }
+}
+
+// Sets f to the number normalFix gives for sign, mag (not 0) and dec
+// decimals where ten divides mag, its trailing decimal zeros dropped, and
+// held to whether fixRead reads its text; true. Out of line, for the fast
+// steps, which seldom have them, and called last (nothing is kept across
+// the call).
+[[gnu::noinline]] bool withoutZeros(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
+  dropZeros(mag, dec);
+  const int32_t n = digitCount(mag);
+  f = Fix{mag, dec, n > dec ? n : dec, sign};
+  held = f.digits <= kMaxOperand;
+  return true;
+}
+
+// Sets f to what normalFix gives for sign, mag and dec decimals at or
+// within those kept, and held to whether fixRead reads its text; true.
+[[gnu::always_inline]] inline bool uncutNormal(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
+  if (mag == 0) {
+    f = Fix{0, 0, 0, '+'};
+    held = true;
+    return true;
+  }
+  if (dec != 0 && tenDivides(mag)) return withoutZeros(sign, mag, dec, f, held);
+  const int32_t n = digitCount(mag);
+  f = Fix{mag, dec, n > dec ? n : dec, sign};
+  held = f.digits <= kMaxOperand;
+  return true;
+}
+
+}  // namespace
+
+bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
+  // Every call below is the last thing done: nothing is kept across it. A
+  // context not yet set up is left to the general step (xc sets it up).
+  if (basx::g_xctx.cur == nullptr) return generalStep(op, a, b, f, held);
+  const int32_t keep = basx::g_xctx.decimals;
+  if (op == '/') {
+    // A whole number of 64 bits by another (a counter by a constant): the
+    // dividend a * 10^keep, the quotient read with keep decimals, as div.
+    const auto divisor = static_cast<uint64_t>(b.mag);
+    if ((a.dec | b.dec) == 0 && ((a.mag | b.mag) >> 64) == 0 && a.digits != 0 && divisor != 0 && keep >= 0 &&
+        a.digits + keep <= kMaxValue)
+      return uncutNormal(a.sign == b.sign ? '+' : '-', basx::divideBy64(a.mag * pow10(keep), divisor), keep, f,
+                         held);
+  } else if (op == '+' || op == '-') {
+    // Operands with decimals within those kept (a sum kept at "ba2"
+    // decimals and a quotient, most often with the same decimals): as add,
+    // nothing cut.
+    const char signB = op == '+' ? b.sign : (b.sign == '-' ? '+' : '-');
+    const int32_t dec = a.dec > b.dec ? a.dec : b.dec;
+    if (dec <= keep && a.digits + dec - a.dec <= kMaxValue - 1 && b.digits + dec - b.dec <= kMaxValue - 1) {
+      const U128 ma = a.dec == dec ? a.mag : a.mag * pow10(dec - a.dec);
+      const U128 mb = b.dec == dec ? b.mag : b.mag * pow10(dec - b.dec);
+      if (a.sign == signB) return uncutNormal(a.sign, ma + mb, dec, f, held);
+      if (ma >= mb) return uncutNormal(a.sign, ma - mb, dec, f, held);
+      return uncutNormal(signB, mb - ma, dec, f, held);
+    }
+  }
+  return generalStep(op, a, b, f, held);
+}
+
 size_t wholeWrite(int64_t v, char *out) {
   if (v == 0) {
     std::memcpy(out, "+0", 3);
@@ -425,14 +571,10 @@ size_t wholeWrite(int64_t v, char *out) {
 #if defined(__SSE2__)
   if (m < 10000000000000000u) {
     // 9 to 16 digits: the sixteen with their leading zeros in one
-    // register; the count of those zeros gives the length, and the digits
-    // shifted past them are stored at once (16 bytes, within the 21 of
-    // out).
-    constexpr uint64_t kEight = 100000000u;
-    const uint64_t high = m / kEight, low = m - high * kEight;
-    const __m128i text = _mm_add_epi8(_mm_packus_epi16(basx::eightDigitLanes(static_cast<uint32_t>(high)),
-                                                       basx::eightDigitLanes(static_cast<uint32_t>(low))),
-                                      _mm_set1_epi8('0'));
+    // register (sixteenDigitsText); the count of those zeros gives the
+    // length, and the digits shifted past them are stored at once (16
+    // bytes, within the 21 of out).
+    const __m128i text = sixteenDigitsText(m);
     const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
     const int zeros = std::countr_zero(digits);
     const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
@@ -474,7 +616,7 @@ int pushOutcome(Write write) {
 int fixArith(char op) {
   BAS_XCTX &x = xc();
   popTwo(x);
-  if (!g_enabled) return convert();
+  if (!g_fastArithmetic) return convert();
   // Whole numbers first: + - * of two of them is what the exact numbers give
   // (a product with a zero factor their static zero) unless it overflows.
   int64_t wa = 0, wb = 0, wr = 0;
@@ -493,7 +635,7 @@ int fixArith(char op) {
 int fixCompare(int *c) {
   BAS_XCTX &x = xc();
   popTwo(x);
-  if (!g_enabled || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
+  if (!g_fastArithmetic || ((x.left->flags | x.right->flags) & BAS_VF_EMPTY) != 0) return convert();
   int64_t wa = 0, wb = 0;
   if (wholeOperands(x, wa, wb)) {
     *c = wa == wb ? 0 : (wa < wb ? -1 : 1);

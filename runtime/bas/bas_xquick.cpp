@@ -800,9 +800,9 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
   return e.itemAndConstant ? evaluateCounter(e, b, value) : evaluateWhole(e, b, value);
 }
 
-// Evaluates the steps into out, the outcome of the last operator, which
-// leaves the one value; *value, when given, is that outcome as the number
-// its written text reads as, and *readable, when given, whether fixRead
+// Evaluates the steps (out holds a comparison's outcome while it is
+// normalised); the last operator leaves the one value. *value, when given,
+// is its outcome as the number its written text reads as, and *readable, when given, whether fixRead
 // reads that text (fixNormal). False to leave the statement to the general
 // path. The caller has seen that no data hook answers for the default buffer.
 bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr,
@@ -835,14 +835,15 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         const basx::Fix &l = stack[n - 2], &r = stack[n - 1];
         if (s.kind == Kind::Arith) {
           static constexpr char kOps[] = {'+', '-', '/', '*'};
-          if (!basx::fixCompute(kOps[s.op - 19], l, r, out)) return false;
+          // Computed and normalised in one (fixCompute, then fixNormal).
+          if (!basx::fixStep(kOps[s.op - 19], l, r, stack[n - 2], held[n - 2])) return false;
         } else {
           int c = 0;
           if (!basx::fixCompareOf(l, r, &c)) return false;
           out = basx::FixOut{'+', basx::comparisonHolds(s.op, 8, c) ? 1u : 0u, 0, 0, false};
+          held[n - 2] = basx::fixNormal(out, stack[n - 2]);
         }
         --n;
-        held[n - 1] = basx::fixNormal(out, stack[n - 1]);
         result = true;
         break;
       }

@@ -5,6 +5,7 @@
 // exact numbers' own reading, computing, normalising and writing.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -237,7 +238,9 @@ class FixNumbers : public FixNum {
     basx::Fix fa{}, fb{};
     if (!basx::fixRead(a.data(), a.size(), fa) || !basx::fixRead(b.data(), b.size(), fb)) return;
     basx::FixOut r{};
-    if (!basx::fixCompute(op, fa, fb, r)) return;  // left to the digit-by-digit arithmetic
+    const bool computed = basx::fixCompute(op, fa, fb, r);
+    expectStepAsComputedAndNormalised(op, fa, fb, computed, r, where);
+    if (!computed) return;  // left to the digit-by-digit arithmetic
     char text[basx::kFixText];
     const size_t n = basx::fixWrite(r, text);
     ASSERT_EQ(std::string(text, n), want) << where << " (written outcome)";
@@ -255,6 +258,25 @@ class FixNumbers : public FixNum {
       EXPECT_TRUE(read.mag == normal.mag && read.dec == normal.dec && read.digits == normal.digits &&
                   read.sign == normal.sign)
           << where << " (normal form against the text read back)";
+    }
+  }
+
+  // fixStep against fixCompute and then fixNormal: the same refusal, else
+  // the same number and readability; into a third place and into either
+  // operand's own place.
+  void expectStepAsComputedAndNormalised(char op, const basx::Fix &a, const basx::Fix &b, bool computed,
+                                         const basx::FixOut &r, const std::string &where) {
+    basx::Fix normal{};
+    const bool readable = computed && basx::fixNormal(r, normal);
+    for (int into = 0; into < 3; ++into) {
+      basx::Fix left = a, right = b, third{};
+      basx::Fix &f = into == 0 ? third : into == 1 ? left : right;
+      bool held = !readable;
+      ASSERT_EQ(basx::fixStep(op, left, right, f, held), computed) << where << " (step, into " << into << ")";
+      if (!computed) continue;
+      EXPECT_EQ(held, readable) << where << " (step, into " << into << ")";
+      EXPECT_TRUE(f.mag == normal.mag && f.dec == normal.dec && f.digits == normal.digits && f.sign == normal.sign)
+          << where << " (step against the normalised outcome, into " << into << ")";
     }
   }
 
@@ -310,6 +332,8 @@ TEST_F(FixNumbers, TableOfOperandsGivesTheLongHandsTexts) {
       {"+123456789012345678901234", "+7"},
       {"-12345678901234567890.12345678", "+0.5"},
       {"+999999999999999999999999999999999999", "+999999999999999999999999999999999999"},
+      {"+999999999999999999999999999999999999", "+0.01"},
+      {"-99999999999999999999999999999999999.9", "+0.001"},
       {"+999999999999999999.999999999999999999", "+0.000000000000000001"},
       {"+1234567890123456789012345678901234567", "+2"},
       {"+99999999999999999999999999999999999999", "+1"},
@@ -344,6 +368,46 @@ TEST_F(FixNumbers, RandomOperandsGiveTheLongHandsTexts) {
       const std::string a = randomOperand(rng), b = randomOperand(rng);
       expectLongHand(a, b, keep);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// The normal form written for every count of digits up to 38 and of
+// decimals up to 38 (the decimals outnumbering the digits among them):
+// random digits, the first and last not zero, read back from the long
+// hand's canonical text and written again as it (printed seed), each
+// after a text of other digits. The pieces of sixteen digits the text is
+// made of end at every place of the digits.
+TEST_F(FixNumbers, NormalFormsOfEveryLengthAreWrittenAsTheLongHand) {
+  std::mt19937_64 rng(bastest::testSeed());
+  for (int digits = 1; digits <= 38; ++digits) {
+    for (int decimals = 0; decimals <= 38; ++decimals) {
+      for (const char sign : {'+', '-'}) {
+        std::string d = randomDigits(rng, static_cast<size_t>(digits));
+        d.front() = static_cast<char>('1' + rng() % 9);
+        d.back() = static_cast<char>('1' + rng() % 9);
+        const std::string want = canonicalOf(sign == '-', d, decimals, decimals);
+        // fixRead takes up to 36 digits: the longer ones as their numbers.
+        basx::Fix f{};
+        if (basx::fixRead(want.data(), want.size(), f)) {
+          ASSERT_EQ(f.digits, digits > decimals ? digits : decimals) << want;
+        } else {
+          ASSERT_GT(digits > decimals ? digits : decimals, 36) << want;
+          unsigned __int128 mag = 0;
+          for (const char c : d) mag = mag * 10 + static_cast<unsigned>(c - '0');
+          f = basx::Fix{mag, decimals, digits > decimals ? digits : decimals, sign};
+        }
+        // Written right after a number of 38 nines: no digit is left from
+        // the text before where the zeros in front belong.
+        char text[basx::kFixText];
+        unsigned __int128 nines = 0;
+        for (int i = 0; i < 38; ++i) nines = nines * 10 + 9;
+        basx::fixWriteNormal(basx::Fix{nines, 0, 38, '+'}, text);
+        std::memset(text, 'x', sizeof text);
+        const size_t n = basx::fixWriteNormal(f, text);
+        ASSERT_EQ(std::string(text, n), want) << digits << " digits, " << decimals << " decimals";
+        ASSERT_EQ(text[n], '\0') << want;
+      }
     }
   }
 }
