@@ -480,6 +480,22 @@ KnownBuffers g_known;
 bool g_keepBuffers = true;
 void setKeptBuffers(bool on) { g_keepBuffers = on; }
 
+// buffers(state) written straight into the kept set.
+void knowBuffers(const BAS_STATE *state) {
+  Buffers &b = g_known.set;
+  if (void *stack = comGetVeqStack()) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
+    b = g_seenBuffers.set;
+  } else {
+    b = Buffers{};
+  }
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  if (g_known.open) g_known.state = state;
+}
+
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
   g_seenBuffers.set = {stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
