@@ -51,9 +51,20 @@ struct Twins {
 };
 
 // Every name looked up both ways: the same item, value and current item.
+// Through places first inline (tlv_psitemAt), then by tlv_psitem: the same
+// answer, current item and count of writes each.
 void expectSame(Twins &t, const std::string &what) {
   for (int i = 0; i < 4; ++i) {
+    const uint64_t before = t.h->writes;
+    TLV_ITEMREF *inl = tlv_psitemAt(t.h, kNames[i], &t.places[i]);
+    const long inlItem = inl ? at(t.h, inl->item) : -2, inlValue = inl ? at(t.h, inl->value) : -2;
+    const long inlCur = at(t.h, tlv_cur(t.h));
+    const uint64_t between = t.h->writes;
     TLV_ITEMREF *p = tlv_psitem(t.h, kNames[i], &t.places[i]);
+    EXPECT_EQ(inlItem, p ? at(t.h, p->item) : -2) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(inlValue, p ? at(t.h, p->value) : -2) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(inlCur, at(t.h, tlv_cur(t.h))) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(between - before, t.h->writes - between) << what << ": " << kNames[i] << " inline";
     TLV_ITEMREF *q = tlv_hsitem(t.plain, TLV_BYTES, kNames[i], 0);
     ASSERT_EQ(p == nullptr, q == nullptr) << what << ": " << kNames[i];
     if (p) {
@@ -286,6 +297,32 @@ TEST_F(TlvPlace, BuffersWithoutPlacesAnswerAsThePlainCalls) {
 // growth and replacements of all items on twin buffers: after each, the
 // lookups and writes through places agree with the plain ones, and a
 // change of the item structure has changed the stamp.
+// One place kept for two names (a caller's places may be shared): a
+// lookup of the second name through the place the first one left finds
+// what the plain lookup finds, never the first name's item, also where one
+// name begins the other; inline and by tlv_psitem.
+TEST_F(TlvPlace, APlaceOfAnotherNameNeverAnswersForIt) {
+  const struct {
+    const char *first, *second;
+  } cases[] = {{"tt", "t"}, {"t", "tt"}, {"abc", "ab"}, {"ab", "abc"}, {"x", "y"}, {"ab", "ac"}, {"t", "missing"}};
+  for (bool inlineLookup : {true, false}) {
+    for (const auto &c : cases) {
+      const std::string label = std::string(c.first) + " then " + c.second + (inlineLookup ? " (inline)" : "");
+      TLV_ADM *h = open();
+      const Bytes b = texts({{"tt", "double"}, {"t", "single"}, {"abc", "three"}, {"ab", "two"}, {"x", "ex"},
+                             {"y", "why"}, {"ac", "ac"}});
+      ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+      TLV_PLACE place{};
+      ASSERT_NE(tlv_psitem(h, c.first, &place), nullptr) << label;
+      TLV_ITEMREF *want = tlv_hsitem(h, TLV_BYTES, c.second, 0);
+      const long wantItem = want ? at(h, want->item) : -1;
+      TLV_ITEMREF *got = inlineLookup ? tlv_psitemAt(h, c.second, &place) : tlv_psitem(h, c.second, &place);
+      EXPECT_EQ(got ? at(h, got->item) : -1, wantItem) << label;
+      tlv_close(h);
+    }
+  }
+}
+
 TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
   std::mt19937 rng(1818);
   Twins t;

@@ -409,7 +409,7 @@ template <bool toStore>
   } else {
     if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;
-    TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
+    TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitemAt(b.deflt, name, &places.deflt) : nullptr;
     if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
     if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
     const auto *data = reinterpret_cast<const char *>(ref->value);

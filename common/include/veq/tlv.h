@@ -298,6 +298,55 @@ VEQ_API int32_t tlv_fix(TLV_ADM *h, TLV_ITEM *item);
 VEQ_API TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place);
 VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
                                 TLV_PLACE *place);
+
+// The item of name at a remembered place, with its value in *value, when
+// the place holds: h keeps places and is the place's handle with the
+// stamp it holds, the item there lies within h, is sound, named (name and
+// its NUL inside the item, equal to name) and not deleted; else NULL.
+// Inline, for lookups that run often (tlv_psitemAt).
+inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place, uint8_t **value) {
+  if (place->h != h || place->stamp != h->stamp) return nullptr;
+  if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
+  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  uint8_t *p = h->start + place->offset;
+  // Sound: a header, and a length (big-endian, at offset 2) of at least
+  // the header that stays within h.
+  if (h->end - p < 4) return nullptr;
+  const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
+  if (len < 4 || len > static_cast<uint64_t>(h->end - p)) return nullptr;
+  if ((p[0] & 7) == TLV_DT_DELETED || !(p[0] & 0x08)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item.
+  const uint8_t *f = p + 4;
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  for (;; ++n) {
+    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (f[n] == 0) break;
+  }
+  // The value behind the name and, in a constructor, the name's pad byte.
+  uint32_t off = 4 + n + 1;
+  if ((p[0] & 0x10) && !(n & 1)) ++off;
+  if (off > len) return nullptr;
+  *value = p + off;
+  return p;
+}
+// tlv_psitem with the lookup through a place that holds inline: the item
+// made current as tlv_psitem makes it (a place is only kept by a buffer
+// that is no nested level, so the write count is only h's); every other
+// lookup is tlv_psitem's.
+inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
+  uint8_t *value = nullptr;
+  if (h != nullptr && name != nullptr && place != nullptr) {
+    if (uint8_t *p = tlv_placedAt(h, name, place, &value)) {
+      ++h->writes;  // the item handed out may be written through
+      h->ref.item = p;
+      h->ref.value = value;
+      h->cursor = p;
+      return &h->ref;
+    }
+  }
+  return tlv_psitem(h, name, place);
+}
 VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);
 // Counts a write the caller made into an item of h through a pointer of its
 // own (TLV_ADM::writes), for h and the parents a nested level works in.
