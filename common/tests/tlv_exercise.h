@@ -107,6 +107,9 @@ inline int exercise(COM_DLL *ctx, const uint8_t *data, size_t size) {
           if ((q ? q->item : nullptr) != item) std::abort();
         }
         tlv_pwitem(h, TLV_TEXT, "a", 0, "y", &places[0]);
+        // Inline through the place just kept, as tlv_pwitem writes.
+        if (TLV_ITEMREF *w = tlv_pwitemAt(h, TLV_TEXT, "a", 2, "z", &places[0]))
+          if (std::memcmp(w->value, "z", 2) != 0) std::abort();
       };
       viaPlaces();
       stamped(h, [&] { tlv_witem(h, TLV_TEXT, "ob", 0, "a longer value than before"); });

@@ -403,8 +403,8 @@ template <bool toStore>
     // writeItem through the name's place, without the call.
     const BAS_VALUE &v = *value;
     const bool empty = v.length == 0;
-    tlv_pwitem(deflt, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text,
-               &places.deflt);
+    tlv_pwitemAt(deflt, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text,
+                 &places.deflt);
     return 0;
   } else {
     if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
