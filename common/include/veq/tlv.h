@@ -304,7 +304,8 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
 // stamp it holds, the item there lies within h, is sound, named (name and
 // its NUL inside the item, equal to name) and not deleted; else NULL.
 // Inline, for lookups that run often (tlv_psitemAt).
-inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place, uint8_t **value) {
+[[gnu::always_inline]] inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place,
+                                                    uint8_t **value) {
   if (place->h != h || place->stamp != h->stamp) return nullptr;
   if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
   if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
