@@ -335,7 +335,7 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
 // made current as tlv_psitem makes it (a place is only kept by a buffer
 // that is no nested level, so the write count is only h's); every other
 // lookup is tlv_psitem's.
-inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
+[[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
   uint8_t *value = nullptr;
   if (h != nullptr && name != nullptr && place != nullptr) {
     if (uint8_t *p = tlv_placedAt(h, name, place, &value)) {
