@@ -138,24 +138,10 @@ inline bool tlv_keepsPlaces(const TLV_ADM *h) {
 }
 // The item of name at the remembered place, with its value in *value; NULL
 // when the place does not hold: another handle or stamp, or the item there
-// not sound, not named name or deleted.
+// not sound, not named name or deleted (tlv_placedAt).
 [[gnu::always_inline]] inline uint8_t *tlv_placed(TLV_ADM *h, const char *name, const TLV_PLACE *place,
                                                   uint8_t **value) {
-  if (place->h != h || place->stamp != h->stamp || !tlv_keepsPlaces(h)) return nullptr;
-  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
-  uint8_t *p = h->start + place->offset;
-  const uint32_t len = tlv_okLen(p, h->end);
-  if (!len || tlv_isDeleted(p) || !(p[0] & 0x08)) return nullptr;
-  // The item's name and name compared up to their NUL, inside the item.
-  const uint8_t *f = p + 4;
-  const uint32_t room = len - 4;
-  uint32_t n = 0;
-  for (;; ++n) {
-    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
-    if (f[n] == 0) break;
-  }
-  *value = tlv_behindName(p, n, len);
-  return *value ? p : nullptr;
+  return tlv_placedAt(h, name, place, value);
 }
 // Counts a write or a pointer handed out (TLV_ADM::writes): h's count, and
 // each parent's whose memory a nested level works in (as tlv_touch walks

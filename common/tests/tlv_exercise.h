@@ -98,12 +98,18 @@ inline int exercise(COM_DLL *ctx, const uint8_t *data, size_t size) {
       auto viaPlaces = [&] {
         const char *names[2] = {"a", "ob"};
         for (int i = 0; i < 2; ++i) {
+          TLV_ITEMREF *inl = tlv_psitemAt(h, names[i], &places[i]);
+          const uint8_t *inlItem = inl ? inl->item : nullptr;
           TLV_ITEMREF *p = tlv_psitem(h, names[i], &places[i]);
           const uint8_t *item = p ? p->item : nullptr;
+          if (inlItem != item) std::abort();  // the inline lookup through the place finds it too
           TLV_ITEMREF *q = tlv_hsitem(h, TLV_BYTES, names[i], 0);
           if ((q ? q->item : nullptr) != item) std::abort();
         }
         tlv_pwitem(h, TLV_TEXT, "a", 0, "y", &places[0]);
+        // Inline through the place just kept, as tlv_pwitem writes.
+        if (TLV_ITEMREF *w = tlv_pwitemAt(h, TLV_TEXT, "a", 2, "z", &places[0]))
+          if (std::memcmp(w->value, "z", 2) != 0) std::abort();
       };
       viaPlaces();
       stamped(h, [&] { tlv_witem(h, TLV_TEXT, "ob", 0, "a longer value than before"); });

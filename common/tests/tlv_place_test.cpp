@@ -48,12 +48,24 @@ std::string structure(const TLV_ADM *h) {
 struct Twins {
   TLV_ADM *h = nullptr, *plain = nullptr;
   TLV_PLACE places[4] = {};
+  bool inlineWrites = false;  // writes through places by tlv_pwitemAt
 };
 
 // Every name looked up both ways: the same item, value and current item.
+// Through places first inline (tlv_psitemAt), then by tlv_psitem: the same
+// answer, current item and count of writes each.
 void expectSame(Twins &t, const std::string &what) {
   for (int i = 0; i < 4; ++i) {
+    const uint64_t before = t.h->writes;
+    TLV_ITEMREF *inl = tlv_psitemAt(t.h, kNames[i], &t.places[i]);
+    const long inlItem = inl ? at(t.h, inl->item) : -2, inlValue = inl ? at(t.h, inl->value) : -2;
+    const long inlCur = at(t.h, tlv_cur(t.h));
+    const uint64_t between = t.h->writes;
     TLV_ITEMREF *p = tlv_psitem(t.h, kNames[i], &t.places[i]);
+    EXPECT_EQ(inlItem, p ? at(t.h, p->item) : -2) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(inlValue, p ? at(t.h, p->value) : -2) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(inlCur, at(t.h, tlv_cur(t.h))) << what << ": " << kNames[i] << " inline";
+    EXPECT_EQ(between - before, t.h->writes - between) << what << ": " << kNames[i] << " inline";
     TLV_ITEMREF *q = tlv_hsitem(t.plain, TLV_BYTES, kNames[i], 0);
     ASSERT_EQ(p == nullptr, q == nullptr) << what << ": " << kNames[i];
     if (p) {
@@ -65,10 +77,18 @@ void expectSame(Twins &t, const std::string &what) {
   }
 }
 
-// A write of name both ways: the same bytes and current item after it.
+// A write of name both ways: the same bytes, current item and changed flag
+// after it. Through places by tlv_pwitem, or by tlv_pwitemAt with the
+// length of the value and its NUL given (0, the length tlv_pwitem counts,
+// for an empty value).
 void expectSameWrite(Twins &t, int i, uint16_t type, const std::string &value, const std::string &what) {
-  TLV_ITEMREF *p = tlv_pwitem(t.h, type, kNames[i], 0, value.c_str(), &t.places[i]);
+  t.h->flags &= static_cast<uint16_t>(~TLV_F_CHANGED);
+  t.plain->flags &= static_cast<uint16_t>(~TLV_F_CHANGED);
+  const auto length = static_cast<int32_t>(value.empty() ? 0 : value.size() + 1);
+  TLV_ITEMREF *p = t.inlineWrites ? tlv_pwitemAt(t.h, type, kNames[i], length, value.c_str(), &t.places[i])
+                                  : tlv_pwitem(t.h, type, kNames[i], 0, value.c_str(), &t.places[i]);
   TLV_ITEMREF *q = tlv_witem(t.plain, type, kNames[i], 0, value.c_str());
+  EXPECT_EQ(t.h->flags & TLV_F_CHANGED, t.plain->flags & TLV_F_CHANGED) << what << ": " << kNames[i];
   ASSERT_EQ(p == nullptr, q == nullptr) << what << ": " << kNames[i] << " = " << value;
   if (p) {
     EXPECT_EQ(at(t.h, p->value), at(t.plain, q->value)) << what << ": " << kNames[i];
@@ -180,24 +200,27 @@ TEST_F(TlvPlace, APlaceIsNeverUsedAfterAChange) {
       {"dynamic start moved behind the target",
        [](TLV_ADM *h, TLV_ADM *) { tlv_admSetBufDynamic(h, h->end); }},
   };
-  for (const auto &c : cases) {
-    Twins t;
-    t.h = open();
-    t.plain = open();
-    TLV_ADM *other = open(), *otherPlain = open();
-    setUp(t.h);
-    setUp(t.plain);
-    // Places remembered by lookups and by a write in place.
-    expectSame(t, std::string(c.what) + ", before");
-    expectSameWrite(t, 0, TLV_TEXT, "tgt", std::string(c.what) + ", before");
-    expectSame(t, std::string(c.what) + ", before");
-    c.op(t.h, other);
-    c.op(t.plain, otherPlain);
-    expectSame(t, c.what);
-    expectSameWrite(t, 0, TLV_TEXT, "x", c.what);
-    expectSameWrite(t, 2, TLV_TEXT, "y", c.what);
-    expectSame(t, std::string(c.what) + ", after the writes");
-    for (TLV_ADM *h : {t.h, t.plain, other, otherPlain}) tlv_close(h);
+  for (bool inlineWrites : {false, true}) {
+    for (const auto &c : cases) {
+      Twins t;
+      t.inlineWrites = inlineWrites;
+      t.h = open();
+      t.plain = open();
+      TLV_ADM *other = open(), *otherPlain = open();
+      setUp(t.h);
+      setUp(t.plain);
+      // Places remembered by lookups and by a write in place.
+      expectSame(t, std::string(c.what) + ", before");
+      expectSameWrite(t, 0, TLV_TEXT, "tgt", std::string(c.what) + ", before");
+      expectSame(t, std::string(c.what) + ", before");
+      c.op(t.h, other);
+      c.op(t.plain, otherPlain);
+      expectSame(t, c.what);
+      expectSameWrite(t, 0, TLV_TEXT, "x", c.what);
+      expectSameWrite(t, 2, TLV_TEXT, "y", c.what);
+      expectSame(t, std::string(c.what) + ", after the writes");
+      for (TLV_ADM *h : {t.h, t.plain, other, otherPlain}) tlv_close(h);
+    }
   }
 }
 
@@ -286,50 +309,135 @@ TEST_F(TlvPlace, BuffersWithoutPlacesAnswerAsThePlainCalls) {
 // growth and replacements of all items on twin buffers: after each, the
 // lookups and writes through places agree with the plain ones, and a
 // change of the item structure has changed the stamp.
-TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
-  std::mt19937 rng(1818);
-  Twins t;
-  t.h = open(128);
-  t.plain = open(128);
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  for (int step = 0; step < 3000; ++step) {
-    const int i = pick(4);
-    const std::string value(static_cast<size_t>(pick(12)), static_cast<char>('a' + pick(26)));
-    const std::string what = "step " + std::to_string(step);
-    const std::string before = structure(t.h);
-    const uint64_t stamp = t.h->stamp;
-    const int kind = pick(14);
-    for (TLV_ADM *h : {t.h, t.plain}) {
-      switch (kind) {
-        case 0: tlv_ditem(h, TLV_TEXT, kNames[i]); break;
-        case 1: tlv_opt(h); break;
-        case 2: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_mvlast(h); break;
-        case 3: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_wad(h, 0, "+"); break;
-        case 4: if (step % 7 == 0) tlv_dall(h); break;
-        case 5: {
-          const Bytes b = step % 2 ? layout() : otherLayout();
-          tlv_wall(h, static_cast<int32_t>(b.size()), b.data());
-          break;
-        }
-        case 6: tlv_lexp(h, 64, 0); break;
-        case 7: tlv_wapp(h, TLV_TEXT, kNames[i], 0, value.c_str()); break;
-        case 8: tlv_wcur(h, 0, "w"); break;
-        default: break;  // a write through both routes below
-      }
+// Writes through a place the inline write leaves to tlv_pwitem: each gives
+// what tlv_pwitem gives on a twin buffer (result, error number, bytes,
+// current item, changed flag, and the access procedure's calls).
+int g_events = 0;
+void countEvent(int, TLV_ADM *, TLV_ITEM *, uint8_t *, intptr_t) { ++g_events; }
+
+TEST_F(TlvPlace, TheInlineWriteLeavesEveryOtherWriteToThePlainOne) {
+  const struct {
+    const char *what;
+    void (*prepare)(TLV_ADM *h);
+    uint16_t type;
+    const char *value;
+  } cases[] = {
+      {"a text in place", [](TLV_ADM *) {}, TLV_TEXT, "tgt"},
+      {"a number over a text (the type changes)", [](TLV_ADM *) {}, TLV_NUMBER, "+12"},
+      {"a value longer than the item's", [](TLV_ADM *) {}, TLV_TEXT, "a much longer value than target"},
+      {"into the protected area", [](TLV_ADM *h) { ASSERT_GE(tlv_prot(h, TLV_TEXT, "zz"), 0); }, TLV_TEXT, "p"},
+      {"with an access procedure",
+       [](TLV_ADM *h) { ASSERT_NE(tlv_acce_newAccessProc(h, countEvent, 0), nullptr); }, TLV_TEXT, "acc"},
+  };
+  for (const auto &c : cases) {
+    int events[2] = {};
+    std::string bytes[2];
+    long cur[2] = {}, result[2] = {};
+    int error[2] = {}, changed[2] = {};
+    for (int way = 0; way < 2; ++way) {
+      TLV_ADM *h = open();
+      setUp(h);
+      TLV_PLACE place{};
+      ASSERT_NE(tlv_psitem(h, "t", &place), nullptr) << c.what;
+      c.prepare(h);
+      ASSERT_NE(tlv_psitem(h, "t", &place), nullptr) << c.what;  // the place again, after the change
+      h->flags &= static_cast<uint16_t>(~TLV_F_CHANGED);
+      g_events = 0;
+      tlvserrno(h->ctx, 99);  // an error number left by an earlier call
+      const auto length = static_cast<int32_t>(std::strlen(c.value) + 1);
+      TLV_ITEMREF *r = way == 0 ? tlv_pwitem(h, c.type, "t", length, c.value, &place)
+                                : tlv_pwitemAt(h, c.type, "t", length, c.value, &place);
+      events[way] = g_events;
+      result[way] = r ? at(h, r->value) : -1;
+      error[way] = tlvgerrno(h->ctx);
+      changed[way] = h->flags & TLV_F_CHANGED;
+      cur[way] = at(h, tlv_cur(h));
+      const Bytes used = tlvtest::used(h);
+      bytes[way] = structure(h) + "|" + std::string(used.begin(), used.end());
+      tlv_close(h);
     }
-    if (kind >= 9) {
-      expectSameWrite(t, i, kind == 9 ? TLV_NUMBER : TLV_TEXT, value, what);
-    } else if (tlvtest::used(t.h) != tlvtest::used(t.plain)) {
-      ADD_FAILURE() << what << ": the operation gave different bytes";
-    }
-    if (structure(t.h) != before) {
-      EXPECT_NE(t.h->stamp, stamp) << what << ": structure changed, stamp kept";
-    }
-    expectSame(t, what);
-    if (HasFailure()) break;
+    EXPECT_EQ(result[1], result[0]) << c.what;
+    EXPECT_EQ(error[1], error[0]) << c.what;
+    EXPECT_EQ(changed[1], changed[0]) << c.what;
+    EXPECT_EQ(cur[1], cur[0]) << c.what;
+    EXPECT_EQ(events[1], events[0]) << c.what;
+    EXPECT_EQ(bytes[1], bytes[0]) << c.what;
   }
-  tlv_close(t.h);
-  tlv_close(t.plain);
+}
+
+// One place kept for two names (a caller's places may be shared): a
+// lookup of the second name through the place the first one left finds
+// what the plain lookup finds, never the first name's item, also where one
+// name begins the other; inline and by tlv_psitem.
+TEST_F(TlvPlace, APlaceOfAnotherNameNeverAnswersForIt) {
+  const struct {
+    const char *first, *second;
+  } cases[] = {{"tt", "t"}, {"t", "tt"}, {"abc", "ab"}, {"ab", "abc"}, {"x", "y"}, {"ab", "ac"}, {"t", "missing"}};
+  for (bool inlineLookup : {true, false}) {
+    for (const auto &c : cases) {
+      const std::string label = std::string(c.first) + " then " + c.second + (inlineLookup ? " (inline)" : "");
+      TLV_ADM *h = open();
+      const Bytes b = texts({{"tt", "double"}, {"t", "single"}, {"abc", "three"}, {"ab", "two"}, {"x", "ex"},
+                             {"y", "why"}, {"ac", "ac"}});
+      ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+      TLV_PLACE place{};
+      ASSERT_NE(tlv_psitem(h, c.first, &place), nullptr) << label;
+      TLV_ITEMREF *want = tlv_hsitem(h, TLV_BYTES, c.second, 0);
+      const long wantItem = want ? at(h, want->item) : -1;
+      TLV_ITEMREF *got = inlineLookup ? tlv_psitemAt(h, c.second, &place) : tlv_psitem(h, c.second, &place);
+      EXPECT_EQ(got ? at(h, got->item) : -1, wantItem) << label;
+      tlv_close(h);
+    }
+  }
+}
+
+TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
+  for (bool inlineWrites : {false, true}) {
+    std::mt19937 rng(1818);
+    Twins t;
+    t.inlineWrites = inlineWrites;
+    t.h = open(128);
+    t.plain = open(128);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 3000; ++step) {
+      const int i = pick(4);
+      const std::string value(static_cast<size_t>(pick(12)), static_cast<char>('a' + pick(26)));
+      const std::string what = "step " + std::to_string(step);
+      const std::string before = structure(t.h);
+      const uint64_t stamp = t.h->stamp;
+      const int kind = pick(14);
+      for (TLV_ADM *h : {t.h, t.plain}) {
+        switch (kind) {
+          case 0: tlv_ditem(h, TLV_TEXT, kNames[i]); break;
+          case 1: tlv_opt(h); break;
+          case 2: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_mvlast(h); break;
+          case 3: if (tlv_sitem(h, TLV_TEXT, kNames[i])) tlv_wad(h, 0, "+"); break;
+          case 4: if (step % 7 == 0) tlv_dall(h); break;
+          case 5: {
+            const Bytes b = step % 2 ? layout() : otherLayout();
+            tlv_wall(h, static_cast<int32_t>(b.size()), b.data());
+            break;
+          }
+          case 6: tlv_lexp(h, 64, 0); break;
+          case 7: tlv_wapp(h, TLV_TEXT, kNames[i], 0, value.c_str()); break;
+          case 8: tlv_wcur(h, 0, "w"); break;
+          default: break;  // a write through both routes below
+        }
+      }
+      if (kind >= 9) {
+        expectSameWrite(t, i, kind == 9 ? TLV_NUMBER : TLV_TEXT, value, what);
+      } else if (tlvtest::used(t.h) != tlvtest::used(t.plain)) {
+        ADD_FAILURE() << what << ": the operation gave different bytes";
+      }
+      if (structure(t.h) != before) {
+        EXPECT_NE(t.h->stamp, stamp) << what << ": structure changed, stamp kept";
+      }
+      expectSame(t, what + (inlineWrites ? " (inline writes)" : ""));
+      if (HasFailure()) break;
+    }
+    tlv_close(t.h);
+    tlv_close(t.plain);
+  }
 }
 
 }  // namespace tlv_place_test

@@ -496,13 +496,14 @@ inline void forgetBuffers() { g_known.state = nullptr; }
 // Seam for tests: off, every item operator reads the buffer set again (as
 // buffers does).
 void setKeptBuffers(bool on);
+// Reads buffers(state) into the kept set, kept for state within an
+// evaluation (out of line: the set is read once per evaluation).
+[[gnu::noinline]] void knowBuffers(const BAS_STATE *state);
 // buffers(state), read once per evaluation; the set stays as it is until
 // the next call.
 inline const Buffers &evaluationBuffers(const BAS_STATE *state) {
-  if (g_known.state != state) [[unlikely]] {
-    g_known.set = buffers(state);
-    if (g_known.open) g_known.state = state;
-  }
+  if (g_known.state != state) [[unlikely]]
+    knowBuffers(state);
   return g_known.set;
 }
 // Opens (open true) or closes the evaluation for its lifetime: nothing

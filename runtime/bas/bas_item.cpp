@@ -403,13 +403,13 @@ template <bool toStore>
     // writeItem through the name's place, without the call.
     const BAS_VALUE &v = *value;
     const bool empty = v.length == 0;
-    tlv_pwitem(deflt, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text,
-               &places.deflt);
+    tlv_pwitemAt(deflt, static_cast<uint16_t>(v.type << 8), name, empty ? 1 : v.length + 1, empty ? "" : v.text,
+                 &places.deflt);
     return 0;
   } else {
     if (basx::hookedBuffer(b.deflt, true, false)) return otherReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;
-    TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitem(b.deflt, name, &places.deflt) : nullptr;
+    TLV_ITEMREF *ref = b.deflt != nullptr ? tlv_psitemAt(b.deflt, name, &places.deflt) : nullptr;
     if (ref == nullptr && b.dial != b.deflt && b.dial != nullptr) ref = tlv_psitem(b.dial, name, &places.dial);
     if (ref == nullptr) return pushFound(nullptr, TLV_TEXT, {});
     const auto *data = reinterpret_cast<const char *>(ref->value);
@@ -479,6 +479,22 @@ SeenBuffers g_seenBuffers;
 KnownBuffers g_known;
 bool g_keepBuffers = true;
 void setKeptBuffers(bool on) { g_keepBuffers = on; }
+
+// buffers(state) written straight into the kept set.
+void knowBuffers(const BAS_STATE *state) {
+  Buffers &b = g_known.set;
+  if (void *stack = comGetVeqStack()) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
+    b = g_seenBuffers.set;
+  } else {
+    b = Buffers{};
+  }
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  if (g_known.open) g_known.state = state;
+}
 
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));

@@ -65,7 +65,8 @@ int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
     c = bs_empcmp();
     if (c == 2) c = bs_numcmp(x.left->text, x.right->text);
   }
-  return basx::pushTruth(comparisonHolds(op, 8, c));
+  // pushTruth, inline.
+  return basx::pushTextRead(BAS_VT_NUMBER, comparisonHolds(op, 8, c) ? basx::kTrue : basx::kFalse, 2);
 }
 
 int bo_neg(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

@@ -12,7 +12,7 @@ char kTrue[3] = "+1";
 char kFalse[3] = "+0";
 char kMinusOne[3] = "-1";
 
-int pushTruth(bool value) { return pushText(BAS_VT_NUMBER, value ? kTrue : kFalse, 2); }
+int pushTruth(bool value) { return pushTextRead(BAS_VT_NUMBER, value ? kTrue : kFalse, 2); }
 
 bool isFalse(const BAS_VALUE &v) { return v.length == 2 && std::strcmp(v.text, "+0") == 0; }
 

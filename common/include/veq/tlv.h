@@ -298,6 +298,105 @@ VEQ_API int32_t tlv_fix(TLV_ADM *h, TLV_ITEM *item);
 VEQ_API TLV_ITEMREF *tlv_psitem(TLV_ADM *h, const char *name, TLV_PLACE *place);
 VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
                                 TLV_PLACE *place);
+
+// The item of name at a remembered place, with its value in *value, when
+// the place holds: h keeps places and is the place's handle with the
+// stamp it holds, the item there lies within h, is sound, named (name and
+// its NUL inside the item, equal to name) and not deleted; else NULL.
+// Inline, for lookups that run often (tlv_psitemAt).
+[[gnu::always_inline]] inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place,
+                                                    uint8_t **value) {
+  if (place->h != h || place->stamp != h->stamp) return nullptr;
+  if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
+  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  uint8_t *p = h->start + place->offset;
+  // Sound: a header, and a length (big-endian, at offset 2) of at least
+  // the header that stays within h.
+  if (h->end - p < 4) return nullptr;
+  const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
+  if (len < 4 || len > static_cast<uint64_t>(h->end - p)) return nullptr;
+  if ((p[0] & 7) == TLV_DT_DELETED || !(p[0] & 0x08)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item.
+  const uint8_t *f = p + 4;
+  const uint32_t room = len - 4;
+  uint32_t n = 0;
+  for (;; ++n) {
+    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (f[n] == 0) break;
+  }
+  // The value behind the name and, in a constructor, the name's pad byte.
+  uint32_t off = 4 + n + 1;
+  if ((p[0] & 0x10) && !(n & 1)) ++off;
+  if (off > len) return nullptr;
+  *value = p + off;
+  return p;
+}
+// tlv_psitem with the lookup through a place that holds inline: the item
+// made current as tlv_psitem makes it (a place is only kept by a buffer
+// that is no nested level, so the write count is only h's); every other
+// lookup is tlv_psitem's.
+[[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
+  uint8_t *value = nullptr;
+  if (h != nullptr && name != nullptr && place != nullptr) {
+    if (uint8_t *p = tlv_placedAt(h, name, place, &value)) {
+      ++h->writes;  // the item handed out may be written through
+      h->ref.item = p;
+      h->ref.value = value;
+      h->cursor = p;
+      return &h->ref;
+    }
+  }
+  return tlv_psitem(h, name, place);
+}
+// tlv_pwitem with the write of a value into the item a place holds inline,
+// where it replaces the text in place as tlv_pwitem would: a named text of
+// the item's own type, length bytes (at least one) that fit the item's
+// value, outside the protected area, in a buffer without access
+// procedures (nothing to tell). The bytes move as memmove moves them; the
+// item is made current with its value. Every other write is tlv_pwitem's.
+inline TLV_ITEMREF *tlv_pwitemAt(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
+                                 TLV_PLACE *place) {
+  uint8_t *found = nullptr;
+  if (h != nullptr && name != nullptr && place != nullptr && value != nullptr && length > 0 &&
+      (type & TLV_T_FID) && ((type >> 8) & 7) >= TLV_DT_NUMTEXT && h->accessProcs.next == &h->accessProcs) {
+    if (uint8_t *old = tlv_placedAt(h, name, place, &found); old != nullptr && old >= h->protEnd) {
+      const uint32_t olen = static_cast<uint32_t>(old[2] << 8 | old[3]);
+      const auto len = static_cast<uint32_t>(length);
+      if (static_cast<uint32_t>(old[0] << 8 | old[1]) == type && static_cast<uint32_t>(old + olen - found) >= len) {
+        const auto *from = static_cast<const uint8_t *>(value);
+        // Up to 16 bytes in two words that may overlap, both loaded before
+        // the first is stored (as memmove moves them); longer by memmove.
+        if (len >= 8 && len <= 16) {
+          uint64_t a, b;
+          __builtin_memcpy(&a, from, 8);
+          __builtin_memcpy(&b, from + len - 8, 8);
+          __builtin_memcpy(found, &a, 8);
+          __builtin_memcpy(found + len - 8, &b, 8);
+        } else if (len >= 4 && len < 8) {
+          uint32_t a, b;
+          __builtin_memcpy(&a, from, 4);
+          __builtin_memcpy(&b, from + len - 4, 4);
+          __builtin_memcpy(found, &a, 4);
+          __builtin_memcpy(found + len - 4, &b, 4);
+        } else if (len < 4) {
+          const uint8_t a = from[0], b = from[len / 2], c = from[len - 1];
+          found[0] = a;
+          found[len / 2] = b;
+          found[len - 1] = c;
+        } else {
+          __builtin_memmove(found, from, len);
+        }
+        h->flags |= TLV_F_CHANGED;
+        ++h->writes;  // the item handed out may be written through
+        h->ref.item = old;
+        h->ref.value = found;
+        h->cursor = old;
+        return &h->ref;
+      }
+    }
+  }
+  return tlv_pwitem(h, type, name, length, value, place);
+}
 VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);
 // Counts a write the caller made into an item of h through a pointer of its
 // own (TLV_ADM::writes), for h and the parents a nested level works in.

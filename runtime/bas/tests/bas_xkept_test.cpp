@@ -229,4 +229,114 @@ TEST_F(KeptBuffers, RandomExpressionsAndAssignmentsReadAndStoreAsThePlainPath) {
   }
 }
 
+// The set an evaluation reads (knowBuffers, into the kept set) against
+// buffers(state) read the plain way, with the object stack's topmost set
+// changed in between by pushes, pops and setters (each gives the stack a
+// new stamp), sets with members left null (the state's buffers stand in)
+// and states of their own buffers; kept only within an evaluation.
+struct SetStep {
+  const char *label;
+  void (*change)(TLV_ADM *one, TLV_ADM *two);
+};
+
+bool sameSet(const basx::Buffers &a, const basx::Buffers &b) {
+  return a.dial == b.dial && a.deflt == b.deflt && a.local == b.local && a.param == b.param;
+}
+
+// The set read off the object stack's topmost frame, nothing kept.
+basx::Buffers stackSet(const BAS_STATE *st) {
+  basx::Buffers b{};
+  if (void *stack = comGetVeqStack()) {
+    STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
+    b = {stk_veq_dialBufId(set), stk_veq_cDefBufId(set), stk_veq_cLocBufId(set), stk_veq_paramBufId(set)};
+  }
+  if (b.dial == nullptr) b.dial = st->dial;
+  if (b.deflt == nullptr) b.deflt = st->sect;
+  if (b.local == nullptr) b.local = st->step;
+  return b;
+}
+
+void expectKnownAsRead(const BAS_STATE *st, const char *label) {
+  const basx::Buffers plain = stackSet(st);
+  const bool open = basx::g_known.open;
+  for (bool kept : {false, true}) {
+    basx::g_known.open = kept;
+    basx::forgetBuffers();
+    basx::knowBuffers(st);
+    EXPECT_TRUE(sameSet(basx::g_known.set, plain)) << label << (kept ? " (kept)" : "");
+    EXPECT_TRUE(sameSet(basx::buffers(st), plain)) << label;
+    EXPECT_EQ(basx::g_known.state, kept ? st : nullptr) << label;
+    // Read again from what it keeps: the same set.
+    EXPECT_TRUE(sameSet(basx::evaluationBuffers(st), plain)) << label;
+  }
+  basx::forgetBuffers();
+  basx::g_known.open = open;
+}
+
+TEST_F(KeptBuffers, TheEvaluationsSetIsTheSetTheBuffersReadGives) {
+  TLV_ADM *one = tlv_openUsr("knownone", 0, 128), *two = tlv_openUsr("knowntwo", 0, 128);
+  const SetStep steps[] = {
+      {"the fixture's set", [](TLV_ADM *, TLV_ADM *) {}},
+      {"a set of two buffers", [](TLV_ADM *a, TLV_ADM *b) { stk_veq_pushBufferSetNoParam(nullptr, a, b, a, b); }},
+      {"its dialogue buffer set", [](TLV_ADM *, TLV_ADM *b) { stk_veq_setDialId(nullptr, b); }},
+      {"its default buffer set", [](TLV_ADM *a, TLV_ADM *) { stk_veq_setCurrDefaultId(nullptr, a); }},
+      {"its local buffer set", [](TLV_ADM *, TLV_ADM *b) { stk_veq_setCurrLocalId(nullptr, b); }},
+      {"a set without buffers",
+       [](TLV_ADM *, TLV_ADM *) { stk_veq_pushBufferSetNoParam(nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"that set popped", [](TLV_ADM *, TLV_ADM *) { stk_veq_pop(nullptr); }},
+      {"a set with only a default buffer",
+       [](TLV_ADM *a, TLV_ADM *) { stk_veq_pushBufferSetNoParam(nullptr, nullptr, a, nullptr, a); }},
+      {"popped again", [](TLV_ADM *, TLV_ADM *) { stk_veq_pop(nullptr); }},
+      {"the two buffers' set popped", [](TLV_ADM *, TLV_ADM *) { stk_veq_pop(nullptr); }},
+  };
+  BAS_STATE other = env.state;
+  other.dial = two;
+  other.sect = one;
+  other.step = nullptr;
+  for (const SetStep &step : steps) {
+    step.change(one, two);
+    expectKnownAsRead(&env.state, step.label);
+    expectKnownAsRead(&other, step.label);
+  }
+  tlv_close(one);
+  tlv_close(two);
+}
+
+TEST_F(KeptBuffers, RandomChangesOfTheSetAreSeenByTheEvaluationsRead) {
+  std::mt19937_64 rng(bastest::testSeed());
+  TLV_ADM *bufs[] = {tlv_openUsr("knownr1", 0, 128), tlv_openUsr("knownr2", 0, 128), nullptr};
+  BAS_STATE states[2] = {env.state, env.state};
+  states[1].dial = bufs[1];
+  states[1].sect = bufs[0];
+  states[1].step = nullptr;
+  int pushed = 0;
+  auto pick = [&] { return bufs[rng() % 3]; };
+  // The setters change only sets pushed here.
+  for (int i = 0; i < 600; ++i) {
+    switch (rng() % 6) {
+      case 0:
+        if (pushed < 8) {
+          TLV_ADM *d = pick(), *s = pick();
+          stk_veq_pushBufferSetNoParam(nullptr, d, s, pick(), s);
+          ++pushed;
+        }
+        break;
+      case 1:
+        if (pushed > 0) {
+          stk_veq_pop(nullptr);
+          --pushed;
+        }
+        break;
+      case 2: if (pushed > 0) stk_veq_setDialId(nullptr, pick()); break;
+      case 3: if (pushed > 0) stk_veq_setCurrDefaultId(nullptr, pick()); break;
+      case 4: if (pushed > 0) stk_veq_setCurrLocalId(nullptr, pick()); break;
+      default: break;  // nothing changed: what was read holds
+    }
+    expectKnownAsRead(&states[rng() % 2], ("step " + std::to_string(i)).c_str());
+  }
+  for (; pushed > 0; --pushed) stk_veq_pop(nullptr);
+  tlv_close(bufs[0]);
+  tlv_close(bufs[1]);
+}
+
 }  // namespace xkept

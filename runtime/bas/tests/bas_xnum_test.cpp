@@ -105,6 +105,59 @@ TEST_F(Num, NumericAndTextComparisonsFollowTheSignAndEmptyRules) {
                });
 }
 
+// What the trace hook saw last pushed.
+struct Pushed {
+  int flags = -1, type = -1;
+  std::string text;
+};
+Pushed g_lastPush;
+void lastPushHook(int push, int flags, int type, const char *text, int length) {
+  if (push == 1) g_lastPush = {flags, type, std::string(text, static_cast<size_t>(length))};
+}
+
+// Every comparison and logic operator leaves a truth value: the static
+// number "+1" or "+0" (not a heap copy, not empty), as the value of the
+// evaluation and as the trace hook sees it pushed; the same on the exact
+// fast path and on the digit-by-digit one.
+TEST_F(Num, ComparisonsAndLogicLeaveTheStaticTruthNumbers) {
+  set("seven", "7");
+  set("half", "+0.5");
+  struct TruthCase {
+    const char *source;
+    bool holds;
+  };
+  const TruthCase cases[] = {
+      {"seven = 7", true},        {"seven <> 7", false},     {"seven < 8", true},
+      {"seven <= 6", false},      {"seven > -7", true},      {"seven >= 7.00", true},
+      {"half < 1", true},         {"half = 0.50", true},     {"-10 < -9", true},
+      {"nothere = 0", false},     {"nothere < 0", true},     {"nothere = other", true},
+      {"1234567890123 > 1234567890122", true},               {"99999999999999999999 < 1", false},
+      {"\"abc\" < \"abd\"", true}, {"\"b\" = \"abc\"", false}, {"not (seven = 7)", false},
+      {"seven = 7 and half < 1", true},                      {"seven = 6 or half > 1", false},
+  };
+  for (bool fast : {true, false}) {
+    basx::setFastArithmetic(fast);
+    for (const TruthCase &c : cases) {
+      const std::string label = std::string(c.source) + (fast ? " (exact fast path)" : " (digit by digit)");
+      g_lastPush = {};
+      bas_proc(5, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(lastPushHook)));
+      const std::string v = value(c.source);
+      bas_proc(5, nullptr);
+      EXPECT_EQ(v, c.holds ? "+1" : "+0") << label;
+      EXPECT_EQ(g_lastPush.text, v) << label;
+      EXPECT_EQ(g_lastPush.flags, 0) << label;
+      EXPECT_EQ(g_lastPush.type, BAS_VT_NUMBER) << label;
+      // Without the hook: the result is the static text itself.
+      ASSERT_EQ(value(c.source), v) << label;
+      const BAS_VALUE &r = *env.state.result;
+      EXPECT_EQ(r.type, BAS_VT_NUMBER) << label;
+      EXPECT_EQ(r.flags, 0) << label;
+      EXPECT_EQ(r.text, c.holds ? basx::kTrue : basx::kFalse) << label;
+    }
+  }
+  basx::setFastArithmetic(true);
+}
+
 TEST_F(Num, UnaryOperatorsWorkOnTheirOperandInPlace) {
   set("t", "x12.5");
   set("half", ".75");
