@@ -171,6 +171,9 @@ struct Expr {
   Check checks[kMaxSteps];  // each operator once (up to 4: the first repeated up to 4)
   int checkCount = 0;
   bool itemAndConstant = false;  // whole numbers: an item and a constant operator on it
+  // Whole numbers: two items, the second maybe with a constant operator on
+  // it, then an operator on both.
+  bool itemPair = false;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -284,6 +287,11 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     for (int j = e.checkCount; j < 4; ++j) e.checks[j] = e.checks[0];
     e.itemAndConstant = e.wholeCount == 2 && e.wholes[0].kind == Whole::Item &&
                         (e.wholes[1].kind == Whole::ArithK || e.wholes[1].kind == Whole::CompareK);
+    const Whole *w = e.wholes;
+    const Whole &last = e.wholes[e.wholeCount - 1];
+    const bool secondK = e.wholeCount == 4 && (w[2].kind == Whole::ArithK || w[2].kind == Whole::CompareK);
+    e.itemPair = (e.wholeCount == 3 || secondK) && w[0].kind == Whole::Item && w[1].kind == Whole::Item &&
+                 (last.kind == Whole::Arith || last.kind == Whole::Compare);
   }
   e.after = p;
   if (assignment) {
@@ -744,8 +752,8 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // access procedure to tell. Null when the write is left to tlv_pwitem.
 // *kept is then the entry of the item, which holds the item's bytes as
 // written and no number yet. The write is counted (TLV_ADM::writes).
-TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
-                         const KnownItem **kept) {
+[[gnu::always_inline]] inline TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text,
+                                                      size_t n, const KnownItem **kept) {
   const KnownItem *&k = *kept;
   const ReadTarget &t = g_readTarget;
   uint8_t *item = nullptr;
@@ -812,6 +820,29 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
   return basx::wholeCompute(w.sym, v, w.k, value);
 }
 
+// The pair of items (Expr::itemPair: s + i * 7, a < b), inline: as
+// evaluateWhole computes it, the items read in the same order.
+[[gnu::always_inline]] inline bool evaluatePair(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
+  int64_t x = 0, y = 0;
+  if ((!proven && !operatorsAsBuilt(e)) ||
+      !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, x, noOther<int64_t>) ||
+      !itemNumber(e.steps[e.wholes[1].item], b, g_wholes, readWhole, y, noOther<int64_t>))
+    return false;
+  const Whole *w = &e.wholes[2];
+  if (e.wholeCount == 4) {
+    if (w->kind == Whole::CompareK)
+      y = (w->holds >> ((y > w->k) - (y < w->k) + 1)) & 1;
+    else if (!basx::wholeCompute(w->sym, y, w->k, y))
+      return false;
+    ++w;
+  }
+  if (w->kind == Whole::Compare) {
+    value = (w->holds >> ((x > y) - (x < y) + 1)) & 1;
+    return true;
+  }
+  return basx::wholeCompute(w->sym, x, y, value);
+}
+
 [[gnu::noinline]] bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
   if (!proven && !operatorsAsBuilt(e)) return false;
   int64_t stack[kDepth];
@@ -852,7 +883,8 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 [[gnu::always_inline]] inline bool wholeOutcome(const Expr &e, const basx::Buffers &b, int64_t &value,
                                                 bool proven) {
   if (!e.whole) return false;
-  return e.itemAndConstant ? evaluateCounter(e, b, value, proven) : evaluateWhole(e, b, value, proven);
+  if (e.itemAndConstant) return evaluateCounter(e, b, value, proven);
+  return e.itemPair ? evaluatePair(e, b, value, proven) : evaluateWhole(e, b, value, proven);
 }
 
 // Evaluates the steps into out, the outcome of the last operator, which
@@ -933,7 +965,8 @@ namespace {
 // The assignment of the decoded expression e with the buffer set b, once
 // the checks of quickAssign (or of the run) passed; proven as for
 // wholeOutcome.
-bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b, bool proven) {
+[[gnu::always_inline]] inline bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b,
+                                                bool proven) {
   g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
   size_t n = 0;
   int64_t whole = 0;
@@ -991,7 +1024,8 @@ bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b, 
 }
 
 // The condition of the decoded expression e, as assignDecoded.
-bool conditionDecoded(BAS_STATE *state, bool *holds, const Expr &e, const Buffers &b, bool proven) {
+[[gnu::always_inline]] inline bool conditionDecoded(BAS_STATE *state, bool *holds, const Expr &e, const Buffers &b,
+                                                   bool proven) {
   if (int64_t whole = 0; wholeOutcome(e, b, whole, proven)) {
     *holds = whole != 0;
   } else {
