@@ -12,6 +12,8 @@
 #include "veq/stk_veq.h"
 #include "veq/tlv.h"
 
+struct BAS_FRAME;
+
 namespace basx {
 
 // The expression context, set up on first use. bas_xcur only ever points
@@ -167,6 +169,17 @@ void setFastArithmetic(bool on);
 // statement to the general path, which then runs it from its start.
 bool quickAssign(BAS_STATE *state, int *err);
 bool quickCondition(BAS_STATE *state, bool *holds);
+// The same within a run of statements that nothing but the statement loop's
+// own steps and the quick path separate (bas_ipst.cpp runs them behind a
+// quick if): what quickAssign and quickCondition check is proven once and
+// taken as proven until quickRunStart or quickRunMoved (or the quick path
+// itself, where it may have run other code) ends the generation.
+// The statements run for the state of frame f, whose code the run's stores
+// are never to write into.
+void quickRunStart();
+void quickRunMoved();
+bool quickAssignInRun(BAS_FRAME *f, int *err);
+bool quickConditionInRun(BAS_FRAME *f, bool *holds);
 // Seams for tests: off, every statement takes the general path; the count
 // of statements the quick path ran.
 void setQuickStatements(bool on);
@@ -552,6 +565,16 @@ void setQuickLines(bool on);
 // exception record).
 bool thenGoto(BAS_STATE *state, const uint8_t *s, int *rc);
 long thenGotoRuns();  // how many ran so (for the tests)
+// Behind the goto and its label, the statements that follow run in place
+// too while the quick path takes them (numeric assignments and ifs, gotos,
+// labels, rem and empty statements), as the loop would run them; off, only
+// the goto and its label do (the tests compare both). The count of
+// statements run so.
+void setQuickRuns(bool on);
+long quickRunStatements();
+// The if statement s (opcode 8) whose condition was false: the statement
+// behind "then" passed over in frame f, as bas_sift does.
+int passThen(BAS_FRAME *f, const uint8_t *s);
 // The jump of bas_sgoto in frame f (bas_jump.cpp); the goto statement s
 // (whose header the caller checked) as bas_goto runs it.
 int gotoLine(BAS_FRAME *f, uint16_t line);

@@ -37,6 +37,8 @@ constexpr int kStmtCount = 50;
 
 bool g_quickLines = true;  // toNextLine loads the next line itself
 long g_thenGotos = 0;      // gotos run in place behind a quick if
+bool g_quickRuns = true;   // the statements behind it run in place too
+long g_runStatements = 0;  // statements run so
 
 BAS_FRAME *topOf(BAS_RUN *run) {
   return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
@@ -385,6 +387,8 @@ void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
 
 void basx::setQuickLines(bool on) { g_quickLines = on; }
 long basx::thenGotoRuns() { return g_thenGotos; }
+void basx::setQuickRuns(bool on) { g_quickRuns = on; }
+long basx::quickRunStatements() { return g_runStatements; }
 
 namespace {
 
@@ -411,6 +415,135 @@ void landOnLabel(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s) {
 
 }  // namespace
 
+namespace {
+
+// The statements a run takes in place, by the handler the table holds for
+// them: what that handler would do is done here as it would do it.
+enum class RunKind : uint8_t { None, Assign, If, IfLine, Goto, Empty };
+[[gnu::noinline]] RunKind kindOfHandler(BAS_STMT handler) {
+  if (handler == bas_nass || handler == bas_aass) return RunKind::Assign;
+  if (handler == bas_sift) return RunKind::If;
+  if (handler == bas_goto) return RunKind::Goto;
+  if (handler == bas_empty) return RunKind::Empty;
+  if (handler == bas_lift) return RunKind::IfLine;
+  return RunKind::None;
+}
+// The kind of the handler each opcode had when last asked: the kind
+// follows from the handler alone, so an entry answers while the table still
+// holds that handler.
+struct KnownKind {
+  BAS_STMT handler = nullptr;
+  RunKind kind = RunKind::None;
+};
+KnownKind g_kinds[kStmtCount];
+[[gnu::always_inline]] inline RunKind runKind(int op, BAS_STMT handler) {
+  if (op >= kStmtCount) return RunKind::None;  // bas_ni
+  KnownKind &k = g_kinds[op];
+  if (k.handler != handler) k = KnownKind{handler, kindOfHandler(handler)};
+  return k.kind;
+}
+
+// Runs the statement t of kind k in place, as its handler would run it
+// (the run has entered it): false when the quick path leaves it to the
+// general one, else *rc is its result.
+[[gnu::always_inline]] inline bool runInPlace(BAS_FRAME *f, const uint8_t *t, int len, RunKind k, int *rc) {
+  switch (k) {
+    case RunKind::Assign: return basx::quickAssignInRun(f, rc);
+    case RunKind::If: {
+      bool holds = false;
+      if (!basx::quickConditionInRun(f, &holds)) return false;
+      *rc = holds ? 0 : basx::passThen(f, t);
+      return true;
+    }
+    case RunKind::IfLine: {
+      if (len < 4) {
+        *rc = BAS_E_CODE;
+        return true;
+      }
+      // The condition ends before the target line number (bas_lift).
+      f->state.end = t + len - 2;
+      bool holds = false;
+      const bool done = basx::quickConditionInRun(f, &holds);
+      f->state.end = t + len;
+      if (!done) return false;
+      *rc = holds ? basx::gotoLine(f, static_cast<uint16_t>(t[len - 2] << 8 | t[len - 1])) : 0;
+      return true;
+    }
+    case RunKind::Goto:
+      ++g_thenGotos;
+      *rc = basx::gotoStatement(f, t);
+      return true;
+    case RunKind::Empty: *rc = 0; return true;
+    case RunKind::None: break;
+  }
+  return false;
+}
+
+// The statements behind the quick if s, run in place one after the other
+// as the loop would run them, for as long as the quick path takes them:
+// the lines loaded as the loop loads them, each statement counted and
+// entered as runStatement enters it, its result and the move to the next
+// statement as runStatement takes them. Nothing else runs in between (the
+// loop's exception check, state change and freeing of frames have nothing
+// to do while no statement raised, changed the state or left the frame),
+// so the quick path proves its checks once for the run (quickRunStart).
+// The run ends before a statement it does not take, which the loop then
+// runs, except when that statement is s: the loop, still in s's handler,
+// would then move past it; so s, entered again, runs here through its
+// handler, and the loop takes its result as s's. *rc is the result of
+// the last statement run.
+void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
+  basx::quickRunStart();
+  for (;;) {
+    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
+    if (f->loaded == 0) {
+      if (f->line >= f->codeEnd || loadLine(f) != 0) return;  // the loop ends or fails there
+      continue;
+    }
+    const uint8_t *t = f->stmt;
+    const bool again = t == s;
+    const ptrdiff_t room = f->lineEnd - t;
+    if (room < 2 || t[1] < 2 || t[1] > room) {
+      if (again) {
+        ++f->stmtCount;
+        *rc = BAS_E_CODE;
+      }
+      return;
+    }
+    const int op = t[0], len = t[1];
+    const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+    RunKind k = runKind(op, handler);
+    // A record marked new is the loop's to dispatch (no statement run here
+    // marks one).
+    if (k == RunKind::None || stk_except_newRecords() != 0) {
+      if (!again) return;
+      k = RunKind::None;
+    }
+    const int signalled = run->signalled;
+    ++f->stmtCount;
+    enterStatement<false>(run, f, c, t, len);
+    if (run->signalled != signalled) basx::quickRunMoved();  // "!signo" was written
+    int r = 0;
+    if (k == RunKind::None || !runInPlace(f, t, len, k, &r)) {
+      if (again) {
+        *rc = handler(&f->state, t, op);
+        return;
+      }
+      --f->stmtCount;  // the loop counts and enters it again
+      return;
+    }
+    ++g_runStatements;
+    if (r != 0) {
+      *rc = r;
+      return;
+    }
+    if (f->left == 0 && f->loaded != 0 && f->stmt == t) f->stmt = t + len;
+    if (f->left != 0 || run->state != BAS_CS_RUN) return;  // a jump ended the program or the frame
+  }
+}
+
+}  // namespace
+
 bool basx::thenGoto(BAS_STATE *state, const uint8_t *s, int *rc) {
   BAS_CONTEXT *c = bas_root;
   BAS_RUN *run = innermost();
@@ -422,6 +555,11 @@ bool basx::thenGoto(BAS_STATE *state, const uint8_t *s, int *rc) {
   if (f == nullptr || state != &f->state || f->loaded == 0 || f->stmt != s || f->left != 0 ||
       run->state != BAS_CS_RUN || c->debugActive != 0 || stk_except_newRecords() != 0)
     return false;
+  if (g_quickRuns) {
+    f->stmt = s + s[1];  // as the loop moves past the if
+    runBehind(run, f, c, s, rc);
+    return true;
+  }
   const uint8_t *next = s + s[1];
   const ptrdiff_t room = f->lineEnd - next;
   if (room < 2 || next[1] < 2 || next[1] > room) return false;

@@ -58,6 +58,18 @@ int gotoStatement(BAS_FRAME *f, const uint8_t *s) {
   if (s[1] < 4) return BAS_E_CODE;
   return gotoLine(f, target(s + 2));
 }
+
+int passThen(BAS_FRAME *f, const uint8_t *s) {
+  const uint8_t *next = s + s[1];
+  const ptrdiff_t room = f->lineEnd - next;
+  if (room <= 0) {
+    f->stmt = f->lineEnd;
+    return 0;
+  }
+  if (room < 2 || next[1] < 2 || next[1] > room) return BAS_E_CODE;
+  f->stmt = next + next[1];
+  return 0;
+}
 }  // namespace basx
 
 extern "C" {
@@ -108,16 +120,7 @@ int bas_sift(BAS_STATE *state, const uint8_t *stmt, int) {
     if (holds(state->result)) return 0;
   }
   // The statement behind "then" is passed over.
-  BAS_FRAME *f = bas_frame();
-  const uint8_t *next = stmt + stmt[1];
-  const ptrdiff_t room = f->lineEnd - next;
-  if (room <= 0) {
-    f->stmt = f->lineEnd;
-    return 0;
-  }
-  if (room < 2 || next[1] < 2 || next[1] > room) return BAS_E_CODE;
-  f->stmt = next + next[1];
-  return 0;
+  return basx::passThen(bas_frame(), stmt);
 }
 
 int bas_ongoto(BAS_STATE *state, const uint8_t *, int) {

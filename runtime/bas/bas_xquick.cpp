@@ -18,6 +18,16 @@
 // Expressions of whole numbers (no division, every operand an integer text
 // of bas_xint.h) are computed in 64-bit integers first; where an operand or
 // a result does not fit, the exact numbers compute the statement again.
+//
+// A run of statements (quickRunStart; the statement loop's run of quick
+// statements behind a quick if, bas_ipst.cpp) proves what every statement
+// checks once and takes it as proven while nothing but the run's own code
+// has run: the buffer set, the hooks and the room of the value stack once
+// per generation of the run, each statement's code and the operators of
+// the table it stands for once per generation. Whatever may run other code
+// or change a buffer from outside (a lookup through the package, a store
+// through tlv_pwitem, the signal published) starts a new generation, in
+// which everything is proven again.
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -46,6 +56,17 @@ constexpr size_t kMaxCode = 96;
 bool g_on = true;
 long g_runs = 0;     // statements run on the quick path
 long g_decodes = 0;  // statements decoded
+
+// The generation of the run of statements going on (quickRunStart), moved
+// on by whatever may have run other code; the generation in which the
+// run's frame and buffer set were proven, with them.
+uint64_t g_runGen = 1;
+uint64_t g_envGen = 0;
+const BAS_FRAME *g_envFrame = nullptr;
+basx::Buffers g_runBuffers{};
+// Something may have run other code or changed a buffer from outside: a
+// run proves everything again.
+[[gnu::always_inline]] inline void runMoved() { ++g_runGen; }
 
 // Text of the last value stored.
 char g_text[basx::kFixText];
@@ -150,6 +171,9 @@ struct Expr {
   Check checks[kMaxSteps];  // each operator once (up to 4: the first repeated up to 4)
   int checkCount = 0;
   bool itemAndConstant = false;  // whole numbers: an item and a constant operator on it
+  // Whole numbers: two items, the second maybe with a constant operator on
+  // it, then an operator on both.
+  bool itemPair = false;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -263,6 +287,11 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     for (int j = e.checkCount; j < 4; ++j) e.checks[j] = e.checks[0];
     e.itemAndConstant = e.wholeCount == 2 && e.wholes[0].kind == Whole::Item &&
                         (e.wholes[1].kind == Whole::ArithK || e.wholes[1].kind == Whole::CompareK);
+    const Whole *w = e.wholes;
+    const Whole &last = e.wholes[e.wholeCount - 1];
+    const bool secondK = e.wholeCount == 4 && (w[2].kind == Whole::ArithK || w[2].kind == Whole::CompareK);
+    e.itemPair = (e.wholeCount == 3 || secondK) && w[0].kind == Whole::Item && w[1].kind == Whole::Item &&
+                 (last.kind == Whole::Arith || last.kind == Whole::Compare);
   }
   e.after = p;
   if (assignment) {
@@ -282,6 +311,9 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
 struct Cached {
   const uint8_t *at = nullptr, *end = nullptr;
   bool assignment = false;
+  // The generation of the run (g_runGen) in which the bytes were found the
+  // same and the operators the table's: taken so while it lasts.
+  uint64_t provenGen = 0;
   uint8_t bytes[kMaxCode];
   Expr expr;
 };
@@ -323,6 +355,7 @@ Cached g_cache[kCached];
   c.at = at;
   c.end = end;
   c.assignment = assignment;
+  c.provenGen = 0;
   std::memcpy(c.bytes, at, size);
   scan(at, end, assignment, c.expr);
   return c.expr;
@@ -336,6 +369,30 @@ Cached g_cache[kCached];
   if (size <= kMaxCode && c.at == at && c.end == end && c.assignment == assignment && sameBytes(c.bytes, at, size))
     return c.expr;
   return decodeAgain(c, at, end, assignment);
+}
+
+// Whether every operator the decoded expression stands for is the table's
+// (and, for an assignment, the target's operator).
+bool tableAsBuilt(const Expr &e, bool assignment) {
+  for (int i = 0; i < e.count; ++i)
+    if (bas_bo_tab[e.steps[i].op] != e.steps[i].fn) return false;
+  return !assignment || bas_bo_tab[*e.after] == bo_ua_df;
+}
+
+// decode within a run: the statement taken as it was decoded without its
+// bytes compared while the generation in which they were compared and its
+// operators found the table's lasts (*proven then true).
+[[gnu::always_inline]] inline const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment,
+                                                      bool *proven) {
+  Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) {
+    *proven = true;
+    return c.expr;
+  }
+  const Expr &e = decode(at, end, assignment);
+  *proven = &e == &c.expr && e.quick && tableAsBuilt(e, assignment);
+  if (*proven) c.provenGen = g_runGen;
+  return e;
 }
 
 // Whether the general path would run this expression just as the quick
@@ -628,6 +685,7 @@ template <class Number, size_t kLongest, class Read, class Other>
   size_t room = 0;
   const uint8_t *item = nullptr;
   g_live = kNoGeneration;  // the lookup counts the item it finds
+  runMoved();              // and may run other code (a data hook of another buffer)
   if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room, &item)) {
     const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
@@ -651,6 +709,7 @@ template <class Number, size_t kLongest, class Read, class Other>
   size_t len = 0;
   uint16_t type = 0;  // not needed: the text is read as a number either way
   const char *text = basx::plainData(s.text, b, &len, &type);
+  runMoved();
   return text != nullptr && read(text, len, v);
 }
 // The number, through the item kept at the operand's place when it is
@@ -693,8 +752,8 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // access procedure to tell. Null when the write is left to tlv_pwitem.
 // *kept is then the entry of the item, which holds the item's bytes as
 // written and no number yet. The write is counted (TLV_ADM::writes).
-TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
-                         const KnownItem **kept) {
+[[gnu::always_inline]] inline TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text,
+                                                      size_t n, const KnownItem **kept) {
   const KnownItem *&k = *kept;
   const ReadTarget &t = g_readTarget;
   uint8_t *item = nullptr;
@@ -748,9 +807,10 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 // The commonest expression of whole numbers, an item and a constant
 // operator on it (a counter stepped or tested), inline in the statement:
 // as evaluateWhole computes it.
-[[gnu::always_inline]] inline bool evaluateCounter(const Expr &e, const basx::Buffers &b, int64_t &value) {
+[[gnu::always_inline]] inline bool evaluateCounter(const Expr &e, const basx::Buffers &b, int64_t &value,
+                                                  bool proven) {
   int64_t v = 0;
-  if (!operatorsAsBuilt(e) || !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>))
+  if ((!proven && !operatorsAsBuilt(e)) || !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>))
     return false;
   const Whole &w = e.wholes[1];
   if (w.kind == Whole::CompareK) {
@@ -760,8 +820,31 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
   return basx::wholeCompute(w.sym, v, w.k, value);
 }
 
-[[gnu::noinline]] bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value) {
-  if (!operatorsAsBuilt(e)) return false;
+// The pair of items (Expr::itemPair: s + i * 7, a < b), inline: as
+// evaluateWhole computes it, the items read in the same order.
+[[gnu::always_inline]] inline bool evaluatePair(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
+  int64_t x = 0, y = 0;
+  if ((!proven && !operatorsAsBuilt(e)) ||
+      !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, x, noOther<int64_t>) ||
+      !itemNumber(e.steps[e.wholes[1].item], b, g_wholes, readWhole, y, noOther<int64_t>))
+    return false;
+  const Whole *w = &e.wholes[2];
+  if (e.wholeCount == 4) {
+    if (w->kind == Whole::CompareK)
+      y = (w->holds >> ((y > w->k) - (y < w->k) + 1)) & 1;
+    else if (!basx::wholeCompute(w->sym, y, w->k, y))
+      return false;
+    ++w;
+  }
+  if (w->kind == Whole::Compare) {
+    value = (w->holds >> ((x > y) - (x < y) + 1)) & 1;
+    return true;
+  }
+  return basx::wholeCompute(w->sym, x, y, value);
+}
+
+[[gnu::noinline]] bool evaluateWhole(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
+  if (!proven && !operatorsAsBuilt(e)) return false;
   int64_t stack[kDepth];
   int n = 0;
   for (int i = 0; i < e.wholeCount; ++i) {
@@ -794,10 +877,14 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 }
 
 // The value of an expression whole numbers may compute, as evaluateWhole
-// computes it; false as it gives false.
-[[gnu::always_inline]] inline bool wholeOutcome(const Expr &e, const basx::Buffers &b, int64_t &value) {
+// computes it; false as it gives false. proven: the run found the
+// operators the table's in this generation (decodeInRun), as they are
+// still when the evaluation starts.
+[[gnu::always_inline]] inline bool wholeOutcome(const Expr &e, const basx::Buffers &b, int64_t &value,
+                                                bool proven) {
   if (!e.whole) return false;
-  return e.itemAndConstant ? evaluateCounter(e, b, value) : evaluateWhole(e, b, value);
+  if (e.itemAndConstant) return evaluateCounter(e, b, value, proven);
+  return e.itemPair ? evaluatePair(e, b, value, proven) : evaluateWhole(e, b, value, proven);
 }
 
 // Evaluates the steps (out holds a comparison's outcome while it is
@@ -805,15 +892,19 @@ TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *t
 // is its outcome as the number its written text reads as, and *readable, when given, whether fixRead
 // reads that text (fixNormal). False to leave the statement to the general
 // path. The caller has seen that no data hook answers for the default buffer.
-bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value = nullptr,
-              bool *readable = nullptr) {
+// proven as for wholeOutcome: each operator is taken as the table's while
+// the generation it was proven in lasts (a lookup of an operand may run
+// other code, which may replace one).
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value, bool *readable,
+              bool proven) {
   basx::Fix stack[kDepth];
   bool held[kDepth];
   int n = 0;
   bool result = false;  // the top value is the outcome of an operator
+  const uint64_t gen = g_runGen;
   for (int i = 0; i < e.count; ++i) {
     const Step &s = e.steps[i];
-    if (bas_bo_tab[s.op] != s.fn) return false;  // a replaced operator is called
+    if (!(proven && g_runGen == gen) && bas_bo_tab[s.op] != s.fn) return false;  // a replaced operator is called
     switch (s.kind) {
       case Kind::Pass: break;
       case Kind::Number:
@@ -870,26 +961,24 @@ void setQuickStatements(bool on) { g_on = on; }
 long quickRuns() { return g_runs; }
 long quickDecodes() { return g_decodes; }
 
-bool quickAssign(BAS_STATE *state, int *err) {
-  if (!usable(state)) return false;
-  const Expr &e = decode(state->cursor, state->end, true);
-  if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
-  const Buffers b = buffers(state);
-  // Items of the default buffer answered by its data hook, or stored
-  // through the field-write hook.
-  if (hookedBuffer(b.deflt, e.items, true)) return false;
-  checksFor(b.deflt);
+namespace {
+
+// The assignment of the decoded expression e with the buffer set b, once
+// the checks of quickAssign (or of the run) passed; proven as for
+// wholeOutcome.
+[[gnu::always_inline]] inline bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b,
+                                                bool proven) {
   g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
   size_t n = 0;
   int64_t whole = 0;
-  const bool isWhole = wholeOutcome(e, b, whole);
+  const bool isWhole = wholeOutcome(e, b, whole, proven);
   Fix exact;  // set by evaluate, read only after it
   bool readable = false;
   if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
     FixOut out{};
-    if (!evaluate(e, b, out, &exact, &readable)) return false;
+    if (!evaluate(e, b, out, &exact, &readable, proven)) return false;
     n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
   }
   BAS_XCTX &x = xc();
@@ -903,7 +992,9 @@ bool quickAssign(BAS_STATE *state, int *err) {
     const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n, &placed);
     if (ref == nullptr) {
       placed = nullptr;
+      runMoved();  // the package writes (it may move the buffer, call its access procedures)
       ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+      runMoved();
     }
     // The number written, beside its text where it now lies: the whole
     // number when wholeRead takes the text (up to kWholeDigits digits: a
@@ -933,19 +1024,15 @@ bool quickAssign(BAS_STATE *state, int *err) {
   return true;
 }
 
-bool quickCondition(BAS_STATE *state, bool *holds) {
-  if (!usable(state)) return false;
-  const Expr &e = decode(state->cursor, state->end, false);
-  if (!e.quick) return false;
-  const Buffers b = buffers(state);
-  if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
-  checksFor(b.deflt);
-  if (int64_t whole = 0; wholeOutcome(e, b, whole)) {
+// The condition of the decoded expression e, as assignDecoded.
+[[gnu::always_inline]] inline bool conditionDecoded(BAS_STATE *state, bool *holds, const Expr &e, const Buffers &b,
+                                                   bool proven) {
+  if (int64_t whole = 0; wholeOutcome(e, b, whole, proven)) {
     *holds = whole != 0;
   } else {
     FixOut out{};
     Fix value{};
-    if (!evaluate(e, b, out, &value)) return false;
+    if (!evaluate(e, b, out, &value, nullptr, proven)) return false;
     // Only "+0" is false: a written outcome is that exactly when its
     // magnitude, cut to the decimals kept, is zero.
     *holds = value.mag != 0;
@@ -955,6 +1042,84 @@ bool quickCondition(BAS_STATE *state, bool *holds) {
   state->cursor = e.after;
   ++g_runs;
   return true;
+}
+
+// What quickAssign and quickCondition check before the expression, proven
+// once per generation of a run: the state usable, its buffer set, a
+// default buffer without a data hook or field buffer (so hookedBuffer
+// holds for neither reads nor stores) and not over the run's code (which
+// its values written in place would change). False when that does not
+// hold: the statement is then taken as outside a run, and the generation
+// ends.
+[[gnu::always_inline]] inline bool runProven(const BAS_FRAME *f) {
+  const BAS_STATE *state = &f->state;
+  if (g_envGen == g_runGen && g_envFrame == f) [[likely]] {
+    // Nothing since but the run's own code: the checks would find the
+    // buffer as the run left it.
+    if (g_live == kNoGeneration) checksFor(g_runBuffers.deflt);
+    return true;
+  }
+  if (!usable(state)) {
+    runMoved();
+    return false;
+  }
+  const Buffers b = buffers(state);
+  const TLV_ADM *h = b.deflt;
+  if (h == nullptr || hookedBuffer(b.deflt, true, true) || (h->start < f->codeEnd && f->codeStart < h->limit)) {
+    runMoved();
+    return false;
+  }
+  g_runBuffers = b;
+  g_envGen = g_runGen;
+  g_envFrame = f;
+  checksFor(b.deflt);
+  return true;
+}
+
+}  // namespace
+
+bool quickAssign(BAS_STATE *state, int *err) {
+  if (!usable(state)) return false;
+  const Expr &e = decode(state->cursor, state->end, true);
+  if (!e.quick || bas_bo_tab[*e.after] != bo_ua_df) return false;
+  const Buffers b = buffers(state);
+  // Items of the default buffer answered by its data hook, or stored
+  // through the field-write hook.
+  if (hookedBuffer(b.deflt, e.items, true)) return false;
+  checksFor(b.deflt);
+  return assignDecoded(state, err, e, b, false);
+}
+
+bool quickCondition(BAS_STATE *state, bool *holds) {
+  if (!usable(state)) return false;
+  const Expr &e = decode(state->cursor, state->end, false);
+  if (!e.quick) return false;
+  const Buffers b = buffers(state);
+  if (hookedBuffer(b.deflt, e.items, false)) return false;  // the data hook may answer
+  checksFor(b.deflt);
+  return conditionDecoded(state, holds, e, b, false);
+}
+
+void quickRunStart() { runMoved(); }
+
+void quickRunMoved() { runMoved(); }
+
+bool quickAssignInRun(BAS_FRAME *f, int *err) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickAssign(state, err);
+  bool proven = false;
+  const Expr &e = decodeInRun(state->cursor, state->end, true, &proven);
+  if (!e.quick || (!proven && bas_bo_tab[*e.after] != bo_ua_df)) return false;
+  return assignDecoded(state, err, e, g_runBuffers, proven);
+}
+
+bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickCondition(state, holds);
+  bool proven = false;
+  const Expr &e = decodeInRun(state->cursor, state->end, false, &proven);
+  if (!e.quick) return false;
+  return conditionDecoded(state, holds, e, g_runBuffers, proven);
 }
 
 }  // namespace basx

@@ -223,11 +223,15 @@ std::vector<uint8_t> arithmeticOf(const uint8_t *p, const uint8_t *end) {
 }
 
 // The program form, E the code (as an expression without its end): items
-// stored, then read again by the same code at other places.
+// stored, then read again by the same code at other places, the last
+// lines three times over (their statements then also run in place behind
+// the quick if of line 60).
 //   10 r = E
 //   20 n = E
 //   30 if E then c = 1
 //   40 r = E
+//   50 k = k + 1
+//   60 if k < 3 then goto 30
 std::vector<uint8_t> programOf(const std::vector<uint8_t> &code) {
   const auto n = static_cast<ptrdiff_t>(std::min(code.size(), kProgramCode));
   const std::vector<uint8_t> e(code.begin(), code.begin() + n);
@@ -237,6 +241,8 @@ std::vector<uint8_t> programOf(const std::vector<uint8_t> &code) {
   appendLine(program, 20, {statement(0, e, {37, 'n', 0})});
   appendLine(program, 30, {statement(8, e, {}), statement(0, one, {37, 'c', 0})});
   appendLine(program, 40, {statement(0, e, {37, 'r', 0})});
+  appendLine(program, 50, {statement(0, {37, 'k', 0, 40, '+', '1', 0, 19}, {37, 'k', 0})});
+  appendLine(program, 60, {statement(8, {37, 'k', 0, 40, '+', '3', 0, 12}, {}), {4, 4, 0, 30}});
   return program;
 }
 
