@@ -308,10 +308,17 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
     pb->basicErr = BAS_E_CODE;
     return;
   }
-  const int op = s[0], len = s[1];
+  const int op = s[0];
+  int len = s[1];
   enterStatement(run, f, c, s, len);
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
   const int rc = handler(&f->state, s, op);
+  if (run->behind != nullptr) {
+    // A quick if ran the statements behind it; the last is finished here.
+    s = run->behind;
+    len = s[1];
+    run->behind = nullptr;
+  }
   pb->basicErr = rc;
   bool rerun = false;
   // An exception raised by the statement (anything it called may raise);
@@ -491,7 +498,9 @@ KnownKind g_kinds[kStmtCount];
 // runs, except when that statement is s: the loop, still in s's handler,
 // would then move past it; so s, entered again, runs here through its
 // handler, and the loop takes its result as s's. *rc is the result of
-// the last statement run.
+// the last statement run; one that had a result or after which a record
+// is marked new is left where it stands (run->behind) for the loop to
+// finish as it finishes its own statements.
 void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
   basx::quickRunStart();
   for (;;) {
@@ -533,7 +542,11 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
       return;
     }
     ++g_runStatements;
-    if (r != 0) {
+    // A result, or a record marked new while it ran (an access procedure of
+    // the buffer, another thread): the loop finishes the statement as its
+    // own, from where it stands.
+    if (r != 0 || stk_except_newRecords() != 0) {
+      run->behind = t;
       *rc = r;
       return;
     }

@@ -471,4 +471,61 @@ TEST_F(Loop, ExceptionRecordsPendingAtAQuickIfThenGotoAreHandledBeforeItsJump) {
   }
 }
 
+
+// Raises an exception at the nth write of an item of the buffer it is
+// the access procedure of, unseen by the statement that writes.
+int g_writes = 0, g_raiseAt = 0;
+void raiseAtWrite(int event, TLV_ADM *, TLV_ITEM *, uint8_t *, intptr_t) {
+  if (event == TLV_EV_WRITE && ++g_writes == g_raiseAt)
+    stk_except_pushExceptBasrc(nullptr, "nusk", 256, 3, "written", 5, nullptr);
+}
+
+// An exception raised while a statement run in place behind a quick if
+// writes its item (by the access procedure of the default buffer): its
+// routine runs right behind that statement, which a retry runs again, as
+// when the statement loop runs each statement itself. The same items, end
+// state, error place, current item and the statement each run of the
+// routine followed, on the general path, on the quick path with only the
+// goto behind the if in place, and with the statements behind it in place.
+TEST_F(Loop, AnExceptionRaisedInAStatementRunInPlaceIsHandledBehindIt) {
+  const Routine routines[] = {{10, 0}, {10, 11}, {10, 10}, {4, 0, 0, 8}, {0}};
+  const Bytes programs[] = {
+      routine("  i = 0\n  s = 0\ntop:\n  i = i + 1\n  s = s + i * 3\n  if i < 6 then goto top\n  r = s\n"),
+      lines("10 i = 0\n20 i = i + 1\n30 if i > 2 then s = s + i\n40 if i < 6 then goto 20\n50 r = s\n"),
+  };
+  auto outcome = [&](const Routine &routine, const Bytes &code, int at, int way) {
+    tlv_dall(env.sect);
+    set("a", "+3");
+    g_routine = routine;
+    g_routineRuns = 0;
+    g_routineAfter.clear();
+    g_writes = 0;
+    g_raiseAt = at;
+    TLV_ACCE *access = tlv_acce_newAccessProc(env.sect, raiseAtWrite, 0);
+    basx::setQuickStatements(way != 0);
+    basx::setQuickRuns(way == 2);
+    resetBlock();
+    const int state = run(code);
+    basx::setQuickStatements(true);
+    basx::setQuickRuns(true);
+    tlv_acce_deleteAccessProc(env.sect, access);
+    return items() + ending(state) + " routine after " + g_routineAfter + "runs " + std::to_string(g_routineRuns) +
+           " writes " + std::to_string(g_writes) + (stk_except_topExcept(nullptr) != nullptr ? " a record left" : "");
+  };
+  const long before = basx::quickRunStatements();
+  for (const Bytes &code : programs) {
+    for (const Routine &routine : routines) {
+      for (const int at : {3, 4, 7, 8, 11}) {
+        const std::string general = outcome(routine, code, at, 0);
+        const std::string what = "action " + std::to_string(routine.action) + " result " +
+                                 std::to_string(routine.result) + " at write " + std::to_string(at);
+        EXPECT_EQ(outcome(routine, code, at, 1), general) << what;
+        EXPECT_EQ(outcome(routine, code, at, 2), general) << what;
+        EXPECT_NE(general.find("runs 1"), std::string::npos) << what << ": " << general;
+      }
+    }
+  }
+  EXPECT_GT(basx::quickRunStatements(), before) << "statements ran in place";
+}
+
 }  // namespace

@@ -161,6 +161,10 @@ struct BAS_RUN {
   BAS_RUN *prev;                  // the run this one is nested in
   COM_LINK left;                  // frames left, freed after their statement
   BAS_FRAME baseFrame;
+  // The statement run last in place behind a quick if, when the statement
+  // loop is to finish it (its result, a record marked new): the loop then
+  // takes the if's result as that statement's.
+  const uint8_t *behind;
 };
 
 // State word of a run.
