@@ -300,25 +300,10 @@ template <bool Debugger = true>
   com_Schedule();
 }
 
-void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
-  const uint8_t *s = f->stmt;
-  ++f->stmtCount;
-  const ptrdiff_t room = f->lineEnd - s;
-  if (room < 2 || s[1] < 2 || s[1] > room) {
-    pb->basicErr = BAS_E_CODE;
-    return;
-  }
-  const int op = s[0];
-  int len = s[1];
-  enterStatement(run, f, c, s, len);
-  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  const int rc = handler(&f->state, s, op);
-  if (run->behind != nullptr) {
-    // A quick if ran the statements behind it; the last is finished here.
-    s = run->behind;
-    len = s[1];
-    run->behind = nullptr;
-  }
+// What follows statement s of len bytes, whose result is rc: the routine of
+// an exception it raised, the change of state, the move past it.
+inline void finishStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c,
+                                                   const uint8_t *s, int len, int rc) {
   pb->basicErr = rc;
   bool rerun = false;
   // An exception raised by the statement (anything it called may raise);
@@ -335,6 +320,37 @@ void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *
   }
   if (run->state != BAS_CS_RUN) afterState(run, c);
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
+}
+
+// What a quick if answers when the statements it ran behind it ended with
+// one the loop is to finish (runBehind): no statement's result.
+constexpr int kFinishBehind = -0x7fff;
+
+// That statement (run->behind, its result run->behindRc) finished in place
+// of the if.
+[[gnu::noinline]] void finishBehind(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  const uint8_t *t = run->behind;
+  run->behind = nullptr;
+  finishStatement(run, f, pb, c, t, t[1], run->behindRc);
+}
+
+void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  const uint8_t *s = f->stmt;
+  ++f->stmtCount;
+  const ptrdiff_t room = f->lineEnd - s;
+  if (room < 2 || s[1] < 2 || s[1] > room) {
+    pb->basicErr = BAS_E_CODE;
+    return;
+  }
+  const int op = s[0], len = s[1];
+  enterStatement(run, f, c, s, len);
+  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+  const int rc = handler(&f->state, s, op);
+  if (rc == kFinishBehind) [[unlikely]] {
+    finishBehind(run, f, pb, c);
+    return;
+  }
+  finishStatement(run, f, pb, c, s, len, rc);
 }
 
 void startFrame(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
@@ -547,7 +563,8 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     // own, from where it stands.
     if (r != 0 || stk_except_newRecords() != 0) {
       run->behind = t;
-      *rc = r;
+      run->behindRc = r;
+      *rc = kFinishBehind;
       return;
     }
     if (f->left == 0 && f->loaded != 0 && f->stmt == t) f->stmt = t + len;

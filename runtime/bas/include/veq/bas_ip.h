@@ -162,9 +162,10 @@ struct BAS_RUN {
   COM_LINK left;                  // frames left, freed after their statement
   BAS_FRAME baseFrame;
   // The statement run last in place behind a quick if, when the statement
-  // loop is to finish it (its result, a record marked new): the loop then
-  // takes the if's result as that statement's.
+  // loop is to finish it (its result, a record marked new): the loop
+  // finishes it in place of the if.
   const uint8_t *behind;
+  int behindRc;  // that statement's result
 };
 
 // State word of a run.
