@@ -505,6 +505,10 @@ struct ddsql_val {
 struct ddsql_text {
   std::string text;
   std::vector<ddsql_hole> holes;
+  // For a FETCH of a list sent ahead (ddupx_lookup_ahead): the index in
+  // the list of the statement that follows the rows' end, the statements
+  // between not run when this one finds no row (0: none).
+  std::size_t rows_end = 0;
   ddsql_text() = default;
   explicit ddsql_text(std::string t) : text(std::move(t)) {}
   ddsql_text &operator<<(const std::string &t) {
@@ -858,8 +862,10 @@ void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id, const std::vect
 void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
               bool commit_ahead = false);
 // The statements of ddsql027 without relations up to its first request's
-// end (with `commit_ahead` and without lines, the COMMIT after it), the
-// object's id at their holes: for ddupx_lookup_ahead.
+// end, the object's id at their holes: for ddupx_lookup_ahead. With lines,
+// the CLOSE of their cursor follows the FETCHes, each FETCH going on at it
+// when it finds the rows' end (rows_end); with `commit_ahead` the COMMIT
+// comes last.
 std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs, bool commit_ahead);
 void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);

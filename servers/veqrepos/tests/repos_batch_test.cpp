@@ -901,15 +901,17 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       EXPECT_EQ(taken + saved, requests) << what;
     }
   };
-  // A found object: 2 requests, not 3 (the lookup; the read; the CLOSE and
-  // the COMMIT), without lines 1, not 2; the last get saves one.
+  // A found object: 1 request, not 3 (the lookup; the read; the CLOSE and
+  // the COMMIT), when its lines end within the read's first FETCHes (the
+  // CLOSE goes on from the FETCH that finds their end); with more lines 2,
+  // not 3; without lines 1, not 2; the last get saves two.
   const auto same = [&](List list, const std::string &what, std::size_t saved) {
-    check(std::move(list), what, saved + 1);
+    check(std::move(list), what, saved + 2);
   };
-  same({{0, "doc", "d1", false, false}}, "found, lines", 1);
+  same({{0, "doc", "d1", false, false}}, "found, lines", 2);
   same({{0, "doc", "d2", false, false}}, "found, more lines than the first fetches", 1);
   same({{0, "plain", "p1", false, false}}, "found, no lines", 1);
-  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 2);
+  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 3);
   if (HasFailure()) return;
   const std::vector<std::pair<std::string, List>> cases = {
       {"not found", {{0, "doc", "nosuch", false, false}, {0, "plain", "nosuch", false, false}}},
