@@ -17,10 +17,11 @@
 // first that ends with a server error or a non-zero sqlcode, or the last.
 // The reply of that statement is the reply of the request: its data list in
 // "retd", its "stat" items, its return code; "stat" also holds "batch_cnt",
-// the number of statements run, and "batch_sqlerrd1", sqlerrd1 of the one
-// before it. The data list of each earlier statement i goes into the
-// buffer "batch<i>". So a client sees, statement for statement, what the
-// same statements sent one by one would have shown it, in one round trip.
+// the number of statements run (its position, see "end[i]" below), and
+// "batch_sqlerrd1", sqlerrd1 of the one before it. The data list of each
+// earlier statement i goes into the buffer "batch<i>". So a client sees,
+// statement for statement, what the same statements sent one by one would
+// have shown it, in one round trip.
 // A statement with the item "none[i]" = "1" in the list that ends with
 // sqlcode +100 (no row) does not end the batch: its communication area
 // goes into the buffer "batchstat<i>" (the sixteen items of "stat"), for
@@ -44,9 +45,9 @@
 // several FETCHes and closes it after the last (the rows' end). A statement
 // that an "end" item names runs only so: when the batch reaches it after
 // the statement before it, the batch ends with that one. "batch_cnt" is
-// the position of the statement that ends the batch and "batch_sqlerrd1"
-// sqlerrd1 of the one that ran before it. An "end[i]" that does not name
-// such a j makes statement i fail as one without text.
+// then the position of the statement that ends the batch, and
+// "batch_sqlerrd1" sqlerrd1 of the one that ran before it. An "end[i]" that
+// does not name such a j makes statement i fail as one without text.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
