@@ -576,8 +576,15 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts);
 // not 0). Their replies are taken as ddupx_send_ahead's are (also by the
 // statements of ddupx_call_each and ddsql_run_all, in their turn). Not
 // sent with ddsql_set_takes(false), nor where a failure sends no ROLLBACK
-// (the cursors such a request opens would stay open).
-void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after);
+// (the cursors such a request opens would stay open); true when sent. With
+// `not_found` (an index into `after`), when the lookup finds no row the
+// request goes on at that statement instead (those before it not run), and
+// the statements from there on run only so (after[not_found - 1] ends the
+// request when the lookup found a row).
+bool ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after,
+                        std::size_t not_found = 0);
+// Whether the next reply sent ahead is that of `stmt`.
+bool ddupx_ahead_is(const std::string &stmt);
 // Sends the statements in turn, each settled into the status record as
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
@@ -872,6 +879,8 @@ void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);
 void ddsql041(const ddob_rec &o);
 std::string ddsql041_stmt(const ddob_rec &o);
+// ddsql041's statement for the object `name`, its id at a hole.
+ddsql_text ddsql041_text(const std::string &name);
 // The declaration of cursor026 into the statement being built; false with
 // the error set.
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel);

@@ -310,11 +310,15 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts) {
   }
 }
 
-void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after) {
+bool ddupx_ahead_is(const std::string &stmt) { return !ahead().empty() && ahead().front().first == stmt; }
+
+bool ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after,
+                        std::size_t not_found) {
   ahead().clear();
-  if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax) return;
+  if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax || not_found >= after.size())
+    return false;
   std::vector<std::string> texts{lookup}, takes{std::string()};
-  std::vector<std::size_t> ends{0};
+  std::vector<std::size_t> ends{not_found ? not_found + 1 : 0};
   for (const ddsql_text &t : after) {
     std::string take;
     for (const ddsql_hole &h : t.holes)
@@ -329,12 +333,12 @@ void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
   std::vector<std::size_t> ran;
   upxBatch(chunk, {}, replies, &takes, &ends, &ran);
   // A failed call is made again in its turn.
-  if (replies[0].rc < 0) return;
+  if (replies[0].rc < 0) return true;
   // The statements after the lookup ran with its number written in.
   std::string id;
-  if (replies.size() > 1) {
+  if (std::any_of(ran.begin() + 1, ran.end(), [&after](std::size_t i) { return !after[i - 1].holes.empty(); })) {
     const std::string *v = find(replies[0].retd, field);
-    if (!v) return;
+    if (!v) return true;
     id = std::to_string(number(*v));
   }
   for (std::size_t k = 0; k < replies.size(); ++k) {
@@ -348,6 +352,7 @@ void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
     }
     ahead().emplace_back(std::move(text), std::move(replies[k]));
   }
+  return true;
 }
 
 void ddupx_call(const std::string &stmt) {

@@ -507,6 +507,10 @@ std::string ddsql041_stmt(const ddob_rec &o) {
   return "UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id);
 }
 
+ddsql_text ddsql041_text(const std::string &name) {
+  return ddsql_text("UPDATE " + own() + "obj SET obje_name = " + q(name) + " WHERE obje_id = ") << ddsql_val{0, 0};
+}
+
 void ddsql041(const ddob_rec &o) { ddsql_run(ddsql041_stmt(o), 10, 4100, true); }
 
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel) {
