@@ -17,10 +17,11 @@
 // first that ends with a server error or a non-zero sqlcode, or the last.
 // The reply of that statement is the reply of the request: its data list in
 // "retd", its "stat" items, its return code; "stat" also holds "batch_cnt",
-// the number of statements run, and "batch_sqlerrd1", sqlerrd1 of the one
-// before it. The data list of each earlier statement i goes into the
-// buffer "batch<i>". So a client sees, statement for statement, what the
-// same statements sent one by one would have shown it, in one round trip.
+// the number of statements run (its position, see "end[i]" below), and
+// "batch_sqlerrd1", sqlerrd1 of the one before it. The data list of each
+// earlier statement i goes into the buffer "batch<i>". So a client sees,
+// statement for statement, what the same statements sent one by one would
+// have shown it, in one round trip.
 // A statement with the item "none[i]" = "1" in the list that ends with
 // sqlcode +100 (no row) does not end the batch: its communication area
 // goes into the buffer "batchstat<i>" (the sixteen items of "stat"), for
@@ -37,6 +38,16 @@
 // "+column" also ends it there when the value reads as 0 (for a client
 // that stops on a number 0). A "take[i]" that does not read so makes
 // statement i fail as one without text.
+// A statement with the item "end[i]" = "j" (i < j <= n) that ends with
+// sqlcode +100 does not end the batch either: its communication area goes
+// into "batchstat<i>" and the batch goes on with statement j, the
+// statements between not run, for a client that reads a cursor's rows with
+// several FETCHes and closes it after the last (the rows' end). A statement
+// that an "end" item names runs only so: when the batch reaches it after
+// the statement before it, the batch ends with that one. "batch_cnt" is
+// then the position of the statement that ends the batch, and
+// "batch_sqlerrd1" sqlerrd1 of the one that ran before it. An "end[i]" that
+// does not name such a j makes statement i fail as one without text.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +305,11 @@ int16_t runBatch() {
   std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n)),
       none(static_cast<std::size_t>(n)), tookSeen(static_cast<std::size_t>(n));
   std::vector<std::string> takeText(static_cast<std::size_t>(n));
+  // "end[i]": the statement the batch goes on with after statement i ended
+  // with +100 (0: none); the statements so named.
+  std::vector<std::size_t> endTo(static_cast<std::size_t>(n));
+  std::vector<bool> endSeen(static_cast<std::size_t>(n)), badEnd(static_cast<std::size_t>(n)),
+      ending(static_cast<std::size_t>(n));
   {
     Image im(list);
     for (TLV_ITEMREF *ref = im.h ? tlv_sstart(im.h) : nullptr; ref; ref = tlv_snext(im.h)) {
@@ -302,6 +318,19 @@ int16_t runBatch() {
       const char *name = tlv_dataFid(item);
       const bool isNone = std::strncmp(name, "none[", 5) == 0;
       const bool isTake = std::strncmp(name, "take[", 5) == 0;
+      const bool isEnd = std::strncmp(name, "end[", 4) == 0;
+      if (isEnd) {
+        char *end = nullptr;
+        const long i = name[4] >= '1' && name[4] <= '9' ? std::strtol(name + 4, &end, 10) : 0;
+        if (i < 1 || i > n || std::strcmp(end, "]") != 0 || endSeen[static_cast<std::size_t>(i - 1)]) continue;
+        endSeen[static_cast<std::size_t>(i - 1)] = true;
+        const std::string to = itemText(ref);
+        char *stop = nullptr;
+        const long j = !to.empty() && to[0] >= '1' && to[0] <= '9' ? std::strtol(to.c_str(), &stop, 10) : 0;
+        if (j > i && j <= n && *stop == '\0') endTo[static_cast<std::size_t>(i - 1)] = static_cast<std::size_t>(j);
+        else badEnd[static_cast<std::size_t>(i - 1)] = true;
+        continue;
+      }
       if ((!isNone && !isTake && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
       char *end = nullptr;
       const long i = std::strtol(name + 5, &end, 10);
@@ -322,6 +351,8 @@ int16_t runBatch() {
       stmts[static_cast<std::size_t>(i - 1)] = std::move(text);
     }
   }
+  for (const std::size_t j : endTo)
+    if (j) ending[j - 1] = true;
   // The takes of each statement; the data lists that they read.
   std::vector<std::vector<SqlTake>> takes(static_cast<std::size_t>(n));
   std::vector<bool> badTake(static_cast<std::size_t>(n)), listRead(static_cast<std::size_t>(n)),
@@ -343,8 +374,12 @@ int16_t runBatch() {
       // takes values from this statement or a later one, or one whose
       // values are not there (the batch ends before it). The texts that
       // take values only from statements that ran are written now.
+      // A statement that an "end" item names is not announced: the batch
+      // may end before it.
+      std::size_t stop = static_cast<std::size_t>(i);
+      while (stop < ending.size() && !ending[stop]) ++stop;
       std::size_t known = static_cast<std::size_t>(i);
-      for (; known < takes.size(); ++known) {
+      for (; known < stop; ++known) {
         if (takes[known].empty()) continue;
         if (std::any_of(takes[known].begin(), takes[known].end(),
                         [i](const SqlTake &t) { return t.from >= static_cast<std::size_t>(i); }))
@@ -363,15 +398,21 @@ int16_t runBatch() {
     Request &r = dz();
     r.count = 2;
     first();
-    if (!given[static_cast<std::size_t>(i - 1)] || badTake[static_cast<std::size_t>(i - 1)]) r.serverError = SE_NOSTMT;
+    if (!given[static_cast<std::size_t>(i - 1)] || badTake[static_cast<std::size_t>(i - 1)] ||
+        badEnd[static_cast<std::size_t>(i - 1)])
+      r.serverError = SE_NOSTMT;
     try {
       execStatement(stmts[static_cast<std::size_t>(i - 1)].c_str(), true);
       if (listRead[static_cast<std::size_t>(i - 1)] && r.data) lists[static_cast<std::size_t>(i - 1)] = *r.data;
       // The statement that ends the batch answers the request; so does the
       // one before a statement whose values are not there.
-      const bool goesOn = r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && none[static_cast<std::size_t>(i - 1)]);
-      const std::size_t next = static_cast<std::size_t>(i);
-      const bool last = i == n || r.serverError || !goesOn || traceFailureShows() || noValue[next] ||
+      const std::size_t jump = r.sqlcode == SQL_NOTFOUND ? endTo[static_cast<std::size_t>(i - 1)] : 0;
+      const bool goesOn =
+          r.sqlcode == 0 || (r.sqlcode == SQL_NOTFOUND && (none[static_cast<std::size_t>(i - 1)] || jump));
+      // The next statement, 0-based.
+      const std::size_t next = jump ? jump - 1 : static_cast<std::size_t>(i);
+      const bool last = next == static_cast<std::size_t>(n) || r.serverError || !goesOn || traceFailureShows() ||
+                        (ending[next] && !jump) || noValue[next] ||
                         (!takes[next].empty() && !sql_batch_write(stmts[next], takes[next], lists));
       Result res;
       if (!last) res.buffer = "batch" + std::to_string(i);
@@ -383,6 +424,13 @@ int16_t runBatch() {
       }
       if (!last && !r.serverError) {
         before = r.sqlerrd[1];
+        if (jump) {
+          // As if the batch ended here and one began at statement j: what
+          // the back end was told to expect is not run.
+          dbs_expect_end();
+          i = static_cast<int>(jump) - 1;
+          expectedTo = static_cast<std::size_t>(i);
+        }
         continue;
       }
       if (!last && r.serverError != SE_MEMORY) dazavo_ret_upserrm();

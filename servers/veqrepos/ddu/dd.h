@@ -505,6 +505,10 @@ struct ddsql_val {
 struct ddsql_text {
   std::string text;
   std::vector<ddsql_hole> holes;
+  // For a FETCH of a list sent ahead (ddupx_lookup_ahead): the index in
+  // the list of the statement that follows the rows' end, the statements
+  // between not run when this one finds no row (0: none).
+  std::size_t rows_end = 0;
   ddsql_text() = default;
   explicit ddsql_text(std::string t) : text(std::move(t)) {}
   ddsql_text &operator<<(const std::string &t) {
@@ -572,8 +576,15 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts);
 // not 0). Their replies are taken as ddupx_send_ahead's are (also by the
 // statements of ddupx_call_each and ddsql_run_all, in their turn). Not
 // sent with ddsql_set_takes(false), nor where a failure sends no ROLLBACK
-// (the cursors such a request opens would stay open).
-void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after);
+// (the cursors such a request opens would stay open); true when sent. With
+// `not_found` (an index into `after`), when the lookup finds no row the
+// request goes on at that statement instead (those before it not run), and
+// the statements from there on run only so (after[not_found - 1] ends the
+// request when the lookup found a row).
+bool ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after,
+                        std::size_t not_found = 0);
+// Whether the next reply sent ahead is that of `stmt`.
+bool ddupx_ahead_is(const std::string &stmt);
 // Sends the statements in turn, each settled into the status record as
 // ddupx_call does, and hands its index to `next`, up to the first for which
 // `next` is false; the number handed. The statements go in as few requests
@@ -858,14 +869,18 @@ void ddsql026(int16_t &state, int32_t &obje_id, int32_t type_id, const std::vect
 void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, ddob_rels *rels, char direction,
               bool commit_ahead = false);
 // The statements of ddsql027 without relations up to its first request's
-// end (with `commit_ahead` and without lines, the COMMIT after it), the
-// object's id at their holes: for ddupx_lookup_ahead.
+// end, the object's id at their holes: for ddupx_lookup_ahead. With lines,
+// the CLOSE of their cursor follows the FETCHes, each FETCH going on at it
+// when it finds the rows' end (rows_end); with `commit_ahead` the COMMIT
+// comes last.
 std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs, bool commit_ahead);
 void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);
 void ddsql041(const ddob_rec &o);
 std::string ddsql041_stmt(const ddob_rec &o);
+// ddsql041's statement for the object `name`, its id at a hole.
+ddsql_text ddsql041_text(const std::string &name);
 // The declaration of cursor026 into the statement being built; false with
 // the error set.
 bool ddsql_selection(int32_t type_id, const std::vector<ddob_sel> *sel);

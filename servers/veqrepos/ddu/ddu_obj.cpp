@@ -414,22 +414,30 @@ void ddob_put() {
     t = ddty_ref_type(type);
     if (!t) return fail(222, 5110);
     ddupx_begwork();
-    // The object's lookup and those of its relations go in one request; a
-    // rename of a stored object comes between and drops them, and they are
-    // sent again with it.
-    std::vector<std::string> lookups = relationLookups(*t, a, r || R);
-    if (!lookups.empty()) {
-      lookups.insert(lookups.begin(), ddsql024_stmt(t->id, name));
-      ddupx_send_ahead(lookups);
+    // The object's lookup and those of its relations go in one request:
+    // when it finds the object (an id other than 0), its rename comes
+    // between, the id taken by the SQL server, and the relations' lookups
+    // read after it as they do in their turn; when it finds none, the
+    // request goes on at the relations' lookups after those.
+    const std::vector<std::string> rels = relationLookups(*t, a, r || R);
+    if (!rels.empty()) {
+      std::vector<ddsql_text> after{ddsql041_text(name)};
+      for (int k = 0; k < 2; ++k)
+        for (const std::string &l : rels) after.emplace_back(l);
+      if (!ddupx_lookup_ahead(ddsql024_stmt(t->id, name), "obje_id", after, 1 + rels.size())) {
+        std::vector<std::string> lookups{ddsql024_stmt(t->id, name)};
+        lookups.insert(lookups.end(), rels.begin(), rels.end());
+        ddupx_send_ahead(lookups);
+      }
     }
     ob = ddob_lookup_OBJE(t->id, name);
     if (failed()) return void(ddupserror(5111));
     if (ob->id != 0) {
       // The rename goes ahead in one request with the relations' lookups,
-      // which read after it as they do in their turn.
-      if (lookups.size() > 1) {
+      // unless it went with the object's lookup.
+      if (!rels.empty() && !ddupx_ahead_is(ddsql041_stmt(*ob))) {
         std::vector<std::string> again{ddsql041_stmt(*ob)};
-        again.insert(again.end(), lookups.begin() + 1, lookups.end());
+        again.insert(again.end(), rels.begin(), rels.end());
         ddupx_send_ahead(again);
       }
       ddsql041(*ob);

@@ -79,14 +79,28 @@ constexpr std::size_t kBatchMax = 200;
 // one by one.
 bool batches() { return caller() == upxCaller && dd_db().kind != DBS_SQLSERVER; }
 
+const std::string *find(const std::vector<std::pair<std::string, std::string>> &items, const char *name) {
+  for (const auto &kv : items)
+    if (kv.first == name) return &kv.second;
+  return nullptr;
+}
+
+int32_t number(const std::string &t) { return static_cast<int32_t>(std::strtol(t.c_str(), nullptr, 10)); }
+
 // Sends the statements as one "veqbatch" request and gives the replies of
 // the statements that ran, at least one (a failed call: the first's). A
 // statement marked in `none` goes on to the next when it touches or finds
 // no row (100): for statements after which the caller goes on anyway.
 // `takes`, when given, holds each statement's "take[i]" text (empty: none).
+// `ends`, when given, holds for each statement the position (0-based) of
+// the statement that the request goes on with when it finds no row, the
+// ones between not run ("end[i]"; 0: none); `ran` then gets the position
+// of each reply's statement.
 void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<bool> &none,
-              std::vector<ddupx_reply> &out, const std::vector<std::string> *takes = nullptr) {
+              std::vector<ddupx_reply> &out, const std::vector<std::string> *takes = nullptr,
+              const std::vector<std::size_t> *ends = nullptr, std::vector<std::size_t> *ran = nullptr) {
   out.clear();
+  if (ran) ran->clear();
   upx_pstr(1, "veqbatch");
   upx_pfld(2, "stmt_cnt", std::to_string(stmts.size()).c_str());
   for (std::size_t i = 0; i < stmts.size(); ++i) {
@@ -94,6 +108,8 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
     if (i < none.size() && none[i]) upx_pfld(2, ("none[" + std::to_string(i + 1) + "]").c_str(), "1");
     if (takes && i < takes->size() && !(*takes)[i].empty())
       upx_pfld(2, ("take[" + std::to_string(i + 1) + "]").c_str(), (*takes)[i].c_str());
+    if (ends && i < ends->size() && (*ends)[i])
+      upx_pfld(2, ("end[" + std::to_string(i + 1) + "]").c_str(), std::to_string((*ends)[i] + 1).c_str());
   }
   ddupx_reply last;
   ++requests;
@@ -102,6 +118,7 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
     // The request stays with the call library after a failed exchange.
     upx_clr();
     out.push_back(std::move(last));
+    if (ran) ran->push_back(0);
     return;
   }
   std::size_t done = 0;
@@ -121,23 +138,23 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
   // The statements before the last ended with 0, or with 100 and their
   // status in "batchstat<i>"; what one of 0 left in the status record that
   // the next does not replace is sqlerrd1.
-  for (std::size_t i = 1; i < done; ++i) {
+  // After a statement marked in `ends` that found no row the request went
+  // on at its mark.
+  for (std::size_t i = 1; i < done;) {
     ddupx_reply r;
     r.stat = list(("batchstat" + std::to_string(i)).c_str());
-    if (r.stat.empty()) r.stat = {{"sqlcode", "+0"}, {"sqlerrd1", i + 1 == done ? before : "+0"}};
+    const std::string *code = find(r.stat, "sqlcode");
+    const std::size_t to =
+        ends && i <= ends->size() && (*ends)[i - 1] && code && number(*code) == 100 ? (*ends)[i - 1] + 1 : i + 1;
+    if (r.stat.empty()) r.stat = {{"sqlcode", "+0"}, {"sqlerrd1", to == done ? before : "+0"}};
     r.retd = list(("batch" + std::to_string(i)).c_str());
     out.push_back(std::move(r));
+    if (ran) ran->push_back(i - 1);
+    i = to;
   }
   out.push_back(std::move(last));
+  if (ran) ran->push_back(done - 1);
 }
-
-const std::string *find(const std::vector<std::pair<std::string, std::string>> &items, const char *name) {
-  for (const auto &kv : items)
-    if (kv.first == name) return &kv.second;
-  return nullptr;
-}
-
-int32_t number(const std::string &t) { return static_cast<int32_t>(std::strtol(t.c_str(), nullptr, 10)); }
 
 bool begins(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -293,31 +310,39 @@ void ddupx_send_ahead(const std::vector<std::string> &stmts) {
   }
 }
 
-void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after) {
+bool ddupx_ahead_is(const std::string &stmt) { return !ahead().empty() && ahead().front().first == stmt; }
+
+bool ddupx_lookup_ahead(const std::string &lookup, const char *field, const std::vector<ddsql_text> &after,
+                        std::size_t not_found) {
   ahead().clear();
-  if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax) return;
+  if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax || not_found >= after.size())
+    return false;
   std::vector<std::string> texts{lookup}, takes{std::string()};
+  std::vector<std::size_t> ends{not_found ? not_found + 1 : 0};
   for (const ddsql_text &t : after) {
     std::string take;
     for (const ddsql_hole &h : t.holes)
       take += (take.empty() ? "1 +" : " 1 +") + std::string(field) + " " + std::to_string(h.at);
     texts.push_back(t.text);
     takes.push_back(std::move(take));
+    ends.push_back(t.rows_end ? t.rows_end + 1 : 0);
   }
   std::vector<const std::string *> chunk;
   for (const std::string &t : texts) chunk.push_back(&t);
   std::vector<ddupx_reply> replies;
-  upxBatch(chunk, {}, replies, &takes);
+  std::vector<std::size_t> ran;
+  upxBatch(chunk, {}, replies, &takes, &ends, &ran);
   // A failed call is made again in its turn.
-  if (replies[0].rc < 0) return;
+  if (replies[0].rc < 0) return true;
   // The statements after the lookup ran with its number written in.
   std::string id;
-  if (replies.size() > 1) {
+  if (std::any_of(ran.begin() + 1, ran.end(), [&after](std::size_t i) { return !after[i - 1].holes.empty(); })) {
     const std::string *v = find(replies[0].retd, field);
-    if (!v) return;
+    if (!v) return true;
     id = std::to_string(number(*v));
   }
-  for (std::size_t i = 0; i < replies.size(); ++i) {
+  for (std::size_t k = 0; k < replies.size(); ++k) {
+    const std::size_t i = ran[k];
     std::string text = i == 0 ? lookup : after[i - 1].text;
     if (i > 0) {
       std::vector<ddsql_hole> holes = after[i - 1].holes;
@@ -325,8 +350,9 @@ void ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
                        [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
       for (const ddsql_hole &h : holes) text.insert(h.at, id);
     }
-    ahead().emplace_back(std::move(text), std::move(replies[i]));
+    ahead().emplace_back(std::move(text), std::move(replies[k]));
   }
+  return true;
 }
 
 void ddupx_call(const std::string &stmt) {

@@ -360,6 +360,14 @@ std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs,
     out.emplace_back(std::move(s));
     if (out.size() == 2) out.back().holes = declare.holes;
   }
+  // The cursor's CLOSE (and the COMMIT) follow the FETCH that finds the
+  // rows' end, in the same request; when the FETCHes sent find rows to the
+  // last, the read goes on in its turn.
+  const std::size_t close = out.size();
+  // The FETCHes: after the row's SELECT, the DECLARE and the OPEN.
+  for (std::size_t i = 3; i < close; ++i) out[i].rows_end = close;
+  out.emplace_back("CLOSE " + std::string(kLineCursor));
+  if (commit_ahead) out.emplace_back("COMMIT");
   return out;
 }
 
@@ -497,6 +505,10 @@ void ddsql028(int32_t type_id, int32_t obje_id) {
 
 std::string ddsql041_stmt(const ddob_rec &o) {
   return "UPDATE " + own() + "obj SET obje_name = " + q(o.name) + " WHERE obje_id = " + num(o.id);
+}
+
+ddsql_text ddsql041_text(const std::string &name) {
+  return ddsql_text("UPDATE " + own() + "obj SET obje_name = " + q(name) + " WHERE obje_id = ") << ddsql_val{0, 0};
 }
 
 void ddsql041(const ddob_rec &o) { ddsql_run(ddsql041_stmt(o), 10, 4100, true); }

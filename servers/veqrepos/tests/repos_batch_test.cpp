@@ -901,15 +901,17 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       EXPECT_EQ(taken + saved, requests) << what;
     }
   };
-  // A found object: 2 requests, not 3 (the lookup; the read; the CLOSE and
-  // the COMMIT), without lines 1, not 2; the last get saves one.
+  // A found object: 1 request, not 3 (the lookup; the read; the CLOSE and
+  // the COMMIT), when its lines end within the read's first FETCHes (the
+  // CLOSE goes on from the FETCH that finds their end); with more lines 2,
+  // not 3; without lines 1, not 2; the last get saves two.
   const auto same = [&](List list, const std::string &what, std::size_t saved) {
-    check(std::move(list), what, saved + 1);
+    check(std::move(list), what, saved + 2);
   };
-  same({{0, "doc", "d1", false, false}}, "found, lines", 1);
+  same({{0, "doc", "d1", false, false}}, "found, lines", 2);
   same({{0, "doc", "d2", false, false}}, "found, more lines than the first fetches", 1);
   same({{0, "plain", "p1", false, false}}, "found, no lines", 1);
-  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 2);
+  same({{0, "plain", "p1", true, false}, {1, "doc", "d1", true, false}}, "found, work open", 3);
   if (HasFailure()) return;
   const std::vector<std::pair<std::string, List>> cases = {
       {"not found", {{0, "doc", "nosuch", false, false}, {0, "plain", "nosuch", false, false}}},
@@ -937,6 +939,212 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       list.push_back({r.pick(2), o.first, o.second, r.pick(3) == 0, r.pick(4) == 0});
     }
     check(list, "trial " + std::to_string(trial) + " seed " + std::to_string(r.seed));
+    if (HasFailure()) return;
+  }
+}
+
+// "obje_put" of new and stored objects with relations: the object's lookup
+// and its relations' lookups go in one request, with the rename of a stored
+// object between (the SQL server writes the id in and runs it only when the
+// lookup found one other than 0; when the lookup finds nothing the request
+// goes on at the relations' lookups after the rename), against the plain
+// path (ddsql_set_takes(false)) and against every statement in a request of
+// its own: the results, error, status record, counters, cache, lock, log
+// and rows are the same. A table of lists, then random lists (the seed is
+// printed).
+TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
+  for (const char *stmt : {
+           "CREATE TABLE veqrepos.obj ( obje_id int, type_id int, obje_name varchar(128) )",
+           "CREATE TABLE veqrepos.ovl ( obje_id int, attr_id int, seq int, txt varchar(254) )",
+           "CREATE TABLE veqrepos.rel ( rema_id int, obje_id int, subj_id int, remark char(1) )",
+           "CREATE TABLE veqrepos.rem ( rema_id int, obje_id int, subj_id int, seq int, txt varchar(128) )",
+           "CREATE TABLE veqrepos.max_ids ( obje_max int, rema_max int )",
+           "CREATE TABLE veqrepos.o7 ( obje_id int, a1 varchar(20) )",
+       })
+    ok(stmt);
+  ok("COMMIT");
+  ddat_rec &title = rtest::memAttr(1, "title", "char(20)");
+  ddty_rec doc;
+  doc.id = 7;
+  doc.name = "doc";
+  doc.tatt.push_back({1, &title});
+  std::list<ddty_rec>::iterator at;
+  ddty_name_lookup("doc", at);
+  ddty_rec &t = *dd_ctx().types.insert(at, doc);
+  t.trel.push_back({&t});
+  ddty_rec other;
+  other.id = 8;
+  other.name = "other";
+  ddty_name_lookup("other", at);
+  dd_ctx().types.insert(at, other);
+  logged = true;
+  dd_ctx().input_kind = DD_INP_STDIN;
+  // The link's state; of a successful last reply's "stat" what the
+  // repository reads (a batch gives the other items of a statement before
+  // the last only when it ended with no row).
+  const auto seen = [] {
+    const dd_dbs &d = dd_db();
+    const dd_context &c = dd_ctx();
+    std::ostringstream s;
+    s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
+      << "\ncounters";
+    for (int32_t n : c.sql_counters) s << " " << n;
+    Row stat;
+    for (const auto &kv : d.last.stat)
+      if (d.sqlca.sqlcode != 0 || kv.first == "sqlcode" || kv.first == "sqlerrd1") stat.push_back(kv);
+    s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
+      << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(stat) << " retd "
+      << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '" << d.db_error
+      << "' begin_work " << d.begin_work << "\n";
+    return s.str();
+  };
+  // The dictionary's rows: d1 and d2 stored, "zero" with the id 0.
+  const auto rowsAtStart = [this] {
+    for (const char *stmt : {"DELETE FROM veqrepos.obj", "DELETE FROM veqrepos.o7", "DELETE FROM veqrepos.ovl",
+                             "DELETE FROM veqrepos.rel", "DELETE FROM veqrepos.rem", "DELETE FROM veqrepos.max_ids",
+                             "INSERT INTO veqrepos.max_ids VALUES ( 10, 20 )",
+                             "INSERT INTO veqrepos.obj VALUES ( 1, 7, 'd1' )", "INSERT INTO veqrepos.o7 VALUES ( 1, 'First' )",
+                             "INSERT INTO veqrepos.obj VALUES ( 2, 7, 'd2' )", "INSERT INTO veqrepos.o7 VALUES ( 2, 'Second' )",
+                             "INSERT INTO veqrepos.rel VALUES ( 5, 2, 1, 'o' )",
+                             "INSERT INTO veqrepos.rem VALUES ( 5, 2, 1, 1, 'old~' )",
+                             "INSERT INTO veqrepos.obj VALUES ( 0, 7, 'zero' )", "INSERT INTO veqrepos.o7 VALUES ( 0, 'Zero' )",
+                             "COMMIT"})
+      sql(stmt);
+  };
+  const auto dump = [this] {
+    sql("COMMIT");
+    std::string out;
+    for (const char *q : {"SELECT obje_id, type_id, obje_name FROM veqrepos.obj ORDER BY obje_id, obje_name",
+                          "SELECT obje_id, a1 FROM veqrepos.o7 ORDER BY obje_id, a1",
+                          "SELECT rema_id, obje_id, subj_id, remark FROM veqrepos.rel ORDER BY rema_id",
+                          "SELECT rema_id, seq, txt FROM veqrepos.rem ORDER BY rema_id, seq",
+                          "SELECT obje_max, rema_max FROM veqrepos.max_ids"}) {
+      ok(std::string("DECLARE dump CURSOR FOR ") + q);
+      ok("OPEN dump");
+      for (Reply r = sql("FETCH dump"); r.sr == 0 && r.sqlcode() == "+0"; r = sql("FETCH dump"))
+        for (const auto &f : r.retd) out += f + " ";
+      ok("CLOSE dump");
+      out += "\n";
+    }
+    sql("COMMIT");
+    return out;
+  };
+  struct Rel {
+    std::string type, name, comment;
+  };
+  struct Put {
+    std::string options, name, title;
+    std::vector<Rel> rels;
+    bool workOpen;  // a row inserted before, not committed
+    bool lockHeld;  // the session holds the lock of d2 before
+  };
+  using List = std::vector<Put>;
+  std::size_t requests = 0;
+  const auto run = [&](const List &list, int way) {
+    reset();
+    rowsAtStart();
+    requests = 0;
+    ddob_free();
+    dd_ctx().current->locked = nullptr;
+    ddsql_set_takes(way != 1);
+    if (way == 2) ddupx_set_caller(aloneCaller);
+    std::string out;
+    int extra = 100;
+    for (const Put &p : list) {
+      dd_clear_error();
+      if (p.workOpen) ddsql_run("INSERT INTO bt VALUES ( " + std::to_string(++extra) + ", 'open' )", 8, 99);
+      else ddupx_commit();
+      if (p.lockHeld) {
+        ddob_rec e;
+        e.id = 2;
+        e.type_id = 7;
+        e.name = "d2";
+        e.lock = 1;
+        dd_ctx().cache.push_front(e);
+        dd_ctx().current->locked = &dd_ctx().cache.front();
+      }
+      ddst_free();
+      ddst_init();
+      ddst_push(p.options);
+      ddst_push("doc");
+      ddst_push(p.name);
+      ddst_push("1");
+      ddst_push("title");
+      ddst_push(p.title);
+      ddst_push(std::to_string(p.rels.size()));
+      for (const Rel &r : p.rels) {
+        ddst_push(r.type);
+        ddst_push(r.name);
+        ddst_push(r.comment);
+      }
+      ddst_mreturn();
+      const std::size_t before = ddupx_requests();
+      ddob_put();
+      requests += ddupx_requests() - before;
+      out += p.options + " " + p.name + ": " + dd_component() + "\n";
+      while (const char *r = ddst_get_result()) out += std::string(" ") + r;
+      out += "\ncache";
+      for (const ddob_rec &e : dd_ctx().cache)
+        out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
+      const ddob_rec *held = dd_ctx().current->locked;
+      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + seen();
+      ddupx_chkcom();
+    }
+    ddupx_set_caller(nullptr);
+    ddsql_set_takes(true);
+    dd_ctx().current->locked = nullptr;
+    ddob_free();
+    out += "log:\n" + logText();
+    return out + "table:\n" + table() + "dictionary:\n" + dump();
+  };
+  const auto any = static_cast<std::size_t>(-1);
+  // `taken`: how many requests the puts take (any: not checked).
+  const auto check = [&](const List &list, const std::string &what, std::size_t taken) {
+    const std::string want = run(list, 2);
+    EXPECT_EQ(run(list, 0), want) << what;
+    if (taken != any) {
+      EXPECT_EQ(requests, taken) << what;
+    }
+    EXPECT_EQ(run(list, 1), want) << what << ", plain";
+  };
+  const std::vector<Rel> two = {{"doc", "d1", "first"}, {"doc", "d2", "second"}};
+  // A stored object with relations: 2 requests (the lookups with the
+  // rename; the store with the COMMIT), as many as a new one; without
+  // relations 3 (the lookup; the rename; the store with the COMMIT).
+  check({{"oar", "d1", "Title", two, false, false}}, "stored", 2);
+  check({{"oar", "n1", "Title", two, false, false}}, "new", 2);
+  check({{"oa", "d1", "Title", {}, false, false}}, "stored, no relations", 3);
+  if (HasFailure()) return;
+  const std::vector<std::pair<std::string, List>> cases = {
+      {"a relation to a new object", {{"oar", "d1", "T", {{"doc", "nx", "c"}}, false, false},
+                                      {"oar", "n2", "T", {{"doc", "ny", "c"}, {"doc", "d1", ""}}, false, false}}},
+      {"id 0", {{"oar", "zero", "Z", two, false, false}, {"oar", "n3", "T", {{"doc", "zero", "z"}}, false, false}}},
+      {"a relation to itself", {{"oar", "d2", "T", {{"doc", "d2", "self"}}, false, false},
+                                {"oar", "n4", "T", {{"doc", "n4", "self"}}, false, false}}},
+      {"relations added", {{"oaR", "d2", "T", {{"doc", "d1", "again"}, {"doc", "d1", "more"}}, false, false}}},
+      {"the same relation twice", {{"oar", "d1", "T", {{"doc", "d2", "x"}, {"doc", "d2", "x"}}, false, false}}},
+      {"locks", {{"oarl", "d1", "T", two, false, false}, {"oarl", "d1", "U", two, false, false},
+                 {"oarl", "d2", "T", two, false, true}, {"oarl", "n5", "T", two, false, true}}},
+      {"work open", {{"oar", "d1", "T", two, true, false}, {"oar", "n6", "T", two, true, false}}},
+      {"a relation to a type not related", {{"oar", "d1", "T", {{"other", "d1", "c"}}, false, false},
+                                            {"oar", "d1", "T", {{"doc", "d2", "c"}, {"nosuch", "d1", "c"}}, false, false}}},
+      {"a value too long", {{"oar", "d1", std::string(30, 'v'), two, false, false}}},
+  };
+  for (const auto &c : cases) {
+    check(c.second, c.first, any);
+    if (HasFailure()) return;
+  }
+  Seeded r;
+  const char *names[] = {"d1", "d2", "zero", "n7", "n8", "nx"};
+  for (int trial = 0; trial < 6; ++trial) {
+    List list;
+    for (int n = 1 + r.pick(4); n > 0; --n) {
+      Put p{r.pick(3) == 0 ? "oarl" : r.pick(4) == 0 ? "oaR" : "oar", names[r.pick(6)], r.pick(8) ? "T" : "", {},
+            r.pick(3) == 0, r.pick(4) == 0};
+      for (int k = r.pick(4); k > 0; --k) p.rels.push_back({r.pick(8) ? "doc" : "other", names[r.pick(6)], r.pick(3) ? "c" : ""});
+      list.push_back(p);
+    }
+    check(list, "trial " + std::to_string(trial) + " seed " + std::to_string(r.seed), any);
     if (HasFailure()) return;
   }
 }

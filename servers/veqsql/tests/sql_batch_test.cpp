@@ -336,6 +336,168 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
   }
 }
 
+// Statements marked with an end ("end[i]" = j): one by one, a client
+// sends statement j after statement i when i found no row (100), and the
+// one after i when it ended with 0, unless that one is named by a mark (it
+// stops there). The batch gives the values of each statement that ran
+// under "batch<i>", the status of each that ended with 100 under
+// "batchstat<i>", the last's reply with its position as "batch_cnt", and
+// leaves the rows the statements leave. A cursor read with several
+// FETCHes before its CLOSE and COMMIT over tables of fewer, as many and
+// more rows than FETCHes; marks that do not name a later statement; then
+// random lists (the seed is printed).
+TEST_P(SqlBatch, StatementsMarkedWithAnEndGoOnThereAfterNoRow) {
+  struct Case {
+    std::vector<std::string> stmts;
+    std::vector<std::string> ends;  // "end[i]" texts ("": none)
+    int rows = 1;                   // rows of r before the statements
+    std::vector<bool> none;
+    Case() = default;
+    Case(std::vector<std::string> s, std::vector<std::string> e, int r = 1, std::vector<bool> n = {})
+        : stmts(std::move(s)), ends(std::move(e)), rows(r), none(std::move(n)) {}
+  };
+  // The read of the cursor c with `fetches` FETCHes, each going on at its
+  // CLOSE after the rows' end, then the COMMIT.
+  const auto read = [](int fetches, int rows) {
+    Case c;
+    c.rows = rows;
+    c.stmts = {"select count(*) into n from r", "declare c cursor for select a, b from r order by a", "open c"};
+    c.ends.assign(3, "");
+    for (int k = 0; k < fetches; ++k) {
+      c.stmts.push_back("fetch c");
+      c.ends.push_back(std::to_string(4 + fetches));
+    }
+    c.stmts.insert(c.stmts.end(), {"close c", "commit"});
+    c.ends.insert(c.ends.end(), {"", ""});
+    return c;
+  };
+  std::vector<Case> cases;
+  for (int rows : {0, 1, 4, 5, 6, 9}) cases.push_back(read(5, rows));
+  cases.push_back(read(1, 0));
+  cases.push_back(read(1, 1));
+  const std::vector<Case> more = {
+      // A change that touches no row goes on at its mark, one that touches
+      // rows goes on to the next; the statement named is reached only so.
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')", "insert into r values (8, 'eight')"},
+       {"3", "", ""}},
+      {{"delete from r where a = 1", "insert into r values (7, 'seven')", "insert into r values (8, 'eight')"},
+       {"3", "", ""}},
+      {{"update r set b = 'x' where a = 42", "insert into r values (7, 'seven')", "update r set b = 'y' where a = 43",
+        "insert into r values (8, 'eight')"},
+       {"3", "", "4", ""}},
+      // A mark on a statement that fails, and on one marked "none" too.
+      {{"insert into r values (1, 'taken')", "insert into r values (7, 'seven')", "insert into r values (8, 'eight')"},
+       {"3", "", ""}},
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')", "insert into r values (8, 'eight')"},
+       {"3", "", ""}, 1, {true, false, false}},
+      // Marks that name no later statement: the statement fails as one
+      // without text.
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')"}, {"1", ""}},
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')"}, {"3", ""}},
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')"}, {"0", ""}},
+      {{"delete from r where a = 42", "insert into r values (7, 'seven')"}, {"2x", ""}},
+      {{"insert into r values (6, 'six')", "delete from r where a = 42", "insert into r values (7, 'seven')"},
+       {"", "+3", ""}},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int trial = 0; trial < 12; ++trial) {
+    Case c;
+    c.rows = pick(5);
+    const int length = 2 + pick(9);
+    for (int i = 0; i < length; ++i) {
+      const std::string k = std::to_string(pick(6));
+      const char *forms[] = {"delete from r where a = ", "update r set b = 'u' where a = ", "select b from r where a = ",
+                             "insert into r values (", "fetch c", "close c", "commit"};
+      const int f = pick(7);
+      c.stmts.push_back(f < 4 ? forms[f] + k + (f == 3 ? ", 'i')" : "") : forms[f]);
+      c.none.push_back(pick(5) == 0);
+    }
+    // The cursor declared and opened first, now and then.
+    if (pick(2)) {
+      c.stmts.insert(c.stmts.begin(), {"declare c cursor for select a, b from r where a <> 2", "open c"});
+      c.none.insert(c.none.begin(), {false, false});
+    }
+    c.ends.assign(c.stmts.size(), "");
+    for (std::size_t i = 0; i + 1 < c.stmts.size(); ++i)
+      if (pick(2))
+        c.ends[i] = std::to_string(i + 2 + static_cast<std::size_t>(pick(static_cast<int>(c.stmts.size() - i - 1))));
+    cases.push_back(c);
+  }
+  // The mark of statement i as the server reads it: j, or 0 for none, or
+  // -1 when it names no later statement.
+  const auto mark = [](const Case &c, std::size_t i) -> long {
+    const std::string &e = c.ends[i];
+    if (e.empty()) return 0;
+    char *stop = nullptr;
+    const long j = e[0] >= '1' && e[0] <= '9' ? std::strtol(e.c_str(), &stop, 10) : 0;
+    return j > static_cast<long>(i) + 1 && j <= static_cast<long>(c.stmts.size()) && *stop == '\0' ? j : -1;
+  };
+  int db = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stmts[0] + " ... " + c.stmts.back() + " over " + std::to_string(c.rows) + " rows");
+    const auto fill = [&](const std::string &name) {
+      fresh(name);
+      if (c.rows == 0) ok("delete from r");
+      for (int k = 2; k <= c.rows; ++k) ok("insert into r values (" + std::to_string(k) + ", 'r" + std::to_string(k) + "')");
+      ok("commit");
+    };
+    std::vector<bool> named(c.stmts.size());
+    for (std::size_t i = 0; i < c.stmts.size(); ++i)
+      if (mark(c, i) > 0) named[static_cast<std::size_t>(mark(c, i) - 1)] = true;
+    fill("e" + std::to_string(db));
+    std::vector<Reply> alone;
+    std::vector<std::size_t> at;
+    bool jumped = false;
+    for (std::size_t i = 0; i < c.stmts.size();) {
+      if (i > 0 && named[i] && !jumped) break;
+      alone.push_back(sql(mark(c, i) < 0 ? "" : c.stmts[i]));
+      at.push_back(i);
+      const Reply &a = alone.back();
+      const bool noRow = a.sr == 0 && a.sqlcode() == "+100";
+      const bool jump = noRow && mark(c, i) > 0;
+      if (a.sr != 0 || !(a.sqlcode() == "+0" || jump || (noRow && i < c.none.size() && c.none[i]))) break;
+      jumped = jump;
+      i = jump ? static_cast<std::size_t>(mark(c, i) - 1) : i + 1;
+    }
+    sql("rollback");
+    const std::vector<std::string> rowsAlone = rows();
+    fill("f" + std::to_string(db++));
+    Fields list{{"stmt_cnt", std::to_string(c.stmts.size())}};
+    for (std::size_t i = 0; i < c.stmts.size(); ++i) {
+      list.emplace_back("stmt[" + std::to_string(i + 1) + "]", c.stmts[i]);
+      if (i < c.none.size() && c.none[i]) list.emplace_back("none[" + std::to_string(i + 1) + "]", "1");
+      if (!c.ends[i].empty()) list.emplace_back("end[" + std::to_string(i + 1) + "]", c.ends[i]);
+    }
+    const Reply b = sql("veqbatch", {list});
+    std::vector<std::vector<std::string>> earlier, earlierStat;
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+      earlier.push_back(fieldList(("batch" + std::to_string(at[k] + 1)).c_str()));
+      earlierStat.push_back(fieldList(("batchstat" + std::to_string(at[k] + 1)).c_str()));
+    }
+    sql("rollback");
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(at.back() + 1));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+      EXPECT_EQ(earlier[k], alone[k].retd) << k;
+      if (alone[k].sqlcode() == "+0") EXPECT_TRUE(earlierStat[k].empty()) << k;
+      else EXPECT_EQ(earlierStat[k], alone[k].statList) << k;
+    }
+    if (alone.size() > 1) {
+      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST_P(SqlBatch, StatementsOfABatchHaveNoParameterBuffers) {
   ok("create table r (a int)");
   ok("commit");
