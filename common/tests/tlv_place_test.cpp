@@ -353,7 +353,9 @@ TEST_F(TlvPlace, TheInlineWriteLeavesEveryOtherWriteToThePlainOne) {
       changed[way] = h->flags & TLV_F_CHANGED;
       cur[way] = at(h, tlv_cur(h));
       const Bytes used = tlvtest::used(h);
-      bytes[way] = structure(h) + "|" + std::string(used.begin(), used.end());
+      // The items and offsets, not where each twin's block happens to lie.
+      const std::string shape = structure(h);
+      bytes[way] = shape.substr(shape.find(' ')) + "|" + std::string(used.begin(), used.end());
       tlv_close(h);
     }
     EXPECT_EQ(result[1], result[0]) << c.what;

@@ -341,7 +341,8 @@ TEST_F(QuickRun, RandomProgramsGiveTheGeneralPathsItems) {
     resetBlock();
     pb.codeStart = held.data();
     pb.codeEnd = held.data() + held.size();
-    const std::string quick = items() + ending(bas_ip(&pb));
+    const int state = bas_ip(&pb);  // run before the items are read
+    const std::string quick = items() + ending(state);
     EXPECT_EQ(quick, outcome(changed, Way::General)) << src;
   }
   EXPECT_GT(ran, 0) << "runs took statements";
