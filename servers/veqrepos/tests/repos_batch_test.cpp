@@ -759,6 +759,26 @@ TEST_P(Batch, ReadsSentAheadGiveWhatTheyGiveInTheirTurn) {
 // its own (no "veqbatch"): the repository's requests one by one.
 void aloneCaller(const char *server, const std::string &stmt, ddupx_reply &r) { ddupx_upx_call(server, stmt, r); }
 
+// The link's state; of a successful last reply's "stat" what the
+// repository reads (a batch gives the other items of a statement before
+// the last only when it ended with no row).
+std::string linkState() {
+  const dd_dbs &d = dd_db();
+  const dd_context &c = dd_ctx();
+  std::ostringstream s;
+  s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
+    << "\ncounters";
+  for (int32_t n : c.sql_counters) s << " " << n;
+  Row stat;
+  for (const auto &kv : d.last.stat)
+    if (d.sqlca.sqlcode != 0 || kv.first == "sqlcode" || kv.first == "sqlerrd1") stat.push_back(kv);
+  s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
+    << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(stat) << " retd "
+    << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '" << d.db_error
+    << "' begin_work " << d.begin_work << "\n";
+  return s.str();
+}
+
 // "obje_get" and "obje_get_lock" of objects with and without lines: the
 // read goes in the lookup's request (the SQL server writes the id in and
 // runs it only when the lookup found one other than 0; the COMMIT goes
@@ -818,25 +838,6 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
   logged = true;
   // The result is not packed into a reply (no request).
   dd_ctx().input_kind = DD_INP_STDIN;
-  // The link's state; of a successful last reply's "stat" what the
-  // repository reads (a batch gives the other items of a statement before
-  // the last only when it ended with no row).
-  const auto seen = [] {
-    const dd_dbs &d = dd_db();
-    const dd_context &c = dd_ctx();
-    std::ostringstream s;
-    s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
-      << "\ncounters";
-    for (int32_t n : c.sql_counters) s << " " << n;
-    Row stat;
-    for (const auto &kv : d.last.stat)
-      if (d.sqlca.sqlcode != 0 || kv.first == "sqlcode" || kv.first == "sqlerrd1") stat.push_back(kv);
-    s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
-      << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(stat) << " retd "
-      << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '" << d.db_error
-      << "' begin_work " << d.begin_work << "\n";
-    return s.str();
-  };
   struct Get {
     int mode;  // 0 "obje_get", 1 "obje_get_lock"
     std::string type, name;
@@ -882,7 +883,7 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
       for (const ddob_rec &e : dd_ctx().cache)
         out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
       const ddob_rec *held = dd_ctx().current->locked;
-      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + seen();
+      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + linkState();
     }
     ddupx_set_caller(nullptr);
     ddsql_set_takes(true);
@@ -979,25 +980,6 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   dd_ctx().types.insert(at, other);
   logged = true;
   dd_ctx().input_kind = DD_INP_STDIN;
-  // The link's state; of a successful last reply's "stat" what the
-  // repository reads (a batch gives the other items of a statement before
-  // the last only when it ended with no row).
-  const auto seen = [] {
-    const dd_dbs &d = dd_db();
-    const dd_context &c = dd_ctx();
-    std::ostringstream s;
-    s << "err " << c.e.err << " C1 " << c.e.C1 << " C2 " << c.e.C2 << " D1 " << c.e.D1 << " D2 " << c.e.D2
-      << "\ncounters";
-    for (int32_t n : c.sql_counters) s << " " << n;
-    Row stat;
-    for (const auto &kv : d.last.stat)
-      if (d.sqlca.sqlcode != 0 || kv.first == "sqlcode" || kv.first == "sqlerrd1") stat.push_back(kv);
-    s << "\nsqlca " << d.sqlca.sqlcode << " '" << d.sqlca.sqlerrm << "' " << d.sqlca.sqlerrd1 << " "
-      << d.sqlca.sqlerrd2 << "\nstmt " << d.stmt << "\nlast rc " << d.last.rc << " stat " << show(stat) << " retd "
-      << show(d.last.retd) << " retc " << d.last.has_retc << "'" << d.last.retc << "'\nerror '" << d.db_error
-      << "' begin_work " << d.begin_work << "\n";
-    return s.str();
-  };
   // The dictionary's rows: d1 and d2 stored, "zero" with the id 0.
   const auto rowsAtStart = [this] {
     for (const char *stmt : {"DELETE FROM veqrepos.obj", "DELETE FROM veqrepos.o7", "DELETE FROM veqrepos.ovl",
@@ -1087,7 +1069,7 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
       for (const ddob_rec &e : dd_ctx().cache)
         out += " " + std::to_string(e.id) + "/" + e.name + "/" + std::to_string(e.lock);
       const ddob_rec *held = dd_ctx().current->locked;
-      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + seen();
+      out += "\nlocked " + (held ? held->name : std::string("-")) + "\n" + linkState();
       ddupx_chkcom();
     }
     ddupx_set_caller(nullptr);

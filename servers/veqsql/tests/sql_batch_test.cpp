@@ -64,6 +64,33 @@ class SqlBatch : public SqlTest {
     EXPECT_EQ(b.retd, last.retd);
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(earlier[i], alone[i].retd) << i;
   }
+  // The same for a batch whose statements may go on after no row: alone
+  // holds the replies of the statements the batch ran, at[k] the position
+  // (from 0) of alone[k]; the earlier ones' values and, after no row, their
+  // communication areas are in their buffers; `end` ends the work.
+  void expectRunAsAlone(const Reply &b, const std::vector<Reply> &alone, const std::vector<std::size_t> &at,
+                        const std::vector<std::string> &rowsAlone, const char *end) {
+    std::vector<std::vector<std::string>> earlier, earlierStat;
+    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
+      earlier.push_back(fieldList(("batch" + std::to_string(at[k] + 1)).c_str()));
+      earlierStat.push_back(fieldList(("batchstat" + std::to_string(at[k] + 1)).c_str()));
+    }
+    sql(end);
+    EXPECT_EQ(rows(), rowsAlone);
+    const Reply &last = alone.back();
+    EXPECT_EQ(b.sr, last.sr);
+    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(at.back() + 1));
+    EXPECT_EQ(statOf(b), last.statList);
+    EXPECT_EQ(b.retd, last.retd);
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+      EXPECT_EQ(earlier[k], alone[k].retd) << k;
+      if (alone[k].sqlcode() == "+0") EXPECT_TRUE(earlierStat[k].empty()) << k;
+      else EXPECT_EQ(earlierStat[k], alone[k].statList) << k;
+    }
+    if (alone.size() > 1) {
+      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
+    }
+  }
 };
 
 TEST_P(SqlBatch, TheBatchAnswersAsItsStatementsAlone) {
@@ -167,26 +194,9 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
     const std::vector<std::string> rowsAlone = rows();
     fresh("m" + std::to_string(db++));
     const Reply b = batch(c.stmts, c.none);
-    std::vector<std::vector<std::string>> earlier, earlierStat;
-    for (std::size_t i = 1; i < alone.size(); ++i) {
-      earlier.push_back(fieldList(("batch" + std::to_string(i)).c_str()));
-      earlierStat.push_back(fieldList(("batchstat" + std::to_string(i)).c_str()));
-    }
-    sql("commit");
-    EXPECT_EQ(rows(), rowsAlone);
-    const Reply &last = alone.back();
-    EXPECT_EQ(b.sr, last.sr);
-    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(alone.size()));
-    EXPECT_EQ(statOf(b), last.statList);
-    EXPECT_EQ(b.retd, last.retd);
-    for (std::size_t i = 0; i < earlier.size(); ++i) {
-      EXPECT_EQ(earlier[i], alone[i].retd) << i;
-      if (alone[i].sqlcode() == "+0") EXPECT_TRUE(earlierStat[i].empty()) << i;
-      else EXPECT_EQ(earlierStat[i], alone[i].statList) << i;
-    }
-    if (alone.size() > 1) {
-      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
-    }
+    std::vector<std::size_t> at(alone.size());
+    for (std::size_t i = 0; i < at.size(); ++i) at[i] = i;
+    expectRunAsAlone(b, alone, at, rowsAlone, "commit");
     if (HasFailure()) return;
   }
 }
@@ -474,26 +484,7 @@ TEST_P(SqlBatch, StatementsMarkedWithAnEndGoOnThereAfterNoRow) {
       if (!c.ends[i].empty()) list.emplace_back("end[" + std::to_string(i + 1) + "]", c.ends[i]);
     }
     const Reply b = sql("veqbatch", {list});
-    std::vector<std::vector<std::string>> earlier, earlierStat;
-    for (std::size_t k = 0; k + 1 < at.size(); ++k) {
-      earlier.push_back(fieldList(("batch" + std::to_string(at[k] + 1)).c_str()));
-      earlierStat.push_back(fieldList(("batchstat" + std::to_string(at[k] + 1)).c_str()));
-    }
-    sql("rollback");
-    EXPECT_EQ(rows(), rowsAlone);
-    const Reply &last = alone.back();
-    EXPECT_EQ(b.sr, last.sr);
-    EXPECT_EQ(b.at("batch_cnt"), "+" + std::to_string(at.back() + 1));
-    EXPECT_EQ(statOf(b), last.statList);
-    EXPECT_EQ(b.retd, last.retd);
-    for (std::size_t k = 0; k < earlier.size(); ++k) {
-      EXPECT_EQ(earlier[k], alone[k].retd) << k;
-      if (alone[k].sqlcode() == "+0") EXPECT_TRUE(earlierStat[k].empty()) << k;
-      else EXPECT_EQ(earlierStat[k], alone[k].statList) << k;
-    }
-    if (alone.size() > 1) {
-      EXPECT_EQ(b.at("batch_sqlerrd1"), alone[alone.size() - 2].at("sqlerrd1"));
-    }
+    expectRunAsAlone(b, alone, at, rowsAlone, "rollback");
     if (HasFailure()) return;
   }
 }
