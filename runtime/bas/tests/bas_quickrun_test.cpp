@@ -56,6 +56,20 @@ class QuickRun : public Interp {
     return items() + ending(state);
   }
 
+  // Runs the code held in place (held) the given way, from the items there
+  // are: the end state.
+  int runHeld(Way way) {
+    basx::setQuickStatements(way != Way::General);
+    basx::setQuickRuns(way == Way::Runs);
+    resetBlock();
+    pb.codeStart = held.data();
+    pb.codeEnd = held.data() + held.size();
+    const int state = bas_ip(&pb);
+    basx::setQuickStatements(true);
+    basx::setQuickRuns(true);
+    return state;
+  }
+
   // The three ways give the same outcome; true when the run took
   // statements.
   bool sameEachWay(const Bytes &code, const std::string &what) {
@@ -194,14 +208,7 @@ TEST_F(QuickRun, OtherCodeInTheMiddleOfARunIsSeenAtOnce) {
         tlv_dall(env.sect);
         set("a", "+3");
         TLV_ACCE *proc = tlv_acce_newAccessProc(env.sect, foreignCode, 0);
-        basx::setQuickStatements(way != Way::General);
-        basx::setQuickRuns(way == Way::Runs);
-        resetBlock();
-        pb.codeStart = held.data();
-        pb.codeEnd = held.data() + held.size();
-        const int state = bas_ip(&pb);
-        basx::setQuickStatements(true);
-        basx::setQuickRuns(true);
+        const int state = runHeld(way);
         tlv_acce_deleteAccessProc(env.sect, proc);
         bas_bo_tab[19] = g_add;
         bas_st_tab[2] = g_assign;
@@ -232,14 +239,7 @@ TEST_F(QuickRun, ChangesBetweenRunsAreSeen) {
   const auto at = std::search(code.begin(), code.end(), std::begin(three), std::end(three)) - code.begin();
   ASSERT_LT(static_cast<size_t>(at), code.size());
   auto runHere = [&](Way way) {
-    basx::setQuickStatements(way != Way::General);
-    basx::setQuickRuns(way == Way::Runs);
-    resetBlock();
-    pb.codeStart = held.data();
-    pb.codeEnd = held.data() + held.size();
-    const int state = bas_ip(&pb);
-    basx::setQuickStatements(true);
-    basx::setQuickRuns(true);
+    const int state = runHeld(way);
     return items() + ending(state);
   };
   // The same sequence each way, from the same start: each run finds what
@@ -338,10 +338,7 @@ TEST_F(QuickRun, RandomProgramsGiveTheGeneralPathsItems) {
     ASSERT_EQ(held.data(), place);
     tlv_dall(env.sect);
     set("a", "+3");
-    resetBlock();
-    pb.codeStart = held.data();
-    pb.codeEnd = held.data() + held.size();
-    const int state = bas_ip(&pb);  // run before the items are read
+    const int state = runHeld(Way::Runs);  // run before the items are read
     const std::string quick = items() + ending(state);
     EXPECT_EQ(quick, outcome(changed, Way::General)) << src;
   }
