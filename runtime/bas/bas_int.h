@@ -144,6 +144,11 @@ size_t fixWriteNormal(const Fix &f, char *out);
 // fixCompute gives false; else f is the number fixNormal gives and held
 // what it returns. f may be a or b.
 bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held);
+// x outer (y inner k) as fixStep(inner, y, k) and then fixStep(outer, x,
+// that) give it: false where either gives false or the inner step's number
+// is not held; else f and held as the outer step sets them. A quotient
+// added to or taken from x is not normalised on its own.
+bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &k, Fix &f, bool &held);
 // Whether the exact fast path is on (setFastArithmetic): read inline on
 // every statement the quick path looks at.
 [[gnu::visibility("hidden")]] extern bool g_fastArithmetic;

@@ -174,6 +174,12 @@ struct Expr {
   // Whole numbers: two items, the second maybe with a constant operator on
   // it, then an operator on both.
   bool itemPair = false;
+  // Exact numbers: two items, the second with a constant operator on it,
+  // then an operator on both (s + i / 7); the steps of the items and the
+  // constant, and the two operators.
+  bool fixPair = false;
+  uint8_t pairX = 0, pairY = 0, pairK = 0;
+  char outer = 0, inner = 0;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
   bool ended = false;              // ends with opcode 1
@@ -220,6 +226,27 @@ void wholeSteps(Expr &e) {
       }
     }
   }
+}
+
+// Whether the steps decoded are an item, an item, a constant and two
+// arithmetic operators, the passes between them aside (Expr::fixPair).
+void fixPairOf(Expr &e) {
+  static constexpr Kind kShape[] = {Kind::Item, Kind::Item, Kind::Number, Kind::Arith, Kind::Arith};
+  static constexpr char kOps[] = {'+', '-', '/', '*'};
+  int at[5] = {};
+  int n = 0;
+  for (int i = 0; i < e.count; ++i) {
+    if (e.steps[i].kind == Kind::Pass) continue;
+    if (n == 5 || e.steps[i].kind != kShape[n]) return;
+    at[n++] = i;
+  }
+  if (n != 5) return;
+  e.fixPair = true;
+  e.pairX = static_cast<uint8_t>(at[0]);
+  e.pairY = static_cast<uint8_t>(at[1]);
+  e.pairK = static_cast<uint8_t>(at[2]);
+  e.inner = kOps[e.steps[at[3]].op - 19];
+  e.outer = kOps[e.steps[at[4]].op - 19];
 }
 
 // Decodes the expression code from p to end (and the target behind it);
@@ -293,6 +320,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     e.itemPair = (e.wholeCount == 3 || secondK) && w[0].kind == Whole::Item && w[1].kind == Whole::Item &&
                  (last.kind == Whole::Arith || last.kind == Whole::Compare);
   }
+  fixPairOf(e);
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
@@ -531,7 +559,7 @@ KnownItem &itemAt(const uint8_t *item) { return g_items[(reinterpret_cast<uintpt
 // The exact number of the text whose whole number is v: what fixRead reads
 // from a text wholeRead takes, an integer of at most 19 digits, leading
 // zeros passed over.
-basx::Fix fixOfWhole(int64_t v) {
+[[gnu::always_inline]] inline basx::Fix fixOfWhole(int64_t v) {
   const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   return basx::Fix{m, 0, basx::digitsOf(m), v < 0 ? '-' : '+'};
 }
@@ -541,7 +569,7 @@ basx::Fix fixOfWhole(int64_t v) {
 constexpr uint8_t hasFor(const int64_t *) { return kHasWhole; }
 constexpr uint8_t hasFor(const basx::Fix *) { return kHasFix | kHasWhole; }
 void numberOf(const KnownItem &k, int64_t &v) { v = k.whole; }
-void numberOf(const KnownItem &k, basx::Fix &v) { v = (k.has & kHasFix) != 0 ? k.fix : fixOfWhole(k.whole); }
+[[gnu::always_inline]] inline void numberOf(const KnownItem &k, basx::Fix &v) { v = (k.has & kHasFix) != 0 ? k.fix : fixOfWhole(k.whole); }
 void setNumber(KnownItem &k, const int64_t &v) { k.whole = v; }
 void setNumber(KnownItem &k, const basx::Fix &v) { k.fix = v; }
 
@@ -946,6 +974,40 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
   return true;
 }
 
+// Whether the operators of steps [from, to) are the table's.
+bool stepsAsBuilt(const Expr &e, int from, int to) {
+  for (int i = from; i < to; ++i)
+    if (bas_bo_tab[e.steps[i].op] != e.steps[i].fn) return false;
+  return true;
+}
+
+// The exact numbers' pair (Expr::fixPair), inline: as evaluate computes
+// it, the items read in the same order and the operators after a read
+// that may have run other code checked as evaluate checks them.
+[[gnu::always_inline]] inline bool evaluateFixPair(const Expr &e, const basx::Buffers &b, basx::Fix *value,
+                                                  bool *readable) {
+  const uint64_t gen = g_runGen;
+  basx::Fix x, y;
+  if (!itemNumber(e.steps[e.pairX], b, g_fixes, xquickReadFix, x, wholeKeptAsFix)) return false;
+  if (g_runGen != gen && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
+  if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix)) return false;
+  if (g_runGen != gen && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
+  basx::Fix f;
+  bool held = false;
+  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, f, held)) return false;
+  if (value != nullptr) *value = f;
+  if (readable != nullptr) *readable = held;
+  return true;
+}
+
+// The value of an expression the exact numbers compute, as evaluate gives
+// it: the pair inline while the run has proven its operators.
+[[gnu::always_inline]] inline bool evaluateExact(const Expr &e, const basx::Buffers &b, basx::FixOut &out,
+                                                basx::Fix *value, bool *readable, bool proven) {
+  if (e.fixPair && proven) return evaluateFixPair(e, b, value, readable);
+  return evaluate(e, b, out, value, readable, proven);
+}
+
 // What the general path leaves behind an expression whose last operator
 // took the values below it: the work area over the free room.
 [[gnu::always_inline]] inline void settle(BAS_STATE *state) {
@@ -978,7 +1040,7 @@ namespace {
     n = wholeWrite(whole, g_text);
   } else {
     FixOut out{};
-    if (!evaluate(e, b, out, &exact, &readable, proven)) return false;
+    if (!evaluateExact(e, b, out, &exact, &readable, proven)) return false;
     n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
   }
   BAS_XCTX &x = xc();
@@ -1032,7 +1094,7 @@ namespace {
   } else {
     FixOut out{};
     Fix value{};
-    if (!evaluate(e, b, out, &value, nullptr, proven)) return false;
+    if (!evaluateExact(e, b, out, &value, nullptr, proven)) return false;
     // Only "+0" is false: a written outcome is that exactly when its
     // magnitude, cut to the decimals kept, is zero.
     *holds = value.mag != 0;

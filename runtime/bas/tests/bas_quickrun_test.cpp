@@ -345,4 +345,56 @@ TEST_F(QuickRun, RandomProgramsGiveTheGeneralPathsItems) {
   EXPECT_GT(ran, 0) << "runs took statements";
 }
 
+// Random loops whose assignment is an item and an operator on a second
+// item with a constant operator on it (s = s + i / 7, in parentheses or by
+// precedence), the exact numbers computing it in a run: either item the
+// counter, the sum, a given item or a missing one; the sum starting whole,
+// with decimals, negative, long and at the digits the exact numbers hold;
+// constants whole, with decimals and zero; at several "ba2"; each run the
+// three ways (printed seed).
+TEST_F(QuickRun, RandomPairsOfItemsGiveTheGeneralPathsItems) {
+  std::mt19937_64 rng(bastest::testSeed());
+  auto value = [&] {
+    static const char *edges[] = {"0", "-0", "1", "-1", "714292857.14285714285714242857", "99999999999999999",
+                                  "999999999999999999", "18446744073709551615", "0.00000000000000000001",
+                                  "123456789012345678901234567890123.5", "-98765432109876543210.12345678901234567"};
+    switch (rng() % 4) {
+      case 0: return std::string(edges[rng() % (sizeof edges / sizeof edges[0])]);
+      case 1: return std::to_string(rng() % 1000);
+      case 2: return std::string(rng() % 2 != 0 ? "-" : "") + std::to_string(rng() % 100000) + "." + std::to_string(rng() % 1000);
+      default: return std::string(rng() % 2 != 0 ? "-" : "") + std::to_string(rng());
+    }
+  };
+  auto constant = [&] {
+    static const char *edges[] = {"7", "3", "1", "0", "0.5", "10", "1000000000000000000", "18446744073709551615"};
+    return rng() % 3 == 0 ? std::string(edges[rng() % (sizeof edges / sizeof edges[0])]) : std::to_string(1 + rng() % 99);
+  };
+  const char *names[] = {"s", "i", "a", "q"};
+  const char *ba2s[] = {"20", "2", "0", "17", "36", "38"};
+  long ran = 0;
+  for (int program = 0; program < 120; ++program) {
+    static const char *outer[] = {" + ", " - "};
+    static const char *inner[] = {" / ", " * ", " + ", " - "};
+    const std::string x = names[rng() % 4], y = names[rng() % 4];
+    const std::string in = inner[rng() % 4];
+    const bool parens = rng() % 2 == 0 || in == " + " || in == " - ";
+    const std::string pair = parens ? "(" + y + in + constant() + ")" : y + in + constant();
+    // The counter starts within 40 of the end (whole or with decimals), so
+    // that the loop ends soon.
+    const std::string start = (rng() % 2 != 0 ? "-" : "") + std::to_string(rng() % 40) +
+                              (rng() % 3 == 0 ? "." + std::to_string(rng() % 1000) : "");
+    const std::string src = "  i = " + start + "\n  s = " + value() + "\ntop:\n  i = i + " + std::to_string(1 + rng() % 3) +
+                            "\n  s = " + x + outer[rng() % 2] + pair + "\n  if i < " + std::to_string(rng() % 40) +
+                            " then goto top\n  r = s\n";
+    const char *ba2 = ba2s[rng() % (sizeof ba2s / sizeof ba2s[0])];
+    env.custom("ba2", ba2);
+    const long before = basx::quickRunStatements();
+    sameEachWay(routine(src.c_str()), src + " at ba2 " + ba2);
+    ran += basx::quickRunStatements() - before;
+    if (HasFailure()) break;
+  }
+  env.custom("ba2", nullptr);
+  EXPECT_GT(ran, 0) << "runs took statements";
+}
+
 }  // namespace

@@ -280,6 +280,34 @@ class FixNumbers : public FixNum {
     }
   }
 
+  // fixStepPair of x, y and k for each pair of operators against fixStep
+  // of the inner operator and then of the outer one: the same refusal,
+  // else the same number and readability.
+  void expectPairAsTwoSteps(const std::string &x, const std::string &y, const std::string &k) {
+    basx::Fix fx{}, fy{}, fk{};
+    if (!basx::fixRead(x.data(), x.size(), fx) || !basx::fixRead(y.data(), y.size(), fy) ||
+        !basx::fixRead(k.data(), k.size(), fk))
+      return;
+    for (const char outer : kOps) {
+      for (const char inner : kOps) {
+        const std::string where = x + " " + outer + " (" + y + " " + inner + " " + k + ") at ba2 " +
+                                  std::to_string(basx::xc().decimals);
+        basx::Fix t{}, want{};
+        bool innerHeld = false, wantHeld = false;
+        const bool steps = basx::fixStep(inner, fy, fk, t, innerHeld) && innerHeld &&
+                           basx::fixStep(outer, fx, t, want, wantHeld);
+        basx::Fix f{};
+        bool held = !wantHeld;
+        ASSERT_EQ(basx::fixStepPair(outer, fx, inner, fy, fk, f, held), steps) << where;
+        if (!steps) continue;
+        EXPECT_EQ(held, wantHeld) << where;
+        EXPECT_TRUE(f.mag == want.mag && f.dec == want.dec && f.digits == want.digits && f.sign == want.sign)
+            << where << " (the pair against its two steps)";
+        if (HasFailure()) return;
+      }
+    }
+  }
+
   // The evaluator's "ba2" and the context the functions read it from.
   void keepDecimals(int keep) {
     env.custom("ba2", std::to_string(keep).c_str());
@@ -408,6 +436,66 @@ TEST_F(FixNumbers, NormalFormsOfEveryLengthAreWrittenAsTheLongHand) {
         ASSERT_EQ(std::string(text, n), want) << digits << " digits, " << decimals << " decimals";
         ASSERT_EQ(text[n], '\0') << want;
       }
+    }
+  }
+}
+
+// The pair of steps x op (y op k) in one against the two steps: a table of
+// sums and differences of quotients around the edges of the one taken
+// without normalising the quotient (a dividend whose digits with the kept
+// decimals reach 38, a quotient of 36 and 37 digits, a zero quotient, a
+// first operand with more decimals than kept or of 37 digits aligned,
+// signs, zeros of both signs, a sum that cancels, quotients with trailing
+// zeros), at several "ba2", then random operands (printed seed).
+TEST_F(FixNumbers, StepPairsGiveWhatTheirTwoStepsGive) {
+  struct Triple {
+    const char *x, *y, *k;
+  };
+  const std::vector<Triple> table = {
+      {"+0", "+1", "+7"},
+      {"+714292857.14285714285714242857", "+100000", "+7"},
+      {"+714292857.14285714285714242857", "+99999", "+7"},
+      {"+1", "+14", "+7"},
+      {"+0.5", "+7", "+14"},
+      {"-0", "+7", "+7"},
+      {"-0", "-7", "+7"},
+      {"+0", "-7", "-7"},
+      {"+2", "+14", "+7"},
+      {"-2", "+14", "+7"},
+      {"+0.14285714285714285714", "+1", "+7"},
+      {"-0.14285714285714285714", "+1", "+7"},
+      {"+1.123456789012345678901", "+1", "+7"},
+      {"+99999999999999999", "+1", "+3"},
+      {"+9999999999999999999", "+1", "+3"},
+      {"+99999999999999999.9", "+1", "+3"},
+      {"+1", "+999999999999999999", "+1"},
+      {"+1", "+9999999999999999", "+1"},
+      {"+1", "+99999999999999999", "+1"},
+      {"+1", "+99999999999999999", "+3"},
+      {"+1", "+18446744073709551615", "+1"},
+      {"+1", "+1", "+18446744073709551615"},
+      {"+1", "+1", "+10000000000000000000"},
+      {"+1", "+3", "+0"},
+      {"+1", "+3", "+0.5"},
+      {"+1", "+0.5", "+3"},
+      {"+1", "+18446744073709551616", "+3"},
+      {"+1", "+3", "+18446744073709551616"},
+  };
+  std::mt19937_64 rng(bastest::testSeed());
+  for (const int keep : {20, 0, 2, 16, 17, 18, 19, 36, 37, 38}) {
+    keepDecimals(keep);
+    for (const Triple &t : table) {
+      expectPairAsTwoSteps(t.x, t.y, t.k);
+      if (HasFailure()) return;
+    }
+    for (int i = 0; i < 1500; ++i) {
+      // The second operand most often a whole number and the constant a
+      // small one, as counters and divisors are.
+      const std::string sign = rng() % 3 == 0 ? "-" : "+";
+      const std::string y = rng() % 4 == 0 ? randomOperand(rng) : sign + randomDigits(rng, 1 + rng() % 20);
+      const std::string k = rng() % 4 == 0 ? randomOperand(rng) : "+" + std::to_string(1 + rng() % 99);
+      expectPairAsTwoSteps(randomOperand(rng), y, k);
+      if (HasFailure()) return;
     }
   }
 }
