@@ -38,14 +38,20 @@ if [ -n "$total" ]; then
 fi
 
 one() {
-  local t=$1 name corpus log
+  local t=$1 name corpus log tmp rc=0
   name=$(basename "$t"); corpus="$dir/fuzz/corpus-$name"; log="$dir/fuzz/$name.log"
   mkdir -p "$corpus"
+  # A folder of its own for what the target writes to the temporary folder
+  # (logs, scratch folders that libFuzzer's exit at the time limit leaves
+  # behind), removed after it.
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/fuzz-$name.XXXXXX")
   echo "fuzzing $name for ${secs}s"
   # An input that runs a minute is stuck: it fails then, not after
   # libFuzzer's own twenty minutes.
-  if "$t" "${seed[@]}" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$dir/fuzz/" \
-      "$corpus" 2>"$log"; then
+  TMPDIR=$tmp TMP=$tmp "$t" "${seed[@]}" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix="$dir/fuzz/" "$corpus" 2>"$log" || rc=$?
+  rm -rf "$tmp"
+  if [ "$rc" -eq 0 ]; then
     echo "$name: $(grep -E '^(Done|#[0-9]+ *DONE)' "$log" | tail -1 || true)"
   else
     { tail -40 "$log"; echo "$name: FAILED"; } >&2

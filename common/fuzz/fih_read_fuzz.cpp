@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "veq/com.h"
@@ -22,8 +23,8 @@ struct Setup {
   std::string dir, file, envPath;
   char *env[2] = {};
   Setup() {
-    char tmpl[] = "/tmp/fihfuzz-XXXXXX";
-    dir = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fihfuzz-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
     std::string objs = dir + "/objs";
     mkdir(objs.c_str(), 0700);
     file = objs + "/f.";

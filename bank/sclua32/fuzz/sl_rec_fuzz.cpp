@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -29,8 +30,8 @@ void setup() {
   if (::bind(g_listener, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(g_listener, 4) != 0) std::abort();
   socklen_t l = sizeof a;
   getsockname(g_listener, reinterpret_cast<sockaddr *>(&a), &l);
-  char dir[] = "/tmp/sl_rec_fuzz_XXXXXX";
-  const std::string d = ::mkdtemp(dir);
+  std::string dir = (std::filesystem::temp_directory_path() / "sl_rec_fuzz_XXXXXX").string();
+  const std::string d = ::mkdtemp(dir.data());
   std::ofstream(d + "/node") << "link FUZZ 127.0.0.1 " << ntohs(a.sin_port) << "\nlu FUZZLU FUZZ\n";
   ::setenv("VEQ_SNANODE", (d + "/node").c_str(), 1);
   ::mkdir((d + "/run").c_str(), 0700);

@@ -55,11 +55,11 @@ void recording_thread() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   if (!getenv("TELCTI_FUZZ_DIR")) {
-    char dir[] = "/tmp/telcti_fuzzXXXXXX";
-    if (!mkdtemp(dir)) return 0;
-    setenv("TELCTI_FUZZ_DIR", dir, 1);
-    setenv("VEQ_RUNDIR", dir, 1);
-    setenv("TMP", dir, 1);
+    std::string dir = (std::filesystem::temp_directory_path() / "telcti_fuzzXXXXXX").string();
+    if (!mkdtemp(dir.data())) return 0;
+    setenv("TELCTI_FUZZ_DIR", dir.c_str(), 1);
+    setenv("VEQ_RUNDIR", dir.c_str(), 1);
+    setenv("TMP", dir.c_str(), 1);
     setenv("VEQ_DISPLAY", "headless", 1);
     execv("/proc/self/exe", *argv);
     return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bam_int.h"
@@ -54,8 +55,8 @@ void writeBitmap() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   setenv("VEQ_DISPLAY", "headless", 1);
-  char tmpl[] = "/tmp/bamfuzz.XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "bamfuzz.XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::abort();
   g_dir = tmpl;
   std::atexit(removeDir);
   writeBitmap();

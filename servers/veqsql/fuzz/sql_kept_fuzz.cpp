@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ struct Pair {
   std::string dir;
   std::unique_ptr<DbBackend> kept, plain;
   Pair() {
-    char tmpl[] = "/tmp/sqlkeptfuzzXXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sqlkeptfuzzXXXXXX").string();
+    dir = ::mkdtemp(tmpl.data()) ? tmpl : std::filesystem::temp_directory_path().string();
     kept = open(dir + "/kept", true);
     plain = open(dir + "/plain", false);
   }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,7 @@ struct Runtime {
   KOZ_PB *pb = nullptr;
   SSM_SD *sd = nullptr;
   std::vector<uint8_t> base, rich;
-  char dir[32] = "/tmp/dsefzXXXXXX";
+  std::string dir = (std::filesystem::temp_directory_path() / "dsefzXXXXXX").string();
   bool ok = false;
   Runtime() {
     setenv("VEQ_DISPLAY", "headless", 1);
@@ -92,11 +93,11 @@ struct Runtime {
     VTH_LS *prim = vth_opls("Desk", 30, 100, 0, 0, VTH_KIND_PRIMARY, nullptr, 0, 0, 0);
     if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 30, 100) == nullptr) return;
     hoi_pbput16(pb, HOI_SEC_LEN, 0);
-    if (hoi_func(2, 0, &pb) != 0 || mkdtemp(dir) == nullptr) return;
+    if (hoi_func(2, 0, &pb) != 0 || mkdtemp(dir.data()) == nullptr) return;
     hoi_cddr()->background = 1;  // a read past the keys ends with 3/0
     HOI_DD *dd = hoi_cddr()->cur;
     std::free(dd->dirPath);
-    dd->dirPath = strdup(dir);
+    dd->dirPath = strdup(dir.c_str());
     int32_t *st = nullptr;
     fih_Open(&st);
     using dsetest::Field;
@@ -116,7 +117,7 @@ struct Runtime {
     std::memcpy(buf, base.data(), base.size());
     std::memcpy(buf, "FZ\0\0\0\0", 6);
     com_pcwr(buf);
-    const int rc = fih_Write(&st, 'S', "FZ", dir, &buf);
+    const int rc = fih_Write(&st, 'S', "FZ", dir.data(), &buf);
     fih_BufFree(&buf);
     if (rc != 0) return;
     hoi_pbput16(pb, HOI_FORM_NO, static_cast<uint16_t>(-1));
@@ -211,6 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   // The section gets its own object again for the next input.
-  dse_attobj(rt.sd, rt.base.data(), static_cast<uint32_t>(rt.base.size()), rt.dir);
+  dse_attobj(rt.sd, rt.base.data(), static_cast<uint32_t>(rt.base.size()), rt.dir.data());
   return 0;
 }
