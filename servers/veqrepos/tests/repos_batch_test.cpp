@@ -246,11 +246,10 @@ class Batch : public SqlTest {
   static constexpr ddsql_cursor_nums kNums{71, 72, 73, 74, 75, 76};
 };
 
-// A random source whose seed is printed.
+// A random source whose seed is printed (VEQ_TEST_SEED repeats it).
 struct Seeded {
-  unsigned seed = std::random_device{}();
+  unsigned seed = sqltest::testSeed();
   std::mt19937 rng{seed};
-  Seeded() { std::printf("seed %u\n", seed); }
   int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 };
 

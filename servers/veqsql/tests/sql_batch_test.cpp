@@ -155,8 +155,7 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
       {{"delete from r where a = 42", "fetch nocursor", "insert into r values (2, 'two')"}, {true, true, true}},
       {{"delete from r where a = 1", "delete from r where a = 1"}, {true, true}},
   };
-  const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -259,8 +258,7 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a x"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 + 22"},
   };
-  const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -410,8 +408,7 @@ TEST_P(SqlBatch, StatementsMarkedWithAnEndGoOnThereAfterNoRow) {
        {"", "+3", ""}},
   };
   cases.insert(cases.end(), more.begin(), more.end());
-  const unsigned seed = std::random_device{}();
-  std::printf("seed %u\n", seed);
+  const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
