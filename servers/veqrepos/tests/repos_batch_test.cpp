@@ -980,7 +980,7 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   logged = true;
   dd_ctx().input_kind = DD_INP_STDIN;
   // The dictionary's rows: d1 and d2 stored, "zero" with the id 0.
-  const auto rowsAtStart = [this] {
+  const auto rowsAtStart = [] {
     for (const char *stmt : {"DELETE FROM veqrepos.obj", "DELETE FROM veqrepos.o7", "DELETE FROM veqrepos.ovl",
                              "DELETE FROM veqrepos.rel", "DELETE FROM veqrepos.rem", "DELETE FROM veqrepos.max_ids",
                              "INSERT INTO veqrepos.max_ids VALUES ( 10, 20 )",
