@@ -3,6 +3,7 @@
 // number views, and the buffers an operator works with.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -417,10 +418,28 @@ namespace basx {
   return growForReserve();
 }
 
+// Writes the item v at at as two words: flags, type and length (the rest
+// of the word 0) as the item lays them out, then the text's address. A
+// value built on the stack and copied would be written in pieces and read
+// back whole, which the processor cannot pass on from the writes.
+static_assert(offsetof(BAS_VALUE, flags) == 0 && offsetof(BAS_VALUE, type) == 1 &&
+              offsetof(BAS_VALUE, length) == 2 && offsetof(BAS_VALUE, text) == 8 && sizeof(char *) == 8);
+[[gnu::always_inline]] inline void storeItem(uint8_t *at, uint8_t flags, uint8_t type, uint16_t length,
+                                             const char *text) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t head = uint64_t{flags} | uint64_t{type} << 8 | uint64_t{length} << 16;
+    std::memcpy(at, &head, sizeof head);
+    std::memcpy(at + 8, &text, sizeof text);
+  } else {
+    const BAS_VALUE v{flags, type, length, const_cast<char *>(text)};
+    std::memcpy(at, &v, sizeof v);
+  }
+}
+
 [[gnu::always_inline]] inline int pushItem(BAS_XCTX &x, BAS_VALUE v) {
   if (v.length == 0) v.flags |= BAS_VF_EMPTY;
   const int32_t sp = x.sp;
-  std::memcpy(x.base + sp, &v, sizeof v);
+  storeItem(x.base + sp, v.flags, v.type, v.length, v.text);
   x.sp = sp - BAS_ITEM;
   trace(1, v.flags, v.type, v.text, v.length);
   return keepReserve(x);
@@ -618,7 +637,7 @@ namespace basx {
   std::memcpy(base + align2(newEnd), &link, sizeof link);
   const BAS_VALUE v{static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP), type,
                     static_cast<uint16_t>(n), reinterpret_cast<char *>(base + start)};
-  std::memcpy(base + sp, &v, sizeof v);
+  storeItem(base + sp, v.flags, v.type, v.length, v.text);
   x.heapEnd = newEnd;
   x.sp = sp - BAS_ITEM;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
@@ -635,7 +654,7 @@ namespace basx {
     return pushTextSlow(type, text, len, 0);
   const BAS_VALUE v{static_cast<uint8_t>(len == 0 ? BAS_VF_EMPTY : 0), type, static_cast<uint16_t>(len),
                     const_cast<char *>(text)};
-  std::memcpy(base + sp, &v, sizeof v);
+  storeItem(base + sp, v.flags, v.type, v.length, v.text);
   x.sp = sp - BAS_ITEM;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
     return tracedPush(v);
