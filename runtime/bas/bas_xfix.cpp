@@ -589,13 +589,13 @@ size_t wholeWrite(int64_t v, char *out) {
   out[0] = v < 0 ? '-' : '+';
   if constexpr (std::endian::native == std::endian::little) {
     if (m < 100000000u) {
-      // Up to 8 digits: one word of eight with its leading zeros; the first
-      // byte that is not '0' gives the length (m is not 0).
+      // Up to 8 digits: one word of eight with its leading zeros, shifted
+      // past them. The length comes from m itself (digitsOf), not from the
+      // word: what the push does with it need not wait for the digits.
       const uint64_t text = basx::eightDigitsText(m);
-      const int zeros = std::countr_zero(text ^ 0x3030303030303030u) / 8;
-      const uint64_t word = text >> (8 * zeros);
+      const auto n = static_cast<size_t>(basx::digitsOf(m));
+      const uint64_t word = text >> (8 * (8 - n));
       std::memcpy(out + 1, &word, sizeof word);
-      const auto n = static_cast<size_t>(8 - zeros);
       out[n + 1] = '\0';
       return n + 1;
     }
