@@ -635,13 +635,13 @@ namespace basx {
   const int32_t newEnd = start + n + 1;
   const auto link = static_cast<uint16_t>(newEnd - end);
   std::memcpy(base + align2(newEnd), &link, sizeof link);
-  const BAS_VALUE v{static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP), type,
-                    static_cast<uint16_t>(n), reinterpret_cast<char *>(base + start)};
-  storeItem(base + sp, v.flags, v.type, v.length, v.text);
+  const auto flags = static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP);
+  char *const copy = reinterpret_cast<char *>(base + start);
+  storeItem(base + sp, flags, type, static_cast<uint16_t>(n), copy);
   x.heapEnd = newEnd;
   x.sp = sp - BAS_ITEM;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
-    return tracedPush(v);
+    return tracedPush(BAS_VALUE{flags, type, static_cast<uint16_t>(n), copy});
   if (sp - BAS_ITEM - newEnd >= kHeapReserve) [[likely]]
     return 0;
   return growForReserve();
@@ -652,12 +652,11 @@ namespace basx {
   const int32_t sp = x.sp;
   if (x.cur == nullptr || base == nullptr || len > 0xFFFF || text == nullptr) [[unlikely]]
     return pushTextSlow(type, text, len, 0);
-  const BAS_VALUE v{static_cast<uint8_t>(len == 0 ? BAS_VF_EMPTY : 0), type, static_cast<uint16_t>(len),
-                    const_cast<char *>(text)};
-  storeItem(base + sp, v.flags, v.type, v.length, v.text);
+  const auto flags = static_cast<uint8_t>(len == 0 ? BAS_VF_EMPTY : 0);
+  storeItem(base + sp, flags, type, static_cast<uint16_t>(len), text);
   x.sp = sp - BAS_ITEM;
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
-    return tracedPush(v);
+    return tracedPush(BAS_VALUE{flags, type, static_cast<uint16_t>(len), const_cast<char *>(text)});
   if (sp - BAS_ITEM - x.heapEnd >= kHeapReserve) [[likely]]
     return 0;
   return growForReserve();
