@@ -54,9 +54,12 @@ int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   size_t len = 0;
   const char *text = nameAt(p + 1, &len);
   if (text == nullptr) return basx::fail(BAS_XE_CODE);
+  // The type read before the cursor moves (the store could change the
+  // opcode's byte for the compiler, which would read it again).
+  const uint8_t type = *p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT;
   *cursor = p + len + 2;
   if (len == 0) return basx::pushEmpty();
-  return basx::pushTextRead(*p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT, text, len);
+  return basx::pushTextRead(type, text, len);
 }
 
 namespace {
