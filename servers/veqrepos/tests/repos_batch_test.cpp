@@ -1041,7 +1041,7 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
     std::string type = "doc";
     // Attributes after the title.
     std::vector<std::pair<std::string, std::string>> attrs{};
-    bool softHeld = false;  // the session holds a soft lock before
+    bool softHeld = false;  // the session holds a soft lock (of another object) before
   };
   using List = std::vector<Put>;
   std::size_t requests = 0;
@@ -1070,10 +1070,9 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
       }
       ddst_free();
       ddst_init();
-      if (p.softHeld) {
-        dd_ctx().current->sl_obje = 1;
-        dd_ctx().current->sl_time = 1;
-      }
+      // A soft lock of an object that no put of the lists stores.
+      dd_ctx().current->sl_obje = p.softHeld ? 999 : -1;
+      dd_ctx().current->sl_time = p.softHeld ? 1 : 0;
       ddst_push(p.options);
       ddst_push(p.type);
       ddst_push(p.name);
