@@ -465,8 +465,10 @@ int16_t runBatch() {
 
 }  // namespace
 
-bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
-  out.clear();
+namespace {
+
+// The blank-separated words of a "take[i]" or "need[i]" item.
+std::vector<std::string> blankWords(const std::string &text) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
@@ -477,6 +479,14 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
     words.push_back(text.substr(i, e - i));
     i = e;
   }
+  return words;
+}
+
+}  // namespace
+
+bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
+  out.clear();
+  const std::vector<std::string> words = blankWords(text);
   const auto whole = [](const std::string &w, std::size_t &v) {
     if (w.empty() || w.size() > 9) return false;
     v = 0;
@@ -500,16 +510,7 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
 }
 
 bool sql_batch_needs(const std::string &text, std::size_t stmt, std::vector<SqlTake> &out) {
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') {
-      ++i;
-      continue;
-    }
-    const std::size_t e = std::min(text.find(' ', i), text.size());
-    words.push_back(text.substr(i, e - i));
-    i = e;
-  }
+  const std::vector<std::string> words = blankWords(text);
   if (words.empty() || words.size() % 2 != 0) return false;
   std::vector<SqlTake> needs;
   for (std::size_t w = 0; w < words.size(); w += 2) {
