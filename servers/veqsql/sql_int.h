@@ -206,16 +206,21 @@ void dbs_immediate(const std::string &text);
 // A value that a statement of a "veqbatch" list takes from the data list of
 // an earlier one ("take[i]", see sql_veq.cpp): statement `from` (from 1),
 // its item `column`, written at byte `at` of the statement's text; with
-// `nonZero` ("+column"), a value of 0 counts as not there.
+// `nonZero` ("+column"), a value of 0 counts as not there. A take that is
+// not `written` ("need[i]") only asks for the value to be there and not 0.
 struct SqlTake {
   std::size_t from = 0;
   std::string column;
   std::size_t at = 0;
   bool nonZero = false;
+  bool written = true;
 };
 // The triples "k column offset" of the "take[i]" text of statement `stmt`
 // (from 1) whose text has `size` bytes; false when it does not read so.
 bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out);
+// The pairs "k column" of the "need[i]" text of statement `stmt` (from 1),
+// added to `out` as takes not written; false when it does not read so.
+bool sql_batch_needs(const std::string &text, std::size_t stmt, std::vector<SqlTake> &out);
 // `text` with the values of `takes` from the data lists ("name=value") of
 // the statements before it, each item read as a 32-bit whole number with
 // strtol and written in decimal; false (text unchanged) when a list lacks

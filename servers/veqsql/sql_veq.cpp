@@ -38,6 +38,13 @@
 // "+column" also ends it there when the value reads as 0 (for a client
 // that stops on a number 0). A "take[i]" that does not read so makes
 // statement i fail as one without text.
+// A statement with the item "need[i]" runs only when numbers that earlier
+// statements found are there and not 0, for a client that would not send
+// it otherwise: the item holds pairs "k column" (blank-separated,
+// 1 <= k < i); when statement k's data list has no such item, or its value
+// reads as 0 (as "+column" of "take[i]" reads it), the batch ends after
+// statement i-1. A "need[i]" that does not read so makes statement i fail
+// as one without text.
 // A statement with the item "end[i]" = "j" (i < j <= n) that ends with
 // sqlcode +100 does not end the batch either: its communication area goes
 // into "batchstat<i>" and the batch goes on with statement j, the
@@ -304,7 +311,8 @@ int16_t runBatch() {
   std::vector<std::string> stmts(static_cast<std::size_t>(n));
   std::vector<bool> seen(static_cast<std::size_t>(n)), given(static_cast<std::size_t>(n)),
       none(static_cast<std::size_t>(n)), tookSeen(static_cast<std::size_t>(n));
-  std::vector<std::string> takeText(static_cast<std::size_t>(n));
+  std::vector<std::string> takeText(static_cast<std::size_t>(n)), needText(static_cast<std::size_t>(n));
+  std::vector<bool> needSeen(static_cast<std::size_t>(n));
   // "end[i]": the statement the batch goes on with after statement i ended
   // with +100 (0: none); the statements so named.
   std::vector<std::size_t> endTo(static_cast<std::size_t>(n));
@@ -318,6 +326,7 @@ int16_t runBatch() {
       const char *name = tlv_dataFid(item);
       const bool isNone = std::strncmp(name, "none[", 5) == 0;
       const bool isTake = std::strncmp(name, "take[", 5) == 0;
+      const bool isNeed = std::strncmp(name, "need[", 5) == 0;
       const bool isEnd = std::strncmp(name, "end[", 4) == 0;
       if (isEnd) {
         char *end = nullptr;
@@ -331,7 +340,8 @@ int16_t runBatch() {
         else badEnd[static_cast<std::size_t>(i - 1)] = true;
         continue;
       }
-      if ((!isNone && !isTake && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9') continue;
+      if ((!isNone && !isTake && !isNeed && std::strncmp(name, "stmt[", 5) != 0) || name[5] < '1' || name[5] > '9')
+        continue;
       char *end = nullptr;
       const long i = std::strtol(name + 5, &end, 10);
       if (std::strcmp(end, "]") != 0 || i < 1 || i > n) continue;
@@ -342,6 +352,11 @@ int16_t runBatch() {
       if (isTake) {
         if (!tookSeen[static_cast<std::size_t>(i - 1)]) takeText[static_cast<std::size_t>(i - 1)] = itemText(ref);
         tookSeen[static_cast<std::size_t>(i - 1)] = true;
+        continue;
+      }
+      if (isNeed) {
+        if (!needSeen[static_cast<std::size_t>(i - 1)]) needText[static_cast<std::size_t>(i - 1)] = itemText(ref);
+        needSeen[static_cast<std::size_t>(i - 1)] = true;
         continue;
       }
       if (seen[static_cast<std::size_t>(i - 1)]) continue;
@@ -359,8 +374,9 @@ int16_t runBatch() {
       noValue(static_cast<std::size_t>(n));
   std::vector<std::vector<std::string>> lists;
   for (std::size_t k = 0; k < takes.size(); ++k) {
-    if (!tookSeen[k]) continue;
-    badTake[k] = !sql_batch_takes(takeText[k], k + 1, stmts[k].size(), takes[k]);
+    if (!tookSeen[k] && !needSeen[k]) continue;
+    badTake[k] = tookSeen[k] && !sql_batch_takes(takeText[k], k + 1, stmts[k].size(), takes[k]);
+    badTake[k] = badTake[k] || (needSeen[k] && !sql_batch_needs(needText[k], k + 1, takes[k]));
     if (badTake[k]) takes[k].clear();
     for (const SqlTake &t : takes[k]) listRead[t.from - 1] = true;
   }
@@ -449,8 +465,10 @@ int16_t runBatch() {
 
 }  // namespace
 
-bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
-  out.clear();
+namespace {
+
+// The blank-separated words of a "take[i]" or "need[i]" item.
+std::vector<std::string> blankWords(const std::string &text) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
@@ -461,6 +479,14 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
     words.push_back(text.substr(i, e - i));
     i = e;
   }
+  return words;
+}
+
+}  // namespace
+
+bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size, std::vector<SqlTake> &out) {
+  out.clear();
+  const std::vector<std::string> words = blankWords(text);
   const auto whole = [](const std::string &w, std::size_t &v) {
     if (w.empty() || w.size() > 9) return false;
     v = 0;
@@ -483,6 +509,28 @@ bool sql_batch_takes(const std::string &text, std::size_t stmt, std::size_t size
   return true;
 }
 
+bool sql_batch_needs(const std::string &text, std::size_t stmt, std::vector<SqlTake> &out) {
+  const std::vector<std::string> words = blankWords(text);
+  if (words.empty() || words.size() % 2 != 0) return false;
+  std::vector<SqlTake> needs;
+  for (std::size_t w = 0; w < words.size(); w += 2) {
+    SqlTake t;
+    t.nonZero = true;
+    t.written = false;
+    t.column = words[w + 1];
+    const std::string &k = words[w];
+    if (k.empty() || k.size() > 9 || t.column.empty() || t.column[0] == '+') return false;
+    for (const char c : k) {
+      if (c < '0' || c > '9') return false;
+      t.from = t.from * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (t.from < 1 || t.from >= stmt) return false;
+    needs.push_back(std::move(t));
+  }
+  out.insert(out.end(), needs.begin(), needs.end());
+  return true;
+}
+
 bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::vector<std::vector<std::string>> &lists) {
   // From the last offset back, so that the earlier ones stay where they are.
   std::stable_sort(takes.begin(), takes.end(), [](const SqlTake &a, const SqlTake &b) { return a.at > b.at; });
@@ -502,7 +550,7 @@ bool sql_batch_write(std::string &text, std::vector<SqlTake> takes, const std::v
     if (count != 1) return false;
     const auto number = static_cast<int32_t>(std::strtol(value, nullptr, 10));
     if (t.nonZero && number == 0) return false;
-    out.insert(t.at, std::to_string(number));
+    if (t.written) out.insert(t.at, std::to_string(number));
   }
   text = std::move(out);
   return true;

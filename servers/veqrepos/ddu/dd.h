@@ -501,10 +501,27 @@ struct ddsql_val {
   int slot = -1;
   int32_t value = 0;
 };
+// A number that a statement sent ahead (ddupx_lookup_ahead) takes from an
+// earlier one of its request: the item `field` of the data list of
+// statement `from` (0 the lookup, k the k-th statement after it), written
+// in at `at`; with `non_zero` the request also ends before it when the
+// number is 0. One not `written` only makes the request end before the
+// statement when the number is not there or is 0 ("need[i]").
+struct ddsql_take {
+  std::size_t at = 0;
+  std::size_t from = 0;
+  std::string field;
+  bool non_zero = false;
+  bool written = true;
+};
 // A statement's text with the places of numbers not known yet.
 struct ddsql_text {
   std::string text;
   std::vector<ddsql_hole> holes;
+  // For a statement sent ahead: numbers of other statements than the
+  // lookup, and whether it goes on when it touches or finds no row (100).
+  std::vector<ddsql_take> takes;
+  bool none = false;
   // For a FETCH of a list sent ahead (ddupx_lookup_ahead): the index in
   // the list of the statement that follows the rows' end, the statements
   // between not run when this one finds no row (0: none).
@@ -622,10 +639,24 @@ class ddsql_pending {
       if (values_.target[k] == &v && !values_.known[k]) return {static_cast<int>(k), 0};
     return {-1, v};
   }
+  // A number that a statement outside the list gives, which later
+  // statements may hold (for statements built to go ahead of their turn,
+  // never flushed); `*target` is the number as they hold it.
+  ddsql_val outside(int32_t *target) { return {values_.add(target), 0}; }
+  // The statements kept, in their order.
+  const std::vector<ddsql_step> &steps() const { return steps_; }
+  // While `dry`, a flush sends nothing, keeps the statements and fails (for
+  // statements built to go ahead, which must not need a reply before).
+  void set_dry() { dry_ = true; }
+  bool flushed() const { return flushed_; }
   // Sends the statements kept (and, when `commit`, a commit after them):
   // false when one failed (reported).
   // With `commit_ahead`, as ddsql_run_all's.
   bool flush(bool commit = false, bool commit_ahead = false) {
+    if (dry_) {
+      flushed_ = true;
+      return false;
+    }
     std::vector<ddsql_step> steps;
     steps.swap(steps_);
     if (steps.empty() && !commit) return true;
@@ -638,6 +669,7 @@ class ddsql_pending {
  private:
   std::vector<ddsql_step> steps_;
   ddsql_values values_;
+  bool dry_ = false, flushed_ = false;
 };
 // A number field of the last reply's "retd"; false when it is missing.
 bool ddsql_num(const char *field, int32_t &out);
@@ -874,6 +906,16 @@ void ddsql027(const ddob_rec &o, const ddob_attrs &attrs, ddob_values &values, d
 // when it finds the rows' end (rows_end); with `commit_ahead` the COMMIT
 // comes last.
 std::vector<ddsql_text> ddsql027_first(int32_t type_id, const ddob_attrs &attrs, bool commit_ahead);
+// The statements of ddsql025 with its COMMIT ahead (commit_ahead) for the
+// new object `o` (id 0) with attributes and relations of mode 1, for
+// ddupx_lookup_ahead: the id of relation k's object is the "obje_id" of
+// statement `rel_from[k]` of the request (none that is 0), and the first
+// statement returned goes at position `first` (0 the lookup). Empty when
+// the store would need a reply before its end (a relation's object to
+// store first, a dialect that gives ids itself).
+std::vector<ddsql_text> ddsql025_ahead(const ddob_rec &o, const ddob_attrs &attrs, const ddob_values &values,
+                                       const ddob_rels &rels, const std::vector<std::size_t> &rel_from,
+                                       const std::list<ddta_rec> &tatt, std::size_t first);
 void ddsql028(int32_t type_id, int32_t obje_id);
 void ddsql029(int32_t obje_id, char direction, ddob_rels &rels);
 void ddsql030(const ddob_rec &o, int16_t up, int16_t down, std::vector<int32_t> &ids);

@@ -395,6 +395,76 @@ std::vector<std::string> relationLookups(const ddty_rec &t, bool a, bool rels) {
   return out;
 }
 
+// The store of a new object that an "obje_put" of type `t` named `name`
+// makes when its lookup finds none and those of its relations find theirs,
+// read from its parameters without taking them: for ddupx_lookup_ahead,
+// its relations' `lookups` lookups at positions `rels_at` on. Empty unless that store
+// is certain to be what the put sends next, with its COMMIT, once the
+// lookups have found so: relations of mode 1 ("r") to objects other than
+// this one, no lock to take, no soft lock to clear, the reply packs, and
+// every attribute and relation given passes the checks the put makes.
+std::vector<ddsql_text> storeAhead(const ddty_rec &t, const char *name, const ddob_put_letters &f,
+                                   std::size_t lookups, std::size_t rels_at, std::size_t first) {
+  const ddse_rec *s = session();
+  if (!f.o || !f.r || f.R || f.l || (s && s->sl_obje > 0) || !packs()) return {};
+  dd_context &c = dd_ctx();
+  const std::size_t at = c.st_param;
+  const dd_error e = c.e;
+  ddob_attrs attrs;
+  ddob_values values;
+  // The relations' objects as the lookups will find them, one record each.
+  std::list<ddob_rec> objects;
+  ddob_rels rels;
+  std::vector<std::size_t> from;
+  const auto read = [&] {
+    if (f.a) {
+      const int n = ddups_count(next());
+      if (n < 0) return false;
+      for (int i = 0; i < n; ++i) {
+        const char *an = next();
+        const char *value = next();
+        if (!given(an) || !value) return false;
+        const ddat_rec *a = ddat_ref_attr(an);
+        if (!a || std::none_of(t.tatt.begin(), t.tatt.end(), [a](const ddta_rec &x) { return x.attr == a; }))
+          return false;
+        std::string v = value;
+        ddda_chk_value(a->cls, a->length, a->lines, a->format.c_str(), v);
+        if (failed()) return false;
+        attrs.push_back(a);
+        values.push_back(std::move(v));
+      }
+    }
+    const int n = ddups_count(next());
+    if (n < 1 || static_cast<std::size_t>(n) != lookups) return false;
+    for (int i = 0; i < n; ++i) {
+      const char *type = next(), *rn = next(), *comment = next();
+      if (!given(type) || !given(rn) || !validName(rn) || !comment || std::strlen(comment) > 4096) return false;
+      const ddty_rec *rt = ddty_ref_type(type);
+      if (!rt || !ddtr_ref_lookup(t.trel, rt) || (rt->id == t.id && std::strcmp(rn, name) == 0)) return false;
+      // The same object with the same comment is kept once, as pushRel
+      // keeps it.
+      const bool again = std::any_of(rels.list.begin(), rels.list.end(), [&](const ddob_rel &r) {
+        return r.obj->type_id == rt->id && r.obj->name == rn && r.comment == comment;
+      });
+      if (again) continue;
+      objects.emplace_back();
+      objects.back().type_id = rt->id;
+      objects.back().name = rn;
+      rels.list.push_back({&objects.back(), comment});
+      from.push_back(rels_at + static_cast<std::size_t>(i));
+    }
+    return true;
+  };
+  const bool sound = read();
+  c.st_param = at;
+  c.e = e;
+  if (!sound) return {};
+  ddob_rec o;
+  o.type_id = t.id;
+  o.name = name;
+  return ddsql025_ahead(o, attrs, values, rels, from, t.tatt, first);
+}
+
 }  // namespace
 
 void ddob_put() {
@@ -424,6 +494,10 @@ void ddob_put() {
       std::vector<ddsql_text> after{ddsql041_text(name)};
       for (int k = 0; k < 2; ++k)
         for (const std::string &l : rels) after.emplace_back(l);
+      // A new object's store follows its relations' lookups, when it is
+      // certain to come next: the put then takes one request.
+      const std::size_t first = after.size() + 1;
+      for (ddsql_text &st : storeAhead(*t, name, f, rels.size(), first - rels.size(), first)) after.push_back(std::move(st));
       if (!ddupx_lookup_ahead(ddsql024_stmt(t->id, name), "obje_id", after, 1 + rels.size())) {
         std::vector<std::string> lookups{ddsql024_stmt(t->id, name)};
         lookups.insert(lookups.end(), rels.begin(), rels.end());

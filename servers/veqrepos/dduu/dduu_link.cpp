@@ -95,10 +95,12 @@ int32_t number(const std::string &t) { return static_cast<int32_t>(std::strtol(t
 // `ends`, when given, holds for each statement the position (0-based) of
 // the statement that the request goes on with when it finds no row, the
 // ones between not run ("end[i]"; 0: none); `ran` then gets the position
-// of each reply's statement.
+// of each reply's statement. `needs`, when given, holds each statement's
+// "need[i]" text (empty: none).
 void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<bool> &none,
               std::vector<ddupx_reply> &out, const std::vector<std::string> *takes = nullptr,
-              const std::vector<std::size_t> *ends = nullptr, std::vector<std::size_t> *ran = nullptr) {
+              const std::vector<std::size_t> *ends = nullptr, std::vector<std::size_t> *ran = nullptr,
+              const std::vector<std::string> *needs = nullptr) {
   out.clear();
   if (ran) ran->clear();
   upx_pstr(1, "veqbatch");
@@ -108,6 +110,8 @@ void upxBatch(const std::vector<const std::string *> &stmts, const std::vector<b
     if (i < none.size() && none[i]) upx_pfld(2, ("none[" + std::to_string(i + 1) + "]").c_str(), "1");
     if (takes && i < takes->size() && !(*takes)[i].empty())
       upx_pfld(2, ("take[" + std::to_string(i + 1) + "]").c_str(), (*takes)[i].c_str());
+    if (needs && i < needs->size() && !(*needs)[i].empty())
+      upx_pfld(2, ("need[" + std::to_string(i + 1) + "]").c_str(), (*needs)[i].c_str());
     if (ends && i < ends->size() && (*ends)[i])
       upx_pfld(2, ("end[" + std::to_string(i + 1) + "]").c_str(), std::to_string((*ends)[i] + 1).c_str());
   }
@@ -317,41 +321,67 @@ bool ddupx_lookup_ahead(const std::string &lookup, const char *field, const std:
   ahead().clear();
   if (!batches() || !takesOn || !commitSends() || after.size() + 1 > kBatchMax || not_found >= after.size())
     return false;
-  std::vector<std::string> texts{lookup}, takes{std::string()};
+  std::vector<std::string> texts{lookup}, takes{std::string()}, needs{std::string()};
   std::vector<std::size_t> ends{not_found ? not_found + 1 : 0};
-  for (const ddsql_text &t : after) {
-    std::string take;
-    for (const ddsql_hole &h : t.holes)
-      take += (take.empty() ? "1 +" : " 1 +") + std::string(field) + " " + std::to_string(h.at);
+  std::vector<bool> none{false};
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const ddsql_text &t = after[i];
+    std::string take, need;
+    const auto add = [&take](std::size_t from, const std::string &what, std::size_t at) {
+      take += (take.empty() ? "" : " ") + std::to_string(from + 1) + " " + what + " " + std::to_string(at);
+    };
+    for (const ddsql_hole &h : t.holes) add(0, "+" + std::string(field), h.at);
+    for (const ddsql_take &k : t.takes) {
+      // Only statements before it give numbers.
+      if (k.from > i) return false;
+      if (k.written) add(k.from, (k.non_zero ? "+" : "") + k.field, k.at);
+      else need += (need.empty() ? "" : " ") + std::to_string(k.from + 1) + " " + k.field;
+    }
     texts.push_back(t.text);
     takes.push_back(std::move(take));
+    needs.push_back(std::move(need));
     ends.push_back(t.rows_end ? t.rows_end + 1 : 0);
+    none.push_back(t.none);
   }
   std::vector<const std::string *> chunk;
   for (const std::string &t : texts) chunk.push_back(&t);
   std::vector<ddupx_reply> replies;
   std::vector<std::size_t> ran;
-  upxBatch(chunk, {}, replies, &takes, &ends, &ran);
+  upxBatch(chunk, none, replies, &takes, &ends, &ran, &needs);
   // A failed call is made again in its turn.
   if (replies[0].rc < 0) return true;
-  // The statements after the lookup ran with its number written in.
-  std::string id;
-  if (std::any_of(ran.begin() + 1, ran.end(), [&after](std::size_t i) { return !after[i - 1].holes.empty(); })) {
-    const std::string *v = find(replies[0].retd, field);
-    if (!v) return true;
-    id = std::to_string(number(*v));
-  }
+  // The statements after the lookup ran with the numbers written in that
+  // the SQL server took from the data lists of the statements before them.
+  std::vector<const ddupx_reply *> of(texts.size(), nullptr);
+  for (std::size_t k = 0; k < replies.size(); ++k) of[ran[k]] = &replies[k];
+  const auto numberOf = [&of](std::size_t from, const std::string &name, std::string &out) {
+    const std::string *v = from < of.size() && of[from] ? find(of[from]->retd, name.c_str()) : nullptr;
+    if (v) out = std::to_string(number(*v));
+    return v != nullptr;
+  };
+  std::vector<std::string> made;
   for (std::size_t k = 0; k < replies.size(); ++k) {
     const std::size_t i = ran[k];
     std::string text = i == 0 ? lookup : after[i - 1].text;
     if (i > 0) {
-      std::vector<ddsql_hole> holes = after[i - 1].holes;
-      std::stable_sort(holes.begin(), holes.end(),
-                       [](const ddsql_hole &a, const ddsql_hole &b) { return a.at > b.at; });
-      for (const ddsql_hole &h : holes) text.insert(h.at, id);
+      std::vector<std::pair<std::size_t, std::string>> put;
+      for (const ddsql_hole &h : after[i - 1].holes) {
+        put.emplace_back(h.at, "");
+        if (!numberOf(0, field, put.back().second)) return true;
+      }
+      for (const ddsql_take &t : after[i - 1].takes) {
+        if (!t.written) continue;
+        put.emplace_back(t.at, "");
+        if (!numberOf(t.from, t.field, put.back().second)) return true;
+      }
+      // From the last offset back, so that the earlier ones stay where
+      // they are (as the SQL server writes them).
+      std::stable_sort(put.begin(), put.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+      for (const auto &e : put) text.insert(e.first, e.second);
     }
-    ahead().emplace_back(std::move(text), std::move(replies[k]));
+    made.push_back(std::move(text));
   }
+  for (std::size_t k = 0; k < replies.size(); ++k) ahead().emplace_back(std::move(made[k]), std::move(replies[k]));
   return true;
 }
 

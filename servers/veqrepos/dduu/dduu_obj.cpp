@@ -326,6 +326,63 @@ void ddsql025(ddob_rec &o, const ddob_attrs *attrs, const ddob_values *values, c
   p.flush(false, commit_ahead && !failed());
 }
 
+std::vector<ddsql_text> ddsql025_ahead(const ddob_rec &o, const ddob_attrs &attrs, const ddob_values &values,
+                                       const ddob_rels &rels, const std::vector<std::size_t> &rel_from,
+                                       const std::list<ddta_rec> &tatt, std::size_t first) {
+  if (o.id != 0 || rels.mode != 1 || rel_from.size() != rels.list.size() || dialect() == DBS_INFORMIX) return {};
+  ddob_rec dry = o;
+  ddsql_pending p;
+  p.set_dry();
+  // The relations' ids, by slot: the lookup that gives each.
+  std::vector<std::pair<int, std::size_t>> outside;
+  for (std::size_t k = 0; k < rels.list.size(); ++k) {
+    const ddob_rel &r = rels.list[k];
+    if (!r.obj || r.obj == &o || r.obj->id != 0 || rel_from[k] >= first) return {};
+    outside.emplace_back(p.outside(&r.obj->id).slot, rel_from[k]);
+  }
+  store(dry, &attrs, &values, &rels, tatt, p);
+  if (p.flushed() || failed()) return {};
+  const std::vector<ddsql_step> &steps = p.steps();
+  std::vector<ddsql_text> out;
+  for (const ddsql_step &s : steps) {
+    ddsql_text t(s.stmt);
+    // As ddsql_run_all marks it.
+    t.none = s.none_ok && dialect() == DBS_DB2;
+    for (const ddsql_hole &h : s.holes) {
+      ddsql_take take;
+      take.at = h.at;
+      const auto giver = std::find_if(steps.begin(), steps.end(), [&h](const ddsql_step &g) { return g.gives == h.slot; });
+      const auto rel = std::find_if(outside.begin(), outside.end(), [&h](const auto &e) { return e.first == h.slot; });
+      if (giver != steps.end()) {
+        take.from = first + static_cast<std::size_t>(giver - steps.begin());
+        take.field = giver->gives_field;
+      } else if (rel != outside.end()) {
+        take.from = rel->second;
+        take.field = "obje_id";
+        take.non_zero = true;
+      } else {
+        return {};
+      }
+      t.takes.push_back(std::move(take));
+    }
+    // Nothing of the store runs unless every relation's object was found
+    // with an id other than 0: the put then stores such an object in the
+    // middle of the store, which sends it all in its turn.
+    if (out.empty())
+      for (const auto &rel : outside) {
+        ddsql_take need;
+        need.from = rel.second;
+        need.field = "obje_id";
+        need.non_zero = true;
+        need.written = false;
+        t.takes.push_back(std::move(need));
+      }
+    out.push_back(std::move(t));
+  }
+  out.emplace_back("COMMIT");
+  return out;
+}
+
 namespace {
 
 const char *const kLineCursor = "cursor_ovl";

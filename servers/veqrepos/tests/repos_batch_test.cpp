@@ -947,11 +947,13 @@ TEST_P(Batch, AnObjectReadGoesWithItsLookup) {
 // and its relations' lookups go in one request, with the rename of a stored
 // object between (the SQL server writes the id in and runs it only when the
 // lookup found one other than 0; when the lookup finds nothing the request
-// goes on at the relations' lookups after the rename), against the plain
-// path (ddsql_set_takes(false)) and against every statement in a request of
-// its own: the results, error, status record, counters, cache, lock, log
-// and rows are the same. A table of lists, then random lists (the seed is
-// printed).
+// goes on at the relations' lookups after the rename, and then, when the
+// put is certain to store a new object next, at its store and COMMIT, run
+// only when every relation's object was found with an id other than 0),
+// against the plain path (ddsql_set_takes(false)) and against every
+// statement in a request of its own: the results, error, status record,
+// counters, cache, lock, log and rows are the same. A table of lists, then
+// random lists (the seed is printed).
 TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   for (const char *stmt : {
            "CREATE TABLE veqrepos.obj ( obje_id int, type_id int, obje_name varchar(128) )",
@@ -960,6 +962,7 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
            "CREATE TABLE veqrepos.rem ( rema_id int, obje_id int, subj_id int, seq int, txt varchar(128) )",
            "CREATE TABLE veqrepos.max_ids ( obje_max int, rema_max int )",
            "CREATE TABLE veqrepos.o7 ( obje_id int, a1 varchar(20) )",
+           "CREATE TABLE veqrepos.o9 ( obje_id int, a1 varchar(20), a2 bigint, a3 varchar(1), a5 int, a6 int )",
        })
     ok(stmt);
   ok("COMMIT");
@@ -977,11 +980,26 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   other.name = "other";
   ddty_name_lookup("other", at);
   dd_ctx().types.insert(at, other);
+  // A type with an attribute of each class, related to doc and to itself.
+  ddty_rec rich;
+  rich.id = 9;
+  rich.name = "rich";
+  rich.tatt.push_back({1, &title});
+  rich.tatt.push_back({2, &rtest::memAttr(2, "num", "numeric(6)")});
+  rich.tatt.push_back({3, &rtest::memAttr(3, "flag", "boolean")});
+  rich.tatt.push_back({4, &rtest::memAttr(4, "note", "char(10)[3]")});
+  rich.tatt.push_back({5, &rtest::memAttr(5, "changed", "modify(D)")});
+  rich.tatt.push_back({6, &rtest::memAttr(6, "stamp", "stamp(D)")});
+  ddty_name_lookup("rich", at);
+  ddty_rec &rt = *dd_ctx().types.insert(at, rich);
+  rt.trel.push_back({&t});
+  rt.trel.push_back({&rt});
   logged = true;
   dd_ctx().input_kind = DD_INP_STDIN;
   // The dictionary's rows: d1 and d2 stored, "zero" with the id 0.
   const auto rowsAtStart = [] {
-    for (const char *stmt : {"DELETE FROM veqrepos.obj", "DELETE FROM veqrepos.o7", "DELETE FROM veqrepos.ovl",
+    for (const char *stmt : {"DELETE FROM veqrepos.obj", "DELETE FROM veqrepos.o7", "DELETE FROM veqrepos.o9",
+                             "DELETE FROM veqrepos.ovl",
                              "DELETE FROM veqrepos.rel", "DELETE FROM veqrepos.rem", "DELETE FROM veqrepos.max_ids",
                              "INSERT INTO veqrepos.max_ids VALUES ( 10, 20 )",
                              "INSERT INTO veqrepos.obj VALUES ( 1, 7, 'd1' )", "INSERT INTO veqrepos.o7 VALUES ( 1, 'First' )",
@@ -997,6 +1015,8 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
     std::string out;
     for (const char *q : {"SELECT obje_id, type_id, obje_name FROM veqrepos.obj ORDER BY obje_id, obje_name",
                           "SELECT obje_id, a1 FROM veqrepos.o7 ORDER BY obje_id, a1",
+                          "SELECT obje_id, a1, a2, a3, a5, a6 FROM veqrepos.o9 ORDER BY obje_id",
+                          "SELECT obje_id, attr_id, seq, txt FROM veqrepos.ovl ORDER BY obje_id, attr_id, seq",
                           "SELECT rema_id, obje_id, subj_id, remark FROM veqrepos.rel ORDER BY rema_id",
                           "SELECT rema_id, seq, txt FROM veqrepos.rem ORDER BY rema_id, seq",
                           "SELECT obje_max, rema_max FROM veqrepos.max_ids"}) {
@@ -1018,6 +1038,10 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
     std::vector<Rel> rels;
     bool workOpen;  // a row inserted before, not committed
     bool lockHeld;  // the session holds the lock of d2 before
+    std::string type = "doc";
+    // Attributes after the title.
+    std::vector<std::pair<std::string, std::string>> attrs{};
+    bool softHeld = false;  // the session holds a soft lock (of another object) before
   };
   using List = std::vector<Put>;
   std::size_t requests = 0;
@@ -1046,12 +1070,19 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
       }
       ddst_free();
       ddst_init();
+      // A soft lock of an object that no put of the lists stores.
+      dd_ctx().current->sl_obje = p.softHeld ? 999 : -1;
+      dd_ctx().current->sl_time = p.softHeld ? 1 : 0;
       ddst_push(p.options);
-      ddst_push("doc");
+      ddst_push(p.type);
       ddst_push(p.name);
-      ddst_push("1");
+      ddst_push(std::to_string(1 + p.attrs.size()));
       ddst_push("title");
       ddst_push(p.title);
+      for (const auto &a : p.attrs) {
+        ddst_push(a.first);
+        ddst_push(a.second);
+      }
       ddst_push(std::to_string(p.rels.size()));
       for (const Rel &r : p.rels) {
         ddst_push(r.type);
@@ -1090,11 +1121,20 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   };
   const std::vector<Rel> two = {{"doc", "d1", "first"}, {"doc", "d2", "second"}};
   // A stored object with relations: 2 requests (the lookups with the
-  // rename; the store with the COMMIT), as many as a new one; without
-  // relations 3 (the lookup; the rename; the store with the COMMIT).
+  // rename; the store with the COMMIT); a new one 1 (the lookups, the store
+  // and the COMMIT); without relations 3 (the lookup; the rename; the
+  // store with the COMMIT).
   check({{"oar", "d1", "Title", two, false, false}}, "stored", 2);
-  check({{"oar", "n1", "Title", two, false, false}}, "new", 2);
+  check({{"oar", "n1", "Title", two, false, false}}, "new", 1);
   check({{"oa", "d1", "Title", {}, false, false}}, "stored, no relations", 3);
+  // New objects whose stores go with their lookups: one request each.
+  check({{"oar", "n9", "T", {{"doc", "d2", "x"}, {"doc", "d2", "x"}, {"doc", "d2", "y"}, {"doc", "d1", ""}}, false, false}},
+        "new, the same relation twice, one object with two comments", 1);
+  check({{"oar", "n9", "T", {{"doc", "d1", "c"}}, false, false, "rich",
+          {{"num", "-0042"}, {"flag", "1"}, {"note", "one\ntwo"}, {"changed", ""}, {"stamp", ""}}},
+         {"oar", "n10", "", {{"rich", "n9", "c"}, {"doc", "d2", "d"}}, false, false, "rich",
+          {{"num", ""}, {"flag", ""}, {"note", ""}}}},
+        "new, every class", 2);
   if (HasFailure()) return;
   const std::vector<std::pair<std::string, List>> cases = {
       {"a relation to a new object", {{"oar", "d1", "T", {{"doc", "nx", "c"}}, false, false},
@@ -1110,6 +1150,27 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
       {"a relation to a type not related", {{"oar", "d1", "T", {{"other", "d1", "c"}}, false, false},
                                             {"oar", "d1", "T", {{"doc", "d2", "c"}, {"nosuch", "d1", "c"}}, false, false}}},
       {"a value too long", {{"oar", "d1", std::string(30, 'v'), two, false, false}}},
+      {"new, a value too long", {{"oar", "n9", std::string(30, 'v'), two, false, false}}},
+      {"new, a relation to a type not related", {{"oar", "n9", "T", {{"doc", "d1", "c"}, {"other", "d1", "c"}}, false, false}}},
+      {"new, a relation too long", {{"oar", "n9", "T", {{"doc", "d1", std::string(4097, 'c')}}, false, false}}},
+      {"new, long comments with line feeds",
+       {{"oar", "n9", "T", {{"doc", "d1", std::string(127, 'a') + "\n" + std::string(200, 'b')}, {"doc", "d2", "\nx"}}, false,
+         false}}},
+      {"new, a relation to an object stored before in the list",
+       {{"oar", "n9", "T", two, false, false}, {"oar", "n10", "T", {{"doc", "n9", "back"}}, false, false}}},
+      {"new, a soft lock held", {{"oar", "n9", "T", two, false, false, "doc", {}, true}}},
+      {"new, work open", {{"oar", "n9", "T", two, true, false}, {"oar", "n10", "T", two, true, false}}},
+      {"new, a value of a class that fails its check",
+       {{"oar", "n9", "T", two, false, false, "rich", {{"num", "12a"}}},
+        {"oar", "n10", "T", two, false, false, "rich", {{"note", "a\nb\nc\nd"}}},
+        {"oar", "n11", "T", two, false, false, "rich", {{"flag", "2"}}}}},
+      {"new, an attribute the type does not have",
+       {{"oar", "n9", "T", two, false, false, "doc", {{"num", "1"}}},
+        {"oar", "n10", "T", two, false, false, "rich", {{"nosuch", "1"}}}}},
+      {"new, a relation to itself and to the object with the id 0",
+       {{"oar", "n9", "T", {{"doc", "d1", "c"}, {"doc", "n9", "self"}}, false, false},
+        {"oar", "n10", "T", {{"doc", "d1", "c"}, {"doc", "zero", "z"}}, false, false}}},
+      {"new, no relations given", {{"oar", "n9", "T", {}, false, false}}},
   };
   for (const auto &c : cases) {
     check(c.second, c.first, any);
@@ -1117,12 +1178,25 @@ TEST_P(Batch, AnObjectPutSendsItsLookupsAndRenameInOneRequest) {
   }
   Seeded r;
   const char *names[] = {"d1", "d2", "zero", "n7", "n8", "nx"};
+  const char *const nums[] = {"", "7", "-12", "1234567", "x"};
   for (int trial = 0; trial < 6; ++trial) {
     List list;
     for (int n = 1 + r.pick(4); n > 0; --n) {
       Put p{r.pick(3) == 0 ? "oarl" : r.pick(4) == 0 ? "oaR" : "oar", names[r.pick(6)], r.pick(8) ? "T" : "", {},
             r.pick(3) == 0, r.pick(4) == 0};
       for (int k = r.pick(4); k > 0; --k) p.rels.push_back({r.pick(8) ? "doc" : "other", names[r.pick(6)], r.pick(3) ? "c" : ""});
+      list.push_back(p);
+    }
+    // New objects of the type with every class, whose stores may go with
+    // their lookups.
+    for (int n = r.pick(3); n > 0; --n) {
+      Put p{r.pick(6) == 0 ? "oarl" : "oar", names[r.pick(6)], r.pick(8) ? "T" : "", {}, r.pick(4) == 0, false, "rich"};
+      if (r.pick(2)) p.attrs.emplace_back("num", nums[r.pick(5)]);
+      if (r.pick(2)) p.attrs.emplace_back("note", r.pick(2) ? "a\nb" : "");
+      if (r.pick(2)) p.attrs.emplace_back("flag", r.pick(4) ? "1" : "3");
+      p.softHeld = r.pick(5) == 0;
+      for (int k = r.pick(4); k > 0; --k)
+        p.rels.push_back({r.pick(2) ? "doc" : "rich", names[r.pick(6)], r.pick(3) ? "c" : std::string(130, 'l')});
       list.push_back(p);
     }
     check(list, "trial " + std::to_string(trial) + " seed " + std::to_string(r.seed), any);

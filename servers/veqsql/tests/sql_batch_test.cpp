@@ -205,8 +205,11 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
 // from the earlier replies (strtol, as a 32-bit number) written into its
 // text; when a value is not there the batch ends before the statement that
 // takes it, and so it does when a value taken as "+column" reads as 0; a
-// take that does not read as triples fails as a statement without text. A
-// table, then random lists (the seed is printed).
+// take that does not read as triples fails as a statement without text.
+// Values a statement needs ("need[i]", a column written "?column" here) are
+// not written in: the batch ends before it when one is not there or reads
+// as 0, and a need that does not read as pairs fails as a statement
+// without text. A table, then random lists (the seed is printed).
 TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
   struct Hole {
     std::size_t from;  // statement, from 1
@@ -217,7 +220,7 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
     std::vector<std::string> stmts;  // without the values taken
     std::vector<std::vector<Hole>> holes;
     std::vector<bool> none;
-    std::string bad;  // a "take[2]" text that does not read
+    std::string bad;  // a "take[2]" text that does not read ("need:" a "need[2]" text)
     Case() = default;
     Case(std::vector<std::string> s, std::vector<std::vector<Hole>> h, std::vector<bool> n = {}, std::string b = "")
         : stmts(std::move(s)), holes(std::move(h)), none(std::move(n)), bad(std::move(b)) {}
@@ -257,6 +260,19 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a 99"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 a x"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "1 + 22"},
+      // Values needed: there and not 0, or the batch ends before.
+      {{"select 0 as z, 5 as f from r where a = 1", "insert into r values (3, 'f')", "insert into r values (4, 'z')"},
+       {{}, {{1, "?f", 0}}, {{1, "?z", 0}}}},
+      {{"select a from r where a = 1", "select 7 as s from r where a = 1", "insert into r values (, 'x')",
+        "insert into r values (9, 'y')"},
+       {{}, {}, {{1, "a", 22}, {2, "?s", 0}, {1, "?a", 0}}, {{1, "?nosuch", 0}}}},
+      {{"select a from r where a = 42", "insert into r values (3, 'x')"}, {{}, {{1, "?a", 0}}}, {true, false}},
+      // Needs that do not read.
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:1"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:2 a"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:1 +a"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:x a"},
+      {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:0 a"},
   };
   const unsigned seed = testSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -282,6 +298,7 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       } else if (f == 2) {
         text = "insert into r values (, 'i')";
         holes.push_back({from, pick(3) ? "a" : "+a", 22});
+        if (pick(3) == 0) holes.push_back({from, "?a", 0});
       } else if (f == 3) {
         text = "delete from r where a =  + 0";
         holes.push_back({from, pick(6) ? "a" : "b", 24});
@@ -303,6 +320,11 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
     std::vector<Hole> holes = c.holes[i];
     std::stable_sort(holes.begin(), holes.end(), [](const Hole &a, const Hole &b) { return a.at > b.at; });
     for (const Hole &h : holes) {
+      if (h.column[0] == '?') {
+        const std::string v = replies[h.from - 1].val(h.column.substr(1));
+        if (v == "<none>" || static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 10)) == 0) return false;
+        continue;
+      }
       const bool nonZero = h.column[0] == '+';
       const std::string v = replies[h.from - 1].val(h.column.substr(nonZero ? 1 : 0));
       if (v == "<none>") return false;
@@ -331,11 +353,14 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
     Fields list{{"stmt_cnt", std::to_string(c.stmts.size())}};
     for (std::size_t i = 0; i < c.stmts.size(); ++i) {
       list.emplace_back("stmt[" + std::to_string(i + 1) + "]", c.stmts[i]);
-      std::string take;
-      for (const Hole &h : c.holes[i])
-        take += (take.empty() ? "" : " ") + std::to_string(h.from) + " " + h.column + " " + std::to_string(h.at);
-      if (i == 1 && !c.bad.empty()) take = c.bad;
+      std::string take, need;
+      for (const Hole &h : c.holes[i]) {
+        if (h.column[0] == '?') need += (need.empty() ? "" : " ") + std::to_string(h.from) + " " + h.column.substr(1);
+        else take += (take.empty() ? "" : " ") + std::to_string(h.from) + " " + h.column + " " + std::to_string(h.at);
+      }
+      if (i == 1 && !c.bad.empty()) (c.bad.rfind("need:", 0) == 0 ? need : take) = c.bad.substr(c.bad.rfind("need:", 0) == 0 ? 5 : 0);
       if (!take.empty()) list.emplace_back("take[" + std::to_string(i + 1) + "]", take);
+      if (!need.empty()) list.emplace_back("need[" + std::to_string(i + 1) + "]", need);
       if (i < c.none.size() && c.none[i]) list.emplace_back("none[" + std::to_string(i + 1) + "]", "1");
     }
     const Reply b = sql("veqbatch", {list});
