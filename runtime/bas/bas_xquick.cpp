@@ -38,6 +38,10 @@
 #include "veq/bas_ip.h"
 #include "veq/tlv.h"
 
+namespace basx {
+uint64_t g_quickRunGen = 1;
+}  // namespace basx
+
 namespace {
 
 constexpr int kMaxSteps = 16;    // opcodes of an expression taken
@@ -58,9 +62,9 @@ long g_runs = 0;     // statements run on the quick path
 long g_decodes = 0;  // statements decoded
 
 // The generation of the run of statements going on (quickRunStart), moved
-// on by whatever may have run other code; the generation in which the
-// run's frame and buffer set were proven, with them.
-uint64_t g_runGen = 1;
+// on by whatever may have run other code (basx::g_quickRunGen); the
+// generation in which the run's frame and buffer set were proven, with them.
+uint64_t &g_runGen = basx::g_quickRunGen;
 uint64_t g_envGen = 0;
 const BAS_FRAME *g_envFrame = nullptr;
 basx::Buffers g_runBuffers{};
