@@ -64,21 +64,31 @@ void nextLine(BAS_FRAME *f) {
   f->loaded = 0;
 }
 
-// The line behind the frame's loaded one, loaded at once when it is there,
-// sound and holds a statement (as nextLine and loadLine would leave it);
-// else nextLine, and the loop loads it, passes over it or ends.
-[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+// The line behind the frame's loaded one when it is there, sound and holds
+// a statement (toNextLine loads it at once); else null.
+[[gnu::always_inline]] inline const uint8_t *soundNextLine(const BAS_FRAME *f) {
   const ptrdiff_t step = (f->line[0] + 1) & ~1;
   const ptrdiff_t room = f->codeEnd - f->line - step;
-  if (room >= 4 && g_quickLines) {
-    const uint8_t *next = f->line + step;
-    if (next[0] > 4 && next[0] <= room) {
-      f->line = next;
-      f->lineEnd = next + next[0];
-      f->stmt = next + 4;
-      f->stmtCount = 0;
-      return;
-    }
+  if (room < 4 || !g_quickLines) return nullptr;
+  const uint8_t *next = f->line + step;
+  return next[0] > 4 && next[0] <= room ? next : nullptr;
+}
+
+// The sound line next loaded, as nextLine and loadLine would leave it.
+[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next) {
+  f->line = next;
+  f->lineEnd = next + next[0];
+  f->stmt = next + 4;
+  f->stmtCount = 0;
+}
+
+// The line behind the frame's loaded one, loaded at once when it is sound
+// (soundNextLine); else nextLine, and the loop loads it, passes over it or
+// ends.
+[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+  if (const uint8_t *next = soundNextLine(f)) {
+    enterLine(f, next);
+    return;
   }
   nextLine(f);
 }
@@ -474,7 +484,8 @@ KnownKind g_kinds[kStmtCount];
 
 // A statement of a run as it was last taken there: its place and line,
 // its opcode and length, the handler the table held for the opcode and
-// that handler's kind, and for a goto the line it went to. The code, the
+// that handler's kind, the sound line behind its line (soundNextLine), and
+// for a goto the line it went to. The code, the
 // tables and the frame stay as they were while the generation of the run
 // it was found in lasts (nothing but the run's own steps ran since, and
 // their stores never write into the frame's code), so the statement is
@@ -484,6 +495,7 @@ struct RunStep {
   const uint8_t *at = nullptr, *line = nullptr;
   uint64_t gen = 0;  // 0: none
   BAS_STMT handler = nullptr;
+  const uint8_t *next = nullptr;    // null: none
   const uint8_t *target = nullptr;  // Goto: the line it went to; null while not known
   RunKind kind = RunKind::None;
   uint8_t op = 0, len = 0;
@@ -501,7 +513,7 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   if (room < 2 || t[1] < 2 || t[1] > room) return false;
   const int op = t[0];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  step = RunStep{t, f->line, gen, handler, nullptr, runKind(op, handler), t[0], t[1]};
+  step = RunStep{t, f->line, gen, handler, soundNextLine(f), nullptr, runKind(op, handler), t[0], t[1]};
   return true;
 }
 
@@ -625,6 +637,11 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     }
     if (f->left == 0 && f->loaded != 0 && f->stmt == t) f->stmt = t + len;
     if (f->left != 0 || run->state != BAS_CS_RUN) return;  // a jump ended the program or the frame
+    // The line done, and the line behind it kept with the statement: loaded
+    // as toNextLine loads it.
+    if (f->loaded != 0 && f->stmt >= f->lineEnd && f->line == step.line && step.next != nullptr &&
+        step.gen == basx::quickRunGeneration())
+      enterLine(f, step.next);
   }
 }
 
