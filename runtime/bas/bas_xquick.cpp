@@ -417,7 +417,7 @@ bool tableAsBuilt(const Expr &e, bool assignment) {
 [[gnu::always_inline]] inline const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment,
                                                       bool *proven) {
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) {
+  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) [[likely]] {
     *proven = true;
     return c.expr;
   }
@@ -656,7 +656,7 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
                                                   size_t len, uint64_t word, uint64_t mask, const KnownItem **kept) {
   // Found so in this generation, and the entry is still of it (an entry
   // made again for another item in its slot is of none).
-  if (seen.gen == g_live && seen.k->gen == g_live) {
+  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
     *kept = seen.k;
     return seen.item;
   }
