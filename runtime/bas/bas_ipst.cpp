@@ -588,11 +588,14 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 // finish as it finishes its own statements.
 void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
   basx::quickRunStart();
+  if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
   for (;;) {
-    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
     if (f->loaded == 0) {
       if (f->line >= f->codeEnd || loadLine(f) != 0) return;  // the loop ends or fails there
-      continue;
+      if (f->stmt >= f->lineEnd) {  // a line without statements
+        toNextLine(f);
+        continue;
+      }
     }
     const uint8_t *t = f->stmt;
     const bool again = t == s;
@@ -607,8 +610,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
         return;
       }
     }
-    const int op = step.op, len = step.len;
-    const BAS_STMT handler = step.handler;
+    const int len = step.len;
     const RunKind k = step.kind;
     // No record is marked new here: thenGoto found none before the first
     // statement, and each statement run here is followed by the check the
@@ -617,9 +619,9 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     ++f->stmtCount;
     if (enterStatement<false>(run, f, c, t, len)) basx::quickRunMoved();  // "!signo" was written
     int r = 0;
-    if (k == RunKind::None || !runInPlace(f, t, len, k, &r, step)) {
+    if (k == RunKind::None || !runInPlace(f, t, len, k, &r, step)) [[unlikely]] {
       if (again) {
-        *rc = handler(&f->state, t, op);
+        *rc = step.handler(&f->state, t, step.op);
         return;
       }
       --f->stmtCount;  // the loop counts and enters it again
@@ -629,19 +631,29 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     // A result, or a record marked new while it ran (an access procedure of
     // the buffer, another thread): the loop finishes the statement as its
     // own, from where it stands.
-    if (r != 0 || stk_except_newRecords() != 0) {
+    if (r != 0 || stk_except_newRecords() != 0) [[unlikely]] {
       run->behind = t;
       run->behindRc = r;
       *rc = kFinishBehind;
       return;
     }
-    if (f->left == 0 && f->loaded != 0 && f->stmt == t) f->stmt = t + len;
-    if (f->left != 0 || run->state != BAS_CS_RUN) return;  // a jump ended the program or the frame
-    // The line done, and the line behind it kept with the statement: loaded
-    // as toNextLine loads it.
-    if (f->loaded != 0 && f->stmt >= f->lineEnd && f->line == step.line && step.next != nullptr &&
-        step.gen == basx::quickRunGeneration())
-      enterLine(f, step.next);
+    // The move past the statement, unless it jumped; the end of the run
+    // when it left the frame or ended the program.
+    if (f->left != 0) return;
+    if (f->loaded == 0) {
+      if (run->state != BAS_CS_RUN) return;
+      continue;
+    }
+    if (f->stmt == t) f->stmt = t + len;
+    if (run->state != BAS_CS_RUN) return;
+    if (f->stmt >= f->lineEnd) {
+      // The line done: the line behind it kept with the statement loaded
+      // as toNextLine loads it.
+      if (f->line == step.line && step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]]
+        enterLine(f, step.next);
+      else
+        toNextLine(f);
+    }
   }
 }
 
