@@ -482,17 +482,20 @@ KnownKind g_kinds[kStmtCount];
   return k.kind;
 }
 
-// A statement of a run as it was last taken there: its place and line,
-// its opcode and length, the handler the table held for the opcode and
+// A statement of a run as it was last taken there: its place, its opcode
+// and length, the handler the table held for the opcode and
 // that handler's kind, the sound line behind its line (soundNextLine), and
 // for a goto the line it went to. The code, the
 // tables and the frame stay as they were while the generation of the run
 // it was found in lasts (nothing but the run's own steps ran since, and
 // their stores never write into the frame's code), so the statement is
 // then taken as it was found, its header not checked, its handler not
-// looked up and its target not looked for again.
+// looked up and its target not looked for again. Its line is the one loaded
+// then: every line a frame loads is one of the chain of lines from its
+// code's start (each line's length rounded up to even leads to the next),
+// whose spans do not overlap, so a statement lies in one line of it.
 struct RunStep {
-  const uint8_t *at = nullptr, *line = nullptr;
+  const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
   BAS_STMT handler = nullptr;
   const uint8_t *next = nullptr;    // null: none
@@ -513,7 +516,7 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   if (room < 2 || t[1] < 2 || t[1] > room) return false;
   const int op = t[0];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  step = RunStep{t, f->line, gen, handler, soundNextLine(f), nullptr, runKind(op, handler), t[0], t[1]};
+  step = RunStep{t, gen, handler, soundNextLine(f), nullptr, runKind(op, handler), t[0], t[1]};
   return true;
 }
 
@@ -600,8 +603,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     const uint8_t *t = f->stmt;
     const bool again = t == s;
     RunStep &step = runStepAt(t);
-    if (const uint64_t gen = basx::quickRunGeneration(); step.gen != gen || step.at != t || step.line != f->line)
-        [[unlikely]] {
+    if (const uint64_t gen = basx::quickRunGeneration(); step.gen != gen || step.at != t) [[unlikely]] {
       if (!findStep(step, f, t, gen)) {
         if (again) {
           ++f->stmtCount;
@@ -649,7 +651,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     if (f->stmt >= f->lineEnd) {
       // The line done: the line behind it kept with the statement loaded
       // as toNextLine loads it.
-      if (f->line == step.line && step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]]
+      if (step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]]
         enterLine(f, step.next);
       else
         toNextLine(f);
