@@ -591,15 +591,18 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 // finish as it finishes its own statements.
 void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
   basx::quickRunStart();
-  if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
-  for (;;) {
-    if (f->loaded == 0) {
-      if (f->line >= f->codeEnd || loadLine(f) != 0) return;  // the loop ends or fails there
-      if (f->stmt >= f->lineEnd) {  // a line without statements
-        toNextLine(f);
-        continue;
-      }
+  // The frame's line loaded as the loop loads it, lines without statements
+  // passed over: false where the loop ends or fails.
+  auto loaded = [f] {
+    while (f->loaded == 0) {
+      if (f->line >= f->codeEnd || loadLine(f) != 0) return false;
+      if (f->stmt >= f->lineEnd) toNextLine(f);
     }
+    return true;
+  };
+  if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
+  if (!loaded()) return;
+  for (;;) {
     const uint8_t *t = f->stmt;
     const bool again = t == s;
     RunStep &step = runStepAt(t);
@@ -621,7 +624,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     ++f->stmtCount;
     if (enterStatement<false>(run, f, c, t, len)) basx::quickRunMoved();  // "!signo" was written
     int r = 0;
-    if (k == RunKind::None || !runInPlace(f, t, len, k, &r, step)) [[unlikely]] {
+    if (!runInPlace(f, t, len, k, &r, step)) [[unlikely]] {  // also for a kind the run does not take
       if (again) {
         *rc = step.handler(&f->state, t, step.op);
         return;
@@ -643,7 +646,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     // when it left the frame or ended the program.
     if (f->left != 0) return;
     if (f->loaded == 0) {
-      if (run->state != BAS_CS_RUN) return;
+      if (run->state != BAS_CS_RUN || !loaded()) return;
       continue;
     }
     if (f->stmt == t) f->stmt = t + len;
@@ -651,10 +654,12 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     if (f->stmt >= f->lineEnd) {
       // The line done: the line behind it kept with the statement loaded
       // as toNextLine loads it.
-      if (step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]]
+      if (step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]] {
         enterLine(f, step.next);
-      else
+      } else {
         toNextLine(f);
+        if (!loaded()) return;
+      }
     }
   }
 }
