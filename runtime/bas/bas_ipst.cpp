@@ -494,7 +494,7 @@ KnownKind g_kinds[kStmtCount];
 // then: every line a frame loads is one of the chain of lines from its
 // code's start (each line's length rounded up to even leads to the next),
 // whose spans do not overlap, so a statement lies in one line of it.
-struct RunStep {
+struct alignas(64) RunStep {
   const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
   BAS_STMT handler = nullptr;
@@ -614,13 +614,18 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
         }
         return;
       }
+      // A statement the run does not take is not kept: it ends the run (or,
+      // as s, is run through its handler below).
+      if (step.kind == RunKind::None) {
+        if (!again) return;
+        step.gen = 0;
+      }
     }
     const int len = step.len;
     const RunKind k = step.kind;
     // No record is marked new here: thenGoto found none before the first
     // statement, and each statement run here is followed by the check the
     // loop makes after a statement (below), which hands over when one is.
-    if (k == RunKind::None && !again) return;
     ++f->stmtCount;
     if (enterStatement<false>(run, f, c, t, len)) basx::quickRunMoved();  // "!signo" was written
     int r = 0;

@@ -189,6 +189,7 @@ struct Expr {
   bool ended = false;              // ends with opcode 1
   bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
+  const uint8_t *behind = nullptr;  // assignment: behind its target
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
   uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
@@ -331,6 +332,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     e.target = operandAt(p, end, &e.targetLen);
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
     nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
+    e.behind = p + e.targetLen + 2;
     for (int i = 0; i < e.count; ++i) {
       Step &s = e.steps[i];
       s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
@@ -1084,7 +1086,7 @@ namespace {
       }
     }
   }
-  state->cursor = e.after + e.targetLen + 2;
+  state->cursor = e.behind;
   *err = 0;
   ++g_runs;
   return true;
