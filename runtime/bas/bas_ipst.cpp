@@ -64,8 +64,27 @@ void nextLine(BAS_FRAME *f) {
   f->loaded = 0;
 }
 
-// The line behind the frame's loaded one when it is there, sound and holds
-// a statement (toNextLine loads it at once); else null.
+// The line behind the frame's loaded one, loaded at once when it is there,
+// sound and holds a statement (as nextLine and loadLine would leave it);
+// else nextLine, and the loop loads it, passes over it or ends.
+[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+  const ptrdiff_t step = (f->line[0] + 1) & ~1;
+  const ptrdiff_t room = f->codeEnd - f->line - step;
+  if (room >= 4 && g_quickLines) {
+    const uint8_t *next = f->line + step;
+    if (next[0] > 4 && next[0] <= room) {
+      f->line = next;
+      f->lineEnd = next + next[0];
+      f->stmt = next + 4;
+      f->stmtCount = 0;
+      return;
+    }
+  }
+  nextLine(f);
+}
+
+// The line toNextLine loads at once, found ahead (the same checks; the
+// statement loop keeps its own copy, laid out for its use); else null.
 [[gnu::always_inline]] inline const uint8_t *soundNextLine(const BAS_FRAME *f) {
   const ptrdiff_t step = (f->line[0] + 1) & ~1;
   const ptrdiff_t room = f->codeEnd - f->line - step;
@@ -74,23 +93,12 @@ void nextLine(BAS_FRAME *f) {
   return next[0] > 4 && next[0] <= room ? next : nullptr;
 }
 
-// The sound line next loaded, as nextLine and loadLine would leave it.
+// That line loaded, as toNextLine loads it.
 [[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next) {
   f->line = next;
   f->lineEnd = next + next[0];
   f->stmt = next + 4;
   f->stmtCount = 0;
-}
-
-// The line behind the frame's loaded one, loaded at once when it is sound
-// (soundNextLine); else nextLine, and the loop loads it, passes over it or
-// ends.
-[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
-  if (const uint8_t *next = soundNextLine(f)) {
-    enterLine(f, next);
-    return;
-  }
-  nextLine(f);
 }
 
 void debugOpen(BAS_CONTEXT *c) {
@@ -483,17 +491,17 @@ KnownKind g_kinds[kStmtCount];
 }
 
 // A statement of a run as it was last taken there: its place, its opcode
-// and length, the handler the table held for the opcode and
-// that handler's kind, the sound line behind its line (soundNextLine), and
-// for a goto the line it went to. The code, the
-// tables and the frame stay as they were while the generation of the run
-// it was found in lasts (nothing but the run's own steps ran since, and
-// their stores never write into the frame's code), so the statement is
-// then taken as it was found, its header not checked, its handler not
-// looked up and its target not looked for again. Its line is the one loaded
-// then: every line a frame loads is one of the chain of lines from its
-// code's start (each line's length rounded up to even leads to the next),
-// whose spans do not overlap, so a statement lies in one line of it.
+// and length, the handler the table held for the opcode and that handler's
+// kind, the sound line behind its line (soundNextLine), and for a goto the
+// line it went to. The code, the tables and the frame stay as they were
+// while the generation of the run it was found in lasts (nothing but the
+// run's own steps ran since, and their stores never write into the frame's
+// code), so the statement is then taken as it was found, its header not
+// checked, its handler not looked up and its target not looked for again.
+// Its line is the one loaded then: every line a frame loads is one of the
+// chain of lines from its code's start (each line's length rounded up to
+// even leads to the next), whose spans do not overlap, so a statement lies
+// in one line of it.
 struct alignas(64) RunStep {
   const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
