@@ -184,6 +184,9 @@ bool quickCondition(BAS_STATE *state, bool *holds);
 // are never to write into.
 void quickRunStart();
 void quickRunMoved();
+// The generation going on: what was found in it holds while it lasts.
+[[gnu::visibility("hidden")]] extern uint64_t g_quickRunGen;
+inline uint64_t quickRunGeneration() { return g_quickRunGen; }
 bool quickAssignInRun(BAS_FRAME *f, int *err);
 bool quickConditionInRun(BAS_FRAME *f, bool *holds);
 // Seams for tests: off, every statement takes the general path; the count

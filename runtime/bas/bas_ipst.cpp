@@ -83,6 +83,24 @@ void nextLine(BAS_FRAME *f) {
   nextLine(f);
 }
 
+// The line toNextLine loads at once, found ahead (the same checks; the
+// statement loop keeps its own copy, laid out for its use); else null.
+[[gnu::always_inline]] inline const uint8_t *soundNextLine(const BAS_FRAME *f) {
+  const ptrdiff_t step = (f->line[0] + 1) & ~1;
+  const ptrdiff_t room = f->codeEnd - f->line - step;
+  if (room < 4 || !g_quickLines) return nullptr;
+  const uint8_t *next = f->line + step;
+  return next[0] > 4 && next[0] <= room ? next : nullptr;
+}
+
+// That line loaded, as toNextLine loads it.
+[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next) {
+  f->line = next;
+  f->lineEnd = next + next[0];
+  f->stmt = next + 4;
+  f->stmtCount = 0;
+}
+
 void debugOpen(BAS_CONTEXT *c) {
   if (c->debugActive == 0) {
     bas_d00_debug(BAS_D00_OPEN);
@@ -271,9 +289,14 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
   }
 }
 
-void publishSignal(BAS_RUN *run) {
-  if (run->signalled != 0) return;
-  if (const int16_t signo = vth_gsigNow(); signo != 0) signalArrived(run, signo);
+// True when it published one.
+bool publishSignal(BAS_RUN *run) {
+  if (run->signalled != 0) return false;
+  if (const int16_t signo = vth_gsigNow(); signo != 0) [[unlikely]] {
+    signalArrived(run, signo);
+    return true;
+  }
+  return false;
 }
 
 // The line debugger's step before a statement.
@@ -288,16 +311,17 @@ void publishSignal(BAS_RUN *run) {
 // that arrived, the line debugger's step, its operands and the scheduler's
 // turn. The statement loop and the statements run in place behind a quick
 // if share it; those run in place only run with no line debugger active
-// (Debugger false: not asked again).
+// (Debugger false: not asked again). True when it published the signal.
 template <bool Debugger = true>
-[[gnu::always_inline]] inline void enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
+[[gnu::always_inline]] inline bool enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
   f->state.kind = BAS_KIND_EVAL;
   f->stmtStart = s;
-  publishSignal(run);
+  const bool published = publishSignal(run);
   if (Debugger && c->debugActive != 0) debugStep(f, s[0]);
   f->state.cursor = s + 2;
   f->state.end = s + len;
   com_Schedule();
+  return published;
 }
 
 // What follows statement s of len bytes, whose result is rc: the routine of
@@ -466,10 +490,66 @@ KnownKind g_kinds[kStmtCount];
   return k.kind;
 }
 
+// A statement of a run as it was last taken there: its place, its opcode
+// and length, the handler the table held for the opcode and that handler's
+// kind, the sound line behind its line (soundNextLine), and for a goto the
+// line it went to. The code, the tables and the frame stay as they were
+// while the generation of the run it was found in lasts (nothing but the
+// run's own steps ran since, and their stores never write into the frame's
+// code), so the statement is then taken as it was found, its header not
+// checked, its handler not looked up and its target not looked for again.
+// Its line is the one loaded then: every line a frame loads is one of the
+// chain of lines from its code's start (each line's length rounded up to
+// even leads to the next), whose spans do not overlap, so a statement lies
+// in one line of it.
+struct alignas(64) RunStep {
+  const uint8_t *at = nullptr;
+  uint64_t gen = 0;  // 0: none
+  BAS_STMT handler = nullptr;
+  const uint8_t *next = nullptr;    // null: none
+  const uint8_t *target = nullptr;  // Goto: the line it went to; null while not known
+  RunKind kind = RunKind::None;
+  uint8_t op = 0, len = 0;
+};
+constexpr int kRunSteps = 64;  // statements lie at least 2 bytes apart
+RunStep g_runSteps[kRunSteps];
+
+RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintptr_t>(t) >> 1) % kRunSteps]; }
+
+// Finds the statement t of the frame's loaded line as the loop would take
+// it, into step, for the generation gen: false when its header is short or
+// runs past the line.
+[[gnu::noinline]] bool findStep(RunStep &step, const BAS_FRAME *f, const uint8_t *t, uint64_t gen) {
+  const ptrdiff_t room = f->lineEnd - t;
+  if (room < 2 || t[1] < 2 || t[1] > room) return false;
+  const int op = t[0];
+  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+  step = RunStep{t, gen, handler, soundNextLine(f), nullptr, runKind(op, handler), t[0], t[1]};
+  return true;
+}
+
+// The goto t as gotoStatement runs it, through the line it went to when
+// its step knows it; else gotoStatement, and a line it went to within the
+// frame is kept with the step while the generation is the step's.
+[[gnu::always_inline]] inline int runGoto(BAS_FRAME *f, const uint8_t *t, RunStep &step) {
+  if (step.target != nullptr) {
+    f->line = step.target;
+    f->loaded = 0;
+    return 0;
+  }
+  const int rc = basx::gotoStatement(f, t);
+  BAS_RUN *run = bas_root->run;
+  if (rc == 0 && f->loaded == 0 && f->left == 0 && run->state == BAS_CS_RUN && f->line < f->codeEnd &&
+      step.gen == basx::quickRunGeneration())
+    step.target = f->line;
+  return rc;
+}
+
 // Runs the statement t of kind k in place, as its handler would run it
 // (the run has entered it): false when the quick path leaves it to the
 // general one, else *rc is its result.
-[[gnu::always_inline]] inline bool runInPlace(BAS_FRAME *f, const uint8_t *t, int len, RunKind k, int *rc) {
+[[gnu::always_inline]] inline bool runInPlace(BAS_FRAME *f, const uint8_t *t, int len, RunKind k, int *rc,
+                                              RunStep &step) {
   switch (k) {
     case RunKind::Assign: return basx::quickAssignInRun(f, rc);
     case RunKind::If: {
@@ -494,7 +574,7 @@ KnownKind g_kinds[kStmtCount];
     }
     case RunKind::Goto:
       ++g_thenGotos;
-      *rc = basx::gotoStatement(f, t);
+      *rc = runGoto(f, t, step);
       return true;
     case RunKind::Empty: *rc = 0; return true;
     case RunKind::None: break;
@@ -519,39 +599,47 @@ KnownKind g_kinds[kStmtCount];
 // finish as it finishes its own statements.
 void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
   basx::quickRunStart();
-  for (;;) {
-    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
-    if (f->loaded == 0) {
-      if (f->line >= f->codeEnd || loadLine(f) != 0) return;  // the loop ends or fails there
-      continue;
+  // The frame's line loaded as the loop loads it, lines without statements
+  // passed over: false where the loop ends or fails.
+  auto loaded = [f] {
+    while (f->loaded == 0) {
+      if (f->line >= f->codeEnd || loadLine(f) != 0) return false;
+      if (f->stmt >= f->lineEnd) toNextLine(f);
     }
+    return true;
+  };
+  if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
+  if (!loaded()) return;
+  for (;;) {
     const uint8_t *t = f->stmt;
     const bool again = t == s;
-    const ptrdiff_t room = f->lineEnd - t;
-    if (room < 2 || t[1] < 2 || t[1] > room) {
-      if (again) {
-        ++f->stmtCount;
-        *rc = BAS_E_CODE;
+    RunStep &step = runStepAt(t);
+    if (const uint64_t gen = basx::quickRunGeneration(); step.gen != gen || step.at != t) [[unlikely]] {
+      if (!findStep(step, f, t, gen)) {
+        if (again) {
+          ++f->stmtCount;
+          *rc = BAS_E_CODE;
+        }
+        return;
       }
-      return;
+      // A statement the run does not take is not kept: it ends the run (or,
+      // as s, is run through its handler below).
+      if (step.kind == RunKind::None) {
+        if (!again) return;
+        step.gen = 0;
+      }
     }
-    const int op = t[0], len = t[1];
-    const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-    RunKind k = runKind(op, handler);
-    // A record marked new is the loop's to dispatch (no statement run here
-    // marks one).
-    if (k == RunKind::None || stk_except_newRecords() != 0) {
-      if (!again) return;
-      k = RunKind::None;
-    }
-    const int signalled = run->signalled;
+    const int len = step.len;
+    const RunKind k = step.kind;
+    // No record is marked new here: thenGoto found none before the first
+    // statement, and each statement run here is followed by the check the
+    // loop makes after a statement (below), which hands over when one is.
     ++f->stmtCount;
-    enterStatement<false>(run, f, c, t, len);
-    if (run->signalled != signalled) basx::quickRunMoved();  // "!signo" was written
+    if (enterStatement<false>(run, f, c, t, len)) basx::quickRunMoved();  // "!signo" was written
     int r = 0;
-    if (k == RunKind::None || !runInPlace(f, t, len, k, &r)) {
+    if (!runInPlace(f, t, len, k, &r, step)) [[unlikely]] {  // also for a kind the run does not take
       if (again) {
-        *rc = handler(&f->state, t, op);
+        *rc = step.handler(&f->state, t, step.op);
         return;
       }
       --f->stmtCount;  // the loop counts and enters it again
@@ -561,14 +649,31 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     // A result, or a record marked new while it ran (an access procedure of
     // the buffer, another thread): the loop finishes the statement as its
     // own, from where it stands.
-    if (r != 0 || stk_except_newRecords() != 0) {
+    if (r != 0 || stk_except_newRecords() != 0) [[unlikely]] {
       run->behind = t;
       run->behindRc = r;
       *rc = kFinishBehind;
       return;
     }
-    if (f->left == 0 && f->loaded != 0 && f->stmt == t) f->stmt = t + len;
-    if (f->left != 0 || run->state != BAS_CS_RUN) return;  // a jump ended the program or the frame
+    // The move past the statement, unless it jumped; the end of the run
+    // when it left the frame or ended the program.
+    if (f->left != 0) return;
+    if (f->loaded == 0) {
+      if (run->state != BAS_CS_RUN || !loaded()) return;
+      continue;
+    }
+    if (f->stmt == t) f->stmt = t + len;
+    if (run->state != BAS_CS_RUN) return;
+    if (f->stmt >= f->lineEnd) {
+      // The line done: the line behind it kept with the statement loaded
+      // as toNextLine loads it.
+      if (step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]] {
+        enterLine(f, step.next);
+      } else {
+        toNextLine(f);
+        if (!loaded()) return;
+      }
+    }
   }
 }
 

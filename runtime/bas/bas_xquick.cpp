@@ -38,6 +38,10 @@
 #include "veq/bas_ip.h"
 #include "veq/tlv.h"
 
+namespace basx {
+uint64_t g_quickRunGen = 1;
+}  // namespace basx
+
 namespace {
 
 constexpr int kMaxSteps = 16;    // opcodes of an expression taken
@@ -58,9 +62,9 @@ long g_runs = 0;     // statements run on the quick path
 long g_decodes = 0;  // statements decoded
 
 // The generation of the run of statements going on (quickRunStart), moved
-// on by whatever may have run other code; the generation in which the
-// run's frame and buffer set were proven, with them.
-uint64_t g_runGen = 1;
+// on by whatever may have run other code (basx::g_quickRunGen); the
+// generation in which the run's frame and buffer set were proven, with them.
+uint64_t &g_runGen = basx::g_quickRunGen;
 uint64_t g_envGen = 0;
 const BAS_FRAME *g_envFrame = nullptr;
 basx::Buffers g_runBuffers{};
@@ -185,6 +189,7 @@ struct Expr {
   bool ended = false;              // ends with opcode 1
   bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
+  const uint8_t *behind = nullptr;  // assignment: behind its target
   const char *target = nullptr;    // assignment: the target name
   size_t targetLen = 0;
   uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
@@ -327,6 +332,7 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     e.target = operandAt(p, end, &e.targetLen);
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
     nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
+    e.behind = p + e.targetLen + 2;
     for (int i = 0; i < e.count; ++i) {
       Step &s = e.steps[i];
       s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
@@ -413,7 +419,7 @@ bool tableAsBuilt(const Expr &e, bool assignment) {
 [[gnu::always_inline]] inline const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment,
                                                       bool *proven) {
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) {
+  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) [[likely]] {
     *proven = true;
     return c.expr;
   }
@@ -652,7 +658,7 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
                                                   size_t len, uint64_t word, uint64_t mask, const KnownItem **kept) {
   // Found so in this generation, and the entry is still of it (an entry
   // made again for another item in its slot is of none).
-  if (seen.gen == g_live && seen.k->gen == g_live) {
+  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
     *kept = seen.k;
     return seen.item;
   }
@@ -1080,7 +1086,7 @@ namespace {
       }
     }
   }
-  state->cursor = e.after + e.targetLen + 2;
+  state->cursor = e.behind;
   *err = 0;
   ++g_runs;
   return true;

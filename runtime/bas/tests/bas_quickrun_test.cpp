@@ -153,14 +153,18 @@ TEST_F(QuickRun, ReplacedStatementsRunEachTime) {
 
 // Other code run in the middle of a run: an access procedure of the
 // default buffer, called for each write of an item (the quick path then
-// stores through the package), does one thing at its nth call. Whatever it
-// changes is seen from the next statement on, in a run as on the general
-// path.
-enum class Act { Nothing, ReplaceAdd, ReplaceAssign, ChangeCode, Trace, Signal };
+// stores through the package), does one thing at its nth call (a constant
+// or the goto's line number changed, a line made longer among them).
+// Whatever it changes is seen from the next statement on, in a run as on
+// the general path.
+enum class Act { Nothing, ReplaceAdd, ReplaceAssign, ChangeCode, ChangeTarget, ChangeLine, Trace, Signal };
 struct Foreign {
   Act act = Act::Nothing;
   int at = 0, calls = 0;
   uint8_t *code = nullptr;  // the constant's digit ChangeCode changes
+  uint8_t *target = nullptr;  // the goto's line number ChangeTarget changes (big-endian)
+  uint16_t to = 0;            // to this one
+  uint8_t *line = nullptr;    // the length byte ChangeLine makes 2 longer (the line behind moves)
   int added = 0, assigned = 0, traced = 0;
 };
 Foreign g_foreign;
@@ -184,16 +188,41 @@ void foreignCode(int, TLV_ADM *, TLV_ITEM *, uint8_t *, intptr_t) {
     case Act::ReplaceAdd: bas_bo_tab[19] = countedAdd; break;
     case Act::ReplaceAssign: bas_st_tab[2] = countedAssign; break;
     case Act::ChangeCode: ++*g_foreign.code; break;
+    case Act::ChangeLine: *g_foreign.line += 2; break;
+    case Act::ChangeTarget:
+      g_foreign.target[0] = static_cast<uint8_t>(g_foreign.to >> 8);
+      g_foreign.target[1] = static_cast<uint8_t>(g_foreign.to);
+      break;
     case Act::Trace: bas_proc(5, hook(countedTrace)); break;
     case Act::Signal: hoi_cddr()->signal = 9; break;
   }
+}
+
+// The goto statement of code (opcode 4), the number of its second line
+// ("  s = 0") and the start of its fourth ("  i = i + 1"), walking its
+// lines and their statements.
+struct Places {
+  size_t gotoAt = 0, fourth = 0;
+  uint16_t second = 0;
+};
+Places placesOf(const Bytes &code) {
+  Places p;
+  size_t at = 0, line = 0;
+  for (; at + 4 <= code.size() && code[at] >= 4; at += (code[at] + 1u) & ~1u, ++line) {
+    if (line == 1) p.second = static_cast<uint16_t>(code[at + 2] | code[at + 3] << 8);
+    if (line == 3) p.fourth = at;
+    for (size_t st = at + 4; st + 2 <= at + code[at] && code[st + 1] >= 2; st += code[st + 1])
+      if (code[st] == 4) p.gotoAt = st;
+  }
+  return p;
 }
 
 TEST_F(QuickRun, OtherCodeInTheMiddleOfARunIsSeenAtOnce) {
   g_add = bas_bo_tab[19];
   g_assign = bas_st_tab[2];
   const char *source = "  i = 0\n  s = 0\ntop:\n  i = i + 1\n  s = s + i * 3\n  if i < 12 then goto top\n  r = s\n";
-  const Act acts[] = {Act::Nothing, Act::ReplaceAdd, Act::ReplaceAssign, Act::ChangeCode, Act::Trace, Act::Signal};
+  const Act acts[] = {Act::Nothing,      Act::ReplaceAdd, Act::ReplaceAssign, Act::ChangeCode,
+                      Act::ChangeTarget, Act::ChangeLine, Act::Trace,         Act::Signal};
   for (const Act act : acts) {
     for (const int at : {1, 3, 4, 5, 10, 17}) {
       std::vector<std::string> got;
@@ -203,8 +232,18 @@ TEST_F(QuickRun, OtherCodeInTheMiddleOfARunIsSeenAtOnce) {
         const uint8_t three[] = {'3', 0};
         const auto digit = std::search(code.begin(), code.end(), std::begin(three), std::end(three));
         ASSERT_NE(digit, code.end());
+        const Places places = placesOf(code);
+        ASSERT_NE(places.gotoAt, 0u);
+        ASSERT_NE(places.second, 0u);
+        ASSERT_NE(places.fourth, 0u);
         held = code;  // the code runs here; the procedure changes it in place
-        g_foreign = Foreign{act, at, 0, held.data() + (digit - code.begin())};
+        g_foreign = Foreign{act,
+                            at,
+                            0,
+                            held.data() + (digit - code.begin()),
+                            held.data() + places.gotoAt + 2,
+                            places.second,
+                            held.data() + places.fourth};
         tlv_dall(env.sect);
         set("a", "+3");
         TLV_ACCE *proc = tlv_acce_newAccessProc(env.sect, foreignCode, 0);
@@ -216,7 +255,12 @@ TEST_F(QuickRun, OtherCodeInTheMiddleOfARunIsSeenAtOnce) {
         hoi_cddr()->signal = 0;
         got.push_back(items() + ending(state));
         counts.push_back(g_foreign.added * 1000000 + g_foreign.assigned * 1000 + (g_foreign.traced > 0 ? 1 : 0));
-        EXPECT_GT(g_foreign.calls, at) << "the procedure ran past its act";
+        // (A line made longer may leave code the loop soon stops at.)
+        if (act != Act::ChangeLine) {
+          EXPECT_GT(g_foreign.calls, at) << "the procedure ran past its act";
+        } else {
+          EXPECT_GE(g_foreign.calls, at) << "the procedure ran to its act";
+        }
       }
       EXPECT_EQ(got[1], got[0]) << static_cast<int>(act) << " at " << at;
       EXPECT_EQ(got[2], got[0]) << static_cast<int>(act) << " at " << at;
