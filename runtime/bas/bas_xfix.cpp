@@ -590,10 +590,10 @@ size_t wholeWrite(int64_t v, char *out) {
   if constexpr (std::endian::native == std::endian::little) {
     if (m < 100000000u) {
       // Up to 8 digits: one word of eight with its leading zeros, shifted
-      // past them. The length comes from m itself (digitsOf), not from the
+      // past them. The length comes from m itself (digitsOf32), not from the
       // word: what the push does with it need not wait for the digits.
       const uint64_t text = basx::eightDigitsText(m);
-      const auto n = static_cast<size_t>(basx::digitsOf(m));
+      const auto n = static_cast<size_t>(basx::digitsOf32(static_cast<uint32_t>(m)));
       const uint64_t word = text >> (8 * (8 - n));
       std::memcpy(out + 1, &word, sizeof word);
       out[n + 1] = '\0';

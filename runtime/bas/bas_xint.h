@@ -9,6 +9,7 @@
 #ifndef VEQ_BAS_XINT_H
 #define VEQ_BAS_XINT_H
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -166,6 +167,32 @@ inline constexpr size_t kWholeDigits = 18;
                                          10000000000000000000u};
   const int32_t t = ((64 - std::countl_zero(m)) * 1233) >> 12;
   return t + (m >= kTens[t] ? 1 : 0);
+}
+
+// The decimal digits of m (1 to 10; m not 0) in one addition: for m of
+// bit length k + 1, kDigits32[k] holds the digits d of 2^k in its upper
+// word and 2^32 - 10^d in its lower one, so that the sum carries into the
+// upper word exactly when m has reached 10^d.
+namespace digitsOf32Table {
+constexpr uint64_t entry(int k) {
+  uint64_t ten = 1;
+  uint64_t d = 0;
+  while (ten <= (uint64_t{1} << k)) {
+    ten *= 10;
+    ++d;
+  }
+  return (d << 32) + (ten <= (uint64_t{1} << 32) ? (uint64_t{1} << 32) - ten : 0);
+}
+constexpr auto make() {
+  std::array<uint64_t, 32> t{};
+  for (int k = 0; k < 32; ++k) t[static_cast<std::size_t>(k)] = entry(k);
+  return t;
+}
+inline constexpr std::array<uint64_t, 32> kDigits32 = make();
+}  // namespace digitsOf32Table
+[[gnu::always_inline]] inline int32_t digitsOf32(uint32_t m) {
+  const int k = 31 - std::countl_zero(m);
+  return static_cast<int32_t>((m + digitsOf32Table::kDigits32[static_cast<std::size_t>(k)]) >> 32);
 }
 
 #if defined(__SSE2__)

@@ -470,6 +470,13 @@ std::string plainFixText(char sign, unsigned __int128 mag, int32_t dec, int32_t 
 // dropped, for a table and random values of a printed seed; nothing
 // written past the text's NUL beyond the room the writers are given.
 TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
+  // The digit count of 32-bit numbers by their bit length, at each edge.
+  std::vector<uint32_t> counted = {1, 2, 0xFFFFFFFFu};
+  for (uint64_t p = 10; p <= 0xFFFFFFFFu; p *= 10)
+    for (uint64_t v : {p - 1, p, p + 1}) counted.push_back(static_cast<uint32_t>(v));
+  for (int k = 0; k < 32; ++k)
+    for (uint64_t v : {uint64_t{1} << k, (uint64_t{2} << k) - 1}) counted.push_back(static_cast<uint32_t>(v));
+  for (uint32_t v : counted) ASSERT_EQ(basx::digitsOf32(v), static_cast<int32_t>(std::to_string(v).size())) << v;
   std::vector<int64_t> wholes = {0, 1, -1, 9, 10, 99, 100, INT64_MAX, INT64_MIN, INT64_MIN + 1};
   for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
     for (int64_t v : {p - 1, p, p + 1, 10 * p - 1, 5 * p + 3}) wholes.push_back(v), wholes.push_back(-v);
