@@ -4,6 +4,8 @@
 // lookups. After any change between two uses of a place, both must hold the
 // same bytes and answer the same items, values and current items. And every
 // operation that changes a buffer's item structure must change its stamp.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -390,6 +392,103 @@ TEST_F(TlvPlace, APlaceOfAnotherNameNeverAnswersForIt) {
       EXPECT_EQ(got ? at(h, got->item) : -1, wantItem) << label;
       tlv_close(h);
     }
+  }
+}
+
+// A lookup through a place of a name whose bytes may only be read within
+// room (tlv_psitemWithin), against the inline lookup of the same name
+// through the same place: with the name's NUL inside room, it answers where
+// the place holds as tlv_psitemAt answers (item, value, current item, count
+// of writes, and the name's length), and leaves everything as it was where
+// the place does not hold; a name cut short by room (its NUL behind it) is
+// never found, though its bytes begin an item's name or equal it and its
+// NUL follows in memory behind room.
+struct WithinCase {
+  const char *placed;  // the name whose lookup left the place
+  std::string probe;   // the name looked up, its NUL included
+  size_t room;
+};
+void expectWithinAsInline(TLV_ADM *h, const WithinCase &c, const std::string &label) {
+  TLV_PLACE place{};
+  ASSERT_NE(tlv_psitem(h, c.placed, &place), nullptr) << label;
+  const std::vector<char> bytes(c.probe.begin(), c.probe.end());
+  const size_t length = std::strlen(c.probe.c_str());
+  const bool ends = length < c.room;
+  TLV_PLACE kept = place;
+  uint8_t *value = nullptr;
+  const bool holds = ends && tlv_placedAt(h, c.probe.c_str(), &kept, &value) != nullptr;
+  const long curBefore = at(h, tlv_cur(h));
+  const uint64_t before = h->writes;
+  size_t n = 99;
+  TLV_ITEMREF *got = tlv_psitemWithin(h, bytes.data(), c.room, &place, &n);
+  const uint64_t gotWrites = h->writes - before;  // before tlv_cur, which counts one
+  const long gotItem = got ? at(h, got->item) : -1, gotValue = got ? at(h, got->value) : -1;
+  const long gotCur = at(h, tlv_cur(h));
+  ASSERT_EQ(got != nullptr, holds) << label;
+  EXPECT_EQ(place.offset, kept.offset) << label << ": the place changed";
+  if (!holds) {
+    EXPECT_EQ(n, 99u) << label;
+    EXPECT_EQ(gotCur, curBefore) << label << ": the current item changed";
+    EXPECT_EQ(gotWrites, 0u) << label;
+    return;
+  }
+  EXPECT_EQ(n, length) << label;
+  const uint64_t between = h->writes;
+  TLV_ITEMREF *want = tlv_psitemAt(h, c.probe.c_str(), &kept);
+  EXPECT_EQ(gotWrites, h->writes - between) << label;
+  ASSERT_NE(want, nullptr) << label;
+  EXPECT_EQ(gotItem, at(h, want->item)) << label;
+  EXPECT_EQ(gotValue, at(h, want->value)) << label;
+  EXPECT_EQ(gotCur, at(h, tlv_cur(h))) << label;
+}
+
+TEST_F(TlvPlace, ANameReadWithinItsRoomAnswersAsTheInlineLookup) {
+  TLV_ADM *h = open();
+  const Bytes b = texts({{"tt", "double"}, {"t", "single"}, {"abc", "three"}, {"ab", "two"}, {"x", "ex"}});
+  ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+  const char *placed[] = {"tt", "t", "abc", "ab", "x"};
+  const std::string probes[] = {{"t\0", 2},  {"tt\0", 3}, {"ttt\0", 4}, {"ab\0", 3}, {"abc\0", 4},
+                                {"abcd\0", 5}, {"a\0", 2},  {"x\0", 2},   {"y\0", 2},  {"\0", 1}};
+  for (const char *p : placed)
+    for (const std::string &probe : probes)
+      for (size_t room = 1; room <= probe.size() + 1; ++room) {
+        const WithinCase c{p, probe, room};
+        expectWithinAsInline(h, c, std::string(p) + " then " + probe.c_str() + " in " + std::to_string(room));
+      }
+  tlv_close(h);
+}
+
+TEST_F(TlvPlace, RandomNamesWithinRoomsAnswerAsTheInlineLookup) {
+  uint64_t seed = std::random_device{}();
+  if (const char *s = std::getenv("VEQ_TEST_SEED")) seed = std::strtoull(s, nullptr, 10);
+  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+  std::mt19937_64 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  auto name = [&] {
+    std::string s(static_cast<size_t>(pick(4) + 1), 'a');
+    for (char &ch : s) ch = static_cast<char>('a' + pick(3));
+    return s;
+  };
+  for (int round = 0; round < 200; ++round) {
+    TLV_ADM *h = open();
+    Bytes b;
+    std::vector<std::string> names;
+    for (int i = pick(6) + 1; i > 0; --i) {
+      names.push_back(name());
+      item(b, pick(2) ? TLV_TEXT : TLV_NUMBER, names.back(), text(std::string(static_cast<size_t>(pick(9)), 'v')));
+    }
+    ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+    for (int probe = 0; probe < 20; ++probe) {
+      std::string p = pick(2) ? names[static_cast<size_t>(pick(static_cast<int>(names.size())))] : name();
+      p.push_back('\0');
+      const WithinCase c{names[static_cast<size_t>(pick(static_cast<int>(names.size())))].c_str(), p,
+                         static_cast<size_t>(pick(static_cast<int>(p.size()) + 1) + 1)};
+      expectWithinAsInline(h, c, "seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " +
+                                     c.placed + " then " + p.c_str() + " in " + std::to_string(c.room));
+      if (HasFailure()) break;
+    }
+    tlv_close(h);
+    if (HasFailure()) break;
   }
 }
 

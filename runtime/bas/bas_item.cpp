@@ -390,11 +390,25 @@ template <bool toStore>
 [[gnu::noinline]] int plainReference(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
   const uint8_t *p = *cursor;
   const auto room = static_cast<size_t>(st->end - (p + 1));
-  const size_t len = basx::nulWithin(p + 1, room);
-  if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
   const auto *name = reinterpret_cast<const char *>(p + 1);
   const basx::Buffers &b = basx::evaluationBuffers(st);
   NamedPlaces &places = placesOf(name);
+  if constexpr (!toStore) {
+    // The read through the default buffer's place when it holds: the
+    // name compared with the item's within the code gives its length (its
+    // NUL lies within the code), and the lookup is the one tlv_psitemAt
+    // makes below.
+    if (!basx::hookedBuffer(b.deflt, true, false)) {
+      size_t len = 0;
+      if (TLV_ITEMREF *ref = tlv_psitemWithin(b.deflt, name, room, &places.deflt, &len)) {
+        *cursor += len + 2;
+        const auto *data = reinterpret_cast<const char *>(ref->value);
+        return basx::pushCopyRead(ref->item[0], data, placedLength(data, b));
+      }
+    }
+  }
+  const size_t len = basx::nulWithin(p + 1, room);
+  if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
   if constexpr (toStore) {
     if (b.deflt == nullptr || fieldBuffer(b.deflt)) return otherReference(cursor, value, 0, 0, nullptr);
     *cursor += len + 2;

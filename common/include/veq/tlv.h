@@ -30,6 +30,7 @@
 // TLV_ECORRUPT instead of reading outside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "veq/api.h"
@@ -304,8 +305,11 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
 // stamp it holds, the item there lies within h, is sound, named (name and
 // its NUL inside the item, equal to name) and not deleted; else NULL.
 // Inline, for lookups that run often (tlv_psitemAt).
-[[gnu::always_inline]] inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place,
-                                                    uint8_t **value) {
+// tlv_placedWithin is tlv_placedAt for a name whose bytes may only be read
+// within room: a name without its NUL there is never the item's; *nameLen
+// is the name's length when the place holds.
+[[gnu::always_inline]] inline uint8_t *tlv_placedWithin(TLV_ADM *h, const char *name, size_t room,
+                                                        const TLV_PLACE *place, uint8_t **value, size_t *nameLen) {
   if (place->h != h || place->stamp != h->stamp) return nullptr;
   if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
   if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
@@ -318,10 +322,10 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
   if ((p[0] & 7) == TLV_DT_DELETED || !(p[0] & 0x08)) return nullptr;
   // The item's name and name compared up to their NUL, inside the item.
   const uint8_t *f = p + 4;
-  const uint32_t room = len - 4;
+  const uint32_t within = len - 4;
   uint32_t n = 0;
   for (;; ++n) {
-    if (n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (n == within || n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
     if (f[n] == 0) break;
   }
   // The value behind the name and, in a constructor, the name's pad byte.
@@ -329,7 +333,13 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
   if ((p[0] & 0x10) && !(n & 1)) ++off;
   if (off > len) return nullptr;
   *value = p + off;
+  *nameLen = n;
   return p;
+}
+[[gnu::always_inline]] inline uint8_t *tlv_placedAt(TLV_ADM *h, const char *name, const TLV_PLACE *place,
+                                                    uint8_t **value) {
+  size_t n = 0;
+  return tlv_placedWithin(h, name, SIZE_MAX, place, value, &n);
 }
 // tlv_psitem with the lookup through a place that holds inline: the item
 // made current as tlv_psitem makes it (a place is only kept by a buffer
@@ -347,6 +357,22 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
     }
   }
   return tlv_psitem(h, name, place);
+}
+// The lookup of tlv_psitemAt through a place that holds, for a name read
+// within room (tlv_placedWithin): the item made current as tlv_psitemAt
+// makes it and *nameLen the name's length; NULL, with nothing done, where
+// tlv_psitemAt would look further.
+[[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemWithin(TLV_ADM *h, const char *name, size_t room,
+                                                            TLV_PLACE *place, size_t *nameLen) {
+  uint8_t *value = nullptr;
+  if (h == nullptr || name == nullptr || place == nullptr) return nullptr;
+  uint8_t *p = tlv_placedWithin(h, name, room, place, &value, nameLen);
+  if (p == nullptr) return nullptr;
+  ++h->writes;  // the item handed out may be written through
+  h->ref.item = p;
+  h->ref.value = value;
+  h->cursor = p;
+  return &h->ref;
 }
 // tlv_pwitem with the write of a value into the item a place holds inline,
 // where it replaces the text in place as tlv_pwitem would: a named text of

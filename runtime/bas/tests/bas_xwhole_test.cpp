@@ -5,7 +5,9 @@
 // arithmetic (setFastArithmetic(false)) on a table of edge operands and on
 // random expressions of a printed seed: the value's bytes, its type and
 // flags, the error and the value stack left behind are the same.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -365,6 +367,40 @@ TEST_F(HeapPushes, OperandNamesEndAtTheirNulWithinTheCode) {
       env.state.end = c.data();
       EXPECT_EQ(basx::operandName(c.data(), &len), nullptr) << n;
       bas_xpbSetPB(prev);
+    }
+}
+
+
+// A plain name read first with its NUL, so that its place holds, then from
+// the same code cut short at every length (the NUL or more cut off), with
+// items whose names are the name, a part of it or longer: the error, the
+// value and the current item are those of the plain walks.
+TEST_F(HeapPushes, NamesCutByTheCodesEndReadAsThePlainWalks) {
+  const char *items[][2] = {{"ab", "+5"}, {"a", "+6"}, {"abc", "+7"}};
+  const char *names[] = {"ab", "a", "abc", "abcd"};
+  for (const char *name : names)
+    for (size_t keep = 1; keep <= std::strlen(name) + 2; ++keep) {
+      std::string seen[2];
+      for (const bool places : {false, true}) {
+        basx::setNamedPlaces(places);
+        tlv_dall(env.sect);
+        for (const auto &it : items) set(it[0], it[1]);
+        std::vector<uint8_t> c = {37};
+        c.insert(c.end(), name, name + std::strlen(name) + 1);
+        std::string &out = seen[places];
+        for (int pass = 0; pass < 2; ++pass) {
+          // The first pass reads the whole name; the second the code cut.
+          const size_t size = pass == 0 ? c.size() : std::min(keep, c.size());
+          const int err = env.eval(c.data(), size);
+          out += std::to_string(err) + " ";
+          if (err == 0) out += std::string(env.state.result->text, env.state.result->length) + " ";
+          TLV_ITEM *cur = tlv_cur(env.sect);
+          out += cur != nullptr ? reinterpret_cast<const char *>(cur + 4) : "-";
+          out += "|";
+        }
+      }
+      basx::setNamedPlaces(true);
+      EXPECT_EQ(seen[1], seen[0]) << name << " cut to " << keep << " bytes";
     }
 }
 
