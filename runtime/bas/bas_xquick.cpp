@@ -998,10 +998,13 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
   if (g_runGen != gen && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
   if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix)) return false;
   if (g_runGen != gen && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
+  // Into *value itself when it is given: a copy would read the number
+  // whole right after its fields were written one by one, and wait for
+  // those stores to reach the cache.
   basx::Fix f;
   bool held = false;
-  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, f, held)) return false;
-  if (value != nullptr) *value = f;
+  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, value != nullptr ? *value : f, held))
+    return false;
   if (readable != nullptr) *readable = held;
   return true;
 }
