@@ -272,6 +272,19 @@ size_t writeNormal(const Fix &f, char *out) {
     sixteenDigitsAt(digits + 32, low - high * kTen16);
     sixteenDigitsAt(digits + 16, high);
     if (n > 32) sixteenZerosAt(digits);
+  } else if (const auto top = static_cast<uint64_t>(mag >> 64); top < kTen16) {
+    // Below 10^16 * 2^64: the part above the digits below 10^16 has 64
+    // bits, one division.
+    const uint64_t high = basx::divideWithin64(mag, kTen16, low);
+    sixteenDigitsAt(digits + 32, low);
+    if (high < kTen16) {
+      sixteenDigitsAt(digits + 16, high);
+      if (n > 32) sixteenZerosAt(digits);
+    } else {
+      const uint64_t first = high / kTen16;  // below 2^64 / 10^16
+      sixteenDigitsAt(digits + 16, high - first * kTen16);
+      sixteenDigitsAt(digits, first);
+    }
   } else {
     // The digits below 10^16 and the part above them (below 10^22).
     const U128 high = basx::divideBy64(mag, kTen16, low);

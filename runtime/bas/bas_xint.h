@@ -137,6 +137,24 @@ inline constexpr size_t kWholeDigits = 18;
   return n / d;
 #endif
 }
+// n / d for a divisor d of 64 bits above the high half of n (so the
+// quotient has 64 bits): one hardware division of 128 by 64 bits; rem is
+// n % d.
+[[gnu::always_inline]] inline uint64_t divideWithin64(unsigned __int128 n, uint64_t d, uint64_t &rem) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %[d]"
+          : "=a"(q), "=d"(r)
+          : [d] "rm"(d), "a"(static_cast<uint64_t>(n)), "d"(static_cast<uint64_t>(n >> 64))
+          : "cc");
+  rem = r;
+  return q;
+#else
+  rem = static_cast<uint64_t>(n % d);
+  return static_cast<uint64_t>(n / d);
+#endif
+}
+
 [[gnu::always_inline]] inline unsigned __int128 divideBy64(unsigned __int128 n, uint64_t d) {
   uint64_t rem = 0;
   return divideBy64(n, d, rem);

@@ -921,15 +921,14 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
   return e.itemPair ? evaluatePair(e, b, value, proven) : evaluateWhole(e, b, value, proven);
 }
 
-// Evaluates the steps (out holds a comparison's outcome while it is
-// normalised); the last operator leaves the one value. *value, when given,
+// Evaluates the steps; the last operator leaves the one value. *value, when given,
 // is its outcome as the number its written text reads as, and *readable, when given, whether fixRead
 // reads that text (fixNormal). False to leave the statement to the general
 // path. The caller has seen that no data hook answers for the default buffer.
 // proven as for wholeOutcome: each operator is taken as the table's while
 // the generation it was proven in lasts (a lookup of an operand may run
 // other code, which may replace one).
-bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fix *value, bool *readable,
+bool evaluate(const Expr &e, const basx::Buffers &b, basx::Fix *value, bool *readable,
               bool proven) {
   basx::Fix stack[kDepth];
   bool held[kDepth];
@@ -965,7 +964,8 @@ bool evaluate(const Expr &e, const basx::Buffers &b, basx::FixOut &out, basx::Fi
         } else {
           int c = 0;
           if (!basx::fixCompareOf(l, r, &c)) return false;
-          out = basx::FixOut{'+', basx::comparisonHolds(s.op, 8, c) ? 1u : 0u, 0, 0, false};
+          // The comparison's outcome, normalised as a number.
+          const basx::FixOut out{'+', basx::comparisonHolds(s.op, 8, c) ? 1u : 0u, 0, 0, false};
           held[n - 2] = basx::fixNormal(out, stack[n - 2]);
         }
         --n;
@@ -998,20 +998,23 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
   if (g_runGen != gen && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
   if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix)) return false;
   if (g_runGen != gen && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
+  // Into *value itself when it is given: a copy would read the number
+  // whole right after its fields were written one by one, and wait for
+  // those stores to reach the cache.
   basx::Fix f;
   bool held = false;
-  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, f, held)) return false;
-  if (value != nullptr) *value = f;
+  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, value != nullptr ? *value : f, held))
+    return false;
   if (readable != nullptr) *readable = held;
   return true;
 }
 
 // The value of an expression the exact numbers compute, as evaluate gives
 // it: the pair inline while the run has proven its operators.
-[[gnu::always_inline]] inline bool evaluateExact(const Expr &e, const basx::Buffers &b, basx::FixOut &out,
+[[gnu::always_inline]] inline bool evaluateExact(const Expr &e, const basx::Buffers &b,
                                                 basx::Fix *value, bool *readable, bool proven) {
   if (e.fixPair && proven) return evaluateFixPair(e, b, value, readable);
-  return evaluate(e, b, out, value, readable, proven);
+  return evaluate(e, b, value, readable, proven);
 }
 
 // What the general path leaves behind an expression whose last operator
@@ -1045,8 +1048,7 @@ namespace {
   if (isWhole) {
     n = wholeWrite(whole, g_text);
   } else {
-    FixOut out{};
-    if (!evaluateExact(e, b, out, &exact, &readable, proven)) return false;
+    if (!evaluateExact(e, b, &exact, &readable, proven)) return false;
     n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
   }
   BAS_XCTX &x = xc();
@@ -1098,9 +1100,8 @@ namespace {
   if (int64_t whole = 0; wholeOutcome(e, b, whole, proven)) {
     *holds = whole != 0;
   } else {
-    FixOut out{};
     Fix value{};
-    if (!evaluateExact(e, b, out, &value, nullptr, proven)) return false;
+    if (!evaluateExact(e, b, &value, nullptr, proven)) return false;
     // Only "+0" is false: a written outcome is that exactly when its
     // magnitude, cut to the decimals kept, is zero.
     *holds = value.mag != 0;

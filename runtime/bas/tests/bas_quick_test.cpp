@@ -427,6 +427,24 @@ TEST_F(Quick, NumbersAreReadAsDigitByDigitAndNormalisedAsTheirTexts) {
       ASSERT_TRUE(basx::divideBy64(n, d) == n / d);
     }
   }
+  // One division where the divisor is above the dividend's high half: at
+  // the edge (the high half one below the divisor) and random.
+  for (uint64_t d : divisors)
+    for (const unsigned __int128 n : {static_cast<unsigned __int128>(d - 1) << 64 | ~0ull,
+                                      static_cast<unsigned __int128>(d - 1) << 64, static_cast<unsigned __int128>(d),
+                                      static_cast<unsigned __int128>(d - 1), static_cast<unsigned __int128>(0)}) {
+      uint64_t rem = 1;
+      ASSERT_TRUE(basx::divideWithin64(n, d, rem) == n / d);
+      ASSERT_TRUE(rem == n % d);
+    }
+  for (int i = 0; i < 100000; ++i) {
+    const uint64_t d = rng() >> (rng() % 64);
+    if (d == 0) continue;
+    const unsigned __int128 n = static_cast<unsigned __int128>(rng() % d) << 64 | rng();
+    uint64_t rem = 1;
+    ASSERT_TRUE(basx::divideWithin64(n, d, rem) == n / d);
+    ASSERT_TRUE(rem == n % d);
+  }
   // Results with trailing zeros to drop, at and past 64 bits, against their
   // written text read back.
   for (int i = 0; i < 100000; ++i) {
@@ -504,6 +522,12 @@ TEST_F(Quick, NumbersAreWrittenAsDigitByDigit) {
     for (unsigned __int128 m : {p - 1, p, p + 1, p * 3 + 7})
       for (int32_t dec : {0, 1, 8, 19, 20, 38})
         for (int32_t keep : {0, 2, 20, 39}) fixes.push_back(Case{m, dec, keep});
+  // Where the part above the last sixteen digits stops fitting in 64 bits
+  // (10^16 * 2^64).
+  const unsigned __int128 ten16 = 10000000000000000u, edge = ten16 << 64;
+  for (unsigned __int128 m : {edge - 1, edge, edge + 1, edge - ten16, edge + ten16 - 1})
+    for (int32_t dec : {0, 16, 20, 36})
+      for (int32_t keep : {20, 39}) fixes.push_back(Case{m, dec, keep});
   for (int i = 0; i < 200000; ++i) {
     unsigned __int128 m = (static_cast<unsigned __int128>(rng()) << 64 | rng()) >> (rng() % 128);
     if (m >= kTen38) m %= kTen38;
