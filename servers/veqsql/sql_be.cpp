@@ -26,8 +26,10 @@ struct Lex {
   std::string text;
 };
 
-std::vector<Lex> lex(const std::string &s) {
-  std::vector<Lex> out;
+// Reads the words of `s` in order: emit(kind, begin, end) for each, the
+// span of an identifier as written.
+template <class Emit>
+void scanWords(const std::string &s, Emit emit) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
@@ -42,11 +44,11 @@ std::vector<Lex> lex(const std::string &s) {
           else break;
         }
       ++i;
-      out.push_back({Lex::Other, ""});
+      emit(Lex::Other, i, i);
     } else if (c == '[') {
       while (i < n && s[i] != ']') ++i;
       ++i;
-      out.push_back({Lex::Other, ""});
+      emit(Lex::Other, i, i);
     } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
       while (i < n && s[i] != '\n') ++i;
     } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
@@ -55,18 +57,26 @@ std::vector<Lex> lex(const std::string &s) {
     } else if (identStart(c)) {
       const std::size_t b = i;
       while (i < n && beIdentChar(s[i])) ++i;
-      out.push_back({Lex::Ident, beLower(s.substr(b, i - b))});
+      emit(Lex::Ident, b, i);
     } else if (std::isdigit(static_cast<unsigned char>(c))) {
       while (i < n && (beIdentChar(s[i]) || s[i] == '.')) ++i;
-      out.push_back({Lex::Other, ""});
+      emit(Lex::Other, i, i);
     } else if (c == '.') {
       ++i;
-      out.push_back({Lex::Dot, "."});
+      emit(Lex::Dot, i, i);
     } else {
       ++i;
-      out.push_back({Lex::Other, ""});
+      emit(Lex::Other, i, i);
     }
   }
+}
+
+std::vector<Lex> lex(const std::string &s) {
+  std::vector<Lex> out;
+  scanWords(s, [&](Lex::Kind kind, std::size_t b, std::size_t e) {
+    if (kind == Lex::Ident) out.push_back({kind, beLower(s.substr(b, e - b))});
+    else out.push_back({kind, kind == Lex::Dot ? "." : ""});
+  });
   return out;
 }
 
@@ -160,17 +170,27 @@ bool sql_declType(const std::string &decl, DbColumn &col) {
 }
 
 std::vector<std::string> sql_qualifiers(const std::string &stmt) {
-  const std::vector<Lex> l = lex(stmt);
+  // One pass over the words, the last four kept: a word is a qualifier when
+  // a '.' and an identifier follow it and no '.' comes before it (the
+  // middle part of a three-part name is a table, not a schema). Only a
+  // qualifier gets its lower-case copy.
+  struct Word {
+    Lex::Kind kind = Lex::Other;
+    std::size_t begin = 0, end = 0;
+  };
+  Word w[4];
   std::vector<std::string> out;
-  for (std::size_t k = 0; k < l.size(); ++k) {
-    // The middle part of a three-part name is a table, not a schema.
-    if (k > 0 && l[k - 1].kind == Lex::Dot) continue;
-    std::string q = qualifierAt(l, k);
-    if (q.empty()) continue;
+  scanWords(stmt, [&](Lex::Kind kind, std::size_t b, std::size_t e) {
+    w[0] = w[1];
+    w[1] = w[2];
+    w[2] = w[3];
+    w[3] = {kind, b, e};
+    if (w[1].kind != Lex::Ident || w[2].kind != Lex::Dot || w[3].kind != Lex::Ident || w[0].kind == Lex::Dot) return;
+    std::string q = beLower(stmt.substr(w[1].begin, w[1].end - w[1].begin));
     bool seen = false;
     for (const auto &o : out) seen = seen || o == q;
     if (!seen) out.push_back(std::move(q));
-  }
+  });
   return out;
 }
 

@@ -675,12 +675,22 @@ bool skeleton(const std::string &s, std::string &key, std::vector<std::string> &
   if (first != "select" && first != "insert" && first != "update" && first != "delete" && first != "replace" &&
       first != "with" && first != "values")
     return false;
+  key.reserve(s.size() + 16);
   key.assign(s, 0, w);
   lits.clear();
   const auto standIn = [&](bool number, std::string lit) {
     const std::string place = std::to_string(lits.size());
-    if (number) key += kIntStandIn + std::string(7 - place.size(), '0') + place;
-    else key += std::string("'") + kStrStandIn + place + kStrStandIn + "'";
+    if (number) {
+      key += kIntStandIn;
+      key.append(7 - place.size(), '0');
+      key += place;
+    } else {
+      key += '\'';
+      key += kStrStandIn;
+      key += place;
+      key += kStrStandIn;
+      key += '\'';
+    }
     lits.push_back(std::move(lit));
   };
   for (i = w; i < n;) {
@@ -772,6 +782,7 @@ std::string LiteDecimals::rewrite(const std::string &stmt) {
     it = kept_.emplace(std::move(key), std::move(pieces)).first;
   }
   std::string out;
+  out.reserve(stmt.size() + 64);
   for (const Piece &p : it->second) {
     out += p.text;
     if (p.literal >= 0) out += lits[static_cast<std::size_t>(p.literal)];

@@ -82,6 +82,16 @@ struct ddob_rec {
   std::string name;
   int16_t lock = 0;
 };
+// The order of the object cache's index: type, then name in byte order;
+// a key of a string_view compares without a copy of the name.
+struct ddob_key_less {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A &a, const B &b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(a.second) < std::string_view(b.second);
+  }
+};
 // A relation of an object: the cached object at the other end and the
 // comment text.
 struct ddob_rel {
@@ -183,6 +193,12 @@ struct dd_context {
   std::list<ddda_rec> datatypes;
   std::list<ddse_rec> sessions;
   std::list<ddob_rec> cache;       // most recently used first
+  // The entries of `cache` by type and name (more than one when the list
+  // holds a name twice); `cache_indexed` counts the entries in it, so that
+  // an index that does not cover the list is made anew before it is used.
+  std::map<std::pair<int32_t, std::string>, std::vector<std::list<ddob_rec>::iterator>, ddob_key_less>
+      cache_index;
+  std::size_t cache_indexed = 0;
 
   // Command stack: nodes in push order; the first result_start nodes are
   // the parameters (-1 while they are being pushed).

@@ -35,13 +35,36 @@ ddob_rec *front(std::list<ddob_rec>::iterator it) {
   return &cache().front();
 }
 
+// The index of the cache by type and name: an entry put into it.
+void indexEntry(dd_context &c, std::list<ddob_rec>::iterator it) {
+  c.cache_index[{it->type_id, it->name}].push_back(it);
+  ++c.cache_indexed;
+}
+
+// The index dropped; the next look-up by name makes it anew.
+void dropIndex(dd_context &c) {
+  c.cache_index.clear();
+  c.cache_indexed = 0;
+}
+
+// The index covering every entry of the cache (entries put into the list
+// past newEntry make it anew).
+void coverIndex(dd_context &c) {
+  if (c.cache_indexed == c.cache.size()) return;
+  dropIndex(c);
+  for (auto it = c.cache.begin(); it != c.cache.end(); ++it) indexEntry(c, it);
+}
+
 ddob_rec *newEntry(int32_t id, int32_t type_id, const std::string &name) {
+  dd_context &c = dd_ctx();
+  const bool covered = c.cache_indexed == c.cache.size();
   ddob_rec e;
   e.id = id;
   e.type_id = type_id;
   e.name = name;
   cache().push_front(std::move(e));
-  ++dd_ctx().cache_count;
+  if (covered) indexEntry(c, cache().begin());
+  ++c.cache_count;
   return &cache().front();
 }
 
@@ -270,8 +293,17 @@ ddob_rec *ddob_lookup_ID(int32_t id) {
 }
 
 ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name) {
-  auto it = std::find_if(cache().begin(), cache().end(),
-                         [&](const ddob_rec &e) { return e.type_id == type_id && e.name == name; });
+  // The most recently used entry of the type and name: the index's only
+  // one, or, when the name is there more than once, the first in the list.
+  dd_context &c = dd_ctx();
+  coverIndex(c);
+  auto it = cache().end();
+  const auto found = c.cache_index.find(std::pair<int32_t, std::string_view>(type_id, name));
+  if (found != c.cache_index.end() && found->second.size() == 1)
+    it = found->second.front();
+  else if (found != c.cache_index.end())
+    it = std::find_if(cache().begin(), cache().end(),
+                      [&](const ddob_rec &e) { return e.type_id == type_id && e.name == name; });
   ddob_rec *e = it != cache().end() ? front(it) : newEntry(0, type_id, name);
   int32_t id = 0;
   ddsql024(id, type_id, name);
@@ -282,6 +314,7 @@ ddob_rec *ddob_lookup_OBJE(int32_t type_id, const std::string &name) {
 void ddob_flush() {
   dd_context &c = dd_ctx();
   c.cache.remove_if([](const ddob_rec &e) { return e.lock == 0; });
+  dropIndex(c);
   c.cache_count = static_cast<int32_t>(c.cache.size());
   ++c.cache_flushes;
 }
@@ -290,6 +323,7 @@ void ddob_free() {
   dd_context &c = dd_ctx();
   for (ddse_rec &s : c.sessions) s.locked = nullptr;
   c.cache.clear();
+  dropIndex(c);
   c.cache_count = 0;
 }
 

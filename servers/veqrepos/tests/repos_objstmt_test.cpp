@@ -1,9 +1,15 @@
 // Object statements against a recording SQL server in the test's own
 // process: the texts each dialect gets for the object listing and the
 // search conditions, the statements of an object store, the errors of an
-// object read, and the object cache.
+// object read, and the object cache (its index by name against a plain
+// scan of the list, on a table of steps and on random steps).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+#include <random>
+
+#include "../../veqsql/tests/sql_fixture.h"
 #include "repos_recorder.h"
 
 using rtest::Recorder;
@@ -288,6 +294,161 @@ TEST_F(ObjStmt, ObjectCache) {
   EXPECT_EQ(c.cache.size(), 2u);
   EXPECT_EQ(c.cache_count, 2);
   for (const ddob_rec &e : c.cache) EXPECT_EQ(e.lock, 1) << e.name;
+}
+
+
+// The object cache as a plain list scanned in order: what the look-ups by
+// name and by id and the flush leave, step by step.
+class PlainCache {
+ public:
+  // The entry found by name (made when missing) and its place in the list.
+  std::size_t byName(int32_t type, const std::string &name, int32_t id) {
+    auto it = std::find_if(list_.begin(), list_.end(),
+                           [&](const ddob_rec &e) { return e.type_id == type && e.name == name; });
+    if (it == list_.end()) list_.push_front(entry(0, type, name));
+    else list_.splice(list_.begin(), list_, it);
+    list_.front().id = id;
+    return 0;
+  }
+  // By id: the cached entry, else one read (type 0: none).
+  bool byId(int32_t id, int32_t type, const std::string &name) {
+    auto it = std::find_if(list_.begin(), list_.end(), [id](const ddob_rec &e) { return e.id == id && id != 0; });
+    if (it != list_.end()) {
+      list_.splice(list_.begin(), list_, it);
+      return true;
+    }
+    if (type == 0) return false;
+    list_.push_front(entry(id, type, name));
+    return true;
+  }
+  void flush() {
+    list_.remove_if([](const ddob_rec &e) { return e.lock == 0; });
+  }
+  void push(const ddob_rec &e) { list_.push_front(e); }
+  ddob_rec &front() { return list_.front(); }
+  const std::list<ddob_rec> &list() const { return list_; }
+
+ private:
+  static ddob_rec entry(int32_t id, int32_t type, const std::string &name) {
+    ddob_rec e;
+    e.id = id;
+    e.type_id = type;
+    e.name = name;
+    return e;
+  }
+  std::list<ddob_rec> list_;
+};
+
+std::string cacheText(const std::list<ddob_rec> &l) {
+  std::string out;
+  for (const ddob_rec &e : l)
+    out += std::to_string(e.id) + "/" + std::to_string(e.type_id) + "/" + e.name + "/" + std::to_string(e.lock) + " ";
+  return out;
+}
+
+// One step on both caches: 'n' a look-up by name (the database answers
+// `id`, 0 for none), 'i' one by id (the database answers type and name, type
+// 0 for none), 'l' a lock on the front entry, 'f' a flush, 'p' an entry put
+// into the list from outside (as a session's locked object is).
+struct CacheStep {
+  char op;
+  int32_t type;
+  std::string name;
+  int32_t id;
+};
+
+void cacheStep(Recorder &r, PlainCache &plain, const CacheStep &s) {
+  dd_context &c = dd_ctx();
+  switch (s.op) {
+    case 'n': {
+      r.script("select obje_id, type_id, obje_name from veqrepos.obj where type_id = ",
+               s.id ? reply(0, {{"obje_id", std::to_string(s.id)}}) : reply(100));
+      ddob_rec *e = ddob_lookup_OBJE(s.type, s.name);
+      plain.byName(s.type, s.name, s.id);
+      ASSERT_EQ(e, &c.cache.front());
+      break;
+    }
+    case 'i': {
+      r.script("SELECT obje_id, type_id, obje_name FROM veqrepos.obj WHERE obje_id = ",
+               s.type ? reply(0, {{"obje_id", std::to_string(s.id)},
+                                  {"type_id", std::to_string(s.type)},
+                                  {"obje_name", s.name}})
+                      : reply(100));
+      ddob_rec *e = ddob_lookup_ID(s.id);
+      const bool found = plain.byId(s.id, s.type, s.name);
+      ASSERT_EQ(e != nullptr, found);
+      if (e) {
+        ASSERT_EQ(e, &c.cache.front());
+      }
+      r.clearScript();
+      break;
+    }
+    case 'l':
+      if (!c.cache.empty()) c.cache.front().lock = 1, plain.front().lock = 1;
+      break;
+    case 'f':
+      ddob_flush();
+      plain.flush();
+      break;
+    case 'p': {
+      ddob_rec e;
+      e.id = s.id;
+      e.type_id = s.type;
+      e.name = s.name;
+      e.lock = 1;
+      c.cache.push_front(e);
+      plain.push(e);
+      break;
+    }
+  }
+  ASSERT_EQ(cacheText(c.cache), cacheText(plain.list())) << "after " << s.op << " " << s.type << " " << s.name;
+}
+
+TEST_F(ObjStmt, ObjectCacheIndexMatchesScan) {
+  {
+    // Names of two types, a name read twice by id (two entries of one
+    // name: the most recent one answers), entries from outside, flushes.
+    Recorder r;
+    dialect(r);
+    PlainCache plain;
+    const std::vector<CacheStep> steps{
+        {'n', 7, "a", 0},  {'n', 8, "a", 3},  {'n', 7, "a", 4},  {'n', 7, "b", 5},  {'i', 7, "a", 9},
+        {'n', 7, "a", 4},  {'i', 7, "a", 4},  {'n', 7, "a", 0},  {'p', 7, "b", 6},  {'n', 7, "b", 6},
+        {'n', 7, "b", 7},  {'l', 0, "", 0},   {'f', 0, "", 0},   {'n', 7, "b", 8},  {'n', 8, "a", 0},
+        {'i', 0, "", 12},  {'p', 9, "z", 20}, {'p', 9, "z", 21}, {'n', 9, "z", 22}, {'n', 9, "zz", 0},
+        {'f', 0, "", 0},   {'n', 9, "z", 23}, {'n', 7, "", 0},   {'n', 7, "a b", 0},
+        // A flush that empties the list, then as many entries read by id
+        // as it held before: the names flushed are not found.
+        {'f', 0, "", 0},   {'n', 7, "c", 0},  {'n', 7, "d", 0},  {'n', 7, "e", 0},  {'f', 0, "", 0},
+        {'i', 7, "f", 30}, {'i', 7, "g", 31}, {'i', 7, "h", 32}, {'i', 7, "k", 33}, {'i', 7, "m", 34},
+        {'i', 7, "s", 35}, {'n', 7, "c", 0},  {'n', 7, "d", 0},  {'n', 7, "g", 31},
+    };
+    for (const CacheStep &s : steps) {
+      cacheStep(r, plain, s);
+      if (HasFatalFailure()) return;
+    }
+    dd_reset();
+    rtest::serverContext();
+  }
+  // Random steps over few names, so that names repeat, come twice into
+  // the list and go with flushes.
+  const unsigned seed = sqltest::testSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng{seed};
+  Recorder r;
+  dialect(r);
+  PlainCache plain;
+  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int k = 0; k < 3000; ++k) {
+    const int w = pick(100);
+    CacheStep s{'n', 7 + pick(2), "o" + std::to_string(pick(12)), pick(3) == 0 ? 0 : 1 + pick(20)};
+    if (w < 20) s.op = 'i', s.type = pick(4) == 0 ? 0 : s.type;
+    else if (w < 25) s.op = 'l';
+    else if (w < 28) s.op = 'f';
+    else if (w < 31) s.op = 'p';
+    cacheStep(r, plain, s);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

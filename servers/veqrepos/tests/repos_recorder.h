@@ -81,6 +81,8 @@ class Recorder {
   Recorder &operator=(const Recorder &) = delete;
 
   void script(const std::string &prefix, const ddupx_reply &r, int times = 1) { script_.push_back({prefix, r, times}); }
+  // The scripted replies not taken go.
+  void clearScript() { script_.clear(); }
   std::vector<std::string> sent;
   // The "stat" items the repository wrote into its own reply.
   std::vector<std::pair<std::string, std::string>> stat;
