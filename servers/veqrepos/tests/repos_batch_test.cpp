@@ -246,12 +246,7 @@ class Batch : public SqlTest {
   static constexpr ddsql_cursor_nums kNums{71, 72, 73, 74, 75, 76};
 };
 
-// A random source whose seed is printed (VEQ_TEST_SEED repeats it).
-struct Seeded {
-  unsigned seed = sqltest::testSeed();
-  std::mt19937 rng{seed};
-  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
-};
+using sqltest::Seeded;
 
 ddsql_step ins(int k, const std::string &v, int n = 81) {
   return {"INSERT INTO bt VALUES ( " + std::to_string(k) + ", " + ddda_cpy_quote(v) + " )", 8, n};

@@ -155,10 +155,9 @@ TEST_P(SqlBatch, StatementsMarkedGoOnAfterNoRow) {
       {{"delete from r where a = 42", "fetch nocursor", "insert into r values (2, 'two')"}, {true, true, true}},
       {{"delete from r where a = 1", "delete from r where a = 1"}, {true, true}},
   };
-  const unsigned seed = testSeed();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
   for (int trial = 0; trial < 12; ++trial) {
     Case c;
     const int length = 1 + pick(8);
@@ -274,10 +273,9 @@ TEST_P(SqlBatch, TakenValuesAnswerAsTheClientWritingThemItself) {
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:x a"},
       {{"select a from r where a = 1", "insert into r values (5, 'x')"}, {{}, {}}, {}, "need:0 a"},
   };
-  const unsigned seed = testSeed();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
   for (int trial = 0; trial < 12; ++trial) {
     // Counters raised and read, their values in rows and conditions.
     Case c;
@@ -433,10 +431,9 @@ TEST_P(SqlBatch, StatementsMarkedWithAnEndGoOnThereAfterNoRow) {
        {"", "+3", ""}},
   };
   cases.insert(cases.end(), more.begin(), more.end());
-  const unsigned seed = testSeed();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 rng(seed);
-  const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Seeded random;
+  SCOPED_TRACE("seed " + std::to_string(random.seed));
+  const auto pick = [&](int n) { return random.pick(n); };
   for (int trial = 0; trial < 12; ++trial) {
     Case c;
     c.rows = pick(5);

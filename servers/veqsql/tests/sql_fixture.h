@@ -109,6 +109,13 @@ inline unsigned testSeed() {
   return seed;
 }
 
+// A random source whose seed is printed (VEQ_TEST_SEED repeats it).
+struct Seeded {
+  unsigned seed = testSeed();
+  std::mt19937 rng{seed};
+  int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+};
+
 // Where the test run's PostgreSQL cluster is recorded.
 inline std::string pgRecord() { return std::string(VEQ_STAGE_DIR) + "/../pgsql/cluster"; }
 
