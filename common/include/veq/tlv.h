@@ -341,27 +341,11 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
   size_t n = 0;
   return tlv_placedWithin(h, name, SIZE_MAX, place, value, &n);
 }
-// tlv_psitem with the lookup through a place that holds inline: the item
-// made current as tlv_psitem makes it (a place is only kept by a buffer
-// that is no nested level, so the write count is only h's); every other
-// lookup is tlv_psitem's.
-[[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
-  uint8_t *value = nullptr;
-  if (h != nullptr && name != nullptr && place != nullptr) {
-    if (uint8_t *p = tlv_placedAt(h, name, place, &value)) {
-      ++h->writes;  // the item handed out may be written through
-      h->ref.item = p;
-      h->ref.value = value;
-      h->cursor = p;
-      return &h->ref;
-    }
-  }
-  return tlv_psitem(h, name, place);
-}
-// The lookup of tlv_psitemAt through a place that holds, for a name read
-// within room (tlv_placedWithin): the item made current as tlv_psitemAt
-// makes it and *nameLen the name's length; NULL, with nothing done, where
-// tlv_psitemAt would look further.
+// The lookup through a place that holds, for a name read within room
+// (tlv_placedWithin): the item made current as tlv_psitem makes it (a
+// place is only kept by a buffer that is no nested level, so the write
+// count is only h's) and *nameLen the name's length; NULL, with nothing
+// done, where the place does not hold.
 [[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemWithin(TLV_ADM *h, const char *name, size_t room,
                                                             TLV_PLACE *place, size_t *nameLen) {
   uint8_t *value = nullptr;
@@ -373,6 +357,14 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
   h->ref.value = value;
   h->cursor = p;
   return &h->ref;
+}
+// tlv_psitem with the lookup through a place that holds inline
+// (tlv_psitemWithin, the name read to its NUL); every other lookup is
+// tlv_psitem's.
+[[gnu::always_inline]] inline TLV_ITEMREF *tlv_psitemAt(TLV_ADM *h, const char *name, TLV_PLACE *place) {
+  size_t n = 0;
+  if (TLV_ITEMREF *r = tlv_psitemWithin(h, name, SIZE_MAX, place, &n)) return r;
+  return tlv_psitem(h, name, place);
 }
 // tlv_pwitem with the write of a value into the item a place holds inline,
 // where it replaces the text in place as tlv_pwitem would: a named text of
