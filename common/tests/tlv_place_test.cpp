@@ -459,9 +459,7 @@ TEST_F(TlvPlace, ANameReadWithinItsRoomAnswersAsTheInlineLookup) {
 }
 
 TEST_F(TlvPlace, RandomNamesWithinRoomsAnswerAsTheInlineLookup) {
-  uint64_t seed = std::random_device{}();
-  if (const char *s = std::getenv("VEQ_TEST_SEED")) seed = std::strtoull(s, nullptr, 10);
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+  const uint64_t seed = tlvtest::testSeed();
   std::mt19937_64 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
   auto name = [&] {

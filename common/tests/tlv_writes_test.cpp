@@ -171,9 +171,7 @@ TEST_F(TlvWrites, ALevelsWritesAndPointersMoveItsParentsCount) {
 // only read sizes and names: while a buffer's count is the one seen last,
 // its bytes are those seen then.
 TEST_F(TlvWrites, RandomCallsLeaveTheBytesWhileTheCountStays) {
-  uint64_t seed = std::random_device{}();
-  if (const char *s = std::getenv("VEQ_TEST_SEED")) seed = std::strtoull(s, nullptr, 10);
-  std::printf("seed %llu (VEQ_TEST_SEED repeats it)\n", static_cast<unsigned long long>(seed));
+  const uint64_t seed = tlvtest::testSeed();
   std::mt19937_64 rng(seed);
   std::vector<Call> all = calls(ctx);
   auto none = [](TLV_ADM *) {};
