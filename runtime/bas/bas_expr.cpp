@@ -95,6 +95,15 @@ namespace {
   BAS_STATE *prev = x.cur;
   x.cur = state;
   state->error = 0;
+  // An evaluation with none open around it: what the operand slots hold is
+  // left from earlier ones and dead. Emptied, so that the work area's low
+  // mark (lowMark) keeps no room for it: when the block grows then does not
+  // depend on how the statements before filled the slots (the quick path
+  // fills them otherwise than the operators do).
+  if (prev == &basx::g_noState) {
+    const BAS_VALUE empty{BAS_VF_EMPTY, BAS_VT_TEXT, 0, basx::kEmptyText};
+    x.slot[0] = x.slot[1] = x.slot[2] = empty;
+  }
   if (x.base == nullptr) {
     fail(BAS_XE_STACK);
   } else {

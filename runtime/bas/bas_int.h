@@ -27,6 +27,8 @@ inline BAS_XCTX &xc() { return g_xctx.cur != nullptr ? g_xctx : xcInit(); }
 
 // Sets code as the error of the current interpreter state; returns -1.
 int fail(int code);
+// The context's current state while no evaluation is open.
+[[gnu::visibility("hidden")]] extern BAS_STATE g_noState;
 
 // A hook slot's procedure as its own type.
 template <typename T>

@@ -11,9 +11,9 @@
 
 BAS_XCTX *bas_xcur = nullptr;
 
-namespace {
+BAS_STATE basx::g_noState{};
 
-BAS_STATE g_noState{};  // current state while none is evaluating
+namespace {
 
 constexpr int32_t kReserve = basx::kHeapReserve;  // room kept between heap and items
 
@@ -240,7 +240,7 @@ void bas_xpinit(void) {
   if (x.base != nullptr) com_free(x.base);
   x = BAS_XCTX{};
   bas_xcur = &x;
-  x.cur = &g_noState;
+  x.cur = &basx::g_noState;
   x.left = &x.slot[0];
   x.right = &x.slot[1];
   x.third = &x.slot[2];
@@ -275,7 +275,7 @@ void bas_xpkill(void) {
 BAS_STATE *bas_xpbSetPB(BAS_STATE *state) {
   BAS_XCTX &x = basx::xc();
   BAS_STATE *prev = x.cur;
-  x.cur = state != nullptr ? state : &g_noState;
+  x.cur = state != nullptr ? state : &basx::g_noState;
   return prev;
 }
 

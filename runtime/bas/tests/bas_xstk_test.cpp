@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../bas_int.h"
 #include "bas_fixture.h"
 #include "veq/bind.h"
 
@@ -152,6 +153,51 @@ TEST_F(Stack, ANestedEvaluationRestoresTheOuterStateAlsoWhenItFails) {
   EXPECT_EQ(value("a[1/0]"), "!error 5");
   EXPECT_EQ(bas_xcur->cur, &other);
   bas_xpbSetPB(prev);
+}
+
+// The operand slots keep the texts of the last operator's operands and the
+// result after an evaluation; one in the work area (a text converted to a
+// number, a result written there) makes its low mark (lowMark) keep room
+// for it while a slot points there. An evaluation with none open around it
+// starts with the slots empty, so that the texts of earlier evaluations
+// keep no room (and how the statements before it filled the slots does not
+// decide when the block grows); one opened within another keeps the slots
+// as they are. The probe, in place of the system variable, sees them as
+// the evaluation's first operator.
+struct SlotsSeen {
+  int filled = -1;  // slots with a text
+  int32_t kept = -1;  // room the low mark keeps above the work area's start
+};
+SlotsSeen g_slotsSeen;
+
+int slotProbe(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  *cursor += 2;
+  g_slotsSeen.filled = 0;
+  for (const BAS_VALUE &v : bas_xcur->slot) g_slotsSeen.filled += v.length != 0 ? 1 : 0;
+  g_slotsSeen.kept = basx::lowMark() - bas_xcur->waStart;
+  return bs_push(0, BAS_VT_TEXT, "probed", 6);
+}
+
+TEST_F(Stack, AnEvaluationOfItsOwnKeepsNoRoomForTheSlotsOfEarlierOnes) {
+  const std::vector<uint8_t> converting = code("1 + \"7\""), probe = bytes({0, 0});
+  BAS_OPER saved = bas_bo_tab[0];
+  bas_bo_tab[0] = slotProbe;
+  ASSERT_EQ(run(converting), "+8");
+  ASSERT_GT(basx::lowMark(), bas_xcur->waStart) << "the result lies in the work area";
+  g_slotsSeen = {};
+  EXPECT_EQ(run(probe), "probed");
+  EXPECT_EQ(g_slotsSeen.filled, 0) << "an evaluation of its own starts with the slots empty";
+  EXPECT_EQ(g_slotsSeen.kept, 0);
+
+  ASSERT_EQ(run(converting), "+8");
+  BAS_STATE outer{};
+  BAS_STATE *prev = bas_xpbSetPB(&outer);
+  g_slotsSeen = {};
+  EXPECT_EQ(run(probe), "probed");
+  EXPECT_EQ(g_slotsSeen.filled, 2) << "an evaluation within another leaves the slots";
+  EXPECT_GT(g_slotsSeen.kept, 0);
+  bas_xpbSetPB(prev);
+  bas_bo_tab[0] = saved;
 }
 
 TEST_F(Stack, OpcodesWithoutAnOperatorEndWithError7) {
