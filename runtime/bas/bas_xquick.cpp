@@ -99,7 +99,6 @@ struct Step {
   // Item: where the default buffer held it last (kept with the decoding).
   mutable TLV_PLACE place;
   mutable Placed placed;
-  bool target;  // Item: named as the assignment's target
 };
 
 // The first 8 bytes of a name of len characters (its NUL and zeros behind
@@ -333,10 +332,6 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
     if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
     nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
     e.behind = p + e.targetLen + 2;
-    for (int i = 0; i < e.count; ++i) {
-      Step &s = e.steps[i];
-      s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
-    }
   }
   e.quick = true;
 }
@@ -511,6 +506,12 @@ struct KnownItem {
   uint8_t len = 0;  // 0: none kept
   uint8_t valueAt = 0;
   uint8_t has = 0;  // kHasWhole, kHasFix
+  // kHasWhole or kHasFix when the value bytes are not those of the item:
+  // the quick path stored a value in place and kept its number only. The
+  // value is then the text that number is written as (wholeWrite,
+  // fixWriteNormal); it is written into the bytes (settleBytes) before
+  // they are compared.
+  uint8_t unwritten = 0;
   uint8_t bytes[kItemBytes];
   int64_t whole = 0;
   basx::Fix fix{};
@@ -590,6 +591,7 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   }
   k.at = item;
   k.len = static_cast<uint8_t>(len);
+  k.unwritten = 0;
   k.gen = 0;  // compared once before it is taken
   k.valueAt = static_cast<uint8_t>(value - item);
   k.has = has;
@@ -597,17 +599,18 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   k.fix = fix;
   basx::shortCopy(k.bytes, item, len);
 }
-// The entry k of an item whose value placedStore just wrote in place (and
-// into the entry): the number the value reads as.
-void storedInPlace(KnownItem &k, uint8_t has, int64_t whole, const basx::Fix &fix) {
-  k.has = has;
-  k.whole = whole;
-  k.fix = fix;
+// Brings the value bytes of entry k up to the value the quick path stored
+// in place last (KnownItem::unwritten): the text its number is written as,
+// its NUL included, where that store wrote it.
+[[gnu::noinline]] void settleBytes(KnownItem &k) {
+  char text[basx::kFixText];
+  const size_t n = k.unwritten == kHasWhole ? basx::wholeWrite(k.whole, text) : basx::fixWriteNormal(k.fix, text);
+  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+  k.unwritten = 0;
 }
-// The same for a whole number (the exact one is not kept then: has tells).
-void storedInPlace(KnownItem &k, uint8_t has, int64_t whole) {
-  k.has = has;
-  k.whole = whole;
+[[gnu::always_inline]] inline void settled(KnownItem &k) {
+  if (k.unwritten != 0) [[unlikely]]
+    settleBytes(k);
 }
 // Keeps the number v read from an item's value, beside what the entry kept
 // for the same bytes already.
@@ -615,6 +618,7 @@ template <class Number>
 void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   const uint32_t len = (item[2] << 8) | item[3];
   KnownItem &k = itemAt(item);
+  if (k.at == item) settled(k);
   if (k.at == item && k.len == len && sameBytes(item, k.bytes, len)) {
     setNumber(k, v);
     k.has = static_cast<uint8_t>(k.has | (std::is_same_v<Number, int64_t> ? kHasWhole : kHasFix));
@@ -642,6 +646,7 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
 // found so in this generation and h is unchanged since, else compared (and
 // then of this generation).
 [[gnu::noinline]] bool keptAgain(KnownItem &k, const TLV_ADM *h) {
+  settled(k);
   if (!sameBytes(k.at, k.bytes, k.len)) return false;
   seeNow(h);
   g_live = k.gen = g_seen.gen;
@@ -675,18 +680,6 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return item;
 }
 
-// The target's item of the assignment running now as an operand of the
-// same name found it through its place (and the entry kept for it then):
-// the store goes to that same item, nothing having changed in the buffer
-// in between; the place of the target is not checked again. Cleared before
-// each assignment's expression.
-struct ReadTarget {
-  TLV_ADM *h;
-  uint8_t *item;
-  const KnownItem *k;
-};
-ReadTarget g_readTarget{};
-
 // The number of step s's item through its place and the item kept there
 // (KnownItem); the item is made current as the lookup through the place
 // makes it.
@@ -695,7 +688,6 @@ template <class Number>
   const KnownItem *k = nullptr;
   uint8_t *item = placedItem(s.place, s.placed, h, s.text, s.len, s.nameWord, s.nameMask, &k);
   if (item == nullptr) return false;
-  if (s.target) g_readTarget = ReadTarget{h, item, k};
   if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
   h->ref.value = item + k->valueAt;
@@ -784,21 +776,14 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
 // access procedure to tell. Null when the write is left to tlv_pwitem.
-// *kept is then the entry of the item, which holds the item's bytes as
-// written and no number yet. The write is counted (TLV_ADM::writes).
+// The entry of the item then keeps the number of kind has (kHasWhole:
+// whole, kHasFix: exact; the text is the one that number is written as)
+// instead of the text, or the text when has is 0. The write is counted
+// (TLV_ADM::writes).
 [[gnu::always_inline]] inline TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text,
-                                                      size_t n, const KnownItem **kept) {
-  const KnownItem *&k = *kept;
-  const ReadTarget &t = g_readTarget;
-  uint8_t *item = nullptr;
-  // The entry still that of the item read (another item may have taken its
-  // slot since).
-  if (t.h == h && t.item != nullptr && t.k->at == t.item && t.k->len != 0) {
-    item = t.item;
-    k = t.k;
-  } else {
-    item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
-  }
+                                                      size_t n, uint8_t has, int64_t whole, const basx::Fix &exact) {
+  const KnownItem *k = nullptr;
+  uint8_t *item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
   if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
@@ -808,11 +793,16 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
   // nothing but the quick path's own reads ran since they found h unchanged.
   const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
-  // The entry holds the item's bytes as written (its number is set by
-  // storedInPlace, when it is kept).
   auto &written = const_cast<KnownItem &>(*k);
-  basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
-  written.has = 0;
+  written.has = has;
+  written.unwritten = has;
+  if (has == kHasWhole) {
+    written.whole = whole;
+  } else if (has == kHasFix) {
+    written.fix = exact;
+  } else {
+    basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
+  }
   countWrite(h, synced);
   h->flags |= TLV_F_CHANGED;
   h->ref.item = item;
@@ -1039,7 +1029,6 @@ namespace {
 // wholeOutcome.
 [[gnu::always_inline]] inline bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b,
                                                 bool proven) {
-  g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
   size_t n = 0;
   int64_t whole = 0;
   const bool isWhole = wholeOutcome(e, b, whole, proven);
@@ -1058,31 +1047,22 @@ namespace {
   settle(state);
   if (b.deflt != nullptr) {
     const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
-    const KnownItem *placed = nullptr;
-    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n, &placed);
-    if (ref == nullptr) {
-      placed = nullptr;
+    // The number written, kept beside its text: the whole number when
+    // wholeRead takes the text (up to kWholeDigits digits: a result may
+    // have more), else the exact number fixRead reads from it. A value
+    // written in place through the item kept for it is kept there only:
+    // its place answers the next read, and a lookup that finds the item
+    // elsewhere reads the text once and keeps its number then.
+    const uint8_t has = isWhole ? (n <= basx::kWholeDigits + 1 ? kHasWhole : 0) : (readable ? kHasFix : 0);
+    if (placedStore(e, b.deflt, type, g_text, n, has, whole, exact) == nullptr) [[unlikely]] {
       runMoved();  // the package writes (it may move the buffer, call its access procedures)
-      ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+      const TLV_ITEMREF *ref =
+          tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
       runMoved();
-    }
-    // The number written, beside its text where it now lies: the whole
-    // number when wholeRead takes the text (up to kWholeDigits digits: a
-    // result may have more), else the exact number fixRead reads from it.
-    // A value written in place through the item kept for it is kept there
-    // only: its place answers the next read, and a lookup that finds the
-    // item elsewhere reads the text once and keeps its number then.
-    if (ref != nullptr && isWhole && n <= basx::kWholeDigits + 1) {
-      if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), kHasWhole, whole);
-      } else {
+      if (ref != nullptr && has == kHasWhole) {
         keep(g_wholes, ref->value, g_text, n, whole);
         keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
-      }
-    } else if (ref != nullptr && !isWhole && readable) {
-      if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), kHasFix, 0, exact);
-      } else {
+      } else if (ref != nullptr && has == kHasFix) {
         keep(g_fixes, ref->value, g_text, n, exact);
         keepItem(ref->item, ref->value, kHasFix, 0, exact);
       }
