@@ -775,40 +775,66 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // write through the place would write the value in place and do nothing
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
-// access procedure to tell. Null when the write is left to tlv_pwitem.
-// The entry of the item then keeps the number of kind has (kHasWhole:
+// access procedure to tell. False when the write is left to tlv_pwitem.
+// The entry of the item then keeps the number of kind kHas (kHasWhole:
 // whole, kHasFix: exact; the text is the one that number is written as)
-// instead of the text, or the text when has is 0. The write is counted
+// instead of the text, or the text when kHas is 0. The write is counted
 // (TLV_ADM::writes).
-[[gnu::always_inline]] inline TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text,
-                                                      size_t n, uint8_t has, int64_t whole, const basx::Fix &exact) {
+template <uint8_t kHas>
+[[gnu::always_inline]] inline bool placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
+                                               int64_t whole, const basx::Fix *exact) {
   const KnownItem *k = nullptr;
   uint8_t *item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
-  if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
+  if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return false;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
-    return nullptr;
+    return false;
   uint8_t *value = item + k->valueAt;
   // In step with the generation when the statement's checks still hold:
   // nothing but the quick path's own reads ran since they found h unchanged.
   const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
   auto &written = const_cast<KnownItem &>(*k);
-  written.has = has;
-  written.unwritten = has;
-  if (has == kHasWhole) {
+  written.has = kHas;
+  written.unwritten = kHas;
+  if constexpr (kHas == kHasWhole)
     written.whole = whole;
-  } else if (has == kHasFix) {
-    written.fix = exact;
-  } else {
+  else if constexpr (kHas == kHasFix)
+    written.fix = *exact;
+  else
     basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
-  }
   countWrite(h, synced);
   h->flags |= TLV_F_CHANGED;
   h->ref.item = item;
   h->ref.value = value;
   h->cursor = item;
-  return &h->ref;
+  return true;
+}
+
+// The store placedStore leaves to the package, the number written kept
+// beside its text where it now lies (kinds as for placedStore).
+[[gnu::noinline]] void storeThroughPackage(const Expr &e, TLV_ADM *h, uint16_t type, size_t n, uint8_t has,
+                                           int64_t whole, const basx::Fix *exact) {
+  runMoved();  // the package writes (it may move the buffer, call its access procedures)
+  const TLV_ITEMREF *ref = tlv_pwitem(h, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+  runMoved();
+  if (ref != nullptr && has == kHasWhole) {
+    keep(g_wholes, ref->value, g_text, n, whole);
+    keepItem(ref->item, ref->value, kHasWhole, whole, basx::Fix{});
+  } else if (ref != nullptr && has == kHasFix) {
+    keep(g_fixes, ref->value, g_text, n, *exact);
+    keepItem(ref->item, ref->value, kHasFix, 0, *exact);
+  }
+}
+
+// The value of g_text (n bytes) stored into the assignment's target, the
+// number kept of kind kHas: in place, else through the package.
+template <uint8_t kHas>
+[[gnu::always_inline]] inline void storeValue(const Expr &e, TLV_ADM *h, size_t n, int64_t whole,
+                                              const basx::Fix *exact) {
+  const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
+  if (!placedStore<kHas>(e, h, type, g_text, n, whole, exact)) [[unlikely]]
+    storeThroughPackage(e, h, type, n, kHas, whole, exact);
 }
 
 // Evaluates an expression of whole numbers into value; false when an
@@ -1029,43 +1055,40 @@ namespace {
 // wholeOutcome.
 [[gnu::always_inline]] inline bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b,
                                                 bool proven) {
-  size_t n = 0;
-  int64_t whole = 0;
-  const bool isWhole = wholeOutcome(e, b, whole, proven);
-  Fix exact;  // set by evaluate, read only after it
-  bool readable = false;
-  if (isWhole) {
-    n = wholeWrite(whole, g_text);
+  // What the general path leaves behind: the value stored as the result.
+  auto result = [state](size_t n) {
+    BAS_XCTX &x = xc();
+    *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
+    state->result = x.left;
+    x.endSeen = 1;
+    settle(state);
+  };
+  // The number written is kept beside its text: the whole number when
+  // wholeRead takes the text (up to kWholeDigits digits: a result may have
+  // more), else the exact number fixRead reads from it. A value written in
+  // place through the item kept for it is kept there only: its place
+  // answers the next read, and a lookup that finds the item elsewhere reads
+  // the text once and keeps its number then.
+  if (int64_t whole = 0; wholeOutcome(e, b, whole, proven)) {
+    const size_t n = wholeWrite(whole, g_text);
+    result(n);
+    if (b.deflt != nullptr) {
+      if (n <= basx::kWholeDigits + 1) [[likely]]
+        storeValue<kHasWhole>(e, b.deflt, n, whole, nullptr);
+      else
+        storeValue<0>(e, b.deflt, n, 0, nullptr);
+    }
   } else {
+    Fix exact;  // set by evaluate, read only after it
+    bool readable = false;
     if (!evaluateExact(e, b, &exact, &readable, proven)) return false;
-    n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
-  }
-  BAS_XCTX &x = xc();
-  *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
-  state->result = x.left;
-  x.endSeen = 1;
-  settle(state);
-  if (b.deflt != nullptr) {
-    const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
-    // The number written, kept beside its text: the whole number when
-    // wholeRead takes the text (up to kWholeDigits digits: a result may
-    // have more), else the exact number fixRead reads from it. A value
-    // written in place through the item kept for it is kept there only:
-    // its place answers the next read, and a lookup that finds the item
-    // elsewhere reads the text once and keeps its number then.
-    const uint8_t has = isWhole ? (n <= basx::kWholeDigits + 1 ? kHasWhole : 0) : (readable ? kHasFix : 0);
-    if (placedStore(e, b.deflt, type, g_text, n, has, whole, exact) == nullptr) [[unlikely]] {
-      runMoved();  // the package writes (it may move the buffer, call its access procedures)
-      const TLV_ITEMREF *ref =
-          tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
-      runMoved();
-      if (ref != nullptr && has == kHasWhole) {
-        keep(g_wholes, ref->value, g_text, n, whole);
-        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
-      } else if (ref != nullptr && has == kHasFix) {
-        keep(g_fixes, ref->value, g_text, n, exact);
-        keepItem(ref->item, ref->value, kHasFix, 0, exact);
-      }
+    const size_t n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
+    result(n);
+    if (b.deflt != nullptr) {
+      if (readable) [[likely]]
+        storeValue<kHasFix>(e, b.deflt, n, 0, &exact);
+      else
+        storeValue<0>(e, b.deflt, n, 0, nullptr);
     }
   }
   state->cursor = e.behind;
