@@ -87,18 +87,24 @@ struct Placed {
   KnownItem *k = nullptr;
 };
 
+// A name of an item (or the text of a constant), with where the default
+// buffer held the item last (kept with the decoding) and the item that
+// place led to.
+struct Named {
+  const char *text = nullptr;
+  size_t len = 0;
+  uint64_t word = 0, mask = 0;  // the name as nameWordOf makes it
+  mutable TLV_PLACE place{};
+  mutable Placed placed{};
+};
+
 struct Step {
   Kind kind;
   uint8_t op;
   BAS_OPER fn;       // the table's operator the step stands for
-  const char *text;  // Item: the name
-  size_t len;
-  uint64_t nameWord, nameMask;  // Item: the name as nameWordOf makes it
+  Named name;        // Item: the name; Number: the constant's text
   basx::Fix number;  // Number: the constant read
   int64_t whole;     // Number: the constant as a whole number, when it is one
-  // Item: where the default buffer held it last (kept with the decoding).
-  mutable TLV_PLACE place;
-  mutable Placed placed;
 };
 
 // The first 8 bytes of a name of len characters (its NUL and zeros behind
@@ -189,11 +195,7 @@ struct Expr {
   bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
   const uint8_t *behind = nullptr;  // assignment: behind its target
-  const char *target = nullptr;    // assignment: the target name
-  size_t targetLen = 0;
-  uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
-  mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
-  mutable Placed targetPlaced{};
+  Named target;                    // assignment: the target name
 };
 
 // The steps for whole numbers and the operators to check, from the steps
@@ -285,21 +287,22 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
       s.fn = bo_ncmp;
       ++p;
     } else if (op == 40 || plainItemOp(op)) {
-      s.text = operandAt(p, end, &s.len);
-      if (s.text == nullptr || s.len == 0 || s.len > kXquickMaxText) return;
+      Named &t = s.name;
+      t.text = operandAt(p, end, &t.len);
+      if (t.text == nullptr || t.len == 0 || t.len > kXquickMaxText) return;
       if (op == 40) {
         s.kind = Kind::Number;
         s.fn = bo_const;
-        if (!basx::fixRead(s.text, s.len, s.number)) return;
+        if (!basx::fixRead(t.text, t.len, s.number)) return;
         whole = whole && wholeOf(s.number, s.whole);
       } else {
         s.kind = Kind::Item;
         s.fn = bo_ua_df;
-        if (!plainName(s.text, s.len)) return;
-        nameWordOf(s.text, s.len, s.nameWord, s.nameMask);
+        if (!plainName(t.text, t.len)) return;
+        nameWordOf(t.text, t.len, t.word, t.mask);
         e.items = true;
       }
-      p += s.len + 2;
+      p += t.len + 2;
     } else {
       return;
     }
@@ -328,10 +331,11 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
-    e.target = operandAt(p, end, &e.targetLen);
-    if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
-    nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
-    e.behind = p + e.targetLen + 2;
+    Named &t = e.target;
+    t.text = operandAt(p, end, &t.len);
+    if (t.text == nullptr || !plainName(t.text, t.len)) return;
+    nameWordOf(t.text, t.len, t.word, t.mask);
+    e.behind = p + t.len + 2;
   }
   e.quick = true;
 }
@@ -656,28 +660,34 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return k.gen == g_live || keptAgain(k, h);
 }
 
-// The item at h's place pl when it is kept (KnownItem) as it lies there now
-// and named name: the item the place's checks would pass. Null else. When
-// it answers, h is the buffer of the generation (Seen), unchanged.
-[[gnu::always_inline]] inline uint8_t *placedItem(const TLV_PLACE &pl, Placed &seen, TLV_ADM *h, const char *name,
-                                                  size_t len, uint64_t word, uint64_t mask, const KnownItem **kept) {
-  // Found so in this generation, and the entry is still of it (an entry
-  // made again for another item in its slot is of none).
-  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
-    *kept = seen.k;
-    return seen.item;
-  }
+// The item at h's place of the name n when it is kept (KnownItem) as it
+// lies there now and named so: the item the place's checks would pass.
+// Null else. When it answers, h is the buffer of the generation (Seen),
+// unchanged.
+[[gnu::noinline]] uint8_t *placedItemAgain(const Named &n, TLV_ADM *h, const KnownItem **kept) {
+  const TLV_PLACE &pl = n.place;
+  const size_t len = n.len;
   if (h == nullptr || pl.h != h || pl.stamp != h->stamp || h->father != nullptr ||
       (h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) != 0)
     return nullptr;
   uint8_t *item = h->start + pl.offset;
   KnownItem &k = itemAt(item);
   if (k.at != item || k.len == 0 || pl.offset + size_t{k.len} > static_cast<size_t>(h->end - h->start) ||
-      len + 5 > k.len || !stillKept(k, h) || !namedSo(k, name, len, word, mask))
+      len + 5 > k.len || !stillKept(k, h) || !namedSo(k, n.text, len, n.word, n.mask))
     return nullptr;
-  seen = Placed{g_live, item, &k};
+  n.placed = Placed{g_live, item, &k};
   *kept = &k;
   return item;
+}
+[[gnu::always_inline]] inline uint8_t *placedItem(const Named &n, TLV_ADM *h, const KnownItem **kept) {
+  // Found so in this generation, and the entry is still of it (an entry
+  // made again for another item in its slot is of none).
+  const Placed &seen = n.placed;
+  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
+    *kept = seen.k;
+    return seen.item;
+  }
+  return placedItemAgain(n, h, kept);
 }
 
 // The number of step s's item through its place and the item kept there
@@ -686,7 +696,7 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
 template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
   const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(s.place, s.placed, h, s.text, s.len, s.nameWord, s.nameMask, &k);
+  uint8_t *item = placedItem(s.name, h, &k);
   if (item == nullptr) return false;
   if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
@@ -712,7 +722,7 @@ template <class Number, size_t kLongest, class Read, class Other>
   const uint8_t *item = nullptr;
   g_live = kNoGeneration;  // the lookup counts the item it finds
   runMoved();              // and may run other code (a data hook of another buffer)
-  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room, &item)) {
+  if (const uint8_t *value = defaultValue(s.name.text, &s.name.place, b, &room, &item)) {
     const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
       v = k.value;
@@ -734,7 +744,7 @@ template <class Number, size_t kLongest, class Read, class Other>
   }
   size_t len = 0;
   uint16_t type = 0;  // not needed: the text is read as a number either way
-  const char *text = basx::plainData(s.text, b, &len, &type);
+  const char *text = basx::plainData(s.name.text, b, &len, &type);
   runMoved();
   return text != nullptr && read(text, len, v);
 }
@@ -784,7 +794,7 @@ template <uint8_t kHas>
 [[gnu::always_inline]] inline bool placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
                                                int64_t whole, const basx::Fix *exact) {
   const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
+  uint8_t *item = placedItem(e.target, h, &k);
   if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return false;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
@@ -816,7 +826,7 @@ template <uint8_t kHas>
 [[gnu::noinline]] void storeThroughPackage(const Expr &e, TLV_ADM *h, uint16_t type, size_t n, uint8_t has,
                                            int64_t whole, const basx::Fix *exact) {
   runMoved();  // the package writes (it may move the buffer, call its access procedures)
-  const TLV_ITEMREF *ref = tlv_pwitem(h, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
+  const TLV_ITEMREF *ref = tlv_pwitem(h, type, e.target.text, static_cast<int32_t>(n + 1), g_text, &e.target.place);
   runMoved();
   if (ref != nullptr && has == kHasWhole) {
     keep(g_wholes, ref->value, g_text, n, whole);
