@@ -660,34 +660,38 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return k.gen == g_live || keptAgain(k, h);
 }
 
+// An item and the entry it is kept in (KnownItem); none: both null.
+struct Found {
+  uint8_t *item = nullptr;
+  KnownItem *k = nullptr;
+};
+
 // The item at h's place of the name n when it is kept (KnownItem) as it
 // lies there now and named so: the item the place's checks would pass.
-// Null else. When it answers, h is the buffer of the generation (Seen),
+// None else. When it answers, h is the buffer of the generation (Seen),
 // unchanged.
-[[gnu::noinline]] uint8_t *placedItemAgain(const Named &n, TLV_ADM *h, const KnownItem **kept) {
+[[gnu::noinline]] Found placedItemAgain(const Named &n, TLV_ADM *h) {
   const TLV_PLACE &pl = n.place;
   const size_t len = n.len;
   if (h == nullptr || pl.h != h || pl.stamp != h->stamp || h->father != nullptr ||
       (h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) != 0)
-    return nullptr;
+    return Found{};
   uint8_t *item = h->start + pl.offset;
   KnownItem &k = itemAt(item);
   if (k.at != item || k.len == 0 || pl.offset + size_t{k.len} > static_cast<size_t>(h->end - h->start) ||
       len + 5 > k.len || !stillKept(k, h) || !namedSo(k, n.text, len, n.word, n.mask))
-    return nullptr;
+    return Found{};
   n.placed = Placed{g_live, item, &k};
-  *kept = &k;
-  return item;
+  return Found{item, &k};
 }
-[[gnu::always_inline]] inline uint8_t *placedItem(const Named &n, TLV_ADM *h, const KnownItem **kept) {
+[[gnu::always_inline]] inline Found placedItem(const Named &n, TLV_ADM *h) {
   // Found so in this generation, and the entry is still of it (an entry
   // made again for another item in its slot is of none).
   const Placed &seen = n.placed;
   if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
-    *kept = seen.k;
-    return seen.item;
+    return Found{seen.item, seen.k};
   }
-  return placedItemAgain(n, h, kept);
+  return placedItemAgain(n, h);
 }
 
 // The number of step s's item through its place and the item kept there
@@ -695,9 +699,8 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
 // makes it.
 template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
-  const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(s.name, h, &k);
-  if (item == nullptr) return false;
+  const auto [item, k] = placedItem(s.name, h);
+  if (k == nullptr) return false;
   if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
   h->ref.value = item + k->valueAt;
@@ -793,9 +796,8 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 template <uint8_t kHas>
 [[gnu::always_inline]] inline bool placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
                                                int64_t whole, const basx::Fix *exact) {
-  const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(e.target, h, &k);
-  if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return false;
+  const auto [item, k] = placedItem(e.target, h);
+  if (k == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return false;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
     return false;
@@ -804,7 +806,7 @@ template <uint8_t kHas>
   // nothing but the quick path's own reads ran since they found h unchanged.
   const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
-  auto &written = const_cast<KnownItem &>(*k);
+  KnownItem &written = *k;
   written.has = kHas;
   written.unwritten = kHas;
   if constexpr (kHas == kHasWhole)
