@@ -345,8 +345,10 @@ struct Cached {
   const uint8_t *at = nullptr, *end = nullptr;
   bool assignment = false;
   // The generation of the run (g_runGen) in which the bytes were found the
-  // same and the operators the table's: taken so while it lasts.
-  uint64_t provenGen = 0;
+  // same and the operators the table's, by whether the statement was
+  // decoded as an assignment (1) or a condition (0): taken so while it
+  // lasts.
+  uint64_t provenGen[2] = {};
   uint8_t bytes[kMaxCode];
   Expr expr;
 };
@@ -388,7 +390,7 @@ Cached g_cache[kCached];
   c.at = at;
   c.end = end;
   c.assignment = assignment;
-  c.provenGen = 0;
+  c.provenGen[0] = c.provenGen[1] = 0;
   std::memcpy(c.bytes, at, size);
   scan(at, end, assignment, c.expr);
   return c.expr;
@@ -412,19 +414,23 @@ bool tableAsBuilt(const Expr &e, bool assignment) {
   return !assignment || bas_bo_tab[*e.after] == bo_ua_df;
 }
 
-// decode within a run: the statement taken as it was decoded without its
-// bytes compared while the generation in which they were compared and its
-// operators found the table's lasts (*proven then true).
-[[gnu::always_inline]] inline const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment,
-                                                      bool *proven) {
+// decode within a run, when the generation in which the statement's bytes
+// were found the same and its operators the table's lasts: the statement
+// (quick) taken as it was decoded without its bytes compared. Null else.
+[[gnu::always_inline]] inline const Expr *provenInRun(const uint8_t *at, const uint8_t *end, bool assignment) {
+  const Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (c.provenGen[assignment] == g_runGen && c.at == at && c.end == end) [[likely]]
+    return &c.expr;
+  return nullptr;
+}
+// decode within a run, the statement not taken by provenInRun: decoded (or
+// its bytes compared) and its operators checked; *proven when they are the
+// table's, for provenInRun to take it in the rest of the generation.
+[[gnu::noinline]] const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment, bool *proven) {
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) [[likely]] {
-    *proven = true;
-    return c.expr;
-  }
   const Expr &e = decode(at, end, assignment);
   *proven = &e == &c.expr && e.quick && tableAsBuilt(e, assignment);
-  if (*proven) c.provenGen = g_runGen;
+  if (*proven) c.provenGen[assignment] = g_runGen;
   return e;
 }
 
@@ -1188,22 +1194,38 @@ void quickRunStart() { runMoved(); }
 
 void quickRunMoved() { runMoved(); }
 
-bool quickAssignInRun(BAS_FRAME *f, int *err) {
-  BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickAssign(state, err);
+namespace {
+
+// The statements of a run not proven in its generation (provenInRun).
+[[gnu::noinline]] bool assignInRunAgain(BAS_STATE *state, int *err) {
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, true, &proven);
   if (!e.quick || (!proven && bas_bo_tab[*e.after] != bo_ua_df)) return false;
   return assignDecoded(state, err, e, g_runBuffers, proven);
 }
-
-bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
-  BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickCondition(state, holds);
+[[gnu::noinline]] bool conditionInRunAgain(BAS_STATE *state, bool *holds) {
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, false, &proven);
   if (!e.quick) return false;
   return conditionDecoded(state, holds, e, g_runBuffers, proven);
+}
+
+}  // namespace
+
+bool quickAssignInRun(BAS_FRAME *f, int *err) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickAssign(state, err);
+  if (const Expr *e = provenInRun(state->cursor, state->end, true)) [[likely]]
+    return assignDecoded(state, err, *e, g_runBuffers, true);
+  return assignInRunAgain(state, err);
+}
+
+bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickCondition(state, holds);
+  if (const Expr *e = provenInRun(state->cursor, state->end, false)) [[likely]]
+    return conditionDecoded(state, holds, *e, g_runBuffers, true);
+  return conditionInRunAgain(state, holds);
 }
 
 }  // namespace basx
