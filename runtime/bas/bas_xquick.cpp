@@ -187,7 +187,8 @@ struct Expr {
   // then an operator on both (s + i / 7); the steps of the items and the
   // constant, and the two operators.
   bool fixPair = false;
-  uint8_t pairX = 0, pairY = 0, pairK = 0;
+  uint8_t pairX = 0, pairY = 0;
+  basx::Fix pairK{};  // the constant
   char outer = 0, inner = 0;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
@@ -250,7 +251,7 @@ void fixPairOf(Expr &e) {
   e.fixPair = true;
   e.pairX = static_cast<uint8_t>(at[0]);
   e.pairY = static_cast<uint8_t>(at[1]);
-  e.pairK = static_cast<uint8_t>(at[2]);
+  e.pairK = e.steps[at[2]].number;
   e.inner = kOps[e.steps[at[3]].op - 19];
   e.outer = kOps[e.steps[at[4]].op - 19];
 }
@@ -763,7 +764,14 @@ template <class Number, size_t kLongest, class Read, class Other>
 [[gnu::always_inline]] inline bool itemNumber(const Step &s, const basx::Buffers &b,
                                               Known<Number, kLongest> (&known)[kKnown], Read read, Number &v,
                                               Other other) {
-  return placedNumber(s, b.deflt, v) || lookedUpNumber(s, b, known, read, v, other);
+  if (placedNumber(s, b.deflt, v)) [[likely]]
+    return true;
+  // Into a number of its own: v, whose address is not taken, may then be
+  // held in a register.
+  Number looked;
+  if (!lookedUpNumber(s, b, known, read, looked, other)) return false;
+  v = looked;
+  return true;
 }
 
 [[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
@@ -877,7 +885,7 @@ template <uint8_t kHas>
 // as evaluateWhole computes it.
 [[gnu::always_inline]] inline bool evaluateCounter(const Expr &e, const basx::Buffers &b, int64_t &value,
                                                   bool proven) {
-  int64_t v = 0;
+  int64_t v;
   if ((!proven && !operatorsAsBuilt(e)) || !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>))
     return false;
   const Whole &w = e.wholes[1];
@@ -891,7 +899,7 @@ template <uint8_t kHas>
 // The pair of items (Expr::itemPair: s + i * 7, a < b), inline: as
 // evaluateWhole computes it, the items read in the same order.
 [[gnu::always_inline]] inline bool evaluatePair(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
-  int64_t x = 0, y = 0;
+  int64_t x, y;
   if ((!proven && !operatorsAsBuilt(e)) ||
       !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, x, noOther<int64_t>) ||
       !itemNumber(e.steps[e.wholes[1].item], b, g_wholes, readWhole, y, noOther<int64_t>))
@@ -952,7 +960,11 @@ template <uint8_t kHas>
                                                 bool proven) {
   if (!e.whole) return false;
   if (e.itemAndConstant) return evaluateCounter(e, b, value, proven);
-  return e.itemPair ? evaluatePair(e, b, value, proven) : evaluateWhole(e, b, value, proven);
+  if (e.itemPair) return evaluatePair(e, b, value, proven);
+  int64_t v;  // as in itemNumber
+  if (!evaluateWhole(e, b, v, proven)) return false;
+  value = v;
+  return true;
 }
 
 // Evaluates the steps; the last operator leaves the one value. *value, when given,
@@ -1037,7 +1049,7 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
   // those stores to reach the cache.
   basx::Fix f;
   bool held = false;
-  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, value != nullptr ? *value : f, held))
+  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.pairK, value != nullptr ? *value : f, held))
     return false;
   if (readable != nullptr) *readable = held;
   return true;
