@@ -163,7 +163,38 @@ struct Whole {
   uint8_t holds;   // Compare: bit c + 1 set when the comparison holds for outcome c
   int64_t k;       // Number, ArithK, CompareK: the constant
   int item;        // Item: its step (the name, and the place it was found last)
+  // CompareK: the comparison holds for v when v - lo (as unsigned numbers)
+  // is at most span, or, when outside is 1, when it is more (withinOf).
+  uint64_t lo = 0, span = 0;
+  uint8_t outside = 0;
 };
+
+// The range of numbers v for which the comparison of holds (bit c + 1 for
+// outcome c of v against k) holds, as Whole::lo, span and outside give it.
+// k is a whole number of bas_xint.h, so k - 1 and k + 1 do not overflow.
+void withinOf(Whole &w) {
+  const auto k = static_cast<uint64_t>(w.k);
+  constexpr uint64_t kLeast = uint64_t{1} << 63;  // the least int64_t
+  uint64_t hi = 0;
+  w.outside = 0;
+  switch (w.holds) {
+    case 0b001: w.lo = kLeast, hi = k - 1; break;  // v < k
+    case 0b011: w.lo = kLeast, hi = k; break;      // v <= k
+    case 0b010: w.lo = k, hi = k; break;           // v = k
+    case 0b101: w.lo = k, hi = k, w.outside = 1; break;
+    case 0b110: w.lo = k, hi = kLeast - 1; break;      // v >= k
+    case 0b100: w.lo = k + 1, hi = kLeast - 1; break;  // v > k
+    default:  // never (0) or always (7)
+      w.lo = 0, hi = ~uint64_t{0}, w.outside = w.holds == 0 ? 1 : 0;
+      break;
+  }
+  w.span = hi - w.lo;
+}
+
+// The outcome of the comparison w (CompareK) for v: 1 when it holds.
+[[gnu::always_inline]] inline int64_t comparedWith(const Whole &w, int64_t v) {
+  return (static_cast<uint64_t>(v) - w.lo <= w.span) ^ w.outside;
+}
 
 // An operator of the table the expression stands for.
 struct Check {
@@ -225,8 +256,10 @@ void wholeSteps(Expr &e) {
         uint8_t holds = 0;
         for (int c = -1; c <= 1; ++c)
           if (basx::comparisonHolds(s.op, 8, c)) holds = static_cast<uint8_t>(holds | 1u << (c + 1));
-        if (afterConstant)
+        if (afterConstant) {
           *last = Whole{Whole::CompareK, 0, holds, last->k, 0};
+          withinOf(*last);
+        }
         else
           e.wholes[e.wholeCount++] = Whole{Whole::Compare, 0, holds, 0, 0};
         break;
@@ -890,7 +923,7 @@ template <uint8_t kHas>
     return false;
   const Whole &w = e.wholes[1];
   if (w.kind == Whole::CompareK) {
-    value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
+    value = comparedWith(w, v);
     return true;
   }
   return basx::wholeCompute(w.sym, v, w.k, value);
@@ -907,7 +940,7 @@ template <uint8_t kHas>
   const Whole *w = &e.wholes[2];
   if (e.wholeCount == 4) {
     if (w->kind == Whole::CompareK)
-      y = (w->holds >> ((y > w->k) - (y < w->k) + 1)) & 1;
+      y = comparedWith(*w, y);
     else if (!basx::wholeCompute(w->sym, y, w->k, y))
       return false;
     ++w;
@@ -944,7 +977,7 @@ template <uint8_t kHas>
         stack[n - 1] = (w.holds >> ((stack[n - 1] > stack[n]) - (stack[n - 1] < stack[n]) + 1)) & 1;
         break;
       case Whole::CompareK:
-        stack[n - 1] = (w.holds >> ((stack[n - 1] > w.k) - (stack[n - 1] < w.k) + 1)) & 1;
+        stack[n - 1] = comparedWith(w, stack[n - 1]);
         break;
     }
   }
