@@ -792,13 +792,15 @@ template <class Number, size_t kLongest, class Read, class Other>
   return text != nullptr && read(text, len, v);
 }
 // The number, through the item kept at the operand's place when it is
-// there as kept, else looked up.
+// there as kept, else looked up (*moved, when given, then set: the lookup
+// may have run other code, quickRunMoved).
 template <class Number, size_t kLongest, class Read, class Other>
 [[gnu::always_inline]] inline bool itemNumber(const Step &s, const basx::Buffers &b,
                                               Known<Number, kLongest> (&known)[kKnown], Read read, Number &v,
-                                              Other other) {
+                                              Other other, bool *moved = nullptr) {
   if (placedNumber(s, b.deflt, v)) [[likely]]
     return true;
+  if (moved != nullptr) *moved = true;
   // Into a number of its own: v, whose address is not taken, may then be
   // held in a register.
   Number looked;
@@ -1071,12 +1073,13 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
 // that may have run other code checked as evaluate checks them.
 [[gnu::always_inline]] inline bool evaluateFixPair(const Expr &e, const basx::Buffers &b, basx::Fix *value,
                                                   bool *readable) {
-  const uint64_t gen = g_runGen;
+  // Only a lookup may run other code (one through the place runs none).
+  bool moved = false;
   basx::Fix x, y;
-  if (!itemNumber(e.steps[e.pairX], b, g_fixes, xquickReadFix, x, wholeKeptAsFix)) return false;
-  if (g_runGen != gen && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
-  if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix)) return false;
-  if (g_runGen != gen && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
+  if (!itemNumber(e.steps[e.pairX], b, g_fixes, xquickReadFix, x, wholeKeptAsFix, &moved)) return false;
+  if (moved && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
+  if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix, &moved)) return false;
+  if (moved && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
   // Into *value itself when it is given: a copy would read the number
   // whole right after its fields were written one by one, and wait for
   // those stores to reach the cache.
