@@ -560,6 +560,12 @@ struct KnownItem {
   int64_t whole = 0;
   basx::Fix fix{};
   uint64_t gen = 0;  // the generation (Seen) its bytes were last found the item's in; 0: none
+  // The generation (g_live) of the last store in place that wrote the value
+  // into the bytes too. The stores after it in the same generation keep the
+  // number only: the bytes are written from it once, when the next
+  // generation compares them, instead of on every store; a store that is
+  // the only one of its generation writes them straight away.
+  uint64_t storedGen = 0;
 };
 KnownItem g_items[kKnown];
 
@@ -636,6 +642,7 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   k.at = item;
   k.len = static_cast<uint8_t>(len);
   k.unwritten = 0;
+  k.storedGen = 0;
   k.gen = 0;  // compared once before it is taken
   k.valueAt = static_cast<uint8_t>(value - item);
   k.has = has;
@@ -857,13 +864,17 @@ template <uint8_t kHas>
   basx::shortCopy(value, text, n + 1);
   KnownItem &written = *k;
   written.has = kHas;
-  written.unwritten = kHas;
   if constexpr (kHas == kHasWhole)
     written.whole = whole;
   else if constexpr (kHas == kHasFix)
     written.fix = *exact;
-  else
+  if (kHas != 0 && written.storedGen == g_live) [[likely]] {
+    written.unwritten = kHas;
+  } else {
     basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
+    written.unwritten = 0;
+    written.storedGen = g_live;
+  }
   countWrite(h, synced);
   h->flags |= TLV_F_CHANGED;
   h->ref.item = item;

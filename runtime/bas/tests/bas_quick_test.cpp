@@ -1680,59 +1680,51 @@ TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
 
-// A number the quick path stores in place is kept with its item's entry as
-// the number only, the entry's copy of the value written from it when the
-// bytes are next compared. Other code (a concatenation's operator, between
-// the stores and the reads) writes an earlier text of the item back by
-// hand, the text the entry's copy held before those stores, and sometimes
-// appends an item (a new change stamp: the items stay where they are, the
-// lookup finds the same item and compares the entry there): the reads
-// behind it must take the text now there, whole or exact. A table of
-// changes, then random ones of a printed seed; every byte of the buffer,
-// the state and the current item against the general path.
+// A number the quick path stores in place more than once in a generation
+// of the buffer's kept items is kept with its item's entry as the number
+// only, the entry's copy of the value written from it when the bytes are
+// next compared. Other code (a concatenation's operator, behind the stores)
+// writes an earlier text of the item back by hand (through the package's
+// pointer: counted), among them the text the entry's copy held before the
+// last store; the reads behind it must take the text now there, whole or
+// exact. A table of changes, then random ones of a printed seed; every
+// byte of the buffer, the state and the current item against the general
+// path.
 struct RestoreChange {
   const char *name;
-  int back;     // the text the item held this many hook calls before (0: its first)
-  bool append;  // an item appended after the write by hand
+  int back;  // the text the item held this many stores of 1 before
 };
-const RestoreChange *g_restore = nullptr;  // the change each hook call makes
-std::vector<std::string> g_restoreSeen[2];  // the texts x and y held at each hook call
-int g_restoreAppended = 0;
+const RestoreChange *g_restore = nullptr;  // the change each call makes
 
-std::string restoreText(TLV_ADM *h, const char *name) {
-  TLV_ITEMREF *r = tlv_hsitem(h, TLV_BYTES, name, 0);
-  return r != nullptr ? std::string(reinterpret_cast<const char *>(r->value)) : std::string();
+// text ("+ddd" or "+ddd.fff", at least 10 before the separator) less back
+// in its whole part.
+std::string restoreLess(const std::string &text, int back) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+  const std::string rest = dot == std::string::npos ? "" : text.substr(dot);
+  return "+" + std::to_string(std::stol(whole) - back) + rest;
 }
 
 int concatRestoring(const uint8_t **cursor, BAS_VALUE *v, int k, int f, const uint8_t *b) {
   if (g_restore != nullptr && g_keptBuffer != nullptr) {
-    const RestoreChange &c = *g_restore;
-    const int which = c.name[0] == 'x' ? 0 : 1;
-    std::vector<std::string> &seen = g_restoreSeen[which];
-    seen.push_back(restoreText(g_keptBuffer, c.name));
-    const size_t at = c.back == 0 || static_cast<size_t>(c.back) >= seen.size() ? 0 : seen.size() - 1 - c.back;
-    if (TLV_ITEMREF *r = tlv_hsitem(g_keptBuffer, TLV_BYTES, c.name, 0)) keptByHand(r->item, seen[at].c_str());
-    if (c.append) {
-      const std::string name = "q" + std::to_string(++g_restoreAppended);
-      tlv_witem(g_keptBuffer, TLV_NUMBER, name.c_str(), 0, "+1");
+    if (TLV_ITEMREF *r = tlv_hsitem(g_keptBuffer, TLV_BYTES, g_restore->name, 0)) {
+      const std::string text = restoreLess(reinterpret_cast<const char *>(r->value), g_restore->back);
+      keptByHand(r->item, text.c_str());
     }
   }
   return bo_concat(cursor, v, k, f, b);
 }
 
 TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
-  const RestoreChange table[] = {{"x", 0, false}, {"y", 0, false}, {"x", 0, true},  {"y", 0, true},
-                                 {"x", 1, false}, {"y", 2, true},  {"x", 3, true},  {"y", 1, false}};
+  const RestoreChange table[] = {{"x", 1}, {"w", 1}, {"x", 2}, {"w", 2}, {"x", 0}, {"w", 3}};
   std::mt19937_64 rng(bastest::testSeed());
   std::vector<RestoreChange> changes(std::begin(table), std::end(table));
-  for (int i = 0; i < 200; ++i)
-    changes.push_back(RestoreChange{rng() % 2 == 0 ? "x" : "y", static_cast<int>(rng() % 4), rng() % 3 == 0});
+  for (int i = 0; i < 200; ++i) changes.push_back(RestoreChange{rng() % 2 == 0 ? "x" : "w", static_cast<int>(rng() % 4)});
   struct Start {
-    const char *x, *y;
+    const char *x, *w;
   };
-  // Texts of the same length through the run (a value that grows moves the
-  // items behind it), whole and with decimals.
-  const Start starts[] = {{"+11", "+2.5"}, {"+100", "+10.000"}, {"-99", "+1234"}, {"+50", "-3.75"}};
+  // Texts that keep their lengths through the run, whole and with decimals.
+  const Start starts[] = {{"+21", "+22.5"}, {"+500", "+40.25"}, {"+77", "+61.125"}, {"+1000", "+10.5"}};
   auto curName = [](TLV_ADM *h) {
     TLV_ITEM *cur = tlv_cur(h);
     return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
@@ -1749,12 +1741,16 @@ TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
     }
     return out;
   };
-  // Lines 10 and 20 store in place (whole and exact numbers), line 30 runs
-  // the operator that writes by hand, lines 40 and 50 read what is there
-  // (exact, then whole), through the places kept before.
+  // Each of x and w stored in place three times (whole and exact numbers,
+  // w's through a quotient: an expression whole numbers could compute
+  // would look w up; the first store of a pass may come behind a lookup,
+  // the last two are in one generation of the kept items), then the condition of line 30
+  // (false: nothing stored) runs the operator, and lines 40 and 50 read
+  // what is there (exact, then whole) through the places kept before.
   const Bytes program = lines(
-      "10 x = x + 1\n20 y = y + x / 4\n30 if \"x\" & \"\" = \"x\" then n = n + 0\n40 w = x / 2 + y\n"
-      "50 z = x + n\n60 n = n + 1\n70 if n < 4 then goto 10\n");
+      "10 x = x + 1\n12 w = w + 2 / 2\n14 x = x + 1\n16 w = w + 2 / 2\n18 x = x + 1\n20 w = w + 2 / 2\n"
+      "30 if \"x\" & \"\" = \"y\" then n = n + 0\n40 q = w / 2 + x\n50 z = x + n\n60 n = n + 1\n"
+      "70 if n < 3 then goto 10\n");
   const BAS_OPER saved = bas_bo_tab[14];
   bas_bo_tab[14] = concatRestoring;
   g_keptBuffer = env.sect;
@@ -1762,29 +1758,24 @@ TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
   long quickRuns = 0;
   for (const bool quick : {false, true}) {
     basx::setQuickStatements(quick);
-    g_restoreAppended = 0;
     for (size_t i = 0; i < changes.size(); ++i) {
       const Start &st = starts[i % std::size(starts)];
       ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
-      for (const auto &[n, v] : {std::pair{"x", st.x}, std::pair{"y", st.y}, std::pair{"w", "+0"},
-                                 std::pair{"z", "+0"}, std::pair{"n", "+0"}})
+      for (const auto &[n, v] : {std::pair{"x", st.x}, std::pair{"w", st.w}, std::pair{"n", "+0"},
+                                 std::pair{"q", "+0"}, std::pair{"z", "+0"}})
         ASSERT_NE(tlv_witem(env.sect, TLV_NUMBER, n, 0, v), nullptr);
-      g_restoreSeen[0] = {st.x};
-      g_restoreSeen[1] = {st.y};
-      std::string run1;
       // The same start twice: the second run finds the places and entries
       // the first left.
       for (int twice = 0; twice < 2; ++twice) {
-        ASSERT_EQ(tlv_witem(env.sect, TLV_NUMBER, "n", 0, "+0") != nullptr, true);
+        ASSERT_NE(tlv_witem(env.sect, TLV_NUMBER, "n", 0, "+0"), nullptr);
         g_restore = &changes[i];
         const long runs = basx::quickRuns();
         resetBlock();
         const int state = run(program);
         quickRuns += basx::quickRuns() - runs;
         seen[quick].push_back(std::to_string(i) + "/" + std::to_string(twice) + " " + changes[i].name + " back " +
-                              std::to_string(changes[i].back) + (changes[i].append ? " +" : "") + " -> " +
-                              std::to_string(state) + " err " + std::to_string(pb.basicErr) + " " +
-                              allBytes(env.sect) + "cur " + curName(env.sect));
+                              std::to_string(changes[i].back) + " -> " + std::to_string(state) + " err " +
+                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect));
       }
     }
     basx::setQuickStatements(true);
@@ -1792,7 +1783,7 @@ TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
   bas_bo_tab[14] = saved;
   g_keptBuffer = nullptr;
   g_restore = nullptr;
-  EXPECT_GT(quickRuns, static_cast<long>(changes.size()) * 8) << "the quick path took few";
+  EXPECT_GT(quickRuns, static_cast<long>(changes.size()) * 16) << "the quick path took few";
   ASSERT_EQ(seen[1].size(), seen[0].size());
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
