@@ -846,8 +846,9 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // text of that same type with room for the text, and the buffer has no
 // access procedure to tell. False when the write is left to tlv_pwitem.
 // The entry of the item then keeps the number of kind kHas (kHasWhole:
-// whole, kHasFix: exact; the text is the one that number is written as)
-// instead of the text, or the text when kHas is 0. The write is counted
+// whole, kHasFix: exact; the text is the one that number is written as),
+// and the text too when kHas is 0 or the store is the first in place of
+// its generation (KnownItem::storedGen). The write is counted
 // (TLV_ADM::writes).
 template <uint8_t kHas>
 [[gnu::always_inline]] inline bool placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
