@@ -87,19 +87,24 @@ struct Placed {
   KnownItem *k = nullptr;
 };
 
+// A name of an item (or the text of a constant), with where the default
+// buffer held the item last (kept with the decoding) and the item that
+// place led to.
+struct Named {
+  const char *text = nullptr;
+  size_t len = 0;
+  uint64_t word = 0, mask = 0;  // the name as nameWordOf makes it
+  mutable TLV_PLACE place{};
+  mutable Placed placed{};
+};
+
 struct Step {
   Kind kind;
   uint8_t op;
   BAS_OPER fn;       // the table's operator the step stands for
-  const char *text;  // Item: the name
-  size_t len;
-  uint64_t nameWord, nameMask;  // Item: the name as nameWordOf makes it
+  Named name;        // Item: the name; Number: the constant's text
   basx::Fix number;  // Number: the constant read
   int64_t whole;     // Number: the constant as a whole number, when it is one
-  // Item: where the default buffer held it last (kept with the decoding).
-  mutable TLV_PLACE place;
-  mutable Placed placed;
-  bool target;  // Item: named as the assignment's target
 };
 
 // The first 8 bytes of a name of len characters (its NUL and zeros behind
@@ -158,7 +163,38 @@ struct Whole {
   uint8_t holds;   // Compare: bit c + 1 set when the comparison holds for outcome c
   int64_t k;       // Number, ArithK, CompareK: the constant
   int item;        // Item: its step (the name, and the place it was found last)
+  // CompareK: the comparison holds for v when v - lo (as unsigned numbers)
+  // is at most span, or, when outside is 1, when it is more (withinOf).
+  uint64_t lo = 0, span = 0;
+  uint8_t outside = 0;
 };
+
+// The range of numbers v for which the comparison of holds (bit c + 1 for
+// outcome c of v against k) holds, as Whole::lo, span and outside give it.
+// k is a whole number of bas_xint.h, so k - 1 and k + 1 do not overflow.
+void withinOf(Whole &w) {
+  const auto k = static_cast<uint64_t>(w.k);
+  constexpr uint64_t kLeast = uint64_t{1} << 63;  // the least int64_t
+  uint64_t hi = 0;
+  w.outside = 0;
+  switch (w.holds) {
+    case 0b001: w.lo = kLeast, hi = k - 1; break;  // v < k
+    case 0b011: w.lo = kLeast, hi = k; break;      // v <= k
+    case 0b010: w.lo = k, hi = k; break;           // v = k
+    case 0b101: w.lo = k, hi = k, w.outside = 1; break;
+    case 0b110: w.lo = k, hi = kLeast - 1; break;      // v >= k
+    case 0b100: w.lo = k + 1, hi = kLeast - 1; break;  // v > k
+    default:  // never (0) or always (7)
+      w.lo = 0, hi = ~uint64_t{0}, w.outside = w.holds == 0 ? 1 : 0;
+      break;
+  }
+  w.span = hi - w.lo;
+}
+
+// The outcome of the comparison w (CompareK) for v: 1 when it holds.
+[[gnu::always_inline]] inline int64_t comparedWith(const Whole &w, int64_t v) {
+  return (static_cast<uint64_t>(v) - w.lo <= w.span) ^ w.outside;
+}
 
 // An operator of the table the expression stands for.
 struct Check {
@@ -182,7 +218,8 @@ struct Expr {
   // then an operator on both (s + i / 7); the steps of the items and the
   // constant, and the two operators.
   bool fixPair = false;
-  uint8_t pairX = 0, pairY = 0, pairK = 0;
+  uint8_t pairX = 0, pairY = 0;
+  basx::Fix pairK{};  // the constant
   char outer = 0, inner = 0;
   bool quick = false;              // the quick path can take it
   bool items = false;              // reads an item
@@ -190,11 +227,7 @@ struct Expr {
   bool whole = false;              // whole numbers may compute it
   const uint8_t *after = nullptr;  // behind the expression
   const uint8_t *behind = nullptr;  // assignment: behind its target
-  const char *target = nullptr;    // assignment: the target name
-  size_t targetLen = 0;
-  uint64_t targetWord = 0, targetMask = 0;  // the target as nameWordOf makes it
-  mutable TLV_PLACE targetPlace{};  // where the default buffer held the target last
-  mutable Placed targetPlaced{};
+  Named target;                    // assignment: the target name
 };
 
 // The steps for whole numbers and the operators to check, from the steps
@@ -223,8 +256,10 @@ void wholeSteps(Expr &e) {
         uint8_t holds = 0;
         for (int c = -1; c <= 1; ++c)
           if (basx::comparisonHolds(s.op, 8, c)) holds = static_cast<uint8_t>(holds | 1u << (c + 1));
-        if (afterConstant)
+        if (afterConstant) {
           *last = Whole{Whole::CompareK, 0, holds, last->k, 0};
+          withinOf(*last);
+        }
         else
           e.wholes[e.wholeCount++] = Whole{Whole::Compare, 0, holds, 0, 0};
         break;
@@ -249,7 +284,7 @@ void fixPairOf(Expr &e) {
   e.fixPair = true;
   e.pairX = static_cast<uint8_t>(at[0]);
   e.pairY = static_cast<uint8_t>(at[1]);
-  e.pairK = static_cast<uint8_t>(at[2]);
+  e.pairK = e.steps[at[2]].number;
   e.inner = kOps[e.steps[at[3]].op - 19];
   e.outer = kOps[e.steps[at[4]].op - 19];
 }
@@ -286,21 +321,22 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
       s.fn = bo_ncmp;
       ++p;
     } else if (op == 40 || plainItemOp(op)) {
-      s.text = operandAt(p, end, &s.len);
-      if (s.text == nullptr || s.len == 0 || s.len > kXquickMaxText) return;
+      Named &t = s.name;
+      t.text = operandAt(p, end, &t.len);
+      if (t.text == nullptr || t.len == 0 || t.len > kXquickMaxText) return;
       if (op == 40) {
         s.kind = Kind::Number;
         s.fn = bo_const;
-        if (!basx::fixRead(s.text, s.len, s.number)) return;
+        if (!basx::fixRead(t.text, t.len, s.number)) return;
         whole = whole && wholeOf(s.number, s.whole);
       } else {
         s.kind = Kind::Item;
         s.fn = bo_ua_df;
-        if (!plainName(s.text, s.len)) return;
-        nameWordOf(s.text, s.len, s.nameWord, s.nameMask);
+        if (!plainName(t.text, t.len)) return;
+        nameWordOf(t.text, t.len, t.word, t.mask);
         e.items = true;
       }
-      p += s.len + 2;
+      p += t.len + 2;
     } else {
       return;
     }
@@ -329,14 +365,11 @@ void scan(const uint8_t *p, const uint8_t *end, bool assignment, Expr &e) {
   e.after = p;
   if (assignment) {
     if (!e.ended || p >= end || !plainItemOp(*p)) return;
-    e.target = operandAt(p, end, &e.targetLen);
-    if (e.target == nullptr || !plainName(e.target, e.targetLen)) return;
-    nameWordOf(e.target, e.targetLen, e.targetWord, e.targetMask);
-    e.behind = p + e.targetLen + 2;
-    for (int i = 0; i < e.count; ++i) {
-      Step &s = e.steps[i];
-      s.target = s.kind == Kind::Item && s.len == e.targetLen && std::memcmp(s.text, e.target, s.len) == 0;
-    }
+    Named &t = e.target;
+    t.text = operandAt(p, end, &t.len);
+    if (t.text == nullptr || !plainName(t.text, t.len)) return;
+    nameWordOf(t.text, t.len, t.word, t.mask);
+    e.behind = p + t.len + 2;
   }
   e.quick = true;
 }
@@ -346,8 +379,10 @@ struct Cached {
   const uint8_t *at = nullptr, *end = nullptr;
   bool assignment = false;
   // The generation of the run (g_runGen) in which the bytes were found the
-  // same and the operators the table's: taken so while it lasts.
-  uint64_t provenGen = 0;
+  // same and the operators the table's, by whether the statement was
+  // decoded as an assignment (1) or a condition (0): taken so while it
+  // lasts.
+  uint64_t provenGen[2] = {};
   uint8_t bytes[kMaxCode];
   Expr expr;
 };
@@ -389,7 +424,7 @@ Cached g_cache[kCached];
   c.at = at;
   c.end = end;
   c.assignment = assignment;
-  c.provenGen = 0;
+  c.provenGen[0] = c.provenGen[1] = 0;
   std::memcpy(c.bytes, at, size);
   scan(at, end, assignment, c.expr);
   return c.expr;
@@ -413,19 +448,23 @@ bool tableAsBuilt(const Expr &e, bool assignment) {
   return !assignment || bas_bo_tab[*e.after] == bo_ua_df;
 }
 
-// decode within a run: the statement taken as it was decoded without its
-// bytes compared while the generation in which they were compared and its
-// operators found the table's lasts (*proven then true).
-[[gnu::always_inline]] inline const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment,
-                                                      bool *proven) {
+// decode within a run, when the generation in which the statement's bytes
+// were found the same and its operators the table's lasts: the statement
+// (quick) taken as it was decoded without its bytes compared. Null else.
+[[gnu::always_inline]] inline const Expr *provenInRun(const uint8_t *at, const uint8_t *end, bool assignment) {
+  const Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
+  if (c.provenGen[assignment] == g_runGen && c.at == at && c.end == end) [[likely]]
+    return &c.expr;
+  return nullptr;
+}
+// decode within a run, the statement not taken by provenInRun: decoded (or
+// its bytes compared) and its operators checked; *proven when they are the
+// table's, for provenInRun to take it in the rest of the generation.
+[[gnu::noinline]] const Expr &decodeInRun(const uint8_t *at, const uint8_t *end, bool assignment, bool *proven) {
   Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.provenGen == g_runGen && c.at == at && c.end == end && c.assignment == assignment) [[likely]] {
-    *proven = true;
-    return c.expr;
-  }
   const Expr &e = decode(at, end, assignment);
   *proven = &e == &c.expr && e.quick && tableAsBuilt(e, assignment);
-  if (*proven) c.provenGen = g_runGen;
+  if (*proven) c.provenGen[assignment] = g_runGen;
   return e;
 }
 
@@ -511,10 +550,22 @@ struct KnownItem {
   uint8_t len = 0;  // 0: none kept
   uint8_t valueAt = 0;
   uint8_t has = 0;  // kHasWhole, kHasFix
+  // kHasWhole or kHasFix when the value bytes are not those of the item:
+  // the quick path stored a value in place and kept its number only. The
+  // value is then the text that number is written as (wholeWrite,
+  // fixWriteNormal); it is written into the bytes (settleBytes) before
+  // they are compared.
+  uint8_t unwritten = 0;
   uint8_t bytes[kItemBytes];
   int64_t whole = 0;
   basx::Fix fix{};
   uint64_t gen = 0;  // the generation (Seen) its bytes were last found the item's in; 0: none
+  // The generation (g_live) of the last store in place that wrote the value
+  // into the bytes too. The stores after it in the same generation keep the
+  // number only: the bytes are written from it once, when the next
+  // generation compares them, instead of on every store; a store that is
+  // the only one of its generation writes them straight away.
+  uint64_t storedGen = 0;
 };
 KnownItem g_items[kKnown];
 
@@ -590,6 +641,8 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   }
   k.at = item;
   k.len = static_cast<uint8_t>(len);
+  k.unwritten = 0;
+  k.storedGen = 0;
   k.gen = 0;  // compared once before it is taken
   k.valueAt = static_cast<uint8_t>(value - item);
   k.has = has;
@@ -597,17 +650,18 @@ void keepItem(const uint8_t *item, const uint8_t *value, uint8_t has, int64_t wh
   k.fix = fix;
   basx::shortCopy(k.bytes, item, len);
 }
-// The entry k of an item whose value placedStore just wrote in place (and
-// into the entry): the number the value reads as.
-void storedInPlace(KnownItem &k, uint8_t has, int64_t whole, const basx::Fix &fix) {
-  k.has = has;
-  k.whole = whole;
-  k.fix = fix;
+// Brings the value bytes of entry k up to the value the quick path stored
+// in place last (KnownItem::unwritten): the text its number is written as,
+// its NUL included, where that store wrote it.
+[[gnu::noinline]] void settleBytes(KnownItem &k) {
+  char text[basx::kFixText];
+  const size_t n = k.unwritten == kHasWhole ? basx::wholeWrite(k.whole, text) : basx::fixWriteNormal(k.fix, text);
+  basx::shortCopy(k.bytes + k.valueAt, text, n + 1);
+  k.unwritten = 0;
 }
-// The same for a whole number (the exact one is not kept then: has tells).
-void storedInPlace(KnownItem &k, uint8_t has, int64_t whole) {
-  k.has = has;
-  k.whole = whole;
+[[gnu::always_inline]] inline void settled(KnownItem &k) {
+  if (k.unwritten != 0) [[unlikely]]
+    settleBytes(k);
 }
 // Keeps the number v read from an item's value, beside what the entry kept
 // for the same bytes already.
@@ -615,6 +669,7 @@ template <class Number>
 void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   const uint32_t len = (item[2] << 8) | item[3];
   KnownItem &k = itemAt(item);
+  if (k.at == item) settled(k);
   if (k.at == item && k.len == len && sameBytes(item, k.bytes, len)) {
     setNumber(k, v);
     k.has = static_cast<uint8_t>(k.has | (std::is_same_v<Number, int64_t> ? kHasWhole : kHasFix));
@@ -642,6 +697,7 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
 // found so in this generation and h is unchanged since, else compared (and
 // then of this generation).
 [[gnu::noinline]] bool keptAgain(KnownItem &k, const TLV_ADM *h) {
+  settled(k);
   if (!sameBytes(k.at, k.bytes, k.len)) return false;
   seeNow(h);
   g_live = k.gen = g_seen.gen;
@@ -651,51 +707,47 @@ void keepRead(const uint8_t *item, const uint8_t *value, const Number &v) {
   return k.gen == g_live || keptAgain(k, h);
 }
 
-// The item at h's place pl when it is kept (KnownItem) as it lies there now
-// and named name: the item the place's checks would pass. Null else. When
-// it answers, h is the buffer of the generation (Seen), unchanged.
-[[gnu::always_inline]] inline uint8_t *placedItem(const TLV_PLACE &pl, Placed &seen, TLV_ADM *h, const char *name,
-                                                  size_t len, uint64_t word, uint64_t mask, const KnownItem **kept) {
-  // Found so in this generation, and the entry is still of it (an entry
-  // made again for another item in its slot is of none).
-  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
-    *kept = seen.k;
-    return seen.item;
-  }
+// An item and the entry it is kept in (KnownItem); none: both null.
+struct Found {
+  uint8_t *item = nullptr;
+  KnownItem *k = nullptr;
+};
+
+// The item at h's place of the name n when it is kept (KnownItem) as it
+// lies there now and named so: the item the place's checks would pass.
+// None else. When it answers, h is the buffer of the generation (Seen),
+// unchanged.
+[[gnu::noinline]] Found placedItemAgain(const Named &n, TLV_ADM *h) {
+  const TLV_PLACE &pl = n.place;
+  const size_t len = n.len;
   if (h == nullptr || pl.h != h || pl.stamp != h->stamp || h->father != nullptr ||
       (h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) != 0)
-    return nullptr;
+    return Found{};
   uint8_t *item = h->start + pl.offset;
   KnownItem &k = itemAt(item);
   if (k.at != item || k.len == 0 || pl.offset + size_t{k.len} > static_cast<size_t>(h->end - h->start) ||
-      len + 5 > k.len || !stillKept(k, h) || !namedSo(k, name, len, word, mask))
-    return nullptr;
-  seen = Placed{g_live, item, &k};
-  *kept = &k;
-  return item;
+      len + 5 > k.len || !stillKept(k, h) || !namedSo(k, n.text, len, n.word, n.mask))
+    return Found{};
+  n.placed = Placed{g_live, item, &k};
+  return Found{item, &k};
 }
-
-// The target's item of the assignment running now as an operand of the
-// same name found it through its place (and the entry kept for it then):
-// the store goes to that same item, nothing having changed in the buffer
-// in between; the place of the target is not checked again. Cleared before
-// each assignment's expression.
-struct ReadTarget {
-  TLV_ADM *h;
-  uint8_t *item;
-  const KnownItem *k;
-};
-ReadTarget g_readTarget{};
+[[gnu::always_inline]] inline Found placedItem(const Named &n, TLV_ADM *h) {
+  // Found so in this generation, and the entry is still of it (an entry
+  // made again for another item in its slot is of none).
+  const Placed &seen = n.placed;
+  if (seen.gen == g_live && seen.k->gen == g_live) [[likely]] {
+    return Found{seen.item, seen.k};
+  }
+  return placedItemAgain(n, h);
+}
 
 // The number of step s's item through its place and the item kept there
 // (KnownItem); the item is made current as the lookup through the place
 // makes it.
 template <class Number>
 [[gnu::always_inline]] inline bool placedNumber(const Step &s, TLV_ADM *h, Number &v) {
-  const KnownItem *k = nullptr;
-  uint8_t *item = placedItem(s.place, s.placed, h, s.text, s.len, s.nameWord, s.nameMask, &k);
-  if (item == nullptr) return false;
-  if (s.target) g_readTarget = ReadTarget{h, item, k};
+  const auto [item, k] = placedItem(s.name, h);
+  if (k == nullptr) return false;
   if ((k->has & hasFor(&v)) == 0) return false;
   h->ref.item = item;
   h->ref.value = item + k->valueAt;
@@ -720,7 +772,7 @@ template <class Number, size_t kLongest, class Read, class Other>
   const uint8_t *item = nullptr;
   g_live = kNoGeneration;  // the lookup counts the item it finds
   runMoved();              // and may run other code (a data hook of another buffer)
-  if (const uint8_t *value = defaultValue(s.text, &s.place, b, &room, &item)) {
+  if (const uint8_t *value = defaultValue(s.name.text, &s.name.place, b, &room, &item)) {
     const auto &k = knownAt(known, value);
     if (k.len != 0 && room > k.len && sameBytes(value, reinterpret_cast<const uint8_t *>(k.text), k.len + 1u)) {
       v = k.value;
@@ -742,17 +794,26 @@ template <class Number, size_t kLongest, class Read, class Other>
   }
   size_t len = 0;
   uint16_t type = 0;  // not needed: the text is read as a number either way
-  const char *text = basx::plainData(s.text, b, &len, &type);
+  const char *text = basx::plainData(s.name.text, b, &len, &type);
   runMoved();
   return text != nullptr && read(text, len, v);
 }
 // The number, through the item kept at the operand's place when it is
-// there as kept, else looked up.
+// there as kept, else looked up (*moved, when given, then set: the lookup
+// may have run other code, quickRunMoved).
 template <class Number, size_t kLongest, class Read, class Other>
 [[gnu::always_inline]] inline bool itemNumber(const Step &s, const basx::Buffers &b,
                                               Known<Number, kLongest> (&known)[kKnown], Read read, Number &v,
-                                              Other other) {
-  return placedNumber(s, b.deflt, v) || lookedUpNumber(s, b, known, read, v, other);
+                                              Other other, bool *moved = nullptr) {
+  if (placedNumber(s, b.deflt, v)) [[likely]]
+    return true;
+  if (moved != nullptr) *moved = true;
+  // Into a number of its own: v, whose address is not taken, may then be
+  // held in a register.
+  Number looked;
+  if (!lookedUpNumber(s, b, known, read, looked, other)) return false;
+  v = looked;
+  return true;
 }
 
 [[gnu::always_inline]] inline bool readWhole(const char *text, size_t len, int64_t &v) {
@@ -783,42 +844,70 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // write through the place would write the value in place and do nothing
 // more: the item is the target's as kept, outside the protected area, a
 // text of that same type with room for the text, and the buffer has no
-// access procedure to tell. Null when the write is left to tlv_pwitem.
-// *kept is then the entry of the item, which holds the item's bytes as
-// written and no number yet. The write is counted (TLV_ADM::writes).
-[[gnu::always_inline]] inline TLV_ITEMREF *placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text,
-                                                      size_t n, const KnownItem **kept) {
-  const KnownItem *&k = *kept;
-  const ReadTarget &t = g_readTarget;
-  uint8_t *item = nullptr;
-  // The entry still that of the item read (another item may have taken its
-  // slot since).
-  if (t.h == h && t.item != nullptr && t.k->at == t.item && t.k->len != 0) {
-    item = t.item;
-    k = t.k;
-  } else {
-    item = placedItem(e.targetPlace, e.targetPlaced, h, e.target, e.targetLen, e.targetWord, e.targetMask, &k);
-  }
-  if (item == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return nullptr;
+// access procedure to tell. False when the write is left to tlv_pwitem.
+// The entry of the item then keeps the number of kind kHas (kHasWhole:
+// whole, kHasFix: exact; the text is the one that number is written as),
+// and the text too when kHas is 0 or the store is the first in place of
+// its generation (KnownItem::storedGen). The write is counted
+// (TLV_ADM::writes).
+template <uint8_t kHas>
+[[gnu::always_inline]] inline bool placedStore(const Expr &e, TLV_ADM *h, uint16_t type, const char *text, size_t n,
+                                               int64_t whole, const basx::Fix *exact) {
+  const auto [item, k] = placedItem(e.target, h);
+  if (k == nullptr || item < h->protEnd || h->accessProcs.next != &h->accessProcs) return false;
   if (((k->bytes[0] << 8) | k->bytes[1]) != type || ((type >> 8) & 7) < TLV_DT_NUMTEXT ||
       size_t{k->len} - k->valueAt < n + 1)
-    return nullptr;
+    return false;
   uint8_t *value = item + k->valueAt;
   // In step with the generation when the statement's checks still hold:
   // nothing but the quick path's own reads ran since they found h unchanged.
   const bool synced = g_live != kNoGeneration;
   basx::shortCopy(value, text, n + 1);
-  // The entry holds the item's bytes as written (its number is set by
-  // storedInPlace, when it is kept).
-  auto &written = const_cast<KnownItem &>(*k);
-  basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
-  written.has = 0;
+  KnownItem &written = *k;
+  written.has = kHas;
+  if constexpr (kHas == kHasWhole)
+    written.whole = whole;
+  else if constexpr (kHas == kHasFix)
+    written.fix = *exact;
+  if (kHas != 0 && written.storedGen == g_live) [[likely]] {
+    written.unwritten = kHas;
+  } else {
+    basx::shortCopy(written.bytes + written.valueAt, text, n + 1);
+    written.unwritten = 0;
+    written.storedGen = g_live;
+  }
   countWrite(h, synced);
   h->flags |= TLV_F_CHANGED;
   h->ref.item = item;
   h->ref.value = value;
   h->cursor = item;
-  return &h->ref;
+  return true;
+}
+
+// The store placedStore leaves to the package, the number written kept
+// beside its text where it now lies (kinds as for placedStore).
+[[gnu::noinline]] void storeThroughPackage(const Expr &e, TLV_ADM *h, uint16_t type, size_t n, uint8_t has,
+                                           int64_t whole, const basx::Fix *exact) {
+  runMoved();  // the package writes (it may move the buffer, call its access procedures)
+  const TLV_ITEMREF *ref = tlv_pwitem(h, type, e.target.text, static_cast<int32_t>(n + 1), g_text, &e.target.place);
+  runMoved();
+  if (ref != nullptr && has == kHasWhole) {
+    keep(g_wholes, ref->value, g_text, n, whole);
+    keepItem(ref->item, ref->value, kHasWhole, whole, basx::Fix{});
+  } else if (ref != nullptr && has == kHasFix) {
+    keep(g_fixes, ref->value, g_text, n, *exact);
+    keepItem(ref->item, ref->value, kHasFix, 0, *exact);
+  }
+}
+
+// The value of g_text (n bytes) stored into the assignment's target, the
+// number kept of kind kHas: in place, else through the package.
+template <uint8_t kHas>
+[[gnu::always_inline]] inline void storeValue(const Expr &e, TLV_ADM *h, size_t n, int64_t whole,
+                                              const basx::Fix *exact) {
+  const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
+  if (!placedStore<kHas>(e, h, type, g_text, n, whole, exact)) [[unlikely]]
+    storeThroughPackage(e, h, type, n, kHas, whole, exact);
 }
 
 // Evaluates an expression of whole numbers into value; false when an
@@ -843,12 +932,12 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // as evaluateWhole computes it.
 [[gnu::always_inline]] inline bool evaluateCounter(const Expr &e, const basx::Buffers &b, int64_t &value,
                                                   bool proven) {
-  int64_t v = 0;
+  int64_t v;
   if ((!proven && !operatorsAsBuilt(e)) || !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, v, noOther<int64_t>))
     return false;
   const Whole &w = e.wholes[1];
   if (w.kind == Whole::CompareK) {
-    value = (w.holds >> ((v > w.k) - (v < w.k) + 1)) & 1;
+    value = comparedWith(w, v);
     return true;
   }
   return basx::wholeCompute(w.sym, v, w.k, value);
@@ -857,7 +946,7 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
 // The pair of items (Expr::itemPair: s + i * 7, a < b), inline: as
 // evaluateWhole computes it, the items read in the same order.
 [[gnu::always_inline]] inline bool evaluatePair(const Expr &e, const basx::Buffers &b, int64_t &value, bool proven) {
-  int64_t x = 0, y = 0;
+  int64_t x, y;
   if ((!proven && !operatorsAsBuilt(e)) ||
       !itemNumber(e.steps[e.wholes[0].item], b, g_wholes, readWhole, x, noOther<int64_t>) ||
       !itemNumber(e.steps[e.wholes[1].item], b, g_wholes, readWhole, y, noOther<int64_t>))
@@ -865,7 +954,7 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
   const Whole *w = &e.wholes[2];
   if (e.wholeCount == 4) {
     if (w->kind == Whole::CompareK)
-      y = (w->holds >> ((y > w->k) - (y < w->k) + 1)) & 1;
+      y = comparedWith(*w, y);
     else if (!basx::wholeCompute(w->sym, y, w->k, y))
       return false;
     ++w;
@@ -902,7 +991,7 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
         stack[n - 1] = (w.holds >> ((stack[n - 1] > stack[n]) - (stack[n - 1] < stack[n]) + 1)) & 1;
         break;
       case Whole::CompareK:
-        stack[n - 1] = (w.holds >> ((stack[n - 1] > w.k) - (stack[n - 1] < w.k) + 1)) & 1;
+        stack[n - 1] = comparedWith(w, stack[n - 1]);
         break;
     }
   }
@@ -918,7 +1007,11 @@ bool wholeKeptAsFix(const uint8_t *value, size_t room, basx::Fix &v) {
                                                 bool proven) {
   if (!e.whole) return false;
   if (e.itemAndConstant) return evaluateCounter(e, b, value, proven);
-  return e.itemPair ? evaluatePair(e, b, value, proven) : evaluateWhole(e, b, value, proven);
+  if (e.itemPair) return evaluatePair(e, b, value, proven);
+  int64_t v;  // as in itemNumber
+  if (!evaluateWhole(e, b, v, proven)) return false;
+  value = v;
+  return true;
 }
 
 // Evaluates the steps; the last operator leaves the one value. *value, when given,
@@ -992,18 +1085,19 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
 // that may have run other code checked as evaluate checks them.
 [[gnu::always_inline]] inline bool evaluateFixPair(const Expr &e, const basx::Buffers &b, basx::Fix *value,
                                                   bool *readable) {
-  const uint64_t gen = g_runGen;
+  // Only a lookup may run other code (one through the place runs none).
+  bool moved = false;
   basx::Fix x, y;
-  if (!itemNumber(e.steps[e.pairX], b, g_fixes, xquickReadFix, x, wholeKeptAsFix)) return false;
-  if (g_runGen != gen && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
-  if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix)) return false;
-  if (g_runGen != gen && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
+  if (!itemNumber(e.steps[e.pairX], b, g_fixes, xquickReadFix, x, wholeKeptAsFix, &moved)) return false;
+  if (moved && !stepsAsBuilt(e, e.pairX + 1, e.pairY + 1)) return false;
+  if (!itemNumber(e.steps[e.pairY], b, g_fixes, xquickReadFix, y, wholeKeptAsFix, &moved)) return false;
+  if (moved && !stepsAsBuilt(e, e.pairY + 1, e.count)) return false;
   // Into *value itself when it is given: a copy would read the number
   // whole right after its fields were written one by one, and wait for
   // those stores to reach the cache.
   basx::Fix f;
   bool held = false;
-  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.steps[e.pairK].number, value != nullptr ? *value : f, held))
+  if (!basx::fixStepPair(e.outer, x, e.inner, y, e.pairK, value != nullptr ? *value : f, held))
     return false;
   if (readable != nullptr) *readable = held;
   return true;
@@ -1039,53 +1133,40 @@ namespace {
 // wholeOutcome.
 [[gnu::always_inline]] inline bool assignDecoded(BAS_STATE *state, int *err, const Expr &e, const Buffers &b,
                                                 bool proven) {
-  g_readTarget.item = nullptr;  // none read yet (placedStore looks at the item first)
-  size_t n = 0;
-  int64_t whole = 0;
-  const bool isWhole = wholeOutcome(e, b, whole, proven);
-  Fix exact;  // set by evaluate, read only after it
-  bool readable = false;
-  if (isWhole) {
-    n = wholeWrite(whole, g_text);
-  } else {
-    if (!evaluateExact(e, b, &exact, &readable, proven)) return false;
-    n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
-  }
-  BAS_XCTX &x = xc();
-  *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
-  state->result = x.left;
-  x.endSeen = 1;
-  settle(state);
-  if (b.deflt != nullptr) {
-    const auto type = static_cast<uint16_t>(BAS_VT_NUMBER << 8);
-    const KnownItem *placed = nullptr;
-    const TLV_ITEMREF *ref = placedStore(e, b.deflt, type, g_text, n, &placed);
-    if (ref == nullptr) {
-      placed = nullptr;
-      runMoved();  // the package writes (it may move the buffer, call its access procedures)
-      ref = tlv_pwitem(b.deflt, type, e.target, static_cast<int32_t>(n + 1), g_text, &e.targetPlace);
-      runMoved();
+  // What the general path leaves behind: the value stored as the result.
+  auto result = [state](size_t n) {
+    BAS_XCTX &x = xc();
+    *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
+    state->result = x.left;
+    x.endSeen = 1;
+    settle(state);
+  };
+  // The number written is kept beside its text: the whole number when
+  // wholeRead takes the text (up to kWholeDigits digits: a result may have
+  // more), else the exact number fixRead reads from it. A value written in
+  // place through the item kept for it is kept there only: its place
+  // answers the next read, and a lookup that finds the item elsewhere reads
+  // the text once and keeps its number then.
+  if (int64_t whole = 0; wholeOutcome(e, b, whole, proven)) {
+    const size_t n = wholeWrite(whole, g_text);
+    result(n);
+    if (b.deflt != nullptr) {
+      if (n <= basx::kWholeDigits + 1) [[likely]]
+        storeValue<kHasWhole>(e, b.deflt, n, whole, nullptr);
+      else
+        storeValue<0>(e, b.deflt, n, 0, nullptr);
     }
-    // The number written, beside its text where it now lies: the whole
-    // number when wholeRead takes the text (up to kWholeDigits digits: a
-    // result may have more), else the exact number fixRead reads from it.
-    // A value written in place through the item kept for it is kept there
-    // only: its place answers the next read, and a lookup that finds the
-    // item elsewhere reads the text once and keeps its number then.
-    if (ref != nullptr && isWhole && n <= basx::kWholeDigits + 1) {
-      if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), kHasWhole, whole);
-      } else {
-        keep(g_wholes, ref->value, g_text, n, whole);
-        keepItem(ref->item, ref->value, kHasWhole, whole, Fix{});
-      }
-    } else if (ref != nullptr && !isWhole && readable) {
-      if (placed != nullptr) {
-        storedInPlace(*const_cast<KnownItem *>(placed), kHasFix, 0, exact);
-      } else {
-        keep(g_fixes, ref->value, g_text, n, exact);
-        keepItem(ref->item, ref->value, kHasFix, 0, exact);
-      }
+  } else {
+    Fix exact;  // set by evaluate, read only after it
+    bool readable = false;
+    if (!evaluateExact(e, b, &exact, &readable, proven)) return false;
+    const size_t n = fixWriteNormal(exact, g_text);  // the outcome normalised once, for its number and its text
+    result(n);
+    if (b.deflt != nullptr) {
+      if (readable) [[likely]]
+        storeValue<kHasFix>(e, b.deflt, n, 0, &exact);
+      else
+        storeValue<0>(e, b.deflt, n, 0, nullptr);
     }
   }
   state->cursor = e.behind;
@@ -1173,22 +1254,38 @@ void quickRunStart() { runMoved(); }
 
 void quickRunMoved() { runMoved(); }
 
-bool quickAssignInRun(BAS_FRAME *f, int *err) {
-  BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickAssign(state, err);
+namespace {
+
+// The statements of a run not proven in its generation (provenInRun).
+[[gnu::noinline]] bool assignInRunAgain(BAS_STATE *state, int *err) {
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, true, &proven);
   if (!e.quick || (!proven && bas_bo_tab[*e.after] != bo_ua_df)) return false;
   return assignDecoded(state, err, e, g_runBuffers, proven);
 }
-
-bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
-  BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickCondition(state, holds);
+[[gnu::noinline]] bool conditionInRunAgain(BAS_STATE *state, bool *holds) {
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, false, &proven);
   if (!e.quick) return false;
   return conditionDecoded(state, holds, e, g_runBuffers, proven);
+}
+
+}  // namespace
+
+bool quickAssignInRun(BAS_FRAME *f, int *err) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickAssign(state, err);
+  if (const Expr *e = provenInRun(state->cursor, state->end, true)) [[likely]]
+    return assignDecoded(state, err, *e, g_runBuffers, true);
+  return assignInRunAgain(state, err);
+}
+
+bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
+  BAS_STATE *state = &f->state;
+  if (!runProven(f)) return quickCondition(state, holds);
+  if (const Expr *e = provenInRun(state->cursor, state->end, false)) [[likely]]
+    return conditionDecoded(state, holds, *e, g_runBuffers, true);
+  return conditionInRunAgain(state, holds);
 }
 
 }  // namespace basx

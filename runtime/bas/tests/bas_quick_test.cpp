@@ -1680,4 +1680,112 @@ TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
   for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
 }
 
+// A number the quick path stores in place more than once in a generation
+// of the buffer's kept items is kept with its item's entry as the number
+// only, the entry's copy of the value written from it when the bytes are
+// next compared. Other code (a concatenation's operator, behind the stores)
+// writes an earlier text of the item back by hand (through the package's
+// pointer: counted), among them the text the entry's copy held before the
+// last store; the reads behind it must take the text now there, whole or
+// exact. A table of changes, then random ones of a printed seed; every
+// byte of the buffer, the state and the current item against the general
+// path.
+struct RestoreChange {
+  const char *name;
+  int back;  // the text the item held this many stores of 1 before
+};
+const RestoreChange *g_restore = nullptr;  // the change each call makes
+
+// text ("+ddd" or "+ddd.fff", at least 10 before the separator) less back
+// in its whole part.
+std::string restoreLess(const std::string &text, int back) {
+  const size_t dot = text.find('.');
+  const std::string whole = text.substr(1, dot == std::string::npos ? std::string::npos : dot - 1);
+  const std::string rest = dot == std::string::npos ? "" : text.substr(dot);
+  return "+" + std::to_string(std::stol(whole) - back) + rest;
+}
+
+int concatRestoring(const uint8_t **cursor, BAS_VALUE *v, int k, int f, const uint8_t *b) {
+  if (g_restore != nullptr && g_keptBuffer != nullptr) {
+    if (TLV_ITEMREF *r = tlv_hsitem(g_keptBuffer, TLV_BYTES, g_restore->name, 0)) {
+      const std::string text = restoreLess(reinterpret_cast<const char *>(r->value), g_restore->back);
+      keptByHand(r->item, text.c_str());
+    }
+  }
+  return bo_concat(cursor, v, k, f, b);
+}
+
+TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
+  const RestoreChange table[] = {{"x", 1}, {"w", 1}, {"x", 2}, {"w", 2}, {"x", 0}, {"w", 3}};
+  std::mt19937_64 rng(bastest::testSeed());
+  std::vector<RestoreChange> changes(std::begin(table), std::end(table));
+  for (int i = 0; i < 200; ++i) changes.push_back(RestoreChange{rng() % 2 == 0 ? "x" : "w", static_cast<int>(rng() % 4)});
+  struct Start {
+    const char *x, *w;
+  };
+  // Texts that keep their lengths through the run, whole and with decimals.
+  const Start starts[] = {{"+21", "+22.5"}, {"+500", "+40.25"}, {"+77", "+61.125"}, {"+1000", "+10.5"}};
+  auto curName = [](TLV_ADM *h) {
+    TLV_ITEM *cur = tlv_cur(h);
+    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+  };
+  auto allBytes = [](TLV_ADM *h) {
+    std::string out;
+    uint8_t *p = tlv_admBufStart(h);
+    for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end;) {
+      const uint32_t len = (p[2] << 8) | p[3];
+      if (len < 4 || p + len > end) break;
+      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
+      out += " ";
+      p += len + (len & 1);
+    }
+    return out;
+  };
+  // Each of x and w stored in place three times (whole and exact numbers,
+  // w's through a quotient: an expression whole numbers could compute
+  // would look w up; the first store of a pass may come behind a lookup,
+  // the last two are in one generation of the kept items), then the condition of line 30
+  // (false: nothing stored) runs the operator, and lines 40 and 50 read
+  // what is there (exact, then whole) through the places kept before.
+  const Bytes program = lines(
+      "10 x = x + 1\n12 w = w + 2 / 2\n14 x = x + 1\n16 w = w + 2 / 2\n18 x = x + 1\n20 w = w + 2 / 2\n"
+      "30 if \"x\" & \"\" = \"y\" then n = n + 0\n40 q = w / 2 + x\n50 z = x + n\n60 n = n + 1\n"
+      "70 if n < 3 then goto 10\n");
+  const BAS_OPER saved = bas_bo_tab[14];
+  bas_bo_tab[14] = concatRestoring;
+  g_keptBuffer = env.sect;
+  std::vector<std::string> seen[2];
+  long quickRuns = 0;
+  for (const bool quick : {false, true}) {
+    basx::setQuickStatements(quick);
+    for (size_t i = 0; i < changes.size(); ++i) {
+      const Start &st = starts[i % std::size(starts)];
+      ASSERT_EQ(tlv_reopen(env.sect, nullptr, 0, 0), 0);
+      for (const auto &[n, v] : {std::pair{"x", st.x}, std::pair{"w", st.w}, std::pair{"n", "+0"},
+                                 std::pair{"q", "+0"}, std::pair{"z", "+0"}})
+        ASSERT_NE(tlv_witem(env.sect, TLV_NUMBER, n, 0, v), nullptr);
+      // The same start twice: the second run finds the places and entries
+      // the first left.
+      for (int twice = 0; twice < 2; ++twice) {
+        ASSERT_NE(tlv_witem(env.sect, TLV_NUMBER, "n", 0, "+0"), nullptr);
+        g_restore = &changes[i];
+        const long runs = basx::quickRuns();
+        resetBlock();
+        const int state = run(program);
+        quickRuns += basx::quickRuns() - runs;
+        seen[quick].push_back(std::to_string(i) + "/" + std::to_string(twice) + " " + changes[i].name + " back " +
+                              std::to_string(changes[i].back) + " -> " + std::to_string(state) + " err " +
+                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect));
+      }
+    }
+    basx::setQuickStatements(true);
+  }
+  bas_bo_tab[14] = saved;
+  g_keptBuffer = nullptr;
+  g_restore = nullptr;
+  EXPECT_GT(quickRuns, static_cast<long>(changes.size()) * 16) << "the quick path took few";
+  ASSERT_EQ(seen[1].size(), seen[0].size());
+  for (size_t i = 0; i < seen[0].size(); ++i) ASSERT_EQ(seen[1][i], seen[0][i]) << "change " << i;
+}
+
 }  // namespace
