@@ -561,36 +561,44 @@ bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
   return generalStep(op, a, b, f, held);
 }
 
+namespace {
+
+// fixStepPair's own path: the inner step and then the outer one. Out of
+// line, so that the one step needs none of the registers these calls keep.
+[[gnu::noinline]] bool stepPairApart(char outer, const Fix &x, char inner, const Fix &y, const Fix &k, Fix &f,
+                                     bool &held) {
+  Fix t{};
+  bool inHeld = false;
+  return fixStep(inner, y, k, t, inHeld) && inHeld && fixStep(outer, x, t, f, held);
+}
+
+}  // namespace
+
 bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &k, Fix &f, bool &held) {
   // A whole number of 64 bits by another (as fixStep divides it) added to
   // or taken from x with at most the decimals kept: the sum of x and the
   // quotient as it comes, aligned at the kept decimals. Its value is the
   // one the normalised quotient gives, and nothing is cut either way, so
-  // the normal form of the sum is the same; a quotient whose normal form
-  // fixRead would not take, or a sum that might not fit, takes the two
-  // steps.
+  // the normal form of the sum is the same. The dividend's digits with the
+  // kept decimals at most 36: the quotient is below 10^36 with at most 36
+  // decimals, its normal form has no more digits, and fixRead takes that.
+  // A longer one, or a sum that might not fit, takes the two steps.
   if (basx::g_xctx.cur != nullptr && inner == '/' && (outer == '+' || outer == '-')) {
-    const int32_t keep = basx::g_xctx.decimals;
-    const auto divisor = static_cast<uint64_t>(k.mag);
-    if ((y.dec | k.dec) == 0 && ((y.mag | k.mag) >> 64) == 0 && y.digits != 0 && divisor != 0 && keep >= 0 &&
-        y.digits + keep <= kMaxValue && x.dec <= keep && x.digits + keep - x.dec <= kMaxValue - 1) {
-      const U128 q = basx::divideBy64(y.mag * pow10(keep), divisor);
-      // The quotient's digits with its decimals as they come at most 36
-      // (below 10^36, keep at most 36): its normal form has no more, and
-      // fixRead takes that.
-      if (keep <= kMaxOperand && q < pow10(kMaxOperand)) {
-        const char signQ = y.sign == k.sign ? '+' : '-';
-        const char signB = outer == '+' ? signQ : (signQ == '-' ? '+' : '-');
-        const U128 ma = x.dec == keep ? x.mag : x.mag * pow10(keep - x.dec);
-        if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
-        if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
-        return uncutNormal(signB, q - ma, keep, f, held);
-      }
+    // The kept decimals as an unsigned count: a negative one is too many.
+    const auto keep = static_cast<int32_t>(static_cast<uint16_t>(basx::g_xctx.decimals));
+    const auto divisor = static_cast<uint64_t>(k.mag), dividend = static_cast<uint64_t>(y.mag);
+    if ((y.dec | k.dec) == 0 && ((y.mag | k.mag) >> 64) == 0 && y.digits != 0 && divisor != 0 &&
+        y.digits + keep <= kMaxOperand && x.dec <= keep && x.digits + keep - x.dec <= kMaxValue - 1) {
+      const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
+      const char signQ = y.sign == k.sign ? '+' : '-';
+      const char signB = outer == '+' ? signQ : (signQ == '-' ? '+' : '-');
+      const U128 ma = x.dec == keep ? x.mag : x.mag * pow10(keep - x.dec);
+      if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
+      if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
+      return uncutNormal(signB, q - ma, keep, f, held);
     }
   }
-  Fix t{};
-  bool inHeld = false;
-  return fixStep(inner, y, k, t, inHeld) && inHeld && fixStep(outer, x, t, f, held);
+  return stepPairApart(outer, x, inner, y, k, f, held);
 }
 
 size_t wholeWrite(int64_t v, char *out) {
