@@ -147,14 +147,16 @@ bool readFix(const char *text, size_t len, Fix &f) {
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
-// Drops the trailing zeros of mag (not 0) among its dec decimals. Most
-// results have none: one check of the last digit; else in steps of 16, 8,
-// 4 and 2 zeros, each one division by 64 bits (a quotient by 7 of a
-// multiple of 7 has all its decimals zero), tried only where the last k
-// bits are zero (10^k is a multiple of 2^k), and the last zero by the
-// exact tenth.
-[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
-  if (dec == 0 || !tenDivides(mag)) return;
+// Drops the trailing zeros of mag (not 0) among its dec decimals, ten
+// dividing mag and dec not 0. Most such results have one zero: it goes by
+// the exact tenth, and one check of the next digit ends there. More go in
+// steps of 16, 8, 4 and 2 zeros, each one division by 64 bits (a quotient
+// by 7 of a multiple of 7 has all its decimals zero), tried only where the
+// last k bits are zero (10^k is a multiple of 2^k), and the last zero by
+// the exact tenth.
+[[gnu::always_inline]] inline void dropKnownZeros(U128 &mag, int32_t &dec) {
+  mag = basx::exactTenth(mag);
+  if (--dec == 0 || !tenDivides(mag)) return;
   for (int32_t k = 16; k >= 2; k /= 2) {
     while (dec >= k && (static_cast<uint64_t>(mag) & ((uint64_t{1} << k) - 1)) == 0) {
       uint64_t rem = 0;
@@ -168,6 +170,13 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
     mag = basx::exactTenth(mag);
     --dec;
   }
+}
+
+// Drops the trailing zeros of mag (not 0) among its dec decimals. Most
+// results have none: one check of the last digit.
+[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
+  if (dec == 0 || !tenDivides(mag)) return;
+  dropKnownZeros(mag, dec);
 }
 
 // sign, mag and dec as the number the canonical text reads as: cut to
@@ -204,10 +213,14 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   const __m128i highPairs = _mm_unpacklo_epi16(fours, fours), lowPairs = _mm_unpackhi_epi16(fours, fours);
   const __m128i divisors = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
   const __m128i shifts = _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  // Ten in every lane, hidden from the compiler: it would make each
+  // multiplication by it three shifts and additions.
+  __m128i ten = _mm_set1_epi16(10);
+  __asm__("" : "+x"(ten));
   auto digitLanes = [&](__m128i pairs) {
     const __m128i lanes = _mm_unpacklo_epi32(pairs, pairs);
     const __m128i divided = _mm_mulhi_epu16(_mm_mulhi_epu16(lanes, divisors), shifts);
-    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16));
+    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, ten), 16));
   };
   return _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
 }
@@ -502,12 +515,12 @@ namespace {
 }
 
 // Sets f to the number normalFix gives for sign, mag (not 0) and dec
-// decimals where ten divides mag, its trailing decimal zeros dropped, and
+// decimals (not 0) where ten divides mag, its trailing decimal zeros dropped, and
 // held to whether fixRead reads its text; true. Out of line, for the fast
 // steps, which seldom have them, and called last (nothing is kept across
 // the call).
 [[gnu::noinline]] bool withoutZeros(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
-  dropZeros(mag, dec);
+  dropKnownZeros(mag, dec);
   const int32_t n = digitCount(mag);
   f = Fix{mag, dec, n > dec ? n : dec, sign};
   held = f.digits <= kMaxOperand;
@@ -587,12 +600,18 @@ bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &
     // The kept decimals as an unsigned count: a negative one is too many.
     const auto keep = static_cast<int32_t>(static_cast<uint16_t>(basx::g_xctx.decimals));
     const auto divisor = static_cast<uint64_t>(k.mag), dividend = static_cast<uint64_t>(y.mag);
-    if ((y.dec | k.dec) == 0 && ((y.mag | k.mag) >> 64) == 0 && y.digits != 0 && divisor != 0 &&
-        y.digits + keep <= kMaxOperand && x.dec <= keep && x.digits + keep - x.dec <= kMaxValue - 1) {
+    // Whole numbers of 64 bits: no decimals, no high words. A zero
+    // dividend gives the zero quotient, which leaves x as it is either
+    // way. x aligned at keep decimals (keep - x.dec at least 0, here as an
+    // unsigned count) within 37 digits.
+    const uint64_t notWhole = static_cast<uint64_t>((y.mag | k.mag) >> 64) | static_cast<uint32_t>(y.dec | k.dec);
+    const uint64_t shift = static_cast<uint32_t>(keep - x.dec);
+    if (notWhole == 0 && divisor != 0 && y.digits + keep <= kMaxOperand &&
+        shift + static_cast<uint32_t>(x.digits) <= kMaxValue - 1) {
       const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
-      const char signQ = y.sign == k.sign ? '+' : '-';
-      const char signB = outer == '+' ? signQ : (signQ == '-' ? '+' : '-');
-      const U128 ma = x.dec == keep ? x.mag : x.mag * pow10(keep - x.dec);
+      // The quotient's sign, turned for a difference.
+      const char signB = (y.sign == k.sign) == (outer == '+') ? '+' : '-';
+      const U128 ma = shift == 0 ? x.mag : x.mag * pow10(static_cast<int32_t>(shift));
       if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
       if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
       return uncutNormal(signB, q - ma, keep, f, held);
