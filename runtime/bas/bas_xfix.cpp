@@ -239,9 +239,6 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 #endif
 }
 
-// Sixteen '0' characters at d.
-[[gnu::always_inline]] inline void sixteenZerosAt(char *d) { std::memcpy(d, "0000000000000000", 16); }
-
 // Copies k bytes (0 to 48) from `from` to `to` in pieces of sixteen: reads
 // and writes up to 15 bytes past the k.
 [[gnu::always_inline]] inline void copyPieces(char *to, const char *from, int32_t k) {
@@ -257,7 +254,8 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 // bytes (the longest text and the bytes the last pieces write past it); its
 // length. The magnitude's last f.digits digits (its digits, and the zeros
 // in front of them when the decimals outnumber them) are made in pieces of
-// sixteen with their leading zeros, ending at the same place of a buffer;
+// sixteen with their leading zeros, ending at the same place of a buffer:
+// as many pieces as those digits need (the magnitude is below 10^digits);
 // the integer digits (or "0"), the separator and the decimals are copied
 // from there.
 size_t writeNormal(const Fix &f, char *out) {
@@ -273,44 +271,24 @@ size_t writeNormal(const Fix &f, char *out) {
   char digits[kEnd + 16];
   std::memset(digits + kEnd, 0, 16);
   const U128 mag = f.mag;
-  uint64_t low = static_cast<uint64_t>(mag);
-  if ((mag >> 64) == 0 && low < kTen16) {
-    sixteenDigitsAt(digits + 32, low);
-    if (n > 16) {
-      sixteenZerosAt(digits + 16);
-      if (n > 32) sixteenZerosAt(digits);
-    }
-  } else if ((mag >> 64) == 0) {
-    const uint64_t high = low / kTen16;  // below 2^64 / 10^16
-    sixteenDigitsAt(digits + 32, low - high * kTen16);
-    sixteenDigitsAt(digits + 16, high);
-    if (n > 32) sixteenZerosAt(digits);
-  } else if (const auto top = static_cast<uint64_t>(mag >> 64); top < kTen16) {
-    // Below 10^16 * 2^64: the part above the digits below 10^16 has 64
-    // bits, one division.
-    const uint64_t high = basx::divideWithin64(mag, kTen16, low);
-    sixteenDigitsAt(digits + 32, low);
-    if (high < kTen16) {
-      sixteenDigitsAt(digits + 16, high);
-      if (n > 32) sixteenZerosAt(digits);
-    } else {
-      const uint64_t first = high / kTen16;  // below 2^64 / 10^16
-      sixteenDigitsAt(digits + 16, high - first * kTen16);
-      sixteenDigitsAt(digits, first);
-    }
+  if (n <= 16) {
+    sixteenDigitsAt(digits + 32, static_cast<uint64_t>(mag));
+  } else if (n <= 32) {
+    // Below 10^32: the part above the last sixteen digits has 64 bits, one
+    // division.
+    uint64_t last = 0;
+    const uint64_t first = basx::divideWithin64(mag, kTen16, last);
+    sixteenDigitsAt(digits + 32, last);
+    sixteenDigitsAt(digits + 16, first);
   } else {
-    // The digits below 10^16 and the part above them (below 10^22).
-    const U128 high = basx::divideBy64(mag, kTen16, low);
-    sixteenDigitsAt(digits + 32, low);
-    if ((high >> 64) == 0 && static_cast<uint64_t>(high) < kTen16) {
-      sixteenDigitsAt(digits + 16, static_cast<uint64_t>(high));
-      if (n > 32) sixteenZerosAt(digits);
-    } else {
-      uint64_t middle = 0;
-      const uint64_t top = static_cast<uint64_t>(basx::divideBy64(high, kTen16, middle));
-      sixteenDigitsAt(digits + 16, middle);
-      sixteenDigitsAt(digits, top);
-    }
+    // The last sixteen digits and the part above them (below 10^22, its
+    // high word below 10^16: one division more).
+    uint64_t last = 0, middle = 0;
+    const U128 high = basx::divideBy64(mag, kTen16, last);
+    const uint64_t first = basx::divideWithin64(high, kTen16, middle);
+    sixteenDigitsAt(digits + 32, last);
+    sixteenDigitsAt(digits + 16, middle);
+    sixteenDigitsAt(digits, first);
   }
   out[0] = f.sign;
   char *o = out + 1;
