@@ -586,10 +586,10 @@ bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &
     const uint64_t shift = static_cast<uint32_t>(keep - x.dec);
     if (notWhole == 0 && divisor != 0 && y.digits + keep <= kMaxOperand &&
         shift + static_cast<uint32_t>(x.digits) <= kMaxValue - 1) {
-      const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
       // The quotient's sign, turned for a difference.
       const char signB = (y.sign == k.sign) == (outer == '+') ? '+' : '-';
       const U128 ma = shift == 0 ? x.mag : x.mag * pow10(static_cast<int32_t>(shift));
+      const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
       if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
       if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
       return uncutNormal(signB, q - ma, keep, f, held);
