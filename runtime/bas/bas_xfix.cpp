@@ -290,24 +290,27 @@ size_t writeNormal(const Fix &f, char *out) {
     sixteenDigitsAt(digits + 16, middle);
     sixteenDigitsAt(digits, first);
   }
+  // Each form written from where its parts lie, its length known: the
+  // integer digits (or "0"), the separator, the decimals, the terminator.
   out[0] = f.sign;
-  char *o = out + 1;
+  const char *from = digits + kEnd - n;
   if (dec == 0) {
-    copyPieces(o, digits + kEnd - n, n);
-    o += n;
-  } else {
-    if (n > dec) {
-      copyPieces(o, digits + kEnd - n, n - dec);
-      o += n - dec;
-    } else {
-      *o++ = '0';
-    }
-    *o++ = '.';
-    copyPieces(o, digits + kEnd - dec, dec);
-    o += dec;
+    copyPieces(out + 1, from, n);
+    out[n + 1] = '\0';
+    return static_cast<size_t>(n) + 1;
   }
-  *o = '\0';
-  return static_cast<size_t>(o - out);
+  const int32_t whole = n - dec;
+  if (whole == 0) {
+    std::memcpy(out + 1, "0.", 2);
+    copyPieces(out + 3, from, dec);
+    out[dec + 3] = '\0';
+    return static_cast<size_t>(dec) + 3;
+  }
+  copyPieces(out + 1, from, whole);
+  out[whole + 1] = '.';
+  copyPieces(out + whole + 2, from + whole, dec);
+  out[n + 2] = '\0';
+  return static_cast<size_t>(n) + 2;
 }
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
