@@ -630,6 +630,8 @@ size_t wholeWrite(int64_t v, char *out) {
     const __m128i text = sixteenDigitsText(m);
     const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
     const int zeros = std::countr_zero(digits);
+    // m has at least 9 digits: at most 7 zeros.
+    if (zeros > 7) __builtin_unreachable();
     const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
     const uint64_t last = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
     const U128 word = (static_cast<U128>(last) << 64 | first) >> (8 * zeros);
