@@ -496,10 +496,10 @@ namespace {
 }
 
 // Sets f to the number normalFix gives for sign, mag (not 0) and dec
-// decimals (not 0) where ten divides mag, its trailing decimal zeros dropped, and
-// held to whether fixRead reads its text; true. Out of line, for the fast
-// steps, which seldom have them, and called last (nothing is kept across
-// the call).
+// decimals (not 0) where ten divides mag, its trailing decimal zeros
+// dropped, and held to whether fixRead reads its text; true. Out of line,
+// for the fast steps, which seldom have them, and called last (nothing is
+// kept across the call).
 [[gnu::noinline]] bool withoutZeros(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
   dropKnownZeros(mag, dec);
   const int32_t n = digitCount(mag);
