@@ -147,14 +147,16 @@ bool readFix(const char *text, size_t len, Fix &f) {
 
 bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 
-// Drops the trailing zeros of mag (not 0) among its dec decimals. Most
-// results have none: one check of the last digit; else in steps of 16, 8,
-// 4 and 2 zeros, each one division by 64 bits (a quotient by 7 of a
-// multiple of 7 has all its decimals zero), tried only where the last k
-// bits are zero (10^k is a multiple of 2^k), and the last zero by the
-// exact tenth.
-[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
-  if (dec == 0 || !tenDivides(mag)) return;
+// Drops the trailing zeros of mag (not 0) among its dec decimals, ten
+// dividing mag and dec not 0. Most such results have one zero: it goes by
+// the exact tenth, and one check of the next digit ends there. More go in
+// steps of 16, 8, 4 and 2 zeros, each one division by 64 bits (a quotient
+// by 7 of a multiple of 7 has all its decimals zero), tried only where the
+// last k bits are zero (10^k is a multiple of 2^k), and the last zero by
+// the exact tenth.
+[[gnu::always_inline]] inline void dropKnownZeros(U128 &mag, int32_t &dec) {
+  mag = basx::exactTenth(mag);
+  if (--dec == 0 || !tenDivides(mag)) return;
   for (int32_t k = 16; k >= 2; k /= 2) {
     while (dec >= k && (static_cast<uint64_t>(mag) & ((uint64_t{1} << k) - 1)) == 0) {
       uint64_t rem = 0;
@@ -168,6 +170,13 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
     mag = basx::exactTenth(mag);
     --dec;
   }
+}
+
+// Drops the trailing zeros of mag (not 0) among its dec decimals. Most
+// results have none: one check of the last digit.
+[[gnu::always_inline]] inline void dropZeros(U128 &mag, int32_t &dec) {
+  if (dec == 0 || !tenDivides(mag)) return;
+  dropKnownZeros(mag, dec);
 }
 
 // sign, mag and dec as the number the canonical text reads as: cut to
@@ -204,10 +213,14 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
   const __m128i highPairs = _mm_unpacklo_epi16(fours, fours), lowPairs = _mm_unpackhi_epi16(fours, fours);
   const __m128i divisors = _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768);
   const __m128i shifts = _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768);
+  // Ten in every lane, hidden from the compiler: it would make each
+  // multiplication by it three shifts and additions.
+  __m128i ten = _mm_set1_epi16(10);
+  __asm__("" : "+x"(ten));
   auto digitLanes = [&](__m128i pairs) {
     const __m128i lanes = _mm_unpacklo_epi32(pairs, pairs);
     const __m128i divided = _mm_mulhi_epu16(_mm_mulhi_epu16(lanes, divisors), shifts);
-    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16));
+    return _mm_sub_epi16(divided, _mm_slli_epi64(_mm_mullo_epi16(divided, ten), 16));
   };
   return _mm_add_epi8(_mm_packus_epi16(digitLanes(highPairs), digitLanes(lowPairs)), _mm_set1_epi8('0'));
 }
@@ -226,9 +239,6 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 #endif
 }
 
-// Sixteen '0' characters at d.
-[[gnu::always_inline]] inline void sixteenZerosAt(char *d) { std::memcpy(d, "0000000000000000", 16); }
-
 // Copies k bytes (0 to 48) from `from` to `to` in pieces of sixteen: reads
 // and writes up to 15 bytes past the k.
 [[gnu::always_inline]] inline void copyPieces(char *to, const char *from, int32_t k) {
@@ -244,7 +254,8 @@ bool read(const BAS_VALUE &v, Fix &f) { return readFix(v.text, v.length, f); }
 // bytes (the longest text and the bytes the last pieces write past it); its
 // length. The magnitude's last f.digits digits (its digits, and the zeros
 // in front of them when the decimals outnumber them) are made in pieces of
-// sixteen with their leading zeros, ending at the same place of a buffer;
+// sixteen with their leading zeros, ending at the same place of a buffer:
+// as many pieces as those digits need (the magnitude is below 10^digits);
 // the integer digits (or "0"), the separator and the decimals are copied
 // from there.
 size_t writeNormal(const Fix &f, char *out) {
@@ -260,63 +271,46 @@ size_t writeNormal(const Fix &f, char *out) {
   char digits[kEnd + 16];
   std::memset(digits + kEnd, 0, 16);
   const U128 mag = f.mag;
-  uint64_t low = static_cast<uint64_t>(mag);
-  if ((mag >> 64) == 0 && low < kTen16) {
-    sixteenDigitsAt(digits + 32, low);
-    if (n > 16) {
-      sixteenZerosAt(digits + 16);
-      if (n > 32) sixteenZerosAt(digits);
-    }
-  } else if ((mag >> 64) == 0) {
-    const uint64_t high = low / kTen16;  // below 2^64 / 10^16
-    sixteenDigitsAt(digits + 32, low - high * kTen16);
-    sixteenDigitsAt(digits + 16, high);
-    if (n > 32) sixteenZerosAt(digits);
-  } else if (const auto top = static_cast<uint64_t>(mag >> 64); top < kTen16) {
-    // Below 10^16 * 2^64: the part above the digits below 10^16 has 64
-    // bits, one division.
-    const uint64_t high = basx::divideWithin64(mag, kTen16, low);
-    sixteenDigitsAt(digits + 32, low);
-    if (high < kTen16) {
-      sixteenDigitsAt(digits + 16, high);
-      if (n > 32) sixteenZerosAt(digits);
-    } else {
-      const uint64_t first = high / kTen16;  // below 2^64 / 10^16
-      sixteenDigitsAt(digits + 16, high - first * kTen16);
-      sixteenDigitsAt(digits, first);
-    }
+  if (n <= 16) {
+    sixteenDigitsAt(digits + 32, static_cast<uint64_t>(mag));
+  } else if (n <= 32) {
+    // Below 10^32: the part above the last sixteen digits has 64 bits, one
+    // division.
+    uint64_t last = 0;
+    const uint64_t first = basx::divideWithin64(mag, kTen16, last);
+    sixteenDigitsAt(digits + 32, last);
+    sixteenDigitsAt(digits + 16, first);
   } else {
-    // The digits below 10^16 and the part above them (below 10^22).
-    const U128 high = basx::divideBy64(mag, kTen16, low);
-    sixteenDigitsAt(digits + 32, low);
-    if ((high >> 64) == 0 && static_cast<uint64_t>(high) < kTen16) {
-      sixteenDigitsAt(digits + 16, static_cast<uint64_t>(high));
-      if (n > 32) sixteenZerosAt(digits);
-    } else {
-      uint64_t middle = 0;
-      const uint64_t top = static_cast<uint64_t>(basx::divideBy64(high, kTen16, middle));
-      sixteenDigitsAt(digits + 16, middle);
-      sixteenDigitsAt(digits, top);
-    }
+    // The last sixteen digits and the part above them (below 10^22, its
+    // high word below 10^16: one division more).
+    uint64_t last = 0, middle = 0;
+    const U128 high = basx::divideBy64(mag, kTen16, last);
+    const uint64_t first = basx::divideWithin64(high, kTen16, middle);
+    sixteenDigitsAt(digits + 32, last);
+    sixteenDigitsAt(digits + 16, middle);
+    sixteenDigitsAt(digits, first);
   }
+  // Each form written from where its parts lie, its length known: the
+  // integer digits (or "0"), the separator, the decimals, the terminator.
   out[0] = f.sign;
-  char *o = out + 1;
+  const char *from = digits + kEnd - n;
   if (dec == 0) {
-    copyPieces(o, digits + kEnd - n, n);
-    o += n;
-  } else {
-    if (n > dec) {
-      copyPieces(o, digits + kEnd - n, n - dec);
-      o += n - dec;
-    } else {
-      *o++ = '0';
-    }
-    *o++ = '.';
-    copyPieces(o, digits + kEnd - dec, dec);
-    o += dec;
+    copyPieces(out + 1, from, n);
+    out[n + 1] = '\0';
+    return static_cast<size_t>(n) + 1;
   }
-  *o = '\0';
-  return static_cast<size_t>(o - out);
+  const int32_t whole = n - dec;
+  if (whole == 0) {
+    std::memcpy(out + 1, "0.", 2);
+    copyPieces(out + 3, from, dec);
+    out[dec + 3] = '\0';
+    return static_cast<size_t>(dec) + 3;
+  }
+  copyPieces(out + 1, from, whole);
+  out[whole + 1] = '.';
+  copyPieces(out + whole + 2, from + whole, dec);
+  out[n + 2] = '\0';
+  return static_cast<size_t>(n) + 2;
 }
 
 // Writes sign, mag and dec in the canonical form (cut to maxDecimals, no
@@ -502,12 +496,12 @@ namespace {
 }
 
 // Sets f to the number normalFix gives for sign, mag (not 0) and dec
-// decimals where ten divides mag, its trailing decimal zeros dropped, and
-// held to whether fixRead reads its text; true. Out of line, for the fast
-// steps, which seldom have them, and called last (nothing is kept across
-// the call).
+// decimals (not 0) where ten divides mag, its trailing decimal zeros
+// dropped, and held to whether fixRead reads its text; true. Out of line,
+// for the fast steps, which seldom have them, and called last (nothing is
+// kept across the call).
 [[gnu::noinline]] bool withoutZeros(char sign, U128 mag, int32_t dec, Fix &f, bool &held) {
-  dropZeros(mag, dec);
+  dropKnownZeros(mag, dec);
   const int32_t n = digitCount(mag);
   f = Fix{mag, dec, n > dec ? n : dec, sign};
   held = f.digits <= kMaxOperand;
@@ -561,36 +555,50 @@ bool fixStep(char op, const Fix &a, const Fix &b, Fix &f, bool &held) {
   return generalStep(op, a, b, f, held);
 }
 
+namespace {
+
+// fixStepPair's own path: the inner step and then the outer one. Out of
+// line, so that the one step needs none of the registers these calls keep.
+[[gnu::noinline]] bool stepPairApart(char outer, const Fix &x, char inner, const Fix &y, const Fix &k, Fix &f,
+                                     bool &held) {
+  Fix t{};
+  bool inHeld = false;
+  return fixStep(inner, y, k, t, inHeld) && inHeld && fixStep(outer, x, t, f, held);
+}
+
+}  // namespace
+
 bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &k, Fix &f, bool &held) {
   // A whole number of 64 bits by another (as fixStep divides it) added to
   // or taken from x with at most the decimals kept: the sum of x and the
   // quotient as it comes, aligned at the kept decimals. Its value is the
   // one the normalised quotient gives, and nothing is cut either way, so
-  // the normal form of the sum is the same; a quotient whose normal form
-  // fixRead would not take, or a sum that might not fit, takes the two
-  // steps.
+  // the normal form of the sum is the same. The dividend's digits with the
+  // kept decimals at most 36: the quotient is below 10^36 with at most 36
+  // decimals, its normal form has no more digits, and fixRead takes that.
+  // A longer one, or a sum that might not fit, takes the two steps.
   if (basx::g_xctx.cur != nullptr && inner == '/' && (outer == '+' || outer == '-')) {
-    const int32_t keep = basx::g_xctx.decimals;
-    const auto divisor = static_cast<uint64_t>(k.mag);
-    if ((y.dec | k.dec) == 0 && ((y.mag | k.mag) >> 64) == 0 && y.digits != 0 && divisor != 0 && keep >= 0 &&
-        y.digits + keep <= kMaxValue && x.dec <= keep && x.digits + keep - x.dec <= kMaxValue - 1) {
-      const U128 q = basx::divideBy64(y.mag * pow10(keep), divisor);
-      // The quotient's digits with its decimals as they come at most 36
-      // (below 10^36, keep at most 36): its normal form has no more, and
-      // fixRead takes that.
-      if (keep <= kMaxOperand && q < pow10(kMaxOperand)) {
-        const char signQ = y.sign == k.sign ? '+' : '-';
-        const char signB = outer == '+' ? signQ : (signQ == '-' ? '+' : '-');
-        const U128 ma = x.dec == keep ? x.mag : x.mag * pow10(keep - x.dec);
-        if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
-        if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
-        return uncutNormal(signB, q - ma, keep, f, held);
-      }
+    // The kept decimals as an unsigned count: a negative one is too many.
+    const auto keep = static_cast<int32_t>(static_cast<uint16_t>(basx::g_xctx.decimals));
+    const auto divisor = static_cast<uint64_t>(k.mag), dividend = static_cast<uint64_t>(y.mag);
+    // Whole numbers of 64 bits: no decimals, no high words. A zero
+    // dividend gives the zero quotient, which leaves x as it is either
+    // way. x aligned at keep decimals (keep - x.dec at least 0, here as an
+    // unsigned count) within 37 digits.
+    const uint64_t notWhole = static_cast<uint64_t>((y.mag | k.mag) >> 64) | static_cast<uint32_t>(y.dec | k.dec);
+    const uint64_t shift = static_cast<uint32_t>(keep - x.dec);
+    if (notWhole == 0 && divisor != 0 && y.digits + keep <= kMaxOperand &&
+        shift + static_cast<uint32_t>(x.digits) <= kMaxValue - 1) {
+      // The quotient's sign, turned for a difference.
+      const char signB = (y.sign == k.sign) == (outer == '+') ? '+' : '-';
+      const U128 ma = shift == 0 ? x.mag : x.mag * pow10(static_cast<int32_t>(shift));
+      const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
+      if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
+      if (ma >= q) return uncutNormal(x.sign, ma - q, keep, f, held);
+      return uncutNormal(signB, q - ma, keep, f, held);
     }
   }
-  Fix t{};
-  bool inHeld = false;
-  return fixStep(inner, y, k, t, inHeld) && inHeld && fixStep(outer, x, t, f, held);
+  return stepPairApart(outer, x, inner, y, k, f, held);
 }
 
 size_t wholeWrite(int64_t v, char *out) {
@@ -622,6 +630,8 @@ size_t wholeWrite(int64_t v, char *out) {
     const __m128i text = sixteenDigitsText(m);
     const auto digits = static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('0'))));
     const int zeros = std::countr_zero(digits);
+    // m has at least 9 digits: at most 7 zeros.
+    if (zeros > 7) __builtin_unreachable();
     const uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(text));
     const uint64_t last = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(text, text)));
     const U128 word = (static_cast<U128>(last) << 64 | first) >> (8 * zeros);

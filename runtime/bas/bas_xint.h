@@ -284,16 +284,21 @@ inline constexpr std::array<uint64_t, 32> kDigits32 = make();
 }
 
 // Copies the n bytes at src to dst (which do not overlap): texts here are
-// short, and a call of memcpy costs more than the copy. Words of eight
-// bytes, the last one overlapping the one before; below 8 bytes two
-// (overlapping) half words.
+// short, and a call of memcpy costs more than the copy. From 16 bytes on
+// pieces of sixteen, the last one overlapping the one before; from 8 bytes
+// two (overlapping) words of eight, from 4 two half words.
 [[gnu::always_inline]] inline void shortCopy(void *dst, const void *src, size_t n) {
   auto *o = static_cast<uint8_t *>(dst);
   const auto *i = static_cast<const uint8_t *>(src);
   if (n >= 8) {
-    size_t at = 0;
-    for (; n - at > 16; at += 8) std::memcpy(o + at, i + at, 8);
-    std::memcpy(o + at, i + at, 8);
+    if (n >= 16) {
+      size_t at = 0;
+      for (; n - at > 32; at += 16) std::memcpy(o + at, i + at, 16);
+      std::memcpy(o + at, i + at, 16);
+      std::memcpy(o + n - 16, i + n - 16, 16);
+      return;
+    }
+    std::memcpy(o, i, 8);
     std::memcpy(o + n - 8, i + n - 8, 8);
     return;
   }

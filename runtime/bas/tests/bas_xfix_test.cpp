@@ -480,6 +480,17 @@ TEST_F(FixNumbers, StepPairsGiveWhatTheirTwoStepsGive) {
       {"+1", "+0.5", "+3"},
       {"+1", "+18446744073709551616", "+3"},
       {"+1", "+3", "+18446744073709551616"},
+      // Zero dividends of both signs, with a first operand of fewer
+      // decimals than kept, zero or not.
+      {"+1.5", "+0", "+7"},
+      {"-0.25", "-0", "+3"},
+      {"+0", "+0", "-7"},
+      {"-12", "+0", "-3"},
+      {"-0", "-0", "-3"},
+      // Dividends whose digits with 20 decimals are 35, 36 and 37.
+      {"+1", "+123456789012345", "+7"},
+      {"+1", "+1234567890123456", "+7"},
+      {"-1", "+12345678901234567", "-7"},
   };
   std::mt19937_64 rng(bastest::testSeed());
   for (const int keep : {20, 0, 2, 16, 17, 18, 19, 36, 37, 38}) {
@@ -496,6 +507,53 @@ TEST_F(FixNumbers, StepPairsGiveWhatTheirTwoStepsGive) {
       const std::string k = rng() % 4 == 0 ? randomOperand(rng) : "+" + std::to_string(1 + rng() % 99);
       expectPairAsTwoSteps(randomOperand(rng), y, k);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// Magnitudes ending in every count of zeros up to 38 with every count of
+// decimals up to 38, of both signs, normalised by fixNormal and by fixStep
+// (a sum with zero, nothing cut, up to 37 digits): the zeros among the decimals dropped (all
+// of them, in whatever steps), the others kept, as the long hand has it.
+TEST_F(FixNumbers, TrailingZerosOfEveryCountAreDropped) {
+  keepDecimals(38);
+  const basx::Fix zero{0, 0, 0, '+'};
+  for (const std::string base : {"1", "7", "5", "123456789", "12345678901234567", "2"}) {
+    for (size_t zeros = 0; base.size() + zeros <= 38; ++zeros) {
+      const std::string digits = base + std::string(zeros, '0');
+      unsigned __int128 mag = 0;
+      for (const char c : digits) mag = mag * 10 + static_cast<unsigned>(c - '0');
+      for (int dec = 0; dec <= 38; ++dec) {
+        for (const char sign : {'+', '-'}) {
+          const std::string want = canonicalOf(sign == '-', digits, dec, dec);
+          const std::string where = want + " from " + digits + " with " + std::to_string(dec) + " decimals";
+          const auto drop = static_cast<size_t>(dec < static_cast<int>(zeros) ? dec : static_cast<int>(zeros));
+          const std::string kept = digits.substr(0, digits.size() - drop);
+          unsigned __int128 wantMag = 0;
+          for (const char c : kept) wantMag = wantMag * 10 + static_cast<unsigned>(c - '0');
+          const int wantDec = dec - static_cast<int>(drop);
+          const int wantDigits = static_cast<int>(kept.size()) > wantDec ? static_cast<int>(kept.size()) : wantDec;
+          basx::Fix normal{};
+          const bool readable = basx::fixNormal(basx::FixOut{sign, mag, dec, 38, false}, normal);
+          ASSERT_TRUE(normal.mag == wantMag && normal.dec == wantDec && normal.digits == wantDigits &&
+                      normal.sign == sign)
+              << where << " (fixNormal)";
+          ASSERT_EQ(readable, wantDigits <= 36) << where;
+          char text[basx::kFixText];
+          const size_t n = basx::fixWriteNormal(normal, text);
+          ASSERT_EQ(std::string(text, n), want) << where;
+          const int total = static_cast<int>(digits.size()) > dec ? static_cast<int>(digits.size()) : dec;
+          const basx::Fix a{mag, dec, total, sign};
+          basx::Fix f{};
+          bool held = !readable;
+          // The step takes magnitudes of up to 37 digits.
+          ASSERT_EQ(basx::fixStep('+', a, zero, f, held), total <= 37) << where;
+          if (total > 37) continue;
+          ASSERT_TRUE(f.mag == wantMag && f.dec == wantDec && f.digits == wantDigits && f.sign == sign)
+              << where << " (fixStep)";
+          ASSERT_EQ(held, readable) << where << " (fixStep)";
+        }
+      }
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../bas_int.h"
+#include "../bas_xint.h"
 #include "bas_seed.h"
 #include "bas_fixture.h"
 
@@ -402,6 +403,25 @@ TEST_F(HeapPushes, NamesCutByTheCodesEndReadAsThePlainWalks) {
       basx::setNamedPlaces(true);
       EXPECT_EQ(seen[1], seen[0]) << name << " cut to " << keep << " bytes";
     }
+}
+
+// The short copy of texts into items and their kept entries: every length
+// up to 100 bytes (beyond the longest text) from and to every alignment
+// within a word of sixteen, against a byte-by-byte copy: the n bytes copied,
+// none before or after them touched.
+TEST(ShortCopies, CopyTheirBytesAndNoOthers) {
+  constexpr size_t kMost = 100, kRoom = kMost + 64;
+  uint8_t from[kRoom], to[kRoom], want[kRoom];
+  for (size_t i = 0; i < kRoom; ++i) from[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t n = 0; n <= kMost; ++n)
+    for (size_t src = 0; src < 16; ++src)
+      for (size_t dst = 0; dst < 16; ++dst) {
+        std::memset(to, 0xA5, sizeof to);
+        std::memcpy(want, to, sizeof want);
+        for (size_t i = 0; i < n; ++i) want[dst + i] = from[src + i];
+        basx::shortCopy(to + dst, from + src, n);
+        ASSERT_EQ(std::memcmp(to, want, sizeof to), 0) << n << " bytes from " << src << " to " << dst;
+      }
 }
 
 }  // namespace
