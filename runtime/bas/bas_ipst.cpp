@@ -615,9 +615,9 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
       *rc = runGoto(f, t, step);
       return true;
     case RunKind::Empty: *rc = 0; return true;
-    case RunKind::None: break;
+    case RunKind::None: return false;
   }
-  return false;
+  __builtin_unreachable();  // a kind is one of those
 }
 
 // The frame is loaded and not left (one compare of both flags).
