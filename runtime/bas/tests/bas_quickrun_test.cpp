@@ -175,6 +175,8 @@ TEST_F(QuickRun, RandomLongLoopsGiveTheGeneralPathsItems) {
     for (int n = 0; n < lines; ++n) {
       if (rng() % 5 == 0) src += "l" + std::to_string(n) + ":\n";
       if (rng() % 9 == 0) src += "m" + std::to_string(n) + ":\n";
+      // Each label stands before the count, so that every goto back counts.
+      src += "  c = c + 1\n";
       const std::string k = std::to_string(1 + rng() % 9);
       const std::string x = names[rng() % 4], y = names[1 + rng() % 3];
       switch (rng() % 7) {
@@ -185,7 +187,6 @@ TEST_F(QuickRun, RandomLongLoopsGiveTheGeneralPathsItems) {
         case 4: src += "  if " + x + " < " + std::to_string(rng() % 50) + " then goto l" + std::to_string(n + 1) + "\n"; break;
         default: src += "  " + y + " = " + x + (rng() % 2 != 0 ? " + " : " - ") + k + "\n"; break;
       }
-      src += "  c = c + 1\n";
     }
     // Every label a goto may name, then the end of the loop.
     for (int n = 0; n < lines + 4; ++n)
