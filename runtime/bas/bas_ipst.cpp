@@ -8,6 +8,7 @@
 // end of a program set `line` and clear `loaded`, so the loop loads the
 // target line; after a statement that left `stmt` where it was, the loop
 // moves it past the statement.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -299,6 +300,16 @@ bool publishSignal(BAS_RUN *run) {
   return false;
 }
 
+// The same for the statements run in place behind a quick if, the signal
+// asked first (no signal is the case to make short).
+[[gnu::always_inline]] inline bool publishSignalInRun(BAS_RUN *run) {
+  if (const int16_t signo = vth_gsigNow(); signo != 0 && run->signalled == 0) [[unlikely]] {
+    signalArrived(run, signo);
+    return true;
+  }
+  return false;
+}
+
 // The line debugger's step before a statement.
 [[gnu::cold, gnu::noinline]] void debugStep(BAS_FRAME *f, int op) {
   if (f->debug == 1 && op != 26) {
@@ -491,9 +502,10 @@ KnownKind g_kinds[kStmtCount];
 }
 
 // A statement of a run as it was last taken there: its place, its opcode
-// and length, the handler the table held for the opcode and that handler's
-// kind, the sound line behind its line (soundNextLine), and for a goto the
-// line it went to. The code, the tables and the frame stay as they were
+// and length, its operands, the handler the table held for the opcode and
+// that handler's kind, the sound line behind its line (soundNextLine) and
+// whether its line ends behind it, and for a goto the line it went to and
+// that line's end. The code, the tables and the frame stay as they were
 // while the generation of the run it was found in lasts (nothing but the
 // run's own steps ran since, and their stores never write into the frame's
 // code), so the statement is then taken as it was found, its header not
@@ -502,17 +514,32 @@ KnownKind g_kinds[kStmtCount];
 // chain of lines from its code's start (each line's length rounded up to
 // even leads to the next), whose spans do not overlap, so a statement lies
 // in one line of it.
-struct alignas(64) RunStep {
+//
+// A step also keeps the step of the statement the run went on with when
+// it moved on as the loop moves (past it, to the first statement of the
+// line behind, to the first statement of its goto's line): that step was
+// found in the same generation, and while no step has been found again
+// since (g_stepMark is still followMark) it still stands for that
+// statement, so the run goes on with it without looking it up.
+struct alignas(32) RunStep {
   const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
+  const uint8_t *cursor = nullptr, *end = nullptr;  // its operands: at + 2, at + len
   BAS_STMT handler = nullptr;
-  const uint8_t *next = nullptr;    // null: none
-  const uint8_t *target = nullptr;  // Goto: the line it went to; null while not known
+  const uint8_t *next = nullptr;       // null: none
+  const uint8_t *target = nullptr;     // Goto: the line it went to; null while not known
+  const uint8_t *targetEnd = nullptr;  // that line's end when it is sound and holds a statement
+  RunStep *follow = nullptr;
+  uint64_t followMark = 0;
   RunKind kind = RunKind::None;
   uint8_t op = 0, len = 0;
+  bool last = false;  // its line ends behind it
 };
 constexpr int kRunSteps = 64;  // statements lie at least 2 bytes apart
 RunStep g_runSteps[kRunSteps];
+// Moves on whenever a step is found or dropped: the steps kept with others
+// (RunStep::follow) hold while it has not moved.
+uint64_t g_stepMark = 1;
 
 RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintptr_t>(t) >> 1) % kRunSteps]; }
 
@@ -520,19 +547,26 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 // it, into step, for the generation gen: false when its header is short or
 // runs past the line.
 [[gnu::noinline]] bool findStep(RunStep &step, const BAS_FRAME *f, const uint8_t *t, uint64_t gen) {
+  ++g_stepMark;
   const ptrdiff_t room = f->lineEnd - t;
-  if (room < 2 || t[1] < 2 || t[1] > room) return false;
-  const int op = t[0];
+  if (room < 2 || t[1] < 2 || t[1] > room) {
+    step.gen = 0;
+    return false;
+  }
+  const int op = t[0], len = t[1];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  step = RunStep{t, gen, handler, soundNextLine(f), nullptr, runKind(op, handler), t[0], t[1]};
+  step = RunStep{t,       gen,     t + 2,   t + len, handler, soundNextLine(f), nullptr, nullptr, nullptr, 0,
+                 runKind(op, handler), t[0], t[1], len == room};
   return true;
 }
 
 // The goto t as gotoStatement runs it, through the line it went to when
 // its step knows it; else gotoStatement, and a line it went to within the
-// frame is kept with the step while the generation is the step's.
+// frame is kept with the step (with its end when it is sound and holds a
+// statement, as loadLine would find it) while the generation is the
+// step's.
 [[gnu::always_inline]] inline int runGoto(BAS_FRAME *f, const uint8_t *t, RunStep &step) {
-  if (step.target != nullptr) {
+  if (step.target != nullptr && step.gen == basx::quickRunGeneration()) {
     f->line = step.target;
     f->loaded = 0;
     return 0;
@@ -540,8 +574,12 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   const int rc = basx::gotoStatement(f, t);
   BAS_RUN *run = bas_root->run;
   if (rc == 0 && f->loaded == 0 && f->left == 0 && run->state == BAS_CS_RUN && f->line < f->codeEnd &&
-      step.gen == basx::quickRunGeneration())
-    step.target = f->line;
+      step.gen == basx::quickRunGeneration()) {
+    const uint8_t *line = f->line;
+    const ptrdiff_t room = f->codeEnd - line;
+    step.target = line;
+    step.targetEnd = room >= 4 && line[0] > 4 && line[0] <= room ? line + line[0] : nullptr;
+  }
   return rc;
 }
 
@@ -577,9 +615,16 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
       *rc = runGoto(f, t, step);
       return true;
     case RunKind::Empty: *rc = 0; return true;
-    case RunKind::None: break;
+    case RunKind::None: return false;
   }
-  return false;
+  __builtin_unreachable();  // a kind is one of those
+}
+
+// The frame is loaded and not left (one compare of both flags).
+[[gnu::always_inline]] inline bool loadedHere(const BAS_FRAME *f) {
+  static_assert(offsetof(BAS_FRAME, left) == offsetof(BAS_FRAME, loaded) + 1);
+  static constexpr uint8_t kLoadedHere[2] = {1, 0};
+  return std::memcmp(&f->loaded, kLoadedHere, 2) == 0;
 }
 
 // The statements behind the quick if s, run in place one after the other
@@ -597,7 +642,7 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 // the last statement run; one that had a result or after which a record
 // is marked new is left where it stands (run->behind) for the loop to
 // finish as it finishes its own statements.
-void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int *rc) {
+void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
   basx::quickRunStart();
   // The frame's line loaded as the loop loads it, lines without statements
   // passed over: false where the loop ends or fails.
@@ -610,36 +655,62 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
   };
   if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);
   if (!loaded()) return;
+  // The step of the next statement when the last one kept it; the step of
+  // the last statement when it is to keep the one found next.
+  RunStep *step = nullptr, *from = nullptr;
   for (;;) {
     const uint8_t *t = f->stmt;
-    const bool again = t == s;
-    RunStep &step = runStepAt(t);
-    if (const uint64_t gen = basx::quickRunGeneration(); step.gen != gen || step.at != t) [[unlikely]] {
-      if (!findStep(step, f, t, gen)) {
-        if (again) {
-          ++f->stmtCount;
-          *rc = BAS_E_CODE;
+    if (step == nullptr) {
+      step = &runStepAt(t);
+      if (const uint64_t gen = basx::quickRunGeneration(); step->gen != gen || step->at != t) [[unlikely]] {
+        if (step == from) from = nullptr;  // its place is taken: it keeps nothing
+        if (!findStep(*step, f, t, gen)) {
+          if (t == s) {
+            ++f->stmtCount;
+            *rc = BAS_E_CODE;
+          }
+          return;
         }
-        return;
+        // A statement the run does not take is not kept: it ends the run (or,
+        // as s, is run through its handler below).
+        if (step->kind == RunKind::None) {
+          if (t != s) return;
+          step->gen = 0;
+          ++g_stepMark;
+          from = nullptr;
+        }
       }
-      // A statement the run does not take is not kept: it ends the run (or,
-      // as s, is run through its handler below).
-      if (step.kind == RunKind::None) {
-        if (!again) return;
-        step.gen = 0;
+      if (from != nullptr) {
+        from->follow = step;
+        from->followMark = g_stepMark;
       }
     }
-    const int len = step.len;
-    const RunKind k = step.kind;
+    // What the step holds is taken before anything runs (what runs may find
+    // other steps into its place; the generation then moves on).
+    const int len = step->len;
+    const RunKind k = step->kind;
     // No record is marked new here: thenGoto found none before the first
     // statement, and each statement run here is followed by the check the
     // loop makes after a statement (below), which hands over when one is.
+    // The statement entered as enterStatement enters it.
     ++f->stmtCount;
-    if (enterStatement<false>(run, f, c, t, len)) basx::quickRunMoved();  // "!signo" was written
+    f->state.kind = BAS_KIND_EVAL;
+    f->stmtStart = t;
+    if (publishSignalInRun(run)) [[unlikely]] {
+      // "!signo" was written: what that ran may have found other steps into
+      // this one's place.
+      basx::quickRunMoved();
+      f->state.cursor = t + 2;
+      f->state.end = t + len;
+    } else {
+      f->state.cursor = step->cursor;
+      f->state.end = step->end;
+    }
+    com_Schedule();
     int r = 0;
-    if (!runInPlace(f, t, len, k, &r, step)) [[unlikely]] {  // also for a kind the run does not take
-      if (again) {
-        *rc = step.handler(&f->state, t, step.op);
+    if (!runInPlace(f, t, len, k, &r, *step)) [[unlikely]] {  // also for a kind the run does not take
+      if (t == s) {
+        *rc = step->handler(&f->state, t, step->op);
         return;
       }
       --f->stmtCount;  // the loop counts and enters it again
@@ -649,30 +720,67 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int
     // A result, or a record marked new while it ran (an access procedure of
     // the buffer, another thread): the loop finishes the statement as its
     // own, from where it stands.
-    if (r != 0 || stk_except_newRecords() != 0) [[unlikely]] {
+    if ((r | stk_except_newRecords()) != 0) [[unlikely]] {
       run->behind = t;
       run->behindRc = r;
       *rc = kFinishBehind;
       return;
     }
     // The move past the statement, unless it jumped; the end of the run
-    // when it left the frame or ended the program.
-    if (f->left != 0) return;
-    if (f->loaded == 0) {
-      if (run->state != BAS_CS_RUN || !loaded()) return;
-      continue;
-    }
-    if (f->stmt == t) f->stmt = t + len;
-    if (run->state != BAS_CS_RUN) return;
-    if (f->stmt >= f->lineEnd) {
-      // The line done: the line behind it kept with the statement loaded
-      // as toNextLine loads it.
-      if (step.next != nullptr && step.gen == basx::quickRunGeneration()) [[likely]] {
-        enterLine(f, step.next);
+    // when it left the frame or ended the program. While the generation
+    // is the step's, its move is the one it knows, and the step it keeps
+    // is the next one's; else the step found next is kept with it.
+    const uint64_t gen = basx::quickRunGeneration();
+    if (!loadedHere(f)) [[unlikely]] {
+      if (f->left != 0 || run->state != BAS_CS_RUN) return;
+      if (k == RunKind::Goto && step->gen == gen && step->targetEnd != nullptr && f->line == step->target) {
+        // The goto's line, loaded as loadLine loads it.
+        f->lineEnd = step->targetEnd;
+        f->stmt = step->target + 4;
+        f->stmtCount = 0;
+        f->loaded = 1;
+      } else {
+        if (!loaded()) return;
+        step = from = nullptr;
+        continue;
+      }
+    } else if (f->stmt == t && step->gen == gen) [[likely]] {
+      if (run->state != BAS_CS_RUN) [[unlikely]] {
+        f->stmt = t + len;
+        return;
+      }
+      if (!step->last) {
+        f->stmt = t + len;
+      } else if (step->next != nullptr) [[likely]] {
+        // The line done: the line behind it kept with the statement loaded
+        // as toNextLine loads it.
+        enterLine(f, step->next);
       } else {
         toNextLine(f);
         if (!loaded()) return;
+        step = from = nullptr;
+        continue;
       }
+    } else {
+      if (f->stmt == t) f->stmt = t + len;
+      if (run->state != BAS_CS_RUN) return;
+      if (f->stmt >= f->lineEnd) {
+        if (step->next != nullptr && step->gen == gen) {
+          enterLine(f, step->next);
+        } else {
+          toNextLine(f);
+          if (!loaded()) return;
+        }
+      }
+      step = from = nullptr;
+      continue;
+    }
+    if (step->followMark == g_stepMark) [[likely]] {
+      step = step->follow;
+      if (step == nullptr) __builtin_unreachable();  // kept with the mark
+    } else {
+      from = step;
+      step = nullptr;
     }
   }
 }
@@ -692,7 +800,10 @@ bool basx::thenGoto(BAS_STATE *state, const uint8_t *s, int *rc) {
     return false;
   if (g_quickRuns) {
     f->stmt = s + s[1];  // as the loop moves past the if
-    runBehind(run, f, c, s, rc);
+    runBehind(run, f, s, rc);
+    // The steps this run found hold for no run it is nested in (whose own
+    // steps it may have found others into the places of).
+    basx::quickRunMoved();
     return true;
   }
   const uint8_t *next = s + s[1];

@@ -123,6 +123,83 @@ TEST_F(QuickRun, LoopsGiveTheGeneralPathsItems) {
   }
 }
 
+// Loops whose code is longer than the places the run keeps its statements
+// in, so that statements share places and each pass finds some again while
+// the statement before them still keeps them as the one it goes on with:
+// bodies of many lines, lines of two statements (an if with a goto or an
+// assignment behind "then"), labels on lines in a row, gotos forward and
+// back; and gotos to a line without statements, to the last line and to
+// lines of one and of two statements.
+TEST_F(QuickRun, StatementsSharingPlacesGiveTheGeneralPathsItems) {
+  std::vector<std::string> sources;
+  for (const int body : {1, 6, 14, 30, 70}) {
+    std::string src = "  i = 0\n  r = 0\ntop:\nmore:\n";
+    for (int n = 1; n <= body; ++n) {
+      const std::string k = std::to_string(n % 9 + 1);
+      switch (n % 4) {
+        case 0: src += "  if i > " + k + " then r = r + " + k + "\n"; break;
+        case 1: src += "  s" + std::to_string(n) + " = i * " + k + " + r\n"; break;
+        case 2: src += "  if r > 1000 then goto past" + std::to_string(n) + "\n  r = r + i\npast" + std::to_string(n) + ":\n"; break;
+        default: src += "  r = r - " + k + "\n"; break;
+      }
+    }
+    src += "  i = i + 1\n  if i < 3 then goto more\n  if i < 25 then goto top\n  q = r\n";
+    sources.push_back(src);
+  }
+  for (const std::string &src : sources) {
+    const Bytes code = routine(src.c_str());
+    EXPECT_TRUE(sameEachWay(code, src)) << src;
+  }
+  // A goto to a line without statements (the loop passes over it), to the
+  // last line, to lines of one and of two statements; numbered lines, the
+  // empty one written as bytes.
+  const Bytes head = lines("10 i = 0\n");
+  const Bytes tail = lines("20 i = i + 1\n30 if i < 9 then goto 15\n40 if i < 14 then goto 20\n50 if i < 17 then goto 60\n"
+                           "60 r = i\n70 if i < 20 then goto 20\n");
+  const Bytes empty = line(15, {});
+  const Bytes code = cat({head, empty, tail});
+  EXPECT_TRUE(sameEachWay(code, "a goto to a line without statements"));
+}
+
+// Random routines of the same kinds: a loop of a long body of assignments,
+// ifs with a goto or an assignment behind "then", gotos forward to labels
+// and back (for as long as a count of the lines run is low), labels in a
+// row, rem lines; each run the three ways (printed seed).
+TEST_F(QuickRun, RandomLongLoopsGiveTheGeneralPathsItems) {
+  std::mt19937_64 rng(bastest::testSeed());
+  const char *names[] = {"a", "r", "s", "q"};
+  long ran = 0;
+  for (int program = 0; program < 60; ++program) {
+    const int lines = 4 + static_cast<int>(rng() % 60);
+    std::string src = "  c = 0\n  i = 0\n  r = 1\ntop:\n";
+    for (int n = 0; n < lines; ++n) {
+      if (rng() % 5 == 0) src += "l" + std::to_string(n) + ":\n";
+      if (rng() % 9 == 0) src += "m" + std::to_string(n) + ":\n";
+      // Each label stands before the count, so that every goto back counts.
+      src += "  c = c + 1\n";
+      const std::string k = std::to_string(1 + rng() % 9);
+      const std::string x = names[rng() % 4], y = names[1 + rng() % 3];
+      switch (rng() % 7) {
+        case 0: src += "  if " + x + " > " + std::to_string(rng() % 50) + " then " + y + " = " + x + " - " + k + "\n"; break;
+        case 1: src += "  if c < " + std::to_string(rng() % 60) + " then goto l" + std::to_string(rng() % lines) + "\n"; break;
+        case 2: src += "  goto l" + std::to_string(n + 1 + static_cast<int>(rng() % 3)) + "\n"; break;
+        case 3: src += "  rem " + k + "\n"; break;
+        case 4: src += "  if " + x + " < " + std::to_string(rng() % 50) + " then goto l" + std::to_string(n + 1) + "\n"; break;
+        default: src += "  " + y + " = " + x + (rng() % 2 != 0 ? " + " : " - ") + k + "\n"; break;
+      }
+    }
+    // Every label a goto may name, then the end of the loop.
+    for (int n = 0; n < lines + 4; ++n)
+      if (src.find("\nl" + std::to_string(n) + ":\n") == std::string::npos) src += "l" + std::to_string(n) + ":\n";
+    src += "  i = i + 1\n  if i < " + std::to_string(2 + rng() % 20) + " then goto top\n  q = c\n";
+    const long before = basx::quickRunStatements();
+    sameEachWay(routine(src.c_str()), src);
+    ran += basx::quickRunStatements() - before;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(ran, 0) << "runs took statements";
+}
+
 // A statement of the loop replaced by one that counts (and runs the one it
 // replaced): it runs every time, in a run as on the general path.
 TEST_F(QuickRun, ReplacedStatementsRunEachTime) {
