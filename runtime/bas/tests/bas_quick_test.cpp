@@ -29,6 +29,27 @@ namespace {
 
 using namespace bastest;
 
+// The name of h's current item, or "-".
+std::string currentName(TLV_ADM *h) {
+  TLV_ITEM *cur = tlv_cur(h);
+  return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
+}
+
+// Every item of h's used part byte for byte, headers included (bytes
+// outside the printable ones as '~').
+std::string usedBytes(TLV_ADM *h) {
+  std::string out;
+  uint8_t *p = tlv_admBufStart(h);
+  for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end;) {
+    const uint32_t len = (p[2] << 8) | p[3];
+    if (len < 4 || p + len > end) break;
+    for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
+    out += " ";
+    p += len + (len & 1);
+  }
+  return out;
+}
+
 class Quick : public Interp {
  protected:
   void TearDown() override {
@@ -1010,10 +1031,6 @@ TEST_F(Quick, OperandsAreFoundInTheSameBufferAsOnTheGeneralPath) {
        }},
       {"neither", [](TLV_ADM *, TLV_ADM *) {}},
   };
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
   for (const Case &c : cases) {
     std::string seen[2];
     for (const bool quick : {false, true}) {
@@ -1024,8 +1041,8 @@ TEST_F(Quick, OperandsAreFoundInTheSameBufferAsOnTheGeneralPath) {
       resetBlock();
       const int state = runLines("10 r = a + a * 2\n20 if a > 6 then q = 1");
       basx::setQuickStatements(true);
-      seen[quick] = std::to_string(state) + " r=" + var("r") + " q=" + var("q") + " cur " + curName(env.sect) +
-                    "/" + curName(env.dial);
+      seen[quick] = std::to_string(state) + " r=" + var("r") + " q=" + var("q") + " cur " + currentName(env.sect) +
+                    "/" + currentName(env.dial);
     }
     EXPECT_EQ(seen[1], seen[0]) << c.what;
   }
@@ -1075,10 +1092,6 @@ TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
        }},
       {"another default buffer", [](TLV_ADM *, TLV_ADM *) {}, true},
   };
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
   auto allItems = [](TLV_ADM *h) {
     std::string out;
     for (TLV_ITEMREF *r = tlv_sstart(h); r != nullptr; r = tlv_snext(h))
@@ -1110,7 +1123,7 @@ TEST_F(Quick, RememberedPlacesAreNeverUsedAfterTheBufferChanges) {
       resetBlock();
       if (c.otherSect) pb.sect = other;
       out += std::to_string(run(program)) + " ";
-      out += allItems(env.sect) + "| " + allItems(other) + "| cur " + curName(env.sect) + "/" + curName(other);
+      out += allItems(env.sect) + "| " + allItems(other) + "| cur " + currentName(env.sect) + "/" + currentName(other);
       if (quick) {
         EXPECT_GT(basx::quickRuns(), before) << c.what << ": the quick path took none";
       }
@@ -1156,10 +1169,6 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
     // One in four without the NUL.
     changes.push_back(Change{rng() % 2 != 0 ? "a" : "t", value, len > 0 && rng() % 4 == 0 ? len : 0});
   }
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
   // The bytes of each item's value up to the item's end, NULs shown.
   auto allBytes = [](TLV_ADM *h) {
     std::string out;
@@ -1191,7 +1200,7 @@ TEST_F(Quick, KeptNumbersAreReadAgainWhenTheirTextsChange) {
       const int state = run(program);
       seen[quick].push_back(std::string(c.name) + ":=" + c.value + "/" + std::to_string(c.length) + " -> " +
                             std::to_string(state) + " err " + std::to_string(pb.basicErr) + " " +
-                            allBytes(env.sect) + "cur " + curName(env.sect));
+                            allBytes(env.sect) + "cur " + currentName(env.sect));
     }
     if (quick) {
       EXPECT_GT(basx::quickRuns() - before, static_cast<long>(changes.size())) << "the quick path took few";
@@ -1290,10 +1299,6 @@ TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
       }
     }
   };
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
   auto allBytes = [](TLV_ADM *h) {
     std::string out;
     for (uint8_t *p = tlv_admBufStart(h); p + 4 <= h->end;) {
@@ -1328,7 +1333,7 @@ TEST_F(Quick, ItemsKeptWholeHoldOnlyWhileTheirPlacesAndBytesDo) {
         resetBlock();
         const int state = run(*code);
         seen[quick].push_back(std::to_string(i) + " -> " + std::to_string(state) + " err " +
-                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect) +
+                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + currentName(env.sect) +
                               " told " + std::to_string(g_writesTold));
       }
     }
@@ -1613,22 +1618,6 @@ TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
   for (int i = 0; i < 300; ++i)
     changes.push_back(KeptChange{static_cast<KeptWrite>(rng() % kKeptWrites), names[rng() % std::size(names)],
                                  pool[rng() % std::size(pool)]});
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
-  auto allBytes = [](TLV_ADM *h) {
-    std::string out;
-    uint8_t *p = tlv_admBufStart(h);
-    for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end;) {
-      const uint32_t len = (p[2] << 8) | p[3];
-      if (len < 4 || p + len > end) break;
-      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
-      out += " ";
-      p += len + (len & 1);
-    }
-    return out;
-  };
   // Every statement keeps the lengths of the values (single digits), so
   // that places and kept items last through the run; line 20 leaves "u"
   // current for line 30, whose concatenation writes (a condition: the
@@ -1669,7 +1658,7 @@ TEST_F(Quick, ItemsKeptWholeAreReadAgainAfterEveryKindOfWrite) {
       }
       seen[quick].push_back(std::to_string(i) + " " + std::to_string(c.kind) + " " + c.name + " -> " +
                             std::to_string(state) + " err " + std::to_string(pb.basicErr) + " " +
-                            allBytes(env.sect) + "cur " + curName(env.sect));
+                            usedBytes(env.sect) + "cur " + currentName(env.sect));
     }
     basx::setQuickStatements(true);
   }
@@ -1725,22 +1714,6 @@ TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
   };
   // Texts that keep their lengths through the run, whole and with decimals.
   const Start starts[] = {{"+21", "+22.5"}, {"+500", "+40.25"}, {"+77", "+61.125"}, {"+1000", "+10.5"}};
-  auto curName = [](TLV_ADM *h) {
-    TLV_ITEM *cur = tlv_cur(h);
-    return cur != nullptr && (cur[0] & 0x08) != 0 ? std::string(reinterpret_cast<const char *>(cur + 4)) : "-";
-  };
-  auto allBytes = [](TLV_ADM *h) {
-    std::string out;
-    uint8_t *p = tlv_admBufStart(h);
-    for (uint8_t *end = p + tlv_admEffSize(h); p + 4 <= end;) {
-      const uint32_t len = (p[2] << 8) | p[3];
-      if (len < 4 || p + len > end) break;
-      for (uint32_t i = 0; i < len; ++i) out += p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '~';
-      out += " ";
-      p += len + (len & 1);
-    }
-    return out;
-  };
   // Each of x and w stored in place three times (whole and exact numbers,
   // w's through a quotient: an expression whole numbers could compute
   // would look w up; the first store of a pass may come behind a lookup,
@@ -1775,7 +1748,7 @@ TEST_F(Quick, NumbersKeptForValuesStoredInPlaceAnswerOnlyForTheTextsThere) {
         quickRuns += basx::quickRuns() - runs;
         seen[quick].push_back(std::to_string(i) + "/" + std::to_string(twice) + " " + changes[i].name + " back " +
                               std::to_string(changes[i].back) + " -> " + std::to_string(state) + " err " +
-                              std::to_string(pb.basicErr) + " " + allBytes(env.sect) + "cur " + curName(env.sect));
+                              std::to_string(pb.basicErr) + " " + usedBytes(env.sect) + "cur " + currentName(env.sect));
       }
     }
     basx::setQuickStatements(true);
