@@ -290,18 +290,15 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
   }
 }
 
-// True when it published one.
-bool publishSignal(BAS_RUN *run) {
-  if (run->signalled != 0) return false;
-  if (const int16_t signo = vth_gsigNow(); signo != 0) [[unlikely]] {
+void publishSignal(BAS_RUN *run) {
+  if (run->signalled != 0) return;
+  if (const int16_t signo = vth_gsigNow(); signo != 0) [[unlikely]]
     signalArrived(run, signo);
-    return true;
-  }
-  return false;
 }
 
 // The same for the statements run in place behind a quick if, the signal
-// asked first (no signal is the case to make short).
+// asked first (no signal is the case to make short); true when it
+// published one.
 [[gnu::always_inline]] inline bool publishSignalInRun(BAS_RUN *run) {
   if (const int16_t signo = vth_gsigNow(); signo != 0 && run->signalled == 0) [[unlikely]] {
     signalArrived(run, signo);
@@ -320,19 +317,20 @@ bool publishSignal(BAS_RUN *run) {
 
 // What every statement gets before its handler runs: its start, the signal
 // that arrived, the line debugger's step, its operands and the scheduler's
-// turn. The statement loop and the statements run in place behind a quick
-// if share it; those run in place only run with no line debugger active
-// (Debugger false: not asked again). True when it published the signal.
+// turn. The statement loop, the goto behind a quick if and the label line
+// it lands on share it; those behind a quick if only run with no line
+// debugger active (Debugger false: not asked again). The statements a run
+// takes in place behind the if are entered the same way in runBehind, with
+// their operands kept in their steps.
 template <bool Debugger = true>
-[[gnu::always_inline]] inline bool enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
+[[gnu::always_inline]] inline void enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
   f->state.kind = BAS_KIND_EVAL;
   f->stmtStart = s;
-  const bool published = publishSignal(run);
+  publishSignal(run);
   if (Debugger && c->debugActive != 0) debugStep(f, s[0]);
   f->state.cursor = s + 2;
   f->state.end = s + len;
   com_Schedule();
-  return published;
 }
 
 // What follows statement s of len bytes, whose result is rc: the routine of
