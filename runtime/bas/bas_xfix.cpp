@@ -601,7 +601,10 @@ bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &
   return stepPairApart(outer, x, inner, y, k, f, held);
 }
 
-size_t wholeWrite(int64_t v, char *out) {
+namespace {
+
+// wholeWrite, inline where the arithmetic pushes its whole results.
+[[gnu::always_inline]] inline size_t writeWhole(int64_t v, char *out) {
   if (v == 0) {
     std::memcpy(out, "+0", 3);
     return 2;
@@ -648,6 +651,10 @@ size_t wholeWrite(int64_t v, char *out) {
   return n + 1;
 }
 
+}  // namespace
+
+size_t wholeWrite(int64_t v, char *out) { return writeWhole(v, out); }
+
 namespace {
 
 // Pushes a written outcome: into the heap where it goes when there is room
@@ -668,23 +675,66 @@ int pushOutcome(Write write) {
 
 }  // namespace
 
-int fixArith(char op) {
-  BAS_XCTX &x = xc();
-  popTwo(x);
-  if (!g_fastArithmetic) return convert();
-  // Whole numbers first: + - * of two of them is what the exact numbers give
-  // (a product with a zero factor their static zero) unless it overflows.
-  int64_t wa = 0, wb = 0, wr = 0;
-  if (op != '/' && wholeOperands(x, wa, wb)) {
-    if (op == '*' && (wa == 0 || wb == 0)) return pushText(BAS_VT_NUMBER, kFalse, 2);
-    if (wholeCompute(op, wa, wb, wr)) return pushOutcome<24>([wr](char *out) { return wholeWrite(wr, out); });
+namespace {
+
+// Pushes the whole result v as its canonical text: written straight into
+// the heap where it goes when there is room for the longest (the context's
+// fields read here, once), else through a copy (which grows the block).
+[[gnu::always_inline]] inline int pushWhole(BAS_XCTX &x, int64_t v) {
+  constexpr int32_t kRoom = 24;
+  if (x.base == nullptr || !heapFits(x, kRoom)) [[unlikely]] {
+    char out[kRoom];
+    const size_t n = wholeWrite(v, out);
+    return pushCopy(BAS_VT_NUMBER, out, n);
   }
+  const size_t n = writeWhole(v, reinterpret_cast<char *>(x.base + align2(x.heapEnd + 4)));
+  // A sign and 1 to 19 digits: never an empty text.
+  if (n < 2 || n > 20) __builtin_unreachable();
+  return pushHeapText(x, BAS_VT_NUMBER, static_cast<int32_t>(n), 0);
+}
+
+// fixArith past the whole numbers, the operands popped: the exact numbers,
+// else the digit-by-digit arithmetic. Out of line, so that the whole
+// numbers' path keeps none of its registers.
+[[gnu::noinline]] int exactArith(char op) {
+  BAS_XCTX &x = xc();
+  if (!g_fastArithmetic) return convert();
   Fix a{}, b{};
   if (!read(*x.left, a) || !read(*x.right, b)) return convert();
   FixOut r{};
   if (!fixCompute(op, a, b, r)) return convert();
   if (r.staticZero) return pushText(BAS_VT_NUMBER, kFalse, 2);
   return pushOutcome<kFixText>([&r](char *out) { return writeFix(r.sign, r.mag, r.dec, r.keep, out); });
+}
+
+// fixCompare past the whole numbers, the operands popped: as exactArith.
+[[gnu::noinline]] int exactCompare(int *c) {
+  BAS_XCTX &x = xc();
+  Fix a{}, b{};
+  if (!read(*x.left, a) || !read(*x.right, b) || !compare(a, b, c)) return convert();
+  return 0;
+}
+
+// A quotient, out of line with its pop: none of the whole numbers' work.
+[[gnu::noinline]] int exactQuotient() {
+  popTwo(xc());
+  return exactArith('/');
+}
+
+}  // namespace
+
+int fixArith(char op) {
+  if (op == '/') return exactQuotient();
+  BAS_XCTX &x = xc();
+  popTwo(x);
+  // Whole numbers first: + - * of two of them is what the exact numbers give
+  // (a product with a zero factor their static zero) unless it overflows.
+  int64_t wa = 0, wb = 0, wr = 0;
+  if (g_fastArithmetic && wholeOperands(x, wa, wb)) {
+    if (op == '*' && (wa == 0 || wb == 0)) return pushText(BAS_VT_NUMBER, kFalse, 2);
+    if (wholeCompute(op, wa, wb, wr)) return pushWhole(x, wr);
+  }
+  return exactArith(op);
 }
 
 int fixCompare(int *c) {
@@ -696,9 +746,7 @@ int fixCompare(int *c) {
     *c = wa == wb ? 0 : (wa < wb ? -1 : 1);
     return 0;
   }
-  Fix a{}, b{};
-  if (!read(*x.left, a) || !read(*x.right, b) || !compare(a, b, c)) return convert();
-  return 0;
+  return exactCompare(c);
 }
 
 }  // namespace basx

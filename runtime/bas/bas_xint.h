@@ -67,35 +67,71 @@ inline bool digitsOneByOne(const char *p, int n, uint64_t &value) {
 // 10^18, so that every such value is exact in 64 bits.
 inline constexpr size_t kWholeDigits = 18;
 
-// Reads "+digits" or "-digits" (1 to kWholeDigits digits, nothing else) as
-// v; false for any other text and for a negative zero, which the exact
-// numbers keep apart from "+0" in comparisons.
-[[gnu::always_inline]] inline bool wholeRead(const char *text, size_t len, int64_t &v) {
-  if (len < 2 || len > kWholeDigits + 1) return false;
-  const char sign = text[0];
-  if (sign != '+' && sign != '-') return false;
-  const char *p = text + 1, *end = text + len;
-  uint64_t m = 0, eight = 0;
-  for (; end - p >= 8; p += 8) {
+// The N digit characters at p as their value added to v times 10^N; false
+// when one is not a digit. Unrolled for the count: pieces of eight, then
+// four, then single digits.
+template <size_t N>
+[[gnu::always_inline]] inline bool digitsOfCount(const char *p, uint64_t &v) {
+  if constexpr (N >= 8) {
+    uint64_t eight = 0;
     if (!eightDigits(p, eight)) return false;
-    m = m * 100000000u + eight;
-  }
-  if (end - p >= 4) {
-    if (!fourDigits(p, eight)) return false;
-    m = m * 10000 + eight;
-    p += 4;
-  }
-  for (; p < end; ++p) {
+    v = v * 100000000u + eight;
+    return digitsOfCount<N - 8>(p + 8, v);
+  } else if constexpr (N >= 4) {
+    uint64_t four = 0;
+    if (!fourDigits(p, four)) return false;
+    v = v * 10000 + four;
+    return digitsOfCount<N - 4>(p + 4, v);
+  } else if constexpr (N >= 1) {
     const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
     if (d > 9) return false;
-    m = m * 10 + d;
-  }
-  if (sign == '-') {
-    if (m == 0) return false;
-    v = -static_cast<int64_t>(m);
+    v = v * 10 + d;
+    return digitsOfCount<N - 1>(p + 1, v);
   } else {
-    v = static_cast<int64_t>(m);
+    return true;
   }
+}
+
+// Reads "+digits" or "-digits" (1 to kWholeDigits digits, nothing else) as
+// v; false for any other text and for a negative zero, which the exact
+// numbers keep apart from "+0" in comparisons. Each count of digits has its
+// own unrolled reading (digitsOfCount), chosen by the length at once.
+[[gnu::always_inline]] inline bool wholeRead(const char *text, size_t len, int64_t &v) {
+  static_assert(kWholeDigits == 18, "one case for each count of digits");
+  // The digits first (the length alone tells whether there are any), then
+  // the sign.
+  const char *p = text + 1;
+  uint64_t m = 0;
+  bool digits = false;
+  switch (len) {
+    case 2: digits = digitsOfCount<1>(p, m); break;
+    case 3: digits = digitsOfCount<2>(p, m); break;
+    case 4: digits = digitsOfCount<3>(p, m); break;
+    case 5: digits = digitsOfCount<4>(p, m); break;
+    case 6: digits = digitsOfCount<5>(p, m); break;
+    case 7: digits = digitsOfCount<6>(p, m); break;
+    case 8: digits = digitsOfCount<7>(p, m); break;
+    case 9: digits = digitsOfCount<8>(p, m); break;
+    case 10: digits = digitsOfCount<9>(p, m); break;
+    case 11: digits = digitsOfCount<10>(p, m); break;
+    case 12: digits = digitsOfCount<11>(p, m); break;
+    case 13: digits = digitsOfCount<12>(p, m); break;
+    case 14: digits = digitsOfCount<13>(p, m); break;
+    case 15: digits = digitsOfCount<14>(p, m); break;
+    case 16: digits = digitsOfCount<15>(p, m); break;
+    case 17: digits = digitsOfCount<16>(p, m); break;
+    case 18: digits = digitsOfCount<17>(p, m); break;
+    case 19: digits = digitsOfCount<18>(p, m); break;
+    default: return false;
+  }
+  if (!digits) return false;
+  const char sign = text[0];
+  if (sign == '+') {
+    v = static_cast<int64_t>(m);
+    return true;
+  }
+  if (sign != '-' || m == 0) return false;
+  v = -static_cast<int64_t>(m);
   return true;
 }
 
