@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -403,6 +405,58 @@ TEST_F(HeapPushes, NamesCutByTheCodesEndReadAsThePlainWalks) {
       basx::setNamedPlaces(true);
       EXPECT_EQ(seen[1], seen[0]) << name << " cut to " << keep << " bytes";
     }
+}
+
+// The reading of whole-number texts against a plain one, a byte at a time:
+// every length up to 21 bytes (the reading takes 2 to 19), texts of digits
+// with either sign, a wrong or missing one, and one byte replaced by every
+// value at every place, on random digits of a printed seed. Each text is
+// the whole of a block of its own length, so that a read past its end (or
+// before its start) leaves the block, which the sanitizer builds report.
+std::optional<int64_t> plainWhole(const std::string &t) {
+  if (t.size() < 2 || t.size() > basx::kWholeDigits + 1 || (t[0] != '+' && t[0] != '-')) return std::nullopt;
+  int64_t m = 0;
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return std::nullopt;
+    m = m * 10 + (t[i] - '0');
+  }
+  if (t[0] == '-' && m == 0) return std::nullopt;  // a negative zero: left to the exact numbers
+  return t[0] == '-' ? -m : m;
+}
+
+TEST(WholeTexts, AreReadAsThePlainReadingReadsThem) {
+  const uint64_t seed = bastest::testSeed();
+  std::mt19937_64 rng(seed);
+  auto expectRead = [&](const std::string &t) {
+    std::unique_ptr<char[]> block(new char[t.size() + (t.empty() ? 1 : 0)]);
+    std::memcpy(block.get(), t.data(), t.size());
+    int64_t v = 42;
+    const std::optional<int64_t> want = plainWhole(t);
+    const bool taken = basx::wholeRead(block.get(), t.size(), v);
+    std::string shown;
+    for (const char c : t) shown += (c >= ' ' && c <= '~') ? std::string(1, c) : "\\x" + std::to_string(c & 0xFF);
+    EXPECT_EQ(taken, want.has_value()) << '"' << shown << "\" seed " << seed;
+    if (taken && want) {
+      EXPECT_EQ(v, *want) << '"' << shown << "\" seed " << seed;
+    }
+    return !HasFailure();
+  };
+  for (size_t len = 0; len <= 21; ++len) {
+    for (int round = 0; round < 6; ++round) {
+      std::string t(len, '0');
+      for (char &c : t) c = static_cast<char>('0' + rng() % 10);
+      if (len > 0) t[0] = "+-+-7 "[round];
+      if (round == 1 && len > 1) t.replace(1, std::string::npos, len - 1, '0');  // a negative zero
+      if (round == 2 && len > 1) t.replace(1, std::string::npos, len - 1, '9');  // the largest of the length
+      ASSERT_TRUE(expectRead(t));
+      for (size_t at = 0; at < len; ++at)
+        for (int b = 0; b < 256; ++b) {
+          std::string u = t;
+          u[at] = static_cast<char>(b);
+          ASSERT_TRUE(expectRead(u)) << " byte " << b << " at " << at;
+        }
+    }
+  }
 }
 
 // The short copy of texts into items and their kept entries: every length
