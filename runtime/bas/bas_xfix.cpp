@@ -589,8 +589,11 @@ bool fixStepPair(char outer, const Fix &x, char inner, const Fix &y, const Fix &
     const uint64_t shift = static_cast<uint32_t>(keep - x.dec);
     if (notWhole == 0 && divisor != 0 && y.digits + keep <= kMaxOperand &&
         shift + static_cast<uint32_t>(x.digits) <= kMaxValue - 1) {
-      // The quotient's sign, turned for a difference.
-      const char signB = (y.sign == k.sign) == (outer == '+') ? '+' : '-';
+      // The quotient's sign, turned for a difference: '+' and '-' differ in
+      // two bits, each of y's and k's sign and the operator that is '-'
+      // turns them once ('+' ^ '+' ^ '+' is '+').
+      static_assert(('+' ^ '-') == 6);
+      const char signB = static_cast<char>(y.sign ^ k.sign ^ outer);
       const U128 ma = shift == 0 ? x.mag : x.mag * pow10(static_cast<int32_t>(shift));
       const U128 q = basx::divideBy64(U128{dividend} * pow10(keep), divisor);
       if (x.sign == signB) return uncutNormal(x.sign, ma + q, keep, f, held);
