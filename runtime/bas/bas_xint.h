@@ -266,11 +266,7 @@ inline constexpr std::array<uint64_t, 32> kDigits32 = make();
   const __m128i divided = _mm_mulhi_epu16(
       _mm_mulhi_epu16(lanes, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
       _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
-  // Ten in every lane, hidden from the compiler: it would make the
-  // multiplication by it three shifts and additions.
-  __m128i ten = _mm_set1_epi16(10);
-  __asm__("" : "+x"(ten));
-  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(divided, ten), 16);
+  const __m128i tens = _mm_slli_epi64(_mm_mullo_epi16(divided, _mm_set1_epi16(10)), 16);
   return _mm_sub_epi16(divided, tens);
 }
 #endif
