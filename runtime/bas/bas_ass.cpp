@@ -22,14 +22,15 @@ bool isTarget(uint8_t op) {
   // The value and its store in one evaluation: the store finds the buffer
   // set the value's item references read.
   basx::EvaluationScope scope;
-  if (const int err = basx::evaluateOpen(state)) return err;
-  if (state->cursor >= state->end || !isTarget(*state->cursor)) return BAS_E_CODE;
-  // bas_xpbSetErr and bas_xpbSetPB for a state that is there, without the
-  // calls (the context's current state is never null once it is set up).
-  BAS_XCTX &x = basx::xc();
-  BAS_STATE *prev = x.cur;
-  x.cur = state;
-  state->error = 0;
+  // The evaluation leaves this state current for the store (bas_xpbSetErr
+  // and bas_xpbSetPB for it, without the calls); prev is the one to restore.
+  BAS_STATE *prev = nullptr;
+  if (const int err = basx::evaluateOpen(state, &prev)) return err;
+  BAS_XCTX &x = basx::g_xctx;
+  if (state->cursor >= state->end || !isTarget(*state->cursor)) {
+    x.cur = prev;
+    return BAS_E_CODE;
+  }
   state->kind = static_cast<int16_t>(opcode);
   const uint8_t *p = state->cursor;
   if (bas_bo_tab[*p] == bo_ua_df) {

@@ -100,7 +100,16 @@ extern char kTrue[3], kFalse[3], kMinusOne[3];
 int pushTruth(bool value);
 // The comparison of opcode op (= >= > <= < <>, counted from first) on the
 // outcome c (negative, 0, positive).
-bool comparisonHolds(int op, int first, int c);
+inline bool comparisonHolds(int op, int first, int c) {
+  switch (op - first) {
+    case 0: return c == 0;
+    case 1: return c >= 0;
+    case 2: return c > 0;
+    case 3: return c <= 0;
+    case 4: return c < 0;
+    default: return c != 0;
+  }
+}
 bool isFalse(const BAS_VALUE &v);  // exactly "+0"
 
 // A number read exactly: its magnitude scaled by 10^dec, the decimals
@@ -354,9 +363,10 @@ namespace basx {
 
 // popOperand inline for the evaluation's result: the top item of a stack
 // with its block and no trace hook popped in place; every other case
-// through popOperand.
+// through popOperand. A context without its block has no items (sp is top:
+// resetStack), so the item check covers the block's.
 [[gnu::always_inline]] inline void popResult(BAS_XCTX &x, BAS_VALUE *slot) {
-  if (x.base == nullptr || x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
+  if (x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
     popOperand(slot);
     return;
   }
@@ -373,10 +383,10 @@ namespace basx {
 
 // popOperands for the arithmetic and the numeric comparisons, inline: two
 // items on a stack with its block and no trace hook popped at once; every
-// other case through popOperands.
+// other case through popOperands (a context without its block has no items,
+// as for popResult).
 [[gnu::always_inline]] inline void popTwo(BAS_XCTX &x) {
-  if (x.base == nullptr || x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr))
-      [[unlikely]] {
+  if (x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
     popOperands();
     return;
   }
@@ -577,8 +587,10 @@ struct OtherCode : KeptWindow {
   OtherCode() : KeptWindow(false) {}
 };
 // The evaluation loop of bas_expr within an evaluation already open (the
-// set read stays kept behind it, for the store of an assignment).
-int evaluateOpen(BAS_STATE *state);
+// set read stays kept behind it, for the store of an assignment). Without
+// an error the state stays the context's current one for the store, and
+// *prev is the state to make current again after it.
+int evaluateOpen(BAS_STATE *state, BAS_STATE **prev);
 
 }  // namespace basx
 

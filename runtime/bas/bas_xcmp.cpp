@@ -6,21 +6,6 @@
 #include "bas_int.h"
 #include "bas_oper.h"
 
-namespace basx {
-
-bool comparisonHolds(int op, int first, int c) {
-  switch (op - first) {
-    case 0: return c == 0;
-    case 1: return c >= 0;
-    case 2: return c > 0;
-    case 3: return c <= 0;
-    case 4: return c < 0;
-    default: return c != 0;
-  }
-}
-
-}  // namespace basx
-
 namespace {
 
 using basx::comparisonHolds;
