@@ -586,11 +586,12 @@ struct EvaluationScope : KeptWindow {
 struct OtherCode : KeptWindow {
   OtherCode() : KeptWindow(false) {}
 };
-// The evaluation loop of bas_expr within an evaluation already open (the
-// set read stays kept behind it, for the store of an assignment). Without
-// an error the state stays the context's current one for the store, and
-// *prev is the state to make current again after it.
-int evaluateOpen(BAS_STATE *state, BAS_STATE **prev);
+// The assignment on the general path (bas_expr.cpp), out of line: the quick
+// path's statements pay nothing for the evaluation it opens. The value
+// expression is evaluated, then the target reference's operator stores it,
+// in one evaluation (the store finds the buffer set the value's item
+// references read).
+[[gnu::noinline]] int generalAssign(BAS_STATE *state, int opcode);
 
 }  // namespace basx
 
