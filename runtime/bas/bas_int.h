@@ -100,16 +100,7 @@ extern char kTrue[3], kFalse[3], kMinusOne[3];
 int pushTruth(bool value);
 // The comparison of opcode op (= >= > <= < <>, counted from first) on the
 // outcome c (negative, 0, positive).
-inline bool comparisonHolds(int op, int first, int c) {
-  switch (op - first) {
-    case 0: return c == 0;
-    case 1: return c >= 0;
-    case 2: return c > 0;
-    case 3: return c <= 0;
-    case 4: return c < 0;
-    default: return c != 0;
-  }
-}
+bool comparisonHolds(int op, int first, int c);
 bool isFalse(const BAS_VALUE &v);  // exactly "+0"
 
 // A number read exactly: its magnitude scaled by 10^dec, the decimals
