@@ -196,13 +196,11 @@ namespace {
 // Operators that name an item and can take a value: the system variable
 // (0), the data field by number (35) and the item references of the
 // evaluator.
-bool isTarget(uint8_t op) {
-  switch (op) {
-    case 0: case 35: case 37: case 38: case 42: case 48: case 51: case 52: case 63:
-    case 65: case 66: case 67: case 68: case 70: case 71: return true;
-    default: return false;
-  }
-}
+constexpr auto kTarget = [] {
+  std::array<bool, 256> t{};
+  for (int op : {0, 35, 37, 38, 42, 48, 51, 52, 63, 65, 66, 67, 68, 70, 71}) t[op] = true;
+  return t;
+}();
 
 }  // namespace
 
@@ -219,7 +217,7 @@ int generalAssign(BAS_STATE *state, int opcode) {
   BAS_STATE *prev = nullptr;
   if (const int err = evaluationLoop<true>(state, &prev)) return err;
   BAS_XCTX &x = g_xctx;
-  if (state->cursor >= state->end || !isTarget(*state->cursor)) {
+  if (state->cursor >= state->end || !kTarget[*state->cursor]) {
     x.cur = prev;
     return BAS_E_CODE;
   }
