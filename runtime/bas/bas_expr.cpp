@@ -130,7 +130,8 @@ template <bool kStore>
         // context's current state is there (it is never null once set up).
         const uint8_t *end = x.cur->end;
         const uint8_t *text = p + 1;
-        if (end == nullptr || text >= end) [[unlikely]] {
+        // As addresses: a null end lies below every text.
+        if (reinterpret_cast<uintptr_t>(text) >= reinterpret_cast<uintptr_t>(end)) [[unlikely]] {
           fail(BAS_XE_CODE);
           break;
         }
