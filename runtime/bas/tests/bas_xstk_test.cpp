@@ -321,8 +321,9 @@ class InPlace : public bastest::Bas {
       }
     if (traced) bas_proc(5, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(logHook)));
     g_log.clear();
-    // The same block at the start of both ways.
-    bs_sres();
+    // The same block at the start of both ways: a new one of "ba1" bytes
+    // (a block that grew stays grown).
+    EXPECT_NE(bs_all(), nullptr);
     bas_xcur->endSeen = 0;
     const std::vector<uint8_t> exact(code);  // a read beyond the code is seen
     const BAS_STATE *before = bas_xcur->cur;
