@@ -8,6 +8,7 @@
 #include "bas_oper.h"
 #include "bas_xnul.h"
 #include "veq/bas_func.h"
+#include "veq/bas_ip.h"
 
 namespace {
 
@@ -68,27 +69,32 @@ namespace {
 // (evaluationBuffers): they run no other code and leave the object stack
 // as it is, or forget the set themselves where they may (the item
 // operator); null for every other opcode. An entry of the operator table
-// replaced by another operator forgets it after every call.
+// replaced by another operator forgets it after every call. The constants
+// and the end of expression keep it too: the loop runs them in place
+// (kInPlace) while their entries are bo_const and bo_end.
 constexpr auto kKeeping = [] {
   std::array<BAS_OPER, BAS_OPCOUNT> t{};
   for (int op : {37, 38, 42, 48, 51, 52, 63, 65, 66, 67, 68, 70, 71}) t[op] = bo_ua_df;
-  for (int op : {39, 40, 62}) t[op] = bo_const;
   for (int op : {17, 34, 36, 41}) t[op] = bo_skip;
   for (int op = 8; op <= 13; ++op) t[op] = bo_ncmp;
-  t[1] = bo_end;
   t[19] = bo_add;
   t[20] = bo_sub;
   t[21] = bo_div;
   t[22] = bo_mul;
   return t;
 }();
+constexpr auto kInPlace = [] {
+  std::array<BAS_OPER, BAS_OPCOUNT> t{};
+  for (int op : {39, 40, 62}) t[op] = bo_const;
+  t[1] = bo_end;
+  return t;
+}();
 
-}  // namespace
-
-namespace {
-
-// The evaluation loop of bas_expr and evaluateOpen.
-[[gnu::always_inline]] inline int evaluationLoop(BAS_STATE *state) {
+// The evaluation loop of bas_expr and of the assignment (kStore: the
+// evaluation's state stays current for the store without an error, *prevOut
+// the state to make current again after it).
+template <bool kStore>
+[[gnu::always_inline]] inline int evaluationLoop(BAS_STATE *state, BAS_STATE **prevOut) {
   using basx::fail;
   BAS_XCTX &x = basx::xc();
   // bas_xpbSetErr for a state that is there, without the call.
@@ -109,7 +115,8 @@ namespace {
   } else {
     const uint8_t *start = state->cursor;
     while (state->cursor < state->end) {
-      const uint8_t op = *state->cursor;
+      const uint8_t *p = state->cursor;
+      const uint8_t op = *p;
       if (op >= BAS_OPCOUNT) {
         fail(BAS_XE_CODE);
         break;
@@ -118,11 +125,51 @@ namespace {
       int rc;
       if (oper == kKeeping[op]) [[likely]] {
         rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
+      } else if (oper == kInPlace[op] && op != 1) {
+        // bo_const: the text pushed in place as pushTextRead pushes it. The
+        // context's current state is there (it is never null once set up).
+        const uint8_t *end = x.cur->end;
+        const uint8_t *text = p + 1;
+        // As addresses: a null end lies below every text.
+        if (reinterpret_cast<uintptr_t>(text) >= reinterpret_cast<uintptr_t>(end)) [[unlikely]] {
+          fail(BAS_XE_CODE);
+          break;
+        }
+        const auto room = static_cast<size_t>(end - text);
+        const size_t len = basx::nulWithin(text, room);
+        if (len == room) [[unlikely]] {
+          fail(BAS_XE_CODE);
+          break;
+        }
+        state->cursor = p + len + 2;
+        const uint8_t type = op == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT;
+        uint8_t *const base = x.base;
+        const int32_t sp = x.sp;
+        if (len == 0) {
+          rc = basx::pushEmpty();
+        } else if (base == nullptr || len > 0xFFFF) [[unlikely]] {
+          rc = basx::pushTextSlow(type, reinterpret_cast<const char *>(text), len, 0);
+        } else {
+          basx::storeItem(base + sp, 0, type, static_cast<uint16_t>(len), reinterpret_cast<const char *>(text));
+          x.sp = sp - BAS_ITEM;
+          if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
+            rc = basx::tracedPush(BAS_VALUE{0, type, static_cast<uint16_t>(len),
+                                            const_cast<char *>(reinterpret_cast<const char *>(text))});
+          else if (sp - BAS_ITEM - x.heapEnd >= basx::kHeapReserve) [[likely]]
+            rc = 0;
+          else
+            rc = basx::growForReserve();
+        }
+      } else if (oper == kInPlace[op]) {
+        // bo_end.
+        state->cursor = p + 1;
+        x.endSeen = 1;
+        break;
       } else {
         basx::OtherCode other;
         rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
       }
-      if (rc != 0 || state->error != 0) break;
+      if ((rc | state->error) != 0) break;
     }
     // Code that evaluates to nothing (it starts with a dot, which ends an
     // evaluation where it stands) is malformed: a caller reading operands
@@ -133,9 +180,28 @@ namespace {
     basx::popResult(x, x.left);
     state->result = x.left;
   }
+  if constexpr (kStore) {
+    if (state->error == 0) {
+      *prevOut = prev;
+      return 0;
+    }
+  }
   x.cur = prev;
   return state->error;
 }
+
+}  // namespace
+
+namespace {
+
+// Operators that name an item and can take a value: the system variable
+// (0), the data field by number (35) and the item references of the
+// evaluator.
+constexpr auto kTarget = [] {
+  std::array<bool, 256> t{};
+  for (int op : {0, 35, 37, 38, 42, 48, 51, 52, 63, 65, 66, 67, 68, 70, 71}) t[op] = true;
+  return t;
+}();
 
 }  // namespace
 
@@ -143,7 +209,33 @@ namespace basx {
 
 const char *operandName(const uint8_t *p, size_t *len) { return nameAt(p, len); }
 
-int evaluateOpen(BAS_STATE *state) { return evaluationLoop(state); }
+int generalAssign(BAS_STATE *state, int opcode) {
+  // The value and its store in one evaluation: the store finds the buffer
+  // set the value's item references read.
+  EvaluationScope scope;
+  // The evaluation leaves this state current for the store (bas_xpbSetErr
+  // and bas_xpbSetPB for it, without the calls); prev is the one to restore.
+  BAS_STATE *prev = nullptr;
+  if (const int err = evaluationLoop<true>(state, &prev)) return err;
+  BAS_XCTX &x = g_xctx;
+  if (state->cursor >= state->end || !kTarget[*state->cursor]) {
+    x.cur = prev;
+    return BAS_E_CODE;
+  }
+  state->kind = static_cast<int16_t>(opcode);
+  const uint8_t *p = state->cursor;
+  if (bas_bo_tab[*p] == bo_ua_df) {
+    bo_ua_df(&p, state->result, 0, 0, nullptr);
+  } else {
+    OtherCode other;
+    bas_bo_tab[*p](&p, state->result, 0, 0, nullptr);
+  }
+  state->cursor = p;
+  state->kind = BAS_KIND_EVAL;
+  const int err = state->error;
+  x.cur = prev;
+  return err;
+}
 
 }  // namespace basx
 
@@ -165,7 +257,7 @@ BAS_OPER bas_bo_tab[BAS_OPCOUNT] = {
 
 int bas_expr(BAS_STATE *state) {
   basx::EvaluationScope scope;
-  return evaluationLoop(state);
+  return evaluationLoop<false>(state, nullptr);
 }
 
 }  // extern "C"

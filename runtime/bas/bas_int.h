@@ -354,9 +354,10 @@ namespace basx {
 
 // popOperand inline for the evaluation's result: the top item of a stack
 // with its block and no trace hook popped in place; every other case
-// through popOperand.
+// through popOperand. A context without its block has no items (sp is top:
+// resetStack), so the item check covers the block's.
 [[gnu::always_inline]] inline void popResult(BAS_XCTX &x, BAS_VALUE *slot) {
-  if (x.base == nullptr || x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
+  if (x.sp >= x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
     popOperand(slot);
     return;
   }
@@ -373,10 +374,10 @@ namespace basx {
 
 // popOperands for the arithmetic and the numeric comparisons, inline: two
 // items on a stack with its block and no trace hook popped at once; every
-// other case through popOperands.
+// other case through popOperands (a context without its block has no items,
+// as for popResult).
 [[gnu::always_inline]] inline void popTwo(BAS_XCTX &x) {
-  if (x.base == nullptr || x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr))
-      [[unlikely]] {
+  if (x.sp + 2 * BAS_ITEM > x.top || (bas_root != nullptr && bas_root->hook[5] != nullptr)) [[unlikely]] {
     popOperands();
     return;
   }
@@ -576,9 +577,12 @@ struct EvaluationScope : KeptWindow {
 struct OtherCode : KeptWindow {
   OtherCode() : KeptWindow(false) {}
 };
-// The evaluation loop of bas_expr within an evaluation already open (the
-// set read stays kept behind it, for the store of an assignment).
-int evaluateOpen(BAS_STATE *state);
+// The assignment on the general path (bas_expr.cpp), out of line: the quick
+// path's statements pay nothing for the evaluation it opens. The value
+// expression is evaluated, then the target reference's operator stores it,
+// in one evaluation (the store finds the buffer set the value's item
+// references read).
+[[gnu::noinline]] int generalAssign(BAS_STATE *state, int opcode);
 
 }  // namespace basx
 

@@ -6,9 +6,10 @@
 #include "bas_int.h"
 #include "bas_oper.h"
 
-namespace basx {
+namespace {
 
-bool comparisonHolds(int op, int first, int c) {
+// comparisonHolds, inline for the operators here.
+[[gnu::always_inline]] inline bool holdsFor(int op, int first, int c) {
   switch (op - first) {
     case 0: return c == 0;
     case 1: return c >= 0;
@@ -19,11 +20,15 @@ bool comparisonHolds(int op, int first, int c) {
   }
 }
 
+}  // namespace
+
+namespace basx {
+
+bool comparisonHolds(int op, int first, int c) { return holdsFor(op, first, c); }
+
 }  // namespace basx
 
 namespace {
-
-using basx::comparisonHolds;
 
 int textCompare(const BAS_VALUE &l, const BAS_VALUE &r) {
   const size_t n = l.length < r.length ? l.length : r.length;
@@ -52,7 +57,7 @@ int bo_acmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
   basx::popOperand(x.left);
   int c = bs_empcmp();
   if (c == 2) c = textCompare(*x.left, *x.right);
-  return basx::pushTruth(comparisonHolds(op, 2, c));
+  return basx::pushTruth(holdsFor(op, 2, c));
 }
 
 int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
@@ -66,7 +71,7 @@ int bo_ncmp(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
     if (c == 2) c = bs_numcmp(x.left->text, x.right->text);
   }
   // pushTruth, inline.
-  return basx::pushTextRead(BAS_VT_NUMBER, comparisonHolds(op, 8, c) ? basx::kTrue : basx::kFalse, 2);
+  return basx::pushTextRead(BAS_VT_NUMBER, holdsFor(op, 8, c) ? basx::kTrue : basx::kFalse, 2);
 }
 
 int bo_neg(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {

@@ -2,11 +2,15 @@
 // its growth, the heap's limit, constants, the dot, nested evaluations, the
 // opcodes without an operator and malformed code.
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../bas_int.h"
+#include "../bas_oper.h"
 #include "bas_fixture.h"
+#include "bas_seed.h"
+#include "veq/bas_stmt.h"
 #include "veq/bind.h"
 
 namespace bas_xstk_test {
@@ -278,6 +282,193 @@ TEST_F(Stack, HookSlot5SeesEveryPushAndPop) {
   EXPECT_EQ(g_pushes, 3);
   EXPECT_EQ(g_pops, 3);
   EXPECT_EQ(g_traced, "+3");
+}
+
+// The loop runs the constants and the end of expression in place while
+// their table entries are bo_const and bo_end; with other entries (here
+// forwarders to the same operators) it calls them. Both ways give the same
+// error, cursor, result, stack, heap, block, end flag and trace calls.
+struct Outcome {
+  int error;
+  ptrdiff_t cursor;
+  std::string text;
+  int type, flags;
+  int32_t sp, heapEnd;
+  int capacity, endSeen;
+  bool curBack;  // the context's current state as before
+  std::string traced;
+  bool operator==(const Outcome &) const = default;
+};
+std::string g_log;
+void logHook(int push, int flags, int type, const char *text, int length) {
+  g_log += push == 1 ? "+" : "-";
+  if (push == 1) g_log += std::to_string(flags) + "/" + std::to_string(type) + ":" + std::string(text, length);
+  g_log += ";";
+}
+BAS_OPER g_forwarded[BAS_OPCOUNT];
+int forwarder(const uint8_t **cursor, BAS_VALUE *v, int kind, int flags, const uint8_t *b) {
+  return g_forwarded[**cursor](cursor, v, kind, flags, b);
+}
+
+class InPlace : public bastest::Bas {
+ protected:
+  Outcome evaluate(const std::vector<uint8_t> &code, bool viaTable, bool traced) {
+    const int ops[] = {1, 39, 40, 62};
+    if (viaTable)
+      for (int op : ops) {
+        g_forwarded[op] = bas_bo_tab[op];
+        bas_bo_tab[op] = forwarder;
+      }
+    if (traced) bas_proc(5, reinterpret_cast<BAS_HOOK>(reinterpret_cast<void (*)()>(logHook)));
+    g_log.clear();
+    // The same block at the start of both ways: a new one of "ba1" bytes
+    // (a block that grew stays grown).
+    EXPECT_NE(bs_all(), nullptr);
+    bas_xcur->endSeen = 0;
+    const std::vector<uint8_t> exact(code);  // a read beyond the code is seen
+    const BAS_STATE *before = bas_xcur->cur;
+    Outcome o{};
+    o.error = env.eval(exact.data(), exact.size());
+    o.cursor = env.state.cursor - exact.data();
+    if (o.error == 0) {
+      o.text.assign(env.state.result->text, env.state.result->length);
+      o.type = env.state.result->type;
+      o.flags = env.state.result->flags;
+    }
+    o.sp = bas_xcur->sp;
+    o.heapEnd = bas_xcur->heapEnd;
+    o.capacity = bas_xcur->capacity;
+    o.endSeen = bas_xcur->endSeen;
+    o.curBack = bas_xcur->cur == before;
+    if (traced) bas_proc(5, nullptr);
+    o.traced = g_log;
+    if (viaTable)
+      for (int op : ops) bas_bo_tab[op] = g_forwarded[op];
+    return o;
+  }
+  void expectSame(const std::vector<uint8_t> &code, const std::string &what) {
+    for (bool traced : {false, true}) {
+      const Outcome inPlace = evaluate(code, false, traced), called = evaluate(code, true, traced);
+      EXPECT_EQ(inPlace.error, called.error) << what;
+      EXPECT_EQ(inPlace.cursor, called.cursor) << what;
+      EXPECT_EQ(inPlace.text, called.text) << what;
+      EXPECT_EQ(inPlace.type, called.type) << what;
+      EXPECT_EQ(inPlace.flags, called.flags) << what;
+      EXPECT_EQ(inPlace.sp, called.sp) << what;
+      EXPECT_EQ(inPlace.heapEnd, called.heapEnd) << what;
+      EXPECT_EQ(inPlace.capacity, called.capacity) << what;
+      EXPECT_EQ(inPlace.endSeen, called.endSeen) << what;
+      EXPECT_TRUE(inPlace.curBack) << what;
+      EXPECT_TRUE(called.curBack) << what;
+      EXPECT_EQ(inPlace.traced, called.traced) << what << (traced ? " (traced)" : "");
+    }
+  }
+};
+
+TEST_F(InPlace, ConstantsAndTheEndGiveWhatTheirOperatorsGive) {
+  struct Code {
+    std::vector<uint8_t> code;
+    const char *what;
+  };
+  std::vector<uint8_t> sum = {40};
+  append(sum, "+1");
+  sum.push_back(40);
+  append(sum, "+2");
+  sum.push_back(19);
+  std::vector<uint8_t> ended = sum;
+  ended.push_back(1);
+  ended.push_back(40);
+  append(ended, "+9");
+  std::vector<uint8_t> texts = {39};
+  append(texts, "abc");
+  texts.push_back(62);
+  append(texts, "defghijklmnopqrstuvwxyz");
+  texts.push_back(14);  // concatenation: an operator called from the table
+  const Code cases[] = {
+      {sum, "1 + 2"},
+      {ended, "behind the end opcode"},
+      {texts, "texts 39 and 62, concatenated"},
+      {bytes({40, '+', '7', 0, 1}), "a number, then the end"},
+      {bytes({39, 0}), "an empty text"},
+      {bytes({40, 0}), "an empty number"},
+      {bytes({62, 0, 1}), "an empty text 62 and the end"},
+      {bytes({1}), "the end alone"},
+      {bytes({1, 40, '+', '1', 0}), "the end first"},
+      {bytes({40}), "a constant without its text"},
+      {bytes({39, 'a', 'b'}), "a text without its NUL"},
+      {bytes({40, '+', '1', 0, 40, '+', '2'}), "a second number without its NUL"},
+      {bytes({40, '+', '1', 0, 76}), "a number and a dot"},
+      {bytes({76, 40, '+', '1', 0}), "a dot first"},
+  };
+  for (const Code &c : cases) expectSame(c.code, c.what);
+}
+
+TEST_F(InPlace, RandomCodeGivesWhatTheOperatorsGive) {
+  std::mt19937_64 rng(bastest::testSeed());
+  auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
+  const char *const texts[] = {"", "+1", "-25", "+0,5", "abc", "+123456789012345678901", "x y", "+7"};
+  const uint8_t others[] = {1, 14, 19, 20, 21, 22, 8, 12, 17, 76, 44, 18};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<uint8_t> code;
+    const size_t pieces = 1 + pick(8);
+    for (size_t i = 0; i < pieces; ++i) {
+      if (pick(3) != 0) {
+        const uint8_t ops[] = {39, 40, 62};
+        code.push_back(ops[pick(3)]);
+        const char *t = texts[pick(sizeof texts / sizeof *texts)];
+        code.insert(code.end(), t, t + std::strlen(t));
+        if (i + 1 < pieces || pick(4) != 0) code.push_back(0);  // the last may lack its NUL
+      } else {
+        code.push_back(others[pick(sizeof others)]);
+      }
+    }
+    std::string what = "code";
+    for (uint8_t b : code) what += " " + std::to_string(b);
+    expectSame(code, what);
+  }
+}
+
+// The assignment on the general path: its value's errors, a target that is
+// none, and a store, each leaving the context's current state as before.
+TEST_F(InPlace, AnAssignmentLeavesTheCurrentStateAsItFoundIt) {
+  basx::setQuickStatements(false);
+  struct Assignment {
+    std::vector<uint8_t> code;
+    int error;
+    const char *stored;  // item x afterwards
+    const char *what;
+  };
+  std::vector<uint8_t> good = {40};
+  append(good, "+5");
+  good.push_back(1);
+  good.push_back(37);
+  append(good, "x");
+  std::vector<uint8_t> noTarget = {40};
+  append(noTarget, "+6");
+  noTarget.push_back(1);
+  noTarget.push_back(40);
+  append(noTarget, "+7");
+  std::vector<uint8_t> nothingBehind = {40};
+  append(nothingBehind, "+8");
+  nothingBehind.push_back(1);
+  const Assignment cases[] = {
+      {good, 0, "+5", "x = 5"},
+      {noTarget, BAS_E_CODE, "+5", "a constant as the target"},
+      {nothingBehind, BAS_E_CODE, "+5", "no target"},
+      {bytes({40, '+', '9'}), BAS_XE_CODE, "+5", "a value without its NUL"},
+      {bytes({49, 1, 37, 'x', 0}), BAS_XE_NOTIMPL, "+5", "an opcode without an operator"},
+  };
+  for (const Assignment &c : cases) {
+    const BAS_STATE *before = bas_xcur->cur;
+    env.state.kind = BAS_KIND_EVAL;
+    env.state.cursor = c.code.data();
+    env.state.end = c.code.data() + c.code.size();
+    EXPECT_EQ(bas_aass(&env.state, nullptr, 0), c.error) << c.what;
+    EXPECT_EQ(bas_xcur->cur, before) << c.what;
+    EXPECT_EQ(env.state.kind, BAS_KIND_EVAL) << c.what;
+    EXPECT_EQ(item(env.sect, "x"), c.stored) << c.what;
+  }
+  basx::setQuickStatements(true);
 }
 
 }  // namespace bas_xstk_test
