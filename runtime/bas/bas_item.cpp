@@ -14,6 +14,7 @@
 //   68                     length, buffer code (1 dialogue, 2 default,
 //                          3 "curr", 4 "step"), key, name NUL
 // Only 51, 52 and '%' references that resolve to one name a buffer.item.
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -423,14 +424,48 @@ template <bool toStore>
 // placedLength of the value of an item found in the default buffer: the
 // local buffer is asked first; else the value lies in the default buffer
 // from its start on (the item does), before its end unless it is an empty
-// value that ends the buffer, which placedLength measures.
+// value that ends the buffer, which placedLength measures. Its bytes are
+// looked at eight at a time, the last eight before the buffer's end in one
+// word too (the bytes of it already looked at hold no zero); fewer than
+// eight before the end in the word of the buffer's memory at the value (up
+// to its limit), else in the eight before the end, where only the bytes of
+// the value count.
 [[gnu::always_inline]] inline size_t defaultLength(const char *data, const basx::Buffers &b) {
   size_t len = 0;
   if (lengthIn(b.local, data, &len)) return len;
-  const auto a = reinterpret_cast<uintptr_t>(data), e = reinterpret_cast<uintptr_t>(b.deflt->end);
-  if (a < e) [[likely]]
-    return basx::nulWithin(data, e - a);
-  return placedLength(data, b);
+  const TLV_ADM *h = b.deflt;
+  const auto a = reinterpret_cast<uintptr_t>(data), e = reinterpret_cast<uintptr_t>(h->end);
+  if (a >= e) [[unlikely]]
+    return placedLength(data, b);
+  const size_t room = e - a;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // The lowest one of zeros(w) marks w's first zero byte.
+    auto zeros = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    uint64_t w;
+    if (room >= 8) [[likely]] {
+      size_t i = 0;
+      for (; room - i >= 8; i += 8) {
+        std::memcpy(&w, data + i, sizeof w);
+        if (const uint64_t zero = zeros(w); zero != 0) return i + static_cast<size_t>(std::countr_zero(zero) / 8);
+      }
+      if (i == room) return room;
+      std::memcpy(&w, h->end - 8, sizeof w);
+      const uint64_t zero = zeros(w);
+      return zero != 0 ? room - 8 + static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+    }
+    if (reinterpret_cast<uintptr_t>(h->limit) >= a + 8) {
+      std::memcpy(&w, data, sizeof w);
+    } else if (e - reinterpret_cast<uintptr_t>(h->start) >= 8) {
+      std::memcpy(&w, h->end - 8, sizeof w);
+      w >>= (8 - room) * 8;
+    } else {
+      return basx::nulWithin(data, room);
+    }
+    const uint64_t zero = zeros(w) & ((uint64_t{1} << (room * 8)) - 1);
+    return zero != 0 ? static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+  }
+  return basx::nulWithin(data, room);
 }
 
 // The read of plainReference<false> where the default buffer's place for
