@@ -312,20 +312,26 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
                                                         const TLV_PLACE *place, uint8_t **value, size_t *nameLen) {
   if (place->h != h || place->stamp != h->stamp) return nullptr;
   if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
-  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  // Sound: a header within h (so the offset lies within h), and a length
+  // (big-endian, at offset 2) of at least the header that stays within h
+  // (one compare: a length below the header's wraps round).
+  const int64_t used = h->end - h->start;
+  if (int64_t{place->offset} + 4 > used) return nullptr;
   uint8_t *p = h->start + place->offset;
-  // Sound: a header, and a length (big-endian, at offset 2) of at least
-  // the header that stays within h.
-  if (h->end - p < 4) return nullptr;
   const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
-  if (len < 4 || len > static_cast<uint64_t>(h->end - p)) return nullptr;
-  if ((p[0] & 7) == TLV_DT_DELETED || !(p[0] & 0x08)) return nullptr;
-  // The item's name and name compared up to their NUL, inside the item.
+  if (static_cast<uint32_t>(len - 4) > static_cast<uint64_t>(used - 4 - int64_t{place->offset})) return nullptr;
+  // Named (bit 3) and not deleted (data type 5): the type byte's low four
+  // bits 8 to 12, 14 or 15.
+  constexpr uint32_t kNamedLive = 0xDF00;
+  if (!(kNamedLive >> (p[0] & 0x0F) & 1)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item and
+  // within room.
   const uint8_t *f = p + 4;
   const uint32_t within = len - 4;
-  uint32_t n = 0;
+  const size_t bound = within < room ? within : room;
+  size_t n = 0;
   for (;; ++n) {
-    if (n == within || n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (n == bound || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
     if (f[n] == 0) break;
   }
   // The value behind the name and, in a constructor, the name's pad byte.
