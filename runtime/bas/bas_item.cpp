@@ -28,6 +28,24 @@
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
 
+namespace basx {
+// knowBuffers, inline for the first plain read of an evaluation.
+[[gnu::always_inline]] inline void knowBuffersInline(const BAS_STATE *state) {
+  Buffers &b = g_known.set;
+  if (void *stack = comGetVeqStack()) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
+    b = g_seenBuffers.set;
+  } else {
+    b = Buffers{};
+  }
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  if (g_known.open) g_known.state = state;
+}
+}  // namespace basx
+
 namespace {
 
 constexpr uint16_t kFieldBuffer = 0x0100;  // buffer type: section fields shown through it
@@ -486,13 +504,14 @@ template <bool toStore>
     return plainReference<false>(cursor, value, st);
   *cursor = p + len + 2;
   const auto *data = reinterpret_cast<const char *>(ref->value);
+  if (data == nullptr) __builtin_unreachable();  // the value lies behind the item's header
   // The value's type is the item type's first byte: the item's first header
   // byte (tlv_typeGet reads the two big-endian), read without the call.
   return basx::pushCopyRead(ref->item[0], data, defaultLength(data, b));
 }
 // readPlaced once the buffer set is read for st.
 [[gnu::noinline]] int readKnowing(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
-  basx::knowBuffers(st);
+  basx::knowBuffersInline(st);
   return readPlaced(cursor, value, st, basx::g_known.set);
 }
 // A plain read: readPlaced with the set kept for st, else readKnowing.
@@ -608,20 +627,7 @@ bool g_keepBuffers = true;
 void setKeptBuffers(bool on) { g_keepBuffers = on; }
 
 // buffers(state) written straight into the kept set.
-void knowBuffers(const BAS_STATE *state) {
-  Buffers &b = g_known.set;
-  if (void *stack = comGetVeqStack()) {
-    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
-    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
-    b = g_seenBuffers.set;
-  } else {
-    b = Buffers{};
-  }
-  if (b.dial == nullptr) b.dial = state->dial;
-  if (b.deflt == nullptr) b.deflt = state->sect;
-  if (b.local == nullptr) b.local = state->step;
-  if (g_known.open) g_known.state = state;
-}
+void knowBuffers(const BAS_STATE *state) { knowBuffersInline(state); }
 
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
