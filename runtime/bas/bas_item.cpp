@@ -507,7 +507,7 @@ template <bool toStore>
   if (data == nullptr) __builtin_unreachable();  // the value lies behind the item's header
   // The value's type is the item type's first byte: the item's first header
   // byte (tlv_typeGet reads the two big-endian), read without the call.
-  return basx::pushCopyRead(ref->item[0], data, defaultLength(data, b));
+  return basx::pushCopyRead(ref->item[0], data, defaultLength(data, b), true);  // st is the current state
 }
 // readPlaced once the buffer set is read for st.
 [[gnu::noinline]] int readKnowing(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
