@@ -514,10 +514,8 @@ template <bool toStore>
   basx::knowBuffersInline(st);
   return readPlaced(cursor, value, st, basx::g_known.set);
 }
-// A plain read: readPlaced with the set kept for st, else readKnowing.
+// readPlaced with the set kept for st.
 [[gnu::noinline]] int readPlain(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
-  if (basx::g_known.state != st) [[unlikely]]
-    return readKnowing(cursor, value, st);
   return readPlaced(cursor, value, st, basx::g_known.set);
 }
 
@@ -557,7 +555,9 @@ template <bool toStore>
   // A null end lies below every code address.
   const uint8_t c = reinterpret_cast<uintptr_t>(p + 1) < reinterpret_cast<uintptr_t>(st->end) ? p[1] : '%';
   if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
-    return toStore ? storePlain(cursor, value, st) : readPlain(cursor, value, st);
+    return toStore                     ? storePlain(cursor, value, st)
+           : basx::g_known.state == st ? readPlain(cursor, value, st)
+                                       : readKnowing(cursor, value, st);
   return otherReference(cursor, value, kind, flags, bytes);
 }
 // plainChoice once the context is set up (its first use).
