@@ -539,4 +539,86 @@ TEST_F(TlvPlace, RandomOperationsAgreeWithThePlainCalls) {
   }
 }
 
+// Whether the item at off of h is one a place may lead to for name, as
+// the package's rules say it plainly: a header within h, a length (of at
+// least the header) that stays within h, a named item that is not deleted,
+// name and its NUL inside the item and the value behind them too.
+bool soundNamedAt(const TLV_ADM *h, int64_t off, const char *name) {
+  const int64_t used = h->end - h->start;
+  if (off < 0 || off + 4 > used) return false;
+  const uint8_t *p = h->start + off;
+  const int64_t len = p[2] << 8 | p[3];
+  if (len < 4 || len > used - off) return false;
+  if ((p[0] & 7) == TLV_DT_DELETED || (p[0] & 0x08) == 0) return false;
+  const size_t n = std::strlen(name);
+  if (static_cast<int64_t>(n) + 1 > len - 4 || std::memcmp(p + 4, name, n + 1) != 0) return false;
+  int64_t value = 4 + static_cast<int64_t>(n) + 1;
+  if ((p[0] & 0x10) != 0 && (n & 1) == 0) ++value;
+  return value <= len;
+}
+
+// A place that holds by its handle and stamp leads to an item only where
+// the bytes there are a sound named item of the name, whatever a caller
+// wrote into them since (writes through a pointer move no stamp): places
+// at every offset of a buffer, up to behind its end, with the item's
+// length as it is and set to every length around the header and around
+// the buffer's end, and with its type byte deleted or unnamed.
+TEST_F(TlvPlace, APlaceLeadsOnlyToASoundNamedItemOfItsName) {
+  TLV_ADM *h = open();
+  const Bytes b = texts({{"a", "+1"}, {"bb", "two"}, {"ccc", "x"}, {"t", "last"}});
+  ASSERT_EQ(tlv_wall(h, static_cast<int32_t>(b.size()), b.data()), 1);
+  const int64_t used = h->end - h->start;
+  const char *names[] = {"a", "bb", "ccc", "t", ""};
+  for (int64_t off = 0; off <= used + 2; ++off) {
+    const bool header = off + 4 <= used;
+    std::vector<int64_t> lengths = {-1};  // -1: as it is
+    if (header)
+      for (int64_t l : {int64_t{0}, int64_t{1}, int64_t{3}, int64_t{4}, int64_t{5}, int64_t{6}, used - off - 1,
+                        used - off, used - off + 1, int64_t{0xFFFF}})
+        lengths.push_back(l);
+    for (const int64_t len : lengths) {
+      for (const int type : {-1, 0xC5, 0xC7}) {  // as it is, deleted, unnamed
+        if (type != -1 && !header) continue;
+        uint8_t *p = h->start + off;
+        uint8_t saved[3] = {};
+        // Behind the end (within the memory): the bytes of a sound item
+        // named "t", which a header that does not lie within h never is.
+        uint8_t fake[8] = {0xCF, 0, 0, 8, 't', 0, 'v', 0}, under[8] = {};
+        const bool faked = !header && p + sizeof fake <= h->limit;
+        if (faked) {
+          std::memcpy(under, p, sizeof under);
+          std::memcpy(p, fake, sizeof fake);
+        }
+        if (header) {
+          std::memcpy(saved, p, 1);
+          std::memcpy(saved + 1, p + 2, 2);
+          if (len >= 0) {
+            p[2] = static_cast<uint8_t>(len >> 8);
+            p[3] = static_cast<uint8_t>(len & 0xFF);
+          }
+          if (type >= 0) p[0] = static_cast<uint8_t>(type);
+        }
+        for (const char *name : names) {
+          const TLV_PLACE place{h, h->stamp, static_cast<uint32_t>(off)};
+          uint8_t *value = nullptr;
+          const uint8_t *got = tlv_placedAt(h, name, &place, &value);
+          const std::string label = "offset " + std::to_string(off) + " length " + std::to_string(len) + " type " +
+                                    std::to_string(type) + " name '" + name + "'";
+          EXPECT_EQ(got != nullptr, soundNamedAt(h, off, name)) << label;
+          if (got != nullptr) {
+            EXPECT_EQ(got, p) << label;
+          }
+        }
+        if (header) {
+          p[0] = saved[0];
+          p[2] = saved[1];
+          p[3] = saved[2];
+        }
+        if (faked) std::memcpy(p, under, sizeof under);
+      }
+    }
+  }
+  tlv_close(h);
+}
+
 }  // namespace tlv_place_test

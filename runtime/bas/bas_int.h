@@ -630,25 +630,28 @@ namespace basx {
 // After a push of v that the trace hook is to see: the trace, then the
 // growth keepReserve asks for.
 [[gnu::noinline]] int tracedPush(const BAS_VALUE &v);
-[[gnu::always_inline]] inline int pushCopyRead(uint8_t type, const char *text, size_t len) {
+// (Offsets in 64 bits: the same values, addresses without widening each.)
+// currentSet: the caller knows the context's current state to be set.
+[[gnu::always_inline]] inline int pushCopyRead(uint8_t type, const char *text, size_t len, bool currentSet = false) {
   BAS_XCTX &x = g_xctx;
   uint8_t *const base = x.base;
-  const int32_t end = x.heapEnd, sp = x.sp;
-  const int32_t start = align2(end + 4);
-  const auto n = static_cast<int32_t>(len);
-  if (x.cur == nullptr || base == nullptr || len > 0xFFFF || text == nullptr ||
-      align2(start + n + 1) + 2 + kHeapReserve > sp) [[unlikely]]
+  const int64_t end = x.heapEnd, sp = x.sp;
+  auto even = [](int64_t v) { return (v + 1) & ~int64_t{1}; };  // align2
+  const int64_t start = even(end + 4);
+  const auto n = static_cast<int64_t>(len);
+  if ((!currentSet && x.cur == nullptr) || base == nullptr || len > 0xFFFF || text == nullptr ||
+      even(start + n + 1) + 2 + kHeapReserve > sp) [[unlikely]]
     return pushCopySlow(type, text, len, 0);
   shortMove(base + start, text, len);
   base[start + n] = '\0';
-  const int32_t newEnd = start + n + 1;
+  const int64_t newEnd = start + n + 1;
   const auto link = static_cast<uint16_t>(newEnd - end);
-  std::memcpy(base + align2(newEnd), &link, sizeof link);
+  std::memcpy(base + even(newEnd), &link, sizeof link);
   const auto flags = static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP);
   char *const copy = reinterpret_cast<char *>(base + start);
   storeItem(base + sp, flags, type, static_cast<uint16_t>(n), copy);
-  x.heapEnd = newEnd;
-  x.sp = sp - BAS_ITEM;
+  x.heapEnd = static_cast<int32_t>(newEnd);
+  x.sp = static_cast<int32_t>(sp - BAS_ITEM);
   if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
     return tracedPush(BAS_VALUE{flags, type, static_cast<uint16_t>(n), copy});
   if (sp - BAS_ITEM - newEnd >= kHeapReserve) [[likely]]

@@ -14,6 +14,7 @@
 //   68                     length, buffer code (1 dialogue, 2 default,
 //                          3 "curr", 4 "step"), key, name NUL
 // Only 51, 52 and '%' references that resolve to one name a buffer.item.
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,24 @@
 #include "veq/com_gdat.h"
 #include "veq/stk_veq.h"
 #include "veq/tlv_bid.h"
+
+namespace basx {
+// knowBuffers, inline for the first plain read of an evaluation.
+[[gnu::always_inline]] inline void knowBuffersInline(const BAS_STATE *state) {
+  Buffers &b = g_known.set;
+  if (void *stack = comGetVeqStack()) {
+    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
+    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
+    b = g_seenBuffers.set;
+  } else {
+    b = Buffers{};
+  }
+  if (b.dial == nullptr) b.dial = state->dial;
+  if (b.deflt == nullptr) b.deflt = state->sect;
+  if (b.local == nullptr) b.local = state->step;
+  if (g_known.open) g_known.state = state;
+}
+}  // namespace basx
 
 namespace {
 
@@ -372,8 +391,9 @@ bool plainForm(uint8_t op) {
 
 int anyReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes);
 // anyReference, which may ask hooks and write through access procedures,
-// outside the evaluation's kept buffer set.
-int otherReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+// outside the evaluation's kept buffer set. Out of line: bo_ua_df and the
+// plain paths only ever jump to it.
+[[gnu::noinline]] int otherReference(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
   basx::OtherCode other;
   return anyReference(cursor, value, kind, flags, bytes);
 }
@@ -393,20 +413,6 @@ template <bool toStore>
   const auto *name = reinterpret_cast<const char *>(p + 1);
   const basx::Buffers &b = basx::evaluationBuffers(st);
   NamedPlaces &places = placesOf(name);
-  if constexpr (!toStore) {
-    // The read through the default buffer's place when it holds: the
-    // name compared with the item's within the code gives its length (its
-    // NUL lies within the code), and the lookup is the one tlv_psitemAt
-    // makes below.
-    if (!basx::hookedBuffer(b.deflt, true, false)) {
-      size_t len = 0;
-      if (TLV_ITEMREF *ref = tlv_psitemWithin(b.deflt, name, room, &places.deflt, &len)) {
-        *cursor += len + 2;
-        const auto *data = reinterpret_cast<const char *>(ref->value);
-        return basx::pushCopyRead(ref->item[0], data, placedLength(data, b));
-      }
-    }
-  }
   const size_t len = basx::nulWithin(p + 1, room);
   if (len == room) return basx::fail(BAS_XE_CODE);  // as operandName finds it
   if constexpr (toStore) {
@@ -431,6 +437,132 @@ template <bool toStore>
     // byte (tlv_typeGet reads the two big-endian), read without the call.
     return basx::pushCopyRead(ref->item[0], data, placedLength(data, b));
   }
+}
+
+// placedLength of the value of an item found in the default buffer: the
+// local buffer is asked first; else the value lies in the default buffer
+// from its start on (the item does), before its end unless it is an empty
+// value that ends the buffer, which placedLength measures. Its bytes are
+// looked at eight at a time, the last eight before the buffer's end in one
+// word too (the bytes of it already looked at hold no zero); fewer than
+// eight before the end in the word of the buffer's memory at the value (up
+// to its limit), else in the eight before the end, where only the bytes of
+// the value count.
+[[gnu::always_inline]] inline size_t defaultLength(const char *data, const basx::Buffers &b) {
+  size_t len = 0;
+  if (lengthIn(b.local, data, &len)) return len;
+  const TLV_ADM *h = b.deflt;
+  const auto a = reinterpret_cast<uintptr_t>(data), e = reinterpret_cast<uintptr_t>(h->end);
+  if (a >= e) [[unlikely]]
+    return placedLength(data, b);
+  const size_t room = e - a;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    // The lowest one of zeros(w) marks w's first zero byte.
+    auto zeros = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+    uint64_t w;
+    if (room >= 8) [[likely]] {
+      size_t i = 0;
+      for (; room - i >= 8; i += 8) {
+        std::memcpy(&w, data + i, sizeof w);
+        if (const uint64_t zero = zeros(w); zero != 0) return i + static_cast<size_t>(std::countr_zero(zero) / 8);
+      }
+      if (i == room) return room;
+      std::memcpy(&w, h->end - 8, sizeof w);
+      const uint64_t zero = zeros(w);
+      return zero != 0 ? room - 8 + static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+    }
+    if (reinterpret_cast<uintptr_t>(h->limit) >= a + 8) {
+      std::memcpy(&w, data, sizeof w);
+    } else if (e - reinterpret_cast<uintptr_t>(h->start) >= 8) {
+      std::memcpy(&w, h->end - 8, sizeof w);
+      w >>= (8 - room) * 8;
+    } else {
+      return basx::nulWithin(data, room);
+    }
+    const uint64_t zero = zeros(w) & ((uint64_t{1} << (room * 8)) - 1);
+    return zero != 0 ? static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+  }
+  return basx::nulWithin(data, room);
+}
+
+// The read of plainReference<false> where the default buffer's place for
+// the name holds, with the buffer set b: the name compared with the
+// item's within the code gives its length (its NUL lies within the code),
+// and the lookup is the one tlv_psitemAt makes in plainReference; every
+// other read is plainReference's.
+[[gnu::always_inline]] inline int readPlaced(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st,
+                                             const basx::Buffers &b) {
+  const uint8_t *p = *cursor;
+  const auto room = static_cast<size_t>(st->end - (p + 1));
+  const auto *name = reinterpret_cast<const char *>(p + 1);
+  size_t len = 0;
+  TLV_ITEMREF *ref = basx::hookedBuffer(b.deflt, true, false)
+                         ? nullptr
+                         : tlv_psitemWithin(b.deflt, name, room, &placesOf(name).deflt, &len);
+  if (ref == nullptr) [[unlikely]]
+    return plainReference<false>(cursor, value, st);
+  *cursor = p + len + 2;
+  const auto *data = reinterpret_cast<const char *>(ref->value);
+  if (data == nullptr) __builtin_unreachable();  // the value lies behind the item's header
+  // The value's type is the item type's first byte: the item's first header
+  // byte (tlv_typeGet reads the two big-endian), read without the call.
+  return basx::pushCopyRead(ref->item[0], data, defaultLength(data, b), true);  // st is the current state
+}
+// readPlaced once the buffer set is read for st.
+[[gnu::noinline]] int readKnowing(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
+  basx::knowBuffersInline(st);
+  return readPlaced(cursor, value, st, basx::g_known.set);
+}
+// readPlaced with the set kept for st.
+[[gnu::noinline]] int readPlain(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
+  return readPlaced(cursor, value, st, basx::g_known.set);
+}
+
+// The store of plainReference<true> where the default buffer's place for
+// the name holds and tlv_pwitemAt writes inline (tlv_pwitemWithin, the
+// name read within the code): that write runs no access procedure, so no
+// other code; every other store is plainReference's.
+[[gnu::noinline]] int storePlain(const uint8_t **cursor, BAS_VALUE *value, const BAS_STATE *st) {
+  if (basx::g_known.state == st) [[likely]] {
+    const uint8_t *p = *cursor;
+    const auto room = static_cast<size_t>(st->end - (p + 1));
+    const auto *name = reinterpret_cast<const char *>(p + 1);
+    TLV_ADM *deflt = basx::g_known.set.deflt;
+    if (deflt != nullptr && !fieldBuffer(deflt)) {
+      const BAS_VALUE &v = *value;
+      const bool empty = v.length == 0;
+      size_t len = 0;
+      if (tlv_pwitemWithin(deflt, static_cast<uint16_t>(v.type << 8), name, room, empty ? 1 : v.length + 1,
+                           empty ? "" : v.text, &placesOf(name).deflt, &len) != nullptr) {
+        *cursor = p + len + 2;
+        return 0;
+      }
+    }
+  }
+  return plainReference<true>(cursor, value, st);
+}
+
+// bo_ua_df for a plain opcode in state st: the plain read or store where
+// the name's first character (within the code: a code end at or before
+// it, or none, reads as '%') is a plain one and the statement is no field
+// statement that reads; else every form's way.
+[[gnu::always_inline]] inline int plainChoice(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags,
+                                              const uint8_t *bytes, const BAS_STATE *st) {
+  const uint8_t *p = *cursor;
+  const int16_t k = st->kind;
+  const bool toStore = value != nullptr && k >= 0 && k <= 3;
+  // A null end lies below every code address.
+  const uint8_t c = reinterpret_cast<uintptr_t>(p + 1) < reinterpret_cast<uintptr_t>(st->end) ? p[1] : '%';
+  if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
+    return toStore                     ? storePlain(cursor, value, st)
+           : basx::g_known.state == st ? readPlain(cursor, value, st)
+                                       : readKnowing(cursor, value, st);
+  return otherReference(cursor, value, kind, flags, bytes);
+}
+// plainChoice once the context is set up (its first use).
+[[gnu::noinline]] int plainSetUp(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
+  return plainChoice(cursor, value, kind, flags, bytes, basx::xc().cur);
 }
 
 // Every operand form, decoded in full.
@@ -495,20 +627,7 @@ bool g_keepBuffers = true;
 void setKeptBuffers(bool on) { g_keepBuffers = on; }
 
 // buffers(state) written straight into the kept set.
-void knowBuffers(const BAS_STATE *state) {
-  Buffers &b = g_known.set;
-  if (void *stack = comGetVeqStack()) {
-    const uint64_t stamp = stk_veq_stamp(static_cast<STK_VEQ *>(stack));
-    if (stack != g_seenBuffers.stack || stamp != g_seenBuffers.stamp) readBuffers(stack, stamp);
-    b = g_seenBuffers.set;
-  } else {
-    b = Buffers{};
-  }
-  if (b.dial == nullptr) b.dial = state->dial;
-  if (b.deflt == nullptr) b.deflt = state->sect;
-  if (b.local == nullptr) b.local = state->step;
-  if (g_known.open) g_known.state = state;
-}
+void knowBuffers(const BAS_STATE *state) { knowBuffersInline(state); }
 
 void readBuffers(void *stack, uint64_t stamp) {
   STK_VEQ_FRAME *set = stk_veq_topBuffer(static_cast<STK_VEQ *>(stack));
@@ -524,14 +643,10 @@ extern "C" {
 int bo_ua_df(const uint8_t **cursor, BAS_VALUE *value, int kind, int flags, const uint8_t *bytes) {
   // Plain references go their own way, decided on their opcode, the first
   // character of their name (within the code) and the statement's kind.
-  const uint8_t *p = *cursor;
-  if (plainForm(*p) && g_places) {
-    const BAS_STATE *st = basx::xc().cur;
-    const int16_t k = st->kind;
-    const bool toStore = value != nullptr && k >= 0 && k <= 3;
-    const uint8_t c = st->end != nullptr && p + 1 < st->end ? p[1] : '%';
-    if (c != '%' && c != '#' && c != '!' && c != '$' && (toStore || (k != BAS_KIND_ATTR && k != BAS_KIND_COLOR)))
-      return toStore ? plainReference<true>(cursor, value, st) : plainReference<false>(cursor, value, st);
+  if (plainForm(**cursor) && g_places) {
+    if (const BAS_STATE *st = basx::g_xctx.cur) [[likely]]
+      return plainChoice(cursor, value, kind, flags, bytes, st);
+    return plainSetUp(cursor, value, kind, flags, bytes);
   }
   return otherReference(cursor, value, kind, flags, bytes);
 }

@@ -312,20 +312,26 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
                                                         const TLV_PLACE *place, uint8_t **value, size_t *nameLen) {
   if (place->h != h || place->stamp != h->stamp) return nullptr;
   if ((h->flags & (TLV_F_CALLERMEM | TLV_F_INDEXED | TLV_F_READLEVEL)) || h->father) return nullptr;
-  if (place->offset >= static_cast<uintptr_t>(h->end - h->start)) return nullptr;
+  // Sound: a header within h (so the offset lies within h), and a length
+  // (big-endian, at offset 2) of at least the header that stays within h
+  // (one compare: a length below the header's wraps round).
+  const int64_t used = h->end - h->start;
+  if (int64_t{place->offset} + 4 > used) return nullptr;
   uint8_t *p = h->start + place->offset;
-  // Sound: a header, and a length (big-endian, at offset 2) of at least
-  // the header that stays within h.
-  if (h->end - p < 4) return nullptr;
   const uint32_t len = static_cast<uint32_t>(p[2] << 8 | p[3]);
-  if (len < 4 || len > static_cast<uint64_t>(h->end - p)) return nullptr;
-  if ((p[0] & 7) == TLV_DT_DELETED || !(p[0] & 0x08)) return nullptr;
-  // The item's name and name compared up to their NUL, inside the item.
+  if (static_cast<uint32_t>(len - 4) > static_cast<uint64_t>(used - 4 - int64_t{place->offset})) return nullptr;
+  // Named (bit 3) and not deleted (data type 5): the type byte's low four
+  // bits 8 to 12, 14 or 15.
+  constexpr uint32_t kNamedLive = 0xDF00;
+  if (!(kNamedLive >> (p[0] & 0x0F) & 1)) return nullptr;
+  // The item's name and name compared up to their NUL, inside the item and
+  // within room.
   const uint8_t *f = p + 4;
   const uint32_t within = len - 4;
-  uint32_t n = 0;
+  const size_t bound = within < room ? within : room;
+  size_t n = 0;
   for (;; ++n) {
-    if (n == within || n == room || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
+    if (n == bound || f[n] != static_cast<uint8_t>(name[n])) return nullptr;
     if (f[n] == 0) break;
   }
   // The value behind the name and, in a constructor, the name's pad byte.
@@ -372,47 +378,56 @@ VEQ_API TLV_ITEMREF *tlv_pwitem(TLV_ADM *h, uint16_t type, const char *name, int
 // value, outside the protected area, in a buffer without access
 // procedures (nothing to tell). The bytes move as memmove moves them; the
 // item is made current with its value. Every other write is tlv_pwitem's.
+// tlv_pwitemWithin is that inline write for a name read within room
+// (tlv_placedWithin), *nameLen the name's length; NULL, with nothing done,
+// where the write is tlv_pwitem's.
+[[gnu::always_inline]] inline TLV_ITEMREF *tlv_pwitemWithin(TLV_ADM *h, uint16_t type, const char *name, size_t room,
+                                                            int32_t length, const void *value, TLV_PLACE *place,
+                                                            size_t *nameLen) {
+  uint8_t *found = nullptr;
+  if (h == nullptr || name == nullptr || place == nullptr || value == nullptr || length <= 0 ||
+      !(type & TLV_T_FID) || ((type >> 8) & 7) < TLV_DT_NUMTEXT || h->accessProcs.next != &h->accessProcs)
+    return nullptr;
+  uint8_t *old = tlv_placedWithin(h, name, room, place, &found, nameLen);
+  if (old == nullptr || old < h->protEnd) return nullptr;
+  const uint32_t olen = static_cast<uint32_t>(old[2] << 8 | old[3]);
+  const auto len = static_cast<uint32_t>(length);
+  if (static_cast<uint32_t>(old[0] << 8 | old[1]) != type || static_cast<uint32_t>(old + olen - found) < len)
+    return nullptr;
+  const auto *from = static_cast<const uint8_t *>(value);
+  // Up to 16 bytes in two words that may overlap, both loaded before the
+  // first is stored (as memmove moves them); longer by memmove.
+  if (len >= 8 && len <= 16) {
+    uint64_t a, b;
+    __builtin_memcpy(&a, from, 8);
+    __builtin_memcpy(&b, from + len - 8, 8);
+    __builtin_memcpy(found, &a, 8);
+    __builtin_memcpy(found + len - 8, &b, 8);
+  } else if (len >= 4 && len < 8) {
+    uint32_t a, b;
+    __builtin_memcpy(&a, from, 4);
+    __builtin_memcpy(&b, from + len - 4, 4);
+    __builtin_memcpy(found, &a, 4);
+    __builtin_memcpy(found + len - 4, &b, 4);
+  } else if (len < 4) {
+    const uint8_t a = from[0], b = from[len / 2], c = from[len - 1];
+    found[0] = a;
+    found[len / 2] = b;
+    found[len - 1] = c;
+  } else {
+    __builtin_memmove(found, from, len);
+  }
+  h->flags |= TLV_F_CHANGED;
+  ++h->writes;  // the item handed out may be written through
+  h->ref.item = old;
+  h->ref.value = found;
+  h->cursor = old;
+  return &h->ref;
+}
 inline TLV_ITEMREF *tlv_pwitemAt(TLV_ADM *h, uint16_t type, const char *name, int32_t length, const void *value,
                                  TLV_PLACE *place) {
-  uint8_t *found = nullptr;
-  if (h != nullptr && name != nullptr && place != nullptr && value != nullptr && length > 0 &&
-      (type & TLV_T_FID) && ((type >> 8) & 7) >= TLV_DT_NUMTEXT && h->accessProcs.next == &h->accessProcs) {
-    if (uint8_t *old = tlv_placedAt(h, name, place, &found); old != nullptr && old >= h->protEnd) {
-      const uint32_t olen = static_cast<uint32_t>(old[2] << 8 | old[3]);
-      const auto len = static_cast<uint32_t>(length);
-      if (static_cast<uint32_t>(old[0] << 8 | old[1]) == type && static_cast<uint32_t>(old + olen - found) >= len) {
-        const auto *from = static_cast<const uint8_t *>(value);
-        // Up to 16 bytes in two words that may overlap, both loaded before
-        // the first is stored (as memmove moves them); longer by memmove.
-        if (len >= 8 && len <= 16) {
-          uint64_t a, b;
-          __builtin_memcpy(&a, from, 8);
-          __builtin_memcpy(&b, from + len - 8, 8);
-          __builtin_memcpy(found, &a, 8);
-          __builtin_memcpy(found + len - 8, &b, 8);
-        } else if (len >= 4 && len < 8) {
-          uint32_t a, b;
-          __builtin_memcpy(&a, from, 4);
-          __builtin_memcpy(&b, from + len - 4, 4);
-          __builtin_memcpy(found, &a, 4);
-          __builtin_memcpy(found + len - 4, &b, 4);
-        } else if (len < 4) {
-          const uint8_t a = from[0], b = from[len / 2], c = from[len - 1];
-          found[0] = a;
-          found[len / 2] = b;
-          found[len - 1] = c;
-        } else {
-          __builtin_memmove(found, from, len);
-        }
-        h->flags |= TLV_F_CHANGED;
-        ++h->writes;  // the item handed out may be written through
-        h->ref.item = old;
-        h->ref.value = found;
-        h->cursor = old;
-        return &h->ref;
-      }
-    }
-  }
+  size_t n = 0;
+  if (TLV_ITEMREF *r = tlv_pwitemWithin(h, type, name, SIZE_MAX, length, value, place, &n)) return r;
   return tlv_pwitem(h, type, name, length, value, place);
 }
 VEQ_API TLV_ITEMREF *tlv_newcur(TLV_ADM *h, TLV_ITEM *item);

@@ -302,6 +302,47 @@ TEST_F(Kept, ValuesOfEveryLengthAndEndReadAndStoreAsThePlainWalks) {
   }
 }
 
+// A value that ends its buffer without a terminator reads up to the
+// buffer's end, whatever the buffer's memory holds behind it (nothing, when
+// the memory is full, or bytes that are no zero) and whether or not it is
+// the buffer's only item: values of every length around the eight bytes
+// looked at at once, read again and again at the same place in the code
+// (through the name's place: the stores before it write in place, so the
+// value stays the last item of the full memory) and through the walk.
+TEST_F(Kept, ValuesEndingTheirBufferReadUpToItsEndWhateverItsMemoryHoldsBehind) {
+  const Bytes code = lines("10 r = a & b\n20 n = n + 1\n30 if n < 4 then goto 10\n40 t = a\n");
+  for (int len = 1; len <= 20; ++len) {
+    std::string value(static_cast<size_t>(len), 'v');
+    for (int i = 0; i < len; ++i) value[static_cast<size_t>(i)] = static_cast<char>('a' + (i * 5 + len) % 26);
+    for (const int spare : {0, 2, 4, 6, 8, 10, 16}) {
+      for (const bool alone : {true, false}) {
+        const Setup setup = [&, spare, alone](TLV_ADM *s, TLV_ADM *d) {
+          put(d, "b", "dial");
+          // Room for the stores in place ahead of the value, which is the
+          // last item; the memory just so much bigger than the items.
+          auto fill = [&] {
+            if (!alone) {
+              put(s, "n", "+000");
+              put(s, "r", std::string(static_cast<size_t>(len) + 8, '-').c_str());
+            }
+            ASSERT_NE(tlv_witem(s, TLV_TEXT, "a", len, value.c_str()), nullptr);
+          };
+          fill();
+          const ptrdiff_t used = s->end - s->start;
+          ASSERT_EQ(tlv_reopen(s, nullptr, static_cast<int32_t>(used) + spare, 0), 0);
+          fill();
+          ASSERT_EQ(s->end - s->start, used);
+          ASSERT_EQ(s->limit - s->end, static_cast<ptrdiff_t>(spare));
+          for (uint8_t *p = s->end; p < s->limit; ++p) *p = 'x';
+        };
+        expectSame(code, setup, nullptr,
+                   std::to_string(len) + " bytes, " + std::to_string(spare) + " spare" + (alone ? ", alone" : ""));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
 // Random values (random length, random bytes, some without a terminator,
 // some with a NUL inside) in random buffers, read and stored by random
 // assignments of plain names and joins.
