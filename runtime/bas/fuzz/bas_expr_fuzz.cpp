@@ -225,7 +225,11 @@ std::vector<uint8_t> arithmeticOf(const uint8_t *p, const uint8_t *end) {
 // The program form, E the code (as an expression without its end): items
 // stored, then read again by the same code at other places, the last
 // lines three times over (their statements then also run in place behind
-// the quick if of line 60).
+// the quick if of line 60). E is cut before its first byte 1: an end of its
+// own would make the bytes behind it the assignments' target, and one that
+// names k sets the loop's count back on every pass, so that the program
+// would never end. Items are only written through targets (the evaluation
+// writes none), so without an end of its own E leaves k to line 50.
 //   10 r = E
 //   20 n = E
 //   30 if E then c = 1
@@ -233,8 +237,9 @@ std::vector<uint8_t> arithmeticOf(const uint8_t *p, const uint8_t *end) {
 //   50 k = k + 1
 //   60 if k < 3 then goto 30
 std::vector<uint8_t> programOf(const std::vector<uint8_t> &code) {
-  const auto n = static_cast<ptrdiff_t>(std::min(code.size(), kProgramCode));
-  const std::vector<uint8_t> e(code.begin(), code.begin() + n);
+  const auto cut = std::find(code.begin(), code.begin() + static_cast<ptrdiff_t>(std::min(code.size(), kProgramCode)),
+                             uint8_t{1});
+  const std::vector<uint8_t> e(code.begin(), cut);
   const std::vector<uint8_t> one{40, '+', '1', 0};
   std::vector<uint8_t> program;
   appendLine(program, 10, {statement(0, e, {37, 'r', 0})});
