@@ -529,6 +529,7 @@ struct alignas(32) RunStep {
   const uint8_t *targetEnd = nullptr;  // that line's end when it is sound and holds a statement
   RunStep *follow = nullptr;
   uint64_t followMark = 0;
+  const void *quick = nullptr;  // Assign, If, IfLine: kept by the quick path for it
   RunKind kind = RunKind::None;
   uint8_t op = 0, len = 0;
   bool last = false;  // its line ends behind it
@@ -554,7 +555,7 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   const int op = t[0], len = t[1];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
   step = RunStep{t,       gen,     t + 2,   t + len, handler, soundNextLine(f), nullptr, nullptr, nullptr, 0,
-                 runKind(op, handler), t[0], t[1], len == room};
+                 nullptr, runKind(op, handler), t[0], t[1], len == room};
   return true;
 }
 
@@ -587,11 +588,14 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 [[gnu::always_inline]] inline bool runInPlace(BAS_FRAME *f, const uint8_t *t, int len, RunKind k, int *rc,
                                               RunStep &step) {
   switch (k) {
-    case RunKind::Assign: return basx::quickAssignInRun(f, rc);
+    case RunKind::Assign:
+      if (!basx::quickAssignInRun(f, &step.quick)) return false;
+      *rc = 0;
+      return true;
     case RunKind::If: {
-      bool holds = false;
-      if (!basx::quickConditionInRun(f, &holds)) return false;
-      *rc = holds ? 0 : basx::passThen(f, t);
+      const int holds = basx::quickConditionInRun(f, &step.quick);
+      if (holds < 0) return false;
+      *rc = holds != 0 ? 0 : basx::passThen(f, t);
       return true;
     }
     case RunKind::IfLine: {
@@ -601,11 +605,10 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
       }
       // The condition ends before the target line number (bas_lift).
       f->state.end = t + len - 2;
-      bool holds = false;
-      const bool done = basx::quickConditionInRun(f, &holds);
+      const int holds = basx::quickConditionInRun(f, &step.quick);
       f->state.end = t + len;
-      if (!done) return false;
-      *rc = holds ? basx::gotoLine(f, static_cast<uint16_t>(t[len - 2] << 8 | t[len - 1])) : 0;
+      if (holds < 0) return false;
+      *rc = holds != 0 ? basx::gotoLine(f, static_cast<uint16_t>(t[len - 2] << 8 | t[len - 1])) : 0;
       return true;
     }
     case RunKind::Goto:
