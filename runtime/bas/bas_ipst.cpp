@@ -746,10 +746,10 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
         continue;
       }
     } else if (f->stmt == t && step->gen == gen) [[likely]] {
-      if (run->state != BAS_CS_RUN) [[unlikely]] {
-        f->stmt = t + len;
-        return;
-      }
+      // The run's state is as the statement found it, the run's own: the
+      // generation still being the step's, nothing but the run's own code
+      // ran (what runs other code, which may change the state, moves the
+      // generation on), and each statement of the run starts in it.
       if (!step->last) {
         f->stmt = t + len;
       } else if (step->next != nullptr) [[likely]] {

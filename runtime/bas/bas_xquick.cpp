@@ -1273,9 +1273,10 @@ void quickRunMoved() { runMoved(); }
 
 namespace {
 
-// The statements of a run not answered through the entry kept (provenKept):
-// through provenInRun, else decoded and proven (decodeInRun); *kept is then
-// the entry they were proven in, or stays as it was.
+// The statements of a run not answered through the entry kept
+// (provenForFrame), runProven holding: through provenInRun, else decoded
+// and proven (decodeInRun); *kept is then the entry they were proven in,
+// or stays as it was.
 [[gnu::noinline]] bool assignInRunAgain(BAS_STATE *state, const void **kept) {
   int err = 0;  // assignDecoded's result is 0 whenever it runs the statement
   if (const Expr *e = provenInRun(state->cursor, state->end, true)) {
@@ -1312,26 +1313,41 @@ namespace {
   return holds ? 1 : 0;
 }
 
+// The statement through the entry kept (provenKept), when runProven holds
+// for f without its checks: an entry proven in this generation was proven
+// after runProven held in it (decodeInRun runs only then), and g_envGen,
+// which only runProven sets, to the generation it proves in, is then still
+// this one; so runProven holds while f is the frame it proved last (one
+// proven for another frame in the same generation takes g_envFrame). Null
+// else.
+[[gnu::always_inline]] inline const Expr *provenForFrame(const BAS_FRAME *f, const void *kept, bool assignment) {
+  const Expr *e = provenKept(kept, f->state.cursor, f->state.end, assignment);
+  if (e == nullptr || g_envFrame != f) [[unlikely]]
+    return nullptr;
+  if (g_live == kNoGeneration) checksFor(g_runBuffers.deflt);  // as runProven
+  return e;
+}
+
 }  // namespace
 
 bool quickAssignInRun(BAS_FRAME *f, const void **kept) {
   BAS_STATE *state = &f->state;
-  if (!runProven(f)) return assignOutsideRun(state);
-  if (const Expr *e = provenKept(*kept, state->cursor, state->end, true)) [[likely]] {
+  if (const Expr *e = provenForFrame(f, *kept, true)) [[likely]] {
     int err = 0;
     return assignDecoded(state, &err, *e, g_runBuffers, true);
   }
+  if (!runProven(f)) return assignOutsideRun(state);
   return assignInRunAgain(state, kept);
 }
 
 int quickConditionInRun(BAS_FRAME *f, const void **kept) {
   BAS_STATE *state = &f->state;
-  if (!runProven(f)) return conditionOutsideRun(state);
-  if (const Expr *e = provenKept(*kept, state->cursor, state->end, false)) [[likely]] {
+  if (const Expr *e = provenForFrame(f, *kept, false)) [[likely]] {
     bool holds = false;
     if (!conditionDecoded(state, &holds, *e, g_runBuffers, true)) return -1;
     return holds ? 1 : 0;
   }
+  if (!runProven(f)) return conditionOutsideRun(state);
   return conditionInRunAgain(state, kept);
 }
 
