@@ -1319,12 +1319,15 @@ namespace {
 // which only runProven sets, to the generation it proves in, is then still
 // this one; so runProven holds while f is the frame it proved last (one
 // proven for another frame in the same generation takes g_envFrame). Null
-// else.
+// else. runProven's checksFor when g_live is kNoGeneration is not made
+// again: the run's proof made it in this generation, and in it g_live only
+// moves to the generation of an entry found holding its bytes (keptAgain),
+// which checksFor would keep, or back to kNoGeneration by a lookup, which
+// ends the generation; so checksFor would find g_live as it is.
 [[gnu::always_inline]] inline const Expr *provenForFrame(const BAS_FRAME *f, const void *kept, bool assignment) {
   const Expr *e = provenKept(kept, f->state.cursor, f->state.end, assignment);
   if (e == nullptr || g_envFrame != f) [[unlikely]]
     return nullptr;
-  if (g_live == kNoGeneration) checksFor(g_runBuffers.deflt);  // as runProven
   return e;
 }
 
