@@ -94,10 +94,10 @@ void nextLine(BAS_FRAME *f) {
   return next[0] > 4 && next[0] <= room ? next : nullptr;
 }
 
-// That line loaded, as toNextLine loads it.
-[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next) {
+// That line loaded, as toNextLine loads it; end is its end (next + next[0]).
+[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next, const uint8_t *end) {
   f->line = next;
-  f->lineEnd = next + next[0];
+  f->lineEnd = end;
   f->stmt = next + 4;
   f->stmtCount = 0;
 }
@@ -501,8 +501,9 @@ KnownKind g_kinds[kStmtCount];
 
 // A statement of a run as it was last taken there: its place, its opcode
 // and length, its operands, the handler the table held for the opcode and
-// that handler's kind, the sound line behind its line (soundNextLine) and
-// whether its line ends behind it, and for a goto the line it went to and
+// that handler's kind, the sound line behind its line (soundNextLine) with
+// that line's end and whether its line ends behind it, the decoding the
+// quick path keeps for it, and for a goto the line it went to and
 // that line's end. The code, the tables and the frame stay as they were
 // while the generation of the run it was found in lasts (nothing but the
 // run's own steps ran since, and their stores never write into the frame's
@@ -522,9 +523,10 @@ KnownKind g_kinds[kStmtCount];
 struct alignas(32) RunStep {
   const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
-  const uint8_t *cursor = nullptr, *end = nullptr;  // its operands: at + 2, at + len
+  const uint8_t *end = nullptr;  // its operands' end: at + len (they start at at + 2)
   BAS_STMT handler = nullptr;
   const uint8_t *next = nullptr;       // null: none
+  const uint8_t *nextEnd = nullptr;    // that line's end
   const uint8_t *target = nullptr;     // Goto: the line it went to; null while not known
   const uint8_t *targetEnd = nullptr;  // that line's end when it is sound and holds a statement
   RunStep *follow = nullptr;
@@ -554,8 +556,9 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   }
   const int op = t[0], len = t[1];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  step = RunStep{t,       gen,     t + 2,   t + len, handler, soundNextLine(f), nullptr, nullptr, nullptr, 0,
-                 nullptr, runKind(op, handler), t[0], t[1], len == room};
+  const uint8_t *next = soundNextLine(f);
+  step = RunStep{t,       gen,     t + len, handler, next, next != nullptr ? next + next[0] : nullptr, nullptr, nullptr,
+                 nullptr, 0, nullptr, runKind(op, handler), t[0], t[1], len == room};
   return true;
 }
 
@@ -704,7 +707,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
       f->state.cursor = t + 2;
       f->state.end = t + len;
     } else {
-      f->state.cursor = step->cursor;
+      f->state.cursor = t + 2;
       f->state.end = step->end;
     }
     com_Schedule();
@@ -755,7 +758,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
       } else if (step->next != nullptr) [[likely]] {
         // The line done: the line behind it kept with the statement loaded
         // as toNextLine loads it.
-        enterLine(f, step->next);
+        enterLine(f, step->next, step->nextEnd);
       } else {
         toNextLine(f);
         if (!loaded()) return;
@@ -767,7 +770,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
       if (run->state != BAS_CS_RUN) return;
       if (f->stmt >= f->lineEnd) {
         if (step->next != nullptr && step->gen == gen) {
-          enterLine(f, step->next);
+          enterLine(f, step->next, step->nextEnd);
         } else {
           toNextLine(f);
           if (!loaded()) return;

@@ -1128,10 +1128,17 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
   return evaluate(e, b, value, readable, proven);
 }
 
+// The evaluator's context, which is set up: every statement the quick
+// path takes was found usable (through xc(), which sets it up) before it,
+// or in a run in its generation, and once set up the context stays so (its
+// current state is only ever set to a state or given back as it was by
+// the evaluation that set it, none of which ends inside a statement).
+[[gnu::always_inline]] inline BAS_XCTX &setUp() { return basx::g_xctx; }
+
 // What the general path leaves behind an expression whose last operator
 // took the values below it: the work area over the free room.
 [[gnu::always_inline]] inline void settle(BAS_STATE *state) {
-  basx::setWorkArea(basx::xc());
+  basx::setWorkArea(setUp());
   state->error = 0;
 }
 
@@ -1152,7 +1159,7 @@ namespace {
                                                 bool proven) {
   // What the general path leaves behind: the value stored as the result.
   auto result = [state](size_t n) {
-    BAS_XCTX &x = xc();
+    BAS_XCTX &x = setUp();
     *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
     state->result = x.left;
     x.endSeen = 1;
@@ -1204,7 +1211,7 @@ namespace {
     // magnitude, cut to the decimals kept, is zero.
     *holds = value.mag != 0;
   }
-  if (e.ended) xc().endSeen = 1;
+  if (e.ended) setUp().endSeen = 1;
   settle(state);
   state->cursor = e.after;
   ++g_runs;
