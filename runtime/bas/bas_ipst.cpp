@@ -724,7 +724,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
     // A result, or a record marked new while it ran (an access procedure of
     // the buffer, another thread): the loop finishes the statement as its
     // own, from where it stands.
-    if ((r | stk_except_newRecords()) != 0) [[unlikely]] {
+    if (r != 0 || stk_except_newRecords() != 0) [[unlikely]] {
       run->behind = t;
       run->behindRc = r;
       *rc = kFinishBehind;
