@@ -591,6 +591,9 @@ int evaluateOpen(BAS_STATE *state);
 // long way (the tests compare both).
 namespace basx {
 void setQuickLines(bool on);
+// The loop going on with the frame's next statement itself while each
+// goes on plainly; off, each is finished the long way (the tests compare).
+void setStatementRuns(bool on);
 // The goto behind the "then" of an if statement s whose condition the
 // quick path found true, run at once as the statement loop would run it
 // next (*rc its result); false when the loop is to run it itself (not a

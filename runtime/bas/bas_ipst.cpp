@@ -40,6 +40,7 @@ bool g_quickLines = true;  // toNextLine loads the next line itself
 long g_thenGotos = 0;      // gotos run in place behind a quick if
 bool g_quickRuns = true;   // the statements behind it run in place too
 long g_runStatements = 0;  // statements run so
+bool g_statementRuns = true;  // the loop goes on with a frame's statements itself
 
 BAS_FRAME *topOf(BAS_RUN *run) {
   return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
@@ -290,9 +291,9 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
   }
 }
 
-void publishSignal(BAS_RUN *run) {
-  if (run->signalled != 0) return;
-  if (const int16_t signo = vth_gsigNow(); signo != 0) [[unlikely]]
+// The signal is asked first: no signal is the case to make short.
+[[gnu::always_inline]] inline void publishSignal(BAS_RUN *run) {
+  if (const int16_t signo = vth_gsigNow(); signo != 0 && run->signalled == 0) [[unlikely]]
     signalArrived(run, signo);
 }
 
@@ -355,6 +356,13 @@ inline void finishStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
 }
 
+// The frame is loaded and not left (one compare of both flags).
+[[gnu::always_inline]] inline bool loadedHere(const BAS_FRAME *f) {
+  static_assert(offsetof(BAS_FRAME, left) == offsetof(BAS_FRAME, loaded) + 1);
+  static constexpr uint8_t kLoadedHere[2] = {1, 0};
+  return std::memcmp(&f->loaded, kLoadedHere, 2) == 0;
+}
+
 // What a quick if answers when the statements it ran behind it ended with
 // one the loop is to finish (runBehind): no statement's result.
 constexpr int kFinishBehind = -0x7fff;
@@ -367,23 +375,84 @@ constexpr int kFinishBehind = -0x7fff;
   finishStatement(run, f, pb, c, t, t[1], run->behindRc);
 }
 
-void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+// Runs the frame's statements from its next one (its line loaded, the
+// statement in it). GoOn: for as long as each goes on plainly (no result,
+// no record marked new, the run's state unchanged, the frame loaded, not
+// left and still on top, the statement not moved and no frame left to
+// free), such a statement is finished by the move past it, and the line
+// behind a finished one is loaded as toNextLine loads it; the loop would
+// do no more between them. Any other statement, and each one without
+// GoOn, is finished by finishStatement and the loop takes over after it.
+template <bool GoOn>
+void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
   const uint8_t *s = f->stmt;
-  ++f->stmtCount;
-  const ptrdiff_t room = f->lineEnd - s;
-  if (room < 2 || s[1] < 2 || s[1] > room) {
-    pb->basicErr = BAS_E_CODE;
-    return;
+  for (;;) {
+    ++f->stmtCount;
+    const ptrdiff_t room = f->lineEnd - s;
+    if (room < 2 || s[1] < 2 || s[1] > room) {
+      pb->basicErr = BAS_E_CODE;
+      return;
+    }
+    const int op = s[0], len = s[1];
+    enterStatement(run, f, c, s, len);
+    const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+    const int rc = handler(&f->state, s, op);
+    if (!GoOn || rc != 0 || stk_except_newRecords() != 0 || run->state != BAS_CS_RUN || !loadedHere(f) ||
+        f->stmt != s) [[unlikely]] {
+      if (rc == kFinishBehind) [[unlikely]]
+        finishBehind(run, f, pb, c);
+      else
+        finishStatement(run, f, pb, c, s, len, rc);
+      return;
+    }
+    pb->basicErr = 0;
+    s += len;
+    f->stmt = s;
+    if (run->left.next != &run->left || run->frames.next != &f->link) return;
+    if (s >= f->lineEnd) {
+      // The line is done: the line behind loaded as toNextLine loads it.
+      const uint8_t *line = f->line;
+      const ptrdiff_t step = (line[0] + 1) & ~1;
+      const ptrdiff_t rest = f->codeEnd - line - step;
+      if (rest < 4 || !g_quickLines) break;
+      const uint8_t *next = line + step;
+      const int n = next[0];
+      if (n <= 4 || n > rest) break;
+      f->line = next;
+      f->lineEnd = next + n;
+      s = next + 4;
+      f->stmt = s;
+      f->stmtCount = 0;
+    }
   }
-  const int op = s[0], len = s[1];
-  enterStatement(run, f, c, s, len);
-  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  const int rc = handler(&f->state, s, op);
-  if (rc == kFinishBehind) [[unlikely]] {
-    finishBehind(run, f, pb, c);
-    return;
+  nextLine(f);
+}
+
+// The loop: the frame on top runs its statements (runStatements) until
+// the run ends or fails; a called program that ends returns.
+template <bool GoOn>
+void runFrames(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  while (pb->basicErr == 0) {
+    BAS_FRAME *f = topOf(run);
+    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);  // the line is done
+    if (f->loaded == 0) {
+      if (f->line >= f->codeEnd) {
+        if (run->state == BAS_CS_STOP || run->state == BAS_CS_END || run->state == BAS_CS_KEY || f == run->base)
+          break;
+        returnCommon(nullptr, nullptr, false);  // the end of a called program returns
+        afterState(run, c);
+        freeLeft(run);
+        continue;
+      }
+      if (const int e = loadLine(f)) {
+        pb->basicErr = e;
+        break;
+      }
+      if (f->stmt >= f->lineEnd) continue;  // a line without statements
+    }
+    runStatements<GoOn>(run, f, pb, c);
+    freeLeft(run);
   }
-  finishStatement(run, f, pb, c, s, len, rc);
 }
 
 void startFrame(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
@@ -442,6 +511,7 @@ void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
 }  // namespace
 
 void basx::setQuickLines(bool on) { g_quickLines = on; }
+void basx::setStatementRuns(bool on) { g_statementRuns = on; }
 long basx::thenGotoRuns() { return g_thenGotos; }
 void basx::setQuickRuns(bool on) { g_quickRuns = on; }
 long basx::quickRunStatements() { return g_runStatements; }
@@ -624,12 +694,6 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   __builtin_unreachable();  // a kind is one of those
 }
 
-// The frame is loaded and not left (one compare of both flags).
-[[gnu::always_inline]] inline bool loadedHere(const BAS_FRAME *f) {
-  static_assert(offsetof(BAS_FRAME, left) == offsetof(BAS_FRAME, loaded) + 1);
-  static constexpr uint8_t kLoadedHere[2] = {1, 0};
-  return std::memcmp(&f->loaded, kLoadedHere, 2) == 0;
-}
 
 // The statements behind the quick if s, run in place one after the other
 // as the loop would run them, for as long as the quick path takes them:
@@ -916,27 +980,10 @@ int bas_ipst(BasicParamBlock *pb) {
 
   startFrame(base, pb, c);
   startDebugger(base, pb, c);
-  while (pb->basicErr == 0) {
-    BAS_FRAME *f = topOf(&run);
-    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);  // the line is done
-    if (f->loaded == 0) {
-      if (f->line >= f->codeEnd) {
-        if (run.state == BAS_CS_STOP || run.state == BAS_CS_END || run.state == BAS_CS_KEY || f == run.base)
-          break;
-        returnCommon(nullptr, nullptr, false);  // the end of a called program returns
-        afterState(&run, c);
-        freeLeft(&run);
-        continue;
-      }
-      if (const int e = loadLine(f)) {
-        pb->basicErr = e;
-        break;
-      }
-      if (f->stmt >= f->lineEnd) continue;  // a line without statements
-    }
-    runStatement(&run, f, pb, c);
-    freeLeft(&run);
-  }
+  if (g_statementRuns)
+    runFrames<true>(&run, pb, c);
+  else
+    runFrames<false>(&run, pb, c);
   ipstFinish(&run, pb, c);
 
   bas_st_tab[14] = savedSect;
