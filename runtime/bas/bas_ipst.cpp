@@ -377,11 +377,14 @@ constexpr int kFinishBehind = -0x7fff;
 
 // Runs the frame's statements from its next one (its line loaded, the
 // statement in it). GoOn: for as long as each goes on plainly (no result,
-// no record marked new, the run's state unchanged, the frame loaded, not
-// left and still on top, the statement not moved and no frame left to
-// free), such a statement is finished by the move past it, and the line
-// behind a finished one is loaded as toNextLine loads it; the loop would
-// do no more between them. Any other statement, and each one without
+// no record marked new, the run's state unchanged, the frame loaded and
+// the statement not moved), such a statement is finished by the move past
+// it, and the line behind a finished one is loaded as toNextLine loads
+// it; the loop would do no more between them. Each push of a frame sets
+// the run's state (pushFrame: BAS_CS_PUSHED) and so does each frame left
+// (returnCommon: BAS_CS_POPPED), which only the loop's afterState takes
+// back: with the state unchanged the frame is still on top, not left, and
+// no frame waits to be freed. Any other statement, and each one without
 // GoOn, is finished by finishStatement and the loop takes over after it.
 template <bool GoOn>
 void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
@@ -397,7 +400,7 @@ void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT 
     enterStatement(run, f, c, s, len);
     const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
     const int rc = handler(&f->state, s, op);
-    if (!GoOn || rc != 0 || stk_except_newRecords() != 0 || run->state != BAS_CS_RUN || !loadedHere(f) ||
+    if (!GoOn || rc != 0 || stk_except_newRecords() != 0 || run->state != BAS_CS_RUN || f->loaded == 0 ||
         f->stmt != s) [[unlikely]] {
       if (rc == kFinishBehind) [[unlikely]]
         finishBehind(run, f, pb, c);
@@ -408,7 +411,6 @@ void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT 
     pb->basicErr = 0;
     s += len;
     f->stmt = s;
-    if (run->left.next != &run->left || run->frames.next != &f->link) return;
     if (s >= f->lineEnd) {
       // The line is done: the line behind loaded as toNextLine loads it.
       const uint8_t *line = f->line;
