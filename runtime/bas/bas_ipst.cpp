@@ -291,8 +291,16 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
   }
 }
 
-// The signal is asked first: no signal is the case to make short.
-[[gnu::always_inline]] inline void publishSignal(BAS_RUN *run) {
+void publishSignal(BAS_RUN *run) {
+  if (run->signalled != 0) return;
+  if (const int16_t signo = vth_gsigNow(); signo != 0) [[unlikely]]
+    signalArrived(run, signo);
+}
+
+// The same with the signal asked first, for the statement loop: no signal
+// is the case to make short (the goto behind a quick if and its label keep
+// the order above, which runs faster there).
+[[gnu::always_inline]] inline void publishSignalFirst(BAS_RUN *run) {
   if (const int16_t signo = vth_gsigNow(); signo != 0 && run->signalled == 0) [[unlikely]]
     signalArrived(run, signo);
 }
@@ -322,12 +330,16 @@ int returnCommon(BAS_STATE *state, const char *text, bool statement) {
 // it lands on share it; those behind a quick if only run with no line
 // debugger active (Debugger false: not asked again). The statements a run
 // takes in place behind the if are entered the same way in runBehind, with
-// their operands kept in their steps.
-template <bool Debugger = true>
+// their operands kept in their steps. SignalFirst: the loop's order of the
+// signal check (publishSignalFirst).
+template <bool Debugger = true, bool SignalFirst = false>
 [[gnu::always_inline]] inline void enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
   f->state.kind = BAS_KIND_EVAL;
   f->stmtStart = s;
-  publishSignal(run);
+  if (SignalFirst)
+    publishSignalFirst(run);
+  else
+    publishSignal(run);
   if (Debugger && c->debugActive != 0) debugStep(f, s[0]);
   f->state.cursor = s + 2;
   f->state.end = s + len;
@@ -397,7 +409,7 @@ void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT 
       return;
     }
     const int op = s[0], len = s[1];
-    enterStatement(run, f, c, s, len);
+    enterStatement<true, true>(run, f, c, s, len);
     const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
     const int rc = handler(&f->state, s, op);
     if (!GoOn || rc != 0 || stk_except_newRecords() != 0 || run->state != BAS_CS_RUN || f->loaded == 0 ||
