@@ -398,6 +398,7 @@ constexpr int kFinishBehind = -0x7fff;
 // back: with the state unchanged the frame is still on top, not left, and
 // no frame waits to be freed. Any other statement, and each one without
 // GoOn, is finished by finishStatement and the loop takes over after it.
+// Without the quick lines (setQuickLines) the loop runs without GoOn.
 template <bool GoOn>
 void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
   const uint8_t *s = f->stmt;
@@ -428,7 +429,7 @@ void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT 
       const uint8_t *line = f->line;
       const ptrdiff_t step = (line[0] + 1) & ~1;
       const ptrdiff_t rest = f->codeEnd - line - step;
-      if (rest < 4 || !g_quickLines) break;
+      if (rest < 4) break;
       const uint8_t *next = line + step;
       const int n = next[0];
       if (n <= 4 || n > rest) break;
@@ -994,7 +995,7 @@ int bas_ipst(BasicParamBlock *pb) {
 
   startFrame(base, pb, c);
   startDebugger(base, pb, c);
-  if (g_statementRuns)
+  if (g_statementRuns && g_quickLines)  // lines stepped to the long way are so with every statement
     runFrames<true>(&run, pb, c);
   else
     runFrames<false>(&run, pb, c);
