@@ -189,8 +189,12 @@ void quickRunMoved();
 // The generation going on: what was found in it holds while it lasts.
 [[gnu::visibility("hidden")]] extern uint64_t g_quickRunGen;
 inline uint64_t quickRunGeneration() { return g_quickRunGen; }
-bool quickAssignInRun(BAS_FRAME *f, int *err);
-bool quickConditionInRun(BAS_FRAME *f, bool *holds);
+// The assignment's result is then 0 (quickAssign's *err is never else);
+// the condition answers 1 when it holds, 0 when not, -1 to leave it.
+// *kept is the caller's for the statement (null at first): where its
+// decoding was last found proven, asked first.
+bool quickAssignInRun(BAS_FRAME *f, const void **kept);
+int quickConditionInRun(BAS_FRAME *f, const void **kept);
 // Seams for tests: off, every statement takes the general path; the count
 // of statements the quick path ran.
 void setQuickStatements(bool on);
@@ -591,6 +595,9 @@ struct OtherCode : KeptWindow {
 // long way (the tests compare both).
 namespace basx {
 void setQuickLines(bool on);
+// The loop going on with the frame's next statement itself while each
+// goes on plainly; off, each is finished the long way (the tests compare).
+void setStatementRuns(bool on);
 // The goto behind the "then" of an if statement s whose condition the
 // quick path found true, run at once as the statement loop would run it
 // next (*rc its result); false when the loop is to run it itself (not a

@@ -40,6 +40,7 @@ bool g_quickLines = true;  // toNextLine loads the next line itself
 long g_thenGotos = 0;      // gotos run in place behind a quick if
 bool g_quickRuns = true;   // the statements behind it run in place too
 long g_runStatements = 0;  // statements run so
+bool g_statementRuns = true;  // the loop goes on with a frame's statements itself
 
 BAS_FRAME *topOf(BAS_RUN *run) {
   return run->frames.next != &run->frames ? reinterpret_cast<BAS_FRAME *>(run->frames.next) : nullptr;
@@ -94,10 +95,10 @@ void nextLine(BAS_FRAME *f) {
   return next[0] > 4 && next[0] <= room ? next : nullptr;
 }
 
-// That line loaded, as toNextLine loads it.
-[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next) {
+// That line loaded, as toNextLine loads it; end is its end (next + next[0]).
+[[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next, const uint8_t *end) {
   f->line = next;
-  f->lineEnd = next + next[0];
+  f->lineEnd = end;
   f->stmt = next + 4;
   f->stmtCount = 0;
 }
@@ -296,6 +297,14 @@ void publishSignal(BAS_RUN *run) {
     signalArrived(run, signo);
 }
 
+// The same with the signal asked first, for the statement loop: no signal
+// is the case to make short (the goto behind a quick if and its label keep
+// the order above, which runs faster there).
+[[gnu::always_inline]] inline void publishSignalFirst(BAS_RUN *run) {
+  if (const int16_t signo = vth_gsigNow(); signo != 0 && run->signalled == 0) [[unlikely]]
+    signalArrived(run, signo);
+}
+
 // The same for the statements run in place behind a quick if, the signal
 // asked first (no signal is the case to make short); true when it
 // published one.
@@ -321,12 +330,16 @@ void publishSignal(BAS_RUN *run) {
 // it lands on share it; those behind a quick if only run with no line
 // debugger active (Debugger false: not asked again). The statements a run
 // takes in place behind the if are entered the same way in runBehind, with
-// their operands kept in their steps.
-template <bool Debugger = true>
+// their operands kept in their steps. SignalFirst: the loop's order of the
+// signal check (publishSignalFirst).
+template <bool Debugger = true, bool SignalFirst = false>
 [[gnu::always_inline]] inline void enterStatement(BAS_RUN *run, BAS_FRAME *f, BAS_CONTEXT *c, const uint8_t *s, int len) {
   f->state.kind = BAS_KIND_EVAL;
   f->stmtStart = s;
-  publishSignal(run);
+  if (SignalFirst)
+    publishSignalFirst(run);
+  else
+    publishSignal(run);
   if (Debugger && c->debugActive != 0) debugStep(f, s[0]);
   f->state.cursor = s + 2;
   f->state.end = s + len;
@@ -355,6 +368,13 @@ inline void finishStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS
   if (f->left == 0 && f->loaded != 0 && f->stmt == s && !rerun) f->stmt = s + len;
 }
 
+// The frame is loaded and not left (one compare of both flags).
+[[gnu::always_inline]] inline bool loadedHere(const BAS_FRAME *f) {
+  static_assert(offsetof(BAS_FRAME, left) == offsetof(BAS_FRAME, loaded) + 1);
+  static constexpr uint8_t kLoadedHere[2] = {1, 0};
+  return std::memcmp(&f->loaded, kLoadedHere, 2) == 0;
+}
+
 // What a quick if answers when the statements it ran behind it ended with
 // one the loop is to finish (runBehind): no statement's result.
 constexpr int kFinishBehind = -0x7fff;
@@ -367,23 +387,87 @@ constexpr int kFinishBehind = -0x7fff;
   finishStatement(run, f, pb, c, t, t[1], run->behindRc);
 }
 
-void runStatement(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
+// Runs the frame's statements from its next one (its line loaded, the
+// statement in it). GoOn: for as long as each goes on plainly (no result,
+// no record marked new, the run's state unchanged, the frame loaded and
+// the statement not moved), such a statement is finished by the move past
+// it, and the line behind a finished one is loaded as toNextLine loads
+// it; the loop would do no more between them. Each push of a frame sets
+// the run's state (pushFrame: BAS_CS_PUSHED) and so does each frame left
+// (returnCommon: BAS_CS_POPPED), which only the loop's afterState takes
+// back: with the state unchanged the frame is still on top, not left, and
+// no frame waits to be freed. Any other statement, and each one without
+// GoOn, is finished by finishStatement and the loop takes over after it.
+// Without the quick lines (setQuickLines) the loop runs without GoOn.
+template <bool GoOn>
+void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
   const uint8_t *s = f->stmt;
-  ++f->stmtCount;
-  const ptrdiff_t room = f->lineEnd - s;
-  if (room < 2 || s[1] < 2 || s[1] > room) {
-    pb->basicErr = BAS_E_CODE;
-    return;
+  for (;;) {
+    ++f->stmtCount;
+    const ptrdiff_t room = f->lineEnd - s;
+    if (room < 2 || s[1] < 2 || s[1] > room) {
+      pb->basicErr = BAS_E_CODE;
+      return;
+    }
+    const int op = s[0], len = s[1];
+    enterStatement<true, true>(run, f, c, s, len);
+    const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
+    const int rc = handler(&f->state, s, op);
+    if (!GoOn || rc != 0 || stk_except_newRecords() != 0 || run->state != BAS_CS_RUN || f->loaded == 0 ||
+        f->stmt != s) [[unlikely]] {
+      if (rc == kFinishBehind) [[unlikely]]
+        finishBehind(run, f, pb, c);
+      else
+        finishStatement(run, f, pb, c, s, len, rc);
+      return;
+    }
+    pb->basicErr = 0;
+    s += len;
+    f->stmt = s;
+    if (s >= f->lineEnd) {
+      // The line is done: the line behind loaded as toNextLine loads it.
+      const uint8_t *line = f->line;
+      const ptrdiff_t step = (line[0] + 1) & ~1;
+      const ptrdiff_t rest = f->codeEnd - line - step;
+      if (rest < 4) break;
+      const uint8_t *next = line + step;
+      const int n = next[0];
+      if (n <= 4 || n > rest) break;
+      f->line = next;
+      f->lineEnd = next + n;
+      s = next + 4;
+      f->stmt = s;
+      f->stmtCount = 0;
+    }
   }
-  const int op = s[0], len = s[1];
-  enterStatement(run, f, c, s, len);
-  const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  const int rc = handler(&f->state, s, op);
-  if (rc == kFinishBehind) [[unlikely]] {
-    finishBehind(run, f, pb, c);
-    return;
+  nextLine(f);
+}
+
+// The loop: the frame on top runs its statements (runStatements) until
+// the run ends or fails; a called program that ends returns.
+template <bool GoOn>
+void runFrames(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
+  while (pb->basicErr == 0) {
+    BAS_FRAME *f = topOf(run);
+    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);  // the line is done
+    if (f->loaded == 0) {
+      if (f->line >= f->codeEnd) {
+        if (run->state == BAS_CS_STOP || run->state == BAS_CS_END || run->state == BAS_CS_KEY || f == run->base)
+          break;
+        returnCommon(nullptr, nullptr, false);  // the end of a called program returns
+        afterState(run, c);
+        freeLeft(run);
+        continue;
+      }
+      if (const int e = loadLine(f)) {
+        pb->basicErr = e;
+        break;
+      }
+      if (f->stmt >= f->lineEnd) continue;  // a line without statements
+    }
+    runStatements<GoOn>(run, f, pb, c);
+    freeLeft(run);
   }
-  finishStatement(run, f, pb, c, s, len, rc);
 }
 
 void startFrame(BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT *c) {
@@ -442,6 +526,7 @@ void ipstFinish(BAS_RUN *run, BasicParamBlock *pb, BAS_CONTEXT *c) {
 }  // namespace
 
 void basx::setQuickLines(bool on) { g_quickLines = on; }
+void basx::setStatementRuns(bool on) { g_statementRuns = on; }
 long basx::thenGotoRuns() { return g_thenGotos; }
 void basx::setQuickRuns(bool on) { g_quickRuns = on; }
 long basx::quickRunStatements() { return g_runStatements; }
@@ -501,8 +586,9 @@ KnownKind g_kinds[kStmtCount];
 
 // A statement of a run as it was last taken there: its place, its opcode
 // and length, its operands, the handler the table held for the opcode and
-// that handler's kind, the sound line behind its line (soundNextLine) and
-// whether its line ends behind it, and for a goto the line it went to and
+// that handler's kind, the sound line behind its line (soundNextLine) with
+// that line's end and whether its line ends behind it, the decoding the
+// quick path keeps for it, and for a goto the line it went to and
 // that line's end. The code, the tables and the frame stay as they were
 // while the generation of the run it was found in lasts (nothing but the
 // run's own steps ran since, and their stores never write into the frame's
@@ -522,13 +608,15 @@ KnownKind g_kinds[kStmtCount];
 struct alignas(32) RunStep {
   const uint8_t *at = nullptr;
   uint64_t gen = 0;  // 0: none
-  const uint8_t *cursor = nullptr, *end = nullptr;  // its operands: at + 2, at + len
+  const uint8_t *end = nullptr;  // its operands' end: at + len (they start at at + 2)
   BAS_STMT handler = nullptr;
   const uint8_t *next = nullptr;       // null: none
+  const uint8_t *nextEnd = nullptr;    // that line's end
   const uint8_t *target = nullptr;     // Goto: the line it went to; null while not known
   const uint8_t *targetEnd = nullptr;  // that line's end when it is sound and holds a statement
   RunStep *follow = nullptr;
   uint64_t followMark = 0;
+  const void *quick = nullptr;  // Assign, If, IfLine: kept by the quick path for it
   RunKind kind = RunKind::None;
   uint8_t op = 0, len = 0;
   bool last = false;  // its line ends behind it
@@ -553,8 +641,9 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   }
   const int op = t[0], len = t[1];
   const BAS_STMT handler = op < kStmtCount ? bas_st_tab[op] : bas_ni;
-  step = RunStep{t,       gen,     t + 2,   t + len, handler, soundNextLine(f), nullptr, nullptr, nullptr, 0,
-                 runKind(op, handler), t[0], t[1], len == room};
+  const uint8_t *next = soundNextLine(f);
+  step = RunStep{t,       gen,     t + len, handler, next, next != nullptr ? next + next[0] : nullptr, nullptr, nullptr,
+                 nullptr, 0, nullptr, runKind(op, handler), t[0], t[1], len == room};
   return true;
 }
 
@@ -587,11 +676,14 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
 [[gnu::always_inline]] inline bool runInPlace(BAS_FRAME *f, const uint8_t *t, int len, RunKind k, int *rc,
                                               RunStep &step) {
   switch (k) {
-    case RunKind::Assign: return basx::quickAssignInRun(f, rc);
+    case RunKind::Assign:
+      if (!basx::quickAssignInRun(f, &step.quick)) return false;
+      *rc = 0;
+      return true;
     case RunKind::If: {
-      bool holds = false;
-      if (!basx::quickConditionInRun(f, &holds)) return false;
-      *rc = holds ? 0 : basx::passThen(f, t);
+      const int holds = basx::quickConditionInRun(f, &step.quick);
+      if (holds < 0) return false;
+      *rc = holds != 0 ? 0 : basx::passThen(f, t);
       return true;
     }
     case RunKind::IfLine: {
@@ -601,11 +693,10 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
       }
       // The condition ends before the target line number (bas_lift).
       f->state.end = t + len - 2;
-      bool holds = false;
-      const bool done = basx::quickConditionInRun(f, &holds);
+      const int holds = basx::quickConditionInRun(f, &step.quick);
       f->state.end = t + len;
-      if (!done) return false;
-      *rc = holds ? basx::gotoLine(f, static_cast<uint16_t>(t[len - 2] << 8 | t[len - 1])) : 0;
+      if (holds < 0) return false;
+      *rc = holds != 0 ? basx::gotoLine(f, static_cast<uint16_t>(t[len - 2] << 8 | t[len - 1])) : 0;
       return true;
     }
     case RunKind::Goto:
@@ -618,12 +709,6 @@ RunStep &runStepAt(const uint8_t *t) { return g_runSteps[(reinterpret_cast<uintp
   __builtin_unreachable();  // a kind is one of those
 }
 
-// The frame is loaded and not left (one compare of both flags).
-[[gnu::always_inline]] inline bool loadedHere(const BAS_FRAME *f) {
-  static_assert(offsetof(BAS_FRAME, left) == offsetof(BAS_FRAME, loaded) + 1);
-  static constexpr uint8_t kLoadedHere[2] = {1, 0};
-  return std::memcmp(&f->loaded, kLoadedHere, 2) == 0;
-}
 
 // The statements behind the quick if s, run in place one after the other
 // as the loop would run them, for as long as the quick path takes them:
@@ -701,7 +786,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
       f->state.cursor = t + 2;
       f->state.end = t + len;
     } else {
-      f->state.cursor = step->cursor;
+      f->state.cursor = t + 2;
       f->state.end = step->end;
     }
     com_Schedule();
@@ -718,7 +803,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
     // A result, or a record marked new while it ran (an access procedure of
     // the buffer, another thread): the loop finishes the statement as its
     // own, from where it stands.
-    if ((r | stk_except_newRecords()) != 0) [[unlikely]] {
+    if (r != 0 || stk_except_newRecords() != 0) [[unlikely]] {
       run->behind = t;
       run->behindRc = r;
       *rc = kFinishBehind;
@@ -743,16 +828,16 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
         continue;
       }
     } else if (f->stmt == t && step->gen == gen) [[likely]] {
-      if (run->state != BAS_CS_RUN) [[unlikely]] {
-        f->stmt = t + len;
-        return;
-      }
+      // The run's state is as the statement found it, the run's own: the
+      // generation still being the step's, nothing but the run's own code
+      // ran (what runs other code, which may change the state, moves the
+      // generation on), and each statement of the run starts in it.
       if (!step->last) {
         f->stmt = t + len;
       } else if (step->next != nullptr) [[likely]] {
         // The line done: the line behind it kept with the statement loaded
         // as toNextLine loads it.
-        enterLine(f, step->next);
+        enterLine(f, step->next, step->nextEnd);
       } else {
         toNextLine(f);
         if (!loaded()) return;
@@ -764,7 +849,7 @@ void runBehind(BAS_RUN *run, BAS_FRAME *f, const uint8_t *s, int *rc) {
       if (run->state != BAS_CS_RUN) return;
       if (f->stmt >= f->lineEnd) {
         if (step->next != nullptr && step->gen == gen) {
-          enterLine(f, step->next);
+          enterLine(f, step->next, step->nextEnd);
         } else {
           toNextLine(f);
           if (!loaded()) return;
@@ -910,27 +995,10 @@ int bas_ipst(BasicParamBlock *pb) {
 
   startFrame(base, pb, c);
   startDebugger(base, pb, c);
-  while (pb->basicErr == 0) {
-    BAS_FRAME *f = topOf(&run);
-    if (f->loaded != 0 && f->stmt >= f->lineEnd) toNextLine(f);  // the line is done
-    if (f->loaded == 0) {
-      if (f->line >= f->codeEnd) {
-        if (run.state == BAS_CS_STOP || run.state == BAS_CS_END || run.state == BAS_CS_KEY || f == run.base)
-          break;
-        returnCommon(nullptr, nullptr, false);  // the end of a called program returns
-        afterState(&run, c);
-        freeLeft(&run);
-        continue;
-      }
-      if (const int e = loadLine(f)) {
-        pb->basicErr = e;
-        break;
-      }
-      if (f->stmt >= f->lineEnd) continue;  // a line without statements
-    }
-    runStatement(&run, f, pb, c);
-    freeLeft(&run);
-  }
+  if (g_statementRuns && g_quickLines)  // lines stepped to the long way are so with every statement
+    runFrames<true>(&run, pb, c);
+  else
+    runFrames<false>(&run, pb, c);
   ipstFinish(&run, pb, c);
 
   bas_st_tab[14] = savedSect;

@@ -451,12 +451,29 @@ bool tableAsBuilt(const Expr &e, bool assignment) {
 // decode within a run, when the generation in which the statement's bytes
 // were found the same and its operators the table's lasts: the statement
 // (quick) taken as it was decoded without its bytes compared. Null else.
+[[gnu::always_inline]] inline bool provenSo(const Cached &c, const uint8_t *at, const uint8_t *end,
+                                            bool assignment) {
+  return c.provenGen[assignment] == g_runGen && c.at == at && c.end == end;
+}
 [[gnu::always_inline]] inline const Expr *provenInRun(const uint8_t *at, const uint8_t *end, bool assignment) {
   const Cached &c = g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached];
-  if (c.provenGen[assignment] == g_runGen && c.at == at && c.end == end) [[likely]]
+  if (provenSo(c, at, end, assignment)) [[likely]]
     return &c.expr;
   return nullptr;
 }
+// provenInRun through the entry kept (the one it answered from last for
+// the statement, or null): an entry holds the statement at `at` only in
+// the slot of `at`, so one whose place is `at` is the entry provenInRun
+// looks at, and its checks are provenInRun's.
+[[gnu::always_inline]] inline const Expr *provenKept(const void *kept, const uint8_t *at, const uint8_t *end,
+                                                     bool assignment) {
+  const auto *c = static_cast<const Cached *>(kept);
+  if (c != nullptr && provenSo(*c, at, end, assignment)) [[likely]]
+    return &c->expr;
+  return nullptr;
+}
+// The entry provenInRun answers from for the statement at `at`.
+const void *keptFor(const uint8_t *at) { return &g_cache[(reinterpret_cast<uintptr_t>(at) >> 1) % kCached]; }
 // decode within a run, the statement not taken by provenInRun: decoded (or
 // its bytes compared) and its operators checked; *proven when they are the
 // table's, for provenInRun to take it in the rest of the generation.
@@ -1111,10 +1128,17 @@ bool stepsAsBuilt(const Expr &e, int from, int to) {
   return evaluate(e, b, value, readable, proven);
 }
 
+// The evaluator's context, which is set up: every statement the quick
+// path takes was found usable (through xc(), which sets it up) before it,
+// or in a run in its generation, and once set up the context stays so (its
+// current state is only ever set to a state or given back as it was by
+// the evaluation that set it, none of which ends inside a statement).
+[[gnu::always_inline]] inline BAS_XCTX &setUp() { return basx::g_xctx; }
+
 // What the general path leaves behind an expression whose last operator
 // took the values below it: the work area over the free room.
 [[gnu::always_inline]] inline void settle(BAS_STATE *state) {
-  basx::setWorkArea(basx::xc());
+  basx::setWorkArea(setUp());
   state->error = 0;
 }
 
@@ -1135,7 +1159,7 @@ namespace {
                                                 bool proven) {
   // What the general path leaves behind: the value stored as the result.
   auto result = [state](size_t n) {
-    BAS_XCTX &x = xc();
+    BAS_XCTX &x = setUp();
     *x.left = BAS_VALUE{0, BAS_VT_NUMBER, static_cast<uint16_t>(n), g_text};
     state->result = x.left;
     x.endSeen = 1;
@@ -1187,7 +1211,7 @@ namespace {
     // magnitude, cut to the decimals kept, is zero.
     *holds = value.mag != 0;
   }
-  if (e.ended) xc().endSeen = 1;
+  if (e.ended) setUp().endSeen = 1;
   settle(state);
   state->cursor = e.after;
   ++g_runs;
@@ -1256,36 +1280,85 @@ void quickRunMoved() { runMoved(); }
 
 namespace {
 
-// The statements of a run not proven in its generation (provenInRun).
-[[gnu::noinline]] bool assignInRunAgain(BAS_STATE *state, int *err) {
+// The statements of a run not answered through the entry kept
+// (provenForFrame), runProven holding: through provenInRun, else decoded
+// and proven (decodeInRun); *kept is then the entry they were proven in,
+// or stays as it was.
+[[gnu::noinline]] bool assignInRunAgain(BAS_STATE *state, const void **kept) {
+  int err = 0;  // assignDecoded's result is 0 whenever it runs the statement
+  if (const Expr *e = provenInRun(state->cursor, state->end, true)) {
+    *kept = keptFor(state->cursor);
+    return assignDecoded(state, &err, *e, g_runBuffers, true);
+  }
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, true, &proven);
   if (!e.quick || (!proven && bas_bo_tab[*e.after] != bo_ua_df)) return false;
-  return assignDecoded(state, err, e, g_runBuffers, proven);
+  if (proven) *kept = keptFor(state->cursor);
+  return assignDecoded(state, &err, e, g_runBuffers, proven);
 }
-[[gnu::noinline]] bool conditionInRunAgain(BAS_STATE *state, bool *holds) {
+[[gnu::noinline]] int conditionInRunAgain(BAS_STATE *state, const void **kept) {
+  bool holds = false;
+  if (const Expr *e = provenInRun(state->cursor, state->end, false)) {
+    *kept = keptFor(state->cursor);
+    if (!conditionDecoded(state, &holds, *e, g_runBuffers, true)) return -1;
+    return holds ? 1 : 0;
+  }
   bool proven = false;
   const Expr &e = decodeInRun(state->cursor, state->end, false, &proven);
-  if (!e.quick) return false;
-  return conditionDecoded(state, holds, e, g_runBuffers, proven);
+  if (proven) *kept = keptFor(state->cursor);
+  if (!e.quick || !conditionDecoded(state, &holds, e, g_runBuffers, proven)) return -1;
+  return holds ? 1 : 0;
+}
+// Outside a run's proof: as quickAssign and quickCondition.
+[[gnu::noinline]] bool assignOutsideRun(BAS_STATE *state) {
+  int err = 0;
+  return quickAssign(state, &err);
+}
+[[gnu::noinline]] int conditionOutsideRun(BAS_STATE *state) {
+  bool holds = false;
+  if (!quickCondition(state, &holds)) return -1;
+  return holds ? 1 : 0;
+}
+
+// The statement through the entry kept (provenKept), when runProven holds
+// for f without its checks: an entry proven in this generation was proven
+// after runProven held in it (decodeInRun runs only then), and g_envGen,
+// which only runProven sets, to the generation it proves in, is then still
+// this one; so runProven holds while f is the frame it proved last (one
+// proven for another frame in the same generation takes g_envFrame). Null
+// else. runProven's checksFor when g_live is kNoGeneration is not made
+// again: the run's proof made it in this generation, and in it g_live only
+// moves to the generation of an entry found holding its bytes (keptAgain),
+// which checksFor would keep, or back to kNoGeneration by a lookup, which
+// ends the generation; so checksFor would find g_live as it is.
+[[gnu::always_inline]] inline const Expr *provenForFrame(const BAS_FRAME *f, const void *kept, bool assignment) {
+  const Expr *e = provenKept(kept, f->state.cursor, f->state.end, assignment);
+  if (e == nullptr || g_envFrame != f) [[unlikely]]
+    return nullptr;
+  return e;
 }
 
 }  // namespace
 
-bool quickAssignInRun(BAS_FRAME *f, int *err) {
+bool quickAssignInRun(BAS_FRAME *f, const void **kept) {
   BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickAssign(state, err);
-  if (const Expr *e = provenInRun(state->cursor, state->end, true)) [[likely]]
-    return assignDecoded(state, err, *e, g_runBuffers, true);
-  return assignInRunAgain(state, err);
+  if (const Expr *e = provenForFrame(f, *kept, true)) [[likely]] {
+    int err = 0;
+    return assignDecoded(state, &err, *e, g_runBuffers, true);
+  }
+  if (!runProven(f)) return assignOutsideRun(state);
+  return assignInRunAgain(state, kept);
 }
 
-bool quickConditionInRun(BAS_FRAME *f, bool *holds) {
+int quickConditionInRun(BAS_FRAME *f, const void **kept) {
   BAS_STATE *state = &f->state;
-  if (!runProven(f)) return quickCondition(state, holds);
-  if (const Expr *e = provenInRun(state->cursor, state->end, false)) [[likely]]
-    return conditionDecoded(state, holds, *e, g_runBuffers, true);
-  return conditionInRunAgain(state, holds);
+  if (const Expr *e = provenForFrame(f, *kept, false)) [[likely]] {
+    bool holds = false;
+    if (!conditionDecoded(state, &holds, *e, g_runBuffers, true)) return -1;
+    return holds ? 1 : 0;
+  }
+  if (!runProven(f)) return conditionOutsideRun(state);
+  return conditionInRunAgain(state, kept);
 }
 
 }  // namespace basx

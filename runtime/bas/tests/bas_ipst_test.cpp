@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../bas_int.h"
@@ -526,6 +527,189 @@ TEST_F(Loop, AnExceptionRaisedInAStatementRunInPlaceIsHandledBehindIt) {
     }
   }
   EXPECT_GT(basx::quickRunStatements(), before) << "statements ran in place";
+}
+
+// What each statement's handler was given, as "line/count:op@offset
+// cursor end kind", for every statement of a run.
+std::string g_given;
+int tracedStatement(BAS_STATE *state, const uint8_t *s, int op) {
+  if (++g_statements > kStatementLimit) return BAS_E_NOTIMPL;
+  if (const BAS_FRAME *f = bas_frame())
+    g_given += std::to_string(bas_lineNo(f->line)) + "/" + std::to_string(f->stmtCount) + ":" + std::to_string(op) +
+               "@" + std::to_string(s - f->line) + (f->stmtStart == s ? "" : " start?") + " " +
+               std::to_string(state->cursor - s) + " " + std::to_string(state->end - s) + " " +
+               std::to_string(state->kind) + (&f->state == state ? "" : " state?") + "\n";
+  return g_handlers[op](state, s, op);
+}
+
+// The statements of the one numbered source line src.
+Bytes statementsOf(const char *src) {
+  Bytes l;
+  int failed = -1;
+  EXPECT_EQ(bas_clines(src, l, &failed), 0) << src;
+  return l.size() >= 4 && l[0] <= l.size() ? Bytes(l.begin() + 4, l.begin() + l[0]) : Bytes{};
+}
+
+// The loop going on with a frame's statements itself against each
+// statement finished the long way (the loop's checks, its frame and line
+// looked up anew): lines of several statements and the lines behind
+// them (odd lengths, no statements, the code's end), an if passing over
+// what is behind "then", jumps, gosubs into routines and their returns
+// (the frame on top changing, frames left), the end of a called program,
+// results that end the run (stop, exit, warn, endstep), errors and
+// malformed statements in the middle of a line, an exception raised
+// unseen by the statement (its routine resuming next, retrying or
+// stopping), a pending signal; a table, then random programs of a printed
+// seed. The same items, end state, error line and statement, current item
+// and, for every statement, what its handler was given (its line, count,
+// start, operands, kind), on the general path and the quick path.
+TEST_F(Loop, StatementsTheLoopGoesOnWithSeeWhatTheLongWayGivesThem) {
+  const Bytes assignA = statementsOf("1 a = a + 1"), assignB = statementsOf("1 b = a * 3");
+  const Bytes ifSkip = statementsOf("1 if a > 2 then b = b + 10"), rem = stmt(26, text("odd"));
+  const Bytes label = stmt(40, text("here")), empty = stmt(49);
+  using Routines = std::vector<std::pair<std::string, Bytes>>;
+  struct Case {
+    Case(const char *w, Bytes c, Routines r = {}, int at = 0, Routine rt = {}, int16_t sig = 0)
+        : what(w), code(std::move(c)), routines(std::move(r)), raiseAt(at), routine(rt), signal(sig) {}
+    const char *what;
+    Bytes code;
+    Routines routines;
+    int raiseAt;  // the write that raises an exception, 0: none
+    Routine routine;
+    int16_t signal;
+  } table[] = {
+      {"lines of several statements", cat({line(10, {assignA, assignB, label}), line(20, {empty, assignA, rem}),
+                                           line(30, {assignB})})},
+      {"a line without statements between", cat({line(10, {assignA, assignB}), line(15, {}), line(20, {assignB})})},
+      {"the code ending behind the pad byte", cat({line(10, {assignA}), line(20, {assignB, rem})})},
+      {"the code ending inside a header", cat({line(10, {assignA, assignB}), Bytes{9, 0}})},
+      {"a next line past the code", cat({line(10, {assignA}), Bytes{60, 0, 20, 0}, line(30, {assignB})})},
+      {"a next line of five bytes", cat({line(10, {assignA}), Bytes{5, 0, 20, 0, 26, 0}, line(30, {assignB})})},
+      {"a next line one byte past the code", cat({line(10, {assignA}), Bytes{7, 0, 20, 0, 26, 2}})},
+      {"a next line that ends the code", cat({line(10, {assignA}), Bytes{6, 0, 20, 0, 26, 2}})},
+      {"an odd line whose pad byte is not zero", [&] {
+         Bytes odd = line(10, {assignA, stmt(26, text("od"))});
+         odd.back() = 9;  // read as a line of nine bytes when the pad is not passed over
+         return cat({odd, line(20, {assignB}), line(30, {assignA})});
+       }()},
+      {"an if passing over what is behind then",
+       cat({lines("5 a = 1"), line(10, {ifSkip, assignB}), line(20, {assignA, ifSkip, assignA}),
+            lines("30 if a < 9 then goto 20")})},
+      {"a loop", lines("10 i = 0\n20 i = i + 1\n30 s = s + i * 7\n40 if i < 20 then goto 20\n50 r = s")},
+      {"a goto in the middle of a line", cat({line(10, {assignA, statementsOf("1 goto 30"), assignB}),
+                                              line(20, {assignB}), line(30, {assignA, assignA})})},
+      {"gosubs and returns",
+       lines("10 a = 1\n20 gosub sub\n30 b = a\n40 gosub sub\n50 gosub deep\n60 c = a + b"),
+       {{"sub", cat({line(10, {assignA, assignB}), lines("20 return\n30 never = 1")})},
+        {"deep", cat({line(10, {assignA, statementsOf("1 gosub sub"), assignA}), line(20, {assignB})})}}},
+      {"a return in the first program", cat({line(10, {assignA, statementsOf("1 return"), assignB}),
+                                             line(20, {assignB})})},
+      {"stop", cat({line(10, {assignA, statementsOf("1 stop"), assignB}), line(20, {assignB})})},
+      {"exit in a routine", lines("10 gosub sub\n20 after = 1"), {{"sub", lines("10 a = 2\n20 exit 3 + 4\n30 n = 1")}}},
+      {"warn", cat({line(10, {assignA, statementsOf("1 warn \"look\""), assignB})})},
+      {"endstep in a routine", lines("10 gosub sub\n20 back = 1"),
+       {{"sub", cat({line(10, {assignA, stmt(47), assignB}), lines("30 never = 1")})}}},
+      {"a statement that is not there", cat({line(10, {assignA}), line(20, {assignA, rem, stmt(50), assignB})})},
+      {"a statement past its line", cat({line(10, {assignA}), line(20, {assignA, assignB, Bytes{28, 9}})})},
+      {"an operand error", cat({line(10, {assignA, statementsOf("1 b = 1 / 0"), assignB}), line(20, {assignB})})},
+      {"a raise, resume next", cat({line(10, {assignA, assignB, assignA}), line(20, {assignB})}), {}, 2, {10, 0}},
+      {"a raise, resume retry", cat({line(10, {assignA, assignB, assignA}), line(20, {assignB})}), {}, 3, {10, 11}},
+      {"a raise, resume stop", cat({line(10, {assignA, assignB, assignA}), line(20, {assignB})}), {}, 2, {10, 10}},
+      {"a raise in a routine", lines("10 gosub sub\n20 b = a"),
+       {{"sub", cat({line(10, {assignA, assignA, assignA}), lines("20 return")})}}, 2, {10, 0}},
+      {"a pending signal", cat({line(10, {assignA, assignB}), lines("20 seen = !signo")}), {}, 0, {}, 7},
+  };
+  std::vector<Case> cases(std::begin(table), std::end(table));
+  // Random programs: numbered lines of one to four statements (assignments,
+  // ifs with an assignment or a goto behind then, gotos, gosubs of a
+  // routine of such lines that returns, labels, rem texts of odd and even
+  // length, empty statements, rarely stop, a statement that is not there,
+  // one past its line), some lines without statements, at times an
+  // exception raised at a write.
+  std::mt19937_64 rng(bastest::testSeed());
+  auto randomLines = [&](int count, bool inRoutine) {
+    Bytes code;
+    for (int n = 1; n <= count; ++n) {
+      std::vector<Bytes> stmts;
+      for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
+        const std::string to = std::to_string(10 * (1 + rng() % count));
+        const std::string v = std::string(1, "abc"[rng() % 3]), w = std::string(1, "abc"[rng() % 3]);
+        const std::string x = std::to_string(rng() % 9);
+        std::string src;
+        switch (rng() % 12) {
+          case 0: src = "if " + v + " < " + x + " then goto " + to; break;
+          case 1: src = "if " + v + " > " + x + " then " + w + " = " + w + " + 1"; break;
+          case 2: src = rng() % 3 == 0 ? "goto " + to : "rem"; break;
+          case 3: src = inRoutine ? "return" : "gosub sub"; break;
+          case 4: stmts.push_back(stmt(26, text(rng() % 2 ? "od" : "odd"))); continue;
+          case 5: stmts.push_back(rng() % 2 ? label : empty); continue;
+          case 6:
+            if (rng() % 4 != 0) continue;
+            stmts.push_back(rng() % 3 == 0 ? statementsOf("1 stop") : rng() % 2 ? stmt(50) : Bytes{28, 9});
+            continue;
+          default: src = v + " = " + w + (rng() % 2 ? " + " : " * ") + x; break;
+        }
+        const std::string numbered = "1 " + src;
+        stmts.push_back(statementsOf(numbered.c_str()));
+      }
+      Bytes l{4, 0, static_cast<uint8_t>(10 * n), 0};
+      if (rng() % 8 != 0)
+        for (const Bytes &st : stmts) l.insert(l.end(), st.begin(), st.end());
+      l[0] = static_cast<uint8_t>(l.size());
+      if (l.size() % 2 != 0) l.push_back(0);
+      code.insert(code.end(), l.begin(), l.end());
+    }
+    return code;
+  };
+  for (int i = 0; i < 150; ++i) {
+    Case c{"random", randomLines(2 + static_cast<int>(rng() % 6), false)};
+    c.routines = {{"sub", randomLines(1 + static_cast<int>(rng() % 3), true)}};
+    if (rng() % 4 == 0) {
+      c.raiseAt = 1 + static_cast<int>(rng() % 6);
+      c.routine = Routine{10, static_cast<int16_t>(rng() % 2 ? 0 : 10)};
+    }
+    cases.push_back(c);
+  }
+  std::copy(std::begin(bas_st_tab), std::end(bas_st_tab), std::begin(g_handlers));
+  for (BAS_STMT &h : bas_st_tab) h = tracedStatement;
+  auto outcome = [&](const Case &c, bool quick, bool goOn) {
+    tlv_dall(env.sect);
+    tlv_ditem(env.curr, TLV_BYTES, "!signo");
+    set("a", "+1");
+    g_statements = 0;
+    g_given.clear();
+    g_local = c.routines;
+    g_routine = c.routine;
+    g_routineRuns = 0;
+    g_routineAfter.clear();
+    g_writes = 0;
+    g_raiseAt = c.raiseAt;
+    TLV_ACCE *access = c.raiseAt != 0 ? tlv_acce_newAccessProc(env.sect, raiseAtWrite, 0) : nullptr;
+    hoi_cddr()->signal = c.signal;
+    basx::setQuickStatements(quick);
+    basx::setStatementRuns(goOn);
+    resetBlock();
+    pb.gosubHook = hook(lookupLocal);
+    const int state = run(c.code);
+    basx::setQuickStatements(true);
+    basx::setStatementRuns(true);
+    hoi_cddr()->signal = 0;
+    if (access != nullptr) tlv_acce_deleteAccessProc(env.sect, access);
+    return items() + ending(state) + " exit " + std::to_string(pb.exitCode) + " routine after " + g_routineAfter +
+           "runs " + std::to_string(g_routineRuns) + (stk_except_topExcept(nullptr) != nullptr ? " a record left" : "") +
+           "\n" + g_given;
+  };
+  for (const Case &c : cases) {
+    std::string bytes;
+    for (uint8_t x : c.code) bytes += std::to_string(x) + " ";
+    for (const bool quick : {false, true}) {
+      const std::string longWay = outcome(c, quick, false);
+      EXPECT_EQ(outcome(c, quick, true), longWay) << c.what << (quick ? ", quick" : ", general") << ": " << bytes;
+    }
+    if (HasFailure()) break;
+  }
+  std::copy(std::begin(g_handlers), std::end(g_handlers), std::begin(bas_st_tab));
+  g_raiseAt = 0;
 }
 
 }  // namespace

@@ -200,6 +200,48 @@ TEST_F(QuickRun, RandomLongLoopsGiveTheGeneralPathsItems) {
   EXPECT_GT(ran, 0) << "runs took statements";
 }
 
+// The starts of the first statements of code's lines, walking them.
+std::vector<size_t> firstStatements(const Bytes &code) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 4 <= code.size() && code[at] >= 4; at += (code[at] + 1u) & ~1u) starts.push_back(at + 4);
+  return starts;
+}
+
+// Two statements of a loop whose decodings the quick path keeps in one
+// entry (their code 1 KB apart, rem lines between them): each pass decodes
+// each again in place of the other; assignments (whose places, lost with
+// their decoding, are looked up again), conditions of items, and conditions
+// of constants alone (which look nothing up, so the generation lasts while
+// they take each other's place), with rem lines of two lengths between them
+// until the first statement of the line behind the label and the one
+// behind the rem lines lie so. Each gives what the general path gives.
+TEST_F(QuickRun, StatementsSharingADecodingEntryGiveTheGeneralPathsItems) {
+  const struct {
+    const char *first, *second;
+  } pairs[] = {{"  a = i + 1\n", "  b = i * 3 + r\n"},
+               {"  if i > 2 then r = r + 5\n", "  if i < 4 then r = r - 1\n"},
+               {"  if 1 > 2 then goto out\n", "  if 2 > 1 then r = r + 1\n"}};
+  for (const auto &pair : pairs) {
+    bool shared = false;
+    for (int longer = 0; longer < 9 && !shared; ++longer) {
+      for (int fillers = 1; fillers < 200 && !shared; ++fillers) {
+        std::string src = "  i = 0\n  r = 0\ntop:\n";
+        src += pair.first;
+        for (int n = 0; n < fillers; ++n) src += n < longer ? "  rem filler line\n" : "  rem filler\n";
+        src += pair.second;
+        src += "  i = i + 1\n  if i < 7 then goto top\nout:\n  q = r\n";
+        const Bytes code = routine(src.c_str());
+        const std::vector<size_t> starts = firstStatements(code);
+        const size_t first = starts[3], second = starts[4 + static_cast<size_t>(fillers)];  // the label's line is 2
+        if (second - first != 1024) continue;
+        shared = true;
+        EXPECT_TRUE(sameEachWay(code, src)) << src;
+      }
+    }
+    EXPECT_TRUE(shared) << "no rem lines put " << pair.first << " and " << pair.second << " 1 KB apart";
+  }
+}
+
 // A statement of the loop replaced by one that counts (and runs the one it
 // replaced): it runs every time, in a run as on the general path.
 TEST_F(QuickRun, ReplacedStatementsRunEachTime) {
