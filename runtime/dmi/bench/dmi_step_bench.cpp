@@ -14,6 +14,7 @@
 #include "veq/dmi_run.h"
 #include "veq/hoi_dd.h"
 #include "veq/hoi_pb.h"
+#include "veq/vth.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ struct Runtime {
     tlv_close(dial);
     hoi_ddend();
     hoi_pbfree(&pb);
+    // The runtime's end with no window handler started: the function-key
+    // table the model's modes wrote goes with the context, so that the
+    // next benchmark's context starts one of its own.
+    vth_kill(nullptr);
     comCloseDll();
   }
 };
