@@ -39,12 +39,15 @@ const std::string &file() {
     std::FILE *f = std::fopen(p.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    std::atexit([] {
-      std::remove(file().c_str());
-      std::remove((file() + ".tp").c_str());
-    });
     return p;
   }();
+  // Registered once the path is kept, so that the removal runs before the
+  // path itself goes at the program's end.
+  static const bool removed = std::atexit([] {
+    std::remove(file().c_str());
+    std::remove((file() + ".tp").c_str());
+  }) == 0;
+  (void)removed;
   return path;
 }
 

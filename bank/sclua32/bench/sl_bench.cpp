@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -35,10 +36,21 @@ const char *kScript =
     "plain 009000 PANT  TITULAR : GARCIA LOPEZ, MARIA             SALDO DISPONIBLE :     12.345,67\n"
     "plain 019020 PANT  RETENIDO:          0,00  SALDO CONTABLE :     12.345,67  FIN\n";
 
-int start_host(veq::sna::host_sim &h) {
+// The host started, and the node file and run folder in a folder of their
+// own, which goes when the benchmark's run ends.
+struct bench_host {
+  std::string dir;
+  ~bench_host() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+int start_host(veq::sna::host_sim &h, bench_host &kept) {
   const int port = h.start(0);
   char dir[] = "/tmp/sl_bench_XXXXXX";
   const std::string d = ::mkdtemp(dir);
+  kept.dir = d;
   std::ofstream(d + "/node") << "link BENCH 127.0.0.1 " << port << "\nlu BENCHLU BENCH\n";
   ::setenv("VEQ_SNANODE", (d + "/node").c_str(), 1);
   ::mkdir((d + "/run").c_str(), 0700);
@@ -48,8 +60,9 @@ int start_host(veq::sna::host_sim &h) {
 }
 
 void BM_Sclua32Transaction(benchmark::State &state) {
+  bench_host kept;
   veq::sna::host_sim h(kScript);
-  start_host(h);
+  start_host(h, kept);
   uint32_t sd = 0, sid = 0, sec = 0;
   if (SC_OPEN(&sd, 0, "BENCHLU", "CICSB", 10000, &sid, &sec) != 0) {
     state.SkipWithError("open failed");
@@ -73,8 +86,9 @@ void BM_Sclua32Transaction(benchmark::State &state) {
 BENCHMARK(BM_Sclua32Transaction)->Iterations(2000);
 
 void BM_BareLoopbackFrames(benchmark::State &state) {
+  bench_host kept;
   veq::sna::host_sim h(kScript);
-  const int port = start_host(h);
+  const int port = start_host(h, kept);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;

@@ -53,6 +53,13 @@ const data &sample() {
     s.saldos_file = BufImage(saldos);
     return s;
   }();
+  // The folder goes at the program's end (registered once the sample is
+  // kept, so that it runs before the sample itself goes).
+  static const bool removed = std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(sample().dir, ec);
+  }) == 0;
+  (void)removed;
   return d;
 }
 

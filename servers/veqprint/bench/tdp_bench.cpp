@@ -36,6 +36,13 @@ fs::path workDir() {
     for (int i = 0; i < kLines; ++i) text << "Line " << i << " of the hard copy, some text to fill it out a little\n";
     return d;
   }();
+  // The folder goes at the program's end (registered once the path is
+  // kept, so that it runs before the path itself goes).
+  static const bool removed = std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(workDir(), ec);
+  }) == 0;
+  (void)removed;
   return dir;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ bool start() {
     if (prim == nullptr || vth_opwi(prim, 0, 0, 0, 0, 0, 30, 100) == nullptr) return false;
     hoi_pbput16(g_pb, HOI_SEC_LEN, 0);
     if (hoi_func(2, 0, &g_pb) != 0 || mkdtemp(g_dir) == nullptr) return false;
+    std::atexit([] {  // the filing folder goes at the program's end
+      std::error_code ec;
+      std::filesystem::remove_all(g_dir, ec);
+    });
     hoi_cddr()->background = 1;
     HOI_DD *dd = hoi_cddr()->cur;
     std::free(dd->dirPath);
