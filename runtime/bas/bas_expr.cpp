@@ -50,17 +50,47 @@ int opNone(const uint8_t **, BAS_VALUE *, int, int, const uint8_t *) { return ba
 
 // Text (39, 62) and numeric (40) constants: pushed in place; an empty one
 // is an empty text.
-int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
-  const uint8_t *p = *cursor;
-  size_t len = 0;
-  const char *text = nameAt(p + 1, &len);
-  if (text == nullptr) return basx::fail(BAS_XE_CODE);
-  // The type read before the cursor moves (the store could change the
-  // opcode's byte for the compiler, which would read it again).
-  const uint8_t type = *p == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT;
+namespace {
+
+// The constant at p (*cursor), of opcode op (39 text, 40 number, 62 text:
+// its text up to a NUL within the code), pushed as it stands in the code,
+// the cursor behind it; bo_const, and the evaluation loop in place. The
+// context is set up (its current state is there).
+[[gnu::always_inline]] inline int pushConstant(const uint8_t *p, uint8_t op, const uint8_t **cursor) {
+  BAS_XCTX &x = basx::g_xctx;
+  const uint8_t *end = x.cur->end;
+  const uint8_t *text = p + 1;
+  // As addresses: a null end lies below every text.
+  if (reinterpret_cast<uintptr_t>(text) >= reinterpret_cast<uintptr_t>(end)) [[unlikely]]
+    return basx::fail(BAS_XE_CODE);
+  const auto room = static_cast<size_t>(end - text);
+  const size_t len = basx::nulWithin(text, room);
+  if (len == room) [[unlikely]]
+    return basx::fail(BAS_XE_CODE);
+  const uint8_t type = op == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT;
   *cursor = p + len + 2;
   if (len == 0) return basx::pushEmpty();
-  return basx::pushTextRead(type, text, len);
+  // pushTextRead for a text that is there in a context that is set up.
+  uint8_t *const base = x.base;
+  const int32_t sp = x.sp;
+  const auto *chars = reinterpret_cast<const char *>(text);
+  if (base == nullptr || len > 0xFFFF) [[unlikely]]
+    return basx::pushTextSlow(type, chars, len, 0);
+  basx::storeItem(base + sp, 0, type, static_cast<uint16_t>(len), chars);
+  x.sp = sp - BAS_ITEM;
+  if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
+    return basx::tracedPush(BAS_VALUE{0, type, static_cast<uint16_t>(len), const_cast<char *>(chars)});
+  if (sp - BAS_ITEM - x.heapEnd >= basx::kHeapReserve) [[likely]]
+    return 0;
+  return basx::growForReserve();
+}
+
+}  // namespace
+
+int bo_const(const uint8_t **cursor, BAS_VALUE *, int, int, const uint8_t *) {
+  basx::xc();  // sets the context up
+  const uint8_t *p = *cursor;
+  return pushConstant(p, *p, cursor);
 }
 
 namespace {
@@ -126,40 +156,7 @@ template <bool kStore>
       if (oper == kKeeping[op]) [[likely]] {
         rc = oper(&state->cursor, nullptr, 0, 0, nullptr);
       } else if (oper == kInPlace[op] && op != 1) {
-        // bo_const: the text pushed in place as pushTextRead pushes it. The
-        // context's current state is there (it is never null once set up).
-        const uint8_t *end = x.cur->end;
-        const uint8_t *text = p + 1;
-        // As addresses: a null end lies below every text.
-        if (reinterpret_cast<uintptr_t>(text) >= reinterpret_cast<uintptr_t>(end)) [[unlikely]] {
-          fail(BAS_XE_CODE);
-          break;
-        }
-        const auto room = static_cast<size_t>(end - text);
-        const size_t len = basx::nulWithin(text, room);
-        if (len == room) [[unlikely]] {
-          fail(BAS_XE_CODE);
-          break;
-        }
-        state->cursor = p + len + 2;
-        const uint8_t type = op == 40 ? BAS_VT_NUMBER : BAS_VT_TEXT;
-        uint8_t *const base = x.base;
-        const int32_t sp = x.sp;
-        if (len == 0) {
-          rc = basx::pushEmpty();
-        } else if (base == nullptr || len > 0xFFFF) [[unlikely]] {
-          rc = basx::pushTextSlow(type, reinterpret_cast<const char *>(text), len, 0);
-        } else {
-          basx::storeItem(base + sp, 0, type, static_cast<uint16_t>(len), reinterpret_cast<const char *>(text));
-          x.sp = sp - BAS_ITEM;
-          if (bas_root != nullptr && bas_root->hook[5] != nullptr) [[unlikely]]
-            rc = basx::tracedPush(BAS_VALUE{0, type, static_cast<uint16_t>(len),
-                                            const_cast<char *>(reinterpret_cast<const char *>(text))});
-          else if (sp - BAS_ITEM - x.heapEnd >= basx::kHeapReserve) [[likely]]
-            rc = 0;
-          else
-            rc = basx::growForReserve();
-        }
+        rc = pushConstant(p, op, &state->cursor);  // bo_const
       } else if (oper == kInPlace[op]) {
         // bo_end.
         state->cursor = p + 1;

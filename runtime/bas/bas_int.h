@@ -37,6 +37,7 @@ T hookAs(BAS_HOOK h) {
 }
 
 inline int32_t align2(int32_t v) { return (v + 1) & ~int32_t{1}; }
+inline int64_t align2(int64_t v) { return (v + 1) & ~int64_t{1}; }
 
 // Items live at offsets of the block and are copied in and out (the block
 // gives no alignment for the pointer inside them).
@@ -643,17 +644,16 @@ namespace basx {
   BAS_XCTX &x = g_xctx;
   uint8_t *const base = x.base;
   const int64_t end = x.heapEnd, sp = x.sp;
-  auto even = [](int64_t v) { return (v + 1) & ~int64_t{1}; };  // align2
-  const int64_t start = even(end + 4);
+  const int64_t start = align2(end + 4);
   const auto n = static_cast<int64_t>(len);
   if ((!currentSet && x.cur == nullptr) || base == nullptr || len > 0xFFFF || text == nullptr ||
-      even(start + n + 1) + 2 + kHeapReserve > sp) [[unlikely]]
+      align2(start + n + 1) + 2 + kHeapReserve > sp) [[unlikely]]
     return pushCopySlow(type, text, len, 0);
   shortMove(base + start, text, len);
   base[start + n] = '\0';
   const int64_t newEnd = start + n + 1;
   const auto link = static_cast<uint16_t>(newEnd - end);
-  std::memcpy(base + even(newEnd), &link, sizeof link);
+  std::memcpy(base + align2(newEnd), &link, sizeof link);
   const auto flags = static_cast<uint8_t>(n == 0 ? BAS_VF_HEAP | BAS_VF_EMPTY : BAS_VF_HEAP);
   char *const copy = reinterpret_cast<char *>(base + start);
   storeItem(base + sp, flags, type, static_cast<uint16_t>(n), copy);

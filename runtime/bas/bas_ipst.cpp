@@ -66,41 +66,40 @@ void nextLine(BAS_FRAME *f) {
   f->loaded = 0;
 }
 
-// The line behind the frame's loaded one, loaded at once when it is there,
-// sound and holds a statement (as nextLine and loadLine would leave it);
-// else nextLine, and the loop loads it, passes over it or ends.
-[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+// The line behind the frame's loaded one when it is there, sound and holds
+// a statement (what nextLine and loadLine would load); else null.
+[[gnu::always_inline]] inline const uint8_t *lineBehind(const BAS_FRAME *f) {
   const ptrdiff_t step = (f->line[0] + 1) & ~1;
   const ptrdiff_t room = f->codeEnd - f->line - step;
-  if (room >= 4 && g_quickLines) {
-    const uint8_t *next = f->line + step;
-    if (next[0] > 4 && next[0] <= room) {
-      f->line = next;
-      f->lineEnd = next + next[0];
-      f->stmt = next + 4;
-      f->stmtCount = 0;
-      return;
-    }
-  }
-  nextLine(f);
-}
-
-// The line toNextLine loads at once, found ahead (the same checks; the
-// statement loop keeps its own copy, laid out for its use); else null.
-[[gnu::always_inline]] inline const uint8_t *soundNextLine(const BAS_FRAME *f) {
-  const ptrdiff_t step = (f->line[0] + 1) & ~1;
-  const ptrdiff_t room = f->codeEnd - f->line - step;
-  if (room < 4 || !g_quickLines) return nullptr;
+  if (room < 4) return nullptr;
   const uint8_t *next = f->line + step;
   return next[0] > 4 && next[0] <= room ? next : nullptr;
 }
 
-// That line loaded, as toNextLine loads it; end is its end (next + next[0]).
+// The line toNextLine loads at once (lineBehind, with the quick lines on),
+// found ahead; else null.
+[[gnu::always_inline]] inline const uint8_t *soundNextLine(const BAS_FRAME *f) {
+  return g_quickLines ? lineBehind(f) : nullptr;
+}
+
+// That line loaded, as nextLine and loadLine would leave it; end is its end
+// (next + next[0]).
 [[gnu::always_inline]] inline void enterLine(BAS_FRAME *f, const uint8_t *next, const uint8_t *end) {
   f->line = next;
   f->lineEnd = end;
   f->stmt = next + 4;
   f->stmtCount = 0;
+}
+
+// The line behind the frame's loaded one, loaded at once where
+// soundNextLine finds it; else nextLine, and the loop loads it, passes over
+// it or ends.
+[[gnu::always_inline]] inline void toNextLine(BAS_FRAME *f) {
+  if (const uint8_t *next = soundNextLine(f)) {
+    enterLine(f, next, next + next[0]);
+    return;
+  }
+  nextLine(f);
 }
 
 void debugOpen(BAS_CONTEXT *c) {
@@ -425,19 +424,12 @@ void runStatements(BAS_RUN *run, BAS_FRAME *f, BasicParamBlock *pb, BAS_CONTEXT 
     s += len;
     f->stmt = s;
     if (s >= f->lineEnd) {
-      // The line is done: the line behind loaded as toNextLine loads it.
-      const uint8_t *line = f->line;
-      const ptrdiff_t step = (line[0] + 1) & ~1;
-      const ptrdiff_t rest = f->codeEnd - line - step;
-      if (rest < 4) break;
-      const uint8_t *next = line + step;
-      const int n = next[0];
-      if (n <= 4 || n > rest) break;
-      f->line = next;
-      f->lineEnd = next + n;
+      // The line is done: the line behind loaded as toNextLine loads it
+      // (the quick lines are on with GoOn).
+      const uint8_t *next = lineBehind(f);
+      if (next == nullptr) break;
+      enterLine(f, next, next + next[0]);
       s = next + 4;
-      f->stmt = s;
-      f->stmtCount = 0;
     }
   }
   nextLine(f);

@@ -457,20 +457,17 @@ template <bool toStore>
     return placedLength(data, b);
   const size_t room = e - a;
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-    // The lowest one of zeros(w) marks w's first zero byte.
-    auto zeros = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
     uint64_t w;
     if (room >= 8) [[likely]] {
       size_t i = 0;
       for (; room - i >= 8; i += 8) {
         std::memcpy(&w, data + i, sizeof w);
-        if (const uint64_t zero = zeros(w); zero != 0) return i + static_cast<size_t>(std::countr_zero(zero) / 8);
+        if (const uint64_t zero = basx::zeroBytes(w); zero != 0) return i + basx::zeroOffset(zero);
       }
       if (i == room) return room;
       std::memcpy(&w, h->end - 8, sizeof w);
-      const uint64_t zero = zeros(w);
-      return zero != 0 ? room - 8 + static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+      const uint64_t zero = basx::zeroBytes(w);
+      return zero != 0 ? room - 8 + basx::zeroOffset(zero) : room;
     }
     if (reinterpret_cast<uintptr_t>(h->limit) >= a + 8) {
       std::memcpy(&w, data, sizeof w);
@@ -480,8 +477,8 @@ template <bool toStore>
     } else {
       return basx::nulWithin(data, room);
     }
-    const uint64_t zero = zeros(w) & ((uint64_t{1} << (room * 8)) - 1);
-    return zero != 0 ? static_cast<size_t>(std::countr_zero(zero) / 8) : room;
+    const uint64_t zero = basx::zeroBytes(w) & ((uint64_t{1} << (room * 8)) - 1);
+    return zero != 0 ? basx::zeroOffset(zero) : room;
   }
   return basx::nulWithin(data, room);
 }
